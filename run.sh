@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the release preset and starts the game.
+# Extra arguments go to the game (see README.md).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+bash scripts/install-deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc 2>/dev/null || echo 4)"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  # No display: run under a virtual one so the game still starts.
+  exec xvfb-run -a -s "-screen 0 1600x900x24" ./build/release/quorval --content="$PWD/content" "$@"
+fi
+exec ./build/release/quorval --content="$PWD/content" "$@"

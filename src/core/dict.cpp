@@ -1,0 +1,131 @@
+#include "core/dict.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "core/text.h"
+
+namespace dict {
+
+namespace {
+
+const Dict& null_dict() {
+  static const Dict kNull;
+  return kNull;
+}
+
+bool parse_number_text(const std::string& s, double& out) {
+  std::string t = text::trim(s);
+  if (t.empty()) return false;
+  const char* first = t.data();
+  const char* last = t.data() + t.size();
+  if (*first == '+') ++first;
+  auto res = std::from_chars(first, last, out);
+  return res.ec == std::errc() && res.ptr == last && std::isfinite(out);
+}
+
+int64_t clamp_to_int64(double v) {
+  if (std::isnan(v)) return 0;
+  constexpr double kMax = 9.2e18;
+  if (v >= kMax) return std::numeric_limits<int64_t>::max();
+  if (v <= -kMax) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(std::trunc(v));
+}
+
+}  // namespace
+
+int64_t to_int(const Dict& v, int64_t def) {
+  if (v.is_number_integer()) return v.get<int64_t>();
+  if (v.is_number_unsigned()) {
+    auto u = v.get<uint64_t>();
+    return u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
+                                                                           : static_cast<int64_t>(u);
+  }
+  if (v.is_number_float()) return clamp_to_int64(v.get<double>());
+  if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+  if (v.is_string()) {
+    double d = 0;
+    if (parse_number_text(v.get_ref<const std::string&>(), d)) return clamp_to_int64(d);
+  }
+  return def;
+}
+
+double to_double(const Dict& v, double def) {
+  if (v.is_number()) return v.get<double>();
+  if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
+  if (v.is_string()) {
+    double d = 0;
+    if (parse_number_text(v.get_ref<const std::string&>(), d)) return d;
+  }
+  return def;
+}
+
+std::string to_str(const Dict& v, const std::string& def) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_null()) return def;
+  if (v.is_number_float()) {
+    double d = v.get<double>();
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15) return std::to_string(static_cast<int64_t>(d));
+  }
+  return v.dump();
+}
+
+bool to_bool(const Dict& v, bool def) {
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number()) return v.get<double>() != 0.0;
+  if (v.is_string()) {
+    std::string t = text::lower(text::trim(v.get<std::string>()));
+    if (t == "true" || t == "1" || t == "yes" || t == "on") return true;
+    if (t == "false" || t == "0" || t == "no" || t == "off" || t.empty()) return false;
+  }
+  return def;
+}
+
+bool has(const Dict& d, std::string_view key) { return d.is_object() && d.contains(key); }
+
+const Dict& get(const Dict& d, std::string_view key) {
+  if (!d.is_object()) return null_dict();
+  auto it = d.find(key);
+  return it == d.end() ? null_dict() : *it;
+}
+
+}  // namespace dict
+
+int dict_int(const Dict& d, std::string_view key, int def) {
+  int64_t v = dict::to_int(dict::get(d, key), def);
+  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+int64_t dict_int64(const Dict& d, std::string_view key, int64_t def) { return dict::to_int(dict::get(d, key), def); }
+double dict_double(const Dict& d, std::string_view key, double def) { return dict::to_double(dict::get(d, key), def); }
+std::string dict_str(const Dict& d, std::string_view key, const std::string& def) {
+  return dict::to_str(dict::get(d, key), def);
+}
+bool dict_bool(const Dict& d, std::string_view key, bool def) { return dict::to_bool(dict::get(d, key), def); }
+
+Dict dict_obj(const Dict& d, std::string_view key) {
+  const Dict& v = dict::get(d, key);
+  return v.is_object() ? v : Dict::object();
+}
+Dict dict_arr(const Dict& d, std::string_view key) {
+  const Dict& v = dict::get(d, key);
+  return v.is_array() ? v : Dict::array();
+}
+std::vector<std::string> dict_str_list(const Dict& d, std::string_view key) {
+  std::vector<std::string> out;
+  const Dict& v = dict::get(d, key);
+  if (!v.is_array()) return out;
+  for (const auto& e : v) out.push_back(dict::to_str(e));
+  return out;
+}
+
+bool parse_dict(std::string_view text, Dict& out) {
+  Dict parsed = Dict::parse(text, nullptr, false);
+  if (parsed.is_discarded()) return false;
+  out = std::move(parsed);
+  return true;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Ordered JSON dictionary and typed reads with defaults.
+// Outside data (files, server messages) arrives as Dict; every read says what
+// it falls back to, so a wrong type never throws past the reader.
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using Dict = nlohmann::ordered_json;
+
+namespace dict {
+
+// Whole number from a number (fraction dropped toward zero), a bool (0/1) or a
+// text holding a number; anything else gives the default.
+int64_t to_int(const Dict& v, int64_t def = 0);
+double to_double(const Dict& v, double def = 0.0);
+// Text of a string; numbers and bools written as JSON would; null gives def.
+std::string to_str(const Dict& v, const std::string& def = "");
+bool to_bool(const Dict& v, bool def = false);
+
+bool has(const Dict& d, std::string_view key);
+const Dict& get(const Dict& d, std::string_view key);  // null when absent or d is not an object
+
+}  // namespace dict
+
+int dict_int(const Dict& d, std::string_view key, int def = 0);
+int64_t dict_int64(const Dict& d, std::string_view key, int64_t def = 0);
+double dict_double(const Dict& d, std::string_view key, double def = 0.0);
+std::string dict_str(const Dict& d, std::string_view key, const std::string& def = "");
+bool dict_bool(const Dict& d, std::string_view key, bool def = false);
+// A copy of the object or array stored under key; an empty one when absent or of another type.
+Dict dict_obj(const Dict& d, std::string_view key);
+Dict dict_arr(const Dict& d, std::string_view key);
+std::vector<std::string> dict_str_list(const Dict& d, std::string_view key);
+
+// Parses text; false (and out untouched) when it is not JSON.
+bool parse_dict(std::string_view text, Dict& out);

@@ -1,0 +1,97 @@
+#include "core/paths.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PathState {
+  std::mutex mutex;
+  std::string content;
+  std::string user_data;
+  std::string program_dir;
+};
+
+PathState& state() {
+  static PathState s;
+  return s;
+}
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string find_content(const std::string& program_dir) {
+  std::vector<fs::path> starts;
+  if (!program_dir.empty()) starts.emplace_back(program_dir);
+  std::error_code ec;
+  starts.push_back(fs::current_path(ec));
+  for (const auto& start : starts) {
+    fs::path p = start;
+    for (int up = 0; up < 5 && !p.empty(); ++up) {
+      fs::path candidate = p / "content";
+      if (fs::exists(candidate / "data", ec)) return candidate.string();
+      if (p == p.parent_path()) break;
+      p = p.parent_path();
+    }
+  }
+  return "content";
+}
+
+}  // namespace
+
+std::string Paths::content() {
+  std::lock_guard lock(state().mutex);
+  if (!state().content.empty()) return state().content;
+  std::string e = env("QUORVAL_CONTENT");
+  if (!e.empty()) return e;
+  state().content = find_content(state().program_dir);
+  return state().content;
+}
+
+std::string Paths::user_data() {
+  std::lock_guard lock(state().mutex);
+  if (!state().user_data.empty()) return state().user_data;
+  std::string xdg = env("XDG_DATA_HOME");
+  if (!xdg.empty()) return (fs::path(xdg) / "quorval").string();
+  std::string home = env("HOME");
+  if (home.empty()) home = ".";
+  return (fs::path(home) / ".local" / "share" / "quorval").string();
+}
+
+void Paths::set_content(const std::string& dir) {
+  std::lock_guard lock(state().mutex);
+  state().content = dir;
+}
+
+void Paths::set_user_data(const std::string& dir) {
+  std::lock_guard lock(state().mutex);
+  state().user_data = dir;
+}
+
+void Paths::set_program_dir(const std::string& dir) {
+  std::lock_guard lock(state().mutex);
+  state().program_dir = dir;
+}
+
+std::string Paths::join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return (fs::path(dir) / name).string();
+}
+
+std::string Paths::content_path(const std::string& relative) { return join(content(), relative); }
+std::string Paths::user_path(const std::string& relative) { return join(user_data(), relative); }
+
+bool Paths::is_safe_relative(const std::string& relative) {
+  if (relative.empty() || relative.find('\0') != std::string::npos) return false;
+  fs::path p(relative);
+  if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return false;
+  for (const auto& part : p)
+    if (part == "..") return false;
+  return true;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The packaged content root and the user-data folder. Both can be overridden
+// (command line, tests); relative names are joined onto them.
+#include <string>
+
+class Paths {
+ public:
+  // Packaged content root: --content=DIR, else $QUORVAL_CONTENT, else the
+  // "content" folder found beside or above the program.
+  static std::string content();
+  // User data: --user-data=DIR, else $XDG_DATA_HOME/quorval, else ~/.local/share/quorval.
+  static std::string user_data();
+
+  static void set_content(const std::string& dir);
+  static void set_user_data(const std::string& dir);
+  // Where to search for "content" when no override is set (the program's folder).
+  static void set_program_dir(const std::string& dir);
+
+  static std::string content_path(const std::string& relative);
+  static std::string user_path(const std::string& relative);
+  static std::string join(const std::string& dir, const std::string& name);
+  // A relative name that stays inside its root: no "..", no absolute path, no NUL.
+  static bool is_safe_relative(const std::string& relative);
+};

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "core/dict.h"
+
+namespace {
+
+struct IntCase {
+  const char* json;
+  int64_t def;
+  int64_t expected;
+};
+
+TEST(DictReads, ToIntConvertsWhatADataFileMayHold) {
+  const IntCase cases[] = {
+      {"7", 0, 7},         {"-3", 0, -3},        {"2.9", 0, 2},       {"-2.9", 0, -2},
+      {"true", 0, 1},      {"false", 5, 0},      {"\"12\"", 0, 12},   {"\" 4.7 \"", 0, 4},
+      {"\"abc\"", 9, 9},   {"null", 9, 9},       {"[1]", 9, 9},       {"{}", 9, 9},
+      {"\"\"", 9, 9},      {"1e30", 0, INT64_MAX}, {"-1e30", 0, INT64_MIN},
+  };
+  for (const auto& c : cases) {
+    Dict v = Dict::parse(c.json);
+    EXPECT_EQ(dict::to_int(v, c.def), c.expected) << c.json;
+  }
+}
+
+TEST(DictReads, KeyedReadsFallBackOnMissingKeyOrWrongType) {
+  Dict d = Dict::parse(R"({"gold": 5, "name": "Ana", "flag": true, "list": [1, "x"], "obj": {"a": 1}, "big": 1e12})");
+  EXPECT_EQ(dict_int(d, "gold", 0), 5);
+  EXPECT_EQ(dict_int(d, "missing", 3), 3);
+  EXPECT_EQ(dict_int(d, "obj", 3), 3);
+  EXPECT_EQ(dict_int(d, "big", 0), INT32_MAX);  // clamped, never wrapped
+  EXPECT_EQ(dict_str(d, "name"), "Ana");
+  EXPECT_EQ(dict_str(d, "gold"), "5");
+  EXPECT_EQ(dict_str(d, "missing", "dflt"), "dflt");
+  EXPECT_TRUE(dict_bool(d, "flag"));
+  EXPECT_FALSE(dict_bool(d, "missing"));
+  EXPECT_TRUE(dict_obj(d, "list").is_object());
+  EXPECT_TRUE(dict_obj(d, "list").empty());
+  EXPECT_EQ(dict_arr(d, "list").size(), 2u);
+  EXPECT_EQ(dict_str_list(d, "list"), (std::vector<std::string>{"1", "x"}));
+  // Reads on something that is not an object never throw.
+  Dict arr = Dict::array();
+  EXPECT_EQ(dict_int(arr, "gold", 4), 4);
+  EXPECT_EQ(dict_str(Dict(), "x", "y"), "y");
+}
+
+TEST(DictReads, OrderedKeysKeepInsertionOrder) {
+  Dict d = Dict::object();
+  d["zeta"] = 1;
+  d["alpha"] = 2;
+  d["mid"] = 3;
+  std::vector<std::string> keys;
+  for (auto it = d.begin(); it != d.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"zeta", "alpha", "mid"}));
+}
+
+TEST(DictReads, ParseRejectsBadTextAndKeepsOutput) {
+  Dict out = 42;
+  EXPECT_FALSE(parse_dict("{not json", out));
+  EXPECT_EQ(out, Dict(42));
+  EXPECT_TRUE(parse_dict(R"({"a": [1, 2]})", out));
+  EXPECT_EQ(out["a"].size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+#include <gtest/gtest.h>
+
+#include "core/text.h"
+
+TEST(Text, TrimCaseAndSplit) {
+  EXPECT_EQ(text::trim("  a b \t\n"), "a b");
+  EXPECT_EQ(text::trim("   "), "");
+  EXPECT_EQ(text::lower("MiXeD"), "mixed");
+  EXPECT_EQ(text::upper("on_play"), "ON_PLAY");
+  EXPECT_EQ(text::split("a,,b", ','), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(text::split("", ','), (std::vector<std::string>{""}));
+  EXPECT_EQ(text::join({"x", "y", "z"}, ", "), "x, y, z");
+  EXPECT_EQ(text::replace_all("aXbXc", "X", "XX"), "aXXbXXc");
+}
+
+TEST(Text, FmtFillsInOrderAndLeavesOtherPercentsAlone) {
+  EXPECT_EQ(text::fmt("Card '%s' at index %d.", {"c1", "3"}), "Card 'c1' at index 3.");
+  EXPECT_EQ(text::fmt("100% sure %s", {"x"}), "100% sure x");
+  EXPECT_EQ(text::fmt("%s and %s", {"only"}), "only and ");
+}
