@@ -1,0 +1,104 @@
+#include "data/player_names.h"
+
+#include <mutex>
+#include <optional>
+#include <regex>
+
+#include "core/dict.h"
+#include "core/file_io.h"
+#include "core/paths.h"
+#include "core/random_source.h"
+#include "core/text.h"
+#include "data/content.h"
+#include "data/i18n_manager.h"
+
+namespace {
+
+struct NameCache {
+  std::mutex mutex;
+  std::string path;           // "" = packaged DATA_PATH
+  std::optional<Dict> names;  // the parsed file, once it was read as an object
+};
+
+NameCache& cache() {
+  static NameCache c;
+  return c;
+}
+
+// Only non-empty texts are words; anything else in a list is skipped.
+std::vector<std::string> words(const Dict& entry, const char* key) {
+  std::vector<std::string> out;
+  const Dict& list = dict::get(entry, key);
+  if (!list.is_array()) return out;
+  for (const auto& w : list) {
+    if (w.is_string() && !w.get_ref<const std::string&>().empty()) out.push_back(w.get<std::string>());
+  }
+  return out;
+}
+
+size_t draw_index(std::mt19937_64& rng, size_t count) {
+  return std::uniform_int_distribution<size_t>(0, count - 1)(rng);
+}
+
+}  // namespace
+
+PlayerNames::WordLists PlayerNames::word_lists(const std::string& lang) {
+  Dict names;
+  {
+    std::lock_guard lock(cache().mutex);
+    if (!cache().names) {
+      std::string path = cache().path.empty() ? Paths::content_path(DATA_PATH) : cache().path;
+      FileReadResult r = FileIO::read(path);
+      Dict parsed;
+      if (r.ok && parse_dict(r.data, parsed) && parsed.is_object()) cache().names = std::move(parsed);
+    }
+    if (!cache().names) return {};
+    names = *cache().names;
+  }
+  std::string code = lang;
+  if (code.empty()) {
+    const I18nManager* i18n = Content::i18n();
+    code = i18n ? i18n->current_language() : I18nManager::PRIMARY_LANGUAGE;
+  }
+  // A language whose lists are missing or empty borrows the English ones,
+  // so a player still gets a real name.
+  for (const std::string& candidate : {code, std::string(I18nManager::SECONDARY_LANGUAGE)}) {
+    const Dict& entry = dict::get(names, candidate);
+    if (!entry.is_object()) continue;
+    WordLists lists{words(entry, "adjectives"), words(entry, "nouns")};
+    if (!lists.adjectives.empty() && !lists.nouns.empty()) return lists;
+  }
+  return {};
+}
+
+std::string PlayerNames::generate(const std::string& lang, bool numbered, std::mt19937_64* rng) {
+  WordLists lists = word_lists(lang);
+  if (lists.adjectives.empty() || lists.nouns.empty()) return FALLBACK;
+  std::mt19937_64 fresh;
+  if (!rng) {
+    fresh.seed(RandomSource::next_u64());
+    rng = &fresh;
+  }
+  // Draw order is adjective, noun, number: a seeded generator gives the same name.
+  std::string name = lists.adjectives[draw_index(*rng, lists.adjectives.size())];
+  name += " " + lists.nouns[draw_index(*rng, lists.nouns.size())];
+  if (numbered) name += " " + std::to_string(std::uniform_int_distribution<int>(10, 99)(*rng));
+  return name;
+}
+
+bool PlayerNames::is_default(const std::string& name) {
+  static const std::regex pattern(OLD_DEFAULT, std::regex::ECMAScript | std::regex::icase);
+  std::string trimmed = text::trim(name);
+  return trimmed.empty() || std::regex_match(trimmed, pattern);
+}
+
+void PlayerNames::set_data_path(const std::string& path) {
+  std::lock_guard lock(cache().mutex);
+  cache().path = path;
+  cache().names.reset();
+}
+
+void PlayerNames::clear_cache() {
+  std::lock_guard lock(cache().mutex);
+  cache().names.reset();
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Random player names ("Bold Fox", "Bold Fox 42") from packaged word lists per
+// language, and recognition of the old default names ("Player", "player_12").
+// The parsed name file is cached for the run once it has been read; a missing
+// or malformed file is tried again on the next call.
+#include <random>
+#include <string>
+#include <vector>
+
+class PlayerNames {
+ public:
+  static constexpr const char* DATA_PATH = "data/player_names.json";
+  static constexpr const char* FALLBACK = "Player";
+  // "player" in any case, optionally digits after one blank or underscore.
+  static constexpr const char* OLD_DEFAULT = "^player([ _]?[0-9]+)?$";
+
+  // lang "" means the current interface language ("ru" without one). Without
+  // rng a fresh generator seeded from the general random source is used.
+  static std::string generate(const std::string& lang = "", bool numbered = false, std::mt19937_64* rng = nullptr);
+  static bool is_default(const std::string& name);
+
+  // Reads the names from another file ("" = the packaged one) and drops the cache.
+  static void set_data_path(const std::string& path);
+  static void clear_cache();
+
+ private:
+  struct WordLists {
+    std::vector<std::string> adjectives;
+    std::vector<std::string> nouns;
+  };
+  static WordLists word_lists(const std::string& lang);
+};
