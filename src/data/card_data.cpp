@@ -1,0 +1,64 @@
+#include "data/card_data.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "core/text.h"
+#include "data/content.h"
+#include "data/faction_database.h"
+#include "data/i18n_manager.h"
+
+const std::vector<std::string> CardData::INNATE_STATUS_KEYS = {"ranged", "long_distance"};
+
+const std::vector<std::string> CardData::UNIT_KEYWORDS = {
+    "defender", "regeneration", "vampirism", "madness",       "inspiration", "ranged", "invisible", "cleave",
+    "poison",   "healer",       "carapace",  "cannot_attack", "machine",     "swift",  "legacy",    "pierce",
+};
+
+namespace {
+std::string lookup(const std::string& pattern, const std::string& id) {
+  const I18nManager* i18n = Content::i18n();
+  return i18n ? i18n->text(text::fmt(pattern, {id})) : std::string();
+}
+}  // namespace
+
+bool CardData::is_faction_valid() const { return FactionDatabase::is_valid_global(faction); }
+
+std::string CardData::get_display_name() const {
+  std::string name = lookup("card.%s.name", id);
+  if (!name.empty()) return name;
+  return card_name.empty() ? id : card_name;
+}
+
+std::string CardData::get_lore_text() const { return lookup("card.%s.lore", id); }
+
+bool CardData::has_tag(const std::string& tag) const {
+  std::string wanted = text::lower(text::trim(tag));
+  if (wanted.empty()) return false;
+  return std::any_of(tags.begin(), tags.end(),
+                     [&](const std::string& t) { return text::lower(text::trim(t)) == wanted; });
+}
+
+bool CardData::has_keyword_status(const std::string& status) const {
+  std::string wanted = text::lower(text::trim(status));
+  if (wanted.empty()) return false;
+  if (has_tag(wanted)) return true;
+  return std::any_of(abilities.begin(), abilities.end(), [&](const AbilityData& a) {
+    if (a.get_effect_label() != "APPLY_STATUS") return false;
+    std::string target = text::upper(text::trim(a.target_type));
+    if (!target.empty() && target != "SELF") return false;
+    return text::lower(text::trim(a.string_value)) == wanted;
+  });
+}
+
+bool CardData::is_ranged() const { return has_keyword_status("ranged") || has_keyword_status("long_distance"); }
+
+bool CardData::is_innate_status(const std::string& status) {
+  std::string key = text::lower(text::trim(status));
+  return std::find(INNATE_STATUS_KEYS.begin(), INNATE_STATUS_KEYS.end(), key) != INNATE_STATUS_KEYS.end();
+}
+
+std::string CardData::normalize_tag(const std::string& tag) {
+  std::string t = text::lower(text::trim(tag));
+  return t == "clief" ? "cleave" : t;
+}

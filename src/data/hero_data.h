@@ -1,0 +1,17 @@
+#pragma once
+// One playable hero as the match uses it; made anew by the hero catalogue for each caller.
+#include <string>
+
+class HeroData {
+ public:
+  std::string id;
+  std::string faction = "Neutral";
+  int max_health = 40;
+  int active_ability_cost = 0;
+  std::string name_override;      // run time only: a story character's name
+  std::string portrait_override;  // run time only: a story portrait path
+
+  // name_override when set, else the text of "hero.<id>.name", else the id.
+  std::string hero_name() const;
+  std::string get_display_name() const { return hero_name(); }
+};

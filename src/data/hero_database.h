@@ -1,0 +1,58 @@
+#pragma once
+// The hero catalogue. Heroes are kept as their raw objects from the hero file,
+// because their skills travel as objects through the player state, the shop
+// rules and the combat model; HeroData records are made on demand.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/dict.h"
+#include "core/paths.h"
+#include "data/hero_data.h"
+
+using HeroEntry = Dict;  // one hero object of the hero file
+using HeroSkill = Dict;  // one skill object of a hero's skill tree
+
+class HeroDatabase {
+ public:
+  static constexpr const char* DEFAULT_PATH = "data/heroes.json";
+  static constexpr const char* RANDOM_ID = "random";
+  static constexpr const char* PORTRAIT_DIR = "assets/images/heroes/";
+  static constexpr int DEFAULT_HEALTH = 40;
+
+  // Empty until a file is loaded.
+  HeroDatabase() = default;
+
+  // Empties the table, then reads the file; a failed load leaves no heroes.
+  void load_database_from_json(const std::string& file_path = Paths::content_path(DEFAULT_PATH));
+  // Replaces the table and writes the file (packaged JSON, whole or not at all).
+  bool save_heroes_array(const std::vector<HeroEntry>& heroes,
+                         const std::string& file_path = Paths::content_path(DEFAULT_PATH));
+
+  // Deep copies, so callers may change what they get; an unknown id gives an empty object.
+  HeroEntry get_hero(const std::string& id) const;
+  std::vector<HeroEntry> get_all_heroes() const;
+  // The table itself: an object of id -> HeroEntry in file order.
+  const Dict& all_heroes() const { return _heroes; }
+
+  std::vector<HeroData> get_all_hero_data() const;
+  std::string random_hero_id() const;
+  std::string resolve_random(const std::string& hero_id) const;
+  // The entry's portrait, else the packaged default for the id; "" for an empty id.
+  std::string portrait_path(const std::string& id) const;
+
+  // index only serves the messages.
+  static std::optional<HeroData> create_hero_from_dictionary(const Dict& data, int index = -1);
+  static int active_ability_cost_of(const Dict& hero);
+
+  static std::string hero_name(const std::string& hero_id);
+  static std::string hero_description(const std::string& hero_id);
+  static std::string skill_name(const HeroSkill& skill);
+  static std::string skill_text(const HeroSkill& skill);
+  static std::string skill_tooltip(const HeroSkill& skill);
+
+ private:
+  bool read_entries(const std::string& file_path);
+
+  Dict _heroes = Dict::object();
+};
