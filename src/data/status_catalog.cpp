@@ -24,7 +24,7 @@ constexpr BuiltinName BUILTIN_NAMES[] = {
     {"swift", "Стремительность", "Swift"},
     {"madness", "Безумие", "Madness"},
     {"cleave", "Рассечение", "Cleave"},
-    {"pierce", "Пронзание", "Pierce"},
+    {"pierce", "Пробивание", "Pierce"},
     {"vampirism", "Вампиризм", "Vampirism"},
     {"poison", "Яд", "Poison"},
     {"poisoned", "Отравлен", "Poisoned"},
@@ -41,7 +41,7 @@ constexpr BuiltinName BUILTIN_NAMES[] = {
     {"aura", "Аура", "Aura"},
     {"risen", "Восставший", "Risen"},
     {"legion", "Легион", "Legion"},
-    {"drowned", "Утопленник", "Drowned"},
+    {"drowned", "Утопление", "Drowned"},
 };
 
 constexpr const char* HIDDEN_KEYS[] = {"carapace_up", "drowned_attack_loss", "token", "invisible_keep"};

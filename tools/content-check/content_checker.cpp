@@ -1,0 +1,359 @@
+#include "content_checker.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <set>
+
+#include "core/paths.h"
+#include "core/text.h"
+#include "data/card_database.h"
+#include "data/content.h"
+#include "data/faction_database.h"
+#include "data/hero_database.h"
+#include "data/i18n_manager.h"
+#include "data/status_catalog.h"
+#if __has_include("match/rules/game_rules.h")
+#include "match/rules/game_rules.h"
+#define CONTENT_CHECK_HAS_RULES 1
+#endif
+
+namespace {
+
+// The languages whose tables must hold every text the content uses.
+const std::vector<std::string> REQUIRED_LANGUAGES{"ru", "en"};
+
+const char* const FACTIONS_FILE = "data/factions.json";
+const char* const LOCALE_DIR = "data/locale";
+const char* const HEROES_FILE = "data/heroes.json";
+const char* const CARDS_FILE = "data/cards.json";
+const char* const RULES_FILE = "data/rules.json";
+
+// Card abilities whose payload is one card id (with an optional ":combat"
+// suffix, "tier:N" or empty for a random card).
+const std::set<std::string> CARD_EFFECTS{"SUMMON", "SPAWN_TOKEN", "TRANSFORM", "JOIN_SQUAD"};
+const std::set<std::string> STATUS_EFFECTS{"APPLY_STATUS", "COMBAT_STATUS", "COMBAT_LOSE_STATUS"};
+// Hero skills whose payload is exactly one card id, which they summon.
+const std::set<std::string> SKILL_CARD_EFFECTS{"SUMMON",          "SUMMON_FILL",   "SUMMON_SQUAD",
+                                               "LEGION_RAISE",    "LEGION_FILL",   "HERO_PAY_SUMMON",
+                                               "SUMMON_RANDOM_SLOT", "SUMMON_OR_BUFF", "SUMMON_IN_PLACE",
+                                               "MACHINE_SCRAP"};
+// Hero skills whose payload is a status name.
+const std::set<std::string> SKILL_STATUS_EFFECTS{"APPLY_STATUS", "APPLY_STATUS_ALL", "BUFF_STATUS",
+                                                 "STATUS_RANDOM_ALLY", "GRANT_COMBAT_STATUS", "BUFF_PURCHASED"};
+
+std::string plural_of(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
+
+// A summon payload without its ":combat" suffix (any case).
+std::string without_combat_suffix(const std::string& payload) {
+  static const std::string SUFFIX = ":combat";
+  std::string lowered = text::lower(payload);
+  if (text::ends_with(lowered, SUFFIX)) return text::trim(payload.substr(0, payload.size() - SUFFIX.size()));
+  return payload;
+}
+
+// Every skill object of a hero: its tiers (and their phase twins) and its comeback passive.
+std::vector<Dict> skills_of(const Dict& hero) {
+  std::vector<Dict> out;
+  auto add = [&out](const Dict& skill) {
+    if (!skill.is_object()) return;
+    out.push_back(skill);
+    const Dict& twin = dict::get(skill, "phase_twin");
+    if (twin.is_object() && !twin.empty()) out.push_back(twin);
+  };
+  const Dict& tree = dict::get(hero, "skills");
+  if (tree.is_object()) {
+    for (const auto& [tier, skills] : tree.items()) {
+      if (!skills.is_array()) continue;
+      for (const Dict& skill : skills) add(skill);
+    }
+  }
+  add(dict::get(hero, "comeback"));
+  return out;
+}
+
+// Status names a hero skill hands out or asks for.
+std::vector<std::string> skill_statuses(const Dict& skill) {
+  std::string effect = text::upper(text::trim(dict_str(skill, "effect")));
+  std::string trigger = text::upper(text::trim(dict_str(skill, "trigger")));
+  std::string payload = text::trim(dict_str(skill, "string_value"));
+  if (payload.empty()) return {};
+  if (trigger == "AURA") {
+    if (text::starts_with(payload, "tag:")) return {payload.substr(4)};
+    return {};
+  }
+  if (SKILL_STATUS_EFFECTS.count(effect) || effect == "BUFF_TAGGED") return {payload};
+  if (effect == "COMBAT_STATUS_STRONGEST") {
+    size_t colon = payload.find(':');
+    if (colon == std::string::npos) return {payload};
+    return {payload.substr(0, colon), payload.substr(colon + 1)};
+  }
+  if (effect == "SUMMON_STATUS") {
+    size_t colon = payload.find(':');
+    if (colon != std::string::npos) return {payload.substr(colon + 1)};
+  }
+  return {};
+}
+
+// Status names a card ability hands out or takes away.
+std::vector<std::string> ability_statuses(const AbilityData& ability) {
+  std::string effect = ability.get_effect_label();
+  std::string payload = text::trim(ability.string_value);
+  if (payload.empty()) return {};
+  if (STATUS_EFFECTS.count(effect)) return {payload};
+  if (effect == "REFORGE_ALLY") {
+    size_t colon = payload.find(':');
+    if (colon == std::string::npos) return {};
+    std::string status = text::lower(text::trim(payload.substr(colon + 1)));
+    if (text::starts_with(status, "combat_")) status = status.substr(7);
+    return {status};
+  }
+  return {};
+}
+
+}  // namespace
+
+ContentChecker::ContentChecker(std::string root) : _root(std::move(root)) {}
+
+int ContentChecker::FileReport::count(LogLevel level) const {
+  return static_cast<int>(
+      std::count_if(findings.begin(), findings.end(), [level](const Finding& f) { return f.level == level; }));
+}
+
+ContentChecker::FileReport& ContentChecker::report(const std::string& file) {
+  for (FileReport& r : _reports) {
+    if (r.file == file) return r;
+  }
+  _reports.push_back(FileReport{file, "", {}});
+  return _reports.back();
+}
+
+void ContentChecker::note(const std::string& file, LogLevel level, const std::string& message) {
+  report(file).findings.push_back({level, message});
+}
+
+bool ContentChecker::run() {
+  std::error_code ec;
+  _root_found = !_root.empty() && std::filesystem::is_directory(_root, ec);
+  if (!_root_found) return false;
+  Paths::set_content(_root);
+
+  FactionDatabase factions;
+  load(FACTIONS_FILE, [&] {
+    factions.load_from_json(Paths::join(_root, FACTIONS_FILE));
+    return plural_of(static_cast<int>(factions.all_factions().size()), "faction", "factions");
+  });
+  Content::set_factions(&factions);
+
+  I18nSetup setup;
+  setup.locale_dir = Paths::join(_root, LOCALE_DIR);
+  setup.story_dir = Paths::join(setup.locale_dir, "story");
+  // The user's saved language plays no part in a check; nothing is written at start-up.
+  setup.settings_path = "/dev/null";
+  setup.system_locale = SystemLocale::from_name("ru_RU");
+  std::optional<I18nManager> i18n;
+  load(LOCALE_DIR, [&] {
+    i18n.emplace(setup);
+    std::vector<std::string> codes;
+    for (const LanguageInfo& info : i18n->languages()) codes.push_back(info.code);
+    return plural_of(static_cast<int>(codes.size()), "language", "languages") +
+           (codes.empty() ? "" : " (" + text::join(codes, ", ") + ")");
+  });
+  Content::set_i18n(&*i18n);
+
+  HeroDatabase heroes;
+  load(HEROES_FILE, [&] {
+    heroes.load_database_from_json(Paths::join(_root, HEROES_FILE));
+    size_t skill_count = 0;
+    for (const Dict& hero : heroes.get_all_heroes()) skill_count += skills_of(hero).size();
+    return plural_of(static_cast<int>(heroes.get_all_heroes().size()), "hero", "heroes") + ", " +
+           plural_of(static_cast<int>(skill_count), "skill", "skills");
+  });
+  Content::set_heroes(&heroes);
+
+  CardDatabase cards;
+  load(CARDS_FILE, [&] {
+    cards.load_database_from_json(Paths::join(_root, CARDS_FILE));
+    return plural_of(static_cast<int>(cards.all_cards().size()), "card", "cards");
+  });
+  Content::set_cards(&cards);
+
+#ifdef CONTENT_CHECK_HAS_RULES
+  load(RULES_FILE, [&] {
+    GameRules rules = GameRules::load_file(Paths::join(_root, RULES_FILE));
+    return std::string(rules.file_read() ? "read" : "not read, defaults used");
+  });
+#endif
+
+  check_locale_keys(*i18n, factions, heroes, cards);
+  check_card_references(cards);
+  check_skill_references(heroes, cards);
+
+  Content::clear();
+  return true;
+}
+
+void ContentChecker::check_locale_keys(const I18nManager& i18n, const FactionDatabase& factions,
+                                       const HeroDatabase& heroes, const CardDatabase& cards) {
+  // Each key once, in the order the content names it, so the report reads like the files.
+  std::vector<std::string> keys;
+  std::set<std::string> seen;
+  auto want = [&](const std::string& key) {
+    if (seen.insert(key).second) keys.push_back(key);
+  };
+  std::vector<std::string> keyword_keys;
+  std::set<std::string> keyword_seen;
+  auto want_keyword = [&](const std::string& raw) {
+    std::string key = StatusCatalog::badge_key(raw);
+    if (!key.empty() && keyword_seen.insert(key).second) keyword_keys.push_back(key);
+  };
+
+  for (const Dict& faction : factions.all_factions()) {
+    std::string id = dict_str(faction, "id");
+    want("faction." + id + ".name");
+    want("faction." + id + ".lore");
+  }
+  // Campaign skills may take their name from the campaign reward of the same id.
+  std::set<std::string> name_alternatives;
+  for (const Dict& hero : heroes.get_all_heroes()) {
+    std::string id = dict_str(hero, "id");
+    want("hero." + id + ".name");
+    want("hero." + id + ".description");
+    for (const Dict& skill : skills_of(hero)) {
+      std::string sid = text::trim(dict_str(skill, "id"));
+      if (sid.empty()) continue;
+      want("skill." + sid + ".name");
+      want("skill." + sid + ".text");
+      if (text::starts_with(sid, "camp_")) name_alternatives.insert("skill." + sid + ".name");
+      for (const std::string& status : skill_statuses(skill)) want_keyword(status);
+    }
+  }
+  for (const CardPtr& card : cards.all_cards()) {
+    want("card." + card->id + ".name");
+    want("card." + card->id + ".lore");
+    for (const std::string& tag : card->tags) want_keyword(tag);
+    for (const AbilityData& ability : card->abilities) {
+      for (const std::string& status : ability_statuses(ability)) want_keyword(status);
+    }
+  }
+  for (const std::string& keyword : CardData::UNIT_KEYWORDS) want_keyword(keyword);
+  for (const std::string& key : keyword_keys) {
+    want("keyword." + key + ".name");
+    want("keyword." + key + ".desc");
+  }
+
+  for (const std::string& lang : REQUIRED_LANGUAGES) {
+    std::string file = std::string(LOCALE_DIR) + "/" + lang + ".json";
+    FileReport& r = report(file);
+    if (!i18n.has_language(lang)) {
+      r.detail = "missing";
+      r.findings.push_back({LogLevel::Error, text::fmt("ContentCheck: no locale table for '%s'.", {lang})});
+      continue;
+    }
+    r.detail = plural_of(static_cast<int>(i18n.get_table(lang).size()), "text", "texts");
+    for (const std::string& key : keys) {
+      // A text of blanks shows nothing, so it counts as missing.
+      if (!text::trim(i18n.get_text_in(lang, key)).empty()) continue;
+      if (name_alternatives.count(key)) {
+        std::string reward = key.substr(std::string("skill.camp_").size());
+        reward = reward.substr(0, reward.size() - std::string(".name").size());
+        if (!text::trim(i18n.get_text_in(lang, "campaign.reward." + reward + ".name")).empty()) continue;
+      }
+      r.findings.push_back({LogLevel::Warning, text::fmt("ContentCheck: no '%s' text for '%s'.", {lang, key})});
+    }
+  }
+}
+
+void ContentChecker::check_card_references(const CardDatabase& cards) {
+  for (const CardPtr& card : cards.all_cards()) {
+    for (size_t i = 0; i < card->abilities.size(); ++i) {
+      const AbilityData& ability = card->abilities[i];
+      std::string effect = ability.get_effect_label();
+      std::vector<std::string> named;
+      std::string payload = text::trim(ability.string_value);
+      if (CARD_EFFECTS.count(effect)) {
+        std::string id = without_combat_suffix(payload);
+        // An empty payload or "tier:N" asks for a random card of the faction.
+        if (!id.empty() && !text::starts_with(text::lower(id), "tier:")) named.push_back(id);
+      } else {
+        named = CardDatabase::card_ids_in(payload);
+      }
+      for (const std::string* field : {&ability.filter, &ability.recipient_filter, &ability.per, &ability.condition}) {
+        for (std::string& id : CardDatabase::card_ids_in(*field)) named.push_back(std::move(id));
+      }
+      for (const std::string& id : named) {
+        if (cards.get_card(id)) continue;
+        note(CARDS_FILE, LogLevel::Warning,
+             text::fmt("ContentCheck: card '%s' ability %d (%s) names unknown card '%s'.",
+                       {card->id, std::to_string(i + 1), effect, id}));
+      }
+    }
+  }
+}
+
+void ContentChecker::check_skill_references(const HeroDatabase& heroes, const CardDatabase& cards) {
+  for (const Dict& hero : heroes.get_all_heroes()) {
+    std::string hero_id = dict_str(hero, "id");
+    for (const Dict& skill : skills_of(hero)) {
+      std::string sid = text::trim(dict_str(skill, "id"));
+      std::string effect = text::upper(text::trim(dict_str(skill, "effect")));
+      std::string payload = text::trim(dict_str(skill, "string_value"));
+      std::vector<std::string> named;
+      if (SKILL_CARD_EFFECTS.count(effect)) {
+        named.push_back(payload);  // an empty payload summons nothing: reported as a missing card
+      } else if (effect == "SUMMON_RANDOM") {
+        for (const std::string& entry : text::split(payload, ',')) {
+          if (!text::trim(entry).empty()) named.push_back(text::trim(entry));
+        }
+        if (named.empty()) named.push_back("");
+      } else if (effect == "SKELETON_UPGRADE") {
+        for (const std::string& part : text::split(payload, '>')) named.push_back(text::trim(part));
+      } else if (effect == "SUMMON_STATUS") {
+        named.push_back(text::trim(payload.substr(0, payload.find(':'))));
+      } else {
+        named = CardDatabase::card_ids_in(payload);
+      }
+      for (const std::string& id : named) {
+        if (!id.empty() && cards.get_card(id)) continue;
+        note(HEROES_FILE, LogLevel::Warning,
+             text::fmt("ContentCheck: skill '%s' of hero '%s' (%s) names unknown card '%s'.",
+                       {sid, hero_id, effect, id}));
+      }
+    }
+  }
+}
+
+int ContentChecker::warnings() const {
+  int n = 0;
+  for (const FileReport& r : _reports) n += r.count(LogLevel::Warning);
+  return n;
+}
+
+int ContentChecker::errors() const {
+  int n = 0;
+  for (const FileReport& r : _reports) n += r.count(LogLevel::Error);
+  return n;
+}
+
+int ContentChecker::exit_code() const {
+  if (!_root_found) return 2;
+  return errors() > 0 ? 1 : 0;
+}
+
+void ContentChecker::print(std::ostream& out) const {
+  if (!_root_found) {
+    out << "quorval-content-check: content root '" << _root << "' is not a folder.\n";
+    return;
+  }
+  for (const FileReport& r : _reports) {
+    for (const Finding& f : r.findings) {
+      out << r.file << ": " << (f.level == LogLevel::Error ? "error" : "warning") << ": " << f.text << "\n";
+    }
+  }
+  for (const FileReport& r : _reports) {
+    out << r.file << ": " << r.detail << ", " << plural_of(r.count(LogLevel::Warning), "warning", "warnings") << ", "
+        << plural_of(r.count(LogLevel::Error), "error", "errors") << "\n";
+  }
+  out << "content check of " << _root << ": " << plural_of(errors(), "error", "errors") << ", "
+      << plural_of(warnings(), "warning", "warnings") << "\n";
+}

@@ -1,0 +1,23 @@
+// quorval-content-check [CONTENT_ROOT]: checks a content root (the packaged
+// one by default) and exits non-zero when it holds errors.
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "content_checker.h"
+#include "core/paths.h"
+
+int main(int argc, char** argv) {
+  if (argc > 2 || (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h"))) {
+    std::cout << "usage: quorval-content-check [CONTENT_ROOT]\n"
+                 "Loads factions, locale tables, heroes, cards and rules from CONTENT_ROOT (default: the\n"
+                 "packaged content folder), prints every warning and error and one summary line per file.\n"
+                 "Exit status: 0 without errors, 1 with errors, 2 when the root is not a folder.\n";
+    return argc > 2 ? 2 : 0;
+  }
+  if (argc < 2) Paths::set_program_dir(std::filesystem::path(argv[0]).parent_path().string());
+  ContentChecker checker(argc == 2 ? argv[1] : Paths::content());
+  checker.run();
+  checker.print(std::cout);
+  return checker.exit_code();
+}
