@@ -1,0 +1,63 @@
+#include "app/command_line.h"
+
+#include <stdexcept>
+
+#include "core/text.h"
+
+namespace {
+
+bool take_value(const std::string& arg, const std::string& name, std::string& out) {
+  std::string prefix = "--" + name + "=";
+  if (!text::starts_with(arg, prefix)) return false;
+  out = arg.substr(prefix.size());
+  return true;
+}
+
+}  // namespace
+
+CommandLine CommandLine::parse(const std::vector<std::string>& args) {
+  CommandLine cl;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      cl.show_help = true;
+    } else if (take_value(a, "content", v)) {
+      if (v.empty()) cl.errors.push_back("--content needs a folder");
+      else cl.content_dir = v;
+    } else if (take_value(a, "user-data", v)) {
+      if (v.empty()) cl.errors.push_back("--user-data needs a folder");
+      else cl.user_data_dir = v;
+    } else if (take_value(a, "lang", v)) {
+      v = text::lower(text::trim(v));
+      if (v == "ru" || v == "en") cl.lang = v;
+      else cl.errors.push_back("--lang must be ru or en, not '" + v + "'");
+    } else if (take_value(a, "quit-after", v)) {
+      try {
+        size_t used = 0;
+        int ms = std::stoi(v, &used);
+        if (used != v.size() || ms < 0) throw std::invalid_argument(v);
+        cl.quit_after_ms = ms;
+      } catch (...) {
+        cl.errors.push_back("--quit-after needs a number of milliseconds");
+      }
+    } else if (take_value(a, "screenshot", v)) {
+      cl.screenshot = v;
+    } else if (text::starts_with(a, "-platform") || text::starts_with(a, "-style")) {
+      ++i;  // Qt's own options with a value; Qt has already read them
+    } else {
+      cl.errors.push_back("unknown option '" + a + "'");
+    }
+  }
+  return cl;
+}
+
+std::string CommandLine::usage() {
+  return "Usage: quorval [options]\n"
+         "  --content=DIR      packaged content root (default: the content folder beside the program)\n"
+         "  --user-data=DIR    user-data folder (default: $XDG_DATA_HOME/quorval)\n"
+         "  --lang=ru|en       interface language for this run and later ones\n"
+         "  --quit-after=MS    close after MS milliseconds\n"
+         "  --screenshot=FILE  save a PNG of the window before closing (with --quit-after)\n"
+         "  --help             this text\n";
+}

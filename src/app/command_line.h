@@ -1,0 +1,18 @@
+#pragma once
+// The program's command-line options. Checked here, once: a bad value is
+// reported and the option ignored, never passed on as given.
+#include <string>
+#include <vector>
+
+struct CommandLine {
+  std::string content_dir;
+  std::string user_data_dir;
+  std::string lang;            // "ru", "en" or empty
+  int quit_after_ms = -1;      // close the window after this long (smoke runs)
+  std::string screenshot;      // save a picture of the window before quitting
+  bool show_help = false;
+  std::vector<std::string> errors;
+
+  static CommandLine parse(const std::vector<std::string>& args);
+  static std::string usage();
+};

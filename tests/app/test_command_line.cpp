@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "app/command_line.h"
+
+TEST(CommandLine, ReadsTheGameOptions) {
+  CommandLine cl = CommandLine::parse({"--content=/opt/q/content", "--user-data=/tmp/u", "--lang=EN"});
+  EXPECT_TRUE(cl.errors.empty());
+  EXPECT_EQ(cl.content_dir, "/opt/q/content");
+  EXPECT_EQ(cl.user_data_dir, "/tmp/u");
+  EXPECT_EQ(cl.lang, "en");
+}
+
+TEST(CommandLine, BadValuesAreReportedAndIgnored) {
+  struct Case {
+    const char* arg;
+    const char* error_part;
+  };
+  const Case cases[] = {
+      {"--lang=de", "--lang must be ru or en"},
+      {"--content=", "--content needs a folder"},
+      {"--user-data=", "--user-data needs a folder"},
+      {"--quit-after=soon", "--quit-after needs"},
+      {"--quit-after=-5", "--quit-after needs"},
+      {"--frobnicate", "unknown option"},
+  };
+  for (const auto& c : cases) {
+    CommandLine cl = CommandLine::parse({c.arg});
+    ASSERT_EQ(cl.errors.size(), 1u) << c.arg;
+    EXPECT_NE(cl.errors[0].find(c.error_part), std::string::npos) << cl.errors[0];
+    EXPECT_TRUE(cl.lang.empty());
+    EXPECT_TRUE(cl.content_dir.empty());
+    EXPECT_EQ(cl.quit_after_ms, -1);
+  }
+}
+
+TEST(CommandLine, SmokeOptionsAndHelp) {
+  CommandLine cl = CommandLine::parse({"--quit-after=250", "--screenshot=/tmp/s.png", "--help"});
+  EXPECT_EQ(cl.quit_after_ms, 250);
+  EXPECT_EQ(cl.screenshot, "/tmp/s.png");
+  EXPECT_TRUE(cl.show_help);
+  EXPECT_NE(CommandLine::usage().find("--user-data=DIR"), std::string::npos);
+}
