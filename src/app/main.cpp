@@ -1,13 +1,22 @@
-// The quorval program: parses its options, loads the content, opens the window.
+// The quorval program: parses its options, loads the content, builds the
+// services in the order they depend on each other and opens the window.
 #include <QApplication>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 
+#include "app/audio_bus_layout.h"
 #include "app/command_line.h"
+#include "app/display_settings.h"
+#include "app/frame_clock.h"
 #include "app/services.h"
+#include "app/ui_asset_manager.h"
 #include "core/paths.h"
 #include "ui/menu/start_window.h"
+#include "ui/shell/notification_manager.h"
+#include "ui/shell/scene_manager.h"
+#include "ui/theme/theme_manager.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -29,8 +38,42 @@ int main(int argc, char** argv) {
   Services services;
   services.start(cl.lang);
 
-  StartWindow window;
-  window.set_status(QString::fromStdString(services.start_summary()));
+  QWidget window;
+  window.setObjectName("Root");
+  window.setWindowTitle("Quorval");
+  window.resize(1280, 720);
+  window.winId();  // the display settings need the native window
+
+  FrameClock frame_clock;
+  FrameClock::set_instance(&frame_clock);
+  frame_clock.start();
+  AudioBusLayout buses;
+  AudioBusLayout::set_instance(&buses);
+
+  UIAssetManager assets;
+  UIAssetManager::set_instance(&assets);
+  assets.load_config();
+
+  DisplaySettings display;
+  display.set_window(window.windowHandle());
+  display.set_audio(&buses);
+  ThemeManager theme;
+  theme.set_display_settings(&display);
+  theme.start(true);
+  display.start();
+
+  NotificationManager notifications(&window);
+
+  SceneManager scenes;
+  scenes.set_root(&window);
+  // The plain start window stands in for the main menu until it exists.
+  const std::string summary = services.start_summary();
+  scenes.register_screen("MainMenuUI", [summary] {
+    auto* start = new StartWindow;
+    start->set_status(QString::fromStdString(summary));
+    return start;
+  });
+  scenes.start();
   window.show();
 
   if (cl.quit_after_ms >= 0) {
@@ -39,5 +82,7 @@ int main(int argc, char** argv) {
       window.close();
     });
   }
-  return app.exec();
+  int rc = app.exec();
+  frame_clock.stop();
+  return rc;
 }

@@ -1,0 +1,54 @@
+#include "app/frame_clock.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cmath>
+
+namespace {
+QPointer<FrameClock> g_instance;
+}
+
+FrameClock::FrameClock(QObject* parent) : QObject(parent) {
+  _timer = new QTimer(this);
+  _timer->setTimerType(Qt::PreciseTimer);
+  _timer->setInterval(16);
+  connect(_timer, &QTimer::timeout, this, &FrameClock::run_frame);
+}
+
+FrameClock::~FrameClock() {
+  if (g_instance == this) g_instance = nullptr;
+}
+
+FrameClock* FrameClock::instance() {
+  if (!g_instance) g_instance = new FrameClock(QCoreApplication::instance());
+  return g_instance;
+}
+
+void FrameClock::set_instance(FrameClock* clock) { g_instance = clock; }
+
+void FrameClock::start() { _timer->start(); }
+void FrameClock::stop() { _timer->stop(); }
+bool FrameClock::running() const { return _timer->isActive(); }
+
+void FrameClock::step(int frames) {
+  for (int i = 0; i < frames; ++i) run_frame();
+}
+
+void FrameClock::advance(double seconds) {
+  step(static_cast<int>(std::ceil(seconds / FRAME_SECONDS - 1e-9)));
+}
+
+void FrameClock::call_at_frame_end(QObject* ctx, std::function<void()> fn) {
+  _deferred.push_back({QPointer<QObject>(ctx), std::move(fn)});
+}
+
+void FrameClock::run_frame() {
+  ++_frames;
+  Q_EMIT ticked(FRAME_SECONDS);
+  // Calls queued while these run wait for the next frame.
+  std::vector<Deferred> now;
+  now.swap(_deferred);
+  for (auto& d : now) {
+    if (d.ctx && d.fn) d.fn();
+  }
+}

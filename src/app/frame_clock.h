@@ -1,0 +1,53 @@
+#pragma once
+// The one frame tick of the program (60 Hz). Animations and "wait a frame"
+// steps listen to ticked; calls deferred to the end of the frame run after
+// every listener of that tick. Tests drive it with step() instead of a timer.
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <vector>
+
+class QTimer;
+
+class FrameClock : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr double FRAME_SECONDS = 1.0 / 60.0;
+
+  explicit FrameClock(QObject* parent = nullptr);
+  ~FrameClock() override;
+
+  // The clock animations use; one is made on first use when none was set.
+  static FrameClock* instance();
+  static void set_instance(FrameClock* clock);
+
+  // Runs the frames on a real timer (the program); tests leave it stopped.
+  void start();
+  void stop();
+  bool running() const;
+
+  // One or more frames by hand: each emits ticked then runs the end-of-frame calls.
+  void step(int frames = 1);
+  // Advances by a span of time in whole frames (rounded up).
+  void advance(double seconds);
+
+  // Runs fn after the listeners of the next tick; skipped when ctx is gone.
+  void call_at_frame_end(QObject* ctx, std::function<void()> fn);
+
+  int64_t frame_count() const { return _frames; }
+  double elapsed() const { return _frames * FRAME_SECONDS; }
+
+ signals:
+  void ticked(double delta);
+
+ private:
+  struct Deferred {
+    QPointer<QObject> ctx;
+    std::function<void()> fn;
+  };
+  void run_frame();
+
+  QTimer* _timer = nullptr;
+  std::vector<Deferred> _deferred;
+  int64_t _frames = 0;
+};

@@ -1,0 +1,79 @@
+#include "combat/combat_catalog.h"
+
+#include "combat/det_rng.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "data/card_database.h"
+#include "data/content.h"
+#include "data/faction_database.h"
+
+std::shared_ptr<const CombatCatalog> CombatCatalog::from_cards(const std::vector<CardPtr>& cards,
+                                                               const FactionResolver& resolver) {
+  auto catalog = std::make_shared<CombatCatalog>();
+  std::vector<std::string> all_factions;
+  for (const CardPtr& card : cards) {
+    if (!card || card->id.empty()) continue;
+    // A second record under one id would stand in the pools twice and double
+    // its chance in every random pick; the first record wins.
+    if (catalog->_cards.count(card->id)) {
+      Log::warning(text::fmt("CombatCatalog: Duplicate card id '%s'; keeping first entry.", {card->id}));
+      continue;
+    }
+    catalog->_cards.emplace(card->id, card);
+    const std::string faction = resolver ? resolver(card->faction) : card->faction;
+    catalog->_faction_of.emplace(card->id, faction);
+    if (card->is_consumable) continue;
+    std::vector<std::string>& pool = catalog->_faction_pools[faction];
+    if (card->not_sold_in_tavern) continue;
+    pool.push_back(card->id);
+    all_factions.push_back(card->id);
+  }
+  catalog->_faction_pools[""] = std::move(all_factions);
+  return catalog;
+}
+
+std::shared_ptr<const CombatCatalog> CombatCatalog::from_database(const CardDatabase& database) {
+  const FactionDatabase* factions = Content::factions();
+  FactionResolver resolver;
+  if (factions)
+    resolver = [factions](const std::string& raw) { return factions->resolve_id(raw); };
+  else
+    resolver = [](const std::string& raw) { return FactionDatabase::resolve_global(raw); };
+  return from_cards(database.get_all_cards(), resolver);
+}
+
+bool CombatCatalog::has_card(const std::string& card_id) const { return _cards.count(card_id) > 0; }
+
+CardPtr CombatCatalog::get_card(const std::string& card_id) const {
+  auto it = _cards.find(card_id);
+  return it == _cards.end() ? nullptr : it->second;
+}
+
+std::string CombatCatalog::get_faction_key(const std::string& card_id) const {
+  auto it = _faction_of.find(card_id);
+  return it == _faction_of.end() ? std::string() : it->second;
+}
+
+const std::vector<std::string>* CombatCatalog::faction_pool(const std::string& faction_key) const {
+  auto it = _faction_pools.find(faction_key);
+  return it == _faction_pools.end() ? nullptr : &it->second;
+}
+
+std::string CombatCatalog::random_card_id(const std::string& faction_key, DetRng& rng, const std::string& exclude,
+                                          int tier) const {
+  const std::vector<std::string>* pool = faction_pool(faction_key);
+  if (!pool) return "";
+  std::vector<const std::string*> candidates;
+  candidates.reserve(pool->size());
+  for (const std::string& id : *pool) {
+    if (id == exclude) continue;
+    if (tier > 0) {
+      const CardPtr card = get_card(id);
+      if (!card || card->tier != tier) continue;
+    }
+    candidates.push_back(&id);
+  }
+  if (candidates.empty()) return "";
+  const int64_t index = rng.randi_range(0, static_cast<int64_t>(candidates.size()) - 1);
+  return *candidates[static_cast<size_t>(index)];
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The fight's read-only view of the card catalogue: cards by id, each card's
+// resolved faction, and per-faction pools for random summons. Built once and
+// then shared, unchanged, by every state and worker thread.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/card_data.h"
+
+class CardDatabase;
+class DetRng;
+
+class CombatCatalog {
+ public:
+  using FactionResolver = std::function<std::string(const std::string&)>;
+
+  static std::shared_ptr<const CombatCatalog> from_cards(const std::vector<CardPtr>& cards,
+                                                         const FactionResolver& resolver = nullptr);
+  // The installed card catalogue's full list in its order, factions resolved
+  // by the faction catalogue (or the built-in factions when none is installed).
+  static std::shared_ptr<const CombatCatalog> from_database(const CardDatabase& database);
+
+  bool has_card(const std::string& card_id) const;
+  CardPtr get_card(const std::string& card_id) const;
+  std::string get_faction_key(const std::string& card_id) const;
+  // One draw from rng when there is a candidate; "" (and no draw) otherwise.
+  std::string random_card_id(const std::string& faction_key, DetRng& rng, const std::string& exclude = "",
+                             int tier = 0) const;
+
+  // Read-only views for callers that list what the catalogue holds.
+  const std::vector<std::string>* faction_pool(const std::string& faction_key) const;
+  size_t card_count() const { return _cards.size(); }
+
+ private:
+  std::map<std::string, CardPtr> _cards;
+  std::map<std::string, std::string> _faction_of;
+  std::map<std::string, std::vector<std::string>> _faction_pools;
+};

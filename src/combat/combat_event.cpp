@@ -1,0 +1,174 @@
+#include "combat/combat_event.h"
+
+#include <algorithm>
+
+#include "combat/combat_unit.h"
+#include "core/text.h"
+
+const std::vector<CombatEvent::TypeSpec>& CombatEvent::types() {
+  static const std::vector<TypeSpec> kTypes = {
+      {COMBAT_STARTED, false, {"units", "hero_hp", "first_side", "first_by"}},
+      {TURN_STARTED, false, {"side", "time_limit", "follow_up_uid", "turn"}},
+      {TURN_ENDED, false, {"side"}},
+      {STRIKE_STARTED, false, {"attacker_uid", "target", "madness"}},
+      {STRIKE_ENDED, true, {"attacker_uid"}},
+      {ATTACK_RESOLVED, false, {"attacker_uid", "target", "damage"}},
+      {DAMAGE, true, {"amount", "dealt", "kind", "source_uid"}},
+      {HEAL, true, {"amount", "source_uid"}},
+      {POISON_APPLIED, true, {"amount", "turns"}},
+      {POISON_CLEANSED, true, {}},
+      {POISON_TICK, true, {"amount", "converted"}},
+      {CREATURES_LOST, true, {"side", "count", "killer_uid", "xp_bounty", "card_id"}},
+      {UNIT_DIED, true, {"side", "killer_uid", "xp_bounty", "creatures"}},
+      {LEGACY, false, {"from_uid", "to_uid", "attack", "health"}},
+      {HERO_DAMAGED, false, {"side", "amount", "hp", "source_uid"}},
+      {HERO_MAX_HP_CHANGED, false, {"side", "amount", "max_hp", "hp"}},
+      {HERO_HEALED, false, {"side", "amount", "hp"}},
+      {GOLD_GRANTED, false, {"side", "amount", "?source_uid"}},
+      {GOLD_SPENT, false, {"side", "amount"}},
+      {INCOME_GRANTED, false, {"side", "amount"}},
+      {UNIT_REMOVED, false, {"uid", "side", "reason", "card_id", "stack_count"}},
+      {UNIT_MOVED, true, {"from_side", "side", "slot"}},
+      {UNIT_SUMMONED, true, {"side", "slot", "card_id", "source_uid"}},
+      {MUTATED, true, {"mutation_id"}},
+      {SKILL_USED, false, {"side", "skill_id", "hero_id"}},
+      {TALLY_CHANGED, false, {"side", "key", "amount", "total"}},
+      {PASSIVE_FIRED, false, {"side", "skill_id", "trigger"}},
+      {UPGRADE_DISCOUNTED, false, {"side", "amount", "source_uid"}},
+      {ABILITY_FX, false, {"source_uid", "target_uid", "vfx", "sound_effect", "effect", "status", "caster_side"}},
+      {UNIT_UPDATED, true, {"reason"}},
+      {COMBAT_ENDING, false, {}},
+      {COMBAT_ENDED, false, {"reason", "loser_side"}},
+  };
+  return kTypes;
+}
+
+const std::vector<CombatEvent::ReasonSpec>& CombatEvent::update_reasons() {
+  static const std::vector<ReasonSpec> kReasons = {
+      {"stats", {}},
+      {"status", {"status"}},
+      {"status_lost", {"status"}},
+      {"attacks", {}},
+      {"turn_ended", {}},
+      {"stealth_revealed", {}},
+      {"infected", {}},
+      {"carapace_broken", {"amount", "kind", "source_uid"}},
+      {"carapace_restored", {}},
+      {"poison", {}},
+      {"counter", {}},
+      {"creatures_added", {"count"}},
+      {"regeneration", {}},
+      {"merged", {}},
+      {"grafted", {"keywords"}},
+      {"split", {}},
+      {"fusion_remainder", {}},
+      {"elemental_ascension", {}},
+      {"combat_cleanup", {}},
+  };
+  return kReasons;
+}
+
+const std::vector<const char*>& CombatEvent::damage_kinds() {
+  static const std::vector<const char*> kKinds = {KIND_ATTACK,   KIND_CLEAVE,  KIND_RETALIATION, KIND_OVERFLOW,
+                                                  KIND_SPLASH,   KIND_ABILITY, KIND_POISON};
+  return kKinds;
+}
+
+const std::vector<const char*>& CombatEvent::removed_reasons() {
+  static const std::vector<const char*> kReasons = {REMOVED_SOLD, REMOVED_MERGED, REMOVED_FUSED, REMOVED_TRANSFORMED,
+                                                    REMOVED_EXPIRED};
+  return kReasons;
+}
+
+const std::vector<const char*>& CombatEvent::passive_triggers() {
+  static const std::vector<const char*> kTriggers = {
+      "COMBAT_START",    "TURN_START",     "COMBAT_END",      "COMEBACK",
+      "ALLY_UNIT_DIED",  "ENEMY_UNIT_KILLED", "LAST_ALLY_DIED", "HERO_DAMAGED",
+      "HERO_LOST_HP_BUY_PHASE", "HERO_HEALED", "UNIT_SUMMONED_IN_COMBAT", "BUY_PHASE_START",
+      "BLOOD_PURCHASE",  "MACHINE_BOUGHT", "MODIFIER",        "ON_UNLOCK"};
+  return kTriggers;
+}
+
+const CombatEvent::TypeSpec* CombatEvent::spec(const std::string& type) {
+  for (const TypeSpec& s : types())
+    if (type == s.type) return &s;
+  return nullptr;
+}
+
+bool CombatEvent::is_unit_event(const std::string& type) {
+  const TypeSpec* s = spec(type);
+  return s && s->unit_event;
+}
+
+Dict CombatEvent::make(const std::string& type, const Dict& data) {
+  Dict event = data.is_object() ? data : Dict::object();
+  event.erase("type");
+  event["type"] = type;
+  return event;
+}
+
+Dict CombatEvent::make_unit(const std::string& type, const CombatUnit& unit, const Dict& extra) {
+  Dict event = extra.is_object() ? extra : Dict::object();
+  // uid, unit and type always close the event, whatever extra held.
+  event.erase("uid");
+  event.erase("unit");
+  event.erase("type");
+  event["uid"] = unit.uid;
+  event["unit"] = unit.to_dict();
+  event["type"] = type;
+  return event;
+}
+
+Dict CombatEvent::make_fx(const Dict& ability, int source_uid, int target_uid, int caster_side) {
+  const Dict& vfx = dict::get(ability, "vfx");
+  const bool has_vfx = vfx.is_object() && !vfx.empty();
+  const std::string sound = text::trim(dict_str(ability, "sound_effect", ""));
+  if (!has_vfx && sound.empty()) return Dict();
+  const std::string effect = dict_str(ability, "effect", "");
+  Dict event = Dict::object();
+  event["source_uid"] = source_uid;
+  event["target_uid"] = target_uid;
+  event["vfx"] = has_vfx ? vfx : Dict::object();
+  event["sound_effect"] = sound;
+  event["effect"] = effect;
+  event["status"] = (effect == "APPLY_STATUS" || effect == "COMBAT_STATUS") ? dict_str(ability, "string_value", "")
+                                                                           : std::string();
+  event["caster_side"] = caster_side;
+  event["type"] = ABILITY_FX;
+  return event;
+}
+
+std::string CombatEvent::shape_error(const Dict& event) {
+  if (!event.is_object()) return "not a dictionary";
+  const std::string type = dict_str(event, "type", "");
+  const TypeSpec* s = spec(type);
+  if (!s) return "unknown type '" + type + "'";
+
+  std::vector<std::string> expected;
+  std::vector<std::string> optional;
+  for (const char* f : s->fields) {
+    if (f[0] == '?') {
+      if (event.contains(f + 1)) expected.emplace_back(f + 1);
+      optional.emplace_back(f + 1);
+    } else {
+      expected.emplace_back(f);
+    }
+  }
+  if (type == UNIT_UPDATED) {
+    const std::string reason = dict_str(event, "reason", "");
+    auto it = std::find_if(update_reasons().begin(), update_reasons().end(),
+                           [&](const ReasonSpec& r) { return reason == r.reason; });
+    if (it == update_reasons().end()) return "unknown unit_updated reason '" + reason + "'";
+    for (const char* f : it->extra_fields) expected.emplace_back(f);
+  }
+  if (s->unit_event) {
+    expected.emplace_back("uid");
+    expected.emplace_back("unit");
+  }
+  expected.emplace_back("type");
+
+  std::vector<std::string> actual;
+  for (auto it = event.begin(); it != event.end(); ++it) actual.push_back(it.key());
+  if (actual == expected) return "";
+  return type + ": keys [" + text::join(actual, ", ") + "], expected [" + text::join(expected, ", ") + "]";
+}

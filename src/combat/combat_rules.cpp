@@ -1,0 +1,415 @@
+#include "combat/combat_rules.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+#include "combat/combat_effects.h"
+#include "core/text.h"
+#include "match/rules/game_rules.h"
+
+namespace {
+
+// ------------------------------------------------------------ strike targets
+
+bool is_healer(const CombatUnit& u) { return u.has_tag("healer"); }
+
+bool healer_wants_ally(const CombatUnit& ally) {
+  return ally.health < std::max(ally.max_health, 1) || !ally.poison_stacks.empty();
+}
+
+bool friendly_strikes_allowed(const CombatUnit& attacker) { return !attacker.has_tag("madness"); }
+
+bool own_hero_targetable(const CombatState& state, const CombatUnit& attacker) {
+  const size_t own = static_cast<size_t>(attacker.side);
+  if (!state.hero_present[own]) return false;
+  if (is_healer(attacker)) return state.hero_hp[own] < state.hero_max_hp[own];
+  return true;
+}
+
+bool enemy_hero_targetable(const CombatState& state, int enemy) {
+  return state.hero_present[static_cast<size_t>(enemy)] && !CombatRules::zone_has_defender(state, enemy);
+}
+
+// The attacker's own side, or -1 for a unit that stands on no side.
+bool attacker_usable(const CombatUnit* attacker) {
+  return attacker && attacker->is_alive() && CombatState::is_side(attacker->side);
+}
+
+// ---------------------------------------------------------- hero-skill input
+
+std::string skill_text(const Dict& skill, const char* key, const std::string& def = "") {
+  return text::trim(dict_str(skill, key, def));
+}
+
+std::string skill_key(const Dict& skill, const char* key, const std::string& def) {
+  return text::upper(skill_text(skill, key, def));
+}
+
+bool contains_id(const std::vector<std::string>& list, const std::string& id) {
+  return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+bool is_summoning(const std::string& effect) {
+  for (const char* s : CombatRules::SUMMONING_SKILLS)
+    if (effect == s) return true;
+  return false;
+}
+
+// A slot reference of the side naming one of its empty slots.
+bool names_empty_own_slot(const CombatState& state, int side, const TargetRef& target) {
+  if (dict_str(target, "kind", "") != CombatAction::KIND_SLOT) return false;
+  if (dict_int64(target, "side", -1) != side) return false;
+  const int64_t slot = dict_int64(target, "slot", -1);
+  if (slot < 0 || slot >= state.slot_count(side)) return false;
+  return state.slots[static_cast<size_t>(side)][static_cast<size_t>(slot)] == CombatState::EMPTY_SLOT;
+}
+
+const CombatUnit* targeted_unit(const CombatState& state, const TargetRef& target) {
+  if (dict_str(target, "kind", "") != CombatAction::KIND_UNIT) return nullptr;
+  const int64_t uid = dict_int64(target, "uid", -1);
+  if (uid < 0 || uid > CombatUnit::SNAPSHOT_INT_LIMIT) return nullptr;
+  return state.get_unit(static_cast<int>(uid));
+}
+
+std::string price_error(const CombatState& state, int side, const Dict& skill, const std::string& effect,
+                        const TargetRef& target) {
+  const int64_t value = dict_int64(skill, "value", 0);
+  const int64_t value2 = dict_int64(skill, "value2", 0);
+  const size_t s = static_cast<size_t>(side);
+  if (effect == "BUY_STATS") return state.gold[s] < value2 ? CombatRules::ERR_NOT_ENOUGH_GOLD : CombatRules::OK;
+  if (effect == "HEART_RELEASE") return state.counter(side, "heart") <= 0 ? CombatRules::ERR_INVALID_SKILL : CombatRules::OK;
+  if (effect == "STEAL_UNIT") {
+    const CombatUnit* unit = targeted_unit(state, target);
+    if (!unit || state.gold[s] < CombatRules::steal_cost(unit)) return CombatRules::ERR_NOT_ENOUGH_GOLD;
+    return CombatRules::OK;
+  }
+  if (effect == "SELF_DAMAGE_AOE" || effect == "HERO_PAY_BUFF" || effect == "HERO_PAY_GOLD" ||
+      effect == "HERO_PAY_SUMMON")
+    return state.hero_hp[s] <= value2 ? CombatRules::ERR_NOT_ENOUGH_HP : CombatRules::OK;
+  if (effect == "DEAL_DAMAGE" && dict_str(target, "kind", "") == CombatAction::KIND_HERO &&
+      dict_int64(target, "side", -1) == side) {
+    const int64_t damage = value + state.modifier(side, "SPELL_POWER");
+    return state.hero_hp[s] <= damage ? CombatRules::ERR_NOT_ENOUGH_HP : CombatRules::OK;
+  }
+  return CombatRules::OK;
+}
+
+// ------------------------------------------------------------------- timers
+
+std::atomic<double> g_strike_turn_sec{CombatRules::ACTION_TIMER_SEC};
+std::atomic<double> g_first_strike_bonus_sec{CombatRules::FIRST_STRIKE_BONUS_SEC};
+std::atomic<bool> g_timers_set{false};
+std::atomic<bool> g_timers_loaded{false};
+std::mutex g_timer_load_mutex;
+
+// A timer value from the rules: a number (or numeric text) within bounds; anything else keeps the current value.
+bool read_timer(const Dict& timers, const char* key, double floor, double& out) {
+  const Dict& v = dict::get(timers, key);
+  if (v.is_null()) return false;
+  const double value = dict::to_double(v, std::nan(""));
+  if (!std::isfinite(value)) return false;
+  out = std::clamp(value, floor, CombatRules::MAX_TIMER_SEC);
+  return true;
+}
+
+}  // namespace
+
+// ====================================================== strike order, targets
+
+int CombatRules::strike_weight(const Units& units) {
+  int weight = 0;
+  for (const CombatUnit* u : units) {
+    if (!u || u->has_tag("cannot_attack")) continue;
+    weight += u->has_tag("inspiration") ? 2 : 1;
+  }
+  return weight;
+}
+
+int CombatRules::first_striker(int weight_a, int weight_b) {
+  if (weight_a == weight_b) return -1;
+  return weight_a > weight_b ? CombatState::SIDE_A : CombatState::SIDE_B;
+}
+
+bool CombatRules::zone_has_defender(const CombatState& state, int side) {
+  for (const CombatUnit* u : state.living_units(side))
+    if (u->is_defender()) return true;
+  return false;
+}
+
+CombatRules::Units CombatRules::guarded_targets(const CombatState& state, int side) {
+  Units living = state.living_units(side);
+  const bool defended = std::any_of(living.begin(), living.end(), [](const CombatUnit* u) { return u->is_defender(); });
+  Units out;
+  for (const CombatUnit* u : living) {
+    const bool defender = u->is_defender();
+    if (defended && !defender) continue;
+    if (u->has_tag("invisible") && !defender) continue;
+    out.push_back(u);
+  }
+  return out;
+}
+
+std::vector<TargetRef> CombatRules::attack_targets(const CombatState& state, const CombatUnit* attacker) {
+  std::vector<TargetRef> out;
+  if (!attacker_usable(attacker)) return out;
+  const int own = attacker->side;
+  const int enemy = CombatState::opponent(own);
+  const bool friendly = friendly_strikes_allowed(*attacker);
+  if (friendly) {
+    for (const CombatUnit* ally : state.living_units(own)) {
+      if (ally->uid == attacker->uid) continue;
+      if (is_healer(*attacker) && !healer_wants_ally(*ally)) continue;
+      out.push_back(CombatAction::target_unit(ally->uid));
+    }
+  }
+  for (const CombatUnit* foe : guarded_targets(state, enemy)) out.push_back(CombatAction::target_unit(foe->uid));
+  if (friendly && own_hero_targetable(state, *attacker)) out.push_back(CombatAction::target_hero(own));
+  if (enemy_hero_targetable(state, enemy)) out.push_back(CombatAction::target_hero(enemy));
+  return out;
+}
+
+bool CombatRules::has_attack_target(const CombatState& state, const CombatUnit* attacker) {
+  if (!attacker_usable(attacker)) return false;
+  const int own = attacker->side;
+  const int enemy = CombatState::opponent(own);
+  const bool friendly = friendly_strikes_allowed(*attacker);
+  if (friendly) {
+    for (const CombatUnit* ally : state.living_units(own))
+      if (ally->uid != attacker->uid && (!is_healer(*attacker) || healer_wants_ally(*ally))) return true;
+  }
+  if (!guarded_targets(state, enemy).empty()) return true;
+  if (friendly && own_hero_targetable(state, *attacker)) return true;
+  return enemy_hero_targetable(state, enemy);
+}
+
+std::vector<TargetRef> CombatRules::hostile_attack_targets(const CombatState& state, const CombatUnit* attacker) {
+  std::vector<TargetRef> out;
+  if (!attacker) return out;
+  for (TargetRef& t : attack_targets(state, attacker))
+    if (target_side(state, t) != attacker->side) out.push_back(std::move(t));
+  return out;
+}
+
+CombatRules::Units CombatRules::ready_attackers(const CombatState& state, int side) {
+  Units out;
+  for (const CombatUnit* u : state.living_units(side))
+    if (u->can_strike() && has_attack_target(state, u)) out.push_back(u);
+  return out;
+}
+
+bool CombatRules::all_exhausted(const Units& units) {
+  return std::none_of(units.begin(), units.end(), [](const CombatUnit* u) { return u && u->attacks_left > 0; });
+}
+
+bool CombatRules::can_follow_up(const CombatState& state, const CombatUnit* unit) {
+  if (!unit || !unit->can_strike()) return false;
+  if (!unit->has_tag("inspiration") && unit->max_attacks < 2) return false;
+  return has_attack_target(state, unit);
+}
+
+int CombatRules::target_side(const CombatState& state, const TargetRef& target) {
+  const std::string kind = dict_str(target, "kind", "");
+  if (kind == CombatAction::KIND_UNIT) {
+    const CombatUnit* u = targeted_unit(state, target);
+    return u ? u->side : -1;
+  }
+  if (kind == CombatAction::KIND_HERO || kind == CombatAction::KIND_SLOT) {
+    const int64_t side = dict_int64(target, "side", -1);
+    return (side >= -1 && side <= 1) ? static_cast<int>(side) : -1;
+  }
+  return -1;
+}
+
+// ================================================================ validation
+
+std::string CombatRules::validate(const CombatState& state, const CombatAction* action) {
+  if (!action) return ERR_INVALID_TARGET;
+  if (!CombatState::is_side(action->side)) return ERR_NOT_OWNER;
+  switch (action->type) {
+    case CombatAction::Type::ATTACK:
+      return validate_attack(state, action->side, action->attacker_uid, action->target);
+    case CombatAction::Type::HERO_SKILL:
+      return validate_hero_skill(state, action->side, action->skill, action->target, PHASE_COMBAT);
+    case CombatAction::Type::TIMEOUT:
+    case CombatAction::Type::END_TURN:
+      if (!state.started || state.is_over) return ERR_COMBAT_OVER;
+      if (action->side != state.current_side) return ERR_NOT_YOUR_TURN;
+      return OK;
+  }
+  return ERR_INVALID_TARGET;
+}
+
+std::string CombatRules::can_select_attacker(const CombatState& state, int side, int uid) {
+  if (!state.started || state.is_over) return ERR_COMBAT_OVER;
+  if (side != state.current_side) return ERR_NOT_YOUR_TURN;
+  const CombatUnit* unit = state.get_unit(uid);
+  if (!unit) return ERR_UNKNOWN_UNIT;
+  if (unit->side != side) return ERR_NOT_OWNER;
+  if (!unit->is_alive()) return ERR_UNIT_DEAD;
+  if (unit->has_status("cannot_attack")) return ERR_CANNOT_ATTACK;
+  if (unit->attacks_left <= 0) return ERR_NO_ATTACKS_LEFT;
+  if (state.follow_up_uid >= 0 && state.follow_up_uid != uid) return ERR_MUST_FOLLOW_UP;
+  return OK;
+}
+
+std::string CombatRules::validate_attack(const CombatState& state, int side, int uid, const TargetRef& target) {
+  std::string code = can_select_attacker(state, side, uid);
+  if (!code.empty()) return code;
+  const CombatUnit* attacker = state.get_unit(uid);
+  if (CombatAction::contains_target(attack_targets(state, attacker), target)) return OK;
+
+  const int enemy = CombatState::opponent(side);
+  if (zone_has_defender(state, enemy)) {
+    const std::string kind = dict_str(target, "kind", "");
+    if (kind == CombatAction::KIND_UNIT) {
+      const CombatUnit* aimed = targeted_unit(state, target);
+      if (aimed && aimed->side == enemy && aimed->is_alive()) return ERR_TARGET_PROTECTED;
+    } else if (kind == CombatAction::KIND_HERO) {
+      if (dict_int64(target, "side", -1) == enemy && state.hero_present[static_cast<size_t>(enemy)])
+        return ERR_TARGET_PROTECTED;
+    }
+  }
+  return ERR_INVALID_TARGET;
+}
+
+std::vector<TargetRef> CombatRules::hero_skill_targets(const CombatState& state, int side, const Dict& skill) {
+  std::vector<TargetRef> out;
+  if (!CombatState::is_side(side)) return out;
+  const int enemy = CombatState::opponent(side);
+  const std::string key = skill_key(skill, "target", "NONE");
+
+  if (key == "EMPTY_SLOT" && dict_str(skill, "effect", "") == "LEGION_RAISE") {
+    if (const CombatUnit* legion = CombatEffects::legion_of(state, side)) {
+      out.push_back(CombatAction::target_unit(legion->uid));
+      return out;
+    }
+  }
+  if (key == "FRIENDLY_UNIT" || key == "ANY_UNIT" || key == "FRIENDLY_UNIT_OR_HERO" || key == "ANY_UNIT_OR_HERO")
+    for (const CombatUnit* u : state.living_units(side)) out.push_back(CombatAction::target_unit(u->uid));
+  if (key == "FRIENDLY_MACHINE" && state.first_empty_slot(side) >= 0)
+    for (const CombatUnit* u : state.living_units(side))
+      if (u->has_status("machine")) out.push_back(CombatAction::target_unit(u->uid));
+  if (key == "ENEMY_UNIT" || key == "ANY_UNIT" || key == "ANY_UNIT_OR_HERO")
+    for (const CombatUnit* u : state.living_units(enemy)) out.push_back(CombatAction::target_unit(u->uid));
+  if (key == "EMPTY_SLOT")
+    for (int slot : state.empty_slots(side)) out.push_back(CombatAction::target_slot(side, slot));
+  if ((key == "NONE" || key == "FRIENDLY_UNIT_OR_HERO" || key.empty()) && state.hero_present[static_cast<size_t>(side)])
+    out.push_back(CombatAction::target_hero(side));
+  if (key == "ANY_UNIT_OR_HERO") {
+    if (state.hero_present[static_cast<size_t>(side)]) out.push_back(CombatAction::target_hero(side));
+    if (state.hero_present[static_cast<size_t>(enemy)]) out.push_back(CombatAction::target_hero(enemy));
+  }
+  return out;
+}
+
+std::string CombatRules::validate_hero_skill(const CombatState& state, int side, const Dict& skill,
+                                             const TargetRef& target, const std::string& phase) {
+  if (!skill.is_object() || skill.empty()) return ERR_INVALID_SKILL;
+  if (text::lower(skill_text(skill, "type", "active")) == "passive") return ERR_INVALID_SKILL;
+  if (skill_key(skill, "usable_phase", PHASE_COMBAT) != phase) return ERR_WRONG_PHASE;
+  if (phase == PHASE_COMBAT) {
+    if (!state.started || state.is_over) return ERR_COMBAT_OVER;
+    if (side != state.current_side) return ERR_NOT_YOUR_TURN;
+  }
+  // A side outside 0 and 1 has no board to use a skill on.
+  if (!CombatState::is_side(side)) return ERR_NOT_OWNER;
+  const size_t s = static_cast<size_t>(side);
+
+  const std::string id = skill_text(skill, "id");
+  if (!id.empty()) {
+    const std::string cooldown = skill_key(skill, "cooldown_type", "");
+    const std::vector<std::string>& used = cooldown == COOLDOWN_TURN ? state.turn_skills[s] : state.used_skills[s];
+    if (contains_id(used, id)) return ERR_SKILL_USED;
+    if (cooldown == COOLDOWN_EVERY_OTHER_BUY && state.counter(side, SKILL_RECHARGE_PREFIX + id) > 0)
+      return ERR_SKILL_USED;
+  }
+
+  const std::string effect = skill_key(skill, "effect", "");
+  if (effect == "SUMMON_COPY") {
+    if (!names_empty_own_slot(state, side, target)) return ERR_INVALID_TARGET;
+    const int64_t source_uid = dict_int64(target, "source_uid", -1);
+    const CombatUnit* source =
+        (source_uid >= 0 && source_uid <= CombatUnit::SNAPSHOT_INT_LIMIT) ? state.get_unit(static_cast<int>(source_uid)) : nullptr;
+    if (!source || source->side != side || !source->is_alive() || !source->has_status("machine"))
+      return ERR_INVALID_TARGET;
+  } else {
+    const bool listed = CombatAction::contains_target(hero_skill_targets(state, side, skill), target);
+    const bool legion_slot = effect == "LEGION_RAISE" && CombatEffects::legion_of(state, side) &&
+                             names_empty_own_slot(state, side, target);
+    if (!listed && !legion_slot) return ERR_INVALID_TARGET;
+  }
+
+  if (is_summoning(effect) && state.first_empty_slot(side) < 0) return ERR_NO_SPACE;
+  return price_error(state, side, skill, effect, target);
+}
+
+// ==================================================================== prices
+
+int CombatRules::unit_cost(const CombatUnit* unit) {
+  if (!unit || !unit->card_data) return 0;
+  return std::max(0, unit->card_data->cost);
+}
+
+int64_t CombatRules::steal_cost(const CombatUnit* unit) {
+  const int64_t cost = unit_cost(unit);
+  if (cost <= 0) return 0;
+  const int64_t floor_price = cost * std::max<int64_t>(1, unit->stack_count);
+  const int64_t per_creature = std::max<int64_t>(0, unit->base_attack) + std::max<int64_t>(1, unit->base_health);
+  const int64_t stats = std::max<int64_t>(0, unit->attack) + std::max<int64_t>(0, unit->max_health);
+  // Upward rounding of cost * stats / per_creature; all terms are non-negative.
+  const int64_t scaled = (cost * stats + per_creature - 1) / per_creature;
+  return std::max(floor_price, scaled);
+}
+
+// ==================================================================== timers
+
+void CombatRules::configure_timers(const Dict& timers) {
+  g_timers_set.store(true);
+  double value = 0.0;
+  if (read_timer(timers, "strike_turn_sec", MIN_STRIKE_TURN_SEC, value)) g_strike_turn_sec.store(value);
+  if (read_timer(timers, "first_strike_bonus_sec", 0.0, value)) g_first_strike_bonus_sec.store(value);
+}
+
+void CombatRules::_ensure_timers_loaded() {
+  if (g_timers_loaded.load(std::memory_order_acquire)) return;
+  // One-time initialisation; a worker task may be the first to ask.
+  std::lock_guard<std::mutex> lock(g_timer_load_mutex);
+  if (g_timers_loaded.load(std::memory_order_relaxed)) return;
+  if (!g_timers_set.load()) {
+    const GameRules rules = GameRules::load();
+    if (rules.file_read() && rules.timers_is_object()) configure_timers(rules.timers());
+  }
+  g_timers_loaded.store(true, std::memory_order_release);
+}
+
+double CombatRules::strike_turn_sec() {
+  _ensure_timers_loaded();
+  return g_strike_turn_sec.load();
+}
+
+double CombatRules::first_strike_bonus_sec() {
+  _ensure_timers_loaded();
+  return g_first_strike_bonus_sec.load();
+}
+
+bool CombatRules::timers_configured() { return g_timers_set.load(); }
+
+void CombatRules::reset_timers() {
+  std::lock_guard<std::mutex> lock(g_timer_load_mutex);
+  g_strike_turn_sec.store(ACTION_TIMER_SEC);
+  g_first_strike_bonus_sec.store(FIRST_STRIKE_BONUS_SEC);
+  g_timers_set.store(false);
+  g_timers_loaded.store(false);
+}
+
+double CombatRules::combat_time_bank(int strikes) {
+  _ensure_timers_loaded();
+  return std::max(0, strikes) * g_strike_turn_sec.load() + g_first_strike_bonus_sec.load();
+}
+
+double CombatRules::turn_time_limit_for(const CombatState& state, int side) {
+  if (!CombatState::is_side(side)) return MIN_TURN_SEC;
+  return std::max(MIN_TURN_SEC, state.time_bank[static_cast<size_t>(side)]);
+}

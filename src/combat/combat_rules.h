@@ -1,0 +1,98 @@
+#pragma once
+// Static rules of a fight: who strikes first, who may strike, what a unit may
+// attack, whether an action is allowed (with its error code), hero-skill
+// targets, unit prices and the combat timers. Nothing here changes a state.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "combat/combat_action.h"
+#include "combat/combat_state.h"
+#include "combat/combat_unit.h"
+#include "core/dict.h"
+
+class CombatRules {
+ public:
+  // Defaults and fixed numbers.
+  static constexpr double ACTION_TIMER_SEC = 10.0;
+  static constexpr double FIRST_STRIKE_BONUS_SEC = 5.0;
+  static constexpr int MADNESS_HITS = 3;
+  static constexpr int POISON_DURATION = 3;
+  static constexpr int FIRST_BY_BOARDS = -1;
+  static constexpr double MIN_TURN_SEC = 1.0;
+  static constexpr double MIN_STRIKE_TURN_SEC = 3.0;
+  // Upper bound for a timer value from the rules file: a broken file must not
+  // turn a time bank into infinity or a number no timer can hold.
+  static constexpr double MAX_TIMER_SEC = 86400.0;
+
+  // Error codes; "" is success.
+  static constexpr const char* OK = "";
+  static constexpr const char* ERR_COMBAT_OVER = "combat_over";
+  static constexpr const char* ERR_NOT_YOUR_TURN = "not_your_turn";
+  static constexpr const char* ERR_UNKNOWN_UNIT = "unknown_unit";
+  static constexpr const char* ERR_NOT_OWNER = "not_owner";
+  static constexpr const char* ERR_UNIT_DEAD = "unit_dead";
+  static constexpr const char* ERR_CANNOT_ATTACK = "cannot_attack";
+  static constexpr const char* ERR_NO_ATTACKS_LEFT = "no_attacks_left";
+  static constexpr const char* ERR_MUST_FOLLOW_UP = "must_follow_up";
+  static constexpr const char* ERR_TARGET_PROTECTED = "target_protected";
+  static constexpr const char* ERR_INVALID_TARGET = "invalid_target";
+  static constexpr const char* ERR_INVALID_SKILL = "invalid_skill";
+  static constexpr const char* ERR_SKILL_USED = "skill_already_used";
+  static constexpr const char* ERR_WRONG_PHASE = "wrong_phase";
+  static constexpr const char* ERR_NOT_ENOUGH_GOLD = "not_enough_gold";
+  static constexpr const char* ERR_NO_SPACE = "no_space";
+  static constexpr const char* ERR_NOT_ENOUGH_HP = "not_enough_hp";
+
+  static constexpr const char* PHASE_COMBAT = "COMBAT_PHASE";
+  static constexpr const char* PHASE_BUY = "BUY_PHASE";
+  static constexpr const char* COOLDOWN_TURN = "ONCE_PER_TURN";
+  static constexpr const char* COOLDOWN_EVERY_OTHER_BUY = "EVERY_OTHER_BUY_PHASE";
+  static constexpr const char* SKILL_RECHARGE_PREFIX = "skill_recharge:";
+  static constexpr std::array<const char*, 7> SUMMONING_SKILLS = {
+      "SUMMON", "SUMMON_FILL", "SUMMON_SQUAD", "SUMMON_RANDOM", "SUMMON_COPY", "STEAL_UNIT", "HERO_PAY_SUMMON"};
+
+  using Units = std::vector<const CombatUnit*>;
+
+  // Strike order and targeting.
+  static int strike_weight(const Units& units);
+  static int strike_weight(const std::vector<CombatUnit*>& units) { return strike_weight(Units(units.begin(), units.end())); }
+  static int first_striker(int weight_a, int weight_b);
+  static bool zone_has_defender(const CombatState& state, int side);
+  static Units guarded_targets(const CombatState& state, int side);
+  static std::vector<TargetRef> attack_targets(const CombatState& state, const CombatUnit* attacker);
+  static bool has_attack_target(const CombatState& state, const CombatUnit* attacker);
+  static std::vector<TargetRef> hostile_attack_targets(const CombatState& state, const CombatUnit* attacker);
+  static Units ready_attackers(const CombatState& state, int side);
+  static bool all_exhausted(const Units& units);
+  static bool all_exhausted(const std::vector<CombatUnit*>& units) { return all_exhausted(Units(units.begin(), units.end())); }
+  static bool can_follow_up(const CombatState& state, const CombatUnit* unit);
+  static int target_side(const CombatState& state, const TargetRef& target);
+
+  // Validation; each answers an error code.
+  static std::string validate(const CombatState& state, const CombatAction* action);
+  static std::string validate(const CombatState& state, const CombatAction& action) { return validate(state, &action); }
+  static std::string can_select_attacker(const CombatState& state, int side, int uid);
+  static std::string validate_attack(const CombatState& state, int side, int uid, const TargetRef& target);
+  static std::vector<TargetRef> hero_skill_targets(const CombatState& state, int side, const Dict& skill);
+  static std::string validate_hero_skill(const CombatState& state, int side, const Dict& skill, const TargetRef& target,
+                                         const std::string& phase = PHASE_COMBAT);
+
+  // Prices.
+  static int unit_cost(const CombatUnit* unit);
+  static int64_t steal_cost(const CombatUnit* unit);
+
+  // Timers, shared by every state and thread.
+  static void configure_timers(const Dict& timers);
+  static double combat_time_bank(int strikes);
+  static double turn_time_limit_for(const CombatState& state, int side);
+  static double strike_turn_sec();
+  static double first_strike_bonus_sec();
+  static bool timers_configured();
+  // Back to the built-in defaults as at start-up, so the rules file is read
+  // again on the next time-bank question (tests, the editor's reload).
+  static void reset_timers();
+
+ private:
+  static void _ensure_timers_loaded();
+};

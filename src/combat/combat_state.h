@@ -1,0 +1,130 @@
+#pragma once
+// Everything about one two-sided board: units, slot rows, heroes, gold, side
+// counters, whose turn it is, time banks, the end of the fight and the fight's
+// own generator. Used by fights and by buy-phase board operations alike; it
+// holds data and simple queries, the rules live elsewhere.
+//
+// Copying is cheap and deep: every field is a value (the catalogue and the
+// card records are shared but read-only), so a bot's scratch copy or a worker
+// task's fight never shares anything mutable with the original.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "combat/combat_unit.h"
+#include "combat/combat_unit_table.h"
+#include "combat/det_rng.h"
+#include "combat/ordered_flat_map.h"
+#include "core/dict.h"
+
+class CombatCatalog;
+
+using CounterMap = OrderedFlatMap<int64_t>;
+// The dictionary form of a state: server payloads, histories, predictors, bot copies.
+using CombatSnapshot = Dict;
+
+class CombatState {
+ public:
+  static constexpr int SIDE_A = 0;
+  static constexpr int SIDE_B = 1;
+  static constexpr int EMPTY_SLOT = -1;
+  static constexpr int DEFAULT_SLOTS = 8;
+  // A restored row never holds more slots than a board has.
+  static constexpr int MAX_SLOTS = DEFAULT_SLOTS;
+  static constexpr const char* HERO_LOST = "hero_lost";
+  static constexpr const char* UNITS_LOST = "units_lost";
+  static constexpr std::array<const char*, 7> TALLY_KEYS = {"fallen",       "blood",    "heart",   "debt",
+                                                            "pending_gold", "comeback", "interest"};
+  static constexpr const char* SKILL_RECHARGE_PREFIX = "skill_recharge:";
+  static constexpr const char* LETHAL_GUARD_USED = "lethal_guard_used";
+
+  explicit CombatState(int slot_count = DEFAULT_SLOTS);
+
+  // Per-side fields are pairs indexed by side.
+  std::array<std::vector<int>, 2> slots;
+  std::array<int, 2> hero_hp{0, 0};
+  std::array<int, 2> hero_max_hp{0, 0};
+  std::array<bool, 2> hero_present{false, false};
+  std::array<std::string, 2> hero_ids;
+  std::array<std::vector<std::string>, 2> used_skills;
+  std::array<std::vector<std::string>, 2> turn_skills;
+  std::array<std::vector<std::string>, 2> fired_once;
+  std::array<int, 2> gold{0, 0};
+  std::array<CounterMap, 2> counters;
+  int current_side = SIDE_A;
+  int follow_up_uid = -1;
+  bool opening_turn_pending = true;
+  std::array<double, 2> time_bank{0.0, 0.0};
+  int turn_number = 0;
+  bool started = false;
+  bool is_over = false;
+  std::string end_reason;
+  int loser_side = -1;
+  int last_attacker_uid = -1;
+  int last_defender_uid = -1;
+  int next_uid = 1;
+  DetRng rng;
+  std::shared_ptr<const CombatCatalog> catalog;
+
+  static int opponent(int side) { return side == SIDE_A ? SIDE_B : SIDE_A; }
+  static bool is_side(int side) { return side == SIDE_A || side == SIDE_B; }
+
+  void set_seed(int64_t seed) { rng.set_seed(seed); }
+  CombatSnapshot to_dict() const;
+  static CombatState from_dict(const CombatSnapshot& data, std::shared_ptr<const CombatCatalog> catalog = nullptr);
+  // An independent copy whose generator continues the same sequence.
+  CombatState duplicate_state() const { return *this; }
+
+  // Board.
+  int slot_count(int side) const;
+  void set_slot_count(int side, int count);
+  // Stores the unit and answers the stored unit (whose address stays valid for
+  // the state's life), or nullptr when the side has no room.
+  CombatUnit* add_unit(CombatUnit unit, int side, int slot = -1);
+  void remove_from_board(CombatUnit* unit);
+  CombatUnit* get_unit(int uid);
+  const CombatUnit* get_unit(int uid) const;
+  CombatUnit* unit_at(int side, int slot);
+  const CombatUnit* unit_at(int side, int slot) const;
+  std::vector<CombatUnit*> living_units(int side);
+  std::vector<const CombatUnit*> living_units(int side) const;
+  std::vector<CombatUnit*> all_living_units();
+  std::vector<const CombatUnit*> all_living_units() const;
+  std::vector<int> empty_slots(int side) const;
+  int first_empty_slot(int side) const;
+  bool is_hero_dead(int side) const;
+
+  // The unit table in insertion order, dead and removed units included.
+  const CombatUnitTable& units() const { return _units; }
+  std::vector<CombatUnit*> unit_list();
+  size_t unit_count() const { return _units.size(); }
+
+  // The side's unlocked passive skills (HeroSkill dictionaries) in stored
+  // order. Copies of a state share the lists, which never change in place.
+  const std::vector<Dict>& hero_passives(int side) const;
+  void set_hero_passives(int side, std::vector<Dict> passives);
+  void add_hero_passive(int side, const Dict& passive);
+
+  // Tallies, counters and modifiers.
+  void set_tally(int side, const Dict& tally);
+  Dict get_tally(int side) const;
+  int64_t counter(int side, const std::string& key) const;
+  void add_counter(int side, const std::string& key, int64_t amount);
+  std::vector<Dict> passives_for(int side, const std::string& trigger) const;
+  int64_t modifier(int side, const std::string& effect) const;
+  Dict modifier_skill(int side, const std::string& effect) const;
+  bool has_modifier(int side, const std::string& effect) const;
+
+ private:
+  CombatUnitTable _units;
+  std::array<std::shared_ptr<const std::vector<Dict>>, 2> _passives;
+
+  void _restore_rows(const CombatSnapshot& data);
+  void _restore_units(const CombatSnapshot& data);
+  void _reconcile_board();
+  void _restore_scalars(const CombatSnapshot& data);
+  void _restore_rng(const CombatSnapshot& data);
+};

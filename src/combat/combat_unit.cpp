@@ -1,0 +1,389 @@
+#include "combat/combat_unit.h"
+
+#include <algorithm>
+
+#include "combat/combat_catalog.h"
+#include "core/log.h"
+#include "core/text.h"
+
+namespace {
+
+const std::vector<AbilityData>& no_abilities() {
+  static const std::vector<AbilityData> kNone;
+  return kNone;
+}
+
+bool contains(const std::vector<std::string>& list, std::string_view value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+int snapshot_int(const Dict& d, std::string_view key, int def) {
+  const int64_t v = dict_int64(d, key, def);
+  return static_cast<int>(std::clamp<int64_t>(v, -CombatUnit::SNAPSHOT_INT_LIMIT, CombatUnit::SNAPSHOT_INT_LIMIT));
+}
+
+std::vector<std::vector<std::string>> parse_members(std::string_view body) {
+  std::vector<std::vector<std::string>> members;
+  for (const std::string& part : text::split(body, '|')) {
+    std::vector<std::string> member;
+    for (const std::string& piece : text::split(part, ','))
+      if (!piece.empty()) member.push_back(piece);
+    members.push_back(std::move(member));
+  }
+  return members;
+}
+
+void fold_members(std::vector<std::vector<std::string>>& members, size_t count) {
+  while (members.size() > count && members.size() > 1) {
+    std::vector<std::string> last = std::move(members.back());
+    members.pop_back();
+    std::vector<std::string>& into = members.back();
+    for (std::string& tag : last)
+      if (!contains(into, tag)) into.push_back(std::move(tag));
+  }
+}
+
+// A status value from outside: flags and whole numbers only; anything else
+// (text, lists, objects, null) has no meaning as a status and is dropped.
+bool read_status_value(const Dict& v, StatusValue& out) {
+  if (v.is_boolean()) {
+    out = StatusValue::flag(v.get<bool>());
+    return true;
+  }
+  if (v.is_number()) {
+    const int64_t n = dict::to_int(v, 0);
+    out = StatusValue::number(std::clamp<int64_t>(n, -CombatUnit::SNAPSHOT_INT_LIMIT, CombatUnit::SNAPSHOT_INT_LIMIT));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string CombatUnit::normalize_tag(std::string_view tag) {
+  std::string t = text::lower(text::trim(tag));
+  if (t == "clief") return "cleave";
+  return t;
+}
+
+int CombatUnit::creatures_alive(int64_t hp, int64_t max_hp, int64_t count) {
+  if (hp <= 0) return 0;
+  if (count <= 1) return 1;
+  const int64_t cap = std::max<int64_t>(1, max_hp);
+  const int64_t alive = (hp * count + cap - 1) / cap;
+  return static_cast<int>(std::clamp<int64_t>(alive, 1, count));
+}
+
+std::vector<std::string> CombatUnit::card_tags(const CardData* data) {
+  std::vector<std::string> out;
+  if (!data) return out;
+  for (const std::string& raw : data->tags) {
+    std::string tag = normalize_tag(raw);
+    if (!tag.empty() && !contains(out, tag)) out.push_back(std::move(tag));
+  }
+  for (const std::string& key : CardData::INNATE_STATUS_KEYS)
+    if (data->has_keyword_status(key) && !contains(out, key)) out.push_back(key);
+  if (contains(out, "invisible") && !contains(out, INVISIBLE_KEEP)) out.push_back(INVISIBLE_KEEP);
+  return out;
+}
+
+CombatUnit CombatUnit::from_card_data(const CardPtr& data, const std::string& faction_key) {
+  CombatUnit unit;
+  unit.card_data = data;
+  unit.faction_key = faction_key;
+  if (!data) return unit;
+  unit.card_id = data->id;
+  unit.attack = data->base_attack;
+  unit.base_attack = data->base_attack;
+  unit.health = data->base_health;
+  unit.base_health = data->base_health;
+  unit.max_health = std::max(data->max_health, data->base_health);
+  unit.xp_bounty = data->xp_bounty;
+  for (const Dict& stack : data->poison_stacks) {
+    if (!stack.is_object()) continue;
+    unit.poison_stacks.push_back(PoisonStack{dict_int(stack, "amount", 0), dict_int(stack, "turns_left", 0)});
+  }
+  // card_tags already holds the innate statuses and the kept invisibility, in
+  // the order the steps add them.
+  for (const std::string& tag : card_tags(data.get())) unit.add_tag(tag);
+  unit.max_attacks = std::max(1, data->max_attacks);
+  if (unit.has_tag("inspiration")) unit.max_attacks = std::max(unit.max_attacks, 2);
+  unit.attacks_left = 0;
+  unit.refresh_carapace();
+  return unit;
+}
+
+UnitSnapshot CombatUnit::to_dict() const {
+  // Reserved up front: the ordered object is a vector whose entries have a
+  // const key, so growing it copies every value stored so far.
+  Dict d = Dict::object();
+  d.get_ref<Dict::object_t&>().reserve(19);
+  d["uid"] = uid;
+  d["side"] = side;
+  d["slot"] = slot;
+  d["card_id"] = card_id;
+  d["faction_key"] = faction_key;
+  d["attack"] = attack;
+  d["health"] = health;
+  d["max_health"] = max_health;
+  d["base_attack"] = base_attack;
+  d["base_health"] = base_health;
+  d["max_attacks"] = max_attacks;
+  d["attacks_left"] = attacks_left;
+  d["stack_count"] = stack_count;
+  d["xp_bounty"] = xp_bounty;
+  Dict tag_list = Dict::array();
+  tag_list.get_ref<Dict::array_t&>().reserve(_kw.tags().size());
+  for (const std::string& tag : _kw.tags()) tag_list.push_back(tag);
+  d["tags"] = std::move(tag_list);
+  Dict status_obj = Dict::object();
+  status_obj.get_ref<Dict::object_t&>().reserve(_kw.status_count());
+  for (const auto& [key, value] : _kw.statuses()) {
+    if (value.boolean)
+      status_obj[key] = value.value != 0;
+    else
+      status_obj[key] = value.value;
+  }
+  d["statuses"] = std::move(status_obj);
+  Dict stacks = Dict::array();
+  for (const PoisonStack& p : poison_stacks) {
+    Dict s = Dict::object();
+    s["amount"] = p.amount;
+    s["turns_left"] = p.turns_left;
+    stacks.push_back(std::move(s));
+  }
+  d["poison_stacks"] = std::move(stacks);
+  d["is_dead"] = is_dead;
+  d["instance_key"] = instance_key;
+  return d;
+}
+
+CombatUnit CombatUnit::from_dict(const UnitSnapshot& data, const CombatCatalog* catalog) {
+  CombatUnit unit;
+  unit.uid = snapshot_int(data, "uid", -1);
+  unit.side = snapshot_int(data, "side", 0);
+  unit.slot = snapshot_int(data, "slot", -1);
+  unit.card_id = dict_str(data, "card_id", "");
+  unit.faction_key = dict_str(data, "faction_key", "");
+  unit.attack = snapshot_int(data, "attack", 0);
+  unit.health = snapshot_int(data, "health", 0);
+  unit.max_health = snapshot_int(data, "max_health", 1);
+  unit.base_attack = snapshot_int(data, "base_attack", 0);
+  unit.base_health = snapshot_int(data, "base_health", 1);
+  unit.max_attacks = snapshot_int(data, "max_attacks", 1);
+  unit.attacks_left = snapshot_int(data, "attacks_left", 0);
+  unit.stack_count = snapshot_int(data, "stack_count", 1);
+  if (unit.stack_count > MAX_STACK_COUNT) {
+    Log::warning(text::fmt("CombatUnit: stack count %d of unit %d capped at %d.",
+                           {std::to_string(unit.stack_count), std::to_string(unit.uid), std::to_string(MAX_STACK_COUNT)}));
+    unit.stack_count = MAX_STACK_COUNT;
+  }
+  unit.xp_bounty = snapshot_int(data, "xp_bounty", 0);
+  unit.is_dead = dict_bool(data, "is_dead", false);
+  unit.instance_key = dict_str(data, "instance_key", "");
+
+  const Dict& tag_list = dict::get(data, "tags");
+  if (tag_list.is_array()) {
+    for (const Dict& entry : tag_list) {
+      if (!(entry.is_string() || entry.is_number() || entry.is_boolean())) continue;
+      std::string tag = dict::to_str(entry);
+      if (tag.empty() || unit._has_tag_exact(tag)) continue;
+      if (unit._kw.tags().size() >= MAX_SNAPSHOT_TAGS) {
+        Log::warning(text::fmt("CombatUnit: unit %d has more than %d tags; the rest are dropped.",
+                               {std::to_string(unit.uid), std::to_string(MAX_SNAPSHOT_TAGS)}));
+        break;
+      }
+      unit._kw.add_tag(tag);
+      unit.set_status(tag, true);
+    }
+  }
+
+  const Dict& status_obj = dict::get(data, "statuses");
+  if (status_obj.is_object()) {
+    unit._kw.clear_statuses();
+    for (auto it = status_obj.begin(); it != status_obj.end(); ++it) {
+      StatusValue value;
+      if (!read_status_value(it.value(), value)) {
+        Log::warning(text::fmt("CombatUnit: status '%s' of unit %d is neither a flag nor a number; dropped.",
+                               {it.key(), std::to_string(unit.uid)}));
+        continue;
+      }
+      if (unit._kw.status_count() >= MAX_SNAPSHOT_STATUSES) {
+        Log::warning(text::fmt("CombatUnit: unit %d has more than %d statuses; the rest are dropped.",
+                               {std::to_string(unit.uid), std::to_string(MAX_SNAPSHOT_STATUSES)}));
+        break;
+      }
+      unit._kw.append_status_unique(it.key(), value);
+    }
+  }
+
+  const Dict& stacks = dict::get(data, "poison_stacks");
+  if (stacks.is_array()) {
+    for (const Dict& entry : stacks) {
+      if (!entry.is_object()) continue;
+      PoisonStack stack{snapshot_int(entry, "amount", 0), snapshot_int(entry, "turns_left", 0)};
+      if (stack.amount <= 0) continue;
+      if (stack.turns_left <= 0 || stack.turns_left > 3) stack.turns_left = 3;
+      if (unit.poison_stacks.size() >= MAX_SNAPSHOT_POISON_STACKS) {
+        Log::warning(text::fmt("CombatUnit: unit %d has more than %d poison stacks; the rest are dropped.",
+                               {std::to_string(unit.uid), std::to_string(MAX_SNAPSHOT_POISON_STACKS)}));
+        break;
+      }
+      unit.poison_stacks.push_back(stack);
+      // A unit that already carries the tag keeps its squad lists as stored:
+      // rewriting them here, before the card is known, would count the card's
+      // own keywords as gained and change the snapshot on every round trip.
+      if (unit._has_tag_exact("poisoned"))
+        unit.set_status("poisoned", true);
+      else
+        unit.add_tag("poisoned");
+    }
+  }
+
+  if (catalog) unit.card_data = catalog->get_card(unit.card_id);
+  return unit;
+}
+
+bool CombatUnit::_status_truthy(std::string_view key) const {
+  const StatusValue* v = _kw.find_status(key);
+  return v && v->truthy();
+}
+
+bool CombatUnit::has_tag(std::string_view tag) const {
+  if (_has_tag_exact(tag)) return true;
+  const std::string norm = normalize_tag(tag);
+  return norm != tag && !norm.empty() && _has_tag_exact(norm);
+}
+
+bool CombatUnit::has_status(std::string_view name) const {
+  if (_has_tag_exact(name) || _status_truthy(name)) return true;
+  const std::string simple = text::lower(text::trim(name));
+  if (simple == name || simple.empty()) return false;
+  return has_tag(simple) || _status_truthy(simple);
+}
+
+int64_t CombatUnit::status_int(std::string_view key, int64_t def) const {
+  const StatusValue* v = _kw.find_status(key);
+  return v ? v->value : def;
+}
+
+std::vector<std::string> CombatUnit::gained_tags() const {
+  if (!card_data) return _kw.tag_list();
+  const std::vector<std::string> own = card_tags(card_data.get());
+  std::vector<std::string> out;
+  for (const std::string& tag : _kw.tags())
+    if (!contains(own, tag)) out.push_back(tag);
+  return out;
+}
+
+bool CombatUnit::owns_invisibility() const {
+  if (has_tag(INVISIBLE_KEEP)) return true;
+  return card_data && contains(card_tags(card_data.get()), "invisible");
+}
+
+bool CombatUnit::has_carapace_up() const { return _status_truthy(CARAPACE_UP); }
+
+const std::vector<AbilityData>& CombatUnit::get_abilities() const {
+  return card_data ? card_data->abilities : no_abilities();
+}
+
+const std::string* CombatUnit::_squad_entry_key() const {
+  for (const auto& entry : _kw.statuses())
+    if (text::starts_with(entry.first, SQUAD_KW_PREFIX)) return &entry.first;
+  return nullptr;
+}
+
+int CombatUnit::_member_count() const { return std::clamp(stack_count, 1, MAX_STACK_COUNT); }
+
+std::vector<std::vector<std::string>> CombatUnit::squad_members() const {
+  const size_t count = static_cast<size_t>(_member_count());
+  const std::vector<std::string> gained = gained_tags();
+  const std::string* key = _squad_entry_key();
+  if (!key) return std::vector<std::vector<std::string>>(count, gained);
+
+  std::vector<std::vector<std::string>> members =
+      parse_members(std::string_view(*key).substr(std::string_view(SQUAD_KW_PREFIX).size()));
+  std::vector<std::string> kept_anywhere;
+  for (std::vector<std::string>& member : members) {
+    std::vector<std::string> kept;
+    for (std::string& tag : member) {
+      if (!contains(gained, tag)) continue;
+      if (!contains(kept_anywhere, tag)) kept_anywhere.push_back(tag);
+      kept.push_back(std::move(tag));
+    }
+    member = std::move(kept);
+  }
+  // A gained tag the entry does not track belongs to every creature.
+  for (const std::string& tag : gained) {
+    if (contains(kept_anywhere, tag)) continue;
+    for (std::vector<std::string>& member : members) member.push_back(tag);
+  }
+  if (members.size() < count) members.resize(count);
+  fold_members(members, count);
+  return members;
+}
+
+void CombatUnit::set_squad_members(const std::vector<std::vector<std::string>>& given) {
+  if (const std::string* key = _squad_entry_key()) _kw.erase_status(std::string(*key));
+  const size_t count = static_cast<size_t>(_member_count());
+  std::vector<std::vector<std::string>> members = given;
+  fold_members(members, count);
+  if (count <= 1) return;
+
+  const std::vector<std::string> gained = gained_tags();
+  bool plain = true;
+  for (const std::vector<std::string>& member : members) {
+    if (member.size() != gained.size()) {
+      plain = false;
+      break;
+    }
+    for (const std::string& tag : member) {
+      if (!contains(gained, tag)) {
+        plain = false;
+        break;
+      }
+    }
+    if (!plain) break;
+  }
+  if (plain) return;
+
+  std::vector<std::string> parts;
+  parts.reserve(members.size());
+  for (const std::vector<std::string>& member : members) parts.push_back(text::join(member, ","));
+  set_status(std::string(SQUAD_KW_PREFIX) + text::join(parts, "|"), true);
+}
+
+bool CombatUnit::add_tag(std::string_view raw) {
+  const std::string tag = normalize_tag(raw);
+  if (tag.empty()) return false;
+  const bool is_new = _kw.add_tag(tag);
+  set_status(tag, true);
+  if (tag == "inspiration") {
+    max_attacks = std::max(max_attacks, 2);
+    attacks_left = std::max(attacks_left, max_attacks);
+  }
+  if (tag == CARAPACE_TAG && is_new) refresh_carapace();
+  if (_squad_entry_key()) {
+    std::vector<std::vector<std::string>> members = squad_members();
+    for (std::vector<std::string>& member : members)
+      if (!contains(member, tag)) member.push_back(tag);
+    set_squad_members(members);
+  }
+  return is_new;
+}
+
+bool CombatUnit::remove_tag(std::string_view raw) {
+  const std::string tag = normalize_tag(raw);
+  if (tag.empty()) return false;
+  const bool removed_tag = _kw.remove_tag(tag);
+  const bool removed_status = _kw.erase_status(tag);
+  return removed_tag || removed_status;
+}
+
+bool CombatUnit::refresh_carapace() {
+  if (!has_tag(CARAPACE_TAG) || has_carapace_up()) return false;
+  set_status(CARAPACE_UP, true);
+  return true;
+}
+
+void CombatUnit::break_carapace() { _kw.erase_status(CARAPACE_UP); }

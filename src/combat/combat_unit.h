@@ -1,0 +1,110 @@
+#pragma once
+// One unit on one side of a fight or of a buy-phase board: a card placed on a
+// board, possibly a squad of several creatures of that card. Knows nothing of
+// the board; the state writes its side and slot.
+#include <cstdint>
+#include <string>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "combat/unit_keywords.h"
+#include "core/dict.h"
+#include "data/card_data.h"
+
+class CombatCatalog;
+
+struct PoisonStack {
+  int amount = 0;
+  int turns_left = 0;
+  bool operator==(const PoisonStack&) const = default;
+};
+
+// The dictionary form of a unit.
+using UnitSnapshot = Dict;
+
+class CombatUnit {
+ public:
+  static constexpr const char* CARAPACE_TAG = "carapace";
+  static constexpr const char* CARAPACE_UP = "carapace_up";
+  static constexpr const char* INVISIBLE_KEEP = "invisible_keep";
+  static constexpr const char* SQUAD_KW_PREFIX = "squad_kw:";
+  // Restored snapshots come from outside; a squad larger than this would make
+  // the per-creature keyword lists (one list per creature) unbounded.
+  static constexpr int MAX_STACK_COUNT = 1000;
+  // Whole numbers read from a snapshot are clamped to this magnitude, so later
+  // sums and products of stats stay far from overflow.
+  static constexpr int64_t SNAPSHOT_INT_LIMIT = 1000000000;
+  static constexpr size_t MAX_SNAPSHOT_TAGS = 256;
+  static constexpr size_t MAX_SNAPSHOT_STATUSES = 1024;
+  static constexpr size_t MAX_SNAPSHOT_POISON_STACKS = 256;
+
+  int uid = -1;
+  int side = 0;
+  int slot = -1;
+  std::string card_id;
+  CardPtr card_data;
+  std::string faction_key;
+  int attack = 0;
+  int health = 0;
+  int max_health = 1;
+  int base_attack = 0;
+  int base_health = 1;
+  int max_attacks = 1;
+  int attacks_left = 0;
+  int stack_count = 1;
+  int xp_bounty = 0;
+  std::vector<PoisonStack> poison_stacks;
+  bool is_dead = false;
+  int death_slot = -1;
+  std::string instance_key;
+
+  static CombatUnit from_card_data(const CardPtr& data, const std::string& faction_key = "");
+  UnitSnapshot to_dict() const;
+  static CombatUnit from_dict(const UnitSnapshot& data, const CombatCatalog* catalog = nullptr);
+  static std::vector<std::string> card_tags(const CardData* data);
+  static std::string normalize_tag(std::string_view tag);
+  static int creatures_alive(int64_t hp, int64_t max_hp, int64_t count);
+
+  bool is_alive() const { return !is_dead && health > 0; }
+  bool can_strike() const { return is_alive() && attacks_left > 0 && !has_status("cannot_attack"); }
+  bool is_defender() const { return has_status("defender"); }
+  bool is_ranged() const { return has_tag("ranged") || has_tag("long_distance"); }
+  bool has_tag(std::string_view tag) const;
+  bool has_status(std::string_view name) const;
+  std::vector<std::string> gained_tags() const;
+  bool owns_invisibility() const;
+  bool has_carapace_up() const;
+  const std::vector<AbilityData>& get_abilities() const;
+  std::vector<std::vector<std::string>> squad_members() const;
+
+  bool add_tag(std::string_view tag);
+  bool remove_tag(std::string_view tag);
+  void set_squad_members(const std::vector<std::vector<std::string>>& members);
+  bool refresh_carapace();
+  void break_carapace();
+
+  // Keywords in the order gained, without duplicates.
+  UnitKeywords::TagRange tags() const { return _kw.tags(); }
+  std::vector<std::string> tag_list() const { return _kw.tag_list(); }
+  // The status store: every tag as true plus the markers and counters that
+  // the engine, the effects and the hero skills attach, in the order first set.
+  std::span<const UnitKeywords::Entry> statuses() const { return _kw.statuses(); }
+  size_t status_count() const { return _kw.status_count(); }
+  const StatusValue* status(std::string_view key) const { return _kw.find_status(key); }
+  void set_status(std::string_view key, bool on) { _kw.set_status(key, StatusValue::flag(on)); }
+  void set_status_int(std::string_view key, int64_t value) { _kw.set_status(key, StatusValue::number(value)); }
+  int64_t status_int(std::string_view key, int64_t def = 0) const;
+  bool erase_status(std::string_view key) { return _kw.erase_status(key); }
+
+  // Field by field; the card record compares by identity.
+  bool operator==(const CombatUnit& other) const = default;
+
+ private:
+  UnitKeywords _kw;
+
+  bool _has_tag_exact(std::string_view tag) const { return _kw.has_tag(tag); }
+  bool _status_truthy(std::string_view key) const;
+  const std::string* _squad_entry_key() const;
+  int _member_count() const;
+};

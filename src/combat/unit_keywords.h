@@ -1,0 +1,89 @@
+#pragma once
+// A unit's keywords and status store in one flat block: the tag list (in the
+// order gained) followed by the status entries (in the order first set).
+// Both live in a single vector, so copying a unit costs one allocation for
+// all of them; the two sections keep their own order.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// A status entry is either a flag (true/false) or a whole-number counter.
+struct StatusValue {
+  int64_t value = 0;
+  bool boolean = false;
+
+  static StatusValue flag(bool on) { return StatusValue{on ? 1 : 0, true}; }
+  static StatusValue number(int64_t n) { return StatusValue{n, false}; }
+  bool truthy() const { return value != 0; }
+  bool operator==(const StatusValue&) const = default;
+};
+
+class UnitKeywords {
+ public:
+  using Entry = std::pair<std::string, StatusValue>;
+
+  // Iterates the tag section, yielding the tag texts.
+  class TagRange {
+   public:
+    class iterator {
+     public:
+      using value_type = std::string;
+      using difference_type = std::ptrdiff_t;
+      iterator() = default;
+      explicit iterator(const Entry* e) : _e(e) {}
+      const std::string& operator*() const { return _e->first; }
+      const std::string* operator->() const { return &_e->first; }
+      iterator& operator++() {
+        ++_e;
+        return *this;
+      }
+      iterator operator++(int) {
+        iterator old = *this;
+        ++_e;
+        return old;
+      }
+      bool operator==(const iterator&) const = default;
+
+     private:
+      const Entry* _e = nullptr;
+    };
+    TagRange(const Entry* first, size_t count) : _first(first), _count(count) {}
+    iterator begin() const { return iterator(_first); }
+    iterator end() const { return iterator(_first + _count); }
+    size_t size() const { return _count; }
+    bool empty() const { return _count == 0; }
+    const std::string& operator[](size_t i) const { return _first[i].first; }
+
+   private:
+    const Entry* _first;
+    size_t _count;
+  };
+
+  TagRange tags() const { return TagRange(_entries.data(), _tag_count); }
+  std::vector<std::string> tag_list() const;
+  bool has_tag(std::string_view tag) const;
+  // Appends a tag that is not there yet; answers whether it was new.
+  bool add_tag(std::string_view tag);
+  bool remove_tag(std::string_view tag);
+
+  std::span<const Entry> statuses() const { return {_entries.data() + _tag_count, _entries.size() - _tag_count}; }
+  size_t status_count() const { return _entries.size() - _tag_count; }
+  const StatusValue* find_status(std::string_view key) const;
+  StatusValue* find_status(std::string_view key);
+  // A new key goes to the end of the statuses; a known key keeps its place.
+  void set_status(std::string_view key, StatusValue value);
+  // For keys known to be new (read from a JSON object, whose keys are unique).
+  void append_status_unique(std::string key, StatusValue value);
+  bool erase_status(std::string_view key);
+  void clear_statuses() { _entries.resize(_tag_count); }
+
+  bool operator==(const UnitKeywords&) const = default;
+
+ private:
+  std::vector<Entry> _entries;
+  uint32_t _tag_count = 0;
+};

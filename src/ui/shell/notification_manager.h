@@ -1,0 +1,96 @@
+#pragma once
+// Brief messages to the player: a text in a pill-shaped glass banner that
+// pops up in the middle of the screen, floats upward and fades. Info, warning
+// and alert toasts, plus the phase banner and the your-turn banner that the
+// service shows by itself during a match. An overlay over the mounted
+// screens that takes no pointer input and keeps animating under pause.
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ui/theme/themed_panel.h"
+
+struct AudioStream;
+class QLabel;
+class Tween;
+
+// The holder of one toast: it places the toast and paints its banner with the
+// banner's scale, opacity and float.
+class ToastHolder : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ToastHolder(QWidget* parent);
+  ThemedPanel* banner() const { return _banner; }
+  QLabel* label() const { return _label; }
+  double scale = 0.8;
+  double opacity = 0.0;
+  double rise = 0.0;  // the banner's vertical position inside the holder
+  Tween* tween = nullptr;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  friend class NotificationManager;
+  ThemedPanel* _banner = nullptr;
+  QLabel* _label = nullptr;
+};
+
+class NotificationManager : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int LAYER_ORDER = 120;
+  static constexpr double PHASE_ALERT_DURATION = 1.8;
+  static constexpr double YOUR_TURN_DURATION = 1.8;
+  static constexpr double STACK_GAP = 8.0;
+  static constexpr double TOAST_MAX_WIDTH_RATIO = 0.7;
+  static constexpr int TOAST_FONT = 28;
+  static constexpr int TOAST_FONT_WRAPPED = 22;
+  static constexpr double TOAST_PAD_H = 30.0;
+  static constexpr double TOAST_PAD_V = 10.0;
+
+  // The layer covers its host (the main window) and stays above its content.
+  explicit NotificationManager(QWidget* host = nullptr);
+  static NotificationManager* instance();
+
+  // What the service reads of the match and plays through; set by the program.
+  std::function<bool()> match_active;
+  std::function<bool()> phase_banner_blocked;  // a "blocks_phase_banner" node is visible
+  std::function<void(std::shared_ptr<AudioStream>)> play_sfx;
+
+  ToastHolder* show_info(const QString& text, double duration = 1.2);
+  ToastHolder* show_warning(const QString& text, double duration = 1.2, const QColor& color = QColor());
+  ToastHolder* show_alert(const QString& text, double duration = 1.8, const QColor& color = QColor());
+  void dismiss_phase_banner();
+  void clear_all_toasts();
+
+  // Match events (connected to the event hub by the program).
+  void on_phase_changed(const QString& phase);
+  void on_combat_turn_changed(bool is_player_turn, double time_left);
+  void on_match_ended() { clear_all_toasts(); }
+
+  const std::vector<QPointer<ToastHolder>>& active_toasts() const { return _active; }
+  ToastHolder* phase_toast() const { return _phase_toast; }
+  ToastHolder* turn_toast() const { return _turn_toast; }
+
+ signals:
+  // The event hub's action_error: every warning goes out with its text.
+  void action_error(const QString& text);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  ToastHolder* show_toast(const QString& text, double duration, const QColor& color, bool warning);
+  void end_toast(ToastHolder* holder);
+  void dismiss(ToastHolder* holder);
+  void restack();
+  void follow_host();
+
+  std::vector<QPointer<ToastHolder>> _active;
+  QPointer<ToastHolder> _phase_toast;
+  QPointer<ToastHolder> _turn_toast;
+};

@@ -1,0 +1,93 @@
+#pragma once
+// Decides which screen the program shows: exactly one screen at a time,
+// mounted inside one full-window host whose edges follow the safe area.
+// Every match starts through start_game and ends through on_match_ended,
+// after which the switcher picks the screen to return to.
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "core/dict.h"
+
+class SafeArea;
+
+class SceneManager : public QObject {
+  Q_OBJECT
+ public:
+  using Factory = std::function<QWidget*()>;
+
+  explicit SceneManager(QObject* parent = nullptr);
+  ~SceneManager() override;
+  static SceneManager* instance();
+
+  // The window the host fills, and the platform's own start screen.
+  void set_root(QWidget* root);
+  void set_start_screen(QWidget* start_screen);
+  // Screens by node name ("MainMenuUI", "GameBoard", "WorldMapUI",
+  // "StorySceneUI", "StoryFlowchartUI", "AdminPanel"); a name without a
+  // factory mounts an empty placeholder of that name.
+  void register_screen(const std::string& node_name, Factory factory);
+
+  // What the switcher reads of the other services; each may stay unset.
+  struct Hooks {
+    std::function<bool()> headless;
+    std::function<Dict(const Dict&)> prepare_first_match;  // the tutorial rewrite
+    std::function<void(const std::string&)> set_player_faction;
+    std::function<void(const Dict&)> start_match;           // the match flow's start_game
+    std::function<void()> unpause;
+    std::function<bool()> open_map_after_match;
+    std::function<void()> clear_open_map_after_match;
+    std::function<std::string()> consume_pending_return_node;
+    std::function<std::string()> current_chapter_id;
+    std::function<bool()> return_to_lobby_after_match;
+    std::function<void()> clear_return_to_lobby;
+    std::function<bool()> is_in_lobby;
+    std::function<void(QWidget* menu)> open_lobby_room;
+    std::function<bool()> admin_allowed;
+    std::function<void(bool)> web_gameplay;  // web builds: the page's quorvalGameplay
+  } hooks;
+
+  // Start-up: the safe area, then the first mount after the start-up frame.
+  void start();
+  SafeArea* safe_area() const { return _safe_area; }
+  QWidget* safe_host() const { return _safe_host; }
+  QWidget* current_scene() const { return _current; }
+
+  void start_game(const Dict& match_config = Dict::object());
+  void open_world_map();
+  void open_story_scene(const std::string& node_id = "prologue_start");
+  void open_story_flowchart(const std::string& chapter_id = "");
+  void open_admin_panel();
+  void open_main_menu();
+  void return_to_main_menu();
+  // The event hub's match_ended.
+  void on_match_ended();
+
+ signals:
+  // Emitted by return_to_main_menu: the event hub's match_ended.
+  void match_ended();
+  void scene_changed(QWidget* scene);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void clear_current();
+  void free_start_screen();
+  QWidget* create(const std::string& node_name);
+  void mount(QWidget* screen);
+  void ensure_host();
+  void apply_host_margins();
+  void show_main_menu();
+  void open_simple(const std::string& node_name, const char* field = nullptr, const std::string& value = "");
+
+  QPointer<QWidget> _root;
+  QPointer<QWidget> _start_screen;
+  QPointer<QWidget> _current;
+  QPointer<QWidget> _safe_host;
+  SafeArea* _safe_area = nullptr;
+  std::map<std::string, Factory> _factories;
+};

@@ -1,0 +1,108 @@
+#include "ui/theme/themed_panel.h"
+
+#include <QEvent>
+#include <QLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "ui/theme/style_overrides.h"
+#include "ui/theme/theme_manager.h"
+#include "ui/theme/themed_style.h"
+#include "ui/theme/ui_effects.h"
+
+ThemedPanel::ThemedPanel(QWidget* parent, const QString& variation) : QWidget(parent) {
+  setAttribute(Qt::WA_TranslucentBackground, false);
+  if (!variation.isEmpty()) set_variation(variation);
+}
+
+void ThemedPanel::set_variation(const QString& variation) {
+  setProperty(ThemedStyle::VARIATION_PROPERTY, variation);
+  refresh_layout_margins();
+  update();
+}
+
+QString ThemedPanel::variation() const { return property(ThemedStyle::VARIATION_PROPERTY).toString(); }
+
+std::string ThemedPanel::kind() const { return ThemedStyle::kind_of(this); }
+
+void ThemedPanel::set_style_override(PanelStylePtr style) {
+  StyleOverrides::set(this, "panel", std::move(style));
+  refresh_layout_margins();
+}
+
+void ThemedPanel::remove_style_override() {
+  StyleOverrides::clear(this, "panel");
+  refresh_layout_margins();
+}
+
+PanelStylePtr ThemedPanel::style_override() const { return StyleOverrides::get(this, "panel"); }
+
+PanelStylePtr ThemedPanel::current_style() const {
+  if (auto s = style_override()) return s;
+  ThemeManager* tm = ThemeManager::instance();
+  if (!tm || !tm->game_theme()) return nullptr;
+  return tm->game_theme()->style(kind(), "panel");
+}
+
+void ThemedPanel::set_material(std::shared_ptr<GlassMaterial> material) {
+  _material = std::move(material);
+  update();
+}
+
+void ThemedPanel::set_surface_opacity(double opacity) {
+  _surface_opacity = std::clamp(opacity, 0.0, 1.0);
+  update();
+}
+
+void ThemedPanel::refresh_layout_margins() {
+  if (!layout()) return;
+  auto s = current_style();
+  QMarginsF m = s ? s->content_margins + ThemedStyle::reserved(*s) : QMarginsF();
+  layout()->setContentsMargins(int(m.left() + 0.5), int(m.top() + 0.5), int(m.right() + 0.5), int(m.bottom() + 0.5));
+}
+
+void ThemedPanel::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::StyleChange) refresh_layout_margins();
+  QWidget::changeEvent(event);
+}
+
+void ThemedPanel::paint_glass(QPainter& p, const QRectF& r) const {
+  const GlassMaterial& m = *_material;
+  QPainterPath shape;
+  double rad = std::min(m.corner_radius_px, std::min(r.width(), r.height()) / 2);
+  shape.addRoundedRect(r, rad, rad);
+  p.fillPath(shape, m.tint_color);
+  // The warm highlight fades down over the top share of the panel.
+  QLinearGradient hl(0, r.top(), 0, r.top() + r.height() * m.highlight_height);
+  hl.setColorAt(0, m.highlight_color);
+  QColor clear = m.highlight_color;
+  clear.setAlpha(0);
+  hl.setColorAt(1, clear);
+  p.fillPath(shape, hl);
+  double hw = m.rim_width_px / 2;
+  QPainterPath rim;
+  rim.addRoundedRect(r.adjusted(hw, hw, -hw, -hw), rad, rad);
+  p.setPen(QPen(m.rim_color, m.rim_width_px));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(rim);
+}
+
+void ThemedPanel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setOpacity(_surface_opacity);
+  double k = UIEffects::scale_of(this);
+  if (std::abs(k - 1.0) > 1e-6) {
+    QPointF pv = UIEffects::pivot_of(this);
+    p.translate(pv);
+    p.scale(k, k);
+    p.translate(-pv);
+  }
+  auto s = current_style();
+  QRectF r = rect();
+  if (s) {
+    r = r.marginsRemoved(ThemedStyle::reserved(*s));
+    s->fitted(ThemedStyle::MAX_RESERVED_OVERDRAW)->draw(p, r);
+  }
+  if (_material) paint_glass(p, r);
+}

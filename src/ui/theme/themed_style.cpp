@@ -1,0 +1,380 @@
+#include "ui/theme/themed_style.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTreeView>
+
+#include "ui/theme/game_theme.h"
+#include "ui/theme/style_overrides.h"
+#include "ui/theme/ui_effects.h"
+
+namespace {
+bool has_variation(const QWidget* w) {
+  return w && !w->property(ThemedStyle::VARIATION_PROPERTY).toString().isEmpty();
+}
+}  // namespace
+
+ThemedStyle::ThemedStyle(std::shared_ptr<const GameTheme> theme)
+    : QProxyStyle(QStyleFactory::create("Fusion")), _theme(std::move(theme)) {}
+
+std::string ThemedStyle::base_kind_of(const QWidget* w) {
+  if (!w) return "PanelContainer";
+  if (qobject_cast<const QRadioButton*>(w)) return "CheckBox";
+  if (qobject_cast<const QCheckBox*>(w)) return w->property(SWITCH_PROPERTY).toBool() ? "CheckButton" : "CheckBox";
+  if (qobject_cast<const QPushButton*>(w) || qobject_cast<const QToolButton*>(w)) return "Button";
+  if (qobject_cast<const QComboBox*>(w)) return "OptionButton";
+  if (qobject_cast<const QLineEdit*>(w)) return "LineEdit";
+  if (qobject_cast<const QProgressBar*>(w)) return "ProgressBar";
+  if (auto* s = qobject_cast<const QSlider*>(w)) return s->orientation() == Qt::Horizontal ? "HSlider" : "VSlider";
+  if (auto* s = qobject_cast<const QScrollBar*>(w))
+    return s->orientation() == Qt::Horizontal ? "HScrollBar" : "VScrollBar";
+  if (qobject_cast<const QTabBar*>(w)) return "TabBar";
+  if (qobject_cast<const QTreeView*>(w)) return "Tree";
+  if (qobject_cast<const QListView*>(w)) return "ItemList";
+  if (w->inherits("QTipLabel")) return "TooltipLabel";
+  if (qobject_cast<const QLabel*>(w)) return "Label";
+  return "PanelContainer";
+}
+
+std::string ThemedStyle::kind_of(const QWidget* w) {
+  if (has_variation(w)) return w->property(VARIATION_PROPERTY).toString().toStdString();
+  return base_kind_of(w);
+}
+
+std::string ThemedStyle::button_state(const QStyleOption* opt) {
+  if (!(opt->state & State_Enabled)) return "disabled";
+  if (opt->state & (State_Sunken | State_On)) return "pressed";
+  if (opt->state & State_MouseOver) return "hover";
+  return "normal";
+}
+
+QMarginsF ThemedStyle::reserved(const PanelStyle& s) {
+  QMarginsF o = s.overdraw();
+  auto cap = [](double v) { return std::min(v, MAX_RESERVED_OVERDRAW); };
+  return QMarginsF(cap(o.left()), cap(o.top()), cap(o.right()), cap(o.bottom()));
+}
+
+void ThemedStyle::draw_face(const std::string& kind, const std::string& name, QPainter* p, const QRectF& r) const {
+  if (auto s = _theme->style(kind, name)) s->draw(*p, r);
+}
+
+void ThemedStyle::polish(QWidget* w) {
+  QProxyStyle::polish(w);
+  if (!w) return;
+  std::string kind = kind_of(w);
+  if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QSlider*>(w) || qobject_cast<QComboBox*>(w))
+    w->setAttribute(Qt::WA_Hover, true);
+  // A font or palette a screen set itself stays; only the theme's own is renewed.
+  bool own_font = !w->testAttribute(Qt::WA_SetFont) || w->font() == w->property("_theme_font").value<QFont>();
+  if (auto f = _theme->font(kind); f && own_font) {
+    QFont qf = f->to_qfont(_theme->font_size(kind).value_or(15));
+    w->setFont(qf);
+    w->setProperty("_theme_font", qf);
+  }
+  bool own_palette =
+      !w->testAttribute(Qt::WA_SetPalette) || w->palette() == w->property("_theme_palette").value<QPalette>();
+  QPalette pal = w->palette();
+  auto col = [&](const char* name, QColor def) { return _theme->color(kind, name).value_or(def); };
+  QColor text = col("font_color", pal.color(QPalette::WindowText));
+  QColor disabled = col("font_disabled_color", text);
+  for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+    pal.setColor(QPalette::Active, role, text);
+    pal.setColor(QPalette::Inactive, role, text);
+    pal.setColor(QPalette::Disabled, role, disabled);
+  }
+  if (kind_of(w) == "LineEdit" || base_kind_of(w) == "LineEdit") {
+    pal.setColor(QPalette::Highlight, col("selection_color", pal.color(QPalette::Highlight)));
+    pal.setColor(QPalette::PlaceholderText, col("font_placeholder_color", pal.color(QPalette::PlaceholderText)));
+    pal.setColor(QPalette::Base, Qt::transparent);
+  }
+  if (own_palette) {
+    w->setPalette(pal);
+    w->setProperty("_theme_palette", pal);
+  }
+  if (qobject_cast<QLabel*>(w)) {
+    auto shadow = _theme->color(kind, "font_shadow_color");
+    if (shadow && shadow->alpha() > 0) {
+      auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(w->graphicsEffect());
+      if (!effect) {
+        effect = new QGraphicsDropShadowEffect(w);
+        w->setGraphicsEffect(effect);
+      }
+      effect->setBlurRadius(0);
+      effect->setColor(*shadow);
+      effect->setOffset(_theme->constant(kind, "shadow_offset_x").value_or(0),
+                        _theme->constant(kind, "shadow_offset_y").value_or(0));
+    }
+  }
+}
+
+void ThemedStyle::repolish_all() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->style() == this) polish(w);
+}
+
+void ThemedStyle::draw_button(const QStyleOption* opt, QPainter* p, const QWidget* w) const {
+  const auto* bo = qstyleoption_cast<const QStyleOptionButton*>(opt);
+  std::string kind = kind_of(w);
+  std::string state = button_state(opt);
+  auto face = StyleOverrides::get(w, state);
+  if (!face) face = _theme->style(kind, state);
+  QRectF r = opt->rect;
+  QMarginsF margins(10, 12, 10, 12);
+  if (face) {
+    r = r.marginsRemoved(reserved(*face));
+    face->fitted(MAX_RESERVED_OVERDRAW)->draw(*p, r);
+    margins = face->content_margins;
+  }
+  if (w && w->property("_ui_sheen_on").toBool()) {
+    // The sheen: a soft diagonal band of light across the face.
+    QLinearGradient band(r.topLeft(), r.bottomRight());
+    band.setColorAt(0.30, QColor(255, 255, 255, 0));
+    band.setColorAt(0.42, QColor(255, 250, 235, 70));
+    band.setColorAt(0.54, QColor(255, 255, 255, 0));
+    QPainterPath clip;
+    double rad = std::min(r.width(), r.height()) / 2;
+    clip.addRoundedRect(r, rad, rad);
+    p->fillPath(clip, band);
+  }
+  if ((opt->state & State_HasFocus) && ((opt->state & State_KeyboardFocusChange) || (w && w->hasFocus())))
+    draw_face(kind, "focus", p, r);
+  if (!bo) return;
+  const char* color_name = state == "disabled" ? "font_disabled_color"
+                           : state == "pressed" ? ((opt->state & State_MouseOver) ? "font_hover_pressed_color"
+                                                                                  : "font_pressed_color")
+                           : state == "hover"   ? "font_hover_color"
+                                                : "font_color";
+  QColor text = _theme->color(kind, color_name)
+                    .value_or(_theme->color(kind, "font_pressed_color").value_or(opt->palette.buttonText().color()));
+  QRectF content = r.marginsRemoved(margins);
+  int outline = _theme->constant(kind, "outline_size").value_or(0);
+  p->save();
+  p->setFont(w ? w->font() : QApplication::font());
+  if (outline > 0) {
+    p->setPen(_theme->color(kind, "font_outline_color").value_or(QColor(0, 0, 0, 200)));
+    for (int dx : {-1, 1})
+      for (int dy : {-1, 1}) p->drawText(content.translated(dx, dy), Qt::AlignCenter, bo->text);
+  }
+  p->setPen(text);
+  p->drawText(content, Qt::AlignCenter, bo->text);
+  p->restore();
+}
+
+void ThemedStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p, const QWidget* w) const {
+  switch (ce) {
+    case CE_PushButton: {
+      p->save();
+      p->setRenderHint(QPainter::Antialiasing);
+      // Juice and motion scale the whole button about its pivot.
+      if (w) {
+        double s = UIEffects::scale_of(w);
+        if (std::abs(s - 1.0) > 1e-6) {
+          QPointF pv = UIEffects::pivot_of(w);
+          p->translate(pv);
+          p->scale(s, s);
+          p->translate(-pv);
+        }
+      }
+      draw_button(opt, p, w);
+      p->restore();
+      return;
+    }
+    case CE_ProgressBarGroove: {
+      auto bg = StyleOverrides::get(w, "background");
+      if (!bg) bg = _theme->style(kind_of(w), "background");
+      p->setRenderHint(QPainter::Antialiasing);
+      if (bg) bg->draw(*p, opt->rect);
+      return;
+    }
+    case CE_ProgressBarContents: {
+      const auto* pb = qstyleoption_cast<const QStyleOptionProgressBar*>(opt);
+      auto fill = StyleOverrides::get(w, "fill");
+      if (!fill) fill = _theme->style(kind_of(w), "fill");
+      auto bg = StyleOverrides::get(w, "background");
+      if (!bg) bg = _theme->style(kind_of(w), "background");
+      if (!pb || !fill) return;
+      QRectF inner = QRectF(opt->rect).marginsRemoved(bg ? bg->content_margins : QMarginsF());
+      double span = std::max(1, pb->maximum - pb->minimum);
+      double k = std::clamp((pb->progress - pb->minimum) / span, 0.0, 1.0);
+      if (k > 0) fill->draw(*p, QRectF(inner.left(), inner.top(), inner.width() * k, inner.height()));
+      return;
+    }
+    default:
+      QProxyStyle::drawControl(ce, opt, p, w);
+  }
+}
+
+void ThemedStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const {
+  std::string kind = kind_of(w);
+  switch (pe) {
+    case PE_IndicatorCheckBox:
+    case PE_IndicatorRadioButton: {
+      bool on = opt->state & State_On;
+      bool enabled = opt->state & State_Enabled;
+      std::string name;
+      if (base_kind_of(w) == "CheckButton") {
+        name = on ? "checked" : "unchecked";
+        if (opt->direction == Qt::RightToLeft) name += "_mirrored";
+      } else {
+        name = std::string(pe == PE_IndicatorRadioButton ? "radio_" : "") + (on ? "checked" : "unchecked");
+      }
+      if (!enabled) name += "_disabled";
+      if (auto icon = _theme->icon(base_kind_of(w), name)) p->drawImage(opt->rect.topLeft(), *icon);
+      return;
+    }
+    case PE_FrameFocusRect:
+      return;  // focus rings are faces of their own
+    case PE_PanelLineEdit: {
+      const char* name = (opt->state & State_HasFocus) ? "focus" : "normal";
+      if (const auto* le = qobject_cast<const QLineEdit*>(w); le && le->isReadOnly()) name = "read_only";
+      p->setRenderHint(QPainter::Antialiasing);
+      draw_face("LineEdit", name, p, opt->rect);
+      return;
+    }
+    case PE_FrameLineEdit:
+      return;
+    case PE_PanelTipLabel:
+      p->setRenderHint(QPainter::Antialiasing);
+      draw_face("TooltipPanel", "panel", p, opt->rect);
+      return;
+    case PE_PanelMenu:
+    case PE_FrameMenu:
+      p->setRenderHint(QPainter::Antialiasing);
+      draw_face("PopupMenu", "panel", p, opt->rect);
+      return;
+    default:
+      QProxyStyle::drawPrimitive(pe, opt, p, w);
+  }
+}
+
+void ThemedStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
+                                     const QWidget* w) const {
+  if (cc == CC_Slider) {
+    const auto* so = qstyleoption_cast<const QStyleOptionSlider*>(opt);
+    if (!so) return;
+    std::string kind = so->orientation == Qt::Horizontal ? "HSlider" : "VSlider";
+    QRect groove = subControlRect(cc, so, SC_SliderGroove, w);
+    QRect handle = subControlRect(cc, so, SC_SliderHandle, w);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    bool horizontal = so->orientation == Qt::Horizontal;
+    QRectF track = horizontal ? QRectF(groove.left(), groove.center().y() - 4, groove.width(), 8)
+                              : QRectF(groove.center().x() - 4, groove.top(), 8, groove.height());
+    if (auto s = _theme->style(kind, "slider")) s->draw(*p, track.marginsRemoved(s->content_margins));
+    bool hot = so->state & State_MouseOver;
+    if (auto fill = _theme->style(kind, hot ? "grabber_area_highlight" : "grabber_area")) {
+      QRectF filled = horizontal ? QRectF(track.left(), track.top(), handle.center().x() - track.left(), track.height())
+                                 : QRectF(track.left(), handle.center().y(), track.width(), track.bottom() - handle.center().y());
+      fill->draw(*p, filled.marginsRemoved(fill->content_margins));
+    }
+    const char* g = !(so->state & State_Enabled) ? "grabber_disabled" : hot ? "grabber_highlight" : "grabber";
+    if (auto icon = _theme->icon(kind, g))
+      p->drawImage(QPointF(handle.center().x() - icon->width() / 2.0 + 0.5, handle.center().y() - icon->height() / 2.0 + 0.5), *icon);
+    p->restore();
+    return;
+  }
+  if (cc == CC_ComboBox) {
+    // Option buttons wear the plain button's plates, with a small chevron.
+    std::string state = button_state(opt);
+    if (opt->state & State_On) state = "pressed";
+    auto face = StyleOverrides::get(w, state);
+    if (!face) face = _theme->style(kind_of(w), state);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    QRectF r = opt->rect;
+    if (face) {
+      r = r.marginsRemoved(reserved(*face));
+      face->fitted(MAX_RESERVED_OVERDRAW)->draw(*p, r);
+    }
+    QColor arrow = _theme->color(kind_of(w), state == "hover" ? "font_hover_color" : "font_color")
+                       .value_or(opt->palette.buttonText().color());
+    QPointF c(r.right() - 16, r.center().y());
+    QPainterPath chevron;
+    chevron.moveTo(c + QPointF(-4, -2));
+    chevron.lineTo(c + QPointF(0, 2));
+    chevron.lineTo(c + QPointF(4, -2));
+    p->setPen(QPen(arrow, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p->drawPath(chevron);
+    p->restore();
+    return;
+  }
+  QProxyStyle::drawComplexControl(cc, opt, p, w);
+}
+
+QSize ThemedStyle::sizeFromContents(ContentsType ct, const QStyleOption* opt, const QSize& size,
+                                    const QWidget* w) const {
+  if (ct == CT_ComboBox) {
+    auto face = _theme->style(kind_of(w), "normal");
+    if (face) {
+      QMarginsF m = face->content_margins + reserved(*face);
+      return QSize(int(size.width() + m.left() + m.right() + 28), int(size.height() + m.top() + m.bottom() + 0.99));
+    }
+  }
+  if (ct == CT_PushButton) {
+    auto face = _theme->style(kind_of(w), "normal");
+    if (face) {
+      QMarginsF m = face->content_margins + reserved(*face);
+      return QSize(int(size.width() + m.left() + m.right() + 0.99), int(size.height() + m.top() + m.bottom() + 0.99));
+    }
+  }
+  return QProxyStyle::sizeFromContents(ct, opt, size, w);
+}
+
+int ThemedStyle::pixelMetric(PixelMetric m, const QStyleOption* opt, const QWidget* w) const {
+  switch (m) {
+    case PM_IndicatorWidth:
+      return base_kind_of(w) == "CheckButton" ? 42 : 22;
+    case PM_IndicatorHeight:
+    case PM_ExclusiveIndicatorWidth:
+    case PM_ExclusiveIndicatorHeight:
+      return 22;
+    case PM_CheckBoxLabelSpacing:
+    case PM_RadioButtonLabelSpacing:
+      return _theme->constant(base_kind_of(w), "h_separation").value_or(10);
+    case PM_SliderThickness:
+    case PM_SliderLength:
+    case PM_SliderControlThickness:
+      return 24;
+    case PM_ButtonShiftVertical:
+    case PM_ButtonShiftHorizontal:
+      return 0;  // the pressed face's own margins sink the label
+    default:
+      return QProxyStyle::pixelMetric(m, opt, w);
+  }
+}
+
+QRect ThemedStyle::subElementRect(SubElement se, const QStyleOption* opt, const QWidget* w) const {
+  return QProxyStyle::subElementRect(se, opt, w);
+}
+
+QRect ThemedStyle::subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
+                                  const QWidget* w) const {
+  if (cc == CC_ComboBox && sc == SC_ComboBoxEditField) {
+    auto face = _theme->style(kind_of(w), "normal");
+    QMarginsF m = face ? face->content_margins + reserved(*face) : QMarginsF(10, 6, 10, 6);
+    return opt->rect.adjusted(int(m.left()), int(m.top()), -int(m.right()) - 20, -int(m.bottom()));
+  }
+  return QProxyStyle::subControlRect(cc, opt, sc, w);
+}
+
+int ThemedStyle::styleHint(StyleHint hint, const QStyleOption* opt, const QWidget* w, QStyleHintReturn* ret) const {
+  if (hint == SH_ToolTip_Mask || hint == SH_Menu_Mask) return 0;
+  return QProxyStyle::styleHint(hint, opt, w, ret);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Draws the standard Qt controls from the root theme: each widget's control
+// kind comes from its class, or from its "theme_type_variation" property when
+// a screen names a variation ("PrimaryButton", "Caption" ...). Buttons, check
+// boxes, switches, line edits, sliders, progress bars, tooltips and menus use
+// the theme's faces, icons, colours and fonts.
+#include <QProxyStyle>
+#include <memory>
+#include <string>
+
+class GameTheme;
+class PanelStyle;
+
+class ThemedStyle : public QProxyStyle {
+  Q_OBJECT
+ public:
+  static constexpr const char* VARIATION_PROPERTY = "theme_type_variation";
+  static constexpr const char* SWITCH_PROPERTY = "toggle_switch";
+  // A face may draw this far beyond its control; the rest of a glow is clipped.
+  static constexpr double MAX_RESERVED_OVERDRAW = 10.0;
+
+  explicit ThemedStyle(std::shared_ptr<const GameTheme> theme);
+  const GameTheme& theme() const { return *_theme; }
+
+  static std::string kind_of(const QWidget* w);
+  static std::string base_kind_of(const QWidget* w);
+  static std::string button_state(const QStyleOption* opt);
+  static QMarginsF reserved(const PanelStyle& s);
+
+  void polish(QWidget* w) override;
+  using QProxyStyle::polish;
+  void drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p, const QWidget* w) const override;
+  void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override;
+  void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
+                          const QWidget* w) const override;
+  QSize sizeFromContents(ContentsType ct, const QStyleOption* opt, const QSize& size,
+                         const QWidget* w) const override;
+  int pixelMetric(PixelMetric m, const QStyleOption* opt = nullptr, const QWidget* w = nullptr) const override;
+  QRect subElementRect(SubElement se, const QStyleOption* opt, const QWidget* w) const override;
+  QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
+                       const QWidget* w) const override;
+  int styleHint(StyleHint hint, const QStyleOption* opt, const QWidget* w, QStyleHintReturn* ret) const override;
+
+  // Re-reads fonts and colours of every polished widget (after a skin pass).
+  void repolish_all();
+
+ private:
+  void draw_button(const QStyleOption* opt, QPainter* p, const QWidget* w) const;
+  void draw_face(const std::string& kind, const std::string& name, QPainter* p, const QRectF& r) const;
+
+  std::shared_ptr<const GameTheme> _theme;
+};

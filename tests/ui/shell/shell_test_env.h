@@ -1,0 +1,56 @@
+#pragma once
+// Shared set-up for shell tests: packaged content and fonts, the theme on the
+// flat skin, a frame clock stepped by hand, and the screenshot folder.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <memory>
+
+#include "app/display_settings.h"
+#include "app/frame_clock.h"
+#include "core/paths.h"
+#include "ui/theme/theme_manager.h"
+#include "ui/theme/ui_tokens.h"
+
+struct ShellTestEnv {
+  ShellTestEnv() {
+    Paths::set_content(QUORVAL_CONTENT);
+    settings_path = temp.filePath("settings.cfg").toStdString();  // one folder per test: ctest runs them in parallel
+    QFile::remove(QString::fromStdString(settings_path));
+    FrameClock::set_instance(&clock);
+    settings = std::make_unique<DisplaySettings>();
+    settings->settings_path = settings_path;
+    settings->platform.headless = true;
+    theme = std::make_unique<ThemeManager>();
+    theme->set_display_settings(settings.get());
+    settings->start();
+    theme->start(false);
+  }
+  ~ShellTestEnv() {
+    FrameClock::set_instance(nullptr);
+    QFile::remove(QString::fromStdString(settings_path));
+  }
+  static std::unique_ptr<QWidget> dark_window(QSize size = {1152, 648}) {
+    auto w = std::make_unique<QWidget>();
+    w->setAutoFillBackground(true);
+    QPalette pal;
+    pal.setColor(QPalette::Window, UITokens::BG_DEEP);
+    w->setPalette(pal);
+    w->resize(size);
+    return w;
+  }
+  static QImage shoot(QWidget& w, const QString& name) {
+    QDir().mkpath("/tmp/shell-shots");
+    QImage img = w.grab().toImage();
+    img.save("/tmp/shell-shots/" + name);
+    return img;
+  }
+
+  FrameClock clock;
+  QTemporaryDir temp;
+  std::string settings_path;
+  std::unique_ptr<DisplaySettings> settings;
+  std::unique_ptr<ThemeManager> theme;
+};

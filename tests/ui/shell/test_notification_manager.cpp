@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "app/ui_asset_manager.h"
+#include "shell_test_env.h"
+#include "ui/shell/notification_manager.h"
+
+namespace {
+class NotificationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host = ShellTestEnv::dark_window();
+    toasts = new NotificationManager(host.get());
+    host->show();
+  }
+  QColor label_color(ToastHolder* h) { return h->label()->palette().color(QPalette::WindowText); }
+  ShellTestEnv env;
+  std::unique_ptr<QWidget> host;
+  NotificationManager* toasts = nullptr;
+};
+
+// Counts pixels close to a colour inside a widget's area of an image.
+int pixels_like(const QImage& img, const QRect& area, const QColor& c, int tol = 40) {
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      QColor p = img.pixelColor(x, y);
+      if (std::abs(p.red() - c.red()) < tol && std::abs(p.green() - c.green()) < tol &&
+          std::abs(p.blue() - c.blue()) < tol)
+        ++n;
+    }
+  return n;
+}
+}  // namespace
+
+TEST_F(NotificationTest, KindsTakeTheirColoursAndWarningsAreHeard) {
+  QTemporaryDir dir;
+  QString sound = dir.filePath("error.mp3");
+  QFile f(sound);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("ID3");
+  f.close();
+  UIAssetManager assets;
+  UIAssetManager::set_instance(&assets);
+  assets.asset_paths["sfx_error"] = sound.toStdString();
+  int played = 0;
+  toasts->play_sfx = [&](std::shared_ptr<AudioStream> s) {
+    ASSERT_TRUE(s);
+    ++played;
+  };
+  QSignalSpy errors(toasts, &NotificationManager::action_error);
+
+  EXPECT_EQ(label_color(toasts->show_info("Gold")), UITokens::GOLD);
+  EXPECT_EQ(label_color(toasts->show_alert("Fatigue")), UITokens::TEXT_PRIMARY);
+  EXPECT_EQ(label_color(toasts->show_alert("Level up", 1.8, UITokens::SUCCESS)), UITokens::SUCCESS);
+  EXPECT_EQ(played, 0);
+  EXPECT_EQ(errors.count(), 0);
+  ToastHolder* w = toasts->show_warning("Not enough gold");
+  EXPECT_EQ(label_color(w), UITokens::DANGER);
+  EXPECT_EQ(played, 1);
+  ASSERT_EQ(errors.count(), 1);
+  EXPECT_EQ(errors.at(0).at(0).toString(), "Not enough gold");
+  EXPECT_EQ(w->banner()->objectName(), "ToastBanner");
+  EXPECT_EQ(w->label()->objectName(), "ToastLabel");
+  UIAssetManager::set_instance(nullptr);
+}
+
+TEST_F(NotificationTest, LongTextWrapsAtTheWidestAllowedWidth) {
+  ToastHolder* short_one = toasts->show_info("Short");
+  EXPECT_EQ(short_one->label()->font().pixelSize(), 28);
+  EXPECT_FALSE(short_one->label()->wordWrap());
+  QString long_text = QString("A very long message that keeps going ").repeated(4);
+  ToastHolder* long_one = toasts->show_info(long_text);
+  EXPECT_EQ(long_one->label()->font().pixelSize(), 22);
+  EXPECT_TRUE(long_one->label()->wordWrap());
+  EXPECT_EQ(long_one->label()->minimumWidth(), int(1152 * 0.7 - 60));
+  // Centred horizontally.
+  EXPECT_NEAR(long_one->x() + long_one->width() / 2.0, 576, 1);
+}
+
+TEST_F(NotificationTest, NewestIsCentredAndOlderStandAbove) {
+  ToastHolder* a = toasts->show_info("one");
+  ToastHolder* b = toasts->show_info("two");
+  ToastHolder* c = toasts->show_info("three");
+  EXPECT_NEAR(c->y() + c->height() / 2.0, 324, 1);
+  EXPECT_NEAR(b->y() + b->height(), c->y() - 8, 1);
+  EXPECT_NEAR(a->y() + a->height(), b->y() - 8, 1);
+}
+
+TEST_F(NotificationTest, LifetimeFollowsTheDuration) {
+  struct Case {
+    double duration;
+    double alive_at;  // still shown
+    double gone_at;
+    double fading_from;
+  };
+  std::vector<Case> cases = {{1.2, 1.35, 1.45, 1.1}, {0.1, 0.5, 0.6, 0.25}};
+  for (const auto& c : cases) {
+    QPointer<ToastHolder> h = toasts->show_info("time", c.duration);
+    EXPECT_NEAR(h->scale, 0.8, 1e-9);
+    EXPECT_NEAR(h->opacity, 0.0, 1e-9);
+    env.clock.advance(c.fading_from - 0.02);
+    ASSERT_TRUE(h);
+    EXPECT_NEAR(h->opacity, 1.0, 0.02) << c.duration;
+    env.clock.advance(c.alive_at - c.fading_from + 0.02);
+    ASSERT_TRUE(h) << c.duration;
+    EXPECT_LT(h->opacity, 1.0);
+    EXPECT_TRUE(toasts->active_toasts().size() == 1);
+    env.clock.advance(c.gone_at - c.alive_at);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(h) << c.duration;
+    EXPECT_TRUE(toasts->active_toasts().empty());
+  }
+}
+
+TEST_F(NotificationTest, PhaseAndTurnBanners) {
+  bool active = false, blocked = false;
+  toasts->match_active = [&] { return active; };
+  toasts->phase_banner_blocked = [&] { return blocked; };
+  toasts->on_phase_changed("buy");
+  toasts->on_combat_turn_changed(true, 20);
+  EXPECT_TRUE(toasts->active_toasts().empty());  // outside a match: nothing
+
+  active = true;
+  toasts->on_phase_changed("buy");
+  QPointer<ToastHolder> first = toasts->phase_toast();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->label()->palette().color(QPalette::WindowText), UITokens::GOLD);
+  toasts->on_phase_changed("lobby");  // other phases leave the banner
+  EXPECT_EQ(toasts->phase_toast(), first.data());
+  blocked = true;
+  toasts->on_phase_changed("combat");  // the old one goes, none replaces it
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(first);
+  EXPECT_EQ(toasts->phase_toast(), nullptr);
+
+  toasts->on_combat_turn_changed(false, 20);
+  EXPECT_EQ(toasts->turn_toast(), nullptr);
+  toasts->on_combat_turn_changed(true, 20);
+  QPointer<ToastHolder> turn = toasts->turn_toast();
+  ASSERT_TRUE(turn);
+  EXPECT_EQ(turn->label()->palette().color(QPalette::WindowText), UITokens::SUCCESS);
+  toasts->on_combat_turn_changed(true, 20);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(turn);
+  EXPECT_EQ(toasts->active_toasts().size(), 1u);
+
+  toasts->show_info("menu toast");
+  toasts->on_match_ended();
+  EXPECT_TRUE(toasts->active_toasts().empty());
+  EXPECT_EQ(toasts->turn_toast(), nullptr);
+}
+
+TEST_F(NotificationTest, ScreenshotOfEveryKindAndBothBanners) {
+  bool active = true;
+  toasts->match_active = [&] { return active; };
+  host->resize(1152, 1000);  // room for five stacked toasts
+  toasts->show_info("Info: +3 gold", 3.0);
+  toasts->show_warning("Warning: not enough gold", 3.0);
+  toasts->show_alert("Alert: round limit", 3.0);
+  toasts->on_phase_changed("buy");
+  toasts->on_combat_turn_changed(true, 20);
+  env.clock.advance(0.4);  // popped in, floating, not yet fading
+  QImage img = ShellTestEnv::shoot(*host, "toasts_all_kinds.png");
+  ASSERT_EQ(img.size(), QSize(1152, 1000));
+  const auto& list = toasts->active_toasts();
+  ASSERT_EQ(list.size(), 5u);
+  // Each banner shows its text colour, the capsule stays dark around it.
+  std::vector<QColor> colours = {UITokens::GOLD, UITokens::DANGER, UITokens::TEXT_PRIMARY, UITokens::GOLD,
+                                 UITokens::SUCCESS};
+  for (size_t i = 0; i < list.size(); ++i) {
+    ToastHolder* h = list[i];
+    QRect area = h->geometry().translated(0, int(h->rise)).adjusted(10, 6, -10, -6);
+    EXPECT_GT(pixels_like(img, area, colours[i]), 20) << i;
+    QColor capsule = img.pixelColor(area.left() + 14, h->geometry().center().y() + int(h->rise));
+    EXPECT_LT(capsule.lightness(), 60) << i;
+  }
+  // The background between stacked toasts stays the deep backdrop.
+  EXPECT_LT(img.pixelColor(30, 30).lightness(), 20);
+}

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include "theme_test_env.h"
+#include "ui/theme/root_theme.h"
+#include "ui/theme/themed_panel.h"
+#include "ui/theme/themed_style.h"
+#include "ui/theme/ui_tokens.h"
+
+namespace {
+QPushButton* button(QWidget* parent, const QString& text, const QString& variation = "", bool enabled = true) {
+  auto* b = new QPushButton(text, parent);
+  if (!variation.isEmpty()) b->setProperty(ThemedStyle::VARIATION_PROPERTY, variation);
+  b->setEnabled(enabled);
+  b->setObjectName(variation.isEmpty() ? "Plain" + text : variation + (enabled ? "" : "Disabled"));
+  return b;
+}
+
+QLabel* label(QWidget* parent, const QString& text, const QString& variation) {
+  auto* l = new QLabel(text, parent);
+  if (!variation.isEmpty()) l->setProperty(ThemedStyle::VARIATION_PROPERTY, variation);
+  l->setObjectName(variation.isEmpty() ? "Label" : variation);
+  return l;
+}
+
+// Every named variation and the standard controls on one dark page.
+std::unique_ptr<QWidget> gallery() {
+  auto root = std::make_unique<QWidget>();
+  root->setAutoFillBackground(true);
+  QPalette pal;
+  pal.setColor(QPalette::Window, UITokens::BG_DEEP);
+  root->setPalette(pal);
+  auto* outer = new QVBoxLayout(root.get());
+  auto* panel = new ThemedPanel(root.get(), "GlassPanel");
+  panel->setObjectName("GlassPanel");
+  auto* grid = new QGridLayout(panel);
+  outer->addWidget(panel);
+  grid->addWidget(label(panel, "HEROES OF QUORVAL", "Eyebrow"), 0, 0, 1, 2);
+  grid->addWidget(label(panel, "Таверна", "DisplayTitle"), 1, 0, 1, 2);
+  grid->addWidget(label(panel, "Quorval", "HeroTitle"), 2, 0, 1, 2);
+  grid->addWidget(label(panel, "1234", "Numeral"), 3, 0);
+  grid->addWidget(label(panel, "A caption under the numbers", "Caption"), 3, 1);
+  grid->addWidget(label(panel, "Body text: Золото и слава", ""), 4, 0, 1, 2);
+  grid->addWidget(button(panel, "Play", "PrimaryButton"), 5, 0);
+  grid->addWidget(button(panel, "Play", "PrimaryButton", false), 5, 1);
+  grid->addWidget(button(panel, "Ghost", "GhostButton"), 6, 0);
+  grid->addWidget(button(panel, "Selected", "SelectedButton"), 6, 1);
+  grid->addWidget(button(panel, "Plain"), 7, 0);
+  grid->addWidget(button(panel, "Off", "", false), 7, 1);
+  auto* check = new QCheckBox("Check", panel);
+  check->setChecked(true);
+  grid->addWidget(check, 8, 0);
+  auto* radio = new QRadioButton("Radio", panel);
+  radio->setChecked(true);
+  grid->addWidget(radio, 8, 1);
+  auto* sw = new QCheckBox("Switch", panel);
+  sw->setProperty(ThemedStyle::SWITCH_PROPERTY, true);
+  sw->setChecked(true);
+  grid->addWidget(sw, 9, 0);
+  auto* slider = new QSlider(Qt::Horizontal, panel);
+  slider->setValue(60);
+  grid->addWidget(slider, 9, 1);
+  auto* bar = new QProgressBar(panel);
+  bar->setObjectName("Progress");
+  bar->setValue(70);
+  grid->addWidget(bar, 10, 0);
+  auto* edit = new QLineEdit(panel);
+  edit->setPlaceholderText("Name");
+  grid->addWidget(edit, 10, 1);
+  auto* combo = new QComboBox(panel);
+  combo->setObjectName("Option");
+  combo->addItems({"Русский", "English"});
+  grid->addWidget(combo, 11, 0);
+  return root;
+}
+
+QColor face_of(QWidget* root, const char* name, const QImage& img) {
+  auto* w = root->findChild<QWidget*>(name);
+  if (!w) return QColor();
+  // Left of the label, inside the face.
+  QPoint c = w->mapTo(root, QPoint(w->width() / 5, w->height() / 2));
+  return img.pixelColor(c);
+}
+}  // namespace
+
+TEST(RootTheme, VariationsAreDefinedOnTheirBases) {
+  ThemeTestEnv env;
+  auto t = env.theme->game_theme();
+  ASSERT_TRUE(t);
+  struct Case {
+    const char* variation;
+    const char* base;
+  };
+  std::vector<Case> cases = {{"GlassPanel", "PanelContainer"}, {"PrimaryButton", "Button"}, {"GhostButton", "Button"},
+                             {"SelectedButton", "Button"},    {"DisplayTitle", "Label"},   {"Caption", "Label"},
+                             {"Eyebrow", "Label"},            {"HeroTitle", "Label"},      {"Numeral", "Label"}};
+  for (const auto& c : cases) EXPECT_EQ(t->base_of(c.variation), c.base) << c.variation;
+  // A caption keeps the plain label's shadow.
+  EXPECT_EQ(*t->color("Caption", "font_shadow_color"), QColor::fromRgbF(0, 0, 0, 0.65f));
+  EXPECT_EQ(*t->constant("Caption", "shadow_offset_x"), 1);
+  // Option buttons take the plain button's plates and the button font at 15.
+  EXPECT_EQ(t->style("OptionButton", "normal"), t->style("Button", "normal"));
+  EXPECT_EQ(*t->font_size("OptionButton"), 15);
+  EXPECT_EQ(t->font("OptionButton")->weight(), 650);
+  // Check boxes draw no face in any state.
+  for (const char* s : {"normal", "hover", "pressed", "hover_pressed", "disabled", "focus"})
+    EXPECT_EQ(typeid(*t->style("CheckBox", s)), typeid(PanelStyle)) << s;
+  // The disabled primary button's text.
+  EXPECT_EQ(*t->color("PrimaryButton", "font_disabled_color"), QColor::fromRgbF(0.82f, 0.76f, 0.64f, 0.7f));
+  // Pressed plain button sinks the label 2 pixels.
+  auto normal = t->style("Button", "normal"), pressed = t->style("Button", "pressed");
+  EXPECT_DOUBLE_EQ(pressed->content_margins.top() - normal->content_margins.top(), 2.0);
+  // Ghost takes the plain button's hover-while-pressed colour (the classic skin step).
+  EXPECT_EQ(*t->color("GhostButton", "font_hover_pressed_color"), UITokens::GOLD_HOVER);
+  EXPECT_EQ(*t->constant("PrimaryButton", "outline_size"), 0);
+}
+
+TEST(RootTheme, GalleryRendersEveryVariation) {
+  ThemeTestEnv env;
+  auto root = gallery();
+  env.theme->apply_style_to(root.get());
+  root->resize(720, 820);
+  root->show();
+  QImage img = ThemeTestEnv::shoot(*root, "theme_classic.png");
+  ASSERT_EQ(img.size(), QSize(720, 820));
+  // The deep backdrop at a corner, the gold pill, the dull disabled pill, dark plates.
+  EXPECT_LT(img.pixelColor(2, 2).lightness(), 20);
+  QColor gold = face_of(root.get(), "PrimaryButton", img);
+  EXPECT_GT(gold.red(), 170);
+  EXPECT_GT(gold.red(), gold.blue() + 60);
+  QColor dull = face_of(root.get(), "PrimaryButtonDisabled", img);
+  EXPECT_LT(dull.lightness(), gold.lightness() - 40);
+  QColor plate = face_of(root.get(), "Plain" "Plain", img);
+  EXPECT_LT(plate.lightness(), 70);
+  // The option button wears the same dark plate.
+  QColor option = face_of(root.get(), "Option", img);
+  EXPECT_LT(std::abs(option.lightness() - plate.lightness()), 20);
+  // The progress fill is the success green at 70 %.
+  auto* bar = root->findChild<QWidget*>("Progress");
+  QPoint p = bar->mapTo(root.get(), QPoint(bar->width() * 0.3, bar->height() / 2));
+  QColor fill = img.pixelColor(p);
+  EXPECT_GT(fill.green(), fill.red());
+  EXPECT_GT(fill.green(), 150);
+}
