@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "ui/theme/themed_style.h"
+
 StartWindow::StartWindow(QWidget* parent) : QWidget(parent) {
   setObjectName("StartWindow");
   setWindowTitle("Quorval");
@@ -16,20 +18,15 @@ StartWindow::StartWindow(QWidget* parent) : QWidget(parent) {
 
   auto* layout = new QVBoxLayout(this);
   layout->addStretch(2);
-  _title = new QLabel("QUORVAL", this);
+  _title = new QLabel("Quorval", this);
   _title->setObjectName("Title");
-  QFont title_font = font();
-  title_font.setPointSize(48);
-  title_font.setBold(true);
-  title_font.setLetterSpacing(QFont::PercentageSpacing, 120);
-  _title->setFont(title_font);
+  // The theme draws these in its title and caption faces.
+  _title->setProperty(ThemedStyle::VARIATION_PROPERTY, "HeroTitle");
   _title->setAlignment(Qt::AlignCenter);
   layout->addWidget(_title);
   _status = new QLabel(this);
   _status->setObjectName("Status");
-  QFont status_font = font();
-  status_font.setPointSize(14);
-  _status->setFont(status_font);
+  _status->setProperty(ThemedStyle::VARIATION_PROPERTY, "Caption");
   _status->setAlignment(Qt::AlignCenter);
   layout->addWidget(_status);
   layout->addStretch(3);
