@@ -1,5 +1,7 @@
 #include "data/card_database.h"
 
+#include "data/json_array_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -69,36 +71,9 @@ std::string dump_text(const Dict& value) {
 
 }  // namespace
 
-bool CardDatabase::parse_file(const std::string& file_path, Dict& root) {
-  if (!FileIO::exists(file_path)) {
-    Log::error(text::fmt("CardDatabase: JSON file not found at '%s'.", {file_path}));
-    return false;
-  }
-  FileReadResult file = FileIO::read(file_path);
-  if (!file.ok) {
-    std::error_code ec;
-    int code = std::filesystem::is_directory(file_path, ec) ? EISDIR : file.error;
-    Log::error(text::fmt("CardDatabase: Failed to open '%s' (error %s).", {file_path, std::to_string(code)}));
-    return false;
-  }
-  if (text::trim(file.data).empty()) {
-    Log::error(text::fmt("CardDatabase: JSON file '%s' is empty.", {file_path}));
-    return false;
-  }
-  if (!parse_dict(file.data, root) || root.is_null()) {
-    Log::error(text::fmt("CardDatabase: Failed to parse JSON from '%s'.", {file_path}));
-    return false;
-  }
-  if (!root.is_array()) {
-    Log::error(text::fmt("CardDatabase: Expected a JSON array at root of '%s'.", {file_path}));
-    return false;
-  }
-  return true;
-}
-
 void CardDatabase::load_database_from_json(const std::string& file_path) {
   Dict root;
-  if (!parse_file(file_path, root)) return;
+  if (!JsonArrayFile::read("CardDatabase", file_path, root)) return;
 
   _cards.clear();
   _index.clear();

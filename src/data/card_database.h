@@ -49,7 +49,6 @@ class CardDatabase {
   static std::vector<std::string> card_ids_in(const std::string& text);
 
  private:
-  static bool parse_file(const std::string& file_path, Dict& root);
 
   std::vector<CardPtr> _cards;
   std::map<std::string, size_t> _index;  // id -> position in _cards

@@ -1,5 +1,7 @@
 #include "data/faction_database.h"
 
+#include "data/json_array_file.h"
+
 #include <cerrno>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -88,9 +90,8 @@ bool FactionDatabase::read_entries(const std::string& file_path) {
   }
   FileReadResult file = FileIO::read(file_path);
   if (!file.ok) {
-    std::error_code ec;
-    int code = std::filesystem::is_directory(file_path, ec) ? EISDIR : file.error;
-    Log::error(text::fmt("FactionDatabase: Failed to open '%s' (error %s).", {file_path, std::to_string(code)}));
+    Log::error(text::fmt("FactionDatabase: Failed to open '%s' (error %s).",
+                         {file_path, std::to_string(JsonArrayFile::open_error(file_path, file))}));
     return false;
   }
   Dict root;

@@ -1,5 +1,7 @@
 #include "data/hero_database.h"
 
+#include "data/json_array_file.h"
+
 #include <cerrno>
 #include <filesystem>
 #include <limits>
@@ -49,30 +51,8 @@ void HeroDatabase::load_database_from_json(const std::string& file_path) {
 }
 
 bool HeroDatabase::read_entries(const std::string& file_path) {
-  if (!FileIO::exists(file_path)) {
-    Log::error(text::fmt("HeroDatabase: JSON file not found at '%s'.", {file_path}));
-    return false;
-  }
-  FileReadResult file = FileIO::read(file_path);
-  if (!file.ok) {
-    std::error_code ec;
-    int code = std::filesystem::is_directory(file_path, ec) ? EISDIR : file.error;
-    Log::error(text::fmt("HeroDatabase: Failed to open '%s' (error %s).", {file_path, std::to_string(code)}));
-    return false;
-  }
-  if (text::trim(file.data).empty()) {
-    Log::error(text::fmt("HeroDatabase: JSON file '%s' is empty.", {file_path}));
-    return false;
-  }
   Dict root;
-  if (!parse_dict(file.data, root) || root.is_null()) {
-    Log::error(text::fmt("HeroDatabase: Failed to parse JSON from '%s'.", {file_path}));
-    return false;
-  }
-  if (!root.is_array()) {
-    Log::error(text::fmt("HeroDatabase: Expected a JSON array at root of '%s'.", {file_path}));
-    return false;
-  }
+  if (!JsonArrayFile::read("HeroDatabase", file_path, root)) return false;
   for (size_t i = 0; i < root.size(); ++i) {
     const std::string index = std::to_string(i);
     if (!root[i].is_object()) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "data_test_support.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,12 +18,10 @@
 namespace {
 
 std::unique_ptr<I18nManager> make_locale(const std::string& lang) {
-  I18nSetup setup;
-  setup.locale_dir = std::string(QUORVAL_FIXTURES) + "/cards/locale";
-  setup.settings_path =
-      (std::filesystem::temp_directory_path() / ("quorval_card_data_" + std::to_string(::getpid()) + ".cfg")).string();
-  setup.system_locale = SystemLocale{lang, lang};
-  return std::make_unique<I18nManager>(setup);
+  return data_test::make_i18n(
+      std::string(QUORVAL_FIXTURES) + "/cards/locale",
+      (std::filesystem::temp_directory_path() / ("quorval_card_data_" + std::to_string(::getpid()) + ".cfg")).string(),
+      SystemLocale{lang, lang});
 }
 
 AbilityData ability(const std::string& effect, const std::string& target, const std::string& value) {

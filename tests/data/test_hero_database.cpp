@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "data_test_support.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -42,11 +44,7 @@ class HeroDatabaseTest : public ::testing::Test {
   }
 
   std::unique_ptr<I18nManager> install_locale() {
-    I18nSetup setup;
-    setup.locale_dir = FIXTURES + "locale";
-    setup.settings_path = (dir / "settings.cfg").string();
-    setup.system_locale = SystemLocale{"ru", "ru_RU"};
-    auto i18n = std::make_unique<I18nManager>(setup);
+    auto i18n = data_test::make_i18n(FIXTURES + "locale", (dir / "settings.cfg").string(), SystemLocale{"ru", "ru_RU"});
     Content::set_i18n(i18n.get());
     return i18n;
   }

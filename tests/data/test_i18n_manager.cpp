@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "data_test_support.h"
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -63,11 +65,7 @@ class I18nTest : public ::testing::Test {
   }
 
   std::unique_ptr<I18nManager> make(const std::string& locale_dir, SystemLocale sys = {"en", "en_US"}) {
-    I18nSetup setup;
-    setup.locale_dir = locale_dir;
-    setup.settings_path = settings();
-    setup.system_locale = sys;
-    return std::make_unique<I18nManager>(setup);
+    return data_test::make_i18n(locale_dir, settings(), sys);
   }
 
   LogCapture log;
