@@ -26,7 +26,6 @@ StartWindow::StartWindow(QWidget* parent) : QWidget(parent) {
   layout->addWidget(_title);
   _status = new QLabel(this);
   _status->setObjectName("Status");
-  _status->setProperty(ThemedStyle::VARIATION_PROPERTY, "Caption");
   _status->setAlignment(Qt::AlignCenter);
   layout->addWidget(_status);
   layout->addStretch(3);

@@ -12,6 +12,7 @@
 #include "app/frame_clock.h"
 #include "core/file_io.h"
 #include "core/paths.h"
+#include "ui/theme/sheen_sweep.h"
 #include "ui/theme/theme_manager.h"
 #include "ui/theme/themed_style.h"
 #include "ui/theme/tween.h"
@@ -156,7 +157,12 @@ void ButtonJuice::_refresh_sheen(QWidget* node) {
     wanted = wanted && skin != ThemeManager::SKIN_CLASSIC && _theme && _theme->is_skinned_bar(node);
   }
   node->setProperty(SHEEN_GROUP, true);
-  node->setProperty(SHEEN_MATERIAL, wanted && sheen_shader_exists());
+  bool on = wanted && sheen_shader_exists();
+  node->setProperty(SHEEN_MATERIAL, on);
+  if (on)
+    SheenSweep::follow(node);
+  else
+    SheenSweep::unfollow(node);
   node->update();
 }
 

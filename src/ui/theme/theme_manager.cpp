@@ -57,6 +57,31 @@ void ThemeManager::set_display_settings(DisplaySettings* s) {
   if (s) {
     s->default_skin_provider = [this] { return default_skin(); };
     connect(s, &DisplaySettings::ui_skin_changed, this, [this] { apply_skin(); });
+    connect(s, &DisplaySettings::ui_scale_changed, this, [this](double k) { set_ui_scale(k); });
+    set_ui_scale(s->effective_ui_scale());
+  }
+}
+
+double ThemeManager::ui_scale_now() {
+  ThemeManager* tm = instance();
+  return tm ? tm->ui_scale() : 1.0;
+}
+
+void ThemeManager::set_ui_scale(double scale) {
+  if (scale <= 0) scale = 1.0;
+  bool changed = std::abs(scale - _ui_scale) > 1e-6;
+  _ui_scale = scale;
+  if (!_style) return;
+  bool style_changed = std::abs(_style->ui_scale() - scale) > 1e-6;
+  _style->set_ui_scale(scale);
+  if (!changed && !style_changed) return;
+  // Fonts come again from the theme at the new size; faces and margins are
+  // read at paint and layout time, so a relayout and repaint finish the change.
+  _style->repolish_all();
+  for (QWidget* w : QApplication::allWidgets()) {
+    if (auto* panel = qobject_cast<ThemedPanel*>(w)) panel->refresh_layout_margins();
+    w->updateGeometry();
+    w->update();
   }
 }
 
@@ -99,6 +124,7 @@ void ThemeManager::build_theme() {
   _theme = RootTheme::build(_fonts, _flat_buttons);
   _style = new ThemedStyle(_theme);
   _style->setParent(this);
+  _style->set_ui_scale(_ui_scale);
   capture_flat_variations();
   apply_skin_variations();
   apply_skin_buttons();

@@ -58,6 +58,12 @@ class ThemeManager : public QObject {
   // Gives a widget tree the themed style without making it the application's.
   void apply_style_to(QWidget* root) const;
   const RootTheme::Fonts& fonts() const { return _fonts; }
+  // The interface scale in force (the display settings' applied factor):
+  // every themed font, face and panel margin is drawn that much larger.
+  double ui_scale() const { return _ui_scale; }
+  void set_ui_scale(double scale);
+  // The live service's scale, 1 without one.
+  static double ui_scale_now();
 
   static std::shared_ptr<GlassButtonStyle> make_capsule(double pad_h = 22.0, double pad_v = 10.0, double alpha = 0.9);
 
@@ -136,4 +142,5 @@ class ThemeManager : public QObject {
   std::optional<GameFont> _font_button_bold;
   QPointer<DisplaySettings> _settings;
   class ButtonJuice* _juice = nullptr;
+  double _ui_scale = 1.0;
 };

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/theme/glass_backdrop.h"
 #include "ui/theme/style_overrides.h"
 #include "ui/theme/theme_manager.h"
 #include "ui/theme/themed_style.h"
@@ -46,6 +47,8 @@ PanelStylePtr ThemedPanel::current_style() const {
 
 void ThemedPanel::set_material(std::shared_ptr<GlassMaterial> material) {
   _material = std::move(material);
+  if (_material && !_backdrop) _backdrop = new GlassBackdrop(this);
+  if (_backdrop) _backdrop->invalidate();
   update();
 }
 
@@ -57,7 +60,7 @@ void ThemedPanel::set_surface_opacity(double opacity) {
 void ThemedPanel::refresh_layout_margins() {
   if (!layout()) return;
   auto s = current_style();
-  QMarginsF m = s ? s->content_margins + ThemedStyle::reserved(*s) : QMarginsF();
+  QMarginsF m = s ? (s->content_margins + ThemedStyle::reserved(*s)) * ThemeManager::ui_scale_now() : QMarginsF();
   layout()->setContentsMargins(int(m.left() + 0.5), int(m.top() + 0.5), int(m.right() + 0.5), int(m.bottom() + 0.5));
 }
 
@@ -71,6 +74,16 @@ void ThemedPanel::paint_glass(QPainter& p, const QRectF& r) const {
   QPainterPath shape;
   double rad = std::min(m.corner_radius_px, std::min(r.width(), r.height()) / 2);
   shape.addRoundedRect(r, rad, rad);
+  // The frosted view: the blurred backdrop, seen through the tint.
+  if (_backdrop) {
+    QImage behind = _backdrop->blurred(m.blur_lod, m.blur_spread);
+    if (!behind.isNull()) {
+      p.save();
+      p.setClipPath(shape, Qt::IntersectClip);
+      p.drawImage(QRectF(QPointF(0, 0), QSizeF(size()) / ThemeManager::ui_scale_now()), behind);
+      p.restore();
+    }
+  }
   p.fillPath(shape, m.tint_color);
   // The warm highlight fades down over the top share of the panel.
   QLinearGradient hl(0, r.top(), 0, r.top() + r.height() * m.highlight_height);
@@ -98,8 +111,12 @@ void ThemedPanel::paintEvent(QPaintEvent*) {
     p.scale(k, k);
     p.translate(-pv);
   }
+  // At an interface scale other than 1 the face and the glass are drawn in
+  // unscaled units, so radii, rims and shadows grow with the text.
+  const double ui = ThemeManager::ui_scale_now();
+  if (std::abs(ui - 1.0) > 1e-6) p.scale(ui, ui);
   auto s = current_style();
-  QRectF r = rect();
+  QRectF r(QPointF(0, 0), QSizeF(size()) / ui);
   if (s) {
     r = r.marginsRemoved(ThemedStyle::reserved(*s));
     s->fitted(ThemedStyle::MAX_RESERVED_OVERDRAW)->draw(p, r);

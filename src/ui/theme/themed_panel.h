@@ -41,6 +41,8 @@ class ThemedPanel : public QWidget {
   // Opacity of the panel's own surface (never of its children).
   void set_surface_opacity(double opacity);
   double surface_opacity() const { return _surface_opacity; }
+  // What the glass sees behind the panel; none while it carries no material.
+  class GlassBackdrop* backdrop() const { return _backdrop; }
 
   // Margins the layout keeps: the face's content margins plus its reserved overdraw.
   void refresh_layout_margins();
@@ -52,5 +54,6 @@ class ThemedPanel : public QWidget {
  private:
   void paint_glass(class QPainter& p, const QRectF& r) const;
   std::shared_ptr<GlassMaterial> _material;
+  class GlassBackdrop* _backdrop = nullptr;
   double _surface_opacity = 1.0;
 };

@@ -22,6 +22,7 @@
 #include <QTreeView>
 
 #include "ui/theme/game_theme.h"
+#include "ui/theme/sheen_sweep.h"
 #include "ui/theme/style_overrides.h"
 #include "ui/theme/ui_effects.h"
 
@@ -72,8 +73,23 @@ QMarginsF ThemedStyle::reserved(const PanelStyle& s) {
 }
 
 void ThemedStyle::draw_face(const std::string& kind, const std::string& name, QPainter* p, const QRectF& r) const {
-  if (auto s = _theme->style(kind, name)) s->draw(*p, r);
+  if (auto s = _theme->style(kind, name)) draw_scaled(*s, p, r, _ui_scale);
 }
+
+void ThemedStyle::draw_scaled(const PanelStyle& s, QPainter* p, const QRectF& r, double scale) {
+  if (std::abs(scale - 1.0) < 1e-6 || scale <= 0) {
+    s.draw(*p, r);
+    return;
+  }
+  // The face is drawn in unscaled units, so its radii, borders, shadows and
+  // texture borders all grow by the same factor as the text.
+  p->save();
+  p->scale(scale, scale);
+  s.draw(*p, QRectF(r.topLeft() / scale, r.size() / scale));
+  p->restore();
+}
+
+void ThemedStyle::set_ui_scale(double scale) { _ui_scale = scale > 0 ? scale : 1.0; }
 
 void ThemedStyle::polish(QWidget* w) {
   QProxyStyle::polish(w);
@@ -84,7 +100,7 @@ void ThemedStyle::polish(QWidget* w) {
   // A font or palette a screen set itself stays; only the theme's own is renewed.
   bool own_font = !w->testAttribute(Qt::WA_SetFont) || w->font() == w->property("_theme_font").value<QFont>();
   if (auto f = _theme->font(kind); f && own_font) {
-    QFont qf = f->to_qfont(_theme->font_size(kind).value_or(15));
+    QFont qf = f->to_qfont(std::max(1, int(std::lround(_theme->font_size(kind).value_or(15) * _ui_scale))));
     w->setFont(qf);
     w->setProperty("_theme_font", qf);
   }
@@ -138,20 +154,16 @@ void ThemedStyle::draw_button(const QStyleOption* opt, QPainter* p, const QWidge
   QRectF r = opt->rect;
   QMarginsF margins(10, 12, 10, 12);
   if (face) {
-    r = r.marginsRemoved(reserved(*face));
-    face->fitted(MAX_RESERVED_OVERDRAW)->draw(*p, r);
+    r = r.marginsRemoved(reserved(*face) * _ui_scale);
+    draw_scaled(*face->fitted(MAX_RESERVED_OVERDRAW), p, r, _ui_scale);
     margins = face->content_margins;
   }
+  margins *= _ui_scale;
   if (w && w->property("_ui_sheen_on").toBool()) {
-    // The sheen: a soft diagonal band of light across the face.
-    QLinearGradient band(r.topLeft(), r.bottomRight());
-    band.setColorAt(0.30, QColor(255, 255, 255, 0));
-    band.setColorAt(0.42, QColor(255, 250, 235, 70));
-    band.setColorAt(0.54, QColor(255, 255, 255, 0));
     QPainterPath clip;
     double rad = std::min(r.width(), r.height()) / 2;
     clip.addRoundedRect(r, rad, rad);
-    p->fillPath(clip, band);
+    SheenSweep::paint(*p, r, clip, SheenSweep::now());
   }
   if ((opt->state & State_HasFocus) && ((opt->state & State_KeyboardFocusChange) || (w && w->hasFocus())))
     draw_face(kind, "focus", p, r);
@@ -200,7 +212,7 @@ void ThemedStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPaint
       auto bg = StyleOverrides::get(w, "background");
       if (!bg) bg = _theme->style(kind_of(w), "background");
       p->setRenderHint(QPainter::Antialiasing);
-      if (bg) bg->draw(*p, opt->rect);
+      if (bg) draw_scaled(*bg, p, opt->rect, _ui_scale);
       return;
     }
     case CE_ProgressBarContents: {
@@ -210,10 +222,17 @@ void ThemedStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPaint
       auto bg = StyleOverrides::get(w, "background");
       if (!bg) bg = _theme->style(kind_of(w), "background");
       if (!pb || !fill) return;
-      QRectF inner = QRectF(opt->rect).marginsRemoved(bg ? bg->content_margins : QMarginsF());
+      QRectF inner = QRectF(opt->rect).marginsRemoved(bg ? bg->content_margins * _ui_scale : QMarginsF());
       double span = std::max(1, pb->maximum - pb->minimum);
       double k = std::clamp((pb->progress - pb->minimum) / span, 0.0, 1.0);
-      if (k > 0) fill->draw(*p, QRectF(inner.left(), inner.top(), inner.width() * k, inner.height()));
+      QRectF filled(inner.left(), inner.top(), inner.width() * k, inner.height());
+      if (k > 0) draw_scaled(*fill, p, filled, _ui_scale);
+      if (k > 0 && w && w->property("_ui_sheen_on").toBool()) {
+        QPainterPath clip;
+        double rad = std::min(filled.width(), filled.height()) / 2;
+        clip.addRoundedRect(filled, rad, rad);
+        SheenSweep::paint(*p, filled, clip, SheenSweep::now());
+      }
       return;
     }
     default:
@@ -300,8 +319,8 @@ void ThemedStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComple
     p->setRenderHint(QPainter::Antialiasing);
     QRectF r = opt->rect;
     if (face) {
-      r = r.marginsRemoved(reserved(*face));
-      face->fitted(MAX_RESERVED_OVERDRAW)->draw(*p, r);
+      r = r.marginsRemoved(reserved(*face) * _ui_scale);
+      draw_scaled(*face->fitted(MAX_RESERVED_OVERDRAW), p, r, _ui_scale);
     }
     QColor arrow = _theme->color(kind_of(w), state == "hover" ? "font_hover_color" : "font_color")
                        .value_or(opt->palette.buttonText().color());
@@ -323,14 +342,15 @@ QSize ThemedStyle::sizeFromContents(ContentsType ct, const QStyleOption* opt, co
   if (ct == CT_ComboBox) {
     auto face = _theme->style(kind_of(w), "normal");
     if (face) {
-      QMarginsF m = face->content_margins + reserved(*face);
-      return QSize(int(size.width() + m.left() + m.right() + 28), int(size.height() + m.top() + m.bottom() + 0.99));
+      QMarginsF m = (face->content_margins + reserved(*face)) * _ui_scale;
+      return QSize(int(size.width() + m.left() + m.right() + 28 * _ui_scale),
+                   int(size.height() + m.top() + m.bottom() + 0.99));
     }
   }
   if (ct == CT_PushButton) {
     auto face = _theme->style(kind_of(w), "normal");
     if (face) {
-      QMarginsF m = face->content_margins + reserved(*face);
+      QMarginsF m = (face->content_margins + reserved(*face)) * _ui_scale;
       return QSize(int(size.width() + m.left() + m.right() + 0.99), int(size.height() + m.top() + m.bottom() + 0.99));
     }
   }
@@ -368,8 +388,8 @@ QRect ThemedStyle::subControlRect(ComplexControl cc, const QStyleOptionComplex* 
                                   const QWidget* w) const {
   if (cc == CC_ComboBox && sc == SC_ComboBoxEditField) {
     auto face = _theme->style(kind_of(w), "normal");
-    QMarginsF m = face ? face->content_margins + reserved(*face) : QMarginsF(10, 6, 10, 6);
-    return opt->rect.adjusted(int(m.left()), int(m.top()), -int(m.right()) - 20, -int(m.bottom()));
+    QMarginsF m = (face ? face->content_margins + reserved(*face) : QMarginsF(10, 6, 10, 6)) * _ui_scale;
+    return opt->rect.adjusted(int(m.left()), int(m.top()), -int(m.right()) - int(20 * _ui_scale), -int(m.bottom()));
   }
   return QProxyStyle::subControlRect(cc, opt, sc, w);
 }

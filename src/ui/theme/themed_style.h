@@ -44,9 +44,16 @@ class ThemedStyle : public QProxyStyle {
   // Re-reads fonts and colours of every polished widget (after a skin pass).
   void repolish_all();
 
+  // The interface scale: fonts, face margins, radii and borders grow with it.
+  void set_ui_scale(double scale);
+  double ui_scale() const { return _ui_scale; }
+  // Draws a face at the interface scale: laid out in unscaled units over r.
+  static void draw_scaled(const PanelStyle& s, QPainter* p, const QRectF& r, double scale);
+
  private:
   void draw_button(const QStyleOption* opt, QPainter* p, const QWidget* w) const;
   void draw_face(const std::string& kind, const std::string& name, QPainter* p, const QRectF& r) const;
 
   std::shared_ptr<const GameTheme> _theme;
+  double _ui_scale = 1.0;
 };

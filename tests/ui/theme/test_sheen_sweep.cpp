@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/frame_clock.h"
+#include "theme_test_env.h"
+#include "ui/theme/button_juice.h"
+#include "ui/theme/sheen_sweep.h"
+#include "ui/theme/themed_style.h"
+
+namespace {
+struct SheenEnv {
+  explicit SheenEnv(const std::string& settings = "")
+      : env(std::string(QUORVAL_CONTENT) + "/data/ui_skins.json", settings), juice(env.theme.get()) {
+    FrameClock::set_instance(&clock);
+    juice.install();
+    env.theme->set_juice(&juice);
+  }
+  ~SheenEnv() {
+    env.theme->set_juice(nullptr);
+    FrameClock::set_instance(nullptr);
+  }
+  FrameClock clock;
+  ThemeTestEnv env;
+  ButtonJuice juice;
+};
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// The column along the middle row where the picture is brightest above the resting one.
+int band_column(const QImage& now, const QImage& resting) {
+  int y = now.height() / 2, best = -1, best_gain = 0;
+  for (int x = 0; x < now.width(); ++x) {
+    int gain = qGray(now.pixel(x, y)) - qGray(resting.pixel(x, y));
+    if (gain > best_gain) best_gain = gain, best = x;
+  }
+  return best_gain >= 8 ? best : -1;
+}
+
+void step_to(FrameClock& clock, int64_t frame) {
+  if (frame > clock.frame_count()) clock.step(int(frame - clock.frame_count()));
+}
+constexpr int PERIOD_FRAMES = int(SheenSweep::PERIOD_SECONDS * 60 + 0.5);
+}  // namespace
+
+TEST(SheenSweep, BandCrossesThenRestsEachPeriod) {
+  const double f = FrameClock::FRAME_SECONDS;
+  EXPECT_DOUBLE_EQ(SheenSweep::band_position(0), -SheenSweep::BAND_HALF_WIDTH);
+  double last = -1;
+  for (int frame = 0; frame * f < SheenSweep::SWEEP_SECONDS; ++frame) {
+    double c = SheenSweep::band_position(frame * f);
+    EXPECT_GT(c, last) << frame;  // always onward, never back
+    last = c;
+  }
+  EXPECT_GT(last, 1.0);  // it leaves the face
+  struct Case {
+    double seconds;
+    bool sweeping;
+  };
+  for (const Case& c : {Case{0.5, true}, Case{SheenSweep::SWEEP_SECONDS + 0.01, false}, Case{3.0, false},
+                        Case{SheenSweep::PERIOD_SECONDS + 0.2, true}, Case{-1.0, true}})
+    EXPECT_EQ(SheenSweep::sweeping(c.seconds), c.sweeping) << c.seconds;
+  EXPECT_NEAR(SheenSweep::band_position(SheenSweep::PERIOD_SECONDS + 0.3), SheenSweep::band_position(0.3), 1e-9);
+}
+
+TEST(SheenSweep, SteppingFramesMovesTheBandAcrossAPrimaryButton) {
+  SheenEnv s;
+  QPushButton button("PLAY");
+  button.setProperty(ThemedStyle::VARIATION_PROPERTY, "PrimaryButton");
+  s.env.theme->apply_style_to(&button);
+  button.resize(260, 60);
+  button.setFocusPolicy(Qt::NoFocus);  // no focus ring may come and go between pictures
+  button.show();
+  QCoreApplication::processEvents();
+  s.clock.step();  // the sheen is set up at the end of the first frame
+  ASSERT_TRUE(ButtonJuice::has_sheen(&button));
+  ASSERT_TRUE(SheenSweep::following(&button));
+
+  step_to(s.clock, 100);  // resting
+  ASSERT_FALSE(SheenSweep::sweeping(s.clock.elapsed()));
+  QImage resting = ThemeTestEnv::shoot(button, "sheen_rest.png");
+  std::vector<int> columns;
+  for (int frame : {PERIOD_FRAMES + 14, PERIOD_FRAMES + 26, PERIOD_FRAMES + 40}) {
+    step_to(s.clock, frame);
+    QImage img = ThemeTestEnv::shoot(button, QString("sheen_frame_%1.png").arg(frame));
+    columns.push_back(band_column(img, resting));
+  }
+  ASSERT_EQ(columns.size(), 3u);
+  EXPECT_GT(columns[0], 0);
+  EXPECT_GT(columns[1], columns[0] + 20);
+  EXPECT_GT(columns[2], columns[1] + 20);
+
+  // While the band moves, each frame repaints the button; at rest, none does.
+  PaintCounter counter;
+  button.installEventFilter(&counter);
+  step_to(s.clock, PERIOD_FRAMES + 41);
+  QCoreApplication::processEvents();
+  EXPECT_GE(counter.paints, 1);
+  step_to(s.clock, PERIOD_FRAMES + 120);  // rest reached: one last repaint clears the band
+  QCoreApplication::processEvents();
+  counter.paints = 0;
+  s.clock.step(5);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter.paints, 0);
+  EXPECT_EQ(band_column(ThemeTestEnv::shoot(button, "sheen_rest_again.png"), resting), -1);
+}
+
+TEST(SheenSweep, SimplifiedEffectsStopTheSweepAtTheNextSkinPass) {
+  SheenEnv s;
+  QPushButton button("PLAY");
+  button.setProperty(ThemedStyle::VARIATION_PROPERTY, "PrimaryButton");
+  button.show();
+  s.clock.step();
+  ASSERT_TRUE(SheenSweep::following(&button));
+  s.env.settings->set_vfx_quality("simplified");
+  s.juice.refresh_all_sheens();
+  EXPECT_FALSE(ButtonJuice::has_sheen(&button));
+  EXPECT_FALSE(SheenSweep::following(&button));
+}
+
+TEST(SheenSweep, SkinnedBarFillCarriesTheMovingBand) {
+  SheenEnv s("[display]\nui_skin=\"stone\"\nui_skin_version=4\n");
+  QProgressBar bar;
+  bar.setRange(0, 100);
+  bar.setValue(100);
+  bar.setTextVisible(false);
+  s.env.theme->skin_bar(&bar, QColor(200, 60, 60), 18);
+  s.env.theme->apply_style_to(&bar);
+  bar.resize(320, 18);
+  bar.show();
+  QCoreApplication::processEvents();
+  s.clock.step();
+  ASSERT_TRUE(ButtonJuice::has_sheen(&bar));
+  step_to(s.clock, 100);
+  QImage resting = ThemeTestEnv::shoot(bar, "sheen_bar_rest.png");
+  step_to(s.clock, PERIOD_FRAMES + 12);
+  int early = band_column(ThemeTestEnv::shoot(bar, "sheen_bar_early.png"), resting);
+  step_to(s.clock, PERIOD_FRAMES + 30);
+  int late = band_column(ThemeTestEnv::shoot(bar, "sheen_bar_late.png"), resting);
+  EXPECT_GT(early, 0);
+  EXPECT_GT(late, early + 30);
+}
