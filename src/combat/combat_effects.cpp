@@ -1,5 +1,104 @@
 #include "combat/combat_effects.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "combat/combat_engine.h"
+#include "combat/combat_event.h"
+#include "core/text.h"
+
+namespace {
+
+// A whole number from a filter token; 0 when it is none.
+int token_number(const std::string& text_value) {
+  int64_t value = 0;
+  if (!DetRng::parse_decimal(text::trim(text_value), value)) return 0;
+  return static_cast<int>(std::clamp<int64_t>(value, -CombatUnit::SNAPSHOT_INT_LIMIT, CombatUnit::SNAPSHOT_INT_LIMIT));
+}
+
+bool token_holds(const CombatUnit* unit, const CombatUnit* source, const std::string& token) {
+  if (token.empty()) return true;
+  if (token[0] == '!') return token.size() > 1 && !token_holds(unit, source, token.substr(1));
+  if (token == "ally") return source && unit->side == source->side;
+  if (token == "enemy") return source && unit->side != source->side;
+  if (token == "wounded") return unit->health < unit->max_health;
+  if (token == "adjacent")
+    return source && source->side == unit->side &&
+           std::abs(CombatEffects::board_slot(unit) - CombatEffects::board_slot(source)) == 1;
+  const size_t colon = token.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string head = token.substr(0, colon + 1);
+  const std::string key = token.substr(colon + 1);
+  if (head == "faction:") return unit->faction_key == key;
+  if (head == "tag:") return unit->has_tag(key) || unit->has_status(key);
+  if (head == "no_tag:") return !unit->has_tag(key) && !unit->has_status(key);
+  if (head == "card:") return text::lower(unit->card_id) == key;
+  if (head == "max_tier:") return unit->card_data && unit->card_data->tier <= token_number(key);
+  return false;
+}
+
+bool erase_prefixed(CombatUnit* unit, const char* prefix) {
+  std::vector<std::string> doomed;
+  for (const auto& entry : unit->statuses())
+    if (text::starts_with(entry.first, prefix)) doomed.push_back(entry.first);
+  for (const std::string& key : doomed) unit->erase_status(key);
+  return !doomed.empty();
+}
+
+// Steps of the clean-up that touch one unit; answers whether it changed.
+bool clean_unit(CombatUnit* u, bool keeps_buffs) {
+  bool changed = false;
+  u->erase_status("veiled");
+  changed = u->erase_status("streak") || changed;
+  changed = u->remove_tag(CombatEffects::DROWNED) || changed;
+  if (!u->poison_stacks.empty() || u->has_tag("poisoned")) {
+    u->poison_stacks.clear();
+    u->remove_tag("poisoned");
+    changed = true;
+  }
+  const StatusValue* buff_attack = u->status("combat_buff_attack");
+  const StatusValue* buff_health = u->status("combat_buff_health");
+  if (buff_attack || buff_health) {
+    const int ta = keeps_buffs ? 0 : static_cast<int>(buff_attack ? buff_attack->value : 0);
+    const int th = keeps_buffs ? 0 : static_cast<int>(buff_health ? buff_health->value : 0);
+    u->erase_status("combat_buff_attack");
+    u->erase_status("combat_buff_health");
+    u->attack = std::max(0, u->attack - ta);
+    u->max_health = std::max(1, u->max_health - th);
+    u->health = std::min(u->health, u->max_health);
+    changed = true;
+  }
+  const int64_t loss = u->status_int("drowned_attack_loss", 0);
+  if (loss > 0) {
+    u->attack += static_cast<int>(loss);
+    changed = true;
+  }
+  u->erase_status("drowned_attack_loss");
+
+  std::vector<std::string> keys;
+  for (const auto& entry : u->statuses()) keys.push_back(entry.first);
+  const std::string lost_prefix = "combat_lost_";
+  const std::string only_prefix = CombatEffects::COMBAT_ONLY_PREFIX;
+  for (const std::string& key : keys) {
+    if (text::starts_with(key, lost_prefix)) {
+      u->erase_status(key);
+      u->add_tag(key.substr(lost_prefix.size()));
+      changed = true;
+    } else if (text::starts_with(key, only_prefix)) {
+      const std::string named = key.substr(only_prefix.size());
+      u->erase_status(key);
+      u->remove_tag(named);
+      u->erase_status(named);
+      if (named == CombatUnit::CARAPACE_TAG) u->break_carapace();
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
 const CombatUnit* CombatEffects::legion_of(const CombatState& state, int side) {
   for (const CombatUnit* unit : state.living_units(side)) {
     const StatusValue* v = unit->status(LEGION);
@@ -11,3 +110,136 @@ const CombatUnit* CombatEffects::legion_of(const CombatState& state, int side) {
 CombatUnit* CombatEffects::legion_of(CombatState& state, int side) {
   return const_cast<CombatUnit*>(legion_of(static_cast<const CombatState&>(state), side));
 }
+
+// ================================================================== queries
+
+bool CombatEffects::has_effect(const CombatUnit* unit, const std::string& effect, const std::string& trigger) {
+  if (!unit || !unit->card_data) return false;
+  for (const AbilityData& a : unit->card_data->abilities)
+    if (a.get_trigger_label() == trigger && text::upper(text::trim(a.get_effect_label())) == effect) return true;
+  return false;
+}
+
+bool CombatEffects::unit_matches(const CombatUnit* unit, const CombatUnit* source, const std::string& rule) {
+  if (text::trim(rule).empty()) return unit != nullptr;
+  if (!unit) return false;
+  for (const std::string& piece : text::split(rule, ',')) {
+    const std::string token = text::lower(text::trim(piece));
+    if (token.empty()) continue;
+    if (!token_holds(unit, source, token)) return false;
+  }
+  return true;
+}
+
+int CombatEffects::board_slot(const CombatUnit* unit) {
+  if (!unit) return -10;
+  if (unit->slot >= 0) return unit->slot;
+  if (unit->death_slot >= 0) return unit->death_slot;
+  return -10;
+}
+
+CombatEffects::CountersUsed CombatEffects::counters_used(const CombatUnit* unit) {
+  CountersUsed used;
+  if (!unit || !unit->card_data) return used;
+  for (const AbilityData& a : unit->card_data->abilities) {
+    if (text::starts_with(a.condition, "streak:")) used.streak = true;
+    if (text::starts_with(a.per, "fallen:")) used.fallen = true;
+    if (text::starts_with(a.per, "blood:")) used.spilled = true;
+  }
+  return used;
+}
+
+std::vector<int> CombatEffects::poison_healer_sides(const CombatEngine& engine) {
+  std::vector<int> sides;
+  for (int side : {CombatState::SIDE_A, CombatState::SIDE_B})
+    if (engine.side_has_rule(side, "POISON_HEALS_HERO")) sides.push_back(side);
+  return sides;
+}
+
+// ==================================================== reactions and entry
+
+void CombatEffects::react_to_ally(CombatEngine& engine, CombatUnit* unit, std::string_view trigger) {
+  if (!unit || !unit->is_alive() || engine.state.get_unit(unit->uid) != unit) return;
+  const int saved = engine.entered_uid;
+  engine.entered_uid = unit->uid;
+  std::vector<int> allies;  // taken once; units without abilities have nothing to resolve
+  engine.state.for_each_living(unit->side, [&](const CombatUnit& u) {
+    if (u.uid != unit->uid && u.card_data && !u.card_data->abilities.empty()) allies.push_back(u.uid);
+  });
+  for (int uid : allies) {
+    CombatUnit* ally = engine.state.get_unit(uid);
+    if (ally && ally->is_alive()) engine.resolve_trigger(ally, trigger);
+  }
+  engine.entered_uid = saved;
+}
+
+void CombatEffects::on_unit_entered(CombatEngine& engine, CombatUnit* unit) {
+  if (!unit) return;
+  apply_auras(engine, unit);
+  react_to_ally(engine, unit, "ON_ALLY_ENTERED");
+  CombatState& state = engine.state;
+  if (!state.started || state.is_over) return;
+  if (unit->is_alive()) {
+    const int saved = engine.entered_uid;
+    engine.entered_uid = unit->uid;
+    std::vector<int> allies;
+    for (const CombatUnit* u : state.living_units(unit->side))
+      if (u->uid != unit->uid) allies.push_back(u->uid);
+    for (int uid : allies) {
+      CombatUnit* ally = state.get_unit(uid);
+      if (ally && ally->is_alive()) engine.resolve_trigger(ally, "ON_ALLY_SUMMONED");
+    }
+    engine.entered_uid = saved;
+  }
+  Dict context = Dict::object();
+  context["uid"] = unit->uid;
+  context["slot"] = unit->slot;
+  run_hero_passives(engine, unit->side, "UNIT_SUMMONED_IN_COMBAT", context);
+}
+
+void CombatEffects::clear_combat_statuses(CombatEngine& engine) {
+  CombatState& state = engine.state;
+  const std::array<bool, 2> keeps = {engine.side_has_rule(CombatState::SIDE_A, "KEEP_COMBAT_BUFFS"),
+                                     engine.side_has_rule(CombatState::SIDE_B, "KEEP_COMBAT_BUFFS")};
+  for (CounterMap& counters : state.counters) {
+    std::vector<std::string> waiting;
+    for (const auto& entry : counters)
+      if (text::starts_with(entry.first, "join_wait:")) waiting.push_back(entry.first);
+    for (const std::string& key : waiting) counters.erase(key);
+  }
+  for (CombatUnit* u : state.all_living_units()) {
+    const StatusValue* v = u->status(COMBAT_SUMMON);
+    if (v && v->truthy()) engine.remove_unit(u, CombatEvent::REMOVED_EXPIRED);
+  }
+  for (CombatUnit* u : state.all_living_units()) erase_prefixed(u, CombatEngine::LIMIT_COMBAT_PREFIX);
+  for (CombatUnit* u : state.all_living_units()) {
+    const bool keeps_buffs = keeps[static_cast<size_t>(u->side & 1)];
+    if (clean_unit(u, keeps_buffs) && engine.recording())
+      engine.emit_unit_event(CombatEvent::UNIT_UPDATED, *u, Dict{{"reason", "combat_cleanup"}});
+  }
+}
+
+// ============================================================ hooks (empty)
+// Each of these is filled by the effect interpreter, the hero skills and
+// passives, or the aura and reaction rules; until then they leave the fight
+// exactly as the engine's own rules make it.
+
+void CombatEffects::execute(CombatEngine&, CombatUnit*, Dict) {}
+void CombatEffects::execute_hero_skill(CombatEngine&, int, const Dict&, const TargetRef&) {}
+void CombatEffects::run_hero_passives(CombatEngine&, int, std::string_view, const Dict&) {}
+void CombatEffects::refresh_adjacent_auras(CombatEngine&) {}
+void CombatEffects::apply_auras(CombatEngine&, CombatUnit*) {}
+void CombatEffects::summon_status(CombatEngine&, CombatUnit*) {}
+void CombatEffects::stealth_growth(CombatEngine&, CombatUnit*) {}
+void CombatEffects::devour_struck(CombatEngine&, CombatUnit*, CombatUnit*) {}
+void CombatEffects::sacrifice_struck(CombatEngine&, CombatUnit*, CombatUnit*) {}
+void CombatEffects::graft_struck(CombatEngine&, CombatUnit*, CombatUnit*) {}
+void CombatEffects::reforge_ally(CombatEngine&, CombatUnit*, CombatUnit*, const Dict&) {}
+void CombatEffects::on_unit_damaged(CombatEngine&, CombatUnit*, int, int, int, const std::string&) {}
+bool CombatEffects::try_enthrall(CombatEngine&, CombatUnit*, CombatUnit*) { return false; }
+void CombatEffects::restore_hunger(CombatEngine&, CombatUnit*) {}
+void CombatEffects::release_waiting(CombatEngine&, int) {}
+int CombatEffects::redirect_lethal_damage(CombatEngine&, int, int amount) { return amount; }
+int CombatEffects::guard_lethal_damage(CombatEngine&, int, int amount) { return amount; }
+void CombatEffects::apply_comeback_blood_buff(CombatEngine&, int, int) {}
+void CombatEffects::on_hero_healed(CombatEngine&, int, int, int) {}

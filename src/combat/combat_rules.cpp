@@ -28,6 +28,11 @@ bool own_hero_targetable(const CombatState& state, const CombatUnit& attacker) {
   return true;
 }
 
+template <typename Test>
+bool any_living(const CombatState& state, int side, Test test) {
+  return state.any_living(side, test);
+}
+
 bool enemy_hero_targetable(const CombatState& state, int enemy) {
   return state.hero_present[static_cast<size_t>(enemy)] && !CombatRules::zone_has_defender(state, enemy);
 }
@@ -133,21 +138,17 @@ int CombatRules::first_striker(int weight_a, int weight_b) {
 }
 
 bool CombatRules::zone_has_defender(const CombatState& state, int side) {
-  for (const CombatUnit* u : state.living_units(side))
-    if (u->is_defender()) return true;
-  return false;
+  return any_living(state, side, [](const CombatUnit& u) { return u.is_defender(); });
 }
 
 CombatRules::Units CombatRules::guarded_targets(const CombatState& state, int side) {
-  Units living = state.living_units(side);
-  const bool defended = std::any_of(living.begin(), living.end(), [](const CombatUnit* u) { return u->is_defender(); });
   Units out;
-  for (const CombatUnit* u : living) {
-    const bool defender = u->is_defender();
-    if (defended && !defender) continue;
-    if (u->has_tag("invisible") && !defender) continue;
-    out.push_back(u);
-  }
+  const bool defended = zone_has_defender(state, side);
+  state.any_living(side, [&](const CombatUnit& u) {
+    // While a defender lives only defenders count; otherwise the visible units.
+    if (defended ? u.is_defender() : !u.has_tag("invisible")) out.push_back(&u);
+    return false;
+  });
   return out;
 }
 
@@ -170,16 +171,43 @@ std::vector<TargetRef> CombatRules::attack_targets(const CombatState& state, con
   return out;
 }
 
+bool CombatRules::is_attack_target(const CombatState& state, const CombatUnit* attacker, const TargetRef& target) {
+  if (!attacker_usable(attacker)) return false;
+  const std::string kind = dict_str(target, "kind", "");
+  const bool unit_ref = kind == CombatAction::KIND_UNIT;
+  if (!unit_ref && kind != CombatAction::KIND_HERO) return false;
+  // Read as same_target reads a candidate: a missing key matches nothing.
+  const Dict& key = dict::get(target, unit_ref ? "uid" : "side");
+  const int64_t wanted = key.is_null() ? -2 : dict::to_int(key, -2);
+  const int own = attacker->side;
+  const int enemy = CombatState::opponent(own);
+  const bool friendly = friendly_strikes_allowed(*attacker);
+  if (!unit_ref) {
+    if (wanted == own) return friendly && own_hero_targetable(state, *attacker);
+    return wanted == enemy && enemy_hero_targetable(state, enemy);
+  }
+  if (wanted < 0 || wanted > CombatUnit::SNAPSHOT_INT_LIMIT) return false;
+  const CombatUnit* u = state.get_unit(static_cast<int>(wanted));
+  // Only a living unit standing in its side's row is listed.
+  if (!u || !u->is_alive() || !CombatState::is_side(u->side) || state.unit_at(u->side, u->slot) != u) return false;
+  if (u->side == own) return friendly && u->uid != attacker->uid && (!is_healer(*attacker) || healer_wants_ally(*u));
+  if (zone_has_defender(state, enemy)) return u->is_defender();
+  return !u->has_tag("invisible");
+}
+
 bool CombatRules::has_attack_target(const CombatState& state, const CombatUnit* attacker) {
   if (!attacker_usable(attacker)) return false;
   const int own = attacker->side;
   const int enemy = CombatState::opponent(own);
   const bool friendly = friendly_strikes_allowed(*attacker);
-  if (friendly) {
-    for (const CombatUnit* ally : state.living_units(own))
-      if (ally->uid != attacker->uid && (!is_healer(*attacker) || healer_wants_ally(*ally))) return true;
-  }
-  if (!guarded_targets(state, enemy).empty()) return true;
+  if (friendly && any_living(state, own, [&](const CombatUnit& ally) {
+        return ally.uid != attacker->uid && (!is_healer(*attacker) || healer_wants_ally(ally));
+      }))
+    return true;
+  // The guarded targets are the defenders while any lives, else the visible units:
+  // they exist exactly when some living enemy is a defender or visible.
+  if (any_living(state, enemy, [](const CombatUnit& u) { return u.is_defender() || !u.has_tag("invisible"); }))
+    return true;
   if (friendly && own_hero_targetable(state, *attacker)) return true;
   return enemy_hero_targetable(state, enemy);
 }
@@ -258,7 +286,7 @@ std::string CombatRules::validate_attack(const CombatState& state, int side, int
   std::string code = can_select_attacker(state, side, uid);
   if (!code.empty()) return code;
   const CombatUnit* attacker = state.get_unit(uid);
-  if (CombatAction::contains_target(attack_targets(state, attacker), target)) return OK;
+  if (is_attack_target(state, attacker, target)) return OK;
 
   const int enemy = CombatState::opponent(side);
   if (zone_has_defender(state, enemy)) {

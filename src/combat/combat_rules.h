@@ -61,6 +61,8 @@ class CombatRules {
   static bool zone_has_defender(const CombatState& state, int side);
   static Units guarded_targets(const CombatState& state, int side);
   static std::vector<TargetRef> attack_targets(const CombatState& state, const CombatUnit* attacker);
+  // Whether target is one of attack_targets(state, attacker), without building the list.
+  static bool is_attack_target(const CombatState& state, const CombatUnit* attacker, const TargetRef& target);
   static bool has_attack_target(const CombatState& state, const CombatUnit* attacker);
   static std::vector<TargetRef> hostile_attack_targets(const CombatState& state, const CombatUnit* attacker);
   static Units ready_attackers(const CombatState& state, int side);

@@ -164,8 +164,7 @@ std::vector<const CombatUnit*> CombatState::living_units(int side) const {
 
 std::vector<CombatUnit*> CombatState::living_units(int side) {
   std::vector<CombatUnit*> out;
-  for (const CombatUnit* u : static_cast<const CombatState*>(this)->living_units(side))
-    out.push_back(const_cast<CombatUnit*>(u));
+  for_each_living(side, [&](CombatUnit& u) { out.push_back(&u); });
   return out;
 }
 

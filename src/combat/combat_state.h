@@ -93,6 +93,28 @@ class CombatState {
   std::vector<const CombatUnit*> living_units(int side) const;
   std::vector<CombatUnit*> all_living_units();
   std::vector<const CombatUnit*> all_living_units() const;
+  // Scans of the side's living units in slot order that build no list (the
+  // rules ask these for every unit at every turn). The visitor must not add
+  // or remove units.
+  template <typename Test>
+  bool any_living(int side, Test test) const {
+    if (!is_side(side)) return false;
+    for (int uid : slots[static_cast<size_t>(side)]) {
+      if (uid == EMPTY_SLOT) continue;
+      const CombatUnit* u = get_unit(uid);
+      if (u && u->is_alive() && test(*u)) return true;
+    }
+    return false;
+  }
+  template <typename Visit>
+  void for_each_living(int side, Visit visit) {
+    if (!is_side(side)) return;
+    for (int uid : slots[static_cast<size_t>(side)]) {
+      if (uid == EMPTY_SLOT) continue;
+      CombatUnit* u = get_unit(uid);
+      if (u && u->is_alive()) visit(*u);
+    }
+  }
   std::vector<int> empty_slots(int side) const;
   int first_empty_slot(int side) const;
   bool is_hero_dead(int side) const;

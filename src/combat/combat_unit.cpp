@@ -249,14 +249,34 @@ bool CombatUnit::_status_truthy(std::string_view key) const {
   return v && v->truthy();
 }
 
+namespace {
+
+// A key that trimming and lower-casing leave unchanged (and no alias), so a
+// lookup that missed it exactly cannot find it under its normal form either.
+// Spares the allocation of normalising in the common miss.
+bool already_normal(std::string_view key) {
+  if (key.empty() || key == "clief") return false;
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  if (blank(key.front()) || blank(key.back())) return false;
+  for (char c : key) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u >= 'A' && u <= 'Z') || u >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool CombatUnit::has_tag(std::string_view tag) const {
   if (_has_tag_exact(tag)) return true;
+  if (already_normal(tag)) return false;
   const std::string norm = normalize_tag(tag);
   return norm != tag && !norm.empty() && _has_tag_exact(norm);
 }
 
 bool CombatUnit::has_status(std::string_view name) const {
   if (_has_tag_exact(name) || _status_truthy(name)) return true;
+  if (already_normal(name)) return false;
   const std::string simple = text::lower(text::trim(name));
   if (simple == name || simple.empty()) return false;
   return has_tag(simple) || _status_truthy(simple);

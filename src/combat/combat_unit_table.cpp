@@ -12,6 +12,13 @@ CombatUnit* CombatUnitTable::find(int uid) {
 }
 
 const CombatUnit* CombatUnitTable::find(int uid) const {
+  // Uids are handed out in sequence, so the index is usually dense: try the
+  // direct position before searching.
+  if (!_index.empty()) {
+    const int64_t k = int64_t{uid} - _index.front().first;
+    if (k >= 0 && k < static_cast<int64_t>(_index.size()) && _index[static_cast<size_t>(k)].first == uid)
+      return &at_position(_index[static_cast<size_t>(k)].second);
+  }
   auto it = _lower(uid);
   if (it == _index.end() || it->first != uid) return nullptr;
   return &at_position(it->second);

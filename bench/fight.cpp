@@ -1,0 +1,97 @@
+// Whole fights of two 8-unit boards played with the "first" policy (the first
+// legal action in the model's order), from a fresh copy of the same start.
+// Loud fights record every event as the match does; quiet fights are what
+// the bots and background fights run.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "combat/combat_catalog.h"
+#include "combat/combat_engine.h"
+#include "combat/combat_policy.h"
+#include "combat/combat_rules.h"
+#include "combat/combat_state.h"
+#include "data/card_data.h"
+
+namespace {
+
+CardPtr card(const std::string& id, int attack, int health, std::vector<std::string> tags) {
+  auto c = std::make_shared<CardData>();
+  c->id = id;
+  c->faction = "humans";
+  c->cost = 3;
+  c->base_attack = attack;
+  c->base_health = health;
+  c->max_health = health;
+  c->tags = std::move(tags);
+  if (c->has_tag("inspiration")) c->max_attacks = 2;
+  return c;
+}
+
+std::shared_ptr<const CombatCatalog> bench_catalog() {
+  return CombatCatalog::from_cards({
+      card("grunt", 3, 4, {}),
+      card("guard", 2, 6, {"defender"}),
+      card("archer", 3, 2, {"ranged"}),
+      card("viper", 2, 3, {"poison"}),
+      card("brute", 4, 5, {"cleave"}),
+      card("shell", 1, 5, {"carapace"}),
+      card("twin", 2, 3, {"inspiration"}),
+      card("bat", 2, 3, {"vampirism"}),
+  });
+}
+
+CombatState start_state(const std::shared_ptr<const CombatCatalog>& catalog) {
+  CombatState s;
+  s.catalog = catalog;
+  s.set_seed(42);
+  const std::vector<std::string> a = {"grunt", "guard", "archer", "viper", "brute", "shell", "twin", "bat"};
+  const std::vector<std::string> b = {"bat", "twin", "shell", "brute", "viper", "archer", "guard", "grunt"};
+  for (int side = 0; side < 2; ++side) {
+    s.hero_present[static_cast<size_t>(side)] = true;
+    s.hero_hp[static_cast<size_t>(side)] = 30;
+    s.hero_max_hp[static_cast<size_t>(side)] = 30;
+    const std::vector<std::string>& ids = side == 0 ? a : b;
+    for (int slot = 0; slot < 8; ++slot)
+      s.add_unit(CombatUnit::from_card_data(catalog->get_card(ids[static_cast<size_t>(slot)]), "humans"), side, slot);
+  }
+  return s;
+}
+
+int fight_once(const CombatState& start, bool quiet) {
+  CombatState state = start.duplicate_state();
+  CombatEngine engine(state);
+  engine.quiet = quiet;
+  size_t events = engine.begin(CombatRules::FIRST_BY_BOARDS).size();
+  int actions = 0;
+  while (!state.is_over) {
+    std::optional<CombatAction> action = CombatPolicy::first_legal_action(state);
+    if (!action) break;
+    events += engine.apply(*action).events.size();
+    ++actions;
+  }
+  benchmark::DoNotOptimize(events);
+  return actions;
+}
+
+void run(benchmark::State& bench, bool quiet) {
+  const auto catalog = bench_catalog();
+  const CombatState start = start_state(catalog);
+  CombatRules::configure_timers(Dict::object());
+  int64_t actions = 0;
+  for (auto _ : bench) actions += fight_once(start, quiet);
+  bench.SetItemsProcessed(bench.iterations());
+  bench.counters["fights_per_sec"] = benchmark::Counter(static_cast<double>(bench.iterations()), benchmark::Counter::kIsRate);
+  bench.counters["actions_per_fight"] =
+      static_cast<double>(actions) / static_cast<double>(std::max<int64_t>(1, bench.iterations()));
+}
+
+void BM_FightFirstPolicy(benchmark::State& bench) { run(bench, false); }
+void BM_FightFirstPolicyQuiet(benchmark::State& bench) { run(bench, true); }
+
+}  // namespace
+
+BENCHMARK(BM_FightFirstPolicy);
+BENCHMARK(BM_FightFirstPolicyQuiet);

@@ -1,0 +1,332 @@
+// Construction, events, the opening of a fight, the action entry point, the
+// turn machine with its time banks, and the end of a fight.
+#include "combat/combat_engine.h"
+
+#include <algorithm>
+
+#include "combat/combat_effects.h"
+#include "combat/combat_event.h"
+#include "combat/combat_rules.h"
+
+namespace {
+
+constexpr std::array<int, 2> kSides = {CombatState::SIDE_A, CombatState::SIDE_B};
+
+int battle_start_repeats(const CombatState& state, int side) {
+  int repeats = 1;
+  for (const CombatUnit* u : state.living_units(side))
+    if (CombatEffects::has_effect(u, "DOUBLE_BATTLE_START", "PASSIVE")) repeats += std::max(1, u->stack_count);
+  return repeats;
+}
+
+std::vector<int> uids_of(const std::vector<CombatUnit*>& units) {
+  std::vector<int> out;
+  out.reserve(units.size());
+  for (const CombatUnit* u : units) out.push_back(u->uid);
+  return out;
+}
+
+}  // namespace
+
+CombatEngine::CombatEngine(CombatState& s) : state(s) {}
+
+// ================================================================== events
+
+std::vector<Dict> CombatEngine::take_events() { return _log.take_events(); }
+
+void CombatEngine::emit_event(const std::string& type, const Dict& data) {
+  if (quiet) return;
+  _log.emit(type, data);
+}
+
+void CombatEngine::emit_unit_event(const std::string& type, const CombatUnit& unit, const Dict& extra) {
+  if (quiet) return;
+  _log.emit_unit(type, unit, extra);
+}
+
+void CombatEngine::emit_fx(const Dict& ability, int source_uid, int target_uid, int caster_side) {
+  if (quiet) return;
+  _log.emit_fx(ability, source_uid, target_uid, caster_side);
+}
+
+// ================================================================= opening
+
+std::vector<Dict> CombatEngine::begin(int first_side) {
+  _log.clear();
+  if (state.started) return {};
+  state.started = true;
+  state.is_over = false;
+  state.opening_turn_pending = true;
+
+  int first = first_side;
+  std::string first_by;
+  if (first_side == CombatRules::FIRST_BY_BOARDS) {
+    const int wa = CombatRules::strike_weight(state.living_units(CombatState::SIDE_A));
+    const int wb = CombatRules::strike_weight(state.living_units(CombatState::SIDE_B));
+    first = CombatRules::first_striker(wa, wb);
+    first_by = "more_actions";
+    if (first < 0) {
+      first = static_cast<int>(state.rng.randi_range(0, 1));
+      first_by = "lots";
+    }
+  } else if (!CombatState::is_side(first)) {
+    first = CombatState::SIDE_A;
+  }
+
+  // The only filling of attacks in a fight: nothing refills them later.
+  std::vector<CombatUnit*> opening_units = state.all_living_units();
+  for (CombatUnit* u : opening_units) {
+    u->max_attacks = std::max(u->max_attacks, u->has_tag("inspiration") ? 2 : 1);
+    u->attacks_left = u->max_attacks;
+  }
+
+  // Badges settle silently at the opening.
+  for (int side : kSides) refresh_counter_badges(side);
+  _log.clear();
+
+  if (recording()) {
+    Dict units = Dict::array();
+    for (const CombatUnit* u : opening_units) units.push_back(u->to_dict());
+    Dict hero_hp = Dict::array({state.hero_hp[0], state.hero_hp[1]});
+    Dict data = Dict::object();
+    data["units"] = std::move(units);
+    data["hero_hp"] = std::move(hero_hp);
+    data["first_side"] = first;
+    data["first_by"] = first_by;
+    emit_event(CombatEvent::COMBAT_STARTED, data);
+  }
+
+  CombatEffects::refresh_adjacent_auras(*this);
+
+  const std::array<int, 2> repeats = {battle_start_repeats(state, 0), battle_start_repeats(state, 1)};
+  std::vector<std::pair<int, int>> starters;  // uid and side, as the list stands now
+  for (const CombatUnit* u : state.all_living_units()) starters.emplace_back(u->uid, u->side);
+  for (const auto& [uid, side] : starters) {
+    CombatUnit* u = state.get_unit(uid);
+    for (int pass = 0; u && pass < repeats[static_cast<size_t>(side)]; ++pass) {
+      if (!u->is_alive()) break;
+      resolve_trigger(u, "ON_BATTLE_START");
+      resolve_trigger(u, "ON_COMBAT_START");
+    }
+  }
+
+  for (int side : kSides) CombatEffects::run_hero_passives(*this, side, "COMBAT_START");
+
+  _fill_time_banks();
+  _start_turn(first);
+  return _log.take_events();
+}
+
+void CombatEngine::_fill_time_banks() {
+  for (int side : kSides) {
+    int strikes = 0;
+    for (const CombatUnit* u : state.living_units(side))
+      if (u->can_strike()) strikes += u->attacks_left;
+    state.time_bank[static_cast<size_t>(side)] = CombatRules::combat_time_bank(strikes);
+  }
+}
+
+void CombatEngine::spend_time(int side, double seconds) {
+  if (!CombatState::is_side(side)) return;
+  double& bank = state.time_bank[static_cast<size_t>(side)];
+  bank = std::max(0.0, bank - std::max(0.0, seconds));
+}
+
+// ================================================================== actions
+
+ApplyResult CombatEngine::apply(const CombatAction& action) {
+  _log.clear();
+  const std::string code = CombatRules::validate(state, action);
+  if (!code.empty()) return ApplyResult::refused(code);
+
+  switch (action.type) {
+    case CombatAction::Type::ATTACK:
+      _resolve_strike(state.get_unit(action.attacker_uid), action.target);
+      break;
+    case CombatAction::Type::HERO_SKILL:
+      CombatEffects::execute_hero_skill(*this, action.side, action.skill, action.target);
+      _revalidate_turn();
+      break;
+    case CombatAction::Type::TIMEOUT:
+      _resolve_timeout(action.side);
+      break;
+    case CombatAction::Type::END_TURN:
+      _resolve_end_turn(action.side);
+      break;
+  }
+  return ApplyResult::accepted(_log.take_events());
+}
+
+// ============================================================ turn machine
+
+void CombatEngine::_emit_turn_started(int side, int follow_up_uid) {
+  if (!recording()) return;
+  Dict data = Dict::object();
+  data["side"] = side;
+  data["time_limit"] = CombatRules::turn_time_limit_for(state, side);
+  data["follow_up_uid"] = follow_up_uid;
+  data["turn"] = state.turn_number;
+  emit_event(CombatEvent::TURN_STARTED, data);
+}
+
+bool CombatEngine::_has_ready_attacker(int side) const {
+  return state.any_living(side, [&](const CombatUnit& u) { return u.can_strike() && CombatRules::has_attack_target(state, &u); });
+}
+
+void CombatEngine::_start_turn(int side, int hops) {
+  if (_check_end()) return;
+  if (hops >= 2) {
+    _end_combat("no_attackers");
+    return;
+  }
+  _tick_side_poison(side);
+  if (_check_end()) return;
+  if (!_has_ready_attacker(side)) {
+    _start_turn(CombatState::opponent(side), hops + 1);
+    return;
+  }
+  state.current_side = side;
+  state.follow_up_uid = -1;
+
+  _resolve_side_trigger(side, "ON_TURN_START");
+  CombatEffects::run_hero_passives(*this, side, "TURN_START");
+
+  if (_check_end()) return;
+  if (!_has_ready_attacker(side)) {
+    _start_turn(CombatState::opponent(side), hops + 1);
+    return;
+  }
+  state.turn_number += 1;
+  state.opening_turn_pending = false;
+  state.turn_skills[static_cast<size_t>(side)].clear();
+  _emit_turn_started(side, -1);
+}
+
+void CombatEngine::_advance(int side, CombatUnit* attacker, bool swift) {
+  if (_check_end()) return;
+  if (attacker && CombatRules::can_follow_up(state, attacker)) {
+    state.current_side = side;
+    state.follow_up_uid = attacker->uid;
+    state.turn_skills[static_cast<size_t>(side)].clear();
+    _emit_turn_started(side, attacker->uid);
+    return;
+  }
+  if (swift && _has_ready_attacker(side)) {
+    state.current_side = side;
+    state.follow_up_uid = -1;
+    state.turn_skills[static_cast<size_t>(side)].clear();
+    _emit_turn_started(side, -1);
+    return;
+  }
+  _start_turn(CombatState::opponent(side));
+}
+
+void CombatEngine::_revalidate_turn() {
+  if (_check_end()) return;
+  const int side = state.current_side;
+  if (state.follow_up_uid >= 0) {
+    if (!CombatRules::can_follow_up(state, state.get_unit(state.follow_up_uid)))
+      _start_turn(CombatState::opponent(side));
+    return;
+  }
+  if (!_has_ready_attacker(side)) _start_turn(CombatState::opponent(side));
+}
+
+bool CombatEngine::_check_end() {
+  if (state.is_over) return true;
+  if (_ending) return false;
+  for (int side : kSides) {
+    if (state.is_hero_dead(side)) {
+      _end_combat("hero_killed", side);
+      return true;
+    }
+  }
+  bool any_living = false;
+  bool any_armed = false;
+  for (int side : kSides) {
+    for (int uid : state.slots[static_cast<size_t>(side)]) {
+      const CombatUnit* u = uid == CombatState::EMPTY_SLOT ? nullptr : state.get_unit(uid);
+      if (!u || !u->is_alive()) continue;
+      any_living = true;
+      any_armed = any_armed || u->attacks_left > 0;
+    }
+  }
+  if (!any_living) {
+    _end_combat("boards_empty");
+    return true;
+  }
+  if (!any_armed) {
+    _end_combat("exhausted");
+    return true;
+  }
+  return false;
+}
+
+void CombatEngine::_end_combat(const std::string& reason, int loser_side) {
+  if (state.is_over || _ending) return;
+  _ending = true;
+  state.follow_up_uid = -1;
+  emit_event(CombatEvent::COMBAT_ENDING);
+
+  for (int uid : uids_of(state.all_living_units())) {
+    CombatUnit* u = state.get_unit(uid);
+    if (u && u->is_alive()) resolve_trigger(u, "ON_COMBAT_PHASE_END");
+  }
+  for (int side : kSides) CombatEffects::run_hero_passives(*this, side, "COMBAT_END");
+  for (int side : kSides)
+    if (state.hero_hp[static_cast<size_t>(side)] > 0) CombatEffects::run_hero_passives(*this, side, "COMEBACK");
+  CombatEffects::clear_combat_statuses(*this);
+  _ending = false;
+
+  std::string final_reason = reason;
+  if (loser_side < 0) {
+    for (int side : kSides) {
+      if (state.is_hero_dead(side)) {
+        loser_side = side;
+        final_reason = "hero_killed";
+        break;
+      }
+    }
+  }
+  state.is_over = true;
+  state.end_reason = final_reason;
+  state.loser_side = loser_side;
+  if (recording()) {
+    Dict data = Dict::object();
+    data["reason"] = final_reason;
+    data["loser_side"] = loser_side;
+    emit_event(CombatEvent::COMBAT_ENDED, data);
+  }
+}
+
+void CombatEngine::_resolve_timeout(int side) {
+  std::vector<CombatUnit*> candidates;
+  if (state.follow_up_uid >= 0) {
+    if (CombatUnit* u = state.get_unit(state.follow_up_uid)) candidates.push_back(u);
+  } else {
+    for (const CombatUnit* u : CombatRules::ready_attackers(state, side)) candidates.push_back(state.get_unit(u->uid));
+  }
+  std::vector<CombatUnit*> armed;
+  for (CombatUnit* u : candidates)
+    if (u->can_strike() && !CombatRules::hostile_attack_targets(state, u).empty()) armed.push_back(u);
+  if (armed.empty()) {
+    _resolve_end_turn(side);
+    return;
+  }
+  const auto pick = static_cast<size_t>(state.rng.randi_range(0, static_cast<int64_t>(armed.size()) - 1));
+  CombatUnit* attacker = armed[pick];
+  const std::vector<TargetRef> targets = CombatRules::hostile_attack_targets(state, attacker);
+  const auto aim = static_cast<size_t>(state.rng.randi_range(0, static_cast<int64_t>(targets.size()) - 1));
+  _resolve_strike(attacker, targets[aim]);
+}
+
+void CombatEngine::_resolve_end_turn(int side) {
+  state.follow_up_uid = -1;
+  for (CombatUnit* u : state.living_units(side)) {
+    if (u->attacks_left <= 0) continue;
+    u->attacks_left = 0;
+    if (recording()) emit_unit_event(CombatEvent::UNIT_UPDATED, *u, Dict{{"reason", "turn_ended"}});
+  }
+  if (recording()) emit_event(CombatEvent::TURN_ENDED, Dict{{"side", side}});
+  _start_turn(CombatState::opponent(side));
+}

@@ -1,0 +1,218 @@
+// Ability conditions, use limits, side tallies, the kill streak and the
+// counter badges that show them on units.
+#include <algorithm>
+
+#include "combat/combat_effects.h"
+#include "combat/combat_engine.h"
+#include "combat/combat_event.h"
+#include "core/text.h"
+
+namespace {
+
+// The whole number a condition's rest names; 0 when it is not one.
+int condition_number(const std::string& rest) {
+  const std::string trimmed = text::trim(rest);
+  int64_t value = 0;
+  if (trimmed.empty() || !DetRng::parse_decimal(trimmed, value)) return 0;
+  return static_cast<int>(std::clamp<int64_t>(value, -CombatUnit::SNAPSHOT_INT_LIMIT, CombatUnit::SNAPSHOT_INT_LIMIT));
+}
+
+bool is_whole_number(const std::string& text_value, int& out) {
+  int64_t value = 0;
+  if (text_value.empty() || !DetRng::parse_decimal(text_value, value)) return false;
+  out = static_cast<int>(std::clamp<int64_t>(value, -CombatUnit::SNAPSHOT_INT_LIMIT, CombatUnit::SNAPSHOT_INT_LIMIT));
+  return true;
+}
+
+}  // namespace
+
+bool CombatEngine::side_has_rule(int side, const std::string& effect, int exclude_uid) const {
+  return state.any_living(side, [&](const CombatUnit& u) {
+    return u.uid != exclude_uid && CombatEffects::has_effect(&u, effect, "PASSIVE");
+  });
+}
+
+bool CombatEngine::_first_strike_swift(const CombatUnit* attacker) {
+  if (!state.started || !attacker || !side_has_rule(attacker->side, "FIRST_STRIKE_SWIFT")) return false;
+  const std::string key = std::string(STRUCK_PREFIX) + std::to_string(attacker->uid);
+  if (state.counter(attacker->side, key) > 0) return false;
+  state.counters[static_cast<size_t>(attacker->side)].set(key, 1);
+  return true;
+}
+
+// ================================================================ conditions
+
+bool CombatEngine::condition_met(const CombatUnit* unit, const std::string& condition) const {
+  if (!unit) return false;
+  const std::string trimmed = text::trim(condition);
+  if (trimmed.empty()) return true;
+  const size_t colon = trimmed.find(':');
+  const std::string head = trimmed.substr(0, colon);
+  const std::string rest = colon == std::string::npos ? std::string() : trimmed.substr(colon + 1);
+
+  if (head == "ally_alive") {
+    for (const CombatUnit* u : state.living_units(unit->side))
+      if (CombatEffects::unit_matches(u, unit, text::trim(rest))) return true;
+    return false;
+  }
+  if (head == "stealth_strike") return stealth_uid >= 0 && stealth_uid == unit->uid;
+  if (head == "streak") return kill_streak(unit->side) >= condition_number(rest);
+  if (head == "squad") return unit->stack_count >= condition_number(rest);
+  if (head == "neighbors") {
+    int living = 0;
+    for (const int slot : {unit->slot - 1, unit->slot + 1}) {
+      if (unit->slot < 0 || slot < 0 || slot >= state.slot_count(unit->side)) continue;
+      const CombatUnit* u = state.unit_at(unit->side, slot);
+      if (u && u->is_alive()) ++living;
+    }
+    return living >= condition_number(rest);
+  }
+  if (head == "cards") {
+    // A bare "cards" names no card, so nothing is missing: it holds.
+    for (const std::string& piece : text::split(rest, '+')) {
+      const std::string id = text::trim(piece);
+      if (id.empty()) continue;
+      const auto living = state.living_units(unit->side);
+      if (std::none_of(living.begin(), living.end(), [&](const CombatUnit* u) { return u->card_id == id; }))
+        return false;
+    }
+    return true;
+  }
+  return true;
+}
+
+// ================================================================ use limits
+
+CombatEngine::LimitSpec CombatEngine::_limit_spec(const std::string& condition, int index) {
+  LimitSpec spec;
+  const std::vector<std::string> parts = text::split(text::lower(text::trim(condition)), ':');
+  if (parts.size() < 3 || parts[0] != "limit") return spec;
+  int max = 0;
+  if (!is_whole_number(parts[1], max)) return spec;
+  const std::string prefix = parts[2] == "round" ? LIMIT_ROUND_PREFIX : LIMIT_COMBAT_PREFIX;
+  const std::string group = parts.size() >= 4 ? text::trim(parts[3]) : std::string();
+  spec.valid = true;
+  spec.max = max;
+  // A blank group counts as none, so the ability keeps a count of its own.
+  spec.stem = prefix + (group.empty() ? "a" + std::to_string(index) : group);
+  return spec;
+}
+
+int CombatEngine::limit_used(const CombatUnit* unit, const std::string& stem) {
+  if (!unit) return 0;
+  int used = 0;
+  while (true) {
+    const StatusValue* v = unit->status(stem + "_" + std::to_string(used + 1));
+    if (!v || !v->truthy()) return used;
+    ++used;
+  }
+}
+
+void CombatEngine::clear_limits(CombatUnit* unit, const std::vector<std::string>& prefixes) {
+  if (!unit) return;
+  std::vector<std::string> doomed;
+  for (const auto& entry : unit->statuses())
+    for (const std::string& prefix : prefixes)
+      if (text::starts_with(entry.first, prefix)) {
+        doomed.push_back(entry.first);
+        break;
+      }
+  for (const std::string& key : doomed) unit->erase_status(key);
+}
+
+bool CombatEngine::limit_room(const CombatUnit* unit, int index, const std::string& condition) const {
+  const LimitSpec spec = _limit_spec(condition, index);
+  if (!spec.valid) return true;
+  return spec.max > 0 && limit_used(unit, spec.stem) < spec.max;
+}
+
+void CombatEngine::limit_spend(CombatUnit* unit, int index, const std::string& condition) {
+  if (!unit) return;
+  const LimitSpec spec = _limit_spec(condition, index);
+  if (!spec.valid) return;
+  unit->set_status(spec.stem + "_" + std::to_string(limit_used(unit, spec.stem) + 1), true);
+}
+
+// =================================================================== tallies
+
+void CombatEngine::add_tally(int side, const std::string& key, int amount) {
+  if (amount <= 0 || !CombatState::is_side(side)) return;
+  if ((key == "fallen" && side_has_rule(side, "DOUBLE_FALLEN")) || (key == "blood" && side_has_rule(side, "DOUBLE_BLOOD")))
+    amount *= 2;
+  state.add_counter(side, key, amount);
+  if (recording()) {
+    Dict data = Dict::object();
+    data["side"] = side;
+    data["key"] = key;
+    data["amount"] = amount;
+    data["total"] = state.counter(side, key);
+    emit_event(CombatEvent::TALLY_CHANGED, data);
+  }
+  refresh_counter_badges(side);
+}
+
+int CombatEngine::spend_tally(int side, const std::string& key) {
+  if (!CombatState::is_side(side)) return 0;
+  const int64_t old = state.counter(side, key);
+  if (old <= 0) return 0;
+  state.counters[static_cast<size_t>(side)].set(key, 0);
+  if (recording()) {
+    Dict data = Dict::object();
+    data["side"] = side;
+    data["key"] = key;
+    data["amount"] = -old;
+    data["total"] = 0;
+    emit_event(CombatEvent::TALLY_CHANGED, data);
+  }
+  refresh_counter_badges(side);
+  return static_cast<int>(std::min<int64_t>(old, CombatUnit::SNAPSHOT_INT_LIMIT));
+}
+
+void CombatEngine::refresh_counter_badges(int side) {
+  if (!CombatState::is_side(side)) return;
+  const std::array<std::pair<const char*, int64_t>, 3> values = {{
+      {"streak", kill_streak(side)},
+      {"fallen", state.counter(side, "fallen")},
+      {"spilled", state.counter(side, "blood")},
+  }};
+  // Setting a badge runs no trigger, so the board cannot change under the scan.
+  state.for_each_living(side, [&](CombatUnit& unit) {
+    CombatUnit* u = &unit;
+    if (!u->card_data || u->card_data->abilities.empty()) {
+      // A unit whose abilities use no counter carries no badge; drop stale ones.
+      const auto statuses = u->statuses();
+      const bool stale = std::any_of(statuses.begin(), statuses.end(), [&](const UnitKeywords::Entry& e) {
+        return e.first == "streak" || e.first == "fallen" || e.first == "spilled";
+      });
+      if (!stale) return;
+      bool changed = false;
+      for (const auto& [key, value] : values) changed = u->erase_status(key) || changed;
+      if (changed && recording()) emit_unit_event(CombatEvent::UNIT_UPDATED, *u, Dict{{"reason", "counter"}});
+      return;
+    }
+    const CombatEffects::CountersUsed used = CombatEffects::counters_used(u);
+    const std::array<bool, 3> uses = {used.streak, used.fallen, used.spilled};
+    bool changed = false;
+    for (size_t i = 0; i < values.size(); ++i) {
+      const char* key = values[i].first;
+      const int64_t wanted = (uses[i] && values[i].second > 0) ? values[i].second : 0;
+      if (u->status_int(key, 0) == wanted) continue;
+      if (wanted == 0)
+        u->erase_status(key);
+      else
+        u->set_status_int(key, wanted);
+      changed = true;
+    }
+    if (changed && recording()) emit_unit_event(CombatEvent::UNIT_UPDATED, *u, Dict{{"reason", "counter"}});
+  });
+}
+
+void CombatEngine::add_rage(int side) {
+  if (!CombatState::is_side(side) || !state.started) return;
+  state.add_counter(side, KILL_STREAK, side_has_rule(side, "DOUBLE_STREAK") ? 2 : 1);
+  refresh_counter_badges(side);
+}
+
+int CombatEngine::kill_streak(int side) const {
+  return static_cast<int>(std::min<int64_t>(state.counter(side, KILL_STREAK), CombatUnit::SNAPSHOT_INT_LIMIT));
+}

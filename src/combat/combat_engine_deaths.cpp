@@ -1,0 +1,246 @@
+// A unit leaving the board (killed, or removed without dying), the heroes'
+// hit points and maximum, and gold and income.
+#include <algorithm>
+
+#include "combat/combat_effects.h"
+#include "combat/combat_engine.h"
+#include "combat/combat_event.h"
+
+namespace {
+
+bool passive(const CombatUnit* unit, const char* effect) { return CombatEffects::has_effect(unit, effect, "PASSIVE"); }
+
+}  // namespace
+
+// =================================================================== killing
+
+CombatEngine::Legacy CombatEngine::_legacy_heir(const CombatUnit* unit) {
+  Legacy out;
+  if (!unit->has_tag("legacy")) return out;
+  const int count = std::max(1, unit->stack_count);
+  int attack = std::max(0, unit->attack / count - unit->base_attack);
+  int health = std::max(0, unit->max_health / count - unit->base_health);
+  if (attack == 0 && health == 0) return out;
+  const std::vector<CombatUnit*> neighbours = adjacent_units(unit);
+  if (neighbours.empty()) return out;
+  if (state.any_living(unit->side, [&](const CombatUnit& u) { return u.uid != unit->uid && passive(&u, "DOUBLE_LEGACY"); })) {
+    attack *= 2;
+    health *= 2;
+  }
+  out.heir = neighbours.front();  // the lower slot when both exist
+  out.attack = attack;
+  out.health = health;
+  return out;
+}
+
+Dict CombatEngine::_death_context(const CombatUnit* unit, int slot, int killer_uid, bool was_defender,
+                                  bool friendly_fire) const {
+  Dict context = Dict::object();
+  context["uid"] = unit->uid;
+  context["slot"] = slot;
+  context["killer_uid"] = killer_uid;
+  context["was_defender"] = was_defender;
+  context["friendly_fire"] = friendly_fire;
+  return context;
+}
+
+void CombatEngine::kill_unit(CombatUnit* unit, int killer_uid, bool credit_kill) {
+  if (!unit || unit->is_dead) return;
+  CombatUnit* killer = (credit_kill && killer_uid != unit->uid) ? state.get_unit(killer_uid) : nullptr;
+  if (CombatEffects::try_enthrall(*this, unit, killer)) return;
+
+  const int side = unit->side;
+  const int slot = unit->slot;
+  const bool was_defender = unit->is_defender();
+  const Legacy legacy = _legacy_heir(unit);
+  const int killer_side = killer_uid == unit->uid ? side : damage_source_side(killer_uid);
+  const bool friendly_fire = killer_side == side && !sacrificing;
+
+  unit->is_dead = true;
+  unit->health = std::min(unit->health, 0);
+  unit->death_slot = slot;
+  state.remove_from_board(unit);
+
+  const int creatures = std::max(1, unit->stack_count);
+  if (recording()) {
+    Dict extra = Dict::object();
+    extra["side"] = side;
+    extra["killer_uid"] = killer_uid;
+    extra["xp_bounty"] = static_cast<int64_t>(unit->xp_bounty) * creatures;
+    extra["creatures"] = creatures;
+    emit_unit_event(CombatEvent::UNIT_DIED, *unit, extra);
+  }
+  if (CombatState::is_side(killer_side) && killer_side != side) add_rage(killer_side);
+  if (state.started) add_tally(side, "fallen", creatures);
+
+  if (legacy.heir && legacy.heir->is_alive()) {
+    if (recording()) {
+      Dict data = Dict::object();
+      data["from_uid"] = unit->uid;
+      data["to_uid"] = legacy.heir->uid;
+      data["attack"] = legacy.attack;
+      data["health"] = legacy.health;
+      emit_event(CombatEvent::LEGACY, data);
+    }
+    buff_unit(legacy.heir, legacy.attack, legacy.health, true);
+  }
+  CombatEffects::restore_hunger(*this, unit);
+
+  const bool devoured = killer && CombatEffects::has_effect(killer, "DEVOUR_SOUL", "ON_KILL");
+  _fire_creature_deaths(unit, killer, creatures, devoured);
+  if (!devoured) resolve_trigger(unit, "ON_DEATH");
+
+  const int saved_dying = dying_uid;
+  dying_uid = unit->uid;
+  resolve_global_trigger("ON_ANY_DEATH", unit->uid);
+  dying_uid = saved_dying;
+
+  // A killer brought down in the same exchange (even one not yet killed) fires nothing.
+  if (killer && killer->is_alive()) {
+    const int saved_victim = kill_victim_uid;
+    kill_victim_uid = unit->uid;
+    resolve_trigger(killer, "ON_KILL");
+    std::vector<int> allies;
+    for (const CombatUnit* u : state.living_units(killer->side))
+      if (u->uid != killer->uid) allies.push_back(u->uid);
+    for (int uid : allies) {
+      CombatUnit* ally = state.get_unit(uid);
+      if (ally && ally->is_alive()) resolve_trigger(ally, "ON_ALLY_KILL");
+    }
+    kill_victim_uid = saved_victim;
+  }
+
+  if (!state.started) return;
+  state.add_counter(side, CombatState::UNITS_LOST, 1);
+  // Only sides with hero passives have anything to run; the context is built for them alone.
+  if (!state.hero_passives(side).empty() || !state.hero_passives(CombatState::opponent(side)).empty()) {
+    const Dict context = _death_context(unit, slot, killer ? killer_uid : -1, was_defender, friendly_fire);
+    CombatEffects::run_hero_passives(*this, side, "ALLY_UNIT_DIED", context);
+    CombatEffects::run_hero_passives(*this, CombatState::opponent(side), "ENEMY_UNIT_KILLED", context);
+    if (!state.any_living(side, [](const CombatUnit&) { return true; }))
+      CombatEffects::run_hero_passives(*this, side, "LAST_ALLY_DIED", context);
+  }
+  CombatEffects::refresh_adjacent_auras(*this);
+  CombatEffects::release_waiting(*this, side);
+}
+
+void CombatEngine::remove_unit(CombatUnit* unit, const std::string& reason) {
+  if (!unit || unit->is_dead) return;
+  const int side = unit->side;
+  unit->is_dead = true;
+  state.remove_from_board(unit);
+  if (recording()) {
+    Dict data = Dict::object();
+    data["uid"] = unit->uid;
+    data["side"] = side;
+    data["reason"] = reason;
+    data["card_id"] = unit->card_id;
+    data["stack_count"] = unit->stack_count;
+    emit_event(CombatEvent::UNIT_REMOVED, data);
+  }
+}
+
+// ==================================================================== heroes
+
+void CombatEngine::damage_hero(int side, int amount, int source_uid) {
+  if (amount <= 0 || !CombatState::is_side(side)) return;
+  const size_t s = static_cast<size_t>(side);
+  if (!state.hero_present[s]) return;
+  if (state.started && amount >= state.hero_hp[s]) {
+    amount = CombatEffects::redirect_lethal_damage(*this, side, amount);
+    amount = CombatEffects::guard_lethal_damage(*this, side, amount);
+    if (amount <= 0) return;
+  }
+  const int loss = std::max(0, std::min(amount, state.hero_hp[s]));
+  if (state.started) state.add_counter(side, CombatState::HERO_LOST, loss);
+  add_tally(side, "blood", loss);
+  state.hero_hp[s] = std::max(0, state.hero_hp[s] - amount);
+  if (recording()) {
+    Dict data = Dict::object();
+    data["side"] = side;
+    data["amount"] = amount;
+    data["hp"] = state.hero_hp[s];
+    data["source_uid"] = source_uid;
+    emit_event(CombatEvent::HERO_DAMAGED, data);
+  }
+  if (state.hero_hp[s] <= 0) return;
+  if (state.started) CombatEffects::apply_comeback_blood_buff(*this, side, loss);
+  CombatEffects::run_hero_passives(*this, side, "HERO_DAMAGED");
+  if (!state.started) CombatEffects::run_hero_passives(*this, side, "HERO_LOST_HP_BUY_PHASE");
+  _resolve_side_trigger(side, "ON_HERO_DAMAGED");
+}
+
+void CombatEngine::pay_blood(int side, int amount) {
+  if (amount > 0) damage_hero(side, amount, -1);
+}
+
+void CombatEngine::raise_hero_max_hp(int side, int amount) {
+  if (amount == 0 || !CombatState::is_side(side)) return;
+  const size_t s = static_cast<size_t>(side);
+  if (!state.hero_present[s]) return;
+  state.hero_max_hp[s] = std::max(1, state.hero_max_hp[s] + amount);
+  if (amount > 0) state.hero_hp[s] += amount;
+  state.hero_hp[s] = std::clamp(state.hero_hp[s], 0, state.hero_max_hp[s]);
+  if (recording()) {
+    Dict data = Dict::object();
+    data["side"] = side;
+    data["amount"] = amount;
+    data["max_hp"] = state.hero_max_hp[s];
+    data["hp"] = state.hero_hp[s];
+    emit_event(CombatEvent::HERO_MAX_HP_CHANGED, data);
+  }
+}
+
+void CombatEngine::heal_hero(int side, int amount) {
+  if (amount <= 0 || !CombatState::is_side(side)) return;
+  const size_t s = static_cast<size_t>(side);
+  if (!state.hero_present[s]) return;
+  const int cap = std::max(state.hero_max_hp[s], state.hero_hp[s]);
+  const int healed = std::max(0, std::min(amount, cap - state.hero_hp[s]));
+  state.hero_hp[s] += healed;
+  if (recording()) {
+    Dict data = Dict::object();
+    data["side"] = side;
+    data["amount"] = healed;
+    data["hp"] = state.hero_hp[s];
+    emit_event(CombatEvent::HERO_HEALED, data);
+  }
+  CombatEffects::on_hero_healed(*this, side, healed, amount - healed);
+  if (healed > 0) _resolve_side_trigger(side, "ON_HERO_HEALED");
+}
+
+// ====================================================================== gold
+
+void CombatEngine::grant_gold(int side, int amount, int source_uid) {
+  if (amount == 0 || !CombatState::is_side(side)) return;
+  state.gold[static_cast<size_t>(side)] += amount;
+  if (recording()) {
+    Dict data = Dict::object();
+    data["side"] = side;
+    data["amount"] = amount;
+    if (source_uid >= 0) data["source_uid"] = source_uid;
+    emit_event(CombatEvent::GOLD_GRANTED, data);
+  }
+}
+
+void CombatEngine::spend_gold(int side, int amount) {
+  if (amount <= 0 || !CombatState::is_side(side)) return;
+  int& gold = state.gold[static_cast<size_t>(side)];
+  gold = std::max(0, gold - amount);
+  if (recording()) {
+    Dict data = Dict::object();
+    data["side"] = side;
+    data["amount"] = amount;
+    emit_event(CombatEvent::GOLD_SPENT, data);
+  }
+}
+
+void CombatEngine::grant_income(int side, int amount) {
+  if (amount == 0 || !CombatState::is_side(side)) return;
+  if (recording()) {
+    Dict data = Dict::object();
+    data["side"] = side;
+    data["amount"] = amount;
+    emit_event(CombatEvent::INCOME_GRANTED, data);
+  }
+}

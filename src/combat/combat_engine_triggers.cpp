@@ -1,0 +1,277 @@
+// Ability triggers (conditions, subject filters, use limits, doubling, the
+// nesting limit), their fan-out over sides, summons, transformations, moves
+// and the record of used hero skills.
+#include <algorithm>
+
+#include "combat/combat_catalog.h"
+#include "combat/combat_effects.h"
+#include "combat/combat_engine.h"
+#include "combat/combat_event.h"
+#include "core/log.h"
+#include "core/text.h"
+
+namespace {
+
+bool runs_when_dead(const std::string& key) {
+  for (const char* k : CombatEngine::RUNS_WHEN_DEAD)
+    if (key == k) return true;
+  return false;
+}
+
+}  // namespace
+
+CombatEngine::Subject CombatEngine::subject_of(std::string_view key) {
+  static constexpr std::array<std::pair<std::string_view, Subject>, 13> kTable = {{
+      {"ON_ANY_DEATH", Subject::DYING},
+      {"ON_ANY_DEATH_CREATURE", Subject::DYING},
+      {"ON_KILL", Subject::KILL_VICTIM},
+      {"ON_KILL_CREATURE", Subject::KILL_VICTIM},
+      {"ON_ALLY_KILL", Subject::KILL_VICTIM},
+      {"ON_ALLY_ENTERED", Subject::ENTERED},
+      {"ON_ALLY_SUMMONED", Subject::ENTERED},
+      {"ON_ALLY_MUTATED", Subject::ENTERED},
+      {"ON_ALLY_FUSED", Subject::ENTERED},
+      {"ON_ALLY_DAMAGED", Subject::ENTERED},
+      {"ON_ALLY_CARAPACE_BROKEN", Subject::ENTERED},
+      {"ON_ALLY_STEALTH_ATTACK", Subject::ENTERED},
+      {"ON_ALLY_FRIENDLY_HIT", Subject::ENTERED},
+  }};
+  for (const auto& [name, subject] : kTable)
+    if (key == name) return subject;
+  return Subject::NONE;
+}
+
+std::string CombatEngine::trigger_synonym(const std::string& key) {
+  if (key == "ON_BUY_PHASE_END" || key == "ON_STORE_END") return "ON_PHASE_END";
+  if (key == "ON_BUY_PHASE_START" || key == "ON_BUY_START") return "ON_STORE_START";
+  return key;
+}
+
+int CombatEngine::_subject_uid(Subject subject) const {
+  switch (subject) {
+    case Subject::DYING:
+      return dying_uid;
+    case Subject::KILL_VICTIM:
+      return kill_victim_uid;
+    case Subject::ENTERED:
+      return entered_uid;
+    case Subject::NONE:
+      break;
+  }
+  return -1;
+}
+
+// ================================================================= triggers
+
+void CombatEngine::resolve_trigger(CombatUnit* unit, std::string_view trigger) {
+  if (!unit || !unit->card_data || unit->card_data->abilities.empty()) return;
+  if (_trigger_depth >= MAX_TRIGGER_DEPTH) {
+    Log::warning(text::fmt("CombatEngine: trigger depth limit hit on %s (%s).", {unit->card_id, std::string(trigger)}));
+    return;
+  }
+  const std::string key = text::upper(trigger);
+  const bool dead_ok = runs_when_dead(key);
+  const Subject subject = subject_of(key);
+  const int repeats = trigger_repeats(unit->side, key);
+  // The card record is shared and read-only, so the ability list stays put
+  // even if the unit is replaced meanwhile.
+  const CardPtr card = unit->card_data;
+  _trigger_depth += 1;
+  for (size_t i = 0; i < card->abilities.size(); ++i) {
+    if (unit->is_dead && !dead_ok) break;
+    const AbilityData& ability = card->abilities[i];
+    if (ability.get_trigger_label() != key) continue;
+    if (chosen_ally_uid == -1 && text::upper(text::trim(ability.target_type)) == "CHOSEN_ALLY") continue;
+    if (!condition_met(unit, ability.condition)) continue;
+
+    Dict effect = ability.to_effect_dictionary();
+    const std::string filter = text::trim(dict_str(effect, "filter", ""));
+    if (!filter.empty() && subject != Subject::NONE) {
+      const CombatUnit* who = state.get_unit(_subject_uid(subject));
+      if (!who || !CombatEffects::unit_matches(who, unit, filter)) continue;
+      effect.erase("filter");
+    }
+    const int index = static_cast<int>(i);
+    for (int r = 0; r < repeats; ++r) {
+      if (unit->is_dead && !dead_ok) break;
+      if (!limit_room(unit, index, ability.condition)) break;
+      limit_spend(unit, index, ability.condition);
+      if (ability_observer) ability_observer(*unit, key, effect);
+      CombatEffects::execute(*this, unit, Dict(effect));
+    }
+  }
+  _trigger_depth -= 1;
+}
+
+int CombatEngine::trigger_repeats(int side, const std::string& key) const {
+  if (key == "ON_BATTLE_START" || !CombatState::is_side(side)) return 1;
+  const std::string wanted = trigger_synonym(key);
+  const bool doubled = state.any_living(side, [&](const CombatUnit& u) {
+    for (const AbilityData& a : u.get_abilities()) {
+      if (a.get_trigger_label() != "PASSIVE" || a.get_effect_label() != "DOUBLE_TRIGGER") continue;
+      if (trigger_synonym(text::upper(text::trim(a.string_value))) == wanted) return true;
+    }
+    return false;
+  });
+  return doubled ? 2 : 1;
+}
+
+void CombatEngine::resolve_side_trigger(int side, std::string_view trigger) { _resolve_side_trigger(side, trigger); }
+
+void CombatEngine::_resolve_side_trigger(int side, std::string_view trigger) {
+  std::vector<int> uids;  // taken once; units without abilities have nothing to resolve
+  state.for_each_living(side, [&](const CombatUnit& u) {
+    if (u.card_data && !u.card_data->abilities.empty()) uids.push_back(u.uid);
+  });
+  for (int uid : uids) {
+    CombatUnit* u = state.get_unit(uid);
+    if (u && u->is_alive()) resolve_trigger(u, trigger);
+  }
+}
+
+void CombatEngine::_resolve_all_trigger(std::string_view trigger) { resolve_global_trigger(trigger, -1); }
+
+void CombatEngine::resolve_global_trigger(std::string_view trigger, int context_uid) {
+  std::vector<int> uids;
+  for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) {
+    state.for_each_living(side, [&](const CombatUnit& u) {
+      if (u.uid != context_uid && u.card_data && !u.card_data->abilities.empty()) uids.push_back(u.uid);
+    });
+  }
+  for (int uid : uids) {
+    CombatUnit* u = state.get_unit(uid);
+    if (u && u->is_alive()) resolve_trigger(u, trigger);
+  }
+}
+
+std::vector<CombatUnit*> CombatEngine::adjacent_units(const CombatUnit* unit) {
+  std::vector<CombatUnit*> out;
+  if (!unit || unit->slot < 0 || !CombatState::is_side(unit->side)) return out;
+  for (const int slot : {unit->slot - 1, unit->slot + 1}) {
+    if (slot < 0 || slot >= state.slot_count(unit->side)) continue;
+    CombatUnit* u = state.unit_at(unit->side, slot);
+    if (u && u->is_alive()) out.push_back(u);
+  }
+  return out;
+}
+
+// ================================================================== summons
+
+bool CombatEngine::_doubles_summons(int side) const { return side_has_rule(side, "DOUBLE_SUMMONS"); }
+
+CombatUnit* CombatEngine::summon(int side, const std::string& card_id, int slot, int source_uid, int creatures,
+                                 const CombatUnit* copy_of) {
+  const CardPtr card = state.catalog ? state.catalog->get_card(card_id) : nullptr;
+  if (!card) {
+    Log::warning(text::fmt("CombatEngine: summon of unknown unit id '%s'.", {card_id}));
+    return nullptr;
+  }
+  if (!CombatState::is_side(side) || state.first_empty_slot(side) < 0) return nullptr;
+  CombatUnit fresh = CombatUnit::from_card_data(card, state.catalog->get_faction_key(card_id));
+  if (copy_of)
+    for (const std::string& tag : copy_of->tag_list()) fresh.add_tag(tag);
+  CombatUnit* unit = state.add_unit(std::move(fresh), side, slot);
+  if (!unit) return nullptr;
+
+  if (recording()) {
+    Dict extra = Dict::object();
+    extra["side"] = side;
+    extra["slot"] = unit->slot;
+    extra["card_id"] = unit->card_id;
+    extra["source_uid"] = source_uid;
+    emit_unit_event(CombatEvent::UNIT_SUMMONED, *unit, extra);
+  }
+  CombatEffects::summon_status(*this, unit);
+  if (combat_summon) unit->set_status(CombatEffects::COMBAT_SUMMON, true);
+  if (creatures > 1) add_creatures(unit, creatures - 1);
+  CombatEffects::refresh_adjacent_auras(*this);
+  resolve_trigger(unit, "ON_SPAWN");
+  resolve_trigger(unit, "ON_PLAY");
+  CombatEffects::on_unit_entered(*this, unit);
+
+  if (state.started && !_mirroring && _doubles_summons(side)) {
+    _mirroring = true;
+    summon(side, card_id, -1, source_uid, creatures, copy_of);
+    _mirroring = false;
+  }
+  return unit;
+}
+
+CombatUnit* CombatEngine::transform(CombatUnit* unit, const std::string& card_id) {
+  if (!unit) return nullptr;
+  if (!state.catalog || !state.catalog->has_card(card_id)) {
+    Log::warning(text::fmt("CombatEngine: transform into unknown unit id '%s'.", {card_id}));
+    return nullptr;
+  }
+  const int uid = unit->uid;
+  const int side = unit->side;
+  if (unit->is_dead) {
+    if (unit->death_slot >= 0) {
+      const int slot = unit->death_slot;
+      unit->death_slot = -1;
+      if (std::find(_risen_uids.begin(), _risen_uids.end(), uid) == _risen_uids.end()) _risen_uids.push_back(uid);
+      return summon(side, card_id, slot, uid);
+    }
+    if (std::find(_risen_uids.begin(), _risen_uids.end(), uid) != _risen_uids.end())
+      return summon(side, card_id, -1, uid);
+    return nullptr;
+  }
+
+  const int slot = unit->slot;
+  unit->is_dead = true;
+  state.remove_from_board(unit);
+  if (recording()) {
+    Dict data = Dict::object();
+    data["uid"] = uid;
+    data["side"] = side;
+    data["reason"] = CombatEvent::REMOVED_TRANSFORMED;
+    data["card_id"] = unit->card_id;
+    data["stack_count"] = unit->stack_count;
+    emit_event(CombatEvent::UNIT_REMOVED, data);
+  }
+  CombatUnit* fresh = summon(side, card_id, slot, uid);
+  if (fresh) {
+    auto it = std::find_if(_transformed_into.begin(), _transformed_into.end(),
+                           [&](const std::pair<int, int>& e) { return e.first == uid; });
+    if (it != _transformed_into.end())
+      it->second = fresh->uid;
+    else
+      _transformed_into.emplace_back(uid, fresh->uid);
+  }
+  return fresh;
+}
+
+bool CombatEngine::move_unit(CombatUnit* unit, int to_side) {
+  if (!unit || !unit->is_alive() || !CombatState::is_side(to_side) || state.first_empty_slot(to_side) < 0)
+    return false;
+  const int from_side = unit->side;
+  state.remove_from_board(unit);
+  CombatUnit* moved = state.add_unit(*unit, to_side, -1);
+  if (!moved) return false;
+  moved->attacks_left = 0;
+  if (recording()) {
+    Dict extra = Dict::object();
+    extra["from_side"] = from_side;
+    extra["side"] = to_side;
+    extra["slot"] = moved->slot;
+    emit_unit_event(CombatEvent::UNIT_MOVED, *moved, extra);
+  }
+  CombatEffects::apply_auras(*this, moved);
+  CombatEffects::refresh_adjacent_auras(*this);
+  return true;
+}
+
+void CombatEngine::mark_skill_used(int side, const std::string& skill_id, const std::string& hero_id) {
+  if (CombatState::is_side(side) && !skill_id.empty()) {
+    for (std::vector<std::string>* list :
+         {&state.used_skills[static_cast<size_t>(side)], &state.turn_skills[static_cast<size_t>(side)]})
+      if (std::find(list->begin(), list->end(), skill_id) == list->end()) list->push_back(skill_id);
+  }
+  if (recording()) {
+    Dict data = Dict::object();
+    data["side"] = side;
+    data["skill_id"] = skill_id;
+    data["hero_id"] = hero_id;
+    emit_event(CombatEvent::SKILL_USED, data);
+  }
+}

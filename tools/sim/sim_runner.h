@@ -1,0 +1,98 @@
+#pragma once
+// The headless fight command behind quorval-sim: reads its arguments and a
+// fight file, loads the content, fights with the combat engine and writes one
+// JSON line per event (with --events) and a final summary line. Kept apart
+// from main() so tests can drive it with their own streams.
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/dict.h"
+#include "fight_spec.h"
+
+class CardDatabase;
+class CombatCatalog;
+class FactionDatabase;
+class HeroDatabase;
+class I18nManager;
+
+struct SimOptions {
+  std::string content_dir;  // "" = the packaged content root
+  bool events = false;
+  int repeat = 0;  // 0: one fight with its full summary; N: N fights and a tally
+  std::array<std::optional<std::string>, 2> policies;
+  std::string file;
+  bool help = false;
+};
+
+struct FightOutcome {
+  std::string winner;  // "a", "b" or "none"
+  std::string reason;
+  int turns = 0;
+  int actions = 0;
+  std::vector<Dict> events;
+  std::string events_sha256;
+
+  // {"winner", "reason", "turns", "actions", "events_sha256"}.
+  Dict summary() const;
+};
+
+class SimRunner {
+ public:
+  static constexpr int EXIT_OK = 0;
+  static constexpr int EXIT_BAD_INPUT = 2;
+  static constexpr int MAX_REPEAT = 1000000;
+  // No sound fight comes near this many actions (attacks are never refilled
+  // by the turn machine); the cap keeps a runaway effect loop from hanging.
+  static constexpr int MAX_ACTIONS = 100000;
+  static constexpr const char* REASON_ACTION_LIMIT = "action_limit";
+  static constexpr const char* REASON_NO_ACTION = "no_legal_action";
+  static constexpr const char* REASON_REFUSED_PREFIX = "action_refused:";
+
+  struct ArgsResult {
+    bool ok = false;
+    std::string error;
+    SimOptions options;
+  };
+
+  SimRunner();
+  ~SimRunner();
+  SimRunner(const SimRunner&) = delete;
+  SimRunner& operator=(const SimRunner&) = delete;
+
+  static std::string usage();
+  static ArgsResult parse_args(const std::vector<std::string>& args);
+
+  // Loads factions, locale tables, heroes and cards from root and installs
+  // them as the global catalogues for this runner's life.
+  bool load_content(const std::string& root, std::string& error);
+  bool content_loaded() const { return _catalog != nullptr; }
+
+  // One fight of a checked fight description, with the given seed and the
+  // file's policies unless overridden. Requires loaded content. Without recording, the
+  // engine runs quiet (same outcome, no events, no hash).
+  FightOutcome fight(const FightSpec& spec, int64_t seed,
+                     const std::array<std::optional<std::string>, 2>& policies = {}, bool record_events = true) const;
+
+  // The whole command: exit code, output on out, one message on err for bad input.
+  int run(const SimOptions& options, std::ostream& out, std::ostream& err);
+  int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+  // One line of JSON with ": " and ", " between items, as the summary lines read.
+  static std::string one_line(const Dict& value);
+
+ private:
+  std::unique_ptr<FactionDatabase> _factions;
+  std::unique_ptr<I18nManager> _i18n;
+  std::unique_ptr<HeroDatabase> _heroes;
+  std::unique_ptr<CardDatabase> _cards;
+  std::shared_ptr<const CombatCatalog> _catalog;
+  std::string _content_root;
+
+  int _run_single(const FightSpec& spec, const SimOptions& options, std::ostream& out) const;
+  int _run_repeat(const FightSpec& spec, const SimOptions& options, std::ostream& out) const;
+};
