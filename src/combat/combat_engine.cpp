@@ -241,16 +241,10 @@ bool CombatEngine::_check_end() {
       return true;
     }
   }
-  bool any_living = false;
-  bool any_armed = false;
-  for (int side : kSides) {
-    for (int uid : state.slots[static_cast<size_t>(side)]) {
-      const CombatUnit* u = uid == CombatState::EMPTY_SLOT ? nullptr : state.get_unit(uid);
-      if (!u || !u->is_alive()) continue;
-      any_living = true;
-      any_armed = any_armed || u->attacks_left > 0;
-    }
-  }
+  auto living = [](const CombatUnit&) { return true; };
+  auto armed = [](const CombatUnit& u) { return u.attacks_left > 0; };
+  const bool any_living = state.any_living(CombatState::SIDE_A, living) || state.any_living(CombatState::SIDE_B, living);
+  const bool any_armed = state.any_living(CombatState::SIDE_A, armed) || state.any_living(CombatState::SIDE_B, armed);
   if (!any_living) {
     _end_combat("boards_empty");
     return true;

@@ -144,10 +144,9 @@ bool CombatRules::zone_has_defender(const CombatState& state, int side) {
 CombatRules::Units CombatRules::guarded_targets(const CombatState& state, int side) {
   Units out;
   const bool defended = zone_has_defender(state, side);
-  state.any_living(side, [&](const CombatUnit& u) {
+  state.for_each_living(side, [&](const CombatUnit& u) {
     // While a defender lives only defenders count; otherwise the visible units.
     if (defended ? u.is_defender() : !u.has_tag("invisible")) out.push_back(&u);
-    return false;
   });
   return out;
 }

@@ -96,15 +96,27 @@ class CombatState {
   // Scans of the side's living units in slot order that build no list (the
   // rules ask these for every unit at every turn). The visitor must not add
   // or remove units.
+  // any_living asks no order of its answer, so it walks the unit table
+  // directly (no uid lookups) and keeps the units that stand in the side's row.
   template <typename Test>
   bool any_living(int side, Test test) const {
     if (!is_side(side)) return false;
+    const std::vector<int>& row = slots[static_cast<size_t>(side)];
+    for (size_t pos = 0; pos < _units.size(); ++pos) {
+      const CombatUnit& u = _units.at_position(pos);
+      if (u.slot < 0 || static_cast<size_t>(u.slot) >= row.size() || row[static_cast<size_t>(u.slot)] != u.uid) continue;
+      if (u.is_alive() && test(u)) return true;
+    }
+    return false;
+  }
+  template <typename Visit>
+  void for_each_living(int side, Visit visit) const {
+    if (!is_side(side)) return;
     for (int uid : slots[static_cast<size_t>(side)]) {
       if (uid == EMPTY_SLOT) continue;
       const CombatUnit* u = get_unit(uid);
-      if (u && u->is_alive() && test(*u)) return true;
+      if (u && u->is_alive()) visit(*u);
     }
-    return false;
   }
   template <typename Visit>
   void for_each_living(int side, Visit visit) {

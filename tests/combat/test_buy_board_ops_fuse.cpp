@@ -166,7 +166,10 @@ TEST(BuyBoardOpsFusion, RemainderKeepsTheCreatureListsAfterTheShare) {
   CombatUnit* fused = BuyBoardOps::fuse(b.engine, a, bb, "card_r", 1);
   ASSERT_NE(fused, nullptr);
   EXPECT_EQ(a->stack_count, 2);
-  EXPECT_EQ(a->squad_members(), (Members{{}, {"poison"}}));
+  // The remainder keeps its lists from the third creature on; its unit tags are
+  // untouched, so "cleave", no longer tracked by any list, belongs to every creature.
+  EXPECT_TRUE(a->has_tag("cleave"));
+  EXPECT_EQ(a->squad_members(), (Members{{"cleave"}, {"poison", "cleave"}}));
   EXPECT_EQ(fused->squad_members(), (Members{{"cleave", "poison"}}));
 }
 
