@@ -97,15 +97,19 @@ void UIEffects::popup_in(QWidget* node, double duration) {
     set_opacity(node, 1.0);
     return;
   }
+  scale_fade_in(node, 0.94, duration, 0.75, 0.0);
+}
+
+void UIEffects::scale_fade_in(QWidget* node, double from_scale, double duration, double fade_share, double wait) {
   set_centre_pivot(node, true);
-  set_scale(node, 0.94);
+  set_scale(node, from_scale);
   set_opacity(node, 0.0);
   QPointer<QWidget> w = node;
   new_tween(node)
       ->track([w] { return w ? scale_of(w) : 1.0; }, [w](double v) { if (w) set_scale(w, v); }, 1.0, duration,
-              E::CubicOut)
+              E::CubicOut, wait)
       ->track([w] { return w ? opacity_of(w) : 1.0; }, [w](double v) { if (w) set_opacity(w, v); }, 1.0,
-              0.75 * duration)
+              fade_share * duration, E::Linear, wait)
       ->start();
 }
 
@@ -138,17 +142,7 @@ void UIEffects::stagger_in(QWidget* parent, double duration, double step) {
       set_opacity(child, 1.0);
       continue;
     }
-    set_centre_pivot(child, true);
-    set_scale(child, 0.97);
-    set_opacity(child, 0.0);
-    QPointer<QWidget> w = child;
-    double wait = k * step;
-    new_tween(child)
-        ->track([w] { return w ? scale_of(w) : 1.0; }, [w](double v) { if (w) set_scale(w, v); }, 1.0, duration,
-                E::CubicOut, wait)
-        ->track([w] { return w ? opacity_of(w) : 1.0; }, [w](double v) { if (w) set_opacity(w, v); }, 1.0,
-                0.8 * duration, E::Linear, wait)
-        ->start();
+    scale_fade_in(child, 0.97, duration, 0.8, k * step);
     ++k;
   }
 }

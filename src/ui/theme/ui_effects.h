@@ -39,4 +39,6 @@ class UIEffects {
  private:
   static bool start(QWidget* node);  // false when missing or simplified (resting state applied by caller)
   static Tween* new_tween(QWidget* node);
+  // Grows the node from from_scale to full size while it fades in (popups, staggered rows).
+  static void scale_fade_in(QWidget* node, double from_scale, double duration, double fade_share, double wait);
 };

@@ -11,6 +11,8 @@
 #include "app/display_settings.h"
 #include "app/frame_clock.h"
 #include "core/paths.h"
+#include "data/content.h"
+#include "data/i18n_manager.h"
 #include "ui/theme/theme_manager.h"
 #include "ui/theme/ui_tokens.h"
 
@@ -20,6 +22,13 @@ struct ShellTestEnv {
     settings_path = temp.filePath("settings.cfg").toStdString();  // one folder per test: ctest runs them in parallel
     QFile::remove(QString::fromStdString(settings_path));
     FrameClock::set_instance(&clock);
+    // The packaged English table, so banners and toasts show their real texts.
+    I18nSetup setup;
+    setup.settings_path = temp.filePath("lang.cfg").toStdString();
+    setup.system_locale = SystemLocale{"en", "en_GB"};
+    i18n = std::make_unique<I18nManager>(setup);
+    i18n->switch_language("en", false);
+    Content::set_i18n(i18n.get());
     settings = std::make_unique<DisplaySettings>();
     settings->settings_path = settings_path;
     settings->platform.headless = true;
@@ -30,6 +39,7 @@ struct ShellTestEnv {
   }
   ~ShellTestEnv() {
     FrameClock::set_instance(nullptr);
+    Content::set_i18n(nullptr);
     QFile::remove(QString::fromStdString(settings_path));
   }
   static std::unique_ptr<QWidget> dark_window(QSize size = {1152, 648}) {
@@ -51,6 +61,7 @@ struct ShellTestEnv {
   FrameClock clock;
   QTemporaryDir temp;
   std::string settings_path;
+  std::unique_ptr<I18nManager> i18n;
   std::unique_ptr<DisplaySettings> settings;
   std::unique_ptr<ThemeManager> theme;
 };
