@@ -1,0 +1,869 @@
+#!/usr/bin/env python3
+"""Paints the packaged card art: one 512 x 768 picture per card of
+content/data/cards.json, written to content/assets/images/cards/<id>.svg (the
+vector master, icon path data included) and <id>.png (what the game loads).
+
+Each picture is a game-icons.net emblem (CC BY 3.0) standing on a painted
+background in the card's faction colours: nebula-like brush clouds, a faction
+motif, a backlight, a tier halo, a vignette and darker bands where the face
+puts its badges, name and stats.
+
+    python3 tools/art-gen/gen_art.py            paint every card from the committed mapping
+    python3 tools/art-gen/gen_art.py --check    verify that every card has its art and nothing else is stale
+    python3 tools/art-gen/gen_art.py --sheet    also draw a contact sheet to /tmp/card-art/sheet.png
+    python3 tools/art-gen/gen_art.py --pick --icons DIR
+                                                choose icons for cards missing from mapping.json,
+                                                DIR being an installed @iconify-json/game-icons
+
+Painting runs offline: icon choices live in mapping.json and the chosen icons'
+path data in icons.json, both beside this script. Only --pick reads the npm
+package. Rasterising uses art_render (Qt Svg), compiled on demand into
+build/cardart with g++ and pkg-config.
+"""
+import argparse
+import colorsys
+import hashlib
+import json
+import math
+import os
+import random
+import re
+import struct
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+CARDS_JSON = os.path.join(ROOT, "content", "data", "cards.json")
+FACTIONS_JSON = os.path.join(ROOT, "content", "data", "factions.json")
+OUT_DIR = os.path.join(ROOT, "content", "assets", "images", "cards")
+MAPPING_JSON = os.path.join(HERE, "mapping.json")
+ICONS_JSON = os.path.join(HERE, "icons.json")
+RENDER_SRC = os.path.join(HERE, "art_render.cpp")
+BUILD_DIR = os.path.join(ROOT, "build", "cardart")
+RENDER_BIN = os.path.join(BUILD_DIR, "art_render")
+SHEET_PATH = "/tmp/card-art/sheet.png"
+
+ART_WIDTH, ART_HEIGHT = 512, 768
+ID_PATTERN = re.compile(r"^[a-z0-9_]+$")
+
+# Where the icon stands: centred across, a little above the middle, because
+# the face puts the name band and the stat row over the lowest quarter and
+# the ability chips and status badges along the side edges.
+ICON_CX, ICON_CY, ICON_SIZE = 256.0, 338.0, 330.0
+# The drawn shape's size: its width x height averages ICON_MEAN (so wide or
+# tall icons weigh like square ones) within ICON_MAX_W x ICON_MAX_H, which
+# keep it clear of the side chips and the name band.
+ICON_MEAN, ICON_MAX_W, ICON_MAX_H = 312.0, 392.0, 350.0
+
+# Emblem shown when no word of a card's name has an icon.
+FACTION_EMBLEMS = {
+    "humans": "fleur-de-lys",
+    "evolphs": "dna2",
+    "undeads": "death-skull",
+    "elementals": "magic-swirl",
+    "neutral": "swords-emblem",
+}
+FALLBACK_EMBLEM = "swords-emblem"
+
+FALLBACK_FACTION_COLOUR = "#9e9e9e"
+
+# Name words (and a few two-word phrases, tried first) with the icons that
+# fit them, best first. The picker takes the first icon not yet given to an
+# earlier card, so cards sharing a word still differ.
+KEYWORDS = {
+    # phrases
+    "militia captain": ["swords-emblem"],
+    "master of archers": ["quiver"],
+    "shell tender": ["nautilus-shell"],
+    "gene weaver": ["dna1"],
+    "mist weaver": ["dust-cloud"],
+    "skeleton minion": ["raise-skeleton"],
+    "skeleton warrior": ["skull-shield"],
+    "dread knight": ["black-knight-helm"],
+    "grave digger": ["trench-spade"],
+    "bone colossus": ["dinosaur-bones"],
+    "magma golem": ["rock-golem"],
+    "mud titan": ["golem-head"],
+    "storm phoenix": ["eagle-emblem"],
+    "storm adept": ["lightning-arc"],
+    "storm caller": ["lightning-shout"],
+    "storm lord": ["lightning-trio"],
+    "fire apprentice": ["fire-spell-cast"],
+    "air apprentice": ["wind-slap"],
+    "void rift": ["magic-portal"],
+    "frost wisp": ["frozen-orb"],
+    "fusion adept": ["unstable-orb"],
+    "clockwork golem": ["robot-golem"],
+    "shield bearer": ["checked-shield"],
+    "heart of the world": ["planet-core"],
+    "world eater": ["leeching-worm", "exploding-planet"],
+    "avatar of seasons": ["leaf-swirl"],
+    "light elemental": ["sunbeams"],
+    "fire elemental": ["fire"],
+    # humans
+    "militia": ["pitchfork"],
+    "archer": ["bowman", "bow-arrow"],
+    "archers": ["quiver", "striking-arrows"],
+    "squire": ["crested-helmet"],
+    "medic": ["medical-pack"],
+    "hammerhand": ["warhammer"],
+    "architect": ["castle"],
+    "blacksmith": ["anvil-impact", "anvil"],
+    "ballista": ["ballista"],
+    "banner": ["knight-banner"],
+    "knight": ["mounted-knight", "black-knight-helm"],
+    "guild": ["coins-pile"],
+    "ironclad": ["visored-helm"],
+    "inquisitor": ["torch"],
+    "trebuchet": ["trebuchet", "catapult"],
+    "paladin": ["templar-shield"],
+    "drillmaster": ["bugle-call"],
+    "king": ["crown", "imperial-crown"],
+    "marshal": ["hawk-emblem"],
+    "footman": ["roman-shield"],
+    # evolphs
+    "larva": ["caterpillar"],
+    "spitter": ["acid-blob"],
+    "shellback": ["spiked-shell"],
+    "whelp": ["gecko"],
+    "swarm": ["flying-beetle", "bee"],
+    "slime": ["slime"],
+    "ooze": ["dripping-goo", "transparent-slime"],
+    "gulper": ["carnivore-mouth"],
+    "lurker": ["rattlesnake", "scorpion"],
+    "mimic": ["mimic-chest"],
+    "shaman": ["totem-mask"],
+    "alpha": ["insect-jaws"],
+    "grafter": ["stitched-wound"],
+    "bloom": ["carnivorous-plant"],
+    "surgeon": ["scalpel"],
+    "hive": ["hive"],
+    "maw": ["worm-mouth", "lamprey-mouth"],
+    "chimera": ["griffin-symbol"],
+    "apex": ["dinosaur-rex"],
+    "skitterling": ["long-legged-spider"],
+    "broodling": ["egg-clutch"],
+    # undeads
+    "skeleton": ["skeleton"],
+    "ghoul": ["shambling-zombie"],
+    "bat": ["evil-bat"],
+    "shade": ["hooded-figure"],
+    "cultist": ["cultist"],
+    "necromancer": ["skull-staff"],
+    "wraith": ["floating-ghost", "ghost"],
+    "corpse": ["bone-gnawer"],
+    "banshee": ["screaming"],
+    "altar": ["sacrificial-dagger"],
+    "lich": ["crowned-skull"],
+    "vampire": ["vampire-dracula"],
+    "priest": ["chalice-drops"],
+    "skinchanger": ["duality-mask"],
+    "soul": ["soul", "soul-vessel"],
+    "abomination": ["frankenstein-creature", "fleshy-mass"],
+    "rider": ["cloaked-figure-on-horseback"],
+    "graves": ["graveyard"],
+    "herald": ["tattered-banner"],
+    "reaper": ["grim-reaper"],
+    # elementals
+    "fire": ["flame", "fire"],
+    "air": ["whirlwind"],
+    "earth": ["stone-sphere", "falling-rocks"],
+    "water": ["water-splash", "big-wave"],
+    "lightning": ["power-lightning", "lightning-helix"],
+    "ice": ["ice-golem"],
+    "void": ["black-hole-bolas"],
+    "wildfire": ["wildfires"],
+    "steam": ["steam"],
+    "sandstorm": ["sandstorm"],
+    "tempest": ["tornado"],
+    "volcano": ["volcano"],
+    "geyser": ["fountain"],
+    "paragon": ["triorb"],
+    "cosmos": ["galaxy"],
+    "prism": ["prism"],
+    "alchemist": ["cauldron"],
+    "dawn": ["sunrise"],
+    "archon": ["winged-scepter"],
+    # neutral
+    "brawler": ["fist"],
+    "merchant": ["old-wagon"],
+    "scavenger": ["swap-bag"],
+    "bard": ["lyre"],
+    "mercenary": ["bloody-sword"],
+    "bounty": ["wanted-reward"],
+    "sapper": ["unlit-bomb"],
+    "twinblade": ["sword-clash"],
+    "duelist": ["sword-clash"],
+    "sentinel": ["stone-tower"],
+    "drummer": ["drum"],
+    "gladiator": ["spartan-helmet"],
+    "hydra": ["hydra"],
+    "dragon": ["dragon-head", "spiked-dragon-head"],
+    "draught": ["health-potion"],
+    "whetstone": ["sword-smithing"],
+    "vial": ["vial"],
+    "scroll": ["scroll-unfurled"],
+    "hound": ["hound"],
+    "guardian": ["custodian-helmet"],
+}
+
+# Words that tint the accent colour (backlight, halo, icon glow), so that
+# fire, frost, blood or poison cards read as such within one faction.
+ACCENT_WORDS = [
+    (("fire", "flame", "wildfire", "magma", "volcano", "burning"), "#ff6a2a"),
+    (("ice", "frost", "snow"), "#8fe3ff"),
+    (("water", "geyser", "tide"), "#3fa4ff"),
+    (("air", "tempest", "wind"), "#c9f2ff"),
+    (("storm", "lightning"), "#b99bff"),
+    (("earth", "mud", "stone", "sand", "sandstorm", "golem"), "#c99a5b"),
+    (("light", "dawn", "sun", "prism", "paragon", "cosmos", "archon"), "#ffe08a"),
+    (("void", "rift", "shade", "mist", "wraith"), "#b47cff"),
+    (("blood", "vampire", "bat", "mercenary", "cultist"), "#ff3b4a"),
+    (("acid", "venom", "plague", "poison", "mutagen", "slime", "ooze"), "#b6ff4a"),
+    (("bone", "skeleton", "lich", "colossus", "reaper"), "#efe6cf"),
+    (("gold", "guild", "merchant", "bounty", "king", "royal", "marshal", "scavenger"), "#ffd34d"),
+    (("healing", "medic", "water", "paladin"), "#9cffc8"),
+]
+
+# Per-faction painting: base hue taken from factions.json; the motif is a
+# faint pattern behind the icon that tells the factions apart at a glance.
+MOTIFS = {
+    "humans": "rays",
+    "evolphs": "cells",
+    "undeads": "mist",
+    "elementals": "swirl",
+    "neutral": "rings",
+}
+
+
+# ---------------------------------------------------------------- colours
+
+def hex_to_rgb(text):
+    text = text.lstrip("#")
+    return tuple(int(text[i:i + 2], 16) / 255.0 for i in (0, 2, 4))
+
+
+def rgb_to_hex(rgb):
+    return "#%02x%02x%02x" % tuple(max(0, min(255, int(round(c * 255)))) for c in rgb)
+
+
+def shade(rgb, lightness=None, saturation=None, hue_shift=0.0, light_mul=1.0, sat_mul=1.0):
+    h, l, s = colorsys.rgb_to_hls(*rgb)
+    h = (h + hue_shift) % 1.0
+    l = lightness if lightness is not None else l * light_mul
+    s = saturation if saturation is not None else s * sat_mul
+    return colorsys.hls_to_rgb(h, max(0.0, min(1.0, l)), max(0.0, min(1.0, s)))
+
+
+def mix(a, b, t):
+    return tuple(x + (y - x) * t for x, y in zip(a, b))
+
+
+def fmt(v):
+    """Numbers with a fixed precision, so re-runs write identical files."""
+    text = "%.2f" % v
+    text = text.rstrip("0").rstrip(".")
+    return "0" if text in ("-0", "") else text
+
+
+# ---------------------------------------------------------------- data
+
+def load_json(path):
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def write_text_atomic(path, text):
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+    os.replace(tmp, path)
+
+
+def load_cards():
+    cards = load_json(CARDS_JSON)
+    bad = [c.get("id") for c in cards if not ID_PATTERN.match(str(c.get("id", "")))]
+    if bad:
+        sys.exit("gen_art: card ids outside [a-z0-9_]: %s" % ", ".join(map(str, bad)))
+    return cards
+
+
+def faction_colours():
+    table = {}
+    for row in load_json(FACTIONS_JSON):
+        table[str(row.get("id", "")).lower()] = row.get("color", FALLBACK_FACTION_COLOUR)
+    return table
+
+
+def name_words(card):
+    return re.findall(r"[a-z]+", str(card.get("card_name", "")).lower())
+
+
+def card_seed(card_id):
+    return int.from_bytes(hashlib.sha256(card_id.encode("utf-8")).digest()[:8], "big")
+
+
+# ---------------------------------------------------------------- picking
+
+def candidate_icons(card, all_icons):
+    """Icons fitting a card, best first: phrases of its name, then its words
+    from the last (the head noun) to the first, then icon names that contain
+    a name word as a whole segment."""
+    words = name_words(card)
+    text = " ".join(words)
+    out = []
+    for phrase in sorted((k for k in KEYWORDS if " " in k), key=lambda k: (-len(k), k)):
+        if re.search(r"\b%s\b" % re.escape(phrase), text):
+            out.extend(KEYWORDS[phrase])
+    for word in reversed(words):
+        out.extend(KEYWORDS.get(word, []))
+    for word in reversed(words):
+        if len(word) < 4:
+            continue
+        segment_hits = sorted((n for n in all_icons if word in n.split("-")), key=lambda n: (len(n), n))
+        out.extend(segment_hits[:3])
+    seen, ordered = set(), []
+    for name in out:
+        if name in all_icons and name not in seen:
+            seen.add(name)
+            ordered.append(name)
+    return ordered
+
+
+def pick(icon_dir, repick):
+    package_icons = os.path.join(icon_dir, "icons.json")
+    if not os.path.isfile(package_icons):
+        sys.exit("gen_art: %s not found; install @iconify-json/game-icons there first" % package_icons)
+    package = load_json(package_icons)
+    info = load_json(os.path.join(icon_dir, "info.json"))
+    version = load_json(os.path.join(icon_dir, "package.json")).get("version", "")
+    icons = dict(package["icons"])
+    for alias, spec in package.get("aliases", {}).items():
+        if spec.get("parent") in icons and alias not in icons:
+            icons[alias] = icons[spec["parent"]]
+
+    cards = load_cards()
+    mapping = {} if repick or not os.path.isfile(MAPPING_JSON) else load_json(MAPPING_JSON)
+    used = set(mapping.values())
+    for card in cards:
+        cid = card["id"]
+        if cid in mapping and mapping[cid] in icons:
+            continue
+        candidates = candidate_icons(card, icons)
+        fresh = [n for n in candidates if n not in used]
+        faction = str(card.get("faction", "")).lower()
+        if fresh:
+            choice = fresh[0]
+        elif candidates:
+            choice = candidates[0]
+        else:
+            choice = FACTION_EMBLEMS.get(faction, FALLBACK_EMBLEM)
+            print("gen_art: %s has no fitting icon, using the %s emblem" % (cid, faction or "neutral"))
+        mapping[cid] = choice
+        used.add(choice)
+
+    card_ids = {c["id"] for c in cards}
+    mapping = {k: mapping[k] for k in sorted(mapping) if k in card_ids}
+    needed = sorted(set(mapping.values()) | set(FACTION_EMBLEMS.values()) | {FALLBACK_EMBLEM})
+    subset = {
+        "source": "npm @iconify-json/game-icons %s" % version,
+        "author": info.get("author", {}),
+        "license": info.get("license", {}),
+        "width": package.get("width", 512),
+        "height": package.get("height", 512),
+        "icons": {n: {"body": icons[n]["body"], "width": icons[n].get("width", package.get("width", 512)),
+                      "height": icons[n].get("height", package.get("height", 512))} for n in needed},
+    }
+    write_text_atomic(MAPPING_JSON, json.dumps(mapping, indent=1, sort_keys=True) + "\n")
+    write_text_atomic(ICONS_JSON, json.dumps(subset, indent=1, sort_keys=True) + "\n")
+    print("gen_art: mapping for %d cards, %d icons kept" % (len(mapping), len(needed)))
+
+
+# ---------------------------------------------------------------- painting
+
+def accent_for(card, base):
+    """The accent colour and whether a name word chose it."""
+    words = set(name_words(card))
+    for keys, colour in ACCENT_WORDS:
+        if words.intersection(keys):
+            return hex_to_rgb(colour), True
+    return shade(base, lightness=0.68, sat_mul=1.1), False
+
+
+def painting_base(base_hex):
+    """A grey faction colour would paint lifeless slate; it is warmed to a
+    faint bronze, which still reads as grey beside the coloured factions."""
+    base = hex_to_rgb(base_hex)
+    h, l, s = colorsys.rgb_to_hls(*base)
+    if s < 0.12:
+        return colorsys.hls_to_rgb(0.09, l, 0.22)
+    return base
+
+
+def icon_markup(body, fill, stroke=None, stroke_width=0.0, extra=""):
+    """The icon body with its currentColor paint replaced. Icons paint with
+    currentColor; a shadow or glow copy needs its own paint."""
+    text = body.replace('fill="currentColor"', 'fill="%s"' % fill)
+    text = text.replace('stroke="currentColor"', 'stroke="%s"' % (stroke or fill))
+    if stroke:
+        text = re.sub(r"<path ", '<path stroke="%s" stroke-width="%s" stroke-linejoin="round" ' % (stroke, fmt(stroke_width)),
+                      text)
+    return "<g%s>%s</g>" % (extra, text)
+
+
+def motif(kind, rng, light, accent, tier):
+    parts = []
+    cx, cy = ICON_CX, ICON_CY
+    if kind == "rays":
+        # Heraldic sunburst behind the emblem.
+        count = 18 + 2 * tier
+        turn = rng.uniform(0, math.pi / count)
+        for i in range(count):
+            a0 = turn + i * 2 * math.pi / count
+            a1 = a0 + math.pi / count * 0.55
+            r = 520
+            parts.append('<path d="M%s %sL%s %sL%s %sZ" fill="%s" fill-opacity="0.07"/>' % (
+                fmt(cx), fmt(cy), fmt(cx + r * math.cos(a0)), fmt(cy + r * math.sin(a0)),
+                fmt(cx + r * math.cos(a1)), fmt(cy + r * math.sin(a1)), rgb_to_hex(light)))
+    elif kind == "cells":
+        # Organic cells and bubbles.
+        for _ in range(26):
+            r = rng.uniform(10, 62)
+            x, y = rng.uniform(-20, 532), rng.uniform(-20, 788)
+            parts.append('<circle cx="%s" cy="%s" r="%s" fill="%s" fill-opacity="%s" stroke="%s" stroke-opacity="%s" '
+                         'stroke-width="%s"/>' % (fmt(x), fmt(y), fmt(r), rgb_to_hex(accent), fmt(rng.uniform(0.02, 0.07)),
+                                                  rgb_to_hex(light), fmt(rng.uniform(0.10, 0.22)), fmt(rng.uniform(1.5, 4))))
+            if rng.random() < 0.5:
+                parts.append('<circle cx="%s" cy="%s" r="%s" fill="%s" fill-opacity="0.18"/>' % (
+                    fmt(x - r * 0.35), fmt(y - r * 0.35), fmt(r * 0.22), rgb_to_hex(light)))
+    elif kind == "mist":
+        # Drifting mist bands and a pale moon.
+        mx, my = rng.uniform(90, 420), rng.uniform(70, 150)
+        parts.append('<circle cx="%s" cy="%s" r="%s" fill="url(#moon)"/>' % (fmt(mx), fmt(my), fmt(rng.uniform(60, 90))))
+        for i in range(9):
+            y = 120 + i * 75 + rng.uniform(-25, 25)
+            x = rng.uniform(-60, 300)
+            w, h = rng.uniform(260, 460), rng.uniform(16, 34)
+            parts.append('<ellipse cx="%s" cy="%s" rx="%s" ry="%s" fill="%s" fill-opacity="%s" transform="rotate(%s %s %s)"/>' % (
+                fmt(x + w / 2), fmt(y), fmt(w / 2), fmt(h), rgb_to_hex(light), fmt(rng.uniform(0.05, 0.11)),
+                fmt(rng.uniform(-6, 6)), fmt(x + w / 2), fmt(y)))
+    elif kind == "swirl":
+        # Elemental currents: arcs around the icon and sparks.
+        for i in range(7):
+            r = 150 + i * 38 + rng.uniform(-10, 10)
+            a0 = rng.uniform(0, 2 * math.pi)
+            sweep = rng.uniform(1.2, 2.6)
+            a1 = a0 + sweep
+            parts.append('<path d="M%s %sA%s %s 0 %d 1 %s %s" fill="none" stroke="%s" stroke-opacity="%s" stroke-width="%s" '
+                         'stroke-linecap="round"/>' % (
+                             fmt(cx + r * math.cos(a0)), fmt(cy + r * math.sin(a0)), fmt(r), fmt(r),
+                             1 if sweep > math.pi else 0, fmt(cx + r * math.cos(a1)), fmt(cy + r * math.sin(a1)),
+                             rgb_to_hex(light if i % 2 else accent), fmt(rng.uniform(0.10, 0.22)), fmt(rng.uniform(3, 9))))
+        for _ in range(40):
+            x, y = rng.uniform(10, 502), rng.uniform(10, 758)
+            parts.append('<circle cx="%s" cy="%s" r="%s" fill="%s" fill-opacity="%s"/>' % (
+                fmt(x), fmt(y), fmt(rng.uniform(1.2, 4.2)), rgb_to_hex(accent), fmt(rng.uniform(0.25, 0.7))))
+    else:
+        # Neutral: an engraved compass of rings and ticks.
+        for i, r in enumerate((150, 188, 232)):
+            parts.append('<circle cx="%s" cy="%s" r="%s" fill="none" stroke="%s" stroke-opacity="%s" stroke-width="%s"/>' % (
+                fmt(cx), fmt(cy), fmt(r), rgb_to_hex(light), fmt(0.16 - i * 0.03), fmt(3 - i * 0.6)))
+        ticks = 48
+        for i in range(ticks):
+            a = i * 2 * math.pi / ticks
+            r0, r1 = 188, 188 + (16 if i % 4 == 0 else 8)
+            parts.append('<path d="M%s %sL%s %s" stroke="%s" stroke-opacity="0.16" stroke-width="2"/>' % (
+                fmt(cx + r0 * math.cos(a)), fmt(cy + r0 * math.sin(a)), fmt(cx + r1 * math.cos(a)),
+                fmt(cy + r1 * math.sin(a)), rgb_to_hex(light)))
+    return "\n".join(parts)
+
+
+_PATH_TOKEN = re.compile(r"[MmLlHhVvCcSsQqTtAaZz]|[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?")
+
+
+def cubic_point(p0, p1, p2, p3, t):
+    u = 1 - t
+    return tuple(u * u * u * a + 3 * u * u * t * b + 3 * u * t * t * c + t * t * t * d
+                 for a, b, c, d in zip(p0, p1, p2, p3))
+
+
+def path_bounds(d):
+    """Bounding box of an SVG path, curves sampled, arcs taken by their end
+    points: close enough for centring the shape. Arc flags are
+    single digits that may be written without separators ("a5 5 0 011 2")."""
+    tokens = []
+    i = 0
+    while i < len(d):
+        m = _PATH_TOKEN.match(d, i)
+        if m:
+            tokens.append(m.group(0))
+            i = m.end()
+        else:
+            i += 1
+    xs, ys = [], []
+    x = y = sx = sy = 0.0
+    cmd = None
+    last_cmd, last_ctrl = "", (0.0, 0.0)
+    k = 0
+
+    def num():
+        nonlocal k
+        v = float(tokens[k])
+        k += 1
+        return v
+
+    def flag():
+        # A flag token may have swallowed the following number ("011.5").
+        nonlocal k
+        t = tokens[k]
+        if len(t) > 1 and t[0] in "01" and not t.startswith(("0.", "1.")):
+            tokens[k] = t[1:]
+            return float(t[0])
+        k += 1
+        return float(t)
+
+    while k < len(tokens):
+        if tokens[k].isalpha():
+            cmd = tokens[k]
+            k += 1
+            if cmd in "Zz":
+                x, y = sx, sy
+                last_cmd = "Z"
+                continue
+        if cmd is None:
+            k += 1
+            continue
+        rel = cmd.islower()
+        c = cmd.upper()
+        ox, oy = (x, y) if rel else (0.0, 0.0)
+        if c in "ML":
+            x, y = ox + num(), oy + num()
+            if c == "M":
+                sx, sy = x, y
+                cmd = "l" if rel else "L"
+            pts = [(x, y)]
+        elif c == "H":
+            x = ox + num()
+            pts = [(x, y)]
+        elif c == "V":
+            y = (y if rel else 0.0) + num()
+            pts = [(x, y)]
+        elif c in "CS":
+            if c == "C":
+                c1 = (ox + num(), oy + num())
+            else:
+                # The first control point mirrors the previous curve's second.
+                c1 = (2 * x - last_ctrl[0], 2 * y - last_ctrl[1]) if last_cmd in "CS" else (x, y)
+            c2 = (ox + num(), oy + num())
+            end = (ox + num(), oy + num())
+            pts = [cubic_point((x, y), c1, c2, end, t / 8.0) for t in range(1, 9)]
+            last_ctrl = c2
+            x, y = end
+        elif c in "QT":
+            if c == "Q":
+                q = (ox + num(), oy + num())
+            else:
+                q = (2 * x - last_ctrl[0], 2 * y - last_ctrl[1]) if last_cmd in "QT" else (x, y)
+            end = (ox + num(), oy + num())
+            pts = [cubic_point((x, y), mix((x, y), q, 2 / 3), mix(end, q, 2 / 3), end, t / 8.0) for t in range(1, 9)]
+            last_ctrl = q
+            x, y = end
+        elif c == "A":
+            num(), num(), num()
+            flag(), flag()
+            x, y = ox + num(), oy + num()
+            pts = [(x, y)]
+        else:
+            k += 1
+            continue
+        last_cmd = c
+        for px, py in pts:
+            xs.append(px)
+            ys.append(py)
+    if not xs:
+        return None
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+def icon_placement(icon):
+    """Transform that centres the icon's drawn shape (not its padded box)
+    on the icon spot and sizes it by ICON_MEAN, so sparse, wide and
+    off-centre icons stand like the rest. Returns the transform and the
+    drawn shape's top and bottom in card coordinates."""
+    iw, ih = float(icon.get("width", 512)), float(icon.get("height", 512))
+    bounds = None
+    for d in re.findall(r'\sd="([^"]*)"', icon["body"]):
+        b = path_bounds(d)
+        if b:
+            bounds = b if bounds is None else (min(bounds[0], b[0]), min(bounds[1], b[1]),
+                                               max(bounds[2], b[2]), max(bounds[3], b[3]))
+    if bounds is None or bounds[2] - bounds[0] < 1 or bounds[3] - bounds[1] < 1:
+        bounds = (0.0, 0.0, iw, ih)
+    bw, bh = bounds[2] - bounds[0], bounds[3] - bounds[1]
+    scale = min(ICON_MEAN / math.sqrt(bw * bh), ICON_MAX_W / bw, ICON_MAX_H / bh, 1.6 * ICON_SIZE / max(iw, ih))
+    ox = ICON_CX - (bounds[0] + bw / 2) * scale
+    oy = ICON_CY - (bounds[1] + bh / 2) * scale
+    return ("translate(%s %s) scale(%s)" % (fmt(ox), fmt(oy), "%.4f" % scale),
+            ICON_CY - bh * scale / 2, ICON_CY + bh * scale / 2)
+
+
+def paint_svg(card, icon_name, icon, base_hex):
+    cid = card["id"]
+    rng = random.Random(card_seed(cid))
+    faction = str(card.get("faction", "")).lower()
+    tier = max(0, min(6, int(card.get("tier", 0) or 0)))
+    base = painting_base(base_hex)
+    # A small per-card hue drift keeps a faction's cards from looking cloned.
+    drift = rng.uniform(-0.025, 0.025)
+    deep = shade(base, lightness=0.09, sat_mul=0.9, hue_shift=drift)
+    mid = shade(base, lightness=0.30, hue_shift=drift)
+    bright = shade(base, lightness=0.52, sat_mul=1.05, hue_shift=drift)
+    light = shade(base, lightness=0.82, sat_mul=0.7, hue_shift=drift)
+    accent, named_accent = accent_for(card, base)
+    glow = mix(accent, light, 0.35)
+    icon_top = mix((1.0, 0.98, 0.94), light, 0.25)
+    icon_bottom = mix(light, accent, 0.55)
+
+    place, icon_top_y, icon_bottom_y = icon_placement(icon)
+
+    out = []
+    out.append('<svg xmlns="http://www.w3.org/2000/svg" version="1.2" baseProfile="tiny" width="%d" height="%d" '
+               'viewBox="0 0 %d %d">' % (ART_WIDTH, ART_HEIGHT, ART_WIDTH, ART_HEIGHT))
+    out.append("<title>%s: %s</title>" % (cid, icon_name))
+    out.append("<desc>Card art generated by tools/art-gen/gen_art.py. Icon \"%s\" from game-icons.net (CC BY 3.0).</desc>"
+               % icon_name)
+    out.append("<defs>")
+    out.append('<linearGradient id="sky" x1="0" y1="0" x2="0" y2="1">'
+               '<stop offset="0" stop-color="%s"/><stop offset="0.45" stop-color="%s"/><stop offset="1" stop-color="%s"/>'
+               '</linearGradient>' % (rgb_to_hex(mix(deep, mid, 0.55)), rgb_to_hex(mid), rgb_to_hex(deep)))
+    cloud_colours = [mix(bright, accent, 0.3), shade(base, lightness=0.4, hue_shift=drift + 0.06),
+                     shade(base, lightness=0.22, hue_shift=drift - 0.07), mix(mid, light, 0.3)]
+    if named_accent and faction == "elementals":
+        # An elemental's element colours its sky; the faction hue stays in
+        # the base and the remaining clouds.
+        cloud_colours[1] = shade(accent, lightness=0.42)
+        cloud_colours[3] = shade(accent, lightness=0.28)
+        back_core = shade(accent, lightness=0.55)
+    else:
+        back_core = mix(bright, glow, 0.5)
+    out.append('<radialGradient id="backlight" gradientUnits="userSpaceOnUse" cx="%s" cy="%s" r="300">'
+               '<stop offset="0" stop-color="%s" stop-opacity="0.85"/><stop offset="0.45" stop-color="%s" stop-opacity="0.35"/>'
+               '<stop offset="1" stop-color="%s" stop-opacity="0"/></radialGradient>' % (
+                   fmt(ICON_CX), fmt(ICON_CY - 10), rgb_to_hex(back_core), rgb_to_hex(bright), rgb_to_hex(mid)))
+    for i, c in enumerate(cloud_colours):
+        out.append('<radialGradient id="cloud%d" cx="0.5" cy="0.5" r="0.5"><stop offset="0" stop-color="%s" stop-opacity="0.55"/>'
+                   '<stop offset="1" stop-color="%s" stop-opacity="0"/></radialGradient>' % (i, rgb_to_hex(c), rgb_to_hex(c)))
+    out.append('<radialGradient id="moon" cx="0.5" cy="0.5" r="0.5"><stop offset="0" stop-color="%s" stop-opacity="0.45"/>'
+               '<stop offset="0.6" stop-color="%s" stop-opacity="0.18"/><stop offset="1" stop-color="%s" stop-opacity="0"/>'
+               '</radialGradient>' % (rgb_to_hex(light), rgb_to_hex(light), rgb_to_hex(light)))
+    out.append('<radialGradient id="ground" gradientUnits="userSpaceOnUse" cx="%s" cy="%s" r="1" '
+               'gradientTransform="translate(%s %s) scale(170 34) translate(%s %s)">'
+               '<stop offset="0" stop-color="#000" stop-opacity="0.6"/><stop offset="1" stop-color="#000" stop-opacity="0"/>'
+               '</radialGradient>' % (fmt(0), fmt(0), fmt(ICON_CX), fmt(icon_bottom_y + 6), fmt(0), fmt(0)))
+    out.append('<linearGradient id="iconfill" gradientUnits="userSpaceOnUse" x1="0" y1="%s" x2="0" y2="%s">'
+               '<stop offset="0" stop-color="%s"/><stop offset="1" stop-color="%s"/></linearGradient>' % (
+                   fmt(icon_top_y), fmt(icon_bottom_y), rgb_to_hex(icon_top), rgb_to_hex(icon_bottom)))
+    out.append('<linearGradient id="bands" x1="0" y1="0" x2="0" y2="1">'
+               '<stop offset="0" stop-color="#000" stop-opacity="0.45"/><stop offset="0.12" stop-color="#000" stop-opacity="0"/>'
+               '<stop offset="0.66" stop-color="#000" stop-opacity="0"/><stop offset="0.86" stop-color="#000" stop-opacity="0.5"/>'
+               '<stop offset="1" stop-color="#000" stop-opacity="0.78"/></linearGradient>')
+    out.append('<radialGradient id="vignette" gradientUnits="userSpaceOnUse" cx="256" cy="384" r="1" '
+               'gradientTransform="translate(256 384) scale(330 470) translate(-256 -384)">'
+               '<stop offset="0" stop-color="#000" stop-opacity="0"/><stop offset="0.6" stop-color="#000" stop-opacity="0.08"/>'
+               '<stop offset="1" stop-color="#000" stop-opacity="0.72"/></radialGradient>')
+    out.append('<linearGradient id="rim" x1="0" y1="0" x2="1" y2="1">'
+               '<stop offset="0" stop-color="%s" stop-opacity="0.55"/><stop offset="0.5" stop-color="%s" stop-opacity="0.08"/>'
+               '<stop offset="1" stop-color="%s" stop-opacity="0.4"/></linearGradient>' % (
+                   rgb_to_hex(light), rgb_to_hex(light), rgb_to_hex(accent)))
+    out.append("</defs>")
+
+    # 1. Sky and painted clouds.
+    out.append('<rect width="%d" height="%d" fill="url(#sky)"/>' % (ART_WIDTH, ART_HEIGHT))
+    for _ in range(14):
+        x, y = rng.uniform(-60, 572), rng.uniform(-60, 828)
+        rx, ry = rng.uniform(90, 260), rng.uniform(50, 150)
+        out.append('<ellipse cx="%s" cy="%s" rx="%s" ry="%s" fill="url(#cloud%d)" transform="rotate(%s %s %s)"/>' % (
+            fmt(x), fmt(y), fmt(rx), fmt(ry), rng.randrange(len(cloud_colours)), fmt(rng.uniform(-40, 40)), fmt(x), fmt(y)))
+    # Loose brush strokes give the sky a painted grain.
+    stroke_angle = rng.uniform(-0.5, 0.5) + math.pi / 5
+    for i in range(34):
+        x, y = rng.uniform(-40, 552), rng.uniform(-40, 808)
+        length = rng.uniform(120, 320)
+        a = stroke_angle + rng.uniform(-0.25, 0.25)
+        dx, dy = math.cos(a) * length, math.sin(a) * length
+        bend = rng.uniform(-40, 40)
+        out.append('<path d="M%s %sQ%s %s %s %s" fill="none" stroke="%s" stroke-opacity="%s" stroke-width="%s" '
+                   'stroke-linecap="round"/>' % (
+                       fmt(x), fmt(y), fmt(x + dx / 2 - dy / length * bend), fmt(y + dy / 2 + dx / length * bend),
+                       fmt(x + dx), fmt(y + dy), rgb_to_hex(light if i % 3 else deep), fmt(rng.uniform(0.025, 0.07)),
+                       fmt(rng.uniform(5, 20))))
+    # 2. Backlight, faction motif and tier halo.
+    out.append('<rect width="%d" height="%d" fill="url(#backlight)"/>' % (ART_WIDTH, ART_HEIGHT))
+    out.append(motif(MOTIFS.get(faction, "rings"), rng, light, accent, tier))
+    if tier >= 2:
+        halo_r = ICON_SIZE * 0.56
+        out.append('<circle cx="%s" cy="%s" r="%s" fill="none" stroke="%s" stroke-opacity="%s" stroke-width="%s"/>' % (
+            fmt(ICON_CX), fmt(ICON_CY), fmt(halo_r), rgb_to_hex(glow), fmt(0.08 + 0.05 * tier), fmt(1.5 + tier * 0.8)))
+    if tier >= 5:
+        out.append('<circle cx="%s" cy="%s" r="%s" fill="none" stroke="%s" stroke-opacity="0.22" stroke-width="2"/>' % (
+            fmt(ICON_CX), fmt(ICON_CY), fmt(ICON_SIZE * 0.62), rgb_to_hex((1.0, 0.86, 0.45))))
+    # 3. Ground shadow, then the icon: shadow, glow, rim light, body.
+    out.append('<ellipse cx="%s" cy="%s" rx="170" ry="34" fill="url(#ground)"/>' % (
+        fmt(ICON_CX), fmt(icon_bottom_y + 6)))
+    body = icon["body"]
+    out.append(icon_markup(body, "#000000", extra=' opacity="0.55" transform="translate(7 10) %s"' % place))
+    out.append(icon_markup(body, rgb_to_hex(glow), stroke=rgb_to_hex(glow), stroke_width=22,
+                           extra=' opacity="0.28" transform="%s"' % place))
+    out.append(icon_markup(body, rgb_to_hex(glow), stroke=rgb_to_hex(glow), stroke_width=9,
+                           extra=' opacity="0.55" transform="%s"' % place))
+    out.append(icon_markup(body, rgb_to_hex(light), extra=' opacity="0.75" transform="translate(-3 -4) %s"' % place))
+    out.append(icon_markup(body, "url(#iconfill)", stroke=rgb_to_hex(shade(base, lightness=0.1)), stroke_width=5,
+                           extra=' transform="%s"' % place))
+    # 4. Bands under the face's badges and name, vignette and edge rim.
+    out.append('<rect width="%d" height="%d" fill="url(#bands)"/>' % (ART_WIDTH, ART_HEIGHT))
+    out.append('<rect width="%d" height="%d" fill="url(#vignette)"/>' % (ART_WIDTH, ART_HEIGHT))
+    out.append('<rect x="5" y="5" width="%d" height="%d" rx="22" ry="22" fill="none" stroke="url(#rim)" stroke-width="5"/>'
+               % (ART_WIDTH - 10, ART_HEIGHT - 10))
+    out.append("</svg>")
+    return "\n".join(out) + "\n"
+
+
+# ---------------------------------------------------------------- rendering
+
+def ensure_renderer():
+    if os.path.isfile(RENDER_BIN) and os.path.getmtime(RENDER_BIN) >= os.path.getmtime(RENDER_SRC):
+        return RENDER_BIN
+    os.makedirs(BUILD_DIR, exist_ok=True)
+    try:
+        flags = subprocess.run(["pkg-config", "--cflags", "--libs", "Qt6Svg", "Qt6Gui"], check=True,
+                               capture_output=True, text=True).stdout.split()
+        subprocess.run(["g++", "-std=c++20", "-O2", "-fPIC", "-Wall", "-Wextra", RENDER_SRC, "-o", RENDER_BIN] + flags,
+                       check=True)
+    except (OSError, subprocess.CalledProcessError) as err:
+        sys.exit("gen_art: could not build art_render (%s); Qt 6 Svg development files are needed" % err)
+    return RENDER_BIN
+
+
+def rasterise(pairs):
+    """Runs a few renderers side by side: PNG compression is the slow part."""
+    renderer = ensure_renderer()
+    os.makedirs(BUILD_DIR, exist_ok=True)
+    jobs = max(1, min(8, (os.cpu_count() or 2) - 1))
+    procs = []
+    for j in range(jobs):
+        chunk = pairs[j::jobs]
+        if not chunk:
+            continue
+        list_path = os.path.join(BUILD_DIR, "render_list_%d.txt" % j)
+        with open(list_path, "w", encoding="utf-8") as f:
+            for svg, png in chunk:
+                f.write("%s\t%s\t%d\t%d\n" % (svg, png, ART_WIDTH, ART_HEIGHT))
+        procs.append(subprocess.Popen([renderer, "render", list_path]))
+    if [p.wait() for p in procs].count(0) != len(procs):
+        sys.exit("gen_art: rasterising failed")
+
+
+def draw_sheet(cards):
+    renderer = ensure_renderer()
+    os.makedirs(os.path.dirname(SHEET_PATH), exist_ok=True)
+    pngs = [os.path.join(OUT_DIR, c["id"] + ".png") for c in cards]
+    if subprocess.run([renderer, "sheet", SHEET_PATH, "14", "150"] + pngs).returncode != 0:
+        sys.exit("gen_art: contact sheet failed")
+    print("gen_art: contact sheet at %s" % SHEET_PATH)
+
+
+# ---------------------------------------------------------------- checking
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if len(head) < 24 or head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        return None
+    return struct.unpack(">II", head[16:24])
+
+
+def check(cards, mapping, icons):
+    problems = []
+    ids = [c["id"] for c in cards]
+    colours = faction_colours()
+    for card in cards:
+        cid = card["id"]
+        png = os.path.join(OUT_DIR, cid + ".png")
+        svg = os.path.join(OUT_DIR, cid + ".svg")
+        if cid not in mapping:
+            problems.append("%s: no icon in mapping.json (run --pick)" % cid)
+        elif mapping[cid] not in icons:
+            problems.append("%s: icon '%s' missing from icons.json" % (cid, mapping[cid]))
+        if not os.path.isfile(png):
+            problems.append("%s: no %s" % (cid, os.path.relpath(png, ROOT)))
+        elif png_size(png) != (ART_WIDTH, ART_HEIGHT):
+            problems.append("%s: %s is not a %d x %d PNG" % (cid, os.path.relpath(png, ROOT), ART_WIDTH, ART_HEIGHT))
+        if not os.path.isfile(svg):
+            problems.append("%s: no %s" % (cid, os.path.relpath(svg, ROOT)))
+        elif cid in mapping and mapping[cid] in icons:
+            base = colours.get(str(card.get("faction", "")).lower(), FALLBACK_FACTION_COLOUR)
+            with open(svg, encoding="utf-8") as f:
+                if f.read() != paint_svg(card, mapping[cid], icons[mapping[cid]], base):
+                    problems.append("%s: %s is stale (run gen_art.py)" % (cid, os.path.relpath(svg, ROOT)))
+    known = set(ids)
+    for name in sorted(os.listdir(OUT_DIR)) if os.path.isdir(OUT_DIR) else []:
+        stem, ext = os.path.splitext(name)
+        if ext in (".png", ".svg") and stem not in known:
+            problems.append("%s: art for an id that is not a card" % name)
+    for p in problems:
+        print("gen_art: " + p)
+    print("gen_art: %d cards checked, %d problem(s)" % (len(ids), len(problems)))
+    return 1 if problems else 0
+
+
+# ---------------------------------------------------------------- main
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--pick", action="store_true", help="choose icons for unmapped cards (needs --icons)")
+    parser.add_argument("--repick", action="store_true", help="with --pick: forget the existing mapping")
+    parser.add_argument("--icons", help="folder of an installed @iconify-json/game-icons package")
+    parser.add_argument("--check", action="store_true", help="verify the committed art, paint nothing")
+    parser.add_argument("--sheet", action="store_true", help="draw the contact sheet after painting")
+    parser.add_argument("--no-png", action="store_true", help="write the SVG masters only")
+    args = parser.parse_args()
+
+    if args.pick:
+        if not args.icons:
+            sys.exit("gen_art: --pick needs --icons DIR (an installed @iconify-json/game-icons)")
+        pick(args.icons, args.repick)
+
+    cards = load_cards()
+    mapping = load_json(MAPPING_JSON) if os.path.isfile(MAPPING_JSON) else {}
+    icons = load_json(ICONS_JSON)["icons"] if os.path.isfile(ICONS_JSON) else {}
+    if args.check:
+        return check(cards, mapping, icons)
+
+    colours = faction_colours()
+    os.makedirs(OUT_DIR, exist_ok=True)
+    pairs = []
+    for card in cards:
+        cid = card["id"]
+        faction = str(card.get("faction", "")).lower()
+        icon_name = mapping.get(cid)
+        if icon_name not in icons:
+            # A card added since the last --pick still gets art: its faction's emblem.
+            icon_name = FACTION_EMBLEMS.get(faction, FALLBACK_EMBLEM)
+            print("gen_art: %s is not in mapping.json, painting the %s emblem (run --pick)" % (cid, icon_name))
+            if icon_name not in icons:
+                sys.exit("gen_art: emblem '%s' missing from icons.json" % icon_name)
+        svg_path = os.path.join(OUT_DIR, cid + ".svg")
+        write_text_atomic(svg_path, paint_svg(card, icon_name, icons[icon_name],
+                                              colours.get(faction, FALLBACK_FACTION_COLOUR)))
+        pairs.append((svg_path, os.path.join(OUT_DIR, cid + ".png")))
+    if not args.no_png:
+        rasterise(pairs)
+    print("gen_art: painted %d cards into %s" % (len(pairs), os.path.relpath(OUT_DIR, ROOT)))
+    if args.sheet:
+        draw_sheet(cards)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
