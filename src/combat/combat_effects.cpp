@@ -19,7 +19,11 @@ int token_number(const std::string& text_value) {
 
 bool token_holds(const CombatUnit* unit, const CombatUnit* source, const std::string& token) {
   if (token.empty()) return true;
-  if (token[0] == '!') return token.size() > 1 && !token_holds(unit, source, token.substr(1));
+  if (token[0] == '!') {
+    // "! tag:x" reads as "!tag:x"; a lone "!" never holds.
+    const std::string negated = text::trim(std::string_view(token).substr(1));
+    return !negated.empty() && !token_holds(unit, source, negated);
+  }
   if (token == "ally") return source && unit->side == source->side;
   if (token == "enemy") return source && unit->side != source->side;
   if (token == "wounded") return unit->health < unit->max_health;
@@ -224,7 +228,6 @@ void CombatEffects::clear_combat_statuses(CombatEngine& engine) {
 // passives, or the aura and reaction rules; until then they leave the fight
 // exactly as the engine's own rules make it.
 
-void CombatEffects::execute(CombatEngine&, CombatUnit*, Dict) {}
 void CombatEffects::execute_hero_skill(CombatEngine&, int, const Dict&, const TargetRef&) {}
 void CombatEffects::run_hero_passives(CombatEngine&, int, std::string_view, const Dict&) {}
 void CombatEffects::refresh_adjacent_auras(CombatEngine&) {}
@@ -238,7 +241,6 @@ void CombatEffects::reforge_ally(CombatEngine&, CombatUnit*, CombatUnit*, const 
 void CombatEffects::on_unit_damaged(CombatEngine&, CombatUnit*, int, int, int, const std::string&) {}
 bool CombatEffects::try_enthrall(CombatEngine&, CombatUnit*, CombatUnit*) { return false; }
 void CombatEffects::restore_hunger(CombatEngine&, CombatUnit*) {}
-void CombatEffects::release_waiting(CombatEngine&, int) {}
 int CombatEffects::redirect_lethal_damage(CombatEngine&, int, int amount) { return amount; }
 int CombatEffects::guard_lethal_damage(CombatEngine&, int, int amount) { return amount; }
 void CombatEffects::apply_comeback_blood_buff(CombatEngine&, int, int) {}

@@ -1,16 +1,27 @@
 #pragma once
 // The ability-effect interpreter with hero skills, passives and auras.
 //
-// So far this holds the queries that validation, targeting and the engine
-// need (passive markers, the unit filter language, counter use), the ally
-// reactions, the entry of a unit and the end-of-fight clean-up. The rest is
-// a set of hooks that the engine already calls at their fixed points and
-// that do nothing yet: the effect interpreter (execute), hero skills and
-// passives, auras and veils, the special friendly strikes, enthralment,
-// hunger, lethal guards and the other reactions. Filling a hook's body is
-// all the interpreter needs; no engine code changes.
+// execute() reads one ability effect record once into an EffectRecord
+// (normalised keys, the per-count already applied) and hands it to the
+// handler registered for its effect key. Handlers live one family per file
+// (combat_effects_damage.cpp, combat_effects_summons.cpp, ...) and are listed
+// in the single registration table, combat_effects_table.cpp; a new family
+// adds its file and its rows there and touches nothing else.
+//
+// Handler signature (EffectHandler):
+//   void handler(CombatEngine& engine, CombatUnit& source, const EffectRecord& effect)
+// source is the unit whose ability fires (for a consumed item a unit that
+// stands on no slot, uid -2); effect is the normalised record. A handler
+// changes the state only through the engine's operations, which emit the
+// events, and draws random picks only from engine.state.rng in list order.
+//
+// The remaining hooks (hero skills and passives, auras and veils, the special
+// friendly strikes, enthralment, hunger, lethal guards and the other
+// reactions) are called by the engine at fixed points and do nothing yet.
+#include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "combat/combat_action.h"
@@ -19,6 +30,20 @@
 #include "core/dict.h"
 
 class CombatEngine;
+
+// One ability effect as the handlers see it: read once from the record.
+struct EffectRecord {
+  std::string effect;        // upper-cased
+  int value = 0;             // after the per-count
+  std::string string_value;  // trimmed; an A/H pair after the per-count
+  std::string target;        // upper-cased; "SELF" when the key is absent
+  std::string rule;          // recipient_filter, else filter (trimmed)
+  std::string filter;        // the record's own filter key (damage, kill, echo, volley)
+  int pick_count = 0;        // allies to pick for "RANDOM_ALLIES" (from the per-count)
+  Dict record;               // what the visual-effect events are built from
+};
+
+using EffectHandler = void (*)(CombatEngine& engine, CombatUnit& source, const EffectRecord& effect);
 
 class CombatEffects {
  public:
@@ -29,6 +54,17 @@ class CombatEffects {
   // Status of a unit summoned for this fight only; it expires when the fight ends.
   static constexpr const char* COMBAT_SUMMON = "combat_summon";
   static constexpr const char* DROWNED = "drowned";
+  // Markers of a status lost during the fight, given back by the clean-up.
+  static constexpr const char* COMBAT_LOST_PREFIX = "combat_lost_";
+  // Side counters of creatures waiting for a free slot ("join_wait:" + card id).
+  static constexpr const char* JOIN_WAIT_PREFIX = "join_wait:";
+  // Target keys with which a status effect does nothing in the buy phase.
+  static constexpr std::array<const char*, 8> ENEMY_TARGETS = {
+      "RANDOM_ENEMY", "RANDOM_ENEMY_OR_HERO", "ALL_ENEMIES", "ENEMY", "ENEMY_HERO", "KILLER", "ALL_UNITS", "ALL"};
+  // Keywords counted by the per token "keywords" and carried over by absorption.
+  static constexpr std::array<const char*, 14> ABSORBED_KEYWORDS = {
+      "defender", "carapace", "ranged",    "inspiration",  "swift",   "madness",   "cleave",
+      "pierce",   "vampirism", "poison",   "regeneration", "healer", "invisible", "legacy"};
 
   // The side's first living unit, in slot order, whose "legion" status is true.
   static const CombatUnit* legion_of(const CombatState& state, int side);
@@ -52,6 +88,58 @@ class CombatEffects {
   // Sides, A first, with a living unit whose PASSIVE POISON_HEALS_HERO turns poison into hero healing.
   static std::vector<int> poison_healer_sides(const CombatEngine& engine);
 
+  // ------------------------------------------------------------ the interpreter
+  // Carries out one ability effect of the source; nothing for a missing source.
+  static void execute(CombatEngine& engine, CombatUnit* source, Dict ability);
+  // The handler registered for an effect key (upper case); nullptr when the
+  // interpreter has none, in which case execute logs the key as unhandled.
+  static EffectHandler handler_for(std::string_view effect_key);
+  // The keys that act by being present (their handler does nothing).
+  static bool is_passive_marker(std::string_view effect_key);
+
+  // Shared by the effect families.
+  static std::vector<CombatUnit*> filter_units(const std::vector<CombatUnit*>& units, const CombatUnit* source,
+                                               const std::string& rule);
+  static int per_count(CombatEngine& engine, const CombatUnit* source, const std::string& per);
+  // "A/H" (plus signs and blanks ignored, a leading minus allowed) gives (A, H); anything else (value, value).
+  static std::pair<int, int> stat_pair(const std::string& payload, int value);
+  static int random_targets_count(const EffectRecord& effect);
+  static int lose_status_count(int value);
+  // The general resolver: recipients of a target key, narrowed by the rule.
+  static std::vector<CombatUnit*> _stat_recipients(CombatEngine& engine, CombatUnit& source, const std::string& target,
+                                                   const std::string& rule);
+  // One event per recipient for one or two other units, else one from the source to itself.
+  static void _emit_stat_fx(CombatEngine& engine, const EffectRecord& effect, const CombatUnit& source,
+                            const std::vector<CombatUnit*>& recipients);
+  // One draw of the state's generator over a non-empty list.
+  static CombatUnit* _pick(CombatState& state, const std::vector<CombatUnit*>& units);
+  // Up to k picks without replacement; an empty list costs no draw.
+  static std::vector<CombatUnit*> pick_up_to(CombatState& state, std::vector<CombatUnit*> units, int k);
+  // The living units of the source's side in slot order, with or without the source.
+  static std::vector<CombatUnit*> living_allies(CombatState& state, const CombatUnit& source, bool with_source);
+  static std::vector<CombatUnit*> living_enemies(CombatState& state, const CombatUnit& source);
+  // The living unit in the slot right of the source (slot 0 for a unit never on a board).
+  static CombatUnit* right_ally(CombatState& state, const CombatUnit& source, bool item_reaches_slot_zero);
+
+  // Combat-only changes (undone by the end-of-fight clean-up).
+  static void combat_buff(CombatEngine& engine, CombatUnit* unit, int attack_bonus, int health_bonus);
+  static void grant_combat_status(CombatEngine& engine, CombatUnit* unit, const std::string& name);
+
+  // Summons and squads.
+  // The trimmed id without a trailing ":combat" (any case), and whether it had one.
+  static std::pair<std::string, bool> split_combat_suffix(const std::string& card_id);
+  static CombatUnit* summon_for(CombatEngine& engine, int side, const std::string& card_id, int slot = -1,
+                                int source_uid = -1, int creatures = 1, bool combat_only = false,
+                                const CombatUnit* copy_of = nullptr);
+  // The side's first living unit, in slot order, of exactly this card id.
+  static CombatUnit* squad_of(CombatState& state, int side, const std::string& card_id);
+  // count creatures join the side's squad of the card, or form one; on a full
+  // side they wait for a slot during a fight and are lost in the buy phase.
+  static void join_squad(CombatEngine& engine, int side, const std::string& card_id, int count, int source_uid = -1,
+                         bool mirror = true);
+  // Lets creatures waiting for a slot in once the side has room (after each death in a fight).
+  static void release_waiting(CombatEngine& engine, int side);
+
   // ------------------------------------------------------------ reactions and entry
   // Every other living ally of the unit resolves the trigger with the unit as subject.
   static void react_to_ally(CombatEngine& engine, CombatUnit* unit, std::string_view trigger);
@@ -61,8 +149,6 @@ class CombatEffects {
   static void clear_combat_statuses(CombatEngine& engine);
 
   // ------------------------------------------------------------ hooks (no effect yet)
-  // Carries out one ability effect of the source (the effect interpreter).
-  static void execute(CombatEngine& engine, CombatUnit* source, Dict ability);
   static void execute_hero_skill(CombatEngine& engine, int side, const Dict& skill, const TargetRef& target);
   // The side's hero passives of one trigger; context is a PassiveContext.
   static void run_hero_passives(CombatEngine& engine, int side, std::string_view trigger,
@@ -80,7 +166,6 @@ class CombatEffects {
   // True when the killer took the victim over instead of killing it.
   static bool try_enthrall(CombatEngine& engine, CombatUnit* unit, CombatUnit* killer);
   static void restore_hunger(CombatEngine& engine, CombatUnit* unit);
-  static void release_waiting(CombatEngine& engine, int side);
   // Lethal hero damage may be lowered; each answers the amount to take.
   static int redirect_lethal_damage(CombatEngine& engine, int side, int amount);
   static int guard_lethal_damage(CombatEngine& engine, int side, int amount);

@@ -241,10 +241,16 @@ bool CombatEngine::_check_end() {
       return true;
     }
   }
-  auto living = [](const CombatUnit&) { return true; };
-  auto armed = [](const CombatUnit& u) { return u.attacks_left > 0; };
-  const bool any_living = state.any_living(CombatState::SIDE_A, living) || state.any_living(CombatState::SIDE_B, living);
-  const bool any_armed = state.any_living(CombatState::SIDE_A, armed) || state.any_living(CombatState::SIDE_B, armed);
+  // One walk per side answers both questions: it stops at the first armed unit.
+  bool any_living = false;
+  bool any_armed = false;
+  for (int side : kSides) {
+    any_armed = state.any_living(side, [&](const CombatUnit& u) {
+      any_living = true;
+      return u.attacks_left > 0;
+    });
+    if (any_armed) break;
+  }
   if (!any_living) {
     _end_combat("boards_empty");
     return true;

@@ -51,13 +51,29 @@ std::vector<CombatAction> CombatPolicy::legal_actions(const CombatState& state) 
 std::optional<CombatAction> CombatPolicy::first_legal_action(const CombatState& state) {
   if (!running(state)) return std::nullopt;
   const int side = state.current_side;
-  // The enemy units lead every attacker's hostile targets, so with any of
-  // them the first mover's first action is known without listing targets.
-  const CombatRules::Units foes = CombatRules::guarded_targets(state, CombatState::opponent(side));
-  for (const CombatUnit* attacker : movers(state)) {
-    if (!foes.empty()) return CombatAction::attack(side, attacker->uid, CombatAction::target_unit(foes.front()->uid));
+  // Only the first mover that has a target matters, so the movers are tried
+  // one at a time instead of being listed. The enemy units lead every
+  // attacker's hostile targets, so while any is targetable the first mover's
+  // first action is known without listing its targets.
+  std::optional<CombatRules::Units> foes;
+  auto try_mover = [&](const CombatUnit* attacker) -> std::optional<CombatAction> {
+    if (!foes) foes = CombatRules::guarded_targets(state, CombatState::opponent(side));
+    if (!foes->empty()) return CombatAction::attack(side, attacker->uid, CombatAction::target_unit(foes->front()->uid));
     std::vector<TargetRef> targets = ordered_targets(state, attacker);
-    if (!targets.empty()) return CombatAction::attack(side, attacker->uid, targets.front());
+    if (!targets.empty()) return CombatAction::attack(side, attacker->uid, std::move(targets.front()));
+    return std::nullopt;
+  };
+  if (state.follow_up_uid >= 0) {
+    const CombatUnit* u = state.get_unit(state.follow_up_uid);
+    if (u && u->side == side && CombatRules::can_select_attacker(state, side, u->uid).empty())
+      if (std::optional<CombatAction> action = try_mover(u)) return action;
+    return CombatAction::end_turn(side);
+  }
+  // Slot order decides which mover comes first.
+  for (int slot = 0; slot < state.slot_count(side); ++slot) {
+    const CombatUnit* u = state.unit_at(side, slot);
+    if (!u || !u->is_alive() || !CombatRules::can_select_attacker(state, side, u->uid).empty()) continue;
+    if (std::optional<CombatAction> action = try_mover(u)) return action;
   }
   return CombatAction::end_turn(side);
 }

@@ -390,8 +390,11 @@ TEST(BuyBoardOpsAbsorb, AbsorbAddsSourceStatsAndTheAbilityPair) {
     EXPECT_EQ(target->status_int("fusion_shared", -1), 0);
     EXPECT_EQ(target->status_int("fusion_distinct", -1), 0);
     std::vector<Dict> events = b.events();
-    EXPECT_EQ(kinds(events), (std::vector<std::string>{"unit_removed:transformed", "unit_updated:merged"}));
+    // The fan's reaction (a 0/0 buff of itself) closes the events.
+    EXPECT_EQ(kinds(events),
+              (std::vector<std::string>{"unit_removed:transformed", "unit_updated:merged", "unit_updated:stats"}));
     EXPECT_EQ(events[0]["uid"], prey->uid);
+    EXPECT_EQ(events[2]["uid"], fan->uid);
     EXPECT_EQ(fired, (std::vector<Fired>{{fan->uid, "ON_ALLY_FUSED", "ADD_STATS"}}));
   }
 }
@@ -445,7 +448,10 @@ TEST(BuyBoardOpsGraft, GraftTransfersCardKeywordsAndThePair) {
   EXPECT_EQ(host->status_int("fusion_keywords"), 1);  // poison was there already
   EXPECT_EQ(host->status_int("fused_copies"), 1);
   std::vector<Dict> events = b.events();
-  ASSERT_EQ(kinds(events), (std::vector<std::string>{"unit_removed:transformed", "unit_updated:grafted"}));
+  // The fan's reaction (a 0/0 buff of itself) closes the events.
+  ASSERT_EQ(kinds(events),
+            (std::vector<std::string>{"unit_removed:transformed", "unit_updated:grafted", "unit_updated:stats"}));
+  EXPECT_EQ(events[2]["uid"], fan->uid);
   EXPECT_EQ(events[1]["keywords"], 1);
   EXPECT_EQ(CombatEvent::shape_error(events[1]), "");
   EXPECT_FALSE(grafter->is_alive());
@@ -514,7 +520,8 @@ TEST(BuyBoardOpsSquad, JoinSquadAddsACreatureAndEntersAgain) {
   EXPECT_EQ(squad->health, 6);
   EXPECT_EQ(squad->max_health, 6);
   EXPECT_EQ(squad->stack_count, 2);
-  EXPECT_EQ(kinds(b.events()), std::vector<std::string>{"unit_updated:merged"});
+  // The entry's ON_PLAY (a 0/0 buff of itself) follows the merge.
+  EXPECT_EQ(kinds(b.events()), (std::vector<std::string>{"unit_updated:merged", "unit_updated:stats"}));
   EXPECT_EQ(fired, (std::vector<Fired>{{squad->uid, "ON_PLAY", "ADD_STATS"}}));
 }
 

@@ -340,7 +340,9 @@ TEST(BuyBoardOpsConsume, ChosenAllyHoldsOnlyWhileTheCardRuns) {
   chosen_seen.clear();
   BuyBoardOps::consume(b.engine, 0, nullptr, ally);
   EXPECT_TRUE(chosen_seen.empty());
-  EXPECT_TRUE(b.events().size() == 1u);  // only the placement above
+  // The potion's buff of the chosen ally and the placement above; the item-less call adds nothing.
+  EXPECT_EQ(kinds(b.events()), (std::vector<std::string>{"unit_updated:stats", "unit_summoned"}));
+  EXPECT_EQ(ally->attack, 2);
 }
 
 TEST(BuyBoardOpsConsume, TargetsAndNeeds) {

@@ -22,7 +22,7 @@ void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.file << ": " << 
 
 std::vector<FixtureCase> load_cases() {
   std::vector<FixtureCase> out;
-  for (const char* file : {"keywords.json", "turns.json", "triggers.json"}) {
+  for (const char* file : {"keywords.json", "strikes.json", "turns.json", "triggers.json"}) {
     const Dict doc = engine_test::load_json(engine_test::fixture_path(file));
     for (const Dict& c : dict_arr(doc, "cases")) out.push_back({file, c});
   }

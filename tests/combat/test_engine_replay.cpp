@@ -1,11 +1,12 @@
 // Reproducibility and robustness: a recorded fight replays from its snapshot
-// to exactly the same events, and many seeded random fights keep the
-// engine's invariants.
+// to exactly the same events, fights recorded in a fixture keep their event
+// logs, and many seeded random fights keep the engine's invariants.
 #include <gtest/gtest.h>
 
 #include "combat/combat_policy.h"
 #include "combat/det_rng.h"
 #include "combat_test_support.h"
+#include "core/hashing.h"
 #include "test_engine_support.h"
 
 namespace {
@@ -152,6 +153,44 @@ TEST(EngineReplay, SameSeedSameFightDifferentSeedDiverges) {
   EXPECT_TRUE(any_differs);
 }
 
+// Fights recorded once (fights/recorded.json: boards, seed, the actions with
+// the time spent before each) must keep giving exactly the recorded events:
+// the trace shows where a change shows up, the digest of the whole canonical
+// event log catches any field the trace leaves out.
+TEST(EngineReplay, RecordedFixtureFightsKeepTheirEvents) {
+  const Dict doc = engine_test::load_json(engine_test::fixture_path("recorded.json"));
+  const Dict fights = dict_arr(doc, "fights");
+  ASSERT_FALSE(fights.empty());
+  for (const Dict& recorded : fights) {
+    const std::string name = dict_str(recorded, "name", "");
+    Dict spec = recorded;
+    spec["cards"] = dict::get(doc, "cards");
+    std::unique_ptr<engine_test::Fight> fight = engine_test::build_fight(spec);
+    CombatEngine engine(fight->state);
+    std::vector<Dict> events = engine.begin(CombatRules::FIRST_BY_BOARDS);
+    for (const Dict& step : dict_arr(recorded, "actions")) {
+      const CombatAction action = CombatAction::from_dict(dict::get(step, "action"));
+      engine.spend_time(action.side, dict_double(step, "spent", 0.0));
+      ApplyResult r = engine.apply(action);
+      ASSERT_TRUE(r.ok) << name << ": " << r.error;
+      events.insert(events.end(), r.events.begin(), r.events.end());
+    }
+    EXPECT_EQ(engine_test::render_all(*fight, events), dict_str_list(recorded, "trace")) << name;
+    Dict log = Dict::array();
+    for (const Dict& e : events) log.push_back(e);
+    EXPECT_EQ(Hashing::sha256_hex(Hashing::canonical_json(log)), dict_str(recorded, "events_sha256", "")) << name;
+    const Dict& final_state = dict::get(recorded, "final");
+    EXPECT_TRUE(fight->state.is_over) << name;
+    EXPECT_EQ(fight->state.end_reason, dict_str(final_state, "reason", "")) << name;
+    EXPECT_EQ(fight->state.loser_side, dict_int(final_state, "loser", -2)) << name;
+    EXPECT_EQ(fight->state.turn_number, dict_int(final_state, "turn", -1)) << name;
+    const Dict hero_hp = dict_arr(final_state, "hero_hp");
+    ASSERT_EQ(hero_hp.size(), 2u) << name;
+    EXPECT_EQ(fight->state.hero_hp[0], dict::to_int(hero_hp[0], -1)) << name;
+    EXPECT_EQ(fight->state.hero_hp[1], dict::to_int(hero_hp[1], -1)) << name;
+  }
+}
+
 // Invariants every fight keeps, whatever the boards and the choices.
 void check_board(const CombatState& s) {
   for (int side = 0; side < 2; ++side) {
@@ -201,6 +240,9 @@ TEST(EngineFuzz, RandomFightsValidateEndAndKeepTheBoardSound) {
       const std::vector<CombatAction> legal = CombatPolicy::legal_actions(state);
       ASSERT_FALSE(legal.empty()) << "seed " << seed << ": a running fight always offers an action";
       for (const CombatAction& a : legal) ASSERT_EQ(CombatRules::validate(state, a), "") << "seed " << seed;
+      const std::optional<CombatAction> first = CombatPolicy::first_legal_action(state);
+      ASSERT_TRUE(first.has_value()) << "seed " << seed;
+      ASSERT_EQ(first->to_dict(), legal.front().to_dict()) << "seed " << seed << ": the shortcut skips no action";
       check_target_test(state);
       const auto pick = static_cast<size_t>(policy.randi_range(0, static_cast<int64_t>(legal.size()) - 1));
       const CombatAction action = seed % 5 == 0 ? CombatAction::timeout(state.current_side) : legal[pick];

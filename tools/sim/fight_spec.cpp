@@ -36,7 +36,13 @@ std::string json_kind(const Dict& v) {
 
 }  // namespace
 
-bool FightSpec::is_policy(const std::string& name) { return name == POLICY_FIRST || name == POLICY_RANDOM; }
+bool FightSpec::is_policy(const std::string& name) {
+  return name == POLICY_FIRST || name == POLICY_RANDOM || is_bot_policy(name);
+}
+
+bool FightSpec::is_bot_policy(const std::string& name) {
+  return name == POLICY_EASY || name == POLICY_NORMAL || name == POLICY_HARD;
+}
 
 FightSpec::Result FightSpec::load_file(const std::string& path) {
   FileReadResult file = FileIO::read(path);
@@ -75,7 +81,7 @@ FightSpec::Result FightSpec::_read_side(const Dict& data, const std::string& nam
   if (dict::has(data, "policy")) {
     const Dict& policy = dict::get(data, "policy");
     if (!policy.is_string() || !is_policy(policy.get<std::string>()))
-      return _fail(name + ".policy: must be \"first\" or \"random\"");
+      return _fail(name + ".policy: must be \"first\", \"random\", \"easy\", \"normal\" or \"hard\"");
     out.policy = policy.get<std::string>();
   }
 

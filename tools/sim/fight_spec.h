@@ -4,6 +4,7 @@
 //    "a": {"hero": "<hero id>", "policy": "first",
 //          "units": [{"card": "<card id>", "slot": 0, "attack": 3, "health": 4}, ...]},
 //    "b": {...}}
+// Policies: "first", "random", or a bot difficulty "easy", "normal", "hard".
 // Reading checks shape and ranges only; the names are checked against the
 // loaded content by check_content, so a bad file is reported before any fight.
 #include <array>
@@ -34,6 +35,10 @@ class FightSpec {
  public:
   static constexpr const char* POLICY_FIRST = "first";
   static constexpr const char* POLICY_RANDOM = "random";
+  // The bot's own difficulties: each move chosen by the bot combat policy.
+  static constexpr const char* POLICY_EASY = "easy";
+  static constexpr const char* POLICY_NORMAL = "normal";
+  static constexpr const char* POLICY_HARD = "hard";
   static constexpr int BOARD_SLOTS = 8;
   // Stat overrides stay far from overflow in the engine's sums and products.
   static constexpr int MAX_STAT = 1000000;
@@ -47,6 +52,7 @@ class FightSpec {
   };
 
   static bool is_policy(const std::string& name);
+  static bool is_bot_policy(const std::string& name);
   static const char* side_name(int side) { return side == 0 ? "a" : "b"; }
 
   // Shape, types and ranges; fills this spec.

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <ostream>
 
+#include "ai/model/ai_policy.h"
+#include "ai/model/royale_fight_sim.h"
 #include "combat/combat_action.h"
 #include "combat/combat_catalog.h"
 #include "combat/combat_engine.h"
@@ -71,7 +73,8 @@ std::string SimRunner::usage() {
          "  --content DIR   content root (default: the packaged content)\n"
          "  --events        print every event as one JSON line before the summary\n"
          "  --repeat N      fight N times with seeds seed, seed+1, ... and print one tally line\n"
-         "  --policy-a P, --policy-b P   \"first\" or \"random\", overriding the file\n"
+         "  --policy-a P, --policy-b P   \"first\", \"random\" or a bot difficulty \"easy\", \"normal\",\n"
+         "                  \"hard\", overriding the file\n"
          "Exit status: 0 after a fight, 2 for bad input (message on stderr, nothing on stdout).\n";
 }
 
@@ -119,7 +122,7 @@ SimRunner::ArgsResult SimRunner::parse_args(const std::vector<std::string>& args
     } else if (name == "--policy-a" || name == "--policy-b") {
       std::string v;
       if (!value(v)) return fail(name + " needs a policy");
-      if (!FightSpec::is_policy(v)) return fail(text::fmt("%s: unknown policy '%s' (use first or random)", {name, v}));
+      if (!FightSpec::is_policy(v)) return fail(text::fmt("%s: unknown policy '%s' (use first, random, easy, normal or hard)", {name, v}));
       r.options.policies[name == "--policy-a" ? 0 : 1] = v;
     } else if (text::starts_with(arg, "-") && arg != "-") {
       return fail(text::fmt("unknown option '%s'", {arg}));
@@ -225,9 +228,19 @@ FightOutcome SimRunner::fight(const FightSpec& spec, int64_t seed,
   // The policies draw from their own generator, seeded from the fight's seed,
   // so a random side neither disturbs nor depends on the fight's own draws.
   DetRng policy_rng(seed);
-  std::array<bool, 2> random_side{};
-  for (int side = 0; side < 2; ++side)
-    random_side[side] = policies[side].value_or(spec.sides[side].policy) == FightSpec::POLICY_RANDOM;
+  std::array<std::string, 2> policy_of;
+  for (int side = 0; side < 2; ++side) policy_of[side] = policies[side].value_or(spec.sides[side].policy);
+  auto choose = [&](int side) -> std::optional<CombatAction> {
+    if (!CombatState::is_side(side)) return CombatPolicy::first_legal_action(state);
+    const std::string& policy = policy_of[side];
+    if (policy == FightSpec::POLICY_RANDOM) return CombatPolicy::random_legal_action(state, policy_rng);
+    if (!FightSpec::is_bot_policy(policy)) return CombatPolicy::first_legal_action(state);
+    // A bot decision draws from a fresh generator seeded from the fight's
+    // seed and the number of actions so far, as the headless royale fights
+    // do, so one decision never shifts the next.
+    DetRng step_rng(RoyaleFightSim::ai_step_seed(seed, outcome.actions));
+    return AIPolicy::choose_combat_action(state, side, policy, step_rng);
+  };
 
   CombatEngine engine(state);
   engine.quiet = !record_events;
@@ -239,9 +252,7 @@ FightOutcome SimRunner::fight(const FightSpec& spec, int64_t seed,
       break;
     }
     const int side = state.current_side;
-    std::optional<CombatAction> action = CombatState::is_side(side) && random_side[side]
-                                             ? CombatPolicy::random_legal_action(state, policy_rng)
-                                             : CombatPolicy::first_legal_action(state);
+    std::optional<CombatAction> action = choose(side);
     if (!action) {
       stop_reason = REASON_NO_ACTION;
       break;

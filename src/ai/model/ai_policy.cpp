@@ -1,7 +1,9 @@
 #include "ai/model/ai_policy.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string_view>
 
 #include "combat/combat_engine.h"
 #include "combat/combat_rules.h"
@@ -14,10 +16,32 @@ const std::vector<std::pair<std::string, double>> AIPolicy::KEYWORD_VALUE = {
     {"poison", 3.0},   {"regeneration", 2.0}, {"healer", 1.5}, {"invisible", 2.0},   {"cannot_attack", -4.0},
 };
 
+namespace {
+
+bool same_ascii_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+std::string_view trimmed(std::string_view s) {
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
 double AIPolicy::keyword_value(const std::string& tag) {
-  const std::string key = CombatUnit::normalize_tag(tag);
+  // Compares as CombatUnit::normalize_tag would normalise (trimmed, any case,
+  // the old spelling of cleave) without building a string: the board
+  // evaluation asks this for every tag of every unit of every trial.
+  std::string_view key = trimmed(tag);
+  if (same_ascii_nocase(key, "clief")) key = "cleave";
   for (const auto& [name, value] : KEYWORD_VALUE)
-    if (name == key) return value;
+    if (same_ascii_nocase(key, name)) return value;
   return 0.0;
 }
 
@@ -68,4 +92,230 @@ double AIPolicy::evaluate(const CombatState& state, int side, bool with_strikes)
   if (state.is_hero_dead(other)) return LETHAL_SCORE;
   if (state.is_hero_dead(side)) return -LETHAL_SCORE;
   return side_value(state, side, with_strikes) - side_value(state, other, with_strikes);
+}
+
+// ================================================================ combat choice
+
+namespace {
+
+// Temporary fight bonuses kept on a unit; they do not count as growth.
+constexpr const char* COMBAT_BUFF_ATTACK = "combat_buff_attack";
+constexpr const char* COMBAT_BUFF_HEALTH = "combat_buff_health";
+constexpr const char* DEAL_DAMAGE = "DEAL_DAMAGE";
+constexpr const char* SUMMON_COPY = "SUMMON_COPY";
+constexpr const char* ANY_UNIT_OR_HERO = "ANY_UNIT_OR_HERO";
+constexpr const char* SPELL_POWER = "SPELL_POWER";
+constexpr double HERO_SKILL_BONUS = 0.5;
+constexpr double END_TURN_PENALTY = 3.0;
+constexpr double SKILL_KILL_BIAS = 5.0;
+
+double noise_width(const std::string& difficulty) {
+  if (difficulty == "easy") return 6.0;
+  if (difficulty == "normal") return 1.5;
+  return 0.0;
+}
+
+std::string skill_key(const HeroSkill& skill, const char* key) { return text::upper(text::trim(dict_str(skill, key, ""))); }
+
+bool fight_running(const CombatState& state) { return state.started && !state.is_over; }
+
+// Attack minus its temporary bonus plus maximum health minus its temporary
+// bonus, over the side's living units: what a friendly strike may grow for good.
+double permanent_stats(const CombatState& state, int side) {
+  double sum = 0.0;
+  state.for_each_living(side, [&sum](const CombatUnit& u) {
+    sum += static_cast<double>(u.attack - u.status_int(COMBAT_BUFF_ATTACK, 0)) +
+           static_cast<double>(u.max_health - u.status_int(COMBAT_BUFF_HEALTH, 0));
+  });
+  return sum;
+}
+
+bool targets_side(const CombatState& state, const CombatAction& action, int side) {
+  return CombatRules::target_side(state, action.target) == side;
+}
+
+bool is_own_attack(const CombatState& before, const CombatAction& action, int side) {
+  return action.type == CombatAction::Type::ATTACK && action.side == side && targets_side(before, action, side);
+}
+
+double growth_bonus(const CombatState& before, const CombatState& after, const CombatAction& action, int side) {
+  if (!is_own_attack(before, action, side)) return 0.0;
+  const double rise = permanent_stats(after, side) - permanent_stats(before, side);
+  return rise > 0.0 ? AIPolicy::PERMANENT_GROWTH_WEIGHT * rise : 0.0;
+}
+
+double skill_kill_bias(const CombatState& before, const CombatAction& action, int side) {
+  if (action.type != CombatAction::Type::HERO_SKILL) return 0.0;
+  if (skill_key(action.skill, "effect") != DEAL_DAMAGE || skill_key(action.skill, "target") != ANY_UNIT_OR_HERO)
+    return 0.0;
+  if (dict_str(action.target, "kind", "") != CombatAction::KIND_UNIT) return 0.0;
+  const CombatUnit* aimed = before.get_unit(dict_int(action.target, "uid", -1));
+  if (!aimed || !aimed->is_alive() || aimed->side == side) return 0.0;
+  const int64_t reach = dict_int64(action.skill, "value", 0) + before.modifier(side, SPELL_POWER);
+  return aimed->health <= reach ? SKILL_KILL_BIAS : 0.0;
+}
+
+// One action tried on a scratch copy of the fight with event recording off,
+// so nothing of the real fight (its generator included) moves.
+bool try_on(CombatState& scratch, const CombatState& state, const CombatAction& action) {
+  scratch = state;
+  CombatEngine engine(scratch);
+  engine.quiet = true;
+  return engine.apply(action).ok;
+}
+
+// The scoring of one state's actions for one side. The state's own
+// evaluations are worked out once, on first need, for all its actions.
+class Scorer {
+ public:
+  Scorer(const CombatState& state, int side) : _state(state), _side(side) {}
+
+  // NEG_INF for a refused action or friendly harm that gains too little.
+  double score(const CombatAction& action) {
+    if (!try_on(_scratch, _state, action)) return AIPolicy::NEG_INF;
+    if (_pointless(action)) return AIPolicy::NEG_INF;
+    return AIPolicy::evaluate(_scratch, _side) + skill_kill_bias(_state, action, _side) +
+           growth_bonus(_state, _scratch, action, _side);
+  }
+
+ private:
+  const CombatState& _state;
+  int _side;
+  CombatState _scratch;
+  std::optional<double> _plain_before;
+
+  double _plain_before_value() {
+    if (!_plain_before) _plain_before = AIPolicy::evaluate(_state, _side, false);
+    return *_plain_before;
+  }
+  bool _gains_too_little() {
+    return AIPolicy::evaluate(_scratch, _side, false) < _plain_before_value() + AIPolicy::FRIENDLY_STRIKE_MIN_GAIN;
+  }
+  bool _pointless(const CombatAction& action) {
+    if (action.side != _side || !targets_side(_state, action, _side)) return false;
+    if (action.type == CombatAction::Type::ATTACK) return _gains_too_little();
+    if (action.type != CombatAction::Type::HERO_SKILL || skill_key(action.skill, "effect") != DEAL_DAMAGE) return false;
+    const std::string kind = dict_str(action.target, "kind", "");
+    if (kind == CombatAction::KIND_HERO) return true;
+    return kind == CombatAction::KIND_UNIT && _gains_too_little();
+  }
+};
+
+struct Scored {
+  double score;
+  size_t index;
+  const CombatAction* action;
+};
+
+// The hard bot's look one opponent move ahead: each candidate is worth the
+// worst board the opponent can leave it, and the best such candidate wins.
+CombatAction reply_search(const CombatState& state, int side, const std::vector<Scored>& ranked, int width) {
+  const size_t count = std::min(static_cast<size_t>(std::max(1, width)), ranked.size());
+  const int enemy = CombatState::opponent(side);
+  const CombatAction* choice = ranked.front().action;
+  double best = AIPolicy::NEG_INF;
+  CombatState after;
+  for (size_t i = 0; i < count; ++i) {
+    const CombatAction& candidate = *ranked[i].action;
+    if (!try_on(after, state, candidate)) continue;  // scored, so accepted; kept safe all the same
+    double score = AIPolicy::evaluate(after, side);
+    if (fight_running(after) && after.current_side == enemy && std::abs(score) < AIPolicy::LETHAL_SCORE) {
+      Scorer replies(after, side);
+      double worst = AIPolicy::NEG_INF;
+      bool any = false;
+      for (const CombatAction& reply : AIPolicy::legal_actions(after, enemy)) {
+        const double s = replies.score(reply);
+        if (s == AIPolicy::NEG_INF) continue;
+        worst = any ? std::min(worst, s) : s;
+        any = true;
+      }
+      if (any) score = worst;
+    }
+    if (std::abs(score) < AIPolicy::LETHAL_SCORE) score += growth_bonus(state, after, candidate, side);
+    if (score > best) {
+      best = score;
+      choice = &candidate;
+    }
+  }
+  return *choice;
+}
+
+}  // namespace
+
+std::vector<CombatAction> AIPolicy::legal_actions(const CombatState& state, int side,
+                                                  const std::vector<HeroSkill>& skills) {
+  std::vector<CombatAction> out;
+  if (!CombatState::is_side(side) || !fight_running(state) || state.current_side != side) return out;
+
+  CombatRules::Units attackers;
+  if (state.follow_up_uid >= 0) {
+    // Only the unit owed its follow-up strike may move, and only while it can.
+    const CombatUnit* u = state.get_unit(state.follow_up_uid);
+    if (u && CombatRules::can_select_attacker(state, side, u->uid).empty()) attackers.push_back(u);
+  } else {
+    attackers = CombatRules::ready_attackers(state, side);
+  }
+  for (const CombatUnit* attacker : attackers)
+    for (const TargetRef& target : CombatRules::attack_targets(state, attacker))
+      out.push_back(CombatAction::attack(side, attacker->uid, target));
+
+  for (const HeroSkill& skill : skills) {
+    const bool copies = skill_key(skill, "effect") == SUMMON_COPY;
+    for (const TargetRef& target : CombatRules::hero_skill_targets(state, side, skill)) {
+      if (!copies) {
+        if (CombatRules::validate_hero_skill(state, side, skill, target).empty())
+          out.push_back(CombatAction::hero_skill(side, skill, target));
+        continue;
+      }
+      for (int slot : state.empty_slots(side)) {
+        TargetRef into = CombatAction::target_slot(side, slot);
+        into["source_uid"] = dict_int(target, "uid", -1);
+        if (CombatRules::validate_hero_skill(state, side, skill, into).empty())
+          out.push_back(CombatAction::hero_skill(side, skill, into));
+      }
+    }
+  }
+  out.push_back(CombatAction::end_turn(side));
+  return out;
+}
+
+double AIPolicy::action_score(const CombatState& state, const CombatAction& action, int side) {
+  return Scorer(state, side).score(action);
+}
+
+std::optional<CombatAction> AIPolicy::choose_combat_action(const CombatState& state, int side,
+                                                           const std::string& difficulty, DetRng& rng,
+                                                           const std::vector<HeroSkill>& skills,
+                                                           int reply_candidates) {
+  const std::vector<CombatAction> actions = legal_actions(state, side, skills);
+  if (actions.empty()) return std::nullopt;
+
+  if (difficulty == "easy" && rng.randf() < EASY_RANDOM_STRIKE) {
+    std::vector<const CombatAction*> strikes;
+    for (const CombatAction& a : actions)
+      if (a.type == CombatAction::Type::ATTACK && !targets_side(state, a, side)) strikes.push_back(&a);
+    if (!strikes.empty())
+      return *strikes[static_cast<size_t>(rng.randi_range(0, static_cast<int64_t>(strikes.size()) - 1))];
+  }
+
+  const double noise = noise_width(difficulty);
+  Scorer scorer(state, side);
+  std::vector<Scored> ranked;
+  ranked.reserve(actions.size());
+  for (const CombatAction& action : actions) {
+    double score = scorer.score(action);
+    if (score == NEG_INF) continue;
+    if (action.type == CombatAction::Type::HERO_SKILL) score += HERO_SKILL_BONUS;
+    if (action.type == CombatAction::Type::END_TURN) score -= END_TURN_PENALTY;
+    // Drawn for every scored action at every difficulty, so the generator
+    // advances alike whatever the width.
+    score += rng.randf_range(-noise, noise);
+    ranked.push_back({score, ranked.size(), &action});
+  }
+  if (ranked.empty()) return CombatAction::end_turn(side);
+  std::sort(ranked.begin(), ranked.end(), [](const Scored& a, const Scored& b) {
+    return a.score != b.score ? a.score > b.score : a.index < b.index;
+  });
+  if (difficulty != "hard") return *ranked.front().action;
+  return reply_search(state, side, ranked, reply_candidates);
 }

@@ -1,5 +1,8 @@
 #include "ai/model/royale_fight_sim.h"
 
+#include "ai/model/fight_result.h"
+#include "ai/model/fight_run.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -105,8 +108,10 @@ std::optional<CombatUnit> RoyaleFightSim::unit_from_board_row(const BoardRow& ro
   unit.health = bounded_int(row, "health", unit.health);
   unit.stack_count = std::clamp(bounded_int(row, "stack_count", 1), 1, CombatUnit::MAX_STACK_COUNT);
 
+  // An absent key counts as no statuses (a null iterates as empty); a value that is not a dictionary
+  // leaves the card's own.
   const Dict& statuses = dict::get(row, "statuses");
-  replace_statuses(unit, statuses.is_object() ? statuses : Dict::object());
+  if (statuses.is_object() || statuses.is_null()) replace_statuses(unit, statuses);
 
   const Dict& tags = dict::get(row, "tags");
   if (tags.is_array()) {
@@ -149,6 +154,41 @@ std::vector<BoardRow> RoyaleFightSim::board_rows_from_state(const CombatState& s
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+RoyaleSeat RoyaleFightSim::seat_from_player(const std::vector<SlotCard>& cards, const PlayerInfo& player) {
+  Dict units = Dict::array();
+  for (const SlotCard& c : cards) {
+    if (!c.card_data || c.health <= 0) continue;
+    Dict poison = Dict::array();
+    for (const PoisonStack& p : c.poison_stacks) poison.push_back(Dict{{"amount", p.amount}, {"turns_left", p.turns_left}});
+    BoardRow row = Dict::object();
+    row["card_id"] = c.card_data->id;
+    row["attack"] = c.attack;
+    row["health"] = c.health;
+    row["statuses"] = c.statuses.is_object() ? c.statuses : Dict::object();
+    row["stack_count"] = c.stack_count;
+    row["tags"] = c.tags;
+    row["poison_stacks"] = std::move(poison);
+    row["slot"] = c.slot;
+    row["faction_key"] = FactionDatabase::resolve_global(c.card_data->faction);
+    units.push_back(std::move(row));
+  }
+  RoyaleSeat seat = Dict::object();
+  seat["units"] = std::move(units);
+  seat["hero_hp"] = player.hero_hp;
+  seat["hero_max_hp"] = player.hero_max_hp;
+  seat["hero_id"] = player.hero_id;
+  seat["gold"] = player.gold;
+  seat["tally"] = player.tally.is_object() ? player.tally : Dict::object();
+  Dict passives = Dict::array();
+  for (const Dict& p : player.passives) passives.push_back(p);
+  seat["passives"] = std::move(passives);
+  seat["is_ghost"] = false;
+  seat["difficulty"] = "";
+  seat["participant_id"] = "player";
+  seat["name"] = "You";
+  return seat;
 }
 
 void RoyaleFightSim::_populate_side(CombatState& state, int side, const RoyaleSeat& seat,
@@ -216,4 +256,22 @@ std::string RoyaleFightSim::fingerprint_events(const std::vector<Dict>& events) 
     first = false;
   }
   return out;
+}
+
+FightResult RoyaleFightSim::simulate(const RoyaleSeat& seat_a, const RoyaleSeat& seat_b, int64_t seed_value,
+                                     const std::shared_ptr<const CombatCatalog>& catalog,
+                                     const std::vector<CombatActionRecord>& recorded_actions) {
+  FightRun run(seat_a, seat_b, seed_value, catalog, recorded_actions);
+  run.advance(-1);
+  return run.result();
+}
+
+FightResult RoyaleFightSim::resimulate(const Dict& record, const std::shared_ptr<const CombatCatalog>& catalog) {
+  auto seat = [&record](const char* key) {
+    const Dict& s = dict::get(record, key);
+    return s.is_object() ? s : Dict::object();
+  };
+  std::vector<CombatActionRecord> actions;
+  for (const Dict& a : dict_arr(record, "actions")) actions.push_back(a);
+  return simulate(seat("seat_a"), seat("seat_b"), seed_of(dict::get(record, "seed")), catalog, actions);
 }

@@ -10,14 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "combat/combat_action.h"
 #include "combat/combat_state.h"
 #include "combat/combat_unit.h"
 #include "core/dict.h"
+#include "data/card_data.h"
 
 class CombatCatalog;
+struct FightResult;
 
 using BoardRow = Dict;
 using RoyaleSeat = Dict;
+// One text part per event, joined with "|"; what the game server compares.
+using EventFingerprint = std::string;
 
 class RoyaleFightSim {
  public:
@@ -33,6 +38,31 @@ class RoyaleFightSim {
   static std::optional<CombatUnit> unit_from_board_row(const BoardRow& row, const CombatCatalog* catalog);
   // One row per living unit of the side, left to right.
   static std::vector<BoardRow> board_rows_from_state(const CombatState& state, int side);
+  // What one slot of the player's board shows, as the screen reads it off the
+  // card widget; the screen leaves out slots that are empty or whose card is gone.
+  struct SlotCard {
+    int slot = -1;
+    CardPtr card_data;
+    int attack = 0;
+    int health = 0;
+    int stack_count = 1;
+    Dict statuses = Dict::object();
+    std::vector<std::string> tags = {};
+    std::vector<PoisonStack> poison_stacks = {};
+  };
+  // The player's hero and economy as the match services hold them.
+  struct PlayerInfo {
+    int hero_hp = 0;
+    int hero_max_hp = 0;
+    std::string hero_id = "";
+    int gold = 0;
+    Dict tally = Dict::object();
+    std::vector<Dict> passives = {};
+  };
+  // The local player's seat: the living cards with card data, each at its
+  // real slot, and the player's hero. The faction is resolved from the card.
+  static RoyaleSeat seat_from_player(const std::vector<SlotCard>& cards, const PlayerInfo& player);
+
   // Fills one side of a state that has not begun.
   static void _populate_side(CombatState& state, int side, const RoyaleSeat& seat,
                              const std::shared_ptr<const CombatCatalog>& catalog);
@@ -42,7 +72,15 @@ class RoyaleFightSim {
                                  const std::shared_ptr<const CombatCatalog>& catalog);
   // Seeds travel as decimal text in records; any other value is converted.
   static int64_t seed_of(const Dict& raw);
+  // The seed of the bot's generator for the decision at action index step.
   static int64_t ai_step_seed(int64_t fight_seed, int64_t step);
-  // The compact text of an event sequence that the game server compares.
-  static std::string fingerprint_events(const std::vector<Dict>& events);
+  static EventFingerprint fingerprint_events(const std::vector<Dict>& events);
+
+  // A fight run to its end in one call. The catalogue is the shared fight
+  // catalogue; recorded actions are replayed first, the bots decide the rest.
+  static FightResult simulate(const RoyaleSeat& seat_a, const RoyaleSeat& seat_b, int64_t seed_value,
+                              const std::shared_ptr<const CombatCatalog>& catalog,
+                              const std::vector<CombatActionRecord>& recorded_actions = {});
+  // simulate() of a recorded fight: its "seat_a", "seat_b", "seed" and "actions".
+  static FightResult resimulate(const Dict& record, const std::shared_ptr<const CombatCatalog>& catalog);
 };

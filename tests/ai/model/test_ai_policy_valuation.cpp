@@ -6,7 +6,11 @@
 
 #include "ai/model/ai_policy.h"
 #include "ai_test_support.h"
+#include "core/file_io.h"
 #include "core/paths.h"
+#include "data/card_database.h"
+#include "data/faction_database.h"
+#include "data/hero_database.h"
 
 namespace {
 
@@ -148,6 +152,51 @@ TEST_F(TuningFiles, StrategyListIsLookedForOnlyOnce) {
   std::ofstream(dir / "data" / "strategies.json") << R"([{"id": "late", "core": ["card_a"]}])";
   EXPECT_TRUE(AIPolicy::load_builds().empty());
   std::filesystem::remove_all(dir);
+}
+
+// The packaged tables name cards, heroes and factions of the packaged
+// catalogues: a renamed card would silently lose its power or strategy.
+TEST_F(TuningFiles, PackagedTablesNameKnownContent) {
+  Paths::set_content(QUORVAL_CONTENT);
+  AIPolicy::reset_tuning_caches();
+  CardDatabase cards;
+  cards.load_database_from_json();
+  HeroDatabase heroes;
+  heroes.load_database_from_json();
+  ASSERT_NE(cards.get_card("card_hum_militia"), nullptr);
+
+  const CardPtr militia = cards.get_card("card_hum_militia");
+  EXPECT_GE(AIPolicy::card_power(militia.get()), 0.0);
+  const FileReadResult file = FileIO::read(Paths::content_path(AIPolicy::CARD_POWER_PATH));
+  Dict table;
+  ASSERT_TRUE(file.ok && parse_dict(file.data, table));
+  for (auto it = table["power"].begin(); it != table["power"].end(); ++it) {
+    const CardPtr card_data = cards.get_card(it.key());
+    ASSERT_NE(card_data, nullptr) << it.key();
+    EXPECT_FALSE(card_data->is_consumable) << it.key();
+    EXPECT_GE(AIPolicy::card_power(card_data.get()), 0.0) << it.key();
+  }
+
+  const auto& builds = AIPolicy::load_builds();
+  ASSERT_FALSE(builds.empty());
+  for (const StrategyBuild& build : builds) {
+    const std::string id = dict_str(build, "id", "");
+    EXPECT_FALSE(id.empty());
+    const std::string faction = dict_str(build, "faction", "");
+    if (!faction.empty()) {
+      EXPECT_TRUE(FactionDatabase::is_valid_global(faction)) << id;
+    }
+    for (const char* key : {"core", "support"})
+      for (const std::string& card_id : dict_str_list(build, key)) {
+        const CardPtr card_data = cards.get_card(card_id);
+        ASSERT_NE(card_data, nullptr) << id << " " << card_id;
+        if (!faction.empty() && !CardDatabase::is_neutral(card_data.get())) {
+          EXPECT_EQ(FactionDatabase::resolve_global(card_data->faction), faction) << id << " " << card_id;
+        }
+      }
+    for (const std::string& hero_id : dict_str_list(build, "heroes"))
+      EXPECT_FALSE(heroes.get_hero(hero_id).empty()) << id << " " << hero_id;
+  }
 }
 
 TEST(IncomeCard, GoldEffectOnAnIncomeTrigger) {

@@ -4,6 +4,7 @@
 #include "ai/model/shared_fight_catalog.h"
 #include "ai_test_support.h"
 #include "combat/combat_catalog.h"
+#include "combat/det_rng.h"
 #include "data/card_database.h"
 #include "data/content.h"
 
@@ -76,6 +77,10 @@ TEST_F(BoardRecords, RowStatusesReplaceTheCardsSoACarapaceNeedsSaying) {
   const CombatUnit* v = up.living_units(0).at(0);
   EXPECT_TRUE(v->has_carapace_up());
   EXPECT_EQ(v->status_int("rage"), 2);
+
+  // Statuses that are not a dictionary leave the card's own in place.
+  CombatState kept = state_from(Dict::array({Dict{{"card_id", "card_shell"}, {"statuses", "junk"}}}));
+  EXPECT_TRUE(kept.living_units(0).at(0)->has_carapace_up());
 }
 
 TEST_F(BoardRecords, RowValuesOverrideTheCardAndKeepCardMaximum) {
@@ -205,6 +210,52 @@ TEST_F(BoardRecords, SeatFillsHeroGoldTallyAndPassives) {
   EXPECT_EQ(state.modifier(0, "SPELL_POWER"), 2);
 }
 
+TEST_F(BoardRecords, PlayerSeatKeepsLivingCardsAtTheirSlotsWithTheHero) {
+  using SlotCard = RoyaleFightSim::SlotCard;
+  SlotCard shell{1, cat->get_card("card_shell"), 4, 6, 2, Dict{{"carapace_up", true}}, {"defender"}, {PoisonStack{3, 2}}};
+  SlotCard dead{.slot = 2, .card_data = cat->get_card("card_a"), .attack = 2, .health = 0};
+  SlotCard no_data{.slot = 3, .card_data = nullptr, .attack = 2, .health = 3};
+  SlotCard poet{.slot = 4, .card_data = cat->get_card("card_poet"), .attack = 3, .health = 2};
+  RoyaleFightSim::PlayerInfo player{27, 45, "hero_p", 7, Dict{{"blood", 2}}, {Dict{{"id", "p1"}, {"type", "passive"}}}};
+  const RoyaleSeat seat = RoyaleFightSim::seat_from_player({shell, dead, no_data, poet}, player);
+
+  const Dict& units = seat["units"];
+  ASSERT_EQ(units.size(), 2u);
+  EXPECT_EQ(units[0], (Dict{{"card_id", "card_shell"},
+                           {"attack", 4},
+                           {"health", 6},
+                           {"statuses", Dict{{"carapace_up", true}}},
+                           {"stack_count", 2},
+                           {"tags", {"defender"}},
+                           {"poison_stacks", Dict::array({Dict{{"amount", 3}, {"turns_left", 2}}})},
+                           {"slot", 1},
+                           {"faction_key", "evolphs"}}));
+  EXPECT_EQ(units[1]["slot"], 4);
+  EXPECT_EQ(units[1]["faction_key"], "humans");
+  EXPECT_EQ(seat["hero_hp"], 27);
+  EXPECT_EQ(seat["hero_max_hp"], 45);
+  EXPECT_EQ(seat["hero_id"], "hero_p");
+  EXPECT_EQ(seat["gold"], 7);
+  EXPECT_EQ(seat["tally"], (Dict{{"blood", 2}}));
+  EXPECT_EQ(seat["passives"].size(), 1u);
+  EXPECT_EQ(seat["is_ghost"], false);
+  EXPECT_EQ(seat["difficulty"], "");
+  EXPECT_EQ(seat["participant_id"], "player");
+  EXPECT_EQ(seat["name"], "You");
+
+  // The seat fills a side with the same units at the same slots.
+  CombatState state;
+  state.catalog = cat;
+  RoyaleFightSim::_populate_side(state, 0, seat, cat);
+  const auto living = state.living_units(0);
+  ASSERT_EQ(living.size(), 2u);
+  EXPECT_EQ(living[0]->slot, 1);
+  EXPECT_TRUE(living[0]->has_carapace_up());
+  EXPECT_EQ(living[0]->stack_count, 2);
+  EXPECT_EQ(living[1]->slot, 4);
+  EXPECT_EQ(state.hero_max_hp[0], 45);
+}
+
 TEST(HeadlessFightText, FingerprintAndSeeds) {
   std::vector<Dict> events = {
       Dict{{"type", "combat_started"}},
@@ -226,7 +277,8 @@ TEST(HeadlessFightText, FingerprintAndSeeds) {
   EXPECT_EQ(RoyaleFightSim::seed_of(Dict()), 0);
 }
 
-// The step seed is shared with whatever checks these fights: pinned values.
+// The step seed is shared with whatever checks these fights: its constants
+// and outputs are pinned here and must never drift.
 TEST(HeadlessFightText, StepSeedConstantsArePinned) {
   EXPECT_EQ(RoyaleFightSim::STEP_SEED_MULTIPLIER, 0x9E3779B1LL);
   EXPECT_EQ(RoyaleFightSim::STEP_SEED_MIX, 0x5BD1E9LL);
@@ -234,12 +286,17 @@ TEST(HeadlessFightText, StepSeedConstantsArePinned) {
     int64_t seed, step, expected;
   };
   const std::vector<Case> cases = {
-      {0, 0, 0x5BD1E9LL},
-      {0, 1, 0x5BD1E9LL ^ 0x9E3779B1LL},
-      {12345, 7, (12345LL ^ 0x5BD1E9LL) ^ (7LL * 0x9E3779B1LL)},
-      {-1, 3, static_cast<int64_t>(~0ULL ^ 0x5BD1E9ULL ^ (3ULL * 0x9E3779B1ULL))},
+      {0, 0, 6017513LL},
+      {0, 1, 2657921112LL},
+      {12345, 7, 18587038215LL},
+      {-1, 3, -7969029371LL},
+      {4294967295LL, 399, 1058303804617LL},
+      {INT64_MIN, 400, -9223370975075764871LL},
   };
-  for (const Case& c : cases) EXPECT_EQ(RoyaleFightSim::ai_step_seed(c.seed, c.step), c.expected);
+  for (const Case& c : cases)
+    EXPECT_EQ(RoyaleFightSim::ai_step_seed(c.seed, c.step), c.expected) << c.seed << " step " << c.step;
+  // The generator folds the 64-bit seed to its own state.
+  EXPECT_EQ(DetRng(RoyaleFightSim::ai_step_seed(0, 0)).state(), DetRng(6017513LL).state());
 }
 
 TEST(SharedFightCatalogTest, BuiltOnceAndSeesNewCardsOnlyAfterADrop) {

@@ -1,0 +1,75 @@
+#pragma once
+// One headless fight between two seats that can be advanced in slices.
+// Recorded actions are replayed first; wherever none is left the bot policy
+// decides for the side to move, each decision drawing from a fresh generator
+// seeded from the fight seed and the action's index. So a run is reproduced
+// exactly from its seats, seed and recorded actions, however it is sliced.
+//
+// Constructed on the main thread (it reads the catalogue and the combat timer
+// settings); after that one worker may advance it while nothing else touches
+// it. The engine refers to the run's own state, so a run is never copied.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ai/model/fight_result.h"
+#include "ai/model/royale_fight_sim.h"
+#include "combat/combat_action.h"
+#include "combat/combat_engine.h"
+#include "combat/combat_state.h"
+#include "core/dict.h"
+
+class CombatCatalog;
+
+class FightRun {
+ public:
+  // Monotonic microseconds; only decides where a slice ends, never an outcome.
+  using UsecClock = std::function<int64_t()>;
+  static constexpr const char* DEFAULT_DIFFICULTY = "normal";
+  // End turns tried for the side to move when the step limit closes a fight.
+  static constexpr int CLOSING_END_TURNS = 4;
+
+  static int64_t monotonic_usec();
+
+  FightRun(RoyaleSeat seat_a, RoyaleSeat seat_b, int64_t seed_value, std::shared_ptr<const CombatCatalog> catalog,
+           std::vector<CombatActionRecord> recorded_actions = {});
+  FightRun(const FightRun&) = delete;
+  FightRun& operator=(const FightRun&) = delete;
+
+  // Runs steps; true once the run is finished. A negative budget runs to the
+  // end; otherwise the call stops after the first step that finds the budget
+  // (in microseconds) used up, so every call makes a step while steps remain.
+  bool advance(int64_t budget_usec);
+  // The outcome as it stands; read once advance() has answered true.
+  FightResult result() const;
+
+  // Read by callers; only the run changes them.
+  const RoyaleSeat seat_a;
+  const RoyaleSeat seat_b;
+  const int64_t seed_value;
+  const std::vector<CombatActionRecord> recorded_actions;
+  CombatState state;
+  CombatEngine engine;
+  std::vector<Dict> all_events;
+  std::array<int64_t, 2> xp{0, 0};
+  bool in_end_step = false;
+  std::vector<CombatActionRecord> actions_log;
+  size_t action_index = 0;
+  int steps = 0;
+  std::string diff_a = DEFAULT_DIFFICULTY;
+  std::string diff_b = DEFAULT_DIFFICULTY;
+  std::array<int, 2> replies;
+  bool finished = false;
+  // Tests replace it to cut slices without waiting.
+  UsecClock clock = &FightRun::monotonic_usec;
+
+ private:
+  void _step();
+  std::optional<CombatAction> _next_action(int side);
+  void _close();
+  void _collect(std::vector<Dict> events);
+};

@@ -1,0 +1,315 @@
+// The effect interpreter: reading an effect record, the per-count, the
+// general recipient resolver, random picks and the visual-effect rule that
+// every effect family shares. The families themselves live in
+// combat_effects_<family>.cpp and are registered in combat_effects_table.cpp.
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <limits>
+
+#include "combat/combat_effects.h"
+#include "combat/combat_engine.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "data/elemental_fusion.h"
+
+namespace {
+
+int clamp_int(int64_t v) {
+  return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// A whole number written in a per token: the digits it holds (a minus right
+// before them counts), 0 when it holds none. Tokens are written by hand in
+// card files, so stray letters must not make a count fail.
+int64_t token_whole(std::string_view s) {
+  int64_t out = 0;
+  bool negative = false;
+  bool digits = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      if (!digits && i > 0 && s[i - 1] == '-') negative = true;
+      digits = true;
+      if (out < CombatUnit::SNAPSHOT_INT_LIMIT) out = out * 10 + (c - '0');
+    }
+  }
+  return negative ? -out : out;
+}
+
+// "S" or "S:C" after a tally or gold head: amount / S (S below 1 reads as 1), capped at C when C > 0.
+int64_t scaled_count(int64_t amount, std::string_view spec) {
+  const size_t colon = spec.find(':');
+  int64_t step = token_whole(spec.substr(0, colon));
+  const int64_t cap = colon == std::string_view::npos ? 0 : token_whole(spec.substr(colon + 1));
+  if (step < 1) step = 1;
+  int64_t count = std::max<int64_t>(0, amount) / step;
+  if (cap > 0) count = std::min(count, cap);
+  return count;
+}
+
+bool strip_head(std::string_view token, std::string_view head, std::string_view& rest) {
+  if (!text::starts_with(token, head)) return false;
+  rest = token.substr(head.size());
+  return true;
+}
+
+// "cards:" + ids joined by "+": how many distinct ids stand among the source's other living units.
+int count_listed_cards(CombatState& state, const CombatUnit& source, std::string_view list) {
+  const std::string own = text::lower(source.card_id);
+  std::vector<std::string> wanted;
+  for (const std::string& piece : text::split(list, '+')) {
+    const std::string id = text::lower(text::trim(piece));
+    if (id.empty() || id == own || std::find(wanted.begin(), wanted.end(), id) != wanted.end()) continue;
+    wanted.push_back(id);
+  }
+  const std::vector<CombatUnit*> others = CombatEffects::living_allies(state, source, false);
+  int found = 0;
+  for (const std::string& id : wanted)
+    if (std::any_of(others.begin(), others.end(), [&](const CombatUnit* u) { return text::lower(u->card_id) == id; }))
+      ++found;
+  return found;
+}
+
+int count_elements(CombatState& state, const CombatUnit& source) {
+  std::vector<std::string> seen;
+  std::vector<const CombatUnit*> units;
+  for (const CombatUnit* u : CombatEffects::living_allies(state, source, true)) units.push_back(u);
+  // An item source stands on no slot; it still counts itself.
+  if (source.is_alive() && std::none_of(units.begin(), units.end(), [&](const CombatUnit* u) { return u == &source; }))
+    units.push_back(&source);
+  for (const CombatUnit* u : units)
+    for (const std::string& e : ElementalFusion::elements_of(u->card_id))
+      if (std::find(seen.begin(), seen.end(), e) == seen.end()) seen.push_back(e);
+  return static_cast<int>(seen.size());
+}
+
+int count_keywords(CombatState& state, const CombatUnit& source) {
+  std::vector<const CombatUnit*> units;
+  for (const CombatUnit* u : CombatEffects::living_allies(state, source, true)) units.push_back(u);
+  if (source.is_alive() && std::none_of(units.begin(), units.end(), [&](const CombatUnit* u) { return u == &source; }))
+    units.push_back(&source);
+  int count = 0;
+  for (const char* keyword : CombatEffects::ABSORBED_KEYWORDS)
+    if (std::any_of(units.begin(), units.end(), [&](const CombatUnit* u) { return u->has_tag(keyword); })) ++count;
+  return count;
+}
+
+// The per-count applied to a record other than "RANDOM_ALLIES": value and an
+// A/H payload grow by the count.
+void multiply_record(EffectRecord& effect, int times) {
+  effect.value = clamp_int(static_cast<int64_t>(effect.value) * times);
+  if (effect.string_value.find('/') != std::string::npos) {
+    const auto [a, h] = CombatEffects::stat_pair(effect.string_value, 0);
+    effect.string_value = std::to_string(clamp_int(static_cast<int64_t>(a) * times)) + "/" +
+                          std::to_string(clamp_int(static_cast<int64_t>(h) * times));
+  }
+  effect.record["value"] = effect.value;
+  effect.record["string_value"] = effect.string_value;
+}
+
+bool whole_number(const std::string& s, int& out) {
+  int64_t v = 0;
+  if (s.empty() || !DetRng::parse_decimal(s, v) || v < INT_MIN || v > INT_MAX) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+// ================================================================== execute
+
+void CombatEffects::execute(CombatEngine& engine, CombatUnit* source, Dict ability) {
+  if (!source) return;
+  if (!ability.is_object()) ability = Dict::object();
+  EffectRecord effect;
+  effect.effect = text::upper(text::trim(dict_str(ability, "effect", "")));
+  effect.value = clamp_int(dict_int64(ability, "value", 0));
+  effect.string_value = text::trim(dict_str(ability, "string_value", ""));
+  effect.target = ability.contains("target") ? text::upper(text::trim(dict_str(ability, "target", ""))) : "SELF";
+  effect.filter = text::trim(dict_str(ability, "filter", ""));
+  effect.rule = text::trim(dict_str(ability, "recipient_filter", ""));
+  if (effect.rule.empty()) effect.rule = effect.filter;
+  const std::string per = text::trim(dict_str(ability, "per", ""));
+  effect.record = std::move(ability);
+
+  if (!per.empty()) {
+    const int count = per_count(engine, source, per);
+    effect.record.erase("per");
+    if (effect.target == "RANDOM_ALLIES")
+      effect.pick_count = count;
+    else
+      multiply_record(effect, count);
+  }
+
+  const EffectHandler handler = handler_for(effect.effect);
+  if (!handler) {
+    Log::warning(text::fmt("CombatEffects: unhandled effect '%s' on '%s'.", {effect.effect, source->card_id}));
+    return;
+  }
+  handler(engine, *source, effect);
+}
+
+// ================================================================ per-count
+
+int CombatEffects::per_count(CombatEngine& engine, const CombatUnit* source, const std::string& per) {
+  if (!source) return 0;
+  CombatState& state = engine.state;
+  const std::string token = text::lower(text::trim(per));
+  const int side = source->side;
+  std::string_view rest;
+
+  if (token == "elements") return count_elements(state, *source);
+  if (token == "own_elements") return static_cast<int>(ElementalFusion::elements_of(source->card_id).size());
+  if (token == "fusion_shared" || token == "fusion_distinct" || token == "fusion_keywords") {
+    const CombatUnit* fused = state.get_unit(engine.entered_uid);
+    return fused ? clamp_int(fused->status_int(token, 0)) : 0;
+  }
+  if (token == "keywords") return count_keywords(state, *source);
+  if (strip_head(token, "cards:", rest)) return count_listed_cards(state, *source, rest);
+  for (const char* tally : {"fallen", "blood", "heart"}) {
+    if (!strip_head(token, std::string(tally) + ":", rest)) continue;
+    if (!CombatState::is_side(side)) return 0;
+    return clamp_int(scaled_count(state.counter(side, tally), rest));
+  }
+  if (strip_head(token, "gold:", rest)) {
+    if (!CombatState::is_side(side)) return 0;
+    return clamp_int(scaled_count(state.gold[static_cast<size_t>(side)], rest));
+  }
+  if (strip_head(token, "adjacent:", rest)) {
+    const std::string rule(rest);
+    int count = 0;
+    for (const CombatUnit* u : engine.adjacent_units(source))
+      if (unit_matches(u, source, rule)) ++count;
+    return count;
+  }
+  int count = 0;
+  for (const CombatUnit* u : living_allies(state, *source, false))
+    if (unit_matches(u, source, token)) ++count;
+  return count;
+}
+
+// ==================================================================== helpers
+
+std::vector<CombatUnit*> CombatEffects::filter_units(const std::vector<CombatUnit*>& units, const CombatUnit* source,
+                                                     const std::string& rule) {
+  if (text::trim(rule).empty()) return units;
+  std::vector<CombatUnit*> out;
+  for (CombatUnit* unit : units)
+    if (unit_matches(unit, source, rule)) out.push_back(unit);
+  return out;
+}
+
+std::pair<int, int> CombatEffects::stat_pair(const std::string& payload, int value) {
+  std::string s;
+  for (char c : text::trim(payload))
+    if (c != '+' && c != ' ' && c != '\t') s += c;
+  if (s.find('/') == std::string::npos) return {value, value};
+  const std::vector<std::string> parts = text::split(s, '/');
+  int a = 0;
+  int h = 0;
+  if (parts.size() == 2 && whole_number(parts[0], a) && whole_number(parts[1], h)) return {a, h};
+  return {value, value};
+}
+
+int CombatEffects::random_targets_count(const EffectRecord& effect) {
+  int n = 0;
+  if (!whole_number(effect.string_value, n)) n = 2;
+  return std::max(1, n);
+}
+
+int CombatEffects::lose_status_count(int value) { return value > 0 ? value : 2; }
+
+std::vector<CombatUnit*> CombatEffects::living_allies(CombatState& state, const CombatUnit& source, bool with_source) {
+  std::vector<CombatUnit*> out = state.living_units(source.side);
+  if (!with_source)
+    out.erase(std::remove_if(out.begin(), out.end(), [&](const CombatUnit* u) { return u->uid == source.uid; }),
+              out.end());
+  return out;
+}
+
+std::vector<CombatUnit*> CombatEffects::living_enemies(CombatState& state, const CombatUnit& source) {
+  return state.living_units(CombatState::opponent(source.side));
+}
+
+CombatUnit* CombatEffects::right_ally(CombatState& state, const CombatUnit& source, bool item_reaches_slot_zero) {
+  // A source that died still has the slot it died in; a consumed item never had one.
+  const int from = board_slot(&source);
+  int slot = from + 1;
+  if (from < 0) {
+    if (!item_reaches_slot_zero) return nullptr;
+    slot = 0;
+  }
+  if (!CombatState::is_side(source.side) || slot >= state.slot_count(source.side)) return nullptr;
+  CombatUnit* u = state.unit_at(source.side, slot);
+  return u && u->is_alive() ? u : nullptr;
+}
+
+CombatUnit* CombatEffects::_pick(CombatState& state, const std::vector<CombatUnit*>& units) {
+  if (units.empty()) return nullptr;
+  const int64_t i = state.rng.randi_range(0, static_cast<int64_t>(units.size()) - 1);
+  return units[static_cast<size_t>(i)];
+}
+
+std::vector<CombatUnit*> CombatEffects::pick_up_to(CombatState& state, std::vector<CombatUnit*> units, int k) {
+  std::vector<CombatUnit*> picked;
+  while (static_cast<int>(picked.size()) < k && !units.empty()) {
+    const auto i = static_cast<size_t>(state.rng.randi_range(0, static_cast<int64_t>(units.size()) - 1));
+    picked.push_back(units[i]);
+    units.erase(units.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  return picked;
+}
+
+// ============================================================ the resolver
+
+std::vector<CombatUnit*> CombatEffects::_stat_recipients(CombatEngine& engine, CombatUnit& source,
+                                                         const std::string& target_key, const std::string& rule) {
+  CombatState& state = engine.state;
+  const std::string target = text::upper(target_key);
+  std::vector<CombatUnit*> out;
+  auto alive_at = [&](int uid) -> CombatUnit* {
+    CombatUnit* u = state.get_unit(uid);
+    return u && u->is_alive() ? u : nullptr;
+  };
+  auto own_other = [&](CombatUnit* u) { return u && u->side == source.side && u->uid != source.uid; };
+
+  if (target == "KILLER") {
+    if (CombatUnit* u = alive_at(state.last_attacker_uid)) out.push_back(u);
+  } else if (target == "STRIKER") {
+    if (CombatUnit* u = alive_at(engine.hit_source_uid); own_other(u)) out.push_back(u);
+  } else if (target == "SUMMONED") {
+    if (CombatUnit* u = alive_at(engine.entered_uid)) out.push_back(u);
+  } else if (target == "ALL_ALLIES" || target == "FRIENDLY_BOARD") {
+    out = living_allies(state, source, true);
+  } else if (target == "OTHER_ALLIES") {
+    out = living_allies(state, source, false);
+  } else if (target == "ADJACENT") {
+    out = engine.adjacent_units(&source);
+  } else if (target == "RIGHT_ALLY") {
+    if (CombatUnit* u = right_ally(state, source, true)) out.push_back(u);
+  } else if (target == "CHOSEN_ALLY") {
+    if (CombatUnit* u = alive_at(engine.chosen_ally_uid); own_other(u)) out.push_back(u);
+  } else if (target == "RANDOM_ALLY") {
+    const std::vector<CombatUnit*> pool = filter_units(living_allies(state, source, false), &source, rule);
+    if (!pool.empty())
+      out.push_back(_pick(state, pool));
+    else if (source.is_alive() && text::trim(rule).empty())
+      out.push_back(&source);
+  } else {
+    out.push_back(&source);
+  }
+  return filter_units(out, &source, rule);
+}
+
+void CombatEffects::_emit_stat_fx(CombatEngine& engine, const EffectRecord& effect, const CombatUnit& source,
+                                  const std::vector<CombatUnit*>& recipients) {
+  if (!engine.recording()) return;
+  const bool has_source =
+      std::any_of(recipients.begin(), recipients.end(), [&](const CombatUnit* u) { return u->uid == source.uid; });
+  if (recipients.empty() || recipients.size() > 2 || has_source) {
+    engine.emit_fx(effect.record, source.uid, source.uid);
+    return;
+  }
+  for (const CombatUnit* u : recipients) engine.emit_fx(effect.record, source.uid, u->uid);
+}
