@@ -27,7 +27,7 @@ class AudioBusLayout : public QObject {
   // The linear gain a player of this bus uses (0 when it or Master is muted).
   double effective_gain(const std::string& name) const;
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

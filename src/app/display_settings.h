@@ -92,7 +92,7 @@ class DisplaySettings : public QObject {
   static std::string normalise_vfx(const std::string& v);
   static std::string normalise_touch(const std::string& v);
 
- signals:
+ Q_SIGNALS:
   void fullscreen_changed(bool enabled);
   void ui_scale_changed(double scale);
   void vfx_quality_changed(const QString& quality);

@@ -37,7 +37,7 @@ class FrameClock : public QObject {
   int64_t frame_count() const { return _frames; }
   double elapsed() const { return _frames * FRAME_SECONDS; }
 
- signals:
+ Q_SIGNALS:
   void ticked(double delta);
 
  private:

@@ -65,7 +65,7 @@ class UIAssetManager : public QObject {
   size_t texture_cache_size() const { return _texture_cache.size(); }
   size_t fitted_cache_size() const { return _fitted_cache.size(); }
 
- signals:
+ Q_SIGNALS:
   void assets_updated();
 
  private:

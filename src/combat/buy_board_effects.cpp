@@ -14,8 +14,12 @@ std::vector<CombatUnit*> BuyBoardEffects::filter_units(const std::vector<CombatU
   return CombatEffects::filter_units(units, source, rule);
 }
 
-Dict BuyBoardEffects::fed_ticket(CombatEngine&, const CombatUnit*) { return Dict::object(); }
+Dict BuyBoardEffects::fed_ticket(CombatEngine& engine, const CombatUnit* unit) {
+  return CombatEffects::fed_ticket(engine, unit);
+}
 
-void BuyBoardEffects::fed_return(CombatEngine&, const Dict&) {}
+void BuyBoardEffects::fed_return(CombatEngine& engine, const Dict& ticket) { CombatEffects::fed_return(engine, ticket); }
 
-void BuyBoardEffects::apply_random_mutation(CombatEngine&, CombatUnit*) {}
+void BuyBoardEffects::apply_random_mutation(CombatEngine& engine, CombatUnit* unit) {
+  CombatEffects::apply_random_mutation(engine, unit);
+}

@@ -1,10 +1,8 @@
 #pragma once
-// The effect-side helpers that the buy-board operations call and that the
-// ability-effect interpreter does not offer yet: the stat pair of an ability
-// payload, narrowing a unit list by a filter rule, the fed return of a
-// consumed unit and one random mutation. The two queries are complete; the
-// fed return and the mutation are hooks that do nothing until the
-// interpreter's mutations and fed returns exist, and then forward to it.
+// The effect-side helpers that the buy-board operations call: the stat pair
+// of an ability payload, narrowing a unit list by a filter rule, the fed
+// return of a consumed unit and one random mutation; each forwards to
+// CombatEffects.
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,8 +21,8 @@ class BuyBoardEffects {
   static std::vector<CombatUnit*> filter_units(const std::vector<CombatUnit*>& units, const CombatUnit* source,
                                                const std::string& rule);
 
-  // Hooks. The ticket of a unit about to be consumed (an empty object: it
-  // does not come back) and its redemption after the consumption.
+  // The ticket of a unit about to be consumed (an empty object: it does not
+  // come back) and its redemption after the consumption.
   static Dict fed_ticket(CombatEngine& engine, const CombatUnit* unit);
   static void fed_return(CombatEngine& engine, const Dict& ticket);
   // One random mutation of the unit, drawn from the state's generator.

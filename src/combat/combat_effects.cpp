@@ -234,13 +234,7 @@ void CombatEffects::refresh_adjacent_auras(CombatEngine&) {}
 void CombatEffects::apply_auras(CombatEngine&, CombatUnit*) {}
 void CombatEffects::summon_status(CombatEngine&, CombatUnit*) {}
 void CombatEffects::stealth_growth(CombatEngine&, CombatUnit*) {}
-void CombatEffects::devour_struck(CombatEngine&, CombatUnit*, CombatUnit*) {}
-void CombatEffects::sacrifice_struck(CombatEngine&, CombatUnit*, CombatUnit*) {}
-void CombatEffects::graft_struck(CombatEngine&, CombatUnit*, CombatUnit*) {}
-void CombatEffects::reforge_ally(CombatEngine&, CombatUnit*, CombatUnit*, const Dict&) {}
 void CombatEffects::on_unit_damaged(CombatEngine&, CombatUnit*, int, int, int, const std::string&) {}
-bool CombatEffects::try_enthrall(CombatEngine&, CombatUnit*, CombatUnit*) { return false; }
-void CombatEffects::restore_hunger(CombatEngine&, CombatUnit*) {}
 int CombatEffects::redirect_lethal_damage(CombatEngine&, int, int amount) { return amount; }
 int CombatEffects::guard_lethal_damage(CombatEngine&, int, int amount) { return amount; }
 void CombatEffects::apply_comeback_blood_buff(CombatEngine&, int, int) {}

@@ -15,9 +15,9 @@
 // changes the state only through the engine's operations, which emit the
 // events, and draws random picks only from engine.state.rng in list order.
 //
-// The remaining hooks (hero skills and passives, auras and veils, the special
-// friendly strikes, enthralment, hunger, lethal guards and the other
-// reactions) are called by the engine at fixed points and do nothing yet.
+// The remaining hooks (hero skills and passives, auras and veils, lethal
+// guards and the other reactions) are called by the engine at fixed points
+// and do nothing yet.
 #include <array>
 #include <string>
 #include <string_view>
@@ -148,6 +148,49 @@ class CombatEffects {
   // The end-of-fight clean-up of fight-only summons, markers, limits, poison and buffs.
   static void clear_combat_statuses(CombatEngine& engine);
 
+  // ------------------------------------------------------------ devouring, hunger and growth
+  // (combat_effects_devour.cpp)
+  // A unit that came back after being consumed; devourers pass over it.
+  static constexpr const char* FED_STATUS = "fed";
+  // "hunger_loss_" + the uid of the halving unit: the health it took.
+  static constexpr const char* HUNGER_LOSS_PREFIX = "hunger_loss_";
+  // Reactions of a unit with the PASSIVE marker to its strike on an own unit.
+  static void devour_struck(CombatEngine& engine, CombatUnit* source, CombatUnit* prey);
+  static void sacrifice_struck(CombatEngine& engine, CombatUnit* source, CombatUnit* victim);
+  static void graft_struck(CombatEngine& engine, CombatUnit* source, CombatUnit* target);
+  // Kills an own unit with no killer and no kill credit; friendly fire only when asked.
+  static void _sacrifice(CombatEngine& engine, CombatUnit* unit, bool friendly_fire = false);
+  // Gives back every hunger loss the dying unit caused (before its death triggers).
+  static void restore_hunger(CombatEngine& engine, CombatUnit* rider);
+  static void _give_back_hunger(CombatEngine& engine, CombatUnit* unit, const std::string& key);
+  // The card an ON_STORE_START self-transformation turns the unit into; "" without one.
+  static std::string growth_target(const CombatUnit* unit);
+
+  // ------------------------------------------------------------ inheritance, consumption, reactions
+  // (combat_effects_inherit.cpp)
+  // The unit a death, kill or ally reaction is about (dying, kill victim, entered; a dead unit counts).
+  static CombatUnit* _trigger_subject(CombatEngine& engine);
+  // True when the killer took the victim over instead of killing it.
+  static bool try_enthrall(CombatEngine& engine, CombatUnit* unit, CombatUnit* killer);
+  // The return ticket of a unit about to be consumed (empty: it does not come back) and its redemption.
+  static Dict fed_ticket(CombatEngine& engine, const CombatUnit* unit);
+  static void fed_return(CombatEngine& engine, const Dict& ticket);
+  // Raises the shell of every carapace unit of the side, in slot order.
+  static void refresh_carapaces(CombatEngine& engine, int side);
+  // A smith's PASSIVE REFORGE_ALLY strike on an ally; ability is its effect record.
+  static void reforge_ally(CombatEngine& engine, CombatUnit* smith, CombatUnit* ally, const Dict& ability);
+
+  // ------------------------------------------------------------ mutations (combat_effects_mutations.cpp)
+  // The mutation table; its order is the index space of a random mutation.
+  static constexpr std::array<const char*, 7> MUTATION_POOL = {"hp",        "atk",          "defender",   "poison",
+                                                               "vampirism", "regeneration", "inspiration"};
+  // "mutation_" + id: how many times that mutation was applied to the unit.
+  static constexpr const char* MUTATION_STATUS_PREFIX = "mutation_";
+  static void apply_mutation(CombatEngine& engine, CombatUnit* unit, const std::string& mutation_id);
+  // The ids a random mutation may take: "hp" and "atk", and each keyword the unit lacks.
+  static std::vector<std::string> mutation_pool_for(const CombatUnit* unit);
+  static void apply_random_mutation(CombatEngine& engine, CombatUnit* unit);
+
   // ------------------------------------------------------------ hooks (no effect yet)
   static void execute_hero_skill(CombatEngine& engine, int side, const Dict& skill, const TargetRef& target);
   // The side's hero passives of one trigger; context is a PassiveContext.
@@ -157,15 +200,8 @@ class CombatEffects {
   static void apply_auras(CombatEngine& engine, CombatUnit* unit);
   static void summon_status(CombatEngine& engine, CombatUnit* unit);
   static void stealth_growth(CombatEngine& engine, CombatUnit* unit);
-  static void devour_struck(CombatEngine& engine, CombatUnit* attacker, CombatUnit* target);
-  static void sacrifice_struck(CombatEngine& engine, CombatUnit* attacker, CombatUnit* target);
-  static void graft_struck(CombatEngine& engine, CombatUnit* attacker, CombatUnit* target);
-  static void reforge_ally(CombatEngine& engine, CombatUnit* attacker, CombatUnit* target, const Dict& ability);
   static void on_unit_damaged(CombatEngine& engine, CombatUnit* unit, int amount, int dealt, int source_uid,
                               const std::string& kind);
-  // True when the killer took the victim over instead of killing it.
-  static bool try_enthrall(CombatEngine& engine, CombatUnit* unit, CombatUnit* killer);
-  static void restore_hunger(CombatEngine& engine, CombatUnit* unit);
   // Lethal hero damage may be lowered; each answers the amount to take.
   static int redirect_lethal_damage(CombatEngine& engine, int side, int amount);
   static int guard_lethal_damage(CombatEngine& engine, int side, int amount);

@@ -9,6 +9,9 @@
 #include "combat/combat_effects.h"
 #include "combat/combat_effects_damage.h"
 #include "combat/combat_effects_summons.h"
+#include "combat/combat_effects_devour.h"
+#include "combat/combat_effects_inherit.h"
+#include "combat/combat_effects_mutations.h"
 
 namespace {
 
@@ -82,6 +85,20 @@ std::vector<Row> acting_rows() {
       {"ADD_GOLD", add_gold},
       {"GIVE_GOLD", add_gold},
       {"UPGRADE_DISCOUNT", upgrade_discount},
+      // Devouring, sacrifice, hunger, growth, volleys.
+      {"DEVOUR_ALLY", devour_ally},
+      {"DEVOUR_SOUL", devour_soul},
+      {"HALVE_OTHERS_HEALTH", halve_others_health},
+      {"HASTEN_GROWTH", hasten_growth},
+      {"VOLLEY", volley},
+      // Inheritance, absorption, carapaces.
+      {"INHERIT_STATS", inherit_stats},
+      {"ABSORB_ALLY", absorb_ally},
+      {"ABSORB_VICTIM", absorb_victim},
+      {"RESTORE_CARAPACE", restore_carapace},
+      // Mutations.
+      {"MUTATE_SELF", mutate_self},
+      {"MUTATE_ALLIES", mutate_allies},
   };
 }
 

@@ -15,7 +15,7 @@ constexpr std::array<int, 2> kSides = {CombatState::SIDE_A, CombatState::SIDE_B}
 int battle_start_repeats(const CombatState& state, int side) {
   int repeats = 1;
   for (const CombatUnit* u : state.living_units(side))
-    if (CombatEffects::has_effect(u, "DOUBLE_BATTLE_START", "PASSIVE")) repeats += std::max(1, u->stack_count);
+    if (CombatEngine::has_passive(u, "DOUBLE_BATTLE_START")) repeats += std::max(1, u->stack_count);
   return repeats;
 }
 

@@ -145,6 +145,8 @@ class CombatEngine {
 
   // ------------------------------------------------------------ conditions, limits, tallies
   bool side_has_rule(int side, const std::string& effect, int exclude_uid = -1) const;
+  // The unit's card has a PASSIVE ability with this effect (CombatEffects::has_effect).
+  static bool has_passive(const CombatUnit* unit, std::string_view effect);
   bool condition_met(const CombatUnit* unit, const std::string& condition) const;
   static int limit_used(const CombatUnit* unit, const std::string& stem);
   static void clear_limits(CombatUnit* unit, const std::vector<std::string>& prefixes);

@@ -26,10 +26,16 @@ bool is_whole_number(const std::string& text_value, int& out) {
 
 }  // namespace
 
+bool CombatEngine::has_passive(const CombatUnit* unit, std::string_view effect) {
+  // Most units carry no ability at all: they are answered before the texts
+  // that the lookup compares are built.
+  if (!unit || !unit->card_data || unit->card_data->abilities.empty()) return false;
+  static const std::string kPassive = "PASSIVE";
+  return CombatEffects::has_effect(unit, std::string(effect), kPassive);
+}
+
 bool CombatEngine::side_has_rule(int side, const std::string& effect, int exclude_uid) const {
-  return state.any_living(side, [&](const CombatUnit& u) {
-    return u.uid != exclude_uid && CombatEffects::has_effect(&u, effect, "PASSIVE");
-  });
+  return state.any_living(side, [&](const CombatUnit& u) { return u.uid != exclude_uid && has_passive(&u, effect); });
 }
 
 bool CombatEngine::_first_strike_swift(const CombatUnit* attacker) {
@@ -182,7 +188,8 @@ void CombatEngine::refresh_counter_badges(int side) {
       // A unit whose abilities use no counter carries no badge; drop stale ones.
       const auto statuses = u->statuses();
       const bool stale = std::any_of(statuses.begin(), statuses.end(), [&](const UnitKeywords::Entry& e) {
-        return e.first == "streak" || e.first == "fallen" || e.first == "spilled";
+        const std::string_view key = e.first;
+        return key == "streak" || key == "fallen" || key == "spilled";
       });
       if (!stale) return;
       bool changed = false;

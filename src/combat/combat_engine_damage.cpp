@@ -17,7 +17,7 @@ bool is_credited_kind(const std::string& kind) {
   return false;
 }
 
-bool passive(const CombatUnit* unit, const char* effect) { return CombatEffects::has_effect(unit, effect, "PASSIVE"); }
+bool passive(const CombatUnit* unit, const char* effect) { return CombatEngine::has_passive(unit, effect); }
 
 }  // namespace
 

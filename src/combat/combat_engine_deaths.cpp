@@ -8,7 +8,7 @@
 
 namespace {
 
-bool passive(const CombatUnit* unit, const char* effect) { return CombatEffects::has_effect(unit, effect, "PASSIVE"); }
+bool passive(const CombatUnit* unit, const char* effect) { return CombatEngine::has_passive(unit, effect); }
 
 }  // namespace
 
@@ -100,9 +100,10 @@ void CombatEngine::kill_unit(CombatUnit* unit, int killer_uid, bool credit_kill)
     const int saved_victim = kill_victim_uid;
     kill_victim_uid = unit->uid;
     resolve_trigger(killer, "ON_KILL");
-    std::vector<int> allies;
-    for (const CombatUnit* u : state.living_units(killer->side))
-      if (u->uid != killer->uid) allies.push_back(u->uid);
+    std::vector<int> allies;  // in slot order; allies without abilities have nothing to resolve
+    state.for_each_living(killer->side, [&](const CombatUnit& u) {
+      if (u.uid != killer->uid && u.card_data && !u.card_data->abilities.empty()) allies.push_back(u.uid);
+    });
     for (int uid : allies) {
       CombatUnit* ally = state.get_unit(uid);
       if (ally && ally->is_alive()) resolve_trigger(ally, "ON_ALLY_KILL");

@@ -13,7 +13,7 @@ namespace {
 
 bool is_hero_target(const TargetRef& target) { return dict_str(target, "kind", "") == CombatAction::KIND_HERO; }
 
-bool passive(const CombatUnit* unit, const char* effect) { return CombatEffects::has_effect(unit, effect, "PASSIVE"); }
+bool passive(const CombatUnit* unit, const char* effect) { return CombatEngine::has_passive(unit, effect); }
 
 std::string effect_key(const AbilityData& a) { return text::upper(text::trim(a.get_effect_label())); }
 

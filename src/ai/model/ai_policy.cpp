@@ -18,10 +18,12 @@ const std::vector<std::pair<std::string, double>> AIPolicy::KEYWORD_VALUE = {
 
 namespace {
 
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool same_ascii_nocase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   return true;
 }
 
@@ -80,7 +82,7 @@ double AIPolicy::unit_value(const CombatUnit* unit, bool with_strikes) {
 double AIPolicy::side_value(const CombatState& state, int side, bool with_strikes) {
   if (!CombatState::is_side(side)) return 0.0;
   double v = 0.0;
-  for (const CombatUnit* unit : state.living_units(side)) v += unit_value(unit, with_strikes);
+  state.for_each_living(side, [&](const CombatUnit& unit) { v += unit_value(&unit, with_strikes); });
   const size_t s = static_cast<size_t>(side);
   if (state.hero_present[s]) v += HERO_HP_WEIGHT * state.hero_hp[s];
   return v;

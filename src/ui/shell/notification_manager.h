@@ -76,7 +76,7 @@ class NotificationManager : public QWidget {
   ToastHolder* phase_toast() const { return _phase_toast; }
   ToastHolder* turn_toast() const { return _turn_toast; }
 
- signals:
+ Q_SIGNALS:
   // The event hub's action_error: every warning goes out with its text.
   void action_error(const QString& text);
 

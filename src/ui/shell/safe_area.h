@@ -50,7 +50,7 @@ class SafeArea : public QObject {
   void refresh();
   Insets compute_insets() const;
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  protected:

@@ -66,7 +66,7 @@ class SceneManager : public QObject {
   // The event hub's match_ended.
   void on_match_ended();
 
- signals:
+ Q_SIGNALS:
   // Emitted by return_to_main_menu: the event hub's match_ended.
   void match_ended();
   void scene_changed(QWidget* scene);

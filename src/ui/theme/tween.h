@@ -27,7 +27,7 @@ class Tween : public QObject {
 
   static double ease(Ease e, double t);
 
- signals:
+ Q_SIGNALS:
   void finished();
 
  private:

@@ -1,0 +1,115 @@
+#pragma once
+// One bot player of a match (the "seat"): the duel bot, owned by the match
+// flow, or a royale bot, owned by the offline royale. The seat's data and its
+// service-free operations are BotBuySeat; this object adds the round's
+// preparation, the think delay and pacing of a buy turn, the on-screen turn
+// on the match screen's enemy zone and the controls that start and finish a
+// turn. A seat that is not on screen plays BotBuyModel's turn instead.
+//
+// The services it reaches live partly above this layer (the match flow, the
+// shop, the screen, the royale); AIControllerLinks names what it needs of
+// them, and an empty function answers as a match without that service would.
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/bot_screen.h"
+#include "ai/model/bot_buy_turn_seat.h"
+#include "core/dict.h"
+
+class CombatCatalog;
+class EventBus;
+class QObject;
+
+struct AIControllerLinks {
+  std::function<int()> current_phase;  // GameManager.current_phase (the lobby phase when unset)
+  std::function<bool()> match_active;  // GameManager.match_active
+  // The registered match screen and its combat driver; none when there is none.
+  std::function<BotScreen*()> screen;
+  CardPool* shared_pool = nullptr;                                        // GameManager.shared_card_pool
+  std::function<void(const std::string& card_id, int copies)> return_to_pool;  // GameManager.return_to_pool
+  // ShopController.get_random_card_from_pool(tier_limit): the drawn card id, "" for none.
+  std::function<std::string(int tier_limit)> draw_from_pool;
+  std::function<std::vector<Dict>(int, const std::vector<std::string>&)> mutation_options;
+  std::function<void(CombatEngine&, CombatUnit*, const std::string&)> apply_mutation;
+  std::function<void(CombatEngine&, int, const Dict&)> on_skill_unlocked;
+  // BattleRoyaleManager.get_catalog(); the shared fight catalogue when unset.
+  std::function<std::shared_ptr<const CombatCatalog>()> catalog;
+};
+
+class AIController : public QObject, public BotBuySeat {
+  Q_OBJECT
+ public:
+  static constexpr double BUY_THINK_SEC = 1.0;
+  static constexpr int ENSURE_TICKS = 3 * MAX_ACTIONS_PER_PHASE;
+
+  // Listens to the bus's phase changes and seeds the generator from entropy.
+  explicit AIController(EventBus* bus = nullptr, QObject* parent = nullptr);
+  ~AIController() override;
+
+  void set_links(AIControllerLinks links);
+  const AIControllerLinks& links() const { return _links; }
+
+  // ---- set-up
+  void initialize_match(const std::string& player_faction = "", const std::string& forced_faction = "",
+                        const std::string& difficulty = "normal");
+
+  // ---- each round
+  void begin_buy_phase(bool with_think_timer);
+  void reset_buy_round();
+  bool buy_actions_done() const { return _buy_actions_done; }
+  void finish_buy_soon();
+  bool is_buying() const { return _buy_running; }
+  void ensure_buy_complete();
+
+  // ---- board
+  bool has_board_on_screen() const;
+  void capture_board_from_zone(const BotZone* zone);
+  void apply_board_to_zone(BotZone* zone);
+  // The seat's fight form; a seat of nobody when bot is none.
+  static RoyaleSeat seat_from_bot(const AIController* bot, bool is_ghost = false);
+  // What the combat driver does with the bot side's events of a buy-phase
+  // board step (the economy shared with the off-screen turn).
+  void apply_board_op_events(const std::vector<Dict>& events, int side);
+
+  // The live hero HP of the on-screen turn: the enemy hero's health when above 0.
+  int live_hero_hp() const;
+
+ Q_SIGNALS:
+  void buy_finished();
+  void _buy_step();
+  // EventBus.enemy_action_received(action_type, payload): the match flow forwards it to the hub.
+  void enemy_action_received(const std::string& action_type, const Dict& payload);
+
+ private:
+  struct ScreenRun;
+
+  void _on_phase_changed(int phase);
+  void _prepare_round();
+  void _select_hero();
+  void _count_board();
+  void _roll_shop(bool force);
+  void _scout_player();
+  void _load_rules();
+  void _fill_env();
+  bool _in_buy_phase() const;
+
+  void _run_buy_actions_async();
+  void _execute_buy_turn(bool paced = false);
+  void _start_screen_turn(bool paced);
+  void _continue_screen_turn();
+  void _finish_screen_turn(bool go_on);
+  void _on_buy_step();
+  void _enter_pacing();
+  void _end_paced_buy();
+  bool _shows_rows(const BotZone* zone) const;
+
+  QPointer<EventBus> _bus;
+  AIControllerLinks _links;
+  std::unique_ptr<ScreenRun> _run;
+  QPointer<QObject> _think;
+  QMetaObject::Connection _frame_connection;
+};

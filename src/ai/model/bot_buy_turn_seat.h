@@ -1,0 +1,184 @@
+#pragma once
+// Everything one bot player owns during a match, as plain data with the seat
+// operations that need no service: economy, hero progress, skills, the two
+// tavern rows and the board rows. The Qt seat (AIController) is this record
+// plus its timers and service links; the off-screen buy turn works on the
+// record alone, so it runs in tests and benchmarks without an event loop.
+//
+// What the record needs of the match services (the shared card pool, the
+// mutation pool, the comeback rule, the hub's announcements) it reaches
+// through BotBuyEnv; an empty function answers as a match without that
+// service would (no pool, no mutations, no comeback, nobody listening).
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ai/model/ai_policy.h"
+#include "ai/model/royale_fight_sim.h"
+#include "combat/det_rng.h"
+#include "core/dict.h"
+#include "data/card_data.h"
+#include "data/hero_data.h"
+#include "match/rules/shop_rules.h"
+
+class CardDatabase;
+class CombatEngine;
+class CombatUnit;
+class FactionDatabase;
+class HeroDatabase;
+
+// The match rules a seat reads (the player state's rule values).
+struct BotSeatRules {
+  int starting_gold = 0;
+  int starting_income = 5;
+  int income_per_round = 1;
+  int starting_skill_points = 1;
+  std::vector<int> tavern_upgrade_costs = {0, 5, 7, 9, 12, 15};
+  std::vector<int> hero_xp_thresholds = {0, 0, 6, 16, 28, 42, 58, 76, 96, 120, 150};
+  int max_hero_level = 10;
+  // Skill points granted on reaching a level; 1 per level when unset.
+  std::function<int(int level)> skill_points_for_level;
+};
+
+struct BotBuyEnv {
+  // GameManager.shared_card_pool; none: general draws find nothing.
+  CardPool* shared_pool = nullptr;
+  // GameManager.return_to_pool; unset: the copy goes straight back into shared_pool.
+  std::function<void(const std::string& card_id, int copies)> return_to_pool;
+  // MutationManager.get_random_options(count, owned_tags).
+  std::function<std::vector<Dict>(int count, const std::vector<std::string>& owned_tags)> mutation_options;
+  // Gives a unit the chosen mutation on a buy-phase board.
+  std::function<void(CombatEngine& engine, CombatUnit* unit, const std::string& mutation_id)> apply_mutation;
+  // CombatEffects' unlock effect of a passive skill (auras refreshed, an unlock effect fired).
+  std::function<void(CombatEngine& engine, int side, const Dict& skill)> on_skill_unlocked;
+  // PlayerState.with_comeback(passives, level, hero_id).
+  std::function<std::vector<Dict>(std::vector<Dict> passives, int level, const std::string& hero_id)> with_comeback;
+  // EventBus.enemy_action_received(action_type, payload).
+  std::function<void(const std::string& action_type, const Dict& payload)> announce;
+  // The catalogues; unset: the installed ones (Content).
+  const CardDatabase* cards = nullptr;
+  const HeroDatabase* heroes = nullptr;
+  const FactionDatabase* factions = nullptr;
+
+  const CardDatabase* card_db() const;
+  const HeroDatabase* hero_db() const;
+  std::string resolve_faction(const std::string& raw) const;
+};
+
+struct BotBuySeat {
+  static constexpr int MAX_BOARD_SIZE = 8;
+  static constexpr int DEFAULT_INCOME = 5;
+  static constexpr int GOLD_RESERVE_AFTER_UPGRADE = 3;
+  static constexpr int MAX_ACTIONS_PER_PHASE = 24;
+  static constexpr int STACK_WHEN_UNITS = 7;
+  static constexpr double SELL_MARGIN_PER_GOLD = 0.6;
+  static constexpr double FREEZE_FACTOR = 1.5;
+  static constexpr int MAX_SKILL_UNLOCKS = 9;
+  static constexpr int MAX_LEFTOVER_UPGRADES = 2;
+  static constexpr int MUTATION_OPTIONS = 2;
+  static constexpr int RERUN_MIN_GOLD = 2;
+
+  int gold = 0;
+  int income = DEFAULT_INCOME;
+  int _income_rounds = 0;
+  int tavern_tier = 1;
+  int current_upgrade_cost = 5;
+  std::vector<int> tavern_upgrade_costs;
+  std::string faction = CardData::FACTION_NEUTRAL;
+  int skill_points = 0;
+  std::string ai_difficulty = "normal";
+  std::string participant_id;
+  std::string display_name = "AI";
+  bool is_combat_focus = true;
+  bool auto_buy_on_phase = true;
+  bool is_alive = true;
+  int hero_hp = 40;
+  int max_hero_hp = 40;
+  Dict tally = Dict::object();
+  int hero_level = 1;
+  int hero_xp = 0;
+  std::optional<HeroData> bound_hero;
+  std::vector<BoardRow> unit_board;
+  std::vector<HeroSkill> unlocked_skills;
+  std::vector<std::string> used_skills;
+  std::vector<std::string> racial_offers;
+  std::vector<std::string> general_offers;
+  bool shop_frozen = false;
+  int free_rerolls_used = 0;
+  int blood_price_used = 0;
+  bool buy_discount_used = false;
+  DetRng rng;
+  int _board_unit_count = 0;
+  bool _buy_actions_done = false;
+  bool _buy_running = false;
+  bool _buy_rush = false;
+  bool _initialized = false;
+  bool _buy_phase_prepared = false;
+  int buy_turns_taken = 0;
+  StrategyBuild build = Dict::object();
+  std::vector<GiantProfile> rivals;
+  std::vector<int> tavern_schedule = AIPolicy::TAVERN_TIER_BY_ROUND;
+  int schedule_min_units = AIPolicy::UPGRADE_MIN_UNITS;
+
+  BotSeatRules rules;
+  BotBuyEnv env;
+
+  // ---- set-up
+  // Trimmed and lower-cased; anything but the three difficulties is "normal".
+  static std::string normalize_difficulty(const std::string& difficulty);
+  int gold_edge() const;
+  void reset_economy();
+  // forced_faction wins when not blank; otherwise a faction other than the player's.
+  void choose_faction(const std::string& player_faction, const std::string& forced_faction);
+  // initialize_match without the seat's services: reset, difficulty, faction, income.
+  void initialize(const std::string& player_faction, const std::string& forced_faction,
+                  const std::string& difficulty);
+  bool is_smart() const { return ai_difficulty == "hard"; }
+  bool is_easy() const { return ai_difficulty == "easy"; }
+
+  // ---- rounds
+  void grant_round_income();
+  void reset_phase_uses();
+  void restore_carapaces();
+  // A royale seat keeps its hero; without one it binds a random catalogue hero.
+  void bind_random_hero();
+
+  // ---- hero, skills, economy
+  void add_xp(int amount);
+  std::vector<Dict> get_unlocked_passives() const;
+  std::vector<Dict> get_unlocked_actives(const std::string& phase) const;
+  void mark_skill_used(const std::string& skill_id);
+  int get_modifier(const std::string& effect) const;
+  int get_max_tavern_tier() const;
+  void sync_upgrade_cost();
+  // The upgrade cost after the tavern discount skills, and whether the bot may upgrade.
+  int upgrade_cost() const;
+  bool may_upgrade() const;
+  int guild_discount_for(const CardData* card, const std::vector<std::string>& board_ids) const;
+  int blood_price_for(const CardData* card, int live_hp, const std::vector<std::string>& board_ids) const;
+  void _maybe_freeze(const CardData* card, int hit_points);
+  // Pays, raises tier and income, syncs the cost and announces; the caller
+  // refreshes the rows.
+  void _upgrade_tavern(int cost);
+
+  // ---- rows
+  void release_general_offers();
+  void fill_racial();
+  // The weighted walk over the shoppable neutral cards with copies left in the
+  // shared pool; false when nothing can be drawn.
+  bool draw_general_card();
+  // Racial row for the tier; one general card more when the row is short.
+  void refresh_rows_after_upgrade(const std::function<bool()>& draw_one);
+  // Releases the general row and draws a new one, unless a frozen row is kept once.
+  void roll_rows(bool force, const std::function<bool()>& draw_one);
+  int _cheapest_offer_cost(bool racial_only) const;
+  // Shoppable neutral cards in catalogue order, built again when the catalogue changes.
+  static const std::vector<CardPtr>& neutral_shop_cards(const CardDatabase* cards);
+
+  // ---- board
+  CardPtr card_of(const std::string& card_id) const;
+  // The seat as one side of a headless fight.
+  RoyaleSeat fight_seat(bool is_ghost = false) const;
+  void announce(const std::string& action_type, const Dict& payload) const;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// Effect family: mutations. Handlers of the interpreter's registration table
+// (combat_effects_table.cpp); each has the EffectHandler signature of
+// combat_effects.h. The mutation table and the operations that apply one
+// (CombatEffects::apply_mutation, apply_random_mutation) are in the same file.
+#include "combat/combat_effects.h"
+
+namespace effect_handlers {
+
+void mutate_self(CombatEngine& engine, CombatUnit& source, const EffectRecord& effect);
+void mutate_allies(CombatEngine& engine, CombatUnit& source, const EffectRecord& effect);
+
+}  // namespace effect_handlers

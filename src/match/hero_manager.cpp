@@ -1,0 +1,116 @@
+#include "match/hero_manager.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/log.h"
+#include "core/random_source.h"
+#include "match/event_bus.h"
+#include "match/player_state.h"
+
+namespace {
+
+QPointer<HeroManager> g_instance;
+
+const MatchLinks& no_links() {
+  static const MatchLinks links;
+  return links;
+}
+
+}  // namespace
+
+HeroManager::HeroManager(EventBus* bus, PlayerState* player, QObject* parent)
+    : QObject(parent), _bus(bus), _player(player) {
+  setObjectName("HeroManager");
+  if (!g_instance) g_instance = this;
+  if (_player) _player->set_hero_manager(this);
+}
+
+HeroManager::~HeroManager() {
+  if (g_instance == this) g_instance = nullptr;
+}
+
+HeroManager* HeroManager::instance() { return g_instance; }
+
+void HeroManager::set_instance(HeroManager* heroes) { g_instance = heroes; }
+
+const MatchLinks& HeroManager::links() const { return _links ? *_links : no_links(); }
+
+void HeroManager::initialize_pool(const std::vector<HeroData>& all_heroes) {
+  _pool.clear();
+  for (const HeroData& hero : all_heroes) {
+    if (!hero.id.empty()) _pool.push_back(hero);
+  }
+  // Fisher-Yates on the general source: a bot's hero is a choice outside a fight.
+  for (size_t i = _pool.size(); i > 1; --i) {
+    const auto j = static_cast<size_t>(RandomSource::range(0, static_cast<int64_t>(i) - 1));
+    std::swap(_pool[i - 1], _pool[j]);
+  }
+}
+
+std::vector<HeroData> HeroManager::get_draft_choices(int amount) {
+  std::vector<HeroData> choices;
+  if (amount <= 0) return choices;
+  const size_t take = std::min(static_cast<size_t>(amount), _pool.size());
+  for (size_t i = 0; i < take; ++i) {
+    choices.push_back(std::move(_pool.back()));
+    _pool.pop_back();
+  }
+  return choices;
+}
+
+void HeroManager::select_hero(bool is_player, const HeroData* hero) {
+  if (!hero) {
+    Log::warning("HeroManager.select_hero: hero is null.");
+    return;
+  }
+  // Copy first: the caller may hand in one of our own records.
+  const HeroData chosen = *hero;
+  int health = chosen.max_health;
+  if (is_player) {
+    player_hero = chosen;
+    player_hero_health = health;
+    if (_player) {
+      const int old = _player->current_hp;
+      _player->current_hp = health;
+      Q_EMIT _player->hp_changed(old, health, health);
+    }
+  } else {
+    enemy_hero = chosen;
+    enemy_hero_health = health;
+  }
+  if (_bus) {
+    Q_EMIT _bus->hero_selected(is_player, chosen.id);
+    Q_EMIT _bus->hero_health_changed(is_player, is_player ? player_hero_health : enemy_hero_health);
+  }
+}
+
+void HeroManager::clear_heroes() {
+  player_hero.reset();
+  enemy_hero.reset();
+  player_hero_health = 0;
+  enemy_hero_health = 0;
+}
+
+void HeroManager::apply_damage(bool is_player, int amount) {
+  if (amount <= 0) return;
+  if (is_player) {
+    // The player state ends the match itself when the hero falls.
+    if (_player) _player->take_damage(amount);
+    return;
+  }
+  if (!enemy_hero) return;
+  const int before = enemy_hero_health;
+  enemy_hero_health = std::max(0, enemy_hero_health - amount);
+  if (_bus) Q_EMIT _bus->hero_health_changed(false, enemy_hero_health);
+  // Only the blow that fells the hero decides the match; hitting a hero
+  // already at 0 ends nothing a second time.
+  if (enemy_hero_health > 0 || before <= 0) return;
+  if (links().offline_royale()) {
+    links().opponent_killed();
+  } else if (links().online_royale() || links().watch_only()) {
+    return;
+  } else if (_player) {
+    Q_EMIT _player->game_over(true);
+  }
+}

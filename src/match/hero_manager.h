@@ -1,0 +1,56 @@
+#pragma once
+// The two heroes of the match on this client: the local player's and the
+// opponent's currently shown (the duel bot, a royale round's opponent, the
+// online opponent). It owns the shuffled pool bots take a hero from when none
+// was chosen for them, and it is the only holder of the enemy hero's hit
+// points; the player's own live in the player state and are mirrored here.
+// The pool and both heroes are per match: refilled at every match start and
+// cleared at the start and at the teardown.
+#include <QObject>
+#include <QPointer>
+#include <optional>
+#include <vector>
+
+#include "data/hero_data.h"
+#include "match/match_links.h"
+
+class EventBus;
+class PlayerState;
+
+class HeroManager : public QObject {
+  Q_OBJECT
+ public:
+  HeroManager(EventBus* bus, PlayerState* player, QObject* parent = nullptr);
+  ~HeroManager() override;
+
+  static HeroManager* instance();
+  static void set_instance(HeroManager* heroes);
+
+  void set_links(MatchLinksPtr links) { _links = std::move(links); }
+  const MatchLinks& links() const;
+
+  std::optional<HeroData> player_hero;
+  std::optional<HeroData> enemy_hero;
+  int player_hero_health = 0;  // mirror of the player state's hit points
+  int enemy_hero_health = 0;
+
+  // Empties the pool, adds every hero with an id and shuffles them with the
+  // general random source.
+  void initialize_pool(const std::vector<HeroData>& all_heroes);
+  // Takes up to amount heroes off the end of the pool; none is handed out twice.
+  std::vector<HeroData> get_draft_choices(int amount);
+  // Sets a side's hero at its full health; nullptr logs a warning.
+  void select_hero(bool is_player, const HeroData* hero);
+  void select_hero(bool is_player, const HeroData& hero) { select_hero(is_player, &hero); }
+  void clear_heroes();
+  void apply_damage(bool is_player, int amount);
+
+  size_t pool_size() const { return _pool.size(); }
+  const std::vector<HeroData>& pool() const { return _pool; }
+
+ private:
+  QPointer<EventBus> _bus;
+  QPointer<PlayerState> _player;
+  MatchLinksPtr _links;
+  std::vector<HeroData> _pool;
+};

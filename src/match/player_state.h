@@ -1,0 +1,201 @@
+#pragma once
+// The local player's side of a match: gold, income, tavern tier and upgrade
+// cost, the shop's freeze flag and per-phase buy counters, the hero's hit
+// points, experience, level and skill points, the unlocked hero skills and
+// the tally of named counters shared with the combat model. It also holds the
+// rules-file values the match uses; every other part reads them here.
+//
+// This is the only place the local economy changes. Offline the combat
+// driver applies the combat model's events through the operations below and
+// the shop pays here; online apply_server_state adopts the server's buy
+// state whole. Nothing is saved: the service lives for the run and is reset
+// at every match start.
+//
+// Hero skills (the second half of this class, player_state_skills.cpp): the
+// skill tree unlocks through unlock_skill; the combat driver marks used skills
+// (mark_skill_used for each "skill_used" event of the local side), clears the
+// per-turn ones at each local turn (clear_turn_skill_cooldowns), puts
+// get_unlocked_passives() and used_skills_this_phase into every combat state
+// it builds, and runs a passive's unlock effect on hearing skill_unlocked.
+// The combat model validates and carries out the skill itself.
+#include <QObject>
+#include <QPointer>
+#include <string>
+#include <vector>
+
+#include "core/dict.h"
+#include "match/game_phase.h"
+#include "match/match_links.h"
+#include "match/rules/game_rules.h"
+
+class EventBus;
+class HeroDatabase;
+class HeroManager;
+
+class PlayerState : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr const char* PLAYER_ID = "local_player";
+  static constexpr int DEFAULT_HERO_HP = 100;
+  static constexpr int DEFAULT_STARTING_GOLD = GameRules::DEFAULT_STARTING_GOLD;
+  static constexpr int DEFAULT_INCOME = GameRules::DEFAULT_STARTING_INCOME;
+  static constexpr int DEFAULT_INCOME_PER_ROUND = GameRules::DEFAULT_INCOME_PER_ROUND;
+  static constexpr double DEFAULT_BUY_PHASE_SEC = GameRules::DEFAULT_BUY_PHASE_SEC;
+  static constexpr int MAX_HERO_LEVEL = GameRules::MAX_HERO_LEVEL;
+  static constexpr int DEFAULT_STARTING_SKILL_POINTS = GameRules::DEFAULT_STARTING_SKILL_POINTS;
+  static constexpr int DEFAULT_SKILL_POINTS_PER_LEVEL = GameRules::DEFAULT_SKILL_POINTS_PER_LEVEL;
+  static inline const std::vector<int>& DEFAULT_TAVERN_UPGRADE_COSTS = GameRules::DEFAULT_TAVERN_UPGRADE_COSTS;
+  static inline const std::vector<int>& DEFAULT_HERO_XP_THRESHOLDS = GameRules::DEFAULT_HERO_XP_THRESHOLDS;
+  static constexpr const char* SKILL_ICON_DIR = "assets/images/skills/";
+
+  // Reads the packaged rules file, as at the program's start.
+  explicit PlayerState(EventBus* bus, QObject* parent = nullptr);
+  ~PlayerState() override;
+
+  static PlayerState* instance();
+  static void set_instance(PlayerState* state);
+
+  // Collaborators: the hero holder (the selected hero's maximum and id, and
+  // the mirror of the hit points), the hero catalogue (skill tiers, comeback
+  // settings; Content::heroes() when unset) and the links to later services.
+  void set_hero_manager(HeroManager* heroes);
+  void set_hero_database(const HeroDatabase* heroes) { _hero_db = heroes; }
+  void set_links(MatchLinksPtr links) { _links = std::move(links); }
+  const MatchLinks& links() const;
+
+  // ---- economy and hero progress
+  int gold = 0;
+  int income = DEFAULT_INCOME;
+  int income_bonus = 0;
+  int income_growth = 0;
+  int buy_phases_started = 0;
+  int tavern_tier = 1;
+  int current_upgrade_cost = 5;
+  bool is_shop_frozen = false;
+  int free_rerolls_used = 0;
+  int blood_price_used = 0;
+  bool buy_discount_used = false;
+  int current_hp = DEFAULT_HERO_HP;
+  int max_hp_bonus = 0;
+  int hero_level = 1;
+  int current_xp = 0;
+  int max_xp = 6;
+  int total_xp = 0;
+  int xp_earned = 0;
+  std::string faction = "Humans";
+  Dict tally = Dict::object();  // text key -> whole number
+  bool comeback_off = false;
+
+  // ---- hero skills
+  int skill_points = DEFAULT_STARTING_SKILL_POINTS;
+  std::vector<std::string> unlocked_skills;
+  std::vector<Dict> unlocked_active_skills;
+  std::vector<Dict> unlocked_passive_skills;
+  std::vector<std::string> used_skills_this_phase;
+
+  // ---- rule values (load_rules_from_json)
+  int starting_gold = DEFAULT_STARTING_GOLD;
+  int starting_income = DEFAULT_INCOME;
+  int income_per_round = DEFAULT_INCOME_PER_ROUND;
+  int starting_skill_points = DEFAULT_STARTING_SKILL_POINTS;
+  int skill_points_per_level = DEFAULT_SKILL_POINTS_PER_LEVEL;
+  std::vector<int> skill_points_by_level;
+  int max_match_rounds = GameRules::DEFAULT_MAX_MATCH_ROUNDS;
+  int fatigue_from_round = GameRules::DEFAULT_FATIGUE_FROM_ROUND;
+  int fatigue_step = GameRules::DEFAULT_FATIGUE_STEP;
+  int comeback_gold = GameRules::DEFAULT_COMEBACK_GOLD;
+  int comeback_min_hero_level = GameRules::DEFAULT_COMEBACK_MIN_HERO_LEVEL;
+  int comeback_min_loss = GameRules::DEFAULT_COMEBACK_MIN_LOSS;
+  std::vector<int> comeback_loss_gold;
+  double buy_phase_sec = DEFAULT_BUY_PHASE_SEC;
+  std::vector<int> tavern_upgrade_costs = GameRules::DEFAULT_TAVERN_UPGRADE_COSTS;
+  std::vector<int> hero_xp_thresholds = GameRules::DEFAULT_HERO_XP_THRESHOLDS;
+
+  // The packaged rules file; rules_path overrides where it is read from.
+  void load_rules_from_json();
+  // Takes rules already read (a file that was missing or no object resets
+  // only the economy, the costs and the thresholds; the rest keeps its value).
+  void load_rules(const GameRules& rules);
+  std::string rules_path;  // empty: the packaged data/rules.json
+
+  // ---- operations
+  void reset_match_state();
+  void start_new_round() { start_buy_phase(); }
+  void start_buy_phase();
+  void add_gold(int amount);
+  bool spend_gold(int amount);
+  void upgrade_tavern(int cost = -1);
+  int get_effective_upgrade_cost() const;
+  void discount_upgrade(int amount);
+  int get_max_tavern_tier() const;
+  void add_income_bonus(int amount);
+  void set_shop_frozen(bool frozen);
+  int get_reroll_cost(int base_cost) const;
+  int get_max_hp() const;
+  void take_damage(int amount);
+  void heal_hero(int amount);
+  void add_max_hp_bonus(int amount);
+  void add_xp(int amount);
+  int get_xp_to_next_level() const;
+  int get_max_hero_level() const;
+  int skill_points_for_level(int level) const;
+  void add_tally(const std::string& key, int amount);
+  int tally_value(const std::string& key) const;
+  int fatigue_damage(int round_number) const;
+  void apply_server_state(const Dict& state);
+  void apply_economy_rules(int start_gold, int start_income);
+  void apply_tavern_upgrade_costs(const std::vector<int>& costs);
+  // tavern_economy_changed with the current values; the shop calls it after
+  // changing a buy counter.
+  void emit_tavern_economy();
+
+  // ---- hero skills
+  void add_skill_points(int amount);
+  bool unlock_skill(const Dict& skill_data);
+  int active_slot_count() const;
+  bool can_use_skill(const Dict& skill_data) const;
+  void mark_skill_used(const std::string& skill_id);
+  void clear_phase_skill_cooldowns();
+  void clear_turn_skill_cooldowns();
+  void reset_skill_progression();
+  int get_modifier(const std::string& effect) const;
+  std::vector<Dict> get_unlocked_passives() const;
+  // The list with the comeback passive for that level and hero appended when
+  // there is one; the bots use it for their own passives.
+  std::vector<Dict> with_comeback(std::vector<Dict> passives, int level, const std::string& hero_id = "") const;
+  Dict get_blood_price_skill() const;
+  int blood_price_left() const;
+  bool is_skill_unlocked(const std::string& skill_id) const;
+
+ Q_SIGNALS:
+  void hp_changed(int old_val, int new_val, int max_val);
+  void xp_changed(int old_val, int new_val, int max_val);
+  void level_up(int new_level);
+  // The single end-of-match event of the local player.
+  void game_over(bool is_victory);
+  void skill_unlocked(const Dict& skill_data);
+  void skill_points_changed(int new_amount);
+  void skill_used(const std::string& skill_id);
+  void skill_cooldowns_reset();
+
+ private:
+  void set_hp(int new_hp);
+  void recompute_max_xp();
+  void emit_gold();
+  const HeroDatabase* hero_db() const;
+  std::string selected_hero_id() const;
+  int hero_base_max_hp() const;
+  // Skill helpers (player_state_skills.cpp).
+  Dict enrich_skill(const Dict& skill, const std::string& id) const;
+  int skill_tier(const std::string& skill_id) const;
+  void record_unlock(const std::string& id);
+  void unlock_from_server(const Dict& state);
+  void apply_server_economy(const Dict& state);
+  void apply_server_skills(const Dict& state);
+  void apply_server_hero(const Dict& state);
+
+  QPointer<EventBus> _bus;
+  QPointer<HeroManager> _heroes;
+  const HeroDatabase* _hero_db = nullptr;
+  MatchLinksPtr _links;
+};

@@ -1,0 +1,244 @@
+// The hero-skill half of PlayerState: unlocking with skill points, the
+// per-phase and per-turn use marks, the passives handed to the combat model
+// and the comeback passive. The combat headers come before any Qt header
+// (CombatState has a member named like Qt's "slots" keyword macro).
+#include "combat/combat_rules.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+#include "core/log.h"
+#include "core/text.h"
+#include "data/content.h"
+#include "data/hero_database.h"
+#include "match/hero_manager.h"
+#include "match/player_state.h"
+#include "match/rules/shop_rules.h"
+
+namespace {
+
+constexpr const char* TIER_KEYS[] = {"tier_1", "tier_2", "tier_3"};
+
+std::string skill_id_of(const Dict& skill) { return text::trim(dict_str(skill, "id")); }
+
+std::string skill_type_of(const Dict& skill) { return text::lower(text::trim(dict_str(skill, "type"))); }
+
+std::string cooldown_of(const Dict& skill) { return text::upper(text::trim(dict_str(skill, "cooldown_type"))); }
+
+std::string default_icon(const std::string& id) { return PlayerState::SKILL_ICON_DIR + id + ".png"; }
+
+void give_default_icon(Dict& skill, const std::string& id) {
+  if (text::trim(dict_str(skill, "icon_path")).empty()) skill["icon_path"] = default_icon(id);
+}
+
+// The first skill with that id in the hero's tiers, or an empty object.
+Dict find_in_tiers(const Dict& hero, const std::string& id) {
+  const Dict& tiers = dict::get(hero, "skills");
+  for (const char* tier : TIER_KEYS) {
+    const Dict& list = dict::get(tiers, tier);
+    if (!list.is_array()) continue;
+    for (const Dict& skill : list) {
+      if (skill.is_object() && skill_id_of(skill) == id) return skill;
+    }
+  }
+  return Dict::object();
+}
+
+}  // namespace
+
+const HeroDatabase* PlayerState::hero_db() const { return _hero_db ? _hero_db : Content::heroes(); }
+
+bool PlayerState::is_skill_unlocked(const std::string& skill_id) const {
+  return std::find(unlocked_skills.begin(), unlocked_skills.end(), skill_id) != unlocked_skills.end();
+}
+
+void PlayerState::add_skill_points(int amount) {
+  if (amount <= 0) return;
+  skill_points += amount;
+  Q_EMIT skill_points_changed(skill_points);
+}
+
+void PlayerState::reset_skill_progression() {
+  skill_points = starting_skill_points;
+  unlocked_skills.clear();
+  unlocked_active_skills.clear();
+  unlocked_passive_skills.clear();
+  used_skills_this_phase.clear();
+  Q_EMIT skill_points_changed(skill_points);
+}
+
+int PlayerState::skill_tier(const std::string& skill_id) const {
+  const HeroDatabase* db = hero_db();
+  if (!db) return 0;
+  for (const auto& [hero_id, hero] : db->all_heroes().items()) {
+    const Dict& tiers = dict::get(hero, "skills");
+    for (int t = 0; t < 3; ++t) {
+      const Dict& list = dict::get(tiers, TIER_KEYS[t]);
+      if (!list.is_array()) continue;
+      for (const Dict& skill : list) {
+        if (skill.is_object() && skill_id_of(skill) == skill_id) return t + 1;
+      }
+    }
+  }
+  return 0;
+}
+
+Dict PlayerState::enrich_skill(const Dict& skill, const std::string& id) const {
+  Dict enriched = skill;
+  enriched["id"] = id;
+  if (const int tier = skill_tier(id); tier > 0) enriched["tier"] = tier;
+  give_default_icon(enriched, id);
+  return enriched;
+}
+
+void PlayerState::record_unlock(const std::string& id) {
+  if (!is_skill_unlocked(id)) unlocked_skills.push_back(id);
+}
+
+bool PlayerState::unlock_skill(const Dict& skill_data) {
+  if (!skill_data.is_object() || skill_data.empty()) return false;
+  const std::string id = skill_id_of(skill_data);
+  if (id.empty()) {
+    Log::warning("PlayerState.unlock_skill: skill missing id.");
+    return false;
+  }
+  // A negative cost would hand out points; it counts as free.
+  const int cost = std::max(0, dict_int(skill_data, "cost", 0));
+  if (links().online() && cost > 0) {
+    // The server unlocks it; the unlock arrives with its next state.
+    Dict payload = Dict::object();
+    payload["skill_id"] = id;
+    links().send_intent("unlock_skill", payload);
+    return false;
+  }
+  if (skill_points < cost || is_skill_unlocked(id)) return false;
+
+  skill_points -= cost;
+  Q_EMIT skill_points_changed(skill_points);
+  record_unlock(id);
+
+  const Dict enriched = enrich_skill(skill_data, id);
+  const std::string type = skill_type_of(enriched);
+  if (type == "active") {
+    // A fourth counted active keeps its unlock (the points are spent) but gets no slot.
+    if (active_slot_count() < ShopRules::MAX_ACTIVE_SKILLS) {
+      const std::vector<Dict> entries = ShopRules::unlock_entries(enriched);
+      unlocked_active_skills.push_back(enriched);
+      for (size_t i = 1; i < entries.size(); ++i) {
+        Dict twin = entries[i];
+        const std::string twin_id = skill_id_of(twin);
+        if (twin_id.empty() || is_skill_unlocked(twin_id)) continue;
+        twin["id"] = twin_id;
+        give_default_icon(twin, twin_id);
+        record_unlock(twin_id);
+        unlocked_active_skills.push_back(std::move(twin));
+      }
+    }
+  } else if (type == "passive") {
+    unlocked_passive_skills.push_back(enriched);
+  }
+  Q_EMIT skill_unlocked(enriched);
+  return true;
+}
+
+int PlayerState::active_slot_count() const {
+  return static_cast<int>(std::count_if(unlocked_active_skills.begin(), unlocked_active_skills.end(),
+                                        [](const Dict& s) { return ShopRules::counts_as_active(s); }));
+}
+
+bool PlayerState::can_use_skill(const Dict& skill_data) const {
+  if (!skill_data.is_object() || skill_data.empty()) return false;
+  const std::string id = skill_id_of(skill_data);
+  if (id.empty() || !is_skill_unlocked(id)) return false;
+  if (std::find(used_skills_this_phase.begin(), used_skills_this_phase.end(), id) != used_skills_this_phase.end()) {
+    return false;
+  }
+  if (cooldown_of(skill_data) == CombatRules::COOLDOWN_EVERY_OTHER_BUY &&
+      tally_value(std::string(CombatRules::SKILL_RECHARGE_PREFIX) + id) > 0) {
+    return false;
+  }
+  const std::string phase = text::upper(text::trim(dict_str(skill_data, "usable_phase", "ANY")));
+  if (phase == CombatRules::PHASE_BUY) return links().phase() == phase_value(GamePhase::BUY_PHASE);
+  if (phase == CombatRules::PHASE_COMBAT) return links().phase() == phase_value(GamePhase::COMBAT_PHASE);
+  return true;
+}
+
+void PlayerState::mark_skill_used(const std::string& skill_id) {
+  const std::string id = text::trim(skill_id);
+  if (id.empty()) return;
+  if (std::find(used_skills_this_phase.begin(), used_skills_this_phase.end(), id) != used_skills_this_phase.end()) {
+    return;
+  }
+  used_skills_this_phase.push_back(id);
+  Q_EMIT skill_used(id);
+}
+
+void PlayerState::clear_phase_skill_cooldowns() { used_skills_this_phase.clear(); }
+
+void PlayerState::clear_turn_skill_cooldowns() {
+  std::set<std::string> per_turn;
+  for (const Dict& skill : unlocked_active_skills) {
+    if (cooldown_of(skill) == CombatRules::COOLDOWN_TURN) per_turn.insert(skill_id_of(skill));
+  }
+  const size_t before = used_skills_this_phase.size();
+  std::erase_if(used_skills_this_phase, [&per_turn](const std::string& id) { return per_turn.count(id) > 0; });
+  if (used_skills_this_phase.size() != before) Q_EMIT skill_cooldowns_reset();
+}
+
+int PlayerState::get_modifier(const std::string& effect) const {
+  int64_t total = 0;
+  for (const Dict& passive : unlocked_passive_skills) {
+    if (text::trim(dict_str(passive, "trigger")) != "MODIFIER") continue;
+    if (text::trim(dict_str(passive, "effect")) != effect) continue;
+    total += dict_int(passive, "value", 0);
+  }
+  return static_cast<int>(std::clamp<int64_t>(total, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+std::vector<Dict> PlayerState::get_unlocked_passives() const {
+  std::vector<Dict> passives = unlocked_passive_skills;
+  if (comeback_off) return passives;
+  return with_comeback(std::move(passives), hero_level, selected_hero_id());
+}
+
+std::vector<Dict> PlayerState::with_comeback(std::vector<Dict> passives, int level, const std::string& hero_id) const {
+  Dict own = Dict::object();
+  const HeroDatabase* db = hero_db();
+  if (!hero_id.empty() && db) {
+    const Dict hero = db->get_hero(hero_id);
+    const Dict& settings = dict::get(hero, "comeback");
+    if (settings.is_object()) own = settings;
+  }
+  Dict passive = ShopRules::comeback_passive(level, comeback_gold, comeback_min_hero_level, own, comeback_min_loss,
+                                             comeback_loss_gold);
+  if (passive.is_object() && !passive.empty()) passives.push_back(std::move(passive));
+  return passives;
+}
+
+Dict PlayerState::get_blood_price_skill() const { return ShopRules::blood_price_skill(unlocked_passive_skills); }
+
+int PlayerState::blood_price_left() const {
+  return std::max(0, ShopRules::blood_price_uses(get_blood_price_skill()) - blood_price_used);
+}
+
+void PlayerState::unlock_from_server(const Dict& state) {
+  const Dict& ids = dict::get(state, "unlocked_skills");
+  if (!ids.is_array()) return;
+  std::string hero_id = text::trim(dict_str(state, "hero_id"));
+  if (hero_id.empty()) hero_id = selected_hero_id();
+  const HeroDatabase* db = hero_db();
+  const Dict hero = db && !hero_id.empty() ? db->get_hero(hero_id) : Dict::object();
+  for (const Dict& raw : ids) {
+    if (!raw.is_string()) continue;
+    const std::string id = text::trim(raw.get<std::string>());
+    if (id.empty() || is_skill_unlocked(id)) continue;
+    Dict skill = find_in_tiers(hero, id);
+    // Ids the hero does not list (twins) arrive with their skill.
+    if (skill.empty()) continue;
+    skill["cost"] = 0;
+    const int points = skill_points;
+    unlock_skill(skill);
+    skill_points = points;
+  }
+}

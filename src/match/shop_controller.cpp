@@ -1,0 +1,722 @@
+// The combat headers come before any Qt header: CombatState has a member
+// named like Qt's "slots" keyword macro.
+#include "combat/buy_board_ops.h"
+#include "combat/combat_engine.h"
+#include "match/shop_controller.h"
+
+#include <algorithm>
+
+#include "app/clock.h"
+#include "app/frame_clock.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "data/card_database.h"
+#include "data/content.h"
+#include "data/faction_database.h"
+#include "data/i18n_manager.h"
+#include "match/event_bus.h"
+#include "match/player_state.h"
+#include "match/shop/pool_draw.h"
+#include "match/shop/shop_board_ops.h"
+
+namespace {
+
+QPointer<ShopController> g_instance;
+
+const MatchLinks& no_links() {
+  static const MatchLinks links;
+  return links;
+}
+
+double now() { return Clock::global()->now_seconds(); }
+
+bool is_shop_zone(ShopController::Zone zone) {
+  return zone == ShopController::Zone::RACIAL || zone == ShopController::Zone::GENERAL;
+}
+
+ShopRowKind row_of(ShopController::Zone zone) {
+  return zone == ShopController::Zone::RACIAL ? ShopRowKind::RACIAL : ShopRowKind::GENERAL;
+}
+
+}  // namespace
+
+ShopController::ShopController(EventBus* bus, PlayerState* player, QObject* parent)
+    : QObject(parent), _bus(bus), _player(player) {
+  setObjectName("ShopController");
+  if (!g_instance) g_instance = this;
+  if (_bus) {
+    connect(_bus, &EventBus::phase_changed, this, &ShopController::on_phase_changed);
+    connect(_bus, &EventBus::match_ended, this, &ShopController::on_match_ended);
+  }
+}
+
+ShopController::~ShopController() {
+  if (g_instance == this) g_instance = nullptr;
+}
+
+ShopController* ShopController::instance() { return g_instance; }
+
+void ShopController::set_instance(ShopController* shop) { g_instance = shop; }
+
+// ---------------------------------------------------------------- surroundings
+
+bool ShopController::in_buy_phase() const {
+  return (_links ? *_links : no_links()).phase() == phase_value(GamePhase::BUY_PHASE);
+}
+
+bool ShopController::online() const { return (_links ? *_links : no_links()).online(); }
+
+bool ShopController::board_available() const { return !_shop.has_board || _shop.has_board(); }
+
+bool ShopController::story_tavern() const { return _shop.is_story_tavern && _shop.is_story_tavern(); }
+
+const CardDatabase* ShopController::cards() const { return _cards ? _cards : Content::cards(); }
+
+BoardView ShopController::board() const { return _shop.player_board ? _shop.player_board() : BoardView{}; }
+
+int ShopController::side() const { return _shop.local_side ? _shop.local_side() : 0; }
+
+std::string ShopController::player_faction_id() const {
+  std::string raw = _shop.board_faction ? _shop.board_faction() : "";
+  if (raw.empty() && _player) raw = _player->faction;
+  return FactionDatabase::resolve_global(raw);
+}
+
+std::vector<Dict> ShopController::board_op(const ShopLinks::BoardOp& op) {
+  if (!_shop.run_board_op) {
+    Log::warning("ShopController: no board operations are available; the board was not changed.");
+    return {};
+  }
+  return _shop.run_board_op(op);
+}
+
+void ShopController::warn(const std::string& key) {
+  const I18nManager* i18n = Content::i18n();
+  const std::string shown = i18n ? i18n->t(key, Dict::object(), key) : key;
+  if (_shop.show_warning) _shop.show_warning(shown);
+}
+
+void ShopController::reject(const std::string& code) { warn(text::fmt(REJECT_KEY, {code})); }
+
+int ShopController::send_intent(const std::string& intent, const Dict& args) {
+  if (_shop.send_buy_intent) return _shop.send_buy_intent(intent, args);
+  return (_links ? *_links : no_links()).send_intent(intent, args);
+}
+
+void ShopController::count_gold(int amount) {
+  if (amount != 0 && _shop.count_gold_spent) _shop.count_gold_spent(amount);
+}
+
+std::string ShopController::next_instance_key(const CardPtr& card) {
+  return text::fmt("card_%s_%d", {card ? card->id : std::string(), std::to_string(_next_instance++)});
+}
+
+// ---------------------------------------------------------------- rows
+
+void ShopController::update_racial(int tier) {
+  const std::string faction = player_faction_id();
+  const CardDatabase* db = cards();
+  _rows.update_racial(faction, tier, [&] {
+    return db ? db->get_racial_cards_sorted(faction, RACIAL_SLOT_COUNT, std::clamp(tier, 1, 6))
+              : std::vector<CardPtr>{};
+  });
+}
+
+void ShopController::roll_shop(const std::string& /*faction*/, int max_tier, bool force) {
+  if (!board_available()) {
+    Log::warning("ShopController.roll_shop: GameBoard shop zones unavailable.");
+    return;
+  }
+  const CardDatabase* db = cards();
+  if (!db || db->all_cards().empty()) {
+    Log::error("CardDatabase is empty! Check cards.json path.");
+    return;
+  }
+  if (story_tavern()) {
+    _rows.fill_story(_shop.story_tavern_cards ? _shop.story_tavern_cards() : std::vector<CardPtr>{});
+    Q_EMIT rows_changed();
+    return;
+  }
+  const int tier = std::max(1, max_tier >= 1 ? max_tier : (_player ? _player->tavern_tier : 1));
+  update_racial(tier);
+  if (!force && _player && _player->is_shop_frozen) {
+    // A frozen row survives this one roll.
+    _player->set_shop_frozen(false);
+    Q_EMIT rows_changed();
+    return;
+  }
+  _rows.roll_general(
+      tier, [this](const std::string& id) { if (_shop.return_to_pool) _shop.return_to_pool(id, 1); },
+      [this](int cap) { return get_random_card_from_pool(cap); });
+  Q_EMIT rows_changed();
+}
+
+void ShopController::release_general_offers() {
+  _rows.release_general([this](const std::string& id) {
+    if (_shop.return_to_pool) _shop.return_to_pool(id, 1);
+  });
+  Q_EMIT rows_changed();
+}
+
+CardPtr ShopController::get_random_card_from_pool(int tier_limit) {
+  CardPool* pool = _shop.shared_pool ? _shop.shared_pool() : nullptr;
+  const CardDatabase* db = cards();
+  if (!pool || !db) return nullptr;
+  return PoolDraw::draw(*pool, [db](const std::string& id) { return db->get_card(id); }, tier_limit);
+}
+
+void ShopController::on_tavern_upgraded() {
+  const int tier = _player ? _player->tavern_tier : 1;
+  if (_bus) Q_EMIT _bus->tavern_upgraded(tier);
+  if (_shop.play_ui_sound) _shop.play_ui_sound("sfx_upgrade_tavern");
+  const CardDatabase* db = cards();
+  if (!board_available() || story_tavern() || !db || db->all_cards().empty()) {
+    roll_shop("", -1, true);
+    return;
+  }
+  update_racial(std::max(tier, 1));
+  add_general_offer(std::max(tier, 1));
+}
+
+void ShopController::add_general_offer(int tavern_tier) {
+  _rows.add_general_offer(tavern_tier, [this](int cap) { return get_random_card_from_pool(cap); });
+  Q_EMIT rows_changed();
+}
+
+bool ShopController::request_reroll(const std::string& /*faction*/) {
+  if (online()) {
+    send_intent("reroll", Dict::object());
+    if (_shop.count_reroll) _shop.count_reroll();
+    return true;
+  }
+  if (!_player) return false;
+  const int cost = _player->get_reroll_cost(REROLL_COST);
+  if (_player->gold < cost || !_player->spend_gold(cost)) {
+    warn(NO_GOLD_REROLL_KEY);
+    return false;
+  }
+  if (cost == 0) ++_player->free_rerolls_used;
+  count_gold(cost);
+  _player->set_shop_frozen(false);
+  roll_shop("", -1, true);
+  if (_shop.count_reroll) _shop.count_reroll();
+  return true;
+}
+
+void ShopController::toggle_freeze() {
+  if (online()) {
+    send_intent("freeze", Dict::object());
+    return;
+  }
+  if (_player) _player->set_shop_frozen(!_player->is_shop_frozen);
+}
+
+void ShopController::toggle_blood_price() {
+  _blood_price_armed = !_blood_price_armed && _player && _player->blood_price_left() > 0;
+  if (_player) _player->emit_tavern_economy();
+}
+
+// ---------------------------------------------------------------- purchases
+
+std::vector<int> ShopController::reserved_slots() const {
+  std::vector<int> slots;
+  for (const Flight& f : _flights)
+    if (!f.joins && f.target_slot >= 0) slots.push_back(f.target_slot);
+  for (const Preview& p : _previews)
+    if (p.has_ghost && !p.joins && p.target_slot >= 0) slots.push_back(p.target_slot);
+  return slots;
+}
+
+std::vector<int> ShopController::consumable_targets(const CardPtr& card) {
+  if (_shop.consumable_target_slots) return _shop.consumable_target_slots(card);
+  // Asked on a throw-away board operation that changes nothing.
+  std::vector<int> slots;
+  const int s = side();
+  board_op([&](CombatEngine& engine) {
+    for (CombatUnit* unit : BuyBoardOps::consumable_targets(engine, s, card)) slots.push_back(unit->slot);
+  });
+  std::sort(slots.begin(), slots.end());
+  return slots;
+}
+
+void ShopController::consume(const CardPtr& card, int chosen_slot) {
+  if (_shop.play_consumable) {
+    _shop.play_consumable(card, chosen_slot);
+    return;
+  }
+  const int s = side();
+  board_op([&](CombatEngine& engine) {
+    const CombatUnit* chosen = chosen_slot >= 0 ? engine.state.unit_at(s, chosen_slot) : nullptr;
+    BuyBoardOps::consume(engine, s, card, chosen);
+  });
+}
+
+std::string ShopController::buy_card(ShopRowKind row, int slot, int preferred_slot, int chosen_slot) {
+  const ShopOffer* offer = _rows.row(row).offer_at(slot);
+  if (!offer || !offer->card || !in_buy_phase() || !board_available() || !_player) return IGNORED;
+  const CardPtr card = offer->card;
+  const BoardView view = board();
+  const std::vector<int> reserved = reserved_slots();
+
+  if (BuyBoardOps::needs_play_target(card.get())) {
+    const std::vector<int> targets = consumable_targets(card);
+    if (targets.empty()) {
+      reject("no_target");
+      return "no_target";
+    }
+    if (std::find(targets.begin(), targets.end(), chosen_slot) == targets.end()) {
+      if (_shop.start_item_targeting) _shop.start_item_targeting(offer->offer_id, targets);
+      return TARGETING;
+    }
+  }
+  if (card->is_consumable && BuyBoardOps::consumable_needs_slot(card.get()) &&
+      PurchaseRules::first_free_slot(view, reserved) < 0) {
+    reject("no_space");
+    return "no_space";
+  }
+  const std::string limit = ShopRules::board_limit_error(card.get(), PurchaseRules::board_card_ids(view));
+  if (!limit.empty()) {
+    reject(limit);
+    return limit;
+  }
+  const int squad = PurchaseRules::squad_slot(card.get(), view, preferred_slot, reserved);
+  if (online()) return buy_online(row, slot, squad, chosen_slot);
+  return buy_offline(row, slot, preferred_slot, squad, chosen_slot);
+}
+
+std::string ShopController::buy_online(ShopRowKind row, int slot, int squad_slot, int chosen_slot) {
+  const CardPtr card = _rows.row(row).offer_at(slot)->card;
+  if (squad_slot < 0 && !card->is_consumable && PurchaseRules::first_free_slot(board(), reserved_slots()) < 0) {
+    reject("no_space");
+    return "no_space";
+  }
+  Dict args = Dict::object();
+  args["row"] = row == ShopRowKind::RACIAL ? "racial" : "general";
+  args["index"] = slot;
+  if (squad_slot >= 0) args["slot"] = squad_slot;
+  if (chosen_slot >= 0) args["target"] = chosen_slot;
+  if (_blood_price_armed && _player->blood_price_left() > 0) {
+    args["blood_price"] = true;
+    _blood_price_armed = false;
+  }
+  start_preview(row, slot, squad_slot);
+  send_intent("buy", args);
+  return "";
+}
+
+std::string ShopController::buy_offline(ShopRowKind row, int slot, int preferred_slot, int squad_slot,
+                                        int chosen_slot) {
+  PlayerState& buyer = *_player;
+  const CardPtr card = _rows.row(row).offer_at(slot)->card;
+  const BoardView view = board();
+  const std::vector<int> reserved = reserved_slots();
+
+  const bool blood_armed = _blood_price_armed && buyer.blood_price_left() > 0;
+  const Dict blood_skill = blood_armed ? buyer.get_blood_price_skill() : Dict::object();
+  const PurchaseQuote quote = PurchaseRules::quote(card.get(), PurchaseRules::board_cards(view),
+                                                   buyer.buy_discount_used, blood_skill, buyer.gold, buyer.current_hp);
+  if (!quote.ok()) {
+    reject(quote.error);
+    return quote.error;
+  }
+  // The slot is chosen and held now, before anything is paid: a purchase
+  // still in flight keeps its slot from every later one.
+  const int target = squad_slot < 0 && !card->is_consumable ? PurchaseRules::target_slot(view, preferred_slot, reserved)
+                                                            : -1;
+  if (squad_slot < 0 && !card->is_consumable && target < 0) {
+    reject("no_space");
+    return "no_space";
+  }
+
+  Flight flight;
+  flight.card = card;
+  if (quote.guild_discount > 0) {
+    buyer.buy_discount_used = true;
+    flight.used_guild_discount = true;
+  }
+  if (quote.blood_discount > 0) {
+    _blood_price_armed = false;
+    ++buyer.blood_price_used;
+    flight.used_blood_price = true;
+    buyer.emit_tavern_economy();
+  }
+  if (quote.gold_price > 0) {
+    if (!buyer.spend_gold(quote.gold_price)) {
+      // Nothing may stay half paid.
+      if (flight.used_guild_discount) buyer.buy_discount_used = false;
+      if (flight.used_blood_price) --buyer.blood_price_used;
+      buyer.emit_tavern_economy();
+      reject("not_enough_gold");
+      return "not_enough_gold";
+    }
+    flight.gold_paid = quote.gold_price;
+    count_gold(quote.gold_price);
+  }
+  if (quote.blood_price > 0) {
+    buyer.take_damage(quote.blood_price);
+    buyer.add_tally("blood", quote.blood_price);
+    flight.blood_paid = quote.blood_price;
+  }
+  if (_bus) Q_EMIT _bus->card_bought(*card);
+  if (_shop.play_buy_sound) _shop.play_buy_sound(card);
+  if (quote.blood_discount > 0 && !ShopRules::pays_blood(card.get())) run_blood_passives(side());
+
+  if (card->is_consumable) {
+    // A played consumable leaves even the racial row.
+    _rows.row(row).take(slot);
+    Q_EMIT rows_changed();
+    consume(card, chosen_slot);
+    if (ShopRules::pays_blood(card.get())) run_blood_passives(side());
+    return "";
+  }
+
+  const bool stays = squad_slot >= 0 ? row == ShopRowKind::RACIAL
+                                     : PurchaseRules::same_faction(card.get(), player_faction_id());
+  if (!stays) {
+    _rows.row(row).take(slot);
+    Q_EMIT rows_changed();
+  }
+  flight.joins = squad_slot >= 0;
+  if (flight.joins) flight.squad_key = view[static_cast<size_t>(squad_slot)].instance_key;
+  flight.target_slot = target;
+  flight.instance_key = next_instance_key(card);
+  flight.lands_at = now() + BUY_FLY_SEC;
+  _flights.push_back(std::move(flight));
+  watch_frames();
+  return "";
+}
+
+void ShopController::land(Flight flight) {
+  const int s = side();
+  if (flight.joins) {
+    bool joined = false;
+    board_op([&](CombatEngine& engine) {
+      joined = ShopBoardOps::join_bought_copy(engine, s, flight.card->id, flight.squad_key);
+    });
+    if (!joined) {
+      refund(flight);
+      return;
+    }
+  } else {
+    const BoardView view = board();
+    int slot = flight.target_slot;
+    std::vector<int> others = reserved_slots();
+    if (slot < 0 || slot >= static_cast<int>(view.size()) || !view[static_cast<size_t>(slot)].empty())
+      slot = PurchaseRules::first_free_slot(view, others);
+    if (slot < 0) {
+      refund(flight);
+      return;
+    }
+    bool placed = false;
+    board_op([&](CombatEngine& engine) {
+      placed = ShopBoardOps::land_bought_unit(engine, s, flight.card->id, slot, flight.instance_key) != nullptr;
+    });
+    if (!placed) {
+      refund(flight);
+      return;
+    }
+    if (_shop.bought_unit_entered) _shop.bought_unit_entered(flight.instance_key);
+  }
+  if (ShopRules::pays_blood(flight.card.get())) run_blood_passives(s);
+}
+
+void ShopController::refund(const Flight& flight) {
+  if (_player) {
+    if (flight.gold_paid > 0) _player->add_gold(flight.gold_paid);
+    if (flight.blood_paid > 0) {
+      _player->heal_hero(flight.blood_paid);
+      _player->add_tally("blood", -flight.blood_paid);
+    }
+    if (flight.used_guild_discount) _player->buy_discount_used = false;
+    if (flight.used_blood_price) _player->blood_price_used = std::max(0, _player->blood_price_used - 1);
+    _player->emit_tavern_economy();
+  }
+  count_gold(-flight.gold_paid);
+  reject("no_space");
+}
+
+void ShopController::land_pending_flights() {
+  while (!_flights.empty()) {
+    Flight flight = std::move(_flights.front());
+    _flights.erase(_flights.begin());
+    land(std::move(flight));
+  }
+}
+
+void ShopController::run_blood_passives(int s) {
+  board_op([s](CombatEngine& engine) { ShopBoardOps::blood_passives(engine, s); });
+}
+
+// ---------------------------------------------------------------- sales
+
+void ShopController::sell_card(int board_slot) {
+  if (!in_buy_phase() || !_player) return;
+  const BoardView view = board();
+  if (board_slot < 0 || board_slot >= static_cast<int>(view.size())) return;
+  const BoardSlot& unit = view[static_cast<size_t>(board_slot)];
+  if (unit.empty()) return;
+  if (online()) {
+    Dict args = Dict::object();
+    args["slot"] = board_slot;
+    send_intent("sell", args);
+    return;
+  }
+  if (_shop.play_card_sound) _shop.play_card_sound(unit.card, "drop");
+  const int price = ShopRules::sell_price(unit.card.get(), _player->get_modifier("SELL_BONUS"), unit.stack_count);
+  const int s = side();
+  const std::string key = unit.instance_key;
+  board_op([&](CombatEngine& engine) { ShopBoardOps::sell_unit(engine, s, key, price); });
+}
+
+// ---------------------------------------------------------------- online previews
+
+void ShopController::start_preview(ShopRowKind row, int slot, int squad_slot) {
+  Preview preview;
+  preview.expires_at = now() + ONLINE_PREVIEW_TIMEOUT_SEC;
+  ShopOffer* offer = _rows.row(row).offer_at(slot);
+  const CardPtr card = offer->card;
+  const bool affordable = ShopRules::afford_error(card.get(), _player->gold, _player->current_hp).empty();
+  if (affordable && card->is_consumable) {
+    preview.item = _rows.row(row).take(slot);
+    Q_EMIT rows_changed();
+  } else if (affordable) {
+    if (_shop.play_buy_sound) _shop.play_buy_sound(card);
+    preview.sounded = true;
+    preview.joins = squad_slot >= 0;
+    preview.target_slot = preview.joins ? squad_slot : PurchaseRules::first_free_slot(board(), reserved_slots());
+    if (preview.target_slot >= 0) {
+      if (row == ShopRowKind::GENERAL) {
+        offer->hidden = true;
+        preview.hidden_row = row;
+        preview.hidden_offer = offer->offer_id;
+        Q_EMIT rows_changed();
+      }
+      preview.has_ghost = true;
+      preview.lands_at = now() + BUY_FLY_SEC;
+    }
+  }
+  _previews.push_back(std::move(preview));
+  watch_frames();
+}
+
+void ShopController::drop_preview(size_t index, bool answered_ok) {
+  if (index >= _previews.size()) return;
+  Preview preview = std::move(_previews[index]);
+  _previews.erase(_previews.begin() + static_cast<std::ptrdiff_t>(index));
+  if (!answered_ok && preview.hidden_offer != 0) {
+    ShopRow& row = _rows.row(preview.hidden_row);
+    if (ShopOffer* offer = row.offer_at(row.slot_of(preview.hidden_offer))) {
+      offer->hidden = false;
+      Q_EMIT rows_changed();
+    }
+  }
+}
+
+void ShopController::drop_all_previews() {
+  while (!_previews.empty()) drop_preview(0, false);
+}
+
+bool ShopController::on_online_buy_answer(bool ok, const std::vector<Dict>& events) {
+  if (_previews.empty()) return false;
+  Preview& preview = _previews.front();
+  preview.answered = true;
+  const bool sounded = preview.sounded;
+  if (preview.item) {
+    if (ok) {
+      preview.item_used = true;
+      if (_shop.present_buy_events) _shop.present_buy_events(events);
+    }
+    preview.item.reset();
+  }
+  if (!ok || !preview.has_ghost || preview.landed) drop_preview(0, ok);
+  return sounded;
+}
+
+// ---------------------------------------------------------------- time
+
+void ShopController::watch_frames() {
+  FrameClock* frames = FrameClock::instance();
+  if (!frames || frames == _frame) return;
+  if (_frame) disconnect(_frame, nullptr, this, nullptr);
+  _frame = frames;
+  connect(frames, &FrameClock::ticked, this, [this](double) { on_frame(); });
+}
+
+void ShopController::on_frame() {
+  const double t = now();
+  // Flights land oldest first, each on its own snapshot of the board.
+  while (!_flights.empty() && _flights.front().lands_at <= t) {
+    Flight flight = std::move(_flights.front());
+    _flights.erase(_flights.begin());
+    land(std::move(flight));
+  }
+  for (size_t i = 0; i < _previews.size();) {
+    Preview& preview = _previews[i];
+    if (preview.expires_at <= t) {
+      drop_preview(i, false);
+      continue;
+    }
+    if (preview.has_ghost && !preview.landed && preview.lands_at <= t) {
+      preview.landed = true;
+      if (_shop.play_slot_vfx) _shop.play_slot_vfx(preview.joins ? "merge_flash" : "card_land", preview.target_slot);
+      if (preview.answered) {
+        drop_preview(i, true);
+        continue;
+      }
+    }
+    ++i;
+  }
+}
+
+// ---------------------------------------------------------------- tap input
+
+bool ShopController::has_tap_selection() const { return tap_selection().has_value(); }
+
+std::optional<ShopController::CardRef> ShopController::tap_selection() const {
+  if (!_selection) return std::nullopt;
+  CardRef ref = *_selection;
+  if (is_shop_zone(ref.zone)) {
+    // The offer may have moved slots or left the row meanwhile.
+    ref.slot = _rows.row(row_of(ref.zone)).slot_of(_selection_offer);
+    if (ref.slot < 0) return std::nullopt;
+    return ref;
+  }
+  if (ref.zone != Zone::PLAYER_BOARD) return std::nullopt;
+  const BoardView view = board();
+  for (int i = 0; i < static_cast<int>(view.size()); ++i) {
+    const BoardSlot& slot = view[static_cast<size_t>(i)];
+    if (!slot.empty() && slot.instance_key == _selection_key && slot.health > 0) {
+      ref.slot = i;
+      return ref;
+    }
+  }
+  return std::nullopt;
+}
+
+void ShopController::set_tap_selection(CardRef card) {
+  _selection_offer = 0;
+  _selection_key.clear();
+  _selection.reset();
+  if (is_shop_zone(card.zone)) {
+    const ShopOffer* offer = _rows.row(row_of(card.zone)).offer_at(card.slot);
+    if (!offer) return;
+    _selection_offer = offer->offer_id;
+    _selection = card;
+  } else if (card.zone == Zone::PLAYER_BOARD) {
+    const BoardView view = board();
+    if (card.slot < 0 || card.slot >= static_cast<int>(view.size()) || view[static_cast<size_t>(card.slot)].empty())
+      return;
+    _selection_key = view[static_cast<size_t>(card.slot)].instance_key;
+    _selection = card;
+  }
+  Q_EMIT tap_selection_changed();
+}
+
+void ShopController::clear_tap_selection() {
+  const bool had = _selection.has_value();
+  _selection.reset();
+  _selection_offer = 0;
+  _selection_key.clear();
+  if (had) Q_EMIT tap_selection_changed();
+}
+
+void ShopController::tap_card(CardRef card) {
+  if (!in_buy_phase() || card.zone == Zone::ENEMY_BOARD) return;
+  if ((_shop.prefer_tap_actions && _shop.prefer_tap_actions()) || has_tap_selection()) {
+    handle_card_tap(card);
+    return;
+  }
+  if (is_shop_zone(card.zone)) buy_card(row_of(card.zone), card.slot);
+}
+
+void ShopController::handle_card_tap(CardRef card) {
+  const std::optional<CardRef> selected = tap_selection();
+  if (selected && card.zone == Zone::PLAYER_BOARD) {
+    const CardRef sel = *selected;
+    if (is_shop_zone(sel.zone)) {
+      clear_tap_selection();
+      buy_card(row_of(sel.zone), sel.slot, card.slot);
+      return;
+    }
+    if (sel.zone == Zone::PLAYER_BOARD && sel.slot == card.slot) {
+      clear_tap_selection();
+      const BoardView view = board();
+      if (card.slot >= 0 && card.slot < static_cast<int>(view.size()) &&
+          view[static_cast<size_t>(card.slot)].stack_count > 1 && _shop.split_board_card)
+        _shop.split_board_card(card.slot);
+      return;
+    }
+    if (sel.zone == Zone::PLAYER_BOARD) {
+      clear_tap_selection();
+      if (_shop.move_board_card) _shop.move_board_card(sel.slot, card.slot);
+      return;
+    }
+  }
+  if (selected && is_shop_zone(card.zone)) {
+    const CardRef sel = *selected;
+    if (sel.zone == Zone::PLAYER_BOARD) {
+      clear_tap_selection();
+      sell_card(sel.slot);
+      return;
+    }
+    if (sel.zone == card.zone && sel.slot == card.slot) {
+      clear_tap_selection();
+      return;
+    }
+  }
+  set_tap_selection(card);
+}
+
+bool ShopController::handle_zone_tap(Zone zone, int slot_at_point) {
+  if (!_selection) return false;
+  const std::optional<CardRef> selected = tap_selection();
+  if (!selected) {
+    clear_tap_selection();
+    return false;
+  }
+  const CardRef sel = *selected;
+  if (is_shop_zone(zone) && sel.zone == Zone::PLAYER_BOARD) {
+    clear_tap_selection();
+    sell_card(sel.slot);
+    return true;
+  }
+  if (zone != Zone::PLAYER_BOARD) return false;
+  const BoardView view = board();
+  int slot = slot_at_point;
+  if (slot < 0 || slot >= static_cast<int>(view.size())) slot = PurchaseRules::first_free_slot(view, {});
+  if (slot < 0) return false;
+  if (is_shop_zone(sel.zone)) {
+    clear_tap_selection();
+    buy_card(row_of(sel.zone), sel.slot, slot);
+    return true;
+  }
+  if (sel.zone == Zone::PLAYER_BOARD) {
+    clear_tap_selection();
+    if (_shop.move_board_card) _shop.move_board_card(sel.slot, slot);
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- hub
+
+void ShopController::on_phase_changed(int phase) {
+  clear_tap_selection();
+  drop_all_previews();
+  // A purchase still flying when the buy phase ends lands now, before the
+  // fight is built from the board.
+  land_pending_flights();
+  if (phase != phase_value(GamePhase::BUY_PHASE) || online()) return;
+  FrameClock* frames = FrameClock::instance();
+  if (frames) frames->call_at_frame_end(this, [this] { roll_shop(); });
+}
+
+void ShopController::on_match_ended() {
+  clear_tap_selection();
+  drop_all_previews();
+  // The match is gone: nothing lands and nothing is given back.
+  _flights.clear();
+  _blood_price_armed = false;
+  _rows.clear();
+  Q_EMIT rows_changed();
+}

@@ -1,0 +1,236 @@
+#pragma once
+// The local player's tavern during the buy phase. It owns the two rows (the
+// racial row of the player's faction and the general row drawn from the
+// match's shared pool) as a model the match screen draws, rerolls and
+// freezes the general row, adds an offer when the tavern tier rises, turns
+// taps into purchases, sales and moves, holds the blood-price switch, and
+// carries out purchases and sales: checks, payment through the player state,
+// and the board change through the combat driver's board operations.
+//
+// Offline a bought card flies to its slot for BUY_FLY_SEC before it lands;
+// the slot is reserved from the moment the purchase is paid, so a second
+// purchase can never aim at the same last free slot. Should the slot be
+// taken anyway on arrival (a summon meanwhile), the purchase is given back
+// whole: gold, hit points, blood tally and discounts. Online the shop only
+// sends intents and shows previews until the server answers.
+//
+// What the shop needs of the services around it (the lifecycle's pool and
+// story tavern, the driver's board operations and targeting, the match
+// statistics, toasts, sounds and effects, the touch layout) comes through
+// ShopLinks; an empty function answers as a local duel without a screen would.
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/dict.h"
+#include "data/card_data.h"
+#include "match/match_links.h"
+#include "match/rules/shop_rules.h"
+#include "match/shop/purchase_rules.h"
+#include "match/shop/tavern_rows.h"
+
+class CardDatabase;
+class CombatEngine;
+class EventBus;
+class FrameClock;
+class PlayerState;
+
+struct ShopLinks {
+  using BoardOp = std::function<void(CombatEngine&)>;
+
+  // ---- match lifecycle (GameManager)
+  std::function<bool()> has_board;  // a match screen is registered; true when unset
+  std::function<bool()> is_story_tavern;
+  std::function<std::vector<CardPtr>()> story_tavern_cards;
+  std::function<CardPool*()> shared_pool;
+  std::function<void(const std::string& card_id, int copies)> return_to_pool;
+  std::function<std::string()> board_faction;  // GameBoard.player_faction; PlayerState.faction when empty
+  // ---- match statistics: rerolls, and the gold really spent (refunds negative)
+  std::function<void()> count_reroll;
+  std::function<void(int amount)> count_gold_spent;
+  // ---- the player's board and the combat driver
+  std::function<BoardView()> player_board;
+  std::function<std::vector<Dict>(const BoardOp& op)> run_board_op;
+  std::function<int()> local_side;  // 0 when unset
+  // A bought unit has landed (play target or mutation draft prompts).
+  std::function<void(const std::string& instance_key)> bought_unit_entered;
+  // The buy-phase hooks' consumable services; without them the shop asks
+  // the board operations itself.
+  std::function<std::vector<int>(const CardPtr& card)> consumable_target_slots;
+  std::function<void(const CardPtr& card, int chosen_slot)> play_consumable;
+  std::function<void(int offer_id, const std::vector<int>& target_slots)> start_item_targeting;
+  // The board's drop rules and the card's split (swap, merge, fuse, split).
+  std::function<bool(int from_slot, int to_slot)> move_board_card;
+  std::function<bool(int slot)> split_board_card;
+  // Server events of an accepted online item purchase, shown with the item lent as their source.
+  std::function<void(const std::vector<Dict>& events)> present_buy_events;
+  // ---- online buy sync: sends and predicts; MatchLinks::send_intent when unset
+  std::function<int(const std::string& intent, const Dict& args)> send_buy_intent;
+  // ---- presentation
+  std::function<bool()> prefer_tap_actions;
+  std::function<void(const std::string& text)> show_warning;
+  std::function<void(const std::string& asset_key)> play_ui_sound;
+  std::function<void(const CardPtr& card)> play_buy_sound;
+  std::function<void(const CardPtr& card, const std::string& sound_key)> play_card_sound;
+  std::function<void(const std::string& effect_id, int board_slot)> play_slot_vfx;
+};
+
+class ShopController : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int REROLL_COST = ShopRules::REROLL_COST;
+  static constexpr int RACIAL_SLOT_COUNT = ShopRules::RACIAL_SLOT_COUNT;
+  static constexpr int GENERAL_SLOT_MAX = ShopRules::GENERAL_SLOT_MAX;
+  static constexpr double BUY_FLY_SEC = 0.35;
+  static constexpr double ONLINE_PREVIEW_TIMEOUT_SEC = 3.0;
+  static constexpr double ITEM_USED_HOLD_SEC = 0.75;
+  static constexpr const char* REJECT_KEY = "ui.combat.reject.%s";
+  static constexpr const char* NO_GOLD_REROLL_KEY = "ui.shop.no_gold_reroll";
+  // buy_card's answers besides "" (accepted) and the refusal codes.
+  static constexpr const char* IGNORED = "ignored";
+  static constexpr const char* TARGETING = "targeting";
+
+  // Where a card the player taps or drags lies.
+  enum class Zone { RACIAL, GENERAL, PLAYER_BOARD, ENEMY_BOARD };
+  struct CardRef {
+    Zone zone = Zone::RACIAL;
+    int slot = -1;
+  };
+
+  ShopController(EventBus* bus, PlayerState* player, QObject* parent = nullptr);
+  ~ShopController() override;
+
+  static ShopController* instance();
+  static void set_instance(ShopController* shop);
+
+  void set_links(MatchLinksPtr links) { _links = std::move(links); }
+  void set_shop_links(ShopLinks links) { _shop = std::move(links); }
+  const ShopLinks& shop_links() const { return _shop; }
+  // The card catalogue; Content::cards() when unset.
+  void set_card_database(const CardDatabase* cards) { _cards = cards; }
+
+  // ---- rows
+  const TavernRows& rows() const { return _rows; }
+  TavernRows& rows() { return _rows; }
+  void roll_shop(const std::string& faction = "", int max_tier = -1, bool force = false);
+  void on_tavern_upgraded();
+  void add_general_offer(int tavern_tier);
+  bool request_reroll(const std::string& faction = "");
+  void toggle_freeze();
+  CardPtr get_random_card_from_pool(int tier_limit);
+  void release_general_offers();
+  void toggle_blood_price();
+  bool blood_price_armed() const { return _blood_price_armed; }
+
+  // ---- purchases and sales
+  // "" when the purchase was accepted (paid offline, sent online), TARGETING
+  // while a consumable waits for its target, IGNORED when there was nothing
+  // to buy, else the refusal code that was shown.
+  std::string buy_card(ShopRowKind row, int slot, int preferred_slot = -1, int chosen_slot = -1);
+  void sell_card(int board_slot);
+  void run_blood_passives(int side);
+  bool on_online_buy_answer(bool ok, const std::vector<Dict>& events = {});
+  // Lands every purchase still in flight at once (the buy phase is ending).
+  void land_pending_flights();
+  // Board slots that purchases in flight or online previews hold.
+  std::vector<int> reserved_slots() const;
+  int flights_in_flight() const { return static_cast<int>(_flights.size()); }
+  int outstanding_previews() const { return static_cast<int>(_previews.size()); }
+
+  // ---- tap input
+  bool has_tap_selection() const;
+  std::optional<CardRef> tap_selection() const;
+  void set_tap_selection(CardRef card);
+  void clear_tap_selection();
+  // A tap on a card as the card widget passes it: routed to the selection
+  // when tap actions are preferred or a selection exists, else a shop card
+  // is bought at once.
+  void tap_card(CardRef card);
+  void handle_card_tap(CardRef card);
+  // A tap on a zone's empty area; slot_at_point is the slot under the point or -1.
+  bool handle_zone_tap(Zone zone, int slot_at_point);
+
+ Q_SIGNALS:
+  // Either row changed (the screen redraws both).
+  void rows_changed();
+  void tap_selection_changed();
+
+ private:
+  // An offline purchase on its way to the board; what was paid travels with it.
+  struct Flight {
+    CardPtr card;
+    bool joins = false;
+    int target_slot = -1;    // a free slot reserved for a new unit
+    std::string squad_key;   // the squad a copy joins
+    std::string instance_key;
+    int gold_paid = 0;
+    int blood_paid = 0;
+    bool used_guild_discount = false;
+    bool used_blood_price = false;
+    double lands_at = 0.0;
+  };
+  // An online purchase waiting for the server's answer.
+  struct Preview {
+    bool has_ghost = false;
+    int target_slot = -1;
+    bool joins = false;
+    ShopRowKind hidden_row = ShopRowKind::GENERAL;
+    int hidden_offer = 0;  // a general offer hidden meanwhile, 0 for none
+    std::optional<ShopOffer> item;
+    bool landed = false;
+    bool answered = false;
+    bool sounded = false;
+    bool item_used = false;
+    double lands_at = 0.0;
+    double expires_at = 0.0;
+  };
+
+  bool in_buy_phase() const;
+  bool online() const;
+  bool board_available() const;
+  bool story_tavern() const;
+  const CardDatabase* cards() const;
+  BoardView board() const;
+  int side() const;
+  std::string player_faction_id() const;
+  std::vector<Dict> board_op(const ShopLinks::BoardOp& op);
+  void warn(const std::string& key);
+  void reject(const std::string& code);
+  int send_intent(const std::string& intent, const Dict& args);
+  void count_gold(int amount);
+  void update_racial(int tier);
+  std::string next_instance_key(const CardPtr& card);
+
+  std::vector<int> consumable_targets(const CardPtr& card);
+  void consume(const CardPtr& card, int chosen_slot);
+  std::string buy_online(ShopRowKind row, int slot, int squad_slot, int chosen_slot);
+  std::string buy_offline(ShopRowKind row, int slot, int preferred_slot, int squad_slot, int chosen_slot);
+  void land(Flight flight);
+  void refund(const Flight& flight);
+  void start_preview(ShopRowKind row, int slot, int squad_slot);
+  void drop_preview(size_t index, bool answered_ok);
+  void drop_all_previews();
+  void watch_frames();
+  void on_frame();
+  void on_phase_changed(int phase);
+  void on_match_ended();
+
+  QPointer<EventBus> _bus;
+  QPointer<PlayerState> _player;
+  MatchLinksPtr _links;
+  ShopLinks _shop;
+  const CardDatabase* _cards = nullptr;
+  TavernRows _rows;
+  bool _blood_price_armed = false;
+  std::optional<CardRef> _selection;
+  int _selection_offer = 0;            // offer id of a selected shop card
+  std::string _selection_key;          // instance key of a selected board card
+  std::vector<Flight> _flights;        // offline purchases on their way, oldest first
+  std::vector<Preview> _previews;      // online purchase previews, oldest first
+  int _next_flight_id = 1;
+  int _next_instance = 1;
+  QPointer<FrameClock> _frame;
+};

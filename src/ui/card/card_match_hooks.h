@@ -1,0 +1,77 @@
+#pragma once
+// What a card widget asks of the match services (phase, combat driver, shop,
+// online client, event hub, inspection popup, tooltip, toasts). The match
+// screen fills these once it exists; unset entries answer as outside a match,
+// so cards work in menus, galleries and tests without the services.
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "core/dict.h"
+
+class CardUI;
+class QWidget;
+
+struct CardMatchHooks {
+  // The values of GameManager's phases, as on the event hub.
+  enum Phase { LOBBY = 0, HERO_DRAFT = 1, BUY_PHASE = 2, COMBAT_PHASE = 3 };
+
+  std::function<int()> current_phase;
+  std::function<bool()> is_combat_active;
+  std::function<bool()> is_watch_only;
+  std::function<bool()> is_online_match;
+  std::function<int(const std::string& intent, const Dict& payload)> send_buy_intent;
+  // The offline split: one buy-phase board operation on the card's unit.
+  std::function<void(CardUI* card)> run_split;
+
+  // Event hub announcements.
+  std::function<void(const std::string& card_id, CardUI* card)> card_ui_ready;
+  std::function<void(const std::string& card_id)> card_ui_removed;
+  std::function<void(CardUI* card)> card_clicked;
+
+  // Shop tap mode and buying.
+  std::function<bool()> has_tap_selection;
+  std::function<void(CardUI* card)> handle_card_tap;
+  std::function<void(CardUI* card)> buy_card;
+
+  // Combat targeting.
+  std::function<bool()> is_targeting;
+  std::function<bool(CardUI* card)> is_valid_target;
+  std::function<void()> clear_targeting;
+
+  // Inspection popup and hover tooltip.
+  std::function<bool()> preview_available;
+  std::function<bool()> preview_visible;
+  std::function<bool()> preview_sticky;
+  std::function<std::string()> preview_card_id;
+  std::function<void(CardUI* card, bool sticky)> show_preview;
+  std::function<void()> hide_preview;
+  std::function<void(CardUI* card)> show_tooltip;
+  std::function<void()> hide_tooltip;
+
+  std::function<void(const QString& text, double seconds)> show_warning;
+  std::function<bool()> is_touch_ui;
+  std::function<bool()> prefer_tap_actions;
+  // The registered match screen, the host of strike flights and detached cards.
+  std::function<QWidget*()> flight_host;
+
+  // Safe calls with the answers of "no match".
+  int phase() const { return current_phase ? current_phase() : LOBBY; }
+  bool combat_active() const { return is_combat_active && is_combat_active(); }
+  bool watch_only() const { return is_watch_only && is_watch_only(); }
+  bool online() const { return is_online_match && is_online_match(); }
+  bool targeting() const { return is_targeting && is_targeting(); }
+  bool touch_ui() const { return is_touch_ui && is_touch_ui(); }
+  bool tap_actions() const { return prefer_tap_actions && prefer_tap_actions(); }
+  bool tap_selection() const { return has_tap_selection && has_tap_selection(); }
+  bool popup_available() const { return preview_available ? preview_available() : bool(show_preview); }
+  bool popup_visible() const { return preview_visible && preview_visible(); }
+  bool popup_sticky() const { return preview_sticky && preview_sticky(); }
+  std::string popup_card_id() const { return preview_card_id ? preview_card_id() : ""; }
+  void hide_popup() const {
+    if (hide_preview) hide_preview();
+  }
+  void hide_hover_tooltip() const {
+    if (hide_tooltip) hide_tooltip();
+  }
+};

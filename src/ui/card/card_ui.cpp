@@ -1,0 +1,501 @@
+// Card widget: state, set-up, snapshots, combat markings and lifecycle.
+#include "ui/card/card_ui.h"
+
+#include <QEvent>
+#include <QTimer>
+#include <atomic>
+
+#include "app/frame_clock.h"
+#include "app/ui_asset_manager.h"
+#include "app/ui_settings.h"
+#include "combat/combat_unit.h"
+#include "data/card_database.h"
+#include "data/content.h"
+#include "data/i18n_manager.h"
+#include "match/event_bus.h"
+#include "ui/card/frame_timer.h"
+#include "ui/card/status_badge_bar.h"
+#include "ui/theme/tween.h"
+
+namespace {
+
+uint64_t next_widget_number() {
+  static std::atomic<uint64_t> counter{0};
+  return ++counter;
+}
+
+int int_or(const Dict& d, const char* key, int fallback) {
+  if (!d.is_object() || !d.contains(key)) return fallback;
+  const Dict& v = d[key];
+  if (v.is_number_integer()) return int(std::clamp<int64_t>(v.get<int64_t>(), -1000000000, 1000000000));
+  if (v.is_number()) return int(v.get<double>());
+  if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+  return fallback;
+}
+
+}  // namespace
+
+CardMatchHooks& CardUI::hooks() {
+  static CardMatchHooks h;
+  return h;
+}
+
+CardUISignals* CardUI::signals_hub() {
+  static CardUISignals* hub = new CardUISignals();
+  return hub;
+}
+
+CardUI::CardUI(QWidget* parent) : QWidget(nullptr), _number(next_widget_number()) {
+  setMinimumSize(CARD_MIN_W, CARD_MIN_H);
+  resize(CARD_MIN_W, CARD_MIN_H);
+  setAttribute(Qt::WA_Hover);
+  setMouseTracking(true);
+  _layout_face();
+  connect(signals_hub(), &CardUISignals::drag_ended, this, &CardUI::_on_any_drag_ended);
+  _frame_conn = connect(FrameClock::instance(), &FrameClock::ticked, this, &CardUI::_tick);
+  // Built before it joins its parent, so the parent change counts as the entry.
+  if (parent) setParent(parent);
+}
+
+CardUI::~CardUI() {
+  if (_drag_holder) delete _drag_holder.data();
+  if (_in_tree) _exit_tree();
+  I18nManager* i18n = Content::i18n();
+  if (_language_conn && i18n && i18n == _language_source) i18n->language_changed.disconnect(_language_conn);
+}
+
+void CardUI::setup(const CardPtr& data) { setup(data.get()); }
+
+void CardUI::setup(const CardData* data) {
+  card_data = data ? std::make_shared<CardData>(*data) : nullptr;
+  _runtime_init();
+  if (has_tag("inspiration") && card_data) {
+    max_attacks = 2;
+    card_data->max_attacks = 2;
+  }
+  _apply_card_data();
+  _refresh_double_attack_mark();
+  if (_in_tree) _announce_ready();
+}
+
+void CardUI::_runtime_init() {
+  tags.clear();
+  statuses = Dict::object();
+  poison_stacks.clear();
+  stack_count = 1;
+  attacks_left = 0;
+  if (!card_data) {
+    id.clear();
+    health = 0;
+    attack = 0;
+    max_attacks = 1;
+    return;
+  }
+  CardData& c = *card_data;
+  if (c.max_health < c.base_health) c.max_health = c.base_health;
+  id = "card_" + c.id + "_" + std::to_string(_number);
+  health = c.base_health;
+  attack = c.base_attack;
+  poison_stacks = c.poison_stacks;
+  for (const auto& raw : c.tags) {
+    std::string t = CardData::normalize_tag(raw);
+    if (t.empty() || has_tag(t)) continue;
+    tags.push_back(t);
+    statuses[t] = true;
+  }
+  for (const auto& key : CardData::INNATE_STATUS_KEYS) {
+    if (!c.has_keyword_status(key)) continue;
+    statuses[key] = true;
+    if (std::find(tags.begin(), tags.end(), key) == tags.end()) tags.push_back(key);
+  }
+  max_attacks = std::max(1, c.max_attacks);
+  if (has_tag("inspiration")) {
+    max_attacks = 2;
+    c.max_attacks = 2;
+  }
+  if (has_tag(CombatUnit::CARAPACE_TAG)) statuses[CombatUnit::CARAPACE_UP] = true;
+}
+
+void CardUI::apply_combat_snapshot(const Dict& snapshot) {
+  if (!snapshot.is_object() || snapshot.empty()) return;
+  std::string snap_card = snapshot.contains("card_id") && snapshot["card_id"].is_string()
+                              ? snapshot["card_id"].get<std::string>()
+                              : "";
+  if (!snap_card.empty() && (!card_data || card_data->id != snap_card) && Content::cards()) {
+    if (CardPtr fresh = Content::cards()->get_card(snap_card)) setup(fresh);
+  }
+  attack = int_or(snapshot, "attack", attack);
+  health = int_or(snapshot, "health", health);
+  max_attacks = int_or(snapshot, "max_attacks", max_attacks);
+  attacks_left = int_or(snapshot, "attacks_left", attacks_left);
+  stack_count = int_or(snapshot, "stack_count", stack_count);
+  tags.clear();
+  if (snapshot.contains("tags") && snapshot["tags"].is_array()) {
+    for (const Dict& t : snapshot["tags"]) tags.push_back(t.is_string() ? t.get<std::string>() : t.dump());
+  }
+  if (snapshot.contains("statuses") && snapshot["statuses"].is_object()) statuses = snapshot["statuses"];
+  poison_stacks.clear();
+  if (snapshot.contains("poison_stacks") && snapshot["poison_stacks"].is_array()) {
+    for (const Dict& s : snapshot["poison_stacks"]) {
+      if (s.is_object()) poison_stacks.push_back(s);
+    }
+  }
+  if (card_data) {
+    card_data->max_health = int_or(snapshot, "max_health", card_data->max_health);
+    card_data->base_attack = int_or(snapshot, "base_attack", card_data->base_attack);
+    card_data->base_health = int_or(snapshot, "base_health", card_data->base_health);
+    card_data->max_attacks = max_attacks;
+    card_data->poison_stacks = poison_stacks;
+  }
+  sync_combat_labels();
+  _refresh_double_attack_mark();
+  _refresh_status_visual();
+  if (!_dying) set_exhausted(hooks().combat_active() && attacks_left <= 0 && health > 0);
+}
+
+Dict CardUI::live_snapshot() const {
+  Dict d = Dict::object();
+  d["attack"] = attack;
+  d["health"] = health;
+  d["max_attacks"] = max_attacks;
+  d["attacks_left"] = attacks_left;
+  d["stack_count"] = stack_count;
+  d["tags"] = tags;
+  d["statuses"] = statuses;
+  d["poison_stacks"] = poison_stacks;
+  return d;
+}
+
+void CardUI::sync_combat_labels() {
+  if (_holds > 0) return;
+  _shown_attack = card_data ? QString::number(attack) : QString();
+  _shown_health = card_data ? QString::number(health) : QString();
+  _refresh_stack_visual();
+  _layout_face();
+  update();
+}
+
+void CardUI::hold_stat_labels(double seconds) {
+  if (seconds <= 0 || !_in_tree) return;
+  ++_holds;
+  auto* timer = new FrameTimer(seconds, this);
+  connect(timer, &FrameTimer::timeout, this, [this, timer] {
+    timer->deleteLater();
+    _holds = std::max(0, _holds - 1);
+    if (_holds == 0) sync_combat_labels();
+  });
+  timer->start();
+}
+
+void CardUI::reset_combat_visuals() {
+  if (_dying) return;
+  set_target_highlight(false);
+  set_ready_frame(false);
+  set_exhausted(false);
+  _refresh_double_attack_mark();
+}
+
+void CardUI::mark_dying() {
+  _dying = true;
+  is_dragging = false;
+  _cancel_inspection_preview();
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void CardUI::detach_from_slot() {
+  QWidget* slot = parentWidget();
+  if (!slot || _strike_flight) return;
+  // A slot is a panel whose zone is its parent or grandparent.
+  QWidget* p1 = slot->parentWidget();
+  QWidget* p2 = p1 ? p1->parentWidget() : nullptr;
+  bool in_slot = !dynamic_cast<CardZone*>(slot) && (dynamic_cast<CardZone*>(p1) || dynamic_cast<CardZone*>(p2));
+  if (!in_slot) return;
+  QWidget* host = hooks().flight_host ? hooks().flight_host() : nullptr;
+  if (!host) host = window() != this ? window() : nullptr;
+  if (!host || host == slot) return;
+  QPoint global = mapToGlobal(QPoint(0, 0));
+  QSize size = this->size();
+  setParent(host);
+  setMinimumSize(size);
+  resize(size);
+  move(host->mapFromGlobal(global));
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  show();
+}
+
+bool CardUI::_on_player_board() const {
+  CardZone* z = enclosing_zone();
+  return z && z->zone_type() == CardZone::PLAYER_BOARD;
+}
+
+void CardUI::split_card() {
+  if (stack_count <= 1 || hooks().phase() != CardMatchHooks::BUY_PHASE) return;
+  CardZone* z = enclosing_zone();
+  if (!z || z->zone_type() != CardZone::PLAYER_BOARD || !z->has_empty_slot()) return;
+  if (hooks().online()) {
+    if (hooks().send_buy_intent) hooks().send_buy_intent("split", Dict{{"slot", z->slot_index_of(this)}});
+    return;
+  }
+  if (hooks().run_split) hooks().run_split(this);
+}
+
+void CardUI::set_exhausted(bool is_exhausted) {
+  if (_tint_tween) {
+    _tint_tween->kill();
+    _tint_tween = nullptr;
+  }
+  if (!is_exhausted) {
+    if (!_dying && !is_dragging) _apply_tint(_resting_tint());
+    return;
+  }
+  CardTint target = has_tag("poisoned") ? POISONED_EXHAUSTED : EXHAUSTED_MODULATE;
+  if (_shows_invisibility()) target.a = 0.6;
+  _tween_tint(target, EXHAUST_TWEEN_SEC);
+}
+
+void CardUI::set_selected(bool is_selected) {
+  if (_dying) return;
+  if (is_selected) {
+    if (_tint_tween) {
+      _tint_tween->kill();
+      _tint_tween = nullptr;
+    }
+    _apply_tint(SELECTED_MODULATE);
+    return;
+  }
+  set_exhausted(attacks_left <= 0);
+}
+
+void CardUI::set_ready_frame(bool enabled, bool own) {
+  if (!enabled || _dying) {
+    _ready_on = false;
+  } else {
+    _ready_color = own ? READY_FRAME_OWN : READY_FRAME_ENEMY;
+    _ready_on = true;
+  }
+  update();
+}
+
+void CardUI::set_target_highlight(bool enabled, TargetKind kind) {
+  if (_highlight_pulse) {
+    _highlight_pulse->kill();
+    _highlight_pulse->deleteLater();
+    _highlight_pulse = nullptr;
+  }
+  _highlight_alpha = 1.0;
+  _highlight_on = enabled;
+  if (enabled) {
+    _highlight_color = kind == DEFENDER   ? TARGET_HIGHLIGHT_DEFENDER
+                       : kind == FRIENDLY ? TARGET_HIGHLIGHT_FRIENDLY
+                                          : TARGET_HIGHLIGHT_NORMAL;
+    // Pulses without end: down to 0.6 and back, 0.45 s each way.
+    auto start_cycle = std::make_shared<std::function<void()>>();
+    *start_cycle = [this, start_cycle] {
+      if (!_highlight_on) return;
+      _highlight_pulse = new Tween(this);
+      auto get = [this] { return _highlight_alpha; };
+      auto set = [this](double v) {
+        _highlight_alpha = v;
+        update();
+      };
+      _highlight_pulse->track(get, set, 0.6, 0.45, Tween::Ease::QuadOut);
+      _highlight_pulse->track(get, set, 1.0, 0.45, Tween::Ease::QuadIn, 0.45);
+      Tween* mine = _highlight_pulse;
+      connect(mine, &Tween::finished, this, [this, mine, start_cycle] {
+        mine->deleteLater();
+        if (_highlight_pulse == mine) (*start_cycle)();
+      });
+      _highlight_pulse->start();
+    };
+    (*start_cycle)();
+  }
+  update();
+}
+
+bool CardUI::has_tag(const std::string& tag) const {
+  std::string key = CardData::normalize_tag(tag);
+  if (key.empty()) return false;
+  return std::find(tags.begin(), tags.end(), key) != tags.end();
+}
+
+bool CardUI::has_status(const std::string& name) const {
+  std::string key = CardData::normalize_tag(name);
+  if (key.empty()) return false;
+  if (has_tag(key)) return true;
+  if (statuses.is_object() && statuses.contains(key)) {
+    const Dict& v = statuses[key];
+    if (v.is_boolean() && v.get<bool>()) return true;
+  }
+  if (CardData::is_innate_status(key) && card_data) return card_data->has_keyword_status(key);
+  return false;
+}
+
+void CardUI::_refresh_double_attack_mark() { update(); }
+
+double CardUI::second_mark_alpha() const {
+  bool spent = hooks().combat_active() && attacks_left >= 0 && attacks_left < max_attacks && attacks_left <= 1;
+  return spent ? SPENT_MARK_ALPHA : 1.0;
+}
+
+// Tints.
+
+void CardUI::_apply_tint(const CardTint& t) {
+  _tint = t;
+  update();
+}
+
+void CardUI::_tween_tint(const CardTint& t, double seconds) {
+  _tint_tween = new Tween(this);
+  auto chan = [this](double CardTint::*field, double to) {
+    _tint_tween->track([this, field] { return _tint.*field; },
+                       [this, field](double v) {
+                         _tint.*field = v;
+                         update();
+                       },
+                       to, EXHAUST_TWEEN_SEC);
+  };
+  (void)seconds;
+  chan(&CardTint::r, t.r);
+  chan(&CardTint::g, t.g);
+  chan(&CardTint::b, t.b);
+  chan(&CardTint::a, t.a);
+  Tween* mine = _tint_tween;
+  connect(mine, &Tween::finished, this, [this, mine] {
+    if (_tint_tween == mine) _tint_tween = nullptr;
+    mine->deleteLater();
+  });
+  _tint_tween->start();
+}
+
+bool CardUI::_shows_invisibility() const {
+  if (!has_tag("invisible")) return false;
+  CardZone* z = _zone_ancestor();
+  return !z || z->zone_type() != CardZone::SHOP;
+}
+
+CardTint CardUI::_resting_tint() const {
+  CardTint t;
+  if (has_tag("poisoned")) t = {0.75, 1.0, 0.75, 1.0};
+  if (_shows_invisibility()) t.a = 0.6;
+  return t;
+}
+
+void CardUI::_refresh_tag_visuals() {
+  if (_dying || is_dragging) return;
+  _apply_tint(_resting_tint());
+}
+
+// Lifecycle.
+
+bool CardUI::event(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::ParentChange:
+      // A move to another parent is an exit and an entry.
+      if (_in_tree) _exit_tree();
+      if (parentWidget()) {
+        _enter_tree();
+        QPointer<CardUI> self(this);
+        QTimer::singleShot(0, this, [self] {
+          if (!self) return;
+          self->_refresh_outer_marks();
+          self->_refresh_zone_chrome();
+          if (self->has_tag("invisible") && hooks().phase() != CardMatchHooks::COMBAT_PHASE) {
+            self->_refresh_tag_visuals();
+          }
+          self->update();
+        });
+      }
+      break;
+    case QEvent::Show:
+      if (!parentWidget() && !_in_tree) _enter_tree();
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(e);
+}
+
+void CardUI::_enter_tree() {
+  _in_tree = true;
+  UISettings::subscribe(this, [this] {
+    _sync_face_layout(true);
+    update();
+  });
+  if (!_entered_once) {
+    _entered_once = true;
+    if (!preview_mode) {
+      _hover_timer = new FrameTimer(HOVER_INSPECT_SEC, this);
+      _long_press_timer = new FrameTimer(LONG_PRESS_SEC, this);
+      connect(_hover_timer, &FrameTimer::timeout, this, &CardUI::_on_hover_timeout);
+      connect(_long_press_timer, &FrameTimer::timeout, this, &CardUI::_on_long_press);
+    }
+    if (const I18nManager* i18n = Content::i18n()) {
+      // The model's signal has no owner; the widget checks it still exists.
+      QPointer<CardUI> self(this);
+      _language_source = i18n;
+      _language_conn = const_cast<I18nManager*>(i18n)->language_changed.connect([self](const std::string&) {
+        if (!self || !self->card_data) return;
+        self->_name = QString::fromStdString(self->card_data->get_display_name());
+        self->_fit_name_label();
+        self->update();
+      });
+    }
+    connect(ArtManager::instance(), &ArtManager::art_generated, this, [this](const QString& card_id, ArtTexture t) {
+      if (!card_data || card_id.toStdString() != card_data->id) return;
+      _art = t;
+      _refresh_stack_visual();
+      update();
+    });
+    if (UIAssetManager* assets = UIAssetManager::instance()) {
+      connect(assets, &UIAssetManager::assets_updated, this, [this] { update(); });
+    }
+    _sync_face_layout();
+    if (card_data) _apply_card_data();
+    _announce_ready();
+  }
+}
+
+void CardUI::_exit_tree() {
+  _in_tree = false;
+  UISettings::unsubscribe(this);
+  hooks().hide_hover_tooltip();
+  if (preview_mode || id.empty()) return;
+  if (hooks().popup_visible() && !hooks().popup_sticky() && hooks().popup_card_id() == id) hooks().hide_popup();
+  if (hooks().card_ui_removed) {
+    hooks().card_ui_removed(id);
+  } else if (EventBus* bus = EventBus::instance()) {
+    Q_EMIT bus->card_ui_removed(id);
+  }
+}
+
+void CardUI::_announce_ready() {
+  if (preview_mode || id.empty()) return;
+  if (hooks().card_ui_ready) {
+    hooks().card_ui_ready(id, this);
+  } else if (EventBus* bus = EventBus::instance()) {
+    Q_EMIT bus->card_ui_ready(id, this);
+  }
+}
+
+void CardUI::_announce_clicked() {
+  if (hooks().card_clicked) {
+    hooks().card_clicked(this);
+  } else if (EventBus* bus = EventBus::instance()) {
+    Q_EMIT bus->card_clicked(this);
+  }
+}
+
+CardZone* CardUI::_zone_ancestor() const {
+  QWidget* w = parentWidget();
+  for (int i = 0; i < 3 && w; ++i, w = w->parentWidget()) {
+    if (auto* z = dynamic_cast<CardZone*>(w)) return z;
+  }
+  return nullptr;
+}
+
+CardZone* CardUI::enclosing_zone() const {
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (auto* z = dynamic_cast<CardZone*>(w)) return z;
+  }
+  return nullptr;
+}

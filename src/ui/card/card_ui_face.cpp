@@ -1,0 +1,818 @@
+// Card widget: the face, laid out from one em unit and painted in code.
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QtMath>
+#include <cmath>
+#include <optional>
+
+#include "app/frame_clock.h"
+#include "app/ui_asset_manager.h"
+#include "app/ui_settings.h"
+#include "combat/combat_unit.h"
+#include "core/paths.h"
+#include "data/content.h"
+#include "data/elemental_fusion.h"
+#include "data/faction_database.h"
+#include "ui/card/card_glyphs.h"
+#include "ui/card/card_text.h"
+#include "ui/card/card_ui.h"
+#include "ui/card/elemental_sigils.h"
+#include "ui/card/status_badge_bar.h"
+#include "ui/theme/tween.h"
+#include "ui/theme/ui_tokens.h"
+
+namespace {
+
+QColor rgba(double r, double g, double b, double a) { return QColor::fromRgbF(float(r), float(g), float(b), float(a)); }
+
+double round_away(double v) { return std::round(v); }
+
+// The three face fonts, made once and shared by all cards.
+const GameFont& face_font(const QString& kind) {
+  static std::optional<GameFont> numeral, name, cost;
+  static GameFont plain;
+  if (kind == "numeral") {
+    if (!numeral) {
+      numeral = UITokens::make_numeral_font(600);
+      if (!numeral) numeral = UITokens::make_display_font(600);
+      if (!numeral) numeral = plain;
+    }
+    return *numeral;
+  }
+  if (kind == "name") {
+    if (!name) {
+      name = UITokens::make_display_font(600);
+      if (!name) name = plain;
+    }
+    return *name;
+  }
+  if (!cost) {
+    cost = UITokens::make_body_font(true, 800);
+    if (!cost) cost = plain;
+  }
+  return *cost;
+}
+
+QFont qfont(const QString& kind, int px) {
+  const GameFont& f = face_font(kind);
+  if (f.valid()) return f.to_qfont(px);
+  QFont q;
+  q.setPixelSize(px);
+  q.setBold(true);
+  return q;
+}
+
+std::string trigger_stem(const std::string& label) {
+  if (label == "ON_DEATH" || label == "ON_DEATH_CREATURE") return "when_death";
+  if (label == "ON_ANY_DEATH" || label == "ON_ANY_DEATH_CREATURE") return "when_any_death";
+  if (label == "ON_TAKE_DAMAGE") return "when_take_damage";
+  return "fallback";
+}
+
+QColor outer_rim(const std::string& stem) {
+  if (stem == "when_death") return rgba(0.72, 0.45, 0.95, 1);
+  if (stem == "when_take_damage") return rgba(1.0, 0.55, 0.2, 1);
+  if (stem == "when_any_death") return rgba(0.6, 0.6, 0.85, 1);
+  return UITokens::GOLD;
+}
+
+void draw_outlined_text(QPainter& p, const QPointF& baseline, const QFont& f, const QString& text,
+                        const QColor& fill, double outline, double outline_alpha, bool shadow) {
+  QPainterPath path;
+  path.addText(baseline, f, text);
+  p.setBrush(Qt::NoBrush);
+  if (shadow) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(rgba(0, 0, 0, 0.6));
+    p.drawPath(path.translated(0, 2));
+  }
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(rgba(0, 0, 0, outline_alpha), outline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPath(path);
+  p.setPen(Qt::NoPen);
+  p.setBrush(fill);
+  p.drawPath(path);
+}
+
+void draw_glyph(QPainter& p, const QString& kind, const QColor& c, double px, const QRectF& square,
+                double alpha = 1.0) {
+  CardGlyphs::Glyph g = CardGlyphs::glyph_texture(kind, c, px);
+  if (!g) return;
+  p.save();
+  p.setOpacity(p.opacity() * alpha);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(square, *g);
+  p.restore();
+}
+
+bool is_mobile_build() { return UISettings::feature_tags.count("mobile") > 0; }
+
+}  // namespace
+
+const CardUI::TierRim CardUI::TIER_RIMS[7] = {
+    {rgba(1.0, 0.92, 0.78, 0.36), rgba(1.0, 0.92, 0.78, 0.12), 0},
+    {rgba(0.871, 0.706, 0.51, 0.6), rgba(0.471, 0.322, 0.196, 0.45), 0},
+    {rgba(0.886, 0.91, 0.941, 0.7), rgba(0.471, 0.51, 0.588, 0.4), 0},
+    {rgba(0.965, 0.824, 0.471, 0.85), rgba(0.667, 0.471, 0.157, 0.55), 0},
+    {rgba(1.0, 0.627, 0.431, 0.85), rgba(0.667, 0.196, 0.157, 0.6), 0},
+    {rgba(0.808, 0.627, 1.0, 0.9), rgba(0.392, 0.196, 0.667, 0.6), 0},
+    {rgba(1.0, 0.91, 0.627, 1.0), rgba(1.0, 0.588, 0.235, 0.85), 1},
+};
+
+QString CardUI::tier_numeral(int tier) {
+  static const char* NUMERALS[] = {"I", "II", "III", "IV", "V", "VI"};
+  if (tier >= 1 && tier <= 6) return NUMERALS[tier - 1];
+  return QString::number(tier);
+}
+
+// The squad badge: the one face element that takes presses (splitting).
+class CardStackBadge : public QWidget {
+ public:
+  explicit CardStackBadge(CardUI* card) : QWidget(card), _card(card) {
+    setObjectName("StackBadge");
+    setToolTip(card_t("ui.shop.split_hint", "Tap to split one creature off"));
+    hide();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(rgba(0.965, 0.863, 0.612, 0.55), 1));
+    p.setBrush(rgba(0.03, 0.025, 0.03, 0.78));
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    QFont f = qfont("cost", _card->metrics().chip_font);
+    QFontMetricsF fm(f);
+    QString text = QString("×%1").arg(_card->stack_count);
+    QPointF base((width() - fm.horizontalAdvance(text)) / 2, (height() + fm.ascent() - fm.descent()) / 2);
+    draw_outlined_text(p, base, f, text, UITokens::GOLD_HOVER, 3, 0.55, false);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton || !_card->_split_possible_here()) {
+      e->ignore();
+      return;
+    }
+    e->accept();
+    _card->_stack_badge_pressed();
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && _card->_split_possible_here()) e->accept(); else e->ignore();
+  }
+
+ private:
+  CardUI* _card;
+};
+
+// Layout.
+
+void CardUI::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  _sync_face_layout();
+  _refresh_outer_marks();
+}
+
+void CardUI::_sync_face_layout(bool force) {
+  if (force || size() != _face_key) {
+    _layout_face();
+    _queue_face_settle();
+  }
+  _fit_name_label();
+  _sync_status_column();
+}
+
+void CardUI::_queue_face_settle() {
+  if (!_in_tree || _face_settle_queued) return;
+  _face_settle_queued = true;
+  QPointer<CardUI> self(this);
+  FrameClock::instance()->call_at_frame_end(this, [self] {
+    if (!self) return;
+    self->_face_settle_queued = false;
+    // Children sized by their content are placed again with their final sizes.
+    self->_layout_face();
+  });
+}
+
+void CardUI::_layout_face() {
+  _face_key = size();
+  double w = width() <= 8 ? CARD_MIN_W : width();
+  double h = width() <= 8 ? CARD_MIN_H : height();
+  FaceMetrics& m = _m;
+  m.em = w / FACE_EM_DIVISOR;
+  m.corner = std::clamp(m.em * CORNER_EM, 5.0, 18.0);
+  m.margin = std::max(3.0, round_away(m.em * 0.45));
+  m.stat = std::clamp(round_away(m.em * 1.95), 15.0, 46.0);
+  m.name = std::clamp(round_away(m.em * 1.12), 9.0, 24.0);
+  m.chip = std::max(14.0, round_away(m.em * 1.6));
+  m.tier = std::max(15.0, round_away(m.em * 1.7));
+  double stat_row_h = std::ceil(m.stat * 1.22);
+  double bottom_gap = std::max(0.0, round_away(m.em * 0.05));
+  double name_h = std::ceil(m.name * 1.25);
+  double name_bottom = bottom_gap + m.stat * 0.98;
+  m.bottom_zone = name_bottom + name_h;
+  m.emblem = round_away(m.stat * 0.8);
+  m.chip_font = int(std::clamp(round_away(m.em * 0.82), 9.0, 18.0));
+  m.tier_font = int(std::clamp(round_away(m.em * 0.95), 9.0, 20.0));
+  m.status_badge = int(std::max(12.0, round_away(m.tier * (is_mobile_build() ? 1.0 : 0.85))));
+  m.status_gap = int(std::max(1.0, round_away(m.em * 0.3)));
+  m.status_top = m.margin + m.tier + std::max(2.0, m.tier * 0.18);
+  m.ability_top = m.margin + m.chip + 2;
+  m.column_bottom_inset = m.bottom_zone + 2;
+  m.mark_size = width() == 0 ? 22 : std::clamp(w * 0.24, 18.0, 30.0);
+  CardZone* zone = _zone_ancestor();
+  if (zone && zone->zone_type() == CardZone::SHOP) m.mark_size = std::min(m.mark_size, std::max({14.0, m.chip, m.tier}));
+
+  // Cost and squad badges at the top-left.
+  QFontMetricsF chip_fm(qfont("cost", m.chip_font));
+  double coin = std::max(9.0, round_away(m.chip * 0.62));
+  _r_cost = QRectF(m.margin, m.margin, 3 + coin + 3 + chip_fm.horizontalAdvance(_cost_text) + 7, m.chip);
+  _r_stack = QRectF(m.margin, m.margin, 6 + chip_fm.horizontalAdvance(QString("×%1").arg(stack_count)) + 6, m.chip);
+  _r_tier = QRectF(w - m.margin - m.tier, m.margin, m.tier, m.tier);
+
+  // Stat row.
+  QFontMetricsF stat_fm(qfont("numeral", int(m.stat)));
+  double atk_glyph = std::max(8.0, round_away(m.stat * 0.52));
+  double hp_glyph = std::max(7.0, round_away(m.stat * 0.42));
+  double mark = std::max(7.0, round_away(m.stat * 0.5));
+  double marks_w = 0;
+  for (const auto& k : keyword_marks()) {
+    marks_w += (marks_w > 0 ? 2 : 0) + (k == "inspiration" ? 2 * round_away(mark * 0.85) - round_away(mark * 0.3) : mark);
+  }
+  double atk_w = atk_glyph + 2 + stat_fm.horizontalAdvance(_shown_attack) + (marks_w > 0 ? 2 + marks_w : 0);
+  double hp_w = stat_fm.horizontalAdvance(_shown_health) + 2 + hp_glyph;
+  double row_top = h - bottom_gap - stat_row_h;
+  _r_attack = QRectF(m.margin, row_top, atk_w, stat_row_h);
+  _r_health = QRectF(w - m.margin - hp_w, row_top, hp_w, stat_row_h);
+  _r_name = QRectF(0, h - name_bottom - name_h, w, name_h);
+  _r_emblem = QRectF((w - m.emblem) / 2, row_top + (stat_row_h - m.emblem) / 2, m.emblem, m.emblem);
+
+  if (_sigils) {
+    ElementalSigils::fit_row(_sigils, int(w));
+    _sigils->move(int(std::lround((w - _sigils->width()) / 2)),
+                  int(std::lround(h - m.bottom_zone - 2 - _sigils->height())));
+  }
+  if (_status_bar) {
+    _status_bar->set_icon_size(m.status_badge, m.status_gap);
+    QRectF col = status_column_rect();
+    _status_bar->setGeometry(col.toAlignedRect());
+  }
+  if (_stack_badge) _stack_badge->setGeometry(_r_stack.toAlignedRect());
+  update();
+}
+
+QRectF CardUI::stack_badge_rect() const {
+  _ensure_layout();
+  return _r_stack;
+}
+
+QRectF CardUI::status_column_rect() const {
+  double w = width() <= 8 ? CARD_MIN_W : width();
+  double h = width() <= 8 ? CARD_MIN_H : height();
+  double right = w - (_m.margin + (_m.tier - _m.status_badge) / 2.0);
+  double bottom = h - _m.column_bottom_inset;
+  return QRectF(right - _m.status_badge, _m.status_top, _m.status_badge, std::max(0.0, bottom - _m.status_top));
+}
+
+QRectF CardUI::art_rect() const {
+  double inset = stack_count >= 3 ? 2 * STACK_EDGE_OFFSET : stack_count == 2 ? STACK_EDGE_OFFSET : 0;
+  return QRectF(inset * STACK_SIDE_RATIO, inset, width() - inset * STACK_SIDE_RATIO, height() - inset);
+}
+
+void CardUI::_fit_name_label() {
+  double avail = _r_name.width() > 1 ? _r_name.width() - 6 - 8 : width() - 2 * _m.margin;
+  _shown_name = _name;
+  if (avail < 8 || _name.isEmpty()) return;
+  int px = int(_m.name);
+  while (px > NAME_FONT_MIN && QFontMetricsF(qfont("name", px)).horizontalAdvance(_name) > avail) --px;
+  _name_px = px;
+  QFontMetricsF fm(qfont("name", px));
+  if (fm.horizontalAdvance(_name) > avail) _shown_name = fm.elidedText(_name, Qt::ElideRight, avail);
+}
+
+void CardUI::_sync_status_column() {
+  if (!_status_bar) return;
+  double h = height() - _m.status_top - _m.column_bottom_inset;
+  if (h <= 0) return;
+  _status_bar->set_max_icons(int(std::floor((h + _m.status_gap) / (_m.status_badge + _m.status_gap))));
+}
+
+// Refreshes.
+
+void CardUI::_apply_card_data() {
+  if (!card_data) {
+    _clear_display();
+    return;
+  }
+  _name = QString::fromStdString(card_data->get_display_name());
+  _cost_text = QString::number(card_data->cost);
+  _tier_text = tier_plate_visible() ? tier_numeral(card_data->tier) : "";
+  _shown_attack = QString::number(attack);
+  _shown_health = QString::number(health);
+  _art = preview_mode ? ArtManager::instance()->peek_card_art(card_data->id)
+                      : ArtManager::instance()->get_card_art(card_data->id, card_data->card_name, card_data->faction);
+  _refresh_stack_visual();
+  _refresh_status_visual();
+  _refresh_tag_visuals();
+  _refresh_faction_visual();
+  _refresh_elemental_sigils();
+  _refresh_zone_chrome();
+  _sync_face_layout(true);
+  Q_EMIT face_refreshed();
+}
+
+void CardUI::_clear_display() {
+  _name.clear();
+  _shown_name.clear();
+  _cost_text.clear();
+  _tier_text.clear();
+  _shown_attack.clear();
+  _shown_health.clear();
+  _art.reset();
+  _refresh_faction_visual();
+  if (_sigils) {
+    _sigils->hide();
+    _sigils->deleteLater();
+    _sigils = nullptr;
+  }
+  if (_stack_badge) _stack_badge->hide();
+  if (_status_bar) _status_bar->hide();
+  _sync_face_layout(true);
+}
+
+bool CardUI::tier_plate_visible() const { return card_data && card_data->tier > 0 && !card_data->not_sold_in_tavern; }
+
+QColor CardUI::_faction_color() const {
+  if (!card_data) return QColor(0, 0, 0, 0);
+  std::string fid = FactionDatabase::resolve_global(card_data->faction);
+  if (fid.empty() || fid == FactionDatabase::NEUTRAL_ID) return QColor(0, 0, 0, 0);
+  if (const FactionDatabase* db = Content::factions()) {
+    Dict f = db->get_faction(fid);
+    if (f.is_object() && f.contains("color") && f["color"].is_string()) {
+      QColor c(QString::fromStdString(f["color"].get<std::string>()));
+      if (c.isValid()) return c;
+    }
+  }
+  return QColor(0, 0, 0, 0);
+}
+
+bool CardUI::faction_rim_visible() const { return _faction_color().alpha() > 0; }
+
+void CardUI::_refresh_faction_visual() { update(); }
+
+void CardUI::_refresh_stack_visual() {
+  bool squad = stack_count >= 2;
+  if (squad && !preview_lite && !_stack_badge) _stack_badge = new CardStackBadge(this);
+  if (_stack_badge) {
+    _stack_badge->setVisible(squad && !preview_lite);
+    _stack_badge->setGeometry(_r_stack.toAlignedRect());
+    _stack_badge->update();
+  }
+  _refresh_zone_chrome();
+  _refresh_status_visual();
+  update();
+}
+
+void CardUI::_refresh_zone_chrome() {
+  if (CardZone* z = _zone_ancestor()) _chrome_zone_type = z->zone_type();
+  update();
+}
+
+bool CardUI::cost_badge_visible() const {
+  if (!card_data || hide_price) return false;
+  if (_chrome_zone_type == CardZone::PLAYER_BOARD || _chrome_zone_type == CardZone::ENEMY_BOARD) return false;
+  if (stack_count >= 2 && _chrome_zone_type < 0) return false;
+  return true;
+}
+
+bool CardUI::stack_badge_visible() const { return _stack_badge && !_stack_badge->isHidden(); }
+
+void CardUI::_refresh_status_visual() {
+  if (preview_lite) {
+    if (_status_bar) _status_bar->hide();
+  } else {
+    if (!_status_bar) {
+      _status_bar = new StatusBadgeBar(this);
+      _status_bar->set_icon_size(_m.status_badge, _m.status_gap);
+      _status_bar->setGeometry(status_column_rect().toAlignedRect());
+    }
+    _status_bar->refresh(tags, statuses, card_data ? card_data->tags : std::vector<std::string>{}, poison_stacks,
+                         card_data ? card_data->blood_cost : 0);
+    _sync_status_column();
+  }
+  _refresh_outer_marks();
+  update();
+}
+
+void CardUI::_refresh_elemental_sigils() {
+  if (_sigils) {
+    _sigils->hide();
+    _sigils->deleteLater();
+    _sigils = nullptr;
+  }
+  if (!card_data || ElementalFusion::elements_of(card_data->id).empty()) return;
+  _sigils = ElementalSigils::make_row(card_data->id, false, this);
+  _sigils->show();
+  // Badges stay above the sigils.
+  if (_stack_badge) _stack_badge->raise();
+  if (_status_bar) _status_bar->raise();
+}
+
+std::vector<std::string> CardUI::keyword_marks() const {
+  std::vector<std::string> marks;
+  if (!card_data || _dying) return marks;
+  for (const char* k : {"poison", "vampirism", "inspiration"}) {
+    if (has_tag(k)) marks.push_back(k);
+  }
+  return marks;
+}
+
+std::vector<std::string> CardUI::outer_mark_stems() const {
+  std::vector<std::string> stems;
+  if (!card_data || preview_lite || _dying) return stems;
+  for (const auto& a : card_data->abilities) {
+    std::string label = a.get_trigger_label();
+    if (std::find(OUTER_MARK_TRIGGERS.begin(), OUTER_MARK_TRIGGERS.end(), label) == OUTER_MARK_TRIGGERS.end()) continue;
+    std::string stem = trigger_stem(label);
+    if (std::find(stems.begin(), stems.end(), stem) == stems.end()) stems.push_back(stem);
+  }
+  return stems;
+}
+
+bool CardUI::has_outer_marks() const { return _shield_on || !_outer_stems.empty(); }
+
+void CardUI::_refresh_outer_marks() {
+  bool shown = card_data && !preview_lite && !_dying;
+  _refresh_defender_shield(shown && has_status("defender"));
+  _outer_stems = outer_mark_stems();
+  update();
+}
+
+void CardUI::_refresh_defender_shield(bool is_defender) {
+  CardZone* z = _zone_ancestor();
+  if (z) {
+    _board_side = z->zone_type() == CardZone::PLAYER_BOARD ? 1 : z->zone_type() == CardZone::ENEMY_BOARD ? -1 : 0;
+  }
+  UIAssetManager* assets = UIAssetManager::instance();
+  _shield_on = is_defender && _board_side != 0 && assets && assets->has_asset("defender_shield");
+}
+
+void CardUI::pulse_health(const QColor& colour) {
+  if (!_in_tree) return;
+  auto* t = new Tween(this);
+  _pulse_scale = 1.0;
+  QColor lit = colour.lighter(135);
+  auto set_scale = [this](double v) {
+    _pulse_scale = v;
+    update();
+  };
+  t->track([this] { return _pulse_scale; }, set_scale, 1.28, 0.12, Tween::Ease::CubicOut);
+  t->track([this] { return _pulse_scale; }, set_scale, 1.0, 0.26, Tween::Ease::QuadOut, 0.12);
+  _pulse_tint = lit;
+  connect(t, &Tween::finished, this, [this, t] {
+    _pulse_tint = Qt::white;
+    t->deleteLater();
+    update();
+  });
+  t->start();
+}
+
+void CardUI::play_carapace_break() {
+  if (!_in_tree || !has_tag(CombatUnit::CARAPACE_TAG) || !card_data) return;
+  auto* t = new Tween(this);
+  _carapace_flash = 1.0;
+  t->track([this] { return _carapace_flash; },
+           [this](double v) {
+             _carapace_flash = v;
+             update();
+           },
+           0.0, 0.42, Tween::Ease::CubicOut);
+  connect(t, &Tween::finished, t, &QObject::deleteLater);
+  t->start();
+}
+
+// Painting.
+
+void CardUI::paintEvent(QPaintEvent*) {
+  if (_paint_alpha <= 0.0) return;
+  _ensure_layout();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setOpacity(_paint_alpha * std::clamp(_tint.a, 0.0, 1.0));
+  if (_rotation != 0.0) {
+    p.translate(width() / 2.0, height() / 2.0);
+    p.rotate(_rotation);
+    p.translate(-width() / 2.0, -height() / 2.0);
+  }
+  _paint_face(p);
+}
+
+void CardUI::_paint_face(QPainter& p) {
+  const FaceMetrics& m = _m;
+  QRectF card(0, 0, width(), height());
+  double corner = std::round(m.corner);
+  QPainterPath shape;
+  shape.addRoundedRect(card, corner, corner);
+
+  // The plate.
+  p.setPen(Qt::NoPen);
+  p.setBrush(rgba(0.045, 0.04, 0.05, 1));
+  p.drawPath(shape);
+
+  p.save();
+  p.setClipPath(shape);
+
+  // Squad edges, then the art.
+  auto draw_art = [&](const QRectF& r, double brightness) {
+    if (!_art || _art->placeholder) return;
+    QSizeF src = _art->size();
+    double f = std::max(r.width() / src.width(), r.height() / src.height());
+    QSizeF cut(r.width() / f, r.height() / f);
+    QRectF source((src.width() - cut.width()) / 2, (src.height() - cut.height()) / 2, cut.width(), cut.height());
+    QPainterPath rr;
+    rr.addRoundedRect(r, corner, corner);
+    p.save();
+    p.setClipPath(rr, Qt::IntersectClip);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(r, _art->image, source);
+    if (brightness < 1.0) p.fillRect(r, rgba(0, 0, 0, 1.0 - brightness));
+    p.restore();
+  };
+  auto draw_edge = [&](double depth, double brightness) {
+    QRectF r(0, 0, width() - depth * STACK_SIDE_RATIO, height() - depth);
+    p.setBrush(rgba(0.07, 0.065, 0.075, 1));
+    p.setPen(QPen(rgba(1, 0.95, 0.85, 0.35), 1));
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), corner, corner);
+    draw_art(r.adjusted(2, 2, -2, -2), brightness);
+  };
+  // With three or more creatures the shallower edge moves in one step, so both strips show.
+  if (stack_count >= 3) {
+    draw_edge(2 * STACK_EDGE_OFFSET, 0.32);
+    p.save();
+    p.translate(STACK_EDGE_OFFSET * STACK_SIDE_RATIO, STACK_EDGE_OFFSET);
+    draw_edge(STACK_EDGE_OFFSET * 2 - STACK_EDGE_OFFSET, 0.5);
+    p.restore();
+  } else if (stack_count == 2) {
+    draw_edge(STACK_EDGE_OFFSET, 0.5);
+  }
+  QRectF art = art_rect();
+  if (_art && !_art->placeholder) {
+    draw_art(art, 1.0);
+  } else if (card_data) {
+    // No art: a quiet gradient in the faction's colour keeps the face readable.
+    QColor fc = _faction_color().alpha() > 0 ? _faction_color() : UITokens::TEXT_MUTED;
+    QLinearGradient g(art.topLeft(), art.bottomLeft());
+    g.setColorAt(0, rgba(fc.redF() * 0.35, fc.greenF() * 0.35, fc.blueF() * 0.35, 1));
+    g.setColorAt(1, rgba(0.05, 0.045, 0.055, 1));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(art, corner, corner);
+  }
+  // Bottom shade so the name and numbers read over bright art.
+  if (card_data) {
+    QLinearGradient shade(0, height() - m.bottom_zone - m.stat, 0, height());
+    shade.setColorAt(0, rgba(0, 0, 0, 0));
+    shade.setColorAt(1, rgba(0, 0, 0, 0.78));
+    p.fillRect(QRectF(0, height() - m.bottom_zone - m.stat, width(), m.bottom_zone + m.stat), shade);
+  }
+  // Shine sweep while hovered.
+  if (_shine > 0.0 && _shine < 1.0) {
+    double x = -art.width() * 0.4 + _shine * art.width() * 1.8;
+    QLinearGradient band(QPointF(x - 20, 0), QPointF(x + 20, 40));
+    band.setColorAt(0, rgba(1, 0.85, 0.3, 0));
+    band.setColorAt(0.5, rgba(1, 0.85, 0.3, 0.35));
+    band.setColorAt(1, rgba(1, 0.85, 0.3, 0));
+    p.fillRect(art, band);
+  }
+  // Status aura: poisoned green, drowned blue, from the edges in.
+  for (auto [tag, colour] : {std::pair{"poisoned", rgba(0.45, 0.95, 0.3, 0.45)}, std::pair{"drowned", rgba(0.2, 0.45, 0.95, 0.45)}}) {
+    if (preview_lite || !has_tag(tag)) continue;
+    QRadialGradient g(card.center(), std::max(width(), height()) * 0.75);
+    g.setColorAt(0.55, QColor(colour.red(), colour.green(), colour.blue(), 0));
+    g.setColorAt(1, colour);
+    p.fillRect(card, g);
+  }
+  p.restore();
+
+  // Tier finish: a rim shading from a to b, with a glow on the top tier.
+  int row = card_data && card_data->tier > 0 && !card_data->not_sold_in_tavern ? std::min(card_data->tier, 6) : 0;
+  const TierRim& rim = TIER_RIMS[row];
+  double rim_px = std::clamp(width() * 0.0105, 1.2, 2.6);
+  if (rim.glow) {
+    for (int i = 3; i >= 1; --i) {
+      QColor g = rim.b;
+      g.setAlphaF(0.12f * i);
+      p.setPen(QPen(g, rim_px + 2.0 * i));
+      p.setBrush(Qt::NoBrush);
+      p.drawRoundedRect(card.adjusted(rim_px, rim_px, -rim_px, -rim_px), corner, corner);
+    }
+  }
+  QLinearGradient rg(card.topLeft(), card.bottomRight());
+  rg.setColorAt(0, rim.a);
+  rg.setColorAt(1, rim.b);
+  p.setPen(QPen(QBrush(rg), rim_px));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(card.adjusted(rim_px / 2, rim_px / 2, -rim_px / 2, -rim_px / 2), corner, corner);
+
+  // Faction rim.
+  QColor fc = _faction_color();
+  if (fc.alpha() > 0) {
+    fc.setAlphaF(float(FACTION_RIM_ALPHA));
+    p.setPen(QPen(fc, FACTION_RIM_WIDTH));
+    p.drawRoundedRect(card.adjusted(1 + FACTION_RIM_WIDTH / 2.0, 1 + FACTION_RIM_WIDTH / 2.0, -1 - FACTION_RIM_WIDTH / 2.0,
+                                    -1 - FACTION_RIM_WIDTH / 2.0),
+                      corner - 1, corner - 1);
+  }
+
+  // Carapace: a honeycomb of faint plates; a broken one adds outline and cracks.
+  if (card_data && has_tag(CombatUnit::CARAPACE_TAG) && !_dying) {
+    bool intact = statuses.is_object() && statuses.value(CombatUnit::CARAPACE_UP, false) == true;
+    int cells = std::clamp(int(width() / 26), 3, 9);
+    double cw = width() / cells;
+    double ch = cw * 0.866;
+    p.save();
+    p.setClipPath(shape);
+    QColor seam = rgba(0.62, 0.93, 0.86, (intact ? 0.3 : 0.09) + _carapace_flash * 0.4);
+    p.setPen(QPen(seam, 1));
+    p.setBrush(Qt::NoBrush);
+    for (int r = 0; r * ch < height() + ch; ++r) {
+      for (int c = -1; c <= cells; ++c) {
+        QPointF centre(c * cw + (r % 2 ? cw / 2 : 0), r * ch);
+        double d = std::max(std::abs(centre.x() - width() / 2) / (width() / 2), std::abs(centre.y() - height() / 2) / (height() / 2));
+        if (d < 0.45 && _carapace_flash == 0.0) continue;  // seams fade towards the middle
+        QPolygonF hex;
+        for (int k = 0; k < 6; ++k) {
+          double a = M_PI / 6 + k * M_PI / 3;
+          hex << centre + QPointF(cw / 1.8 * std::cos(a), cw / 1.8 * std::sin(a));
+        }
+        p.drawPolygon(hex);
+      }
+    }
+    p.restore();
+    QRectF inset = card.adjusted(3, 3, -3, -3);
+    if (!intact && inset.width() > 4 && inset.height() > 4) {
+      double rr = std::max(2.0, std::round(corner - 3));
+      p.setPen(QPen(CARAPACE_SPENT_COLOR, 1));
+      p.drawRoundedRect(inset, rr, rr);
+      double cw2 = std::max(1.0, std::max(2.0, std::round(m.margin * 0.32)) * 0.6);
+      p.setPen(QPen(CARAPACE_CRACK_COLOR, cw2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      auto crack = [&](std::initializer_list<QPointF> pts) {
+        QPolygonF line;
+        for (const QPointF& q : pts) line << QPointF(inset.left() + q.x() * inset.width(), inset.top() + q.y() * inset.height());
+        p.drawPolyline(line);
+      };
+      crack({{0.8, 0}, {0.76, 0.035}, {0.82, 0.07}, {0.77, 0.11}});
+      crack({{0, 0.42}, {0.05, 0.45}, {0.03, 0.5}, {0.08, 0.53}});
+    }
+  }
+
+  if (!card_data) return;
+
+  // Cost badge.
+  if (cost_badge_visible()) {
+    QRectF r = _r_cost;
+    p.setPen(QPen(rgba(0.965, 0.863, 0.612, 0.55), 1));
+    p.setBrush(rgba(0.03, 0.025, 0.03, 0.78));
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), r.height() / 2, r.height() / 2);
+    double coin = std::max(9.0, std::round(m.chip * 0.62));
+    draw_glyph(p, "coin", GLYPH_COIN_COLOR, coin, QRectF(r.left() + 3, r.center().y() - coin / 2, coin, coin));
+    QFont f = qfont("cost", m.chip_font);
+    QFontMetricsF fm(f);
+    draw_outlined_text(p, QPointF(r.left() + 3 + coin + 3, r.center().y() + (fm.ascent() - fm.descent()) / 2), f,
+                       _cost_text, UITokens::GOLD_HOVER, 3, 0.55, false);
+  }
+
+  // Tier plate.
+  if (tier_plate_visible()) {
+    QRectF r = _r_tier;
+    p.setPen(QPen(rgba(1, 0.95, 0.85, 0.45), 1));
+    p.setBrush(rgba(0.03, 0.025, 0.03, 0.78));
+    p.drawEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
+    QFont f = qfont("name", m.tier_font);
+    QFontMetricsF fm(f);
+    QString t = tier_numeral(card_data->tier);
+    draw_outlined_text(p, QPointF(r.center().x() - fm.horizontalAdvance(t) / 2, r.center().y() + (fm.ascent() - fm.descent()) / 2),
+                       f, t, UITokens::TEXT_PRIMARY, 2, 0.5, false);
+  }
+
+  // Name.
+  if (!_shown_name.isEmpty()) {
+    QFont f = qfont("name", _name_px);
+    QFontMetricsF fm(f);
+    double tw = fm.horizontalAdvance(_shown_name);
+    QPointF base(_r_name.center().x() - tw / 2, _r_name.center().y() + (fm.ascent() - fm.descent()) / 2);
+    draw_outlined_text(p, base, f, _shown_name, rgba(0.969, 0.933, 0.867, 1), 3, 0.6, false);
+  }
+
+  // Faction emblem (packaged art "faction_<id>"), hidden while a stat badge reaches into it.
+  if (UIAssetManager* assets = UIAssetManager::instance()) {
+    std::string key = "faction_" + FactionDatabase::resolve_global(card_data->faction);
+    bool fits = _r_attack.right() <= _r_emblem.left() + 1 && _r_health.left() >= _r_emblem.right() - 1;
+    if (fc.alpha() > 0 && fits && assets->has_asset(key)) {
+      if (auto tex = assets->get_crisp_texture(key, int(std::max(8.0, m.emblem)))) p.drawImage(_r_emblem, *tex);
+    }
+  }
+
+  // Attack badge: glyph, number, keyword marks.
+  QFont sf = qfont("numeral", int(m.stat));
+  QFontMetricsF sfm(sf);
+  double atk_glyph = std::max(8.0, std::round(m.stat * 0.52));
+  double base_y = _r_attack.center().y() + (sfm.ascent() - sfm.descent()) / 2;
+  draw_glyph(p, "atk", GLYPH_ATK_COLOR, atk_glyph,
+             QRectF(_r_attack.left(), _r_attack.center().y() - atk_glyph / 2, atk_glyph, atk_glyph));
+  double x = _r_attack.left() + atk_glyph + 2;
+  draw_outlined_text(p, QPointF(x, base_y), sf, _shown_attack, has_tag("poison") ? POISON_ATTACK_COLOR : QColor(Qt::white), 3,
+                     0.55, true);
+  x += sfm.horizontalAdvance(_shown_attack) + 2;
+  double mark = std::max(7.0, std::round(m.stat * 0.5));
+  for (const auto& k : keyword_marks()) {
+    double cy = _r_attack.center().y() - mark / 2;
+    if (k == "inspiration") {
+      double sw = std::round(mark * 0.85);
+      draw_glyph(p, "atk", MARK_INSPIRE_COLOR, sw, QRectF(x, cy, sw, sw));
+      double x2 = x + sw - std::round(mark * 0.3);
+      draw_glyph(p, "atk", MARK_INSPIRE_COLOR, sw, QRectF(x2, cy, sw, sw), second_mark_alpha());
+      x = x2 + sw + 2;
+    } else {
+      draw_glyph(p, "drop", k == "poison" ? MARK_POISON_COLOR : MARK_VAMPIRE_COLOR, mark, QRectF(x, cy, mark, mark));
+      x += mark + 2;
+    }
+  }
+
+  // Health badge: number, glyph, regeneration plus; the pulse scales it.
+  p.save();
+  if (_pulse_scale != 1.0) {
+    p.translate(_r_health.center());
+    p.scale(_pulse_scale, _pulse_scale);
+    p.translate(-_r_health.center());
+  }
+  double hp_glyph = std::max(7.0, std::round(m.stat * 0.42));
+  QColor hp_text = _pulse_tint == QColor(Qt::white) ? QColor(Qt::white) : _pulse_tint;
+  draw_outlined_text(p, QPointF(_r_health.left(), base_y), sf, _shown_health, hp_text, 3, 0.55, true);
+  QRectF hg(_r_health.right() - hp_glyph, _r_health.center().y() - hp_glyph / 2, hp_glyph, hp_glyph);
+  draw_glyph(p, "hp", GLYPH_HP_COLOR, hp_glyph, hg);
+  if (has_tag("regeneration")) {
+    double plus = std::max(7.0, std::round(m.stat * 0.4));
+    QPointF ll = hg.center() + QPointF(hp_glyph * 0.12, -hp_glyph * 0.12);
+    draw_glyph(p, "plus", MARK_REGEN_COLOR, plus, QRectF(ll.x(), ll.y() - plus, plus, plus));
+  }
+  p.restore();
+
+  // Trigger marks: centred on the top edge (inside the card in a tavern row).
+  if (!_outer_stems.empty()) {
+    double s = m.mark_size;
+    double total = _outer_stems.size() * s + (_outer_stems.size() - 1) * 2;
+    bool shop = _chrome_zone_type == CardZone::SHOP;
+    double top = shop ? m.margin : -s / 4;
+    double mx = (width() - total) / 2;
+    for (const auto& stem : _outer_stems) {
+      QRectF r(mx, top, s, s);
+      p.setPen(QPen(outer_rim(stem), 2));
+      p.setBrush(rgba(0.04, 0.035, 0.045, 0.94));
+      p.drawEllipse(r.adjusted(1, 1, -1, -1));
+      QString path = QString::fromStdString(Paths::content_path("assets/icons/abilities/" + stem + ".png"));
+      QImage icon(path);
+      double inner = std::max(2.0, s * 0.14);
+      if (!icon.isNull()) {
+        p.drawImage(r.adjusted(inner, inner, -inner, -inner), icon);
+      } else {
+        QFont f = qfont("name", int(s * 0.5));
+        p.setFont(f);
+        p.setPen(outer_rim(stem));
+        p.drawText(r, Qt::AlignCenter, stem == "when_death" ? "✝" : stem == "when_any_death" ? "☠" : stem == "when_take_damage" ? "✸" : "•");
+      }
+      mx += s + 2;
+    }
+  }
+
+  // Frames.
+  if (_ready_on) {
+    p.setPen(QPen(_ready_color, 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(card.adjusted(1.5, 1.5, -1.5, -1.5), corner, corner);
+  }
+  if (_highlight_on) {
+    QColor c = _highlight_color;
+    c.setAlphaF(float(_highlight_alpha));
+    p.setPen(QPen(c, 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(card.adjusted(1.5, 1.5, -1.5, -1.5), corner, corner);
+  }
+
+  // Whole-card tint: darkening multiplies, values above 1 brighten.
+  if (_tint.r != 1.0 || _tint.g != 1.0 || _tint.b != 1.0) {
+    p.save();
+    p.setClipPath(shape);
+    p.setOpacity(1.0);
+    p.setCompositionMode(QPainter::CompositionMode_Multiply);
+    p.fillRect(card, rgba(std::min(1.0, _tint.r), std::min(1.0, _tint.g), std::min(1.0, _tint.b), 1));
+    double lr = std::max(0.0, _tint.r - 1), lg = std::max(0.0, _tint.g - 1), lb = std::max(0.0, _tint.b - 1);
+    if (lr + lg + lb > 0) {
+      p.setCompositionMode(QPainter::CompositionMode_Plus);
+      p.fillRect(card, rgba(lr, lg, lb, 1));
+    }
+    p.restore();
+  }
+}

@@ -1,0 +1,31 @@
+#include "ui/card/frame_timer.h"
+
+#include "app/frame_clock.h"
+
+FrameTimer::FrameTimer(double seconds, QObject* parent) : QObject(parent), _seconds(seconds) {}
+
+void FrameTimer::start() {
+  _elapsed = 0.0;
+  _active = true;
+  if (!_conn) _conn = connect(FrameClock::instance(), &FrameClock::ticked, this, &FrameTimer::tick);
+}
+
+void FrameTimer::start(double seconds) {
+  _seconds = seconds;
+  start();
+}
+
+void FrameTimer::stop() {
+  _active = false;
+  if (_conn) disconnect(_conn);
+  _conn = {};
+}
+
+void FrameTimer::tick(double delta) {
+  if (!_active) return;
+  _elapsed += delta;
+  // A small tolerance: whole frames of 1/60 s rarely add up to the exact time.
+  if (_elapsed + 1e-9 < _seconds) return;
+  stop();
+  Q_EMIT timeout();
+}

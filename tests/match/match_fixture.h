@@ -1,0 +1,120 @@
+#pragma once
+// One match's services built for a test: the hub, the player state on the
+// default rules, the hero holder, the links the later services would fill,
+// and a small hero catalogue written to a temporary folder.
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/log.h"
+#include "core/random_source.h"
+#include "data/hero_database.h"
+#include "match/event_bus.h"
+#include "match/hero_manager.h"
+#include "match/match_links.h"
+#include "match/player_state.h"
+#include "match/rules/game_rules.h"
+
+namespace match_test {
+
+inline Dict skill(const std::string& id, const std::string& type, int cost, Dict extra = Dict::object()) {
+  Dict s = extra;
+  s["id"] = id;
+  s["type"] = type;
+  s["cost"] = cost;
+  return s;
+}
+
+inline Dict modifier(const std::string& id, const std::string& effect, int value) {
+  Dict extra = Dict::object();
+  extra["trigger"] = "MODIFIER";
+  extra["effect"] = effect;
+  extra["value"] = value;
+  return skill(id, "passive", 0, extra);
+}
+
+// Two heroes: "knight" (50 HP, a skill tree over three tiers, no comeback of
+// its own) and "witch" (30 HP, her own comeback worth 3 from level 2).
+inline std::vector<Dict> test_heroes() {
+  Dict twin = Dict::object();
+  twin["id"] = "knight_strike_combat";
+  twin["usable_phase"] = "COMBAT_PHASE";
+  Dict strike = skill("knight_strike", "active", 1, {{"usable_phase", "BUY_PHASE"}, {"phase_twin", twin}});
+  Dict rally = skill("knight_rally", "active", 1, {{"cooldown_type", "ONCE_PER_TURN"}});
+  Dict charge = skill("knight_charge", "active", 2, {{"cooldown_type", "EVERY_OTHER_BUY_PHASE"}});
+  Dict guard = skill("knight_guard", "passive", 2, {{"trigger", "MODIFIER"}, {"effect", "SELL_BONUS"}, {"value", 1}});
+  Dict banner = skill("knight_banner", "active", 3, Dict::object());
+  Dict knight = {{"id", "knight"},
+                 {"faction", "humans"},
+                 {"max_health", 50},
+                 {"skills", {{"tier_1", {strike, rally}}, {"tier_2", {charge, guard}}, {"tier_3", {banner}}}}};
+  Dict witch = {{"id", "witch"},
+                {"faction", "undeads"},
+                {"max_health", 30},
+                {"comeback",
+                 {{"id", "witch_comeback"}, {"type", "passive"}, {"effect", "COMEBACK_GOLD"}, {"value", 3}}},
+                {"skills", {{"tier_1", Dict::array()}}}};
+  return {knight, witch};
+}
+
+// Rules from a record, every other key at its default (the rules reader
+// notes the missing leagues; that is not what these tests look at).
+inline GameRules rules_of(const Dict& data) {
+  LogCapture quiet;
+  return GameRules::from_dict(data);
+}
+
+inline GameRules default_rules() { return rules_of(Dict::object()); }
+
+class MatchFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RandomSource::seed(1234);
+    ASSERT_TRUE(dir.isValid());
+    heroes.save_heroes_array(test_heroes(), (dir.path() + "/heroes.json").toStdString());
+    bus = std::make_unique<EventBus>();
+    player = std::make_unique<PlayerState>(bus.get());
+    player->set_hero_database(&heroes);
+    player->load_rules(default_rules());
+    hero_manager = std::make_unique<HeroManager>(bus.get(), player.get());
+    links = std::make_shared<MatchLinks>();
+    links->current_phase = [this] { return phase; };
+    links->is_online_match = [this] { return online; };
+    links->offline_royale_active = [this] { return offline_royale; };
+    links->online_royale_active = [this] { return online_royale; };
+    links->is_watch_only = [this] { return watch_only; };
+    links->send_buy_intent = [this](const std::string& intent, const Dict& payload) {
+      sent.push_back({intent, payload});
+      return static_cast<int>(sent.size());
+    };
+    links->focus_opponent_killed = [this] { ++opponents_killed; };
+    player->set_links(links);
+    hero_manager->set_links(links);
+    player->reset_match_state();
+  }
+
+  HeroData hero(const std::string& id) const {
+    auto record = HeroDatabase::create_hero_from_dictionary(heroes.get_hero(id));
+    return record ? *record : HeroData{};
+  }
+
+  QTemporaryDir dir;
+  HeroDatabase heroes;
+  std::unique_ptr<EventBus> bus;
+  std::unique_ptr<PlayerState> player;
+  std::unique_ptr<HeroManager> hero_manager;
+  MatchLinksPtr links;
+
+  int phase = phase_value(GamePhase::LOBBY);
+  bool online = false;
+  bool offline_royale = false;
+  bool online_royale = false;
+  bool watch_only = false;
+  std::vector<std::pair<std::string, Dict>> sent;
+  int opponents_killed = 0;
+};
+
+}  // namespace match_test

@@ -1,0 +1,58 @@
+// The hub announces phases to every listener, in connection order, every time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "match/event_bus.h"
+
+namespace {
+
+TEST(EventBus, ChangePhaseAnnouncesTheValue) {
+  EventBus bus;
+  std::vector<int> phases;
+  QObject::connect(&bus, &EventBus::phase_changed, [&phases](int p) { phases.push_back(p); });
+  bus.change_phase(GamePhase::HERO_DRAFT);
+  bus.change_phase(GamePhase::BUY_PHASE);
+  bus.change_phase(GamePhase::COMBAT_PHASE);
+  bus.change_phase(GamePhase::LOBBY);
+  EXPECT_EQ(phases, (std::vector<int>{1, 2, 3, 0}));
+}
+
+TEST(EventBus, ListenersRunInConnectionOrderBeforeTheEmitterGoesOn) {
+  EventBus bus;
+  std::vector<std::string> order;
+  QObject::connect(&bus, &EventBus::phase_changed, [&order](int) { order.push_back("first"); });
+  QObject::connect(&bus, &EventBus::phase_changed, [&order](int) { order.push_back("second"); });
+  QObject::connect(&bus, &EventBus::phase_changed, [&order](int) { order.push_back("third"); });
+  bus.change_phase(GamePhase::BUY_PHASE);
+  order.push_back("emitter");
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "third", "emitter"}));
+}
+
+TEST(EventBus, RepeatedValuesAreNotFiltered) {
+  EventBus bus;
+  int buy = 0;
+  int lobby = 0;
+  QObject::connect(&bus, &EventBus::phase_changed, [&](int p) {
+    buy += p == phase_value(GamePhase::BUY_PHASE);
+    lobby += p == phase_value(GamePhase::LOBBY);
+  });
+  bus.change_phase(GamePhase::BUY_PHASE);
+  bus.change_phase(GamePhase::BUY_PHASE);
+  bus.change_phase(GamePhase::LOBBY);
+  EXPECT_EQ(buy, 2);
+  EXPECT_EQ(lobby, 1);
+}
+
+TEST(EventBus, TheFirstHubIsTheProgramsUntilItGoes) {
+  ASSERT_EQ(EventBus::instance(), nullptr);
+  {
+    EventBus first;
+    EventBus second;
+    EXPECT_EQ(EventBus::instance(), &first);
+  }
+  EXPECT_EQ(EventBus::instance(), nullptr) << "a freed hub is never handed out";
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+// Hero skills of the local player: unlocking with points, slots and twins,
+// use marks per phase and per turn, modifiers and the comeback passive.
+#include <gtest/gtest.h>
+
+#include "core/log.h"
+#include "match_fixture.h"
+
+using match_test::MatchFixture;
+
+namespace {
+
+class HeroSkillsTest : public MatchFixture {
+ protected:
+  void SetUp() override {
+    MatchFixture::SetUp();
+    QObject::connect(player.get(), &PlayerState::skill_points_changed, [this](int n) { points_events.push_back(n); });
+    QObject::connect(player.get(), &PlayerState::skill_unlocked, [this](const Dict& s) { unlocked.push_back(s); });
+    QObject::connect(player.get(), &PlayerState::skill_used, [this](const std::string& id) { used.push_back(id); });
+    QObject::connect(player.get(), &PlayerState::skill_cooldowns_reset, [this] { ++resets; });
+    hero_manager->select_hero(true, hero("knight"));
+    points_events.clear();
+  }
+
+  // The knight's skill as the hero file has it.
+  Dict knight_skill(const std::string& id) const {
+    const Dict knight = heroes.get_hero("knight");
+    for (const char* tier : {"tier_1", "tier_2", "tier_3"}) {
+      for (const Dict& s : knight["skills"][tier]) {
+        if (s["id"] == id) return s;
+      }
+    }
+    return Dict::object();
+  }
+
+  std::vector<int> points_events;
+  std::vector<Dict> unlocked;
+  std::vector<std::string> used;
+  int resets = 0;
+};
+
+TEST_F(HeroSkillsTest, UnlockingATierOneActive) {
+  ASSERT_TRUE(player->unlock_skill(match_test::skill("knight_rally", "active", 1)));
+  EXPECT_EQ(player->skill_points, 0);
+  EXPECT_EQ(points_events, std::vector<int>{0});
+  ASSERT_EQ(unlocked.size(), 1u);
+  EXPECT_EQ(unlocked[0]["tier"], 1);
+  EXPECT_EQ(unlocked[0]["icon_path"], "assets/images/skills/knight_rally.png");
+  ASSERT_EQ(player->unlocked_active_skills.size(), 1u);
+  EXPECT_EQ(player->unlocked_active_skills[0]["tier"], 1);
+  EXPECT_EQ(player->unlocked_skills, std::vector<std::string>{"knight_rally"});
+}
+
+TEST_F(HeroSkillsTest, UnlockNeedsPointsAndHappensOnce) {
+  EXPECT_FALSE(player->unlock_skill(knight_skill("knight_charge"))) << "costs 2, 1 point held";
+  EXPECT_TRUE(player->unlocked_skills.empty());
+  player->add_skill_points(4);
+  EXPECT_TRUE(player->unlock_skill(knight_skill("knight_charge")));
+  EXPECT_EQ(unlocked.back()["tier"], 2);
+  EXPECT_FALSE(player->unlock_skill(knight_skill("knight_charge")));
+  EXPECT_EQ(player->skill_points, 3);
+  EXPECT_FALSE(player->unlock_skill(Dict::object()));
+}
+
+TEST_F(HeroSkillsTest, ASkillWithoutAnIdIsRefused) {
+  LogCapture log;
+  EXPECT_FALSE(player->unlock_skill({{"id", "  "}, {"type", "active"}, {"cost", 0}}));
+  EXPECT_TRUE(log.contains(LogLevel::Warning, "PlayerState.unlock_skill: skill missing id."));
+  EXPECT_EQ(player->skill_points, 1);
+}
+
+TEST_F(HeroSkillsTest, ANegativeCostGivesNoPoints) {
+  EXPECT_TRUE(player->unlock_skill(match_test::skill("odd", "passive", -3)));
+  EXPECT_EQ(player->skill_points, 1);
+}
+
+TEST_F(HeroSkillsTest, APhaseTwinTakesNoSlotOfItsOwn) {
+  player->add_skill_points(10);
+  ASSERT_TRUE(player->unlock_skill(knight_skill("knight_strike")));
+  ASSERT_EQ(player->unlocked_active_skills.size(), 2u);
+  const Dict& twin = player->unlocked_active_skills[1];
+  EXPECT_EQ(twin["id"], "knight_strike_combat");
+  EXPECT_EQ(twin["twin_of"], "knight_strike");
+  EXPECT_EQ(twin["cost"], 0);
+  EXPECT_EQ(twin["icon_path"], "assets/images/skills/knight_strike_combat.png");
+  EXPECT_EQ(player->unlocked_skills, (std::vector<std::string>{"knight_strike", "knight_strike_combat"}));
+  EXPECT_EQ(player->active_slot_count(), 1);
+  EXPECT_EQ(player->skill_points, 10);
+}
+
+TEST_F(HeroSkillsTest, AFourthActiveIsKeptWithoutASlot) {
+  player->add_skill_points(20);
+  for (const char* id : {"knight_strike", "knight_rally", "knight_charge"}) ASSERT_TRUE(player->unlock_skill(knight_skill(id)));
+  EXPECT_EQ(player->active_slot_count(), 3);
+  const int points = player->skill_points;
+  EXPECT_TRUE(player->unlock_skill(knight_skill("knight_banner")));
+  EXPECT_EQ(player->skill_points, points - 3) << "its points are spent";
+  EXPECT_TRUE(player->is_skill_unlocked("knight_banner"));
+  EXPECT_EQ(player->active_slot_count(), 3);
+  EXPECT_EQ(player->unlocked_active_skills.size(), 4u) << "three actives and one twin";
+}
+
+TEST_F(HeroSkillsTest, OnlineUnlocksGoToTheServer) {
+  online = true;
+  EXPECT_FALSE(player->unlock_skill(knight_skill("knight_rally")));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first, "unlock_skill");
+  EXPECT_EQ(sent[0].second, (Dict{{"skill_id", "knight_rally"}}));
+  EXPECT_EQ(player->skill_points, 1);
+  EXPECT_TRUE(player->unlocked_skills.empty());
+
+  player->apply_server_state({{"hero_id", "knight"}, {"unlocked_skills", {"knight_rally", "knight_strike_combat"}}});
+  EXPECT_TRUE(player->is_skill_unlocked("knight_rally"));
+  EXPECT_FALSE(player->is_skill_unlocked("knight_strike_combat")) << "a twin comes only with its skill";
+  EXPECT_EQ(player->skill_points, 1) << "no point is spent locally";
+  EXPECT_EQ(sent.size(), 1u);
+  EXPECT_EQ(resets, 1);
+}
+
+TEST_F(HeroSkillsTest, ServerStateSetsTheUsedSkills) {
+  player->apply_server_state({{"used_skills", {"a", " b ", 3}}});
+  EXPECT_EQ(player->used_skills_this_phase, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(HeroSkillsTest, PerTurnSkillsRechargeEachTurn) {
+  player->add_skill_points(5);
+  player->unlock_skill(knight_skill("knight_rally"));
+  player->unlock_skill(match_test::skill("plain", "active", 0));
+  phase = phase_value(GamePhase::COMBAT_PHASE);
+  const Dict rally = player->unlocked_active_skills[0];
+  const Dict plain = player->unlocked_active_skills[1];
+  EXPECT_TRUE(player->can_use_skill(rally));
+  player->mark_skill_used("knight_rally");
+  player->mark_skill_used(" plain ");
+  player->mark_skill_used("plain");
+  EXPECT_EQ(used, (std::vector<std::string>{"knight_rally", "plain"}));
+  EXPECT_FALSE(player->can_use_skill(rally));
+
+  player->clear_turn_skill_cooldowns();
+  EXPECT_EQ(resets, 1);
+  EXPECT_TRUE(player->can_use_skill(rally));
+  EXPECT_FALSE(player->can_use_skill(plain)) << "without a cooldown type a skill stays used for the phase";
+  player->clear_turn_skill_cooldowns();
+  EXPECT_EQ(resets, 1) << "nothing was cleared the second time";
+
+  bus->change_phase(GamePhase::BUY_PHASE);
+  EXPECT_TRUE(player->used_skills_this_phase.empty());
+}
+
+TEST_F(HeroSkillsTest, SkillsKeepToTheirPhase) {
+  player->add_skill_points(5);
+  player->unlock_skill(knight_skill("knight_strike"));
+  const Dict buy_face = player->unlocked_active_skills[0];
+  const Dict combat_face = player->unlocked_active_skills[1];
+  struct Row {
+    GamePhase phase;
+    bool buy, combat;
+  };
+  const Row rows[] = {{GamePhase::BUY_PHASE, true, false},
+                      {GamePhase::COMBAT_PHASE, false, true},
+                      {GamePhase::HERO_DRAFT, false, false}};
+  for (const Row& row : rows) {
+    phase = phase_value(row.phase);
+    EXPECT_EQ(player->can_use_skill(buy_face), row.buy) << phase;
+    EXPECT_EQ(player->can_use_skill(combat_face), row.combat) << phase;
+  }
+  EXPECT_FALSE(player->can_use_skill(match_test::skill("not_unlocked", "active", 0)));
+}
+
+TEST_F(HeroSkillsTest, EveryOtherBuyPhaseWaitsForItsRecharge) {
+  player->add_skill_points(5);
+  player->unlock_skill(knight_skill("knight_charge"));
+  const Dict charge = player->unlocked_active_skills[0];
+  EXPECT_TRUE(player->can_use_skill(charge));
+  player->add_tally("skill_recharge:knight_charge", 2);
+  EXPECT_FALSE(player->can_use_skill(charge));
+  player->add_tally("skill_recharge:knight_charge", -2);
+  EXPECT_TRUE(player->can_use_skill(charge));
+}
+
+TEST_F(HeroSkillsTest, ModifiersAddUp) {
+  player->unlocked_passive_skills = {match_test::modifier("a", "SELL_BONUS", 1), match_test::modifier("b", "SELL_BONUS", 2),
+                                     match_test::modifier("c", "FREE_REROLL", 4)};
+  EXPECT_EQ(player->get_modifier("SELL_BONUS"), 3);
+  EXPECT_EQ(player->get_modifier("FREE_REROLL"), 4);
+  EXPECT_EQ(player->get_modifier("TAVERN_DISCOUNT"), 0);
+}
+
+TEST_F(HeroSkillsTest, ComebackPassiveFromTheRules) {
+  struct Row {
+    int level;
+    bool off;
+    bool expected;
+  };
+  const Row rows[] = {{4, false, false}, {5, false, true}, {9, false, true}, {5, true, false}};
+  for (const Row& row : rows) {
+    player->hero_level = row.level;
+    player->comeback_off = row.off;
+    const std::vector<Dict> passives = player->get_unlocked_passives();
+    SCOPED_TRACE(row.level);
+    ASSERT_EQ(passives.size(), row.expected ? 1u : 0u);
+    if (!row.expected) continue;
+    EXPECT_EQ(passives[0]["id"], "rule_comeback");
+    EXPECT_EQ(passives[0]["value"], 8);
+    EXPECT_EQ(passives[0]["min_loss"], 15);
+    EXPECT_EQ(passives[0]["trigger"], "COMEBACK");
+  }
+}
+
+TEST_F(HeroSkillsTest, AHerosOwnComebackReplacesTheRulesOne) {
+  std::vector<Dict> passives = player->with_comeback({match_test::modifier("x", "SELL_BONUS", 1)}, 5, "witch");
+  ASSERT_EQ(passives.size(), 2u);
+  EXPECT_EQ(passives[1]["id"], "witch_comeback");
+  EXPECT_EQ(passives[1]["value"], 3);
+  EXPECT_EQ(passives[1]["trigger"], "COMEBACK");
+  EXPECT_EQ(player->with_comeback({}, 4, "witch").size(), 0u);
+}
+
+TEST_F(HeroSkillsTest, UnlockedPassivesAreCopies) {
+  player->add_skill_points(5);
+  player->unlock_skill(knight_skill("knight_guard"));
+  std::vector<Dict> passives = player->get_unlocked_passives();
+  ASSERT_EQ(passives.size(), 1u);
+  passives[0]["value"] = 99;
+  EXPECT_EQ(player->get_modifier("SELL_BONUS"), 1);
+}
+
+TEST_F(HeroSkillsTest, BloodPriceUsesLeft) {
+  EXPECT_EQ(player->blood_price_left(), 0);
+  Dict blood = match_test::skill("blood", "passive", 0, {{"effect", "BLOOD_PRICE"}, {"value", 2}, {"value2", 3}});
+  player->unlocked_passive_skills.push_back(blood);
+  EXPECT_EQ(player->get_blood_price_skill()["id"], "blood");
+  player->blood_price_used = 1;
+  EXPECT_EQ(player->blood_price_left(), 2);
+  player->blood_price_used = 5;
+  EXPECT_EQ(player->blood_price_left(), 0);
+}
+
+TEST_F(HeroSkillsTest, MatchResetForgetsTheSkills) {
+  player->add_skill_points(5);
+  player->unlock_skill(knight_skill("knight_guard"));
+  player->mark_skill_used("knight_guard");
+  player->reset_match_state();
+  EXPECT_EQ(player->skill_points, 1);
+  EXPECT_TRUE(player->unlocked_skills.empty());
+  EXPECT_TRUE(player->unlocked_passive_skills.empty());
+  EXPECT_TRUE(player->used_skills_this_phase.empty());
+}
+
+}  // namespace

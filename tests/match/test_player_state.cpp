@@ -1,0 +1,450 @@
+// The local economy and hero progress: income, upgrades, hit points,
+// experience, fatigue, the rules values and the server's buy state.
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/log.h"
+#include "match_fixture.h"
+
+using match_test::MatchFixture;
+
+namespace {
+
+class PlayerStateTest : public MatchFixture {
+ protected:
+  void SetUp() override {
+    MatchFixture::SetUp();
+    QObject::connect(bus.get(), &EventBus::gold_changed, [this](const std::string& id, int amount) {
+      gold_events.push_back(amount);
+      last_gold_player = id;
+    });
+    QObject::connect(player.get(), &PlayerState::game_over, [this](bool won) { game_overs.push_back(won); });
+    QObject::connect(player.get(), &PlayerState::level_up, [this](int level) { levels.push_back(level); });
+    QObject::connect(player.get(), &PlayerState::hp_changed,
+                     [this](int old_hp, int new_hp, int max_hp) { hp_events.push_back({old_hp, new_hp, max_hp}); });
+    QObject::connect(bus.get(), &EventBus::tavern_upgraded, [this](int tier) { upgraded_to.push_back(tier); });
+  }
+
+  void start_rounds(int n) {
+    for (int i = 0; i < n; ++i) player->start_buy_phase();
+  }
+
+  std::vector<int> gold_events;
+  std::string last_gold_player;
+  std::vector<bool> game_overs;
+  std::vector<int> levels;
+  std::vector<std::array<int, 3>> hp_events;
+  std::vector<int> upgraded_to;
+};
+
+TEST_F(PlayerStateTest, ResetGivesTheDefaultEconomy) {
+  EXPECT_EQ(player->gold, 0);
+  EXPECT_EQ(player->income, 5);
+  EXPECT_EQ(player->tavern_tier, 1);
+  EXPECT_EQ(player->current_upgrade_cost, 5);
+  EXPECT_EQ(player->current_hp, PlayerState::DEFAULT_HERO_HP);
+  EXPECT_EQ(player->hero_level, 1);
+  EXPECT_EQ(player->max_xp, 6);
+  EXPECT_EQ(player->skill_points, 1);
+  EXPECT_EQ(player->max_match_rounds, 120);
+}
+
+TEST_F(PlayerStateTest, ResetClearsEverythingOfTheLastMatch) {
+  start_rounds(3);
+  player->upgrade_tavern();
+  player->add_tally("blood", 4);
+  player->add_xp(20);
+  player->take_damage(30);
+  player->set_shop_frozen(true);
+  player->add_income_bonus(2);
+  player->comeback_off = true;
+  hp_events.clear();
+  gold_events.clear();
+
+  player->reset_match_state();
+
+  EXPECT_EQ(player->gold, 0);
+  EXPECT_EQ(player->income, 5);
+  EXPECT_EQ(player->income_bonus, 0);
+  EXPECT_EQ(player->income_growth, 0);
+  EXPECT_EQ(player->buy_phases_started, 0);
+  EXPECT_EQ(player->tavern_tier, 1);
+  EXPECT_EQ(player->current_upgrade_cost, 5);
+  EXPECT_FALSE(player->is_shop_frozen);
+  EXPECT_TRUE(player->tally.empty());
+  EXPECT_FALSE(player->comeback_off);
+  EXPECT_EQ(player->hero_level, 1);
+  EXPECT_EQ(player->total_xp, 0);
+  EXPECT_EQ(player->skill_points, 1);
+  EXPECT_EQ(player->current_hp, 100);
+  ASSERT_EQ(hp_events.size(), 1u);
+  EXPECT_EQ(hp_events[0], (std::array<int, 3>{100, 100, 100}));
+  EXPECT_EQ(gold_events, std::vector<int>{0});
+}
+
+// Round by round with the default rules: income grows by one from the second
+// buy phase, and the upgrade cost falls by one while above 0.
+TEST_F(PlayerStateTest, IncomePerRound) {
+  struct Row {
+    int round, gold, income, cost;
+  };
+  const Row rows[] = {{1, 5, 5, 4}, {2, 11, 6, 3}, {3, 18, 7, 2}, {4, 26, 8, 1}, {5, 35, 9, 0}, {6, 45, 10, 0}};
+  for (const Row& row : rows) {
+    player->start_buy_phase();
+    SCOPED_TRACE(row.round);
+    EXPECT_EQ(player->gold, row.gold);
+    EXPECT_EQ(player->income, row.income);
+    EXPECT_EQ(player->current_upgrade_cost, row.cost);
+    EXPECT_EQ(player->buy_phases_started, row.round);
+    EXPECT_EQ(player->income_growth, row.round - 1);
+  }
+  EXPECT_EQ(last_gold_player, "local_player");
+}
+
+TEST_F(PlayerStateTest, BuyPhaseResetsThePerPhaseCounters) {
+  player->free_rerolls_used = 2;
+  player->blood_price_used = 1;
+  player->buy_discount_used = true;
+  player->start_buy_phase();
+  EXPECT_EQ(player->free_rerolls_used, 0);
+  EXPECT_EQ(player->blood_price_used, 0);
+  EXPECT_FALSE(player->buy_discount_used);
+}
+
+TEST_F(PlayerStateTest, FirstUpgradeOfADefaultMatch) {
+  player->start_buy_phase();
+  player->upgrade_tavern();
+  EXPECT_EQ(player->gold, 1);
+  EXPECT_EQ(player->tavern_tier, 2);
+  EXPECT_EQ(player->income, 6);
+  EXPECT_EQ(player->current_upgrade_cost, 7);
+}
+
+// Full list prices after each upgrade, whatever discount the previous cost had.
+TEST_F(PlayerStateTest, UpgradeCostsPerTier) {
+  player->gold = 1000;
+  const int next_costs[] = {7, 9, 12, 15, 15};
+  for (int tier = 2; tier <= 6; ++tier) {
+    player->discount_upgrade(2);
+    player->upgrade_tavern();
+    SCOPED_TRACE(tier);
+    EXPECT_EQ(player->tavern_tier, tier);
+    EXPECT_EQ(player->current_upgrade_cost, next_costs[tier - 2]);
+    EXPECT_EQ(player->income, 5 + tier - 1);
+  }
+  const int gold = player->gold;
+  player->upgrade_tavern();
+  EXPECT_EQ(player->tavern_tier, 6) << "the highest tier stays";
+  EXPECT_EQ(player->gold, gold) << "nothing is spent at the highest tier";
+}
+
+TEST_F(PlayerStateTest, UpgradeNeedsTheGold) {
+  player->gold = 4;
+  player->upgrade_tavern();
+  EXPECT_EQ(player->tavern_tier, 1);
+  EXPECT_EQ(player->gold, 4);
+}
+
+TEST_F(PlayerStateTest, DiscountsOnTheUpgradeCost) {
+  struct Row {
+    int cost, discount, after;
+  };
+  const Row rows[] = {{5, 2, 3}, {5, 9, 0}, {5, 0, 5}, {5, -3, 5}, {0, 2, 0}, {-1, 2, -1}};
+  for (const Row& row : rows) {
+    player->current_upgrade_cost = row.cost;
+    player->discount_upgrade(row.discount);
+    EXPECT_EQ(player->current_upgrade_cost, row.after) << row.cost << " - " << row.discount;
+  }
+}
+
+TEST_F(PlayerStateTest, ADiscountToZeroStaysAtZeroNextRound) {
+  player->current_upgrade_cost = 1;
+  player->discount_upgrade(1);
+  player->start_buy_phase();
+  EXPECT_EQ(player->current_upgrade_cost, 0);
+}
+
+TEST_F(PlayerStateTest, TavernDiscountModifierLowersTheEffectiveCost) {
+  player->unlocked_passive_skills.push_back(match_test::modifier("d1", "TAVERN_DISCOUNT", 2));
+  player->gold = 3;
+  EXPECT_EQ(player->get_effective_upgrade_cost(), 3);
+  player->upgrade_tavern();
+  EXPECT_EQ(player->tavern_tier, 2);
+  EXPECT_EQ(player->gold, 0);
+  player->unlocked_passive_skills.push_back(match_test::modifier("d2", "TAVERN_DISCOUNT", 20));
+  EXPECT_EQ(player->get_effective_upgrade_cost(), 0);
+}
+
+TEST_F(PlayerStateTest, ANegativeCostBlocksTheUpgrade) {
+  player->apply_tavern_upgrade_costs({0, -1, 7});
+  player->gold = 100;
+  player->upgrade_tavern();
+  EXPECT_EQ(player->tavern_tier, 1);
+  EXPECT_EQ(player->gold, 100);
+}
+
+TEST_F(PlayerStateTest, AdminCostListsAreCompletedFromTheDefaults) {
+  player->apply_tavern_upgrade_costs({0, 4});
+  EXPECT_EQ(player->tavern_upgrade_costs, (std::vector<int>{0, 4, 7, 9, 12, 15}));
+  EXPECT_EQ(player->current_upgrade_cost, 4);
+  player->apply_tavern_upgrade_costs({});
+  EXPECT_EQ(player->tavern_upgrade_costs, PlayerState::DEFAULT_TAVERN_UPGRADE_COSTS);
+  player->apply_tavern_upgrade_costs({0, 1, 2, 3, 4, 5, 6, 7});
+  EXPECT_EQ(player->get_max_tavern_tier(), 8);
+}
+
+TEST_F(PlayerStateTest, IncomeKeepsItsInvariantThroughBonusAndTiers) {
+  player->gold = 100;
+  start_rounds(3);
+  player->add_income_bonus(2);
+  player->upgrade_tavern();
+  player->upgrade_tavern();
+  EXPECT_EQ(player->income,
+            player->starting_income + (player->tavern_tier - 1) + player->income_bonus + player->income_growth);
+  EXPECT_EQ(player->income, 5 + 2 + 2 + 2);
+}
+
+TEST_F(PlayerStateTest, SpendingGold) {
+  LogCapture log;
+  player->gold = 3;
+  gold_events.clear();
+  EXPECT_TRUE(player->spend_gold(0));
+  EXPECT_EQ(gold_events, std::vector<int>{3}) << "spending 0 still announces the gold";
+  EXPECT_FALSE(player->spend_gold(-1));
+  EXPECT_TRUE(log.contains(LogLevel::Warning, "PlayerState.spend_gold: negative amount (-1) ignored."));
+  EXPECT_FALSE(player->spend_gold(4));
+  EXPECT_EQ(player->gold, 3);
+  EXPECT_TRUE(player->spend_gold(3));
+  EXPECT_EQ(player->gold, 0);
+  player->add_gold(0);
+  EXPECT_EQ(gold_events, (std::vector<int>{3, 0})) << "adding 0 is silent";
+}
+
+TEST_F(PlayerStateTest, RerollIsFreeWhileFreeRerollsRemain) {
+  EXPECT_EQ(player->get_reroll_cost(1), 1);
+  player->unlocked_passive_skills.push_back(match_test::modifier("r", "FREE_REROLL", 1));
+  EXPECT_EQ(player->get_reroll_cost(1), 0);
+  player->free_rerolls_used = 1;
+  EXPECT_EQ(player->get_reroll_cost(1), 1);
+}
+
+TEST_F(PlayerStateTest, DamageEndsTheMatchOnce) {
+  player->take_damage(60);
+  EXPECT_EQ(player->current_hp, 40);
+  player->take_damage(0);
+  player->take_damage(-5);
+  EXPECT_EQ(player->current_hp, 40);
+  player->take_damage(100);
+  EXPECT_EQ(player->current_hp, 0);
+  player->take_damage(5);
+  EXPECT_EQ(game_overs, std::vector<bool>{false});
+}
+
+TEST_F(PlayerStateTest, RoyalesAndWatchersDecideEliminationThemselves) {
+  bool* flags[] = {&offline_royale, &online_royale, &watch_only};
+  for (bool* flag : flags) {
+    player->reset_match_state();
+    *flag = true;
+    player->take_damage(500);
+    EXPECT_EQ(player->current_hp, 0);
+    *flag = false;
+  }
+  EXPECT_TRUE(game_overs.empty());
+}
+
+TEST_F(PlayerStateTest, HealingAndMaximumBonus) {
+  hero_manager->select_hero(true, hero("knight"));  // 50 HP
+  player->take_damage(20);
+  player->heal_hero(100);
+  EXPECT_EQ(player->current_hp, 50) << "never above the maximum";
+  player->add_max_hp_bonus(5);
+  EXPECT_EQ(player->get_max_hp(), 55);
+  EXPECT_EQ(player->current_hp, 55) << "a raised maximum also heals";
+  player->add_max_hp_bonus(-5);
+  EXPECT_EQ(player->get_max_hp(), 50);
+  EXPECT_EQ(player->current_hp, 50) << "a lowered one only limits";
+  player->take_damage(10);
+  player->add_max_hp_bonus(-5);
+  EXPECT_EQ(player->current_hp, 40);
+  EXPECT_EQ(hero_manager->player_hero_health, 40) << "the hero holder mirrors the hit points";
+}
+
+TEST_F(PlayerStateTest, AMaximumCutToNothingEndsTheMatch) {
+  hero_manager->select_hero(true, hero("witch"));  // 30 HP
+  player->add_max_hp_bonus(-40);
+  EXPECT_EQ(player->current_hp, 0);
+  EXPECT_EQ(game_overs, std::vector<bool>{false});
+}
+
+// Experience from level 1 with the default thresholds (6, 10, 12, 14 ... to
+// the next level).
+TEST_F(PlayerStateTest, ExperienceAndLevels) {
+  struct Row {
+    int xp, level, current, max, points;
+  };
+  const Row rows[] = {{5, 1, 5, 6, 1}, {6, 2, 0, 10, 2}, {16, 3, 0, 12, 3}, {40, 4, 12, 14, 4}, {149, 9, 29, 30, 9},
+                      {150, 10, 30, 30, 10}, {500, 10, 30, 30, 10}};
+  for (const Row& row : rows) {
+    player->reset_match_state();
+    levels.clear();
+    player->add_xp(row.xp);
+    SCOPED_TRACE(row.xp);
+    EXPECT_EQ(player->hero_level, row.level);
+    EXPECT_EQ(player->current_xp, row.current);
+    EXPECT_EQ(player->max_xp, row.max);
+    EXPECT_EQ(player->skill_points, row.points);
+    EXPECT_EQ(static_cast<int>(levels.size()), row.level - 1);
+    EXPECT_EQ(player->xp_earned, row.xp);
+  }
+}
+
+TEST_F(PlayerStateTest, ExperienceAtTheTopOnlyCounts) {
+  player->add_xp(150);
+  const int total = player->total_xp;
+  levels.clear();
+  player->add_xp(25);
+  EXPECT_EQ(player->hero_level, 10);
+  EXPECT_EQ(player->total_xp, total);
+  EXPECT_EQ(player->xp_earned, 175);
+  EXPECT_EQ(player->current_xp, player->max_xp) << "the bar stays full";
+  EXPECT_TRUE(levels.empty());
+}
+
+TEST_F(PlayerStateTest, SkillPointsPerLevelFollowTheTable) {
+  Dict rules = {{"skill_points_per_level", 2}, {"skill_points_by_level", {0, 0, 5, 0}}};
+  player->load_rules(match_test::rules_of(rules));
+  player->reset_match_state();
+  player->add_xp(28);  // levels 2, 3 and 4
+  EXPECT_EQ(player->hero_level, 4);
+  EXPECT_EQ(player->skill_points, 1 + 5 + 0 + 2);
+}
+
+TEST_F(PlayerStateTest, TallyNeverGoesBelowZero) {
+  player->add_tally("blood", 3);
+  player->add_tally("blood", -5);
+  EXPECT_EQ(player->tally_value("blood"), 0);
+  player->add_tally("debt", 2);
+  EXPECT_EQ(player->tally_value("debt"), 2);
+  EXPECT_EQ(player->tally_value("missing"), 0);
+}
+
+// Fatigue from round 20 in steps of 3 with the defaults; either rule at 0
+// turns it off.
+TEST_F(PlayerStateTest, FatigueDamagePerRound) {
+  struct Row {
+    int from, step, round, damage;
+  };
+  const Row rows[] = {{20, 3, 1, 0},  {20, 3, 19, 0}, {20, 3, 20, 3}, {20, 3, 21, 6},
+                      {20, 3, 30, 33}, {10, 2, 12, 6}, {0, 3, 50, 0},  {20, 0, 50, 0}};
+  for (const Row& row : rows) {
+    player->load_rules(match_test::rules_of({{"fatigue_from_round", row.from}, {"fatigue_step", row.step}}));
+    EXPECT_EQ(player->fatigue_damage(row.round), row.damage)
+        << "from " << row.from << " step " << row.step << " round " << row.round;
+  }
+}
+
+TEST_F(PlayerStateTest, RoundLimitFromTheRules) {
+  EXPECT_EQ(player->max_match_rounds, 120);
+  player->load_rules(match_test::rules_of({{"max_match_rounds", 0}}));
+  EXPECT_EQ(player->max_match_rounds, 0);
+  player->load_rules(match_test::rules_of({{"max_match_rounds", -4}}));
+  EXPECT_EQ(player->max_match_rounds, 0) << "raised to the floor";
+  player->load_rules(match_test::rules_of({{"max_match_rounds", 30}}));
+  EXPECT_EQ(player->max_match_rounds, 30);
+}
+
+TEST_F(PlayerStateTest, BuyPhaseLengthHasAFloor) {
+  player->load_rules(match_test::rules_of({{"timers", {{"buy_phase_sec", 2}}}}));
+  EXPECT_DOUBLE_EQ(player->buy_phase_sec, 5.0);
+  player->load_rules(match_test::rules_of({{"timers", Dict::object()}}));
+  EXPECT_DOUBLE_EQ(player->buy_phase_sec, 30.0);
+  player->load_rules(match_test::rules_of({{"timers", {{"buy_phase_sec", 45}}}}));
+  player->load_rules(match_test::rules_of({{"timers", "soon"}}));
+  EXPECT_DOUBLE_EQ(player->buy_phase_sec, 45.0) << "timers that are no record keep the length";
+}
+
+TEST_F(PlayerStateTest, AMissingRulesFileResetsOnlyTheEconomy) {
+  player->load_rules(match_test::rules_of(
+      {{"starting_gold", 7}, {"max_match_rounds", 40}, {"fatigue_step", 5}, {"timers", {{"buy_phase_sec", 50}}}}));
+  player->rules_path = (dir.path() + "/no_such_rules.json").toStdString();
+  player->load_rules_from_json();
+  EXPECT_EQ(player->starting_gold, 0);
+  EXPECT_DOUBLE_EQ(player->buy_phase_sec, 30.0);
+  EXPECT_EQ(player->tavern_upgrade_costs, PlayerState::DEFAULT_TAVERN_UPGRADE_COSTS);
+  EXPECT_EQ(player->max_match_rounds, 40) << "the round limit keeps its value";
+  EXPECT_EQ(player->fatigue_step, 5);
+}
+
+TEST_F(PlayerStateTest, RulesFileIsRead) {
+  const std::string path = (dir.path() + "/rules.json").toStdString();
+  std::ofstream(path) << R"({"starting_gold": 3, "starting_income": 4, "tavern_upgrade_costs": [0, 2]})";
+  player->rules_path = path;
+  {
+    LogCapture quiet;  // the file names no leagues
+    player->load_rules_from_json();
+  }
+  player->reset_match_state();
+  player->start_buy_phase();
+  EXPECT_EQ(player->gold, 7);
+  EXPECT_EQ(player->current_upgrade_cost, 1);
+}
+
+TEST_F(PlayerStateTest, ServerStateReplacesTheEconomy) {
+  Dict state = {{"gold", 12},  {"income", 9},        {"income_bonus", 1}, {"income_growth", 3},
+                {"tavern_tier", 3}, {"upgrade_cost", 8}, {"frozen", true},     {"free_rerolls_used", 1},
+                {"blood_price_used", 2}, {"buy_discount_used", true}, {"tally", {{"debt", 4}}}};
+  player->add_tally("blood", 2);
+  player->apply_server_state(state);
+  EXPECT_EQ(player->gold, 12);
+  EXPECT_EQ(player->income, 9);
+  EXPECT_EQ(player->income_bonus, 1);
+  EXPECT_EQ(player->income_growth, 3);
+  EXPECT_EQ(player->tavern_tier, 3);
+  EXPECT_EQ(player->current_upgrade_cost, 8);
+  EXPECT_TRUE(player->is_shop_frozen);
+  EXPECT_EQ(player->free_rerolls_used, 1);
+  EXPECT_EQ(player->blood_price_used, 2);
+  EXPECT_TRUE(player->buy_discount_used);
+  EXPECT_EQ(player->tally_value("debt"), 4);
+  EXPECT_EQ(player->tally_value("blood"), 2) << "keys the server does not send keep their values";
+  EXPECT_EQ(upgraded_to, std::vector<int>{3});
+
+  gold_events.clear();
+  player->apply_server_state({{"gold", 12}, {"tavern_tier", 2}});
+  EXPECT_TRUE(gold_events.empty()) << "unchanged gold is not announced";
+  EXPECT_EQ(upgraded_to, std::vector<int>{3}) << "a lower tier is no upgrade";
+}
+
+TEST_F(PlayerStateTest, ServerStateKeysOfTheWrongKindAreIgnored) {
+  player->gold = 5;
+  player->apply_server_state({{"gold", "lots"}, {"frozen", 1}, {"tavern_tier", nullptr}});
+  EXPECT_EQ(player->gold, 5);
+  EXPECT_FALSE(player->is_shop_frozen);
+  EXPECT_EQ(player->tavern_tier, 1);
+  LogCapture log;
+  player->apply_server_state(Dict::array());
+  EXPECT_EQ(log.count(LogLevel::Warning), 1);
+}
+
+TEST_F(PlayerStateTest, ServerStateHeroAndLevels) {
+  hero_manager->select_hero(true, hero("knight"));
+  levels.clear();
+  player->apply_server_state({{"hero_max_hp", 58}, {"hero_hp", 0}, {"level", 3}, {"xp", 4}, {"total_xp", 20}});
+  EXPECT_EQ(player->max_hp_bonus, 8);
+  EXPECT_EQ(player->current_hp, 0);
+  EXPECT_EQ(hero_manager->player_hero_health, 0);
+  EXPECT_TRUE(game_overs.empty()) << "the server ends an online match";
+  EXPECT_EQ(levels, (std::vector<int>{2, 3}));
+  EXPECT_EQ(player->current_xp, 4);
+  EXPECT_EQ(player->total_xp, 20);
+  EXPECT_EQ(player->max_xp, 12);
+
+  levels.clear();
+  player->apply_server_state({{"level", 1}});
+  EXPECT_EQ(player->hero_level, 1);
+  EXPECT_TRUE(levels.empty()) << "a lower level is taken without a signal";
+}
+
+}  // namespace

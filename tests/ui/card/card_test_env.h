@@ -1,0 +1,121 @@
+#pragma once
+// Shared set-up of the card widget tests: the packaged content (cards,
+// factions, Russian texts), a manual frame clock, a temporary user-data
+// folder, clean match hooks and a stand-in drop zone.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/frame_clock.h"
+#include "core/paths.h"
+#include "data/card_database.h"
+#include "data/content.h"
+#include "data/faction_database.h"
+#include "data/i18n_manager.h"
+#include "ui/card/card_art_manager.h"
+#include "ui/card/card_ui.h"
+#include "ui/card/card_zone.h"
+
+class CardEnv : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    user_dir = std::filesystem::temp_directory_path() /
+               ("quorval_card_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(user_dir);
+    std::filesystem::create_directories(user_dir);
+    Paths::set_content(QUORVAL_CONTENT);
+    Paths::set_user_data(user_dir.string());
+    FrameClock::set_instance(&clock);
+    I18nSetup setup;
+    setup.settings_path = (user_dir / "settings.cfg").string();
+    setup.system_locale = SystemLocale{"ru", "ru_RU"};
+    i18n = std::make_unique<I18nManager>(setup);
+    i18n->switch_language("ru", false);
+    cards.load_database_from_json();
+    factions.load_from_json();
+    Content::set_i18n(i18n.get());
+    Content::set_cards(&cards);
+    Content::set_factions(&factions);
+    art = std::make_unique<ArtManager>(false);
+    ArtManager::set_instance(art.get());
+    CardUI::hooks() = CardMatchHooks{};
+  }
+  void TearDown() override {
+    CardUI::hooks() = CardMatchHooks{};
+    ArtManager::set_instance(nullptr);
+    Content::clear();
+    FrameClock::set_instance(nullptr);
+    std::filesystem::remove_all(user_dir);
+  }
+  CardPtr card(const std::string& id) {
+    CardPtr c = cards.get_card(id);
+    EXPECT_TRUE(c) << id;
+    return c;
+  }
+  static CardData plain_card(const std::string& id = "card_test_plain") {
+    CardData c;
+    c.id = id;
+    c.card_name = "Plain";
+    c.faction = "humans";
+    c.tier = 2;
+    c.cost = 3;
+    c.base_attack = 2;
+    c.base_health = 4;
+    c.max_health = 4;
+    return c;
+  }
+  static void save_shot(QWidget& w, const QString& name) {
+    QDir().mkpath("/tmp/card-shots");
+    w.grab().toImage().save("/tmp/card-shots/" + name + ".png");
+  }
+
+  FrameClock clock;
+  std::filesystem::path user_dir;
+  std::unique_ptr<I18nManager> i18n;
+  CardDatabase cards;
+  FactionDatabase factions;
+  std::unique_ptr<ArtManager> art;
+};
+
+// A zone that only says what it is and records drops.
+class FakeZone : public QWidget, public CardZone {
+ public:
+  explicit FakeZone(ZoneType type, QWidget* parent = nullptr) : QWidget(parent), type(type) {}
+  ZoneType zone_type() const override { return type; }
+  int slot_index_of(const CardUI* card) const override {
+    for (int i = 0; i < int(slot_list.size()); ++i) {
+      if (card && card->parentWidget() == slot_list[size_t(i)]) return i;
+    }
+    return -1;
+  }
+  bool has_empty_slot() const override { return empty_slot; }
+  bool can_drop_card(const QPoint&, const CardDragPayload& payload) override { return payload.valid(); }
+  void drop_card(const QPoint& at, const CardDragPayload& payload) override {
+    ++drops;
+    last_drop = at;
+    last_payload = payload;
+  }
+  void drag_hover(const QPoint&, const CardDragPayload&) override { ++hovers; }
+  QWidget* zone_widget() override { return this; }
+  QWidget* add_slot(int x, int y, int w = 120, int h = 174) {
+    auto* s = new QWidget(this);
+    s->setGeometry(x, y, w, h);
+    slot_list.push_back(s);
+    return s;
+  }
+
+  ZoneType type;
+  bool empty_slot = true;
+  int drops = 0;
+  int hovers = 0;
+  QPoint last_drop;
+  CardDragPayload last_payload;
+  std::vector<QWidget*> slot_list;
+};
