@@ -1,7 +1,9 @@
 // Whole fights of two 8-unit boards played with the "first" policy (the first
 // legal action in the model's order), from a fresh copy of the same start.
 // Loud fights record every event as the match does; quiet fights are what
-// the bots and background fights run.
+// the bots and background fights run. The ability benchmarks fight boards of
+// ability cards drawn from the packaged card file (found from the working
+// folder upwards, or at $QUORVAL_CONTENT).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -13,7 +15,13 @@
 #include "combat/combat_policy.h"
 #include "combat/combat_rules.h"
 #include "combat/combat_state.h"
+#include "combat/det_rng.h"
+#include "core/log.h"
+#include "core/paths.h"
 #include "data/card_data.h"
+#include "data/card_database.h"
+#include "data/content.h"
+#include "data/faction_database.h"
 
 namespace {
 
@@ -91,7 +99,88 @@ void run(benchmark::State& bench, bool quiet) {
 void BM_FightFirstPolicy(benchmark::State& bench) { run(bench, false); }
 void BM_FightFirstPolicyQuiet(benchmark::State& bench) { run(bench, true); }
 
+// ------------------------------------------------------------ ability boards
+
+// The packaged pack, loaded once for the whole run.
+struct Pack {
+  FactionDatabase factions;
+  CardDatabase cards;
+  std::shared_ptr<const CombatCatalog> catalog;
+  std::vector<CardPtr> ability_units;  // unit cards with at least one ability
+};
+
+const Pack& pack() {
+  static const Pack* loaded = [] {
+    auto* p = new Pack();
+    LogCapture quiet;
+    p->factions.load_from_json(Paths::content_path("data/factions.json"));
+    Content::set_factions(&p->factions);
+    p->cards.load_database_from_json(Paths::content_path("data/cards.json"));
+    Content::set_cards(&p->cards);
+    p->catalog = CombatCatalog::from_database(p->cards);
+    for (const CardPtr& c : p->cards.all_cards())
+      if (!CardDatabase::is_consumable(c.get()) && !c->abilities.empty()) p->ability_units.push_back(c);
+    return p;
+  }();
+  return *loaded;
+}
+
+// BOARD_COUNT fixed starts of two full boards of ability cards, drawn with a
+// seeded generator so every run fights the same boards.
+constexpr int BOARD_COUNT = 64;
+
+std::vector<CombatState> ability_starts() {
+  const Pack& p = pack();
+  std::vector<CombatState> starts;
+  if (p.ability_units.empty()) return starts;
+  DetRng draw(2024);
+  for (int i = 0; i < BOARD_COUNT; ++i) {
+    CombatState s;
+    s.catalog = p.catalog;
+    s.set_seed(1000 + i);
+    for (int side = 0; side < 2; ++side) {
+      s.hero_present[static_cast<size_t>(side)] = true;
+      s.hero_hp[static_cast<size_t>(side)] = 40;
+      s.hero_max_hp[static_cast<size_t>(side)] = 40;
+      for (int slot = 0; slot < 8; ++slot) {
+        const CardPtr& c = p.ability_units[static_cast<size_t>(
+            draw.randi_range(0, static_cast<int64_t>(p.ability_units.size()) - 1))];
+        s.add_unit(CombatUnit::from_card_data(c, p.catalog->get_faction_key(c->id)), side, slot);
+      }
+    }
+    starts.push_back(std::move(s));
+  }
+  return starts;
+}
+
+void run_abilities(benchmark::State& bench, bool quiet) {
+  const std::vector<CombatState> starts = ability_starts();
+  if (starts.empty()) {
+    bench.SkipWithError("no ability cards: run from the repository or set QUORVAL_CONTENT");
+    return;
+  }
+  CombatRules::configure_timers(Dict::object());
+  // The interpreter's warnings (a trigger nesting limit, say) must not time the terminal.
+  LogCapture silence;
+  int64_t actions = 0;
+  size_t next = 0;
+  for (auto _ : bench) {
+    actions += fight_once(starts[next], quiet);
+    next = (next + 1) % starts.size();
+    silence.clear();
+  }
+  bench.SetItemsProcessed(bench.iterations());
+  bench.counters["fights_per_sec"] = benchmark::Counter(static_cast<double>(bench.iterations()), benchmark::Counter::kIsRate);
+  bench.counters["actions_per_fight"] =
+      static_cast<double>(actions) / static_cast<double>(std::max<int64_t>(1, bench.iterations()));
+}
+
+void BM_FightAbilityBoards(benchmark::State& bench) { run_abilities(bench, false); }
+void BM_FightAbilityBoardsQuiet(benchmark::State& bench) { run_abilities(bench, true); }
+
 }  // namespace
 
 BENCHMARK(BM_FightFirstPolicy);
 BENCHMARK(BM_FightFirstPolicyQuiet);
+BENCHMARK(BM_FightAbilityBoards);
+BENCHMARK(BM_FightAbilityBoardsQuiet);

@@ -30,6 +30,11 @@ std::vector<int> uids_of(const std::vector<CombatUnit*>& units) {
 
 CombatEngine::CombatEngine(CombatState& s) : state(s) {}
 
+const Dict& CombatEngine::_no_context() {
+  static const Dict empty = Dict::object();
+  return empty;
+}
+
 // ================================================================== events
 
 std::vector<Dict> CombatEngine::take_events() { return _log.take_events(); }
@@ -110,7 +115,7 @@ std::vector<Dict> CombatEngine::begin(int first_side) {
     }
   }
 
-  for (int side : kSides) CombatEffects::run_hero_passives(*this, side, "COMBAT_START");
+  for (int side : kSides) CombatEffects::run_hero_passives(*this, side, "COMBAT_START", _no_context());
 
   _fill_time_banks();
   _start_turn(first);
@@ -189,7 +194,7 @@ void CombatEngine::_start_turn(int side, int hops) {
   state.follow_up_uid = -1;
 
   _resolve_side_trigger(side, "ON_TURN_START");
-  CombatEffects::run_hero_passives(*this, side, "TURN_START");
+  CombatEffects::run_hero_passives(*this, side, "TURN_START", _no_context());
 
   if (_check_end()) return;
   if (!_has_ready_attacker(side)) {
@@ -272,9 +277,10 @@ void CombatEngine::_end_combat(const std::string& reason, int loser_side) {
     CombatUnit* u = state.get_unit(uid);
     if (u && u->is_alive()) resolve_trigger(u, "ON_COMBAT_PHASE_END");
   }
-  for (int side : kSides) CombatEffects::run_hero_passives(*this, side, "COMBAT_END");
+  for (int side : kSides) CombatEffects::run_hero_passives(*this, side, "COMBAT_END", _no_context());
   for (int side : kSides)
-    if (state.hero_hp[static_cast<size_t>(side)] > 0) CombatEffects::run_hero_passives(*this, side, "COMEBACK");
+    if (state.hero_hp[static_cast<size_t>(side)] > 0)
+      CombatEffects::run_hero_passives(*this, side, "COMEBACK", _no_context());
   CombatEffects::clear_combat_statuses(*this);
   _ending = false;
 

@@ -42,6 +42,18 @@ class CombatEngine {
   // The only triggers whose abilities still run for a unit already marked dead.
   static constexpr std::array<const char*, 4> RUNS_WHEN_DEAD = {"ON_DEATH", "ON_DEATH_CREATURE", "ON_FRIENDLY_STRIKE",
                                                                 "ON_CLEAVE_OR_FRIENDLY_STRIKE"};
+  // Every trigger that the fight or the buy-board operations resolve, and
+  // PASSIVE, which the rules consult in place instead; an ability with any
+  // other trigger never acts (the content checker rejects such cards).
+  static constexpr std::array<std::string_view, 41> FIRED_TRIGGERS = {
+      "ON_PLAY", "ON_SPAWN", "ON_DEATH", "ON_ANY_DEATH", "ON_KILL", "ON_TAKE_DAMAGE", "ON_ATTACK", "ON_STRIKE_END",
+      "ON_TURN_START", "ON_BATTLE_START", "ON_COMBAT_START", "ON_COMBAT_PHASE_END", "ON_STORE_START",
+      "ON_BUY_PHASE_START", "ON_BUY_START", "ON_BUY_PHASE_END", "ON_PHASE_END", "ON_STORE_END", "ON_STRIKE",
+      "ON_FRIENDLY_STRIKE", "ON_CLEAVE_OR_FRIENDLY_STRIKE", "PASSIVE", "ON_KILL_CREATURE", "ON_DEATH_CREATURE",
+      "ON_ANY_DEATH_CREATURE", "ON_HERO_DAMAGED", "ON_HERO_HEALED", "ON_ALLY_KILL", "ON_ALLY_SUMMONED",
+      "ON_ALLY_MUTATED", "ON_ALLY_FUSED", "ON_CARAPACE_BROKEN", "ON_FRIENDLY_HIT", "ON_ALLY_FRIENDLY_HIT",
+      "ON_ALLY_ENTERED", "ON_ALLY_DAMAGED", "ON_ALLY_CARAPACE_BROKEN", "ON_STEALTH_ATTACK", "ON_ALLY_STEALTH_ATTACK",
+      "ON_SURVIVE_DAMAGE", "ON_ENEMY_POISON_DAMAGE"};
 
   // Which engine field names the subject of a subject trigger.
   enum class Subject { NONE, DYING, KILL_VICTIM, ENTERED };
@@ -170,6 +182,10 @@ class CombatEngine {
   std::vector<int> _risen_uids;                      // dead units raised once by a transformation
   std::vector<std::pair<int, int>> _transformed_into;  // old uid -> new uid, in the order recorded
   bool _mirroring = false;
+
+  // The context of hero passives whose trigger has no subject; one shared
+  // empty dictionary instead of a new one per call.
+  static const Dict& _no_context();
 
   // Turn machine.
   void _start_turn(int side, int hops = 0);

@@ -166,8 +166,8 @@ void CombatEngine::damage_hero(int side, int amount, int source_uid) {
   }
   if (state.hero_hp[s] <= 0) return;
   if (state.started) CombatEffects::apply_comeback_blood_buff(*this, side, loss);
-  CombatEffects::run_hero_passives(*this, side, "HERO_DAMAGED");
-  if (!state.started) CombatEffects::run_hero_passives(*this, side, "HERO_LOST_HP_BUY_PHASE");
+  CombatEffects::run_hero_passives(*this, side, "HERO_DAMAGED", _no_context());
+  if (!state.started) CombatEffects::run_hero_passives(*this, side, "HERO_LOST_HP_BUY_PHASE", _no_context());
   _resolve_side_trigger(side, "ON_HERO_DAMAGED");
 }
 

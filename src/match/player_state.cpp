@@ -1,6 +1,3 @@
-// The combat headers come before any Qt header: CombatState has a member
-// named like Qt's "slots" keyword macro.
-#include "combat/combat_rules.h"
 #include "match/player_state.h"
 
 #include <algorithm>
@@ -8,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "combat/combat_rules.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"

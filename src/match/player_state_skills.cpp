@@ -1,13 +1,11 @@
 // The hero-skill half of PlayerState: unlocking with skill points, the
 // per-phase and per-turn use marks, the passives handed to the combat model
-// and the comeback passive. The combat headers come before any Qt header
-// (CombatState has a member named like Qt's "slots" keyword macro).
-#include "combat/combat_rules.h"
-
+// and the comeback passive.
 #include <algorithm>
 #include <limits>
 #include <set>
 
+#include "combat/combat_rules.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "data/content.h"

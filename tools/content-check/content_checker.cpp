@@ -5,8 +5,11 @@
 #include <optional>
 #include <set>
 
+#include "combat/combat_effects.h"
+#include "combat/combat_engine.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "data/ability_catalog.h"
 #include "data/card_database.h"
 #include "data/content.h"
 #include "data/faction_database.h"
@@ -41,6 +44,22 @@ const std::set<std::string> SKILL_CARD_EFFECTS{"SUMMON",          "SUMMON_FILL",
 // Hero skills whose payload is a status name.
 const std::set<std::string> SKILL_STATUS_EFFECTS{"APPLY_STATUS", "APPLY_STATUS_ALL", "BUFF_STATUS",
                                                  "STATUS_RANDOM_ALLY", "GRANT_COMBAT_STATUS", "BUFF_PURCHASED"};
+
+// Effects that the shop rules read from a card and the interpreter never
+// runs (ShopRules::guild_discount); they have no branch on purpose.
+const std::set<std::string> SHOP_MARKERS{"BUY_DISCOUNT"};
+// Older target keys the interpreter still reads (as ALL_UNITS and ALL_ALLIES);
+// an empty target reads as SELF.
+const std::set<std::string> LEGACY_TARGETS{"ALL", "FRIENDLY_BOARD", ""};
+
+bool fired_trigger(const std::string& key) {
+  return std::find(CombatEngine::FIRED_TRIGGERS.begin(), CombatEngine::FIRED_TRIGGERS.end(), key) !=
+         CombatEngine::FIRED_TRIGGERS.end();
+}
+
+bool listed(const std::vector<std::string>& list, const std::string& key) {
+  return std::find(list.begin(), list.end(), key) != list.end();
+}
 
 std::string plural_of(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
@@ -188,6 +207,7 @@ bool ContentChecker::run() {
   check_locale_keys(*i18n, factions, heroes, cards);
   check_card_references(cards);
   check_skill_references(heroes, cards);
+  check_ability_keys(cards);
 
   Content::clear();
   return true;
@@ -321,6 +341,48 @@ void ContentChecker::check_skill_references(const HeroDatabase& heroes, const Ca
       }
     }
   }
+}
+
+void ContentChecker::check_ability_keys(const CardDatabase& cards) {
+  std::set<std::string> used_triggers, used_effects, used_targets;
+  for (const CardPtr& card : cards.all_cards()) {
+    for (size_t i = 0; i < card->abilities.size(); ++i) {
+      const AbilityData& ability = card->abilities[i];
+      const std::string trigger = text::trim(ability.get_trigger_label());
+      const std::string effect = text::trim(ability.get_effect_label());
+      const std::string target = text::upper(text::trim(ability.target_type));
+      used_triggers.insert(trigger);
+      used_effects.insert(effect);
+      used_targets.insert(target);
+      auto bad = [&](const std::string& what) {
+        note(CARDS_FILE, LogLevel::Error,
+             text::fmt("ContentCheck: card '%s' ability %d (%s/%s/%s): %s.",
+                       {card->id, std::to_string(i + 1), trigger, effect, target.empty() ? "SELF" : target, what}));
+      };
+      if (!fired_trigger(trigger)) bad(text::fmt("the combat model never fires the trigger '%s'", {trigger}));
+      if (!listed(AbilityCatalog::EFFECTS, effect)) {
+        bad(text::fmt("the effect '%s' is not in the ability vocabulary", {effect}));
+      } else if (!CombatEffects::handler_for(effect) && !(SHOP_MARKERS.count(effect) && trigger == "PASSIVE")) {
+        bad(text::fmt("the effect interpreter has no branch for '%s'", {effect}));
+      }
+      if (!listed(AbilityCatalog::TARGETS, target) && !LEGACY_TARGETS.count(target))
+        bad(text::fmt("the target '%s' is not one the interpreter resolves", {target}));
+    }
+  }
+  // One line per list, so a small root does not drown its own findings.
+  auto unused = [&](const char* kind, const std::vector<std::string>& vocabulary, const std::set<std::string>& used) {
+    std::vector<std::string> missing;
+    for (const std::string& key : vocabulary)
+      if (!used.count(key)) missing.push_back(key);
+    if (missing.empty()) return;
+    note(CARDS_FILE, LogLevel::Error,
+         text::fmt("ContentCheck: no card uses the %s %s.", {plural_of(static_cast<int>(missing.size()), kind,
+                                                                       (std::string(kind) + "s").c_str()),
+                                                              text::join(missing, ", ")}));
+  };
+  unused("trigger", AbilityCatalog::TRIGGERS, used_triggers);
+  unused("effect", AbilityCatalog::EFFECTS, used_effects);
+  unused("target", AbilityCatalog::TARGETS, used_targets);
 }
 
 int ContentChecker::warnings() const {

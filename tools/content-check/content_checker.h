@@ -2,7 +2,9 @@
 // Loads one content root the way the game does and reports what is wrong
 // with it: every warning and error the loaders log, plus the references the
 // loaders cannot see on their own (texts missing from the Russian or English
-// table, card ids named by abilities and hero skills that no card carries).
+// table, card ids named by abilities and hero skills that no card carries,
+// abilities whose trigger, effect or target the combat model does not know,
+// and entries of the ability vocabulary that no card uses).
 #include <ostream>
 #include <string>
 #include <utility>
@@ -60,6 +62,7 @@ class ContentChecker {
                          const CardDatabase& cards);
   void check_card_references(const CardDatabase& cards);
   void check_skill_references(const HeroDatabase& heroes, const CardDatabase& cards);
+  void check_ability_keys(const CardDatabase& cards);
 
   std::string _root;
   bool _root_found = false;

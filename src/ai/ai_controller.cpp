@@ -1,0 +1,494 @@
+#include "ai/ai_controller.h"
+
+#include <algorithm>
+#include <random>
+
+#include "ai/model/bot_buy_turn.h"
+#include "ai/model/bot_buy_turn_economy.h"
+#include "ai/model/offscreen_buy_model.h"
+#include "ai/model/shared_fight_catalog.h"
+#include "app/clock.h"
+#include "app/frame_clock.h"
+#include "combat/combat_engine.h"
+#include "core/text.h"
+#include "data/card_database.h"
+#include "match/event_bus.h"
+#include "match/hero_manager.h"
+#include "match/player_state.h"
+
+// ------------------------------------------------------------------ the on-screen board
+
+namespace {
+
+// The duel bot's board on the match screen: every rules step is one board
+// operation of the combat driver on a fresh state of both zones; units are
+// named by their card widget's instance id, which outlives those states.
+class ScreenBoard : public BotBuyBoard {
+ public:
+  ScreenBoard(AIController& bot, BotScreen& screen) : _bot(bot), _screen(screen) {}
+
+  int side() const override { return CombatState::opponent(_screen.local_side()); }
+
+  void read(const Op& fn) override {
+    CombatState state = _screen.snapshot_board();
+    CombatEngine engine(state);
+    engine.quiet = true;
+    fn(engine, side());
+  }
+
+  void run_op(const Op& op) override {
+    const int s = side();
+    _screen.run_board_op([&](CombatEngine& engine) { op(engine, s); });
+  }
+
+  int handle_of(const CombatUnit& unit) const override { return _intern(unit.instance_key); }
+
+  CombatUnit* unit_of(CombatState& state, int handle) const override {
+    if (handle < 0 || static_cast<size_t>(handle) >= _keys.size()) return nullptr;
+    for (CombatUnit* u : state.living_units(side()))
+      if (u->instance_key == _keys[static_cast<size_t>(handle)]) return u;
+    return nullptr;
+  }
+
+  int place_bought(const CardPtr& card) override {
+    const std::string key = _screen.add_bought_card(card);
+    return key.empty() ? -1 : _intern(key);
+  }
+
+  void move_units(const std::vector<std::pair<int, int>>& handle_slots) override {
+    std::vector<std::pair<std::string, int>> moves;
+    for (const auto& [h, slot] : handle_slots)
+      if (h >= 0 && static_cast<size_t>(h) < _keys.size()) moves.emplace_back(_keys[static_cast<size_t>(h)], slot);
+    _screen.move_cards(moves);
+  }
+
+  bool draw_general() override {
+    if (!_bot.links().draw_from_pool) return _bot.draw_general_card();
+    const std::string id = _bot.links().draw_from_pool(ShopRules::general_max_level(_bot.tavern_tier));
+    if (id.empty()) return false;
+    _bot.general_offers.push_back(id);
+    return true;
+  }
+
+  int live_hp() const override { return _bot.live_hero_hp(); }
+
+  void blood_paid(int new_hp) override {
+    if (!_bot.is_combat_focus) return;
+    if (HeroManager* heroes = HeroManager::instance()) heroes->enemy_hero_health = new_hp;
+    if (EventBus* bus = EventBus::instance()) Q_EMIT bus->hero_health_changed(false, new_hp);
+  }
+
+  bool defenders_by_tag() const override { return true; }
+  bool reroll_reserve_uses_general() const override { return true; }
+  bool blood_passives_before_mutations() const override { return true; }
+
+  bool has_unarrangeable_card() const override {
+    BotZone* zone = _screen.enemy_zone();
+    if (!zone) return true;
+    for (const BotZone::Card& c : zone->placed_cards())
+      if (!c.card || c.health <= 0) return true;
+    return false;
+  }
+
+ private:
+  int _intern(const std::string& key) const {
+    auto it = std::find(_keys.begin(), _keys.end(), key);
+    if (it != _keys.end()) return static_cast<int>(it - _keys.begin());
+    _keys.push_back(key);
+    return static_cast<int>(_keys.size()) - 1;
+  }
+
+  AIController& _bot;
+  BotScreen& _screen;
+  mutable std::vector<std::string> _keys;
+};
+
+}  // namespace
+
+struct AIController::ScreenRun {
+  ScreenRun(AIController& bot, BotScreen& screen) : board(bot, screen), turn(bot, board) {}
+  ScreenBoard board;
+  BotBuyTurn turn;
+  BotBuyTurn::ShopLoop loop;
+  int leftovers = 0;
+  bool paced = false;
+  bool waiting = false;
+};
+
+// ------------------------------------------------------------------ set-up
+
+AIController::AIController(EventBus* bus, QObject* parent) : QObject(parent), _bus(bus ? bus : EventBus::instance()) {
+  std::random_device entropy;
+  rng.set_seed((static_cast<int64_t>(entropy()) << 31) ^ static_cast<int64_t>(entropy()));
+  if (_bus) connect(_bus, &EventBus::phase_changed, this, &AIController::_on_phase_changed);
+  connect(this, &AIController::_buy_step, this, &AIController::_on_buy_step);
+  _load_rules();
+  _fill_env();
+}
+
+AIController::~AIController() = default;
+
+void AIController::set_links(AIControllerLinks links) {
+  _links = std::move(links);
+  _fill_env();
+}
+
+void AIController::_fill_env() {
+  env.shared_pool = _links.shared_pool;
+  env.return_to_pool = _links.return_to_pool;
+  env.mutation_options = _links.mutation_options;
+  env.apply_mutation = _links.apply_mutation;
+  env.on_skill_unlocked = _links.on_skill_unlocked;
+  env.announce = [this](const std::string& type, const Dict& payload) { Q_EMIT enemy_action_received(type, payload); };
+  env.with_comeback = [](std::vector<Dict> passives, int level, const std::string& hero_id) {
+    PlayerState* player = PlayerState::instance();
+    return player ? player->with_comeback(std::move(passives), level, hero_id) : passives;
+  };
+}
+
+void AIController::_load_rules() {
+  PlayerState* player = PlayerState::instance();
+  if (!player) return;
+  rules.starting_gold = player->starting_gold;
+  rules.starting_income = player->starting_income;
+  rules.income_per_round = player->income_per_round;
+  rules.starting_skill_points = player->starting_skill_points;
+  rules.tavern_upgrade_costs = player->tavern_upgrade_costs;
+  rules.hero_xp_thresholds = player->hero_xp_thresholds;
+  rules.max_hero_level = player->get_max_hero_level();
+  QPointer<PlayerState> guarded(player);
+  rules.skill_points_for_level = [guarded](int level) { return guarded ? guarded->skill_points_for_level(level) : 1; };
+}
+
+void AIController::initialize_match(const std::string& player_faction, const std::string& forced_faction,
+                                    const std::string& difficulty) {
+  _load_rules();
+  initialize(player_faction, forced_faction, difficulty);
+}
+
+// ------------------------------------------------------------------ rounds
+
+bool AIController::_in_buy_phase() const {
+  return _links.current_phase && _links.current_phase() == phase_value(GamePhase::BUY_PHASE);
+}
+
+void AIController::_on_phase_changed(int phase) {
+  if (!auto_buy_on_phase || phase != phase_value(GamePhase::BUY_PHASE)) return;
+  _prepare_round();
+  _run_buy_actions_async();
+}
+
+void AIController::begin_buy_phase(bool with_think_timer) {
+  if (_buy_actions_done) return;
+  if (!_buy_phase_prepared) _prepare_round();
+  if (with_think_timer) _run_buy_actions_async();
+}
+
+void AIController::reset_buy_round() {
+  _buy_actions_done = false;
+  _buy_phase_prepared = false;
+}
+
+void AIController::_prepare_round() {
+  if (!_initialized) initialize_match(PlayerState::instance() ? PlayerState::instance()->faction : "");
+  _select_hero();
+  grant_round_income();
+  reset_phase_uses();
+  _buy_phase_prepared = true;
+  _buy_actions_done = false;
+  _count_board();
+  restore_carapaces();
+  if (has_board_on_screen()) {
+    _roll_shop(false);
+    _scout_player();
+  }
+}
+
+void AIController::_select_hero() {
+  if (!participant_id.empty()) {
+    bind_random_hero();
+    return;
+  }
+  HeroManager* heroes = HeroManager::instance();
+  if (!heroes) return;
+  if (heroes->enemy_hero) {
+    bound_hero = heroes->enemy_hero;
+    return;
+  }
+  std::vector<HeroData> drawn = heroes->get_draft_choices(1);
+  if (drawn.empty()) return;
+  heroes->select_hero(false, drawn.front());
+  bound_hero = drawn.front();
+  max_hero_hp = drawn.front().max_health;
+  hero_hp = drawn.front().max_health;
+}
+
+void AIController::_count_board() {
+  BotScreen* screen = _links.screen ? _links.screen() : nullptr;
+  BotZone* zone = screen ? screen->enemy_zone() : nullptr;
+  if (participant_id.empty() && zone) {
+    capture_board_from_zone(zone);
+    return;
+  }
+  _board_unit_count = static_cast<int>(unit_board.size());
+  if (is_combat_focus && zone) {
+    int shown = 0;
+    for (const BotZone::Card& c : zone->placed_cards())
+      if (c.health > 0) ++shown;
+    _board_unit_count = std::max(_board_unit_count, shown);
+  }
+}
+
+void AIController::_roll_shop(bool force) {
+  BotScreen* screen = _links.screen ? _links.screen() : nullptr;
+  if (!screen) return;
+  ScreenBoard board(*this, *screen);
+  roll_rows(force, [&board] { return board.draw_general(); });
+}
+
+void AIController::_scout_player() {
+  BotScreen* screen = _links.screen ? _links.screen() : nullptr;
+  if (!screen) return;
+  const CombatState state = screen->snapshot_board();
+  rivals = {AIPolicy::giant_profile(state.living_units(screen->local_side()))};
+}
+
+int AIController::live_hero_hp() const {
+  HeroManager* heroes = HeroManager::instance();
+  return heroes && heroes->enemy_hero_health > 0 ? heroes->enemy_hero_health : hero_hp;
+}
+
+void AIController::apply_board_op_events(const std::vector<Dict>& events, int side) {
+  HeroManager* heroes = HeroManager::instance();
+  int enemy_health = heroes ? heroes->enemy_hero_health : hero_hp;
+  BotBuyEconomy::apply_board_op(*this, events, side, enemy_health);
+  if (heroes) heroes->enemy_hero_health = enemy_health;
+}
+
+// ------------------------------------------------------------------ starting a turn
+
+void AIController::_run_buy_actions_async() {
+  if (!is_combat_focus && !participant_id.empty()) {
+    _execute_buy_turn(false);
+    return;
+  }
+  if (_think) return;
+  // The think delay: a short-lived child that watches the clock each frame.
+  auto* think = new QObject(this);
+  think->setObjectName("BuyThinkTimer");
+  _think = think;
+  const double due = Clock::global()->now_seconds() + BUY_THINK_SEC;
+  connect(FrameClock::instance(), &FrameClock::ticked, think, [this, think, due](double) {
+    if (Clock::global()->now_seconds() < due) return;
+    think->deleteLater();
+    _think = nullptr;
+    if (_in_buy_phase() && !_buy_actions_done) _execute_buy_turn(true);
+  });
+}
+
+void AIController::_execute_buy_turn(bool paced) {
+  if (_buy_actions_done) return;
+  _buy_actions_done = true;
+  if (!is_alive) return;
+  ++buy_turns_taken;
+  _count_board();
+  if (!has_board_on_screen()) {
+    BotBuyModel::play(*this, _links.catalog ? _links.catalog() : SharedFightCatalog::get_catalog());
+    Q_EMIT buy_finished();
+    return;
+  }
+  _start_screen_turn(paced);
+}
+
+void AIController::finish_buy_soon() {
+  if (_buy_running || _buy_actions_done) return;
+  _select_hero();
+  _execute_buy_turn(true);
+}
+
+void AIController::ensure_buy_complete() {
+  if (_buy_running) {
+    _buy_rush = true;
+    for (int i = 0; i < ENSURE_TICKS && _buy_running; ++i) Q_EMIT _buy_step();
+    return;
+  }
+  _select_hero();
+  if (_buy_actions_done) {
+    _count_board();
+    if (_board_unit_count > 0 || gold < RERUN_MIN_GOLD) return;
+    _buy_actions_done = false;
+  }
+  _execute_buy_turn(false);
+}
+
+// ------------------------------------------------------------------ the on-screen turn
+
+void AIController::_start_screen_turn(bool paced) {
+  BotScreen* screen = _links.screen();
+  _run = std::make_unique<ScreenRun>(*this, *screen);
+  _run->paced = paced;
+  BotBuyTurn& turn = _run->turn;
+  turn.unlock_skills();
+  turn.cast_buy_phase_skills();
+  turn.schedule_upgrade(_board_unit_count, AIPolicy::TAVERN_TIER_BY_ROUND, AIPolicy::UPGRADE_MIN_UNITS);
+  turn.adapt_strategy();
+  if (paced) _enter_pacing();
+  _continue_screen_turn();
+}
+
+// Runs the shop loops until the next paced wait or the end of the turn.
+void AIController::_continue_screen_turn() {
+  ScreenRun& run = *_run;
+  while (true) {
+    const BotBuyTurn::Step step = run.turn.shop_step(run.loop);
+    if (step == BotBuyTurn::Step::BOUGHT && run.paced && !_buy_rush) {
+      run.waiting = true;
+      return;
+    }
+    if (step != BotBuyTurn::Step::DONE) continue;
+    if (run.leftovers < MAX_LEFTOVER_UPGRADES && run.turn.upgrade_with_leftovers()) {
+      ++run.leftovers;
+      run.loop = BotBuyTurn::ShopLoop{};
+      continue;
+    }
+    break;
+  }
+  _finish_screen_turn(true);
+}
+
+void AIController::_finish_screen_turn(bool go_on) {
+  _end_paced_buy();
+  if (go_on && _run) {
+    _run->turn.combine(false);
+    _run->turn.arrange();
+    _count_board();
+  }
+  _run.reset();
+}
+
+void AIController::_on_buy_step() {
+  if (!_run || !_run->waiting) return;
+  _run->waiting = false;
+  const bool go_on = _buy_rush || ((_links.match_active && _links.match_active()) && _in_buy_phase());
+  if (!go_on) {
+    _finish_screen_turn(false);
+    return;
+  }
+  _continue_screen_turn();
+}
+
+void AIController::_enter_pacing() {
+  _buy_running = true;
+  _buy_rush = false;
+  if (!_frame_connection)
+    _frame_connection = connect(FrameClock::instance(), &FrameClock::ticked, this, [this](double) {
+      if (_buy_running)
+        Q_EMIT _buy_step();
+      else
+        _end_paced_buy();
+    });
+}
+
+void AIController::_end_paced_buy() {
+  _buy_running = false;
+  _buy_rush = false;
+  if (_frame_connection) {
+    disconnect(_frame_connection);
+    _frame_connection = {};
+  }
+}
+
+// ------------------------------------------------------------------ board
+
+bool AIController::has_board_on_screen() const {
+  if (!participant_id.empty() || !_links.screen) return false;
+  BotScreen* screen = _links.screen();
+  return screen && screen->enemy_zone();
+}
+
+void AIController::capture_board_from_zone(const BotZone* zone) {
+  unit_board.clear();
+  if (!zone) {
+    _board_unit_count = 0;
+    return;
+  }
+  for (const BotZone::Card& c : zone->placed_cards()) {
+    if (c.health <= 0) continue;
+    BoardRow row = Dict::object();
+    row["card_id"] = c.card ? c.card->id : c.instance_id;
+    row["attack"] = c.attack;
+    row["health"] = c.health;
+    row["statuses"] = c.statuses.is_object() ? c.statuses : Dict::object();
+    row["stack_count"] = c.stack_count;
+    unit_board.push_back(std::move(row));
+  }
+  _board_unit_count = static_cast<int>(unit_board.size());
+}
+
+bool AIController::_shows_rows(const BotZone* zone) const {
+  std::vector<std::pair<const BoardRow*, CardPtr>> rows;
+  for (const BoardRow& row : unit_board) {
+    if (!row.is_object()) continue;
+    CardPtr card = card_of(text::trim(dict_str(row, "card_id", "")));
+    if (card) rows.emplace_back(&row, card);
+  }
+  if (static_cast<int>(rows.size()) > zone->slot_count()) return false;
+  std::vector<const BotZone::Card*> by_slot(static_cast<size_t>(zone->slot_count()), nullptr);
+  const std::vector<BotZone::Card> placed = zone->placed_cards();
+  for (const BotZone::Card& c : placed)
+    if (c.slot >= 0 && c.slot < zone->slot_count()) by_slot[static_cast<size_t>(c.slot)] = &c;
+  for (size_t i = 0; i < by_slot.size(); ++i) {
+    const BotZone::Card* c = by_slot[i];
+    if (i >= rows.size()) {
+      if (c) return false;
+      continue;
+    }
+    const BoardRow& row = *rows[i].first;
+    const CardPtr& card = rows[i].second;
+    if (!c || c->pending_free || !c->card || c->card->id != card->id) return false;
+    const Dict& statuses = dict::get(row, "statuses");
+    if (c->attack != dict_int(row, "attack", card->base_attack) ||
+        c->health != dict_int(row, "health", card->base_health) || c->stack_count != dict_int(row, "stack_count", 1) ||
+        c->statuses != (statuses.is_object() ? statuses : Dict::object()))
+      return false;
+  }
+  return true;
+}
+
+void AIController::apply_board_to_zone(BotZone* zone) {
+  if (!zone || _shows_rows(zone)) return;
+  zone->clear_cards();
+  for (const BoardRow& row : unit_board) {
+    if (!row.is_object()) continue;
+    CardPtr card = card_of(text::trim(dict_str(row, "card_id", "")));
+    if (!card) continue;
+    BotZone::Card shown;
+    shown.card = card;
+    shown.attack = dict_int(row, "attack", card->base_attack);
+    shown.health = dict_int(row, "health", card->base_health);
+    shown.stack_count = dict_int(row, "stack_count", 1);
+    const Dict& statuses = dict::get(row, "statuses");
+    shown.statuses = statuses.is_object() ? statuses : Dict::object();
+    shown.tags = card->tags;
+    int first_empty = -1;
+    std::vector<bool> taken(static_cast<size_t>(zone->slot_count()), false);
+    for (const BotZone::Card& c : zone->placed_cards())
+      if (c.slot >= 0 && c.slot < zone->slot_count()) taken[static_cast<size_t>(c.slot)] = true;
+    for (size_t s = 0; s < taken.size(); ++s)
+      if (!taken[s]) {
+        first_empty = static_cast<int>(s);
+        break;
+      }
+    if (first_empty >= 0) zone->place_card_quietly(shown, first_empty);
+  }
+  _board_unit_count = static_cast<int>(unit_board.size());
+}
+
+RoyaleSeat AIController::seat_from_bot(const AIController* bot, bool is_ghost) {
+  if (!bot) {
+    return RoyaleSeat{{"units", Dict::array()}, {"hero_hp", 0},          {"hero_max_hp", 1},
+                      {"hero_id", ""},          {"gold", 0},             {"passives", Dict::array()},
+                      {"is_ghost", is_ghost},   {"difficulty", "normal"}};
+  }
+  return bot->fight_seat(is_ghost);
+}

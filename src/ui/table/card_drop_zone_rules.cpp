@@ -1,0 +1,259 @@
+// Drop zone: what a dropped card does. Drops follow the buy-phase rules; the
+// rules themselves (prices, limits, merges, fusions) belong to the shop and
+// the board operations, which the zone only calls.
+#include <QTimer>
+#include <algorithm>
+#include <cctype>
+
+#include "combat/buy_board_ops.h"
+#include "combat/combat_engine.h"
+#include "core/log.h"
+#include "data/card_database.h"
+#include "data/content.h"
+#include "data/elemental_fusion.h"
+#include "match/shop_controller.h"
+#include "ui/card/card_text.h"
+#include "ui/card/card_ui.h"
+#include "ui/shell/notification_manager.h"
+#include "ui/table/card_drop_zone.h"
+#include "ui/table/fuse_dialog.h"
+
+namespace {
+
+std::string trimmed_lower(std::string s) {
+  auto not_space = [](unsigned char c) { return !std::isspace(c); };
+  s.erase(s.begin(), std::find_if(s.begin(), s.end(), not_space));
+  s.erase(std::find_if(s.rbegin(), s.rend(), not_space).base(), s.end());
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return s;
+}
+
+std::string trimmed_upper(std::string s) {
+  s = trimmed_lower(std::move(s));
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  return s;
+}
+
+QString card_display_name(const CardData& card) {
+  return card_t("card." + card.id + ".name", card.card_name);
+}
+
+CombatUnit* unit_for(CombatEngine& engine, int side, const std::string& key) {
+  for (CombatUnit* u : engine.state.living_units(side)) {
+    if (u->instance_key == key) return u;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the dragged card
+
+CardUI* CardDropZone::dragged_card(const CardDragPayload& payload) {
+  if (!payload.valid()) return nullptr;
+  return payload.source_node.data();
+}
+
+CardDropZone* CardDropZone::source_zone_of(const CardUI* card) {
+  if (!card) return nullptr;
+  for (QWidget* w = card->parentWidget(); w; w = w->parentWidget()) {
+    if (auto* z = qobject_cast<CardDropZone*>(w)) return z;
+  }
+  return nullptr;
+}
+
+bool CardDropZone::drop_allowed(CardUI* dragged) const {
+  if (!dragged) return false;
+  if (!_is_buy_phase()) return false;
+  if (_type == ENEMY_BOARD) return false;
+  CardDropZone* source = source_zone_of(dragged);
+  if (!source) return false;
+  if (source == this) return _type == PLAYER_BOARD;
+  if (_type == PLAYER_BOARD && source->zone_type() == SHOP) return true;
+  if (_type == SHOP && source->zone_type() == PLAYER_BOARD) return true;
+  return false;
+}
+
+bool CardDropZone::can_drop_card(const QPoint& at, const CardDragPayload& payload) {
+  CardUI* dragged = dragged_card(payload);
+  bool allowed = drop_allowed(dragged);
+  _set_lit(allowed && _type == PLAYER_BOARD ? _get_slot_at(at) : nullptr);
+  CardDropZone* source = source_zone_of(dragged);
+  if (allowed && _type == SHOP && source && source->zone_type() == PLAYER_BOARD) _show_sell_hint(dragged);
+  else _clear_sell_hint();
+  return allowed;
+}
+
+void CardDropZone::drop_card(const QPoint& at, const CardDragPayload& payload) {
+  CardUI* dragged = dragged_card(payload);
+  CardDropZone* source = source_zone_of(dragged);
+  if (!dragged || !source) return;
+  if (_type == SHOP && source->zone_type() == PLAYER_BOARD) {
+    _clear_sell_hint();
+    int slot = source->slot_index_of(dragged);
+    if (links().sell_card) links().sell_card(dragged, slot);
+    else if (ShopController* shop = ShopController::instance()) shop->sell_card(slot);
+    return;
+  }
+  DropSlot* target = _get_slot_at(at);
+  if (!target) target = _find_first_empty_slot();
+  if (!target) return;
+  if (source != this && _type == PLAYER_BOARD && source->zone_type() == SHOP) {
+    int preferred = get_slot_index(target);
+    if (links().buy_card) {
+      links().buy_card(dragged, source, preferred);
+    } else if (ShopController* shop = ShopController::instance(); shop && source->row_kind) {
+      shop->buy_card(*source->row_kind, source->slot_index_of(dragged), preferred);
+    }
+    return;
+  }
+  _swap_or_place(dragged, target);
+}
+
+// ---------------------------------------------------------------- board rules
+
+void CardDropZone::_swap_or_place(CardUI* dragged, DropSlot* target_slot, int fuse_choice) {
+  if (!dragged || !target_slot) return;
+  CardUI* existing = target_slot->card();
+  if (fuse_choice == FUSE_ASK && _type == PLAYER_BOARD && _may_fuse_into(dragged, existing)) {
+    _open_fuse_dialog(dragged, existing, target_slot);
+    return;
+  }
+  if (_is_online() && _type == PLAYER_BOARD) {
+    int from = slot_index_of(dragged);
+    if (from >= 0 && existing != dragged) {
+      Dict args{{"from", from}, {"to", get_slot_index(target_slot)}};
+      if (fuse_choice == FUSE_YES) args["fuse"] = true;
+      if (links().send_buy_intent) links().send_buy_intent("move", args);
+      else if (CardUI::hooks().send_buy_intent) CardUI::hooks().send_buy_intent("move", args);
+    }
+    return;
+  }
+  if (!existing || existing == dragged) {
+    _reparent_to_slot(dragged, target_slot);
+    return;
+  }
+  if (fuse_choice == FUSE_YES) {
+    _run_pair_op(dragged, existing, "graft_or_absorb");
+    return;
+  }
+  if (_type == PLAYER_BOARD && dragged->card_data && existing->card_data &&
+      dragged->card_data->id == existing->card_data->id && !dragged->card_data->is_unique) {
+    _run_pair_op(dragged, existing, "merge");
+    return;
+  }
+  if (_try_elemental_fusion(dragged, existing, target_slot)) return;
+  _swap(dragged, existing, target_slot);
+}
+
+void CardDropZone::_swap(CardUI* dragged, CardUI* existing, DropSlot* target_slot) {
+  auto* own_slot = qobject_cast<DropSlot*>(dragged->parentWidget());
+  if (own_slot) {
+    _reparent_to_slot(existing, own_slot);
+    _reparent_to_slot(dragged, target_slot);
+    return;
+  }
+  DropSlot* free_slot = _find_first_empty_slot();
+  if (!free_slot) return;
+  _reparent_to_slot(existing, free_slot);
+  _reparent_to_slot(dragged, target_slot);
+}
+
+void CardDropZone::_run_pair_op(CardUI* dragged, CardUI* existing, const char* op, const std::string& result_id,
+                                int slot) {
+  if (!links().run_board_op) return;
+  int side = links().local_side ? links().local_side() : 0;
+  std::string from_key = dragged->id;
+  std::string into_key = existing->id;
+  std::string kind = op;
+  links().run_board_op([=](CombatEngine& engine) {
+    CombatUnit* source = unit_for(engine, side, from_key);
+    CombatUnit* target = unit_for(engine, side, into_key);
+    if (!source || !target) return;
+    if (kind == "merge") {
+      BuyBoardOps::merge(engine, source, target);
+    } else if (kind == "fuse") {
+      BuyBoardOps::fuse(engine, source, target, result_id, slot);
+    } else if (BuyBoardOps::can_graft(source, target)) {
+      BuyBoardOps::graft(engine, source, target);
+    } else {
+      BuyBoardOps::absorb(engine, source, target);
+    }
+  });
+}
+
+bool CardDropZone::_may_fuse_into(CardUI* dragged, CardUI* existing) const {
+  if (!dragged || !existing || dragged == existing) return false;
+  if (!dragged->card_data || !existing->card_data) return false;
+  if (dragged->card_data->id == existing->card_data->id) return false;
+  if (slot_index_of(dragged) < 0) return false;
+  for (const AbilityData& a : existing->card_data->abilities) {
+    if (trimmed_upper(a.get_effect_label()) == "FUSE_ALLIES") return true;
+  }
+  for (const AbilityData& a : dragged->card_data->abilities) {
+    if (trimmed_upper(a.get_effect_label()) != "GRAFT_ALLIES") continue;
+    size_t start = 0;
+    const std::string& filter = a.filter;
+    while (start <= filter.size()) {
+      size_t comma = filter.find(',', start);
+      std::string part = trimmed_lower(filter.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+      start = comma == std::string::npos ? filter.size() + 1 : comma + 1;
+      if (part.empty()) continue;
+      if (part.rfind("no_tag:", 0) == 0 && existing->has_tag(part.substr(7))) return false;
+      if (part.rfind("tag:", 0) == 0 && !existing->has_tag(part.substr(4))) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+void CardDropZone::_open_fuse_dialog(CardUI* dragged, CardUI* existing, DropSlot* target_slot) {
+  if (_fuse_dialog) _fuse_dialog->answer(FUSE_NO);
+  QPointer<CardDropZone> self(this);
+  QPointer<CardUI> from(dragged);
+  QPointer<CardUI> into(existing);
+  QPointer<DropSlot> slot(target_slot);
+  QString text = card_t("ui.board.fuse_text",
+                        Dict{{"source", card_display_name(*dragged->card_data).toStdString()},
+                             {"target", card_display_name(*existing->card_data).toStdString()}},
+                        "Fuse {source} into {target}?");
+  QWidget* host = window() ? window() : this;
+  auto* dialog = new FuseDialog(host, card_t("ui.board.fuse_title", "Fuse cards?"), text,
+                                card_t("ui.board.fuse_yes", "Fuse"), card_t("ui.board.fuse_swap", "Just swap"),
+                                [self, from, into, slot](int choice) {
+                                  // The board may have changed while the question stood.
+                                  if (!self || !from || !into || !slot || slot->card() != into.data()) return;
+                                  self->_swap_or_place(from, slot, choice);
+                                });
+  _fuse_dialog = dialog;
+  dialog->adjustSize();
+  dialog->move((host->width() - dialog->width()) / 2, (host->height() - dialog->height()) / 2);
+  dialog->show();
+  dialog->raise();
+  dialog->setFocus();
+}
+
+bool CardDropZone::_try_elemental_fusion(CardUI* dragged, CardUI* existing, DropSlot* target_slot) {
+  if (_type != PLAYER_BOARD || !dragged->card_data || !existing->card_data) return false;
+  std::string result_id = ElementalFusion::result_id_for_cards(dragged->card_data->id, existing->card_data->id);
+  if (result_id.empty()) return false;
+  CardDatabase* cards = Content::cards();
+  CardPtr result = cards ? cards->get_card(result_id) : nullptr;
+  if (!result) {
+    Log::warning("ElementalFusion: missing result card '" + result_id + "'.");
+    return false;
+  }
+  // The fused card replaces both; the end of the drag must not restore the old one.
+  dragged->is_dragging = false;
+  _run_pair_op(dragged, existing, "fuse", result_id, get_slot_index(target_slot));
+  for (CardUI* c : get_placed_cards()) {
+    if (!c->card_data || c->card_data->id != result_id) continue;
+    QString floating = card_t("ui.shop.fused_float", "Fused!");
+    if (links().float_text) links().float_text(c, floating, QColor::fromRgbF(0.85f, 0.7f, 0.2f));
+    break;
+  }
+  QString toast = card_t("ui.shop.fused", Dict{{"card", card_display_name(*result).toStdString()}}, "Fused: {card}");
+  if (links().show_info) links().show_info(toast, 1.6);
+  else if (NotificationManager* n = NotificationManager::instance()) n->show_info(toast, 1.6);
+  return true;
+}

@@ -1,0 +1,319 @@
+// The match screen: its parts, the phase states of those parts, the tool
+// displays and the backgrounds. The fit of zones and tools is in
+// game_board_layout.cpp.
+#include "ui/table/game_board.h"
+
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+
+#include "app/ui_asset_manager.h"
+#include "match/player_state.h"
+#include "match/shop_controller.h"
+#include "ui/card/card_text.h"
+#include "ui/card/card_ui.h"
+#include "ui/table/card_drop_zone.h"
+#include "ui/table/frost_overlay.h"
+#include "ui/table/hero_hud.h"
+#include "ui/table/table_spotlight.h"
+#include "ui/table/tavern_row_header.h"
+#include "ui/table/tavern_tool.h"
+#include "ui/theme/theme_manager.h"
+#include "ui/theme/ui_tokens.h"
+
+namespace {
+
+// A plain container that lets presses through to what lies behind it.
+QWidget* make_box(QWidget* parent, const char* name) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(name);
+  return w;
+}
+
+// The HUD's place at the bottom until the HUD itself fills it.
+class HudBar : public QWidget {
+ public:
+  explicit HudBar(QWidget* parent) : QWidget(parent) { setObjectName("HUD"); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, UITokens::GLASS_TINT);
+    g.setColorAt(1, UITokens::BG_DEEP);
+    p.fillRect(rect(), g);
+    p.setPen(QPen(UITokens::BORDER_STRONG, 1));
+    p.drawLine(0, 0, width(), 0);
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- background
+
+BoardBackground::BoardBackground(QWidget* parent) : QWidget(parent), _fill(GameBoard::TAVERN_FILL) {
+  setObjectName("background_rect");
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void BoardBackground::set_picture(const QImage& picture, const QColor& fill) {
+  _picture = picture;
+  _fill = fill;
+  update();
+}
+
+void BoardBackground::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), _fill);
+  if (_picture.isNull()) return;
+  QSizeF s = QSizeF(_picture.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
+  QRectF target((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height());
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(target, _picture);
+}
+
+// ---------------------------------------------------------------- construction
+
+GameBoard::GameBoard(QWidget* parent) : QWidget(parent) {
+  setObjectName("GameBoard");
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  _build();
+}
+
+GameBoard::~GameBoard() = default;
+
+void GameBoard::_build() {
+  _background = new BoardBackground(this);
+  _spotlight = new TableSpotlight(this);
+  _roster = make_box(this, "OpponentRosterBar");
+  _roster->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  _stack = make_box(this, "BoardStack");
+  auto make_zone = [this](QWidget* row, const char* name, CardDropZone::ZoneType type) {
+    auto* z = new CardDropZone(row);
+    z->setObjectName(name);
+    z->set_zone_type(type);
+    z->set_max_slots(BoardLayout::SLOT_COUNT);
+    z->set_columns(CardDropZone::GRID_COLUMNS);
+    return z;
+  };
+  _racial_row = make_box(_stack, "RacialRow");
+  _racial_header = new TavernRowHeader(_racial_row);
+  _racial_header->setObjectName("RacialRowHeader");
+  racial_zone = make_zone(_racial_row, "racial_zone", CardDropZone::SHOP);
+  racial_zone->row_kind = ShopRowKind::RACIAL;
+  _general_row = make_box(_stack, "GeneralRow");
+  _general_header = new TavernRowHeader(_general_row);
+  _general_header->setObjectName("GeneralRowHeader");
+  shop_zone = make_zone(_general_row, "shop_zone", CardDropZone::SHOP);
+  shop_zone->row_kind = ShopRowKind::GENERAL;
+  _enemy_row = make_box(_stack, "EnemyRow");
+  enemy_hero_ui = new HeroHUD(_enemy_row);
+  enemy_hero_ui->setObjectName("EnemyHeroUI");
+  enemy_hero_ui->is_player_side = false;
+  enemy_zone = make_zone(_enemy_row, "enemy_zone", CardDropZone::ENEMY_BOARD);
+  _spacer = make_box(_stack, "BattlefieldSpacer");
+  _player_row = make_box(_stack, "PlayerRow");
+  player_hero_ui = new HeroHUD(_player_row);
+  player_hero_ui->setObjectName("PlayerHeroUI");
+  player_hero_ui->is_player_side = true;
+  player_zone = make_zone(_player_row, "player_zone", CardDropZone::PLAYER_BOARD);
+  for (CardDropZone* z : {racial_zone, shop_zone, enemy_zone, player_zone}) {
+    z->apply_slot_size({BoardLayout::DESIGN_SLOT_W, BoardLayout::DESIGN_SLOT_H}, BoardLayout::DESIGN_SLOT_GAP);
+  }
+  _enemy_row->hide();
+  enemy_hero_ui->hide();
+
+  _tavern_controls = make_box(this, "TavernSideControls");
+  _reroll = new TavernTool("reroll", _tavern_controls);
+  _reroll->setObjectName("RerollButton");
+  _upgrade = new TavernTool("upgrade", _tavern_controls);
+  _upgrade->setObjectName("UpgradeButton");
+  _freeze = new TavernTool("freeze", _tavern_controls);
+  _freeze->setObjectName("FreezeShopButton");
+  _blood = new QPushButton(this);
+  _blood->setObjectName("BloodPriceButton");
+  _blood->setCheckable(true);
+  _blood->setFocusPolicy(Qt::NoFocus);
+  use_body_font(_blood);
+  _blood->setStyleSheet("QPushButton { color: #d8323c; } QPushButton:checked { color: #ffd6dc; }");
+  _blood->hide();
+
+  _hud = new HudBar(this);
+
+  // Drawing order: later siblings stand above earlier ones.
+  _tavern_controls->raise();
+  _blood->raise();
+  _hud->raise();
+  QTimer::singleShot(0, this, [this] { _on_board_resized(); });
+}
+
+void GameBoard::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!_entered) _enter_tree();
+}
+
+void GameBoard::_enter_tree() {
+  _entered = true;
+  if (links.register_game_board) links.register_game_board(this);
+  if (UIAssetManager* assets = UIAssetManager::instance()) {
+    connect(assets, &UIAssetManager::assets_updated, this, [this] { _apply_background_for_phase(current_phase()); },
+            Qt::UniqueConnection);
+  }
+  apply_phase_layout(current_phase());
+}
+
+int GameBoard::current_phase() const {
+  if (links.current_phase) return links.current_phase();
+  return CardUI::hooks().phase();
+}
+
+bool GameBoard::_touch() const { return links.is_touch_ui ? links.is_touch_ui() : CardUI::hooks().touch_ui(); }
+bool GameBoard::_story_tavern() const { return links.is_story_tavern && links.is_story_tavern(); }
+bool GameBoard::_watching() const {
+  return links.is_watch_only ? links.is_watch_only() : CardUI::hooks().watch_only();
+}
+
+QWidget* GameBoard::member(const std::string& name) const {
+  QWidget* w = nullptr;
+  if (name == "racial_zone") w = racial_zone;
+  else if (name == "shop_zone") w = shop_zone;
+  else if (name == "player_zone") w = player_zone;
+  else if (name == "enemy_zone") w = enemy_zone;
+  else if (name == "player_hero_ui") w = player_hero_ui;
+  else if (name == "enemy_hero_ui") w = enemy_hero_ui;
+  else if (name == "skill_tree_ui") w = skill_tree_ui;
+  else if (name == "_tavern_controls") w = _tavern_controls;
+  else w = findChild<QWidget*>(QString::fromStdString(name));
+  return w && w->isVisible() ? w : nullptr;
+}
+
+void GameBoard::set_hud_height(int px) {
+  _hud_height = std::max(BoardLayout::HUD_HEIGHT, px);
+  _on_board_resized();
+}
+
+void GameBoard::use_body_font(QPushButton* button) {
+  ThemeManager* themes = ThemeManager::instance();
+  if (!button || !themes || !themes->game_theme()) return;
+  if (auto f = themes->game_theme()->font("Button")) button->setFont(f->to_qfont(UITokens::FONT_BUTTON));
+}
+
+// ---------------------------------------------------------------- phases
+
+void GameBoard::apply_phase_layout(int phase) {
+  _phase = phase;
+  bool draft = phase == CardMatchHooks::HERO_DRAFT;
+  bool buy = phase == CardMatchHooks::BUY_PHASE;
+  bool combat = phase == CardMatchHooks::COMBAT_PHASE;
+  bool story = _story_tavern();
+  bool watching = _watching();
+  _racial_row->setVisible(!combat);
+  _general_row->setVisible(!combat && !story);
+  _tavern_controls->setVisible(!combat && !story);
+  _enemy_row->setVisible(combat);
+  enemy_hero_ui->setVisible(combat);
+  _reroll->setEnabled(buy && !watching && !story);
+  _freeze->setEnabled(buy && !watching && !story);
+  PlayerState* ps = PlayerState::instance();
+  bool below_top = !ps || ps->tavern_tier < ps->get_max_tavern_tier();
+  _upgrade->setEnabled(buy && below_top && !watching);
+  bool blood = ps && buy && !watching && !ps->get_blood_price_skill().empty();
+  _blood->setVisible(blood);
+  (void)draft;
+  if (phase != CardMatchHooks::LOBBY) _apply_background_for_phase(phase);
+  if (!combat) _refresh_tavern_headers();
+  refresh_tool_displays();
+  QTimer::singleShot(0, this, [this] { _on_board_resized(); });
+}
+
+void GameBoard::_apply_background_for_phase(int phase) {
+  if (phase == CardMatchHooks::LOBBY) return;
+  bool combat = phase == CardMatchHooks::COMBAT_PHASE;
+  _spotlight->set_combat(combat);
+  const char* key = combat ? "bg_combat" : "bg_tavern";
+  QImage picture;
+  if (UIAssetManager* assets = UIAssetManager::instance()) {
+    auto it = assets->asset_paths.find(key);
+    if (it != assets->asset_paths.end() && !it->second.empty()) {
+      if (auto tex = assets->get_texture(key)) picture = *tex;
+    }
+  }
+  _background->set_picture(picture, combat ? COMBAT_FILL : TAVERN_FILL);
+}
+
+void GameBoard::_refresh_tavern_headers() {
+  bool story = _story_tavern();
+  _racial_header->show_faction(player_faction);
+  _general_header->show_general();
+  _racial_header->set_visible_content(!story);
+  _general_header->set_visible_content(!story);
+}
+
+// ---------------------------------------------------------------- tools
+
+QString GameBoard::roman(int tier) {
+  static const char* numerals[] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X"};
+  if (tier <= 0) return "0";
+  if (tier > 10) return "X";
+  return numerals[tier - 1];
+}
+
+QString GameBoard::_tool_tip(const QString& text, const QString& key) const {
+  return _touch() ? text : text + "  [" + key + "]";
+}
+
+void GameBoard::refresh_tool_displays() {
+  PlayerState* ps = PlayerState::instance();
+  bool captions = _reroll->caption_visible();
+  bool touch = _touch();
+  int reroll_cost = ps ? ps->get_reroll_cost(ShopController::REROLL_COST) : ShopController::REROLL_COST;
+  _reroll->set_caption(captions ? card_t("ui.table.reroll", "Reroll") : QString());
+  _reroll->set_badge(QString::number(reroll_cost));
+  _reroll->set_key_hint(touch ? QString() : "R");
+  _reroll->setToolTip(_tool_tip(card_t("ui.board.reroll_hint", Dict{{"cost", reroll_cost}}, "Reroll for {cost}"), "R"));
+
+  int tier = ps ? ps->tavern_tier : 1;
+  int top = ps ? ps->get_max_tavern_tier() : 6;
+  int cost = ps ? ps->get_effective_upgrade_cost() : 0;
+  bool at_top = tier >= top;
+  QString up_caption = at_top ? card_t("ui.table.upgrade_max", "Top tier")
+                              : card_t("ui.table.upgrade_to",
+                                       Dict{{"from", roman(tier).toStdString()}, {"to", roman(tier + 1).toStdString()}},
+                                       "{from} > {to}");
+  _upgrade->set_caption(captions ? up_caption : QString());
+  _upgrade->set_badge(at_top ? QString() : QString::number(cost));
+  _upgrade->set_key_hint(touch ? QString() : "U");
+  _upgrade->set_lit(!at_top && _upgrade->isEnabled() && ps && ps->gold >= cost);
+  _upgrade->setToolTip(_tool_tip(
+      card_t("ui.board.upgrade_hint", Dict{{"cost", cost}, {"max", top}}, "Upgrade the tavern for {cost} (top {max})"),
+      "U"));
+
+  bool frozen = ps && ps->is_shop_frozen;
+  _freeze->set_caption(captions ? (frozen ? card_t("ui.table.unfreeze", "Unfreeze") : card_t("ui.table.freeze", "Freeze"))
+                                : QString());
+  _freeze->set_frozen(frozen);
+  _freeze->set_key_hint(touch ? QString() : "F");
+  _freeze->setToolTip(_tool_tip(frozen ? card_t("ui.board.unfreeze_hint", "Unfreeze the tavern")
+                                       : card_t("ui.board.freeze_hint", "Keep these offers for the next round"),
+                                "F"));
+  if (ps && _blood->isVisible()) {
+    int left = ps->blood_price_left();
+    _blood->setText(card_t("ui.board.blood_price", Dict{{"left", left}}, "Blood price ({left})"));
+    _blood->setEnabled(left > 0);
+    ShopController* shop = ShopController::instance();
+    _blood->setChecked(left > 0 && shop && shop->blood_price_armed());
+  }
+  QTimer::singleShot(0, this, [this] { _refresh_frost_overlays(); });
+}
+
+void GameBoard::_refresh_frost_overlays() {
+  PlayerState* ps = PlayerState::instance();
+  if (!ps || !ps->is_shop_frozen || !shop_zone) return;
+  QPointer<PlayerState> state(ps);
+  for (CardUI* card : shop_zone->get_placed_cards()) {
+    if (card->findChild<FrostOverlay*>("FrostOverlay", Qt::FindDirectChildrenOnly)) continue;
+    new FrostOverlay(card, shop_zone, [state] { return state && state->is_shop_frozen; });
+  }
+}

@@ -1,0 +1,127 @@
+#pragma once
+// The screen of a match: the two tavern rows, the two boards with their hero
+// portraits, the tavern tools and the layers above them. Other services reach
+// its zones and portraits through the board the match flow holds; the
+// tutorial coach finds its parts by member name (member()).
+#include <QPointer>
+#include <QWidget>
+#include <string>
+
+#include "ui/table/board_layout.h"
+#include "ui/table/game_board_links.h"
+
+class CardDropZone;
+class HeroHUD;
+class QPushButton;
+class TableSpotlight;
+class TavernRowHeader;
+class TavernTool;
+
+// The full-screen picture behind everything, scaled to cover with its aspect kept.
+class BoardBackground : public QWidget {
+  Q_OBJECT
+ public:
+  explicit BoardBackground(QWidget* parent = nullptr);
+  void set_picture(const QImage& picture, const QColor& fill);
+  QColor fill() const { return _fill; }
+  bool has_picture() const { return !_picture.isNull(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage _picture;
+  QColor _fill;
+};
+
+class GameBoard : public QWidget {
+  Q_OBJECT
+ public:
+  static inline const QColor TAVERN_FILL = QColor::fromRgbF(0.22f, 0.16f, 0.10f);
+  static inline const QColor COMBAT_FILL = QColor::fromRgbF(0.08f, 0.07f, 0.12f);
+  static constexpr int ROSTER_BAR_WIDTH = 176;
+
+  explicit GameBoard(QWidget* parent = nullptr);
+  ~GameBoard() override;
+
+  GameBoardLinks links;
+
+  // Public members.
+  CardDropZone* racial_zone = nullptr;
+  CardDropZone* shop_zone = nullptr;
+  CardDropZone* enemy_zone = nullptr;
+  CardDropZone* player_zone = nullptr;
+  HeroHUD* enemy_hero_ui = nullptr;
+  HeroHUD* player_hero_ui = nullptr;
+  std::string player_faction = "Humans";
+  // Overlays built by the parts that own them (drafts, skill tree, menu).
+  QPointer<QWidget> hero_draft_popup;
+  QPointer<QWidget> mutation_draft_ui;
+  QPointer<QWidget> skill_tree_ui;
+  QPointer<QWidget> settings_menu;
+
+  // A part by its member name, or nullptr when missing or hidden (the coach skips those).
+  QWidget* member(const std::string& name) const;
+
+  // The HUD's current height (the HUD sets it; never below HUD_HEIGHT).
+  void set_hud_height(int px);
+  int hud_height() const { return _hud_height; }
+  QWidget* hud_bar() const { return _hud; }
+
+  int current_phase() const;
+  // Shows the parts of this screen for a phase and re-fits (deferred).
+  void apply_phase_layout(int phase);
+  void _on_board_resized();
+  void _sync_tavern_button_size();
+  void _position_tavern_controls();
+  void _apply_background_for_phase(int phase);
+  void _refresh_tavern_headers();
+  void refresh_tool_displays();
+  void _refresh_frost_overlays();
+  static void use_body_font(QPushButton* button);
+  static QString roman(int tier);
+  const BoardLayout::Fit& last_fit() const { return _fit; }
+  TavernTool* reroll_button() const { return _reroll; }
+  TavernTool* upgrade_button() const { return _upgrade; }
+  TavernTool* freeze_button() const { return _freeze; }
+  QPushButton* blood_price_button() const { return _blood; }
+  QWidget* tavern_controls() const { return _tavern_controls; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void _build();
+  void _enter_tree();
+  void _fit_zones_to_width();
+  void _layout_rows();
+  QString _tool_tip(const QString& text, const QString& key) const;
+  bool _touch() const;
+  bool _story_tavern() const;
+  bool _watching() const;
+
+  bool _entered = false;
+  bool _fitting = false;
+  int _phase = 0;
+  int _hud_height = BoardLayout::HUD_HEIGHT;
+  BoardLayout::Fit _fit;
+
+  BoardBackground* _background = nullptr;
+  TableSpotlight* _spotlight = nullptr;
+  QWidget* _roster = nullptr;
+  QWidget* _stack = nullptr;
+  QWidget* _racial_row = nullptr;
+  QWidget* _general_row = nullptr;
+  QWidget* _enemy_row = nullptr;
+  QWidget* _player_row = nullptr;
+  QWidget* _spacer = nullptr;
+  TavernRowHeader* _racial_header = nullptr;
+  TavernRowHeader* _general_header = nullptr;
+  QWidget* _tavern_controls = nullptr;
+  TavernTool* _reroll = nullptr;
+  TavernTool* _upgrade = nullptr;
+  TavernTool* _freeze = nullptr;
+  QPushButton* _blood = nullptr;
+  QWidget* _hud = nullptr;
+};

@@ -1,0 +1,228 @@
+#pragma once
+// The shop on a match of test cards: the player state of the match fixture,
+// a card catalogue written to a temporary file, the shared pool, a manual
+// clock and frame clock, and a small stand-in for the player's board and the
+// driver's board operations (a fresh state from the board, the operation,
+// gold events to the player, the living units written back).
+#include "combat/combat_catalog.h"
+#include "combat/combat_engine.h"
+#include "combat/combat_state.h"
+
+#include <QFile>
+
+#include "app/clock.h"
+#include "app/frame_clock.h"
+#include "data/card_database.h"
+#include "data/content.h"
+#include "match/shop_controller.h"
+#include "match_fixture.h"
+
+namespace shop_test {
+
+inline Dict card_json(const std::string& id, const std::string& faction, int tier, int cost,
+                      Dict extra = Dict::object()) {
+  Dict c = extra;
+  c["id"] = id;
+  c["faction"] = faction;
+  c["tier"] = tier;
+  c["cost"] = cost;
+  if (!c.contains("health")) c["health"] = 3;
+  if (!c.contains("attack")) c["attack"] = 1;
+  return c;
+}
+
+inline Dict on(const std::string& trigger, const std::string& effect, int value, const std::string& target = "SELF") {
+  return Dict{{"trigger", trigger}, {"effect", effect}, {"value", value}, {"target", target}};
+}
+
+class ShopFixture : public match_test::MatchFixture {
+ protected:
+  void SetUp() override {
+    MatchFixture::SetUp();
+    Clock::set_global(&clock);
+    FrameClock::set_instance(&frames);
+    write_cards(default_cards());
+    pool = ShopRules::initial_pool(cards.all_cards(), 2);
+    capacity = pool;
+    player->faction = "Humans";
+    player->gold = 10;
+    player->current_hp = 30;
+    shop = std::make_unique<ShopController>(bus.get(), player.get());
+    shop->set_links(links);
+    shop->set_card_database(&cards);
+    shop->set_shop_links(make_links());
+    board.assign(8, BoardSlot{});
+    QObject::connect(bus.get(), &EventBus::card_bought, [this](const CardData& c) { bought.push_back(c.id); });
+  }
+
+  void TearDown() override {
+    shop.reset();
+    FrameClock::set_instance(nullptr);
+    Clock::set_global(nullptr);
+  }
+
+  static std::vector<Dict> default_cards() {
+    return {
+        card_json("card_n1", "neutral", 1, 3),
+        card_json("card_n2", "neutral", 1, 3),
+        card_json("card_n3", "neutral", 2, 4),
+        card_json("card_h1", "humans", 1, 3),
+        card_json("card_h2", "humans", 2, 3),
+        card_json("card_u1", "undeads", 1, 3),
+        card_json("card_guild", "neutral", 1, 2,
+                  {{"abilities", {on("PASSIVE", "BUY_DISCOUNT", 2)}}, {"not_sold_in_tavern", true}}),
+        card_json("card_six", "neutral", 1, 6, {{"not_sold_in_tavern", true}}),
+        card_json("card_potion", "neutral", 1, 1,
+                  {{"is_consumable", true},
+                   {"not_sold_in_tavern", true},
+                   {"abilities", {on("ON_PLAY", "BUFF_STATS", 1, "CHOSEN_ALLY")}}}),
+        card_json("card_one", "neutral", 1, 1, {{"one_on_board", true}, {"not_sold_in_tavern", true}}),
+        card_json("card_blood", "neutral", 1, 1, {{"blood_cost", 5}, {"not_sold_in_tavern", true}}),
+        card_json("card_reactive", "neutral", 1, 3,
+                  {{"abilities", {on("ON_HERO_DAMAGED", "BUFF_STATS", 1)}}, {"not_sold_in_tavern", true}}),
+    };
+  }
+
+  void write_cards(const std::vector<Dict>& list) {
+    const QString path = dir.path() + "/cards.json";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::fromStdString(Dict(list).dump()));
+    f.close();
+    LogCapture quiet;
+    cards.load_database_from_json(path.toStdString());
+    catalog = CombatCatalog::from_cards(cards.all_cards());
+  }
+
+  ShopLinks make_links() {
+    ShopLinks l;
+    l.has_board = [this] { return has_board; };
+    l.shared_pool = [this] { return &pool; };
+    l.return_to_pool = [this](const std::string& id, int copies) {
+      ShopRules::return_to_pool(pool, capacity, id, copies);
+    };
+    l.count_reroll = [this] { ++rerolls; };
+    l.count_gold_spent = [this](int amount) { gold_spent += amount; };
+    l.player_board = [this] { return board; };
+    l.run_board_op = [this](const ShopLinks::BoardOp& op) { return run_op(op); };
+    l.start_item_targeting = [this](int offer_id, const std::vector<int>& slots) {
+      targeting_offer = offer_id;
+      targeting_slots = slots;
+    };
+    l.send_buy_intent = [this](const std::string& intent, const Dict& args) {
+      sent.push_back({intent, args});
+      return static_cast<int>(sent.size());
+    };
+    l.show_warning = [this](const std::string& text) { warnings.push_back(text); };
+    l.move_board_card = [this](int from, int to) {
+      moves.push_back({from, to});
+      return true;
+    };
+    l.split_board_card = [this](int slot) {
+      splits.push_back(slot);
+      return true;
+    };
+    return l;
+  }
+
+  // The driver's board operation over this board.
+  std::vector<Dict> run_op(const ShopLinks::BoardOp& op) {
+    ++board_ops;
+    if (in_combat) return {};
+    CombatState state;
+    state.catalog = catalog;
+    state.hero_present = {true, true};
+    state.hero_hp = {player->current_hp, 30};
+    state.hero_max_hp = {player->get_max_hp(), 30};
+    for (int i = 0; i < static_cast<int>(board.size()); ++i) {
+      const BoardSlot& s = board[static_cast<size_t>(i)];
+      if (s.empty()) continue;
+      CombatUnit u = CombatUnit::from_card_data(s.card, catalog->get_faction_key(s.card->id));
+      u.instance_key = s.instance_key;
+      u.health = s.health;
+      u.stack_count = s.stack_count;
+      state.add_unit(std::move(u), 0, i);
+    }
+    CombatEngine engine(state);
+    engine.ability_observer = [this](const CombatUnit& u, const std::string& trigger, const Dict&) {
+      fired.push_back(trigger + "@" + std::to_string(u.slot));
+    };
+    op(engine);
+    std::vector<Dict> events = engine.take_events();
+    for (const Dict& e : events)
+      if (dict_str(e, "type") == "gold_granted" && dict_int(e, "side", 0) == 0) player->add_gold(dict_int(e, "amount"));
+    board.assign(8, BoardSlot{});
+    for (const CombatUnit* u : state.living_units(0)) {
+      BoardSlot s;
+      s.card = u->card_data;
+      s.instance_key = u->instance_key;
+      s.health = u->health;
+      s.stack_count = u->stack_count;
+      board[static_cast<size_t>(u->slot)] = s;
+    }
+    return events;
+  }
+
+  void put(int slot, const std::string& id, const std::string& key, int stack = 1) {
+    BoardSlot s;
+    s.card = cards.get_card(id);
+    s.instance_key = key;
+    s.health = 3 * stack;
+    s.stack_count = stack;
+    board[static_cast<size_t>(slot)] = s;
+  }
+
+  void enter_buy_phase() {
+    phase = phase_value(GamePhase::BUY_PHASE);
+    bus->change_phase(GamePhase::BUY_PHASE);
+    frames.step();  // the deferred roll
+  }
+
+  // Lets every flight reach its slot.
+  void fly() {
+    clock.advance(ShopController::BUY_FLY_SEC);
+    frames.step();
+  }
+
+  std::vector<std::string> row_ids(ShopRowKind kind) const {
+    std::vector<std::string> ids;
+    for (const ShopOffer* o : shop->rows().row(kind).offers()) ids.push_back(o->card->id);
+    return ids;
+  }
+
+  int pool_total() const {
+    int total = 0;
+    for (const auto& [id, n] : pool) total += n;
+    return total;
+  }
+
+  std::string board_id(int slot) const {
+    const BoardSlot& s = board[static_cast<size_t>(slot)];
+    return s.empty() ? "" : s.card->id;
+  }
+
+  std::string reject(const std::string& code) const { return "ui.combat.reject." + code; }
+
+  ManualClock clock{100.0};
+  FrameClock frames;
+  CardDatabase cards;
+  std::shared_ptr<const CombatCatalog> catalog;
+  CardPool pool;
+  CardPool capacity;
+  std::unique_ptr<ShopController> shop;
+  BoardView board;
+  bool has_board = true;
+  bool in_combat = false;
+  int rerolls = 0;
+  int gold_spent = 0;
+  int board_ops = 0;
+  int targeting_offer = 0;
+  std::vector<int> targeting_slots;
+  std::vector<std::string> warnings;
+  std::vector<std::string> bought;
+  std::vector<std::string> fired;
+  std::vector<std::pair<int, int>> moves;
+  std::vector<int> splits;
+};
+
+}  // namespace shop_test

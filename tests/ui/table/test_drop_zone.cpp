@@ -1,0 +1,347 @@
+// The buy-phase drop rules, driven with real mouse drags on the match screen:
+// each case names where the card comes from, where it is let go, what stands
+// there, and what must follow (a purchase, a sale, a move, a swap, a board
+// operation, an online intent, or nothing).
+#include <QPushButton>
+#include <QTest>
+
+#include "combat/buy_board_ops.h"
+#include "combat/combat_catalog.h"
+#include "combat/combat_engine.h"
+#include "data/elemental_fusion.h"
+#include "table_test_env.h"
+#include "ui/table/sell_hint_panel.h"
+
+namespace {
+
+enum class Z { RACIAL, GENERAL, PLAYER, ENEMY };
+
+}  // namespace
+
+class DropRules : public TableEnv {
+ protected:
+  void SetUp() override {
+    TableEnv::SetUp();
+    auto& l = CardDropZone::links();
+    l.is_online_match = [this] { return online; };
+    l.buy_card = [this](CardUI* c, CardDropZone* row, int slot) { buys.push_back({c, row, slot}); };
+    l.sell_card = [this](CardUI*, int slot) { sales.push_back(slot); };
+    l.sell_bonus = [] { return 0; };
+    l.send_buy_intent = [this](const std::string& intent, const Dict& args) {
+      intents.push_back({intent, args});
+      return int(intents.size());
+    };
+    l.show_info = [this](const QString& t, double) { toasts.push_back(t); };
+    l.run_board_op = [this](const DropZoneLinks::BoardOp& op) { return run_op(op); };
+    make_board({1280, 720});
+  }
+  // The combat driver's part in small: a state from the player board, the op, the units after it.
+  std::vector<Dict> run_op(const DropZoneLinks::BoardOp& op) {
+    CombatState state;
+    state.catalog = CombatCatalog::from_database(cards);
+    CombatEngine engine(state);
+    const auto slots = board->player_zone->get_slots();
+    for (size_t i = 0; i < slots.size(); ++i) {
+      CardUI* c = slots[i]->card();
+      if (!c) continue;
+      CombatUnit u = BuyBoardOps::new_unit(engine, c->card_data->id);
+      u.instance_key = c->id;
+      BuyBoardOps::place(engine, u, 0, int(i));
+    }
+    op(engine);
+    after_op.clear();
+    for (const CombatUnit* u : state.living_units(0)) after_op.push_back({u->instance_key, u->card_id, u->stack_count});
+    ++ops;
+    return {};
+  }
+  CardDropZone* zone(Z z) const {
+    switch (z) {
+      case Z::RACIAL: return board->racial_zone;
+      case Z::GENERAL: return board->shop_zone;
+      case Z::PLAYER: return board->player_zone;
+      case Z::ENEMY: return board->enemy_zone;
+    }
+    return nullptr;
+  }
+  CardUI* put(Z z, int slot, const std::string& id) {
+    CardUI* c = new_card(id);
+    EXPECT_TRUE(zone(z)->place_card_quietly(c, slot));
+    c->show();
+    return c;
+  }
+  // Press on the card, move in steps to the target slot's centre, let go.
+  void drag(CardUI* card, Z to, int slot) {
+    QWidget* target = zone(to)->get_slots()[size_t(slot)];
+    QPoint start(card->width() / 2, card->height() / 2);
+    QPoint end = target->mapTo(board.get(), QPoint(target->width() / 2, target->height() / 2)) -
+                 card->mapTo(board.get(), QPoint(0, 0));
+    QTest::mousePress(card, Qt::LeftButton, {}, start);
+    QTest::mouseMove(card, start + QPoint(12, -12));
+    for (int i = 1; i <= 4; ++i) QTest::mouseMove(card, start + (end - start) * i / 4);
+    QTest::mouseRelease(card, Qt::LeftButton, {}, end);
+    settle();
+  }
+
+  struct Buy {
+    CardUI* card;
+    CardDropZone* row;
+    int slot;
+  };
+  struct After {
+    std::string key, card_id;
+    int stack;
+  };
+  bool online = false;
+  std::vector<Buy> buys;
+  std::vector<int> sales;
+  std::vector<std::pair<std::string, Dict>> intents;
+  std::vector<QString> toasts;
+  std::vector<After> after_op;
+  int ops = 0;
+};
+
+TEST_F(DropRules, DragCasesFollowTheBuyPhaseRules) {
+  enum class Expect { BUY, SELL, PLACED, SWAPPED, MERGED, NOTHING, MOVE_INTENT };
+  struct Case {
+    const char* name;
+    Z from;
+    int from_slot;
+    Z to;
+    int to_slot;
+    const char* occupant;  // what stands in the target slot ("" = empty)
+    int phase;
+    bool online;
+    Expect expect;
+  } cases[] = {
+      {"tavern to empty own slot buys into it", Z::RACIAL, 0, Z::PLAYER, 5, "", CardMatchHooks::BUY_PHASE, false, Expect::BUY},
+      {"general row to own slot buys", Z::GENERAL, 2, Z::PLAYER, 1, "", CardMatchHooks::BUY_PHASE, false, Expect::BUY},
+      {"tavern card onto an own copy buys, aimed at the squad", Z::RACIAL, 0, Z::PLAYER, 3, "card_hum_militia",
+       CardMatchHooks::BUY_PHASE, false, Expect::BUY},
+      {"own card onto a tavern row sells", Z::PLAYER, 2, Z::GENERAL, 4, "", CardMatchHooks::BUY_PHASE, false, Expect::SELL},
+      {"own card to an empty own slot moves", Z::PLAYER, 0, Z::PLAYER, 6, "", CardMatchHooks::BUY_PHASE, false, Expect::PLACED},
+      {"own card onto another card swaps", Z::PLAYER, 0, Z::PLAYER, 4, "card_hum_archer", CardMatchHooks::BUY_PHASE, false,
+       Expect::SWAPPED},
+      {"two copies merge", Z::PLAYER, 0, Z::PLAYER, 4, "card_hum_militia", CardMatchHooks::BUY_PHASE, false, Expect::MERGED},
+      {"own card back onto its own slot changes nothing", Z::PLAYER, 0, Z::PLAYER, 0, "", CardMatchHooks::BUY_PHASE, false,
+       Expect::PLACED},
+      {"within a tavern row is refused", Z::RACIAL, 0, Z::RACIAL, 5, "", CardMatchHooks::BUY_PHASE, false, Expect::NOTHING},
+      {"between the tavern rows is refused", Z::RACIAL, 0, Z::GENERAL, 5, "", CardMatchHooks::BUY_PHASE, false, Expect::NOTHING},
+      {"nothing drags during combat", Z::RACIAL, 0, Z::PLAYER, 5, "", CardMatchHooks::COMBAT_PHASE, false, Expect::NOTHING},
+      {"nothing drops in the hero draft", Z::PLAYER, 0, Z::PLAYER, 6, "", CardMatchHooks::HERO_DRAFT, false, Expect::NOTHING},
+      {"online a board move sends one intent", Z::PLAYER, 0, Z::PLAYER, 6, "", CardMatchHooks::BUY_PHASE, true,
+       Expect::MOVE_INTENT},
+      {"online a merge is the server's: one intent", Z::PLAYER, 0, Z::PLAYER, 4, "card_hum_militia", CardMatchHooks::BUY_PHASE,
+       true, Expect::MOVE_INTENT},
+      {"online own slot sends nothing", Z::PLAYER, 0, Z::PLAYER, 0, "", CardMatchHooks::BUY_PHASE, true, Expect::PLACED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (Z z : {Z::RACIAL, Z::GENERAL, Z::PLAYER, Z::ENEMY}) zone(z)->clear_cards();
+    buys.clear();
+    sales.clear();
+    intents.clear();
+    ops = 0;
+    phase = CardMatchHooks::BUY_PHASE;
+    online = c.online;
+    CardUI* dragged = put(c.from, c.from_slot, c.from == Z::PLAYER ? "card_hum_militia" : "card_hum_militia");
+    CardUI* occupant = *c.occupant ? put(c.to, c.to_slot, c.occupant) : nullptr;
+    if (c.from == Z::PLAYER && c.to == Z::PLAYER && c.from_slot == c.to_slot) occupant = nullptr;
+    std::vector<CardUI*> before = zone(Z::PLAYER)->get_placed_cards();
+    phase = c.phase;
+    drag(dragged, c.to, c.to_slot);
+    phase = CardMatchHooks::BUY_PHASE;
+
+    CardDropZone* from = zone(c.from);
+    CardDropZone* to = zone(c.to);
+    int dragged_at = to->slot_index_of(dragged);
+    switch (c.expect) {
+      case Expect::BUY:
+        ASSERT_EQ(buys.size(), 1u);
+        EXPECT_EQ(buys[0].card, dragged);
+        EXPECT_EQ(buys[0].row, from);
+        EXPECT_EQ(buys[0].slot, c.to_slot);
+        EXPECT_EQ(from->slot_index_of(dragged), c.from_slot) << "the shop moves the card, not the zone";
+        break;
+      case Expect::SELL:
+        ASSERT_EQ(sales.size(), 1u);
+        EXPECT_EQ(sales[0], c.from_slot);
+        break;
+      case Expect::PLACED:
+        EXPECT_EQ(dragged_at, c.to_slot);
+        EXPECT_TRUE(intents.empty());
+        EXPECT_EQ(ops, 0);
+        break;
+      case Expect::SWAPPED:
+        EXPECT_EQ(dragged_at, c.to_slot);
+        EXPECT_EQ(to->slot_index_of(occupant), c.from_slot);
+        EXPECT_EQ(ops, 0);
+        break;
+      case Expect::MERGED: {
+        ASSERT_EQ(ops, 1);
+        ASSERT_EQ(after_op.size(), 1u) << "the dragged unit joined the other";
+        EXPECT_EQ(after_op[0].key, occupant->id);
+        EXPECT_EQ(after_op[0].stack, 2);
+        break;
+      }
+      case Expect::MOVE_INTENT:
+        ASSERT_EQ(intents.size(), 1u);
+        EXPECT_EQ(intents[0].first, "move");
+        EXPECT_EQ(dict_int(intents[0].second, "from", -1), c.from_slot);
+        EXPECT_EQ(dict_int(intents[0].second, "to", -1), c.to_slot);
+        EXPECT_FALSE(intents[0].second.contains("fuse"));
+        EXPECT_EQ(from->slot_index_of(dragged), c.from_slot) << "online nothing moves locally";
+        EXPECT_EQ(ops, 0);
+        break;
+      case Expect::NOTHING:
+        EXPECT_TRUE(buys.empty());
+        EXPECT_TRUE(sales.empty());
+        EXPECT_TRUE(intents.empty());
+        EXPECT_EQ(from->slot_index_of(dragged), c.from_slot);
+        EXPECT_EQ(zone(Z::PLAYER)->get_placed_cards(), before);
+        break;
+    }
+    EXPECT_FALSE(dragged->is_dragging);
+    for (Z z : {Z::RACIAL, Z::GENERAL, Z::PLAYER}) {
+      EXPECT_EQ(zone(z)->lit_slot(), nullptr) << "the end of a drag clears the light";
+      EXPECT_TRUE(!zone(z)->sell_hint() || !zone(z)->sell_hint()->isVisible());
+    }
+  }
+}
+
+TEST_F(DropRules, UniqueCopiesSwapInsteadOfMerging) {
+  CardUI* a = put(Z::PLAYER, 0, "card_hum_high_king");
+  CardUI* b = put(Z::PLAYER, 3, "card_hum_high_king");
+  drag(a, Z::PLAYER, 3);
+  EXPECT_EQ(ops, 0);
+  EXPECT_EQ(board->player_zone->slot_index_of(a), 3);
+  EXPECT_EQ(board->player_zone->slot_index_of(b), 0);
+}
+
+TEST_F(DropRules, SellHintShowsThePriceWhileOverATavernRow) {
+  CardUI* own = put(Z::PLAYER, 1, "card_hum_militia");
+  own->stack_count = 3;
+  QWidget* target = board->shop_zone->get_slots()[3];
+  QPoint start(own->width() / 2, own->height() / 2);
+  QPoint over = target->mapTo(board.get(), QPoint(10, 10)) - own->mapTo(board.get(), QPoint(0, 0));
+  QTest::mousePress(own, Qt::LeftButton, {}, start);
+  QTest::mouseMove(own, start + QPoint(12, -12));
+  QTest::mouseMove(own, over);
+  SellHintPanel* hint = board->shop_zone->sell_hint();
+  ASSERT_TRUE(hint);
+  EXPECT_TRUE(hint->isVisible());
+  int price = ShopRules::sell_price(own->card_data.get(), 0, 3);
+  EXPECT_TRUE(hint->price_text().contains(QString::number(price))) << hint->price_text().toStdString();
+  EXPECT_EQ(hint->geometry(), board->shop_zone->rect());
+  // Moving on to the own board clears it; the own board lights the slot under the pointer.
+  QWidget* own_slot = board->player_zone->get_slots()[5];
+  QPoint over_own = own_slot->mapTo(board.get(), QPoint(20, 20)) - own->mapTo(board.get(), QPoint(0, 0));
+  QTest::mouseMove(own, over_own);
+  EXPECT_FALSE(hint->isVisible());
+  EXPECT_EQ(board->player_zone->lit_slot(), own_slot);
+  EXPECT_TRUE(static_cast<DropSlot*>(own_slot)->lit);
+  QTest::mouseRelease(own, Qt::LeftButton, {}, over_own);
+  EXPECT_EQ(board->player_zone->lit_slot(), nullptr);
+  EXPECT_FALSE(static_cast<DropSlot*>(own_slot)->lit);
+}
+
+TEST_F(DropRules, FuseDialogAsksAndEitherAnswerActs) {
+  // The chimera takes allies into itself: dropping another own card on it asks first.
+  for (bool confirm : {true, false}) {
+    SCOPED_TRACE(confirm ? "fuse" : "just swap");
+    board->player_zone->clear_cards();
+    ops = 0;
+    CardUI* ally = put(Z::PLAYER, 0, "card_evo_larva");
+    CardUI* chimera = put(Z::PLAYER, 2, "card_evo_chimera");
+    drag(ally, Z::PLAYER, 2);
+    FuseDialog* dialog = board->player_zone->fuse_dialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(ops, 0) << "nothing happens before the answer";
+    EXPECT_GE(dialog->width(), FuseDialog::MIN_WIDTH);
+    QTest::mouseClick(confirm ? dialog->yes_button() : dialog->no_button(), Qt::LeftButton);
+    settle();
+    if (confirm) {
+      ASSERT_EQ(ops, 1);
+      ASSERT_EQ(after_op.size(), 1u) << "the ally went into the chimera";
+      EXPECT_EQ(after_op[0].key, chimera->id);
+    } else {
+      EXPECT_EQ(ops, 0);
+      EXPECT_EQ(board->player_zone->slot_index_of(ally), 2);
+      EXPECT_EQ(board->player_zone->slot_index_of(chimera), 0);
+    }
+  }
+}
+
+TEST_F(DropRules, OnlineFuseAnswerSendsTheFuseFlag) {
+  online = true;
+  CardUI* ally = put(Z::PLAYER, 0, "card_evo_larva");
+  put(Z::PLAYER, 2, "card_evo_chimera");
+  drag(ally, Z::PLAYER, 2);
+  ASSERT_TRUE(board->player_zone->fuse_dialog());
+  QTest::mouseClick(board->player_zone->fuse_dialog()->yes_button(), Qt::LeftButton);
+  ASSERT_EQ(intents.size(), 1u);
+  EXPECT_EQ(intents[0].first, "move");
+  EXPECT_EQ(intents[0].second, (Dict{{"from", 0}, {"to", 2}, {"fuse", true}}));
+}
+
+TEST_F(DropRules, ElementalPairFusesAndAnnouncesIt) {
+  std::string result = ElementalFusion::result_id_for_cards("card_7001", "card_7002");
+  ASSERT_FALSE(result.empty());
+  ASSERT_TRUE(cards.get_card(result)) << result;
+  CardUI* fire = put(Z::PLAYER, 1, "card_7001");
+  put(Z::PLAYER, 4, "card_7002");
+  drag(fire, Z::PLAYER, 4);
+  ASSERT_EQ(ops, 1);
+  ASSERT_EQ(after_op.size(), 1u);
+  EXPECT_EQ(after_op[0].card_id, result);
+  ASSERT_EQ(toasts.size(), 1u);
+}
+
+TEST_F(DropRules, QuietPlacementAndAddCard) {
+  CardDropZone* z = board->enemy_zone;
+  CardUI* a = new_card("card_hum_militia");
+  EXPECT_FALSE(z->place_card_quietly(a, 8));
+  EXPECT_FALSE(z->place_card_quietly(a, -1));
+  EXPECT_TRUE(z->place_card_quietly(a, 2));
+  CardUI* b = new_card("card_hum_archer");
+  EXPECT_FALSE(z->place_card_quietly(b, 2)) << "a taken slot";
+  std::vector<CardUI*> spawned;
+  CardDropZone::links().combat_unit_spawned = [&](CardUI* c) { spawned.push_back(c); };
+  z->add_card(b, 2);
+  EXPECT_EQ(z->slot_index_of(b), 0) << "a taken index falls back to the first empty slot";
+  EXPECT_EQ(spawned, std::vector<CardUI*>{b});
+  for (int i = 0; i < 6; ++i) z->add_card(new_card("card_hum_militia"));
+  EXPECT_EQ(z->get_empty_slots().size(), 0u);
+  CardUI* extra = new_card("card_hum_militia");
+  spawned.clear();
+  z->add_card(extra);
+  EXPECT_EQ(extra->parentWidget(), nullptr) << "a full zone places nothing";
+  EXPECT_TRUE(spawned.empty());
+  delete extra;
+  z->clear_cards();
+  EXPECT_TRUE(z->get_placed_cards().empty());
+}
+
+TEST_F(DropRules, SocketsShowThePlusOnlyOnThePlayerBoard) {
+  for (CardDropZone* z : {board->racial_zone, board->shop_zone, board->enemy_zone, board->player_zone}) {
+    for (DropSlot* s : z->get_slots()) EXPECT_EQ(s->plus_mark, z == board->player_zone) << z->objectName().toStdString();
+  }
+  board->enemy_zone->set_zone_type(CardZone::PLAYER_BOARD);
+  EXPECT_TRUE(board->enemy_zone->get_slots()[0]->plus_mark) << "the look follows a later type change";
+}
+
+TEST_F(DropRules, ZoneTapGoesToTheShopsTapMode) {
+  std::vector<QPoint> taps;
+  bool selection = true;
+  CardDropZone::links().has_tap_selection = [&] { return selection; };
+  CardDropZone::links().handle_zone_tap = [&](CardDropZone* z, const QPoint& p) {
+    taps.push_back(p);
+    return z == board->player_zone;
+  };
+  QWidget* slot = board->player_zone->get_slots()[3];
+  QTest::mouseClick(slot, Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_EQ(taps.size(), 1u);
+  EXPECT_EQ(board->player_zone->_get_slot_at(taps[0]), slot);
+  selection = false;
+  QTest::mouseClick(slot, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(taps.size(), 1u) << "no selection, no tap";
+}
