@@ -32,7 +32,9 @@ TEST(BoardLayout, ZoneFitMatchesTheScreenSizes) {
     if (c.slot.isEmpty()) continue;
     EXPECT_EQ(f.board_slot(), c.slot);
     EXPECT_EQ(f.board_gap(), c.gap);
-    if (!c.combat) EXPECT_EQ(f.buy_slot, f.board_slot()) << "outside combat the boards use the buy slot";
+    if (!c.combat) {
+      EXPECT_EQ(f.buy_slot, f.board_slot()) << "outside combat the boards use the buy slot";
+    }
   }
 }
 

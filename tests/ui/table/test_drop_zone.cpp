@@ -10,6 +10,7 @@
 #include "combat/combat_engine.h"
 #include "data/elemental_fusion.h"
 #include "table_test_env.h"
+#include "match/rules/shop_rules.h"
 #include "ui/table/sell_hint_panel.h"
 
 namespace {
