@@ -95,6 +95,11 @@ bool clean_unit(CombatUnit* u, bool keeps_buffs) {
       u->remove_tag(named);
       u->erase_status(named);
       if (named == CombatUnit::CARAPACE_TAG) u->break_carapace();
+      if (named == "inspiration") {
+        // The second strike came with the keyword; it must not outlast the fight.
+        u->max_attacks = u->card_data ? std::max(1, u->card_data->max_attacks) : 1;
+        u->attacks_left = std::min(u->attacks_left, u->max_attacks);
+      }
       changed = true;
     }
   }
@@ -218,24 +223,14 @@ void CombatEffects::clear_combat_statuses(CombatEngine& engine) {
   for (CombatUnit* u : state.all_living_units()) erase_prefixed(u, CombatEngine::LIMIT_COMBAT_PREFIX);
   for (CombatUnit* u : state.all_living_units()) {
     const bool keeps_buffs = keeps[static_cast<size_t>(u->side & 1)];
-    if (clean_unit(u, keeps_buffs) && engine.recording())
+    if (u->status(ADJACENT_AURA_ATTACK) || u->status(ADJACENT_AURA_HEALTH)) _set_adjacent_aura(engine, u, 0, 0);
+    const bool changed = clean_unit(u, keeps_buffs);
+    // After the buffs are taken back, so the health comes back up to the restored maximum only.
+    std::vector<std::string> hunger;
+    for (const auto& entry : u->statuses())
+      if (text::starts_with(entry.first, HUNGER_LOSS_PREFIX)) hunger.push_back(entry.first);
+    for (const std::string& key : hunger) _give_back_hunger(engine, u, key);
+    if (changed && engine.recording())
       engine.emit_unit_event(CombatEvent::UNIT_UPDATED, *u, Dict{{"reason", "combat_cleanup"}});
   }
 }
-
-// ============================================================ hooks (empty)
-// Each of these is filled by the effect interpreter, the hero skills and
-// passives, or the aura and reaction rules; until then they leave the fight
-// exactly as the engine's own rules make it.
-
-void CombatEffects::execute_hero_skill(CombatEngine&, int, const Dict&, const TargetRef&) {}
-void CombatEffects::run_hero_passives(CombatEngine&, int, std::string_view, const Dict&) {}
-void CombatEffects::refresh_adjacent_auras(CombatEngine&) {}
-void CombatEffects::apply_auras(CombatEngine&, CombatUnit*) {}
-void CombatEffects::summon_status(CombatEngine&, CombatUnit*) {}
-void CombatEffects::stealth_growth(CombatEngine&, CombatUnit*) {}
-void CombatEffects::on_unit_damaged(CombatEngine&, CombatUnit*, int, int, int, const std::string&) {}
-int CombatEffects::redirect_lethal_damage(CombatEngine&, int, int amount) { return amount; }
-int CombatEffects::guard_lethal_damage(CombatEngine&, int, int amount) { return amount; }
-void CombatEffects::apply_comeback_blood_buff(CombatEngine&, int, int) {}
-void CombatEffects::on_hero_healed(CombatEngine&, int, int, int) {}

@@ -15,10 +15,12 @@
 // changes the state only through the engine's operations, which emit the
 // events, and draws random picks only from engine.state.rng in list order.
 //
-// The remaining hooks (hero skills and passives, auras and veils, lethal
-// guards and the other reactions) are called by the engine at fixed points
-// and do nothing yet.
+// Hero skills and passives live in combat_effects_hero_skills.cpp and
+// combat_effects_hero_passives.cpp. The remaining hooks (auras and veils,
+// lethal guards and the other reactions, settlements) are called by the
+// engine at fixed points and do nothing yet.
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -191,20 +193,91 @@ class CombatEffects {
   static std::vector<std::string> mutation_pool_for(const CombatUnit* unit);
   static void apply_random_mutation(CombatEngine& engine, CombatUnit* unit);
 
-  // ------------------------------------------------------------ hooks (no effect yet)
+  // ------------------------------------------------------------ hero skills (combat_effects_hero_skills.cpp)
+  // Uses the skill once: its effect, the recharge and "skill_used", then the
+  // spell echo. Validation (CombatRules::validate_hero_skill) comes first, from the caller.
   static void execute_hero_skill(CombatEngine& engine, int side, const Dict& skill, const TargetRef& target);
+  // The skill's effect once, with its visuals, without recording the use.
+  static void _run_hero_skill(CombatEngine& engine, int side, const Dict& skill, const TargetRef& target);
+  static void _spell_echo(CombatEngine& engine, int side, const Dict& skill, const TargetRef& target);
+  // The echo's target; no value for no echo (an empty target is a target: "none").
+  static std::optional<TargetRef> _echo_target(CombatState& state, int side, const Dict& skill,
+                                               const TargetRef& target);
+  // The side's living unit nearest to the slot, the lower slot on a tie; null for none.
+  static CombatUnit* unit_across(CombatState& state, int side, int slot);
+
+  // Shared by hero skills and passives: summons, the legion, damage to a side.
+  // A unit raised in the slot of a fallen one (it raises no other).
+  static constexpr const char* RISEN = "risen";
+  // count units of the card (":combat" suffix: for this fight only), the first into slot.
+  static void hero_summon(CombatEngine& engine, int side, const std::string& card_id, int count, int slot = -1);
+  // The card a hero summon of card_id actually makes (elemental ascension, skeleton upgrade).
+  static std::string upgraded_summon_id(const CombatState& state, int side, const std::string& card_id);
+  static void raise_legion(CombatEngine& engine, int side, const std::string& card_id, int count, int slot = -1);
+  static void _raise_in_place(CombatEngine& engine, int side, const std::string& card_id, int slot);
+  static bool _was_raised(const CombatState& state, const Dict& context);
+  // amount to every living unit of the side, listed once; nothing for amount <= 0.
+  static void _damage_all(CombatEngine& engine, int side, int amount);
+
+  // ------------------------------------------------------------ hero passives (combat_effects_hero_passives.cpp)
+  static constexpr const char* COMBAT_BUFF_ATTACK = "combat_buff_attack";
+  static constexpr const char* COMBAT_BUFF_HEALTH = "combat_buff_health";
   // The side's hero passives of one trigger; context is a PassiveContext.
   static void run_hero_passives(CombatEngine& engine, int side, std::string_view trigger,
                                 const Dict& context = Dict::object());
-  static void refresh_adjacent_auras(CombatEngine& engine);
-  static void apply_auras(CombatEngine& engine, CombatUnit* unit);
-  static void summon_status(CombatEngine& engine, CombatUnit* unit);
+  // One passive's effect, without gates or "passive_fired".
+  static void _passive_effect(CombatEngine& engine, int side, const Dict& skill, const Dict& context);
+  // The side's living unit with the greatest attack + health (among those with
+  // the status, when one is named), the lower slot on a tie; null for none.
+  static CombatUnit* strongest_ally(CombatState& state, int side, const std::string& status = "");
+  // A passive was just added to the state's passives: AURA buffs the board, ON_UNLOCK fires once.
+  static void on_skill_unlocked(CombatEngine& engine, int side, const Dict& skill);
+
+  // ------------------------------------------------------------ settlements (combat_effects_settlements.cpp)
+  // The buy-phase start's settlements of the side's tallies, run in this order
+  // before the buy phase's passives: each spends its whole tally, then debt
+  // spends that much gold and the other three grant it.
+  static void settle_debt(CombatEngine& engine, int side);
+  static void settle_pending_gold(CombatEngine& engine, int side);
+  static void settle_comeback(CombatEngine& engine, int side);
+  static void settle_interest(CombatEngine& engine, int side);
+  // A minor elemental unit takes its normal form.
+  static void upgrade_elemental(CombatEngine& engine, CombatUnit* unit);
+  static void apply_comeback_blood_buff(CombatEngine& engine, int side, int loss);
+
+  // ------------------------------------------------------------ reactions (combat_effects_reactions.cpp)
+  // The attack a drowned unit lost to attack decay in this fight, given back at its end.
+  static constexpr const char* DROWN_ATTACK_LOSS = "drowned_attack_loss";
+  // Makes a living unit drowned (once; the clean-up undoes it).
+  static void drown(CombatEngine& engine, CombatUnit* unit);
+  // A unit that strikes out of invisibility grows by the side's STEALTH_GROWTH modifier.
   static void stealth_growth(CombatEngine& engine, CombatUnit* unit);
+  // Every hit a carapace did not absorb; only drowned units react.
   static void on_unit_damaged(CombatEngine& engine, CombatUnit* unit, int amount, int dealt, int source_uid,
                               const std::string& kind);
   // Lethal hero damage may be lowered; each answers the amount to take.
   static int redirect_lethal_damage(CombatEngine& engine, int side, int amount);
   static int guard_lethal_damage(CombatEngine& engine, int side, int amount);
-  static void apply_comeback_blood_buff(CombatEngine& engine, int side, int loss);
+  // surplus: the part of the heal that found no room below the hero's cap.
   static void on_hero_healed(CombatEngine& engine, int side, int healed, int surplus);
+
+  // ------------------------------------------------------------ auras and veils (combat_effects_auras.cpp)
+  static constexpr const char* ADJACENT_AURA_ATTACK = "adjacent_aura_attack";
+  static constexpr const char* ADJACENT_AURA_HEALTH = "adjacent_aura_health";
+  // 0 or absent: not veiled yet in this fight; 1: invisible through a veil; 2: the veil is over.
+  static constexpr const char* VEIL_STATUS = "veiled";
+  // "aura_" + a passive id: that AURA passive has buffed the unit (for the rest of the match).
+  static constexpr const char* AURA_PREFIX = "aura_";
+  // Every living unit's own adjacent-aura bonus, then the veils; only in a running fight.
+  static void refresh_adjacent_auras(CombatEngine& engine);
+  static void refresh_veils(CombatEngine& engine);
+  static void _set_adjacent_aura(CombatEngine& engine, CombatUnit* unit, int want_atk, int want_hp);
+  // Every matching AURA passive of the unit's side it has not had yet.
+  static void apply_auras(CombatEngine& engine, CombatUnit* unit);
+  static std::string aura_marker(const Dict& skill);
+  static bool _aura_matches(const Dict& skill, const CombatUnit* unit);
+
+  // ------------------------------------------------------------ squads (combat_effects_squads.cpp)
+  // The side's SUMMON_STATUS modifier ("card id:status") on a fresh summon.
+  static void summon_status(CombatEngine& engine, CombatUnit* unit);
 };

@@ -43,6 +43,10 @@ class CombatBoard {
   virtual void sync_zone(Zone zone, const std::vector<UnitSnapshot>& units) = 0;
   // Reads and clears the "bought_card" marker of a card.
   virtual bool take_bought_marker(Zone zone, const std::string& instance_key) = 0;
+  // A new card in an empty slot, quietly (no rules run); false when the slot
+  // is out of range or taken.
+  virtual bool place_card(Zone zone, int slot, const UnitSnapshot& unit, const std::string& instance_key,
+                          bool bought) = 0;
 
   // ---- presentation (the combat view); a board without one shows nothing
   // Shows one event and calls done once it has been shown (at once here).

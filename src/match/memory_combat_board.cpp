@@ -108,3 +108,9 @@ const BoardCard* MemoryCombatBoard::at(Zone zone, int slot) const {
     if (card.slot == slot) return &card;
   return nullptr;
 }
+
+bool MemoryCombatBoard::place_card(Zone zone, int slot, const UnitSnapshot& unit, const std::string& instance_key,
+                                   bool bought) {
+  if (at(zone, slot) || find(zone, instance_key)) return false;
+  return place_unit(zone, slot, unit, instance_key, bought);
+}

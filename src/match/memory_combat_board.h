@@ -17,6 +17,8 @@ class MemoryCombatBoard : public CombatBoard {
   std::vector<BoardCard> cards(Zone zone) const override;
   void sync_zone(Zone zone, const std::vector<UnitSnapshot>& units) override;
   bool take_bought_marker(Zone zone, const std::string& instance_key) override;
+  bool place_card(Zone zone, int slot, const UnitSnapshot& unit, const std::string& instance_key,
+                  bool bought) override;
   void set_ready_frame(const std::string& instance_key, bool on, bool own_side) override;
   void reset_combat_visuals() override { _ready.clear(); }
 

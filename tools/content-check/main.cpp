@@ -6,6 +6,7 @@
 
 #include "content_checker.h"
 #include "core/paths.h"
+#include "rule_text_check.h"
 
 int main(int argc, char** argv) {
   if (argc > 2 || (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h"))) {
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
   ContentChecker checker(argc == 2 ? argv[1] : Paths::content());
   checker.run();
   checker.print(std::cout);
-  return checker.exit_code();
+  // Then every card's rule text in both languages; a text that shows a raw key fails the check.
+  return RuleTextCheck::print_all(argc == 2 ? argv[1] : Paths::content(), std::cout, checker.exit_code());
 }

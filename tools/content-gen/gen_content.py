@@ -6,8 +6,10 @@ the pack against the ability vocabulary and the shop and fusion rules.
     python3 tools/content-gen/gen_content.py [CONTENT_ROOT]
 
 The JSON it writes is what ships; run it again after editing the data modules.
-Locale keys outside the families it owns (card., faction., hero., skill.,
-keyword., ui.combat.reject.) are kept as they are in the existing tables.
+Locale keys outside the families it owns (ability., card., faction., hero.,
+skill., keyword., ui.combat.reject.) are kept as they are in the existing
+tables. Every rule-text key a card ability reads (its trigger title, effect
+sentence and qualifier phrases) must have a text in both languages.
 """
 import json
 import os
@@ -17,6 +19,8 @@ import sys
 sys.dont_write_bytecode = True  # keep the source folder free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import ability_keys  # noqa: E402
+from ability_texts import all_texts as ability_texts  # noqa: E402
 from cards_data import ALL_CARDS  # noqa: E402
 from heroes_data import HEROES  # noqa: E402
 from texts_data import FACTIONS, KEYWORDS, NAMES, REJECTS  # noqa: E402
@@ -364,10 +368,33 @@ def locale_tables(cards, heroes, used_statuses):
         put("keyword.%s.desc" % key, descs)
     for code, pair in REJECTS.items():
         put("ui.combat.reject.%s" % code, pair)
+    texts = ability_texts()
+    for key, pair in texts.items():
+        put(key, pair)
+    check_ability_texts(cards, texts)
     return tables
 
 
-OWNED_PREFIXES = ("card.", "faction.", "hero.", "skill.", "keyword.", "ui.combat.reject.")
+def check_ability_texts(cards, texts):
+    """Each key the rule text of a pack card reads has a text, and so has every trigger title."""
+    for trigger in TRIGGERS:
+        if "ability.trigger." + ability_keys.trigger_key(trigger) not in texts:
+            fail("no rule-text title for the trigger %s" % trigger)
+    for key in ability_keys.FRAME_KEYS:
+        if key not in texts:
+            fail("no rule text for %s" % key)
+    for c in cards:
+        consumable = bool(c["flags"].get("is_consumable"))
+        for a in c["abilities"]:
+            keys, sentences = ability_keys.needed_keys(a, consumable)
+            for key in keys:
+                if key not in texts:
+                    fail("%s: no rule text for %s" % (c["id"], key))
+            if not any(key in texts for key in sentences):
+                fail("%s: no effect sentence (%s)" % (c["id"], " or ".join(sentences)))
+
+
+OWNED_PREFIXES = ("ability.", "card.", "faction.", "hero.", "skill.", "keyword.", "ui.combat.reject.")
 
 
 def packaged(value):

@@ -1,0 +1,124 @@
+// Bonuses that follow the board from moment to moment (adjacent auras and
+// veils) and the hero's AURA passives, which buff each unit once as it enters.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "combat/combat_effects.h"
+#include "combat/combat_engine.h"
+#include "combat/combat_event.h"
+#include "core/text.h"
+
+namespace {
+
+int clamp_stat(int64_t v) {
+  return static_cast<int>(std::clamp<int64_t>(v, -CombatUnit::SNAPSHOT_INT_LIMIT, CombatUnit::SNAPSHOT_INT_LIMIT));
+}
+
+bool is_label(const std::string& label, const char* wanted) { return text::upper(text::trim(label)) == wanted; }
+
+// The adjacent-aura pair a unit's own PASSIVE ADJACENT_AURA abilities want now.
+std::pair<int, int> wanted_aura(CombatEngine& engine, const CombatUnit* unit) {
+  int64_t attack = 0;
+  int64_t health = 0;
+  for (const AbilityData& a : unit->get_abilities()) {
+    if (!is_label(a.get_trigger_label(), "PASSIVE") || !is_label(a.get_effect_label(), "ADJACENT_AURA")) continue;
+    const int64_t times = text::trim(a.per).empty() ? 1 : CombatEffects::per_count(engine, unit, a.per);
+    const auto [pa, ph] = CombatEffects::stat_pair(a.string_value, a.effect_value);
+    attack += times * pa;
+    health += times * ph;
+  }
+  return {clamp_stat(attack), clamp_stat(health)};
+}
+
+void store_or_erase(CombatUnit* unit, const char* key, int value) {
+  if (value == 0)
+    unit->erase_status(key);
+  else
+    unit->set_status_int(key, value);
+}
+
+void refresh_side_veils(CombatEngine& engine, int side) {
+  const std::string marker = std::string(CombatEffects::COMBAT_ONLY_PREFIX) + "invisible";
+  std::vector<CombatUnit*> givers;
+  std::vector<CombatUnit*> others;
+  for (CombatUnit* u : engine.state.living_units(side))
+    (CombatEffects::has_effect(u, "VEIL_ALLIES", "PASSIVE") ? givers : others).push_back(u);
+  for (CombatUnit* u : others) {
+    const int64_t veiled = u->status_int(CombatEffects::VEIL_STATUS, 0);
+    if (!givers.empty() && veiled == 0) {
+      if (u->has_tag("invisible")) {
+        // Invisible on its own: the veil leaves that alone and is spent on it.
+        u->set_status_int(CombatEffects::VEIL_STATUS, 2);
+        continue;
+      }
+      u->set_status_int(CombatEffects::VEIL_STATUS, 1);
+      u->add_tag("invisible");
+      u->set_status(marker, true);
+      if (engine.recording())
+        engine.emit_unit_event(CombatEvent::UNIT_UPDATED, *u, Dict{{"reason", "status"}, {"status", "invisible"}});
+    } else if (givers.empty() && veiled == 1) {
+      u->set_status_int(CombatEffects::VEIL_STATUS, 2);
+      // A unit that already revealed itself by striking has nothing more to lose.
+      if (u->erase_status(marker) && u->remove_tag("invisible") && engine.recording())
+        engine.emit_unit_event(CombatEvent::UNIT_UPDATED, *u, Dict{{"reason", "stealth_revealed"}});
+    }
+  }
+}
+
+}  // namespace
+
+void CombatEffects::refresh_adjacent_auras(CombatEngine& engine) {
+  CombatState& state = engine.state;
+  if (!state.started || state.is_over) return;
+  // Every pair is read from the board before any unit changes.
+  std::vector<std::pair<CombatUnit*, std::pair<int, int>>> wanted;
+  for (CombatUnit* u : state.all_living_units()) wanted.emplace_back(u, wanted_aura(engine, u));
+  for (const auto& [unit, pair] : wanted) _set_adjacent_aura(engine, unit, pair.first, pair.second);
+  refresh_veils(engine);
+}
+
+void CombatEffects::refresh_veils(CombatEngine& engine) {
+  refresh_side_veils(engine, CombatState::SIDE_A);
+  refresh_side_veils(engine, CombatState::SIDE_B);
+}
+
+void CombatEffects::_set_adjacent_aura(CombatEngine& engine, CombatUnit* unit, int want_atk, int want_hp) {
+  if (!unit) return;
+  const int have_atk = static_cast<int>(unit->status_int(ADJACENT_AURA_ATTACK, 0));
+  const int have_hp = static_cast<int>(unit->status_int(ADJACENT_AURA_HEALTH, 0));
+  if (have_atk == want_atk && have_hp == want_hp) return;
+  unit->attack = std::max(0, clamp_stat(int64_t{unit->attack} + want_atk - have_atk));
+  const int d = clamp_stat(int64_t{want_hp} - have_hp);
+  unit->max_health = std::max(1, clamp_stat(int64_t{unit->max_health} + d));
+  if (d > 0)
+    unit->health = clamp_stat(int64_t{unit->health} + d);
+  else
+    unit->health = std::max(1, std::min(unit->health, unit->max_health));  // losing a bonus never kills
+  store_or_erase(unit, ADJACENT_AURA_ATTACK, want_atk);
+  store_or_erase(unit, ADJACENT_AURA_HEALTH, want_hp);
+  if (engine.recording()) engine.emit_unit_event(CombatEvent::UNIT_UPDATED, *unit, Dict{{"reason", "stats"}});
+}
+
+std::string CombatEffects::aura_marker(const Dict& skill) { return AURA_PREFIX + dict_str(skill, "id", ""); }
+
+bool CombatEffects::_aura_matches(const Dict& skill, const CombatUnit* unit) {
+  if (!unit) return false;
+  const std::string rule = text::trim(dict_str(skill, "string_value", ""));
+  if (rule == "faction:own") return !unit->faction_key.empty() && text::lower(unit->faction_key) != "neutral";
+  if (text::starts_with(rule, "faction:")) return unit->faction_key == rule.substr(8);
+  if (text::starts_with(rule, "tag:")) return unit->has_status(rule.substr(4));
+  return true;
+}
+
+void CombatEffects::apply_auras(CombatEngine& engine, CombatUnit* unit) {
+  if (!unit || !unit->is_alive() || !CombatState::is_side(unit->side)) return;
+  for (const Dict& skill : engine.state.passives_for(unit->side, "AURA")) {
+    const std::string marker = aura_marker(skill);
+    const StatusValue* had = unit->status(marker);
+    if ((had && had->truthy()) || !_aura_matches(skill, unit)) continue;
+    unit->set_status(marker, true);
+    engine.buff_unit(unit, clamp_stat(dict_int64(skill, "value", 0)), clamp_stat(dict_int64(skill, "value2", 0)), true);
+  }
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The rules text of a card, composed from the locale tables: an optional
+// keyword line, then one line per ability built from its trigger's title, its
+// effect's sentence for its target and the qualifiers (use limit, filters,
+// per-count, condition). Designers write texts per trigger, effect and target,
+// not per card; a hand-written "card.<id>.ability" text replaces the whole.
+//
+// Plural forms: any text an effect, limit, condition or per-count looks up may
+// hold forms separated by "|"; the form is picked by I18nManager::plural with
+// the number the phrase counts (see plural_number for effect sentences).
+//
+// Without a localisation service, or for keys the tables lack, the built-in
+// English fallbacks apply; where there is none the key itself shows, so a
+// missing text stays visible.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/dict.h"
+
+class AbilityData;
+class CardData;
+
+class AbilityText {
+ public:
+  using Alias = std::pair<const char*, const char*>;
+
+  static const std::vector<Alias> TRIGGER_ALIASES;
+  static const std::vector<Alias> EFFECT_ALIASES;
+  static const std::vector<Alias> TARGET_ALIASES;
+  // Triggers about another unit: their filter qualifies the trigger, not the effect.
+  static const std::vector<std::string> SUBJECT_TRIGGERS;
+  // The target word that replaces SUMMONED under these triggers.
+  static const std::vector<Alias> RECIPIENT_BY_TRIGGER;
+  // Under these the target KILLER is worded ATTACKER.
+  static const std::vector<std::string> ATTACKER_TRIGGERS;
+  static const std::vector<std::string> KEYWORD_ORDER;
+
+  // Lines and effects.
+  static std::string for_card(const CardData* card);
+  static std::vector<std::string> keywords_of(const CardData* card);
+  static std::string for_ability(const AbilityData* ability, bool consumable = false);
+  // The line without its trigger title, for views that show the trigger apart.
+  static std::string body_for(const AbilityData* ability, bool consumable = false);
+  static std::string trigger_title(const AbilityData* ability, bool consumable = false);
+  static std::string trigger_key(const std::string& raw);
+  static std::string effect_key(const std::string& raw);
+  static std::string target_key(const std::string& raw);
+  static std::string stats_text(int attack_bonus, int health_bonus);
+  static std::string unit_name(const std::string& card_id);
+  static Dict params_for(const AbilityData& ability);
+  static std::string effect_text(const std::string& effect, const std::string& target, const Dict& params);
+  // The number whose plural form an effect sentence takes: "times" for
+  // DEVOUR_ALLY, "count" for COMBAT_LOSE_STATUS and for the random-many
+  // targets when the parameters carry one, otherwise "value".
+  static int64_t plural_number(const std::string& effect, const std::string& target, const Dict& params);
+
+  // Qualifiers.
+  static std::string condition_text(const std::string& condition);
+  static std::string limit_text(const std::string& condition);
+  static std::string filter_text(const std::string& rule);
+  static std::vector<std::string> filter_names(const std::string& rule);
+  static std::string per_text(const std::string& per);
+
+ private:
+  struct Parts {
+    std::string trigger;          // the trigger text, with a subject trigger's filter phrase
+    std::string body;             // the effect sentence with its qualifiers
+    std::string condition;        // "" without a condition phrase
+    std::string subject_filter;   // the filter phrase carried by the trigger text, if any
+  };
+  static Parts _compose(const AbilityData& ability, bool consumable);
+  static std::string _trigger_text(const std::string& key);
+  static std::string _faction_name(const std::string& id);
+
+  // The table text of a key with its placeholders filled, its plural form
+  // chosen by n when given; "" when the tables hold none.
+  static std::string _find(const std::string& key, const Dict& params, const int64_t* n = nullptr);
+  // _find, else the fallback template filled with the parameters.
+  static std::string _say(const std::string& key, const Dict& params, const std::string& fallback,
+                          const int64_t* n = nullptr);
+  // A number read from free text the way qualifier tokens are: digits
+  // collected, an optional leading minus, stopping at a decimal point; 0 without digits.
+  static int _loose_int(const std::string& s);
+  // A text that is exactly a whole number (surrounding blanks allowed).
+  static bool _strict_int(const std::string& s, int& out);
+  static std::pair<int, int> _stat_pair(const std::string& payload, int value);
+};

@@ -1,0 +1,44 @@
+#pragma once
+// The duel bot's view of the match screen and the driver (BotScreen), built
+// on the driver's boards: the enemy zone as a BotZone, bought cards placed
+// with their "bought_card" marker, and the driver's snapshot and board
+// operations. The bot's side events of those operations reach the bot
+// through the driver's bot ledger, once.
+#include <functional>
+#include <string>
+
+#include "ai/bot_screen.h"
+#include "match/combat_board.h"
+
+class CombatController;
+
+class CombatBotScreen : public BotScreen, public BotZone {
+ public:
+  explicit CombatBotScreen(CombatController* driver) : _driver(driver) {}
+
+  // A card was placed through its ordinary placing: the buy-phase hooks'
+  // entry (AbilityEngine::card_entered).
+  std::function<void(CombatBoard::Zone zone, const std::string& instance_key)> card_placed;
+
+  // ---- BotScreen
+  BotZone* enemy_zone() override;
+  std::string add_bought_card(const CardPtr& card) override;
+  void move_cards(const std::vector<std::pair<std::string, int>>& instance_slots) override;
+  int local_side() const override;
+  CombatState snapshot_board() override;
+  std::vector<Dict> run_board_op(const std::function<void(CombatEngine&)>& op) override;
+
+  // ---- BotZone (the enemy board)
+  int slot_count() const override;
+  std::vector<Card> placed_cards() const override;
+  void clear_cards() override;
+  bool place_card_quietly(const Card& card, int index) override;
+
+ private:
+  CombatBoard* board() const;
+  UnitSnapshot unit_for(const CardPtr& card) const;
+  std::string next_key();
+
+  CombatController* _driver;
+  int _next_key = 1;
+};

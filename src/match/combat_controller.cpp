@@ -1,0 +1,343 @@
+#include "match/combat_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ai/model/bot_buy_turn_seat.h"
+#include "app/clock.h"
+#include "app/frame_clock.h"
+#include "combat/combat_catalog.h"
+#include "combat/combat_engine.h"
+#include "combat/combat_rules.h"
+#include "core/log.h"
+#include "core/random_source.h"
+#include "core/text.h"
+#include "data/card_database.h"
+#include "data/content.h"
+#include "data/i18n_manager.h"
+#include "match/event_bus.h"
+#include "match/hero_manager.h"
+#include "match/player_state.h"
+
+namespace {
+CombatController* g_instance = nullptr;
+const MatchLinks& no_links() {
+  static const MatchLinks links;
+  return links;
+}
+}  // namespace
+
+CombatController::CombatController(EventBus* bus, PlayerState* player, HeroManager* heroes, QObject* parent)
+    : QObject(parent), _bus(bus), _player(player), _heroes(heroes) {
+  if (!g_instance) g_instance = this;
+  setObjectName("CombatController");
+  if (_bus) connect(_bus, &EventBus::match_ended, this, [this] { abort_combat(); });
+  if (_player) {
+    connect(_player, &PlayerState::skill_unlocked, this, [this](const Dict& skill) {
+      if (dict_str(skill, "type") != "passive" || online() || is_combat_active()) return;
+      if (!_combat.on_skill_unlocked) return;
+      const int side = local_side;
+      run_board_op([this, side, skill](CombatEngine& engine) { _combat.on_skill_unlocked(engine, side, skill); });
+    });
+  }
+  _frames = FrameClock::instance();
+  if (_frames) connect(_frames, &FrameClock::ticked, this, [this](double) { on_frame(); });
+}
+
+CombatController::~CombatController() {
+  if (g_instance == this) g_instance = nullptr;
+  // A running bot task finishes on its own copy; only its completion is awaited.
+  if (_bot_task && _bot_task->task) _bot_task->task->wait();
+}
+
+CombatController* CombatController::instance() { return g_instance; }
+void CombatController::set_instance(CombatController* driver) { g_instance = driver; }
+
+std::shared_ptr<const CombatCatalog> CombatController::catalog() {
+  if (!_catalog) {
+    const CardDatabase* cards = Content::cards();
+    _catalog = cards ? CombatCatalog::from_database(*cards) : CombatCatalog::from_cards({});
+  }
+  return _catalog;
+}
+
+// ---------------------------------------------------------------- links
+
+const MatchLinks& CombatController::links() const { return _links ? *_links : no_links(); }
+bool CombatController::match_active() const { return _combat.match_active ? _combat.match_active() : true; }
+bool CombatController::online() const { return links().online(); }
+bool CombatController::watch_only() const { return links().watch_only(); }
+bool CombatController::offline_royale() const { return links().offline_royale(); }
+bool CombatController::royale_active() const { return links().offline_royale() || links().online_royale(); }
+bool CombatController::enemy_is_ghost() const { return pending_enemy_is_ghost && offline_royale(); }
+BotBuySeat* CombatController::combat_bot() const {
+  if (online() || !_combat.combat_bot) return nullptr;
+  return _combat.combat_bot();
+}
+// The bot whose economy the driver keeps: only the duel's.
+BotBuySeat* CombatController::duel_bot() const { return offline_royale() ? nullptr : combat_bot(); }
+double CombatController::now() const { return Clock::global()->now_seconds(); }
+
+void CombatController::clear_targeting() {
+  if (_combat.clear_targeting) _combat.clear_targeting();
+}
+
+void CombatController::show_info(const std::string& key, double seconds) {
+  if (!_combat.show_info) return;
+  const I18nManager* i18n = Content::i18n();
+  _combat.show_info(i18n ? i18n->t(key) : key, seconds);
+}
+
+// ---------------------------------------------------------------- queries
+
+bool CombatController::is_combat_active() const { return _engine != nullptr || _remote; }
+
+bool CombatController::is_local_turn() const {
+  if (watch_only()) return false;
+  return is_combat_active() && !_is_playing && _awaiting_side == local_side;
+}
+
+// ---------------------------------------------------------------- action timer
+
+double CombatController::action_time_left() const {
+  if (!_timer.running) return 0.0;
+  double paused = _timer.paused_total;
+  if (_timer.paused_since >= 0.0) paused += now() - _timer.paused_since;
+  return std::max(0.0, _timer.limit - (now() - _timer.started_at - paused));
+}
+
+bool CombatController::clock_paused() const { return _clock_replay_hold || !_clock_holds.empty(); }
+
+void CombatController::timer_start(double seconds) {
+  _timer = ActionTimer{};
+  _timer.running = true;
+  _timer.limit = std::max(0.0, seconds);
+  _timer.started_at = now();
+  apply_pause_state();
+}
+
+void CombatController::timer_stop() {
+  const double limit = _timer.limit;
+  _timer = ActionTimer{};
+  _timer.limit = limit;
+}
+
+void CombatController::apply_pause_state() {
+  if (!_timer.running) return;
+  const bool paused = clock_paused();
+  if (paused && _timer.paused_since < 0.0) {
+    _timer.paused_since = now();
+  } else if (!paused && _timer.paused_since >= 0.0) {
+    _timer.paused_total += now() - _timer.paused_since;
+    _timer.paused_since = -1.0;
+  }
+}
+
+// The time the side to move has used of its turn. A timer that ran out
+// counts its whole length: the time-out it causes charges the expired turn,
+// so a side that only stalls drains its bank.
+double CombatController::turn_elapsed() const {
+  if (_timer.expired) return _timer.limit;
+  if (!_timer.running) return 0.0;
+  return std::max(0.0, _timer.limit - action_time_left());
+}
+
+void CombatController::hold_clock(const std::string& who, bool on) {
+  if (on)
+    _clock_holds.insert(who);
+  else
+    _clock_holds.erase(who);
+  apply_pause_state();
+}
+
+void CombatController::release_all_clock_holds() {
+  _clock_holds.clear();
+  _clock_replay_hold = false;
+  apply_pause_state();
+}
+
+void CombatController::release_skill_hold() {
+  _clock_replay_hold = false;
+  apply_pause_state();
+}
+
+void CombatController::on_frame() {
+  if (_timer.running && !clock_paused() && action_time_left() <= 0.0) {
+    _timer.running = false;
+    _timer.expired = true;
+    on_timer_expired();
+  }
+  poll_bot_task();
+  if (_finish_due >= 0.0 && now() >= _finish_due) {
+    _finish_due = -1.0;
+    if (_finish_generation == _generation) finish_combat(_finish_reason);
+  }
+}
+
+void CombatController::on_timer_expired() {
+  // Online only the server decides time-outs.
+  if (!_engine || _is_playing || _awaiting_side < 0) return;
+  clear_targeting();
+  submit_action(CombatAction::timeout(_awaiting_side));
+}
+
+// ---------------------------------------------------------------- combat start
+
+void CombatController::start_combat(const std::vector<Dict>&, const std::vector<Dict>&) {
+  if (!match_active()) return;
+  if (is_combat_active()) {
+    Log::warning("CombatController.start_combat: combat already in progress.");
+    return;
+  }
+  clear_targeting();
+  _state = std::make_unique<CombatState>(build_snapshot(true));
+  _engine = std::make_unique<CombatEngine>(*_state);
+  _in_end_step = false;
+  enemy_combat_xp = 0;
+  _awaiting_side = -1;
+  _turn_needs_start = false;
+  _opponent_retry = false;
+  _remote = false;
+
+  const Dict initial = _state->to_dict();
+  std::vector<Dict> opening = _engine->begin(CombatRules::FIRST_BY_BOARDS);
+  give_keys(*_state);
+  if (_combat.record_combat_start) _combat.record_combat_start(initial, _state->to_dict(), opening);
+  _enqueue(opening);
+}
+
+// ---------------------------------------------------------------- actions
+
+std::string CombatController::submit_action(const CombatAction& action) {
+  if (watch_only()) return WATCH_ONLY;
+  if (!is_combat_active()) return CombatRules::ERR_COMBAT_OVER;
+  if (_is_playing) return BUSY;
+  // The server-driven path belongs to the online glue.
+  if (_remote || !_engine) return SERVER_ONLY;
+
+  const std::array<double, 2> banks = _state->time_bank;
+  const bool skill = action.type == CombatAction::Type::HERO_SKILL;
+  if (!skill) _engine->spend_time(_state->current_side, turn_elapsed());
+  ApplyResult result = _engine->apply(action);
+  if (!result.ok) {
+    _state->time_bank = banks;
+    return result.error.empty() ? CombatRules::ERR_INVALID_TARGET : result.error;
+  }
+
+  if (skill) {
+    _clock_replay_hold = true;
+    apply_pause_state();
+  } else {
+    timer_stop();
+    _awaiting_side = -1;
+  }
+  clear_targeting();
+  ++_applied_count;
+  give_keys(*_state);
+  const Dict record = action.to_dict();
+  if (_combat.record_combat_events) _combat.record_combat_events(record, result.events, _state->to_dict());
+  Q_EMIT action_applied(record, result.events);
+  _enqueue(result.events);
+  return "";
+}
+
+std::string CombatController::end_local_turn() {
+  if (!is_local_turn()) return CombatRules::ERR_NOT_YOUR_TURN;
+  clear_targeting();
+  return submit_action(CombatAction::end_turn(local_side));
+}
+
+// ---------------------------------------------------------------- turn start
+
+void CombatController::on_playback_idle(int generation) {
+  if (generation != _generation) return;
+  release_skill_hold();
+  if (!is_combat_active() || !_state || _state->is_over) return;
+  if (watch_only()) {
+    if (_awaiting_side >= 0 && _turn_needs_start) {
+      _turn_needs_start = false;
+      refresh_ready_frames(_awaiting_side);
+      if (_bus) Q_EMIT _bus->combat_turn_changed(_awaiting_side == local_side, 0);
+    }
+    return;
+  }
+  if (_awaiting_side < 0) return;
+  const int side = _awaiting_side;
+  if (!_turn_needs_start) {
+    if (_opponent_retry && side != local_side && !_remote) {
+      _opponent_retry = false;
+      schedule_opponent_turn(_generation);
+    }
+    return;
+  }
+  _turn_needs_start = false;
+  _opponent_retry = false;
+  timer_start(_last_turn_time_limit);
+  if (side == local_side && _player) _player->clear_turn_skill_cooldowns();
+  refresh_ready_frames(side);
+  if (_bus) Q_EMIT _bus->combat_turn_changed(side == local_side, static_cast<int>(std::ceil(_last_turn_time_limit)));
+  if (side != local_side) {
+    if (!_remote) schedule_opponent_turn(_generation);
+    return;
+  }
+  const int follow_up = _state->follow_up_uid;
+  if (follow_up >= 0 && !card_key_for(follow_up).empty()) {
+    show_info("ui.combat.follow_up_pick", FOLLOW_UP_TOAST_SEC);
+    if (_combat.start_follow_up_targeting) _combat.start_follow_up_targeting(follow_up);
+  }
+}
+
+void CombatController::refresh_ready_frames(int side) {
+  if (!_board || !_state) return;
+  for (const auto& [uid, key] : _uid_keys) {
+    const CombatUnit* unit = _state->get_unit(uid);
+    if (!unit || key.empty()) continue;
+    const bool on = side >= 0 && unit->side == side && CombatRules::can_select_attacker(*_state, side, uid).empty();
+    _board->set_ready_frame(key, on, unit->side == local_side);
+  }
+}
+
+// ---------------------------------------------------------------- end and teardown
+
+void CombatController::finish_combat(const std::string& reason) {
+  (void)reason;
+  teardown();
+  if (_board) _board->reset_combat_visuals();
+  if (match_active() && _combat.end_combat_phase) _combat.end_combat_phase();
+}
+
+void CombatController::abort_combat() { teardown(); }
+
+void CombatController::teardown() {
+  ++_generation;
+  _pending_events.clear();
+  _is_playing = false;
+  _awaiting_side = -1;
+  _turn_needs_start = false;
+  _opponent_retry = false;
+  _in_end_step = false;
+  _finish_due = -1.0;
+  timer_stop();
+  _clock_replay_hold = false;
+  apply_pause_state();
+  clear_targeting();
+  _engine.reset();
+  _state.reset();
+  _remote = false;
+  _uid_keys.clear();
+  Q_EMIT presentation_idle();
+}
+
+void CombatController::await_presentation_end(double max_sec, std::function<void()> done) {
+  const double due = now() + std::floor(std::max(0.0, max_sec) * 1000.0) / 1000.0;
+  if (!_is_playing || now() >= due || !_frames) {
+    if (done) done();
+    return;
+  }
+  auto waiting = std::make_shared<QMetaObject::Connection>();
+  *waiting = connect(_frames, &FrameClock::ticked, this, [this, due, done, waiting](double) {
+    if (_is_playing && now() < due) return;
+    disconnect(*waiting);
+    if (done) done();
+  });
+}

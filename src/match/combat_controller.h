@@ -1,0 +1,290 @@
+#pragma once
+// The client's driver of one combat, and of every buy-phase board change.
+//
+// Offline it builds a CombatState from the two boards (_snapshot_board),
+// creates an engine on it and feeds it one action at a time: the local
+// player's from the targeting, the bot's from its combat policy (a worker
+// task on a copy of the fight), and a TIMEOUT when the action timer runs out.
+// Every accepted action's events go through one queue, presented strictly in
+// order by the board's presenter and only then applied to the match (the
+// player state, the enemy hero, the duel bot, experience and the hub). A
+// teardown raises the generation; whatever still waits from the old combat
+// (a presentation, the next frame, a bot decision) sees it and stops, and the
+// queue is dropped as a whole.
+//
+// Outside combat run_board_op makes every rule-bearing board change on a
+// throw-away snapshot and writes the result back to the boards.
+//
+// The boards and their presenter are a CombatBoard (the match screen later,
+// MemoryCombatBoard headless). What the driver needs of the services around
+// it (the match lifecycle, the bot seat, the match history, targeting and
+// toasts) comes through CombatLinks; an empty function answers as a local
+// duel without that service would.
+#include <QObject>
+#include <QPointer>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "combat/combat_action.h"
+#include "combat/combat_state.h"
+#include "core/dict.h"
+#include "match/combat_board.h"
+#include "match/match_links.h"
+#include "match/shop/purchase_rules.h"
+#include "match/task_pool.h"
+
+class BotBuySeat;
+class CombatCatalog;
+class CombatEngine;
+class CombatUnit;
+class EventBus;
+class FrameClock;
+class HeroManager;
+class PlayerState;
+
+struct CombatLinks {
+  // ---- match lifecycle (GameManager)
+  std::function<bool()> match_active;    // true when unset
+  std::function<void()> end_combat_phase;
+  // The bot that plays the enemy side: the duel's bot, the royale opponent's
+  // or the ghost's source bot; none online or when there is none.
+  std::function<BotBuySeat*()> combat_bot;
+  // ---- local match history (recorded offline matches only)
+  std::function<void(const Dict& initial, const Dict& state, const std::vector<Dict>& events)> record_combat_start;
+  std::function<void(const Dict& action, const std::vector<Dict>& events, const Dict& state)> record_combat_events;
+  // ---- targeting (the attacker selection, arrows and prompts)
+  std::function<void()> clear_targeting;
+  std::function<void(int uid)> start_follow_up_targeting;
+  // ---- presentation
+  std::function<void(const std::string& text, double seconds)> show_info;
+  std::function<bool()> has_display;     // false when unset: no effects to wait for
+  std::function<bool()> vfx_simplified;  // DisplaySettings.is_vfx_simplified()
+  // A build without worker threads (web): the lighter bot search.
+  std::function<bool()> light_search;
+  // ---- the combat model's unlock effect of a passive skill (auras applied
+  // to every own unit, an "ON_UNLOCK" passive fired); nothing when unset.
+  std::function<void(CombatEngine& engine, int side, const Dict& skill)> on_skill_unlocked;
+};
+
+class CombatController : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr double ENEMY_THINK_SEC = 0.0;
+  static constexpr const char* RESYNC_EVENT = "client_resync";
+  static constexpr const char* HOLD_PAUSE = "pause";
+  static constexpr const char* HOLD_TUTORIAL = "tutorial";
+  static constexpr double FOLLOW_UP_TOAST_SEC = 1.4;
+  static constexpr double FIRST_STRIKER_TOAST_SEC = 2.5;
+  static constexpr const char* WATCH_ONLY = "watch_only";
+  static constexpr const char* BUSY = "busy";
+  static constexpr const char* SERVER_ONLY = "server_only";
+  static inline const std::vector<std::string> PRESENTED_BUY_EVENTS = {"ability_fx", "unit_updated", "heal",
+                                                                      "hero_healed", "mutated"};
+
+  CombatController(EventBus* bus, PlayerState* player, HeroManager* heroes, QObject* parent = nullptr);
+  ~CombatController() override;
+
+  static CombatController* instance();
+  static void set_instance(CombatController* driver);
+
+  void set_links(MatchLinksPtr links) { _links = std::move(links); }
+  void set_combat_links(CombatLinks links) { _combat = std::move(links); }
+  const CombatLinks& combat_links() const { return _combat; }
+  void set_board(CombatBoard* board) { _board = board; }
+  CombatBoard* board() const { return _board; }
+  // The worker pool of bot decisions; a synchronous one when unset.
+  void set_task_pool(TaskPool* pool) { _pool = pool; }
+  // The shared fight catalogue; built from the installed cards on first need.
+  void set_catalog(std::shared_ptr<const CombatCatalog> catalog) { _catalog = std::move(catalog); }
+  std::shared_ptr<const CombatCatalog> catalog();
+
+  // ---- fields of the match flow and the royale
+  int local_side = CombatState::SIDE_A;
+  int64_t pending_combat_seed = -1;
+  bool pending_enemy_is_ghost = false;
+  int enemy_combat_xp = 0;
+
+  // ---- queries
+  bool is_combat_active() const;
+  const CombatState* get_state() const { return _state.get(); }
+  bool is_local_turn() const;
+  bool is_presenting() const { return _is_playing; }
+  int awaiting_side() const { return _awaiting_side; }
+  int generation() const { return _generation; }
+  int applied_count() const { return _applied_count; }
+  bool in_end_step() const { return _in_end_step; }
+
+  // ---- the action timer
+  bool action_timer_running() const { return _timer.running; }
+  double action_time_left() const;
+  double action_time_limit() const { return _timer.limit; }
+  bool clock_paused() const;
+
+  // ---- combat
+  // The lists the match flow passes are not read: the state comes from the boards.
+  void start_combat(const std::vector<Dict>& player_cards = {}, const std::vector<Dict>& enemy_cards = {});
+  std::string submit_action(const CombatAction& action);
+  std::string end_local_turn();
+  void hold_clock(const std::string& who, bool on);
+  void release_all_clock_holds();
+  bool has_clock_hold(const std::string& who) const { return _clock_holds.count(who) > 0; }
+  void abort_combat();
+  // Waits frame by frame while the queue plays, at most max_sec; then done.
+  void await_presentation_end(double max_sec, std::function<void()> done);
+
+  // ---- boards
+  // A state of both boards with heroes, gold, passives, skills and tallies.
+  CombatState _snapshot_board();
+  // The unit of a board card in a state built from the boards; nullptr
+  // when the key is empty or the card is not in that state.
+  static CombatUnit* unit_of(CombatState* state, const std::string& instance_key);
+  // The player's board as the shop sees it.
+  BoardView player_board();
+  // Registers a card that is not on a board (a consumed item) under a uid
+  // for the presentation of the current operation; "" removes it.
+  void lend_view_card(int uid, const std::string& instance_key);
+  std::string card_key_for(int uid) const;
+
+  // ---- buy-phase board operations
+  using BoardOp = std::function<void(CombatEngine&)>;
+  std::vector<Dict> run_board_op(const BoardOp& op);
+  void present_buy_events(const std::vector<Dict>& events, int lent_uid = -1, const std::string& lent_key = "");
+  double phase_fx_hold_sec() const;
+  void _apply_board_event(const Dict& event);
+  void _apply_bot_event(const Dict& event);
+
+  // ---- event playback
+  // Appends events and starts the playback when it is not running.
+  void _enqueue(const std::vector<Dict>& events);
+  // Applies one presented event to the match.
+  void _apply_event(const Dict& event);
+
+ Q_SIGNALS:
+  void action_applied(const Dict& action, const std::vector<Dict>& events);
+  void presentation_idle();
+
+ private:
+  struct ActionTimer {
+    bool running = false;
+    bool expired = false;  // ran out; cleared by the next start or stop
+    double limit = 0.0;
+    double started_at = 0.0;
+    double paused_total = 0.0;
+    double paused_since = -1.0;
+  };
+  // One bot decision on its own copy of the fight.
+  struct BotTask {
+    TaskPool::TaskPtr task;
+    std::shared_ptr<std::optional<CombatAction>> answer;
+    int generation = 0;
+    int applied_before = 0;
+    int side = 0;
+  };
+
+  const MatchLinks& links() const;
+  bool match_active() const;
+  bool online() const;
+  bool watch_only() const;
+  bool offline_royale() const;
+  bool royale_active() const;
+  bool enemy_is_ghost() const;
+  BotBuySeat* combat_bot() const;
+  BotBuySeat* duel_bot() const;
+  double now() const;
+  void clear_targeting();
+  void show_info(const std::string& key, double seconds);
+
+  // Snapshot helpers.
+  CombatState build_snapshot(bool for_combat);
+  void fill_side(CombatState& state, CombatBoard::Zone zone, int side);
+  void fill_heroes(CombatState& state);
+  void register_uids(const CombatState& state);
+  void give_keys(CombatState& state);
+  void sync_boards(CombatState& state);
+  CombatBoard::Zone zone_of_side(int side) const;
+
+  // Timer.
+  void timer_start(double seconds);
+  void timer_stop();
+  void apply_pause_state();
+  double turn_elapsed() const;
+  void on_frame();
+  void on_timer_expired();
+  void release_skill_hold();
+
+  // Turns.
+  void on_playback_idle(int generation);
+  void refresh_ready_frames(int side);
+  void finish_combat(const std::string& reason);
+  void teardown();
+
+  // Playback (event_playback.cpp).
+  void play_next();
+  void on_presented(int playback, const Dict& event);
+  void announce_first_striker(const Dict& event);
+  void emit_attack_signals(const Dict& event);
+  void on_unit_died(const Dict& event);
+  void grant_kill_xp(const Dict& event);
+  void lower_player_gold(int amount);
+
+  // Bot turns (combat_controller_bots.cpp).
+  void schedule_opponent_turn(int generation);
+  void _run_opponent_turn(int generation);
+  bool _think_off_thread(BotBuySeat* bot, int side);
+  void poll_bot_task();
+  void after_bot_decision(BotTask done);
+  void submit_bot_decision(const std::optional<CombatAction>& decision, int side);
+
+  QPointer<EventBus> _bus;
+  QPointer<PlayerState> _player;
+  QPointer<HeroManager> _heroes;
+  MatchLinksPtr _links;
+  CombatLinks _combat;
+  CombatBoard* _board = nullptr;
+  TaskPool* _pool = nullptr;
+  std::unique_ptr<TaskPool> _own_pool;
+  std::shared_ptr<const CombatCatalog> _catalog;
+  QPointer<FrameClock> _frames;
+
+  std::unique_ptr<CombatState> _state;
+  std::unique_ptr<CombatEngine> _engine;
+  bool _remote = false;
+  ActionTimer _timer;
+  std::set<std::string> _clock_holds;
+  bool _clock_replay_hold = false;
+  int _awaiting_side = -1;
+  bool _turn_needs_start = false;
+  double _last_turn_time_limit = 10.0;
+  bool _opponent_retry = false;
+  int _applied_count = 0;
+  bool _in_end_step = false;
+  int _generation = 0;
+
+  // Playback.
+  std::deque<Dict> _pending_events;
+  bool _is_playing = false;
+  int _playback_id = 0;
+  int _playback_generation = 0;
+  bool _in_present_call = false;
+  bool _presented_now = false;
+
+  // Presenter's uid map of the current state (uid -> instance key).
+  std::vector<std::pair<int, std::string>> _uid_keys;
+  int _next_key = 1;
+
+  // Bot decisions: at most one task outstanding; a decision asked for
+  // while one runs waits for it.
+  std::optional<BotTask> _bot_task;
+  bool _bot_decision_wanted = false;
+  int _bot_wanted_generation = 0;
+
+  // The finishing hold after a fight (phase effects still playing).
+  double _finish_due = -1.0;
+  int _finish_generation = 0;
+  std::string _finish_reason;
+};

@@ -1,0 +1,266 @@
+// The combat driver's boards: the snapshot every combat and every buy-phase
+// board operation starts from, the write-back, the operations themselves and
+// the two ledgers their events are applied to.
+#include <algorithm>
+
+#include "ai/model/bot_buy_turn_seat.h"
+#include "combat/combat_catalog.h"
+#include "combat/combat_engine.h"
+#include "combat/combat_event.h"
+#include "core/log.h"
+#include "core/random_source.h"
+#include "core/text.h"
+#include "match/combat_controller.h"
+#include "match/event_bus.h"
+#include "match/hero_manager.h"
+#include "match/player_state.h"
+
+// ---------------------------------------------------------------- snapshot
+
+CombatBoard::Zone CombatController::zone_of_side(int side) const {
+  return side == local_side ? CombatBoard::Zone::PLAYER : CombatBoard::Zone::ENEMY;
+}
+
+CombatState CombatController::_snapshot_board() { return build_snapshot(false); }
+
+CombatState CombatController::build_snapshot(bool for_combat) {
+  CombatState state;
+  // Only a combat start takes the pending seed (the royale's recorded fight);
+  // board operations between setting it and the fight leave it in place.
+  if (for_combat && pending_combat_seed >= 0) {
+    state.set_seed(pending_combat_seed);
+    pending_combat_seed = -1;
+  } else {
+    state.set_seed(static_cast<int64_t>(RandomSource::next_u64() & 0xFFFFFFFFull));
+  }
+  state.catalog = catalog();
+  _uid_keys.clear();
+  for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) fill_side(state, zone_of_side(side), side);
+  fill_heroes(state);
+  return state;
+}
+
+void CombatController::fill_side(CombatState& state, CombatBoard::Zone zone, int side) {
+  const int slots = _board ? _board->slot_count(zone) : -1;
+  state.set_slot_count(side, slots < 0 ? CombatState::DEFAULT_SLOTS : std::min(slots, CombatState::MAX_SLOTS));
+  if (!_board) return;
+  const CombatCatalog* cat = state.catalog.get();
+  for (const BoardCard& card : _board->cards(zone)) {
+    if (dict_int(card.unit, "health", 0) <= 0) continue;
+    CombatUnit unit = CombatUnit::from_dict(card.unit, cat);
+    if (!unit.card_data && cat) unit.card_data = cat->get_card(unit.card_id);
+    if (!unit.card_data) continue;
+    unit.uid = -1;
+    unit.is_dead = false;
+    if (cat) unit.faction_key = cat->get_faction_key(unit.card_id);
+    unit.max_health = std::max(1, unit.max_health);
+    unit.max_attacks = std::max(1, unit.max_attacks);
+    unit.instance_key = card.instance_key;
+    if (CombatUnit* placed = state.add_unit(std::move(unit), side, card.slot))
+      _uid_keys.emplace_back(placed->uid, placed->instance_key);
+  }
+}
+
+void CombatController::fill_heroes(CombatState& state) {
+  const int own = local_side;
+  const int foe = CombatState::opponent(own);
+  const size_t o = static_cast<size_t>(own);
+  const size_t f = static_cast<size_t>(foe);
+  if (_player) {
+    state.hero_present[o] = true;
+    state.hero_hp[o] = _player->current_hp;
+    state.hero_max_hp[o] = _player->get_max_hp();
+    state.gold[o] = _player->gold;
+    state.set_hero_passives(own, _player->get_unlocked_passives());
+    state.used_skills[o] = _player->used_skills_this_phase;
+    state.set_tally(own, _player->tally);
+  }
+  if (_heroes && _heroes->player_hero) state.hero_ids[o] = _heroes->player_hero->id;
+
+  if (_heroes && _heroes->enemy_hero) {
+    state.hero_present[f] = !enemy_is_ghost();
+    state.hero_hp[f] = _heroes->enemy_hero_health;
+    state.hero_max_hp[f] = _heroes->enemy_hero->max_health;
+    state.hero_ids[f] = _heroes->enemy_hero->id;
+  }
+  if (const BotBuySeat* bot = combat_bot()) {
+    state.gold[f] = bot->gold;
+    state.set_hero_passives(foe, bot->get_unlocked_passives());
+    state.used_skills[f] = bot->used_skills;
+    state.set_tally(foe, bot->tally);
+    state.hero_max_hp[f] = std::max(state.hero_max_hp[f], bot->max_hero_hp);
+  }
+}
+
+CombatUnit* CombatController::unit_of(CombatState* state, const std::string& instance_key) {
+  if (!state || instance_key.empty()) return nullptr;
+  for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) {
+    for (CombatUnit* u : state->living_units(side))
+      if (u->instance_key == instance_key) return u;
+  }
+  return nullptr;
+}
+
+BoardView CombatController::player_board() {
+  const int slots = _board ? _board->slot_count(CombatBoard::Zone::PLAYER) : -1;
+  BoardView view(static_cast<size_t>(std::max(0, slots)));
+  if (!_board) return view;
+  std::shared_ptr<const CombatCatalog> cat = catalog();
+  for (const BoardCard& card : _board->cards(CombatBoard::Zone::PLAYER)) {
+    if (card.slot < 0 || card.slot >= slots) continue;
+    BoardSlot& s = view[static_cast<size_t>(card.slot)];
+    s.card = cat->get_card(dict_str(card.unit, "card_id"));
+    s.instance_key = card.instance_key;
+    s.health = dict_int(card.unit, "health", 0);
+    s.stack_count = dict_int(card.unit, "stack_count", 1);
+  }
+  return view;
+}
+
+void CombatController::lend_view_card(int uid, const std::string& instance_key) {
+  _uid_keys.erase(std::remove_if(_uid_keys.begin(), _uid_keys.end(), [uid](const auto& p) { return p.first == uid; }),
+                  _uid_keys.end());
+  if (!instance_key.empty()) _uid_keys.emplace_back(uid, instance_key);
+}
+
+std::string CombatController::card_key_for(int uid) const {
+  for (const auto& [u, key] : _uid_keys)
+    if (u == uid) return key;
+  return "";
+}
+
+// Units the model created (summons, fusions, splits) get a key of their own,
+// as the presenter gives their new widgets an id.
+void CombatController::give_keys(CombatState& state) {
+  for (CombatUnit* u : state.all_living_units()) {
+    if (u->instance_key.empty()) u->instance_key = text::fmt("unit_%d", {std::to_string(_next_key++)});
+    if (card_key_for(u->uid) != u->instance_key) lend_view_card(u->uid, u->instance_key);
+  }
+}
+
+void CombatController::sync_boards(CombatState& state) {
+  if (!_board) return;
+  give_keys(state);
+  for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) {
+    std::vector<UnitSnapshot> units;
+    for (const CombatUnit* u : state.living_units(side)) units.push_back(u->to_dict());
+    _board->sync_zone(zone_of_side(side), units);
+  }
+}
+
+// ---------------------------------------------------------------- board operations
+
+std::vector<Dict> CombatController::run_board_op(const BoardOp& op) {
+  if (is_combat_active()) {
+    Log::warning("CombatController.run_board_op: not available during combat.");
+    return {};
+  }
+  CombatState state = _snapshot_board();
+  std::vector<Dict> events;
+  {
+    CombatEngine engine(state);
+    if (op) op(engine);
+    engine.refresh_counter_badges(local_side);
+    events = engine.take_events();
+  }
+  give_keys(state);
+  for (const Dict& event : events) {
+    if (_board) _board->present(event, nullptr);
+    _apply_board_event(event);
+  }
+  sync_boards(state);
+  _uid_keys.clear();
+  return events;
+}
+
+void CombatController::present_buy_events(const std::vector<Dict>& events, int lent_uid, const std::string& lent_key) {
+  if (!_board || is_combat_active() || _board->slot_count(CombatBoard::Zone::PLAYER) < 0) return;
+  _uid_keys.clear();
+  // The server's uids are mapped to the cards by slot on the player's board.
+  const std::vector<BoardCard> own = _board->cards(CombatBoard::Zone::PLAYER);
+  for (const Dict& event : events) {
+    const Dict& unit = dict::get(event, "unit");
+    if (!unit.is_object()) continue;
+    const int slot = dict_int(unit, "slot", -1);
+    for (const BoardCard& card : own)
+      if (card.slot == slot) lend_view_card(dict_int(unit, "uid", -1), card.instance_key);
+  }
+  if (!lent_key.empty()) lend_view_card(lent_uid, lent_key);
+  for (const Dict& event : events) {
+    const std::string type = dict_str(event, "type");
+    if (std::find(PRESENTED_BUY_EVENTS.begin(), PRESENTED_BUY_EVENTS.end(), type) != PRESENTED_BUY_EVENTS.end())
+      _board->present(event, nullptr);
+  }
+  lend_view_card(lent_uid, "");
+}
+
+double CombatController::phase_fx_hold_sec() const {
+  if (!_board || !_combat.has_display || !_combat.has_display()) return 0.0;
+  if (_combat.vfx_simplified && _combat.vfx_simplified()) return 0.0;
+  return std::max(0.0, _board->fx_pending_sec());
+}
+
+// ---------------------------------------------------------------- ledgers
+
+void CombatController::_apply_board_event(const Dict& event) {
+  const int side = dict_int(event, "side", local_side);
+  if (side != local_side) {
+    _apply_bot_event(event);
+    return;
+  }
+  if (!_player) return;
+  const std::string type = dict_str(event, "type");
+  const int amount = dict_int(event, "amount", 0);
+  if (type == CombatEvent::GOLD_GRANTED) {
+    _player->add_gold(amount);
+  } else if (type == CombatEvent::GOLD_SPENT) {
+    lower_player_gold(amount);
+  } else if (type == CombatEvent::INCOME_GRANTED) {
+    _player->add_income_bonus(amount);
+  } else if (type == CombatEvent::UPGRADE_DISCOUNTED) {
+    _player->discount_upgrade(amount);
+  } else if (type == CombatEvent::HERO_DAMAGED) {
+    _player->take_damage(amount);
+  } else if (type == CombatEvent::HERO_HEALED) {
+    _player->heal_hero(amount);
+  } else if (type == CombatEvent::HERO_MAX_HP_CHANGED) {
+    _player->add_max_hp_bonus(amount);
+  } else if (type == CombatEvent::SKILL_USED) {
+    _player->mark_skill_used(dict_str(event, "skill_id"));
+  } else if (type == CombatEvent::TALLY_CHANGED) {
+    _player->tally[dict_str(event, "key")] = dict_int(event, "total", 0);
+  }
+}
+
+void CombatController::_apply_bot_event(const Dict& event) {
+  BotBuySeat* bot = duel_bot();
+  if (!bot || dict_int(event, "side", -1) != CombatState::opponent(local_side)) return;
+  const std::string type = dict_str(event, "type");
+  const int amount = dict_int(event, "amount", 0);
+  if (type == CombatEvent::GOLD_GRANTED) {
+    bot->gold += amount;
+  } else if (type == CombatEvent::GOLD_SPENT) {
+    bot->gold = std::max(0, bot->gold - amount);
+  } else if (type == CombatEvent::INCOME_GRANTED) {
+    bot->income += amount;
+  } else if (type == CombatEvent::UPGRADE_DISCOUNTED) {
+    bot->current_upgrade_cost = std::max(0, bot->current_upgrade_cost - amount);
+  } else if (type == CombatEvent::HERO_DAMAGED) {
+    if (_heroes) {
+      _heroes->apply_damage(false, amount);
+      bot->hero_hp = _heroes->enemy_hero_health;
+    }
+  } else if (type == CombatEvent::HERO_HEALED) {
+    if (_heroes) {
+      _heroes->enemy_hero_health = dict_int(event, "hp", _heroes->enemy_hero_health);
+      bot->hero_hp = _heroes->enemy_hero_health;
+      if (_bus) Q_EMIT _bus->hero_health_changed(false, _heroes->enemy_hero_health);
+    }
+  } else if (type == CombatEvent::HERO_MAX_HP_CHANGED) {
+    bot->max_hero_hp = dict_int(event, "max_hp", bot->max_hero_hp);
+  } else if (type == CombatEvent::TALLY_CHANGED) {
+    bot->tally[dict_str(event, "key")] = dict_int(event, "total", 0);
+  } else if (type == CombatEvent::SKILL_USED) {
+    bot->mark_skill_used(dict_str(event, "skill_id"));
+  }
+}

@@ -1,0 +1,688 @@
+#include "match/game_manager.h"
+
+#include <QTimer>
+#include <algorithm>
+
+#include "ai/ai_controller.h"
+#include "app/clock.h"
+#include "app/frame_clock.h"
+#include "combat/combat_effects.h"
+#include "combat/combat_event.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "data/card_database.h"
+#include "data/content.h"
+#include "data/hero_database.h"
+#include "data/i18n_manager.h"
+#include "match/combat_controller.h"
+#include "match/event_bus.h"
+#include "match/hero_manager.h"
+#include "match/match_stats.h"
+#include "match/match_summary.h"
+#include "match/phase_timer.h"
+#include "match/player_state.h"
+#include "match/shop_controller.h"
+
+namespace {
+QPointer<GameManager> g_instance;
+
+bool has_settle_tally(const Dict& tally) {
+  return dict_int(tally, "debt", 0) > 0 || dict_int(tally, "pending_gold", 0) > 0;
+}
+}  // namespace
+
+struct GameManager::Wait {
+  std::function<bool()> done;
+  std::function<void()> then;
+};
+
+GameManager::GameManager(EventBus* bus, PlayerState* player, HeroManager* heroes, QObject* parent)
+    : QObject(parent), _bus(bus), _player(player), _heroes(heroes) {
+  setObjectName("GameManager");
+  if (!g_instance) g_instance = this;
+  if (_player) connect(_player, &PlayerState::game_over, this, &GameManager::on_game_over);
+  _phase_timer = new PhaseTimer(this);
+  connect(_phase_timer, &PhaseTimer::timeout, this, &GameManager::on_phase_timeout);
+  if (_bus) connect(_bus, &EventBus::match_ended, this, &GameManager::on_match_ended);
+}
+
+GameManager::~GameManager() {
+  if (g_instance == this) g_instance = nullptr;
+}
+
+GameManager* GameManager::instance() { return g_instance; }
+
+void GameManager::set_instance(GameManager* manager) { g_instance = manager; }
+
+AIController* GameManager::ai_controller() const { return static_cast<AIController*>(_ai_controller.data()); }
+
+void GameManager::set_ai_controller(AIController* bot) { _ai_controller = bot; }
+
+void GameManager::fill_match_links(MatchLinks& links) {
+  QPointer<GameManager> self(this);
+  links.current_phase = [self] { return self ? phase_value(self->current_phase) : phase_value(GamePhase::LOBBY); };
+  links.is_online_match = [self] { return self && self->is_online_match(); };
+}
+
+void GameManager::wire_shop(ShopController* shop) {
+  _shop = shop;
+  if (!shop) return;
+  QPointer<GameManager> self(this);
+  ShopLinks links = shop->shop_links();
+  links.shared_pool = [self]() -> CardPool* { return self ? &self->shared_card_pool : nullptr; };
+  links.return_to_pool = [self](const std::string& id, int copies) {
+    if (self) self->return_to_pool(id, copies);
+  };
+  links.count_reroll = [self] {
+    if (self && self->_match_stats) self->_match_stats->count_reroll();
+  };
+  links.count_gold_spent = [self](int amount) {
+    if (self && self->_match_stats) self->_match_stats->count_gold_spent(amount);
+  };
+  if (!links.is_story_tavern) {
+    links.is_story_tavern = [self] { return self && self->_links.is_story_tavern && self->_links.is_story_tavern(); };
+  }
+  shop->set_shop_links(std::move(links));
+}
+
+void GameManager::wire_combat_driver(CombatController* driver) {
+  if (!driver) return;
+  QPointer<CombatController> d(driver);
+  QPointer<GameManager> self(this);
+  _links.start_combat = [d](const GameManagerLinks::Cards&, const GameManagerLinks::Cards&) {
+    if (d) d->start_combat();
+  };
+  _links.abort_combat = [d] {
+    if (d) d->abort_combat();
+  };
+  _links.phase_fx_hold_sec = [d] { return d ? d->phase_fx_hold_sec() : 0.0; };
+  _links.release_clock_holds = [d] {
+    if (d) d->release_all_clock_holds();
+  };
+  _links.run_board_op = [d](const GameManagerLinks::BoardOp& op) { return d ? d->run_board_op(op) : std::vector<Dict>{}; };
+  _links.local_side = [d] { return d ? d->local_side : 0; };
+
+  CombatLinks combat = driver->combat_links();
+  combat.match_active = [self] { return self && self->match_active; };
+  combat.end_combat_phase = [self] {
+    if (self) self->end_combat_phase();
+  };
+  combat.combat_bot = [self]() -> BotBuySeat* { return self ? self->ai_controller() : nullptr; };
+  driver->set_combat_links(std::move(combat));
+
+  // Damage dealt to the enemy hero, as the driver applied it.
+  connect(driver, &CombatController::action_applied, this, [self, d](const Dict&, const std::vector<Dict>& events) {
+    if (!self || !d || !self->_match_stats) return;
+    const int enemy = CombatState::opponent(d->local_side);
+    for (const Dict& e : events) {
+      if (dict_str(e, "type") == CombatEvent::HERO_DAMAGED && dict_int(e, "side", -1) == enemy)
+        self->_match_stats->count_hero_damage(dict_int(e, "amount", 0));
+    }
+  });
+
+  if (_shop) {
+    ShopLinks shop = _shop->shop_links();
+    if (!shop.player_board) shop.player_board = [d] { return d ? d->player_board() : BoardView{}; };
+    if (!shop.run_board_op)
+      shop.run_board_op = [d](const ShopLinks::BoardOp& op) { return d ? d->run_board_op(op) : std::vector<Dict>{}; };
+    if (!shop.local_side) shop.local_side = [d] { return d ? d->local_side : 0; };
+    _shop->set_shop_links(std::move(shop));
+  }
+}
+
+// ------------------------------------------------------------------ helpers
+
+void GameManager::set_phase(GamePhase phase) {
+  current_phase = phase;
+  if (_bus) _bus->change_phase(phase);
+}
+
+bool GameManager::royale_active() const { return _links.royale_active && _links.royale_active(); }
+
+bool GameManager::royale_awaiting() const {
+  return royale_active() && _links.royale_awaiting_round_end && _links.royale_awaiting_round_end();
+}
+
+bool GameManager::watch_only() const { return _links.is_watch_only && _links.is_watch_only(); }
+
+int GameManager::local_side() const { return _links.local_side ? _links.local_side() : 0; }
+
+void GameManager::notify(const std::string& kind, const std::string& key, const std::string& fallback,
+                         const Dict& values, double seconds) const {
+  if (_links.notify) _links.notify(kind, key, fallback, values, seconds);
+}
+
+const CardDatabase* GameManager::cards() const { return _cards ? _cards : Content::cards(); }
+
+HeroDatabase* GameManager::hero_db() const { return _hero_db ? _hero_db : Content::heroes(); }
+
+void GameManager::register_game_board(MatchScreen* board) {
+  _board = board;
+  _board_object = board ? board->screen_object() : nullptr;
+}
+
+MatchScreen* GameManager::game_board() const { return _board_object ? _board : nullptr; }
+
+void GameManager::return_to_pool(const std::string& card_id, int copies) {
+  ShopRules::return_to_pool(shared_card_pool, card_pool_capacity, card_id, copies);
+}
+
+void GameManager::record_picked_hero(const std::string& hero_id) {
+  const std::string id = text::trim(hero_id);
+  if (id.empty() || std::find(picked_heroes.begin(), picked_heroes.end(), id) != picked_heroes.end()) return;
+  picked_heroes.push_back(id);
+}
+
+bool GameManager::round_limit_reached() const {
+  return _player && _player->max_match_rounds > 0 && match_round >= _player->max_match_rounds;
+}
+
+// ------------------------------------------------------------------ start
+
+void GameManager::start_game(const Dict& config) { start_game(MatchConfig::from_dict(config)); }
+
+void GameManager::start_game(const MatchConfig& config) {
+  match_config = config;
+  _last_config = config;
+  _last_result.reset();
+  if (_links.clear_story_report) _links.clear_story_report();
+
+  _mode = config.mode.empty() ? MatchConfig::MODE_DUEL : config.mode;
+  current_mode = config.online_server ? GameMode::MULTIPLAYER : GameMode::SINGLEPLAYER;
+
+  match_active = true;
+  match_round = 0;
+  last_rating_changes.clear();
+  rating_settled = false;
+  if (_links.clear_account_progress) _links.clear_account_progress();
+
+  if (_match_stats) {
+    _match_stats->finish(_match_stats->final_board_units);
+    _match_stats->deleteLater();
+  }
+  _match_stats = new MatchStats(_bus, this);
+  _match_stats->begin();
+
+  if (_links.set_match_active) _links.set_match_active(true);
+  if (_links.note_match_played) _links.note_match_played();
+
+  picked_heroes.clear();
+  if (_player) {
+    _player->load_rules_from_json();
+    _player->reset_match_state();
+  }
+
+  if (_links.royale_clear) _links.royale_clear(false);
+  if (_mode != MatchConfig::MODE_ONLINE_ROYALE && _links.online_royale_clear) _links.online_royale_clear();
+
+  if (_player) _player->faction = config.resolved_player_faction();
+  _local_player_ended_turn = false;
+  _combat_starting = false;
+
+  fill_hero_pool();
+  if (_heroes) _heroes->clear_heroes();
+
+  const std::string difficulty = config.ai_difficulty.empty() ? MatchConfig::DEFAULT_DIFFICULTY : config.ai_difficulty;
+  if (_links.clear_pending_buy_state) _links.clear_pending_buy_state();
+  if (config.is_local_royale()) {
+    free_duel_bot();
+    if (_links.royale_setup_match) _links.royale_setup_match(match_config);
+  } else if (!config.online_server) {
+    create_duel_bot(text::trim(config.enemy_faction), difficulty);
+  } else {
+    free_duel_bot();
+  }
+
+  build_card_pool();
+
+  _phase_timer->stop();
+  _phase_timer->release_all();
+  if (_links.release_clock_holds) _links.release_clock_holds();
+
+  const bool draft = decide_draft();
+
+  _recorded_match_key.clear();
+  const bool recorded = !config.online_server && !config.story_battle && !config.tutorial && !config.replay;
+  if (recorded && _links.history_match_started) _recorded_match_key = _links.history_match_started(config.is_local_royale());
+
+  if (config.story_battle) {
+    if (_ai_controller) bot()->auto_buy_on_phase = false;
+    apply_preselected_heroes();
+    if (_links.start_story_battle) {
+      QPointer<GameManager> self(this);
+      QTimer::singleShot(0, this, [self] {
+        if (self && self->match_active && self->_links.start_story_battle) self->_links.start_story_battle();
+      });
+    }
+    return;
+  }
+
+  if (draft) {
+    set_phase(GamePhase::HERO_DRAFT);
+  } else {
+    apply_preselected_heroes();
+    if (royale_active() && _links.royale_prepare_combat) _links.royale_prepare_combat();
+    start_buy_phase();
+  }
+
+  if (config.tutorial && game_board()) game_board()->attach_tutorial_coach();
+}
+
+void GameManager::fill_hero_pool() {
+  if (!_heroes) return;
+  HeroDatabase* db = hero_db();
+  std::vector<HeroData> all;
+  if (db) {
+    if (db->all_heroes().empty()) db->load_database_from_json();
+    all = db->get_all_hero_data();
+  }
+  if (all.empty()) Log::error(EMPTY_HEROES_ERROR);
+  _heroes->initialize_pool(all);
+}
+
+void GameManager::free_duel_bot() {
+  if (_ai_controller && bot()->parent() == this) delete bot();
+  _ai_controller = nullptr;
+}
+
+void GameManager::create_duel_bot(const std::string& enemy_faction, const std::string& difficulty) {
+  free_duel_bot();
+  auto* bot = new AIController(_bus, this);
+  bot->setObjectName(BOT_NAME);
+  QPointer<GameManager> self(this);
+  AIControllerLinks links;
+  links.current_phase = [self] { return self ? phase_value(self->current_phase) : phase_value(GamePhase::LOBBY); };
+  links.match_active = [self] { return self && self->match_active; };
+  links.screen = [self]() -> BotScreen* {
+    return self && self->_links.bot_screen ? self->_links.bot_screen() : nullptr;
+  };
+  links.shared_pool = &shared_card_pool;
+  links.return_to_pool = [self](const std::string& id, int copies) {
+    if (self) self->return_to_pool(id, copies);
+  };
+  links.draw_from_pool = [self](int tier_limit) -> std::string {
+    if (!self || !self->_shop) return "";
+    CardPtr card = self->_shop->get_random_card_from_pool(tier_limit);
+    return card ? card->id : "";
+  };
+  bot->set_links(std::move(links));
+  if (_links.configure_bot) _links.configure_bot(*bot);
+  _ai_controller = bot;
+  const std::string faction = enemy_faction.empty() ? text::trim(match_config.enemy_faction) : enemy_faction;
+  const std::string player_faction = faction.empty() && _player ? _player->faction : "";
+  bot->initialize_match(player_faction, faction, difficulty.empty() ? MatchConfig::DEFAULT_DIFFICULTY : difficulty);
+}
+
+void GameManager::build_card_pool() {
+  const int lobby = _links.royale_lobby_size ? _links.royale_lobby_size() : MatchConfig::ROYALE_LOBBY_SIZE;
+  const int players = match_config.card_pool_players(royale_active() ? lobby : MatchConfig::ROYALE_LOBBY_SIZE);
+  const CardDatabase* db = cards();
+  shared_card_pool = db ? ShopRules::initial_pool(db->all_cards(), players) : CardPool{};
+  card_pool_capacity = shared_card_pool;
+}
+
+bool GameManager::decide_draft() const { return match_config.opens_with_draft(); }
+
+bool GameManager::select_configured_hero(bool is_player, const std::string& hero_id) {
+  const std::string id = text::trim(hero_id);
+  HeroDatabase* db = hero_db();
+  if (id.empty() || !db || !_heroes) return false;
+  std::optional<HeroData> hero = HeroDatabase::create_hero_from_dictionary(db->get_hero(id));
+  if (!hero) return false;
+  _heroes->select_hero(is_player, *hero);
+  record_picked_hero(hero->id);
+  return true;
+}
+
+void GameManager::apply_preselected_heroes() {
+  select_configured_hero(true, match_config.player_hero);
+  if (royale_active()) return;
+  select_configured_hero(false, match_config.enemy_hero);
+}
+
+// ------------------------------------------------------------------ buy phase
+
+void GameManager::start_buy_phase() {
+  if (!match_active) return;
+  _local_player_ended_turn = false;
+  set_phase(GamePhase::BUY_PHASE);
+  // The listeners above (round-start board effects, the bot's preparation)
+  // have run; only now does the round's income arrive.
+  if (_player) _player->start_new_round();
+  if (!match_active) return;
+  const bool waiting = royale_awaiting();
+  run_buy_start_passives(true, !waiting);
+  if (royale_active() && _links.royale_on_buy_phase_started) _links.royale_on_buy_phase_started();
+  _phase_timer->stop();
+  if (!waiting && _player) _phase_timer->start(std::max(GameRules::MIN_BUY_PHASE_SEC, _player->buy_phase_sec));
+  if (!is_online_match() && _links.history_buy_started) _links.history_buy_started();
+}
+
+bool GameManager::player_needs_buy_start() const {
+  return _player && (!_player->get_unlocked_passives().empty() || has_settle_tally(_player->tally));
+}
+
+bool GameManager::bot_needs_buy_start() const {
+  return _ai_controller && (!bot()->get_unlocked_passives().empty() || has_settle_tally(bot()->tally));
+}
+
+void GameManager::run_buy_start_passives(bool player_side, bool bot_side) {
+  const bool player = player_side && player_needs_buy_start();
+  const bool bot = bot_side && bot_needs_buy_start();
+  if ((!player && !bot) || !_links.run_board_op) return;
+  const int mine = local_side();
+  const int theirs = 1 - mine;
+  _links.run_board_op([=](CombatEngine& engine) {
+    if (player) CombatEffects::run_hero_passives(engine, mine, "BUY_PHASE_START");
+    if (bot) CombatEffects::run_hero_passives(engine, theirs, "BUY_PHASE_START");
+  });
+}
+
+void GameManager::on_royale_round_ready() {
+  if (!match_active) return;
+  if (current_phase == GamePhase::COMBAT_PHASE) {
+    start_buy_phase();
+    return;
+  }
+  if (current_phase != GamePhase::BUY_PHASE) return;
+  run_buy_start_passives(false, true);
+  if (_local_player_ended_turn) {
+    if (_links.royale_complete_bot_buys) _links.royale_complete_bot_buys();
+    start_combat_phase();
+  } else if (_player) {
+    _phase_timer->stop();
+    _phase_timer->start(std::max(GameRules::MIN_BUY_PHASE_SEC, _player->buy_phase_sec));
+  }
+}
+
+void GameManager::force_end_buy_phase() {
+  if (!match_active || current_phase != GamePhase::BUY_PHASE || _local_player_ended_turn) return;
+  _local_player_ended_turn = true;
+  if (royale_awaiting()) {
+    notify("info", "ui.royale.wait_fights", "Waiting for the other fights…", Dict::object(), INFO_SEC);
+    return;
+  }
+  if (is_online_match()) {
+    if (_links.send_buy_intent) _links.send_buy_intent("end_turn", Dict::object());
+    notify("info", "ui.online.waiting_opponent", "Waiting for the opponent…", Dict::object(), INFO_SEC);
+    return;
+  }
+  _phase_timer->stop();
+  if (royale_active()) {
+    if (_links.royale_complete_bot_buys) _links.royale_complete_bot_buys();
+    start_combat_phase();
+    return;
+  }
+  if (!_ai_controller) {
+    start_combat_phase();
+    return;
+  }
+  QPointer<QObject> screen = _board_object;
+  QPointer<AIController> seat = bot();
+  seat->finish_buy_soon();
+  auto frames = std::make_shared<int>(0);
+  const bool had_screen = !screen.isNull();
+  wait_until(
+      [this, screen, seat, frames, had_screen] {
+        const bool screen_changed = _board_object != screen || (had_screen && screen.isNull());
+        return (*frames)++ >= BOT_FINISH_WAIT_FRAMES || screen_changed || !seat || !seat->is_buying();
+      },
+      [this, screen, had_screen] { continue_end_turn(had_screen ? screen.data() : nullptr); });
+}
+
+void GameManager::continue_end_turn(QObject* screen) {
+  if (_board_object.data() != screen || !match_active || current_phase != GamePhase::BUY_PHASE) return;
+  if (_ai_controller) bot()->ensure_buy_complete();
+  start_combat_phase();
+}
+
+bool GameManager::can_resume_buy_turn() const {
+  if (!match_active || current_phase != GamePhase::BUY_PHASE || !_local_player_ended_turn) return false;
+  if (is_online_match()) return !watch_only();
+  return royale_awaiting();
+}
+
+void GameManager::player_resume_buy_turn() {
+  if (!can_resume_buy_turn()) return;
+  if (is_online_match()) {
+    if (_links.send_buy_intent) _links.send_buy_intent("undo_end_turn", Dict::object());
+    return;
+  }
+  _local_player_ended_turn = false;
+}
+
+std::string GameManager::buy_wait_text() const {
+  if (current_phase != GamePhase::BUY_PHASE) return "";
+  const I18nManager* i18n = Content::i18n();
+  if (royale_awaiting()) {
+    const auto status = _links.royale_fights_status ? _links.royale_fights_status() : std::pair<int, int>{0, 0};
+    const Dict values = {{"done", status.first}, {"total", status.second}};
+    const std::string fallback = "Fights {done}/{total}";
+    return i18n ? i18n->t("ui.board.waiting_fights", values, fallback) : I18nManager::format(fallback, values);
+  }
+  if (_links.online_royale_active && _links.online_royale_active() && _links.online_royale_waiting_fights &&
+      _links.online_royale_waiting_fights()) {
+    const std::string fallback = "Other fights…";
+    return i18n ? i18n->t("ui.board.waiting_fights_online", Dict::object(), fallback) : fallback;
+  }
+  return "";
+}
+
+void GameManager::on_phase_timeout() {
+  if (!match_active || watch_only()) return;
+  if (current_phase == GamePhase::BUY_PHASE) start_combat_phase();
+}
+
+// ------------------------------------------------------------------ combat phase
+
+void GameManager::bot_complete_buy() {
+  if (_ai_controller) bot()->ensure_buy_complete();
+}
+
+void GameManager::start_combat_phase() {
+  // A fight already running is never started twice (a late timer, a second call).
+  if (!match_active || _combat_starting || current_phase == GamePhase::COMBAT_PHASE) return;
+  if (is_online_match()) {
+    if (!_local_player_ended_turn) {
+      _local_player_ended_turn = true;
+      if (_links.send_buy_intent) _links.send_buy_intent("end_turn", Dict::object());
+    }
+    return;
+  }
+  if (royale_active()) {
+    if (_links.royale_watching && _links.royale_watching() && _links.royale_stop_watching) _links.royale_stop_watching();
+    if (_links.royale_complete_bot_buys) _links.royale_complete_bot_buys();
+    if (_links.royale_prepare_combat) _links.royale_prepare_combat();
+  } else if (current_mode == GameMode::SINGLEPLAYER && !match_config.story_battle) {
+    bot_complete_buy();
+  }
+  if (game_board()) game_board()->play_fallen_deaths();
+  if (_links.close_story_tavern) _links.close_story_tavern();
+  if (_bus) Q_EMIT _bus->ON_BUY_PHASE_END();
+  if (!match_active) return;
+
+  const double hold = _links.phase_fx_hold_sec ? _links.phase_fx_hold_sec() : 0.0;
+  if (hold <= 0.0) {
+    begin_combat();
+    return;
+  }
+  _combat_starting = true;
+  QPointer<QObject> screen = _board_object;
+  const bool had_screen = !screen.isNull();
+  if (game_board()) game_board()->set_input_blocked(true);
+  const GamePhase phase_before = current_phase;
+  const double until = Clock::global()->now_seconds() + hold;
+  wait_until([until] { return Clock::global()->now_seconds() >= until; },
+             [this, screen, had_screen, phase_before] {
+               if (_board_object != screen || (had_screen && screen.isNull())) return;
+               _combat_starting = false;
+               if (game_board()) game_board()->set_input_blocked(false);
+               if (!match_active || current_phase != phase_before) return;
+               begin_combat();
+             });
+}
+
+void GameManager::begin_combat() {
+  set_phase(GamePhase::COMBAT_PHASE);
+  _phase_timer->stop();
+  GameManagerLinks::Cards player_cards;
+  GameManagerLinks::Cards enemy_cards;
+  if (MatchScreen* board = game_board()) {
+    player_cards = board->player_cards();
+    enemy_cards = board->enemy_cards();
+  } else {
+    Log::warning(NO_BOARD_WARNING);
+  }
+  if (_links.start_combat) _links.start_combat(player_cards, enemy_cards);
+}
+
+void GameManager::end_combat_phase() {
+  if (!match_active) return;
+  if (is_online_match()) {
+    ++match_round;
+    return;
+  }
+  ++match_round;
+  const int fatigue = _player ? _player->fatigue_damage(match_round) : 0;
+  if (fatigue > 0) notify("alert", "ui.match.fatigue", "", Dict{{"value", fatigue}}, ALERT_SEC);
+
+  if (royale_active()) {
+    const bool royale_finishes = _links.royale_handle_combat_ended && _links.royale_handle_combat_ended();
+    if (!royale_finishes) start_buy_phase();
+    return;
+  }
+  if (match_config.story_battle && game_board()) {
+    if (_links.end_story_round) _links.end_story_round();
+    return;
+  }
+  if (game_board()) game_board()->play_fallen_deaths();
+
+  if (fatigue > 0 && _player) {
+    _player->add_tally("blood", std::min(fatigue, std::max(0, _player->current_hp)));
+    _player->take_damage(fatigue);
+    if (_player->current_hp <= 0 || !match_active) return;
+    if (_heroes) {
+      if (_ai_controller) {
+        const int blood = std::min(fatigue, std::max(0, _heroes->enemy_hero_health));
+        bot()->tally["blood"] = dict_int(bot()->tally, "blood", 0) + blood;
+      }
+      _heroes->apply_damage(false, fatigue);
+      if ((_heroes->enemy_hero && _heroes->enemy_hero_health <= 0) || !match_active) return;
+    }
+  }
+
+  if (round_limit_reached()) {
+    match_active = false;
+    notify("alert", "ui.online.round_limit", "", Dict::object(), ALERT_SEC);
+    const int enemy_hp = _heroes ? _heroes->enemy_hero_health : 0;
+    const bool won = _player && _player->current_hp > enemy_hp;
+    if (_player) Q_EMIT _player->game_over(won);
+    return;
+  }
+  start_buy_phase();
+}
+
+// ------------------------------------------------------------------ game over and teardown
+
+void GameManager::on_game_over(bool won) {
+  if (watch_only()) return;
+  match_active = false;
+  _last_result = won;
+  _phase_timer->stop();
+  if (_links.set_match_active) _links.set_match_active(false);
+  if (is_online_match()) return;
+  if (_links.history_game_over) _links.history_game_over(won);
+  // Only the match this run recorded is summarised: a tutorial or a story
+  // battle records nothing, so the newest entry would be an earlier match.
+  const std::string key = _recorded_match_key;
+  if (key.empty()) return;
+  QPointer<GameManager> self(this);
+  QPointer<MatchStats> stats = _match_stats;
+  QTimer::singleShot(0, this, [self, won, key, stats] {
+    if (self && (!stats || stats == self->_match_stats)) self->send_offline_summary(won, key);
+  });
+}
+
+void GameManager::send_offline_summary(bool won, const std::string& recorded_key) {
+  if ((_links.is_playback && _links.is_playback()) || watch_only()) return;
+  if (!_links.has_account || !_links.has_account() || !_links.send_offline_match) return;
+  const std::vector<Dict> entries = _links.history_entries ? _links.history_entries() : std::vector<Dict>{};
+  if (entries.empty()) return;
+  const Dict& newest = entries.front();
+  if (!OfflineMatchSummary::is_offline_entry(newest) || dict_str(newest, "id", "") != recorded_key) return;
+  const int board_units = _links.history_final_board_units ? _links.history_final_board_units() : 0;
+  const OfflineMatchSummary summary =
+      OfflineMatchSummary::build(newest, won, _match_stats, _player ? _player->tavern_tier : 1, board_units,
+                                 _player ? _player->xp_earned : 0);
+  _links.send_offline_match(summary.to_dict());
+}
+
+void GameManager::on_match_ended() {
+  if (_links.history_abandon) _links.history_abandon();
+  if (_links.online_royale_watching && _links.online_royale_watching()) {
+    if (_links.online_royale_stop_watching) _links.online_royale_stop_watching();
+  } else if (_links.royale_watching && _links.royale_watching() && _links.royale_stop_watching) {
+    _links.royale_stop_watching();
+  }
+  if (is_online_match() && _links.leave_online_match) _links.leave_online_match();
+
+  if (_links.clear_pending_buy_state) _links.clear_pending_buy_state();
+  match_active = false;
+  _combat_starting = false;
+  if (_links.set_match_active) _links.set_match_active(false);
+  _phase_timer->stop();
+  _phase_timer->release_all();
+  if (_links.abort_combat) _links.abort_combat();
+  _waits.clear();
+  if (_wait_tick) disconnect(_wait_tick);
+  _wait_tick = {};
+
+  current_phase = GamePhase::LOBBY;
+  match_config = MatchConfig{};
+  picked_heroes.clear();
+  _recorded_match_key.clear();
+
+  const bool playout = _links.royale_playout_running && _links.royale_playout_running();
+  if (!playout) {
+    shared_card_pool.clear();
+    card_pool_capacity.clear();
+  }
+
+  register_game_board(nullptr);
+  _local_player_ended_turn = false;
+  free_duel_bot();
+
+  if (_links.royale_clear) _links.royale_clear(true);
+  if (_links.online_royale_clear) _links.online_royale_clear();
+  if (_heroes) _heroes->clear_heroes();
+
+  if (_bus) _bus->change_phase(GamePhase::LOBBY);
+}
+
+// ------------------------------------------------------------------ waits
+
+void GameManager::wait_until(std::function<bool()> done, std::function<void()> then) {
+  if (done()) {
+    then();
+    return;
+  }
+  _waits.push_back(std::make_unique<Wait>(Wait{std::move(done), std::move(then)}));
+  if (!_wait_tick) _wait_tick = connect(FrameClock::instance(), &FrameClock::ticked, this, [this](double) { poll_waits(); });
+}
+
+void GameManager::poll_waits() {
+  std::vector<std::unique_ptr<Wait>> ready;
+  for (auto it = _waits.begin(); it != _waits.end();) {
+    if ((*it)->done()) {
+      ready.push_back(std::move(*it));
+      it = _waits.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (_waits.empty() && _wait_tick) {
+    disconnect(_wait_tick);
+    _wait_tick = {};
+  }
+  for (auto& wait : ready) wait->then();
+}

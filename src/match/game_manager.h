@@ -1,0 +1,184 @@
+#pragma once
+// The one match at a time: it keeps a copy of the match configuration, sets
+// up the player state, the duel bot, the shared card pool and the hero pool,
+// and runs the phases (an optional hero draft, then buy and combat phases in
+// turn) until game over; the end of the match proper (EventBus.match_ended)
+// tears everything down back to the lobby. Every phase change goes through
+// EventBus.change_phase.
+//
+// The services around the lifecycle (match screen, combat driver, royale,
+// story battles, online glue, history, server) are reached through
+// GameManagerLinks, so a match runs headless. Timers and waits read the
+// replaceable Clock and the FrameClock: nothing here sleeps.
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/dict.h"
+#include "match/game_manager_links.h"
+#include "match/game_phase.h"
+#include "match/match_config.h"
+#include "match/match_links.h"
+#include "match/rules/shop_rules.h"
+
+class AIController;
+class CardDatabase;
+class CombatController;
+class EventBus;
+class HeroDatabase;
+class HeroManager;
+class MatchStats;
+class PhaseTimer;
+class PlayerState;
+class ShopController;
+
+class GameManager : public QObject {
+  Q_OBJECT
+ public:
+  using GamePhase = ::GamePhase;
+  enum class GameMode { MULTIPLAYER, SINGLEPLAYER };
+
+  static constexpr int BOT_FINISH_WAIT_FRAMES = 60;
+  static constexpr double ALERT_SEC = 3.0;
+  static constexpr double INFO_SEC = 2.0;
+  static constexpr const char* BOT_NAME = "AIController";
+  static constexpr const char* EMPTY_HEROES_ERROR =
+      "GameManager: HeroDatabase has no heroes — draft pool is empty. "
+      "Save heroes in the Admin Panel (data/heroes.json).";
+  static constexpr const char* NO_BOARD_WARNING =
+      "GameManager: no GameBoard registered; combat starts with empty boards.";
+
+  GameManager(EventBus* bus, PlayerState* player, HeroManager* heroes, QObject* parent = nullptr);
+  ~GameManager() override;
+
+  static GameManager* instance();
+  static void set_instance(GameManager* manager);
+
+  void set_links(GameManagerLinks links) { _links = std::move(links); }
+  GameManagerLinks& links() { return _links; }
+  // Catalogues; Content's when unset.
+  void set_card_database(const CardDatabase* cards) { _cards = cards; }
+  void set_hero_database(HeroDatabase* heroes) { _hero_db = heroes; }
+  // Points the shared links' phase and online answers at this match.
+  void fill_match_links(MatchLinks& links);
+  // Gives the shop the pool and the statistics it reports to.
+  void wire_shop(ShopController* shop);
+  // Fills the combat-driver calls of the links, the driver's own calls back
+  // into the match (and the shop's board operations when a shop was wired),
+  // and counts the driver's hero damage in the statistics.
+  void wire_combat_driver(CombatController* driver);
+
+  // ---- state of the match
+  GamePhase current_phase = GamePhase::LOBBY;
+  GameMode current_mode = GameMode::SINGLEPLAYER;
+  MatchConfig match_config;
+  bool match_active = false;
+  int match_round = 0;
+  CardPool shared_card_pool;
+  CardPool card_pool_capacity;
+  std::vector<std::string> picked_heroes;
+  std::vector<Dict> last_rating_changes;
+  bool rating_settled = false;
+
+  MatchStats* match_stats() const { return _match_stats; }
+  PhaseTimer* phase_timer() const { return _phase_timer; }
+  AIController* ai_controller() const;
+  // A royale's opponent of the round; the royale owns it.
+  void set_ai_controller(AIController* bot);
+
+  // The configuration of the running match, or of the last one after its
+  // teardown (until the next start). Listeners of match_ended read what they
+  // need here (a tournament's id), so none depends on running before the
+  // teardown empties match_config.
+  const MatchConfig& last_match_config() const { return _last_config; }
+  // The last game-over result of the current or last match; none before it.
+  std::optional<bool> last_result() const { return _last_result; }
+
+  // ---- interfaces
+  void register_game_board(MatchScreen* board);
+  MatchScreen* game_board() const;
+  void start_game(const MatchConfig& config = MatchConfig{});
+  void start_game(const Dict& config);
+  void start_buy_phase();
+  void force_end_buy_phase();
+  void start_combat_phase();
+  void end_combat_phase();
+  void on_royale_round_ready();
+  bool round_limit_reached() const;
+  bool can_resume_buy_turn() const;
+  void player_resume_buy_turn();
+  bool has_local_player_ended_turn() const { return _local_player_ended_turn; }
+  std::string buy_wait_text() const;
+  bool is_online_match() const { return match_config.online_server; }
+  void return_to_pool(const std::string& card_id, int copies = 1);
+  // Trimmed; an empty or already recorded id is ignored.
+  void record_picked_hero(const std::string& hero_id);
+  bool is_combat_starting() const { return _combat_starting; }
+  // The mode key of the running match ("1v1" when absent).
+  const std::string& mode_key() const { return _mode; }
+
+ private:
+  struct Wait;
+
+  void set_phase(GamePhase phase);
+  bool royale_active() const;
+  bool royale_awaiting() const;
+  bool watch_only() const;
+  int local_side() const;
+  void notify(const std::string& kind, const std::string& key, const std::string& fallback,
+              const Dict& values = Dict::object(), double seconds = 2.0) const;
+  const CardDatabase* cards() const;
+  HeroDatabase* hero_db() const;
+
+  void fill_hero_pool();
+  void create_duel_bot(const std::string& enemy_faction, const std::string& difficulty);
+  void free_duel_bot();
+  void build_card_pool();
+  bool decide_draft() const;
+  void apply_preselected_heroes();
+  bool select_configured_hero(bool is_player, const std::string& hero_id);
+  void run_buy_start_passives(bool player_side, bool bot_side);
+  bool bot_needs_buy_start() const;
+  bool player_needs_buy_start() const;
+  void bot_complete_buy();
+  void continue_end_turn(QObject* screen);
+  void begin_combat();
+
+  void on_game_over(bool won);
+  void send_offline_summary(bool won, const std::string& recorded_key);
+  void on_match_ended();
+  void on_phase_timeout();
+
+  // Frame-polled waits, dropped whole at the teardown.
+  void wait_until(std::function<bool()> done, std::function<void()> then);
+  void poll_waits();
+
+  QPointer<EventBus> _bus;
+  QPointer<PlayerState> _player;
+  QPointer<HeroManager> _heroes;
+  QPointer<ShopController> _shop;
+  const CardDatabase* _cards = nullptr;
+  HeroDatabase* _hero_db = nullptr;
+  GameManagerLinks _links;
+
+  PhaseTimer* _phase_timer = nullptr;
+  QPointer<MatchStats> _match_stats;
+  AIController* bot() const { return ai_controller(); }
+  QPointer<QObject> _ai_controller;  // an AIController
+  MatchScreen* _board = nullptr;
+  QPointer<QObject> _board_object;
+
+  MatchConfig _last_config;
+  std::optional<bool> _last_result;
+  std::string _mode = MatchConfig::MODE_DUEL;
+  std::string _recorded_match_key;  // the history entry this run recorded for the match
+  bool _local_player_ended_turn = false;
+  bool _combat_starting = false;
+
+  std::vector<std::unique_ptr<Wait>> _waits;
+  QMetaObject::Connection _wait_tick;
+};

@@ -1,0 +1,292 @@
+// Buy-phase board operations through the driver (snapshot, operation,
+// ledgers, write-back) and the buy-phase ability hooks built on them.
+#include <gtest/gtest.h>
+
+#include "combat/buy_board_ops.h"
+#include "core/log.h"
+#include "match/ability_engine.h"
+#include "match/combat_bot_screen.h"
+#include "match/event_bus.h"
+#include "match/hero_manager.h"
+#include "match/player_state.h"
+#include "match/shop_controller.h"
+#include "test_combat_controller_fixture.h"
+
+using namespace driver_test;
+
+namespace {
+
+class BuyPhaseOpsTest : public DriverFixture {
+ protected:
+  void SetUp() override {
+    DriverFixture::SetUp();
+    abilities = std::make_unique<AbilityEngine>(bus.get(), driver.get());
+    abilities->set_links(links);
+    AbilityEngineLinks hooks;
+    hooks.start_play_targeting = [this](const std::string& source, const std::vector<std::string>& targets) {
+      play_prompts.push_back({source, targets});
+    };
+    hooks.start_mutation_draft = [this](int drafts, const std::string& key) { drafts_opened.push_back({drafts, key}); };
+    abilities->set_engine_links(hooks);
+    phase = phase_value(GamePhase::BUY_PHASE);
+  }
+  void TearDown() override {
+    abilities.reset();
+    DriverFixture::TearDown();
+  }
+
+  std::unique_ptr<AbilityEngine> abilities;
+  std::vector<std::pair<std::string, std::vector<std::string>>> play_prompts;
+  std::vector<std::pair<int, std::string>> drafts_opened;
+};
+
+TEST_F(BuyPhaseOpsTest, OperationIsRefusedDuringCombat) {
+  put(Zone::PLAYER, 0, "grunt", "p0");
+  put(Zone::PLAYER, 1, "grunt", "p1");
+  put(Zone::ENEMY, 0, "grunt", "e0");
+  driver->start_combat();
+  ASSERT_TRUE(driver->is_combat_active());
+  bool ran = false;
+  LogCapture log;
+  EXPECT_TRUE(driver->run_board_op([&](CombatEngine&) { ran = true; }).empty());
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(log.contains(LogLevel::Warning, "CombatController.run_board_op: not available during combat."));
+}
+
+TEST_F(BuyPhaseOpsTest, PlayerLedgerFollowsTheEvents) {
+  player->gold = 4;
+  player->current_hp = 40;
+  player->current_upgrade_cost = 5;
+  driver->run_board_op([](CombatEngine& e) {
+    e.grant_gold(0, 3);
+    e.spend_gold(0, 20);  // never below 0
+    e.grant_gold(0, 2);
+    e.grant_income(0, 1);
+    e.damage_hero(0, 6);
+    e.heal_hero(0, 2);
+    e.raise_hero_max_hp(0, 4);
+    e.add_tally(0, "fallen", 3);
+  });
+  EXPECT_EQ(player->gold, 2);
+  EXPECT_EQ(player->income_bonus, 1);
+  EXPECT_EQ(player->current_hp, 40 - 6 + 2 + 4);  // a higher maximum lifts the hp too
+  EXPECT_EQ(player->max_hp_bonus, 4);
+  EXPECT_EQ(player->tally_value("fallen"), 3);
+}
+
+TEST_F(BuyPhaseOpsTest, BuyPhaseDamageCanEndTheMatch) {
+  player->current_hp = 3;
+  QSignalSpy over(player.get(), &PlayerState::game_over);
+  driver->run_board_op([](CombatEngine& e) { e.damage_hero(0, 5); });
+  EXPECT_EQ(player->current_hp, 0);
+  ASSERT_EQ(over.count(), 1);
+  EXPECT_FALSE(over.at(0).at(0).toBool());
+}
+
+TEST_F(BuyPhaseOpsTest, BotLedgerOnlyInADuel) {
+  bot.gold = 5;
+  bot.max_hero_hp = 30;
+  hero_manager->enemy_hero_health = 20;
+  driver->run_board_op([](CombatEngine& e) {
+    e.grant_gold(1, 2);
+    e.heal_hero(1, 4);
+    e.raise_hero_max_hp(1, 6);
+  });
+  EXPECT_EQ(bot.gold, 7);
+  // The heal sets the hp the event carries; a higher maximum leaves the health.
+  const int healed = hero_manager->enemy_hero_health;
+  EXPECT_EQ(healed, 24);
+  EXPECT_EQ(bot.hero_hp, 24);
+  EXPECT_EQ(bot.max_hero_hp, 36);
+  offline_royale = true;
+  driver->run_board_op([](CombatEngine& e) { e.grant_gold(1, 2); });
+  EXPECT_EQ(bot.gold, 7);
+}
+
+TEST_F(BuyPhaseOpsTest, FinalUnitsAreWrittenBackAndNewOnesGetKeys) {
+  put(Zone::PLAYER, 0, "grunt", "p0");
+  put(Zone::PLAYER, 1, "grunt", "p1");
+  driver->run_board_op([](CombatEngine& e) {
+    CombatUnit* p0 = CombatController::unit_of(&e.state, "p0");
+    e.buff_unit(p0, 2, 3, true);
+    e.summon(0, "brute", 4);
+    e.remove_unit(CombatController::unit_of(&e.state, "p1"), "sold");
+  });
+  EXPECT_EQ(health_of(Zone::PLAYER, "p0"), 6);
+  EXPECT_EQ(board.find(Zone::PLAYER, "p1"), nullptr);
+  const BoardCard* summoned = board.at(Zone::PLAYER, 4);
+  ASSERT_NE(summoned, nullptr);
+  EXPECT_FALSE(summoned->instance_key.empty());
+  EXPECT_EQ(dict_str(summoned->unit, "card_id"), "brute");
+  // The next snapshot finds the summoned unit by its key.
+  CombatState s = driver->_snapshot_board();
+  EXPECT_NE(CombatController::unit_of(&s, summoned->instance_key), nullptr);
+}
+
+TEST_F(BuyPhaseOpsTest, ShopSaleThroughTheDriverPaysOnceAndRemovesTheCard) {
+  put(Zone::PLAYER, 2, "grunt", "p2");
+  ShopController shop(bus.get(), player.get());
+  shop.set_links(links);
+  shop.set_card_database(&cards);
+  ShopLinks l;
+  l.player_board = [this] { return driver->player_board(); };
+  l.run_board_op = [this](const ShopLinks::BoardOp& op) { return driver->run_board_op(op); };
+  l.local_side = [this] { return driver->local_side; };
+  shop.set_shop_links(l);
+  player->gold = 0;
+  shop.sell_card(2);
+  EXPECT_EQ(board.find(Zone::PLAYER, "p2"), nullptr);
+  EXPECT_GT(player->gold, 0);
+  const int paid = player->gold;
+  shop.sell_card(2);  // nothing left there
+  EXPECT_EQ(player->gold, paid);
+}
+
+TEST_F(BuyPhaseOpsTest, CardEnteringRunsItsEntryAndMachineBoughtOnce) {
+  player->unlocked_passive_skills.push_back(passive("gear", "MACHINE_BOUGHT", "ADD_GOLD", 5));
+  player->gold = 0;
+  CombatUnit miner = CombatUnit::from_card_data(cards.get_card("miner"), "neutral");
+  ASSERT_TRUE(board.place_unit(Zone::PLAYER, 0, miner.to_dict(), "m0", true));
+  abilities->card_entered(Zone::PLAYER, "m0");
+  EXPECT_EQ(player->gold, 2 + 5);  // the card's ON_PLAY and the passive
+  // Re-showing the card later: the marker was taken, the passive stays out.
+  abilities->card_entered(Zone::PLAYER, "m0");
+  EXPECT_EQ(player->gold, 2 + 5 + 2);
+}
+
+TEST_F(BuyPhaseOpsTest, BotsBoughtCardGetsEntryAndBotPassivesButNoPrompt) {
+  bot.unlocked_skills.push_back(passive("bot_gear", "MACHINE_BOUGHT", "ADD_GOLD", 5));
+  bot.gold = 0;
+  put(Zone::ENEMY, 0, "grunt", "e0");
+  CombatUnit medic = CombatUnit::from_card_data(cards.get_card("miner"), "neutral");
+  ASSERT_TRUE(board.place_unit(Zone::ENEMY, 1, medic.to_dict(), "e1", true));
+  abilities->card_entered(Zone::ENEMY, "e1");
+  EXPECT_EQ(bot.gold, 2 + 5);
+  EXPECT_TRUE(play_prompts.empty());
+  EXPECT_TRUE(drafts_opened.empty());
+}
+
+TEST_F(BuyPhaseOpsTest, RoundHooksRunForBothSidesOnlyOffline) {
+  put(Zone::PLAYER, 0, "farmer", "p0");
+  put(Zone::ENEMY, 0, "farmer", "e0");
+  player->gold = 0;
+  bot.gold = 0;
+  bus->change_phase(GamePhase::BUY_PHASE);
+  EXPECT_EQ(player->gold, 1);
+  EXPECT_EQ(bot.gold, 1);
+  online = true;
+  bus->change_phase(GamePhase::BUY_PHASE);
+  CombatUnit miner = CombatUnit::from_card_data(cards.get_card("miner"), "neutral");
+  ASSERT_TRUE(board.place_unit(Zone::PLAYER, 3, miner.to_dict(), "m3", true));
+  abilities->card_entered(Zone::PLAYER, "m3");
+  EXPECT_EQ(player->gold, 1);
+  EXPECT_EQ(bot.gold, 1);
+}
+
+TEST_F(BuyPhaseOpsTest, PlayTargetPromptComesBeforeTheMutationDraft) {
+  // No other unit fits: no prompt.
+  put(Zone::PLAYER, 0, "medic", "m0");
+  abilities->card_entered(Zone::PLAYER, "m0");
+  EXPECT_TRUE(play_prompts.empty());
+  // With allies the prompt lists them in slot order, the source left out.
+  put(Zone::PLAYER, 5, "grunt", "g5");
+  put(Zone::PLAYER, 2, "grunt", "g2");
+  abilities->card_entered(Zone::PLAYER, "m0");
+  ASSERT_EQ(play_prompts.size(), 1u);
+  EXPECT_EQ(play_prompts[0].first, "m0");
+  EXPECT_EQ(play_prompts[0].second, (std::vector<std::string>{"g2", "g5"}));
+  EXPECT_TRUE(drafts_opened.empty());
+  // A card that drafts mutations opens its draft at once.
+  put(Zone::PLAYER, 6, "shifter", "s6");
+  abilities->card_entered(Zone::PLAYER, "s6");
+  ASSERT_EQ(drafts_opened.size(), 1u);
+  EXPECT_EQ(drafts_opened[0], std::make_pair(2, std::string("s6")));
+  // Outside the buy phase nothing opens.
+  phase = phase_value(GamePhase::COMBAT_PHASE);
+  abilities->card_entered(Zone::PLAYER, "s6");
+  EXPECT_EQ(drafts_opened.size(), 1u);
+}
+
+TEST_F(BuyPhaseOpsTest, ConsumableTargetsAndPlay) {
+  put(Zone::PLAYER, 4, "grunt", "g4");
+  put(Zone::PLAYER, 1, "grunt", "g1");
+  const CardPtr potion = cards.get_card("potion");
+  EXPECT_EQ(abilities->consumable_target_cards(potion), (std::vector<std::string>{"g1", "g4"}));
+  EXPECT_EQ(abilities->consumable_target_slots(potion), (std::vector<int>{1, 4}));
+  abilities->play_consumable_at(potion, 4, "item_1");
+  EXPECT_EQ(health_of(Zone::PLAYER, "g4"), 4);
+  EXPECT_EQ(health_of(Zone::PLAYER, "g1"), 3);
+  EXPECT_EQ(driver->card_key_for(BuyBoardOps::ITEM_SOURCE_UID), "");
+}
+
+TEST_F(BuyPhaseOpsTest, PassiveUnlockRunsTheModelsUnlockEffectOffline) {
+  std::vector<std::string> unlocked;
+  CombatLinks l = driver->combat_links();
+  l.on_skill_unlocked = [&](CombatEngine& e, int side, const Dict& skill) {
+    unlocked.push_back(dict_str(skill, "id"));
+    e.grant_gold(side, 1);
+  };
+  driver->set_combat_links(l);
+  player->gold = 0;
+  Q_EMIT player->skill_unlocked(passive("aura", "MODIFIER", "SELL_BONUS", 1));
+  Q_EMIT player->skill_unlocked(Dict{{"id", "strike"}, {"type", "active"}});
+  EXPECT_EQ(unlocked, std::vector<std::string>{"aura"});
+  EXPECT_EQ(player->gold, 1);
+  online = true;
+  Q_EMIT player->skill_unlocked(passive("aura2", "MODIFIER", "SELL_BONUS", 1));
+  EXPECT_EQ(unlocked.size(), 1u);
+}
+
+TEST_F(BuyPhaseOpsTest, OnlineBuyEventsAreShownOnTheCardsOfTheirSlots) {
+  put(Zone::PLAYER, 0, "grunt", "p0");
+  put(Zone::PLAYER, 3, "grunt", "p3");
+  player->gold = 0;
+  const Dict u0 = {{"uid", 11}, {"slot", 0}};
+  const Dict u3 = {{"uid", 12}, {"slot", 3}};
+  driver->present_buy_events({Dict{{"type", "unit_updated"}, {"uid", 11}, {"unit", u0}},
+                              Dict{{"type", "ability_fx"}, {"uid", 12}, {"unit", u3}},
+                              Dict{{"type", "gold_granted"}, {"side", 0}, {"amount", 3}}});
+  ASSERT_EQ(board.shown.size(), 2u);
+  EXPECT_EQ(dict_str(board.shown[0], "type"), "unit_updated");
+  EXPECT_EQ(dict_str(board.shown[1], "type"), "ability_fx");
+  EXPECT_EQ(player->gold, 0);  // the server's buy state brings the numbers
+}
+
+TEST_F(BuyPhaseOpsTest, PhaseEffectHoldNeedsADisplayAndFullEffects) {
+  board.fx = 0.7;
+  EXPECT_DOUBLE_EQ(driver->phase_fx_hold_sec(), 0.0);
+  display = true;
+  EXPECT_DOUBLE_EQ(driver->phase_fx_hold_sec(), 0.7);
+  simplified = true;
+  EXPECT_DOUBLE_EQ(driver->phase_fx_hold_sec(), 0.0);
+}
+
+TEST_F(BuyPhaseOpsTest, BotScreenPlaysOnTheEnemyBoardThroughTheDriver) {
+  CombatBotScreen screen(driver.get());
+  screen.card_placed = [this](Zone zone, const std::string& key) { abilities->card_entered(zone, key); };
+  bot.gold = 0;
+  put(Zone::ENEMY, 0, "grunt", "e0");
+  const std::string key = screen.add_bought_card(cards.get_card("miner"));
+  ASSERT_FALSE(key.empty());
+  EXPECT_EQ(board.find(Zone::ENEMY, key)->slot, 1);  // the first empty slot
+  EXPECT_EQ(bot.gold, 2);                            // its entry ran, once, for the bot
+  screen.move_cards({{key, 5}, {"e0", 2}});
+  EXPECT_EQ(board.find(Zone::ENEMY, key)->slot, 5);
+  EXPECT_EQ(board.find(Zone::ENEMY, "e0")->slot, 2);
+  ASSERT_EQ(screen.enemy_zone(), &screen);
+  std::vector<BotZone::Card> placed = screen.placed_cards();
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_EQ(placed[0].instance_id, "e0");
+  screen.clear_cards();
+  EXPECT_TRUE(screen.placed_cards().empty());
+  BotZone::Card big = placed[1];
+  big.health = 9;
+  EXPECT_TRUE(screen.place_card_quietly(big, 3));
+  EXPECT_FALSE(screen.place_card_quietly(placed[0], 3));  // taken
+  CombatState s = screen.snapshot_board();
+  ASSERT_NE(s.unit_at(1, 3), nullptr);
+  EXPECT_EQ(s.unit_at(1, 3)->health, 9);
+  EXPECT_EQ(bot.gold, 2);  // quiet placing runs no rule
+}
+
+}  // namespace

@@ -1,0 +1,363 @@
+// The match lifecycle: start, draft decision, buy and combat phases on the
+// manual clock, fatigue and the round limit, End Turn and the effect hold.
+#include <QCoreApplication>
+
+#include "ai/ai_controller.h"
+#include "game_manager_fixture.h"
+#include "match/rules/shop_rules.h"
+
+namespace {
+
+using gm_test::GameManagerFixture;
+
+constexpr int BUY = phase_value(GamePhase::BUY_PHASE);
+constexpr int COMBAT = phase_value(GamePhase::COMBAT_PHASE);
+constexpr int DRAFT = phase_value(GamePhase::HERO_DRAFT);
+
+class GameManagerTest : public GameManagerFixture {};
+
+TEST_F(GameManagerTest, StartSetsUpTheDuelAndOpensTheBuyPhase) {
+  gm->start_game(duel());
+  EXPECT_TRUE(gm->match_active);
+  EXPECT_EQ(gm->match_round, 0);
+  EXPECT_EQ(gm->current_mode, GameManager::GameMode::SINGLEPLAYER);
+  EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_EQ(phases, std::vector<int>{BUY});
+  EXPECT_EQ(gm->picked_heroes, (std::vector<std::string>{"knight", "witch"}));
+  ASSERT_TRUE(hero_manager->player_hero && hero_manager->enemy_hero);
+  EXPECT_EQ(hero_manager->player_hero->id, "knight");
+  EXPECT_EQ(hero_manager->enemy_hero_health, 30);
+  EXPECT_EQ(player->current_hp, 50);
+  // The duel bot is the lifecycle's own child under its name.
+  ASSERT_NE(gm->ai_controller(), nullptr);
+  EXPECT_EQ(gm->ai_controller()->parent(), gm.get());
+  EXPECT_EQ(gm->ai_controller()->objectName(), "AIController");
+  // Two seats' worth of every shoppable neutral card, with the same capacity.
+  EXPECT_EQ(gm->shared_card_pool, ShopRules::initial_pool(cards.all_cards(), 2));
+  EXPECT_FALSE(gm->shared_card_pool.empty());
+  EXPECT_EQ(gm->card_pool_capacity, gm->shared_card_pool);
+  EXPECT_EQ(clock_releases, 1);
+  EXPECT_TRUE(screen_kept_on);
+  EXPECT_FALSE(history.recording.empty());
+  EXPECT_EQ(history.buy_starts, 1);
+  EXPECT_DOUBLE_EQ(gm->phase_timer()->time_left(), 30.0);
+}
+
+TEST_F(GameManagerTest, DraftDecisionFollowsTheConfiguration) {
+  struct Case {
+    const char* name;
+    std::string player_hero, enemy_hero, mode;
+    std::optional<bool> draft_in_game;
+    int expected_phase;
+  };
+  const std::vector<Case> cases = {
+      {"no player hero", "", "witch", "1v1", std::nullopt, DRAFT},
+      {"both heroes", "knight", "witch", "1v1", std::nullopt, BUY},
+      {"duel without enemy hero", "knight", "", "1v1", std::nullopt, DRAFT},
+      {"royale without enemy hero", "knight", "", "battle_royale", std::nullopt, BUY},
+      {"draft forced off", "", "", "1v1", false, BUY},
+      {"draft forced on", "knight", "witch", "1v1", true, DRAFT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MatchConfig config = duel(c.player_hero, c.enemy_hero);
+    config.mode = c.mode;
+    config.draft_in_game = c.draft_in_game;
+    phases.clear();
+    gm->start_game(config);
+    ASSERT_FALSE(phases.empty());
+    EXPECT_EQ(phases.back(), c.expected_phase);
+    EXPECT_EQ(phase_value(gm->current_phase), c.expected_phase);
+    Q_EMIT bus->match_ended();
+  }
+}
+
+TEST_F(GameManagerTest, HeroDraftPicksLeadToTheBuyPhase) {
+  gm->start_game(duel("", ""));
+  ASSERT_EQ(gm->current_phase, GamePhase::HERO_DRAFT);
+  EXPECT_TRUE(gm->picked_heroes.empty());
+  EXPECT_FALSE(gm->phase_timer()->is_running());
+  // What the draft popup does: record both picks (twice and blank are ignored), then the buy phase.
+  gm->record_picked_hero(" knight ");
+  gm->record_picked_hero("knight");
+  gm->record_picked_hero("  ");
+  hero_manager->select_hero(true, hero("knight"));
+  gm->record_picked_hero("witch");
+  hero_manager->select_hero(false, hero("witch"));
+  gm->start_buy_phase();
+  EXPECT_EQ(gm->picked_heroes, (std::vector<std::string>{"knight", "witch"}));
+  EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_TRUE(gm->phase_timer()->is_running());
+}
+
+TEST_F(GameManagerTest, EmptyHeroFileIsLoggedAndTheDraftPoolIsEmpty) {
+  QTemporaryDir empty_content;
+  Paths::set_content(empty_content.path().toStdString());
+  HeroDatabase none;
+  gm->set_hero_database(&none);
+  LogCapture log;
+  gm->start_game(duel("", ""));
+  Paths::set_content(QUORVAL_CONTENT);
+  EXPECT_TRUE(log.contains(LogLevel::Error, GameManager::EMPTY_HEROES_ERROR));
+  EXPECT_EQ(hero_manager->pool_size(), 0u);
+  EXPECT_EQ(gm->current_phase, GamePhase::HERO_DRAFT);
+}
+
+TEST_F(GameManagerTest, BuyPhaseIsAnnouncedBeforeTheRoundIncome) {
+  std::vector<int> gold_at_announcement;
+  QObject::connect(bus.get(), &EventBus::phase_changed, [&](int p) {
+    if (p == BUY) gold_at_announcement.push_back(player->gold);
+  });
+  gm->start_game(duel());
+  ASSERT_EQ(gold_at_announcement.size(), 1u);
+  EXPECT_EQ(gold_at_announcement[0], 0);
+  EXPECT_EQ(player->gold, 5);
+}
+
+TEST_F(GameManagerTest, TimerExpiryStartsTheFightOnTheManualClock) {
+  gm->start_game(duel());
+  clock.advance(29.5);
+  frames.step();
+  EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  LogCapture log;
+  clock.advance(0.6);
+  frames.step();
+  EXPECT_EQ(gm->current_phase, GamePhase::COMBAT_PHASE);
+  EXPECT_EQ(combats, 1);
+  EXPECT_TRUE(log.contains(LogLevel::Warning, GameManager::NO_BOARD_WARNING));
+  EXPECT_FALSE(gm->phase_timer()->is_running());
+  // Expiry does not count as the player's End Turn.
+  EXPECT_FALSE(gm->has_local_player_ended_turn());
+}
+
+TEST_F(GameManagerTest, PausedTimerDoesNotCountTheHeldTime) {
+  gm->start_game(duel());
+  clock.advance(10.0);
+  gm->phase_timer()->pause("tutorial");
+  clock.advance(100.0);
+  frames.step();
+  EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_DOUBLE_EQ(gm->phase_timer()->time_left(), 20.0);
+  gm->phase_timer()->release("tutorial");
+  clock.advance(20.0);
+  frames.step();
+  EXPECT_EQ(gm->current_phase, GamePhase::COMBAT_PHASE);
+}
+
+TEST_F(GameManagerTest, EndTurnStartsOneFightWithTheBoardsCards) {
+  gm_test::FakeScreen screen;
+  QObject a, b, c;
+  screen.players = {&a, &b};
+  screen.enemies = {&c};
+  gm->register_game_board(&screen);
+  gm->start_game(duel());
+  gm->force_end_buy_phase();
+  gm->force_end_buy_phase();
+  EXPECT_EQ(combats, 1);
+  ASSERT_EQ(combat_sizes.size(), 1u);
+  EXPECT_EQ(combat_sizes[0], (std::pair<int, int>{2, 1}));
+  EXPECT_EQ(gm->current_phase, GamePhase::COMBAT_PHASE);
+  EXPECT_GE(screen.death_calls, 1);
+  EXPECT_TRUE(gm->has_local_player_ended_turn());
+}
+
+TEST_F(GameManagerTest, EffectHoldDelaysTheFightAndSwallowsASecondStart) {
+  gm_test::FakeScreen screen;
+  gm->register_game_board(&screen);
+  int round_end_effects = 0;
+  QObject::connect(bus.get(), &EventBus::ON_BUY_PHASE_END, [&] { ++round_end_effects; });
+  fx_hold = 0.5;
+  gm->start_game(duel());
+  expire_buy_timer();  // the timer starts the combat: the hold begins
+  EXPECT_TRUE(gm->is_combat_starting());
+  EXPECT_TRUE(screen.blocked);
+  EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  gm->force_end_buy_phase();  // a late End Turn during the hold
+  EXPECT_EQ(round_end_effects, 1);
+  clock.advance(0.3);
+  frames.step();
+  EXPECT_EQ(combats, 0);
+  clock.advance(0.3);
+  frames.step();
+  EXPECT_EQ(combats, 1);
+  EXPECT_FALSE(screen.blocked);
+  EXPECT_FALSE(gm->is_combat_starting());
+  EXPECT_EQ(gm->current_phase, GamePhase::COMBAT_PHASE);
+}
+
+TEST_F(GameManagerTest, EffectHoldGivesUpWhenTheScreenChanged) {
+  auto first = std::make_unique<gm_test::FakeScreen>();
+  gm->register_game_board(first.get());
+  fx_hold = 0.5;
+  gm->start_game(duel());
+  gm->force_end_buy_phase();
+  first.reset();  // the screen went away during the hold
+  gm->register_game_board(nullptr);
+  clock.advance(1.0);
+  frames.step(2);
+  EXPECT_EQ(combats, 0);
+  EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+}
+
+TEST_F(GameManagerTest, FatigueFromTheTwentiethFight) {
+  struct Case {
+    int finished_round;
+    int fatigue;
+  };
+  for (const Case c : {Case{19, 0}, Case{20, 3}, Case{21, 6}}) {
+    SCOPED_TRACE(c.finished_round);
+    gm->start_game(duel());
+    gm->match_round = c.finished_round - 1;
+    const int player_hp = player->current_hp;
+    const int enemy_hp = hero_manager->enemy_hero_health;
+    notices.clear();
+    gm->end_combat_phase();
+    EXPECT_EQ(gm->match_round, c.finished_round);
+    EXPECT_EQ(player->current_hp, player_hp - c.fatigue);
+    EXPECT_EQ(hero_manager->enemy_hero_health, enemy_hp - c.fatigue);
+    EXPECT_EQ(player->tally_value("blood"), c.fatigue);
+    EXPECT_EQ(dict_int(gm->ai_controller()->tally, "blood", 0), c.fatigue);
+    EXPECT_EQ(noticed("ui.match.fatigue"), c.fatigue > 0);
+    EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+    EXPECT_TRUE(results.empty());
+    Q_EMIT bus->match_ended();
+  }
+}
+
+TEST_F(GameManagerTest, RoundLimitDecidesByHitPointsWithATieLost) {
+  struct Case {
+    int player_hp, enemy_hp;
+    bool won;
+  };
+  use_rules(Dict{{"max_match_rounds", 3}, {"fatigue_from_round", 50}});
+  for (const Case c : {Case{20, 20, false}, Case{21, 20, true}, Case{5, 20, false}}) {
+    SCOPED_TRACE(c.player_hp);
+    LogCapture quiet;
+    gm->start_game(duel());
+    gm->match_round = 2;
+    player->current_hp = c.player_hp;
+    hero_manager->enemy_hero_health = c.enemy_hp;
+    results.clear();
+    gm->end_combat_phase();
+    EXPECT_EQ(results, std::vector<bool>{c.won});
+    EXPECT_FALSE(gm->match_active);
+    EXPECT_TRUE(gm->round_limit_reached());
+    EXPECT_TRUE(noticed("ui.online.round_limit"));
+    // Game over leaves the phase where it was until the match ends.
+    EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+    EXPECT_FALSE(gm->phase_timer()->is_running());
+    Q_EMIT bus->match_ended();
+  }
+}
+
+TEST_F(GameManagerTest, NoRoundLimitWhenItIsZero) {
+  use_rules(Dict{{"max_match_rounds", 0}, {"fatigue_from_round", 500}});
+  LogCapture quiet;
+  gm->start_game(duel());
+  gm->match_round = 300;
+  gm->end_combat_phase();
+  EXPECT_TRUE(results.empty());
+  EXPECT_FALSE(gm->round_limit_reached());
+  EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+}
+
+TEST_F(GameManagerTest, LethalFatigueEndsTheMatchOnceAndFirstForThePlayer) {
+  use_rules(Dict{{"max_match_rounds", 20}});
+  struct Case {
+    const char* name;
+    int player_hp, enemy_hp;
+    bool won;
+    int enemy_hp_after;
+  };
+  const std::vector<Case> cases = {
+      {"player falls first, enemy untouched", 2, 2, false, 2},
+      {"only the enemy falls", 40, 2, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture quiet;
+    gm->start_game(duel());
+    gm->match_round = 19;
+    player->current_hp = c.player_hp;
+    hero_manager->enemy_hero_health = c.enemy_hp;
+    results.clear();
+    notices.clear();
+    gm->end_combat_phase();
+    EXPECT_EQ(results, std::vector<bool>{c.won});
+    EXPECT_EQ(hero_manager->enemy_hero_health, c.enemy_hp_after);
+    EXPECT_FALSE(noticed("ui.online.round_limit"));
+    EXPECT_FALSE(gm->match_active);
+    Q_EMIT bus->match_ended();
+  }
+}
+
+TEST_F(GameManagerTest, ReturnsToThePoolNeverPassTheCapacity) {
+  gm->start_game(duel());
+  const std::string id = gm->shared_card_pool.begin()->first;
+  const int full = gm->card_pool_capacity.at(id);
+  gm->shared_card_pool[id] = full - 2;
+  gm->return_to_pool(id, 5);
+  EXPECT_EQ(gm->shared_card_pool.at(id), full);
+  gm->shared_card_pool[id] = 1;
+  gm->return_to_pool(id, 0);
+  gm->return_to_pool(id, -3);
+  EXPECT_EQ(gm->shared_card_pool.at(id), 1);
+  gm->return_to_pool("human_1");
+  gm->return_to_pool("no_such_card", 2);
+  EXPECT_EQ(gm->shared_card_pool.count("human_1"), 0u);
+  EXPECT_EQ(gm->shared_card_pool.count("no_such_card"), 0u);
+}
+
+TEST_F(GameManagerTest, OfflineRoyaleWaitsForItsRoundBeforeTheFight) {
+  royale = true;
+  royale_awaiting = true;
+  MatchConfig config = duel("knight", "");
+  config.mode = "battle_royale";
+  gm->start_game(config);
+  EXPECT_EQ(royale_setups, 1);
+  EXPECT_EQ(gm->ai_controller(), nullptr);
+  EXPECT_EQ(gm->shared_card_pool, ShopRules::initial_pool(cards.all_cards(), 10));
+  // An early buy phase while the other fights run has no countdown.
+  ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_FALSE(gm->phase_timer()->is_running());
+  EXPECT_EQ(gm->buy_wait_text(), "Fights 1/3");
+  gm->force_end_buy_phase();
+  EXPECT_TRUE(noticed("ui.royale.wait_fights"));
+  EXPECT_EQ(combats, 0);
+  EXPECT_TRUE(gm->can_resume_buy_turn());
+  gm->player_resume_buy_turn();
+  EXPECT_FALSE(gm->has_local_player_ended_turn());
+  gm->force_end_buy_phase();
+  // The royale reports the round ready: the combat starts at once.
+  royale_awaiting = false;
+  gm->on_royale_round_ready();
+  EXPECT_EQ(combats, 1);
+  EXPECT_GE(royale_buys, 1);
+  EXPECT_GE(royale_prepares, 1);
+  EXPECT_EQ(gm->buy_wait_text(), "");
+  // After the fight the royale answers false: an early buy phase follows.
+  royale_finishes_round = false;
+  royale_awaiting = true;
+  gm->end_combat_phase();
+  EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_FALSE(gm->phase_timer()->is_running());
+}
+
+TEST_F(GameManagerTest, OnlineMatchSendsEndTurnAndWaitsForTheServer) {
+  MatchConfig config = duel();
+  config.online_server = true;
+  config.mode = "online_1v1";
+  gm->start_game(config);
+  EXPECT_EQ(gm->current_mode, GameManager::GameMode::MULTIPLAYER);
+  EXPECT_EQ(gm->ai_controller(), nullptr);
+  EXPECT_TRUE(history.recording.empty());
+  gm->force_end_buy_phase();
+  EXPECT_EQ(intents, std::vector<std::string>{"end_turn"});
+  EXPECT_TRUE(noticed("ui.online.waiting_opponent"));
+  EXPECT_EQ(combats, 0);
+  EXPECT_TRUE(gm->can_resume_buy_turn());
+  gm->player_resume_buy_turn();
+  EXPECT_EQ(intents.back(), "undo_end_turn");
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// A whole local duel, headless: the lifecycle, the shop, the combat driver on
+// plain boards and the duel bot, on the packaged content. A scripted player
+// buys, sells, rerolls, freezes and upgrades in the buy phases and attacks
+// in the fights (the first ready unit at its first legal target); the bot
+// plays its own side. Time runs on the manual clock and the frame clock.
+#include <QCoreApplication>
+
+#include "ai/ai_controller.h"
+#include "combat/combat_catalog.h"
+#include "combat/combat_rules.h"
+#include "core/random_source.h"
+#include "data/faction_database.h"
+#include "data/hero_database.h"
+#include "game_manager_fixture.h"
+#include "match/combat_bot_screen.h"
+#include "match/combat_controller.h"
+#include "match/memory_combat_board.h"
+#include "match/shop_controller.h"
+#include "match/task_pool.h"
+
+namespace {
+
+using Zone = CombatBoard::Zone;
+
+// What the hub announced during one match.
+struct Trace {
+  std::vector<int> phases;
+  std::vector<bool> results;
+  int cards_bought = 0;
+  int gold_changes = 0;
+  int enemy_hp_changes = 0;
+  int rounds = 0;
+  int player_hp = 0;
+  int enemy_hp = 0;
+  int fights = 0;
+  bool operator==(const Trace&) const = default;
+};
+
+class LocalDuelTest : public gm_test::GameManagerFixture {
+ protected:
+  void SetUp() override {
+    GameManagerFixture::SetUp();
+    LogCapture quiet;
+    factions.load_from_json();
+    real_cards.load_database_from_json();
+    real_heroes.load_database_from_json();
+    Content::set_factions(&factions);
+    Content::set_cards(&real_cards);
+    Content::set_heroes(&real_heroes);
+    gm->set_card_database(&real_cards);
+    gm->set_hero_database(&real_heroes);
+    player->set_hero_database(&real_heroes);
+
+    driver = std::make_unique<CombatController>(bus.get(), player.get(), hero_manager.get());
+    driver->set_links(links);
+    driver->set_board(&board);
+    driver->set_task_pool(&tasks);
+    shop = std::make_unique<ShopController>(bus.get(), player.get());
+    shop->set_links(links);
+    shop->set_card_database(&real_cards);
+    bot_screen = std::make_unique<CombatBotScreen>(driver.get());
+    gm->wire_shop(shop.get());
+    gm->wire_combat_driver(driver.get());
+    gm->links().bot_screen = [this]() -> BotScreen* { return bot_screen.get(); };
+    gm->links().configure_bot = [](AIController& bot) { bot.rng.set_seed(777); };
+
+    QObject::connect(bus.get(), &EventBus::card_bought, [this](const CardData&) { ++trace.cards_bought; });
+    QObject::connect(bus.get(), &EventBus::gold_changed, [this](const std::string&, int) { ++trace.gold_changes; });
+    QObject::connect(bus.get(), &EventBus::hero_health_changed, [this](bool is_player, int) {
+      if (!is_player) ++trace.enemy_hp_changes;
+    });
+    QObject::connect(bus.get(), &EventBus::phase_changed, [this](int p) {
+      trace.phases.push_back(p);
+      if (p == phase_value(GamePhase::COMBAT_PHASE)) ++trace.fights;
+    });
+    QObject::connect(player.get(), &PlayerState::game_over, [this](bool won) { trace.results.push_back(won); });
+  }
+
+  void TearDown() override {
+    gm.reset();
+    shop.reset();
+    driver.reset();
+    Content::set_factions(nullptr);
+    GameManagerFixture::TearDown();
+  }
+
+  void step(int frames_count = 1) {
+    for (int i = 0; i < frames_count; ++i) {
+      clock.advance(FrameClock::FRAME_SECONDS);
+      frames.step();
+    }
+  }
+
+  int first_offer(ShopRowKind kind) const {
+    const ShopRow& row = shop->rows().row(kind);
+    for (int s = 0; s < row.max_slots(); ++s) {
+      const ShopOffer* o = row.offer_at(s);
+      if (o && o->card && !o->hidden && ShopRules::can_afford(o->card.get(), player->gold, player->current_hp)) return s;
+    }
+    return -1;
+  }
+
+  // The scripted player's buy phase; each round uses other tavern tools.
+  void play_buy_phase(int round) {
+    step();  // the shop's roll runs at the end of the first frame
+    if (round == 0) {
+      ++used.freeze;
+      shop->toggle_freeze();
+      shop->toggle_freeze();
+    }
+    // Each other tool once, at the first round it can be afforded.
+    if (round >= 1 && used.reroll == 0 && player->gold >= player->get_reroll_cost(ShopController::REROLL_COST)) {
+      if (shop->request_reroll()) ++used.reroll;
+      step();
+    }
+    if (round >= 2 && used.upgrade == 0 && player->gold >= player->get_effective_upgrade_cost()) {
+      const int tier = player->tavern_tier;
+      player->upgrade_tavern();
+      if (player->tavern_tier > tier) ++used.upgrade;
+    }
+    for (int tries = 0; tries < 3; ++tries) {
+      int slot = first_offer(ShopRowKind::RACIAL);
+      ShopRowKind kind = ShopRowKind::RACIAL;
+      if (slot < 0) {
+        slot = first_offer(ShopRowKind::GENERAL);
+        kind = ShopRowKind::GENERAL;
+      }
+      if (slot < 0 || shop->buy_card(kind, slot) != "") break;
+      ++used.buy;
+    }
+    step(30);  // purchases land
+    if (round >= 3 && used.sell == 0) {
+      const BoardView view = driver->player_board();
+      for (size_t s = 0; s < view.size(); ++s) {
+        if (view[s].empty()) continue;
+        const int gold = player->gold;
+        shop->sell_card(static_cast<int>(s));
+        if (player->gold > gold) ++used.sell;
+        break;
+      }
+      step();
+    }
+    gm->force_end_buy_phase();
+  }
+
+  // The scripted player's side of a fight.
+  void play_fight() {
+    for (int guard = 0; guard < 20000 && gm->match_active && gm->current_phase == GamePhase::COMBAT_PHASE; ++guard) {
+      if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
+        const CombatState* state = driver->get_state();
+        const int me = driver->local_side;
+        bool acted = false;
+        for (const CombatUnit* u : CombatRules::ready_attackers(*state, me)) {
+          const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, u);
+          if (targets.empty()) continue;
+          acted = driver->submit_action(CombatAction::attack(me, u->uid, targets.front())).empty();
+          if (acted) break;
+        }
+        if (!acted) driver->end_local_turn();
+      }
+      step();
+    }
+  }
+
+  // Plays a whole match; the trace of what the hub announced.
+  Trace play_match() {
+    trace = Trace{};
+    used = Used{};
+    RandomSource::seed(4242);
+    MatchConfig config;
+    config.player_hero = real_heroes.get_all_hero_data().front().id;
+    config.enemy_hero = real_heroes.get_all_hero_data().back().id;
+    config.player_faction = "humans";
+    config.enemy_faction = "undeads";
+    config.ai_difficulty = "easy";
+    gm->start_game(config);
+    for (int round = 0; round < 200 && gm->match_active; ++round) {
+      if (gm->current_phase == GamePhase::BUY_PHASE) play_buy_phase(round);
+      play_fight();
+    }
+    QCoreApplication::processEvents();
+    trace.rounds = gm->match_round;
+    trace.player_hp = player->current_hp;
+    trace.enemy_hp = hero_manager->enemy_hero_health;
+    return trace;
+  }
+
+  struct Used {
+    int buy = 0, sell = 0, reroll = 0, freeze = 0, upgrade = 0;
+  };
+
+  FactionDatabase factions;
+  CardDatabase real_cards;
+  HeroDatabase real_heroes;
+  MemoryCombatBoard board;
+  SyncTaskPool tasks;
+  std::unique_ptr<CombatController> driver;
+  std::unique_ptr<ShopController> shop;
+  std::unique_ptr<CombatBotScreen> bot_screen;
+  Trace trace;
+  Used used;
+};
+
+TEST_F(LocalDuelTest, DuelRunsFromTheConfigurationToGameOver) {
+  LogCapture quiet;
+  const Trace t = play_match();
+  // Every tavern tool was used through the shop services.
+  EXPECT_GT(used.buy, 0);
+  EXPECT_GT(used.sell, 0);
+  EXPECT_GT(used.reroll, 0);
+  EXPECT_GT(used.freeze, 0);
+  EXPECT_GT(used.upgrade, 0);
+  EXPECT_GE(t.cards_bought, used.buy);
+  EXPECT_GT(gm->match_stats()->units_bought, 0);
+  EXPECT_GT(gm->match_stats()->gold_spent, 0);
+  EXPECT_EQ(gm->match_stats()->rerolls, used.reroll);
+  // The match ended once, by a fallen hero or the round limit.
+  ASSERT_EQ(t.results.size(), 1u);
+  EXPECT_FALSE(gm->match_active);
+  EXPECT_TRUE(t.player_hp == 0 || t.enemy_hp == 0 || gm->round_limit_reached());
+  EXPECT_EQ(t.results[0], t.enemy_hp == 0 || (t.player_hp > 0 && t.player_hp > t.enemy_hp));
+  // Buy and combat phases alternated, one fight per finished round.
+  ASSERT_GE(t.phases.size(), 2u);
+  EXPECT_EQ(t.phases.front(), phase_value(GamePhase::BUY_PHASE));
+  for (size_t i = 1; i < t.phases.size(); ++i) EXPECT_NE(t.phases[i], t.phases[i - 1]) << "at " << i;
+  EXPECT_GE(t.fights, t.rounds);
+  EXPECT_GT(t.rounds, 0);
+  EXPECT_GT(t.gold_changes, 0);
+  EXPECT_GT(t.enemy_hp_changes, 0);
+  // The summary of this recorded match went out once.
+  ASSERT_EQ(summaries.size(), 1u);
+  EXPECT_EQ(summaries[0]["won"], t.results[0]);
+  EXPECT_EQ(summaries[0]["rounds"], t.rounds);
+  EXPECT_EQ(summaries[0]["rerolls"], used.reroll);
+
+  trace.phases.clear();
+  Q_EMIT bus->match_ended();
+  EXPECT_EQ(trace.phases, std::vector<int>{phase_value(GamePhase::LOBBY)});
+  EXPECT_FALSE(driver->is_combat_active());
+  EXPECT_EQ(gm->ai_controller(), nullptr);
+}
+
+TEST_F(LocalDuelTest, SameSeedPlaysTheSameDuelTwiceBackToBack) {
+  LogCapture quiet;
+  const Trace first = play_match();
+  Q_EMIT bus->match_ended();
+  board.clear(Zone::PLAYER);
+  board.clear(Zone::ENEMY);
+  const Trace second = play_match();
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(second.results.size(), 1u);
+}
+
+}  // namespace
