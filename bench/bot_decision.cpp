@@ -4,6 +4,8 @@
 // heroes: the widest choice a decision meets.
 #include <benchmark/benchmark.h>
 
+#include "bench_cards.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,35 +20,9 @@
 
 namespace {
 
-CardPtr card(const std::string& id, int attack, int health, std::vector<std::string> tags) {
-  auto c = std::make_shared<CardData>();
-  c->id = id;
-  c->faction = "humans";
-  c->cost = 3;
-  c->base_attack = attack;
-  c->base_health = health;
-  c->max_health = health;
-  c->tags = std::move(tags);
-  if (c->has_tag("inspiration")) c->max_attacks = 2;
-  return c;
-}
-
-std::shared_ptr<const CombatCatalog> bench_catalog() {
-  return CombatCatalog::from_cards({
-      card("grunt", 3, 4, {}),
-      card("guard", 2, 6, {"defender"}),
-      card("archer", 3, 2, {"ranged"}),
-      card("viper", 2, 3, {"poison"}),
-      card("brute", 4, 5, {"cleave"}),
-      card("shell", 1, 5, {"carapace"}),
-      card("twin", 2, 3, {"inspiration"}),
-      card("bat", 2, 3, {"vampirism"}),
-  });
-}
-
 // The opening of the fight, side A to move.
 CombatState opening(bool guarded) {
-  static const std::shared_ptr<const CombatCatalog> catalog = bench_catalog();
+  static const std::shared_ptr<const CombatCatalog> catalog = bench::keyword_mix_catalog();
   CombatState s;
   s.catalog = catalog;
   s.set_seed(42);

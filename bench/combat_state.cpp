@@ -3,6 +3,8 @@
 // resume file goes through a snapshot round trip.
 #include <benchmark/benchmark.h>
 
+#include "bench_cards.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,24 +16,12 @@
 
 namespace {
 
-CardPtr card(const std::string& id, int attack, int health, std::vector<std::string> tags) {
-  auto c = std::make_shared<CardData>();
-  c->id = id;
-  c->faction = "humans";
-  c->cost = 3;
-  c->base_attack = attack;
-  c->base_health = health;
-  c->max_health = health;
-  c->tags = std::move(tags);
-  return c;
-}
-
 std::shared_ptr<const CombatCatalog> bench_catalog() {
   return CombatCatalog::from_cards({
-      card("card_7001", 2, 3, {"defender"}),
-      card("card_7002", 3, 2, {"ranged", "poison"}),
-      card("card_7003", 1, 5, {"carapace", "healer"}),
-      card("card_7004", 4, 1, {"invisible", "swift"}),
+      bench::card("card_7001", 2, 3, {"defender"}),
+      bench::card("card_7002", 3, 2, {"ranged", "poison"}),
+      bench::card("card_7003", 1, 5, {"carapace", "healer"}),
+      bench::card("card_7004", 4, 1, {"invisible", "swift"}),
   });
 }
 

@@ -6,6 +6,8 @@
 // folder upwards, or at $QUORVAL_CONTENT).
 #include <benchmark/benchmark.h>
 
+#include "bench_cards.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,32 +26,6 @@
 #include "data/faction_database.h"
 
 namespace {
-
-CardPtr card(const std::string& id, int attack, int health, std::vector<std::string> tags) {
-  auto c = std::make_shared<CardData>();
-  c->id = id;
-  c->faction = "humans";
-  c->cost = 3;
-  c->base_attack = attack;
-  c->base_health = health;
-  c->max_health = health;
-  c->tags = std::move(tags);
-  if (c->has_tag("inspiration")) c->max_attacks = 2;
-  return c;
-}
-
-std::shared_ptr<const CombatCatalog> bench_catalog() {
-  return CombatCatalog::from_cards({
-      card("grunt", 3, 4, {}),
-      card("guard", 2, 6, {"defender"}),
-      card("archer", 3, 2, {"ranged"}),
-      card("viper", 2, 3, {"poison"}),
-      card("brute", 4, 5, {"cleave"}),
-      card("shell", 1, 5, {"carapace"}),
-      card("twin", 2, 3, {"inspiration"}),
-      card("bat", 2, 3, {"vampirism"}),
-  });
-}
 
 CombatState start_state(const std::shared_ptr<const CombatCatalog>& catalog) {
   CombatState s;
@@ -85,7 +61,7 @@ int fight_once(const CombatState& start, bool quiet) {
 }
 
 void run(benchmark::State& bench, bool quiet) {
-  const auto catalog = bench_catalog();
+  const auto catalog = bench::keyword_mix_catalog();
   const CombatState start = start_state(catalog);
   CombatRules::configure_timers(Dict::object());
   int64_t actions = 0;

@@ -14,6 +14,7 @@ double PhaseTimer::now() const { return Clock::global()->now_seconds(); }
 void PhaseTimer::start(double seconds) {
   _running = true;
   const double span = std::max(0.0, seconds);
+  _full_time = span;
   if (is_paused()) {
     _left_at_pause = span;
   } else {

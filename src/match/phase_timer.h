@@ -22,6 +22,8 @@ class PhaseTimer : public QObject {
   bool is_running() const { return _running; }
   // Seconds left (0 when stopped).
   double time_left() const;
+  // The length the countdown was last started with (the clock ring's whole).
+  double full_time() const { return _full_time; }
 
   void pause(const std::string& hold);
   void release(const std::string& hold);
@@ -41,6 +43,7 @@ class PhaseTimer : public QObject {
   bool _running = false;
   double _deadline = 0.0;   // clock time of expiry while running unpaused
   double _left_at_pause = 0.0;
+  double _full_time = 0.0;
   std::vector<std::string> _holds;
   QPointer<FrameClock> _frames;
   QMetaObject::Connection _tick;

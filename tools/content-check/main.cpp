@@ -6,6 +6,7 @@
 
 #include "content_checker.h"
 #include "core/paths.h"
+#include "hero_skill_check.h"
 #include "rule_text_check.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
   ContentChecker checker(argc == 2 ? argv[1] : Paths::content());
   checker.run();
   checker.print(std::cout);
-  // Then every card's rule text in both languages; a text that shows a raw key fails the check.
-  return RuleTextCheck::print_all(argc == 2 ? argv[1] : Paths::content(), std::cout, checker.exit_code());
+  // Then the hero skills against what the combat model runs, and every card's
+  // rule text in both languages; a text that shows a raw key fails the check.
+  const int status = HeroSkillCheck::print_all(argc == 2 ? argv[1] : Paths::content(), std::cout, checker.exit_code());
+  return RuleTextCheck::print_all(argc == 2 ? argv[1] : Paths::content(), std::cout, status);
 }

@@ -246,16 +246,45 @@ def check_fusions(cards):
     return reachable
 
 
+def skill_id(hero_id, tier_key, slot):
+    return "%s_%s_%d" % (hero_id, tier_key, slot)
+
+
+def twin_id(sid):
+    return sid + "_twin"
+
+
 def build_skill(hero_id, tier_key, slot, spec, cost):
     fields, _names, _texts = spec
-    skill = {"id": "%s_%s_%d" % (hero_id, tier_key, slot), "cost": cost, "value": 0, "value2": 0, "string_value": ""}
+    sid = skill_id(hero_id, tier_key, slot)
+    skill = {"id": sid, "cost": cost, "value": 0, "value2": 0, "string_value": ""}
     skill.update(fields)
+    if "phase_twin" in fields:
+        # Unlocked with its skill at no cost of its own.
+        face = fields["phase_twin"][0]
+        skill["phase_twin"] = dict({"id": twin_id(sid), "cost": 0, "value": 0, "value2": 0, "string_value": ""}, **face)
     return skill
+
+
+def skill_specs(h):
+    """(id, spec) of every skill of a hero that has its own texts: the tiers' skills, their phase twins
+    and the comeback passive."""
+    out = []
+    for t, tier in enumerate(h["tiers"]):
+        for slot, spec in enumerate(tier, 1):
+            sid = skill_id(h["id"], TIER_KEYS[t], slot)
+            out.append((sid, spec))
+            if "phase_twin" in spec[0]:
+                out.append((twin_id(sid), spec[0]["phase_twin"]))
+    if h["comeback"]:
+        out.append((h["id"] + "_comeback", h["comeback"]))
+    return out
 
 
 def check_heroes(heroes, card_ids):
     skill_ids = set()
-    used = {"active": set(), "passive": set(), "modifier": set(), "triggers": set(), "statuses": set()}
+    used = {"active": set(), "passive": set(), "modifier": set(), "triggers": set(), "statuses": set(),
+            "targets": set(), "cooldowns": set(), "phases": set(), "twins": set()}
     per_faction = {}
     for h in heroes:
         per_faction[h["faction"]] = per_faction.get(h["faction"], 0) + 1
@@ -267,7 +296,16 @@ def check_heroes(heroes, card_ids):
                 first = slot == 1
                 if (spec[0]["type"] == "active") != first:
                     fail("%s: tier %d slot %d has the wrong type" % (h["id"], tier_index + 1, slot))
-                specs.append(build_skill(h["id"], TIER_KEYS[tier_index], slot, spec, tier_index + 1))
+                skill = build_skill(h["id"], TIER_KEYS[tier_index], slot, spec, tier_index + 1)
+                specs.append(skill)
+                face = skill.get("phase_twin")
+                if face is not None:
+                    used["twins"].add(skill["id"])
+                    if skill["type"] != "active" or face["type"] != "active":
+                        fail("%s: only an active skill has a phase twin, and the twin is active" % skill["id"])
+                    elif face["usable_phase"] == skill["usable_phase"]:
+                        fail("%s: the phase twin is usable in the same phase" % skill["id"])
+                    specs.append(face)
         if h["comeback"]:
             specs.append(dict(h["comeback"][0], id=h["id"] + "_comeback"))
         for s in specs:
@@ -276,6 +314,9 @@ def check_heroes(heroes, card_ids):
             skill_ids.add(s["id"])
             if s["type"] == "active":
                 used["active"].add(s["effect"])
+                used["targets"].add(s["target"])
+                used["cooldowns"].add(s["cooldown_type"])
+                used["phases"].add(s["usable_phase"])
                 if s["effect"] not in ACTIVE_EFFECTS or s["target"] not in SKILL_TARGETS \
                         or s["cooldown_type"] not in COOLDOWNS or s["usable_phase"] not in PHASES:
                     fail("%s: bad active skill" % s["id"])
@@ -284,7 +325,11 @@ def check_heroes(heroes, card_ids):
                 vocabulary = MODIFIER_EFFECTS if s["trigger"] == "MODIFIER" else PASSIVE_EFFECTS
                 if s["trigger"] == "AURA":
                     vocabulary = PASSIVE_EFFECTS
-                (used["modifier"] if s["trigger"] == "MODIFIER" else used["passive"]).add(s["effect"])
+                # An AURA buffs by its values alone: its effect never runs, so it uses none.
+                if s["trigger"] == "MODIFIER":
+                    used["modifier"].add(s["effect"])
+                elif s["trigger"] != "AURA":
+                    used["passive"].add(s["effect"])
                 if s["trigger"] not in PASSIVE_TRIGGERS or s["effect"] not in vocabulary:
                     fail("%s: bad passive skill %s/%s" % (s["id"], s["trigger"], s["effect"]))
             if s["type"] == "active":
@@ -346,11 +391,7 @@ def locale_tables(cards, heroes, used_statuses):
     for h in heroes:
         put("hero.%s.name" % h["id"], h["names"])
         put("hero.%s.description" % h["id"], h["descriptions"])
-        specs = [("%s_%s_%d" % (h["id"], TIER_KEYS[t], slot), spec)
-                 for t, tier in enumerate(h["tiers"]) for slot, spec in enumerate(tier, 1)]
-        if h["comeback"]:
-            specs.append((h["id"] + "_comeback", h["comeback"]))
-        for sid, (fields, names, texts) in specs:
+        for sid, (fields, names, texts) in skill_specs(h):
             put("skill.%s.name" % sid, names)
             put("skill.%s.text" % sid, texts)
             for text in texts:
@@ -434,6 +475,11 @@ def report_coverage(card_used, hero_used):
     line("passive skills", hero_used["passive"], sorted(PASSIVE_EFFECTS))
     line("modifiers", hero_used["modifier"], sorted(MODIFIER_EFFECTS))
     line("passive triggers", hero_used["triggers"], sorted(PASSIVE_TRIGGERS))
+    line("skill targets", hero_used["targets"], sorted(SKILL_TARGETS))
+    line("cooldown types", hero_used["cooldowns"], sorted(COOLDOWNS))
+    line("usable phases", hero_used["phases"], sorted(PHASES))
+    print("%-16s %d%s" % ("phase twins", len(hero_used["twins"]),
+                          (" (%s)" % ", ".join(sorted(hero_used["twins"]))) if hero_used["twins"] else " (none)"))
 
 
 def main():

@@ -13,6 +13,13 @@ def pas(trigger, effect, **values):
     return dict(type="passive", trigger=trigger, effect=effect, **values)
 
 
+def twin(skill, face):
+    """An active skill with a phase twin: its second face, written like a skill, for the other phase.
+    The generator names the twin after its skill (skill id + "_twin")."""
+    fields, names, texts = skill
+    return dict(fields, phase_twin=face), names, texts
+
+
 def comeback(effect, **values):
     return dict(type="passive", trigger="COMEBACK", effect=effect, **values)
 
@@ -256,10 +263,15 @@ HEROES = [
       ("Its heart beats faster with every death, and it is always hungry.",
        "Его сердце бьётся чаще с каждой смертью, и он всегда голоден."),
       [
-          [(act("SACRIFICE_HEAL_HERO", "FRIENDLY_UNIT", PER_BUY, BUY),
-            ("Consume", "Поглощение"),
-            ("Destroy a friendly unit and heal your hero by half of its health.",
-             "Уничтожьте союзный отряд и исцелите героя на половину его здоровья.")),
+          [twin((act("SACRIFICE_HEAL_HERO", "FRIENDLY_UNIT", PER_BUY, BUY),
+                 ("Consume", "Поглощение"),
+                 ("Destroy a friendly unit and heal your hero by half of its health.",
+                  "Уничтожьте союзный отряд и исцелите героя на половину его здоровья.")),
+                # The fight face: a bite at any unit, and an own unit it kills counts as friendly fire.
+                (act("DEAL_DAMAGE", "ANY_UNIT", PER_FIGHT, FIGHT, value=2),
+                 ("Gnaw", "Укус"),
+                 ("In battle, deal {value} damage to any unit, yours included.",
+                  "В бою нанесите {value} ед. урона любому отряду, в том числе своему."))),
            (pas("COMBAT_START", "HEART_CHARGE", value=1),
             ("Beating Heart", "Бьющееся сердце"),
             ("At the start of each battle, gain heart charges: {value}.",
