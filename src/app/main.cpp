@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/audio_bus_layout.h"
+#include "app/audio_manager.h"
 #include "app/command_line.h"
 #include "app/display_settings.h"
 #include "app/frame_clock.h"
@@ -16,6 +17,9 @@
 #include "ui/menu/start_window.h"
 #include "ui/shell/notification_manager.h"
 #include "ui/shell/scene_manager.h"
+#include "ui/table/game_board.h"
+#include "ui/table/phase_flow_services.h"
+#include "match/event_bus.h"
 #include "ui/theme/theme_manager.h"
 
 int main(int argc, char** argv) {
@@ -64,8 +68,36 @@ int main(int argc, char** argv) {
 
   NotificationManager notifications(&window);
 
+  AudioManager audio;
+  AudioManager::set_instance(&audio);
+  audio.set_buses(&buses);
+  audio.set_assets(&assets);
+  audio.set_frame_clock(&frame_clock);
+  audio.start(&window);
+
+  // The match services of a local duel: event hub, player state, hero pool,
+  // shop, combat driver and match flow (which makes the duel bot per match).
+  PhaseFlowServices match;
+  match.flow_links.play_sfx = [&audio, &assets](const std::string& key) {
+    if (key.empty()) return;
+    if (auto stream = assets.get_audio(key)) audio.play_sfx(stream);
+    else if (key.find('.') != std::string::npos) audio.play_sfx(key);
+  };
+  match.flow_links.play_music = [&audio, &assets](const std::string& key) {
+    audio.play_music(key.empty() ? nullptr : assets.get_audio(key));
+  };
+  match.flow_links.show_warning = [&notifications](const QString& text, double seconds) {
+    notifications.show_warning(text, seconds);
+  };
+  match.flow_links.show_alert = [&notifications](const QString& text, double seconds) {
+    notifications.show_alert(text, seconds);
+  };
+
   SceneManager scenes;
   scenes.set_root(&window);
+  scenes.register_screen("GameBoard", [&match] { return match.create_board(); });
+  scenes.hooks.start_match = [&match](const Dict& config) { match.start_match(config); };
+  QObject::connect(match.bus(), &EventBus::match_ended, &scenes, &SceneManager::on_match_ended);
   // The plain start window stands in for the main menu until it exists.
   const std::string summary = services.start_summary();
   scenes.register_screen("MainMenuUI", [summary] {

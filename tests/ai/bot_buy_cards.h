@@ -1,12 +1,19 @@
 #pragma once
 // A small card file for the seat tests, written to a temporary folder so the
-// test shows which cards it plays with.
+// test shows which cards it plays with, and a fixture that plays with them.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "combat/combat_catalog.h"
 #include "core/dict.h"
 #include "data/card_database.h"
+#include "data/content.h"
+#include "match/rules/shop_rules.h"
 
 namespace bot_test {
 
@@ -36,5 +43,26 @@ inline void load_cards(CardDatabase& db, const Dict& cards, const std::string& n
   std::ofstream(file) << cards.dump();
   db.load_database_from_json(file.string());
 }
+
+// The economy cards as the content's cards, their catalogue and an empty
+// shared pool. Each test program names its own card file, so that two of
+// them running at once do not write the same one.
+class EconomyCardsTest : public ::testing::Test {
+ protected:
+  explicit EconomyCardsTest(std::string file) : _file(std::move(file)) {}
+  void SetUp() override {
+    load_cards(db, economy_cards(), _file);
+    Content::set_cards(&db);
+    catalog = CombatCatalog::from_database(db);
+  }
+  void TearDown() override { Content::set_cards(nullptr); }
+
+  CardDatabase db;
+  std::shared_ptr<const CombatCatalog> catalog;
+  CardPool pool;
+
+ private:
+  std::string _file;
+};
 
 }  // namespace bot_test

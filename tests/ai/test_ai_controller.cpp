@@ -107,14 +107,9 @@ class FakeScreen : public BotScreen, public BotZone {
   int _keys = 0;
 };
 
-class AIControllerTest : public ::testing::Test {
+class AIControllerTest : public bot_test::EconomyCardsTest {
  protected:
-  void SetUp() override {
-    bot_test::load_cards(db, bot_test::economy_cards(), "seat");
-    Content::set_cards(&db);
-    catalog = CombatCatalog::from_database(db);
-  }
-  void TearDown() override { Content::set_cards(nullptr); }
+  AIControllerTest() : EconomyCardsTest("seat") {}
 
   AIControllerLinks links_for(FakeScreen* screen) {
     AIControllerLinks links;
@@ -125,10 +120,6 @@ class AIControllerTest : public ::testing::Test {
     links.match_active = [] { return true; };
     return links;
   }
-
-  CardDatabase db;
-  std::shared_ptr<const CombatCatalog> catalog;
-  CardPool pool;
 };
 
 TEST_F(AIControllerTest, DifficultyIsNormalisedAndSetsTheIncomeEdge) {

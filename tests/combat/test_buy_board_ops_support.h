@@ -1,6 +1,7 @@
 #pragma once
-// Builders for the buy-board operation tests: cards with abilities made in
-// code, a board (state + engine over a catalogue of those cards) that has not
+// Builders for the buy-board operation tests (and the shop's, which share
+// the board and the ability builder): cards with abilities made in code, a
+// board (state + engine over a catalogue of those cards) that has not
 // started, and short views of the events.
 #include <memory>
 #include <string>
@@ -64,10 +65,12 @@ class Board {
   Board(const Board&) = delete;
   Board& operator=(const Board&) = delete;
 
-  // A fresh unit of a catalogue card put straight into the state (no event).
-  CombatUnit* put(const std::string& card_id, int side, int slot) {
+  // A fresh unit of a catalogue card put straight into the state (no event),
+  // with the instance key a player's board gives it.
+  CombatUnit* put(const std::string& card_id, int side, int slot, const std::string& key = "") {
     CombatUnit u =
         CombatUnit::from_card_data(state.catalog->get_card(card_id), state.catalog->get_faction_key(card_id));
+    u.instance_key = key;
     return state.add_unit(std::move(u), side, slot);
   }
 

@@ -5,7 +5,6 @@
 // driver's calls and the royale's answers. Time runs on a manual clock and a
 // hand-stepped frame clock.
 #include <QCoreApplication>
-#include <QFile>
 
 #include <memory>
 #include <string>
@@ -71,12 +70,10 @@ struct Notice {
   Dict values;
 };
 
-class GameManagerFixture : public match_test::MatchFixture {
+class GameManagerFixture : public match_test::TimedMatchFixture {
  protected:
   void SetUp() override {
-    MatchFixture::SetUp();
-    Clock::set_global(&clock);
-    FrameClock::set_instance(&frames);
+    TimedMatchFixture::SetUp();
     write_cards();
     Content::set_cards(&cards);
     Content::set_heroes(&heroes);
@@ -93,8 +90,7 @@ class GameManagerFixture : public match_test::MatchFixture {
     gm.reset();
     Content::set_cards(nullptr);
     Content::set_heroes(nullptr);
-    FrameClock::set_instance(nullptr);
-    Clock::set_global(nullptr);
+    TimedMatchFixture::TearDown();
   }
 
   void write_cards() {
@@ -108,23 +104,13 @@ class GameManagerFixture : public match_test::MatchFixture {
                           {"health", 3}});
     }
     list.push_back(Dict{{"id", "human_1"}, {"faction", "humans"}, {"tier", 1}, {"cost", 3}, {"attack", 1}, {"health", 2}});
-    const QString path = dir.path() + "/cards.json";
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray::fromStdString(Dict(list).dump()));
-    f.close();
-    LogCapture quiet;
-    cards.load_database_from_json(path.toStdString());
+    load_cards(list);
   }
 
   // A rules file with these keys over the defaults.
   void use_rules(const Dict& keys) {
-    const QString path = dir.path() + "/rules.json";
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray::fromStdString(keys.dump()));
-    f.close();
-    player->rules_path = path.toStdString();
+    write_file("rules.json", keys);
+    player->rules_path = (dir.path() + "/rules.json").toStdString();
   }
 
   GameManagerLinks make_links() {
@@ -190,9 +176,6 @@ class GameManagerFixture : public match_test::MatchFixture {
     return false;
   }
 
-  ManualClock clock{100.0};
-  FrameClock frames;
-  CardDatabase cards;
   std::unique_ptr<GameManager> gm;
   FakeHistory history;
 

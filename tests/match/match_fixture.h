@@ -1,7 +1,9 @@
 #pragma once
 // One match's services built for a test: the hub, the player state on the
 // default rules, the hero holder, the links the later services would fill,
-// and a small hero catalogue written to a temporary folder.
+// and a small hero catalogue written to a temporary folder; and the same
+// match on manual clocks with cards of the test's own.
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -9,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app/clock.h"
+#include "app/frame_clock.h"
+#include "combat/combat_catalog.h"
 #include "core/log.h"
 #include "core/random_source.h"
+#include "data/card_database.h"
 #include "data/hero_database.h"
 #include "match/event_bus.h"
 #include "match/hero_manager.h"
@@ -71,6 +77,14 @@ inline GameRules default_rules() { return rules_of(Dict::object()); }
 
 class MatchFixture : public ::testing::Test {
  protected:
+  // A record written to a file of the test folder.
+  void write_file(const QString& name, const Dict& data) {
+    QFile f(dir.path() + "/" + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::fromStdString(data.dump()));
+    f.close();
+  }
+
   void SetUp() override {
     RandomSource::seed(1234);
     ASSERT_TRUE(dir.isValid());
@@ -115,6 +129,37 @@ class MatchFixture : public ::testing::Test {
   bool watch_only = false;
   std::vector<std::pair<std::string, Dict>> sent;
   int opponents_killed = 0;
+};
+
+// The match on a manual clock and a hand-stepped frame clock, both installed
+// for the test, with a card database of the test's own cards.
+class TimedMatchFixture : public MatchFixture {
+ protected:
+  void SetUp() override {
+    MatchFixture::SetUp();
+    Clock::set_global(&clock);
+    FrameClock::set_instance(&frames);
+  }
+
+  void TearDown() override {
+    FrameClock::set_instance(nullptr);
+    Clock::set_global(nullptr);
+  }
+
+  // These cards written to the test folder, loaded into the database and made
+  // the catalogue (the reader's notes on the small test cards are not what
+  // the tests look at).
+  void load_cards(const std::vector<Dict>& list) {
+    write_file("cards.json", Dict(list));
+    LogCapture quiet;
+    cards.load_database_from_json((dir.path() + "/cards.json").toStdString());
+    catalog = CombatCatalog::from_cards(cards.all_cards());
+  }
+
+  ManualClock clock{100.0};
+  FrameClock frames;
+  CardDatabase cards;
+  std::shared_ptr<const CombatCatalog> catalog;
 };
 
 }  // namespace match_test

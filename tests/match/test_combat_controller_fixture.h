@@ -3,7 +3,6 @@
 // holder of the match fixture, a card catalogue written to a temporary file,
 // both boards as records, a manual clock and frame clock, a worker pool whose
 // tasks run only when the test says so, and the duel bot as a plain seat.
-#include <QFile>
 #include <QSignalSpy>
 
 #include <deque>
@@ -111,13 +110,11 @@ class HeldBoard : public MemoryCombatBoard {
   std::deque<std::function<void()>> waiting;
 };
 
-class DriverFixture : public match_test::MatchFixture {
+class DriverFixture : public match_test::TimedMatchFixture {
  protected:
   void SetUp() override {
-    MatchFixture::SetUp();
-    Clock::set_global(&clock);
-    FrameClock::set_instance(&frames);
-    write_cards(default_cards());
+    TimedMatchFixture::SetUp();
+    load_cards(default_cards());
     hero_manager->select_hero(true, hero("knight"));
     hero_manager->select_hero(false, hero("witch"));
     player->current_hp = 50;
@@ -135,8 +132,7 @@ class DriverFixture : public match_test::MatchFixture {
 
   void TearDown() override {
     driver.reset();
-    FrameClock::set_instance(nullptr);
-    Clock::set_global(nullptr);
+    TimedMatchFixture::TearDown();
   }
 
   static std::vector<Dict> default_cards() {
@@ -151,17 +147,6 @@ class DriverFixture : public match_test::MatchFixture {
         card_json("potion", 0, 1,
                   {{"is_consumable", true}, {"abilities", {ability("ON_PLAY", "BUFF_STATS", 1, "CHOSEN_ALLY")}}}),
     };
-  }
-
-  void write_cards(const std::vector<Dict>& list) {
-    const QString path = dir.path() + "/cards.json";
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray::fromStdString(Dict(list).dump()));
-    f.close();
-    LogCapture quiet;
-    cards.load_database_from_json(path.toStdString());
-    catalog = CombatCatalog::from_cards(cards.all_cards());
   }
 
   CombatLinks make_links() {
@@ -208,10 +193,6 @@ class DriverFixture : public match_test::MatchFixture {
     return c ? dict_int(c->unit, "health", 0) : -1;
   }
 
-  ManualClock clock{100.0};
-  FrameClock frames;
-  CardDatabase cards;
-  std::shared_ptr<const CombatCatalog> catalog;
   HeldBoard board;
   ManualTaskPool pool;
   BotBuySeat bot;

@@ -8,7 +8,6 @@
 #include "combat/combat_engine.h"
 #include "combat/combat_state.h"
 
-#include <QFile>
 
 #include "app/clock.h"
 #include "app/frame_clock.h"
@@ -35,13 +34,11 @@ inline Dict on(const std::string& trigger, const std::string& effect, int value,
   return Dict{{"trigger", trigger}, {"effect", effect}, {"value", value}, {"target", target}};
 }
 
-class ShopFixture : public match_test::MatchFixture {
+class ShopFixture : public match_test::TimedMatchFixture {
  protected:
   void SetUp() override {
-    MatchFixture::SetUp();
-    Clock::set_global(&clock);
-    FrameClock::set_instance(&frames);
-    write_cards(default_cards());
+    TimedMatchFixture::SetUp();
+    load_cards(default_cards());
     pool = ShopRules::initial_pool(cards.all_cards(), 2);
     capacity = pool;
     player->faction = "Humans";
@@ -57,8 +54,7 @@ class ShopFixture : public match_test::MatchFixture {
 
   void TearDown() override {
     shop.reset();
-    FrameClock::set_instance(nullptr);
-    Clock::set_global(nullptr);
+    TimedMatchFixture::TearDown();
   }
 
   static std::vector<Dict> default_cards() {
@@ -81,17 +77,6 @@ class ShopFixture : public match_test::MatchFixture {
         card_json("card_reactive", "neutral", 1, 3,
                   {{"abilities", {on("ON_HERO_DAMAGED", "BUFF_STATS", 1)}}, {"not_sold_in_tavern", true}}),
     };
-  }
-
-  void write_cards(const std::vector<Dict>& list) {
-    const QString path = dir.path() + "/cards.json";
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray::fromStdString(Dict(list).dump()));
-    f.close();
-    LogCapture quiet;
-    cards.load_database_from_json(path.toStdString());
-    catalog = CombatCatalog::from_cards(cards.all_cards());
   }
 
   ShopLinks make_links() {
@@ -203,10 +188,6 @@ class ShopFixture : public match_test::MatchFixture {
 
   std::string reject(const std::string& code) const { return "ui.combat.reject." + code; }
 
-  ManualClock clock{100.0};
-  FrameClock frames;
-  CardDatabase cards;
-  std::shared_ptr<const CombatCatalog> catalog;
   CardPool pool;
   CardPool capacity;
   std::unique_ptr<ShopController> shop;

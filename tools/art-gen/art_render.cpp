@@ -3,6 +3,7 @@
 // Built standalone (not part of the CMake project), see README.md:
 //   art_render render LIST_FILE        each line "in.svg<TAB>out.png<TAB>width<TAB>height"
 //   art_render sheet OUT.png COLUMNS CELL_WIDTH IN.png...
+//   art_render portraits OUT.png COLUMNS CELL_WIDTH TOP_SHARE IN.png...
 // The renderer is Qt Svg, the same one the game uses for its vector glyphs,
 // so what the sheet shows is what the widgets will draw.
 #include <QFile>
@@ -124,6 +125,62 @@ int draw_sheet(const QString &out, int columns, int cell_w, const QStringList &i
     return failures == 0 ? 0 : 1;
 }
 
+// Hero portraits as the game shows them: each cell has the whole picture
+// and, beside it, the round crop the board's portrait ring draws (the square
+// that starts TOP_SHARE of the height down) with a mock ring.
+int draw_portraits(const QString &out, int columns, int cell_w, double top_share, const QStringList &inputs) {
+    if (columns <= 0 || cell_w <= 0 || inputs.isEmpty()) {
+        std::fprintf(stderr, "art_render: portraits need columns, cell width and inputs\n");
+        return 2;
+    }
+    const int full_w = cell_w * 2 / 3;
+    const int full_h = cell_w;
+    const int disc = cell_w * 3 / 4;
+    const int inner_w = full_w + 10 + disc;
+    const int label_h = 30;
+    const int gap = 12;
+    const int rows = (int(inputs.size()) + columns - 1) / columns;
+    QImage sheet(columns * (inner_w + gap) + gap, rows * (full_h + label_h + gap) + gap, QImage::Format_RGB32);
+    sheet.fill(QColor(24, 22, 28));
+    QPainter p(&sheet);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QFont font = p.font();
+    font.setPixelSize(11);
+    p.setFont(font);
+    int failures = 0;
+    for (int i = 0; i < int(inputs.size()); ++i) {
+        const int x = gap + (i % columns) * (inner_w + gap);
+        const int y = gap + (i / columns) * (full_h + label_h + gap);
+        const QImage art(inputs[i]);
+        if (art.isNull()) {
+            p.fillRect(QRect(x, y, inner_w, full_h), QColor(120, 0, 0));
+            ++failures;
+            continue;
+        }
+        p.drawImage(QRectF(x, y, full_w, full_h), art);
+        const QImage square = art.copy(0, int(art.height() * top_share), art.width(), art.width());
+        const QRectF d(x + full_w + 10, y + (full_h - disc) / 2.0, disc, disc);
+        QPainterPath clip;
+        clip.addEllipse(d);
+        p.save();
+        p.setClipPath(clip);
+        p.drawImage(d, square);
+        p.restore();
+        p.setPen(QPen(QColor(232, 96, 72), 4));
+        p.drawEllipse(d.adjusted(2, 2, -2, -2));
+        p.setPen(QColor(220, 214, 200));
+        p.drawText(QRect(x, y + full_h + 2, inner_w, label_h - 2), Qt::AlignHCenter | Qt::AlignTop,
+                   QFileInfo(inputs[i]).completeBaseName());
+    }
+    p.end();
+    if (!sheet.save(out, "PNG")) {
+        std::fprintf(stderr, "art_render: cannot write '%s'\n", qPrintable(out));
+        return 1;
+    }
+    return failures == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -135,6 +192,9 @@ int main(int argc, char **argv) {
         return render_list(args[2]);
     if (args.size() >= 6 && args[1] == "sheet")
         return draw_sheet(args[2], args[3].toInt(), args[4].toInt(), args.mid(5));
-    std::fprintf(stderr, "usage: art_render render LIST | art_render sheet OUT COLUMNS CELL_WIDTH IN...\n");
+    if (args.size() >= 7 && args[1] == "portraits")
+        return draw_portraits(args[2], args[3].toInt(), args[4].toInt(), args[5].toDouble(), args.mid(6));
+    std::fprintf(stderr, "usage: art_render render LIST | art_render sheet OUT COLUMNS CELL_WIDTH IN... | "
+                         "art_render portraits OUT COLUMNS CELL_WIDTH TOP_SHARE IN...\n");
     return 2;
 }

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Paints the packaged card art: one 512 x 768 picture per card of
 content/data/cards.json, written to content/assets/images/cards/<id>.svg (the
-vector master, icon path data included) and <id>.png (what the game loads).
+vector master, icon path data included) and <id>.png (what the game loads);
+and one 512 x 768 portrait per hero of content/data/heroes.json, written the
+same way to content/assets/images/heroes/<id>.svg and .png, the packaged
+portrait path the hero catalogue gives when a hero names none.
 
 Each picture is a game-icons.net emblem (CC BY 3.0) standing on a painted
 background in the card's faction colours: nebula-like brush clouds, a faction
@@ -9,10 +12,10 @@ motif, a backlight, a tier halo, a vignette and darker bands where the face
 puts its badges, name and stats.
 
     python3 tools/art-gen/gen_art.py            paint every card from the committed mapping
-    python3 tools/art-gen/gen_art.py --check    verify that every card has its art and nothing else is stale
-    python3 tools/art-gen/gen_art.py --sheet    also draw a contact sheet to /tmp/card-art/sheet.png
+    python3 tools/art-gen/gen_art.py --check    verify that every card and hero has its art and nothing is stale
+    python3 tools/art-gen/gen_art.py --sheet    also draw contact sheets to /tmp/card-art/sheet.png and heroes.png
     python3 tools/art-gen/gen_art.py --pick --icons DIR
-                                                choose icons for cards missing from mapping.json,
+                                                choose icons for cards and heroes missing from mapping.json,
                                                 DIR being an installed @iconify-json/game-icons
 
 Painting runs offline: icon choices live in mapping.json and the chosen icons'
@@ -36,13 +39,17 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 CARDS_JSON = os.path.join(ROOT, "content", "data", "cards.json")
 FACTIONS_JSON = os.path.join(ROOT, "content", "data", "factions.json")
+HEROES_JSON = os.path.join(ROOT, "content", "data", "heroes.json")
+LOCALE_JSON = os.path.join(ROOT, "content", "data", "locale", "en.json")
 OUT_DIR = os.path.join(ROOT, "content", "assets", "images", "cards")
+HERO_OUT_DIR = os.path.join(ROOT, "content", "assets", "images", "heroes")
 MAPPING_JSON = os.path.join(HERE, "mapping.json")
 ICONS_JSON = os.path.join(HERE, "icons.json")
 RENDER_SRC = os.path.join(HERE, "art_render.cpp")
 BUILD_DIR = os.path.join(ROOT, "build", "cardart")
 RENDER_BIN = os.path.join(BUILD_DIR, "art_render")
 SHEET_PATH = "/tmp/card-art/sheet.png"
+HERO_SHEET_PATH = "/tmp/card-art/heroes.png"
 
 ART_WIDTH, ART_HEIGHT = 512, 768
 ID_PATTERN = re.compile(r"^[a-z0-9_]+$")
@@ -55,6 +62,26 @@ ICON_CX, ICON_CY, ICON_SIZE = 256.0, 338.0, 330.0
 # tall icons weigh like square ones) within ICON_MAX_W x ICON_MAX_H, which
 # keep it clear of the side chips and the name band.
 ICON_MEAN, ICON_MAX_W, ICON_MAX_H = 312.0, 392.0, 350.0
+
+
+class Layout:
+    """Where a picture's icon stands and which framing it gets."""
+
+    def __init__(self, kind, cx, cy, size, mean, max_w, max_h):
+        self.kind = kind
+        self.cx, self.cy, self.size = cx, cy, size
+        self.mean, self.max_w, self.max_h = mean, max_w, max_h
+
+
+CARD_LAYOUT = Layout("card", ICON_CX, ICON_CY, ICON_SIZE, ICON_MEAN, ICON_MAX_W, ICON_MAX_H)
+# A hero portrait is shown as the square below its top 6 % (the board's round
+# portrait, the draft card), so the icon is centred on that square and kept
+# inside its inscribed circle; the part below the square is only backdrop.
+PORTRAIT_TOP = 0.06
+PORTRAIT_CY = ART_HEIGHT * PORTRAIT_TOP + ART_WIDTH / 2.0
+HERO_LAYOUT = Layout("hero", 256.0, PORTRAIT_CY, 330.0, 300.0, 352.0, 336.0)
+# Heroes stand above every card tier: the fullest halo and motif.
+HERO_TIER = 6
 
 # Emblem shown when no word of a card's name has an icon.
 FACTION_EMBLEMS = {
@@ -206,22 +233,35 @@ KEYWORDS = {
     "scroll": ["scroll-unfurled"],
     "hound": ["hound"],
     "guardian": ["custodian-helmet"],
+    # heroes (their English names)
+    "king aldric": ["throne-king"],
+    "master engineer": ["gear-hammer"],
+    "marshal irena": ["warlord-helmet"],
+    "brood mother": ["masked-spider"],
+    "geneticist": ["test-tubes"],
+    "hungering": ["heart-organ"],
+    "necrolord": ["dread-skull"],
+    "blood queen": ["female-vampire"],
+    "shadowmistress": ["hooded-assassin"],
+    "archmage": ["magic-palm"],
+    "tidecaller": ["wave-crest"],
+    "forge spirit": ["fire-silhouette"],
 }
 
 # Words that tint the accent colour (backlight, halo, icon glow), so that
 # fire, frost, blood or poison cards read as such within one faction.
 ACCENT_WORDS = [
-    (("fire", "flame", "wildfire", "magma", "volcano", "burning"), "#ff6a2a"),
+    (("fire", "flame", "wildfire", "magma", "volcano", "burning", "forge"), "#ff6a2a"),
     (("ice", "frost", "snow"), "#8fe3ff"),
-    (("water", "geyser", "tide"), "#3fa4ff"),
+    (("water", "geyser", "tide", "tidecaller"), "#3fa4ff"),
     (("air", "tempest", "wind"), "#c9f2ff"),
-    (("storm", "lightning"), "#b99bff"),
+    (("storm", "lightning", "archmage"), "#b99bff"),
     (("earth", "mud", "stone", "sand", "sandstorm", "golem"), "#c99a5b"),
     (("light", "dawn", "sun", "prism", "paragon", "cosmos", "archon"), "#ffe08a"),
-    (("void", "rift", "shade", "mist", "wraith"), "#b47cff"),
-    (("blood", "vampire", "bat", "mercenary", "cultist"), "#ff3b4a"),
-    (("acid", "venom", "plague", "poison", "mutagen", "slime", "ooze"), "#b6ff4a"),
-    (("bone", "skeleton", "lich", "colossus", "reaper"), "#efe6cf"),
+    (("void", "rift", "shade", "mist", "wraith", "shadowmistress"), "#b47cff"),
+    (("blood", "vampire", "bat", "mercenary", "cultist", "hungering"), "#ff3b4a"),
+    (("acid", "venom", "plague", "poison", "mutagen", "slime", "ooze", "geneticist"), "#b6ff4a"),
+    (("bone", "skeleton", "lich", "colossus", "reaper", "necrolord"), "#efe6cf"),
     (("gold", "guild", "merchant", "bounty", "king", "royal", "marshal", "scavenger"), "#ffd34d"),
     (("healing", "medic", "water", "paladin"), "#9cffc8"),
 ]
@@ -289,6 +329,24 @@ def load_cards():
     return cards
 
 
+def load_heroes():
+    """The heroes as painting subjects: id, faction, English display name (the
+    locale's "hero.<id>.name", else the id) and the hero tier."""
+    heroes = load_json(HEROES_JSON)
+    names = load_json(LOCALE_JSON) if os.path.isfile(LOCALE_JSON) else {}
+    out, bad = [], []
+    for hero in heroes:
+        hid = str(hero.get("id", "")).strip()
+        if not ID_PATTERN.match(hid):
+            bad.append(hid)
+            continue
+        name = names.get("hero.%s.name" % hid) or hid.replace("_", " ")
+        out.append({"id": hid, "faction": hero.get("faction", ""), "card_name": name, "tier": HERO_TIER})
+    if bad:
+        sys.exit("gen_art: hero ids outside [a-z0-9_]: %s" % ", ".join(map(str, bad)))
+    return out
+
+
 def faction_colours():
     table = {}
     for row in load_json(FACTIONS_JSON):
@@ -343,7 +401,8 @@ def pick(icon_dir, repick):
         if spec.get("parent") in icons and alias not in icons:
             icons[alias] = icons[spec["parent"]]
 
-    cards = load_cards()
+    # Cards first, so a hero never takes an icon a card would have had.
+    cards = load_cards() + load_heroes()
     mapping = {} if repick or not os.path.isfile(MAPPING_JSON) else load_json(MAPPING_JSON)
     used = set(mapping.values())
     for card in cards:
@@ -377,7 +436,7 @@ def pick(icon_dir, repick):
     }
     write_text_atomic(MAPPING_JSON, json.dumps(mapping, indent=1, sort_keys=True) + "\n")
     write_text_atomic(ICONS_JSON, json.dumps(subset, indent=1, sort_keys=True) + "\n")
-    print("gen_art: mapping for %d cards, %d icons kept" % (len(mapping), len(needed)))
+    print("gen_art: mapping for %d cards and heroes, %d icons kept" % (len(mapping), len(needed)))
 
 
 # ---------------------------------------------------------------- painting
@@ -412,9 +471,9 @@ def icon_markup(body, fill, stroke=None, stroke_width=0.0, extra=""):
     return "<g%s>%s</g>" % (extra, text)
 
 
-def motif(kind, rng, light, accent, tier):
+def motif(kind, rng, light, accent, tier, layout=CARD_LAYOUT):
     parts = []
-    cx, cy = ICON_CX, ICON_CY
+    cx, cy = layout.cx, layout.cy
     if kind == "rays":
         # Heraldic sunburst behind the emblem.
         count = 18 + 2 * tier
@@ -586,7 +645,7 @@ def path_bounds(d):
     return min(xs), min(ys), max(xs), max(ys)
 
 
-def icon_placement(icon):
+def icon_placement(icon, layout=CARD_LAYOUT):
     """Transform that centres the icon's drawn shape (not its padded box)
     on the icon spot and sizes it by ICON_MEAN, so sparse, wide and
     off-centre icons stand like the rest. Returns the transform and the
@@ -601,14 +660,15 @@ def icon_placement(icon):
     if bounds is None or bounds[2] - bounds[0] < 1 or bounds[3] - bounds[1] < 1:
         bounds = (0.0, 0.0, iw, ih)
     bw, bh = bounds[2] - bounds[0], bounds[3] - bounds[1]
-    scale = min(ICON_MEAN / math.sqrt(bw * bh), ICON_MAX_W / bw, ICON_MAX_H / bh, 1.6 * ICON_SIZE / max(iw, ih))
-    ox = ICON_CX - (bounds[0] + bw / 2) * scale
-    oy = ICON_CY - (bounds[1] + bh / 2) * scale
+    scale = min(layout.mean / math.sqrt(bw * bh), layout.max_w / bw, layout.max_h / bh,
+                1.6 * layout.size / max(iw, ih))
+    ox = layout.cx - (bounds[0] + bw / 2) * scale
+    oy = layout.cy - (bounds[1] + bh / 2) * scale
     return ("translate(%s %s) scale(%s)" % (fmt(ox), fmt(oy), "%.4f" % scale),
-            ICON_CY - bh * scale / 2, ICON_CY + bh * scale / 2)
+            layout.cy - bh * scale / 2, layout.cy + bh * scale / 2)
 
 
-def paint_svg(card, icon_name, icon, base_hex):
+def paint_svg(card, icon_name, icon, base_hex, layout=CARD_LAYOUT):
     cid = card["id"]
     rng = random.Random(card_seed(cid))
     faction = str(card.get("faction", "")).lower()
@@ -625,14 +685,16 @@ def paint_svg(card, icon_name, icon, base_hex):
     icon_top = mix((1.0, 0.98, 0.94), light, 0.25)
     icon_bottom = mix(light, accent, 0.55)
 
-    place, icon_top_y, icon_bottom_y = icon_placement(icon)
+    place, icon_top_y, icon_bottom_y = icon_placement(icon, layout)
+    hero = layout.kind == "hero"
+    cx, cy, icon_size = layout.cx, layout.cy, layout.size
 
     out = []
     out.append('<svg xmlns="http://www.w3.org/2000/svg" version="1.2" baseProfile="tiny" width="%d" height="%d" '
                'viewBox="0 0 %d %d">' % (ART_WIDTH, ART_HEIGHT, ART_WIDTH, ART_HEIGHT))
     out.append("<title>%s: %s</title>" % (cid, icon_name))
-    out.append("<desc>Card art generated by tools/art-gen/gen_art.py. Icon \"%s\" from game-icons.net (CC BY 3.0).</desc>"
-               % icon_name)
+    out.append("<desc>%s generated by tools/art-gen/gen_art.py. Icon \"%s\" from game-icons.net (CC BY 3.0).</desc>"
+               % ("Hero portrait" if hero else "Card art", icon_name))
     out.append("<defs>")
     out.append('<linearGradient id="sky" x1="0" y1="0" x2="0" y2="1">'
                '<stop offset="0" stop-color="%s"/><stop offset="0.45" stop-color="%s"/><stop offset="1" stop-color="%s"/>'
@@ -650,7 +712,7 @@ def paint_svg(card, icon_name, icon, base_hex):
     out.append('<radialGradient id="backlight" gradientUnits="userSpaceOnUse" cx="%s" cy="%s" r="300">'
                '<stop offset="0" stop-color="%s" stop-opacity="0.85"/><stop offset="0.45" stop-color="%s" stop-opacity="0.35"/>'
                '<stop offset="1" stop-color="%s" stop-opacity="0"/></radialGradient>' % (
-                   fmt(ICON_CX), fmt(ICON_CY - 10), rgb_to_hex(back_core), rgb_to_hex(bright), rgb_to_hex(mid)))
+                   fmt(cx), fmt(cy - 10), rgb_to_hex(back_core), rgb_to_hex(bright), rgb_to_hex(mid)))
     for i, c in enumerate(cloud_colours):
         out.append('<radialGradient id="cloud%d" cx="0.5" cy="0.5" r="0.5"><stop offset="0" stop-color="%s" stop-opacity="0.55"/>'
                    '<stop offset="1" stop-color="%s" stop-opacity="0"/></radialGradient>' % (i, rgb_to_hex(c), rgb_to_hex(c)))
@@ -660,18 +722,30 @@ def paint_svg(card, icon_name, icon, base_hex):
     out.append('<radialGradient id="ground" gradientUnits="userSpaceOnUse" cx="%s" cy="%s" r="1" '
                'gradientTransform="translate(%s %s) scale(170 34) translate(%s %s)">'
                '<stop offset="0" stop-color="#000" stop-opacity="0.6"/><stop offset="1" stop-color="#000" stop-opacity="0"/>'
-               '</radialGradient>' % (fmt(0), fmt(0), fmt(ICON_CX), fmt(icon_bottom_y + 6), fmt(0), fmt(0)))
+               '</radialGradient>' % (fmt(0), fmt(0), fmt(cx), fmt(icon_bottom_y + 6), fmt(0), fmt(0)))
     out.append('<linearGradient id="iconfill" gradientUnits="userSpaceOnUse" x1="0" y1="%s" x2="0" y2="%s">'
                '<stop offset="0" stop-color="%s"/><stop offset="1" stop-color="%s"/></linearGradient>' % (
                    fmt(icon_top_y), fmt(icon_bottom_y), rgb_to_hex(icon_top), rgb_to_hex(icon_bottom)))
-    out.append('<linearGradient id="bands" x1="0" y1="0" x2="0" y2="1">'
-               '<stop offset="0" stop-color="#000" stop-opacity="0.45"/><stop offset="0.12" stop-color="#000" stop-opacity="0"/>'
-               '<stop offset="0.66" stop-color="#000" stop-opacity="0"/><stop offset="0.86" stop-color="#000" stop-opacity="0.5"/>'
-               '<stop offset="1" stop-color="#000" stop-opacity="0.78"/></linearGradient>')
-    out.append('<radialGradient id="vignette" gradientUnits="userSpaceOnUse" cx="256" cy="384" r="1" '
-               'gradientTransform="translate(256 384) scale(330 470) translate(-256 -384)">'
-               '<stop offset="0" stop-color="#000" stop-opacity="0"/><stop offset="0.6" stop-color="#000" stop-opacity="0.08"/>'
-               '<stop offset="1" stop-color="#000" stop-opacity="0.72"/></radialGradient>')
+    if hero:
+        # No face badges on a portrait: only the backdrop below the shown square darkens.
+        out.append('<linearGradient id="bands" x1="0" y1="0" x2="0" y2="1">'
+                   '<stop offset="0" stop-color="#000" stop-opacity="0"/><stop offset="0.72" stop-color="#000" stop-opacity="0"/>'
+                   '<stop offset="1" stop-color="#000" stop-opacity="0.6"/></linearGradient>')
+        # Round, on the shown square, so the board's disc darkens evenly towards its ring.
+        out.append('<radialGradient id="vignette" gradientUnits="userSpaceOnUse" cx="%s" cy="%s" r="1" '
+                   'gradientTransform="translate(%s %s) scale(300 300) translate(%s %s)">'
+                   '<stop offset="0" stop-color="#000" stop-opacity="0"/><stop offset="0.62" stop-color="#000" stop-opacity="0.06"/>'
+                   '<stop offset="1" stop-color="#000" stop-opacity="0.66"/></radialGradient>' % (
+                       fmt(cx), fmt(cy), fmt(cx), fmt(cy), fmt(-cx), fmt(-cy)))
+    else:
+        out.append('<linearGradient id="bands" x1="0" y1="0" x2="0" y2="1">'
+                   '<stop offset="0" stop-color="#000" stop-opacity="0.45"/><stop offset="0.12" stop-color="#000" stop-opacity="0"/>'
+                   '<stop offset="0.66" stop-color="#000" stop-opacity="0"/><stop offset="0.86" stop-color="#000" stop-opacity="0.5"/>'
+                   '<stop offset="1" stop-color="#000" stop-opacity="0.78"/></linearGradient>')
+        out.append('<radialGradient id="vignette" gradientUnits="userSpaceOnUse" cx="256" cy="384" r="1" '
+                   'gradientTransform="translate(256 384) scale(330 470) translate(-256 -384)">'
+                   '<stop offset="0" stop-color="#000" stop-opacity="0"/><stop offset="0.6" stop-color="#000" stop-opacity="0.08"/>'
+                   '<stop offset="1" stop-color="#000" stop-opacity="0.72"/></radialGradient>')
     out.append('<linearGradient id="rim" x1="0" y1="0" x2="1" y2="1">'
                '<stop offset="0" stop-color="%s" stop-opacity="0.55"/><stop offset="0.5" stop-color="%s" stop-opacity="0.08"/>'
                '<stop offset="1" stop-color="%s" stop-opacity="0.4"/></linearGradient>' % (
@@ -700,17 +774,17 @@ def paint_svg(card, icon_name, icon, base_hex):
                        fmt(rng.uniform(5, 20))))
     # 2. Backlight, faction motif and tier halo.
     out.append('<rect width="%d" height="%d" fill="url(#backlight)"/>' % (ART_WIDTH, ART_HEIGHT))
-    out.append(motif(MOTIFS.get(faction, "rings"), rng, light, accent, tier))
+    out.append(motif(MOTIFS.get(faction, "rings"), rng, light, accent, tier, layout))
     if tier >= 2:
-        halo_r = ICON_SIZE * 0.56
+        halo_r = icon_size * 0.56
         out.append('<circle cx="%s" cy="%s" r="%s" fill="none" stroke="%s" stroke-opacity="%s" stroke-width="%s"/>' % (
-            fmt(ICON_CX), fmt(ICON_CY), fmt(halo_r), rgb_to_hex(glow), fmt(0.08 + 0.05 * tier), fmt(1.5 + tier * 0.8)))
+            fmt(cx), fmt(cy), fmt(halo_r), rgb_to_hex(glow), fmt(0.08 + 0.05 * tier), fmt(1.5 + tier * 0.8)))
     if tier >= 5:
         out.append('<circle cx="%s" cy="%s" r="%s" fill="none" stroke="%s" stroke-opacity="0.22" stroke-width="2"/>' % (
-            fmt(ICON_CX), fmt(ICON_CY), fmt(ICON_SIZE * 0.62), rgb_to_hex((1.0, 0.86, 0.45))))
+            fmt(cx), fmt(cy), fmt(icon_size * 0.62), rgb_to_hex((1.0, 0.86, 0.45))))
     # 3. Ground shadow, then the icon: shadow, glow, rim light, body.
     out.append('<ellipse cx="%s" cy="%s" rx="170" ry="34" fill="url(#ground)"/>' % (
-        fmt(ICON_CX), fmt(icon_bottom_y + 6)))
+        fmt(cx), fmt(icon_bottom_y + 6)))
     body = icon["body"]
     out.append(icon_markup(body, "#000000", extra=' opacity="0.55" transform="translate(7 10) %s"' % place))
     out.append(icon_markup(body, rgb_to_hex(glow), stroke=rgb_to_hex(glow), stroke_width=22,
@@ -723,8 +797,13 @@ def paint_svg(card, icon_name, icon, base_hex):
     # 4. Bands under the face's badges and name, vignette and edge rim.
     out.append('<rect width="%d" height="%d" fill="url(#bands)"/>' % (ART_WIDTH, ART_HEIGHT))
     out.append('<rect width="%d" height="%d" fill="url(#vignette)"/>' % (ART_WIDTH, ART_HEIGHT))
-    out.append('<rect x="5" y="5" width="%d" height="%d" rx="22" ry="22" fill="none" stroke="url(#rim)" stroke-width="5"/>'
-               % (ART_WIDTH - 10, ART_HEIGHT - 10))
+    if hero:
+        # The board's ring and the draft card frame the portrait; a thin inner
+        # ring of the accent shows where the disc is cut.
+        out.append('<circle cx="%s" cy="%s" r="246" fill="none" stroke="url(#rim)" stroke-width="4"/>' % (fmt(cx), fmt(cy)))
+    else:
+        out.append('<rect x="5" y="5" width="%d" height="%d" rx="22" ry="22" fill="none" stroke="url(#rim)" '
+                   'stroke-width="5"/>' % (ART_WIDTH - 10, ART_HEIGHT - 10))
     out.append("</svg>")
     return "\n".join(out) + "\n"
 
@@ -764,13 +843,18 @@ def rasterise(pairs):
         sys.exit("gen_art: rasterising failed")
 
 
-def draw_sheet(cards):
+def draw_sheet(cards, heroes):
     renderer = ensure_renderer()
     os.makedirs(os.path.dirname(SHEET_PATH), exist_ok=True)
     pngs = [os.path.join(OUT_DIR, c["id"] + ".png") for c in cards]
     if subprocess.run([renderer, "sheet", SHEET_PATH, "14", "150"] + pngs).returncode != 0:
         sys.exit("gen_art: contact sheet failed")
     print("gen_art: contact sheet at %s" % SHEET_PATH)
+    pngs = [os.path.join(HERO_OUT_DIR, h["id"] + ".png") for h in heroes]
+    if pngs and subprocess.run([renderer, "portraits", HERO_SHEET_PATH, "6", "200", "%.4f" % PORTRAIT_TOP]
+                               + pngs).returncode != 0:
+        sys.exit("gen_art: hero contact sheet failed")
+    print("gen_art: hero contact sheet at %s" % HERO_SHEET_PATH)
 
 
 # ---------------------------------------------------------------- checking
@@ -783,14 +867,14 @@ def png_size(path):
     return struct.unpack(">II", head[16:24])
 
 
-def check(cards, mapping, icons):
+def check_group(subjects, out_dir, layout, what, mapping, icons, colours):
+    """Problems of one art folder: every subject has its PNG and an
+    up-to-date SVG, and the folder holds nothing else."""
     problems = []
-    ids = [c["id"] for c in cards]
-    colours = faction_colours()
-    for card in cards:
+    for card in subjects:
         cid = card["id"]
-        png = os.path.join(OUT_DIR, cid + ".png")
-        svg = os.path.join(OUT_DIR, cid + ".svg")
+        png = os.path.join(out_dir, cid + ".png")
+        svg = os.path.join(out_dir, cid + ".svg")
         if cid not in mapping:
             problems.append("%s: no icon in mapping.json (run --pick)" % cid)
         elif mapping[cid] not in icons:
@@ -804,16 +888,23 @@ def check(cards, mapping, icons):
         elif cid in mapping and mapping[cid] in icons:
             base = colours.get(str(card.get("faction", "")).lower(), FALLBACK_FACTION_COLOUR)
             with open(svg, encoding="utf-8") as f:
-                if f.read() != paint_svg(card, mapping[cid], icons[mapping[cid]], base):
+                if f.read() != paint_svg(card, mapping[cid], icons[mapping[cid]], base, layout):
                     problems.append("%s: %s is stale (run gen_art.py)" % (cid, os.path.relpath(svg, ROOT)))
-    known = set(ids)
-    for name in sorted(os.listdir(OUT_DIR)) if os.path.isdir(OUT_DIR) else []:
+    known = {c["id"] for c in subjects}
+    for name in sorted(os.listdir(out_dir)) if os.path.isdir(out_dir) else []:
         stem, ext = os.path.splitext(name)
         if ext in (".png", ".svg") and stem not in known:
-            problems.append("%s: art for an id that is not a card" % name)
+            problems.append("%s: art for an id that is not a %s" % (name, what))
+    return problems
+
+
+def check(cards, heroes, mapping, icons):
+    colours = faction_colours()
+    problems = check_group(cards, OUT_DIR, CARD_LAYOUT, "card", mapping, icons, colours)
+    problems += check_group(heroes, HERO_OUT_DIR, HERO_LAYOUT, "hero", mapping, icons, colours)
     for p in problems:
         print("gen_art: " + p)
-    print("gen_art: %d cards checked, %d problem(s)" % (len(ids), len(problems)))
+    print("gen_art: %d cards and %d heroes checked, %d problem(s)" % (len(cards), len(heroes), len(problems)))
     return 1 if problems else 0
 
 
@@ -835,33 +926,36 @@ def main():
         pick(args.icons, args.repick)
 
     cards = load_cards()
+    heroes = load_heroes()
     mapping = load_json(MAPPING_JSON) if os.path.isfile(MAPPING_JSON) else {}
     icons = load_json(ICONS_JSON)["icons"] if os.path.isfile(ICONS_JSON) else {}
     if args.check:
-        return check(cards, mapping, icons)
+        return check(cards, heroes, mapping, icons)
 
     colours = faction_colours()
-    os.makedirs(OUT_DIR, exist_ok=True)
     pairs = []
-    for card in cards:
-        cid = card["id"]
-        faction = str(card.get("faction", "")).lower()
-        icon_name = mapping.get(cid)
-        if icon_name not in icons:
-            # A card added since the last --pick still gets art: its faction's emblem.
-            icon_name = FACTION_EMBLEMS.get(faction, FALLBACK_EMBLEM)
-            print("gen_art: %s is not in mapping.json, painting the %s emblem (run --pick)" % (cid, icon_name))
+    for subjects, out_dir, layout in ((cards, OUT_DIR, CARD_LAYOUT), (heroes, HERO_OUT_DIR, HERO_LAYOUT)):
+        os.makedirs(out_dir, exist_ok=True)
+        for card in subjects:
+            cid = card["id"]
+            faction = str(card.get("faction", "")).lower()
+            icon_name = mapping.get(cid)
             if icon_name not in icons:
-                sys.exit("gen_art: emblem '%s' missing from icons.json" % icon_name)
-        svg_path = os.path.join(OUT_DIR, cid + ".svg")
-        write_text_atomic(svg_path, paint_svg(card, icon_name, icons[icon_name],
-                                              colours.get(faction, FALLBACK_FACTION_COLOUR)))
-        pairs.append((svg_path, os.path.join(OUT_DIR, cid + ".png")))
+                # One added since the last --pick still gets art: its faction's emblem.
+                icon_name = FACTION_EMBLEMS.get(faction, FALLBACK_EMBLEM)
+                print("gen_art: %s is not in mapping.json, painting the %s emblem (run --pick)" % (cid, icon_name))
+                if icon_name not in icons:
+                    sys.exit("gen_art: emblem '%s' missing from icons.json" % icon_name)
+            svg_path = os.path.join(out_dir, cid + ".svg")
+            write_text_atomic(svg_path, paint_svg(card, icon_name, icons[icon_name],
+                                                  colours.get(faction, FALLBACK_FACTION_COLOUR), layout))
+            pairs.append((svg_path, os.path.join(out_dir, cid + ".png")))
     if not args.no_png:
         rasterise(pairs)
-    print("gen_art: painted %d cards into %s" % (len(pairs), os.path.relpath(OUT_DIR, ROOT)))
+    print("gen_art: painted %d cards into %s and %d heroes into %s" % (
+        len(cards), os.path.relpath(OUT_DIR, ROOT), len(heroes), os.path.relpath(HERO_OUT_DIR, ROOT)))
     if args.sheet:
-        draw_sheet(cards)
+        draw_sheet(cards, heroes)
     return 0
 
 

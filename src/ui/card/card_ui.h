@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,6 +141,12 @@ class CardUI : public QWidget {
   bool has_tag(const std::string& tag) const;
   bool has_status(const std::string& name) const;
   void mark_dying();  // the death animation makes this final
+  // Strike and death (card_strike_anim.cpp): landed runs once the hit has
+  // landed and settled; the flight back goes on by itself.
+  void animate_melee_attack(const QRectF& target_rect, std::function<void()> landed = {});
+  bool is_in_melee_flight() const;
+  void play_death_animation();
+  void show_floating_text(const QString& display_text, const QColor& color = QColor(255, 0, 0));
   bool is_dying() const { return _dying; }
   void clear_stale_hover();
 
@@ -239,6 +246,7 @@ class CardUI : public QWidget {
 
  private:
   friend class CardStackBadge;
+  friend class CardStrikeAnim;
   void _runtime_init();
   void _clear_display();
   void _layout_face();

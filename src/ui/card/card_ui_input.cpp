@@ -346,7 +346,8 @@ void CardUI::_on_any_drag_ended() {
 }
 
 void CardUI::_tick(double delta) {
-  if (_dying) return;
+  // A strike sets the rotation it wants drawn.
+  if (_dying || _strike_flight) return;
   double target = is_dragging ? std::clamp(_tilt_dx * 0.5, -15.0, 15.0) : 0.0;
   double k = std::min(1.0, (is_dragging ? 15.0 : 10.0) * delta);
   double next = _rotation + (target - _rotation) * k;

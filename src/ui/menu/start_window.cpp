@@ -1,10 +1,26 @@
 #include "ui/menu/start_window.h"
 
+#include <QComboBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
+#include "data/content.h"
+#include "data/faction_database.h"
+#include "data/i18n_manager.h"
+#include "ui/shell/scene_manager.h"
 #include "ui/theme/themed_style.h"
+
+namespace {
+
+QString tr_key(const std::string& key, const std::string& fallback) {
+  const I18nManager* i18n = Content::i18n();
+  return QString::fromStdString(i18n ? i18n->t(key, Dict::object(), fallback) : fallback);
+}
+
+}  // namespace
 
 StartWindow::StartWindow(QWidget* parent) : QWidget(parent) {
   setObjectName("StartWindow");
@@ -24,6 +40,30 @@ StartWindow::StartWindow(QWidget* parent) : QWidget(parent) {
   _title->setProperty(ThemedStyle::VARIATION_PROPERTY, "HeroTitle");
   _title->setAlignment(Qt::AlignCenter);
   layout->addWidget(_title);
+
+  auto* choices = new QWidget(this);
+  choices->setObjectName("DuelChoices");
+  auto* form = new QFormLayout(choices);
+  _faction = new QComboBox(choices);
+  _faction->setObjectName("FactionBox");
+  fill_factions();
+  form->addRow(tr_key("ui.menu.faction", "Faction"), _faction);
+  _difficulty = new QComboBox(choices);
+  _difficulty->setObjectName("DifficultyBox");
+  _difficulty->addItem(tr_key("ui.menu.difficulty_easy", "Easy"), "easy");
+  _difficulty->addItem(tr_key("ui.menu.difficulty_normal", "Normal"), "normal");
+  _difficulty->addItem(tr_key("ui.menu.difficulty_hard", "Hard"), "hard");
+  _difficulty->setCurrentIndex(1);
+  form->addRow(tr_key("ui.menu.difficulty", "Bot"), _difficulty);
+  choices->setFixedWidth(360);
+  layout->addWidget(choices, 0, Qt::AlignHCenter);
+
+  _start = new QPushButton(tr_key("ui.menu.play_duel", "Play a duel"), this);
+  _start->setObjectName("StartDuelButton");
+  _start->setFixedWidth(240);
+  layout->addWidget(_start, 0, Qt::AlignHCenter);
+  connect(_start, &QPushButton::clicked, this, &StartWindow::start_duel);
+
   _status = new QLabel(this);
   _status->setObjectName("Status");
   _status->setAlignment(Qt::AlignCenter);
@@ -31,4 +71,38 @@ StartWindow::StartWindow(QWidget* parent) : QWidget(parent) {
   layout->addStretch(3);
 }
 
+void StartWindow::fill_factions() {
+  const FactionDatabase* factions = Content::factions();
+  std::vector<Dict> list = factions ? factions->get_selectable_factions() : std::vector<Dict>{};
+  for (const Dict& f : list) {
+    const std::string id = dict_str(f, "id", "");
+    if (id.empty()) continue;
+    const std::string name = factions->get_display_name(id);
+    _faction->addItem(QString::fromStdString(name.empty() ? id : name), QString::fromStdString(id));
+  }
+  if (_faction->count() == 0) _faction->addItem("Humans", "humans");
+}
+
 void StartWindow::set_status(const QString& text) { _status->setText(text); }
+
+Dict StartWindow::duel_config() const {
+  const std::string faction = _faction->currentData().toString().toStdString();
+  // The bot takes another selectable faction, the first after the player's.
+  std::string enemy;
+  for (int i = 1; i <= _faction->count() && enemy.empty(); ++i) {
+    const std::string id = _faction->itemData((_faction->currentIndex() + i) % _faction->count()).toString().toStdString();
+    if (id != faction) enemy = id;
+  }
+  Dict config = {{"mode", "1v1"},
+                 {"player_faction", faction},
+                 {"ai_difficulty", _difficulty->currentData().toString().toStdString()}};
+  if (!enemy.empty()) config["enemy_faction"] = enemy;
+  return config;
+}
+
+void StartWindow::start_duel() {
+  const Dict config = duel_config();
+  Q_EMIT duel_requested(config);
+  // Last: the switcher frees this window as it mounts the match screen.
+  if (SceneManager* scenes = SceneManager::instance()) scenes->start_game(config);
+}

@@ -1,16 +1,40 @@
 #pragma once
-// The plain window the program opens until the main menu exists.
+// The plain window the program opens until the main menu exists: it offers a
+// local duel against a bot (faction and difficulty; the hero draft opens on
+// the match screen) and starts it through the screen switcher's start call.
 #include <QWidget>
 
+#include "core/dict.h"
+
+class QComboBox;
 class QLabel;
+class QPushButton;
 
 class StartWindow : public QWidget {
   Q_OBJECT
  public:
+  static inline const char* const DIFFICULTIES[] = {"easy", "normal", "hard"};
+
   explicit StartWindow(QWidget* parent = nullptr);
   void set_status(const QString& text);
 
+  // The match configuration of the current choices.
+  Dict duel_config() const;
+  QComboBox* faction_box() const { return _faction; }
+  QComboBox* difficulty_box() const { return _difficulty; }
+  QPushButton* start_button() const { return _start; }
+
+ Q_SIGNALS:
+  // The duel was handed to the screen switcher (or to no one, headless).
+  void duel_requested(const Dict& config);
+
  private:
+  void fill_factions();
+  void start_duel();
+
   QLabel* _title = nullptr;
   QLabel* _status = nullptr;
+  QComboBox* _faction = nullptr;
+  QComboBox* _difficulty = nullptr;
+  QPushButton* _start = nullptr;
 };

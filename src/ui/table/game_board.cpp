@@ -16,6 +16,9 @@
 #include "ui/table/card_drop_zone.h"
 #include "ui/table/frost_overlay.h"
 #include "ui/table/hero_hud.h"
+#include "ui/table/match_hud.h"
+#include "ui/table/match_overlays.h"
+#include "ui/table/phase_flow.h"
 #include "ui/table/table_spotlight.h"
 #include "ui/table/tavern_row_header.h"
 #include "ui/table/tavern_tool.h"
@@ -30,23 +33,6 @@ QWidget* make_box(QWidget* parent, const char* name) {
   w->setObjectName(name);
   return w;
 }
-
-// The HUD's place at the bottom until the HUD itself fills it.
-class HudBar : public QWidget {
- public:
-  explicit HudBar(QWidget* parent) : QWidget(parent) { setObjectName("HUD"); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(0, UITokens::GLASS_TINT);
-    g.setColorAt(1, UITokens::BG_DEEP);
-    p.fillRect(rect(), g);
-    p.setPen(QPen(UITokens::BORDER_STRONG, 1));
-    p.drawLine(0, 0, width(), 0);
-  }
-};
 
 }  // namespace
 
@@ -140,13 +126,21 @@ void GameBoard::_build() {
   _blood->setStyleSheet("QPushButton { color: #d8323c; } QPushButton:checked { color: #ffd6dc; }");
   _blood->hide();
 
-  _hud = new HudBar(this);
+  _hud = new MatchHUD(this);
+  _build_popups();
 
   // Drawing order: later siblings stand above earlier ones.
   _tavern_controls->raise();
   _blood->raise();
   _hud->raise();
+  overlays = new MatchOverlays(this);
   QTimer::singleShot(0, this, [this] { _on_board_resized(); });
+}
+
+MatchHUD* GameBoard::match_hud() const { return static_cast<MatchHUD*>(_hud); }
+
+void GameBoard::_toggle_pause_menu() {
+  if (overlays) overlays->_toggle_pause_menu();
 }
 
 void GameBoard::showEvent(QShowEvent* event) {
@@ -162,6 +156,21 @@ void GameBoard::_enter_tree() {
             Qt::UniqueConnection);
   }
   apply_phase_layout(current_phase());
+}
+
+QWidget* GameBoard::gold_anchor() const {
+  const PhaseFlow* flow = PhaseFlow::of(this);
+  return flow ? flow->gold_anchor() : nullptr;
+}
+
+QWidget* GameBoard::tavern_anchor() const {
+  const PhaseFlow* flow = PhaseFlow::of(this);
+  return flow ? flow->tavern_anchor() : nullptr;
+}
+
+double GameBoard::gold_hold_sec() const {
+  const PhaseFlow* flow = PhaseFlow::of(this);
+  return flow ? flow->gold_hold_sec() : 0.0;
 }
 
 int GameBoard::current_phase() const {
@@ -225,6 +234,7 @@ void GameBoard::apply_phase_layout(int phase) {
   if (phase != CardMatchHooks::LOBBY) _apply_background_for_phase(phase);
   if (!combat) _refresh_tavern_headers();
   refresh_tool_displays();
+  _apply_popup_phase(phase);
   QTimer::singleShot(0, this, [this] { _on_board_resized(); });
 }
 
@@ -283,7 +293,7 @@ void GameBoard::refresh_tool_displays() {
                                        Dict{{"from", roman(tier).toStdString()}, {"to", roman(tier + 1).toStdString()}},
                                        "{from} > {to}");
   _upgrade->set_caption(captions ? up_caption : QString());
-  _upgrade->set_badge(at_top ? QString() : QString::number(cost));
+  _upgrade->set_badge(at_top || !ps ? QString() : QString::number(cost));
   _upgrade->set_key_hint(touch ? QString() : "U");
   _upgrade->set_lit(!at_top && _upgrade->isEnabled() && ps && ps->gold >= cost);
   _upgrade->setToolTip(_tool_tip(

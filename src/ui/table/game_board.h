@@ -12,6 +12,8 @@
 
 class CardDropZone;
 class HeroHUD;
+class MatchHUD;
+class MatchOverlays;
 class QPushButton;
 class TableSpotlight;
 class TavernRowHeader;
@@ -59,6 +61,18 @@ class GameBoard : public QWidget {
   QPointer<QWidget> mutation_draft_ui;
   QPointer<QWidget> skill_tree_ui;
   QPointer<QWidget> settings_menu;
+  QPointer<QWidget> skill_pick_popup;
+
+  // The hero draft, the skill tree and the skill offer (game_board_popups.cpp).
+  QWidget* draft_overlay() const { return _draft_overlay; }
+  void _show_hero_draft();
+  void close_hero_draft();
+  void _on_skill_tree_pressed();
+  // Asks for a skill offer at the end of the frame (the conditions are checked then).
+  void _request_skill_offer();
+  bool _offer_skill_pick();
+  // The match screen's keyboard shortcuts are off while one of these is visible.
+  bool popups_block_shortcuts() const;
 
   // A part by its member name, or nullptr when missing or hidden (the coach skips those).
   QWidget* member(const std::string& name) const;
@@ -67,8 +81,17 @@ class GameBoard : public QWidget {
   void set_hud_height(int px);
   int hud_height() const { return _hud_height; }
   QWidget* hud_bar() const { return _hud; }
+  // The bottom HUD and the overlays (menu, banners, pause); match_hud.h, match_overlays.h.
+  MatchHUD* match_hud() const;
+  MatchOverlays* overlays = nullptr;
+  void _toggle_pause_menu();
 
   int current_phase() const;
+  // The gold counter, the tavern tier numeral and the seconds the gold label
+  // is still held, as the screen's phase flow keeps them (none without one).
+  QWidget* gold_anchor() const;
+  QWidget* tavern_anchor() const;
+  double gold_hold_sec() const;
   // Shows the parts of this screen for a phase and re-fits (deferred).
   void apply_phase_layout(int phase);
   void _on_board_resized();
@@ -100,6 +123,10 @@ class GameBoard : public QWidget {
   bool _touch() const;
   bool _story_tavern() const;
   bool _watching() const;
+  void _build_popups();
+  void _apply_popup_phase(int phase);
+  void _on_hero_selected(bool is_player, const std::string& hero_id);
+  void _on_skill_points_changed(int points);
 
   bool _entered = false;
   bool _fitting = false;
@@ -124,4 +151,9 @@ class GameBoard : public QWidget {
   TavernTool* _freeze = nullptr;
   QPushButton* _blood = nullptr;
   QWidget* _hud = nullptr;
+  QWidget* _draft_overlay = nullptr;
+  int _popup_phase = -1;
+  int _buy_phases_seen = 0;
+  int _later_buy_phase = -1;  // the buy phase in which the offer was put off
+  int _last_skill_points = 0;
 };

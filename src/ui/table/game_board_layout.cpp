@@ -52,10 +52,12 @@ void GameBoard::_layout_rows() {
   auto place_row = [&](QWidget* row, QWidget* lead, CardDropZone* zone, bool portrait) {
     int lead_w = portrait ? std::max(BoardLayout::HERO_UI_SIZE, lead->minimumWidth()) : lead->width();
     int h = zone->height();
-    if (portrait) h = std::max(h, BoardLayout::HERO_UI_SIZE);
+    // The portrait's minimum includes the room its badge and pills hang into.
+    int lead_h = std::max(BoardLayout::HERO_UI_SIZE, lead->minimumHeight());
+    if (portrait) h = std::max(h, lead_h);
     int w = lead_w + sep + zone->width();
     row->resize(w, h);
-    if (portrait) lead->setGeometry(0, (h - BoardLayout::HERO_UI_SIZE) / 2, lead_w, BoardLayout::HERO_UI_SIZE);
+    if (portrait) lead->setGeometry(0, (h - lead_h) / 2, lead_w, lead_h);
     else lead->setGeometry(0, 0, lead_w, h);
     zone->move(lead_w + sep, (h - zone->height()) / 2);
   };

@@ -1,30 +1,77 @@
 #include "ui/table/table_spotlight.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
+
+namespace {
+
+QColor tint(double a) {
+  QColor c = TableSpotlight::SHADE_TINT;
+  c.setAlphaF(float(a));
+  return c;
+}
+
+// A radial gradient image; positions are fractions of the image, which is
+// stretched with the widget, so circles become ellipses of its proportions.
+QImage radial(QPointF centre_frac, double reach_frac_w, const std::vector<std::pair<double, QColor>>& stops) {
+  QImage img(TableSpotlight::RADIAL_W, TableSpotlight::RADIAL_H, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  QPointF c(centre_frac.x() * img.width(), centre_frac.y() * img.height());
+  double rx = reach_frac_w * img.width();
+  // Gradient in a square space scaled to the image's proportion vertically.
+  QRadialGradient g(QPointF(0, 0), rx);
+  for (auto& [at, col] : stops) g.setColorAt(at, col);
+  g.setSpread(QGradient::PadSpread);
+  p.translate(c);
+  // Fractions of width and height: the circle of reach rx becomes an ellipse of the image's proportions.
+  p.scale(1.0, double(img.height()) / img.width());
+  p.fillRect(QRectF(-img.width() * 2, -img.height() * 4, img.width() * 4, img.height() * 8), g);
+  return img;
+}
+
+}  // namespace
 
 TableSpotlight::TableSpotlight(QWidget* parent) : QWidget(parent) {
   setObjectName("TableSpotlight");
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  _vignette = radial(QPointF(0.5, 0.46), 0.54,
+                     {{0, tint(0)}, {0.42, tint(0)}, {0.78, tint(0.62 * EDGE_DARK)}, {1.0, tint(EDGE_DARK)}});
+  _bottom = QImage(8, 256, QImage::Format_ARGB32_Premultiplied);
+  _bottom.fill(Qt::transparent);
+  {
+    QPainter p(&_bottom);
+    QLinearGradient g(0, 0, 0, _bottom.height());
+    g.setColorAt(0, tint(0));
+    g.setColorAt(0.66, tint(0));
+    g.setColorAt(1, tint(0.74));
+    p.fillRect(_bottom.rect(), g);
+  }
+  set_combat(false);
+}
+
+void TableSpotlight::build_pool() {
+  QColor c = pool_color();
+  QColor mid = c, clear = c;
+  mid.setAlphaF(c.alphaF() * 0.4f);
+  clear.setAlphaF(0);
+  _pool = radial(POOL_CENTER, 0.52, {{0, c}, {0.5, mid}, {1.0, clear}});
 }
 
 void TableSpotlight::set_combat(bool combat) {
   _combat = combat;
+  build_pool();
   update();
 }
 
 void TableSpotlight::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  QPointF centre(width() * 0.55, height() * (_combat ? 0.5 : 0.35));
-  QRadialGradient light(centre, std::max(width(), height()) * 0.75);
-  if (_combat) {
-    light.setColorAt(0, QColor(120, 130, 200, 28));
-    light.setColorAt(0.6, QColor(0, 0, 0, 60));
-    light.setColorAt(1, QColor(0, 0, 0, 170));
-  } else {
-    light.setColorAt(0, QColor(255, 200, 120, 40));
-    light.setColorAt(0.55, QColor(0, 0, 0, 30));
-    light.setColorAt(1, QColor(0, 0, 0, 150));
-  }
-  p.fillRect(rect(), light);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.fillRect(rect(), tint(shade_alpha()));
+  p.drawImage(rect(), _vignette);
+  p.setCompositionMode(QPainter::CompositionMode_Plus);
+  p.drawImage(rect(), _pool);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.drawImage(rect(), _bottom);
 }

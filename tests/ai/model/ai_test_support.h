@@ -1,14 +1,18 @@
 #pragma once
 // Small card sets built in code for the bot tests: each test names the cards
 // it needs with only the fields that matter to it.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ai/model/ai_policy.h"
 #include "combat/combat_catalog.h"
 #include "combat/combat_state.h"
 #include "combat/combat_unit.h"
 #include "core/dict.h"
+#include "core/paths.h"
 #include "data/card_data.h"
 
 namespace ai_test {
@@ -49,5 +53,21 @@ inline CombatUnit* place(CombatState& state, const std::string& card_id, int sid
   CardPtr c = state.catalog->get_card(card_id);
   return state.add_unit(CombatUnit::from_card_data(c, state.catalog->get_faction_key(card_id)), side, slot);
 }
+
+// Points the packaged content root at a fixture folder and makes the tuning
+// tables read again, restoring both afterwards.
+class TuningFiles : public ::testing::Test {
+ protected:
+  std::string saved_content;
+  void SetUp() override { saved_content = Paths::content(); }
+  void TearDown() override {
+    Paths::set_content(saved_content);
+    AIPolicy::reset_tuning_caches();
+  }
+  void use(const std::string& folder) {
+    Paths::set_content(std::string(QUORVAL_FIXTURES) + "/ai/" + folder);
+    AIPolicy::reset_tuning_caches();
+  }
+};
 
 }  // namespace ai_test

@@ -16,22 +16,13 @@ using Layout = AIPolicy::Layout;
 
 constexpr int E = CombatState::EMPTY_SLOT;
 
-// Points the packaged content root at a fixture folder (or at nothing) so the
-// power table is known, restoring both afterwards.
-class PowerTable : public ::testing::Test {
+// The tuning files (ai_test::TuningFiles) pointed at nothing unless a test
+// names a fixture folder, so the power table is known.
+class PowerTable : public ai_test::TuningFiles {
  protected:
-  std::string saved_content;
   void SetUp() override {
-    saved_content = Paths::content();
+    TuningFiles::SetUp();
     use("no_such_folder");
-  }
-  void TearDown() override {
-    Paths::set_content(saved_content);
-    AIPolicy::reset_tuning_caches();
-  }
-  void use(const std::string& folder) {
-    Paths::set_content(std::string(QUORVAL_FIXTURES) + "/ai/" + folder);
-    AIPolicy::reset_tuning_caches();
   }
 };
 

@@ -17,21 +17,7 @@ namespace {
 using ai_test::ability;
 using ai_test::card;
 
-// Points the packaged content root at a fixture folder and makes the tuning
-// tables read again, restoring both afterwards.
-class TuningFiles : public ::testing::Test {
- protected:
-  std::string saved_content;
-  void SetUp() override { saved_content = Paths::content(); }
-  void TearDown() override {
-    Paths::set_content(saved_content);
-    AIPolicy::reset_tuning_caches();
-  }
-  void use(const std::string& folder) {
-    Paths::set_content(std::string(QUORVAL_FIXTURES) + "/ai/" + folder);
-    AIPolicy::reset_tuning_caches();
-  }
-};
+using ai_test::TuningFiles;
 
 CombatUnit unit_of(const CardPtr& c) { return CombatUnit::from_card_data(c, "humans"); }
 

@@ -9,14 +9,9 @@
 
 namespace {
 
-class BotBuyTurnTest : public ::testing::Test {
+class BotBuyTurnTest : public bot_test::EconomyCardsTest {
  protected:
-  void SetUp() override {
-    bot_test::load_cards(db, bot_test::economy_cards(), "model");
-    Content::set_cards(&db);
-    catalog = CombatCatalog::from_database(db);
-  }
-  void TearDown() override { Content::set_cards(nullptr); }
+  BotBuyTurnTest() : EconomyCardsTest("model") {}
 
   BotBuySeat make_seat(const std::string& difficulty = "normal") {
     BotBuySeat s;
@@ -27,10 +22,6 @@ class BotBuyTurnTest : public ::testing::Test {
     s.is_combat_focus = false;
     return s;
   }
-
-  CardDatabase db;
-  std::shared_ptr<const CombatCatalog> catalog;
-  CardPool pool;
 };
 
 TEST(BotBuyEconomy, GrantedIncomeAndDiscountsOfTheSeatSideOnly) {

@@ -6,6 +6,7 @@
 
 #include "fight_spec.h"
 #include "sim_runner.h"
+#include "sim_test_support.h"
 
 namespace {
 
@@ -19,21 +20,7 @@ FightSpec example_with(const std::string& policy_a, const std::string& policy_b)
   return spec;
 }
 
-class SimBotPolicies : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    _runner = new SimRunner();
-    std::string error;
-    ASSERT_TRUE(_runner->load_content(QUORVAL_CONTENT, error)) << error;
-  }
-  static void TearDownTestSuite() {
-    delete _runner;
-    _runner = nullptr;
-  }
-  static SimRunner* _runner;
-};
-
-SimRunner* SimBotPolicies::_runner = nullptr;
+class SimBotPolicies : public sim_test::ContentSuite {};
 
 }  // namespace
 

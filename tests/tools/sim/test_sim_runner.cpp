@@ -10,6 +10,7 @@
 #include "data/content.h"
 #include "fight_spec.h"
 #include "sim_runner.h"
+#include "sim_test_support.h"
 
 namespace {
 
@@ -42,18 +43,8 @@ Dict small_fight() {
 }  // namespace
 
 // One runner with the packaged content for the whole suite: loading it is the slow part.
-class SimRunnerTest : public ::testing::Test {
+class SimRunnerTest : public sim_test::ContentSuite {
  protected:
-  static void SetUpTestSuite() {
-    _runner = new SimRunner();
-    std::string error;
-    ASSERT_TRUE(_runner->load_content(QUORVAL_CONTENT, error)) << error;
-  }
-  static void TearDownTestSuite() {
-    delete _runner;
-    _runner = nullptr;
-  }
-
   // The command with the content root the suite loaded.
   static SimRun run(std::vector<std::string> args) {
     args.insert(args.begin(), {"--content", QUORVAL_CONTENT});
@@ -71,11 +62,7 @@ class SimRunnerTest : public ::testing::Test {
     EXPECT_TRUE(r.ok) << r.error;
     return spec;
   }
-
-  static SimRunner* _runner;
 };
-
-SimRunner* SimRunnerTest::_runner = nullptr;
 
 // ===================================================================== arguments
 

@@ -1,0 +1,369 @@
+#include "ui/table/combat_targeting.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <algorithm>
+
+#include "combat/combat_rules.h"
+#include "data/content.h"
+#include "data/i18n_manager.h"
+#include "match/combat_controller.h"
+#include "match/event_bus.h"
+#include "ui/card/card_text.h"
+#include "ui/card/card_ui.h"
+#include "ui/table/card_drop_zone.h"
+#include "ui/table/game_board.h"
+#include "ui/table/hero_hud.h"
+#include "ui/table/targeting_arrow.h"
+
+namespace {
+
+template <typename T>
+T* ancestor_of(QWidget* w) {
+  for (; w; w = w->parentWidget())
+    if (auto* hit = qobject_cast<T*>(w)) return hit;
+  return nullptr;
+}
+
+bool in_zone(const CardUI* card, const CardDropZone* zone) {
+  for (const QWidget* w = card; w; w = w->parentWidget())
+    if (w == zone) return true;
+  return false;
+}
+
+}  // namespace
+
+CombatTargeting::CombatTargeting(CombatController* driver, GameBoard* board, TargetingArrow* arrow, QObject* parent)
+    : QObject(parent), _driver(driver), _board(board), _arrow(arrow) {
+  if (_arrow) connect(_arrow, &TargetingArrow::target_selected, this, &CombatTargeting::_on_target_selected);
+}
+
+CombatTargeting::~CombatTargeting() = default;
+
+CardUI* CombatTargeting::attacker() const { return _attacker.data(); }
+
+void CombatTargeting::install() {
+  QPointer<CombatTargeting> self(this);
+  if (_driver) {
+    CombatLinks cl = _driver->combat_links();
+    cl.clear_targeting = [self] {
+      if (self) self->_clear_targeting_state();
+    };
+    cl.start_follow_up_targeting = [self](int uid) {
+      if (self) self->begin_follow_up(uid);
+    };
+    _driver->set_combat_links(std::move(cl));
+  }
+  CardMatchHooks& hooks = CardUI::hooks();
+  hooks.is_targeting = [self] { return self && self->_arrow && self->_arrow->is_targeting; };
+  hooks.is_valid_target = [self](CardUI* card) { return self && self->is_valid_target(card); };
+  hooks.clear_targeting = [self] {
+    if (self) self->_clear_targeting_state();
+  };
+  if (EventBus* bus = EventBus::instance())
+    connect(bus, &EventBus::card_clicked, this, [this](QObject* card) { _on_card_clicked(qobject_cast<CardUI*>(card)); });
+}
+
+// ---------------------------------------------------------------- references
+
+const CombatState* CombatTargeting::aim_state() const {
+  if (_snapshot) return _snapshot.get();
+  return _driver ? _driver->get_state() : nullptr;
+}
+
+int CombatTargeting::local_side() const { return _driver ? _driver->local_side : CombatState::SIDE_A; }
+
+CardUI* CombatTargeting::card_for_key(const std::string& key) const {
+  if (!_board || key.empty()) return nullptr;
+  for (CardDropZone* zone : {_board->player_zone, _board->enemy_zone}) {
+    if (!zone) continue;
+    for (CardUI* c : zone->get_placed_cards())
+      if (c->id == key) return c;
+  }
+  return nullptr;
+}
+
+std::vector<QWidget*> CombatTargeting::controls_for(const std::vector<TargetRef>& refs) const {
+  if (links.controls_for) return links.controls_for(refs);
+  std::vector<QWidget*> out;
+  const CombatState* state = aim_state();
+  if (!_board || !state) return out;
+  for (const TargetRef& ref : refs) {
+    std::string kind = dict_str(ref, "kind", "");
+    QWidget* w = nullptr;
+    if (kind == CombatAction::KIND_UNIT) {
+      if (const CombatUnit* u = state->get_unit(int(dict_int(ref, "uid", -1)))) w = card_for_key(u->instance_key);
+    } else if (kind == CombatAction::KIND_HERO) {
+      w = int(dict_int(ref, "side", -1)) == local_side() ? static_cast<QWidget*>(_board->player_hero_ui)
+                                                          : static_cast<QWidget*>(_board->enemy_hero_ui);
+    } else if (kind == CombatAction::KIND_SLOT) {
+      CardDropZone* zone = int(dict_int(ref, "side", -1)) == local_side() ? _board->player_zone : _board->enemy_zone;
+      int slot = int(dict_int(ref, "slot", -1));
+      if (zone && slot >= 0 && slot < int(zone->get_slots().size())) w = zone->get_slots()[size_t(slot)];
+    }
+    if (w) out.push_back(w);
+  }
+  return out;
+}
+
+TargetRef CombatTargeting::target_for(QWidget* node) const {
+  const CombatState* state = aim_state();
+  if (!node || !_board || !state) return Dict::object();
+  if (auto* card = qobject_cast<CardUI*>(node)) {
+    for (const CombatUnit* u : state->all_living_units())
+      if (!card->id.empty() && u->instance_key == card->id) return CombatAction::target_unit(u->uid);
+    return Dict::object();
+  }
+  if (node == _board->player_hero_ui) return CombatAction::target_hero(local_side());
+  if (node == _board->enemy_hero_ui) return CombatAction::target_hero(1 - local_side());
+  for (CardDropZone* zone : {_board->player_zone, _board->enemy_zone}) {
+    if (!zone) continue;
+    int slot = zone->get_slot_index(node);
+    if (slot >= 0) return CombatAction::target_slot(zone == _board->player_zone ? local_side() : 1 - local_side(), slot);
+  }
+  return Dict::object();
+}
+
+bool CombatTargeting::is_valid_target(const QWidget* w) const {
+  return w && std::any_of(_valid.begin(), _valid.end(), [w](const QPointer<QWidget>& v) { return v.data() == w; });
+}
+
+// ---------------------------------------------------------------- entry points
+
+bool CombatTargeting::begin_attack(CardUI* attacker) {
+  const CombatState* state = _driver ? _driver->get_state() : nullptr;
+  if (!attacker || !state || !_driver->is_local_turn()) return false;
+  _snapshot.reset();
+  const CombatUnit* unit = nullptr;
+  for (const CombatUnit* u : state->living_units(local_side()))
+    if (u->instance_key == attacker->id) unit = u;
+  if (!unit) return false;
+  std::string err = CombatRules::can_select_attacker(*state, local_side(), unit->uid);
+  if (!err.empty()) {
+    _warn_rejection(err);
+    return false;
+  }
+  _clear_targeting_state();
+  _mode = Mode::ATTACK;
+  _attacker = attacker;
+  attacker->set_selected(true);
+  begin_arrow(attacker, controls_for(CombatRules::attack_targets(*state, unit)));
+  return true;
+}
+
+bool CombatTargeting::begin_follow_up(int uid) {
+  const CombatState* state = _driver ? _driver->get_state() : nullptr;
+  const CombatUnit* unit = state ? state->get_unit(uid) : nullptr;
+  CardUI* card = unit ? card_for_key(unit->instance_key) : nullptr;
+  if (!card) return false;
+  QString text = card_t("ui.combat.follow_up_pick", "Pick the target of the follow-up attack");
+  if (links.show_warning) links.show_warning(text, FOLLOW_UP_TOAST_SEC);
+  else if (CardUI::hooks().show_warning) CardUI::hooks().show_warning(text, FOLLOW_UP_TOAST_SEC);
+  return begin_attack(card);
+}
+
+bool CombatTargeting::start_skill_targeting(QWidget* source, const Dict& skill) {
+  if (!source || !skill.is_object() || skill.empty() || (_arrow && _arrow->is_targeting) || !_driver) return false;
+  bool combat = _driver->is_combat_active();
+  if (combat && !_driver->is_local_turn()) {
+    QString text = card_t("ui.combat.skill_own_turn", "Skills can be used on your own turn");
+    if (links.show_warning) links.show_warning(text, WARNING_SEC);
+    else if (CardUI::hooks().show_warning) CardUI::hooks().show_warning(text, WARNING_SEC);
+    return false;
+  }
+  _snapshot.reset();
+  if (!combat) _snapshot = std::make_unique<CombatState>(_driver->_snapshot_board());
+  const CombatState* state = aim_state();
+  if (!state) return false;
+  std::vector<QWidget*> valid = controls_for(CombatRules::hero_skill_targets(*state, local_side(), skill));
+  if (valid.empty()) {
+    _snapshot.reset();
+    return false;
+  }
+  _mode = Mode::SKILL;
+  _skill = skill;
+  begin_arrow(source, valid);
+  return true;
+}
+
+bool CombatTargeting::start_play_targeting(CardUI* source, const std::vector<CardUI*>& valid_allies) {
+  if (!source || valid_allies.empty() || (_arrow && _arrow->is_targeting)) return false;
+  _snapshot.reset();
+  _mode = Mode::PLAY_TARGET;
+  _play_source = source;
+  _play_allies.assign(valid_allies.begin(), valid_allies.end());
+  begin_arrow(source, std::vector<QWidget*>(valid_allies.begin(), valid_allies.end()));
+  return true;
+}
+
+bool CombatTargeting::start_item_targeting(CardUI* shop_card, const std::vector<CardUI*>& valid_allies) {
+  if (!shop_card || valid_allies.empty() || (_arrow && _arrow->is_targeting)) return false;
+  _snapshot.reset();
+  _mode = Mode::ITEM_TARGET;
+  _item_source = shop_card;
+  begin_arrow(shop_card, std::vector<QWidget*>(valid_allies.begin(), valid_allies.end()));
+  return true;
+}
+
+// ---------------------------------------------------------------- the arrow
+
+void CombatTargeting::begin_arrow(QWidget* source, const std::vector<QWidget*>& valid) {
+  _source = source;
+  _valid.assign(valid.begin(), valid.end());
+  if (!_arrow) return;
+  QPointF origin = QRectF(source->mapToGlobal(QPoint(0, 0)), QSizeF(source->size())).center();
+  bool tap = links.prefer_tap_actions ? links.prefer_tap_actions() : CardUI::hooks().tap_actions();
+  _arrow->begin_targeting(origin, valid, tap);
+  std::vector<QWidget*> friendly;
+  if (_board) {
+    for (CardDropZone* zone : {_board->player_zone, _board->enemy_zone}) {
+      if (!zone) continue;
+      for (CardUI* card : zone->get_placed_cards()) {
+        if (card->health <= 0) continue;
+        bool own = zone == _board->player_zone;
+        CardUI::TargetKind kind = own ? CardUI::FRIENDLY : card->has_status("defender") ? CardUI::DEFENDER : CardUI::ENEMY;
+        bool ok = is_valid_target(card);
+        card->set_target_highlight(ok, kind);
+        if (ok && own) friendly.push_back(card);
+      }
+    }
+    if (_board->player_hero_ui) {
+      bool ok = is_valid_target(_board->player_hero_ui);
+      _board->player_hero_ui->set_target_highlight(ok, true);
+      if (ok) friendly.push_back(_board->player_hero_ui);
+    }
+    if (_board->enemy_hero_ui) _board->enemy_hero_ui->set_target_highlight(is_valid_target(_board->enemy_hero_ui), false);
+  }
+  // Allies of an on-play effect or a consumable may stand outside the zones' lists.
+  if (_mode == Mode::PLAY_TARGET || _mode == Mode::ITEM_TARGET)
+    for (QWidget* w : valid)
+      if (std::find(friendly.begin(), friendly.end(), w) == friendly.end()) friendly.push_back(w);
+  _arrow->set_friendly_targets(friendly);
+}
+
+void CombatTargeting::clear_highlights() {
+  if (!_board) return;
+  for (CardDropZone* zone : {_board->player_zone, _board->enemy_zone, _board->racial_zone, _board->shop_zone}) {
+    if (!zone) continue;
+    for (CardUI* card : zone->get_placed_cards()) card->set_target_highlight(false);
+  }
+  if (_board->player_hero_ui) _board->player_hero_ui->set_target_highlight(false, false);
+  if (_board->enemy_hero_ui) _board->enemy_hero_ui->set_target_highlight(false, false);
+}
+
+void CombatTargeting::_clear_targeting_state() {
+  if (_arrow && _arrow->is_targeting) _arrow->stop_targeting();
+  if (_attacker) _attacker->set_selected(false);
+  _mode = Mode::NONE;
+  _attacker = nullptr;
+  _source = nullptr;
+  _play_source = nullptr;
+  _item_source = nullptr;
+  _play_allies.clear();
+  _skill = Dict::object();
+  _valid.clear();
+  _snapshot.reset();
+  clear_highlights();
+}
+
+bool CombatTargeting::pointer_on_protected_enemy() const {
+  const CombatState* state = aim_state();
+  if (!_arrow || !_board || !state) return false;
+  QWidget* under = QApplication::widgetAt(_arrow->pointer().toPoint());
+  bool enemy = false;
+  if (CardUI* card = ancestor_of<CardUI>(under)) enemy = in_zone(card, _board->enemy_zone);
+  else if (HeroUI* hero = ancestor_of<HeroUI>(under)) enemy = hero == _board->enemy_hero_ui;
+  return enemy && CombatRules::zone_has_defender(*state, 1 - local_side());
+}
+
+void CombatTargeting::_on_target_selected(QWidget* target) {
+  if (_arrow && _arrow->is_targeting) _arrow->stop_targeting();
+  const Mode mode = _mode;
+  QPointer<CardUI> attacker = _attacker;
+  QPointer<CardUI> play_source = _play_source;
+  QPointer<CardUI> item_source = _item_source;
+  std::vector<QPointer<CardUI>> allies = _play_allies;
+  const Dict skill = _skill;
+  const bool permitted = is_valid_target(target);
+  // The pick is read on the aim's own state before that is dropped.
+  TargetRef ref = permitted ? target_for(target) : Dict::object();
+  bool protected_miss = !target && mode == Mode::ATTACK && pointer_on_protected_enemy();
+  std::unique_ptr<CombatState> snapshot = std::move(_snapshot);
+  int attacker_uid = -1;
+  if (mode == Mode::ATTACK && attacker && _driver && _driver->get_state())
+    for (const CombatUnit* u : _driver->get_state()->living_units(local_side()))
+      if (u->instance_key == attacker->id) attacker_uid = u->uid;
+  _clear_targeting_state();
+
+  // Attacks and skills name their target by reference; allies of on-play
+  // effects and consumables are the widgets themselves.
+  const bool needs_ref = mode == Mode::ATTACK || mode == Mode::SKILL;
+  if (!permitted || (needs_ref && ref.empty())) {
+    if (protected_miss) {
+      _warn_rejection(CombatRules::ERR_TARGET_PROTECTED);
+    } else if (mode == Mode::PLAY_TARGET && play_source) {
+      // An on-play target cannot be skipped: the prompt comes back.
+      std::vector<CardUI*> again;
+      for (const QPointer<CardUI>& a : allies)
+        if (a) again.push_back(a);
+      start_play_targeting(play_source, again);
+    }
+    return;
+  }
+  switch (mode) {
+    case Mode::ATTACK: {
+      if (!_driver || attacker_uid < 0) return;
+      if (dict_str(ref, "kind", "") == CombatAction::KIND_HERO && int(dict_int(ref, "side", -1)) == local_side()) {
+        int damage = attacker ? attacker->attack : 0;
+        if (links.confirm_own_hero && !links.confirm_own_hero(damage)) return;
+      }
+      std::string err = _driver->submit_action(CombatAction::attack(local_side(), attacker_uid, ref));
+      if (!err.empty()) _warn_rejection(err);
+      return;
+    }
+    case Mode::SKILL: {
+      if (!_driver) return;
+      if (_driver->is_combat_active()) {
+        std::string err = _driver->submit_action(CombatAction::hero_skill(local_side(), skill, ref));
+        if (!err.empty()) _warn_rejection(err);
+      } else if (links.resolve_buy_skill) {
+        links.resolve_buy_skill(skill, ref);
+      }
+      return;
+    }
+    case Mode::PLAY_TARGET:
+      if (links.resolve_play_target && play_source) links.resolve_play_target(play_source, qobject_cast<CardUI*>(target));
+      return;
+    case Mode::ITEM_TARGET:
+      if (links.buy_item_onto && item_source) links.buy_item_onto(item_source, qobject_cast<CardUI*>(target));
+      return;
+    case Mode::NONE:
+      return;
+  }
+}
+
+void CombatTargeting::_on_card_clicked(CardUI* card) {
+  if (!card || card->health <= 0 || !_driver || !_driver->is_combat_active() || !_driver->is_local_turn()) return;
+  if (_arrow && _arrow->is_targeting) {
+    if (!_arrow->sticky) return;
+    if (card == _attacker) _clear_targeting_state();
+    else if (is_valid_target(card)) _on_target_selected(card);
+    else _clear_targeting_state();
+    return;
+  }
+  if (_board && in_zone(card, _board->player_zone)) begin_attack(card);
+}
+
+void CombatTargeting::_warn_rejection(const std::string& code) {
+  _last_warning = code;
+  if (code == CombatRules::ERR_INVALID_TARGET || code == CombatRules::ERR_INVALID_SKILL ||
+      code == CombatRules::ERR_TARGET_PROTECTED) {
+    if (links.play_sound) links.play_sound(DENY_SOUND);
+  }
+  const std::string key = "ui.combat.reject." + code;
+  const I18nManager* i18n = Content::i18n();
+  if (!i18n || !i18n->has_key(key)) return;
+  QString text = QString::fromStdString(i18n->t(key, Dict{{"code", code}}));
+  if (links.show_warning) links.show_warning(text, WARNING_SEC);
+  else if (CardUI::hooks().show_warning) CardUI::hooks().show_warning(text, WARNING_SEC);
+}

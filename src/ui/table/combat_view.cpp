@@ -1,0 +1,861 @@
+// The combat view: the boards of the match screen for the combat driver, and
+// the presentation of each combat event with the waits that pace a fight.
+#include "ui/table/combat_view.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cmath>
+
+#include "app/frame_clock.h"
+#include "combat/combat_action.h"
+#include "combat/combat_state.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "data/card_database.h"
+#include "data/content.h"
+#include "data/faction_database.h"
+#include "data/hero_database.h"
+#include "match/combat_controller.h"
+#include "ui/card/card_strike_anim.h"
+#include "ui/card/card_text.h"
+#include "ui/card/card_ui.h"
+#include "ui/table/card_drop_zone.h"
+#include "ui/table/floating_text.h"
+#include "ui/table/game_board.h"
+#include "ui/table/hero_hud.h"
+#include "ui/table/hit_juice.h"
+
+namespace {
+
+bool has(const std::vector<std::string>& list, const std::string& v) {
+  return std::find(list.begin(), list.end(), v) != list.end();
+}
+
+QString minus_text(int value) { return QString::fromUtf8("\u2212") + QString::number(std::abs(value)); }
+
+QRectF global_rect(const QWidget* w) { return QRectF(QPointF(w->mapToGlobal(QPoint(0, 0))), QSizeF(w->size())); }
+
+}  // namespace
+
+CombatView::CombatView(QObject* parent) : QObject(parent) {
+  setObjectName("CombatView");
+  if (!CardStrikeAnim::text_maker()) {
+    CardStrikeAnim::text_maker() = [](QWidget* host, QPoint centre, const QString& text, const QColor& color,
+                                      int px) {
+      if (!host) return;
+      auto* label = new FloatingText(host);
+      label->setup(centre, text, color, px);
+      label->show();
+    };
+  }
+}
+
+CombatView::~CombatView() = default;
+
+// ---------------------------------------------------------------- binding and lookup
+
+void CombatView::set_driver(CombatController* driver) { _driver = driver; }
+
+void CombatView::bind(GameBoard* p_board, int p_local_side) {
+  _board = p_board;
+  _local_side = p_local_side;
+  _units.clear();
+  _deaths_pending = false;
+}
+
+void CombatView::clear() {
+  _board = nullptr;
+  _units.clear();
+  _deaths_pending = false;
+}
+
+CardDropZone* CombatView::zone_for(int side) const {
+  if (!_board) return nullptr;
+  return side == _local_side ? _board->player_zone : _board->enemy_zone;
+}
+
+HeroHUD* CombatView::hero_ui_for(int side) const {
+  if (!_board) return nullptr;
+  return side == _local_side ? _board->player_hero_ui : _board->enemy_hero_ui;
+}
+
+CardDropZone* CombatView::zone_widget(Zone zone) const {
+  if (!_board) return nullptr;
+  return zone == Zone::PLAYER ? _board->player_zone : _board->enemy_zone;
+}
+
+CardUI* CombatView::card_by_key(const std::string& instance_key) const {
+  if (!_board || instance_key.empty()) return nullptr;
+  for (CardDropZone* z : {_board->player_zone, _board->enemy_zone})
+    for (CardUI* c : z->get_placed_cards())
+      if (c->id == instance_key) return c;
+  // A lent card or one lifted out of its slot (flying, dying) is elsewhere on the screen.
+  for (CardUI* c : _board->findChildren<CardUI*>())
+    if (c->id == instance_key && !c->is_dying()) return c;
+  return nullptr;
+}
+
+CardUI* CombatView::card_for(int uid) const {
+  auto it = _units.find(uid);
+  if (it != _units.end()) return it->second.data();
+  if (_driver) return card_by_key(_driver->card_key_for(uid));
+  return nullptr;
+}
+
+int CombatView::uid_for(const CardUI* card) const {
+  if (!card) return -1;
+  for (const auto& [uid, w] : _units)
+    if (w == card) return uid;
+  if (_driver && _driver->get_state())
+    for (const CombatUnit* u : _driver->get_state()->all_living_units())
+      if (!u->instance_key.empty() && u->instance_key == card->id) return u->uid;
+  return -1;
+}
+
+QWidget* CombatView::control_for(const Dict& target) const {
+  const std::string kind = dict_str(target, "kind");
+  if (kind == CombatAction::KIND_UNIT) return card_for(dict_int(target, "uid", -1));
+  if (kind == CombatAction::KIND_HERO) return hero_ui_for(dict_int(target, "side", -1));
+  if (kind == CombatAction::KIND_SLOT) {
+    CardDropZone* zone = zone_for(dict_int(target, "side", -1));
+    const int index = dict_int(target, "slot", -1);
+    if (!zone || index < 0 || index >= zone->max_slots()) return nullptr;
+    return zone->get_slots()[size_t(index)];
+  }
+  return nullptr;
+}
+
+std::vector<QWidget*> CombatView::controls_for(const std::vector<Dict>& targets) const {
+  std::vector<QWidget*> out;
+  for (const Dict& t : targets)
+    if (QWidget* w = control_for(t)) out.push_back(w);
+  return out;
+}
+
+Dict CombatView::target_for(QWidget* node) const {
+  if (!node || !_board) return Dict::object();
+  if (auto* card = qobject_cast<CardUI*>(node)) {
+    const int uid = uid_for(card);
+    return uid < 0 ? Dict::object() : CombatAction::target_unit(uid);
+  }
+  const int other = _local_side == CombatState::SIDE_A ? CombatState::SIDE_B : CombatState::SIDE_A;
+  if (node == _board->player_hero_ui) return Dict{{"kind", CombatAction::KIND_HERO}, {"side", _local_side}};
+  if (node == _board->enemy_hero_ui) return Dict{{"kind", CombatAction::KIND_HERO}, {"side", other}};
+  for (int side : {_local_side, other}) {
+    CardDropZone* zone = zone_for(side);
+    const int index = zone ? zone->get_slot_index(node) : -1;
+    if (index >= 0 && node->parentWidget() == zone)
+      return Dict{{"kind", CombatAction::KIND_SLOT}, {"side", side}, {"slot", index}};
+  }
+  return Dict::object();
+}
+
+void CombatView::lend(int uid, CardUI* card) {
+  _units.erase(uid);
+  if (card) _units[uid] = card;
+}
+
+CombatUnit CombatView::_unit_from_card(const CardUI* card) {
+  CombatUnit unit;
+  if (!card || !card->card_data) return unit;
+  auto record = std::make_shared<CardData>(*card->card_data);
+  const std::string faction = FactionDatabase::resolve_global(record->faction);
+  Dict d = CombatUnit::from_card_data(record, faction).to_dict();
+  d["attack"] = card->attack;
+  d["health"] = card->health;
+  d["max_health"] = std::max(1, record->max_health);
+  d["base_attack"] = record->base_attack;
+  d["base_health"] = record->base_health;
+  d["max_attacks"] = std::max(1, record->max_attacks);
+  d["attacks_left"] = card->attacks_left;
+  d["stack_count"] = card->stack_count;
+  d["xp_bounty"] = record->xp_bounty;
+  d["tags"] = card->tags;
+  d["statuses"] = card->statuses.is_object() ? card->statuses : Dict::object();
+  d["poison_stacks"] = card->poison_stacks;
+  d["instance_key"] = card->id;
+  unit = CombatUnit::from_dict(d);
+  unit.card_data = record;
+  unit.faction_key = faction;
+  return unit;
+}
+
+void CombatView::sync_unit(const Dict& snapshot) {
+  if (CardUI* card = card_for(dict_int(snapshot, "uid", -1))) card->apply_combat_snapshot(snapshot);
+}
+
+// ---------------------------------------------------------------- CombatBoard
+
+int CombatView::slot_count(Zone zone) const {
+  CardDropZone* z = zone_widget(zone);
+  return z ? z->max_slots() : -1;
+}
+
+std::vector<BoardCard> CombatView::cards(Zone zone) const {
+  std::vector<BoardCard> out;
+  CardDropZone* z = zone_widget(zone);
+  if (!z) return out;
+  const std::vector<DropSlot*> slots = z->get_slots();
+  for (size_t i = 0; i < slots.size(); ++i) {
+    CardUI* card = slots[i]->card();
+    if (!card || !card->card_data || card->is_dying()) continue;
+    if (card->id.empty()) card->id = text::fmt("view_%d", {std::to_string(const_cast<CombatView*>(this)->_next_key++)});
+    BoardCard bc;
+    bc.slot = int(i);
+    bc.instance_key = card->id;
+    bc.unit = _unit_from_card(card).to_dict();
+    bc.unit["slot"] = int(i);
+    bc.bought = card->property("bought_card").toBool();
+    out.push_back(std::move(bc));
+  }
+  return out;
+}
+
+CardUI* CombatView::new_card_for(const std::string& card_id, const UnitSnapshot& unit, bool placeholder) {
+  CardPtr record = Content::cards() ? Content::cards()->get_card(card_id) : nullptr;
+  if (!record && !placeholder) return nullptr;
+  auto* card = new CardUI();
+  if (record) {
+    card->setup(record);
+  } else {
+    Log::warning(text::fmt("CombatView: stub for unknown unit '%s'.", {card_id}));
+    CardData stub;
+    stub.id = card_id;
+    stub.card_name = card_id;
+    stub.base_attack = dict_int(unit, "base_attack", dict_int(unit, "attack", 0));
+    stub.base_health = dict_int(unit, "base_health", dict_int(unit, "health", 1));
+    stub.max_health = std::max(1, dict_int(unit, "max_health", stub.base_health));
+    card->setup(&stub);
+  }
+  return card;
+}
+
+void CombatView::sync_zone(Zone zone, const std::vector<UnitSnapshot>& units) {
+  CardDropZone* z = zone_widget(zone);
+  if (!z) return;
+  std::map<std::string, CardUI*> by_key;
+  for (CardUI* c : z->get_placed_cards()) by_key[c->id] = c;
+  // Lift every kept card whose slot changes, then place them all.
+  std::vector<std::pair<CardUI*, const UnitSnapshot*>> placing;
+  std::vector<std::string> kept;
+  for (const UnitSnapshot& unit : units) {
+    const std::string key = dict_str(unit, "instance_key");
+    auto it = by_key.find(key);
+    if (it == by_key.end() || key.empty()) continue;
+    kept.push_back(key);
+    CardUI* card = it->second;
+    card->apply_combat_snapshot(unit);
+    if (z->slot_index_of(card) != dict_int(unit, "slot", -1)) {
+      card->setParent(nullptr);
+      placing.emplace_back(card, &unit);
+    }
+  }
+  for (auto& [key, card] : by_key) {
+    if (has(kept, key)) continue;
+    card->setParent(nullptr);
+    delete card;
+  }
+  for (auto& [card, unit] : placing)
+    if (!z->place_card_quietly(card, dict_int(*unit, "slot", -1)) && !z->place_card_quietly(card, -1)) {
+      if (DropSlot* free = z->_find_first_empty_slot()) z->place_card_quietly(card, z->get_slot_index(free));
+      else delete card;
+    }
+  for (const UnitSnapshot& unit : units) {
+    const std::string key = dict_str(unit, "instance_key");
+    if (has(kept, key)) continue;
+    place_card(zone, dict_int(unit, "slot", -1), unit, key, false);
+  }
+}
+
+bool CombatView::take_bought_marker(Zone zone, const std::string& instance_key) {
+  CardDropZone* z = zone_widget(zone);
+  if (!z) return false;
+  for (CardUI* c : z->get_placed_cards()) {
+    if (c->id != instance_key) continue;
+    const bool was = c->property("bought_card").toBool();
+    c->setProperty("bought_card", false);
+    return was;
+  }
+  return false;
+}
+
+bool CombatView::place_card(Zone zone, int slot, const UnitSnapshot& unit, const std::string& instance_key,
+                            bool bought) {
+  CardDropZone* z = zone_widget(zone);
+  if (!z || slot < 0 || slot >= z->max_slots() || z->get_card_in_slot(z->get_slots()[size_t(slot)])) return false;
+  CardUI* card = new_card_for(dict_str(unit, "card_id"), unit, true);
+  card->id = instance_key;
+  card->setProperty("bought_card", bought);
+  z->place_card_quietly(card, slot);
+  card->apply_combat_snapshot(unit);
+  return true;
+}
+
+void CombatView::set_ready_frame(const std::string& instance_key, bool on, bool own_side) {
+  if (CardUI* c = card_by_key(instance_key)) c->set_ready_frame(on, own_side);
+}
+
+void CombatView::reset_combat_visuals() {
+  if (!_board) return;
+  for (CardDropZone* z : {_board->player_zone, _board->enemy_zone})
+    for (CardUI* c : z->get_placed_cards()) c->reset_combat_visuals();
+}
+
+QObject* CombatView::card_widget(const std::string& instance_key) const { return card_by_key(instance_key); }
+
+// ---------------------------------------------------------------- time
+
+double CombatView::now() const { return FrameClock::instance()->elapsed(); }
+
+void CombatView::after_sec(double seconds, Done fn) {
+  if (seconds <= 0) return fn();
+  auto left = std::make_shared<double>(seconds);
+  auto conn = std::make_shared<QMetaObject::Connection>();
+  *conn = connect(FrameClock::instance(), &FrameClock::ticked, this, [left, conn, fn](double delta) {
+    *left -= delta;
+    if (*left > 1e-9) return;
+    disconnect(*conn);
+    fn();
+  });
+}
+
+void CombatView::after_frames(int frames, Done fn) {
+  if (frames <= 0) return fn();
+  after_sec(frames * FrameClock::FRAME_SECONDS - 1e-6, std::move(fn));
+}
+
+void CombatView::until_landed(QPointer<CardUI> card, int frames_left, Done fn) {
+  if (!card || !card->is_in_melee_flight() || frames_left <= 0) return fn();
+  after_frames(1, [this, card, frames_left, fn] { until_landed(card, frames_left - 1, fn); });
+}
+
+int CombatView::phase() const { return links.current_phase ? links.current_phase() : CardUI::hooks().phase(); }
+
+bool CombatView::in_combat() const { return _driver ? _driver->is_combat_active() : CardUI::hooks().combat_active(); }
+
+// ---------------------------------------------------------------- effects
+
+bool CombatView::shown(const QWidget* w) const { return w && w->isVisible(); }
+
+void CombatView::play(const Dict& effect, QWidget* source, QWidget* target, bool reverse) {
+  if (!effect.is_object() || effect.empty()) return;
+  // A widget that is there but hidden shows nothing of the effect.
+  if ((source && !source->isVisible()) || (target && !target->isVisible())) return;
+  if (links.play_resolved) links.play_resolved(effect, source, target, reverse);
+}
+
+Dict CombatView::named(const std::string& id, const std::string& position) const {
+  if (links.effect) return links.effect(id, position);
+  return Dict{{"id", id}, {"path", ""}, {"position", position}};
+}
+
+double CombatView::travel_of(const Dict& effect) const {
+  const std::string position = dict_str(effect, "position", "TRAVEL");
+  if (links.travel_duration) return links.travel_duration(position);
+  return position == "GATHER_TRAVEL" ? GATHER_SEC : PROJECTILE_SEC;
+}
+
+std::vector<std::string> CombatView::keywords_of(const CardUI* card) const {
+  std::vector<std::string> out;
+  if (!card) return out;
+  for (const std::string& k : EFFECT_KEYWORDS)
+    if (card->has_tag(k)) out.push_back(k);
+  return out;
+}
+
+void CombatView::text_over(CardUI* card, const QString& text, const QColor& color) {
+  if (card && card->isVisible()) card->show_floating_text(text, color);
+}
+
+void CombatView::text_at(QWidget* anchor, double y_share, const QString& text, const QColor& color) {
+  if (!anchor || text.isEmpty() || !CardStrikeAnim::text_maker()) return;
+  const QPoint at = anchor->mapToGlobal(QPoint(anchor->width() / 2, int(anchor->height() * y_share)));
+  CardStrikeAnim::text_maker()(anchor->window(), at, text, color, 22);
+}
+
+void CombatView::extend_hold() { _hold_until = std::max(_hold_until, now() + PHASE_FX_HOLD_SEC); }
+
+void CombatView::update_hold(const Dict& event) {
+  const std::string type = dict_str(event, "type");
+  if (!has(FX_EVENT_TYPES, type) || type == "unit_summoned") return;  // a summon counts once placed
+  if (type == "unit_updated" && dict_str(event, "reason").empty()) return;
+  bool counts = false;
+  if (type == "gold_granted") {
+    counts = dict_int(event, "side", -1) == _local_side;
+  } else if (type == "hero_healed" || type == "hero_damaged" || type == "passive_fired") {
+    counts = shown(hero_ui_for(dict_int(event, "side", -1)));
+  } else if (type == "ability_fx" && dict_int(event, "source_uid", -1) < 0 && dict_int(event, "caster_side", -1) >= 0) {
+    counts = shown(hero_ui_for(dict_int(event, "caster_side", -1)));
+  } else {
+    CardUI* card = card_for(dict_int(event, "uid", -1));
+    if (!card) card = card_for(dict_int(event, "source_uid", -1));
+    counts = shown(card);
+  }
+  if (counts) extend_hold();
+}
+
+double CombatView::fx_pending_sec() const { return std::max(0.0, _hold_until - now()); }
+
+QString CombatView::stats_delta_text(int d_attack, int d_health) {
+  auto part = [](int v) { return v >= 0 ? "+" + QString::number(v) : minus_text(v); };
+  return part(d_attack) + "/" + part(d_health);
+}
+
+bool CombatView::throttled(const std::string& key) {
+  auto it = _titles.find(key);
+  const double t = now();
+  if (it != _titles.end() && t - it->second < TITLE_THROTTLE_SEC) return true;
+  _titles[key] = t;
+  return false;
+}
+
+// ---------------------------------------------------------------- present
+
+void CombatView::present(const Dict& event, std::function<void()> done) {
+  QPointer<CombatView> self(this);
+  const Dict copy = event;
+  Done finish = [self, copy, done] {
+    if (self) Q_EMIT self->event_presented(copy);
+    if (done) done();
+  };
+  update_hold(event);
+  const std::string type = dict_str(event, "type");
+  if (type == "combat_started") {
+    _deaths_pending = false;
+    _flown.clear();
+    const Dict& units = dict::get(event, "units");
+    if (units.is_array())
+      for (const Dict& u : units) sync_unit(u);
+    if (_board && _board->isVisible()) return after_frames(2, finish);
+  } else if (type == "strike_started") {
+    return present_strike(event, finish);
+  } else if (type == "unit_updated" || type == "poison_applied" || type == "poison_tick" ||
+             type == "poison_cleansed") {
+    present_unit_update(event);
+  } else if (type == "damage") {
+    return present_damage(event, finish);
+  } else if (type == "heal") {
+    CardUI* card = card_for(dict_int(event, "uid", -1));
+    sync_unit(dict::get(event, "unit"));
+    const int amount = dict_int(event, "amount", 0);
+    if (card && amount > 0) {
+      text_over(card, "+" + QString::number(amount), COLOR_HEAL);
+      play(named("heal_glow"), nullptr, card);
+      card->pulse_health(COLOR_HEAL);
+    }
+  } else if (type == "hero_damaged") {
+    return present_hero_damage(event, finish);
+  } else if (type == "hero_healed") {
+    play(named("heal_glow"), nullptr, hero_ui_for(dict_int(event, "side", -1)));
+  } else if (type == "gold_granted") {
+    present_gold(event);
+  } else if (type == "tally_changed") {
+    present_comeback(event);
+  } else if (type == "passive_fired") {
+    present_passive(event);
+  } else if (type == "mutated") {
+    CardUI* card = card_for(dict_int(event, "uid", -1));
+    sync_unit(dict::get(event, "unit"));
+    const QString name = card_t(text::fmt("mutation.%s.name", {dict_str(event, "mutation_id")}), "");
+    const QString line = name.isEmpty() ? card_t("ui.combat.mutated_plain", "Mutated!")
+                                        : card_t("ui.combat.mutated", Dict{{"name", name.toStdString()}}, "{name}");
+    text_over(card, line, COLOR_MUTATED);
+    play(named("mutate_swirl"), nullptr, card);
+  } else if (type == "creatures_lost") {
+    CardUI* card = card_for(dict_int(event, "uid", -1));
+    sync_unit(dict::get(event, "unit"));
+    const int count = dict_int(event, "count", 1);
+    text_over(card, card_t("ui.combat.creatures_lost", Dict{{"count", count}}, minus_text(count).toStdString()),
+              COLOR_DEBUFF);
+  } else if (type == "unit_died") {
+    present_death(event);
+  } else if (type == "unit_removed") {
+    present_removed(event);
+  } else if (type == "unit_summoned") {
+    present_summon(event);
+  } else if (type == "unit_moved") {
+    present_moved(event);
+  } else if (type == "strike_ended") {
+    return present_strike_ended(event, finish);
+  } else if (type == "ability_fx") {
+    return present_ability_fx(event, finish);
+  } else if (type == "skill_used") {
+    _skill_caster = -1;
+  } else if (type == "combat_ended") {
+    if (_deaths_pending) {
+      _deaths_pending = false;
+      return after_sec(DEATH_RESOLVE_SEC, finish);
+    }
+  }
+  finish();
+}
+
+void CombatView::present_strike(const Dict& event, Done done) {
+  _deaths_pending = false;
+  _flown.clear();
+  _skill_caster = -1;
+  const Dict& target = dict::get(event, "target");
+  const int attacker_uid = dict_int(event, "attacker_uid", -1);
+  if (dict_str(target, "kind") == CombatAction::KIND_HERO) _hero_strikes[dict_int(target, "side", -1)] = attacker_uid;
+  QPointer<CardUI> attacker = card_for(attacker_uid);
+  if (!attacker) return done();
+  QPointer<QWidget> aim = control_for(target);
+  const QRectF aim_rect = global_rect(aim ? aim.data() : attacker.data());
+  attacker->animate_melee_attack(aim_rect, [this, attacker, aim, done] {
+    if (attacker && attacker->card_data) {
+      if (links.play_card_sound) links.play_card_sound(attacker->card_data->id, "hit");
+      if (links.resolve_strike)
+        play(links.resolve_strike(keywords_of(attacker), attacker->card_data->attack_vfx, std::max(0, attacker->attack)),
+             attacker, aim);
+      if (attacker->attack >= HEAVY_DAMAGE_THRESHOLD && links.shake_screen) links.shake_screen();
+    }
+    done();
+  });
+}
+
+void CombatView::present_strike_ended(const Dict& event, Done done) {
+  _hero_strikes.clear();
+  _flown.clear();
+  const int uid = dict_int(event, "attacker_uid", dict_int(event, "uid", -1));
+  sync_unit(dict::get(event, "unit"));
+  QPointer<CardUI> attacker = card_for(uid);
+  const double pause = _deaths_pending ? DEATH_RESOLVE_SEC : STRIKE_SETTLE_SEC;
+  _deaths_pending = false;
+  after_sec(pause, [this, attacker, done] { until_landed(attacker, FLIGHT_WAIT_MAX_FRAMES, done); });
+}
+
+void CombatView::present_unit_update(const Dict& event) {
+  const std::string type = dict_str(event, "type");
+  const std::string reason = dict_str(event, "reason");
+  QPointer<CardUI> card = card_for(dict_int(event, "uid", -1));
+  const int before_attack = card ? card->attack : 0, before_health = card ? card->health : 0;
+  sync_unit(dict::get(event, "unit"));
+  if (!card) return;
+  if (reason == "carapace_broken") {
+    text_over(card, card_t("ui.combat.carapace_broken", "Blocked!"), COLOR_CARAPACE);
+    if (links.resolve_carapace_break) play(links.resolve_carapace_break(), nullptr, card);
+    card->play_carapace_break();
+  } else if (type == "poison_applied") {
+    play(named("poison_splash"), nullptr, card);
+  } else if (type == "poison_tick") {
+    const int amount = dict_int(event, "amount", 0);
+    if (amount > 0 && !dict_bool(event, "converted", false)) {
+      text_over(card, "-" + QString::number(amount), COLOR_POISON);
+      play(named("poison_splash"), nullptr, card);
+    }
+  } else if (type == "poison_cleansed") {
+    play(named("heal_glow"), nullptr, card);
+  } else if (reason == "stats") {
+    present_stat_change(card, card->attack - before_attack, card->health - before_health);
+  } else if (reason == "status") {
+    if (links.resolve_status) play(links.resolve_status(dict_str(event, "status")), nullptr, card);
+  } else if (reason == "stealth_revealed") {
+    play(named("stealth_reveal"), nullptr, card);
+  } else if (reason == "carapace_restored") {
+    play(named("shield_up"), nullptr, card);
+  } else if (reason == "regeneration") {
+    play(named("heal_glow"), nullptr, card);
+    card->pulse_health(COLOR_HEAL);
+  } else if (reason == "infected") {
+    play(named("poison_splash"), nullptr, card);
+  } else if (reason == "creatures_added" || reason == "merged") {
+    play(named("merge_flash"), nullptr, card);
+  }
+}
+
+void CombatView::present_stat_change(CardUI* card_in, int d_attack, int d_health) {
+  QPointer<CardUI> card = card_in;
+  const int uid = uid_for(card);
+  auto it = _landing_due.find(uid);
+  const double wait = it != _landing_due.end() ? it->second - now() : 0.0;
+  const bool awaited = wait > 0;
+  const bool buy_phase = !in_combat();
+  auto show = [this, card, d_attack, d_health, awaited, buy_phase] {
+    if (!card) return;
+    if (links.resolve_stats_change) play(links.resolve_stats_change(d_attack, d_health), nullptr, card);
+    if ((d_attack != 0 || d_health != 0) && (awaited || buy_phase))
+      text_over(card, stats_delta_text(d_attack, d_health), d_attack + d_health >= 0 ? COLOR_HEAL : COLOR_DEBUFF);
+  };
+  if (awaited) after_sec(wait, show);
+  else show();
+}
+
+void CombatView::present_damage(const Dict& event, Done done) {
+  const int uid = dict_int(event, "uid", -1);
+  const int source_uid = dict_int(event, "source_uid", -1);
+  const std::string kind = dict_str(event, "kind");
+  const int amount = dict_int(event, "amount", 0), dealt = dict_int(event, "dealt", 0);
+  CardUI* target = card_for(uid);
+  CardUI* source = card_for(source_uid);
+  double wait = 0;
+  if (kind == "ability") {
+    auto flown = _flown.find(uid);
+    const bool already = flown != _flown.end() && flown->second == source_uid;
+    if (!already && source_uid < 0 && _skill_caster >= 0 && target) {
+      play(named("spell_bolt", "TRAVEL"), hero_ui_for(_skill_caster), target);
+      _flown[uid] = source_uid;
+      wait = HERO_BOLT_SEC;
+    } else if (!already && source && target && source != target && source->card_data && links.resolve_projectile) {
+      play(links.resolve_projectile("DEAL_DAMAGE", "", keywords_of(source),
+                                    FactionDatabase::resolve_global(source->card_data->faction), source->card_data->id),
+           source, target);
+      _flown[uid] = source_uid;
+      wait = PROJECTILE_SEC;
+    }
+  }
+  sync_unit(dict::get(event, "unit"));
+  if (target) {
+    if ((kind == "attack" || kind == "ability") && dealt > 0) {
+      HitJuice::float_number(target, "-" + QString::number(dealt), COLOR_DAMAGE, dealt);
+      HitJuice::impact(target, dealt);
+    } else if ((kind == "retaliation" || kind == "cleave") && amount > 0) {
+      HitJuice::float_number(target, "-" + QString::number(amount), kind == "cleave" ? COLOR_CLEAVE : COLOR_DAMAGE,
+                             amount);
+      HitJuice::impact(target, amount);
+    }
+    if (kind == "ability") {
+      if (_flown.count(uid)) _flown.erase(uid);
+      else play(named("spell_bolt", "TARGET"), nullptr, target);
+    } else if (kind != "poison" && links.resolve_damage) {
+      play(links.resolve_damage(kind, amount), nullptr, target);
+    }
+    if (source && kind == "attack" && dealt > 0 && source->has_tag("vampirism") && links.resolve_vampirism)
+      play(links.resolve_vampirism(), target, source, true);
+  }
+  after_sec(wait, done);
+}
+
+void CombatView::present_hero_damage(const Dict& event, Done done) {
+  const int side = dict_int(event, "side", -1);
+  const int source_uid = dict_int(event, "source_uid", -1);
+  const int amount = dict_int(event, "amount", 0);
+  QPointer<HeroHUD> portrait = hero_ui_for(side);
+  auto strike = _hero_strikes.find(side);
+  if (strike != _hero_strikes.end() && strike->second == source_uid) {
+    if (portrait) HitJuice::impact(portrait, amount, true);
+    return done();
+  }
+  CardUI* source = card_for(source_uid);
+  double wait = 0;
+  const int other = side == CombatState::SIDE_A ? CombatState::SIDE_B : CombatState::SIDE_A;
+  if (source && source->card_data && portrait) {
+    if (links.resolve_projectile)
+      play(links.resolve_projectile("DEAL_DAMAGE", "", keywords_of(source),
+                                    FactionDatabase::resolve_global(source->card_data->faction), source->card_data->id),
+           source, portrait);
+    wait = PROJECTILE_SEC;
+  } else if (_skill_caster == other && portrait) {
+    play(named("spell_bolt", "TRAVEL"), hero_ui_for(other), portrait);
+    wait = PROJECTILE_SEC;
+  } else {
+    play(named("spell_bolt", "TARGET"), nullptr, portrait);
+  }
+  after_sec(wait, [portrait, amount, done] {
+    if (portrait) HitJuice::impact(portrait, amount, true);
+    done();
+  });
+}
+
+double CombatView::flight_wait(int source_uid, const std::string& effect_name, double travel) {
+  const double t = now();
+  const bool volley = source_uid == _last_flight_source && effect_name == _last_flight_effect &&
+                      t - _last_flight_at < VOLLEY_WINDOW_SEC;
+  _last_flight_source = source_uid;
+  _last_flight_effect = effect_name;
+  _last_flight_at = t;
+  return volley ? VOLLEY_GAP_SEC : travel;
+}
+
+void CombatView::expect_landing(int target_uid, double seconds) {
+  _landing_due[target_uid] = now() + seconds;
+  if (CardUI* card = card_for(target_uid)) card->hold_stat_labels(seconds);
+}
+
+void CombatView::ability_title(CardUI* source, const std::string& effect, int source_uid) {
+  if (!source || !source->isVisible() || effect.empty() || has(PLAIN_EFFECTS, effect)) return;
+  if (phase() != CardMatchHooks::COMBAT_PHASE) return;
+  if (throttled(text::fmt("%d:%s", {std::to_string(source_uid), effect}))) return;
+  const QString title = card_t(text::fmt("ability.title.%s", {effect}), "");
+  text_at(source, 0.18, title, COLOR_ABILITY);
+}
+
+void CombatView::present_ability_fx(const Dict& event, Done done) {
+  const std::string sound = dict_str(event, "sound_effect");
+  if (!text::trim(sound).empty() && links.play_path) links.play_path(sound);
+  const int source_uid = dict_int(event, "source_uid", -1), target_uid = dict_int(event, "target_uid", -1);
+  const int caster_side = dict_int(event, "caster_side", -1);
+  const std::string effect = dict_str(event, "effect"), status = dict_str(event, "status");
+  const Dict& authored = dict::get(event, "vfx");
+  const bool has_path = authored.is_object() && !text::trim(dict_str(authored, "path")).empty();
+  CardUI* source = card_for(source_uid);
+  CardUI* target = card_for(target_uid);
+  if ((source && !source->isVisible()) || (target && !target->isVisible())) return done();
+  ability_title(source, effect, source_uid);
+  if (source_uid < 0 && caster_side >= 0) {
+    _skill_caster = caster_side;
+    HeroHUD* portrait = hero_ui_for(caster_side);
+    if (!shown(portrait)) return done();
+    if (!target) {
+      if (links.resolve_ability_fx) play(links.resolve_ability_fx(authored, true), nullptr, portrait);
+      return done();
+    }
+    if (!has_path) {
+      if (effect == "SACRIFICE_HEAL_HERO" || effect == "SACRIFICE_HEAL_MAX") {
+        if (links.resolve_vampirism) play(links.resolve_vampirism(), target, portrait, true);
+      } else if (links.resolve_projectile) {
+        play(links.resolve_projectile(effect, status, {}, "", ""), portrait, target);
+      }
+      _flown[target_uid] = source_uid;
+      expect_landing(target_uid, PROJECTILE_SEC);
+      return after_sec(PROJECTILE_SEC, done);
+    }
+  } else if (source && target && source_uid != target_uid && source->card_data) {
+    Dict projectile;
+    if (source->card_data->id == "card_1065") projectile = named("shadow_bolt", "GATHER_TRAVEL");
+    else if (source->card_data->id == "card_4010" && effect == "DEAL_DAMAGE") projectile = named("fire_bolt", "TRAVEL");
+    else if (links.resolve_projectile)
+      projectile = links.resolve_projectile(effect, status, keywords_of(source),
+                                            FactionDatabase::resolve_global(source->card_data->faction),
+                                            source->card_data->id);
+    play(projectile, source, target);
+    const double travel = travel_of(projectile);
+    _flown[target_uid] = source_uid;
+    expect_landing(target_uid, travel);
+    return after_sec(flight_wait(source_uid, dict_str(projectile, "id", effect), travel), done);
+  }
+  if (!has_path && (effect == "DEAL_DAMAGE" || effect == "ECHO_STRIKE")) return done();
+  if (links.resolve_ability_fx) play(links.resolve_ability_fx(authored, source_uid == target_uid), source, target);
+  done();
+}
+
+void CombatView::present_gold(const Dict& event) {
+  if (dict_int(event, "side", -1) != _local_side || !_board) return;
+  CardUI* source = card_for(dict_int(event, "source_uid", -1));
+  QWidget* counter = links.gold_anchor ? links.gold_anchor() : nullptr;
+  if (!shown(source) || !shown(counter)) return;
+  text_over(source, "+" + QString::number(dict_int(event, "amount", 0)), COLOR_GOLD);
+  if (links.hold_gold_display) links.hold_gold_display(GOLD_HOLD_SEC);
+  play(named("gold_bolt", "TRAVEL"), source, counter);
+}
+
+void CombatView::present_comeback(const Dict& event) {
+  if (dict_str(event, "key") != "comeback" || dict_int(event, "amount", 0) <= 0) return;
+  if (dict_int(event, "side", -1) != _local_side) return;
+  HeroHUD* portrait = hero_ui_for(_local_side);
+  if (!shown(portrait)) return;
+  text_at(portrait, 0.2, card_t("ui.combat.comeback", Dict{{"gold", dict_int(event, "total", 0)}}, "+{gold}"),
+          COLOR_GOLD);
+}
+
+void CombatView::present_passive(const Dict& event) {
+  const int side = dict_int(event, "side", -1);
+  const std::string skill_id = dict_str(event, "skill_id");
+  HeroHUD* portrait = hero_ui_for(side);
+  if (skill_id.empty() || !shown(portrait)) return;
+  if (throttled(text::fmt("hero:%d:%s", {std::to_string(side), skill_id}))) return;
+  play(named("spell_aura"), nullptr, portrait);
+  const QString name = QString::fromStdString(HeroDatabase::skill_name(Dict{{"id", skill_id}}));
+  const bool comeback = dict_str(event, "trigger") == "COMEBACK" && skill_id.size() > 9 &&
+                        skill_id.compare(skill_id.size() - 9, 9, "_comeback") == 0;
+  if (comeback)
+    text_at(portrait, 0.05, card_t("ui.combat.comeback_skill", Dict{{"name", name.toStdString()}}, "{name}"),
+            COLOR_GOLD);
+  else
+    text_at(portrait, 0.05, name, COLOR_ABILITY);
+}
+
+void CombatView::present_death(const Dict& event) {
+  const int uid = dict_int(event, "uid", -1);
+  CardUI* card = card_for(uid);
+  if (!card) return;
+  sync_unit(dict::get(event, "unit"));
+  if (links.play_card_sound && card->card_data) links.play_card_sound(card->card_data->id, "death");
+  play(named("death_burst"), nullptr, card);
+  HitJuice::killing_blow();
+  card->detach_from_slot();
+  card->play_death_animation();
+  _units.erase(uid);
+  _deaths_pending = true;
+}
+
+void CombatView::present_removed(const Dict& event) {
+  const int uid = dict_int(event, "uid", -1);
+  CardUI* card = card_for(uid);
+  if (!card) return;
+  if (dict_str(event, "reason") == "sold") play(named("gold_coins"), nullptr, card);
+  card->setParent(nullptr);
+  _units.erase(uid);
+  delete card;
+}
+
+void CombatView::present_summon(const Dict& event) {
+  CardDropZone* zone = zone_for(dict_int(event, "side", -1));
+  const std::string card_id = dict_str(event, "card_id");
+  const Dict& unit = dict::get(event, "unit");
+  if (!zone || !Content::cards() || !Content::cards()->get_card(card_id)) return;
+  const int slot = dict_int(event, "slot", -1);
+  CardUI* card = new_card_for(card_id, unit, false);
+  if (!zone->place_card_quietly(card, slot) || slot < 0) {
+    Log::warning(text::fmt("CombatView: slot %d busy for summoned '%s'.", {std::to_string(slot), card_id}));
+    delete card;
+    return;
+  }
+  const int uid = dict_int(event, "uid", -1);
+  std::string key = dict_str(unit, "instance_key");
+  if (key.empty() && _driver) key = _driver->card_key_for(uid);
+  card->id = key.empty() ? text::fmt("view_%d", {std::to_string(_next_key++)}) : key;
+  _units[uid] = card;
+  card->apply_combat_snapshot(unit);
+  if (shown(card)) extend_hold();
+  play(named("summon_portal"), nullptr, card);
+}
+
+void CombatView::present_moved(const Dict& event) {
+  const int uid = dict_int(event, "uid", -1);
+  CardUI* card = card_for(uid);
+  CardDropZone* to = zone_for(dict_int(event, "side", -1));
+  if (!card || !to) return;
+  CardDropZone* from = CardDropZone::source_zone_of(card);
+  const int from_slot = from ? from->slot_index_of(card) : -1;
+  const int slot = dict_int(event, "slot", -1);
+  if (slot >= 0 && slot < to->max_slots() && !to->get_card_in_slot(to->get_slots()[size_t(slot)])) {
+    card->setParent(nullptr);
+    to->place_card_quietly(card, slot);
+    sync_unit(dict::get(event, "unit"));
+    play(named("summon_portal"), nullptr, card);
+    return;
+  }
+  // A taken (or missing) slot: the card stays in its own slot and the boards
+  // follow the state again, so nothing is left lifted outside every slot.
+  Log::warning(text::fmt("CombatView: slot %d busy for moved unit %d; resynchronising.",
+                         {std::to_string(slot), std::to_string(uid)}));
+  if (from && from_slot >= 0 && from->slot_index_of(card) != from_slot) from->place_card_quietly(card, from_slot);
+  resync_slots(CombatState::SIDE_A);
+  resync_slots(CombatState::SIDE_B);
+}
+
+void CombatView::resync_slots(int side) {
+  const CombatState* state = links.state ? links.state() : (_driver ? _driver->get_state() : nullptr);
+  CardDropZone* zone = zone_for(side);
+  if (!state || !zone) return;
+  std::vector<std::pair<CardUI*, int>> moves;
+  for (const CombatUnit* u : state->living_units(side)) {
+    CardUI* card = card_for(u->uid);
+    if (!card || card->is_dying() || card->is_in_melee_flight()) continue;
+    if (CardDropZone::source_zone_of(card) == zone && zone->slot_index_of(card) == u->slot) continue;
+    moves.emplace_back(card, u->slot);
+  }
+  std::vector<std::pair<CardUI*, std::pair<CardDropZone*, int>>> homes;
+  for (auto& [card, slot] : moves) {
+    CardDropZone* z = CardDropZone::source_zone_of(card);
+    homes.push_back({card, {z, z ? z->slot_index_of(card) : -1}});
+    card->setParent(nullptr);
+  }
+  for (size_t i = 0; i < moves.size(); ++i) {
+    auto [card, slot] = moves[i];
+    if (zone->place_card_quietly(card, slot)) continue;
+    auto [z, old] = homes[i].second;
+    if (!(z && z->place_card_quietly(card, old)) && !(z && z->place_card_quietly(card, z->get_slot_index(z->_find_first_empty_slot()))))
+      delete card;
+  }
+}

@@ -1,0 +1,200 @@
+#pragma once
+// The match screen's side of a fight: the two boards as the combat driver
+// sees them (a CombatBoard over the player's and the enemy's drop zones) and
+// the presenter of every combat event. present() shows one event (strikes,
+// projectiles, numbers, deaths, summons, statuses, gold flights, titles) and
+// calls done after the waits that pace the fight; the driver applies the
+// event only then. It also keeps the effect hold: how long the visible
+// effects started so far keep running, which holds the next phase change.
+//
+// Effects and sounds go through CombatViewLinks (the effect catalogue and
+// player, the audio service, the match screen's gold counter); unset entries
+// show or play nothing, so the view runs without those services.
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "combat/combat_unit.h"
+#include "core/dict.h"
+#include "match/combat_board.h"
+
+class CardDropZone;
+class CardUI;
+class CombatController;
+class CombatState;
+class GameBoard;
+class HeroHUD;
+class QWidget;
+
+struct CombatViewLinks {
+  // ---- the effect catalogue (VFXDefaults); an unset resolver gives no effect
+  std::function<Dict(const std::vector<std::string>& keywords, const Dict& authored, int damage)> resolve_strike;
+  std::function<Dict(const std::string& effect, const std::string& status, const std::vector<std::string>& keywords,
+                     const std::string& faction, const std::string& card_id)>
+      resolve_projectile;
+  std::function<Dict(const std::string& kind, int amount)> resolve_damage;
+  std::function<Dict()> resolve_vampirism;
+  std::function<Dict()> resolve_carapace_break;
+  std::function<Dict(int attack_delta, int health_delta)> resolve_stats_change;
+  std::function<Dict(const std::string& status)> resolve_status;
+  std::function<Dict(const Dict& authored, bool is_support)> resolve_ability_fx;
+  // An effect by id and spawn type; {"id", "path": "", "position"} when unset.
+  std::function<Dict(const std::string& id, const std::string& position)> effect;
+  // Flight time of a spawn type; 0.6 s for GATHER_TRAVEL and 0.28 s otherwise when unset.
+  std::function<double(const std::string& position)> travel_duration;
+  // ---- the effect player (VFXManager.play_resolved) and the screen shake
+  std::function<void(const Dict& effect, QWidget* source, QWidget* target, bool reverse_travel)> play_resolved;
+  std::function<void()> shake_screen;
+  // ---- sound (AudioManager.play_card_sound / play_path)
+  std::function<void(const std::string& card_id, const std::string& kind)> play_card_sound;
+  std::function<void(const std::string& path)> play_path;
+  // ---- the match screen's gold counter (9.106) and the match phase
+  std::function<QWidget*()> gold_anchor;
+  std::function<void(double seconds)> hold_gold_display;
+  std::function<int()> current_phase;  // the card hooks' phase when unset
+  // The state the boards follow (the driver's current combat); for resyncs.
+  std::function<const CombatState*()> state;
+};
+
+class CombatView : public QObject, public CombatBoard {
+  Q_OBJECT
+ public:
+  static constexpr double STRIKE_SETTLE_SEC = 0.2;
+  static constexpr double DEATH_RESOLVE_SEC = 0.55;
+  static constexpr double VOLLEY_GAP_SEC = 0.12;
+  static constexpr double PHASE_FX_HOLD_SEC = 0.9;
+  static constexpr double PROJECTILE_SEC = 0.28;
+  static constexpr double GATHER_SEC = 0.6;
+  static constexpr double HERO_BOLT_SEC = 0.6 * 0.28;
+  static constexpr double VOLLEY_WINDOW_SEC = 0.6;
+  static constexpr double TITLE_THROTTLE_SEC = 0.9;
+  static constexpr double GOLD_HOLD_SEC = 0.28;
+  static constexpr int FLIGHT_WAIT_MAX_FRAMES = 120;
+  static constexpr int HEAVY_DAMAGE_THRESHOLD = 8;
+  static inline const std::vector<std::string> PLAIN_EFFECTS = {"DEAL_DAMAGE", "BUFF_STATS",
+                                                                "ADD_STATS",   "ADD_STATS_TO_ALLIES",
+                                                                "HEAL",        "COMBAT_BUFF"};
+  static inline const std::vector<std::string> FX_EVENT_TYPES = {
+      "unit_updated", "damage",         "heal",       "mutated",     "unit_summoned",
+      "ability_fx",   "gold_granted",   "hero_healed", "hero_damaged", "creatures_lost",
+      "unit_died",    "unit_moved",     "poison_tick", "passive_fired"};
+  static inline const std::vector<std::string> EFFECT_KEYWORDS = {"ranged", "long_distance", "cleave",
+                                                                  "poison", "vampirism",     "madness"};
+  static inline const QColor COLOR_HEAL = QColor::fromRgbF(0.3f, 0.9f, 0.4f);
+  static inline const QColor COLOR_DEBUFF = QColor::fromRgbF(0.95f, 0.45f, 0.35f);
+  static inline const QColor COLOR_POISON = QColor::fromRgbF(0.4f, 0.85f, 0.35f);
+  static inline const QColor COLOR_MUTATED = QColor::fromRgbF(0.3f, 0.9f, 0.4f);
+  static inline const QColor COLOR_CARAPACE = QColor::fromRgbF(0.45f, 0.85f, 0.95f);
+  static inline const QColor COLOR_ABILITY = QColor::fromRgbF(1.0f, 0.86f, 0.45f);
+  static inline const QColor COLOR_GOLD = QColor::fromRgbF(1.0f, 0.84f, 0.2f);
+  static inline const QColor COLOR_DAMAGE = QColor::fromRgbF(1.0f, 0.0f, 0.0f);
+  static inline const QColor COLOR_CLEAVE = QColor::fromRgbF(1.0f, 0.647f, 0.0f);
+
+  explicit CombatView(QObject* parent = nullptr);
+  ~CombatView() override;
+
+  CombatViewLinks links;
+
+  // ---- binding and lookup
+  void set_driver(CombatController* driver);
+  void bind(GameBoard* p_board, int p_local_side);
+  void clear();
+  GameBoard* board() const { return _board; }
+  int local_side() const { return _local_side; }
+  CardDropZone* zone_for(int side) const;
+  HeroHUD* hero_ui_for(int side) const;
+  CardUI* card_for(int uid) const;
+  int uid_for(const CardUI* card) const;
+  QWidget* control_for(const Dict& target) const;
+  std::vector<QWidget*> controls_for(const std::vector<Dict>& targets) const;
+  Dict target_for(QWidget* node) const;
+  void lend(int uid, CardUI* card);
+  // The combat unit a card widget stands for.
+  static CombatUnit _unit_from_card(const CardUI* card);
+  void sync_unit(const Dict& snapshot);
+
+  // ---- presentation
+  double fx_pending_sec() const override;
+  static QString stats_delta_text(int d_attack, int d_health);
+  void present(const Dict& event, std::function<void()> done) override;
+
+  // ---- CombatBoard: the zones of the bound screen
+  int slot_count(Zone zone) const override;
+  std::vector<BoardCard> cards(Zone zone) const override;
+  void sync_zone(Zone zone, const std::vector<UnitSnapshot>& units) override;
+  bool take_bought_marker(Zone zone, const std::string& instance_key) override;
+  bool place_card(Zone zone, int slot, const UnitSnapshot& unit, const std::string& instance_key,
+                  bool bought) override;
+  void set_ready_frame(const std::string& instance_key, bool on, bool own_side) override;
+  void reset_combat_visuals() override;
+  QObject* card_widget(const std::string& instance_key) const override;
+  CardUI* card_by_key(const std::string& instance_key) const;
+
+ Q_SIGNALS:
+  // One event has been shown (its waits are over), just before done runs.
+  void event_presented(const Dict& event);
+
+ private:
+  using Done = std::function<void()>;
+  CardDropZone* zone_widget(Zone zone) const;
+  double now() const;
+  void after_sec(double seconds, Done fn);
+  void after_frames(int frames, Done fn);
+  void until_landed(QPointer<CardUI> card, int frames_left, Done fn);
+  bool in_combat() const;
+  int phase() const;
+
+  // Effects.
+  void play(const Dict& effect, QWidget* source, QWidget* target, bool reverse = false);
+  Dict named(const std::string& id, const std::string& position = "TARGET") const;
+  double travel_of(const Dict& effect) const;
+  std::vector<std::string> keywords_of(const CardUI* card) const;
+  void text_over(CardUI* card, const QString& text, const QColor& color);
+  void text_at(QWidget* anchor, double y_share, const QString& text, const QColor& color);
+  void update_hold(const Dict& event);
+  void extend_hold();
+  bool shown(const QWidget* w) const;
+  CardUI* new_card_for(const std::string& card_id, const UnitSnapshot& unit, bool placeholder);
+
+  // Event kinds.
+  void present_strike(const Dict& event, Done done);
+  void present_strike_ended(const Dict& event, Done done);
+  void present_unit_update(const Dict& event);
+  void present_stat_change(CardUI* card, int d_attack, int d_health);
+  void present_damage(const Dict& event, Done done);
+  void present_hero_damage(const Dict& event, Done done);
+  void present_ability_fx(const Dict& event, Done done);
+  void ability_title(CardUI* source, const std::string& effect, int source_uid);
+  double flight_wait(int source_uid, const std::string& effect_name, double travel);
+  void expect_landing(int target_uid, double seconds);
+  void present_gold(const Dict& event);
+  void present_comeback(const Dict& event);
+  void present_passive(const Dict& event);
+  void present_death(const Dict& event);
+  void present_removed(const Dict& event);
+  void present_summon(const Dict& event);
+  void present_moved(const Dict& event);
+  void resync_slots(int side);
+  bool throttled(const std::string& key);
+
+  QPointer<GameBoard> _board;
+  QPointer<CombatController> _driver;
+  int _local_side = 0;
+  std::map<int, QPointer<CardUI>> _units;
+  bool _deaths_pending = false;
+  std::map<int, int> _hero_strikes;  // side -> attacker uid
+  std::map<int, int> _flown;         // target uid -> source uid
+  int _skill_caster = -1;
+  std::map<std::string, double> _titles;
+  int _last_flight_source = -1;
+  std::string _last_flight_effect;
+  double _last_flight_at = -1e9;
+  std::map<int, double> _landing_due;  // target uid -> time
+  double _hold_until = 0;
+  int _next_key = 1;
+};

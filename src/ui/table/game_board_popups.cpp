@@ -1,0 +1,162 @@
+// The match screen's popups: the hero draft with its veil, the skill tree
+// and the skill offer, and when each opens and closes with the phases.
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include "app/frame_clock.h"
+#include "core/log.h"
+#include "data/content.h"
+#include "data/hero_database.h"
+#include "match/event_bus.h"
+#include "match/match_stats.h"  // game_manager.h holds a QPointer to it
+#include "match/game_manager.h"
+#include "match/hero_manager.h"
+#include "match/player_state.h"
+#include "ui/card/card_match_hooks.h"
+#include "ui/table/game_board.h"
+#include "ui/table/hero_draft_popup.h"
+#include "ui/table/skill_pick_popup.h"
+#include "ui/table/skill_tree_ui.h"
+
+namespace {
+
+// The black veil under the hero draft; it swallows every press.
+class DraftVeil : public QWidget {
+ public:
+  explicit DraftVeil(QWidget* parent) : QWidget(parent) {
+    setObjectName("DraftOverlay");
+    hide();
+    parent->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.72f));
+  }
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+};
+
+HeroDraftPopup* draft_of(const QPointer<QWidget>& w) { return qobject_cast<HeroDraftPopup*>(w.data()); }
+SkillTreeUI* tree_of(const QPointer<QWidget>& w) { return qobject_cast<SkillTreeUI*>(w.data()); }
+SkillPickPopup* pick_of(const QPointer<QWidget>& w) { return qobject_cast<SkillPickPopup*>(w.data()); }
+
+}  // namespace
+
+void GameBoard::_build_popups() {
+  _draft_overlay = new DraftVeil(this);
+  auto* tree = new SkillTreeUI(this);
+  skill_tree_ui = tree;
+  auto* pick = new SkillPickPopup(this);
+  skill_pick_popup = pick;
+  connect(pick, &SkillPickPopup::open_tree_requested, this, [this] { _on_skill_tree_pressed(); });
+  connect(pick, &SkillPickPopup::dismissed, this, [this] { _later_buy_phase = _buy_phases_seen; });
+  if (PlayerState* ps = PlayerState::instance()) {
+    _last_skill_points = ps->skill_points;
+    connect(ps, &PlayerState::skill_points_changed, this, &GameBoard::_on_skill_points_changed);
+  }
+  if (EventBus* bus = EventBus::instance()) connect(bus, &EventBus::hero_selected, this, &GameBoard::_on_hero_selected);
+}
+
+void GameBoard::_apply_popup_phase(int phase) {
+  const bool changed = phase != _popup_phase;
+  _popup_phase = phase;
+  if (phase == CardMatchHooks::HERO_DRAFT) {
+    if (changed) _show_hero_draft();
+  } else if (phase == CardMatchHooks::BUY_PHASE || phase == CardMatchHooks::COMBAT_PHASE) {
+    _draft_overlay->hide();
+    if (HeroDraftPopup* d = draft_of(hero_draft_popup)) d->hide_draft();
+  }
+  if (phase != CardMatchHooks::BUY_PHASE) {
+    // Leaving the buy phase closes the tree without its closed signal.
+    if (skill_tree_ui) skill_tree_ui->hide();
+    if (skill_pick_popup) skill_pick_popup->hide();
+  } else if (changed) {
+    ++_buy_phases_seen;
+    _request_skill_offer();
+  }
+}
+
+void GameBoard::_show_hero_draft() {
+  _draft_overlay->setGeometry(rect());
+  _draft_overlay->show();
+  _draft_overlay->raise();
+  HeroDraftPopup* draft = draft_of(hero_draft_popup);
+  if (!draft) {
+    draft = new HeroDraftPopup(this);
+    hero_draft_popup = draft;
+    connect(draft, &HeroDraftPopup::hero_chosen, this, [this] { _draft_overlay->hide(); });
+  }
+  draft->raise();
+  GameManager* gm = GameManager::instance();
+  draft->setup_draft(gm ? gm->match_config : MatchConfig{});
+}
+
+void GameBoard::close_hero_draft() {
+  _draft_overlay->hide();
+  if (HeroDraftPopup* d = draft_of(hero_draft_popup)) d->hide_draft();
+}
+
+void GameBoard::_on_skill_tree_pressed() {
+  SkillTreeUI* tree = tree_of(skill_tree_ui);
+  if (!tree || _watching() || current_phase() != CardMatchHooks::BUY_PHASE) return;
+  if (tree->isVisible()) {
+    tree->close_tree();
+    return;
+  }
+  HeroManager* hm = HeroManager::instance();
+  if (!hm || !hm->player_hero) return;
+  const HeroDatabase* db = Content::heroes();
+  Dict record = db ? db->get_hero(hm->player_hero->id) : Dict::object();
+  if (record.empty()) {
+    Log::warning("GameBoard: no HeroDatabase entry for '" + hm->player_hero->id + "'.");
+    return;
+  }
+  tree->open_for_hero(record);
+}
+
+void GameBoard::_request_skill_offer() {
+  FrameClock::instance()->call_at_frame_end(this, [this] { _offer_skill_pick(); });
+}
+
+bool GameBoard::_offer_skill_pick() {
+  SkillTreeUI* tree = tree_of(skill_tree_ui);
+  SkillPickPopup* pick = pick_of(skill_pick_popup);
+  if (!tree || !pick || _watching() || current_phase() != CardMatchHooks::BUY_PHASE) return false;
+  if (tree->isVisible() || tree->unlock_guard || _later_buy_phase == _buy_phases_seen) return false;
+  HeroManager* hm = HeroManager::instance();
+  if (!hm || !hm->player_hero || pick->isVisible()) return false;
+  const HeroDatabase* db = Content::heroes();
+  return pick->open_for(db ? db->get_hero(hm->player_hero->id) : Dict::object());
+}
+
+void GameBoard::_on_skill_points_changed(int points) {
+  const bool rose = points > _last_skill_points;
+  _last_skill_points = points;
+  if (!rose) return;
+  _later_buy_phase = -1;  // new points bring the offer back, even after "Later"
+  _request_skill_offer();
+}
+
+void GameBoard::_on_hero_selected(bool is_player, const std::string& hero_id) {
+  if (!is_player) return;
+  HeroManager* hm = HeroManager::instance();
+  SkillTreeUI* tree = tree_of(skill_tree_ui);
+  if (!tree || !hm || !hm->player_hero || hm->player_hero->id != hero_id) return;
+  const HeroDatabase* db = Content::heroes();
+  tree->build_tree(db ? db->get_hero(hero_id) : Dict::object());
+}
+
+bool GameBoard::popups_block_shortcuts() const {
+  for (QWidget* w : {hero_draft_popup.data(), skill_tree_ui.data(), skill_pick_popup.data(), mutation_draft_ui.data(),
+                     settings_menu.data(), _draft_overlay})
+    if (w && w->isVisible()) return true;
+  return false;
+}

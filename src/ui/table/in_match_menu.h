@@ -1,0 +1,53 @@
+#pragma once
+// The in-match menu, which is also the pause menu: a centred panel over a
+// dimmed screen with resume and leave. Opening it may pause the game
+// (offline); every close, by any means, announces closed. The settings it
+// will carry (volumes, language, display) belong to the settings screen.
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+class InMatchMenu : public QWidget {
+  Q_OBJECT
+ public:
+  explicit InMatchMenu(QWidget* parent = nullptr);
+
+  // Opening pauses the game and closing resumes it (set per open by the screen).
+  bool pauses_game_when_open = true;
+  // The leave action (surrender or leave the replay); the button hides when unset.
+  std::function<void()> leave_match;
+  // Pauses and resumes the game for pauses_game_when_open.
+  std::function<void(bool paused)> set_game_paused;
+
+  void open_menu();
+  void close_menu();
+  // Closes when open, else opens.
+  void toggle_menu();
+  // Shown by the menu itself (the layer that holds it may still be hidden).
+  bool is_open() const { return !isHidden(); }
+  bool paused_game() const { return _paused_game; }
+  void retranslate();
+
+  QPushButton* resume_button() const { return _resume; }
+  QPushButton* leave_button() const { return _leave; }
+  QWidget* panel() const { return _panel; }
+
+ Q_SIGNALS:
+  void opened();
+  void closed();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* _panel = nullptr;
+  QLabel* _title = nullptr;
+  QPushButton* _resume = nullptr;
+  QPushButton* _leave = nullptr;
+  bool _paused_game = false;
+};

@@ -1,0 +1,229 @@
+// The HUD's per-frame work (the clock on the end-turn button, the number's
+// colour and pulse, the turn glow) and the screen's hotkeys.
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDialog>
+#include <QGraphicsColorizeEffect>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <cmath>
+
+#include "app/frame_clock.h"
+#include "match/combat_controller.h"
+#include "match/game_manager.h"
+#include "match/match_stats.h"  // game_manager.h holds a QPointer to it
+#include "match/phase_timer.h"
+#include "ui/card/card_match_hooks.h"
+#include "ui/card/card_text.h"
+#include "ui/table/end_turn_button.h"
+#include "ui/table/game_board.h"
+#include "ui/table/hero_skill_slots.h"
+#include "ui/table/match_hud.h"
+#include "ui/table/tavern_tool.h"
+#include "ui/theme/ui_tokens.h"
+
+namespace {
+
+// X11 key codes of the hotkeys, so a key is found by its place on the
+// keyboard whatever the layout prints on it.
+struct PhysicalKey {
+  quint32 scan;
+  int key;
+};
+constexpr PhysicalKey XKB_KEYS[] = {
+    {27, Qt::Key_R}, {41, Qt::Key_F}, {30, Qt::Key_U}, {65, Qt::Key_Space}, {10, Qt::Key_1},
+    {11, Qt::Key_2}, {12, Qt::Key_3}, {87, Qt::Key_1}, {88, Qt::Key_2},     {89, Qt::Key_3},
+};
+
+int physical_key(const QKeyEvent* event) {
+  if (event->nativeScanCode() != 0 && QGuiApplication::platformName() == "xcb") {
+    for (const PhysicalKey& k : XKB_KEYS)
+      if (k.scan == event->nativeScanCode()) return k.key;
+    return Qt::Key_unknown;
+  }
+  return event->key();
+}
+
+}  // namespace
+
+QString MatchHUD::end_turn_caption() const {
+  GameManager* gm = GameManager::instance();
+  if (phase() == CardMatchHooks::BUY_PHASE && gm && gm->has_local_player_ended_turn())
+    return card_t("ui.board.resume_buy", "Resume");
+  return card_t("ui.board.end_turn", "End turn");
+}
+
+void MatchHUD::set_clock(const QString& text, bool big, double fraction, bool urgent, int seconds) {
+  if (big != _clock_big) {
+    _clock_big = big;
+    apply_clock_style();
+  }
+  if (text != _clock_text) {
+    _clock_text = text;
+    _clock->setText(text);
+  }
+  _end_turn->set_fraction(fraction);
+  _end_turn->set_urgent(urgent);
+  if (seconds < 0) {
+    reset_number();
+    return;
+  }
+  _danger = seconds <= TIMER_RED_SEC;
+  _pulsing = seconds <= TIMER_PULSE_SEC;
+  QColor c = _danger ? UITokens::DANGER : UITokens::TEXT_PRIMARY;
+  if (_pulsing) {
+    // Two beats a second, dimming and brightening the number.
+    const double beat = 0.5 + 0.5 * std::cos(FrameClock::instance()->elapsed() * 2.0 * M_PI * 2.0);
+    c.setAlphaF(float(0.55 + 0.45 * beat));
+  }
+  _clock->set_color(c);
+}
+
+void MatchHUD::reset_number() {
+  _danger = false;
+  _pulsing = false;
+  _clock->set_color(UITokens::TEXT_PRIMARY);
+}
+
+void MatchHUD::update_clock() {
+  if (!_clock) return;
+  if (watching()) {
+    const bool live = links.is_spectating && links.is_spectating();
+    set_clock(live ? card_t("ui.spectator.live", "LIVE") : card_t("ui.replay.badge", "REPLAY"), false, -1, false, -1);
+    return;
+  }
+  GameManager* gm = GameManager::instance();
+  const int p = phase();
+  if (p == CardMatchHooks::BUY_PHASE) {
+    const bool ended = gm && gm->has_local_player_ended_turn();
+    _end_turn->setEnabled(!(ended && !gm->can_resume_buy_turn()));
+    const QString caption = end_turn_caption();
+    if (caption != _end_turn->text()) {
+      _end_turn->setText(caption);
+      _end_turn->setToolTip(hotkey_tip(caption, "Space"));
+    }
+  }
+  if (p == CardMatchHooks::COMBAT_PHASE) {
+    CombatController* driver = CombatController::instance();
+    if (!driver || !driver->action_timer_running()) {
+      set_clock(card_t("ui.board.combat", "Fight"), false, -1, false, -1);
+      return;
+    }
+    const double left = driver->action_time_left();
+    const int n = int(std::ceil(left - 1e-9));
+    set_clock(QString::number(n), true, left / std::max(0.1, driver->action_time_limit()), n <= TIMER_RED_SEC, n);
+    return;
+  }
+  const bool story = _board && _board->links.is_story_tavern && _board->links.is_story_tavern();
+  if (story) {
+    set_clock(QStringLiteral("\u2014"), true, -1, false, -1);
+    return;
+  }
+  PhaseTimer* timer = gm ? gm->phase_timer() : nullptr;
+  const bool stopped = !timer || !timer->is_running();
+  const std::string wait = gm ? gm->buy_wait_text() : std::string();
+  if (!wait.empty() && stopped) {
+    set_clock(QString::fromStdString(wait), false, -1, false, -1);
+    return;
+  }
+  const double left = timer ? timer->time_left() : 0.0;
+  const int n = int(std::ceil(left - 1e-9));
+  const double full = timer ? timer->full_time() : 0.0;
+  set_clock(QString::number(n), true, left / std::max(0.1, full), n <= TIMER_RED_SEC, n);
+}
+
+void MatchHUD::on_frame() {
+  update_clock();
+  if (!_glow_active) return;
+  // White to the warm tint over 0.55 s and back, easing in and out.
+  const double t = FrameClock::instance()->elapsed() - _glow_started;
+  const double k = 0.5 - 0.5 * std::cos(M_PI * t / TURN_GLOW_HALF_SEC);
+  // The tint's red and green rise above white, which a colour holds as full.
+  _tint = QColor::fromRgbF(1.0f, 1.0f, float(1.0 - 0.15 * k));
+  auto* effect = qobject_cast<QGraphicsColorizeEffect*>(_end_turn->graphicsEffect());
+  if (!effect) {
+    effect = new QGraphicsColorizeEffect(_end_turn);
+    effect->setColor(QColor::fromRgbF(1.0f, 0.93f, 0.62f));
+    _end_turn->setGraphicsEffect(effect);
+  }
+  effect->setStrength(0.35 * k);
+}
+
+// ---------------------------------------------------------------- hotkeys
+
+bool MatchHUD::hotkeys_allowed() const {
+  if (!_board || watching()) return false;
+  if (links.results_shown && links.results_shown()) return false;
+  if (links.game_paused && links.game_paused()) return false;
+  if (links.input_blocked && links.input_blocked()) return false;
+  QWidget* focus = QApplication::focusWidget();
+  if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||
+      qobject_cast<QAbstractSpinBox*>(focus))
+    return false;
+  if (_board->popups_block_shortcuts()) return false;
+  for (QDialog* d : _board->findChildren<QDialog*>())
+    if (d->isVisible()) return false;
+  return true;
+}
+
+bool MatchHUD::handle_key(QKeyEvent* event) {
+  if (event->type() != QEvent::KeyPress || event->isAutoRepeat()) return false;
+  if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  if (event->key() == Qt::Key_Escape) {
+    if (!links.toggle_menu) return false;
+    links.toggle_menu();
+    return true;
+  }
+  const int key = physical_key(event);
+  QAbstractButton* button = nullptr;
+  int slot = -1;
+  switch (key) {
+    case Qt::Key_R: button = _board ? _board->reroll_button() : nullptr; break;
+    case Qt::Key_F: button = _board ? _board->freeze_button() : nullptr; break;
+    case Qt::Key_U: button = _board ? _board->upgrade_button() : nullptr; break;
+    case Qt::Key_Space: button = _end_turn; break;
+    case Qt::Key_1: slot = 0; break;
+    case Qt::Key_2: slot = 1; break;
+    case Qt::Key_3: slot = 2; break;
+    default: return false;
+  }
+  if (!hotkeys_allowed()) return false;
+  if (slot >= 0) {
+    _slots->press_slot(slot);
+    return true;
+  }
+  if (!button || !button->isEnabled() || !button->isVisibleTo(_board)) return false;
+  button->click();
+  return true;
+}
+
+void MatchHUD::watch_window() {
+  if (!_board) return;
+  QWidget* top = _board->window();
+  if (top == _board || top == _window) return;
+  if (_window) _window->removeEventFilter(this);
+  _window = top;
+  top->installEventFilter(this);
+}
+
+bool MatchHUD::eventFilter(QObject* watched, QEvent* event) {
+  if (_board && watched == _board) {
+    if (event->type() == QEvent::Resize) {
+      _apply_hud_density();
+    } else if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
+      watch_window();
+    }
+  }
+  // Key presses reach the screen or its window only when no focused control took them.
+  if (event->type() == QEvent::KeyPress && (watched == _board || watched == _window)) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (handle_key(key)) {
+      key->accept();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}

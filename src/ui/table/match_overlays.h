@@ -1,0 +1,150 @@
+#pragma once
+// What stands over the match screen: the settings layer with the in-match
+// menu (also the pause menu) and its menu button, the round banner at the
+// top centre, the spectator count, and in online matches the pause that a
+// player asks of the server, with the pause banner and the pause-vote
+// banner. The online client and the royales are reached through
+// MatchOverlayLinks; their messages arrive through the on_* handlers.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/dict.h"
+
+class GameBoard;
+class InMatchMenu;
+class QLabel;
+class QPushButton;
+class QWidget;
+class RoundBanner;
+
+struct MatchOverlayLinks {
+  // ---- online client (OnlineClient)
+  std::function<bool()> is_online_match;  // GameManager.is_online_match when unset
+  std::function<bool()> is_watch_only;    // the screen's watch mode when unset
+  std::function<bool()> is_spectating;
+  std::function<void(bool pause)> request_pause;  // "pause_request" {pause}
+  std::function<void(bool yes)> send_pause_vote;  // "pause_vote" {yes}
+  std::function<int()> spectator_count;
+  std::function<std::string()> online_opponent_name;
+  std::function<int()> online_current_round;
+  // ---- online and offline royale (OnlineRoyaleManager, BattleRoyaleManager)
+  std::function<bool()> online_royale_active;
+  std::function<int()> online_royale_round_index;
+  std::function<std::string()> online_royale_opponent;
+  std::function<bool()> offline_royale_active;
+  std::function<int()> offline_royale_round_index;
+  std::function<std::string()> offline_royale_opponent;
+  std::function<std::string(const std::string& name)> localized_bot_name;  // unchanged when unset
+  // ---- toasts (NotificationManager when unset)
+  std::function<void(const QString& text, double seconds)> show_info;
+  std::function<void(const QString& text, double seconds)> show_warning;
+  // ---- the offline pause of the whole game while the menu is open
+  std::function<void(bool paused)> set_game_paused;
+  // ---- the menu's leave action (surrender, leave the replay)
+  std::function<void()> leave_match;
+};
+
+class MatchOverlays : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int COMPACT_BOARD_H = 620;
+  static constexpr int BANNER_TOP = 7;
+  static constexpr int PAUSE_BANNER_TOP = 72;
+  static constexpr double BANNER_REFRESH_SEC = 0.5;
+  static constexpr double LIFTED_TOAST_SEC = 1.5;
+  static constexpr double VOTE_TOAST_SEC = 2.0;
+  static constexpr double WARNING_SEC = 2.0;
+  static constexpr const char* HOLD_MENU = "menu";
+
+  explicit MatchOverlays(GameBoard* board);
+  ~MatchOverlays() override;
+
+  MatchOverlayLinks links;
+
+  QWidget* settings_layer() const { return _layer; }
+  InMatchMenu* settings_menu() const { return _menu; }
+  QPushButton* menu_button() const { return _menu_button; }
+  QLabel* spectator_badge() const { return _badge; }
+  RoundBanner* round_banner() const { return _banner; }
+  QWidget* pause_banner() const { return _pause_banner; }
+  QWidget* vote_banner() const { return _vote_banner; }
+
+  void _toggle_pause_menu();
+  void _refresh_round_banner();
+  void _refresh_spectator_badge();
+  void _set_draft_overlay_visible(bool visible);
+  // Places the top widgets and re-decides the banner's visibility (every fit).
+  void fit();
+  void retranslate();
+
+  // Pause state.
+  bool asked() const { return _asked; }
+  bool vote_mine() const { return _vote_mine; }
+  bool clocks_held() const { return _held.has_value(); }
+  bool game_paused() const { return _game_paused; }
+  void release_held_clocks();
+
+  // Server messages.
+  void on_match_paused(const Dict& msg);
+  void on_match_unpaused(const Dict& msg);
+  void on_match_resumed();
+  void on_pause_refused(const std::string& reason);
+  void on_pause_vote(const Dict& msg);
+  void on_pause_vote_result(const Dict& msg);
+  void on_spectators_update(int count);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool online() const;
+  bool watching() const;
+  bool spectating() const;
+  double now() const;
+  void on_menu_closed();
+  void default_game_pause(bool paused);
+  void show_pause_banner(const std::string& by_name, double lift_after, double max_sec, bool mine);
+  void refresh_pause_banner();
+  void show_vote_banner(const std::string& by_name, double sec, int yes, int need);
+  void refresh_vote_banner();
+  void close_vote_banner();
+  void update_layer_mask();
+  void info(const QString& text, double seconds);
+  void warning(const QString& text, double seconds);
+  void on_frame();
+  std::string opponent_name() const;
+  int round_number() const;
+
+  QPointer<GameBoard> _board;
+  QWidget* _layer = nullptr;
+  InMatchMenu* _menu = nullptr;
+  QPushButton* _menu_button = nullptr;
+  QLabel* _badge = nullptr;
+  RoundBanner* _banner = nullptr;
+
+  bool _asked = false;
+  std::optional<bool> _held;
+  bool _game_paused = false;
+  bool _frames_stopped = false;
+  bool _vote_mine = false;
+  bool _vote_toast_shown = false;
+
+  QPointer<QWidget> _pause_banner;
+  QLabel* _pause_owner = nullptr;
+  QLabel* _pause_time = nullptr;
+  QPushButton* _pause_button = nullptr;
+  double _pause_start = 0, _pause_lift_after = 0, _pause_max = 0;
+  bool _pause_mine = false;
+
+  QPointer<QWidget> _vote_banner;
+  QLabel* _vote_count = nullptr;
+  double _vote_end = 0;
+  int _vote_yes = 0, _vote_need = 0;
+  double _last_refresh = -1e9;
+  QMetaObject::Connection _tick;
+  size_t _language_slot = 0;
+};

@@ -1,0 +1,64 @@
+#pragma once
+// Connects the effect player, the sounds and the toasts to the match screen
+// and the fight presentation, once, from the program: it makes the one
+// effect player of the run, points the notifications' sound and banner
+// hooks, the hit feedback, the card texts and the duel bot's mutations at
+// their services, and fills every new match screen's combat view with the
+// effect catalogue, the effect player and the audio service.
+//
+// Effects and sounds that combat events name by path play only from the
+// packaged folders (the event-safe calls of the services), since in online
+// play and replays those events come from outside.
+#include <QMetaObject>
+#include <QPointer>
+#include <memory>
+
+class AudioManager;
+class CombatView;
+class FrameClock;
+class GameBoard;
+class NotificationManager;
+class PhaseFlowServices;
+class QWidget;
+class SceneManager;
+class VFXManager;
+struct CombatViewLinks;
+
+class MatchWiring {
+ public:
+  // What the wiring connects; every entry may be missing, and what needs it is then left alone.
+  struct Parts {
+    PhaseFlowServices* match = nullptr;
+    AudioManager* audio = nullptr;
+    NotificationManager* notifications = nullptr;
+    // Each match screen it mounts is wired as it appears.
+    SceneManager* scenes = nullptr;
+    // The widget effects are painted over (the window), and the frame clock they run on.
+    QWidget* scene_root = nullptr;
+    FrameClock* frame_clock = nullptr;
+  };
+
+  // Wires everything and starts the effect player; the result owns it and
+  // undoes the global hooks when it goes.
+  static std::unique_ptr<MatchWiring> connect(const Parts& parts);
+  ~MatchWiring();
+  MatchWiring(const MatchWiring&) = delete;
+  MatchWiring& operator=(const MatchWiring&) = delete;
+
+  VFXManager* vfx() const { return _vfx.get(); }
+  // Fills a match screen's combat view and phase flow (done for every mounted screen).
+  void wire_board(GameBoard* board);
+  // The view's effect, sound and gold links; links the match flow already set stay.
+  static void fill_view_links(CombatViewLinks& links, VFXManager* vfx, AudioManager* audio, GameBoard* board);
+
+ private:
+  explicit MatchWiring(const Parts& parts);
+  void wire_services();
+  void wire_effect_player();
+
+  Parts _parts;
+  QPointer<AudioManager> _audio;
+  QPointer<NotificationManager> _notifications;
+  std::unique_ptr<VFXManager> _vfx;
+  QMetaObject::Connection _scene_connection;
+};

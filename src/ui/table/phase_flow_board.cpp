@@ -1,0 +1,38 @@
+#include "ui/table/phase_flow_board.h"
+
+#include "ui/card/card_ui.h"
+#include "ui/table/card_drop_zone.h"
+#include "ui/table/game_board.h"
+
+PhaseFlowBoard::PhaseFlowBoard(GameBoard* board) : _board(board) {}
+
+QObject* PhaseFlowBoard::screen_object() { return _board.data(); }
+
+std::vector<QObject*> PhaseFlowBoard::cards_of(CardDropZone* zone) const {
+  std::vector<QObject*> out;
+  if (zone)
+    for (CardUI* c : zone->get_placed_cards()) out.push_back(c);
+  return out;
+}
+
+std::vector<QObject*> PhaseFlowBoard::player_cards() { return cards_of(_board ? _board->player_zone : nullptr); }
+
+std::vector<QObject*> PhaseFlowBoard::enemy_cards() { return cards_of(_board ? _board->enemy_zone : nullptr); }
+
+void PhaseFlowBoard::play_fallen_deaths() {
+  if (!_board) return;
+  // A card left at 0 health after the presentation goes now, so the next
+  // snapshot and the next phase see only the living.
+  for (CardDropZone* zone : {_board->player_zone, _board->enemy_zone}) {
+    for (CardUI* c : zone->get_placed_cards()) {
+      if (c->health > 0) continue;
+      c->hide();
+      c->setParent(nullptr);
+      c->deleteLater();
+    }
+  }
+}
+
+void PhaseFlowBoard::set_input_blocked(bool blocked) {
+  if (block_input) block_input(blocked);
+}

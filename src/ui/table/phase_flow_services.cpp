@@ -1,0 +1,234 @@
+#include "ui/table/phase_flow_services.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "ai/ai_controller.h"
+#include "data/content.h"
+#include "match/combat_bot_screen.h"
+#include "match/combat_controller.h"
+#include "match/event_bus.h"
+#include "match/game_manager.h"
+#include "match/hero_manager.h"
+#include "match/match_stats.h"
+#include "match/memory_combat_board.h"
+#include "match/player_state.h"
+#include "match/shop_controller.h"
+#include "match/task_pool.h"
+#include "ui/card/card_text.h"
+#include "ui/card/card_ui.h"
+#include "ui/table/card_drop_zone.h"
+#include "ui/table/combat_targeting.h"
+#include "ui/table/combat_view.h"
+#include "ui/table/game_board.h"
+#include "ui/table/phase_flow_board.h"
+#include "ui/table/targeting_arrow.h"
+
+namespace {
+
+// Owns the board's driver view; when the board goes, the driver falls back
+// to the idle board so nothing points at freed widgets.
+class BoardHolder : public QObject {
+ public:
+  BoardHolder(QObject* parent, PhaseFlowBoard* board, std::function<void()> gone)
+      : QObject(parent), _board(board), _gone(std::move(gone)) {
+    setObjectName("PhaseFlowBoardHolder");
+  }
+  ~BoardHolder() override {
+    if (_gone) _gone();
+    delete _board;
+  }
+
+ private:
+  PhaseFlowBoard* _board;
+  std::function<void()> _gone;
+};
+
+}  // namespace
+
+PhaseFlowServices::PhaseFlowServices(bool threaded_bots, QObject* parent) : QObject(parent) {
+  if (threaded_bots) _pool = std::make_unique<ThreadTaskPool>();
+  else _pool = std::make_unique<SyncTaskPool>();
+  _links = std::make_shared<MatchLinks>();
+
+  _bus = std::make_unique<EventBus>();
+  EventBus::set_instance(_bus.get());
+  _player = std::make_unique<PlayerState>(_bus.get());
+  PlayerState::set_instance(_player.get());
+  _heroes = std::make_unique<HeroManager>(_bus.get(), _player.get());
+  HeroManager::set_instance(_heroes.get());
+  _player->set_hero_manager(_heroes.get());
+  if (Content::heroes()) _player->set_hero_database(Content::heroes());
+  _shop = std::make_unique<ShopController>(_bus.get(), _player.get());
+  ShopController::set_instance(_shop.get());
+  _driver = std::make_unique<CombatController>(_bus.get(), _player.get(), _heroes.get());
+  CombatController::set_instance(_driver.get());
+  _match = std::make_unique<GameManager>(_bus.get(), _player.get(), _heroes.get());
+  GameManager::set_instance(_match.get());
+
+  _match->fill_match_links(*_links);
+  _player->set_links(_links);
+  _heroes->set_links(_links);
+  _shop->set_links(_links);
+  _driver->set_links(_links);
+  _driver->set_task_pool(_pool.get());
+  _idle_board = std::make_unique<MemoryCombatBoard>();
+  _driver->set_board(_idle_board.get());
+  _bot_screen = std::make_unique<CombatBotScreen>(_driver.get());
+  _match->wire_shop(_shop.get());
+  _match->wire_combat_driver(_driver.get());
+  _match->links().bot_screen = [this]() -> BotScreen* { return _bot_screen.get(); };
+
+  QPointer<PhaseFlowServices> self(this);
+  ShopLinks shop = _shop->shop_links();
+  shop.has_board = [self] { return self && self->_board; };
+  shop.board_faction = [self] { return self && self->_board ? self->_board->player_faction : std::string(); };
+  shop.show_warning = [self](const std::string& key) {
+    if (self && self->flow_links.show_warning) self->flow_links.show_warning(card_t(key, key), 1.2);
+  };
+  _shop->set_shop_links(std::move(shop));
+
+  _match->links().notify = [self](const std::string& kind, const std::string& key, const std::string& fallback,
+                                  const Dict& values, double seconds) {
+    if (!self || key.empty()) return;
+    const QString text = card_t(key, values, fallback.empty() ? key : fallback);
+    if (kind == "alert" && self->flow_links.show_alert) self->flow_links.show_alert(text, seconds);
+    else if (self->flow_links.show_warning) self->flow_links.show_warning(text, seconds);
+  };
+  CombatLinks combat = _driver->combat_links();
+  combat.show_info = [self](const std::string& text, double seconds) {
+    if (self && self->flow_links.show_warning) self->flow_links.show_warning(QString::fromStdString(text), seconds);
+  };
+  combat.has_display = [self] { return self && self->_board && self->_board->isVisible(); };
+  _driver->set_combat_links(std::move(combat));
+  wire_card_hooks();
+}
+
+PhaseFlowServices::~PhaseFlowServices() {
+  if (_board) delete _board.data();
+  CardUI::hooks() = CardMatchHooks{};
+  CardDropZone::links() = DropZoneLinks{};
+  _match.reset();
+  _driver.reset();
+  _shop.reset();
+  _heroes.reset();
+  _player.reset();
+  if (EventBus::instance() == _bus.get()) EventBus::set_instance(nullptr);
+  _bus.reset();
+}
+
+PhaseFlow* PhaseFlowServices::flow() const { return PhaseFlow::of(_board.data()); }
+
+CombatTargeting* PhaseFlowServices::targeting() const { return _targeting.data(); }
+
+CombatView* PhaseFlowServices::view() const { return _view.data(); }
+
+void PhaseFlowServices::wire_card_hooks() {
+  QPointer<PhaseFlowServices> self(this);
+  CardMatchHooks& hooks = CardUI::hooks();
+  hooks.current_phase = [self] { return self ? phase_value(self->_match->current_phase) : CardMatchHooks::LOBBY; };
+  hooks.is_combat_active = [self] { return self && self->_driver->is_combat_active(); };
+  hooks.buy_card = [self](CardUI* card) {
+    if (!self || !self->_board || !card) return;
+    GameBoard* b = self->_board;
+    for (auto [zone, kind] : {std::pair{b->racial_zone, ShopRowKind::RACIAL}, std::pair{b->shop_zone, ShopRowKind::GENERAL}}) {
+      const int slot = zone->slot_index_of(card);
+      if (slot >= 0) {
+        self->_shop->buy_card(kind, slot);
+        return;
+      }
+    }
+  };
+  hooks.flight_host = [self]() -> QWidget* { return self ? self->_board.data() : nullptr; };
+  hooks.show_warning = [self](const QString& text, double seconds) {
+    if (self && self->flow_links.show_warning) self->flow_links.show_warning(text, seconds);
+  };
+
+  DropZoneLinks& drops = CardDropZone::links();
+  drops.current_phase = hooks.current_phase;
+  drops.buy_card = [self](CardUI* card, CardDropZone* row, int preferred_slot) {
+    if (!self || !self->_board || !card || !row) return;
+    const ShopRowKind kind = row == self->_board->racial_zone ? ShopRowKind::RACIAL : ShopRowKind::GENERAL;
+    self->_shop->buy_card(kind, row->slot_index_of(card), preferred_slot);
+  };
+  drops.sell_card = [self](CardUI*, int board_slot) {
+    if (self) self->_shop->sell_card(board_slot);
+  };
+  drops.sell_bonus = [self] { return self ? self->_player->get_modifier("SELL_BONUS") : 0; };
+  drops.run_board_op = [self](const DropZoneLinks::BoardOp& op) {
+    return self ? self->_driver->run_board_op(op) : std::vector<Dict>{};
+  };
+  drops.local_side = [self] { return self ? self->_driver->local_side : 0; };
+  drops.show_info = hooks.show_warning;
+}
+
+void PhaseFlowServices::on_board_gone() {
+  _screen_board = nullptr;
+  if (_driver) _driver->set_board(_idle_board.get());
+}
+
+GameBoard* PhaseFlowServices::create_board() {
+  auto* board = new GameBoard;
+  _board = board;
+  auto* screen = new PhaseFlowBoard(board);
+  _screen_board = screen;
+  QPointer<PhaseFlowServices> self(this);
+  new BoardHolder(board, screen, [self] {
+    if (self) self->on_board_gone();
+  });
+  QPointer<GameManager> match(_match.get());
+  board->links.current_phase = [match] { return match ? phase_value(match->current_phase) : CardMatchHooks::LOBBY; };
+  board->links.register_game_board = [match, screen](GameBoard*) {
+    if (match) match->register_game_board(screen);
+  };
+  _match->register_game_board(screen);
+
+  // The combat view is the driver's board and presenter while this screen lives.
+  auto* view = new CombatView(board);
+  view->setObjectName("CombatView");
+  view->set_driver(_driver.get());
+  view->bind(board, _driver->local_side);
+  QPointer<PhaseFlowServices> me(this);
+  view->links.current_phase = [match] { return match ? phase_value(match->current_phase) : CardMatchHooks::LOBBY; };
+  view->links.state = [me]() -> const CombatState* { return me ? me->_driver->get_state() : nullptr; };
+  _view = view;
+  _driver->set_board(view);
+
+  auto* flow = new PhaseFlow(board, _bus.get(), _player.get(), _heroes.get(), _shop.get(), _driver.get(), _match.get());
+  flow->links = flow_links;
+  QPointer<PhaseFlow> flow_ptr(flow);
+  screen->block_input = [flow_ptr](bool on) {
+    if (flow_ptr) flow_ptr->set_input_blocked(on);
+  };
+  flow->start();
+  view->links.gold_anchor = [flow_ptr]() -> QWidget* { return flow_ptr ? flow_ptr->gold_anchor() : nullptr; };
+  view->links.hold_gold_display = [flow_ptr](double seconds) {
+    if (flow_ptr) flow_ptr->hold_gold_display(seconds);
+  };
+
+  TargetingArrow* arrow = TargetingArrow::create_on(board);
+  auto* targeting = new CombatTargeting(_driver.get(), board, arrow, board);
+  targeting->links.show_warning = flow_links.show_warning;
+  targeting->links.play_sound = flow_links.play_sfx;
+  QPointer<GameBoard> b(board);
+  targeting->links.confirm_own_hero = [b](int damage) {
+    QMessageBox box(b ? b->window() : nullptr);
+    box.setWindowTitle(card_t("ui.combat.own_hero_title", "Strike your own hero?"));
+    box.setText(card_t("ui.combat.own_hero_text", Dict{{"damage", damage}}, "Your hero will take {damage} damage."));
+    QPushButton* ok = box.addButton(card_t("ui.combat.own_hero_ok", "Strike"), QMessageBox::AcceptRole);
+    box.addButton(card_t("ui.common.cancel", "Cancel"), QMessageBox::RejectRole);
+    box.exec();
+    return box.clickedButton() == static_cast<QAbstractButton*>(ok);
+  };
+  targeting->install();
+  _targeting = targeting;
+  return board;
+}
+
+void PhaseFlowServices::start_match(const Dict& config) {
+  if (_board) {
+    const std::string faction = dict_str(config, "player_faction", "");
+    if (!faction.empty()) _board->player_faction = faction;
+  }
+  _match->start_game(config);
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The match services of a local duel on screen, built in the order they
+// depend on each other (event hub, player state, hero pool, shop, combat
+// driver, match flow; the match flow makes the duel bot for each match), and
+// the match screens made for them: each new GameBoard gets its boards for the
+// driver, its phase flow, its targeting and the card and drop-zone hooks.
+// The program builds one; a test builds its own with a synchronous worker
+// pool.
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "match/match_links.h"
+#include "ui/table/phase_flow.h"
+
+class CombatBotScreen;
+class CombatController;
+class CombatTargeting;
+class CombatView;
+class EventBus;
+class GameBoard;
+class GameManager;
+class HeroManager;
+class MemoryCombatBoard;
+class PhaseFlowBoard;
+class PlayerState;
+class ShopController;
+class TaskPool;
+
+class PhaseFlowServices : public QObject {
+  Q_OBJECT
+ public:
+  explicit PhaseFlowServices(bool threaded_bots = true, QObject* parent = nullptr);
+  ~PhaseFlowServices() override;
+
+  // What every new board's phase flow gets (sound, toasts, results).
+  PhaseFlowLinks flow_links;
+
+  // A new match screen wired to these services (the screen switcher's "GameBoard").
+  GameBoard* create_board();
+  // The start call of the screen switcher.
+  void start_match(const Dict& config);
+
+  EventBus* bus() const { return _bus.get(); }
+  PlayerState* player() const { return _player.get(); }
+  HeroManager* heroes() const { return _heroes.get(); }
+  ShopController* shop() const { return _shop.get(); }
+  CombatController* driver() const { return _driver.get(); }
+  GameManager* match() const { return _match.get(); }
+  GameBoard* board() const { return _board.data(); }
+  PhaseFlow* flow() const;
+  CombatTargeting* targeting() const;
+  PhaseFlowBoard* screen_board() const { return _screen_board; }
+  CombatView* view() const;
+
+ private:
+  void wire_card_hooks();
+  void on_board_gone();
+
+  std::unique_ptr<TaskPool> _pool;
+  std::unique_ptr<EventBus> _bus;
+  std::unique_ptr<PlayerState> _player;
+  std::unique_ptr<HeroManager> _heroes;
+  std::unique_ptr<ShopController> _shop;
+  std::unique_ptr<CombatController> _driver;
+  std::unique_ptr<GameManager> _match;
+  std::unique_ptr<CombatBotScreen> _bot_screen;
+  std::unique_ptr<MemoryCombatBoard> _idle_board;
+  MatchLinksPtr _links;
+
+  QPointer<GameBoard> _board;
+  PhaseFlowBoard* _screen_board = nullptr;  // owned by the board's holder
+  QPointer<CombatTargeting> _targeting;
+  QPointer<CombatView> _view;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// The packaged effect library: the scene of "assets/vfx/library/<id>" is the
+// code-built recipe of that id (every id of the catalogue, and the extra
+// recipe only a scene can name). Nothing outside the library loads.
+#include <memory>
+#include <string>
+
+class VFXNode;
+
+class VFXLibrary {
+ public:
+  // A fresh instance of the scene at the path; nullptr when it is no effect scene.
+  static std::unique_ptr<VFXNode> load(const std::string& vfx_path);
+  // True for "assets/vfx/library/<name>" with a name of lower-case letters, digits and underscores.
+  static bool is_library_path(const std::string& vfx_path);
+  static std::string scene_name(const std::string& vfx_path);
+};

@@ -1,0 +1,50 @@
+#pragma once
+// The HUD, skill slot and overlay tests: the popup set-up with a manual
+// clock for the timers, the match screen in a phase of the test's choice,
+// and screenshots to /tmp/duel-shots/.
+#include <QDir>
+#include <QTest>
+
+#include "app/clock.h"
+#include "match/phase_timer.h"
+#include "popup_test_env.h"
+#include "ui/table/match_hud.h"
+#include "ui/table/match_overlays.h"
+
+class HudEnv : public PopupEnv {
+ protected:
+  void SetUp() override {
+    PopupEnv::SetUp();
+    Clock::set_global(&manual);
+  }
+  void TearDown() override {
+    board.reset();
+    Clock::set_global(nullptr);
+    PopupEnv::TearDown();
+  }
+  void open_screen(QSize size, GamePhase p = GamePhase::BUY_PHASE) {
+    game->current_phase = p;
+    make_match_board(size);
+    settle();
+    hud = board->match_hud();
+    overlays = board->overlays;
+  }
+  void enter_phase(GamePhase p) {
+    game->current_phase = p;
+    Q_EMIT bus->phase_changed(phase_value(p));
+    settle();
+  }
+  void frames(int n = 1) {
+    clock.step(n);
+    settle();
+  }
+  void duel_shot(QWidget* w, const QString& name, QRect crop = {}) {
+    QDir().mkpath("/tmp/duel-shots");
+    QImage img = w->grab(crop.isValid() ? crop : QRect(QPoint(0, 0), w->size())).toImage();
+    ASSERT_TRUE(img.save("/tmp/duel-shots/" + name + ".png"));
+  }
+
+  ManualClock manual{1000.0};
+  MatchHUD* hud = nullptr;
+  MatchOverlays* overlays = nullptr;
+};

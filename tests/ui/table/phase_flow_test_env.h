@@ -1,0 +1,100 @@
+#pragma once
+// The match screen with the real match services of a local duel (the bot's
+// decisions on a synchronous pool), in a host window, on the packaged
+// content. Time runs on a manual clock and the hand-stepped frame clock;
+// sounds, music, toasts and effects are recorded instead of played.
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+
+#include "app/clock.h"
+#include "core/random_source.h"
+#include "match/combat_controller.h"
+#include "match/event_bus.h"
+#include "match/game_manager.h"
+#include "match/hero_manager.h"
+#include "match/match_stats.h"
+#include "match/player_state.h"
+#include "match/shop_controller.h"
+#include "table_test_env.h"
+#include "ui/table/phase_flow.h"
+#include "ui/table/combat_view.h"
+#include "ui/table/phase_flow_board.h"
+#include "ui/table/phase_flow_services.h"
+
+class PhaseFlowEnv : public TableEnv {
+ protected:
+  void SetUp() override {
+    TableEnv::SetUp();
+    CardUI::hooks() = CardMatchHooks{};
+    CardDropZone::links() = DropZoneLinks{};
+    Clock::set_global(&time);
+    RandomSource::seed(4242);
+    services = std::make_unique<PhaseFlowServices>(false);
+    services->flow_links.play_sfx = [this](const std::string& key) { sfx.push_back(key); };
+    services->flow_links.play_music = [this](const std::string& key) { music.push_back(key); };
+    services->flow_links.music_variants = [](const std::string& key) { return std::vector<std::string>{key}; };
+    services->flow_links.show_warning = [this](const QString& text, double) { warnings << text; };
+    services->flow_links.show_alert = [this](const QString& text, double) { alerts << text; };
+    services->flow_links.play_vfx = [this](const std::string& id, QWidget* target) { vfx.push_back({id, target}); };
+    host = std::make_unique<QWidget>();
+    host->resize(1280, 720);
+  }
+  void TearDown() override {
+    services.reset();
+    host.reset();
+    Clock::set_global(nullptr);
+    TableEnv::TearDown();
+  }
+
+  GameBoard* open_board() {
+    GameBoard* b = services->create_board();
+    b->setParent(host.get());
+    b->setGeometry(host->rect());
+    host->show();
+    b->show();
+    settle();
+    return b;
+  }
+  PhaseFlow* flow() const { return services->flow(); }
+  GameManager* match() const { return services->match(); }
+  PlayerState* player() const { return services->player(); }
+  CombatController* driver() const { return services->driver(); }
+
+  // A duel with both heroes chosen, so it opens with the buy phase.
+  Dict duel_config(bool draft = false) const {
+    Dict c = {{"mode", "1v1"}, {"player_faction", "humans"}, {"enemy_faction", "undeads"}, {"ai_difficulty", "easy"}};
+    if (!draft) {
+      c["player_hero"] = heroes.get_all_hero_data().front().id;
+      c["enemy_hero"] = heroes.get_all_hero_data().back().id;
+    }
+    return c;
+  }
+
+  void step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) {
+      ++frames_stepped;
+      time.advance(FrameClock::FRAME_SECONDS);
+      clock.step();
+      QApplication::processEvents();
+    }
+  }
+  void step_seconds(double seconds) { step(int(seconds * 60.0 + 0.5)); }
+
+  CardUI* first_card(CardDropZone* zone) const {
+    std::vector<CardUI*> cards = zone->get_placed_cards();
+    return cards.empty() ? nullptr : cards.front();
+  }
+  static QPoint centre_in(QWidget* w, QWidget* top) { return w->mapTo(top, w->rect().center()); }
+
+  int frames_stepped = 0;
+  ManualClock time{1000.0};
+  std::unique_ptr<PhaseFlowServices> services;
+  std::unique_ptr<QWidget> host;
+  std::vector<std::string> sfx;
+  std::vector<std::string> music;
+  QStringList warnings;
+  QStringList alerts;
+  std::vector<std::pair<std::string, QWidget*>> vfx;
+};

@@ -1,0 +1,94 @@
+#pragma once
+// The match popups' tests: the table set-up plus the match services the
+// popups reach (event hub, player state, hero holder, match flow), the
+// theme on the flat skin, the notifications (warnings are counted) and the
+// screenshot folder /tmp/widget-shots/.
+#include <QDir>
+#include <QTest>
+
+#include "app/display_settings.h"
+#include "core/log.h"
+#include "core/random_source.h"
+#include "match/event_bus.h"
+#include "match/match_stats.h"
+#include "match/game_manager.h"
+#include "match/hero_manager.h"
+#include "match/player_state.h"
+#include "table_test_env.h"
+#include "ui/shell/notification_manager.h"
+#include "ui/theme/theme_manager.h"
+
+class PopupEnv : public TableEnv {
+ protected:
+  void SetUp() override {
+    TableEnv::SetUp();
+    RandomSource::seed(77);
+    settings = std::make_unique<DisplaySettings>();
+    settings->settings_path = (user_dir / "display.cfg").string();
+    settings->platform.headless = true;
+    theme = std::make_unique<ThemeManager>();
+    theme->set_display_settings(settings.get());
+    settings->start();
+    theme->start(false);
+    bus = std::make_unique<EventBus>();
+    EventBus::set_instance(bus.get());
+    player = std::make_unique<PlayerState>(bus.get());
+    PlayerState::set_instance(player.get());
+    hero_manager = std::make_unique<HeroManager>(bus.get(), player.get());
+    HeroManager::set_instance(hero_manager.get());
+    player->set_hero_manager(hero_manager.get());
+    game = std::make_unique<GameManager>(bus.get(), player.get(), hero_manager.get());
+    GameManager::set_instance(game.get());
+    links = std::make_shared<MatchLinks>();
+    game->fill_match_links(*links);
+    player->set_links(links);
+    hero_manager->set_links(links);
+    host = std::make_unique<QWidget>();
+    host->resize(1280, 720);
+    notes = new NotificationManager(host.get());
+    QObject::connect(notes, &NotificationManager::action_error, [this](const QString& text) { warnings << text; });
+  }
+  void TearDown() override {
+    board.reset();
+    host.reset();
+    game.reset();
+    hero_manager.reset();
+    player.reset();
+    EventBus::set_instance(nullptr);
+    bus.reset();
+    theme.reset();
+    settings.reset();
+    TableEnv::TearDown();
+  }
+  // The match screen with the phase glue the program gives it.
+  void make_match_board(QSize size) {
+    make_board(size);
+    board->links.current_phase = [this] { return phase_value(game->current_phase); };
+    theme->apply_style_to(board.get());
+    QObject::connect(bus.get(), &EventBus::phase_changed, board.get(), [this](int p) { board->apply_phase_layout(p); });
+  }
+  // The child rectangle in the coordinates of top.
+  static QRect in(QWidget* w, QWidget* top) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); }
+  void shot(QWidget* w, const QString& name, QSize scaled = {}) {
+    step_seconds(0.8);  // entrance animations run on the frame clock
+    QDir().mkpath("/tmp/widget-shots");
+    QImage img = w->grab().toImage();
+    if (scaled.isValid()) img = img.scaled(scaled, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    ASSERT_TRUE(img.save("/tmp/widget-shots/" + name + ".png"));
+  }
+  void step_seconds(double s) {
+    clock.advance(s);
+    settle();
+  }
+
+  std::unique_ptr<DisplaySettings> settings;
+  std::unique_ptr<ThemeManager> theme;
+  std::unique_ptr<EventBus> bus;
+  std::unique_ptr<PlayerState> player;
+  std::unique_ptr<HeroManager> hero_manager;
+  std::unique_ptr<GameManager> game;
+  MatchLinksPtr links;
+  std::unique_ptr<QWidget> host;
+  NotificationManager* notes = nullptr;
+  QStringList warnings;
+};

@@ -1,0 +1,296 @@
+// The combat view on the match screen: a whole fight through the driver is
+// presented in the engine's order and leaves nothing behind, a move into a
+// taken slot puts the card back, and the effect hold and stat texts.
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+
+#include "app/clock.h"
+#include "combat/combat_action.h"
+#include "combat/combat_catalog.h"
+#include "combat/combat_policy.h"
+#include "combat/combat_state.h"
+#include "core/log.h"
+#include "match/combat_controller.h"
+#include "match/event_bus.h"
+#include "match/hero_manager.h"
+#include "match/player_state.h"
+#include "table_test_env.h"
+#include "ui/card/card_strike_anim.h"
+#include "ui/table/combat_view.h"
+#include "ui/table/floating_text.h"
+#include "ui/table/hero_hud.h"
+
+namespace {
+
+// The frame clock, with its listener count visible to the test.
+class CountingClock : public FrameClock {
+ public:
+  int tick_listeners() const { return receivers(SIGNAL(ticked(double))); }
+};
+
+void flush() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+
+TEST(CombatViewText, StatsDeltaUsesSignsAndTheMinusSign) {
+  struct Case {
+    int a, h;
+    const char* text;
+  };
+  const Case cases[] = {{2, -1, "+2/\u22121"}, {0, 0, "+0/+0"}, {-3, 4, "\u22123/+4"}, {-1, -2, "\u22121/\u22122"}};
+  for (const Case& c : cases) EXPECT_EQ(CombatView::stats_delta_text(c.a, c.h), QString::fromUtf8(c.text));
+}
+
+class CombatViewTest : public TableEnv {
+ protected:
+  void SetUp() override {
+    TableEnv::SetUp();
+    FrameClock::set_instance(&frames);
+    Clock::set_global(&wall);
+    bus = std::make_unique<EventBus>();
+    EventBus::set_instance(bus.get());
+    player = std::make_unique<PlayerState>(bus.get());
+    heroes_mgr = std::make_unique<HeroManager>(bus.get(), player.get());
+    driver = std::make_unique<CombatController>(bus.get(), player.get(), heroes_mgr.get());
+    driver->set_catalog(CombatCatalog::from_cards(cards.all_cards()));
+    CombatLinks l;
+    l.match_active = [] { return true; };
+    l.combat_bot = []() -> BotBuySeat* { return nullptr; };
+    l.has_display = [] { return true; };
+    l.record_combat_start = [this](const Dict&, const Dict&, const std::vector<Dict>& events) {
+      for (const Dict& e : events) engine_log.push_back(dict_str(e, "type"));
+    };
+    l.record_combat_events = [this](const Dict&, const std::vector<Dict>& events, const Dict&) {
+      for (const Dict& e : events) engine_log.push_back(dict_str(e, "type"));
+    };
+    driver->set_combat_links(l);
+    phase = CardMatchHooks::COMBAT_PHASE;
+    make_board({1600, 900});
+    board->apply_phase_layout(CardMatchHooks::COMBAT_PHASE);
+    settle();
+    view = std::make_unique<CombatView>();
+    view->set_driver(driver.get());
+    view->bind(board.get(), CombatState::SIDE_A);
+    view->links.play_resolved = [this](const Dict& e, QWidget*, QWidget*, bool) {
+      played.push_back(dict_str(e, "id"));
+    };
+    view->links.resolve_damage = [](const std::string& kind, int) {
+      return Dict{{"id", "damage_" + kind}, {"path", ""}, {"position", "TARGET"}};
+    };
+    view->links.resolve_strike = [](const std::vector<std::string>&, const Dict&, int) {
+      return Dict{{"id", "hit_slash"}, {"path", ""}, {"position", "TARGET"}};
+    };
+    driver->set_board(view.get());
+    CardUI::hooks().flight_host = [this] { return board.get(); };
+    CardUI::hooks().is_combat_active = [this] { return driver && driver->is_combat_active(); };
+    QObject::connect(view.get(), &CombatView::event_presented,
+                     [this](const Dict& e) { presented.push_back(dict_str(e, "type")); });
+  }
+  void TearDown() override {
+    driver->set_board(nullptr);
+    view.reset();
+    driver.reset();
+    heroes_mgr.reset();
+    player.reset();
+    EventBus::set_instance(nullptr);
+    bus.reset();
+    Clock::set_global(nullptr);
+    CardStrikeAnim::text_maker() = nullptr;
+    TableEnv::TearDown();
+    FrameClock::set_instance(nullptr);
+  }
+  void put(CombatBoard::Zone zone, int slot, const std::string& id, const std::string& key) {
+    CardPtr data = cards.get_card(id);
+    ASSERT_TRUE(data);
+    CombatUnit unit = CombatUnit::from_card_data(data, FactionDatabase::resolve_global(data->faction));
+    ASSERT_TRUE(view->place_card(zone, slot, unit.to_dict(), key, false));
+  }
+  void step(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      wall.advance(FrameClock::FRAME_SECONDS);
+      frames.step();
+      QCoreApplication::sendPostedEvents();
+    }
+  }
+  // Plays the fight to its end: the local side takes the first legal action.
+  bool play_out(int max_frames, const std::function<void(int)>& each_frame = {}) {
+    for (int f = 0; f < max_frames; ++f) {
+      if (!driver->is_combat_active() && !driver->is_presenting()) return true;
+      if (driver->is_local_turn() && driver->action_timer_running() && !driver->is_presenting()) {
+        if (auto action = CombatPolicy::first_legal_action(*driver->get_state())) driver->submit_action(*action);
+      }
+      step();
+      if (each_frame) each_frame(f);
+    }
+    return false;
+  }
+  int stray_objects() const {
+    int n = 0;
+    for (QObject* o : board->findChildren<QObject*>()) {
+      bool in_card = false;
+      for (QObject* p = o; p; p = p->parent())
+        if (qobject_cast<CardUI*>(p)) in_card = true;
+      if (!in_card) ++n;
+    }
+    return n;
+  }
+
+  CountingClock frames;
+  ManualClock wall;
+  std::unique_ptr<EventBus> bus;
+  std::unique_ptr<PlayerState> player;
+  std::unique_ptr<HeroManager> heroes_mgr;
+  std::unique_ptr<CombatController> driver;
+  std::unique_ptr<CombatView> view;
+  std::vector<std::string> engine_log;
+  std::vector<std::string> presented;
+  std::vector<std::string> played;
+};
+
+TEST_F(CombatViewTest, AFightIsPresentedInTheEnginesOrderAndLeavesNothingBehind) {
+  auto humans = ids_of("humans", 6);
+  auto undeads = ids_of("undeads", 6);
+  ASSERT_GE(humans.size(), 4u);
+  ASSERT_GE(undeads.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    put(CombatBoard::Zone::PLAYER, i, humans[size_t(i)], "p" + std::to_string(i));
+    put(CombatBoard::Zone::ENEMY, i, undeads[size_t(i)], "e" + std::to_string(i));
+  }
+  settle();
+  const int objects_before = stray_objects();
+  const int top_before = int(QApplication::topLevelWidgets().size());
+  const int cards_before = int(board->findChildren<CardUI*>().size());
+  int per_card = 0;
+  {
+    auto* probe = new CardUI(board.get());
+    const int with_probe = frames.tick_listeners();
+    delete probe;
+    per_card = with_probe - frames.tick_listeners();
+  }
+  const int other_listeners_before = frames.tick_listeners() - cards_before * per_card;
+
+  driver->start_combat();
+  bool shot_taken = false;
+  int strikes_seen = 0;
+  ASSERT_TRUE(play_out(60 * 600, [&](int) {
+    // A strike in mid-flight with its damage numbers up: the screenshot.
+    if (shot_taken) return;
+    bool number_up = false;
+    for (FloatingText* t : board->findChildren<FloatingText*>()) number_up = number_up || t->isVisible();
+    for (CardUI* c : board->findChildren<CardUI*>())
+      if (CardStrikeAnim* a = CardStrikeAnim::find(c);
+          a && a->stage() == CardStrikeAnim::Stage::RETURN && number_up && c->parentWidget() == board.get()) {
+        QDir().mkpath("/tmp/duel-shots");
+        board->grab().save("/tmp/duel-shots/strike.png");
+        shot_taken = true;
+        break;
+      }
+  }));
+  for (const std::string& t : presented) strikes_seen += t == "strike_started";
+  EXPECT_GT(strikes_seen, 2);
+  EXPECT_TRUE(shot_taken);
+  // Every event of the engine's log, shown once, in its order.
+  EXPECT_EQ(presented, engine_log);
+  // Strikes and damage reached the effect player.
+  EXPECT_NE(std::find(played.begin(), played.end(), "hit_slash"), played.end());
+
+  // Let every flight, number, burn and wait run out.
+  step(240);
+  flush();
+  EXPECT_EQ(board->findChildren<FloatingText*>().size(), 0);
+  EXPECT_EQ(stray_objects(), objects_before);
+  EXPECT_EQ(int(QApplication::topLevelWidgets().size()), top_before);
+  // No card is left outside a slot: every card widget stands in a zone.
+  for (CardUI* c : board->findChildren<CardUI*>()) EXPECT_NE(CardDropZone::source_zone_of(c), nullptr) << c->id;
+  EXPECT_LE(int(board->findChildren<CardUI*>().size()), cards_before);
+  // Frame listeners: the living cards' own, and nothing left of the fight.
+  const int live_cards = int(board->findChildren<CardUI*>().size());
+  EXPECT_EQ(frames.tick_listeners() - live_cards * per_card, other_listeners_before);
+  EXPECT_DOUBLE_EQ(view->fx_pending_sec(), 0.0);
+}
+
+TEST_F(CombatViewTest, AMoveIntoATakenSlotPutsTheCardBackAndResyncs) {
+  auto humans = ids_of("humans", 3);
+  ASSERT_GE(humans.size(), 3u);
+  put(CombatBoard::Zone::PLAYER, 0, humans[0], "mover");
+  put(CombatBoard::Zone::PLAYER, 1, humans[1], "sitter");
+  CardUI* mover = view->card_by_key("mover");
+  CardUI* sitter = view->card_by_key("sitter");
+  ASSERT_TRUE(mover && sitter);
+  view->lend(7, mover);
+  view->lend(8, sitter);
+  // The state the boards follow has the mover in slot 3.
+  CombatState state;
+  state.catalog = driver->catalog();
+  CombatUnit a = CombatUnit::from_card_data(cards.get_card(humans[0]));
+  a.instance_key = "mover";
+  CombatUnit b = CombatUnit::from_card_data(cards.get_card(humans[1]));
+  b.instance_key = "sitter";
+  CombatUnit* pa = state.add_unit(std::move(a), CombatState::SIDE_A, 3);
+  CombatUnit* pb = state.add_unit(std::move(b), CombatState::SIDE_A, 1);
+  ASSERT_TRUE(pa && pb);
+  view->lend(pa->uid, mover);
+  view->lend(pb->uid, sitter);
+  view->links.state = [&state] { return &state; };
+
+  LogCapture log;
+  Dict unit = pa->to_dict();
+  view->present(Dict{{"from_side", 0}, {"side", 0}, {"slot", 1}, {"uid", pa->uid}, {"unit", unit}, {"type", "unit_moved"}},
+                nullptr);
+  EXPECT_FALSE(log.texts(LogLevel::Warning).empty());
+  // Not left lifted outside every slot: it follows the state into slot 3.
+  EXPECT_EQ(board->player_zone->slot_index_of(mover), 3);
+  EXPECT_EQ(board->player_zone->slot_index_of(sitter), 1);
+
+  // Without a state to follow it goes back to the slot it came from.
+  view->links.state = [] { return static_cast<const CombatState*>(nullptr); };
+  view->present(Dict{{"from_side", 0}, {"side", 0}, {"slot", 1}, {"uid", pa->uid}, {"unit", unit}, {"type", "unit_moved"}},
+                nullptr);
+  EXPECT_EQ(board->player_zone->slot_index_of(mover), 3);
+
+  // A free slot is taken as asked.
+  view->present(Dict{{"from_side", 0}, {"side", 0}, {"slot", 5}, {"uid", pa->uid}, {"unit", unit}, {"type", "unit_moved"}},
+                nullptr);
+  EXPECT_EQ(board->player_zone->slot_index_of(mover), 5);
+}
+
+TEST_F(CombatViewTest, EffectEventsHoldThePhaseAndPacingWaitsRunOnTheFrameClock) {
+  auto humans = ids_of("humans", 1);
+  put(CombatBoard::Zone::PLAYER, 0, humans[0], "one");
+  CardUI* card = view->card_by_key("one");
+  view->lend(3, card);
+  Dict unit = CombatView::_unit_from_card(card).to_dict();
+  unit["uid"] = 3;
+  int done = 0;
+  // A plain event holds nothing; a damage event on a shown card holds 0.9 s.
+  view->present(Dict{{"side", 0}, {"type", "turn_ended"}}, [&] { ++done; });
+  EXPECT_EQ(done, 1);
+  EXPECT_DOUBLE_EQ(view->fx_pending_sec(), 0.0);
+  view->present(Dict{{"amount", 2}, {"dealt", 2}, {"kind", "attack"}, {"source_uid", -1}, {"uid", 3}, {"unit", unit},
+                     {"type", "damage"}},
+                [&] { ++done; });
+  EXPECT_EQ(done, 2);
+  EXPECT_NEAR(view->fx_pending_sec(), 0.9, 1e-9);
+  EXPECT_EQ(driver->phase_fx_hold_sec(), 0.9);
+  // strike_ended without deaths waits 0.2 s; combat_ended after a death 0.55 s.
+  view->present(Dict{{"attacker_uid", 3}, {"uid", 3}, {"unit", unit}, {"type", "strike_ended"}}, [&] { ++done; });
+  step(11);
+  EXPECT_EQ(done, 2);
+  step(2);
+  EXPECT_EQ(done, 3);
+  view->present(Dict{{"side", 0}, {"killer_uid", -1}, {"xp_bounty", 1}, {"creatures", 1}, {"uid", 3}, {"unit", unit},
+                     {"type", "unit_died"}},
+                [&] { ++done; });
+  EXPECT_EQ(done, 4);
+  view->present(Dict{{"reason", "x"}, {"loser_side", 1}, {"type", "combat_ended"}}, [&] { ++done; });
+  step(32);
+  EXPECT_EQ(done, 4);
+  step(2);
+  EXPECT_EQ(done, 5);
+  step(40);
+  EXPECT_DOUBLE_EQ(view->fx_pending_sec(), 0.0);
+}

@@ -1,0 +1,249 @@
+// The bottom HUD: ring and height from the screen size, the clock on the
+// end-turn button, experience and hero displays, and the hotkeys.
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "hud_test_env.h"
+#include "ui/table/end_turn_button.h"
+#include "ui/table/hero_skill_slots.h"
+#include "ui/table/in_match_menu.h"
+#include "ui/table/tavern_tool.h"
+#include "ui/table/tier_dial.h"
+#include "ui/theme/ui_tokens.h"
+
+using MatchHud = HudEnv;
+
+TEST_F(MatchHud, RingAndHeightFollowTheScreenHeight) {
+  struct Case {
+    int h;
+    int ring;
+  } cases[] = {{720, 100}, {600, 93}, {480, 74}, {400, 70}, {1080, 100}};
+  open_screen({1600, 720});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.h);
+    EXPECT_EQ(MatchHUD::ring_for_height(c.h), c.ring);
+    board->resize(1600, c.h);
+    settle();
+    EXPECT_EQ(hud->ring_size(), c.ring);
+    EXPECT_EQ(hud->end_turn_button()->width(), c.ring);
+    // 76 px at the smallest ring, the ring and the two 3 px margins above it.
+    const int want = c.ring == 70 ? 76 : c.ring + 6;
+    EXPECT_EQ(board->hud_height(), want);
+    EXPECT_EQ(hud->geometry(), QRect(0, c.h - want, 1600, want));
+    EXPECT_EQ(hud->skill_slots()->slot_px(), HeroSkillSlots::slot_px_for_ring(c.ring));
+  }
+}
+
+TEST_F(MatchHud, NarrowScreenShrinksTheRingThenHidesTheHero) {
+  open_screen({1600, 720});
+  hero_manager->player_hero = HeroData{};
+  hero_manager->player_hero->name_override = "A hero with a rather long name indeed";
+  hud->refresh_hero();
+  board->resize(1600, 720);
+  settle();
+  EXPECT_TRUE(hud->hero_block()->isVisibleTo(hud));
+  EXPECT_EQ(hud->ring_size(), 100);
+  board->resize(700, 720);
+  settle();
+  EXPECT_EQ(hud->ring_size(), MatchHUD::END_TURN_RING_MIN);
+  EXPECT_FALSE(hud->hero_block()->isVisibleTo(hud));
+  board->resize(1600, 720);
+  settle();
+  EXPECT_TRUE(hud->hero_block()->isVisibleTo(hud));
+  EXPECT_EQ(hud->ring_size(), 100);
+}
+
+TEST_F(MatchHud, ClockCountsThePhaseTimer) {
+  open_screen({1280, 720});
+  PhaseTimer* timer = game->phase_timer();
+  timer->start(30);
+  frames();
+  EXPECT_EQ(hud->phase_timer_label()->text(), "30");
+  EXPECT_TRUE(hud->clock_big());
+  EXPECT_NEAR(hud->end_turn_button()->fraction(), 1.0, 1e-6);
+  struct Case {
+    double left;
+    const char* text;
+    bool urgent, pulsing;
+  } cases[] = {{10.2, "11", false, false}, {10.0, "10", true, false}, {5.0, "5", true, true}, {0.4, "1", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.left);
+    manual.set(1000.0);
+    timer->start(30);
+    manual.advance(30 - c.left);
+    frames();
+    EXPECT_EQ(hud->phase_timer_label()->text(), c.text);
+    EXPECT_EQ(hud->end_turn_button()->urgent(), c.urgent);
+    EXPECT_EQ(hud->number_pulsing(), c.pulsing);
+    EXPECT_NEAR(hud->end_turn_button()->fraction(), c.left / 30.0, 1e-6);
+    QColor number = hud->phase_timer_label()->color();
+    number.setAlphaF(1.0f);
+    EXPECT_EQ(number, c.urgent ? UITokens::DANGER : UITokens::TEXT_PRIMARY);
+  }
+  // A stopped timer in the draft reads 0 with an empty ring, red and pulsing.
+  timer->stop();
+  enter_phase(GamePhase::HERO_DRAFT);
+  frames();
+  EXPECT_EQ(hud->phase_timer_label()->text(), "0");
+  EXPECT_DOUBLE_EQ(hud->end_turn_button()->fraction(), 0.0);
+  EXPECT_TRUE(hud->end_turn_button()->urgent());
+  EXPECT_TRUE(hud->number_pulsing());
+}
+
+TEST_F(MatchHud, ClockNamesSituationsWithoutACountdown) {
+  bool story = false, watching = false;
+  open_screen({1280, 720});
+  board->links.is_story_tavern = [&] { return story; };
+  board->links.is_watch_only = [&] { return watching; };
+  game->phase_timer()->start(30);
+  story = true;
+  frames();
+  EXPECT_EQ(hud->phase_timer_label()->text(), QString::fromUtf8("\u2014"));
+  EXPECT_LT(hud->end_turn_button()->fraction(), 0.0);
+  EXPECT_FALSE(hud->end_turn_button()->urgent());
+  story = false;
+  // Combat without a running action timer.
+  enter_phase(GamePhase::COMBAT_PHASE);
+  frames();
+  EXPECT_EQ(hud->phase_timer_label()->text(), "Fight");
+  EXPECT_FALSE(hud->clock_big());
+  EXPECT_LT(hud->end_turn_button()->fraction(), 0.0);
+  watching = true;
+  frames();
+  EXPECT_EQ(hud->phase_timer_label()->text(), "REPLAY");
+  hud->links.is_spectating = [] { return true; };
+  frames();
+  EXPECT_EQ(hud->phase_timer_label()->text(), "LIVE");
+  duel_shot(hud, "hud_watching");
+}
+
+TEST_F(MatchHud, EconomyAndHeroDisplays) {
+  open_screen({1600, 900});
+  player->gold = 7;
+  player->income = 4;
+  player->tavern_tier = 3;
+  player->skill_points = 2;
+  hud->refresh_economy();
+  EXPECT_EQ(hud->gold_label()->text(), "7");
+  EXPECT_EQ(hud->skill_points_label()->text(), "2");
+  EXPECT_EQ(hud->tier_label()->text(), "III");
+  EXPECT_EQ(hud->tier_dial()->tier(), 3);
+  EXPECT_TRUE(hud->income_label()->text().contains("4"));
+  // A gold hold keeps the shown gold until it ends.
+  bool hold = true;
+  hud->links.gold_hold = [&] { return hold; };
+  player->gold = 9;
+  hud->refresh_economy();
+  EXPECT_EQ(hud->gold_label()->text(), "7");
+  hold = false;
+  hud->refresh_economy();
+  EXPECT_EQ(hud->gold_label()->text(), "9");
+
+  hero_manager->player_hero = HeroData{};
+  hero_manager->player_hero->name_override = "Storm Caller \u2014 Ysolde";
+  hud->refresh_hero();
+  EXPECT_EQ(hud->hero_name_label()->text(), "Ysolde");
+  EXPECT_EQ(hud->hero_name_label()->toolTip(), QString::fromUtf8("Storm Caller \u2014 Ysolde"));
+  EXPECT_TRUE(hud->xp_label()->text().startsWith(QString::fromUtf8("STORM CALLER \u00b7 "))) << hud->xp_label()->text().toStdString();
+  settle();
+  duel_shot(board.get(), "hud_buy_phase", QRect(0, 900 - 140, 1600, 140));
+}
+
+TEST_F(MatchHud, ExperienceGainAnimatesAndLossJumps) {
+  open_screen({1280, 720});
+  player->max_xp = 10;
+  player->current_xp = 6;
+  hud->_on_xp_changed(2, 6, 10);
+  EXPECT_TRUE(hud->xp_bar()->tweening());
+  EXPECT_NEAR(hud->xp_bar()->shown_xp(), 2.0, 1e-9);
+  frames(int(MatchHUD::XP_BAR_TWEEN_SEC * 60 / 2));
+  EXPECT_GT(hud->xp_bar()->shown_xp(), 2.0);
+  EXPECT_LT(hud->xp_bar()->shown_xp(), 6.0);
+  frames(30);
+  EXPECT_FALSE(hud->xp_bar()->tweening());
+  EXPECT_NEAR(hud->xp_bar()->shown_xp(), 6.0, 1e-9);
+  player->current_xp = 1;
+  hud->_on_xp_changed(6, 1, 10);
+  EXPECT_FALSE(hud->xp_bar()->tweening());
+  EXPECT_NEAR(hud->xp_bar()->shown_xp(), 1.0, 1e-9);
+  // A needed experience of 0 is shown out of 1.
+  hud->xp_bar()->set_now(0, 0);
+  EXPECT_EQ(hud->xp_bar()->maximum(), XpBar::SCALE);
+}
+
+TEST_F(MatchHud, HotkeysPressTheirButtons) {
+  open_screen({1280, 720});
+  int rerolls = 0, freezes = 0, upgrades = 0, ends = 0;
+  QObject::connect(board->reroll_button(), &QAbstractButton::clicked, [&] { ++rerolls; });
+  QObject::connect(board->freeze_button(), &QAbstractButton::clicked, [&] { ++freezes; });
+  QObject::connect(board->upgrade_button(), &QAbstractButton::clicked, [&] { ++upgrades; });
+  QObject::connect(hud->end_turn_button(), &QAbstractButton::clicked, [&] { ++ends; });
+  board->reroll_button()->setEnabled(true);
+  board->upgrade_button()->setEnabled(true);
+  QTest::keyClick(board.get(), Qt::Key_R);
+  QTest::keyClick(board.get(), Qt::Key_F);
+  QTest::keyClick(board.get(), Qt::Key_U);
+  QTest::keyClick(board.get(), Qt::Key_Space);
+  EXPECT_EQ(rerolls, 1);
+  EXPECT_EQ(freezes, 1);
+  EXPECT_EQ(upgrades, 1);
+  EXPECT_EQ(ends, 1);
+  // Ctrl+R, a repeat and a release do nothing.
+  QTest::keyClick(board.get(), Qt::Key_R, Qt::ControlModifier);
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, "r", true);
+  QApplication::sendEvent(board.get(), &repeat);
+  QTest::keyRelease(board.get(), Qt::Key_R);
+  EXPECT_EQ(rerolls, 1);
+  // A disabled tool leaves the key unconsumed.
+  board->reroll_button()->setEnabled(false);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, "r");
+  EXPECT_FALSE(hud->handle_key(&press));
+  EXPECT_EQ(rerolls, 1);
+}
+
+TEST_F(MatchHud, HotkeysStayOffWhileBlocked) {
+  open_screen({1280, 720});
+  int rerolls = 0;
+  QObject::connect(board->reroll_button(), &QAbstractButton::clicked, [&] { ++rerolls; });
+  board->reroll_button()->setEnabled(true);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, "r");
+  // The menu open.
+  board->overlays->settings_menu()->open_menu();
+  EXPECT_FALSE(hud->handle_key(&press));
+  board->overlays->settings_menu()->close_menu();
+  // A text field with focus keeps the letter.
+  auto* field = new QLineEdit(board.get());
+  field->show();
+  board->activateWindow();
+  field->setFocus();
+  settle();
+  if (QApplication::focusWidget() == field) {
+    QTest::keyClick(field, Qt::Key_R);
+    EXPECT_EQ(field->text(), "r");
+    EXPECT_FALSE(hud->handle_key(&press));
+  }
+  delete field;
+  // Input blocked by the phase effects, a paused game, the results shown.
+  bool blocked = true;
+  hud->links.input_blocked = [&] { return blocked; };
+  EXPECT_FALSE(hud->handle_key(&press));
+  blocked = false;
+  EXPECT_TRUE(hud->handle_key(&press));
+  EXPECT_EQ(rerolls, 1);
+}
+
+TEST_F(MatchHud, EndTurnCaptionAndTurnGlow) {
+  open_screen({1280, 720});
+  frames();
+  EXPECT_EQ(hud->end_turn_button()->text(), "End turn");
+  EXPECT_EQ(hud->end_turn_button()->toolTip(), "End turn  [Space]");
+  hud->_set_end_turn_pulse(true);
+  EXPECT_TRUE(hud->turn_glow_active());
+  frames(33);  // about 0.55 s: the warm end of the cycle
+  EXPECT_LT(hud->end_turn_tint().blueF(), 0.9f);
+  hud->_set_end_turn_pulse(false);
+  EXPECT_FALSE(hud->turn_glow_active());
+  EXPECT_EQ(hud->end_turn_tint(), QColor(Qt::white));
+  enter_phase(GamePhase::BUY_PHASE);
+  EXPECT_FALSE(hud->turn_glow_active());
+}

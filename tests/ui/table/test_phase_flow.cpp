@@ -1,0 +1,228 @@
+// The match screen following a local duel: what each phase shows, enables
+// and plays, the tavern tools' actions and refusals, the gold label's hold,
+// the input blocker, the driver's view of the boards and the game-over
+// hand-off (the campaign keeps its result when the board goes meanwhile).
+#include <QAbstractButton>
+
+#include "combat/combat_rules.h"
+#include "core/log.h"
+#include "phase_flow_test_env.h"
+#include "ui/table/tavern_tool.h"
+
+namespace {
+
+class PhaseFlowTest : public PhaseFlowEnv {};
+
+TEST_F(PhaseFlowTest, EachPhaseShowsEnablesAndPlaysItsOwnParts) {
+  GameBoard* b = open_board();
+  services->start_match(duel_config());
+  step(2);
+  ASSERT_EQ(match()->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_EQ(flow()->buy_phase_index(), 1);
+  ASSERT_TRUE(flow()->end_turn_button());
+  EXPECT_TRUE(flow()->end_turn_button()->isEnabled());
+  EXPECT_TRUE(b->reroll_button()->isEnabled());
+  EXPECT_TRUE(b->freeze_button()->isEnabled());
+  EXPECT_FALSE(b->enemy_zone->isVisibleTo(b));
+  EXPECT_TRUE(b->shop_zone->isVisibleTo(b));
+  EXPECT_EQ(music, std::vector<std::string>{"bgm_tavern"});
+  EXPECT_EQ(sfx, std::vector<std::string>{"sfx_phase_buy"});
+  // The tavern rows are drawn from the shop's model, offer by offer.
+  const ShopRow& general = services->shop()->rows().general();
+  ASSERT_GT(general.offer_count(), 0);
+  for (int s = 0; s < general.max_slots(); ++s) {
+    const ShopOffer* offer = general.offer_at(s);
+    CardUI* shown = b->shop_zone->get_card_in_slot(b->shop_zone->get_slots()[size_t(s)]);
+    ASSERT_EQ(bool(offer && offer->card), bool(shown)) << s;
+    if (shown) {
+      EXPECT_EQ(shown->card_data->id, offer->card->id);
+    }
+  }
+
+  QTest::mouseClick(flow()->end_turn_button(), Qt::LeftButton);
+  EXPECT_FALSE(flow()->end_turn_button()->isEnabled());
+  step(70);  // the bot finishes its buys
+  ASSERT_EQ(match()->current_phase, GamePhase::COMBAT_PHASE);
+  EXPECT_TRUE(b->enemy_zone->isVisibleTo(b));
+  EXPECT_FALSE(b->shop_zone->isVisibleTo(b));
+  EXPECT_FALSE(b->reroll_button()->isEnabled());
+  EXPECT_FALSE(b->upgrade_button()->isEnabled());
+  EXPECT_EQ(music.back(), "bgm_combat");
+  EXPECT_EQ(sfx.back(), "sfx_phase_combat");
+  // The button follows the combat turns: enabled exactly on the local turn.
+  Q_EMIT services->bus()->combat_turn_changed(false, 10);
+  EXPECT_FALSE(flow()->end_turn_button()->isEnabled());
+  Q_EMIT services->bus()->combat_turn_changed(true, 10);
+  EXPECT_TRUE(flow()->end_turn_button()->isEnabled());
+  EXPECT_EQ(flow()->buy_phase_index(), 1);
+}
+
+TEST_F(PhaseFlowTest, TavernToolsActAndRefuseWithTheirFeedback) {
+  GameBoard* b = open_board();
+  services->start_match(duel_config());
+  step(2);
+  ASSERT_EQ(match()->current_phase, GamePhase::BUY_PHASE);
+
+  // Upgrade without the gold: warned, nothing changes.
+  player()->gold = 0;
+  const int tier = player()->tavern_tier;
+  flow()->_on_upgrade_pressed();
+  EXPECT_EQ(player()->tavern_tier, tier);
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_FALSE(warnings.front().isEmpty());
+
+  // Freezing plays the frost on every visible general offer; thawing plays nothing.
+  const int offers = int(b->shop_zone->get_placed_cards().size());
+  ASSERT_GT(offers, 0);
+  QTest::mouseClick(b->freeze_button(), Qt::LeftButton);
+  EXPECT_TRUE(player()->is_shop_frozen);
+  step();
+  ASSERT_EQ(int(vfx.size()), offers);
+  for (const auto& [id, target] : vfx) EXPECT_EQ(id, "frost");
+  vfx.clear();
+  QTest::mouseClick(b->freeze_button(), Qt::LeftButton);
+  EXPECT_FALSE(player()->is_shop_frozen);
+  step();
+  EXPECT_TRUE(vfx.empty());
+
+  // A paid reroll takes the gold, draws new offers and swirls over them.
+  player()->gold = 10;
+  const int cost = player()->get_reroll_cost(ShopController::REROLL_COST);
+  QTest::mouseClick(b->reroll_button(), Qt::LeftButton);
+  step();
+  EXPECT_EQ(player()->gold, 10 - cost);
+  ASSERT_FALSE(vfx.empty());
+  for (const auto& [id, target] : vfx) EXPECT_EQ(id, "reroll_swirl");
+  for (const auto& [id, target] : vfx) EXPECT_EQ(target->parentWidget()->parentWidget(), b->shop_zone);
+
+  // An affordable upgrade raises the tier.
+  player()->gold = 50;
+  QTest::mouseClick(b->upgrade_button(), Qt::LeftButton);
+  EXPECT_EQ(player()->tavern_tier, tier + 1);
+
+  // Outside the buy phase the tools do nothing.
+  match()->current_phase = GamePhase::COMBAT_PHASE;
+  const int gold = player()->gold;
+  flow()->_on_reroll_pressed();
+  flow()->_on_upgrade_pressed();
+  EXPECT_EQ(player()->gold, gold);
+}
+
+TEST_F(PhaseFlowTest, OverlappingGoldHoldsShowTheAmountWhenTheLastCoinLands) {
+  GameBoard* b = open_board();
+  auto* gold = new QLabel("0", b);
+  gold->setObjectName("GoldLabel");
+  player()->gold = 3;
+  flow()->_refresh_hud_economy();
+  EXPECT_EQ(gold->text(), "3");
+
+  flow()->hold_gold_display(0.6);
+  step_seconds(0.3);
+  flow()->hold_gold_display(0.6);
+  player()->gold = 9;
+  flow()->_refresh_hud_economy();
+  EXPECT_EQ(gold->text(), "3");
+  step_seconds(0.35);  // the first hold has ended: its refresh leaves the label alone
+  EXPECT_EQ(gold->text(), "3");
+  EXPECT_GT(flow()->gold_hold_sec(), 0.0);
+  step_seconds(0.3);
+  EXPECT_EQ(flow()->gold_hold_sec(), 0.0);
+  EXPECT_EQ(gold->text(), "9");
+}
+
+TEST_F(PhaseFlowTest, TheInputBlockerSwallowsPressesUntilFreed) {
+  GameBoard* b = open_board();
+  services->start_match(duel_config());
+  step(2);
+  flow()->set_input_blocked(true);
+  flow()->set_input_blocked(true);
+  EXPECT_EQ(b->findChildren<QWidget*>(PhaseFlow::BLOCKER_NAME).size(), 1);
+  CardUI* offer = first_card(b->racial_zone);
+  ASSERT_TRUE(offer);
+  const int gold = player()->gold;
+  QTest::mouseClick(host.get(), Qt::LeftButton, {}, centre_in(offer, host.get()));
+  step(30);
+  EXPECT_EQ(player()->gold, gold);
+  EXPECT_TRUE(b->player_zone->get_placed_cards().empty());
+
+  flow()->set_input_blocked(false);
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(b->findChildren<QWidget*>(PhaseFlow::BLOCKER_NAME).isEmpty());
+  QTest::mouseClick(offer, Qt::LeftButton, {}, QPoint(20, 20), 600);
+  step(30);
+  EXPECT_LT(player()->gold, gold);
+  EXPECT_EQ(b->player_zone->get_placed_cards().size(), 1u);
+}
+
+// The campaign keeps its result even when the board goes during the final wait.
+TEST_F(PhaseFlowTest, GameOverRecordsTheCampaignResultBeforeWaitingForThePresentation) {
+  GameBoard* b = open_board();
+  std::vector<std::pair<bool, std::string>> recorded;
+  int results = 0;
+  PhaseFlow* f = flow();
+  f->links.record_combat_result = [&](bool won, const std::string& hero) { recorded.push_back({won, hero}); };
+  f->links.show_results = [&](GameBoard*, bool) { ++results; };
+  Dict config = duel_config();
+  config["is_campaign_combat"] = true;
+  config["campaign_hero"] = "campaign_knight";
+  services->start_match(config);
+  step(2);
+  // One unit each, so the fight has strikes to present.
+  const std::vector<std::string> ids = ids_of("humans", 1);
+  const UnitSnapshot unit = CombatUnit::from_card_data(cards.get_card(ids[0]), "").to_dict();
+  ASSERT_TRUE(services->view()->place_card(CombatBoard::Zone::PLAYER, 0, unit, "card_p_1", false));
+  ASSERT_TRUE(services->view()->place_card(CombatBoard::Zone::ENEMY, 0, unit, "card_e_1", false));
+  match()->force_end_buy_phase();
+  for (int i = 0; i < 600 && !driver()->is_presenting(); ++i) {
+    if (driver()->is_combat_active() && driver()->is_local_turn()) {
+      const CombatState* state = driver()->get_state();
+      for (const CombatUnit* u : CombatRules::ready_attackers(*state, driver()->local_side)) {
+        const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, u);
+        if (!targets.empty() && driver()->submit_action(CombatAction::attack(driver()->local_side, u->uid, targets.front())).empty()) break;
+      }
+      if (driver()->is_presenting()) break;
+    }
+    step();
+  }
+  ASSERT_EQ(match()->current_phase, GamePhase::COMBAT_PHASE);
+  ASSERT_TRUE(driver()->is_presenting());
+
+  Q_EMIT player()->game_over(true);
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_TRUE(recorded[0].first);
+  EXPECT_EQ(recorded[0].second, "campaign_knight");
+  EXPECT_TRUE(f->game_over_shown());
+  Q_EMIT player()->game_over(false);  // a second game over on the same board is ignored
+  EXPECT_EQ(recorded.size(), 1u);
+
+  // The board leaves during the wait: the hand-off ends without effect.
+  b->hide();
+  step_seconds(6.5);
+  EXPECT_EQ(results, 0);
+  EXPECT_EQ(recorded.size(), 1u);
+}
+
+TEST_F(PhaseFlowTest, GameOverHandsTheMatchOnOnce) {
+  GameBoard* b = open_board();
+  services->start_match(duel_config());
+  step(2);
+  std::vector<std::pair<int, int>> announced;
+  flow()->links.on_game_over = [&](int winner, int loser) { announced.push_back({winner, loser}); };
+  int ended = 0;
+  QObject::connect(services->bus(), &EventBus::match_ended, [&] { ++ended; });
+  Q_EMIT player()->game_over(false);
+  EXPECT_EQ(announced, (std::vector<std::pair<int, int>>{{2, 1}}));
+  EXPECT_EQ(sfx.back(), "sfx_defeat");
+  EXPECT_TRUE(flow()->input_blocked());
+  // Without the results screen the stand-in layer hands the match on.
+  auto* layer = b->findChild<QWidget*>("GameOverLayer");
+  ASSERT_TRUE(layer);
+  auto* go_on = layer->findChild<QAbstractButton*>("GameOverContinue");
+  ASSERT_TRUE(go_on);
+  go_on->click();
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(match()->current_phase, GamePhase::LOBBY);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The hero skill slots: which slot a skill takes, phase twins, readiness
+// tints, presses into targeting and the long press that explains a skill.
+#include <QLabel>
+
+#include "hud_test_env.h"
+#include "ui/table/hero_skill_slots.h"
+
+namespace {
+
+Dict active(const std::string& id, int tier, const std::string& phase = "ANY", const std::string& twin = "") {
+  Dict d = {{"id", id}, {"type", "active"}, {"effect", "deal_damage"}, {"tier", tier}, {"usable_phase", phase},
+            {"name", id}, {"description", "Does " + id}};
+  if (!twin.empty()) d["twin_of"] = twin;
+  return d;
+}
+
+}  // namespace
+
+class SkillSlots : public HudEnv {
+ protected:
+  void unlock(const Dict& skill) {
+    player->unlocked_skills.push_back(dict_str(skill, "id"));
+    player->unlocked_active_skills.push_back(skill);
+  }
+  HeroSkillSlots* slots() { return hud->skill_slots(); }
+  std::string id_in(int slot) { return dict_str(slots()->active_slots()[size_t(slot)]->skill_data, "id"); }
+};
+
+TEST_F(SkillSlots, SkillsTakeTheirTierSlotAtTheNextSync) {
+  open_screen({1280, 720});
+  Dict second = active("sk_two", 2);
+  unlock(second);
+  slots()->_on_skill_unlocked(second);
+  EXPECT_EQ(id_in(0), "sk_two") << "a new unlock takes the first free slot";
+  enter_phase(GamePhase::BUY_PHASE);
+  EXPECT_EQ(id_in(0), "");
+  EXPECT_EQ(id_in(1), "sk_two");
+
+  unlock(active("sk_a", 1));
+  unlock(active("sk_b", 1));
+  slots()->_sync_active_slots_from_state();
+  EXPECT_EQ(id_in(0), "sk_a");
+  EXPECT_EQ(id_in(1), "sk_two");
+  EXPECT_EQ(id_in(2), "sk_b");
+  // A fourth does not fit and is not shown.
+  unlock(active("sk_c", 3));
+  slots()->_sync_active_slots_from_state();
+  EXPECT_EQ(id_in(2), "sk_b");
+}
+
+TEST_F(SkillSlots, PhaseTwinShowsInItsPhase) {
+  open_screen({1280, 720});
+  unlock(active("sk_storm", 1, "COMBAT_PHASE"));
+  unlock(active("sk_storm_buy", 1, "BUY_PHASE", "sk_storm"));
+  enter_phase(GamePhase::BUY_PHASE);
+  EXPECT_EQ(id_in(0), "sk_storm_buy");
+  EXPECT_EQ(id_in(1), "") << "twins take no slot of their own";
+  EXPECT_EQ(slots()->active_slot_1->toolTip(),
+            QString::fromStdString(HeroDatabase::skill_tooltip(player->unlocked_active_skills[1])));
+  enter_phase(GamePhase::COMBAT_PHASE);
+  EXPECT_EQ(id_in(0), "sk_storm");
+  enter_phase(GamePhase::HERO_DRAFT);
+  EXPECT_EQ(id_in(0), "sk_storm") << "the draft shows the combat faces";
+}
+
+TEST_F(SkillSlots, TintFollowsReadiness) {
+  open_screen({1280, 720});
+  unlock(active("sk_a", 1));
+  enter_phase(GamePhase::BUY_PHASE);
+  HeroSkillSlot* s = slots()->active_slot_1;
+  EXPECT_EQ(s->modulate(), HeroSkillSlots::ACTIVE_SLOT_READY_MODULATE);
+  EXPECT_TRUE(s->ready());
+  EXPECT_EQ(slots()->active_slot_2->modulate(), HeroSkillSlots::ACTIVE_SLOT_EMPTY_MODULATE);
+  EXPECT_EQ(s->placeholder()->text(), "DEA") << "no icon: the effect's first letters";
+  EXPECT_FALSE(s->has_icon());
+  duel_shot(hud, "skill_slots_ready");
+  player->mark_skill_used("sk_a");
+  EXPECT_EQ(s->modulate(), HeroSkillSlots::ACTIVE_SLOT_COOLDOWN_MODULATE);
+  EXPECT_FALSE(s->ready());
+  duel_shot(hud, "skill_slots_not_ready");
+  player->clear_turn_skill_cooldowns();
+  player->used_skills_this_phase.clear();
+  Q_EMIT player->skill_cooldowns_reset();
+  EXPECT_TRUE(s->ready());
+}
+
+TEST_F(SkillSlots, PressStartsTargetingOnlyWhenUsable) {
+  open_screen({1280, 720});
+  unlock(active("sk_a", 1));
+  enter_phase(GamePhase::BUY_PHASE);
+  std::vector<std::string> aimed;
+  slots()->links.start_skill_targeting = [&](QWidget* source, const Dict& skill) {
+    EXPECT_EQ(source, slots()->active_slot_1);
+    aimed.push_back(dict_str(skill, "id"));
+    return true;
+  };
+  QTest::keyClick(board.get(), Qt::Key_1);
+  QTest::keyClick(board.get(), Qt::Key_2);  // empty slot
+  EXPECT_EQ(aimed, std::vector<std::string>{"sk_a"});
+  player->mark_skill_used("sk_a");
+  QTest::mouseClick(slots()->active_slot_1, Qt::LeftButton);
+  EXPECT_EQ(aimed.size(), 1u) << "an unusable skill does nothing";
+}
+
+TEST_F(SkillSlots, LongPressExplainsAndMovementCancels) {
+  open_screen({1280, 720});
+  unlock(active("sk_a", 1));
+  enter_phase(GamePhase::BUY_PHASE);
+  int aims = 0, clears = 0;
+  QStringList shown;
+  slots()->links.start_skill_targeting = [&](QWidget*, const Dict&) { return ++aims > 0; };
+  slots()->links.clear_targeting = [&] { ++clears; };
+  slots()->links.show_tap_tooltip = [&](const QString& text, QPoint) { shown << text; };
+  HeroSkillSlot* s = slots()->active_slot_1;
+  // Desktop: the press aims at once, the held press then explains and cancels.
+  QTest::mousePress(s, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(aims, 1);
+  frames(int(HeroSkillSlots::LONG_PRESS_SEC * 60) + 2);
+  EXPECT_EQ(shown.size(), 1);
+  EXPECT_EQ(clears, 1);
+  QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(aims, 1) << "the release of a fired long press is consumed";
+
+  // Tap actions: a short tap uses the skill, a long press only explains.
+  bool taps = true;
+  slots()->links.prefer_tap_actions = [&] { return taps; };
+  QTest::mousePress(s, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(aims, 1);
+  QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(aims, 2);
+  QTest::mousePress(s, Qt::LeftButton, {}, QPoint(10, 10));
+  frames(40);
+  QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(aims, 2);
+  EXPECT_EQ(shown.size(), 2);
+
+  // Moving more than 12 px never shows the tooltip.
+  QTest::mousePress(s, Qt::LeftButton, {}, QPoint(5, 5));
+  QMouseEvent move(QEvent::MouseMove, QPointF(5, 25), s->mapToGlobal(QPointF(5, 25)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(s, &move);
+  frames(40);
+  EXPECT_EQ(shown.size(), 2);
+  QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(5, 25));
+}

@@ -1,0 +1,267 @@
+// The skill tree: what it builds from a hero record, unlocking by mouse and
+// keyboard with exact and short points, unlocks from elsewhere, online
+// intents, the tutorial guard, the long press, the comeback schedule, the
+// match screen's toggle and phase close, and the fit at every screen size.
+#include <QLabel>
+#include <QScrollArea>
+#include <QSignalSpy>
+
+#include "popup_test_env.h"
+#include "ui/table/skill_tree_style.h"
+#include "ui/table/skill_tree_ui.h"
+
+class SkillTree : public PopupEnv {
+ protected:
+  void SetUp() override {
+    PopupEnv::SetUp();
+    make_match_board({1280, 720});
+    tree = qobject_cast<SkillTreeUI*>(board->skill_tree_ui.data());
+    ASSERT_TRUE(tree);
+    hero_manager->select_hero(true, *HeroDatabase::create_hero_from_dictionary(heroes.get_hero("hero_hum_king")));
+    game->current_phase = GamePhase::BUY_PHASE;
+    board->apply_phase_layout(phase_value(GamePhase::BUY_PHASE));
+    settle();
+    if (board->skill_pick_popup) board->skill_pick_popup->hide();
+  }
+  SkillTreeUI* tree = nullptr;
+};
+
+TEST_F(SkillTree, BuildsTiersButtonsAndComebackFromTheRecord) {
+  tree->build_tree(heroes.get_hero("hero_hum_king"));
+  EXPECT_EQ(tree->title_label()->text(), "King Aldric — Skill Tree");
+  EXPECT_EQ(tree->skill_buttons().size(), 9u);
+  for (const char* tier : {"Tier_tier_1", "Tier_tier_2", "Tier_tier_3"}) EXPECT_TRUE(tree->tree_root()->findChild<QWidget*>(tier)) << tier;
+  SkillTreeButton* b = tree->button_for("hero_hum_king_tier_1_1");
+  ASSERT_TRUE(b);
+  EXPECT_TRUE(b->header_label()->text().contains("Cost: 1")) << b->header_label()->text().toStdString();
+  EXPECT_FALSE(b->text_label()->text().isEmpty());
+  EXPECT_TRUE(tree->tree_root()->findChild<QWidget*>("Comeback"));
+
+  // Odd records: no skills, a tier that is no list, entries that are no records, a skill without an id.
+  tree->build_tree(Dict{{"id", "x"}});
+  settle();
+  EXPECT_TRUE(tree->skill_buttons().empty());
+  EXPECT_EQ(tree->tree_root()->findChild<QLabel*>("NoSkillsLabel")->text(), "No skills.");
+  EXPECT_FALSE(tree->tree_root()->findChild<QWidget*>("Tier_tier_1"));
+  tree->build_tree(Dict{{"id", "x"}, {"skills", {{"tier_1", "oops"}, {"tier_2", {1, Dict{{"type", "active"}}}}}}});
+  settle();
+  EXPECT_TRUE(tree->skill_buttons().empty());
+  EXPECT_EQ(tree->all_buttons().size(), 1u) << "the skill without an id still has a button";
+  EXPECT_FALSE(tree->tree_root()->findChild<QWidget*>("Comeback"));
+}
+
+TEST_F(SkillTree, UnlockByMouseWithExactPointsAndWarnWhenShort) {
+  player->skill_points = 2;
+  board->_on_skill_tree_pressed();
+  ASSERT_TRUE(tree->isVisible());
+  SkillTreeButton* two = tree->button_for("hero_hum_king_tier_2_1");
+  QTest::mouseClick(two, Qt::LeftButton);
+  EXPECT_TRUE(two->unlocked());
+  EXPECT_FALSE(two->isEnabled());
+  EXPECT_EQ(player->skill_points, 0);
+  EXPECT_EQ(tree->points_label()->text(), "Skill Points: 0");
+  player->skill_points = 2;
+  SkillTreeButton* three = tree->button_for("hero_hum_king_tier_3_1");
+  QTest::mouseClick(three, Qt::LeftButton);
+  EXPECT_FALSE(three->unlocked());
+  EXPECT_EQ(player->skill_points, 2);
+  EXPECT_EQ(warnings, QStringList{"Not enough skill points!"});
+}
+
+TEST_F(SkillTree, KeyboardMovesBetweenSkillsAndUnlocksTheFocusedOne) {
+  player->skill_points = 5;
+  board->_on_skill_tree_pressed();
+  SkillTreeButton* first = tree->button_for("hero_hum_king_tier_1_1");
+  EXPECT_EQ(QApplication::focusWidget(), first);
+  QTest::keyClick(first, Qt::Key_Right);
+  EXPECT_EQ(QApplication::focusWidget(), tree->button_for("hero_hum_king_tier_1_2"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), tree->button_for("hero_hum_king_tier_2_2"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(tree->button_for("hero_hum_king_tier_2_2")->unlocked());
+  EXPECT_TRUE(player->is_skill_unlocked("hero_hum_king_tier_2_2"));
+  QSignalSpy closed(tree, &SkillTreeUI::closed);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(tree->isVisible());
+  EXPECT_EQ(closed.count(), 1);
+}
+
+TEST_F(SkillTree, UnlockElsewhereMarksTheButtonAndOnlineWaitsForTheServer) {
+  player->skill_points = 3;
+  board->_on_skill_tree_pressed();
+  player->unlock_skill(heroes.get_hero("hero_hum_king")["skills"]["tier_1"][1]);
+  EXPECT_TRUE(tree->button_for("hero_hum_king_tier_1_2")->unlocked());
+  EXPECT_EQ(tree->points_label()->text(), "Skill Points: 2");
+  std::vector<std::string> sent;
+  links->is_online_match = [] { return true; };
+  links->send_buy_intent = [&](const std::string& intent, const Dict&) {
+    sent.push_back(intent);
+    return 1;
+  };
+  SkillTreeButton* paid = tree->button_for("hero_hum_king_tier_2_1");
+  QTest::mouseClick(paid, Qt::LeftButton);
+  EXPECT_FALSE(paid->unlocked()) << "the server's state brings the unlock";
+  EXPECT_EQ(sent, std::vector<std::string>{"unlock_skill"});
+  // A free skill is unlocked at once, online too.
+  tree->build_tree(Dict{{"id", "x"}, {"skills", {{"tier_1", {Dict{{"id", "free_one"}, {"type", "passive"}}}}}}});
+  QTest::mouseClick(tree->button_for("free_one"), Qt::LeftButton);
+  EXPECT_TRUE(tree->button_for("free_one")->unlocked());
+}
+
+TEST_F(SkillTree, TutorialGuardRefusesPassivesFirst) {
+  player->skill_points = 3;
+  tree->unlock_guard = [this](const Dict& skill) -> std::string {
+    if (SkillTreeStyle::is_active(skill) || player->active_slot_count() > 0) return "";
+    return "Pick the active skill first.";
+  };
+  board->_on_skill_tree_pressed();
+  QTest::mouseClick(tree->button_for("hero_hum_king_tier_1_2"), Qt::LeftButton);
+  EXPECT_EQ(warnings, QStringList{"Pick the active skill first."});
+  EXPECT_EQ(player->skill_points, 3);
+  QTest::mouseClick(tree->button_for("hero_hum_king_tier_1_1"), Qt::LeftButton);
+  QTest::mouseClick(tree->button_for("hero_hum_king_tier_1_2"), Qt::LeftButton);
+  EXPECT_TRUE(player->is_skill_unlocked("hero_hum_king_tier_1_2"));
+  EXPECT_FALSE(board->_offer_skill_pick()) << "no offer while a guard is set";
+}
+
+TEST_F(SkillTree, LongPressShowsTheTextAndDoesNotUnlock) {
+  player->skill_points = 3;
+  board->_on_skill_tree_pressed();
+  SkillTreeButton* b = tree->button_for("hero_hum_king_tier_1_1");
+  QTest::mousePress(b, Qt::LeftButton, {}, b->rect().center());
+  ASSERT_TRUE(b->findChild<QObject*>("LongPressTimer"));
+  step_seconds(0.5);
+  QTest::mouseRelease(b, Qt::LeftButton, {}, b->rect().center());
+  EXPECT_FALSE(b->unlocked());
+  EXPECT_EQ(player->skill_points, 3);
+  // A short press unlocks.
+  QTest::mousePress(b, Qt::LeftButton, {}, b->rect().center());
+  step_seconds(0.1);
+  QTest::mouseRelease(b, Qt::LeftButton, {}, b->rect().center());
+  EXPECT_TRUE(b->unlocked());
+}
+
+TEST_F(SkillTree, ComebackScheduleOnlyWithGoldAmounts) {
+  player->comeback_loss_gold = {};
+  tree->build_tree(heroes.get_hero("hero_hum_king"));
+  QLabel* text = tree->tree_root()->findChild<QLabel*>("ComebackText");
+  ASSERT_TRUE(text);
+  EXPECT_FALSE(text->text().contains('\n' + QString("ui.skill_tree.comeback_gold_schedule")));
+  const int lines = text->text().count('\n');
+  player->comeback_loss_gold = {2, 3, 4};
+  tree->build_tree(heroes.get_hero("hero_hum_king"));
+  settle();
+  text = tree->tree_root()->findChild<QLabel*>("ComebackText");
+  EXPECT_EQ(text->text().count('\n'), lines + 1);
+  EXPECT_TRUE(text->text().contains("2/3/4")) << text->text().toStdString();
+}
+
+TEST_F(SkillTree, BoardButtonTogglesAndLeavingTheBuyPhaseHidesWithoutClosed) {
+  QSignalSpy closed(tree, &SkillTreeUI::closed);
+  board->_on_skill_tree_pressed();
+  EXPECT_TRUE(tree->isVisible());
+  EXPECT_TRUE(board->popups_block_shortcuts());
+  board->_on_skill_tree_pressed();
+  EXPECT_FALSE(tree->isVisible());
+  EXPECT_EQ(closed.count(), 1);
+  board->_on_skill_tree_pressed();
+  game->current_phase = GamePhase::COMBAT_PHASE;
+  board->apply_phase_layout(phase_value(GamePhase::COMBAT_PHASE));
+  EXPECT_FALSE(tree->isVisible());
+  EXPECT_EQ(closed.count(), 1);
+  board->_on_skill_tree_pressed();
+  EXPECT_FALSE(tree->isVisible()) << "only in the buy phase";
+}
+
+TEST_F(SkillTree, FitsEveryScreenSize) {
+  player->skill_points = 3;
+  player->unlock_skill(heroes.get_hero("hero_hum_king")["skills"]["tier_1"][0]);
+  board->_on_skill_tree_pressed();
+  for (QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520), QSize(1152, 2432)}) {
+    SCOPED_TRACE(size.width());
+    board->resize(size);
+    settle();
+    QRect window(QPoint(0, 0), size);
+    QRect r = in(tree, board.get());
+    EXPECT_TRUE(window.contains(r));
+    EXPECT_EQ(r.center(), window.center());
+    EXPECT_LE(r.width(), SkillTreeUI::WINDOW_WIDTH);
+    for (QWidget* part : {static_cast<QWidget*>(tree->title_label()), static_cast<QWidget*>(tree->points_label()),
+                          static_cast<QWidget*>(tree->close_button()), static_cast<QWidget*>(tree->tree_scroll())})
+      EXPECT_TRUE(QRect(QPoint(0, 0), r.size()).contains(in(part, tree))) << part->objectName().toStdString();
+    QWidget* viewport = tree->tree_scroll()->viewport();
+    for (SkillTreeButton* b : tree->all_buttons()) {
+      EXPECT_GE(b->width(), SkillTreeButton::MIN_WIDTH);
+      EXPECT_GE(b->height(), SkillTreeButton::MIN_HEIGHT);
+      EXPECT_LE(in(b, tree->tree_root()).right(), viewport->width()) << "no button runs off the side";
+      EXPECT_TRUE(b->rect().contains(in(b->text_label(), b)));
+    }
+    shot(board.get(), QString("skill_tree_%1x%2").arg(size.width()).arg(size.height()));
+    EXPECT_TRUE(tree->isVisible());
+  }
+}
+
+#include <QGraphicsEffect>
+TEST_F(SkillTree, ZZDebug) {
+  board->_on_skill_tree_pressed();
+  step_seconds(0.8);
+  auto dump = [&](QWidget* w) {
+    fprintf(stderr, "%s vis=%d geo=%d,%d %dx%d eff=%s op=%d\n", w->objectName().toUtf8().data(), w->isVisible(), w->x(), w->y(), w->width(), w->height(),
+            w->graphicsEffect() ? w->graphicsEffect()->metaObject()->className() : "-", w->testAttribute(Qt::WA_TranslucentBackground));
+  };
+  dump(tree);
+  for (QWidget* p = tree->parentWidget(); p; p = p->parentWidget()) dump(p);
+  fprintf(stderr, "siblings after tree:\n");
+  bool after = false;
+  for (QObject* o : tree->parentWidget()->children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w) continue;
+    if (w == tree) { after = true; continue; }
+    if (after && w->isVisible()) dump(w);
+  }
+  QImage own = tree->grab().toImage();
+  own.save("/tmp/widget-shots/debug_tree_own.png");
+  QImage all = board->grab().toImage();
+  all.save("/tmp/widget-shots/debug_board.png");
+  board->resize(1920, 1080);
+  settle();
+  step_seconds(0.8);
+  board->grab().toImage().save("/tmp/widget-shots/debug_board2.png");
+  dump(tree);
+  QPoint c = tree->geometry().center();
+  QRgb a = all.pixel(c), b = own.pixel(own.rect().center());
+  fprintf(stderr, "board px %08x own px %08x\n", a, b);
+  auto col = [&](QWidget* w) {
+    fprintf(stderr, "%s style=%s setpal=%d enabled=%d wt=%s bt=%s inact_wt=%s eff=%s\n", w->objectName().toUtf8().data(), w->style()->metaObject()->className(),
+            w->testAttribute(Qt::WA_SetPalette), w->isEnabled(), w->palette().color(QPalette::Active, QPalette::WindowText).name(QColor::HexArgb).toUtf8().data(),
+            w->palette().color(QPalette::Active, QPalette::ButtonText).name(QColor::HexArgb).toUtf8().data(),
+            w->palette().color(QPalette::Inactive, QPalette::WindowText).name(QColor::HexArgb).toUtf8().data(),
+            w->graphicsEffect() ? w->graphicsEffect()->metaObject()->className() : "-");
+  };
+  col(tree->close_button());
+  SkillTreeButton* sb = tree->button_for("hero_hum_king_tier_1_2");
+  col(sb);
+  col(sb->header_label());
+  col(sb->text_label());
+  for (QWidget* p = sb->header_label(); p; p = p->parentWidget()) fprintf(stderr, "  up %s eff=%s\n", p->metaObject()->className(), p->graphicsEffect() ? p->graphicsEffect()->metaObject()->className() : "-");
+  tree->close_button()->grab().toImage().save("/tmp/widget-shots/debug_close.png");
+  sb->grab().toImage().save("/tmp/widget-shots/debug_sb.png");
+  sb->text_label()->grab().toImage().save("/tmp/widget-shots/debug_text.png");
+  fprintf(stderr, "close text '%s' font px %d pt %f\n", tree->close_button()->text().toUtf8().data(), tree->close_button()->font().pixelSize(), tree->close_button()->font().pointSizeF());
+  for (QLabel* l : tree->findChildren<QLabel*>()) if (qobject_cast<QGraphicsDropShadowEffect*>(l->graphicsEffect())) l->setGraphicsEffect(nullptr);
+  tree->grab().toImage().save("/tmp/widget-shots/debug_noshadow.png");
+  std::function<void(QWidget*, int)> walk = [&](QWidget* w, int depth) {
+    if (depth > 3) return;
+    for (QObject* o : w->children()) {
+      auto* c = qobject_cast<QWidget*>(o);
+      if (!c || !c->isVisible()) continue;
+      fprintf(stderr, "%*s%s [%s] %d,%d %dx%d eff=%s auto=%d\n", depth * 2, "", c->metaObject()->className(), c->objectName().toUtf8().data(), c->x(), c->y(), c->width(), c->height(),
+              c->graphicsEffect() ? c->graphicsEffect()->metaObject()->className() : "-", c->autoFillBackground());
+      walk(c, depth + 1);
+    }
+  };
+  walk(tree, 0);
+  tree->tree_scroll()->viewport()->grab().toImage().save("/tmp/widget-shots/debug_viewport.png");
+  tree->tree_root()->findChild<QWidget*>("Tier_tier_1")->grab().toImage().save("/tmp/widget-shots/debug_tier.png");
+  sb->parentWidget()->grab().toImage().save("/tmp/widget-shots/debug_row.png");
+}

@@ -1,0 +1,508 @@
+// The aiming arrow on its own (curve, markers, tints, drag and sticky input
+// through real mouse events) and the driver's aiming on a match screen in
+// combat: the permitted targets come from the combat rules, a pick on a
+// permitted target reaches the combat driver, a refused one gets its warning.
+#include <algorithm>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+#include <cmath>
+
+#include "app/clock.h"
+#include "combat/combat_catalog.h"
+#include "combat/combat_rules.h"
+#include "match/combat_controller.h"
+#include "match/event_bus.h"
+#include "match/hero_manager.h"
+#include "match/memory_combat_board.h"
+#include "match/player_state.h"
+#include "table_test_env.h"
+#include "ui/table/combat_targeting.h"
+#include "ui/table/hero_hud.h"
+#include "ui/table/targeting_arrow.h"
+
+namespace {
+
+class ArrowTest : public TableEnv {
+ protected:
+  void SetUp() override {
+    TableEnv::SetUp();
+    host = std::make_unique<QWidget>();
+    host->resize(900, 700);
+    origin_w = box(50, 500, 80, 80, "Origin");
+    a = box(400, 100, 120, 160, "A");
+    b = box(460, 140, 120, 160, "B");  // overlaps A
+    slot = box(700, 400, 100, 140, "Slot");
+    host->show();
+    settle();
+    arrow = TargetingArrow::create_on(host.get());
+    settle();
+  }
+  void TearDown() override {
+    if (QTestPrivate::qtestMouseButtons & Qt::LeftButton) release_all();
+    host.reset();
+    TableEnv::TearDown();
+  }
+  QWidget* box(int x, int y, int w, int h, const char* name) {
+    auto* wdg = new QWidget(host.get());
+    wdg->setObjectName(name);
+    wdg->setGeometry(x, y, w, h);
+    return wdg;
+  }
+  static QPointF centre(QWidget* w) { return QRectF(w->mapToGlobal(QPoint(0, 0)), QSizeF(w->size())).center(); }
+  // Drag-mode motion: the button is held, so QTest sends real move events.
+  void drag_to(QWidget* w, QPoint local) {
+    QTest::mouseMove(w, local);
+    clock.step();
+  }
+  void release_all() { QTest::mouseRelease(host.get(), Qt::LeftButton, {}, QPoint(1, 1)); }
+
+  std::unique_ptr<QWidget> host;
+  QWidget* origin_w = nullptr;
+  QWidget* a = nullptr;
+  QWidget* b = nullptr;
+  QWidget* slot = nullptr;
+  TargetingArrow* arrow = nullptr;
+};
+
+TEST_F(ArrowTest, CurveSegmentsAndShape) {
+  QPointF o(300, 300);
+  // Pointer on the origin: estimate 300 px, 30 segments, straight up 75 px and back.
+  EXPECT_EQ(TargetingArrow::segment_count(o, o), 30);
+  auto pts = TargetingArrow::curve_points(o, o);
+  ASSERT_EQ(pts.size(), 31u);
+  EXPECT_NEAR(pts[15].y(), 300 - 75, 1e-9);
+  EXPECT_NEAR(pts[15].x(), 300, 1e-9);
+  EXPECT_EQ(pts.front(), o);
+  EXPECT_EQ(pts.back(), o);
+  // Far away: never more than 96.
+  EXPECT_EQ(TargetingArrow::segment_count(o, QPointF(1400, 900)), 96);
+  EXPECT_EQ(TargetingArrow::curve_points(o, QPointF(1400, 900)).size(), 97u);
+  // The middle point lies 75 px above the chord's midpoint.
+  QPointF p(700, 340);
+  auto mid = TargetingArrow::curve_points(o, p)[size_t(TargetingArrow::segment_count(o, p) / 2)];
+  if (TargetingArrow::segment_count(o, p) % 2 == 0) {
+    EXPECT_NEAR(mid.y(), 320 - 75, 1e-9);
+  }
+  EXPECT_DOUBLE_EQ(TargetingArrow::width_profile(0), 0.55);
+  EXPECT_DOUBLE_EQ(TargetingArrow::width_profile(0.2), 1.0);
+  EXPECT_DOUBLE_EQ(TargetingArrow::width_profile(1.0), 0.8);
+}
+
+TEST_F(ArrowTest, StrokeTintsAndMarkerImages) {
+  auto strokes = TargetingArrow::strokes_for(TargetingArrow::COLOR_VALID);
+  ASSERT_EQ(strokes.size(), 3u);
+  EXPECT_EQ(strokes[0].name, "Glow");
+  EXPECT_EQ(strokes[1].name, "Curve");
+  EXPECT_EQ(strokes[2].name, "Core");
+  EXPECT_DOUBLE_EQ(strokes[0].width, 26.0);
+  EXPECT_DOUBLE_EQ(strokes[1].width, 10.0);
+  EXPECT_DOUBLE_EQ(strokes[2].width, 3.0);
+  EXPECT_NEAR(strokes[1].stops[0].alphaF(), 0.35 * 0.95, 0.01);
+  EXPECT_NEAR(strokes[0].stops[0].alphaF(), 0.0, 0.01);
+  EXPECT_NEAR(strokes[0].stops[2].alphaF(), 0.3, 0.01);
+  EXPECT_NEAR(strokes[2].stops[1].alphaF(), 0.75, 0.01);
+  // Core: 65% toward white.
+  EXPECT_NEAR(strokes[2].stops[2].redF(), 0.92 + (1 - 0.92) * 0.65, 0.01);
+  EXPECT_NEAR(strokes[2].stops[2].blueF(), 0.22 + (1 - 0.22) * 0.65, 0.01);
+
+  QImage ret = arrow->reticle_image();
+  QImage cross = arrow->cross_image();
+  ASSERT_EQ(ret.size(), QSize(192, 192));
+  ASSERT_EQ(cross.size(), QSize(192, 192));
+  EXPECT_NEAR(ret.pixelColor(96, 96).alphaF(), 0.9, 0.02);        // centre dot
+  EXPECT_NEAR(ret.pixelColor(96 + 78, 96).alphaF(), 0.95, 0.05);  // on the ring (19.5 px)
+  EXPECT_EQ(ret.pixelColor(96 + 40, 96).alpha(), 0);              // between dot and ring
+  EXPECT_NEAR(cross.pixelColor(96, 96).alphaF(), 0.9, 0.02);
+  EXPECT_EQ(cross.pixelColor(10, 10).alpha(), 0);  // outside 6..42 px
+  EXPECT_EQ(cross.pixelColor(96, 40).alpha(), 0);  // far from both diagonals
+}
+
+TEST_F(ArrowTest, DragAimReportsTheTargetUnderTheReleaseFirstInListOrder) {
+  QSignalSpy picks(arrow, &TargetingArrow::target_selected);
+  QTest::mousePress(origin_w, Qt::LeftButton);
+  arrow->begin_targeting(centre(origin_w), {a, b, slot}, false);
+  arrow->set_friendly_targets({b});
+  EXPECT_TRUE(arrow->is_targeting);
+  EXPECT_FALSE(arrow->sticky);
+  EXPECT_EQ(arrow->current_color(), TargetingArrow::COLOR_INVALID);
+
+  // Over the overlap of A and B: A comes first in the list.
+  drag_to(b, QPoint(20, 20));
+  EXPECT_EQ(arrow->current_valid_target, a);
+  EXPECT_EQ(arrow->current_color(), TargetingArrow::COLOR_VALID);
+  EXPECT_TRUE(arrow->reticle_visible());
+  EXPECT_FALSE(arrow->cross_visible());
+  EXPECT_GE(arrow->points().size(), 31u);
+  // B alone is friendly: green. The slot: gold.
+  drag_to(b, QPoint(100, 150));
+  EXPECT_EQ(arrow->current_valid_target, b);
+  EXPECT_EQ(arrow->current_color(), TargetingArrow::COLOR_FRIENDLY);
+  drag_to(slot, QPoint(50, 70));
+  EXPECT_EQ(arrow->current_color(), TargetingArrow::COLOR_VALID);
+  // Nothing permitted: red with the cross.
+  drag_to(host.get(), QPoint(200, 300));
+  EXPECT_EQ(arrow->current_valid_target, nullptr);
+  EXPECT_TRUE(arrow->cross_visible());
+
+  QTest::mouseRelease(slot, Qt::LeftButton, {}, QPoint(50, 70));
+  ASSERT_EQ(picks.count(), 1);
+  EXPECT_EQ(picks.at(0).at(0).value<QWidget*>(), slot);
+  EXPECT_FALSE(arrow->is_targeting);
+  EXPECT_FALSE(arrow->isVisible());
+}
+
+TEST_F(ArrowTest, DragReleaseOverNothingReportsNoneAndHides) {
+  QSignalSpy picks(arrow, &TargetingArrow::target_selected);
+  QTest::mousePress(origin_w, Qt::LeftButton);
+  arrow->begin_targeting(centre(origin_w), {a}, false);
+  drag_to(host.get(), QPoint(300, 620));
+  QTest::mouseRelease(host.get(), Qt::LeftButton, {}, QPoint(300, 620));
+  ASSERT_EQ(picks.count(), 1);
+  EXPECT_EQ(picks.at(0).at(0).value<QWidget*>(), nullptr);
+  EXPECT_FALSE(arrow->isVisible());
+  EXPECT_TRUE(arrow->valid_targets.empty());
+}
+
+TEST_F(ArrowTest, StickyBegunWhileHeldSwallowsThatReleaseThenPicksOnPress) {
+  QSignalSpy picks(arrow, &TargetingArrow::target_selected);
+  QTest::mousePress(origin_w, Qt::LeftButton);
+  arrow->begin_targeting(centre(origin_w), {a}, true);
+  EXPECT_TRUE(arrow->ignoring_next_release());
+  // A press before that release does not pick.
+  QTest::mousePress(a, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(picks.count(), 0);
+  QTest::mouseRelease(a, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(picks.count(), 0);
+  EXPECT_TRUE(arrow->is_targeting);
+  EXPECT_FALSE(arrow->ignoring_next_release());
+  // The next press on a permitted target picks it.
+  QTest::mousePress(a, Qt::LeftButton, {}, QPoint(30, 30));
+  ASSERT_EQ(picks.count(), 1);
+  EXPECT_EQ(picks.at(0).at(0).value<QWidget*>(), a);
+  EXPECT_FALSE(arrow->is_targeting);
+  QTest::mouseRelease(a, Qt::LeftButton, {}, QPoint(30, 30));
+  EXPECT_EQ(picks.count(), 1);  // no second report from the release
+}
+
+TEST_F(ArrowTest, StickyPressAwayPassesOnAndItsReleaseReports) {
+  QSignalSpy picks(arrow, &TargetingArrow::target_selected);
+  arrow->begin_targeting(centre(origin_w), {a}, true);
+  EXPECT_FALSE(arrow->ignoring_next_release());
+  // The host gets the press (it passes on).
+  struct PressCounter : QObject {
+    int presses = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::MouseButtonPress) ++presses;
+      return false;
+    }
+  } counter;
+  slot->installEventFilter(&counter);
+  QTest::mousePress(slot, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(counter.presses, 1);
+  EXPECT_EQ(picks.count(), 0);
+  EXPECT_TRUE(arrow->is_targeting);
+  QTest::mouseRelease(slot, Qt::LeftButton, {}, QPoint(10, 10));
+  ASSERT_EQ(picks.count(), 1);
+  EXPECT_EQ(picks.at(0).at(0).value<QWidget*>(), nullptr);
+}
+
+TEST_F(ArrowTest, ReceiverMayBeginANewAimAndFriendlyListIsPerAim) {
+  // Friendly targets set before begin_targeting are dropped by it.
+  arrow->set_friendly_targets({a});
+  QTest::mousePress(origin_w, Qt::LeftButton);
+  arrow->begin_targeting(centre(origin_w), {a}, false);
+  drag_to(a, QPoint(10, 10));
+  EXPECT_EQ(arrow->current_color(), TargetingArrow::COLOR_VALID);
+
+  bool second_begun = false;
+  QObject::connect(arrow, &TargetingArrow::target_selected, arrow, [&](QWidget* picked) {
+    if (picked == a && !second_begun) {
+      second_begun = true;
+      arrow->begin_targeting(centre(a), {slot}, true);
+    }
+  });
+  QTest::mouseRelease(a, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_TRUE(second_begun);
+  EXPECT_TRUE(arrow->is_targeting);
+  EXPECT_TRUE(arrow->sticky);
+  ASSERT_EQ(arrow->valid_targets.size(), 1u);
+  EXPECT_EQ(arrow->valid_targets[0], slot);
+}
+
+TEST_F(ArrowTest, FreedTargetIsNeverReported) {
+  QSignalSpy picks(arrow, &TargetingArrow::target_selected);
+  QTest::mousePress(origin_w, Qt::LeftButton);
+  arrow->begin_targeting(centre(origin_w), {a, slot}, false);
+  drag_to(a, QPoint(10, 10));
+  EXPECT_EQ(arrow->current_valid_target, a);
+  QPoint at = a->mapTo(host.get(), QPoint(10, 10));
+  delete a;
+  a = nullptr;
+  clock.step();
+  QTest::mouseRelease(host.get(), Qt::LeftButton, {}, at);
+  ASSERT_EQ(picks.count(), 1);
+  EXPECT_EQ(picks.at(0).at(0).value<QWidget*>(), nullptr);
+}
+
+TEST_F(ArrowTest, DrawsTheCurveAndReticleOnScreen) {
+  QTest::mousePress(origin_w, Qt::LeftButton);
+  arrow->begin_targeting(centre(origin_w), {a}, false);
+  drag_to(a, QPoint(60, 80));
+  QImage shot = host->grab().toImage();
+  shot.save("/tmp/widget-shots/arrow_plain_host.png");
+  // The reticle's ring sits 19.5 px from the pointer: gold there.
+  QPoint p = a->mapTo(host.get(), QPoint(60, 80));
+  QColor ring = shot.pixelColor(p + QPoint(19, 0));
+  EXPECT_GT(ring.red(), 150);
+  EXPECT_GT(ring.green(), 110);
+  EXPECT_LT(ring.blue(), 120);
+  // The curve's middle stands above the chord: coloured pixels there.
+  auto pts = arrow->points();
+  QPointF mid = pts[pts.size() / 2];
+  QColor on_curve = shot.pixelColor(host->mapFromGlobal(mid.toPoint()));
+  EXPECT_GT(on_curve.red(), 120);
+  QTest::mouseRelease(a, Qt::LeftButton, {}, QPoint(60, 80));
+}
+
+// ---------------------------------------------------------------- the driver's aiming
+
+class CombatAimTest : public TableEnv {
+ protected:
+  void SetUp() override {
+    TableEnv::SetUp();
+    Clock::set_global(&wall);
+    bus = std::make_unique<EventBus>();
+    EventBus::set_instance(bus.get());
+    player = std::make_unique<PlayerState>(bus.get());
+    heroes_mgr = std::make_unique<HeroManager>(bus.get(), player.get());
+    driver = std::make_unique<CombatController>(bus.get(), player.get(), heroes_mgr.get());
+    driver->set_catalog(CombatCatalog::from_cards(cards.all_cards()));
+    driver->set_board(&model);
+    // Both heroes are on the board, so hero targets exist.
+    auto hero = HeroDatabase::create_hero_from_dictionary(heroes.get_hero(heroes.all_heroes().begin().key()));
+    heroes_mgr->select_hero(true, *hero);
+    heroes_mgr->select_hero(false, *hero);
+    CombatLinks l;
+    l.match_active = [] { return true; };
+    l.combat_bot = []() -> BotBuySeat* { return nullptr; };
+    driver->set_combat_links(l);
+    phase = CardMatchHooks::COMBAT_PHASE;
+    make_board({1600, 900});
+    board->apply_phase_layout(CardMatchHooks::COMBAT_PHASE);
+    settle();
+    arrow = TargetingArrow::create_on(board.get());
+    aim = std::make_unique<CombatTargeting>(driver.get(), board.get(), arrow);
+    aim->links.play_sound = [this](const std::string& s) { sounds.push_back(s); };
+    aim->links.show_warning = [this](const QString& t, double) { warnings.push_back(t); };
+    aim->install();
+  }
+  void TearDown() override {
+    if (QTestPrivate::qtestMouseButtons & Qt::LeftButton) QTest::mouseRelease(board.get(), Qt::LeftButton, {}, QPoint(1, 1));
+    aim.reset();
+    board.reset();
+    driver.reset();
+    heroes_mgr.reset();
+    player.reset();
+    EventBus::set_instance(nullptr);
+    bus.reset();
+    Clock::set_global(nullptr);
+    TableEnv::TearDown();
+  }
+  // A unit in the model and its card widget in the zone, sharing the key.
+  CardUI* put(CardDropZone* zone, CombatBoard::Zone side, int slot, const std::string& id, const std::string& key,
+              int attack, int health, bool defender = false) {
+    CardPtr data = cards.get_card(id);
+    CombatUnit unit = CombatUnit::from_card_data(data, FactionDatabase::resolve_global(data->faction));
+    unit.attack = attack;
+    unit.health = unit.max_health = health;
+    if (defender) unit.set_status("defender", true);
+    EXPECT_TRUE(model.place_unit(side, slot, unit.to_dict(), key));
+    CardUI* card = new_card(id);
+    card->id = key;
+    card->health = health;
+    card->attack = attack;
+    if (defender) card->statuses["defender"] = true;
+    EXPECT_TRUE(zone->place_card_quietly(card, slot));
+    return card;
+  }
+  // Packaged cards without tags or abilities, so only the test's statuses count.
+  std::vector<std::string> plain_ids(size_t count) {
+    std::vector<std::string> out;
+    for (const CardPtr& c : cards.all_cards()) {
+      if (out.size() >= count) break;
+      if (c->tags.empty() && c->abilities.empty() && !c->is_consumable && c->id.rfind("card_tok_", 0) != 0)
+        out.push_back(c->id);
+    }
+    return out;
+  }
+  bool run_to_local_turn() {
+    for (int i = 0; i < 40; ++i) {
+      if (driver->is_local_turn() && driver->action_timer_running() && !driver->is_presenting()) return true;
+      clock.step();
+    }
+    return false;
+  }
+
+  ManualClock wall;
+  MemoryCombatBoard model;
+  std::unique_ptr<EventBus> bus;
+  std::unique_ptr<PlayerState> player;
+  std::unique_ptr<HeroManager> heroes_mgr;
+  std::unique_ptr<CombatController> driver;
+  TargetingArrow* arrow = nullptr;
+  std::unique_ptr<CombatTargeting> aim;
+  std::vector<std::string> sounds;
+  std::vector<QString> warnings;
+};
+
+TEST_F(CombatAimTest, AttackOffersExactlyTheRuleTargetsAndRefusesAProtectedUnit) {
+  auto humans = plain_ids(4);
+  ASSERT_GE(humans.size(), 4u);
+  CardUI* striker = put(board->player_zone, CombatBoard::Zone::PLAYER, 0, humans[0], "p_striker", 9, 9);
+  CardUI* second = put(board->player_zone, CombatBoard::Zone::PLAYER, 1, humans[1], "p_second", 8, 8);
+  CardUI* wall_card = put(board->enemy_zone, CombatBoard::Zone::ENEMY, 0, humans[2], "e_wall", 0, 5, true);
+  CardUI* open_card = put(board->enemy_zone, CombatBoard::Zone::ENEMY, 1, humans[3], "e_open", 1, 2);
+  settle();
+  driver->pending_combat_seed = 4242;  // a fixed fight, so the opening is always the same
+  driver->start_combat();
+  ASSERT_TRUE(run_to_local_turn());
+
+  QTest::mousePress(striker, Qt::LeftButton);
+  ASSERT_TRUE(aim->begin_attack(striker));
+  // Exactly the rule's targets, in their order: the own units and hero (friendly
+  // strikes are allowed) and, with a defender up, only the defender among the foes.
+  const CombatState* state = driver->get_state();
+  const CombatUnit* unit = CombatController::unit_of(const_cast<CombatState*>(state), "p_striker");
+  ASSERT_TRUE(unit);
+  auto refs = CombatRules::attack_targets(*state, unit);
+  std::vector<QWidget*> expected;
+  for (const TargetRef& r : refs) {
+    if (dict_str(r, "kind", "") == "hero") {
+      expected.push_back(int(dict_int(r, "side", -1)) == driver->local_side ? static_cast<QWidget*>(board->player_hero_ui)
+                                                                             : board->enemy_hero_ui);
+    } else {
+      const CombatUnit* u = state->get_unit(int(dict_int(r, "uid", -1)));
+      ASSERT_TRUE(u);
+      for (CardUI* c : {striker, second, wall_card, open_card})
+        if (c->id == u->instance_key) expected.push_back(c);
+    }
+  }
+  ASSERT_EQ(arrow->valid_targets.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(arrow->valid_targets[i], expected[i]) << i;
+  EXPECT_FALSE(std::count(expected.begin(), expected.end(), open_card));
+  EXPECT_TRUE(std::count(expected.begin(), expected.end(), wall_card));
+  EXPECT_FALSE(std::count(expected.begin(), expected.end(), board->enemy_hero_ui));
+  EXPECT_TRUE(wall_card->highlight_visible());
+  EXPECT_EQ(wall_card->highlight_color(), CardUI::TARGET_HIGHLIGHT_DEFENDER);
+  EXPECT_TRUE(second->highlight_visible());
+  EXPECT_EQ(second->highlight_color(), CardUI::TARGET_HIGHLIGHT_FRIENDLY);
+  EXPECT_FALSE(open_card->highlight_visible());
+  EXPECT_FALSE(board->enemy_hero_ui->target_border()->isVisible());
+  // An own unit turns the arrow green.
+  QTest::mouseMove(second, QPoint(30, 40));
+  clock.step();
+  EXPECT_EQ(arrow->current_color(), TargetingArrow::COLOR_FRIENDLY);
+
+  // Released on the unguarded unit: no pick, the protected-target warning and its sound.
+  QTest::mouseMove(open_card, QPoint(30, 40));
+  clock.step();
+  EXPECT_EQ(arrow->current_color(), TargetingArrow::COLOR_INVALID);
+  int applied_before = driver->applied_count();
+  QTest::mouseRelease(open_card, Qt::LeftButton, {}, QPoint(30, 40));
+  EXPECT_EQ(aim->last_warning_code(), CombatRules::ERR_TARGET_PROTECTED);
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_EQ(sounds[0], "ui_deny.wav");
+  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(driver->applied_count(), applied_before);
+  EXPECT_FALSE(wall_card->highlight_visible());
+  EXPECT_EQ(aim->mode(), CombatTargeting::Mode::NONE);
+
+  // Aimed again and released on the defender: the attack reaches the driver.
+  QSignalSpy applied(driver.get(), &CombatController::action_applied);
+  const int wall_uid = CombatController::unit_of(const_cast<CombatState*>(driver->get_state()), "e_wall")->uid;
+  QTest::mousePress(striker, Qt::LeftButton);
+  ASSERT_TRUE(aim->begin_attack(striker));
+  QTest::mouseMove(wall_card, QPoint(40, 60));
+  clock.step();
+  EXPECT_EQ(arrow->current_valid_target, wall_card);
+  QImage shot = board->grab().toImage();
+  shot.save("/tmp/widget-shots/arrow_aimed_at_unit.png");
+  QTest::mouseRelease(wall_card, Qt::LeftButton, {}, QPoint(40, 60));
+  ASSERT_EQ(applied.count(), 1);
+  Dict action = applied.at(0).at(0).value<Dict>();
+  EXPECT_EQ(dict_str(action, "type", ""), "ATTACK");
+  EXPECT_EQ(int(dict_int(action["target"], "uid", -1)), wall_uid);
+  EXPECT_FALSE(driver->is_local_turn());  // the strike used the turn
+}
+
+TEST_F(CombatAimTest, TapAimingPicksOnThePressAndCardClicksFollowTheStickyRules) {
+  aim->links.prefer_tap_actions = [] { return true; };
+  auto humans = plain_ids(3);
+  ASSERT_GE(humans.size(), 3u);
+  CardUI* striker = put(board->player_zone, CombatBoard::Zone::PLAYER, 0, humans[0], "p_striker", 9, 9);
+  CardUI* other_own = put(board->player_zone, CombatBoard::Zone::PLAYER, 1, humans[1], "p_other", 8, 8);
+  CardUI* foe = put(board->enemy_zone, CombatBoard::Zone::ENEMY, 0, humans[2], "e_foe", 1, 3);
+  settle();
+  driver->pending_combat_seed = 4242;  // a fixed fight, so the opening is always the same
+  driver->start_combat();
+  ASSERT_TRUE(run_to_local_turn());
+
+  // A tap (press and release) on the attacker starts sticky aiming; the release is swallowed.
+  QTest::mousePress(striker, Qt::LeftButton);
+  ASSERT_TRUE(aim->begin_attack(striker));
+  EXPECT_TRUE(arrow->sticky);
+  QTest::mouseRelease(striker, Qt::LeftButton);
+  EXPECT_TRUE(arrow->is_targeting);
+  // The enemy hero and the foe are both permitted; the hero is not friendly.
+  EXPECT_TRUE(board->enemy_hero_ui->target_border()->isVisibleTo(board.get()));
+  EXPECT_FALSE(board->enemy_hero_ui->target_friendly());
+
+  // A click on the attacker cancels the aim.
+  (void)other_own;
+  aim->_on_card_clicked(striker);
+  EXPECT_FALSE(arrow->is_targeting);
+  EXPECT_FALSE(board->enemy_hero_ui->target_border()->isVisible());
+
+  QSignalSpy applied(driver.get(), &CombatController::action_applied);
+  ASSERT_TRUE(aim->begin_attack(striker));
+  QTest::mousePress(foe, Qt::LeftButton, {}, QPoint(20, 20));
+  ASSERT_EQ(applied.count(), 1);
+  EXPECT_EQ(dict_str(applied.at(0).at(0).value<Dict>()["target"], "kind", ""), "unit");
+  QTest::mouseRelease(foe, Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_FALSE(arrow->is_targeting);
+}
+
+TEST_F(CombatAimTest, PlayTargetCannotBeSkippedAndItemGoesToThePickedAlly) {
+  phase = CardMatchHooks::BUY_PHASE;
+  auto humans = plain_ids(3);
+  CardUI* source = put(board->player_zone, CombatBoard::Zone::PLAYER, 0, humans[0], "p_src", 2, 2);
+  CardUI* ally = put(board->player_zone, CombatBoard::Zone::PLAYER, 1, humans[1], "p_ally", 2, 2);
+  settle();
+  CardUI* resolved_on = nullptr;
+  aim->links.resolve_play_target = [&](CardUI* src, CardUI* target) {
+    EXPECT_EQ(src, source);
+    resolved_on = target;
+  };
+  QTest::mousePress(source, Qt::LeftButton);
+  ASSERT_TRUE(aim->start_play_targeting(source, {ally}));
+  // Refused while an aim is up.
+  EXPECT_FALSE(aim->start_item_targeting(source, {ally}));
+  QTest::mouseMove(board.get(), QPoint(5, 5));
+  clock.step();
+  QTest::mouseRelease(board.get(), Qt::LeftButton, {}, QPoint(5, 5));
+  // Released away: the prompt is back, same ally.
+  EXPECT_TRUE(arrow->is_targeting);
+  EXPECT_EQ(aim->mode(), CombatTargeting::Mode::PLAY_TARGET);
+  ASSERT_EQ(arrow->valid_targets.size(), 1u);
+  EXPECT_EQ(arrow->valid_targets[0], ally);
+  QTest::mousePress(ally, Qt::LeftButton, {}, QPoint(20, 20));
+  QTest::mouseMove(ally, QPoint(22, 22));
+  clock.step();
+  EXPECT_EQ(arrow->current_color(), TargetingArrow::COLOR_FRIENDLY);
+  QTest::mouseRelease(ally, Qt::LeftButton, {}, QPoint(22, 22));
+  EXPECT_EQ(resolved_on, ally);
+  EXPECT_FALSE(arrow->is_targeting);
+}
+
+}  // namespace
