@@ -18,8 +18,11 @@
 #include "ui/shell/notification_manager.h"
 #include "ui/shell/scene_manager.h"
 #include "ui/table/game_board.h"
+#include "ui/table/match_wiring.h"
 #include "ui/table/phase_flow_services.h"
 #include "match/event_bus.h"
+#include "match/game_manager.h"
+#include "match/game_phase.h"
 #include "ui/theme/theme_manager.h"
 
 int main(int argc, char** argv) {
@@ -93,6 +96,17 @@ int main(int argc, char** argv) {
     notifications.show_alert(text, seconds);
   };
 
+  // Phase and your-turn banners follow the hub while a match runs.
+  notifications.match_active = [&match] { return match.match() && match.match()->match_active; };
+  QObject::connect(match.bus(), &EventBus::phase_changed, &notifications, [&notifications](int phase) {
+    if (phase == static_cast<int>(GamePhase::BUY_PHASE)) notifications.on_phase_changed("buy");
+    else if (phase == static_cast<int>(GamePhase::COMBAT_PHASE)) notifications.on_phase_changed("combat");
+  });
+  QObject::connect(match.bus(), &EventBus::combat_turn_changed, &notifications,
+                   [&notifications](bool is_player_turn, int time_left) {
+                     notifications.on_combat_turn_changed(is_player_turn, time_left);
+                   });
+
   SceneManager scenes;
   scenes.set_root(&window);
   scenes.register_screen("GameBoard", [&match] { return match.create_board(); });
@@ -105,6 +119,8 @@ int main(int argc, char** argv) {
     start->set_status(QString::fromStdString(summary));
     return start;
   });
+  // ---- match wiring: the effect player, sounds and toasts of the match screen
+  auto wiring = MatchWiring::connect({&match, &audio, &notifications, &scenes, &window, &frame_clock});
   scenes.start();
   window.show();
 

@@ -23,6 +23,7 @@
 #include "match/game_phase.h"
 #include "match/match_config.h"
 #include "match/match_links.h"
+#include "match/match_stats.h"
 #include "match/rules/shop_rules.h"
 
 class AIController;
@@ -31,7 +32,6 @@ class CombatController;
 class EventBus;
 class HeroDatabase;
 class HeroManager;
-class MatchStats;
 class PhaseTimer;
 class PlayerState;
 class ShopController;

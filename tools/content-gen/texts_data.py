@@ -112,6 +112,7 @@ REJECTS = {
     "skill_already_used": ("That skill has already been used.", "Умение уже использовано."),
     "wrong_phase": ("That skill cannot be used in this phase.", "Это умение нельзя применить в этой фазе."),
     "no_space": ("There is no empty slot.", "Нет свободной ячейки."),
+    "no_target": ("Nothing on your board can take this item.", "На вашем поле нет цели для этого предмета."),
 }
 
 # Russian adjectives are masculine and every Russian noun is masculine, so any

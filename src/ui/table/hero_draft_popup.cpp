@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -28,6 +29,7 @@
 #include "match/player_state.h"
 #include "ui/card/card_text.h"
 #include "ui/card/frame_timer.h"
+#include "ui/table/hero_ui.h"
 #include "ui/table/skill_tree_style.h"
 #include "ui/theme/themed_panel.h"
 #include "ui/theme/themed_style.h"
@@ -146,6 +148,28 @@ QImage portrait_of(const HeroData& hero) {
   QImage blank(HeroDraftPopup::PORTRAIT_SIZE, HeroDraftPopup::PORTRAIT_SIZE, QImage::Format_ARGB32_Premultiplied);
   blank.fill(UITokens::SURFACE_SOLID);
   return blank;
+}
+
+// The portrait as the card shows it: the picture's portrait square (the part
+// the board's ring shows too) covering a square of side px, corners rounded,
+// with a thin rim.
+QPixmap card_portrait(const QImage& picture, int px) {
+  px = std::max(8, px);
+  QImage out(px, px, QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QImage square = HeroUI::portrait_crop(picture);
+  QPainterPath frame;
+  frame.addRoundedRect(QRectF(0.5, 0.5, px - 1.0, px - 1.0), UITokens::RADIUS_SM, UITokens::RADIUS_SM);
+  p.setClipPath(frame);
+  const QSizeF s = QSizeF(square.size()).scaled(QSizeF(px, px), Qt::KeepAspectRatioByExpanding);
+  p.drawImage(QRectF((px - s.width()) / 2, (px - s.height()) / 2, s.width(), s.height()), square);
+  p.setClipping(false);
+  p.setPen(QPen(UITokens::BORDER_STRONG, 1));
+  p.drawPath(frame);
+  return QPixmap::fromImage(out);
 }
 
 QString first_skill_text(const Dict& record) {
@@ -291,19 +315,17 @@ void HeroDraftPopup::_build_layout() {
   _random_button = new QPushButton(_panel);
   _random_button->setObjectName("RandomButton");
   _random_button->setProperty(ThemedStyle::VARIATION_PROPERTY, "GhostButton");
-  _random_button->setFixedSize(240, 40);
+  // At least this wide; the theme's face decides the height it needs.
+  _random_button->setMinimumWidth(240);
   _random_button->installEventFilter(this);
   connect(_random_button, &QPushButton::clicked, this, [this] { pick_random(); });
   col->addWidget(_random_button, 0, Qt::AlignHCenter);
 
   _scroll = new QScrollArea(_panel);
   _scroll->setObjectName("DraftScroll");
-  _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setWidgetResizable(true);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  _scroll->viewport()->setAutoFillBackground(false);
-  _scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
   _grid_holder = new QWidget();
   _grid_holder->setObjectName("HeroGrid");
   auto* grid = new QGridLayout(_grid_holder);
@@ -311,9 +333,11 @@ void HeroDraftPopup::_build_layout() {
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setAlignment(Qt::AlignCenter);
   _scroll->setWidget(_grid_holder);
+  SkillTreeStyle::make_clear(_scroll);
   col->addWidget(_scroll, 1);
   _refresh_texts();
   _follow_parent();
+  SkillTreeStyle::follow_theme(this);
 }
 
 void HeroDraftPopup::_follow_parent() {
@@ -518,10 +542,6 @@ void HeroDraftPopup::_make_cards(bool animate) {
     card->portrait = new QLabel(card->panel);
     card->portrait->setObjectName("hero_portrait");
     card->portrait->setAlignment(Qt::AlignCenter);
-    QSize pmin(std::max(96, cs.width() - 20), std::max(96, cs.height() - 130));
-    card->portrait->setMinimumSize(pmin);
-    card->portrait->setPixmap(QPixmap::fromImage(
-        portrait_of(hero).scaled(pmin, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     col->addWidget(card->portrait, 0, Qt::AlignHCenter);
 
     card->name = new QLabel(QString::fromStdString(hero.hero_name()), card->panel);
@@ -563,6 +583,15 @@ void HeroDraftPopup::_make_cards(bool animate) {
     });
     col->addWidget(card->button);
 
+    // The portrait takes the card's height the texts and the (themed) button leave.
+    SkillTreeStyle::follow_theme(card->panel);
+    const QMargins m = col->contentsMargins();
+    const int others = card->name->sizeHint().height() + card->hp->sizeHint().height() + card->skill->height() +
+                       card->button->sizeHint().height() + 4 * col->spacing() + m.top() + m.bottom();
+    const int side = std::max(64, std::min(cs.width() - 20, cs.height() - others));
+    card->portrait->setFixedSize(side, side);
+    card->portrait->setPixmap(card_portrait(portrait_of(hero), side));
+
     card->tint = new TintOverlay(card->panel, TAKEN_MODULATE);
     card->panel->installEventFilter(this);
     grid->addWidget(card->panel, index / _fit.columns, index % _fit.columns);
@@ -570,6 +599,7 @@ void HeroDraftPopup::_make_cards(bool animate) {
     ++index;
   }
   _refresh_card_states();
+  SkillTreeStyle::follow_theme(_grid_holder);
   for (Card* c : _cards) {
     c->panel->show();
     c->tint->setGeometry(c->panel->rect());

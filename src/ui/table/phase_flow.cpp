@@ -252,23 +252,6 @@ void PhaseFlow::reset_card_combat_visuals() {
       if (c->health > 0) c->reset_combat_visuals();
 }
 
-// ---------------------------------------------------------------- timer label
-
-void PhaseFlow::_update_timer_pulse(int seconds_left) {
-  const bool red = seconds_left <= TIMER_RED_SEC;
-  _timer_red = red;
-  if (seconds_left > TIMER_BEAT_SEC) {
-    _beat_running = false;
-    return;
-  }
-  _beat_running = true;
-}
-
-void PhaseFlow::_reset_timer_pulse(bool keep_red) {
-  if (!keep_red) _timer_red = false;
-  _beat_running = false;
-}
-
 // ---------------------------------------------------------------- end turn
 
 void PhaseFlow::_on_end_turn_pressed() {

@@ -51,8 +51,6 @@ class PhaseFlow : public QObject {
   Q_OBJECT
  public:
   static constexpr double FINAL_BLOW_MAX_SEC = 6.0;
-  static constexpr int TIMER_RED_SEC = 10;
-  static constexpr int TIMER_BEAT_SEC = 5;
   static constexpr const char* BLOCKER_NAME = "PhaseFxInputBlocker";
 
   PhaseFlow(GameBoard* board, EventBus* bus, PlayerState* player, HeroManager* heroes, ShopController* shop,
@@ -79,8 +77,6 @@ class PhaseFlow : public QObject {
   void _on_game_over(bool is_victory);
   void _refresh_hud_economy();
   void _refresh_hero_factions();
-  void _update_timer_pulse(int seconds_left);
-  void _reset_timer_pulse(bool keep_red = false);
   void reset_card_combat_visuals();
   void set_input_blocked(bool blocked);
   bool input_blocked() const { return _blocker != nullptr; }
@@ -94,8 +90,6 @@ class PhaseFlow : public QObject {
   // ---- observations
   int buy_phase_index() const { return _buy_phase_index; }
   bool game_over_shown() const { return _game_over_shown; }
-  bool timer_red() const { return _timer_red; }
-  bool beat_running() const { return _beat_running; }
   const std::map<std::string, std::string>& last_phase_track() const { return _last_phase_track; }
   QAbstractButton* end_turn_button() const;
   QLabel* gold_label() const;
@@ -127,8 +121,6 @@ class PhaseFlow : public QObject {
   qint64 _gold_hold_until_msec = 0;
   std::map<std::string, std::string> _last_phase_track;
   QPointer<QWidget> _blocker;
-  bool _beat_running = false;
-  bool _timer_red = false;
   int _buy_phase_index = 0;
   bool _game_over_shown = false;
   int _phase = -1;

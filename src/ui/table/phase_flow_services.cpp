@@ -21,6 +21,7 @@
 #include "ui/table/combat_targeting.h"
 #include "ui/table/combat_view.h"
 #include "ui/table/game_board.h"
+#include "ui/table/match_hud.h"
 #include "ui/table/phase_flow_board.h"
 #include "ui/table/targeting_arrow.h"
 
@@ -205,6 +206,11 @@ GameBoard* PhaseFlowServices::create_board() {
   view->links.hold_gold_display = [flow_ptr](double seconds) {
     if (flow_ptr) flow_ptr->hold_gold_display(seconds);
   };
+  if (MatchHUD* hud = board->match_hud()) {
+    hud->links.gold_hold = [flow_ptr] { return flow_ptr && flow_ptr->gold_hold_sec() > 0.0; };
+    hud->links.input_blocked = [flow_ptr] { return flow_ptr && flow_ptr->input_blocked(); };
+    hud->links.results_shown = [flow_ptr] { return flow_ptr && flow_ptr->game_over_shown(); };
+  }
 
   TargetingArrow* arrow = TargetingArrow::create_on(board);
   auto* targeting = new CombatTargeting(_driver.get(), board, arrow, board);

@@ -142,12 +142,14 @@ SkillPickPopup::SkillPickPopup(QWidget* parent) : ThemedPanel(parent) {
   col->setSpacing(8);
   _title = new QLabel(this);
   _title->setObjectName("TitleLabel");
+  _title->setProperty(ThemedStyle::VARIATION_PROPERTY, "DisplayTitle");
   _title->setFont(SkillTreeStyle::display_font(21));
   SkillTreeStyle::set_colour(_title, UITokens::GOLD_HOVER);
   _title->setAlignment(Qt::AlignCenter);
   col->addWidget(_title);
   _hint = new QLabel(this);
   _hint->setObjectName("HintLabel");
+  _hint->setProperty(ThemedStyle::VARIATION_PROPERTY, "Caption");
   _hint->setFont(SkillTreeStyle::body_font(UITokens::FONT_CAPTION + 1));
   SkillTreeStyle::set_colour(_hint, UITokens::TEXT_SECONDARY);
   _hint->setAlignment(Qt::AlignCenter);
@@ -175,6 +177,7 @@ SkillPickPopup::SkillPickPopup(QWidget* parent) : ThemedPanel(parent) {
   buttons->addStretch(1);
   col->addLayout(buttons);
   refresh_layout_margins();
+  SkillTreeStyle::follow_theme(this);
   connect(_later, &QPushButton::clicked, this, [this] {
     hide();
     Q_EMIT dismissed();
@@ -219,6 +222,7 @@ bool SkillPickPopup::open_for(const Dict& hero_data) {
     connect(option, &QPushButton::clicked, this, [this, copy] { pick(copy); });
     _option_layout->addWidget(option, 1);
   }
+  SkillTreeStyle::follow_theme(_option_row);
   _follow_parent();
   show();
   raise();

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -144,6 +145,20 @@ QImage SkillTreeStyle::skill_icon(const Dict& skill, int px) {
   return icon;
 }
 
+void SkillTreeStyle::follow_theme(QWidget* root) {
+  ThemeManager* tm = ThemeManager::instance();
+  if (!root || !tm || !tm->style() || QApplication::style() == tm->style()) return;
+  tm->apply_style_to(root);
+}
+
+void SkillTreeStyle::make_clear(QScrollArea* scroll) {
+  if (!scroll) return;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setAutoFillBackground(false);
+  scroll->viewport()->setAutoFillBackground(false);
+  if (QWidget* content = scroll->widget()) content->setAutoFillBackground(false);
+}
+
 void SkillTreeStyle::warn(const QString& text) {
   if (NotificationManager* n = NotificationManager::instance()) n->show_warning(text);
 }
@@ -200,19 +215,38 @@ bool SkillTreeStyle::press_focused(const std::vector<QWidget*>& items, int key) 
   return true;
 }
 
-void SkillTreeStyle::settle_entrance(QWidget* root, double after_sec) {
-  if (!root) return;
+namespace {
+
+// A staggered entrance can outlast the first look (a draft of many cards):
+// fades still running are looked at again, a few times at most.
+constexpr int SETTLE_RETRIES = 8;
+constexpr double SETTLE_RETRY_SEC = 0.2;
+constexpr double SETTLED_OPACITY = 0.995;
+
+void settle_after(QWidget* root, double after_sec, int retries_left) {
   auto* timer = new FrameTimer(after_sec, root);
   QPointer<QWidget> guard(root);
-  QObject::connect(timer, &FrameTimer::timeout, root, [guard, timer] {
+  QObject::connect(timer, &FrameTimer::timeout, root, [guard, timer, retries_left] {
     timer->deleteLater();
     if (!guard) return;
     QList<QWidget*> all = guard->findChildren<QWidget*>();
     all.prepend(guard.data());
+    bool fading = false;
     for (QWidget* w : all) {
       auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
-      if (effect && effect->opacity() >= 1.0) w->setGraphicsEffect(nullptr);
+      if (!effect) continue;
+      // A fade's last step may stop a hair short of 1.
+      if (effect->opacity() >= SETTLED_OPACITY) w->setGraphicsEffect(nullptr);
+      else fading = true;
     }
+    if (fading && retries_left > 0) settle_after(guard.data(), SETTLE_RETRY_SEC, retries_left - 1);
   });
   timer->start();
+}
+
+}  // namespace
+
+void SkillTreeStyle::settle_entrance(QWidget* root, double after_sec) {
+  if (!root) return;
+  settle_after(root, after_sec, SETTLE_RETRIES);
 }

@@ -12,6 +12,7 @@
 
 #include "core/dict.h"
 
+class QScrollArea;
 class QWidget;
 class ThemedPanel;
 
@@ -37,8 +38,17 @@ class SkillTreeStyle {
   // round; a drawn emblem of its kind when there is no picture. px square.
   static QImage skill_icon(const Dict& skill, int px);
 
+  // Gives widgets a popup made after its screen was themed the theme's style,
+  // when the theme is not the application's (a screen themed on its own):
+  // a widget takes the application's style, not its parent's.
+  static void follow_theme(QWidget* root);
+  // A see-through scroll area whose scroll bars the theme draws: no style
+  // sheet (one would take over the bars' drawing), no filled viewport.
+  static void make_clear(QScrollArea* scroll);
+
   // Once the entrance has played, drops the full-opacity effects it left on
   // root and its children: nested graphics effects do not paint together.
+  // Fades still running then are looked at again a little later.
   static void settle_entrance(QWidget* root, double after_sec = 0.35);
 
   // A warning toast through the notifications, when they exist.

@@ -296,21 +296,22 @@ void SkillTreeUI::_build_frame() {
   row->addWidget(_points);
   _close = new QPushButton(header);
   _close->setObjectName("CloseButton");
-  _close->setFixedSize(88, 40);
+  _close->setProperty(ThemedStyle::VARIATION_PROPERTY, "GhostButton");
+  // At least this wide; the theme's face decides the height it needs.
+  _close->setMinimumWidth(88);
   _close->installEventFilter(this);
   connect(_close, &QPushButton::clicked, this, [this] { close_tree(); });
   row->addWidget(_close);
   col->addWidget(header);
   _hint = make_label(this, "HintLabel", UITokens::FONT_CAPTION, UITokens::TEXT_MUTED);
+  _hint->setProperty(ThemedStyle::VARIATION_PROPERTY, "Caption");
   _hint->setWordWrap(true);
   _hint->setText(t("ui.skill_tree.hint"));
   col->addWidget(_hint);
   _scroll = new QScrollArea(this);
   _scroll->setObjectName("TreeScroll");
-  _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setWidgetResizable(true);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
   _root = new QWidget();
   _root->setObjectName("TreeRoot");
   // Only vertical scrolling: the content takes the viewport's width whatever its labels ask.
@@ -319,10 +320,12 @@ void SkillTreeUI::_build_frame() {
   _root_layout->setContentsMargins(0, 0, 0, 0);
   _root_layout->setSpacing(14);
   _scroll->setWidget(_root);
+  SkillTreeStyle::make_clear(_scroll);
   col->addWidget(_scroll, 1);
   refresh_layout_margins();
   _close->setText(t("ui.common.close", Dict::object(), "Close"));
   _refresh_points();
+  SkillTreeStyle::follow_theme(this);
 }
 
 void SkillTreeUI::_follow_parent() {
@@ -416,11 +419,13 @@ void SkillTreeUI::build_tree(const Dict& hero_data) {
     none->setText(t("ui.bestiary.no_skills", Dict::object(), "No skills."));
     _root_layout->addWidget(none);
     _root_layout->addStretch(1);
+    SkillTreeStyle::follow_theme(_root);
     return;
   }
   for (int i = 0; i < 3; ++i) _root_layout->addWidget(_make_tier(i, dict::get(skills, TIER_KEYS[i])));
   const Dict& comeback = dict::get(hero_data, "comeback");
   if (comeback.is_object() && !comeback.empty()) _root_layout->addWidget(_make_comeback(comeback));
+  SkillTreeStyle::follow_theme(_root);
 }
 
 QWidget* SkillTreeUI::_make_tier(int index, const Dict& tier) {
@@ -430,6 +435,7 @@ QWidget* SkillTreeUI::_make_tier(int index, const Dict& tier) {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(6);
   auto* title = make_label(box, "TierTitle", 18, UITokens::GOLD_DIM, true);
+  title->setProperty(ThemedStyle::VARIATION_PROPERTY, "Eyebrow");
   title->setText(t("ui.skill_tree.tier", Dict{{"tier", index + 1}}, TIER_TITLES[index]));
   col->addWidget(title);
   auto* row = new QWidget(box);
@@ -459,6 +465,7 @@ QWidget* SkillTreeUI::_make_comeback(const Dict& comeback) {
   col->setSpacing(4);
   PlayerState* ps = PlayerState::instance();
   auto* title = make_label(box, "ComebackTitle", 18, UITokens::GOLD_DIM, true);
+  title->setProperty(ThemedStyle::VARIATION_PROPERTY, "Eyebrow");
   title->setWordWrap(true);
   title->setText(t("ui.skill_tree.comeback", Dict{{"level", ps ? ps->comeback_min_hero_level : 0},
                                                   {"loss", ps ? ps->comeback_min_loss : 0}}));

@@ -102,7 +102,7 @@ TEST_F(CardInput, ShiftClickAndTheStackBadgeSplitASquad) {
   ASSERT_TRUE(own_card->stack_badge_visible());
   QTest::mouseClick(own_card->stack_badge(), Qt::LeftButton, {}, QPoint(4, 4));
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0], "No free slot to split the squad into");
+  EXPECT_EQ(warnings[0], "Нет свободной ячейки, чтобы разделить отряд");
   board->empty_slot = true;
   QTest::mouseClick(own_card->stack_badge(), Qt::LeftButton, {}, QPoint(4, 4));
   EXPECT_EQ(splits, 2);

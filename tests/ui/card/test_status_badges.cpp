@@ -63,7 +63,7 @@ TEST_F(StatusBadges, CollectGathersSortsAndMarksGrantedEntries) {
   auto carapace = StatusBadgeBar::collect({"carapace"}, Dict{{"carapace_up", false}}, {"carapace"}, {});
   ASSERT_EQ(carapace.size(), 1u);
   EXPECT_FALSE(carapace[0].active);
-  EXPECT_TRUE(StatusBadgeBar::tooltip_for(carapace[0]).contains("(broken)"));
+  EXPECT_TRUE(StatusBadgeBar::tooltip_for(carapace[0]).contains("(разбит)"));
   auto poison = StatusBadgeBar::collect({}, Dict{{"poisoned", true}},  {},
                                         {Dict{{"amount", 2}, {"turns_left", 3}}, Dict{{"amount", 1}, {"turns_left", 1}}});
   EXPECT_EQ(keys(poison), (std::vector<std::string>{"poisoned+=3"}));

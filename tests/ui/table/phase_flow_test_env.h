@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "ai/ai_controller.h"
 #include "app/clock.h"
 #include "core/random_source.h"
 #include "match/combat_controller.h"
@@ -38,6 +39,7 @@ class PhaseFlowEnv : public TableEnv {
     services->flow_links.show_warning = [this](const QString& text, double) { warnings << text; };
     services->flow_links.show_alert = [this](const QString& text, double) { alerts << text; };
     services->flow_links.play_vfx = [this](const std::string& id, QWidget* target) { vfx.push_back({id, target}); };
+    services->match()->links().configure_bot = [](AIController& bot) { bot.rng.set_seed(777); };
     host = std::make_unique<QWidget>();
     host->resize(1280, 720);
   }
@@ -78,6 +80,8 @@ class PhaseFlowEnv : public TableEnv {
       time.advance(FrameClock::FRAME_SECONDS);
       clock.step();
       QApplication::processEvents();
+      // What deleteLater frees once the event loop turns (processEvents alone keeps it).
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
   }
   void step_seconds(double seconds) { step(int(seconds * 60.0 + 0.5)); }

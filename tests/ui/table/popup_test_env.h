@@ -4,7 +4,10 @@
 // theme on the flat skin, the notifications (warnings are counted) and the
 // screenshot folder /tmp/widget-shots/.
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 
 #include "app/display_settings.h"
 #include "core/log.h"
@@ -75,6 +78,34 @@ class PopupEnv : public TableEnv {
     QImage img = w->grab().toImage();
     if (scaled.isValid()) img = img.scaled(scaled, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     ASSERT_TRUE(img.save("/tmp/widget-shots/" + name + ".png"));
+  }
+  // Drawn by the theme (also when made after the screen was themed), with the
+  // named variation when one is given.
+  void expect_themed(QWidget* w, const char* variation = nullptr) {
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->style(), theme->style()) << w->objectName().toStdString();
+    if (variation) {
+      EXPECT_EQ(w->property(ThemedStyle::VARIATION_PROPERTY).toString(), variation) << w->objectName().toStdString();
+    }
+  }
+  // The theme draws the scroll bars: no style sheet takes them over.
+  void expect_themed_bars(QScrollArea* scroll) {
+    ASSERT_TRUE(scroll);
+    EXPECT_TRUE(scroll->styleSheet().isEmpty());
+    expect_themed(scroll->verticalScrollBar());
+    expect_themed(scroll->horizontalScrollBar());
+  }
+  // The brightest pixel (the largest channel) of a picture: text on the dark
+  // popups is light.
+  static int brightest(const QImage& img) {
+    int best = 0;
+    const QImage rgb = img.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+      for (int x = 0; x < rgb.width(); ++x) {
+        const QRgb p = rgb.pixel(x, y);
+        best = std::max({best, qRed(p), qGreen(p), qBlue(p)});
+      }
+    return best;
   }
   void step_seconds(double s) {
     clock.advance(s);

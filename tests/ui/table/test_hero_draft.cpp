@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <set>
 
 #include "popup_test_env.h"
 #include "ui/table/hero_draft_popup.h"
@@ -241,6 +242,32 @@ TEST_F(HeroDraft, SkillLineTooltipAndLanguageChange) {
   EXPECT_NE(draft()->title_label()->text(), title_before);
   EXPECT_TRUE(k->findChild<QLabel*>("hp_label")->text().contains("40"));
   EXPECT_TRUE(draft()->faction_label()->isVisible());
+}
+
+TEST_F(HeroDraft, ControlsWearTheThemeAndCardsShowTheirPortraits) {
+  start();
+  // Cards are made again when the width changes their size: the new ones are themed too.
+  for (QSize size : {QSize(1280, 720), QSize(720, 1520)}) {
+    SCOPED_TRACE(size.width());
+    board->resize(size);
+    settle();
+    HeroDraftPopup* d = draft();
+    expect_themed(d->random_button(), "GhostButton");
+    expect_themed(d->title_label(), "DisplayTitle");
+    expect_themed_bars(d->scroll_area());
+    for (QWidget* card : d->cards()) {
+      expect_themed(card->findChild<QPushButton*>("select_button"), "PrimaryButton");
+      // The packaged portrait, not the flat placeholder: a picture of many colours.
+      auto* portrait = card->findChild<QLabel*>("hero_portrait");
+      ASSERT_TRUE(portrait);
+      const QImage img = portrait->pixmap().toImage();
+      ASSERT_FALSE(img.isNull());
+      std::set<QRgb> colours;
+      for (int y = 0; y < img.height(); y += 3)
+        for (int x = 0; x < img.width(); x += 3) colours.insert(img.pixel(x, y));
+      EXPECT_GT(colours.size(), 200u) << card->property("hero_id").toString().toStdString();
+    }
+  }
 }
 
 TEST_F(HeroDraft, PopupFreedDuringTheWaitStopsTheFlow) {

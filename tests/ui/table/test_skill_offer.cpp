@@ -140,6 +140,23 @@ TEST_F(SkillOfferBoard, WholeTreeOpensTheTreeAndTheTreeBlocksOffers) {
   EXPECT_FALSE(board->_offer_skill_pick()) << "never while only watching";
 }
 
+TEST_F(SkillOfferBoard, ControlsWearTheThemeAndTextsAreLight) {
+  player->skill_points = 2;
+  enter_buy();
+  ASSERT_TRUE(pick->isVisible());
+  step_seconds(0.8);
+  expect_themed(pick->later_button(), "GhostButton");
+  expect_themed(pick->tree_button(), "GhostButton");
+  expect_themed(pick->findChild<QLabel*>("TitleLabel"), "DisplayTitle");
+  expect_themed(pick->findChild<QLabel*>("HintLabel"), "Caption");
+  const QImage screen = board->grab().toImage();
+  for (SkillPickOption* o : pick->options()) {
+    expect_themed(o);
+    EXPECT_GE(brightest(screen.copy(in(o->findChild<QLabel*>("OptionText"), board.get()))), 170)
+        << o->objectName().toStdString();
+  }
+}
+
 TEST_F(SkillOfferBoard, NoPhaseBannerWhileVisibleAndOpeningDropsOne) {
   notes->match_active = [] { return true; };
   notes->phase_banner_blocked = [this] { return SkillPickPopup::blocks_phase_banner(board.get()); };

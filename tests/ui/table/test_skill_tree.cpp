@@ -2,6 +2,7 @@
 // keyboard with exact and short points, unlocks from elsewhere, online
 // intents, the tutorial guard, the long press, the comeback schedule, the
 // match screen's toggle and phase close, and the fit at every screen size.
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -22,6 +23,19 @@ class SkillTree : public PopupEnv {
     board->apply_phase_layout(phase_value(GamePhase::BUY_PHASE));
     settle();
     if (board->skill_pick_popup) board->skill_pick_popup->hide();
+  }
+  // The share of pixels two pictures of one size have nearly alike.
+  static double share_alike(const QImage& a_in, const QImage& b_in) {
+    const QImage a = a_in.convertToFormat(QImage::Format_RGB32), b = b_in.convertToFormat(QImage::Format_RGB32);
+    if (a.size() != b.size() || a.isNull()) return 0.0;
+    long alike = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+        if (std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))}) <= 24)
+          ++alike;
+      }
+    return double(alike) / (double(a.width()) * a.height());
   }
   SkillTreeUI* tree = nullptr;
 };
@@ -173,6 +187,26 @@ TEST_F(SkillTree, BoardButtonTogglesAndLeavingTheBuyPhaseHidesWithoutClosed) {
   EXPECT_FALSE(tree->isVisible()) << "only in the buy phase";
 }
 
+TEST_F(SkillTree, ControlsWearTheThemeAndTextsAreLight) {
+  player->skill_points = 3;
+  board->_on_skill_tree_pressed();
+  step_seconds(0.8);
+  expect_themed(tree->close_button(), "GhostButton");
+  expect_themed(tree->title_label(), "DisplayTitle");
+  expect_themed(tree->findChild<QLabel*>("HintLabel"), "Caption");
+  expect_themed_bars(tree->tree_scroll());
+  const QImage screen = board->grab().toImage();
+  for (SkillTreeButton* b : tree->all_buttons()) {
+    expect_themed(b);
+    // Every skill's rules text shows light on its dark face where it is in view.
+    QRect text = in(b->text_label(), board.get()).intersected(in(tree->tree_scroll()->viewport(), board.get()));
+    if (text.height() > 8) {
+      EXPECT_GE(brightest(screen.copy(text)), 170) << b->objectName().toStdString();
+    }
+  }
+  EXPECT_GE(brightest(screen.copy(in(tree->close_button(), board.get()))), 170) << "the close button shows its text";
+}
+
 TEST_F(SkillTree, FitsEveryScreenSize) {
   player->skill_points = 3;
   player->unlock_skill(heroes.get_hero("hero_hum_king")["skills"]["tier_1"][0]);
@@ -198,70 +232,18 @@ TEST_F(SkillTree, FitsEveryScreenSize) {
     }
     shot(board.get(), QString("skill_tree_%1x%2").arg(size.width()).arg(size.height()));
     EXPECT_TRUE(tree->isVisible());
+    // Shown means painted: nothing stands above the tree, and the match
+    // screen's picture holds the tree's own picture where the tree is.
+    QWidget* top = board->childAt(r.center());
+    EXPECT_TRUE(top && (top == tree || tree->isAncestorOf(top))) << (top ? top->objectName().toStdString() : "none");
+    EXPECT_GE(share_alike(board->grab().toImage().copy(r), tree->grab().toImage()), 0.9);
   }
+  // The check tells a tree that does not paint.
+  const QRect r = in(tree, board.get());
+  const QImage own = tree->grab().toImage();
+  auto* unseen = new QGraphicsOpacityEffect(tree);
+  unseen->setOpacity(0.0);
+  tree->setGraphicsEffect(unseen);
+  EXPECT_LT(share_alike(board->grab().toImage().copy(r), own), 0.9);
 }
 
-#include <QGraphicsEffect>
-TEST_F(SkillTree, ZZDebug) {
-  board->_on_skill_tree_pressed();
-  step_seconds(0.8);
-  auto dump = [&](QWidget* w) {
-    fprintf(stderr, "%s vis=%d geo=%d,%d %dx%d eff=%s op=%d\n", w->objectName().toUtf8().data(), w->isVisible(), w->x(), w->y(), w->width(), w->height(),
-            w->graphicsEffect() ? w->graphicsEffect()->metaObject()->className() : "-", w->testAttribute(Qt::WA_TranslucentBackground));
-  };
-  dump(tree);
-  for (QWidget* p = tree->parentWidget(); p; p = p->parentWidget()) dump(p);
-  fprintf(stderr, "siblings after tree:\n");
-  bool after = false;
-  for (QObject* o : tree->parentWidget()->children()) {
-    auto* w = qobject_cast<QWidget*>(o);
-    if (!w) continue;
-    if (w == tree) { after = true; continue; }
-    if (after && w->isVisible()) dump(w);
-  }
-  QImage own = tree->grab().toImage();
-  own.save("/tmp/widget-shots/debug_tree_own.png");
-  QImage all = board->grab().toImage();
-  all.save("/tmp/widget-shots/debug_board.png");
-  board->resize(1920, 1080);
-  settle();
-  step_seconds(0.8);
-  board->grab().toImage().save("/tmp/widget-shots/debug_board2.png");
-  dump(tree);
-  QPoint c = tree->geometry().center();
-  QRgb a = all.pixel(c), b = own.pixel(own.rect().center());
-  fprintf(stderr, "board px %08x own px %08x\n", a, b);
-  auto col = [&](QWidget* w) {
-    fprintf(stderr, "%s style=%s setpal=%d enabled=%d wt=%s bt=%s inact_wt=%s eff=%s\n", w->objectName().toUtf8().data(), w->style()->metaObject()->className(),
-            w->testAttribute(Qt::WA_SetPalette), w->isEnabled(), w->palette().color(QPalette::Active, QPalette::WindowText).name(QColor::HexArgb).toUtf8().data(),
-            w->palette().color(QPalette::Active, QPalette::ButtonText).name(QColor::HexArgb).toUtf8().data(),
-            w->palette().color(QPalette::Inactive, QPalette::WindowText).name(QColor::HexArgb).toUtf8().data(),
-            w->graphicsEffect() ? w->graphicsEffect()->metaObject()->className() : "-");
-  };
-  col(tree->close_button());
-  SkillTreeButton* sb = tree->button_for("hero_hum_king_tier_1_2");
-  col(sb);
-  col(sb->header_label());
-  col(sb->text_label());
-  for (QWidget* p = sb->header_label(); p; p = p->parentWidget()) fprintf(stderr, "  up %s eff=%s\n", p->metaObject()->className(), p->graphicsEffect() ? p->graphicsEffect()->metaObject()->className() : "-");
-  tree->close_button()->grab().toImage().save("/tmp/widget-shots/debug_close.png");
-  sb->grab().toImage().save("/tmp/widget-shots/debug_sb.png");
-  sb->text_label()->grab().toImage().save("/tmp/widget-shots/debug_text.png");
-  fprintf(stderr, "close text '%s' font px %d pt %f\n", tree->close_button()->text().toUtf8().data(), tree->close_button()->font().pixelSize(), tree->close_button()->font().pointSizeF());
-  for (QLabel* l : tree->findChildren<QLabel*>()) if (qobject_cast<QGraphicsDropShadowEffect*>(l->graphicsEffect())) l->setGraphicsEffect(nullptr);
-  tree->grab().toImage().save("/tmp/widget-shots/debug_noshadow.png");
-  std::function<void(QWidget*, int)> walk = [&](QWidget* w, int depth) {
-    if (depth > 3) return;
-    for (QObject* o : w->children()) {
-      auto* c = qobject_cast<QWidget*>(o);
-      if (!c || !c->isVisible()) continue;
-      fprintf(stderr, "%*s%s [%s] %d,%d %dx%d eff=%s auto=%d\n", depth * 2, "", c->metaObject()->className(), c->objectName().toUtf8().data(), c->x(), c->y(), c->width(), c->height(),
-              c->graphicsEffect() ? c->graphicsEffect()->metaObject()->className() : "-", c->autoFillBackground());
-      walk(c, depth + 1);
-    }
-  };
-  walk(tree, 0);
-  tree->tree_scroll()->viewport()->grab().toImage().save("/tmp/widget-shots/debug_viewport.png");
-  tree->tree_root()->findChild<QWidget*>("Tier_tier_1")->grab().toImage().save("/tmp/widget-shots/debug_tier.png");
-  sb->parentWidget()->grab().toImage().save("/tmp/widget-shots/debug_row.png");
-}

@@ -1,0 +1,289 @@
+// Every locale key the sources name must have a text in both packaged tables;
+// otherwise a screen shows the English fallback written beside the call (or
+// the raw key) to every player. Keys are found as string literals anywhere in
+// src/, so key constants and helper wrappers count as well as t()/text()
+// calls; keys built at run time are expanded from the lists their code uses.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/dict.h"
+#include "core/file_io.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef QUORVAL_SOURCE
+const fs::path SOURCE_ROOT = QUORVAL_SOURCE;
+#else
+const fs::path SOURCE_ROOT = fs::path(QUORVAL_CONTENT).parent_path();
+#endif
+const fs::path LOCALE_DIR = fs::path(QUORVAL_CONTENT) / "data" / "locale";
+const char* const LANGUAGES[] = {"ru", "en"};
+
+// The families of screen texts. Rule texts (ability., card., ...) come from
+// the content generator, which checks them itself.
+const std::regex KEY_LITERAL(R"re("((?:ui|hud|menu|toast|tutorial)\.[A-Za-z0-9_.%]*)")re");
+const std::regex PLACEHOLDER(R"re(\{([A-Za-z0-9_]+)\})re");
+
+using Table = std::map<std::string, std::string>;
+
+struct KeyUse {
+  std::string key;
+  std::string where;  // "src/ui/x.cpp:12"
+};
+
+struct Scan {
+  std::vector<KeyUse> keys;      // whole keys
+  std::vector<KeyUse> patterns;  // keys completed at run time: "%s" inside or a "." at the end
+};
+
+std::string read_text(const fs::path& path) { return FileIO::read(path.string()).data; }
+
+std::vector<fs::path> source_files(const fs::path& dir) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string ext = it->path().extension().string();
+    if (it->is_regular_file() && (ext == ".cpp" || ext == ".h")) out.push_back(it->path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+Scan scan_sources(const fs::path& root) {
+  Scan scan;
+  for (const fs::path& file : source_files(root / "src")) {
+    const std::string text = read_text(file);
+    const std::string name = fs::relative(file, root).generic_string();
+    size_t line_start = 0;
+    for (int line_no = 1; line_start <= text.size(); ++line_no) {
+      size_t line_end = text.find('\n', line_start);
+      if (line_end == std::string::npos) line_end = text.size();
+      const std::string line = text.substr(line_start, line_end - line_start);
+      line_start = line_end + 1;
+      if (line.find('.') == std::string::npos || line.find('"') == std::string::npos) continue;
+      for (std::sregex_iterator m(line.begin(), line.end(), KEY_LITERAL), end; m != end; ++m) {
+        const std::string key = (*m)[1];
+        KeyUse use{key, name + ":" + std::to_string(line_no)};
+        if (key.find('%') != std::string::npos || key.back() == '.') scan.patterns.push_back(use);
+        else scan.keys.push_back(use);
+      }
+    }
+  }
+  return scan;
+}
+
+// The quoted words of the first "{...}" after anchor in file ("" when the
+// anchor is missing, so the caller reports the stale list).
+std::vector<std::string> quoted_list(const fs::path& file, const std::string& anchor) {
+  const std::string text = read_text(file);
+  const size_t at = text.find(anchor);
+  if (at == std::string::npos) return {};
+  const size_t open = text.find('{', at), close = text.find('}', at);
+  if (open == std::string::npos || close == std::string::npos || close < open) return {};
+  const std::string body = text.substr(open, close - open);
+  std::vector<std::string> out;
+  static const std::regex word(R"re("([a-z_]+)")re");
+  for (std::sregex_iterator m(body.begin(), body.end(), word), end; m != end; ++m) out.push_back((*m)[1]);
+  return out;
+}
+
+// Every capture of re in file.
+std::vector<std::string> captures(const fs::path& file, const std::string& re) {
+  const std::string text = read_text(file);
+  const std::regex pattern(re);
+  std::vector<std::string> out;
+  for (std::sregex_iterator m(text.begin(), text.end(), pattern), end; m != end; ++m) out.push_back((*m)[1]);
+  return out;
+}
+
+// How each key family built at run time is completed. A family with no entry
+// here fails the check, so a new one is noticed.
+struct Family {
+  std::string pattern;
+  std::vector<std::string> keys;
+  std::string problem;  // why the expansion could not be made
+};
+
+std::vector<Family> families(const fs::path& root) {
+  std::vector<Family> out;
+  auto expand = [&](const std::string& pattern, const std::string& fmt, const std::vector<std::string>& words,
+                    const std::string& source) {
+    Family f{pattern, {}, words.empty() ? "no words found in " + source + "; update this test" : ""};
+    for (const std::string& w : words) {
+      std::string key = fmt;
+      key.replace(key.find("%s"), 2, w);
+      f.keys.push_back(key);
+    }
+    out.push_back(f);
+  };
+
+  // Refusals of the combat rules and of the shop share one family.
+  std::vector<std::string> codes = captures(root / "src/combat/combat_rules.h", R"re(ERR_[A-Z_]+\s*=\s*"([a-z_]+)")re");
+  for (const auto& [file, re] : std::vector<std::pair<std::string, std::string>>{
+           {"src/match/shop_controller.cpp", R"re(reject\("([a-z_]+)"\))re"},
+           {"src/match/rules/shop_rules.cpp", R"re(return "([a-z_]+)";)re"}}) {
+    std::vector<std::string> found = captures(root / file, re);
+    if (found.empty()) out.push_back({"ui.combat.reject.", {}, "no refusal codes found in " + file + "; update this test"});
+    codes.insert(codes.end(), found.begin(), found.end());
+  }
+  std::sort(codes.begin(), codes.end());
+  codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+  expand("ui.combat.reject.", "ui.combat.reject.%s", codes, "src/combat/combat_rules.h");
+  expand("ui.combat.reject.%s", "ui.combat.reject.%s", codes, "src/combat/combat_rules.h");
+
+  // The first-striker toast: how the side was found, then whose side it is.
+  Family first{"ui.combat.first_%s_%s", {}, ""};
+  for (const char* how : {"lots", "more"})
+    for (const char* who : {"you", "enemy"}) first.keys.push_back(std::string("ui.combat.first_") + how + "_" + who);
+  out.push_back(first);
+
+  expand("ui.status.", "ui.status.%s_detail", quoted_list(root / "src/ui/card/status_badge_bar.h", "COUNTER_KEYS ="),
+         "src/ui/card/status_badge_bar.h");
+
+  // The reasons of a refused pause are the server's own; there is no list of
+  // them on this side, and an unknown one shows the generic fallback.
+  out.push_back({"ui.pause.refused.", {}, ""});
+  return out;
+}
+
+bool load_table(const std::string& lang, Table& out) {
+  Dict dict;
+  if (!parse_dict(read_text(LOCALE_DIR / (lang + ".json")), dict) || !dict.is_object()) return false;
+  for (auto it = dict.begin(); it != dict.end(); ++it)
+    if (it.value().is_string()) out[it.key()] = it.value().get<std::string>();
+  return true;
+}
+
+std::set<std::string> placeholders(const std::string& text) {
+  std::set<std::string> out;
+  for (std::sregex_iterator m(text.begin(), text.end(), PLACEHOLDER), end; m != end; ++m) out.insert((*m)[1]);
+  return out;
+}
+
+// One line per fault: a key missing or empty in a table, a Russian and an
+// English text with different placeholders, a "|" in a text that is read
+// whole (plural() is the only reader that splits forms), or a built key the
+// test cannot complete.
+std::vector<std::string> problems(const Scan& scan, const std::vector<Family>& known,
+                                  const std::map<std::string, Table>& tables) {
+  std::vector<std::string> out;
+  std::set<std::string> reported;
+  auto check_key = [&](const std::string& key, const std::string& where) {
+    if (!reported.insert(key).second) return;
+    bool complete = true;
+    for (const char* lang : LANGUAGES) {
+      const Table& table = tables.at(lang);
+      auto it = table.find(key);
+      if (it == table.end() || it->second.empty()) {
+        out.push_back(std::string(lang) + ".json has no text for \"" + key + "\" (" + where + ")");
+        complete = false;
+      } else if (it->second.find('|') != std::string::npos) {
+        out.push_back(std::string(lang) + ".json: \"" + key + "\" has plural forms but is read whole (" + where + ")");
+      }
+    }
+    if (complete && placeholders(tables.at("ru").at(key)) != placeholders(tables.at("en").at(key)))
+      out.push_back("\"" + key + "\": the Russian and English texts have different placeholders (" + where + ")");
+  };
+  for (const KeyUse& use : scan.keys) check_key(use.key, use.where);
+  for (const KeyUse& use : scan.patterns) {
+    auto family = std::find_if(known.begin(), known.end(), [&](const Family& f) { return f.pattern == use.key; });
+    if (family == known.end()) {
+      out.push_back("\"" + use.key + "\" is completed at run time (" + use.where +
+                    "); list its completions in test_locale_keys.cpp");
+      continue;
+    }
+    if (!family->problem.empty()) out.push_back(family->problem);
+    for (const std::string& key : family->keys) check_key(key, use.where);
+  }
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += "  " + l + "\n";
+  return out;
+}
+
+class LocaleKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* lang : LANGUAGES) ASSERT_TRUE(load_table(lang, tables[lang])) << LOCALE_DIR / lang;
+  }
+  std::map<std::string, Table> tables;
+};
+
+TEST_F(LocaleKeys, EveryKeyTheSourcesNameHasRussianAndEnglishTexts) {
+  const Scan scan = scan_sources(SOURCE_ROOT);
+  ASSERT_FALSE(scan.keys.empty()) << "no locale keys found under " << SOURCE_ROOT / "src";
+  const std::vector<std::string> found = problems(scan, families(SOURCE_ROOT), tables);
+  EXPECT_TRUE(found.empty()) << found.size() << " locale problem(s):\n" << joined(found);
+}
+
+TEST_F(LocaleKeys, EveryRefusalCodeOfTheRulesAndTheShopHasATextAndMutationsHaveNames) {
+  std::vector<std::string> missing;
+  for (const Family& f : families(SOURCE_ROOT)) {
+    if (f.pattern != "ui.combat.reject.%s") continue;
+    EXPECT_TRUE(f.problem.empty()) << f.problem;
+    // The codes the shop raises itself, besides those of the combat rules.
+    for (const char* code : {"no_target", "no_space", "one_on_board", "not_enough_gold", "not_enough_hp"})
+      EXPECT_NE(std::find(f.keys.begin(), f.keys.end(), std::string("ui.combat.reject.") + code), f.keys.end())
+          << code << " was not found among the refusal codes";
+    for (const std::string& key : f.keys)
+      for (const char* lang : LANGUAGES)
+        if (!tables[lang].count(key)) missing.push_back(std::string(lang) + ": " + key);
+  }
+  // The combat view names a unit's mutation under "mutation.<id>.name".
+  const std::vector<std::string> pool = quoted_list(SOURCE_ROOT / "src/combat/combat_effects.h", "MUTATION_POOL =");
+  EXPECT_FALSE(pool.empty()) << "MUTATION_POOL not found in src/combat/combat_effects.h";
+  for (const std::string& id : pool)
+    for (const char* lang : LANGUAGES)
+      if (!tables[lang].count("mutation." + id + ".name")) missing.push_back(std::string(lang) + ": mutation." + id + ".name");
+  EXPECT_TRUE(missing.empty()) << joined(missing);
+}
+
+// The check itself: a made-up key, an untranslated key, a mismatched
+// placeholder and an unknown built key in a small source tree are all named.
+TEST_F(LocaleKeys, ReportsEachKindOfFaultInAMadeUpSourceTree) {
+  const fs::path root = fs::temp_directory_path() / ("quorval_locale_keys_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  ASSERT_TRUE(FileIO::write_atomic((root / "src/ui/x/screen.cpp").string(),
+                                   "QString a = card_t(\"ui.made_up.key\", \"Made up\");\n"
+                                   "auto b = i18n->t(\"ui.only_ru\");\n"
+                                   "auto c = i18n->t(\"ui.odd_params\");\n"
+                                   "auto d = i18n->t(\"ui.both\");\n"
+                                   "auto e = text::fmt(\"ui.built.%s\", {code});\n"
+                                   "auto f = card_t(\"ui.status.\" + counter + \"_detail\", \"\");\n"
+                                   "auto g = i18n->t(\"ui.forms\", {{\"n\", 3}});\n"));
+  std::map<std::string, Table> local = {
+      {"ru", {{"ui.only_ru", "Только"}, {"ui.odd_params", "{a} и {b}"}, {"ui.both", "Оба"}, {"ui.forms", "{n} бой|{n} боя|{n} боёв"}}},
+      {"en", {{"ui.odd_params", "{a} and {c}"}, {"ui.both", "Both"}, {"ui.forms", "{n} fights"}}},
+  };
+  std::vector<Family> known = {{"ui.status.", {"ui.status.streak_detail"}, ""}};
+  const std::vector<std::string> found = problems(scan_sources(root), known, local);
+  fs::remove_all(root);
+
+  const std::vector<std::string> expected = {
+      "ru.json has no text for \"ui.made_up.key\" (src/ui/x/screen.cpp:1)",
+      "en.json has no text for \"ui.made_up.key\" (src/ui/x/screen.cpp:1)",
+      "en.json has no text for \"ui.only_ru\" (src/ui/x/screen.cpp:2)",
+      "\"ui.odd_params\": the Russian and English texts have different placeholders (src/ui/x/screen.cpp:3)",
+      "ru.json: \"ui.forms\" has plural forms but is read whole (src/ui/x/screen.cpp:7)",
+      "\"ui.built.%s\" is completed at run time (src/ui/x/screen.cpp:5); list its completions in "
+      "test_locale_keys.cpp",
+      "ru.json has no text for \"ui.status.streak_detail\" (src/ui/x/screen.cpp:6)",
+      "en.json has no text for \"ui.status.streak_detail\" (src/ui/x/screen.cpp:6)",
+  };
+  EXPECT_EQ(found, expected) << joined(found);
+}
+
+}  // namespace
