@@ -21,39 +21,17 @@
 #include "ui/card/card_art_manager.h"
 #include "ui/card/card_ui.h"
 #include "ui/card/card_zone.h"
+#include "../ui_content_test.h"
 
-class CardEnv : public ::testing::Test {
+class CardEnv : public UiContentTest {
  protected:
   void SetUp() override {
-    user_dir = std::filesystem::temp_directory_path() /
-               ("quorval_card_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(user_dir);
-    std::filesystem::create_directories(user_dir);
-    Paths::set_content(QUORVAL_CONTENT);
-    Paths::set_user_data(user_dir.string());
-    FrameClock::set_instance(&clock);
-    I18nSetup setup;
-    setup.settings_path = (user_dir / "settings.cfg").string();
-    setup.system_locale = SystemLocale{"ru", "ru_RU"};
-    i18n = std::make_unique<I18nManager>(setup);
-    i18n->switch_language("ru", false);
-    cards.load_database_from_json();
-    factions.load_from_json();
-    Content::set_i18n(i18n.get());
-    Content::set_cards(&cards);
-    Content::set_factions(&factions);
-    art = std::make_unique<ArtManager>(false);
-    ArtManager::set_instance(art.get());
-    CardUI::hooks() = CardMatchHooks{};
+    set_up_content("card", "ru", "ru_RU");
   }
   void TearDown() override {
-    CardUI::hooks() = CardMatchHooks{};
-    ArtManager::set_instance(nullptr);
-    Content::clear();
-    FrameClock::set_instance(nullptr);
-    std::filesystem::remove_all(user_dir);
+    tear_down_content();
   }
+
   CardPtr card(const std::string& id) {
     CardPtr c = cards.get_card(id);
     EXPECT_TRUE(c) << id;
@@ -76,12 +54,6 @@ class CardEnv : public ::testing::Test {
     w.grab().toImage().save("/tmp/card-shots/" + name + ".png");
   }
 
-  FrameClock clock;
-  std::filesystem::path user_dir;
-  std::unique_ptr<I18nManager> i18n;
-  CardDatabase cards;
-  FactionDatabase factions;
-  std::unique_ptr<ArtManager> art;
 };
 
 // A zone that only says what it is and records drops.

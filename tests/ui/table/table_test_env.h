@@ -21,45 +21,20 @@
 #include "ui/card/card_ui.h"
 #include "ui/table/card_drop_zone.h"
 #include "ui/table/game_board.h"
+#include "../ui_content_test.h"
 
-class TableEnv : public ::testing::Test {
+class TableEnv : public UiContentTest {
  protected:
   void SetUp() override {
-    user_dir = std::filesystem::temp_directory_path() /
-               ("quorval_table_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(user_dir);
-    std::filesystem::create_directories(user_dir);
-    Paths::set_content(QUORVAL_CONTENT);
-    Paths::set_user_data(user_dir.string());
-    FrameClock::set_instance(&clock);
-    I18nSetup setup;
-    setup.settings_path = (user_dir / "settings.cfg").string();
-    setup.system_locale = SystemLocale{"en", "en_US"};
-    i18n = std::make_unique<I18nManager>(setup);
-    i18n->switch_language("en", false);
-    cards.load_database_from_json();
-    factions.load_from_json();
-    heroes.load_database_from_json();
-    Content::set_i18n(i18n.get());
-    Content::set_cards(&cards);
-    Content::set_factions(&factions);
-    Content::set_heroes(&heroes);
-    art = std::make_unique<ArtManager>(false);
-    ArtManager::set_instance(art.get());
-    CardUI::hooks() = CardMatchHooks{};
+    set_up_content("table", "en", "en_US");
     CardDropZone::links() = DropZoneLinks{};
     CardUI::hooks().current_phase = [this] { return phase; };
     CardDropZone::links().current_phase = [this] { return phase; };
   }
   void TearDown() override {
     board.reset();
-    CardUI::hooks() = CardMatchHooks{};
     CardDropZone::links() = DropZoneLinks{};
-    ArtManager::set_instance(nullptr);
-    Content::clear();
-    FrameClock::set_instance(nullptr);
-    std::filesystem::remove_all(user_dir);
+    tear_down_content();
   }
 
   CardUI* new_card(const std::string& id) {
@@ -93,12 +68,5 @@ class TableEnv : public ::testing::Test {
   static QRect rect_in(QWidget* w, QWidget* top) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); }
 
   int phase = CardMatchHooks::BUY_PHASE;
-  FrameClock clock;
-  std::filesystem::path user_dir;
-  std::unique_ptr<I18nManager> i18n;
-  CardDatabase cards;
-  FactionDatabase factions;
-  HeroDatabase heroes;
-  std::unique_ptr<ArtManager> art;
   std::unique_ptr<GameBoard> board;
 };

@@ -1,0 +1,66 @@
+#pragma once
+// The set-up every widget test of the card and table folders shares: a fresh
+// user-data folder per test, the packaged content (cards, factions, heroes)
+// with its texts in one language, a manual frame clock, the art lookup and
+// clean card hooks.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/frame_clock.h"
+#include "core/paths.h"
+#include "data/card_database.h"
+#include "data/content.h"
+#include "data/faction_database.h"
+#include "data/hero_database.h"
+#include "data/i18n_manager.h"
+#include "ui/card/card_art_manager.h"
+#include "ui/card/card_ui.h"
+
+class UiContentTest : public ::testing::Test {
+ protected:
+  // tag keeps the folders of test programs that run at once apart.
+  void set_up_content(const std::string& tag, const std::string& lang, const std::string& locale) {
+    user_dir = std::filesystem::temp_directory_path() /
+               ("quorval_" + tag + "_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(user_dir);
+    std::filesystem::create_directories(user_dir);
+    Paths::set_content(QUORVAL_CONTENT);
+    Paths::set_user_data(user_dir.string());
+    FrameClock::set_instance(&clock);
+    I18nSetup setup;
+    setup.settings_path = (user_dir / "settings.cfg").string();
+    setup.system_locale = SystemLocale{lang, locale};
+    i18n = std::make_unique<I18nManager>(setup);
+    i18n->switch_language(lang, false);
+    cards.load_database_from_json();
+    factions.load_from_json();
+    heroes.load_database_from_json();
+    Content::set_i18n(i18n.get());
+    Content::set_cards(&cards);
+    Content::set_factions(&factions);
+    Content::set_heroes(&heroes);
+    art = std::make_unique<ArtManager>(false);
+    ArtManager::set_instance(art.get());
+    CardUI::hooks() = CardMatchHooks{};
+  }
+  void tear_down_content() {
+    CardUI::hooks() = CardMatchHooks{};
+    ArtManager::set_instance(nullptr);
+    Content::clear();
+    FrameClock::set_instance(nullptr);
+    std::filesystem::remove_all(user_dir);
+  }
+
+  FrameClock clock;
+  std::filesystem::path user_dir;
+  std::unique_ptr<I18nManager> i18n;
+  CardDatabase cards;
+  FactionDatabase factions;
+  HeroDatabase heroes;
+  std::unique_ptr<ArtManager> art;
+};
