@@ -3,6 +3,8 @@
 // test shows which cards it plays with, and a fixture that plays with them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -39,14 +41,16 @@ inline Dict economy_cards() {
 inline void load_cards(CardDatabase& db, const Dict& cards, const std::string& name) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quorval_bot_tests";
   std::filesystem::create_directories(dir);
-  const std::filesystem::path file = dir / (name + ".json");
+  // ctest runs every test as its own process, many at once: each process
+  // writes and reads its own file, or one could read another's half-written one.
+  const std::filesystem::path file = dir / (name + "_" + std::to_string(::getpid()) + ".json");
   std::ofstream(file) << cards.dump();
   db.load_database_from_json(file.string());
+  std::filesystem::remove(file);
 }
 
 // The economy cards as the content's cards, their catalogue and an empty
-// shared pool. Each test program names its own card file, so that two of
-// them running at once do not write the same one.
+// shared pool.
 class EconomyCardsTest : public ::testing::Test {
  protected:
   explicit EconomyCardsTest(std::string file) : _file(std::move(file)) {}
