@@ -100,6 +100,10 @@ void MatchHUD::update_clock() {
   if (p == CardMatchHooks::BUY_PHASE) {
     const bool ended = gm && gm->has_local_player_ended_turn();
     _end_turn->setEnabled(!(ended && !gm->can_resume_buy_turn()));
+  }
+  // The caption follows the phase too: a "Resume" left from the buy phase
+  // must not stand on the button through the fight.
+  if (p == CardMatchHooks::BUY_PHASE || p == CardMatchHooks::COMBAT_PHASE) {
     const QString caption = end_turn_caption();
     if (caption != _end_turn->text()) {
       _end_turn->setText(caption);

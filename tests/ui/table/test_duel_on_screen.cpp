@@ -9,6 +9,8 @@
 #include <QPushButton>
 
 #include "combat/combat_rules.h"
+#include "data/content.h"
+#include "data/i18n_manager.h"
 #include "phase_flow_test_env.h"
 #include "ui/table/combat_targeting.h"
 #include "ui/table/hero_draft_popup.h"
@@ -163,6 +165,9 @@ TEST_F(DuelOnScreenTest, AWholeDuelIsPlayedWithTheMouseToGameOver) {
     }
     if (match()->current_phase == GamePhase::COMBAT_PHASE) {
       ++fights;
+      // The buy phase's "Resume" does not stay on the button through the fight.
+      step();
+      EXPECT_NE(flow()->end_turn_button()->text(), QString::fromStdString(Content::i18n()->t("ui.board.resume_buy")));
       int idle = 0;
       for (int guard = 0; guard < 20000 && match()->match_active && match()->current_phase == GamePhase::COMBAT_PHASE;
            ++guard) {
