@@ -1,7 +1,6 @@
 #include "combat/combat_effects.h"
 
 #include <algorithm>
-#include <cctype>
 #include <array>
 #include <cstdlib>
 
@@ -123,33 +122,10 @@ CombatUnit* CombatEffects::legion_of(CombatState& state, int side) {
 
 // ================================================================== queries
 
-namespace {
-
-// The label compared as the upper-cased text it stands for, without building
-// that text: the rules ask this of every unit at every strike and trigger.
-bool label_equals(std::string_view label, std::string_view want, bool trimmed) {
-  if (trimmed) {
-    while (!label.empty() && std::isspace(static_cast<unsigned char>(label.front()))) label.remove_prefix(1);
-    while (!label.empty() && std::isspace(static_cast<unsigned char>(label.back()))) label.remove_suffix(1);
-  }
-  if (label.size() != want.size()) return false;
-  for (size_t i = 0; i < label.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(label[i])) != static_cast<unsigned char>(want[i])) return false;
-  return true;
-}
-
-}  // namespace
-
 bool CombatEffects::has_effect(const CombatUnit* unit, const std::string& effect, const std::string& trigger) {
   if (!unit || !unit->card_data) return false;
-  for (const AbilityData& a : unit->card_data->abilities) {
-    const bool trigger_ok = a.trigger_label.empty() ? trigger == AbilityData::trigger_name(a.trigger)
-                                                    : label_equals(a.trigger_label, trigger, false);
-    if (!trigger_ok) continue;
-    const bool effect_ok = a.effect_label.empty() ? label_equals(AbilityData::effect_name(a.effect), effect, true)
-                                                  : label_equals(a.effect_label, effect, true);
-    if (effect_ok) return true;
-  }
+  for (const AbilityData& a : unit->card_data->abilities)
+    if (a.trigger_label_is(trigger) && a.trimmed_effect_label_is(effect)) return true;
   return false;
 }
 

@@ -18,19 +18,6 @@ bool runs_when_dead(const std::string& key) {
   return false;
 }
 
-// ability.get_trigger_label() == key (key upper case) without building the
-// upper-cased copy: this runs for every ability of every unit at every trigger.
-bool trigger_is(const AbilityData& ability, std::string_view key) {
-  if (ability.trigger_label.empty()) return key == AbilityData::trigger_name(ability.trigger);
-  const std::string& label = ability.trigger_label;
-  if (label.size() != key.size()) return false;
-  for (size_t i = 0; i < label.size(); ++i) {
-    const char c = label[i];
-    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != key[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 CombatEngine::Subject CombatEngine::subject_of(std::string_view key) {
@@ -88,7 +75,7 @@ void CombatEngine::resolve_trigger(CombatUnit* unit, std::string_view trigger) {
   const CardPtr card = unit->card_data;
   // Most units have no ability of this trigger: spare them the side scan for doubled triggers.
   if (std::none_of(card->abilities.begin(), card->abilities.end(),
-                   [&](const AbilityData& a) { return trigger_is(a, key); }))
+                   [&](const AbilityData& a) { return a.trigger_label_is(key); }))
     return;
   const bool dead_ok = runs_when_dead(key);
   const Subject subject = subject_of(key);
@@ -97,7 +84,7 @@ void CombatEngine::resolve_trigger(CombatUnit* unit, std::string_view trigger) {
   for (size_t i = 0; i < card->abilities.size(); ++i) {
     if (unit->is_dead && !dead_ok) break;
     const AbilityData& ability = card->abilities[i];
-    if (!trigger_is(ability, key)) continue;
+    if (!ability.trigger_label_is(key)) continue;
     if (chosen_ally_uid == -1 && text::upper(text::trim(ability.target_type)) == "CHOSEN_ALLY") continue;
     if (!condition_met(unit, ability.condition)) continue;
 
@@ -125,7 +112,7 @@ int CombatEngine::trigger_repeats(int side, const std::string& key) const {
   const std::string wanted = trigger_synonym(key);
   const bool doubled = state.any_living(side, [&](const CombatUnit& u) {
     for (const AbilityData& a : u.get_abilities()) {
-      if (!trigger_is(a, "PASSIVE") || a.get_effect_label() != "DOUBLE_TRIGGER") continue;
+      if (!a.trigger_label_is("PASSIVE") || a.get_effect_label() != "DOUBLE_TRIGGER") continue;
       if (trigger_synonym(text::upper(text::trim(a.string_value))) == wanted) return true;
     }
     return false;

@@ -1,6 +1,7 @@
 #include "data/ability_data.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -113,6 +114,31 @@ std::string AbilityData::get_trigger_label() const {
 
 std::string AbilityData::get_effect_label() const {
   return effect_label.empty() ? std::string(effect_name(effect)) : text::upper(effect_label);
+}
+
+namespace {
+
+// The label compared as the upper-cased text it stands for.
+bool upper_equals(std::string_view label, std::string_view want, bool trimmed) {
+  if (trimmed) {
+    while (!label.empty() && std::isspace(static_cast<unsigned char>(label.front()))) label.remove_prefix(1);
+    while (!label.empty() && std::isspace(static_cast<unsigned char>(label.back()))) label.remove_suffix(1);
+  }
+  if (label.size() != want.size()) return false;
+  for (size_t i = 0; i < label.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(label[i])) != static_cast<unsigned char>(want[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+bool AbilityData::trigger_label_is(std::string_view want) const {
+  return trigger_label.empty() ? want == trigger_name(trigger) : upper_equals(trigger_label, want, false);
+}
+
+bool AbilityData::trimmed_effect_label_is(std::string_view want) const {
+  return upper_equals(effect_label.empty() ? std::string_view(effect_name(effect)) : std::string_view(effect_label), want,
+                      true);
 }
 
 Dict AbilityData::to_effect_dictionary() const {

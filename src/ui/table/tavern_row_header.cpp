@@ -11,6 +11,7 @@
 #include "data/faction_database.h"
 #include "data/i18n_manager.h"
 #include "ui/card/card_text.h"
+#include "ui/table/pointer_passthrough.h"
 #include "ui/table/rail_style.h"
 
 namespace {
@@ -52,16 +53,8 @@ TavernRowHeader::~TavernRowHeader() = default;
 
 bool TavernRowHeader::event(QEvent* e) {
   // Pointer events only show the tooltip and go on to the parent.
-  switch (e->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-      e->ignore();
-      return false;
-    default:
-      return QWidget::event(e);
-  }
+  if (pass_pointer_event(e)) return false;
+  return QWidget::event(e);
 }
 
 void TavernRowHeader::set_width(int width) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/table/pointer_passthrough.h"
+
 namespace {
 
 QColor blend(const QColor& a, const QColor& b, double t) {
@@ -22,17 +24,9 @@ TierDial::TierDial(QWidget* parent) : QWidget(parent) {
 }
 
 bool TierDial::event(QEvent* e) {
-  // Pointer events only show the tooltip; the parent gets them too.
-  switch (e->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-      e->ignore();
-      return false;
-    default:
-      return QWidget::event(e);
-  }
+  // Pointer events only show the tooltip and go on to the parent.
+  if (pass_pointer_event(e)) return false;
+  return QWidget::event(e);
 }
 
 void TierDial::set_tier(int value, int maximum) {
