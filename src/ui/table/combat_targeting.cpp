@@ -1,10 +1,15 @@
 #include "ui/table/combat_targeting.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
+#include "combat/buy_board_ops.h"
+#include "combat/combat_effects.h"
+#include "combat/combat_engine.h"
 #include "combat/combat_rules.h"
+#include "core/text.h"
 #include "data/content.h"
 #include "data/i18n_manager.h"
 #include "match/combat_controller.h"
@@ -24,6 +29,8 @@ T* ancestor_of(QWidget* w) {
     if (auto* hit = qobject_cast<T*>(w)) return hit;
   return nullptr;
 }
+
+std::string effect_of(const Dict& skill) { return text::upper(text::trim(dict_str(skill, "effect", ""))); }
 
 bool in_zone(const CardUI* card, const CardDropZone* zone) {
   for (const QWidget* w = card; w; w = w->parentWidget())
@@ -47,7 +54,9 @@ void CombatTargeting::install() {
   if (_driver) {
     CombatLinks cl = _driver->combat_links();
     cl.clear_targeting = [self] {
-      if (self) self->_clear_targeting_state();
+      if (!self) return;
+      self->_clear_targeting_state();
+      self->clear_attacker_selection();
     };
     cl.start_follow_up_targeting = [self](int uid) {
       if (self) self->begin_follow_up(uid);
@@ -133,7 +142,6 @@ bool CombatTargeting::is_valid_target(const QWidget* w) const {
 bool CombatTargeting::begin_attack(CardUI* attacker) {
   const CombatState* state = _driver ? _driver->get_state() : nullptr;
   if (!attacker || !state || !_driver->is_local_turn()) return false;
-  _snapshot.reset();
   const CombatUnit* unit = nullptr;
   for (const CombatUnit* u : state->living_units(local_side()))
     if (u->instance_key == attacker->id) unit = u;
@@ -144,6 +152,7 @@ bool CombatTargeting::begin_attack(CardUI* attacker) {
     return false;
   }
   _clear_targeting_state();
+  if (_attacker && _attacker != attacker) _attacker->set_selected(false);
   _mode = Mode::ATTACK;
   _attacker = attacker;
   attacker->set_selected(true);
@@ -156,39 +165,43 @@ bool CombatTargeting::begin_follow_up(int uid) {
   const CombatUnit* unit = state ? state->get_unit(uid) : nullptr;
   CardUI* card = unit ? card_for_key(unit->instance_key) : nullptr;
   if (!card) return false;
-  QString text = card_t("ui.combat.follow_up_pick", "Pick the target of the follow-up attack");
-  if (links.show_warning) links.show_warning(text, FOLLOW_UP_TOAST_SEC);
-  else if (CardUI::hooks().show_warning) CardUI::hooks().show_warning(text, FOLLOW_UP_TOAST_SEC);
+  show_toast(card_t("ui.combat.follow_up_pick", "Pick the target of the follow-up attack"), FOLLOW_UP_TOAST_SEC);
   return begin_attack(card);
 }
 
 bool CombatTargeting::start_skill_targeting(QWidget* source, const Dict& skill) {
   if (!source || !skill.is_object() || skill.empty() || (_arrow && _arrow->is_targeting) || !_driver) return false;
-  bool combat = _driver->is_combat_active();
-  if (combat && !_driver->is_local_turn()) {
-    QString text = card_t("ui.combat.skill_own_turn", "Skills can be used on your own turn");
-    if (links.show_warning) links.show_warning(text, WARNING_SEC);
-    else if (CardUI::hooks().show_warning) CardUI::hooks().show_warning(text, WARNING_SEC);
-    return false;
-  }
-  _snapshot.reset();
-  if (!combat) _snapshot = std::make_unique<CombatState>(_driver->_snapshot_board());
-  const CombatState* state = aim_state();
-  if (!state) return false;
-  std::vector<QWidget*> valid = controls_for(CombatRules::hero_skill_targets(*state, local_side(), skill));
-  if (valid.empty()) {
-    _snapshot.reset();
-    return false;
-  }
+  _clear_targeting_state();
   _mode = Mode::SKILL;
   _skill = skill;
-  begin_arrow(source, valid);
+  const bool combat = _driver->is_combat_active();
+  if (combat && !_driver->is_local_turn()) {
+    _clear_targeting_state();
+    show_toast(card_t("ui.combat.skill_own_turn", "Skills can be used on your own turn"), WARNING_SEC);
+    return false;
+  }
+  if (!combat) _snapshot = std::make_unique<CombatState>(_driver->_snapshot_board());
+  const CombatState* state = aim_state();
+  if (!state) {
+    _clear_targeting_state();
+    return false;
+  }
+  if (combat && effect_of(skill) == "LEGION_RAISE") {
+    if (const CombatUnit* legion = CombatEffects::legion_of(*state, local_side())) {
+      // The legion grows in place: there is nothing to aim.
+      const TargetRef ref = CombatAction::target_unit(legion->uid);
+      _clear_targeting_state();
+      submit_combat_skill(skill, ref);
+      return true;
+    }
+  }
+  begin_arrow(source, controls_for(CombatRules::hero_skill_targets(*state, local_side(), skill)));
   return true;
 }
 
 bool CombatTargeting::start_play_targeting(CardUI* source, const std::vector<CardUI*>& valid_allies) {
   if (!source || valid_allies.empty() || (_arrow && _arrow->is_targeting)) return false;
-  _snapshot.reset();
+  _clear_targeting_state();
   _mode = Mode::PLAY_TARGET;
   _play_source = source;
   _play_allies.assign(valid_allies.begin(), valid_allies.end());
@@ -198,7 +211,7 @@ bool CombatTargeting::start_play_targeting(CardUI* source, const std::vector<Car
 
 bool CombatTargeting::start_item_targeting(CardUI* shop_card, const std::vector<CardUI*>& valid_allies) {
   if (!shop_card || valid_allies.empty() || (_arrow && _arrow->is_targeting)) return false;
-  _snapshot.reset();
+  _clear_targeting_state();
   _mode = Mode::ITEM_TARGET;
   _item_source = shop_card;
   begin_arrow(shop_card, std::vector<QWidget*>(valid_allies.begin(), valid_allies.end()));
@@ -207,13 +220,13 @@ bool CombatTargeting::start_item_targeting(CardUI* shop_card, const std::vector<
 
 // ---------------------------------------------------------------- the arrow
 
-void CombatTargeting::begin_arrow(QWidget* source, const std::vector<QWidget*>& valid) {
+void CombatTargeting::begin_arrow(QWidget* source, const std::vector<QWidget*>& valid, bool always_sticky) {
   _source = source;
   _valid.assign(valid.begin(), valid.end());
   if (!_arrow) return;
   QPointF origin = QRectF(source->mapToGlobal(QPoint(0, 0)), QSizeF(source->size())).center();
   bool tap = links.prefer_tap_actions ? links.prefer_tap_actions() : CardUI::hooks().tap_actions();
-  _arrow->begin_targeting(origin, valid, tap);
+  _arrow->begin_targeting(origin, valid, tap || always_sticky);
   std::vector<QWidget*> friendly;
   if (_board) {
     for (CardDropZone* zone : {_board->player_zone, _board->enemy_zone}) {
@@ -235,7 +248,7 @@ void CombatTargeting::begin_arrow(QWidget* source, const std::vector<QWidget*>& 
     if (_board->enemy_hero_ui) _board->enemy_hero_ui->set_target_highlight(is_valid_target(_board->enemy_hero_ui), false);
   }
   // Allies of an on-play effect or a consumable may stand outside the zones' lists.
-  if (_mode == Mode::PLAY_TARGET || _mode == Mode::ITEM_TARGET)
+  if (_mode == Mode::PLAY_TARGET || _mode == Mode::ITEM_TARGET || _copy_uid >= 0)
     for (QWidget* w : valid)
       if (std::find(friendly.begin(), friendly.end(), w) == friendly.end()) friendly.push_back(w);
   _arrow->set_friendly_targets(friendly);
@@ -253,27 +266,35 @@ void CombatTargeting::clear_highlights() {
 
 void CombatTargeting::_clear_targeting_state() {
   if (_arrow && _arrow->is_targeting) _arrow->stop_targeting();
-  if (_attacker) _attacker->set_selected(false);
   _mode = Mode::NONE;
-  _attacker = nullptr;
   _source = nullptr;
   _play_source = nullptr;
   _item_source = nullptr;
   _play_allies.clear();
   _skill = Dict::object();
+  _copy_uid = -1;
+  _copy_key.clear();
   _valid.clear();
   _snapshot.reset();
   clear_highlights();
 }
 
+void CombatTargeting::clear_attacker_selection() {
+  if (_attacker) _attacker->set_selected(false);
+  _attacker = nullptr;
+}
+
 bool CombatTargeting::pointer_on_protected_enemy() const {
-  const CombatState* state = aim_state();
-  if (!_arrow || !_board || !state) return false;
+  const CombatState* state = _driver ? _driver->get_state() : nullptr;
+  if (!_arrow || !_board) return false;
   QWidget* under = QApplication::widgetAt(_arrow->pointer().toPoint());
-  bool enemy = false;
-  if (CardUI* card = ancestor_of<CardUI>(under)) enemy = in_zone(card, _board->enemy_zone);
-  else if (HeroUI* hero = ancestor_of<HeroUI>(under)) enemy = hero == _board->enemy_hero_ui;
-  return enemy && CombatRules::zone_has_defender(*state, 1 - local_side());
+  if (state && CombatRules::zone_has_defender(*state, 1 - local_side())) {
+    CardUI* card = ancestor_of<CardUI>(under);
+    if (card && card->health > 0 && in_zone(card, _board->enemy_zone) && !is_valid_target(card)) return true;
+  }
+  HeroUI* portrait = _board->enemy_hero_ui;
+  if (!portrait || is_valid_target(portrait)) return false;
+  return ancestor_of<HeroUI>(under) == portrait;
 }
 
 void CombatTargeting::_on_target_selected(QWidget* target) {
@@ -284,15 +305,17 @@ void CombatTargeting::_on_target_selected(QWidget* target) {
   QPointer<CardUI> item_source = _item_source;
   std::vector<QPointer<CardUI>> allies = _play_allies;
   const Dict skill = _skill;
+  const int copy_uid = _copy_uid;
+  const std::string copy_key = _copy_key;
   const bool permitted = is_valid_target(target);
   // The pick is read on the aim's own state before that is dropped.
   TargetRef ref = permitted ? target_for(target) : Dict::object();
-  bool protected_miss = !target && mode == Mode::ATTACK && pointer_on_protected_enemy();
-  std::unique_ptr<CombatState> snapshot = std::move(_snapshot);
+  const bool protected_miss = !permitted && mode == Mode::ATTACK && pointer_on_protected_enemy();
   int attacker_uid = -1;
   if (mode == Mode::ATTACK && attacker && _driver && _driver->get_state())
     for (const CombatUnit* u : _driver->get_state()->living_units(local_side()))
       if (u->instance_key == attacker->id) attacker_uid = u->uid;
+  std::unique_ptr<CombatState> snapshot = std::move(_snapshot);
   _clear_targeting_state();
 
   // Attacks and skills name their target by reference; allies of on-play
@@ -302,56 +325,218 @@ void CombatTargeting::_on_target_selected(QWidget* target) {
     if (protected_miss) {
       _warn_rejection(CombatRules::ERR_TARGET_PROTECTED);
     } else if (mode == Mode::PLAY_TARGET && play_source) {
-      // An on-play target cannot be skipped: the prompt comes back.
-      std::vector<CardUI*> again;
-      for (const QPointer<CardUI>& a : allies)
-        if (a) again.push_back(a);
-      start_play_targeting(play_source, again);
+      // An on-play target cannot be skipped: the prompt comes back from the
+      // same card once this arrow has closed.
+      QPointer<CombatTargeting> self(this);
+      std::vector<QPointer<CardUI>> again = allies;
+      QTimer::singleShot(0, this, [self, play_source, again] {
+        if (!self || !play_source) return;
+        if (self->links.restart_play_target && self->links.restart_play_target(play_source->id)) return;
+        std::vector<CardUI*> alive;
+        for (const QPointer<CardUI>& a : again)
+          if (a) alive.push_back(a);
+        self->start_play_targeting(play_source, alive);
+      });
+      return;
     }
+    clear_attacker_selection();
     return;
   }
   switch (mode) {
-    case Mode::ATTACK: {
-      if (!_driver || attacker_uid < 0) return;
-      if (dict_str(ref, "kind", "") == CombatAction::KIND_HERO && int(dict_int(ref, "side", -1)) == local_side()) {
-        int damage = attacker ? attacker->attack : 0;
-        if (links.confirm_own_hero && !links.confirm_own_hero(damage)) return;
-      }
-      std::string err = _driver->submit_action(CombatAction::attack(local_side(), attacker_uid, ref));
-      if (!err.empty()) _warn_rejection(err);
+    case Mode::ATTACK:
+      pick_attack(ref, attacker_uid);
       return;
-    }
     case Mode::SKILL: {
-      if (!_driver) return;
-      if (_driver->is_combat_active()) {
-        std::string err = _driver->submit_action(CombatAction::hero_skill(local_side(), skill, ref));
-        if (!err.empty()) _warn_rejection(err);
-      } else if (links.resolve_buy_skill) {
-        links.resolve_buy_skill(skill, ref);
-      }
+      // A copy summon aims twice; its second step keeps the aim's state.
+      if (copy_uid >= 0) ref["source_uid"] = copy_uid;
+      pick_skill(skill, ref, target, copy_uid, copy_key, std::move(snapshot));
       return;
     }
     case Mode::PLAY_TARGET:
-      if (links.resolve_play_target && play_source) links.resolve_play_target(play_source, qobject_cast<CardUI*>(target));
+      resolve_play_target(play_source, qobject_cast<CardUI*>(target));
       return;
     case Mode::ITEM_TARGET:
-      if (links.buy_item_onto && item_source) links.buy_item_onto(item_source, qobject_cast<CardUI*>(target));
+      if (item_source && qobject_cast<CardUI*>(target) && links.buy_item_onto)
+        links.buy_item_onto(item_source, qobject_cast<CardUI*>(target));
       return;
     case Mode::NONE:
       return;
   }
 }
 
+void CombatTargeting::pick_attack(const TargetRef& ref, int attacker_uid) {
+  if (!_driver || !_driver->is_combat_active() || attacker_uid < 0) {
+    clear_attacker_selection();
+    return;
+  }
+  QPointer<CombatTargeting> self(this);
+  const int side = local_side();
+  auto submit = [self, ref, attacker_uid, side] {
+    if (!self || !self->_driver || !self->_driver->is_local_turn()) return;
+    std::string err = self->_driver->submit_action(CombatAction::attack(side, attacker_uid, ref));
+    if (!err.empty()) self->_warn_rejection(err);
+    self->clear_attacker_selection();
+  };
+  const CombatUnit* unit = _driver->get_state() ? _driver->get_state()->get_unit(attacker_uid) : nullptr;
+  const bool own_hero = dict_str(ref, "kind", "") == CombatAction::KIND_HERO && int(dict_int(ref, "side", -1)) == side;
+  if (own_hero && unit && !unit->has_tag("healer")) {
+    const int damage = int(std::max<int64_t>(0, unit->attack));
+    if (links.confirm_own_hero) {
+      links.confirm_own_hero(damage, submit, [self] {
+        if (self) self->clear_attacker_selection();
+      });
+      return;
+    }
+  }
+  submit();
+}
+
+void CombatTargeting::submit_combat_skill(const Dict& skill, const TargetRef& ref) {
+  if (!_driver || !_driver->is_local_turn()) return;
+  std::string err = _driver->submit_action(CombatAction::hero_skill(local_side(), skill, ref));
+  if (!err.empty()) _warn_rejection(err);
+}
+
+void CombatTargeting::pick_skill(const Dict& skill, const TargetRef& ref, QWidget* target, int copy_uid,
+                                 const std::string& copy_key, std::unique_ptr<CombatState> snapshot) {
+  if (!_driver) return;
+  const bool combat = _driver->is_combat_active();
+  const std::string effect = effect_of(skill);
+  if (effect == "SUMMON_COPY" && copy_uid < 0 && dict_str(ref, "kind", "") == CombatAction::KIND_UNIT) {
+    // First step: the machine to copy; the second arrow offers the own empty slots.
+    const CombatState* state = combat ? _driver->get_state() : snapshot.get();
+    const CombatUnit* unit = state ? state->get_unit(int(dict_int(ref, "uid", -1))) : nullptr;
+    QPointer<QWidget> from(target);
+    if (!state || !unit || !from) return;
+    std::vector<TargetRef> slots;
+    for (int slot : state->empty_slots(local_side())) slots.push_back(CombatAction::target_slot(local_side(), slot));
+    const int uid = unit->uid;
+    const std::string key = unit->instance_key;
+    auto kept = std::make_shared<std::unique_ptr<CombatState>>(std::move(snapshot));
+    QPointer<CombatTargeting> self(this);
+    QTimer::singleShot(0, this, [self, from, skill, uid, key, slots, kept] {
+      if (!self || !from || (self->_arrow && self->_arrow->is_targeting)) return;
+      self->_clear_targeting_state();
+      self->_mode = Mode::SKILL;
+      self->_skill = skill;
+      self->_copy_uid = uid;
+      self->_copy_key = key;
+      self->_snapshot = std::move(*kept);
+      // Picking a slot takes a deliberate press in either input mode.
+      self->begin_arrow(from, self->controls_for(slots), true);
+    });
+    return;
+  }
+  const bool own_hero =
+      dict_str(ref, "kind", "") == CombatAction::KIND_HERO && int(dict_int(ref, "side", -1)) == local_side();
+  QPointer<CombatTargeting> self(this);
+  QPointer<QWidget> picked(target);
+  auto cast = [self, skill, ref, picked, combat, copy_key] {
+    if (!self || !self->_driver) return;
+    if (combat) {
+      self->submit_combat_skill(skill, ref);
+    } else if (picked) {
+      self->_resolve_buy_phase_skill(skill, picked, copy_key);
+    }
+  };
+  if (own_hero && effect == "DEAL_DAMAGE" && links.confirm_own_hero) {
+    int64_t damage = dict_int(skill, "value", 0);
+    if (combat && _driver->get_state()) damage += _driver->get_state()->modifier(local_side(), "SPELL_POWER");
+    links.confirm_own_hero(int(std::max<int64_t>(0, damage)), cast, [] {});
+    return;
+  }
+  cast();
+}
+
+Dict CombatTargeting::_buy_target_by_slot(QWidget* target) const {
+  if (!target || !_board || !_board->player_zone) return Dict::object();
+  if (qobject_cast<HeroUI*>(target)) return Dict{{"kind", "hero"}};
+  if (auto* card = qobject_cast<CardUI*>(target)) {
+    const int slot = _board->player_zone->slot_index_of(card);
+    if (slot < 0) return Dict::object();
+    return Dict{{"kind", "unit"}, {"slot", slot}};
+  }
+  const int slot = _board->player_zone->get_slot_index(target);
+  if (slot >= 0) return Dict{{"kind", "slot"}, {"slot", slot}};
+  return Dict::object();
+}
+
+void CombatTargeting::_resolve_buy_phase_skill(const Dict& skill, QWidget* target, const std::string& copy_source_key) {
+  if (!skill.is_object() || skill.empty() || !_driver) return;
+  if (links.is_online && links.is_online()) {
+    if (links.send_buy_intent)
+      links.send_buy_intent("cast_skill", Dict{{"skill_id", dict_str(skill, "id", "")}, {"target", _buy_target_by_slot(target)}});
+    return;
+  }
+  // The reference is made again on the operation's own board state: cards by
+  // their keys, portraits and slots as they are.
+  const std::string card_key = qobject_cast<CardUI*>(target) ? qobject_cast<CardUI*>(target)->id : std::string();
+  TargetRef portable = Dict::object();
+  if (card_key.empty()) {
+    if (_board && target == _board->player_hero_ui) portable = CombatAction::target_hero(local_side());
+    else if (_board && target == _board->enemy_hero_ui) portable = CombatAction::target_hero(1 - local_side());
+    else if (_board && _board->player_zone && _board->player_zone->get_slot_index(target) >= 0)
+      portable = CombatAction::target_slot(local_side(), _board->player_zone->get_slot_index(target));
+    else if (_board && _board->enemy_zone && _board->enemy_zone->get_slot_index(target) >= 0)
+      portable = CombatAction::target_slot(1 - local_side(), _board->enemy_zone->get_slot_index(target));
+  }
+  const int side = local_side();
+  std::string err;
+  _driver->run_board_op([&](CombatEngine& engine) {
+    TargetRef ref = portable;
+    if (!card_key.empty()) {
+      const CombatUnit* unit = CombatController::unit_of(&engine.state, card_key);
+      ref = unit ? CombatAction::target_unit(unit->uid) : Dict::object();
+    }
+    if (!copy_source_key.empty()) {
+      const CombatUnit* source = CombatController::unit_of(&engine.state, copy_source_key);
+      ref["source_uid"] = source ? source->uid : -1;
+    }
+    err = CombatRules::validate_hero_skill(engine.state, side, skill, ref, CombatRules::PHASE_BUY);
+    if (err.empty()) CombatEffects::execute_hero_skill(engine, side, skill, ref);
+  });
+  if (!err.empty()) _warn_rejection(err);
+}
+
+void CombatTargeting::resolve_play_target(CardUI* source, CardUI* chosen) {
+  if (!source || !chosen || !_driver) return;
+  if (links.is_online && links.is_online()) {
+    const int slot = _board && _board->player_zone ? _board->player_zone->slot_index_of(chosen) : -1;
+    if (links.send_buy_intent) links.send_buy_intent("choose_play_target", Dict{{"slot", slot}});
+    return;
+  }
+  const std::string source_key = source->id;
+  const std::string chosen_key = chosen->id;
+  _driver->run_board_op([&](CombatEngine& engine) {
+    CombatUnit* from = CombatController::unit_of(&engine.state, source_key);
+    CombatUnit* onto = CombatController::unit_of(&engine.state, chosen_key);
+    if (from && onto) BuyBoardOps::resolve_chosen_play(engine, from, onto);
+  });
+  CardUI* after = card_for_key(source_key);
+  if (after && after->health > 0 && links.start_mutation_draft) links.start_mutation_draft(source_key);
+}
+
 void CombatTargeting::_on_card_clicked(CardUI* card) {
   if (!card || card->health <= 0 || !_driver || !_driver->is_combat_active() || !_driver->is_local_turn()) return;
   if (_arrow && _arrow->is_targeting) {
     if (!_arrow->sticky) return;
-    if (card == _attacker) _clear_targeting_state();
-    else if (is_valid_target(card)) _on_target_selected(card);
-    else _clear_targeting_state();
+    if (card == _attacker) {
+      _clear_targeting_state();
+      clear_attacker_selection();
+    } else if (is_valid_target(card)) {
+      _on_target_selected(card);
+    } else {
+      _clear_targeting_state();
+      clear_attacker_selection();
+    }
     return;
   }
   if (_board && in_zone(card, _board->player_zone)) begin_attack(card);
+}
+
+void CombatTargeting::show_toast(const QString& text, double seconds) {
+  if (links.show_warning) links.show_warning(text, seconds);
+  else if (CardUI::hooks().show_warning) CardUI::hooks().show_warning(text, seconds);
 }
 
 void CombatTargeting::_warn_rejection(const std::string& code) {
@@ -364,6 +549,5 @@ void CombatTargeting::_warn_rejection(const std::string& code) {
   const I18nManager* i18n = Content::i18n();
   if (!i18n || !i18n->has_key(key)) return;
   QString text = QString::fromStdString(i18n->t(key, Dict{{"code", code}}));
-  if (links.show_warning) links.show_warning(text, WARNING_SEC);
-  else if (CardUI::hooks().show_warning) CardUI::hooks().show_warning(text, WARNING_SEC);
+  show_toast(text, WARNING_SEC);
 }

@@ -8,8 +8,10 @@
 //
 // The driver itself sits below the widgets, so it reaches this class through
 // its CombatLinks (clear_targeting, start_follow_up_targeting), which
-// install() fills. What lies outside combat (buy-phase skills, on-play
-// effects, consumables, sounds, toasts) comes through CombatTargetingLinks.
+// install() fills. Buy-phase skills and on-play targets run as the driver's
+// board operations; the question before hurting the own hero, the online
+// intents, the buy-phase prompts, consumables, sounds and toasts come
+// through CombatTargetingLinks.
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -34,13 +36,17 @@ struct CombatTargetingLinks {
   std::function<bool()> prefer_tap_actions;  // TouchHelpers.prefer_tap_actions
   std::function<void(const std::string& file)> play_sound;
   std::function<void(const QString& text, double seconds)> show_warning;
-  // Asked before a non-healer strikes the player's own hero; true when unset.
-  std::function<bool(int damage)> confirm_own_hero;
-  // Outside combat: a hero skill aimed in the buy phase (a board operation
-  // offline, the intent "cast_skill" online).
-  std::function<void(const Dict& skill, const TargetRef& target)> resolve_buy_skill;
-  // The on-play effect of source resolved on the picked ally.
-  std::function<void(CardUI* source, CardUI* target)> resolve_play_target;
+  // The question before the player hurts the own hero; it answers through
+  // one of the two callbacks, later. Unset: confirmed at once.
+  std::function<void(int damage, std::function<void()> confirm, std::function<void()> cancel)> confirm_own_hero;
+  // An online buy phase sends its choices to the server as intents.
+  std::function<bool()> is_online;
+  std::function<void(const std::string& intent, const Dict& args)> send_buy_intent;
+  // The buy-phase hooks: the on-play prompt of a card opened again
+  // (AbilityEngine._maybe_start_play_target) and the mutation draft after a
+  // resolved on-play effect (AbilityEngine._maybe_start_mutation_draft).
+  std::function<bool(const std::string& source_key)> restart_play_target;
+  std::function<void(const std::string& source_key)> start_mutation_draft;
   // The tavern consumable bought onto the picked ally (ShopController.buy_card).
   std::function<void(CardUI* shop_card, CardUI* target)> buy_item_onto;
 };
@@ -50,7 +56,7 @@ class CombatTargeting : public QObject {
  public:
   enum class Mode { NONE, ATTACK, SKILL, PLAY_TARGET, ITEM_TARGET };
   static constexpr double FOLLOW_UP_TOAST_SEC = 1.4;
-  static constexpr double WARNING_SEC = 2.0;
+  static constexpr double WARNING_SEC = 1.2;
   static constexpr const char* DENY_SOUND = "ui_deny.wav";
 
   CombatTargeting(CombatController* driver, GameBoard* board, TargetingArrow* arrow, QObject* parent = nullptr);
@@ -70,9 +76,17 @@ class CombatTargeting : public QObject {
   void _on_card_clicked(CardUI* card);
   void _on_target_selected(QWidget* target);
   void _clear_targeting_state();
+  // Removes the chosen attacker's tint and forgets it.
+  void clear_attacker_selection();
   void _warn_rejection(const std::string& code);
+  // A hero skill aimed in the buy phase at target (a card, a portrait or a slot).
+  void _resolve_buy_phase_skill(const Dict& skill, QWidget* target, const std::string& copy_source_key = "");
+  // The buy-phase reference by slot of a card, portrait or slot; empty when none.
+  Dict _buy_target_by_slot(QWidget* target) const;
 
   Mode mode() const { return _mode; }
+  const Dict& active_skill_data() const { return _skill; }
+  int skill_copy_uid() const { return _copy_uid; }
   CardUI* attacker() const;
   TargetingArrow* arrow() const { return _arrow; }
   const std::vector<QPointer<QWidget>>& permitted() const { return _valid; }
@@ -85,10 +99,16 @@ class CombatTargeting : public QObject {
  private:
   const CombatState* aim_state() const;
   int local_side() const;
-  void begin_arrow(QWidget* source, const std::vector<QWidget*>& valid);
+  void begin_arrow(QWidget* source, const std::vector<QWidget*>& valid, bool always_sticky = false);
   void clear_highlights();
   bool pointer_on_protected_enemy() const;
   CardUI* card_for_key(const std::string& key) const;
+  void pick_attack(const TargetRef& ref, int attacker_uid);
+  void pick_skill(const Dict& skill, const TargetRef& ref, QWidget* target, int copy_uid, const std::string& copy_key,
+                  std::unique_ptr<CombatState> snapshot);
+  void submit_combat_skill(const Dict& skill, const TargetRef& ref);
+  void resolve_play_target(CardUI* source, CardUI* chosen);
+  void show_toast(const QString& text, double seconds);
 
   QPointer<CombatController> _driver;
   QPointer<GameBoard> _board;
@@ -100,6 +120,8 @@ class CombatTargeting : public QObject {
   QPointer<CardUI> _item_source;
   std::vector<QPointer<CardUI>> _play_allies;
   Dict _skill = Dict::object();
+  int _copy_uid = -1;
+  std::string _copy_key;  // the copy source's card: buy-phase casts name it by key
   std::vector<QPointer<QWidget>> _valid;
   // Buy-phase aims work on a snapshot of the boards.
   std::unique_ptr<CombatState> _snapshot;

@@ -233,6 +233,8 @@ CardUI* CombatView::new_card_for(const std::string& card_id, const UnitSnapshot&
 void CombatView::sync_zone(Zone zone, const std::vector<UnitSnapshot>& units) {
   CardDropZone* z = zone_widget(zone);
   if (!z) return;
+  // The boards now follow a finished state; its uids are spent (the keys name the cards).
+  _units.clear();
   std::map<std::string, CardUI*> by_key;
   for (CardUI* c : z->get_placed_cards()) by_key[c->id] = c;
   // Lift every kept card whose slot changes, then place them all.
@@ -423,6 +425,8 @@ void CombatView::present(const Dict& event, std::function<void()> done) {
   if (type == "combat_started") {
     _deaths_pending = false;
     _flown.clear();
+    // Uids belong to one state: those of earlier fights and board operations name other units now.
+    _units.clear();
     const Dict& units = dict::get(event, "units");
     if (units.is_array())
       for (const Dict& u : units) sync_unit(u);

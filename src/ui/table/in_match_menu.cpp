@@ -8,28 +8,9 @@
 #include <QVBoxLayout>
 
 #include "ui/card/card_text.h"
+#include "ui/table/menu_panel.h"
 #include "ui/theme/themed_style.h"
 #include "ui/theme/ui_tokens.h"
-
-namespace {
-
-// The menu's card: a dark rounded panel with a gold rim.
-class MenuPanel : public QWidget {
- public:
-  explicit MenuPanel(QWidget* parent) : QWidget(parent) { setObjectName("MenuPanel"); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(UITokens::BORDER_STRONG, 1));
-    p.setBrush(UITokens::SURFACE_SOLID);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), UITokens::RADIUS_MD, UITokens::RADIUS_MD);
-  }
-  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-};
-
-}  // namespace
 
 InMatchMenu::InMatchMenu(QWidget* parent) : QWidget(parent) {
   setObjectName("SettingsMenu");

@@ -1,10 +1,12 @@
 #include "ui/table/phase_flow_services.h"
 
-#include <QMessageBox>
-#include <QPushButton>
+#include <algorithm>
+#include <optional>
+
 
 #include "ai/ai_controller.h"
 #include "data/content.h"
+#include "match/ability_engine.h"
 #include "match/combat_bot_screen.h"
 #include "match/combat_controller.h"
 #include "match/event_bus.h"
@@ -21,7 +23,10 @@
 #include "ui/table/combat_targeting.h"
 #include "ui/table/combat_view.h"
 #include "ui/table/game_board.h"
+#include "ui/table/hero_hud.h"
+#include "ui/table/hero_skill_slots.h"
 #include "ui/table/match_hud.h"
+#include "ui/table/own_hero_confirm.h"
 #include "ui/table/phase_flow_board.h"
 #include "ui/table/targeting_arrow.h"
 
@@ -64,6 +69,8 @@ PhaseFlowServices::PhaseFlowServices(bool threaded_bots, QObject* parent) : QObj
   ShopController::set_instance(_shop.get());
   _driver = std::make_unique<CombatController>(_bus.get(), _player.get(), _heroes.get());
   CombatController::set_instance(_driver.get());
+  _abilities = std::make_unique<AbilityEngine>(_bus.get(), _driver.get());
+  AbilityEngine::set_instance(_abilities.get());
   _match = std::make_unique<GameManager>(_bus.get(), _player.get(), _heroes.get());
   GameManager::set_instance(_match.get());
 
@@ -72,6 +79,7 @@ PhaseFlowServices::PhaseFlowServices(bool threaded_bots, QObject* parent) : QObj
   _heroes->set_links(_links);
   _shop->set_links(_links);
   _driver->set_links(_links);
+  _abilities->set_links(_links);
   _driver->set_task_pool(_pool.get());
   _idle_board = std::make_unique<MemoryCombatBoard>();
   _driver->set_board(_idle_board.get());
@@ -84,6 +92,25 @@ PhaseFlowServices::PhaseFlowServices(bool threaded_bots, QObject* parent) : QObj
   ShopLinks shop = _shop->shop_links();
   shop.has_board = [self] { return self && self->_board; };
   shop.board_faction = [self] { return self && self->_board ? self->_board->player_faction : std::string(); };
+  shop.bought_unit_entered = [self](const std::string& key) {
+    if (self) self->_abilities->bought_unit_entered(key);
+  };
+  shop.start_item_targeting = [self](int offer_id, const std::vector<int>& target_slots) {
+    if (!self || !self->_board || !self->_targeting) return;
+    GameBoard* b = self->_board;
+    CardUI* item = nullptr;
+    for (auto [zone, kind] : {std::pair{b->racial_zone, ShopRowKind::RACIAL}, std::pair{b->shop_zone, ShopRowKind::GENERAL}}) {
+      const int slot = self->_shop->rows().row(kind).slot_of(offer_id);
+      if (slot < 0 || !zone) continue;
+      for (CardUI* c : zone->get_placed_cards())
+        if (zone->slot_index_of(c) == slot) item = c;
+    }
+    std::vector<CardUI*> allies;
+    for (CardUI* c : b->player_zone->get_placed_cards())
+      if (std::find(target_slots.begin(), target_slots.end(), b->player_zone->slot_index_of(c)) != target_slots.end())
+        allies.push_back(c);
+    if (item) self->_targeting->start_item_targeting(item, allies);
+  };
   shop.show_warning = [self](const std::string& key) {
     if (self && self->flow_links.show_warning) self->flow_links.show_warning(card_t(key, key), 1.2);
   };
@@ -102,7 +129,32 @@ PhaseFlowServices::PhaseFlowServices(bool threaded_bots, QObject* parent) : QObj
   };
   combat.has_display = [self] { return self && self->_board && self->_board->isVisible(); };
   _driver->set_combat_links(std::move(combat));
+
+  AbilityEngineLinks hooks;
+  hooks.has_board = [self] { return self && self->_board; };
+  hooks.identify_card = [self](QObject* object) -> std::optional<std::pair<CombatBoard::Zone, std::string>> {
+    auto* card = qobject_cast<CardUI*>(object);
+    if (!self || !self->_board || !card) return std::nullopt;
+    if (self->_board->player_zone->slot_index_of(card) >= 0) return std::pair{CombatBoard::Zone::PLAYER, card->id};
+    if (self->_board->enemy_zone->slot_index_of(card) >= 0) return std::pair{CombatBoard::Zone::ENEMY, card->id};
+    return std::nullopt;
+  };
+  hooks.start_play_targeting = [self](const std::string& source_key, const std::vector<std::string>& target_keys) {
+    if (!self || !self->_targeting) return;
+    std::vector<CardUI*> allies;
+    for (const std::string& key : target_keys)
+      if (CardUI* c = self->player_card(key)) allies.push_back(c);
+    if (CardUI* source = self->player_card(source_key)) self->_targeting->start_play_targeting(source, allies);
+  };
+  _abilities->set_engine_links(std::move(hooks));
   wire_card_hooks();
+}
+
+CardUI* PhaseFlowServices::player_card(const std::string& key) const {
+  if (!_board || !_board->player_zone || key.empty()) return nullptr;
+  for (CardUI* c : _board->player_zone->get_placed_cards())
+    if (c->id == key) return c;
+  return nullptr;
 }
 
 PhaseFlowServices::~PhaseFlowServices() {
@@ -110,6 +162,7 @@ PhaseFlowServices::~PhaseFlowServices() {
   CardUI::hooks() = CardMatchHooks{};
   CardDropZone::links() = DropZoneLinks{};
   _match.reset();
+  _abilities.reset();
   _driver.reset();
   _shop.reset();
   _heroes.reset();
@@ -214,21 +267,54 @@ GameBoard* PhaseFlowServices::create_board() {
 
   TargetingArrow* arrow = TargetingArrow::create_on(board);
   auto* targeting = new CombatTargeting(_driver.get(), board, arrow, board);
-  targeting->links.show_warning = flow_links.show_warning;
-  targeting->links.play_sound = flow_links.play_sfx;
-  QPointer<GameBoard> b(board);
-  targeting->links.confirm_own_hero = [b](int damage) {
-    QMessageBox box(b ? b->window() : nullptr);
-    box.setWindowTitle(card_t("ui.combat.own_hero_title", "Strike your own hero?"));
-    box.setText(card_t("ui.combat.own_hero_text", Dict{{"damage", damage}}, "Your hero will take {damage} damage."));
-    QPushButton* ok = box.addButton(card_t("ui.combat.own_hero_ok", "Strike"), QMessageBox::AcceptRole);
-    box.addButton(card_t("ui.common.cancel", "Cancel"), QMessageBox::RejectRole);
-    box.exec();
-    return box.clickedButton() == static_cast<QAbstractButton*>(ok);
-  };
+  wire_targeting(board, targeting);
   targeting->install();
   _targeting = targeting;
   return board;
+}
+
+void PhaseFlowServices::wire_targeting(GameBoard* board, CombatTargeting* targeting) {
+  QPointer<PhaseFlowServices> self(this);
+  QPointer<GameBoard> b(board);
+  CombatTargetingLinks& tl = targeting->links;
+  tl.show_warning = flow_links.show_warning;
+  tl.play_sound = flow_links.play_sfx;
+  tl.confirm_own_hero = [b](int damage, std::function<void()> confirm, std::function<void()> cancel) {
+    if (!b) return;
+    OwnHeroConfirm::open_on(b, damage, std::move(confirm), std::move(cancel));
+  };
+  MatchLinksPtr links = _links;
+  tl.is_online = [links] { return links && links->online(); };
+  tl.send_buy_intent = [links](const std::string& intent, const Dict& args) {
+    if (links) links->send_intent(intent, args);
+  };
+  tl.restart_play_target = [self](const std::string& key) { return self && self->_abilities->_maybe_start_play_target(key); };
+  tl.start_mutation_draft = [self](const std::string& key) {
+    if (self) self->_abilities->_maybe_start_mutation_draft(key);
+  };
+  tl.buy_item_onto = [self](CardUI* item, CardUI* ally) {
+    if (!self || !self->_board || !item || !ally) return;
+    GameBoard* gb = self->_board;
+    const int chosen = gb->player_zone->slot_index_of(ally);
+    for (auto [zone, kind] : {std::pair{gb->racial_zone, ShopRowKind::RACIAL}, std::pair{gb->shop_zone, ShopRowKind::GENERAL}}) {
+      const int slot = zone ? zone->slot_index_of(item) : -1;
+      if (slot >= 0) {
+        self->_shop->buy_card(kind, slot, -1, chosen);
+        return;
+      }
+    }
+  };
+  if (MatchHUD* hud = board->match_hud()) {
+    if (HeroSkillSlots* slots = hud->skill_slots()) {
+      QPointer<CombatTargeting> aim(targeting);
+      slots->links.start_skill_targeting = [aim](QWidget* source, const Dict& skill) {
+        return aim && aim->start_skill_targeting(source, skill);
+      };
+      slots->links.clear_targeting = [aim] {
+        if (aim) aim->_clear_targeting_state();
+      };
+    }
+  }
 }
 
 void PhaseFlowServices::start_match(const Dict& config) {

@@ -1,7 +1,8 @@
 #pragma once
 // The match services of a local duel on screen, built in the order they
 // depend on each other (event hub, player state, hero pool, shop, combat
-// driver, match flow; the match flow makes the duel bot for each match), and
+// driver, buy-phase ability hooks, match flow; the match flow makes the duel
+// bot for each match), and
 // the match screens made for them: each new GameBoard gets its boards for the
 // driver, its phase flow, its targeting and the card and drop-zone hooks.
 // The program builds one; a test builds its own with a synchronous worker
@@ -14,6 +15,8 @@
 #include "match/match_links.h"
 #include "ui/table/phase_flow.h"
 
+class AbilityEngine;
+class CardUI;
 class CombatBotScreen;
 class CombatController;
 class CombatTargeting;
@@ -47,6 +50,7 @@ class PhaseFlowServices : public QObject {
   HeroManager* heroes() const { return _heroes.get(); }
   ShopController* shop() const { return _shop.get(); }
   CombatController* driver() const { return _driver.get(); }
+  AbilityEngine* abilities() const { return _abilities.get(); }
   GameManager* match() const { return _match.get(); }
   GameBoard* board() const { return _board.data(); }
   PhaseFlow* flow() const;
@@ -56,7 +60,9 @@ class PhaseFlowServices : public QObject {
 
  private:
   void wire_card_hooks();
+  void wire_targeting(GameBoard* board, CombatTargeting* targeting);
   void on_board_gone();
+  CardUI* player_card(const std::string& key) const;
 
   std::unique_ptr<TaskPool> _pool;
   std::unique_ptr<EventBus> _bus;
@@ -64,6 +70,7 @@ class PhaseFlowServices : public QObject {
   std::unique_ptr<HeroManager> _heroes;
   std::unique_ptr<ShopController> _shop;
   std::unique_ptr<CombatController> _driver;
+  std::unique_ptr<AbilityEngine> _abilities;
   std::unique_ptr<GameManager> _match;
   std::unique_ptr<CombatBotScreen> _bot_screen;
   std::unique_ptr<MemoryCombatBoard> _idle_board;

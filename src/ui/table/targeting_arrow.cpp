@@ -292,6 +292,10 @@ bool TargetingArrow::eventFilter(QObject* watched, QEvent* event) {
 
 bool TargetingArrow::handle_mouse(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return false;
+  // A press or release this filter swallows never reaches the button watch
+  // (filters run newest first): keep it true, or the next aim would wait
+  // for a release that already happened.
+  LeftButtonWatch::shared().down = bool(e->buttons() & Qt::LeftButton);
   if (e->type() == QEvent::MouseButtonPress) {
     if (!sticky || _ignore_next_release) return false;
     rebuild_curve();

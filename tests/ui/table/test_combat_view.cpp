@@ -18,6 +18,7 @@
 #include "table_test_env.h"
 #include "ui/card/card_strike_anim.h"
 #include "ui/table/combat_view.h"
+#include "combat/combat_engine.h"
 #include "ui/table/floating_text.h"
 #include "ui/table/hero_hud.h"
 
@@ -211,6 +212,42 @@ TEST_F(CombatViewTest, AFightIsPresentedInTheEnginesOrderAndLeavesNothingBehind)
   const int live_cards = int(board->findChildren<CardUI*>().size());
   EXPECT_EQ(frames.tick_listeners() - live_cards * per_card, other_listeners_before);
   EXPECT_DOUBLE_EQ(view->fx_pending_sec(), 0.0);
+}
+
+// A unit summoned by a buy-phase board operation got a uid of that
+// operation's state; in the next fight that uid is another unit, and the
+// view must not take the old card for it.
+TEST_F(CombatViewTest, UidsOfABoardOperationDoNotNameCardsInTheNextFight) {
+  auto humans = ids_of("humans", 4);
+  auto undeads = ids_of("undeads", 4);
+  ASSERT_GE(humans.size(), 3u);
+  ASSERT_GE(undeads.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    put(CombatBoard::Zone::PLAYER, i, humans[size_t(i)], "p" + std::to_string(i));
+    put(CombatBoard::Zone::ENEMY, i + 1, undeads[size_t(i)], "e" + std::to_string(i));
+  }
+  settle();
+  int summoned_uid = -1;
+  driver->run_board_op([&](CombatEngine& engine) {
+    if (CombatUnit* u = engine.summon(CombatState::SIDE_B, undeads[0], 0)) summoned_uid = u->uid;
+  });
+  ASSERT_GE(summoned_uid, 0);
+  settle();
+  LogCapture log;
+  driver->start_combat();
+  int checked = 0;
+  ASSERT_TRUE(play_out(60 * 600, [&](int) {
+    const CombatState* state = driver->get_state();
+    if (!state) return;
+    for (const CombatUnit* u : state->all_living_units()) {
+      CardUI* card = view->card_for(u->uid);
+      if (!card) continue;  // not presented yet
+      EXPECT_EQ(card->id, u->instance_key) << "uid " << u->uid;
+      ++checked;
+    }
+  }));
+  EXPECT_GT(checked, 0);
+  for (const std::string& w : log.texts(LogLevel::Warning)) EXPECT_EQ(w.find("busy"), std::string::npos) << w;
 }
 
 TEST_F(CombatViewTest, AMoveIntoATakenSlotPutsTheCardBackAndResyncs) {

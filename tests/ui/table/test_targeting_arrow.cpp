@@ -17,6 +17,7 @@
 #include "match/memory_combat_board.h"
 #include "match/player_state.h"
 #include "table_test_env.h"
+#include "ui/card/card_text.h"
 #include "ui/table/combat_targeting.h"
 #include "ui/table/hero_hud.h"
 #include "ui/table/targeting_arrow.h"
@@ -267,6 +268,15 @@ TEST_F(ArrowTest, DrawsTheCurveAndReticleOnScreen) {
 
 // ---------------------------------------------------------------- the driver's aiming
 
+// A stand-in for a skill slot: the arrow only needs a source widget.
+class HeroSkillSlotsProbe : public QWidget {
+ public:
+  explicit HeroSkillSlotsProbe(QWidget* parent) : QWidget(parent) {
+    setGeometry(10, 10, 40, 40);
+    show();
+  }
+};
+
 class CombatAimTest : public TableEnv {
  protected:
   void SetUp() override {
@@ -311,12 +321,13 @@ class CombatAimTest : public TableEnv {
   }
   // A unit in the model and its card widget in the zone, sharing the key.
   CardUI* put(CardDropZone* zone, CombatBoard::Zone side, int slot, const std::string& id, const std::string& key,
-              int attack, int health, bool defender = false) {
+              int attack, int health, bool defender = false, const std::vector<std::string>& tags = {}) {
     CardPtr data = cards.get_card(id);
     CombatUnit unit = CombatUnit::from_card_data(data, FactionDatabase::resolve_global(data->faction));
     unit.attack = attack;
     unit.health = unit.max_health = health;
     if (defender) unit.set_status("defender", true);
+    for (const std::string& tag : tags) unit.add_tag(tag);
     EXPECT_TRUE(model.place_unit(side, slot, unit.to_dict(), key));
     CardUI* card = new_card(id);
     card->id = key;
@@ -473,36 +484,222 @@ TEST_F(CombatAimTest, TapAimingPicksOnThePressAndCardClicksFollowTheStickyRules)
   EXPECT_FALSE(arrow->is_targeting);
 }
 
-TEST_F(CombatAimTest, PlayTargetCannotBeSkippedAndItemGoesToThePickedAlly) {
+TEST_F(CombatAimTest, PlayTargetCannotBeSkippedAndResolvesOnThePickedAlly) {
   phase = CardMatchHooks::BUY_PHASE;
-  auto humans = plain_ids(3);
-  CardUI* source = put(board->player_zone, CombatBoard::Zone::PLAYER, 0, humans[0], "p_src", 2, 2);
-  CardUI* ally = put(board->player_zone, CombatBoard::Zone::PLAYER, 1, humans[1], "p_ally", 2, 2);
+  auto humans = plain_ids(1);
+  // The bard's on-play effect lands on an ally the player picks.
+  CardUI* source = put(board->player_zone, CombatBoard::Zone::PLAYER, 0, "card_neu_bard", "p_src", 2, 2);
+  CardUI* ally = put(board->player_zone, CombatBoard::Zone::PLAYER, 1, humans[0], "p_ally", 2, 2);
   settle();
-  CardUI* resolved_on = nullptr;
-  aim->links.resolve_play_target = [&](CardUI* src, CardUI* target) {
-    EXPECT_EQ(src, source);
-    resolved_on = target;
+  std::vector<std::string> drafts;
+  aim->links.start_mutation_draft = [&](const std::string& key) { drafts.push_back(key); };
+  auto ally_stats = [&] {
+    for (const BoardCard& c : model.cards(CombatBoard::Zone::PLAYER))
+      if (c.instance_key == "p_ally") return std::pair<int64_t, int64_t>{dict_int(c.unit, "attack", 0), dict_int(c.unit, "max_health", 0)};
+    return std::pair<int64_t, int64_t>{-1, -1};
   };
+  const auto before = ally_stats();
   QTest::mousePress(source, Qt::LeftButton);
   ASSERT_TRUE(aim->start_play_targeting(source, {ally}));
   // Refused while an aim is up.
   EXPECT_FALSE(aim->start_item_targeting(source, {ally}));
+  EXPECT_FALSE(aim->start_skill_targeting(board->player_hero_ui, Dict{{"id", "s"}, {"effect", "HEAL"}}));
   QTest::mouseMove(board.get(), QPoint(5, 5));
   clock.step();
   QTest::mouseRelease(board.get(), Qt::LeftButton, {}, QPoint(5, 5));
-  // Released away: the prompt is back, same ally.
+  // Released away: the prompt comes back from the same card once the arrow has closed.
+  EXPECT_FALSE(arrow->is_targeting);
+  settle();
   EXPECT_TRUE(arrow->is_targeting);
   EXPECT_EQ(aim->mode(), CombatTargeting::Mode::PLAY_TARGET);
   ASSERT_EQ(arrow->valid_targets.size(), 1u);
   EXPECT_EQ(arrow->valid_targets[0], ally);
+  EXPECT_EQ(ally_stats(), before);
   QTest::mousePress(ally, Qt::LeftButton, {}, QPoint(20, 20));
   QTest::mouseMove(ally, QPoint(22, 22));
   clock.step();
   EXPECT_EQ(arrow->current_color(), TargetingArrow::COLOR_FRIENDLY);
   QTest::mouseRelease(ally, Qt::LeftButton, {}, QPoint(22, 22));
-  EXPECT_EQ(resolved_on, ally);
   EXPECT_FALSE(arrow->is_targeting);
+  // One board operation ran the on-play effect on the ally; the source then opens its draft prompt.
+  const auto after = ally_stats();
+  EXPECT_TRUE(after.first > before.first || after.second > before.second)
+      << after.first << "/" << after.second << " from " << before.first << "/" << before.second;
+  EXPECT_EQ(drafts, std::vector<std::string>{"p_src"});
+}
+
+TEST_F(CombatAimTest, ItemTargetBuysOntoThePickedAllyAndANoPickBuysNothing) {
+  phase = CardMatchHooks::BUY_PHASE;
+  auto humans = plain_ids(2);
+  CardUI* item = new_card("card_neu_whetstone");
+  ASSERT_TRUE(board->shop_zone->place_card_quietly(item, 0));
+  CardUI* ally = put(board->player_zone, CombatBoard::Zone::PLAYER, 2, humans[0], "p_ally", 2, 2);
+  CardUI* other = put(board->player_zone, CombatBoard::Zone::PLAYER, 3, humans[1], "p_other", 2, 2);
+  settle();
+  std::vector<std::pair<CardUI*, CardUI*>> bought;
+  aim->links.buy_item_onto = [&](CardUI* shop_card, CardUI* target) { bought.push_back({shop_card, target}); };
+  QTest::mousePress(item, Qt::LeftButton);
+  ASSERT_TRUE(aim->start_item_targeting(item, {ally}));
+  EXPECT_EQ(aim->mode(), CombatTargeting::Mode::ITEM_TARGET);
+  // A card that is not offered is no pick: nothing is bought and the aim ends.
+  QTest::mouseMove(other, QPoint(20, 20));
+  clock.step();
+  QTest::mouseRelease(other, Qt::LeftButton, {}, QPoint(20, 20));
+  settle();
+  EXPECT_TRUE(bought.empty());
+  EXPECT_FALSE(arrow->is_targeting);
+  EXPECT_EQ(aim->mode(), CombatTargeting::Mode::NONE);
+  QTest::mousePress(item, Qt::LeftButton);
+  ASSERT_TRUE(aim->start_item_targeting(item, {ally}));
+  QTest::mouseMove(ally, QPoint(20, 20));
+  clock.step();
+  QTest::mouseRelease(ally, Qt::LeftButton, {}, QPoint(20, 20));
+  ASSERT_EQ(bought.size(), 1u);
+  EXPECT_EQ(bought[0].first, item);
+  EXPECT_EQ(bought[0].second, ally);
+}
+
+// Hero skills: the own-turn rule, the legion cast without an arrow and the copy summon's two aims.
+TEST_F(CombatAimTest, CombatSkillsFollowTheTurnLegionAndCopyRules) {
+  auto humans = plain_ids(3);
+  CardUI* machine = put(board->player_zone, CombatBoard::Zone::PLAYER, 0, humans[0], "p_machine", 3, 5, false, {"machine"});
+  put(board->player_zone, CombatBoard::Zone::PLAYER, 1, humans[1], "p_legion", 2, 4, false, {"legion"});
+  put(board->enemy_zone, CombatBoard::Zone::ENEMY, 0, humans[2], "e_foe", 1, 30);
+  settle();
+  driver->pending_combat_seed = 4242;
+  driver->start_combat();
+  ASSERT_TRUE(run_to_local_turn());
+  const CombatState* state = driver->get_state();
+  const int machine_uid = CombatController::unit_of(const_cast<CombatState*>(state), "p_machine")->uid;
+  const int legion_uid = CombatController::unit_of(const_cast<CombatState*>(state), "p_legion")->uid;
+  HeroSkillSlotsProbe source(board.get());
+
+  // The legion grows at once: no arrow, the skill reaches the driver aimed at the legion.
+  QSignalSpy applied(driver.get(), &CombatController::action_applied);
+  const Dict raise = {{"id", "raise"}, {"effect", "LEGION_RAISE"}, {"target", "EMPTY_SLOT"}, {"value", 1},
+                      {"type", "active"}, {"usable_phase", "COMBAT_PHASE"}};
+  EXPECT_TRUE(aim->start_skill_targeting(&source, raise));
+  EXPECT_FALSE(arrow->is_targeting);
+  EXPECT_EQ(aim->mode(), CombatTargeting::Mode::NONE);
+  ASSERT_EQ(applied.count(), 1);
+  Dict cast = applied.at(0).at(0).value<Dict>();
+  EXPECT_EQ(dict_str(cast, "type", ""), "HERO_SKILL");
+  EXPECT_EQ(dict_str(cast["target"], "kind", ""), "unit");
+  EXPECT_EQ(int(dict_int(cast["target"], "uid", -1)), legion_uid);
+  ASSERT_TRUE(run_to_local_turn());
+
+  // The copy summon: first the own machines, then (a sticky second arrow) the own empty slots.
+  const Dict copy = {{"id", "copy"}, {"effect", "SUMMON_COPY"}, {"target", "FRIENDLY_MACHINE"}, {"value", 1},
+                     {"type", "active"}, {"usable_phase", "COMBAT_PHASE"}};
+  QTest::mousePress(&source, Qt::LeftButton);
+  ASSERT_TRUE(aim->start_skill_targeting(&source, copy));
+  ASSERT_EQ(arrow->valid_targets.size(), 1u);
+  EXPECT_EQ(arrow->valid_targets[0], machine);
+  EXPECT_FALSE(arrow->sticky);
+  QTest::mouseMove(machine, QPoint(20, 20));
+  clock.step();
+  QTest::mouseRelease(machine, Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_EQ(applied.count(), 1);
+  settle();
+  ASSERT_TRUE(arrow->is_targeting);
+  EXPECT_TRUE(arrow->sticky);
+  EXPECT_EQ(aim->skill_copy_uid(), machine_uid);
+  std::vector<QWidget*> empty_slots;
+  for (int slot : driver->get_state()->empty_slots(driver->local_side))
+    empty_slots.push_back(board->player_zone->get_slots()[size_t(slot)]);
+  ASSERT_EQ(arrow->valid_targets.size(), empty_slots.size());
+  for (size_t i = 0; i < empty_slots.size(); ++i) EXPECT_EQ(arrow->valid_targets[i], empty_slots[i]);
+  QWidget* slot = empty_slots.back();
+  const int slot_index = board->player_zone->get_slot_index(slot);
+  QTest::mouseMove(slot, QPoint(10, 10));
+  clock.step();
+  QTest::mousePress(slot, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mouseRelease(slot, Qt::LeftButton, {}, QPoint(10, 10));
+  ASSERT_EQ(applied.count(), 2);
+  cast = applied.at(1).at(0).value<Dict>();
+  EXPECT_EQ(dict_str(cast["target"], "kind", ""), "slot");
+  EXPECT_EQ(int(dict_int(cast["target"], "slot", -1)), slot_index);
+  EXPECT_EQ(int(dict_int(cast["target"], "source_uid", -1)), machine_uid);
+  EXPECT_EQ(aim->skill_copy_uid(), -1);
+
+  // During the opponent's turn a skill opens nothing and says so.
+  EXPECT_EQ(driver->end_local_turn(), "");
+  ASSERT_FALSE(driver->is_local_turn());
+  warnings.clear();
+  EXPECT_FALSE(aim->start_skill_targeting(&source, copy));
+  EXPECT_FALSE(arrow->is_targeting);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], card_t("ui.combat.skill_own_turn", "Skills can be used on your own turn"));
+}
+
+// Striking the own hero asks first, except for a healer; the answer acts only on the player's own turn.
+TEST_F(CombatAimTest, OwnHeroIsStruckOnlyAfterConfirmationOnTheOwnTurn) {
+  auto humans = plain_ids(3);
+  CardUI* striker = put(board->player_zone, CombatBoard::Zone::PLAYER, 0, humans[0], "p_striker", 6, 9);
+  CardUI* medic = put(board->player_zone, CombatBoard::Zone::PLAYER, 1, humans[1], "p_medic", 2, 9, false, {"healer"});
+  put(board->enemy_zone, CombatBoard::Zone::ENEMY, 0, humans[2], "e_foe", 1, 30);
+  settle();
+  struct Asked {
+    int damage;
+    std::function<void()> confirm, cancel;
+  };
+  std::vector<Asked> asked;
+  aim->links.confirm_own_hero = [&](int damage, std::function<void()> confirm, std::function<void()> cancel) {
+    asked.push_back({damage, std::move(confirm), std::move(cancel)});
+  };
+  driver->pending_combat_seed = 4242;
+  driver->start_combat();
+  ASSERT_TRUE(run_to_local_turn());
+  QSignalSpy applied(driver.get(), &CombatController::action_applied);
+  HeroUI* own = board->player_hero_ui;
+
+  // Cancelled: nothing is struck and the attacker loses its selection.
+  ASSERT_TRUE(aim->begin_attack(striker));
+  ASSERT_TRUE(aim->is_valid_target(own));
+  aim->_on_target_selected(own);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].damage, 6);
+  EXPECT_EQ(aim->attacker(), striker);
+  asked[0].cancel();
+  EXPECT_EQ(applied.count(), 0);
+  EXPECT_EQ(aim->attacker(), nullptr);
+
+  // Confirmed: the attack goes in.
+  ASSERT_TRUE(aim->begin_attack(striker));
+  aim->_on_target_selected(own);
+  ASSERT_EQ(asked.size(), 2u);
+  asked[1].confirm();
+  ASSERT_EQ(applied.count(), 1);
+  EXPECT_EQ(dict_str(applied.at(0).at(0).value<Dict>()["target"], "kind", ""), "hero");
+  ASSERT_TRUE(run_to_local_turn());
+
+  // A damage skill aimed at the own hero shows its value with the spell power.
+  const Dict bolt = {{"id", "bolt"}, {"effect", " deal_damage "}, {"target", "ANY_UNIT_OR_HERO"}, {"value", 4},
+                     {"type", "active"}, {"usable_phase", "COMBAT_PHASE"}};
+  const_cast<CombatState*>(driver->get_state())
+      ->add_hero_passive(driver->local_side, Dict{{"id", "focus"}, {"type", "passive"}, {"trigger", "MODIFIER"},
+                                                  {"effect", "SPELL_POWER"}, {"value", 2}});
+  HeroSkillSlotsProbe source(board.get());
+  ASSERT_TRUE(aim->start_skill_targeting(&source, bolt));
+  ASSERT_TRUE(aim->is_valid_target(own));
+  aim->_on_target_selected(own);
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[2].damage, 6);
+  // The question stays open while the healer tends the hero without being
+  // asked (the hero is hurt now); the strike passes the turn.
+  ASSERT_TRUE(aim->begin_attack(medic));
+  ASSERT_TRUE(aim->is_valid_target(own));
+  const int before_heal = applied.count();
+  aim->_on_target_selected(own);
+  EXPECT_EQ(asked.size(), 3u);
+  ASSERT_EQ(applied.count(), before_heal + 1);
+  const Dict heal = applied.at(before_heal).at(0).value<Dict>();
+  EXPECT_EQ(dict_str(heal["target"], "kind", ""), "hero");
+  EXPECT_EQ(dict_str(heal, "type", ""), "ATTACK");
+  ASSERT_FALSE(driver->is_local_turn());
+  // Confirmed after the turn has passed: nothing happens.
+  asked[2].confirm();
+  EXPECT_EQ(applied.count(), before_heal + 1);
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+// The card of the screen's centred panels (menu, questions): a dark rounded
+// panel with a gold rim that keeps presses from reaching the veil under it.
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include "ui/theme/ui_tokens.h"
+
+class MenuPanel : public QWidget {
+ public:
+  explicit MenuPanel(QWidget* parent) : QWidget(parent) { setObjectName("MenuPanel"); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(UITokens::BORDER_STRONG, 1));
+    p.setBrush(UITokens::SURFACE_SOLID);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), UITokens::RADIUS_MD, UITokens::RADIUS_MD);
+  }
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+};
