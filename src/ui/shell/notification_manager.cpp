@@ -55,7 +55,6 @@ void ToastHolder::paintEvent(QPaintEvent*) {
   face.fill(Qt::transparent);
   _banner->render(&face, QPoint(), QRegion(), QWidget::DrawChildren);
   QPointF centre(_banner->width() / 2.0, _banner->height() / 2.0);
-  p.translate(0, rise);
   p.translate(centre);
   p.scale(scale, scale);
   p.translate(-centre);
@@ -164,9 +163,14 @@ ToastHolder* NotificationManager::show_toast(const QString& text, double duratio
     };
   };
   auto getter = [h](double ToastHolder::*field) { return [h, field] { return h ? (*h).*field : 0.0; }; };
+  auto set_rise = [h](double v) {
+    if (!h) return;
+    h->rise = v;
+    h->place();
+  };
   tween->track(getter(&ToastHolder::scale), setter(&ToastHolder::scale), 1.0, 0.2, Tween::Ease::BackOut)
       ->track(getter(&ToastHolder::opacity), setter(&ToastHolder::opacity), 1.0, 0.2, Tween::Ease::BackOut)
-      ->track(getter(&ToastHolder::rise), setter(&ToastHolder::rise), -40.0, F, Tween::Ease::QuadOut, 0.2)
+      ->track(getter(&ToastHolder::rise), set_rise, -40.0, F, Tween::Ease::QuadOut, 0.2)
       ->track(getter(&ToastHolder::opacity), setter(&ToastHolder::opacity), 0.0, 0.3, Tween::Ease::QuadIn,
               0.2 + std::max(F - 0.3, 0.0));
   connect(tween, &Tween::finished, this, [this, h] {
@@ -201,7 +205,8 @@ void NotificationManager::restack() {
   for (auto it = _active.rbegin(); it != _active.rend(); ++it) {
     ToastHolder* h = *it;
     if (!h) continue;
-    h->move(h->x(), int(std::lround(y - h->height() / 2.0)));
+    h->base_y = int(std::lround(y - h->height() / 2.0));
+    h->place();
     y -= h->height() + STACK_GAP;
   }
 }

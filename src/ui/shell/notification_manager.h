@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,8 +28,12 @@ class ToastHolder : public QWidget {
   QLabel* label() const { return _label; }
   double scale = 0.8;
   double opacity = 0.0;
-  double rise = 0.0;  // the banner's vertical position inside the holder
+  // The float above the stacked place: the holder itself moves, so the
+  // banner is never drawn outside the holder and clipped.
+  double rise = 0.0;
+  int base_y = 0;  // the stacked place
   Tween* tween = nullptr;
+  void place() { move(x(), base_y + int(std::lround(rise))); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

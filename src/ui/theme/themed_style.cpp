@@ -1,5 +1,7 @@
 #include "ui/theme/themed_style.h"
 
+#include <QFontMetricsF>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -179,6 +181,14 @@ void ThemedStyle::draw_button(const QStyleOption* opt, QPainter* p, const QWidge
   int outline = _theme->constant(kind, "outline_size").value_or(0);
   p->save();
   p->setFont(w ? w->font() : QApplication::font());
+  // A small button leaves its face's margins too little room: the caption
+  // then centres on the face rather than vanishing in an empty rectangle.
+  const QSizeF need = QFontMetricsF(p->font()).size(Qt::TextSingleLine, bo->text);
+  if (content.height() < need.height() || content.width() < need.width()) {
+    const QPointF c = r.center();
+    content = QRectF(c.x() - std::max(content.width(), need.width()) / 2, c.y() - std::max(content.height(), need.height()) / 2,
+                     std::max(content.width(), need.width()), std::max(content.height(), need.height()));
+  }
   if (outline > 0) {
     p->setPen(_theme->color(kind, "font_outline_color").value_or(QColor(0, 0, 0, 200)));
     for (int dx : {-1, 1})

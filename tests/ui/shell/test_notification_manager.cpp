@@ -91,6 +91,23 @@ TEST_F(NotificationTest, NewestIsCentredAndOlderStandAbove) {
   EXPECT_NEAR(a->y() + a->height(), b->y() - 8, 1);
 }
 
+// The float carries the whole banner up: late in its life it shows as much
+// of its text as when it popped in (it used to be drawn above its own area
+// and lose its top).
+TEST_F(NotificationTest, AFloatingBannerIsNotCutOff) {
+  ToastHolder* h = toasts->show_info("Combat phase", 3.0);
+  env.clock.advance(0.4);
+  QImage early = host->grab().toImage();
+  const int early_px = pixels_like(early, early.rect(), UITokens::GOLD);
+  const int early_top = h->y();
+  env.clock.advance(2.1);  // near the top of the float, not yet fading
+  QImage late = host->grab().toImage();
+  const int late_px = pixels_like(late, late.rect(), UITokens::GOLD);
+  ASSERT_GT(early_px, 50);
+  EXPECT_GT(late_px, early_px * 9 / 10);
+  EXPECT_LT(h->y(), early_top - 20);  // it did float up
+}
+
 TEST_F(NotificationTest, LifetimeFollowsTheDuration) {
   struct Case {
     double duration;
@@ -174,9 +191,9 @@ TEST_F(NotificationTest, ScreenshotOfEveryKindAndBothBanners) {
                                  UITokens::SUCCESS};
   for (size_t i = 0; i < list.size(); ++i) {
     ToastHolder* h = list[i];
-    QRect area = h->geometry().translated(0, int(h->rise)).adjusted(10, 6, -10, -6);
+    QRect area = h->geometry().adjusted(10, 6, -10, -6);
     EXPECT_GT(pixels_like(img, area, colours[i]), 20) << i;
-    QColor capsule = img.pixelColor(area.left() + 14, h->geometry().center().y() + int(h->rise));
+    QColor capsule = img.pixelColor(area.left() + 14, h->geometry().center().y());
     EXPECT_LT(capsule.lightness(), 60) << i;
   }
   // The background between stacked toasts stays the deep backdrop.

@@ -152,3 +152,31 @@ TEST(RootTheme, GalleryRendersEveryVariation) {
   EXPECT_GT(fill.green(), fill.red());
   EXPECT_GT(fill.green(), 150);
 }
+
+// A button smaller than its face's margins allow (the match screen's menu
+// button is 76 x 40) still shows its caption, centred on the face.
+TEST(RootTheme, ASmallButtonKeepsItsCaption) {
+  ThemeTestEnv env;
+  QWidget root;
+  root.setAutoFillBackground(true);
+  QPalette pal;
+  pal.setColor(QPalette::Window, UITokens::BG_DEEP);
+  root.setPalette(pal);
+  auto* small = new QPushButton("Menu", &root);
+  auto* blank = new QPushButton("", &root);
+  env.theme->apply_style_to(&root);
+  root.resize(200, 60);
+  small->setGeometry(10, 10, 76, 40);
+  blank->setGeometry(110, 10, 76, 40);
+  root.show();
+  QImage img = ThemeTestEnv::shoot(root, "theme_small_button.png");
+  // Bright caption pixels on the captioned face, none on the blank one.
+  auto bright = [&](QRect area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) n += img.pixelColor(x, y).lightness() > 150;
+    return n;
+  };
+  EXPECT_GT(bright(small->geometry()), 20);
+  EXPECT_LT(bright(blank->geometry()), 5);
+}
