@@ -201,6 +201,21 @@ void CardStrikeAnim::strike(QRectF target_global, std::function<void()> landed) 
   listen(true);
 }
 
+void CardStrikeAnim::land_now() {
+  if (!_in_flight || _burn_running || _card->is_dying()) return;
+  _stage = Stage::HOME;
+  _t = 0;
+  restore();
+  post(std::exchange(_landed, nullptr));
+  listen(false);
+}
+
+void CardStrikeAnim::land_all(QObject* root, const QWidget* homes_within) {
+  if (!root) return;
+  for (CardStrikeAnim* a : root->findChildren<CardStrikeAnim*>(ANIM_NAME))
+    if (!homes_within || (a->_home && homes_within->isAncestorOf(a->_home))) a->land_now();
+}
+
 void CardStrikeAnim::tick(double delta) {
   if (_stage != Stage::HOME) step_strike(delta);
   if (_burn_running) step_burn(delta);

@@ -67,6 +67,13 @@ class CardStrikeAnim : public QObject {
 
   void strike(QRectF target_global, std::function<void()> landed);
   bool in_flight() const { return _in_flight; }
+  // Ends a strike in flight at once: the card is back in its slot at rest and
+  // the caller's wait ends. A dying card is left to burn where it is.
+  void land_now();
+  // Lands every card in flight under root (the window: a flying card rides on
+  // its flight host), or only those whose slot lies in homes_within: a fight
+  // cut short or a board rebuilt leaves no card lifted off its slot.
+  static void land_all(QObject* root, const QWidget* homes_within = nullptr);
   void die();
   bool burning() const { return _burn_running; }
 

@@ -64,6 +64,8 @@ void CombatView::bind(GameBoard* p_board, int p_local_side) {
 }
 
 void CombatView::clear() {
+  // A combat torn down mid-strike leaves no card lifted off its slot.
+  if (_board) CardStrikeAnim::land_all(_board->window());
   _board = nullptr;
   _units.clear();
   _deaths_pending = false;
@@ -233,6 +235,9 @@ CardUI* CombatView::new_card_for(const std::string& card_id, const UnitSnapshot&
 void CombatView::sync_zone(Zone zone, const std::vector<UnitSnapshot>& units) {
   CardDropZone* z = zone_widget(zone);
   if (!z) return;
+  // A striker still flying back belongs to this board: home first, or it would
+  // be missed below, get a twin and land on top of it.
+  CardStrikeAnim::land_all(z->window(), z);
   // The boards now follow a finished state; its uids are spent (the keys name the cards).
   _units.clear();
   std::map<std::string, CardUI*> by_key;

@@ -151,12 +151,14 @@ void GameBoard::showEvent(QShowEvent* event) {
 void GameBoard::_enter_tree() {
   _entered = true;
   if (links.register_game_board) links.register_game_board(this);
-  if (UIAssetManager* assets = UIAssetManager::instance()) {
-    connect(assets, &UIAssetManager::assets_updated, this, [this] { _apply_background_for_phase(current_phase()); },
-            Qt::UniqueConnection);
-  }
+  // A member function, not a lambda: Qt can only keep a connection unique by
+  // comparing its slot, so a board that enters the tree again is not connected twice.
+  if (UIAssetManager* assets = UIAssetManager::instance())
+    connect(assets, &UIAssetManager::assets_updated, this, &GameBoard::_on_assets_updated, Qt::UniqueConnection);
   apply_phase_layout(current_phase());
 }
+
+void GameBoard::_on_assets_updated() { _apply_background_for_phase(current_phase()); }
 
 QWidget* GameBoard::gold_anchor() const {
   const PhaseFlow* flow = PhaseFlow::of(this);

@@ -98,6 +98,8 @@ class GameBoard : public QWidget {
   void _sync_tavern_button_size();
   void _position_tavern_controls();
   void _apply_background_for_phase(int phase);
+  // The asset table changed: the phase background is looked up again.
+  void _on_assets_updated();
   void _refresh_tavern_headers();
   void refresh_tool_displays();
   void _refresh_frost_overlays();
@@ -153,7 +155,7 @@ class GameBoard : public QWidget {
   QWidget* _hud = nullptr;
   QWidget* _draft_overlay = nullptr;
   int _popup_phase = -1;
-  int _buy_phases_seen = 0;
-  int _later_buy_phase = -1;  // the buy phase in which the offer was put off
-  int _last_skill_points = 0;
+  int _buy_phase_index = 0;
+  int _skill_pick_dismissed_at = -1;  // the buy phase in which the offer was put off
+  int _skill_points_seen = 0;
 };

@@ -9,6 +9,7 @@
 #include "ui/table/card_drop_zone.h"
 #include "ui/table/game_board.h"
 #include "ui/table/hero_hud.h"
+#include "ui/table/skill_pick_popup.h"
 #include "ui/table/table_spotlight.h"
 #include "ui/table/tavern_row_header.h"
 #include "ui/table/tavern_tool.h"
@@ -27,6 +28,8 @@ void GameBoard::_on_board_resized() {
   _hud->setGeometry(0, height() - _hud_height, width(), _hud_height);
   _fit_zones_to_width();
   _sync_tavern_button_size();
+  // The rows moved: an open skill offer keeps clear of the player's row.
+  if (auto* pick = qobject_cast<SkillPickPopup*>(skill_pick_popup.data())) pick->refit();
   _fitting = false;
   QTimer::singleShot(0, this, [this] { _position_tavern_controls(); });
 }

@@ -56,10 +56,17 @@ void GameBoard::_build_popups() {
   skill_tree_ui = tree;
   auto* pick = new SkillPickPopup(this);
   skill_pick_popup = pick;
+  // The offer opens as a buy phase begins: it leaves the player's own board
+  // row and the HUD below it free to use.
+  pick->keep_clear = [this] {
+    if (!_player_row->isVisibleTo(this)) return QRect();
+    const int top = _player_row->mapTo(this, QPoint(0, 0)).y();
+    return QRect(0, top, width(), std::max(0, height() - top));
+  };
   connect(pick, &SkillPickPopup::open_tree_requested, this, [this] { _on_skill_tree_pressed(); });
-  connect(pick, &SkillPickPopup::dismissed, this, [this] { _later_buy_phase = _buy_phases_seen; });
+  connect(pick, &SkillPickPopup::dismissed, this, [this] { _skill_pick_dismissed_at = _buy_phase_index; });
   if (PlayerState* ps = PlayerState::instance()) {
-    _last_skill_points = ps->skill_points;
+    _skill_points_seen = ps->skill_points;
     connect(ps, &PlayerState::skill_points_changed, this, &GameBoard::_on_skill_points_changed);
   }
   if (EventBus* bus = EventBus::instance()) connect(bus, &EventBus::hero_selected, this, &GameBoard::_on_hero_selected);
@@ -79,7 +86,7 @@ void GameBoard::_apply_popup_phase(int phase) {
     if (skill_tree_ui) skill_tree_ui->hide();
     if (skill_pick_popup) skill_pick_popup->hide();
   } else if (changed) {
-    ++_buy_phases_seen;
+    ++_buy_phase_index;
     _request_skill_offer();
   }
 }
@@ -130,7 +137,7 @@ bool GameBoard::_offer_skill_pick() {
   SkillTreeUI* tree = tree_of(skill_tree_ui);
   SkillPickPopup* pick = pick_of(skill_pick_popup);
   if (!tree || !pick || _watching() || current_phase() != CardMatchHooks::BUY_PHASE) return false;
-  if (tree->isVisible() || tree->unlock_guard || _later_buy_phase == _buy_phases_seen) return false;
+  if (tree->isVisible() || tree->unlock_guard || _skill_pick_dismissed_at == _buy_phase_index) return false;
   HeroManager* hm = HeroManager::instance();
   if (!hm || !hm->player_hero || pick->isVisible()) return false;
   const HeroDatabase* db = Content::heroes();
@@ -138,10 +145,10 @@ bool GameBoard::_offer_skill_pick() {
 }
 
 void GameBoard::_on_skill_points_changed(int points) {
-  const bool rose = points > _last_skill_points;
-  _last_skill_points = points;
+  const bool rose = points > _skill_points_seen;
+  _skill_points_seen = points;
   if (!rose) return;
-  _later_buy_phase = -1;  // new points bring the offer back, even after "Later"
+  _skill_pick_dismissed_at = -1;  // new points bring the offer back, even after "Later"
   _request_skill_offer();
 }
 

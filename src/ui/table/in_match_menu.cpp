@@ -19,16 +19,7 @@ InMatchMenu::InMatchMenu(QWidget* parent) : QWidget(parent) {
   auto* col = new QVBoxLayout(_panel);
   col->setContentsMargins(UITokens::SPACE_LG, UITokens::SPACE_LG, UITokens::SPACE_LG, UITokens::SPACE_LG);
   col->setSpacing(UITokens::SPACE_MD);
-  _title = new QLabel(_panel);
-  _title->setObjectName("MenuTitle");
-  _title->setAlignment(Qt::AlignCenter);
-  QFont f = _title->font();
-  if (auto face = UITokens::make_display_font(600)) f = face->to_qfont(UITokens::FONT_TITLE + 6);
-  else f.setPixelSize(UITokens::FONT_TITLE + 6);
-  _title->setFont(f);
-  QPalette pal = _title->palette();
-  pal.setColor(QPalette::WindowText, UITokens::GOLD);
-  _title->setPalette(pal);
+  _title = MenuPanel::make_title(_panel, "MenuTitle", UITokens::FONT_TITLE + 6);
   col->addWidget(_title);
   _resume = new QPushButton(_panel);
   _resume->setObjectName("ResumeButton");

@@ -51,16 +51,8 @@ OwnHeroConfirm::OwnHeroConfirm(QWidget* parent) : QWidget(parent) {
   auto* col = new QVBoxLayout(_panel);
   col->setContentsMargins(UITokens::SPACE_LG, UITokens::SPACE_LG, UITokens::SPACE_LG, UITokens::SPACE_LG);
   col->setSpacing(UITokens::SPACE_MD);
-  _title = new QLabel(card_t("ui.combat.own_hero_title", "Strike your own hero?"), _panel);
-  _title->setObjectName("OwnHeroTitle");
-  _title->setAlignment(Qt::AlignCenter);
-  QFont f = _title->font();
-  if (auto face = UITokens::make_display_font(600)) f = face->to_qfont(UITokens::FONT_TITLE);
-  else f.setPixelSize(UITokens::FONT_TITLE);
-  _title->setFont(f);
-  QPalette pal = _title->palette();
-  pal.setColor(QPalette::WindowText, UITokens::GOLD);
-  _title->setPalette(pal);
+  _title = MenuPanel::make_title(_panel, "OwnHeroTitle", UITokens::FONT_TITLE);
+  _title->setText(card_t("ui.combat.own_hero_title", "Strike your own hero?"));
   col->addWidget(_title);
   _text = new QLabel(_panel);
   _text->setObjectName("OwnHeroText");

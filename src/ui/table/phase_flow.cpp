@@ -24,6 +24,7 @@
 #include "match/player_state.h"
 #include "match/shop_controller.h"
 #include "ui/card/card_match_hooks.h"
+#include "ui/card/card_strike_anim.h"
 #include "ui/card/card_text.h"
 #include "ui/card/card_ui.h"
 #include "ui/table/card_drop_zone.h"
@@ -209,6 +210,8 @@ void PhaseFlow::_on_phase_changed(int new_phase) {
   const bool entered = new_phase != _phase;
   _phase = new_phase;
   if (buy && entered) ++_buy_phase_index;
+  // Strikes belong to a fight; leaving it (a reset, an ended match) lands any still flying.
+  if (!combat) CardStrikeAnim::land_all(_board->window());
   // Rows, tools, background, draft and skill popups follow the phase on the board.
   _board->apply_phase_layout(new_phase);
   if (draft || buy || combat) {
@@ -467,6 +470,9 @@ void PhaseFlow::_on_game_over(bool is_victory) {
 
 void PhaseFlow::_finish_game_over(bool is_victory) {
   if (_driver) _driver->abort_combat();
+  // The aborted fight plays no more frames for the board: a striker still in
+  // the air is put back in its slot now, not left lifted under the results.
+  if (_board) CardStrikeAnim::land_all(_board->window());
   set_input_blocked(true);
   if (links.on_game_over) links.on_game_over(is_victory ? 1 : 2, is_victory ? 2 : 1);
   if (links.play_sfx) links.play_sfx(is_victory ? "sfx_victory" : "sfx_defeat");

@@ -10,6 +10,7 @@
 // The window belongs to the group "blocks_phase_banner": while it is
 // visible the notifications show no phase banner (blocks_phase_banner()).
 #include <QPushButton>
+#include <functional>
 #include <vector>
 
 #include "core/dict.h"
@@ -63,6 +64,13 @@ class SkillPickPopup : public ThemedPanel {
 
   bool open_for(const Dict& hero_data);
   void pick(const Dict& skill);
+  // Fits the window to its parent again (the parent's parts moved).
+  void refit();
+
+  // The part of the parent the window leaves uncovered, in the parent's
+  // coordinates: it stands above that part's top edge when the room there holds
+  // it. The match screen keeps its own board row and the HUD below it clear.
+  std::function<QRect()> keep_clear;
 
   std::vector<SkillPickOption*> options() const;
   QPushButton* later_button() const { return _later; }

@@ -38,7 +38,13 @@ void UIEffects::set_opacity(QWidget* w, double a) {
     effect = new QGraphicsOpacityEffect(w);
     w->setGraphicsEffect(effect);
   }
-  if (effect) effect->setOpacity(std::clamp(a, 0.0, 1.0));
+  if (!effect) return;
+  // A fully opaque effect (to Qt: within a hair of 1) shows nothing, yet Qt then
+  // paints its widget straight onto the screen's device, where any effect below
+  // it (a label's shadow, a staggered row's fade) starts a second painter and
+  // fails: drop it.
+  if (a >= 1.0 || qFuzzyIsNull(a - 1.0)) w->setGraphicsEffect(nullptr);
+  else effect->setOpacity(std::max(a, 0.0));
 }
 
 QColor UIEffects::tint_of(const QWidget* w) {

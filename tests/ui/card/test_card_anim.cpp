@@ -202,6 +202,40 @@ TEST_F(CardAnimTest, CardsOutsideASlotAndDyingCardsDoNotStrike) {
   EXPECT_EQ(landed, 2);
 }
 
+// A fight cut short lands every card in the air at once, at whatever stage:
+// back in its slot at rest, the caller's wait over; a burning card stays put.
+TEST_F(CardAnimTest, LandingAllPutsFlyingCardsBackAtRestAtOnce) {
+  const QRectF target(QPointF(global_of(other)), QSizeF(120, 174));
+  for (double at : {0.05, 0.2, 0.3, 0.6}) {  // wind-up, strike, squash, return
+    SCOPED_TRACE(at);
+    int landed = 0;
+    card->animate_melee_attack(target, [&] { ++landed; });
+    run(at);
+    ASSERT_TRUE(card->is_in_melee_flight());
+    Anim::land_all(window.get());
+    EXPECT_FALSE(card->is_in_melee_flight());
+    EXPECT_EQ(card->parentWidget(), home);
+    EXPECT_EQ(card->geometry(), home->rect());
+    EXPECT_EQ(card->rotation_degrees(), 0.0);
+    EXPECT_EQ(Anim::find(card)->scale_x(), 1.0);
+    EXPECT_EQ(Anim::find(card)->scale_y(), 1.0);
+    EXPECT_EQ(Anim::find(card)->stage(), Anim::Stage::HOME);
+    EXPECT_FALSE(card->testAttribute(Qt::WA_TransparentForMouseEvents));
+    flush();
+    EXPECT_EQ(landed, 1);
+    run(0.5);  // nothing left to play
+    EXPECT_EQ(card->geometry(), home->rect());
+    EXPECT_EQ(landed, 1);
+  }
+  card->animate_melee_attack(target);
+  run(0.2);
+  card->play_death_animation();
+  const QPoint where = card->pos();
+  Anim::land_all(window.get());
+  EXPECT_EQ(card->parentWidget(), window.get()) << "a dying card burns where it is";
+  EXPECT_EQ(card->pos(), where);
+}
+
 TEST_F(CardAnimTest, CardFreedInFlightStillEndsTheWait) {
   int landed = 0;
   card->animate_melee_attack(QRectF(QPointF(global_of(other)), QSizeF(120, 174)), [&] { ++landed; });

@@ -250,6 +250,40 @@ TEST_F(CombatViewTest, UidsOfABoardOperationDoNotNameCardsInTheNextFight) {
   for (const std::string& w : log.texts(LogLevel::Warning)) EXPECT_EQ(w.find("busy"), std::string::npos) << w;
 }
 
+// The end of a fight syncs the boards while the last striker may still fly
+// back: it is the unit's card, landed in its slot, not a twin made beside it.
+TEST_F(CombatViewTest, BoardsSyncedWhileAStrikerFliesKeepOneCardPerUnit) {
+  auto undeads = ids_of("undeads", 2);
+  ASSERT_GE(undeads.size(), 2u);
+  put(CombatBoard::Zone::ENEMY, 0, undeads[0], "e0");
+  put(CombatBoard::Zone::ENEMY, 1, undeads[1], "e1");
+  settle();
+  QPointer<CardUI> striker = view->card_by_key("e1");
+  ASSERT_TRUE(striker);
+  QWidget* slot = striker->parentWidget();
+  striker->animate_melee_attack(QRectF(board->player_hero_ui->mapToGlobal(QPoint(0, 0)), QSizeF(120, 120)));
+  step(36);  // 0.6 s: flying back
+  ASSERT_TRUE(striker->is_in_melee_flight());
+  ASSERT_EQ(striker->parentWidget(), board.get());
+
+  std::vector<UnitSnapshot> units;
+  for (CardUI* c : {view->card_by_key("e0"), striker.data()}) {
+    ASSERT_TRUE(c);
+    units.push_back(CombatView::_unit_from_card(c).to_dict());
+    units.back()["slot"] = int(units.size()) - 1;
+  }
+  view->sync_zone(CombatBoard::Zone::ENEMY, units);
+  ASSERT_TRUE(striker);
+  EXPECT_FALSE(striker->is_in_melee_flight());
+  EXPECT_EQ(striker->parentWidget(), slot);
+  std::vector<std::string> keys;
+  for (CardUI* c : board->findChildren<CardUI*>()) keys.push_back(c->id);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "e1"), 1) << "a twin of the striker was made";
+  EXPECT_EQ(board->enemy_zone->get_placed_cards().size(), 2u);
+  step(30);
+  EXPECT_EQ(striker->parentWidget(), slot);
+}
+
 TEST_F(CombatViewTest, AMoveIntoATakenSlotPutsTheCardBackAndResyncs) {
   auto humans = ids_of("humans", 3);
   ASSERT_GE(humans.size(), 3u);

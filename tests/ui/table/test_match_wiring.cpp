@@ -12,6 +12,7 @@
 #include "app/audio_manager.h"
 #include "app/ui_asset_manager.h"
 #include "core/log.h"
+#include "../qt_message_capture.h"
 #include "phase_flow_test_env.h"
 #include "ui/card/card_strike_anim.h"
 #include "ui/shell/notification_manager.h"
@@ -159,6 +160,30 @@ TEST_F(MatchWiringTest, ACombatEventOnAMountedScreenPlaysItsEffectWhichFreesItse
   flush_deletes();
   EXPECT_FALSE(overlay());
   EXPECT_EQ(wiring->vfx()->pending_count(), 0u);
+}
+
+// The screen follows the asset table through one connection, however often it
+// is mounted, and making it prints no Qt warning.
+TEST_F(MatchWiringTest, TheMountedScreenFollowsTheAssetTableThroughOneConnection) {
+  QtMessageCapture qt;
+  GameBoard* b = mount_board();
+  ASSERT_TRUE(b);
+  b->hide();
+  settle();
+  b->show();  // mounted again
+  settle();
+  const QStringList unique = qt.matching("unique connections");
+  EXPECT_TRUE(unique.isEmpty()) << unique.value(0).toStdString();
+
+  auto* background = b->findChild<BoardBackground*>("background_rect");
+  ASSERT_TRUE(background);
+  EXPECT_FALSE(background->has_picture());
+  assets.asset_paths["bg_tavern"] = "assets/images/heroes/hero_ele_archmage.png";
+  Q_EMIT assets.assets_updated();
+  EXPECT_TRUE(background->has_picture()) << "the new tavern picture is shown";
+  EXPECT_TRUE(QObject::disconnect(&assets, &UIAssetManager::assets_updated, b, &GameBoard::_on_assets_updated));
+  EXPECT_FALSE(QObject::disconnect(&assets, &UIAssetManager::assets_updated, b, &GameBoard::_on_assets_updated))
+      << "connected twice";
 }
 
 TEST_F(MatchWiringTest, EventNamedSoundsAndEffectsPlayOnlyFromThePackagedFolders) {

@@ -7,6 +7,7 @@
 #include "combat/combat_rules.h"
 #include "core/log.h"
 #include "phase_flow_test_env.h"
+#include "ui/table/hero_hud.h"
 #include "ui/table/tavern_tool.h"
 
 namespace {
@@ -201,6 +202,39 @@ TEST_F(PhaseFlowTest, GameOverRecordsTheCampaignResultBeforeWaitingForThePresent
   step_seconds(6.5);
   EXPECT_EQ(results, 0);
   EXPECT_EQ(recorded.size(), 1u);
+}
+
+// Game over aborts a fight mid-strike: the striker is back in its slot at once,
+// before another frame runs (the results hold the screen still).
+TEST_F(PhaseFlowTest, GameOverPutsAStrikerInTheAirBackInItsSlot) {
+  GameBoard* b = open_board();
+  services->start_match(duel_config());
+  step(2);
+  const std::vector<std::string> ids = ids_of("humans", 1);
+  const UnitSnapshot unit = CombatUnit::from_card_data(cards.get_card(ids[0]), "").to_dict();
+  ASSERT_TRUE(services->view()->place_card(CombatBoard::Zone::PLAYER, 0, unit, "card_p_1", false));
+  settle();
+  QPointer<CardUI> striker = services->view()->card_by_key("card_p_1");
+  ASSERT_TRUE(striker);
+  QWidget* slot = striker->parentWidget();
+  const QRect at_rest = striker->geometry();
+  bool still_waiting = true;
+  const QRect aim(b->enemy_hero_ui->mapToGlobal(QPoint(0, 0)), QSize(120, 120));
+  striker->animate_melee_attack(aim, [&] { still_waiting = false; });
+  step(15);  // 0.25 s: on its way to the target
+  ASSERT_TRUE(striker->is_in_melee_flight());
+  ASSERT_NE(striker->parentWidget(), slot) << "the striker rides above the boards";
+
+  Q_EMIT player()->game_over(false);
+  ASSERT_TRUE(striker);
+  EXPECT_FALSE(striker->is_in_melee_flight());
+  EXPECT_EQ(striker->parentWidget(), slot);
+  EXPECT_EQ(striker->geometry(), at_rest);
+  EXPECT_EQ(striker->rotation_degrees(), 0.0);
+  EXPECT_FALSE(striker->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_TRUE(b->findChild<QWidget*>("GameOverLayer"));
+  QApplication::sendPostedEvents();
+  EXPECT_FALSE(still_waiting) << "the strike's caller stops waiting";
 }
 
 TEST_F(PhaseFlowTest, GameOverHandsTheMatchOnOnce) {

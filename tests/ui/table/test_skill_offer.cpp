@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 
+#include "../qt_message_capture.h"
 #include "popup_test_env.h"
 #include "ui/table/skill_pick_popup.h"
 #include "ui/table/skill_tree_ui.h"
@@ -196,4 +197,46 @@ TEST_F(SkillOfferBoard, FitsEveryScreenSize) {
       EXPECT_TRUE(inside.contains(in(b, pick)));
     shot(board.get(), QString("skill_offer_%1x%2").arg(size.width()).arg(size.height()));
   }
+}
+
+// The offer opens as the first buy phase begins, while the player buys and
+// places cards: it stands clear of the player's board row and the HUD. A
+// compact screen (under 620 px high) has no such room above the row: the offer
+// then starts at the top and still leaves the HUD free.
+TEST_F(SkillOfferBoard, TheFirstBuyPhasesOfferLeavesThePlayersBoardAndTheHudFree) {
+  struct Case {
+    QSize size;
+    bool board_clear;
+  } cases[] = {{{1280, 720}, true}, {{1920, 1080}, true}, {{720, 1520}, true}, {{1024, 600}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size.width());
+    board->resize(c.size);
+    settle();
+    enter_buy();
+    ASSERT_TRUE(pick->isVisible());
+    const QRect offer = in(pick, board.get());
+    QWidget* own_row = board->findChild<QWidget*>("PlayerRow");
+    ASSERT_TRUE(own_row && own_row->isVisible());
+    EXPECT_FALSE(offer.intersects(in(board->hud_bar(), board.get()))) << "over the HUD";
+    if (c.board_clear) EXPECT_FALSE(offer.intersects(in(own_row, board.get()))) << "over the player's board";
+    else EXPECT_EQ(offer.top(), SkillPickPopup::SCREEN_MARGIN);
+    EXPECT_TRUE(QRect(QPoint(0, 0), c.size).contains(offer));
+    EXPECT_GE(offer.height(), SkillPickPopup::POPUP_HEIGHT);
+    leave_buy();
+  }
+}
+
+// The entrance fades the window and its options; painting it on screen meanwhile
+// must not make two painters clash on one device.
+TEST_F(SkillOfferBoard, EntranceIsPaintedWithoutPainterClashes) {
+  QtMessageCapture qt;
+  enter_buy();
+  ASSERT_TRUE(pick->isVisible());
+  for (int i = 0; i < 90; ++i) {
+    clock.step();
+    board->repaint();
+    settle();
+  }
+  const QStringList clashes = qt.matching("QPainter");
+  EXPECT_TRUE(clashes.isEmpty()) << clashes.size() << " painter messages, first: " << clashes.value(0).toStdString();
 }

@@ -107,3 +107,21 @@ TEST(UIEffects, ANewCallStopsARunningPopupWhereItIs) {
   m.clock.advance(0.5);
   EXPECT_DOUBLE_EQ(UIEffects::scale_of(&w), mid);
 }
+
+// A fade that ends (even a hair short of 1) leaves no effect behind: an opaque
+// effect over a child with its own effect makes Qt's painters clash.
+TEST(UIEffects, AFadeThatEndsDropsItsGraphicsEffect) {
+  MotionEnv m;
+  QWidget w;
+  w.resize(100, 100);
+  UIEffects::set_opacity(&w, 0.4);
+  ASSERT_TRUE(w.graphicsEffect());
+  UIEffects::set_opacity(&w, 1.0 - 1e-14);
+  EXPECT_FALSE(w.graphicsEffect());
+  EXPECT_NEAR(UIEffects::opacity_of(&w), 1.0, 1e-9);
+  UIEffects::popup_in(&w);
+  m.clock.step();
+  EXPECT_TRUE(w.graphicsEffect()) << "fading again makes a new one";
+  m.clock.advance(0.3);
+  EXPECT_FALSE(w.graphicsEffect());
+}
