@@ -18,6 +18,7 @@
 #include "data/hero_database.h"
 #include "match/player_state.h"
 #include "ui/card/card_match_hooks.h"
+#include "ui/table/skill_tree_style.h"
 #include "ui/theme/ui_tokens.h"
 
 namespace {
@@ -90,9 +91,7 @@ QLabel* HeroSkillSlot::ensure_placeholder() {
     if (auto face = UITokens::make_body_font(false, 700, 1)) f = face->to_qfont(HeroSkillSlots::PLACEHOLDER_PX);
     else f.setPixelSize(HeroSkillSlots::PLACEHOLDER_PX);
     label->setFont(f);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, UITokens::GOLD);
-    label->setPalette(pal);
+    SkillTreeStyle::set_colour(label, UITokens::GOLD);  // also as button text: it sits in a button
     label->setGeometry(rect());
     label->show();
     _placeholder = label;

@@ -50,9 +50,12 @@ QFont SkillTreeStyle::body_font(int px, bool bold) {
 void SkillTreeStyle::set_colour(QWidget* w, const QColor& c) {
   if (!w) return;
   QPalette pal = w->palette();
+  // A label inside a button draws with ButtonText (its background role is
+  // the button's), so that role carries the colour too.
   for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     pal.setColor(group, QPalette::WindowText, c);
     pal.setColor(group, QPalette::Text, c);
+    pal.setColor(group, QPalette::ButtonText, c);
   }
   w->setPalette(pal);
 }

@@ -240,3 +240,33 @@ TEST_F(SkillOfferBoard, EntranceIsPaintedWithoutPainterClashes) {
   const QStringList clashes = qt.matching("QPainter");
   EXPECT_TRUE(clashes.isEmpty()) << clashes.size() << " painter messages, first: " << clashes.value(0).toStdString();
 }
+
+// A desktop whose palette draws button text in black (the usual light
+// palette): the option texts, which sit inside buttons, still show their own
+// light colour.
+TEST(SkillOfferOnADesktopPalette, OptionTextsKeepTheirColourInsideTheirButtons) {
+  const QPalette saved = QApplication::palette();
+  QPalette desk = saved;
+  desk.setColor(QPalette::ButtonText, Qt::black);
+  desk.setColor(QPalette::WindowText, Qt::black);
+  QApplication::setPalette(desk);
+  {
+    QWidget host;
+    host.resize(800, 400);
+    auto* option = new SkillPickOption(Dict{{"id", "hero_hum_king_tier_1_1"}, {"type", "active"}}, &host);
+    option->setGeometry(20, 20, 240, 200);
+    host.show();
+    QApplication::processEvents();
+    QLabel* text = option->findChild<QLabel*>("OptionText");
+    ASSERT_TRUE(text);
+    text->setText("Buy stats for a unit");
+    QApplication::processEvents();
+    const QImage shot = host.grab().toImage();
+    const QRect area(text->mapTo(&host, QPoint(0, 0)), text->size());
+    int lightest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) lightest = std::max(lightest, shot.pixelColor(x, y).lightness());
+    EXPECT_GE(lightest, 170);
+  }
+  QApplication::setPalette(saved);
+}
