@@ -2,9 +2,12 @@
 """Paints the packaged card art: one 512 x 768 picture per card of
 content/data/cards.json, written to content/assets/images/cards/<id>.svg (the
 vector master, icon path data included) and <id>.png (what the game loads);
-and one 512 x 768 portrait per hero of content/data/heroes.json, written the
+one 512 x 768 portrait per hero of content/data/heroes.json, written the
 same way to content/assets/images/heroes/<id>.svg and .png, the packaged
-portrait path the hero catalogue gives when a hero names none.
+portrait path the hero catalogue gives when a hero names none; and one
+round 128 x 128 icon per hero skill (every tier, phase twins, comebacks) to
+content/assets/images/skills/<skill id>.svg and .png, the icon the skill
+slots, the skill tree and the skill offer load.
 
 Each picture is a game-icons.net emblem (CC BY 3.0) standing on a painted
 background in the card's faction colours: nebula-like brush clouds, a faction
@@ -12,16 +15,17 @@ motif, a backlight, a tier halo, a vignette and darker bands where the face
 puts its badges, name and stats.
 
     python3 tools/art-gen/gen_art.py            paint every card from the committed mapping
-    python3 tools/art-gen/gen_art.py --check    verify that every card and hero has its art and nothing is stale
-    python3 tools/art-gen/gen_art.py --sheet    also draw contact sheets to /tmp/card-art/sheet.png and heroes.png
+    python3 tools/art-gen/gen_art.py --check    verify that every card, hero and hero skill has its art and nothing is stale
+    python3 tools/art-gen/gen_art.py --sheet    also draw contact sheets to /tmp/card-art/sheet.png, heroes.png and skills.png
     python3 tools/art-gen/gen_art.py --pick --icons DIR
                                                 choose icons for cards and heroes missing from mapping.json,
                                                 DIR being an installed @iconify-json/game-icons
 
-Painting runs offline: icon choices live in mapping.json and the chosen icons'
-path data in icons.json, both beside this script. Only --pick reads the npm
-package. Rasterising uses art_render (Qt Svg), compiled on demand into
-build/cardart with g++ and pkg-config.
+Painting runs offline: icon choices live in mapping.json (the skills' in
+EFFECT_ICONS below) and the chosen icons' path data in icons.json, both
+beside this script. Only --pick reads the npm package. Rasterising uses
+art_render (Qt Svg), compiled on demand into build/cardart with g++ and
+pkg-config.
 """
 import argparse
 import colorsys
@@ -43,6 +47,7 @@ HEROES_JSON = os.path.join(ROOT, "content", "data", "heroes.json")
 LOCALE_JSON = os.path.join(ROOT, "content", "data", "locale", "en.json")
 OUT_DIR = os.path.join(ROOT, "content", "assets", "images", "cards")
 HERO_OUT_DIR = os.path.join(ROOT, "content", "assets", "images", "heroes")
+SKILL_OUT_DIR = os.path.join(ROOT, "content", "assets", "images", "skills")
 MAPPING_JSON = os.path.join(HERE, "mapping.json")
 ICONS_JSON = os.path.join(HERE, "icons.json")
 RENDER_SRC = os.path.join(HERE, "art_render.cpp")
@@ -50,6 +55,7 @@ BUILD_DIR = os.path.join(ROOT, "build", "cardart")
 RENDER_BIN = os.path.join(BUILD_DIR, "art_render")
 SHEET_PATH = "/tmp/card-art/sheet.png"
 HERO_SHEET_PATH = "/tmp/card-art/heroes.png"
+SKILL_SHEET_PATH = "/tmp/card-art/skills.png"
 
 ART_WIDTH, ART_HEIGHT = 512, 768
 ID_PATTERN = re.compile(r"^[a-z0-9_]+$")
@@ -82,6 +88,142 @@ PORTRAIT_CY = ART_HEIGHT * PORTRAIT_TOP + ART_WIDTH / 2.0
 HERO_LAYOUT = Layout("hero", 256.0, PORTRAIT_CY, 330.0, 300.0, 352.0, 336.0)
 # Heroes stand above every card tier: the fullest halo and motif.
 HERO_TIER = 6
+
+# Hero skill icons: a round emblem, transparent outside the disc, drawn on
+# a 256-unit canvas and rasterised at SKILL_PX, which stays sharp in the
+# match screen's slots (46-58 px), the skill tree (56 px) and the skill
+# offer (96 px) while keeping the folder small.
+SKILL_PX = 128
+SKILL_VIEW = 256.0
+SKILL_LAYOUT = Layout("skill", 128.0, 128.0, 118.0, 134.0, 152.0, 150.0)
+# Radii on the canvas: the metal rim's outer edge, the face disc inside it.
+SKILL_RIM_R, SKILL_FACE_R = 127.0, 113.0
+# Rim metals (highlight, body, shadow): gold for a skill the player uses,
+# silver for one that works on its own, so the two read apart at a glance.
+SKILL_RIMS = {
+    "active": ("#fff1b8", "#d9a441", "#6b4310"),
+    "passive": ("#ffffff", "#b9c2cc", "#4b525c"),
+}
+
+# The icon of each hero-skill effect, one of icons.json. A list gives
+# choices, best first: a skill takes the first one no earlier skill of its
+# hero has, so a hero with the same effect twice shows two icons.
+EFFECT_ICONS = {
+    # attack and stat buffs
+    "ADD_ATTACK": "sword-smithing",
+    "GRANT_ATTACK": "fist",
+    "BUY_STATS": "vial",
+    "BUFF_ALL": "swords-emblem",
+    "BUFF_ALL_SELF_DAMAGE": "bloody-sword",
+    "BUFF_FACTION": ["knight-banner", "torch"],
+    "BUFF_KILLER": "spartan-helmet",
+    "COMBAT_BUFF_KILLER": "bloody-sword",
+    "BUFF_OTHER_ALLIES": "sword-clash",
+    "BUFF_PURCHASED": "gear-hammer",
+    "BUFF_RANDOM_ALLY": "bugle-call",
+    "BUFF_STATUS": "templar-shield",
+    "BUFF_SURVIVORS": "eagle-emblem",
+    "BUFF_TAGGED": "crested-helmet",
+    "BUFF_WEAKEST": "gecko",
+    "ADD_MAX_HP": "heart-organ",
+    "GROW_ALL": "leaf-swirl",
+    "MUTATE": "test-tubes",
+    "ELEMENTAL_ASCENSION": "triorb",
+    # statuses and protection
+    "APPLY_STATUS": "winged-scepter",
+    "APPLY_STATUS_ALL": "dust-cloud",
+    "COMBAT_STATUS_STRONGEST": "roman-shield",
+    "GRANT_COMBAT_STATUS": "warhammer",
+    "STATUS_RANDOM_ALLY": "hooded-figure",
+    "STEALTH_AMBUSH": "hooded-assassin",
+    "STEALTH_GROWTH": "cultist",
+    "LETHAL_GUARD": "skull-shield",
+    "LETHAL_REDIRECT": "checked-shield",
+    # damage
+    "DEAL_DAMAGE": "fire-spell-cast",
+    "AOE_DAMAGE": ["wildfires", "lightning-trio"],
+    "DAMAGE_RANDOM_ENEMY": "lightning-arc",
+    "DAMAGE_RANDOM_ENEMY_BY_HEAL": "acid-blob",
+    "EXPLODE_ON_FRIENDLY_FIRE": "unstable-orb",
+    "SELF_DAMAGE_AOE": "dripping-goo",
+    "SPELL_POWER": "magic-palm",
+    "SPELL_ECHO": "prism",
+    # drowning
+    "DROWN_RANDOM_ENEMY": "water-splash",
+    "DROWN_ATTACK_DECAY": "nautilus-shell",
+    "DROWN_KILLER_IF_DEFENDER": "leeching-worm",
+    "DROWN_NO_RETALIATION": "stone-sphere",
+    "DROWN_SPLASH": "whirlwind",
+    "DROWN_ALL_ENEMIES": "wave-crest",
+    # healing
+    "HEAL": "health-potion",
+    "HEAL_ALL": "fountain",
+    "HEAL_HERO": "medical-pack",
+    "HEAL_HERO_IF_BELOW": "medical-pack",
+    "HEAL_MOST_WOUNDED": "stitched-wound",
+    "HEAL_TEMPER": "slime",
+    "OVERHEAL_MAX_HP": "carnivorous-plant",
+    # the heart
+    "HEART_CHARGE": "heart-organ",
+    "HEART_BLAZE": "fire",
+    "HEART_RELEASE": "sunbeams",
+    "HEART_ASH": "volcano",
+    # sacrifices and blood
+    "SACRIFICE_AOE": "unlit-bomb",
+    "SACRIFICE_BUFF_ALL": "sacrificial-dagger",
+    "SACRIFICE_HEAL_HERO": "carnivore-mouth",
+    "SACRIFICE_HEAL_MAX": "soul",
+    "SACRIFICE_OPPOSITE": "skull-staff",
+    "BLOOD_PRICE": "sacrificial-dagger",
+    "HERO_PAY_BUFF": "chalice-drops",
+    "HERO_PAY_GOLD": "coins-pile",
+    "HERO_PAY_SUMMON": "planet-core",
+    # summons and the legion
+    "SUMMON": "magic-swirl",
+    "SUMMON_COPY": "duality-mask",
+    "SUMMON_FILL": "hive",
+    "SUMMON_IN_PLACE": "floating-ghost",
+    "SUMMON_OR_BUFF": "insect-jaws",
+    "SUMMON_RANDOM": "galaxy",
+    "SUMMON_RANDOM_SLOT": "egg-clutch",
+    "SUMMON_SQUAD": "flying-beetle",
+    "SUMMON_STATUS": "shambling-zombie",
+    "LEGION_RAISE": ["raise-skeleton", "death-skull"],
+    "LEGION_ATTACK": "bone-gnawer",
+    "LEGION_FILL": "graveyard",
+    "SKELETON_UPGRADE": "crowned-skull",
+    "MACHINE_SCRAP": "robot-golem",
+    "STEAL_UNIT": "cloaked-figure-on-horseback",
+    # gold and the tavern
+    "ADD_GOLD": "swap-bag",
+    "ADD_INCOME": "swap-bag",
+    "INTEREST": "coins-pile",
+    "CREDIT": "scroll-unfurled",
+    "GOLD_HOARD": "mimic-chest",
+    "GOLD_PER_MISSING_HP": "swap-bag",
+    "OVERHEAL_TO_GOLD": "swap-bag",
+    "SELL_UNIT": "old-wagon",
+    "SELL_BONUS": "coins-pile",
+    "TAVERN_DISCOUNT": "castle",
+    "FREE_REROLL": "crown",
+    # comebacks
+    "COMEBACK_GOLD": "sunrise",
+    "COMEBACK_INVEST": "tattered-banner",
+    "GOLD_PER_LOST_UNIT": "coins-pile",
+}
+
+# Words of an effect id that tint the light behind its icon, first match
+# wins: damage burns, healing greens, gold shines, drowning is deep water.
+EFFECT_ACCENTS = [
+    (("DROWN",), "#3fa4ff"),
+    (("BLOOD", "SACRIFICE", "PAY"), "#ff3b4a"),
+    (("DAMAGE", "AOE", "EXPLODE", "BLAZE", "RELEASE", "ASH"), "#ff6a2a"),
+    (("GOLD", "INCOME", "INTEREST", "CREDIT", "SELL", "TAVERN", "REROLL", "BUY", "INVEST", "HOARD"), "#ffd34d"),
+    (("HEAL", "OVERHEAL", "GROW", "MAX"), "#9cffc8"),
+    (("SUMMON", "LEGION", "SKELETON", "STEAL", "SCRAP"), "#c9b3ff"),
+    (("STEALTH", "SPELL", "ASCENSION", "MUTATE"), "#b99bff"),
+]
+DEFAULT_SKILL_ACCENT = "#ffe08a"
 
 # Emblem shown when no word of a card's name has an icon.
 FACTION_EMBLEMS = {
@@ -347,6 +489,71 @@ def load_heroes():
     return out
 
 
+def load_skills():
+    """Every hero skill as a painting subject, in hero order: each tier's
+    skills, a skill's phase twin (shown in the slot during the other phase)
+    right after it, then the hero's comeback skill when it has an id. Each
+    carries its id, effect, type ("active" or "passive") and the hero's
+    faction."""
+    out, bad, seen = [], [], set()
+
+    def add(skill, hero, kind):
+        if not isinstance(skill, dict):
+            return
+        sid = str(skill.get("id", "")).strip()
+        if not sid and kind == "comeback":
+            return
+        if not ID_PATTERN.match(sid) or sid in seen:
+            bad.append(sid or "(empty id) of %s" % hero.get("id", "?"))
+            return
+        seen.add(sid)
+        kind_type = str(skill.get("type", "")).strip().lower()
+        out.append({"id": sid, "faction": hero.get("faction", ""), "hero": str(hero.get("id", "")),
+                    "effect": str(skill.get("effect", "")).strip().upper(),
+                    "type": "active" if kind_type == "active" else "passive"})
+
+    for hero in load_json(HEROES_JSON):
+        tiers = hero.get("skills") if isinstance(hero.get("skills"), dict) else {}
+        for tier in sorted(tiers):
+            for skill in tiers[tier] if isinstance(tiers[tier], list) else []:
+                add(skill, hero, "tier")
+                twin = skill.get("phase_twin") if isinstance(skill, dict) else None
+                if isinstance(twin, dict) and twin:
+                    # A twin is always an active face of its skill.
+                    add(dict(twin, type="active"), hero, "twin")
+        if isinstance(hero.get("comeback"), dict):
+            add(hero["comeback"], hero, "comeback")
+    if bad:
+        sys.exit("gen_art: hero skill ids outside [a-z0-9_] or repeated: %s" % ", ".join(bad))
+    return choose_skill_icons(out)
+
+
+def effect_icon_choices(effect):
+    choice = EFFECT_ICONS.get(effect, [])
+    return [choice] if isinstance(choice, str) else list(choice)
+
+
+def all_effect_icons():
+    return {name for effect in EFFECT_ICONS for name in effect_icon_choices(effect)}
+
+
+def choose_skill_icons(skills):
+    """Gives each skill its icon: its effect's first choice that no earlier
+    skill of the same hero has (the first choice when all are taken), or
+    the faction's emblem for an effect missing from EFFECT_ICONS."""
+    used = {}
+    for skill in skills:
+        taken = used.setdefault(skill["hero"], set())
+        choices = effect_icon_choices(skill["effect"])
+        fresh = [n for n in choices if n not in taken]
+        if fresh or choices:
+            skill["icon"] = (fresh or choices)[0]
+        else:
+            skill["icon"] = FACTION_EMBLEMS.get(str(skill.get("faction", "")).lower(), FALLBACK_EMBLEM)
+        taken.add(skill["icon"])
+    return skills
+
+
 def faction_colours():
     table = {}
     for row in load_json(FACTIONS_JSON):
@@ -424,7 +631,9 @@ def pick(icon_dir, repick):
 
     card_ids = {c["id"] for c in cards}
     mapping = {k: mapping[k] for k in sorted(mapping) if k in card_ids}
-    needed = sorted(set(mapping.values()) | set(FACTION_EMBLEMS.values()) | {FALLBACK_EMBLEM})
+    # The skill icons' choices live in EFFECT_ICONS, not the mapping; keep them too.
+    needed = sorted(set(mapping.values()) | set(FACTION_EMBLEMS.values()) | {FALLBACK_EMBLEM}
+                    | {n for n in all_effect_icons() if n in icons})
     subset = {
         "source": "npm @iconify-json/game-icons %s" % version,
         "author": info.get("author", {}),
@@ -808,6 +1017,170 @@ def paint_svg(card, icon_name, icon, base_hex, layout=CARD_LAYOUT):
     return "\n".join(out) + "\n"
 
 
+def skill_accent(effect):
+    words = set(effect.split("_"))
+    for keys, colour in EFFECT_ACCENTS:
+        if words.intersection(keys):
+            return hex_to_rgb(colour)
+    return hex_to_rgb(DEFAULT_SKILL_ACCENT)
+
+
+def skill_motif(kind, rng, light, accent):
+    """The faction's motif, small and faint, kept inside the face disc (the
+    renderer has no clipping)."""
+    c, face = SKILL_VIEW / 2, SKILL_FACE_R - 3
+    parts = []
+    if kind == "rays":
+        count = 16
+        turn = rng.uniform(0, math.pi / count)
+        rays = []
+        for i in range(count):
+            a0 = turn + i * 2 * math.pi / count
+            a1 = a0 + math.pi / count * 0.55
+            rays.append("M%s %sL%s %sL%s %sZ" % (
+                fmt(c), fmt(c), fmt(c + face * math.cos(a0)), fmt(c + face * math.sin(a0)),
+                fmt(c + face * math.cos(a1)), fmt(c + face * math.sin(a1))))
+        parts.append('<path d="%s" fill="%s" fill-opacity="0.09"/>' % ("".join(rays), rgb_to_hex(light)))
+    elif kind == "cells":
+        for _ in range(9):
+            r = rng.uniform(6, 20)
+            d, a = rng.uniform(30, face - r - 2), rng.uniform(0, 2 * math.pi)
+            parts.append('<circle cx="%s" cy="%s" r="%s" fill="%s" fill-opacity="0.06" stroke="%s" stroke-opacity="0.16" '
+                         'stroke-width="1.6"/>' % (fmt(c + d * math.cos(a)), fmt(c + d * math.sin(a)), fmt(r),
+                                                   rgb_to_hex(accent), rgb_to_hex(light)))
+    elif kind == "mist":
+        for i in range(4):
+            y = 62 + i * 42 + rng.uniform(-8, 8)
+            half = math.sqrt(max(0.0, face * face - (y - c) ** 2)) * 0.9
+            h = rng.uniform(5, 9)
+            parts.append('<ellipse cx="%s" cy="%s" rx="%s" ry="%s" fill="%s" fill-opacity="%s"/>' % (
+                fmt(c + rng.uniform(-0.15, 0.15) * half), fmt(y), fmt(half * 0.8), fmt(h), rgb_to_hex(light),
+                fmt(rng.uniform(0.07, 0.12))))
+    elif kind == "swirl":
+        for i in range(3):
+            r = 70 + i * 16
+            a0 = rng.uniform(0, 2 * math.pi)
+            a1 = a0 + rng.uniform(1.2, 2.4)
+            parts.append('<path d="M%s %sA%s %s 0 0 1 %s %s" fill="none" stroke="%s" stroke-opacity="0.18" '
+                         'stroke-width="3" stroke-linecap="round"/>' % (
+                             fmt(c + r * math.cos(a0)), fmt(c + r * math.sin(a0)), fmt(r), fmt(r),
+                             fmt(c + r * math.cos(a1)), fmt(c + r * math.sin(a1)),
+                             rgb_to_hex(light if i % 2 else accent)))
+        for _ in range(10):
+            d, a = rng.uniform(40, face - 6), rng.uniform(0, 2 * math.pi)
+            parts.append('<circle cx="%s" cy="%s" r="%s" fill="%s" fill-opacity="%s"/>' % (
+                fmt(c + d * math.cos(a)), fmt(c + d * math.sin(a)), fmt(rng.uniform(1.2, 2.6)), rgb_to_hex(accent),
+                fmt(rng.uniform(0.25, 0.55))))
+    else:
+        parts.append('<circle cx="%s" cy="%s" r="%s" fill="none" stroke="%s" stroke-opacity="0.14" stroke-width="2"/>' % (
+            fmt(c), fmt(c), fmt(face - 12), rgb_to_hex(light)))
+        ticks = 32
+        marks = []
+        for i in range(ticks):
+            a = i * 2 * math.pi / ticks
+            r0, r1 = face - 12, face - (4 if i % 4 == 0 else 8)
+            marks.append("M%s %sL%s %s" % (fmt(c + r0 * math.cos(a)), fmt(c + r0 * math.sin(a)),
+                                            fmt(c + r1 * math.cos(a)), fmt(c + r1 * math.sin(a))))
+        parts.append('<path d="%s" fill="none" stroke="%s" stroke-opacity="0.14" stroke-width="1.6"/>' % (
+            "".join(marks), rgb_to_hex(light)))
+    return "\n".join(parts)
+
+
+def paint_skill_svg(skill, icon_name, icon, base_hex):
+    """A skill's round emblem: a metal rim (gold active, silver passive)
+    around a disc in the faction colour lit from the upper left, the
+    faction motif, a glow tinted by the effect, and the icon in light paint
+    with a dark outline so it holds at slot size."""
+    sid = skill["id"]
+    rng = random.Random(card_seed(sid))
+    faction = str(skill.get("faction", "")).lower()
+    base = painting_base(base_hex)
+    drift = rng.uniform(-0.02, 0.02)
+    deep = shade(base, lightness=0.08, sat_mul=0.9, hue_shift=drift)
+    mid = shade(base, lightness=0.27, hue_shift=drift)
+    bright = shade(base, lightness=0.50, sat_mul=1.05, hue_shift=drift)
+    light = shade(base, lightness=0.84, sat_mul=0.7, hue_shift=drift)
+    accent = skill_accent(skill["effect"])
+    glow = mix(accent, light, 0.3)
+    icon_top = mix((1.0, 0.99, 0.96), light, 0.15)
+    icon_bottom = mix(light, accent, 0.45)
+    rim_hi, rim_body, rim_lo = (hex_to_rgb(h) for h in SKILL_RIMS["active" if skill["type"] == "active" else "passive"])
+    c = SKILL_VIEW / 2
+    # The light sits up and to the left, a little differently on each icon.
+    lx, ly = c - 26 + rng.uniform(-8, 8), c - 38 + rng.uniform(-8, 8)
+    place, icon_top_y, icon_bottom_y = icon_placement(icon, SKILL_LAYOUT)
+
+    out = []
+    out.append('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" version="1.2" '
+               'baseProfile="tiny" width="%d" height="%d" viewBox="0 0 %s %s">' % (
+                   SKILL_PX, SKILL_PX, fmt(SKILL_VIEW), fmt(SKILL_VIEW)))
+    out.append("<title>%s: %s</title>" % (sid, icon_name))
+    out.append("<desc>Hero skill icon (%s, %s) generated by tools/art-gen/gen_art.py. Icon \"%s\" from game-icons.net "
+               "(CC BY 3.0).</desc>" % (skill["type"], skill["effect"] or "no effect", icon_name))
+    out.append("<defs>")
+    out.append('<linearGradient id="rim" x1="0" y1="0" x2="0.35" y2="1">'
+               '<stop offset="0" stop-color="%s"/><stop offset="0.35" stop-color="%s"/><stop offset="0.7" stop-color="%s"/>'
+               '<stop offset="1" stop-color="%s"/></linearGradient>' % (
+                   rgb_to_hex(rim_hi), rgb_to_hex(rim_body), rgb_to_hex(mix(rim_body, rim_lo, 0.6)), rgb_to_hex(rim_lo)))
+    # The inner bevel runs the other way, so the rim reads as raised.
+    out.append('<linearGradient id="bevel" x1="0.35" y1="1" x2="0" y2="0">'
+               '<stop offset="0" stop-color="%s"/><stop offset="0.5" stop-color="%s"/><stop offset="1" stop-color="%s"/>'
+               '</linearGradient>' % (rgb_to_hex(rim_hi), rgb_to_hex(rim_body), rgb_to_hex(rim_lo)))
+    out.append('<radialGradient id="face" gradientUnits="userSpaceOnUse" cx="%s" cy="%s" r="%s">'
+               '<stop offset="0" stop-color="%s"/><stop offset="0.45" stop-color="%s"/><stop offset="1" stop-color="%s"/>'
+               '</radialGradient>' % (fmt(lx), fmt(ly), fmt(SKILL_FACE_R * 1.75), rgb_to_hex(bright), rgb_to_hex(mid),
+                                      rgb_to_hex(deep)))
+    out.append('<radialGradient id="glow" gradientUnits="userSpaceOnUse" cx="%s" cy="%s" r="%s">'
+               '<stop offset="0" stop-color="%s" stop-opacity="0.6"/><stop offset="0.5" stop-color="%s" stop-opacity="0.22"/>'
+               '<stop offset="1" stop-color="%s" stop-opacity="0"/></radialGradient>' % (
+                   fmt(c), fmt(c), fmt(SKILL_FACE_R * 0.85), rgb_to_hex(glow), rgb_to_hex(glow), rgb_to_hex(glow)))
+    out.append('<radialGradient id="edge" gradientUnits="userSpaceOnUse" cx="%s" cy="%s" r="%s">'
+               '<stop offset="0" stop-color="#000" stop-opacity="0"/><stop offset="0.78" stop-color="#000" stop-opacity="0"/>'
+               '<stop offset="1" stop-color="#000" stop-opacity="0.55"/></radialGradient>' % (
+                   fmt(c), fmt(c), fmt(SKILL_FACE_R)))
+    out.append('<linearGradient id="gloss" x1="0" y1="0" x2="0" y2="1">'
+               '<stop offset="0" stop-color="#fff" stop-opacity="0.22"/><stop offset="1" stop-color="#fff" stop-opacity="0"/>'
+               '</linearGradient>')
+    out.append('<linearGradient id="iconfill" gradientUnits="userSpaceOnUse" x1="0" y1="%s" x2="0" y2="%s">'
+               '<stop offset="0" stop-color="%s"/><stop offset="1" stop-color="%s"/></linearGradient>' % (
+                   fmt(icon_top_y), fmt(icon_bottom_y), rgb_to_hex(icon_top), rgb_to_hex(icon_bottom)))
+    # The icon's path data once, unpainted: each copy below paints it its own
+    # way, which keeps the master small.
+    out.append('<g id="icon">%s</g>' % icon["body"].replace(' fill="currentColor"', "").replace(
+        ' stroke="currentColor"', ""))
+    out.append("</defs>")
+
+    # 1. Rim: the outer metal ring, a dark groove, the inner bevel.
+    out.append('<circle cx="%s" cy="%s" r="%s" fill="url(#rim)"/>' % (fmt(c), fmt(c), fmt(SKILL_RIM_R)))
+    out.append('<circle cx="%s" cy="%s" r="%s" fill="none" stroke="%s" stroke-opacity="0.7" stroke-width="1.5"/>' % (
+        fmt(c), fmt(c), fmt(SKILL_RIM_R - 0.75), rgb_to_hex(rim_lo)))
+    out.append('<circle cx="%s" cy="%s" r="%s" fill="%s"/>' % (fmt(c), fmt(c), fmt(SKILL_FACE_R + 6), rgb_to_hex(rim_lo)))
+    out.append('<circle cx="%s" cy="%s" r="%s" fill="url(#bevel)"/>' % (fmt(c), fmt(c), fmt(SKILL_FACE_R + 4)))
+    # 2. The face: faction colour with its soft light, motif and effect glow.
+    out.append('<circle cx="%s" cy="%s" r="%s" fill="url(#face)"/>' % (fmt(c), fmt(c), fmt(SKILL_FACE_R)))
+    out.append(skill_motif(MOTIFS.get(faction, "rings"), rng, light, accent))
+    out.append('<circle cx="%s" cy="%s" r="%s" fill="url(#glow)"/>' % (fmt(c), fmt(c), fmt(SKILL_FACE_R)))
+    # 3. The icon: cast shadow, dark outline, light body.
+    out.append('<use xlink:href="#icon" fill="#000" opacity="0.5" transform="translate(3 5) %s"/>' % place)
+    out.append('<use xlink:href="#icon" fill="%s" stroke="%s" stroke-width="26" stroke-linejoin="round" opacity="0.8" '
+               'transform="%s"/>' % (rgb_to_hex(deep), rgb_to_hex(deep), place))
+    out.append('<use xlink:href="#icon" fill="url(#iconfill)" stroke="%s" stroke-width="6" stroke-linejoin="round" '
+               'transform="%s"/>' % (rgb_to_hex(shade(base, lightness=0.12)), place))
+    # 4. The face darkens towards the rim; a faint gloss over the top half.
+    out.append('<circle cx="%s" cy="%s" r="%s" fill="url(#edge)"/>' % (fmt(c), fmt(c), fmt(SKILL_FACE_R)))
+    out.append('<ellipse cx="%s" cy="%s" rx="%s" ry="%s" fill="url(#gloss)"/>' % (
+        fmt(c), fmt(c - SKILL_FACE_R * 0.46), fmt(SKILL_FACE_R * 0.78), fmt(SKILL_FACE_R * 0.5)))
+    out.append('<circle cx="%s" cy="%s" r="%s" fill="none" stroke="%s" stroke-opacity="0.35" stroke-width="1.5"/>' % (
+        fmt(c), fmt(c), fmt(SKILL_FACE_R - 0.75), rgb_to_hex(light)))
+    out.append("</svg>")
+    return "\n".join(out) + "\n"
+
+
+def skill_source_tag(svg_text):
+    """Names the SVG a skill PNG was rasterised from (kept in the PNG)."""
+    return hashlib.sha256(svg_text.encode("utf-8")).hexdigest()[:16]
+
+
 # ---------------------------------------------------------------- rendering
 
 def ensure_renderer():
@@ -825,7 +1198,9 @@ def ensure_renderer():
 
 
 def rasterise(pairs):
-    """Runs a few renderers side by side: PNG compression is the slow part."""
+    """Runs a few renderers side by side: PNG compression is the slow part.
+    Each job is (svg, png) for a card-sized opaque picture, or (svg, png,
+    width, height, "opaque" or "palette", source tag)."""
     renderer = ensure_renderer()
     os.makedirs(BUILD_DIR, exist_ok=True)
     jobs = max(1, min(8, (os.cpu_count() or 2) - 1))
@@ -836,14 +1211,17 @@ def rasterise(pairs):
             continue
         list_path = os.path.join(BUILD_DIR, "render_list_%d.txt" % j)
         with open(list_path, "w", encoding="utf-8") as f:
-            for svg, png in chunk:
-                f.write("%s\t%s\t%d\t%d\n" % (svg, png, ART_WIDTH, ART_HEIGHT))
+            for job in chunk:
+                if len(job) == 2:
+                    f.write("%s\t%s\t%d\t%d\n" % (job[0], job[1], ART_WIDTH, ART_HEIGHT))
+                else:
+                    f.write("%s\t%s\t%d\t%d\t%s\t%s\n" % job)
         procs.append(subprocess.Popen([renderer, "render", list_path]))
     if [p.wait() for p in procs].count(0) != len(procs):
         sys.exit("gen_art: rasterising failed")
 
 
-def draw_sheet(cards, heroes):
+def draw_sheet(cards, heroes, skills):
     renderer = ensure_renderer()
     os.makedirs(os.path.dirname(SHEET_PATH), exist_ok=True)
     pngs = [os.path.join(OUT_DIR, c["id"] + ".png") for c in cards]
@@ -855,6 +1233,16 @@ def draw_sheet(cards, heroes):
                                + pngs).returncode != 0:
         sys.exit("gen_art: hero contact sheet failed")
     print("gen_art: hero contact sheet at %s" % HERO_SHEET_PATH)
+    # One hero per row (more when it has more skills than a row holds).
+    columns = 12
+    cells = []
+    for i, skill in enumerate(skills):
+        if i and skill["hero"] != skills[i - 1]["hero"] and len(cells) % columns:
+            cells.extend(["-"] * (columns - len(cells) % columns))
+        cells.append(os.path.join(SKILL_OUT_DIR, skill["id"] + ".png"))
+    if cells and subprocess.run([renderer, "skills", SKILL_SHEET_PATH, str(columns), "52"] + cells).returncode != 0:
+        sys.exit("gen_art: skill contact sheet failed")
+    print("gen_art: skill contact sheet at %s" % SKILL_SHEET_PATH)
 
 
 # ---------------------------------------------------------------- checking
@@ -865,6 +1253,84 @@ def png_size(path):
     if len(head) < 24 or head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
         return None
     return struct.unpack(">II", head[16:24])
+
+
+PNG_PALETTE = 3  # the IHDR colour type of an indexed picture
+
+
+def png_info(path):
+    """(width, height, colour type, text chunks) of a PNG, or None when the
+    file is not one. Text is read from tEXt and zTXt chunks before the
+    image data."""
+    import zlib
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        return None
+    pos, size, colour_type, texts = 8, None, None, {}
+    while pos + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        chunk = data[pos + 8:pos + 8 + length]
+        if len(chunk) < length:
+            return None
+        if kind == b"IHDR" and length >= 13:
+            size = struct.unpack(">II", chunk[:8])
+            colour_type = chunk[9]
+        elif kind in (b"tEXt", b"zTXt") and b"\0" in chunk:
+            key, value = chunk.split(b"\0", 1)
+            if kind == b"zTXt":
+                try:
+                    value = zlib.decompress(value[1:])
+                except zlib.error:
+                    value = b""
+            texts[key.decode("latin-1")] = value.decode("latin-1")
+        elif kind in (b"IDAT", b"IEND"):
+            break
+        pos += 12 + length
+    if size is None:
+        return None
+    return size[0], size[1], colour_type, texts
+
+
+def check_skills(skills, icons, colours):
+    """Problems of the skill icon folder: every skill's effect has an icon,
+    its SVG is what painting writes now, its PNG is a SKILL_PX square
+    palette picture rasterised from that SVG, and the folder holds nothing
+    else."""
+    problems = []
+    for skill in skills:
+        sid = skill["id"]
+        png = os.path.join(SKILL_OUT_DIR, sid + ".png")
+        svg = os.path.join(SKILL_OUT_DIR, sid + ".svg")
+        icon_name = skill["icon"]
+        if skill["effect"] not in EFFECT_ICONS:
+            problems.append("%s: effect '%s' has no icon in EFFECT_ICONS" % (sid, skill["effect"]))
+        if icon_name not in icons:
+            problems.append("%s: icon '%s' missing from icons.json" % (sid, icon_name))
+        expected = None
+        if icon_name in icons:
+            base = colours.get(str(skill.get("faction", "")).lower(), FALLBACK_FACTION_COLOUR)
+            expected = paint_skill_svg(skill, icon_name, icons[icon_name], base)
+        if not os.path.isfile(svg):
+            problems.append("%s: no %s" % (sid, os.path.relpath(svg, ROOT)))
+        elif expected is not None:
+            with open(svg, encoding="utf-8") as f:
+                if f.read() != expected:
+                    problems.append("%s: %s is stale (run gen_art.py)" % (sid, os.path.relpath(svg, ROOT)))
+        info = png_info(png) if os.path.isfile(png) else None
+        if not os.path.isfile(png):
+            problems.append("%s: no %s" % (sid, os.path.relpath(png, ROOT)))
+        elif info is None or info[:3] != (SKILL_PX, SKILL_PX, PNG_PALETTE):
+            problems.append("%s: %s is not a %d x %d palette PNG" % (sid, os.path.relpath(png, ROOT), SKILL_PX, SKILL_PX))
+        elif expected is not None and info[3].get("Source") != skill_source_tag(expected):
+            problems.append("%s: %s was not rasterised from the current SVG (run gen_art.py)" % (
+                sid, os.path.relpath(png, ROOT)))
+    known = {s["id"] for s in skills}
+    for name in sorted(os.listdir(SKILL_OUT_DIR)) if os.path.isdir(SKILL_OUT_DIR) else []:
+        stem, ext = os.path.splitext(name)
+        if ext in (".png", ".svg") and stem not in known:
+            problems.append("%s: icon for an id that is not a hero skill" % name)
+    return problems
 
 
 def check_group(subjects, out_dir, layout, what, mapping, icons, colours):
@@ -898,13 +1364,15 @@ def check_group(subjects, out_dir, layout, what, mapping, icons, colours):
     return problems
 
 
-def check(cards, heroes, mapping, icons):
+def check(cards, heroes, skills, mapping, icons):
     colours = faction_colours()
     problems = check_group(cards, OUT_DIR, CARD_LAYOUT, "card", mapping, icons, colours)
     problems += check_group(heroes, HERO_OUT_DIR, HERO_LAYOUT, "hero", mapping, icons, colours)
+    problems += check_skills(skills, icons, colours)
     for p in problems:
         print("gen_art: " + p)
-    print("gen_art: %d cards and %d heroes checked, %d problem(s)" % (len(cards), len(heroes), len(problems)))
+    print("gen_art: %d cards, %d heroes and %d hero skills checked, %d problem(s)" % (
+        len(cards), len(heroes), len(skills), len(problems)))
     return 1 if problems else 0
 
 
@@ -927,10 +1395,11 @@ def main():
 
     cards = load_cards()
     heroes = load_heroes()
+    skills = load_skills()
     mapping = load_json(MAPPING_JSON) if os.path.isfile(MAPPING_JSON) else {}
     icons = load_json(ICONS_JSON)["icons"] if os.path.isfile(ICONS_JSON) else {}
     if args.check:
-        return check(cards, heroes, mapping, icons)
+        return check(cards, heroes, skills, mapping, icons)
 
     colours = faction_colours()
     pairs = []
@@ -950,12 +1419,29 @@ def main():
             write_text_atomic(svg_path, paint_svg(card, icon_name, icons[icon_name],
                                                   colours.get(faction, FALLBACK_FACTION_COLOUR), layout))
             pairs.append((svg_path, os.path.join(out_dir, cid + ".png")))
+    os.makedirs(SKILL_OUT_DIR, exist_ok=True)
+    for skill in skills:
+        sid = skill["id"]
+        icon_name = skill["icon"]
+        if skill["effect"] not in EFFECT_ICONS:
+            # A new effect still gets an icon: its faction's emblem.
+            print("gen_art: skill %s has effect '%s' without an icon in EFFECT_ICONS, painting the %s emblem" % (
+                sid, skill["effect"], icon_name))
+        if icon_name not in icons:
+            sys.exit("gen_art: icon '%s' missing from icons.json" % icon_name)
+        svg_text = paint_skill_svg(skill, icon_name, icons[icon_name],
+                                   colours.get(str(skill.get("faction", "")).lower(), FALLBACK_FACTION_COLOUR))
+        svg_path = os.path.join(SKILL_OUT_DIR, sid + ".svg")
+        write_text_atomic(svg_path, svg_text)
+        pairs.append((svg_path, os.path.join(SKILL_OUT_DIR, sid + ".png"), SKILL_PX, SKILL_PX, "palette",
+                      skill_source_tag(svg_text)))
     if not args.no_png:
         rasterise(pairs)
-    print("gen_art: painted %d cards into %s and %d heroes into %s" % (
-        len(cards), os.path.relpath(OUT_DIR, ROOT), len(heroes), os.path.relpath(HERO_OUT_DIR, ROOT)))
+    print("gen_art: painted %d cards into %s, %d heroes into %s and %d hero skills into %s" % (
+        len(cards), os.path.relpath(OUT_DIR, ROOT), len(heroes), os.path.relpath(HERO_OUT_DIR, ROOT),
+        len(skills), os.path.relpath(SKILL_OUT_DIR, ROOT)))
     if args.sheet:
-        draw_sheet(cards, heroes)
+        draw_sheet(cards, heroes, skills)
     return 0
 
 

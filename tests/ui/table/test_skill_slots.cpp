@@ -143,3 +143,19 @@ TEST_F(SkillSlots, LongPressExplainsAndMovementCancels) {
   EXPECT_EQ(shown.size(), 2);
   QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(5, 25));
 }
+
+// Every hero skill of the pack brings its packaged icon, so no slot falls
+// back to the letters; an unknown id still does.
+TEST_F(SkillSlots, EveryPackagedSkillHasItsIcon) {
+  int seen = 0;
+  for (const auto& [id, hero] : heroes.all_heroes().items()) {
+    for (const auto& [tier, list] : hero["skills"].items()) {
+      for (const Dict& skill : list) {
+        EXPECT_FALSE(HeroSkillSlots::skill_icon(skill).isNull()) << dict_str(skill, "id");
+        ++seen;
+      }
+    }
+  }
+  EXPECT_GT(seen, 0);
+  EXPECT_TRUE(HeroSkillSlots::skill_icon(Dict{{"id", "no_such_skill"}}).isNull());
+}
