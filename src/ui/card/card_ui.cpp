@@ -289,9 +289,13 @@ void CardUI::set_target_highlight(bool enabled, TargetKind kind) {
                        : kind == FRIENDLY ? TARGET_HIGHLIGHT_FRIENDLY
                                           : TARGET_HIGHLIGHT_NORMAL;
     // Pulses without end: down to 0.6 and back, 0.45 s each way.
+    // The cycle holds itself only weakly; the running pulse's finished
+    // handler keeps it alive, so it goes with the last pulse.
     auto start_cycle = std::make_shared<std::function<void()>>();
-    *start_cycle = [this, start_cycle] {
-      if (!_highlight_on) return;
+    std::weak_ptr<std::function<void()>> weak_cycle = start_cycle;
+    *start_cycle = [this, weak_cycle] {
+      std::shared_ptr<std::function<void()>> start_cycle = weak_cycle.lock();
+      if (!start_cycle || !_highlight_on) return;
       _highlight_pulse = new Tween(this);
       auto get = [this] { return _highlight_alpha; };
       auto set = [this](double v) {

@@ -272,6 +272,9 @@ HeroDraftPopup::HeroDraftPopup(QWidget* parent) : QWidget(parent) {
 
 HeroDraftPopup::~HeroDraftPopup() {
   if (_i18n && Content::i18n() == _i18n) _i18n->language_changed.disconnect(_language_conn);
+  // The cards' widgets are our children and go with us; their records are ours to free.
+  for (Card* c : _cards) delete c;
+  _cards.clear();
 }
 
 QWidget* HeroDraftPopup::panel() const { return _panel; }

@@ -214,7 +214,10 @@ void MatchHUD::watch_window() {
 }
 
 bool MatchHUD::eventFilter(QObject* watched, QEvent* event) {
-  if (_board && watched == _board) {
+  // The board is compared as our parent: while it is being destroyed it still
+  // sends leave events, and reading the board pointer then names a half-gone object.
+  QObject* board = parentWidget();
+  if (board && watched == board) {
     if (event->type() == QEvent::Resize) {
       _apply_hud_density();
     } else if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
@@ -222,7 +225,7 @@ bool MatchHUD::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   // Key presses reach the screen or its window only when no focused control took them.
-  if (event->type() == QEvent::KeyPress && (watched == _board || watched == _window)) {
+  if (event->type() == QEvent::KeyPress && ((board && watched == board) || watched == _window)) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (handle_key(key)) {
       key->accept();

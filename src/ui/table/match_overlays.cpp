@@ -214,7 +214,9 @@ void MatchOverlays::update_layer_mask() {
 }
 
 bool MatchOverlays::eventFilter(QObject* watched, QEvent* event) {
-  if (_board && watched == _board && event->type() == QEvent::Resize) fit();
+  // The board is compared as our parent: while it is being destroyed it still
+  // sends leave events, and reading the board pointer then names a half-gone object.
+  if (event->type() == QEvent::Resize && parent() && watched == parent()) fit();
   return QObject::eventFilter(watched, event);
 }
 

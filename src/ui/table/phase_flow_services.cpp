@@ -281,7 +281,9 @@ void PhaseFlowServices::wire_targeting(GameBoard* board, CombatTargeting* target
   tl.play_sound = flow_links.play_sfx;
   tl.confirm_own_hero = [b](int damage, std::function<void()> confirm, std::function<void()> cancel) {
     if (!b) return;
-    OwnHeroConfirm::open_on(b, damage, std::move(confirm), std::move(cancel));
+    // The question lives on the window; it goes with the match screen.
+    if (OwnHeroConfirm* q = OwnHeroConfirm::open_on(b, damage, std::move(confirm), std::move(cancel)))
+      QObject::connect(b.data(), &QObject::destroyed, q, &OwnHeroConfirm::cancel);
   };
   MatchLinksPtr links = _links;
   tl.is_online = [links] { return links && links->online(); };

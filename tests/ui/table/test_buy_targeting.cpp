@@ -193,4 +193,16 @@ TEST_F(BuyTargetingTest, TheOwnHeroQuestionShowsTheDamageAndAnswersOnce) {
   EXPECT_EQ(b->window()->findChildren<OwnHeroConfirm*>().size(), 1);
 }
 
+TEST_F(BuyTargetingTest, TheQuestionGoesWithTheMatchScreen) {
+  GameBoard* b = open_board();
+  int confirmed = 0, cancelled = 0;
+  services->targeting()->links.confirm_own_hero(3, [&] { ++confirmed; }, [&] { ++cancelled; });
+  ASSERT_TRUE(OwnHeroConfirm::open_one(b));
+  QWidget* window = b->window();
+  delete b;
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(confirmed, 0);
+  EXPECT_EQ(OwnHeroConfirm::open_one(window), nullptr);
+}
+
 }  // namespace

@@ -6,7 +6,10 @@
 #include "ui/table/tavern_row_header.h"
 #include "ui/table/tavern_tool.h"
 
-class MatchScreen : public TableEnv {
+namespace {
+
+// Not the match links' MatchScreen: a fixture of that name would replace its constructor.
+class MatchScreenLayout : public TableEnv {
  protected:
   void fill() {
     auto racial = ids_of("humans", 7);
@@ -60,7 +63,7 @@ class MatchScreen : public TableEnv {
   }
 };
 
-TEST_F(MatchScreen, BuyPhaseLaysOutAtEverySize) {
+TEST_F(MatchScreenLayout, BuyPhaseLaysOutAtEverySize) {
   struct Size {
     QSize size;
     const char* name;
@@ -86,7 +89,7 @@ TEST_F(MatchScreen, BuyPhaseLaysOutAtEverySize) {
   EXPECT_EQ(board->player_zone->get_slots()[0]->size(), board->last_fit().buy_slot);
 }
 
-TEST_F(MatchScreen, TooNarrowForEightSlotsKeepsTheFloorAndTheToolsBesideTheRow) {
+TEST_F(MatchScreenLayout, TooNarrowForEightSlotsKeepsTheFloorAndTheToolsBesideTheRow) {
   // 720 px wide without the content stretch: eight 52 px slots overflow the budget.
   make_board({720, 1520});
   fill();
@@ -98,7 +101,7 @@ TEST_F(MatchScreen, TooNarrowForEightSlotsKeepsTheFloorAndTheToolsBesideTheRow) 
   EXPECT_FALSE(tools.intersects(general));
 }
 
-TEST_F(MatchScreen, CombatShowsTheEnemyRowAndCentresTheRows) {
+TEST_F(MatchScreenLayout, CombatShowsTheEnemyRowAndCentresTheRows) {
   make_board({1280, 720});
   fill();
   phase = CardMatchHooks::COMBAT_PHASE;
@@ -124,7 +127,7 @@ TEST_F(MatchScreen, CombatShowsTheEnemyRowAndCentresTheRows) {
   EXPECT_EQ(rect_in(board->racial_zone, board.get()).left(), 208 + 24 + 12) << "buy rows align left";
 }
 
-TEST_F(MatchScreen, CompactScreensAndToolsFollowTheHeight) {
+TEST_F(MatchScreenLayout, CompactScreensAndToolsFollowTheHeight) {
   make_board({1024, 600});
   board->set_hud_height(99);
   settle();
@@ -146,7 +149,7 @@ TEST_F(MatchScreen, CompactScreensAndToolsFollowTheHeight) {
   EXPECT_EQ(tools.left(), general.right() + 1 + 8);
 }
 
-TEST_F(MatchScreen, MembersForTheCoachAndPhaseStates) {
+TEST_F(MatchScreenLayout, MembersForTheCoachAndPhaseStates) {
   make_board({1280, 720});
   for (const char* name : {"racial_zone", "shop_zone", "player_zone", "player_hero_ui", "_tavern_controls"})
     EXPECT_TRUE(board->member(name)) << name;
@@ -172,3 +175,5 @@ TEST_F(MatchScreen, MembersForTheCoachAndPhaseStates) {
   EXPECT_EQ(GameBoard::roman(4), "IV");
   EXPECT_EQ(GameBoard::roman(12), "X");
 }
+
+}  // namespace
