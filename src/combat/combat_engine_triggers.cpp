@@ -69,14 +69,21 @@ void CombatEngine::resolve_trigger(CombatUnit* unit, std::string_view trigger) {
     Log::warning(text::fmt("CombatEngine: trigger depth limit hit on %s (%s).", {unit->card_id, std::string(trigger)}));
     return;
   }
-  const std::string key = text::upper(trigger);
+  // Triggers come upper-cased from the engine; a copy is made only when one does not.
+  std::string upper_copy;
+  std::string_view wanted = trigger;
+  if (std::any_of(trigger.begin(), trigger.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+    upper_copy = text::upper(trigger);
+    wanted = upper_copy;
+  }
   // The card record is shared and read-only, so the ability list stays put
   // even if the unit is replaced meanwhile.
   const CardPtr card = unit->card_data;
   // Most units have no ability of this trigger: spare them the side scan for doubled triggers.
   if (std::none_of(card->abilities.begin(), card->abilities.end(),
-                   [&](const AbilityData& a) { return a.trigger_label_is(key); }))
+                   [&](const AbilityData& a) { return a.trigger_label_is(wanted); }))
     return;
+  const std::string key(wanted);
   const bool dead_ok = runs_when_dead(key);
   const Subject subject = subject_of(key);
   const int repeats = trigger_repeats(unit->side, key);

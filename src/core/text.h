@@ -6,6 +6,11 @@
 
 namespace text {
 
+// ASCII case mapping, whatever the process locale: the model compares keys
+// with it, so a locale must never change an outcome (and it is cheap).
+constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 std::string trim(std::string_view s);
 std::string lower(std::string_view s);
 std::string upper(std::string_view s);

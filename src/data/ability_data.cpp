@@ -126,7 +126,7 @@ bool upper_equals(std::string_view label, std::string_view want, bool trimmed) {
   }
   if (label.size() != want.size()) return false;
   for (size_t i = 0; i < label.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(label[i])) != static_cast<unsigned char>(want[i])) return false;
+    if (text::ascii_upper(label[i]) != want[i]) return false;
   return true;
 }
 
