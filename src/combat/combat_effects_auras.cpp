@@ -16,14 +16,12 @@ int clamp_stat(int64_t v) {
   return static_cast<int>(std::clamp<int64_t>(v, -CombatUnit::SNAPSHOT_INT_LIMIT, CombatUnit::SNAPSHOT_INT_LIMIT));
 }
 
-bool is_label(const std::string& label, const char* wanted) { return text::upper(text::trim(label)) == wanted; }
-
 // The adjacent-aura pair a unit's own PASSIVE ADJACENT_AURA abilities want now.
 std::pair<int, int> wanted_aura(CombatEngine& engine, const CombatUnit* unit) {
   int64_t attack = 0;
   int64_t health = 0;
   for (const AbilityData& a : unit->get_abilities()) {
-    if (!is_label(a.get_trigger_label(), "PASSIVE") || !is_label(a.get_effect_label(), "ADJACENT_AURA")) continue;
+    if (!a.trimmed_trigger_label_is("PASSIVE") || !a.trimmed_effect_label_is("ADJACENT_AURA")) continue;
     const int64_t times = text::trim(a.per).empty() ? 1 : CombatEffects::per_count(engine, unit, a.per);
     const auto [pa, ph] = CombatEffects::stat_pair(a.string_value, a.effect_value);
     attack += times * pa;

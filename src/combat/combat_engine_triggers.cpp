@@ -108,7 +108,9 @@ void CombatEngine::resolve_trigger(CombatUnit* unit, std::string_view trigger) {
       if (!limit_room(unit, index, ability.condition)) break;
       limit_spend(unit, index, ability.condition);
       if (ability_observer) ability_observer(*unit, key, effect);
-      CombatEffects::execute(*this, unit, Dict(effect));
+      // The last run may have the record itself; earlier ones get copies.
+      if (r + 1 == repeats) CombatEffects::execute(*this, unit, std::move(effect));
+      else CombatEffects::execute(*this, unit, Dict(effect));
     }
   }
   _trigger_depth -= 1;

@@ -121,8 +121,10 @@ namespace {
 // The label compared as the upper-cased text it stands for.
 bool upper_equals(std::string_view label, std::string_view want, bool trimmed) {
   if (trimmed) {
-    while (!label.empty() && std::isspace(static_cast<unsigned char>(label.front()))) label.remove_prefix(1);
-    while (!label.empty() && std::isspace(static_cast<unsigned char>(label.back()))) label.remove_suffix(1);
+    // The blanks text::trim takes away, whatever the locale.
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!label.empty() && blank(label.front())) label.remove_prefix(1);
+    while (!label.empty() && blank(label.back())) label.remove_suffix(1);
   }
   if (label.size() != want.size()) return false;
   for (size_t i = 0; i < label.size(); ++i)
@@ -134,6 +136,10 @@ bool upper_equals(std::string_view label, std::string_view want, bool trimmed) {
 
 bool AbilityData::trigger_label_is(std::string_view want) const {
   return trigger_label.empty() ? want == trigger_name(trigger) : upper_equals(trigger_label, want, false);
+}
+
+bool AbilityData::trimmed_trigger_label_is(std::string_view want) const {
+  return trigger_label.empty() ? want == trigger_name(trigger) : upper_equals(trigger_label, want, true);
 }
 
 bool AbilityData::trimmed_effect_label_is(std::string_view want) const {

@@ -41,10 +41,11 @@ class AbilityData {
 
   std::string get_trigger_label() const;
   std::string get_effect_label() const;
-  // get_trigger_label() == want and the trimmed get_effect_label() == want,
+  // get_trigger_label() == want, and the trimmed labels == want,
   // answered without building the labels: the combat rules ask them of every
   // unit at every strike and trigger. want is upper case.
   bool trigger_label_is(std::string_view want) const;
+  bool trimmed_trigger_label_is(std::string_view want) const;
   bool trimmed_effect_label_is(std::string_view want) const;
   // The dictionary form (AbilityEffect) that the combat model interprets; a fresh copy each call.
   Dict to_effect_dictionary() const;

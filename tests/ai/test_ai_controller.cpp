@@ -268,6 +268,7 @@ TEST_F(AIControllerTest, BroadcastTurnWaitsTheThinkDelayThenBuysOnePerFrame) {
   screen.bot = &bot;
   bot.set_links(links_for(&screen));
   bot.initialize_match("", "humans", "easy");
+  bot.rng.set_seed(5);  // the seat's own generator starts from the machine's entropy
   bot.gold = 4;
   std::vector<int64_t> buy_frames;
   QObject::connect(&bot, &AIController::enemy_action_received, [&](const std::string& type, const Dict&) {

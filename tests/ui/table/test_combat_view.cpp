@@ -174,6 +174,7 @@ TEST_F(CombatViewTest, AFightIsPresentedInTheEnginesOrderAndLeavesNothingBehind)
   }
   const int other_listeners_before = frames.tick_listeners() - cards_before * per_card;
 
+  driver->pending_combat_seed = 4242;  // one fight every run: the screenshot needs a strike in flight
   driver->start_combat();
   bool shot_taken = false;
   int strikes_seen = 0;
@@ -234,6 +235,7 @@ TEST_F(CombatViewTest, UidsOfABoardOperationDoNotNameCardsInTheNextFight) {
   ASSERT_GE(summoned_uid, 0);
   settle();
   LogCapture log;
+  driver->pending_combat_seed = 4242;
   driver->start_combat();
   int checked = 0;
   ASSERT_TRUE(play_out(60 * 600, [&](int) {
