@@ -123,6 +123,11 @@ TargetRef CombatTargeting::target_for(QWidget* node) const {
       if (!card->id.empty() && u->instance_key == card->id) return CombatAction::target_unit(u->uid);
     return Dict::object();
   }
+  return board_ref_for(node);
+}
+
+TargetRef CombatTargeting::board_ref_for(QWidget* node) const {
+  if (!node || !_board) return Dict::object();
   if (node == _board->player_hero_ui) return CombatAction::target_hero(local_side());
   if (node == _board->enemy_hero_ui) return CombatAction::target_hero(1 - local_side());
   for (CardDropZone* zone : {_board->player_zone, _board->enemy_zone}) {
@@ -471,15 +476,7 @@ void CombatTargeting::_resolve_buy_phase_skill(const Dict& skill, QWidget* targe
   // The reference is made again on the operation's own board state: cards by
   // their keys, portraits and slots as they are.
   const std::string card_key = qobject_cast<CardUI*>(target) ? qobject_cast<CardUI*>(target)->id : std::string();
-  TargetRef portable = Dict::object();
-  if (card_key.empty()) {
-    if (_board && target == _board->player_hero_ui) portable = CombatAction::target_hero(local_side());
-    else if (_board && target == _board->enemy_hero_ui) portable = CombatAction::target_hero(1 - local_side());
-    else if (_board && _board->player_zone && _board->player_zone->get_slot_index(target) >= 0)
-      portable = CombatAction::target_slot(local_side(), _board->player_zone->get_slot_index(target));
-    else if (_board && _board->enemy_zone && _board->enemy_zone->get_slot_index(target) >= 0)
-      portable = CombatAction::target_slot(1 - local_side(), _board->enemy_zone->get_slot_index(target));
-  }
+  const TargetRef portable = card_key.empty() ? board_ref_for(target) : Dict::object();
   const int side = local_side();
   std::string err;
   _driver->run_board_op([&](CombatEngine& engine) {

@@ -93,6 +93,8 @@ class CombatTargeting : public QObject {
   bool is_valid_target(const QWidget* w) const;
   // The target reference of a card, portrait or slot in the aim's state; empty when none.
   TargetRef target_for(QWidget* node) const;
+  // The reference of a portrait or a slot, which needs no state; empty for anything else.
+  TargetRef board_ref_for(QWidget* node) const;
   std::vector<QWidget*> controls_for(const std::vector<TargetRef>& refs) const;
   std::string last_warning_code() const { return _last_warning; }
 

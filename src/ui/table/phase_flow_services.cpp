@@ -99,9 +99,9 @@ PhaseFlowServices::PhaseFlowServices(bool threaded_bots, QObject* parent) : QObj
     if (!self || !self->_board || !self->_targeting) return;
     GameBoard* b = self->_board;
     CardUI* item = nullptr;
-    for (auto [zone, kind] : {std::pair{b->racial_zone, ShopRowKind::RACIAL}, std::pair{b->shop_zone, ShopRowKind::GENERAL}}) {
+    for (auto [zone, kind] : self->tavern_rows()) {
       const int slot = self->_shop->rows().row(kind).slot_of(offer_id);
-      if (slot < 0 || !zone) continue;
+      if (slot < 0) continue;
       for (CardUI* c : zone->get_placed_cards())
         if (zone->slot_index_of(c) == slot) item = c;
     }
@@ -150,6 +150,25 @@ PhaseFlowServices::PhaseFlowServices(bool threaded_bots, QObject* parent) : QObj
   wire_card_hooks();
 }
 
+std::vector<std::pair<CardDropZone*, ShopRowKind>> PhaseFlowServices::tavern_rows() const {
+  std::vector<std::pair<CardDropZone*, ShopRowKind>> rows;
+  if (!_board) return rows;
+  if (_board->racial_zone) rows.emplace_back(_board->racial_zone, ShopRowKind::RACIAL);
+  if (_board->shop_zone) rows.emplace_back(_board->shop_zone, ShopRowKind::GENERAL);
+  return rows;
+}
+
+void PhaseFlowServices::buy_shown_offer(CardUI* card, int chosen_slot) {
+  if (!card) return;
+  for (auto [zone, kind] : tavern_rows()) {
+    const int slot = zone->slot_index_of(card);
+    if (slot >= 0) {
+      _shop->buy_card(kind, slot, -1, chosen_slot);
+      return;
+    }
+  }
+}
+
 CardUI* PhaseFlowServices::player_card(const std::string& key) const {
   if (!_board || !_board->player_zone || key.empty()) return nullptr;
   for (CardUI* c : _board->player_zone->get_placed_cards())
@@ -183,15 +202,7 @@ void PhaseFlowServices::wire_card_hooks() {
   hooks.current_phase = [self] { return self ? phase_value(self->_match->current_phase) : CardMatchHooks::LOBBY; };
   hooks.is_combat_active = [self] { return self && self->_driver->is_combat_active(); };
   hooks.buy_card = [self](CardUI* card) {
-    if (!self || !self->_board || !card) return;
-    GameBoard* b = self->_board;
-    for (auto [zone, kind] : {std::pair{b->racial_zone, ShopRowKind::RACIAL}, std::pair{b->shop_zone, ShopRowKind::GENERAL}}) {
-      const int slot = zone->slot_index_of(card);
-      if (slot >= 0) {
-        self->_shop->buy_card(kind, slot);
-        return;
-      }
-    }
+    if (self) self->buy_shown_offer(card, -1);
   };
   hooks.flight_host = [self]() -> QWidget* { return self ? self->_board.data() : nullptr; };
   hooks.show_warning = [self](const QString& text, double seconds) {
@@ -295,16 +306,7 @@ void PhaseFlowServices::wire_targeting(GameBoard* board, CombatTargeting* target
     if (self) self->_abilities->_maybe_start_mutation_draft(key);
   };
   tl.buy_item_onto = [self](CardUI* item, CardUI* ally) {
-    if (!self || !self->_board || !item || !ally) return;
-    GameBoard* gb = self->_board;
-    const int chosen = gb->player_zone->slot_index_of(ally);
-    for (auto [zone, kind] : {std::pair{gb->racial_zone, ShopRowKind::RACIAL}, std::pair{gb->shop_zone, ShopRowKind::GENERAL}}) {
-      const int slot = zone ? zone->slot_index_of(item) : -1;
-      if (slot >= 0) {
-        self->_shop->buy_card(kind, slot, -1, chosen);
-        return;
-      }
-    }
+    if (self && self->_board && ally) self->buy_shown_offer(item, self->_board->player_zone->slot_index_of(ally));
   };
   if (MatchHUD* hud = board->match_hud()) {
     if (HeroSkillSlots* slots = hud->skill_slots()) {

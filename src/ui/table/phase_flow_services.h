@@ -11,11 +11,15 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "match/match_links.h"
+#include "match/shop/tavern_rows.h"
 #include "ui/table/phase_flow.h"
 
 class AbilityEngine;
+class CardDropZone;
 class CardUI;
 class CombatBotScreen;
 class CombatController;
@@ -63,6 +67,10 @@ class PhaseFlowServices : public QObject {
   void wire_targeting(GameBoard* board, CombatTargeting* targeting);
   void on_board_gone();
   CardUI* player_card(const std::string& key) const;
+  // The tavern rows shown on the board, each with its row of the shop.
+  std::vector<std::pair<CardDropZone*, ShopRowKind>> tavern_rows() const;
+  // Buys the offer a tavern card shows (chosen_slot: the ally a consumable goes onto, or -1).
+  void buy_shown_offer(CardUI* card, int chosen_slot);
 
   std::unique_ptr<TaskPool> _pool;
   std::unique_ptr<EventBus> _bus;
