@@ -1,7 +1,6 @@
 #include "data/ability_data.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -121,10 +120,8 @@ namespace {
 // The label compared as the upper-cased text it stands for.
 bool upper_equals(std::string_view label, std::string_view want, bool trimmed) {
   if (trimmed) {
-    // The blanks text::trim takes away, whatever the locale.
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!label.empty() && blank(label.front())) label.remove_prefix(1);
-    while (!label.empty() && blank(label.back())) label.remove_suffix(1);
+    while (!label.empty() && text::is_blank(label.front())) label.remove_prefix(1);
+    while (!label.empty() && text::is_blank(label.back())) label.remove_suffix(1);
   }
   if (label.size() != want.size()) return false;
   for (size_t i = 0; i < label.size(); ++i)
