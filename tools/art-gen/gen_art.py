@@ -7,7 +7,8 @@ same way to content/assets/images/heroes/<id>.svg and .png, the packaged
 portrait path the hero catalogue gives when a hero names none; and one
 round 128 x 128 icon per hero skill (every tier, phase twins, comebacks) to
 content/assets/images/skills/<skill id>.svg and .png, the icon the skill
-slots, the skill tree and the skill offer load.
+slots, the skill tree and the skill offer load; and, through ui_art.py, every
+image key of content/data/ui_assets.json into content/assets/images/ui/.
 
 Each picture is a game-icons.net emblem (CC BY 3.0) standing on a painted
 background in the card's faction colours: nebula-like brush clouds, a faction
@@ -15,7 +16,9 @@ motif, a backlight, a tier halo, a vignette and darker bands where the face
 puts its badges, name and stats.
 
     python3 tools/art-gen/gen_art.py            paint every card from the committed mapping
-    python3 tools/art-gen/gen_art.py --check    verify that every card, hero and hero skill has its art and nothing is stale
+    python3 tools/art-gen/gen_art.py --check    verify that every card, hero, hero skill and interface picture has its art
+                                                and nothing is stale
+    python3 tools/art-gen/gen_art.py --ui-only  paint only the interface pictures
     python3 tools/art-gen/gen_art.py --sheet    also draw contact sheets to /tmp/card-art/sheet.png, heroes.png and skills.png
     python3 tools/art-gen/gen_art.py --pick --icons DIR
                                                 choose icons for cards and heroes missing from mapping.json,

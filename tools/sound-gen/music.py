@@ -51,6 +51,12 @@ def chord_notes(spec):
     return [note(n) for n in spec.split()]
 
 
+def pad_chord(t, beat, notes, beats, gain):
+    """A held pad chord: one pad voice per note."""
+    for f in notes:
+        t.add(beat, pad(f, t.seconds(beats)), gain)
+
+
 def tavern(rng):
     """Cheerful lute tune in D major, four beats a bar."""
     t = Track(152, 32)
@@ -251,8 +257,7 @@ def combat_4(rng):
     for bar, spec in enumerate(chords):
         base = bar * 4
         notes = chord_notes(spec)
-        for f in notes:
-            t.add(base, pad(f, t.seconds(4.2)), 0.11)
+        pad_chord(t, base, notes, 4.2, 0.11)
         for beat, fr, gain in ((0, 70, 0.9), (1, 90, 0.45), (1.5, 70, 0.6), (2.5, 105, 0.5), (3, 70, 0.7)):
             t.add(base + beat, tom(rng, fr, 0.5), gain)
         t.add(base + 2, snare(rng), 0.3)
@@ -272,8 +277,7 @@ def main_menu_2(rng):
     for bar, spec in enumerate(chords):
         base = bar * 4
         notes = chord_notes(spec)
-        for f in notes:
-            t.add(base, pad(f, t.seconds(4.5)), 0.1)
+        pad_chord(t, base, notes, 4.5, 0.1)
         t.add(base, bass(notes[0], t.seconds(3)), 0.28)
     for name, at in bells:
         t.add(at, bell(note(name), 2.5, rng, ratio=3.5, index=0.9, decay=0.7), 0.15)
@@ -287,8 +291,7 @@ def main_menu_3(rng):
     for bar, spec in enumerate(chords):
         base = bar * 4
         notes = chord_notes(spec)
-        for f in notes:
-            t.add(base, pad(f, t.seconds(4.5)), 0.09)
+        pad_chord(t, base, notes, 4.5, 0.09)
         arp = notes + [n * 2 for n in notes]
         for k in range(8):
             t.add(base + k * 0.5, pluck(arp[k] * 2, t.seconds(2.2), rng, 0.998, 0.45), 0.2)
@@ -304,8 +307,7 @@ def main_menu_4(rng):
               ("E4", 8, 1), ("G4", 9, 1), ("A4", 10, 2)]
     for bar, spec in enumerate(chords):
         base = bar * 4
-        for f in chord_notes(spec):
-            t.add(base, pad(f, t.seconds(4.5)), 0.11)
+        pad_chord(t, base, chord_notes(spec), 4.5, 0.11)
         t.add(base, pad(note("G1") * 2, t.seconds(4.5)), 0.08)
     for name, at, length in melody:
         t.add(at, horn(note(name) / 2, t.seconds(length + 0.3)), 0.24)

@@ -120,9 +120,16 @@ class DefenderShieldMark : public QWidget {
     setObjectName("DefenderShield");
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
-  void set_picture(const QImage& half) {
-    if (half.cacheKey() == _half.cacheKey()) return;
-    _half = half;
+  // The asset's top half, made again only when the asset or the side changes.
+  void set_picture(const UIAssetManager::Texture& source, bool upside_down) {
+    if (source == _source && upside_down == _upside_down) return;
+    _source = source;
+    _upside_down = upside_down;
+    _half = QImage();
+    if (source && !source->isNull()) {
+      _half = source->copy(0, 0, source->width(), std::max(1, source->height() / 2));
+      if (upside_down) _half = _half.mirrored(false, true);
+    }
     update();
   }
 
@@ -135,6 +142,8 @@ class DefenderShieldMark : public QWidget {
   }
 
  private:
+  UIAssetManager::Texture _source;
+  bool _upside_down = false;
   QImage _half;
 };
 
@@ -506,10 +515,7 @@ void CardUI::_place_defender_shield() {
   if (_shield_mark && _shield_mark->parentWidget() != host) delete _shield_mark.data();
   if (!_shield_mark) _shield_mark = new DefenderShieldMark(host);
   auto* mark = static_cast<DefenderShieldMark*>(_shield_mark.data());
-  if (auto tex = assets->get_texture("defender_shield"); tex && !tex->isNull()) {
-    QImage half = tex->copy(0, 0, tex->width(), std::max(1, tex->height() / 2));
-    mark->set_picture(_board_side < 0 ? half.mirrored(false, true) : half);
-  }
+  mark->set_picture(assets->get_texture("defender_shield"), _board_side < 0);
   const QRect at(mapTo(host, own.topLeft()), own.size());
   if (mark->geometry() != at) mark->setGeometry(at);
   if (mark->isHidden()) {
