@@ -81,7 +81,7 @@ SHIELD_PX = 256
 
 # Play-mode cards: painted like a card's art, 512 x 768.
 MODES = {
-    "ui_mode_1v1": ("humans", "duel", "duel"),
+    "ui_mode_1v1": ("humans", "sword-clash", "duel"),
     "ui_mode_br": ("elementals", "crown", "royale"),
     "ui_mode_ranked": ("neutral", "laurels-trophy", "ranked"),
     "ui_mode_casual": ("evolphs", "dice-six-faces-five", "casual"),
