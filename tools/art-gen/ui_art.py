@@ -236,8 +236,10 @@ def paint_shield(key):
 THEMES = {
     "tavern": {"sky": ("#1c120b", "#2a1b10", "#120b07"), "clouds": ("#6b3f1c", "#8a5a2b", "#3d2412"), "glow": "#ffb35c"},
     "combat": {"sky": ("#0e0c18", "#1a1530", "#0a0912"), "clouds": ("#3a2f6a", "#5a2f4a", "#22304a"), "glow": "#b8a8ff"},
-    "main_menu": {"sky": ("#0b0d1a", "#161a30", "#08090f"), "clouds": ("#2c3f7a", "#4a2f6a", "#2f5a4a"), "glow": "#ffe08a"},
-    "world_map": {"sky": ("#0a1a1e", "#0f2428", "#071013"), "clouds": ("#1f4a4a", "#2a3f2a", "#143038"), "glow": "#c8f0e0"},
+    "main_menu": {"sky": ("#0b0d1a", "#161a30", "#08090f"), "clouds": ("#2c3f7a", "#4a2f6a", "#2f5a4a"), "glow": "#ffe08a",
+                  "light": 0.08},
+    "world_map": {"sky": ("#0a1a1e", "#0f2428", "#071013"), "clouds": ("#1f4a4a", "#2a3f2a", "#143038"), "glow": "#c8f0e0",
+                  "light": 0.08},
 }
 
 
@@ -264,8 +266,10 @@ def paint_background(key, w, h, p, colours):
         out.append('<radialGradient id="cloud%d" cx="0.5" cy="0.5" r="0.5"><stop offset="0" stop-color="%s" '
                    'stop-opacity="0.5"/><stop offset="1" stop-color="%s" stop-opacity="0"/></radialGradient>' % (
                        i, g.rgb_to_hex(col), g.rgb_to_hex(col)))
-    out.append('<radialGradient id="light" cx="0.5" cy="0.5" r="0.5"><stop offset="0" stop-color="%s" stop-opacity="0.16"/>'
-               '<stop offset="1" stop-color="%s" stop-opacity="0"/></radialGradient>' % (g.rgb_to_hex(glow), g.rgb_to_hex(glow)))
+    # The menus' light is fainter: their texts stand anywhere, not on a table's edges.
+    out.append('<radialGradient id="light" cx="0.5" cy="0.5" r="0.5"><stop offset="0" stop-color="%s" stop-opacity="%s"/>'
+               '<stop offset="1" stop-color="%s" stop-opacity="0"/></radialGradient>' % (
+                   g.rgb_to_hex(glow), g.fmt(theme.get("light", 0.16)), g.rgb_to_hex(glow)))
     # The undead motif's pale moon.
     out.append('<radialGradient id="moon" cx="0.5" cy="0.5" r="0.5"><stop offset="0" stop-color="%s" stop-opacity="0.3"/>'
                '<stop offset="0.6" stop-color="%s" stop-opacity="0.12"/><stop offset="1" stop-color="%s" stop-opacity="0"/>'
