@@ -50,7 +50,7 @@ class SimRunner {
   // No sound fight comes near this many actions (attacks are never refilled
   // by the turn machine); the cap ends a runaway effect loop well within a
   // second.
-  static constexpr int MAX_ACTIONS = 1000;
+  static constexpr int MAX_ACTIONS = 500;
   static constexpr const char* REASON_ACTION_LIMIT = "action_limit";
   static constexpr const char* REASON_NO_ACTION = "no_legal_action";
   static constexpr const char* REASON_REFUSED_PREFIX = "action_refused:";
