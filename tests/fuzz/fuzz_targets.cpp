@@ -51,7 +51,7 @@ const fs::path& scratch() {
 void write_plain(const std::string& path, std::span<const uint8_t> bytes) {
   // No flush to disk: a scratch file only has to be there for the next read.
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
+  if (!f || (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) || std::fclose(f) != 0)
     fail("scratch", "cannot write " + path);
 }
 
