@@ -107,18 +107,14 @@ int main(int argc, char** argv) {
                      notifications.on_combat_turn_changed(is_player_turn, time_left);
                    });
 
+  StartChoices start_choices;  // outlives the switcher that keeps it
   SceneManager scenes;
   scenes.set_root(&window);
   scenes.register_screen("GameBoard", [&match] { return match.create_board(); });
   scenes.hooks.start_match = [&match](const Dict& config) { match.start_match(config); };
   QObject::connect(match.bus(), &EventBus::match_ended, &scenes, &SceneManager::on_match_ended);
   // The plain start window stands in for the main menu until it exists.
-  const std::string summary = services.start_summary();
-  scenes.register_screen("MainMenuUI", [summary] {
-    auto* start = new StartWindow;
-    start->set_status(QString::fromStdString(summary));
-    return start;
-  });
+  StartWindow::register_as_main_menu(scenes, start_choices);
   // ---- match wiring: the effect player, sounds and toasts of the match screen
   auto wiring = MatchWiring::connect({&match, &audio, &notifications, &scenes, &window, &frame_clock});
   scenes.start();
