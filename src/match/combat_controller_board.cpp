@@ -31,7 +31,8 @@ CombatState CombatController::build_snapshot(bool for_combat) {
     state.set_seed(pending_combat_seed);
     pending_combat_seed = -1;
   } else {
-    state.set_seed(static_cast<int64_t>(RandomSource::next_u64() & 0xFFFFFFFFull));
+    state.set_seed(_combat.next_seed ? _combat.next_seed()
+                                     : static_cast<int64_t>(RandomSource::next_u64() & 0xFFFFFFFFull));
   }
   state.catalog = catalog();
   _uid_keys.clear();

@@ -141,11 +141,15 @@ void MatchWiring::wire_services() {
     GameManagerLinks& links = _parts.match->match()->links();
     // Every new duel bot drafts its mutations from the shop's table and applies them with the combat effects.
     auto earlier = links.configure_bot;
-    links.configure_bot = [earlier](AIController& bot) {
+    links.configure_bot = [earlier](DuelBot& bot) {
       if (earlier) earlier(bot);
       AIControllerLinks l = bot.links();
-      l.mutation_options = [](int count, const std::vector<std::string>& owned_tags) {
-        return MutationManager::get_random_options(count, owned_tags);
+      // Drawn from the bot's own generator, which the match seeds.
+      QPointer<DuelBot> seat(&bot);
+      l.mutation_options = [seat](int count, const std::vector<std::string>& owned_tags) {
+        return MutationManager::get_random_options(count, owned_tags, [seat](int64_t lo, int64_t hi) -> int64_t {
+          return seat ? seat->rng.randi_range(lo, hi) : lo;
+        });
       };
       l.apply_mutation = [](CombatEngine& engine, CombatUnit* unit, const std::string& mutation_id) {
         CombatEffects::apply_mutation(engine, unit, mutation_id);

@@ -329,8 +329,11 @@ void PhaseFlow::_on_upgrade_pressed() {
     return;
   }
   const int tier = _player->tavern_tier;
+  const int gold = _player->gold;
   _player->upgrade_tavern();
   if (_player->tavern_tier == tier) return;
+  // The upgrade's price counts as gold spent like every other payment.
+  if (_match && _match->match_stats()) _match->match_stats()->count_gold_spent(gold - _player->gold);
   _refresh_hud_economy();
   if (_shop) _shop->on_tavern_upgraded();
 }

@@ -271,7 +271,7 @@ TEST_F(MatchWiringTest, HitFeedbackAndCardTextsGoToTheEffectOverlay) {
 
 TEST_F(MatchWiringTest, TheDuelBotDraftsAndAppliesRealMutations) {
   mount_board();
-  AIController* bot = match()->ai_controller();
+  AIController* bot = qobject_cast<AIController*>(match()->ai_controller());
   ASSERT_TRUE(bot);
   ASSERT_TRUE(bot->env.mutation_options);
   ASSERT_TRUE(bot->env.apply_mutation);
