@@ -428,15 +428,7 @@ void BotBuyTurn::arrange() {
       if (u->slot >= 0 && static_cast<size_t>(u->slot) < present.size())
         present[static_cast<size_t>(u->slot)] = static_cast<int>(i);
     }
-    AIPolicy::Layout layout = present;
-    if (bot.tavern_tier >= AIPolicy::CLEAVE_SPREAD_TIER) {
-      auto [spread, moved] =
-          AIPolicy::mirror_cost(AIPolicy::cleave_layout(flags, static_cast<int>(present.size())), current);
-      if (moved >= 1 && AIPolicy::cleave_exposure(AIPolicy::layout_row(spread, flags)) <
-                            AIPolicy::cleave_exposure(AIPolicy::layout_row(present, flags)))
-        layout = spread;
-    }
-    layout = AIPolicy::feed_layout(layout, feed);
+    const AIPolicy::Layout layout = AIPolicy::arranged_layout(bot.tavern_tier, flags, feed, current, present);
     if (layout == present) return;
     for (size_t slot = 0; slot < layout.size(); ++slot) {
       const int index = layout[slot];

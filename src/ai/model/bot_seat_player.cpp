@@ -1,6 +1,7 @@
 #include "ai/model/bot_seat_player.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "ai/model/royale_fight_sim.h"
@@ -221,35 +222,33 @@ void BotSeatPlayer::adapt_strategy() {
 
 // ------------------------------------------------------------------ the shop
 
-BotSeatPlayer::Offer BotSeatPlayer::best_offer(bool affordable_only) {
-  Offer best;
+std::pair<BotSeatPlayer::Offer, BotSeatPlayer::Offer> BotSeatPlayer::best_offers() {
+  Offer best;   // among the offers the seat can pay for now
+  Offer dream;  // among all offers
   const SeatState& s = seat();
   const Facts f = facts();
   const int live = s.hero.hp;
   const int missing = std::max(0, s.hero.max_hp() - live);
-  CombatState state = _model.board_state(s);
-  CombatEngine engine(state);
-  engine.quiet = true;
-  double best_score = 0.0;
+  std::vector<CardPtr> board_cards;
+  for (const CombatUnit& u : s.board)
+    if (u.card_data) board_cards.push_back(u.card_data);
+  // A board to aim items on, built only when an item needs an aim.
+  std::optional<CombatState> state;
+  std::optional<CombatEngine> engine;
   for (ShopRowId row_id : {ShopRowId::RACIAL, ShopRowId::GENERAL}) {
     const std::vector<std::string>& row = row_id == ShopRowId::RACIAL ? s.rows.racial : s.rows.general;
     for (size_t i = 0; i < row.size(); ++i) {
       if (row[i].empty()) continue;
       if (_model.buy_error(s, row_id, static_cast<int>(i)) != MatchError::OK) continue;
       const CardPtr card = _model.card(row[i]);
-      if (affordable_only) {
-        std::vector<CardPtr> board_cards;
-        for (const CombatUnit& u : s.board)
-          if (u.card_data) board_cards.push_back(u.card_data);
-        const PurchaseQuote q =
-            PurchaseRules::quote(card.get(), board_cards, s.economy.buy_discount_used,
-                                 blood_for(card.get()) ? s.blood_price_skill() : Dict::object(), s.economy.gold, live);
-        if (!q.ok()) continue;
-        if (!AIPolicy::blood_purchase_ok(card.get(), live, s.hero.max_hp())) continue;
-      }
       const CombatUnit* target = nullptr;
       if (card->is_consumable && BuyBoardOps::needs_play_target(card.get())) {
-        const std::vector<CombatUnit*> fitting = BuyBoardOps::consumable_targets(engine, SIDE, card);
+        if (!engine) {
+          state.emplace(_model.board_state(s));
+          engine.emplace(*state);
+          engine->quiet = true;
+        }
+        const std::vector<CombatUnit*> fitting = BuyBoardOps::consumable_targets(*engine, SIDE, card);
         if (fitting.empty()) continue;
         std::vector<const CombatUnit*> cands(fitting.begin(), fitting.end());
         target = easy() ? cands.front() : AIPolicy::item_target(card.get(), cands);
@@ -259,13 +258,16 @@ BotSeatPlayer::Offer BotSeatPlayer::best_offer(bool affordable_only) {
       double score = AIPolicy::purchase_score(card.get(), f.ids, missing, smart(), f.defender_gap,
                                               s.economy.tavern_tier, _build, counter);
       if (easy()) score += _rng.randf_range(0.0, 3.0);
-      if (score > best_score) {
-        best_score = score;
-        best = Offer{row_id, static_cast<int>(i), card->id, score, target ? target->slot : -1};
-      }
+      const Offer offer{row_id, static_cast<int>(i), card->id, score, target ? target->slot : -1};
+      if (score > 0.0 && (dream.empty() || score > dream.score)) dream = offer;
+      if (score <= 0.0 || (!best.empty() && score <= best.score)) continue;
+      const PurchaseQuote q =
+          PurchaseRules::quote(card.get(), board_cards, s.economy.buy_discount_used,
+                               blood_for(card.get()) ? s.blood_price_skill() : Dict::object(), s.economy.gold, live);
+      if (q.ok() && AIPolicy::blood_purchase_ok(card.get(), live, s.hero.max_hp())) best = offer;
     }
   }
-  return best;
+  return {best, dream};
 }
 
 bool BotSeatPlayer::maybe_reroll(int rerolls) {
@@ -283,8 +285,7 @@ void BotSeatPlayer::shop_loop() {
   int rerolls = 0;
   for (int step = 0; step < MAX_ACTIONS_PER_PHASE; ++step) {
     answer_pending();
-    const Offer offer = best_offer(true);
-    const Offer dream = best_offer(false);
+    const auto [offer, dream] = best_offers();
     const SeatState& s = seat();
     if (!dream.empty() && (offer.empty() || dream.score > FREEZE_FACTOR * offer.score) && smart() && !s.economy.frozen) {
       const CardPtr d = _model.card(dream.id);
@@ -391,15 +392,7 @@ void BotSeatPlayer::arrange() {
     current.push_back(u.slot);
     if (u.slot >= 0 && static_cast<size_t>(u.slot) < present.size()) present[static_cast<size_t>(u.slot)] = static_cast<int>(i);
   }
-  AIPolicy::Layout layout = present;
-  if (s.economy.tavern_tier >= AIPolicy::CLEAVE_SPREAD_TIER) {
-    auto [spread, moved] =
-        AIPolicy::mirror_cost(AIPolicy::cleave_layout(flags, static_cast<int>(present.size())), current);
-    if (moved >= 1 && AIPolicy::cleave_exposure(AIPolicy::layout_row(spread, flags)) <
-                          AIPolicy::cleave_exposure(AIPolicy::layout_row(present, flags)))
-      layout = spread;
-  }
-  layout = AIPolicy::feed_layout(layout, feed);
+  const AIPolicy::Layout layout = AIPolicy::arranged_layout(s.economy.tavern_tier, flags, feed, current, present);
   if (layout == present) return;
   // Each unit to its new slot, by swaps and moves on the board as it stands.
   std::vector<std::string> keys;

@@ -5,6 +5,7 @@
 // choices (an easy bot's whims) come from the match's bot stream of its seat,
 // so a bot's turn replays with the match.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/model/ai_policy.h"
@@ -67,7 +68,8 @@ class BotSeatPlayer {
   void scout();
   void adapt_strategy();
   void shop_loop();
-  Offer best_offer(bool affordable_only);
+  // The best offer the seat can pay for now, and the best of all offers.
+  std::pair<Offer, Offer> best_offers();
   bool maybe_reroll(int rerolls);
   bool replace_weakest(const CardPtr& card);
   void combine(bool force_room);

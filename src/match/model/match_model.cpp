@@ -1,6 +1,7 @@
 #include "match/model/match_model.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "combat/buy_board_ops.h"
@@ -525,8 +526,12 @@ Outcome MatchModel::apply(const Command& c) {
   // the last turn, which runs the fights, cannot be refused), so these two
   // copies are all a refusal needs to leave the match as it was.
   SeatState& s = seat_mut(c.seat);
-  SeatState seat_before = s;
-  CardPool pool_before = _state.pool;
+  const bool may_refuse = c.kind != CommandKind::END_TURN;
+  const bool draws = c.kind == CommandKind::BUY || c.kind == CommandKind::REROLL || c.kind == CommandKind::UPGRADE;
+  std::optional<SeatState> seat_before;
+  std::optional<CardPool> pool_before;
+  if (may_refuse) seat_before = s;
+  if (draws) pool_before = _state.pool;
   switch (c.kind) {
     case CommandKind::BUY: out.error = do_buy(s, c, out); break;
     case CommandKind::SELL: out.error = do_sell(s, c, out); break;
@@ -561,8 +566,8 @@ Outcome MatchModel::apply(const Command& c) {
     case CommandKind::END_TURN: out.error = do_end_turn(s, out); break;
   }
   if (!out.ok()) {
-    seat_mut(c.seat) = std::move(seat_before);
-    _state.pool = std::move(pool_before);
+    if (seat_before) seat_mut(c.seat) = std::move(*seat_before);
+    if (pool_before) _state.pool = std::move(*pool_before);
     out.events.clear();
     out.combat_events.clear();
     return out;
