@@ -191,6 +191,12 @@ void MatchModel::choose_hero(SeatState& seat, const std::string& hero_id) {
       if (h.id == hero_id) health = h.max_health;
   }
   seat.hero.base_max_hp = std::max(1, health);
+  seat.hero.comeback = Dict::object();
+  if (_catalogs.heroes && !hero_id.empty()) {
+    const Dict hero = _catalogs.heroes->get_hero(hero_id);
+    const Dict& settings = dict::get(hero, "comeback");
+    if (settings.is_object()) seat.hero.comeback = settings;
+  }
   seat.hero.max_hp_bonus = 0;
   seat.hero.hp = seat.hero.base_max_hp;
 }
@@ -207,7 +213,7 @@ std::vector<Dict> MatchModel::passives(const SeatState& seat) const {
   std::vector<Dict> out = seat.passives();
   const GameRules& r = _setup.rules;
   const Dict comeback = ShopRules::comeback_passive(seat.hero.level, r.comeback_gold(), r.comeback_min_hero_level(),
-                                                    Dict::object(), r.comeback_min_loss(), r.comeback_loss_gold());
+                                                    seat.hero.comeback, r.comeback_min_loss(), r.comeback_loss_gold());
   if (comeback.is_object() && !comeback.empty()) out.push_back(comeback);
   return out;
 }

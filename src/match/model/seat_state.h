@@ -43,6 +43,7 @@ struct SeatHero {
   std::vector<Dict> skills;  // unlocked entries, passives and actives
   std::vector<std::string> used_skills;  // this phase
   std::vector<std::string> offers;  // heroes offered to choose from
+  Dict comeback = Dict::object();  // the hero's own comeback settings
   int max_hp() const { return base_max_hp + max_hp_bonus; }
 };
 
