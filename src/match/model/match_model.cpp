@@ -371,7 +371,7 @@ void MatchModel::begin_combat(Outcome& out) {
     seat.placement = still + 1;
     emit(out, MatchEventKind::SEAT_ELIMINATED, i, seat.placement);
   }
-  if (still <= 1 || _state.round >= r.max_match_rounds()) {
+  if (still <= 1 || (r.max_match_rounds() > 0 && _state.round >= r.max_match_rounds())) {
     finish_game(out);
     return;
   }

@@ -276,3 +276,36 @@ TEST(MatchCommands, RecordsRoundTrip) {
   EXPECT_FALSE(Command::from_dict(Dict{{"kind", "teleport"}}).has_value());
   EXPECT_FALSE(Command::from_dict(Dict::array()).has_value());
 }
+
+TEST(MatchModelFights, FatigueAndTheRoundLimit) {
+  struct Case {
+    const char* name;
+    int max_rounds;
+    int rounds_played;
+    bool over;
+  };
+  const std::vector<Case> cases = {
+      {"limit of two ends after the second fight", 2, 2, true},
+      {"no limit keeps going", 0, 3, false},
+  };
+  for (const Case& c : cases) {
+    MatchSetup setup = duel(71);
+    setup.rules = GameRules::from_dict(Dict{{"max_match_rounds", c.max_rounds}, {"fatigue_from_round", 2}, {"fatigue_step", 3}});
+    // Seat 0 ends each fight with more hit points, so the limit has a winner.
+    MatchModel m(setup, catalogs(), scripted([](const MatchModel& model, const FightRequest& r, FightReport& rep) {
+      rep.hero_hp[1] = model.seat(r.seat_b).hero.hp - 1;
+    }));
+    const int start_hp = m.seat(0).hero.hp;
+    for (int i = 0; i < c.rounds_played && !m.game_over(); ++i) {
+      ASSERT_TRUE(m.apply(Command::end_turn(0)).ok()) << c.name;
+      ASSERT_TRUE(m.apply(Command::end_turn(1)).ok()) << c.name;
+    }
+    EXPECT_EQ(m.game_over(), c.over) << c.name;
+    if (c.over) {
+      EXPECT_EQ(m.state().winner, 0) << c.name;
+    }
+    // Fatigue from round 2: 3 hit points, paid into the blood tally.
+    EXPECT_EQ(m.seat(0).hero.hp, start_hp - (c.rounds_played >= 2 ? 3 : 0) - (c.rounds_played >= 3 ? 6 : 0)) << c.name;
+    EXPECT_EQ(dict_int(m.seat(0).economy.tally, "blood", 0), start_hp - m.seat(0).hero.hp) << c.name;
+  }
+}
