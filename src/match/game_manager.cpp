@@ -112,6 +112,9 @@ void GameManager::wire_combat_driver(CombatController* driver) {
   };
   combat.combat_bot = [self]() -> BotBuySeat* { return self ? self->ai_controller() : nullptr; };
   combat.next_seed = [self]() -> int64_t { return self ? static_cast<int64_t>(self->_fight_rng.next_u32()) : 0; };
+  combat.count_gold_spent = [self](int amount) {
+    if (self && self->_match_stats) self->_match_stats->count_gold_spent(amount);
+  };
   driver->set_combat_links(std::move(combat));
 
   // Damage dealt to the enemy hero, as the driver applied it.

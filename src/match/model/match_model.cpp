@@ -468,6 +468,20 @@ std::vector<Dict> MatchModel::board_step(SeatState& seat, const std::function<vo
   engine.quiet = false;
   step(engine, SIDE);
   std::vector<Dict> events = engine.take_events();
+  // Gold a buy-phase effect takes counts as spent like a purchase: what it really took.
+  int gold = seat.economy.gold;
+  for (const Dict& e : events) {
+    if (!e.is_object() || dict_int(e, "side", -1) != SIDE) continue;
+    const std::string type = dict_str(e, "type", "");
+    const int amount = std::max(0, dict_int(e, "amount", 0));
+    if (type == CombatEvent::GOLD_GRANTED) {
+      gold += amount;
+    } else if (type == CombatEvent::GOLD_SPENT) {
+      const int paid = std::min(amount, std::max(0, gold));
+      gold -= paid;
+      seat.stats.gold_spent += paid;
+    }
+  }
   const size_t s = static_cast<size_t>(SIDE);
   seat.economy.gold = std::max(0, state.gold[s]);
   seat.hero.max_hp_bonus = std::max(1, state.hero_max_hp[s]) - seat.hero.base_max_hp;
@@ -498,9 +512,6 @@ void MatchModel::apply_board_events(SeatState& seat, const std::vector<Dict>& ev
     } else if (type == CombatEvent::UPGRADE_DISCOUNTED) {
       if (amount > 0 && seat.economy.upgrade_cost > 0)
         seat.economy.upgrade_cost = std::max(0, seat.economy.upgrade_cost - amount);
-    } else if (type == CombatEvent::GOLD_SPENT) {
-      // Gold a buy-phase effect takes counts as spent like a purchase.
-      seat.stats.gold_spent += std::max(0, amount);
     }
   }
   out.combat_events.insert(out.combat_events.end(), events.begin(), events.end());
