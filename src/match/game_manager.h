@@ -96,6 +96,9 @@ class GameManager : public QObject {
   // it gives none. The pool draws, the hero shuffle, the fight seeds and the
   // duel bot's generator come from streams derived from it.
   uint64_t match_seed() const { return _seed; }
+  // A uniform whole number in [lo, hi] from the match's hero stream (the
+  // draft's shuffle and its random pick).
+  int64_t hero_pick(int64_t lo, int64_t hi) { return _hero_rng.randi_range(lo, hi); }
 
   // The configuration of the running match, or of the last one after its
   // teardown (until the next start). Listeners of match_ended read what they
