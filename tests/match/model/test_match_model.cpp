@@ -309,3 +309,46 @@ TEST(MatchModelFights, FatigueAndTheRoundLimit) {
     EXPECT_EQ(dict_int(m.seat(0).economy.tally, "blood", 0), start_hp - m.seat(0).hero.hp) << c.name;
   }
 }
+
+TEST(MatchModelBoard, MoveSwapAndMergeThroughCommands) {
+  MatchModel m(duel(81), catalogs(), scripted());
+  // The second round's gold buys two copies.
+  ASSERT_TRUE(m.apply(Command::end_turn(0)).ok());
+  ASSERT_TRUE(m.apply(Command::end_turn(1)).ok());
+  // The cheapest racial unit; a copy of the seat's own faction leaves its offer in place.
+  const SeatState& s = m.seat(0);
+  int index = -1;
+  int cost = 0;
+  for (size_t i = 0; i < s.rows.racial.size(); ++i) {
+    const CardPtr c = m.card(s.rows.racial[i]);
+    if (!c || c->is_consumable || c->is_unique || c->blood_cost > 0) continue;
+    if (index < 0 || c->cost < cost) {
+      index = static_cast<int>(i);
+      cost = c->cost;
+    }
+  }
+  ASSERT_GE(index, 0);
+  ASSERT_LE(cost * 2, m.seat(0).economy.gold);
+  const std::string id = s.rows.racial[static_cast<size_t>(index)];
+  ASSERT_TRUE(m.apply(Command::buy(0, ShopRowId::RACIAL, index, 2)).ok());
+  EXPECT_EQ(m.seat(0).rows.racial[static_cast<size_t>(index)], id);
+  ASSERT_TRUE(m.apply(Command::buy(0, ShopRowId::RACIAL, index, 5)).ok());
+  ASSERT_EQ(m.seat(0).unit_count(), 2);
+
+  ASSERT_TRUE(m.apply(Command::pair(CommandKind::MOVE, 0, 5, 7)).ok());
+  EXPECT_EQ(m.seat(0).unit_at(5), nullptr);
+  ASSERT_NE(m.seat(0).unit_at(7), nullptr);
+  const std::string key2 = m.seat(0).unit_at(2)->instance_key;
+  const std::string key7 = m.seat(0).unit_at(7)->instance_key;
+  ASSERT_TRUE(m.apply(Command::pair(CommandKind::SWAP, 0, 2, 7)).ok());
+  EXPECT_EQ(m.seat(0).unit_at(2)->instance_key, key7);
+  EXPECT_EQ(m.seat(0).unit_at(7)->instance_key, key2);
+  EXPECT_EQ(m.apply(Command::pair(CommandKind::MOVE, 0, 2, 7)).error, MatchError::BAD_TARGET);
+
+  const Outcome merged = m.apply(Command::pair(CommandKind::MERGE, 0, 2, 7));
+  ASSERT_TRUE(merged.ok()) << error_code(merged.error);
+  ASSERT_EQ(m.seat(0).unit_count(), 1);
+  EXPECT_EQ(m.seat(0).board[0].card_id, id);
+  EXPECT_EQ(m.seat(0).board[0].stack_count, 2);
+  EXPECT_FALSE(merged.combat_events.empty());
+}
