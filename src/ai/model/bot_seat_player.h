@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/model/ai_policy.h"
+#include "ai/model/bot_buy_turn.h"
 #include "combat/det_rng.h"
 #include "core/dict.h"
 #include "match/model/match_model.h"
@@ -46,16 +47,8 @@ class BotSeatPlayer {
     int target = -1;
     bool empty() const { return index < 0; }
   };
-  struct Facts {
-    std::vector<std::string> ids;
-    int units = 0;
-    int defenders = 0;
-    int defender_gap = 0;
-    bool full = false;
-    double giant = 0.0;
-    double siege = 0.0;
-    int siege_count = 0;
-  };
+  // The same board facts the screen's bot turn reads.
+  using Facts = BotBuyTurn::BoardFacts;
 
   const SeatState& seat() const { return _model.seat(_seat); }
   bool send(const Command& command);
