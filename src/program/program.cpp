@@ -95,6 +95,8 @@ void Program::wire_shop_and_cards() {
   // A purchase plays the card's own drop sound, else the stock purchase sound.
   ShopLinks shop = match.shop()->shop_links();
   shop.play_buy_sound = [&audio](const CardPtr& card) { audio.play_buy_sound(card); };
+  // Selling plays the card's drop sound.
+  shop.play_card_sound = [&audio](const CardPtr& card, const std::string& kind) { audio.play_card_sound(card, kind); };
   match.shop()->set_shop_links(std::move(shop));
 
   // A squad split on the card is one buy-phase board operation on its unit.

@@ -1,6 +1,6 @@
 // The program's own wiring: what the match needs of the sounds, the cards
 // and the drop zones is connected where the program builds its services, so
-// a real purchase sounds, a squad split reaches the board and a fusion's
+// a real purchase and a sale sound, a squad split reaches the board and a fusion's
 // floating text rises on the effect overlay.
 #include <QApplication>
 #include <QTemporaryDir>
@@ -138,6 +138,26 @@ TEST_F(ProgramWiring, BuyingATavernCardPlaysThePurchaseSound) {
   EXPECT_EQ(shop->buy_card(ShopRowKind::GENERAL, 0), "");
   EXPECT_NE(std::find(pool_played.begin(), pool_played.end(), expected.back()), pool_played.end())
       << "no purchase sound; played: " << pool_played.size();
+}
+
+TEST_F(ProgramWiring, SellingAUnitPlaysItsCardsDropSound) {
+  ASSERT_TRUE(start_duel());
+  const std::string card_id = "card_hum_militia";
+  ASSERT_FALSE(place_squad(card_id, 1).empty());
+  const CardPtr card = program->content().cards()->get_card(card_id);
+  std::vector<std::string> expected;
+  AudioManager reference;
+  reference.player_factory = [&expected](AudioManager::Role) { return std::make_unique<JournalPlayer>(&expected); };
+  reference.start();
+  reference.play_card_sound(card, "drop");
+  ASSERT_FALSE(expected.empty());
+
+  pool_played.clear();
+  program->match().shop()->sell_card(0);
+  step();
+  EXPECT_EQ(units_of(card_id), 0) << "the unit was not sold";
+  EXPECT_NE(std::find(pool_played.begin(), pool_played.end(), expected.back()), pool_played.end())
+      << "no sale sound; played: " << pool_played.size();
 }
 
 TEST_F(ProgramWiring, SplittingASquadOnItsCardMakesASecondUnit) {
