@@ -59,6 +59,7 @@ CardUI::CardUI(QWidget* parent) : QWidget(nullptr), _number(next_widget_number()
 
 CardUI::~CardUI() {
   if (_drag_holder) delete _drag_holder.data();
+  if (_shield_mark) delete _shield_mark.data();
   if (_in_tree) _exit_tree();
   I18nManager* i18n = Content::i18n();
   if (_language_conn && i18n && i18n == _language_source) i18n->language_changed.disconnect(_language_conn);
@@ -412,6 +413,12 @@ bool CardUI::event(QEvent* e) {
       break;
     case QEvent::Show:
       if (!parentWidget() && !_in_tree) _enter_tree();
+      _place_defender_shield();
+      break;
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+      _place_defender_shield();
       break;
     default:
       break;

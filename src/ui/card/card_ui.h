@@ -195,6 +195,8 @@ class CardUI : public QWidget {
   std::vector<std::string> outer_mark_stems() const;
   bool has_outer_marks() const;
   bool defender_shield_visible() const { return _shield_on; }
+  // The widget that draws the shield beyond the card's edge (none until it shows).
+  QWidget* defender_shield_mark() const { return _shield_mark; }
   int board_side() const { return _board_side; }
   int chrome_zone_type() const { return _chrome_zone_type; }
   CardTint tint() const { return _tint; }
@@ -254,6 +256,7 @@ class CardUI : public QWidget {
   void _refresh_double_attack_mark();
   void _refresh_faction_visual();
   void _refresh_defender_shield(bool is_defender);
+  void _place_defender_shield();
   void _queue_face_settle();
   void _enter_tree();
   void _exit_tree();
@@ -292,6 +295,7 @@ class CardUI : public QWidget {
   int _name_px = 14;
   ArtTexture _art;
   bool _shield_on = false;
+  QPointer<QWidget> _shield_mark;
   std::vector<std::string> _outer_stems;
   bool _ready_on = false;
   QColor _ready_color;

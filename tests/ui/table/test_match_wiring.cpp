@@ -157,7 +157,9 @@ TEST_F(MatchWiringTest, TheMountedScreenFollowsTheAssetTableThroughOneConnection
 
   auto* background = b->findChild<BoardBackground*>("background_rect");
   ASSERT_TRUE(background);
-  EXPECT_FALSE(background->has_picture());
+  assets.asset_paths["bg_tavern"] = "";
+  Q_EMIT assets.assets_updated();
+  EXPECT_FALSE(background->has_picture()) << "a key without a file shows no picture";
   assets.asset_paths["bg_tavern"] = "assets/images/heroes/hero_ele_archmage.png";
   Q_EMIT assets.assets_updated();
   EXPECT_TRUE(background->has_picture()) << "the new tavern picture is shown";
