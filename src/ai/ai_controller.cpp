@@ -117,7 +117,7 @@ struct AIController::ScreenRun {
 
 // ------------------------------------------------------------------ set-up
 
-AIController::AIController(EventBus* bus, QObject* parent) : QObject(parent), _bus(bus ? bus : EventBus::instance()) {
+AIController::AIController(EventBus* bus, QObject* parent) : DuelBot(parent), _bus(bus ? bus : EventBus::instance()) {
   std::random_device entropy;
   rng.set_seed((static_cast<int64_t>(entropy()) << 31) ^ static_cast<int64_t>(entropy()));
   if (_bus) connect(_bus, &EventBus::phase_changed, this, &AIController::_on_phase_changed);

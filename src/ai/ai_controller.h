@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/bot_screen.h"
+#include "match/duel_bot.h"
 #include "ai/model/bot_buy_turn_seat.h"
 #include "core/dict.h"
 
@@ -24,23 +24,7 @@ class CombatCatalog;
 class EventBus;
 class QObject;
 
-struct AIControllerLinks {
-  std::function<int()> current_phase;  // GameManager.current_phase (the lobby phase when unset)
-  std::function<bool()> match_active;  // GameManager.match_active
-  // The registered match screen and its combat driver; none when there is none.
-  std::function<BotScreen*()> screen;
-  CardPool* shared_pool = nullptr;                                        // GameManager.shared_card_pool
-  std::function<void(const std::string& card_id, int copies)> return_to_pool;  // GameManager.return_to_pool
-  // ShopController.get_random_card_from_pool(tier_limit): the drawn card id, "" for none.
-  std::function<std::string(int tier_limit)> draw_from_pool;
-  std::function<std::vector<Dict>(int, const std::vector<std::string>&)> mutation_options;
-  std::function<void(CombatEngine&, CombatUnit*, const std::string&)> apply_mutation;
-  std::function<void(CombatEngine&, int, const Dict&)> on_skill_unlocked;
-  // BattleRoyaleManager.get_catalog(); the shared fight catalogue when unset.
-  std::function<std::shared_ptr<const CombatCatalog>()> catalog;
-};
-
-class AIController : public QObject, public BotBuySeat {
+class AIController : public DuelBot {
   Q_OBJECT
  public:
   static constexpr double BUY_THINK_SEC = 1.0;
@@ -50,20 +34,20 @@ class AIController : public QObject, public BotBuySeat {
   explicit AIController(EventBus* bus = nullptr, QObject* parent = nullptr);
   ~AIController() override;
 
-  void set_links(AIControllerLinks links);
-  const AIControllerLinks& links() const { return _links; }
+  void set_links(AIControllerLinks links) override;
+  const AIControllerLinks& links() const override { return _links; }
 
   // ---- set-up
   void initialize_match(const std::string& player_faction = "", const std::string& forced_faction = "",
-                        const std::string& difficulty = "normal");
+                        const std::string& difficulty = "normal") override;
 
   // ---- each round
   void begin_buy_phase(bool with_think_timer);
   void reset_buy_round();
   bool buy_actions_done() const { return _buy_actions_done; }
-  void finish_buy_soon();
-  bool is_buying() const { return _buy_running; }
-  void ensure_buy_complete();
+  void finish_buy_soon() override;
+  bool is_buying() const override { return _buy_running; }
+  void ensure_buy_complete() override;
 
   // ---- board
   bool has_board_on_screen() const;

@@ -9,6 +9,7 @@
 
 #include "app/audio_bus_layout.h"
 #include "core/config_file.h"
+#include "core/dict.h"
 #include "core/paths.h"
 #include "core/text.h"
 
@@ -104,7 +105,6 @@ void DisplaySettings::read_file_values() {
 
 void DisplaySettings::start() {
   g_instance = this;
-  if (!_buses) _buses = AudioBusLayout::instance();
   read_file_values();
   if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
   apply_window_mode();

@@ -1,5 +1,6 @@
 #include "data/card_database.h"
 
+#include "core/dict.h"
 #include "data/json_array_file.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "ai/bot_screen.h"
+#include "match/bot_screen.h"
 #include "match/combat_board.h"
 
 class CombatController;

@@ -49,6 +49,10 @@ class PlayerState;
 
 struct CombatLinks {
   // ---- match lifecycle (GameManager)
+  // The next seed from the match's fight stream; the general random source when unset.
+  std::function<int64_t()> next_seed;
+  // Gold a buy-phase effect really took from the player (the match statistics).
+  std::function<void(int amount)> count_gold_spent;
   std::function<bool()> match_active;    // true when unset
   std::function<void()> end_combat_phase;
   // The bot that plays the enemy side: the duel's bot, the royale opponent's

@@ -31,7 +31,8 @@ CombatState CombatController::build_snapshot(bool for_combat) {
     state.set_seed(pending_combat_seed);
     pending_combat_seed = -1;
   } else {
-    state.set_seed(static_cast<int64_t>(RandomSource::next_u64() & 0xFFFFFFFFull));
+    state.set_seed(_combat.next_seed ? _combat.next_seed()
+                                     : static_cast<int64_t>(RandomSource::next_u64() & 0xFFFFFFFFull));
   }
   state.catalog = catalog();
   _uid_keys.clear();
@@ -214,7 +215,9 @@ void CombatController::_apply_board_event(const Dict& event) {
   if (type == CombatEvent::GOLD_GRANTED) {
     _player->add_gold(amount);
   } else if (type == CombatEvent::GOLD_SPENT) {
+    const int paid = std::min(std::max(0, amount), std::max(0, _player->gold));
     lower_player_gold(amount);
+    if (paid > 0 && _combat.count_gold_spent) _combat.count_gold_spent(paid);
   } else if (type == CombatEvent::INCOME_GRANTED) {
     _player->add_income_bonus(amount);
   } else if (type == CombatEvent::UPGRADE_DISCOUNTED) {

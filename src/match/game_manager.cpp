@@ -3,12 +3,14 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "ai/ai_controller.h"
+#include "match/duel_bot.h"
+#include "match/model/match_streams.h"
 #include "app/clock.h"
 #include "app/frame_clock.h"
 #include "combat/combat_effects.h"
 #include "combat/combat_event.h"
 #include "core/log.h"
+#include "core/random_source.h"
 #include "core/text.h"
 #include "data/card_database.h"
 #include "data/content.h"
@@ -54,9 +56,9 @@ GameManager* GameManager::instance() { return g_instance; }
 
 void GameManager::set_instance(GameManager* manager) { g_instance = manager; }
 
-AIController* GameManager::ai_controller() const { return static_cast<AIController*>(_ai_controller.data()); }
+DuelBot* GameManager::ai_controller() const { return _ai_controller.data(); }
 
-void GameManager::set_ai_controller(AIController* bot) { _ai_controller = bot; }
+void GameManager::set_ai_controller(DuelBot* bot) { _ai_controller = bot; }
 
 void GameManager::fill_match_links(MatchLinks& links) {
   QPointer<GameManager> self(this);
@@ -70,6 +72,7 @@ void GameManager::wire_shop(ShopController* shop) {
   QPointer<GameManager> self(this);
   ShopLinks links = shop->shop_links();
   links.shared_pool = [self]() -> CardPool* { return self ? &self->shared_card_pool : nullptr; };
+  links.pool_pick = [self](int64_t lo, int64_t hi) -> int64_t { return self ? self->_pool_rng.randi_range(lo, hi) : lo; };
   links.return_to_pool = [self](const std::string& id, int copies) {
     if (self) self->return_to_pool(id, copies);
   };
@@ -108,6 +111,10 @@ void GameManager::wire_combat_driver(CombatController* driver) {
     if (self) self->end_combat_phase();
   };
   combat.combat_bot = [self]() -> BotBuySeat* { return self ? self->ai_controller() : nullptr; };
+  combat.next_seed = [self]() -> int64_t { return self ? static_cast<int64_t>(self->_fight_rng.next_u32()) : 0; };
+  combat.count_gold_spent = [self](int amount) {
+    if (self && self->_match_stats) self->_match_stats->count_gold_spent(amount);
+  };
   driver->set_combat_links(std::move(combat));
 
   // Damage dealt to the enemy hero, as the driver applied it.
@@ -192,6 +199,12 @@ void GameManager::start_game(const MatchConfig& config) {
 
   match_active = true;
   match_round = 0;
+  // No seed given: one from the general source, so a test that seeds that source replays the match.
+  _seed = config.match_seed > 0 ? static_cast<uint64_t>(config.match_seed)
+                                : (RandomSource::next_u64() & 0x7FFFFFFFFFFFFFFFull) | 1u;
+  _pool_rng = MatchStreams::stream(_seed, StreamKind::POOL, 0);
+  _fight_rng = MatchStreams::stream(_seed, StreamKind::FIGHT, 0);
+  _hero_rng = MatchStreams::stream(_seed, StreamKind::HEROES, 0);
   last_rating_changes.clear();
   rating_settled = false;
   if (_links.clear_account_progress) _links.clear_account_progress();
@@ -277,7 +290,7 @@ void GameManager::fill_hero_pool() {
     all = db->get_all_hero_data();
   }
   if (all.empty()) Log::error(EMPTY_HEROES_ERROR);
-  _heroes->initialize_pool(all);
+  _heroes->initialize_pool(all, [this](int64_t lo, int64_t hi) { return _hero_rng.randi_range(lo, hi); });
 }
 
 void GameManager::free_duel_bot() {
@@ -287,7 +300,13 @@ void GameManager::free_duel_bot() {
 
 void GameManager::create_duel_bot(const std::string& enemy_faction, const std::string& difficulty) {
   free_duel_bot();
-  auto* bot = new AIController(_bus, this);
+  if (!_links.make_duel_bot) {
+    Log::warning(NO_BOT_MAKER_WARNING);
+    return;
+  }
+  DuelBot* bot = _links.make_duel_bot(_bus, this);
+  if (!bot) return;
+  bot->rng.set_seed(static_cast<int64_t>(MatchStreams::derive(_seed, StreamKind::BOT, 1) & 0x7FFFFFFFFFFFFFFFull));
   bot->setObjectName(BOT_NAME);
   QPointer<GameManager> self(this);
   AIControllerLinks links;
@@ -418,7 +437,7 @@ void GameManager::force_end_buy_phase() {
     return;
   }
   QPointer<QObject> screen = _board_object;
-  QPointer<AIController> seat = bot();
+  QPointer<DuelBot> seat = bot();
   seat->finish_buy_soon();
   auto frames = std::make_shared<int>(0);
   const bool had_screen = !screen.isNull();

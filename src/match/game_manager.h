@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "combat/det_rng.h"
 #include "core/dict.h"
 #include "match/game_manager_links.h"
 #include "match/game_phase.h"
@@ -26,7 +27,7 @@
 #include "match/match_stats.h"
 #include "match/rules/shop_rules.h"
 
-class AIController;
+class DuelBot;
 class CardDatabase;
 class CombatController;
 class EventBus;
@@ -49,6 +50,7 @@ class GameManager : public QObject {
   static constexpr const char* EMPTY_HEROES_ERROR =
       "GameManager: HeroDatabase has no heroes — draft pool is empty. "
       "Save heroes in the Admin Panel (data/heroes.json).";
+  static constexpr const char* NO_BOT_MAKER_WARNING = "GameManager: no duel bot maker is wired; the duel has no bot.";
   static constexpr const char* NO_BOARD_WARNING =
       "GameManager: no GameBoard registered; combat starts with empty boards.";
 
@@ -86,9 +88,17 @@ class GameManager : public QObject {
 
   MatchStats* match_stats() const { return _match_stats; }
   PhaseTimer* phase_timer() const { return _phase_timer; }
-  AIController* ai_controller() const;
+  DuelBot* ai_controller() const;
   // A royale's opponent of the round; the royale owns it.
-  void set_ai_controller(AIController* bot);
+  void set_ai_controller(DuelBot* bot);
+
+  // The seed of the running match: the configuration's, or a random one when
+  // it gives none. The pool draws, the hero shuffle, the fight seeds and the
+  // duel bot's generator come from streams derived from it.
+  uint64_t match_seed() const { return _seed; }
+  // A uniform whole number in [lo, hi] from the match's hero stream (the
+  // draft's shuffle and its random pick).
+  int64_t hero_pick(int64_t lo, int64_t hi) { return _hero_rng.randi_range(lo, hi); }
 
   // The configuration of the running match, or of the last one after its
   // teardown (until the next start). Listeners of match_ended read what they
@@ -167,11 +177,15 @@ class GameManager : public QObject {
 
   PhaseTimer* _phase_timer = nullptr;
   QPointer<MatchStats> _match_stats;
-  AIController* bot() const { return ai_controller(); }
-  QPointer<QObject> _ai_controller;  // an AIController
+  DuelBot* bot() const { return ai_controller(); }
+  QPointer<DuelBot> _ai_controller;
   MatchScreen* _board = nullptr;
   QPointer<QObject> _board_object;
 
+  uint64_t _seed = 0;
+  DetRng _pool_rng;
+  DetRng _fight_rng;
+  DetRng _hero_rng;
   MatchConfig _last_config;
   std::optional<bool> _last_result;
   std::string _mode = MatchConfig::MODE_DUEL;

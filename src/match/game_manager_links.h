@@ -13,8 +13,9 @@
 
 #include "core/dict.h"
 
-class AIController;
 class BotScreen;
+class DuelBot;
+class EventBus;
 class CombatEngine;
 struct MatchConfig;
 
@@ -46,10 +47,12 @@ struct GameManagerLinks {
   std::function<std::vector<Dict>(const BoardOp& op)> run_board_op;
   std::function<int()> local_side;  // 0 when unset
 
-  // ---- the duel bot: the match screen and driver it plays on, and any
-  // further wiring its owner gives each new bot (mutations, skills).
+  // ---- the duel bot: how one is made (the bots' layer; no duel bot when
+  // unset), the match screen and driver it plays on, and any further wiring
+  // its owner gives each new bot (mutations, skills).
+  std::function<DuelBot*(EventBus* bus, QObject* parent)> make_duel_bot;
   std::function<BotScreen*()> bot_screen;
-  std::function<void(AIController& bot)> configure_bot;
+  std::function<void(DuelBot& bot)> configure_bot;
 
   // ---- offline battle royale (BattleRoyaleManager)
   std::function<bool()> royale_active;

@@ -36,14 +36,15 @@ void HeroManager::set_instance(HeroManager* heroes) { g_instance = heroes; }
 
 const MatchLinks& HeroManager::links() const { return _links ? *_links : no_links(); }
 
-void HeroManager::initialize_pool(const std::vector<HeroData>& all_heroes) {
+void HeroManager::initialize_pool(const std::vector<HeroData>& all_heroes, const Picker& pick) {
   _pool.clear();
   for (const HeroData& hero : all_heroes) {
     if (!hero.id.empty()) _pool.push_back(hero);
   }
   // Fisher-Yates on the general source: a bot's hero is a choice outside a fight.
   for (size_t i = _pool.size(); i > 1; --i) {
-    const auto j = static_cast<size_t>(RandomSource::range(0, static_cast<int64_t>(i) - 1));
+    const int64_t hi = static_cast<int64_t>(i) - 1;
+    const auto j = static_cast<size_t>(pick ? pick(0, hi) : RandomSource::range(0, hi));
     std::swap(_pool[i - 1], _pool[j]);
   }
 }

@@ -8,6 +8,8 @@
 // cleared at the start and at the teardown.
 #include <QObject>
 #include <QPointer>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -34,9 +36,11 @@ class HeroManager : public QObject {
   int player_hero_health = 0;  // mirror of the player state's hit points
   int enemy_hero_health = 0;
 
+  // Uniform whole number in [lo, hi].
+  using Picker = std::function<int64_t(int64_t lo, int64_t hi)>;
   // Empties the pool, adds every hero with an id and shuffles them with the
-  // general random source.
-  void initialize_pool(const std::vector<HeroData>& all_heroes);
+  // picker (the match's hero stream), or the general random source without one.
+  void initialize_pool(const std::vector<HeroData>& all_heroes, const Picker& pick = nullptr);
   // Takes up to amount heroes off the end of the pool; none is handed out twice.
   std::vector<HeroData> get_draft_choices(int amount);
   // Sets a side's hero at its full health; nullptr logs a warning.

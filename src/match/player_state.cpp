@@ -202,7 +202,7 @@ void PlayerState::upgrade_tavern(int /*cost*/) {
 }
 
 int PlayerState::get_effective_upgrade_cost() const {
-  return std::max(0, current_upgrade_cost - get_modifier("TAVERN_DISCOUNT"));
+  return ShopRules::effective_upgrade_cost(current_upgrade_cost, get_modifier("TAVERN_DISCOUNT"));
 }
 
 void PlayerState::discount_upgrade(int amount) {

@@ -162,7 +162,7 @@ CardPtr ShopController::get_random_card_from_pool(int tier_limit) {
   CardPool* pool = _shop.shared_pool ? _shop.shared_pool() : nullptr;
   const CardDatabase* db = cards();
   if (!pool || !db) return nullptr;
-  return PoolDraw::draw(*pool, [db](const std::string& id) { return db->get_card(id); }, tier_limit);
+  return PoolDraw::draw(*pool, [db](const std::string& id) { return db->get_card(id); }, tier_limit, _shop.pool_pick);
 }
 
 void ShopController::on_tavern_upgraded() {
@@ -189,7 +189,8 @@ bool ShopController::request_reroll(const std::string& /*faction*/) {
     if (_shop.count_reroll) _shop.count_reroll();
     return true;
   }
-  if (!_player) return false;
+  // Outside the buy phase a reroll is neither charged nor carried out.
+  if (!_player || !in_buy_phase()) return false;
   const int cost = _player->get_reroll_cost(REROLL_COST);
   if (_player->gold < cost || !_player->spend_gold(cost)) {
     warn(NO_GOLD_REROLL_KEY);
@@ -208,7 +209,7 @@ void ShopController::toggle_freeze() {
     send_intent("freeze", Dict::object());
     return;
   }
-  if (_player) _player->set_shop_frozen(!_player->is_shop_frozen);
+  if (_player && in_buy_phase()) _player->set_shop_frozen(!_player->is_shop_frozen);
 }
 
 void ShopController::toggle_blood_price() {

@@ -29,6 +29,7 @@
 #include "data/card_data.h"
 #include "match/match_links.h"
 #include "match/rules/shop_rules.h"
+#include "match/shop/pool_draw.h"
 #include "match/shop/purchase_rules.h"
 #include "match/shop/tavern_rows.h"
 
@@ -46,6 +47,8 @@ struct ShopLinks {
   std::function<bool()> is_story_tavern;
   std::function<std::vector<CardPtr>()> story_tavern_cards;
   std::function<CardPool*()> shared_pool;
+  // The match's pool-draw stream; the general random source when unset.
+  PoolDraw::Picker pool_pick;
   std::function<void(const std::string& card_id, int copies)> return_to_pool;
   std::function<std::string()> board_faction;  // GameBoard.player_faction; PlayerState.faction when empty
   // ---- match statistics: rerolls, and the gold really spent (refunds negative)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai_controller.h"
 #include "app/clock.h"
 #include "app/frame_clock.h"
 #include "data/card_database.h"
@@ -115,6 +116,7 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
 
   GameManagerLinks make_links() {
     GameManagerLinks l;
+    l.make_duel_bot = [](EventBus* b, QObject* parent) -> DuelBot* { return new AIController(b, parent); };
     l.start_combat = [this](const GameManagerLinks::Cards& mine, const GameManagerLinks::Cards& theirs) {
       ++combats;
       combat_sizes.push_back({static_cast<int>(mine.size()), static_cast<int>(theirs.size())});

@@ -74,6 +74,17 @@ TEST_F(BuyPhaseOpsTest, PlayerLedgerFollowsTheEvents) {
   EXPECT_EQ(player->tally_value("fallen"), 3);
 }
 
+TEST_F(BuyPhaseOpsTest, GoldAnEffectTakesCountsAsSpent) {
+  player->gold = 3;
+  driver->run_board_op([](CombatEngine& e) {
+    e.spend_gold(0, 2);
+    e.spend_gold(0, 5);  // only 1 left to take
+    e.spend_gold(1, 4);  // the bot's
+  });
+  EXPECT_EQ(player->gold, 0);
+  EXPECT_EQ(effect_gold_spent, 3);
+}
+
 TEST_F(BuyPhaseOpsTest, BuyPhaseDamageCanEndTheMatch) {
   player->current_hp = 3;
   QSignalSpy over(player.get(), &PlayerState::game_over);

@@ -149,11 +149,14 @@ class DriverFixture : public match_test::TimedMatchFixture {
     };
   }
 
+  int effect_gold_spent = 0;
+
   CombatLinks make_links() {
     CombatLinks l;
     l.match_active = [this] { return match_active; };
     l.end_combat_phase = [this] { ++combat_phases_ended; };
     l.combat_bot = [this]() -> BotBuySeat* { return with_bot ? &bot : nullptr; };
+    l.count_gold_spent = [this](int amount) { effect_gold_spent += amount; };
     l.record_combat_start = [this](const Dict&, const Dict&, const std::vector<Dict>&) { ++recorded_starts; };
     l.record_combat_events = [this](const Dict& action, const std::vector<Dict>&, const Dict&) {
       recorded_actions.push_back(action);

@@ -5,6 +5,7 @@
 #include "ai/ai_controller.h"
 #include "game_manager_fixture.h"
 #include "match/rules/shop_rules.h"
+#include "match/shop_controller.h"
 
 namespace {
 
@@ -361,3 +362,27 @@ TEST_F(GameManagerTest, OnlineMatchSendsEndTurnAndWaitsForTheServer) {
 }
 
 }  // namespace
+
+TEST_F(GameManagerTest, TheMatchSeedDecidesTheHeroShuffleThePoolDrawsAndTheBot) {
+  ShopController shop(bus.get(), player.get());
+  shop.set_card_database(&cards);
+  gm->wire_shop(&shop);
+  auto run = [&](int64_t seed) {
+    MatchConfig c = duel();
+    c.match_seed = seed;
+    gm->start_game(c);
+    std::string trace = std::to_string(gm->match_seed());
+    for (const HeroData& h : hero_manager->pool()) trace += " " + h.id;
+    trace += " bot " + std::to_string(gm->ai_controller()->rng.next_u32());
+    // The shop's pool draws come from the match's own stream.
+    for (int i = 0; i < 6; ++i) {
+      const CardPtr card = shop.get_random_card_from_pool(6);
+      trace += " " + (card ? card->id : std::string("-"));
+    }
+    return trace;
+  };
+  const std::string first = run(4242);
+  EXPECT_EQ(run(4242), first);
+  EXPECT_NE(run(4343), first);
+  EXPECT_EQ(first.rfind("4242 ", 0), 0u);
+}

@@ -109,7 +109,7 @@ TEST_F(GameOverTest, TeardownLeavesNothingOfTheMatch) {
   gm_test::FakeScreen screen;
   gm->register_game_board(&screen);
   gm->start_game(duel());
-  QPointer<AIController> bot = gm->ai_controller();
+  QPointer<DuelBot> bot = gm->ai_controller();
   ASSERT_TRUE(bot);
   lose();
   phases.clear();
@@ -151,7 +151,7 @@ TEST_F(GameOverTest, SecondMatchStartsCleanAfterAFirstEndedMidHold) {
   fx_hold = 0.5;
   gm->start_game(duel());
   QPointer<MatchStats> first_stats = gm->match_stats();
-  QPointer<AIController> first_bot = gm->ai_controller();
+  QPointer<DuelBot> first_bot = gm->ai_controller();
   first_stats->count_gold_spent(9);
   gm->record_picked_hero("extra");
   const std::string first_id = gm->shared_card_pool.begin()->first;

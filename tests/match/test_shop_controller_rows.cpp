@@ -84,6 +84,23 @@ TEST_F(ShopRowsTest, ARerollWithoutGoldIsRefusedAndRollsNothing) {
   EXPECT_EQ(rerolls, 0);
 }
 
+TEST_F(ShopRowsTest, OutsideTheBuyPhaseRerollAndFreezeDoNothing) {
+  enter_buy_phase();
+  std::vector<int> ids;
+  for (const ShopOffer* o : shop->rows().general().offers()) ids.push_back(o->offer_id);
+  player->gold = 10;
+  phase = phase_value(GamePhase::COMBAT_PHASE);
+  bus->change_phase(GamePhase::COMBAT_PHASE);
+  EXPECT_FALSE(shop->request_reroll());
+  shop->toggle_freeze();
+  EXPECT_EQ(player->gold, 10);
+  EXPECT_FALSE(player->is_shop_frozen);
+  std::vector<int> after;
+  for (const ShopOffer* o : shop->rows().general().offers()) after.push_back(o->offer_id);
+  EXPECT_EQ(after, ids);
+  EXPECT_EQ(rerolls, 0);
+}
+
 TEST_F(ShopRowsTest, OnlineRerollAndFreezeOnlySendTheirIntents) {
   online = true;
   player->gold = 0;

@@ -97,6 +97,8 @@ KEYWORDS = {
 REJECTS = {
     "not_enough_gold": ("Not enough gold.", "Недостаточно золота."),
     "not_enough_hp": ("Your hero does not have enough health.", "У героя недостаточно здоровья."),
+    "blood_price_fatal": ("Paying with blood would take your hero's last health.",
+                          "Плата кровью отняла бы у героя последнее здоровье."),
     "one_on_board": ("You already have this unit on the board.", "Такой отряд уже стоит на поле."),
     "combat_over": ("The battle is over.", "Бой уже закончен."),
     "not_your_turn": ("It is not your turn.", "Сейчас не ваш ход."),

@@ -159,6 +159,12 @@ class AIPolicy {
   static double feed_loss(const CardData* card);
   static FeedInfo feed_info(const CardData* card, bool defender);
   static Layout feed_layout(const Layout& layout, const std::vector<FeedInfo>& units);
+  // Where a bot puts its units: spread against cleave from the spread tier on
+  // when that exposes fewer, then each feeder beside what it eats. present[slot]
+  // is the unit index there; current[i] is unit i's slot.
+  static Layout arranged_layout(int tavern_tier, const std::vector<LayoutFlags>& flags,
+                                const std::vector<FeedInfo>& feed, const std::vector<int>& current,
+                                const Layout& present);
   // NEG_INF when the item cannot be used on such a board.
   static double item_value(const CardData* card, int board_count, int board_slots = CombatState::DEFAULT_SLOTS);
   static GiantProfile giant_profile(const std::vector<Dict>& rows);

@@ -438,3 +438,15 @@ const CombatUnit* AIPolicy::item_target(const CardData* card, const std::vector<
   }
   return best;
 }
+
+AIPolicy::Layout AIPolicy::arranged_layout(int tavern_tier, const std::vector<LayoutFlags>& flags,
+                                           const std::vector<FeedInfo>& feed, const std::vector<int>& current,
+                                           const Layout& present) {
+  Layout layout = present;
+  if (tavern_tier >= CLEAVE_SPREAD_TIER) {
+    auto [spread, moved] = mirror_cost(cleave_layout(flags, static_cast<int>(present.size())), current);
+    if (moved >= 1 && cleave_exposure(layout_row(spread, flags)) < cleave_exposure(layout_row(present, flags)))
+      layout = spread;
+  }
+  return feed_layout(layout, feed);
+}

@@ -9,6 +9,7 @@
 #include "combat/combat_unit.h"
 #include "data/card_database.h"
 #include "data/hero_database.h"
+#include "match/shop/purchase_rules.h"
 
 namespace {
 
@@ -270,14 +271,21 @@ void BotBuyTurn::buy(const OfferChoice& offer, const CardPtr& card) {
   if (!card) return;
   const BoardFacts f = facts();
   const int live = board.live_hp();
-  const int guild = bot.guild_discount_for(card.get(), f.ids);
-  const int discount = std::min(bot.blood_price_for(card.get(), live, f.ids), card->cost - guild);
-  bot.gold -= card->cost - discount - guild;
-  if (guild > 0) bot.buy_discount_used = true;
-  const int blood = (ShopRules::pays_blood(card.get()) ? card->blood_cost : 0) + discount;
-  if (discount > 0) ++bot.blood_price_used;
+  // Priced as every purchase is: the shop's quote with the guild and blood-price discounts.
+  std::vector<CardPtr> board_cards;
+  for (const std::string& id : f.ids)
+    if (CardPtr c = bot.card_of(id)) board_cards.push_back(std::move(c));
+  const bool use_blood = bot.blood_price_for(card.get(), live, f.ids) > 0;
+  const Dict blood_skill = use_blood ? ShopRules::blood_price_skill(bot.get_unlocked_passives()) : Dict::object();
+  const PurchaseQuote quote =
+      PurchaseRules::quote(card.get(), board_cards, bot.buy_discount_used, blood_skill, bot.gold, live);
+  if (!quote.ok()) return;
+  bot.gold -= quote.gold_price;
+  if (quote.guild_discount > 0) bot.buy_discount_used = true;
+  const int blood = quote.blood_price;
+  if (quote.blood_discount > 0) ++bot.blood_price_used;
   if (blood > 0) {
-    bot.hero_hp = std::max(1, live - blood);
+    bot.hero_hp = live - blood;
     bot.tally["blood"] = dict_int(bot.tally, "blood", 0) + blood;
     board.blood_paid(bot.hero_hp);
   }
@@ -420,15 +428,7 @@ void BotBuyTurn::arrange() {
       if (u->slot >= 0 && static_cast<size_t>(u->slot) < present.size())
         present[static_cast<size_t>(u->slot)] = static_cast<int>(i);
     }
-    AIPolicy::Layout layout = present;
-    if (bot.tavern_tier >= AIPolicy::CLEAVE_SPREAD_TIER) {
-      auto [spread, moved] =
-          AIPolicy::mirror_cost(AIPolicy::cleave_layout(flags, static_cast<int>(present.size())), current);
-      if (moved >= 1 && AIPolicy::cleave_exposure(AIPolicy::layout_row(spread, flags)) <
-                            AIPolicy::cleave_exposure(AIPolicy::layout_row(present, flags)))
-        layout = spread;
-    }
-    layout = AIPolicy::feed_layout(layout, feed);
+    const AIPolicy::Layout layout = AIPolicy::arranged_layout(bot.tavern_tier, flags, feed, current, present);
     if (layout == present) return;
     for (size_t slot = 0; slot < layout.size(); ++slot) {
       const int index = layout[slot];

@@ -54,7 +54,7 @@ void BotBuySeat::reset_economy() {
   shop_frozen = false;
   is_alive = true;
   tavern_upgrade_costs = rules.tavern_upgrade_costs.size() >= 6 ? rules.tavern_upgrade_costs
-                                                                  : std::vector<int>{0, 5, 7, 9, 12, 15};
+                                                                  : GameRules::DEFAULT_TAVERN_UPGRADE_COSTS;
   sync_upgrade_cost();
 }
 
@@ -179,7 +179,9 @@ int BotBuySeat::get_max_tavern_tier() const { return std::max(1, static_cast<int
 
 void BotBuySeat::sync_upgrade_cost() { current_upgrade_cost = ShopRules::upgrade_cost_for(tavern_upgrade_costs, tavern_tier); }
 
-int BotBuySeat::upgrade_cost() const { return std::max(0, current_upgrade_cost - get_modifier("TAVERN_DISCOUNT")); }
+int BotBuySeat::upgrade_cost() const {
+  return ShopRules::effective_upgrade_cost(current_upgrade_cost, get_modifier("TAVERN_DISCOUNT"));
+}
 
 bool BotBuySeat::may_upgrade() const { return tavern_tier < get_max_tavern_tier() && current_upgrade_cost >= 0; }
 

@@ -20,6 +20,7 @@
 #include "core/dict.h"
 #include "data/card_data.h"
 #include "data/hero_data.h"
+#include "match/rules/game_rules.h"
 #include "match/rules/shop_rules.h"
 
 class CardDatabase;
@@ -30,13 +31,13 @@ class HeroDatabase;
 
 // The match rules a seat reads (the player state's rule values).
 struct BotSeatRules {
-  int starting_gold = 0;
-  int starting_income = 5;
-  int income_per_round = 1;
-  int starting_skill_points = 1;
-  std::vector<int> tavern_upgrade_costs = {0, 5, 7, 9, 12, 15};
-  std::vector<int> hero_xp_thresholds = {0, 0, 6, 16, 28, 42, 58, 76, 96, 120, 150};
-  int max_hero_level = 10;
+  int starting_gold = GameRules::DEFAULT_STARTING_GOLD;
+  int starting_income = GameRules::DEFAULT_STARTING_INCOME;
+  int income_per_round = GameRules::DEFAULT_INCOME_PER_ROUND;
+  int starting_skill_points = GameRules::DEFAULT_STARTING_SKILL_POINTS;
+  std::vector<int> tavern_upgrade_costs = GameRules::DEFAULT_TAVERN_UPGRADE_COSTS;
+  std::vector<int> hero_xp_thresholds = GameRules::DEFAULT_HERO_XP_THRESHOLDS;
+  int max_hero_level = GameRules::MAX_HERO_LEVEL;
   // Skill points granted on reaching a level; 1 per level when unset.
   std::function<int(int level)> skill_points_for_level;
 };

@@ -167,6 +167,8 @@ int ShopRules::upgrade_cost_for(const std::vector<int>& costs, int tier) {
   return costs[std::clamp<size_t>(static_cast<size_t>(std::max(0, tier)), 0, costs.size() - 1)];
 }
 
+int ShopRules::effective_upgrade_cost(int cost, int tavern_discount) { return std::max(0, cost - tavern_discount); }
+
 int ShopRules::max_hero_level(const std::vector<int>& thresholds, int hard_cap) {
   const int64_t levels = std::max<int64_t>(1, static_cast<int64_t>(thresholds.size()) - 1);
   return saturate(std::min<int64_t>(hard_cap, levels));

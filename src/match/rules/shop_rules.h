@@ -53,6 +53,8 @@ class ShopRules {
 
   // Economy, heroes and fatigue.
   static int upgrade_cost_for(const std::vector<int>& costs, int tier);
+  // The price of the next tier: the cost less the tavern discount skills, never below 0.
+  static int effective_upgrade_cost(int cost, int tavern_discount);
   static int max_hero_level(const std::vector<int>& thresholds, int hard_cap = 10);
   static int xp_to_next(const std::vector<int>& thresholds, int level, int hard_cap = 10);
   static int fatigue_damage(int round_number, int from_round, int step);

@@ -70,6 +70,9 @@ PurchaseQuote PurchaseRules::quote(const CardData* card, const std::vector<CardP
   q.error = ShopRules::afford_error(card, gold + q.guild_discount + q.blood_discount, hero_hp - q.blood_discount);
   q.gold_price -= q.guild_discount + q.blood_discount;
   q.blood_price += q.blood_discount;
+  // The blood-price part may not be the payment that empties the hero either,
+  // also for a card that has no blood cost of its own.
+  if (q.error.empty() && q.blood_discount > 0 && hero_hp <= q.blood_price) q.error = BLOOD_PRICE_FATAL;
   return q;
 }
 

@@ -25,12 +25,13 @@ struct PurchaseQuote {
   int blood_price = 0;  // hit points to pay, the blood-price discount included
   int guild_discount = 0;
   int blood_discount = 0;
-  std::string error;  // "", "not_enough_gold" or "not_enough_hp"
+  std::string error;  // "", "not_enough_gold", "not_enough_hp" or "blood_price_fatal"
   bool ok() const { return error.empty(); }
 };
 
 class PurchaseRules {
  public:
+  static constexpr const char* BLOOD_PRICE_FATAL = "blood_price_fatal";
   static std::vector<CardPtr> board_cards(const BoardView& board);
   static std::vector<std::string> board_card_ids(const BoardView& board);
   static bool is_reserved(const std::vector<int>& reserved, int slot);

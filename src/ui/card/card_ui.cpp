@@ -435,9 +435,7 @@ void CardUI::_enter_tree() {
   if (!_entered_once) {
     _entered_once = true;
     if (!preview_mode) {
-      _hover_timer = new FrameTimer(HOVER_INSPECT_SEC, this);
       _long_press_timer = new FrameTimer(LONG_PRESS_SEC, this);
-      connect(_hover_timer, &FrameTimer::timeout, this, &CardUI::_on_hover_timeout);
       connect(_long_press_timer, &FrameTimer::timeout, this, &CardUI::_on_long_press);
     }
     if (const I18nManager* i18n = Content::i18n()) {
@@ -469,7 +467,6 @@ void CardUI::_enter_tree() {
 void CardUI::_exit_tree() {
   _in_tree = false;
   UISettings::unsubscribe(this);
-  hooks().hide_hover_tooltip();
   if (preview_mode || id.empty()) return;
   if (hooks().popup_visible() && !hooks().popup_sticky() && hooks().popup_card_id() == id) hooks().hide_popup();
   if (hooks().card_ui_removed) {
@@ -489,11 +486,7 @@ void CardUI::_announce_ready() {
 }
 
 void CardUI::_announce_clicked() {
-  if (hooks().card_clicked) {
-    hooks().card_clicked(this);
-  } else if (EventBus* bus = EventBus::instance()) {
-    Q_EMIT bus->card_clicked(this);
-  }
+  if (EventBus* bus = EventBus::instance()) Q_EMIT bus->card_clicked(this);
 }
 
 CardZone* CardUI::_zone_ancestor() const {

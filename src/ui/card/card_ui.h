@@ -53,7 +53,6 @@ class CardUI : public QWidget {
   static constexpr int CARD_MIN_H = 174;
   static constexpr double EXHAUST_TWEEN_SEC = 0.18;
   static constexpr double SPENT_MARK_ALPHA = 0.3;
-  static constexpr double HOVER_INSPECT_SEC = 0.6;
   static constexpr double LONG_PRESS_SEC = 0.45;
   static constexpr int LONG_PRESS_MOVE_PX = 12;
   static inline const CardTint EXHAUSTED_MODULATE{0.5, 0.5, 0.5, 1.0};
@@ -272,7 +271,6 @@ class CardUI : public QWidget {
   void _inspection_toggle();
   void _open_inspection();
   void _on_long_press();
-  void _on_hover_timeout();
   void _buy_phase_tap();
   bool _on_player_board() const;
   bool _split_possible_here() const;
@@ -326,7 +324,6 @@ class CardUI : public QWidget {
   QWidget* _stack_badge = nullptr;
 
   // Input.
-  FrameTimer* _hover_timer = nullptr;
   FrameTimer* _long_press_timer = nullptr;
   bool _press_active = false;
   QPoint _press_point;

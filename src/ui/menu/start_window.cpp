@@ -24,7 +24,7 @@ QString tr_key(const std::string& key, const std::string& fallback) {
 
 }  // namespace
 
-StartWindow::StartWindow(QWidget* parent) : QWidget(parent) {
+StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent), _scenes(scenes) {
   setObjectName("StartWindow");
   setWindowTitle("Quorval");
   resize(1280, 720);
@@ -112,8 +112,9 @@ void StartWindow::set_choices(const StartChoices& choices) {
 }
 
 void StartWindow::register_as_main_menu(SceneManager& scenes, StartChoices& remembered) {
-  scenes.register_screen("MainMenuUI", [&remembered] {
-    auto* start = new StartWindow;
+  SceneManager* switcher = &scenes;
+  scenes.register_screen("MainMenuUI", [switcher, &remembered] {
+    auto* start = new StartWindow(switcher);
     start->set_choices(remembered);
     connect(start, &StartWindow::duel_requested, start, [&remembered](const Dict& config) {
       remembered.faction = dict_str(config, "player_faction", "");
@@ -153,5 +154,5 @@ void StartWindow::start_duel() {
   const Dict config = duel_config();
   Q_EMIT duel_requested(config);
   // Last: the switcher frees this window as it mounts the match screen.
-  if (SceneManager* scenes = SceneManager::instance()) scenes->start_game(config);
+  if (_scenes) _scenes->start_game(config);
 }

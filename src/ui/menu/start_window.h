@@ -2,6 +2,7 @@
 // The plain window the program opens until the main menu exists: it offers a
 // local duel against a bot (faction and difficulty; the hero draft opens on
 // the match screen) and starts it through the screen switcher's start call.
+#include <QPointer>
 #include <QWidget>
 #include <string>
 
@@ -25,7 +26,8 @@ class StartWindow : public QWidget {
  public:
   static inline const char* const DIFFICULTIES[] = {"easy", "normal", "hard"};
 
-  explicit StartWindow(QWidget* parent = nullptr);
+  // scenes: the screen switcher that starts the duel (none: the request is only signalled).
+  explicit StartWindow(SceneManager* scenes = nullptr, QWidget* parent = nullptr);
   void set_status(const QString& text);
   // Selects the given faction (any spelling the faction catalogue resolves)
   // and difficulty; an unknown or empty value keeps the current choice.
@@ -57,4 +59,5 @@ class StartWindow : public QWidget {
   QComboBox* _faction = nullptr;
   QComboBox* _difficulty = nullptr;
   QPushButton* _start = nullptr;
+  QPointer<SceneManager> _scenes;
 };

@@ -669,7 +669,9 @@ void HeroDraftPopup::pick_random() {
   for (const HeroData& h : _heroes)
     if (!h.id.empty() && !_is_taken(h.id)) free.push_back(&h);
   if (free.empty()) return;
-  HeroData chosen = *free[size_t(RandomSource::range(0, int64_t(free.size()) - 1))];
+  GameManager* gm = GameManager::instance();
+  const int64_t last = int64_t(free.size()) - 1;
+  HeroData chosen = *free[size_t(gm ? gm->hero_pick(0, last) : RandomSource::range(0, last))];
   choose_hero(chosen);
 }
 
@@ -731,8 +733,8 @@ void HeroDraftPopup::_bot_pick() {
     }
     pool.push_back(record);
   }
-  // Fisher-Yates with the general random source.
-  for (size_t i = pool.size(); i > 1; --i) std::swap(pool[i - 1], pool[size_t(RandomSource::range(0, int64_t(i) - 1))]);
+  // Fisher-Yates on the match's hero stream.
+  for (size_t i = pool.size(); i > 1; --i) std::swap(pool[i - 1], pool[size_t(gm->hero_pick(0, int64_t(i) - 1))]);
   for (const Dict& record : pool) {
     if (!record.is_object()) continue;
     std::optional<HeroData> hero = HeroDatabase::create_hero_from_dictionary(record);

@@ -63,7 +63,6 @@ MatchWiring::~MatchWiring() {
     _notifications->play_sfx = nullptr;
     _notifications->phase_banner_blocked = nullptr;
   }
-  if (VFXManager::instance() == _vfx.get()) VFXManager::set_instance(nullptr);
 }
 
 std::unique_ptr<MatchWiring> MatchWiring::connect(const Parts& parts) {
@@ -84,7 +83,6 @@ std::unique_ptr<MatchWiring> MatchWiring::connect(const Parts& parts) {
 
 void MatchWiring::wire_effect_player() {
   VFXManager* vfx = _vfx.get();
-  VFXManager::set_instance(vfx);
   QPointer<PhaseFlowServices> match(_parts.match);
   QPointer<AudioManager> audio(_parts.audio);
   VFXManager::Links& links = vfx->links;
@@ -141,11 +139,15 @@ void MatchWiring::wire_services() {
     GameManagerLinks& links = _parts.match->match()->links();
     // Every new duel bot drafts its mutations from the shop's table and applies them with the combat effects.
     auto earlier = links.configure_bot;
-    links.configure_bot = [earlier](AIController& bot) {
+    links.configure_bot = [earlier](DuelBot& bot) {
       if (earlier) earlier(bot);
       AIControllerLinks l = bot.links();
-      l.mutation_options = [](int count, const std::vector<std::string>& owned_tags) {
-        return MutationManager::get_random_options(count, owned_tags);
+      // Drawn from the bot's own generator, which the match seeds.
+      QPointer<DuelBot> seat(&bot);
+      l.mutation_options = [seat](int count, const std::vector<std::string>& owned_tags) {
+        return MutationManager::get_random_options(count, owned_tags, [seat](int64_t lo, int64_t hi) -> int64_t {
+          return seat ? seat->rng.randi_range(lo, hi) : lo;
+        });
       };
       l.apply_mutation = [](CombatEngine& engine, CombatUnit* unit, const std::string& mutation_id) {
         CombatEffects::apply_mutation(engine, unit, mutation_id);

@@ -119,7 +119,6 @@ bool PhaseFlow::watch_only() const { return CardUI::hooks().watch_only(); }
 bool PhaseFlow::in_buy_phase() const { return _match && _match->current_phase == GamePhase::BUY_PHASE; }
 
 qint64 PhaseFlow::now_msec() const {
-  if (links.now_msec) return links.now_msec();
   return qint64(std::llround(Clock::global()->now_seconds() * 1000.0));
 }
 
@@ -329,8 +328,11 @@ void PhaseFlow::_on_upgrade_pressed() {
     return;
   }
   const int tier = _player->tavern_tier;
+  const int gold = _player->gold;
   _player->upgrade_tavern();
   if (_player->tavern_tier == tier) return;
+  // The upgrade's price counts as gold spent like every other payment.
+  if (_match && _match->match_stats()) _match->match_stats()->count_gold_spent(gold - _player->gold);
   _refresh_hud_economy();
   if (_shop) _shop->on_tavern_upgraded();
 }

@@ -73,6 +73,8 @@ PhaseFlowServices::PhaseFlowServices(bool threaded_bots, QObject* parent) : QObj
   AbilityEngine::set_instance(_abilities.get());
   _match = std::make_unique<GameManager>(_bus.get(), _player.get(), _heroes.get());
   GameManager::set_instance(_match.get());
+  // The duel bot comes from the bots' layer, which the match services do not link.
+  _match->links().make_duel_bot = [](EventBus* bus, QObject* parent) -> DuelBot* { return new AIController(bus, parent); };
 
   _match->fill_match_links(*_links);
   _player->set_links(_links);

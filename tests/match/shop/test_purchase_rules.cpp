@@ -54,6 +54,9 @@ TEST(PurchaseQuote, PricesAfterGuildAndBloodDiscounts) {
       {"blood cost at its hit points", bloody, {}, false, Dict::object(), 3, 5, 3, 5, "not_enough_hp"},
       {"blood cost with one to spare", bloody, {}, false, Dict::object(), 3, 6, 3, 5, ""},
       {"blood cost and blood price", bloody, {}, false, blood_skill(2), 1, 7, 1, 7, "not_enough_hp"},
+      // A card without a blood cost of its own may not be paid with the hero's last hit points either.
+      {"blood price would empty the hero", plain, {}, false, blood_skill(3), 0, 3, 0, 3, "blood_price_fatal"},
+      {"blood price leaves one hit point", plain, {}, false, blood_skill(3), 0, 4, 0, 3, ""},
   };
   for (const Case& c : cases) {
     const PurchaseQuote q = PurchaseRules::quote(c.card.get(), c.board, c.discount_used, c.blood, c.gold, c.hp);

@@ -96,10 +96,14 @@ TEST_F(PhaseFlowTest, TavernToolsActAndRefuseWithTheirFeedback) {
   for (const auto& [id, target] : vfx) EXPECT_EQ(id, "reroll_swirl");
   for (const auto& [id, target] : vfx) EXPECT_EQ(target->parentWidget()->parentWidget(), b->shop_zone);
 
-  // An affordable upgrade raises the tier.
+  // An affordable upgrade raises the tier, and its price counts as gold spent.
   player()->gold = 50;
+  const int spent = match()->match_stats()->gold_spent;
+  const int price = player()->get_effective_upgrade_cost();
+  ASSERT_GT(price, 0);
   QTest::mouseClick(b->upgrade_button(), Qt::LeftButton);
   EXPECT_EQ(player()->tavern_tier, tier + 1);
+  EXPECT_EQ(match()->match_stats()->gold_spent, spent + price);
 
   // Outside the buy phase the tools do nothing.
   match()->current_phase = GamePhase::COMBAT_PHASE;

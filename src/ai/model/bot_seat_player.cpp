@@ -1,0 +1,411 @@
+#include "ai/model/bot_seat_player.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "ai/model/royale_fight_sim.h"
+#include "combat/buy_board_ops.h"
+#include "combat/combat_action.h"
+#include "combat/combat_engine.h"
+#include "combat/combat_state.h"
+#include "data/card_database.h"
+#include "data/hero_database.h"
+#include "match/model/match_streams.h"
+#include "match/shop/purchase_rules.h"
+
+namespace {
+
+constexpr int SIDE = CombatState::SIDE_A;
+constexpr const char* DEFENDER = "defender";
+
+std::string normalized(const std::string& difficulty) {
+  for (const char* known : AIPolicy::DIFFICULTIES)
+    if (difficulty == known) return difficulty;
+  return "normal";
+}
+
+}  // namespace
+
+BotSeatPlayer::BotSeatPlayer(MatchModel& model, int seat, std::string difficulty)
+    : _model(model),
+      _seat(seat),
+      _difficulty(normalized(difficulty)),
+      _rng(MatchStreams::stream(model.seed(), StreamKind::BOT, static_cast<uint64_t>(seat))) {}
+
+bool BotSeatPlayer::send(const Command& command) {
+  const Outcome out = _model.apply(command);
+  if (!out.ok()) ++_refused;
+  return out.ok();
+}
+
+void BotSeatPlayer::choose_hero() {
+  const SeatState& s = seat();
+  if (s.hero.offers.empty()) return;
+  const size_t pick = static_cast<size_t>(_rng.randi_range(0, static_cast<int64_t>(s.hero.offers.size()) - 1));
+  send(Command::choose_hero(_seat, s.hero.offers[pick]));
+}
+
+// ------------------------------------------------------------------ reading the seat
+
+BotSeatPlayer::Facts BotSeatPlayer::facts() const {
+  Facts f;
+  const SeatState& s = seat();
+  std::vector<const CombatUnit*> units;
+  for (const CombatUnit& u : s.board) {
+    units.push_back(&u);
+    f.ids.push_back(u.card_id);
+    if (u.is_defender()) ++f.defenders;
+    if (AIPolicy::breaks_guard(u.card_data.get())) ++f.siege_count;
+  }
+  f.units = static_cast<int>(units.size());
+  f.defender_gap = std::max(0, AIPolicy::defenders_wanted(s.economy.tavern_tier, f.units, true) - f.defenders);
+  f.full = f.units >= CombatState::DEFAULT_SLOTS;
+  if (smart() && !_rivals.empty()) {
+    const int best = AIPolicy::best_attack(units);
+    f.giant = AIPolicy::giant_threat(_rivals, best);
+    f.siege = AIPolicy::siege_threat(_rivals, best);
+  }
+  return f;
+}
+
+bool BotSeatPlayer::blood_for(const CardData* card) const {
+  const SeatState& s = seat();
+  const Dict skill = s.blood_price_skill();
+  if (skill.empty()) return false;
+  const int left = ShopRules::blood_price_uses(skill) - s.economy.blood_price_used;
+  return AIPolicy::blood_price_use(card, s.economy.gold, s.hero.hp, skill, left, s.board_ids()) > 0;
+}
+
+int BotSeatPlayer::cheapest_racial() const {
+  int best = -1;
+  for (const std::string& id : seat().rows.racial) {
+    const CardPtr c = _model.card(id);
+    if (!c || c->is_consumable) continue;
+    if (best < 0 || c->cost < best) best = c->cost;
+  }
+  return std::max(0, best);
+}
+
+// ------------------------------------------------------------------ the turn
+
+void BotSeatPlayer::play_turn(bool end_turn) {
+  const SeatState& s = seat();
+  if (_model.state().phase != MatchPhase::BUY || !s.alive || s.ended_turn) return;
+  answer_pending();
+  unlock_skills();
+  cast_skills();
+  scout();
+  const SeatState& now = seat();
+  if (now.may_upgrade(_model.rules()) &&
+      AIPolicy::upgrade_first(_turns, now.economy.tavern_tier, facts().units, now.economy.gold,
+                              now.effective_upgrade_cost(), AIPolicy::TAVERN_TIER_BY_ROUND,
+                              std::min(AIPolicy::UPGRADE_MIN_UNITS, MIN_SCHEDULE_UNITS)))
+    send(Command::upgrade(_seat));
+  adapt_strategy();
+  shop_loop();
+  for (int i = 0; i < MAX_LEFTOVER_UPGRADES; ++i) {
+    const SeatState& t = seat();
+    if (!t.may_upgrade(_model.rules()) || t.economy.gold < t.effective_upgrade_cost()) break;
+    if (!send(Command::upgrade(_seat))) break;
+    shop_loop();
+  }
+  combine(false);
+  arrange();
+  ++_turns;
+  if (end_turn) send(Command::end_turn(_seat));
+}
+
+void BotSeatPlayer::answer_pending() {
+  for (int guard = 0; guard < 8 && seat().pending; ++guard) {
+    const PendingChoice p = *seat().pending;
+    CombatState state = _model.board_state(seat());
+    CombatUnit* unit = nullptr;
+    for (CombatUnit* u : state.living_units(SIDE))
+      if (u->instance_key == p.instance_key) unit = u;
+    if (p.kind == PendingChoice::Kind::MUTATION) {
+      const std::vector<Dict> options = _model.pending_mutations(seat());
+      const std::string id = unit ? AIPolicy::choose_mutation(options, unit, facts().giant) : "";
+      int index = 0;
+      for (size_t i = 0; i < options.size(); ++i)
+        if (dict_str(options[i], "id", "") == id) index = static_cast<int>(i);
+      if (!send(Command::choose_mutation(_seat, index))) return;
+    } else {
+      if (!unit) return;
+      CombatEngine engine(state);
+      engine.quiet = true;
+      const CombatUnit* chosen = nullptr;
+      double lowest = 0.0;
+      for (const CombatUnit* c : BuyBoardOps::play_targets(engine, unit)) {
+        const double v = AIPolicy::unit_value(c);
+        if (!chosen || v < lowest) {
+          chosen = c;
+          lowest = v;
+        }
+      }
+      if (!chosen || !send(Command::play(_seat, unit->slot, chosen->slot))) return;
+    }
+  }
+}
+
+void BotSeatPlayer::unlock_skills() {
+  const HeroDatabase* heroes = _model.catalogs().heroes;
+  if (!heroes || seat().hero.hero_id.empty()) return;
+  const Dict hero = heroes->get_hero(seat().hero.hero_id);
+  for (int i = 0; i < MAX_SKILL_UNLOCKS; ++i) {
+    const SeatState& s = seat();
+    int actives = 0;
+    for (const Dict& k : s.hero.skills)
+      if (ShopRules::counts_as_active(k)) ++actives;
+    const HeroSkill skill = AIPolicy::choose_skill_unlock(hero, s.hero.unlocked_ids, s.hero.skill_points, actives, s.faction);
+    if (!skill.is_object() || skill.empty()) break;
+    if (!send(Command::unlock_skill(_seat, dict_str(skill, "id", "")))) break;
+  }
+}
+
+void BotSeatPlayer::cast_skills() {
+  if (easy()) return;
+  for (const Dict& skill : seat().actives("BUY_PHASE")) {
+    const std::string id = dict_str(skill, "id", "");
+    const std::vector<std::string>& used = seat().hero.used_skills;
+    if (std::find(used.begin(), used.end(), id) != used.end()) continue;
+    const CombatState state = _model.board_state(seat());
+    const TargetRef target = AIPolicy::choose_skill_target(state, SIDE, skill);
+    if (target.is_null() || (target.is_object() && target.empty())) continue;
+    Command c = Command::cast(_seat, id);
+    bool named = false;
+    for (const CombatUnit* u : state.living_units(SIDE)) {
+      if (CombatAction::same_target(target, CombatAction::target_unit(u->uid))) {
+        c.target = u->slot;
+        named = true;
+      }
+    }
+    for (int s = 0; s < state.slot_count(SIDE) && !named; ++s) {
+      if (CombatAction::same_target(target, CombatAction::target_slot(SIDE, s))) {
+        c.index = s;
+        named = true;
+      }
+    }
+    if (!named && CombatAction::same_target(target, CombatAction::target_hero(SIDE))) {
+      c.flag = true;
+      named = true;
+    }
+    if (named) send(c);
+  }
+}
+
+void BotSeatPlayer::scout() {
+  _rivals.clear();
+  if (!smart()) return;
+  // The duel's one opponent; in a larger match the pairing is not known before the fight.
+  const MatchState& st = _model.state();
+  int others = 0;
+  for (const SeatState& s : st.seats)
+    if (s.alive && s.index != _seat) ++others;
+  if (others != 1) return;
+  for (const SeatState& s : st.seats) {
+    if (!s.alive || s.index == _seat) continue;
+    _rivals.push_back(AIPolicy::giant_profile(RoyaleFightSim::board_rows_from_state(_model.board_state(s), SIDE)));
+  }
+}
+
+void BotSeatPlayer::adapt_strategy() {
+  if (easy()) return;
+  const Facts f = facts();
+  std::vector<std::string> shop;
+  for (const std::string& id : seat().rows.racial)
+    if (!id.empty()) shop.push_back(id);
+  for (const std::string& id : seat().rows.general)
+    if (!id.empty()) shop.push_back(id);
+  _build = AIPolicy::adapt_build(AIPolicy::load_builds(), seat().faction, seat().hero.hero_id, f.ids, shop, _build);
+}
+
+// ------------------------------------------------------------------ the shop
+
+std::pair<BotSeatPlayer::Offer, BotSeatPlayer::Offer> BotSeatPlayer::best_offers() {
+  Offer best;   // among the offers the seat can pay for now
+  Offer dream;  // among all offers
+  const SeatState& s = seat();
+  const Facts f = facts();
+  const int live = s.hero.hp;
+  const int missing = std::max(0, s.hero.max_hp() - live);
+  std::vector<CardPtr> board_cards;
+  for (const CombatUnit& u : s.board)
+    if (u.card_data) board_cards.push_back(u.card_data);
+  // A board to aim items on, built only when an item needs an aim.
+  std::optional<CombatState> state;
+  std::optional<CombatEngine> engine;
+  for (ShopRowId row_id : {ShopRowId::RACIAL, ShopRowId::GENERAL}) {
+    const std::vector<std::string>& row = row_id == ShopRowId::RACIAL ? s.rows.racial : s.rows.general;
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (row[i].empty()) continue;
+      if (_model.buy_error(s, row_id, static_cast<int>(i)) != MatchError::OK) continue;
+      const CardPtr card = _model.card(row[i]);
+      const CombatUnit* target = nullptr;
+      if (card->is_consumable && BuyBoardOps::needs_play_target(card.get())) {
+        if (!engine) {
+          state.emplace(_model.board_state(s));
+          engine.emplace(*state);
+          engine->quiet = true;
+        }
+        const std::vector<CombatUnit*> fitting = BuyBoardOps::consumable_targets(*engine, SIDE, card);
+        if (fitting.empty()) continue;
+        std::vector<const CombatUnit*> cands(fitting.begin(), fitting.end());
+        target = easy() ? cands.front() : AIPolicy::item_target(card.get(), cands);
+        if (!target) continue;
+      }
+      const double counter = AIPolicy::counter_bonus(card.get(), f.giant, target, f.siege, f.siege_count);
+      double score = AIPolicy::purchase_score(card.get(), f.ids, missing, smart(), f.defender_gap,
+                                              s.economy.tavern_tier, _build, counter);
+      if (easy()) score += _rng.randf_range(0.0, 3.0);
+      const Offer offer{row_id, static_cast<int>(i), card->id, score, target ? target->slot : -1};
+      if (score > 0.0 && (dream.empty() || score > dream.score)) dream = offer;
+      if (score <= 0.0 || (!best.empty() && score <= best.score)) continue;
+      const PurchaseQuote q =
+          PurchaseRules::quote(card.get(), board_cards, s.economy.buy_discount_used,
+                               blood_for(card.get()) ? s.blood_price_skill() : Dict::object(), s.economy.gold, live);
+      if (q.ok() && AIPolicy::blood_purchase_ok(card.get(), live, s.hero.max_hp())) best = offer;
+    }
+  }
+  return {best, dream};
+}
+
+bool BotSeatPlayer::maybe_reroll(int rerolls) {
+  const SeatState& s = seat();
+  if (s.economy.frozen || rerolls >= AIPolicy::plan_rerolls(_difficulty)) return false;
+  const int cost = s.reroll_cost();
+  const int reserve = std::max(GOLD_RESERVE_AFTER_UPGRADE, cheapest_racial());
+  if (s.economy.gold - cost < reserve) return false;
+  const Facts f = facts();
+  if (f.full && f.defender_gap == 0 && s.economy.gold - cost < AIPolicy::FULL_BOARD_REROLL_GOLD) return false;
+  return send(Command::reroll(_seat));
+}
+
+void BotSeatPlayer::shop_loop() {
+  int rerolls = 0;
+  for (int step = 0; step < MAX_ACTIONS_PER_PHASE; ++step) {
+    answer_pending();
+    const auto [offer, dream] = best_offers();
+    const SeatState& s = seat();
+    if (!dream.empty() && (offer.empty() || dream.score > FREEZE_FACTOR * offer.score) && smart() && !s.economy.frozen) {
+      const CardPtr d = _model.card(dream.id);
+      if (d && d->cost > s.economy.gold && d->cost <= s.economy.gold + s.economy.income &&
+          AIPolicy::blood_purchase_ok(d.get(), s.hero.hp, s.hero.max_hp()))
+        send(Command::freeze(_seat, true));
+    }
+    if (offer.empty()) {
+      if (seat().economy.frozen || !maybe_reroll(rerolls)) return;
+      ++rerolls;
+      continue;
+    }
+    const CardPtr card = _model.card(offer.id);
+    if (!card->is_consumable) {
+      if (smart() && facts().full) combine(true);
+      if (facts().full && !replace_weakest(card)) return;
+    }
+    Command buy = Command::buy(_seat, offer.row, offer.index, -1, offer.target);
+    buy.flag = blood_for(card.get());
+    if (!send(buy)) return;
+  }
+}
+
+bool BotSeatPlayer::replace_weakest(const CardPtr& card) {
+  if (!card) return false;
+  const SeatState& s = seat();
+  const Facts f = facts();
+  const int wanted = AIPolicy::defenders_wanted(s.economy.tavern_tier, f.units, true);
+  const bool keep = f.defenders <= wanted;
+  const bool offer_defends = card->has_tag(DEFENDER);
+  const bool swap = keep && offer_defends && f.defender_gap == 0 && f.defenders >= 1;
+  const CombatUnit* weakest = nullptr;
+  double weakest_worth = 0.0;
+  bool copy = false;
+  for (const CombatUnit& u : s.board) {
+    if (u.card_id == card->id) copy = true;
+    const bool defends = u.is_defender();
+    if (swap ? !defends : (keep && defends)) continue;
+    double worth = smart() ? AIPolicy::unit_worth(&u) : AIPolicy::unit_value(&u);
+    if (AIPolicy::in_build(_build, u.card_id)) worth *= AIPolicy::BUILD_KEEP_FACTOR;
+    if (f.siege >= AIPolicy::SIEGE_FROM && AIPolicy::breaks_guard(u.card_data.get())) worth *= AIPolicy::COUNTER_SIEGE_KEEP;
+    if (!weakest || worth < weakest_worth) {
+      weakest = &u;
+      weakest_worth = worth;
+    }
+  }
+  if (!weakest) return false;
+  double value = AIPolicy::card_value(card.get(), smart());
+  const bool forced = offer_defends && f.defender_gap > 0 && !weakest->is_defender();
+  if (!forced) {
+    if (AIPolicy::in_build(_build, card->id) && !copy) value *= AIPolicy::BUILD_KEEP_FACTOR;
+    const int spare = s.economy.gold - card->cost;
+    if (!AIPolicy::worth_replacing(weakest_worth, value, _difficulty, true, spare)) return false;
+    if (smart() && spare < AIPolicy::RICH_GOLD && value - weakest_worth < SELL_MARGIN_PER_GOLD * std::max(1, card->cost))
+      return false;
+  }
+  return send(Command::sell(_seat, weakest->slot));
+}
+
+// ------------------------------------------------------------------ combining, arranging
+
+void BotSeatPlayer::combine(bool force_room) {
+  for (int pass = 0; pass < CombatState::DEFAULT_SLOTS; ++pass) {
+    const SeatState& s = seat();
+    const Facts f = facts();
+    const bool copies_ok = !easy() && (f.units >= STACK_WHEN_UNITS || force_room);
+    const bool keep = f.defenders <= AIPolicy::defenders_wanted(s.economy.tavern_tier, f.units, true);
+    const CombatCatalog* catalog = _model.catalogs().combat.get();
+    std::optional<Command> join;
+    for (size_t i = 0; i < s.board.size() && !join; ++i) {
+      for (size_t j = i + 1; j < s.board.size() && !join; ++j) {
+        const CombatUnit& ui = s.board[i];
+        const CombatUnit& uj = s.board[j];
+        if (AIPolicy::bot_graft(ui.card_id, uj.card_id, catalog)) {
+          join = Command::pair(CommandKind::GRAFT, _seat, ui.slot, uj.slot);
+        } else if (AIPolicy::bot_graft(uj.card_id, ui.card_id, catalog)) {
+          join = Command::pair(CommandKind::GRAFT, _seat, uj.slot, ui.slot);
+        } else if (ui.card_id == uj.card_id && copies_ok && !(keep && ui.is_defender() && uj.is_defender()) &&
+                   !(ui.card_data && ui.card_data->is_unique)) {
+          join = Command::pair(CommandKind::MERGE, _seat, ui.slot, uj.slot);
+        } else {
+          const std::string fused = AIPolicy::bot_fusion(ui.card_id, uj.card_id);
+          if (!fused.empty()) join = Command::pair(CommandKind::FUSE, _seat, ui.slot, uj.slot, fused);
+        }
+      }
+    }
+    if (!join || !send(*join)) return;
+    if (force_room) return;
+  }
+}
+
+void BotSeatPlayer::arrange() {
+  if (easy()) return;
+  const SeatState& s = seat();
+  std::vector<LayoutFlags> flags;
+  std::vector<FeedInfo> feed;
+  std::vector<int> current;
+  AIPolicy::Layout present(static_cast<size_t>(CombatState::DEFAULT_SLOTS), CombatState::EMPTY_SLOT);
+  for (size_t i = 0; i < s.board.size(); ++i) {
+    const CombatUnit& u = s.board[i];
+    const bool defends = u.is_defender();
+    flags.push_back(LayoutFlags{defends, AIPolicy::neighbourly(u.card_data.get())});
+    feed.push_back(AIPolicy::feed_info(u.card_data.get(), defends));
+    current.push_back(u.slot);
+    if (u.slot >= 0 && static_cast<size_t>(u.slot) < present.size()) present[static_cast<size_t>(u.slot)] = static_cast<int>(i);
+  }
+  const AIPolicy::Layout layout = AIPolicy::arranged_layout(s.economy.tavern_tier, flags, feed, current, present);
+  if (layout == present) return;
+  // Each unit to its new slot, by swaps and moves on the board as it stands.
+  std::vector<std::string> keys;
+  for (const CombatUnit& u : s.board) keys.push_back(u.instance_key);
+  for (size_t slot = 0; slot < layout.size(); ++slot) {
+    const int index = layout[slot];
+    if (index < 0 || static_cast<size_t>(index) >= keys.size()) continue;
+    const std::string& key = keys[static_cast<size_t>(index)];
+    int from = -1;
+    for (const CombatUnit& u : seat().board)
+      if (u.instance_key == key) from = u.slot;
+    if (from < 0 || from == static_cast<int>(slot)) continue;
+    const bool taken = seat().unit_at(static_cast<int>(slot)) != nullptr;
+    send(Command::pair(taken ? CommandKind::SWAP : CommandKind::MOVE, _seat, from, static_cast<int>(slot)));
+  }
+}

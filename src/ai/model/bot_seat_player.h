@@ -1,0 +1,81 @@
+#pragma once
+// A bot playing one seat of a match model: it reads the seat and decides with
+// the bot policy, and every change it makes is a command through
+// MatchModel::apply, the same commands a player's screen sends. Its own
+// choices (an easy bot's whims) come from the match's bot stream of its seat,
+// so a bot's turn replays with the match.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ai/model/ai_policy.h"
+#include "ai/model/bot_buy_turn.h"
+#include "combat/det_rng.h"
+#include "core/dict.h"
+#include "match/model/match_model.h"
+
+class BotSeatPlayer {
+ public:
+  static constexpr int MAX_ACTIONS_PER_PHASE = 24;
+  static constexpr int GOLD_RESERVE_AFTER_UPGRADE = 3;
+  static constexpr int STACK_WHEN_UNITS = 7;
+  static constexpr double SELL_MARGIN_PER_GOLD = 0.6;
+  static constexpr double FREEZE_FACTOR = 1.5;
+  static constexpr int MAX_SKILL_UNLOCKS = 9;
+  static constexpr int MAX_LEFTOVER_UPGRADES = 2;
+  static constexpr int MIN_SCHEDULE_UNITS = 3;
+
+  BotSeatPlayer(MatchModel& model, int seat, std::string difficulty = "normal");
+
+  // Plays the seat's whole buy turn and ends it (unless end_turn is false, as a
+  // benchmark of the buy phase alone asks); nothing when the seat may not act.
+  void play_turn(bool end_turn = true);
+  // Answers the hero offer of the draft.
+  void choose_hero();
+
+  int seat_index() const { return _seat; }
+  const std::string& difficulty() const { return _difficulty; }
+  // The commands this bot sent that were refused; a sound bot sends none.
+  int refused() const { return _refused; }
+
+ private:
+  struct Offer {
+    ShopRowId row = ShopRowId::RACIAL;
+    int index = -1;
+    std::string id;
+    double score = 0.0;
+    int target = -1;
+    bool empty() const { return index < 0; }
+  };
+  // The same board facts the screen's bot turn reads.
+  using Facts = BotBuyTurn::BoardFacts;
+
+  const SeatState& seat() const { return _model.seat(_seat); }
+  bool send(const Command& command);
+  bool smart() const { return _difficulty == "hard"; }
+  bool easy() const { return _difficulty == "easy"; }
+  Facts facts() const;
+  void answer_pending();
+  void unlock_skills();
+  void cast_skills();
+  void scout();
+  void adapt_strategy();
+  void shop_loop();
+  // The best offer the seat can pay for now, and the best of all offers.
+  std::pair<Offer, Offer> best_offers();
+  bool maybe_reroll(int rerolls);
+  bool replace_weakest(const CardPtr& card);
+  void combine(bool force_room);
+  void arrange();
+  bool blood_for(const CardData* card) const;
+  int cheapest_racial() const;
+
+  MatchModel& _model;
+  int _seat;
+  std::string _difficulty;
+  DetRng _rng;
+  StrategyBuild _build = Dict::object();
+  std::vector<GiantProfile> _rivals;
+  int _turns = 0;
+  int _refused = 0;
+};

@@ -1,0 +1,63 @@
+#include "ai/model/match_content.h"
+
+#include <filesystem>
+
+#include "combat/combat_catalog.h"
+#include "core/log.h"
+#include "core/paths.h"
+#include "core/text.h"
+#include "data/card_database.h"
+#include "data/content.h"
+#include "data/faction_database.h"
+#include "data/hero_database.h"
+#include "data/i18n_manager.h"
+
+MatchContent::MatchContent() = default;
+
+MatchContent::~MatchContent() {
+  if (Content::cards() == _cards.get() && _cards) Content::clear();
+}
+
+bool MatchContent::load(const std::string& root, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(root, ec)) {
+    error = text::fmt("content folder '%s' not found", {root});
+    return false;
+  }
+  const std::string cards_path = Paths::join(root, "data/cards.json");
+  const std::string heroes_path = Paths::join(root, "data/heroes.json");
+  LogCapture quiet_loading;
+  auto factions = std::make_unique<FactionDatabase>();
+  factions->load_from_json(Paths::join(root, "data/factions.json"));
+  I18nSetup setup;
+  setup.locale_dir = Paths::join(root, "data/locale");
+  setup.story_dir = Paths::join(setup.locale_dir, "story");
+  setup.settings_path = "/dev/null";  // nothing is saved
+  setup.system_locale = SystemLocale::from_name("en_US");
+  auto i18n = std::make_unique<I18nManager>(setup);
+  auto heroes = std::make_unique<HeroDatabase>();
+  heroes->load_database_from_json(heroes_path);
+  auto cards = std::make_unique<CardDatabase>();
+  cards->load_database_from_json(cards_path);
+  if (cards->all_cards().empty()) {
+    error = text::fmt("no cards could be read from '%s'", {cards_path});
+    return false;
+  }
+  if (heroes->get_all_heroes().empty()) {
+    error = text::fmt("no heroes could be read from '%s'", {heroes_path});
+    return false;
+  }
+  _factions = std::move(factions);
+  _i18n = std::move(i18n);
+  _heroes = std::move(heroes);
+  _cards = std::move(cards);
+  Content::set_factions(_factions.get());
+  Content::set_i18n(_i18n.get());
+  Content::set_heroes(_heroes.get());
+  Content::set_cards(_cards.get());
+  _catalogs.cards = _cards.get();
+  _catalogs.heroes = _heroes.get();
+  _catalogs.factions = _factions.get();
+  _catalogs.combat = CombatCatalog::from_database(*_cards);
+  return true;
+}

@@ -1,0 +1,56 @@
+#include "ai/model/match_fights.h"
+
+#include "ai/model/fight_run.h"
+#include "combat/combat_state.h"
+
+RoyaleSeat MatchFights::fight_seat(const MatchModel& model, const SeatState& seat, const std::string& difficulty) {
+  RoyaleSeat out = Dict::object();
+  Dict units = Dict::array();
+  for (const BoardRow& row : RoyaleFightSim::board_rows_from_state(model.board_state(seat), CombatState::SIDE_A))
+    units.push_back(row);
+  out["units"] = std::move(units);
+  out["hero_hp"] = seat.hero.hp;
+  out["hero_max_hp"] = seat.hero.max_hp();
+  out["hero_id"] = seat.hero.hero_id;
+  out["gold"] = seat.economy.gold;
+  out["tally"] = seat.economy.tally.is_object() ? seat.economy.tally : Dict::object();
+  Dict passives = Dict::array();
+  for (const Dict& p : model.passives(seat)) passives.push_back(p);
+  out["passives"] = std::move(passives);
+  out["is_ghost"] = false;
+  out["difficulty"] = difficulty;
+  out["participant_id"] = "seat_" + std::to_string(seat.index);
+  out["name"] = seat.name;
+  return out;
+}
+
+FightResolver MatchFights::resolver(std::vector<std::string> difficulties) {
+  return [difficulties = std::move(difficulties)](const MatchModel& model, const FightRequest& request) {
+    return resolve(model, request, difficulties);
+  };
+}
+
+FightReport MatchFights::resolve(const MatchModel& model, const FightRequest& request,
+                                 const std::vector<std::string>& difficulties) {
+  auto difficulty = [&](int seat) {
+    return seat >= 0 && seat < static_cast<int>(difficulties.size()) ? difficulties[static_cast<size_t>(seat)]
+                                                                      : std::string(FightRun::DEFAULT_DIFFICULTY);
+  };
+  FightRun run(fight_seat(model, model.seat(request.seat_a), difficulty(request.seat_a)),
+               fight_seat(model, model.seat(request.seat_b), difficulty(request.seat_b)), request.seed,
+               model.catalogs().combat);
+  run.advance(-1);
+  const FightResult result = run.result();
+  FightReport report;
+  report.loser_side = result.loser_side;
+  report.hero_hp[0] = result.hero_hp_a;
+  report.hero_hp[1] = result.hero_hp_b;
+  report.hero_max_hp[0] = run.state.hero_max_hp[0];
+  report.hero_max_hp[1] = run.state.hero_max_hp[1];
+  report.xp[0] = static_cast<int>(result.xp_a);
+  report.xp[1] = static_cast<int>(result.xp_b);
+  report.tally[0] = result.tally_a;
+  report.tally[1] = result.tally_b;
+  report.events = result.events;
+  return report;
+}

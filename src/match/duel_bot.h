@@ -1,0 +1,52 @@
+#pragma once
+// The duel bot as the match lifecycle sees it: a bot seat (BotBuySeat) with
+// the controls that start and finish its buy turn, and the links to the
+// services it plays through. The bots' layer implements it (AIController);
+// the lifecycle creates one through GameManagerLinks::make_duel_bot, which the
+// program fills, so the match services never depend on the bots' layer.
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/model/bot_buy_turn_seat.h"
+#include "core/dict.h"
+#include "match/bot_screen.h"
+
+class CombatCatalog;
+class CombatEngine;
+class CombatUnit;
+
+struct AIControllerLinks {
+  std::function<int()> current_phase;  // GameManager.current_phase (the lobby phase when unset)
+  std::function<bool()> match_active;  // GameManager.match_active
+  // The registered match screen and its combat driver; none when there is none.
+  std::function<BotScreen*()> screen;
+  CardPool* shared_pool = nullptr;                                        // GameManager.shared_card_pool
+  std::function<void(const std::string& card_id, int copies)> return_to_pool;  // GameManager.return_to_pool
+  // ShopController.get_random_card_from_pool(tier_limit): the drawn card id, "" for none.
+  std::function<std::string(int tier_limit)> draw_from_pool;
+  std::function<std::vector<Dict>(int, const std::vector<std::string>&)> mutation_options;
+  std::function<void(CombatEngine&, CombatUnit*, const std::string&)> apply_mutation;
+  std::function<void(CombatEngine&, int, const Dict&)> on_skill_unlocked;
+  // BattleRoyaleManager.get_catalog(); the shared fight catalogue when unset.
+  std::function<std::shared_ptr<const CombatCatalog>()> catalog;
+};
+
+class DuelBot : public QObject, public BotBuySeat {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  ~DuelBot() override = default;
+
+  virtual void set_links(AIControllerLinks links) = 0;
+  virtual const AIControllerLinks& links() const = 0;
+  virtual void initialize_match(const std::string& player_faction = "", const std::string& forced_faction = "",
+                                const std::string& difficulty = "normal") = 0;
+  // Asks a running buy turn to finish soon; is_buying() turns false when it has.
+  virtual void finish_buy_soon() = 0;
+  virtual bool is_buying() const = 0;
+  // Completes the turn at once (the buy phase is ending).
+  virtual void ensure_buy_complete() = 0;
+};

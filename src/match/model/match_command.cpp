@@ -1,0 +1,168 @@
+#include "match/model/match_command.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr std::array<std::pair<CommandKind, const char*>, 17> COMMAND_NAMES{{
+    {CommandKind::BUY, "buy"},
+    {CommandKind::SELL, "sell"},
+    {CommandKind::REROLL, "reroll"},
+    {CommandKind::FREEZE, "freeze"},
+    {CommandKind::UPGRADE, "upgrade"},
+    {CommandKind::MOVE, "move"},
+    {CommandKind::SWAP, "swap"},
+    {CommandKind::MERGE, "merge"},
+    {CommandKind::FUSE, "fuse"},
+    {CommandKind::GRAFT, "graft"},
+    {CommandKind::ABSORB, "absorb"},
+    {CommandKind::PLAY, "play"},
+    {CommandKind::CAST_SKILL, "cast_skill"},
+    {CommandKind::CHOOSE_MUTATION, "choose_mutation"},
+    {CommandKind::CHOOSE_HERO, "choose_hero"},
+    {CommandKind::UNLOCK_SKILL, "unlock_skill"},
+    {CommandKind::END_TURN, "end_turn"},
+}};
+
+Command make(CommandKind kind, int seat) {
+  Command c;
+  c.kind = kind;
+  c.seat = seat;
+  return c;
+}
+
+}  // namespace
+
+const char* command_name(CommandKind kind) {
+  for (const auto& [k, name] : COMMAND_NAMES)
+    if (k == kind) return name;
+  return "";
+}
+
+std::optional<CommandKind> command_kind_named(const std::string& name) {
+  for (const auto& [k, n] : COMMAND_NAMES)
+    if (name == n) return k;
+  return std::nullopt;
+}
+
+const char* error_code(MatchError error) {
+  switch (error) {
+    case MatchError::OK: return "";
+    case MatchError::UNKNOWN_SEAT: return "unknown_seat";
+    case MatchError::SEAT_ELIMINATED: return "seat_eliminated";
+    case MatchError::WRONG_PHASE: return "wrong_phase";
+    case MatchError::TURN_ENDED: return "turn_ended";
+    case MatchError::CHOICE_PENDING: return "choice_pending";
+    case MatchError::NO_OFFER: return "no_offer";
+    case MatchError::NOT_ENOUGH_GOLD: return "not_enough_gold";
+    case MatchError::NOT_ENOUGH_HP: return "not_enough_hp";
+    case MatchError::BLOOD_PRICE_FATAL: return "blood_price_fatal";
+    case MatchError::BOARD_FULL: return "board_full";
+    case MatchError::BOARD_LIMIT: return "board_limit";
+    case MatchError::NO_UNIT: return "no_unit";
+    case MatchError::BAD_TARGET: return "bad_target";
+    case MatchError::CANNOT_JOIN: return "cannot_join";
+    case MatchError::MAX_TIER: return "max_tier";
+    case MatchError::UNKNOWN_SKILL: return "unknown_skill";
+    case MatchError::SKILL_USED: return "skill_used";
+    case MatchError::NOT_ENOUGH_POINTS: return "not_enough_points";
+    case MatchError::NO_CHOICE_PENDING: return "no_choice_pending";
+    case MatchError::BAD_CHOICE: return "bad_choice";
+    case MatchError::UNKNOWN_HERO: return "unknown_hero";
+    case MatchError::HERO_CHOSEN: return "hero_chosen";
+    case MatchError::BAD_COMMAND: return "bad_command";
+  }
+  return "bad_command";
+}
+
+Dict Command::to_dict() const {
+  Dict d = Dict::object();
+  d["kind"] = command_name(kind);
+  d["seat"] = seat;
+  d["row"] = row == ShopRowId::RACIAL ? "racial" : "general";
+  d["index"] = index;
+  d["slot"] = slot;
+  d["target"] = target;
+  d["flag"] = flag;
+  d["id"] = id;
+  return d;
+}
+
+std::optional<Command> Command::from_dict(const Dict& d) {
+  if (!d.is_object()) return std::nullopt;
+  const std::optional<CommandKind> kind = command_kind_named(dict_str(d, "kind", ""));
+  if (!kind) return std::nullopt;
+  Command c;
+  c.kind = *kind;
+  c.seat = dict_int(d, "seat", 0);
+  c.row = dict_str(d, "row", "racial") == "general" ? ShopRowId::GENERAL : ShopRowId::RACIAL;
+  c.index = dict_int(d, "index", -1);
+  c.slot = dict_int(d, "slot", -1);
+  c.target = dict_int(d, "target", -1);
+  c.flag = dict_bool(d, "flag", false);
+  c.id = dict_str(d, "id", "");
+  return c;
+}
+
+Command Command::buy(int seat, ShopRowId row, int index, int slot, int target) {
+  Command c = make(CommandKind::BUY, seat);
+  c.row = row;
+  c.index = index;
+  c.slot = slot;
+  c.target = target;
+  return c;
+}
+
+Command Command::sell(int seat, int slot) {
+  Command c = make(CommandKind::SELL, seat);
+  c.slot = slot;
+  return c;
+}
+
+Command Command::reroll(int seat) { return make(CommandKind::REROLL, seat); }
+
+Command Command::freeze(int seat, bool frozen) {
+  Command c = make(CommandKind::FREEZE, seat);
+  c.flag = frozen;
+  return c;
+}
+
+Command Command::upgrade(int seat) { return make(CommandKind::UPGRADE, seat); }
+
+Command Command::pair(CommandKind kind, int seat, int slot, int target, const std::string& id) {
+  Command c = make(kind, seat);
+  c.slot = slot;
+  c.target = target;
+  c.id = id;
+  return c;
+}
+
+Command Command::play(int seat, int slot, int target) { return pair(CommandKind::PLAY, seat, slot, target); }
+
+Command Command::cast(int seat, const std::string& skill_id, int target) {
+  Command c = make(CommandKind::CAST_SKILL, seat);
+  c.id = skill_id;
+  c.target = target;
+  return c;
+}
+
+Command Command::choose_mutation(int seat, int index) {
+  Command c = make(CommandKind::CHOOSE_MUTATION, seat);
+  c.index = index;
+  return c;
+}
+
+Command Command::choose_hero(int seat, const std::string& hero_id) {
+  Command c = make(CommandKind::CHOOSE_HERO, seat);
+  c.id = hero_id;
+  return c;
+}
+
+Command Command::unlock_skill(int seat, const std::string& skill_id) {
+  Command c = make(CommandKind::UNLOCK_SKILL, seat);
+  c.id = skill_id;
+  return c;
+}
+
+Command Command::end_turn(int seat) { return make(CommandKind::END_TURN, seat); }

@@ -1,0 +1,136 @@
+#pragma once
+// The closed vocabulary of the match model: what a seat may ask for (a
+// command), why it may be refused (an error code) and what the model reports
+// back (events). A command is plain data, so the player's screen, a bot, the
+// server and a replay all send the same records, and the command log is the
+// whole input of a match besides its seed.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/dict.h"
+
+enum class CommandKind {
+  BUY,              // row, index; slot: preferred board slot (-1 any), target: play/item target slot
+  SELL,             // slot
+  REROLL,
+  FREEZE,           // flag: frozen or not
+  UPGRADE,
+  MOVE,             // slot -> target (an empty slot)
+  SWAP,             // slot <-> target (both taken)
+  MERGE,            // slot (source) into target: copies of one card
+  FUSE,             // slot and target fuse into id (the result card)
+  GRAFT,            // slot grafted onto target
+  ABSORB,           // slot absorbed by target
+  PLAY,             // slot: a bought unit waiting for its play target; target: the ally
+  CAST_SKILL,       // id: skill id; target: board slot (-1: none)
+  CHOOSE_MUTATION,  // index into the offered options
+  CHOOSE_HERO,      // id: one of the offered heroes
+  UNLOCK_SKILL,     // id: skill id of the seat's hero
+  END_TURN,
+};
+
+// Ok, or why a command was refused. The refused command changes nothing.
+enum class MatchError {
+  OK,
+  UNKNOWN_SEAT,
+  SEAT_ELIMINATED,
+  WRONG_PHASE,
+  TURN_ENDED,
+  CHOICE_PENDING,      // a mutation or play target must be chosen first
+  NO_OFFER,
+  NOT_ENOUGH_GOLD,
+  NOT_ENOUGH_HP,       // the card's own blood cost is more than the hero has
+  BLOOD_PRICE_FATAL,   // paying would bring the hero to 0 hit points
+  BOARD_FULL,
+  BOARD_LIMIT,         // a unique card or a card limit already on the board
+  NO_UNIT,
+  BAD_TARGET,
+  CANNOT_JOIN,
+  MAX_TIER,
+  UNKNOWN_SKILL,
+  SKILL_USED,
+  NOT_ENOUGH_POINTS,
+  NO_CHOICE_PENDING,
+  BAD_CHOICE,
+  UNKNOWN_HERO,
+  HERO_CHOSEN,
+  BAD_COMMAND,
+};
+
+enum class ShopRowId { RACIAL, GENERAL };
+
+struct Command {
+  CommandKind kind = CommandKind::END_TURN;
+  int seat = 0;
+  ShopRowId row = ShopRowId::RACIAL;
+  int index = -1;
+  int slot = -1;
+  int target = -1;
+  bool flag = false;
+  std::string id;
+
+  Dict to_dict() const;
+  // Nothing for a record that is not a command.
+  static std::optional<Command> from_dict(const Dict& d);
+  bool operator==(const Command&) const = default;
+
+  static Command buy(int seat, ShopRowId row, int index, int slot = -1, int target = -1);
+  static Command sell(int seat, int slot);
+  static Command reroll(int seat);
+  static Command freeze(int seat, bool frozen);
+  static Command upgrade(int seat);
+  static Command pair(CommandKind kind, int seat, int slot, int target, const std::string& id = "");
+  static Command play(int seat, int slot, int target);
+  static Command cast(int seat, const std::string& skill_id, int target = -1);
+  static Command choose_mutation(int seat, int index);
+  static Command choose_hero(int seat, const std::string& hero_id);
+  static Command unlock_skill(int seat, const std::string& skill_id);
+  static Command end_turn(int seat);
+};
+
+// What changed; the screen redraws from the state, the events say what to animate.
+enum class MatchEventKind {
+  PHASE_CHANGED,     // value: the new phase
+  ROUND_STARTED,     // value: the round
+  GOLD_CHANGED,      // value: new gold
+  HP_CHANGED,        // value: new hit points
+  ECONOMY_CHANGED,   // tier, cost, income or freeze
+  ROWS_CHANGED,
+  BOARD_CHANGED,
+  CARD_BOUGHT,       // id: card id
+  CARD_SOLD,         // id: card id
+  XP_CHANGED,
+  LEVEL_UP,          // value: new level
+  SKILL_UNLOCKED,    // id
+  SKILL_USED,        // id
+  MUTATION_OFFERED,
+  PLAY_TARGET_WANTED,  // value: the bought unit's slot
+  HERO_CHOSEN,       // id
+  TURN_ENDED,
+  FIGHT_RESOLVED,    // value: the other seat; the fight's events travel in the outcome
+  SEAT_ELIMINATED,
+  GAME_OVER,         // value: the winning seat, -1 for none
+};
+
+struct MatchEvent {
+  MatchEventKind kind = MatchEventKind::BOARD_CHANGED;
+  int seat = -1;
+  int value = 0;
+  std::string id;
+  bool operator==(const MatchEvent&) const = default;
+};
+
+struct Outcome {
+  MatchError error = MatchError::OK;
+  std::vector<MatchEvent> events;
+  // The combat model's events of the board steps and fights, unchanged.
+  std::vector<Dict> combat_events;
+  bool ok() const { return error == MatchError::OK; }
+};
+
+// Lower-case text codes; the screen shows "ui.combat.reject.<code>".
+const char* error_code(MatchError error);
+const char* command_name(CommandKind kind);
+std::optional<CommandKind> command_kind_named(const std::string& name);

@@ -1,0 +1,1005 @@
+#include "match/model/match_model.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "combat/buy_board_ops.h"
+#include "combat/combat_action.h"
+#include "combat/combat_catalog.h"
+#include "combat/combat_effects.h"
+#include "combat/combat_engine.h"
+#include "combat/combat_event.h"
+#include "combat/combat_state.h"
+#include "core/hashing.h"
+#include "core/text.h"
+#include "data/card_database.h"
+#include "data/faction_database.h"
+#include "data/hero_database.h"
+#include "match/model/match_streams.h"
+#include "match/shop/mutation_manager.h"
+#include "match/shop/purchase_rules.h"
+#include "match/shop/shop_board_ops.h"
+
+namespace {
+
+constexpr int SIDE = CombatState::SIDE_A;
+constexpr const char* TIER_KEYS[] = {"tier_1", "tier_2", "tier_3"};
+
+MatchError error_of(const std::string& code) {
+  if (code.empty()) return MatchError::OK;
+  if (code == "not_enough_gold") return MatchError::NOT_ENOUGH_GOLD;
+  if (code == "not_enough_hp") return MatchError::NOT_ENOUGH_HP;
+  if (code == PurchaseRules::BLOOD_PRICE_FATAL) return MatchError::BLOOD_PRICE_FATAL;
+  return MatchError::BOARD_LIMIT;
+}
+
+void emit(Outcome& out, MatchEventKind kind, int seat, int value = 0, std::string id = "") {
+  out.events.push_back(MatchEvent{kind, seat, value, std::move(id)});
+}
+
+void append(std::vector<Dict>& to, std::vector<Dict> from) {
+  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+std::vector<std::string>& row_of(SeatState& seat, ShopRowId row) {
+  return row == ShopRowId::RACIAL ? seat.rows.racial : seat.rows.general;
+}
+
+}  // namespace
+
+const char* phase_name(MatchPhase phase) {
+  switch (phase) {
+    case MatchPhase::HERO_SELECT: return "hero_select";
+    case MatchPhase::BUY: return "buy";
+    case MatchPhase::COMBAT: return "combat";
+    case MatchPhase::GAME_OVER: return "game_over";
+  }
+  return "";
+}
+
+Dict MatchState::to_dict() const {
+  Dict d = Dict::object();
+  d["seed"] = std::to_string(seed);
+  d["round"] = round;
+  d["phase"] = phase_name(phase);
+  d["winner"] = winner;
+  Dict p = Dict::object();
+  for (const auto& [id, copies] : pool) p[id] = copies;
+  d["pool"] = std::move(p);
+  Dict s = Dict::array();
+  for (const SeatState& seat : seats) s.push_back(seat.to_dict());
+  d["seats"] = std::move(s);
+  return d;
+}
+
+// ------------------------------------------------------------------ set-up
+
+MatchModel::MatchModel(MatchSetup setup, MatchCatalogs catalogs, FightResolver fights)
+    : _setup(std::move(setup)), _catalogs(std::move(catalogs)), _fights(std::move(fights)) {
+  start_match();
+}
+
+std::string MatchModel::resolve_faction(const std::string& raw) const {
+  if (_catalogs.factions) return _catalogs.factions->resolve_id(raw);
+  return text::lower(text::trim(raw));
+}
+
+CardPtr MatchModel::card(const std::string& card_id) const {
+  return _catalogs.cards && !card_id.empty() ? _catalogs.cards->get_card(card_id) : nullptr;
+}
+
+void MatchModel::start_match() {
+  _state = MatchState{};
+  _state.seed = _setup.seed != 0 ? _setup.seed : MatchStreams::random_seed();
+  if (_setup.seats.empty()) _setup.seats.push_back(SeatSetup{"Player", "", ""});
+  const int count = static_cast<int>(_setup.seats.size());
+  if (_catalogs.cards) {
+    _state.pool = ShopRules::initial_pool(_catalogs.cards->all_cards(), std::max(2, count));
+    for (const CardPtr& c : _catalogs.cards->all_cards())
+      if (CardDatabase::is_shoppable(c.get()) && CardDatabase::is_neutral(c.get())) _neutral_shop_cards.push_back(c);
+  }
+  _state.pool_capacity = _state.pool;
+
+  std::vector<std::string> factions;
+  if (_catalogs.factions) {
+    for (const Dict& entry : _catalogs.factions->get_selectable_factions()) {
+      const std::string id = resolve_faction(text::trim(dict_str(entry, "id", "")));
+      if (!id.empty() && id != FactionDatabase::NEUTRAL_ID) factions.push_back(id);
+    }
+  }
+  // One shuffled hero pool for the match; offers and random heroes come off its end,
+  // so no hero is handed out twice while the pool lasts.
+  std::vector<std::string> hero_pool;
+  if (_catalogs.heroes)
+    for (const HeroData& h : _catalogs.heroes->get_all_hero_data())
+      if (!h.id.empty()) hero_pool.push_back(h.id);
+  DetRng hero_rng = MatchStreams::stream(_state.seed, StreamKind::HEROES, 0);
+  for (size_t i = hero_pool.size(); i > 1; --i)
+    std::swap(hero_pool[i - 1], hero_pool[static_cast<size_t>(hero_rng.randi_range(0, static_cast<int64_t>(i) - 1))]);
+  const std::vector<std::string> all_heroes = hero_pool;
+  // More seats than heroes: once the pool is used up, heroes repeat.
+  auto take_hero = [&hero_pool, &all_heroes, &hero_rng]() -> std::string {
+    if (hero_pool.empty()) {
+      if (all_heroes.empty()) return "";
+      return all_heroes[static_cast<size_t>(hero_rng.randi_range(0, static_cast<int64_t>(all_heroes.size()) - 1))];
+    }
+    std::string id = hero_pool.back();
+    hero_pool.pop_back();
+    return id;
+  };
+
+  const GameRules& r = _setup.rules;
+  for (int i = 0; i < count; ++i) {
+    const SeatSetup& s = _setup.seats[static_cast<size_t>(i)];
+    SeatState seat;
+    seat.index = i;
+    seat.name = s.name;
+    const uint64_t idx = static_cast<uint64_t>(i);
+    seat.pool_rng = MatchStreams::stream(_state.seed, StreamKind::POOL, idx);
+    seat.mutation_rng = MatchStreams::stream(_state.seed, StreamKind::MUTATIONS, idx);
+    seat.board_rng = MatchStreams::stream(_state.seed, StreamKind::BOARD, idx);
+    seat.faction = resolve_faction(s.faction);
+    if (seat.faction.empty() || seat.faction == FactionDatabase::NEUTRAL_ID) {
+      DetRng f = MatchStreams::stream(_state.seed, StreamKind::FACTION, idx);
+      seat.faction = factions.empty() ? "humans"
+                                      : factions[static_cast<size_t>(f.randi_range(0, static_cast<int64_t>(factions.size()) - 1))];
+    }
+    SeatEconomy& e = seat.economy;
+    e.gold = r.starting_gold();
+    e.income = r.starting_income();
+    e.upgrade_cost = ShopRules::upgrade_cost_for(r.tavern_upgrade_costs(), 1);
+    seat.hero.skill_points = r.starting_skill_points();
+    _state.seats.push_back(std::move(seat));
+  }
+  for (int i = 0; i < count; ++i) {
+    const SeatSetup& s = _setup.seats[static_cast<size_t>(i)];
+    SeatState& seat = seat_mut(i);
+    if (!s.hero_id.empty()) {
+      choose_hero(seat, s.hero_id);
+      hero_pool.erase(std::remove(hero_pool.begin(), hero_pool.end(), s.hero_id), hero_pool.end());
+    }
+  }
+  for (SeatState& seat : _state.seats) {
+    if (!seat.hero.hero_id.empty()) continue;
+    if (_setup.hero_draft) {
+      for (int k = 0; k < _setup.hero_offers * 4 && static_cast<int>(seat.hero.offers.size()) < _setup.hero_offers; ++k) {
+        std::string id = take_hero();
+        if (!id.empty() && std::find(seat.hero.offers.begin(), seat.hero.offers.end(), id) == seat.hero.offers.end())
+          seat.hero.offers.push_back(std::move(id));
+      }
+    } else {
+      choose_hero(seat, take_hero());
+    }
+  }
+  Outcome ignored;
+  const bool waiting = std::any_of(_state.seats.begin(), _state.seats.end(),
+                                   [](const SeatState& s) { return !s.hero.offers.empty(); });
+  if (waiting) {
+    _state.phase = MatchPhase::HERO_SELECT;
+  } else {
+    begin_buy_phase(ignored);
+  }
+}
+
+void MatchModel::choose_hero(SeatState& seat, const std::string& hero_id) {
+  seat.hero.hero_id = hero_id;
+  seat.hero.offers.clear();
+  int health = HeroDatabase::DEFAULT_HEALTH;
+  if (_catalogs.heroes && !hero_id.empty()) {
+    for (const HeroData& h : _catalogs.heroes->get_all_hero_data())
+      if (h.id == hero_id) health = h.max_health;
+  }
+  seat.hero.base_max_hp = std::max(1, health);
+  seat.hero.comeback = Dict::object();
+  if (_catalogs.heroes && !hero_id.empty()) {
+    const Dict hero = _catalogs.heroes->get_hero(hero_id);
+    const Dict& settings = dict::get(hero, "comeback");
+    if (settings.is_object()) seat.hero.comeback = settings;
+  }
+  seat.hero.max_hp_bonus = 0;
+  seat.hero.hp = seat.hero.base_max_hp;
+}
+
+void MatchModel::hero_select_done(Outcome& out) {
+  for (const SeatState& s : _state.seats)
+    if (s.alive && !s.hero.offers.empty()) return;
+  begin_buy_phase(out);
+}
+
+// ------------------------------------------------------------------ reading
+
+std::vector<Dict> MatchModel::passives(const SeatState& seat) const {
+  std::vector<Dict> out = seat.passives();
+  const GameRules& r = _setup.rules;
+  const Dict comeback = ShopRules::comeback_passive(seat.hero.level, r.comeback_gold(), r.comeback_min_hero_level(),
+                                                    seat.hero.comeback, r.comeback_min_loss(), r.comeback_loss_gold());
+  if (comeback.is_object() && !comeback.empty()) out.push_back(comeback);
+  return out;
+}
+
+CombatState MatchModel::board_state(const SeatState& seat) const {
+  CombatState state(CombatState::DEFAULT_SLOTS);
+  state.catalog = _catalogs.combat;
+  const size_t s = static_cast<size_t>(SIDE);
+  state.hero_present[s] = true;
+  state.hero_hp[s] = seat.hero.hp;
+  state.hero_max_hp[s] = seat.hero.max_hp();
+  state.hero_ids[s] = seat.hero.hero_id;
+  state.gold[s] = seat.economy.gold;
+  state.set_hero_passives(SIDE, passives(seat));
+  state.used_skills[s] = seat.hero.used_skills;
+  state.set_tally(SIDE, seat.economy.tally);
+  for (const CombatUnit& u : seat.board) state.add_unit(u, SIDE, u.slot);
+  return state;
+}
+
+std::vector<Dict> MatchModel::pending_mutations(const SeatState& seat) const {
+  std::vector<Dict> out;
+  if (!seat.pending || seat.pending->kind != PendingChoice::Kind::MUTATION) return out;
+  for (const std::string& id : seat.pending->options) out.push_back(Dict{{"id", id}});
+  return out;
+}
+
+MatchError MatchModel::buy_error(const SeatState& seat, ShopRowId row, int index) const {
+  const std::vector<std::string>& ids = row == ShopRowId::RACIAL ? seat.rows.racial : seat.rows.general;
+  if (index < 0 || index >= static_cast<int>(ids.size()) || ids[static_cast<size_t>(index)].empty())
+    return MatchError::NO_OFFER;
+  const CardPtr c = card(ids[static_cast<size_t>(index)]);
+  if (!c || !ShopRules::is_shoppable(c.get())) return MatchError::NO_OFFER;
+  if (!ShopRules::board_limit_error(c.get(), seat.board_ids()).empty()) return MatchError::BOARD_LIMIT;
+  return MatchError::OK;
+}
+
+std::string MatchModel::log_sha256() const {
+  std::string text;
+  for (const Command& c : _log) {
+    text += c.to_dict().dump();
+    text += '\n';
+  }
+  return Hashing::sha256_hex(text);
+}
+
+// ------------------------------------------------------------------ phases
+
+void MatchModel::begin_buy_phase(Outcome& out) {
+  ++_state.round;
+  _state.phase = MatchPhase::BUY;
+  emit(out, MatchEventKind::PHASE_CHANGED, -1, static_cast<int>(MatchPhase::BUY));
+  emit(out, MatchEventKind::ROUND_STARTED, -1, _state.round);
+  const int per_round = _setup.rules.income_per_round();
+  for (SeatState& seat : _state.seats) {
+    if (!seat.alive) continue;
+    seat.ended_turn = false;
+    seat.pending.reset();
+    SeatEconomy& e = seat.economy;
+    e.free_rerolls_used = 0;
+    e.blood_price_used = 0;
+    e.buy_discount_used = false;
+    seat.hero.used_skills.clear();
+    for (CombatUnit& u : seat.board) u.refresh_carapace();
+    // The round's start runs before the income is paid.
+    apply_board_events(seat, board_step(seat, [](CombatEngine& engine, int side) {
+                         BuyBoardOps::start_of_round(engine, side);
+                         CombatEffects::run_hero_passives(engine, side, "BUY_PHASE_START");
+                       }), out);
+    if (e.buy_phases_started > 0) {
+      e.income_growth += per_round;
+      e.income += per_round;
+    }
+    ++e.buy_phases_started;
+    e.gold += e.income;
+    if (e.upgrade_cost > 0) --e.upgrade_cost;
+    roll_rows(seat, false);
+    emit(out, MatchEventKind::GOLD_CHANGED, seat.index, e.gold);
+    emit(out, MatchEventKind::ECONOMY_CHANGED, seat.index);
+    emit(out, MatchEventKind::ROWS_CHANGED, seat.index);
+  }
+}
+
+void MatchModel::begin_combat(Outcome& out) {
+  _state.phase = MatchPhase::COMBAT;
+  emit(out, MatchEventKind::PHASE_CHANGED, -1, static_cast<int>(MatchPhase::COMBAT));
+  std::vector<int> alive;
+  for (SeatState& seat : _state.seats) {
+    if (!seat.alive) continue;
+    seat.pending.reset();
+    apply_board_events(seat, board_step(seat, [](CombatEngine& engine, int side) {
+                         BuyBoardOps::end_of_round(engine, side);
+                       }), out);
+    alive.push_back(seat.index);
+  }
+  const GameRules& r = _setup.rules;
+  const int fatigue = ShopRules::fatigue_damage(_state.round, r.fatigue_from_round(), r.fatigue_step());
+  if (fatigue > 0) {
+    for (int i : alive) {
+      SeatState& seat = seat_mut(i);
+      const int paid = std::min(fatigue, std::max(0, seat.hero.hp));
+      seat.economy.tally["blood"] = dict_int(seat.economy.tally, "blood", 0) + paid;
+      seat.hero.hp = std::max(0, seat.hero.hp - fatigue);
+      seat.stats.damage_taken += paid;
+      emit(out, MatchEventKind::HP_CHANGED, i, seat.hero.hp);
+    }
+  }
+  // Pairs for the round from the round's own stream; an odd seat out waits.
+  DetRng pairing = MatchStreams::stream(_state.seed, StreamKind::FIGHT, static_cast<uint64_t>(_state.round) << 1);
+  if (alive.size() > 2) {
+    for (size_t i = alive.size(); i > 1; --i)
+      std::swap(alive[i - 1], alive[static_cast<size_t>(pairing.randi_range(0, static_cast<int64_t>(i) - 1))]);
+  }
+  for (size_t p = 0; p + 1 < alive.size(); p += 2) {
+    SeatState& a = seat_mut(alive[p]);
+    SeatState& b = seat_mut(alive[p + 1]);
+    if (a.hero.hp <= 0 || b.hero.hp <= 0) continue;
+    FightRequest request;
+    request.seat_a = a.index;
+    request.seat_b = b.index;
+    request.round = _state.round;
+    request.seed = static_cast<int64_t>(
+        MatchStreams::derive(_state.seed, StreamKind::FIGHT, (static_cast<uint64_t>(_state.round) << 1 | 1) + (p << 20)) &
+        0x7FFFFFFFull);
+    FightReport report = _fights ? _fights(*this, request) : FightReport{};
+    SeatState* sides[2] = {&a, &b};
+    for (int s = 0; s < 2; ++s) {
+      SeatState& seat = *sides[s];
+      SeatState& other = *sides[1 - s];
+      const int before = seat.hero.hp;
+      // The maximum a fight raised stays for the next fight, for either hero.
+      if (report.hero_max_hp[s] > 0) seat.hero.max_hp_bonus = report.hero_max_hp[s] - seat.hero.base_max_hp;
+      seat.hero.hp = std::clamp(report.hero_hp[s], 0, std::max(1, seat.hero.max_hp()));
+      const int lost = std::max(0, before - seat.hero.hp);
+      seat.stats.damage_taken += lost;
+      other.stats.damage_dealt += lost;
+      if (report.tally[s].is_object())
+        for (auto it = report.tally[s].begin(); it != report.tally[s].end(); ++it) seat.economy.tally[it.key()] = it.value();
+      add_xp(seat, report.xp[s], out);
+      if (report.loser_side == s) ++seat.stats.fights_lost;
+      if (report.loser_side == 1 - s) ++seat.stats.fights_won;
+      emit(out, MatchEventKind::HP_CHANGED, seat.index, seat.hero.hp);
+    }
+    emit(out, MatchEventKind::FIGHT_RESOLVED, a.index, b.index);
+    append(out.combat_events, std::move(report.events));
+  }
+  // Seats at 0 hit points leave; the last seats out share the lowest place left.
+  std::vector<int> fallen;
+  for (int i : alive)
+    if (seat_mut(i).hero.hp <= 0) fallen.push_back(i);
+  int still = static_cast<int>(alive.size() - fallen.size());
+  for (int i : fallen) {
+    SeatState& seat = seat_mut(i);
+    seat.alive = false;
+    seat.placement = still + 1;
+    emit(out, MatchEventKind::SEAT_ELIMINATED, i, seat.placement);
+  }
+  if (still <= 1 || (r.max_match_rounds() > 0 && _state.round >= r.max_match_rounds())) {
+    finish_game(out);
+    return;
+  }
+  begin_buy_phase(out);
+}
+
+void MatchModel::finish_game(Outcome& out) {
+  _state.phase = MatchPhase::GAME_OVER;
+  std::vector<int> alive;
+  for (const SeatState& s : _state.seats)
+    if (s.alive) alive.push_back(s.index);
+  _state.winner = alive.size() == 1 ? alive.front() : -1;
+  // Several seats standing at the round limit: the one with the most hit points wins, no one on a tie.
+  if (alive.size() > 1) {
+    std::stable_sort(alive.begin(), alive.end(), [this](int x, int y) { return seat(x).hero.hp > seat(y).hero.hp; });
+    if (seat(alive[0]).hero.hp > seat(alive[1]).hero.hp) _state.winner = alive[0];
+  }
+  for (size_t k = 0; k < alive.size(); ++k) seat_mut(alive[k]).placement = static_cast<int>(k) + 1;
+  emit(out, MatchEventKind::PHASE_CHANGED, -1, static_cast<int>(MatchPhase::GAME_OVER));
+  emit(out, MatchEventKind::GAME_OVER, -1, _state.winner);
+}
+
+// ------------------------------------------------------------------ rows and the pool
+
+void MatchModel::return_to_pool(const std::string& card_id, int copies) {
+  ShopRules::return_to_pool(_state.pool, _state.pool_capacity, card_id, copies);
+}
+
+void MatchModel::update_racial(SeatState& seat) {
+  SeatRows& rows = seat.rows;
+  const int tier = seat.economy.tavern_tier;
+  if (rows.racial_count() > 0 && rows.racial_faction == seat.faction && rows.racial_tier == tier) return;
+  rows.racial.assign(ShopRules::RACIAL_SLOT_COUNT, "");
+  if (_catalogs.cards) {
+    const std::vector<CardPtr> cards =
+        _catalogs.cards->get_racial_cards_sorted(seat.faction, ShopRules::RACIAL_SLOT_COUNT, tier);
+    for (size_t i = 0; i < cards.size() && i < rows.racial.size(); ++i) rows.racial[i] = cards[i]->id;
+  }
+  rows.racial_faction = seat.faction;
+  rows.racial_tier = tier;
+}
+
+void MatchModel::release_general(SeatState& seat) {
+  for (const std::string& id : seat.rows.general)
+    if (!id.empty()) return_to_pool(id);
+  seat.rows.general.assign(ShopRules::GENERAL_SLOT_MAX, "");
+}
+
+bool MatchModel::draw_general(SeatState& seat, int slot) {
+  if (slot < 0 || slot >= static_cast<int>(seat.rows.general.size())) return false;
+  const int limit = ShopRules::general_max_level(seat.economy.tavern_tier);
+  std::vector<std::pair<const CardData*, int>> kept;
+  int64_t total = 0;
+  for (const CardPtr& c : _neutral_shop_cards) {
+    if (c->tier > limit) continue;
+    auto it = _state.pool.find(c->id);
+    if (it == _state.pool.end() || it->second <= 0) continue;
+    kept.emplace_back(c.get(), it->second);
+    total += it->second;
+  }
+  if (total <= 0) return false;
+  int64_t roll = seat.pool_rng.randi_range(1, total);
+  for (const auto& [c, weight] : kept) {
+    roll -= weight;
+    if (roll <= 0) {
+      --_state.pool[c->id];
+      seat.rows.general[static_cast<size_t>(slot)] = c->id;
+      return true;
+    }
+  }
+  return false;
+}
+
+void MatchModel::roll_rows(SeatState& seat, bool force) {
+  update_racial(seat);
+  if (seat.economy.frozen && !force) {
+    // A frozen row is kept once.
+    seat.economy.frozen = false;
+    if (seat.rows.general.empty()) seat.rows.general.assign(ShopRules::GENERAL_SLOT_MAX, "");
+    return;
+  }
+  release_general(seat);
+  const int count = ShopRules::general_slot_count(seat.economy.tavern_tier);
+  for (int i = 0; i < count; ++i)
+    if (!draw_general(seat, i)) break;
+}
+
+// ------------------------------------------------------------------ board steps
+
+std::vector<Dict> MatchModel::board_step(SeatState& seat, const std::function<void(CombatEngine&, int)>& step) {
+  CombatState state = board_state(seat);
+  state.set_seed(static_cast<int64_t>(seat.board_rng.next_u32()));
+  CombatEngine engine(state);
+  engine.quiet = false;
+  step(engine, SIDE);
+  std::vector<Dict> events = engine.take_events();
+  // Gold a buy-phase effect takes counts as spent like a purchase: what it really took.
+  int gold = seat.economy.gold;
+  for (const Dict& e : events) {
+    if (!e.is_object() || dict_int(e, "side", -1) != SIDE) continue;
+    const std::string type = dict_str(e, "type", "");
+    const int amount = std::max(0, dict_int(e, "amount", 0));
+    if (type == CombatEvent::GOLD_GRANTED) {
+      gold += amount;
+    } else if (type == CombatEvent::GOLD_SPENT) {
+      const int paid = std::min(amount, std::max(0, gold));
+      gold -= paid;
+      seat.stats.gold_spent += paid;
+    }
+  }
+  const size_t s = static_cast<size_t>(SIDE);
+  seat.economy.gold = std::max(0, state.gold[s]);
+  seat.hero.max_hp_bonus = std::max(1, state.hero_max_hp[s]) - seat.hero.base_max_hp;
+  seat.hero.hp = std::clamp(state.hero_hp[s], 0, seat.hero.max_hp());
+  const Dict tally = state.get_tally(SIDE);
+  for (auto it = tally.begin(); it != tally.end(); ++it) seat.economy.tally[it.key()] = it.value();
+  seat.hero.used_skills = state.used_skills[s];
+  seat.board.clear();
+  for (const CombatUnit* u : std::as_const(state).living_units(SIDE)) {
+    if (u->slot < 0) continue;
+    CombatUnit copy = *u;
+    if (copy.instance_key.empty()) copy.instance_key = "s" + std::to_string(seat.index) + "_" + std::to_string(seat.next_instance++);
+    seat.board.push_back(std::move(copy));
+  }
+  std::sort(seat.board.begin(), seat.board.end(), [](const CombatUnit& x, const CombatUnit& y) { return x.slot < y.slot; });
+  return events;
+}
+
+void MatchModel::apply_board_events(SeatState& seat, const std::vector<Dict>& events, Outcome& out) {
+  for (const Dict& e : events) {
+    if (!e.is_object() || dict_int(e, "side", -1) != SIDE) continue;
+    const std::string type = dict_str(e, "type", "");
+    const int amount = dict_int(e, "amount", 0);
+    if (type == CombatEvent::INCOME_GRANTED) {
+      if (amount == 0) continue;
+      seat.economy.income_bonus += amount;
+      seat.economy.income += amount;
+    } else if (type == CombatEvent::UPGRADE_DISCOUNTED) {
+      if (amount > 0 && seat.economy.upgrade_cost > 0)
+        seat.economy.upgrade_cost = std::max(0, seat.economy.upgrade_cost - amount);
+    }
+  }
+  out.combat_events.insert(out.combat_events.end(), events.begin(), events.end());
+  emit(out, MatchEventKind::BOARD_CHANGED, seat.index);
+}
+
+// ------------------------------------------------------------------ apply
+
+MatchError MatchModel::check_seat(const Command& c) const {
+  if (c.seat < 0 || c.seat >= seat_count()) return MatchError::UNKNOWN_SEAT;
+  const SeatState& s = seat(c.seat);
+  if (!s.alive) return MatchError::SEAT_ELIMINATED;
+  if (c.kind == CommandKind::CHOOSE_HERO) {
+    if (_state.phase != MatchPhase::HERO_SELECT) return MatchError::WRONG_PHASE;
+    return MatchError::OK;
+  }
+  if (_state.phase != MatchPhase::BUY) return MatchError::WRONG_PHASE;
+  if (s.ended_turn) return MatchError::TURN_ENDED;
+  const bool answers = c.kind == CommandKind::CHOOSE_MUTATION || c.kind == CommandKind::PLAY;
+  if (s.pending && !answers && c.kind != CommandKind::END_TURN) return MatchError::CHOICE_PENDING;
+  return MatchError::OK;
+}
+
+Outcome MatchModel::apply(const Command& c) {
+  Outcome out;
+  out.error = check_seat(c);
+  if (!out.ok()) return out;
+  // A command changes its own seat and the pool until it is accepted (ending
+  // the last turn, which runs the fights, cannot be refused), so these two
+  // copies are all a refusal needs to leave the match as it was.
+  SeatState& s = seat_mut(c.seat);
+  const bool may_refuse = c.kind != CommandKind::END_TURN;
+  const bool draws = c.kind == CommandKind::BUY || c.kind == CommandKind::REROLL || c.kind == CommandKind::UPGRADE;
+  std::optional<SeatState> seat_before;
+  std::optional<CardPool> pool_before;
+  if (may_refuse) seat_before = s;
+  if (draws) pool_before = _state.pool;
+  switch (c.kind) {
+    case CommandKind::BUY: out.error = do_buy(s, c, out); break;
+    case CommandKind::SELL: out.error = do_sell(s, c, out); break;
+    case CommandKind::REROLL: out.error = do_reroll(s, out); break;
+    case CommandKind::FREEZE:
+      s.economy.frozen = c.flag;
+      emit(out, MatchEventKind::ECONOMY_CHANGED, s.index);
+      break;
+    case CommandKind::UPGRADE: out.error = do_upgrade(s, out); break;
+    case CommandKind::MOVE:
+    case CommandKind::SWAP:
+    case CommandKind::MERGE:
+    case CommandKind::FUSE:
+    case CommandKind::GRAFT:
+    case CommandKind::ABSORB: out.error = do_board_pair(s, c, out); break;
+    case CommandKind::PLAY: out.error = do_play(s, c, out); break;
+    case CommandKind::CAST_SKILL: out.error = do_cast(s, c, out); break;
+    case CommandKind::CHOOSE_MUTATION: out.error = do_mutation(s, c, out); break;
+    case CommandKind::CHOOSE_HERO: {
+      if (!s.hero.hero_id.empty() && s.hero.offers.empty()) {
+        out.error = MatchError::HERO_CHOSEN;
+      } else if (std::find(s.hero.offers.begin(), s.hero.offers.end(), c.id) == s.hero.offers.end()) {
+        out.error = MatchError::UNKNOWN_HERO;
+      } else {
+        choose_hero(s, c.id);
+        emit(out, MatchEventKind::HERO_CHOSEN, s.index, 0, c.id);
+        hero_select_done(out);
+      }
+      break;
+    }
+    case CommandKind::UNLOCK_SKILL: out.error = do_unlock(s, c, out); break;
+    case CommandKind::END_TURN: out.error = do_end_turn(s, out); break;
+  }
+  if (!out.ok()) {
+    if (seat_before) seat_mut(c.seat) = std::move(*seat_before);
+    if (pool_before) _state.pool = std::move(*pool_before);
+    out.events.clear();
+    out.combat_events.clear();
+    return out;
+  }
+  _log.push_back(c);
+  return out;
+}
+
+void MatchModel::pay_gold(SeatState& seat, int amount, Outcome& out) {
+  if (amount <= 0) return;
+  seat.economy.gold -= amount;
+  seat.stats.gold_spent += amount;
+  emit(out, MatchEventKind::GOLD_CHANGED, seat.index, seat.economy.gold);
+}
+
+MatchError MatchModel::do_buy(SeatState& seat, const Command& c, Outcome& out) {
+  if (const MatchError e = buy_error(seat, c.row, c.index); e != MatchError::OK) return e;
+  std::vector<std::string>& row = row_of(seat, c.row);
+  const CardPtr card_ptr = card(row[static_cast<size_t>(c.index)]);
+  const CardData* cd = card_ptr.get();
+  std::vector<CardPtr> board_cards;
+  for (const CombatUnit& u : seat.board)
+    if (u.card_data) board_cards.push_back(u.card_data);
+  const Dict blood_skill = c.flag ? seat.blood_price_skill() : Dict::object();
+  const PurchaseQuote q = PurchaseRules::quote(cd, board_cards, seat.economy.buy_discount_used, blood_skill,
+                                               seat.economy.gold, seat.hero.hp);
+  if (!q.ok()) return error_of(q.error);
+
+  // Where the card goes; a consumable needs a fitting ally when it aims at one.
+  int squad = -1;
+  int slot = -1;
+  int aim_uid = -1;
+  CombatState view = board_state(seat);
+  if (cd->is_consumable) {
+    if (BuyBoardOps::needs_play_target(cd)) {
+      CombatEngine engine(view);
+      engine.quiet = true;
+      const std::vector<CombatUnit*> fitting = BuyBoardOps::consumable_targets(engine, SIDE, card_ptr);
+      if (fitting.empty()) return MatchError::BAD_TARGET;
+      for (const CombatUnit* u : fitting)
+        if (u->slot == c.target) aim_uid = u->slot;
+      if (aim_uid < 0) return MatchError::BAD_TARGET;
+    }
+  } else {
+    BoardView bv(static_cast<size_t>(CombatState::DEFAULT_SLOTS));
+    for (const CombatUnit& u : seat.board)
+      if (u.slot >= 0 && u.slot < CombatState::DEFAULT_SLOTS)
+        bv[static_cast<size_t>(u.slot)] = BoardSlot{u.card_data, u.instance_key, u.health, u.stack_count};
+    squad = PurchaseRules::squad_slot(cd, bv, c.slot, {});
+    if (squad < 0) {
+      slot = PurchaseRules::target_slot(bv, c.slot, {});
+      if (slot < 0) return MatchError::BOARD_FULL;
+    }
+  }
+
+  // Payment.
+  pay_gold(seat, q.gold_price, out);
+  if (q.guild_discount > 0) seat.economy.buy_discount_used = true;
+  if (q.blood_discount > 0) ++seat.economy.blood_price_used;
+  if (q.blood_price > 0) {
+    seat.hero.hp -= q.blood_price;
+    seat.economy.tally["blood"] = dict_int(seat.economy.tally, "blood", 0) + q.blood_price;
+    seat.stats.blood_paid += q.blood_price;
+    emit(out, MatchEventKind::HP_CHANGED, seat.index, seat.hero.hp);
+  }
+  ++seat.stats.units_bought;
+  emit(out, MatchEventKind::CARD_BOUGHT, seat.index, 0, cd->id);
+
+  const bool blood = q.blood_price > 0;
+  if (cd->is_consumable) {
+    row[static_cast<size_t>(c.index)].clear();
+    const int aim_slot = aim_uid;
+    apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
+                         const CombatUnit* aim = aim_slot >= 0 ? engine.state.unit_at(side, aim_slot) : nullptr;
+                         BuyBoardOps::consume(engine, side, card_ptr, aim);
+                         if (blood) ShopBoardOps::blood_passives(engine, side);
+                       }), out);
+    emit(out, MatchEventKind::ROWS_CHANGED, seat.index);
+    return MatchError::OK;
+  }
+  // A copy of the seat's own faction (and a copy that joins from the racial row) leaves its offer in place.
+  const bool stays = squad >= 0 ? c.row == ShopRowId::RACIAL : PurchaseRules::same_faction(cd, seat.faction);
+  if (!stays || c.row == ShopRowId::GENERAL) row[static_cast<size_t>(c.index)].clear();
+  emit(out, MatchEventKind::ROWS_CHANGED, seat.index);
+
+  std::string key;
+  if (squad >= 0) {
+    const CombatUnit* target = seat.unit_at(squad);
+    key = target ? target->instance_key : "";
+    bool joined = false;
+    apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
+                         joined = ShopBoardOps::join_bought_copy(engine, side, cd->id, key);
+                         if (joined && blood) ShopBoardOps::blood_passives(engine, side);
+                       }), out);
+    if (!joined) return MatchError::CANNOT_JOIN;
+    return MatchError::OK;
+  }
+  key = "s" + std::to_string(seat.index) + "_" + std::to_string(seat.next_instance++);
+  bool placed = false;
+  apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
+                       placed = ShopBoardOps::land_bought_unit(engine, side, cd->id, slot, key) != nullptr;
+                       if (placed && blood) ShopBoardOps::blood_passives(engine, side);
+                     }), out);
+  if (!placed) return MatchError::BOARD_FULL;
+
+  // What the landed unit still asks for: its play target, then its mutation drafts.
+  if (BuyBoardOps::needs_play_target(cd)) {
+    CombatState st = board_state(seat);
+    CombatEngine engine(st);
+    engine.quiet = true;
+    CombatUnit* source = nullptr;
+    for (CombatUnit* u : st.living_units(SIDE))
+      if (u->instance_key == key) source = u;
+    if (source && !BuyBoardOps::play_targets(engine, source).empty()) {
+      if (c.target >= 0) {
+        const Command play = Command::play(seat.index, source->slot, c.target);
+        seat.pending = PendingChoice{PendingChoice::Kind::PLAY_TARGET, key, {}, 0};
+        if (const MatchError e = do_play(seat, play, out); e != MatchError::OK) return e;
+      } else {
+        seat.pending = PendingChoice{PendingChoice::Kind::PLAY_TARGET, key, {}, 0};
+        emit(out, MatchEventKind::PLAY_TARGET_WANTED, seat.index, source->slot);
+        return MatchError::OK;
+      }
+    }
+  }
+  offer_mutation(seat, key, BuyBoardOps::mutation_drafts(cd), out);
+  return MatchError::OK;
+}
+
+void MatchModel::offer_mutation(SeatState& seat, const std::string& instance_key, int drafts, Outcome& out) {
+  seat.pending.reset();
+  if (drafts <= 0) return;
+  const CombatUnit* unit = nullptr;
+  for (const CombatUnit& u : seat.board)
+    if (u.instance_key == instance_key) unit = &u;
+  if (!unit || !unit->is_alive()) return;
+  DetRng& rng = seat.mutation_rng;
+  const std::vector<Dict> options = MutationManager::get_random_options(
+      _setup.mutation_options, unit->tag_list(), [&rng](int64_t lo, int64_t hi) { return rng.randi_range(lo, hi); });
+  if (options.empty()) return;
+  PendingChoice p{PendingChoice::Kind::MUTATION, instance_key, {}, drafts};
+  for (const Dict& o : options) p.options.push_back(dict_str(o, "id", ""));
+  seat.pending = std::move(p);
+  emit(out, MatchEventKind::MUTATION_OFFERED, seat.index, drafts);
+}
+
+MatchError MatchModel::do_play(SeatState& seat, const Command& c, Outcome& out) {
+  if (!seat.pending || seat.pending->kind != PendingChoice::Kind::PLAY_TARGET) return MatchError::NO_CHOICE_PENDING;
+  const std::string key = seat.pending->instance_key;
+  CombatState st = board_state(seat);
+  CombatUnit* source = nullptr;
+  for (CombatUnit* u : st.living_units(SIDE))
+    if (u->instance_key == key) source = u;
+  if (!source) {
+    seat.pending.reset();
+    return MatchError::NO_UNIT;
+  }
+  if (c.slot >= 0 && c.slot != source->slot) return MatchError::BAD_TARGET;
+  bool valid = false;
+  {
+    CombatEngine engine(st);
+    engine.quiet = true;
+    for (const CombatUnit* u : BuyBoardOps::play_targets(engine, source))
+      if (u->slot == c.target) valid = true;
+  }
+  if (!valid) return MatchError::BAD_TARGET;
+  const int target_slot = c.target;
+  apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
+                       CombatUnit* src = nullptr;
+                       for (CombatUnit* u : engine.state.living_units(side))
+                         if (u->instance_key == key) src = u;
+                       CombatUnit* chosen = engine.state.unit_at(side, target_slot);
+                       if (src && chosen) BuyBoardOps::resolve_chosen_play(engine, src, chosen);
+                     }), out);
+  const CardPtr cd = [&]() -> CardPtr {
+    for (const CombatUnit& u : seat.board)
+      if (u.instance_key == key) return u.card_data;
+    return nullptr;
+  }();
+  offer_mutation(seat, key, cd ? BuyBoardOps::mutation_drafts(cd.get()) : 0, out);
+  return MatchError::OK;
+}
+
+MatchError MatchModel::do_mutation(SeatState& seat, const Command& c, Outcome& out) {
+  if (!seat.pending || seat.pending->kind != PendingChoice::Kind::MUTATION) return MatchError::NO_CHOICE_PENDING;
+  PendingChoice p = *seat.pending;
+  if (c.index < 0 || c.index >= static_cast<int>(p.options.size())) return MatchError::BAD_CHOICE;
+  const std::string mutation = p.options[static_cast<size_t>(c.index)];
+  apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
+                       for (CombatUnit* u : engine.state.living_units(side))
+                         if (u->instance_key == p.instance_key) CombatEffects::apply_mutation(engine, u, mutation);
+                     }), out);
+  offer_mutation(seat, p.instance_key, p.drafts_left - 1, out);
+  return MatchError::OK;
+}
+
+MatchError MatchModel::do_sell(SeatState& seat, const Command& c, Outcome& out) {
+  const CombatUnit* unit = seat.unit_at(c.slot);
+  if (!unit) return MatchError::NO_UNIT;
+  const std::string key = unit->instance_key;
+  const std::string card_id = unit->card_id;
+  const int price = ShopRules::sell_price(unit->card_data.get(), seat.modifier("SELL_BONUS"), unit->stack_count);
+  bool sold = false;
+  apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
+                       sold = ShopBoardOps::sell_unit(engine, side, key, price);
+                     }), out);
+  if (!sold) return MatchError::NO_UNIT;
+  ++seat.stats.cards_sold;
+  emit(out, MatchEventKind::CARD_SOLD, seat.index, price, card_id);
+  emit(out, MatchEventKind::GOLD_CHANGED, seat.index, seat.economy.gold);
+  return MatchError::OK;
+}
+
+MatchError MatchModel::do_reroll(SeatState& seat, Outcome& out) {
+  const int cost = seat.reroll_cost();
+  if (seat.economy.gold < cost) return MatchError::NOT_ENOUGH_GOLD;
+  pay_gold(seat, cost, out);
+  if (cost == 0) ++seat.economy.free_rerolls_used;
+  ++seat.stats.rerolls;
+  seat.economy.frozen = false;
+  roll_rows(seat, true);
+  emit(out, MatchEventKind::ROWS_CHANGED, seat.index);
+  return MatchError::OK;
+}
+
+MatchError MatchModel::do_upgrade(SeatState& seat, Outcome& out) {
+  if (!seat.may_upgrade(_setup.rules)) return MatchError::MAX_TIER;
+  const int cost = seat.effective_upgrade_cost();
+  if (seat.economy.gold < cost) return MatchError::NOT_ENOUGH_GOLD;
+  pay_gold(seat, cost, out);
+  SeatEconomy& e = seat.economy;
+  ++e.tavern_tier;
+  e.income = _setup.rules.starting_income() + (e.tavern_tier - 1) + e.income_bonus + e.income_growth;
+  e.upgrade_cost = ShopRules::upgrade_cost_for(_setup.rules.tavern_upgrade_costs(), e.tavern_tier);
+  ++seat.stats.upgrades;
+  update_racial(seat);
+  if (seat.rows.general.empty()) seat.rows.general.assign(ShopRules::GENERAL_SLOT_MAX, "");
+  std::vector<bool> occupied;
+  for (const std::string& id : seat.rows.general) occupied.push_back(!id.empty());
+  const int slot = ShopRules::general_offer_slot(occupied, ShopRules::general_slot_count(e.tavern_tier));
+  if (slot >= 0) draw_general(seat, slot);
+  emit(out, MatchEventKind::ECONOMY_CHANGED, seat.index);
+  emit(out, MatchEventKind::ROWS_CHANGED, seat.index);
+  return MatchError::OK;
+}
+
+MatchError MatchModel::do_board_pair(SeatState& seat, const Command& c, Outcome& out) {
+  if (c.slot < 0 || c.slot >= CombatState::DEFAULT_SLOTS || c.target < 0 || c.target >= CombatState::DEFAULT_SLOTS ||
+      c.slot == c.target)
+    return MatchError::BAD_TARGET;
+  const CombatUnit* a = seat.unit_at(c.slot);
+  const CombatUnit* b = seat.unit_at(c.target);
+  if (!a) return MatchError::NO_UNIT;
+  if (c.kind == CommandKind::MOVE) {
+    if (b) return MatchError::BAD_TARGET;
+    for (CombatUnit& u : seat.board)
+      if (u.slot == c.slot) u.slot = c.target;
+    std::sort(seat.board.begin(), seat.board.end(), [](const CombatUnit& x, const CombatUnit& y) { return x.slot < y.slot; });
+    emit(out, MatchEventKind::BOARD_CHANGED, seat.index);
+    return MatchError::OK;
+  }
+  if (!b) return MatchError::NO_UNIT;
+  if (c.kind == CommandKind::SWAP) {
+    for (CombatUnit& u : seat.board) {
+      if (u.instance_key == a->instance_key) u.slot = c.target;
+      else if (u.instance_key == b->instance_key) u.slot = c.slot;
+    }
+    std::sort(seat.board.begin(), seat.board.end(), [](const CombatUnit& x, const CombatUnit& y) { return x.slot < y.slot; });
+    emit(out, MatchEventKind::BOARD_CHANGED, seat.index);
+    return MatchError::OK;
+  }
+  const std::string ka = a->instance_key;
+  const std::string kb = b->instance_key;
+  if (c.kind == CommandKind::MERGE && (a->card_id != b->card_id || (a->card_data && a->card_data->is_unique)))
+    return MatchError::CANNOT_JOIN;
+  if (c.kind == CommandKind::GRAFT && !BuyBoardOps::can_graft(a, b)) return MatchError::CANNOT_JOIN;
+  if (c.kind == CommandKind::FUSE && (c.id.empty() || !card(c.id))) return MatchError::CANNOT_JOIN;
+  bool done = false;
+  const CommandKind kind = c.kind;
+  const std::string fused = c.id;
+  const int fuse_slot = c.target;
+  apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
+                       CombatUnit* ua = ShopBoardOps::find_unit(engine, side, ka);
+                       CombatUnit* ub = ShopBoardOps::find_unit(engine, side, kb);
+                       if (!ua || !ub) return;
+                       switch (kind) {
+                         case CommandKind::MERGE: BuyBoardOps::merge(engine, ua, ub); done = true; break;
+                         case CommandKind::GRAFT: done = BuyBoardOps::graft(engine, ua, ub); break;
+                         case CommandKind::ABSORB: done = BuyBoardOps::absorb(engine, ua, ub); break;
+                         case CommandKind::FUSE: done = BuyBoardOps::fuse(engine, ua, ub, fused, fuse_slot) != nullptr; break;
+                         default: break;
+                       }
+                     }), out);
+  return done ? MatchError::OK : MatchError::CANNOT_JOIN;
+}
+
+MatchError MatchModel::do_cast(SeatState& seat, const Command& c, Outcome& out) {
+  Dict skill = Dict::object();
+  for (const Dict& s : seat.actives("BUY_PHASE"))
+    if (dict_str(s, "id", "") == c.id) skill = s;
+  if (skill.empty()) return MatchError::UNKNOWN_SKILL;
+  if (std::find(seat.hero.used_skills.begin(), seat.hero.used_skills.end(), c.id) != seat.hero.used_skills.end())
+    return MatchError::SKILL_USED;
+  TargetRef target = Dict::object();
+  if (c.target >= 0) {
+    const CombatUnit* u = seat.unit_at(c.target);
+    if (!u) return MatchError::BAD_TARGET;
+  } else if (c.index >= 0 && c.index < CombatState::DEFAULT_SLOTS) {
+    target = CombatAction::target_slot(SIDE, c.index);
+  } else if (c.flag) {
+    target = CombatAction::target_hero(SIDE);
+  }
+  const int unit_slot = c.target;
+  apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
+                       TargetRef t = target;
+                       if (unit_slot >= 0)
+                         if (const CombatUnit* u = engine.state.unit_at(side, unit_slot)) t = CombatAction::target_unit(u->uid);
+                       CombatEffects::execute_hero_skill(engine, side, skill, t);
+                     }), out);
+  if (std::find(seat.hero.used_skills.begin(), seat.hero.used_skills.end(), c.id) == seat.hero.used_skills.end())
+    seat.hero.used_skills.push_back(c.id);
+  emit(out, MatchEventKind::SKILL_USED, seat.index, 0, c.id);
+  return MatchError::OK;
+}
+
+Dict MatchModel::find_skill(const SeatState& seat, const std::string& skill_id) const {
+  if (!_catalogs.heroes || seat.hero.hero_id.empty()) return Dict::object();
+  const Dict hero = _catalogs.heroes->get_hero(seat.hero.hero_id);
+  const Dict& tiers = dict::get(hero, "skills");
+  for (int t = 0; t < 3; ++t) {
+    const Dict& list = dict::get(tiers, TIER_KEYS[t]);
+    if (!list.is_array()) continue;
+    for (const Dict& skill : list) {
+      if (!skill.is_object() || text::trim(dict_str(skill, "id", "")) != skill_id) continue;
+      Dict found = skill;
+      found["id"] = skill_id;
+      found["tier"] = t + 1;
+      return found;
+    }
+  }
+  return Dict::object();
+}
+
+MatchError MatchModel::do_unlock(SeatState& seat, const Command& c, Outcome& out) {
+  const Dict skill = find_skill(seat, text::trim(c.id));
+  if (skill.empty()) return MatchError::UNKNOWN_SKILL;
+  const std::string id = dict_str(skill, "id", "");
+  if (std::find(seat.hero.unlocked_ids.begin(), seat.hero.unlocked_ids.end(), id) != seat.hero.unlocked_ids.end())
+    return MatchError::UNKNOWN_SKILL;
+  // A negative cost would hand out points; it counts as free.
+  const int cost = std::max(0, dict_int(skill, "cost", 0));
+  if (seat.hero.skill_points < cost) return MatchError::NOT_ENOUGH_POINTS;
+  seat.hero.skill_points -= cost;
+  int actives = 0;
+  for (const Dict& s : seat.hero.skills)
+    if (ShopRules::counts_as_active(s)) ++actives;
+  const bool active = text::lower(dict_str(skill, "type", "")) == "active";
+  for (const Dict& entry : ShopRules::unlock_entries(skill)) {
+    const std::string entry_id = text::trim(dict_str(entry, "id", ""));
+    if (entry_id.empty() ||
+        std::find(seat.hero.unlocked_ids.begin(), seat.hero.unlocked_ids.end(), entry_id) != seat.hero.unlocked_ids.end())
+      continue;
+    seat.hero.unlocked_ids.push_back(entry_id);
+    // A fourth counted active keeps its unlock (the points are spent) but gets no slot.
+    if (active && actives >= ShopRules::MAX_ACTIVE_SKILLS) continue;
+    seat.hero.skills.push_back(entry);
+  }
+  emit(out, MatchEventKind::SKILL_UNLOCKED, seat.index, 0, id);
+  if (dict_str(skill, "type", "") == "passive") {
+    apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
+                         CombatEffects::on_skill_unlocked(engine, side, skill);
+                       }), out);
+  }
+  return MatchError::OK;
+}
+
+MatchError MatchModel::do_end_turn(SeatState& seat, Outcome& out) {
+  // An unanswered choice falls to its first option, so a turn always ends.
+  if (seat.pending && seat.pending->kind == PendingChoice::Kind::MUTATION) {
+    while (seat.pending && seat.pending->kind == PendingChoice::Kind::MUTATION)
+      do_mutation(seat, Command::choose_mutation(seat.index, 0), out);
+  }
+  seat.pending.reset();
+  seat.ended_turn = true;
+  emit(out, MatchEventKind::TURN_ENDED, seat.index);
+  for (const SeatState& s : _state.seats)
+    if (s.alive && !s.ended_turn) return MatchError::OK;
+  begin_combat(out);
+  return MatchError::OK;
+}
+
+// ------------------------------------------------------------------ hero progress
+
+int MatchModel::skill_points_for_level(int level) const {
+  const std::vector<int>& by_level = _setup.rules.skill_points_by_level();
+  if (level >= 0 && level < static_cast<int>(by_level.size())) return by_level[static_cast<size_t>(level)];
+  return _setup.rules.skill_points_per_level();
+}
+
+void MatchModel::add_xp(SeatState& seat, int amount, Outcome& out) {
+  if (amount <= 0) return;
+  SeatHero& h = seat.hero;
+  h.xp_earned += amount;
+  const std::vector<int>& thresholds = _setup.rules.hero_xp_thresholds();
+  const int top = ShopRules::max_hero_level(thresholds, GameRules::MAX_HERO_LEVEL);
+  if (h.level >= top) return;
+  h.total_xp += amount;
+  h.xp += amount;
+  while (h.level < top) {
+    const int need = ShopRules::xp_to_next(thresholds, h.level, GameRules::MAX_HERO_LEVEL);
+    if (h.xp < need) break;
+    h.xp -= need;
+    ++h.level;
+    h.skill_points += skill_points_for_level(h.level);
+    emit(out, MatchEventKind::LEVEL_UP, seat.index, h.level);
+  }
+  emit(out, MatchEventKind::XP_CHANGED, seat.index, h.xp);
+}

@@ -1,0 +1,170 @@
+#pragma once
+// The match model: one seeded match state (round, phase, the shared card
+// pool, every seat) and the one function that changes it, apply(command).
+// The player's screen, the bots, the server and the replay player all call
+// apply; it validates the command against the phase and the rules, changes
+// the state and answers an outcome with the model's events. A refused
+// command changes nothing.
+//
+// The model is owned by whoever runs the match and passed down by reference;
+// it reads only the catalogues it was given (shared read-only between
+// matches) and draws only from its own streams, so several matches run at
+// once on different threads and a match replays from its seed and log.
+//
+// Fights are resolved through the FightResolver the owner gives: the headless
+// fight of the bots' model, or a test's own.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "match/model/match_command.h"
+#include "match/model/seat_state.h"
+#include "match/rules/game_rules.h"
+#include "match/rules/shop_rules.h"
+
+class CardDatabase;
+class CombatCatalog;
+class CombatEngine;
+class CombatState;
+class FactionDatabase;
+class HeroDatabase;
+
+enum class MatchPhase { HERO_SELECT, BUY, COMBAT, GAME_OVER };
+const char* phase_name(MatchPhase phase);
+
+// Read-only catalogues a match reads; loaded before the first match starts.
+struct MatchCatalogs {
+  const CardDatabase* cards = nullptr;
+  const HeroDatabase* heroes = nullptr;
+  const FactionDatabase* factions = nullptr;
+  std::shared_ptr<const CombatCatalog> combat;
+};
+
+struct SeatSetup {
+  std::string name;
+  std::string faction;  // empty: a random selectable faction
+  std::string hero_id;  // empty: chosen from offers (draft) or at random
+};
+
+struct MatchSetup {
+  uint64_t seed = 0;  // 0: a random seed
+  std::vector<SeatSetup> seats{SeatSetup{"Player", "", ""}, SeatSetup{"Bot", "", ""}};
+  GameRules rules;
+  bool hero_draft = false;  // seats choose among offers before the first buy phase
+  int hero_offers = 3;
+  int mutation_options = 2;
+};
+
+// Both heroes of one fight; side 0 is seat a.
+struct FightRequest {
+  int seat_a = 0;
+  int seat_b = 1;
+  int64_t seed = 0;
+  int round = 0;
+};
+
+struct FightReport {
+  int loser_side = -1;  // 0, 1, or -1 for a draw
+  int hero_hp[2] = {0, 0};
+  int hero_max_hp[2] = {0, 0};
+  int xp[2] = {0, 0};
+  Dict tally[2] = {Dict::object(), Dict::object()};
+  std::vector<Dict> events;
+};
+
+class MatchModel;
+// Runs one fight between two seats of the model (which it only reads).
+using FightResolver = std::function<FightReport(const MatchModel& model, const FightRequest& request)>;
+
+struct MatchState {
+  uint64_t seed = 0;
+  int round = 0;
+  MatchPhase phase = MatchPhase::HERO_SELECT;
+  CardPool pool;
+  CardPool pool_capacity;
+  std::vector<SeatState> seats;
+  int winner = -1;
+  Dict to_dict() const;
+};
+
+class MatchModel {
+ public:
+  MatchModel(MatchSetup setup, MatchCatalogs catalogs, FightResolver fights);
+
+  const MatchState& state() const { return _state; }
+  const SeatState& seat(int index) const { return _state.seats.at(static_cast<size_t>(index)); }
+  int seat_count() const { return static_cast<int>(_state.seats.size()); }
+  const GameRules& rules() const { return _setup.rules; }
+  const MatchSetup& setup() const { return _setup; }
+  const MatchCatalogs& catalogs() const { return _catalogs; }
+  const std::vector<Command>& log() const { return _log; }
+  // The SHA-256 of the accepted commands, one record per line.
+  std::string log_sha256() const;
+  uint64_t seed() const { return _state.seed; }
+
+  // Validates, changes the state and logs the command when it was accepted.
+  Outcome apply(const Command& command);
+  bool game_over() const { return _state.phase == MatchPhase::GAME_OVER; }
+
+  // ---- reading the rules for a seat (what the screen and the bots show and decide with)
+  CardPtr card(const std::string& card_id) const;
+  std::vector<Dict> passives(const SeatState& seat) const;
+  // A one-sided board of the seat (side 0) for reading; the seat's economy
+  // and passives are filled in.
+  CombatState board_state(const SeatState& seat) const;
+  // What a purchase of the offer would cost and why it would be refused.
+  MatchError buy_error(const SeatState& seat, ShopRowId row, int index) const;
+  std::string resolve_faction(const std::string& raw) const;
+  // The mutation options of a pending draft, as records {"id": ...}.
+  std::vector<Dict> pending_mutations(const SeatState& seat) const;
+
+ private:
+  struct Board;
+  friend struct Board;
+
+  SeatState& seat_mut(int index) { return _state.seats[static_cast<size_t>(index)]; }
+  void start_match();
+  void begin_buy_phase(Outcome& out);
+  void begin_combat(Outcome& out);
+  void finish_game(Outcome& out);
+  void choose_hero(SeatState& seat, const std::string& hero_id);
+  void hero_select_done(Outcome& out);
+
+  // Rows and the pool.
+  void update_racial(SeatState& seat);
+  void release_general(SeatState& seat);
+  bool draw_general(SeatState& seat, int slot);
+  void roll_rows(SeatState& seat, bool force);
+  void return_to_pool(const std::string& card_id, int copies = 1);
+
+  // Board steps: a one-sided engine over the seat's board, then written back.
+  std::vector<Dict> board_step(SeatState& seat, const std::function<void(CombatEngine&, int side)>& step);
+  void apply_board_events(SeatState& seat, const std::vector<Dict>& events, Outcome& out);
+
+  MatchError check_seat(const Command& c) const;
+  MatchError do_buy(SeatState& seat, const Command& c, Outcome& out);
+  MatchError do_sell(SeatState& seat, const Command& c, Outcome& out);
+  MatchError do_reroll(SeatState& seat, Outcome& out);
+  MatchError do_upgrade(SeatState& seat, Outcome& out);
+  MatchError do_board_pair(SeatState& seat, const Command& c, Outcome& out);
+  MatchError do_play(SeatState& seat, const Command& c, Outcome& out);
+  MatchError do_cast(SeatState& seat, const Command& c, Outcome& out);
+  MatchError do_mutation(SeatState& seat, const Command& c, Outcome& out);
+  MatchError do_unlock(SeatState& seat, const Command& c, Outcome& out);
+  MatchError do_end_turn(SeatState& seat, Outcome& out);
+  void offer_mutation(SeatState& seat, const std::string& instance_key, int drafts, Outcome& out);
+
+  void pay_gold(SeatState& seat, int amount, Outcome& out);
+  void add_xp(SeatState& seat, int amount, Outcome& out);
+  int skill_points_for_level(int level) const;
+  Dict find_skill(const SeatState& seat, const std::string& skill_id) const;
+
+  MatchSetup _setup;
+  MatchCatalogs _catalogs;
+  FightResolver _fights;
+  MatchState _state;
+  std::vector<Command> _log;
+  std::vector<CardPtr> _neutral_shop_cards;  // shoppable neutral cards in catalogue order
+};

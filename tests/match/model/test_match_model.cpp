@@ -1,0 +1,354 @@
+// The match model's rules through its commands: the economy of a buy phase,
+// refusals that change nothing, the phase checks, blood price, the statistics
+// and what a fight leaves for the next one.
+#include <gtest/gtest.h>
+
+#include "match/model/match_model.h"
+#include "match_model_support.h"
+
+using match_test::catalogs;
+using match_test::duel;
+using match_test::first_buyable;
+using match_test::scripted;
+
+TEST(MatchModelEconomy, FirstBuyPhaseAndUpgradeWithDefaultRules) {
+  MatchModel m(duel(11), catalogs(), scripted());
+  ASSERT_EQ(m.state().phase, MatchPhase::BUY);
+  EXPECT_EQ(m.state().round, 1);
+  const SeatState& p = m.seat(0);
+  EXPECT_EQ(p.economy.gold, 5);
+  EXPECT_EQ(p.economy.upgrade_cost, 4);
+  EXPECT_GT(p.rows.racial_count(), 0);
+  EXPECT_GT(p.rows.general_count(), 0);
+
+  ASSERT_TRUE(m.apply(Command::upgrade(0)).ok());
+  EXPECT_EQ(m.seat(0).economy.gold, 1);
+  EXPECT_EQ(m.seat(0).economy.tavern_tier, 2);
+  EXPECT_EQ(m.seat(0).economy.income, 6);
+  EXPECT_EQ(m.seat(0).economy.upgrade_cost, 7);
+  // The upgrade's price is gold spent like any purchase.
+  EXPECT_EQ(m.seat(0).stats.gold_spent, 4);
+  EXPECT_EQ(m.seat(0).stats.upgrades, 1);
+
+  EXPECT_EQ(m.apply(Command::upgrade(0)).error, MatchError::NOT_ENOUGH_GOLD);
+}
+
+TEST(MatchModelEconomy, SecondRoundPaysIncomeGrowthAndLowersTheCost) {
+  MatchModel m(duel(12), catalogs(), scripted());
+  ASSERT_TRUE(m.apply(Command::end_turn(0)).ok());
+  EXPECT_EQ(m.state().round, 1);  // the other seat has not ended its turn
+  ASSERT_TRUE(m.apply(Command::end_turn(1)).ok());
+  EXPECT_EQ(m.state().round, 2);
+  EXPECT_EQ(m.seat(0).economy.gold, 11);
+  EXPECT_EQ(m.seat(0).economy.income, 6);
+  EXPECT_EQ(m.seat(0).economy.upgrade_cost, 3);
+}
+
+TEST(MatchModelEconomy, BuyingPaysPlacesAndCountsAndSellingGivesBack) {
+  MatchModel m(duel(13), catalogs(), scripted());
+  const auto [row, index] = first_buyable(m, 0);
+  ASSERT_GE(index, 0);
+  const CardPtr card = m.card(row == ShopRowId::RACIAL ? m.seat(0).rows.racial[index] : m.seat(0).rows.general[index]);
+  const Outcome bought = m.apply(Command::buy(0, row, index, 3));
+  ASSERT_TRUE(bought.ok()) << error_code(bought.error);
+  const SeatState& s = m.seat(0);
+  ASSERT_EQ(s.unit_count(), 1);
+  EXPECT_EQ(s.board[0].card_id, card->id);
+  EXPECT_EQ(s.board[0].slot, 3);
+  EXPECT_EQ(s.economy.gold, 5 - card->cost);
+  EXPECT_EQ(s.stats.gold_spent, card->cost);
+  EXPECT_EQ(s.stats.units_bought, 1);
+
+  const int gold = m.seat(0).economy.gold;
+  ASSERT_TRUE(m.apply(Command::sell(0, 3)).ok());
+  EXPECT_EQ(m.seat(0).unit_count(), 0);
+  EXPECT_EQ(m.seat(0).economy.gold, gold + ShopRules::sell_price(card.get(), 0, 1));
+  EXPECT_EQ(m.seat(0).stats.cards_sold, 1);
+}
+
+TEST(MatchModelEconomy, RerollChargesOnceAndDrawsFromThePool) {
+  MatchModel m(duel(14), catalogs(), scripted());
+  int in_pool = 0;
+  for (const auto& [id, copies] : m.state().pool) in_pool += copies;
+  const int offered = m.seat(0).rows.general_count() + m.seat(1).rows.general_count();
+  ASSERT_TRUE(m.apply(Command::reroll(0)).ok());
+  EXPECT_EQ(m.seat(0).economy.gold, 4);
+  EXPECT_EQ(m.seat(0).stats.rerolls, 1);
+  EXPECT_EQ(m.seat(0).stats.gold_spent, 1);
+  int after = 0;
+  for (const auto& [id, copies] : m.state().pool) after += copies;
+  // Offers given back and drawn anew: the pool and the rows together keep every copy.
+  EXPECT_EQ(after + m.seat(0).rows.general_count() + m.seat(1).rows.general_count(), in_pool + offered);
+}
+
+TEST(MatchModelEconomy, FrozenRowIsKeptOnce) {
+  MatchModel m(duel(15), catalogs(), scripted());
+  const std::vector<std::string> row = m.seat(0).rows.general;
+  ASSERT_TRUE(m.apply(Command::freeze(0, true)).ok());
+  ASSERT_TRUE(m.apply(Command::end_turn(0)).ok());
+  ASSERT_TRUE(m.apply(Command::end_turn(1)).ok());
+  EXPECT_EQ(m.seat(0).rows.general, row);
+  EXPECT_FALSE(m.seat(0).economy.frozen);
+}
+
+TEST(MatchModelRefusals, RefusedCommandsChangeNothing) {
+  MatchModel m(duel(21), catalogs(), scripted());
+  const auto [row, index] = first_buyable(m, 0);
+  ASSERT_GE(index, 0);
+  ASSERT_TRUE(m.apply(Command::buy(0, row, index, 0)).ok());
+  struct Case {
+    const char* name;
+    Command command;
+    MatchError error;
+  };
+  const std::vector<Case> cases = {
+      {"unknown seat", Command::reroll(5), MatchError::UNKNOWN_SEAT},
+      {"no offer there", Command::buy(0, ShopRowId::GENERAL, 7), MatchError::NO_OFFER},
+      {"offer index out of range", Command::buy(0, ShopRowId::RACIAL, 99), MatchError::NO_OFFER},
+      {"sell an empty slot", Command::sell(0, 5), MatchError::NO_UNIT},
+      {"move onto itself", Command::pair(CommandKind::MOVE, 0, 0, 0), MatchError::BAD_TARGET},
+      {"move from an empty slot", Command::pair(CommandKind::MOVE, 0, 4, 5), MatchError::NO_UNIT},
+      {"swap with an empty slot", Command::pair(CommandKind::SWAP, 0, 0, 5), MatchError::NO_UNIT},
+      {"fuse into nothing", Command::pair(CommandKind::FUSE, 0, 0, 5, ""), MatchError::NO_UNIT},
+      {"unknown skill", Command::unlock_skill(0, "no_such_skill"), MatchError::UNKNOWN_SKILL},
+      {"cast an unknown skill", Command::cast(0, "no_such_skill"), MatchError::UNKNOWN_SKILL},
+      {"no mutation pending", Command::choose_mutation(0, 0), MatchError::NO_CHOICE_PENDING},
+      {"hero chosen outside the draft", Command::choose_hero(0, "anyone"), MatchError::WRONG_PHASE},
+  };
+  for (const Case& c : cases) {
+    const Dict before = m.state().to_dict();
+    const size_t logged = m.log().size();
+    const Outcome out = m.apply(c.command);
+    EXPECT_EQ(out.error, c.error) << c.name << ": " << error_code(out.error);
+    EXPECT_TRUE(out.events.empty()) << c.name;
+    EXPECT_EQ(m.state().to_dict(), before) << c.name;
+    EXPECT_EQ(m.log().size(), logged) << c.name;
+  }
+}
+
+TEST(MatchModelRefusals, EveryCommandChecksThePhaseAndTheTurn) {
+  // During the hero draft nothing but choosing a hero is allowed.
+  MatchSetup setup = duel(31);
+  setup.hero_draft = true;
+  MatchModel draft(setup, catalogs(), scripted());
+  ASSERT_EQ(draft.state().phase, MatchPhase::HERO_SELECT);
+  const Dict before = draft.state().to_dict();
+  for (const Command& c : {Command::reroll(0), Command::freeze(0, true), Command::upgrade(0),
+                           Command::buy(0, ShopRowId::RACIAL, 0), Command::end_turn(0)})
+    EXPECT_EQ(draft.apply(c).error, MatchError::WRONG_PHASE) << command_name(c.kind);
+  EXPECT_EQ(draft.state().to_dict(), before);
+
+  // After its turn ended a seat waits for the fight.
+  MatchModel m(duel(32), catalogs(), scripted());
+  ASSERT_TRUE(m.apply(Command::end_turn(0)).ok());
+  EXPECT_EQ(m.apply(Command::reroll(0)).error, MatchError::TURN_ENDED);
+  EXPECT_EQ(m.seat(0).economy.gold, 5);
+}
+
+TEST(MatchModelRefusals, NothingIsChargedOrRerolledDuringAFight) {
+  MatchModel* self = nullptr;
+  std::vector<MatchError> answers;
+  int gold_during_fight = -1;
+  auto fight = scripted([&](const MatchModel& model, const FightRequest&, FightReport&) {
+    gold_during_fight = model.seat(0).economy.gold;
+    const std::vector<std::string> rows = model.seat(0).rows.general;
+    answers.push_back(self->apply(Command::reroll(0)).error);
+    answers.push_back(self->apply(Command::freeze(0, true)).error);
+    answers.push_back(self->apply(Command::upgrade(0)).error);
+    EXPECT_EQ(model.seat(0).economy.gold, gold_during_fight);
+    EXPECT_EQ(model.seat(0).rows.general, rows);
+    EXPECT_EQ(model.state().phase, MatchPhase::COMBAT);
+  });
+  MatchModel m(duel(33), catalogs(), fight);
+  self = &m;
+  ASSERT_TRUE(m.apply(Command::end_turn(0)).ok());
+  ASSERT_TRUE(m.apply(Command::end_turn(1)).ok());
+  ASSERT_EQ(answers.size(), 3u);
+  for (MatchError e : answers) EXPECT_EQ(e, MatchError::WRONG_PHASE);
+  EXPECT_EQ(m.seat(0).stats.rerolls, 0);
+  EXPECT_EQ(m.seat(0).stats.gold_spent, 0);
+}
+
+TEST(MatchModelBloodPrice, NeverBringsTheHeroToZero) {
+  const std::string hero = "hero_und_bloodqueen";
+  const std::string skill = "hero_und_bloodqueen_tier_1_2";
+  // The first fight leaves the hero with 2 hit points.
+  auto fight = scripted([](const MatchModel&, const FightRequest&, FightReport& r) { r.hero_hp[0] = 2; });
+  MatchModel m(duel(41, hero), catalogs(), fight);
+  ASSERT_TRUE(m.apply(Command::unlock_skill(0, skill)).ok());
+  ASSERT_FALSE(m.seat(0).blood_price_skill().empty());
+  ASSERT_TRUE(m.apply(Command::end_turn(0)).ok());
+  ASSERT_TRUE(m.apply(Command::end_turn(1)).ok());
+  ASSERT_EQ(m.seat(0).hero.hp, 2);
+
+  // A card with no blood cost of its own, its price paid in part with blood.
+  const SeatState& s = m.seat(0);
+  int index = -1;
+  for (size_t i = 0; i < s.rows.racial.size() && index < 0; ++i) {
+    const CardPtr c = m.card(s.rows.racial[i]);
+    if (c && !c->is_consumable && c->blood_cost == 0 && c->cost >= 2) index = static_cast<int>(i);
+  }
+  ASSERT_GE(index, 0);
+  Command buy = Command::buy(0, ShopRowId::RACIAL, index);
+  buy.flag = true;
+  const Dict before = m.state().to_dict();
+  EXPECT_EQ(m.apply(buy).error, MatchError::BLOOD_PRICE_FATAL);
+  EXPECT_EQ(m.seat(0).hero.hp, 2);
+  EXPECT_EQ(m.state().to_dict(), before);
+  // Without blood price the same card is bought with gold.
+  buy.flag = false;
+  EXPECT_TRUE(m.apply(buy).ok());
+  EXPECT_EQ(m.seat(0).hero.hp, 2);
+}
+
+TEST(MatchModelFights, MaximumHitPointsGainedInAFightStay) {
+  int seen_max = 0;
+  int fights = 0;
+  auto fight = scripted([&](const MatchModel& model, const FightRequest& request, FightReport& r) {
+    ++fights;
+    const SeatState& enemy = model.seat(request.seat_b);
+    seen_max = enemy.hero.max_hp();
+    if (fights == 1) {
+      r.hero_max_hp[1] = enemy.hero.max_hp() + 5;
+      r.hero_hp[1] = enemy.hero.hp + 5;
+    }
+  });
+  MatchModel m(duel(51), catalogs(), fight);
+  const int base = m.seat(1).hero.max_hp();
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(m.apply(Command::end_turn(0)).ok());
+    ASSERT_TRUE(m.apply(Command::end_turn(1)).ok());
+  }
+  EXPECT_EQ(fights, 2);
+  EXPECT_EQ(seen_max, base + 5);  // the second fight starts from the raised maximum
+  EXPECT_EQ(m.seat(1).hero.max_hp(), base + 5);
+  EXPECT_EQ(m.seat(1).hero.hp, base + 5);
+}
+
+TEST(MatchModelFights, AFallenHeroEndsTheDuel) {
+  auto fight = scripted([](const MatchModel&, const FightRequest&, FightReport& r) {
+    r.loser_side = 1;
+    r.hero_hp[1] = 0;
+  });
+  MatchModel m(duel(52), catalogs(), fight);
+  ASSERT_TRUE(m.apply(Command::end_turn(0)).ok());
+  const Outcome out = m.apply(Command::end_turn(1));
+  ASSERT_TRUE(out.ok());
+  EXPECT_TRUE(m.game_over());
+  EXPECT_EQ(m.state().winner, 0);
+  EXPECT_EQ(m.seat(0).placement, 1);
+  EXPECT_EQ(m.seat(1).placement, 2);
+  EXPECT_EQ(m.seat(0).stats.fights_won, 1);
+  EXPECT_EQ(m.seat(0).stats.damage_dealt, m.seat(1).stats.damage_taken);
+  EXPECT_EQ(m.apply(Command::reroll(0)).error, MatchError::WRONG_PHASE);
+  bool over = false;
+  for (const MatchEvent& e : out.events) over = over || (e.kind == MatchEventKind::GAME_OVER && e.value == 0);
+  EXPECT_TRUE(over);
+}
+
+TEST(MatchModelDraft, SeatsChooseAmongTheirOwnOffers) {
+  MatchSetup setup = duel(61);
+  setup.hero_draft = true;
+  MatchModel m(setup, catalogs(), scripted());
+  const std::vector<std::string> a = m.seat(0).hero.offers;
+  const std::vector<std::string> b = m.seat(1).hero.offers;
+  ASSERT_EQ(a.size(), 3u);
+  ASSERT_EQ(b.size(), 3u);
+  for (const std::string& id : a) EXPECT_EQ(std::count(b.begin(), b.end(), id), 0) << id;
+  EXPECT_EQ(m.apply(Command::choose_hero(0, b[0])).error, MatchError::UNKNOWN_HERO);
+  ASSERT_TRUE(m.apply(Command::choose_hero(0, a[1])).ok());
+  EXPECT_EQ(m.apply(Command::choose_hero(0, a[0])).error, MatchError::HERO_CHOSEN);
+  EXPECT_EQ(m.state().phase, MatchPhase::HERO_SELECT);
+  ASSERT_TRUE(m.apply(Command::choose_hero(1, b[2])).ok());
+  EXPECT_EQ(m.state().phase, MatchPhase::BUY);
+  EXPECT_EQ(m.seat(0).hero.hero_id, a[1]);
+}
+
+TEST(MatchCommands, RecordsRoundTrip) {
+  Command fuse = Command::pair(CommandKind::FUSE, 1, 2, 3, "card_x");
+  Command buy = Command::buy(0, ShopRowId::GENERAL, 4, 2, 6);
+  buy.flag = true;
+  for (const Command& c : {fuse, buy, Command::end_turn(1), Command::cast(0, "s", 3), Command::freeze(1, true)}) {
+    const std::optional<Command> back = Command::from_dict(c.to_dict());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, c);
+  }
+  EXPECT_FALSE(Command::from_dict(Dict{{"kind", "teleport"}}).has_value());
+  EXPECT_FALSE(Command::from_dict(Dict::array()).has_value());
+}
+
+TEST(MatchModelFights, FatigueAndTheRoundLimit) {
+  struct Case {
+    const char* name;
+    int max_rounds;
+    int rounds_played;
+    bool over;
+  };
+  const std::vector<Case> cases = {
+      {"limit of two ends after the second fight", 2, 2, true},
+      {"no limit keeps going", 0, 3, false},
+  };
+  for (const Case& c : cases) {
+    MatchSetup setup = duel(71);
+    setup.rules = GameRules::from_dict(Dict{{"max_match_rounds", c.max_rounds}, {"fatigue_from_round", 2}, {"fatigue_step", 3}});
+    // Seat 0 ends each fight with more hit points, so the limit has a winner.
+    MatchModel m(setup, catalogs(), scripted([](const MatchModel& model, const FightRequest& r, FightReport& rep) {
+      rep.hero_hp[1] = model.seat(r.seat_b).hero.hp - 1;
+    }));
+    const int start_hp = m.seat(0).hero.hp;
+    for (int i = 0; i < c.rounds_played && !m.game_over(); ++i) {
+      ASSERT_TRUE(m.apply(Command::end_turn(0)).ok()) << c.name;
+      ASSERT_TRUE(m.apply(Command::end_turn(1)).ok()) << c.name;
+    }
+    EXPECT_EQ(m.game_over(), c.over) << c.name;
+    if (c.over) {
+      EXPECT_EQ(m.state().winner, 0) << c.name;
+    }
+    // Fatigue from round 2: 3 hit points, paid into the blood tally.
+    EXPECT_EQ(m.seat(0).hero.hp, start_hp - (c.rounds_played >= 2 ? 3 : 0) - (c.rounds_played >= 3 ? 6 : 0)) << c.name;
+    EXPECT_EQ(dict_int(m.seat(0).economy.tally, "blood", 0), start_hp - m.seat(0).hero.hp) << c.name;
+  }
+}
+
+TEST(MatchModelBoard, MoveSwapAndMergeThroughCommands) {
+  MatchModel m(duel(81), catalogs(), scripted());
+  // The second round's gold buys two copies.
+  ASSERT_TRUE(m.apply(Command::end_turn(0)).ok());
+  ASSERT_TRUE(m.apply(Command::end_turn(1)).ok());
+  // The cheapest racial unit; a copy of the seat's own faction leaves its offer in place.
+  const SeatState& s = m.seat(0);
+  int index = -1;
+  int cost = 0;
+  for (size_t i = 0; i < s.rows.racial.size(); ++i) {
+    const CardPtr c = m.card(s.rows.racial[i]);
+    if (!c || c->is_consumable || c->is_unique || c->blood_cost > 0) continue;
+    if (index < 0 || c->cost < cost) {
+      index = static_cast<int>(i);
+      cost = c->cost;
+    }
+  }
+  ASSERT_GE(index, 0);
+  ASSERT_LE(cost * 2, m.seat(0).economy.gold);
+  const std::string id = s.rows.racial[static_cast<size_t>(index)];
+  ASSERT_TRUE(m.apply(Command::buy(0, ShopRowId::RACIAL, index, 2)).ok());
+  EXPECT_EQ(m.seat(0).rows.racial[static_cast<size_t>(index)], id);
+  ASSERT_TRUE(m.apply(Command::buy(0, ShopRowId::RACIAL, index, 5)).ok());
+  ASSERT_EQ(m.seat(0).unit_count(), 2);
+
+  ASSERT_TRUE(m.apply(Command::pair(CommandKind::MOVE, 0, 5, 7)).ok());
+  EXPECT_EQ(m.seat(0).unit_at(5), nullptr);
+  ASSERT_NE(m.seat(0).unit_at(7), nullptr);
+  const std::string key2 = m.seat(0).unit_at(2)->instance_key;
+  const std::string key7 = m.seat(0).unit_at(7)->instance_key;
+  ASSERT_TRUE(m.apply(Command::pair(CommandKind::SWAP, 0, 2, 7)).ok());
+  EXPECT_EQ(m.seat(0).unit_at(2)->instance_key, key7);
+  EXPECT_EQ(m.seat(0).unit_at(7)->instance_key, key2);
+  EXPECT_EQ(m.apply(Command::pair(CommandKind::MOVE, 0, 2, 7)).error, MatchError::BAD_TARGET);
+
+  const Outcome merged = m.apply(Command::pair(CommandKind::MERGE, 0, 2, 7));
+  ASSERT_TRUE(merged.ok()) << error_code(merged.error);
+  ASSERT_EQ(m.seat(0).unit_count(), 1);
+  EXPECT_EQ(m.seat(0).board[0].card_id, id);
+  EXPECT_EQ(m.seat(0).board[0].stack_count, 2);
+  EXPECT_FALSE(merged.combat_events.empty());
+}
