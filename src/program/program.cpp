@@ -1,5 +1,7 @@
 #include "program/program.h"
 
+#include <QPointer>
+
 #include "combat/buy_board_ops.h"
 #include "combat/combat_engine.h"
 #include "match/combat_controller.h"
@@ -11,6 +13,7 @@
 #include "ui/menu/start_window.h"
 #include "ui/table/card_drop_zone.h"
 #include "ui/table/game_board.h"
+#include "ui/table/match_overlays.h"
 #include "ui/table/match_wiring.h"
 #include "ui/table/phase_flow_services.h"
 
@@ -123,7 +126,18 @@ void Program::wire_shop_and_cards() {
 void Program::wire_scenes() {
   PhaseFlowServices& match = *_match;
   _scenes.set_root(&_window);
-  _scenes.register_screen("GameBoard", [&match] { return match.create_board(); });
+  _scenes.register_screen("GameBoard", [&match] {
+    GameBoard* board = match.create_board();
+    // A confirmed surrender ends the duel the way leaving the results does:
+    // the match services reset and the start window comes back.
+    if (board && board->overlays) {
+      QPointer<EventBus> bus(match.bus());
+      board->overlays->links.leave_match = [bus] {
+        if (bus) Q_EMIT bus->match_ended();
+      };
+    }
+    return board;
+  });
   _scenes.hooks.start_match = [&match](const Dict& config) { match.start_match(config); };
   QObject::connect(match.bus(), &EventBus::match_ended, &_scenes, &SceneManager::on_match_ended);
   // The plain start window stands in for the main menu until it exists.

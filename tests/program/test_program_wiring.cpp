@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -31,6 +33,8 @@
 #include "ui/table/card_drop_zone.h"
 #include "ui/table/combat_view.h"
 #include "ui/table/game_board.h"
+#include "ui/table/in_match_menu.h"
+#include "ui/table/match_overlays.h"
 #include "ui/table/match_wiring.h"
 #include "ui/table/phase_flow_services.h"
 #include "vfx/vfx_overlay.h"
@@ -218,6 +222,51 @@ TEST_F(ProgramWiring, TheStartWindowAfterADuelOffersItsFactionAndBotAgain) {
   EXPECT_EQ(next->faction_box()->currentData().toString(), "undeads");
   EXPECT_EQ(next->difficulty_box()->currentData().toString(), "hard");
   EXPECT_TRUE(next->findChild<QLabel*>("Status")->text().isEmpty());
+}
+
+// Surrender from the in-match menu asks first; no keeps the duel going, yes
+// ends it: the match services reset, the start window is back and a new
+// duel starts from it.
+TEST_F(ProgramWiring, SurrenderAsksThenEndsTheDuelAndTheStartWindowReturns) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board && board->overlays);
+  InMatchMenu* menu = board->overlays->settings_menu();
+  board->overlays->menu_button()->click();
+  step();
+  ASSERT_TRUE(menu->is_open());
+  ASSERT_TRUE(menu->leave_button()->isVisibleTo(menu)) << "no surrender in the menu";
+
+  // Asked, then answered no (the button, then Escape): the duel goes on.
+  menu->leave_button()->click();
+  step();
+  ASSERT_TRUE(menu->confirming());
+  EXPECT_TRUE(menu->confirm_panel()->isVisible());
+  EXPECT_FALSE(menu->panel()->isVisible());
+  menu->cancel_button()->click();
+  step();
+  EXPECT_FALSE(menu->confirming());
+  EXPECT_TRUE(menu->is_open());
+  menu->leave_button()->click();
+  QTest::keyClick(menu->cancel_button(), Qt::Key_Escape);
+  step();
+  EXPECT_FALSE(menu->confirming());
+  EXPECT_TRUE(menu->is_open());
+  EXPECT_EQ(program->scenes().current_scene(), board);
+  EXPECT_TRUE(program->match().match()->match_active);
+
+  // Yes: the duel ends and the start window is back.
+  QPointer<GameBoard> gone(board);
+  menu->leave_button()->click();
+  menu->confirm_button()->click();
+  step(5);
+  EXPECT_TRUE(qobject_cast<StartWindow*>(program->scenes().current_scene())) << "the start window did not come back";
+  EXPECT_FALSE(gone) << "the match screen outlived the surrender";
+  EXPECT_FALSE(program->match().match()->match_active);
+  EXPECT_EQ(program->match().match()->current_phase, GamePhase::LOBBY);
+
+  // The services are ready for the next duel.
+  ASSERT_TRUE(start_duel());
+  EXPECT_TRUE(program->match().match()->match_active);
 }
 
 }  // namespace

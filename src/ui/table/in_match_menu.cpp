@@ -1,5 +1,6 @@
 #include "ui/table/in_match_menu.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -32,10 +33,40 @@ InMatchMenu::InMatchMenu(QWidget* parent) : QWidget(parent) {
   _leave->setProperty(ThemedStyle::VARIATION_PROPERTY, "GhostButton");
   _leave->setMinimumSize(220, 44);
   connect(_leave, &QPushButton::clicked, this, [this] {
-    close_menu();
-    if (leave_match) leave_match();
+    if (confirm_leave) ask_leave();
+    else leave_now();
   });
   col->addWidget(_leave);
+
+  _confirm = new MenuPanel(this);
+  _confirm->setObjectName("LeaveConfirmPanel");
+  _confirm->hide();
+  auto* ask = new QVBoxLayout(_confirm);
+  ask->setContentsMargins(UITokens::SPACE_LG, UITokens::SPACE_LG, UITokens::SPACE_LG, UITokens::SPACE_LG);
+  ask->setSpacing(UITokens::SPACE_MD);
+  _confirm_title = MenuPanel::make_title(_confirm, "LeaveConfirmTitle", UITokens::FONT_TITLE + 2);
+  ask->addWidget(_confirm_title);
+  _confirm_text = new QLabel(_confirm);
+  _confirm_text->setObjectName("LeaveConfirmText");
+  _confirm_text->setAlignment(Qt::AlignCenter);
+  _confirm_text->setWordWrap(true);
+  _confirm_text->setMinimumWidth(300);
+  ask->addWidget(_confirm_text);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(UITokens::SPACE_MD);
+  _confirm_cancel = new QPushButton(_confirm);
+  _confirm_cancel->setObjectName("LeaveCancelButton");
+  _confirm_cancel->setProperty(ThemedStyle::VARIATION_PROPERTY, "GhostButton");
+  _confirm_cancel->setMinimumSize(140, 44);
+  connect(_confirm_cancel, &QPushButton::clicked, this, [this] { cancel_leave(); });
+  row->addWidget(_confirm_cancel);
+  _confirm_ok = new QPushButton(_confirm);
+  _confirm_ok->setObjectName("LeaveConfirmButton");
+  _confirm_ok->setProperty(ThemedStyle::VARIATION_PROPERTY, "PrimaryButton");
+  _confirm_ok->setMinimumSize(140, 44);
+  connect(_confirm_ok, &QPushButton::clicked, this, [this] { leave_now(); });
+  row->addWidget(_confirm_ok);
+  ask->addLayout(row);
   retranslate();
   if (parent) parent->installEventFilter(this);
 }
@@ -44,14 +75,43 @@ void InMatchMenu::retranslate() {
   _title->setText(card_t("ui.menu.paused", "Menu"));
   _resume->setText(card_t("ui.menu.resume", "Resume"));
   _leave->setText(card_t("ui.menu.surrender", "Surrender"));
+  _confirm_title->setText(card_t("ui.settings.leave_title", "Leave Match?"));
+  _confirm_text->setText(card_t("ui.settings.leave_text", "Surrender and return to the main menu?"));
+  _confirm_ok->setText(card_t("ui.settings.leave_ok", "Surrender"));
+  _confirm_cancel->setText(card_t("ui.common.cancel", "Cancel"));
+}
+
+void InMatchMenu::centre(QWidget* panel) {
+  panel->adjustSize();
+  panel->move((width() - panel->width()) / 2, (height() - panel->height()) / 2);
+}
+
+void InMatchMenu::ask_leave() {
+  _panel->hide();
+  _confirm->show();
+  centre(_confirm);
+  _confirm->raise();
+  _confirm_cancel->setFocus();
+}
+
+void InMatchMenu::cancel_leave() {
+  _confirm->hide();
+  _panel->show();
+  _leave->setFocus();
+}
+
+void InMatchMenu::leave_now() {
+  close_menu();
+  if (leave_match) leave_match();
 }
 
 void InMatchMenu::open_menu() {
   if (!isHidden()) return;
   _leave->setVisible(bool(leave_match));
   if (parentWidget()) setGeometry(parentWidget()->rect());
-  _panel->adjustSize();
-  _panel->move((width() - _panel->width()) / 2, (height() - _panel->height()) / 2);
+  _confirm->hide();
+  _panel->show();
+  centre(_panel);
   show();
   raise();
   _resume->setFocus();
@@ -65,6 +125,8 @@ void InMatchMenu::open_menu() {
 void InMatchMenu::close_menu() {
   if (isHidden()) return;
   hide();
+  _confirm->hide();
+  _panel->show();
   if (_paused_game) {
     _paused_game = false;
     if (set_game_paused) set_game_paused(false);
@@ -83,9 +145,10 @@ void InMatchMenu::paintEvent(QPaintEvent*) {
 }
 
 void InMatchMenu::keyPressEvent(QKeyEvent* event) {
-  // The cancel action inside the menu closes it.
+  // The cancel action inside the menu closes it; inside the question it answers no.
   if (event->key() == Qt::Key_Escape && !event->isAutoRepeat()) {
-    close_menu();
+    if (confirming()) cancel_leave();
+    else close_menu();
     event->accept();
     return;
   }
@@ -97,7 +160,8 @@ void InMatchMenu::mousePressEvent(QMouseEvent* event) { event->accept(); }
 bool InMatchMenu::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize && !isHidden()) {
     setGeometry(parentWidget()->rect());
-    _panel->move((width() - _panel->width()) / 2, (height() - _panel->height()) / 2);
+    centre(_panel);
+    centre(_confirm);
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -18,6 +18,8 @@ class InMatchMenu : public QWidget {
   bool pauses_game_when_open = true;
   // The leave action (surrender or leave the replay); the button hides when unset.
   std::function<void()> leave_match;
+  // Leaving asks first (a surrender); leaving a replay goes at once.
+  bool confirm_leave = true;
   // Pauses and resumes the game for pauses_game_when_open.
   std::function<void(bool paused)> set_game_paused;
 
@@ -33,6 +35,11 @@ class InMatchMenu : public QWidget {
   QPushButton* resume_button() const { return _resume; }
   QPushButton* leave_button() const { return _leave; }
   QWidget* panel() const { return _panel; }
+  // The question before a surrender, shown in place of the menu's panel.
+  QWidget* confirm_panel() const { return _confirm; }
+  QPushButton* confirm_button() const { return _confirm_ok; }
+  QPushButton* cancel_button() const { return _confirm_cancel; }
+  bool confirming() const { return !_confirm->isHidden(); }
 
  Q_SIGNALS:
   void opened();
@@ -45,9 +52,19 @@ class InMatchMenu : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void ask_leave();
+  void leave_now();
+  void cancel_leave();
+  void centre(QWidget* panel);
+
   QWidget* _panel = nullptr;
   QLabel* _title = nullptr;
   QPushButton* _resume = nullptr;
   QPushButton* _leave = nullptr;
+  QWidget* _confirm = nullptr;
+  QLabel* _confirm_title = nullptr;
+  QLabel* _confirm_text = nullptr;
+  QPushButton* _confirm_ok = nullptr;
+  QPushButton* _confirm_cancel = nullptr;
   bool _paused_game = false;
 };

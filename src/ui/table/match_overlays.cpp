@@ -243,6 +243,7 @@ void MatchOverlays::_toggle_pause_menu() {
   if (!_menu) return;
   const bool is_online = online();
   _menu->pauses_game_when_open = !is_online;
+  _menu->confirm_leave = !watching();
   _menu->toggle_menu();  // a close runs on_menu_closed first
   if (is_online && _menu->is_open()) {
     _asked = true;
