@@ -35,6 +35,7 @@
 #include "ui/table/game_board.h"
 #include "ui/table/in_match_menu.h"
 #include "ui/table/match_overlays.h"
+#include "ui/table/skill_tree_ui.h"
 #include "ui/table/match_wiring.h"
 #include "ui/table/phase_flow_services.h"
 #include "vfx/vfx_overlay.h"
@@ -267,6 +268,42 @@ TEST_F(ProgramWiring, SurrenderAsksThenEndsTheDuelAndTheStartWindowReturns) {
   // The services are ready for the next duel.
   ASSERT_TRUE(start_duel());
   EXPECT_TRUE(program->match().match()->match_active);
+}
+
+// After the skill offer and the skill tree close, the focus stays on one of
+// their controls; Space still ends the turn.
+TEST_F(ProgramWiring, SpaceEndsTheTurnWhateverHeldTheFocusLast) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  QApplication::setActiveWindow(&program->window());
+  // The skill offer of the first buy phase, put off.
+  if (board->skill_pick_popup && board->skill_pick_popup->isVisible()) {
+    auto* later = board->skill_pick_popup->findChild<QPushButton*>("LaterButton");
+    ASSERT_TRUE(later);
+    later->setFocus();
+    later->click();
+    step(10);
+  }
+  auto* tree_button = board->findChild<QPushButton*>("SkillTreeButton");
+  ASSERT_TRUE(tree_button);
+  tree_button->click();
+  step(10);
+  auto* tree = qobject_cast<SkillTreeUI*>(board->skill_tree_ui.data());
+  ASSERT_TRUE(tree && tree->isVisible()) << "the skill tree did not open";
+  ASSERT_TRUE(QApplication::focusWidget() && tree->isAncestorOf(QApplication::focusWidget()));
+  tree->close_tree();
+  step(10);
+  ASSERT_FALSE(board->popups_block_shortcuts()) << "a popup is still open";
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_TRUE(focus) << "nothing holds the focus";
+  ASSERT_NE(focus, board);
+  ASSERT_FALSE(program->match().match()->has_local_player_ended_turn());
+
+  QTest::keyClick(focus, Qt::Key_Space);
+  step(5);
+  EXPECT_TRUE(program->match().match()->has_local_player_ended_turn() ||
+              program->match().match()->current_phase != GamePhase::BUY_PHASE)
+      << "Space went to " << focus->objectName().toStdString();
 }
 
 }  // namespace

@@ -47,6 +47,34 @@ int physical_key(const QKeyEvent* event) {
   return event->key();
 }
 
+// Hands the match keys to the HUD before the focused control of the screen's
+// window sees them: a control that kept the focus (after a popup closed, say)
+// would otherwise take Space. Escape is left to the control and its popup.
+class FocusedKeysFirst : public QObject {
+ public:
+  static constexpr const char* NAME = "MatchKeysFirst";
+  explicit FocusedKeysFirst(MatchHUD* hud) : QObject(hud), _hud(hud) {
+    setObjectName(NAME);
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || watched != QApplication::focusWidget())
+      return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    QWidget* board = _hud->parentWidget();
+    if (!board || !board->isVisible() || key->key() == Qt::Key_Escape) return false;
+    if (static_cast<QWidget*>(watched)->window() != board->window() || !_hud->hotkeys_allowed()) return false;
+    if (!_hud->handle_key(key)) return false;
+    key->accept();
+    return true;
+  }
+
+ private:
+  MatchHUD* _hud;
+};
+
 }  // namespace
 
 QString MatchHUD::end_turn_caption() const {
@@ -206,6 +234,7 @@ bool MatchHUD::handle_key(QKeyEvent* event) {
 
 void MatchHUD::watch_window() {
   if (!_board) return;
+  if (!findChild<QObject*>(FocusedKeysFirst::NAME, Qt::FindDirectChildrenOnly)) new FocusedKeysFirst(this);
   QWidget* top = _board->window();
   if (top == _board || top == _window) return;
   if (_window) _window->removeEventFilter(this);
