@@ -27,6 +27,8 @@
 #include "match/game_manager.h"
 #include "match/player_state.h"
 #include "match/shop_controller.h"
+#include "combat/combat_rules.h"
+#include "ui/table/phase_flow.h"
 #include "program/program.h"
 #include "ui/card/card_ui.h"
 #include "ui/menu/start_window.h"
@@ -304,6 +306,53 @@ TEST_F(ProgramWiring, SpaceEndsTheTurnWhateverHeldTheFocusLast) {
   EXPECT_TRUE(program->match().match()->has_local_player_ended_turn() ||
               program->match().match()->current_phase != GamePhase::BUY_PHASE)
       << "Space went to " << focus->objectName().toStdString();
+}
+
+// The hero falls while a strike is still playing: the input is blocked at
+// once, before the results wait for the strike to end.
+TEST_F(ProgramWiring, GameOverBlocksTheInputBeforeTheLastBlowEnds) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  ASSERT_FALSE(place_squad("card_hum_militia", 1).empty());
+  CombatController* driver = program->match().driver();
+  CardPtr card = program->content().cards()->get_card("card_hum_militia");
+  driver->run_board_op([&](CombatEngine& engine) {
+    ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_global(card->faction)),
+                                   1 - driver->local_side, 0));
+  });
+  program->match().match()->force_end_buy_phase();
+  for (int i = 0; i < 900 && !driver->is_presenting(); ++i) {
+    if (driver->is_combat_active() && driver->is_local_turn()) {
+      const CombatState* state = driver->get_state();
+      for (const CombatUnit* u : CombatRules::ready_attackers(*state, driver->local_side)) {
+        const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, u);
+        if (!targets.empty() && driver->submit_action(CombatAction::attack(driver->local_side, u->uid, targets.front())).empty())
+          break;
+      }
+      if (driver->is_presenting()) break;
+    }
+    step();
+  }
+  ASSERT_TRUE(driver->is_presenting()) << "no strike to wait for";
+  PhaseFlow* flow = program->match().flow();
+  ASSERT_TRUE(flow);
+  ASSERT_FALSE(flow->input_blocked());
+
+  PlayerState* player = program->match().player();
+  player->take_damage(player->current_hp);
+  EXPECT_TRUE(flow->game_over_shown());
+  EXPECT_TRUE(flow->input_blocked()) << "the input is open while the last blow plays";
+  auto* blocker = board->findChild<QWidget*>("PhaseFxInputBlocker");
+  ASSERT_TRUE(blocker);
+  EXPECT_TRUE(blocker->isVisible());
+  EXPECT_FALSE(board->findChild<QWidget*>("GameOverLayer")) << "the results did not wait for the strike";
+
+  // Nothing the match does during the wait lifts the block.
+  flow->set_input_blocked(false);
+  EXPECT_TRUE(flow->input_blocked());
+  step_seconds(6.5);
+  EXPECT_TRUE(flow->input_blocked());
+  EXPECT_TRUE(board->findChild<QWidget*>("GameOverLayer")) << "no results after the wait";
 }
 
 }  // namespace

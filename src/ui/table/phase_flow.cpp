@@ -402,6 +402,8 @@ double PhaseFlow::gold_hold_sec() const {
 
 void PhaseFlow::set_input_blocked(bool blocked) {
   if (!_board) return;
+  // After game over the input stays blocked until the board goes.
+  if (!blocked && _game_over_shown) return;
   if (blocked) {
     if (_blocker) return;
     _blocker = new InputBlocker(_board);
@@ -455,6 +457,8 @@ void PhaseFlow::sync_row(int kind_value) {
 void PhaseFlow::_on_game_over(bool is_victory) {
   if (watch_only() || _game_over_shown || !_board) return;
   _game_over_shown = true;
+  // The match is over now: nothing the player does may reach it while the last blow plays.
+  set_input_blocked(true);
   // The campaign keeps its result even when the board goes while the last blow plays.
   const MatchConfig& config = _match ? _match->last_match_config() : MatchConfig{};
   if (config.is_campaign_combat && links.record_combat_result) links.record_combat_result(is_victory, config.campaign_hero);
