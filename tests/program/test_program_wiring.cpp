@@ -4,6 +4,8 @@
 // floating text rises on the effect overlay.
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -31,6 +33,7 @@
 #include "ui/table/phase_flow.h"
 #include "program/program.h"
 #include "ui/card/card_ui.h"
+#include "ui/shell/notification_manager.h"
 #include "ui/menu/start_window.h"
 #include "ui/table/card_drop_zone.h"
 #include "ui/table/combat_view.h"
@@ -43,6 +46,12 @@
 #include "vfx/vfx_overlay.h"
 
 namespace {
+
+// Screenshots of the tests land in the build folder.
+std::string shot_dir() {
+  QDir().mkpath("screenshots");
+  return "screenshots";
+}
 
 class ProgramWiring : public ::testing::Test {
  protected:
@@ -353,6 +362,44 @@ TEST_F(ProgramWiring, GameOverBlocksTheInputBeforeTheLastBlowEnds) {
   step_seconds(6.5);
   EXPECT_TRUE(flow->input_blocked());
   EXPECT_TRUE(board->findChild<QWidget*>("GameOverLayer")) << "no results after the wait";
+}
+
+// A banner ("Level 2!") showing when the menu opens lies under the menu: the window
+// looks the same with the banner as without it; once the menu closes, the
+// banner shows again.
+TEST_F(ProgramWiring, ThePauseMenuStandsAboveBanners) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  // The skill offer, which also stands above banners, put off first.
+  if (board->skill_pick_popup && board->skill_pick_popup->isVisible()) {
+    auto* later = board->skill_pick_popup->findChild<QPushButton*>("LaterButton");
+    ASSERT_TRUE(later);
+    later->click();
+    step(10);
+  }
+  ASSERT_FALSE(board->popups_block_shortcuts());
+  QPointer<ToastHolder> banner(program->notifications().show_alert("Level 2!", 2.0));
+  step(20);  // the banner is fully in
+  ASSERT_TRUE(banner && banner->isVisible());
+  board->overlays->menu_button()->click();
+  ASSERT_TRUE(board->overlays->settings_menu()->is_open());
+
+  QWidget& window = program->window();
+  const QRect area(banner->pos(), banner->size());
+  auto look = [&] { return window.grab(area).toImage(); };
+  const QImage with_banner = look();
+  window.grab().save(QString::fromStdString(shot_dir()) + "/paused_menu_over_banner.png");
+  banner->hide();
+  const QImage without_banner = look();
+  banner->show();
+  EXPECT_EQ(with_banner, without_banner) << "the banner is drawn over the menu";
+
+  board->overlays->settings_menu()->close_menu();
+  const QImage shown = look();
+  banner->hide();
+  const QImage hidden = look();
+  banner->show();
+  EXPECT_NE(shown, hidden) << "the banner stays hidden after the menu closed";
 }
 
 }  // namespace

@@ -47,6 +47,12 @@ void ToastHolder::paintEvent(QPaintEvent*) {
   // apply to the capsule and the text together.
   if (opacity <= 0.0 || !_banner) return;
   QPainter p(this);
+  auto* layer = qobject_cast<NotificationManager*>(parentWidget());
+  if (under_popups && layer && layer->banner_cover) {
+    const QRegion open = QRegion(rect()) - layer->banner_cover().translated(-pos());
+    if (open.isEmpty()) return;
+    p.setClipRegion(open);
+  }
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   QPixmap face(_banner->size() * devicePixelRatioF());
@@ -97,7 +103,9 @@ ToastHolder* NotificationManager::show_warning(const QString& text, double durat
 }
 
 ToastHolder* NotificationManager::show_alert(const QString& text, double duration, const QColor& color) {
-  return show_toast(text, duration, color.isValid() ? color : UITokens::TEXT_PRIMARY, false);
+  ToastHolder* holder = show_toast(text, duration, color.isValid() ? color : UITokens::TEXT_PRIMARY, false);
+  if (holder) holder->under_popups = true;
+  return holder;
 }
 
 ToastHolder* NotificationManager::show_toast(const QString& text, double duration, const QColor& color,
@@ -237,10 +245,12 @@ void NotificationManager::on_phase_changed(const QString& phase) {
   dismiss_phase_banner();
   if (phase_banner_blocked && phase_banner_blocked()) return;
   _phase_toast = show_toast(localised(key), PHASE_ALERT_DURATION, UITokens::GOLD, false);
+  if (_phase_toast) _phase_toast->under_popups = true;
 }
 
 void NotificationManager::on_combat_turn_changed(bool is_player_turn, double) {
   if (!match_active || !match_active() || !is_player_turn) return;
   if (_turn_toast) dismiss(_turn_toast);
   _turn_toast = show_toast(localised("ui.board.your_turn"), YOUR_TURN_DURATION, UITokens::SUCCESS, false);
+  if (_turn_toast) _turn_toast->under_popups = true;
 }

@@ -6,6 +6,7 @@
 // screens that takes no pointer input and keeps animating under pause.
 #include <QColor>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 #include <cmath>
 #include <functional>
@@ -32,6 +33,8 @@ class ToastHolder : public QWidget {
   // banner is never drawn outside the holder and clipped.
   double rise = 0.0;
   int base_y = 0;  // the stacked place
+  // A phase, turn or alert banner: drawn under the screen's menu and popups.
+  bool under_popups = false;
   Tween* tween = nullptr;
   void place() { move(x(), base_y + int(std::lround(rise))); }
 
@@ -67,6 +70,8 @@ class NotificationManager : public QWidget {
   std::function<bool()> match_active;
   std::function<bool()> phase_banner_blocked;  // a "blocks_phase_banner" node is visible
   std::function<void(std::shared_ptr<AudioStream>)> play_sfx;
+  // Where the screen's menu and popups stand (this layer's coordinates): banners are not drawn there.
+  std::function<QRegion()> banner_cover;
 
   ToastHolder* show_info(const QString& text, double duration = 1.2);
   ToastHolder* show_warning(const QString& text, double duration = 1.2, const QColor& color = QColor());
