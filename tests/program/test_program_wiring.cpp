@@ -10,6 +10,7 @@
 
 #include "../app/journal_player.h"
 #include "app/clock.h"
+#include "app/display_settings.h"
 #include "combat/buy_board_ops.h"
 #include "combat/combat_engine.h"
 #include "core/paths.h"
@@ -26,6 +27,7 @@
 #include "ui/table/card_drop_zone.h"
 #include "ui/table/combat_view.h"
 #include "ui/table/game_board.h"
+#include "ui/table/hit_juice.h"
 #include "ui/table/match_wiring.h"
 #include "ui/table/phase_flow_services.h"
 #include "vfx/vfx_overlay.h"
@@ -190,6 +192,17 @@ TEST_F(ProgramWiring, TheDropZonesFloatingTextRisesOnTheEffectOverlay) {
   ASSERT_TRUE(overlay);
   ASSERT_FALSE(overlay->texts().empty());
   EXPECT_EQ(overlay->texts().back().text, "Fused!");
+}
+
+TEST_F(ProgramWiring, TheBoardsCardsFollowTheProgramsEffectQuality) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  CardUI* card = program->match().view()->card_by_key(place_squad("card_hum_militia", 1));
+  ASSERT_TRUE(card);
+  EXPECT_EQ(DisplaySettings::of(card), &program->display());
+  EXPECT_TRUE(HitJuice::impact(card, 6).played);
+  program->display().set_vfx_quality("simplified");
+  EXPECT_FALSE(HitJuice::impact(card, 6).played);
 }
 
 }  // namespace
