@@ -20,7 +20,7 @@
 #include "combat/combat_rules.h"
 #include "combat/combat_state.h"
 #include "combat/det_rng.h"
-#include "core/hashing.h"
+#include "combat/event_hash.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "data/card_data.h"
@@ -52,9 +52,9 @@ enum class Mode { QUIET, RECORDED, HASHED };
 
 // The simulator's hash of a whole log: the canonical JSON of the event list.
 std::string log_hash(const std::vector<Dict>& events) {
-  Dict log = Dict::array();
-  for (const Dict& e : events) log.push_back(e);
-  return Hashing::sha256_hex(Hashing::canonical_json(log));
+  EventHash hash;
+  for (const Dict& e : events) hash.add(e);
+  return hash.finish();
 }
 
 int fight_once(const CombatState& start, Mode mode, bool random = false) {

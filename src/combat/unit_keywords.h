@@ -2,7 +2,10 @@
 // A unit's keywords and status store in one flat block: the tag list (in the
 // order gained) followed by the status entries (in the order first set).
 // Both live in a single vector, so copying a unit costs one allocation for
-// all of them; the two sections keep their own order.
+// all of them; the two sections keep their own order. The keywords the rules
+// ask about all the time (the fixed keyword order, then a few markers) are
+// also kept as bit masks, so asking for one never scans the texts.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -63,9 +66,21 @@ class UnitKeywords {
     size_t _count;
   };
 
+  // The interned keys, bit by bit: the fixed keyword order, then markers.
+  static constexpr std::array<std::string_view, 24> KEYS = {
+      "defender",  "carapace",     "ranged",    "inspiration", "swift",        "madness",
+      "cleave",    "pierce",       "vampirism", "poison",      "regeneration", "healer",
+      "invisible", "cannot_attack", "machine",  "legacy",      "long_distance", "poisoned",
+      "drowned",   "carapace_up",  "invisible_keep", "stealth", "infected",     "flying"};
+  // The key's bit, or -1 for a key that is not interned.
+  static int key_bit(std::string_view key);
+
   TagRange tags() const { return TagRange(_entries.data(), _tag_count); }
   std::vector<std::string> tag_list() const;
   bool has_tag(std::string_view tag) const;
+  bool has_tag_bit(int bit) const { return (_tag_mask >> bit) & 1u; }
+  // Whether the interned key is a status whose value is not zero.
+  bool status_bit_truthy(int bit) const { return (_status_true >> bit) & 1u; }
   // Appends a tag that is not there yet; answers whether it was new.
   bool add_tag(std::string_view tag);
   bool remove_tag(std::string_view tag);
@@ -73,17 +88,26 @@ class UnitKeywords {
   std::span<const Entry> statuses() const { return {_entries.data() + _tag_count, _entries.size() - _tag_count}; }
   size_t status_count() const { return _entries.size() - _tag_count; }
   const StatusValue* find_status(std::string_view key) const;
-  StatusValue* find_status(std::string_view key);
   // A new key goes to the end of the statuses; a known key keeps its place.
   void set_status(std::string_view key, StatusValue value);
   // For keys known to be new (read from a JSON object, whose keys are unique).
   void append_status_unique(std::string key, StatusValue value);
   bool erase_status(std::string_view key);
-  void clear_statuses() { _entries.resize(_tag_count); }
+  void clear_statuses() {
+    _entries.resize(_tag_count);
+    _status_present = 0;
+    _status_true = 0;
+  }
 
   bool operator==(const UnitKeywords&) const = default;
 
  private:
   std::vector<Entry> _entries;
   uint32_t _tag_count = 0;
+  // Bits of KEYS: stored as a tag, stored as a status, stored as a non-zero status.
+  uint32_t _tag_mask = 0;
+  uint32_t _status_present = 0;
+  uint32_t _status_true = 0;
+
+  void _note_status(std::string_view key, const StatusValue& value);
 };
