@@ -66,12 +66,15 @@ void CombatUnitTable::clear() {
 }
 
 void CombatUnitTable::_copy_from(const CombatUnitTable& other) {
-  _chunks.clear();
+  // Chunks and units already here are assigned over, so a scratch table that
+  // is copied into again and again (the bots' trials) keeps its strings' and
+  // lists' storage instead of allocating it anew.
+  if (_chunks.size() > other._chunks.size()) _chunks.resize(other._chunks.size());
   _chunks.reserve(other._chunks.size());
-  for (const std::vector<CombatUnit>& source : other._chunks) {
-    std::vector<CombatUnit>& chunk = _chunks.emplace_back();
-    chunk.reserve(CHUNK);
-    chunk.insert(chunk.end(), source.begin(), source.end());
+  for (size_t i = 0; i < other._chunks.size(); ++i) {
+    if (i == _chunks.size()) _chunks.emplace_back().reserve(CHUNK);
+    // Within the reserved capacity: assigning never reallocates the chunk.
+    _chunks[i].assign(other._chunks[i].begin(), other._chunks[i].end());
   }
   _index = other._index;
   _size = other._size;
