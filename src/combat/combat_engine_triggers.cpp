@@ -88,10 +88,34 @@ void CombatEngine::resolve_trigger(CombatUnit* unit, std::string_view trigger) {
   const Subject subject = subject_of(key);
   const int repeats = trigger_repeats(unit->side, key);
   _trigger_depth += 1;
+  // The catalogue's compiled abilities when the card is its own record.
+  const std::vector<CompiledAbility>* compiled =
+      state.catalog ? state.catalog->compiled_abilities(card.get()) : nullptr;
+  if (compiled && compiled->size() != card->abilities.size()) compiled = nullptr;
   for (size_t i = 0; i < card->abilities.size(); ++i) {
     if (unit->is_dead && !dead_ok) break;
     const AbilityData& ability = card->abilities[i];
     if (!ability.trigger_label_is(key)) continue;
+    if (compiled) {
+      const CompiledAbility& c = (*compiled)[i];
+      if (chosen_ally_uid == -1 && c.chosen_ally) continue;
+      if (!condition_met(unit, ability.condition)) continue;
+      bool unfiltered = false;
+      if (!c.filter.empty() && subject != Subject::NONE) {
+        const CombatUnit* who = state.get_unit(_subject_uid(subject));
+        if (!who || !CombatEffects::unit_matches(who, unit, c.filter)) continue;
+        unfiltered = true;
+      }
+      const int index = static_cast<int>(i);
+      for (int r = 0; r < repeats; ++r) {
+        if (unit->is_dead && !dead_ok) break;
+        if (!limit_room(unit, index, ability.condition)) break;
+        limit_spend(unit, index, ability.condition);
+        if (ability_observer) ability_observer(*unit, key, unfiltered ? c.effect_unfiltered : c.effect);
+        CombatEffects::execute(*this, unit, c, unfiltered);
+      }
+      continue;
+    }
     if (chosen_ally_uid == -1 && text::upper(text::trim(ability.target_type)) == "CHOSEN_ALLY") continue;
     if (!condition_met(unit, ability.condition)) continue;
 
@@ -121,7 +145,7 @@ int CombatEngine::trigger_repeats(int side, const std::string& key) const {
   const std::string wanted = trigger_synonym(key);
   const bool doubled = state.any_living(side, [&](const CombatUnit& u) {
     for (const AbilityData& a : u.get_abilities()) {
-      if (!a.trigger_label_is("PASSIVE") || a.get_effect_label() != "DOUBLE_TRIGGER") continue;
+      if (!a.trigger_label_is("PASSIVE") || !a.effect_label_is("DOUBLE_TRIGGER")) continue;
       if (trigger_synonym(text::upper(text::trim(a.string_value))) == wanted) return true;
     }
     return false;
