@@ -42,7 +42,7 @@ void CombatEngine::_resolve_strike(CombatUnit* attacker, const TargetRef& target
     data["attacker_uid"] = attacker->uid;
     data["target"] = target;
     data["madness"] = madness && !hero_target && !(friendly && healer);
-    emit_event(CombatEvent::STRIKE_STARTED, data);
+    emit_event(CombatEvent::STRIKE_STARTED, std::move(data));
   }
   ambush_uid = -1;
   stealth_uid = -1;
@@ -202,7 +202,7 @@ bool CombatEngine::_resolve_unit_strike(CombatUnit* attacker, CombatUnit* target
     data["attacker_uid"] = attacker->uid;
     data["target"] = CombatAction::target_unit(target->uid);
     data["damage"] = dealt;
-    emit_event(CombatEvent::ATTACK_RESOLVED, data);
+    emit_event(CombatEvent::ATTACK_RESOLVED, std::move(data));
   }
   _notify_card_attacked(attacker, target);
 
@@ -317,7 +317,7 @@ bool CombatEngine::_resolve_hero_strike(CombatUnit* attacker, int hero_side, boo
     data["attacker_uid"] = attacker->uid;
     data["target"] = CombatAction::target_hero(hero_side);
     data["damage"] = damage;
-    emit_event(CombatEvent::ATTACK_RESOLVED, data);
+    emit_event(CombatEvent::ATTACK_RESOLVED, std::move(data));
   }
   if (state.is_hero_dead(hero_side)) {
     _end_combat("hero_killed", hero_side);

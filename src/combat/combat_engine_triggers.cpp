@@ -216,7 +216,7 @@ CombatUnit* CombatEngine::summon(int side, const std::string& card_id, int slot,
     extra["slot"] = unit->slot;
     extra["card_id"] = unit->card_id;
     extra["source_uid"] = source_uid;
-    emit_unit_event(CombatEvent::UNIT_SUMMONED, *unit, extra);
+    emit_unit_event(CombatEvent::UNIT_SUMMONED, *unit, std::move(extra));
   }
   CombatEffects::summon_status(*this, unit);
   if (combat_summon) unit->set_status(CombatEffects::COMBAT_SUMMON, true);
@@ -264,7 +264,7 @@ CombatUnit* CombatEngine::transform(CombatUnit* unit, const std::string& card_id
     data["reason"] = CombatEvent::REMOVED_TRANSFORMED;
     data["card_id"] = unit->card_id;
     data["stack_count"] = unit->stack_count;
-    emit_event(CombatEvent::UNIT_REMOVED, data);
+    emit_event(CombatEvent::UNIT_REMOVED, std::move(data));
   }
   CombatUnit* fresh = summon(side, card_id, slot, uid);
   if (fresh) {
@@ -291,7 +291,7 @@ bool CombatEngine::move_unit(CombatUnit* unit, int to_side) {
     extra["from_side"] = from_side;
     extra["side"] = to_side;
     extra["slot"] = moved->slot;
-    emit_unit_event(CombatEvent::UNIT_MOVED, *moved, extra);
+    emit_unit_event(CombatEvent::UNIT_MOVED, *moved, std::move(extra));
   }
   CombatEffects::apply_auras(*this, moved);
   CombatEffects::refresh_adjacent_auras(*this);
@@ -309,6 +309,6 @@ void CombatEngine::mark_skill_used(int side, const std::string& skill_id, const 
     data["side"] = side;
     data["skill_id"] = skill_id;
     data["hero_id"] = hero_id;
-    emit_event(CombatEvent::SKILL_USED, data);
+    emit_event(CombatEvent::SKILL_USED, std::move(data));
   }
 }

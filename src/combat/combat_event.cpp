@@ -118,15 +118,15 @@ void drop_closing_keys(Dict& event, bool unit_event) {
 
 }  // namespace
 
-Dict CombatEvent::make(const std::string& type, const Dict& data) {
-  Dict event = data.is_object() ? data : Dict::object();
+Dict CombatEvent::make(const std::string& type, Dict data) {
+  Dict event = data.is_object() ? std::move(data) : Dict::object();
   drop_closing_keys(event, false);
   event.get_ref<Dict::object_t&>().emplace_back("type", type);
   return event;
 }
 
-Dict CombatEvent::make_unit(const std::string& type, const CombatUnit& unit, const Dict& extra) {
-  Dict event = extra.is_object() ? extra : Dict::object();
+Dict CombatEvent::make_unit(const std::string& type, const CombatUnit& unit, Dict extra) {
+  Dict event = extra.is_object() ? std::move(extra) : Dict::object();
   // uid, unit and type always close the event, whatever extra held.
   drop_closing_keys(event, true);
   ObjectEntries& entries = event.get_ref<Dict::object_t&>();

@@ -7,18 +7,7 @@ std::vector<std::pair<int, uint32_t>>::const_iterator CombatUnitTable::_lower(in
                           [](const std::pair<int, uint32_t>& e, int key) { return e.first < key; });
 }
 
-CombatUnit* CombatUnitTable::find(int uid) {
-  return const_cast<CombatUnit*>(static_cast<const CombatUnitTable*>(this)->find(uid));
-}
-
-const CombatUnit* CombatUnitTable::find(int uid) const {
-  // Uids are handed out in sequence, so the index is usually dense: try the
-  // direct position before searching.
-  if (!_index.empty()) {
-    const int64_t k = int64_t{uid} - _index.front().first;
-    if (k >= 0 && k < static_cast<int64_t>(_index.size()) && _index[static_cast<size_t>(k)].first == uid)
-      return &at_position(_index[static_cast<size_t>(k)].second);
-  }
+const CombatUnit* CombatUnitTable::_search(int uid) const {
   auto it = _lower(uid);
   if (it == _index.end() || it->first != uid) return nullptr;
   return &at_position(it->second);

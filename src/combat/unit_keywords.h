@@ -67,11 +67,14 @@ class UnitKeywords {
   };
 
   // The interned keys, bit by bit: the fixed keyword order, then markers.
-  static constexpr std::array<std::string_view, 24> KEYS = {
-      "defender",  "carapace",     "ranged",    "inspiration", "swift",        "madness",
-      "cleave",    "pierce",       "vampirism", "poison",      "regeneration", "healer",
-      "invisible", "cannot_attack", "machine",  "legacy",      "long_distance", "poisoned",
-      "drowned",   "carapace_up",  "invisible_keep", "stealth", "infected",     "flying"};
+  static constexpr std::array<std::string_view, 32> KEYS = {
+      "defender",     "carapace",      "ranged",    "inspiration", "swift",        "madness",
+      "cleave",       "pierce",        "vampirism", "poison",      "regeneration", "healer",
+      "invisible",    "cannot_attack", "machine",   "legacy",      "long_distance", "poisoned",
+      "drowned",      "carapace_up",   "invisible_keep", "veiled", "adjacent_aura_attack", "adjacent_aura_health",
+      "combat_buff_attack", "combat_buff_health", "combat_summon", "fallen", "spilled", "drowned_attack_loss",
+      "fed",          "streak"};
+  static_assert(KEYS.size() <= 32, "the masks hold 32 bits");
   // The key's bit, or -1 for a key that is not interned.
   static int key_bit(std::string_view key);
 
