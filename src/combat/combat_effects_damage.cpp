@@ -319,7 +319,7 @@ void chill(CombatEngine& engine, CombatUnit& source, const EffectRecord& effect)
     victims = CombatEffects::_stat_recipients(engine, source, target, effect.rule);
   }
   for (CombatUnit* u : victims) {
-    CombatEffects::combat_buff(engine, u, -effect.value, 0);
+    CombatEffects::combat_buff(engine, u, sat::neg(effect.value), 0);
     fx(engine, effect, source.uid, u->uid);
   }
 }

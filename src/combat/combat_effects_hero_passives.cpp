@@ -14,6 +14,7 @@
 #include "combat/combat_event.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "data/content_limits.h"
 
 namespace {
 
@@ -285,7 +286,8 @@ void summon(PassiveRun& r) { CombatEffects::hero_summon(r.engine, r.side, r.stri
 
 void summon_random(PassiveRun& r) {
   const std::vector<std::string> pool = summon_pool(r.string_value);
-  for (int round = 0; round < std::max(1, r.value) && !pool.empty(); ++round) {
+  const int rounds = std::min(std::max(1, r.value), content_limits::MAX_SUMMON_ROUNDS);
+  for (int round = 0; round < rounds && !pool.empty(); ++round) {
     const auto pick = static_cast<size_t>(r.state().rng.randi_range(0, static_cast<int64_t>(pool.size()) - 1));
     CombatEffects::hero_summon(r.engine, r.side, text::trim(pool[pick]), 1, -1);
   }

@@ -18,6 +18,7 @@
 #include "combat/combat_rules.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "data/content_limits.h"
 #include "data/elemental_fusion.h"
 
 namespace {
@@ -162,7 +163,8 @@ std::vector<std::string> summon_pool(const std::string& list) {
 void summon_random(SkillRun& r) {
   const std::vector<std::string> pool = summon_pool(r.string_value);
   int slot = r.slot;
-  for (int round = 0; round < std::max(1, r.value); ++round) {
+  const int rounds = std::min(std::max(1, r.value), content_limits::MAX_SUMMON_ROUNDS);
+  for (int round = 0; round < rounds; ++round) {
     if (pool.empty()) break;
     const auto pick = static_cast<size_t>(r.state().rng.randi_range(0, static_cast<int64_t>(pool.size()) - 1));
     CombatEffects::hero_summon(r.engine, r.side, text::trim(pool[pick]), 1, slot);

@@ -54,7 +54,7 @@ void CombatEffects::join_squad(CombatEngine& engine, int side, const std::string
                                bool mirror) {
   CombatState& state = engine.state;
   if (count <= 0 || card_id.empty() || !CombatState::is_side(side)) return;
-  if (mirror && state.started && engine._doubles_summons(side)) count *= 2;
+  if (mirror && state.started && engine._doubles_summons(side)) count = sat::mul(count, 2);
   if (CombatUnit* squad = squad_of(state, side, card_id)) {
     engine.add_creatures(squad, count);
     return;

@@ -144,7 +144,7 @@ void CombatEngine::limit_spend(CombatUnit* unit, int index, const std::string& c
 void CombatEngine::add_tally(int side, const std::string& key, int amount) {
   if (amount <= 0 || !CombatState::is_side(side)) return;
   if ((key == "fallen" && side_has_rule(side, "DOUBLE_FALLEN")) || (key == "blood" && side_has_rule(side, "DOUBLE_BLOOD")))
-    amount *= 2;
+    amount = sat::mul(amount, 2);
   state.add_counter(side, key, amount);
   if (recording()) {
     Dict data = Dict::object();

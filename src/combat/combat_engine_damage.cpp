@@ -23,7 +23,7 @@ bool passive(const CombatUnit* unit, const char* effect) { return CombatEngine::
 
 // =================================================================== damage
 
-int CombatEngine::_drowned_landed(int incoming) { return (incoming * 3 + 1) / 2; }
+int CombatEngine::_drowned_landed(int incoming) { return sat::clamp((int64_t{incoming} * 3 + 1) / 2); }
 
 bool CombatEngine::_pierces(int source_uid, const std::string& kind) const {
   if (kind != CombatEvent::KIND_ATTACK && kind != CombatEvent::KIND_CLEAVE && kind != CombatEvent::KIND_OVERFLOW)
@@ -53,7 +53,7 @@ int CombatEngine::damage_unit(CombatUnit* unit, int amount, int source_uid, cons
   if (state.started && unit->has_tag(CombatEffects::DROWNED)) amount = _drowned_landed(amount);
   const int before = std::max(0, unit->health);
   const int dealt = std::min(amount, before);
-  unit->health = std::max(0, unit->health - amount);
+  unit->health = std::max(0, sat::sub(unit->health, amount));
   if (recording()) {
     Dict extra = Dict::object();
     extra["amount"] = amount;
@@ -126,17 +126,20 @@ void CombatEngine::_lose_creatures(CombatUnit* unit, int lost, int source_uid, c
 }
 
 void CombatEngine::add_creatures(CombatUnit* unit, int count) {
-  if (!unit || unit->is_dead || count <= 0) return;
+  if (!unit || unit->is_dead) return;
+  // The squad's size (and the member list sized by it) stays bounded.
+  count = std::min(count, CombatUnit::MAX_STACK_COUNT - unit->stack_count);
+  if (count <= 0) return;
   const int base_attack = unit->card_data ? unit->card_data->base_attack : unit->base_attack;
   const int base_health = unit->card_data ? unit->card_data->base_health : unit->base_health;
   std::vector<std::vector<std::string>> members = unit->squad_members();
   unit->stack_count += count;
   members.resize(members.size() + static_cast<size_t>(count));
   unit->set_squad_members(members);
-  unit->attack += base_attack * count;
-  const int per = std::max(1, base_health) * count;
-  unit->max_health += per;
-  unit->health += per;
+  unit->attack = sat::add(unit->attack, sat::mul(base_attack, count));
+  const int per = sat::mul(std::max(1, base_health), count);
+  unit->max_health = sat::add(unit->max_health, per);
+  unit->health = sat::add(unit->health, per);
   if (recording()) {
     Dict extra = Dict::object();
     extra["reason"] = "creatures_added";
@@ -246,9 +249,9 @@ void CombatEngine::healer_mend(CombatUnit* unit, int amount, int source_uid) {
 
 void CombatEngine::buff_unit(CombatUnit* unit, int attack_bonus, int health_bonus, bool raise_max) {
   if (!unit || unit->is_dead) return;
-  unit->attack += attack_bonus;
-  if (raise_max && health_bonus != 0) unit->max_health = std::max(1, unit->max_health + health_bonus);
-  unit->health += health_bonus;
+  unit->attack = sat::add(unit->attack, attack_bonus);
+  if (raise_max && health_bonus != 0) unit->max_health = std::max(1, sat::add(unit->max_health, health_bonus));
+  unit->health = sat::add(unit->health, health_bonus);
   if (recording()) emit_unit_event(CombatEvent::UNIT_UPDATED, *unit, Dict{{"reason", "stats"}});
 }
 
@@ -269,7 +272,7 @@ void CombatEngine::add_status(CombatUnit* unit, const std::string& status_name) 
 
 void CombatEngine::grant_attacks(CombatUnit* unit, int amount) {
   if (!unit || unit->is_dead) return;
-  unit->attacks_left += std::max(1, amount);
+  unit->attacks_left = sat::add(unit->attacks_left, std::max(1, amount));
   if (recording()) emit_unit_event(CombatEvent::UNIT_UPDATED, *unit, Dict{{"reason", "attacks"}});
 }
 

@@ -24,8 +24,8 @@ CombatEngine::Legacy CombatEngine::_legacy_heir(const CombatUnit* unit) {
   const std::vector<CombatUnit*> neighbours = adjacent_units(unit);
   if (neighbours.empty()) return out;
   if (state.any_living(unit->side, [&](const CombatUnit& u) { return u.uid != unit->uid && passive(&u, "DOUBLE_LEGACY"); })) {
-    attack *= 2;
-    health *= 2;
+    attack = sat::mul(attack, 2);
+    health = sat::mul(health, 2);
   }
   out.heir = neighbours.front();  // the lower slot when both exist
   out.attack = attack;
@@ -214,7 +214,8 @@ void CombatEngine::heal_hero(int side, int amount) {
 
 void CombatEngine::grant_gold(int side, int amount, int source_uid) {
   if (amount == 0 || !CombatState::is_side(side)) return;
-  state.gold[static_cast<size_t>(side)] += amount;
+  int& gold = state.gold[static_cast<size_t>(side)];
+  gold = sat::add(gold, amount);
   if (recording()) {
     Dict data = Dict::object();
     data["side"] = side;

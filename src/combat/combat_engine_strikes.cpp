@@ -116,8 +116,8 @@ void CombatEngine::_finish_strike(CombatUnit* attacker, int side, bool swift) {
 int CombatEngine::strike_damage(const CombatUnit* attacker, const CombatUnit* victim) const {
   if (!attacker) return 0;
   int damage = std::max(0, attacker->attack);
-  if (victim && victim->is_defender() && passive(attacker, "DOUBLE_DAMAGE_VS_DEFENDERS")) damage *= 2;
-  if (ambush_uid >= 0 && ambush_uid == attacker->uid) damage *= 2;
+  if (victim && victim->is_defender() && passive(attacker, "DOUBLE_DAMAGE_VS_DEFENDERS")) damage = sat::mul(damage, 2);
+  if (ambush_uid >= 0 && ambush_uid == attacker->uid) damage = sat::mul(damage, 2);
   return damage;
 }
 

@@ -112,6 +112,12 @@ CombatUnit* CombatState::add_unit(CombatUnit unit, int side, int slot) {
     if (slot < 0) return nullptr;
   }
   if (unit.uid < 0) {
+    // Past the range actions can name (a restored snapshot may start near
+    // its end), a new unit takes the lowest uid no unit holds.
+    if (next_uid > kIntLimit || _units.find(next_uid)) {
+      next_uid = 1;
+      while (_units.find(next_uid)) ++next_uid;
+    }
     unit.uid = next_uid;
     ++next_uid;
   } else {

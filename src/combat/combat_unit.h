@@ -11,6 +11,7 @@
 #include "combat/unit_keywords.h"
 #include "core/dict.h"
 #include "data/card_data.h"
+#include "data/content_limits.h"
 
 class CombatCatalog;
 
@@ -31,10 +32,10 @@ class CombatUnit {
   static constexpr const char* SQUAD_KW_PREFIX = "squad_kw:";
   // Restored snapshots come from outside; a squad larger than this would make
   // the per-creature keyword lists (one list per creature) unbounded.
-  static constexpr int MAX_STACK_COUNT = 1000;
+  static constexpr int MAX_STACK_COUNT = content_limits::MAX_CREATURES;
   // Whole numbers read from a snapshot are clamped to this magnitude, so later
   // sums and products of stats stay far from overflow.
-  static constexpr int64_t SNAPSHOT_INT_LIMIT = 1000000000;
+  static constexpr int64_t SNAPSHOT_INT_LIMIT = content_limits::VALUE_LIMIT;
   static constexpr size_t MAX_SNAPSHOT_TAGS = 256;
   static constexpr size_t MAX_SNAPSHOT_STATUSES = 1024;
   static constexpr size_t MAX_SNAPSHOT_POISON_STACKS = 256;
