@@ -2,48 +2,6 @@
 
 #include <iterator>
 
-namespace {
-
-// Open addressing over a small table: one probe for almost every key.
-class KeyIndex {
- public:
-  static constexpr size_t SIZE = 128;
-  KeyIndex() {
-    _slot.fill(-1);
-    for (size_t i = 0; i < UnitKeywords::KEYS.size(); ++i) {
-      size_t h = hash(UnitKeywords::KEYS[i]);
-      while (_slot[h] >= 0) h = (h + 1) % SIZE;
-      _slot[h] = static_cast<int8_t>(i);
-    }
-  }
-  int find(std::string_view key) const {
-    if (key.empty()) return -1;
-    for (size_t h = hash(key);; h = (h + 1) % SIZE) {
-      const int i = _slot[h];
-      if (i < 0) return -1;
-      if (UnitKeywords::KEYS[static_cast<size_t>(i)] == key) return i;
-    }
-  }
-
- private:
-  std::array<int8_t, SIZE> _slot{};
-  static size_t hash(std::string_view key) {
-    if (key.empty()) return 0;
-    const auto first = static_cast<unsigned char>(key.front());
-    const auto last = static_cast<unsigned char>(key.back());
-    const auto mid = static_cast<unsigned char>(key[key.size() / 2]);
-    return (key.size() * 31 + first * 7 + last * 3 + mid) % SIZE;
-  }
-};
-
-const KeyIndex& key_index() {
-  static const KeyIndex index;
-  return index;
-}
-
-}  // namespace
-
-int UnitKeywords::key_bit(std::string_view key) { return key_index().find(key); }
 
 void UnitKeywords::_note_status(std::string_view key, const StatusValue& value) {
   const int bit = key_bit(key);

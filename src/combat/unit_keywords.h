@@ -25,6 +25,42 @@ struct StatusValue {
   bool operator==(const StatusValue&) const = default;
 };
 
+// The interned keys and their lookup table, built at compile time: open
+// addressing over a small table, one probe for almost every key.
+namespace unit_keyword_table {
+
+inline constexpr std::array<std::string_view, 32> KEYS = {
+    "defender",     "carapace",      "ranged",    "inspiration", "swift",        "madness",
+    "cleave",       "pierce",        "vampirism", "poison",      "regeneration", "healer",
+    "invisible",    "cannot_attack", "machine",   "legacy",      "long_distance", "poisoned",
+    "drowned",      "carapace_up",   "invisible_keep", "veiled", "adjacent_aura_attack", "adjacent_aura_health",
+    "combat_buff_attack", "combat_buff_health", "combat_summon", "fallen", "spilled", "drowned_attack_loss",
+    "fed",          "streak"};
+
+inline constexpr size_t SIZE = 128;
+
+constexpr size_t hash(std::string_view key) {
+  const auto first = static_cast<unsigned char>(key.front());
+  const auto last = static_cast<unsigned char>(key.back());
+  const auto mid = static_cast<unsigned char>(key[key.size() / 2]);
+  return (key.size() * 31 + first * 7 + last * 3 + mid) % SIZE;
+}
+
+constexpr std::array<int8_t, SIZE> build_slots() {
+  std::array<int8_t, SIZE> slot{};
+  for (int8_t& s : slot) s = -1;
+  for (size_t i = 0; i < KEYS.size(); ++i) {
+    size_t h = hash(KEYS[i]);
+    while (slot[h] >= 0) h = (h + 1) % SIZE;
+    slot[h] = static_cast<int8_t>(i);
+  }
+  return slot;
+}
+
+inline constexpr std::array<int8_t, SIZE> SLOTS = build_slots();
+
+}  // namespace unit_keyword_table
+
 class UnitKeywords {
  public:
   using Entry = std::pair<std::string, StatusValue>;
@@ -67,16 +103,23 @@ class UnitKeywords {
   };
 
   // The interned keys, bit by bit: the fixed keyword order, then markers.
-  static constexpr std::array<std::string_view, 32> KEYS = {
-      "defender",     "carapace",      "ranged",    "inspiration", "swift",        "madness",
-      "cleave",       "pierce",        "vampirism", "poison",      "regeneration", "healer",
-      "invisible",    "cannot_attack", "machine",   "legacy",      "long_distance", "poisoned",
-      "drowned",      "carapace_up",   "invisible_keep", "veiled", "adjacent_aura_attack", "adjacent_aura_health",
-      "combat_buff_attack", "combat_buff_health", "combat_summon", "fallen", "spilled", "drowned_attack_loss",
-      "fed",          "streak"};
+  static constexpr const std::array<std::string_view, 32>& KEYS = unit_keyword_table::KEYS;
   static_assert(KEYS.size() <= 32, "the masks hold 32 bits");
-  // The key's bit, or -1 for a key that is not interned.
-  static int key_bit(std::string_view key);
+  // The key's bit, or -1 for a key that is not interned. Inline: the rules
+  // ask it for every keyword question.
+  static int key_bit(std::string_view key) {
+    if (key.empty()) return -1;
+    using namespace unit_keyword_table;
+    for (size_t h = hash(key);; h = (h + 1) % SIZE) {
+      const int i = SLOTS[h];
+      if (i < 0) return -1;
+      const std::string_view k = KEYS[static_cast<size_t>(i)];
+      if (k.size() != key.size()) continue;
+      size_t c = 0;
+      while (c < k.size() && k[c] == key[c]) ++c;
+      if (c == k.size()) return i;
+    }
+  }
 
   TagRange tags() const { return TagRange(_entries.data(), _tag_count); }
   std::vector<std::string> tag_list() const;
