@@ -34,6 +34,7 @@
 #include "data/card_database.h"
 #include "data/content.h"
 #include "data/faction_database.h"
+#include "../../combat/packaged_pack.h"
 
 namespace {
 
@@ -59,30 +60,13 @@ struct Round {
 class EventCorpus : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    Paths::set_content(QUORVAL_CONTENT);
     LogCapture quiet;
-    _factions = new FactionDatabase();
-    _factions->load_from_json(std::string(QUORVAL_CONTENT) + "/data/factions.json");
-    Content::set_factions(_factions);
-    _cards = new CardDatabase();
-    _cards->load_database_from_json(std::string(QUORVAL_CONTENT) + "/data/cards.json");
-    Content::set_cards(_cards);
-    _catalog = new std::shared_ptr<const CombatCatalog>(CombatCatalog::from_database(*_cards));
-    for (const CardPtr& card : _cards->all_cards())
-      (CardDatabase::is_consumable(card.get()) ? _items : _units).push_back(card);
+    _pack = new PackagedPack();
     _heroes = read_heroes(std::string(QUORVAL_CONTENT) + "/data/heroes.json");
-    CombatRules::configure_timers(Dict::object());
   }
   static void TearDownTestSuite() {
-    Content::clear();
-    delete _catalog;
-    delete _cards;
-    delete _factions;
-    _catalog = nullptr;
-    _cards = nullptr;
-    _factions = nullptr;
-    _units.clear();
-    _items.clear();
+    delete _pack;
+    _pack = nullptr;
     _heroes.clear();
   }
 
@@ -125,7 +109,7 @@ class EventCorpus : public ::testing::Test {
     Round round;
     DetRng draw(seed * 104729 + 7);
     CombatState state;
-    state.catalog = *_catalog;
+    state.catalog = _pack->catalog;
     state.set_seed(seed);
     std::array<const Hero*, 2> heroes{};
     for (int side = 0; side < 2; ++side) {
@@ -148,10 +132,10 @@ class EventCorpus : public ::testing::Test {
         const int count = static_cast<int>(draw.randi_range(1, 8));
         for (int i = 0; i < count; ++i) {
           const CardPtr& card =
-              side == 0 && i == 0 ? _units[static_cast<size_t>(seed) % _units.size()] : pick(_units, draw);
+              side == 0 && i == 0 ? _pack->units[static_cast<size_t>(seed) % _pack->units.size()] : pick(_pack->units, draw);
           BuyBoardOps::place(shop, BuyBoardOps::new_unit(shop, card->id), side);
-          if (!_items.empty() && draw.randi_range(0, 4) == 0)
-            BuyBoardOps::consume_for_bot(shop, side, pick(_items, draw));
+          if (!_pack->items.empty() && draw.randi_range(0, 4) == 0)
+            BuyBoardOps::consume_for_bot(shop, side, pick(_pack->items, draw));
         }
         BuyBoardOps::start_of_round(shop, side);
         const Hero& hero = *heroes[static_cast<size_t>(side)];
@@ -217,19 +201,11 @@ class EventCorpus : public ::testing::Test {
     return Hashing::sha256_hex(Hashing::canonical_json(log));
   }
 
-  static FactionDatabase* _factions;
-  static CardDatabase* _cards;
-  static std::shared_ptr<const CombatCatalog>* _catalog;
-  static std::vector<CardPtr> _units;
-  static std::vector<CardPtr> _items;
+  static PackagedPack* _pack;
   static std::vector<Hero> _heroes;
 };
 
-FactionDatabase* EventCorpus::_factions = nullptr;
-CardDatabase* EventCorpus::_cards = nullptr;
-std::shared_ptr<const CombatCatalog>* EventCorpus::_catalog = nullptr;
-std::vector<CardPtr> EventCorpus::_units;
-std::vector<CardPtr> EventCorpus::_items;
+PackagedPack* EventCorpus::_pack = nullptr;
 std::vector<Hero> EventCorpus::_heroes;
 
 std::string read_file(const std::string& path) {
@@ -240,7 +216,7 @@ std::string read_file(const std::string& path) {
 }
 
 TEST_F(EventCorpus, RoundsReplayToTheStoredEvents) {
-  ASSERT_GT(_units.size(), 100u);
+  ASSERT_GT(_pack->units.size(), 100u);
   ASSERT_FALSE(_heroes.empty());
   LogCapture quiet;
   const char* write_to = std::getenv("QUORVAL_WRITE_EVENT_CORPUS");
@@ -289,7 +265,7 @@ TEST_F(EventCorpus, RoundsReplayToTheStoredEvents) {
 // The corpus covers the pack: every unit card leads a board, every hero a side,
 // and the rounds are real fights (events and bots of each kind).
 TEST_F(EventCorpus, CoversThePack) {
-  EXPECT_GE(ROUNDS, static_cast<int64_t>(_units.size()));
+  EXPECT_GE(ROUNDS, static_cast<int64_t>(_pack->units.size()));
   EXPECT_GE(ROUNDS, static_cast<int64_t>(_heroes.size()));
 }
 
