@@ -39,20 +39,26 @@ void store_or_erase(CombatUnit* unit, const char* key, int value) {
 }
 
 // Whether a living unit of the side has abilities or carries one of the
-// statuses: without either, an aura or veil refresh of the side changes nothing.
-bool side_may_refresh(const CombatState& state, int side, std::initializer_list<const char*> statuses) {
+// statuses (interned keys, by bit): without either, an aura or veil refresh of the side changes nothing.
+bool side_may_refresh(const CombatState& state, int side, std::initializer_list<int> status_bits) {
   return state.any_living(side, [&](const CombatUnit& u) {
     if (u.card_data && !u.card_data->abilities.empty()) return true;
-    for (const char* key : statuses)
-      if (u.status(key)) return true;
+    for (int bit : status_bits)
+      if (u.holds_status_bit(bit)) return true;
     return false;
   });
 }
 
+// The statuses' bits, found once: the refreshes run after every death.
+constexpr int VEIL_BIT = UnitKeywords::key_bit(CombatEffects::VEIL_STATUS);
+constexpr int AURA_ATTACK_BIT = UnitKeywords::key_bit(CombatEffects::ADJACENT_AURA_ATTACK);
+constexpr int AURA_HEALTH_BIT = UnitKeywords::key_bit(CombatEffects::ADJACENT_AURA_HEALTH);
+static_assert(VEIL_BIT >= 0 && AURA_ATTACK_BIT >= 0 && AURA_HEALTH_BIT >= 0, "interned statuses");
+
 void refresh_side_veils(CombatEngine& engine, int side) {
   // No giver can stand on a side without abilities, and only a veiled unit
   // has anything to lose.
-  if (!side_may_refresh(engine.state, side, {CombatEffects::VEIL_STATUS})) return;
+  if (!side_may_refresh(engine.state, side, {VEIL_BIT})) return;
   const std::string marker = std::string(CombatEffects::COMBAT_ONLY_PREFIX) + "invisible";
   std::vector<CombatUnit*> givers;
   std::vector<CombatUnit*> others;
@@ -89,7 +95,7 @@ void CombatEffects::refresh_adjacent_auras(CombatEngine& engine) {
   // anything to change.
   const bool may_change = [&] {
     for (int side : {CombatState::SIDE_A, CombatState::SIDE_B})
-      if (side_may_refresh(state, side, {ADJACENT_AURA_ATTACK, ADJACENT_AURA_HEALTH})) return true;
+      if (side_may_refresh(state, side, {AURA_ATTACK_BIT, AURA_HEALTH_BIT})) return true;
     return false;
   }();
   if (!may_change) {

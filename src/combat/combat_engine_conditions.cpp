@@ -186,7 +186,11 @@ void CombatEngine::refresh_counter_badges(int side) {
     CombatUnit* u = &unit;
     if (!u->card_data || u->card_data->abilities.empty()) {
       // A unit whose abilities use no counter carries no badge; drop stale ones.
-      const bool stale = u->status("streak") || u->status("fallen") || u->status("spilled");
+      static constexpr int STREAK = UnitKeywords::key_bit("streak");
+      static constexpr int FALLEN = UnitKeywords::key_bit("fallen");
+      static constexpr int SPILLED = UnitKeywords::key_bit("spilled");
+      static_assert(STREAK >= 0 && FALLEN >= 0 && SPILLED >= 0, "interned badges");
+      const bool stale = u->holds_status_bit(STREAK) || u->holds_status_bit(FALLEN) || u->holds_status_bit(SPILLED);
       if (!stale) return;
       bool changed = false;
       for (const auto& [key, value] : values) changed = u->erase_status(key) || changed;

@@ -107,7 +107,7 @@ class UnitKeywords {
   static_assert(KEYS.size() <= 32, "the masks hold 32 bits");
   // The key's bit, or -1 for a key that is not interned. Inline: the rules
   // ask it for every keyword question.
-  static int key_bit(std::string_view key) {
+  static constexpr int key_bit(std::string_view key) {
     if (key.empty()) return -1;
     using namespace unit_keyword_table;
     for (size_t h = hash(key);; h = (h + 1) % SIZE) {
@@ -125,6 +125,8 @@ class UnitKeywords {
   std::vector<std::string> tag_list() const;
   bool has_tag(std::string_view tag) const;
   bool has_tag_bit(int bit) const { return (_tag_mask >> bit) & 1u; }
+  // Whether the interned key is stored as a status, whatever its value.
+  bool status_bit_present(int bit) const { return (_status_present >> bit) & 1u; }
   // Whether the interned key is a status whose value is not zero.
   bool status_bit_truthy(int bit) const { return (_status_true >> bit) & 1u; }
   // Appends a tag that is not there yet; answers whether it was new.
