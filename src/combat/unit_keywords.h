@@ -25,8 +25,7 @@ struct StatusValue {
   bool operator==(const StatusValue&) const = default;
 };
 
-// The interned keys and their lookup table, built at compile time: open
-// addressing over a small table, one probe for almost every key.
+// The interned keys and their lookup table by length, built at compile time.
 namespace unit_keyword_table {
 
 inline constexpr std::array<std::string_view, 32> KEYS = {
@@ -37,27 +36,38 @@ inline constexpr std::array<std::string_view, 32> KEYS = {
     "combat_buff_attack", "combat_buff_health", "combat_summon", "fallen", "spilled", "drowned_attack_loss",
     "fed",          "streak"};
 
-inline constexpr size_t SIZE = 128;
+inline constexpr size_t MAX_LENGTH = 20;
+inline constexpr size_t PER_LENGTH = 10;
 
-constexpr size_t hash(std::string_view key) {
-  const auto first = static_cast<unsigned char>(key.front());
-  const auto last = static_cast<unsigned char>(key.back());
-  const auto mid = static_cast<unsigned char>(key[key.size() / 2]);
-  return (key.size() * 31 + first * 7 + last * 3 + mid) % SIZE;
-}
+// The keys' indices grouped by length, -1 after the last of each length.
+struct ByLength {
+  std::array<std::array<int8_t, PER_LENGTH>, MAX_LENGTH + 1> at{};
+  bool fits = true;
+};
 
-constexpr std::array<int8_t, SIZE> build_slots() {
-  std::array<int8_t, SIZE> slot{};
-  for (int8_t& s : slot) s = -1;
+constexpr ByLength build_by_length() {
+  ByLength t{};
+  for (auto& row : t.at)
+    for (int8_t& i : row) i = -1;
   for (size_t i = 0; i < KEYS.size(); ++i) {
-    size_t h = hash(KEYS[i]);
-    while (slot[h] >= 0) h = (h + 1) % SIZE;
-    slot[h] = static_cast<int8_t>(i);
+    const size_t n = KEYS[i].size();
+    if (n == 0 || n > MAX_LENGTH) {
+      t.fits = false;
+      continue;
+    }
+    size_t free = 0;
+    while (free < PER_LENGTH && t.at[n][free] >= 0) ++free;
+    if (free == PER_LENGTH) {
+      t.fits = false;
+      continue;
+    }
+    t.at[n][free] = static_cast<int8_t>(i);
   }
-  return slot;
+  return t;
 }
 
-inline constexpr std::array<int8_t, SIZE> SLOTS = build_slots();
+inline constexpr ByLength BY_LENGTH = build_by_length();
+static_assert(BY_LENGTH.fits, "every key fits the length table");
 
 }  // namespace unit_keyword_table
 
@@ -108,17 +118,19 @@ class UnitKeywords {
   // The key's bit, or -1 for a key that is not interned. Inline: the rules
   // ask it for every keyword question.
   static constexpr int key_bit(std::string_view key) {
-    if (key.empty()) return -1;
     using namespace unit_keyword_table;
-    for (size_t h = hash(key);; h = (h + 1) % SIZE) {
-      const int i = SLOTS[h];
+    if (key.empty() || key.size() > MAX_LENGTH) return -1;
+    // Only the few keys of the same length are compared, first and last
+    // letters first.
+    for (const int8_t i : BY_LENGTH.at[key.size()]) {
       if (i < 0) return -1;
       const std::string_view k = KEYS[static_cast<size_t>(i)];
-      if (k.size() != key.size()) continue;
-      size_t c = 0;
+      if (k.front() != key.front() || k.back() != key.back()) continue;
+      size_t c = 1;
       while (c < k.size() && k[c] == key[c]) ++c;
       if (c == k.size()) return i;
     }
+    return -1;
   }
 
   TagRange tags() const { return TagRange(_entries.data(), _tag_count); }
