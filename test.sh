@@ -10,7 +10,13 @@ jobs=$(nproc 2>/dev/null || echo 4)
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$jobs"
 
-# The packaged content must load without errors.
+# The packaged content must load without errors, and the committed content
+# must be what its generators give.
 ./build/dev/tools/quorval-content-check content
+python3 tools/content-gen/gen_content.py --check
+python3 tools/art-gen/gen_art.py --check
+
+# No include from a lower layer to a higher one, no cycle among the libraries.
+python3 scripts/check_layers.py --graph build/dev
 
 ctest --preset dev -j "$jobs"

@@ -11,6 +11,8 @@ PACKAGES=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev
   xvfb xauth libgl1-mesa-dri
+  # The generators' checks in ./test.sh.
+  python3
   fonts-inter fonts-noto-cjk fonts-ebgaramond
 )
 

@@ -4,20 +4,9 @@
 #include <QPointer>
 #include <cmath>
 
-namespace {
-QPointer<AudioBusLayout> g_layout;
-}
-
 AudioBusLayout::AudioBusLayout(QObject* parent) : QObject(parent) {
   for (const char* name : {"Master", "Music", "SFX"}) _buses[name] = Bus{};
 }
-
-AudioBusLayout* AudioBusLayout::instance() {
-  if (!g_layout) g_layout = new AudioBusLayout(QCoreApplication::instance());
-  return g_layout;
-}
-
-void AudioBusLayout::set_instance(AudioBusLayout* layout) { g_layout = layout; }
 
 double AudioBusLayout::volume_db(const std::string& name) const {
   auto it = _buses.find(name);

@@ -16,8 +16,6 @@ class AudioBusLayout : public QObject {
   };
 
   explicit AudioBusLayout(QObject* parent = nullptr);
-  static AudioBusLayout* instance();
-  static void set_instance(AudioBusLayout* layout);
 
   bool has_bus(const std::string& name) const { return _buses.count(name) > 0; }
   double volume_db(const std::string& name) const;

@@ -21,12 +21,12 @@
 
 #include "app/audio_bus_layout.h"
 #include "app/frame_clock.h"
+#include "core/dict.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
 
 namespace {
-QPointer<AudioManager> g_instance;
 constexpr const char* PACKAGED_PREFIX = "res://";
 
 double db_to_linear(double db) { return std::pow(10.0, db / 20.0); }
@@ -183,11 +183,7 @@ AudioManager::AudioManager(QObject* parent) : QObject(parent) {
 
 AudioManager::~AudioManager() {
   if (auto* app = QCoreApplication::instance()) app->removeEventFilter(this);
-  if (g_instance == this) g_instance = nullptr;
 }
-
-AudioManager* AudioManager::instance() { return g_instance; }
-void AudioManager::set_instance(AudioManager* manager) { g_instance = manager; }
 
 void AudioManager::set_frame_clock(FrameClock* clock) { _frame_clock = clock; }
 void AudioManager::set_assets(UIAssetManager* assets) { _assets = assets; }
@@ -201,8 +197,8 @@ void AudioManager::set_buses(AudioBusLayout* buses) {
   }
 }
 
-UIAssetManager* AudioManager::assets() const { return _assets ? _assets.data() : UIAssetManager::instance(); }
-AudioBusLayout* AudioManager::buses() const { return _buses ? _buses.data() : AudioBusLayout::instance(); }
+UIAssetManager* AudioManager::assets() const { return _assets.data(); }
+AudioBusLayout* AudioManager::buses() const { return _buses.data(); }
 
 std::unique_ptr<AudioPlayer> AudioManager::make_player(Role role) {
   if (player_factory) return player_factory(role);

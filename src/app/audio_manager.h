@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/ui_asset_manager.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "data/card_data.h"
 
 class AudioBusLayout;
@@ -60,12 +60,9 @@ class AudioManager : public QObject {
   explicit AudioManager(QObject* parent = nullptr);
   ~AudioManager() override;
 
-  static AudioManager* instance();
-  static void set_instance(AudioManager* manager);
-
   // Set before start(): how players are made (Qt players by default), which
   // objects count as buttons (clickable button widgets by default), and the
-  // services read (the global ones when unset).
+  // services read (nothing is played through a service left unset).
   PlayerFactory player_factory;
   std::function<bool(const QObject*)> is_button;
   void set_frame_clock(FrameClock* clock);

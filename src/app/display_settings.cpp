@@ -9,6 +9,7 @@
 
 #include "app/audio_bus_layout.h"
 #include "core/config_file.h"
+#include "core/dict.h"
 #include "core/paths.h"
 #include "core/text.h"
 
@@ -94,15 +95,16 @@ void DisplaySettings::read_file_values() {
   _touch_controls = normalise_touch(text_value(cfg, "display", "touch_controls"));
   _ui_skin.clear();
   if (readable) {
-    Dict version = cfg.get("display", "ui_skin_version", Dict(1));
-    int v = version.is_number() ? static_cast<int>(version.get<double>()) : 1;
+    // Compared as a whole number read with bounds: a huge or fractional
+    // value in the file must not reach an unchecked cast.
+    const Dict version = cfg.get("display", "ui_skin_version", Dict(1));
+    const int64_t v = version.is_number() ? dict::to_int(version, 1) : 1;
     if (v >= UI_SKIN_VERSION) _ui_skin = text::lower(text::trim(text_value(cfg, "display", "ui_skin")));
   }
 }
 
 void DisplaySettings::start() {
   g_instance = this;
-  if (!_buses) _buses = AudioBusLayout::instance();
   read_file_values();
   if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
   apply_window_mode();

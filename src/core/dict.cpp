@@ -2,10 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "core/log.h"
 #include "core/text.h"
 
 namespace dict {
@@ -38,12 +40,14 @@ int64_t clamp_to_int64(double v) {
 }  // namespace
 
 int64_t to_int(const Dict& v, int64_t def) {
-  if (v.is_number_integer()) return v.get<int64_t>();
+  // Unsigned numbers also count as integers; read them first so one above the
+  // signed range saturates instead of wrapping negative.
   if (v.is_number_unsigned()) {
     auto u = v.get<uint64_t>();
     return u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
                                                                            : static_cast<int64_t>(u);
   }
+  if (v.is_number_integer()) return v.get<int64_t>();
   if (v.is_number_float()) return clamp_to_int64(v.get<double>());
   if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
   if (v.is_string()) {
@@ -123,9 +127,55 @@ std::vector<std::string> dict_str_list(const Dict& d, std::string_view key) {
   return out;
 }
 
-bool parse_dict(std::string_view text, Dict& out) {
-  Dict parsed = Dict::parse(text, nullptr, false);
-  if (parsed.is_discarded()) return false;
-  out = std::move(parsed);
+namespace {
+
+// The deepest nesting of brackets outside strings, stopping once past limit;
+// one pass, no recursion. Malformed text is left to the parser.
+int nesting_depth(std::string_view text, int limit) {
+  int depth = 0, deepest = 0;
+  bool in_string = false, escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit) return deepest;
+    } else if (c == ']' || c == '}') {
+      depth = std::max(0, depth - 1);
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
+bool parse_dict(std::string_view text, Dict& out, std::string& error) {
+  if (nesting_depth(text, MAX_JSON_DEPTH) > MAX_JSON_DEPTH) {
+    error = "nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels";
+    // Said once here, so every reader's own "cannot parse" line has its reason.
+    Log::warning("Dict: JSON text " + error + " is not read.");
+    return false;
+  }
+  try {
+    out = Dict::parse(text);
+  } catch (const Dict::exception& e) {
+    error = std::string("not JSON (") + e.what() + ")";
+    return false;
+  }
+  error.clear();
   return true;
+}
+
+bool parse_dict(std::string_view text, Dict& out) {
+  std::string error;
+  return parse_dict(text, out, error);
 }

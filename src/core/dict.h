@@ -36,5 +36,12 @@ Dict dict_obj(const Dict& d, std::string_view key);
 Dict dict_arr(const Dict& d, std::string_view key);
 std::vector<std::string> dict_str_list(const Dict& d, std::string_view key);
 
-// Parses text; false (and out untouched) when it is not JSON.
+// The one entry for JSON from outside (files, messages, snapshots). Parses
+// text; false (and out untouched) when it is not JSON or nests arrays and
+// objects deeper than MAX_JSON_DEPTH, which is refused before anything is
+// built: copying and comparing a Dict recurse once per level.
+inline constexpr int MAX_JSON_DEPTH = 64;
 bool parse_dict(std::string_view text, Dict& out);
+// The same; error names the fault ("nested deeper than 64 levels", "not JSON
+// (...)") when it answers false.
+bool parse_dict(std::string_view text, Dict& out, std::string& error);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include "core/dict.h"
 
 Dict Hashing::sorted(const Dict& value) {
   if (value.is_object()) {

@@ -3,7 +3,7 @@
 // always hashes the same whatever order its keys were written in.
 #include <string>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class Hashing {
  public:

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 
+#include "core/dict.h"
 #include "core/text.h"
 #include "data/ability_data.h"
 #include "data/card_data.h"

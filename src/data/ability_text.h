@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class AbilityData;
 class CardData;

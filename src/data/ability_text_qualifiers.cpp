@@ -3,6 +3,7 @@
 // per-count tokens.
 #include <algorithm>
 
+#include "core/dict.h"
 #include "core/text.h"
 #include "data/ability_text.h"
 #include "data/status_catalog.h"

@@ -1,5 +1,6 @@
 #include "data/card_database.h"
 
+#include "core/dict.h"
 #include "data/json_array_file.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "data/content.h"
+#include "data/content_limits.h"
 #include "data/elemental_fusion.h"
 #include "data/faction_database.h"
 #include "data/hero_database.h"
@@ -30,9 +32,26 @@ const Dict& first_present(const Dict& data, const char* key, const char* alias) 
   return dict::has(data, key) ? dict::get(data, key) : dict::get(data, alias);
 }
 
-int int_value(const Dict& v, int def) {
-  int64_t n = dict::to_int(v, def);
-  return static_cast<int>(std::clamp<int64_t>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+// A whole number of a card kept within bounds, with a warning when it was not:
+// beyond them it would overflow the fight's sums or size its loops.
+int bounded(int64_t value, int64_t lo, int64_t hi, const std::string& card_id, const std::string& what) {
+  if (content_limits::clamp_into(value, lo, hi))
+    Log::warning(text::fmt("CardDatabase: Card '%s' %s is out of range; clamped to %s.",
+                           {card_id, what, std::to_string(value)}));
+  return static_cast<int>(value);
+}
+
+int bounded_stat(const Dict& v, int def, const std::string& card_id, const char* key) {
+  constexpr int64_t kLimit = content_limits::VALUE_LIMIT;
+  return bounded(dict::to_int(v, def), -kLimit, kLimit, card_id, std::string("'") + key + "'");
+}
+
+void bound_ability_value(AbilityData& ability, const Dict& data, const std::string& card_id) {
+  int64_t value = dict::to_int(first_present(data, "value", "effect_value"), 0);
+  const int64_t count_limit = content_limits::count_limit(text::upper(ability.effect_label));
+  const int64_t hi = count_limit > 0 ? count_limit : content_limits::VALUE_LIMIT;
+  ability.effect_value = bounded(value, -content_limits::VALUE_LIMIT, hi, card_id,
+                                 "ability " + ability.effect_label + " value");
 }
 
 void add_tag(std::vector<std::string>& tags, const std::string& raw) {
@@ -111,10 +130,11 @@ CardPtr CardDatabase::create_card_from_dictionary(const Dict& data, int index) {
   card->faction = faction.empty() ? raw_faction : faction;
 
   card->tier = std::clamp(dict_int(data, "tier", 0), 0, 6);
-  card->cost = dict_int(data, "cost", 0);
-  card->base_attack = int_value(first_present(data, "base_attack", "attack"), 0);
-  card->base_health = int_value(first_present(data, "base_health", "health"), 1);
-  card->max_health = std::max(dict_int(data, "max_health", card->base_health), card->base_health);
+  card->cost = bounded_stat(dict::get(data, "cost"), 0, card->id, "cost");
+  card->base_attack = bounded_stat(first_present(data, "base_attack", "attack"), 0, card->id, "base_attack");
+  card->base_health = bounded_stat(first_present(data, "base_health", "health"), 1, card->id, "base_health");
+  card->max_health =
+      std::max(bounded_stat(dict::get(data, "max_health"), card->base_health, card->id, "max_health"), card->base_health);
 
   const Dict& tags = dict::get(data, "tags");
   if (tags.is_array()) {
@@ -123,14 +143,14 @@ CardPtr CardDatabase::create_card_from_dictionary(const Dict& data, int index) {
     }
   }
 
-  card->xp_bounty = dict_int(data, "xp_bounty", 10);
-  card->copies_per_player = dict_int(data, "copies_per_player", 5);
+  card->xp_bounty = bounded_stat(dict::get(data, "xp_bounty"), 10, card->id, "xp_bounty");
+  card->copies_per_player = bounded_stat(dict::get(data, "copies_per_player"), 5, card->id, "copies_per_player");
   card->is_unique = dict_bool(data, "is_unique", false);
   card->one_on_board = dict_bool(data, "one_on_board", false);
-  card->copies_per_match = std::max(dict_int(data, "copies_per_match", 0), 0);
+  card->copies_per_match = std::max(bounded_stat(dict::get(data, "copies_per_match"), 0, card->id, "copies_per_match"), 0);
   card->is_consumable = dict_bool(data, "is_consumable", false);
   card->not_sold_in_tavern = dict_bool(data, "not_sold_in_tavern", false);
-  card->blood_cost = dict_int(data, "blood_cost", 0);
+  card->blood_cost = bounded_stat(dict::get(data, "blood_cost"), 0, card->id, "blood_cost");
   card->sound_drop = text::trim(text_field(data, "sound_drop"));
   card->sound_hit = text::trim(text_field(data, "sound_hit"));
   card->sound_death = text::trim(text_field(data, "sound_death"));
@@ -139,7 +159,10 @@ CardPtr CardDatabase::create_card_from_dictionary(const Dict& data, int index) {
   const Dict& abilities = dict::get(data, "abilities");
   if (abilities.is_array()) {
     for (const Dict& a : abilities) {
-      if (a.is_object()) card->abilities.push_back(AbilityData::from_dictionary(a));
+      if (!a.is_object()) continue;
+      AbilityData ability = AbilityData::from_dictionary(a);
+      bound_ability_value(ability, a, card->id);
+      card->abilities.push_back(std::move(ability));
     }
   }
   // A card that grants itself a status carries it as a keyword from the start.

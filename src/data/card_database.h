@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "core/paths.h"
 #include "data/card_data.h"
 

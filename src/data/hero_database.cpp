@@ -13,6 +13,7 @@
 #include "core/random_source.h"
 #include "core/text.h"
 #include "data/content.h"
+#include "data/content_limits.h"
 #include "data/faction_database.h"
 #include "data/i18n_manager.h"
 
@@ -31,15 +32,39 @@ std::string entry_id(const Dict& entry) {
 // A whole number under key, or ABSENT when the key is missing or holds no number.
 int64_t number_or_absent(const Dict& d, const char* key) { return dict_int64(d, key, ABSENT); }
 
+// Health and costs share the bound of every content number.
 int clamp_int(int64_t v) {
-  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  content_limits::clamp_into(v, -content_limits::VALUE_LIMIT, content_limits::VALUE_LIMIT);
   return static_cast<int>(v);
 }
 
 std::string lookup(const std::string& key, const Dict& params = Dict::object()) {
   const I18nManager* i18n = Content::i18n();
   return i18n ? i18n->text(key, params) : std::string();
+}
+
+// Keeps a hero's skill numbers within bounds, with a warning for each that was
+// not: beyond them they would overflow the fight's sums or size its loops.
+void bound_skill_values(HeroEntry& hero, const std::string& hero_id) {
+  Dict* skills = hero.contains("skills") ? &hero["skills"] : nullptr;
+  if (!skills || !skills->is_object()) return;
+  for (const char* tier : TIER_KEYS) {
+    if (!skills->contains(tier) || !(*skills)[tier].is_array()) continue;
+    for (Dict& skill : (*skills)[tier]) {
+      if (!skill.is_object()) continue;
+      const int64_t count_limit = content_limits::count_limit(text::upper(text::trim(dict_str(skill, "effect"))));
+      for (const char* key : {"value", "value2", "cost", "combat_blood_buff"}) {
+        if (!skill.contains(key) || !skill[key].is_number()) continue;
+        int64_t v = dict::to_int(skill[key], 0);
+        const int64_t hi = (count_limit > 0 && std::string_view(key) == "value") ? count_limit : content_limits::VALUE_LIMIT;
+        // Fractions stay as written; only their magnitude is bounded.
+        if (!content_limits::clamp_into(v, -content_limits::VALUE_LIMIT, hi)) continue;
+        skill[key] = v;
+        Log::warning(text::fmt("HeroDatabase: Hero '%s' skill '%s' %s is out of range; clamped to %s.",
+                               {hero_id, dict_str(skill, "id"), key, std::to_string(v)}));
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -66,6 +91,7 @@ bool HeroDatabase::read_entries(const std::string& file_path) {
     }
     HeroEntry entry = root[i];
     entry["id"] = id;
+    bound_skill_values(entry, id);
     if (_heroes.contains(id)) {
       Log::warning(text::fmt("HeroDatabase: Duplicate hero id '%s' at index %d; overwriting.", {id, index}));
     }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "core/dict.h"
 #include "core/log.h"
 #include "core/text.h"
 

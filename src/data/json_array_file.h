@@ -4,7 +4,7 @@
 // own class name; the faction file shares the open-error code.
 #include <string>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "core/file_io.h"
 
 class JsonArrayFile {

@@ -23,23 +23,15 @@
 #include "vfx/vfx_recipe.h"
 
 namespace {
-QPointer<VFXManager> g_instance;
-
 QString point_text(QPointF p) { return QString("(%1, %2)").arg(p.x()).arg(p.y()); }
 bool is_zero(QPointF p) { return p.x() == 0 && p.y() == 0; }
 }  // namespace
 
-VFXManager::VFXManager(QObject* parent) : QObject(parent), _rng(QRandomGenerator::global()->generate()) {
-  if (!g_instance) g_instance = this;
-}
+VFXManager::VFXManager(QObject* parent) : QObject(parent), _rng(QRandomGenerator::global()->generate()) {}
 
 VFXManager::~VFXManager() {
-  if (g_instance == this) g_instance = nullptr;
   if (VFXRecipe::sound_hook()) VFXRecipe::sound_hook() = nullptr;
 }
-
-VFXManager* VFXManager::instance() { return g_instance; }
-void VFXManager::set_instance(VFXManager* manager) { g_instance = manager; }
 
 void VFXManager::set_event_bus(EventBus* bus) { _bus = bus; }
 void VFXManager::set_scene_root(QWidget* root) { _scene_root = root; }

@@ -74,9 +74,6 @@ class VFXManager : public QObject {
   explicit VFXManager(QObject* parent = nullptr);
   ~VFXManager() override;
 
-  static VFXManager* instance();
-  static void set_instance(VFXManager* manager);
-
   // Set before start(); the global ones when unset.
   void set_event_bus(EventBus* bus);
   void set_frame_clock(FrameClock* clock);

@@ -76,7 +76,13 @@ TEST_F(DisplaySettingsTest, SkinCountsFromVersionFour) {
   };
   std::vector<Case> cases = {{"[display]\nui_skin=\"Stone\"\n", "classic"},
                              {"[display]\nui_skin=\"stone\"\nui_skin_version=3\n", "classic"},
-                             {"[display]\nui_skin=\" Stone \"\nui_skin_version=4\n", "stone"}};
+                             {"[display]\nui_skin=\" Stone \"\nui_skin_version=4\n", "stone"},
+                             // Far beyond an int, either sign, or fractional: read with bounds, no cast overflow.
+                             {"[display]\nui_skin=\"stone\"\nui_skin_version=1e300\n", "stone"},
+                             {"[display]\nui_skin=\"stone\"\nui_skin_version=-1e300\n", "classic"},
+                             {"[display]\nui_skin=\"stone\"\nui_skin_version=18446744073709551615\n", "stone"},
+                             {"[display]\nui_skin=\"stone\"\nui_skin_version=4294967300\n", "stone"},
+                             {"[display]\nui_skin=\"stone\"\nui_skin_version=3.99\n", "classic"}};
   for (const auto& c : cases) EXPECT_EQ(make(c.file)->ui_skin(), c.skin) << c.file;
 }
 

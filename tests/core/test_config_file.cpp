@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/config_file.h"
 #include "core/file_io.h"
@@ -89,6 +95,132 @@ TEST_F(ConfigFileTest, AtomicWriteLeavesNoTemporaryAndKeepsOldFileOnFailure) {
   FileReadResult missing = FileIO::read(path("none"));
   EXPECT_FALSE(missing.ok);
   EXPECT_FALSE(missing.exists);
+}
+
+}  // namespace
+
+namespace {
+
+std::string read_all(const std::string& p) { return FileIO::read(p).data; }
+
+TEST_F(ConfigFileTest, EveryLineNotChangedIsWrittenBackByteForByte) {
+  // Lines an earlier rewrite dropped or reformatted: keys before the first
+  // header, a header with a trailing comment and its keys, comment lines,
+  // a whole number too long for 64 bits, odd spacing, a CRLF line and no
+  // final newline.
+  const std::string original =
+      "stray=1\n"
+      "; written by hand\n"
+      "[audio] ; loud\n"
+      "music = 70\n"
+      "seed=12345678901234567890123\n"
+      "\n"
+      "# display\n"
+      "[display]\r\n"
+      "vsync=true\r\n"
+      "scale=1.50\n"
+      "[broken\n"
+      "lost=2\n"
+      "[ui]\n"
+      "language=\"en\"";
+  std::ofstream(path("s.cfg"), std::ios::binary) << original;
+  ConfigFile cfg;
+  EXPECT_EQ(cfg.load(path("s.cfg")), ConfigFile::LoadStatus::Damaged);
+  EXPECT_EQ(cfg.get_int("audio", "music"), 70);
+  EXPECT_TRUE(cfg.get_bool("display", "vsync"));
+  EXPECT_EQ(cfg.to_text(), original);
+
+  ASSERT_TRUE(ConfigFile::update_key(path("s.cfg"), "display", "scale", 2));
+  EXPECT_EQ(read_all(path("s.cfg")),
+            "stray=1\n; written by hand\n[audio] ; loud\nmusic = 70\nseed=12345678901234567890123\n\n# display\n"
+            "[display]\r\nvsync=true\r\nscale=2\n[broken\nlost=2\n[ui]\nlanguage=\"en\"");
+  // A new key follows its section's last line; a new section goes last.
+  ASSERT_TRUE(ConfigFile::update_key(path("s.cfg"), "audio", "sfx", 40));
+  ASSERT_TRUE(ConfigFile::update_key(path("s.cfg"), "ui", "hints", true));
+  ASSERT_TRUE(ConfigFile::update_key(path("s.cfg"), "net", "port", 7000));
+  EXPECT_EQ(read_all(path("s.cfg")),
+            "stray=1\n; written by hand\n[audio] ; loud\nmusic = 70\nseed=12345678901234567890123\nsfx=40\n\n"
+            "# display\n[display]\r\nvsync=true\r\nscale=2\n[broken\nlost=2\n[ui]\nlanguage=\"en\"\nhints=true\n"
+            "\n[net]\nport=7000\n");
+}
+
+TEST_F(ConfigFileTest, ErasedKeysAndSectionsLeaveTheFileAndRepeatedKeysKeepTheLastValue) {
+  ConfigFile cfg;
+  cfg.parse("[a]\nx=1\ny=2\nx=3\n; note\n[b]\nz=4\n[a]\nw=5\n");
+  EXPECT_EQ(cfg.get_int("a", "x"), 3);
+  EXPECT_EQ(cfg.keys("a"), (std::vector<std::string>{"x", "y", "w"}));
+  cfg.set("a", "x", 9);
+  EXPECT_EQ(cfg.to_text(), "[a]\nx=1\ny=2\nx=9\n; note\n[b]\nz=4\n[a]\nw=5\n");
+  cfg.erase("a", "x");  // every line of it, so no older value comes back
+  cfg.erase_section("b");
+  EXPECT_EQ(cfg.to_text(), "[a]\ny=2\n; note\n[a]\nw=5\n");
+  cfg.set("b", "z", 6);  // a section made anew is not the erased one
+  EXPECT_EQ(cfg.to_text(), "[a]\ny=2\n; note\n[a]\nw=5\n\n[b]\nz=6\n");
+  ConfigFile back;
+  EXPECT_TRUE(back.parse(cfg.to_text()));
+  EXPECT_FALSE(back.has_key("a", "x"));
+  EXPECT_EQ(back.get_int("b", "z"), 6);
+}
+
+TEST_F(ConfigFileTest, ManyKeysParseInOnePass) {
+  // Twenty thousand keys once took most of a minute (one linear lookup per key).
+  std::string text = "[big]\n";
+  for (int i = 0; i < 20000; ++i) text += "key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  ConfigFile cfg;
+  EXPECT_TRUE(cfg.parse(text));
+  EXPECT_EQ(cfg.keys("big").size(), 20000u);
+  EXPECT_EQ(cfg.get_int("big", "key19999"), 19999);
+  EXPECT_EQ(cfg.to_text(), text);
+}
+
+TEST_F(ConfigFileTest, OnlyRegularFilesOfBoundedSizeAreReadAndNoneIsOverwritten) {
+  const std::string big = path("big.cfg");
+  std::ofstream(big) << "[a]\nk=\"" << std::string(ConfigFile::MAX_FILE_BYTES, 'x') << "\"\n";
+  ConfigFile cfg;
+  EXPECT_EQ(cfg.load(big), ConfigFile::LoadStatus::Unreadable);
+  const auto big_size = fs::file_size(big);
+  EXPECT_FALSE(ConfigFile::update_key(big, "a", "j", 1));
+  EXPECT_EQ(fs::file_size(big), big_size);
+
+  // A FIFO once blocked the start; a link to an endless device read until
+  // memory ran out.
+  const std::string fifo = path("fifo.cfg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(cfg.load(fifo), ConfigFile::LoadStatus::Unreadable);
+  EXPECT_FALSE(ConfigFile::update_key(fifo, "a", "j", 1));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  const std::string zero = path("zero.cfg");
+  fs::create_symlink("/dev/zero", zero);
+  EXPECT_EQ(cfg.load(zero), ConfigFile::LoadStatus::Unreadable);
+  FileReadResult r = FileIO::read(zero);
+  EXPECT_TRUE(r.exists);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, EINVAL);
+  r = FileIO::read(big, 10);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, EFBIG);
+}
+
+TEST_F(ConfigFileTest, StaleTemporariesOfTheTargetAreRemovedAtTheNextWrite) {
+  // A writer killed between write and rename left its temporary behind.
+  std::ofstream(path("s.cfg.tmp123456")) << "half";
+  std::ofstream(path("s.cfg.tmpnotdigits")) << "other";
+  std::ofstream(path("t.cfg.tmp42")) << "another target";
+  // A temporary another writer holds locked is at work and stays.
+  const std::string busy = path("s.cfg.tmp777");
+  std::ofstream(busy) << "busy";
+  const int fd = ::open(busy.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  ASSERT_TRUE(FileIO::write_atomic(path("s.cfg"), "[a]\n"));
+  ::close(fd);
+  EXPECT_FALSE(fs::exists(path("s.cfg.tmp123456")));
+  EXPECT_TRUE(fs::exists(path("s.cfg.tmpnotdigits")));
+  EXPECT_TRUE(fs::exists(path("t.cfg.tmp42")));
+  EXPECT_TRUE(fs::exists(busy));
+  EXPECT_EQ(read_all(path("s.cfg")), "[a]\n");
+  ASSERT_TRUE(FileIO::write_atomic(path("s.cfg"), "[b]\n"));
+  EXPECT_FALSE(fs::exists(busy));
 }
 
 }  // namespace

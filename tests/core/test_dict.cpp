@@ -63,3 +63,45 @@ TEST(DictReads, ParseRejectsBadTextAndKeepsOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DictParse, NestingBeyondTheLimitIsRefusedBeforeAnythingIsBuilt) {
+  auto nested = [](int depth, const char* open, const char* close) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += open;
+    for (int i = 0; i < depth; ++i) s += close;
+    return s;
+  };
+  Dict out = Dict{{"kept", true}};
+  std::string error;
+  // Five thousand levels once overflowed the stack in the first copy.
+  for (const std::string& deep : {nested(5000, "[", "]"), nested(5000, "{\"a\":", "}"), nested(MAX_JSON_DEPTH + 1, "[", "]")}) {
+    EXPECT_FALSE(parse_dict(deep, out, error));
+    EXPECT_EQ(error, "nested deeper than 64 levels");
+    EXPECT_EQ(out, (Dict{{"kept", true}}));
+  }
+  EXPECT_TRUE(parse_dict(nested(MAX_JSON_DEPTH, "[", "]"), out, error)) << error;
+  EXPECT_EQ(error, "");
+  // Brackets inside strings, escaped quotes among them, are no nesting.
+  const std::string in_strings = "[\"" + nested(100, "[", "]") + "\\\"" + nested(100, "{", "}") + "\", \"\\\\\"]";
+  ASSERT_TRUE(parse_dict(in_strings, out, error)) << error;
+  EXPECT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[1], "\\");
+  // Plain bad text says why.
+  EXPECT_FALSE(parse_dict("{\"a\": ", out, error));
+  EXPECT_EQ(error.rfind("not JSON (", 0), 0u) << error;
+}
+
+TEST(DictParse, UnsignedNumbersBeyondTheSignedRangeSaturate) {
+  Dict v;
+  ASSERT_TRUE(parse_dict("18446744073709551615", v));
+  EXPECT_EQ(dict::to_int(v), INT64_MAX);
+  ASSERT_TRUE(parse_dict("9223372036854775807", v));
+  EXPECT_EQ(dict::to_int(v), INT64_MAX);
+  ASSERT_TRUE(parse_dict("-9223372036854775808", v));
+  EXPECT_EQ(dict::to_int(v), INT64_MIN);
+  EXPECT_EQ(dict_int(Dict{{"n", 18446744073709551615ULL}}, "n"), INT32_MAX);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/dict.h"
 #include "core/gzip.h"
 #include "core/hashing.h"
 

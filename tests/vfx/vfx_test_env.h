@@ -36,7 +36,6 @@ class VfxEnv : public ::testing::Test {
     target = spot("Target", 900, 200);
     host->show();
     vfx = std::make_unique<VFXManager>();
-    VFXManager::set_instance(vfx.get());
     vfx->set_event_bus(&bus);
     vfx->set_frame_clock(&clock);
     vfx->set_scene_root(host.get());

@@ -7,6 +7,8 @@
 
 #include "combat/combat_effects.h"
 #include "combat/combat_engine.h"
+#include "core/file_io.h"
+#include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "data/ability_catalog.h"
@@ -198,10 +200,21 @@ bool ContentChecker::run() {
   Content::set_cards(&cards);
 
 #ifdef CONTENT_CHECK_HAS_RULES
-  load(RULES_FILE, [&] {
-    GameRules rules = GameRules::load_file(Paths::join(_root, RULES_FILE));
-    return std::string(rules.file_read() ? "read" : "not read, defaults used");
-  });
+  {
+    // The game would silently run on built-in rules the file never meant:
+    // a missing, unreadable or mistyped rules file is an error, not a note.
+    LogCapture capture;
+    const std::string path = Paths::join(_root, RULES_FILE);
+    const bool present = FileIO::exists(path);
+    const GameRules rules = GameRules::load_file(path);
+    FileReport& r = report(RULES_FILE);
+    for (const LogCapture::Line& line : capture.lines())
+      if (line.level != LogLevel::Info) r.findings.push_back({LogLevel::Error, line.text});
+    if (!present) r.findings.push_back({LogLevel::Error, "ContentCheck: the rules file is missing."});
+    else if (!rules.file_read() && r.findings.empty())
+      r.findings.push_back({LogLevel::Error, "ContentCheck: the rules file could not be read."});
+    r.detail = rules.file_read() ? "read" : "not read";
+  }
 #endif
 
   check_locale_keys(*i18n, factions, heroes, cards);

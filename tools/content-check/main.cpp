@@ -8,12 +8,14 @@
 #include "core/paths.h"
 #include "hero_skill_check.h"
 #include "rule_text_check.h"
+#include "ui_asset_check.h"
 
 int main(int argc, char** argv) {
   if (argc > 2 || (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h"))) {
     std::cout << "usage: quorval-content-check [CONTENT_ROOT]\n"
-                 "Loads factions, locale tables, heroes, cards and rules from CONTENT_ROOT (default: the\n"
-                 "packaged content folder), prints every warning and error and one summary line per file.\n"
+                 "Loads factions, locale tables, heroes, cards, rules and the interface asset table from\n"
+                 "CONTENT_ROOT (default: the packaged content folder), prints every warning and error and\n"
+                 "one summary line per file.\n"
                  "Exit status: 0 without errors, 1 with errors, 2 when the root is not a folder.\n";
     return argc > 2 ? 2 : 0;
   }
@@ -23,6 +25,9 @@ int main(int argc, char** argv) {
   checker.print(std::cout);
   // Then the hero skills against what the combat model runs, and every card's
   // rule text in both languages; a text that shows a raw key fails the check.
-  const int status = HeroSkillCheck::print_all(argc == 2 ? argv[1] : Paths::content(), std::cout, checker.exit_code());
-  return RuleTextCheck::print_all(argc == 2 ? argv[1] : Paths::content(), std::cout, status);
+  // Last the interface asset table: what the screens read, its files and sizes.
+  const std::string root = argc == 2 ? argv[1] : Paths::content();
+  int status = HeroSkillCheck::print_all(root, std::cout, checker.exit_code());
+  status = RuleTextCheck::print_all(root, std::cout, status);
+  return UiAssetCheck::print_all(root, std::cout, status);
 }

@@ -3,9 +3,11 @@
 ru/en locale tables) from the data modules beside this script, after checking
 the pack against the ability vocabulary and the shop and fusion rules.
 
-    python3 tools/content-gen/gen_content.py [CONTENT_ROOT]
+    python3 tools/content-gen/gen_content.py [--check] [CONTENT_ROOT]
 
 The JSON it writes is what ships; run it again after editing the data modules.
+With --check it writes nothing and fails, naming each file, when the committed
+pack differs from what the data modules give.
 Locale keys outside the families it owns (ability., card., faction., hero.,
 skill., keyword., ui.combat.reject.) are kept as they are in the existing
 tables. Every rule-text key a card ability reads (its trigger title, effect
@@ -443,7 +445,17 @@ def packaged(value):
     return json.dumps(value, ensure_ascii=False, indent="\t", sort_keys=True) + "\n"
 
 
-def write(path, text):
+def write(path, text, check=None):
+    """Writes the file, or with check (a list) records it there when the file on disk differs."""
+    if check is not None:
+        try:
+            with open(path, encoding="utf-8") as f:
+                same = f.read() == text
+        except OSError:
+            same = False
+        if not same:
+            check.append(path)
+        return
     os.makedirs(os.path.dirname(path), exist_ok=True)
     tmp = path + ".tmp"
     with open(tmp, "w", encoding="utf-8") as f:
@@ -483,7 +495,14 @@ def report_coverage(card_used, hero_used):
 
 
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content")
+    args = sys.argv[1:]
+    check = "--check" in args
+    args = [a for a in args if a != "--check"]
+    if len(args) > 1 or any(a.startswith("--") for a in args):
+        print("usage: gen_content.py [--check] [CONTENT_ROOT]", file=sys.stderr)
+        return 2
+    root = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content")
+    stale = [] if check else None
     data = os.path.join(root, "data")
     card_used = check_cards(ALL_CARDS)
     hero_used = check_heroes(HEROES, {c["id"] for c in ALL_CARDS})
@@ -497,14 +516,20 @@ def main():
             print("content-gen: " + p, file=sys.stderr)
         return 1
 
-    write(os.path.join(data, "cards.json"), json.dumps([card_json(c) for c in ALL_CARDS], ensure_ascii=False, indent="\t") + "\n")
-    write(os.path.join(data, "heroes.json"), packaged([hero_json(h) for h in HEROES]))
+    write(os.path.join(data, "cards.json"), json.dumps([card_json(c) for c in ALL_CARDS], ensure_ascii=False, indent="\t") + "\n",
+          stale)
+    write(os.path.join(data, "heroes.json"), packaged([hero_json(h) for h in HEROES]), stale)
     write(os.path.join(data, "factions.json"),
-          packaged([{"id": fid, "selectable": sel, "color": colour} for fid, sel, colour, _n, _l in FACTIONS]))
-    write(os.path.join(data, "player_names.json"), packaged(NAMES))
+          packaged([{"id": fid, "selectable": sel, "color": colour} for fid, sel, colour, _n, _l in FACTIONS]), stale)
+    write(os.path.join(data, "player_names.json"), packaged(NAMES), stale)
     for lang, name in (("ru", "Русский"), ("en", "English")):
         path = os.path.join(data, "locale", lang + ".json")
-        write(path, packaged(merged_locale(path, tables[lang], {"language": lang, "name": name})))
+        write(path, packaged(merged_locale(path, tables[lang], {"language": lang, "name": name})), stale)
+    if check:
+        for path in stale:
+            print("content-gen: %s differs from the data modules; run tools/content-gen/gen_content.py" % path,
+                  file=sys.stderr)
+        return 1 if stale else 0
     report_coverage(card_used, hero_used)
     print("%d cards, %d heroes, %d locale keys per language" % (len(ALL_CARDS), len(HEROES), len(tables["ru"])))
     return 0

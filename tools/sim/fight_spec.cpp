@@ -1,5 +1,6 @@
 #include "fight_spec.h"
 
+#include <cmath>
 #include <set>
 
 #include "core/file_io.h"
@@ -49,7 +50,8 @@ FightSpec::Result FightSpec::load_file(const std::string& path) {
   if (!file.exists) return _fail(text::fmt("%s: no such file", {path}));
   if (!file.ok) return _fail(text::fmt("%s: cannot read the file (errno %d)", {path, std::to_string(file.error)}));
   Dict data;
-  if (!parse_dict(file.data, data)) return _fail(text::fmt("%s: malformed JSON", {path}));
+  std::string error;
+  if (!parse_dict(file.data, data, error)) return _fail(text::fmt("%s: malformed JSON: %s", {path, error}));
   Result r = from_dict(data);
   if (!r.ok) r.error = path + ": " + r.error;
   return r;
@@ -60,8 +62,14 @@ FightSpec::Result FightSpec::from_dict(const Dict& data) {
   *this = FightSpec();
   if (dict::has(data, "seed")) {
     const Dict& seed_v = dict::get(data, "seed");
-    if (!whole_in_range(seed_v, INT64_MIN, INT64_MAX, seed))
+    if (!whole_in_range(seed_v, INT64_MIN, INT64_MAX, seed)) {
+      // A whole number past the 64-bit range reads as an unsigned or as a
+      // fraction; say what is wrong with it rather than what kind it is.
+      const double d = seed_v.is_number_float() ? seed_v.get<double>() : 0.0;
+      const bool whole = seed_v.is_number_integer() || (std::isfinite(d) && std::abs(d) >= 9.2e18);
+      if (whole) return _fail("seed: " + seed_v.dump() + " is beyond the 64-bit range");
       return _fail("seed: must be a whole number, not " + json_kind(seed_v));
+    }
   }
   for (int side = 0; side < 2; ++side) {
     const std::string name = side_name(side);

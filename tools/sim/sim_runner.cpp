@@ -25,6 +25,7 @@
 #include "data/faction_database.h"
 #include "data/hero_database.h"
 #include "data/i18n_manager.h"
+#include "match/rules/game_rules.h"
 
 namespace {
 
@@ -67,12 +68,13 @@ SimRunner::~SimRunner() {
 }
 
 std::string SimRunner::usage() {
-  return "usage: quorval-sim [--content DIR] [--events] [--repeat N] [--policy-a P] [--policy-b P] FILE\n"
+  return "usage: quorval-sim [--content DIR] [--events] [--warnings] [--repeat N] [--policy-a P] [--policy-b P] FILE\n"
          "Fights the fight described in FILE to the end and prints one JSON summary line:\n"
          "  {\"winner\": \"a\"|\"b\"|\"none\", \"reason\": ..., \"turns\": ..., \"actions\": ..., \"events_sha256\": "
          "...}\n"
          "  --content DIR   content root (default: the packaged content)\n"
          "  --events        print every event as one JSON line before the summary\n"
+         "  --warnings      print the fight engine's warnings on stderr (kept back by default)\n"
          "  --repeat N      fight N times with seeds seed, seed+1, ... and print one tally line\n"
          "  --policy-a P, --policy-b P   \"first\", \"random\" or a bot difficulty \"easy\", \"normal\",\n"
          "                  \"hard\", overriding the file\n"
@@ -111,6 +113,9 @@ SimRunner::ArgsResult SimRunner::parse_args(const std::vector<std::string>& args
     } else if (name == "--events") {
       if (inline_value) return fail("--events takes no value");
       r.options.events = true;
+    } else if (name == "--warnings") {
+      if (inline_value) return fail("--warnings takes no value");
+      r.options.warnings = true;
     } else if (name == "--content") {
       if (!value(r.options.content_dir) || r.options.content_dir.empty()) return fail("--content needs a folder");
     } else if (name == "--repeat") {
@@ -157,6 +162,12 @@ bool SimRunner::load_content(const std::string& root, std::string& error) {
   // The loaders' own warnings would mix with the command's output; a
   // catalogue that loads empty is reported as one message below.
   LogCapture quiet_loading;
+
+  // The fight timers come from this root's rules; without a readable file
+  // the built-in ones apply, never the packaged file's.
+  CombatRules::reset_timers();
+  const GameRules rules = GameRules::load_file(Paths::join(root, GameRules::RULES_PATH));
+  CombatRules::configure_timers(rules.file_read() && rules.timers_is_object() ? rules.timers() : Dict::object());
 
   auto factions = std::make_unique<FactionDatabase>();
   factions->load_from_json(Paths::join(root, FACTIONS_FILE));
@@ -312,6 +323,9 @@ int SimRunner::run(const SimOptions& options, std::ostream& out, std::ostream& e
   if (options.repeat > 1 && spec.seed > INT64_MAX - (options.repeat - 1))
     return bad(text::fmt("seed %s plus %s fights runs past the largest seed",
                          {std::to_string(spec.seed), std::to_string(options.repeat)}));
+  // Warnings of a fight that runs to its end would read as a failure.
+  std::optional<LogCapture> quiet;
+  if (!options.warnings) quiet.emplace();
   const std::string root = options.content_dir.empty() ? Paths::content() : options.content_dir;
   if (!content_loaded() || root != _content_root) {
     std::string error;

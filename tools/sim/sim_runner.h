@@ -24,6 +24,7 @@ class I18nManager;
 struct SimOptions {
   std::string content_dir;  // "" = the packaged content root
   bool events = false;
+  bool warnings = false;  // let the fight engine's warnings reach stderr
   int repeat = 0;  // 0: one fight with its full summary; N: N fights and a tally
   std::array<std::optional<std::string>, 2> policies;
   std::string file;
@@ -48,8 +49,9 @@ class SimRunner {
   static constexpr int EXIT_BAD_INPUT = 2;
   static constexpr int MAX_REPEAT = 1000000;
   // No sound fight comes near this many actions (attacks are never refilled
-  // by the turn machine); the cap keeps a runaway effect loop from hanging.
-  static constexpr int MAX_ACTIONS = 100000;
+  // by the turn machine); the cap ends a runaway effect loop well within a
+  // second.
+  static constexpr int MAX_ACTIONS = 500;
   static constexpr const char* REASON_ACTION_LIMIT = "action_limit";
   static constexpr const char* REASON_NO_ACTION = "no_legal_action";
   static constexpr const char* REASON_REFUSED_PREFIX = "action_refused:";

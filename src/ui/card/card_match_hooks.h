@@ -1,13 +1,13 @@
 #pragma once
 // What a card widget asks of the match services (phase, combat driver, shop,
-// online client, event hub, inspection popup, tooltip, toasts). The match
+// online client, event hub, inspection popup, toasts). The match
 // screen fills these once it exists; unset entries answer as outside a match,
 // so cards work in menus, galleries and tests without the services.
 #include <QString>
 #include <functional>
 #include <string>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class CardUI;
 class QWidget;
@@ -27,11 +27,9 @@ struct CardMatchHooks {
   // Event hub announcements.
   std::function<void(const std::string& card_id, CardUI* card)> card_ui_ready;
   std::function<void(const std::string& card_id)> card_ui_removed;
-  std::function<void(CardUI* card)> card_clicked;
 
   // Shop tap mode and buying.
   std::function<bool()> has_tap_selection;
-  std::function<void(CardUI* card)> handle_card_tap;
   std::function<void(CardUI* card)> buy_card;
 
   // Combat targeting.
@@ -39,15 +37,12 @@ struct CardMatchHooks {
   std::function<bool(CardUI* card)> is_valid_target;
   std::function<void()> clear_targeting;
 
-  // Inspection popup and hover tooltip.
-  std::function<bool()> preview_available;
+  // Inspection popup.
   std::function<bool()> preview_visible;
   std::function<bool()> preview_sticky;
   std::function<std::string()> preview_card_id;
   std::function<void(CardUI* card, bool sticky)> show_preview;
   std::function<void()> hide_preview;
-  std::function<void(CardUI* card)> show_tooltip;
-  std::function<void()> hide_tooltip;
 
   std::function<void(const QString& text, double seconds)> show_warning;
   std::function<bool()> is_touch_ui;
@@ -64,14 +59,11 @@ struct CardMatchHooks {
   bool touch_ui() const { return is_touch_ui && is_touch_ui(); }
   bool tap_actions() const { return prefer_tap_actions && prefer_tap_actions(); }
   bool tap_selection() const { return has_tap_selection && has_tap_selection(); }
-  bool popup_available() const { return preview_available ? preview_available() : bool(show_preview); }
+  bool popup_available() const { return bool(show_preview); }
   bool popup_visible() const { return preview_visible && preview_visible(); }
   bool popup_sticky() const { return preview_sticky && preview_sticky(); }
   std::string popup_card_id() const { return preview_card_id ? preview_card_id() : ""; }
   void hide_popup() const {
     if (hide_preview) hide_preview();
-  }
-  void hide_hover_tooltip() const {
-    if (hide_tooltip) hide_tooltip();
   }
 };

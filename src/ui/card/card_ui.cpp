@@ -59,6 +59,7 @@ CardUI::CardUI(QWidget* parent) : QWidget(nullptr), _number(next_widget_number()
 
 CardUI::~CardUI() {
   if (_drag_holder) delete _drag_holder.data();
+  if (_shield_mark) delete _shield_mark.data();
   if (_in_tree) _exit_tree();
   I18nManager* i18n = Content::i18n();
   if (_language_conn && i18n && i18n == _language_source) i18n->language_changed.disconnect(_language_conn);
@@ -412,6 +413,12 @@ bool CardUI::event(QEvent* e) {
       break;
     case QEvent::Show:
       if (!parentWidget() && !_in_tree) _enter_tree();
+      _place_defender_shield();
+      break;
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+      _place_defender_shield();
       break;
     default:
       break;
@@ -428,9 +435,7 @@ void CardUI::_enter_tree() {
   if (!_entered_once) {
     _entered_once = true;
     if (!preview_mode) {
-      _hover_timer = new FrameTimer(HOVER_INSPECT_SEC, this);
       _long_press_timer = new FrameTimer(LONG_PRESS_SEC, this);
-      connect(_hover_timer, &FrameTimer::timeout, this, &CardUI::_on_hover_timeout);
       connect(_long_press_timer, &FrameTimer::timeout, this, &CardUI::_on_long_press);
     }
     if (const I18nManager* i18n = Content::i18n()) {
@@ -462,7 +467,6 @@ void CardUI::_enter_tree() {
 void CardUI::_exit_tree() {
   _in_tree = false;
   UISettings::unsubscribe(this);
-  hooks().hide_hover_tooltip();
   if (preview_mode || id.empty()) return;
   if (hooks().popup_visible() && !hooks().popup_sticky() && hooks().popup_card_id() == id) hooks().hide_popup();
   if (hooks().card_ui_removed) {
@@ -482,11 +486,7 @@ void CardUI::_announce_ready() {
 }
 
 void CardUI::_announce_clicked() {
-  if (hooks().card_clicked) {
-    hooks().card_clicked(this);
-  } else if (EventBus* bus = EventBus::instance()) {
-    Q_EMIT bus->card_clicked(this);
-  }
+  if (EventBus* bus = EventBus::instance()) Q_EMIT bus->card_clicked(this);
 }
 
 CardZone* CardUI::_zone_ancestor() const {

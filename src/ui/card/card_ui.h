@@ -53,7 +53,6 @@ class CardUI : public QWidget {
   static constexpr int CARD_MIN_H = 174;
   static constexpr double EXHAUST_TWEEN_SEC = 0.18;
   static constexpr double SPENT_MARK_ALPHA = 0.3;
-  static constexpr double HOVER_INSPECT_SEC = 0.6;
   static constexpr double LONG_PRESS_SEC = 0.45;
   static constexpr int LONG_PRESS_MOVE_PX = 12;
   static inline const CardTint EXHAUSTED_MODULATE{0.5, 0.5, 0.5, 1.0};
@@ -196,6 +195,8 @@ class CardUI : public QWidget {
   std::vector<std::string> outer_mark_stems() const;
   bool has_outer_marks() const;
   bool defender_shield_visible() const { return _shield_on; }
+  // The widget that draws the shield beyond the card's edge (none until it shows).
+  QWidget* defender_shield_mark() const { return _shield_mark; }
   int board_side() const { return _board_side; }
   int chrome_zone_type() const { return _chrome_zone_type; }
   CardTint tint() const { return _tint; }
@@ -255,6 +256,7 @@ class CardUI : public QWidget {
   void _refresh_double_attack_mark();
   void _refresh_faction_visual();
   void _refresh_defender_shield(bool is_defender);
+  void _place_defender_shield();
   void _queue_face_settle();
   void _enter_tree();
   void _exit_tree();
@@ -269,7 +271,6 @@ class CardUI : public QWidget {
   void _inspection_toggle();
   void _open_inspection();
   void _on_long_press();
-  void _on_hover_timeout();
   void _buy_phase_tap();
   bool _on_player_board() const;
   bool _split_possible_here() const;
@@ -294,6 +295,7 @@ class CardUI : public QWidget {
   int _name_px = 14;
   ArtTexture _art;
   bool _shield_on = false;
+  QPointer<QWidget> _shield_mark;
   std::vector<std::string> _outer_stems;
   bool _ready_on = false;
   QColor _ready_color;
@@ -322,7 +324,6 @@ class CardUI : public QWidget {
   QWidget* _stack_badge = nullptr;
 
   // Input.
-  FrameTimer* _hover_timer = nullptr;
   FrameTimer* _long_press_timer = nullptr;
   bool _press_active = false;
   QPoint _press_point;

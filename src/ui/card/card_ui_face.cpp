@@ -109,6 +109,44 @@ void draw_glyph(QPainter& p, const QString& kind, const QColor& c, double px, co
 
 bool is_mobile_build() { return UISettings::feature_tags.count("mobile") > 0; }
 
+
+// The defender's shield: the top half of its picture, standing on the card's
+// top edge (hanging upside down from the bottom edge on the enemy board).
+// Qt clips a widget's painting to its own rectangle, so the shield is a
+// sibling drawn over the nearest ancestor that has room for it.
+class DefenderShieldMark : public QWidget {
+ public:
+  explicit DefenderShieldMark(QWidget* parent) : QWidget(parent) {
+    setObjectName("DefenderShield");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  // The asset's top half, made again only when the asset or the side changes.
+  void set_picture(const UIAssetManager::Texture& source, bool upside_down) {
+    if (source == _source && upside_down == _upside_down) return;
+    _source = source;
+    _upside_down = upside_down;
+    _half = QImage();
+    if (source && !source->isNull()) {
+      _half = source->copy(0, 0, source->width(), std::max(1, source->height() / 2));
+      if (upside_down) _half = _half.mirrored(false, true);
+    }
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (_half.isNull()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(rect()), _half);
+  }
+
+ private:
+  UIAssetManager::Texture _source;
+  bool _upside_down = false;
+  QImage _half;
+};
+
 }  // namespace
 
 const CardUI::TierRim CardUI::TIER_RIMS[7] = {
@@ -456,6 +494,34 @@ void CardUI::_refresh_defender_shield(bool is_defender) {
   }
   UIAssetManager* assets = UIAssetManager::instance();
   _shield_on = is_defender && _board_side != 0 && assets && assets->has_asset("defender_shield");
+  _place_defender_shield();
+}
+
+void CardUI::_place_defender_shield() {
+  UIAssetManager* assets = UIAssetManager::instance();
+  QWidget* parent = parentWidget();
+  if (!_shield_on || !assets || !parent || !isVisible()) {
+    if (_shield_mark) _shield_mark->hide();
+    return;
+  }
+  const double w = std::max(width(), 60) * DEFENDER_SHIELD_WIDTH;
+  const double h = w / 2;
+  const double top = _board_side > 0 ? DEFENDER_SHIELD_OVERLAP - h : height() - DEFENDER_SHIELD_OVERLAP;
+  const QRect own = QRectF((width() - w) / 2, top, w, h).toAlignedRect();
+  // The nearest ancestor whose rectangle holds the whole shield.
+  QWidget* host = parent;
+  while (host->parentWidget() && !host->rect().contains(QRect(mapTo(host, own.topLeft()), own.size())))
+    host = host->parentWidget();
+  if (_shield_mark && _shield_mark->parentWidget() != host) delete _shield_mark.data();
+  if (!_shield_mark) _shield_mark = new DefenderShieldMark(host);
+  auto* mark = static_cast<DefenderShieldMark*>(_shield_mark.data());
+  mark->set_picture(assets->get_texture("defender_shield"), _board_side < 0);
+  const QRect at(mapTo(host, own.topLeft()), own.size());
+  if (mark->geometry() != at) mark->setGeometry(at);
+  if (mark->isHidden()) {
+    mark->show();
+    mark->raise();
+  }
 }
 
 void CardUI::pulse_health(const QColor& colour) {
@@ -495,6 +561,8 @@ void CardUI::play_carapace_break() {
 // Painting.
 
 void CardUI::paintEvent(QPaintEvent*) {
+  // Ancestors moving repaint the card but send it no move event.
+  if (_shield_on) _place_defender_shield();
   if (_paint_alpha <= 0.0) return;
   _ensure_layout();
   QPainter p(this);

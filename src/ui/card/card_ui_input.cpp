@@ -20,9 +20,7 @@ bool ignores_input(const CardUI* card) {
 }  // namespace
 
 void CardUI::_cancel_inspection_preview() {
-  if (_hover_timer) _hover_timer->stop();
   if (_long_press_timer) _long_press_timer->stop();
-  hooks().hide_hover_tooltip();
   if (hooks().popup_visible() && !hooks().popup_sticky()) hooks().hide_popup();
 }
 
@@ -32,7 +30,6 @@ void CardUI::_open_inspection() {
 }
 
 void CardUI::_inspection_toggle() {
-  hooks().hide_hover_tooltip();
   if (!card_data || !hooks().popup_available()) return;
   if (hooks().popup_visible() && hooks().popup_sticky() && hooks().popup_card_id() == id) {
     hooks().hide_popup();
@@ -62,8 +59,6 @@ void CardUI::mousePressEvent(QMouseEvent* event) {
   _drag_suppressed = false;
   if (_long_press_timer) _long_press_timer->start();
   if (hooks().phase() == CardMatchHooks::COMBAT_PHASE && !hooks().tap_actions()) {
-    if (_hover_timer) _hover_timer->stop();
-    hooks().hide_hover_tooltip();
     if (hooks().popup_visible() && !hooks().popup_sticky()) hooks().hide_popup();
     bool was_targeting = hooks().targeting();
     _announce_clicked();
@@ -138,10 +133,8 @@ void CardUI::mouseReleaseEvent(QMouseEvent* event) {
 void CardUI::_buy_phase_tap() {
   CardZone* z = enclosing_zone();
   if (!z || z->zone_type() == CardZone::ENEMY_BOARD) return;
-  if (hooks().tap_actions() || hooks().tap_selection()) {
-    if (hooks().handle_card_tap) hooks().handle_card_tap(this);
-    return;
-  }
+  // Tap mode belongs to the shop's selection, which no card tap reaches yet.
+  if (hooks().tap_actions() || hooks().tap_selection()) return;
   if (z->zone_type() == CardZone::SHOP && hooks().buy_card) hooks().buy_card(this);
 }
 
@@ -154,7 +147,6 @@ void CardUI::_on_long_press() {
   _long_press_armed = false;
   _long_press_fired = true;
   _drag_suppressed = true;
-  hooks().hide_hover_tooltip();
   _open_inspection();
 }
 
@@ -166,7 +158,6 @@ void CardUI::enterEvent(QEnterEvent* event) {
   _hovered = true;
   raise();
   _tween_hover(HOVER_SCALE, true);
-  if (!hooks().touch_ui() && _hover_timer) _hover_timer->start();
 }
 
 void CardUI::leaveEvent(QEvent* event) {
@@ -185,12 +176,6 @@ void CardUI::clear_stale_hover() {
     _tween_hover(1.0, true);
     _cancel_inspection_preview();
   }
-}
-
-void CardUI::_on_hover_timeout() {
-  if (preview_mode || _dying || is_dragging || _press_active || hooks().targeting() || !card_data) return;
-  if (hooks().popup_visible() && hooks().popup_sticky()) return;
-  if (hooks().show_tooltip) hooks().show_tooltip(this);
 }
 
 void CardUI::_tween_hover(double target_scale, bool play_shine) {

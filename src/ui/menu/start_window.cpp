@@ -22,7 +22,7 @@ QString tr_key(const std::string& key, const std::string& fallback) {
 
 }  // namespace
 
-StartWindow::StartWindow(QWidget* parent) : QWidget(parent) {
+StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent), _scenes(scenes) {
   setObjectName("StartWindow");
   setWindowTitle("Quorval");
   resize(1280, 720);
@@ -104,5 +104,5 @@ void StartWindow::start_duel() {
   const Dict config = duel_config();
   Q_EMIT duel_requested(config);
   // Last: the switcher frees this window as it mounts the match screen.
-  if (SceneManager* scenes = SceneManager::instance()) scenes->start_game(config);
+  if (_scenes) _scenes->start_game(config);
 }

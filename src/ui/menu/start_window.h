@@ -2,6 +2,7 @@
 // The plain window the program opens until the main menu exists: it offers a
 // local duel against a bot (faction and difficulty; the hero draft opens on
 // the match screen) and starts it through the screen switcher's start call.
+#include <QPointer>
 #include <QWidget>
 
 #include "core/dict.h"
@@ -9,13 +10,15 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class SceneManager;
 
 class StartWindow : public QWidget {
   Q_OBJECT
  public:
   static inline const char* const DIFFICULTIES[] = {"easy", "normal", "hard"};
 
-  explicit StartWindow(QWidget* parent = nullptr);
+  // scenes: the screen switcher that starts the duel (none: the request is only signalled).
+  explicit StartWindow(SceneManager* scenes = nullptr, QWidget* parent = nullptr);
   void set_status(const QString& text);
 
   // The match configuration of the current choices.
@@ -37,4 +40,5 @@ class StartWindow : public QWidget {
   QComboBox* _faction = nullptr;
   QComboBox* _difficulty = nullptr;
   QPushButton* _start = nullptr;
+  QPointer<SceneManager> _scenes;
 };

@@ -19,7 +19,6 @@
 #include "ui/theme/ui_tokens.h"
 
 namespace {
-QPointer<NotificationManager> g_instance;
 
 QString localised(const char* key) {
   I18nManager* i18n = Content::i18n();
@@ -63,7 +62,6 @@ void ToastHolder::paintEvent(QPaintEvent*) {
 }
 
 NotificationManager::NotificationManager(QWidget* host) : QWidget(host) {
-  g_instance = this;
   setObjectName("NotificationManager");
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -73,7 +71,10 @@ NotificationManager::NotificationManager(QWidget* host) : QWidget(host) {
   }
 }
 
-NotificationManager* NotificationManager::instance() { return g_instance; }
+NotificationManager* NotificationManager::of(const QWidget* widget) {
+  const QWidget* top = widget ? widget->window() : nullptr;
+  return top ? top->findChild<NotificationManager*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
 
 bool NotificationManager::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded))

@@ -59,7 +59,9 @@ class NotificationManager : public QWidget {
 
   // The layer covers its host (the main window) and stays above its content.
   explicit NotificationManager(QWidget* host = nullptr);
-  static NotificationManager* instance();
+  // The toast layer of the window a widget is shown in (the program puts one
+  // over its window), or nullptr.
+  static NotificationManager* of(const QWidget* widget);
 
   // What the service reads of the match and plays through; set by the program.
   std::function<bool()> match_active;

@@ -10,8 +10,6 @@
 #include "app/display_settings.h"
 
 namespace {
-QPointer<SafeArea> g_instance;
-
 bool same(double v, double s) {
   double tol = std::abs(s) > 1 ? 0.00001 * std::abs(s) : 0.00001;
   return std::abs(v - s) < tol;
@@ -20,14 +18,9 @@ bool same(double v, double s) {
 
 SafeArea::SafeArea(QObject* parent) : QObject(parent) { setObjectName("SafeArea"); }
 
-SafeArea::~SafeArea() {
-  if (g_instance == this) g_instance = nullptr;
-}
-
-SafeArea* SafeArea::instance() { return g_instance; }
+SafeArea::~SafeArea() = default;
 
 void SafeArea::start(QWidget* window, DisplaySettings* settings) {
-  g_instance = this;
   if (window && _window != window) {
     _window = window;
     window->installEventFilter(this);
@@ -109,15 +102,15 @@ void SafeArea::clear_override() {
   refresh();
 }
 
-SafeAreaPad::SafeAreaPad(QWidget* pad) : QObject(pad), _pad(pad) {
+SafeAreaPad::SafeAreaPad(QWidget* pad, SafeArea* area) : QObject(pad), _pad(pad), _area(area) {
   pad->setAttribute(Qt::WA_TransparentForMouseEvents, false);
   apply_insets();
-  if (SafeArea* sa = SafeArea::instance()) connect(sa, &SafeArea::changed, this, &SafeAreaPad::apply_insets);
+  if (area) connect(area, &SafeArea::changed, this, &SafeAreaPad::apply_insets);
 }
 
 void SafeAreaPad::apply_insets() {
   if (!_pad || !_pad->parentWidget()) return;
-  Insets in = SafeArea::instance() ? SafeArea::instance()->get_insets() : Insets{};
+  Insets in = _area ? _area->get_insets() : Insets{};
   QRect full = _pad->parentWidget()->rect();
   _pad->setGeometry(full.adjusted(int(in.left), int(in.top), -int(in.right), -int(in.bottom)));
 }

@@ -34,7 +34,6 @@ class SafeArea : public QObject {
 
   explicit SafeArea(QObject* parent = nullptr);
   ~SafeArea() override;
-  static SafeArea* instance();
 
   Display display;
   // Starts following the window and the display settings, then refreshes.
@@ -67,9 +66,11 @@ class SafeArea : public QObject {
 class SafeAreaPad : public QObject {
   Q_OBJECT
  public:
-  explicit SafeAreaPad(QWidget* pad);
+  // area: the safe area the pad follows (the screen switcher's); none keeps the full parent.
+  SafeAreaPad(QWidget* pad, SafeArea* area);
   void apply_insets();
 
  private:
   QPointer<QWidget> _pad;
+  QPointer<SafeArea> _area;
 };

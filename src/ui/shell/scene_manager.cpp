@@ -9,23 +9,17 @@
 #include "ui/shell/safe_area.h"
 
 namespace {
-QPointer<SceneManager> g_instance;
 constexpr const char* DEFAULT_FACTION = "Humans";  // CardData::FACTION_HUMANS
 }  // namespace
 
 SceneManager::SceneManager(QObject* parent) : QObject(parent) {
-  g_instance = this;
   setObjectName("SceneManager");
   _safe_area = new SafeArea(this);
   connect(_safe_area, &SafeArea::changed, this, &SceneManager::apply_host_margins);
   connect(this, &SceneManager::match_ended, this, &SceneManager::on_match_ended);
 }
 
-SceneManager::~SceneManager() {
-  if (g_instance == this) g_instance = nullptr;
-}
-
-SceneManager* SceneManager::instance() { return g_instance; }
+SceneManager::~SceneManager() = default;
 
 void SceneManager::set_root(QWidget* root) {
   if (_root) _root->removeEventFilter(this);

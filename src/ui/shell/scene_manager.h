@@ -21,7 +21,6 @@ class SceneManager : public QObject {
 
   explicit SceneManager(QObject* parent = nullptr);
   ~SceneManager() override;
-  static SceneManager* instance();
 
   // The window the host fills, and the platform's own start screen.
   void set_root(QWidget* root);

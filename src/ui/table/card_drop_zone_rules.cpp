@@ -254,6 +254,6 @@ bool CardDropZone::_try_elemental_fusion(CardUI* dragged, CardUI* existing, Drop
   }
   QString toast = card_t("ui.shop.fused", Dict{{"card", card_display_name(*result).toStdString()}}, "Fused: {card}");
   if (links().show_info) links().show_info(toast, 1.6);
-  else if (NotificationManager* n = NotificationManager::instance()) n->show_info(toast, 1.6);
+  else if (NotificationManager* n = NotificationManager::of(this)) n->show_info(toast, 1.6);
   return true;
 }

@@ -93,7 +93,6 @@ CardUI* CombatTargeting::card_for_key(const std::string& key) const {
 }
 
 std::vector<QWidget*> CombatTargeting::controls_for(const std::vector<TargetRef>& refs) const {
-  if (links.controls_for) return links.controls_for(refs);
   std::vector<QWidget*> out;
   const CombatState* state = aim_state();
   if (!_board || !state) return out;

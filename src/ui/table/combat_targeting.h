@@ -32,7 +32,6 @@ class TargetingArrow;
 
 struct CombatTargetingLinks {
   // The board's widgets; answered from the match screen when unset.
-  std::function<std::vector<QWidget*>(const std::vector<TargetRef>& refs)> controls_for;
   std::function<bool()> prefer_tap_actions;  // TouchHelpers.prefer_tap_actions
   std::function<void(const std::string& file)> play_sound;
   std::function<void(const QString& text, double seconds)> show_warning;

@@ -427,10 +427,14 @@ void HeroDraftPopup::_refresh_faction_line() {
                                   colour.greenF() + (1 - colour.greenF()) * 0.25f,
                                   colour.blueF() + (1 - colour.blueF()) * 0.25f);
   SkillTreeStyle::set_colour(_faction_label, light);
-  // No faction emblems ship with the game yet; the emblem stays hidden until one does.
+  // The packaged emblem of the asset table, else the faction's own picture; none hides it.
   QImage emblem;
+  UIAssetManager* assets = UIAssetManager::instance();
+  if (assets && assets->has_asset("faction_" + id)) {
+    if (auto tex = assets->get_crisp_texture("faction_" + id, FACTION_EMBLEM_SIZE)) emblem = *tex;
+  }
   std::string emblem_path = dict_str(db ? db->get_faction(id) : Dict::object(), "emblem", "");
-  if (!emblem_path.empty()) {
+  if (emblem.isNull() && !emblem_path.empty()) {
     if (auto tex = AssetLoader::load_texture(emblem_path)) emblem = *tex;
   }
   _emblem->setVisible(!emblem.isNull());

@@ -272,7 +272,6 @@ int HeroSkillSlots::phase() const {
 }
 
 bool HeroSkillSlots::can_use(const Dict& skill) const {
-  if (links.can_use_skill) return links.can_use_skill(skill);
   PlayerState* ps = PlayerState::instance();
   return ps && ps->can_use_skill(skill);
 }

@@ -86,7 +86,6 @@ class HeroSkillSlot : public QAbstractButton {
 // state, the match phase and the desktop.
 struct HeroSkillSlotLinks {
   std::function<int()> current_phase;
-  std::function<bool(const Dict& skill)> can_use_skill;              // PlayerState.can_use_skill
   std::function<bool(QWidget* source, const Dict& skill)> start_skill_targeting;
   std::function<void()> clear_targeting;                              // the driver's _clear_targeting_state
   std::function<bool()> prefer_tap_actions;                           // TouchHelpers.prefer_tap_actions

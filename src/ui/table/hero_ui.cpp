@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <algorithm>
 
+#include "core/dict.h"
 #include "core/paths.h"
 #include "data/content.h"
 #include "data/hero_database.h"

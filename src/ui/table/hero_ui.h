@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "data/hero_data.h"
 
 class PortraitRing;

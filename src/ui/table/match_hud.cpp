@@ -605,10 +605,9 @@ void MatchHUD::on_phase_changed(int new_phase) {
   (void)new_phase;
   _set_end_turn_pulse(false);
   const bool buy = phase() == 2;
-  const bool story = links.is_story_battle && links.is_story_battle();
   _tree_button->setEnabled(buy && !watching());
-  _tree_button->setVisible(!story);
-  _sp_box->setVisible(!story);
+  _tree_button->setVisible(true);
+  _sp_box->setVisible(true);
   _slots->_sync_active_slots_from_state();
   _slots->_refresh_all_active_slot_visuals();
   refresh_economy();

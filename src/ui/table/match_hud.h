@@ -68,7 +68,6 @@ class XpBar : public QProgressBar {
 // answer as a local duel without them.
 struct MatchHudLinks {
   std::function<bool()> is_spectating;   // OnlineClient.is_spectating
-  std::function<bool()> is_story_battle;  // hides the skill tree button and points
   std::function<bool()> gold_hold;        // the combat view holds the gold display
   std::function<bool()> results_shown;    // the results screen has been shown
   std::function<bool()> game_paused;      // the in-match menu paused the game

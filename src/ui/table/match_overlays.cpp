@@ -176,12 +176,12 @@ double MatchOverlays::now() const { return Clock::global()->now_seconds(); }
 
 void MatchOverlays::info(const QString& text, double seconds) {
   if (links.show_info) links.show_info(text, seconds);
-  else if (NotificationManager* n = NotificationManager::instance()) n->show_info(text, seconds);
+  else if (NotificationManager* n = NotificationManager::of(_board.data())) n->show_info(text, seconds);
 }
 
 void MatchOverlays::warning(const QString& text, double seconds) {
   if (links.show_warning) links.show_warning(text, seconds);
-  else if (NotificationManager* n = NotificationManager::instance()) n->show_warning(text, seconds);
+  else if (NotificationManager* n = NotificationManager::of(_board.data())) n->show_warning(text, seconds);
 }
 
 void MatchOverlays::retranslate() {
@@ -281,14 +281,12 @@ void MatchOverlays::default_game_pause(bool paused) {
 
 std::string MatchOverlays::opponent_name() const {
   std::string name;
-  auto localized = [this](const std::string& n) { return links.localized_bot_name ? links.localized_bot_name(n) : n; };
   GameManager* gm = GameManager::instance();
+  // Online opponents' names come with the online client, which gives none yet.
   if (links.online_royale_active && links.online_royale_active()) {
-    name = localized(links.online_royale_opponent ? links.online_royale_opponent() : "");
   } else if (links.offline_royale_active && links.offline_royale_active()) {
-    name = localized(links.offline_royale_opponent ? links.offline_royale_opponent() : "");
+    name = links.offline_royale_opponent ? links.offline_royale_opponent() : "";
   } else if (gm && gm->is_online_match()) {
-    name = links.online_opponent_name ? links.online_opponent_name() : "";
   } else if (HeroManager* hm = HeroManager::instance(); hm && hm->enemy_hero) {
     name = hm->enemy_hero->get_display_name();
   }
@@ -297,11 +295,11 @@ std::string MatchOverlays::opponent_name() const {
 
 int MatchOverlays::round_number() const {
   GameManager* gm = GameManager::instance();
-  if (links.online_royale_active && links.online_royale_active())
-    return (links.online_royale_round_index ? links.online_royale_round_index() : 0) + 1;
+  // Online rounds are counted by the online client, which reports none yet: the first.
+  if (links.online_royale_active && links.online_royale_active()) return 1;
   if (links.offline_royale_active && links.offline_royale_active())
     return (links.offline_royale_round_index ? links.offline_royale_round_index() : 0) + 1;
-  if (gm && gm->is_online_match()) return std::max(1, links.online_current_round ? links.online_current_round() : 1);
+  if (gm && gm->is_online_match()) return 1;
   return (gm ? gm->match_round : 0) + 1;
 }
 
@@ -333,7 +331,7 @@ void MatchOverlays::_refresh_round_banner() {
 // ---------------------------------------------------------------- spectators
 
 void MatchOverlays::_refresh_spectator_badge() {
-  on_spectators_update(links.spectator_count ? links.spectator_count() : 0);
+  on_spectators_update(0);  // the count arrives with the online client's updates
 }
 
 void MatchOverlays::on_spectators_update(int count) {

@@ -28,17 +28,11 @@ struct MatchOverlayLinks {
   std::function<bool()> is_spectating;
   std::function<void(bool pause)> request_pause;  // "pause_request" {pause}
   std::function<void(bool yes)> send_pause_vote;  // "pause_vote" {yes}
-  std::function<int()> spectator_count;
-  std::function<std::string()> online_opponent_name;
-  std::function<int()> online_current_round;
   // ---- online and offline royale (OnlineRoyaleManager, BattleRoyaleManager)
   std::function<bool()> online_royale_active;
-  std::function<int()> online_royale_round_index;
-  std::function<std::string()> online_royale_opponent;
   std::function<bool()> offline_royale_active;
   std::function<int()> offline_royale_round_index;
   std::function<std::string()> offline_royale_opponent;
-  std::function<std::string(const std::string& name)> localized_bot_name;  // unchanged when unset
   // ---- toasts (NotificationManager when unset)
   std::function<void(const QString& text, double seconds)> show_info;
   std::function<void(const QString& text, double seconds)> show_warning;

@@ -63,7 +63,6 @@ MatchWiring::~MatchWiring() {
     _notifications->play_sfx = nullptr;
     _notifications->phase_banner_blocked = nullptr;
   }
-  if (VFXManager::instance() == _vfx.get()) VFXManager::set_instance(nullptr);
 }
 
 std::unique_ptr<MatchWiring> MatchWiring::connect(const Parts& parts) {
@@ -84,7 +83,6 @@ std::unique_ptr<MatchWiring> MatchWiring::connect(const Parts& parts) {
 
 void MatchWiring::wire_effect_player() {
   VFXManager* vfx = _vfx.get();
-  VFXManager::set_instance(vfx);
   QPointer<PhaseFlowServices> match(_parts.match);
   QPointer<AudioManager> audio(_parts.audio);
   VFXManager::Links& links = vfx->links;

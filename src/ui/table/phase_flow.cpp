@@ -119,7 +119,6 @@ bool PhaseFlow::watch_only() const { return CardUI::hooks().watch_only(); }
 bool PhaseFlow::in_buy_phase() const { return _match && _match->current_phase == GamePhase::BUY_PHASE; }
 
 qint64 PhaseFlow::now_msec() const {
-  if (links.now_msec) return links.now_msec();
   return qint64(std::llround(Clock::global()->now_seconds() * 1000.0));
 }
 

@@ -43,8 +43,6 @@ struct PhaseFlowLinks {
   std::function<void(GameBoard* board, bool victory)> show_results;
   // Plays an effect of the library on a widget (the effect player).
   std::function<void(const std::string& effect_id, QWidget* target)> play_vfx;
-  // Whether a monotonic millisecond now; the real steady clock when unset.
-  std::function<qint64()> now_msec;
 };
 
 class PhaseFlow : public QObject {

@@ -230,7 +230,7 @@ bool SkillPickPopup::open_for(const Dict& hero_data) {
   UIEffects::stagger_in(_option_row);
   SkillTreeStyle::settle_entrance(this);
   options().front()->setFocus(Qt::OtherFocusReason);
-  if (NotificationManager* n = NotificationManager::instance()) n->dismiss_phase_banner();
+  if (NotificationManager* n = NotificationManager::of(this)) n->dismiss_phase_banner();
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "app/ui_asset_manager.h"
+#include "core/dict.h"
 #include "core/text.h"
 #include "match/player_state.h"
 #include "ui/card/frame_timer.h"
@@ -162,8 +163,8 @@ void SkillTreeStyle::make_clear(QScrollArea* scroll) {
   if (QWidget* content = scroll->widget()) content->setAutoFillBackground(false);
 }
 
-void SkillTreeStyle::warn(const QString& text) {
-  if (NotificationManager* n = NotificationManager::instance()) n->show_warning(text);
+void SkillTreeStyle::warn(const QWidget* from, const QString& text) {
+  if (NotificationManager* n = NotificationManager::of(from)) n->show_warning(text);
 }
 
 bool SkillTreeStyle::move_focus(const std::vector<QWidget*>& items, int key) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class QScrollArea;
 class QWidget;
@@ -51,8 +51,8 @@ class SkillTreeStyle {
   // Fades still running then are looked at again a little later.
   static void settle_entrance(QWidget* root, double after_sec = 0.35);
 
-  // A warning toast through the notifications, when they exist.
-  static void warn(const QString& text);
+  // A warning toast through the notifications of from's window, when they exist.
+  static void warn(const QWidget* from, const QString& text);
 
   // Moves the keyboard focus from the focused item to the nearest item in the
   // direction of an arrow key; false for other keys or when none lies there.

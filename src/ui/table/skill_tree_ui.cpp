@@ -508,14 +508,14 @@ void SkillTreeUI::try_unlock(SkillTreeButton* button) {
   if (unlock_guard) {
     const std::string refusal = unlock_guard(skill);
     if (!refusal.empty()) {
-      SkillTreeStyle::warn(QString::fromStdString(refusal));
+      SkillTreeStyle::warn(this, QString::fromStdString(refusal));
       return;
     }
   }
   PlayerState* ps = PlayerState::instance();
   if (!ps) return;
   if (ps->skill_points < SkillTreeStyle::cost_of(skill)) {
-    SkillTreeStyle::warn(t("ui.warn.not_enough_points", Dict::object(), "Not enough skill points!"));
+    SkillTreeStyle::warn(this, t("ui.warn.not_enough_points", Dict::object(), "Not enough skill points!"));
     return;
   }
   QPointer<SkillTreeButton> guard(button);

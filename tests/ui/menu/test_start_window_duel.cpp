@@ -47,7 +47,7 @@ TEST_F(StartWindowDuel, StartStartsTheDuelThroughTheScreenSwitcher) {
   auto* board = new QWidget;
   board->setObjectName("GameBoard");
   scenes.register_screen("GameBoard", [board] { return board; });
-  auto* w = new StartWindow;
+  auto* w = new StartWindow(&scenes);
   scenes.set_start_screen(w);
   w->faction_box()->setCurrentIndex(w->faction_box()->findData("undeads"));
   w->difficulty_box()->setCurrentIndex(w->difficulty_box()->findData("hard"));

@@ -81,7 +81,7 @@ TEST(SafeArea, MarginsRoundHalvesAwayFromZeroAndPadsFollow) {
   QWidget layer;
   layer.resize(400, 300);
   auto* pad_widget = new QWidget(&layer);
-  new SafeAreaPad(pad_widget);
+  new SafeAreaPad(pad_widget, &sa);
   EXPECT_EQ(pad_widget->geometry(), QRect(10, 10, 400 - 10 - 0, 300 - 10 - 2));
   sa.set_override(0, 30, 0, 0);
   EXPECT_EQ(pad_widget->geometry().top(), 30);

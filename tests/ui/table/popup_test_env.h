@@ -48,7 +48,12 @@ class PopupEnv : public TableEnv {
     hero_manager->set_links(links);
     host = std::make_unique<QWidget>();
     host->resize(1280, 720);
-    notes = new NotificationManager(host.get());
+    make_notes(host.get());
+  }
+  // The toasts over a window, their warnings recorded.
+  void make_notes(QWidget* window) {
+    delete notes;
+    notes = new NotificationManager(window);
     QObject::connect(notes, &NotificationManager::action_error, [this](const QString& text) { warnings << text; });
   }
   void TearDown() override {
@@ -66,6 +71,8 @@ class PopupEnv : public TableEnv {
   // The match screen with the phase glue the program gives it.
   void make_match_board(QSize size) {
     make_board(size);
+    // The toasts cover the window the match screen is shown in, as in the program.
+    make_notes(board.get());
     board->links.current_phase = [this] { return phase_value(game->current_phase); };
     theme->apply_style_to(board.get());
     QObject::connect(bus.get(), &EventBus::phase_changed, board.get(), [this](int p) { board->apply_phase_layout(p); });

@@ -13,6 +13,7 @@
 #include "app/ui_asset_manager.h"
 #include "core/log.h"
 #include "../qt_message_capture.h"
+#include "../../app/journal_player.h"
 #include "phase_flow_test_env.h"
 #include "ui/card/card_strike_anim.h"
 #include "ui/shell/notification_manager.h"
@@ -25,27 +26,6 @@
 #include "vfx/vfx_overlay.h"
 
 namespace {
-
-// Records the file names it is asked to play; a sound "plays" until the next one.
-class FakePlayer : public AudioPlayer {
- public:
-  explicit FakePlayer(std::vector<std::string>* journal) : _journal(journal) {}
-  void play(const std::shared_ptr<AudioStream>& s) override {
-    _stream = s;
-    _journal->push_back(s ? QFileInfo(s->path).fileName().toStdString() : "");
-  }
-  void stop() override {}
-  bool is_playing() const override { return false; }
-  std::shared_ptr<AudioStream> stream() const override { return _stream; }
-  void set_volume_db(double db) override { _db = db; }
-  double volume_db() const override { return _db; }
-  void set_bus_gain(double) override {}
-
- private:
-  std::vector<std::string>* _journal;
-  std::shared_ptr<AudioStream> _stream;
-  double _db = 0;
-};
 
 void flush_deletes() {
   QCoreApplication::sendPostedEvents();
@@ -63,7 +43,7 @@ class MatchWiringTest : public PhaseFlowEnv {
     assets.load_config();
     UIAssetManager::set_instance(&assets);
     audio.player_factory = [this](AudioManager::Role role) {
-      return std::make_unique<FakePlayer>(role == AudioManager::Role::Pool ? &pool_played : &other_played);
+      return std::make_unique<JournalPlayer>(role == AudioManager::Role::Pool ? &pool_played : &other_played);
     };
     audio.set_assets(&assets);
     audio.set_buses(&buses);
@@ -177,7 +157,9 @@ TEST_F(MatchWiringTest, TheMountedScreenFollowsTheAssetTableThroughOneConnection
 
   auto* background = b->findChild<BoardBackground*>("background_rect");
   ASSERT_TRUE(background);
-  EXPECT_FALSE(background->has_picture());
+  assets.asset_paths["bg_tavern"] = "";
+  Q_EMIT assets.assets_updated();
+  EXPECT_FALSE(background->has_picture()) << "a key without a file shows no picture";
   assets.asset_paths["bg_tavern"] = "assets/images/heroes/hero_ele_archmage.png";
   Q_EMIT assets.assets_updated();
   EXPECT_TRUE(background->has_picture()) << "the new tavern picture is shown";

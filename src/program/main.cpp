@@ -1,0 +1,44 @@
+// The quorval program: parses its options, points the content and user-data
+// folders, builds the program's services and opens the window.
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "app/command_line.h"
+#include "core/paths.h"
+#include "program/program.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Quorval");
+
+  std::vector<std::string> args;
+  for (const QString& a : QApplication::arguments().mid(1)) args.push_back(a.toStdString());
+  CommandLine cl = CommandLine::parse(args);
+  if (cl.show_help) {
+    std::fputs(CommandLine::usage().c_str(), stdout);
+    return 0;
+  }
+  for (const auto& e : cl.errors) std::fprintf(stderr, "quorval: %s\n", e.c_str());
+
+  Paths::set_program_dir(QCoreApplication::applicationDirPath().toStdString());
+  if (!cl.content_dir.empty()) Paths::set_content(cl.content_dir);
+  if (!cl.user_data_dir.empty()) Paths::set_user_data(cl.user_data_dir);
+
+  Program::Options options;
+  options.lang = cl.lang;
+  Program program(options);
+  program.start();
+
+  QWidget& window = program.window();
+  if (cl.quit_after_ms >= 0) {
+    QTimer::singleShot(cl.quit_after_ms, &window, [&window, &cl]() {
+      if (!cl.screenshot.empty()) window.grab().save(QString::fromStdString(cl.screenshot));
+      window.close();
+    });
+  }
+  int rc = app.exec();
+  program.frames().stop();
+  return rc;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// An audio player that records the file names it is asked to play; a sound
+// "plays" until the next one. Shared by the tests that check which sounds the
+// program's wiring plays.
+#include <QFileInfo>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/audio_manager.h"
+
+class JournalPlayer : public AudioPlayer {
+ public:
+  explicit JournalPlayer(std::vector<std::string>* journal) : _journal(journal) {}
+  void play(const std::shared_ptr<AudioStream>& s) override {
+    _stream = s;
+    _journal->push_back(s ? QFileInfo(s->path).fileName().toStdString() : "");
+  }
+  void stop() override {}
+  bool is_playing() const override { return false; }
+  std::shared_ptr<AudioStream> stream() const override { return _stream; }
+  void set_volume_db(double db) override { _db = db; }
+  double volume_db() const override { return _db; }
+  void set_bus_gain(double) override {}
+
+ private:
+  std::vector<std::string>* _journal;
+  std::shared_ptr<AudioStream> _stream;
+  double _db = 0;
+};

@@ -1,0 +1,198 @@
+#include "fuzz_targets.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string_view>
+
+#include "combat/combat_catalog.h"
+#include "combat/combat_engine.h"
+#include "combat/combat_policy.h"
+#include "combat/combat_state.h"
+#include "combat/det_rng.h"
+#include "core/config_file.h"
+#include "core/dict.h"
+#include "core/file_io.h"
+#include "data/card_database.h"
+#include "data/faction_database.h"
+#include "data/hero_database.h"
+#include "data/i18n_manager.h"
+#include "match/rules/game_rules.h"
+#include "sim_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace fuzz {
+
+namespace {
+
+std::string text_of(std::span<const uint8_t> bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// One scratch folder per process; readers that take a path read the bytes
+// from a file in it.
+const fs::path& scratch() {
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("quorval-fuzz-" + std::to_string(::getpid()));
+    fs::create_directories(d / "data" / "locale");
+    std::atexit([] { std::error_code ec; fs::remove_all(fs::temp_directory_path() / ("quorval-fuzz-" + std::to_string(::getpid())), ec); });
+    return d;
+  }();
+  return dir;
+}
+
+}  // namespace
+
+void write_plain(const std::string& path, std::span<const uint8_t> bytes) {
+  // No flush to disk: a scratch file only has to be there for the next read.
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f || (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) || std::fclose(f) != 0)
+    fail("scratch", "cannot write " + path);
+}
+
+namespace {
+
+std::string put(const std::string& relative, std::span<const uint8_t> bytes) {
+  const std::string p = (scratch() / relative).string();
+  write_plain(p, bytes);
+  return p;
+}
+
+const CardDatabase& packaged_cards() {
+  static const CardDatabase cards = [] {
+    CardDatabase db;
+    db.load_database_from_json(std::string(QUORVAL_CONTENT) + "/data/cards.json");
+    return db;
+  }();
+  return cards;
+}
+
+// ------------------------------------------------------------------ targets
+
+void json(std::span<const uint8_t> bytes) {
+  Dict out;
+  std::string error;
+  if (!parse_dict(text_of(bytes), out, error)) return;
+  // What readers do next with a document: copy, compare and print it.
+  const Dict copy = out;
+  if (copy != out) fail("json", "a copy differs from its original");
+  (void)out.dump(-1, ' ', false, Dict::error_handler_t::replace);
+}
+
+void settings_cfg(std::span<const uint8_t> bytes) {
+  const std::string text = text_of(bytes);
+  ConfigFile cfg;
+  cfg.parse(text);
+  if (cfg.to_text() != text) fail("settings_cfg", "a file read and written back unchanged differs");
+  // One key changed: every other key reads back as it was.
+  std::vector<std::pair<std::string, std::string>> keys;
+  for (const std::string& s : cfg.sections())
+    for (const std::string& k : cfg.keys(s)) keys.emplace_back(s, k);
+  cfg.set("fuzz", "probe", 7);
+  ConfigFile back;
+  back.parse(cfg.to_text());
+  if (back.get_int("fuzz", "probe") != 7) fail("settings_cfg", "a key set is not read back");
+  for (const auto& [s, k] : keys)
+    if (s != "fuzz" || k != "probe")
+      if (back.get(s, k) != cfg.get(s, k)) fail("settings_cfg", "key " + s + "/" + k + " changed");
+}
+
+void cards(std::span<const uint8_t> bytes) {
+  CardDatabase db;
+  db.load_database_from_json(put("data/cards.json", bytes));
+  std::vector<CardPtr> all = db.all_cards();
+  auto catalog = CombatCatalog::from_cards(all);
+  // The cards fight each other briefly: values from the file reach the engine.
+  CombatState state;
+  state.catalog = catalog;
+  state.set_seed(1);
+  for (size_t i = 0; i < all.size() && i < 16; ++i) state.add_unit(CombatUnit::from_card_data(all[i]), static_cast<int>(i % 2));
+  CombatEngine engine(state);
+  engine.quiet = true;
+  engine.begin(CombatState::SIDE_A);
+  for (int step = 0; step < 200 && !state.is_over; ++step) {
+    std::optional<CombatAction> action = CombatPolicy::first_legal_action(state);
+    if (!action || !engine.apply(*action).ok) break;
+  }
+}
+
+void heroes(std::span<const uint8_t> bytes) {
+  HeroDatabase db;
+  db.load_database_from_json(put("data/heroes.json", bytes));
+  for (const HeroData& hero : db.get_all_hero_data()) (void)hero;
+}
+
+void factions(std::span<const uint8_t> bytes) {
+  FactionDatabase db;
+  db.load_from_json(put("data/factions.json", bytes));
+  for (const Dict& f : db.all_factions()) (void)f;
+}
+
+void locale(std::span<const uint8_t> bytes) {
+  put("data/locale/en.json", bytes);
+  I18nSetup setup;
+  setup.locale_dir = (scratch() / "data" / "locale").string();
+  setup.story_dir = (scratch() / "data" / "locale" / "story").string();
+  setup.settings_path = (scratch() / "settings.cfg").string();
+  setup.system_locale = SystemLocale::from_name("en_US");
+  I18nManager i18n(setup);
+  (void)i18n.text("card.card_hum_militia.name", Dict::object());
+}
+
+void rules(std::span<const uint8_t> bytes) {
+  const GameRules r = GameRules::load_file(put("data/rules.json", bytes));
+  (void)r.timers();
+}
+
+void sim_fight(std::span<const uint8_t> bytes) {
+  static SimRunner runner;
+  const std::string file = put("fight.json", bytes);
+  std::ostringstream out, err;
+  runner.run({"--content", QUORVAL_CONTENT, file}, out, err);
+}
+
+void combat_snapshot(std::span<const uint8_t> bytes) {
+  Dict data;
+  if (!parse_dict(text_of(bytes), data) || !data.is_object()) return;
+  static const auto catalog = CombatCatalog::from_database(packaged_cards());
+  CombatState state = CombatState::from_dict(data, catalog);
+  // What the state says of itself, it reads back the same.
+  const Dict saved = state.to_dict();
+  if (CombatState::from_dict(saved, catalog).to_dict() != saved) fail("combat_snapshot", "a restored snapshot differs");
+  CombatEngine engine(state);
+  engine.quiet = true;
+  DetRng rng(3);
+  for (int step = 0; step < 200 && !state.is_over; ++step) {
+    std::optional<CombatAction> action = CombatPolicy::random_legal_action(state, rng);
+    if (!action) break;
+    if (!engine.apply(*action).ok) break;
+  }
+}
+
+constexpr TargetInfo kTargets[] = {
+    {"json", json},           {"settings_cfg", settings_cfg}, {"cards", cards},         {"heroes", heroes},
+    {"factions", factions},   {"locale", locale},             {"rules", rules},         {"sim_fight", sim_fight},
+    {"combat_snapshot", combat_snapshot},
+};
+
+}  // namespace
+
+std::span<const TargetInfo> targets() { return kTargets; }
+
+const TargetInfo* find_target(const std::string& name) {
+  for (const TargetInfo& t : kTargets)
+    if (name == t.name) return &t;
+  return nullptr;
+}
+
+void fail(const char* target, const std::string& what) {
+  std::fprintf(stderr, "fuzz target %s: %s\n", target, what.c_str());
+  std::abort();
+}
+
+}  // namespace fuzz

@@ -1,0 +1,128 @@
+// Two sets of the program's shell services in one process, each with its own
+// window and user-data folder (what a server hosting many sessions needs):
+// settings, mixer, sound, frame time, art table, theme, toasts and safe area
+// of one never reach the other.
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "../app/journal_player.h"
+#include "app/audio_bus_layout.h"
+#include "app/audio_manager.h"
+#include "app/display_settings.h"
+#include "app/frame_clock.h"
+#include "app/ui_asset_manager.h"
+#include "core/paths.h"
+#include "ui/shell/notification_manager.h"
+#include "ui/shell/safe_area.h"
+#include "ui/shell/scene_manager.h"
+#include "ui/theme/theme_manager.h"
+
+namespace {
+
+// One set, built in the program's order and handed its own folder.
+struct ServiceSet {
+  explicit ServiceSet(const QString& user_dir) {
+    window.resize(1280, 720);
+    settings_file = user_dir + "/settings.cfg";
+    assets.load_config();
+    display.settings_path = settings_file.toStdString();
+    display.set_audio(&buses);
+    theme.set_display_settings(&display);
+    theme.start(false);  // the application's style is not a set's to take
+    display.start();
+    audio.player_factory = [this](AudioManager::Role) { return std::make_unique<JournalPlayer>(&played); };
+    audio.set_buses(&buses);
+    audio.set_assets(&assets);
+    audio.set_frame_clock(&frames);
+    audio.start(&window);
+    scenes.set_root(&window);
+    scenes.start();
+  }
+
+  QString settings_file;
+  std::vector<std::string> played;
+  QWidget window;
+  FrameClock frames;
+  AudioBusLayout buses;
+  UIAssetManager assets;
+  DisplaySettings display;
+  ThemeManager theme;
+  NotificationManager notifications{&window};
+  AudioManager audio;
+  SceneManager scenes;
+};
+
+class TwoServiceSets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_a.isValid() && dir_b.isValid());
+    Paths::set_content(QUORVAL_CONTENT);
+    a = std::make_unique<ServiceSet>(dir_a.path());
+    b = std::make_unique<ServiceSet>(dir_b.path());
+  }
+  void TearDown() override {
+    b.reset();
+    a.reset();
+    Paths::set_content("");
+  }
+  QTemporaryDir dir_a, dir_b;
+  std::unique_ptr<ServiceSet> a, b;
+};
+
+TEST_F(TwoServiceSets, SettingsAndTheThemeFollowingThemStayWithTheirSet) {
+  a->display.handheld_override = true;
+  a->display.set_ui_scale("auto");
+  a->display.set_bus_volume("Music", 0.5);
+  EXPECT_DOUBLE_EQ(a->display.effective_ui_scale(), 1.2);
+  EXPECT_DOUBLE_EQ(a->theme.ui_scale(), 1.2);
+  EXPECT_DOUBLE_EQ(b->display.effective_ui_scale(), 1.0);
+  EXPECT_DOUBLE_EQ(b->theme.ui_scale(), 1.0);
+  EXPECT_LT(a->buses.volume_db("Music"), -1.0);
+  EXPECT_DOUBLE_EQ(b->buses.volume_db("Music"), 0.0);
+  // Each set writes its own file, in its own folder.
+  EXPECT_TRUE(QFile::exists(a->settings_file));
+  EXPECT_FALSE(QFile::exists(b->settings_file));
+  DisplaySettings reread;
+  reread.settings_path = a->settings_file.toStdString();
+  EXPECT_NEAR(reread.saved_bus_level("Music"), 0.5, 1e-9);
+}
+
+TEST_F(TwoServiceSets, SoundsFrameTimeAndTheArtTableAreEachSetsOwn) {
+  a->audio.play_sfx("hit.wav");
+  EXPECT_EQ(a->played.size(), 1u);
+  EXPECT_TRUE(b->played.empty());
+
+  a->frames.step(3);
+  EXPECT_EQ(a->frames.frame_count(), 3);
+  EXPECT_EQ(b->frames.frame_count(), 0);
+
+  const std::string before = b->assets.asset_paths.count("bg_tavern") ? b->assets.asset_paths["bg_tavern"] : "";
+  a->assets.asset_paths["bg_tavern"] = "assets/images/heroes/hero_ele_archmage.png";
+  const std::string after = b->assets.asset_paths.count("bg_tavern") ? b->assets.asset_paths["bg_tavern"] : "";
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(TwoServiceSets, ToastsAndTheSafeAreaBelongToTheirWindow) {
+  auto* in_a = new QWidget(&a->window);
+  auto* in_b = new QWidget(&b->window);
+  EXPECT_EQ(NotificationManager::of(in_a), &a->notifications);
+  EXPECT_EQ(NotificationManager::of(in_b), &b->notifications);
+  a->notifications.show_info("only here");
+  EXPECT_EQ(a->notifications.active_toasts().size(), 1u);
+  EXPECT_TRUE(b->notifications.active_toasts().empty());
+
+  QWidget layer_a, layer_b;
+  layer_a.resize(400, 300);
+  layer_b.resize(400, 300);
+  auto* pad_a = new QWidget(&layer_a);
+  auto* pad_b = new QWidget(&layer_b);
+  new SafeAreaPad(pad_a, a->scenes.safe_area());
+  new SafeAreaPad(pad_b, b->scenes.safe_area());
+  a->scenes.safe_area()->set_override(0, 30, 0, 0);
+  EXPECT_EQ(pad_a->geometry().top(), 30);
+  EXPECT_EQ(pad_b->geometry().top(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#!/bin/sh
+# The packaged content with one file spoiled must fail the check, for ctest:
+#   rules_checks.sh CHECKER SOURCE_ROOT
+# Each case links every packaged data file into a scratch root except the one
+# it replaces, runs the checker and wants exit 1 and an error line naming the
+# file. A missing, truncated or mistyped rules.json once passed with
+# "defaults used"; deeply nested JSON once crashed the checker.
+set -u
+checker="$1"
+content="$2/content"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+fail() {
+  echo "rules_checks: $*" >&2
+  exit 1
+}
+
+deep() { awk -v o="$1" -v c="$2" 'BEGIN { for (i = 0; i < 5000; i++) printf "%s", o; for (i = 0; i < 5000; i++) printf "%s", c }'; }
+
+# case name | file replaced | content ("-" for none) | text the error must hold
+check() {
+  name="$1" file="$2" body="$3" want="$4"
+  root="$scratch/$name"
+  mkdir -p "$root/data"
+  for entry in "$content"/data/*; do
+    [ "$(basename "$entry")" = "$file" ] || ln -s "$entry" "$root/data/"
+  done
+  [ "$body" = "-" ] || printf '%s' "$body" >"$root/data/$file"
+  out=$("$checker" "$root" 2>&1)
+  rc=$?
+  [ "$rc" -eq 1 ] || fail "$name: exit $rc, wanted 1"
+  printf '%s\n' "$out" | grep -F "data/$file: error: " | grep -Fq "$want" ||
+    fail "$name: no error on data/$file holding '$want':
+$(printf '%s\n' "$out" | grep -F "data/$file" | head -5)"
+}
+
+check missing rules.json - "the rules file is missing"
+check truncated rules.json '{"timers": {"strike_turn_sec": 10' "not a JSON object"
+check mistyped rules.json '{"starting_gold": "lots", "timers": {"strike_turn_sec": 10}}' "wrong type"
+check deep_rules rules.json "$(deep '[' ']')" "nested deeper than 64 levels"
+check deep_cards cards.json "$(deep '[' ']')" "Failed to parse JSON"
+check deep_heroes heroes.json "$(deep '{"a":' '}')" "Failed to parse JSON"
+echo "rules_checks: every spoiled file failed the check"
