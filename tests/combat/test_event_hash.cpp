@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "combat/event_hash.h"
+#include "core/dict.h"
 #include "core/hashing.h"
 
 namespace {
