@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release preset and starts the game.
+# Installs what is missing, builds the game (release preset) and starts it.
 # Extra arguments go to the game (see README.md).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc 2>/dev/null || echo 4)"
+# Only the game: tests and benchmarks are ./test.sh's business.
+cmake --build --preset release -j "${JOBS:-$(nproc 2>/dev/null || echo 4)}" --target quorval
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   # No display: run under a virtual one so the game still starts.

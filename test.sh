@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 
-jobs=$(nproc 2>/dev/null || echo 4)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 4)}  # JOBS=4 ./test.sh on a machine short of memory
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$jobs"
 

@@ -226,7 +226,11 @@ std::string HeroDatabase::skill_text(const HeroSkill& skill) {
   params["value"] = value;
   params["value2"] = dict_int64(skill, "value2", 0);
   params["combat_blood_buff"] = dict_int64(skill, "combat_blood_buff", 0);
-  std::string body = lookup(text::fmt("skill.%s.text", {dict_str(skill, "id")}), params);
+  std::string key = text::fmt("skill.%s.text", {dict_str(skill, "id")});
+  std::string body = lookup(key, params);
+  // A text with "|"-separated forms reads its number in place ("1 charge",
+  // "3 charges"): the form follows the skill's value.
+  if (body.find('|') != std::string::npos) return Content::i18n()->plural(key, value, params);
   if (!body.empty()) return body;
   return dict_str(skill, "effect") + " " + std::to_string(value);
 }

@@ -10,6 +10,11 @@
 #include "program/program.h"
 
 int main(int argc, char** argv) {
+  // The help needs no window system: answer it before Qt looks for a display.
+  if (CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc)).show_help) {
+    std::fputs(CommandLine::usage().c_str(), stdout);
+    return 0;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName("Quorval");
 

@@ -128,13 +128,7 @@ void Program::wire_scenes() {
   _scenes.hooks.start_match = [&match](const Dict& config) { match.start_match(config); };
   QObject::connect(match.bus(), &EventBus::match_ended, &_scenes, &SceneManager::on_match_ended);
   // The plain start window stands in for the main menu until it exists.
-  const std::string summary = _content.start_summary();
-  SceneManager* scenes = &_scenes;
-  _scenes.register_screen("MainMenuUI", [summary, scenes] {
-    auto* start = new StartWindow(scenes);
-    start->set_status(QString::fromStdString(summary));
-    return start;
-  });
+  StartWindow::register_as_main_menu(_scenes, _start_choices);
 }
 
 void Program::start(bool run_frames) {

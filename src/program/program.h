@@ -15,6 +15,7 @@
 #include "app/frame_clock.h"
 #include "app/services.h"
 #include "app/ui_asset_manager.h"
+#include "ui/menu/start_window.h"
 #include "ui/shell/notification_manager.h"
 #include "ui/shell/scene_manager.h"
 #include "ui/theme/theme_manager.h"
@@ -68,6 +69,7 @@ class Program {
   NotificationManager _notifications{&_window};  // an overlay over the window
   AudioManager _audio;
   std::unique_ptr<PhaseFlowServices> _match;
+  StartChoices _start_choices;  // the last duel's choices, offered again after it
   SceneManager _scenes;
   std::unique_ptr<MatchWiring> _wiring;
 };

@@ -117,7 +117,7 @@ TEST_F(AbilityTextTest, ComposesEveryFixtureCardInBothLanguages) {
       {"card_rt_filters",
        "Play: give your creatures +1/+1 (only: your creatures, «Defender», not poisonous, without Swift, except "
        "Longbow Archer, neighbours).",
-       "Розыгрыш: даёт вашим существам +1/+1 (только: ваши существа, «Защитник», неядовитые, без «Стремительность», "
+       "Розыгрыш: даёт вашим существам +1/+1 (только: ваши существа, «Защитник», неядовитые, без «Порыв», "
        "кроме «Лучник», соседи)."},
   };
   for (const CardCase& c : cases) {

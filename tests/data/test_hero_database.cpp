@@ -229,6 +229,26 @@ TEST_F(HeroDatabaseTest, HeroAndSkillTextsFromTheLocale) {
   }
 }
 
+// A text with plural forms takes the form of its value, in each language's rules.
+TEST_F(HeroDatabaseTest, SkillTextTakesThePluralFormOfItsValue) {
+  auto i18n = install_locale();
+  struct Case {
+    const char* lang;
+    int value;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"en", 1, "Gain 1 charge."},       {"en", 3, "Gain 3 charges."},     {"en", 0, "Gain 0 charges."},
+      {"ru", 1, "Получите 1 заряд."},    {"ru", 3, "Получите 3 заряда."},  {"ru", 5, "Получите 5 зарядов."},
+      {"ru", 21, "Получите 21 заряд."},  {"ru", 12, "Получите 12 зарядов."},
+  };
+  for (const Case& c : cases) {
+    i18n->switch_language(c.lang, false);
+    HeroSkill skill = {{"id", "tally_t1"}, {"value", c.value}};
+    EXPECT_EQ(HeroDatabase::skill_text(skill), c.text) << c.lang << " " << c.value;
+  }
+}
+
 TEST_F(HeroDatabaseTest, SaveDropsEntriesWithoutIdAndWritesPackagedJson) {
   HeroDatabase db;
   db.load_database_from_json(FIXTURES + "heroes.json");

@@ -12,9 +12,10 @@
 
 namespace {
 
-std::unique_ptr<I18nManager> make_locale(const std::string& lang) {
+std::unique_ptr<I18nManager> make_locale(const std::string& lang,
+                                         const std::string& fixture = "cards") {
   I18nSetup setup;
-  setup.locale_dir = std::string(QUORVAL_FIXTURES) + "/cards/locale";
+  setup.locale_dir = std::string(QUORVAL_FIXTURES) + "/" + fixture + "/locale";
   setup.settings_path =
       (std::filesystem::temp_directory_path() / ("quorval_status_" + std::to_string(::getpid()) + ".cfg")).string();
   setup.system_locale = SystemLocale{lang, lang};
@@ -59,9 +60,65 @@ TEST_F(StatusCatalogTest, BadgeKeyMapsSynonymsAndHidesInternalStatuses) {
 
 TEST_F(StatusCatalogTest, DisplayNameWithoutLocaleUsesBuiltinEnglishOrWords) {
   EXPECT_EQ(StatusCatalog::display_name("defender"), "Defender");
-  EXPECT_EQ(StatusCatalog::display_name("cannot_attack"), "Cannot Attack");
+  EXPECT_EQ(StatusCatalog::display_name("cannot_attack"), "Cannot attack");
   EXPECT_EQ(StatusCatalog::display_name("some_new_status"), "Some New Status");
   EXPECT_EQ(StatusCatalog::display_name("x"), "X");
+}
+
+// Tables that name no badge: every badge shows its built-in name in each language.
+TEST_F(StatusCatalogTest, BuiltinNamesOfEveryBadgeInRussianAndEnglish) {
+  struct Names {
+    const char* key;
+    const char* ru;
+    const char* en;
+  };
+  const std::vector<Names> table = {
+      {"defender", "Защитник", "Defender"},
+      {"carapace", "Панцирь", "Carapace"},
+      {"ranged", "Дальний бой", "Ranged"},
+      {"inspiration", "Вдохновение", "Inspiration"},
+      {"swift", "Порыв", "Swift"},
+      {"madness", "Безумие", "Madness"},
+      {"cleave", "Рассечение", "Cleave"},
+      {"pierce", "Пробой", "Pierce"},
+      {"vampirism", "Вампиризм", "Vampirism"},
+      {"poison", "Яд", "Poison"},
+      {"poisoned", "Отравлен", "Poisoned"},
+      {"regeneration", "Регенерация", "Regeneration"},
+      {"healer", "Лекарь", "Healer"},
+      {"invisible", "Невидимость", "Invisible"},
+      {"cannot_attack", "Не атакует", "Cannot attack"},
+      {"machine", "Машина", "Machine"},
+      {"legacy", "Наследие", "Legacy"},
+      {"streak", "Ярость", "Rage"},
+      {"fallen", "Павшие", "The fallen"},
+      {"spilled", "Пролитая кровь", "Spilled blood"},
+      {"blood_cost", "Цена крови", "Blood cost"},
+      {"aura", "Аура героя", "Hero aura"},
+      {"risen", "Восставший", "Risen"},
+      {"legion", "Легион", "Legion"},
+      {"drowned", "Утопление", "Drowned"},
+      {"fused_copies", "Слияния", "Fusions"},
+      {"fusion_shared", "Общие стихии", "Shared essences"},
+      {"fusion_distinct", "Новые стихии", "New essences"},
+      {"fusion_keywords", "Ключевые слова слияния", "Fusion keywords"},
+  };
+  // Every ranked badge is in the table, so none falls through to its key as words.
+  for (const std::string& key : StatusCatalog::ORDER) {
+    bool listed = false;
+    for (const Names& n : table) listed = listed || key == n.key;
+    EXPECT_TRUE(listed) << key;
+  }
+
+  auto russian = make_locale("ru", "status_names");
+  Content::set_i18n(russian.get());
+  ASSERT_EQ(russian->current_language(), "ru");
+  for (const Names& n : table) EXPECT_EQ(StatusCatalog::display_name(n.key), n.ru) << n.key;
+
+  auto english = make_locale("en", "status_names");
+  Content::set_i18n(english.get());
+  ASSERT_EQ(english->current_language(), "en");
+  for (const Names& n : table) EXPECT_EQ(StatusCatalog::display_name(n.key), n.en) << n.key;
 }
 
 TEST_F(StatusCatalogTest, DisplayNamePrefersLocaleTextThenBuiltinNameOfTheLanguage) {

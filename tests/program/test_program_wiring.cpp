@@ -3,7 +3,10 @@
 // a real purchase and a sale sound, a squad split reaches the board and a fusion's
 // floating text rises on the effect overlay.
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,11 +22,13 @@
 #include "data/faction_database.h"
 #include "data/hero_database.h"
 #include "match/combat_controller.h"
+#include "match/event_bus.h"
 #include "match/game_manager.h"
 #include "match/player_state.h"
 #include "match/shop_controller.h"
 #include "program/program.h"
 #include "ui/card/card_ui.h"
+#include "ui/menu/start_window.h"
 #include "ui/table/card_drop_zone.h"
 #include "ui/table/combat_view.h"
 #include "ui/table/game_board.h"
@@ -203,6 +208,29 @@ TEST_F(ProgramWiring, TheBoardsCardsFollowTheProgramsEffectQuality) {
   EXPECT_TRUE(HitJuice::impact(card, 6).played);
   program->display().set_vfx_quality("simplified");
   EXPECT_FALSE(HitJuice::impact(card, 6).played);
+}
+
+// A duel started with Return from the program's start window, played until
+// the match ends: the start window shown next offers the same choices, and
+// neither shows a loading summary.
+TEST_F(ProgramWiring, TheStartWindowAfterADuelOffersItsFactionAndBotAgain) {
+  auto* start = qobject_cast<StartWindow*>(program->scenes().current_scene());
+  ASSERT_TRUE(start);
+  ASSERT_TRUE(start->findChild<QLabel*>("Status"));
+  EXPECT_TRUE(start->findChild<QLabel*>("Status")->text().isEmpty());
+  start->faction_box()->setCurrentIndex(start->faction_box()->findData("undeads"));
+  start->difficulty_box()->setCurrentIndex(start->difficulty_box()->findData("hard"));
+  QTest::keyClick(start->faction_box(), Qt::Key_Return);
+  step(5);
+  ASSERT_TRUE(qobject_cast<GameBoard*>(program->scenes().current_scene())) << "Return did not start the duel";
+
+  Q_EMIT program->match().bus()->match_ended();
+  step(5);
+  auto* next = qobject_cast<StartWindow*>(program->scenes().current_scene());
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->faction_box()->currentData().toString(), "undeads");
+  EXPECT_EQ(next->difficulty_box()->currentData().toString(), "hard");
+  EXPECT_TRUE(next->findChild<QLabel*>("Status")->text().isEmpty());
 }
 
 }  // namespace

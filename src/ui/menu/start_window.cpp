@@ -1,7 +1,9 @@
 #include "ui/menu/start_window.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -43,6 +45,18 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
 
   auto* choices = new QWidget(this);
   choices->setObjectName("DuelChoices");
+  // Light text on dark fields, like the rest of the window.
+  QPalette fields = pal;
+  fields.setColor(QPalette::Base, QColor(34, 30, 46));
+  fields.setColor(QPalette::AlternateBase, QColor(42, 37, 56));
+  fields.setColor(QPalette::Button, QColor(44, 39, 58));
+  fields.setColor(QPalette::Text, QColor(240, 228, 200));
+  fields.setColor(QPalette::ButtonText, QColor(240, 228, 200));
+  fields.setColor(QPalette::Highlight, QColor(112, 80, 28));
+  fields.setColor(QPalette::HighlightedText, QColor(255, 250, 236));
+  fields.setColor(QPalette::Window, fields.color(QPalette::Base));
+  fields.setColor(QPalette::WindowText, fields.color(QPalette::Text));
+  choices->setPalette(fields);
   auto* form = new QFormLayout(choices);
   _faction = new QComboBox(choices);
   _faction->setObjectName("FactionBox");
@@ -55,6 +69,9 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   _difficulty->addItem(tr_key("ui.menu.difficulty_hard", "Hard"), "hard");
   _difficulty->setCurrentIndex(1);
   form->addRow(tr_key("ui.menu.difficulty", "Bot"), _difficulty);
+  // The lists open in windows of their own, which take the menu colours
+  // rather than the box's: they carry these explicitly.
+  for (QComboBox* box : {_faction, _difficulty}) box->view()->setPalette(fields);
   choices->setFixedWidth(360);
   layout->addWidget(choices, 0, Qt::AlignHCenter);
 
@@ -84,6 +101,39 @@ void StartWindow::fill_factions() {
 }
 
 void StartWindow::set_status(const QString& text) { _status->setText(text); }
+
+void StartWindow::set_choices(const StartChoices& choices) {
+  const FactionDatabase* factions = Content::factions();
+  const std::string faction = factions && !choices.faction.empty() ? factions->resolve_id(choices.faction) : "";
+  const int faction_index = faction.empty() ? -1 : _faction->findData(QString::fromStdString(faction));
+  if (faction_index >= 0) _faction->setCurrentIndex(faction_index);
+  const int difficulty_index = _difficulty->findData(QString::fromStdString(choices.difficulty));
+  if (difficulty_index >= 0) _difficulty->setCurrentIndex(difficulty_index);
+}
+
+void StartWindow::register_as_main_menu(SceneManager& scenes, StartChoices& remembered) {
+  SceneManager* switcher = &scenes;
+  scenes.register_screen("MainMenuUI", [switcher, &remembered] {
+    auto* start = new StartWindow(switcher);
+    start->set_choices(remembered);
+    connect(start, &StartWindow::duel_requested, start, [&remembered](const Dict& config) {
+      remembered.faction = dict_str(config, "player_faction", "");
+      remembered.difficulty = dict_str(config, "ai_difficulty", "");
+    });
+    return start;
+  });
+}
+
+void StartWindow::keyPressEvent(QKeyEvent* event) {
+  // Return or Enter starts the duel from anywhere in the window (the choice
+  // boxes pass these keys on while their lists are closed).
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    start_duel();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
 
 Dict StartWindow::duel_config() const {
   const std::string faction = _faction->currentData().toString().toStdString();

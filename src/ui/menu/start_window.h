@@ -4,13 +4,22 @@
 // the match screen) and starts it through the screen switcher's start call.
 #include <QPointer>
 #include <QWidget>
+#include <string>
 
 #include "core/dict.h"
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class SceneManager;
+
+// The choices of the last duel started, kept by the program so that the start
+// window shown after a match offers them again.
+struct StartChoices {
+  std::string faction;
+  std::string difficulty;
+};
 
 class StartWindow : public QWidget {
   Q_OBJECT
@@ -20,6 +29,13 @@ class StartWindow : public QWidget {
   // scenes: the screen switcher that starts the duel (none: the request is only signalled).
   explicit StartWindow(SceneManager* scenes = nullptr, QWidget* parent = nullptr);
   void set_status(const QString& text);
+  // Selects the given faction (any spelling the faction catalogue resolves)
+  // and difficulty; an unknown or empty value keeps the current choice.
+  void set_choices(const StartChoices& choices);
+
+  // Makes the start window the switcher's main menu; every window it creates
+  // shows the choices of the last duel started from one.
+  static void register_as_main_menu(SceneManager& scenes, StartChoices& remembered);
 
   // The match configuration of the current choices.
   Dict duel_config() const;
@@ -30,6 +46,9 @@ class StartWindow : public QWidget {
  Q_SIGNALS:
   // The duel was handed to the screen switcher (or to no one, headless).
   void duel_requested(const Dict& config);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void fill_factions();
