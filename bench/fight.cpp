@@ -1,5 +1,7 @@
 // Whole fights of two 8-unit boards played with the "first" policy (the first
-// legal action in the model's order), from a fresh copy of the same start.
+// legal action in the model's order) or the seeded "random" one, from a fresh
+// copy of the same start. Hashed fights also hash the whole event log as the
+// simulator does.
 // Loud fights record every event as the match does; quiet fights are what
 // the bots and background fights run. The ability benchmarks fight boards of
 // ability cards drawn from the packaged card file (found from the working
@@ -18,6 +20,7 @@
 #include "combat/combat_rules.h"
 #include "combat/combat_state.h"
 #include "combat/det_rng.h"
+#include "combat/event_hash.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "data/card_data.h"
@@ -44,36 +47,57 @@ CombatState start_state(const std::shared_ptr<const CombatCatalog>& catalog) {
   return s;
 }
 
-int fight_once(const CombatState& start, bool quiet) {
+// How a benchmark fight is played and what it keeps of its events.
+enum class Mode { QUIET, RECORDED, HASHED };
+
+// The simulator's hash of a whole log: the canonical JSON of the event list.
+std::string log_hash(const std::vector<Dict>& events) {
+  EventHash hash;
+  for (const Dict& e : events) hash.add(e);
+  return hash.finish();
+}
+
+int fight_once(const CombatState& start, Mode mode, bool random = false) {
   CombatState state = start.duplicate_state();
   CombatEngine engine(state);
-  engine.quiet = quiet;
-  size_t events = engine.begin(CombatRules::FIRST_BY_BOARDS).size();
+  engine.quiet = mode == Mode::QUIET;
+  DetRng policy(7);
+  std::vector<Dict> log = engine.begin(CombatRules::FIRST_BY_BOARDS);
+  size_t events = log.size();
   int actions = 0;
   while (!state.is_over) {
-    std::optional<CombatAction> action = CombatPolicy::first_legal_action(state);
+    std::optional<CombatAction> action =
+        random ? CombatPolicy::random_legal_action(state, policy) : CombatPolicy::first_legal_action(state);
     if (!action) break;
-    events += engine.apply(*action).events.size();
+    ApplyResult result = engine.apply(*action);
+    events += result.events.size();
+    if (mode == Mode::HASHED)
+      for (Dict& e : result.events) log.push_back(std::move(e));
     ++actions;
   }
+  if (mode == Mode::HASHED) benchmark::DoNotOptimize(log_hash(log));
   benchmark::DoNotOptimize(events);
   return actions;
 }
 
-void run(benchmark::State& bench, bool quiet) {
+void run(benchmark::State& bench, Mode mode, bool random = false) {
   const auto catalog = bench::keyword_mix_catalog();
   const CombatState start = start_state(catalog);
   CombatRules::configure_timers(Dict::object());
   int64_t actions = 0;
-  for (auto _ : bench) actions += fight_once(start, quiet);
+  for (auto _ : bench) actions += fight_once(start, mode, random);
   bench.SetItemsProcessed(bench.iterations());
   bench.counters["fights_per_sec"] = benchmark::Counter(static_cast<double>(bench.iterations()), benchmark::Counter::kIsRate);
   bench.counters["actions_per_fight"] =
       static_cast<double>(actions) / static_cast<double>(std::max<int64_t>(1, bench.iterations()));
 }
 
-void BM_FightFirstPolicy(benchmark::State& bench) { run(bench, false); }
-void BM_FightFirstPolicyQuiet(benchmark::State& bench) { run(bench, true); }
+void BM_FightFirstPolicy(benchmark::State& bench) { run(bench, Mode::RECORDED); }
+void BM_FightFirstPolicyQuiet(benchmark::State& bench) { run(bench, Mode::QUIET); }
+// Every event recorded and the log hashed, as the simulator's --events does.
+void BM_FightFirstPolicyHashed(benchmark::State& bench) { run(bench, Mode::HASHED); }
+// A seeded draw among all legal actions at every step.
+void BM_FightRandomPolicyQuiet(benchmark::State& bench) { run(bench, Mode::QUIET, true); }
 
 // ------------------------------------------------------------ ability boards
 
@@ -129,7 +153,7 @@ std::vector<CombatState> ability_starts() {
   return starts;
 }
 
-void run_abilities(benchmark::State& bench, bool quiet) {
+void run_abilities(benchmark::State& bench, Mode mode) {
   const std::vector<CombatState> starts = ability_starts();
   if (starts.empty()) {
     bench.SkipWithError("no ability cards: run from the repository or set QUORVAL_CONTENT");
@@ -141,7 +165,7 @@ void run_abilities(benchmark::State& bench, bool quiet) {
   int64_t actions = 0;
   size_t next = 0;
   for (auto _ : bench) {
-    actions += fight_once(starts[next], quiet);
+    actions += fight_once(starts[next], mode);
     next = (next + 1) % starts.size();
     silence.clear();
   }
@@ -151,12 +175,16 @@ void run_abilities(benchmark::State& bench, bool quiet) {
       static_cast<double>(actions) / static_cast<double>(std::max<int64_t>(1, bench.iterations()));
 }
 
-void BM_FightAbilityBoards(benchmark::State& bench) { run_abilities(bench, false); }
-void BM_FightAbilityBoardsQuiet(benchmark::State& bench) { run_abilities(bench, true); }
+void BM_FightAbilityBoards(benchmark::State& bench) { run_abilities(bench, Mode::RECORDED); }
+void BM_FightAbilityBoardsQuiet(benchmark::State& bench) { run_abilities(bench, Mode::QUIET); }
+void BM_FightAbilityBoardsHashed(benchmark::State& bench) { run_abilities(bench, Mode::HASHED); }
 
 }  // namespace
 
 BENCHMARK(BM_FightFirstPolicy);
 BENCHMARK(BM_FightFirstPolicyQuiet);
+BENCHMARK(BM_FightFirstPolicyHashed);
+BENCHMARK(BM_FightRandomPolicyQuiet);
 BENCHMARK(BM_FightAbilityBoards);
 BENCHMARK(BM_FightAbilityBoardsQuiet);
+BENCHMARK(BM_FightAbilityBoardsHashed);

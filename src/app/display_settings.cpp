@@ -14,7 +14,8 @@
 #include "core/text.h"
 
 namespace {
-QPointer<DisplaySettings> g_instance;
+// The window property that names the window's settings.
+constexpr const char* SETTINGS_PROPERTY = "quorval_display_settings";
 
 bool approx(double a, double b) { return std::abs(a - b) <= 0.00001; }
 
@@ -39,13 +40,28 @@ std::string text_value(const ConfigFile& cfg, const char* section, const char* k
 DisplaySettings::DisplaySettings(QObject* parent) : QObject(parent) {}
 
 DisplaySettings::~DisplaySettings() {
-  if (g_instance == this) g_instance = nullptr;
+  if (_attached) _attached->setProperty(SETTINGS_PROPERTY, QVariant());
   if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
 }
 
-DisplaySettings* DisplaySettings::instance() { return g_instance; }
+void DisplaySettings::attach_to(QObject* window) {
+  if (_attached) _attached->setProperty(SETTINGS_PROPERTY, QVariant());
+  _attached = window;
+  if (window) window->setProperty(SETTINGS_PROPERTY, QVariant::fromValue<QObject*>(this));
+}
 
-bool DisplaySettings::vfx_simplified_now() { return g_instance && g_instance->is_vfx_simplified(); }
+DisplaySettings* DisplaySettings::of(const QObject* object) {
+  for (const QObject* o = object; o; o = o->parent()) {
+    const QVariant v = o->property(SETTINGS_PROPERTY);
+    if (v.isValid()) return qobject_cast<DisplaySettings*>(v.value<QObject*>());
+  }
+  return nullptr;
+}
+
+bool DisplaySettings::vfx_simplified_for(const QObject* object) {
+  const DisplaySettings* settings = of(object);
+  return settings && settings->is_vfx_simplified();
+}
 
 std::string DisplaySettings::path() const {
   return settings_path.empty() ? Paths::user_path("settings.cfg") : settings_path;
@@ -104,7 +120,6 @@ void DisplaySettings::read_file_values() {
 }
 
 void DisplaySettings::start() {
-  g_instance = this;
   read_file_values();
   if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
   apply_window_mode();

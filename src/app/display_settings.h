@@ -44,10 +44,14 @@ class DisplaySettings : public QObject {
   explicit DisplaySettings(QObject* parent = nullptr);
   ~DisplaySettings() override;
 
-  // The live service (set by start(); animations and glass read it).
-  static DisplaySettings* instance();
-  // True when the live service has simplified effects (false without one).
-  static bool vfx_simplified_now();
+  // Makes these the settings of everything under that window, so animations
+  // and glass deep in a screen find them through of() (two windows, two sets).
+  void attach_to(QObject* window);
+  // The settings attached to the nearest of the object and its parents; null
+  // when none has any.
+  static DisplaySettings* of(const QObject* object);
+  // True when the object's settings have simplified effects (false without).
+  static bool vfx_simplified_for(const QObject* object);
 
   std::string settings_path;                // default: user data settings.cfg
   std::optional<bool> handheld_override;    // decides is_handheld_for_ui_scale when set
@@ -123,6 +127,7 @@ class DisplaySettings : public QObject {
   bool _sound_muted = false;
   double _content_scale = 1.0;
   QPointer<QWindow> _window;
+  QPointer<QObject> _attached;
   QPointer<AudioBusLayout> _buses;
   std::optional<QSize> _test_window_size;
   bool _watching_window = false;

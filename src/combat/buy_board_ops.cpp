@@ -72,7 +72,7 @@ void BuyBoardOps::_emit_updated(CombatEngine& engine, const CombatUnit& unit, co
   if (!engine.recording()) return;
   Dict extra = Dict::object();
   extra["reason"] = reason;
-  engine.emit_unit_event(CombatEvent::UNIT_UPDATED, unit, extra);
+  engine.emit_unit_event(CombatEvent::UNIT_UPDATED, unit, std::move(extra));
 }
 
 // Abilities run here outside a trigger resolution; the engine's observer is
@@ -102,7 +102,7 @@ void BuyBoardOps::_consume_fed_source(CombatEngine& engine, CombatUnit* source, 
     Dict data = Dict::object();
     data["reason"] = reason;
     for (const auto& [key, value] : extra.items()) data[key] = value;
-    engine.emit_unit_event(CombatEvent::UNIT_UPDATED, *target, data);
+    engine.emit_unit_event(CombatEvent::UNIT_UPDATED, *target, std::move(data));
   }
   CombatEffects::react_to_ally(engine, target, ON_ALLY_FUSED);
   BuyBoardEffects::fed_return(engine, ticket);
@@ -125,7 +125,7 @@ void BuyBoardOps::start_of_round(CombatEngine& engine, int side) {
       data["key"] = key;
       data["amount"] = -1;
       data["total"] = value - 1;
-      engine.emit_event(CombatEvent::TALLY_CHANGED, data);
+      engine.emit_event(CombatEvent::TALLY_CHANGED, std::move(data));
     }
   }
 
@@ -145,7 +145,7 @@ void BuyBoardOps::start_of_round(CombatEngine& engine, int side) {
       Dict extra = Dict::object();
       extra["reason"] = "status";
       extra["status"] = "invisible";
-      engine.emit_unit_event(CombatEvent::UNIT_UPDATED, *unit, extra);
+      engine.emit_unit_event(CombatEvent::UNIT_UPDATED, *unit, std::move(extra));
     }
   }
   for (CombatUnit* unit : state.living_units(side)) {
@@ -189,7 +189,7 @@ CombatUnit* BuyBoardOps::place(CombatEngine& engine, CombatUnit unit, int side, 
     extra["slot"] = placed->slot;
     extra["card_id"] = placed->card_id;
     extra["source_uid"] = -1;
-    engine.emit_unit_event(CombatEvent::UNIT_SUMMONED, *placed, extra);
+    engine.emit_unit_event(CombatEvent::UNIT_SUMMONED, *placed, std::move(extra));
   }
   enter(engine, placed);
   return placed;

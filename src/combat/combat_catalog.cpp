@@ -1,5 +1,6 @@
 #include "combat/combat_catalog.h"
 
+#include "combat/combat_effects.h"
 #include "combat/det_rng.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -20,6 +21,13 @@ std::shared_ptr<const CombatCatalog> CombatCatalog::from_cards(const std::vector
       continue;
     }
     catalog->_cards.emplace(card->id, card);
+    if (!card->abilities.empty()) {
+      std::vector<CompiledAbility>& compiled = catalog->_compiled[card.get()];
+      compiled.reserve(card->abilities.size());
+      for (const AbilityData& ability : card->abilities) compiled.push_back(CombatEffects::compile(ability));
+      // The vector stays put from here on; the records may borrow from it.
+      for (CompiledAbility& c : compiled) c.bind();
+    }
     const std::string faction = resolver ? resolver(card->faction) : card->faction;
     catalog->_faction_of.emplace(card->id, faction);
     if (card->is_consumable) continue;
@@ -40,6 +48,12 @@ std::shared_ptr<const CombatCatalog> CombatCatalog::from_database(const CardData
   else
     resolver = [](const std::string& raw) { return FactionDatabase::resolve_global(raw); };
   return from_cards(database.get_all_cards(), resolver);
+}
+
+const std::vector<CompiledAbility>* CombatCatalog::compiled_abilities(const CardData* card) const {
+  if (_compiled.empty()) return nullptr;
+  auto it = _compiled.find(card);
+  return it == _compiled.end() ? nullptr : &it->second;
 }
 
 bool CombatCatalog::has_card(const std::string& card_id) const { return _cards.count(card_id) > 0; }

@@ -6,7 +6,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "combat/effect_record.h"
 
 #include "data/card_data.h"
 
@@ -33,9 +36,14 @@ class CombatCatalog {
   // Read-only views for callers that list what the catalogue holds.
   const std::vector<std::string>* faction_pool(const std::string& faction_key) const;
   size_t card_count() const { return _cards.size(); }
+  // The card's abilities as compiled when the catalogue was built, one per
+  // ability in order; nullptr for a record the catalogue does not hold.
+  const std::vector<CompiledAbility>* compiled_abilities(const CardData* card) const;
 
  private:
   std::map<std::string, CardPtr> _cards;
   std::map<std::string, std::string> _faction_of;
   std::map<std::string, std::vector<std::string>> _faction_pools;
+  // By record: units hold the catalogue's own records.
+  std::unordered_map<const CardData*, std::vector<CompiledAbility>> _compiled;
 };

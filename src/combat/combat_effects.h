@@ -29,23 +29,10 @@
 #include "combat/combat_action.h"
 #include "combat/combat_state.h"
 #include "combat/combat_unit.h"
+#include "combat/effect_record.h"
 #include "core/dict.h"
 
 class CombatEngine;
-
-// One ability effect as the handlers see it: read once from the record.
-struct EffectRecord {
-  std::string effect;        // upper-cased
-  int value = 0;             // after the per-count
-  std::string string_value;  // trimmed; an A/H pair after the per-count
-  std::string target;        // upper-cased; "SELF" when the key is absent
-  std::string rule;          // recipient_filter, else filter (trimmed)
-  std::string filter;        // the record's own filter key (damage, kill, echo, volley)
-  int pick_count = 0;        // allies to pick for "RANDOM_ALLIES" (from the per-count)
-  Dict record;               // what the visual-effect events are built from
-};
-
-using EffectHandler = void (*)(CombatEngine& engine, CombatUnit& source, const EffectRecord& effect);
 
 class CombatEffects {
  public:
@@ -93,6 +80,11 @@ class CombatEffects {
   // ------------------------------------------------------------ the interpreter
   // Carries out one ability effect of the source; nothing for a missing source.
   static void execute(CombatEngine& engine, CombatUnit* source, Dict ability);
+  // The same for a card ability compiled with the catalogue; unfiltered when
+  // the subject filter was already checked (the record then lacks "filter").
+  static void execute(CombatEngine& engine, CombatUnit* source, const CompiledAbility& ability, bool unfiltered);
+  // The reading of one card ability that execute would do at every firing.
+  static CompiledAbility compile(const AbilityData& ability);
   // The handler registered for an effect key (upper case); nullptr when the
   // interpreter has none, in which case execute logs the key as unhandled.
   static EffectHandler handler_for(std::string_view effect_key);

@@ -1,6 +1,7 @@
 // Bonuses that follow the board from moment to moment (adjacent auras and
 // veils) and the hero's AURA passives, which buff each unit once as it enters.
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,7 +38,27 @@ void store_or_erase(CombatUnit* unit, const char* key, int value) {
     unit->set_status_int(key, value);
 }
 
+// Whether a living unit of the side has abilities or carries one of the
+// statuses (interned keys, by bit): without either, an aura or veil refresh of the side changes nothing.
+bool side_may_refresh(const CombatState& state, int side, std::initializer_list<int> status_bits) {
+  return state.any_living(side, [&](const CombatUnit& u) {
+    if (u.card_data && !u.card_data->abilities.empty()) return true;
+    for (int bit : status_bits)
+      if (u.holds_status_bit(bit)) return true;
+    return false;
+  });
+}
+
+// The statuses' bits, found once: the refreshes run after every death.
+constexpr int VEIL_BIT = UnitKeywords::key_bit(CombatEffects::VEIL_STATUS);
+constexpr int AURA_ATTACK_BIT = UnitKeywords::key_bit(CombatEffects::ADJACENT_AURA_ATTACK);
+constexpr int AURA_HEALTH_BIT = UnitKeywords::key_bit(CombatEffects::ADJACENT_AURA_HEALTH);
+static_assert(VEIL_BIT >= 0 && AURA_ATTACK_BIT >= 0 && AURA_HEALTH_BIT >= 0, "interned statuses");
+
 void refresh_side_veils(CombatEngine& engine, int side) {
+  // No giver can stand on a side without abilities, and only a veiled unit
+  // has anything to lose.
+  if (!side_may_refresh(engine.state, side, {VEIL_BIT})) return;
   const std::string marker = std::string(CombatEffects::COMBAT_ONLY_PREFIX) + "invisible";
   std::vector<CombatUnit*> givers;
   std::vector<CombatUnit*> others;
@@ -70,6 +91,17 @@ void refresh_side_veils(CombatEngine& engine, int side) {
 void CombatEffects::refresh_adjacent_auras(CombatEngine& engine) {
   CombatState& state = engine.state;
   if (!state.started || state.is_over) return;
+  // Units without abilities want no aura; only one that holds an aura has
+  // anything to change.
+  const bool may_change = [&] {
+    for (int side : {CombatState::SIDE_A, CombatState::SIDE_B})
+      if (side_may_refresh(state, side, {AURA_ATTACK_BIT, AURA_HEALTH_BIT})) return true;
+    return false;
+  }();
+  if (!may_change) {
+    refresh_veils(engine);
+    return;
+  }
   // Every pair is read from the board before any unit changes.
   std::vector<std::pair<CombatUnit*, std::pair<int, int>>> wanted;
   for (CombatUnit* u : state.all_living_units()) wanted.emplace_back(u, wanted_aura(engine, u));

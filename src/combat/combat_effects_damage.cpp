@@ -150,7 +150,7 @@ void effect_lose_status(CombatEngine& engine, CombatUnit& source, const EffectRe
       Dict extra = Dict::object();
       extra["reason"] = "status_lost";
       extra["status"] = key;
-      engine.emit_unit_event(CombatEvent::UNIT_UPDATED, *u, extra);
+      engine.emit_unit_event(CombatEvent::UNIT_UPDATED, *u, std::move(extra));
     }
   }
 }

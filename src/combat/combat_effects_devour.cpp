@@ -52,7 +52,7 @@ CombatUnit* unit_in(CombatState& state, int side, int slot) {
 const AbilityData* first_passive(const CombatUnit* unit, const char* effect) {
   if (!unit || !unit->card_data) return nullptr;
   for (const AbilityData& a : unit->get_abilities())
-    if (a.get_trigger_label() == "PASSIVE" && text::upper(text::trim(a.get_effect_label())) == effect) return &a;
+    if (a.trigger_label_is("PASSIVE") && text::upper(text::trim(a.get_effect_label())) == effect) return &a;
   return nullptr;
 }
 
@@ -121,7 +121,7 @@ void CombatEffects::_sacrifice(CombatEngine& engine, CombatUnit* unit, bool frie
 std::string CombatEffects::growth_target(const CombatUnit* unit) {
   if (!unit || !unit->card_data) return "";
   for (const AbilityData& a : unit->get_abilities()) {
-    if (text::upper(text::trim(a.get_effect_label())) != "TRANSFORM" || a.get_trigger_label() != "ON_STORE_START")
+    if (text::upper(text::trim(a.get_effect_label())) != "TRANSFORM" || !a.trigger_label_is("ON_STORE_START"))
       continue;
     const std::string target = text::upper(text::trim(a.target_type));
     const std::string card = text::trim(a.string_value);

@@ -62,7 +62,7 @@ bool CombatEffects::try_enthrall(CombatEngine& engine, CombatUnit* unit, CombatU
 Dict CombatEffects::fed_ticket(CombatEngine& engine, const CombatUnit* unit) {
   if (!unit || !unit->card_data || engine.fed_returning || unit->has_status(FED_STATUS)) return Dict::object();
   for (const AbilityData& a : unit->get_abilities()) {
-    if (a.get_trigger_label() != "PASSIVE" || text::upper(text::trim(a.get_effect_label())) != "RETURN_FED") continue;
+    if (!a.trigger_label_is("PASSIVE") || text::upper(text::trim(a.get_effect_label())) != "RETURN_FED") continue;
     const auto [bonus_attack, bonus_health] = stat_pair(a.string_value, a.effect_value);
     Dict ticket = Dict::object();
     ticket["card_id"] = unit->card_id;

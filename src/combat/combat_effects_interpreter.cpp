@@ -104,8 +104,40 @@ void multiply_record(EffectRecord& effect, int times) {
     effect.string_value = std::to_string(clamp_int(static_cast<int64_t>(a) * times)) + "/" +
                           std::to_string(clamp_int(static_cast<int64_t>(h) * times));
   }
-  effect.record["value"] = effect.value;
-  effect.record["string_value"] = effect.string_value;
+  Dict& record = effect.record.own();
+  record["value"] = effect.value;
+  record["string_value"] = effect.string_value;
+}
+
+// The handlers' reading of an effect dictionary, before its per-count.
+EffectRecord read_record(const Dict& ability) {
+  EffectRecord effect;
+  effect.effect = text::upper(text::trim(dict_str(ability, "effect", "")));
+  effect.value = clamp_int(dict_int64(ability, "value", 0));
+  effect.string_value = text::trim(dict_str(ability, "string_value", ""));
+  effect.target = ability.contains("target") ? text::upper(text::trim(dict_str(ability, "target", ""))) : "SELF";
+  effect.filter = text::trim(dict_str(ability, "filter", ""));
+  effect.rule = text::trim(dict_str(ability, "recipient_filter", ""));
+  if (effect.rule.empty()) effect.rule = effect.filter;
+  return effect;
+}
+
+// The per-count, the handler lookup and the call, shared by both forms of execute.
+void run_record(CombatEngine& engine, CombatUnit& source, EffectRecord& effect, const std::string& per,
+                EffectHandler handler) {
+  if (!per.empty()) {
+    const int count = CombatEffects::per_count(engine, &source, per);
+    effect.record.own().erase("per");
+    if (effect.target == "RANDOM_ALLIES")
+      effect.pick_count = count;
+    else
+      multiply_record(effect, count);
+  }
+  if (!handler) {
+    Log::warning(text::fmt("CombatEffects: unhandled effect '%s' on '%s'.", {effect.effect, source.card_id}));
+    return;
+  }
+  handler(engine, source, effect);
 }
 
 bool whole_number(const std::string& s, int& out) {
@@ -122,32 +154,38 @@ bool whole_number(const std::string& s, int& out) {
 void CombatEffects::execute(CombatEngine& engine, CombatUnit* source, Dict ability) {
   if (!source) return;
   if (!ability.is_object()) ability = Dict::object();
-  EffectRecord effect;
-  effect.effect = text::upper(text::trim(dict_str(ability, "effect", "")));
-  effect.value = clamp_int(dict_int64(ability, "value", 0));
-  effect.string_value = text::trim(dict_str(ability, "string_value", ""));
-  effect.target = ability.contains("target") ? text::upper(text::trim(dict_str(ability, "target", ""))) : "SELF";
-  effect.filter = text::trim(dict_str(ability, "filter", ""));
-  effect.rule = text::trim(dict_str(ability, "recipient_filter", ""));
-  if (effect.rule.empty()) effect.rule = effect.filter;
+  EffectRecord effect = read_record(ability);
   const std::string per = text::trim(dict_str(ability, "per", ""));
-  effect.record = std::move(ability);
+  effect.record = EffectRecordDict(std::move(ability));
+  run_record(engine, *source, effect, per, handler_for(effect.effect));
+}
 
-  if (!per.empty()) {
-    const int count = per_count(engine, source, per);
-    effect.record.erase("per");
-    if (effect.target == "RANDOM_ALLIES")
-      effect.pick_count = count;
-    else
-      multiply_record(effect, count);
-  }
-
-  const EffectHandler handler = handler_for(effect.effect);
-  if (!handler) {
-    Log::warning(text::fmt("CombatEffects: unhandled effect '%s' on '%s'.", {effect.effect, source->card_id}));
+void CombatEffects::execute(CombatEngine& engine, CombatUnit* source, const CompiledAbility& ability,
+                            bool unfiltered) {
+  if (!source) return;
+  const EffectRecord& compiled = unfiltered ? ability.record_unfiltered : ability.record;
+  if (ability.per.empty() && ability.handler) {
+    // Nothing to change: the handler reads the compiled record itself.
+    ability.handler(engine, *source, compiled);
     return;
   }
-  handler(engine, *source, effect);
+  EffectRecord effect = compiled;
+  run_record(engine, *source, effect, ability.per, ability.handler);
+}
+
+CompiledAbility CombatEffects::compile(const AbilityData& ability) {
+  CompiledAbility c;
+  c.trigger = ability.get_trigger_label();
+  c.chosen_ally = text::upper(text::trim(ability.target_type)) == "CHOSEN_ALLY";
+  c.effect = ability.to_effect_dictionary();
+  c.filter = text::trim(dict_str(c.effect, "filter", ""));
+  c.per = text::trim(dict_str(c.effect, "per", ""));
+  c.effect_unfiltered = c.effect;
+  c.effect_unfiltered.erase("filter");
+  c.record = read_record(c.effect);
+  c.record_unfiltered = read_record(c.effect_unfiltered);
+  c.handler = handler_for(c.record.effect);
+  return c;
 }
 
 // ================================================================ per-count

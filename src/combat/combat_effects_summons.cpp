@@ -176,7 +176,7 @@ void upgrade_discount(CombatEngine& engine, CombatUnit& source, const EffectReco
   data["side"] = source.side;
   data["amount"] = effect.value;
   data["source_uid"] = source.uid;
-  engine.emit_event(CombatEvent::UPGRADE_DISCOUNTED, data);
+  engine.emit_event(CombatEvent::UPGRADE_DISCOUNTED, std::move(data));
 }
 
 }  // namespace effect_handlers

@@ -39,14 +39,14 @@ const Dict& CombatEngine::_no_context() {
 
 std::vector<Dict> CombatEngine::take_events() { return _log.take_events(); }
 
-void CombatEngine::emit_event(const std::string& type, const Dict& data) {
+void CombatEngine::emit_event(const std::string& type, Dict data) {
   if (quiet) return;
-  _log.emit(type, data);
+  _log.emit(type, std::move(data));
 }
 
-void CombatEngine::emit_unit_event(const std::string& type, const CombatUnit& unit, const Dict& extra) {
+void CombatEngine::emit_unit_event(const std::string& type, const CombatUnit& unit, Dict extra) {
   if (quiet) return;
-  _log.emit_unit(type, unit, extra);
+  _log.emit_unit(type, unit, std::move(extra));
 }
 
 void CombatEngine::emit_fx(const Dict& ability, int source_uid, int target_uid, int caster_side) {
@@ -98,7 +98,7 @@ std::vector<Dict> CombatEngine::begin(int first_side) {
     data["hero_hp"] = std::move(hero_hp);
     data["first_side"] = first;
     data["first_by"] = first_by;
-    emit_event(CombatEvent::COMBAT_STARTED, data);
+    emit_event(CombatEvent::COMBAT_STARTED, std::move(data));
   }
 
   CombatEffects::refresh_adjacent_auras(*this);
@@ -171,7 +171,7 @@ void CombatEngine::_emit_turn_started(int side, int follow_up_uid) {
   data["time_limit"] = CombatRules::turn_time_limit_for(state, side);
   data["follow_up_uid"] = follow_up_uid;
   data["turn"] = state.turn_number;
-  emit_event(CombatEvent::TURN_STARTED, data);
+  emit_event(CombatEvent::TURN_STARTED, std::move(data));
 }
 
 bool CombatEngine::_has_ready_attacker(int side) const {
@@ -301,7 +301,7 @@ void CombatEngine::_end_combat(const std::string& reason, int loser_side) {
     Dict data = Dict::object();
     data["reason"] = final_reason;
     data["loser_side"] = loser_side;
-    emit_event(CombatEvent::COMBAT_ENDED, data);
+    emit_event(CombatEvent::COMBAT_ENDED, std::move(data));
   }
 }
 

@@ -106,8 +106,9 @@ class CombatEngine {
   const std::vector<Dict>& pending_events() const { return _log.events(); }
   // False while quiet: callers can skip building event data nobody records.
   bool recording() const { return !quiet; }
-  void emit_event(const std::string& type, const Dict& data = Dict::object());
-  void emit_unit_event(const std::string& type, const CombatUnit& unit, const Dict& extra = Dict::object());
+  // The data is taken over: callers move what they built.
+  void emit_event(const std::string& type, Dict data = Dict::object());
+  void emit_unit_event(const std::string& type, const CombatUnit& unit, Dict extra = Dict::object());
   void emit_fx(const Dict& ability, int source_uid, int target_uid, int caster_side = -1);
 
   // ------------------------------------------------------------ strikes

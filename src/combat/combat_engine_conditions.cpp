@@ -152,7 +152,7 @@ void CombatEngine::add_tally(int side, const std::string& key, int amount) {
     data["key"] = key;
     data["amount"] = amount;
     data["total"] = state.counter(side, key);
-    emit_event(CombatEvent::TALLY_CHANGED, data);
+    emit_event(CombatEvent::TALLY_CHANGED, std::move(data));
   }
   refresh_counter_badges(side);
 }
@@ -168,7 +168,7 @@ int CombatEngine::spend_tally(int side, const std::string& key) {
     data["key"] = key;
     data["amount"] = -old;
     data["total"] = 0;
-    emit_event(CombatEvent::TALLY_CHANGED, data);
+    emit_event(CombatEvent::TALLY_CHANGED, std::move(data));
   }
   refresh_counter_badges(side);
   return static_cast<int>(std::min<int64_t>(old, CombatUnit::SNAPSHOT_INT_LIMIT));
@@ -186,11 +186,11 @@ void CombatEngine::refresh_counter_badges(int side) {
     CombatUnit* u = &unit;
     if (!u->card_data || u->card_data->abilities.empty()) {
       // A unit whose abilities use no counter carries no badge; drop stale ones.
-      const auto statuses = u->statuses();
-      const bool stale = std::any_of(statuses.begin(), statuses.end(), [&](const UnitKeywords::Entry& e) {
-        const std::string_view key = e.first;
-        return key == "streak" || key == "fallen" || key == "spilled";
-      });
+      static constexpr int STREAK = UnitKeywords::key_bit("streak");
+      static constexpr int FALLEN = UnitKeywords::key_bit("fallen");
+      static constexpr int SPILLED = UnitKeywords::key_bit("spilled");
+      static_assert(STREAK >= 0 && FALLEN >= 0 && SPILLED >= 0, "interned badges");
+      const bool stale = u->holds_status_bit(STREAK) || u->holds_status_bit(FALLEN) || u->holds_status_bit(SPILLED);
       if (!stale) return;
       bool changed = false;
       for (const auto& [key, value] : values) changed = u->erase_status(key) || changed;

@@ -43,7 +43,7 @@ int CombatEngine::damage_unit(CombatUnit* unit, int amount, int source_uid, cons
       extra["amount"] = amount;
       extra["kind"] = kind;
       extra["source_uid"] = source_uid;
-      emit_unit_event(CombatEvent::UNIT_UPDATED, *unit, extra);
+      emit_unit_event(CombatEvent::UNIT_UPDATED, *unit, std::move(extra));
     }
     resolve_trigger(unit, "ON_CARAPACE_BROKEN");
     CombatEffects::react_to_ally(*this, unit, "ON_ALLY_CARAPACE_BROKEN");
@@ -60,7 +60,7 @@ int CombatEngine::damage_unit(CombatUnit* unit, int amount, int source_uid, cons
     extra["dealt"] = dealt;
     extra["kind"] = kind;
     extra["source_uid"] = source_uid;
-    emit_unit_event(CombatEvent::DAMAGE, *unit, extra);
+    emit_unit_event(CombatEvent::DAMAGE, *unit, std::move(extra));
   }
 
   if (dealt > 0 && unit->health > 0 && unit->stack_count >= 2) {
@@ -114,7 +114,7 @@ void CombatEngine::_lose_creatures(CombatUnit* unit, int lost, int source_uid, c
     extra["killer_uid"] = source_uid;
     extra["xp_bounty"] = static_cast<int64_t>(unit->xp_bounty) * lost;
     extra["card_id"] = unit->card_id;
-    emit_unit_event(CombatEvent::CREATURES_LOST, *unit, extra);
+    emit_unit_event(CombatEvent::CREATURES_LOST, *unit, std::move(extra));
   }
 
   CombatUnit* killer = nullptr;
@@ -144,7 +144,7 @@ void CombatEngine::add_creatures(CombatUnit* unit, int count) {
     Dict extra = Dict::object();
     extra["reason"] = "creatures_added";
     extra["count"] = count;
-    emit_unit_event(CombatEvent::UNIT_UPDATED, *unit, extra);
+    emit_unit_event(CombatEvent::UNIT_UPDATED, *unit, std::move(extra));
   }
 }
 
@@ -216,7 +216,7 @@ int CombatEngine::heal_unit(CombatUnit* unit, int amount, int source_uid) {
       Dict extra = Dict::object();
       extra["amount"] = restored;
       extra["source_uid"] = source_uid;
-      emit_unit_event(CombatEvent::HEAL, *unit, extra);
+      emit_unit_event(CombatEvent::HEAL, *unit, std::move(extra));
     }
     _heal_temper(unit);
   }
@@ -266,7 +266,7 @@ void CombatEngine::add_status(CombatUnit* unit, const std::string& status_name) 
     Dict extra = Dict::object();
     extra["reason"] = "status";
     extra["status"] = key;
-    emit_unit_event(CombatEvent::UNIT_UPDATED, *unit, extra);
+    emit_unit_event(CombatEvent::UNIT_UPDATED, *unit, std::move(extra));
   }
 }
 
@@ -286,7 +286,7 @@ void CombatEngine::apply_poison(CombatUnit* unit, int amount, int duration) {
     Dict extra = Dict::object();
     extra["amount"] = amount;
     extra["turns"] = duration;
-    emit_unit_event(CombatEvent::POISON_APPLIED, *unit, extra);
+    emit_unit_event(CombatEvent::POISON_APPLIED, *unit, std::move(extra));
   }
 }
 
@@ -326,7 +326,7 @@ void CombatEngine::_tick_poison(CombatUnit* unit) {
       Dict extra = Dict::object();
       extra["amount"] = total;
       extra["converted"] = !healers.empty();
-      emit_unit_event(CombatEvent::POISON_TICK, *unit, extra);
+      emit_unit_event(CombatEvent::POISON_TICK, *unit, std::move(extra));
     }
     if (healers.empty()) {
       damage_unit(unit, total, -1, CombatEvent::KIND_POISON);

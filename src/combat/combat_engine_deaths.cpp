@@ -68,7 +68,7 @@ void CombatEngine::kill_unit(CombatUnit* unit, int killer_uid, bool credit_kill)
     extra["killer_uid"] = killer_uid;
     extra["xp_bounty"] = static_cast<int64_t>(unit->xp_bounty) * creatures;
     extra["creatures"] = creatures;
-    emit_unit_event(CombatEvent::UNIT_DIED, *unit, extra);
+    emit_unit_event(CombatEvent::UNIT_DIED, *unit, std::move(extra));
   }
   if (CombatState::is_side(killer_side) && killer_side != side) add_rage(killer_side);
   if (state.started) add_tally(side, "fallen", creatures);
@@ -80,7 +80,7 @@ void CombatEngine::kill_unit(CombatUnit* unit, int killer_uid, bool credit_kill)
       data["to_uid"] = legacy.heir->uid;
       data["attack"] = legacy.attack;
       data["health"] = legacy.health;
-      emit_event(CombatEvent::LEGACY, data);
+      emit_event(CombatEvent::LEGACY, std::move(data));
     }
     buff_unit(legacy.heir, legacy.attack, legacy.health, true);
   }
@@ -137,7 +137,7 @@ void CombatEngine::remove_unit(CombatUnit* unit, const std::string& reason) {
     data["reason"] = reason;
     data["card_id"] = unit->card_id;
     data["stack_count"] = unit->stack_count;
-    emit_event(CombatEvent::UNIT_REMOVED, data);
+    emit_event(CombatEvent::UNIT_REMOVED, std::move(data));
   }
 }
 
@@ -162,7 +162,7 @@ void CombatEngine::damage_hero(int side, int amount, int source_uid) {
     data["amount"] = amount;
     data["hp"] = state.hero_hp[s];
     data["source_uid"] = source_uid;
-    emit_event(CombatEvent::HERO_DAMAGED, data);
+    emit_event(CombatEvent::HERO_DAMAGED, std::move(data));
   }
   if (state.hero_hp[s] <= 0) return;
   if (state.started) CombatEffects::apply_comeback_blood_buff(*this, side, loss);
@@ -188,7 +188,7 @@ void CombatEngine::raise_hero_max_hp(int side, int amount) {
     data["amount"] = amount;
     data["max_hp"] = state.hero_max_hp[s];
     data["hp"] = state.hero_hp[s];
-    emit_event(CombatEvent::HERO_MAX_HP_CHANGED, data);
+    emit_event(CombatEvent::HERO_MAX_HP_CHANGED, std::move(data));
   }
 }
 
@@ -204,7 +204,7 @@ void CombatEngine::heal_hero(int side, int amount) {
     data["side"] = side;
     data["amount"] = healed;
     data["hp"] = state.hero_hp[s];
-    emit_event(CombatEvent::HERO_HEALED, data);
+    emit_event(CombatEvent::HERO_HEALED, std::move(data));
   }
   CombatEffects::on_hero_healed(*this, side, healed, amount - healed);
   if (healed > 0) _resolve_side_trigger(side, "ON_HERO_HEALED");
@@ -221,7 +221,7 @@ void CombatEngine::grant_gold(int side, int amount, int source_uid) {
     data["side"] = side;
     data["amount"] = amount;
     if (source_uid >= 0) data["source_uid"] = source_uid;
-    emit_event(CombatEvent::GOLD_GRANTED, data);
+    emit_event(CombatEvent::GOLD_GRANTED, std::move(data));
   }
 }
 
@@ -233,7 +233,7 @@ void CombatEngine::spend_gold(int side, int amount) {
     Dict data = Dict::object();
     data["side"] = side;
     data["amount"] = amount;
-    emit_event(CombatEvent::GOLD_SPENT, data);
+    emit_event(CombatEvent::GOLD_SPENT, std::move(data));
   }
 }
 
@@ -243,6 +243,6 @@ void CombatEngine::grant_income(int side, int amount) {
     Dict data = Dict::object();
     data["side"] = side;
     data["amount"] = amount;
-    emit_event(CombatEvent::INCOME_GRANTED, data);
+    emit_event(CombatEvent::INCOME_GRANTED, std::move(data));
   }
 }

@@ -42,7 +42,7 @@ void CombatEngine::_resolve_strike(CombatUnit* attacker, const TargetRef& target
     data["attacker_uid"] = attacker->uid;
     data["target"] = target;
     data["madness"] = madness && !hero_target && !(friendly && healer);
-    emit_event(CombatEvent::STRIKE_STARTED, data);
+    emit_event(CombatEvent::STRIKE_STARTED, std::move(data));
   }
   ambush_uid = -1;
   stealth_uid = -1;
@@ -127,7 +127,7 @@ std::vector<CombatUnit*> CombatEngine::scorch_victims(const CombatUnit* attacker
   if (!attacker || !target || !target->is_defender() || !attacker->card_data) return out;
   int wanted = 0;
   for (const AbilityData& a : attacker->get_abilities())
-    if (a.get_trigger_label() == "PASSIVE" && effect_key(a) == "SCORCH_DEFENDERS")
+    if (a.trigger_label_is("PASSIVE") && effect_key(a) == "SCORCH_DEFENDERS")
       wanted += std::max(0, a.effect_value);
   const int side = target->side;
   const int count = state.slot_count(side);
@@ -202,7 +202,7 @@ bool CombatEngine::_resolve_unit_strike(CombatUnit* attacker, CombatUnit* target
     data["attacker_uid"] = attacker->uid;
     data["target"] = CombatAction::target_unit(target->uid);
     data["damage"] = dealt;
-    emit_event(CombatEvent::ATTACK_RESOLVED, data);
+    emit_event(CombatEvent::ATTACK_RESOLVED, std::move(data));
   }
   _notify_card_attacked(attacker, target);
 
@@ -260,7 +260,7 @@ int CombatEngine::_reforge_index(const CombatUnit* attacker) const {
   const std::vector<AbilityData>& abilities = attacker->get_abilities();
   for (size_t i = 0; i < abilities.size(); ++i) {
     const AbilityData& a = abilities[i];
-    if (a.get_effect_label() != "REFORGE_ALLY" || a.get_trigger_label() != "PASSIVE") continue;
+    if (!a.effect_label_is("REFORGE_ALLY") || !a.trigger_label_is("PASSIVE")) continue;
     if (!condition_met(attacker, a.condition)) continue;
     if (!limit_room(attacker, static_cast<int>(i), a.condition)) continue;
     return static_cast<int>(i);
@@ -271,7 +271,7 @@ int CombatEngine::_reforge_index(const CombatUnit* attacker) const {
 Dict CombatEngine::_passive_ability(const CombatUnit* unit, const std::string& effect) const {
   if (!unit) return Dict::object();
   for (const AbilityData& a : unit->get_abilities())
-    if (a.get_trigger_label() == "PASSIVE" && effect_key(a) == effect) return a.to_effect_dictionary();
+    if (a.trigger_label_is("PASSIVE") && effect_key(a) == effect) return a.to_effect_dictionary();
   return Dict::object();
 }
 
@@ -317,7 +317,7 @@ bool CombatEngine::_resolve_hero_strike(CombatUnit* attacker, int hero_side, boo
     data["attacker_uid"] = attacker->uid;
     data["target"] = CombatAction::target_hero(hero_side);
     data["damage"] = damage;
-    emit_event(CombatEvent::ATTACK_RESOLVED, data);
+    emit_event(CombatEvent::ATTACK_RESOLVED, std::move(data));
   }
   if (state.is_hero_dead(hero_side)) {
     _end_combat("hero_killed", hero_side);

@@ -88,10 +88,34 @@ void CombatEngine::resolve_trigger(CombatUnit* unit, std::string_view trigger) {
   const Subject subject = subject_of(key);
   const int repeats = trigger_repeats(unit->side, key);
   _trigger_depth += 1;
+  // The catalogue's compiled abilities when the card is its own record.
+  const std::vector<CompiledAbility>* compiled =
+      state.catalog ? state.catalog->compiled_abilities(card.get()) : nullptr;
+  if (compiled && compiled->size() != card->abilities.size()) compiled = nullptr;
   for (size_t i = 0; i < card->abilities.size(); ++i) {
     if (unit->is_dead && !dead_ok) break;
     const AbilityData& ability = card->abilities[i];
     if (!ability.trigger_label_is(key)) continue;
+    if (compiled) {
+      const CompiledAbility& c = (*compiled)[i];
+      if (chosen_ally_uid == -1 && c.chosen_ally) continue;
+      if (!condition_met(unit, ability.condition)) continue;
+      bool unfiltered = false;
+      if (!c.filter.empty() && subject != Subject::NONE) {
+        const CombatUnit* who = state.get_unit(_subject_uid(subject));
+        if (!who || !CombatEffects::unit_matches(who, unit, c.filter)) continue;
+        unfiltered = true;
+      }
+      const int index = static_cast<int>(i);
+      for (int r = 0; r < repeats; ++r) {
+        if (unit->is_dead && !dead_ok) break;
+        if (!limit_room(unit, index, ability.condition)) break;
+        limit_spend(unit, index, ability.condition);
+        if (ability_observer) ability_observer(*unit, key, unfiltered ? c.effect_unfiltered : c.effect);
+        CombatEffects::execute(*this, unit, c, unfiltered);
+      }
+      continue;
+    }
     if (chosen_ally_uid == -1 && text::upper(text::trim(ability.target_type)) == "CHOSEN_ALLY") continue;
     if (!condition_met(unit, ability.condition)) continue;
 
@@ -121,7 +145,7 @@ int CombatEngine::trigger_repeats(int side, const std::string& key) const {
   const std::string wanted = trigger_synonym(key);
   const bool doubled = state.any_living(side, [&](const CombatUnit& u) {
     for (const AbilityData& a : u.get_abilities()) {
-      if (!a.trigger_label_is("PASSIVE") || a.get_effect_label() != "DOUBLE_TRIGGER") continue;
+      if (!a.trigger_label_is("PASSIVE") || !a.effect_label_is("DOUBLE_TRIGGER")) continue;
       if (trigger_synonym(text::upper(text::trim(a.string_value))) == wanted) return true;
     }
     return false;
@@ -192,7 +216,7 @@ CombatUnit* CombatEngine::summon(int side, const std::string& card_id, int slot,
     extra["slot"] = unit->slot;
     extra["card_id"] = unit->card_id;
     extra["source_uid"] = source_uid;
-    emit_unit_event(CombatEvent::UNIT_SUMMONED, *unit, extra);
+    emit_unit_event(CombatEvent::UNIT_SUMMONED, *unit, std::move(extra));
   }
   CombatEffects::summon_status(*this, unit);
   if (combat_summon) unit->set_status(CombatEffects::COMBAT_SUMMON, true);
@@ -240,7 +264,7 @@ CombatUnit* CombatEngine::transform(CombatUnit* unit, const std::string& card_id
     data["reason"] = CombatEvent::REMOVED_TRANSFORMED;
     data["card_id"] = unit->card_id;
     data["stack_count"] = unit->stack_count;
-    emit_event(CombatEvent::UNIT_REMOVED, data);
+    emit_event(CombatEvent::UNIT_REMOVED, std::move(data));
   }
   CombatUnit* fresh = summon(side, card_id, slot, uid);
   if (fresh) {
@@ -267,7 +291,7 @@ bool CombatEngine::move_unit(CombatUnit* unit, int to_side) {
     extra["from_side"] = from_side;
     extra["side"] = to_side;
     extra["slot"] = moved->slot;
-    emit_unit_event(CombatEvent::UNIT_MOVED, *moved, extra);
+    emit_unit_event(CombatEvent::UNIT_MOVED, *moved, std::move(extra));
   }
   CombatEffects::apply_auras(*this, moved);
   CombatEffects::refresh_adjacent_auras(*this);
@@ -285,6 +309,6 @@ void CombatEngine::mark_skill_used(int side, const std::string& skill_id, const 
     data["side"] = side;
     data["skill_id"] = skill_id;
     data["hero_id"] = hero_id;
-    emit_event(CombatEvent::SKILL_USED, data);
+    emit_event(CombatEvent::SKILL_USED, std::move(data));
   }
 }

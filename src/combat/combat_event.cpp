@@ -100,22 +100,40 @@ bool CombatEvent::is_unit_event(const std::string& type) {
   return s && s->unit_event;
 }
 
-Dict CombatEvent::make(const std::string& type, const Dict& data) {
-  Dict event = data.is_object() ? data : Dict::object();
-  event.erase("type");
-  event["type"] = type;
+namespace {
+
+using ObjectEntries = std::vector<std::pair<const std::string, Dict>>;
+
+// Drops the keys that close an event from the copied fields; they are
+// rarely there, so one pass answers the common case without erasing.
+void drop_closing_keys(Dict& event, bool unit_event) {
+  auto closing = [unit_event](const std::string& key) {
+    return key == "type" || (unit_event && (key == "uid" || key == "unit"));
+  };
+  const ObjectEntries& entries = event.get_ref<Dict::object_t&>();
+  if (std::none_of(entries.begin(), entries.end(), [&](const auto& e) { return closing(e.first); })) return;
+  for (const char* key : {"uid", "unit", "type"})
+    if (closing(key)) event.erase(key);
+}
+
+}  // namespace
+
+Dict CombatEvent::make(const std::string& type, Dict data) {
+  Dict event = data.is_object() ? std::move(data) : Dict::object();
+  drop_closing_keys(event, false);
+  event.get_ref<Dict::object_t&>().emplace_back("type", type);
   return event;
 }
 
-Dict CombatEvent::make_unit(const std::string& type, const CombatUnit& unit, const Dict& extra) {
-  Dict event = extra.is_object() ? extra : Dict::object();
+Dict CombatEvent::make_unit(const std::string& type, const CombatUnit& unit, Dict extra) {
+  Dict event = extra.is_object() ? std::move(extra) : Dict::object();
   // uid, unit and type always close the event, whatever extra held.
-  event.erase("uid");
-  event.erase("unit");
-  event.erase("type");
-  event["uid"] = unit.uid;
-  event["unit"] = unit.to_dict();
-  event["type"] = type;
+  drop_closing_keys(event, true);
+  ObjectEntries& entries = event.get_ref<Dict::object_t&>();
+  entries.reserve(entries.size() + 3);
+  entries.emplace_back("uid", unit.uid);
+  entries.emplace_back("unit", unit.to_dict());
+  entries.emplace_back("type", type);
   return event;
 }
 

@@ -82,9 +82,9 @@ class CombatEvent {
   static bool is_unit_event(const std::string& type);
 
   // A copy of data with "type" added last.
-  static Dict make(const std::string& type, const Dict& data);
+  static Dict make(const std::string& type, Dict data);
   // A copy of extra with "uid" and "unit" (the unit's snapshot now) and "type" added.
-  static Dict make_unit(const std::string& type, const CombatUnit& unit, const Dict& extra = Dict::object());
+  static Dict make_unit(const std::string& type, const CombatUnit& unit, Dict extra = Dict::object());
   // The "ability_fx" event for an ability's or skill's visuals; a null Dict
   // when the record carries neither visuals nor a sound.
   static Dict make_fx(const Dict& ability, int source_uid, int target_uid, int caster_side = -1);

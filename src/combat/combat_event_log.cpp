@@ -5,14 +5,14 @@
 #include "combat/combat_event.h"
 #include "combat/combat_unit.h"
 
-void CombatEventLog::emit(const std::string& type, const Dict& data) {
+void CombatEventLog::emit(const std::string& type, Dict data) {
   if (quiet) return;
-  _events.push_back(CombatEvent::make(type, data));
+  _events.push_back(CombatEvent::make(type, std::move(data)));
 }
 
-void CombatEventLog::emit_unit(const std::string& type, const CombatUnit& unit, const Dict& extra) {
+void CombatEventLog::emit_unit(const std::string& type, const CombatUnit& unit, Dict extra) {
   if (quiet) return;
-  _events.push_back(CombatEvent::make_unit(type, unit, extra));
+  _events.push_back(CombatEvent::make_unit(type, unit, std::move(extra)));
 }
 
 void CombatEventLog::emit_fx(const Dict& ability, int source_uid, int target_uid, int caster_side) {

@@ -13,8 +13,8 @@ class CombatEventLog {
  public:
   bool quiet = false;
 
-  void emit(const std::string& type, const Dict& data = Dict::object());
-  void emit_unit(const std::string& type, const CombatUnit& unit, const Dict& extra = Dict::object());
+  void emit(const std::string& type, Dict data = Dict::object());
+  void emit_unit(const std::string& type, const CombatUnit& unit, Dict extra = Dict::object());
   void emit_fx(const Dict& ability, int source_uid, int target_uid, int caster_side = -1);
 
   // The events collected so far; the log starts a new list, so no caller sees an event twice.

@@ -25,13 +25,11 @@ CombatRules::Units movers(const CombatState& state) {
 
 // Hostile targets first, then friendly ones, each group in the rules' order.
 std::vector<TargetRef> ordered_targets(const CombatState& state, const CombatUnit* attacker) {
-  std::vector<TargetRef> all = CombatRules::attack_targets(state, attacker);
+  std::vector<CombatRules::AttackTarget> ids;
+  CombatRules::ordered_attack_targets(state, attacker, ids);
   std::vector<TargetRef> out;
-  out.reserve(all.size());
-  for (const TargetRef& t : all)
-    if (CombatRules::target_side(state, t) != attacker->side) out.push_back(t);
-  for (TargetRef& t : all)
-    if (CombatRules::target_side(state, t) == attacker->side) out.push_back(std::move(t));
+  out.reserve(ids.size());
+  for (const CombatRules::AttackTarget& t : ids) out.push_back(t.to_ref());
   return out;
 }
 
@@ -41,9 +39,13 @@ std::vector<CombatAction> CombatPolicy::legal_actions(const CombatState& state) 
   std::vector<CombatAction> out;
   if (!running(state)) return out;
   const int side = state.current_side;
-  for (const CombatUnit* attacker : movers(state))
-    for (const TargetRef& target : ordered_targets(state, attacker))
-      out.push_back(CombatAction::attack(side, attacker->uid, target));
+  const CombatRules::Units foes = CombatRules::guarded_targets(state, CombatState::opponent(side));
+  std::vector<CombatRules::AttackTarget> targets;
+  for (const CombatUnit* attacker : movers(state)) {
+    CombatRules::ordered_attack_targets(state, attacker, targets, &foes);
+    for (const CombatRules::AttackTarget& target : targets)
+      out.push_back(CombatAction::attack(side, attacker->uid, target.to_ref()));
+  }
   out.push_back(CombatAction::end_turn(side));
   return out;
 }
@@ -79,8 +81,23 @@ std::optional<CombatAction> CombatPolicy::first_legal_action(const CombatState& 
 }
 
 std::optional<CombatAction> CombatPolicy::random_legal_action(const CombatState& state, DetRng& rng) {
-  std::vector<CombatAction> actions = legal_actions(state);
-  if (actions.empty()) return std::nullopt;
-  const auto pick = static_cast<size_t>(rng.randi_range(0, static_cast<int64_t>(actions.size()) - 1));
-  return actions[pick];
+  if (!running(state)) return std::nullopt;
+  // The same draw over the same list as legal_actions, but only the drawn
+  // action is built: the movers' targets are kept as plain ids.
+  const int side = state.current_side;
+  const CombatRules::Units foes = CombatRules::guarded_targets(state, CombatState::opponent(side));
+  const CombatRules::Units attackers = movers(state);
+  std::vector<std::vector<CombatRules::AttackTarget>> targets(attackers.size());
+  int64_t count = 1;  // END_TURN
+  for (size_t i = 0; i < attackers.size(); ++i) {
+    CombatRules::ordered_attack_targets(state, attackers[i], targets[i], &foes);
+    count += static_cast<int64_t>(targets[i].size());
+  }
+  int64_t pick = rng.randi_range(0, count - 1);
+  for (size_t i = 0; i < attackers.size(); ++i) {
+    const auto size = static_cast<int64_t>(targets[i].size());
+    if (pick < size) return CombatAction::attack(side, attackers[i]->uid, targets[i][static_cast<size_t>(pick)].to_ref());
+    pick -= size;
+  }
+  return CombatAction::end_turn(side);
 }

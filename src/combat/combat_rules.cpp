@@ -211,6 +211,31 @@ bool CombatRules::has_attack_target(const CombatState& state, const CombatUnit* 
   return enemy_hero_targetable(state, enemy);
 }
 
+void CombatRules::ordered_attack_targets(const CombatState& state, const CombatUnit* attacker,
+                                         std::vector<AttackTarget>& out, const Units* foes) {
+  out.clear();
+  if (!attacker_usable(attacker)) return;
+  const int own = attacker->side;
+  const int enemy = CombatState::opponent(own);
+  if (foes) {
+    for (const CombatUnit* foe : *foes) out.push_back({false, foe->uid});
+  } else {
+    const bool defended = zone_has_defender(state, enemy);
+    state.for_each_living(enemy, [&](const CombatUnit& u) {
+      if (defended ? u.is_defender() : !u.has_tag("invisible")) out.push_back({false, u.uid});
+    });
+  }
+  if (enemy_hero_targetable(state, enemy)) out.push_back({true, enemy});
+  if (!friendly_strikes_allowed(*attacker)) return;
+  const bool healer = is_healer(*attacker);
+  state.for_each_living(own, [&](const CombatUnit& ally) {
+    if (ally.uid == attacker->uid) return;
+    if (healer && !healer_wants_ally(ally)) return;
+    out.push_back({false, ally.uid});
+  });
+  if (own_hero_targetable(state, *attacker)) out.push_back({true, own});
+}
+
 std::vector<TargetRef> CombatRules::hostile_attack_targets(const CombatState& state, const CombatUnit* attacker) {
   std::vector<TargetRef> out;
   if (!attacker) return out;

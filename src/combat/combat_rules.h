@@ -53,6 +53,12 @@ class CombatRules {
       "SUMMON", "SUMMON_FILL", "SUMMON_SQUAD", "SUMMON_RANDOM", "SUMMON_COPY", "STEAL_UNIT", "HERO_PAY_SUMMON"};
 
   using Units = std::vector<const CombatUnit*>;
+  // An attack target without its dictionary: a unit's uid or a hero's side.
+  struct AttackTarget {
+    bool hero = false;
+    int id = -1;
+    TargetRef to_ref() const { return hero ? CombatAction::target_hero(id) : CombatAction::target_unit(id); }
+  };
 
   // Strike order and targeting.
   static int strike_weight(const Units& units);
@@ -65,6 +71,11 @@ class CombatRules {
   static bool is_attack_target(const CombatState& state, const CombatUnit* attacker, const TargetRef& target);
   static bool has_attack_target(const CombatState& state, const CombatUnit* attacker);
   static std::vector<TargetRef> hostile_attack_targets(const CombatState& state, const CombatUnit* attacker);
+  // attack_targets with the hostile ones first (enemy units, then the enemy
+  // hero), then the friendly ones, each group in attack_targets' order; out is
+  // cleared first. foes, when given, are guarded_targets of the enemy side.
+  static void ordered_attack_targets(const CombatState& state, const CombatUnit* attacker,
+                                     std::vector<AttackTarget>& out, const Units* foes = nullptr);
   static Units ready_attackers(const CombatState& state, int side);
   static bool all_exhausted(const Units& units);
   static bool all_exhausted(const std::vector<CombatUnit*>& units) { return all_exhausted(Units(units.begin(), units.end())); }

@@ -113,48 +113,64 @@ CombatUnit CombatUnit::from_card_data(const CardPtr& data, const std::string& fa
   return unit;
 }
 
+namespace {
+
+// The entries of a JSON object appended in place. Every key below is written
+// once, so the per-key search of operator[] (which makes building a
+// snapshot quadratic in its keys) is skipped.
+using ObjectEntries = std::vector<std::pair<const std::string, Dict>>;
+
+ObjectEntries& entries_of(Dict& object) { return object.get_ref<Dict::object_t&>(); }
+
+}  // namespace
+
 UnitSnapshot CombatUnit::to_dict() const {
-  // Reserved up front: the ordered object is a vector whose entries have a
-  // const key, so growing it copies every value stored so far.
   Dict d = Dict::object();
-  d.get_ref<Dict::object_t&>().reserve(19);
-  d["uid"] = uid;
-  d["side"] = side;
-  d["slot"] = slot;
-  d["card_id"] = card_id;
-  d["faction_key"] = faction_key;
-  d["attack"] = attack;
-  d["health"] = health;
-  d["max_health"] = max_health;
-  d["base_attack"] = base_attack;
-  d["base_health"] = base_health;
-  d["max_attacks"] = max_attacks;
-  d["attacks_left"] = attacks_left;
-  d["stack_count"] = stack_count;
-  d["xp_bounty"] = xp_bounty;
+  ObjectEntries& e = entries_of(d);
+  // Reserved up front: growing the entries would copy every value stored so far.
+  e.reserve(19);
+  e.emplace_back("uid", uid);
+  e.emplace_back("side", side);
+  e.emplace_back("slot", slot);
+  e.emplace_back("card_id", card_id);
+  e.emplace_back("faction_key", faction_key);
+  e.emplace_back("attack", attack);
+  e.emplace_back("health", health);
+  e.emplace_back("max_health", max_health);
+  e.emplace_back("base_attack", base_attack);
+  e.emplace_back("base_health", base_health);
+  e.emplace_back("max_attacks", max_attacks);
+  e.emplace_back("attacks_left", attacks_left);
+  e.emplace_back("stack_count", stack_count);
+  e.emplace_back("xp_bounty", xp_bounty);
   Dict tag_list = Dict::array();
-  tag_list.get_ref<Dict::array_t&>().reserve(_kw.tags().size());
-  for (const std::string& tag : _kw.tags()) tag_list.push_back(tag);
-  d["tags"] = std::move(tag_list);
+  Dict::array_t& tag_items = tag_list.get_ref<Dict::array_t&>();
+  tag_items.reserve(_kw.tags().size());
+  for (const std::string& tag : _kw.tags()) tag_items.emplace_back(tag);
+  e.emplace_back("tags", std::move(tag_list));
   Dict status_obj = Dict::object();
-  status_obj.get_ref<Dict::object_t&>().reserve(_kw.status_count());
+  ObjectEntries& status_items = entries_of(status_obj);
+  status_items.reserve(_kw.status_count());
+  // Status keys are unique in the store.
   for (const auto& [key, value] : _kw.statuses()) {
     if (value.boolean)
-      status_obj[key] = value.value != 0;
+      status_items.emplace_back(key, value.value != 0);
     else
-      status_obj[key] = value.value;
+      status_items.emplace_back(key, value.value);
   }
-  d["statuses"] = std::move(status_obj);
+  e.emplace_back("statuses", std::move(status_obj));
   Dict stacks = Dict::array();
   for (const PoisonStack& p : poison_stacks) {
     Dict s = Dict::object();
-    s["amount"] = p.amount;
-    s["turns_left"] = p.turns_left;
+    ObjectEntries& stack = entries_of(s);
+    stack.reserve(2);
+    stack.emplace_back("amount", p.amount);
+    stack.emplace_back("turns_left", p.turns_left);
     stacks.push_back(std::move(s));
   }
-  d["poison_stacks"] = std::move(stacks);
-  d["is_dead"] = is_dead;
-  d["instance_key"] = instance_key;
+  e.emplace_back("poison_stacks", std::move(stacks));
+  e.emplace_back("is_dead", is_dead);
+  e.emplace_back("instance_key", instance_key);
   return d;
 }
 
@@ -268,6 +284,9 @@ bool already_normal(std::string_view key) {
 }  // namespace
 
 bool CombatUnit::has_tag(std::string_view tag) const {
+  // An interned key is already in its normal form: the bit is the answer.
+  const int bit = UnitKeywords::key_bit(tag);
+  if (bit >= 0) return _kw.has_tag_bit(bit);
   if (_has_tag_exact(tag)) return true;
   if (already_normal(tag)) return false;
   const std::string norm = normalize_tag(tag);
@@ -275,6 +294,8 @@ bool CombatUnit::has_tag(std::string_view tag) const {
 }
 
 bool CombatUnit::has_status(std::string_view name) const {
+  const int bit = UnitKeywords::key_bit(name);
+  if (bit >= 0) return _kw.has_tag_bit(bit) || _kw.status_bit_truthy(bit);
   if (_has_tag_exact(name) || _status_truthy(name)) return true;
   if (already_normal(name)) return false;
   const std::string simple = text::lower(text::trim(name));

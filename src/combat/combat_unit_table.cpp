@@ -7,18 +7,7 @@ std::vector<std::pair<int, uint32_t>>::const_iterator CombatUnitTable::_lower(in
                           [](const std::pair<int, uint32_t>& e, int key) { return e.first < key; });
 }
 
-CombatUnit* CombatUnitTable::find(int uid) {
-  return const_cast<CombatUnit*>(static_cast<const CombatUnitTable*>(this)->find(uid));
-}
-
-const CombatUnit* CombatUnitTable::find(int uid) const {
-  // Uids are handed out in sequence, so the index is usually dense: try the
-  // direct position before searching.
-  if (!_index.empty()) {
-    const int64_t k = int64_t{uid} - _index.front().first;
-    if (k >= 0 && k < static_cast<int64_t>(_index.size()) && _index[static_cast<size_t>(k)].first == uid)
-      return &at_position(_index[static_cast<size_t>(k)].second);
-  }
+const CombatUnit* CombatUnitTable::_search(int uid) const {
   auto it = _lower(uid);
   if (it == _index.end() || it->first != uid) return nullptr;
   return &at_position(it->second);
@@ -66,12 +55,15 @@ void CombatUnitTable::clear() {
 }
 
 void CombatUnitTable::_copy_from(const CombatUnitTable& other) {
-  _chunks.clear();
+  // Chunks and units already here are assigned over, so a scratch table that
+  // is copied into again and again (the bots' trials) keeps its strings' and
+  // lists' storage instead of allocating it anew.
+  if (_chunks.size() > other._chunks.size()) _chunks.resize(other._chunks.size());
   _chunks.reserve(other._chunks.size());
-  for (const std::vector<CombatUnit>& source : other._chunks) {
-    std::vector<CombatUnit>& chunk = _chunks.emplace_back();
-    chunk.reserve(CHUNK);
-    chunk.insert(chunk.end(), source.begin(), source.end());
+  for (size_t i = 0; i < other._chunks.size(); ++i) {
+    if (i == _chunks.size()) _chunks.emplace_back().reserve(CHUNK);
+    // Within the reserved capacity: assigning never reallocates the chunk.
+    _chunks[i].assign(other._chunks[i].begin(), other._chunks[i].end());
   }
   _index = other._index;
   _size = other._size;

@@ -28,8 +28,17 @@ class CombatUnitTable {
   CombatUnit& at_position(size_t pos) { return _chunks[pos / CHUNK][pos % CHUNK]; }
   const CombatUnit& at_position(size_t pos) const { return _chunks[pos / CHUNK][pos % CHUNK]; }
 
-  CombatUnit* find(int uid);
-  const CombatUnit* find(int uid) const;
+  CombatUnit* find(int uid) { return const_cast<CombatUnit*>(static_cast<const CombatUnitTable*>(this)->find(uid)); }
+  const CombatUnit* find(int uid) const {
+    // Uids are handed out in sequence, so the index is usually dense: the
+    // direct position answers almost every lookup without a search.
+    if (!_index.empty()) {
+      const int64_t k = int64_t{uid} - _index.front().first;
+      if (k >= 0 && k < static_cast<int64_t>(_index.size()) && _index[static_cast<size_t>(k)].first == uid)
+        return &at_position(_index[static_cast<size_t>(k)].second);
+    }
+    return _search(uid);
+  }
   // Stores the unit under its uid: a new uid goes to the end, a known uid
   // replaces the stored unit in its place. Answers the stored unit.
   CombatUnit* store(CombatUnit&& unit);
@@ -76,6 +85,7 @@ class CombatUnitTable {
 
  private:
   void _copy_from(const CombatUnitTable& other);
+  const CombatUnit* _search(int uid) const;
   std::vector<std::pair<int, uint32_t>>::const_iterator _lower(int uid) const;
 
   // Each chunk is reserved to CHUNK and never grows past it, so it never reallocates.

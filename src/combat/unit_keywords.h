@@ -2,7 +2,10 @@
 // A unit's keywords and status store in one flat block: the tag list (in the
 // order gained) followed by the status entries (in the order first set).
 // Both live in a single vector, so copying a unit costs one allocation for
-// all of them; the two sections keep their own order.
+// all of them; the two sections keep their own order. The keywords the rules
+// ask about all the time (the fixed keyword order, then a few markers) are
+// also kept as bit masks, so asking for one never scans the texts.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,6 +24,52 @@ struct StatusValue {
   bool truthy() const { return value != 0; }
   bool operator==(const StatusValue&) const = default;
 };
+
+// The interned keys and their lookup table by length, built at compile time.
+namespace unit_keyword_table {
+
+inline constexpr std::array<std::string_view, 32> KEYS = {
+    "defender",     "carapace",      "ranged",    "inspiration", "swift",        "madness",
+    "cleave",       "pierce",        "vampirism", "poison",      "regeneration", "healer",
+    "invisible",    "cannot_attack", "machine",   "legacy",      "long_distance", "poisoned",
+    "drowned",      "carapace_up",   "invisible_keep", "veiled", "adjacent_aura_attack", "adjacent_aura_health",
+    "combat_buff_attack", "combat_buff_health", "combat_summon", "fallen", "spilled", "drowned_attack_loss",
+    "fed",          "streak"};
+
+inline constexpr size_t MAX_LENGTH = 20;
+inline constexpr size_t PER_LENGTH = 10;
+
+// The keys' indices grouped by length, -1 after the last of each length.
+struct ByLength {
+  std::array<std::array<int8_t, PER_LENGTH>, MAX_LENGTH + 1> at{};
+  bool fits = true;
+};
+
+constexpr ByLength build_by_length() {
+  ByLength t{};
+  for (auto& row : t.at)
+    for (int8_t& i : row) i = -1;
+  for (size_t i = 0; i < KEYS.size(); ++i) {
+    const size_t n = KEYS[i].size();
+    if (n == 0 || n > MAX_LENGTH) {
+      t.fits = false;
+      continue;
+    }
+    size_t free = 0;
+    while (free < PER_LENGTH && t.at[n][free] >= 0) ++free;
+    if (free == PER_LENGTH) {
+      t.fits = false;
+      continue;
+    }
+    t.at[n][free] = static_cast<int8_t>(i);
+  }
+  return t;
+}
+
+inline constexpr ByLength BY_LENGTH = build_by_length();
+static_assert(BY_LENGTH.fits, "every key fits the length table");
+
+}  // namespace unit_keyword_table
 
 class UnitKeywords {
  public:
@@ -63,9 +112,35 @@ class UnitKeywords {
     size_t _count;
   };
 
+  // The interned keys, bit by bit: the fixed keyword order, then markers.
+  static constexpr const std::array<std::string_view, 32>& KEYS = unit_keyword_table::KEYS;
+  static_assert(KEYS.size() <= 32, "the masks hold 32 bits");
+  // The key's bit, or -1 for a key that is not interned. Inline: the rules
+  // ask it for every keyword question.
+  static constexpr int key_bit(std::string_view key) {
+    using namespace unit_keyword_table;
+    if (key.empty() || key.size() > MAX_LENGTH) return -1;
+    // Only the few keys of the same length are compared, first and last
+    // letters first.
+    for (const int8_t i : BY_LENGTH.at[key.size()]) {
+      if (i < 0) return -1;
+      const std::string_view k = KEYS[static_cast<size_t>(i)];
+      if (k.front() != key.front() || k.back() != key.back()) continue;
+      size_t c = 1;
+      while (c < k.size() && k[c] == key[c]) ++c;
+      if (c == k.size()) return i;
+    }
+    return -1;
+  }
+
   TagRange tags() const { return TagRange(_entries.data(), _tag_count); }
   std::vector<std::string> tag_list() const;
   bool has_tag(std::string_view tag) const;
+  bool has_tag_bit(int bit) const { return (_tag_mask >> bit) & 1u; }
+  // Whether the interned key is stored as a status, whatever its value.
+  bool status_bit_present(int bit) const { return (_status_present >> bit) & 1u; }
+  // Whether the interned key is a status whose value is not zero.
+  bool status_bit_truthy(int bit) const { return (_status_true >> bit) & 1u; }
   // Appends a tag that is not there yet; answers whether it was new.
   bool add_tag(std::string_view tag);
   bool remove_tag(std::string_view tag);
@@ -73,17 +148,26 @@ class UnitKeywords {
   std::span<const Entry> statuses() const { return {_entries.data() + _tag_count, _entries.size() - _tag_count}; }
   size_t status_count() const { return _entries.size() - _tag_count; }
   const StatusValue* find_status(std::string_view key) const;
-  StatusValue* find_status(std::string_view key);
   // A new key goes to the end of the statuses; a known key keeps its place.
   void set_status(std::string_view key, StatusValue value);
   // For keys known to be new (read from a JSON object, whose keys are unique).
   void append_status_unique(std::string key, StatusValue value);
   bool erase_status(std::string_view key);
-  void clear_statuses() { _entries.resize(_tag_count); }
+  void clear_statuses() {
+    _entries.resize(_tag_count);
+    _status_present = 0;
+    _status_true = 0;
+  }
 
   bool operator==(const UnitKeywords&) const = default;
 
  private:
   std::vector<Entry> _entries;
   uint32_t _tag_count = 0;
+  // Bits of KEYS: stored as a tag, stored as a status, stored as a non-zero status.
+  uint32_t _tag_mask = 0;
+  uint32_t _status_present = 0;
+  uint32_t _status_true = 0;
+
+  void _note_status(std::string_view key, const StatusValue& value);
 };

@@ -139,6 +139,10 @@ bool AbilityData::trimmed_trigger_label_is(std::string_view want) const {
   return trigger_label.empty() ? want == trigger_name(trigger) : upper_equals(trigger_label, want, true);
 }
 
+bool AbilityData::effect_label_is(std::string_view want) const {
+  return effect_label.empty() ? want == effect_name(effect) : upper_equals(effect_label, want, false);
+}
+
 bool AbilityData::trimmed_effect_label_is(std::string_view want) const {
   return upper_equals(effect_label.empty() ? std::string_view(effect_name(effect)) : std::string_view(effect_label), want,
                       true);

@@ -47,6 +47,8 @@ class AbilityData {
   bool trigger_label_is(std::string_view want) const;
   bool trimmed_trigger_label_is(std::string_view want) const;
   bool trimmed_effect_label_is(std::string_view want) const;
+  // get_effect_label() == want, without building the label; want is upper case.
+  bool effect_label_is(std::string_view want) const;
   // The dictionary form (AbilityEffect) that the combat model interprets; a fresh copy each call.
   Dict to_effect_dictionary() const;
   static AbilityData from_dictionary(const Dict& data);

@@ -33,6 +33,7 @@ Program::Program(const Options& options) {
   _assets.load_config();
 
   _display.set_window(_window.windowHandle());
+  _display.attach_to(&_window);
   _display.set_audio(&_buses);
   _theme.set_display_settings(&_display);
   _theme.start(true);

@@ -24,6 +24,7 @@
 #include "data/card_database.h"
 #include "data/content.h"
 #include "data/faction_database.h"
+#include "packaged_pack.h"
 
 namespace {
 
@@ -32,29 +33,10 @@ constexpr int ACTION_CAP = 4000;
 
 class ContentFights : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    Paths::set_content(QUORVAL_CONTENT);
-    _factions = new FactionDatabase();
-    _factions->load_from_json(std::string(QUORVAL_CONTENT) + "/data/factions.json");
-    Content::set_factions(_factions);
-    _cards = new CardDatabase();
-    _cards->load_database_from_json(std::string(QUORVAL_CONTENT) + "/data/cards.json");
-    Content::set_cards(_cards);
-    _catalog = new std::shared_ptr<const CombatCatalog>(CombatCatalog::from_database(*_cards));
-    for (const CardPtr& card : _cards->all_cards())
-      (CardDatabase::is_consumable(card.get()) ? _items : _units).push_back(card);
-    CombatRules::configure_timers(Dict::object());
-  }
+  static void SetUpTestSuite() { _pack = new PackagedPack(); }
   static void TearDownTestSuite() {
-    Content::clear();
-    delete _catalog;
-    delete _cards;
-    delete _factions;
-    _catalog = nullptr;
-    _cards = nullptr;
-    _factions = nullptr;
-    _units.clear();
-    _items.clear();
+    delete _pack;
+    _pack = nullptr;
   }
 
   // Every slot of both rows: a uid stands once, on a unit that says it stands
@@ -81,11 +63,11 @@ class ContentFights : public ::testing::Test {
   static void buy_board(CombatEngine& engine, int side, DetRng& draw) {
     const int count = static_cast<int>(draw.randi_range(1, 8));
     for (int i = 0; i < count; ++i) {
-      const CardPtr& card = _units[static_cast<size_t>(draw.randi_range(0, static_cast<int64_t>(_units.size()) - 1))];
+      const CardPtr& card = _pack->units[static_cast<size_t>(draw.randi_range(0, static_cast<int64_t>(_pack->units.size()) - 1))];
       BuyBoardOps::place(engine, BuyBoardOps::new_unit(engine, card->id), side);
-      if (!_items.empty() && draw.randi_range(0, 5) == 0) {
+      if (!_pack->items.empty() && draw.randi_range(0, 5) == 0) {
         const CardPtr& item =
-            _items[static_cast<size_t>(draw.randi_range(0, static_cast<int64_t>(_items.size()) - 1))];
+            _pack->items[static_cast<size_t>(draw.randi_range(0, static_cast<int64_t>(_pack->items.size()) - 1))];
         BuyBoardOps::consume_for_bot(engine, side, item);
       }
     }
@@ -97,7 +79,7 @@ class ContentFights : public ::testing::Test {
     const std::string where = "seed " + std::to_string(seed);
     DetRng draw(seed * 7919 + 13);
     CombatState state;
-    state.catalog = *_catalog;
+    state.catalog = _pack->catalog;
     state.set_seed(seed);
     for (int side = 0; side < 2; ++side) {
       state.hero_present[static_cast<size_t>(side)] = true;
@@ -152,25 +134,17 @@ class ContentFights : public ::testing::Test {
     EXPECT_GT(actions, 3 * count);
   }
 
-  static FactionDatabase* _factions;
-  static CardDatabase* _cards;
-  static std::shared_ptr<const CombatCatalog>* _catalog;
-  static std::vector<CardPtr> _units;
-  static std::vector<CardPtr> _items;
+  static PackagedPack* _pack;
 };
 
-FactionDatabase* ContentFights::_factions = nullptr;
-CardDatabase* ContentFights::_cards = nullptr;
-std::shared_ptr<const CombatCatalog>* ContentFights::_catalog = nullptr;
-std::vector<CardPtr> ContentFights::_units;
-std::vector<CardPtr> ContentFights::_items;
+PackagedPack* ContentFights::_pack = nullptr;
 
 // The seeds are split so that each case stays short under the sanitizers too.
 constexpr int64_t FIGHTS_PER_CASE = 500;
 
 TEST_F(ContentFights, PackLoads) {
-  ASSERT_GT(_units.size(), 100u);
-  ASSERT_FALSE(_items.empty());
+  ASSERT_GT(_pack->units.size(), 100u);
+  ASSERT_FALSE(_pack->items.empty());
 }
 TEST_F(ContentFights, Seeds0000To0499) { play_range(0 * FIGHTS_PER_CASE, FIGHTS_PER_CASE); }
 TEST_F(ContentFights, Seeds0500To0999) { play_range(1 * FIGHTS_PER_CASE, FIGHTS_PER_CASE); }
@@ -187,7 +161,7 @@ TEST_F(ContentFights, SameSeedSameEvents) {
   auto events_of = [](int64_t seed) {
     DetRng draw(seed);
     CombatState state;
-    state.catalog = *_catalog;
+    state.catalog = _pack->catalog;
     state.set_seed(seed);
     state.hero_present = {true, true};
     state.hero_hp = {40, 40};

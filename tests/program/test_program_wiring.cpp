@@ -17,6 +17,7 @@
 
 #include "../app/journal_player.h"
 #include "app/clock.h"
+#include "app/display_settings.h"
 #include "combat/buy_board_ops.h"
 #include "combat/combat_engine.h"
 #include "core/paths.h"
@@ -38,6 +39,7 @@
 #include "ui/table/card_drop_zone.h"
 #include "ui/table/combat_view.h"
 #include "ui/table/game_board.h"
+#include "ui/table/hit_juice.h"
 #include "ui/table/in_match_menu.h"
 #include "ui/table/match_overlays.h"
 #include "ui/table/skill_tree_ui.h"
@@ -211,6 +213,17 @@ TEST_F(ProgramWiring, TheDropZonesFloatingTextRisesOnTheEffectOverlay) {
   ASSERT_TRUE(overlay);
   ASSERT_FALSE(overlay->texts().empty());
   EXPECT_EQ(overlay->texts().back().text, "Fused!");
+}
+
+TEST_F(ProgramWiring, TheBoardsCardsFollowTheProgramsEffectQuality) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  CardUI* card = program->match().view()->card_by_key(place_squad("card_hum_militia", 1));
+  ASSERT_TRUE(card);
+  EXPECT_EQ(DisplaySettings::of(card), &program->display());
+  EXPECT_TRUE(HitJuice::impact(card, 6).played);
+  program->display().set_vfx_quality("simplified");
+  EXPECT_FALSE(HitJuice::impact(card, 6).played);
 }
 
 // A duel started with Return from the program's start window, played until

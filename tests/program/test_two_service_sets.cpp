@@ -17,6 +17,7 @@
 #include "ui/shell/notification_manager.h"
 #include "ui/shell/safe_area.h"
 #include "ui/shell/scene_manager.h"
+#include "ui/theme/glass_panel.h"
 #include "ui/theme/theme_manager.h"
 
 namespace {
@@ -28,6 +29,7 @@ struct ServiceSet {
     settings_file = user_dir + "/settings.cfg";
     assets.load_config();
     display.settings_path = settings_file.toStdString();
+    display.attach_to(&window);
     display.set_audio(&buses);
     theme.set_display_settings(&display);
     theme.start(false);  // the application's style is not a set's to take
@@ -87,6 +89,30 @@ TEST_F(TwoServiceSets, SettingsAndTheThemeFollowingThemStayWithTheirSet) {
   DisplaySettings reread;
   reread.settings_path = a->settings_file.toStdString();
   EXPECT_NEAR(reread.saved_bus_level("Music"), 0.5, 1e-9);
+}
+
+TEST_F(TwoServiceSets, EffectQualityReachesOnlyTheWidgetsOfItsOwnWindow) {
+  auto* panel_a = new GlassPanel(&a->window);
+  auto* panel_b = new GlassPanel(&b->window);
+  auto* dialog_in_a = new QWidget(panel_a, Qt::Dialog);  // a window of its own, still under the set
+  EXPECT_EQ(DisplaySettings::of(panel_a), &a->display);
+  EXPECT_EQ(DisplaySettings::of(panel_b), &b->display);
+  EXPECT_EQ(DisplaySettings::of(dialog_in_a), &a->display);
+  QWidget stray;
+  EXPECT_EQ(DisplaySettings::of(&stray), nullptr);
+  a->window.show();
+  b->window.show();
+  ASSERT_EQ(panel_a->look(), GlassPanel::Look::Glass);
+  ASSERT_EQ(panel_b->look(), GlassPanel::Look::Glass);
+
+  a->display.set_vfx_quality("simplified");
+  EXPECT_TRUE(DisplaySettings::vfx_simplified_for(panel_a));
+  EXPECT_FALSE(DisplaySettings::vfx_simplified_for(panel_b));
+  EXPECT_EQ(panel_a->look(), GlassPanel::Look::Flat);
+  EXPECT_EQ(panel_b->look(), GlassPanel::Look::Glass);
+  // The set started last has no say over the first.
+  b->display.set_vfx_quality("full");
+  EXPECT_EQ(panel_a->look(), GlassPanel::Look::Flat);
 }
 
 TEST_F(TwoServiceSets, SoundsFrameTimeAndTheArtTableAreEachSetsOwn) {

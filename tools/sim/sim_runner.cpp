@@ -15,6 +15,7 @@
 #include "combat/combat_state.h"
 #include "combat/combat_unit.h"
 #include "combat/det_rng.h"
+#include "combat/event_hash.h"
 #include "core/hashing.h"
 #include "core/log.h"
 #include "core/paths.h"
@@ -87,7 +88,6 @@ SimRunner::ArgsResult SimRunner::parse_args(const std::vector<std::string>& args
     r.error = error;
     return r;
   };
-  bool repeat_seen = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     std::string name = arg;
@@ -123,7 +123,6 @@ SimRunner::ArgsResult SimRunner::parse_args(const std::vector<std::string>& args
       if (!value(v)) return fail("--repeat needs a count");
       if (!parse_count(v, r.options.repeat))
         return fail(text::fmt("--repeat: '%s' is not a count from 1 to %d", {v, std::to_string(MAX_REPEAT)}));
-      repeat_seen = true;
     } else if (name == "--policy-a" || name == "--policy-b") {
       std::string v;
       if (!value(v)) return fail(name + " needs a policy");
@@ -142,8 +141,6 @@ SimRunner::ArgsResult SimRunner::parse_args(const std::vector<std::string>& args
     return r;
   }
   if (r.options.file.empty()) return fail("no fight file given");
-  // Thousands of event logs on one stream would bury the tally line.
-  if (repeat_seen && r.options.events) return fail("--events cannot be combined with --repeat");
   r.ok = true;
   return r;
 }
@@ -211,10 +208,12 @@ bool SimRunner::load_content(const std::string& root, std::string& error) {
 
 FightOutcome SimRunner::fight(const FightSpec& spec, int64_t seed,
                               const std::array<std::optional<std::string>, 2>& policies, bool record_events) const {
-  FightOutcome outcome;
+  return fight_prepared(prepare(spec), spec, seed, policies, record_events);
+}
+
+CombatState SimRunner::prepare(const FightSpec& spec) const {
   CombatState state;
   state.catalog = _catalog;
-  state.set_seed(seed);
   for (int side = 0; side < 2; ++side) {
     const FightSideSpec& side_spec = spec.sides[side];
     std::optional<HeroData> hero =
@@ -235,6 +234,15 @@ FightOutcome SimRunner::fight(const FightSpec& spec, int64_t seed,
       state.add_unit(std::move(unit), side, unit_spec.slot);
     }
   }
+  return state;
+}
+
+FightOutcome SimRunner::fight_prepared(const CombatState& prepared, const FightSpec& spec, int64_t seed,
+                                       const std::array<std::optional<std::string>, 2>& policies,
+                                       bool record_events, bool keep_events) const {
+  FightOutcome outcome;
+  CombatState state = prepared;
+  state.set_seed(seed);
 
   // The policies draw from their own generator, seeded from the fight's seed,
   // so a random side neither disturbs nor depends on the fight's own draws.
@@ -255,7 +263,15 @@ FightOutcome SimRunner::fight(const FightSpec& spec, int64_t seed,
 
   CombatEngine engine(state);
   engine.quiet = !record_events;
-  outcome.events = engine.begin(CombatRules::FIRST_BY_BOARDS);
+  EventHash hash;
+  auto collect = [&](std::vector<Dict>& events) {
+    for (Dict& event : events) {
+      hash.add(event);
+      if (keep_events) outcome.events.push_back(std::move(event));
+    }
+  };
+  std::vector<Dict> opening = engine.begin(CombatRules::FIRST_BY_BOARDS);
+  collect(opening);
   std::string stop_reason;
   while (!state.is_over) {
     if (outcome.actions >= MAX_ACTIONS) {
@@ -274,15 +290,12 @@ FightOutcome SimRunner::fight(const FightSpec& spec, int64_t seed,
       break;
     }
     ++outcome.actions;
-    for (Dict& event : result.events) outcome.events.push_back(std::move(event));
+    collect(result.events);
   }
   outcome.winner = winner_of(state);
   outcome.reason = state.is_over ? state.end_reason : stop_reason;
   outcome.turns = state.turn_number;
-  if (!record_events) return outcome;
-  Dict log = Dict::array();
-  for (const Dict& event : outcome.events) log.push_back(event);
-  outcome.events_sha256 = Hashing::sha256_hex(Hashing::canonical_json(log));
+  if (record_events) outcome.events_sha256 = hash.finish();
   return outcome;
 }
 
@@ -333,9 +346,15 @@ int SimRunner::_run_single(const FightSpec& spec, const SimOptions& options, std
 
 int SimRunner::_run_repeat(const FightSpec& spec, const SimOptions& options, std::ostream& out) const {
   int wins_a = 0, wins_b = 0, no_winner = 0;
+  // With --events every fight is recorded and hashed, as a single run is,
+  // and the tally carries the digest of the list of the fights' digests.
+  EventHash digests;
   const auto start = std::chrono::steady_clock::now();
+  const CombatState prepared = prepare(spec);
   for (int i = 0; i < options.repeat; ++i) {
-    const std::string winner = fight(spec, spec.seed + i, options.policies, false).winner;
+    const FightOutcome outcome = fight_prepared(prepared, spec, spec.seed + i, options.policies, options.events, false);
+    if (options.events) digests.add(Dict(outcome.events_sha256));
+    const std::string& winner = outcome.winner;
     if (winner == "a")
       ++wins_a;
     else if (winner == "b")
@@ -349,6 +368,7 @@ int SimRunner::_run_repeat(const FightSpec& spec, const SimOptions& options, std
   line["wins_a"] = wins_a;
   line["wins_b"] = wins_b;
   line["no_winner"] = no_winner;
+  if (options.events) line["events_sha256"] = digests.finish();
   line["fights_per_sec"] = seconds > 0.0 ? std::round(options.repeat / seconds * 10.0) / 10.0 : 0.0;
   out << one_line(line) << "\n";
   return EXIT_OK;

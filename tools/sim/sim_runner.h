@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "combat/combat_state.h"
 #include "core/dict.h"
 #include "fight_spec.h"
 
@@ -79,6 +80,14 @@ class SimRunner {
   // engine runs quiet (same outcome, no events, no hash).
   FightOutcome fight(const FightSpec& spec, int64_t seed,
                      const std::array<std::optional<std::string>, 2>& policies = {}, bool record_events = true) const;
+  // The board a fight of the description starts from, before its seed: built
+  // once and copied for every fight of a --repeat run.
+  CombatState prepare(const FightSpec& spec) const;
+  // fight() from a prepared board. With keep_events false a recorded fight
+  // still hashes its events but keeps none of them.
+  FightOutcome fight_prepared(const CombatState& prepared, const FightSpec& spec, int64_t seed,
+                              const std::array<std::optional<std::string>, 2>& policies, bool record_events,
+                              bool keep_events = true) const;
 
   // The whole command: exit code, output on out, one message on err for bad input.
   int run(const SimOptions& options, std::ostream& out, std::ostream& err);

@@ -1,6 +1,7 @@
 #include "ai/model/ai_policy.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <string_view>
@@ -37,6 +38,18 @@ std::string_view trimmed(std::string_view s) {
 }  // namespace
 
 double AIPolicy::keyword_value(const std::string& tag) {
+  // A stored keyword is almost always one of the unit store's interned keys:
+  // its value is read by its bit.
+  static const std::array<double, UnitKeywords::KEYS.size()> by_bit = [] {
+    std::array<double, UnitKeywords::KEYS.size()> out{};
+    for (const auto& [name, value] : KEYWORD_VALUE) {
+      const int bit = UnitKeywords::key_bit(name);
+      if (bit >= 0) out[static_cast<size_t>(bit)] = value;
+    }
+    return out;
+  }();
+  const int bit = UnitKeywords::key_bit(tag);
+  if (bit >= 0) return by_bit[static_cast<size_t>(bit)];
   // Compares as CombatUnit::normalize_tag would normalise (trimmed, any case,
   // the old spelling of cleave) without building a string: the board
   // evaluation asks this for every tag of every unit of every trial.

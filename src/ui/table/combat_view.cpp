@@ -780,7 +780,7 @@ void CombatView::present_death(const Dict& event) {
   sync_unit(dict::get(event, "unit"));
   if (links.play_card_sound && card->card_data) links.play_card_sound(card->card_data->id, "death");
   play(named("death_burst"), nullptr, card);
-  HitJuice::killing_blow();
+  HitJuice::killing_blow(card);
   card->detach_from_slot();
   card->play_death_animation();
   _units.erase(uid);

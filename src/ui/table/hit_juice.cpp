@@ -48,10 +48,10 @@ bool on_screen(const QWidget* w) { return w && w->isVisible(); }
 
 }  // namespace
 
-bool HitJuice::simplified() {
+bool HitJuice::simplified(const QWidget* where) {
   const TableFxLinks& links = TableFxLinks::shared();
   if (links.vfx_simplified) return links.vfx_simplified();
-  return DisplaySettings::vfx_simplified_now();
+  return DisplaySettings::vfx_simplified_for(where);
 }
 
 int HitJuice::number_px(int amount) {
@@ -62,7 +62,7 @@ int HitJuice::number_px(int amount) {
 
 HitJuice::Impact HitJuice::impact(QWidget* target, int amount, bool on_hero) {
   Impact out;
-  if (!on_screen(target) || amount <= 0 || simplified()) return out;
+  if (!on_screen(target) || amount <= 0 || simplified(target)) return out;
   out.played = true;
   double strength = std::clamp(amount / 20.0, 0.25, 1.0);
   out.peak = 0.35 + 0.35 * strength;
@@ -83,8 +83,8 @@ HitJuice::Impact HitJuice::impact(QWidget* target, int amount, bool on_hero) {
   return out;
 }
 
-bool HitJuice::killing_blow() {
-  if (simplified()) return false;
+bool HitJuice::killing_blow(const QWidget* where) {
+  if (simplified(where)) return false;
   if (TableFxLinks::shared().shake_screen) TableFxLinks::shared().shake_screen();
   return true;
 }

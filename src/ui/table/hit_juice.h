@@ -31,9 +31,9 @@ class HitJuice {
 
   static int number_px(int amount);
   static Impact impact(QWidget* target, int amount, bool on_hero = false);
-  static bool killing_blow();
+  static bool killing_blow(const QWidget* where = nullptr);
   static void float_number(QWidget* target, const QString& text, const QColor& color, int amount);
 
  private:
-  static bool simplified();
+  static bool simplified(const QWidget* where);
 };

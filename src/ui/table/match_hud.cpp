@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/display_settings.h"
 #include "app/frame_clock.h"
 #include "app/ui_asset_manager.h"
 #include "data/content.h"
@@ -172,14 +171,6 @@ MatchHUD::MatchHUD(GameBoard* board) : QWidget(board), _board(board) {
     connect(ps, &PlayerState::level_up, this, [this] { refresh_xp_now(); });
   }
   _slots->connect_player_state();
-  if (DisplaySettings* settings = DisplaySettings::instance()) {
-    connect(settings, &DisplaySettings::ui_skin_changed, this, [this] {
-      QTimer::singleShot(0, this, [this] {
-        _margin->layout()->setContentsMargins(hud_margins());
-        _fit_hud_height();
-      });
-    });
-  }
   if (I18nManager* i18n = const_cast<I18nManager*>(Content::i18n())) {
     QPointer<MatchHUD> self(this);
     _language_slot = i18n->language_changed.connect([self](const std::string&) {

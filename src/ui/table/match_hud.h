@@ -223,5 +223,6 @@ class MatchHUD : public QWidget {
   QColor _tint = Qt::white;
   QPointer<QWidget> _window;
   QMetaObject::Connection _tick;
+  QMetaObject::Connection _skin_connection;  // to the window's display settings
   size_t _language_slot = 0;
 };

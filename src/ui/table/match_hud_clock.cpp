@@ -6,11 +6,14 @@
 #include <QGraphicsColorizeEffect>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 #include <cmath>
 
+#include "app/display_settings.h"
 #include "app/frame_clock.h"
 #include "match/combat_controller.h"
 #include "match/game_manager.h"
@@ -240,6 +243,16 @@ void MatchHUD::watch_window() {
   if (_window) _window->removeEventFilter(this);
   _window = top;
   top->installEventFilter(this);
+  // The window's settings are known once the board is mounted in it.
+  QObject::disconnect(_skin_connection);
+  if (DisplaySettings* settings = DisplaySettings::of(top)) {
+    _skin_connection = connect(settings, &DisplaySettings::ui_skin_changed, this, [this] {
+      QTimer::singleShot(0, this, [this] {
+        _margin->layout()->setContentsMargins(hud_margins());
+        _fit_hud_height();
+      });
+    });
+  }
 }
 
 bool MatchHUD::eventFilter(QObject* watched, QEvent* event) {

@@ -128,7 +128,7 @@ void ButtonJuice::_juice(QWidget* button, double target, double seconds, bool sp
     old->setObjectName("");
     old->deleteLater();
   }
-  if (DisplaySettings::vfx_simplified_now() || !button->isEnabled()) {
+  if (DisplaySettings::vfx_simplified_for(button) || !button->isEnabled()) {
     UIEffects::set_scale(button, 1.0);
     return;
   }
@@ -147,7 +147,7 @@ bool ButtonJuice::has_sheen(const QWidget* w) { return w && w->property(SHEEN_MA
 void ButtonJuice::_refresh_sheen(QWidget* node) {
   if (!node) return;
   if (node->property(OTHER_MATERIAL).isValid()) return;  // a blur or other shader stays; no group
-  bool wanted = !DisplaySettings::vfx_simplified_now();
+  bool wanted = !DisplaySettings::vfx_simplified_for(node);
   std::string skin = _theme ? _theme->current_skin() : ThemeManager::SKIN_CLASSIC;
   if (qobject_cast<QAbstractButton*>(node)) {
     bool primary = node->property(ThemedStyle::VARIATION_PROPERTY).toString() == "PrimaryButton";

@@ -8,10 +8,6 @@
 #include "ui/theme/theme_manager.h"
 #include "ui/theme/ui_tokens.h"
 
-namespace {
-bool simplified() { return DisplaySettings::vfx_simplified_now(); }
-}  // namespace
-
 GlassPanel::GlassPanel(QWidget* parent) : ThemedPanel(parent) { setObjectName("GlassPanel"); }
 
 std::shared_ptr<GlassMaterial> GlassPanel::make_material() {
@@ -48,7 +44,7 @@ void GlassPanel::enter_tree() {
   set_variation("GlassPanel");
   if (!_glass_material) _glass_material = make_material();
   refresh_glass_mode();
-  DisplaySettings* ds = DisplaySettings::instance();
+  DisplaySettings* ds = DisplaySettings::of(this);
   if (ds && !_connected) {
     _connected = true;
     connect(ds, &DisplaySettings::vfx_quality_changed, this, [this] { refresh_glass_mode(); });
@@ -82,7 +78,7 @@ void GlassPanel::refresh_glass_mode() {
     return;
   }
   set_surface_opacity(_fill_alpha);
-  bool blur = _blur_enabled && !simplified();
+  bool blur = _blur_enabled && !DisplaySettings::vfx_simplified_for(this);
   if (blur && _glass_material) {
     set_style_override(invisible_style());
     set_material(_glass_material);
@@ -107,7 +103,7 @@ void GlassPanel::apply_to(ThemedPanel* panel, bool enable_blur) {
     return;
   }
   auto material = make_material();
-  if (!material || simplified()) {
+  if (!material || DisplaySettings::vfx_simplified_for(panel)) {
     panel->set_material(nullptr);
     return;
   }

@@ -87,7 +87,7 @@ void UIEffects::_kill(QWidget* node) {
 bool UIEffects::start(QWidget* node) {
   if (!node) return false;
   _kill(node);
-  return !DisplaySettings::vfx_simplified_now();
+  return !DisplaySettings::vfx_simplified_for(node);
 }
 
 Tween* UIEffects::new_tween(QWidget* node) {

@@ -102,7 +102,6 @@ TEST(SimRunnerArgs, RefusedCommandLinesNameTheProblem) {
       {{"a.json", "--policy-b"}, "--policy-b needs a policy"},
       {{"a.json", "--content"}, "--content needs a folder"},
       {{"--events=yes", "a.json"}, "--events takes no value"},
-      {{"--events", "--repeat", "3", "a.json"}, "--events cannot be combined with --repeat"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.args));
@@ -314,6 +313,39 @@ TEST_F(SimRunnerTest, RepeatPrintsATallyOfAllFights) {
   int wins_a = 0;
   for (int i = 0; i < 5; ++i) wins_a += _runner->fight(spec, spec.seed + i).winner == "a";
   EXPECT_EQ(tally["wins_a"], wins_a);
+}
+
+// --repeat with --events records and hashes every fight: the tally gains the
+// digest of the list of the fights' own digests (each as a single run prints
+// it), and prints no event lines.
+TEST_F(SimRunnerTest, RepeatWithEventsHashesEveryFight) {
+  SimRun r = run({"--events", "--repeat", "4", "--policy-b", "random", EXAMPLE});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 1u) << r.out;
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\{"fights": 4, "wins_a": \d+, "wins_b": \d+, )"
+                                                    R"("no_winner": \d+, "events_sha256": "[0-9a-f]{64}", )"
+                                                    R"("fights_per_sec": [0-9.e+]+\})")))
+      << lines[0];
+  Dict tally;
+  ASSERT_TRUE(parse_dict(lines[0], tally));
+
+  FightSpec spec;
+  ASSERT_TRUE(spec.load_file(EXAMPLE).ok);
+  Dict digests = Dict::array();
+  for (int i = 0; i < 4; ++i)
+    digests.push_back(_runner->fight(spec, spec.seed + i, {std::nullopt, std::string("random")}).events_sha256);
+  Dict single;
+  ASSERT_TRUE(parse_dict(lines_of(run({"--policy-b", "random", EXAMPLE}).out).back(), single));
+  EXPECT_EQ(digests[0], single["events_sha256"]);
+  EXPECT_EQ(tally["events_sha256"], Hashing::sha256_hex(Hashing::canonical_json(digests)));
+  // The same run twice gives the same digest; other seeds give another.
+  Dict again;
+  ASSERT_TRUE(parse_dict(lines_of(run({"--events", "--repeat", "4", "--policy-b", "random", EXAMPLE}).out)[0], again));
+  EXPECT_EQ(again["events_sha256"], tally["events_sha256"]);
+  Dict three;
+  ASSERT_TRUE(parse_dict(lines_of(run({"--events", "--repeat", "3", "--policy-b", "random", EXAMPLE}).out)[0], three));
+  EXPECT_NE(three["events_sha256"], tally["events_sha256"]);
 }
 
 TEST_F(SimRunnerTest, BadInputExitsTwoWithOneMessageAndNoOutput) {

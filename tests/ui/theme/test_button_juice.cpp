@@ -81,6 +81,7 @@ TEST(ButtonJuice, SimplifiedDisabledAndOptedOutButtonsStayStill) {
   QPushButton simplified("A"), disabled("B"), opted("C");
   opted.setProperty(ButtonJuice::NO_JUICE, true);
   disabled.setEnabled(false);
+  j.env.settings->attach_to(&simplified);  // the one button whose window has the settings
   for (auto* b : {&simplified, &disabled, &opted}) b->show();
   j.clock.step();
   j.env.settings->set_vfx_quality("simplified");

@@ -15,6 +15,7 @@ const std::string STONE = "[display]\nui_skin=\"stone\"\nui_skin_version=4\n";
 TEST(GlassPanel, FillAlphaClampsAndTheThreeLooks) {
   ThemeTestEnv env(PACKAGED);
   GlassPanel panel;
+  env.settings->attach_to(&panel);
   panel.set_fill_alpha(1.5);
   EXPECT_DOUBLE_EQ(panel.fill_alpha(), 1.0);
   panel.set_fill_alpha(-1);
@@ -59,6 +60,7 @@ TEST(GlassPanel, SkinnedLookScalesTheCentreWithoutCompounding) {
 TEST(GlassPanel, ApplyToKeepsItsLookUntilCalledAgain) {
   ThemeTestEnv env(PACKAGED);
   ThemedPanel plain;
+  env.settings->attach_to(&plain);
   GlassPanel::apply_to(&plain);
   ASSERT_TRUE(plain.material());
   EXPECT_EQ(plain.material()->corner_radius_px, 16.0);

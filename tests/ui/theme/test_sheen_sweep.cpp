@@ -119,6 +119,7 @@ TEST(SheenSweep, SimplifiedEffectsStopTheSweepAtTheNextSkinPass) {
   SheenEnv s;
   QPushButton button("PLAY");
   button.setProperty(ThemedStyle::VARIATION_PROPERTY, "PrimaryButton");
+  s.env.settings->attach_to(&button);
   button.show();
   s.clock.step();
   ASSERT_TRUE(SheenSweep::following(&button));

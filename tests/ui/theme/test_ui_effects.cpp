@@ -21,6 +21,7 @@ TEST(UIEffects, SimplifiedEffectsGoStraightToRest) {
   MotionEnv m;
   m.env.settings->set_vfx_quality("simplified");
   QWidget w;
+  m.env.settings->attach_to(&w);
   w.move(10, 50);
   UIEffects::popup_in(&w);
   EXPECT_DOUBLE_EQ(UIEffects::scale_of(&w), 1.0);

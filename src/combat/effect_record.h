@@ -1,0 +1,73 @@
+#pragma once
+// An ability effect as the effect handlers read it, and the same read done
+// once per ability when the fight catalogue is built, so that firing an
+// ability neither builds its dictionary nor folds the case of its labels.
+#include <string>
+
+#include "core/dict.h"
+
+class CombatEngine;
+class CombatUnit;
+
+// The record an effect's visual events are built from: borrowed from a
+// compiled ability while unchanged, owned once something writes to it.
+class EffectRecordDict {
+ public:
+  EffectRecordDict() = default;
+  explicit EffectRecordDict(Dict owned) : _owned(std::move(owned)) {}
+  static EffectRecordDict borrow(const Dict& record) {
+    EffectRecordDict r;
+    r._borrowed = &record;
+    return r;
+  }
+  const Dict& get() const { return _borrowed ? *_borrowed : _owned; }
+  operator const Dict&() const { return get(); }
+  // The record to write to: a borrowed one is copied first.
+  Dict& own() {
+    if (_borrowed) {
+      _owned = *_borrowed;
+      _borrowed = nullptr;
+    }
+    return _owned;
+  }
+
+ private:
+  Dict _owned = Dict::object();
+  const Dict* _borrowed = nullptr;
+};
+
+// One ability effect as the handlers see it: read once from the record.
+struct EffectRecord {
+  std::string effect;        // upper-cased
+  int value = 0;             // after the per-count
+  std::string string_value;  // trimmed; an A/H pair after the per-count
+  std::string target;        // upper-cased; "SELF" when the key is absent
+  std::string rule;          // recipient_filter, else filter (trimmed)
+  std::string filter;        // the record's own filter key (damage, kill, echo, volley)
+  int pick_count = 0;        // allies to pick for "RANDOM_ALLIES" (from the per-count)
+  EffectRecordDict record;   // what the visual-effect events are built from
+};
+
+using EffectHandler = void (*)(CombatEngine& engine, CombatUnit& source, const EffectRecord& effect);
+
+// One card ability read when the catalogue is built: its trigger label, the
+// target and filter checks of a trigger, its effect dictionary with and
+// without the subject filter, the handlers' reading of each, and the handler.
+struct CompiledAbility {
+  std::string trigger;     // the upper-cased trigger label
+  bool chosen_ally = false;  // aims at an ally the player chooses
+  std::string filter;      // the trimmed subject filter
+  std::string per;         // the trimmed per-count
+  Dict effect;             // the ability's effect dictionary
+  Dict effect_unfiltered;  // the same without "filter", once the subject passed it
+  EffectRecord record;
+  EffectRecord record_unfiltered;
+  EffectHandler handler = nullptr;
+
+  // Points the records at this ability's own dictionaries; done once the
+  // ability stands where it stays (the records borrow them).
+  void bind() {
+    record.record = EffectRecordDict::borrow(effect);
+    record_unfiltered.record = EffectRecordDict::borrow(effect_unfiltered);
+  }
+};

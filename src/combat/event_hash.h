@@ -1,0 +1,30 @@
+#pragma once
+// SHA-256 of an event log's canonical JSON (the log as one array, every
+// object's keys sorted, no blanks), fed one event at a time: the same digest
+// as hashing the canonical text of the whole list, without building a sorted
+// copy of it or the text of more than one event at once.
+#include <memory>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+class EventHash {
+ public:
+  EventHash();
+  ~EventHash();
+  EventHash(const EventHash&) = delete;
+  EventHash& operator=(const EventHash&) = delete;
+
+  void add(const nlohmann::ordered_json& event);
+  // The lowercase hex digest of everything added; the hash starts over afterwards.
+  std::string finish();
+  // The canonical bytes of one value, as they enter the hash.
+  static void append_canonical(const nlohmann::ordered_json& value, std::string& out);
+
+ private:
+  struct Digest;
+  std::unique_ptr<Digest> _digest;
+  std::string _buffer;
+  bool _first = true;
+  void _restart();
+};

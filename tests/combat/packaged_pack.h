@@ -1,0 +1,38 @@
+#pragma once
+// The packaged card pack for suites that fight over the whole of it: the
+// factions and cards installed as the global catalogues, the fight catalogue,
+// the unit and consumable cards apart, and the default combat timers. One is
+// made per suite; its end uninstalls the catalogues.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "combat/combat_catalog.h"
+#include "combat/combat_rules.h"
+#include "core/log.h"
+#include "core/paths.h"
+#include "data/card_database.h"
+#include "data/content.h"
+#include "data/faction_database.h"
+
+struct PackagedPack {
+  FactionDatabase factions;
+  CardDatabase cards;
+  std::shared_ptr<const CombatCatalog> catalog;
+  std::vector<CardPtr> units;
+  std::vector<CardPtr> items;
+
+  PackagedPack() {
+    Paths::set_content(QUORVAL_CONTENT);
+    factions.load_from_json(std::string(QUORVAL_CONTENT) + "/data/factions.json");
+    Content::set_factions(&factions);
+    cards.load_database_from_json(std::string(QUORVAL_CONTENT) + "/data/cards.json");
+    Content::set_cards(&cards);
+    catalog = CombatCatalog::from_database(cards);
+    for (const CardPtr& card : cards.all_cards()) (CardDatabase::is_consumable(card.get()) ? items : units).push_back(card);
+    CombatRules::configure_timers(Dict::object());
+  }
+  ~PackagedPack() { Content::clear(); }
+  PackagedPack(const PackagedPack&) = delete;
+  PackagedPack& operator=(const PackagedPack&) = delete;
+};
