@@ -21,16 +21,11 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "data/card_database.h"
-#include "data/content.h"
-#include "data/faction_database.h"
 #include "data/hero_database.h"
-#include "data/i18n_manager.h"
 #include "match/rules/game_rules.h"
 
 namespace {
 
-const char* const FACTIONS_FILE = "data/factions.json";
-const char* const LOCALE_DIR = "data/locale";
 const char* const HEROES_FILE = "data/heroes.json";
 const char* const CARDS_FILE = "data/cards.json";
 
@@ -63,9 +58,7 @@ Dict FightOutcome::summary() const {
 
 SimRunner::SimRunner() = default;
 
-SimRunner::~SimRunner() {
-  if (_catalog) Content::clear();
-}
+SimRunner::~SimRunner() = default;
 
 std::string SimRunner::usage() {
   return "usage: quorval-sim [--content DIR] [--events] [--warnings] [--repeat N] [--policy-a P] [--policy-b P] FILE\n"
@@ -169,39 +162,10 @@ bool SimRunner::load_content(const std::string& root, std::string& error) {
   const GameRules rules = GameRules::load_file(Paths::join(root, GameRules::RULES_PATH));
   CombatRules::configure_timers(rules.file_read() && rules.timers_is_object() ? rules.timers() : Dict::object());
 
-  auto factions = std::make_unique<FactionDatabase>();
-  factions->load_from_json(Paths::join(root, FACTIONS_FILE));
-
-  I18nSetup setup;
-  setup.locale_dir = Paths::join(root, LOCALE_DIR);
-  setup.story_dir = Paths::join(setup.locale_dir, "story");
-  // A fight reads no saved language, and nothing is written.
-  setup.settings_path = "/dev/null";
-  setup.system_locale = SystemLocale::from_name("en_US");
-  auto i18n = std::make_unique<I18nManager>(setup);
-
-  auto heroes = std::make_unique<HeroDatabase>();
-  heroes->load_database_from_json(heroes_path);
-  if (heroes->get_all_heroes().empty()) {
-    error = text::fmt("no heroes could be read from '%s'", {heroes_path});
-    return false;
-  }
-  auto cards = std::make_unique<CardDatabase>();
-  cards->load_database_from_json(cards_path);
-  if (cards->all_cards().empty()) {
-    error = text::fmt("no cards could be read from '%s'", {cards_path});
-    return false;
-  }
-
-  _factions = std::move(factions);
-  _i18n = std::move(i18n);
-  _heroes = std::move(heroes);
-  _cards = std::move(cards);
-  Content::set_factions(_factions.get());
-  Content::set_i18n(_i18n.get());
-  Content::set_heroes(_heroes.get());
-  Content::set_cards(_cards.get());
-  _catalog = CombatCatalog::from_database(*_cards);
+  if (!_content.load(root, error)) return false;
+  _catalog = _content.catalogs().combat;
+  _heroes = _content.catalogs().heroes;
+  _cards = _content.catalogs().cards;
   _content_root = root;
   return true;
 }

@@ -11,15 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "ai/model/match_content.h"
 #include "combat/combat_state.h"
 #include "core/dict.h"
 #include "fight_spec.h"
 
 class CardDatabase;
 class CombatCatalog;
-class FactionDatabase;
 class HeroDatabase;
-class I18nManager;
 
 struct SimOptions {
   std::string content_dir;  // "" = the packaged content root
@@ -97,10 +96,10 @@ class SimRunner {
   static std::string one_line(const Dict& value);
 
  private:
-  std::unique_ptr<FactionDatabase> _factions;
-  std::unique_ptr<I18nManager> _i18n;
-  std::unique_ptr<HeroDatabase> _heroes;
-  std::unique_ptr<CardDatabase> _cards;
+  // The catalogues a fight reads, loaded and installed the way a headless match loads them.
+  MatchContent _content;
+  const HeroDatabase* _heroes = nullptr;
+  const CardDatabase* _cards = nullptr;
   std::shared_ptr<const CombatCatalog> _catalog;
   std::string _content_root;
 

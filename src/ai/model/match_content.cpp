@@ -37,14 +37,14 @@ bool MatchContent::load(const std::string& root, std::string& error) {
   auto i18n = std::make_unique<I18nManager>(setup);
   auto heroes = std::make_unique<HeroDatabase>();
   heroes->load_database_from_json(heroes_path);
+  if (heroes->get_all_heroes().empty()) {
+    error = text::fmt("no heroes could be read from '%s'", {heroes_path});
+    return false;
+  }
   auto cards = std::make_unique<CardDatabase>();
   cards->load_database_from_json(cards_path);
   if (cards->all_cards().empty()) {
     error = text::fmt("no cards could be read from '%s'", {cards_path});
-    return false;
-  }
-  if (heroes->get_all_heroes().empty()) {
-    error = text::fmt("no heroes could be read from '%s'", {heroes_path});
     return false;
   }
   _factions = std::move(factions);
