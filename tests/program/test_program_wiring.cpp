@@ -20,6 +20,7 @@
 #include "app/display_settings.h"
 #include "combat/buy_board_ops.h"
 #include "combat/combat_engine.h"
+#include "core/dict.h"
 #include "core/paths.h"
 #include "core/random_source.h"
 #include "data/card_database.h"
@@ -33,6 +34,7 @@
 #include "combat/combat_rules.h"
 #include "ui/table/phase_flow.h"
 #include "program/program.h"
+#include "ui/card/card_art_manager.h"
 #include "ui/card/card_ui.h"
 #include "ui/shell/notification_manager.h"
 #include "ui/menu/start_window.h"
@@ -134,6 +136,26 @@ class ProgramWiring : public ::testing::Test {
   std::vector<std::string> pool_played, other_played;
   std::unique_ptr<Program> program;
 };
+
+// The match screen builds its bars before it is mounted, and the tavern's
+// cards are set up before they are placed: both read the program's art.
+TEST_F(ProgramWiring, TheMatchScreenAndItsCardsShowTheProgramsArt) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  auto* gold = board->findChild<QLabel*>("GoldIcon");
+  ASSERT_TRUE(gold);
+  EXPECT_FALSE(gold->isHidden()) << "the gold icon found no art table";
+  EXPECT_FALSE(gold->pixmap().isNull());
+  int cards = 0, pictures = 0;
+  for (CardUI* card : board->findChildren<CardUI*>()) {
+    ++cards;
+    EXPECT_EQ(UIAssetManager::of(card), &program->assets());
+    EXPECT_EQ(ArtManager::of(card), &program->card_art());
+    if (card->art() && !card->art()->placeholder) ++pictures;
+  }
+  EXPECT_GT(cards, 0);
+  EXPECT_GT(pictures, 0) << "no tavern card shows its picture";
+}
 
 TEST_F(ProgramWiring, BuyingATavernCardPlaysThePurchaseSound) {
   ASSERT_TRUE(start_duel());

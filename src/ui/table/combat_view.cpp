@@ -217,6 +217,7 @@ CardUI* CombatView::new_card_for(const std::string& card_id, const UnitSnapshot&
   CardPtr record = Content::cards() ? Content::cards()->get_card(card_id) : nullptr;
   if (!record && !placeholder) return nullptr;
   auto* card = new CardUI();
+  card->adopt_services_of(this);
   if (record) {
     card->setup(record);
   } else {

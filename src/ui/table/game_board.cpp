@@ -61,8 +61,9 @@ void BoardBackground::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------- construction
 
-GameBoard::GameBoard(QWidget* parent) : QWidget(parent) {
+GameBoard::GameBoard(const CardServices& services, QWidget* parent) : QWidget(parent) {
   setObjectName("GameBoard");
+  services.attach_to(this);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   _build();
 }
@@ -153,7 +154,7 @@ void GameBoard::_enter_tree() {
   if (links.register_game_board) links.register_game_board(this);
   // A member function, not a lambda: Qt can only keep a connection unique by
   // comparing its slot, so a board that enters the tree again is not connected twice.
-  if (UIAssetManager* assets = UIAssetManager::instance())
+  if (UIAssetManager* assets = UIAssetManager::of(this))
     connect(assets, &UIAssetManager::assets_updated, this, &GameBoard::_on_assets_updated, Qt::UniqueConnection);
   apply_phase_layout(current_phase());
 }
@@ -246,7 +247,7 @@ void GameBoard::_apply_background_for_phase(int phase) {
   _spotlight->set_combat(combat);
   const char* key = combat ? "bg_combat" : "bg_tavern";
   QImage picture;
-  if (UIAssetManager* assets = UIAssetManager::instance()) {
+  if (UIAssetManager* assets = UIAssetManager::of(this)) {
     auto it = assets->asset_paths.find(key);
     if (it != assets->asset_paths.end() && !it->second.empty()) {
       if (auto tex = assets->get_texture(key)) picture = *tex;

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <string>
 
+#include "ui/card/card_services.h"
 #include "ui/table/board_layout.h"
 #include "ui/table/game_board_links.h"
 
@@ -43,7 +44,9 @@ class GameBoard : public QWidget {
   static inline const QColor COMBAT_FILL = QColor::fromRgbF(0.08f, 0.07f, 0.12f);
   static constexpr int ROSTER_BAR_WIDTH = 176;
 
-  explicit GameBoard(QWidget* parent = nullptr);
+  // The board builds its bars, headers and cards before it is mounted, so it
+  // gets the art they read here.
+  explicit GameBoard(const CardServices& services = {}, QWidget* parent = nullptr);
   ~GameBoard() override;
 
   GameBoardLinks links;

@@ -196,7 +196,7 @@ void HeroHUD::set_faction(const std::string& faction_id) {
   }
   QImage tex;
   std::string id = faction_id.empty() ? std::string() : FactionDatabase::resolve_global(faction_id);
-  if (UIAssetManager* assets = UIAssetManager::instance(); assets && !id.empty()) {
+  if (UIAssetManager* assets = UIAssetManager::of(this); assets && !id.empty()) {
     std::string key = "faction_" + id;
     if (assets->has_asset(key))
       if (auto t = assets->get_crisp_texture(key, FACTION_EMBLEM_SIZE)) tex = *t;

@@ -48,11 +48,7 @@ bool on_screen(const QWidget* w) { return w && w->isVisible(); }
 
 }  // namespace
 
-bool HitJuice::simplified(const QWidget* where) {
-  const TableFxLinks& links = TableFxLinks::shared();
-  if (links.vfx_simplified) return links.vfx_simplified();
-  return DisplaySettings::vfx_simplified_for(where);
-}
+bool HitJuice::simplified(const QWidget* where) { return DisplaySettings::vfx_simplified_for(where); }
 
 int HitJuice::number_px(int amount) {
   if (amount <= 0) return NUMBER_BASE_PX;

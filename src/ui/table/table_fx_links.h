@@ -1,8 +1,8 @@
 #pragma once
 // What the portraits and hit feedback ask of the effects and the match flow:
 // an effect played on a widget (VFXManager.play_vfx of VFXDefaults.library_path),
-// the screen shake, the simplified-effects setting, the current phase and the
-// coin of a hit kick. Unset entries play nothing and answer as outside a match.
+// the screen shake, the current phase and the coin of a hit kick (the
+// simplified-effects setting is the widget's window's own display settings). Unset entries play nothing and answer as outside a match.
 #include <functional>
 #include <string>
 
@@ -11,7 +11,6 @@ class QWidget;
 struct TableFxLinks {
   std::function<void(const std::string& effect_id, QWidget* target)> play_vfx;
   std::function<void()> shake_screen;
-  std::function<bool()> vfx_simplified;  // DisplaySettings.is_vfx_simplified(); false when unset
   std::function<int()> current_phase;    // GameManager.current_phase; the card hooks' phase when unset
   std::function<bool()> coin;            // the kick's side; a fair coin when unset
 

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "app/display_settings.h"
 #include "match/event_bus.h"
 #include "match/hero_manager.h"
 #include "match/player_state.h"
@@ -145,10 +146,10 @@ class HudTest : public TableEnv {
     TableFxLinks::shared() = TableFxLinks{};
     TableFxLinks::shared().play_vfx = [this](const std::string& id, QWidget*) { effects.push_back(id); };
     TableFxLinks::shared().shake_screen = [this] { ++shakes; };
-    TableFxLinks::shared().vfx_simplified = [this] { return simplified; };
     TableFxLinks::shared().coin = [] { return true; };
     host = std::make_unique<QWidget>();
     host->resize(600, 300);
+    display.attach_to(host.get());
     mine = new HeroHUD(host.get());
     mine->setObjectName("PlayerHeroUI");
     mine->is_player_side = true;
@@ -192,7 +193,7 @@ class HudTest : public TableEnv {
   HeroHUD* theirs = nullptr;
   std::vector<std::string> effects;
   int shakes = 0;
-  bool simplified = false;
+  DisplaySettings display;  // the host's own; never saved
 };
 
 TEST_F(HudTest, DamageInTheBuyPhaseShowsNumberBloodAndAnimatedRing) {
@@ -364,10 +365,10 @@ TEST_F(HudTest, HitJuiceSizesFlashesKicksAndShakes) {
   EXPECT_TRUE(HitJuice::killing_blow());
   EXPECT_EQ(shakes, 3);
   // Simplified: the number still floats; no flash, kick or shake.
-  simplified = true;
+  display.set_vfx_quality(DisplaySettings::VFX_SIMPLIFIED, false);
   EXPECT_FALSE(HitJuice::impact(card, 9).played);
   EXPECT_FALSE(HitJuice::impact(mine, 9, true).played);
-  EXPECT_FALSE(HitJuice::killing_blow());
+  EXPECT_FALSE(HitJuice::killing_blow(card));
   EXPECT_EQ(shakes, 3);
   size_t before = floats().size();
   HitJuice::float_number(card, "-9", Qt::red, 9);

@@ -41,7 +41,8 @@ class MatchWiringTest : public PhaseFlowEnv {
   void SetUp() override {
     PhaseFlowEnv::SetUp();
     assets.load_config();
-    UIAssetManager::set_instance(&assets);
+    services->set_card_services({&assets, nullptr});
+    assets.attach_to(host.get());
     audio.player_factory = [this](AudioManager::Role role) {
       return std::make_unique<JournalPlayer>(role == AudioManager::Role::Pool ? &pool_played : &other_played);
     };
@@ -65,7 +66,6 @@ class MatchWiringTest : public PhaseFlowEnv {
     scenes.reset();
     notifications.reset();
     PhaseFlowEnv::TearDown();
-    UIAssetManager::set_instance(nullptr);
   }
 
   // The screen switcher opens the match screen, as the start window does.
