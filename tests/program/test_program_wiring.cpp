@@ -146,14 +146,15 @@ TEST_F(ProgramWiring, TheMatchScreenAndItsCardsShowTheProgramsArt) {
   ASSERT_TRUE(gold);
   EXPECT_FALSE(gold->isHidden()) << "the gold icon found no art table";
   EXPECT_FALSE(gold->pixmap().isNull());
-  int cards = 0, pictures = 0;
+  int offers = 0, pictures = 0;
   for (CardUI* card : board->findChildren<CardUI*>()) {
-    ++cards;
     EXPECT_EQ(UIAssetManager::of(card), &program->assets());
     EXPECT_EQ(ArtManager::of(card), &program->card_art());
+    if (card->id.rfind("offer_", 0) != 0) continue;  // the tavern's offers
+    ++offers;
     if (card->art() && !card->art()->placeholder) ++pictures;
   }
-  EXPECT_GT(cards, 0);
+  EXPECT_GT(offers, 0);
   EXPECT_GT(pictures, 0) << "no tavern card shows its picture";
 }
 
