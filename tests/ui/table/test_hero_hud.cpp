@@ -143,11 +143,11 @@ class HudTest : public TableEnv {
     PlayerState::set_instance(player.get());
     heroes_mgr = std::make_unique<HeroManager>(bus.get(), player.get());
     HeroManager::set_instance(heroes_mgr.get());
-    TableFxLinks::shared() = TableFxLinks{};
-    TableFxLinks::shared().play_vfx = [this](const std::string& id, QWidget*) { effects.push_back(id); };
-    TableFxLinks::shared().shake_screen = [this] { ++shakes; };
-    TableFxLinks::shared().coin = [] { return true; };
+    fx.links.play_vfx = [this](const std::string& id, QWidget*) { effects.push_back(id); };
+    fx.links.shake_screen = [this] { ++shakes; };
+    fx.links.coin = [] { return true; };
     host = std::make_unique<QWidget>();
+    fx.attach_to(host.get());
     host->resize(600, 300);
     display.attach_to(host.get());
     mine = new HeroHUD(host.get());
@@ -161,7 +161,6 @@ class HudTest : public TableEnv {
   }
   void TearDown() override {
     host.reset();
-    TableFxLinks::shared() = TableFxLinks{};
     HeroManager::set_instance(nullptr);
     heroes_mgr.reset();
     PlayerState::set_instance(nullptr);
@@ -194,6 +193,7 @@ class HudTest : public TableEnv {
   std::vector<std::string> effects;
   int shakes = 0;
   DisplaySettings display;  // the host's own; never saved
+  TableFx fx;               // the host's effect links
 };
 
 TEST_F(HudTest, DamageInTheBuyPhaseShowsNumberBloodAndAnimatedRing) {
@@ -362,7 +362,7 @@ TEST_F(HudTest, HitJuiceSizesFlashesKicksAndShakes) {
   clock.step(30);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(card->findChildren<QWidget*>("HitFlash").size(), 0);
-  EXPECT_TRUE(HitJuice::killing_blow());
+  EXPECT_TRUE(HitJuice::killing_blow(card));
   EXPECT_EQ(shakes, 3);
   // Simplified: the number still floats; no flash, kick or shake.
   display.set_vfx_quality(DisplaySettings::VFX_SIMPLIFIED, false);
