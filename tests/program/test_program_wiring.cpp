@@ -56,6 +56,7 @@
 #include "ui/table/in_match_menu.h"
 #include "ui/table/match_overlays.h"
 #include "ui/table/skill_tree_ui.h"
+#include "ui/table/tavern_tool.h"
 #include "ui/table/match_wiring.h"
 #include "ui/table/phase_flow_services.h"
 #include "vfx/vfx_overlay.h"
@@ -181,6 +182,29 @@ TEST_F(ProgramWiring, TheMatchScreenAndItsCardsShowTheProgramsArt) {
   }
   EXPECT_GT(offers, 0);
   EXPECT_GT(pictures, 0) << "no tavern card shows its picture";
+}
+
+// Freezing the tavern frosts its offers for as long as it stays frozen, and
+// thawing it clears the frost.
+TEST_F(ProgramWiring, FrozenOffersKeepTheirFrostUntilTheTavernThaws) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board && board->shop_zone);
+  ASSERT_FALSE(board->shop_zone->get_placed_cards().empty());
+  auto frosted = [&] {
+    int n = 0;
+    for (CardUI* card : board->shop_zone->get_placed_cards())
+      if (card->findChild<QWidget*>("FrostOverlay", Qt::FindDirectChildrenOnly)) ++n;
+    return n;
+  };
+  const int offers = int(board->shop_zone->get_placed_cards().size());
+  QTest::mouseClick(board->freeze_button(), Qt::LeftButton);
+  ASSERT_TRUE(program->match().player()->is_shop_frozen);
+  step(60);  // well past the frost's fade
+  EXPECT_EQ(frosted(), offers) << "the frost melted while the tavern stayed frozen";
+  QTest::mouseClick(board->freeze_button(), Qt::LeftButton);
+  ASSERT_FALSE(program->match().player()->is_shop_frozen);
+  step(60);
+  EXPECT_EQ(frosted(), 0);
 }
 
 TEST_F(ProgramWiring, BuyingATavernCardPlaysThePurchaseSound) {

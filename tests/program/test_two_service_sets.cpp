@@ -25,6 +25,8 @@
 #include "ui/shell/scene_manager.h"
 #include "ui/theme/glass_panel.h"
 #include "ui/table/game_board.h"
+#include "ui/table/hit_juice.h"
+#include "ui/table/table_fx_links.h"
 #include "ui/theme/theme_manager.h"
 
 namespace {
@@ -178,6 +180,22 @@ TEST_F(TwoServiceSets, CardsAndBoardsReadTheArtOfTheSetThatMadeThem) {
   EXPECT_FALSE(gold_a->isHidden());
   EXPECT_FALSE(gold_a->pixmap().isNull());
   EXPECT_TRUE(gold_b->isHidden());
+}
+
+TEST_F(TwoServiceSets, HitFeedbackShakesOnlyItsOwnWindow) {
+  TableFx fx_a, fx_b;
+  int shakes_a = 0, shakes_b = 0;
+  fx_a.links.shake_screen = [&] { ++shakes_a; };
+  fx_b.links.shake_screen = [&] { ++shakes_b; };
+  fx_a.attach_to(&a->window);
+  fx_b.attach_to(&b->window);
+  auto* card_a = new QWidget(&a->window);
+  EXPECT_TRUE(HitJuice::killing_blow(card_a));
+  EXPECT_EQ(shakes_a, 1);
+  EXPECT_EQ(shakes_b, 0);
+  QWidget stray;  // under no window's links: nothing shakes
+  EXPECT_TRUE(HitJuice::killing_blow(&stray));
+  EXPECT_EQ(shakes_a + shakes_b, 1);
 }
 
 TEST_F(TwoServiceSets, ToastsAndTheSafeAreaBelongToTheirWindow) {
