@@ -283,19 +283,14 @@ bool already_normal(std::string_view key) {
 
 }  // namespace
 
-bool CombatUnit::has_tag(std::string_view tag) const {
-  // An interned key is already in its normal form: the bit is the answer.
-  const int bit = UnitKeywords::key_bit(tag);
-  if (bit >= 0) return _kw.has_tag_bit(bit);
+bool CombatUnit::_has_tag_other(std::string_view tag) const {
   if (_has_tag_exact(tag)) return true;
   if (already_normal(tag)) return false;
   const std::string norm = normalize_tag(tag);
   return norm != tag && !norm.empty() && _has_tag_exact(norm);
 }
 
-bool CombatUnit::has_status(std::string_view name) const {
-  const int bit = UnitKeywords::key_bit(name);
-  if (bit >= 0) return _kw.has_tag_bit(bit) || _kw.status_bit_truthy(bit);
+bool CombatUnit::_has_status_other(std::string_view name) const {
   if (_has_tag_exact(name) || _status_truthy(name)) return true;
   if (already_normal(name)) return false;
   const std::string simple = text::lower(text::trim(name));
@@ -321,8 +316,6 @@ bool CombatUnit::owns_invisibility() const {
   if (has_tag(INVISIBLE_KEEP)) return true;
   return card_data && contains(card_tags(card_data.get()), "invisible");
 }
-
-bool CombatUnit::has_carapace_up() const { return _status_truthy(CARAPACE_UP); }
 
 const std::vector<AbilityData>& CombatUnit::get_abilities() const {
   return card_data ? card_data->abilities : no_abilities();
