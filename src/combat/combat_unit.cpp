@@ -60,7 +60,13 @@ bool read_status_value(const Dict& v, StatusValue& out) {
 
 }  // namespace
 
+namespace {
+bool already_normal(std::string_view key);
+}  // namespace
+
 std::string CombatUnit::normalize_tag(std::string_view tag) {
+  // Keys the rules write are already trimmed and lower case.
+  if (already_normal(tag)) return std::string(tag);
   std::string t = text::lower(text::trim(tag));
   if (t == "clief") return "cleave";
   return t;
@@ -199,6 +205,9 @@ CombatUnit CombatUnit::from_dict(const UnitSnapshot& data, const CombatCatalog* 
   unit.instance_key = dict_str(data, "instance_key", "");
 
   const Dict& tag_list = dict::get(data, "tags");
+  const Dict& status_obj = dict::get(data, "statuses");
+  // A stored status list replaces the statuses the tags would set.
+  const bool statuses_stored = status_obj.is_object();
   if (tag_list.is_array()) {
     for (const Dict& entry : tag_list) {
       if (!(entry.is_string() || entry.is_number() || entry.is_boolean())) continue;
@@ -210,12 +219,11 @@ CombatUnit CombatUnit::from_dict(const UnitSnapshot& data, const CombatCatalog* 
         break;
       }
       unit._kw.add_tag(tag);
-      unit.set_status(tag, true);
+      if (!statuses_stored) unit.set_status(tag, true);
     }
   }
 
-  const Dict& status_obj = dict::get(data, "statuses");
-  if (status_obj.is_object()) {
+  if (statuses_stored) {
     unit._kw.clear_statuses();
     for (auto it = status_obj.begin(); it != status_obj.end(); ++it) {
       StatusValue value;
