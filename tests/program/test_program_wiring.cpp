@@ -8,6 +8,7 @@
 #include <QEnterEvent>
 #include <QHelpEvent>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -728,6 +729,46 @@ TEST_F(ProgramWiring, TheSkillTreesCostStaysBesideItsLabel) {
   }
   EXPECT_GT(checked, 0);
   board->grab().save(QString::fromStdString(shot_dir()) + "/skill_tree_ru.png");
+}
+
+// Counts the paint events of widgets under a root while it is installed.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* root) : _root(root) { qApp->installEventFilter(this); }
+  ~PaintCounter() override { qApp->removeEventFilter(this); }
+  int of(const QString& name) const { return _by_name.value(name); }
+  int cards() const { return _cards; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (w != _root && !_root->isAncestorOf(w)) return false;
+    _by_name[w->objectName()] += 1;
+    if (qobject_cast<CardUI*>(w)) ++_cards;
+    return false;
+  }
+
+ private:
+  QWidget* _root;
+  QHash<QString, int> _by_name;
+  int _cards = 0;
+};
+
+// Nothing moves in the buy phase but the clock's ring: the table under it is
+// repainted as the ring's end moves a pixel, not every frame, and the cards
+// not at all.
+TEST_F(ProgramWiring, AnIdleBuyPhaseRepaintsOnlyAsTheClockRingMoves) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  put_off_skill_offer(board);
+  step(60);
+  const int frames = 120;
+  PaintCounter paints(&program->window());
+  step(frames);
+  EXPECT_GT(paints.of("EndTurnButton"), 0) << "the ring never moved";
+  EXPECT_LT(paints.of("background_rect"), frames / 4) << "the table is repainted nearly every frame";
+  EXPECT_EQ(paints.cards(), 0);
 }
 
 }  // namespace

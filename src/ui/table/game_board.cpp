@@ -46,6 +46,7 @@ BoardBackground::BoardBackground(QWidget* parent) : QWidget(parent), _fill(GameB
 void BoardBackground::set_picture(const QImage& picture, const QColor& fill) {
   _picture = picture;
   _fill = fill;
+  _scaled = QPixmap();
   update();
 }
 
@@ -53,10 +54,11 @@ void BoardBackground::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), _fill);
   if (_picture.isNull()) return;
-  QSizeF s = QSizeF(_picture.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
-  QRectF target((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height());
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(target, _picture);
+  // Scaled once per size: the table is repainted under every small change
+  // above it (the clock's ring), which must not rescale the whole picture.
+  QSize s = QSizeF(_picture.size()).scaled(size(), Qt::KeepAspectRatioByExpanding).toSize();
+  if (_scaled.size() != s) _scaled = QPixmap::fromImage(_picture.scaled(s, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  p.drawPixmap((width() - s.width()) / 2, (height() - s.height()) / 2, _scaled);
 }
 
 // ---------------------------------------------------------------- construction

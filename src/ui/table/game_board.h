@@ -3,6 +3,8 @@
 // portraits, the tavern tools and the layers above them. Other services reach
 // its zones and portraits through the board the match flow holds; the
 // tutorial coach finds its parts by member name (member()).
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <string>
@@ -35,6 +37,7 @@ class BoardBackground : public QWidget {
  private:
   QImage _picture;
   QColor _fill;
+  QPixmap _scaled;  // the picture scaled to cover the widget, made once per size
 };
 
 class GameBoard : public QWidget {
