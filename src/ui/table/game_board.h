@@ -14,6 +14,7 @@ class CardDropZone;
 class HeroHUD;
 class MatchHUD;
 class MatchOverlays;
+class OpponentRosterBar;
 class QPushButton;
 class TableSpotlight;
 class TavernRowHeader;
@@ -84,6 +85,8 @@ class GameBoard : public QWidget {
   // The bottom HUD and the overlays (menu, banners, pause); match_hud.h, match_overlays.h.
   MatchHUD* match_hud() const;
   MatchOverlays* overlays = nullptr;
+  // The rail of participants at the left edge, with the results feed.
+  OpponentRosterBar* roster() const { return _roster; }
   void _toggle_pause_menu();
 
   int current_phase() const;
@@ -138,7 +141,7 @@ class GameBoard : public QWidget {
 
   BoardBackground* _background = nullptr;
   TableSpotlight* _spotlight = nullptr;
-  QWidget* _roster = nullptr;
+  OpponentRosterBar* _roster = nullptr;
   QWidget* _stack = nullptr;
   QWidget* _racial_row = nullptr;
   QWidget* _general_row = nullptr;
