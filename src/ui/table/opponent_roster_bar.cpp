@@ -98,6 +98,7 @@ void RosterEntry::mousePressEvent(QMouseEvent* event) {
   }
   if (event->button() == Qt::LeftButton && touch_ui && touch_ui()) {
     _press = event->globalPosition().toPoint();
+    _press_scroll = scroll_value ? scroll_value() : 0;
     _pressed = true;
     event->accept();
     return;
@@ -111,7 +112,7 @@ void RosterEntry::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint at = event->globalPosition().toPoint();
     const QPoint moved = at - _press;
     const double distance = std::hypot(moved.x(), moved.y());
-    const bool dragging = drag_scrolling && drag_scrolling();
+    const bool dragging = scroll_value && scroll_value() != _press_scroll;
     if (distance < OpponentRosterBar::LONG_PRESS_MOVE_PX && !dragging) Q_EMIT summary_wanted(QString::fromStdString(id), at);
     event->accept();
     return;
@@ -408,8 +409,7 @@ QImage OpponentRosterBar::portrait(const std::string& hero_id) {
 RosterEntry* OpponentRosterBar::make_entry(bool compact, QWidget* parent) {
   auto* e = new RosterEntry(compact, parent);
   e->touch_ui = [this] { return _sources.touch_ui && _sources.touch_ui(); };
-  // A release after the list scrolled under the finger is a drag, not a tap.
-  e->drag_scrolling = [this] { return _scroll->verticalScrollBar()->value() != _drag_start_value; };
+  e->scroll_value = [this] { return _scroll->verticalScrollBar()->value(); };
   connect(e, &RosterEntry::summary_wanted, this, &OpponentRosterBar::open_summary);
   return e;
 }
@@ -602,7 +602,6 @@ void OpponentRosterBar::scroll_to_focus() {
       const int h = e->height() > 0 ? e->height() : e->minimumHeight();
       const int g = _list_layout->spacing();
       _scroll->verticalScrollBar()->setValue(std::max(0, index * (h + g) - h));
-      _drag_start_value = _scroll->verticalScrollBar()->value();
       return;
     }
     ++index;

@@ -40,9 +40,10 @@ class RosterEntry : public QWidget {
   QString full_name;
   QString short_name;
   double dim = 1.0;
-  // Set by the bar: the touch layout is on, a drag-scroll is running.
+  // Set by the bar: the touch layout is on; where the list is scrolled (a
+  // release after the list moved under the finger is a drag, not a tap).
   std::function<bool()> touch_ui;
-  std::function<bool()> drag_scrolling;
+  std::function<int()> scroll_value;
 
   void fit_name();
 
@@ -57,6 +58,7 @@ class RosterEntry : public QWidget {
 
  private:
   QPoint _press;
+  int _press_scroll = 0;
   bool _pressed = false;
 };
 
@@ -160,5 +162,4 @@ class OpponentRosterBar : public QWidget {
   int _wanted_height = 0;
   std::map<std::string, QImage> _portraits;
   QString _last_summary;
-  int _drag_start_value = 0;
 };

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include "royale/royale_standings_source.h"
@@ -238,11 +239,30 @@ TEST(OpponentRosterBar, ATapThatMovedTwelvePixelsOpensNothing) {
   };
   EXPECT_TRUE(tap(11));
   EXPECT_FALSE(tap(12));
+  // A release that ended a drag-scroll of the list opens nothing either.
+  royale.rows = seats(30);
+  bar->refresh();
+  screen.show();
+  QCoreApplication::processEvents();
+  entry = bar->entries().at(3);
+  QScrollBar* scroll = bar->list_area()->verticalScrollBar();
+  ASSERT_GT(scroll->maximum(), 10);
+  scroll->setValue(0);
+  shown.clear();
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), QPointF(100, 100), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(entry, &press);
+  scroll->setValue(10);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), QPointF(100, 100), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(entry, &release);
+  EXPECT_TRUE(shown.isEmpty());
+  EXPECT_TRUE(tap(0));  // and the next tap, without a drag, opens it
   // A right click opens the summary without touch.
   QMouseEvent right(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), QPointF(5, 5), Qt::RightButton,
                     Qt::RightButton, Qt::NoModifier);
   QCoreApplication::sendEvent(entry, &right);
-  EXPECT_TRUE(shown.startsWith("ai_1"));
+  EXPECT_TRUE(shown.startsWith(QString::fromStdString(entry->id)));
 }
 
 TEST(RailFeed, OwnFightTwoEliminationsOwnFirstThenTheHardestOtherFight) {
