@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -35,7 +36,8 @@ RoyaleConfig hundred(uint64_t seed) {
   return c;
 }
 
-// 50 pairs of seats off a 100-seat royale after eight rounds of buying.
+// 50 pairs of full boards: the twenty fullest seats of a 100-seat royale after
+// up to sixteen rounds of buying, each meeting several of the others.
 struct RoundSeats {
   std::vector<std::pair<RoyaleSeat, RoyaleSeat>> pairs;
   std::vector<int64_t> seeds;
@@ -46,18 +48,19 @@ const RoundSeats& round_seats() {
   static RoundSeats seats = [] {
     RoundSeats s;
     HeadlessRoyale h(hundred(2024), catalogs(), RoyaleEnv{});
-    for (int i = 0; i < 8 && h.royale().is_active(); ++i) h.play_round();
+    for (int i = 0; i < 16 && h.royale().is_active(); ++i) h.play_round();
     const MatchModel& m = h.royale().model();
     std::vector<RoyaleSeat> all;
-    for (int i = 0; i < m.seat_count(); ++i) {
-      all.push_back(MatchFights::fight_seat(m, m.seat(i), "normal"));
-      s.units += static_cast<double>(m.seat(i).board.size());
-    }
-    s.units /= static_cast<double>(m.seat_count());
-    for (size_t k = 0; k + 1 < all.size(); k += 2) {
-      s.pairs.emplace_back(all[k], all[k + 1]);
+    for (int i = 0; i < m.seat_count(); ++i) all.push_back(MatchFights::fight_seat(m, m.seat(i), "normal"));
+    std::stable_sort(all.begin(), all.end(),
+                     [](const RoyaleSeat& a, const RoyaleSeat& b) { return a["units"].size() > b["units"].size(); });
+    all.resize(20);
+    for (size_t k = 0; k < 50; ++k) {
+      s.pairs.emplace_back(all[k % 20], all[(k * 7 + 3) % 20 == k % 20 ? (k + 1) % 20 : (k * 7 + 3) % 20]);
       s.seeds.push_back(static_cast<int64_t>(1000 + k));
+      s.units += static_cast<double>(s.pairs.back().first["units"].size() + s.pairs.back().second["units"].size());
     }
+    s.units /= 100.0;
     return s;
   }();
   return seats;
@@ -76,9 +79,9 @@ void BM_RoyaleRound(benchmark::State& state) {
       run.run = std::make_shared<FightRun>(run.seat_a, run.seat_b, seats.seeds[k], catalogs().combat);
       fights.add(std::move(run));
     }
-    // The main thread polls as a frame would, never blocking on a running task.
-    while (!fights.poll()) {
-    }
+    // The main thread polls once per "frame"; between frames it sleeps on the
+    // first running task instead of spinning, as the frame clock would idle.
+    while (!fights.poll()) fights.wait_for_one();
     benchmark::DoNotOptimize(fights.done_count());
   }
   state.counters["pairs"] = static_cast<double>(seats.pairs.size());
@@ -105,5 +108,22 @@ void BM_WholeHundredSeatRoyale(benchmark::State& state) {
   state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_WholeHundredSeatRoyale)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// What the main thread spends per round before any task starts: one run per pair.
+void BM_RoyaleRoundSetup(benchmark::State& state) {
+  const RoundSeats& seats = round_seats();
+  for (auto _ : state) {
+    std::vector<std::shared_ptr<FightRun>> runs;
+    for (size_t k = 0; k < seats.pairs.size(); ++k)
+      runs.push_back(std::make_shared<FightRun>(seats.pairs[k].first, seats.pairs[k].second, seats.seeds[k],
+                                                catalogs().combat));
+    benchmark::DoNotOptimize(runs.size());
+  }
+}
+BENCHMARK(BM_RoyaleRoundSetup)->Unit(benchmark::kMillisecond);
 
 }  // namespace
