@@ -10,25 +10,14 @@
 #include <memory>
 #include <vector>
 
-#include "ai/model/match_content.h"
 #include "ai/model/match_fights.h"
 #include "match/task_pool.h"
 #include "royale/headless_royale.h"
+#include "bench_content.h"
 
 namespace {
 
-const MatchCatalogs& catalogs() {
-  static std::unique_ptr<MatchContent> content = [] {
-    auto c = std::make_unique<MatchContent>();
-    std::string error;
-    if (!c->load(QUORVAL_BENCH_CONTENT, error)) {
-      std::cerr << error << "\n";
-      std::abort();
-    }
-    return c;
-  }();
-  return content->catalogs();
-}
+const MatchCatalogs& catalogs() { return bench::packaged_catalogs(); }
 
 RoyaleConfig hundred(uint64_t seed) {
   RoyaleConfig c = RoyaleConfig::from_dict(Dict{{"player_count", 100}, {"match_seed", seed}});
