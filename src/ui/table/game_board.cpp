@@ -18,6 +18,7 @@
 #include "ui/table/hero_hud.h"
 #include "ui/table/match_hud.h"
 #include "ui/table/match_overlays.h"
+#include "ui/table/opponent_roster_bar.h"
 #include "ui/table/phase_flow.h"
 #include "ui/table/table_spotlight.h"
 #include "ui/table/tavern_row_header.h"
@@ -75,8 +76,7 @@ GameBoard::~GameBoard() = default;
 void GameBoard::_build() {
   _background = new BoardBackground(this);
   _spotlight = new TableSpotlight(this);
-  _roster = make_box(this, "OpponentRosterBar");
-  _roster->setAttribute(Qt::WA_TransparentForMouseEvents);
+  _roster = new OpponentRosterBar(this);
 
   _stack = make_box(this, "BoardStack");
   auto make_zone = [this](QWidget* row, const char* name, CardDropZone::ZoneType type) {
@@ -223,6 +223,7 @@ void GameBoard::apply_phase_layout(int phase) {
   bool combat = phase == CardMatchHooks::COMBAT_PHASE;
   bool story = _story_tavern();
   bool watching = _watching();
+  if (_roster) _roster->refresh();
   _racial_row->setVisible(!combat);
   _general_row->setVisible(!combat && !story);
   _tavern_controls->setVisible(!combat && !story);

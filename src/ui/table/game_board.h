@@ -17,6 +17,7 @@ class CardDropZone;
 class HeroHUD;
 class MatchHUD;
 class MatchOverlays;
+class OpponentRosterBar;
 class QPushButton;
 class TableSpotlight;
 class TavernRowHeader;
@@ -90,6 +91,8 @@ class GameBoard : public QWidget {
   // The bottom HUD and the overlays (menu, banners, pause); match_hud.h, match_overlays.h.
   MatchHUD* match_hud() const;
   MatchOverlays* overlays = nullptr;
+  // The rail of participants at the left edge, with the results feed.
+  OpponentRosterBar* roster() const { return _roster; }
   void _toggle_pause_menu();
 
   int current_phase() const;
@@ -144,7 +147,7 @@ class GameBoard : public QWidget {
 
   BoardBackground* _background = nullptr;
   TableSpotlight* _spotlight = nullptr;
-  QWidget* _roster = nullptr;
+  OpponentRosterBar* _roster = nullptr;
   QWidget* _stack = nullptr;
   QWidget* _racial_row = nullptr;
   QWidget* _general_row = nullptr;
