@@ -60,9 +60,9 @@ class VFXManager : public QObject {
     std::function<QWidget*()> gold_anchor;
     std::function<QWidget*()> tavern_anchor;
     std::function<double()> gold_hold_sec;
-    std::function<bool()> match_active;   // default: GameManager's
-    std::function<int()> current_phase;   // default: GameManager's
-    std::function<int()> player_gold;     // default: PlayerState's
+    std::function<bool()> match_active;   // unset: no match runs
+    std::function<int()> current_phase;   // unset: the lobby
+    std::function<int()> player_gold;     // unset: 0
     std::function<bool()> vfx_simplified; // default: DisplaySettings'
     // The card's death animation; default: CardUI::play_death_animation.
     std::function<void(QWidget* card)> start_death_animation;

@@ -9,6 +9,7 @@
 
 #include "ui/table/board_layout.h"
 #include "ui/table/game_board_links.h"
+#include "ui/table/match_screen_services.h"
 
 class CardDropZone;
 class HeroHUD;
@@ -43,10 +44,12 @@ class GameBoard : public QWidget {
   static inline const QColor COMBAT_FILL = QColor::fromRgbF(0.08f, 0.07f, 0.12f);
   static constexpr int ROSTER_BAR_WIDTH = 176;
 
-  explicit GameBoard(QWidget* parent = nullptr);
+  explicit GameBoard(MatchScreenServices services = {}, QWidget* parent = nullptr);
   ~GameBoard() override;
 
   GameBoardLinks links;
+  // The match services this screen shows; its parts read them here.
+  const MatchScreenServices& services() const { return _services; }
 
   // Public members.
   CardDropZone* racial_zone = nullptr;
@@ -152,6 +155,7 @@ class GameBoard : public QWidget {
   TavernTool* _upgrade = nullptr;
   TavernTool* _freeze = nullptr;
   QPushButton* _blood = nullptr;
+  MatchScreenServices _services;
   QWidget* _hud = nullptr;
   QWidget* _draft_overlay = nullptr;
   int _popup_phase = -1;

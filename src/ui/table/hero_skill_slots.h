@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/dict.h"
+#include "ui/table/match_screen_services.h"
 
 class QLabel;
 class HeroSkillSlots;
@@ -110,7 +111,7 @@ class HeroSkillSlots : public QWidget {
   static inline const QColor ACTIVE_SLOT_READY_MODULATE = QColor::fromRgbF(1.0f, 1.0f, 1.0f);
   static inline const QColor ACTIVE_SLOT_COOLDOWN_MODULATE = QColor::fromRgbF(0.45f, 0.45f, 0.5f);
 
-  explicit HeroSkillSlots(QWidget* parent = nullptr);
+  explicit HeroSkillSlots(MatchScreenServices services = {}, QWidget* parent = nullptr);
 
   HeroSkillSlotLinks links;
 
@@ -147,6 +148,7 @@ class HeroSkillSlots : public QWidget {
   void _on_long_press(HeroSkillSlot* slot);
 
  private:
+  MatchScreenServices _services;
   int phase() const;
   bool can_use(const Dict& skill) const;
   std::array<HeroSkillSlot*, SLOT_COUNT> _slots{};

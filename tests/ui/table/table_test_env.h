@@ -58,8 +58,10 @@ class TableEnv : public UiContentTest {
     }
     return out;
   }
+  // The match services a new board shows; none here.
+  virtual MatchScreenServices screen_services() { return {}; }
   void make_board(QSize size) {
-    board = std::make_unique<GameBoard>();
+    board = std::make_unique<GameBoard>(screen_services());
     board->player_faction = "humans";
     board->resize(size);
     board->show();
