@@ -18,6 +18,8 @@
 #include "data/hero_database.h"
 #include "match/model/match_streams.h"
 #include "match/shop/mutation_manager.h"
+#include "match/shop/economy_rules.h"
+#include "match/shop/pool_draw.h"
 #include "match/shop/purchase_rules.h"
 #include "match/shop/shop_board_ops.h"
 
@@ -96,8 +98,7 @@ void MatchModel::start_match() {
   const int count = static_cast<int>(_setup.seats.size());
   if (_catalogs.cards) {
     _state.pool = ShopRules::initial_pool(_catalogs.cards->all_cards(), std::max(2, count));
-    for (const CardPtr& c : _catalogs.cards->all_cards())
-      if (CardDatabase::is_shoppable(c.get()) && CardDatabase::is_neutral(c.get())) _neutral_shop_cards.push_back(c);
+    _neutral_shop_cards = PoolDraw::neutral_shop_cards(*_catalogs.cards);
   }
   _state.pool_capacity = _state.pool;
 
@@ -283,13 +284,12 @@ void MatchModel::begin_buy_phase(Outcome& out) {
                          BuyBoardOps::start_of_round(engine, side);
                          CombatEffects::run_hero_passives(engine, side, "BUY_PHASE_START");
                        }), out);
-    if (e.buy_phases_started > 0) {
-      e.income_growth += per_round;
-      e.income += per_round;
-    }
+    const int growth = EconomyRules::round_growth(e.buy_phases_started, per_round);
+    e.income_growth += growth;
+    e.income += growth;
     ++e.buy_phases_started;
     e.gold += e.income;
-    if (e.upgrade_cost > 0) --e.upgrade_cost;
+    e.upgrade_cost = EconomyRules::round_upgrade_cost(e.upgrade_cost);
     roll_rows(seat, false);
     emit(out, MatchEventKind::GOLD_CHANGED, seat.index, e.gold);
     emit(out, MatchEventKind::ECONOMY_CHANGED, seat.index);
@@ -422,27 +422,11 @@ void MatchModel::release_general(SeatState& seat) {
 
 bool MatchModel::draw_general(SeatState& seat, int slot) {
   if (slot < 0 || slot >= static_cast<int>(seat.rows.general.size())) return false;
-  const int limit = ShopRules::general_max_level(seat.economy.tavern_tier);
-  std::vector<std::pair<const CardData*, int>> kept;
-  int64_t total = 0;
-  for (const CardPtr& c : _neutral_shop_cards) {
-    if (c->tier > limit) continue;
-    auto it = _state.pool.find(c->id);
-    if (it == _state.pool.end() || it->second <= 0) continue;
-    kept.emplace_back(c.get(), it->second);
-    total += it->second;
-  }
-  if (total <= 0) return false;
-  int64_t roll = seat.pool_rng.randi_range(1, total);
-  for (const auto& [c, weight] : kept) {
-    roll -= weight;
-    if (roll <= 0) {
-      --_state.pool[c->id];
-      seat.rows.general[static_cast<size_t>(slot)] = c->id;
-      return true;
-    }
-  }
-  return false;
+  const CardPtr drawn = PoolDraw::draw_seeded(_neutral_shop_cards, _state.pool,
+                                              ShopRules::general_max_level(seat.economy.tavern_tier), seat.pool_rng);
+  if (!drawn) return false;
+  seat.rows.general[static_cast<size_t>(slot)] = drawn->id;
+  return true;
 }
 
 void MatchModel::roll_rows(SeatState& seat, bool force) {
@@ -501,19 +485,10 @@ std::vector<Dict> MatchModel::board_step(SeatState& seat, const std::function<vo
 }
 
 void MatchModel::apply_board_events(SeatState& seat, const std::vector<Dict>& events, Outcome& out) {
-  for (const Dict& e : events) {
-    if (!e.is_object() || dict_int(e, "side", -1) != SIDE) continue;
-    const std::string type = dict_str(e, "type", "");
-    const int amount = dict_int(e, "amount", 0);
-    if (type == CombatEvent::INCOME_GRANTED) {
-      if (amount == 0) continue;
-      seat.economy.income_bonus += amount;
-      seat.economy.income += amount;
-    } else if (type == CombatEvent::UPGRADE_DISCOUNTED) {
-      if (amount > 0 && seat.economy.upgrade_cost > 0)
-        seat.economy.upgrade_cost = std::max(0, seat.economy.upgrade_cost - amount);
-    }
-  }
+  const EconomyRules::Granted granted = EconomyRules::granted(events, SIDE, seat.economy.upgrade_cost);
+  seat.economy.income_bonus += granted.income;
+  seat.economy.income += granted.income;
+  seat.economy.upgrade_cost = granted.upgrade_cost;
   out.combat_events.insert(out.combat_events.end(), events.begin(), events.end());
   emit(out, MatchEventKind::BOARD_CHANGED, seat.index);
 }
@@ -817,7 +792,8 @@ MatchError MatchModel::do_upgrade(SeatState& seat, Outcome& out) {
   pay_gold(seat, cost, out);
   SeatEconomy& e = seat.economy;
   ++e.tavern_tier;
-  e.income = _setup.rules.starting_income() + (e.tavern_tier - 1) + e.income_bonus + e.income_growth;
+  e.income = _setup.rules.starting_income() + EconomyRules::INCOME_PER_TIER * (e.tavern_tier - 1) + e.income_bonus +
+             e.income_growth;
   e.upgrade_cost = ShopRules::upgrade_cost_for(_setup.rules.tavern_upgrade_costs(), e.tavern_tier);
   ++seat.stats.upgrades;
   update_racial(seat);
