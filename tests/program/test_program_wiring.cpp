@@ -414,6 +414,7 @@ TEST_F(ProgramWiring, TheMatchScreenReadsTheShopAndTheDriverThroughItsLinks) {
   ShopController* shop = program->match().shop();
   PlayerState* player = program->match().player();
   CombatController* driver = program->match().driver();
+  program->window().grab().save(QString::fromStdString(shot_dir()) + "/duel_buy_phase.png");
 
   player->unlocked_passive_skills.push_back(
       Dict{{"id", "test_blood_price"}, {"effect", "BLOOD_PRICE"}, {"value", "2"}, {"value2", "2"}});
@@ -448,6 +449,7 @@ TEST_F(ProgramWiring, TheMatchScreenReadsTheShopAndTheDriverThroughItsLinks) {
   ASSERT_TRUE(driver->action_timer_running()) << "the player's turn never came";
   step();
   const QString shown = board->match_hud()->phase_timer_label()->text();
+  program->window().grab().save(QString::fromStdString(shot_dir()) + "/duel_fight.png");
   EXPECT_EQ(shown, QString::number(int(std::ceil(driver->action_time_left() - 1e-9))))
       << "the HUD shows " << shown.toStdString();
 }
