@@ -48,9 +48,7 @@ void VFXManager::start() {
   VFXRecipe::sound_hook() = [this](const std::string& key) {
     if (links.play_sfx) links.play_sfx(key);
   };
-  EventBus* bus = _bus ? _bus.data() : EventBus::instance();
-  if (bus) {
-    _bus = bus;
+  if (EventBus* bus = _bus.data()) {
     _bus_connections = {
         connect(bus, &EventBus::card_ui_ready, this, &VFXManager::on_card_ui_ready),
         connect(bus, &EventBus::card_ui_removed, this, &VFXManager::on_card_ui_removed),

@@ -74,7 +74,8 @@ class VFXManager : public QObject {
   explicit VFXManager(QObject* parent = nullptr);
   ~VFXManager() override;
 
-  // Set before start(); the global ones when unset.
+  // Set before start(). Without a hub no match event is heard; without a
+  // frame clock the global one ticks the effects.
   void set_event_bus(EventBus* bus);
   void set_frame_clock(FrameClock* clock);
   // The widget effects are painted over (the screen host); without one the
