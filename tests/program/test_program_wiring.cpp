@@ -27,6 +27,7 @@
 #include "app/display_settings.h"
 #include "combat/buy_board_ops.h"
 #include "combat/combat_engine.h"
+#include "core/dict.h"
 #include "core/paths.h"
 #include "core/random_source.h"
 #include "data/card_database.h"
@@ -42,6 +43,7 @@
 #include "combat/combat_rules.h"
 #include "ui/table/phase_flow.h"
 #include "program/program.h"
+#include "ui/card/card_art_manager.h"
 #include "ui/card/card_ui.h"
 #include "ui/table/hero_hud.h"
 #include "ui/table/hero_skill_slots.h"
@@ -56,6 +58,7 @@
 #include "ui/table/in_match_menu.h"
 #include "ui/table/match_overlays.h"
 #include "ui/table/skill_tree_ui.h"
+#include "ui/table/tavern_tool.h"
 #include "ui/table/match_wiring.h"
 #include "ui/table/phase_flow_services.h"
 #include "vfx/vfx_overlay.h"
@@ -161,6 +164,50 @@ class ProgramWiring : public ::testing::Test {
   std::vector<std::string> pool_played, other_played;
   std::unique_ptr<Program> program;
 };
+
+// The match screen builds its bars before it is mounted, and the tavern's
+// cards are set up before they are placed: both read the program's art.
+TEST_F(ProgramWiring, TheMatchScreenAndItsCardsShowTheProgramsArt) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  auto* gold = board->findChild<QLabel*>("GoldIcon");
+  ASSERT_TRUE(gold);
+  EXPECT_FALSE(gold->isHidden()) << "the gold icon found no art table";
+  EXPECT_FALSE(gold->pixmap().isNull());
+  int offers = 0, pictures = 0;
+  for (CardUI* card : board->findChildren<CardUI*>()) {
+    EXPECT_EQ(UIAssetManager::of(card), &program->assets());
+    EXPECT_EQ(ArtManager::of(card), &program->card_art());
+    if (card->id.rfind("offer_", 0) != 0) continue;  // the tavern's offers
+    ++offers;
+    if (card->art() && !card->art()->placeholder) ++pictures;
+  }
+  EXPECT_GT(offers, 0);
+  EXPECT_GT(pictures, 0) << "no tavern card shows its picture";
+}
+
+// Freezing the tavern frosts its offers for as long as it stays frozen, and
+// thawing it clears the frost.
+TEST_F(ProgramWiring, FrozenOffersKeepTheirFrostUntilTheTavernThaws) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board && board->shop_zone);
+  ASSERT_FALSE(board->shop_zone->get_placed_cards().empty());
+  auto frosted = [&] {
+    int n = 0;
+    for (CardUI* card : board->shop_zone->get_placed_cards())
+      if (card->findChild<QWidget*>("FrostOverlay", Qt::FindDirectChildrenOnly)) ++n;
+    return n;
+  };
+  const int offers = int(board->shop_zone->get_placed_cards().size());
+  QTest::mouseClick(board->freeze_button(), Qt::LeftButton);
+  ASSERT_TRUE(program->match().player()->is_shop_frozen);
+  step(60);  // well past the frost's fade
+  EXPECT_EQ(frosted(), offers) << "the frost melted while the tavern stayed frozen";
+  QTest::mouseClick(board->freeze_button(), Qt::LeftButton);
+  ASSERT_FALSE(program->match().player()->is_shop_frozen);
+  step(60);
+  EXPECT_EQ(frosted(), 0);
+}
 
 TEST_F(ProgramWiring, BuyingATavernCardPlaysThePurchaseSound) {
   ASSERT_TRUE(start_duel());
