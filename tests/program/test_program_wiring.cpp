@@ -46,6 +46,7 @@
 #include "program/program.h"
 #include "ui/card/card_art_manager.h"
 #include "ui/card/card_ui.h"
+#include "ui/table/hero_hud.h"
 #include "ui/table/hero_skill_slots.h"
 #include "ui/table/match_hud.h"
 #include "ui/theme/theme_manager.h"
@@ -821,6 +822,34 @@ TEST_F(ProgramWiring, AnIdleBuyPhaseRepaintsOnlyAsTheClockRingMoves) {
   EXPECT_GT(paints.of("EndTurnButton"), 0) << "the ring never moved";
   EXPECT_LT(paints.of("background_rect"), frames / 4) << "the table is repainted nearly every frame";
   EXPECT_EQ(paints.cards(), 0);
+}
+
+// In the fight at 1280 x 720 both boards, every slot and both portraits lie
+// inside the window; the eighth slot keeps the board's pad from the edge.
+TEST_F(ProgramWiring, TheFightAt1280x720KeepsBothBoardsInsideTheWindow) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  ASSERT_EQ(program->window().size(), QSize(1280, 720));
+  ASSERT_FALSE(place_squad("card_hum_militia", 1).empty());
+  program->match().match()->force_end_buy_phase();
+  CombatController* driver = program->match().driver();
+  for (int i = 0; i < 600 && !driver->is_combat_active(); ++i) step();
+  ASSERT_TRUE(driver->is_combat_active());
+  step(30);
+  QWidget& window = program->window();
+  const QRect inside(QPoint(0, 0), window.size());
+  // The board area keeps its right pad from the window's edge.
+  const QRect area(QPoint(0, 0), window.size() - QSize(BoardLayout::BOARD_RIGHT_PAD, 0));
+  for (CardDropZone* zone : {board->enemy_zone, board->player_zone}) {
+    ASSERT_TRUE(zone->isVisible()) << zone->objectName().toStdString();
+    for (DropSlot* slot : zone->get_slots()) {
+      const QRect r(slot->mapTo(&window, QPoint(0, 0)), slot->size());
+      EXPECT_TRUE(area.contains(r)) << zone->objectName().toStdString() << " slot at x " << r.left() << "-" << r.right();
+    }
+  }
+  for (QWidget* portrait : {static_cast<QWidget*>(board->enemy_hero_ui), static_cast<QWidget*>(board->player_hero_ui)})
+    EXPECT_TRUE(inside.contains(QRect(portrait->mapTo(&window, QPoint(0, 0)), portrait->size())));
+  window.grab().save(QString::fromStdString(shot_dir()) + "/fight_1280x720.png");
 }
 
 }  // namespace

@@ -73,7 +73,14 @@ void GameBoard::_layout_rows() {
   // Rows top to bottom, the player row kept at the bottom while the spacer is there.
   int area_w = _stack->width();
   int area_h = _stack->height();
-  auto x_of = [&](QWidget* row) { return _fit.combat ? std::max(0, (area_w - row->width()) / 2) : 0; };
+  // Combat rows are centred. A portrait whose badge and pills hang wider than
+  // the 110 px the slot size counts on would push the eighth slot past the
+  // area's right edge: such a row moves left into the empty margin instead.
+  auto x_of = [&](QWidget* row) {
+    if (!_fit.combat) return 0;
+    const int spare = area_w - row->width();
+    return spare >= 0 ? spare / 2 : std::max(spare, -_fit.board_area.left());
+  };
   int y = 0;
   for (QWidget* row : {_racial_row, _general_row, _enemy_row}) {
     if (!row->isVisibleTo(this)) continue;
