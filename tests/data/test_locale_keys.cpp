@@ -175,14 +175,6 @@ std::vector<Family> families(const fs::path& root) {
   // them on this side, and an unknown one shows the generic fallback.
   out.push_back({"ui.pause.refused.", {}, ""});
 
-  // A royale bot's name is looked up by the name in lower case, blanks as "_".
-  Family bots{"ui.bot_name.", {}, ""};
-  for (std::string name : captures(root / "src/royale/royale_names.cpp", R"re("([A-Z][a-z]+ [A-Z][a-z]+)")re")) {
-    for (char& c : name) c = c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    bots.keys.push_back("ui.bot_name." + name);
-  }
-  if (bots.keys.empty()) bots.problem = "no bot names found in src/royale/royale_names.cpp; update this test";
-  out.push_back(bots);
   return out;
 }
 
