@@ -4,6 +4,8 @@
 
 #include "combat/buy_board_ops.h"
 #include "combat/combat_engine.h"
+#include "data/faction_database.h"
+#include "match/player_state.h"
 #include "match/combat_controller.h"
 #include "match/event_bus.h"
 #include "match/game_manager.h"
@@ -51,6 +53,7 @@ Program::Program(const Options& options) {
   wire_match_sounds_and_toasts();
   wire_shop_and_cards();
   wire_scenes();
+  wire_skin_to_match();
   // The effect player, sounds and toasts of the match screen.
   _wiring = MatchWiring::connect({_match.get(), &_audio, &_notifications, &_scenes, &_window, &_frames});
 }
@@ -153,6 +156,22 @@ void Program::wire_scenes() {
   QObject::connect(match.bus(), &EventBus::match_ended, &_scenes, &SceneManager::on_match_ended);
   // The plain start window stands in for the main menu until it exists.
   StartWindow::register_as_main_menu(_scenes, _start_choices);
+}
+
+// The "auto" skin wears the local player's faction while a match runs. Older
+// defaults spell factions by name ("Humans"): the catalogue gives the id.
+void Program::wire_skin_to_match() {
+  PhaseFlowServices& match = *_match;
+  Services& content = _content;
+  _theme.match_faction_provider = [&match, &content] {
+    GameManager* gm = match.match();
+    PlayerState* player = match.player();
+    if (!gm || !gm->match_active || !player) return std::string();
+    FactionDatabase* factions = content.factions();
+    return factions ? factions->resolve_id(player->faction) : player->faction;
+  };
+  ThemeManager& theme = _theme;
+  QObject::connect(match.bus(), &EventBus::phase_changed, &theme, [&theme] { theme.follow_match_faction(false); });
 }
 
 void Program::start(bool run_frames) {

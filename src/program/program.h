@@ -57,6 +57,7 @@ class Program {
   void wire_match_sounds_and_toasts();
   void wire_shop_and_cards();
   void wire_scenes();
+  void wire_skin_to_match();
 
   // Declaration order is build order.
   Services _content;

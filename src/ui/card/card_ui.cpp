@@ -60,6 +60,7 @@ CardUI::CardUI(QWidget* parent) : QWidget(nullptr), _number(next_widget_number()
 CardUI::~CardUI() {
   if (_drag_holder) delete _drag_holder.data();
   if (_shield_mark) delete _shield_mark.data();
+  if (_hover_lift) delete _hover_lift.data();
   if (_in_tree) _exit_tree();
   I18nManager* i18n = Content::i18n();
   if (_language_conn && i18n && i18n == _language_source) i18n->language_changed.disconnect(_language_conn);
@@ -200,6 +201,7 @@ void CardUI::mark_dying() {
   _dying = true;
   is_dragging = false;
   _cancel_inspection_preview();
+  if (_hover_lift) _hover_lift->deleteLater();
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

@@ -22,6 +22,7 @@
 #include "ui/card/card_match_hooks.h"
 #include "ui/card/card_zone.h"
 
+class CardHoverLift;
 class FrameTimer;
 class StatusBadgeBar;
 class SigilRow;
@@ -210,6 +211,12 @@ class CardUI : public QWidget {
   QString shown_health() const { return _shown_health; }
   bool hovered() const { return _hovered; }
   double hover_scale() const { return _hover_scale; }
+  // The grown copy drawn above the neighbours while the hover lift shows.
+  QWidget* hover_lift() const;
+  // A hit turns the card by this many degrees; it eases back by its own tilt.
+  void kick(double degrees);
+  // A hold without an inspection popup to open showed the card's text instead.
+  bool hold_tip_shown() const { return _hold_tip_shown; }
   double shine_progress() const { return _shine; }
   double rotation_degrees() const { return _rotation; }
   bool in_tree() const { return _in_tree; }
@@ -330,10 +337,14 @@ class CardUI : public QWidget {
   bool _long_press_armed = false;
   bool _long_press_fired = false;
   bool _drag_suppressed = false;
+  bool _hold_tip_shown = false;
   bool _hovered = false;
   double _hover_scale = 1.0;
   double _shine = 0.0;
   Tween* _hover_tween = nullptr;
+  QPointer<QWidget> _hover_lift;  // a CardHoverLift
+  void _sync_hover_lift();
+  void _show_hold_tip();
   double _rotation = 0.0;
   double _last_pointer_x = 0.0;
   double _tilt_dx = 0.0;

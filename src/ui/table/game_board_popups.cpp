@@ -56,13 +56,6 @@ void GameBoard::_build_popups() {
   skill_tree_ui = tree;
   auto* pick = new SkillPickPopup(this);
   skill_pick_popup = pick;
-  // The offer opens as a buy phase begins: it leaves the player's own board
-  // row and the HUD below it free to use.
-  pick->keep_clear = [this] {
-    if (!_player_row->isVisibleTo(this)) return QRect();
-    const int top = _player_row->mapTo(this, QPoint(0, 0)).y();
-    return QRect(0, top, width(), std::max(0, height() - top));
-  };
   connect(pick, &SkillPickPopup::open_tree_requested, this, [this] { _on_skill_tree_pressed(); });
   connect(pick, &SkillPickPopup::dismissed, this, [this] { _skill_pick_dismissed_at = _buy_phase_index; });
   if (PlayerState* ps = PlayerState::instance()) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/display_settings.h"
+#include "ui/card/card_ui.h"
 #include "ui/table/floating_text.h"
 #include "ui/table/hero_ui.h"
 #include "ui/table/table_fx_links.h"
@@ -73,8 +74,9 @@ HitJuice::Impact HitJuice::impact(QWidget* target, int amount, bool on_hero) {
   const TableFxLinks& links = TableFxLinks::shared();
   bool positive = links.coin ? links.coin() : QRandomGenerator::global()->bounded(2) == 0;
   out.kick_deg = (positive ? 1.0 : -1.0) * (2.0 + 4.0 * strength);
-  // Only the portrait turns here; a card eases its own tilt.
+  // The portrait turns back over a fixed time; a card eases back by its own tilt.
   if (hero) hero->kick(out.kick_deg, KICK_RETURN_SEC);
+  else if (auto* card = qobject_cast<CardUI*>(target)) card->kick(out.kick_deg);
 
   if (on_hero && amount >= HERO_SHAKE_DAMAGE) {
     out.shook = true;

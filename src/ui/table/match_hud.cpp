@@ -65,9 +65,21 @@ void OutlinedLabel::set_color(const QColor& color) {
   update();
 }
 
+void OutlinedLabel::set_scale(double scale) {
+  if (std::abs(scale - _scale) < 1e-6) return;
+  _scale = scale;
+  update();
+}
+
 void OutlinedLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::TextAntialiasing);
+  if (_scale != 1.0) {
+    const QPointF c = QRectF(rect()).center();
+    p.translate(c);
+    p.scale(_scale, _scale);
+    p.translate(-c);
+  }
   p.setFont(font());
   QRect r = contentsRect();
   int flags = int(alignment());
