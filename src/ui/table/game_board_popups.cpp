@@ -16,6 +16,8 @@
 #include "match/player_state.h"
 #include "ui/card/card_match_hooks.h"
 #include "ui/table/game_board.h"
+
+#include "ui/table/opponent_roster_bar.h"
 #include "ui/table/hero_draft_popup.h"
 #include "ui/table/skill_pick_popup.h"
 #include "ui/table/skill_tree_ui.h"
@@ -146,6 +148,7 @@ void GameBoard::_on_skill_points_changed(int points) {
 }
 
 void GameBoard::_on_hero_selected(bool is_player, const std::string& hero_id) {
+  if (_roster) _roster->queue_refresh();  // the enemy hero is set: its row shows it
   if (!is_player) return;
   HeroManager* hm = HeroManager::instance();
   SkillTreeUI* tree = tree_of(skill_tree_ui);
