@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "../app/journal_player.h"
 #include "app/clock.h"
@@ -55,6 +56,7 @@
 #include "ui/table/game_board.h"
 #include "ui/table/hit_juice.h"
 #include "ui/table/in_match_menu.h"
+#include "ui/table/match_hud.h"
 #include "ui/table/match_overlays.h"
 #include "ui/table/skill_tree_ui.h"
 #include "ui/table/tavern_tool.h"
@@ -448,6 +450,56 @@ TEST_F(ProgramWiring, GameOverBlocksTheInputBeforeTheLastBlowEnds) {
   step_seconds(6.5);
   EXPECT_TRUE(flow->input_blocked());
   EXPECT_TRUE(board->findChild<QWidget*>("GameOverLayer")) << "no results after the wait";
+}
+
+// The match screen reaches the shop and the combat driver only through the
+// links the program's wiring fills: the blood-price switch shows the shop's
+// state, the in-match menu holds the fight's action clock, and the HUD's
+// clock counts the action timer down during the player's turn.
+TEST_F(ProgramWiring, TheMatchScreenReadsTheShopAndTheDriverThroughItsLinks) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board && board->overlays);
+  ShopController* shop = program->match().shop();
+  PlayerState* player = program->match().player();
+  CombatController* driver = program->match().driver();
+  program->window().grab().save(QString::fromStdString(shot_dir()) + "/duel_buy_phase.png");
+
+  player->unlocked_passive_skills.push_back(
+      Dict{{"id", "test_blood_price"}, {"effect", "BLOOD_PRICE"}, {"value", "2"}, {"value2", "2"}});
+  board->apply_phase_layout(phase_value(GamePhase::BUY_PHASE));
+  ASSERT_TRUE(board->blood_price_button()->isVisible());
+  EXPECT_FALSE(board->blood_price_button()->isChecked());
+  shop->toggle_blood_price();
+  ASSERT_TRUE(shop->blood_price_armed());
+  board->refresh_tool_displays();
+  EXPECT_TRUE(board->blood_price_button()->isChecked()) << "the switch does not show the shop's armed state";
+  shop->toggle_blood_price();
+  board->refresh_tool_displays();
+  EXPECT_FALSE(board->blood_price_button()->isChecked());
+
+  board->overlays->menu_button()->click();
+  step();
+  ASSERT_TRUE(board->overlays->settings_menu()->is_open());
+  EXPECT_TRUE(driver->has_clock_hold(MatchOverlays::HOLD_MENU)) << "the menu left the action clock running";
+  board->overlays->settings_menu()->close_menu();
+  step();
+  EXPECT_FALSE(driver->has_clock_hold(MatchOverlays::HOLD_MENU));
+
+  // A unit on each side, so the fight has turns.
+  ASSERT_FALSE(place_squad("card_hum_militia", 1).empty());
+  CardPtr card = program->content().cards()->get_card("card_hum_militia");
+  driver->run_board_op([&](CombatEngine& engine) {
+    ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_global(card->faction)),
+                                   1 - driver->local_side, 0));
+  });
+  program->match().match()->force_end_buy_phase();
+  for (int i = 0; i < 900 && !(driver->is_local_turn() && driver->action_timer_running()); ++i) step();
+  ASSERT_TRUE(driver->action_timer_running()) << "the player's turn never came";
+  step();
+  const QString shown = board->match_hud()->phase_timer_label()->text();
+  program->window().grab().save(QString::fromStdString(shot_dir()) + "/duel_fight.png");
+  EXPECT_EQ(shown, QString::number(int(std::ceil(driver->action_time_left() - 1e-9))))
+      << "the HUD shows " << shown.toStdString();
 }
 
 // A banner ("Level 2!") showing when the menu opens lies under the menu: the window

@@ -172,8 +172,8 @@ TEST_F(TwoServiceSets, CardsAndBoardsReadTheArtOfTheSetThatMadeThem) {
   EXPECT_EQ(ArtManager::of(&stray), nullptr);
 
   // A match board builds its bars before it is mounted in any window.
-  GameBoard board_a(a->card_services());
-  GameBoard board_b(b->card_services());
+  GameBoard board_a({}, a->card_services());
+  GameBoard board_b({}, b->card_services());
   auto* gold_a = board_a.findChild<QLabel*>("GoldIcon");
   auto* gold_b = board_b.findChild<QLabel*>("GoldIcon");
   ASSERT_TRUE(gold_a && gold_b);

@@ -69,7 +69,7 @@ void CombatTargeting::install() {
   hooks.clear_targeting = [self] {
     if (self) self->_clear_targeting_state();
   };
-  if (EventBus* bus = EventBus::instance())
+  if (EventBus* bus = _board ? _board->services().bus.data() : nullptr)
     connect(bus, &EventBus::card_clicked, this, [this](QObject* card) { _on_card_clicked(qobject_cast<CardUI*>(card)); });
 }
 

@@ -64,9 +64,10 @@ void BoardBackground::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------- construction
 
-GameBoard::GameBoard(const CardServices& services, QWidget* parent) : QWidget(parent) {
+GameBoard::GameBoard(MatchScreenServices services, const CardServices& card_services, QWidget* parent)
+    : QWidget(parent), _services(std::move(services)) {
   setObjectName("GameBoard");
-  services.attach_to(this);
+  card_services.attach_to(this);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   _build();
 }
@@ -98,13 +99,13 @@ void GameBoard::_build() {
   shop_zone = make_zone(_general_row, "shop_zone", CardDropZone::SHOP);
   shop_zone->row_kind = ShopRowKind::GENERAL;
   _enemy_row = make_box(_stack, "EnemyRow");
-  enemy_hero_ui = new HeroHUD(_enemy_row);
+  enemy_hero_ui = new HeroHUD(_services, _enemy_row);
   enemy_hero_ui->setObjectName("EnemyHeroUI");
   enemy_hero_ui->is_player_side = false;
   enemy_zone = make_zone(_enemy_row, "enemy_zone", CardDropZone::ENEMY_BOARD);
   _spacer = make_box(_stack, "BattlefieldSpacer");
   _player_row = make_box(_stack, "PlayerRow");
-  player_hero_ui = new HeroHUD(_player_row);
+  player_hero_ui = new HeroHUD(_services, _player_row);
   player_hero_ui->setObjectName("PlayerHeroUI");
   player_hero_ui->is_player_side = true;
   player_zone = make_zone(_player_row, "player_zone", CardDropZone::PLAYER_BOARD);
@@ -231,7 +232,7 @@ void GameBoard::apply_phase_layout(int phase) {
   enemy_hero_ui->setVisible(combat);
   _reroll->setEnabled(buy && !watching && !story);
   _freeze->setEnabled(buy && !watching && !story);
-  PlayerState* ps = PlayerState::instance();
+  PlayerState* ps = _services.player.data();
   bool below_top = !ps || ps->tavern_tier < ps->get_max_tavern_tier();
   _upgrade->setEnabled(buy && below_top && !watching);
   bool blood = ps && buy && !watching && !ps->get_blood_price_skill().empty();
@@ -281,7 +282,7 @@ QString GameBoard::_tool_tip(const QString& text, const QString& key) const {
 }
 
 void GameBoard::refresh_tool_displays() {
-  PlayerState* ps = PlayerState::instance();
+  PlayerState* ps = _services.player.data();
   bool captions = _reroll->caption_visible();
   bool touch = _touch();
   int reroll_cost = ps ? ps->get_reroll_cost(ShopController::REROLL_COST) : ShopController::REROLL_COST;
@@ -318,14 +319,13 @@ void GameBoard::refresh_tool_displays() {
     int left = ps->blood_price_left();
     _blood->setText(card_t("ui.board.blood_price", Dict{{"left", left}}, "Blood price ({left})"));
     _blood->setEnabled(left > 0);
-    ShopController* shop = ShopController::instance();
-    _blood->setChecked(left > 0 && shop && shop->blood_price_armed());
+    _blood->setChecked(left > 0 && links.blood_price_armed && links.blood_price_armed());
   }
   QTimer::singleShot(0, this, [this] { _refresh_frost_overlays(); });
 }
 
 void GameBoard::_refresh_frost_overlays() {
-  PlayerState* ps = PlayerState::instance();
+  PlayerState* ps = _services.player.data();
   if (!ps || !ps->is_shop_frozen || !shop_zone) return;
   QPointer<PlayerState> state(ps);
   for (CardUI* card : shop_zone->get_placed_cards()) {

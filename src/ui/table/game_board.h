@@ -12,6 +12,7 @@
 #include "ui/card/card_services.h"
 #include "ui/table/board_layout.h"
 #include "ui/table/game_board_links.h"
+#include "ui/table/match_screen_services.h"
 
 class CardDropZone;
 class HeroHUD;
@@ -50,10 +51,13 @@ class GameBoard : public QWidget {
 
   // The board builds its bars, headers and cards before it is mounted, so it
   // gets the art they read here.
-  explicit GameBoard(const CardServices& services = {}, QWidget* parent = nullptr);
+  explicit GameBoard(MatchScreenServices services = {}, const CardServices& card_services = {},
+                     QWidget* parent = nullptr);
   ~GameBoard() override;
 
   GameBoardLinks links;
+  // The match services this screen shows; its parts read them here.
+  const MatchScreenServices& services() const { return _services; }
 
   // Public members.
   CardDropZone* racial_zone = nullptr;
@@ -161,6 +165,7 @@ class GameBoard : public QWidget {
   TavernTool* _upgrade = nullptr;
   TavernTool* _freeze = nullptr;
   QPushButton* _blood = nullptr;
+  MatchScreenServices _services;
   QWidget* _hud = nullptr;
   QWidget* _draft_overlay = nullptr;
   int _popup_phase = -1;

@@ -59,8 +59,10 @@ class TableEnv : public UiContentTest {
     }
     return out;
   }
+  // The match services a new board shows; none here.
+  virtual MatchScreenServices screen_services() { return {}; }
   void make_board(QSize size) {
-    board = std::make_unique<GameBoard>(CardServices{nullptr, art.get()});
+    board = std::make_unique<GameBoard>(screen_services(), CardServices{nullptr, art.get()});
     board->player_faction = "humans";
     board->resize(size);
     board->show();

@@ -140,9 +140,7 @@ class HudTest : public TableEnv {
     bus = std::make_unique<EventBus>();
     EventBus::set_instance(bus.get());
     player = std::make_unique<PlayerState>(bus.get());
-    PlayerState::set_instance(player.get());
     heroes_mgr = std::make_unique<HeroManager>(bus.get(), player.get());
-    HeroManager::set_instance(heroes_mgr.get());
     fx.links.play_vfx = [this](const std::string& id, QWidget*) { effects.push_back(id); };
     fx.links.shake_screen = [this] { ++shakes; };
     fx.links.coin = [] { return true; };
@@ -150,20 +148,22 @@ class HudTest : public TableEnv {
     fx.attach_to(host.get());
     host->resize(600, 300);
     display.attach_to(host.get());
-    mine = new HeroHUD(host.get());
+    MatchScreenServices services;
+    services.bus = bus.get();
+    services.player = player.get();
+    services.heroes = heroes_mgr.get();
+    mine = new HeroHUD(services, host.get());
     mine->setObjectName("PlayerHeroUI");
     mine->is_player_side = true;
     mine->setGeometry(40, 60, 120, 120);
-    theirs = new HeroHUD(host.get());
+    theirs = new HeroHUD(services, host.get());
     theirs->setObjectName("EnemyHeroUI");
     theirs->is_player_side = false;
     theirs->setGeometry(300, 60, 120, 120);
   }
   void TearDown() override {
     host.reset();
-    HeroManager::set_instance(nullptr);
     heroes_mgr.reset();
-    PlayerState::set_instance(nullptr);
     player.reset();
     EventBus::set_instance(nullptr);
     bus.reset();

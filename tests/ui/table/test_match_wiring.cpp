@@ -255,6 +255,9 @@ TEST_F(MatchWiringTest, TheDuelBotDraftsAndAppliesRealMutations) {
   mount_board();
   AIController* bot = qobject_cast<AIController*>(match()->ai_controller());
   ASSERT_TRUE(bot);
+  // The bot plays beside this set's own services, not whichever set was made first.
+  EXPECT_EQ(bot->hero_holder(), services->heroes());
+  EXPECT_EQ(bot->event_bus(), services->bus());
   ASSERT_TRUE(bot->env.mutation_options);
   ASSERT_TRUE(bot->env.apply_mutation);
   const std::vector<Dict> options = bot->env.mutation_options(3, {});

@@ -279,6 +279,12 @@ class HeroSkillSlotsProbe : public QWidget {
 
 class CombatAimTest : public TableEnv {
  protected:
+  // The board hears card clicks on this test's hub.
+  MatchScreenServices screen_services() override {
+    MatchScreenServices services;
+    services.bus = bus.get();
+    return services;
+  }
   void SetUp() override {
     TableEnv::SetUp();
     Clock::set_global(&wall);
