@@ -3,9 +3,9 @@
 // two lines on every run. With --matches N it plays the seeds from --seed on
 // and prints one line per match and a tally (wins, rounds, and how many copies
 // of one card the bots' boards held), for tuning the bots; --versus sets the
-// first seat's line, which may be hero_rush (every strike at the enemy hero).
-//   quorval-match [--seed N] [--seats N] [--difficulty easy|normal|hard] [--versus LINE] [--matches N]
-//                 [--content DIR] [--log]
+// line of the first seat (or of --versus-seat), which may be hero_rush (every strike at the enemy hero).
+//   quorval-match [--seed N] [--seats N] [--difficulty easy|normal|hard] [--versus LINE]
+//                 [--versus-seat N] [--matches N] [--content DIR] [--log]
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -23,7 +23,7 @@ namespace {
 
 int usage() {
   std::cerr << "usage: quorval-match [--seed N] [--seats N] [--difficulty easy|normal|hard] [--versus LINE]"
-               " [--matches N] [--content DIR] [--log]\n";
+               " [--versus-seat N] [--matches N] [--content DIR] [--log]\n";
   return 2;
 }
 
@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
   std::string difficulty = "normal";
   bool print_log = false;
   std::string versus;
+  unsigned long long versus_seat = 0;
   unsigned long long matches = 0;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -118,6 +119,8 @@ int main(int argc, char** argv) {
     } else if (a == "--versus" && has_value) {
       versus = args[++i];
       if (!known_line(versus)) return usage();
+    } else if (a == "--versus-seat" && has_value) {
+      if (!whole(args[++i], versus_seat)) return usage();
     } else if (a == "--matches" && has_value) {
       if (!whole(args[++i], matches) || matches == 0 || matches > 100000) return usage();
     } else if (a == "--content" && has_value) {
@@ -129,7 +132,8 @@ int main(int argc, char** argv) {
     }
   }
   options.difficulties.assign(static_cast<size_t>(options.seats), difficulty);
-  if (!versus.empty()) options.difficulties[0] = versus;
+  if (versus_seat >= options.difficulties.size()) return usage();
+  if (!versus.empty()) options.difficulties[versus_seat] = versus;
   MatchContent content;
   std::string error;
   if (!content.load(root.empty() ? Paths::content() : root, error)) {

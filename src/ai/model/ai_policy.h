@@ -178,7 +178,11 @@ class AIPolicy {
 
   // ------------------------------------------------------------ purchases, mutations, skills
   static constexpr double BLOOD_HP_WEIGHT = 1.2;
-  static constexpr double COPY_FADE = 1.0;
+  static constexpr double COPY_FADE = 2.0;
+  // Copies of a card the build names fade less than others, but still fade.
+  static constexpr double BUILD_COPY_FADE = 1.0;
+  // A mutation that guards the hero while the board lacks the defenders it wants.
+  static constexpr double DEFENDER_MUTATION_BONUS = 4.0;
   static constexpr double FUSION_PLAN_BONUS = 6.0;
   static constexpr double DEFENDER_MUST_BONUS = 100.0;
   static constexpr double COUNTER_KEYWORD_BONUS = 3.0;
@@ -206,7 +210,8 @@ class AIPolicy {
   static bool worth_replacing(double weakest_value, double offer_value, const std::string& difficulty,
                               bool plan = false, int spare_gold = 0);
   // options: mutation ids, or dictionaries with an "id".
-  static std::string choose_mutation(const std::vector<Dict>& options, const CombatUnit* unit, double giant = 0.0);
+  static std::string choose_mutation(const std::vector<Dict>& options, const CombatUnit* unit, double giant = 0.0,
+                                     bool wants_defender = false);
   static int blood_price_use(const CardData* card, int gold, int hero_hp, const HeroSkill& skill, int left,
                              const std::vector<std::string>& board_ids);
   static HeroSkill choose_skill_unlock(const Dict& hero, const std::vector<std::string>& unlocked_ids, int points,

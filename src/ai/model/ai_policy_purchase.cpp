@@ -115,12 +115,13 @@ double AIPolicy::purchase_score(const CardData* card, const std::vector<std::str
   if (smart && copies > 0 && income_card(card)) value = std::min(value, stat_power(card));
   double score = value * per_gold * 4.0 + value * 0.15;
   if (blood > 0) score -= blood * BLOOD_HP_WEIGHT;
-  if (!in_build(build, card->id)) score -= COPY_FADE * copies;
+  score -= (in_build(build, card->id) ? BUILD_COPY_FADE : COPY_FADE) * copies;
   if (fusion_need(card->id, board_ids)) score += FUSION_PLAN_BONUS;
   if (defender_gap > 0 && card->has_tag("defender")) score += DEFENDER_MUST_BONUS;
-  const double bonus = build_bonus(build, card->id, card->tier, tavern_tier, copies);
-  score += bonus;
-  if (bonus <= 0.0) score -= tier_fade(card->tier, tavern_tier);
+  // A card of the build earns its bonus, but a low tier fades as the tavern
+  // grows for every card, or one cheap support card fills the board.
+  score += build_bonus(build, card->id, card->tier, tavern_tier, copies);
+  score -= tier_fade(card->tier, tavern_tier);
   return score + counter;
 }
 
@@ -137,7 +138,8 @@ bool AIPolicy::worth_replacing(double weakest_value, double offer_value, const s
   return offer_value > weakest_value * 1.3 + 2.0;
 }
 
-std::string AIPolicy::choose_mutation(const std::vector<Dict>& options, const CombatUnit* unit, double giant) {
+std::string AIPolicy::choose_mutation(const std::vector<Dict>& options, const CombatUnit* unit, double giant,
+                                      bool wants_defender) {
   std::string best;
   double best_value = 0.0;
   bool any = false;
@@ -145,6 +147,7 @@ std::string AIPolicy::choose_mutation(const std::vector<Dict>& options, const Co
     const std::string id = option.is_object() ? dict_str(option, "id", "") : dict::to_str(option);
     double value = mutation_base(id);
     if (id == "poison") value += COUNTER_KEYWORD_BONUS * giant;
+    if (id == "defender" && wants_defender) value += DEFENDER_MUTATION_BONUS;
     if (unit && !id.empty() && unit->has_tag(id)) value = -1.0;
     if (id == "atk" && unit && unit->has_tag("inspiration")) value += 2.0;
     if (!any || value > best_value) {

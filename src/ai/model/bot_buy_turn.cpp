@@ -292,7 +292,8 @@ void BotBuyTurn::buy(const OfferChoice& offer, const CardPtr& card) {
     board.run_op([&](CombatEngine& engine, int side) {
       CombatUnit* u = board.unit_of(engine.state, handle);
       if (!u || !u->is_alive()) return;
-      const std::string id = AIPolicy::choose_mutation(options, u, _facts_on(engine.state, side).giant);
+      const BoardFacts f = _facts_on(engine.state, side);
+      const std::string id = AIPolicy::choose_mutation(options, u, f.giant, f.defender_gap > 0);
       if (!id.empty() && bot.env.apply_mutation) bot.env.apply_mutation(engine, u, id);
     });
   }

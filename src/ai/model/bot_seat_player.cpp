@@ -115,7 +115,8 @@ void BotSeatPlayer::answer_pending() {
       if (u->instance_key == p.instance_key) unit = u;
     if (p.kind == PendingChoice::Kind::MUTATION) {
       const std::vector<Dict> options = _model.pending_mutations(seat());
-      const std::string id = unit ? AIPolicy::choose_mutation(options, unit, facts().giant) : "";
+      const Facts f = facts();
+      const std::string id = unit ? AIPolicy::choose_mutation(options, unit, f.giant, f.defender_gap > 0) : "";
       int index = 0;
       for (size_t i = 0; i < options.size(); ++i)
         if (dict_str(options[i], "id", "") == id) index = static_cast<int>(i);

@@ -99,22 +99,29 @@ TEST_F(NoPowerTable, PurchaseScoreOfUnits) {
        0.0,
        v / 5 * 4.0 + v * 0.15 - 2 * 1.2},
       {"a free card counts one gold", free_card.get(), {}, 1, Dict::object(), 0.0, v * 4.0 + v * 0.15},
-      {"copies outside the strategy fade",
+      {"copies outside the strategy fade by 2 each",
        plain.get(),
        {"card_plain", "card_x", "card_plain"},
        1,
        other,
        0.0,
-       base - 2.0},
-      {"copies inside the strategy keep a smaller bonus",
+       base - 2 * 2.0},
+      {"copies inside the strategy fade by 1 each and keep a smaller bonus",
        plain.get(),
        {"card_plain", "card_plain"},
        1,
        build,
        0.0,
-       base + core_bonus * 0.36},
+       base - 2 * 1.0 + core_bonus * 0.36},
       {"a lagging card fades without a strategy bonus", plain.get(), {}, 4, Dict::object(), 0.0, base - 9.0},
-      {"a strategy card does not fade", plain.get(), {}, 4, build, 0.0, base + core_bonus * std::max(0.35, 2.0 / 5.0)},
+      // Else one cheap card of the strategy outbids everything at every tier.
+      {"a lagging strategy card fades too, less its bonus",
+       plain.get(),
+       {},
+       4,
+       build,
+       0.0,
+       base - 9.0 + core_bonus * std::max(0.35, 2.0 / 5.0)},
       {"a missing element earns the fusion bonus",
        fire.get(),
        {"card_plain", "card_7002"},
@@ -147,7 +154,7 @@ TEST_F(NoPowerTable, HardBotsValueAnotherIncomeCopyByItsBody) {
            Dict{{"attack", 2}, {"health", 3}, {"cost", 3}, {"abilities", {ability("ON_PHASE_END", "ADD_GOLD", 1)}}});
   const double full = 4.4 + 1.0 + 3.0 + 0.6;
   const double body = 2 * 1.0 + 3 * 0.5;
-  auto score = [](double value, int copies) { return value / 3 * 4.0 + value * 0.15 - copies; };
+  auto score = [](double value, int copies) { return value / 3 * 4.0 + value * 0.15 - 2.0 * copies; };
   const std::vector<std::string> owned = {"card_income"};
   EXPECT_NEAR(AIPolicy::purchase_score(income.get(), {}, 0, true), score(full, 0), 1e-9);
   EXPECT_NEAR(AIPolicy::purchase_score(income.get(), owned, 0, true), score(body, 1), 1e-9);
@@ -241,15 +248,20 @@ TEST(ChooseMutation, ValuesOwnedTagsAndInspiration) {
   CombatUnit plain = CombatUnit::from_card_data(card("p"));
   CombatUnit venomous = CombatUnit::from_card_data(card("v", Dict{{"tags", {"poison"}}}));
   CombatUnit inspired = CombatUnit::from_card_data(card("i", Dict{{"tags", {"inspiration"}}}));
+  CombatUnit guard = CombatUnit::from_card_data(card("g", Dict{{"tags", {"defender"}}}));
   struct Case {
     const char* name;
     std::vector<Dict> options;
     const CombatUnit* unit;
     double giant;
     std::string expected;
+    bool wants_defender = false;
   };
   const std::vector<Case> cases = {
       {"no options", {}, &plain, 0.0, ""},
+      {"a board short of defenders guards the hero first", {"atk", "defender"}, &plain, 0.0, "defender", true},
+      {"without the need attack wins", {"atk", "defender"}, &plain, 0.0, "atk", false},
+      {"an owned defender tag is no answer", {"defender", "hp"}, &guard, 0.0, "hp", true},
       {"attack beats health", {"hp", "atk"}, &plain, 0.0, "atk"},
       {"dictionary options and the giant's poison",
        {Dict{{"id", "hp"}}, Dict{{"id", "poison"}}},
@@ -264,7 +276,8 @@ TEST(ChooseMutation, ValuesOwnedTagsAndInspiration) {
       {"a tie goes to the earlier option", {"regeneration", "defender"}, &plain, 0.0, "regeneration"},
       {"no unit", {"carapace", "vampirism"}, nullptr, 0.0, "carapace"},
   };
-  for (const Case& c : cases) EXPECT_EQ(AIPolicy::choose_mutation(c.options, c.unit, c.giant), c.expected) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(AIPolicy::choose_mutation(c.options, c.unit, c.giant, c.wants_defender), c.expected) << c.name;
 }
 
 TEST(BloodPriceUse, PaysHitPointsOnlyWithRoomToSpare) {

@@ -371,3 +371,42 @@ TEST_F(FightRunTest, TheStepLimitClosesTheFightWithUnloggedEndTurns) {
 }
 
 }  // namespace
+
+namespace {
+
+using ai_test::card;
+
+// The tools' hero_rush line: every strike at the enemy hero while one may,
+// and a normal bot's choice once a defender guards the hero.
+TEST(FightRunLines, HeroRushStrikesTheHeroWhileItMayAndPlaysOnAsANormalBot) {
+  const std::shared_ptr<const CombatCatalog> cat = ai_test::catalog({
+      card("grunt", Dict{{"attack", 2}, {"health", 5}}),
+      card("guard", Dict{{"attack", 1}, {"health", 9}, {"tags", {"defender"}}}),
+  });
+  auto seat = [](const std::vector<std::string>& ids, const std::string& line) {
+    RoyaleSeat s = Dict{{"hero_hp", 30}, {"difficulty", line}};
+    Dict units = Dict::array();
+    for (const std::string& id : ids) units.push_back(Dict{{"card_id", id}});
+    s["units"] = std::move(units);
+    return s;
+  };
+  FightRun rush(seat({"grunt", "grunt", "grunt"}, FightRun::HERO_RUSH), seat({"grunt", "grunt"}, "normal"), 5, cat);
+  rush.advance(-1);
+  int at_hero = 0;
+  int at_units = 0;
+  for (const CombatActionRecord& a : rush.actions_log) {
+    if (dict_int(a, "side", -1) != 0 || dict_str(a, "type", "") != "ATTACK") continue;
+    const bool hero = dict_str(dict::get(a, "target"), "kind", "") == CombatAction::KIND_HERO;
+    (hero ? at_hero : at_units) += 1;
+  }
+  EXPECT_GT(at_hero, 0);
+  EXPECT_EQ(at_units, 0) << "no strike at a unit while the hero stood open";
+  EXPECT_EQ(rush.state.hero_hp[1], 30 - 2 * at_hero);
+
+  // A defender closes the hero: the line strikes units as a normal bot would.
+  FightRun guarded(seat({"grunt"}, FightRun::HERO_RUSH), seat({"guard"}, "normal"), 5, cat);
+  guarded.advance(-1);
+  EXPECT_EQ(guarded.state.hero_hp[1], 30);
+}
+
+}  // namespace
