@@ -10,10 +10,12 @@
 
 #include "app/clock.h"
 #include "app/frame_clock.h"
+#include "app/platform_services.h"
 #include "app/secret_store.h"
 #include "core/config_file.h"
 #include "core/log.h"
 #include "core/random_source.h"
+#include "data/player_names.h"
 
 namespace {
 
@@ -48,11 +50,25 @@ Dict stores_dict(const QStringList& stores) {
   return arr;
 }
 
+AccountOutcome fail(const QString& reason, int code = 0) {
+  AccountOutcome o;
+  o.reason = reason;
+  o.code = code;
+  return o;
+}
+
 bool parse_object(const QByteArray& body, Dict& out) {
   return parse_dict(std::string_view(body.constData(), static_cast<size_t>(body.size())), out) && out.is_object();
 }
 
 }  // namespace
+
+QString GeneratedNames::display_name() const {
+  if (_name.isEmpty()) _name = q(PlayerNames::generate());
+  return _name;
+}
+
+QString GeneratedNames::generate_numbered() { return q(PlayerNames::generate("", true)); }
 
 QString ServerAPI::resolve_http_url(const std::vector<std::string>& args, const QString& server_url) {
   for (const std::string& a : args) {
@@ -71,23 +87,24 @@ QString ServerAPI::resolve_http_url(const std::vector<std::string>& args, const 
 }
 
 AccountOutcome ServerAPI::outcome_of(const HttpReply& reply) {
-  if (!reply.transport_ok()) return {false, "unreachable", 0};
-  if (!reply.is_2xx()) return {false, QString::fromUtf8(reply.body), reply.code};
+  if (!reply.transport_ok()) return fail("unreachable", 0);
+  if (!reply.is_2xx()) return fail(QString::fromUtf8(reply.body), reply.code);
   Dict d;
   if (!parse_object(reply.body, d) || (dict_str(d, "token").empty() && dict_str(d, "username").empty()))
-    return {false, "bad_response", 0};
-  return {true, "", 0};
+    return fail("bad_response", 0);
+  return AccountOutcome{true, {}, 0, {}, 0.0};
 }
 
 ServerAPI::ServerAPI(QString base_url, QString account_path, SecretStore& secrets, AccountNames& names,
-                     const Clock& clock, FrameClock& frames, QObject* parent)
+                     const Clock& clock, FrameClock& frames, PlatformServices* platform, QObject* parent)
     : QObject(parent),
       _base(std::move(base_url)),
       _account_path(std::move(account_path)),
       _secrets(secrets),
       _names(names),
       _clock(clock),
-      _frames(frames) {
+      _frames(frames),
+      _platform(platform) {
   _net = new QNetworkAccessManager(this);
   _net->setProxy(QNetworkProxy::NoProxy);  // the game server is never reached through a proxy of the environment
   connect(&_frames, &FrameClock::ticked, this, [this](double) { on_frame(); });
@@ -341,13 +358,30 @@ void ServerAPI::ensure_account(const QString& display_name, bool allow_variant, 
       op_done();
     };
     if (has_account()) {
-      finish_op(_acc.token);
+      maybe_link_store([this, finish_op] { finish_op(has_account() ? _acc.token : QString()); });
       return;
     }
     QString base = cut_chars(display_name.trimmed(), NAME_LIMIT);
     if (base.isEmpty()) base = cut_chars(_names.display_name().trimmed(), NAME_LIMIT);
     const bool generated = !_names.name_chosen() && base == _names.display_name().trimmed();
-    register_attempt(base, base, generated, allow_variant ? REGISTER_ATTEMPTS : 1, finish_op);
+    const int attempts = allow_variant ? REGISTER_ATTEMPTS : 1;
+    if (!_platform || !_platform->has_identity()) {
+      register_attempt(base, base, generated, attempts, finish_op);
+      return;
+    }
+    QString proposed = _platform->player_name().trimmed();
+    if (proposed.isEmpty()) proposed = base;
+    _platform->request_auth_ticket([this, proposed, base, generated, attempts, finish_op](const AuthTicket& ticket) {
+      login_with(proposed, ticket, [this, base, generated, attempts, finish_op](const AccountOutcome& out) {
+        if (out.ok) return finish_op(_acc.token);
+        if (out.reason == "unreachable") {
+          _last_register_reason = "unreachable";
+          return finish_op("");
+        }
+        Log::warning(s(QString("ServerAPI: store login refused (%1), registering instead").arg(out.reason)));
+        register_attempt(base, base, generated, attempts, finish_op);
+      });
+    });
   });
 }
 
@@ -384,7 +418,7 @@ void ServerAPI::register_attempt(QString name, QString base, bool generated, int
 void ServerAPI::rename_account(const QString& new_name, OutcomeFn done) {
   queue([this, new_name, done](std::function<void()> op_done) {
     if (!has_account()) {
-      if (done) done({false, "no_account", 0});
+      if (done) done(fail("no_account", 0));
       op_done();
       return;
     }
@@ -431,10 +465,153 @@ void ServerAPI::refresh_me(std::function<void()> done) {
 void ServerAPI::start_up(bool with_display) {
   load_account();
   if (has_account()) {
-    refresh_me([this] { update_presence_timer(); });
+    refresh_me();
+    queue([this](std::function<void()> op_done) {
+      maybe_link_store([this, op_done] {
+        update_presence_timer();
+        op_done();
+      });
+    });
     return;
   }
   if (!with_display) return;
   const QString name = _recover_name.isEmpty() ? _names.display_name() : _recover_name;
   ensure_account(name, true, [this](const QString&) { update_presence_timer(); });
+}
+
+void ServerAPI::create_link_code(OutcomeFn done) {
+  queue([this, done](std::function<void()> op_done) {
+    auto end = [done, op_done](const AccountOutcome& o) {
+      if (done) done(o);
+      op_done();
+    };
+    if (!has_account()) {
+      end(fail("no_account", 0));
+      return;
+    }
+    send("POST", "/account/link_code", {}, true, ACCOUNT_TIMEOUT_SEC, [end](const HttpReply& reply) {
+      if (!reply.transport_ok()) return end(fail("unreachable", 0));
+      if (!reply.is_2xx()) return end(fail(QString::fromUtf8(reply.body), reply.code));
+      Dict d;
+      if (!parse_object(reply.body, d)) return end(fail("bad_response", 0));
+      const Dict& c = dict::get(d, "code");
+      const QString code = c.is_string() ? q(c.get<std::string>()) : c.is_null() ? QString() : q(c.dump());
+      end({true, {}, 0, code, dict_double(d, "expires_in", 600.0)});
+    });
+  });
+}
+
+void ServerAPI::claim_link_code(const QString& code, OutcomeFn done) {
+  queue([this, code, done](std::function<void()> op_done) {
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"code", code.trimmed().toUpper()}}).toJson(QJsonDocument::Compact);
+    send("POST", "/account/claim", body, false, ACCOUNT_TIMEOUT_SEC, [this, done, op_done](const HttpReply& reply) {
+      const AccountOutcome out = accept(reply, QString());
+      if (done) done(out);
+      op_done();
+      if (out.ok) refresh_me();
+    });
+  });
+}
+
+void ServerAPI::apply_account_progress(const Dict& progress) {
+  if (!progress.is_object() || progress.empty()) return;
+  _last_progress = progress;
+  _acc.level = Dict{{"xp", dict_int(progress, "xp_after", 0)},
+                    {"level", dict_int(progress, "level", 1)},
+                    {"into", dict_int(progress, "into", 0)},
+                    {"need", dict_int(progress, "need", 1)}};
+  save_account();
+  Q_EMIT account_progress_received(_last_progress);
+}
+
+void ServerAPI::apply_rating_changes(const Dict& changes) {
+  if (!changes.is_array() || changes.empty()) return;
+  for (const Dict& c : changes) {
+    if (!c.is_object()) continue;
+    const std::string kind = dict_str(c, "kind");
+    const double after = dict_double(c, "after", 0.0);
+    if (kind == "duel" || kind == "royale") {
+      // Duels and the online royale share one online rating.
+      _acc.elo = _acc.br_mmr = after;
+      _acc.qualifying_left = std::max(0, dict_int(c, "qualifying_left", 0));
+    } else if (kind == "solo") {
+      _acc.solo_mmr = after;
+      _acc.solo_games += 1;
+      _acc.solo_qualifying_left = std::max(0, dict_int(c, "qualifying_left", 0));
+    }
+  }
+  save_account();
+}
+
+void ServerAPI::login_with(const QString& proposed, const AuthTicket& ticket, OutcomeFn done) {
+  if (!ticket.ok) return done(fail(ticket.error.isEmpty() ? QString("no_ticket") : ticket.error, 0));
+  QJsonObject body{{"provider", ticket.provider.isEmpty() && _platform ? _platform->backend_id() : ticket.provider},
+                   {"ticket", ticket.ticket}};
+  const QString name = proposed.trimmed();
+  if (!name.isEmpty()) body["username"] = name;
+  const QString provider = body.value("provider").toString();
+  send("POST", "/account/store/login", QJsonDocument(body).toJson(QJsonDocument::Compact), false,
+       ACCOUNT_TIMEOUT_SEC, [this, name, provider, done](const HttpReply& reply) {
+         const AccountOutcome out = accept(reply, name);
+         if (out.ok && !_acc.stores.contains(provider)) {
+           _acc.stores.append(provider);
+           save_account();
+         }
+         done(out);
+       });
+}
+
+void ServerAPI::link_with(const AuthTicket& ticket, OutcomeFn done) {
+  if (!has_account()) return done(fail("no_account", 0));
+  if (!ticket.ok) return done(fail(ticket.error.isEmpty() ? QString("no_ticket") : ticket.error, 0));
+  const QString provider = ticket.provider.isEmpty() && _platform ? _platform->backend_id() : ticket.provider;
+  const QJsonObject body{{"provider", provider}, {"ticket", ticket.ticket}};
+  send("POST", "/account/store/link", QJsonDocument(body).toJson(QJsonDocument::Compact), true, ACCOUNT_TIMEOUT_SEC,
+       [this, provider, done](const HttpReply& reply) {
+         if (!reply.transport_ok()) return done(fail("unreachable", 0));
+         if (reply.code == 409 && reply.body.contains("identity_taken"))
+           return done(fail("identity_taken", 409));
+         if (!reply.is_2xx()) return done(fail(QString::fromUtf8(reply.body), reply.code));
+         Dict d;
+         if (parse_object(reply.body, d)) _acc.stores = clean_stores(dict::get(d, "stores"));
+         else if (!_acc.stores.contains(provider)) _acc.stores.append(provider);
+         save_account();
+         done(AccountOutcome{true, {}, 0, {}, 0.0});
+       });
+}
+
+void ServerAPI::maybe_link_store(std::function<void()> done) {
+  const QString id = _platform ? _platform->backend_id() : QString();
+  if (_store_link_attempted || !has_account() || !_platform || !_platform->has_identity() || id.isEmpty() ||
+      id == "none" || _acc.stores.contains(id))
+    return done();
+  _store_link_attempted = true;  // a refusal, identity_taken included, is not retried this run
+  _platform->request_auth_ticket([this, done](const AuthTicket& ticket) {
+    link_with(ticket, [done](const AccountOutcome&) { done(); });
+  });
+}
+
+void ServerAPI::store_login(const QString& proposed_username, OutcomeFn done) {
+  queue([this, proposed_username, done](std::function<void()> op_done) {
+    auto end = [done, op_done](const AccountOutcome& o) {
+      if (done) done(o);
+      op_done();
+    };
+    if (!_platform) return end(fail("no_ticket", 0));
+    _platform->request_auth_ticket(
+        [this, proposed_username, end](const AuthTicket& ticket) { login_with(proposed_username, ticket, end); });
+  });
+}
+
+void ServerAPI::store_link(OutcomeFn done) {
+  queue([this, done](std::function<void()> op_done) {
+    auto end = [done, op_done](const AccountOutcome& o) {
+      if (done) done(o);
+      op_done();
+    };
+    if (!has_account()) return end(fail("no_account", 0));
+    if (!_platform) return end(fail("no_ticket", 0));
+    _platform->request_auth_ticket([this, end](const AuthTicket& ticket) { link_with(ticket, end); });
+  });
 }

@@ -21,6 +21,8 @@ class FrameClock;
 class QNetworkAccessManager;
 class QNetworkReply;
 class SecretStore;
+class PlatformServices;
+struct AuthTicket;
 
 struct HttpReply {
   enum class Result { Success, CantConnect, Timeout, ConnectionError };
@@ -36,6 +38,8 @@ struct AccountOutcome {
   bool ok = false;
   QString reason;
   int code = 0;
+  QString link_code;        // a made link code
+  double expires_in = 0.0;  // its lifetime in seconds
 };
 
 // What registration asks of the local profile.
@@ -45,6 +49,18 @@ class AccountNames {
   virtual QString display_name() const = 0;  // the local name, made when there is none
   virtual bool name_chosen() const = 0;      // the player typed it (not generated)
   virtual QString generate_numbered() = 0;   // a fresh generated name with a number
+};
+
+// The program's names until the local profile keeps one: a generated name,
+// made once per run.
+class GeneratedNames : public AccountNames {
+ public:
+  QString display_name() const override;
+  bool name_chosen() const override { return false; }
+  QString generate_numbered() override;
+
+ private:
+  mutable QString _name;
 };
 
 struct AccountState {
@@ -71,7 +87,7 @@ class ServerAPI : public QObject {
   static AccountOutcome outcome_of(const HttpReply& reply);
 
   ServerAPI(QString base_url, QString account_path, SecretStore& secrets, AccountNames& names, const Clock& clock,
-            FrameClock& frames, QObject* parent = nullptr);
+            FrameClock& frames, PlatformServices* platform = nullptr, QObject* parent = nullptr);
   ~ServerAPI() override;
 
   const QString& base_url() const { return _base; }
@@ -90,6 +106,18 @@ class ServerAPI : public QObject {
   void ensure_account(const QString& display_name, bool allow_variant, TokenFn done);
   void rename_account(const QString& new_name, OutcomeFn done);
   void refresh_me(std::function<void()> done = {});
+  // Signs in with the platform identity (a ticket is asked for when none is
+  // given) / links it to the account held.
+  void store_login(const QString& proposed_username, OutcomeFn done);
+  void store_link(OutcomeFn done);
+  void create_link_code(OutcomeFn done);
+  // Takes over the account of a code made on another device.
+  void claim_link_code(const QString& code, OutcomeFn done);
+  // Match results: the XP record of a match and the rating changes of an online one.
+  void apply_account_progress(const Dict& progress);
+  void apply_rating_changes(const Dict& changes);
+  const Dict& last_account_progress() const { return _last_progress; }
+  void clear_account_progress() { _last_progress = Dict::object(); }
   bool presence_running() const { return _presence_due > 0.0; }
 
   // The raw request helper; bearer adds the token (only while has_account()).
@@ -98,6 +126,7 @@ class ServerAPI : public QObject {
 
  Q_SIGNALS:
   void account_ready(const QString& username);
+  void account_progress_received(const Dict& progress);
 
  private:
   struct Pending {
@@ -109,6 +138,9 @@ class ServerAPI : public QObject {
   void on_frame();
   void queue(std::function<void(std::function<void()>)> op);
   void run_next();
+  void login_with(const QString& proposed, const AuthTicket& ticket, OutcomeFn done);
+  void link_with(const AuthTicket& ticket, OutcomeFn done);
+  void maybe_link_store(std::function<void()> done);
   void register_attempt(QString name, QString base, bool generated, int left, TokenFn done);
   AccountOutcome accept(const HttpReply& reply, const QString& fallback_name);
   void apply_ratings(const Dict& d);
@@ -121,6 +153,8 @@ class ServerAPI : public QObject {
   AccountNames& _names;
   const Clock& _clock;
   FrameClock& _frames;
+  PlatformServices* _platform;
+  bool _store_link_attempted = false;
   QNetworkAccessManager* _net = nullptr;
   std::map<QNetworkReply*, Pending> _pending;
   std::deque<std::function<void(std::function<void()>)>> _ops;
@@ -130,6 +164,7 @@ class ServerAPI : public QObject {
   bool _legacy_token_in_file = false;
   double _presence_due = 0.0;  // 0 = heartbeat stopped
   bool _closing = false;
+  Dict _last_progress = Dict::object();
   QString _recover_name;  // the username of an account parked for another server
   std::map<QString, std::pair<QString, QString>> _others;  // server -> (id, username)
 };

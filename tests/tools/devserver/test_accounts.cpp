@@ -17,9 +17,12 @@
 #include <memory>
 
 #include "app/clock.h"
+#include "app/features.h"
+#include "app/platform_services.h"
 #include "app/frame_clock.h"
 #include "app/secret_store.h"
 #include "app/server_api.h"
+#include "core/log.h"
 #include "dev_server.h"
 
 namespace {
@@ -409,6 +412,125 @@ TEST_F(AccountsTest, PresenceOnlyWithAnAccount) {
   clock.advance(61.0);
   frames.step();
   ASSERT_TRUE(wait_for([&] { return count(server, "POST /presence bearer") == 1; }));
+}
+
+TEST_F(AccountsTest, LinkCodeMovesTheAccountToAnotherDevice) {
+  auto a = api(server.base_url());
+  ensure(*a, "Ann");
+  AccountOutcome made;
+  bool done = false;
+  a->create_link_code([&](const AccountOutcome& o) { made = o; done = true; });
+  ASSERT_TRUE(wait_for([&] { return done; }));
+  ASSERT_TRUE(made.ok);
+  EXPECT_EQ(made.expires_in, 600.0);
+
+  QTemporaryDir other_dir;
+  MemorySecretStore other_store;
+  ServerAPI b(server.base_url(), other_dir.filePath("account.cfg"), other_store, names, clock, frames);
+  AccountOutcome none;
+  done = false;
+  b.create_link_code([&](const AccountOutcome& o) { none = o; done = true; });
+  ASSERT_TRUE(wait_for([&] { return done; }));
+  EXPECT_EQ(none.reason, "no_account");
+  EXPECT_EQ(count(server, "POST /account/link_code bearer"), 1);  // nothing sent without an account
+  EXPECT_EQ(count(server, "POST /account/link_code"), 0);
+
+  AccountOutcome claimed;
+  done = false;
+  b.claim_link_code("  " + made.link_code.toLower() + " ", [&](const AccountOutcome& o) { claimed = o; done = true; });
+  ASSERT_TRUE(wait_for([&] { return done; }));
+  EXPECT_TRUE(claimed.ok) << claimed.reason.toStdString();
+  EXPECT_EQ(b.account().player_id, a->account().player_id);
+  EXPECT_EQ(b.account().username, "Ann");
+  ASSERT_TRUE(wait_for([&] { return server.request_log().last() == "GET /me bearer"; }));
+
+  done = false;
+  b.claim_link_code(made.link_code, [&](const AccountOutcome& o) { claimed = o; done = true; });
+  ASSERT_TRUE(wait_for([&] { return done; }));
+  EXPECT_EQ(claimed.code, 404);
+}
+
+TEST_F(AccountsTest, RatingChangesAndMatchXp) {
+  auto a = api(server.base_url());
+  ensure(*a, "Ann");
+  Dict changes = Dict::parse(R"([{"kind":"duel","after":1234.5,"qualifying_left":-2},
+                                  {"kind":"solo","after":990,"qualifying_left":3}, 7, {"kind":"other","after":1}])");
+  a->apply_rating_changes(changes);
+  EXPECT_EQ(a->account().elo, 1234.5);
+  EXPECT_EQ(a->account().br_mmr, 1234.5);
+  EXPECT_EQ(a->account().qualifying_left, 0);
+  EXPECT_EQ(a->account().solo_mmr, 990.0);
+  EXPECT_EQ(a->account().solo_games, 1);
+  EXPECT_EQ(a->account().solo_qualifying_left, 3);
+
+  int seen = 0;
+  QObject::connect(a.get(), &ServerAPI::account_progress_received, [&](const Dict&) { ++seen; });
+  a->apply_account_progress(Dict::object());
+  EXPECT_EQ(seen, 0);
+  a->apply_account_progress(Dict::parse(R"({"xp_after":1500,"level":2,"into":500,"need":1000,"gained":40})"));
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(dict_int(a->account().level, "xp"), 1500);
+  EXPECT_EQ(dict_int(a->last_account_progress(), "gained"), 40);
+  a->clear_account_progress();
+  EXPECT_TRUE(a->last_account_progress().empty());
+
+  // What was applied is what the next run reads.
+  auto again = api(server.base_url());
+  again->load_account();
+  EXPECT_EQ(again->account().elo, 1234.5);
+  EXPECT_EQ(again->account().solo_games, 1);
+  EXPECT_EQ(dict_int(again->account().level, "level"), 2);
+}
+
+TEST_F(AccountsTest, PlatformIdentitySignsInLinksOnceAndFallsBackToRegistration) {
+  Features debug;
+  debug.set_allow_debug_backends(true);
+  PlatformServices fake(debug, {"--platform=fake", "--platform-fake-id=42", "--platform-fake-name=Cat"},
+                        dir.filePath("achievements.cfg"), nullptr, frames);
+  ASSERT_EQ(fake.backend_id(), "fake");
+  {
+    ServerAPI a(server.base_url(), dir.filePath("account.cfg"), secrets, names, clock, frames, &fake);
+    QString token = "<none>";
+    a.ensure_account("Ann", true, [&](const QString& t) { token = t; });
+    ASSERT_TRUE(wait_for([&] { return token != "<none>"; }));
+    EXPECT_FALSE(token.isEmpty());
+    EXPECT_EQ(a.account().username, "Cat");  // the platform's name is proposed
+    EXPECT_EQ(a.account().stores, QStringList{"fake"});
+    EXPECT_EQ(count(server, "POST /account/store/login"), 1);
+    EXPECT_EQ(count(server, "POST /register"), 0);
+  }
+  // A guest account on another device meets the same identity: linking it is
+  // refused once, and the account stays.
+  QTemporaryDir other;
+  MemorySecretStore other_secrets;
+  ServerAPI b(server.base_url(), other.filePath("account.cfg"), other_secrets, names, clock, frames, &fake);
+  ensure(b, "Dog");  // the store login finds Cat's account ...
+  EXPECT_EQ(b.account().username, "Cat");
+  // ... so make b a plain guest and try the one-time link.
+  ServerAPI c(server.base_url(), other.filePath("guest.cfg"), other_secrets, names, clock, frames, nullptr);
+  ensure(c, "Dog");
+  EXPECT_EQ(c.account().username, "Dog");
+  AccountOutcome linked;
+  bool done = false;
+  ServerAPI d(server.base_url(), other.filePath("guest.cfg"), other_secrets, names, clock, frames, &fake);
+  d.load_account();
+  d.store_link([&](const AccountOutcome& o) { linked = o; done = true; });
+  ASSERT_TRUE(wait_for([&] { return done; }));
+  EXPECT_EQ(linked.reason, "identity_taken");
+  EXPECT_EQ(linked.code, 409);
+  EXPECT_EQ(d.account().username, "Dog");
+
+  // A refused store login (the server does not know the ticket) registers instead.
+  server.set_faults(QJsonObject{{"POST /account/store/login", QJsonObject{{"status", 401}, {"body", "bad_ticket"}}}});
+  QTemporaryDir third;
+  MemorySecretStore third_secrets;
+  LogCapture log;
+  ServerAPI e(server.base_url(), third.filePath("account.cfg"), third_secrets, names, clock, frames, &fake);
+  ensure(e, "Emu");
+  EXPECT_EQ(e.account().username, "Emu");
+  bool warned = false;
+  for (const auto& line : log.texts(LogLevel::Warning)) warned |= line.find("store login refused (bad_ticket)") != std::string::npos;
+  EXPECT_TRUE(warned);
 }
 
 }  // namespace
