@@ -74,8 +74,8 @@ class ScreenBoard : public BotBuyBoard {
 
   void blood_paid(int new_hp) override {
     if (!_bot.is_combat_focus) return;
-    if (HeroManager* heroes = HeroManager::instance()) heroes->enemy_hero_health = new_hp;
-    if (EventBus* bus = EventBus::instance()) Q_EMIT bus->hero_health_changed(false, new_hp);
+    if (HeroManager* heroes = _bot.hero_holder()) heroes->enemy_hero_health = new_hp;
+    if (EventBus* bus = _bot.event_bus()) Q_EMIT bus->hero_health_changed(false, new_hp);
   }
 
   bool defenders_by_tag() const override { return true; }
@@ -117,7 +117,8 @@ struct AIController::ScreenRun {
 
 // ------------------------------------------------------------------ set-up
 
-AIController::AIController(EventBus* bus, QObject* parent) : DuelBot(parent), _bus(bus ? bus : EventBus::instance()) {
+AIController::AIController(EventBus* bus, PlayerState* player, HeroManager* heroes, QObject* parent)
+    : DuelBot(parent), _bus(bus), _player(player), _heroes(heroes) {
   std::random_device entropy;
   rng.set_seed((static_cast<int64_t>(entropy()) << 31) ^ static_cast<int64_t>(entropy()));
   if (_bus) connect(_bus, &EventBus::phase_changed, this, &AIController::_on_phase_changed);
@@ -127,6 +128,9 @@ AIController::AIController(EventBus* bus, QObject* parent) : DuelBot(parent), _b
 }
 
 AIController::~AIController() = default;
+
+HeroManager* AIController::hero_holder() const { return _heroes.data(); }
+EventBus* AIController::event_bus() const { return _bus.data(); }
 
 void AIController::set_links(AIControllerLinks links) {
   _links = std::move(links);
@@ -140,14 +144,14 @@ void AIController::_fill_env() {
   env.apply_mutation = _links.apply_mutation;
   env.on_skill_unlocked = _links.on_skill_unlocked;
   env.announce = [this](const std::string& type, const Dict& payload) { Q_EMIT enemy_action_received(type, payload); };
-  env.with_comeback = [](std::vector<Dict> passives, int level, const std::string& hero_id) {
-    PlayerState* player = PlayerState::instance();
+  QPointer<PlayerState> player(_player);
+  env.with_comeback = [player](std::vector<Dict> passives, int level, const std::string& hero_id) {
     return player ? player->with_comeback(std::move(passives), level, hero_id) : passives;
   };
 }
 
 void AIController::_load_rules() {
-  PlayerState* player = PlayerState::instance();
+  PlayerState* player = _player;
   if (!player) return;
   rules.starting_gold = player->starting_gold;
   rules.starting_income = player->starting_income;
@@ -190,7 +194,7 @@ void AIController::reset_buy_round() {
 }
 
 void AIController::_prepare_round() {
-  if (!_initialized) initialize_match(PlayerState::instance() ? PlayerState::instance()->faction : "");
+  if (!_initialized) initialize_match(_player ? _player->faction : "");
   _select_hero();
   grant_round_income();
   reset_phase_uses();
@@ -209,7 +213,7 @@ void AIController::_select_hero() {
     bind_random_hero();
     return;
   }
-  HeroManager* heroes = HeroManager::instance();
+  HeroManager* heroes = _heroes;
   if (!heroes) return;
   if (heroes->enemy_hero) {
     bound_hero = heroes->enemy_hero;
@@ -254,12 +258,12 @@ void AIController::_scout_player() {
 }
 
 int AIController::live_hero_hp() const {
-  HeroManager* heroes = HeroManager::instance();
+  HeroManager* heroes = _heroes;
   return heroes && heroes->enemy_hero_health > 0 ? heroes->enemy_hero_health : hero_hp;
 }
 
 void AIController::apply_board_op_events(const std::vector<Dict>& events, int side) {
-  HeroManager* heroes = HeroManager::instance();
+  HeroManager* heroes = _heroes;
   int enemy_health = heroes ? heroes->enemy_hero_health : hero_hp;
   BotBuyEconomy::apply_board_op(*this, events, side, enemy_health);
   if (heroes) heroes->enemy_hero_health = enemy_health;

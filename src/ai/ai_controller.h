@@ -22,6 +22,8 @@
 
 class CombatCatalog;
 class EventBus;
+class HeroManager;
+class PlayerState;
 class QObject;
 
 class AIController : public DuelBot {
@@ -30,8 +32,11 @@ class AIController : public DuelBot {
   static constexpr double BUY_THINK_SEC = 1.0;
   static constexpr int ENSURE_TICKS = 3 * MAX_ACTIONS_PER_PHASE;
 
-  // Listens to the bus's phase changes and seeds the generator from entropy.
-  explicit AIController(EventBus* bus = nullptr, QObject* parent = nullptr);
+  // Listens to the bus's phase changes and seeds the generator from entropy;
+  // the rules and the comeback passives come from the player state, the
+  // enemy hero from the hero holder (none: a bot without them).
+  explicit AIController(EventBus* bus = nullptr, PlayerState* player = nullptr, HeroManager* heroes = nullptr,
+                        QObject* parent = nullptr);
   ~AIController() override;
 
   void set_links(AIControllerLinks links) override;
@@ -61,6 +66,9 @@ class AIController : public DuelBot {
 
   // The live hero HP of the on-screen turn: the enemy hero's health when above 0.
   int live_hero_hp() const;
+  // The services the bot was given; none without them.
+  HeroManager* hero_holder() const;
+  EventBus* event_bus() const;
 
  Q_SIGNALS:
   void buy_finished();
@@ -92,6 +100,8 @@ class AIController : public DuelBot {
   bool _shows_rows(const BotZone* zone) const;
 
   QPointer<EventBus> _bus;
+  QPointer<PlayerState> _player;
+  QPointer<HeroManager> _heroes;
   AIControllerLinks _links;
   std::unique_ptr<ScreenRun> _run;
   QPointer<QObject> _think;

@@ -10,7 +10,6 @@
 #include "match/event_bus.h"
 
 namespace {
-AbilityEngine* g_instance = nullptr;
 const MatchLinks& no_links() {
   static const MatchLinks links;
   return links;
@@ -19,7 +18,6 @@ const MatchLinks& no_links() {
 
 AbilityEngine::AbilityEngine(EventBus* bus, CombatController* driver, QObject* parent)
     : QObject(parent), _bus(bus), _driver(driver) {
-  if (!g_instance) g_instance = this;
   if (!_bus) return;
   connect(_bus, &EventBus::combat_unit_spawned, this, [this](QObject* card) {
     if (!card || !_hooks.identify_card) return;
@@ -30,12 +28,7 @@ AbilityEngine::AbilityEngine(EventBus* bus, CombatController* driver, QObject* p
   connect(_bus, &EventBus::ON_BUY_PHASE_END, this, [this] { on_buy_phase_end(); });
 }
 
-AbilityEngine::~AbilityEngine() {
-  if (g_instance == this) g_instance = nullptr;
-}
-
-AbilityEngine* AbilityEngine::instance() { return g_instance; }
-void AbilityEngine::set_instance(AbilityEngine* engine) { g_instance = engine; }
+AbilityEngine::~AbilityEngine() = default;
 
 const MatchLinks& AbilityEngine::links() const { return _links ? *_links : no_links(); }
 bool AbilityEngine::in_buy_phase() const { return links().phase() == phase_value(GamePhase::BUY_PHASE); }

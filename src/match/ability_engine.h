@@ -41,9 +41,6 @@ class AbilityEngine : public QObject {
   AbilityEngine(EventBus* bus, CombatController* driver, QObject* parent = nullptr);
   ~AbilityEngine() override;
 
-  static AbilityEngine* instance();
-  static void set_instance(AbilityEngine* engine);
-
   void set_links(MatchLinksPtr links) { _links = std::move(links); }
   void set_engine_links(AbilityEngineLinks links) { _hooks = std::move(links); }
 

@@ -20,7 +20,6 @@
 #include "match/player_state.h"
 
 namespace {
-CombatController* g_instance = nullptr;
 const MatchLinks& no_links() {
   static const MatchLinks links;
   return links;
@@ -29,7 +28,6 @@ const MatchLinks& no_links() {
 
 CombatController::CombatController(EventBus* bus, PlayerState* player, HeroManager* heroes, QObject* parent)
     : QObject(parent), _bus(bus), _player(player), _heroes(heroes) {
-  if (!g_instance) g_instance = this;
   setObjectName("CombatController");
   if (_bus) connect(_bus, &EventBus::match_ended, this, [this] { abort_combat(); });
   if (_player) {
@@ -45,13 +43,9 @@ CombatController::CombatController(EventBus* bus, PlayerState* player, HeroManag
 }
 
 CombatController::~CombatController() {
-  if (g_instance == this) g_instance = nullptr;
   // A running bot task finishes on its own copy; only its completion is awaited.
   if (_bot_task && _bot_task->task) _bot_task->task->wait();
 }
-
-CombatController* CombatController::instance() { return g_instance; }
-void CombatController::set_instance(CombatController* driver) { g_instance = driver; }
 
 std::shared_ptr<const CombatCatalog> CombatController::catalog() {
   if (!_catalog) {

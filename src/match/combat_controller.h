@@ -93,9 +93,6 @@ class CombatController : public QObject {
   CombatController(EventBus* bus, PlayerState* player, HeroManager* heroes, QObject* parent = nullptr);
   ~CombatController() override;
 
-  static CombatController* instance();
-  static void set_instance(CombatController* driver);
-
   void set_links(MatchLinksPtr links) { _links = std::move(links); }
   void set_combat_links(CombatLinks links) { _combat = std::move(links); }
   const CombatLinks& combat_links() const { return _combat; }

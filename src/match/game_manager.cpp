@@ -26,8 +26,6 @@
 #include "match/shop_controller.h"
 
 namespace {
-QPointer<GameManager> g_instance;
-
 bool has_settle_tally(const Dict& tally) {
   return dict_int(tally, "debt", 0) > 0 || dict_int(tally, "pending_gold", 0) > 0;
 }
@@ -41,20 +39,13 @@ struct GameManager::Wait {
 GameManager::GameManager(EventBus* bus, PlayerState* player, HeroManager* heroes, QObject* parent)
     : QObject(parent), _bus(bus), _player(player), _heroes(heroes) {
   setObjectName("GameManager");
-  if (!g_instance) g_instance = this;
   if (_player) connect(_player, &PlayerState::game_over, this, &GameManager::on_game_over);
   _phase_timer = new PhaseTimer(this);
   connect(_phase_timer, &PhaseTimer::timeout, this, &GameManager::on_phase_timeout);
   if (_bus) connect(_bus, &EventBus::match_ended, this, &GameManager::on_match_ended);
 }
 
-GameManager::~GameManager() {
-  if (g_instance == this) g_instance = nullptr;
-}
-
-GameManager* GameManager::instance() { return g_instance; }
-
-void GameManager::set_instance(GameManager* manager) { g_instance = manager; }
+GameManager::~GameManager() = default;
 
 DuelBot* GameManager::ai_controller() const { return _ai_controller.data(); }
 

@@ -57,9 +57,6 @@ class GameManager : public QObject {
   GameManager(EventBus* bus, PlayerState* player, HeroManager* heroes, QObject* parent = nullptr);
   ~GameManager() override;
 
-  static GameManager* instance();
-  static void set_instance(GameManager* manager);
-
   void set_links(GameManagerLinks links) { _links = std::move(links); }
   GameManagerLinks& links() { return _links; }
   // Catalogues; Content's when unset.

@@ -10,8 +10,6 @@
 
 namespace {
 
-QPointer<HeroManager> g_instance;
-
 const MatchLinks& no_links() {
   static const MatchLinks links;
   return links;
@@ -22,17 +20,10 @@ const MatchLinks& no_links() {
 HeroManager::HeroManager(EventBus* bus, PlayerState* player, QObject* parent)
     : QObject(parent), _bus(bus), _player(player) {
   setObjectName("HeroManager");
-  if (!g_instance) g_instance = this;
   if (_player) _player->set_hero_manager(this);
 }
 
-HeroManager::~HeroManager() {
-  if (g_instance == this) g_instance = nullptr;
-}
-
-HeroManager* HeroManager::instance() { return g_instance; }
-
-void HeroManager::set_instance(HeroManager* heroes) { g_instance = heroes; }
+HeroManager::~HeroManager() = default;
 
 const MatchLinks& HeroManager::links() const { return _links ? *_links : no_links(); }
 

@@ -25,9 +25,6 @@ class HeroManager : public QObject {
   HeroManager(EventBus* bus, PlayerState* player, QObject* parent = nullptr);
   ~HeroManager() override;
 
-  static HeroManager* instance();
-  static void set_instance(HeroManager* heroes);
-
   void set_links(MatchLinksPtr links) { _links = std::move(links); }
   const MatchLinks& links() const;
 

@@ -15,8 +15,6 @@
 
 namespace {
 
-QPointer<PlayerState> g_instance;
-
 const MatchLinks& no_links() {
   static const MatchLinks links;
   return links;
@@ -49,18 +47,11 @@ std::optional<bool> server_bool(const Dict& state, const char* key) {
 
 PlayerState::PlayerState(EventBus* bus, QObject* parent) : QObject(parent), _bus(bus) {
   setObjectName("PlayerState");
-  if (!g_instance) g_instance = this;
   if (_bus) connect(_bus, &EventBus::phase_changed, this, [this](int) { clear_phase_skill_cooldowns(); });
   load_rules_from_json();
 }
 
-PlayerState::~PlayerState() {
-  if (g_instance == this) g_instance = nullptr;
-}
-
-PlayerState* PlayerState::instance() { return g_instance; }
-
-void PlayerState::set_instance(PlayerState* state) { g_instance = state; }
+PlayerState::~PlayerState() = default;
 
 void PlayerState::set_hero_manager(HeroManager* heroes) { _heroes = heroes; }
 

@@ -52,9 +52,6 @@ class PlayerState : public QObject {
   explicit PlayerState(EventBus* bus, QObject* parent = nullptr);
   ~PlayerState() override;
 
-  static PlayerState* instance();
-  static void set_instance(PlayerState* state);
-
   // Collaborators: the hero holder (the selected hero's maximum and id, and
   // the mirror of the hit points), the hero catalogue (skill tiers, comeback
   // settings; Content::heroes() when unset) and the links to later services.

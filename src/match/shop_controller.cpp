@@ -21,8 +21,6 @@
 
 namespace {
 
-QPointer<ShopController> g_instance;
-
 const MatchLinks& no_links() {
   static const MatchLinks links;
   return links;
@@ -43,20 +41,13 @@ ShopRowKind row_of(ShopController::Zone zone) {
 ShopController::ShopController(EventBus* bus, PlayerState* player, QObject* parent)
     : QObject(parent), _bus(bus), _player(player) {
   setObjectName("ShopController");
-  if (!g_instance) g_instance = this;
   if (_bus) {
     connect(_bus, &EventBus::phase_changed, this, &ShopController::on_phase_changed);
     connect(_bus, &EventBus::match_ended, this, &ShopController::on_match_ended);
   }
 }
 
-ShopController::~ShopController() {
-  if (g_instance == this) g_instance = nullptr;
-}
-
-ShopController* ShopController::instance() { return g_instance; }
-
-void ShopController::set_instance(ShopController* shop) { g_instance = shop; }
+ShopController::~ShopController() = default;
 
 // ---------------------------------------------------------------- surroundings
 

@@ -106,9 +106,6 @@ class ShopController : public QObject {
   ShopController(EventBus* bus, PlayerState* player, QObject* parent = nullptr);
   ~ShopController() override;
 
-  static ShopController* instance();
-  static void set_instance(ShopController* shop);
-
   void set_links(MatchLinksPtr links) { _links = std::move(links); }
   void set_shop_links(ShopLinks links) { _shop = std::move(links); }
   const ShopLinks& shop_links() const { return _shop; }

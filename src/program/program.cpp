@@ -5,11 +5,13 @@
 #include "combat/buy_board_ops.h"
 #include "core/paths.h"
 #include "combat/combat_engine.h"
+#include "core/dict.h"
 #include "data/faction_database.h"
 #include "match/player_state.h"
 #include "match/combat_controller.h"
 #include "match/event_bus.h"
 #include "match/game_manager.h"
+#include "match/game_manager_links.h"
 #include "match/game_phase.h"
 #include "match/shop_controller.h"
 #include "ui/card/card_ui.h"
@@ -32,7 +34,10 @@ Program::Program(const Options& options) {
   // filled here, at the program's start, and nowhere else.
   FrameClock::set_instance(&_frames);
 
-  UIAssetManager::set_instance(&_assets);
+  // The art the screens read, found from the window; a screen built before
+  // it is mounted gets it handed down.
+  const CardServices card_services{&_assets, &_card_art};
+  card_services.attach_to(&_window);
   _assets.load_config();
 
   _display.set_window(_window.windowHandle());
@@ -51,6 +56,7 @@ Program::Program(const Options& options) {
   // The match services of a local duel: event hub, player state, hero pool,
   // shop, combat driver and match flow (which makes the duel bot per match).
   _match = std::make_unique<PhaseFlowServices>(options.threaded_bots);
+  _match->set_card_services(card_services);
   wire_match_sounds_and_toasts();
   wire_shop_and_cards();
   wire_scenes();
@@ -68,12 +74,17 @@ Program::Program(const Options& options) {
   _server = std::make_unique<ServerAPI>(ServerAPI::resolve_http_url(options.args, QString()), user_data + "/account.cfg",
                                         *_secrets, _names, _clock, _frames, _platform.get());
   _sign_in_at_start = options.sign_in_at_start;
+  // The match asks the account whether a finished offline match can be
+  // reported, and clears the last match's XP record when a new one starts.
+  GameManagerLinks& links = _match->match()->links();
+  ServerAPI& server = *_server;
+  links.has_account = [&server] { return server.has_account(); };
+  links.clear_account_progress = [&server] { server.clear_account_progress(); };
 }
 
 Program::~Program() {
   _wiring.reset();
   if (FrameClock::instance() == &_frames) FrameClock::set_instance(nullptr);
-  if (UIAssetManager::instance() == &_assets) UIAssetManager::set_instance(nullptr);
 }
 
 void Program::wire_match_sounds_and_toasts() {

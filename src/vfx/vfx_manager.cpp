@@ -12,9 +12,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "match/event_bus.h"
-#include "match/match_stats.h"  // game_manager.h holds a QPointer to it
-#include "match/game_manager.h"
-#include "match/player_state.h"
+#include "match/game_phase.h"
 #include "ui/card/card_ui.h"
 #include "ui/card/card_zone.h"
 #include "vfx/vfx_library.h"
@@ -46,16 +44,11 @@ void VFXManager::start() {
   if (_started) return;
   _started = true;
   if (!_clock) set_frame_clock(FrameClock::instance());
-  if (links.player_gold)
-    _last_gold = links.player_gold();
-  else if (PlayerState* state = PlayerState::instance())
-    _last_gold = state->gold;
+  if (links.player_gold) _last_gold = links.player_gold();
   VFXRecipe::sound_hook() = [this](const std::string& key) {
     if (links.play_sfx) links.play_sfx(key);
   };
-  EventBus* bus = _bus ? _bus.data() : EventBus::instance();
-  if (bus) {
-    _bus = bus;
+  if (EventBus* bus = _bus.data()) {
     _bus_connections = {
         connect(bus, &EventBus::card_ui_ready, this, &VFXManager::on_card_ui_ready),
         connect(bus, &EventBus::card_ui_removed, this, &VFXManager::on_card_ui_removed),
@@ -73,7 +66,7 @@ void VFXManager::start() {
 // --- Helpers ----------------------------------------------------------------
 
 bool VFXManager::simplified() const {
-  return links.vfx_simplified ? links.vfx_simplified() : DisplaySettings::vfx_simplified_for(_scene_root);
+  return DisplaySettings::vfx_simplified_for(_scene_root);
 }
 
 double VFXManager::uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(_rng); }
@@ -408,8 +401,7 @@ void VFXManager::on_gold_changed(const std::string& player_id, int new_amount) {
   const int delta = new_amount - _last_gold;
   _last_gold = new_amount;
   if (delta == 0) return;
-  const bool active = links.match_active ? links.match_active()
-                                         : (GameManager::instance() && GameManager::instance()->match_active);
+  const bool active = links.match_active && links.match_active();
   if (!active) return;
   show_gold_change(delta);
 }
@@ -436,9 +428,7 @@ void VFXManager::show_gold_change(int delta) {
 }
 
 void VFXManager::on_combat_unit_spawned(QObject* card) {
-  const int phase = links.current_phase ? links.current_phase()
-                    : GameManager::instance() ? phase_value(GameManager::instance()->current_phase)
-                                              : phase_value(GamePhase::LOBBY);
+  const int phase = links.current_phase ? links.current_phase() : phase_value(GamePhase::LOBBY);
   if (phase != phase_value(GamePhase::BUY_PHASE)) return;
   auto* ui = qobject_cast<CardUI*>(card);
   if (!ui) return;

@@ -60,10 +60,9 @@ class VFXManager : public QObject {
     std::function<QWidget*()> gold_anchor;
     std::function<QWidget*()> tavern_anchor;
     std::function<double()> gold_hold_sec;
-    std::function<bool()> match_active;   // default: GameManager's
-    std::function<int()> current_phase;   // default: GameManager's
-    std::function<int()> player_gold;     // default: PlayerState's
-    std::function<bool()> vfx_simplified; // default: DisplaySettings'
+    std::function<bool()> match_active;   // unset: no match runs
+    std::function<int()> current_phase;   // unset: the lobby
+    std::function<int()> player_gold;     // unset: 0
     // The card's death animation; default: CardUI::play_death_animation.
     std::function<void(QWidget* card)> start_death_animation;
     // The audio service, by sound key ("fx/arrow.wav"); unset plays nothing.
@@ -74,7 +73,8 @@ class VFXManager : public QObject {
   explicit VFXManager(QObject* parent = nullptr);
   ~VFXManager() override;
 
-  // Set before start(); the global ones when unset.
+  // Set before start(). Without a hub no match event is heard; without a
+  // frame clock the global one ticks the effects.
   void set_event_bus(EventBus* bus);
   void set_frame_clock(FrameClock* clock);
   // The widget effects are painted over (the screen host); without one the

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -149,6 +150,26 @@ std::vector<Family> families(const fs::path& root) {
 
   expand("ui.status.", "ui.status.%s_detail", quoted_list(root / "src/ui/card/status_badge_bar.h", "COUNTER_KEYS ="),
          "src/ui/card/status_badge_bar.h");
+
+  // The royale's bot names: each default name (and the spare one) becomes its
+  // key in lower case with "_" for blanks.
+  {
+    const fs::path names_file = root / "src/royale/royale_names.cpp";
+    const std::string text = read_text(names_file);
+    const size_t at = text.find("names = {");
+    const size_t close = at == std::string::npos ? std::string::npos : text.find('}', at);
+    std::vector<std::string> names;
+    if (close != std::string::npos) {
+      const std::string body = text.substr(at, close - at);
+      static const std::regex name(R"re("([A-Z][A-Za-z ]+)")re");
+      for (std::sregex_iterator m(body.begin(), body.end(), name), end; m != end; ++m) names.push_back((*m)[1]);
+    }
+    const std::vector<std::string> spare = captures(root / "src/royale/royale_names.h", R"re(EXTRA_NAME\s*=\s*"([A-Za-z ]+)")re");
+    names.insert(names.end(), spare.begin(), spare.end());
+    for (std::string& n : names)
+      for (char& c : n) c = c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    expand("ui.bot_name.", "ui.bot_name.%s", names, "src/royale/royale_names.cpp");
+  }
 
   // The reasons of a refused pause are the server's own; there is no list of
   // them on this side, and an unknown one shows the generic fallback.

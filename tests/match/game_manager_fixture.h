@@ -116,7 +116,9 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
 
   GameManagerLinks make_links() {
     GameManagerLinks l;
-    l.make_duel_bot = [](EventBus* b, QObject* parent) -> DuelBot* { return new AIController(b, parent); };
+    l.make_duel_bot = [this](EventBus* b, QObject* parent) -> DuelBot* {
+      return new AIController(b, player.get(), hero_manager.get(), parent);
+    };
     l.start_combat = [this](const GameManagerLinks::Cards& mine, const GameManagerLinks::Cards& theirs) {
       ++combats;
       combat_sizes.push_back({static_cast<int>(mine.size()), static_cast<int>(theirs.size())});

@@ -358,14 +358,27 @@ bool parse_fake_ticket(const QJsonObject& in, QString* ext_id, QString* name) {
 }
 }  // namespace
 
-DevServer::Answer DevServer::store_login(const QJsonObject& in) {
-  QString ext_id, ticket_name;
-  if (!parse_fake_ticket(in, &ext_id, &ticket_name)) return {401, detail("bad_ticket")};
+QString DevServer::account_of_identity(const QString& ext_id) {
   QSqlQuery q(QSqlDatabase::database(_connection));
   q.prepare("SELECT account_id FROM identities WHERE provider = ? AND ext_id = ?");
   q.addBindValue("fake");
   q.addBindValue(ext_id);
-  QString id = q.exec() && q.next() ? q.value(0).toString() : QString();
+  return q.exec() && q.next() ? q.value(0).toString() : QString();
+}
+
+void DevServer::link_identity(const QString& ext_id, const QString& account) {
+  QSqlQuery q(QSqlDatabase::database(_connection));
+  q.prepare("INSERT INTO identities (provider, ext_id, account_id) VALUES (?, ?, ?)");
+  q.addBindValue("fake");
+  q.addBindValue(ext_id);
+  q.addBindValue(account);
+  q.exec();
+}
+
+DevServer::Answer DevServer::store_login(const QJsonObject& in) {
+  QString ext_id, ticket_name;
+  if (!parse_fake_ticket(in, &ext_id, &ticket_name)) return {401, detail("bad_ticket")};
+  QString id = account_of_identity(ext_id);
   if (id.isEmpty()) {
     QString base = in.value("username").toString().trimmed();
     if (base.isEmpty()) base = ticket_name.trimmed();
@@ -375,12 +388,7 @@ DevServer::Answer DevServer::store_login(const QJsonObject& in) {
       name = base.left(19) + u'_' + QString::number(QRandomGenerator::system()->bounded(10000));
     id = create_account(name);
     if (id.isEmpty()) return {409, detail("username_taken")};
-    QSqlQuery link(QSqlDatabase::database(_connection));
-    link.prepare("INSERT INTO identities (provider, ext_id, account_id) VALUES (?, ?, ?)");
-    link.addBindValue("fake");
-    link.addBindValue(ext_id);
-    link.addBindValue(id);
-    link.exec();
+    link_identity(ext_id, id);
   }
   QJsonObject out = account_json(id);
   out["token"] = new_token(id);
@@ -390,19 +398,11 @@ DevServer::Answer DevServer::store_login(const QJsonObject& in) {
 DevServer::Answer DevServer::store_link(const QString& account, const QJsonObject& in) {
   QString ext_id, ticket_name;
   if (!parse_fake_ticket(in, &ext_id, &ticket_name)) return {401, detail("bad_ticket")};
-  QSqlQuery q(QSqlDatabase::database(_connection));
-  q.prepare("SELECT account_id FROM identities WHERE provider = ? AND ext_id = ?");
-  q.addBindValue("fake");
-  q.addBindValue(ext_id);
-  if (q.exec() && q.next()) {
-    if (q.value(0).toString() != account) return {409, detail("identity_taken")};
+  const QString owner = account_of_identity(ext_id);
+  if (!owner.isEmpty()) {
+    if (owner != account) return {409, detail("identity_taken")};
   } else {
-    QSqlQuery link(QSqlDatabase::database(_connection));
-    link.prepare("INSERT INTO identities (provider, ext_id, account_id) VALUES (?, ?, ?)");
-    link.addBindValue("fake");
-    link.addBindValue(ext_id);
-    link.addBindValue(account);
-    link.exec();
+    link_identity(ext_id, account);
   }
   return {200, QJsonDocument(QJsonObject{{"stores", stores_of(account)}}).toJson(QJsonDocument::Compact)};
 }

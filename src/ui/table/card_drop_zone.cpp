@@ -6,10 +6,10 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include "core/dict.h"
 #include "core/log.h"
 #include "data/card_data.h"
 #include "match/event_bus.h"
-#include "match/player_state.h"
 #include "match/rules/shop_rules.h"
 #include "ui/card/card_text.h"
 #include "ui/card/card_ui.h"
@@ -242,7 +242,6 @@ int CardDropZone::sell_price_for(const CardUI* card) const {
   if (!card || !card->card_data) return 0;
   int bonus = 0;
   if (links().sell_bonus) bonus = links().sell_bonus();
-  else if (PlayerState* ps = PlayerState::instance()) bonus = ps->get_modifier("SELL_BONUS");
   return ShopRules::sell_price(card->card_data.get(), bonus, card->stack_count);
 }
 

@@ -11,7 +11,6 @@
 #include "data/card_database.h"
 #include "data/content.h"
 #include "data/elemental_fusion.h"
-#include "match/shop_controller.h"
 #include "ui/card/card_text.h"
 #include "ui/card/card_ui.h"
 #include "ui/shell/notification_manager.h"
@@ -92,7 +91,6 @@ void CardDropZone::drop_card(const QPoint& at, const CardDragPayload& payload) {
     _clear_sell_hint();
     int slot = source->slot_index_of(dragged);
     if (links().sell_card) links().sell_card(dragged, slot);
-    else if (ShopController* shop = ShopController::instance()) shop->sell_card(slot);
     return;
   }
   DropSlot* target = _get_slot_at(at);
@@ -100,11 +98,7 @@ void CardDropZone::drop_card(const QPoint& at, const CardDragPayload& payload) {
   if (!target) return;
   if (source != this && _type == PLAYER_BOARD && source->zone_type() == SHOP) {
     int preferred = get_slot_index(target);
-    if (links().buy_card) {
-      links().buy_card(dragged, source, preferred);
-    } else if (ShopController* shop = ShopController::instance(); shop && source->row_kind) {
-      shop->buy_card(*source->row_kind, source->slot_index_of(dragged), preferred);
-    }
+    if (links().buy_card) links().buy_card(dragged, source, preferred);
     return;
   }
   _swap_or_place(dragged, target);

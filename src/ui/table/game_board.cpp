@@ -18,6 +18,7 @@
 #include "ui/table/hero_hud.h"
 #include "ui/table/match_hud.h"
 #include "ui/table/match_overlays.h"
+#include "ui/table/opponent_roster_bar.h"
 #include "ui/table/phase_flow.h"
 #include "ui/table/table_spotlight.h"
 #include "ui/table/tavern_row_header.h"
@@ -46,6 +47,7 @@ BoardBackground::BoardBackground(QWidget* parent) : QWidget(parent), _fill(GameB
 void BoardBackground::set_picture(const QImage& picture, const QColor& fill) {
   _picture = picture;
   _fill = fill;
+  _scaled = QPixmap();
   update();
 }
 
@@ -53,16 +55,19 @@ void BoardBackground::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), _fill);
   if (_picture.isNull()) return;
-  QSizeF s = QSizeF(_picture.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
-  QRectF target((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height());
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(target, _picture);
+  // Scaled once per size: the table is repainted under every small change
+  // above it (the clock's ring), which must not rescale the whole picture.
+  QSize s = QSizeF(_picture.size()).scaled(size(), Qt::KeepAspectRatioByExpanding).toSize();
+  if (_scaled.size() != s) _scaled = QPixmap::fromImage(_picture.scaled(s, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  p.drawPixmap((width() - s.width()) / 2, (height() - s.height()) / 2, _scaled);
 }
 
 // ---------------------------------------------------------------- construction
 
-GameBoard::GameBoard(QWidget* parent) : QWidget(parent) {
+GameBoard::GameBoard(MatchScreenServices services, const CardServices& card_services, QWidget* parent)
+    : QWidget(parent), _services(std::move(services)) {
   setObjectName("GameBoard");
+  card_services.attach_to(this);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   _build();
 }
@@ -72,8 +77,7 @@ GameBoard::~GameBoard() = default;
 void GameBoard::_build() {
   _background = new BoardBackground(this);
   _spotlight = new TableSpotlight(this);
-  _roster = make_box(this, "OpponentRosterBar");
-  _roster->setAttribute(Qt::WA_TransparentForMouseEvents);
+  _roster = new OpponentRosterBar(this);
 
   _stack = make_box(this, "BoardStack");
   auto make_zone = [this](QWidget* row, const char* name, CardDropZone::ZoneType type) {
@@ -95,13 +99,13 @@ void GameBoard::_build() {
   shop_zone = make_zone(_general_row, "shop_zone", CardDropZone::SHOP);
   shop_zone->row_kind = ShopRowKind::GENERAL;
   _enemy_row = make_box(_stack, "EnemyRow");
-  enemy_hero_ui = new HeroHUD(_enemy_row);
+  enemy_hero_ui = new HeroHUD(_services, _enemy_row);
   enemy_hero_ui->setObjectName("EnemyHeroUI");
   enemy_hero_ui->is_player_side = false;
   enemy_zone = make_zone(_enemy_row, "enemy_zone", CardDropZone::ENEMY_BOARD);
   _spacer = make_box(_stack, "BattlefieldSpacer");
   _player_row = make_box(_stack, "PlayerRow");
-  player_hero_ui = new HeroHUD(_player_row);
+  player_hero_ui = new HeroHUD(_services, _player_row);
   player_hero_ui->setObjectName("PlayerHeroUI");
   player_hero_ui->is_player_side = true;
   player_zone = make_zone(_player_row, "player_zone", CardDropZone::PLAYER_BOARD);
@@ -153,7 +157,7 @@ void GameBoard::_enter_tree() {
   if (links.register_game_board) links.register_game_board(this);
   // A member function, not a lambda: Qt can only keep a connection unique by
   // comparing its slot, so a board that enters the tree again is not connected twice.
-  if (UIAssetManager* assets = UIAssetManager::instance())
+  if (UIAssetManager* assets = UIAssetManager::of(this))
     connect(assets, &UIAssetManager::assets_updated, this, &GameBoard::_on_assets_updated, Qt::UniqueConnection);
   apply_phase_layout(current_phase());
 }
@@ -220,6 +224,7 @@ void GameBoard::apply_phase_layout(int phase) {
   bool combat = phase == CardMatchHooks::COMBAT_PHASE;
   bool story = _story_tavern();
   bool watching = _watching();
+  if (_roster) _roster->refresh();
   _racial_row->setVisible(!combat);
   _general_row->setVisible(!combat && !story);
   _tavern_controls->setVisible(!combat && !story);
@@ -227,7 +232,7 @@ void GameBoard::apply_phase_layout(int phase) {
   enemy_hero_ui->setVisible(combat);
   _reroll->setEnabled(buy && !watching && !story);
   _freeze->setEnabled(buy && !watching && !story);
-  PlayerState* ps = PlayerState::instance();
+  PlayerState* ps = _services.player.data();
   bool below_top = !ps || ps->tavern_tier < ps->get_max_tavern_tier();
   _upgrade->setEnabled(buy && below_top && !watching);
   bool blood = ps && buy && !watching && !ps->get_blood_price_skill().empty();
@@ -246,7 +251,7 @@ void GameBoard::_apply_background_for_phase(int phase) {
   _spotlight->set_combat(combat);
   const char* key = combat ? "bg_combat" : "bg_tavern";
   QImage picture;
-  if (UIAssetManager* assets = UIAssetManager::instance()) {
+  if (UIAssetManager* assets = UIAssetManager::of(this)) {
     auto it = assets->asset_paths.find(key);
     if (it != assets->asset_paths.end() && !it->second.empty()) {
       if (auto tex = assets->get_texture(key)) picture = *tex;
@@ -277,7 +282,7 @@ QString GameBoard::_tool_tip(const QString& text, const QString& key) const {
 }
 
 void GameBoard::refresh_tool_displays() {
-  PlayerState* ps = PlayerState::instance();
+  PlayerState* ps = _services.player.data();
   bool captions = _reroll->caption_visible();
   bool touch = _touch();
   int reroll_cost = ps ? ps->get_reroll_cost(ShopController::REROLL_COST) : ShopController::REROLL_COST;
@@ -314,14 +319,13 @@ void GameBoard::refresh_tool_displays() {
     int left = ps->blood_price_left();
     _blood->setText(card_t("ui.board.blood_price", Dict{{"left", left}}, "Blood price ({left})"));
     _blood->setEnabled(left > 0);
-    ShopController* shop = ShopController::instance();
-    _blood->setChecked(left > 0 && shop && shop->blood_price_armed());
+    _blood->setChecked(left > 0 && links.blood_price_armed && links.blood_price_armed());
   }
   QTimer::singleShot(0, this, [this] { _refresh_frost_overlays(); });
 }
 
 void GameBoard::_refresh_frost_overlays() {
-  PlayerState* ps = PlayerState::instance();
+  PlayerState* ps = _services.player.data();
   if (!ps || !ps->is_shop_frozen || !shop_zone) return;
   QPointer<PlayerState> state(ps);
   for (CardUI* card : shop_zone->get_placed_cards()) {

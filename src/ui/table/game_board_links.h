@@ -14,6 +14,7 @@ struct GameBoardLinks {
   std::function<bool()> is_watch_only;                  // OnlineClient.is_watch_only
   std::function<void(GameBoard* board)> register_game_board;  // GameManager.register_game_board
   std::function<bool()> is_touch_ui;                    // TouchHelpers.is_touch_ui
+  std::function<bool()> blood_price_armed;              // ShopController.blood_price_armed
   // CampaignState.record_combat_result (win, hero id).
   std::function<void(bool won, const std::string& hero_id)> record_combat_result;
 };

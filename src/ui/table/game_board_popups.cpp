@@ -16,6 +16,8 @@
 #include "match/player_state.h"
 #include "ui/card/card_match_hooks.h"
 #include "ui/table/game_board.h"
+
+#include "ui/table/opponent_roster_bar.h"
 #include "ui/table/hero_draft_popup.h"
 #include "ui/table/skill_pick_popup.h"
 #include "ui/table/skill_tree_ui.h"
@@ -52,17 +54,17 @@ SkillPickPopup* pick_of(const QPointer<QWidget>& w) { return qobject_cast<SkillP
 
 void GameBoard::_build_popups() {
   _draft_overlay = new DraftVeil(this);
-  auto* tree = new SkillTreeUI(this);
+  auto* tree = new SkillTreeUI(_services, this);
   skill_tree_ui = tree;
-  auto* pick = new SkillPickPopup(this);
+  auto* pick = new SkillPickPopup(_services, this);
   skill_pick_popup = pick;
   connect(pick, &SkillPickPopup::open_tree_requested, this, [this] { _on_skill_tree_pressed(); });
   connect(pick, &SkillPickPopup::dismissed, this, [this] { _skill_pick_dismissed_at = _buy_phase_index; });
-  if (PlayerState* ps = PlayerState::instance()) {
+  if (PlayerState* ps = _services.player.data()) {
     _skill_points_seen = ps->skill_points;
     connect(ps, &PlayerState::skill_points_changed, this, &GameBoard::_on_skill_points_changed);
   }
-  if (EventBus* bus = EventBus::instance()) connect(bus, &EventBus::hero_selected, this, &GameBoard::_on_hero_selected);
+  if (EventBus* bus = _services.bus.data()) connect(bus, &EventBus::hero_selected, this, &GameBoard::_on_hero_selected);
 }
 
 void GameBoard::_apply_popup_phase(int phase) {
@@ -90,12 +92,12 @@ void GameBoard::_show_hero_draft() {
   _draft_overlay->raise();
   HeroDraftPopup* draft = draft_of(hero_draft_popup);
   if (!draft) {
-    draft = new HeroDraftPopup(this);
+    draft = new HeroDraftPopup(_services, this);
     hero_draft_popup = draft;
     connect(draft, &HeroDraftPopup::hero_chosen, this, [this] { _draft_overlay->hide(); });
   }
   draft->raise();
-  GameManager* gm = GameManager::instance();
+  GameManager* gm = _services.match.data();
   draft->setup_draft(gm ? gm->match_config : MatchConfig{});
 }
 
@@ -111,7 +113,7 @@ void GameBoard::_on_skill_tree_pressed() {
     tree->close_tree();
     return;
   }
-  HeroManager* hm = HeroManager::instance();
+  HeroManager* hm = _services.heroes.data();
   if (!hm || !hm->player_hero) return;
   const HeroDatabase* db = Content::heroes();
   Dict record = db ? db->get_hero(hm->player_hero->id) : Dict::object();
@@ -131,7 +133,7 @@ bool GameBoard::_offer_skill_pick() {
   SkillPickPopup* pick = pick_of(skill_pick_popup);
   if (!tree || !pick || _watching() || current_phase() != CardMatchHooks::BUY_PHASE) return false;
   if (tree->isVisible() || tree->unlock_guard || _skill_pick_dismissed_at == _buy_phase_index) return false;
-  HeroManager* hm = HeroManager::instance();
+  HeroManager* hm = _services.heroes.data();
   if (!hm || !hm->player_hero || pick->isVisible()) return false;
   const HeroDatabase* db = Content::heroes();
   return pick->open_for(db ? db->get_hero(hm->player_hero->id) : Dict::object());
@@ -146,8 +148,9 @@ void GameBoard::_on_skill_points_changed(int points) {
 }
 
 void GameBoard::_on_hero_selected(bool is_player, const std::string& hero_id) {
+  if (_roster) _roster->queue_refresh();  // the enemy hero is set: its row shows it
   if (!is_player) return;
-  HeroManager* hm = HeroManager::instance();
+  HeroManager* hm = _services.heroes.data();
   SkillTreeUI* tree = tree_of(skill_tree_ui);
   if (!tree || !hm || !hm->player_hero || hm->player_hero->id != hero_id) return;
   const HeroDatabase* db = Content::heroes();

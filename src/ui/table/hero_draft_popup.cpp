@@ -256,7 +256,8 @@ std::vector<HeroData> HeroDraftPopup::collect_heroes(const HeroDatabase* db) {
 
 // ---------------------------------------------------------------- construction
 
-HeroDraftPopup::HeroDraftPopup(QWidget* parent) : QWidget(parent) {
+HeroDraftPopup::HeroDraftPopup(MatchScreenServices services, QWidget* parent)
+    : QWidget(parent), _services(std::move(services)) {
   setObjectName("HeroDraftPopup");
   setAttribute(Qt::WA_StyledBackground, false);
   hide();
@@ -409,7 +410,7 @@ void HeroDraftPopup::_refresh_texts() {
 }
 
 void HeroDraftPopup::_refresh_faction_line() {
-  PlayerState* ps = PlayerState::instance();
+  PlayerState* ps = _services.player.data();
   const std::string faction = ps ? text::trim(ps->faction) : std::string();
   _faction_line->setVisible(!faction.empty());
   if (faction.empty()) return;
@@ -429,7 +430,7 @@ void HeroDraftPopup::_refresh_faction_line() {
   SkillTreeStyle::set_colour(_faction_label, light);
   // The packaged emblem of the asset table, else the faction's own picture; none hides it.
   QImage emblem;
-  UIAssetManager* assets = UIAssetManager::instance();
+  UIAssetManager* assets = UIAssetManager::of(this);
   if (assets && assets->has_asset("faction_" + id)) {
     if (auto tex = assets->get_crisp_texture("faction_" + id, FACTION_EMBLEM_SIZE)) emblem = *tex;
   }
@@ -470,7 +471,7 @@ void HeroDraftPopup::setup_draft(const MatchConfig& match_config) {
   if (heroes.empty()) {
     Log::warning(EMPTY_POOL_WARNING);
     hide_draft();
-    if (GameManager* gm = GameManager::instance()) gm->start_buy_phase();
+    if (GameManager* gm = _services.match.data()) gm->start_buy_phase();
     return;
   }
   present(heroes);
@@ -634,7 +635,7 @@ HeroDraftPopup::CardState HeroDraftPopup::card_state(const std::string& hero_id)
 
 bool HeroDraftPopup::_is_taken(const std::string& hero_id) const {
   if (_match_config.allow_duplicates) return false;
-  GameManager* gm = GameManager::instance();
+  GameManager* gm = _services.match.data();
   if (!gm) return false;
   return std::find(gm->picked_heroes.begin(), gm->picked_heroes.end(), hero_id) != gm->picked_heroes.end();
 }
@@ -669,7 +670,7 @@ void HeroDraftPopup::pick_random() {
   for (const HeroData& h : _heroes)
     if (!h.id.empty() && !_is_taken(h.id)) free.push_back(&h);
   if (free.empty()) return;
-  GameManager* gm = GameManager::instance();
+  GameManager* gm = _services.match.data();
   const int64_t last = int64_t(free.size()) - 1;
   HeroData chosen = *free[size_t(gm ? gm->hero_pick(0, last) : RandomSource::range(0, last))];
   choose_hero(chosen);
@@ -680,9 +681,9 @@ void HeroDraftPopup::choose_hero(const HeroData& hero_in) {
   const HeroData hero = hero_in;  // the card that carried it may be rebuilt below
   _selection_locked = true;
   _my_pick_id = hero.id;
-  GameManager* gm = GameManager::instance();
+  GameManager* gm = _services.match.data();
   if (gm) gm->picked_heroes.push_back(hero.id);
-  if (HeroManager* hm = HeroManager::instance()) hm->select_hero(true, hero);
+  if (HeroManager* hm = _services.heroes.data()) hm->select_hero(true, hero);
   _refresh_card_states();
 
   const bool online = gm && gm->current_mode == GameManager::GameMode::MULTIPLAYER;
@@ -722,7 +723,7 @@ void HeroDraftPopup::_after(double seconds, std::function<void()> then) {
 
 void HeroDraftPopup::_bot_pick() {
   const HeroDatabase* db = Content::heroes();
-  GameManager* gm = GameManager::instance();
+  GameManager* gm = _services.match.data();
   if (!db || !gm) return;
   std::vector<Dict> pool;
   for (const auto& [key, record] : db->all_heroes().items()) {
@@ -740,7 +741,7 @@ void HeroDraftPopup::_bot_pick() {
     std::optional<HeroData> hero = HeroDatabase::create_hero_from_dictionary(record);
     if (!hero) continue;
     gm->picked_heroes.push_back(hero->id);
-    if (HeroManager* hm = HeroManager::instance()) hm->select_hero(false, *hero);
+    if (HeroManager* hm = _services.heroes.data()) hm->select_hero(false, *hero);
     return;
   }
 }
@@ -748,5 +749,5 @@ void HeroDraftPopup::_bot_pick() {
 void HeroDraftPopup::_finish(const HeroData& hero) {
   Q_EMIT hero_chosen(hero);
   hide_draft();
-  if (GameManager* gm = GameManager::instance()) gm->start_buy_phase();
+  if (GameManager* gm = _services.match.data()) gm->start_buy_phase();
 }

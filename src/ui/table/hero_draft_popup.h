@@ -17,6 +17,7 @@
 #include "core/signal.h"
 #include "data/hero_data.h"
 #include "match/match_config.h"
+#include "ui/table/match_screen_services.h"
 
 class FrameTimer;
 class HeroDatabase;
@@ -55,7 +56,7 @@ class HeroDraftPopup : public QWidget {
   // Every catalogue record that yields a hero, sorted by display name.
   static std::vector<HeroData> collect_heroes(const HeroDatabase* db);
 
-  explicit HeroDraftPopup(QWidget* parent = nullptr);
+  explicit HeroDraftPopup(MatchScreenServices services = {}, QWidget* parent = nullptr);
   ~HeroDraftPopup() override;
 
   void setup_draft(const MatchConfig& match_config);
@@ -106,6 +107,7 @@ class HeroDraftPopup : public QWidget {
   std::vector<QWidget*> _focus_items() const;
 
   MatchConfig _match_config;
+  MatchScreenServices _services;
   bool _selection_locked = false;
   std::string _my_pick_id;
   bool _layout_built = false;

@@ -52,7 +52,7 @@ QColor with_alpha(QColor c, double a) {
 
 }  // namespace
 
-HeroHUD::HeroHUD(QWidget* parent) : HeroUI(parent) {}
+HeroHUD::HeroHUD(MatchScreenServices services, QWidget* parent) : HeroUI(std::move(services), parent) {}
 
 bool HeroHUD::in_screen() const { return isVisible(); }
 
@@ -61,7 +61,7 @@ void HeroHUD::_enter_tree() {
   make_pills();
   if (is_player_side && !_player_listeners) {
     _player_listeners = true;
-    if (PlayerState* ps = PlayerState::instance()) {
+    if (PlayerState* ps = _services.player.data()) {
       connect(ps, &PlayerState::hp_changed, this, [this](int o, int n, int m) { show_hp(o, n, m, true); });
       connect(ps, &PlayerState::level_up, this, [this](int level) { on_level_up(level); });
     }
@@ -119,17 +119,17 @@ void HeroHUD::set_level_text(int level) {
 
 int HeroHUD::opponent_max() const {
   if (hero_data) return hero_data->max_health;
-  if (HeroManager* hm = HeroManager::instance(); hm && hm->enemy_hero) return hm->enemy_hero->max_health;
+  if (HeroManager* hm = _services.heroes.data(); hm && hm->enemy_hero) return hm->enemy_hero->max_health;
   return OPPONENT_DEFAULT_MAX;
 }
 
 void HeroHUD::sync_from_match() {
   if (is_player_side) {
-    if (PlayerState* ps = PlayerState::instance()) {
+    if (PlayerState* ps = _services.player.data()) {
       show_hp(ps->current_hp, ps->current_hp, ps->get_max_hp(), false);
       set_level_text(ps->hero_level);
     }
-  } else if (HeroManager* hm = HeroManager::instance()) {
+  } else if (HeroManager* hm = _services.heroes.data()) {
     if (hero_data || hm->enemy_hero) show_hp(hm->enemy_hero_health, hm->enemy_hero_health, opponent_max(), false);
   }
 }
@@ -145,7 +145,8 @@ void HeroHUD::show_hp(int old_val, int new_val, int max_val, bool animate) {
   int d = new_val - old_val;
   if (d < 0) float_text(QString::number(d), DAMAGE_COLOR);
   else if (d > 0) float_text("+" + QString::number(d), HEAL_COLOR);
-  int phase = TableFxLinks::shared().current_phase ? TableFxLinks::shared().current_phase() : CardUI::hooks().phase();
+  const TableFxLinks& fx = TableFxLinks::of(this);
+  int phase = fx.current_phase ? fx.current_phase() : CardUI::hooks().phase();
   // In combat the combat presentation plays its own effects.
   if (d != 0 && in_screen() && phase == CardMatchHooks::BUY_PHASE) play_effect(d < 0 ? "blood_splash" : "heal_glow");
 }
@@ -163,7 +164,8 @@ void HeroHUD::float_text(const QString& text, const QColor& color) {
 }
 
 void HeroHUD::play_effect(const std::string& id) {
-  if (TableFxLinks::shared().play_vfx) TableFxLinks::shared().play_vfx(id, this);
+  const TableFxLinks& fx = TableFxLinks::of(this);
+  if (fx.play_vfx) fx.play_vfx(id, this);
 }
 
 void HeroHUD::on_level_up(int new_level) {
@@ -176,7 +178,7 @@ void HeroHUD::on_frame() {
   if (!_heart_pill) return;
   int charges = 0;
   if (is_player_side)
-    if (PlayerState* ps = PlayerState::instance()) charges = ps->tally_value("heart");
+    if (PlayerState* ps = _services.player.data()) charges = ps->tally_value("heart");
   if (charges == _heart_shown) return;
   _heart_shown = charges;
   _heart_pill->setVisible(charges > 0);
@@ -196,7 +198,7 @@ void HeroHUD::set_faction(const std::string& faction_id) {
   }
   QImage tex;
   std::string id = faction_id.empty() ? std::string() : FactionDatabase::resolve_global(faction_id);
-  if (UIAssetManager* assets = UIAssetManager::instance(); assets && !id.empty()) {
+  if (UIAssetManager* assets = UIAssetManager::of(this); assets && !id.empty()) {
     std::string key = "faction_" + id;
     if (assets->has_asset(key))
       if (auto t = assets->get_crisp_texture(key, FACTION_EMBLEM_SIZE)) tex = *t;

@@ -20,7 +20,7 @@ class HeroHUD : public HeroUI {
   static inline const QColor HEAL_COLOR = QColor::fromRgbF(0.45f, 0.95f, 0.5f);
   static inline const QColor DAMAGE_COLOR = QColor::fromRgbF(1.0f, 0.32f, 0.28f);
 
-  explicit HeroHUD(QWidget* parent = nullptr);
+  explicit HeroHUD(MatchScreenServices services = {}, QWidget* parent = nullptr);
 
   std::string faction;
   QLabel* level_label = nullptr;

@@ -232,7 +232,8 @@ void HeroSkillSlot::on_long_press() {
 
 // ---------------------------------------------------------------- the row
 
-HeroSkillSlots::HeroSkillSlots(QWidget* parent) : QWidget(parent) {
+HeroSkillSlots::HeroSkillSlots(MatchScreenServices services, QWidget* parent)
+    : QWidget(parent), _services(std::move(services)) {
   setObjectName("ActiveSkillSlots");
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -248,7 +249,7 @@ HeroSkillSlots::HeroSkillSlots(QWidget* parent) : QWidget(parent) {
 }
 
 void HeroSkillSlots::connect_player_state() {
-  PlayerState* ps = PlayerState::instance();
+  PlayerState* ps = _services.player.data();
   if (!ps) return;
   connect(ps, &PlayerState::skill_unlocked, this, &HeroSkillSlots::_on_skill_unlocked, Qt::UniqueConnection);
   connect(ps, &PlayerState::skill_used, this, &HeroSkillSlots::_refresh_all_active_slot_visuals, Qt::UniqueConnection);
@@ -298,12 +299,12 @@ QString HeroSkillSlots::placeholder_text(const Dict& skill) {
 
 int HeroSkillSlots::phase() const {
   if (links.current_phase) return links.current_phase();
-  if (PlayerState* ps = PlayerState::instance()) return ps->links().phase();
+  if (PlayerState* ps = _services.player.data()) return ps->links().phase();
   return CardMatchHooks::LOBBY;
 }
 
 bool HeroSkillSlots::can_use(const Dict& skill) const {
-  PlayerState* ps = PlayerState::instance();
+  PlayerState* ps = _services.player.data();
   return ps && ps->can_use_skill(skill);
 }
 
@@ -333,7 +334,7 @@ void HeroSkillSlots::_sync_active_slots_from_state() {
     s->ensure_placeholder()->clear();
     _refresh_active_slot_visual(s);
   }
-  PlayerState* ps = PlayerState::instance();
+  PlayerState* ps = _services.player.data();
   if (!ps) return;
   const std::string phase_name = phase() == CardMatchHooks::BUY_PHASE ? "BUY_PHASE" : "COMBAT_PHASE";
   const std::vector<Dict>& actives = ps->unlocked_active_skills;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/dict.h"
+#include "ui/table/match_screen_services.h"
 
 class QLabel;
 class HeroSkillSlots;
@@ -113,7 +114,7 @@ class HeroSkillSlots : public QWidget {
   // Shows the slot's tooltip inside its window; the tip widget, or none.
   static QWidget* show_tooltip(HeroSkillSlot* slot, const QString& text);
 
-  explicit HeroSkillSlots(QWidget* parent = nullptr);
+  explicit HeroSkillSlots(MatchScreenServices services = {}, QWidget* parent = nullptr);
 
   HeroSkillSlotLinks links;
 
@@ -150,6 +151,7 @@ class HeroSkillSlots : public QWidget {
   void _on_long_press(HeroSkillSlot* slot);
 
  private:
+  MatchScreenServices _services;
   int phase() const;
   bool can_use(const Dict& skill) const;
   std::array<HeroSkillSlot*, SLOT_COUNT> _slots{};

@@ -69,7 +69,7 @@ QImage load_image(const std::string& path) {
 
 }  // namespace
 
-HeroUI::HeroUI(QWidget* parent) : QWidget(parent) {
+HeroUI::HeroUI(MatchScreenServices services, QWidget* parent) : QWidget(parent), _services(std::move(services)) {
   const int side = PORTRAIT_SIZE + 2 * OVERHANG;
   setMinimumSize(side, side);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -117,7 +117,7 @@ void HeroUI::showEvent(QShowEvent* event) {
 }
 
 void HeroUI::_enter_tree() {
-  if (EventBus* bus = EventBus::instance())
+  if (EventBus* bus = _services.bus.data())
     connect(bus, &EventBus::hero_health_changed, this,
             [this](bool is_player, int hp) { _on_hero_health_changed(is_player, hp); });
 }

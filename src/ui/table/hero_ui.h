@@ -10,6 +10,7 @@
 
 #include "core/dict_fwd.h"
 #include "data/hero_data.h"
+#include "ui/table/match_screen_services.h"
 
 class PortraitRing;
 class QLabel;
@@ -27,7 +28,7 @@ class HeroUI : public QWidget {
   static constexpr int BADGE_HANG = 3;
   static constexpr int BORDER_PX = 3;
 
-  explicit HeroUI(QWidget* parent = nullptr);
+  explicit HeroUI(MatchScreenServices services = {}, QWidget* parent = nullptr);
 
   bool is_player_side = true;  // set before the widget enters the screen
   std::optional<HeroData> hero_data;
@@ -54,6 +55,7 @@ class HeroUI : public QWidget {
   static std::string portrait_path_for(const HeroData& hero);
 
  protected:
+  MatchScreenServices _services;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   // Entering the screen (first show).

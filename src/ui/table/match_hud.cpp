@@ -166,7 +166,7 @@ MatchHUD::MatchHUD(GameBoard* board) : QWidget(board), _board(board) {
   build();
   if (board) board->installEventFilter(this);
   _tick = connect(FrameClock::instance(), &FrameClock::ticked, this, [this] { on_frame(); });
-  if (EventBus* bus = EventBus::instance()) {
+  if (EventBus* bus = event_bus()) {
     connect(bus, &EventBus::gold_changed, this, [this] { refresh_economy(); });
     connect(bus, &EventBus::tavern_economy_changed, this, [this] { refresh_economy(); });
     connect(bus, &EventBus::phase_changed, this, &MatchHUD::on_phase_changed);
@@ -177,7 +177,7 @@ MatchHUD::MatchHUD(GameBoard* board) : QWidget(board), _board(board) {
       _slots->_sync_active_slots_from_state();
     });
   }
-  if (PlayerState* ps = PlayerState::instance()) {
+  if (PlayerState* ps = player_service()) {
     connect(ps, &PlayerState::skill_points_changed, this, [this] { refresh_economy(); });
     connect(ps, &PlayerState::xp_changed, this, &MatchHUD::_on_xp_changed);
     connect(ps, &PlayerState::level_up, this, [this] { refresh_xp_now(); });
@@ -222,7 +222,7 @@ void MatchHUD::build() {
   _right = box(_row, "HudRight");
   auto* right = new QHBoxLayout(_right);
   right->setContentsMargins(0, 0, 0, 0);
-  _slots = new HeroSkillSlots(_right);
+  _slots = new HeroSkillSlots(_board ? _board->services() : MatchScreenServices{}, _right);
   right->addWidget(_slots);
   row->addWidget(_right, 0);
   _gap = box(_row, "HudGap");
@@ -370,7 +370,7 @@ void MatchHUD::build_end_turn(QWidget* row_widget) {
 }
 
 void MatchHUD::apply_icon(QLabel* icon, const char* key, int px) {
-  UIAssetManager* assets = UIAssetManager::instance();
+  UIAssetManager* assets = UIAssetManager::of(this);
   bool has_path = false;
   if (assets) {
     auto it = assets->asset_paths.find(key);
@@ -531,7 +531,7 @@ void MatchHUD::_fit_hud_height() {
 // ---------------------------------------------------------------- refreshes
 
 void MatchHUD::refresh_hero() {
-  HeroManager* hm = HeroManager::instance();
+  HeroManager* hm = hero_service();
   QString name;
   if (hm && hm->player_hero) name = QString::fromStdString(hm->player_hero->get_display_name());
   _hero_kind.clear();
@@ -547,7 +547,7 @@ void MatchHUD::refresh_hero() {
 }
 
 void MatchHUD::refresh_xp_now() {
-  PlayerState* ps = PlayerState::instance();
+  PlayerState* ps = player_service();
   if (!ps) return;
   const int needed = std::max(1, ps->max_xp);
   _xp_bar->set_now(ps->current_xp, needed);
@@ -566,7 +566,7 @@ void MatchHUD::_on_xp_changed(int old_value, int new_value, int needed) {
   if (new_value >= old_value) _xp_bar->tween(old_value, new_value, needed);
   else _xp_bar->set_now(new_value, needed);
   // The caption follows the state; the bar alone moves.
-  PlayerState* ps = PlayerState::instance();
+  PlayerState* ps = player_service();
   if (!ps) return;
   const bool moving = _xp_bar->tweening();
   refresh_xp_now();
@@ -574,7 +574,7 @@ void MatchHUD::_on_xp_changed(int old_value, int new_value, int needed) {
 }
 
 void MatchHUD::refresh_economy() {
-  PlayerState* ps = PlayerState::instance();
+  PlayerState* ps = player_service();
   if (ps) {
     _sp_label->setText(QString::number(ps->skill_points));
     if (!(links.gold_hold && links.gold_hold())) _gold->setText(QString::number(ps->gold));

@@ -12,11 +12,17 @@
 #include <QProgressBar>
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <utility>
 
 class EndTurnButton;
+class EventBus;
 class GameBoard;
+class GameManager;
+class HeroManager;
 class HeroSkillSlots;
 class QKeyEvent;
+class PlayerState;
 class QPushButton;
 class ThemedPanel;
 class TierDial;
@@ -77,6 +83,8 @@ struct MatchHudLinks {
   std::function<bool()> game_paused;      // the in-match menu paused the game
   std::function<bool()> input_blocked;    // the phase-effects input blocker is up
   std::function<void()> toggle_menu;      // Escape: the in-match menu
+  // The combat driver's action timer (seconds left, the limit); none while it is not running.
+  std::function<std::optional<std::pair<double, double>>()> action_clock;
 };
 
 class MatchHUD : public QWidget {
@@ -189,6 +197,11 @@ class MatchHUD : public QWidget {
   int phase() const;
   QString hotkey_tip(const QString& text, const QString& key) const;
   void watch_window();
+  // The match services of the screen; none without a match.
+  GameManager* match_service() const;
+  PlayerState* player_service() const;
+  HeroManager* hero_service() const;
+  EventBus* event_bus() const;
 
   QPointer<GameBoard> _board;
   ThemedPanel* _skin = nullptr;

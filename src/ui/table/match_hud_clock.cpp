@@ -15,10 +15,12 @@
 
 #include "app/display_settings.h"
 #include "app/frame_clock.h"
-#include "match/combat_controller.h"
+#include "match/event_bus.h"
 #include "match/game_manager.h"
+#include "match/hero_manager.h"
 #include "match/match_stats.h"  // game_manager.h holds a QPointer to it
 #include "match/phase_timer.h"
+#include "match/player_state.h"
 #include "ui/card/card_match_hooks.h"
 #include "ui/card/card_text.h"
 #include "ui/table/end_turn_button.h"
@@ -80,8 +82,13 @@ class FocusedKeysFirst : public QObject {
 
 }  // namespace
 
+GameManager* MatchHUD::match_service() const { return _board ? _board->services().match.data() : nullptr; }
+PlayerState* MatchHUD::player_service() const { return _board ? _board->services().player.data() : nullptr; }
+HeroManager* MatchHUD::hero_service() const { return _board ? _board->services().heroes.data() : nullptr; }
+EventBus* MatchHUD::event_bus() const { return _board ? _board->services().bus.data() : nullptr; }
+
 QString MatchHUD::end_turn_caption() const {
-  GameManager* gm = GameManager::instance();
+  GameManager* gm = match_service();
   if (phase() == CardMatchHooks::BUY_PHASE && gm && gm->has_local_player_ended_turn())
     return card_t("ui.board.resume_buy", "Resume");
   return card_t("ui.board.end_turn", "End turn");
@@ -138,7 +145,7 @@ void MatchHUD::update_clock() {
     set_clock(live ? card_t("ui.spectator.live", "LIVE") : card_t("ui.replay.badge", "REPLAY"), false, -1, false, -1);
     return;
   }
-  GameManager* gm = GameManager::instance();
+  GameManager* gm = match_service();
   const int p = phase();
   if (p == CardMatchHooks::BUY_PHASE) {
     const bool ended = gm && gm->has_local_player_ended_turn();
@@ -154,14 +161,14 @@ void MatchHUD::update_clock() {
     }
   }
   if (p == CardMatchHooks::COMBAT_PHASE) {
-    CombatController* driver = CombatController::instance();
-    if (!driver || !driver->action_timer_running()) {
+    const auto action = links.action_clock ? links.action_clock() : std::nullopt;
+    if (!action) {
       set_clock(card_t("ui.board.combat", "Fight"), false, -1, false, -1);
       return;
     }
-    const double left = driver->action_time_left();
+    const auto [left, limit] = *action;
     const int n = int(std::ceil(left - 1e-9));
-    set_clock(QString::number(n), true, left / std::max(0.1, driver->action_time_limit()), n <= TIMER_RED_SEC, n);
+    set_clock(QString::number(n), true, left / std::max(0.1, limit), n <= TIMER_RED_SEC, n);
     return;
   }
   const bool story = _board && _board->links.is_story_tavern && _board->links.is_story_tavern();

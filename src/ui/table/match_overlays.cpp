@@ -13,6 +13,7 @@
 
 #include "app/clock.h"
 #include "app/frame_clock.h"
+#include "core/dict.h"
 #include "data/content.h"
 #include "data/hero_data.h"
 #include "data/i18n_manager.h"
@@ -127,7 +128,7 @@ MatchOverlays::MatchOverlays(GameBoard* board) : QObject(board), _board(board) {
     hud->links.toggle_menu = [this] { _toggle_pause_menu(); };
     hud->links.game_paused = [this] { return _game_paused; };
   }
-  if (EventBus* bus = EventBus::instance()) {
+  if (EventBus* bus = event_bus()) {
     connect(bus, &EventBus::phase_changed, this, [this] { _refresh_round_banner(); });
     connect(bus, &EventBus::hero_selected, this, [this] { _refresh_round_banner(); });
   }
@@ -158,10 +159,14 @@ MatchOverlays::~MatchOverlays() {
 
 // ---------------------------------------------------------------- helpers
 
+GameManager* MatchOverlays::match_service() const { return _board ? _board->services().match.data() : nullptr; }
+HeroManager* MatchOverlays::hero_service() const { return _board ? _board->services().heroes.data() : nullptr; }
+EventBus* MatchOverlays::event_bus() const { return _board ? _board->services().bus.data() : nullptr; }
+
 bool MatchOverlays::online() const {
   bool match = false;
   if (links.is_online_match) match = links.is_online_match();
-  else if (GameManager* gm = GameManager::instance()) match = gm->is_online_match();
+  else if (GameManager* gm = match_service()) match = gm->is_online_match();
   return match && !watching();
 }
 
@@ -261,12 +266,12 @@ void MatchOverlays::on_menu_closed() {
 }
 
 void MatchOverlays::default_game_pause(bool paused) {
-  GameManager* gm = GameManager::instance();
+  GameManager* gm = match_service();
   if (PhaseTimer* timer = gm ? gm->phase_timer() : nullptr) {
     if (paused) timer->pause(HOLD_MENU);
     else timer->release(HOLD_MENU);
   }
-  if (CombatController* driver = CombatController::instance()) driver->hold_clock(HOLD_MENU, paused);
+  if (links.hold_action_clock) links.hold_action_clock(HOLD_MENU, paused);
   // The frame tick drives every animation, bot poll and wait of the match.
   FrameClock* frames = FrameClock::instance();
   if (paused && frames->running()) {
@@ -282,20 +287,20 @@ void MatchOverlays::default_game_pause(bool paused) {
 
 std::string MatchOverlays::opponent_name() const {
   std::string name;
-  GameManager* gm = GameManager::instance();
+  GameManager* gm = match_service();
   // Online opponents' names come with the online client, which gives none yet.
   if (links.online_royale_active && links.online_royale_active()) {
   } else if (links.offline_royale_active && links.offline_royale_active()) {
     name = links.offline_royale_opponent ? links.offline_royale_opponent() : "";
   } else if (gm && gm->is_online_match()) {
-  } else if (HeroManager* hm = HeroManager::instance(); hm && hm->enemy_hero) {
+  } else if (HeroManager* hm = hero_service(); hm && hm->enemy_hero) {
     name = hm->enemy_hero->get_display_name();
   }
   return name.empty() ? name : after_kind(name);
 }
 
 int MatchOverlays::round_number() const {
-  GameManager* gm = GameManager::instance();
+  GameManager* gm = match_service();
   // Online rounds are counted by the online client, which reports none yet: the first.
   if (links.online_royale_active && links.online_royale_active()) return 1;
   if (links.offline_royale_active && links.offline_royale_active())
@@ -359,12 +364,12 @@ void MatchOverlays::_set_draft_overlay_visible(bool visible) {
 // ---------------------------------------------------------------- online pause
 
 void MatchOverlays::on_match_paused(const Dict& msg) {
-  GameManager* gm = GameManager::instance();
+  GameManager* gm = match_service();
   PhaseTimer* timer = gm ? gm->phase_timer() : nullptr;
   if (!_held) {
     _held = timer && timer->is_paused();
     if (timer) timer->pause(CombatController::HOLD_PAUSE);
-    if (CombatController* driver = CombatController::instance()) driver->hold_clock(CombatController::HOLD_PAUSE, true);
+    if (links.hold_action_clock) links.hold_action_clock(CombatController::HOLD_PAUSE, true);
   }
   const bool mine = dict_bool(msg, "mine", false);
   if (watching() || (mine && _menu->is_open())) return;
@@ -374,17 +379,17 @@ void MatchOverlays::on_match_paused(const Dict& msg) {
 
 void MatchOverlays::release_held_clocks() {
   if (!_held) return;
-  GameManager* gm = GameManager::instance();
+  GameManager* gm = match_service();
   // Our hold alone comes off: a pause the timer had before stays.
   if (PhaseTimer* timer = gm ? gm->phase_timer() : nullptr) timer->release(CombatController::HOLD_PAUSE);
-  if (CombatController* driver = CombatController::instance()) driver->hold_clock(CombatController::HOLD_PAUSE, false);
+  if (links.hold_action_clock) links.hold_action_clock(CombatController::HOLD_PAUSE, false);
   _held.reset();
 }
 
 void MatchOverlays::on_match_unpaused(const Dict& msg) {
   release_held_clocks();
   const double deadline = dict_double(msg, "deadline_sec", 0.0);
-  GameManager* gm = GameManager::instance();
+  GameManager* gm = match_service();
   PhaseTimer* timer = gm ? gm->phase_timer() : nullptr;
   const bool combat = _board && _board->current_phase() == CardMatchHooks::COMBAT_PHASE;
   if (deadline > 0 && !combat && timer && timer->is_running() && !timer->is_paused()) timer->start(deadline);

@@ -12,9 +12,12 @@
 #include <optional>
 #include <string>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
+class EventBus;
 class GameBoard;
+class GameManager;
+class HeroManager;
 class InMatchMenu;
 class QLabel;
 class QPushButton;
@@ -38,6 +41,8 @@ struct MatchOverlayLinks {
   std::function<void(const QString& text, double seconds)> show_warning;
   // ---- the offline pause of the whole game while the menu is open
   std::function<void(bool paused)> set_game_paused;
+  // The combat driver's action clock held (or released) by a named holder.
+  std::function<void(const std::string& holder, bool on)> hold_action_clock;
   // ---- the menu's leave action (surrender, leave the replay)
   std::function<void()> leave_match;
 };
@@ -112,6 +117,10 @@ class MatchOverlays : public QObject {
   void on_frame();
   std::string opponent_name() const;
   int round_number() const;
+  // The match services of the screen; none without a match.
+  GameManager* match_service() const;
+  HeroManager* hero_service() const;
+  EventBus* event_bus() const;
 
   QPointer<GameBoard> _board;
   QWidget* _layer = nullptr;

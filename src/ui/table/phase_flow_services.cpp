@@ -26,6 +26,8 @@
 #include "ui/table/hero_hud.h"
 #include "ui/table/hero_skill_slots.h"
 #include "ui/table/match_hud.h"
+#include "ui/table/match_overlays.h"
+#include "ui/table/opponent_roster_bar.h"
 #include "ui/table/own_hero_confirm.h"
 #include "ui/table/phase_flow_board.h"
 #include "ui/table/targeting_arrow.h"
@@ -60,21 +62,17 @@ PhaseFlowServices::PhaseFlowServices(bool threaded_bots, QObject* parent) : QObj
   _bus = std::make_unique<EventBus>();
   EventBus::set_instance(_bus.get());
   _player = std::make_unique<PlayerState>(_bus.get());
-  PlayerState::set_instance(_player.get());
   _heroes = std::make_unique<HeroManager>(_bus.get(), _player.get());
-  HeroManager::set_instance(_heroes.get());
   _player->set_hero_manager(_heroes.get());
   if (Content::heroes()) _player->set_hero_database(Content::heroes());
   _shop = std::make_unique<ShopController>(_bus.get(), _player.get());
-  ShopController::set_instance(_shop.get());
   _driver = std::make_unique<CombatController>(_bus.get(), _player.get(), _heroes.get());
-  CombatController::set_instance(_driver.get());
   _abilities = std::make_unique<AbilityEngine>(_bus.get(), _driver.get());
-  AbilityEngine::set_instance(_abilities.get());
   _match = std::make_unique<GameManager>(_bus.get(), _player.get(), _heroes.get());
-  GameManager::set_instance(_match.get());
   // The duel bot comes from the bots' layer, which the match services do not link.
-  _match->links().make_duel_bot = [](EventBus* bus, QObject* parent) -> DuelBot* { return new AIController(bus, parent); };
+  _match->links().make_duel_bot = [player = _player.get(), heroes = _heroes.get()](EventBus* bus, QObject* parent) -> DuelBot* {
+    return new AIController(bus, player, heroes, parent);
+  };
 
   _match->fill_match_links(*_links);
   _player->set_links(_links);
@@ -235,7 +233,7 @@ void PhaseFlowServices::on_board_gone() {
 }
 
 GameBoard* PhaseFlowServices::create_board() {
-  auto* board = new GameBoard;
+  auto* board = new GameBoard(MatchScreenServices{_bus.get(), _player.get(), _heroes.get(), _match.get()}, _card_services);
   _board = board;
   auto* screen = new PhaseFlowBoard(board);
   _screen_board = screen;
@@ -248,7 +246,39 @@ GameBoard* PhaseFlowServices::create_board() {
   board->links.register_game_board = [match, screen](GameBoard*) {
     if (match) match->register_game_board(screen);
   };
+  QPointer<ShopController> shop(_shop.get());
+  board->links.blood_price_armed = [shop] { return shop && shop->blood_price_armed(); };
+  QPointer<CombatController> driver(_driver.get());
+  if (board->overlays) {
+    board->overlays->links.hold_action_clock = [driver](const std::string& holder, bool on) {
+      if (driver) driver->hold_clock(holder, on);
+    };
+  }
   _match->register_game_board(screen);
+  // The rail's duel row: the enemy hero as the hero state holds it.
+  QPointer<HeroManager> heroes(_heroes.get());
+  OpponentRosterBar::Sources rail;
+  rail.duel_row = [heroes, match]() -> Dict {
+    if (!heroes || !heroes->enemy_hero) return Dict();
+    const HeroData& hero = *heroes->enemy_hero;
+    const std::string name = hero.hero_name();
+    return Dict{{"id", match && match->ai_controller() ? "ai_1v1" : "enemy_hero"},
+                {"name", name.empty() ? std::string("Opponent") : name},
+                {"hp", heroes->enemy_hero_health},
+                {"max_hp", hero.max_health},
+                {"tavern_tier", 1},
+                {"hero_level", 1},
+                {"hero_id", hero.id},
+                {"is_alive", heroes->enemy_hero_health > 0},
+                {"is_focus", true},
+                {"is_ghost", false},
+                {"ghost_label", ""},
+                {"pair_finished", false},
+                {"gold_edge", 0}};
+  };
+  rail.combat_phase = [match] { return match && phase_value(match->current_phase) == CardMatchHooks::COMBAT_PHASE; };
+  rail.touch_ui = [board] { return board->links.is_touch_ui && board->links.is_touch_ui(); };
+  board->roster()->set_sources(std::move(rail));
 
   // The combat view is the driver's board and presenter while this screen lives.
   auto* view = new CombatView(board);
@@ -276,6 +306,10 @@ GameBoard* PhaseFlowServices::create_board() {
     hud->links.gold_hold = [flow_ptr] { return flow_ptr && flow_ptr->gold_hold_sec() > 0.0; };
     hud->links.input_blocked = [flow_ptr] { return flow_ptr && flow_ptr->input_blocked(); };
     hud->links.results_shown = [flow_ptr] { return flow_ptr && flow_ptr->game_over_shown(); };
+    hud->links.action_clock = [driver]() -> std::optional<std::pair<double, double>> {
+      if (!driver || !driver->action_timer_running()) return std::nullopt;
+      return std::pair{driver->action_time_left(), driver->action_time_limit()};
+    };
   }
 
   TargetingArrow* arrow = TargetingArrow::create_on(board);

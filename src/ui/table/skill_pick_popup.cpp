@@ -133,7 +133,8 @@ bool SkillPickPopup::blocks_phase_banner(const QWidget* root) {
 
 // ---------------------------------------------------------------- window
 
-SkillPickPopup::SkillPickPopup(QWidget* parent) : ThemedPanel(parent) {
+SkillPickPopup::SkillPickPopup(MatchScreenServices services, QWidget* parent)
+    : ThemedPanel(parent), _services(std::move(services)) {
   setObjectName("SkillPickPopup");
   setProperty(GROUP_PROPERTY, true);
   hide();
@@ -199,7 +200,7 @@ std::vector<SkillPickOption*> SkillPickPopup::options() const {
 bool SkillPickPopup::options_stacked() const { return _option_layout->direction() == QBoxLayout::TopToBottom; }
 
 bool SkillPickPopup::open_for(const Dict& hero_data) {
-  PlayerState* ps = PlayerState::instance();
+  PlayerState* ps = _services.player.data();
   if (!ps) return false;
   std::vector<Dict> offered = offer(hero_data, ps->skill_points, ps->unlocked_skills, ps->active_slot_count());
   if (offered.empty()) return false;
@@ -235,7 +236,7 @@ bool SkillPickPopup::open_for(const Dict& hero_data) {
 }
 
 void SkillPickPopup::pick(const Dict& skill) {
-  if (PlayerState* ps = PlayerState::instance()) ps->unlock_skill(skill);
+  if (PlayerState* ps = _services.player.data()) ps->unlock_skill(skill);
   hide();
 }
 

@@ -15,6 +15,7 @@
 
 #include "core/dict.h"
 #include "ui/theme/themed_panel.h"
+#include "ui/table/match_screen_services.h"
 
 class QBoxLayout;
 class QLabel;
@@ -54,7 +55,7 @@ class SkillPickPopup : public ThemedPanel {
   static constexpr int SCREEN_MARGIN = 8;
   static constexpr const char* GROUP_PROPERTY = "blocks_phase_banner";
 
-  explicit SkillPickPopup(QWidget* parent = nullptr);
+  explicit SkillPickPopup(MatchScreenServices services = {}, QWidget* parent = nullptr);
 
   // The skills to offer, deep copies in list order.
   static std::vector<Dict> offer(const Dict& hero_data, int points, const std::vector<std::string>& unlocked,
@@ -84,6 +85,7 @@ class SkillPickPopup : public ThemedPanel {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  MatchScreenServices _services;
   void _follow_parent();
   bool _handle_key(int key);
   std::vector<QWidget*> _focus_items() const;

@@ -265,12 +265,13 @@ void SkillTreeButton::_on_long_press() {
 
 // ---------------------------------------------------------------- window
 
-SkillTreeUI::SkillTreeUI(QWidget* parent) : ThemedPanel(parent) {
+SkillTreeUI::SkillTreeUI(MatchScreenServices services, QWidget* parent)
+    : ThemedPanel(parent), _services(std::move(services)) {
   setObjectName("SkillTreeUI");
   hide();
   _build_frame();
   if (parent) parent->installEventFilter(this);
-  if (PlayerState* ps = PlayerState::instance()) {
+  if (PlayerState* ps = _services.player.data()) {
     connect(ps, &PlayerState::skill_points_changed, this, [this](int) { _refresh_points(); });
     connect(ps, &PlayerState::skill_unlocked, this, &SkillTreeUI::_on_skill_unlocked);
   }
@@ -375,7 +376,7 @@ bool SkillTreeUI::_handle_key(int key) {
 }
 
 void SkillTreeUI::_refresh_points() {
-  PlayerState* ps = PlayerState::instance();
+  PlayerState* ps = _services.player.data();
   _points->setText(t("ui.skill_tree.points", Dict{{"points", ps ? ps->skill_points : 0}}, "Skill Points: {points}"));
 }
 
@@ -411,7 +412,7 @@ void SkillTreeUI::build_tree(const Dict& hero_data) {
   _skill_buttons.clear();
   const std::string id = text::trim(dict_str(hero_data, "id"));
   std::string name = HeroDatabase::hero_name(id);
-  if (HeroManager* hm = HeroManager::instance(); hm && hm->player_hero && hm->player_hero->id == id)
+  if (HeroManager* hm = _services.heroes.data(); hm && hm->player_hero && hm->player_hero->id == id)
     name = hm->player_hero->hero_name();
   _title->setText(t("ui.skill_tree.title", Dict{{"hero", name}}, "{hero} — Skill Tree"));
   _close->setText(t("ui.common.close", Dict::object(), "Close"));
@@ -447,7 +448,7 @@ QWidget* SkillTreeUI::_make_tier(int index, const Dict& tier) {
   auto* flow = new FlowRow(row);
   col->addWidget(row);
   if (!tier.is_array()) return box;
-  PlayerState* ps = PlayerState::instance();
+  PlayerState* ps = _services.player.data();
   for (const Dict& skill : tier) {
     if (!skill.is_object()) continue;
     auto* button = new SkillTreeButton(skill, row);
@@ -467,7 +468,7 @@ QWidget* SkillTreeUI::_make_comeback(const Dict& comeback) {
   auto* col = new QVBoxLayout(box);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(4);
-  PlayerState* ps = PlayerState::instance();
+  PlayerState* ps = _services.player.data();
   auto* title = make_label(box, "ComebackTitle", 18, UITokens::GOLD_DIM, true);
   title->setProperty(ThemedStyle::VARIATION_PROPERTY, "Eyebrow");
   title->setWordWrap(true);
@@ -516,7 +517,7 @@ void SkillTreeUI::try_unlock(SkillTreeButton* button) {
       return;
     }
   }
-  PlayerState* ps = PlayerState::instance();
+  PlayerState* ps = _services.player.data();
   if (!ps) return;
   if (ps->skill_points < SkillTreeStyle::cost_of(skill)) {
     SkillTreeStyle::warn(this, t("ui.warn.not_enough_points", Dict::object(), "Not enough skill points!"));

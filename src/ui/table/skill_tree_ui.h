@@ -15,6 +15,7 @@
 
 #include "core/dict.h"
 #include "ui/theme/themed_panel.h"
+#include "ui/table/match_screen_services.h"
 
 class FrameTimer;
 class QLabel;
@@ -79,7 +80,7 @@ class SkillTreeUI : public ThemedPanel {
   // The room kept free round the window when the screen is smaller than it.
   static constexpr int SCREEN_MARGIN = 8;
 
-  explicit SkillTreeUI(QWidget* parent = nullptr);
+  explicit SkillTreeUI(MatchScreenServices services = {}, QWidget* parent = nullptr);
   ~SkillTreeUI() override;
 
   // Given a skill record, a refusal text; empty allows the unlock. Empty callable: no guard.
@@ -109,6 +110,7 @@ class SkillTreeUI : public ThemedPanel {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  MatchScreenServices _services;
   void _build_frame();
   void _follow_parent();
   void _refresh_points();

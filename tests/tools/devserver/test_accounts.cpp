@@ -24,20 +24,9 @@
 #include "app/server_api.h"
 #include "core/log.h"
 #include "dev_server.h"
+#include "event_wait.h"
 
 namespace {
-
-// Waits on the sockets' events (never a sleep) until cond holds; a wake-up
-// timer bounds each wait so a lost answer fails the test instead of hanging.
-template <class F>
-bool wait_for(F cond) {
-  QTimer wake;
-  wake.start(20);
-  QElapsedTimer spent;
-  spent.start();
-  while (!cond() && spent.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  return cond();
-}
 
 class FixedNames : public AccountNames {
  public:

@@ -36,12 +36,9 @@ class PopupEnv : public TableEnv {
     bus = std::make_unique<EventBus>();
     EventBus::set_instance(bus.get());
     player = std::make_unique<PlayerState>(bus.get());
-    PlayerState::set_instance(player.get());
     hero_manager = std::make_unique<HeroManager>(bus.get(), player.get());
-    HeroManager::set_instance(hero_manager.get());
     player->set_hero_manager(hero_manager.get());
     game = std::make_unique<GameManager>(bus.get(), player.get(), hero_manager.get());
-    GameManager::set_instance(game.get());
     links = std::make_shared<MatchLinks>();
     game->fill_match_links(*links);
     player->set_links(links);
@@ -49,6 +46,9 @@ class PopupEnv : public TableEnv {
     host = std::make_unique<QWidget>();
     host->resize(1280, 720);
     make_notes(host.get());
+  }
+  MatchScreenServices screen_services() override {
+    return {bus.get(), player.get(), hero_manager.get(), game.get()};
   }
   // The toasts over a window, their warnings recorded.
   void make_notes(QWidget* window) {

@@ -44,6 +44,7 @@ class TableEnv : public UiContentTest {
     CardPtr data = cards.get_card(id);
     EXPECT_TRUE(data) << id;
     auto* c = new CardUI();
+    art->attach_to(c);
     c->setup(data);
     return c;
   }
@@ -58,8 +59,10 @@ class TableEnv : public UiContentTest {
     }
     return out;
   }
+  // The match services a new board shows; none here.
+  virtual MatchScreenServices screen_services() { return {}; }
   void make_board(QSize size) {
-    board = std::make_unique<GameBoard>();
+    board = std::make_unique<GameBoard>(screen_services(), CardServices{nullptr, art.get()});
     board->player_faction = "humans";
     board->resize(size);
     board->show();
