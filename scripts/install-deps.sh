@@ -10,6 +10,8 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev
+  # The development server keeps its accounts in SQLite; the token store.
+  libqt6sql6-sqlite qtkeychain-qt6-dev
   xvfb xauth libgl1-mesa-dri
   # The generators' checks in ./test.sh.
   python3

@@ -43,6 +43,11 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
       }
     } else if (take_value(a, "screenshot", v)) {
       cl.screenshot = v;
+    } else if (take_value(a, "online-server", v)) {
+      cl.online_server = v;
+    } else if (text::starts_with(a, "--platform=") || text::starts_with(a, "--platform-fake-id=") ||
+               text::starts_with(a, "--platform-fake-name=")) {
+      // Read by the platform service from the argument list itself.
     } else if (text::starts_with(a, "-platform") || text::starts_with(a, "-style")) {
       ++i;  // Qt's own options with a value; Qt has already read them
     } else {
@@ -56,6 +61,9 @@ std::string CommandLine::usage() {
   return "Usage: quorval [options]\n"
          "  --content=DIR      packaged content root (default: the content folder beside the program)\n"
          "  --user-data=DIR    user-data folder (default: $XDG_DATA_HOME/quorval)\n"
+         "  --online-server=URL  the game server (default http://127.0.0.1:8000)\n"
+         "  --platform=ID      platform backend (debug builds: fake)\n"
+         "  --platform-fake-id=ID, --platform-fake-name=NAME  the fake platform's identity\n"
          "  --lang=ru|en       interface language for this run and later ones\n"
          "  --quit-after=MS    close after MS milliseconds\n"
          "  --screenshot=FILE  save a PNG of the window before closing (with --quit-after)\n"

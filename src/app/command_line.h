@@ -10,6 +10,7 @@ struct CommandLine {
   std::string lang;            // "ru", "en" or empty
   int quit_after_ms = -1;      // close the window after this long (smoke runs)
   std::string screenshot;      // save a picture of the window before quitting
+  std::string online_server;   // the game server's base address (ws/wss/http/https)
   bool show_help = false;
   std::vector<std::string> errors;
 

@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
 
   Program::Options options;
   options.lang = cl.lang;
+  options.args = args;
+  options.sign_in_at_start = true;  // a run with a display gets its guest account silently
   Program program(options);
   program.start();
 

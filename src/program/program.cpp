@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "combat/buy_board_ops.h"
+#include "core/paths.h"
 #include "combat/combat_engine.h"
 #include "core/dict.h"
 #include "data/faction_database.h"
@@ -10,6 +11,7 @@
 #include "match/combat_controller.h"
 #include "match/event_bus.h"
 #include "match/game_manager.h"
+#include "match/game_manager_links.h"
 #include "match/game_phase.h"
 #include "match/shop_controller.h"
 #include "ui/card/card_ui.h"
@@ -61,6 +63,23 @@ Program::Program(const Options& options) {
   wire_skin_to_match();
   // The effect player, sounds and toasts of the match screen.
   _wiring = MatchWiring::connect({_match.get(), &_audio, &_notifications, &_scenes, &_window, &_frames});
+
+  // The built-in server_url is empty: a local run talks to the development
+  // server on the loopback port 8000 unless --online-server= says otherwise.
+  const QString user_data = QString::fromStdString(Paths::user_data());
+  _features = options.features ? *options.features : Features::of_build();
+  _platform = std::make_unique<PlatformServices>(_features, options.args, user_data + "/achievements.cfg", nullptr,
+                                                 _frames);
+  _secrets = std::make_unique<FileSecretStore>(user_data + "/secrets/account_tokens.json");
+  _server = std::make_unique<ServerAPI>(ServerAPI::resolve_http_url(options.args, QString()), user_data + "/account.cfg",
+                                        *_secrets, _names, _clock, _frames, _platform.get());
+  _sign_in_at_start = options.sign_in_at_start;
+  // The match asks the account whether a finished offline match can be
+  // reported, and clears the last match's XP record when a new one starts.
+  GameManagerLinks& links = _match->match()->links();
+  ServerAPI& server = *_server;
+  links.has_account = [&server] { return server.has_account(); };
+  links.clear_account_progress = [&server] { server.clear_account_progress(); };
 }
 
 Program::~Program() {
@@ -182,4 +201,5 @@ void Program::start(bool run_frames) {
   if (run_frames) _frames.start();
   _scenes.start();
   _window.show();
+  _server->start_up(_sign_in_at_start);
 }

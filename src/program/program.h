@@ -7,10 +7,16 @@
 // from here. A test builds one of these to check the program's own wiring.
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/audio_bus_layout.h"
 #include "app/audio_manager.h"
+#include "app/clock.h"
+#include "app/features.h"
+#include "app/platform_services.h"
+#include "app/secret_store.h"
+#include "app/server_api.h"
 #include "app/display_settings.h"
 #include "app/frame_clock.h"
 #include "app/services.h"
@@ -31,6 +37,9 @@ class Program {
     std::string lang;           // "ru"/"en" overrides and saves the language
     bool threaded_bots = true;  // tests run the bots' work on the calling thread
     AudioManager::PlayerFactory player_factory;  // the Qt players when unset (tests record instead)
+    std::vector<std::string> args;  // the command line, for the game server's address
+    bool sign_in_at_start = false;  // the windowed program signs in a guest silently
+    std::optional<Features> features;  // the build's own when unset
   };
 
   explicit Program(const Options& options);
@@ -55,6 +64,8 @@ class Program {
   PhaseFlowServices& match() { return *_match; }
   SceneManager& scenes() { return _scenes; }
   MatchWiring& wiring() { return *_wiring; }
+  ServerAPI& server() { return *_server; }
+  PlatformServices& platform() { return *_platform; }
 
  private:
   void wire_match_sounds_and_toasts();
@@ -77,4 +88,13 @@ class Program {
   StartChoices _start_choices;  // the last duel's choices, offered again after it
   SceneManager _scenes;
   std::unique_ptr<MatchWiring> _wiring;
+  // The game server's client; the token lives in an owner-only file apart
+  // from the settings.
+  SystemClock _clock;
+  Features _features;
+  std::unique_ptr<PlatformServices> _platform;  // before the client, which asks it for the identity at start
+  std::unique_ptr<FileSecretStore> _secrets;
+  GeneratedNames _names;
+  std::unique_ptr<ServerAPI> _server;
+  bool _sign_in_at_start = false;
 };

@@ -1,0 +1,70 @@
+#include "app/secret_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+std::optional<QString> MemorySecretStore::read(const QString& key) const {
+  auto it = _values.find(key);
+  if (it == _values.end()) return std::nullopt;
+  return it->second;
+}
+
+bool MemorySecretStore::write(const QString& key, const QString& value) {
+  _values[key] = value;
+  return true;
+}
+
+bool MemorySecretStore::remove(const QString& key) {
+  _values.erase(key);
+  return true;
+}
+
+FileSecretStore::FileSecretStore(QString path) : _path(std::move(path)) {}
+
+std::map<QString, QString> FileSecretStore::load() const {
+  std::map<QString, QString> out;
+  QFile f(_path);
+  if (!f.open(QIODevice::ReadOnly)) return out;
+  const QJsonObject obj = QJsonDocument::fromJson(f.read(1 << 20)).object();
+  for (auto it = obj.begin(); it != obj.end(); ++it)
+    if (it.value().isString()) out[it.key()] = it.value().toString();
+  return out;
+}
+
+bool FileSecretStore::store(const std::map<QString, QString>& values) const {
+  QJsonObject obj;
+  for (const auto& [k, v] : values) obj[k] = v;
+  QDir().mkpath(QFileInfo(_path).absolutePath());
+  QSaveFile f(_path);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  // Owner-only before any secret is written into the temporary file.
+  if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    f.cancelWriting();
+    return false;
+  }
+  f.write(QJsonDocument(obj).toJson(QJsonDocument::Compact));
+  return f.commit();
+}
+
+std::optional<QString> FileSecretStore::read(const QString& key) const {
+  const auto values = load();
+  auto it = values.find(key);
+  if (it == values.end()) return std::nullopt;
+  return it->second;
+}
+
+bool FileSecretStore::write(const QString& key, const QString& value) {
+  auto values = load();
+  values[key] = value;
+  return store(values);
+}
+
+bool FileSecretStore::remove(const QString& key) {
+  auto values = load();
+  if (values.erase(key) == 0) return true;
+  return store(values);
+}

@@ -1,0 +1,617 @@
+#include "app/server_api.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include "app/clock.h"
+#include "app/frame_clock.h"
+#include "app/platform_services.h"
+#include "app/secret_store.h"
+#include "core/config_file.h"
+#include "core/log.h"
+#include "core/random_source.h"
+#include "data/player_names.h"
+
+namespace {
+
+constexpr const char* SECTION = "account";
+// Accounts of other base addresses, kept so their tokens are found again.
+constexpr const char* OTHER_PREFIX = "account_of ";
+
+QString cut_chars(const QString& s, int limit) {
+  // Counted in characters, not UTF-16 units, so no surrogate pair is split.
+  const QList<uint> ucs = s.toUcs4();
+  if (ucs.size() <= limit) return s;
+  return QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs.constData()), limit);
+}
+
+std::string s(const QString& q) { return q.toStdString(); }
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QStringList clean_stores(const Dict& raw) {
+  QStringList out;
+  if (!raw.is_array()) return out;
+  for (const Dict& e : raw) {
+    if (!e.is_string()) continue;
+    const QString t = q(e.get<std::string>()).trimmed();
+    if (!t.isEmpty() && !out.contains(t)) out.append(t);
+  }
+  return out;
+}
+
+Dict stores_dict(const QStringList& stores) {
+  Dict arr = Dict::array();
+  for (const QString& st : stores) arr.push_back(s(st));
+  return arr;
+}
+
+AccountOutcome fail(const QString& reason, int code = 0) {
+  AccountOutcome o;
+  o.reason = reason;
+  o.code = code;
+  return o;
+}
+
+bool parse_object(const QByteArray& body, Dict& out) {
+  return parse_dict(std::string_view(body.constData(), static_cast<size_t>(body.size())), out) && out.is_object();
+}
+
+}  // namespace
+
+QString GeneratedNames::display_name() const {
+  if (_name.isEmpty()) _name = q(PlayerNames::generate());
+  return _name;
+}
+
+QString GeneratedNames::generate_numbered() { return q(PlayerNames::generate("", true)); }
+
+QString ServerAPI::resolve_http_url(const std::vector<std::string>& args, const QString& server_url) {
+  for (const std::string& a : args) {
+    const QString arg = q(a);
+    if (!arg.startsWith("--online-server=")) continue;
+    QString v = arg.section(u'=', 1, 1).trimmed();
+    if (v.startsWith("wss://")) v = "https://" + v.mid(6);
+    else if (v.startsWith("ws://")) v = "http://" + v.mid(5);
+    if (v.endsWith(u'/')) v.chop(1);
+    if (v.endsWith("/ws")) v.chop(3);
+    return v;
+  }
+  const QString setting = server_url.trimmed();
+  if (setting.isEmpty() || setting.contains("YOUR_VPS_IP")) return DEFAULT_HTTP_URL;
+  return setting.endsWith(u'/') ? setting.left(setting.size() - 1) : setting;
+}
+
+AccountOutcome ServerAPI::outcome_of(const HttpReply& reply) {
+  if (!reply.transport_ok()) return fail("unreachable", 0);
+  if (!reply.is_2xx()) return fail(QString::fromUtf8(reply.body), reply.code);
+  Dict d;
+  if (!parse_object(reply.body, d) || (dict_str(d, "token").empty() && dict_str(d, "username").empty()))
+    return fail("bad_response", 0);
+  return AccountOutcome{true, {}, 0, {}, 0.0};
+}
+
+ServerAPI::ServerAPI(QString base_url, QString account_path, SecretStore& secrets, AccountNames& names,
+                     const Clock& clock, FrameClock& frames, PlatformServices* platform, QObject* parent)
+    : QObject(parent),
+      _base(std::move(base_url)),
+      _account_path(std::move(account_path)),
+      _secrets(secrets),
+      _names(names),
+      _clock(clock),
+      _frames(frames),
+      _platform(platform) {
+  _net = new QNetworkAccessManager(this);
+  _net->setProxy(QNetworkProxy::NoProxy);  // the game server is never reached through a proxy of the environment
+  connect(&_frames, &FrameClock::ticked, this, [this](double) { on_frame(); });
+}
+
+ServerAPI::~ServerAPI() {
+  _closing = true;
+  // A request still in flight resumes its caller with the failure to connect.
+  auto pending = std::move(_pending);
+  _pending.clear();
+  for (auto& [reply, p] : pending) {
+    if (p.reply) {
+      p.reply->disconnect(this);
+      p.reply->abort();
+      p.reply->deleteLater();
+    }
+    HttpReply r;
+    r.result = HttpReply::Result::CantConnect;
+    if (p.done) p.done(r);
+  }
+}
+
+bool ServerAPI::has_account() const { return !_acc.token.isEmpty() && _acc.server == _base; }
+
+QString ServerAPI::secret_key(const QString& server) const { return _account_path + u'|' + server; }
+
+void ServerAPI::send(const QByteArray& method, const QString& path, const QByteArray& body, bool bearer,
+                     double timeout_sec, std::function<void(const HttpReply&)> done) {
+  if (_closing) {
+    if (done) done(HttpReply{});
+    return;
+  }
+  QNetworkRequest req(QUrl(_base + path));
+  if (!body.isEmpty() || method == "POST" || method == "PATCH")
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+  // The token goes only to the base address that issued it.
+  if (bearer && has_account()) req.setRawHeader("Authorization", "Bearer " + _acc.token.toUtf8());
+  QNetworkReply* reply = _net->sendCustomRequest(req, method, body);
+  if (!reply) {
+    HttpReply r;
+    r.error = 1;
+    if (done) done(r);
+    return;
+  }
+  _pending[reply] = Pending{QPointer<QNetworkReply>(reply), _clock.now_seconds() + timeout_sec, std::move(done)};
+  connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    HttpReply r;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+      r.result = HttpReply::Result::Success;
+      r.code = status.toInt();
+      r.body = reply->readAll();
+    } else {
+      const auto e = reply->error();
+      r.result = (e == QNetworkReply::ConnectionRefusedError || e == QNetworkReply::HostNotFoundError)
+                     ? HttpReply::Result::CantConnect
+                     : HttpReply::Result::ConnectionError;
+    }
+    finish(reply, std::move(r));
+  });
+}
+
+void ServerAPI::finish(QNetworkReply* reply, HttpReply r) {
+  auto it = _pending.find(reply);
+  if (it == _pending.end()) return;
+  auto done = std::move(it->second.done);
+  _pending.erase(it);
+  reply->deleteLater();
+  if (done) done(r);
+}
+
+void ServerAPI::on_frame() {
+  const double now = _clock.now_seconds();
+  std::vector<QNetworkReply*> expired;
+  for (auto& [reply, p] : _pending)
+    if (now >= p.deadline) expired.push_back(reply);
+  for (QNetworkReply* reply : expired) {
+    reply->disconnect(this);
+    reply->abort();
+    HttpReply r;
+    r.result = HttpReply::Result::Timeout;
+    finish(reply, r);
+  }
+  if (_presence_due > 0.0 && now >= _presence_due) {
+    _presence_due = now + PRESENCE_INTERVAL_SEC;
+    if (has_account()) send("POST", "/presence", {}, true, ACCOUNT_TIMEOUT_SEC, {});
+  }
+}
+
+void ServerAPI::update_presence_timer() {
+  if (has_account()) {
+    if (_presence_due <= 0.0) _presence_due = _clock.now_seconds() + PRESENCE_INTERVAL_SEC;
+  } else {
+    _presence_due = 0.0;
+  }
+}
+
+void ServerAPI::queue(std::function<void(std::function<void()>)> op) {
+  _ops.push_back(std::move(op));
+  if (!_op_running) run_next();
+}
+
+void ServerAPI::run_next() {
+  if (_closing || _ops.empty()) {
+    _op_running = false;
+    return;
+  }
+  auto op = std::move(_ops.front());
+  _ops.pop_front();
+  _op_running = true;
+  op([this] {
+    _op_running = false;
+    run_next();
+  });
+}
+
+void ServerAPI::load_account() {
+  ConfigFile cfg;
+  if (cfg.load(s(_account_path)) != ConfigFile::LoadStatus::Ok) return;
+  _acc.player_id = q(cfg.get_str(SECTION, "id", s(_acc.player_id)));
+  _acc.username = q(cfg.get_str(SECTION, "username", s(_acc.username)));
+  _acc.server = q(cfg.get_str(SECTION, "server", s(_acc.server)));
+  _acc.elo = cfg.get_double(SECTION, "elo", _acc.elo);
+  _acc.br_mmr = cfg.get_double(SECTION, "br_mmr", _acc.br_mmr);
+  _acc.solo_mmr = cfg.get_double(SECTION, "solo_mmr", _acc.solo_mmr);
+  _acc.solo_games = cfg.get_int(SECTION, "solo_games", _acc.solo_games);
+  _acc.qualifying_left = std::max(0, cfg.get_int(SECTION, "qualifying_left", _acc.qualifying_left));
+  _acc.solo_qualifying_left = std::max(0, cfg.get_int(SECTION, "solo_qualifying_left", _acc.solo_qualifying_left));
+  if (cfg.has_key(SECTION, "level")) {
+    const Dict lv = cfg.get(SECTION, "level");
+    _acc.level = lv.is_object() ? lv : Dict::object();
+  }
+  if (cfg.has_key(SECTION, "stores")) _acc.stores = clean_stores(cfg.get(SECTION, "stores"));
+  for (const std::string& sec : cfg.sections()) {
+    if (sec.rfind(OTHER_PREFIX, 0) != 0) continue;
+    const QString server = q(cfg.get_str(sec, "server"));
+    if (!server.isEmpty()) _others[server] = {q(cfg.get_str(sec, "id")), q(cfg.get_str(sec, "username"))};
+  }
+  if (cfg.has_key(SECTION, "token")) {
+    // Written by an older version: move it to the protected store; the key
+    // goes at the next save.
+    _acc.token = q(cfg.get_str(SECTION, "token"));
+    if (!_acc.token.isEmpty()) _secrets.write(secret_key(_acc.server), _acc.token);
+    _legacy_token_in_file = true;
+  } else {
+    _acc.token = _secrets.read(secret_key(_acc.server)).value_or(QString());
+  }
+  if (_acc.token.isEmpty() || _acc.server == _base || _acc.server.isEmpty()) return;
+  // The account belongs to another base address: keep it (its token stays in
+  // the store under its own server) and take this server's account when one
+  // was made here before.
+  Log::warning(s(QString("ServerAPI: the saved account belongs to '%1'; using '%2'.").arg(_acc.server, _base)));
+  _others[_acc.server] = {_acc.player_id, _acc.username};
+  _recover_name = _acc.username.trimmed();
+  AccountState fresh;
+  auto here = _others.find(_base);
+  if (here != _others.end()) {
+    const QString token = _secrets.read(secret_key(_base)).value_or(QString());
+    if (!token.isEmpty()) {
+      fresh.player_id = here->second.first;
+      fresh.username = here->second.second;
+      fresh.server = _base;
+      fresh.token = token;
+      _others.erase(here);
+    }
+  }
+  _acc = fresh;
+}
+
+void ServerAPI::save_account() {
+  ConfigFile cfg;
+  cfg.load(s(_account_path));
+  cfg.erase_section(SECTION);
+  for (const std::string& sec : cfg.sections())
+    if (sec.rfind(OTHER_PREFIX, 0) == 0) cfg.erase_section(sec);
+  cfg.set(SECTION, "id", s(_acc.player_id));
+  cfg.set(SECTION, "username", s(_acc.username));
+  cfg.set(SECTION, "server", s(_acc.server));
+  cfg.set(SECTION, "elo", _acc.elo);
+  cfg.set(SECTION, "br_mmr", _acc.br_mmr);
+  cfg.set(SECTION, "solo_mmr", _acc.solo_mmr);
+  cfg.set(SECTION, "solo_games", _acc.solo_games);
+  cfg.set(SECTION, "qualifying_left", _acc.qualifying_left);
+  cfg.set(SECTION, "solo_qualifying_left", _acc.solo_qualifying_left);
+  cfg.set(SECTION, "level", _acc.level);
+  cfg.set(SECTION, "stores", stores_dict(_acc.stores));
+  int n = 0;
+  for (const auto& [server, who] : _others) {
+    if (server == _acc.server) continue;
+    const std::string sec = OTHER_PREFIX + std::to_string(++n);
+    cfg.set(sec, "server", s(server));
+    cfg.set(sec, "id", s(who.first));
+    cfg.set(sec, "username", s(who.second));
+  }
+  if (!_acc.token.isEmpty() && !_secrets.write(secret_key(_acc.server), _acc.token)) {
+    Log::warning(s("ServerAPI: could not store the account token for " + _acc.server));
+    return;  // the token would be lost with the key dropped below
+  }
+  if (!cfg.save(s(_account_path))) {
+    Log::warning(s("ServerAPI: could not save " + _account_path));
+    return;
+  }
+  _legacy_token_in_file = false;
+}
+
+void ServerAPI::apply_ratings(const Dict& d) {
+  if (dict::has(d, "br_mmr")) _acc.br_mmr = dict_double(d, "br_mmr", _acc.br_mmr);
+  if (dict::has(d, "solo_mmr")) _acc.solo_mmr = dict_double(d, "solo_mmr", _acc.solo_mmr);
+  if (dict::has(d, "solo_games")) _acc.solo_games = dict_int(d, "solo_games", _acc.solo_games);
+  if (dict::has(d, "qualifying_left")) _acc.qualifying_left = std::max(0, dict_int(d, "qualifying_left"));
+  if (dict::has(d, "solo_qualifying_left"))
+    _acc.solo_qualifying_left = std::max(0, dict_int(d, "solo_qualifying_left"));
+  const Dict lv = dict_obj(d, "account");
+  if (lv.is_object() && !lv.empty()) _acc.level = lv;
+}
+
+AccountOutcome ServerAPI::accept(const HttpReply& reply, const QString& fallback_name) {
+  AccountOutcome out = outcome_of(reply);
+  if (!out.ok) return out;
+  Dict d;
+  parse_object(reply.body, d);
+  const QString token = q(dict_str(d, "token"));
+  if (!token.isEmpty()) _acc.token = token;
+  const QString id = q(dict_str(d, "id", s(_acc.player_id)));
+  if (id != _acc.player_id) {
+    // Another account: its ratings are not this one's.
+    _acc.br_mmr = _acc.solo_mmr = 1000.0;
+    _acc.solo_games = _acc.qualifying_left = _acc.solo_qualifying_left = 0;
+    _acc.level = Dict::object();
+  }
+  _acc.player_id = id;
+  const QString name = q(dict_str(d, "username"));
+  if (!name.isEmpty()) _acc.username = name;
+  else if (!fallback_name.isEmpty()) _acc.username = fallback_name;
+  _acc.elo = dict_double(d, "elo", _acc.elo);
+  apply_ratings(d);
+  if (dict::has(d, "stores")) _acc.stores = clean_stores(dict::get(d, "stores"));
+  _acc.server = _base;
+  _others.erase(_base);
+  save_account();
+  Q_EMIT account_ready(_acc.username);
+  update_presence_timer();
+  return out;
+}
+
+void ServerAPI::ensure_account(const QString& display_name, bool allow_variant, TokenFn done) {
+  queue([this, display_name, allow_variant, done](std::function<void()> op_done) {
+    _last_register_reason.clear();
+    auto finish_op = [done, op_done](const QString& token) {
+      if (done) done(token);
+      op_done();
+    };
+    if (has_account()) {
+      maybe_link_store([this, finish_op] { finish_op(has_account() ? _acc.token : QString()); });
+      return;
+    }
+    QString base = cut_chars(display_name.trimmed(), NAME_LIMIT);
+    if (base.isEmpty()) base = cut_chars(_names.display_name().trimmed(), NAME_LIMIT);
+    const bool generated = !_names.name_chosen() && base == _names.display_name().trimmed();
+    const int attempts = allow_variant ? REGISTER_ATTEMPTS : 1;
+    if (!_platform || !_platform->has_identity()) {
+      register_attempt(base, base, generated, attempts, finish_op);
+      return;
+    }
+    QString proposed = _platform->player_name().trimmed();
+    if (proposed.isEmpty()) proposed = base;
+    _platform->request_auth_ticket([this, proposed, base, generated, attempts, finish_op](const AuthTicket& ticket) {
+      login_with(proposed, ticket, [this, base, generated, attempts, finish_op](const AccountOutcome& out) {
+        if (out.ok) return finish_op(_acc.token);
+        if (out.reason == "unreachable") {
+          _last_register_reason = "unreachable";
+          return finish_op("");
+        }
+        Log::warning(s(QString("ServerAPI: store login refused (%1), registering instead").arg(out.reason)));
+        register_attempt(base, base, generated, attempts, finish_op);
+      });
+    });
+  });
+}
+
+void ServerAPI::register_attempt(QString name, QString base, bool generated, int left, TokenFn done) {
+  const QByteArray body = QJsonDocument(QJsonObject{{"username", name}}).toJson(QJsonDocument::Compact);
+  send("POST", "/register", body, false, ACCOUNT_TIMEOUT_SEC,
+       [this, name, base, generated, left, done](const HttpReply& reply) {
+         if (reply.error != 0) {
+           _last_register_reason = QString("request_error_%1").arg(reply.error);
+           done("");
+           return;
+         }
+         const AccountOutcome out = accept(reply, name);
+         if (out.ok) {
+           done(_acc.token);
+           return;
+         }
+         if (out.code != 409) {
+           _last_register_reason = out.reason;
+           done("");
+           return;
+         }
+         if (left <= 1) {
+           _last_register_reason = "username_taken";
+           done("");
+           return;
+         }
+         const QString next = generated ? _names.generate_numbered()
+                                        : QString("%1_%2").arg(base).arg(RandomSource::range(0, 9999), 4, 10, QChar('0'));
+         register_attempt(next, base, generated, left - 1, done);
+       });
+}
+
+void ServerAPI::rename_account(const QString& new_name, OutcomeFn done) {
+  queue([this, new_name, done](std::function<void()> op_done) {
+    if (!has_account()) {
+      if (done) done(fail("no_account", 0));
+      op_done();
+      return;
+    }
+    const QString name = new_name.trimmed();
+    const QByteArray body = QJsonDocument(QJsonObject{{"username", name}}).toJson(QJsonDocument::Compact);
+    send("PATCH", "/me", body, true, ACCOUNT_TIMEOUT_SEC, [this, name, done, op_done](const HttpReply& reply) {
+      const AccountOutcome out = accept(reply, name);
+      if (done) done(out);
+      op_done();
+    });
+  });
+}
+
+void ServerAPI::refresh_me(std::function<void()> done) {
+  queue([this, done](std::function<void()> op_done) {
+    auto end = [done, op_done] {
+      if (done) done();
+      op_done();
+    };
+    if (!has_account()) {
+      end();
+      return;
+    }
+    send("GET", "/me", {}, true, ACCOUNT_TIMEOUT_SEC, [this, end](const HttpReply& reply) {
+      Dict d;
+      if (reply.error != 0 || !reply.transport_ok() || !reply.is_2xx() || !parse_object(reply.body, d)) {
+        end();
+        return;
+      }
+      if (dict::has(d, "id")) _acc.player_id = q(dict_str(d, "id"));
+      if (dict::has(d, "username")) _acc.username = q(dict_str(d, "username"));
+      _acc.elo = dict_double(d, "elo", _acc.elo);
+      apply_ratings(d);
+      _acc.stores = clean_stores(dict::get(d, "stores"));
+      _acc.server = _base;
+      save_account();
+      Q_EMIT account_ready(_acc.username);
+      update_presence_timer();
+      end();
+    });
+  });
+}
+
+void ServerAPI::start_up(bool with_display) {
+  load_account();
+  if (has_account()) {
+    refresh_me();
+    queue([this](std::function<void()> op_done) {
+      maybe_link_store([this, op_done] {
+        update_presence_timer();
+        op_done();
+      });
+    });
+    return;
+  }
+  if (!with_display) return;
+  const QString name = _recover_name.isEmpty() ? _names.display_name() : _recover_name;
+  ensure_account(name, true, [this](const QString&) { update_presence_timer(); });
+}
+
+void ServerAPI::create_link_code(OutcomeFn done) {
+  queue([this, done](std::function<void()> op_done) {
+    auto end = [done, op_done](const AccountOutcome& o) {
+      if (done) done(o);
+      op_done();
+    };
+    if (!has_account()) {
+      end(fail("no_account", 0));
+      return;
+    }
+    send("POST", "/account/link_code", {}, true, ACCOUNT_TIMEOUT_SEC, [end](const HttpReply& reply) {
+      if (!reply.transport_ok()) return end(fail("unreachable", 0));
+      if (!reply.is_2xx()) return end(fail(QString::fromUtf8(reply.body), reply.code));
+      Dict d;
+      if (!parse_object(reply.body, d)) return end(fail("bad_response", 0));
+      const Dict& c = dict::get(d, "code");
+      const QString code = c.is_string() ? q(c.get<std::string>()) : c.is_null() ? QString() : q(c.dump());
+      end({true, {}, 0, code, dict_double(d, "expires_in", 600.0)});
+    });
+  });
+}
+
+void ServerAPI::claim_link_code(const QString& code, OutcomeFn done) {
+  queue([this, code, done](std::function<void()> op_done) {
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"code", code.trimmed().toUpper()}}).toJson(QJsonDocument::Compact);
+    send("POST", "/account/claim", body, false, ACCOUNT_TIMEOUT_SEC, [this, done, op_done](const HttpReply& reply) {
+      const AccountOutcome out = accept(reply, QString());
+      if (done) done(out);
+      op_done();
+      if (out.ok) refresh_me();
+    });
+  });
+}
+
+void ServerAPI::apply_account_progress(const Dict& progress) {
+  if (!progress.is_object() || progress.empty()) return;
+  _last_progress = progress;
+  _acc.level = Dict{{"xp", dict_int(progress, "xp_after", 0)},
+                    {"level", dict_int(progress, "level", 1)},
+                    {"into", dict_int(progress, "into", 0)},
+                    {"need", dict_int(progress, "need", 1)}};
+  save_account();
+  Q_EMIT account_progress_received(_last_progress);
+}
+
+void ServerAPI::apply_rating_changes(const Dict& changes) {
+  if (!changes.is_array() || changes.empty()) return;
+  for (const Dict& c : changes) {
+    if (!c.is_object()) continue;
+    const std::string kind = dict_str(c, "kind");
+    const double after = dict_double(c, "after", 0.0);
+    if (kind == "duel" || kind == "royale") {
+      // Duels and the online royale share one online rating.
+      _acc.elo = _acc.br_mmr = after;
+      _acc.qualifying_left = std::max(0, dict_int(c, "qualifying_left", 0));
+    } else if (kind == "solo") {
+      _acc.solo_mmr = after;
+      _acc.solo_games += 1;
+      _acc.solo_qualifying_left = std::max(0, dict_int(c, "qualifying_left", 0));
+    }
+  }
+  save_account();
+}
+
+void ServerAPI::login_with(const QString& proposed, const AuthTicket& ticket, OutcomeFn done) {
+  if (!ticket.ok) return done(fail(ticket.error.isEmpty() ? QString("no_ticket") : ticket.error, 0));
+  QJsonObject body{{"provider", ticket.provider.isEmpty() && _platform ? _platform->backend_id() : ticket.provider},
+                   {"ticket", ticket.ticket}};
+  const QString name = proposed.trimmed();
+  if (!name.isEmpty()) body["username"] = name;
+  const QString provider = body.value("provider").toString();
+  send("POST", "/account/store/login", QJsonDocument(body).toJson(QJsonDocument::Compact), false,
+       ACCOUNT_TIMEOUT_SEC, [this, name, provider, done](const HttpReply& reply) {
+         const AccountOutcome out = accept(reply, name);
+         if (out.ok && !_acc.stores.contains(provider)) {
+           _acc.stores.append(provider);
+           save_account();
+         }
+         done(out);
+       });
+}
+
+void ServerAPI::link_with(const AuthTicket& ticket, OutcomeFn done) {
+  if (!has_account()) return done(fail("no_account", 0));
+  if (!ticket.ok) return done(fail(ticket.error.isEmpty() ? QString("no_ticket") : ticket.error, 0));
+  const QString provider = ticket.provider.isEmpty() && _platform ? _platform->backend_id() : ticket.provider;
+  const QJsonObject body{{"provider", provider}, {"ticket", ticket.ticket}};
+  send("POST", "/account/store/link", QJsonDocument(body).toJson(QJsonDocument::Compact), true, ACCOUNT_TIMEOUT_SEC,
+       [this, provider, done](const HttpReply& reply) {
+         if (!reply.transport_ok()) return done(fail("unreachable", 0));
+         if (reply.code == 409 && reply.body.contains("identity_taken"))
+           return done(fail("identity_taken", 409));
+         if (!reply.is_2xx()) return done(fail(QString::fromUtf8(reply.body), reply.code));
+         Dict d;
+         if (parse_object(reply.body, d)) _acc.stores = clean_stores(dict::get(d, "stores"));
+         else if (!_acc.stores.contains(provider)) _acc.stores.append(provider);
+         save_account();
+         done(AccountOutcome{true, {}, 0, {}, 0.0});
+       });
+}
+
+void ServerAPI::maybe_link_store(std::function<void()> done) {
+  const QString id = _platform ? _platform->backend_id() : QString();
+  if (_store_link_attempted || !has_account() || !_platform || !_platform->has_identity() || id.isEmpty() ||
+      id == "none" || _acc.stores.contains(id))
+    return done();
+  _store_link_attempted = true;  // a refusal, identity_taken included, is not retried this run
+  _platform->request_auth_ticket([this, done](const AuthTicket& ticket) {
+    link_with(ticket, [done](const AccountOutcome&) { done(); });
+  });
+}
+
+void ServerAPI::store_login(const QString& proposed_username, OutcomeFn done) {
+  queue([this, proposed_username, done](std::function<void()> op_done) {
+    auto end = [done, op_done](const AccountOutcome& o) {
+      if (done) done(o);
+      op_done();
+    };
+    if (!_platform) return end(fail("no_ticket", 0));
+    _platform->request_auth_ticket(
+        [this, proposed_username, end](const AuthTicket& ticket) { login_with(proposed_username, ticket, end); });
+  });
+}
+
+void ServerAPI::store_link(OutcomeFn done) {
+  queue([this, done](std::function<void()> op_done) {
+    auto end = [done, op_done](const AccountOutcome& o) {
+      if (done) done(o);
+      op_done();
+    };
+    if (!has_account()) return end(fail("no_account", 0));
+    if (!_platform) return end(fail("no_ticket", 0));
+    _platform->request_auth_ticket([this, end](const AuthTicket& ticket) { link_with(ticket, end); });
+  });
+}

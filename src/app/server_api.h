@@ -1,0 +1,170 @@
+#pragma once
+// The client of the game server's REST side: one base address for every
+// request, the account and its bearer token, which goes only to the server
+// that issued it. Every request is asynchronous on the main thread; results
+// come back through callbacks, failures as values.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/dict.h"
+
+class Clock;
+class FrameClock;
+class QNetworkAccessManager;
+class QNetworkReply;
+class SecretStore;
+class PlatformServices;
+struct AuthTicket;
+
+struct HttpReply {
+  enum class Result { Success, CantConnect, Timeout, ConnectionError };
+  int error = 0;
+  Result result = Result::CantConnect;
+  int code = 0;
+  QByteArray body;
+  bool transport_ok() const { return result == Result::Success; }
+  bool is_2xx() const { return code >= 200 && code <= 299; }
+};
+
+struct AccountOutcome {
+  bool ok = false;
+  QString reason;
+  int code = 0;
+  QString link_code;        // a made link code
+  double expires_in = 0.0;  // its lifetime in seconds
+};
+
+// What registration asks of the local profile.
+class AccountNames {
+ public:
+  virtual ~AccountNames() = default;
+  virtual QString display_name() const = 0;  // the local name, made when there is none
+  virtual bool name_chosen() const = 0;      // the player typed it (not generated)
+  virtual QString generate_numbered() = 0;   // a fresh generated name with a number
+};
+
+// The program's names until the local profile keeps one: a generated name,
+// made once per run.
+class GeneratedNames : public AccountNames {
+ public:
+  QString display_name() const override;
+  bool name_chosen() const override { return false; }
+  QString generate_numbered() override;
+
+ private:
+  mutable QString _name;
+};
+
+struct AccountState {
+  QString player_id, username, token, server;
+  double elo = 1000.0, br_mmr = 1000.0, solo_mmr = 1000.0;
+  int solo_games = 0, qualifying_left = 0, solo_qualifying_left = 0;
+  Dict level = Dict::object();
+  QStringList stores;
+};
+
+class ServerAPI : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr const char* DEFAULT_HTTP_URL = "http://127.0.0.1:8000";
+  static constexpr double ACCOUNT_TIMEOUT_SEC = 10.0;
+  static constexpr double PRESENCE_INTERVAL_SEC = 60.0;
+  static constexpr int REGISTER_ATTEMPTS = 3;
+  static constexpr int NAME_LIMIT = 24;
+
+  // The base address from the command-line arguments (the first
+  // "--online-server=" wins) or else the server_url setting.
+  static QString resolve_http_url(const std::vector<std::string>& args, const QString& server_url);
+  // (status, body) of an account answer to its outcome, without changing state.
+  static AccountOutcome outcome_of(const HttpReply& reply);
+
+  ServerAPI(QString base_url, QString account_path, SecretStore& secrets, AccountNames& names, const Clock& clock,
+            FrameClock& frames, PlatformServices* platform = nullptr, QObject* parent = nullptr);
+  ~ServerAPI() override;
+
+  const QString& base_url() const { return _base; }
+  const AccountState& account() const { return _acc; }
+  const QString& last_register_reason() const { return _last_register_reason; }
+  bool has_account() const;
+
+  // Loads account.cfg; the start-up of a run with a display then signs in
+  // silently (a guest under the profile name) unless an account is held.
+  void load_account();
+  void start_up(bool with_display);
+
+  using TokenFn = std::function<void(const QString& token)>;
+  using OutcomeFn = std::function<void(const AccountOutcome&)>;
+  // Account operations run one at a time; the others wait their turn.
+  void ensure_account(const QString& display_name, bool allow_variant, TokenFn done);
+  void rename_account(const QString& new_name, OutcomeFn done);
+  void refresh_me(std::function<void()> done = {});
+  // Signs in with the platform identity (a ticket is asked for when none is
+  // given) / links it to the account held.
+  void store_login(const QString& proposed_username, OutcomeFn done);
+  void store_link(OutcomeFn done);
+  void create_link_code(OutcomeFn done);
+  // Takes over the account of a code made on another device.
+  void claim_link_code(const QString& code, OutcomeFn done);
+  // Match results: the XP record of a match and the rating changes of an online one.
+  void apply_account_progress(const Dict& progress);
+  void apply_rating_changes(const Dict& changes);
+  const Dict& last_account_progress() const { return _last_progress; }
+  void clear_account_progress() { _last_progress = Dict::object(); }
+  bool presence_running() const { return _presence_due > 0.0; }
+
+  // The raw request helper; bearer adds the token (only while has_account()).
+  void send(const QByteArray& method, const QString& path, const QByteArray& body, bool bearer, double timeout_sec,
+            std::function<void(const HttpReply&)> done);
+
+ Q_SIGNALS:
+  void account_ready(const QString& username);
+  void account_progress_received(const Dict& progress);
+
+ private:
+  struct Pending {
+    QPointer<QNetworkReply> reply;
+    double deadline = 0.0;
+    std::function<void(const HttpReply&)> done;
+  };
+  void finish(QNetworkReply* reply, HttpReply r);
+  void on_frame();
+  void queue(std::function<void(std::function<void()>)> op);
+  void run_next();
+  void login_with(const QString& proposed, const AuthTicket& ticket, OutcomeFn done);
+  void link_with(const AuthTicket& ticket, OutcomeFn done);
+  void maybe_link_store(std::function<void()> done);
+  void register_attempt(QString name, QString base, bool generated, int left, TokenFn done);
+  AccountOutcome accept(const HttpReply& reply, const QString& fallback_name);
+  void apply_ratings(const Dict& d);
+  void save_account();
+  void update_presence_timer();
+  QString secret_key(const QString& server) const;
+
+  QString _base, _account_path;
+  SecretStore& _secrets;
+  AccountNames& _names;
+  const Clock& _clock;
+  FrameClock& _frames;
+  PlatformServices* _platform;
+  bool _store_link_attempted = false;
+  QNetworkAccessManager* _net = nullptr;
+  std::map<QNetworkReply*, Pending> _pending;
+  std::deque<std::function<void(std::function<void()>)>> _ops;
+  bool _op_running = false;
+  AccountState _acc;
+  QString _last_register_reason;
+  bool _legacy_token_in_file = false;
+  double _presence_due = 0.0;  // 0 = heartbeat stopped
+  bool _closing = false;
+  Dict _last_progress = Dict::object();
+  QString _recover_name;  // the username of an account parked for another server
+  std::map<QString, std::pair<QString, QString>> _others;  // server -> (id, username)
+};
