@@ -14,12 +14,15 @@
 #include "app/display_settings.h"
 #include "app/frame_clock.h"
 #include "app/services.h"
+#include "app/strategy_hints.h"
 #include "app/ui_asset_manager.h"
 #include "ui/menu/start_window.h"
 #include "ui/shell/notification_manager.h"
 #include "ui/shell/scene_manager.h"
 #include "ui/theme/theme_manager.h"
 
+class CardHoverTooltip;
+class CardPreviewPopup;
 class MatchWiring;
 class PhaseFlowServices;
 
@@ -52,11 +55,16 @@ class Program {
   PhaseFlowServices& match() { return *_match; }
   SceneManager& scenes() { return _scenes; }
   MatchWiring& wiring() { return *_wiring; }
+  CardPreviewPopup& preview() { return *_preview; }
+  CardHoverTooltip& tooltip() { return *_tooltip; }
+  StrategyHints& hints() { return _hints; }
 
  private:
   void wire_match_sounds_and_toasts();
   void wire_shop_and_cards();
   void wire_scenes();
+  void wire_card_inspection();
+  void wire_results();
 
   // Declaration order is build order.
   Services _content;
@@ -68,8 +76,15 @@ class Program {
   ThemeManager _theme;
   NotificationManager _notifications{&_window};  // an overlay over the window
   AudioManager _audio;
+  // The statistics come from the game server once a server link exists; until
+  // then the cache and the packaged table serve.
+  StrategyHints _hints;
   std::unique_ptr<PhaseFlowServices> _match;
   StartChoices _start_choices;  // the last duel's choices, offered again after it
   SceneManager _scenes;
   std::unique_ptr<MatchWiring> _wiring;
+  // Children of the window, above every screen.
+  CardPreviewPopup* _preview = nullptr;
+  CardHoverTooltip* _tooltip = nullptr;
+  uint64_t _language_conn = 0;
 };
