@@ -9,22 +9,11 @@
 
 #include "ai/model/bot_seat_player.h"
 #include "ai/model/headless_match.h"
-#include "ai/model/match_content.h"
+#include "bench_content.h"
 
 namespace {
 
-const MatchCatalogs& catalogs() {
-  static std::unique_ptr<MatchContent> content = [] {
-    auto c = std::make_unique<MatchContent>();
-    std::string error;
-    if (!c->load(QUORVAL_BENCH_CONTENT, error)) {
-      std::cerr << error << "\n";
-      std::abort();
-    }
-    return c;
-  }();
-  return content->catalogs();
-}
+const MatchCatalogs& catalogs() { return bench::packaged_catalogs(); }
 
 void BM_HeadlessDuel(benchmark::State& state) {
   uint64_t seed = 1;

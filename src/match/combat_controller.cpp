@@ -265,6 +265,9 @@ void CombatController::on_playback_idle(int generation) {
   if (_awaiting_side < 0) return;
   const int side = _awaiting_side;
   if (!_turn_needs_start) {
+    // The same turn goes on (after a hero skill, say): the events just shown
+    // cleared the outlines of the units that can still act.
+    refresh_ready_frames(side);
     if (_opponent_retry && side != local_side && !_remote) {
       _opponent_retry = false;
       schedule_opponent_turn(_generation);

@@ -2,18 +2,11 @@
 
 #include <QThread>
 #include <QThreadPool>
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 
 namespace {
-
-class DoneTask : public TaskPool::Task {
- public:
-  bool finished() const override { return true; }
-  void wait() override {}
-};
 
 // Completion shared between the worker that runs the work and the main
 // thread that polls it.
@@ -40,19 +33,12 @@ class PooledTask : public TaskPool::Task {
 
 }  // namespace
 
-int TaskPool::thread_count_for(int cores, bool mobile) {
-  const int c = std::max(1, cores);
-  if (mobile) return std::clamp(c / 3, 1, 3);
-  return std::clamp(c - 1, 1, 4);
-}
-
-TaskPool::TaskPtr SyncTaskPool::start(std::function<void()> work) {
-  if (work) work();
-  return std::make_shared<DoneTask>();
-}
-
 ThreadTaskPool::ThreadTaskPool(bool mobile) : _pool(std::make_unique<QThreadPool>()) {
   _pool->setMaxThreadCount(thread_count_for(QThread::idealThreadCount(), mobile));
+}
+
+ThreadTaskPool::ThreadTaskPool(int cores, bool mobile) : _pool(std::make_unique<QThreadPool>()) {
+  _pool->setMaxThreadCount(thread_count_for(cores, mobile));
 }
 
 ThreadTaskPool::~ThreadTaskPool() {

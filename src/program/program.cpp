@@ -4,6 +4,9 @@
 
 #include "combat/buy_board_ops.h"
 #include "combat/combat_engine.h"
+#include "core/dict.h"
+#include "data/faction_database.h"
+#include "match/player_state.h"
 #include "match/combat_controller.h"
 #include "match/event_bus.h"
 #include "match/game_manager.h"
@@ -34,7 +37,10 @@ Program::Program(const Options& options) {
   // filled here, at the program's start, and nowhere else.
   FrameClock::set_instance(&_frames);
 
-  UIAssetManager::set_instance(&_assets);
+  // The art the screens read, found from the window; a screen built before
+  // it is mounted gets it handed down.
+  const CardServices card_services{&_assets, &_card_art};
+  card_services.attach_to(&_window);
   _assets.load_config();
 
   _display.set_window(_window.windowHandle());
@@ -53,11 +59,13 @@ Program::Program(const Options& options) {
   // The match services of a local duel: event hub, player state, hero pool,
   // shop, combat driver and match flow (which makes the duel bot per match).
   _match = std::make_unique<PhaseFlowServices>(options.threaded_bots);
+  _match->set_card_services(card_services);
   wire_match_sounds_and_toasts();
   wire_shop_and_cards();
   wire_scenes();
   wire_card_inspection();
   wire_results();
+  wire_skin_to_match();
   // The effect player, sounds and toasts of the match screen.
   _wiring = MatchWiring::connect({_match.get(), &_audio, &_notifications, &_scenes, &_window, &_frames});
 }
@@ -66,7 +74,6 @@ Program::~Program() {
   if (I18nManager* i18n = _content.i18n(); i18n && _language_conn) i18n->language_changed.disconnect(_language_conn);
   _wiring.reset();
   if (FrameClock::instance() == &_frames) FrameClock::set_instance(nullptr);
-  if (UIAssetManager::instance() == &_assets) UIAssetManager::set_instance(nullptr);
 }
 
 void Program::wire_match_sounds_and_toasts() {
@@ -244,6 +251,22 @@ void Program::wire_results() {
     links.start_match = [&scenes](const Dict& config) { scenes.start_game(config); };
     screen->show_screen(victory);
   };
+}
+
+// The "auto" skin wears the local player's faction while a match runs. Older
+// defaults spell factions by name ("Humans"): the catalogue gives the id.
+void Program::wire_skin_to_match() {
+  PhaseFlowServices& match = *_match;
+  Services& content = _content;
+  _theme.match_faction_provider = [&match, &content] {
+    GameManager* gm = match.match();
+    PlayerState* player = match.player();
+    if (!gm || !gm->match_active || !player) return std::string();
+    FactionDatabase* factions = content.factions();
+    return factions ? factions->resolve_id(player->faction) : player->faction;
+  };
+  ThemeManager& theme = _theme;
+  QObject::connect(match.bus(), &EventBus::phase_changed, &theme, [&theme] { theme.follow_match_faction(false); });
 }
 
 void Program::start(bool run_frames) {

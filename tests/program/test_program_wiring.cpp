@@ -5,6 +5,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEnterEvent>
+#include <QHelpEvent>
+#include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -13,7 +17,10 @@
 #include <QScrollBar>
 #include <QEnterEvent>
 #include <QTemporaryDir>
+#include <QTextLayout>
+#include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,14 +32,17 @@
 #include "data/i18n_manager.h"
 #include "combat/buy_board_ops.h"
 #include "combat/combat_engine.h"
+#include "core/dict.h"
 #include "core/paths.h"
 #include "core/random_source.h"
 #include "data/card_database.h"
 #include "data/faction_database.h"
 #include "data/hero_database.h"
+#include "data/i18n_manager.h"
 #include "match/combat_controller.h"
 #include "match/event_bus.h"
 #include "match/game_manager.h"
+#include "match/phase_timer.h"
 #include "match/player_state.h"
 #include "match/shop_controller.h"
 #include "combat/combat_rules.h"
@@ -43,7 +53,11 @@
 #include "ui/result/game_over_screen.h"
 #include "ui/card/card_preview_popup.h"
 #include "ui/card/card_text.h"
+#include "ui/card/card_art_manager.h"
 #include "ui/card/card_ui.h"
+#include "ui/table/hero_skill_slots.h"
+#include "ui/table/match_hud.h"
+#include "ui/theme/theme_manager.h"
 #include "ui/shell/notification_manager.h"
 #include "ui/menu/start_window.h"
 #include "ui/table/card_drop_zone.h"
@@ -53,6 +67,7 @@
 #include "ui/table/in_match_menu.h"
 #include "ui/table/match_overlays.h"
 #include "ui/table/skill_tree_ui.h"
+#include "ui/table/tavern_tool.h"
 #include "ui/table/match_wiring.h"
 #include "ui/table/phase_flow_services.h"
 #include "vfx/vfx_overlay.h"
@@ -100,9 +115,9 @@ class ProgramWiring : public ::testing::Test {
   void step_seconds(double seconds) { step(int(seconds * 60.0 + 0.5)); }
 
   // The start window's duel with both heroes chosen: it opens with the buy phase.
-  GameBoard* start_duel() {
+  GameBoard* start_duel(const std::string& faction = "humans") {
     const auto heroes = program->content().heroes()->get_all_hero_data();
-    Dict config = {{"mode", "1v1"}, {"player_faction", "humans"}, {"enemy_faction", "undeads"},
+    Dict config = {{"mode", "1v1"}, {"player_faction", faction}, {"enemy_faction", "undeads"},
                    {"ai_difficulty", "easy"}, {"player_hero", heroes.front().id}, {"enemy_hero", heroes.back().id}};
     program->scenes().start_game(config);
     auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
@@ -139,11 +154,69 @@ class ProgramWiring : public ::testing::Test {
     return n;
   }
 
+  // Puts off the skill offer of the first buy phase, when it shows.
+  void put_off_skill_offer(GameBoard* board) {
+    if (!board->skill_pick_popup || !board->skill_pick_popup->isVisible()) return;
+    auto* later = board->skill_pick_popup->findChild<QPushButton*>("LaterButton");
+    ASSERT_TRUE(later);
+    later->click();
+    step(10);
+  }
+  // The first offer of the tavern's general row.
+  CardUI* tavern_card() {
+    auto cards = program->match().board()->shop_zone->get_placed_cards();
+    return cards.empty() ? nullptr : cards.front();
+  }
+
   QTemporaryDir user_data;
   ManualClock time{1000.0};
   std::vector<std::string> pool_played, other_played;
   std::unique_ptr<Program> program;
 };
+
+// The match screen builds its bars before it is mounted, and the tavern's
+// cards are set up before they are placed: both read the program's art.
+TEST_F(ProgramWiring, TheMatchScreenAndItsCardsShowTheProgramsArt) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  auto* gold = board->findChild<QLabel*>("GoldIcon");
+  ASSERT_TRUE(gold);
+  EXPECT_FALSE(gold->isHidden()) << "the gold icon found no art table";
+  EXPECT_FALSE(gold->pixmap().isNull());
+  int offers = 0, pictures = 0;
+  for (CardUI* card : board->findChildren<CardUI*>()) {
+    EXPECT_EQ(UIAssetManager::of(card), &program->assets());
+    EXPECT_EQ(ArtManager::of(card), &program->card_art());
+    if (card->id.rfind("offer_", 0) != 0) continue;  // the tavern's offers
+    ++offers;
+    if (card->art() && !card->art()->placeholder) ++pictures;
+  }
+  EXPECT_GT(offers, 0);
+  EXPECT_GT(pictures, 0) << "no tavern card shows its picture";
+}
+
+// Freezing the tavern frosts its offers for as long as it stays frozen, and
+// thawing it clears the frost.
+TEST_F(ProgramWiring, FrozenOffersKeepTheirFrostUntilTheTavernThaws) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board && board->shop_zone);
+  ASSERT_FALSE(board->shop_zone->get_placed_cards().empty());
+  auto frosted = [&] {
+    int n = 0;
+    for (CardUI* card : board->shop_zone->get_placed_cards())
+      if (card->findChild<QWidget*>("FrostOverlay", Qt::FindDirectChildrenOnly)) ++n;
+    return n;
+  };
+  const int offers = int(board->shop_zone->get_placed_cards().size());
+  QTest::mouseClick(board->freeze_button(), Qt::LeftButton);
+  ASSERT_TRUE(program->match().player()->is_shop_frozen);
+  step(60);  // well past the frost's fade
+  EXPECT_EQ(frosted(), offers) << "the frost melted while the tavern stayed frozen";
+  QTest::mouseClick(board->freeze_button(), Qt::LeftButton);
+  ASSERT_FALSE(program->match().player()->is_shop_frozen);
+  step(60);
+  EXPECT_EQ(frosted(), 0);
+}
 
 TEST_F(ProgramWiring, BuyingATavernCardPlaysThePurchaseSound) {
   ASSERT_TRUE(start_duel());
@@ -589,6 +662,292 @@ TEST_F(ProgramWiring, ADuelEndsOnTheResultsScreenAndPlayAgainStartsANewOne) {
   EXPECT_EQ(program->match().match()->match_config.enemy_faction, enemy_faction);
   ASSERT_NE(program->match().match()->match_stats(), nullptr);
   EXPECT_FALSE(program->match().match()->match_stats()->is_finished()) << "the new duel counts afresh";
+}
+
+// Five seconds before the buy phase ends the timer's number beats: it grows
+// to 1.15 and back about twice a second, at full opacity.
+TEST_F(ProgramWiring, TheTimerNumberBeatsInScaleInTheLastSeconds) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  put_off_skill_offer(board);
+  OutlinedLabel* number = board->match_hud()->phase_timer_label();
+  ASSERT_TRUE(number);
+  step(5);
+  EXPECT_DOUBLE_EQ(number->scale(), 1.0) << "no beat with the whole phase ahead";
+  program->match().match()->phase_timer()->start(5.0);
+  double largest = 1.0;
+  int beats = 0;
+  bool grown = false;
+  for (int i = 0; i < 60; ++i) {
+    step();
+    largest = std::max(largest, number->scale());
+    EXPECT_DOUBLE_EQ(number->color().alphaF(), 1.0);
+    if (number->scale() > 1.0 && !grown) ++beats;
+    grown = number->scale() > 1.0;
+  }
+  EXPECT_NEAR(largest, MatchHUD::BEAT_SCALE, 0.01);
+  EXPECT_EQ(beats, 2) << "beats in one second";
+  program->match().match()->phase_timer()->start(30.0);
+  step(2);
+  EXPECT_DOUBLE_EQ(number->scale(), 1.0);
+}
+
+// Holding a tavern card shows its text (no inspection popup is there to
+// open), and the drag that follows the hold still starts; letting go after
+// the hold buys nothing.
+TEST_F(ProgramWiring, AHoldShowsTheCardsTextAndNeverEatsTheDrag) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  put_off_skill_offer(board);
+  QApplication::setActiveWindow(&program->window());
+  CardUI* card = tavern_card();
+  ASSERT_TRUE(card);
+  const int gold = program->match().player()->gold;
+  const QPoint middle = card->rect().center();
+  // The hold opens the card's full text in the program's inspection popup.
+  QTest::mousePress(card, Qt::LeftButton, {}, middle);
+  step_seconds(0.6);
+  EXPECT_TRUE(program->preview().shown()) << "a hold showed nothing";
+  EXPECT_EQ(program->preview().current_card_id(), card->card_data->id);
+  // A hold let go where it began is no click: nothing is bought.
+  QTest::mouseRelease(card, Qt::LeftButton, {}, middle);
+  step(5);
+  EXPECT_EQ(program->match().player()->gold, gold);
+  CardPreviewPopup::close_now(&program->window());
+
+  // A press that moves on before the hold fires is a drag, and the drag is not eaten.
+  card = tavern_card();
+  ASSERT_TRUE(card);
+  QTest::mousePress(card, Qt::LeftButton, {}, middle);
+  QTest::mouseMove(card, middle + QPoint(0, 30));
+  QTest::mouseMove(card, middle + QPoint(0, 60));
+  step_seconds(0.6);
+  EXPECT_TRUE(card->is_dragging) << "the hold ate the drag";
+  EXPECT_FALSE(program->preview().shown());
+  QTest::mouseRelease(card, Qt::LeftButton, {}, middle + QPoint(0, 60));
+  step(5);
+}
+
+// The pointer over a card grows it to 1.1 above its neighbours: a copy on
+// the window draws it there, and it goes when the pointer leaves.
+TEST_F(ProgramWiring, AHoveredCardIsDrawnLiftedAboveItsNeighbours) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  put_off_skill_offer(board);
+  CardUI* card = tavern_card();
+  ASSERT_TRUE(card);
+  QWidget& window = program->window();
+  const QRect place(card->mapTo(&window, QPoint(0, 0)), card->size());
+  // A band just above the card, where only the lifted card can reach.
+  const QRect band(place.left() + place.width() / 4, place.top() - 4, place.width() / 2, 3);
+  const QImage before = window.grab(band).toImage();
+
+  QEnterEvent enter(card->rect().center(), card->mapTo(&window, card->rect().center()), QCursor::pos());
+  QApplication::sendEvent(card, &enter);
+  step(20);
+  EXPECT_NEAR(card->hover_scale(), CardUI::HOVER_SCALE, 1e-3);
+  QWidget* lift = card->hover_lift();
+  ASSERT_TRUE(lift);
+  EXPECT_TRUE(lift->isVisible());
+  EXPECT_EQ(lift->parentWidget(), &window);
+  const QRect lifted(lift->pos(), lift->size());
+  EXPECT_NEAR(lifted.width(), place.width() * CardUI::HOVER_SCALE, 4);  // a pixel of room each side
+  EXPECT_NEAR(lifted.center().x(), place.center().x(), 2);
+  EXPECT_NEAR(lifted.center().y(), place.center().y(), 2);
+  EXPECT_NE(window.grab(band).toImage(), before) << "the lift is not drawn";
+  window.grab().save(QString::fromStdString(shot_dir()) + "/hover_lift.png");
+
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(card, &leave);
+  step(20);
+  EXPECT_DOUBLE_EQ(card->hover_scale(), 1.0);
+  EXPECT_FALSE(card->hover_lift());
+  EXPECT_EQ(window.grab(band).toImage(), before);
+}
+
+// A hit turns the card on the board and it eases back upright.
+TEST_F(ProgramWiring, AHitKicksTheCardAndItEasesBack) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  CardUI* card = program->match().view()->card_by_key(place_squad("card_hum_militia", 1));
+  ASSERT_TRUE(card);
+  const QImage upright = card->grab().toImage();
+  HitJuice::Impact hit = HitJuice::impact(card, 10);
+  ASSERT_TRUE(hit.played);
+  EXPECT_DOUBLE_EQ(std::abs(hit.kick_deg), 4.0);
+  EXPECT_DOUBLE_EQ(card->rotation_degrees(), hit.kick_deg);
+  EXPECT_NE(card->grab().toImage(), upright) << "the kick is not drawn";
+  step_seconds(1.0);
+  EXPECT_DOUBLE_EQ(card->rotation_degrees(), 0.0);
+}
+
+// With the "auto" skin saved, a duel wears the player's faction skin (the
+// faction given in its older spelling) and the menu the base skin again.
+class ProgramWithAutoSkin : public ProgramWiring {
+ protected:
+  void SetUp() override {
+    QFile cfg(user_data.path() + "/settings.cfg");
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+    cfg.write("[display]\nui_skin=\"auto\"\nui_skin_version=4\n");
+    cfg.close();
+    ProgramWiring::SetUp();
+  }
+};
+
+TEST_F(ProgramWithAutoSkin, TheSkinFollowsThePlayersFactionDuringADuel) {
+  ThemeManager& theme = program->theme();
+  ASSERT_EQ(program->display().ui_skin(), "auto");
+  const std::string base = theme.current_skin();
+  EXPECT_EQ(base, theme.base_skin());
+  QSignalSpy changes(&program->display(), &DisplaySettings::ui_skin_changed);
+  ASSERT_TRUE(start_duel("Humans"));
+  EXPECT_EQ(theme.match_faction(), "humans");
+  EXPECT_EQ(theme.current_skin(), "faction_humans");
+  EXPECT_GE(changes.count(), 1) << "the skinned parts were not told";
+
+  Q_EMIT program->match().bus()->match_ended();
+  step(5);
+  EXPECT_EQ(theme.match_faction(), "");
+  EXPECT_EQ(theme.current_skin(), base);
+}
+
+// A hero skill's tooltip on the bottom bar stands inside the window, above
+// its slot, in the theme's light text on the dark tooltip panel.
+TEST_F(ProgramWiring, ASkillSlotsTooltipStaysInsideTheWindowAndReads) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  put_off_skill_offer(board);
+  auto* slot = board->findChild<HeroSkillSlot*>();
+  ASSERT_TRUE(slot);
+  slot->setToolTip("Rally\nFriendly units gain +1 attack.\nLine three\nLine four\nLine five\nLine six");
+  const QPoint at = slot->mapToGlobal(slot->rect().center());
+  QHelpEvent help(QEvent::ToolTip, slot->rect().center(), at);
+  QApplication::sendEvent(slot, &help);
+  QWidget* tip = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+  ASSERT_TRUE(tip) << "no tooltip";
+  QWidget& window = program->window();
+  const QRect inside(window.mapToGlobal(QPoint(0, 0)), window.size());
+  EXPECT_TRUE(inside.contains(tip->frameGeometry())) << "the tooltip leaves the window";
+  EXPECT_LE(tip->frameGeometry().bottom(), slot->mapToGlobal(QPoint(0, 0)).y()) << "not above the slot";
+  const QColor text = tip->palette().color(QPalette::Active, tip->foregroundRole());
+  EXPECT_GT(text.lightnessF(), 0.7) << "dark text on the dark panel";
+  QToolTip::hideText();
+}
+
+// A hero skill in the player's combat turn leaves the turn going: the units
+// that can still attack keep their "can act" outline.
+TEST_F(ProgramWiring, AfterAHeroSkillTheUnitsThatCanActKeepTheirOutline) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  const std::string key = place_squad("card_hum_militia", 3);
+  ASSERT_FALSE(key.empty());
+  CombatController* driver = program->match().driver();
+  CardPtr card = program->content().cards()->get_card("card_hum_militia");
+  driver->run_board_op([&](CombatEngine& engine) {
+    ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_global(card->faction)),
+                                   1 - driver->local_side, 0));
+  });
+  program->match().match()->force_end_buy_phase();
+  for (int i = 0; i < 900 && !(driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()); ++i)
+    step();
+  step(5);
+  ASSERT_TRUE(driver->is_combat_active() && driver->is_local_turn()) << "no turn of the player's";
+  const int side = driver->local_side;
+  const std::vector<const CombatUnit*> ready = CombatRules::ready_attackers(*driver->get_state(), side);
+  ASSERT_FALSE(ready.empty());
+  CardUI* unit_card = program->match().view()->card_by_key(key);
+  ASSERT_TRUE(unit_card);
+  ASSERT_TRUE(unit_card->ready_frame_visible());
+
+  const Dict heal = {{"id", "test_heal"}, {"type", "active"}, {"effect", "HEAL"}, {"target", "FRIENDLY_UNIT"}, {"value", 1}};
+  ASSERT_EQ(driver->submit_action(CombatAction::hero_skill(side, heal, CombatAction::target_unit(ready.front()->uid))), "");
+  for (int i = 0; i < 600 && driver->is_presenting(); ++i) step();
+  step(5);
+  ASSERT_TRUE(driver->is_local_turn()) << "the skill ended the turn";
+  EXPECT_FALSE(CombatRules::ready_attackers(*driver->get_state(), side).empty());
+  EXPECT_TRUE(unit_card->ready_frame_visible()) << "the outline went with the skill";
+}
+
+// In Russian the skill tree's headers wrap; a skill's cost stays on the line
+// of its label ("Цена: 1"), never alone on the next one.
+TEST_F(ProgramWiring, TheSkillTreesCostStaysBesideItsLabel) {
+  program->content().i18n()->switch_language("ru", false);
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  put_off_skill_offer(board);
+  auto* tree_button = board->findChild<QPushButton*>("SkillTreeButton");
+  ASSERT_TRUE(tree_button);
+  tree_button->click();
+  step(10);
+  auto* tree = qobject_cast<SkillTreeUI*>(board->skill_tree_ui.data());
+  ASSERT_TRUE(tree && tree->isVisible());
+  const QString label = QString::fromUtf8("Цена:");
+  int checked = 0;
+  for (SkillTreeButton* b : tree->all_buttons()) {
+    QLabel* header = b->header_label();
+    const QString text = header->text();
+    const int at = text.indexOf(label);
+    ASSERT_GE(at, 0) << text.toStdString();
+    // The header's lines as the label lays them out at its width.
+    QTextLayout layout(text, header->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(header->contentsRect().width());
+      const int end = line.textStart() + line.textLength();
+      if (at >= line.textStart() && at < end) {
+        EXPECT_GT(end, at + label.size() + 1) << "the cost left its label: " << text.toStdString();
+        ++checked;
+      }
+    }
+    layout.endLayout();
+  }
+  EXPECT_GT(checked, 0);
+  board->grab().save(QString::fromStdString(shot_dir()) + "/skill_tree_ru.png");
+}
+
+// Counts the paint events of widgets under a root while it is installed.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* root) : _root(root) { qApp->installEventFilter(this); }
+  ~PaintCounter() override { qApp->removeEventFilter(this); }
+  int of(const QString& name) const { return _by_name.value(name); }
+  int cards() const { return _cards; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (w != _root && !_root->isAncestorOf(w)) return false;
+    _by_name[w->objectName()] += 1;
+    if (qobject_cast<CardUI*>(w)) ++_cards;
+    return false;
+  }
+
+ private:
+  QWidget* _root;
+  QHash<QString, int> _by_name;
+  int _cards = 0;
+};
+
+// Nothing moves in the buy phase but the clock's ring: the table under it is
+// repainted as the ring's end moves a pixel, not every frame, and the cards
+// not at all.
+TEST_F(ProgramWiring, AnIdleBuyPhaseRepaintsOnlyAsTheClockRingMoves) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  put_off_skill_offer(board);
+  step(60);
+  const int frames = 120;
+  PaintCounter paints(&program->window());
+  step(frames);
+  EXPECT_GT(paints.of("EndTurnButton"), 0) << "the ring never moved";
+  EXPECT_LT(paints.of("background_rect"), frames / 4) << "the table is repainted nearly every frame";
+  EXPECT_EQ(paints.cards(), 0);
 }
 
 }  // namespace

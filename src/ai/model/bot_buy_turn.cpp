@@ -13,38 +13,19 @@
 
 namespace {
 
-constexpr const char* DEFENDER = "defender";
-
 bool is_consumable(const CardData* card) { return card && CardDatabase::is_consumable(card); }
 
-bool empty_target(const TargetRef& t) { return t.is_null() || (t.is_object() && t.empty()); }
+bool empty_target(const TargetRef& t) { return t.empty(); }
 
 }  // namespace
 
 BotBuyTurn::BotBuyTurn(BotBuySeat& seat, BotBuyBoard& board_in) : bot(seat), board(board_in), smart(seat.is_smart()) {}
 
-bool BotBuyTurn::_is_defender(const CombatUnit* unit) const {
-  return unit && (board.defenders_by_tag() ? unit->has_tag(DEFENDER) : unit->is_defender());
-}
+BotBuyPlan::Units BotBuyTurn::_units_on(const CombatState& state, int side) const { return state.living_units(side); }
 
 BotBuyTurn::BoardFacts BotBuyTurn::_facts_on(const CombatState& state, int side) const {
-  BoardFacts f;
-  const std::vector<const CombatUnit*> units = state.living_units(side);
-  for (const CombatUnit* u : units) {
-    f.ids.push_back(u->card_id);
-    if (_is_defender(u)) ++f.defenders;
-    if (AIPolicy::breaks_guard(u->card_data.get())) ++f.siege_count;
-  }
-  f.units = static_cast<int>(units.size());
-  const int target = AIPolicy::defenders_wanted(bot.tavern_tier, f.units, true);
-  f.defender_gap = std::max(0, target - f.defenders);
-  f.full = state.empty_slots(side).empty();
-  if (smart && !bot.rivals.empty()) {
-    const int best = AIPolicy::best_attack(units);
-    f.giant = AIPolicy::giant_threat(bot.rivals, best);
-    f.siege = AIPolicy::siege_threat(bot.rivals, best);
-  }
-  return f;
+  return BotBuyPlan::facts(_units_on(state, side), bot.tavern_tier, state.empty_slots(side).empty(), smart, bot.rivals,
+                           board.defenders_by_tag());
 }
 
 BotBuyTurn::BoardFacts BotBuyTurn::facts() {
@@ -135,7 +116,9 @@ OfferChoice BotBuyTurn::best_offer(bool affordable_only) {
     const BoardFacts f = _facts_on(engine.state, side);
     const int live = board.live_hp();
     const int missing = std::max(0, bot.max_hero_hp - live);
-    const CardPtr none;
+    std::vector<CardPtr> board_cards;
+    for (const std::string& id : f.ids)
+      if (CardPtr c = bot.card_of(id)) board_cards.push_back(std::move(c));
     double best_score = 0.0;
     const std::pair<const char*, const std::vector<std::string>*> rows[] = {{"racial", &bot.racial_offers},
                                                                           {"general", &bot.general_offers}};
@@ -144,12 +127,8 @@ OfferChoice BotBuyTurn::best_offer(bool affordable_only) {
         CardPtr card = bot.card_of((*row)[i]);
         if (!card || !ShopRules::is_shoppable(card.get()) || !ShopRules::board_limit_error(card.get(), f.ids).empty())
           continue;
-        if (affordable_only) {
-          const int blood = bot.blood_price_for(card.get(), live, f.ids);
-          const int guild = bot.guild_discount_for(card.get(), f.ids);
-          if (!ShopRules::can_afford(card.get(), bot.gold + blood + guild, live - blood)) continue;
-          if (!AIPolicy::blood_purchase_ok(card.get(), live, bot.max_hero_hp)) continue;
-        }
+        // Payable as the shop quotes every purchase, with the guild and blood-price discounts.
+        if (affordable_only && !_payable(card.get(), board_cards, live)) continue;
         const CombatUnit* target = nullptr;
         if (is_consumable(card.get()) && BuyBoardOps::needs_play_target(card.get())) {
           std::vector<CombatUnit*> fitting = BuyBoardOps::consumable_targets(engine, side, card);
@@ -158,10 +137,8 @@ OfferChoice BotBuyTurn::best_offer(bool affordable_only) {
           target = bot.is_easy() && board.easy_item_takes_first() ? cands.front()
                                                                   : AIPolicy::item_target(card.get(), cands);
         }
-        const double counter = AIPolicy::counter_bonus(card.get(), f.giant, target, f.siege, f.siege_count);
-        double score = AIPolicy::purchase_score(card.get(), f.ids, missing, smart, f.defender_gap, bot.tavern_tier,
-                                                bot.build, counter);
-        if (bot.is_easy()) score += bot.rng.randf_range(0.0, 3.0);
+        const double score = BotBuyPlan::offer_score(card.get(), f, missing, smart, bot.is_easy(), bot.tavern_tier,
+                                                     bot.build, target, bot.rng);
         if (score > best_score) {
           best_score = score;
           best = OfferChoice{row_name, static_cast<int>(i), card->id, score};
@@ -172,14 +149,23 @@ OfferChoice BotBuyTurn::best_offer(bool affordable_only) {
   return best;
 }
 
+PurchaseQuote BotBuyTurn::_quote(const CardData* card, const std::vector<CardPtr>& board_cards, int live) const {
+  std::vector<std::string> ids;
+  for (const CardPtr& c : board_cards) ids.push_back(c->id);
+  const bool use_blood = bot.blood_price_for(card, live, ids) > 0;
+  const Dict blood_skill = use_blood ? ShopRules::blood_price_skill(bot.get_unlocked_passives()) : Dict::object();
+  return PurchaseRules::quote(card, board_cards, bot.buy_discount_used, blood_skill, bot.gold, live);
+}
+
+bool BotBuyTurn::_payable(const CardData* card, const std::vector<CardPtr>& board_cards, int live) const {
+  return _quote(card, board_cards, live).ok() && AIPolicy::blood_purchase_ok(card, live, bot.max_hero_hp);
+}
+
 bool BotBuyTurn::maybe_reroll(int rerolls) {
   if (bot.shop_frozen || rerolls >= AIPolicy::plan_rerolls(bot.ai_difficulty)) return false;
   const int cost = ShopRules::reroll_cost(bot.free_rerolls_used, bot.get_modifier("FREE_REROLL"));
-  const int reserve = std::max(BotBuySeat::GOLD_RESERVE_AFTER_UPGRADE,
-                               bot._cheapest_offer_cost(!board.reroll_reserve_uses_general()));
-  if (bot.gold - cost < reserve) return false;
-  const BoardFacts f = facts();
-  if (f.full && f.defender_gap == 0 && bot.gold - cost < AIPolicy::FULL_BOARD_REROLL_GOLD) return false;
+  if (!BotBuyPlan::reroll_worth(bot.gold, cost, bot._cheapest_offer_cost(!board.reroll_reserve_uses_general()), facts()))
+    return false;
   bot.gold -= cost;
   if (cost == 0) ++bot.free_rerolls_used;
   bot.roll_rows(true, [this] { return board.draw_general(); });
@@ -218,49 +204,19 @@ void BotBuyTurn::shop_loop() {
 
 bool BotBuyTurn::replace_weakest(const CardPtr& card) {
   if (!card) return false;
-  const BoardFacts f = facts();
-  const int target = AIPolicy::defenders_wanted(bot.tavern_tier, f.units, true);
-  const bool keep = f.defenders <= target;
-  const bool offer_defends = card->has_tag(DEFENDER);
-  const bool swap = keep && offer_defends && f.defender_gap == 0 && f.defenders >= 1;
-
   int weakest = -1;
-  double weakest_worth = 0.0;
-  bool weakest_defends = false;
-  bool copy = false;
-  CardPtr weakest_card;
-  int weakest_stack = 1;
+  int price = 0;
   board.read([&](CombatEngine& engine, int side) {
-    for (const CombatUnit* u : engine.state.living_units(side)) {
-      if (u->card_id == card->id) copy = true;
-      const bool defends = _is_defender(u);
-      if (swap ? !defends : (keep && defends)) continue;
-      double worth = smart ? AIPolicy::unit_worth(u) : AIPolicy::unit_value(u);
-      if (AIPolicy::in_build(bot.build, u->card_id)) worth *= AIPolicy::BUILD_KEEP_FACTOR;
-      if (f.siege >= AIPolicy::SIEGE_FROM && AIPolicy::breaks_guard(u->card_data.get()))
-        worth *= AIPolicy::COUNTER_SIEGE_KEEP;
-      if (weakest < 0 || worth < weakest_worth) {
-        weakest = board.handle_of(*u);
-        weakest_worth = worth;
-        weakest_defends = defends;
-        weakest_card = u->card_data;
-        weakest_stack = u->stack_count;
-      }
-    }
+    const BotBuyPlan::Units units = _units_on(engine.state, side);
+    const std::optional<size_t> pick =
+        BotBuyPlan::unit_to_replace(units, card.get(), _facts_on(engine.state, side), bot.tavern_tier, bot.build,
+                                    smart, bot.ai_difficulty, bot.gold, board.defenders_by_tag());
+    if (!pick) return;
+    const CombatUnit* u = units[*pick];
+    weakest = board.handle_of(*u);
+    price = ShopRules::sell_price(u->card_data.get(), bot.get_modifier("SELL_BONUS"), u->stack_count);
   });
   if (weakest < 0) return false;
-
-  double value = AIPolicy::card_value(card.get(), smart);
-  const bool forced = offer_defends && f.defender_gap > 0 && !weakest_defends;
-  if (!forced) {
-    if (AIPolicy::in_build(bot.build, card->id) && !copy) value *= AIPolicy::BUILD_KEEP_FACTOR;
-    const int spare = bot.gold - card->cost;
-    if (!AIPolicy::worth_replacing(weakest_worth, value, bot.ai_difficulty, true, spare)) return false;
-    if (smart && spare < AIPolicy::RICH_GOLD &&
-        value - weakest_worth < BotBuySeat::SELL_MARGIN_PER_GOLD * std::max(1, card->cost))
-      return false;
-  }
-  const int price = ShopRules::sell_price(weakest_card.get(), bot.get_modifier("SELL_BONUS"), weakest_stack);
   board.run_op([&](CombatEngine& engine, int) {
     if (CombatUnit* unit = board.unit_of(engine.state, weakest)) BuyBoardOps::sell(engine, unit, price);
   });
@@ -275,10 +231,7 @@ void BotBuyTurn::buy(const OfferChoice& offer, const CardPtr& card) {
   std::vector<CardPtr> board_cards;
   for (const std::string& id : f.ids)
     if (CardPtr c = bot.card_of(id)) board_cards.push_back(std::move(c));
-  const bool use_blood = bot.blood_price_for(card.get(), live, f.ids) > 0;
-  const Dict blood_skill = use_blood ? ShopRules::blood_price_skill(bot.get_unlocked_passives()) : Dict::object();
-  const PurchaseQuote quote =
-      PurchaseRules::quote(card.get(), board_cards, bot.buy_discount_used, blood_skill, bot.gold, live);
+  const PurchaseQuote quote = _quote(card.get(), board_cards, live);
   if (!quote.ok()) return;
   bot.gold -= quote.gold_price;
   if (quote.guild_discount > 0) bot.buy_discount_used = true;
@@ -320,16 +273,8 @@ void BotBuyTurn::buy(const OfferChoice& offer, const CardPtr& card) {
     board.run_op([&](CombatEngine& engine, int) {
       CombatUnit* source = board.unit_of(engine.state, handle);
       if (!source) return;
-      CombatUnit* chosen = nullptr;
-      double lowest = 0.0;
-      for (CombatUnit* c : BuyBoardOps::play_targets(engine, source)) {
-        const double v = AIPolicy::unit_value(c);
-        if (!chosen || v < lowest) {
-          chosen = c;
-          lowest = v;
-        }
-      }
-      if (chosen) BuyBoardOps::resolve_chosen_play(engine, source, chosen);
+      if (CombatUnit* chosen = BotBuyPlan::play_target(BuyBoardOps::play_targets(engine, source)))
+        BuyBoardOps::resolve_chosen_play(engine, source, chosen);
     });
   }
   if (board.blood_passives_before_mutations()) blood_passives();
@@ -357,54 +302,28 @@ void BotBuyTurn::buy(const OfferChoice& offer, const CardPtr& card) {
 // ------------------------------------------------------------------ combining, arranging
 
 void BotBuyTurn::combine(bool force_room) {
-  enum class Join { GRAFT, MERGE, FUSE };
   for (int pass = 0; pass < BotBuySeat::MAX_BOARD_SIZE; ++pass) {
     int a = -1, b = -1;
-    Join how = Join::MERGE;
-    std::string fused;
+    std::optional<BotBuyPlan::Join> join;
     board.read([&](CombatEngine& engine, int side) {
-      const std::vector<const CombatUnit*> units = std::as_const(engine.state).living_units(side);
-      const BoardFacts f = _facts_on(engine.state, side);
-      const bool copies_ok =
-          !bot.is_easy() && (static_cast<int>(units.size()) >= BotBuySeat::STACK_WHEN_UNITS || force_room);
-      const bool keep = f.defenders <= AIPolicy::defenders_wanted(bot.tavern_tier, f.units, true);
-      const CombatCatalog* catalog = engine.state.catalog.get();
-      for (size_t i = 0; i < units.size() && a < 0; ++i) {
-        for (size_t j = i + 1; j < units.size(); ++j) {
-          const CombatUnit* ui = units[i];
-          const CombatUnit* uj = units[j];
-          const CombatUnit* first = nullptr;
-          const CombatUnit* second = nullptr;
-          if (AIPolicy::bot_graft(ui->card_id, uj->card_id, catalog)) {
-            first = ui, second = uj, how = Join::GRAFT;
-          } else if (AIPolicy::bot_graft(uj->card_id, ui->card_id, catalog)) {
-            first = uj, second = ui, how = Join::GRAFT;
-          } else if (ui->card_id == uj->card_id && copies_ok && !(keep && _is_defender(ui) && _is_defender(uj)) &&
-                     !(ui->card_data && ui->card_data->is_unique)) {
-            first = ui, second = uj, how = Join::MERGE;
-          } else {
-            fused = AIPolicy::bot_fusion(ui->card_id, uj->card_id);
-            if (!fused.empty()) first = ui, second = uj, how = Join::FUSE;
-          }
-          if (first) {
-            a = board.handle_of(*first);
-            b = board.handle_of(*second);
-            break;
-          }
-        }
-      }
+      const BotBuyPlan::Units units = _units_on(std::as_const(engine.state), side);
+      join = BotBuyPlan::next_join(units, _facts_on(engine.state, side), bot.tavern_tier, bot.is_easy(), force_room,
+                                   engine.state.catalog.get(), board.defenders_by_tag());
+      if (!join) return;
+      a = board.handle_of(*units[join->first]);
+      b = board.handle_of(*units[join->second]);
     });
-    if (a < 0) return;
+    if (!join) return;
     board.run_op([&](CombatEngine& engine, int) {
       CombatUnit* ua = board.unit_of(engine.state, a);
       CombatUnit* ub = board.unit_of(engine.state, b);
       if (!ua || !ub) return;
-      if (how == Join::GRAFT)
+      if (join->kind == BotBuyPlan::JoinKind::GRAFT)
         BuyBoardOps::graft(engine, ua, ub);
-      else if (how == Join::MERGE)
+      else if (join->kind == BotBuyPlan::JoinKind::MERGE)
         BuyBoardOps::merge(engine, ua, ub);
       else
-        BuyBoardOps::fuse(engine, ua, ub, fused, ub->slot);
+        BuyBoardOps::fuse(engine, ua, ub, join->fused, ub->slot);
     });
     if (force_room) return;
   }
@@ -414,27 +333,10 @@ void BotBuyTurn::arrange() {
   if (bot.is_easy() || board.has_unarrangeable_card()) return;
   std::vector<std::pair<int, int>> moves;
   board.read([&](CombatEngine& engine, int side) {
-    const std::vector<const CombatUnit*> units = std::as_const(engine.state).living_units(side);
-    std::vector<LayoutFlags> flags;
-    std::vector<FeedInfo> feed;
-    std::vector<int> current;
-    AIPolicy::Layout present(static_cast<size_t>(engine.state.slot_count(side)), CombatState::EMPTY_SLOT);
-    for (size_t i = 0; i < units.size(); ++i) {
-      const CombatUnit* u = units[i];
-      const bool defends = _is_defender(u);
-      flags.push_back(LayoutFlags{defends, AIPolicy::neighbourly(u->card_data.get())});
-      feed.push_back(AIPolicy::feed_info(u->card_data.get(), defends));
-      current.push_back(u->slot);
-      if (u->slot >= 0 && static_cast<size_t>(u->slot) < present.size())
-        present[static_cast<size_t>(u->slot)] = static_cast<int>(i);
-    }
-    const AIPolicy::Layout layout = AIPolicy::arranged_layout(bot.tavern_tier, flags, feed, current, present);
-    if (layout == present) return;
-    for (size_t slot = 0; slot < layout.size(); ++slot) {
-      const int index = layout[slot];
-      if (index >= 0 && static_cast<size_t>(index) < units.size())
-        moves.emplace_back(board.handle_of(*units[static_cast<size_t>(index)]), static_cast<int>(slot));
-    }
+    const BotBuyPlan::Units units = _units_on(std::as_const(engine.state), side);
+    for (const auto& [index, slot] :
+         BotBuyPlan::arrangement(units, bot.tavern_tier, engine.state.slot_count(side), board.defenders_by_tag()))
+      moves.emplace_back(board.handle_of(*units[index]), slot);
   });
   if (!moves.empty()) board.move_units(moves);
 }

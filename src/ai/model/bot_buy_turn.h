@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "ai/model/ai_policy.h"
+#include "ai/model/bot_buy_plan.h"
 #include "ai/model/bot_buy_turn_seat.h"
 #include "combat/combat_state.h"
 #include "core/dict.h"
+#include "match/shop/purchase_rules.h"
 
 class CombatEngine;
 class CombatUnit;
@@ -95,20 +97,13 @@ class BotBuyTurn {
   void arrange();
 
   // Board facts, read on a fresh view.
-  struct BoardFacts {
-    std::vector<std::string> ids;
-    int units = 0;
-    int defenders = 0;
-    int defender_gap = 0;
-    bool full = false;
-    double giant = 0.0;
-    double siege = 0.0;
-    int siege_count = 0;
-  };
+  using BoardFacts = BotBuyPlan::Facts;
   BoardFacts facts();
 
  private:
-  bool _is_defender(const CombatUnit* unit) const;
+  BotBuyPlan::Units _units_on(const CombatState& state, int side) const;
+  PurchaseQuote _quote(const CardData* card, const std::vector<CardPtr>& board_cards, int live) const;
+  bool _payable(const CardData* card, const std::vector<CardPtr>& board_cards, int live) const;
   BoardFacts _facts_on(const CombatState& state, int side) const;
   std::vector<std::string> _shop_ids() const;
 };

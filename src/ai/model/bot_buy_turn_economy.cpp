@@ -4,6 +4,7 @@
 
 #include "ai/model/bot_buy_turn_seat.h"
 #include "combat/combat_event.h"
+#include "match/shop/economy_rules.h"
 
 namespace {
 
@@ -12,16 +13,9 @@ bool of_side(const Dict& e, int side) { return e.is_object() && dict_int(e, "sid
 }  // namespace
 
 void BotBuyEconomy::apply_granted(BotBuySeat& seat, const std::vector<Dict>& events, int side) {
-  for (const Dict& e : events) {
-    if (!of_side(e, side)) continue;
-    const std::string type = dict_str(e, "type", "");
-    const int amount = dict_int(e, "amount", 0);
-    if (type == CombatEvent::INCOME_GRANTED) {
-      seat.income += amount;
-    } else if (type == CombatEvent::UPGRADE_DISCOUNTED) {
-      seat.current_upgrade_cost = std::max(0, seat.current_upgrade_cost - amount);
-    }
-  }
+  const EconomyRules::Granted granted = EconomyRules::granted(events, side, seat.current_upgrade_cost);
+  seat.income += granted.income;
+  seat.current_upgrade_cost = granted.upgrade_cost;
 }
 
 void BotBuyEconomy::apply_board_op(BotBuySeat& seat, const std::vector<Dict>& events, int side,

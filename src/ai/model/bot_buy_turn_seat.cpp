@@ -8,6 +8,8 @@
 #include "data/content.h"
 #include "data/faction_database.h"
 #include "data/hero_database.h"
+#include "match/shop/economy_rules.h"
+#include "match/shop/pool_draw.h"
 
 // ------------------------------------------------------------------ env
 
@@ -53,8 +55,7 @@ void BotBuySeat::reset_economy() {
   general_offers.clear();
   shop_frozen = false;
   is_alive = true;
-  tavern_upgrade_costs = rules.tavern_upgrade_costs.size() >= 6 ? rules.tavern_upgrade_costs
-                                                                  : GameRules::DEFAULT_TAVERN_UPGRADE_COSTS;
+  tavern_upgrade_costs = GameRules::upgrade_cost_table(rules.tavern_upgrade_costs);
   sync_upgrade_cost();
 }
 
@@ -98,10 +99,10 @@ void BotBuySeat::initialize(const std::string& player_faction, const std::string
 // ------------------------------------------------------------------ rounds
 
 void BotBuySeat::grant_round_income() {
-  if (_income_rounds > 0) income += rules.income_per_round;
+  income += EconomyRules::round_growth(_income_rounds, rules.income_per_round);
   ++_income_rounds;
   gold += income;
-  if (current_upgrade_cost > 0) --current_upgrade_cost;
+  current_upgrade_cost = EconomyRules::round_upgrade_cost(current_upgrade_cost);
 }
 
 void BotBuySeat::reset_phase_uses() {
@@ -199,16 +200,14 @@ int BotBuySeat::blood_price_for(const CardData* card, int live_hp, const std::ve
 }
 
 void BotBuySeat::_maybe_freeze(const CardData* card, int hit_points) {
-  if (!card || !is_smart() || shop_frozen) return;
-  if (card->cost <= gold || card->cost > gold + income) return;
-  if (!AIPolicy::blood_purchase_ok(card, hit_points, max_hero_hp)) return;
-  shop_frozen = true;
+  if (!is_smart() || shop_frozen) return;
+  if (BotBuyPlan::freeze_for(card, gold, income, hit_points, max_hero_hp)) shop_frozen = true;
 }
 
 void BotBuySeat::_upgrade_tavern(int cost) {
   gold -= cost;
   ++tavern_tier;
-  ++income;
+  income += EconomyRules::INCOME_PER_TIER;
   sync_upgrade_cost();
   announce("upgrade_tavern", Dict{{"tavern_tier", tavern_tier}, {"income", income}, {"bot_id", participant_id}});
 }
@@ -235,46 +234,25 @@ void BotBuySeat::fill_racial() {
     racial_offers.push_back(c->id);
 }
 
-const std::vector<CardPtr>& BotBuySeat::neutral_shop_cards(const CardDatabase* cards) {
-  // Main thread only (both buy turns run there); rebuilt when the catalogue changes.
-  static std::vector<CardPtr> cache;
-  static const CardDatabase* cached_for = nullptr;
-  static size_t cached_size = static_cast<size_t>(-1);
+const std::vector<CardPtr>& BotBuySeat::neutral_cards() {
+  // The seat's own list, built again when its catalogue changes.
+  const CardDatabase* cards = env.card_db();
   const size_t size = cards ? cards->all_cards().size() : 0;
-  if (cards != cached_for || size != cached_size) {
-    cache.clear();
-    if (cards)
-      for (const CardPtr& c : cards->all_cards())
-        if (CardDatabase::is_shoppable(c.get()) && CardDatabase::is_neutral(c.get())) cache.push_back(c);
-    cached_for = cards;
-    cached_size = size;
+  if (cards != _neutral_cards_of || size != _neutral_cards_size) {
+    _neutral_cards = cards ? PoolDraw::neutral_shop_cards(*cards) : std::vector<CardPtr>{};
+    _neutral_cards_of = cards;
+    _neutral_cards_size = size;
   }
-  return cache;
+  return _neutral_cards;
 }
 
 bool BotBuySeat::draw_general_card() {
   if (!env.shared_pool) return false;
-  const int limit = ShopRules::general_max_level(tavern_tier);
-  std::vector<std::pair<const CardData*, int>> kept;
-  int64_t total = 0;
-  for (const CardPtr& c : neutral_shop_cards(env.card_db())) {
-    if (c->tier > limit) continue;
-    auto it = env.shared_pool->find(c->id);
-    if (it == env.shared_pool->end() || it->second <= 0) continue;
-    kept.emplace_back(c.get(), it->second);
-    total += it->second;
-  }
-  if (total <= 0) return false;
-  int64_t roll = rng.randi_range(1, total);
-  for (const auto& [card, weight] : kept) {
-    roll -= weight;
-    if (roll <= 0) {
-      --(*env.shared_pool)[card->id];
-      general_offers.push_back(card->id);
-      return true;
-    }
-  }
-  return false;
+  const CardPtr drawn =
+      PoolDraw::draw_seeded(neutral_cards(), *env.shared_pool, ShopRules::general_max_level(tavern_tier), rng);
+  if (!drawn) return false;
+  general_offers.push_back(drawn->id);
+  return true;
 }
 
 void BotBuySeat::refresh_rows_after_upgrade(const std::function<bool()>& draw_one) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ai/model/ai_policy.h"
+#include "ai/model/bot_buy_plan.h"
 #include "ai/model/royale_fight_sim.h"
 #include "combat/det_rng.h"
 #include "core/dict.h"
@@ -70,13 +71,13 @@ struct BotBuyEnv {
 struct BotBuySeat {
   static constexpr int MAX_BOARD_SIZE = 8;
   static constexpr int DEFAULT_INCOME = 5;
-  static constexpr int GOLD_RESERVE_AFTER_UPGRADE = 3;
-  static constexpr int MAX_ACTIONS_PER_PHASE = 24;
-  static constexpr int STACK_WHEN_UNITS = 7;
-  static constexpr double SELL_MARGIN_PER_GOLD = 0.6;
-  static constexpr double FREEZE_FACTOR = 1.5;
-  static constexpr int MAX_SKILL_UNLOCKS = 9;
-  static constexpr int MAX_LEFTOVER_UPGRADES = 2;
+  static constexpr int GOLD_RESERVE_AFTER_UPGRADE = BotBuyPlan::GOLD_RESERVE_AFTER_UPGRADE;
+  static constexpr int MAX_ACTIONS_PER_PHASE = BotBuyPlan::MAX_ACTIONS_PER_PHASE;
+  static constexpr int STACK_WHEN_UNITS = BotBuyPlan::STACK_WHEN_UNITS;
+  static constexpr double SELL_MARGIN_PER_GOLD = BotBuyPlan::SELL_MARGIN_PER_GOLD;
+  static constexpr double FREEZE_FACTOR = BotBuyPlan::FREEZE_FACTOR;
+  static constexpr int MAX_SKILL_UNLOCKS = BotBuyPlan::MAX_SKILL_UNLOCKS;
+  static constexpr int MAX_LEFTOVER_UPGRADES = BotBuyPlan::MAX_LEFTOVER_UPGRADES;
   static constexpr int MUTATION_OPTIONS = 2;
   static constexpr int RERUN_MIN_GOLD = 2;
 
@@ -124,6 +125,10 @@ struct BotBuySeat {
 
   BotSeatRules rules;
   BotBuyEnv env;
+  // What neutral_cards() answers, and the catalogue it was built from.
+  std::vector<CardPtr> _neutral_cards;
+  const CardDatabase* _neutral_cards_of = nullptr;
+  size_t _neutral_cards_size = 0;
 
   // ---- set-up
   // Trimmed and lower-cased; anything but the three difficulties is "normal".
@@ -174,8 +179,8 @@ struct BotBuySeat {
   // Releases the general row and draws a new one, unless a frozen row is kept once.
   void roll_rows(bool force, const std::function<bool()>& draw_one);
   int _cheapest_offer_cost(bool racial_only) const;
-  // Shoppable neutral cards in catalogue order, built again when the catalogue changes.
-  static const std::vector<CardPtr>& neutral_shop_cards(const CardDatabase* cards);
+  // Shoppable neutral cards of the seat's catalogue, in its order.
+  const std::vector<CardPtr>& neutral_cards();
 
   // ---- board
   CardPtr card_of(const std::string& card_id) const;

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int SIDE = CombatState::SIDE_A;
-constexpr const char* DEFENDER = "defender";
 
 std::string normalized(const std::string& difficulty) {
   for (const char* known : AIPolicy::DIFFICULTIES)
@@ -48,25 +47,16 @@ void BotSeatPlayer::choose_hero() {
 
 // ------------------------------------------------------------------ reading the seat
 
+BotBuyPlan::Units BotSeatPlayer::units() const {
+  BotBuyPlan::Units out;
+  for (const CombatUnit& u : seat().board) out.push_back(&u);
+  return out;
+}
+
 BotSeatPlayer::Facts BotSeatPlayer::facts() const {
-  Facts f;
-  const SeatState& s = seat();
-  std::vector<const CombatUnit*> units;
-  for (const CombatUnit& u : s.board) {
-    units.push_back(&u);
-    f.ids.push_back(u.card_id);
-    if (u.is_defender()) ++f.defenders;
-    if (AIPolicy::breaks_guard(u.card_data.get())) ++f.siege_count;
-  }
-  f.units = static_cast<int>(units.size());
-  f.defender_gap = std::max(0, AIPolicy::defenders_wanted(s.economy.tavern_tier, f.units, true) - f.defenders);
-  f.full = f.units >= CombatState::DEFAULT_SLOTS;
-  if (smart() && !_rivals.empty()) {
-    const int best = AIPolicy::best_attack(units);
-    f.giant = AIPolicy::giant_threat(_rivals, best);
-    f.siege = AIPolicy::siege_threat(_rivals, best);
-  }
-  return f;
+  const BotBuyPlan::Units all = units();
+  return BotBuyPlan::facts(all, seat().economy.tavern_tier, static_cast<int>(all.size()) >= CombatState::DEFAULT_SLOTS,
+                           smart(), _rivals, false);
 }
 
 bool BotSeatPlayer::blood_for(const CardData* card) const {
@@ -134,15 +124,7 @@ void BotSeatPlayer::answer_pending() {
       if (!unit) return;
       CombatEngine engine(state);
       engine.quiet = true;
-      const CombatUnit* chosen = nullptr;
-      double lowest = 0.0;
-      for (const CombatUnit* c : BuyBoardOps::play_targets(engine, unit)) {
-        const double v = AIPolicy::unit_value(c);
-        if (!chosen || v < lowest) {
-          chosen = c;
-          lowest = v;
-        }
-      }
+      const CombatUnit* chosen = BotBuyPlan::play_target(BuyBoardOps::play_targets(engine, unit));
       if (!chosen || !send(Command::play(_seat, unit->slot, chosen->slot))) return;
     }
   }
@@ -171,7 +153,7 @@ void BotSeatPlayer::cast_skills() {
     if (std::find(used.begin(), used.end(), id) != used.end()) continue;
     const CombatState state = _model.board_state(seat());
     const TargetRef target = AIPolicy::choose_skill_target(state, SIDE, skill);
-    if (target.is_null() || (target.is_object() && target.empty())) continue;
+    if (target.empty()) continue;
     Command c = Command::cast(_seat, id);
     bool named = false;
     for (const CombatUnit* u : state.living_units(SIDE)) {
@@ -254,10 +236,8 @@ std::pair<BotSeatPlayer::Offer, BotSeatPlayer::Offer> BotSeatPlayer::best_offers
         target = easy() ? cands.front() : AIPolicy::item_target(card.get(), cands);
         if (!target) continue;
       }
-      const double counter = AIPolicy::counter_bonus(card.get(), f.giant, target, f.siege, f.siege_count);
-      double score = AIPolicy::purchase_score(card.get(), f.ids, missing, smart(), f.defender_gap,
-                                              s.economy.tavern_tier, _build, counter);
-      if (easy()) score += _rng.randf_range(0.0, 3.0);
+      const double score =
+          BotBuyPlan::offer_score(card.get(), f, missing, smart(), easy(), s.economy.tavern_tier, _build, target, _rng);
       const Offer offer{row_id, static_cast<int>(i), card->id, score, target ? target->slot : -1};
       if (score > 0.0 && (dream.empty() || score > dream.score)) dream = offer;
       if (score <= 0.0 || (!best.empty() && score <= best.score)) continue;
@@ -273,11 +253,7 @@ std::pair<BotSeatPlayer::Offer, BotSeatPlayer::Offer> BotSeatPlayer::best_offers
 bool BotSeatPlayer::maybe_reroll(int rerolls) {
   const SeatState& s = seat();
   if (s.economy.frozen || rerolls >= AIPolicy::plan_rerolls(_difficulty)) return false;
-  const int cost = s.reroll_cost();
-  const int reserve = std::max(GOLD_RESERVE_AFTER_UPGRADE, cheapest_racial());
-  if (s.economy.gold - cost < reserve) return false;
-  const Facts f = facts();
-  if (f.full && f.defender_gap == 0 && s.economy.gold - cost < AIPolicy::FULL_BOARD_REROLL_GOLD) return false;
+  if (!BotBuyPlan::reroll_worth(s.economy.gold, s.reroll_cost(), cheapest_racial(), facts())) return false;
   return send(Command::reroll(_seat));
 }
 
@@ -288,9 +264,8 @@ void BotSeatPlayer::shop_loop() {
     const auto [offer, dream] = best_offers();
     const SeatState& s = seat();
     if (!dream.empty() && (offer.empty() || dream.score > FREEZE_FACTOR * offer.score) && smart() && !s.economy.frozen) {
-      const CardPtr d = _model.card(dream.id);
-      if (d && d->cost > s.economy.gold && d->cost <= s.economy.gold + s.economy.income &&
-          AIPolicy::blood_purchase_ok(d.get(), s.hero.hp, s.hero.max_hp()))
+      if (BotBuyPlan::freeze_for(_model.card(dream.id).get(), s.economy.gold, s.economy.income, s.hero.hp,
+                                 s.hero.max_hp()))
         send(Command::freeze(_seat, true));
     }
     if (offer.empty()) {
@@ -312,37 +287,10 @@ void BotSeatPlayer::shop_loop() {
 bool BotSeatPlayer::replace_weakest(const CardPtr& card) {
   if (!card) return false;
   const SeatState& s = seat();
-  const Facts f = facts();
-  const int wanted = AIPolicy::defenders_wanted(s.economy.tavern_tier, f.units, true);
-  const bool keep = f.defenders <= wanted;
-  const bool offer_defends = card->has_tag(DEFENDER);
-  const bool swap = keep && offer_defends && f.defender_gap == 0 && f.defenders >= 1;
-  const CombatUnit* weakest = nullptr;
-  double weakest_worth = 0.0;
-  bool copy = false;
-  for (const CombatUnit& u : s.board) {
-    if (u.card_id == card->id) copy = true;
-    const bool defends = u.is_defender();
-    if (swap ? !defends : (keep && defends)) continue;
-    double worth = smart() ? AIPolicy::unit_worth(&u) : AIPolicy::unit_value(&u);
-    if (AIPolicy::in_build(_build, u.card_id)) worth *= AIPolicy::BUILD_KEEP_FACTOR;
-    if (f.siege >= AIPolicy::SIEGE_FROM && AIPolicy::breaks_guard(u.card_data.get())) worth *= AIPolicy::COUNTER_SIEGE_KEEP;
-    if (!weakest || worth < weakest_worth) {
-      weakest = &u;
-      weakest_worth = worth;
-    }
-  }
-  if (!weakest) return false;
-  double value = AIPolicy::card_value(card.get(), smart());
-  const bool forced = offer_defends && f.defender_gap > 0 && !weakest->is_defender();
-  if (!forced) {
-    if (AIPolicy::in_build(_build, card->id) && !copy) value *= AIPolicy::BUILD_KEEP_FACTOR;
-    const int spare = s.economy.gold - card->cost;
-    if (!AIPolicy::worth_replacing(weakest_worth, value, _difficulty, true, spare)) return false;
-    if (smart() && spare < AIPolicy::RICH_GOLD && value - weakest_worth < SELL_MARGIN_PER_GOLD * std::max(1, card->cost))
-      return false;
-  }
-  return send(Command::sell(_seat, weakest->slot));
+  const BotBuyPlan::Units all = units();
+  const std::optional<size_t> pick = BotBuyPlan::unit_to_replace(all, card.get(), facts(), s.economy.tavern_tier,
+                                                                 _build, smart(), _difficulty, s.economy.gold, false);
+  return pick && send(Command::sell(_seat, all[*pick]->slot));
 }
 
 // ------------------------------------------------------------------ combining, arranging
@@ -350,62 +298,35 @@ bool BotSeatPlayer::replace_weakest(const CardPtr& card) {
 void BotSeatPlayer::combine(bool force_room) {
   for (int pass = 0; pass < CombatState::DEFAULT_SLOTS; ++pass) {
     const SeatState& s = seat();
-    const Facts f = facts();
-    const bool copies_ok = !easy() && (f.units >= STACK_WHEN_UNITS || force_room);
-    const bool keep = f.defenders <= AIPolicy::defenders_wanted(s.economy.tavern_tier, f.units, true);
-    const CombatCatalog* catalog = _model.catalogs().combat.get();
-    std::optional<Command> join;
-    for (size_t i = 0; i < s.board.size() && !join; ++i) {
-      for (size_t j = i + 1; j < s.board.size() && !join; ++j) {
-        const CombatUnit& ui = s.board[i];
-        const CombatUnit& uj = s.board[j];
-        if (AIPolicy::bot_graft(ui.card_id, uj.card_id, catalog)) {
-          join = Command::pair(CommandKind::GRAFT, _seat, ui.slot, uj.slot);
-        } else if (AIPolicy::bot_graft(uj.card_id, ui.card_id, catalog)) {
-          join = Command::pair(CommandKind::GRAFT, _seat, uj.slot, ui.slot);
-        } else if (ui.card_id == uj.card_id && copies_ok && !(keep && ui.is_defender() && uj.is_defender()) &&
-                   !(ui.card_data && ui.card_data->is_unique)) {
-          join = Command::pair(CommandKind::MERGE, _seat, ui.slot, uj.slot);
-        } else {
-          const std::string fused = AIPolicy::bot_fusion(ui.card_id, uj.card_id);
-          if (!fused.empty()) join = Command::pair(CommandKind::FUSE, _seat, ui.slot, uj.slot, fused);
-        }
-      }
-    }
-    if (!join || !send(*join)) return;
+    const BotBuyPlan::Units all = units();
+    const std::optional<BotBuyPlan::Join> join = BotBuyPlan::next_join(
+        all, facts(), s.economy.tavern_tier, easy(), force_room, _model.catalogs().combat.get(), false);
+    if (!join) return;
+    const int a = all[join->first]->slot;
+    const int b = all[join->second]->slot;
+    Command c = Command::pair(CommandKind::MERGE, _seat, a, b);
+    if (join->kind == BotBuyPlan::JoinKind::GRAFT) c = Command::pair(CommandKind::GRAFT, _seat, a, b);
+    if (join->kind == BotBuyPlan::JoinKind::FUSE) c = Command::pair(CommandKind::FUSE, _seat, a, b, join->fused);
+    if (!send(c)) return;
     if (force_room) return;
   }
 }
 
 void BotSeatPlayer::arrange() {
   if (easy()) return;
-  const SeatState& s = seat();
-  std::vector<LayoutFlags> flags;
-  std::vector<FeedInfo> feed;
-  std::vector<int> current;
-  AIPolicy::Layout present(static_cast<size_t>(CombatState::DEFAULT_SLOTS), CombatState::EMPTY_SLOT);
-  for (size_t i = 0; i < s.board.size(); ++i) {
-    const CombatUnit& u = s.board[i];
-    const bool defends = u.is_defender();
-    flags.push_back(LayoutFlags{defends, AIPolicy::neighbourly(u.card_data.get())});
-    feed.push_back(AIPolicy::feed_info(u.card_data.get(), defends));
-    current.push_back(u.slot);
-    if (u.slot >= 0 && static_cast<size_t>(u.slot) < present.size()) present[static_cast<size_t>(u.slot)] = static_cast<int>(i);
-  }
-  const AIPolicy::Layout layout = AIPolicy::arranged_layout(s.economy.tavern_tier, flags, feed, current, present);
-  if (layout == present) return;
+  const BotBuyPlan::Units all = units();
+  const std::vector<std::pair<size_t, int>> moves =
+      BotBuyPlan::arrangement(all, seat().economy.tavern_tier, CombatState::DEFAULT_SLOTS, false);
   // Each unit to its new slot, by swaps and moves on the board as it stands.
   std::vector<std::string> keys;
-  for (const CombatUnit& u : s.board) keys.push_back(u.instance_key);
-  for (size_t slot = 0; slot < layout.size(); ++slot) {
-    const int index = layout[slot];
-    if (index < 0 || static_cast<size_t>(index) >= keys.size()) continue;
-    const std::string& key = keys[static_cast<size_t>(index)];
+  for (const CombatUnit* u : all) keys.push_back(u->instance_key);
+  for (const auto& [index, slot] : moves) {
+    const std::string& key = keys[index];
     int from = -1;
     for (const CombatUnit& u : seat().board)
       if (u.instance_key == key) from = u.slot;
-    if (from < 0 || from == static_cast<int>(slot)) continue;
-    const bool taken = seat().unit_at(static_cast<int>(slot)) != nullptr;
-    send(Command::pair(taken ? CommandKind::SWAP : CommandKind::MOVE, _seat, from, static_cast<int>(slot)));
+    if (from < 0 || from == slot) continue;
+    const bool taken = seat().unit_at(slot) != nullptr;
+    send(Command::pair(taken ? CommandKind::SWAP : CommandKind::MOVE, _seat, from, slot));
   }
 }

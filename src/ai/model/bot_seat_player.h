@@ -9,20 +9,17 @@
 #include <vector>
 
 #include "ai/model/ai_policy.h"
-#include "ai/model/bot_buy_turn.h"
+#include "ai/model/bot_buy_plan.h"
 #include "combat/det_rng.h"
 #include "core/dict.h"
 #include "match/model/match_model.h"
 
 class BotSeatPlayer {
  public:
-  static constexpr int MAX_ACTIONS_PER_PHASE = 24;
-  static constexpr int GOLD_RESERVE_AFTER_UPGRADE = 3;
-  static constexpr int STACK_WHEN_UNITS = 7;
-  static constexpr double SELL_MARGIN_PER_GOLD = 0.6;
-  static constexpr double FREEZE_FACTOR = 1.5;
-  static constexpr int MAX_SKILL_UNLOCKS = 9;
-  static constexpr int MAX_LEFTOVER_UPGRADES = 2;
+  static constexpr int MAX_ACTIONS_PER_PHASE = BotBuyPlan::MAX_ACTIONS_PER_PHASE;
+  static constexpr double FREEZE_FACTOR = BotBuyPlan::FREEZE_FACTOR;
+  static constexpr int MAX_SKILL_UNLOCKS = BotBuyPlan::MAX_SKILL_UNLOCKS;
+  static constexpr int MAX_LEFTOVER_UPGRADES = BotBuyPlan::MAX_LEFTOVER_UPGRADES;
   static constexpr int MIN_SCHEDULE_UNITS = 3;
 
   BotSeatPlayer(MatchModel& model, int seat, std::string difficulty = "normal");
@@ -47,13 +44,13 @@ class BotSeatPlayer {
     int target = -1;
     bool empty() const { return index < 0; }
   };
-  // The same board facts the screen's bot turn reads.
-  using Facts = BotBuyTurn::BoardFacts;
+  using Facts = BotBuyPlan::Facts;
 
   const SeatState& seat() const { return _model.seat(_seat); }
   bool send(const Command& command);
   bool smart() const { return _difficulty == "hard"; }
   bool easy() const { return _difficulty == "easy"; }
+  BotBuyPlan::Units units() const;
   Facts facts() const;
   void answer_pending();
   void unlock_skills();

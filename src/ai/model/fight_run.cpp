@@ -64,7 +64,14 @@ std::optional<CombatAction> FightRun::_next_action(int side) {
   // Headless sides never use hero skills.
   DetRng rng(RoyaleFightSim::ai_step_seed(seed_value, static_cast<int64_t>(actions_log.size())));
   const size_t s = static_cast<size_t>(side);
-  return AIPolicy::choose_combat_action(state, side, s == 0 ? diff_a : diff_b, rng, {}, replies[s]);
+  const std::string& line = s == 0 ? diff_a : diff_b;
+  if (line == HERO_RUSH) {
+    const TargetRef enemy_hero = CombatAction::target_hero(CombatState::opponent(side));
+    for (const CombatAction& a : AIPolicy::legal_actions(state, side))
+      if (a.type == CombatAction::Type::ATTACK && CombatAction::same_target(a.target, enemy_hero)) return a;
+  }
+  return AIPolicy::choose_combat_action(state, side, line == HERO_RUSH ? DEFAULT_DIFFICULTY : line, rng, {},
+                                        replies[s]);
 }
 
 void FightRun::_step() {

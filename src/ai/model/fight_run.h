@@ -30,6 +30,9 @@ class FightRun {
   // Monotonic microseconds; only decides where a slice ends, never an outcome.
   using UsecClock = std::function<int64_t()>;
   static constexpr const char* DEFAULT_DIFFICULTY = "normal";
+  // A test line, not a bot: every strike goes at the enemy hero whenever one
+  // may; otherwise it plays as a normal bot. Tools measure the bots against it.
+  static constexpr const char* HERO_RUSH = "hero_rush";
   // End turns tried for the side to move when the step limit closes a fight.
   static constexpr int CLOSING_END_TURNS = 4;
 

@@ -31,6 +31,7 @@ class HeadlessMatch {
   MatchModel& model() { return *_model; }
   const MatchModel& model() const { return *_model; }
   const std::vector<BotSeatPlayer>& bots() const { return _bots; }
+  std::vector<BotSeatPlayer>& bots_mut() { return _bots; }
   // One line: seed, rounds, winner and each seat's place and hit points.
   std::string summary() const;
 

@@ -18,6 +18,8 @@
 #include "data/hero_database.h"
 #include "match/model/match_streams.h"
 #include "match/shop/mutation_manager.h"
+#include "match/shop/economy_rules.h"
+#include "match/shop/pool_draw.h"
 #include "match/shop/purchase_rules.h"
 #include "match/shop/shop_board_ops.h"
 
@@ -96,8 +98,7 @@ void MatchModel::start_match() {
   const int count = static_cast<int>(_setup.seats.size());
   if (_catalogs.cards) {
     _state.pool = ShopRules::initial_pool(_catalogs.cards->all_cards(), std::max(2, count));
-    for (const CardPtr& c : _catalogs.cards->all_cards())
-      if (CardDatabase::is_shoppable(c.get()) && CardDatabase::is_neutral(c.get())) _neutral_shop_cards.push_back(c);
+    _neutral_shop_cards = PoolDraw::neutral_shop_cards(*_catalogs.cards);
   }
   _state.pool_capacity = _state.pool;
 
@@ -267,34 +268,35 @@ void MatchModel::begin_buy_phase(Outcome& out) {
   _state.phase = MatchPhase::BUY;
   emit(out, MatchEventKind::PHASE_CHANGED, -1, static_cast<int>(MatchPhase::BUY));
   emit(out, MatchEventKind::ROUND_STARTED, -1, _state.round);
+  for (SeatState& seat : _state.seats)
+    if (seat.alive) prepare_seat_round(seat, out);
+}
+
+void MatchModel::prepare_seat_round(SeatState& seat, Outcome& out) {
   const int per_round = _setup.rules.income_per_round();
-  for (SeatState& seat : _state.seats) {
-    if (!seat.alive) continue;
-    seat.ended_turn = false;
-    seat.pending.reset();
-    SeatEconomy& e = seat.economy;
-    e.free_rerolls_used = 0;
-    e.blood_price_used = 0;
-    e.buy_discount_used = false;
-    seat.hero.used_skills.clear();
-    for (CombatUnit& u : seat.board) u.refresh_carapace();
-    // The round's start runs before the income is paid.
-    apply_board_events(seat, board_step(seat, [](CombatEngine& engine, int side) {
-                         BuyBoardOps::start_of_round(engine, side);
-                         CombatEffects::run_hero_passives(engine, side, "BUY_PHASE_START");
-                       }), out);
-    if (e.buy_phases_started > 0) {
-      e.income_growth += per_round;
-      e.income += per_round;
-    }
-    ++e.buy_phases_started;
-    e.gold += e.income;
-    if (e.upgrade_cost > 0) --e.upgrade_cost;
-    roll_rows(seat, false);
-    emit(out, MatchEventKind::GOLD_CHANGED, seat.index, e.gold);
-    emit(out, MatchEventKind::ECONOMY_CHANGED, seat.index);
-    emit(out, MatchEventKind::ROWS_CHANGED, seat.index);
-  }
+  seat.ended_turn = false;
+  seat.pending.reset();
+  SeatEconomy& e = seat.economy;
+  e.free_rerolls_used = 0;
+  e.blood_price_used = 0;
+  e.buy_discount_used = false;
+  seat.hero.used_skills.clear();
+  for (CombatUnit& u : seat.board) u.refresh_carapace();
+  // The round's start runs before the income is paid.
+  apply_board_events(seat, board_step(seat, [](CombatEngine& engine, int side) {
+                       BuyBoardOps::start_of_round(engine, side);
+                       CombatEffects::run_hero_passives(engine, side, "BUY_PHASE_START");
+                     }), out);
+  const int growth = EconomyRules::round_growth(e.buy_phases_started, per_round);
+  e.income_growth += growth;
+  e.income += growth;
+  ++e.buy_phases_started;
+  e.gold += e.income;
+  e.upgrade_cost = EconomyRules::round_upgrade_cost(e.upgrade_cost);
+  roll_rows(seat, false);
+  emit(out, MatchEventKind::GOLD_CHANGED, seat.index, e.gold);
+  emit(out, MatchEventKind::ECONOMY_CHANGED, seat.index);
+  emit(out, MatchEventKind::ROWS_CHANGED, seat.index);
 }
 
 void MatchModel::begin_combat(Outcome& out) {
@@ -309,6 +311,7 @@ void MatchModel::begin_combat(Outcome& out) {
                        }), out);
     alive.push_back(seat.index);
   }
+  if (_setup.external_fights) return;
   const GameRules& r = _setup.rules;
   const int fatigue = ShopRules::fatigue_damage(_state.round, r.fatigue_from_round(), r.fatigue_step());
   if (fatigue > 0) {
@@ -394,6 +397,131 @@ void MatchModel::finish_game(Outcome& out) {
   emit(out, MatchEventKind::GAME_OVER, -1, _state.winner);
 }
 
+// ------------------------------------------------------------------ rounds fought by the owner
+
+void MatchModel::apply_fight_result(const SeatFightResult& r, Outcome& out) {
+  if (r.seat < 0 || r.seat >= seat_count()) return;
+  SeatState& seat = seat_mut(r.seat);
+  if (!seat.alive) return;
+  const int before = seat.hero.hp;
+  if (r.hero_max_hp > 0) seat.hero.max_hp_bonus = r.hero_max_hp - seat.hero.base_max_hp;
+  seat.hero.hp = std::min(std::max(0, r.hero_hp), std::max(1, seat.hero.max_hp()));
+  seat.stats.damage_taken += std::max(0, before - seat.hero.hp);
+  seat.stats.damage_dealt += std::max(0, r.damage_dealt);
+  if (r.tally.is_object() && !r.tally.empty()) seat.economy.tally = r.tally;
+  if (r.replace_board) {
+    seat.board = r.survivors;
+    emit(out, MatchEventKind::BOARD_CHANGED, seat.index);
+  }
+  add_xp(seat, r.xp, out);
+  if (r.outcome > 0) ++seat.stats.fights_won;
+  if (r.outcome < 0) ++seat.stats.fights_lost;
+  emit(out, MatchEventKind::HP_CHANGED, seat.index, seat.hero.hp);
+}
+
+Outcome MatchModel::settle(const RoundSettlement& settlement) {
+  Outcome out;
+  const bool early = _state.phase == MatchPhase::BUY && !_state.deferred.empty();
+  if (!_setup.external_fights || (_state.phase != MatchPhase::COMBAT && !early)) {
+    out.error = MatchError::WRONG_PHASE;
+    return out;
+  }
+  for (const SeatFightResult& r : settlement.results) apply_fight_result(r, out);
+  if (settlement.fatigue > 0) {
+    for (SeatState& seat : _state.seats) {
+      if (!seat.alive) continue;
+      if (!settlement.fatigue_seats.empty() &&
+          std::find(settlement.fatigue_seats.begin(), settlement.fatigue_seats.end(), seat.index) ==
+              settlement.fatigue_seats.end())
+        continue;
+      const int paid = std::min(settlement.fatigue, std::max(0, seat.hero.hp));
+      if (settlement.fatigue_blood) seat.economy.tally["blood"] = dict_int(seat.economy.tally, "blood", 0) + paid;
+      seat.hero.hp = std::max(0, seat.hero.hp - settlement.fatigue);
+      seat.stats.damage_taken += paid;
+      emit(out, MatchEventKind::HP_CHANGED, seat.index, seat.hero.hp);
+    }
+  }
+  std::vector<int> fallen;
+  int still = 0;
+  for (const SeatState& seat : _state.seats) {
+    if (!seat.alive) continue;
+    if (seat.hero.hp <= 0 &&
+        std::find(settlement.spared.begin(), settlement.spared.end(), seat.index) == settlement.spared.end())
+      fallen.push_back(seat.index);
+    else
+      ++still;
+  }
+  for (int i : fallen) {
+    if (std::find(settlement.spared.begin(), settlement.spared.end(), i) != settlement.spared.end()) continue;
+    SeatState& seat = seat_mut(i);
+    seat.hero.hp = 0;
+    release_general(seat);
+    seat.alive = false;
+    seat.ended_turn = true;
+    seat.placement = still + 1;
+    _state.deferred.erase(std::remove(_state.deferred.begin(), _state.deferred.end(), i), _state.deferred.end());
+    emit(out, MatchEventKind::SEAT_ELIMINATED, i, seat.placement);
+  }
+  note_revisions(out);
+  return out;
+}
+
+void MatchModel::note_revisions(const Outcome& out) {
+  for (const MatchEvent& e : out.events)
+    if (e.seat >= 0 && e.seat < seat_count()) ++seat_mut(e.seat).revision;
+}
+
+Outcome MatchModel::open_round(int only_seat) {
+  Outcome out;
+  if (!_setup.external_fights) {
+    out.error = MatchError::WRONG_PHASE;
+    return out;
+  }
+  if (_state.phase == MatchPhase::BUY) {
+    if (_state.deferred.empty()) {
+      out.error = MatchError::WRONG_PHASE;
+      return out;
+    }
+    const std::vector<int> waiting = std::move(_state.deferred);
+    _state.deferred.clear();
+    for (int i : waiting)
+      if (seat(i).alive) prepare_seat_round(seat_mut(i), out);
+    note_revisions(out);
+    return out;
+  }
+  if (_state.phase != MatchPhase::COMBAT) {
+    out.error = MatchError::WRONG_PHASE;
+    return out;
+  }
+  const bool one = only_seat >= 0 && only_seat < seat_count() && seat(only_seat).alive;
+  if (!one) {
+    begin_buy_phase(out);
+    note_revisions(out);
+    return out;
+  }
+  ++_state.round;
+  _state.phase = MatchPhase::BUY;
+  emit(out, MatchEventKind::PHASE_CHANGED, -1, static_cast<int>(MatchPhase::BUY));
+  emit(out, MatchEventKind::ROUND_STARTED, -1, _state.round);
+  for (SeatState& s : _state.seats) {
+    if (!s.alive) continue;
+    if (s.index == only_seat) {
+      prepare_seat_round(s, out);
+    } else {
+      s.ended_turn = true;  // no turn before its round is prepared
+      _state.deferred.push_back(s.index);
+    }
+  }
+  note_revisions(out);
+  return out;
+}
+
+Outcome MatchModel::close_match() {
+  Outcome out;
+  if (_state.phase != MatchPhase::GAME_OVER) finish_game(out);
+  return out;
+}
+
 // ------------------------------------------------------------------ rows and the pool
 
 void MatchModel::return_to_pool(const std::string& card_id, int copies) {
@@ -422,27 +550,11 @@ void MatchModel::release_general(SeatState& seat) {
 
 bool MatchModel::draw_general(SeatState& seat, int slot) {
   if (slot < 0 || slot >= static_cast<int>(seat.rows.general.size())) return false;
-  const int limit = ShopRules::general_max_level(seat.economy.tavern_tier);
-  std::vector<std::pair<const CardData*, int>> kept;
-  int64_t total = 0;
-  for (const CardPtr& c : _neutral_shop_cards) {
-    if (c->tier > limit) continue;
-    auto it = _state.pool.find(c->id);
-    if (it == _state.pool.end() || it->second <= 0) continue;
-    kept.emplace_back(c.get(), it->second);
-    total += it->second;
-  }
-  if (total <= 0) return false;
-  int64_t roll = seat.pool_rng.randi_range(1, total);
-  for (const auto& [c, weight] : kept) {
-    roll -= weight;
-    if (roll <= 0) {
-      --_state.pool[c->id];
-      seat.rows.general[static_cast<size_t>(slot)] = c->id;
-      return true;
-    }
-  }
-  return false;
+  const CardPtr drawn = PoolDraw::draw_seeded(_neutral_shop_cards, _state.pool,
+                                              ShopRules::general_max_level(seat.economy.tavern_tier), seat.pool_rng);
+  if (!drawn) return false;
+  seat.rows.general[static_cast<size_t>(slot)] = drawn->id;
+  return true;
 }
 
 void MatchModel::roll_rows(SeatState& seat, bool force) {
@@ -501,19 +613,10 @@ std::vector<Dict> MatchModel::board_step(SeatState& seat, const std::function<vo
 }
 
 void MatchModel::apply_board_events(SeatState& seat, const std::vector<Dict>& events, Outcome& out) {
-  for (const Dict& e : events) {
-    if (!e.is_object() || dict_int(e, "side", -1) != SIDE) continue;
-    const std::string type = dict_str(e, "type", "");
-    const int amount = dict_int(e, "amount", 0);
-    if (type == CombatEvent::INCOME_GRANTED) {
-      if (amount == 0) continue;
-      seat.economy.income_bonus += amount;
-      seat.economy.income += amount;
-    } else if (type == CombatEvent::UPGRADE_DISCOUNTED) {
-      if (amount > 0 && seat.economy.upgrade_cost > 0)
-        seat.economy.upgrade_cost = std::max(0, seat.economy.upgrade_cost - amount);
-    }
-  }
+  const EconomyRules::Granted granted = EconomyRules::granted(events, SIDE, seat.economy.upgrade_cost);
+  seat.economy.income_bonus += granted.income;
+  seat.economy.income += granted.income;
+  seat.economy.upgrade_cost = granted.upgrade_cost;
   out.combat_events.insert(out.combat_events.end(), events.begin(), events.end());
   emit(out, MatchEventKind::BOARD_CHANGED, seat.index);
 }
@@ -590,6 +693,8 @@ Outcome MatchModel::apply(const Command& c) {
     return out;
   }
   _log.push_back(c);
+  ++seat_mut(c.seat).revision;
+  note_revisions(out);
   return out;
 }
 
@@ -817,7 +922,8 @@ MatchError MatchModel::do_upgrade(SeatState& seat, Outcome& out) {
   pay_gold(seat, cost, out);
   SeatEconomy& e = seat.economy;
   ++e.tavern_tier;
-  e.income = _setup.rules.starting_income() + (e.tavern_tier - 1) + e.income_bonus + e.income_growth;
+  e.income = _setup.rules.starting_income() + EconomyRules::INCOME_PER_TIER * (e.tavern_tier - 1) + e.income_bonus +
+             e.income_growth;
   e.upgrade_cost = ShopRules::upgrade_cost_for(_setup.rules.tavern_upgrade_costs(), e.tavern_tier);
   ++seat.stats.upgrades;
   update_racial(seat);
@@ -888,7 +994,7 @@ MatchError MatchModel::do_cast(SeatState& seat, const Command& c, Outcome& out) 
   if (skill.empty()) return MatchError::UNKNOWN_SKILL;
   if (std::find(seat.hero.used_skills.begin(), seat.hero.used_skills.end(), c.id) != seat.hero.used_skills.end())
     return MatchError::SKILL_USED;
-  TargetRef target = Dict::object();
+  TargetRef target;
   if (c.target >= 0) {
     const CombatUnit* u = seat.unit_at(c.target);
     if (!u) return MatchError::BAD_TARGET;
@@ -972,6 +1078,7 @@ MatchError MatchModel::do_end_turn(SeatState& seat, Outcome& out) {
   emit(out, MatchEventKind::TURN_ENDED, seat.index);
   for (const SeatState& s : _state.seats)
     if (s.alive && !s.ended_turn) return MatchError::OK;
+  if (!_state.deferred.empty()) return MatchError::OK;  // the others' round has not begun yet
   begin_combat(out);
   return MatchError::OK;
 }

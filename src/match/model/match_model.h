@@ -55,6 +55,10 @@ struct MatchSetup {
   bool hero_draft = false;  // seats choose among offers before the first buy phase
   int hero_offers = 3;
   int mutation_options = 2;
+  // The owner fights the round itself and settles it (the offline royale):
+  // the last turn's end runs only the closing board steps and leaves the
+  // match in the combat phase until settle() and open_round().
+  bool external_fights = false;
 };
 
 // Both heroes of one fight; side 0 is seat a.
@@ -78,6 +82,27 @@ class MatchModel;
 // Runs one fight between two seats of the model (which it only reads).
 using FightResolver = std::function<FightReport(const MatchModel& model, const FightRequest& request)>;
 
+// What one fight did to one seat, for a match whose owner fights its rounds.
+struct SeatFightResult {
+  int seat = -1;
+  int hero_hp = 0;
+  int hero_max_hp = 0;  // 0: unchanged
+  int xp = 0;
+  int damage_dealt = 0;  // to the other side's hero
+  int outcome = 0;       // 1 won, -1 lost, 0 a draw
+  Dict tally = Dict::object();  // replaces the seat's tally when not empty
+  bool replace_board = false;   // the survivors become the seat's board
+  std::vector<CombatUnit> survivors;
+};
+
+struct RoundSettlement {
+  std::vector<SeatFightResult> results;  // applied in order
+  int fatigue = 0;                       // hero damage to every living seat after the fights
+  bool fatigue_blood = true;             // the fatigue paid counts into the "blood" tally
+  std::vector<int> fatigue_seats;        // empty: every living seat
+  std::vector<int> spared;               // seats at 0 hit points that leave at a later settlement
+};
+
 struct MatchState {
   uint64_t seed = 0;
   int round = 0;
@@ -86,6 +111,8 @@ struct MatchState {
   CardPool pool_capacity;
   std::vector<SeatState> seats;
   int winner = -1;
+  // Seats whose round preparation waits for the last round's settlement (an early buy).
+  std::vector<int> deferred;
   Dict to_dict() const;
 };
 
@@ -108,6 +135,18 @@ class MatchModel {
   Outcome apply(const Command& command);
   bool game_over() const { return _state.phase == MatchPhase::GAME_OVER; }
 
+  // ---- rounds fought by the owner (MatchSetup::external_fights)
+  // Applies fight results, then fatigue, then deaths (a seat at 0 hit points
+  // leaves with the place after the seats still standing). In the combat
+  // phase, or in a buy phase opened early for one seat.
+  Outcome settle(const RoundSettlement& settlement);
+  // From the combat phase: the next buy phase for every living seat, or for
+  // only_seat alone while the others wait for the settlement (an early buy).
+  // In such a buy phase: prepares the seats that waited.
+  Outcome open_round(int only_seat = -1);
+  // Ends the match; the winner is the one living seat, if just one lives.
+  Outcome close_match();
+
   // ---- reading the rules for a seat (what the screen and the bots show and decide with)
   CardPtr card(const std::string& card_id) const;
   std::vector<Dict> passives(const SeatState& seat) const;
@@ -127,6 +166,9 @@ class MatchModel {
   SeatState& seat_mut(int index) { return _state.seats[static_cast<size_t>(index)]; }
   void start_match();
   void begin_buy_phase(Outcome& out);
+  void prepare_seat_round(SeatState& seat, Outcome& out);
+  void apply_fight_result(const SeatFightResult& r, Outcome& out);
+  void note_revisions(const Outcome& out);
   void begin_combat(Outcome& out);
   void finish_game(Outcome& out);
   void choose_hero(SeatState& seat, const std::string& hero_id);

@@ -15,6 +15,7 @@ enum class StreamKind : uint64_t {
   HEROES = 5,     // hero offers and random heroes, per seat
   BOT = 6,        // a bot's own choices, per seat
   FACTION = 7,    // a random faction, per seat
+  ROYALE = 8,     // the offline royale's own choices: pairs, leftovers, ghosts, fight seeds
 };
 
 class MatchStreams {

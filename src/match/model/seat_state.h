@@ -4,6 +4,7 @@
 // the statistics the match keeps. Only MatchModel::apply changes a seat; the
 // functions here read it, and the few that compute a rule value are the one
 // definition the player, the bots and the server use.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,6 +94,9 @@ struct SeatState {
   int next_instance = 1;
   SeatStats stats;
   std::optional<PendingChoice> pending;
+  // Grows with every change the model reports for the seat, so work queued
+  // on a copy of the seat can tell whether the seat has changed since.
+  uint64_t revision = 0;
   // The seat's own streams (see MatchStreams).
   DetRng pool_rng;
   DetRng mutation_rng;

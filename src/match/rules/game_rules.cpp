@@ -185,10 +185,12 @@ void GameRules::read_economy(const Dict& data) {
 
   std::vector<int> costs = DEFAULT_TAVERN_UPGRADE_COSTS;
   read_whole_list(data, "tavern_upgrade_costs", costs);
-  // A short list keeps the default price of the tiers it leaves out; a
-  // negative entry stays, since it is how a tier is closed to upgrades.
+  _tavern_upgrade_costs = upgrade_cost_table(std::move(costs));
+}
+
+std::vector<int> GameRules::upgrade_cost_table(std::vector<int> costs) {
   for (size_t p = costs.size(); p < DEFAULT_TIER_ENTRIES; ++p) costs.push_back(DEFAULT_TAVERN_UPGRADE_COSTS[p]);
-  _tavern_upgrade_costs = std::move(costs);
+  return costs;
 }
 
 void GameRules::read_progression(const Dict& data) {

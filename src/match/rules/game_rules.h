@@ -80,6 +80,9 @@ class GameRules {
   int starting_income() const { return _starting_income; }
   int income_per_round() const { return _income_per_round; }
   const std::vector<int>& tavern_upgrade_costs() const { return _tavern_upgrade_costs; }
+  // A tavern cost table as the rules hold it: a short list keeps the default
+  // price of the tiers it leaves out; a negative entry stays (a closed tier).
+  static std::vector<int> upgrade_cost_table(std::vector<int> costs);
   // The highest tavern tier: the number of upgrade-cost entries, at least 1.
   int max_tavern_tier() const;
 

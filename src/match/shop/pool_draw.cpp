@@ -1,5 +1,6 @@
 #include "match/shop/pool_draw.h"
 
+#include "combat/det_rng.h"
 #include "core/random_source.h"
 #include "data/card_database.h"
 
@@ -31,6 +32,35 @@ CardPtr PoolDraw::draw(CardPool& pool, const CardLookup& lookup, int tier_limit,
       return lookup(id);
     }
     ticket -= copies;
+  }
+  return nullptr;
+}
+
+std::vector<CardPtr> PoolDraw::neutral_shop_cards(const CardDatabase& cards) {
+  std::vector<CardPtr> out;
+  for (const CardPtr& c : cards.all_cards())
+    if (CardDatabase::is_shoppable(c.get()) && CardDatabase::is_neutral(c.get())) out.push_back(c);
+  return out;
+}
+
+CardPtr PoolDraw::draw_seeded(const std::vector<CardPtr>& cards, CardPool& pool, int tier_limit, DetRng& rng) {
+  std::vector<std::pair<const CardPtr*, int>> kept;
+  int64_t total = 0;
+  for (const CardPtr& c : cards) {
+    if (!c || c->tier > tier_limit) continue;
+    auto it = pool.find(c->id);
+    if (it == pool.end() || it->second <= 0) continue;
+    kept.emplace_back(&c, it->second);
+    total += it->second;
+  }
+  if (total <= 0) return nullptr;
+  int64_t roll = rng.randi_range(1, total);
+  for (const auto& [card, weight] : kept) {
+    roll -= weight;
+    if (roll <= 0) {
+      --pool[(*card)->id];
+      return *card;
+    }
   }
   return nullptr;
 }

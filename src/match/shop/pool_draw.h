@@ -12,6 +12,9 @@
 #include "data/card_data.h"
 #include "match/rules/shop_rules.h"
 
+class CardDatabase;
+class DetRng;
+
 class PoolDraw {
  public:
   using CardLookup = std::function<CardPtr(const std::string&)>;
@@ -25,4 +28,12 @@ class PoolDraw {
   // Draws one card and takes its copy out of the pool; nullptr (pool
   // unchanged) when nothing fits.
   static CardPtr draw(CardPool& pool, const CardLookup& lookup, int tier_limit, const Picker& pick = nullptr);
+
+  // The shoppable neutral cards of a catalogue, in its order: what a seat's
+  // general row is drawn from.
+  static std::vector<CardPtr> neutral_shop_cards(const CardDatabase& cards);
+  // One seeded draw over those cards up to tier_limit, a ticket for every
+  // copy left in the pool, walked in the cards' order; the copy leaves the
+  // pool. nullptr (pool and generator unchanged) when nothing fits.
+  static CardPtr draw_seeded(const std::vector<CardPtr>& cards, CardPool& pool, int tier_limit, DetRng& rng);
 };

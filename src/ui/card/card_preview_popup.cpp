@@ -290,7 +290,8 @@ void CardPreviewPopup::fill(const Dict& record) {
     _elements_caption->setText(elements.toHtmlEscaped());
   }
 
-  _image->art = ArtManager::instance()->peek_card_art(id);
+  ArtManager* arts = ArtManager::of(this);
+  _image->art = arts ? arts->peek_card_art(id) : ArtManager::make_placeholder();
   _image->tier = left.finish_tier;
   _finish_tier = left.finish_tier;
   _image->update();

@@ -23,6 +23,7 @@
 #include "ui/card/card_zone.h"
 
 class CardStatusAura;
+class CardHoverLift;
 class FrameTimer;
 class StatusBadgeBar;
 class SigilRow;
@@ -101,6 +102,9 @@ class CardUI : public QWidget {
 
   explicit CardUI(QWidget* parent = nullptr);
   ~CardUI() override;
+  // A card is set up before it is placed: it takes the art table and card
+  // art of the screen that makes it (owner) before setup reads any art.
+  void adopt_services_of(const QObject* owner);
 
   // The match services as the card sees them; shared by all cards.
   static CardMatchHooks& hooks();
@@ -213,6 +217,12 @@ class CardUI : public QWidget {
   QString shown_health() const { return _shown_health; }
   bool hovered() const { return _hovered; }
   double hover_scale() const { return _hover_scale; }
+  // The grown copy drawn above the neighbours while the hover lift shows.
+  QWidget* hover_lift() const;
+  // A hit turns the card by this many degrees; it eases back by its own tilt.
+  void kick(double degrees);
+  // A hold without an inspection popup to open showed the card's text instead.
+  bool hold_tip_shown() const { return _hold_tip_shown; }
   double shine_progress() const { return _shine; }
   double rotation_degrees() const { return _rotation; }
   bool in_tree() const { return _in_tree; }
@@ -337,10 +347,14 @@ class CardUI : public QWidget {
   bool _long_press_armed = false;
   bool _long_press_fired = false;
   bool _drag_suppressed = false;
+  bool _hold_tip_shown = false;
   bool _hovered = false;
   double _hover_scale = 1.0;
   double _shine = 0.0;
   Tween* _hover_tween = nullptr;
+  QPointer<QWidget> _hover_lift;  // a CardHoverLift
+  void _sync_hover_lift();
+  void _show_hold_tip();
   double _rotation = 0.0;
   double _last_pointer_x = 0.0;
   double _tilt_dx = 0.0;

@@ -3,8 +3,12 @@
 #include <QEnterEvent>
 #include <QLineF>
 #include <QMouseEvent>
+#include <QToolTip>
 
 #include "app/frame_clock.h"
+#include "data/ability_text.h"
+#include "data/card_data.h"
+#include "ui/card/card_hover_lift.h"
 #include "ui/card/card_text.h"
 #include "ui/card/card_ui.h"
 #include "ui/card/frame_timer.h"
@@ -60,6 +64,7 @@ void CardUI::mousePressEvent(QMouseEvent* event) {
   _long_press_armed = true;
   _long_press_fired = false;
   _drag_suppressed = false;
+  _hold_tip_shown = false;
   if (_long_press_timer) _long_press_timer->start();
   if (hooks().phase() == CardMatchHooks::COMBAT_PHASE && !hooks().tap_actions()) {
     if (hooks().popup_visible() && !hooks().popup_sticky()) hooks().hide_popup();
@@ -110,11 +115,13 @@ void CardUI::mouseReleaseEvent(QMouseEvent* event) {
     event->ignore();
     return;
   }
-  bool fired = _long_press_fired;
+  // A hold is no click, whether it opened the inspection or showed the text.
+  bool fired = _long_press_fired || _hold_tip_shown;
   _press_active = false;
   _long_press_armed = false;
   _long_press_fired = false;
   _drag_suppressed = false;
+  _hold_tip_shown = false;
   if (_long_press_timer) _long_press_timer->stop();
   event->accept();
   if (fired) return;
@@ -148,9 +155,24 @@ void CardUI::_on_long_press() {
     return;
   }
   _long_press_armed = false;
+  if (!hooks().popup_available()) {
+    // Nothing to inspect in: the hold shows the card's text and leaves the
+    // drag that may follow free.
+    _hold_tip_shown = true;
+    _show_hold_tip();
+    return;
+  }
   _long_press_fired = true;
   _drag_suppressed = true;
   _open_inspection();
+}
+
+void CardUI::_show_hold_tip() {
+  QString text = _name;
+  const QString rules = QString::fromStdString(AbilityText::for_card(card_data.get()));
+  if (!rules.isEmpty()) text += (text.isEmpty() ? "" : "\n") + rules;
+  if (text.isEmpty()) return;
+  QToolTip::showText(mapToGlobal(QPoint(width() / 2, 0)), text, this);
 }
 
 // Hover.
@@ -159,7 +181,6 @@ void CardUI::enterEvent(QEnterEvent* event) {
   QWidget::enterEvent(event);
   if (preview_mode || _dying || is_dragging || hooks().watch_only()) return;
   _hovered = true;
-  raise();
   _tween_hover(HOVER_SCALE, true);
   // The tooltip waits a moment, and never over a popup held open.
   if (_hover_timer && card_data && !hooks().touch_ui() && !(hooks().popup_visible() && hooks().popup_sticky()))
@@ -202,8 +223,14 @@ void CardUI::_tween_hover(double target_scale, bool play_shine) {
     _hover_tween->deleteLater();
   }
   _hover_tween = new Tween(this);
-  _hover_tween->track([this] { return _hover_scale; }, [this](double v) { _hover_scale = v; }, target_scale,
-                      HOVER_TWEEN_SEC, Tween::Ease::BackOut);
+  // The grown card is a copy above the neighbours; the slot clips the card itself.
+  if (target_scale > 1.0 && !_hover_lift && window() != this) _hover_lift = new CardHoverLift(this);
+  _hover_tween->track([this] { return _hover_scale; },
+                      [this](double v) {
+                        _hover_scale = v;
+                        _sync_hover_lift();
+                      },
+                      target_scale, HOVER_TWEEN_SEC, Tween::Ease::BackOut);
   if (play_shine) {
     _hover_tween->track([this] { return _shine; },
                         [this](double v) {
@@ -213,6 +240,25 @@ void CardUI::_tween_hover(double target_scale, bool play_shine) {
                         target_scale > 1.0 ? 1.0 : 0.0, HOVER_TWEEN_SEC * 2);
   }
   _hover_tween->start();
+}
+
+QWidget* CardUI::hover_lift() const { return _hover_lift; }
+
+void CardUI::_sync_hover_lift() {
+  auto* lift = static_cast<CardHoverLift*>(_hover_lift.data());
+  if (!lift) return;
+  if (_hover_scale <= 1.0 + 1e-4 && !_hovered) {
+    lift->deleteLater();
+    _hover_lift = nullptr;
+    return;
+  }
+  lift->sync();
+}
+
+void CardUI::kick(double degrees) {
+  if (_dying || _strike_flight) return;
+  _rotation = degrees;
+  update();
 }
 
 // Splitting.
@@ -244,6 +290,7 @@ bool CardUI::_can_start_drag() const {
 
 void CardUI::_start_drag(const QPoint& pointer) {
   if (_long_press_timer) _long_press_timer->stop();
+  if (_hold_tip_shown) QToolTip::hideText();
   _cancel_inspection_preview();
   is_dragging = true;
   _last_pointer_x = pointer.x();
@@ -257,6 +304,7 @@ void CardUI::_start_drag(const QPoint& pointer) {
   holder->setObjectName("CardDragHolder");
   holder->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* copy = new CardUI();
+  copy->adopt_services_of(this);
   copy->preview_mode = true;
   copy->hide_price = hide_price;
   copy->_chrome_zone_type = _chrome_zone_type;
@@ -357,6 +405,7 @@ void CardUI::_tick(double delta) {
   _tilt_dx = 0;
   if (next != _rotation) {
     _rotation = next;
+    update();  // a hit's kick easing back
     if (_drag_preview) {
       _drag_preview->_rotation = next;
       _drag_preview->update();

@@ -18,6 +18,7 @@
 #include "ui/table/hero_hud.h"
 #include "ui/table/match_hud.h"
 #include "ui/table/match_overlays.h"
+#include "ui/table/opponent_roster_bar.h"
 #include "ui/table/phase_flow.h"
 #include "ui/table/table_spotlight.h"
 #include "ui/table/tavern_row_header.h"
@@ -46,6 +47,7 @@ BoardBackground::BoardBackground(QWidget* parent) : QWidget(parent), _fill(GameB
 void BoardBackground::set_picture(const QImage& picture, const QColor& fill) {
   _picture = picture;
   _fill = fill;
+  _scaled = QPixmap();
   update();
 }
 
@@ -53,16 +55,18 @@ void BoardBackground::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), _fill);
   if (_picture.isNull()) return;
-  QSizeF s = QSizeF(_picture.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
-  QRectF target((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height());
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(target, _picture);
+  // Scaled once per size: the table is repainted under every small change
+  // above it (the clock's ring), which must not rescale the whole picture.
+  QSize s = QSizeF(_picture.size()).scaled(size(), Qt::KeepAspectRatioByExpanding).toSize();
+  if (_scaled.size() != s) _scaled = QPixmap::fromImage(_picture.scaled(s, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  p.drawPixmap((width() - s.width()) / 2, (height() - s.height()) / 2, _scaled);
 }
 
 // ---------------------------------------------------------------- construction
 
-GameBoard::GameBoard(QWidget* parent) : QWidget(parent) {
+GameBoard::GameBoard(const CardServices& services, QWidget* parent) : QWidget(parent) {
   setObjectName("GameBoard");
+  services.attach_to(this);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   _build();
 }
@@ -72,8 +76,7 @@ GameBoard::~GameBoard() = default;
 void GameBoard::_build() {
   _background = new BoardBackground(this);
   _spotlight = new TableSpotlight(this);
-  _roster = make_box(this, "OpponentRosterBar");
-  _roster->setAttribute(Qt::WA_TransparentForMouseEvents);
+  _roster = new OpponentRosterBar(this);
 
   _stack = make_box(this, "BoardStack");
   auto make_zone = [this](QWidget* row, const char* name, CardDropZone::ZoneType type) {
@@ -153,7 +156,7 @@ void GameBoard::_enter_tree() {
   if (links.register_game_board) links.register_game_board(this);
   // A member function, not a lambda: Qt can only keep a connection unique by
   // comparing its slot, so a board that enters the tree again is not connected twice.
-  if (UIAssetManager* assets = UIAssetManager::instance())
+  if (UIAssetManager* assets = UIAssetManager::of(this))
     connect(assets, &UIAssetManager::assets_updated, this, &GameBoard::_on_assets_updated, Qt::UniqueConnection);
   apply_phase_layout(current_phase());
 }
@@ -220,6 +223,7 @@ void GameBoard::apply_phase_layout(int phase) {
   bool combat = phase == CardMatchHooks::COMBAT_PHASE;
   bool story = _story_tavern();
   bool watching = _watching();
+  if (_roster) _roster->refresh();
   _racial_row->setVisible(!combat);
   _general_row->setVisible(!combat && !story);
   _tavern_controls->setVisible(!combat && !story);
@@ -246,7 +250,7 @@ void GameBoard::_apply_background_for_phase(int phase) {
   _spotlight->set_combat(combat);
   const char* key = combat ? "bg_combat" : "bg_tavern";
   QImage picture;
-  if (UIAssetManager* assets = UIAssetManager::instance()) {
+  if (UIAssetManager* assets = UIAssetManager::of(this)) {
     auto it = assets->asset_paths.find(key);
     if (it != assets->asset_paths.end() && !it->second.empty()) {
       if (auto tex = assets->get_texture(key)) picture = *tex;

@@ -3,10 +3,13 @@
 // portraits, the tavern tools and the layers above them. Other services reach
 // its zones and portraits through the board the match flow holds; the
 // tutorial coach finds its parts by member name (member()).
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <string>
 
+#include "ui/card/card_services.h"
 #include "ui/table/board_layout.h"
 #include "ui/table/game_board_links.h"
 
@@ -14,6 +17,7 @@ class CardDropZone;
 class HeroHUD;
 class MatchHUD;
 class MatchOverlays;
+class OpponentRosterBar;
 class QPushButton;
 class TableSpotlight;
 class TavernRowHeader;
@@ -34,6 +38,7 @@ class BoardBackground : public QWidget {
  private:
   QImage _picture;
   QColor _fill;
+  QPixmap _scaled;  // the picture scaled to cover the widget, made once per size
 };
 
 class GameBoard : public QWidget {
@@ -43,7 +48,9 @@ class GameBoard : public QWidget {
   static inline const QColor COMBAT_FILL = QColor::fromRgbF(0.08f, 0.07f, 0.12f);
   static constexpr int ROSTER_BAR_WIDTH = 176;
 
-  explicit GameBoard(QWidget* parent = nullptr);
+  // The board builds its bars, headers and cards before it is mounted, so it
+  // gets the art they read here.
+  explicit GameBoard(const CardServices& services = {}, QWidget* parent = nullptr);
   ~GameBoard() override;
 
   GameBoardLinks links;
@@ -84,6 +91,8 @@ class GameBoard : public QWidget {
   // The bottom HUD and the overlays (menu, banners, pause); match_hud.h, match_overlays.h.
   MatchHUD* match_hud() const;
   MatchOverlays* overlays = nullptr;
+  // The rail of participants at the left edge, with the results feed.
+  OpponentRosterBar* roster() const { return _roster; }
   void _toggle_pause_menu();
 
   int current_phase() const;
@@ -138,7 +147,7 @@ class GameBoard : public QWidget {
 
   BoardBackground* _background = nullptr;
   TableSpotlight* _spotlight = nullptr;
-  QWidget* _roster = nullptr;
+  OpponentRosterBar* _roster = nullptr;
   QWidget* _stack = nullptr;
   QWidget* _racial_row = nullptr;
   QWidget* _general_row = nullptr;

@@ -12,6 +12,7 @@
 #include "ui/table/skill_pick_popup.h"
 #include "ui/table/table_spotlight.h"
 #include "ui/table/tavern_row_header.h"
+#include "ui/table/opponent_roster_bar.h"
 #include "ui/table/tavern_tool.h"
 
 void GameBoard::resizeEvent(QResizeEvent* event) {
@@ -24,7 +25,7 @@ void GameBoard::_on_board_resized() {
   _fitting = true;
   _background->setGeometry(rect());
   _spotlight->setGeometry(rect());
-  _roster->setGeometry(0, 0, ROSTER_BAR_WIDTH, height());
+  _roster->place();
   _hud->setGeometry(0, height() - _hud_height, width(), _hud_height);
   _fit_zones_to_width();
   _sync_tavern_button_size();

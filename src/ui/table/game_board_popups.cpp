@@ -16,6 +16,8 @@
 #include "match/player_state.h"
 #include "ui/card/card_match_hooks.h"
 #include "ui/table/game_board.h"
+
+#include "ui/table/opponent_roster_bar.h"
 #include "ui/table/hero_draft_popup.h"
 #include "ui/table/skill_pick_popup.h"
 #include "ui/table/skill_tree_ui.h"
@@ -56,13 +58,6 @@ void GameBoard::_build_popups() {
   skill_tree_ui = tree;
   auto* pick = new SkillPickPopup(this);
   skill_pick_popup = pick;
-  // The offer opens as a buy phase begins: it leaves the player's own board
-  // row and the HUD below it free to use.
-  pick->keep_clear = [this] {
-    if (!_player_row->isVisibleTo(this)) return QRect();
-    const int top = _player_row->mapTo(this, QPoint(0, 0)).y();
-    return QRect(0, top, width(), std::max(0, height() - top));
-  };
   connect(pick, &SkillPickPopup::open_tree_requested, this, [this] { _on_skill_tree_pressed(); });
   connect(pick, &SkillPickPopup::dismissed, this, [this] { _skill_pick_dismissed_at = _buy_phase_index; });
   if (PlayerState* ps = PlayerState::instance()) {
@@ -153,6 +148,7 @@ void GameBoard::_on_skill_points_changed(int points) {
 }
 
 void GameBoard::_on_hero_selected(bool is_player, const std::string& hero_id) {
+  if (_roster) _roster->queue_refresh();  // the enemy hero is set: its row shows it
   if (!is_player) return;
   HeroManager* hm = HeroManager::instance();
   SkillTreeUI* tree = tree_of(skill_tree_ui);

@@ -2,7 +2,9 @@
 // presses into targeting and the long press that explains a skill.
 #include "ui/table/hero_skill_slots.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,6 +34,35 @@ std::string twin_of(const Dict& skill) { return text::trim(dict_str(skill, "twin
 std::string usable_phase(const Dict& skill) { return upper_trim(dict_str(skill, "usable_phase", "ANY")); }
 
 }  // namespace
+
+QWidget* HeroSkillSlots::show_tooltip(HeroSkillSlot* slot, const QString& text) {
+  if (!slot || text.trimmed().isEmpty()) return nullptr;
+  QToolTip::showText(slot->mapToGlobal(QPoint(slot->width() / 2, 0)), text, slot);
+  QWidget* tip = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+  if (!tip) return nullptr;
+  // The slots sit on the bottom bar: a tip the window's edge would cut
+  // stands above the slot, and never leaves the window at the sides.
+  const QWidget* window = slot->window();
+  const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
+  const QRect anchor(slot->mapToGlobal(QPoint(0, 0)), slot->size());
+  QRect r = tip->frameGeometry();
+  if (r.bottom() > inside.bottom()) r.moveBottom(anchor.top() - 4);
+  if (r.right() > inside.right()) r.moveRight(inside.right());
+  if (r.left() < inside.left()) r.moveLeft(inside.left());
+  if (r.top() < inside.top()) r.moveTop(inside.top());
+  tip->move(r.topLeft());
+  return tip;
+}
+
+bool HeroSkillSlot::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    if (!HeroSkillSlots::show_tooltip(this, toolTip())) QToolTip::hideText();
+    return true;
+  }
+  return QAbstractButton::event(event);
+}
 
 // ---------------------------------------------------------------- long press timer
 
@@ -373,5 +404,5 @@ void HeroSkillSlots::_on_long_press(HeroSkillSlot* slot) {
   if (links.clear_targeting) links.clear_targeting();
   QPoint anchor = slot->mapToGlobal(slot->rect().center());
   if (links.show_tap_tooltip) links.show_tap_tooltip(text, anchor);
-  else QToolTip::showText(anchor, text, slot);
+  else show_tooltip(slot, text);
 }

@@ -61,6 +61,7 @@ class HeroSkillSlot : public QAbstractButton {
   bool long_press_fired() const { return _fired; }
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -109,6 +110,8 @@ class HeroSkillSlots : public QWidget {
   static inline const QColor ACTIVE_SLOT_EMPTY_MODULATE = QColor::fromRgbF(0.3f, 0.3f, 0.3f);
   static inline const QColor ACTIVE_SLOT_READY_MODULATE = QColor::fromRgbF(1.0f, 1.0f, 1.0f);
   static inline const QColor ACTIVE_SLOT_COOLDOWN_MODULATE = QColor::fromRgbF(0.45f, 0.45f, 0.5f);
+  // Shows the slot's tooltip inside its window; the tip widget, or none.
+  static QWidget* show_tooltip(HeroSkillSlot* slot, const QString& text);
 
   explicit HeroSkillSlots(QWidget* parent = nullptr);
 

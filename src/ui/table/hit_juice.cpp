@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/display_settings.h"
+#include "ui/card/card_ui.h"
 #include "ui/table/floating_text.h"
 #include "ui/table/hero_ui.h"
 #include "ui/table/table_fx_links.h"
@@ -48,11 +49,7 @@ bool on_screen(const QWidget* w) { return w && w->isVisible(); }
 
 }  // namespace
 
-bool HitJuice::simplified(const QWidget* where) {
-  const TableFxLinks& links = TableFxLinks::shared();
-  if (links.vfx_simplified) return links.vfx_simplified();
-  return DisplaySettings::vfx_simplified_for(where);
-}
+bool HitJuice::simplified(const QWidget* where) { return DisplaySettings::vfx_simplified_for(where); }
 
 int HitJuice::number_px(int amount) {
   if (amount <= 0) return NUMBER_BASE_PX;
@@ -70,11 +67,12 @@ HitJuice::Impact HitJuice::impact(QWidget* target, int amount, bool on_hero) {
   if (hero) hero->flash_hit(out.peak, FLASH_SEC, RECOVER_SEC);
   else new HitFlash(target, on_hero ? FLASH_HERO : FLASH_CARD, out.peak);
 
-  const TableFxLinks& links = TableFxLinks::shared();
+  const TableFxLinks& links = TableFxLinks::of(target);
   bool positive = links.coin ? links.coin() : QRandomGenerator::global()->bounded(2) == 0;
   out.kick_deg = (positive ? 1.0 : -1.0) * (2.0 + 4.0 * strength);
-  // Only the portrait turns here; a card eases its own tilt.
+  // The portrait turns back over a fixed time; a card eases back by its own tilt.
   if (hero) hero->kick(out.kick_deg, KICK_RETURN_SEC);
+  else if (auto* card = qobject_cast<CardUI*>(target)) card->kick(out.kick_deg);
 
   if (on_hero && amount >= HERO_SHAKE_DAMAGE) {
     out.shook = true;
@@ -85,7 +83,8 @@ HitJuice::Impact HitJuice::impact(QWidget* target, int amount, bool on_hero) {
 
 bool HitJuice::killing_blow(const QWidget* where) {
   if (simplified(where)) return false;
-  if (TableFxLinks::shared().shake_screen) TableFxLinks::shared().shake_screen();
+  const TableFxLinks& links = TableFxLinks::of(where);
+  if (links.shake_screen) links.shake_screen();
   return true;
 }
 

@@ -65,9 +65,21 @@ void OutlinedLabel::set_color(const QColor& color) {
   update();
 }
 
+void OutlinedLabel::set_scale(double scale) {
+  if (std::abs(scale - _scale) < 1e-6) return;
+  _scale = scale;
+  update();
+}
+
 void OutlinedLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::TextAntialiasing);
+  if (_scale != 1.0) {
+    const QPointF c = QRectF(rect()).center();
+    p.translate(c);
+    p.scale(_scale, _scale);
+    p.translate(-c);
+  }
   p.setFont(font());
   QRect r = contentsRect();
   int flags = int(alignment());
@@ -358,7 +370,7 @@ void MatchHUD::build_end_turn(QWidget* row_widget) {
 }
 
 void MatchHUD::apply_icon(QLabel* icon, const char* key, int px) {
-  UIAssetManager* assets = UIAssetManager::instance();
+  UIAssetManager* assets = UIAssetManager::of(this);
   bool has_path = false;
   if (assets) {
     auto it = assets->asset_paths.find(key);

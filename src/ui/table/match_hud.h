@@ -31,6 +31,9 @@ class OutlinedLabel : public QLabel {
   void set_color(const QColor& color);
   QColor color() const { return _color; }
   void set_elide(bool elide) { _elide = elide; update(); }
+  // Draws the text scaled about the label's centre (the timer's beat).
+  void set_scale(double scale);
+  double scale() const { return _scale; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -39,6 +42,7 @@ class OutlinedLabel : public QLabel {
   int _outline;
   QColor _color;
   bool _elide = false;
+  double _scale = 1.0;
 };
 
 // The experience bar: its own look unless the skin styles bars.
@@ -91,6 +95,8 @@ class MatchHUD : public QWidget {
   static constexpr int END_TURN_MIN_PX = 44;
   static constexpr int TIMER_RED_SEC = 10;
   static constexpr int TIMER_PULSE_SEC = 5;
+  static constexpr double BEAT_SCALE = 1.15;
+  static constexpr double BEAT_HALF_SEC = 0.25;
   static constexpr double XP_BAR_TWEEN_SEC = 0.35;
   static constexpr double TURN_GLOW_HALF_SEC = 0.55;
   static constexpr int MIN_TOUCH_PX = 40;
@@ -217,6 +223,7 @@ class MatchHUD : public QWidget {
   QString _clock_text = "30";
   bool _pulsing = false;
   bool _danger = false;
+  double _beat_start = -1.0;  // frame-clock time the running beat began; below 0 none runs
   QString _hero_kind;
   bool _glow_active = false;
   double _glow_started = 0.0;

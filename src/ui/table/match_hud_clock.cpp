@@ -104,19 +104,31 @@ void MatchHUD::set_clock(const QString& text, bool big, double fraction, bool ur
   }
   _danger = seconds <= TIMER_RED_SEC;
   _pulsing = seconds <= TIMER_PULSE_SEC;
-  QColor c = _danger ? UITokens::DANGER : UITokens::TEXT_PRIMARY;
-  if (_pulsing) {
-    // Two beats a second, dimming and brightening the number.
-    const double beat = 0.5 + 0.5 * std::cos(FrameClock::instance()->elapsed() * 2.0 * M_PI * 2.0);
-    c.setAlphaF(float(0.55 + 0.45 * beat));
+  _clock->set_color(_danger ? UITokens::DANGER : UITokens::TEXT_PRIMARY);
+  if (!_pulsing) {
+    _beat_start = -1.0;
+    _clock->set_scale(1.0);
+    return;
   }
-  _clock->set_color(c);
+  // One beat: up to 1.15 in 0.25 s (sine out), back in 0.25 s (sine in); the
+  // frame after it ends starts the next, so about two beats a second.
+  const double now = FrameClock::instance()->elapsed();
+  if (_beat_start < 0.0) _beat_start = now;
+  const double t = now - _beat_start;
+  double scale = 1.0;
+  if (t < BEAT_HALF_SEC) scale = 1.0 + (BEAT_SCALE - 1.0) * std::sin(t / BEAT_HALF_SEC * M_PI / 2.0);
+  else if (t < 2.0 * BEAT_HALF_SEC)
+    scale = BEAT_SCALE - (BEAT_SCALE - 1.0) * (1.0 - std::cos((t - BEAT_HALF_SEC) / BEAT_HALF_SEC * M_PI / 2.0));
+  else _beat_start = -1.0;
+  _clock->set_scale(scale);
 }
 
 void MatchHUD::reset_number() {
   _danger = false;
   _pulsing = false;
+  _beat_start = -1.0;
   _clock->set_color(UITokens::TEXT_PRIMARY);
+  _clock->set_scale(1.0);
 }
 
 void MatchHUD::update_clock() {

@@ -31,6 +31,7 @@
 #include "ui/table/hero_hud.h"
 #include "ui/table/hero_skill_slots.h"
 #include "ui/table/match_hud.h"
+#include "ui/table/opponent_roster_bar.h"
 #include "ui/table/own_hero_confirm.h"
 #include "ui/table/phase_flow_board.h"
 #include "ui/table/targeting_arrow.h"
@@ -247,7 +248,7 @@ void PhaseFlowServices::on_board_gone() {
 }
 
 GameBoard* PhaseFlowServices::create_board() {
-  auto* board = new GameBoard;
+  auto* board = new GameBoard(_card_services);
   _board = board;
   auto* screen = new PhaseFlowBoard(board);
   _screen_board = screen;
@@ -261,6 +262,30 @@ GameBoard* PhaseFlowServices::create_board() {
     if (match) match->register_game_board(screen);
   };
   _match->register_game_board(screen);
+  // The rail's duel row: the enemy hero as the hero state holds it.
+  QPointer<HeroManager> heroes(_heroes.get());
+  OpponentRosterBar::Sources rail;
+  rail.duel_row = [heroes, match]() -> Dict {
+    if (!heroes || !heroes->enemy_hero) return Dict();
+    const HeroData& hero = *heroes->enemy_hero;
+    const std::string name = hero.hero_name();
+    return Dict{{"id", match && match->ai_controller() ? "ai_1v1" : "enemy_hero"},
+                {"name", name.empty() ? std::string("Opponent") : name},
+                {"hp", heroes->enemy_hero_health},
+                {"max_hp", hero.max_health},
+                {"tavern_tier", 1},
+                {"hero_level", 1},
+                {"hero_id", hero.id},
+                {"is_alive", heroes->enemy_hero_health > 0},
+                {"is_focus", true},
+                {"is_ghost", false},
+                {"ghost_label", ""},
+                {"pair_finished", false},
+                {"gold_edge", 0}};
+  };
+  rail.combat_phase = [match] { return match && phase_value(match->current_phase) == CardMatchHooks::COMBAT_PHASE; };
+  rail.touch_ui = [board] { return board->links.is_touch_ui && board->links.is_touch_ui(); };
+  board->roster()->set_sources(std::move(rail));
 
   // The combat view is the driver's board and presenter while this screen lives.
   auto* view = new CombatView(board);

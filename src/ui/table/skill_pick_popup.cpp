@@ -252,16 +252,7 @@ void SkillPickPopup::_follow_parent() {
   int height = std::max(POPUP_HEIGHT, layout()->totalHeightForWidth(width));
   height = std::min(height, std::max(0, room.height()));
   const QPoint centre = p ? p->rect().center() : QPoint(width / 2, height / 2);
-  int top = centre.y() - height / 2 + 1;
-  const QRect clear = p && keep_clear ? keep_clear() : QRect();
-  if (clear.isValid()) {
-    // Just above the kept part, so it takes the empty band over the player's
-    // board before the tavern rows; where the room above is too short it starts
-    // at the top margin and overlaps the kept part as little as it can.
-    const int room_bottom = clear.top() - SCREEN_MARGIN;
-    top = room_bottom - SCREEN_MARGIN >= height ? room_bottom - height : SCREEN_MARGIN;
-  }
-  setGeometry(QRect(centre.x() - width / 2 + 1, top, width, height));
+  setGeometry(QRect(centre.x() - width / 2 + 1, centre.y() - height / 2 + 1, width, height));
 }
 
 void SkillPickPopup::refit() {

@@ -67,11 +67,6 @@ class SkillPickPopup : public ThemedPanel {
   // Fits the window to its parent again (the parent's parts moved).
   void refit();
 
-  // The part of the parent the window leaves uncovered, in the parent's
-  // coordinates: it stands above that part's top edge when the room there holds
-  // it. The match screen keeps its own board row and the HUD below it clear.
-  std::function<QRect()> keep_clear;
-
   std::vector<SkillPickOption*> options() const;
   QPushButton* later_button() const { return _later; }
   QPushButton* tree_button() const { return _tree; }

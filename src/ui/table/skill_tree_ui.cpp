@@ -153,6 +153,10 @@ SkillTreeButton::SkillTreeButton(const Dict& skill, QWidget* parent) : QPushButt
                      Dict{{"type", kind.toStdString()}, {"cost", SkillTreeStyle::cost_of(skill)}, {"text", ""}},
                      "[{type}] Cost: {cost}\n{text}")
                        .trimmed();
+  // The cost stays on the line of its label ("Цена: 1"), however the header wraps.
+  const QString cost = QString::number(SkillTreeStyle::cost_of(skill));
+  const int gap = header.lastIndexOf(" " + cost);
+  if (gap >= 0) header[gap] = QChar(0x00A0);
   _header->setText(header);
   _header->setWordWrap(true);
   _header->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

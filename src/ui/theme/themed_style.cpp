@@ -122,7 +122,14 @@ void ThemedStyle::polish(QWidget* w) {
     pal.setColor(QPalette::PlaceholderText, col("font_placeholder_color", pal.color(QPalette::PlaceholderText)));
     pal.setColor(QPalette::Base, Qt::transparent);
   }
-  if (own_palette) {
+  // The tooltip label comes with the platform's tooltip palette of its own and
+  // draws in the tooltip text role: it takes the theme's light text, which
+  // reads on the theme's dark tooltip panel.
+  const bool tip = kind == "TooltipLabel";
+  if (tip) {
+    for (auto group : {QPalette::Active, QPalette::Inactive}) pal.setColor(group, QPalette::ToolTipText, text);
+  }
+  if (own_palette || tip) {
     w->setPalette(pal);
     w->setProperty("_theme_palette", pal);
   }

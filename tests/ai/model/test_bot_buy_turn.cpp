@@ -6,6 +6,7 @@
 #include "ai/model/offscreen_buy_model.h"
 #include "combat/combat_catalog.h"
 #include "data/content.h"
+#include "match/rules/game_rules.h"
 
 namespace {
 
@@ -45,6 +46,44 @@ TEST(BotBuyEconomy, GrantedIncomeAndDiscountsOfTheSeatSideOnly) {
     EXPECT_EQ(seat.current_upgrade_cost, c.cost) << c.type << " side " << c.side;
     EXPECT_EQ(seat.gold, 0) << "gold is the board's business, not the granted economy";
   }
+}
+
+// The upgrade discount follows the rules' one definition: a closed tier (a
+// negative cost) stays closed and a negative amount raises nothing. The bot's
+// own arithmetic once opened a closed tier at 0 gold.
+TEST(BotBuyEconomy, ADiscountNeverOpensAClosedTierNorRaisesTheCost) {
+  struct Case {
+    int cost;
+    int amount;
+    int after;
+  };
+  const Case cases[] = {{-1, 2, -1}, {5, -3, 5}, {0, 2, 0}, {4, 1, 3}};
+  for (const Case& c : cases) {
+    BotBuySeat seat;
+    seat.current_upgrade_cost = c.cost;
+    BotBuyEconomy::apply_granted(seat, {Dict{{"side", 0}, {"amount", c.amount}, {"type", "upgrade_discounted"}}}, 0);
+    EXPECT_EQ(seat.current_upgrade_cost, c.after) << "cost " << c.cost << " discount " << c.amount;
+  }
+  BotBuySeat closed;
+  closed.rules.tavern_upgrade_costs = {0, 5, -1, 9, 12, 15};
+  closed.initialize("", "humans", "normal");
+  closed.tavern_tier = 2;
+  closed.sync_upgrade_cost();
+  ASSERT_FALSE(closed.may_upgrade());
+  BotBuyEconomy::apply_granted(closed, {Dict{{"side", 0}, {"amount", 3}, {"type", "upgrade_discounted"}}}, 0);
+  EXPECT_FALSE(closed.may_upgrade()) << "a discount does not open a tier the rules closed";
+}
+
+// A short cost table keeps the default price of the tiers it leaves out, as
+// the rules file reads it; the bot's own copy threw the whole table away.
+TEST(BotBuyEconomy, AShortCostTableKeepsItsPricesAsTheRulesReadIt) {
+  BotBuySeat seat;
+  seat.rules.tavern_upgrade_costs = {0, 4, 6};
+  seat.initialize("", "humans", "normal");
+  const GameRules rules = GameRules::from_dict(Dict{{"tavern_upgrade_costs", Dict::array({0, 4, 6})}});
+  EXPECT_EQ(seat.tavern_upgrade_costs, rules.tavern_upgrade_costs());
+  EXPECT_EQ(seat.tavern_upgrade_costs, (std::vector<int>{0, 4, 6, 9, 12, 15}));
+  EXPECT_EQ(seat.current_upgrade_cost, 4);
 }
 
 TEST(BotBuyEconomy, BoardOpEventsMoveGoldHitPointsTallyAndSkills) {

@@ -199,29 +199,24 @@ TEST_F(SkillOfferBoard, FitsEveryScreenSize) {
   }
 }
 
-// The offer opens as the first buy phase begins, while the player buys and
-// places cards: it stands clear of the player's board row and the HUD. A
-// compact screen (under 620 px high) has no such room above the row: the offer
-// then starts at the top and still leaves the HUD free.
-TEST_F(SkillOfferBoard, TheFirstBuyPhasesOfferLeavesThePlayersBoardAndTheHudFree) {
-  struct Case {
-    QSize size;
-    bool board_clear;
-  } cases[] = {{{1280, 720}, true}, {{1920, 1080}, true}, {{720, 1520}, true}, {{1024, 600}, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.size.width());
-    board->resize(c.size);
+// The offer that opens as the first buy phase begins stands in the middle of
+// the screen, at least 740 x 360 where the screen holds that, and inside it.
+TEST_F(SkillOfferBoard, TheFirstBuyPhasesOfferStandsCentred) {
+  for (QSize size : {QSize(1280, 720), QSize(1920, 1080), QSize(720, 1520), QSize(1024, 600), QSize(960, 540)}) {
+    SCOPED_TRACE(size.width());
+    board->resize(size);
     settle();
     enter_buy();
     ASSERT_TRUE(pick->isVisible());
     const QRect offer = in(pick, board.get());
-    QWidget* own_row = board->findChild<QWidget*>("PlayerRow");
-    ASSERT_TRUE(own_row && own_row->isVisible());
-    EXPECT_FALSE(offer.intersects(in(board->hud_bar(), board.get()))) << "over the HUD";
-    if (c.board_clear) EXPECT_FALSE(offer.intersects(in(own_row, board.get()))) << "over the player's board";
-    else EXPECT_EQ(offer.top(), SkillPickPopup::SCREEN_MARGIN);
-    EXPECT_TRUE(QRect(QPoint(0, 0), c.size).contains(offer));
+    const QRect window(QPoint(0, 0), size);
+    EXPECT_TRUE(window.contains(offer));
+    EXPECT_LE(std::abs(offer.center().x() - window.center().x()), 1);
+    EXPECT_LE(std::abs(offer.center().y() - window.center().y()), 1);
     EXPECT_GE(offer.height(), SkillPickPopup::POPUP_HEIGHT);
+    if (size.width() >= SkillPickPopup::POPUP_WIDTH + 2 * SkillPickPopup::SCREEN_MARGIN) {
+      EXPECT_GE(offer.width(), SkillPickPopup::POPUP_WIDTH);
+    }
     leave_buy();
   }
 }

@@ -47,7 +47,8 @@ TEST_F(SkillTree, BuildsTiersButtonsAndComebackFromTheRecord) {
   for (const char* tier : {"Tier_tier_1", "Tier_tier_2", "Tier_tier_3"}) EXPECT_TRUE(tree->tree_root()->findChild<QWidget*>(tier)) << tier;
   SkillTreeButton* b = tree->button_for("hero_hum_king_tier_1_1");
   ASSERT_TRUE(b);
-  EXPECT_TRUE(b->header_label()->text().contains("Cost: 1")) << b->header_label()->text().toStdString();
+  // A no-break space keeps the cost on its label's line.
+  EXPECT_TRUE(b->header_label()->text().contains(QString::fromUtf8("Cost:\u00A01"))) << b->header_label()->text().toStdString();
   EXPECT_FALSE(b->text_label()->text().isEmpty());
   EXPECT_TRUE(tree->tree_root()->findChild<QWidget*>("Comeback"));
 

@@ -1,0 +1,118 @@
+// One round of royale side fights for 100 seats (50 pairs of bought boards)
+// on 1 and on 4 worker threads, and a whole 100-seat offline royale played
+// headless to the end (wall time, peak resident memory).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "ai/model/match_fights.h"
+#include "match/task_pool.h"
+#include "royale/headless_royale.h"
+#include "bench_content.h"
+
+namespace {
+
+const MatchCatalogs& catalogs() { return bench::packaged_catalogs(); }
+
+RoyaleConfig hundred(uint64_t seed) {
+  RoyaleConfig c = RoyaleConfig::from_dict(Dict{{"player_count", 100}, {"match_seed", seed}});
+  c.log_path.clear();
+  return c;
+}
+
+// 50 pairs of full boards: the twenty fullest seats of a 100-seat royale after
+// up to sixteen rounds of buying, each meeting several of the others.
+struct RoundSeats {
+  std::vector<std::pair<RoyaleSeat, RoyaleSeat>> pairs;
+  std::vector<int64_t> seeds;
+  double units = 0.0;
+};
+
+const RoundSeats& round_seats() {
+  static RoundSeats seats = [] {
+    RoundSeats s;
+    HeadlessRoyale h(hundred(2024), catalogs(), RoyaleEnv{});
+    for (int i = 0; i < 16 && h.royale().is_active(); ++i) h.play_round();
+    const MatchModel& m = h.royale().model();
+    std::vector<RoyaleSeat> all;
+    for (int i = 0; i < m.seat_count(); ++i) all.push_back(MatchFights::fight_seat(m, m.seat(i), "normal"));
+    std::stable_sort(all.begin(), all.end(),
+                     [](const RoyaleSeat& a, const RoyaleSeat& b) { return a["units"].size() > b["units"].size(); });
+    all.resize(20);
+    for (size_t k = 0; k < 50; ++k) {
+      s.pairs.emplace_back(all[k % 20], all[(k * 7 + 3) % 20 == k % 20 ? (k + 1) % 20 : (k * 7 + 3) % 20]);
+      s.seeds.push_back(static_cast<int64_t>(1000 + k));
+      s.units += static_cast<double>(s.pairs.back().first["units"].size() + s.pairs.back().second["units"].size());
+    }
+    s.units /= 100.0;
+    return s;
+  }();
+  return seats;
+}
+
+void BM_RoyaleRound(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  const RoundSeats& seats = round_seats();
+  ThreadTaskPool pool(threads + 1, false);
+  for (auto _ : state) {
+    SideFights fights(pool, threads, false, nullptr);
+    for (size_t k = 0; k < seats.pairs.size(); ++k) {
+      SideRun run;
+      run.seat_a = seats.pairs[k].first;
+      run.seat_b = seats.pairs[k].second;
+      run.run = std::make_shared<FightRun>(run.seat_a, run.seat_b, seats.seeds[k], catalogs().combat);
+      fights.add(std::move(run));
+    }
+    // The main thread polls once per "frame"; between frames it sleeps on the
+    // first running task instead of spinning, as the frame clock would idle.
+    while (!fights.poll()) fights.wait_for_one();
+    benchmark::DoNotOptimize(fights.done_count());
+  }
+  state.counters["pairs"] = static_cast<double>(seats.pairs.size());
+  state.counters["units/seat"] = seats.units;
+}
+BENCHMARK(BM_RoyaleRound)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WholeHundredSeatRoyale(benchmark::State& state) {
+  ThreadTaskPool pool(5, false);
+  int64_t rounds = 0;
+  uint64_t seed = 1;
+  for (auto _ : state) {
+    RoyaleEnv env;
+    env.pool = &pool;
+    env.cores = 5;
+    HeadlessRoyale h(hundred(seed++), catalogs(), env);
+    h.play_to_end();
+    rounds += h.royale().model().state().round;
+    benchmark::DoNotOptimize(h.royale().fight_log().size());
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["rounds"] = static_cast<double>(rounds) / static_cast<double>(state.iterations());
+  state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_WholeHundredSeatRoyale)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// What the main thread spends per round before any task starts: one run per pair.
+void BM_RoyaleRoundSetup(benchmark::State& state) {
+  const RoundSeats& seats = round_seats();
+  for (auto _ : state) {
+    std::vector<std::shared_ptr<FightRun>> runs;
+    for (size_t k = 0; k < seats.pairs.size(); ++k)
+      runs.push_back(std::make_shared<FightRun>(seats.pairs[k].first, seats.pairs[k].second, seats.seeds[k],
+                                                catalogs().combat));
+    benchmark::DoNotOptimize(runs.size());
+  }
+}
+BENCHMARK(BM_RoyaleRoundSetup)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,79 @@
+#include "royale/headless_royale.h"
+
+HeadlessRoyale::HeadlessRoyale(RoyaleConfig config, const MatchCatalogs& catalogs, RoyaleEnv env,
+                               std::string player_difficulty)
+    : _royale(std::make_unique<OfflineRoyale>(std::move(config), catalogs, std::move(env))) {
+  _player = std::make_unique<BotSeatPlayer>(_royale->model(), OfflineRoyale::PLAYER_SEAT, std::move(player_difficulty));
+}
+
+bool HeadlessRoyale::tick_until_round_end(int max_ticks) {
+  for (int i = 0; i < max_ticks && _royale->awaiting_round_end(); ++i, ++_ticks) {
+    _royale->tick();
+    if (_royale->awaiting_round_end()) _royale->wait_for_tasks();
+  }
+  return !_royale->awaiting_round_end();
+}
+
+bool HeadlessRoyale::play_round() {
+  OfflineRoyale& r = *_royale;
+  if (r.playout_running()) {
+    r.tick();
+    ++_ticks;
+    if (r.playout_running()) r.wait_for_tasks();
+    return true;
+  }
+  if (!r.is_active()) return false;
+  MatchModel& m = r.model();
+  if (r.awaiting_round_end()) {
+    // The early buy: the player's next turn is open while the side fights run.
+    if (m.state().phase == MatchPhase::BUY && !m.seat(OfflineRoyale::PLAYER_SEAT).ended_turn) _player->play_turn();
+    return tick_until_round_end();
+  }
+  if (m.state().phase == MatchPhase::BUY) {
+    if (!m.seat(OfflineRoyale::PLAYER_SEAT).ended_turn) _player->play_turn();
+    // A frame or two of background buying, then the rest at once, as when the player ends the turn.
+    r.tick();
+    ++_ticks;
+    r.ensure_all_buys_complete();
+  }
+  if (m.state().phase != MatchPhase::COMBAT || !r.start_combat()) return r.is_active();
+  const FocusFight& focus = r.focus_fight();
+  LiveFightEnd end;
+  if (focus.valid) {
+    FightRun live(focus.seat_a, focus.seat_b, focus.seed, m.catalogs().combat);
+    live.advance(-1);
+    end = LiveFightEnd::from_run(live);
+    _live_fingerprints.push_back(end.fingerprint);
+  }
+  r.end_focus_fight(end);
+  tick_until_round_end();
+  return r.is_active() || r.playout_running();
+}
+
+void HeadlessRoyale::play_to_end(int max_ticks) {
+  while (_ticks < max_ticks && play_round()) {
+  }
+}
+
+Dict HeadlessRoyale::standings_json() const {
+  const OfflineRoyale& r = *_royale;
+  Dict seats = Dict::array();
+  for (int i = 0; i < r.model().seat_count(); ++i) {
+    const SeatState& s = r.model().seat(i);
+    seats.push_back(Dict{{"id", r.participant_id(i)},
+                         {"name", s.name},
+                         {"hero_id", s.hero.hero_id},
+                         {"faction", s.faction},
+                         {"hp", s.hero.hp},
+                         {"alive", s.alive},
+                         {"place", i == OfflineRoyale::PLAYER_SEAT ? r.player_place() : s.placement},
+                         {"tavern_tier", s.economy.tavern_tier}});
+  }
+  return Dict{{"match_seed", r.match_seed()},
+              {"lobby_size", r.lobby_size()},
+              {"rounds", r.model().state().round},
+              {"player_place", r.player_place()},
+              {"fights", static_cast<int>(r.fight_log().size())},
+              {"finale", r.finale().to_dict()},
+              {"seats", std::move(seats)}};
+}

@@ -1,0 +1,832 @@
+#include "royale/offline_royale.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "ai/model/ai_policy.h"
+#include "ai/model/match_fights.h"
+#include "ai/model/royale_fight_sim.h"
+#include "core/paths.h"
+#include "data/i18n_manager.h"
+#include "match/model/match_streams.h"
+#include "match/rules/shop_rules.h"
+#include "royale/royale_fight_log.h"
+#include "royale/royale_names.h"
+
+namespace {
+
+int64_t steady_usec() { return FightRun::monotonic_usec(); }
+
+int64_t wall_seconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ records
+
+LiveFightEnd LiveFightEnd::from_run(const FightRun& run) {
+  const FightResult r = run.result();
+  LiveFightEnd end;
+  end.actions = r.actions;
+  end.hero_hp_a = r.hero_hp_a;
+  end.hero_hp_b = r.hero_hp_b;
+  end.loser_side = r.loser_side;
+  end.xp_a = r.xp_a;
+  end.xp_b = r.xp_b;
+  end.survivors_b = r.survivors_b;
+  end.fingerprint = r.event_fingerprint;
+  return end;
+}
+
+Dict RoyaleFinale::to_dict() const {
+  if (empty) return Dict::object();
+  Dict top_list = Dict::array();
+  for (const auto& [name, place] : top) top_list.push_back(Dict{{"name", name}, {"place", place}});
+  return Dict{{"winner", winner},      {"winner_hero", winner_hero}, {"winner_faction", winner_faction},
+              {"rounds", rounds},      {"top", top_list}};
+}
+
+// ------------------------------------------------------------------ set-up
+
+OfflineRoyale::OfflineRoyale(RoyaleConfig config, MatchCatalogs catalogs, RoyaleEnv env)
+    : _config(std::move(config)), _catalogs(std::move(catalogs)), _env(std::move(env)) {
+  if (!_env.pool) {
+    _own_pool = std::make_unique<SyncTaskPool>();
+    _env.pool = _own_pool.get();
+  }
+  if (!_env.usec_clock) _env.usec_clock = &steady_usec;
+  if (!_env.unix_time) _env.unix_time = &wall_seconds;
+  _config.lobby_size = std::clamp(_config.lobby_size, RoyaleConfig::MIN_PLAYERS, RoyaleConfig::MAX_PLAYERS);
+  while (static_cast<int>(_config.bots.size()) < _config.lobby_size - 1) {
+    RoyaleBotSpec spec;
+    spec.name = RoyaleNames::default_name(static_cast<int>(_config.bots.size()));
+    spec.difficulty = _config.difficulty;
+    _config.bots.push_back(spec);
+  }
+  _config.bots.resize(static_cast<size_t>(_config.lobby_size - 1));
+  _seed = _config.seed != 0 ? _config.seed : (MatchStreams::random_seed() & 0xFFFFFFFFull);
+  if (_seed == 0) _seed = 1;
+  _rng = MatchStreams::stream(_seed, StreamKind::ROYALE, 0);
+  _threads = SideFights::side_fight_threads(_env.cores, _env.mobile);
+
+  MatchSetup setup;
+  setup.seed = _seed;
+  setup.rules = _config.rules;
+  setup.hero_draft = false;
+  setup.external_fights = true;
+  setup.seats.clear();
+  setup.seats.push_back(SeatSetup{_config.player_name, _config.player_faction, _config.player_hero});
+  for (const RoyaleBotSpec& b : _config.bots) setup.seats.push_back(SeatSetup{b.name, b.faction, b.hero});
+  _model = std::make_unique<MatchModel>(std::move(setup), _catalogs, FightResolver{});
+  for (size_t i = 0; i < _config.bots.size(); ++i) {
+    Bot b;
+    b.id = "ai_" + std::to_string(i + 1);
+    b.name = _config.bots[i].name;
+    b.difficulty = _config.bots[i].difficulty.empty() ? _config.difficulty : _config.bots[i].difficulty;
+    b.player = std::make_unique<BotSeatPlayer>(*_model, static_cast<int>(i) + 1, b.difficulty);
+    _bots.push_back(std::move(b));
+  }
+  _active = true;
+  pair_round();
+  begin_bots_buy_round();
+  standings_changed.emit();
+  emit_opponent();
+}
+
+OfflineRoyale::~OfflineRoyale() {
+  // Every task still running is collected before the state it reads goes.
+  ++_side_generation;
+  if (_side) _side->reap_all();
+  if (_early) _early->reap_all();
+  for (auto& list : _superseded) list->reap_all();
+}
+
+// ------------------------------------------------------------------ reading
+
+std::string OfflineRoyale::participant_id(int seat) const {
+  return seat == PLAYER_SEAT ? std::string(PLAYER_ID) : "ai_" + std::to_string(seat);
+}
+
+int OfflineRoyale::seat_of(const std::string& id) const {
+  if (id == PLAYER_ID) return PLAYER_SEAT;
+  if (id.rfind("ai_", 0) != 0) return -1;
+  try {
+    const int n = std::stoi(id.substr(3));
+    return n >= 1 && n <= static_cast<int>(_bots.size()) ? n : -1;
+  } catch (...) {
+    return -1;
+  }
+}
+
+OfflineRoyale::Bot* OfflineRoyale::bot(const std::string& id) {
+  const int s = seat_of(id);
+  return s >= 1 ? &_bots[static_cast<size_t>(s - 1)] : nullptr;
+}
+
+const OfflineRoyale::Bot* OfflineRoyale::bot(const std::string& id) const {
+  const int s = seat_of(id);
+  return s >= 1 ? &_bots[static_cast<size_t>(s - 1)] : nullptr;
+}
+
+bool OfflineRoyale::player_alive() const { return seat_state(PLAYER_SEAT).hero.hp > 0 && seat_alive(PLAYER_SEAT); }
+
+int OfflineRoyale::living_bots() const {
+  int n = 0;
+  for (size_t i = 0; i < _bots.size(); ++i)
+    if (seat_alive(static_cast<int>(i) + 1)) ++n;
+  return n;
+}
+
+int OfflineRoyale::living_count() const { return (player_alive() ? 1 : 0) + living_bots(); }
+
+std::vector<std::string> OfflineRoyale::living_ids() const {
+  std::vector<std::string> ids;
+  if (player_alive() && !_playout_running) ids.push_back(PLAYER_ID);
+  for (size_t i = 0; i < _bots.size(); ++i)
+    if (seat_alive(static_cast<int>(i) + 1)) ids.push_back(_bots[i].id);
+  return ids;
+}
+
+std::string OfflineRoyale::ghost_text(const std::string& source_id) const {
+  const Bot* b = bot(source_id);
+  const std::string name = b ? b->name : (source_id == PLAYER_ID ? "You" : source_id);
+  const Dict params{{"name", name}};
+  return _env.i18n ? _env.i18n->t("ui.royale.ghost_of", params, "Copy: {name}")
+                   : I18nManager::format("Copy: {name}", params);
+}
+
+std::string OfflineRoyale::display_name(const std::string& id) const {
+  if (id == PLAYER_ID) return "You";
+  if (const Bot* b = bot(id)) return b->name;
+  return id;
+}
+
+std::string OfflineRoyale::opponent_display_name() const {
+  if (_focus_is_ghost) return ghost_text(_ghost_source_id);
+  if (!_opponent_id.empty()) return display_name(_opponent_id);
+  return "Opponent";
+}
+
+int OfflineRoyale::fatigue_for(int round_number) const {
+  const GameRules& r = _model->rules();
+  return ShopRules::fatigue_damage(round_number, r.fatigue_from_round(), r.fatigue_step());
+}
+
+bool OfflineRoyale::round_limit_reached(int round_number) const {
+  const int limit = _model->rules().max_match_rounds();
+  return limit > 0 && round_number >= limit;
+}
+
+bool OfflineRoyale::early_buy_allowed() const {
+  return player_alive() && living_bots() >= 3 && !round_limit_reached(_fought_round) && fatigue_for(_fought_round) == 0;
+}
+
+std::pair<int, int> OfflineRoyale::side_fights_status() const {
+  if (!_awaiting_round_end || !_side) return {0, 0};
+  // Counted in pair order: a fight counts once it and all before it are done.
+  int done = 0;
+  for (const SideRun& r : _side->runs()) {
+    if (!r.done) break;
+    ++done;
+  }
+  return {done, _side->total()};
+}
+
+std::vector<Dict> OfflineRoyale::get_standings() const {
+  std::vector<Dict> rows;
+  const SeatState& me = seat_state(PLAYER_SEAT);
+  Dict own = Dict::object();
+  own["id"] = PLAYER_ID;
+  own["name"] = "You";
+  own["hp"] = me.hero.hp;
+  own["max_hp"] = me.hero.max_hp();
+  own["tavern_tier"] = me.economy.tavern_tier;
+  own["hero_level"] = me.hero.level;
+  own["hero_id"] = me.hero.hero_id;
+  own["is_alive"] = me.hero.hp > 0 && me.alive;
+  own["is_self"] = true;
+  own["is_focus"] = false;
+  own["is_ghost"] = false;
+  own["ghost_label"] = "";
+  own["pair_finished"] = false;
+  rows.push_back(std::move(own));
+  const std::string focus_id = _focus_is_ghost ? _ghost_source_id : _opponent_id;
+  for (size_t i = 0; i < _bots.size(); ++i) {
+    const Bot& b = _bots[i];
+    const SeatState& s = seat_state(static_cast<int>(i) + 1);
+    Dict row = Dict::object();
+    row["id"] = b.id;
+    row["name"] = b.name;
+    row["hp"] = s.hero.hp;
+    row["max_hp"] = s.hero.max_hp();
+    row["tavern_tier"] = s.economy.tavern_tier;
+    row["hero_level"] = s.hero.level;
+    row["hero_id"] = s.hero.hero_id;
+    row["is_alive"] = s.alive;
+    row["is_self"] = false;
+    row["is_focus"] = !focus_id.empty() && b.id == focus_id;
+    const bool ghost = _focus_is_ghost && b.id == _ghost_source_id;
+    row["is_ghost"] = ghost;
+    row["ghost_label"] = ghost ? ghost_text(b.id) : "";
+    bool pair_done = false;
+    const auto it = _pair_by_participant.find(b.id);
+    if (it != _pair_by_participant.end()) {
+      const RoyalePair& p = _pairs[it->second];
+      pair_done = p.resolved || _finished_fight_ids.count(p.fight_id) > 0;
+    }
+    row["pair_finished"] = pair_done;
+    int creatures = 0;
+    for (const CombatUnit& u : s.board)
+      if (u.health > 0) creatures += std::max(1, u.stack_count);
+    row["creatures"] = creatures;
+    row["gold_edge"] = 0;  // the match model pays every seat the same income
+    rows.push_back(std::move(row));
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const Dict& x, const Dict& y) {
+    const bool ax = dict_bool(x, "is_alive", true), ay = dict_bool(y, "is_alive", true);
+    if (ax != ay) return ax;
+    return dict_int(x, "hp", 0) > dict_int(y, "hp", 0);
+  });
+  return rows;
+}
+
+std::vector<Dict> OfflineRoyale::get_opponent_roster() const {
+  std::vector<Dict> rows = get_standings();
+  rows.erase(std::remove_if(rows.begin(), rows.end(), [](const Dict& r) { return dict_bool(r, "is_self", false); }),
+             rows.end());
+  return rows;
+}
+
+std::vector<Dict> OfflineRoyale::get_fights_for_round(int round_i) const {
+  const int round = round_i < 0 ? _round_index : round_i;
+  std::vector<Dict> out;
+  std::set<std::string> recorded;
+  for (const Dict& rec : _fight_log) {
+    if (!rec.is_object() || dict_int(rec, "round", -1) != round) continue;
+    recorded.insert(dict_str(rec, "fight_id", ""));
+    out.push_back(rec);
+  }
+  if (round != _round_index) return out;
+  for (const RoyalePair& p : _pairs) {
+    if (recorded.count(p.fight_id)) continue;
+    out.push_back(Dict{{"fight_id", p.fight_id},
+                       {"round", round},
+                       {"seed", p.seed},
+                       {"is_ghost", p.is_ghost},
+                       {"ghost_source", p.ghost_source},
+                       {"is_focus", p.is_focus},
+                       {"pending", true},
+                       {"a_id", p.a},
+                       {"b_id", p.b_real},
+                       {"a_name", display_name(p.a)},
+                       {"b_name", p.is_ghost ? ghost_text(p.b_real) : display_name(p.b_real)}});
+  }
+  return out;
+}
+
+Dict OfflineRoyale::log_document() const {
+  Dict fights = Dict::array();
+  for (const Dict& f : _fight_log) fights.push_back(f);
+  return Dict{{"version", RoyaleFightLog::LOG_VERSION}, {"rounds", _round_index + 1}, {"lobby_size", lobby_size()},
+              {"fights", std::move(fights)},             {"player_place", _player_place}, {"finale", _finale.to_dict()}};
+}
+
+// ------------------------------------------------------------------ seats and pairs
+
+RoyaleSeat OfflineRoyale::seat_for(const std::string& id, bool as_ghost) const {
+  const int s = seat_of(id);
+  if (s < 0) {
+    RoyaleSeat empty = Dict::object();
+    empty["units"] = Dict::array();
+    empty["participant_id"] = id;
+    empty["is_ghost"] = as_ghost;
+    return empty;
+  }
+  const Bot* b = bot(id);
+  RoyaleSeat seat = MatchFights::fight_seat(*_model, seat_state(s), b ? b->difficulty : _config.difficulty);
+  seat["participant_id"] = id;
+  seat["name"] = as_ghost ? ghost_text(id) : display_name(id);
+  seat["is_ghost"] = as_ghost;
+  return seat;
+}
+
+SideRun OfflineRoyale::make_run(const RoyalePair& pair) const {
+  SideRun r;
+  r.pair = pair;
+  r.seat_a = seat_for(pair.a, false);
+  r.seat_b = seat_for(pair.b_real, pair.is_ghost);
+  const bool bots_only = pair.a != PLAYER_ID && pair.b_real != PLAYER_ID;
+  if (bots_only && living_bots() > AIPolicy::LIGHT_SEARCH_BOTS) {
+    r.seat_a["reply_candidates"] = AIPolicy::LIGHT_REPLY_CANDIDATES;
+    r.seat_b["reply_candidates"] = AIPolicy::LIGHT_REPLY_CANDIDATES;
+  }
+  r.seat_index = {seat_of(pair.a), pair.is_ghost ? -1 : seat_of(pair.b_real)};
+  for (int k = 0; k < 2; ++k)
+    if (r.seat_index[static_cast<size_t>(k)] >= 0)
+      r.revision[static_cast<size_t>(k)] = seat_state(r.seat_index[static_cast<size_t>(k)]).revision;
+  r.run = std::make_shared<FightRun>(r.seat_a, r.seat_b, pair.seed, _catalogs.combat);
+  return r;
+}
+
+void OfflineRoyale::pair_round() {
+  _pairs.clear();
+  _pair_by_participant.clear();
+  _finished_fight_ids.clear();
+  _opponent_id.clear();
+  _focus_is_ghost = false;
+  _ghost_source_id.clear();
+  const std::vector<std::string> living = living_ids();
+  if (living.empty()) return;
+  RoyalePairing pairing = RoyalePairing::pair(living, _round_index, PLAYER_ID, _last_opponent, _last_leftover, _rng);
+  _last_leftover = pairing.leftover;
+  _pairs = std::move(pairing.pairs);
+  for (size_t i = 0; i < _pairs.size(); ++i) {
+    const RoyalePair& p = _pairs[i];
+    _pair_by_participant[p.a] = i;
+    if (!p.is_ghost) _pair_by_participant[p.b] = i;
+    if (p.is_focus && p.a == PLAYER_ID) {
+      if (p.is_ghost) {
+        _focus_is_ghost = true;
+        _ghost_source_id = p.ghost_source;
+      } else {
+        _opponent_id = p.b_real;
+      }
+    }
+  }
+  pairs_changed.emit();
+}
+
+void OfflineRoyale::remember_last_opponents() {
+  for (const RoyalePair& p : _pairs) {
+    if (p.is_ghost) {
+      _last_opponent[p.a] = p.b;
+    } else {
+      _last_opponent[p.a] = p.b;
+      _last_opponent[p.b] = p.a;
+    }
+  }
+}
+
+void OfflineRoyale::emit_opponent() {
+  int hp = 0;
+  if (_focus_is_ghost) {
+    const int s = seat_of(_ghost_source_id);
+    if (s >= 0) hp = seat_state(s).hero.max_hp();
+  } else if (!_opponent_id.empty()) {
+    const int s = seat_of(_opponent_id);
+    if (s >= 0) hp = seat_state(s).hero.hp;
+  }
+  opponent_changed.emit(opponent_display_name(), hp);
+}
+
+// ------------------------------------------------------------------ buying
+
+void OfflineRoyale::begin_bots_buy_round() {
+  _bots_round_begun = _round_index;
+  ++_bg_generation;
+  _bg_running = true;
+  _bg_next = 0;
+  standings_changed.emit();
+  pairs_changed.emit();
+}
+
+void OfflineRoyale::take_focus_bot_turn() {
+  if (!_active || _opponent_id.empty() || _model->state().phase != MatchPhase::BUY) return;
+  Bot* b = bot(_opponent_id);
+  if (!b || !seat_alive(seat_of(b->id)) || seat_state(seat_of(b->id)).ended_turn) return;
+  b->player->play_turn();
+  standings_changed.emit();
+}
+
+bool OfflineRoyale::background_buys() {
+  if (!_bg_running) return false;
+  const int64_t start = _env.usec_clock();
+  bool took = false;
+  for (; _bg_next < _bots.size(); ++_bg_next) {
+    const int seat = static_cast<int>(_bg_next) + 1;
+    const SeatState& s = seat_state(seat);
+    if (!s.alive || s.ended_turn || _bots[_bg_next].id == _opponent_id) continue;
+    if (_model->state().phase != MatchPhase::BUY) break;
+    if (took && _env.usec_clock() - start > BACKGROUND_BUY_BUDGET_USEC) return true;
+    _bots[_bg_next].player->play_turn();
+    took = true;
+  }
+  _bg_running = false;
+  start_early_side_fights();
+  return true;
+}
+
+void OfflineRoyale::ensure_all_buys_complete() {
+  if (!_active) return;
+  ++_bg_generation;
+  _bg_running = false;
+  // The others in seat order, the player's opponent last, however the
+  // background buys were cut into frames: the order of the turns (and so of
+  // the pool's draws) never depends on the clock.
+  for (size_t i = 0; i < _bots.size(); ++i) {
+    const int seat = static_cast<int>(i) + 1;
+    if (_model->state().phase != MatchPhase::BUY) break;
+    const SeatState& s = seat_state(seat);
+    if (s.alive && !s.ended_turn && _bots[i].id != _opponent_id) _bots[i].player->play_turn();
+  }
+  take_focus_bot_turn();
+  standings_changed.emit();
+}
+
+// ------------------------------------------------------------------ side fights
+
+void OfflineRoyale::supersede(std::unique_ptr<SideFights>& list) {
+  if (!list) return;
+  if (!list->idle()) _superseded.push_back(std::move(list));
+  list.reset();
+}
+
+void OfflineRoyale::collect_superseded() {
+  for (auto& list : _superseded) list->poll(false);
+  _superseded.erase(std::remove_if(_superseded.begin(), _superseded.end(),
+                                   [](const std::unique_ptr<SideFights>& l) { return l->idle(); }),
+                    _superseded.end());
+}
+
+void OfflineRoyale::start_early_side_fights() {
+  if (!_active || _awaiting_round_end || _side || _model->state().phase != MatchPhase::BUY) return;
+  auto final_seat = [&](const std::string& id) {
+    if (id.empty() || id == PLAYER_ID || id == _opponent_id) return false;
+    const int s = seat_of(id);
+    return s >= 1 && seat_state(s).alive && seat_state(s).ended_turn;
+  };
+  if (!_early) _early = std::make_unique<SideFights>(*_env.pool, _threads, _env.cooperative, _env.usec_clock);
+  for (const RoyalePair& p : _pairs) {
+    if (p.is_focus) continue;
+    bool known = false;
+    for (const SideRun& r : _early->runs()) known = known || r.pair.fight_id == p.fight_id;
+    if (known || !final_seat(p.a) || !final_seat(p.b_real)) continue;
+    _early->add(make_run(p));
+  }
+}
+
+bool OfflineRoyale::start_combat() {
+  if (!_active || _model->state().phase != MatchPhase::COMBAT) return false;
+  if (_opponent_id.empty() && !_focus_is_ghost) pair_round();
+  // The seats come from the state the fight begins with: after the closing
+  // board steps of the buy phase, so the record replays the live fight.
+  _focus = FocusFight{};
+  _focus_record = Dict();
+  const auto it = _pair_by_participant.find(PLAYER_ID);
+  if (it != _pair_by_participant.end()) {
+    const RoyalePair& p = _pairs[it->second];
+    _focus.valid = true;
+    _focus.seat_a = seat_for(PLAYER_ID, false);
+    _focus.seat_b = seat_for(p.b_real, p.is_ghost);
+    _focus.seed = p.seed;
+    _focus.is_ghost = p.is_ghost;
+    _focus.opponent_id = p.b_real;
+    _focus_record = Dict{{"fight_id", p.fight_id},
+                         {"round", _round_index},
+                         {"seed", p.seed},
+                         {"is_ghost", p.is_ghost},
+                         {"ghost_source", p.ghost_source},
+                         {"is_focus", true},
+                         {"has_human", true},
+                         {"seat_a", _focus.seat_a},
+                         {"seat_b", _focus.seat_b},
+                         {"a_id", PLAYER_ID},
+                         {"b_id", p.b_real},
+                         {"a_name", "You"},
+                         {"b_name", opponent_display_name()}};
+  }
+  start_side_fights();
+  emit_opponent();
+  return true;
+}
+
+void OfflineRoyale::start_side_fights() {
+  ++_side_generation;
+  supersede(_side);
+  _side = std::make_unique<SideFights>(*_env.pool, _threads, _env.cooperative, _env.usec_clock);
+  _side_list_generation = _side_generation;
+  for (const RoyalePair& p : _pairs) {
+    if (p.is_focus) continue;
+    SideRun fresh = make_run(p);
+    SideRun early;
+    if (_early && _early->take(p.fight_id, early) && early.pair.seed == p.seed && early.seat_a == fresh.seat_a &&
+        early.seat_b == fresh.seat_b) {
+      early.revision = fresh.revision;
+      _side->add(std::move(early));
+      continue;
+    }
+    if (early.task && !early.reaped) {
+      auto orphan = std::make_unique<SideFights>(*_env.pool, _threads, _env.cooperative, _env.usec_clock);
+      orphan->add(std::move(early));
+      supersede(orphan);
+    }
+    _side->add(std::move(fresh));
+  }
+  supersede(_early);
+  _side->poll();
+}
+
+Dict OfflineRoyale::record_of(const SideRun& run, const FightResult& result) const {
+  const RoyalePair& p = run.pair;
+  Dict actions = Dict::array();
+  for (const CombatActionRecord& a : result.actions) actions.push_back(a);
+  return Dict{{"fight_id", p.fight_id},
+              {"round", _round_index},
+              {"seed", p.seed},
+              {"is_ghost", p.is_ghost},
+              {"ghost_source", p.ghost_source},
+              {"is_focus", false},
+              {"has_human", false},
+              {"seat_a", run.seat_a},
+              {"seat_b", run.seat_b},
+              {"a_id", p.a},
+              {"b_id", p.b_real},
+              {"a_name", display_name(p.a)},
+              {"b_name", p.is_ghost ? ghost_text(p.b_real) : display_name(p.b_real)},
+              {"actions", std::move(actions)},
+              {"event_fingerprint", result.event_fingerprint},
+              {"result",
+               Dict{{"hero_hp_a", result.hero_hp_a},
+                    {"hero_hp_b", result.hero_hp_b},
+                    {"end_reason", result.end_reason},
+                    {"loser_side", result.loser_side},
+                    {"xp_a", result.xp_a},
+                    {"xp_b", result.xp_b}}},
+              {"pending", false}};
+}
+
+namespace {
+
+// The seat's own units that lived through the fight; units that fell leave
+// the board, and the fight's passing changes to the others do not stay.
+std::vector<CombatUnit> surviving_units(const SeatState& seat, const std::vector<BoardRow>& survivors) {
+  std::vector<CombatUnit> kept;
+  for (const BoardRow& row : survivors) {
+    const int slot = dict_int(row, "slot", -1);
+    const std::string id = dict_str(row, "card_id", "");
+    for (const CombatUnit& u : seat.board)
+      if (u.slot == slot && u.card_id == id) kept.push_back(u);
+  }
+  return kept;
+}
+
+SeatFightResult seat_result(const SeatState& seat, int side, const FightResult& r) {
+  SeatFightResult out;
+  out.seat = seat.index;
+  out.hero_hp = std::max(0, side == 0 ? r.hero_hp_a : r.hero_hp_b);
+  out.xp = static_cast<int>(side == 0 ? r.xp_a : r.xp_b);
+  out.tally = side == 0 ? r.tally_a : r.tally_b;
+  out.outcome = r.loser_side < 0 ? 0 : (r.loser_side == side ? -1 : 1);
+  out.replace_board = true;
+  out.survivors = surviving_units(seat, side == 0 ? r.survivors_a : r.survivors_b);
+  return out;
+}
+
+}  // namespace
+
+void OfflineRoyale::apply_side_results(SideFights& list, bool playout) {
+  RoundSettlement settlement;
+  for (const SideRun& run : list.runs()) {
+    const FightResult result = run.run->result();
+    _fight_log.push_back(record_of(run, result));
+    _finished_fight_ids.insert(run.pair.fight_id);
+    for (int side = 0; side < 2; ++side) {
+      const int seat = run.seat_index[static_cast<size_t>(side)];
+      if (seat < 1) continue;  // the player is never changed by a side fight; a ghost's source neither
+      // A seat that changed after the fight was queued keeps what it has.
+      if (seat_state(seat).revision != run.revision[static_cast<size_t>(side)]) continue;
+      settlement.results.push_back(seat_result(seat_state(seat), side, result));
+    }
+  }
+  const int round_number = playout ? _playout_round : _fought_round;
+  settlement.fatigue = fatigue_for(round_number);
+  settlement.fatigue_blood = !playout;
+  _model->settle(settlement);
+  standings_changed.emit();
+}
+
+// ------------------------------------------------------------------ the live fight and the round end
+
+bool OfflineRoyale::end_focus_fight(const LiveFightEnd& end) {
+  if (!_active || _awaiting_round_end) return false;
+  _fought_round = _model->state().round;
+  if (_focus.valid && _focus_record.is_object()) {
+    Dict record = _focus_record;
+    Dict actions = Dict::array();
+    for (const CombatActionRecord& a : end.actions) actions.push_back(a);
+    record["actions"] = actions;
+    // The record's fingerprint is its re-simulation's, which replays the live fight.
+    const FightResult again =
+        RoyaleFightSim::simulate(_focus.seat_a, _focus.seat_b, _focus.seed, _catalogs.combat, end.actions);
+    record["event_fingerprint"] = again.event_fingerprint;
+    record["result"] = Dict{{"hero_hp_a", end.hero_hp_a},
+                            {"hero_hp_b", _focus.is_ghost ? 0 : end.hero_hp_b},
+                            {"end_reason", "live"},
+                            {"loser_side", end.loser_side}};
+    record["pending"] = false;
+    _fight_log.push_back(record);
+    const std::string id = dict_str(record, "fight_id", "");
+    _finished_fight_ids.insert(id);
+    for (RoyalePair& p : _pairs)
+      if (p.fight_id == id) p.resolved = true;
+
+    RoundSettlement settlement;
+    SeatFightResult mine;
+    mine.seat = PLAYER_SEAT;
+    mine.hero_hp = std::max(0, end.hero_hp_a);
+    mine.xp = static_cast<int>(end.xp_a);
+    mine.outcome = end.loser_side < 0 ? 0 : (end.loser_side == 0 ? -1 : 1);
+    settlement.results.push_back(mine);
+    const int foe = _focus.is_ghost ? -1 : seat_of(_focus.opponent_id);
+    if (foe >= 1) {
+      SeatFightResult theirs;
+      theirs.seat = foe;
+      theirs.hero_hp = std::max(0, end.hero_hp_b);
+      theirs.xp = static_cast<int>(end.xp_b);
+      theirs.outcome = -mine.outcome;
+      theirs.replace_board = true;
+      theirs.survivors = surviving_units(seat_state(foe), end.survivors_b);
+      settlement.results.push_back(theirs);
+    }
+    // The player's fall is decided by the round end, after the side fights.
+    settlement.spared.push_back(PLAYER_SEAT);
+    _model->settle(settlement);
+  }
+  _focus = FocusFight{};
+  _focus_record = Dict();
+  standings_changed.emit();
+  _awaiting_round_end = true;
+  ++_round_end_generation;
+  if (early_buy_allowed()) {
+    _model->open_round(PLAYER_SEAT);
+    return false;
+  }
+  round_end();
+  return true;
+}
+
+void OfflineRoyale::round_end() {
+  if (!_active || !_awaiting_round_end) return;
+  if (_side && !_side->all_done()) return;
+  if (_side) {
+    apply_side_results(*_side, false);
+    _side.reset();
+  } else {
+    RoundSettlement settlement;
+    settlement.fatigue = fatigue_for(_fought_round);
+    _model->settle(settlement);
+  }
+  _awaiting_round_end = false;
+  if (!player_alive()) {
+    finish_match(false, 0);
+    return;
+  }
+  if (living_bots() == 0) {
+    finish_match(true, 0);
+    return;
+  }
+  if (round_limit_reached(_fought_round)) {
+    const int hp = seat_state(PLAYER_SEAT).hero.hp;
+    int place = 1;
+    for (size_t i = 0; i < _bots.size(); ++i) {
+      const SeatState& s = seat_state(static_cast<int>(i) + 1);
+      if (s.alive && s.hero.hp >= hp) ++place;
+    }
+    finish_match(place == 1, place);
+    return;
+  }
+  remember_last_opponents();
+  ++_round_index;
+  pair_round();
+  _model->open_round();
+  begin_bots_buy_round();
+  emit_opponent();
+}
+
+void OfflineRoyale::tick() {
+  collect_superseded();
+  if (_playout_running) {
+    playout_step();
+    return;
+  }
+  if (!_active) return;
+  background_buys();
+  if (_early) _early->poll(!_side);
+  if (_side && _side_list_generation == _side_generation) _side->poll();
+  if (_awaiting_round_end) round_end();
+}
+
+void OfflineRoyale::wait_for_tasks() {
+  if (_side) _side->wait_for_one();
+  else if (_early) _early->wait_for_one();
+}
+
+// ------------------------------------------------------------------ finish and play-out
+
+void OfflineRoyale::finish_match(bool is_victory, int final_place) {
+  if (!_active) return;
+  _active = false;
+  _awaiting_round_end = false;
+  ++_bg_generation;
+  _bg_running = false;
+  ++_side_generation;
+  supersede(_side);
+  supersede(_early);
+  _focus = FocusFight{};
+  _finale = RoyaleFinale{};
+  _player_place = final_place > 0 ? final_place : (is_victory ? 1 : 1 + living_bots());
+  const bool playout = !is_victory && final_place <= 0 && living_bots() >= 2;
+  _archive_path.clear();
+  save_match_log();
+  _finished = true;
+  if (playout) {
+    _playout_running = true;
+    _playout_round = _fought_round;
+    _playout_stage = PlayoutStage::BUY;
+    _playout_buy_next = _bots.size();  // no round begun yet
+    _out_order.clear();
+  } else {
+    _model->close_match();
+  }
+  game_over.emit(is_victory);
+}
+
+void OfflineRoyale::playout_step() {
+  if (_playout_stage == PlayoutStage::BUY) {
+    if (_playout_buy_next >= _bots.size()) {
+      const int limit = _model->rules().max_match_rounds() > 0 ? _model->rules().max_match_rounds() : PLAYOUT_MAX_ROUNDS;
+      if (_playout_round >= limit || living_bots() < 2) {
+        finish_playout();
+        return;
+      }
+      remember_last_opponents();
+      ++_playout_round;
+      ++_round_index;
+      pair_round();
+      _model->open_round();
+      _playout_buy_next = 0;
+    }
+    const int64_t start = _env.usec_clock();
+    bool took = false;
+    for (; _playout_buy_next < _bots.size(); ++_playout_buy_next) {
+      const SeatState& s = seat_state(static_cast<int>(_playout_buy_next) + 1);
+      if (!s.alive || s.ended_turn) continue;
+      if (took && _env.usec_clock() - start > BACKGROUND_BUY_BUDGET_USEC) return;
+      _bots[_playout_buy_next].player->play_turn();
+      took = true;
+    }
+    if (_model->state().phase != MatchPhase::COMBAT) return;
+    _side = std::make_unique<SideFights>(*_env.pool, _threads, _env.cooperative, _env.usec_clock);
+    for (const RoyalePair& p : _pairs) _side->add(make_run(p));
+    _playout_stage = PlayoutStage::FIGHT;
+  }
+  if (!_side->poll()) return;
+  std::vector<int> before;
+  for (size_t i = 0; i < _bots.size(); ++i)
+    if (seat_alive(static_cast<int>(i) + 1)) before.push_back(static_cast<int>(i) + 1);
+  apply_side_results(*_side, true);
+  _side.reset();
+  // Fallen of one round: the lower seat ranks higher among them.
+  for (auto it = before.rbegin(); it != before.rend(); ++it)
+    if (!seat_alive(*it)) _out_order.push_back(_bots[static_cast<size_t>(*it - 1)].id);
+  _playout_stage = PlayoutStage::BUY;
+  _playout_buy_next = _bots.size();
+  playout_progress.emit(living_bots(), _playout_round);
+}
+
+void OfflineRoyale::finish_playout() {
+  std::vector<int> order;
+  for (size_t i = 0; i < _bots.size(); ++i)
+    if (seat_alive(static_cast<int>(i) + 1)) order.push_back(static_cast<int>(i) + 1);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int x, int y) { return seat_state(x).hero.hp > seat_state(y).hero.hp; });
+  for (auto it = _out_order.rbegin(); it != _out_order.rend(); ++it) order.push_back(seat_of(*it));
+  _finale = RoyaleFinale{};
+  _finale.empty = false;
+  _finale.rounds = _playout_round;
+  for (size_t k = 0; k < order.size() && k < 3; ++k)
+    _finale.top.emplace_back(RoyaleNames::localized(_bots[static_cast<size_t>(order[k] - 1)].name, _env.i18n),
+                             static_cast<int>(k) + 1);
+  if (!order.empty()) {
+    const SeatState& w = seat_state(order.front());
+    _finale.winner = _finale.top.front().first;
+    _finale.winner_hero = w.hero.hero_id;
+    _finale.winner_faction = w.faction;
+  }
+  _playout_running = false;
+  _model->close_match();
+  save_match_log();
+  playout_finished.emit(_finale.to_dict());
+}
+
+void OfflineRoyale::save_match_log() {
+  if (_config.log_path.empty() || _env.user_data.empty()) return;
+  const std::string text = log_document().dump();
+  if (!RoyaleFightLog::write(Paths::join(_env.user_data, _config.log_path), text)) return;
+  if (_config.log_path != RoyaleConfig::DEFAULT_LOG_PATH) return;
+  if (_archive_path.empty())
+    _archive_path =
+        RoyaleFightLog::new_archive_path(Paths::join(_env.user_data, RoyaleFightLog::ARCHIVE_DIR), _env.unix_time());
+  RoyaleFightLog::archive(_archive_path, text);
+}

@@ -1,0 +1,241 @@
+#pragma once
+// An offline battle royale: the local player (seat 0) among 1 to 99 bots on
+// the one match model. Every round all living seats are paired (a ghost copy
+// for an odd seat out); the player's pair is the focus fight, fought live by
+// whoever owns the screen (or a test's stand-in), the other pairs are side
+// fights on worker tasks. At the round end the side results are applied,
+// then fatigue, then deaths, then the finish checks; after the player's
+// defeat the bots play on headless to the last one (the play-out).
+//
+// No event loop: the owner calls tick() once per frame. Asynchronous steps
+// (background buys, early side fights, the round end, the play-out) advance
+// there and stop when their generation counter has moved on. Every draw comes
+// from the match seed: the model's streams and the royale's own generator.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ai/model/bot_seat_player.h"
+#include "ai/model/fight_run.h"
+#include "combat/det_rng.h"
+#include "core/task_pool.h"
+#include "match/model/match_model.h"
+#include "royale/royale_config.h"
+#include "royale/royale_pairing.h"
+#include "royale/royale_standings_source.h"
+#include "royale/side_fights.h"
+
+class I18nManager;
+
+struct RoyaleEnv {
+  TaskPool* pool = nullptr;  // none: a synchronous pool of the royale's own
+  int cores = 1;             // the device's processor count
+  bool mobile = false;
+  bool cooperative = false;  // no threads: side fights in slices on the caller's thread
+  std::function<int64_t()> usec_clock;  // monotonic; decides only where work yields
+  std::function<int64_t()> unix_time;   // seconds; names the archived fight log
+  std::string user_data;                // the fight logs go here; empty: none are written
+  const I18nManager* i18n = nullptr;
+};
+
+// The live fight's seats as the driver begins it: side a the player.
+struct FocusFight {
+  bool valid = false;
+  RoyaleSeat seat_a;
+  RoyaleSeat seat_b;
+  int64_t seed = 0;
+  bool is_ghost = false;
+  std::string opponent_id;  // the bot, or the ghost's source
+};
+
+// How the live fight ended, as the driver saw it.
+struct LiveFightEnd {
+  std::vector<CombatActionRecord> actions;
+  int hero_hp_a = 0;
+  int hero_hp_b = 0;
+  int loser_side = -1;  // the side whose hero fell; -1 none
+  int64_t xp_a = 0;
+  int64_t xp_b = 0;
+  std::vector<BoardRow> survivors_b;  // the opponent's living units at the end
+  // The fingerprint the driver computed of its own events, when it has one;
+  // the record keeps the re-simulation's.
+  std::string fingerprint;
+
+  // A finished headless run of the focus seats, as a stand-in for the screen.
+  static LiveFightEnd from_run(const FightRun& run);
+};
+
+struct RoyaleFinale {
+  bool empty = true;
+  std::string winner;
+  std::string winner_hero;
+  std::string winner_faction;
+  int rounds = 0;
+  std::vector<std::pair<std::string, int>> top;  // name, place
+  Dict to_dict() const;
+};
+
+class OfflineRoyale : public RoyaleStandingsSource {
+ public:
+  static constexpr int PLAYER_SEAT = 0;
+  static constexpr const char* PLAYER_ID = "player";
+  static constexpr int64_t BACKGROUND_BUY_BUDGET_USEC = 6000;
+  static constexpr int PLAYOUT_MAX_ROUNDS = 200;
+
+  OfflineRoyale(RoyaleConfig config, MatchCatalogs catalogs, RoyaleEnv env);
+  ~OfflineRoyale() override;
+  OfflineRoyale(const OfflineRoyale&) = delete;
+  OfflineRoyale& operator=(const OfflineRoyale&) = delete;
+
+  MatchModel& model() { return *_model; }
+  const MatchModel& model() const { return *_model; }
+  const RoyaleConfig& config() const { return _config; }
+  int lobby_size() const { return _config.lobby_size; }
+  uint64_t match_seed() const { return _seed; }
+
+  // ---- one frame of background work (buys, early fights, round end, play-out)
+  void tick();
+  // Blocks until a running side-fight task is done (nothing when none runs):
+  // for headless drivers between ticks, never on the screen's thread.
+  void wait_for_tasks();
+
+  // ---- hand-offs of the match flow
+  // The player's opponent takes its turn (after its think delay on screen).
+  void take_focus_bot_turn();
+  // Every bot takes its turn now (the player ended the turn, or combat starts).
+  void ensure_all_buys_complete();
+  // With the model in the combat phase: the focus seats from the state the
+  // fight begins with, and the round's side fights. False otherwise.
+  bool start_combat();
+  const FocusFight& focus_fight() const { return _focus; }
+  // Records and applies the live fight. True: the round end runs now (or as
+  // soon as the side fights are done) and the next buy phase waits for it;
+  // false: the early-buy rule holds and the player's next buy phase is open.
+  bool end_focus_fight(const LiveFightEnd& end);
+  bool awaiting_round_end() const { return _awaiting_round_end; }
+  // [done, total] while the round end waits, else [0, 0].
+  std::pair<int, int> side_fights_status() const;
+  bool playout_running() const { return _playout_running; }
+  bool finished() const { return _finished; }
+
+  // ---- reading
+  bool is_active() const override { return _active; }
+  std::vector<Dict> get_standings() const override;
+  std::vector<Dict> get_opponent_roster() const;
+  std::vector<Dict> get_fights_for_round(int round_i = -1) const override;
+  int round_index() const override { return _round_index; }
+  std::string opponent_display_name() const override;
+  int living_count() const;
+  int bot_count() const { return static_cast<int>(_bots.size()); }
+  int player_place() const { return _player_place; }
+  const RoyaleFinale& finale() const { return _finale; }
+  const std::vector<Dict>& fight_log() const { return _fight_log; }
+  const std::vector<RoyalePair>& current_pairs() const { return _pairs; }
+  const std::string& current_opponent_id() const { return _opponent_id; }
+  bool focus_is_ghost() const { return _focus_is_ghost; }
+  const std::string& focus_ghost_source_id() const { return _ghost_source_id; }
+  // The whole fight log document (compact JSON when dumped).
+  Dict log_document() const;
+  std::string archive_path() const { return _archive_path; }
+  std::string participant_id(int seat) const;
+  int seat_of(const std::string& participant_id) const;
+  std::string display_name(const std::string& participant_id) const;
+  // The early-buy rule for the round just fought.
+  bool early_buy_allowed() const;
+
+  Signal<int, int> playout_progress;  // living bots, round number
+  Signal<Dict> playout_finished;      // the finale
+  Signal<bool> game_over;             // the player's match ended: won or not
+
+ private:
+  struct Bot {
+    std::string id;
+    std::string name;
+    std::string difficulty;
+    std::unique_ptr<BotSeatPlayer> player;
+  };
+
+  SeatState const& seat_state(int seat) const { return _model->seat(seat); }
+  Bot* bot(const std::string& id);
+  const Bot* bot(const std::string& id) const;
+  bool seat_alive(int seat) const { return _model->seat(seat).alive; }
+  bool player_alive() const;
+  int living_bots() const;
+  std::vector<std::string> living_ids() const;
+  std::string ghost_text(const std::string& source_id) const;
+  RoyaleSeat seat_for(const std::string& participant_id, bool as_ghost) const;
+  SideRun make_run(const RoyalePair& pair) const;
+  int fatigue_for(int round_number) const;
+  bool round_limit_reached(int round_number) const;
+
+  void pair_round();
+  void remember_last_opponents();
+  void mark_focus();
+  void begin_bots_buy_round();
+  bool background_buys();
+  void start_early_side_fights();
+  void start_side_fights();
+  void supersede(std::unique_ptr<SideFights>& list);
+  void collect_superseded();
+  Dict record_of(const SideRun& run, const FightResult& result) const;
+  void apply_side_results(SideFights& list, bool playout);
+  void round_end();
+  void finish_match(bool is_victory, int final_place);
+  void playout_step();
+  void finish_playout();
+  void save_match_log();
+  void emit_opponent();
+
+  RoyaleConfig _config;
+  MatchCatalogs _catalogs;
+  RoyaleEnv _env;
+  std::unique_ptr<SyncTaskPool> _own_pool;
+  std::unique_ptr<MatchModel> _model;
+  std::vector<Bot> _bots;
+  uint64_t _seed = 0;
+  DetRng _rng;
+  int _threads = 1;
+
+  bool _active = false;
+  bool _finished = false;
+  int _round_index = 0;
+  int _fought_round = 0;
+  int _bots_round_begun = -1;
+  bool _awaiting_round_end = false;
+  uint64_t _round_end_generation = 0;
+  uint64_t _side_generation = 0;
+  uint64_t _bg_generation = 0;
+  bool _bg_running = false;
+  size_t _bg_next = 0;
+
+  std::vector<RoyalePair> _pairs;
+  std::map<std::string, size_t> _pair_by_participant;
+  std::set<std::string> _finished_fight_ids;
+  std::map<std::string, std::string> _last_opponent;
+  std::string _last_leftover;
+  std::string _opponent_id;
+  bool _focus_is_ghost = false;
+  std::string _ghost_source_id;
+  FocusFight _focus;
+  Dict _focus_record;
+  std::vector<Dict> _fight_log;
+
+  std::unique_ptr<SideFights> _side;
+  uint64_t _side_list_generation = 0;
+  std::unique_ptr<SideFights> _early;
+  std::vector<std::unique_ptr<SideFights>> _superseded;
+
+  int _player_place = 0;
+  RoyaleFinale _finale;
+  bool _playout_running = false;
+  enum class PlayoutStage { BUY, FIGHT } _playout_stage = PlayoutStage::BUY;
+  int _playout_round = 0;
+  size_t _playout_buy_next = 0;
+  std::vector<std::string> _out_order;
+  std::string _archive_path;
+};

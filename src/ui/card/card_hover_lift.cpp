@@ -1,0 +1,42 @@
+#include "ui/card/card_hover_lift.h"
+
+#include <QPainter>
+#include <cmath>
+
+#include "ui/card/card_ui.h"
+
+CardHoverLift::CardHoverLift(CardUI* card) : QWidget(card->window()), _card(card) {
+  setObjectName(OBJECT_NAME);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+  sync();
+}
+
+QRectF CardHoverLift::lifted_rect() const {
+  if (!_card || !parentWidget()) return {};
+  const double s = _card->hover_scale();
+  const QPointF centre = QRectF(_card->mapTo(parentWidget(), QPoint(0, 0)), _card->size()).center();
+  const QSizeF size(_card->width() * s, _card->height() * s);
+  return QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size);
+}
+
+void CardHoverLift::sync() {
+  if (!_card || !_card->isVisible() || _card->hover_scale() <= 1.0) {
+    hide();
+    return;
+  }
+  setGeometry(lifted_rect().toAlignedRect().adjusted(-1, -1, 1, 1));
+  if (!isVisible()) show();
+  raise();
+  update();
+}
+
+void CardHoverLift::paintEvent(QPaintEvent*) {
+  if (!_card) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRectF target = lifted_rect().translated(-pos());
+  p.translate(target.topLeft());
+  p.scale(target.width() / std::max(1, _card->width()), target.height() / std::max(1, _card->height()));
+  _card->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+}

@@ -1,0 +1,634 @@
+#include "ui/table/opponent_roster_bar.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/paths.h"
+#include "data/content.h"
+#include "data/i18n_manager.h"
+#include "royale/royale_names.h"
+#include "royale/royale_standings_source.h"
+#include "ui/table/portrait_ring.h"
+#include "ui/table/rail_feed.h"
+#include "ui/table/rail_style.h"
+#include "ui/theme/ui_tokens.h"
+
+namespace {
+
+QColor with_alpha(QColor c, double a) {
+  c.setAlphaF(static_cast<float>(a));
+  return c;
+}
+
+QString css(const QColor& c) { return c.name(QColor::HexArgb); }
+
+bool is_number_text(const QString& s) {
+  bool ok = false;
+  s.toLongLong(&ok);
+  return ok;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- entry
+
+RosterEntry::RosterEntry(bool is_compact, QWidget* parent) : QWidget(parent), compact(is_compact) {
+  setObjectName("RosterEntry");
+  const int h = compact ? OpponentRosterBar::ENTRY_HEIGHT_COMPACT : OpponentRosterBar::ENTRY_HEIGHT;
+  setFixedHeight(h);
+  auto* row = new QHBoxLayout(this);
+  if (compact) row->setContentsMargins(3, 2, 7, 2);
+  else row->setContentsMargins(5, 2, 10, 2);
+  row->setSpacing(compact ? 6 : 8);
+  ring = new PortraitRing(this);
+  const int px = compact ? OpponentRosterBar::PORTRAIT_PX_COMPACT : OpponentRosterBar::PORTRAIT_PX;
+  ring->setFixedSize(px, px);
+  ring->ring_width = compact ? 2.0 : 2.5;
+  row->addWidget(ring, 0, Qt::AlignVCenter);
+  auto* text = new QVBoxLayout();
+  text->setContentsMargins(0, 0, 0, 0);
+  text->setSpacing(0);
+  name = RailStyle::label("Name", compact ? 11 : 12, UITokens::TEXT_PRIMARY, "body", 700);
+  status = RailStyle::label("Status", compact ? 7 : 8, UITokens::TEXT_MUTED, "body", 700, 1);
+  name->setMinimumWidth(10);
+  status->setMinimumWidth(10);
+  text->addStretch(1);
+  text->addWidget(name);
+  text->addWidget(status);
+  text->addStretch(1);
+  row->addLayout(text, 1);
+  edge = RailStyle::label("GoldEdge", compact ? 9 : 11, UITokens::GOLD, "numeral", 700);
+  edge->hide();
+  row->addWidget(edge, 0, Qt::AlignVCenter);
+  hp = RailStyle::label("HitPoints", compact ? 15 : 20, UITokens::TEXT_PRIMARY, "numeral", 700);
+  hp->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  row->addWidget(hp, 0, Qt::AlignVCenter);
+}
+
+void RosterEntry::fit_name() {
+  int px = 0;
+  QFont base = name->font();
+  const int base_px = compact ? 11 : 12;
+  const QString shown = OpponentRosterBar::fit_name(full_name, short_name, name->width(), base, base_px, &px);
+  if (shown.isEmpty()) return;
+  base.setPixelSize(px);
+  name->setFont(base);
+  name->setText(shown);
+}
+
+void RosterEntry::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fit_name();
+}
+
+void RosterEntry::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    Q_EMIT summary_wanted(QString::fromStdString(id), event->globalPosition().toPoint());
+    event->accept();
+    return;
+  }
+  if (event->button() == Qt::LeftButton && touch_ui && touch_ui()) {
+    _press = event->globalPosition().toPoint();
+    _press_scroll = scroll_value ? scroll_value() : 0;
+    _pressed = true;
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void RosterEntry::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && _pressed) {
+    _pressed = false;
+    const QPoint at = event->globalPosition().toPoint();
+    const QPoint moved = at - _press;
+    const double distance = std::hypot(moved.x(), moved.y());
+    const bool dragging = scroll_value && scroll_value() != _press_scroll;
+    if (distance < OpponentRosterBar::LONG_PRESS_MOVE_PX && !dragging) Q_EMIT summary_wanted(QString::fromStdString(id), at);
+    event->accept();
+    return;
+  }
+  QWidget::mouseReleaseEvent(event);
+}
+
+void RosterEntry::paintEvent(QPaintEvent*) {
+  const QVariant fill = property("panel_fill");
+  const QVariant rim = property("panel_rim");
+  if (!fill.isValid() && !rim.isValid()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double radius = compact ? 14.0 : 26.0;
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), std::min(radius, height() / 2.0),
+                      std::min(radius, height() / 2.0));
+  if (fill.isValid()) p.fillPath(path, fill.value<QColor>());
+  if (rim.isValid()) {
+    p.setPen(QPen(rim.value<QColor>(), 1.0));
+    p.drawPath(path);
+  }
+}
+
+// ---------------------------------------------------------------- bar
+
+OpponentRosterBar::OpponentRosterBar(QWidget* parent) : QWidget(parent) {
+  setObjectName("OpponentRosterBar");
+  setAttribute(Qt::WA_StyledBackground, false);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(UITokens::SPACE_SM, UITokens::SPACE_SM, UITokens::SPACE_SM, UITokens::SPACE_SM);
+  column->setSpacing(UITokens::SPACE_XS);
+  _title = RailStyle::label("RosterTitle", 10, UITokens::TEXT_MUTED, "body", 700, 2);
+  _title->setFixedHeight(18);
+  column->addWidget(_title);
+  _self_slot = new QWidget(this);
+  _self_slot->setObjectName("SelfSlot");
+  _self_layout = new QVBoxLayout(_self_slot);
+  _self_layout->setContentsMargins(0, 0, 0, 0);
+  _self_slot->hide();
+  column->addWidget(_self_slot);
+  _scroll = new QScrollArea(this);
+  _scroll->setObjectName("RosterList");
+  _scroll->setFrameShape(QFrame::NoFrame);
+  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  _scroll->setWidgetResizable(true);
+  _scroll->setStyleSheet("QScrollArea { background: transparent; } QScrollBar:vertical { width: 5px; background: transparent; }"
+                         " QScrollBar::handle:vertical { background: rgba(255,230,190,60); border-radius: 2px; }");
+  _list = new QWidget();
+  _list->setObjectName("RosterEntries");
+  _list->setAttribute(Qt::WA_TranslucentBackground);
+  _list_layout = new QVBoxLayout(_list);
+  _list_layout->setContentsMargins(0, 0, 0, 0);
+  _list_layout->setSpacing(2);
+  _list_layout->addStretch(1);
+  _scroll->setWidget(_list);
+  _scroll->viewport()->setAutoFillBackground(false);
+  _scroll->viewport()->setStyleSheet("background: transparent;");
+  column->addWidget(_scroll, 1);
+  _separator = new QWidget(this);
+  _separator->setFixedHeight(1);
+  _separator->setStyleSheet("background: " + css(UITokens::BORDER_SUBTLE) + ";");
+  _separator->hide();
+  column->addWidget(_separator);
+  _feed = new RailFeed(this);
+  _feed->set_i18n(Content::i18n());
+  column->addWidget(_feed);
+  hide();
+}
+
+OpponentRosterBar::~OpponentRosterBar() = default;
+
+void OpponentRosterBar::set_sources(Sources sources) {
+  _sources = std::move(sources);
+  if (_sources.royale) {
+    QPointer<OpponentRosterBar> self(this);
+    auto later = [self] {
+      if (self) self->queue_refresh();
+    };
+    _sources.royale->standings_changed.connect(later);
+    _sources.royale->pairs_changed.connect(later);
+    _sources.royale->opponent_changed.connect([self](std::string, int) {
+      if (self) self->queue_refresh();
+    });
+  }
+  refresh();
+}
+
+QString OpponentRosterBar::tr(const std::string& key, const Dict& params, const std::string& fallback) const {
+  const I18nManager* i18n = Content::i18n();
+  return QString::fromStdString(i18n ? i18n->t(key, params, fallback) : I18nManager::format(fallback, params));
+}
+
+void OpponentRosterBar::queue_refresh() {
+  if (_refresh_queued) return;
+  _refresh_queued = true;
+  QPointer<OpponentRosterBar> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self) return;
+    self->_refresh_queued = false;
+    self->refresh();
+  });
+}
+
+void OpponentRosterBar::on_phase_changed(bool combat, int own_hp, int foe_hp) {
+  if (!(_sources.royale && _sources.royale->is_active())) _feed->on_duel_phase(combat, own_hp, foe_hp);
+  refresh();
+}
+
+void OpponentRosterBar::on_language_changed() {
+  for (RosterEntry* e : _entries) e->shown_signature.clear();
+  if (_pinned) _pinned->shown_signature.clear();
+  refresh();
+  _feed->render();
+}
+
+std::vector<Dict> OpponentRosterBar::collect_rows() const {
+  if (_sources.royale && _sources.royale->is_active()) return _sources.royale->get_standings();
+  if (_sources.duel_row) {
+    Dict row = _sources.duel_row();
+    if (row.is_object() && !row.empty()) return {row};
+  }
+  return {};
+}
+
+std::vector<Dict> OpponentRosterBar::sort_rows(std::vector<Dict> rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const Dict& x, const Dict& y) {
+    const bool ax = dict_bool(x, "is_alive", true), ay = dict_bool(y, "is_alive", true);
+    if (ax != ay) return ax;
+    return dict_int(x, "hp", 0) > dict_int(y, "hp", 0);
+  });
+  return rows;
+}
+
+std::string OpponentRosterBar::side_key(const Dict& rec, const std::string& side) {
+  const std::string id = dict_str(rec, side + "_id", "");
+  if (!id.empty()) return id;
+  const Dict& index = dict::get(rec, "seat_" + side + "_index");
+  if (index.is_number()) return "seat_" + std::to_string(index.get<int64_t>());
+  const Dict& seat = dict::get(rec, "seat_" + side);
+  return "seat_" + std::to_string(seat.is_number() ? seat.get<int64_t>() : -1);
+}
+
+bool OpponentRosterBar::in_danger(const Dict& row) {
+  if (dict_bool(row, "is_self", false) || !dict_bool(row, "is_alive", true)) return false;
+  const int64_t hp = dict_int(row, "hp", 0);
+  const int64_t max_hp = dict_int(row, "max_hp", hp);
+  return RailStyle::hp_ratio(static_cast<double>(hp), static_cast<double>(max_hp)) <= 0.25;
+}
+
+void OpponentRosterBar::note_places(const std::vector<Dict>& rows, bool duel) {
+  int living = duel ? 1 : 0;
+  for (const Dict& r : rows) living += dict_bool(r, "is_alive", true) ? 1 : 0;
+  for (const Dict& r : rows) {
+    const std::string id = dict_str(r, "id", "");
+    if (dict_bool(r, "is_alive", true)) {
+      _seen_alive.insert(id);
+      continue;
+    }
+    if (_places.count(id)) continue;
+    const int64_t given = dict_int(r, "placement", 0);
+    if (given > 0) _places[id] = static_cast<int>(given);
+    else if (_seen_alive.count(id)) _places[id] = living + 1;
+  }
+}
+
+QString OpponentRosterBar::display_name(const Dict& row, bool with_ghost_label) const {
+  const std::string name = dict_str(row, "name", "Foe");
+  if (dict_bool(row, "is_self", false)) {
+    if (name != "You") return QString::fromStdString(name);
+    const std::string hero = dict_str(row, "hero_id", "");
+    const I18nManager* i18n = Content::i18n();
+    const std::string key = "hero." + hero + ".name";
+    if (!hero.empty() && i18n && i18n->has_key(key)) return QString::fromStdString(i18n->t(key));
+    return tr("ui.royale.you", Dict::object(), "You");
+  }
+  const QString plain = QString::fromStdString(RoyaleNames::localized(name, Content::i18n()));
+  if (!with_ghost_label || !dict_bool(row, "is_ghost", false)) return plain;
+  const std::string label = dict_str(row, "ghost_label", "");
+  if (!label.empty()) return QString::fromStdString(label);
+  return tr("ui.royale.ghost_of", Dict{{"name", plain.toStdString()}}, "Copy: {name}");
+}
+
+QString OpponentRosterBar::status_text(const Dict& row) const {
+  const std::string id = dict_str(row, "id", "");
+  if (!dict_bool(row, "is_alive", true)) {
+    const auto it = _places.find(id);
+    if (it != _places.end()) return tr("ui.rail.out_place", Dict{{"place", it->second}}, "OUT");
+    return tr("ui.rail.out", Dict::object(), "OUT");
+  }
+  if (dict_bool(row, "is_ghost", false)) return tr("ui.royale.ghost_tag", Dict::object(), "Copy").toUpper();
+  if (dict_bool(row, "is_self", false)) return tr("ui.rail.you", Dict::object(), "YOU");
+  if (_royale && dict_bool(row, "is_focus", false)) {
+    const bool combat = _sources.combat_phase && _sources.combat_phase();
+    return combat ? tr("ui.rail.fighting", Dict::object(), "NEXT") : tr("ui.rail.next", Dict::object(), "NEXT");
+  }
+  return tr("ui.rail.tavern", Dict{{"tier", RailStyle::roman(static_cast<int>(dict_int(row, "tavern_tier", 1))).toStdString()}},
+            "TAVERN {tier}");
+}
+
+QStringList OpponentRosterBar::edge_lines(const Dict& row) const {
+  QStringList lines;
+  const int64_t edge = dict_int(row, "gold_edge", 0);
+  if (edge > 0) lines << tr("ui.rail.gold_edge_plus", Dict{{"n", edge}}, "Bot advantage: +{n} gold every turn");
+  if (edge < 0) lines << tr("ui.rail.gold_edge_minus", Dict{{"n", -edge}}, "Weaker bot: {n} gold less every turn");
+  if (dict_bool(row, "tavern_early", false)) lines << tr("ui.rail.tavern_early", Dict::object(), "Upgrades the tavern a turn earlier");
+  return lines;
+}
+
+QString OpponentRosterBar::last_fight_line(const std::string& pid) const {
+  const RoyaleStandingsSource* royale = _sources.royale && _sources.royale->is_active() ? _sources.royale : nullptr;
+  if (!royale) return tr("ui.royale.info.no_fight", Dict::object(), "No fights yet");
+  for (int round = royale->round_index(); round >= 0; --round) {
+    for (const Dict& rec : royale->get_fights_for_round(round)) {
+      if (!rec.is_object() || dict_bool(rec, "pending", false)) continue;
+      int side = -1;
+      if (side_key(rec, "a") == pid) side = 0;
+      else if (side_key(rec, "b") == pid && !dict_bool(rec, "is_ghost", false)) side = 1;
+      if (side < 0) continue;
+      const Dict& result = dict::get(rec, "result").is_object() ? rec["result"] : rec;
+      const Dict& loser_v = dict::get(result, "loser_side");
+      const int loser = loser_v.is_number() ? static_cast<int>(loser_v.get<int64_t>()) : -1;
+      const std::string other_key = side == 0 ? "b_name" : "a_name";
+      std::string other = dict_str(rec, other_key, "");
+      QString name;
+      if (other == "You") name = tr("ui.royale.you", Dict::object(), "You");
+      else if (!other.empty()) name = QString::fromStdString(RoyaleNames::localized(other, Content::i18n()));
+      else {
+        const std::string other_id = side_key(rec, side == 0 ? "b" : "a");
+        name = QString::fromStdString(other_id);
+        for (const Dict& row : _last_rows)
+          if (dict_str(row, "id", "") == other_id)
+            name = dict_bool(row, "is_self", false) ? tr("ui.royale.you", Dict::object(), "You") : display_name(row, false);
+      }
+      const Dict p{{"name", name.toStdString()}};
+      if (loser < 0) return tr("ui.royale.info.draw", p, "Last fight: draw with {name}");
+      if (loser == side) return tr("ui.royale.info.lost", p, "Last fight: lost to {name}");
+      return tr("ui.royale.info.won", p, "Last fight: won against {name}");
+    }
+  }
+  return tr("ui.royale.info.no_fight", Dict::object(), "No fights yet");
+}
+
+QString OpponentRosterBar::summary_text(const Dict& row) const {
+  QStringList lines;
+  lines << display_name(row, false);
+  lines << tr("ui.royale.info.level",
+              Dict{{"level", dict_int(row, "hero_level", 1)}, {"tier", dict_int(row, "tavern_tier", 1)}},
+              "Hero level {level} · tavern {tier}");
+  const int64_t creatures = dict_int(row, "creatures", -1);
+  if (creatures >= 0) lines << tr("ui.royale.info.creatures", Dict{{"count", creatures}}, "Creatures on the board: {count}");
+  lines << edge_lines(row);
+  lines << last_fight_line(dict_str(row, "id", ""));
+  return lines.join("\n");
+}
+
+QString OpponentRosterBar::fit_name(const QString& full, const QString& shortened, int width, const QFont& base,
+                                    int base_px, int* px_out) {
+  if (full.isEmpty() || width < 2) return QString();
+  QStringList candidates{full};
+  const QStringList words = full.split(' ', Qt::SkipEmptyParts);
+  if (words.size() > 2 && is_number_text(words.last())) candidates << words.first() + " " + words.last();
+  for (const QString& c : candidates) {
+    for (int px = base_px; px >= base_px - 3; --px) {
+      QFont f = base;
+      f.setPixelSize(px);
+      if (QFontMetrics(f).horizontalAdvance(c) <= width) {
+        if (px_out) *px_out = px;
+        return c;
+      }
+    }
+  }
+  if (px_out) *px_out = base_px;
+  return shortened;
+}
+
+QString OpponentRosterBar::title_text() const {
+  if (!_royale) return tr("ui.rail.foe", Dict::object(), "OPPONENT");
+  int alive = 0;
+  for (const Dict& r : _last_rows) alive += dict_bool(r, "is_alive", true) ? 1 : 0;
+  return tr("ui.rail.alive_of", Dict{{"alive", alive}, {"total", static_cast<int>(_last_rows.size())}},
+            "ALIVE {alive} OF {total}");
+}
+
+QImage OpponentRosterBar::portrait(const std::string& hero_id) {
+  if (hero_id.empty()) return QImage();
+  auto it = _portraits.find(hero_id);
+  if (it != _portraits.end()) return it->second;
+  QImage img(QString::fromStdString(Paths::content_path(std::string(HERO_PORTRAIT_DIR) + hero_id + ".png")));
+  return _portraits.emplace(hero_id, img).first->second;
+}
+
+RosterEntry* OpponentRosterBar::make_entry(bool compact, QWidget* parent) {
+  auto* e = new RosterEntry(compact, parent);
+  e->touch_ui = [this] { return _sources.touch_ui && _sources.touch_ui(); };
+  e->scroll_value = [this] { return _scroll->verticalScrollBar()->value(); };
+  connect(e, &RosterEntry::summary_wanted, this, &OpponentRosterBar::open_summary);
+  return e;
+}
+
+void OpponentRosterBar::open_summary(const QString& id, QPoint global) {
+  for (const Dict& row : collect_rows()) {
+    if (dict_str(row, "id", "") != id.toStdString()) continue;
+    _last_summary = summary_text(row);
+    if (_sources.show_tap_tooltip) _sources.show_tap_tooltip(_last_summary, global);
+    return;
+  }
+}
+
+void OpponentRosterBar::show_row(RosterEntry* e, const Dict& row) {
+  const std::string signature = row.dump() + (_mixed ? "m" : "") + (_compact ? "c" : "") + (_royale ? "r" : "") +
+                                status_text(row).toStdString();
+  if (e->shown_signature == signature) return;
+  e->shown_signature = signature;
+  e->id = dict_str(row, "id", "");
+  const bool self = dict_bool(row, "is_self", false);
+  const bool alive = dict_bool(row, "is_alive", true);
+  const bool human = _mixed && !dict_bool(row, "is_bot", false) && !self;
+  const int hp = static_cast<int>(std::max<int64_t>(0, dict_int(row, "hp", 0)));
+  const int max_hp = static_cast<int>(std::max<int64_t>(1, dict_int(row, "max_hp", hp)));
+  e->ring->set_texture(portrait(dict_str(row, "hero_id", "")));
+  e->ring->set_hp(hp, max_hp);
+  e->ring->set_ring_color(self ? RailStyle::RING_SELF : RailStyle::RING_FOE);
+  e->ring->set_dead(!alive);
+  e->full_name = display_name(row, true);
+  e->short_name = RailStyle::short_name(e->full_name, _compact ? 9 : 10);
+  const QColor name_colour = (human || self) && alive ? UITokens::GOLD : UITokens::TEXT_PRIMARY;
+  e->name->setStyleSheet("color: " + css(name_colour) + ";");
+  e->name->setText(e->short_name);
+  e->fit_name();
+  QColor hp_colour = UITokens::TEXT_PRIMARY;
+  if (self) hp_colour = UITokens::GOLD_HOVER;
+  else if (in_danger(row)) hp_colour = UITokens::DANGER;
+  e->hp->setText(QString::number(hp));
+  e->hp->setStyleSheet("color: " + css(hp_colour) + ";");
+  const int64_t edge = dict_int(row, "gold_edge", 0);
+  e->edge->setVisible(edge != 0 && !self);
+  if (edge != 0 && !self) {
+    e->edge->setText((edge > 0 ? "+" : "") + QString::number(edge));
+    e->edge->setStyleSheet("color: " + css(edge > 0 ? UITokens::GOLD : UITokens::TEXT_MUTED) + ";");
+    e->edge->setToolTip(edge_lines(row).join("\n"));
+  }
+  QColor status_colour = UITokens::TEXT_MUTED;
+  if (alive && dict_bool(row, "is_ghost", false)) status_colour = RailStyle::GHOST;
+  else if (alive && self) status_colour = UITokens::GOLD_DIM;
+  else if (alive && _royale && dict_bool(row, "is_focus", false)) status_colour = UITokens::EMBER;
+  e->status->setText(status_text(row));
+  e->status->setStyleSheet("color: " + css(status_colour) + ";");
+  const bool focus = _royale && dict_bool(row, "is_focus", false);
+  double opacity = 1.0;
+  if (!alive) opacity = 0.5;
+  else if (dict_bool(row, "pair_finished", false) && !focus && !self) opacity = 0.78;
+  e->dim = opacity;
+  e->setProperty("panel_fill", QVariant());
+  e->setProperty("panel_rim", QVariant());
+  if (alive && self) {
+    e->setProperty("panel_fill", with_alpha(UITokens::GOLD, 0.06));
+    e->setProperty("panel_rim", with_alpha(UITokens::GOLD, 0.35));
+  } else if (alive && focus) {
+    e->setProperty("panel_fill", with_alpha(UITokens::EMBER, 0.07));
+    e->setProperty("panel_rim", with_alpha(UITokens::EMBER, 0.34));
+  } else if (alive && dict_bool(row, "is_ghost", false)) {
+    e->setProperty("panel_fill", with_alpha(RailStyle::GHOST, 0.06));
+    e->setProperty("panel_rim", with_alpha(RailStyle::GHOST, 0.45));
+  } else if (alive && human) {
+    e->setProperty("panel_rim", with_alpha(UITokens::GOLD, 0.55));
+  }
+  if (opacity < 1.0) {
+    // Dimmed by fading the colours: opacity effects are costly in a list of a hundred.
+    e->name->setStyleSheet("color: " + css(with_alpha(name_colour, name_colour.alphaF() * opacity)) + ";");
+    e->status->setStyleSheet("color: " + css(with_alpha(status_colour, status_colour.alphaF() * opacity)) + ";");
+    e->hp->setStyleSheet("color: " + css(with_alpha(hp_colour, hp_colour.alphaF() * opacity)) + ";");
+  }
+  e->update();
+}
+
+void OpponentRosterBar::refresh() {
+  std::vector<Dict> rows = collect_rows();
+  _royale = _sources.royale && _sources.royale->is_active();
+  Dict own;
+  std::vector<Dict> opponents;
+  for (const Dict& r : rows) {
+    if (dict_bool(r, "is_self", false)) own = r;
+    else opponents.push_back(r);
+  }
+  opponents = sort_rows(std::move(opponents));
+  if (opponents.empty()) {
+    hide();
+    return;
+  }
+  show();
+  raise();
+  const bool compact = static_cast<int>(opponents.size()) >= COMPACT_THRESHOLD;
+  int bots = 0;
+  for (const Dict& r : opponents) bots += dict_bool(r, "is_bot", false) ? 1 : 0;
+  _mixed = bots > 0 && bots < static_cast<int>(opponents.size());
+  note_places(rows, !_royale);
+  std::vector<Dict> list = opponents;
+  const bool has_own = own.is_object() && !own.empty();
+  if (has_own && !compact) list = sort_rows([&] {
+    std::vector<Dict> all = opponents;
+    all.push_back(own);
+    return all;
+  }());
+  bool rebuild = list.size() != _entries.size() || compact != _compact;
+  if (!rebuild) {
+    std::set<std::string> ids;
+    for (RosterEntry* e : _entries) ids.insert(e->id);
+    for (const Dict& r : list) rebuild = rebuild || !ids.count(dict_str(r, "id", ""));
+  }
+  const bool mode_changed = compact != _compact;
+  _compact = compact;
+  _last_rows = rows;
+  if (rebuild) {
+    for (RosterEntry* e : _entries) e->deleteLater();
+    _entries.clear();
+    _list_layout->setSpacing(compact ? 1 : 2);
+    for (size_t i = 0; i < list.size(); ++i) {
+      RosterEntry* e = make_entry(compact, _list);
+      _list_layout->insertWidget(static_cast<int>(i), e);
+      _entries.push_back(e);
+    }
+  }
+  // Entries follow the rows' order: an entry moves to its row's place.
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::string id = dict_str(list[i], "id", "");
+    auto it = std::find_if(_entries.begin(), _entries.end(), [&](RosterEntry* e) { return e->id == id; });
+    RosterEntry* e = rebuild ? _entries[i] : (it != _entries.end() ? *it : _entries[i]);
+    if (!rebuild && _list_layout->indexOf(e) != static_cast<int>(i)) {
+      _list_layout->removeWidget(e);
+      _list_layout->insertWidget(static_cast<int>(i), e);
+    }
+    e->id = id;
+    show_row(e, list[i]);
+  }
+  if (!rebuild) {
+    std::vector<RosterEntry*> ordered;
+    for (int i = 0; i < _list_layout->count(); ++i)
+      if (auto* e = qobject_cast<RosterEntry*>(_list_layout->itemAt(i)->widget())) ordered.push_back(e);
+    _entries = ordered;
+  }
+  if (compact && has_own) {
+    const std::string own_id = dict_str(own, "id", "");
+    if (!_pinned || rebuild || mode_changed || own_id != _pinned_id) {
+      if (_pinned) _pinned->deleteLater();
+      _pinned = make_entry(true, _self_slot);
+      _self_layout->addWidget(_pinned);
+      _pinned_id = own_id;
+    }
+    _pinned->id = own_id;
+    show_row(_pinned, own);
+    _self_slot->show();
+  } else {
+    if (_pinned) _pinned->deleteLater();
+    _pinned = nullptr;
+    _pinned_id.clear();
+    _self_slot->hide();
+  }
+  _title->setText(title_text());
+  if (_royale) {
+    _feed->update_royale(rows, _places, *_sources.royale);
+  } else {
+    _feed->update_duel(RoyaleNames::localized(dict_str(opponents.front(), "name", "Foe"), Content::i18n()));
+  }
+  _separator->setVisible(_feed->isVisible());
+  if (!_scroll_queued) {
+    _scroll_queued = true;
+    QPointer<OpponentRosterBar> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (!self) return;
+      self->_scroll_queued = false;
+      self->scroll_to_focus();
+      self->fit_height();
+    });
+  }
+  fit_height();
+}
+
+void OpponentRosterBar::scroll_to_focus() {
+  int index = 0;
+  for (RosterEntry* e : _entries) {
+    bool focus = false;
+    for (const Dict& r : _last_rows)
+      if (dict_str(r, "id", "") == e->id) focus = dict_bool(r, "is_focus", false);
+    if (focus) {
+      const int h = e->height() > 0 ? e->height() : e->minimumHeight();
+      const int g = _list_layout->spacing();
+      _scroll->verticalScrollBar()->setValue(std::max(0, index * (h + g) - h));
+      return;
+    }
+    ++index;
+  }
+}
+
+void OpponentRosterBar::fit_height() {
+  QWidget* area = parentWidget();
+  if (!area) return;
+  const int room = std::max(0, area->height() - BAR_TOP - BAR_BOTTOM_GAP);
+  int list_h = 0;
+  for (RosterEntry* e : _entries) list_h += e->minimumHeight() + _list_layout->spacing();
+  int need = _title->height() + UITokens::SPACE_XS + list_h + 2 * UITokens::SPACE_SM + 2;
+  if (_self_slot->isVisible() && _pinned) need += _pinned->minimumHeight() + UITokens::SPACE_XS;
+  if (_feed->isVisible()) need += std::max(_feed->minimumSizeHint().height(), _feed->sizeHint().height()) + 2 * UITokens::SPACE_XS + 1;
+  _wanted_height = std::min(need, room);
+  setGeometry(4, BAR_TOP, BAR_WIDTH, std::max(0, _wanted_height));
+}
+
+void OpponentRosterBar::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
+
+void OpponentRosterBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+  p.fillPath(path, QColor::fromRgbF(0.06f, 0.05f, 0.05f, 0.78f));
+  p.setPen(QPen(QColor::fromRgbF(1.0f, 0.85f, 0.6f, 0.16f), 1.0));
+  p.drawPath(path);
+}

@@ -1,0 +1,307 @@
+// Whole royales played headless (a bot in the player's seat, a headless run
+// as the live fight), and the round-end rules one at a time.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ai/model/royale_fight_sim.h"
+#include "core/file_io.h"
+#include "match/task_pool.h"
+#include "royale_support.h"
+
+namespace fs = std::filesystem;
+using namespace royale_test;
+
+namespace {
+
+std::string play_whole(int seats, uint64_t seed, RoyaleEnv env = {}) {
+  HeadlessRoyale h(config(seats, seed), catalogs(), std::move(env));
+  h.play_to_end();
+  EXPECT_TRUE(h.royale().finished());
+  EXPECT_FALSE(h.royale().playout_running());
+  return whole_log(h.royale());
+}
+
+TEST(OfflineRoyale, TenSeatsPlayedTwiceFromOneSeedGiveTheSameWholeFightLog) {
+  const std::string first = play_whole(10, 424242);
+  const std::string second = play_whole(10, 424242);
+  EXPECT_EQ(first, second);
+  const Dict log = Dict::parse(first);
+  EXPECT_EQ(dict_int(log, "version", 0), 1);
+  EXPECT_EQ(dict_int(log, "lobby_size", 0), 10);
+  EXPECT_GT(log["fights"].size(), 10u);
+  EXPECT_NE(first, play_whole(10, 424243));
+}
+
+TEST(OfflineRoyale, HundredSeatsPlayedTwiceFromOneSeedGiveTheSameWholeFightLog) {
+  ThreadTaskPool pool(5, false);
+  RoyaleEnv env;
+  env.pool = &pool;
+  env.cores = 5;
+  const std::string first = play_whole(100, 77, env);
+  const std::string second = play_whole(100, 77, env);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(dict_int(Dict::parse(first), "lobby_size", 0), 100);
+}
+
+TEST(OfflineRoyale, SyncThreadedAndSlicedSideFightsGiveIdenticalLogs) {
+  const std::string sync = play_whole(10, 9001);
+  for (int cores : {2, 5, 16}) {
+    ThreadTaskPool pool(cores, false);
+    RoyaleEnv env;
+    env.pool = &pool;
+    env.cores = cores;
+    EXPECT_EQ(play_whole(10, 9001, env), sync) << cores << " cores";
+  }
+  // Sliced on one thread with a clock that runs 1 ms per reading: many short slices.
+  RoyaleEnv coop;
+  coop.cooperative = true;
+  auto now = std::make_shared<int64_t>(0);
+  coop.usec_clock = [now] { return *now += 1000; };
+  EXPECT_EQ(play_whole(10, 9001, coop), sync);
+}
+
+TEST(OfflineRoyale, SideFightThreadsFollowTheCoresAndTheMobileTag) {
+  struct Case {
+    int cores;
+    bool mobile;
+    int threads;
+  } cases[] = {{8, true, 2}, {16, false, 4}, {1, false, 1}, {1, true, 1}, {2, false, 1}, {2, true, 1}, {3, false, 2}, {12, true, 3}};
+  for (const Case& c : cases) EXPECT_EQ(SideFights::side_fight_threads(c.cores, c.mobile), c.threads) << c.cores;
+  // No more tasks than that run at once.
+  ManualPool pool;
+  RoyaleEnv env;
+  env.pool = &pool;
+  env.cores = 3;
+  HeadlessRoyale h(config(12, 5), catalogs(), env);
+  OfflineRoyale& r = h.royale();
+  ASSERT_TRUE(to_combat(r));
+  EXPECT_EQ(pool.waiting(), 2);
+  r.tick();
+  EXPECT_EQ(pool.waiting(), 2);
+  pool.run_all();
+  r.tick();
+  EXPECT_EQ(pool.waiting(), 2);  // the next two of the five side fights
+}
+
+TEST(OfflineRoyale, TheFocusRecordReplaysTheLiveFight) {
+  HeadlessRoyale h(config(10, 31337), catalogs(), RoyaleEnv{});
+  for (int round = 0; round < 6 && h.royale().is_active(); ++round) h.play_round();
+  std::vector<std::string> recorded;
+  for (const Dict& rec : h.royale().fight_log()) {
+    if (!dict_bool(rec, "is_focus", false)) continue;
+    recorded.push_back(dict_str(rec, "event_fingerprint", ""));
+    EXPECT_EQ(RoyaleFightSim::resimulate(rec, catalogs().combat).event_fingerprint, recorded.back());
+  }
+  ASSERT_FALSE(recorded.empty());
+  EXPECT_EQ(recorded, h.live_fingerprints());
+}
+
+TEST(OfflineRoyale, NoResultIsAppliedToASeatThatChangedSinceItsFightWasQueued) {
+  ManualPool pool;
+  RoyaleEnv env;
+  env.pool = &pool;
+  env.cores = 16;
+  HeadlessRoyale h(config(6, 12), catalogs(), env);
+  OfflineRoyale& r = h.royale();
+  ASSERT_TRUE(to_combat(r));
+  // A side bot changes after its fight was queued (here: a settlement of its own).
+  const RoyalePair* side = nullptr;
+  for (const RoyalePair& p : r.current_pairs())
+    if (!p.is_focus) side = &p;
+  ASSERT_NE(side, nullptr);
+  const int changed = r.seat_of(side->a);
+  RoundSettlement poke;
+  poke.results.push_back(SeatFightResult{changed, 7, 0, 0, 0, 0, Dict::object(), false, {}});
+  r.model().settle(poke);
+  pool.run_all();
+  r.end_focus_fight(live_fight(r));
+  ASSERT_TRUE(h.tick_until_round_end(10));
+  EXPECT_EQ(r.model().seat(changed).hero.hp, 7);  // not the fight's outcome
+}
+
+TEST(OfflineRoyale, TeardownMidRoundLeavesNoTaskOnFreedState) {
+  for (int cores : {2, 5}) {
+    ThreadTaskPool pool(cores, false);
+    {
+      RoyaleEnv env;
+      env.pool = &pool;
+      env.cores = cores;
+      HeadlessRoyale h(config(30, 3), catalogs(), env);
+      ASSERT_TRUE(to_combat(h.royale()));
+      h.royale().tick();
+    }  // the royale goes with its tasks still running
+  }
+  // A held task is collected at teardown too.
+  ManualPool held;
+  {
+    RoyaleEnv env;
+    env.pool = &held;
+    env.cores = 16;
+    HeadlessRoyale h(config(8, 3), catalogs(), env);
+    ASSERT_TRUE(to_combat(h.royale()));
+    EXPECT_GT(held.waiting(), 0);
+  }
+  EXPECT_EQ(held.waiting(), 0);
+}
+
+TEST(OfflineRoyale, TwoSeatsHaveNoSideFightsAndNeverWait) {
+  HeadlessRoyale h(config(2, 8), catalogs(), RoyaleEnv{});
+  OfflineRoyale& r = h.royale();
+  ASSERT_TRUE(to_combat(r));
+  EXPECT_EQ(r.side_fights_status(), std::make_pair(0, 0));
+  EXPECT_TRUE(r.end_focus_fight(live_fight(r)));  // no early buy with one bot
+  EXPECT_FALSE(r.awaiting_round_end());
+  EXPECT_EQ(r.round_index(), r.finished() ? 0 : 1);
+}
+
+TEST(OfflineRoyale, EarlyBuyOpensOnlyThePlayersRoundUntilTheSideFightsAreApplied) {
+  ManualPool pool;
+  RoyaleEnv env;
+  env.pool = &pool;
+  env.cores = 16;
+  HeadlessRoyale h(config(10, 21), catalogs(), env);
+  OfflineRoyale& r = h.royale();
+  ASSERT_TRUE(to_combat(r));
+  ASSERT_FALSE(r.end_focus_fight(live_fight(r)));  // early buy: 9 bots, no fatigue
+  EXPECT_TRUE(r.awaiting_round_end());
+  EXPECT_EQ(r.side_fights_status(), std::make_pair(0, 4));
+  EXPECT_EQ(r.model().state().phase, MatchPhase::BUY);
+  EXPECT_FALSE(r.model().seat(0).ended_turn);
+  EXPECT_TRUE(r.model().seat(1).ended_turn);  // the bots' round waits
+  EXPECT_FALSE(r.model().apply(Command::reroll(1)).ok());
+  const int gold = r.model().seat(0).economy.gold;
+  EXPECT_GT(gold, 0);
+  r.model().apply(Command::end_turn(0));
+  EXPECT_EQ(r.model().state().phase, MatchPhase::BUY);  // the early turn's end starts no fight
+  r.tick();
+  EXPECT_TRUE(r.awaiting_round_end());
+  pool.run_all();
+  r.tick();
+  EXPECT_FALSE(r.awaiting_round_end());
+  EXPECT_EQ(r.round_index(), 1);
+  for (int i = 1; i < r.model().seat_count(); ++i)
+    if (r.model().seat(i).alive) {
+      EXPECT_FALSE(r.model().seat(i).ended_turn) << i;  // their round is open now
+    }
+  EXPECT_EQ(r.get_fights_for_round(0).size(), 5u);
+}
+
+GameRules rules_with(const Dict& over) {
+  Dict d = GameRules().to_dict();
+  for (auto it = over.begin(); it != over.end(); ++it) d[it.key()] = it.value();
+  return GameRules::from_dict(d);
+}
+
+TEST(OfflineRoyale, FatigueAfterTheSideFightsCountsBloodAndEliminates) {
+  RoyaleConfig c = config(6, 4);
+  c.rules = rules_with(Dict{{"fatigue_from_round", 1}, {"fatigue_step", 30}});
+  HeadlessRoyale h(c, catalogs(), RoyaleEnv{});
+  OfflineRoyale& r = h.royale();
+  std::vector<int> before;
+  for (int i = 0; i < r.model().seat_count(); ++i) before.push_back(r.model().seat(i).hero.hp);
+  ASSERT_TRUE(h.play_round());
+  // Round 1 fatigue: 30 * (1 - 0) = 30, paid by every seat after its fight.
+  for (int i = 0; i < r.model().seat_count(); ++i) {
+    const SeatState& s = r.model().seat(i);
+    EXPECT_GE(dict_int(s.economy.tally, "blood", 0), std::min(30, before[static_cast<size_t>(i)])) << i;
+  }
+}
+
+TEST(OfflineRoyale, RoundLimitPlacesThePlayerBehindEqualHitPointsWithoutPlayOut) {
+  RoyaleConfig c = config(5, 6);
+  c.rules = rules_with(Dict{{"max_match_rounds", 2}});
+  HeadlessRoyale h(c, catalogs(), RoyaleEnv{});
+  h.play_to_end();
+  const OfflineRoyale& r = h.royale();
+  ASSERT_TRUE(r.finished());
+  EXPECT_FALSE(r.playout_running());
+  EXPECT_TRUE(r.finale().empty);
+  if (!r.model().seat(0).alive) return;  // fell before the limit
+  int place = 1;
+  for (int i = 1; i < r.model().seat_count(); ++i)
+    if (r.model().seat(i).alive && r.model().seat(i).hero.hp >= r.model().seat(0).hero.hp) ++place;
+  EXPECT_EQ(r.player_place(), place);
+}
+
+TEST(OfflineRoyale, ThePlayersDefeatIsPlayedOutToTheLastBotAndSavedTwiceUnderOneName) {
+  const fs::path dir = fs::temp_directory_path() / ("quorval_royale_playout_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  RoyaleConfig c = RoyaleConfig::from_dict(Dict{{"player_count", 8}, {"match_seed", 55}});
+  RoyaleEnv env;
+  env.user_data = dir.string();
+  env.unix_time = [] { return int64_t{1700000000}; };
+  // An easy player that never buys: it falls while bots still live.
+  HeadlessRoyale h(c, catalogs(), env, "easy");
+  OfflineRoyale& r = h.royale();
+  int progress = 0;
+  bool over = false, won = true;
+  Dict finale;
+  r.playout_progress.connect([&](int, int) { ++progress; });
+  r.game_over.connect([&](bool v) {
+    over = true;
+    won = v;
+  });
+  r.playout_finished.connect([&](Dict f) { finale = f; });
+  int living_at_finish = -1;
+  std::string archive_at_finish;
+  r.game_over.connect([&](bool) {
+    living_at_finish = 0;
+    for (int i = 1; i < r.model().seat_count(); ++i) living_at_finish += r.model().seat(i).alive ? 1 : 0;
+    archive_at_finish = r.archive_path();
+  });
+  while (r.is_active()) {
+    MatchModel& m = r.model();
+    if (m.state().phase == MatchPhase::BUY && !m.seat(0).ended_turn) m.apply(Command::end_turn(0));
+    r.ensure_all_buys_complete();
+    ASSERT_TRUE(r.start_combat());
+    r.end_focus_fight(live_fight(r));
+    ASSERT_TRUE(h.tick_until_round_end());
+  }
+  ASSERT_TRUE(over);
+  EXPECT_FALSE(won);
+  EXPECT_EQ(r.player_place(), 1 + living_at_finish);
+  if (living_at_finish >= 2) {
+    EXPECT_TRUE(r.playout_running());
+    for (int i = 0; i < 100000 && r.playout_running(); ++i) r.tick();
+    ASSERT_FALSE(r.playout_running());
+    EXPECT_GT(progress, 0);
+    ASSERT_FALSE(r.finale().empty);
+    EXPECT_EQ(finale["top"].size(), std::min<size_t>(3, static_cast<size_t>(living_at_finish)));
+    EXPECT_EQ(dict_str(finale, "winner", ""), dict_str(finale["top"][0], "name", ""));
+    int alive = 0;
+    for (int i = 1; i < r.model().seat_count(); ++i) alive += r.model().seat(i).alive ? 1 : 0;
+    EXPECT_LE(alive, 1);
+  }
+  // One archive file for the match, written at the finish and again after the play-out.
+  EXPECT_EQ(fs::path(archive_at_finish).filename(), "1700000000.json");
+  EXPECT_EQ(r.archive_path(), archive_at_finish);
+  const Dict last = Dict::parse(FileIO::read((dir / RoyaleConfig::DEFAULT_LOG_PATH).string()).data);
+  EXPECT_EQ(last, Dict::parse(FileIO::read(archive_at_finish).data));
+  EXPECT_EQ(dict_int(last, "player_place", 0), r.player_place());
+  EXPECT_EQ(last["finale"], r.finale().to_dict());
+  fs::remove_all(dir);
+}
+
+TEST(OfflineRoyale, StandingsAndFightsOfTheRound) {
+  HeadlessRoyale h(config(9, 17), catalogs(), RoyaleEnv{});
+  OfflineRoyale& r = h.royale();
+  const std::vector<Dict> rows = r.get_standings();
+  ASSERT_EQ(rows.size(), 9u);
+  EXPECT_EQ(r.get_opponent_roster().size(), 8u);
+  int focus = 0;
+  for (const Dict& row : rows) focus += dict_bool(row, "is_focus", false) ? 1 : 0;
+  EXPECT_EQ(focus, 1);
+  // Before the live fight only pending rows; nine seats: four pairs and a ghost pair.
+  std::vector<Dict> fights = r.get_fights_for_round();
+  ASSERT_EQ(fights.size(), 5u);
+  for (const Dict& f : fights) EXPECT_TRUE(dict_bool(f, "pending", false));
+  EXPECT_TRUE(dict_bool(fights.back(), "is_ghost", false));
+  h.play_round();
+  fights = r.get_fights_for_round(0);
+  ASSERT_EQ(fights.size(), 5u);
+  EXPECT_TRUE(dict_bool(fights.front(), "is_focus", false));
+  for (const Dict& f : fights) EXPECT_FALSE(dict_bool(f, "pending", true));
+}
+
+}  // namespace

@@ -1,0 +1,343 @@
+// The rail of participants and its results feed, fed by a scripted royale.
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+#include "royale/royale_standings_source.h"
+#include "ui/table/opponent_roster_bar.h"
+#include "ui/table/portrait_ring.h"
+#include "ui/table/rail_feed.h"
+#include "ui/theme/ui_tokens.h"
+
+namespace {
+
+class ScriptedRoyale : public RoyaleStandingsSource {
+ public:
+  bool active = true;
+  int round = 0;
+  std::vector<Dict> rows;
+  std::map<int, std::vector<Dict>> fights;
+  bool is_active() const override { return active; }
+  std::vector<Dict> get_standings() const override { return rows; }
+  std::vector<Dict> get_fights_for_round(int r) const override {
+    const auto it = fights.find(r < 0 ? round : r);
+    return it == fights.end() ? std::vector<Dict>{} : it->second;
+  }
+  int round_index() const override { return round; }
+  std::string opponent_display_name() const override { return "Opponent"; }
+};
+
+Dict row(const std::string& id, int hp, bool alive = true, int max_hp = 40) {
+  return Dict{{"id", id}, {"name", id}, {"hp", hp}, {"max_hp", max_hp}, {"is_alive", alive}, {"is_self", id == "player"},
+              {"tavern_tier", 2}, {"hero_level", 3}};
+}
+
+std::vector<Dict> seats(int opponents) {
+  std::vector<Dict> rows{row("player", 30)};
+  for (int i = 1; i <= opponents; ++i) rows.push_back(row("ai_" + std::to_string(i), 40 - i % 30));
+  return rows;
+}
+
+Dict fight(const std::string& a, const std::string& b, int loser, int hp_a, int hp_b, int before_a, int before_b,
+           int round = 0) {
+  return Dict{{"fight_id", "r" + std::to_string(round) + "_" + a + "_vs_" + b},
+              {"round", round},
+              {"a_id", a},
+              {"b_id", b},
+              {"a_name", a},
+              {"b_name", b},
+              {"is_ghost", false},
+              {"seat_a", Dict{{"hero_hp", before_a}}},
+              {"seat_b", Dict{{"hero_hp", before_b}}},
+              {"result", Dict{{"loser_side", loser}, {"hero_hp_a", hp_a}, {"hero_hp_b", hp_b}}}};
+}
+
+TEST(OpponentRosterBar, CompactFromTwelveOpponentsWithTheOwnRowPinned) {
+  for (int opponents : {11, 12, 99}) {
+    QWidget screen;
+    screen.resize(1280, 720);
+    ScriptedRoyale royale;
+    royale.rows = seats(opponents);
+    auto* bar = new OpponentRosterBar(&screen);
+    OpponentRosterBar::Sources s;
+    s.royale = &royale;
+    bar->set_sources(s);
+    const bool compact = opponents >= 12;
+    EXPECT_EQ(bar->compact(), compact) << opponents;
+    EXPECT_EQ(bar->entries().size(), static_cast<size_t>(compact ? opponents : opponents + 1));
+    EXPECT_EQ(bar->pinned() != nullptr, compact);
+    if (compact) {
+      EXPECT_EQ(bar->pinned()->id, "player");
+    }
+    EXPECT_EQ(bar->title_text().toStdString(), "ALIVE " + std::to_string(opponents + 1) + " OF " + std::to_string(opponents + 1));
+    // Eliminations alone never leave compact mode: out rows stay listed.
+    for (size_t i = 1; i < royale.rows.size(); ++i) royale.rows[i]["is_alive"] = i > 3;
+    bar->refresh();
+    EXPECT_EQ(bar->compact(), compact);
+  }
+}
+
+TEST(OpponentRosterBar, SortKeepsTheSourceOrderForEqualRowsAndPutsTheOutBelow) {
+  const std::vector<Dict> sorted =
+      OpponentRosterBar::sort_rows({row("a", 10), row("b", 30, false), row("c", 10), row("d", 20)});
+  std::vector<std::string> ids;
+  for (const Dict& r : sorted) ids.push_back(dict_str(r, "id", ""));
+  EXPECT_EQ(ids, (std::vector<std::string>{"d", "a", "c", "b"}));
+}
+
+TEST(OpponentRosterBar, PlacesOfTheFallen) {
+  QWidget screen;
+  ScriptedRoyale royale;
+  royale.rows = {row("player", 30), row("ai_1", 20), row("ai_2", 10), row("ai_3", 0, false), row("ai_4", 5)};
+  auto* bar = new OpponentRosterBar(&screen);
+  OpponentRosterBar::Sources s;
+  s.royale = &royale;
+  bar->set_sources(s);
+  EXPECT_EQ(bar->places().count("ai_3"), 0u);  // out before the bar saw it alive
+  royale.rows[2]["is_alive"] = false;
+  royale.rows[4]["is_alive"] = false;
+  bar->refresh();
+  EXPECT_EQ(bar->places().at("ai_2"), 3);  // two living + 1, shared by both
+  EXPECT_EQ(bar->places().at("ai_4"), 3);
+  royale.rows[1]["is_alive"] = false;
+  bar->refresh();
+  EXPECT_EQ(bar->places().at("ai_1"), 2);
+  EXPECT_EQ(bar->places().at("ai_2"), 3);  // a place once given stays
+  EXPECT_EQ(bar->status_text(royale.rows[3]).toStdString(), "OUT");
+
+  // A duel's defeated opponent takes place 2.
+  QWidget duel_screen;
+  auto* duel = new OpponentRosterBar(&duel_screen);
+  Dict foe = row("ai_1v1", 12);
+  OpponentRosterBar::Sources d;
+  d.duel_row = [&foe] { return foe; };
+  duel->set_sources(d);
+  foe["is_alive"] = false;
+  duel->refresh();
+  EXPECT_EQ(duel->places().at("ai_1v1"), 2);
+}
+
+TEST(OpponentRosterBar, DangerColourAtAQuarterAndNeverForTheOwnRow) {
+  EXPECT_TRUE(OpponentRosterBar::in_danger(row("ai_1", 10)));
+  EXPECT_FALSE(OpponentRosterBar::in_danger(row("ai_1", 11)));
+  EXPECT_FALSE(OpponentRosterBar::in_danger(row("player", 1)));
+  EXPECT_FALSE(OpponentRosterBar::in_danger(row("ai_2", 0, false)));
+  QWidget screen;
+  ScriptedRoyale royale;
+  royale.rows = {row("player", 5), row("ai_1", 10), row("ai_2", 11)};
+  auto* bar = new OpponentRosterBar(&screen);
+  OpponentRosterBar::Sources s;
+  s.royale = &royale;
+  bar->set_sources(s);
+  for (RosterEntry* e : bar->entries()) {
+    const bool danger = e->hp->styleSheet().contains(UITokens::DANGER.name(QColor::HexArgb));
+    EXPECT_EQ(danger, e->id == "ai_1") << e->id;
+  }
+}
+
+TEST(OpponentRosterBar, StatusLinesInTheirOrder) {
+  QWidget screen;
+  ScriptedRoyale royale;
+  Dict ghost = row("ai_1", 20);
+  ghost["is_ghost"] = true;
+  ghost["is_focus"] = true;
+  Dict focus = row("ai_2", 20);
+  focus["is_focus"] = true;
+  Dict out = row("ai_3", 0, false);
+  out["is_ghost"] = true;
+  royale.rows = {row("player", 5), ghost, focus, out, row("ai_4", 9)};
+  auto* bar = new OpponentRosterBar(&screen);
+  OpponentRosterBar::Sources s;
+  s.royale = &royale;
+  bool combat = false;
+  s.combat_phase = [&combat] { return combat; };
+  bar->set_sources(s);
+  EXPECT_EQ(bar->status_text(ghost).toStdString(), "COPY");
+  EXPECT_EQ(bar->status_text(out).toStdString(), "OUT");
+  EXPECT_EQ(bar->status_text(focus).toStdString(), "NEXT");
+  EXPECT_EQ(bar->status_text(royale.rows[0]).toStdString(), "YOU");
+  EXPECT_EQ(bar->status_text(royale.rows[4]).toStdString(), "TAVERN II");
+}
+
+TEST(OpponentRosterBar, GoldEdgeBadgeAndSummary) {
+  QWidget screen;
+  ScriptedRoyale royale;
+  Dict weak = row("ai_1", 20);
+  weak["gold_edge"] = -1;
+  weak["creatures"] = 3;
+  royale.rows = {row("player", 5), weak, row("ai_2", 9)};
+  auto* bar = new OpponentRosterBar(&screen);
+  OpponentRosterBar::Sources s;
+  s.royale = &royale;
+  bar->set_sources(s);
+  for (RosterEntry* e : bar->entries()) {
+    if (e->id == "ai_1") {
+      EXPECT_FALSE(e->edge->isHidden());
+      EXPECT_EQ(e->edge->text().toStdString(), "-1");
+      EXPECT_TRUE(e->edge->toolTip().contains("Weaker bot: 1 gold less every turn"));
+    } else {
+      EXPECT_TRUE(e->edge->isHidden()) << e->id;
+    }
+  }
+  const QString summary = bar->summary_text(weak);
+  EXPECT_TRUE(summary.contains("Creatures on the board: 3"));
+  EXPECT_TRUE(summary.contains("Weaker bot: 1 gold less every turn"));
+  EXPECT_TRUE(summary.endsWith("No fights yet"));
+  Dict own_fight = fight("player", "ai_1", 1, 30, 14, 30, 20);
+  own_fight["a_name"] = "You";
+  royale.fights[0] = {own_fight};
+  EXPECT_TRUE(bar->summary_text(weak).endsWith("Last fight: lost to You"));
+  royale.active = false;
+  EXPECT_TRUE(bar->summary_text(weak).endsWith("No fights yet"));
+}
+
+TEST(OpponentRosterBar, RepeatedBotNamesFitAsFirstWordAndNumber) {
+  QFont font;
+  font.setPixelSize(12);
+  const int wide = QFontMetrics(font).horizontalAdvance("Ashen Warden 2");
+  const int small = QFontMetrics(font).horizontalAdvance("Ashen 2");
+  int px = 0;
+  EXPECT_EQ(OpponentRosterBar::fit_name("Ashen Warden 2", "Ashen 2", wide + 2, font, 12, &px), "Ashen Warden 2");
+  EXPECT_EQ(px, 12);
+  QFont smallest = font;
+  smallest.setPixelSize(9);
+  const int tight = QFontMetrics(smallest).horizontalAdvance("Ashen Warden 2") - 4;
+  ASSERT_GT(tight, small);
+  EXPECT_EQ(OpponentRosterBar::fit_name("Ashen Warden 2", "Ash…", tight, font, 12, &px), "Ashen 2");
+  EXPECT_EQ(OpponentRosterBar::fit_name("Ashen Warden 2", "Ash…", 3, font, 12, &px), "Ash…");
+  EXPECT_EQ(OpponentRosterBar::fit_name("", "x", 100, font, 12), "");
+}
+
+TEST(OpponentRosterBar, ATapThatMovedTwelvePixelsOpensNothing) {
+  QWidget screen;
+  screen.resize(1280, 720);
+  ScriptedRoyale royale;
+  royale.rows = {row("player", 5), row("ai_1", 20)};
+  auto* bar = new OpponentRosterBar(&screen);
+  OpponentRosterBar::Sources s;
+  s.royale = &royale;
+  s.touch_ui = [] { return true; };
+  QString shown;
+  s.show_tap_tooltip = [&shown](const QString& text, QPoint) { shown = text; };
+  bar->set_sources(s);
+  RosterEntry* entry = nullptr;
+  for (RosterEntry* e : bar->entries())
+    if (e->id == "ai_1") entry = e;
+  ASSERT_NE(entry, nullptr);
+  auto tap = [&](int dx) {
+    shown.clear();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), QPointF(100, 100), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(entry, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10 + dx, 10), QPointF(10 + dx, 10),
+                        QPointF(100 + dx, 100), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(entry, &release);
+    return !shown.isEmpty();
+  };
+  EXPECT_TRUE(tap(11));
+  EXPECT_FALSE(tap(12));
+  // A release that ended a drag-scroll of the list opens nothing either.
+  royale.rows = seats(30);
+  bar->refresh();
+  screen.show();
+  QCoreApplication::processEvents();
+  entry = bar->entries().at(3);
+  QScrollBar* scroll = bar->list_area()->verticalScrollBar();
+  ASSERT_GT(scroll->maximum(), 10);
+  scroll->setValue(0);
+  shown.clear();
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), QPointF(100, 100), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(entry, &press);
+  scroll->setValue(10);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), QPointF(100, 100), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(entry, &release);
+  EXPECT_TRUE(shown.isEmpty());
+  EXPECT_TRUE(tap(0));  // and the next tap, without a drag, opens it
+  // A right click opens the summary without touch.
+  QMouseEvent right(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), QPointF(5, 5), Qt::RightButton,
+                    Qt::RightButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(entry, &right);
+  EXPECT_TRUE(shown.startsWith(QString::fromStdString(entry->id)));
+}
+
+TEST(RailFeed, OwnFightTwoEliminationsOwnFirstThenTheHardestOtherFight) {
+  QWidget screen;
+  ScriptedRoyale royale;
+  royale.rows = {row("player", 30), row("ai_1", 20), row("ai_2", 20), row("ai_3", 20), row("ai_4", 20),
+                 row("ai_5", 20), row("ai_6", 20), row("ai_7", 20), row("ai_8", 20), row("ai_9", 20)};
+  RailFeed feed(&screen);
+  std::map<std::string, int> places;
+  feed.update_royale(royale.rows, places, royale);  // primes: nobody announced
+  EXPECT_TRUE(feed.choose_lines().empty());
+  royale.fights[0] = {fight("player", "ai_1", 1, 30, 12, 30, 20), fight("ai_2", "ai_3", 0, 0, 20, 20, 20),
+                      fight("ai_4", "ai_5", 1, 20, 11, 20, 20), fight("ai_6", "ai_7", 1, 20, 2, 20, 20),
+                      fight("ai_8", "ai_9", 0, 15, 20, 20, 20)};
+  royale.rows[0]["is_alive"] = false;  // the player is out too (fatigue)
+  royale.rows[2]["is_alive"] = false;
+  royale.rows[7]["is_alive"] = false;
+  places = {{"player", 8}, {"ai_2", 8}, {"ai_7", 8}};
+  feed.update_royale(royale.rows, places, royale);
+  const std::vector<RailFeed::Line> lines = feed.choose_lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_FALSE(lines[0].out);
+  EXPECT_TRUE(lines[0].fight.a_you);
+  EXPECT_EQ(lines[0].fight.dmg, 8);
+  EXPECT_TRUE(lines[1].out);
+  EXPECT_TRUE(lines[1].you);
+  EXPECT_TRUE(lines[2].out);
+  EXPECT_FALSE(lines[2].you);
+  EXPECT_EQ(lines[2].name, "ai_2");
+  EXPECT_FALSE(lines[3].out);
+  EXPECT_EQ(lines[3].fight.a_name, "ai_2");  // 20 damage, the most of the other fights
+  EXPECT_EQ(lines[3].fight.dmg, 20);
+  EXPECT_EQ(feed.title_text().toStdString(), "ROUND 1 RESULTS");
+  // Rendering again with the same content keeps the line widgets.
+  const std::vector<QWidget*> built = feed.line_widgets();
+  feed.render();
+  EXPECT_EQ(feed.line_widgets(), built);
+}
+
+TEST(RailFeed, GhostLossesAndUnknownHitPointsShowNoDamage) {
+  QWidget screen;
+  ScriptedRoyale royale;
+  royale.rows = {row("player", 30), row("ai_1", 20), row("ai_2", 20)};
+  RailFeed feed(&screen);
+  feed.update_royale(royale.rows, {}, royale);
+  Dict ghost = fight("ai_1", "ai_2", 1, 20, 0, 20, 20);
+  ghost["is_ghost"] = true;
+  ghost["b_name"] = "Copy: ai_2";
+  Dict unknown = fight("ai_3", "ai_4", 0, 5, 20, 0, 0);
+  unknown.erase("seat_a");
+  royale.fights[0] = {ghost, unknown};
+  feed.update_royale(royale.rows, {}, royale);
+  for (const RailFeed::Line& l : feed.choose_lines()) {
+    if (l.fight.ghost) {
+      EXPECT_EQ(l.fight.dmg, 0);
+      EXPECT_EQ(l.fight.b_name, "Copy: ai_2");
+    } else {
+      EXPECT_EQ(l.fight.dmg, -1);
+    }
+  }
+}
+
+TEST(RailFeed, DuelRoundsWithoutDamageAndWithEqualDamage) {
+  RailFeed feed;
+  feed.update_duel("Foe");
+  feed.on_duel_phase(true, 30, 30);
+  feed.on_duel_phase(false, 30, 30);
+  ASSERT_EQ(feed.choose_lines().size(), 1u);
+  EXPECT_EQ(feed.choose_lines()[0].fight.loser, -1);
+  EXPECT_TRUE(feed.choose_lines()[0].text.contains(QString::fromUtf8("⇄")));
+  feed.on_duel_phase(true, 30, 30);
+  feed.on_duel_phase(false, 25, 25);
+  EXPECT_EQ(feed.choose_lines()[0].fight.loser, 1);
+  EXPECT_EQ(feed.choose_lines()[0].fight.dmg, 5);
+  EXPECT_EQ(feed.feed_round(), 1);
+}
+
+}  // namespace
