@@ -4,6 +4,8 @@
 // and the rest of its queue is gone.
 #include <cmath>
 
+#include <QPointer>
+
 #include "ai/model/bot_buy_turn_seat.h"
 #include "app/clock.h"
 #include "combat/combat_action.h"
@@ -69,7 +71,11 @@ void CombatController::play_next() {
     _presented_now = false;
     bool answered = false;
     auto answered_flag = std::make_shared<bool>(false);
-    _board->present(event, [this, playback, event, answered_flag] {
+    // A presenter may answer from a posted call after this driver is gone
+    // (a match torn down mid-animation); such an answer is dropped.
+    QPointer<CombatController> alive(this);
+    _board->present(event, [this, alive, playback, event, answered_flag] {
+      if (!alive) return;
       if (*answered_flag) return;  // a presenter answers once
       *answered_flag = true;
       if (_in_present_call && playback == _playback_id) {
