@@ -197,6 +197,7 @@ void CombatController::start_combat(const std::vector<Dict>&, const std::vector<
   std::vector<Dict> opening = _engine->begin(CombatRules::FIRST_BY_BOARDS);
   give_keys(*_state);
   if (_combat.record_combat_start) _combat.record_combat_start(initial, _state->to_dict(), opening);
+  Q_EMIT combat_opened(opening);
   _enqueue(opening);
 }
 

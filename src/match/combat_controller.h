@@ -167,6 +167,8 @@ class CombatController : public QObject {
 
  Q_SIGNALS:
   void action_applied(const Dict& action, const std::vector<Dict>& events);
+  // The events of a fight's opening (its units, start-of-fight effects).
+  void combat_opened(const std::vector<Dict>& events);
   void presentation_idle();
 
  private:

@@ -108,15 +108,19 @@ void GameManager::wire_combat_driver(CombatController* driver) {
   };
   driver->set_combat_links(std::move(combat));
 
-  // Damage dealt to the enemy hero, as the driver applied it.
-  connect(driver, &CombatController::action_applied, this, [self, d](const Dict&, const std::vector<Dict>& events) {
+  // Damage dealt to the enemy hero, as the driver applied it, and the fight's
+  // own tallies, from its opening to its last action.
+  auto count = [self, d](const std::vector<Dict>& events) {
     if (!self || !d || !self->_match_stats) return;
     const int enemy = CombatState::opponent(d->local_side);
     for (const Dict& e : events) {
       if (dict_str(e, "type") == CombatEvent::HERO_DAMAGED && dict_int(e, "side", -1) == enemy)
         self->_match_stats->count_hero_damage(dict_int(e, "amount", 0));
     }
-  });
+    self->_match_stats->count_combat_events(events, d->local_side);
+  };
+  connect(driver, &CombatController::combat_opened, this, count);
+  connect(driver, &CombatController::action_applied, this, [count](const Dict&, const std::vector<Dict>& events) { count(events); });
 
   if (_shop) {
     ShopLinks shop = _shop->shop_links();
@@ -205,6 +209,7 @@ void GameManager::start_game(const MatchConfig& config) {
     _match_stats->deleteLater();
   }
   _match_stats = new MatchStats(_bus, this);
+  _match_stats->now = [] { return Clock::global()->now_seconds(); };
   _match_stats->begin();
 
   if (_links.set_match_active) _links.set_match_active(true);

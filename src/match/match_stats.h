@@ -5,6 +5,10 @@
 // not count, whatever amounts the hub's events carry.
 #include <QObject>
 #include <QPointer>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "data/card_data.h"
 
@@ -20,6 +24,9 @@ class MatchStats : public QObject {
   // and keeps the final board's unit count.
   void begin();
   void finish(int final_board_units = 0);
+  // Ends the counting with the player's board as it stands: card records
+  // with their final attack and health. A second finish does nothing.
+  void finish_with_board(const std::vector<Dict>& board);
   bool is_counting() const { return _counting; }
   bool is_finished() const { return _finished; }
 
@@ -27,12 +34,35 @@ class MatchStats : public QObject {
   void count_gold_spent(int amount);
   // Damage the combat driver dealt to an enemy hero.
   void count_hero_damage(int amount);
+  // The events of one applied fight action, as the local player sees them:
+  // damage taken, damage and kills by own card, fights won and lost.
+  void count_combat_events(const std::vector<Dict>& events, int local_side);
+
+  struct CardTally {
+    int damage = 0;
+    int kills = 0;
+  };
+  // The card id with the highest damage + 10 x kills; the first met wins a tie.
+  std::string best_card() const;
+  // Whole minutes since begin(), rounded, at least 1.
+  int minutes() const;
+  // Seconds of the clock the minutes are read from (the match's clock).
+  std::function<double()> now;
 
   int units_bought = 0;
   int rerolls = 0;
   int gold_spent = 0;
   int damage_dealt = 0;
   int final_board_units = 0;
+  int rounds = 0;
+  int fights_won = 0;
+  int fights_lost = 0;
+  int fights_drawn = 0;
+  int best_streak = 0;
+  int damage_taken = 0;
+  std::vector<Dict> final_board;
+  std::map<std::string, CardTally> by_card;
+  std::vector<std::string> card_order;  // by_card's ids in the order first met
 
  private:
   void on_card_bought(const CardData& card);
@@ -41,4 +71,8 @@ class MatchStats : public QObject {
   QMetaObject::Connection _bought;
   bool _counting = false;
   bool _finished = false;
+  int _streak = 0;
+  double _began_at = 0.0;
+  std::map<int, std::pair<std::string, int>> _units;  // uid -> (card id, side) of this fight
+  CardTally& tally_of(const std::string& card_id);
 };

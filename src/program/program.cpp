@@ -14,8 +14,13 @@
 #include "match/game_manager_links.h"
 #include "match/game_phase.h"
 #include "match/shop_controller.h"
+#include "data/i18n_manager.h"
+#include "match/player_state.h"
+#include "ui/card/card_hover_tooltip.h"
+#include "ui/card/card_preview_popup.h"
 #include "ui/card/card_ui.h"
 #include "ui/menu/start_window.h"
+#include "ui/result/game_over_screen.h"
 #include "ui/table/card_drop_zone.h"
 #include "ui/table/game_board.h"
 #include "ui/table/match_overlays.h"
@@ -60,6 +65,8 @@ Program::Program(const Options& options) {
   wire_match_sounds_and_toasts();
   wire_shop_and_cards();
   wire_scenes();
+  wire_card_inspection();
+  wire_results();
   wire_skin_to_match();
   // The effect player, sounds and toasts of the match screen.
   _wiring = MatchWiring::connect({_match.get(), &_audio, &_notifications, &_scenes, &_window, &_frames});
@@ -83,6 +90,7 @@ Program::Program(const Options& options) {
 }
 
 Program::~Program() {
+  if (I18nManager* i18n = _content.i18n(); i18n && _language_conn) i18n->language_changed.disconnect(_language_conn);
   _wiring.reset();
   if (FrameClock::instance() == &_frames) FrameClock::set_instance(nullptr);
 }
@@ -179,6 +187,89 @@ void Program::wire_scenes() {
   QObject::connect(match.bus(), &EventBus::match_ended, &_scenes, &SceneManager::on_match_ended);
   // The plain start window stands in for the main menu until it exists.
   StartWindow::register_as_main_menu(_scenes, _start_choices);
+}
+
+void Program::wire_card_inspection() {
+  PhaseFlowServices& match = *_match;
+  _tooltip = new CardHoverTooltip(&_window);
+  _preview = new CardPreviewPopup(&_window, &_frames);
+  DisplaySettings& display = _display;
+  _preview->links.simplified_effects = [&display] { return display.is_vfx_simplified(); };
+  CardPreviewContent::Context& context = _preview->links.context;
+  context.in_match = false;
+  context.tally = [&match](const std::string& key) { return match.player() ? match.player()->tally_value(key) : 0; };
+  _tooltip->links.is_touch_ui = [] { return CardUI::hooks().touch_ui(); };
+  StrategyHints& hints = _hints;
+  auto hints_for = [&hints](const std::string& card_id) {
+    std::vector<StrategyHintRow> rows;
+    for (const StrategyHints::Row& r : hints.for_card(card_id)) rows.push_back({r.id, r.name, r.tier, r.win_rate, r.core});
+    return rows;
+  };
+  context.hints_enabled = [&hints] { return hints.enabled(); };
+  context.hints_for = hints_for;
+  _tooltip->links.hints_enabled = context.hints_enabled;
+  _tooltip->links.hints_for = hints_for;
+
+  // A right click, a long press or a hover on any card reaches these.
+  CardPreviewPopup* popup = _preview;
+  CardHoverTooltip* tooltip = _tooltip;
+  CardMatchHooks& hooks = CardUI::hooks();
+  hooks.show_preview = [popup, &match](CardUI* card, bool sticky) {
+    if (!card || !card->card_data) return;
+    popup->links.context.in_match = match.match() && match.match()->match_active;
+    popup->show_preview(CardPreviewContent::card_ui_to_dictionary(*card), sticky);
+  };
+  hooks.hide_preview = [popup] { popup->hide_preview(); };
+  hooks.preview_visible = [popup] { return popup->shown(); };
+  hooks.preview_sticky = [popup] { return popup->sticky(); };
+  hooks.preview_card_id = [popup] { return popup->current_card_id(); };
+  hooks.show_tooltip = [tooltip](CardUI* card) { tooltip->show_card(card); };
+  hooks.hide_tooltip = [tooltip](CardUI* card) {
+    if (!card || tooltip->card() == card) tooltip->hide_tooltip();
+  };
+  // A language change refills a shown popup.
+  QPointer<CardPreviewPopup> guard(popup);
+  if (I18nManager* i18n = _content.i18n()) {
+    _language_conn = i18n->language_changed.connect([guard](const std::string&) {
+      if (guard) guard->on_language_changed();
+    });
+  }
+}
+
+void Program::wire_results() {
+  PhaseFlowServices& match = *_match;
+  SceneManager& scenes = _scenes;
+  FrameClock& frames = _frames;
+  QWidget& window = _window;
+  CardHoverTooltip* tooltip = _tooltip;
+  match.flow_links.show_results = [&match, &scenes, &frames, &window, tooltip](GameBoard* board, bool victory) {
+    if (!board) return;
+    CardPreviewPopup::close_now(&window);
+    tooltip->hide_tooltip();
+    auto* screen = new GameOverScreen(board, &frames);
+    GameOverLinks& links = screen->links;
+    links.stats = [&match]() -> MatchStats* { return match.match() ? match.match()->match_stats() : nullptr; };
+    links.match_config = [&match] { return match.match() ? match.match()->match_config.to_dict() : Dict::object(); };
+    links.match_round = [&match] { return match.match() ? match.match()->match_round : 0; };
+    links.rating_changes = [&match] { return match.match() ? match.match()->last_rating_changes : std::vector<Dict>{}; };
+    QPointer<GameBoard> on(board);
+    links.final_board = [on] {
+      std::vector<Dict> cards;
+      if (!on || !on->player_zone) return cards;
+      for (CardUI* c : on->player_zone->get_placed_cards()) {
+        if (!c->card_data) continue;
+        cards.push_back(Dict{{"card_id", c->card_data->id}, {"attack", c->attack}, {"health", c->health},
+                             {"stack_count", c->stack_count}});
+      }
+      return cards;
+    };
+    QPointer<EventBus> bus(match.bus());
+    links.back_to_menu = [bus] {
+      if (bus) Q_EMIT bus->match_ended();
+    };
+    links.start_match = [&scenes](const Dict& config) { scenes.start_game(config); };
+    screen->show_screen(victory);
+  };
 }
 
 // The "auto" skin wears the local player's faction while a match runs. Older

@@ -20,6 +20,7 @@
 #include "app/display_settings.h"
 #include "app/frame_clock.h"
 #include "app/services.h"
+#include "app/strategy_hints.h"
 #include "app/ui_asset_manager.h"
 #include "ui/card/card_art_manager.h"
 #include "ui/card/card_services.h"
@@ -28,6 +29,8 @@
 #include "ui/shell/scene_manager.h"
 #include "ui/theme/theme_manager.h"
 
+class CardHoverTooltip;
+class CardPreviewPopup;
 class MatchWiring;
 class PhaseFlowServices;
 
@@ -66,11 +69,16 @@ class Program {
   MatchWiring& wiring() { return *_wiring; }
   ServerAPI& server() { return *_server; }
   PlatformServices& platform() { return *_platform; }
+  CardPreviewPopup& preview() { return *_preview; }
+  CardHoverTooltip& tooltip() { return *_tooltip; }
+  StrategyHints& hints() { return _hints; }
 
  private:
   void wire_match_sounds_and_toasts();
   void wire_shop_and_cards();
   void wire_scenes();
+  void wire_card_inspection();
+  void wire_results();
   void wire_skin_to_match();
 
   // Declaration order is build order.
@@ -84,6 +92,9 @@ class Program {
   ThemeManager _theme;
   NotificationManager _notifications{&_window};  // an overlay over the window
   AudioManager _audio;
+  // The statistics come from the game server once a server link exists; until
+  // then the cache and the packaged table serve.
+  StrategyHints _hints;
   std::unique_ptr<PhaseFlowServices> _match;
   StartChoices _start_choices;  // the last duel's choices, offered again after it
   SceneManager _scenes;
@@ -97,4 +108,8 @@ class Program {
   GeneratedNames _names;
   std::unique_ptr<ServerAPI> _server;
   bool _sign_in_at_start = false;
+  // Children of the window, above every screen.
+  CardPreviewPopup* _preview = nullptr;
+  CardHoverTooltip* _tooltip = nullptr;
+  uint64_t _language_conn = 0;
 };

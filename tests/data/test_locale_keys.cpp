@@ -40,6 +40,7 @@ using Table = std::map<std::string, std::string>;
 struct KeyUse {
   std::string key;
   std::string where;  // "src/ui/x.cpp:12"
+  bool plural = false;  // read through plural(), which splits the "|" forms
 };
 
 struct Scan {
@@ -74,7 +75,9 @@ Scan scan_sources(const fs::path& root) {
       if (line.find('.') == std::string::npos || line.find('"') == std::string::npos) continue;
       for (std::sregex_iterator m(line.begin(), line.end(), KEY_LITERAL), end; m != end; ++m) {
         const std::string key = (*m)[1];
-        KeyUse use{key, name + ":" + std::to_string(line_no)};
+        static const std::regex PLURAL_CALL(R"re(plural\(\s*$)re");
+        const bool plural = std::regex_search(line.substr(0, static_cast<size_t>(m->position(0))), PLURAL_CALL);
+        KeyUse use{key, name + ":" + std::to_string(line_no), plural};
         if (key.find('%') != std::string::npos || key.back() == '.') scan.patterns.push_back(use);
         else scan.keys.push_back(use);
       }
@@ -171,6 +174,9 @@ std::vector<Family> families(const fs::path& root) {
     expand("ui.bot_name.", "ui.bot_name.%s", names, "src/royale/royale_names.cpp");
   }
 
+  // The inspection's running tallies: fallen allies and spilled blood.
+  out.push_back({"ui.card_preview.", {"ui.card_preview.fallen_now", "ui.card_preview.blood_now"}, ""});
+
   // The reasons of a refused pause are the server's own; there is no list of
   // them on this side, and an unknown one shows the generic fallback.
   out.push_back({"ui.pause.refused.", {}, ""});
@@ -200,7 +206,7 @@ std::vector<std::string> problems(const Scan& scan, const std::vector<Family>& k
                                   const std::map<std::string, Table>& tables) {
   std::vector<std::string> out;
   std::set<std::string> reported;
-  auto check_key = [&](const std::string& key, const std::string& where) {
+  auto check_key = [&](const std::string& key, const std::string& where, bool plural) {
     if (!reported.insert(key).second) return;
     bool complete = true;
     for (const char* lang : LANGUAGES) {
@@ -209,14 +215,14 @@ std::vector<std::string> problems(const Scan& scan, const std::vector<Family>& k
       if (it == table.end() || it->second.empty()) {
         out.push_back(std::string(lang) + ".json has no text for \"" + key + "\" (" + where + ")");
         complete = false;
-      } else if (it->second.find('|') != std::string::npos) {
+      } else if (!plural && it->second.find('|') != std::string::npos) {
         out.push_back(std::string(lang) + ".json: \"" + key + "\" has plural forms but is read whole (" + where + ")");
       }
     }
     if (complete && placeholders(tables.at("ru").at(key)) != placeholders(tables.at("en").at(key)))
       out.push_back("\"" + key + "\": the Russian and English texts have different placeholders (" + where + ")");
   };
-  for (const KeyUse& use : scan.keys) check_key(use.key, use.where);
+  for (const KeyUse& use : scan.keys) check_key(use.key, use.where, use.plural);
   for (const KeyUse& use : scan.patterns) {
     auto family = std::find_if(known.begin(), known.end(), [&](const Family& f) { return f.pattern == use.key; });
     if (family == known.end()) {
@@ -225,7 +231,7 @@ std::vector<std::string> problems(const Scan& scan, const std::vector<Family>& k
       continue;
     }
     if (!family->problem.empty()) out.push_back(family->problem);
-    for (const std::string& key : family->keys) check_key(key, use.where);
+    for (const std::string& key : family->keys) check_key(key, use.where, use.plural);
   }
   return out;
 }
@@ -274,7 +280,8 @@ TEST_F(LocaleKeys, EveryRefusalCodeOfTheRulesAndTheShopHasATextAndMutationsHaveN
 }
 
 // The check itself: a made-up key, an untranslated key, a mismatched
-// placeholder and an unknown built key in a small source tree are all named.
+// placeholder and an unknown built key in a small source tree are all named;
+// plural forms are a fault only where the text is read whole.
 TEST_F(LocaleKeys, ReportsEachKindOfFaultInAMadeUpSourceTree) {
   const fs::path root = fs::temp_directory_path() / ("quorval_locale_keys_" + std::to_string(::getpid()));
   fs::remove_all(root);
@@ -285,10 +292,13 @@ TEST_F(LocaleKeys, ReportsEachKindOfFaultInAMadeUpSourceTree) {
                                    "auto d = i18n->t(\"ui.both\");\n"
                                    "auto e = text::fmt(\"ui.built.%s\", {code});\n"
                                    "auto f = card_t(\"ui.status.\" + counter + \"_detail\", \"\");\n"
-                                   "auto g = i18n->t(\"ui.forms\", {{\"n\", 3}});\n"));
+                                   "auto g = i18n->t(\"ui.forms\", {{\"n\", 3}});\n"
+                                   "auto h = plural(\"ui.counted\", n, \"{n} fights\");\n"));
   std::map<std::string, Table> local = {
-      {"ru", {{"ui.only_ru", "Только"}, {"ui.odd_params", "{a} и {b}"}, {"ui.both", "Оба"}, {"ui.forms", "{n} бой|{n} боя|{n} боёв"}}},
-      {"en", {{"ui.odd_params", "{a} and {c}"}, {"ui.both", "Both"}, {"ui.forms", "{n} fights"}}},
+      {"ru", {{"ui.only_ru", "Только"}, {"ui.odd_params", "{a} и {b}"}, {"ui.both", "Оба"}, {"ui.forms", "{n} бой|{n} боя|{n} боёв"},
+              {"ui.counted", "{n} бой|{n} боя|{n} боёв"}}},
+      {"en", {{"ui.odd_params", "{a} and {c}"}, {"ui.both", "Both"}, {"ui.forms", "{n} fights"},
+              {"ui.counted", "{n} fight|{n} fights"}}},
   };
   std::vector<Family> known = {{"ui.status.", {"ui.status.streak_detail"}, ""}};
   const std::vector<std::string> found = problems(scan_sources(root), known, local);

@@ -13,6 +13,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QEnterEvent>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QSignalSpy>
@@ -22,10 +25,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "../app/journal_player.h"
 #include "app/clock.h"
 #include "app/display_settings.h"
+#include "data/i18n_manager.h"
 #include "combat/buy_board_ops.h"
 #include "combat/combat_engine.h"
 #include "core/dict.h"
@@ -44,6 +49,11 @@
 #include "combat/combat_rules.h"
 #include "ui/table/phase_flow.h"
 #include "program/program.h"
+#include "match/match_stats.h"
+#include "ui/card/card_hover_tooltip.h"
+#include "ui/result/game_over_screen.h"
+#include "ui/card/card_preview_popup.h"
+#include "ui/card/card_text.h"
 #include "ui/card/card_art_manager.h"
 #include "ui/card/card_ui.h"
 #include "ui/table/hero_draft_popup.h"
@@ -542,6 +552,172 @@ TEST_F(ProgramWiring, ThePauseMenuStandsAboveBanners) {
   EXPECT_NE(shown, hidden) << "the banner stays hidden after the menu closed";
 }
 
+// A right click, a long press and a hover on a real tavern card of the duel
+// open the program's own inspection popup and tooltip.
+TEST_F(ProgramWiring, RightClickLongPressAndHoverOnACardOpenItsInspection) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board && board->shop_zone);
+  const auto offers = board->shop_zone->get_placed_cards();
+  ASSERT_FALSE(offers.empty());
+  CardUI* card = offers.front();
+  CardPreviewPopup& popup = program->preview();
+  CardHoverTooltip& tooltip = program->tooltip();
+  ASSERT_EQ(popup.parentWidget(), &program->window());
+  EXPECT_EQ(popup.objectName(), "PreviewManager");
+
+  QTest::mouseClick(card, Qt::RightButton, {}, QPoint(20, 20));
+  step(20);
+  ASSERT_TRUE(popup.shown()) << "a right click opened nothing";
+  EXPECT_EQ(popup.current_card_id(), card->card_data->id);
+  EXPECT_TRUE(popup.sticky());
+  EXPECT_FALSE(popup.lines().empty());
+  program->window().grab().save(QString::fromStdString(shot_dir()) + "/inspection_in_duel.png");
+  QTest::keyClick(&popup, Qt::Key_Escape);
+  step(20);
+  EXPECT_FALSE(popup.isVisible());
+
+  QTest::mousePress(card, Qt::LeftButton, {}, QPoint(20, 20));
+  step_seconds(0.6);
+  EXPECT_TRUE(popup.shown()) << "a long press opened nothing";
+  QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(20, 20));
+  step();
+  EXPECT_TRUE(popup.shown()) << "the release after a long press closed the popup";
+  CardPreviewPopup::close_now(&program->window());
+  EXPECT_FALSE(popup.isVisible());
+
+  const QPointF inside(20, 20);
+  QEnterEvent enter(inside, card->mapTo(&program->window(), inside), card->mapToGlobal(inside));
+  QApplication::sendEvent(card, &enter);
+  step_seconds(0.3);
+  EXPECT_FALSE(tooltip.isVisible()) << "the tooltip did not wait";
+  step_seconds(0.4);
+  ASSERT_TRUE(tooltip.isVisible()) << "a hover opened no tooltip";
+  EXPECT_EQ(tooltip.card(), card);
+  EXPECT_TRUE(program->window().rect().contains(tooltip.geometry()));
+  program->window().grab().save(QString::fromStdString(shot_dir()) + "/hover_tooltip_in_duel.png");
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(card, &leave);
+  step();
+  EXPECT_FALSE(tooltip.isVisible());
+}
+
+// Every card of the pack opens in the popup without clipping, in both
+// languages, at the window sizes players use; three cards with long texts
+// are photographed at each.
+void check_every_card_fits(Program& program, const char* lang, const std::function<void(int)>& step) {
+  CardPreviewPopup& popup = program.preview();
+  const std::vector<QSize> sizes = {{1280, 720}, {720, 1520}, {1920, 1080}};
+  const std::vector<std::string> shots = {"card_evo_plague_bloom", "card_und_grim_herald", "card_hum_knight_commander"};
+  program.content().i18n()->switch_language(lang, false);
+  for (const QSize& size : sizes) {
+    program.window().resize(size);
+    step(1);
+    const bool every_card = size.width() <= 1280;  // the tight sizes; the large one for the photographs
+    for (const CardPtr& card : program.content().cards()->get_all_cards()) {
+      const bool shot = std::find(shots.begin(), shots.end(), card->id) != shots.end();
+      if (!every_card && !shot) continue;
+      popup.show_preview(CardPreviewContent::card_to_dictionary(*card), true);
+      popup.fit_now();
+      const QRect panel = popup.panel()->geometry();
+      ASSERT_TRUE(QRect(QPoint(), size).contains(panel))
+          << card->id << " " << lang << " " << size.width() << "x" << size.height();
+      EXPECT_EQ(popup.rules_area()->horizontalScrollBar()->maximum(), 0) << card->id;
+      if (shot) {
+        step(20);
+        program.window().grab().save(QString::fromStdString(shot_dir() + "/inspection_" + card->id + "_" + lang + "_" +
+                                                             std::to_string(size.width()) + "x" +
+                                                             std::to_string(size.height()) + ".png"));
+      }
+    }
+  }
+  // A card of the bots' strategies names them, from the program's own hints.
+  popup.show_preview(CardPreviewContent::card_to_dictionary(*program.content().cards()->get_card("card_hum_militia")), true);
+  const QString strategies = card_t("ui.card_preview.strategies", "Strategies");
+  EXPECT_TRUE(std::any_of(popup.lines().begin(), popup.lines().end(),
+                          [&](const PreviewLine& l) { return QString::fromStdString(l.plain) == strategies; }))
+      << "no strategy hints in the popup";
+  CardPreviewPopup::close_now(&program.window());
+}
+
+TEST_F(ProgramWiring, EveryCardOfThePackFitsThePopupInRussian) {
+  check_every_card_fits(*program, "ru", [this](int n) { step(n); });
+}
+
+TEST_F(ProgramWiring, EveryCardOfThePackFitsThePopupInEnglish) {
+  check_every_card_fits(*program, "en", [this](int n) { step(n); });
+}
+
+// A fight played on the screen is counted by the match's statistics, which
+// the results screen shows.
+TEST_F(ProgramWiring, AFightPlayedOnTheScreenIsCountedForTheResults) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  ASSERT_FALSE(place_squad("card_hum_militia", 1).empty());
+  CombatController* driver = program->match().driver();
+  GameManager* match = program->match().match();
+  match->force_end_buy_phase();
+  for (int i = 0; i < 600 && match->current_phase != GamePhase::COMBAT_PHASE; ++i) step();
+  ASSERT_EQ(match->current_phase, GamePhase::COMBAT_PHASE);
+  // The fight played to its end: the player attacks whenever it is its turn.
+  for (int i = 0; i < 3000 && match->current_phase != GamePhase::BUY_PHASE; ++i) {
+    if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
+      const CombatState* state = driver->get_state();
+      for (const CombatUnit* u : CombatRules::ready_attackers(*state, driver->local_side)) {
+        const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, u);
+        if (!targets.empty() && driver->submit_action(CombatAction::attack(driver->local_side, u->uid, targets.front())).empty())
+          break;
+      }
+    }
+    step();
+  }
+  ASSERT_EQ(match->current_phase, GamePhase::BUY_PHASE) << "the fight did not end";
+  MatchStats* stats = match->match_stats();
+  ASSERT_TRUE(stats);
+  EXPECT_EQ(stats->rounds, 1);
+  EXPECT_EQ(stats->fights_won + stats->fights_lost + stats->fights_drawn, 1);
+}
+
+// A duel that ends on the screen ends on the results screen, and Play again
+// starts a new duel with the same set-up.
+TEST_F(ProgramWiring, ADuelEndsOnTheResultsScreenAndPlayAgainStartsANewOne) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  ASSERT_FALSE(place_squad("card_hum_militia", 1).empty());
+  GameManager* match = program->match().match();
+  const std::string enemy_faction = match->match_config.enemy_faction;
+  MatchStats* stats = match->match_stats();
+  ASSERT_TRUE(stats);
+  PlayerState* player = program->match().player();
+  player->take_damage(player->current_hp);
+  step_seconds(2.0);
+  auto* results = board->findChild<GameOverScreen*>("GameOverLayer");
+  ASSERT_TRUE(results) << "the duel did not end on the results screen";
+  EXPECT_TRUE(results->isVisible());
+  EXPECT_FALSE(results->victory());
+  EXPECT_EQ(results->text_of("PlaceNumeral"), "2");
+  EXPECT_TRUE(results->block_visible("Summary"));
+  EXPECT_FALSE(results->block_visible("RatingBox"));
+  EXPECT_TRUE(stats->is_finished());
+  ASSERT_EQ(stats->final_board.size(), 1u) << "the final board is the player's";
+  EXPECT_EQ(dict_str(stats->final_board[0], "card_id"), "card_hum_militia");
+  EXPECT_DOUBLE_EQ(results->content_opacity(), 1.0);
+  program->window().grab().save(QString::fromStdString(shot_dir()) + "/results_after_duel_1280x720.png");
+
+  QPointer<GameBoard> old_board(board);
+  auto* again = results->findChild<QPushButton*>("PlayAgainButton");
+  ASSERT_TRUE(again && again->isVisible());
+  again->click();
+  step(5);
+  EXPECT_FALSE(old_board) << "the finished match screen outlived play again";
+  auto* next = qobject_cast<GameBoard*>(program->scenes().current_scene());
+  ASSERT_TRUE(next) << "play again did not start a new duel";
+  step_seconds(3.0);
+  EXPECT_TRUE(program->match().match()->match_active);
+  EXPECT_EQ(program->match().match()->match_config.enemy_faction, enemy_faction);
+  ASSERT_NE(program->match().match()->match_stats(), nullptr);
+  EXPECT_FALSE(program->match().match()->match_stats()->is_finished()) << "the new duel counts afresh";
+}
+
 // Five seconds before the buy phase ends the timer's number beats: it grows
 // to 1.15 and back about twice a second, at full opacity.
 TEST_F(ProgramWiring, TheTimerNumberBeatsInScaleInTheLastSeconds) {
@@ -582,25 +758,28 @@ TEST_F(ProgramWiring, AHoldShowsTheCardsTextAndNeverEatsTheDrag) {
   ASSERT_TRUE(card);
   const int gold = program->match().player()->gold;
   const QPoint middle = card->rect().center();
+  // The hold opens the card's full text in the program's inspection popup.
   QTest::mousePress(card, Qt::LeftButton, {}, middle);
   step_seconds(0.6);
-  EXPECT_TRUE(card->hold_tip_shown());
-  EXPECT_TRUE(QToolTip::isVisible());
-  EXPECT_TRUE(QToolTip::text().contains(card->name_text())) << QToolTip::text().toStdString();
-  QTest::mouseMove(card, middle + QPoint(0, 30));
-  QTest::mouseMove(card, middle + QPoint(0, 60));
-  EXPECT_TRUE(card->is_dragging) << "the hold ate the drag";
-  QTest::mouseRelease(card, Qt::LeftButton, {}, middle + QPoint(0, 60));
-  step(5);
-
+  EXPECT_TRUE(program->preview().shown()) << "a hold showed nothing";
+  EXPECT_EQ(program->preview().current_card_id(), card->card_data->id);
   // A hold let go where it began is no click: nothing is bought.
-  card = tavern_card();
-  ASSERT_TRUE(card);
-  QTest::mousePress(card, Qt::LeftButton, {}, middle);
-  step_seconds(0.6);
   QTest::mouseRelease(card, Qt::LeftButton, {}, middle);
   step(5);
   EXPECT_EQ(program->match().player()->gold, gold);
+  CardPreviewPopup::close_now(&program->window());
+
+  // A press that moves on before the hold fires is a drag, and the drag is not eaten.
+  card = tavern_card();
+  ASSERT_TRUE(card);
+  QTest::mousePress(card, Qt::LeftButton, {}, middle);
+  QTest::mouseMove(card, middle + QPoint(0, 30));
+  QTest::mouseMove(card, middle + QPoint(0, 60));
+  step_seconds(0.6);
+  EXPECT_TRUE(card->is_dragging) << "the hold ate the drag";
+  EXPECT_FALSE(program->preview().shown());
+  QTest::mouseRelease(card, Qt::LeftButton, {}, middle + QPoint(0, 60));
+  step(5);
 }
 
 // The pointer over a card grows it to 1.1 above its neighbours: a copy on

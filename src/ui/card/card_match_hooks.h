@@ -43,6 +43,10 @@ struct CardMatchHooks {
   std::function<std::string()> preview_card_id;
   std::function<void(CardUI* card, bool sticky)> show_preview;
   std::function<void()> hide_preview;
+  // Hover tooltip (desktop).
+  std::function<void(CardUI* card)> show_tooltip;
+  // Hides the tooltip when it describes this card (any card: nullptr).
+  std::function<void(CardUI* card)> hide_tooltip;
 
   std::function<void(const QString& text, double seconds)> show_warning;
   std::function<bool()> is_touch_ui;
@@ -65,5 +69,8 @@ struct CardMatchHooks {
   std::string popup_card_id() const { return preview_card_id ? preview_card_id() : ""; }
   void hide_popup() const {
     if (hide_preview) hide_preview();
+  }
+  void hide_hover_tooltip(CardUI* card) const {
+    if (hide_tooltip) hide_tooltip(card);
   }
 };

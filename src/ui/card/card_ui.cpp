@@ -442,6 +442,8 @@ void CardUI::_enter_tree() {
     if (!preview_mode) {
       _long_press_timer = new FrameTimer(LONG_PRESS_SEC, this);
       connect(_long_press_timer, &FrameTimer::timeout, this, &CardUI::_on_long_press);
+      _hover_timer = new FrameTimer(HOVER_TOOLTIP_SEC, this);
+      connect(_hover_timer, &FrameTimer::timeout, this, &CardUI::_on_hover_timeout);
     }
     if (const I18nManager* i18n = Content::i18n()) {
       // The model's signal has no owner; the widget checks it still exists.
@@ -474,6 +476,7 @@ void CardUI::_enter_tree() {
 void CardUI::_exit_tree() {
   _in_tree = false;
   UISettings::unsubscribe(this);
+  _stop_hover_tooltip();
   if (preview_mode || id.empty()) return;
   if (hooks().popup_visible() && !hooks().popup_sticky() && hooks().popup_card_id() == id) hooks().hide_popup();
   if (hooks().card_ui_removed) {

@@ -22,6 +22,7 @@
 #include "ui/card/card_match_hooks.h"
 #include "ui/card/card_zone.h"
 
+class CardStatusAura;
 class CardHoverLift;
 class FrameTimer;
 class StatusBadgeBar;
@@ -56,6 +57,7 @@ class CardUI : public QWidget {
   static constexpr double SPENT_MARK_ALPHA = 0.3;
   static constexpr double LONG_PRESS_SEC = 0.45;
   static constexpr int LONG_PRESS_MOVE_PX = 12;
+  static constexpr double HOVER_TOOLTIP_SEC = 0.6;
   static inline const CardTint EXHAUSTED_MODULATE{0.5, 0.5, 0.5, 1.0};
   static inline const CardTint POISONED_EXHAUSTED{0.4, 0.55, 0.4, 1.0};
   static inline const CardTint SELECTED_MODULATE{1.15, 1.05, 0.55, 1.0};
@@ -207,6 +209,7 @@ class CardUI : public QWidget {
   double paint_alpha() const { return _paint_alpha; }
   const ArtTexture& art() const { return _art; }
   StatusBadgeBar* status_bar() const { return _status_bar; }
+  CardStatusAura* status_aura() const { return _aura; }
   SigilRow* sigil_row() const { return _sigils; }
   QWidget* stack_badge() const { return _stack_badge; }
   int stat_hold_count() const { return _holds; }
@@ -281,6 +284,8 @@ class CardUI : public QWidget {
   void _inspection_toggle();
   void _open_inspection();
   void _on_long_press();
+  void _on_hover_timeout();
+  void _stop_hover_tooltip();
   void _buy_phase_tap();
   bool _on_player_board() const;
   bool _split_possible_here() const;
@@ -330,11 +335,13 @@ class CardUI : public QWidget {
 
   // Children.
   StatusBadgeBar* _status_bar = nullptr;
+  CardStatusAura* _aura = nullptr;
   SigilRow* _sigils = nullptr;
   QWidget* _stack_badge = nullptr;
 
   // Input.
   FrameTimer* _long_press_timer = nullptr;
+  FrameTimer* _hover_timer = nullptr;
   bool _press_active = false;
   QPoint _press_point;
   bool _long_press_armed = false;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 
+#include "app/display_settings.h"
 #include "app/frame_clock.h"
 #include "app/ui_asset_manager.h"
 #include "app/ui_settings.h"
@@ -16,6 +17,7 @@
 #include "data/elemental_fusion.h"
 #include "data/faction_database.h"
 #include "ui/card/card_glyphs.h"
+#include "ui/card/card_status_aura.h"
 #include "ui/card/card_text.h"
 #include "ui/card/card_ui.h"
 #include "ui/card/elemental_sigils.h"
@@ -429,6 +431,13 @@ bool CardUI::cost_badge_visible() const {
 bool CardUI::stack_badge_visible() const { return _stack_badge && !_stack_badge->isHidden(); }
 
 void CardUI::_refresh_status_visual() {
+  const bool poisoned = !preview_lite && has_tag("poisoned");
+  const bool drowned = !preview_lite && has_tag("drowned");
+  if (poisoned || drowned || _aura) {
+    if (!_aura) _aura = new CardStatusAura(this);
+    const DisplaySettings* display = DisplaySettings::of(this);
+    _aura->set_state(poisoned, drowned, display && display->is_vfx_simplified());
+  }
   if (preview_lite) {
     if (_status_bar) _status_bar->hide();
   } else {
@@ -656,14 +665,8 @@ void CardUI::_paint_face(QPainter& p) {
     band.setColorAt(1, rgba(1, 0.85, 0.3, 0));
     p.fillRect(art, band);
   }
-  // Status aura: poisoned green, drowned blue, from the edges in.
-  for (auto [tag, colour] : {std::pair{"poisoned", rgba(0.45, 0.95, 0.3, 0.45)}, std::pair{"drowned", rgba(0.2, 0.45, 0.95, 0.45)}}) {
-    if (preview_lite || !has_tag(tag)) continue;
-    QRadialGradient g(card.center(), std::max(width(), height()) * 0.75);
-    g.setColorAt(0.55, QColor(colour.red(), colour.green(), colour.blue(), 0));
-    g.setColorAt(1, colour);
-    p.fillRect(card, g);
-  }
+  // Status aura: poisoned green, drowned blue, from the edges in, above the art and below the finish.
+  if (_aura) _aura->paint(p, card);
   p.restore();
 
   // Tier finish: a rim shading from a to b, with a glow on the top tier.

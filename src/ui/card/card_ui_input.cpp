@@ -25,10 +25,12 @@ bool ignores_input(const CardUI* card) {
 
 void CardUI::_cancel_inspection_preview() {
   if (_long_press_timer) _long_press_timer->stop();
+  _stop_hover_tooltip();
   if (hooks().popup_visible() && !hooks().popup_sticky()) hooks().hide_popup();
 }
 
 void CardUI::_open_inspection() {
+  _stop_hover_tooltip();
   if (hooks().targeting() && hooks().clear_targeting) hooks().clear_targeting();
   if (hooks().show_preview) hooks().show_preview(this, true);
 }
@@ -56,6 +58,7 @@ void CardUI::mousePressEvent(QMouseEvent* event) {
     event->ignore();
     return;
   }
+  _stop_hover_tooltip();
   _press_active = true;
   _press_point = event->position().toPoint();
   _long_press_armed = true;
@@ -179,6 +182,20 @@ void CardUI::enterEvent(QEnterEvent* event) {
   if (preview_mode || _dying || is_dragging || hooks().watch_only()) return;
   _hovered = true;
   _tween_hover(HOVER_SCALE, true);
+  // The tooltip waits a moment, and never over a popup held open.
+  if (_hover_timer && card_data && !hooks().touch_ui() && !(hooks().popup_visible() && hooks().popup_sticky()))
+    _hover_timer->start();
+}
+
+void CardUI::_on_hover_timeout() {
+  if (!_hovered || is_dragging || _press_active || _dying || !card_data) return;
+  if (hooks().popup_visible() && hooks().popup_sticky()) return;
+  if (hooks().show_tooltip) hooks().show_tooltip(this);
+}
+
+void CardUI::_stop_hover_tooltip() {
+  if (_hover_timer && _hover_timer->active()) _hover_timer->stop();
+  hooks().hide_hover_tooltip(this);
 }
 
 void CardUI::leaveEvent(QEvent* event) {

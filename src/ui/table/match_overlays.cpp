@@ -404,7 +404,12 @@ void MatchOverlays::on_match_resumed() { release_held_clocks(); }
 
 void MatchOverlays::on_pause_refused(const std::string& reason) {
   _asked = false;
-  warning(card_t("ui.pause.refused." + reason, "The pause was refused"), WARNING_SEC);
+  // The reasons belong to the server; one without a text of its own gets the
+  // generic refusal in the player's language, never a raw key.
+  const std::string key = "ui.pause.refused." + reason;
+  const I18nManager* i18n = Content::i18n();
+  const bool known = !reason.empty() && i18n && i18n->has_key(key);
+  warning(known ? card_t(key, "The pause was refused") : card_t("ui.pause.refused", "The pause was refused"), WARNING_SEC);
 }
 
 void MatchOverlays::show_pause_banner(const std::string& by_name, double lift_after, double max_sec, bool mine) {

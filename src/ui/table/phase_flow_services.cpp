@@ -1,5 +1,10 @@
 #include "ui/table/phase_flow_services.h"
 
+#include "combat/combat_effects.h"
+#include "combat/combat_engine.h"
+#include "match/shop/mutation_manager.h"
+#include "ui/table/mutation_draft_ui.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -145,6 +150,13 @@ PhaseFlowServices::PhaseFlowServices(bool threaded_bots, QObject* parent) : QObj
     for (const std::string& key : target_keys)
       if (CardUI* c = self->player_card(key)) allies.push_back(c);
     if (CardUI* source = self->player_card(source_key)) self->_targeting->start_play_targeting(source, allies);
+  };
+  // A unit whose card drafts mutations offers them on the match screen's overlay.
+  hooks.start_mutation_draft = [self](int drafts, const std::string& card_key) {
+    if (!self || !self->_board) return;
+    auto* draft = qobject_cast<MutationDraftUI*>(self->_board->mutation_draft_ui.data());
+    CardUI* card = self->player_card(card_key);
+    if (draft && card) draft->start_draft(drafts, card);
   };
   _abilities->set_engine_links(std::move(hooks));
   wire_card_hooks();
@@ -312,12 +324,35 @@ GameBoard* PhaseFlowServices::create_board() {
     };
   }
 
+  wire_mutation_draft(board);
   TargetingArrow* arrow = TargetingArrow::create_on(board);
   auto* targeting = new CombatTargeting(_driver.get(), board, arrow, board);
   wire_targeting(board, targeting);
   targeting->install();
   _targeting = targeting;
   return board;
+}
+
+void PhaseFlowServices::wire_mutation_draft(GameBoard* board) {
+  auto* draft = new MutationDraftUI(board);
+  board->mutation_draft_ui = draft;
+  QPointer<PhaseFlowServices> self(this);
+  draft->links.draw_options = [](int count, const std::vector<std::string>& tags) {
+    return MutationManager::get_random_options(count, tags);
+  };
+  // The pick is one buy-phase board operation on the card's unit; its events update the card.
+  draft->links.apply_pick = [self](CardUI* card, const std::string& mutation_id) {
+    if (!self || !card) return;
+    const std::string key = card->id;
+    const int side = self->_driver->local_side;
+    self->_driver->run_board_op([key, side, mutation_id](CombatEngine& engine) {
+      for (CombatUnit* unit : engine.state.living_units(side)) {
+        if (unit->instance_key != key) continue;
+        CombatEffects::apply_mutation(engine, unit, mutation_id);
+        return;
+      }
+    });
+  };
 }
 
 void PhaseFlowServices::wire_targeting(GameBoard* board, CombatTargeting* targeting) {

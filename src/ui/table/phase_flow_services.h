@@ -67,6 +67,7 @@ class PhaseFlowServices : public QObject {
 
  private:
   void wire_card_hooks();
+  void wire_mutation_draft(GameBoard* board);
   void wire_targeting(GameBoard* board, CombatTargeting* targeting);
   void on_board_gone();
   CardUI* player_card(const std::string& key) const;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "hud_test_env.h"
+#include "ui/card/card_text.h"
 #include "ui/table/in_match_menu.h"
 #include "ui/table/round_banner.h"
 
@@ -73,6 +74,13 @@ TEST_F(Overlays, OnlineMenuAsksTheServer) {
   EXPECT_FALSE(overlays->asked());
   EXPECT_EQ(warns.size(), 1);
   EXPECT_TRUE(menu()->is_open());
+  // A reason without a text of its own shows the generic refusal, localised, not its key.
+  for (const char* reason : {"server_said_no", "", "ui.x"}) {
+    overlays->on_pause_refused(reason);
+    EXPECT_EQ(warns.back(), card_t("ui.pause.refused", "The pause was refused")) << reason;
+    EXPECT_FALSE(warns.back().contains("ui.")) << reason;
+  }
+  EXPECT_NE(warns.front(), warns.back()) << "a known reason keeps its own text";
 }
 
 TEST_F(Overlays, HeldClocksKeepTheFirstPauseFlag) {

@@ -1,0 +1,557 @@
+#include "ui/card/card_preview_popup.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QApplication>
+#include <algorithm>
+#include <cmath>
+
+#include "app/frame_clock.h"
+#include "core/text.h"
+#include "data/card_database.h"
+#include "data/content.h"
+#include "data/faction_database.h"
+#include "ui/card/card_art_manager.h"
+#include "ui/card/card_text.h"
+#include "ui/card/card_ui.h"
+#include "ui/card/elemental_sigils.h"
+#include "ui/card/squad_bar.h"
+#include "ui/card/status_icon.h"
+#include "ui/theme/tween.h"
+#include "ui/theme/ui_tokens.h"
+
+// The card image with its rounded corners and the tier rim of the card face.
+class PreviewArt : public QWidget {
+ public:
+  explicit PreviewArt(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+  ArtTexture art;
+  int tier = 0;
+
+  double corner() const {
+    return std::clamp(width() / CardUI::FACE_EM_DIVISOR * CardUI::CORNER_EM, 5.0, 18.0);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (width() < 8 || height() < 8) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QPainterPath clip;
+    clip.addRoundedRect(r, corner(), corner());
+    p.fillPath(clip, QColor(24, 20, 26));
+    if (art && !art->placeholder && !art->image.isNull()) {
+      p.save();
+      p.setClipPath(clip);
+      // The texture covers the box, keeping its aspect.
+      const QSizeF img = art->image.size();
+      const double scale = std::max(r.width() / img.width(), r.height() / img.height());
+      const QSizeF drawn(img.width() * scale, img.height() * scale);
+      p.drawImage(QRectF(r.center().x() - drawn.width() / 2, r.center().y() - drawn.height() / 2, drawn.width(),
+                         drawn.height()),
+                  art->image);
+      p.restore();
+    }
+    const CardUI::TierRim& rim = CardUI::TIER_RIMS[std::clamp(tier, 0, 6)];
+    const double rim_w = std::clamp(width() * 0.007, 1.5, 3.0);
+    QLinearGradient g(r.topLeft(), r.bottomRight());
+    g.setColorAt(0, rim.a);
+    g.setColorAt(1, rim.b);
+    p.setPen(QPen(QBrush(g), rim_w));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(clip);
+  }
+};
+
+namespace {
+
+QLabel* rich_label(QWidget* parent, int px, const QColor& colour, bool wrap = true) {
+  auto* l = new QLabel(parent);
+  l->setTextFormat(Qt::RichText);
+  l->setWordWrap(wrap);
+  QFont f = l->font();
+  f.setPixelSize(px);
+  l->setFont(f);
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::WindowText, colour);
+  l->setPalette(pal);
+  return l;
+}
+
+QScrollArea* scroll_area(QWidget* parent, QWidget* content) {
+  auto* area = new QScrollArea(parent);
+  area->setWidget(content);
+  area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
+  area->viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);
+  return area;
+}
+
+// The main panel: strong glass tint, 1 px gold rim, radius 12, a drop shadow.
+class PreviewPanel : public QWidget {
+ public:
+  explicit PreviewPanel(QWidget* parent) : QWidget(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(6, 6, -6, -6);
+    for (int i = 6; i > 0; --i) {
+      QColor s = UITokens::SHADOW;
+      s.setAlphaF(0.08f);
+      p.setPen(Qt::NoPen);
+      p.setBrush(s);
+      p.drawRoundedRect(r.adjusted(-i, -i + 3, i, i + 3), 12 + i, 12 + i);
+    }
+    p.setBrush(UITokens::GLASS_TINT_STRONG);
+    p.setPen(QPen(UITokens::GOLD_RIM, 1));
+    p.drawRoundedRect(r, 12, 12);
+  }
+};
+
+}  // namespace
+
+CardPreviewPopup::CardPreviewPopup(QWidget* root, FrameClock* clock)
+    : QWidget(root), _root(root), _clock(clock ? clock : FrameClock::instance()) {
+  setObjectName(NODE_NAME);
+  setFocusPolicy(Qt::StrongFocus);
+  hide();
+  if (root) {
+    setGeometry(root->rect());
+    root->installEventFilter(this);
+  }
+  // A popup that is not held open closes on the first press anywhere.
+  if (qApp) qApp->installEventFilter(this);
+}
+
+QWidget* CardPreviewPopup::card_image() const { return _image; }
+QWidget* CardPreviewPopup::lore_box() const { return _lore_scroll; }
+
+void CardPreviewPopup::build() {
+  if (_panel) return;
+  _panel = new PreviewPanel(this);
+  _panel->setObjectName("PreviewPanel");
+  _panel->setMinimumSize(PANEL_MIN_W, PANEL_MIN_H);
+  auto* row = new QHBoxLayout(_panel);
+  row->setContentsMargins(24, 24, 24, 24);  // 18 inside the 6 px shadow
+  row->setSpacing(22);
+
+  _left = new QWidget(_panel);
+  auto* left = new QVBoxLayout(_left);
+  left->setContentsMargins(0, 0, 0, 0);
+  left->setSpacing(10);
+  _title = rich_label(_left, 24, UITokens::GOLD);
+  _title->setObjectName("PreviewTitle");
+  _title->setAlignment(Qt::AlignCenter);
+  _title->setMinimumWidth(LORE_MAX_WIDTH);
+  left->addWidget(_title);
+
+  _faction_row = new QWidget(_left);
+  auto* frow = new QHBoxLayout(_faction_row);
+  frow->setContentsMargins(0, 0, 0, 0);
+  frow->setSpacing(8);
+  frow->addStretch();
+  _faction_emblem = new QLabel(_faction_row);
+  _faction_emblem->setFixedSize(36, 36);
+  _faction_emblem->hide();
+  frow->addWidget(_faction_emblem);
+  _faction_name = rich_label(_faction_row, 18, UITokens::TEXT_PRIMARY, false);
+  frow->addWidget(_faction_name);
+  frow->addStretch();
+  left->addWidget(_faction_row);
+
+  _elements_box = new QWidget(_left);
+  auto* ebox = new QVBoxLayout(_elements_box);
+  ebox->setContentsMargins(0, 0, 0, 0);
+  _elements_caption = rich_label(_elements_box, 12, UITokens::TEXT_SECONDARY);
+  _elements_caption->setAlignment(Qt::AlignCenter);
+  ebox->addWidget(_elements_caption);
+  left->addWidget(_elements_box);
+
+  _image = new PreviewArt(_left);
+  _image->setObjectName("PreviewArt");
+  _image->setFixedSize(CARD_IMAGE_W, CARD_IMAGE_H);
+  left->addWidget(_image, 0, Qt::AlignHCenter);
+  _squad = new SquadBar(_left);
+  _squad->setMinimumWidth(CARD_IMAGE_W);
+  left->addWidget(_squad, 0, Qt::AlignHCenter);
+  _squad_caption = rich_label(_left, 15, QColor(235, 120, 110));
+  _squad_caption->setAlignment(Qt::AlignCenter);
+  left->addWidget(_squad_caption);
+
+  auto* stats = new QWidget(_left);
+  auto* srow = new QHBoxLayout(stats);
+  srow->setContentsMargins(0, 0, 0, 0);
+  srow->setSpacing(14);
+  srow->addStretch();
+  for (QLabel** slot : {&_tier, &_cost, &_attack, &_health}) {
+    *slot = rich_label(stats, 15, UITokens::TEXT_PRIMARY, false);
+    srow->addWidget(*slot);
+  }
+  _tier->setObjectName("PreviewTier");
+  _cost->setObjectName("PreviewCost");
+  _attack->setObjectName("PreviewAttack");
+  _health->setObjectName("PreviewHealth");
+  srow->addStretch();
+  left->addWidget(stats);
+  left->addStretch();
+  row->addWidget(_left);
+
+  _right = new QWidget(_panel);
+  auto* right = new QVBoxLayout(_right);
+  right->setContentsMargins(0, 0, 0, 0);
+  right->setSpacing(10);
+  auto* header = new QHBoxLayout;
+  _section_title = rich_label(_right, 22, UITokens::GOLD, false);
+  header->addWidget(_section_title, 1);
+  _close = new QPushButton(_right);
+  _close->setObjectName("PreviewClose");
+  _close->setMinimumSize(80, 40);
+  connect(_close, &QPushButton::clicked, this, &CardPreviewPopup::hide_preview);
+  header->addWidget(_close);
+  right->addLayout(header);
+
+  _rules_holder = new QWidget;
+  _rules_layout = new QVBoxLayout(_rules_holder);
+  _rules_layout->setContentsMargins(0, 0, 8, 0);
+  _rules_layout->setSpacing(8);
+  _rules_scroll = scroll_area(_right, _rules_holder);
+  _rules_scroll->setObjectName("PreviewRules");
+  _rules_scroll->setMinimumSize(280, 160);
+  right->addWidget(_rules_scroll, 1);
+
+  _lore = rich_label(nullptr, 14, UITokens::TEXT_SECONDARY);
+  _lore->setMinimumWidth(288);
+  _lore->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  _lore_scroll = scroll_area(_right, _lore);
+  _lore_scroll->setObjectName("PreviewLore");
+  _lore_scroll->setMinimumWidth(LORE_MAX_WIDTH);
+  _lore_scroll->setFixedHeight(LORE_BOX_HEIGHT);
+  right->addWidget(_lore_scroll);
+  row->addWidget(_right, 1);
+
+  _panel->setGraphicsEffect(new QGraphicsOpacityEffect(_panel));
+}
+
+void CardPreviewPopup::show_preview(const Dict& record, bool p_sticky) {
+  build();
+  const std::string id = text::trim(dict_str(record, "id", ""));
+  if (id.empty()) return;
+  if (id == _card_id && shown() && _sticky == p_sticky) return;
+  _sticky = p_sticky;
+  _card_id = id;
+  _hiding = false;
+  fill(record);
+  start_fit();
+  apply_input_mode();
+  play_show();
+}
+
+void CardPreviewPopup::fill(const Dict& record) {
+  _record = record;
+  const PreviewLeft left = CardPreviewContent::left_column(record);
+  _title->setText(left.title.toHtmlEscaped());
+  _faction_row->setVisible(!left.faction_name.isEmpty());
+  _faction_name->setText(left.faction_name.toHtmlEscaped());
+  if (!left.faction_id.empty()) {
+    QColor c = QColor(200, 200, 200);
+    if (const FactionDatabase* db = Content::factions()) {
+      const Dict f = db->get_faction(left.faction_id);
+      if (f.contains("color") && f["color"].is_string()) c = QColor(QString::fromStdString(f["color"].get<std::string>()));
+    }
+    QPalette pal = _faction_name->palette();
+    pal.setColor(QPalette::WindowText, c.isValid() ? c.lighter(125) : QColor(200, 200, 200));
+    _faction_name->setPalette(pal);
+  }
+
+  const std::string id = text::trim(dict_str(record, "id", ""));
+  delete _sigils;
+  _sigils = nullptr;
+  const QString elements = ElementalSigils::names_text(id);
+  _elements_box->setVisible(!elements.isEmpty());
+  if (!elements.isEmpty()) {
+    _sigils = ElementalSigils::make_row(id, true, _elements_box);
+    static_cast<QVBoxLayout*>(_elements_box->layout())->insertWidget(0, _sigils, 0, Qt::AlignHCenter);
+    _elements_caption->setText(elements.toHtmlEscaped());
+  }
+
+  ArtManager* arts = ArtManager::of(this);
+  _image->art = arts ? arts->peek_card_art(id) : ArtManager::make_placeholder();
+  _image->tier = left.finish_tier;
+  _finish_tier = left.finish_tier;
+  _image->update();
+  _tier->setVisible(left.show_tier);
+  _tier->setText(left.tier_text.toHtmlEscaped());
+  _cost->setText(left.cost_text);
+  _attack->setText(left.attack_text);
+  _health->setText(left.health_text);
+
+  const bool squad = left.stack_count >= 2 || (left.live && left.health < left.max_health);
+  _squad->setup(left.stack_count, left.health, left.max_health, left.live);
+  _squad->setVisible(squad);
+  _squad_caption->setVisible(!left.squad_caption.isEmpty());
+  _squad_caption->setText(left.squad_caption.toHtmlEscaped());
+
+  QFont lf = _lore->font();
+  lf.setPixelSize(left.lore_px);
+  lf.setItalic(true);
+  _lore->setFont(lf);
+  _lore->setText("<i>" + left.lore.toHtmlEscaped() + "</i>");
+  _lore_scroll->verticalScrollBar()->setValue(0);
+
+  _close->setText(card_t("ui.common.close", "Close"));
+  fill_rules();
+}
+
+void CardPreviewPopup::fill_rules() {
+  _section_title->setText(card_t("ui.card_preview.abilities", "Abilities").toHtmlEscaped());
+  while (QLayoutItem* item = _rules_layout->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  _lines = CardPreviewContent::rules_lines(_record, links.context);
+  for (const PreviewLine& line : _lines) {
+    const bool gloss = line.kind == PreviewLine::GLOSSARY;
+    const QColor colour = line.kind == PreviewLine::SECTION ? UITokens::GOLD
+                          : gloss                          ? UITokens::TEXT_SECONDARY
+                                                           : UITokens::TEXT_PRIMARY;
+    QLabel* text = rich_label(nullptr, line.kind == PreviewLine::SECTION ? 16 : gloss ? GLOSSARY_FONT_PX : RULES_FONT_PX,
+                              colour);
+    text->setText(line.html);
+    text->setMinimumWidth(line.badge_key.empty() ? 220 : 140);
+    text->setObjectName("PreviewLine");
+    if (line.badge_key.empty()) {
+      _rules_layout->addWidget(text);
+      continue;
+    }
+    auto* rowbox = new QWidget;
+    auto* row = new QHBoxLayout(rowbox);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* badge = new StatusIcon(rowbox);
+    badge->setFixedSize(24, 24);
+    badge->setup(line.badge_key, line.badge_granted, line.badge_active, line.badge_count, QString());
+    row->addWidget(badge, 0, Qt::AlignVCenter);
+    text->setParent(rowbox);
+    row->addWidget(text, 1);
+    _rules_layout->addWidget(rowbox);
+  }
+  _rules_layout->addStretch();
+}
+
+void CardPreviewPopup::start_fit() {
+  _image->setFixedSize(CARD_IMAGE_W, CARD_IMAGE_H);
+  _lore_scroll->setFixedHeight(LORE_BOX_HEIGHT);
+  const int generation = ++_fit_generation;
+  const std::string id = _card_id;
+  QPointer<CardPreviewPopup> self(this);
+  auto run = [self, generation, id] {
+    if (!self || self->_fit_generation != generation || self->_card_id != id || !self->_panel) return;
+    self->fit_now();
+  };
+  if (_clock) {
+    // One frame later the layout knows its sizes.
+    auto conn = std::make_shared<QMetaObject::Connection>();
+    *conn = connect(_clock, &FrameClock::ticked, this, [conn, run](double) {
+      QObject::disconnect(*conn);
+      run();
+    });
+  } else {
+    QTimer::singleShot(0, this, run);
+  }
+  center_panel();
+}
+
+void CardPreviewPopup::fit_now() {
+  if (!_panel) return;
+  _image->setFixedSize(CARD_IMAGE_W, CARD_IMAGE_H);
+  _lore_scroll->setFixedHeight(LORE_BOX_HEIGHT);
+  _panel->layout()->activate();
+  const int room = height() - 24;
+  const QMargins m = _panel->layout()->contentsMargins();
+  const int frame = m.top() + m.bottom();
+  const int beside_art = _left->minimumSizeHint().height() - CARD_IMAGE_H;
+  const int art_h = std::clamp(room - frame - beside_art, CARD_IMAGE_MIN_H, CARD_IMAGE_MAX_H);
+  _image->setFixedSize(int(std::lround(CARD_IMAGE_W * art_h / double(CARD_IMAGE_H))), art_h);
+  _squad->setMinimumWidth(std::max(CARD_IMAGE_W, _image->width()));
+  const int over = frame + _right->minimumSizeHint().height() - room;
+  if (over > 0) _lore_scroll->setFixedHeight(std::max(LORE_BOX_MIN, LORE_BOX_HEIGHT - over));
+  _image->update();
+  center_panel();
+}
+
+void CardPreviewPopup::center_panel() {
+  if (!_panel) return;
+  _panel->layout()->activate();
+  QSize want = _panel->sizeHint().expandedTo(_panel->minimumSizeHint()).expandedTo(QSize(PANEL_MIN_W, PANEL_MIN_H));
+  want = want.boundedTo(size() - QSize(8, 8));
+  _panel->resize(want);
+  _panel->move((width() - want.width()) / 2, (height() - want.height()) / 2);
+}
+
+void CardPreviewPopup::apply_input_mode() {
+  if (!_panel) return;
+  setAttribute(Qt::WA_TransparentForMouseEvents, !_sticky);
+  _close->setVisible(_sticky);
+  _close->setMinimumSize(80, 40);
+  _close->setText(card_t("ui.common.close", "Close"));
+  if (_sticky) setFocus(Qt::PopupFocusReason);
+}
+
+void CardPreviewPopup::hide_preview() {
+  if (!isVisible() && _card_id.empty()) return;
+  _card_id.clear();
+  _sticky = false;
+  apply_input_mode();
+  play_hide();
+}
+
+void CardPreviewPopup::close_now(QWidget* root) {
+  if (!root) return;
+  auto* popup = root->findChild<CardPreviewPopup*>(NODE_NAME, Qt::FindDirectChildrenOnly);
+  if (!popup) return;
+  popup->_card_id.clear();
+  popup->_sticky = false;
+  if (popup->_fade) popup->_fade->kill();
+  popup->finish_hide();
+}
+
+void CardPreviewPopup::on_language_changed() {
+  if (!_panel) return;
+  _section_title->setText(card_t("ui.card_preview.abilities", "Abilities").toHtmlEscaped());
+  if (!shown() || _card_id.empty()) return;
+  const CardDatabase* db = Content::cards();
+  CardPtr card = db ? db->get_card(_card_id) : nullptr;
+  if (!card) return;
+  // A plain show of the catalogue card; the sticky mode is kept.
+  const bool sticky = _sticky;
+  _card_id.clear();
+  show_preview(CardPreviewContent::card_to_dictionary(*card), sticky);
+}
+
+void CardPreviewPopup::play_show() {
+  if (_fade) _fade->kill();
+  if (_root) setGeometry(_root->rect());
+  show();
+  raise();
+  auto* effect = static_cast<QGraphicsOpacityEffect*>(_panel->graphicsEffect());
+  if (simplified() || !_clock) {
+    _backdrop = 1.0;
+    _panel_opacity = 1.0;
+    effect->setOpacity(1.0);
+    update();
+    return;
+  }
+  _backdrop = 0.0;
+  _panel_opacity = 0.0;
+  effect->setOpacity(0.0);
+  auto* tween = new Tween(this, _clock);
+  tween->track([this] { return _backdrop; },
+               [this](double v) {
+                 _backdrop = v;
+                 update();
+               },
+               1.0, FADE_SEC);
+  tween->track([this] { return _panel_opacity; },
+               [this, effect](double v) {
+                 _panel_opacity = v;
+                 effect->setOpacity(v);
+               },
+               1.0, FADE_SEC, Tween::Ease::CubicOut);
+  _fade = tween;
+  tween->start();
+}
+
+void CardPreviewPopup::play_hide() {
+  if (_fade) _fade->kill();
+  if (!isVisible()) {
+    _backdrop = 0.0;
+    return;
+  }
+  _hiding = true;
+  if (simplified() || !_clock) {
+    finish_hide();
+    return;
+  }
+  auto* effect = static_cast<QGraphicsOpacityEffect*>(_panel->graphicsEffect());
+  auto* tween = new Tween(this, _clock);
+  tween->track([this] { return _backdrop; },
+               [this](double v) {
+                 _backdrop = v;
+                 update();
+               },
+               0.0, FADE_SEC);
+  tween->track([this] { return _panel_opacity; },
+               [this, effect](double v) {
+                 _panel_opacity = v;
+                 effect->setOpacity(v);
+               },
+               0.0, 0.16, Tween::Ease::QuadIn);
+  QPointer<CardPreviewPopup> self(this);
+  connect(tween, &Tween::finished, this, [self] {
+    if (self && self->_hiding) self->finish_hide();
+  });
+  _fade = tween;
+  tween->start();
+}
+
+void CardPreviewPopup::finish_hide() {
+  _hiding = false;
+  hide();
+  _backdrop = 0.0;
+  _panel_opacity = 1.0;
+  if (_panel) static_cast<QGraphicsOpacityEffect*>(_panel->graphicsEffect())->setOpacity(1.0);
+}
+
+void CardPreviewPopup::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QColor dim(5, 4, 6);
+  dim.setAlphaF(float(0.72 * _backdrop));
+  p.fillRect(rect(), dim);
+}
+
+void CardPreviewPopup::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (isVisible()) fit_now();
+}
+
+void CardPreviewPopup::mousePressEvent(QMouseEvent* event) {
+  // Sticky: a press outside the panel closes the popup and is consumed.
+  event->accept();
+  if (_sticky && _panel && !_panel->geometry().contains(event->position().toPoint())) hide_preview();
+}
+
+void CardPreviewPopup::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && _sticky && shown()) {
+    hide_preview();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+bool CardPreviewPopup::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _root && event->type() == QEvent::Resize && _root) {
+    setGeometry(_root->rect());
+  }
+  if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin) && isVisible() && !_sticky &&
+      !_hiding && !_card_id.empty()) {
+    hide_preview();  // the press goes on to what lies under it
+  }
+  return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,140 @@
+#pragma once
+// The end of a match: the place, a title, a line about the match, the final
+// board, the best unit and six statistics, with a way back to the menu, a new
+// match with the same set-up and a problem report. The blocks that only an
+// online match fills (rating, account progress, watching the remaining
+// fights) read from links the online services fill; unset, they stay hidden.
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/dict.h"
+
+class CardUI;
+class FrameClock;
+class MatchStats;
+class ResultsVeil;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class Tween;
+
+struct GameOverLinks {
+  std::function<MatchStats*()> stats;
+  // A copy of the running match's configuration (MatchConfig's dictionary).
+  std::function<Dict()> match_config;
+  std::function<int()> match_round;
+  // (place, seats) of a battle royale, given by the royale that runs the
+  // match; (0, 0) or unset outside one (a duel places itself).
+  std::function<std::pair<int, int>(bool victory)> royale_place;
+  // The player's board as it stands (card records with final attack and health).
+  std::function<std::vector<Dict>()> final_board;
+  std::function<void()> back_to_menu;
+  std::function<void(const Dict& config)> start_match;
+  std::function<void(const std::string& context)> open_feedback;
+  // Online-only blocks.
+  std::function<std::vector<Dict>()> rating_changes;  // [{before, after, ...}]; none: hidden
+};
+
+class GameOverScreen : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr const char* NODE_NAME = "GameOverLayer";
+  static constexpr int LAYER_INDEX = 128;
+  // A ranked rating that has not arrived by then is given up with a notice.
+  static constexpr double RATING_WAIT_SEC = 30.0;
+
+  explicit GameOverScreen(QWidget* parent, FrameClock* clock = nullptr);
+
+  GameOverLinks links;
+
+  void show_screen(bool is_victory);
+  bool victory() const { return _victory; }
+  bool waiting_for_rating() const;
+
+  static bool can_play_again(const Dict& config);
+  // 1250 -> "1 250"; a minus sign before negative values.
+  static QString thousands(int value);
+  // The place and seats of a duel: 1 of 2 on a victory, 2 of 2 on a defeat;
+  // (0, 0) for story battles and campaign combats.
+  static std::pair<int, int> duel_place(const Dict& config, bool victory);
+
+  // For tests: what the blocks show now.
+  QString text_of(const char* name) const;
+  bool block_visible(const char* name) const;
+  std::vector<CardUI*> board_cards() const;
+  CardUI* best_card() const { return _best_card; }
+  const Dict& again_config() const { return _again_config; }
+  double content_opacity() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void build();
+  void fill_place();
+  void fill_match_line(int seats);
+  void fill_rating();
+  void fill_board(MatchStats* stats);
+  void fill_best(MatchStats* stats);
+  void fill_summary(MatchStats* stats);
+  void fill_buttons();
+  void relayout();
+  void roll_in();
+  void set_veil(double alpha);
+  void on_back();
+  void on_again();
+  CardUI* preview_card(const Dict& record, QWidget* parent);
+
+  QPointer<FrameClock> _clock;
+  bool _victory = false;
+  bool _built = false;
+  Dict _again_config = Dict::object();
+  QPointer<Tween> _roll;
+  QPointer<Tween> _count;
+  double _bar_offset = 0.0;
+  double _numeral_scale = 1.0;
+
+  QWidget* _top_bar = nullptr;
+  QWidget* _bottom_bar = nullptr;
+  QWidget* _content = nullptr;
+  ResultsVeil* _veil = nullptr;
+  QWidget* _left = nullptr;
+  QVBoxLayout* _left_layout = nullptr;
+  QWidget* _right = nullptr;
+  QVBoxLayout* _right_layout = nullptr;
+  QWidget* _numeral_box = nullptr;
+  QLabel* _numeral = nullptr;
+  QLabel* _suffix = nullptr;
+  QLabel* _title = nullptr;
+  QLabel* _match_line = nullptr;
+  QWidget* _rating_box = nullptr;
+  QLabel* _rating_eyebrow = nullptr;
+  QLabel* _rating_value = nullptr;
+  QLabel* _rating_was = nullptr;
+  QLabel* _rating_delta = nullptr;
+  QLabel* _rating_label = nullptr;
+  class FrameTimer* _rating_wait = nullptr;
+  QLabel* _board_eyebrow = nullptr;
+  QWidget* _board_row = nullptr;
+  QLabel* _best_eyebrow = nullptr;
+  QWidget* _best_holder = nullptr;
+  CardUI* _best_card = nullptr;
+  QLabel* _best_line = nullptr;
+  QLabel* _summary_eyebrow = nullptr;
+  QWidget* _summary = nullptr;
+  QGridLayout* _summary_grid = nullptr;
+  std::vector<QLabel*> _summary_values, _summary_captions;
+  QPushButton* _menu_button = nullptr;
+  QPushButton* _watch_button = nullptr;
+  QPushButton* _again_button = nullptr;
+  QPushButton* _feedback_button = nullptr;
+  std::vector<Dict> _board_records;
+};

@@ -1,0 +1,68 @@
+#pragma once
+// The overlay in which the player picks a mutation for one of their units:
+// two options side by side, one pick per round, as many rounds as the unit's
+// card grants. Offline it draws the options and hands each pick to the match
+// (apply_pick); online the server's options are shown and the pick goes to
+// the callable given with them.
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/dict.h"
+
+class CardUI;
+class QLabel;
+class QHBoxLayout;
+
+class MutationDraftUI : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int LAYER_INDEX = 160;
+  static constexpr int CARD_W = 260;
+  static constexpr int CARD_H = 340;
+
+  struct Links {
+    // Applies a pick to the unit of the card (a buy-phase board operation).
+    std::function<void(CardUI* card, const std::string& mutation_id)> apply_pick;
+    // Draws up to count options for a unit with these tags.
+    std::function<std::vector<Dict>(int count, const std::vector<std::string>& tags)> draw_options;
+    std::function<bool()> simplified_effects;
+  };
+
+  explicit MutationDraftUI(QWidget* parent);
+
+  Links links;
+
+  void start_draft(int drafts_left, CardUI* target_card);
+  void show_remote_choice(const std::vector<std::string>& option_ids, int remaining,
+                          std::function<void(const std::string&)> on_pick);
+  // A press on option index (tests and the option cards).
+  void pick(const std::string& mutation_id);
+
+  const std::vector<std::string>& current_options() const { return _options; }
+  int drafts_left() const { return _drafts_left; }
+  QString title_text() const;
+  bool selection_locked() const { return _locked; }
+
+ Q_SIGNALS:
+  void mutation_selected(const std::string& mutation_id);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void rebuild(int count);
+
+  int _drafts_left = 0;
+  QPointer<CardUI> _target;
+  std::vector<std::string> _options;
+  bool _locked = false;
+  std::function<void(const std::string&)> _remote_pick;
+  QLabel* _title = nullptr;
+  QWidget* _row = nullptr;
+  QHBoxLayout* _row_layout = nullptr;
+};

@@ -1,0 +1,349 @@
+// The card inspection: what the rules list shows and in which order, the buy
+// gain, the popup's fit to the screen and dismissal, and the hover tooltip's
+// placement.
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+#include "card_test_env.h"
+#include "combat/combat_effects.h"
+#include "data/ability_data.h"
+#include "data/status_catalog.h"
+#include "ui/card/card_hover_tooltip.h"
+#include "ui/card/card_preview_content.h"
+#include "ui/card/card_preview_popup.h"
+#include "ui/card/card_text.h"
+
+namespace {
+
+std::vector<std::string> plains(const std::vector<PreviewLine>& lines) {
+  std::vector<std::string> out;
+  for (const PreviewLine& l : lines) out.push_back(l.plain);
+  return out;
+}
+
+int index_of(const std::vector<PreviewLine>& lines, const std::string& plain) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].plain == plain) return int(i);
+  return -1;
+}
+
+std::string t(const std::string& key, const std::string& fallback, const Dict& params = Dict::object()) {
+  return card_t(key, params, fallback).toStdString();
+}
+
+Dict buff_on_play(const std::string& per, const std::string& stats) {
+  return Dict{{"trigger", "ON_PLAY"}, {"effect", "BUFF_STATS"}, {"value", 0},
+              {"string_value", stats}, {"target", "SELF"},   {"per", per}};
+}
+
+}  // namespace
+
+class CardPreview : public CardEnv {
+ protected:
+  CardPreviewContent::Context match_context(int fallen = 0, int blood = 0) {
+    CardPreviewContent::Context c;
+    c.in_match = true;
+    c.cards = &cards;
+    c.tally = [fallen, blood](const std::string& key) { return key == "fallen" ? fallen : key == "blood" ? blood : 0; };
+    return c;
+  }
+};
+
+TEST_F(CardPreview, BuyGainCountsPlayBuffsByTallyStepAndCap) {
+  struct Case {
+    const char* what;
+    Dict abilities;
+    int fallen, blood, blood_cost;
+    std::pair<int, int> gain;
+  };
+  const std::vector<Case> cases = {
+      {"step 2, cap 3, 7 fallen", Dict::array({buff_on_play("fallen:2:3", "1/1")}), 7, 0, 0, {3, 3}},
+      {"no cap", Dict::array({buff_on_play("fallen:2", "2/1")}), 7, 0, 0, {6, 3}},
+      {"blood counts the blood cost", Dict::array({buff_on_play("Blood:1", "1/0")}), 0, 2, 3, {5, 0}},
+      {"negative tally counts as none", Dict::array({buff_on_play("fallen:1", "1/1")}), -4, 0, 0, {0, 0}},
+      {"other per-counts are skipped", Dict::array({buff_on_play("gold:1", "1/1")}), 9, 9, 0, {0, 0}},
+      {"one-part per-count is skipped", Dict::array({buff_on_play("fallen", "1/1")}), 9, 0, 0, {0, 0}},
+      {"a value that is not attack/health is skipped", Dict::array({buff_on_play("fallen:1", "3")}), 5, 0, 0, {0, 0}},
+      {"other triggers are skipped",
+       Dict::array({Dict{{"trigger", "ON_DEATH"}, {"effect", "BUFF_STATS"}, {"string_value", "1/1"}, {"per", "fallen:1"}}}),
+       5, 0, 0, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    auto tally = [&c](const std::string& key) { return key == "fallen" ? c.fallen : key == "blood" ? c.blood : 0; };
+    EXPECT_EQ(CardPreviewContent::buy_gain(c.abilities, tally, c.blood_cost), c.gain) << c.what;
+  }
+}
+
+TEST_F(CardPreview, PrintedCardWithoutRulesShowsOneNoteThenItsLimits) {
+  CardData c = plain_card("card_test_bare");
+  c.is_unique = true;
+  c.copies_per_match = 2;
+  const auto lines = CardPreviewContent::rules_lines(CardPreviewContent::card_to_dictionary(c), {});
+  ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(plains(lines));
+  EXPECT_EQ(lines[0].plain, t("ui.card_preview.no_abilities", "No abilities"));
+  EXPECT_EQ(lines[1].plain, t("ui.card_preview.unique", "Unique"));
+  EXPECT_EQ(lines[2].plain, t("ui.card_preview.rare", "Rare: {count} per match", Dict{{"count", 2}}));
+}
+
+TEST_F(CardPreview, KeywordsComeFirstInTheGlossaryThenThoseTheRulesMention) {
+  // Every packaged card: its rules lines come before its keyword lines, and
+  // its glossary lists its own keywords before the mentioned ones.
+  int glossaries = 0;
+  for (const CardPtr& card : cards.get_all_cards()) {
+    const auto lines = CardPreviewContent::rules_lines(CardPreviewContent::card_to_dictionary(*card), {});
+    ASSERT_FALSE(lines.empty()) << card->id;
+    const int keywords = index_of(lines, t("ui.card_preview.keywords", "Keywords"));
+    if (keywords < 0) continue;
+    ++glossaries;
+    for (int i = 0; i < keywords; ++i) EXPECT_NE(lines[i].kind, PreviewLine::GLOSSARY) << card->id;
+    EXPECT_EQ(lines[keywords + 1].kind, PreviewLine::GLOSSARY) << card->id;
+  }
+  EXPECT_GT(glossaries, 10) << "the pack's keyword cards have glossaries";
+
+  // A keyword named in the text but not carried is explained after the own one.
+  CardData c = plain_card("card_test_mentions");
+  c.tags = {"defender"};
+  const Dict record = CardPreviewContent::card_to_dictionary(c);
+  Dict with_text = record;
+  AbilityData a;
+  a.trigger_label = "ON_ATTACK";
+  a.effect_label = "APPLY_STATUS";
+  a.string_value = "poison";
+  a.effect_value = 1;
+  a.target_type = "TARGET";
+  with_text["abilities"] = Dict::array({a.to_effect_dictionary()});
+  const auto lines = CardPreviewContent::rules_lines(with_text, {});
+  std::vector<std::string> glossary;
+  for (const PreviewLine& l : lines)
+    if (l.kind == PreviewLine::GLOSSARY) glossary.push_back(l.plain);
+  ASSERT_GE(glossary.size(), 1u) << ::testing::PrintToString(plains(lines));
+  EXPECT_EQ(glossary[0].rfind(StatusCatalog::display_name("defender"), 0), 0u) << glossary[0];
+}
+
+TEST_F(CardPreview, CountersAndBuyGainOnlyInAMatchAndBuyGainOnlyForOffers) {
+  CardData c = plain_card("card_test_counter");
+  AbilityData a = AbilityData::from_dictionary(buff_on_play("fallen:1", "1/1"));
+  c.abilities = {a};
+  const Dict printed = CardPreviewContent::card_to_dictionary(c);
+  const std::string now = t("ui.card_preview.fallen_now", "Now: {n}", Dict{{"n", 4}});
+  const std::string gain = t("ui.card_preview.buy_gain", "Bought now: +{atk}/+{hp}", Dict{{"atk", 4}, {"hp", 4}});
+
+  auto outside = CardPreviewContent::rules_lines(printed, {});
+  EXPECT_EQ(index_of(outside, now), -1);
+  EXPECT_EQ(index_of(outside, gain), -1);
+
+  auto offer = CardPreviewContent::rules_lines(printed, match_context(4));
+  EXPECT_GE(index_of(offer, now), 0);
+  EXPECT_GT(index_of(offer, gain), index_of(offer, now));
+
+  Dict unit = printed;
+  unit["live_statuses"] = Dict::object();
+  unit["in_tavern"] = false;
+  auto on_board = CardPreviewContent::rules_lines(unit, match_context(4));
+  EXPECT_GE(index_of(on_board, now), 0);
+  EXPECT_EQ(index_of(on_board, gain), -1) << "a unit on the board gains nothing by being bought";
+  unit["in_tavern"] = true;
+  EXPECT_GE(index_of(CardPreviewContent::rules_lines(unit, match_context(4)), gain), 0);
+
+  unit["live_statuses"] = Dict{{"fallen", 2}};
+  EXPECT_EQ(index_of(CardPreviewContent::rules_lines(unit, match_context(4)), now), -1)
+      << "a unit that counts its own fallen shows no counter";
+}
+
+TEST_F(CardPreview, LiveSquadShowsCaptionSizeBuffsAndMutationsOnce) {
+  CardPtr printed = card("card_hum_militia");
+  ASSERT_TRUE(printed);
+  Dict unit = CardPreviewContent::card_to_dictionary(*printed, printed->base_attack * 2 + 1, 10);
+  unit["live_statuses"] = Dict{{std::string(CombatEffects::MUTATION_STATUS_PREFIX) + "vampirism", 2}};
+  unit["stack_count"] = 3;
+  unit["max_health"] = 10;
+  unit["live_tags"] = Dict::array({"vampirism"});
+  unit["stack_count"] = 2;
+  const auto lines = CardPreviewContent::rules_lines(unit, match_context());
+  const int base = printed->base_attack * 2;
+  EXPECT_GE(index_of(lines, t("ui.card_preview.stack", "Squad: {count} creatures", Dict{{"count", 2}})), 0);
+  const std::string attack_buff = t("ui.card_preview.buff_attack", "Attack {value} ({base} {delta})",
+                                    Dict{{"value", base + 1}, {"base", base}, {"delta", "+1"}});
+  const int buffs = index_of(lines, t("ui.card_preview.buffs", "Buffs"));
+  ASSERT_GE(buffs, 0) << ::testing::PrintToString(plains(lines));
+  EXPECT_EQ(index_of(lines, attack_buff), buffs + 1);
+  const int mutations = index_of(lines, t("ui.card_preview.mutations", "Mutations"));
+  ASSERT_GT(mutations, buffs);
+  int listed = 0;
+  for (const PreviewLine& l : lines)
+    if (l.plain.find(t("mutation.vampirism.name", "vampirism")) != std::string::npos) ++listed;
+  EXPECT_EQ(listed, 1) << "a mutation is listed once, not again as a gained keyword";
+  EXPECT_NE(lines[mutations + 1].plain.find("×2"), std::string::npos) << lines[mutations + 1].plain;
+
+  unit["stack_count"] = 3;
+  const PreviewLeft left = CardPreviewContent::left_column(unit);
+  EXPECT_EQ(left.squad_caption.toStdString(),
+            t("ui.card_preview.stack_bar", "×{count}, {hp} HP each", Dict{{"count", 3}, {"hp", 3}}));
+}
+
+TEST_F(CardPreview, HealthShowsItsMaximumOnlyWhenALiveUnitIsWounded) {
+  CardPtr printed = card("card_hum_militia");
+  Dict unit = CardPreviewContent::card_to_dictionary(*printed);
+  unit["live_statuses"] = Dict::object();
+  unit["max_health"] = 5;
+  unit["health"] = 5;
+  EXPECT_TRUE(CardPreviewContent::left_column(unit).health_text.endsWith(": 5"));
+  unit["health"] = 3;
+  EXPECT_TRUE(CardPreviewContent::left_column(unit).health_text.endsWith(": 3/5"));
+  CardData untiered = plain_card();
+  untiered.not_sold_in_tavern = true;
+  const PreviewLeft left = CardPreviewContent::left_column(CardPreviewContent::card_to_dictionary(untiered));
+  EXPECT_FALSE(left.show_tier);
+  EXPECT_EQ(left.finish_tier, 0);
+}
+
+TEST_F(CardPreview, StrategyHintsFollowTheSwitch) {
+  CardData c = plain_card();
+  CardPreviewContent::Context ctx;
+  bool on = true;
+  ctx.hints_enabled = [&on] { return on; };
+  ctx.hints_for = [](const std::string&) { return std::vector<StrategyHintRow>{{"rush", "Rush", "S", 0.6, true}}; };
+  const auto lines = CardPreviewContent::rules_lines(CardPreviewContent::card_to_dictionary(c), ctx);
+  const int section = index_of(lines, t("ui.card_preview.strategies", "Strategies"));
+  ASSERT_GE(section, 0);
+  EXPECT_EQ(lines.back().plain.rfind("Rush — ", 0), 0u) << lines.back().plain;
+  on = false;
+  EXPECT_EQ(index_of(CardPreviewContent::rules_lines(CardPreviewContent::card_to_dictionary(c), ctx),
+                     t("ui.card_preview.strategies", "Strategies")),
+            -1);
+}
+
+TEST_F(CardPreview, PopupFitsTheArtBetweenItsLimitsAndShrinksTheLore) {
+  struct Size {
+    int w, h;
+    int art_min, art_max;
+  };
+  CardPtr longest = card("card_evo_plague_bloom");
+  for (const Size& s : {Size{1920, 1080, 560, 560}, Size{1280, 720, 211, 559}, Size{720, 1520, 560, 560},
+                        Size{900, 300, 210, 210}}) {
+    QWidget root;
+    root.resize(s.w, s.h);
+    CardPreviewPopup popup(&root, &clock);
+    root.show();
+    popup.show_preview(CardPreviewContent::card_to_dictionary(*longest), true);
+    clock.step(1);
+    const int art_h = popup.card_image()->height();
+    EXPECT_GE(art_h, s.art_min) << s.w << "x" << s.h;
+    EXPECT_LE(art_h, s.art_max) << s.w << "x" << s.h;
+    EXPECT_EQ(popup.card_image()->width(), int(std::lround(250.0 * art_h / 350.0)));
+    EXPECT_GE(popup.lore_box()->height(), CardPreviewPopup::LORE_BOX_MIN);
+    if (s.h >= 720) {
+      const QRect panel = popup.panel()->geometry();
+      EXPECT_TRUE(root.rect().contains(panel)) << s.w << "x" << s.h << " panel " << panel.width() << "x"
+                                               << panel.height();
+    }
+    save_shot(root, QString("preview_%1x%2").arg(s.w).arg(s.h));
+  }
+}
+
+TEST_F(CardPreview, PopupStickyAndPlainDismissal) {
+  QWidget root;
+  root.resize(1280, 720);
+  CardPreviewPopup popup(&root, &clock);
+  root.show();
+  CardPtr militia = card("card_hum_militia");
+  const Dict record = CardPreviewContent::card_to_dictionary(*militia);
+  popup.show_preview(record, true);
+  clock.step(20);
+  ASSERT_TRUE(popup.shown());
+  EXPECT_TRUE(popup.close_button()->isVisible());
+  const auto before = popup.lines().size();
+  Dict changed = record;
+  changed["attack"] = 99;
+  popup.show_preview(changed, true);
+  EXPECT_EQ(popup.lines().size(), before);
+  EXPECT_FALSE(popup.testAttribute(Qt::WA_TransparentForMouseEvents));
+
+  // A press on the panel keeps it; Escape closes it.
+  QTest::mouseClick(&popup, Qt::LeftButton, {}, popup.panel()->geometry().center());
+  EXPECT_TRUE(popup.shown());
+  QTest::keyClick(&popup, Qt::Key_Escape);
+  clock.step(20);
+  EXPECT_FALSE(popup.isVisible());
+  EXPECT_TRUE(popup.current_card_id().empty());
+
+  // Not held open: the first press anywhere closes it and still reaches the screen.
+  popup.show_preview(record, false);
+  clock.step(20);
+  EXPECT_FALSE(popup.close_button()->isVisible());
+  EXPECT_TRUE(popup.testAttribute(Qt::WA_TransparentForMouseEvents));
+  QWidget under(&root);
+  under.setGeometry(0, 0, 50, 50);
+  QTest::mouseClick(&under, Qt::LeftButton, {}, QPoint(5, 5));
+  clock.step(20);
+  EXPECT_FALSE(popup.isVisible());
+
+  // A show during the hide fade keeps it open.
+  popup.show_preview(record, true);
+  clock.step(20);
+  popup.hide_preview();
+  clock.step(3);
+  popup.show_preview(record, true);
+  clock.step(20);
+  EXPECT_TRUE(popup.shown());
+  EXPECT_DOUBLE_EQ(popup.backdrop_opacity(), 1.0);
+
+  CardPreviewPopup::close_now(&root);
+  EXPECT_FALSE(popup.isVisible());
+  QWidget empty;
+  CardPreviewPopup::close_now(&empty);  // no popup: nothing happens
+  CardPreviewPopup::close_now(nullptr);
+}
+
+TEST_F(CardPreview, TooltipStandsBesideTheCardAndInsideTheScreen) {
+  const QSize screen(1280, 720);
+  const QSize panel(350, 200);
+  struct Case {
+    const char* what;
+    QRect card;
+    QRect want;
+  };
+  const std::vector<Case> cases = {
+      {"room on the right", QRect(100, 300, 120, 174), QRect(232, 287, 350, 200)},
+      {"right edge: the other side", QRect(1100, 300, 120, 174), QRect(1100 - 350 - 12, 287, 350, 200)},
+      {"top edge: clamped 8 px inside", QRect(100, 0, 120, 40), QRect(232, 8, 350, 200)},
+      {"bottom edge: clamped 8 px inside", QRect(100, 690, 120, 30), QRect(232, 720 - 200 - 8, 350, 200)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CardHoverTooltip::place(c.card, panel, screen), c.want) << c.what;
+  const QRect tall = CardHoverTooltip::place(QRect(100, 300, 120, 174), QSize(350, 2000), screen);
+  EXPECT_EQ(tall.height(), 720 - 16);
+  EXPECT_EQ(tall.y(), 8);
+}
+
+TEST_F(CardPreview, TooltipShowsAtMostThreeRulesAndFourKeywords) {
+  QWidget root;
+  root.resize(1280, 720);
+  CardHoverTooltip tooltip(&root);
+  auto* widget = new CardUI(&root);
+  CardData c = plain_card("card_test_many");
+  c.tags = {"defender", "cleave", "poison", "regeneration", "vampirism", "carapace"};
+  AbilityData a = AbilityData::from_dictionary(Dict{{"trigger", "ON_ATTACK"}, {"effect", "DEAL_DAMAGE"}, {"value", 1},
+                                                    {"target", "RANDOM_ENEMY"}});
+  c.abilities = {a, a, a, a, a};
+  widget->setup(&c);
+  widget->move(100, 300);
+  root.show();
+  tooltip.show_card(widget);
+  QApplication::processEvents();
+  const auto& shown = tooltip.shown_lines();
+  // Name, 4 keywords, 3 rules, "…", the footer.
+  ASSERT_EQ(shown.size(), 10u) << ::testing::PrintToString(shown);
+  EXPECT_EQ(shown[8], "…");
+  EXPECT_TRUE(tooltip.isVisible());
+  EXPECT_GE(tooltip.width(), CardHoverTooltip::PANEL_WIDTH);
+  EXPECT_GT(tooltip.x(), widget->geometry().right());
+  save_shot(root, "tooltip_1280x720");
+
+  CardUI::hooks().is_touch_ui = [] { return true; };
+  tooltip.links.is_touch_ui = [] { return CardUI::hooks().touch_ui(); };
+  tooltip.hide_tooltip();
+  tooltip.show_card(widget);
+  EXPECT_FALSE(tooltip.isVisible()) << "no tooltip on a touch UI";
+}
