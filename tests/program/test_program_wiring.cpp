@@ -56,6 +56,7 @@
 #include "ui/card/card_text.h"
 #include "ui/card/card_art_manager.h"
 #include "ui/card/card_ui.h"
+#include "ui/table/hero_draft_popup.h"
 #include "ui/table/hero_hud.h"
 #include "ui/table/hero_skill_slots.h"
 #include "ui/table/match_hud.h"
@@ -1029,6 +1030,47 @@ TEST_F(ProgramWiring, TheFightAt1280x720KeepsBothBoardsInsideTheWindow) {
   for (QWidget* portrait : {static_cast<QWidget*>(board->enemy_hero_ui), static_cast<QWidget*>(board->player_hero_ui)})
     EXPECT_TRUE(inside.contains(QRect(portrait->mapTo(&window, QPoint(0, 0)), portrait->size())));
   window.grab().save(QString::fromStdString(shot_dir()) + "/fight_1280x720.png");
+}
+
+// Escape opens the in-match menu during the buy phase, but never over the
+// hero draft nor once the match is over: the draft and the results keep it.
+TEST_F(ProgramWiring, EscapeOpensTheMenuNeitherOverTheHeroDraftNorAfterGameOver) {
+  Dict config = {{"mode", "1v1"}, {"player_faction", "humans"}, {"enemy_faction", "undeads"}, {"ai_difficulty", "easy"}};
+  program->scenes().start_game(config);
+  auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+  ASSERT_TRUE(board && board->overlays);
+  QApplication::setActiveWindow(&program->window());
+  step_seconds(1.0);
+  ASSERT_EQ(program->match().match()->current_phase, GamePhase::HERO_DRAFT);
+  auto* draft = qobject_cast<HeroDraftPopup*>(board->hero_draft_popup.data());
+  ASSERT_TRUE(draft && draft->isVisible()) << "no hero draft";
+  program->window().grab().save(QString::fromStdString(shot_dir()) + "/hero_draft_1280x720.png");
+  InMatchMenu* menu = board->overlays->settings_menu();
+  ASSERT_TRUE(menu);
+  auto press_escape = [&] {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &program->window();
+    QTest::keyClick(target, Qt::Key_Escape);
+    step(3);
+  };
+  press_escape();
+  EXPECT_FALSE(menu->is_open()) << "the menu opened over the hero draft";
+  EXPECT_TRUE(draft->isVisible());
+
+  draft->pick_random();
+  step_seconds(2.0);
+  ASSERT_EQ(program->match().match()->current_phase, GamePhase::BUY_PHASE);
+  put_off_skill_offer(board);
+  press_escape();
+  EXPECT_TRUE(menu->is_open()) << "Escape does not open the menu in the buy phase";
+  press_escape();
+  EXPECT_FALSE(menu->is_open()) << "Escape does not close the menu";
+
+  PlayerState* player = program->match().player();
+  player->take_damage(player->current_hp);
+  step(3);
+  ASSERT_TRUE(program->match().flow()->game_over_shown());
+  press_escape();
+  EXPECT_FALSE(menu->is_open()) << "the menu opened after game over";
 }
 
 }  // namespace

@@ -227,7 +227,12 @@ bool MatchHUD::handle_key(QKeyEvent* event) {
   if (event->type() != QEvent::KeyPress || event->isAutoRepeat()) return false;
   if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
   if (event->key() == Qt::Key_Escape) {
-    if (!links.toggle_menu) return false;
+    // The menu never opens over the hero draft, nor once the match is over
+    // (the last blow's wait and the results keep the screen).
+    if (!links.toggle_menu || !_board) return false;
+    for (QWidget* draft : {_board->hero_draft_popup.data(), _board->draft_overlay()})
+      if (draft && draft->isVisible()) return false;
+    if (links.results_shown && links.results_shown()) return false;
     links.toggle_menu();
     return true;
   }
