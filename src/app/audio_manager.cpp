@@ -238,8 +238,9 @@ void AudioManager::play_music(const std::shared_ptr<AudioStream>& stream, double
   if (!stream || !_music) return;
   bool playing = _music->is_playing();
   if (playing && same_stream(_music->stream(), stream)) return;
-  if (!playing) {
-    // Nothing to fade (a track that ended during a fade ends the fade too).
+  if (!playing || !_frame_clock) {
+    // Nothing to fade (a track that ended during a fade ends the fade too),
+    // or no frame clock to fade on: the new track starts at once.
     _fade = Fade{};
     disconnect(_tick_connection);
     _tick_connection = {};
@@ -252,10 +253,7 @@ void AudioManager::play_music(const std::shared_ptr<AudioStream>& stream, double
   _fade.duration = std::max(crossfade_duration, MIN_FADE_SECONDS);
   _fade.elapsed = 0.0;
   _fade.next = stream;
-  if (!_tick_connection) {
-    FrameClock* clock = _frame_clock ? _frame_clock.data() : FrameClock::instance();
-    _tick_connection = connect(clock, &FrameClock::ticked, this, &AudioManager::step_fade);
-  }
+  if (!_tick_connection) _tick_connection = connect(_frame_clock.data(), &FrameClock::ticked, this, &AudioManager::step_fade);
 }
 
 void AudioManager::start_music_now(const std::shared_ptr<AudioStream>& stream) {

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/audio_bus_layout.h"
+#include "app/service_scope.h"
 #include "core/config_file.h"
 #include "core/dict.h"
 #include "core/paths.h"
@@ -40,22 +41,17 @@ std::string text_value(const ConfigFile& cfg, const char* section, const char* k
 DisplaySettings::DisplaySettings(QObject* parent) : QObject(parent) {}
 
 DisplaySettings::~DisplaySettings() {
-  if (_attached) _attached->setProperty(SETTINGS_PROPERTY, QVariant());
   if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
 }
 
 void DisplaySettings::attach_to(QObject* window) {
-  if (_attached) _attached->setProperty(SETTINGS_PROPERTY, QVariant());
+  if (_attached) ServiceScope::attach(_attached, SETTINGS_PROPERTY, nullptr);
   _attached = window;
-  if (window) window->setProperty(SETTINGS_PROPERTY, QVariant::fromValue<QObject*>(this));
+  ServiceScope::attach(window, SETTINGS_PROPERTY, this);
 }
 
 DisplaySettings* DisplaySettings::of(const QObject* object) {
-  for (const QObject* o = object; o; o = o->parent()) {
-    const QVariant v = o->property(SETTINGS_PROPERTY);
-    if (v.isValid()) return qobject_cast<DisplaySettings*>(v.value<QObject*>());
-  }
-  return nullptr;
+  return ServiceScope::find_as<DisplaySettings>(object, SETTINGS_PROPERTY);
 }
 
 bool DisplaySettings::vfx_simplified_for(const QObject* object) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/service_scope.h"
 #include "core/dict.h"
 #include "core/file_io.h"
 #include "core/hashing.h"
@@ -16,7 +17,8 @@
 #include "core/text.h"
 
 namespace {
-QPointer<UIAssetManager> g_instance;
+// The object property that names the art table of a widget tree.
+constexpr const char* ASSETS_PROPERTY = "quorval_ui_assets";
 constexpr const char* USER_PREFIX = "user://";
 
 double sinc(double x) {
@@ -93,8 +95,11 @@ UIAssetManager::UIAssetManager(QObject* parent) : QObject(parent) {
   connect(this, &UIAssetManager::assets_updated, this, &UIAssetManager::clear_texture_caches);
 }
 
-UIAssetManager* UIAssetManager::instance() { return g_instance; }
-void UIAssetManager::set_instance(UIAssetManager* m) { g_instance = m; }
+void UIAssetManager::attach_to(QObject* root) { ServiceScope::attach(root, ASSETS_PROPERTY, this); }
+
+UIAssetManager* UIAssetManager::of(const QObject* object) {
+  return ServiceScope::find_as<UIAssetManager>(object, ASSETS_PROPERTY);
+}
 
 void UIAssetManager::clear_texture_caches() {
   _texture_cache.clear();

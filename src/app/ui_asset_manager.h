@@ -38,8 +38,12 @@ class UIAssetManager : public QObject {
   };
 
   explicit UIAssetManager(QObject* parent = nullptr);
-  static UIAssetManager* instance();
-  static void set_instance(UIAssetManager* m);
+  // Makes this the table of that object and everything under it: the
+  // program's window, and a screen or card built before it is mounted there.
+  void attach_to(QObject* root);
+  // The table attached to the nearest of the object and its parents; null
+  // when none has one (placeholders and no sounds, as with an empty table).
+  static UIAssetManager* of(const QObject* object);
 
   Platform platform;
   std::string config_path_override;  // tests: read and write here instead

@@ -17,12 +17,11 @@ int read_int(const Dict& d, const char* key, int def) {
       std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// Whole-number reading of a reference key, with a caller-chosen value for a
-// missing key so that two references lacking it never compare equal.
-int64_t ref_value(const TargetRef& ref, const char* key, int64_t missing) {
+// A reference field read from outside: missing (or not a number) stays ABSENT.
+int64_t ref_field(const Dict& ref, const char* key) {
   const Dict& v = dict::get(ref, key);
-  if (v.is_null()) return missing;
-  return dict::to_int(v, missing);
+  if (v.is_null()) return TargetRef::ABSENT;
+  return dict::to_int(v, TargetRef::ABSENT);
 }
 
 }  // namespace
@@ -69,36 +68,13 @@ CombatAction CombatAction::end_turn(int side) {
   return a;
 }
 
-TargetRef CombatAction::target_unit(int uid) {
-  TargetRef t = Dict::object();
-  t["kind"] = KIND_UNIT;
-  t["uid"] = uid;
-  return t;
-}
-
-TargetRef CombatAction::target_hero(int side) {
-  TargetRef t = Dict::object();
-  t["kind"] = KIND_HERO;
-  t["side"] = side;
-  return t;
-}
-
-TargetRef CombatAction::target_slot(int side, int slot) {
-  TargetRef t = Dict::object();
-  t["kind"] = KIND_SLOT;
-  t["side"] = side;
-  t["slot"] = slot;
-  return t;
-}
-
 bool CombatAction::same_target(const TargetRef& a, const TargetRef& b) {
-  const std::string kind = dict_str(a, "kind", "");
-  if (kind.empty() || kind != dict_str(b, "kind", "")) return false;
-  if (kind == KIND_UNIT) return ref_value(a, "uid", -1) == ref_value(b, "uid", -2);
-  if (kind == KIND_HERO) return ref_value(a, "side", -1) == ref_value(b, "side", -2);
-  if (kind == KIND_SLOT)
-    return ref_value(a, "side", -1) == ref_value(b, "side", -2) && ref_value(a, "slot", -1) == ref_value(b, "slot", -2);
-  return false;
+  using K = TargetRef::Kind;
+  if (a.kind == K::NONE || a.kind != b.kind) return false;
+  auto same = [](int64_t x, int64_t y) { return TargetRef::value_or(x, -1) == TargetRef::value_or(y, -2); };
+  if (a.kind == K::UNIT) return same(a.uid, b.uid);
+  if (a.kind == K::HERO) return same(a.side, b.side);
+  return same(a.side, b.side) && same(a.slot, b.slot);
 }
 
 bool CombatAction::contains_target(const std::vector<TargetRef>& targets, const TargetRef& candidate) {
@@ -112,8 +88,8 @@ CombatActionRecord CombatAction::to_dict() const {
   d["type"] = type_name(type);
   d["side"] = side;
   d["attacker_uid"] = attacker_uid;
-  d["target"] = target;
-  d["skill"] = skill;
+  d["target"] = target.to_dict();
+  d["skill"] = skill.is_null() ? Dict::object() : skill;
   return d;
 }
 
@@ -125,8 +101,75 @@ CombatAction CombatAction::from_dict(const CombatActionRecord& record) {
   a.side = read_int(record, "side", 0);
   a.attacker_uid = read_int(record, "attacker_uid", -1);
   const Dict& target = dict::get(record, "target");
-  if (target.is_object()) a.target = target;
+  if (target.is_object()) a.target = TargetRef::from_dict(target);
   const Dict& skill = dict::get(record, "skill");
-  if (skill.is_object()) a.skill = skill;
+  if (skill.is_object() && !skill.empty()) a.skill = skill;
   return a;
+}
+
+// ============================================================== references
+
+TargetRef TargetRef::unit(int uid) {
+  TargetRef t;
+  t.kind = Kind::UNIT;
+  t.uid = uid;
+  return t;
+}
+
+TargetRef TargetRef::hero(int side) {
+  TargetRef t;
+  t.kind = Kind::HERO;
+  t.side = side;
+  return t;
+}
+
+TargetRef TargetRef::slot_of(int side, int slot) {
+  TargetRef t;
+  t.kind = Kind::SLOT;
+  t.side = side;
+  t.slot = slot;
+  return t;
+}
+
+int TargetRef::int_or(int64_t field, int def) {
+  if (field == ABSENT) return def;
+  return static_cast<int>(
+      std::clamp<int64_t>(field, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+const char* CombatAction::kind_name(TargetRef::Kind kind) {
+  switch (kind) {
+    case TargetRef::Kind::UNIT: return KIND_UNIT;
+    case TargetRef::Kind::HERO: return KIND_HERO;
+    case TargetRef::Kind::SLOT: return KIND_SLOT;
+    case TargetRef::Kind::NONE: break;
+  }
+  return "";
+}
+
+Dict TargetRef::to_dict() const {
+  Dict d = Dict::object();
+  if (kind != Kind::NONE) d["kind"] = CombatAction::kind_name(kind);
+  if (uid != ABSENT) d["uid"] = uid;
+  if (side != ABSENT) d["side"] = side;
+  if (slot != ABSENT) d["slot"] = slot;
+  if (source_uid != ABSENT) d["source_uid"] = source_uid;
+  return d;
+}
+
+TargetRef TargetRef::from_dict(const Dict& ref) {
+  TargetRef t;
+  if (!ref.is_object()) return t;
+  const std::string kind = dict_str(ref, "kind", "");
+  if (kind == CombatAction::KIND_UNIT)
+    t.kind = Kind::UNIT;
+  else if (kind == CombatAction::KIND_HERO)
+    t.kind = Kind::HERO;
+  else if (kind == CombatAction::KIND_SLOT)
+    t.kind = Kind::SLOT;
+  t.uid = ref_field(ref, "uid");
+  t.side = ref_field(ref, "side");
+  t.slot = ref_field(ref, "slot");
+  t.source_uid = ref_field(ref, "source_uid");
+  return t;
 }

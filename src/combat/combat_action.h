@@ -1,16 +1,55 @@
 #pragma once
 // One decision of one side (attack, hero skill, time-out, end of turn) and the
-// target references that name a unit, a hero or a board slot. The dictionary
-// form is what goes to the server and into fight logs.
+// target references that name a unit, a hero or a board slot. Both are plain
+// values inside the rules; the dictionary form (to_dict/from_dict) is what
+// goes to the server, into the simulator's files and into fight logs.
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "core/dict.h"
 
-// {"kind": "unit", "uid"}, {"kind": "hero", "side"} or {"kind": "slot", "side", "slot"};
-// extra keys ride along and are ignored by comparison.
-using TargetRef = Dict;
+// A unit by uid, a hero by side or a board slot by side and slot. A copy
+// summon's second aim also names the unit copied (source_uid). A field read
+// from outside may be missing: such a field matches nothing and reads as the
+// reader's own default, as a missing dictionary key did.
+struct TargetRef {
+  enum class Kind : uint8_t { NONE, UNIT, HERO, SLOT };
+  static constexpr int64_t ABSENT = std::numeric_limits<int64_t>::min();
+
+  Kind kind = Kind::NONE;
+  int64_t uid = ABSENT;
+  int64_t side = ABSENT;
+  int64_t slot = ABSENT;
+  int64_t source_uid = ABSENT;
+
+  static TargetRef unit(int uid);
+  static TargetRef hero(int side);
+  static TargetRef slot_of(int side, int slot);
+
+  // Nothing named at all (the old empty dictionary).
+  bool empty() const {
+    return kind == Kind::NONE && uid == ABSENT && side == ABSENT && slot == ABSENT && source_uid == ABSENT;
+  }
+  bool is_unit() const { return kind == Kind::UNIT; }
+  bool is_hero() const { return kind == Kind::HERO; }
+  bool is_slot() const { return kind == Kind::SLOT; }
+  // A field, or def when it is missing.
+  static int64_t value_or(int64_t field, int64_t def) { return field == ABSENT ? def : field; }
+  // The same clamped to int, as a whole-number reading into an int is.
+  static int int_or(int64_t field, int def);
+
+  // {"kind", then "uid" or "side" and "slot" as present, then "source_uid"}.
+  Dict to_dict() const;
+  // Reads "kind" ("unit", "hero", "slot"; anything else names nothing) and the
+  // whole-number fields; other keys are not kept.
+  static TargetRef from_dict(const Dict& ref);
+  std::string dump() const { return to_dict().dump(); }
+
+  bool operator==(const TargetRef&) const = default;
+};
+
 using CombatActionRecord = Dict;
 
 class CombatAction {
@@ -24,22 +63,27 @@ class CombatAction {
   Type type = Type::ATTACK;
   int side = 0;
   int attacker_uid = -1;
-  TargetRef target = Dict::object();
-  Dict skill = Dict::object();
+  TargetRef target;
+  // The hero skill record of a HERO_SKILL action; null (no allocation) for
+  // the others, written as {} in the dictionary form.
+  Dict skill;
 
   static CombatAction attack(int side, int attacker_uid, const TargetRef& target);
   static CombatAction hero_skill(int side, const Dict& skill, const TargetRef& target);
   static CombatAction timeout(int side);
   static CombatAction end_turn(int side);
 
-  static TargetRef target_unit(int uid);
-  static TargetRef target_hero(int side);
-  static TargetRef target_slot(int side, int slot);
+  static TargetRef target_unit(int uid) { return TargetRef::unit(uid); }
+  static TargetRef target_hero(int side) { return TargetRef::hero(side); }
+  static TargetRef target_slot(int side, int slot) { return TargetRef::slot_of(side, slot); }
 
+  // Same kind and same naming fields; a missing field matches nothing and
+  // source_uid is ignored.
   static bool same_target(const TargetRef& a, const TargetRef& b);
   static bool contains_target(const std::vector<TargetRef>& targets, const TargetRef& candidate);
 
   static const char* type_name(Type type);
+  static const char* kind_name(TargetRef::Kind kind);
   CombatActionRecord to_dict() const;
   static CombatAction from_dict(const CombatActionRecord& record);
 };

@@ -173,8 +173,20 @@ void CombatEffects::graft_struck(CombatEngine& engine, CombatUnit* source, Comba
 
 void CombatEffects::restore_hunger(CombatEngine& engine, CombatUnit* rider) {
   if (!rider) return;
+  // Every death asks this; most boards hold no unit with a counter to give
+  // back, so the slot rows are walked in place before a key is built.
+  CombatState& state = engine.state;
+  auto holds_hunger = [](const CombatUnit& u) {
+    for (const auto& entry : u.statuses())
+      if (entry.first.size() > std::char_traits<char>::length(HUNGER_LOSS_PREFIX) &&
+          text::starts_with(entry.first, HUNGER_LOSS_PREFIX))
+        return true;
+    return false;
+  };
+  if (!state.any_living(CombatState::SIDE_A, holds_hunger) && !state.any_living(CombatState::SIDE_B, holds_hunger))
+    return;
   const std::string key = HUNGER_LOSS_PREFIX + std::to_string(rider->uid);
-  for (CombatUnit* u : engine.state.all_living_units())
+  for (CombatUnit* u : state.all_living_units())
     if (u->status(key)) _give_back_hunger(engine, u, key);
 }
 

@@ -45,8 +45,8 @@ struct SkillRun {
   Units own() const { return engine.state.living_units(side); }
 };
 
-int target_uid(const TargetRef& target, const char* key) {
-  const int64_t uid = dict_int64(target, key, -1);
+int target_uid(int64_t field) {
+  const int64_t uid = TargetRef::value_or(field, -1);
   return uid < 0 || uid > CombatUnit::SNAPSHOT_INT_LIMIT ? -1 : static_cast<int>(uid);
 }
 
@@ -311,20 +311,19 @@ void CombatEffects::execute_hero_skill(CombatEngine& engine, int side, const Dic
 
 void CombatEffects::_run_hero_skill(CombatEngine& engine, int side, const Dict& skill, const TargetRef& target) {
   CombatState& state = engine.state;
-  const std::string kind = dict_str(target, "kind", "");
   const std::string effect = text::upper(text::trim(dict_str(skill, "effect", "")));
-  const int64_t target_side = dict_int64(target, "side", side);
+  const int64_t target_side = TargetRef::value_or(target.side, side);
   SkillRun run{engine,
                side,
                effect,
                dict_int(skill, "value", 0),
                dict_int(skill, "value2", 0),
                text::trim(dict_str(skill, "string_value", "")),
-               kind == CombatAction::KIND_UNIT ? state.get_unit(target_uid(target, "uid")) : nullptr,
-               kind == CombatAction::KIND_HERO,
+               target.is_unit() ? state.get_unit(target_uid(target.uid)) : nullptr,
+               target.is_hero(),
                CombatState::is_side(static_cast<int>(target_side)) ? static_cast<int>(target_side) : side,
-               kind == CombatAction::KIND_SLOT ? dict_int(target, "slot", -1) : -1,
-               effect == "SUMMON_COPY" ? state.get_unit(target_uid(target, "source_uid")) : nullptr};
+               target.is_slot() ? TargetRef::int_or(target.slot, -1) : -1,
+               effect == "SUMMON_COPY" ? state.get_unit(target_uid(target.source_uid)) : nullptr};
 
   const int fx_target = run.copy_source ? run.copy_source->uid : run.unit ? run.unit->uid : -1;
   engine.emit_fx(skill, -1, fx_target, side);
@@ -359,9 +358,8 @@ std::optional<TargetRef> CombatEffects::_echo_target(CombatState& state, int sid
                                                      const TargetRef& target) {
   const std::string effect = text::upper(text::trim(dict_str(skill, "effect", "")));
   if (is_summoning(effect) && state.first_empty_slot(side) < 0) return std::nullopt;
-  const std::string kind = dict_str(target, "kind", "");
-  if (kind == CombatAction::KIND_UNIT) {
-    const CombatUnit* unit = state.get_unit(target_uid(target, "uid"));
+  if (target.is_unit()) {
+    const CombatUnit* unit = state.get_unit(target_uid(target.uid));
     if (!unit) return std::nullopt;
     if (unit->is_alive()) return target;
     // The first use took its unit: the echo takes another of that side.
@@ -369,7 +367,7 @@ std::optional<TargetRef> CombatEffects::_echo_target(CombatState& state, int sid
     if (living.empty()) return std::nullopt;
     return CombatAction::target_unit(_pick(state, living)->uid);
   }
-  if (kind == CombatAction::KIND_SLOT && !slot_is_free(state, side, dict_int(target, "slot", -1)))
+  if (target.is_slot() && !slot_is_free(state, side, TargetRef::int_or(target.slot, -1)))
     return CombatAction::target_slot(side, -1);
   return target;
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-bool is_hero_target(const TargetRef& target) { return dict_str(target, "kind", "") == CombatAction::KIND_HERO; }
+bool is_hero_target(const TargetRef& target) { return target.is_hero(); }
 
 bool passive(const CombatUnit* unit, const char* effect) { return CombatEngine::has_passive(unit, effect); }
 
@@ -26,10 +26,10 @@ void CombatEngine::_resolve_strike(CombatUnit* attacker, const TargetRef& target
   const int side = attacker->side;
   const bool madness = attacker->has_tag("madness");
   const bool hero_target = is_hero_target(target);
-  const int hero_side = hero_target ? static_cast<int>(dict_int64(target, "side", -1)) : -1;
+  const int hero_side = hero_target ? static_cast<int>(TargetRef::value_or(target.side, -1)) : -1;
   CombatUnit* target_unit = nullptr;
-  if (!hero_target && dict_str(target, "kind", "") == CombatAction::KIND_UNIT) {
-    const int64_t uid = dict_int64(target, "uid", -1);
+  if (!hero_target && target.is_unit()) {
+    const int64_t uid = TargetRef::value_or(target.uid, -1);
     if (uid >= 0 && uid <= CombatUnit::SNAPSHOT_INT_LIMIT) target_unit = state.get_unit(static_cast<int>(uid));
   }
   const bool friendly = hero_target ? hero_side == side : (target_unit && target_unit->side == side);
@@ -40,7 +40,7 @@ void CombatEngine::_resolve_strike(CombatUnit* attacker, const TargetRef& target
   if (recording()) {
     Dict data = Dict::object();
     data["attacker_uid"] = attacker->uid;
-    data["target"] = target;
+    data["target"] = target.to_dict();
     data["madness"] = madness && !hero_target && !(friendly && healer);
     emit_event(CombatEvent::STRIKE_STARTED, std::move(data));
   }
@@ -200,7 +200,7 @@ bool CombatEngine::_resolve_unit_strike(CombatUnit* attacker, CombatUnit* target
   if (recording()) {
     Dict data = Dict::object();
     data["attacker_uid"] = attacker->uid;
-    data["target"] = CombatAction::target_unit(target->uid);
+    data["target"] = CombatAction::target_unit(target->uid).to_dict();
     data["damage"] = dealt;
     emit_event(CombatEvent::ATTACK_RESOLVED, std::move(data));
   }
@@ -315,7 +315,7 @@ bool CombatEngine::_resolve_hero_strike(CombatUnit* attacker, int hero_side, boo
   if (recording()) {
     Dict data = Dict::object();
     data["attacker_uid"] = attacker->uid;
-    data["target"] = CombatAction::target_hero(hero_side);
+    data["target"] = CombatAction::target_hero(hero_side).to_dict();
     data["damage"] = damage;
     emit_event(CombatEvent::ATTACK_RESOLVED, std::move(data));
   }

@@ -57,10 +57,21 @@ std::optional<CombatAction> CombatPolicy::first_legal_action(const CombatState& 
   // one at a time instead of being listed. The enemy units lead every
   // attacker's hostile targets, so while any is targetable the first mover's
   // first action is known without listing its targets.
-  std::optional<CombatRules::Units> foes;
+  // The first of the guarded targets, found without listing them: the first
+  // living defender in slot order while any lives, else the first visible unit.
+  std::optional<int> first_foe;
+  auto find_first_foe = [&] {
+    const int enemy = CombatState::opponent(side);
+    const bool defended = CombatRules::zone_has_defender(state, enemy);
+    int uid = -1;
+    state.for_each_living(enemy, [&](const CombatUnit& u) {
+      if (uid < 0 && (defended ? u.is_defender() : !u.has_tag("invisible"))) uid = u.uid;
+    });
+    return uid;
+  };
   auto try_mover = [&](const CombatUnit* attacker) -> std::optional<CombatAction> {
-    if (!foes) foes = CombatRules::guarded_targets(state, CombatState::opponent(side));
-    if (!foes->empty()) return CombatAction::attack(side, attacker->uid, CombatAction::target_unit(foes->front()->uid));
+    if (!first_foe) first_foe = find_first_foe();
+    if (*first_foe >= 0) return CombatAction::attack(side, attacker->uid, CombatAction::target_unit(*first_foe));
     std::vector<TargetRef> targets = ordered_targets(state, attacker);
     if (!targets.empty()) return CombatAction::attack(side, attacker->uid, std::move(targets.front()));
     return std::nullopt;

@@ -64,16 +64,16 @@ bool is_summoning(const std::string& effect) {
 
 // A slot reference of the side naming one of its empty slots.
 bool names_empty_own_slot(const CombatState& state, int side, const TargetRef& target) {
-  if (dict_str(target, "kind", "") != CombatAction::KIND_SLOT) return false;
-  if (dict_int64(target, "side", -1) != side) return false;
-  const int64_t slot = dict_int64(target, "slot", -1);
+  if (!target.is_slot()) return false;
+  if (TargetRef::value_or(target.side, -1) != side) return false;
+  const int64_t slot = TargetRef::value_or(target.slot, -1);
   if (slot < 0 || slot >= state.slot_count(side)) return false;
   return state.slots[static_cast<size_t>(side)][static_cast<size_t>(slot)] == CombatState::EMPTY_SLOT;
 }
 
 const CombatUnit* targeted_unit(const CombatState& state, const TargetRef& target) {
-  if (dict_str(target, "kind", "") != CombatAction::KIND_UNIT) return nullptr;
-  const int64_t uid = dict_int64(target, "uid", -1);
+  if (!target.is_unit()) return nullptr;
+  const int64_t uid = TargetRef::value_or(target.uid, -1);
   if (uid < 0 || uid > CombatUnit::SNAPSHOT_INT_LIMIT) return nullptr;
   return state.get_unit(static_cast<int>(uid));
 }
@@ -93,8 +93,7 @@ std::string price_error(const CombatState& state, int side, const Dict& skill, c
   if (effect == "SELF_DAMAGE_AOE" || effect == "HERO_PAY_BUFF" || effect == "HERO_PAY_GOLD" ||
       effect == "HERO_PAY_SUMMON")
     return state.hero_hp[s] <= value2 ? CombatRules::ERR_NOT_ENOUGH_HP : CombatRules::OK;
-  if (effect == "DEAL_DAMAGE" && dict_str(target, "kind", "") == CombatAction::KIND_HERO &&
-      dict_int64(target, "side", -1) == side) {
+  if (effect == "DEAL_DAMAGE" && target.is_hero() && TargetRef::value_or(target.side, -1) == side) {
     const int64_t damage = value + state.modifier(side, "SPELL_POWER");
     return state.hero_hp[s] <= damage ? CombatRules::ERR_NOT_ENOUGH_HP : CombatRules::OK;
   }
@@ -172,12 +171,10 @@ std::vector<TargetRef> CombatRules::attack_targets(const CombatState& state, con
 
 bool CombatRules::is_attack_target(const CombatState& state, const CombatUnit* attacker, const TargetRef& target) {
   if (!attacker_usable(attacker)) return false;
-  const std::string kind = dict_str(target, "kind", "");
-  const bool unit_ref = kind == CombatAction::KIND_UNIT;
-  if (!unit_ref && kind != CombatAction::KIND_HERO) return false;
+  const bool unit_ref = target.is_unit();
+  if (!unit_ref && !target.is_hero()) return false;
   // Read as same_target reads a candidate: a missing key matches nothing.
-  const Dict& key = dict::get(target, unit_ref ? "uid" : "side");
-  const int64_t wanted = key.is_null() ? -2 : dict::to_int(key, -2);
+  const int64_t wanted = TargetRef::value_or(unit_ref ? target.uid : target.side, -2);
   const int own = attacker->side;
   const int enemy = CombatState::opponent(own);
   const bool friendly = friendly_strikes_allowed(*attacker);
@@ -262,13 +259,12 @@ bool CombatRules::can_follow_up(const CombatState& state, const CombatUnit* unit
 }
 
 int CombatRules::target_side(const CombatState& state, const TargetRef& target) {
-  const std::string kind = dict_str(target, "kind", "");
-  if (kind == CombatAction::KIND_UNIT) {
+  if (target.is_unit()) {
     const CombatUnit* u = targeted_unit(state, target);
     return u ? u->side : -1;
   }
-  if (kind == CombatAction::KIND_HERO || kind == CombatAction::KIND_SLOT) {
-    const int64_t side = dict_int64(target, "side", -1);
+  if (target.is_hero() || target.is_slot()) {
+    const int64_t side = TargetRef::value_or(target.side, -1);
     return (side >= -1 && side <= 1) ? static_cast<int>(side) : -1;
   }
   return -1;
@@ -314,12 +310,11 @@ std::string CombatRules::validate_attack(const CombatState& state, int side, int
 
   const int enemy = CombatState::opponent(side);
   if (zone_has_defender(state, enemy)) {
-    const std::string kind = dict_str(target, "kind", "");
-    if (kind == CombatAction::KIND_UNIT) {
+    if (target.is_unit()) {
       const CombatUnit* aimed = targeted_unit(state, target);
       if (aimed && aimed->side == enemy && aimed->is_alive()) return ERR_TARGET_PROTECTED;
-    } else if (kind == CombatAction::KIND_HERO) {
-      if (dict_int64(target, "side", -1) == enemy && state.hero_present[static_cast<size_t>(enemy)])
+    } else if (target.is_hero()) {
+      if (TargetRef::value_or(target.side, -1) == enemy && state.hero_present[static_cast<size_t>(enemy)])
         return ERR_TARGET_PROTECTED;
     }
   }
@@ -381,7 +376,7 @@ std::string CombatRules::validate_hero_skill(const CombatState& state, int side,
   const std::string effect = skill_key(skill, "effect", "");
   if (effect == "SUMMON_COPY") {
     if (!names_empty_own_slot(state, side, target)) return ERR_INVALID_TARGET;
-    const int64_t source_uid = dict_int64(target, "source_uid", -1);
+    const int64_t source_uid = TargetRef::value_or(target.source_uid, -1);
     const CombatUnit* source =
         (source_uid >= 0 && source_uid <= CombatUnit::SNAPSHOT_INT_LIMIT) ? state.get_unit(static_cast<int>(source_uid)) : nullptr;
     if (!source || source->side != side || !source->is_alive() || !source->has_status("machine"))

@@ -70,9 +70,6 @@ CombatState::CombatState(int slot_count) {
 
 // ---------------------------------------------------------------- unit table
 
-CombatUnit* CombatState::get_unit(int uid) { return _units.find(uid); }
-
-const CombatUnit* CombatState::get_unit(int uid) const { return _units.find(uid); }
 
 std::vector<CombatUnit*> CombatState::unit_list() {
   std::vector<CombatUnit*> out;

@@ -85,8 +85,8 @@ class CombatState {
   // the state's life), or nullptr when the side has no room.
   CombatUnit* add_unit(CombatUnit unit, int side, int slot = -1);
   void remove_from_board(CombatUnit* unit);
-  CombatUnit* get_unit(int uid);
-  const CombatUnit* get_unit(int uid) const;
+  CombatUnit* get_unit(int uid) { return _units.find(uid); }
+  const CombatUnit* get_unit(int uid) const { return _units.find(uid); }
   CombatUnit* unit_at(int side, int slot);
   const CombatUnit* unit_at(int side, int slot) const;
   std::vector<CombatUnit*> living_units(int side);

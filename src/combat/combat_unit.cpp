@@ -60,7 +60,13 @@ bool read_status_value(const Dict& v, StatusValue& out) {
 
 }  // namespace
 
+namespace {
+bool already_normal(std::string_view key);
+}  // namespace
+
 std::string CombatUnit::normalize_tag(std::string_view tag) {
+  // Keys the rules write are already trimmed and lower case.
+  if (already_normal(tag)) return std::string(tag);
   std::string t = text::lower(text::trim(tag));
   if (t == "clief") return "cleave";
   return t;
@@ -199,6 +205,9 @@ CombatUnit CombatUnit::from_dict(const UnitSnapshot& data, const CombatCatalog* 
   unit.instance_key = dict_str(data, "instance_key", "");
 
   const Dict& tag_list = dict::get(data, "tags");
+  const Dict& status_obj = dict::get(data, "statuses");
+  // A stored status list replaces the statuses the tags would set.
+  const bool statuses_stored = status_obj.is_object();
   if (tag_list.is_array()) {
     for (const Dict& entry : tag_list) {
       if (!(entry.is_string() || entry.is_number() || entry.is_boolean())) continue;
@@ -210,12 +219,11 @@ CombatUnit CombatUnit::from_dict(const UnitSnapshot& data, const CombatCatalog* 
         break;
       }
       unit._kw.add_tag(tag);
-      unit.set_status(tag, true);
+      if (!statuses_stored) unit.set_status(tag, true);
     }
   }
 
-  const Dict& status_obj = dict::get(data, "statuses");
-  if (status_obj.is_object()) {
+  if (statuses_stored) {
     unit._kw.clear_statuses();
     for (auto it = status_obj.begin(); it != status_obj.end(); ++it) {
       StatusValue value;
@@ -283,19 +291,14 @@ bool already_normal(std::string_view key) {
 
 }  // namespace
 
-bool CombatUnit::has_tag(std::string_view tag) const {
-  // An interned key is already in its normal form: the bit is the answer.
-  const int bit = UnitKeywords::key_bit(tag);
-  if (bit >= 0) return _kw.has_tag_bit(bit);
+bool CombatUnit::_has_tag_other(std::string_view tag) const {
   if (_has_tag_exact(tag)) return true;
   if (already_normal(tag)) return false;
   const std::string norm = normalize_tag(tag);
   return norm != tag && !norm.empty() && _has_tag_exact(norm);
 }
 
-bool CombatUnit::has_status(std::string_view name) const {
-  const int bit = UnitKeywords::key_bit(name);
-  if (bit >= 0) return _kw.has_tag_bit(bit) || _kw.status_bit_truthy(bit);
+bool CombatUnit::_has_status_other(std::string_view name) const {
   if (_has_tag_exact(name) || _status_truthy(name)) return true;
   if (already_normal(name)) return false;
   const std::string simple = text::lower(text::trim(name));
@@ -321,8 +324,6 @@ bool CombatUnit::owns_invisibility() const {
   if (has_tag(INVISIBLE_KEEP)) return true;
   return card_data && contains(card_tags(card_data.get()), "invisible");
 }
-
-bool CombatUnit::has_carapace_up() const { return _status_truthy(CARAPACE_UP); }
 
 const std::vector<AbilityData>& CombatUnit::get_abilities() const {
   return card_data ? card_data->abilities : no_abilities();

@@ -71,11 +71,18 @@ class CombatUnit {
   bool can_strike() const { return is_alive() && attacks_left > 0 && !has_status("cannot_attack"); }
   bool is_defender() const { return has_status("defender"); }
   bool is_ranged() const { return has_tag("ranged") || has_tag("long_distance"); }
-  bool has_tag(std::string_view tag) const;
-  bool has_status(std::string_view name) const;
+  // Inline so that an interned key given as a literal folds to its bit.
+  bool has_tag(std::string_view tag) const {
+    const int bit = UnitKeywords::key_bit(tag);
+    return bit >= 0 ? _kw.has_tag_bit(bit) : _has_tag_other(tag);
+  }
+  bool has_status(std::string_view name) const {
+    const int bit = UnitKeywords::key_bit(name);
+    return bit >= 0 ? (_kw.has_tag_bit(bit) || _kw.status_bit_truthy(bit)) : _has_status_other(name);
+  }
   std::vector<std::string> gained_tags() const;
   bool owns_invisibility() const;
-  bool has_carapace_up() const;
+  bool has_carapace_up() const { return _kw.status_bit_truthy(UnitKeywords::key_bit(CARAPACE_UP)); }
   const std::vector<AbilityData>& get_abilities() const;
   std::vector<std::vector<std::string>> squad_members() const;
 
@@ -107,6 +114,9 @@ class CombatUnit {
   UnitKeywords _kw;
 
   bool _has_tag_exact(std::string_view tag) const { return _kw.has_tag(tag); }
+  // has_tag and has_status for a key that is not interned.
+  bool _has_tag_other(std::string_view tag) const;
+  bool _has_status_other(std::string_view name) const;
   bool _status_truthy(std::string_view key) const;
   const std::string* _squad_entry_key() const;
   int _member_count() const;

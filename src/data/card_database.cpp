@@ -17,7 +17,7 @@
 #include "data/elemental_fusion.h"
 #include "data/faction_database.h"
 #include "data/hero_database.h"
-#include "match/rules/shop_rules.h"
+#include "data/tavern_cards.h"
 
 namespace {
 
@@ -185,9 +185,9 @@ bool CardDatabase::is_neutral(const CardData* card) {
   return card && FactionDatabase::resolve_global(card->faction) == FactionDatabase::NEUTRAL_ID;
 }
 
-bool CardDatabase::is_valid_unit(const CardData* card) { return ShopRules::is_valid_unit(card); }
+bool CardDatabase::is_valid_unit(const CardData* card) { return TavernCards::is_valid_unit(card); }
 
-bool CardDatabase::is_shoppable(const CardData* card) { return ShopRules::is_shoppable(card); }
+bool CardDatabase::is_shoppable(const CardData* card) { return TavernCards::is_shoppable(card); }
 
 bool CardDatabase::is_consumable(const CardData* card) { return card && card->is_consumable; }
 
@@ -201,7 +201,7 @@ bool CardDatabase::is_hero_token(const CardData* card) {
 
 std::vector<CardPtr> CardDatabase::get_racial_cards_sorted(const std::string& faction_raw, int max_count,
                                                            int max_level) const {
-  return ShopRules::racial_cards(_cards, FactionDatabase::resolve_global(faction_raw), max_level, max_count,
+  return TavernCards::racial_cards(_cards, FactionDatabase::resolve_global(faction_raw), max_level, max_count,
                                  [](const std::string& raw) { return FactionDatabase::resolve_global(raw); });
 }
 

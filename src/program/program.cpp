@@ -4,6 +4,7 @@
 
 #include "combat/buy_board_ops.h"
 #include "combat/combat_engine.h"
+#include "core/dict.h"
 #include "data/faction_database.h"
 #include "match/player_state.h"
 #include "match/combat_controller.h"
@@ -31,7 +32,10 @@ Program::Program(const Options& options) {
   // filled here, at the program's start, and nowhere else.
   FrameClock::set_instance(&_frames);
 
-  UIAssetManager::set_instance(&_assets);
+  // The art the screens read, found from the window; a screen built before
+  // it is mounted gets it handed down.
+  const CardServices card_services{&_assets, &_card_art};
+  card_services.attach_to(&_window);
   _assets.load_config();
 
   _display.set_window(_window.windowHandle());
@@ -50,6 +54,7 @@ Program::Program(const Options& options) {
   // The match services of a local duel: event hub, player state, hero pool,
   // shop, combat driver and match flow (which makes the duel bot per match).
   _match = std::make_unique<PhaseFlowServices>(options.threaded_bots);
+  _match->set_card_services(card_services);
   wire_match_sounds_and_toasts();
   wire_shop_and_cards();
   wire_scenes();
@@ -61,7 +66,6 @@ Program::Program(const Options& options) {
 Program::~Program() {
   _wiring.reset();
   if (FrameClock::instance() == &_frames) FrameClock::set_instance(nullptr);
-  if (UIAssetManager::instance() == &_assets) UIAssetManager::set_instance(nullptr);
 }
 
 void Program::wire_match_sounds_and_toasts() {

@@ -1,7 +1,7 @@
 #pragma once
 // The quorval program's services, built in the order they depend on each
 // other and torn down in reverse: the content catalogues, the frame clock,
-// the mixer buses, the UI art, the display settings, the theme, the toasts,
+// the mixer buses, the UI art and card art, the display settings, the theme, the toasts,
 // the audio, the match services of a local duel, the screen switcher and the
 // match wiring. Nothing else owns a service; the screens get what they use
 // from here. A test builds one of these to check the program's own wiring.
@@ -15,6 +15,8 @@
 #include "app/frame_clock.h"
 #include "app/services.h"
 #include "app/ui_asset_manager.h"
+#include "ui/card/card_art_manager.h"
+#include "ui/card/card_services.h"
 #include "ui/menu/start_window.h"
 #include "ui/shell/notification_manager.h"
 #include "ui/shell/scene_manager.h"
@@ -45,6 +47,7 @@ class Program {
   FrameClock& frames() { return _frames; }
   AudioBusLayout& buses() { return _buses; }
   UIAssetManager& assets() { return _assets; }
+  ArtManager& card_art() { return _card_art; }
   DisplaySettings& display() { return _display; }
   ThemeManager& theme() { return _theme; }
   NotificationManager& notifications() { return _notifications; }
@@ -65,6 +68,7 @@ class Program {
   FrameClock _frames;
   AudioBusLayout _buses;
   UIAssetManager _assets;
+  ArtManager _card_art;
   DisplaySettings _display;
   ThemeManager _theme;
   NotificationManager _notifications{&_window};  // an overlay over the window

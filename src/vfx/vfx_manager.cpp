@@ -73,7 +73,7 @@ void VFXManager::start() {
 // --- Helpers ----------------------------------------------------------------
 
 bool VFXManager::simplified() const {
-  return links.vfx_simplified ? links.vfx_simplified() : DisplaySettings::vfx_simplified_for(_scene_root);
+  return DisplaySettings::vfx_simplified_for(_scene_root);
 }
 
 double VFXManager::uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(_rng); }

@@ -63,7 +63,6 @@ class VFXManager : public QObject {
     std::function<bool()> match_active;   // default: GameManager's
     std::function<int()> current_phase;   // default: GameManager's
     std::function<int()> player_gold;     // default: PlayerState's
-    std::function<bool()> vfx_simplified; // default: DisplaySettings'
     // The card's death animation; default: CardUI::play_death_animation.
     std::function<void(QWidget* card)> start_death_animation;
     // The audio service, by sound key ("fx/arrow.wav"); unset plays nothing.

@@ -22,17 +22,21 @@ inline std::vector<Case> load(const std::string& file) { return effect_cases::lo
 // "b0" a unit, "hero_a" a hero ("hero" one without a side), "slot:a3" a slot, "slot:a3@b1" a slot with a
 // copy source, "" or "none" no target.
 inline TargetRef target_of(const Fight& f, const std::string& name) {
-  if (name.empty() || name == "none") return Dict::object();
+  if (name.empty() || name == "none") return {};
   if (name.rfind("slot:", 0) == 0) {
     const std::string rest = name.substr(5);
     const size_t at = rest.find('@');
     const std::string place = rest.substr(0, at);
     TargetRef t = CombatAction::target_slot(place[0] == 'b' ? 1 : 0, std::stoi(place.substr(1)));
-    if (at != std::string::npos) t["source_uid"] = f.uid_of(rest.substr(at + 1));
+    if (at != std::string::npos) t.source_uid = f.uid_of(rest.substr(at + 1));
     return t;
   }
   if (name == "hero_a" || name == "hero_b") return engine_test::target_from(f, name);
-  if (name == "hero") return Dict{{"kind", CombatAction::KIND_HERO}};
+  if (name == "hero") {
+    TargetRef t;
+    t.kind = TargetRef::Kind::HERO;
+    return t;
+  }
   const int uid = f.uid_of(name);
   // An unknown name stands for a uid the state has never had.
   return CombatAction::target_unit(uid < 0 ? 999 : uid);

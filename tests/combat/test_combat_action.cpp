@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,10 @@ TEST(CombatActionRecord, RoundTripOfEveryKind) {
 
 TEST(CombatActionRecord, CopiesAreDeep) {
   Dict skill = {{"id", "s"}, {"params", {{"value", 1}}}};
-  Dict target = CombatAction::target_unit(4);
+  TargetRef target = CombatAction::target_unit(4);
   const CombatAction a = CombatAction::hero_skill(0, skill, target);
   skill["params"]["value"] = 99;
-  target["uid"] = 5;
+  target.uid = 5;
   const Dict record = a.to_dict();
   EXPECT_EQ(record["skill"]["params"]["value"], 1);
   EXPECT_EQ(record["target"]["uid"], 4);
@@ -68,19 +69,49 @@ TEST(CombatActionRecord, MalformedPartsStayEmpty) {
       {{"type", "ATTACK"}, {"side", "1"}, {"attacker_uid", 4.7}, {"target", "hero"}, {"skill", Dict::array()}});
   EXPECT_EQ(a.side, 1);
   EXPECT_EQ(a.attacker_uid, 4);
-  EXPECT_TRUE(a.target.is_object());
   EXPECT_TRUE(a.target.empty());
-  EXPECT_TRUE(a.skill.is_object());
+  EXPECT_EQ(a.to_dict()["target"], Dict::object());
   EXPECT_TRUE(a.skill.empty());
+  EXPECT_EQ(a.to_dict()["skill"], Dict::object());
   const CombatAction huge = CombatAction::from_dict({{"side", 1e20}, {"attacker_uid", -1e20}});
   EXPECT_EQ(huge.side, std::numeric_limits<int>::max());
   EXPECT_EQ(huge.attacker_uid, std::numeric_limits<int>::min());
 }
 
 TEST(CombatActionTarget, Builders) {
-  EXPECT_EQ(CombatAction::target_unit(3), (Dict{{"kind", "unit"}, {"uid", 3}}));
-  EXPECT_EQ(CombatAction::target_hero(1), (Dict{{"kind", "hero"}, {"side", 1}}));
-  EXPECT_EQ(CombatAction::target_slot(0, 5), (Dict{{"kind", "slot"}, {"side", 0}, {"slot", 5}}));
+  EXPECT_EQ(CombatAction::target_unit(3).to_dict(), (Dict{{"kind", "unit"}, {"uid", 3}}));
+  EXPECT_EQ(CombatAction::target_hero(1).to_dict(), (Dict{{"kind", "hero"}, {"side", 1}}));
+  EXPECT_EQ(CombatAction::target_slot(0, 5).to_dict(), (Dict{{"kind", "slot"}, {"side", 0}, {"slot", 5}}));
+}
+
+// The dictionary edge: what a reference read from a file or the server keeps,
+// and what it writes back.
+TEST(CombatActionTarget, DictionaryEdge) {
+  struct Case {
+    const char* name;
+    Dict in;
+    Dict out;
+  };
+  const std::vector<Case> cases = {
+      {"unit", {{"kind", "unit"}, {"uid", 4}}, {{"kind", "unit"}, {"uid", 4}}},
+      {"hero", {{"kind", "hero"}, {"side", 1}}, {{"kind", "hero"}, {"side", 1}}},
+      {"slot in key order", {{"slot", 2}, {"side", 0}, {"kind", "slot"}}, {{"kind", "slot"}, {"side", 0}, {"slot", 2}}},
+      {"copy source kept", {{"kind", "slot"}, {"side", 0}, {"slot", 2}, {"source_uid", 7}},
+       {{"kind", "slot"}, {"side", 0}, {"slot", 2}, {"source_uid", 7}}},
+      {"numbers from text and reals", {{"kind", "unit"}, {"uid", "5"}, {"side", 1.9}}, {{"kind", "unit"}, {"uid", 5}, {"side", 1}}},
+      {"a hero without a side", {{"kind", "hero"}}, {{"kind", "hero"}}},
+      {"unknown kind and keys dropped", {{"kind", "card"}, {"note", "x"}, {"uid", "x"}}, Dict::object()},
+      {"not a dictionary", Dict("hero"), Dict::object()},
+  };
+  for (const Case& c : cases) {
+    const TargetRef ref = TargetRef::from_dict(c.in);
+    EXPECT_EQ(ref.to_dict(), c.out) << c.name;
+    EXPECT_EQ(TargetRef::from_dict(ref.to_dict()), ref) << c.name;
+  }
+  EXPECT_TRUE(TargetRef::from_dict(Dict::object()).empty());
+  EXPECT_FALSE(TargetRef::from_dict(Dict{{"source_uid", -1}}).empty());
+  EXPECT_EQ(TargetRef::int_or(TargetRef::from_dict(Dict{{"kind", "slot"}, {"slot", 1e20}}).slot, -1),
+            std::numeric_limits<int>::max());
 }
 
 TEST(CombatActionTarget, SameTarget) {
@@ -109,14 +140,14 @@ TEST(CombatActionTarget, SameTarget) {
       {"not dictionaries", Dict(5), Dict(5), false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CombatAction::same_target(c.a, c.b), c.same) << c.name;
+    EXPECT_EQ(CombatAction::same_target(TargetRef::from_dict(c.a), TargetRef::from_dict(c.b)), c.same) << c.name;
   }
 }
 
 TEST(CombatActionTarget, ContainsTarget) {
   const std::vector<TargetRef> list = {CombatAction::target_unit(2), CombatAction::target_hero(1)};
   EXPECT_TRUE(CombatAction::contains_target(list, CombatAction::target_hero(1)));
-  EXPECT_TRUE(CombatAction::contains_target(list, Dict{{"kind", "unit"}, {"uid", 2.0}, {"note", "x"}}));
+  EXPECT_TRUE(CombatAction::contains_target(list, TargetRef::from_dict(Dict{{"kind", "unit"}, {"uid", 2.0}, {"note", "x"}})));
   EXPECT_FALSE(CombatAction::contains_target(list, CombatAction::target_hero(0)));
   EXPECT_FALSE(CombatAction::contains_target({}, CombatAction::target_hero(1)));
 }

@@ -169,7 +169,7 @@ TEST(CombatEventLogTest, QuietRecordsNothing) {
 
 TEST(CombatEventLogTest, EmittedDataIsACopy) {
   CombatEventLog log;
-  Dict data = {{"attacker_uid", 1}, {"target", CombatAction::target_unit(2)}, {"madness", false}};
+  Dict data = {{"attacker_uid", 1}, {"target", CombatAction::target_unit(2).to_dict()}, {"madness", false}};
   log.emit("strike_started", data);
   data["target"]["uid"] = 9;
   EXPECT_EQ(log.events()[0]["target"]["uid"], 2);

@@ -63,7 +63,7 @@ const std::vector<ValidationCase>& validation_cases() {
   static const std::vector<ValidationCase> kCases = {
       // Attacks.
       {"plain attack", [](CombatState& s) { return attack(s, 0, kAttacker, U(kFoe)); }, CombatRules::OK},
-      {"real-number uid in the target", [](CombatState& s) { return attack(s, 0, kAttacker, Dict{{"kind", "unit"}, {"uid", 3.0}}); }, CombatRules::OK},
+      {"real-number uid in the target", [](CombatState& s) { return attack(s, 0, kAttacker, TargetRef::from_dict(Dict{{"kind", "unit"}, {"uid", 3.0}})); }, CombatRules::OK},
       {"fight not started",
        [](CombatState& s) {
          s.started = false;
@@ -235,14 +235,14 @@ const std::vector<ValidationCase>& validation_cases() {
        [](CombatState& s) {
          s.get_unit(kAlly)->add_tag("machine");
          TargetRef t = S(0, 5);
-         t["source_uid"] = kAlly;
+         t.source_uid = kAlly;
          return use_skill(s, skill("SUMMON_COPY", "EMPTY_SLOT"), t);
        },
        CombatRules::OK},
       {"summon copy from a unit that is no machine",
        [](CombatState& s) {
          TargetRef t = S(0, 5);
-         t["source_uid"] = kAlly;
+         t.source_uid = kAlly;
          return use_skill(s, skill("SUMMON_COPY", "EMPTY_SLOT"), t);
        },
        CombatRules::ERR_INVALID_TARGET},
@@ -250,7 +250,7 @@ const std::vector<ValidationCase>& validation_cases() {
        [](CombatState& s) {
          s.get_unit(kAlly)->add_tag("machine");
          TargetRef t = S(0, 1);
-         t["source_uid"] = kAlly;
+         t.source_uid = kAlly;
          return use_skill(s, skill("SUMMON_COPY", "EMPTY_SLOT"), t);
        },
        CombatRules::ERR_INVALID_TARGET},
@@ -258,7 +258,7 @@ const std::vector<ValidationCase>& validation_cases() {
        [](CombatState& s) {
          s.get_unit(kAlly)->add_tag("machine");
          TargetRef t = S(0, 40);
-         t["source_uid"] = kAlly;
+         t.source_uid = kAlly;
          return use_skill(s, skill("SUMMON_COPY", "EMPTY_SLOT"), t);
        },
        CombatRules::ERR_INVALID_TARGET},

@@ -214,7 +214,7 @@ void check_board(const CombatState& s) {
 
 // The quick membership test agrees with the full target list for every unit and hero reference.
 void check_target_test(const CombatState& s) {
-  std::vector<TargetRef> refs = {CombatAction::target_hero(0), CombatAction::target_hero(1), Dict{{"kind", "unit"}},
+  std::vector<TargetRef> refs = {CombatAction::target_hero(0), CombatAction::target_hero(1), TargetRef::from_dict(Dict{{"kind", "unit"}}),
                                  CombatAction::target_slot(0, 0)};
   for (const CombatUnit& u : s.units()) refs.push_back(CombatAction::target_unit(u.uid));
   for (const CombatUnit* attacker : s.all_living_units()) {

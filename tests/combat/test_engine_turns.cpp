@@ -109,8 +109,8 @@ TEST_F(EngineTurns, TimeoutStrikesAHostileTargetDrawnFromTheGenerator) {
     const Dict& strike = r.events.at(0);
     ASSERT_EQ(dict_str(strike, "type", ""), "strike_started");
     EXPECT_EQ(dict_int(strike, "attacker_uid", -1), ready[pick]->uid);
-    EXPECT_TRUE(CombatAction::same_target(dict::get(strike, "target"), targets[aim]));
-    EXPECT_NE(CombatRules::target_side(before, dict::get(strike, "target")), 0) << "never an own target";
+    EXPECT_TRUE(CombatAction::same_target(TargetRef::from_dict(dict::get(strike, "target")), targets[aim]));
+    EXPECT_NE(CombatRules::target_side(before, TargetRef::from_dict(dict::get(strike, "target"))), 0) << "never an own target";
   }
 }
 

@@ -207,16 +207,16 @@ TEST(StrikeOrder, TargetSide) {
     int side;
   };
   const std::vector<Case> cases = {
-      {U(uid), 1},
-      {U(999), -1},
-      {H(0), 0},
+      {U(uid).to_dict(), 1},
+      {U(999).to_dict(), -1},
+      {H(0).to_dict(), 0},
       {Dict{{"kind", "hero"}}, -1},
-      {CombatAction::target_slot(1, 4), 1},
+      {CombatAction::target_slot(1, 4).to_dict(), 1},
       {Dict{{"kind", "slot"}, {"side", 6}, {"slot", 0}}, -1},
       {Dict{{"kind", "card"}, {"side", 1}}, -1},
       {Dict("x"), -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(CombatRules::target_side(s, c.target), c.side) << c.target.dump();
+  for (const Case& c : cases) EXPECT_EQ(CombatRules::target_side(s, TargetRef::from_dict(c.target)), c.side) << c.target.dump();
 }
 
 }  // namespace

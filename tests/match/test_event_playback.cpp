@@ -126,10 +126,10 @@ TEST_F(EventPlaybackTest, AttackAndDeathSignalsNameTheCards) {
     attacks.emplace_back(a, t, d);
   });
   QSignalSpy died(bus.get(), &EventBus::entity_died);
-  driver->_enqueue({ev("attack_resolved", {{"attacker_uid", 7}, {"target", CombatAction::target_hero(0)}, {"damage", 3}}),
-                    ev("attack_resolved", {{"attacker_uid", 1}, {"target", CombatAction::target_unit(7)}, {"damage", 2}}),
-                    ev("attack_resolved", {{"attacker_uid", 1}, {"target", CombatAction::target_unit(99)}, {"damage", 2}}),
-                    ev("attack_resolved", {{"attacker_uid", 42}, {"target", CombatAction::target_hero(1)}, {"damage", 2}}),
+  driver->_enqueue({ev("attack_resolved", {{"attacker_uid", 7}, {"target", CombatAction::target_hero(0).to_dict()}, {"damage", 3}}),
+                    ev("attack_resolved", {{"attacker_uid", 1}, {"target", CombatAction::target_unit(7).to_dict()}, {"damage", 2}}),
+                    ev("attack_resolved", {{"attacker_uid", 1}, {"target", CombatAction::target_unit(99).to_dict()}, {"damage", 2}}),
+                    ev("attack_resolved", {{"attacker_uid", 42}, {"target", CombatAction::target_hero(1).to_dict()}, {"damage", 2}}),
                     ev("unit_died", {{"side", 1}, {"uid", 7}, {"xp_bounty", 0}})});
   ASSERT_EQ(attacks.size(), 2u);
   EXPECT_EQ(attacks[0], std::make_tuple(std::string("e3"), std::string("hero_player"), 3));

@@ -8,6 +8,7 @@
 #include <QEnterEvent>
 #include <QHelpEvent>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -26,6 +27,7 @@
 #include "app/display_settings.h"
 #include "combat/buy_board_ops.h"
 #include "combat/combat_engine.h"
+#include "core/dict.h"
 #include "core/paths.h"
 #include "core/random_source.h"
 #include "data/card_database.h"
@@ -41,6 +43,7 @@
 #include "combat/combat_rules.h"
 #include "ui/table/phase_flow.h"
 #include "program/program.h"
+#include "ui/card/card_art_manager.h"
 #include "ui/card/card_ui.h"
 #include "ui/table/hero_skill_slots.h"
 #include "ui/table/match_hud.h"
@@ -54,6 +57,7 @@
 #include "ui/table/in_match_menu.h"
 #include "ui/table/match_overlays.h"
 #include "ui/table/skill_tree_ui.h"
+#include "ui/table/tavern_tool.h"
 #include "ui/table/match_wiring.h"
 #include "ui/table/phase_flow_services.h"
 #include "vfx/vfx_overlay.h"
@@ -159,6 +163,50 @@ class ProgramWiring : public ::testing::Test {
   std::vector<std::string> pool_played, other_played;
   std::unique_ptr<Program> program;
 };
+
+// The match screen builds its bars before it is mounted, and the tavern's
+// cards are set up before they are placed: both read the program's art.
+TEST_F(ProgramWiring, TheMatchScreenAndItsCardsShowTheProgramsArt) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  auto* gold = board->findChild<QLabel*>("GoldIcon");
+  ASSERT_TRUE(gold);
+  EXPECT_FALSE(gold->isHidden()) << "the gold icon found no art table";
+  EXPECT_FALSE(gold->pixmap().isNull());
+  int offers = 0, pictures = 0;
+  for (CardUI* card : board->findChildren<CardUI*>()) {
+    EXPECT_EQ(UIAssetManager::of(card), &program->assets());
+    EXPECT_EQ(ArtManager::of(card), &program->card_art());
+    if (card->id.rfind("offer_", 0) != 0) continue;  // the tavern's offers
+    ++offers;
+    if (card->art() && !card->art()->placeholder) ++pictures;
+  }
+  EXPECT_GT(offers, 0);
+  EXPECT_GT(pictures, 0) << "no tavern card shows its picture";
+}
+
+// Freezing the tavern frosts its offers for as long as it stays frozen, and
+// thawing it clears the frost.
+TEST_F(ProgramWiring, FrozenOffersKeepTheirFrostUntilTheTavernThaws) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board && board->shop_zone);
+  ASSERT_FALSE(board->shop_zone->get_placed_cards().empty());
+  auto frosted = [&] {
+    int n = 0;
+    for (CardUI* card : board->shop_zone->get_placed_cards())
+      if (card->findChild<QWidget*>("FrostOverlay", Qt::FindDirectChildrenOnly)) ++n;
+    return n;
+  };
+  const int offers = int(board->shop_zone->get_placed_cards().size());
+  QTest::mouseClick(board->freeze_button(), Qt::LeftButton);
+  ASSERT_TRUE(program->match().player()->is_shop_frozen);
+  step(60);  // well past the frost's fade
+  EXPECT_EQ(frosted(), offers) << "the frost melted while the tavern stayed frozen";
+  QTest::mouseClick(board->freeze_button(), Qt::LeftButton);
+  ASSERT_FALSE(program->match().player()->is_shop_frozen);
+  step(60);
+  EXPECT_EQ(frosted(), 0);
+}
 
 TEST_F(ProgramWiring, BuyingATavernCardPlaysThePurchaseSound) {
   ASSERT_TRUE(start_duel());
@@ -681,6 +729,46 @@ TEST_F(ProgramWiring, TheSkillTreesCostStaysBesideItsLabel) {
   }
   EXPECT_GT(checked, 0);
   board->grab().save(QString::fromStdString(shot_dir()) + "/skill_tree_ru.png");
+}
+
+// Counts the paint events of widgets under a root while it is installed.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* root) : _root(root) { qApp->installEventFilter(this); }
+  ~PaintCounter() override { qApp->removeEventFilter(this); }
+  int of(const QString& name) const { return _by_name.value(name); }
+  int cards() const { return _cards; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (w != _root && !_root->isAncestorOf(w)) return false;
+    _by_name[w->objectName()] += 1;
+    if (qobject_cast<CardUI*>(w)) ++_cards;
+    return false;
+  }
+
+ private:
+  QWidget* _root;
+  QHash<QString, int> _by_name;
+  int _cards = 0;
+};
+
+// Nothing moves in the buy phase but the clock's ring: the table under it is
+// repainted as the ring's end moves a pixel, not every frame, and the cards
+// not at all.
+TEST_F(ProgramWiring, AnIdleBuyPhaseRepaintsOnlyAsTheClockRingMoves) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  put_off_skill_offer(board);
+  step(60);
+  const int frames = 120;
+  PaintCounter paints(&program->window());
+  step(frames);
+  EXPECT_GT(paints.of("EndTurnButton"), 0) << "the ring never moved";
+  EXPECT_LT(paints.of("background_rect"), frames / 4) << "the table is repainted nearly every frame";
+  EXPECT_EQ(paints.cards(), 0);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Two sets of the program's shell services in one process, each with its own
 // window and user-data folder (what a server hosting many sessions needs):
-// settings, mixer, sound, frame time, art table, theme, toasts and safe area
-// of one never reach the other.
+// settings, mixer, sound, frame time, art table and card art, theme, toasts
+// and safe area of one never reach the other.
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -14,10 +15,18 @@
 #include "app/frame_clock.h"
 #include "app/ui_asset_manager.h"
 #include "core/paths.h"
+#include "data/status_catalog.h"
+#include "ui/card/card_art_manager.h"
+#include "ui/card/card_services.h"
+#include "ui/card/card_ui.h"
+#include "ui/card/status_icon.h"
 #include "ui/shell/notification_manager.h"
 #include "ui/shell/safe_area.h"
 #include "ui/shell/scene_manager.h"
 #include "ui/theme/glass_panel.h"
+#include "ui/table/game_board.h"
+#include "ui/table/hit_juice.h"
+#include "ui/table/table_fx_links.h"
 #include "ui/theme/theme_manager.h"
 
 namespace {
@@ -28,6 +37,7 @@ struct ServiceSet {
     window.resize(1280, 720);
     settings_file = user_dir + "/settings.cfg";
     assets.load_config();
+    card_services().attach_to(&window);
     display.settings_path = settings_file.toStdString();
     display.attach_to(&window);
     display.set_audio(&buses);
@@ -49,11 +59,14 @@ struct ServiceSet {
   FrameClock frames;
   AudioBusLayout buses;
   UIAssetManager assets;
+  ArtManager card_art;
   DisplaySettings display;
   ThemeManager theme;
   NotificationManager notifications{&window};
   AudioManager audio;
   SceneManager scenes;
+
+  CardServices card_services() { return {&assets, &card_art}; }
 };
 
 class TwoServiceSets : public ::testing::Test {
@@ -128,6 +141,61 @@ TEST_F(TwoServiceSets, SoundsFrameTimeAndTheArtTableAreEachSetsOwn) {
   a->assets.asset_paths["bg_tavern"] = "assets/images/heroes/hero_ele_archmage.png";
   const std::string after = b->assets.asset_paths.count("bg_tavern") ? b->assets.asset_paths["bg_tavern"] : "";
   EXPECT_EQ(after, before);
+}
+
+TEST_F(TwoServiceSets, CardsAndBoardsReadTheArtOfTheSetThatMadeThem) {
+  // Set b's table has no poison badge and no gold icon; a's is the shipped one.
+  const std::string poison = StatusCatalog::asset_key("poison");
+  ASSERT_TRUE(a->assets.has_asset(poison));
+  b->assets.asset_paths.erase(poison);
+  b->assets.asset_paths.erase("icon_gold");
+
+  auto* icon_a = new StatusIcon(&a->window);
+  auto* icon_b = new StatusIcon(&b->window);
+  icon_a->setup("poison", true, true, "", "");
+  icon_b->setup("poison", true, true, "", "");
+  EXPECT_TRUE(icon_a->has_art());
+  EXPECT_FALSE(icon_b->has_art());
+
+  // Cards and boards still tick on the frame clock of its one slot.
+  struct FrameSlot {
+    explicit FrameSlot(FrameClock* clock) { FrameClock::set_instance(clock); }
+    ~FrameSlot() { FrameClock::set_instance(nullptr); }
+  } frame_slot(&a->frames);
+  // A card set up before it is placed reads the art of the screen that made it.
+  CardUI card;
+  card.adopt_services_of(&b->window);
+  EXPECT_EQ(UIAssetManager::of(&card), &b->assets);
+  EXPECT_EQ(ArtManager::of(&card), &b->card_art);
+  CardUI stray;
+  EXPECT_EQ(UIAssetManager::of(&stray), nullptr);
+  EXPECT_EQ(ArtManager::of(&stray), nullptr);
+
+  // A match board builds its bars before it is mounted in any window.
+  GameBoard board_a(a->card_services());
+  GameBoard board_b(b->card_services());
+  auto* gold_a = board_a.findChild<QLabel*>("GoldIcon");
+  auto* gold_b = board_b.findChild<QLabel*>("GoldIcon");
+  ASSERT_TRUE(gold_a && gold_b);
+  EXPECT_FALSE(gold_a->isHidden());
+  EXPECT_FALSE(gold_a->pixmap().isNull());
+  EXPECT_TRUE(gold_b->isHidden());
+}
+
+TEST_F(TwoServiceSets, HitFeedbackShakesOnlyItsOwnWindow) {
+  TableFx fx_a, fx_b;
+  int shakes_a = 0, shakes_b = 0;
+  fx_a.links.shake_screen = [&] { ++shakes_a; };
+  fx_b.links.shake_screen = [&] { ++shakes_b; };
+  fx_a.attach_to(&a->window);
+  fx_b.attach_to(&b->window);
+  auto* card_a = new QWidget(&a->window);
+  EXPECT_TRUE(HitJuice::killing_blow(card_a));
+  EXPECT_EQ(shakes_a, 1);
+  EXPECT_EQ(shakes_b, 0);
+  QWidget stray;  // under no window's links: nothing shakes
+  EXPECT_TRUE(HitJuice::killing_blow(&stray));
+  EXPECT_EQ(shakes_a + shakes_b, 1);
 }
 
 TEST_F(TwoServiceSets, ToastsAndTheSafeAreaBelongToTheirWindow) {

@@ -45,12 +45,10 @@ class UiContentTest : public ::testing::Test {
     Content::set_factions(&factions);
     Content::set_heroes(&heroes);
     art = std::make_unique<ArtManager>(false);
-    ArtManager::set_instance(art.get());
     CardUI::hooks() = CardMatchHooks{};
   }
   void tear_down_content() {
     CardUI::hooks() = CardMatchHooks{};
-    ArtManager::set_instance(nullptr);
     Content::clear();
     FrameClock::set_instance(nullptr);
     std::filesystem::remove_all(user_dir);

@@ -182,7 +182,7 @@ TEST_F(VfxPlayer, SimplifiedEffectsThinOnlyTheLaunchBursts) {
   EXPECT_EQ(VFXManager::simplified_amount(3), 1);
   EXPECT_EQ(VFXManager::simplified_amount(5), 2);
   EXPECT_EQ(VFXManager::simplified_amount(12), 5);
-  simplified = true;
+  set_simplified(true);
   vfx->play_vfx(lib("hit_slash"), "TARGET", nullptr, target);
   const VFXNode* slash = only_effect();
   ASSERT_NE(slash, nullptr);
@@ -265,11 +265,11 @@ TEST_F(VfxPlayer, ShakeMovesTheScreenAndReturns) {
   run(0.3);
   EXPECT_EQ(screen->pos(), origin);
 
-  simplified = true;
+  set_simplified(true);
   vfx->shake_screen();
   EXPECT_FALSE(vfx->shaking());
   screen = nullptr;
-  simplified = false;
+  set_simplified(false);
   vfx->shake_screen();
   EXPECT_FALSE(vfx->shaking());
 }

@@ -51,7 +51,7 @@ class VfxShots : public VfxEnv {
     Content::set_cards(&cards);
     Content::set_factions(&factions);
     art = std::make_unique<ArtManager>(false);
-    ArtManager::set_instance(art.get());
+    art->attach_to(host.get());
     CardUI::hooks() = CardMatchHooks{};
     backdrop = new Backdrop(host.get());
     backdrop->setGeometry(host->rect());
@@ -64,7 +64,6 @@ class VfxShots : public VfxEnv {
     vfx.reset();
     host.reset();
     flush();
-    ArtManager::set_instance(nullptr);
     Content::clear();
     std::filesystem::remove_all(user_dir);
     VfxEnv::TearDown();

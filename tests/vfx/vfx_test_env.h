@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/clock.h"
+#include "app/display_settings.h"
 #include "app/frame_clock.h"
 #include "core/paths.h"
 #include "match/event_bus.h"
@@ -42,7 +43,7 @@ class VfxEnv : public ::testing::Test {
     vfx->links.match_active = [this] { return match_active; };
     vfx->links.current_phase = [this] { return phase; };
     vfx->links.player_gold = [this] { return start_gold; };
-    vfx->links.vfx_simplified = [this] { return simplified; };
+    display.attach_to(host.get());
     vfx->links.play_sfx = [this](const std::string& key) { sounds.push_back(key); };
     vfx->links.match_screen = [this] { return screen; };
   }
@@ -91,7 +92,11 @@ class VfxEnv : public ::testing::Test {
   bool match_active = true;
   int phase = 2;
   int start_gold = 0;
-  bool simplified = false;
+  // The host window's display settings (never saved: the tests only switch them).
+  DisplaySettings display;
+  void set_simplified(bool on) {
+    display.set_vfx_quality(on ? DisplaySettings::VFX_SIMPLIFIED : DisplaySettings::VFX_FULL, false);
+  }
   std::vector<std::string> sounds;
 };
 

@@ -163,8 +163,8 @@ double skill_kill_bias(const CombatState& before, const CombatAction& action, in
   if (action.type != CombatAction::Type::HERO_SKILL) return 0.0;
   if (skill_key(action.skill, "effect") != DEAL_DAMAGE || skill_key(action.skill, "target") != ANY_UNIT_OR_HERO)
     return 0.0;
-  if (dict_str(action.target, "kind", "") != CombatAction::KIND_UNIT) return 0.0;
-  const CombatUnit* aimed = before.get_unit(dict_int(action.target, "uid", -1));
+  if (!action.target.is_unit()) return 0.0;
+  const CombatUnit* aimed = before.get_unit(TargetRef::int_or(action.target.uid, -1));
   if (!aimed || !aimed->is_alive() || aimed->side == side) return 0.0;
   const int64_t reach = dict_int64(action.skill, "value", 0) + before.modifier(side, SPELL_POWER);
   return aimed->health <= reach ? SKILL_KILL_BIAS : 0.0;
@@ -210,9 +210,8 @@ class Scorer {
     if (action.side != _side || !targets_side(_state, action, _side)) return false;
     if (action.type == CombatAction::Type::ATTACK) return _gains_too_little();
     if (action.type != CombatAction::Type::HERO_SKILL || skill_key(action.skill, "effect") != DEAL_DAMAGE) return false;
-    const std::string kind = dict_str(action.target, "kind", "");
-    if (kind == CombatAction::KIND_HERO) return true;
-    return kind == CombatAction::KIND_UNIT && _gains_too_little();
+    if (action.target.is_hero()) return true;
+    return action.target.is_unit() && _gains_too_little();
   }
 };
 
@@ -284,7 +283,7 @@ std::vector<CombatAction> AIPolicy::legal_actions(const CombatState& state, int 
       }
       for (int slot : state.empty_slots(side)) {
         TargetRef into = CombatAction::target_slot(side, slot);
-        into["source_uid"] = dict_int(target, "uid", -1);
+        into.source_uid = TargetRef::int_or(target.uid, -1);
         if (CombatRules::validate_hero_skill(state, side, skill, into).empty())
           out.push_back(CombatAction::hero_skill(side, skill, into));
       }

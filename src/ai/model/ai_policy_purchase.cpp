@@ -197,14 +197,14 @@ HeroSkill AIPolicy::choose_skill_unlock(const Dict& hero, const std::vector<std:
 }
 
 TargetRef AIPolicy::choose_skill_target(const CombatState& state, int side, const HeroSkill& skill) {
-  if (!CombatState::is_side(side)) return Dict::object();
+  if (!CombatState::is_side(side)) return {};
   const size_t s = static_cast<size_t>(side);
   const bool damages = key_of(skill, "effect") == "DEAL_DAMAGE";
   double best_score = evaluate(state, side) + 0.5;
-  TargetRef best = Dict::object();
+  TargetRef best;
   for (const TargetRef& target : CombatRules::hero_skill_targets(state, side, skill)) {
     const bool own_hero =
-        dict_str(target, "kind", "") == CombatAction::KIND_HERO && dict_int(target, "side", -1) == side;
+        target.is_hero() && TargetRef::value_or(target.side, -1) == side;
     if (damages && own_hero) continue;
     if (CombatRules::validate_hero_skill(state, side, skill, target, CombatRules::PHASE_BUY) != CombatRules::OK)
       continue;

@@ -15,7 +15,7 @@ namespace {
 
 bool is_consumable(const CardData* card) { return card && CardDatabase::is_consumable(card); }
 
-bool empty_target(const TargetRef& t) { return t.is_null() || (t.is_object() && t.empty()); }
+bool empty_target(const TargetRef& t) { return t.empty(); }
 
 }  // namespace
 

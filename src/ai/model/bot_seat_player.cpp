@@ -153,7 +153,7 @@ void BotSeatPlayer::cast_skills() {
     if (std::find(used.begin(), used.end(), id) != used.end()) continue;
     const CombatState state = _model.board_state(seat());
     const TargetRef target = AIPolicy::choose_skill_target(state, SIDE, skill);
-    if (target.is_null() || (target.is_object() && target.empty())) continue;
+    if (target.empty()) continue;
     Command c = Command::cast(_seat, id);
     bool named = false;
     for (const CombatUnit* u : state.living_units(SIDE)) {

@@ -994,7 +994,7 @@ MatchError MatchModel::do_cast(SeatState& seat, const Command& c, Outcome& out) 
   if (skill.empty()) return MatchError::UNKNOWN_SKILL;
   if (std::find(seat.hero.used_skills.begin(), seat.hero.used_skills.end(), c.id) != seat.hero.used_skills.end())
     return MatchError::SKILL_USED;
-  TargetRef target = Dict::object();
+  TargetRef target;
   if (c.target >= 0) {
     const CombatUnit* u = seat.unit_at(c.target);
     if (!u) return MatchError::BAD_TARGET;

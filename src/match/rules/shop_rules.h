@@ -12,6 +12,7 @@
 
 #include "core/dict.h"
 #include "data/card_data.h"
+#include "data/tavern_cards.h"
 
 // Card id -> copies left. A sorted map, so walking the pool never depends on
 // the order the catalogue happened to list its cards.
@@ -27,20 +28,17 @@ class ShopRules {
   static constexpr int MAX_ACTIVE_SKILLS = 3;
   static constexpr const char* COMEBACK_SKILL_ID = "rule_comeback";
 
-  // Levels and offers.
-  static int shop_level_from_cost(int cost);
-  static int shop_level(const CardData* card);
-  static int racial_level(const CardData* card);
-  static bool is_valid_unit(const CardData* card);
-  static bool is_shoppable(const CardData* card);
-  // The racial row's candidates: the faction's tavern units up to the tier,
-  // ordered by (racial level, cost, name) and cut to the strongest max_count
-  // (no cut when max_count is negative). resolve_faction maps a card's raw
-  // faction to the id compared with faction_id; none compares the raw text.
+  // Levels and offers (the card records' own tavern queries).
+  static int shop_level_from_cost(int cost) { return TavernCards::shop_level_from_cost(cost); }
+  static int shop_level(const CardData* card) { return TavernCards::shop_level(card); }
+  static int racial_level(const CardData* card) { return TavernCards::racial_level(card); }
+  static bool is_valid_unit(const CardData* card) { return TavernCards::is_valid_unit(card); }
+  static bool is_shoppable(const CardData* card) { return TavernCards::is_shoppable(card); }
   static std::vector<CardPtr> racial_cards(
-      const std::vector<CardPtr>& cards, const std::string& faction_id, int tavern_tier,
-      int max_count = 8,
-      const std::function<std::string(const std::string&)>& resolve_faction = nullptr);
+      const std::vector<CardPtr>& cards, const std::string& faction_id, int tavern_tier, int max_count = 8,
+      const std::function<std::string(const std::string&)>& resolve_faction = nullptr) {
+    return TavernCards::racial_cards(cards, faction_id, tavern_tier, max_count, resolve_faction);
+  }
   static int general_max_level(int tavern_tier);
   static int general_slot_count(int tavern_tier);
   // occupied[i] is true when general slot i holds an offer; -1 means no slot.

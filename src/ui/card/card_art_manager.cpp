@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <cmath>
 
+#include "app/service_scope.h"
 #include "app/ui_asset_manager.h"
 #include "core/file_io.h"
 #include "core/log.h"
@@ -14,10 +15,8 @@
 
 namespace {
 
-QPointer<ArtManager>& instance_slot() {
-  static QPointer<ArtManager> slot;
-  return slot;
-}
+// The object property that names the card art of a widget tree.
+constexpr const char* ART_PROPERTY = "quorval_card_art";
 
 // The file at dir/<id>.png when that name stays inside dir after links are
 // followed; "" otherwise. A missing file resolves by its plain name.
@@ -57,12 +56,9 @@ QImage fit_to_art_size(const QImage& src) {
 
 ArtManager::ArtManager(bool editor, QObject* parent) : QObject(parent), _editor(editor) {}
 
-ArtManager* ArtManager::instance() {
-  if (!instance_slot()) instance_slot() = new ArtManager(false, nullptr);
-  return instance_slot();
-}
+void ArtManager::attach_to(QObject* root) { ServiceScope::attach(root, ART_PROPERTY, this); }
 
-void ArtManager::set_instance(ArtManager* manager) { instance_slot() = manager; }
+ArtManager* ArtManager::of(const QObject* object) { return ServiceScope::find_as<ArtManager>(object, ART_PROPERTY); }
 
 bool ArtManager::is_valid_id(const std::string& id) {
   if (id.empty()) return false;

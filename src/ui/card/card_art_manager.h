@@ -39,8 +39,11 @@ class ArtManager : public QObject {
 
   // editor: the build runs the editor (user files from earlier runs may win).
   explicit ArtManager(bool editor = false, QObject* parent = nullptr);
-  static ArtManager* instance();  // made on first use when none was set
-  static void set_instance(ArtManager* manager);
+  // Makes this the card art of that object and everything under it.
+  void attach_to(QObject* root);
+  // The card art attached nearest to the object; null when none is (a card
+  // then shows no picture).
+  static ArtManager* of(const QObject* object);
 
   // Whether an id may name an art file: ^[a-z0-9_]+$.
   static bool is_valid_id(const std::string& id);

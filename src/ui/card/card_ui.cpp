@@ -13,6 +13,7 @@
 #include "data/content.h"
 #include "data/i18n_manager.h"
 #include "match/event_bus.h"
+#include "ui/card/card_services.h"
 #include "ui/card/frame_timer.h"
 #include "ui/card/status_badge_bar.h"
 #include "ui/theme/tween.h"
@@ -56,6 +57,8 @@ CardUI::CardUI(QWidget* parent) : QWidget(nullptr), _number(next_widget_number()
   // Built before it joins its parent, so the parent change counts as the entry.
   if (parent) setParent(parent);
 }
+
+void CardUI::adopt_services_of(const QObject* owner) { CardServices::of(owner).attach_to(this); }
 
 CardUI::~CardUI() {
   if (_drag_holder) delete _drag_holder.data();
@@ -451,13 +454,15 @@ void CardUI::_enter_tree() {
         self->update();
       });
     }
-    connect(ArtManager::instance(), &ArtManager::art_generated, this, [this](const QString& card_id, ArtTexture t) {
-      if (!card_data || card_id.toStdString() != card_data->id) return;
-      _art = t;
-      _refresh_stack_visual();
-      update();
-    });
-    if (UIAssetManager* assets = UIAssetManager::instance()) {
+    if (ArtManager* art = ArtManager::of(this)) {
+      connect(art, &ArtManager::art_generated, this, [this](const QString& card_id, ArtTexture t) {
+        if (!card_data || card_id.toStdString() != card_data->id) return;
+        _art = t;
+        _refresh_stack_visual();
+        update();
+      });
+    }
+    if (UIAssetManager* assets = UIAssetManager::of(this)) {
       connect(assets, &UIAssetManager::assets_updated, this, [this] { update(); });
     }
     _sync_face_layout();

@@ -100,6 +100,9 @@ class CardUI : public QWidget {
 
   explicit CardUI(QWidget* parent = nullptr);
   ~CardUI() override;
+  // A card is set up before it is placed: it takes the art table and card
+  // art of the screen that makes it (owner) before setup reads any art.
+  void adopt_services_of(const QObject* owner);
 
   // The match services as the card sees them; shared by all cards.
   static CardMatchHooks& hooks();

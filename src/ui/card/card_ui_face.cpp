@@ -348,8 +348,10 @@ void CardUI::_apply_card_data() {
   _tier_text = tier_plate_visible() ? tier_numeral(card_data->tier) : "";
   _shown_attack = QString::number(attack);
   _shown_health = QString::number(health);
-  _art = preview_mode ? ArtManager::instance()->peek_card_art(card_data->id)
-                      : ArtManager::instance()->get_card_art(card_data->id, card_data->card_name, card_data->faction);
+  ArtManager* art = ArtManager::of(this);
+  if (!art) _art.reset();
+  else if (preview_mode) _art = art->peek_card_art(card_data->id);
+  else _art = art->get_card_art(card_data->id, card_data->card_name, card_data->faction);
   _refresh_stack_visual();
   _refresh_status_visual();
   _refresh_tag_visuals();
@@ -492,13 +494,13 @@ void CardUI::_refresh_defender_shield(bool is_defender) {
   if (z) {
     _board_side = z->zone_type() == CardZone::PLAYER_BOARD ? 1 : z->zone_type() == CardZone::ENEMY_BOARD ? -1 : 0;
   }
-  UIAssetManager* assets = UIAssetManager::instance();
+  UIAssetManager* assets = UIAssetManager::of(this);
   _shield_on = is_defender && _board_side != 0 && assets && assets->has_asset("defender_shield");
   _place_defender_shield();
 }
 
 void CardUI::_place_defender_shield() {
-  UIAssetManager* assets = UIAssetManager::instance();
+  UIAssetManager* assets = UIAssetManager::of(this);
   QWidget* parent = parentWidget();
   if (!_shield_on || !assets || !parent || !isVisible()) {
     if (_shield_mark) _shield_mark->hide();
@@ -775,7 +777,7 @@ void CardUI::_paint_face(QPainter& p) {
   }
 
   // Faction emblem (packaged art "faction_<id>"), hidden while a stat badge reaches into it.
-  if (UIAssetManager* assets = UIAssetManager::instance()) {
+  if (UIAssetManager* assets = UIAssetManager::of(this)) {
     std::string key = "faction_" + FactionDatabase::resolve_global(card_data->faction);
     bool fits = _r_attack.right() <= _r_emblem.left() + 1 && _r_health.left() >= _r_emblem.right() - 1;
     if (fc.alpha() > 0 && fits && assets->has_asset(key)) {

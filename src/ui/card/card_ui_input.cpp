@@ -287,6 +287,7 @@ void CardUI::_start_drag(const QPoint& pointer) {
   holder->setObjectName("CardDragHolder");
   holder->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* copy = new CardUI();
+  copy->adopt_services_of(this);
   copy->preview_mode = true;
   copy->hide_price = hide_price;
   copy->_chrome_zone_type = _chrome_zone_type;

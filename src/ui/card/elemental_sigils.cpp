@@ -38,7 +38,7 @@ class SigilChip : public QWidget {
     setToolTip(ElementalSigils::element_name(element));
     setAttribute(Qt::WA_TransparentForMouseEvents, !detailed);
     std::string key = "element_" + element;
-    UIAssetManager* assets = UIAssetManager::instance();
+    UIAssetManager* assets = UIAssetManager::of(parent);
     if (assets && assets->has_asset(key)) _art = assets->get_crisp_texture(key, 48);
   }
   bool show_art = false;

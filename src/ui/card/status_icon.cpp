@@ -48,9 +48,10 @@ void StatusIcon::setup(const std::string& key, bool granted, bool active, const 
   setObjectName(QString::fromStdString("Status_" + key));
   setToolTip(CardUI::hooks().touch_ui() ? QString() : tooltip);
   load_art();
-  if (!_subscribed && UIAssetManager::instance()) {
+  UIAssetManager* assets = UIAssetManager::of(this);
+  if (!_subscribed && assets) {
     _subscribed = true;
-    connect(UIAssetManager::instance(), &UIAssetManager::assets_updated, this, [this] {
+    connect(assets, &UIAssetManager::assets_updated, this, [this] {
       load_art();
       update();
     });
@@ -60,7 +61,7 @@ void StatusIcon::setup(const std::string& key, bool granted, bool active, const 
 
 void StatusIcon::load_art() {
   _art.reset();
-  UIAssetManager* assets = UIAssetManager::instance();
+  UIAssetManager* assets = UIAssetManager::of(this);
   if (_key.empty() || !assets || !assets->has_asset(StatusCatalog::asset_key(_key))) return;
   _art = round_art(assets->get_fitted_texture(StatusCatalog::asset_key(_key), 64));
 }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/dict.h"
 #include "data/content.h"
 #include "data/faction_database.h"
 #include "data/i18n_manager.h"

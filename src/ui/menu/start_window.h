@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <string>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class QComboBox;
 class QKeyEvent;
@@ -20,6 +20,8 @@ struct StartChoices {
   std::string faction;
   std::string difficulty;
 };
+
+Q_MOC_INCLUDE("core/dict.h")
 
 class StartWindow : public QWidget {
   Q_OBJECT

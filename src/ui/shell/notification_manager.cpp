@@ -112,7 +112,7 @@ ToastHolder* NotificationManager::show_toast(const QString& text, double duratio
                                              bool warning) {
   if (warning) {
     Q_EMIT action_error(text);
-    if (auto* assets = UIAssetManager::instance())
+    if (auto* assets = UIAssetManager::of(this))
       if (auto sound = assets->get_audio("sfx_error"); sound && play_sfx) play_sfx(sound);
   }
   follow_host();

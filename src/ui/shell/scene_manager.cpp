@@ -96,7 +96,6 @@ void SceneManager::mount(QWidget* screen) {
   }
   _current = screen;
   apply_host_margins();
-  if (hooks.web_gameplay) hooks.web_gameplay(screen->objectName() == "GameBoard");
   Q_EMIT scene_changed(screen);
 }
 
@@ -115,14 +114,7 @@ void SceneManager::open_story_scene(const std::string& node_id) {
 }
 
 void SceneManager::open_story_flowchart(const std::string& chapter_id) {
-  std::string chapter = chapter_id;
-  if (chapter.empty()) chapter = hooks.current_chapter_id ? hooks.current_chapter_id() : "prologue";
-  open_simple("StoryFlowchartUI", "chapter_id", chapter);
-}
-
-void SceneManager::open_admin_panel() {
-  if (!hooks.admin_allowed || !hooks.admin_allowed()) return;
-  open_simple("AdminPanel");
+  open_simple("StoryFlowchartUI", "chapter_id", chapter_id.empty() ? "prologue" : chapter_id);
 }
 
 void SceneManager::open_main_menu() { show_main_menu(); }
@@ -130,28 +122,16 @@ void SceneManager::open_main_menu() { show_main_menu(); }
 void SceneManager::show_main_menu() {
   clear_current();
   free_start_screen();
-  QWidget* menu = create("MainMenuUI");
-  mount(menu);
-  bool wants_lobby = hooks.return_to_lobby_after_match && hooks.return_to_lobby_after_match();
-  if (wants_lobby && hooks.is_in_lobby && hooks.is_in_lobby()) {
-    if (hooks.clear_return_to_lobby) hooks.clear_return_to_lobby();
-    QPointer<QWidget> m = menu;
-    QTimer::singleShot(0, this, [this, m] {
-      if (m && hooks.open_lobby_room) hooks.open_lobby_room(m);
-    });
-  }
+  mount(create("MainMenuUI"));
 }
 
 void SceneManager::start_game(const Dict& match_config) {
   Dict config = match_config.is_object() ? match_config : Dict::object();  // a copy: the caller's stays
-  bool headless = hooks.headless && hooks.headless();
-  if (!headless && hooks.prepare_first_match) config = hooks.prepare_first_match(config);
   std::string faction = dict_str(config, "player_faction", "");
   if (text::trim(faction).empty()) faction = dict_str(config, "faction", "");
   faction = text::trim(faction);
   if (faction.empty()) faction = DEFAULT_FACTION;
   config["player_faction"] = faction;
-  if (hooks.set_player_faction) hooks.set_player_faction(faction);
   clear_current();
   free_start_screen();
   QWidget* board = create("GameBoard");
@@ -161,21 +141,10 @@ void SceneManager::start_game(const Dict& match_config) {
 }
 
 void SceneManager::return_to_main_menu() {
-  if (hooks.unpause) hooks.unpause();
   Q_EMIT match_ended();
 }
 
 void SceneManager::on_match_ended() {
   clear_current();
-  if (hooks.open_map_after_match && hooks.open_map_after_match()) {
-    if (hooks.clear_open_map_after_match) hooks.clear_open_map_after_match();
-    open_world_map();
-    return;
-  }
-  std::string node = hooks.consume_pending_return_node ? hooks.consume_pending_return_node() : "";
-  if (!node.empty()) {
-    open_story_scene(node);
-    return;
-  }
   show_main_menu();
 }

@@ -2,7 +2,7 @@
 // Decides which screen the program shows: exactly one screen at a time,
 // mounted inside one full-window host whose edges follow the safe area.
 // Every match starts through start_game and ends through on_match_ended,
-// after which the switcher picks the screen to return to.
+// after which the main menu comes back.
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -30,23 +30,10 @@ class SceneManager : public QObject {
   // factory mounts an empty placeholder of that name.
   void register_screen(const std::string& node_name, Factory factory);
 
-  // What the switcher reads of the other services; each may stay unset.
+  // What the switcher reads of the other services. The campaign, lobby,
+  // tutorial, editor and web builds add theirs with the code that fills them.
   struct Hooks {
-    std::function<bool()> headless;
-    std::function<Dict(const Dict&)> prepare_first_match;  // the tutorial rewrite
-    std::function<void(const std::string&)> set_player_faction;
-    std::function<void(const Dict&)> start_match;           // the match flow's start_game
-    std::function<void()> unpause;
-    std::function<bool()> open_map_after_match;
-    std::function<void()> clear_open_map_after_match;
-    std::function<std::string()> consume_pending_return_node;
-    std::function<std::string()> current_chapter_id;
-    std::function<bool()> return_to_lobby_after_match;
-    std::function<void()> clear_return_to_lobby;
-    std::function<bool()> is_in_lobby;
-    std::function<void(QWidget* menu)> open_lobby_room;
-    std::function<bool()> admin_allowed;
-    std::function<void(bool)> web_gameplay;  // web builds: the page's quorvalGameplay
+    std::function<void(const Dict&)> start_match;  // the match flow's start_game
   } hooks;
 
   // Start-up: the safe area, then the first mount after the start-up frame.
@@ -58,8 +45,7 @@ class SceneManager : public QObject {
   void start_game(const Dict& match_config = Dict::object());
   void open_world_map();
   void open_story_scene(const std::string& node_id = "prologue_start");
-  void open_story_flowchart(const std::string& chapter_id = "");
-  void open_admin_panel();
+  void open_story_flowchart(const std::string& chapter_id = "prologue");
   void open_main_menu();
   void return_to_main_menu();
   // The event hub's match_ended.

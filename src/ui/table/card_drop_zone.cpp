@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include "core/dict.h"
 #include "core/log.h"
 #include "data/card_data.h"
 #include "match/event_bus.h"

@@ -97,16 +97,16 @@ std::vector<QWidget*> CombatTargeting::controls_for(const std::vector<TargetRef>
   const CombatState* state = aim_state();
   if (!_board || !state) return out;
   for (const TargetRef& ref : refs) {
-    std::string kind = dict_str(ref, "kind", "");
     QWidget* w = nullptr;
-    if (kind == CombatAction::KIND_UNIT) {
-      if (const CombatUnit* u = state->get_unit(int(dict_int(ref, "uid", -1)))) w = card_for_key(u->instance_key);
-    } else if (kind == CombatAction::KIND_HERO) {
-      w = int(dict_int(ref, "side", -1)) == local_side() ? static_cast<QWidget*>(_board->player_hero_ui)
-                                                          : static_cast<QWidget*>(_board->enemy_hero_ui);
-    } else if (kind == CombatAction::KIND_SLOT) {
-      CardDropZone* zone = int(dict_int(ref, "side", -1)) == local_side() ? _board->player_zone : _board->enemy_zone;
-      int slot = int(dict_int(ref, "slot", -1));
+    const int side = TargetRef::int_or(ref.side, -1);
+    if (ref.is_unit()) {
+      if (const CombatUnit* u = state->get_unit(TargetRef::int_or(ref.uid, -1))) w = card_for_key(u->instance_key);
+    } else if (ref.is_hero()) {
+      w = side == local_side() ? static_cast<QWidget*>(_board->player_hero_ui)
+                               : static_cast<QWidget*>(_board->enemy_hero_ui);
+    } else if (ref.is_slot()) {
+      CardDropZone* zone = side == local_side() ? _board->player_zone : _board->enemy_zone;
+      int slot = TargetRef::int_or(ref.slot, -1);
       if (zone && slot >= 0 && slot < int(zone->get_slots().size())) w = zone->get_slots()[size_t(slot)];
     }
     if (w) out.push_back(w);
@@ -116,17 +116,17 @@ std::vector<QWidget*> CombatTargeting::controls_for(const std::vector<TargetRef>
 
 TargetRef CombatTargeting::target_for(QWidget* node) const {
   const CombatState* state = aim_state();
-  if (!node || !_board || !state) return Dict::object();
+  if (!node || !_board || !state) return {};
   if (auto* card = qobject_cast<CardUI*>(node)) {
     for (const CombatUnit* u : state->all_living_units())
       if (!card->id.empty() && u->instance_key == card->id) return CombatAction::target_unit(u->uid);
-    return Dict::object();
+    return {};
   }
   return board_ref_for(node);
 }
 
 TargetRef CombatTargeting::board_ref_for(QWidget* node) const {
-  if (!node || !_board) return Dict::object();
+  if (!node || !_board) return {};
   if (node == _board->player_hero_ui) return CombatAction::target_hero(local_side());
   if (node == _board->enemy_hero_ui) return CombatAction::target_hero(1 - local_side());
   for (CardDropZone* zone : {_board->player_zone, _board->enemy_zone}) {
@@ -134,7 +134,7 @@ TargetRef CombatTargeting::board_ref_for(QWidget* node) const {
     int slot = zone->get_slot_index(node);
     if (slot >= 0) return CombatAction::target_slot(zone == _board->player_zone ? local_side() : 1 - local_side(), slot);
   }
-  return Dict::object();
+  return {};
 }
 
 bool CombatTargeting::is_valid_target(const QWidget* w) const {
@@ -313,7 +313,7 @@ void CombatTargeting::_on_target_selected(QWidget* target) {
   const std::string copy_key = _copy_key;
   const bool permitted = is_valid_target(target);
   // The pick is read on the aim's own state before that is dropped.
-  TargetRef ref = permitted ? target_for(target) : Dict::object();
+  TargetRef ref = permitted ? target_for(target) : TargetRef();
   const bool protected_miss = !permitted && mode == Mode::ATTACK && pointer_on_protected_enemy();
   int attacker_uid = -1;
   if (mode == Mode::ATTACK && attacker && _driver && _driver->get_state())
@@ -352,7 +352,7 @@ void CombatTargeting::_on_target_selected(QWidget* target) {
       return;
     case Mode::SKILL: {
       // A copy summon aims twice; its second step keeps the aim's state.
-      if (copy_uid >= 0) ref["source_uid"] = copy_uid;
+      if (copy_uid >= 0) ref.source_uid = copy_uid;
       pick_skill(skill, ref, target, copy_uid, copy_key, std::move(snapshot));
       return;
     }
@@ -382,7 +382,7 @@ void CombatTargeting::pick_attack(const TargetRef& ref, int attacker_uid) {
     self->clear_attacker_selection();
   };
   const CombatUnit* unit = _driver->get_state() ? _driver->get_state()->get_unit(attacker_uid) : nullptr;
-  const bool own_hero = dict_str(ref, "kind", "") == CombatAction::KIND_HERO && int(dict_int(ref, "side", -1)) == side;
+  const bool own_hero = ref.is_hero() && TargetRef::int_or(ref.side, -1) == side;
   if (own_hero && unit && !unit->has_tag("healer")) {
     const int damage = int(std::max<int64_t>(0, unit->attack));
     if (links.confirm_own_hero) {
@@ -406,10 +406,10 @@ void CombatTargeting::pick_skill(const Dict& skill, const TargetRef& ref, QWidge
   if (!_driver) return;
   const bool combat = _driver->is_combat_active();
   const std::string effect = effect_of(skill);
-  if (effect == "SUMMON_COPY" && copy_uid < 0 && dict_str(ref, "kind", "") == CombatAction::KIND_UNIT) {
+  if (effect == "SUMMON_COPY" && copy_uid < 0 && ref.is_unit()) {
     // First step: the machine to copy; the second arrow offers the own empty slots.
     const CombatState* state = combat ? _driver->get_state() : snapshot.get();
-    const CombatUnit* unit = state ? state->get_unit(int(dict_int(ref, "uid", -1))) : nullptr;
+    const CombatUnit* unit = state ? state->get_unit(TargetRef::int_or(ref.uid, -1)) : nullptr;
     QPointer<QWidget> from(target);
     if (!state || !unit || !from) return;
     std::vector<TargetRef> slots;
@@ -432,7 +432,7 @@ void CombatTargeting::pick_skill(const Dict& skill, const TargetRef& ref, QWidge
     return;
   }
   const bool own_hero =
-      dict_str(ref, "kind", "") == CombatAction::KIND_HERO && int(dict_int(ref, "side", -1)) == local_side();
+      ref.is_hero() && TargetRef::int_or(ref.side, -1) == local_side();
   QPointer<CombatTargeting> self(this);
   QPointer<QWidget> picked(target);
   auto cast = [self, skill, ref, picked, combat, copy_key] {
@@ -475,18 +475,18 @@ void CombatTargeting::_resolve_buy_phase_skill(const Dict& skill, QWidget* targe
   // The reference is made again on the operation's own board state: cards by
   // their keys, portraits and slots as they are.
   const std::string card_key = qobject_cast<CardUI*>(target) ? qobject_cast<CardUI*>(target)->id : std::string();
-  const TargetRef portable = card_key.empty() ? board_ref_for(target) : Dict::object();
+  const TargetRef portable = card_key.empty() ? board_ref_for(target) : TargetRef();
   const int side = local_side();
   std::string err;
   _driver->run_board_op([&](CombatEngine& engine) {
     TargetRef ref = portable;
     if (!card_key.empty()) {
       const CombatUnit* unit = CombatController::unit_of(&engine.state, card_key);
-      ref = unit ? CombatAction::target_unit(unit->uid) : Dict::object();
+      ref = unit ? CombatAction::target_unit(unit->uid) : TargetRef();
     }
     if (!copy_source_key.empty()) {
       const CombatUnit* source = CombatController::unit_of(&engine.state, copy_source_key);
-      ref["source_uid"] = source ? source->uid : -1;
+      ref.source_uid = source ? source->uid : -1;
     }
     err = CombatRules::validate_hero_skill(engine.state, side, skill, ref, CombatRules::PHASE_BUY);
     if (err.empty()) CombatEffects::execute_hero_skill(engine, side, skill, ref);

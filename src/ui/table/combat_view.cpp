@@ -138,7 +138,7 @@ Dict CombatView::target_for(QWidget* node) const {
   if (!node || !_board) return Dict::object();
   if (auto* card = qobject_cast<CardUI*>(node)) {
     const int uid = uid_for(card);
-    return uid < 0 ? Dict::object() : CombatAction::target_unit(uid);
+    return uid < 0 ? Dict::object() : CombatAction::target_unit(uid).to_dict();
   }
   const int other = _local_side == CombatState::SIDE_A ? CombatState::SIDE_B : CombatState::SIDE_A;
   if (node == _board->player_hero_ui) return Dict{{"kind", CombatAction::KIND_HERO}, {"side", _local_side}};
@@ -217,6 +217,7 @@ CardUI* CombatView::new_card_for(const std::string& card_id, const UnitSnapshot&
   CardPtr record = Content::cards() ? Content::cards()->get_card(card_id) : nullptr;
   if (!record && !placeholder) return nullptr;
   auto* card = new CardUI();
+  card->adopt_services_of(this);
   if (record) {
     card->setup(record);
   } else {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class CardDropZone;
 class CardUI;

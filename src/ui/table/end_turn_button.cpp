@@ -69,6 +69,15 @@ EndTurnButton::EndTurnButton(QWidget* parent) : QAbstractButton(parent) {
 void EndTurnButton::set_fraction(double value) {
   if (std::abs(value - _fraction) <= 1e-4) return;
   _fraction = value;
+  // A running clock moves the arc's end a little each frame: the ring is
+  // drawn again once that end has moved a pixel from where it was last asked
+  // to be drawn, not every frame, so an idle screen does not repaint the
+  // table under the button sixty times a second.
+  const double drawn = _asked_fraction < 0 ? 1.0 : std::clamp(_asked_fraction, 0.0, 1.0);
+  const double moved = std::abs(share() - drawn) * 2.0 * M_PI * std::max(1.0, metrics().ring_radius);
+  const bool same_kind = (_asked_fraction < 0) == (value < 0) && (share() > 0.003) == (drawn > 0.003);
+  if (same_kind && moved < ARC_REDRAW_PX) return;
+  _asked_fraction = value;
   ++_redraws;
   update();
 }
@@ -157,6 +166,7 @@ QColor EndTurnButton::arc_color(double t) const {
 }
 
 void EndTurnButton::paintEvent(QPaintEvent*) {
+  _asked_fraction = _fraction;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const Metrics m = metrics();

@@ -24,6 +24,7 @@ class EndTurnButton : public QAbstractButton {
 
   explicit EndTurnButton(QWidget* parent = nullptr);
 
+  static constexpr double ARC_REDRAW_PX = 1.0;  // the arc's end moves this far before a redraw
   double fraction() const { return _fraction; }
   void set_fraction(double value);
   bool urgent() const { return _urgent; }
@@ -56,6 +57,7 @@ class EndTurnButton : public QAbstractButton {
   void remeasure();
   bool hot() const;
   double _fraction = 1.0;
+  double _asked_fraction = 1.0;  // the fraction of the last redraw asked for
   bool _urgent = false;
   bool _hover = false;
   int _redraws = 0;

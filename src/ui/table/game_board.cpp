@@ -47,6 +47,7 @@ BoardBackground::BoardBackground(QWidget* parent) : QWidget(parent), _fill(GameB
 void BoardBackground::set_picture(const QImage& picture, const QColor& fill) {
   _picture = picture;
   _fill = fill;
+  _scaled = QPixmap();
   update();
 }
 
@@ -54,16 +55,18 @@ void BoardBackground::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), _fill);
   if (_picture.isNull()) return;
-  QSizeF s = QSizeF(_picture.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
-  QRectF target((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height());
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(target, _picture);
+  // Scaled once per size: the table is repainted under every small change
+  // above it (the clock's ring), which must not rescale the whole picture.
+  QSize s = QSizeF(_picture.size()).scaled(size(), Qt::KeepAspectRatioByExpanding).toSize();
+  if (_scaled.size() != s) _scaled = QPixmap::fromImage(_picture.scaled(s, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  p.drawPixmap((width() - s.width()) / 2, (height() - s.height()) / 2, _scaled);
 }
 
 // ---------------------------------------------------------------- construction
 
-GameBoard::GameBoard(QWidget* parent) : QWidget(parent) {
+GameBoard::GameBoard(const CardServices& services, QWidget* parent) : QWidget(parent) {
   setObjectName("GameBoard");
+  services.attach_to(this);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   _build();
 }
@@ -153,7 +156,7 @@ void GameBoard::_enter_tree() {
   if (links.register_game_board) links.register_game_board(this);
   // A member function, not a lambda: Qt can only keep a connection unique by
   // comparing its slot, so a board that enters the tree again is not connected twice.
-  if (UIAssetManager* assets = UIAssetManager::instance())
+  if (UIAssetManager* assets = UIAssetManager::of(this))
     connect(assets, &UIAssetManager::assets_updated, this, &GameBoard::_on_assets_updated, Qt::UniqueConnection);
   apply_phase_layout(current_phase());
 }
@@ -247,7 +250,7 @@ void GameBoard::_apply_background_for_phase(int phase) {
   _spotlight->set_combat(combat);
   const char* key = combat ? "bg_combat" : "bg_tavern";
   QImage picture;
-  if (UIAssetManager* assets = UIAssetManager::instance()) {
+  if (UIAssetManager* assets = UIAssetManager::of(this)) {
     auto it = assets->asset_paths.find(key);
     if (it != assets->asset_paths.end() && !it->second.empty()) {
       if (auto tex = assets->get_texture(key)) picture = *tex;

@@ -3,10 +3,13 @@
 // portraits, the tavern tools and the layers above them. Other services reach
 // its zones and portraits through the board the match flow holds; the
 // tutorial coach finds its parts by member name (member()).
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <string>
 
+#include "ui/card/card_services.h"
 #include "ui/table/board_layout.h"
 #include "ui/table/game_board_links.h"
 
@@ -35,6 +38,7 @@ class BoardBackground : public QWidget {
  private:
   QImage _picture;
   QColor _fill;
+  QPixmap _scaled;  // the picture scaled to cover the widget, made once per size
 };
 
 class GameBoard : public QWidget {
@@ -44,7 +48,9 @@ class GameBoard : public QWidget {
   static inline const QColor COMBAT_FILL = QColor::fromRgbF(0.08f, 0.07f, 0.12f);
   static constexpr int ROSTER_BAR_WIDTH = 176;
 
-  explicit GameBoard(QWidget* parent = nullptr);
+  // The board builds its bars, headers and cards before it is mounted, so it
+  // gets the art they read here.
+  explicit GameBoard(const CardServices& services = {}, QWidget* parent = nullptr);
   ~GameBoard() override;
 
   GameBoardLinks links;

@@ -429,7 +429,7 @@ void HeroDraftPopup::_refresh_faction_line() {
   SkillTreeStyle::set_colour(_faction_label, light);
   // The packaged emblem of the asset table, else the faction's own picture; none hides it.
   QImage emblem;
-  UIAssetManager* assets = UIAssetManager::instance();
+  UIAssetManager* assets = UIAssetManager::of(this);
   if (assets && assets->has_asset("faction_" + id)) {
     if (auto tex = assets->get_crisp_texture("faction_" + id, FACTION_EMBLEM_SIZE)) emblem = *tex;
   }

@@ -145,7 +145,8 @@ void HeroHUD::show_hp(int old_val, int new_val, int max_val, bool animate) {
   int d = new_val - old_val;
   if (d < 0) float_text(QString::number(d), DAMAGE_COLOR);
   else if (d > 0) float_text("+" + QString::number(d), HEAL_COLOR);
-  int phase = TableFxLinks::shared().current_phase ? TableFxLinks::shared().current_phase() : CardUI::hooks().phase();
+  const TableFxLinks& fx = TableFxLinks::of(this);
+  int phase = fx.current_phase ? fx.current_phase() : CardUI::hooks().phase();
   // In combat the combat presentation plays its own effects.
   if (d != 0 && in_screen() && phase == CardMatchHooks::BUY_PHASE) play_effect(d < 0 ? "blood_splash" : "heal_glow");
 }
@@ -163,7 +164,8 @@ void HeroHUD::float_text(const QString& text, const QColor& color) {
 }
 
 void HeroHUD::play_effect(const std::string& id) {
-  if (TableFxLinks::shared().play_vfx) TableFxLinks::shared().play_vfx(id, this);
+  const TableFxLinks& fx = TableFxLinks::of(this);
+  if (fx.play_vfx) fx.play_vfx(id, this);
 }
 
 void HeroHUD::on_level_up(int new_level) {
@@ -196,7 +198,7 @@ void HeroHUD::set_faction(const std::string& faction_id) {
   }
   QImage tex;
   std::string id = faction_id.empty() ? std::string() : FactionDatabase::resolve_global(faction_id);
-  if (UIAssetManager* assets = UIAssetManager::instance(); assets && !id.empty()) {
+  if (UIAssetManager* assets = UIAssetManager::of(this); assets && !id.empty()) {
     std::string key = "faction_" + id;
     if (assets->has_asset(key))
       if (auto t = assets->get_crisp_texture(key, FACTION_EMBLEM_SIZE)) tex = *t;

@@ -49,11 +49,7 @@ bool on_screen(const QWidget* w) { return w && w->isVisible(); }
 
 }  // namespace
 
-bool HitJuice::simplified(const QWidget* where) {
-  const TableFxLinks& links = TableFxLinks::shared();
-  if (links.vfx_simplified) return links.vfx_simplified();
-  return DisplaySettings::vfx_simplified_for(where);
-}
+bool HitJuice::simplified(const QWidget* where) { return DisplaySettings::vfx_simplified_for(where); }
 
 int HitJuice::number_px(int amount) {
   if (amount <= 0) return NUMBER_BASE_PX;
@@ -71,7 +67,7 @@ HitJuice::Impact HitJuice::impact(QWidget* target, int amount, bool on_hero) {
   if (hero) hero->flash_hit(out.peak, FLASH_SEC, RECOVER_SEC);
   else new HitFlash(target, on_hero ? FLASH_HERO : FLASH_CARD, out.peak);
 
-  const TableFxLinks& links = TableFxLinks::shared();
+  const TableFxLinks& links = TableFxLinks::of(target);
   bool positive = links.coin ? links.coin() : QRandomGenerator::global()->bounded(2) == 0;
   out.kick_deg = (positive ? 1.0 : -1.0) * (2.0 + 4.0 * strength);
   // The portrait turns back over a fixed time; a card eases back by its own tilt.
@@ -87,7 +83,8 @@ HitJuice::Impact HitJuice::impact(QWidget* target, int amount, bool on_hero) {
 
 bool HitJuice::killing_blow(const QWidget* where) {
   if (simplified(where)) return false;
-  if (TableFxLinks::shared().shake_screen) TableFxLinks::shared().shake_screen();
+  const TableFxLinks& links = TableFxLinks::of(where);
+  if (links.shake_screen) links.shake_screen();
   return true;
 }
 

@@ -370,7 +370,7 @@ void MatchHUD::build_end_turn(QWidget* row_widget) {
 }
 
 void MatchHUD::apply_icon(QLabel* icon, const char* key, int px) {
-  UIAssetManager* assets = UIAssetManager::instance();
+  UIAssetManager* assets = UIAssetManager::of(this);
   bool has_path = false;
   if (assets) {
     auto it = assets->asset_paths.find(key);

@@ -13,6 +13,7 @@
 
 #include "app/clock.h"
 #include "app/frame_clock.h"
+#include "core/dict.h"
 #include "data/content.h"
 #include "data/hero_data.h"
 #include "data/i18n_manager.h"

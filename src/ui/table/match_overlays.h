@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class GameBoard;
 class InMatchMenu;

@@ -47,17 +47,18 @@ void play_record(VFXManager* vfx, const Dict& effect, QWidget* source, QWidget* 
 }  // namespace
 
 MatchWiring::MatchWiring(const Parts& parts)
-    : _parts(parts), _audio(parts.audio), _notifications(parts.notifications), _vfx(std::make_unique<VFXManager>()) {
+    : _parts(parts),
+      _audio(parts.audio),
+      _notifications(parts.notifications),
+      _vfx(std::make_unique<VFXManager>()),
+      _fx(std::make_unique<TableFx>()) {
   _vfx->setObjectName("VFXManager");
 }
 
 MatchWiring::~MatchWiring() {
   QObject::disconnect(_scene_connection);
-  // The global hooks point at this effect player and these services; they go with it.
-  TableFxLinks& fx = TableFxLinks::shared();
-  fx.play_vfx = nullptr;
-  fx.shake_screen = nullptr;
-  fx.current_phase = nullptr;
+  // The global text maker points at this effect player; it goes with it (the
+  // window's effect links go with _fx).
   CardStrikeAnim::text_maker() = nullptr;
   if (_notifications) {
     _notifications->play_sfx = nullptr;
@@ -108,7 +109,8 @@ void MatchWiring::wire_effect_player() {
   vfx->start();
 
   QPointer<VFXManager> player(vfx);
-  TableFxLinks& fx = TableFxLinks::shared();
+  TableFxLinks& fx = _fx->links;
+  if (_parts.scene_root) _fx->attach_to(_parts.scene_root);
   fx.play_vfx = [player](const std::string& effect_id, QWidget* target) {
     if (player && !effect_id.empty()) player->play_vfx(VFXDefaults::library_path(effect_id), "TARGET", nullptr, target);
   };
@@ -212,5 +214,5 @@ void MatchWiring::fill_view_links(CombatViewLinks& links, VFXManager* vfx, Audio
 void MatchWiring::wire_board(GameBoard* board) {
   if (!board) return;
   if (auto* view = board->findChild<CombatView*>("CombatView")) fill_view_links(view->links, _vfx.get(), _audio, board);
-  if (PhaseFlow* flow = PhaseFlow::of(board)) flow->links.play_vfx = TableFxLinks::shared().play_vfx;
+  if (PhaseFlow* flow = PhaseFlow::of(board)) flow->links.play_vfx = _fx->links.play_vfx;
 }

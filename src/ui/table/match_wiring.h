@@ -21,6 +21,7 @@ class NotificationManager;
 class PhaseFlowServices;
 class QWidget;
 class SceneManager;
+class TableFx;
 class VFXManager;
 struct CombatViewLinks;
 
@@ -60,5 +61,6 @@ class MatchWiring {
   QPointer<AudioManager> _audio;
   QPointer<NotificationManager> _notifications;
   std::unique_ptr<VFXManager> _vfx;
+  std::unique_ptr<TableFx> _fx;  // the effect links of the window; they go with this
   QMetaObject::Connection _scene_connection;
 };

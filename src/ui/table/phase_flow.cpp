@@ -236,7 +236,7 @@ void PhaseFlow::_play_phase_audio(const std::string& music_key, const std::strin
     std::vector<std::string> variants = links.music_variants(music_key);
     if (variants.size() > 1) variants.erase(std::remove(variants.begin(), variants.end(), avoid), variants.end());
     if (!variants.empty()) pick = variants[size_t(std::rand()) % variants.size()];
-  } else if (UIAssetManager* assets = UIAssetManager::instance()) {
+  } else if (UIAssetManager* assets = UIAssetManager::of(_board)) {
     pick = assets->random_variant_key(music_key, avoid);
   }
   if (pick.empty()) {
@@ -444,6 +444,7 @@ void PhaseFlow::sync_row(int kind_value) {
     }
     if (!wanted) continue;
     auto* card = new CardUI;
+    card->adopt_services_of(_board);
     card->setup(offer->card);
     card->id = key;
     zone->place_card_quietly(card, int(i));

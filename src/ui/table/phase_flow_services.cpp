@@ -236,7 +236,7 @@ void PhaseFlowServices::on_board_gone() {
 }
 
 GameBoard* PhaseFlowServices::create_board() {
-  auto* board = new GameBoard;
+  auto* board = new GameBoard(_card_services);
   _board = board;
   auto* screen = new PhaseFlowBoard(board);
   _screen_board = screen;

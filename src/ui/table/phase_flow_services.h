@@ -16,6 +16,7 @@
 
 #include "match/match_links.h"
 #include "match/shop/tavern_rows.h"
+#include "ui/card/card_services.h"
 #include "ui/table/phase_flow.h"
 
 class AbilityEngine;
@@ -43,6 +44,8 @@ class PhaseFlowServices : public QObject {
 
   // What every new board's phase flow gets (sound, toasts, results).
   PhaseFlowLinks flow_links;
+  // The art every new match screen and its cards read.
+  void set_card_services(const CardServices& services) { _card_services = services; }
 
   // A new match screen wired to these services (the screen switcher's "GameBoard").
   GameBoard* create_board();
@@ -84,6 +87,7 @@ class PhaseFlowServices : public QObject {
   std::unique_ptr<MemoryCombatBoard> _idle_board;
   MatchLinksPtr _links;
 
+  CardServices _card_services;
   QPointer<GameBoard> _board;
   PhaseFlowBoard* _screen_board = nullptr;  // owned by the board's holder
   QPointer<CombatTargeting> _targeting;

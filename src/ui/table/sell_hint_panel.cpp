@@ -21,7 +21,7 @@ SellHintPanel::SellHintPanel(QWidget* parent) : QWidget(parent) {
   _icon->setObjectName("SellHintIcon");
   _icon->setFixedSize(ICON_PX, ICON_PX);
   UIAssetManager::Texture tex;
-  if (auto* assets = UIAssetManager::instance()) tex = assets->get_crisp_texture("icon_gold", ICON_PX);
+  if (auto* assets = UIAssetManager::of(this)) tex = assets->get_crisp_texture("icon_gold", ICON_PX);
   if (tex && !tex->isNull()) {
     _icon->setPixmap(QPixmap::fromImage(tex->scaled(ICON_PX, ICON_PX, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
   } else {

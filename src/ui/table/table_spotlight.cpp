@@ -57,6 +57,7 @@ void TableSpotlight::build_pool() {
   mid.setAlphaF(c.alphaF() * 0.4f);
   clear.setAlphaF(0);
   _pool = radial(POOL_CENTER, 0.52, {{0, c}, {0.5, mid}, {1.0, clear}});
+  _pool_fit = QImage();
 }
 
 void TableSpotlight::set_combat(bool combat) {
@@ -66,12 +67,19 @@ void TableSpotlight::set_combat(bool combat) {
 }
 
 void TableSpotlight::paintEvent(QPaintEvent*) {
+  // Stretched once per size and phase: every small change above the table
+  // repaints it, which must not rescale the layers each time.
+  auto fit = [this](QImage& fitted, const QImage& layer) {
+    if (fitted.size() != size()) fitted = layer.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  };
+  fit(_vignette_fit, _vignette);
+  fit(_pool_fit, _pool);
+  fit(_bottom_fit, _bottom);
   QPainter p(this);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.fillRect(rect(), tint(shade_alpha()));
-  p.drawImage(rect(), _vignette);
+  p.drawImage(0, 0, _vignette_fit);
   p.setCompositionMode(QPainter::CompositionMode_Plus);
-  p.drawImage(rect(), _pool);
+  p.drawImage(0, 0, _pool_fit);
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  p.drawImage(rect(), _bottom);
+  p.drawImage(0, 0, _bottom_fit);
 }

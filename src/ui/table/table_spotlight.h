@@ -39,4 +39,6 @@ class TableSpotlight : public QWidget {
   QImage _vignette;
   QImage _pool;
   QImage _bottom;
+  // The layers stretched to the widget's size, made once per size and phase.
+  QImage _vignette_fit, _pool_fit, _bottom_fit;
 };

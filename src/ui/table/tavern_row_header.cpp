@@ -16,8 +16,8 @@
 
 namespace {
 
-QImage crisp(const std::string& key, int px) {
-  UIAssetManager* assets = UIAssetManager::instance();
+QImage crisp(const QObject* owner, const std::string& key, int px) {
+  UIAssetManager* assets = UIAssetManager::of(owner);
   if (!assets || !assets->has_asset(key)) return {};
   auto tex = assets->get_crisp_texture(key, px);
   return tex ? *tex : QImage();
@@ -83,13 +83,13 @@ void TavernRowHeader::refresh_texts() {
   if (is_general) {
     _title = card_t("ui.tavern.row_general", "Tavern");
     _caption = card_t("ui.tavern.row_general_caption", "");
-    _emblem = crisp(GENERAL_ICON_KEY, 36);
+    _emblem = crisp(this, GENERAL_ICON_KEY, 36);
   } else {
     const std::string key = "faction." + faction + ".name";
     const I18nManager* i18n = Content::i18n();
     _title = i18n && i18n->has_key(key) ? QString::fromStdString(i18n->t(key)) : capitalised_words(faction);
     _caption = card_t("ui.tavern.row_faction_caption", "");
-    _emblem = faction.empty() ? QImage() : crisp("faction_" + faction, 36);
+    _emblem = faction.empty() ? QImage() : crisp(this, "faction_" + faction, 36);
   }
   setToolTip(_caption.isEmpty() ? _title : _title + QString::fromUtf8(" — ") + _caption);
   update();

@@ -130,11 +130,11 @@ TEST(LegalActions, ACopySkillNamesEveryEmptySlotWithItsSource) {
   std::vector<int> slots;
   for (const CombatAction& a : AIPolicy::legal_actions(f.state, 0, {copy})) {
     if (a.type != CombatAction::Type::HERO_SKILL) continue;
-    EXPECT_EQ(dict_str(a.target, "kind", ""), "slot");
-    EXPECT_EQ(dict_int(a.target, "side", -1), 0);
-    EXPECT_EQ(dict_int(a.target, "source_uid", -1), machine->uid);
+    EXPECT_TRUE(a.target.is_slot());
+    EXPECT_EQ(a.target.side, 0);
+    EXPECT_EQ(a.target.source_uid, machine->uid);
     EXPECT_EQ(CombatRules::validate(f.state, a), CombatRules::OK);
-    slots.push_back(dict_int(a.target, "slot", -1));
+    slots.push_back(TargetRef::int_or(a.target.slot, -1));
   }
   EXPECT_EQ(slots, (std::vector<int>{0, 2, 4, 5, 6, 7}));
 }

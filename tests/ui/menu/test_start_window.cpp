@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QLabel>
 
+#include "core/dict.h"
 #include "ui/menu/start_window.h"
 
 TEST(StartWindow, ShowsTitleAndStatusAndRendersHeadless) {

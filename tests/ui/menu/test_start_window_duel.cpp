@@ -9,6 +9,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "core/dict.h"
 #include "core/paths.h"
 #include "data/content.h"
 #include "data/faction_database.h"

@@ -45,7 +45,7 @@ TEST_F(NotificationTest, KindsTakeTheirColoursAndWarningsAreHeard) {
   f.write("ID3");
   f.close();
   UIAssetManager assets;
-  UIAssetManager::set_instance(&assets);
+  assets.attach_to(host.get());
   assets.asset_paths["sfx_error"] = sound.toStdString();
   int played = 0;
   toasts->play_sfx = [&](std::shared_ptr<AudioStream> s) {
@@ -66,7 +66,6 @@ TEST_F(NotificationTest, KindsTakeTheirColoursAndWarningsAreHeard) {
   EXPECT_EQ(errors.at(0).at(0).toString(), "Not enough gold");
   EXPECT_EQ(w->banner()->objectName(), "ToastBanner");
   EXPECT_EQ(w->label()->objectName(), "ToastLabel");
-  UIAssetManager::set_instance(nullptr);
 }
 
 TEST_F(NotificationTest, LongTextWrapsAtTheWidestAllowedWidth) {

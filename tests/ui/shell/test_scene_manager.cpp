@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QSignalSpy>
 
 #include "shell_test_env.h"
 #include "ui/shell/safe_area.h"
@@ -26,7 +27,6 @@ class SceneManagerTest : public ::testing::Test {
       started = c;
       board_in_tree_at_start = scenes.current_scene() && scenes.current_scene()->objectName() == "GameBoard";
     };
-    scenes.hooks.set_player_faction = [this](const std::string& f) { player_faction = f; };
     root->show();
   }
   std::string current() { return scenes.current_scene() ? scenes.current_scene()->objectName().toStdString() : ""; }
@@ -42,7 +42,6 @@ class SceneManagerTest : public ::testing::Test {
   SceneManager scenes;
   Dict started;
   bool board_in_tree_at_start = false;
-  std::string player_faction;
 };
 }  // namespace
 
@@ -80,98 +79,41 @@ TEST_F(SceneManagerTest, StartGameNormalisesTheFactionOnACopy) {
     EXPECT_EQ(current(), "GameBoard");
     EXPECT_EQ(scenes.current_scene()->property("player_faction").toString().toStdString(), c.faction);
     EXPECT_EQ(dict_str(started, "player_faction"), c.faction);
-    EXPECT_EQ(player_faction, c.faction);
     EXPECT_TRUE(board_in_tree_at_start);
     EXPECT_EQ(mounted_count(), 1);  // one screen at a time
   }
 }
 
-TEST_F(SceneManagerTest, TutorialRewriteIsSkippedWhenHeadless) {
-  int rewrites = 0;
-  scenes.hooks.prepare_first_match = [&](const Dict& c) {
-    ++rewrites;
-    Dict copy = c;
-    copy["tutorial"] = true;
-    return copy;
-  };
-  bool headless = true;
-  scenes.hooks.headless = [&] { return headless; };
+TEST_F(SceneManagerTest, EndOfMatchReturnsToTheMainMenu) {
+  QSignalSpy ended(&scenes, &SceneManager::match_ended);
   scenes.start_game();
-  EXPECT_EQ(rewrites, 0);
-  EXPECT_FALSE(started.contains("tutorial"));
-  headless = false;
-  scenes.start_game();
-  EXPECT_EQ(rewrites, 1);
-  EXPECT_TRUE(dict_bool(started, "tutorial"));
-}
-
-TEST_F(SceneManagerTest, EndOfMatchReturnsToTheRightScreen) {
-  bool map_flag = false;
-  std::string pending;
-  bool back_to_lobby = false, in_lobby = false;
-  QWidget* lobby_opened_on = nullptr;
-  scenes.hooks.open_map_after_match = [&] { return map_flag; };
-  scenes.hooks.clear_open_map_after_match = [&] { map_flag = false; };
-  scenes.hooks.consume_pending_return_node = [&] {
-    std::string n = pending;
-    pending.clear();
-    return n;
-  };
-  scenes.hooks.return_to_lobby_after_match = [&] { return back_to_lobby; };
-  scenes.hooks.clear_return_to_lobby = [&] { back_to_lobby = false; };
-  scenes.hooks.is_in_lobby = [&] { return in_lobby; };
-  scenes.hooks.open_lobby_room = [&](QWidget* m) { lobby_opened_on = m; };
-  bool unpaused = false;
-  scenes.hooks.unpause = [&] { unpaused = true; };
-
-  scenes.start_game();
-  map_flag = true;
   scenes.return_to_main_menu();
-  EXPECT_TRUE(unpaused);
-  EXPECT_EQ(current(), "WorldMapUI");
-  EXPECT_FALSE(map_flag);
-
-  scenes.start_game();
-  pending = "chapter1_after_battle";
-  scenes.on_match_ended();
-  EXPECT_EQ(current(), "StorySceneUI");
-  EXPECT_EQ(scenes.current_scene()->property("start_node_id").toString(), "chapter1_after_battle");
-
-  scenes.start_game();
-  back_to_lobby = true;  // the lobby is gone: the flag stays
+  EXPECT_EQ(ended.count(), 1) << "leaving asks the event hub to end the match";
   scenes.on_match_ended();
   settle();
   EXPECT_EQ(current(), "MainMenuUI");
-  EXPECT_TRUE(back_to_lobby);
-  EXPECT_EQ(lobby_opened_on, nullptr);
+  EXPECT_EQ(mounted_count(), 1);
 
+  // From a campaign screen as well.
+  scenes.open_world_map();
+  EXPECT_EQ(current(), "WorldMapUI");
   scenes.start_game();
-  in_lobby = true;
   scenes.on_match_ended();
-  EXPECT_FALSE(back_to_lobby);
-  EXPECT_EQ(lobby_opened_on, nullptr);  // at the end of the frame
   settle();
-  EXPECT_EQ(lobby_opened_on, scenes.current_scene());
+  EXPECT_EQ(current(), "MainMenuUI");
   EXPECT_EQ(mounted_count(), 1);
 }
 
-TEST_F(SceneManagerTest, StoryFlowchartAdminAndWebHook) {
-  scenes.hooks.current_chapter_id = [] { return std::string("chapter_2"); };
-  std::vector<bool> hook_calls;
-  scenes.hooks.web_gameplay = [&](bool g) { hook_calls.push_back(g); };
+TEST_F(SceneManagerTest, StoryScreensOpenAtTheirDefaultStart) {
   scenes.open_story_scene("");
   EXPECT_EQ(scenes.current_scene()->property("start_node_id").toString(), "prologue_start");
+  scenes.open_story_scene("chapter1_after_battle");
+  EXPECT_EQ(scenes.current_scene()->property("start_node_id").toString(), "chapter1_after_battle");
   scenes.open_story_flowchart("");
+  EXPECT_EQ(scenes.current_scene()->property("chapter_id").toString(), "prologue");
+  scenes.open_story_flowchart("chapter_2");
   EXPECT_EQ(scenes.current_scene()->property("chapter_id").toString(), "chapter_2");
-  QWidget* before = scenes.current_scene();
-  scenes.open_admin_panel();  // outside the editor: nothing
-  EXPECT_EQ(scenes.current_scene(), before);
-  scenes.hooks.admin_allowed = [] { return true; };
-  scenes.open_admin_panel();
-  EXPECT_EQ(current(), "AdminPanel");
-  scenes.start_game();
-  scenes.open_main_menu();
-  EXPECT_EQ(hook_calls, (std::vector<bool>{false, false, false, true, false}));
+  EXPECT_EQ(mounted_count(), 1);
 }
 
 TEST_F(SceneManagerTest, HostFollowsTheSafeArea) {

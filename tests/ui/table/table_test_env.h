@@ -44,6 +44,7 @@ class TableEnv : public UiContentTest {
     CardPtr data = cards.get_card(id);
     EXPECT_TRUE(data) << id;
     auto* c = new CardUI();
+    art->attach_to(c);
     c->setup(data);
     return c;
   }
@@ -59,7 +60,7 @@ class TableEnv : public UiContentTest {
     return out;
   }
   void make_board(QSize size) {
-    board = std::make_unique<GameBoard>();
+    board = std::make_unique<GameBoard>(CardServices{nullptr, art.get()});
     board->player_faction = "humans";
     board->resize(size);
     board->show();

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "app/display_settings.h"
 #include "match/event_bus.h"
 #include "match/hero_manager.h"
 #include "match/player_state.h"
@@ -142,13 +143,13 @@ class HudTest : public TableEnv {
     PlayerState::set_instance(player.get());
     heroes_mgr = std::make_unique<HeroManager>(bus.get(), player.get());
     HeroManager::set_instance(heroes_mgr.get());
-    TableFxLinks::shared() = TableFxLinks{};
-    TableFxLinks::shared().play_vfx = [this](const std::string& id, QWidget*) { effects.push_back(id); };
-    TableFxLinks::shared().shake_screen = [this] { ++shakes; };
-    TableFxLinks::shared().vfx_simplified = [this] { return simplified; };
-    TableFxLinks::shared().coin = [] { return true; };
+    fx.links.play_vfx = [this](const std::string& id, QWidget*) { effects.push_back(id); };
+    fx.links.shake_screen = [this] { ++shakes; };
+    fx.links.coin = [] { return true; };
     host = std::make_unique<QWidget>();
+    fx.attach_to(host.get());
     host->resize(600, 300);
+    display.attach_to(host.get());
     mine = new HeroHUD(host.get());
     mine->setObjectName("PlayerHeroUI");
     mine->is_player_side = true;
@@ -160,7 +161,6 @@ class HudTest : public TableEnv {
   }
   void TearDown() override {
     host.reset();
-    TableFxLinks::shared() = TableFxLinks{};
     HeroManager::set_instance(nullptr);
     heroes_mgr.reset();
     PlayerState::set_instance(nullptr);
@@ -192,7 +192,8 @@ class HudTest : public TableEnv {
   HeroHUD* theirs = nullptr;
   std::vector<std::string> effects;
   int shakes = 0;
-  bool simplified = false;
+  DisplaySettings display;  // the host's own; never saved
+  TableFx fx;               // the host's effect links
 };
 
 TEST_F(HudTest, DamageInTheBuyPhaseShowsNumberBloodAndAnimatedRing) {
@@ -361,13 +362,13 @@ TEST_F(HudTest, HitJuiceSizesFlashesKicksAndShakes) {
   clock.step(30);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(card->findChildren<QWidget*>("HitFlash").size(), 0);
-  EXPECT_TRUE(HitJuice::killing_blow());
+  EXPECT_TRUE(HitJuice::killing_blow(card));
   EXPECT_EQ(shakes, 3);
   // Simplified: the number still floats; no flash, kick or shake.
-  simplified = true;
+  display.set_vfx_quality(DisplaySettings::VFX_SIMPLIFIED, false);
   EXPECT_FALSE(HitJuice::impact(card, 9).played);
   EXPECT_FALSE(HitJuice::impact(mine, 9, true).played);
-  EXPECT_FALSE(HitJuice::killing_blow());
+  EXPECT_FALSE(HitJuice::killing_blow(card));
   EXPECT_EQ(shakes, 3);
   size_t before = floats().size();
   HitJuice::float_number(card, "-9", Qt::red, 9);

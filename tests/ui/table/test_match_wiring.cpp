@@ -41,7 +41,8 @@ class MatchWiringTest : public PhaseFlowEnv {
   void SetUp() override {
     PhaseFlowEnv::SetUp();
     assets.load_config();
-    UIAssetManager::set_instance(&assets);
+    services->set_card_services({&assets, nullptr});
+    assets.attach_to(host.get());
     audio.player_factory = [this](AudioManager::Role role) {
       return std::make_unique<JournalPlayer>(role == AudioManager::Role::Pool ? &pool_played : &other_played);
     };
@@ -65,7 +66,6 @@ class MatchWiringTest : public PhaseFlowEnv {
     scenes.reset();
     notifications.reset();
     PhaseFlowEnv::TearDown();
-    UIAssetManager::set_instance(nullptr);
   }
 
   // The screen switcher opens the match screen, as the start window does.
@@ -246,7 +246,7 @@ TEST_F(MatchWiringTest, HitFeedbackAndCardTextsGoToTheEffectOverlay) {
 
   // Gone with the wiring: nothing points at the freed effect player.
   wiring.reset();
-  EXPECT_FALSE(TableFxLinks::shared().play_vfx);
+  EXPECT_FALSE(TableFxLinks::of(b).play_vfx);
   EXPECT_FALSE(CardStrikeAnim::text_maker());
   EXPECT_FALSE(notifications->play_sfx);
 }

@@ -389,11 +389,11 @@ TEST_F(CombatAimTest, AttackOffersExactlyTheRuleTargetsAndRefusesAProtectedUnit)
   auto refs = CombatRules::attack_targets(*state, unit);
   std::vector<QWidget*> expected;
   for (const TargetRef& r : refs) {
-    if (dict_str(r, "kind", "") == "hero") {
-      expected.push_back(int(dict_int(r, "side", -1)) == driver->local_side ? static_cast<QWidget*>(board->player_hero_ui)
+    if (r.is_hero()) {
+      expected.push_back(TargetRef::int_or(r.side, -1) == driver->local_side ? static_cast<QWidget*>(board->player_hero_ui)
                                                                              : board->enemy_hero_ui);
     } else {
-      const CombatUnit* u = state->get_unit(int(dict_int(r, "uid", -1)));
+      const CombatUnit* u = state->get_unit(TargetRef::int_or(r.uid, -1));
       ASSERT_TRUE(u);
       for (CardUI* c : {striker, second, wall_card, open_card})
         if (c->id == u->instance_key) expected.push_back(c);

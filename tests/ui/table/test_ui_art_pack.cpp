@@ -20,11 +20,9 @@ class UiArtPackTest : public PhaseFlowEnv {
     PhaseFlowEnv::SetUp();
     // The shipped table, read only: nothing here saves it.
     assets.load_config();
-    UIAssetManager::set_instance(&assets);
-  }
-  void TearDown() override {
-    PhaseFlowEnv::TearDown();
-    UIAssetManager::set_instance(nullptr);
+    // Handed to the match services only: the board and its cards carry it,
+    // as they read art before they are mounted in a window.
+    services->set_card_services({&assets, nullptr});
   }
   static bool shows_picture(const QLabel* label) {
     return label && !label->isHidden() && !label->pixmap().isNull();
@@ -113,6 +111,7 @@ TEST_F(UiArtPackTest, ADefenderOnEitherBoardShowsItsShieldBeyondTheCard) {
 
 TEST_F(UiArtPackTest, EveryStatusBadgeHasItsArt) {
   StatusIcon icon;
+  assets.attach_to(&icon);
   for (const std::string& badge : UIAssetManager::status_badges()) {
     icon.setup(badge, true, true, "", "");
     EXPECT_TRUE(icon.has_art()) << badge;

@@ -1,0 +1,23 @@
+#pragma once
+// A service a widget tree finds by walking up its parents: the program
+// attaches its settings, art table and theme to its window, and a screen
+// built before it is mounted (a match board, a card set up before it is
+// placed) carries its own attachment. Two windows, two service sets.
+#include <QObject>
+#include <QPointer>
+
+namespace ServiceScope {
+
+// Makes `service` the one found from `target` and everything below it under
+// `key` (null detaches). The link is weak: a service gone reads as none.
+void attach(QObject* target, const char* key, QObject* service);
+
+// The service attached under `key` to the nearest of `from` and its parents.
+QObject* find(const QObject* from, const char* key);
+
+template <class T>
+T* find_as(const QObject* from, const char* key) {
+  return qobject_cast<T*>(find(from, key));
+}
+
+}  // namespace ServiceScope

@@ -1,0 +1,16 @@
+#include "ui/table/table_fx_links.h"
+
+#include "app/service_scope.h"
+
+namespace {
+// The object property that names the effect links of a widget tree.
+constexpr const char* FX_PROPERTY = "quorval_table_fx";
+}  // namespace
+
+const TableFxLinks& TableFxLinks::of(const QObject* object) {
+  static const TableFxLinks none;
+  const TableFx* fx = ServiceScope::find_as<TableFx>(object, FX_PROPERTY);
+  return fx ? fx->links : none;
+}
+
+void TableFx::attach_to(QObject* root) { ServiceScope::attach(root, FX_PROPERTY, this); }
