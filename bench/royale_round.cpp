@@ -65,7 +65,8 @@ void BM_RoyaleRound(benchmark::State& state) {
       SideRun run;
       run.seat_a = seats.pairs[k].first;
       run.seat_b = seats.pairs[k].second;
-      run.run = std::make_shared<FightRun>(run.seat_a, run.seat_b, seats.seeds[k], catalogs().combat);
+      run.seed = seats.seeds[k];
+      run.catalog = catalogs().combat;
       fights.add(std::move(run));
     }
     // The main thread polls once per "frame"; between frames it sleeps on the
@@ -102,7 +103,7 @@ BENCHMARK(BM_WholeHundredSeatRoyale)->Iterations(1)->Unit(benchmark::kSecond)->U
 
 namespace {
 
-// What the main thread spends per round before any task starts: one run per pair.
+// What setting up the round's runs costs (each task now makes its own).
 void BM_RoyaleRoundSetup(benchmark::State& state) {
   const RoundSeats& seats = round_seats();
   for (auto _ : state) {

@@ -325,7 +325,8 @@ SideRun OfflineRoyale::make_run(const RoyalePair& pair) const {
   for (int k = 0; k < 2; ++k)
     if (r.seat_index[static_cast<size_t>(k)] >= 0)
       r.revision[static_cast<size_t>(k)] = seat_state(r.seat_index[static_cast<size_t>(k)]).revision;
-  r.run = std::make_shared<FightRun>(r.seat_a, r.seat_b, pair.seed, _catalogs.combat);
+  r.seed = pair.seed;
+  r.catalog = _catalogs.combat;
   return r;
 }
 

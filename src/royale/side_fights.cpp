@@ -33,6 +33,7 @@ bool SideFights::poll(bool start) {
     const int64_t frame_start = _clock();
     for (SideRun& r : _runs) {
       if (r.done) continue;
+      if (!r.run) r.run = std::make_shared<FightRun>(r.seat_a, r.seat_b, r.seed, r.catalog);
       const int64_t spent = _clock() - frame_start;
       const int64_t budget = std::max(MIN_SLICE_USEC, COOP_FRAME_BUDGET_USEC - spent);
       if (r.run->advance(budget)) r.done = true;
@@ -45,14 +46,25 @@ bool SideFights::poll(bool start) {
     for (SideRun& r : _runs) {
       if (busy >= _limit) break;
       if (r.task || r.done) continue;
-      std::shared_ptr<FightRun> run = r.run;
-      r.task = _pool.start([run] { run->advance(-1); });
+      if (r.run) {
+        std::shared_ptr<FightRun> run = r.run;
+        r.task = _pool.start([run] { run->advance(-1); });
+      } else {
+        // The task owns copies of what it reads besides the shared catalogue.
+        r.made = std::make_shared<std::shared_ptr<FightRun>>();
+        r.task = _pool.start([made = r.made, a = r.seat_a, b = r.seat_b, seed = r.seed, catalog = r.catalog] {
+          auto run = std::make_shared<FightRun>(a, b, seed, catalog);
+          run->advance(-1);
+          *made = std::move(run);
+        });
+      }
       ++busy;
     }
   }
   for (SideRun& r : _runs) {
     if (r.done || !r.task || r.reaped || !r.task->finished()) continue;
     r.task->wait();
+    if (r.made && !r.run) r.run = *r.made;
     r.reaped = true;
     r.done = true;
   }
@@ -71,6 +83,7 @@ void SideFights::reap_all() {
   for (SideRun& r : _runs) {
     if (!r.task || r.reaped) continue;
     r.task->wait();
+    if (r.made && !r.run) r.run = *r.made;
     r.reaped = true;
     r.done = r.run && r.run->finished;
   }

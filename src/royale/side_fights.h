@@ -1,6 +1,6 @@
 #pragma once
 // The headless fights of a royale round that the player does not watch live:
-// one FightRun per pair, advanced to its end by a worker task (at most
+// one FightRun per pair, made and advanced to its end by a worker task (at most
 // `limit` tasks at once), or in cooperative slices on the caller's thread
 // for builds without threads. The caller polls once per frame and never
 // blocks on a running task; each task owns its run (shared with the list),
@@ -23,7 +23,12 @@ struct SideRun {
   // a result is applied only to a seat that is still at that revision.
   std::array<int, 2> seat_index{-1, -1};
   std::array<uint64_t, 2> revision{0, 0};
+  int64_t seed = 0;
+  std::shared_ptr<const CombatCatalog> catalog;
+  // Made by the task that fights it (its set-up already fights the combat's
+  // start), or on the caller's thread in cooperative mode; none until then.
   std::shared_ptr<FightRun> run;
+  std::shared_ptr<std::shared_ptr<FightRun>> made;
   TaskPool::TaskPtr task;
   bool reaped = false;
   bool done = false;  // the run has finished and its task (if any) was collected
