@@ -153,6 +153,7 @@ namespace {
 
 // Paints a row of cards onto one image.
 QImage sheet(const std::vector<CardUI*>& cards, int w, int h, int gap = 10) {
+  QDir().mkpath("/tmp/card-shots");  // the sheets are saved there
   QImage img(int(cards.size()) * (w + gap) + gap, h + 2 * gap, QImage::Format_ARGB32_Premultiplied);
   img.fill(QColor(24, 22, 26));
   QPainter p(&img);
