@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "combat/buy_board_ops.h"
+#include "app/keychain_secret_store.h"
 #include "core/paths.h"
 #include "combat/combat_engine.h"
 #include "core/dict.h"
@@ -72,14 +73,24 @@ Program::Program(const Options& options) {
   _wiring = MatchWiring::connect({_match.get(), &_audio, &_notifications, &_scenes, &_window, &_frames});
 
   // The built-in server_url is empty: a local run talks to the development
-  // server on the loopback port 8000 unless --online-server= says otherwise.
+  // server on the loopback port 8000 unless the setting or --online-server=
+  // says otherwise.
   const QString user_data = QString::fromStdString(Paths::user_data());
   _features = options.features ? *options.features : Features::of_build();
   _platform = std::make_unique<PlatformServices>(_features, options.args, user_data + "/achievements.cfg", nullptr,
                                                  _frames);
-  _secrets = std::make_unique<FileSecretStore>(user_data + "/secrets/account_tokens.json");
-  _server = std::make_unique<ServerAPI>(ServerAPI::resolve_http_url(options.args, QString()), user_data + "/account.cfg",
-                                        *_secrets, _names, _clock, _frames, _platform.get());
+  _profile = std::make_unique<ProfileManager>(user_data + "/" + ProfileManager::FILE_NAME);
+  _ranked = std::make_unique<RankedManager>(QString::fromStdString(Paths::content_path(RankedManager::RULES_PATH)),
+                                            *_profile, *_content.i18n());
+  _tutorial = std::make_unique<TutorialState>(user_data + "/" + TutorialState::FILE_NAME);
+  auto fallback = std::make_unique<FileSecretStore>(user_data + "/secrets/account_tokens.json");
+  _secrets = std::make_unique<ProtectedSecretStore>(
+      options.keyring ? std::make_unique<KeychainSecretStore>("quorval") : nullptr, std::move(fallback));
+  _server = std::make_unique<ServerAPI>(ServerAPI::resolve_http_url(options.args, ServerAPI::server_url_setting(Paths::user_path("settings.cfg"))),
+                                        user_data + "/account.cfg", *_secrets, *_profile, _clock, _frames,
+                                        _platform.get(), _ranked.get(), _tutorial.get());
+  _profile->set_account(_server.get());
+  _ranked->set_server(_server.get());
   _sign_in_at_start = options.sign_in_at_start;
   // The match asks the account whether a finished offline match can be
   // reported, and clears the last match's XP record when a new one starts.

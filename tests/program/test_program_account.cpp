@@ -2,6 +2,9 @@
 // display gets a guest account on the server it is pointed at, the next run
 // reuses it.
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -17,6 +20,14 @@
 
 namespace {
 
+class FixedProfile : public AccountNames {
+ public:
+  QString ensure_name() override { return "Far Away"; }
+  QString local_name() const override { return "Far Away"; }
+  bool name_chosen() const override { return true; }
+  QString generate_numbered() override { return "Far Away 2"; }
+};
+
 // A program pointed at the server, signing in at start, with recorded sounds.
 Program::Options account_options(const DevServer& server, std::vector<std::string>* played,
                                  std::vector<std::string> more_args = {}) {
@@ -26,6 +37,7 @@ Program::Options account_options(const DevServer& server, std::vector<std::strin
   options.args = {"--online-server=" + server.base_url().toStdString()};
   options.args.insert(options.args.end(), more_args.begin(), more_args.end());
   options.sign_in_at_start = true;
+  options.keyring = false;  // the owner-only file, never this machine's keyring
   return options;
 }
 
@@ -44,6 +56,11 @@ TEST(ProgramAccount, FirstRunRegistersAGuestAndTheNextReusesIt) {
     ASSERT_TRUE(wait_for([&] { return program.server().has_account(); }));
     first_id = program.server().account().player_id;
     EXPECT_EQ(server.usernames(), QStringList{program.server().account().username});
+    // The guest is registered under the local profile's name, which the
+    // profile kept; the league service heard the account's rating.
+    EXPECT_EQ(program.server().account().username, program.profile().player_name);
+    EXPECT_EQ(program.profile().display_name(), program.server().account().username);
+    EXPECT_EQ(program.ranked().current_elo(), static_cast<int>(program.server().account().elo));
   }
   {
     Program program(options);
@@ -67,6 +84,63 @@ TEST(ProgramAccount, FirstRunRegistersAGuestAndTheNextReusesIt) {
     EXPECT_TRUE(program.server().last_account_progress().empty());
   }
   EXPECT_EQ(server.account_count(), 1);
+  Paths::set_user_data("");
+}
+
+TEST(ProgramAccount, TheTokenIsOnlyInTheOwnerOnlyStoreAndTheServicesAreWired) {
+  QTemporaryDir user_data;
+  ASSERT_TRUE(user_data.isValid());
+  Paths::set_user_data(user_data.path().toStdString());
+  DevServer server;
+  ASSERT_TRUE(server.start(0, {}));
+  std::vector<std::string> played;
+  Program program(account_options(server, &played));
+  program.start(false);
+  ASSERT_TRUE(wait_for([&] { return program.server().has_account(); }));
+  const QByteArray token = program.server().account().token.toUtf8();
+
+  // The league service's own request goes through the program's client.
+  program.ranked().fetch_player_elo();
+  ASSERT_TRUE(wait_for([&] { return !program.ranked().fetch_running(); }));
+  EXPECT_EQ(server.request_log().count("GET /me bearer"), 1);
+
+  // A link code made elsewhere takes this device over and marks the tutorial done.
+  ASSERT_FALSE(program.tutorial().is_done());
+  QTemporaryDir elsewhere;
+  MemorySecretStore other_secrets;
+  ManualClock clock;
+  FixedProfile names;
+  ServerAPI other(server.base_url(), elsewhere.filePath("account.cfg"), other_secrets, names, clock, program.frames());
+  QString other_token;
+  other.ensure_account("Far Away", false, [&](const QString& t) { other_token = t; });
+  ASSERT_TRUE(wait_for([&] { return !other_token.isEmpty(); }));
+  AccountOutcome code;
+  other.create_link_code([&](const AccountOutcome& o) { code = o; });
+  ASSERT_TRUE(wait_for([&] { return code.ok; }));
+  std::optional<AccountOutcome> claimed;
+  program.server().claim_link_code(code.link_code, [&](const AccountOutcome& o) { claimed = o; });
+  ASSERT_TRUE(wait_for([&] { return claimed.has_value(); }));
+  EXPECT_TRUE(claimed->ok);
+  EXPECT_TRUE(program.tutorial().is_done());
+  EXPECT_EQ(program.profile().display_name(), "Far Away");
+  const QByteArray second_token = program.server().account().token.toUtf8();
+
+  // Every file the game wrote: the tokens are only in the owner-only store.
+  int holders = 0;
+  QDirIterator it(user_data.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    if (!text.contains(token) && !text.contains(second_token)) continue;
+    ++holders;
+    EXPECT_EQ(QFileInfo(path).fileName(), "account_tokens.json") << path.toStdString();
+    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                          QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+  }
+  EXPECT_EQ(holders, 1);
   Paths::set_user_data("");
 }
 
