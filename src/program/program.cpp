@@ -1,6 +1,7 @@
 #include "program/program.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include "combat/buy_board_ops.h"
 #include "app/keychain_secret_store.h"
@@ -20,6 +21,7 @@
 #include "ui/card/card_hover_tooltip.h"
 #include "ui/card/card_preview_popup.h"
 #include "ui/card/card_ui.h"
+#include "ui/menu/name_dialog.h"
 #include "ui/menu/start_window.h"
 #include "ui/result/game_over_screen.h"
 #include "ui/table/card_drop_zone.h"
@@ -304,4 +306,24 @@ void Program::start(bool run_frames) {
   _scenes.start();
   _window.show();
   _server->start_up(_sign_in_at_start);
+  // A run with a display asks a player without a chosen name for one, over
+  // whatever screen is up (the layer is no child of a screen).
+  if (_sign_in_at_start) QTimer::singleShot(0, &_window, [this] { ask_name_once(); });
+}
+
+void Program::ask_name_once() {
+  if (_window.findChild<QWidget*>("NameLayer", Qt::FindDirectChildrenOnly)) return;
+  if (!NameDialog::should_ask(*_server, *_profile, *_platform)) return;
+  auto* layer = new QWidget(&_window);
+  layer->setObjectName("NameLayer");
+  layer->setGeometry(_window.rect());
+  auto* dialog = new NameDialog(layer, *_profile, *_server, *_content.i18n());
+  QObject::connect(dialog, &NameDialog::closed, layer, &QObject::deleteLater);
+  // The layer follows the window; the dialog follows its layer.
+  QPointer<QWidget> guard(layer);
+  QObject::connect(&_frames, &FrameClock::ticked, layer, [this, guard](double) {
+    if (guard && guard->size() != _window.size()) guard->setGeometry(_window.rect());
+  });
+  layer->show();
+  layer->raise();
 }

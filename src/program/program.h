@@ -88,6 +88,7 @@ class Program {
   void wire_card_inspection();
   void wire_results();
   void wire_skin_to_match();
+  void ask_name_once();
 
   // Declaration order is build order.
   Services _content;

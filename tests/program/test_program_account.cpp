@@ -15,6 +15,7 @@
 #include "data/hero_database.h"
 #include "match/game_manager.h"
 #include "program/program.h"
+#include "ui/menu/name_dialog.h"
 #include "ui/table/game_board.h"
 #include "ui/table/phase_flow_services.h"
 
@@ -98,6 +99,16 @@ TEST(ProgramAccount, TheTokenIsOnlyInTheOwnerOnlyStoreAndTheServicesAreWired) {
   program.start(false);
   ASSERT_TRUE(wait_for([&] { return program.server().has_account(); }));
   const QByteArray token = program.server().account().token.toUtf8();
+  // A player without a chosen name is asked for one over the first screen.
+  QWidget* layer = program.window().findChild<QWidget*>("NameLayer");
+  ASSERT_TRUE(layer);
+  auto* dialog = layer->findChild<NameDialog*>();
+  ASSERT_TRUE(dialog);
+  QPointer<QWidget> layer_guard(layer);
+  dialog->later();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(layer_guard);  // the layer goes with its dialog
+  EXPECT_FALSE(program.profile().name_chosen());  // with the guest account held, Later keeps nothing
 
   // The league service's own request goes through the program's client.
   program.ranked().fetch_player_elo();
