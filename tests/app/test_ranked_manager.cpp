@@ -13,6 +13,7 @@
 #include "app/ranked_manager.h"
 #include "core/log.h"
 #include "data/i18n_manager.h"
+#include "packaged_locale.h"
 
 namespace {
 
@@ -20,11 +21,7 @@ class RankedTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    I18nSetup setup;
-    setup.locale_dir = std::string(QUORVAL_CONTENT) + "/data/locale";
-    setup.settings_path = dir.filePath("settings.cfg").toStdString();
-    i18n = std::make_unique<I18nManager>(setup);
-    i18n->switch_language("en", false);
+    i18n = packaged_locale(dir);
     profile = std::make_unique<ProfileManager>(dir.filePath("profile.save"));
   }
   QString rules(const QByteArray& text) {

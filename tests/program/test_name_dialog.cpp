@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "../app/packaged_locale.h"
 #include "../tools/devserver/event_wait.h"
 #include "app/clock.h"
 #include "app/features.h"
@@ -34,11 +35,8 @@ TEST(NameDialogRules, LocalTestOfANameAndRefusalTexts) {
   for (const Case& c : names) EXPECT_EQ(NameDialog::name_valid(c.name), c.ok) << c.name.toStdString();
 
   QTemporaryDir dir;
-  I18nSetup setup;
-  setup.locale_dir = std::string(QUORVAL_CONTENT) + "/data/locale";
-  setup.settings_path = dir.filePath("settings.cfg").toStdString();
-  I18nManager i18n(setup);
-  i18n.switch_language("en", false);
+  const auto locale = packaged_locale(dir);
+  const I18nManager& i18n = *locale;
   auto outcome = [](const char* reason, int code) {
     AccountOutcome o;
     o.reason = reason;
@@ -65,11 +63,7 @@ class NameDialogTest : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     Paths::set_content(QUORVAL_CONTENT);
     ASSERT_TRUE(server.start(0, {}));
-    I18nSetup setup;
-    setup.locale_dir = std::string(QUORVAL_CONTENT) + "/data/locale";
-    setup.settings_path = dir.filePath("settings.cfg").toStdString();
-    i18n = std::make_unique<I18nManager>(setup);
-    i18n->switch_language("en", false);
+    i18n = packaged_locale(dir);
     profile = std::make_unique<ProfileManager>(dir.filePath("profile.save"));
     api = std::make_unique<ServerAPI>(server.base_url(), dir.filePath("account.cfg"), secrets, *profile, clock, frames);
     profile->set_account(api.get());

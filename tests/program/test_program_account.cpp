@@ -42,13 +42,21 @@ Program::Options account_options(const DevServer& server, std::vector<std::strin
   return options;
 }
 
-TEST(ProgramAccount, FirstRunRegistersAGuestAndTheNextReusesIt) {
+// A user-data folder and a server of its own for each test.
+class ProgramAccount : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(user_data.isValid());
+    Paths::set_user_data(user_data.path().toStdString());
+    ASSERT_TRUE(server.start(0, {}));
+  }
+  void TearDown() override { Paths::set_user_data(""); }
   QTemporaryDir user_data;
-  ASSERT_TRUE(user_data.isValid());
-  Paths::set_user_data(user_data.path().toStdString());
   DevServer server;
-  ASSERT_TRUE(server.start(0, {}));
   std::vector<std::string> played;
+};
+
+TEST_F(ProgramAccount, FirstRunRegistersAGuestAndTheNextReusesIt) {
   Program::Options options = account_options(server, &played);
   QString first_id;
   {
@@ -85,16 +93,9 @@ TEST(ProgramAccount, FirstRunRegistersAGuestAndTheNextReusesIt) {
     EXPECT_TRUE(program.server().last_account_progress().empty());
   }
   EXPECT_EQ(server.account_count(), 1);
-  Paths::set_user_data("");
 }
 
-TEST(ProgramAccount, TheTokenIsOnlyInTheOwnerOnlyStoreAndTheServicesAreWired) {
-  QTemporaryDir user_data;
-  ASSERT_TRUE(user_data.isValid());
-  Paths::set_user_data(user_data.path().toStdString());
-  DevServer server;
-  ASSERT_TRUE(server.start(0, {}));
-  std::vector<std::string> played;
+TEST_F(ProgramAccount, TheTokenIsOnlyInTheOwnerOnlyStoreAndTheServicesAreWired) {
   Program program(account_options(server, &played));
   program.start(false);
   ASSERT_TRUE(wait_for([&] { return program.server().has_account(); }));
@@ -152,16 +153,9 @@ TEST(ProgramAccount, TheTokenIsOnlyInTheOwnerOnlyStoreAndTheServicesAreWired) {
               QFileDevice::Permissions());
   }
   EXPECT_EQ(holders, 1);
-  Paths::set_user_data("");
 }
 
-TEST(ProgramAccount, TheProgramsPlatformSignsInWithTheFakeIdentity) {
-  QTemporaryDir user_data;
-  ASSERT_TRUE(user_data.isValid());
-  Paths::set_user_data(user_data.path().toStdString());
-  DevServer server;
-  ASSERT_TRUE(server.start(0, {}));
-  std::vector<std::string> played;
+TEST_F(ProgramAccount, TheProgramsPlatformSignsInWithTheFakeIdentity) {
   Program::Options options =
       account_options(server, &played, {"--platform=fake", "--platform-fake-id=9", "--platform-fake-name=Lynx"});
   for (bool debug : {true, false}) {
@@ -181,7 +175,6 @@ TEST(ProgramAccount, TheProgramsPlatformSignsInWithTheFakeIdentity) {
     }
   }
   EXPECT_EQ(server.request_log().count("POST /account/store/login"), 1);
-  Paths::set_user_data("");
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "app/profile_manager.h"
 #include "app/ranked_manager.h"
 #include "data/i18n_manager.h"
+#include "../../app/packaged_locale.h"
 #include "../../app/scripted_page.h"
 #include "core/log.h"
 #include "dev_server.h"
@@ -603,10 +604,8 @@ TEST_F(AccountsTest, InteractiveSignInSignsInLinksOrSwitches) {
 }
 
 TEST_F(AccountsTest, LeagueServiceHearsEveryAccountRatingAndFetchesItsOwn) {
-  I18nSetup setup;
-  setup.locale_dir = std::string(QUORVAL_CONTENT) + "/data/locale";
-  setup.settings_path = dir.filePath("settings.cfg").toStdString();
-  I18nManager i18n(setup);
+  const auto locale = packaged_locale(dir);
+  const I18nManager& i18n = *locale;
   ProfileManager profile(dir.filePath("profile.save"));
   RankedManager ranked(QString(QUORVAL_CONTENT) + "/data/rules.json", profile, i18n);
   ServerAPI a(server.base_url(), dir.filePath("account.cfg"), secrets, names, clock, frames, nullptr, &ranked);
