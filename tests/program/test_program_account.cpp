@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -66,10 +67,9 @@ TEST_F(ProgramAccount, FirstRunRegistersAGuestAndTheNextReusesIt) {
     first_id = program.server().account().player_id;
     EXPECT_EQ(server.usernames(), QStringList{program.server().account().username});
     // The guest is registered under the local profile's name, which the
-    // profile kept; the league service heard the account's rating.
+    // profile kept.
+    EXPECT_FALSE(program.profile().player_name.isEmpty());
     EXPECT_EQ(program.server().account().username, program.profile().player_name);
-    EXPECT_EQ(program.profile().display_name(), program.server().account().username);
-    EXPECT_EQ(program.ranked().current_elo(), static_cast<int>(program.server().account().elo));
   }
   {
     Program program(options);
@@ -111,10 +111,18 @@ TEST_F(ProgramAccount, TheTokenIsOnlyInTheOwnerOnlyStoreAndTheServicesAreWired) 
   EXPECT_FALSE(layer_guard);  // the layer goes with its dialog
   EXPECT_FALSE(program.profile().name_chosen());  // with the guest account held, Later keeps nothing
 
+  // Every rating the client gets reaches the league service and the profile.
+  server.set_faults(QJsonObject{{"GET /me", QJsonObject{{"status", 200}, {"times", 1},
+      {"body", QJsonObject{{"id", program.server().account().player_id}, {"elo", 1234}}}}}});
+  bool refreshed = false;
+  program.server().refresh_me([&] { refreshed = true; });
+  ASSERT_TRUE(wait_for([&] { return refreshed; }));
+  EXPECT_EQ(program.ranked().current_elo(), 1234);
+  EXPECT_EQ(program.profile().mmr, 1234);
   // The league service's own request goes through the program's client.
   program.ranked().fetch_player_elo();
   ASSERT_TRUE(wait_for([&] { return !program.ranked().fetch_running(); }));
-  EXPECT_EQ(server.request_log().count("GET /me bearer"), 1);
+  EXPECT_EQ(server.request_log().count("GET /me bearer"), 2);
 
   // A link code made elsewhere takes this device over and marks the tutorial done.
   ASSERT_FALSE(program.tutorial().is_done());
