@@ -38,7 +38,12 @@ std::map<QString, QString> FileSecretStore::load() const {
 bool FileSecretStore::store(const std::map<QString, QString>& values) const {
   QJsonObject obj;
   for (const auto& [k, v] : values) obj[k] = v;
-  QDir().mkpath(QFileInfo(_path).absolutePath());
+  const QString folder = QFileInfo(_path).absolutePath();
+  if (!QDir(folder).exists()) {
+    // A folder of our own: nobody else may even list it.
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
   QSaveFile f(_path);
   if (!f.open(QIODevice::WriteOnly)) return false;
   // Owner-only before any secret is written into the temporary file.

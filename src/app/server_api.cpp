@@ -7,15 +7,17 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <limits>
 
 #include "app/clock.h"
 #include "app/frame_clock.h"
 #include "app/platform_services.h"
+#include "app/ranked_manager.h"
 #include "app/secret_store.h"
+#include "app/tutorial_state.h"
 #include "core/config_file.h"
 #include "core/log.h"
 #include "core/random_source.h"
-#include "data/player_names.h"
 
 namespace {
 
@@ -63,13 +65,6 @@ bool parse_object(const QByteArray& body, Dict& out) {
 
 }  // namespace
 
-QString GeneratedNames::display_name() const {
-  if (_name.isEmpty()) _name = q(PlayerNames::generate());
-  return _name;
-}
-
-QString GeneratedNames::generate_numbered() { return q(PlayerNames::generate("", true)); }
-
 QString ServerAPI::resolve_http_url(const std::vector<std::string>& args, const QString& server_url) {
   for (const std::string& a : args) {
     const QString arg = q(a);
@@ -86,17 +81,24 @@ QString ServerAPI::resolve_http_url(const std::vector<std::string>& args, const 
   return setting.endsWith(u'/') ? setting.left(setting.size() - 1) : setting;
 }
 
+QString ServerAPI::server_url_setting(const std::string& settings_path) {
+  ConfigFile cfg;
+  cfg.load(settings_path);
+  return q(cfg.get_str(SETTINGS_SECTION, "server_url", SERVER_URL_DEFAULT));
+}
+
 AccountOutcome ServerAPI::outcome_of(const HttpReply& reply) {
   if (!reply.transport_ok()) return fail("unreachable", 0);
   if (!reply.is_2xx()) return fail(QString::fromUtf8(reply.body), reply.code);
   Dict d;
   if (!parse_object(reply.body, d) || (dict_str(d, "token").empty() && dict_str(d, "username").empty()))
     return fail("bad_response", 0);
-  return AccountOutcome{true, {}, 0, {}, 0.0};
+  return AccountOutcome{true, {}, 0, {}, 0.0, {}};
 }
 
 ServerAPI::ServerAPI(QString base_url, QString account_path, SecretStore& secrets, AccountNames& names,
-                     const Clock& clock, FrameClock& frames, PlatformServices* platform, QObject* parent)
+                     const Clock& clock, FrameClock& frames, PlatformServices* platform, RatingSink* ratings,
+                     TutorialState* tutorial, QObject* parent)
     : QObject(parent),
       _base(std::move(base_url)),
       _account_path(std::move(account_path)),
@@ -104,7 +106,9 @@ ServerAPI::ServerAPI(QString base_url, QString account_path, SecretStore& secret
       _names(names),
       _clock(clock),
       _frames(frames),
-      _platform(platform) {
+      _platform(platform),
+      _ratings(ratings),
+      _tutorial(tutorial) {
   _net = new QNetworkAccessManager(this);
   _net->setProxy(QNetworkProxy::NoProxy);  // the game server is never reached through a proxy of the environment
   connect(&_frames, &FrameClock::ticked, this, [this](double) { on_frame(); });
@@ -145,11 +149,12 @@ void ServerAPI::send(const QByteArray& method, const QString& path, const QByteA
   QNetworkReply* reply = _net->sendCustomRequest(req, method, body);
   if (!reply) {
     HttpReply r;
-    r.error = 1;
+    r.error = ERR_CANT_START;
     if (done) done(r);
     return;
   }
-  _pending[reply] = Pending{QPointer<QNetworkReply>(reply), _clock.now_seconds() + timeout_sec, std::move(done)};
+  const double deadline = timeout_sec > 0.0 ? _clock.now_seconds() + timeout_sec : std::numeric_limits<double>::infinity();
+  _pending[reply] = Pending{QPointer<QNetworkReply>(reply), deadline, std::move(done)};
   connect(reply, &QNetworkReply::finished, this, [this, reply] {
     HttpReply r;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -347,7 +352,18 @@ AccountOutcome ServerAPI::accept(const HttpReply& reply, const QString& fallback
   save_account();
   Q_EMIT account_ready(_acc.username);
   update_presence_timer();
+  tell_rating();
   return out;
+}
+
+void ServerAPI::tell_rating() {
+  if (_ratings) _ratings->apply_server_elo(static_cast<int>(_acc.elo));
+}
+
+void ServerAPI::set_qualifying_left(int online, int solo) {
+  _acc.qualifying_left = std::max(0, online);
+  _acc.solo_qualifying_left = std::max(0, solo);
+  save_account();
 }
 
 void ServerAPI::ensure_account(const QString& display_name, bool allow_variant, TokenFn done) {
@@ -362,8 +378,8 @@ void ServerAPI::ensure_account(const QString& display_name, bool allow_variant, 
       return;
     }
     QString base = cut_chars(display_name.trimmed(), NAME_LIMIT);
-    if (base.isEmpty()) base = cut_chars(_names.display_name().trimmed(), NAME_LIMIT);
-    const bool generated = !_names.name_chosen() && base == _names.display_name().trimmed();
+    if (base.isEmpty()) base = cut_chars(_names.ensure_name().trimmed(), NAME_LIMIT);
+    const bool generated = !_names.name_chosen() && base == _names.local_name();
     const int attempts = allow_variant ? REGISTER_ATTEMPTS : 1;
     if (!_platform || !_platform->has_identity()) {
       register_attempt(base, base, generated, attempts, finish_op);
@@ -457,6 +473,7 @@ void ServerAPI::refresh_me(std::function<void()> done) {
       save_account();
       Q_EMIT account_ready(_acc.username);
       update_presence_timer();
+      tell_rating();
       end();
     });
   });
@@ -475,7 +492,9 @@ void ServerAPI::start_up(bool with_display) {
     return;
   }
   if (!with_display) return;
-  const QString name = _recover_name.isEmpty() ? _names.display_name() : _recover_name;
+  // The profile's display name: the account's name when the file keeps one.
+  QString name = _recover_name.isEmpty() ? _acc.username.trimmed() : _recover_name;
+  if (name.isEmpty()) name = _names.ensure_name();
   ensure_account(name, true, [this](const QString&) { update_presence_timer(); });
 }
 
@@ -496,7 +515,7 @@ void ServerAPI::create_link_code(OutcomeFn done) {
       if (!parse_object(reply.body, d)) return end(fail("bad_response", 0));
       const Dict& c = dict::get(d, "code");
       const QString code = c.is_string() ? q(c.get<std::string>()) : c.is_null() ? QString() : q(c.dump());
-      end({true, {}, 0, code, dict_double(d, "expires_in", 600.0)});
+      end({true, {}, 0, code, dict_double(d, "expires_in", 600.0), {}});
     });
   });
 }
@@ -508,6 +527,7 @@ void ServerAPI::claim_link_code(const QString& code, OutcomeFn done) {
     send("POST", "/account/claim", body, false, ACCOUNT_TIMEOUT_SEC, [this, done, op_done](const HttpReply& reply) {
       const AccountOutcome out = accept(reply, QString());
       if (done) done(out);
+      if (out.ok && _tutorial) _tutorial->mark_done();  // a returning player
       op_done();
       if (out.ok) refresh_me();
     });
@@ -577,7 +597,8 @@ void ServerAPI::link_with(const AuthTicket& ticket, OutcomeFn done) {
          if (parse_object(reply.body, d)) _acc.stores = clean_stores(dict::get(d, "stores"));
          else if (!_acc.stores.contains(provider)) _acc.stores.append(provider);
          save_account();
-         done(AccountOutcome{true, {}, 0, {}, 0.0});
+         AccountOutcome out{true, {}, 0, {}, 0.0, provider};
+         done(out);
        });
 }
 
@@ -613,5 +634,27 @@ void ServerAPI::store_link(OutcomeFn done) {
     if (!has_account()) return end(fail("no_account", 0));
     if (!_platform) return end(fail("no_ticket", 0));
     _platform->request_auth_ticket([this, end](const AuthTicket& ticket) { link_with(ticket, end); });
+  });
+}
+
+void ServerAPI::store_sign_in(OutcomeFn done) {
+  queue([this, done](std::function<void()> op_done) {
+    auto end = [done, op_done](const AccountOutcome& o) {
+      if (done) done(o);
+      op_done();
+    };
+    if (!_platform) return end(fail("no_ticket", 0));
+    _platform->request_sign_in([this, end](const AuthTicket& ticket) {
+      if (!ticket.ok) return end(fail(ticket.error.isEmpty() ? QString("no_ticket") : ticket.error, 0));
+      if (!has_account()) return login_with(ticket.name, ticket, end);
+      link_with(ticket, [this, ticket, end](const AccountOutcome& linked) {
+        if (linked.ok || linked.reason != "identity_taken") return end(linked);
+        // The identity has an account of its own: this device switches to it.
+        login_with(ticket.name, ticket, [this, end](const AccountOutcome& out) {
+          if (out.ok && _tutorial) _tutorial->mark_done();
+          end(out);
+        });
+      });
+    });
   });
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/account_names.h"
 #include "core/dict.h"
 
 class Clock;
@@ -22,6 +23,8 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class SecretStore;
 class PlatformServices;
+class RatingSink;
+class TutorialState;
 struct AuthTicket;
 
 struct HttpReply {
@@ -40,27 +43,7 @@ struct AccountOutcome {
   int code = 0;
   QString link_code;        // a made link code
   double expires_in = 0.0;  // its lifetime in seconds
-};
-
-// What registration asks of the local profile.
-class AccountNames {
- public:
-  virtual ~AccountNames() = default;
-  virtual QString display_name() const = 0;  // the local name, made when there is none
-  virtual bool name_chosen() const = 0;      // the player typed it (not generated)
-  virtual QString generate_numbered() = 0;   // a fresh generated name with a number
-};
-
-// The program's names until the local profile keeps one: a generated name,
-// made once per run.
-class GeneratedNames : public AccountNames {
- public:
-  QString display_name() const override;
-  bool name_chosen() const override { return false; }
-  QString generate_numbered() override;
-
- private:
-  mutable QString _name;
+  QString provider;         // the platform a store link linked
 };
 
 struct AccountState {
@@ -71,7 +54,7 @@ struct AccountState {
   QStringList stores;
 };
 
-class ServerAPI : public QObject {
+class ServerAPI : public QObject, public AccountNameSource {
   Q_OBJECT
  public:
   static constexpr const char* DEFAULT_HTTP_URL = "http://127.0.0.1:8000";
@@ -79,7 +62,17 @@ class ServerAPI : public QObject {
   static constexpr double PRESENCE_INTERVAL_SEC = 60.0;
   static constexpr int REGISTER_ATTEMPTS = 3;
   static constexpr int NAME_LIMIT = 24;
+  // The numbers of requests that fail to start: the network layer gave no
+  // request / one of its kind is still under way.
+  static constexpr int ERR_CANT_START = 1;
+  static constexpr int ERR_BUSY = 2;
 
+  // The built-in server_url: empty, so the development server on the
+  // loopback serves until a production address is set.
+  static constexpr const char* SERVER_URL_DEFAULT = "";
+  static constexpr const char* SETTINGS_SECTION = "online";
+  // The server_url setting of settings.cfg ([online] server_url).
+  static QString server_url_setting(const std::string& settings_path);
   // The base address from the command-line arguments (the first
   // "--online-server=" wins) or else the server_url setting.
   static QString resolve_http_url(const std::vector<std::string>& args, const QString& server_url);
@@ -87,13 +80,15 @@ class ServerAPI : public QObject {
   static AccountOutcome outcome_of(const HttpReply& reply);
 
   ServerAPI(QString base_url, QString account_path, SecretStore& secrets, AccountNames& names, const Clock& clock,
-            FrameClock& frames, PlatformServices* platform = nullptr, QObject* parent = nullptr);
+            FrameClock& frames, PlatformServices* platform = nullptr, RatingSink* ratings = nullptr,
+            TutorialState* tutorial = nullptr, QObject* parent = nullptr);
   ~ServerAPI() override;
 
   const QString& base_url() const { return _base; }
   const AccountState& account() const { return _acc; }
   const QString& last_register_reason() const { return _last_register_reason; }
   bool has_account() const;
+  QString account_username() const override { return _acc.username; }
 
   // Loads account.cfg; the start-up of a run with a display then signs in
   // silently (a guest under the profile name) unless an account is held.
@@ -110,6 +105,10 @@ class ServerAPI : public QObject {
   // given) / links it to the account held.
   void store_login(const QString& proposed_username, OutcomeFn done);
   void store_link(OutcomeFn done);
+  // The account panel's button: the platform's interactive sign-in, then a
+  // link to the account held or, when the identity has its own account, a
+  // switch to it.
+  void store_sign_in(OutcomeFn done);
   void create_link_code(OutcomeFn done);
   // Takes over the account of a code made on another device.
   void claim_link_code(const QString& code, OutcomeFn done);
@@ -119,8 +118,11 @@ class ServerAPI : public QObject {
   const Dict& last_account_progress() const { return _last_progress; }
   void clear_account_progress() { _last_progress = Dict::object(); }
   bool presence_running() const { return _presence_due > 0.0; }
+  // The league service's own rating request brings fresh placement counts.
+  void set_qualifying_left(int online, int solo);
 
   // The raw request helper; bearer adds the token (only while has_account()).
+  // A time-out of 0 or less leaves the request to the transport's own end.
   void send(const QByteArray& method, const QString& path, const QByteArray& body, bool bearer, double timeout_sec,
             std::function<void(const HttpReply&)> done);
 
@@ -146,6 +148,7 @@ class ServerAPI : public QObject {
   void apply_ratings(const Dict& d);
   void save_account();
   void update_presence_timer();
+  void tell_rating();
   QString secret_key(const QString& server) const;
 
   QString _base, _account_path;
@@ -154,6 +157,8 @@ class ServerAPI : public QObject {
   const Clock& _clock;
   FrameClock& _frames;
   PlatformServices* _platform;
+  RatingSink* _ratings;
+  TutorialState* _tutorial;
   bool _store_link_attempted = false;
   QNetworkAccessManager* _net = nullptr;
   std::map<QNetworkReply*, Pending> _pending;

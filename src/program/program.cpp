@@ -1,8 +1,10 @@
 #include "program/program.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include "combat/buy_board_ops.h"
+#include "app/keychain_secret_store.h"
 #include "core/paths.h"
 #include "combat/combat_engine.h"
 #include "core/dict.h"
@@ -19,6 +21,7 @@
 #include "ui/card/card_hover_tooltip.h"
 #include "ui/card/card_preview_popup.h"
 #include "ui/card/card_ui.h"
+#include "ui/menu/name_dialog.h"
 #include "ui/menu/start_window.h"
 #include "ui/result/game_over_screen.h"
 #include "ui/table/card_drop_zone.h"
@@ -72,14 +75,24 @@ Program::Program(const Options& options) {
   _wiring = MatchWiring::connect({_match.get(), &_audio, &_notifications, &_scenes, &_window, &_frames});
 
   // The built-in server_url is empty: a local run talks to the development
-  // server on the loopback port 8000 unless --online-server= says otherwise.
+  // server on the loopback port 8000 unless the setting or --online-server=
+  // says otherwise.
   const QString user_data = QString::fromStdString(Paths::user_data());
   _features = options.features ? *options.features : Features::of_build();
   _platform = std::make_unique<PlatformServices>(_features, options.args, user_data + "/achievements.cfg", nullptr,
                                                  _frames);
-  _secrets = std::make_unique<FileSecretStore>(user_data + "/secrets/account_tokens.json");
-  _server = std::make_unique<ServerAPI>(ServerAPI::resolve_http_url(options.args, QString()), user_data + "/account.cfg",
-                                        *_secrets, _names, _clock, _frames, _platform.get());
+  _profile = std::make_unique<ProfileManager>(user_data + "/" + ProfileManager::FILE_NAME);
+  _ranked = std::make_unique<RankedManager>(QString::fromStdString(Paths::content_path(RankedManager::RULES_PATH)),
+                                            *_profile, *_content.i18n());
+  _tutorial = std::make_unique<TutorialState>(user_data + "/" + TutorialState::FILE_NAME);
+  auto fallback = std::make_unique<FileSecretStore>(user_data + "/secrets/account_tokens.json");
+  _secrets = std::make_unique<ProtectedSecretStore>(
+      options.keyring ? std::make_unique<KeychainSecretStore>("quorval") : nullptr, std::move(fallback));
+  _server = std::make_unique<ServerAPI>(ServerAPI::resolve_http_url(options.args, ServerAPI::server_url_setting(Paths::user_path("settings.cfg"))),
+                                        user_data + "/account.cfg", *_secrets, *_profile, _clock, _frames,
+                                        _platform.get(), _ranked.get(), _tutorial.get());
+  _profile->set_account(_server.get());
+  _ranked->set_server(_server.get());
   _sign_in_at_start = options.sign_in_at_start;
   // The match asks the account whether a finished offline match can be
   // reported, and clears the last match's XP record when a new one starts.
@@ -293,4 +306,24 @@ void Program::start(bool run_frames) {
   _scenes.start();
   _window.show();
   _server->start_up(_sign_in_at_start);
+  // A run with a display asks a player without a chosen name for one, over
+  // whatever screen is up (the layer is no child of a screen).
+  if (_sign_in_at_start) QTimer::singleShot(0, &_window, [this] { ask_name_once(); });
+}
+
+void Program::ask_name_once() {
+  if (_window.findChild<QWidget*>("NameLayer", Qt::FindDirectChildrenOnly)) return;
+  if (!NameDialog::should_ask(*_server, *_profile, *_platform)) return;
+  auto* layer = new QWidget(&_window);
+  layer->setObjectName("NameLayer");
+  layer->setGeometry(_window.rect());
+  auto* dialog = new NameDialog(layer, *_profile, *_server, *_content.i18n());
+  QObject::connect(dialog, &NameDialog::closed, layer, &QObject::deleteLater);
+  // The layer follows the window; the dialog follows its layer.
+  QPointer<QWidget> guard(layer);
+  QObject::connect(&_frames, &FrameClock::ticked, layer, [this, guard](double) {
+    if (guard && guard->size() != _window.size()) guard->setGeometry(_window.rect());
+  });
+  layer->show();
+  layer->raise();
 }

@@ -15,6 +15,9 @@
 #include "app/clock.h"
 #include "app/features.h"
 #include "app/platform_services.h"
+#include "app/profile_manager.h"
+#include "app/ranked_manager.h"
+#include "app/tutorial_state.h"
 #include "app/secret_store.h"
 #include "app/server_api.h"
 #include "app/display_settings.h"
@@ -43,6 +46,7 @@ class Program {
     std::vector<std::string> args;  // the command line, for the game server's address
     bool sign_in_at_start = false;  // the windowed program signs in a guest silently
     std::optional<Features> features;  // the build's own when unset
+    bool keyring = true;  // tests keep the token in the owner-only file alone, off the desktop's keyring
   };
 
   explicit Program(const Options& options);
@@ -69,6 +73,10 @@ class Program {
   MatchWiring& wiring() { return *_wiring; }
   ServerAPI& server() { return *_server; }
   PlatformServices& platform() { return *_platform; }
+  ProfileManager& profile() { return *_profile; }
+  RankedManager& ranked() { return *_ranked; }
+  TutorialState& tutorial() { return *_tutorial; }
+  SecretStore& secrets() { return *_secrets; }
   CardPreviewPopup& preview() { return *_preview; }
   CardHoverTooltip& tooltip() { return *_tooltip; }
   StrategyHints& hints() { return _hints; }
@@ -80,6 +88,7 @@ class Program {
   void wire_card_inspection();
   void wire_results();
   void wire_skin_to_match();
+  void ask_name_once();
 
   // Declaration order is build order.
   Services _content;
@@ -99,13 +108,17 @@ class Program {
   StartChoices _start_choices;  // the last duel's choices, offered again after it
   SceneManager _scenes;
   std::unique_ptr<MatchWiring> _wiring;
-  // The game server's client; the token lives in an owner-only file apart
-  // from the settings.
+  // The game server's client; the token lives in the protected store, never
+  // in a settings file. The platform and the profile come first: the client
+  // asks them for the identity and the name at start, and the league service
+  // takes the profile's stored rating when it is made.
   SystemClock _clock;
   Features _features;
-  std::unique_ptr<PlatformServices> _platform;  // before the client, which asks it for the identity at start
-  std::unique_ptr<FileSecretStore> _secrets;
-  GeneratedNames _names;
+  std::unique_ptr<PlatformServices> _platform;
+  std::unique_ptr<ProfileManager> _profile;
+  std::unique_ptr<RankedManager> _ranked;
+  std::unique_ptr<TutorialState> _tutorial;
+  std::unique_ptr<SecretStore> _secrets;
   std::unique_ptr<ServerAPI> _server;
   bool _sign_in_at_start = false;
   // Children of the window, above every screen.

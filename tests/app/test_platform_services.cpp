@@ -2,35 +2,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <optional>
-#include <set>
 
 #include "app/features.h"
 #include "app/frame_clock.h"
 #include "app/platform_services.h"
 #include "core/log.h"
+#include "scripted_page.h"
 
 namespace {
-
-// A page whose state object answers from a script, one entry per read (the
-// last stays).
-class ScriptedPage : public WebBridge {
- public:
-  std::set<QString> functions{"quorvalYaAuth", "quorvalVkAuth"};
-  mutable std::deque<QString> answers;
-  std::vector<std::pair<QString, bool>> calls;
-  mutable int reads = 0;
-  bool has_function(const QString& name) const override { return functions.count(name) > 0; }
-  void call(const QString& name, bool interactive) override { calls.emplace_back(name, interactive); }
-  QString read_json(const QString&) const override {
-    ++reads;
-    if (answers.empty()) return {};
-    QString a = answers.front();
-    if (answers.size() > 1) answers.pop_front();
-    return a;
-  }
-};
 
 Features features(bool debug, std::vector<std::string> tags = {}) {
   Features f;

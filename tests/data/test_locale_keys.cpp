@@ -75,6 +75,9 @@ Scan scan_sources(const fs::path& root) {
       if (line.find('.') == std::string::npos || line.find('"') == std::string::npos) continue;
       for (std::sregex_iterator m(line.begin(), line.end(), KEY_LITERAL), end; m != end; ++m) {
         const std::string key = (*m)[1];
+        // A user-data file name ("tutorial.cfg") is no key.
+        static const std::regex FILE_NAME(R"re(^[a-z_]+\.(cfg|json|save)$)re");
+        if (std::regex_match(key, FILE_NAME)) continue;
         static const std::regex PLURAL_CALL(R"re(plural\(\s*$)re");
         const bool plural = std::regex_search(line.substr(0, static_cast<size_t>(m->position(0))), PLURAL_CALL);
         KeyUse use{key, name + ":" + std::to_string(line_no), plural};
@@ -173,6 +176,11 @@ std::vector<Family> families(const fs::path& root) {
       for (char& c : n) c = c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     expand("ui.bot_name.", "ui.bot_name.%s", names, "src/royale/royale_names.cpp");
   }
+
+  // The league names: the ids of the built-in league table (a rules file
+  // naming other leagues brings its own texts).
+  expand("ui.league.", "ui.league.%s", captures(root / "src/app/ranked_manager.cpp", R"re(\{"([a-z]+)", [0-9]+\})re"),
+         "src/app/ranked_manager.cpp");
 
   // The inspection's running tallies: fallen allies and spilled blood.
   out.push_back({"ui.card_preview.", {"ui.card_preview.fallen_now", "ui.card_preview.blood_now"}, ""});

@@ -2,6 +2,10 @@
 // display gets a guest account on the server it is pointed at, the next run
 // reuses it.
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -12,10 +16,19 @@
 #include "data/hero_database.h"
 #include "match/game_manager.h"
 #include "program/program.h"
+#include "ui/menu/name_dialog.h"
 #include "ui/table/game_board.h"
 #include "ui/table/phase_flow_services.h"
 
 namespace {
+
+class FixedProfile : public AccountNames {
+ public:
+  QString ensure_name() override { return "Far Away"; }
+  QString local_name() const override { return "Far Away"; }
+  bool name_chosen() const override { return true; }
+  QString generate_numbered() override { return "Far Away 2"; }
+};
 
 // A program pointed at the server, signing in at start, with recorded sounds.
 Program::Options account_options(const DevServer& server, std::vector<std::string>* played,
@@ -26,16 +39,25 @@ Program::Options account_options(const DevServer& server, std::vector<std::strin
   options.args = {"--online-server=" + server.base_url().toStdString()};
   options.args.insert(options.args.end(), more_args.begin(), more_args.end());
   options.sign_in_at_start = true;
+  options.keyring = false;  // the owner-only file, never this machine's keyring
   return options;
 }
 
-TEST(ProgramAccount, FirstRunRegistersAGuestAndTheNextReusesIt) {
+// A user-data folder and a server of its own for each test.
+class ProgramAccount : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(user_data.isValid());
+    Paths::set_user_data(user_data.path().toStdString());
+    ASSERT_TRUE(server.start(0, {}));
+  }
+  void TearDown() override { Paths::set_user_data(""); }
   QTemporaryDir user_data;
-  ASSERT_TRUE(user_data.isValid());
-  Paths::set_user_data(user_data.path().toStdString());
   DevServer server;
-  ASSERT_TRUE(server.start(0, {}));
   std::vector<std::string> played;
+};
+
+TEST_F(ProgramAccount, FirstRunRegistersAGuestAndTheNextReusesIt) {
   Program::Options options = account_options(server, &played);
   QString first_id;
   {
@@ -44,6 +66,10 @@ TEST(ProgramAccount, FirstRunRegistersAGuestAndTheNextReusesIt) {
     ASSERT_TRUE(wait_for([&] { return program.server().has_account(); }));
     first_id = program.server().account().player_id;
     EXPECT_EQ(server.usernames(), QStringList{program.server().account().username});
+    // The guest is registered under the local profile's name, which the
+    // profile kept.
+    EXPECT_FALSE(program.profile().player_name.isEmpty());
+    EXPECT_EQ(program.server().account().username, program.profile().player_name);
   }
   {
     Program program(options);
@@ -67,16 +93,77 @@ TEST(ProgramAccount, FirstRunRegistersAGuestAndTheNextReusesIt) {
     EXPECT_TRUE(program.server().last_account_progress().empty());
   }
   EXPECT_EQ(server.account_count(), 1);
-  Paths::set_user_data("");
 }
 
-TEST(ProgramAccount, TheProgramsPlatformSignsInWithTheFakeIdentity) {
-  QTemporaryDir user_data;
-  ASSERT_TRUE(user_data.isValid());
-  Paths::set_user_data(user_data.path().toStdString());
-  DevServer server;
-  ASSERT_TRUE(server.start(0, {}));
-  std::vector<std::string> played;
+TEST_F(ProgramAccount, TheTokenIsOnlyInTheOwnerOnlyStoreAndTheServicesAreWired) {
+  Program program(account_options(server, &played));
+  program.start(false);
+  ASSERT_TRUE(wait_for([&] { return program.server().has_account(); }));
+  const QByteArray token = program.server().account().token.toUtf8();
+  // A player without a chosen name is asked for one over the first screen.
+  QWidget* layer = program.window().findChild<QWidget*>("NameLayer");
+  ASSERT_TRUE(layer);
+  auto* dialog = layer->findChild<NameDialog*>();
+  ASSERT_TRUE(dialog);
+  QPointer<QWidget> layer_guard(layer);
+  dialog->later();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(layer_guard);  // the layer goes with its dialog
+  EXPECT_FALSE(program.profile().name_chosen());  // with the guest account held, Later keeps nothing
+
+  // Every rating the client gets reaches the league service and the profile.
+  server.set_faults(QJsonObject{{"GET /me", QJsonObject{{"status", 200}, {"times", 1},
+      {"body", QJsonObject{{"id", program.server().account().player_id}, {"elo", 1234}}}}}});
+  bool refreshed = false;
+  program.server().refresh_me([&] { refreshed = true; });
+  ASSERT_TRUE(wait_for([&] { return refreshed; }));
+  EXPECT_EQ(program.ranked().current_elo(), 1234);
+  EXPECT_EQ(program.profile().mmr, 1234);
+  // The league service's own request goes through the program's client.
+  program.ranked().fetch_player_elo();
+  ASSERT_TRUE(wait_for([&] { return !program.ranked().fetch_running(); }));
+  EXPECT_EQ(server.request_log().count("GET /me bearer"), 2);
+
+  // A link code made elsewhere takes this device over and marks the tutorial done.
+  ASSERT_FALSE(program.tutorial().is_done());
+  QTemporaryDir elsewhere;
+  MemorySecretStore other_secrets;
+  ManualClock clock;
+  FixedProfile names;
+  ServerAPI other(server.base_url(), elsewhere.filePath("account.cfg"), other_secrets, names, clock, program.frames());
+  QString other_token;
+  other.ensure_account("Far Away", false, [&](const QString& t) { other_token = t; });
+  ASSERT_TRUE(wait_for([&] { return !other_token.isEmpty(); }));
+  AccountOutcome code;
+  other.create_link_code([&](const AccountOutcome& o) { code = o; });
+  ASSERT_TRUE(wait_for([&] { return code.ok; }));
+  std::optional<AccountOutcome> claimed;
+  program.server().claim_link_code(code.link_code, [&](const AccountOutcome& o) { claimed = o; });
+  ASSERT_TRUE(wait_for([&] { return claimed.has_value(); }));
+  EXPECT_TRUE(claimed->ok);
+  EXPECT_TRUE(program.tutorial().is_done());
+  EXPECT_EQ(program.profile().display_name(), "Far Away");
+  const QByteArray second_token = program.server().account().token.toUtf8();
+
+  // Every file the game wrote: the tokens are only in the owner-only store.
+  int holders = 0;
+  QDirIterator it(user_data.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    if (!text.contains(token) && !text.contains(second_token)) continue;
+    ++holders;
+    EXPECT_EQ(QFileInfo(path).fileName(), "account_tokens.json") << path.toStdString();
+    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                          QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+  }
+  EXPECT_EQ(holders, 1);
+}
+
+TEST_F(ProgramAccount, TheProgramsPlatformSignsInWithTheFakeIdentity) {
   Program::Options options =
       account_options(server, &played, {"--platform=fake", "--platform-fake-id=9", "--platform-fake-name=Lynx"});
   for (bool debug : {true, false}) {
@@ -96,7 +183,6 @@ TEST(ProgramAccount, TheProgramsPlatformSignsInWithTheFakeIdentity) {
     }
   }
   EXPECT_EQ(server.request_log().count("POST /account/store/login"), 1);
-  Paths::set_user_data("");
 }
 
 }  // namespace

@@ -346,39 +346,42 @@ DevServer::Answer DevServer::reg(const QJsonObject& in) {
 }
 
 namespace {
-// "fake:<id>:<name>" is the only ticket this server checks; the provider named
-// in the request must be "fake" too.
-bool parse_fake_ticket(const QJsonObject& in, QString* ext_id, QString* name) {
+// "fake:<id>:<name>" is the only ticket this server checks. It stands for the
+// fake identity and, since no real platform signs tickets here, for the web
+// platforms' identities too; each provider keeps its own identities.
+bool parse_fake_ticket(const QJsonObject& in, QString* provider_out, QString* ext_id, QString* name) {
   const QString provider = in.value("provider").toString();
   const QString ticket = in.value("ticket").toString();
-  if (provider != "fake" || !ticket.startsWith("fake:")) return false;
+  static const QStringList PROVIDERS{"fake", "yandex", "vk"};
+  if (!PROVIDERS.contains(provider) || !ticket.startsWith("fake:")) return false;
+  *provider_out = provider;
   *ext_id = ticket.section(u':', 1, 1);
   *name = ticket.section(u':', 2);
   return !ext_id->isEmpty();
 }
 }  // namespace
 
-QString DevServer::account_of_identity(const QString& ext_id) {
+QString DevServer::account_of_identity(const QString& provider, const QString& ext_id) {
   QSqlQuery q(QSqlDatabase::database(_connection));
   q.prepare("SELECT account_id FROM identities WHERE provider = ? AND ext_id = ?");
-  q.addBindValue("fake");
+  q.addBindValue(provider);
   q.addBindValue(ext_id);
   return q.exec() && q.next() ? q.value(0).toString() : QString();
 }
 
-void DevServer::link_identity(const QString& ext_id, const QString& account) {
+void DevServer::link_identity(const QString& provider, const QString& ext_id, const QString& account) {
   QSqlQuery q(QSqlDatabase::database(_connection));
   q.prepare("INSERT INTO identities (provider, ext_id, account_id) VALUES (?, ?, ?)");
-  q.addBindValue("fake");
+  q.addBindValue(provider);
   q.addBindValue(ext_id);
   q.addBindValue(account);
   q.exec();
 }
 
 DevServer::Answer DevServer::store_login(const QJsonObject& in) {
-  QString ext_id, ticket_name;
-  if (!parse_fake_ticket(in, &ext_id, &ticket_name)) return {401, detail("bad_ticket")};
-  QString id = account_of_identity(ext_id);
+  QString provider, ext_id, ticket_name;
+  if (!parse_fake_ticket(in, &provider, &ext_id, &ticket_name)) return {401, detail("bad_ticket")};
+  QString id = account_of_identity(provider, ext_id);
   if (id.isEmpty()) {
     QString base = in.value("username").toString().trimmed();
     if (base.isEmpty()) base = ticket_name.trimmed();
@@ -388,7 +391,7 @@ DevServer::Answer DevServer::store_login(const QJsonObject& in) {
       name = base.left(19) + u'_' + QString::number(QRandomGenerator::system()->bounded(10000));
     id = create_account(name);
     if (id.isEmpty()) return {409, detail("username_taken")};
-    link_identity(ext_id, id);
+    link_identity(provider, ext_id, id);
   }
   QJsonObject out = account_json(id);
   out["token"] = new_token(id);
@@ -396,13 +399,13 @@ DevServer::Answer DevServer::store_login(const QJsonObject& in) {
 }
 
 DevServer::Answer DevServer::store_link(const QString& account, const QJsonObject& in) {
-  QString ext_id, ticket_name;
-  if (!parse_fake_ticket(in, &ext_id, &ticket_name)) return {401, detail("bad_ticket")};
-  const QString owner = account_of_identity(ext_id);
+  QString provider, ext_id, ticket_name;
+  if (!parse_fake_ticket(in, &provider, &ext_id, &ticket_name)) return {401, detail("bad_ticket")};
+  const QString owner = account_of_identity(provider, ext_id);
   if (!owner.isEmpty()) {
     if (owner != account) return {409, detail("identity_taken")};
   } else {
-    link_identity(ext_id, account);
+    link_identity(provider, ext_id, account);
   }
   return {200, QJsonDocument(QJsonObject{{"stores", stores_of(account)}}).toJson(QJsonDocument::Compact)};
 }

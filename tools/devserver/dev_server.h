@@ -67,8 +67,8 @@ class DevServer : public QObject {
   Answer link_code(const QString& account);
   Answer claim(const QJsonObject& in);
   QString account_of_token(const QString& token);
-  QString account_of_identity(const QString& ext_id);
-  void link_identity(const QString& ext_id, const QString& account);
+  QString account_of_identity(const QString& provider, const QString& ext_id);
+  void link_identity(const QString& provider, const QString& ext_id, const QString& account);
   QString new_token(const QString& account);
   QString create_account(const QString& username);
   QJsonObject account_json(const QString& account);

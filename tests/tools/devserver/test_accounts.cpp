@@ -22,6 +22,12 @@
 #include "app/frame_clock.h"
 #include "app/secret_store.h"
 #include "app/server_api.h"
+#include "app/tutorial_state.h"
+#include "app/profile_manager.h"
+#include "app/ranked_manager.h"
+#include "data/i18n_manager.h"
+#include "../../app/packaged_locale.h"
+#include "../../app/scripted_page.h"
 #include "core/log.h"
 #include "dev_server.h"
 #include "event_wait.h"
@@ -33,7 +39,8 @@ class FixedNames : public AccountNames {
   QString name = "Bold Fox";
   bool chosen = false;
   int generated = 0;
-  QString display_name() const override { return name; }
+  QString ensure_name() override { return name; }
+  QString local_name() const override { return name.trimmed(); }
   bool name_chosen() const override { return chosen; }
   QString generate_numbered() override { return QString("Calm Owl %1").arg(++generated); }
 };
@@ -102,6 +109,17 @@ TEST(ServerUrl, OptionAndSettingGiveTheBaseAddress) {
       {{}, "https://YOUR_VPS_IP/", "http://127.0.0.1:8000"},
   };
   for (const Case& c : cases) EXPECT_EQ(ServerAPI::resolve_http_url(c.args, c.setting), c.want) << c.want.toStdString();
+
+  // The setting lives in settings.cfg; the built-in one is empty.
+  QTemporaryDir d;
+  const std::string settings = d.filePath("settings.cfg").toStdString();
+  EXPECT_EQ(ServerAPI::server_url_setting(settings), "");
+  EXPECT_EQ(ServerAPI::resolve_http_url({}, ServerAPI::server_url_setting(settings)), "http://127.0.0.1:8000");
+  QFile f(QString::fromStdString(settings));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("[ui]\nlanguage=\"en\"\n[online]\nserver_url=\"https://game.example.org/\"\n");
+  f.close();
+  EXPECT_EQ(ServerAPI::resolve_http_url({}, ServerAPI::server_url_setting(settings)), "https://game.example.org");
 }
 
 TEST(AccountOutcomes, StatusAndBodyGiveTheOutcome) {
@@ -415,7 +433,9 @@ TEST_F(AccountsTest, LinkCodeMovesTheAccountToAnotherDevice) {
 
   QTemporaryDir other_dir;
   MemorySecretStore other_store;
-  ServerAPI b(server.base_url(), other_dir.filePath("account.cfg"), other_store, names, clock, frames);
+  TutorialState tutorial(other_dir.filePath("tutorial.cfg"));
+  ServerAPI b(server.base_url(), other_dir.filePath("account.cfg"), other_store, names, clock, frames, nullptr, nullptr,
+              &tutorial);
   AccountOutcome none;
   done = false;
   b.create_link_code([&](const AccountOutcome& o) { none = o; done = true; });
@@ -431,6 +451,8 @@ TEST_F(AccountsTest, LinkCodeMovesTheAccountToAnotherDevice) {
   EXPECT_TRUE(claimed.ok) << claimed.reason.toStdString();
   EXPECT_EQ(b.account().player_id, a->account().player_id);
   EXPECT_EQ(b.account().username, "Ann");
+  EXPECT_TRUE(tutorial.is_done());  // a returning player gets no tutorial match
+  EXPECT_TRUE(tutorial.is_offered());
   ASSERT_TRUE(wait_for([&] { return server.request_log().last() == "GET /me bearer"; }));
 
   done = false;
@@ -520,6 +542,107 @@ TEST_F(AccountsTest, PlatformIdentitySignsInLinksOnceAndFallsBackToRegistration)
   bool warned = false;
   for (const auto& line : log.texts(LogLevel::Warning)) warned |= line.find("store login refused (bad_ticket)") != std::string::npos;
   EXPECT_TRUE(warned);
+}
+
+TEST_F(AccountsTest, InteractiveSignInSignsInLinksOrSwitches) {
+  // The page signs Ann (identity 7) in; Dog is a guest of this device.
+  const QString ann = R"({"state":"ok","signature":"fake:7:Ann","name":"Ann"})";
+  struct Case {
+    const char* what;
+    QString page;
+    bool guest_first;
+    bool ann_known;  // identity 7 already has its own account
+    QString want_reason, want_user;
+    bool want_switch;
+  } cases[] = {
+      {"guest on the page", R"({"state":"guest"})", false, false, "not_signed_in", "", false},
+      {"no account: sign in", ann, false, false, "", "Ann", false},
+      {"guest account: link", ann, true, false, "", "Dog", false},
+      {"identity has its own account: switch", ann, true, true, "", "Ann", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DevServer srv;
+    ASSERT_TRUE(srv.start(0, {}));
+    QString ann_id;
+    if (c.ann_known) ann_id = raw(srv, "POST", "/account/store/login", {{"provider", "yandex"}, {"ticket", "fake:7:Ann"}}).body.value("id").toString();
+    ScriptedPage page;
+    page.answers.push_back(c.page);
+    Features web;
+    web.set("yandex", true);
+    PlatformServices yandex(web, {}, dir.filePath("achievements.cfg"), &page, frames);
+    ASSERT_EQ(yandex.backend_id(), "yandex");
+    QTemporaryDir d;
+    MemorySecretStore store;
+    TutorialState tutorial(d.filePath("tutorial.cfg"));
+    QString guest_id;
+    if (c.guest_first) {
+      ServerAPI plain(srv.base_url(), d.filePath("account.cfg"), store, names, clock, frames);
+      ensure(plain, "Dog");
+      guest_id = plain.account().player_id;
+    }
+    ServerAPI a(srv.base_url(), d.filePath("account.cfg"), store, names, clock, frames, &yandex, nullptr, &tutorial);
+    a.load_account();
+    std::optional<AccountOutcome> out;
+    a.store_sign_in([&](const AccountOutcome& o) { out = o; });
+    ASSERT_TRUE(wait_for([&] { return out.has_value(); }));
+    EXPECT_EQ(out->reason, c.want_reason);
+    ASSERT_EQ(page.calls.size(), 1u);
+    EXPECT_TRUE(page.calls[0].second);  // the interactive sign-in
+    if (!c.want_reason.isEmpty()) {
+      EXPECT_FALSE(a.has_account());
+      EXPECT_EQ(srv.request_log().size(), 0);
+      continue;
+    }
+    EXPECT_TRUE(out->ok);
+    EXPECT_EQ(a.account().username, c.want_user);
+    EXPECT_TRUE(a.account().stores.contains("yandex"));
+    EXPECT_EQ(tutorial.is_done(), c.want_switch);
+    const QString want_id = c.want_switch ? ann_id : c.guest_first ? guest_id : a.account().player_id;
+    EXPECT_EQ(a.account().player_id, want_id);
+  }
+}
+
+TEST_F(AccountsTest, LeagueServiceHearsEveryAccountRatingAndFetchesItsOwn) {
+  const auto locale = packaged_locale(dir);
+  const I18nManager& i18n = *locale;
+  ProfileManager profile(dir.filePath("profile.save"));
+  RankedManager ranked(QString(QUORVAL_CONTENT) + "/data/rules.json", profile, i18n);
+  ServerAPI a(server.base_url(), dir.filePath("account.cfg"), secrets, names, clock, frames, nullptr, &ranked);
+  ranked.set_server(&a);
+  int told = 0;
+  QObject::connect(&ranked, &RankedManager::elo_updated, [&](int) { ++told; });
+  ranked.fetch_player_elo();  // no account: nothing is sent
+  EXPECT_FALSE(ranked.fetch_running());
+  EXPECT_EQ(ranked.online_qualifying_left(), 0);
+
+  server.set_faults(QJsonObject{{"POST /register", QJsonObject{{"status", 200}, {"times", 1},
+      {"body", QJsonObject{{"token", "t1"}, {"id", "p_1"}, {"username", "Ann"}, {"elo", 1180.7}, {"qualifying_left", 2}}}}}});
+  ensure(a, "Ann");
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(ranked.current_elo(), 1180);  // cut to a whole number
+  EXPECT_EQ(profile.mmr, 1180);
+  EXPECT_EQ(ranked.online_qualifying_left(), 2);
+
+  server.set_faults(QJsonObject{{"GET /me", QJsonObject{{"hold", true}, {"status", 200}, {"times", 1},
+      {"body", QJsonObject{{"elo", 1260.5}, {"qualifying_left", -4}, {"solo_qualifying_left", 3}}}}}});
+  ranked.fetch_player_elo();
+  ASSERT_TRUE(wait_for([&] { return server.held_count() == 1; }));
+  LogCapture log;
+  ranked.fetch_player_elo();  // one at a time
+  EXPECT_TRUE(log.contains(LogLevel::Warning, "RankedManager: failed to start ELO fetch (error 2)."));
+  server.release_held();
+  ASSERT_TRUE(wait_for([&] { return !ranked.fetch_running(); }));
+  EXPECT_EQ(ranked.current_elo(), 1261);  // rounded
+  EXPECT_EQ(a.account().qualifying_left, 0);
+  EXPECT_EQ(a.account().solo_qualifying_left, 3);
+  EXPECT_EQ(count(server, "GET /me bearer"), 1);
+
+  server.set_faults(QJsonObject{{"GET /me", QJsonObject{{"status", 500}}}});
+  ranked.fetch_player_elo();
+  ASSERT_TRUE(wait_for([&] { return !ranked.fetch_running(); }));
+  EXPECT_TRUE(log.contains(LogLevel::Warning, "RankedManager: ELO fetch failed (result 0, HTTP 500)."));
+  EXPECT_EQ(ranked.current_elo(), 1261);
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+#include "app/profile_manager.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/dict.h"
+#include "core/file_io.h"
+#include "core/log.h"
+#include "data/player_names.h"
+
+namespace {
+// A stored count as an int; a value beyond the int range is held at its end.
+int whole(const Dict& v, int def) {
+  const int64_t n = dict::to_int(v, def);
+  return static_cast<int>(std::clamp<int64_t>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+}  // namespace
+
+ProfileManager::ProfileManager(QString path, QObject* parent) : QObject(parent), _path(std::move(path)) {
+  load_profile();
+}
+
+void ProfileManager::load_profile() {
+  const std::string path = _path.toStdString();
+  const FileReadResult file = FileIO::read(path, 1 << 20);
+  if (!file.exists) return;
+  if (!file.ok) {
+    Log::warning("ProfileManager: failed to open " + path + " for read.");
+    return;
+  }
+  Dict d;
+  if (!parse_dict(file.data, d) || !d.is_object()) {
+    Log::warning("ProfileManager: profile.save is not a JSON object; ignoring.");
+    return;
+  }
+  if (dict::has(d, "player_name")) player_name = QString::fromStdString(dict::to_str(dict::get(d, "player_name")));
+  name_chosen_flag = dict::to_bool(dict::get(d, "name_chosen"), false);
+  mmr = whole(dict::get(d, "mmr"), mmr);
+  wins = whole(dict::get(d, "wins"), wins);
+  defeats = whole(dict::get(d, "defeats"), defeats);
+}
+
+bool ProfileManager::save_profile() {
+  Dict d = Dict::object();
+  d["player_name"] = player_name.toStdString();
+  d["name_chosen"] = name_chosen_flag;
+  d["mmr"] = mmr;
+  d["wins"] = wins;
+  d["defeats"] = defeats;
+  if (FileIO::write_atomic(_path.toStdString(), d.dump())) return true;
+  Log::error("ProfileManager: failed to open " + _path.toStdString() + " for write.");
+  return false;
+}
+
+QString ProfileManager::ensure_name() {
+  if (PlayerNames::is_default(player_name.toStdString())) {
+    player_name = QString::fromStdString(PlayerNames::generate());
+    save_profile();
+  }
+  return player_name.trimmed();
+}
+
+QString ProfileManager::display_name() {
+  if (_account) {
+    const QString name = _account->account_username().trimmed();
+    if (!name.isEmpty()) return name;
+  }
+  return ensure_name();
+}
+
+void ProfileManager::choose_name(const QString& new_name) {
+  player_name = new_name.trimmed();
+  name_chosen_flag = true;
+  save_profile();
+  Q_EMIT name_changed(player_name);
+}
+
+QString ProfileManager::generate_numbered() { return QString::fromStdString(PlayerNames::generate("", true)); }

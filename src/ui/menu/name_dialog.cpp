@@ -1,0 +1,210 @@
+#include "ui/menu/name_dialog.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include "app/platform_services.h"
+#include "app/profile_manager.h"
+#include "app/server_api.h"
+#include "data/i18n_manager.h"
+#include "data/player_names.h"
+#include "ui/theme/glass_panel.h"
+
+bool NameDialog::should_ask(const ServerAPI& server, const ProfileManager& profile, const PlatformServices& platform) {
+  if (server.has_account()) return PlayerNames::is_default(server.account().username.toStdString());
+  if (profile.name_chosen()) return false;
+  return !(platform.has_identity() && !platform.player_name().trimmed().isEmpty());
+}
+
+bool NameDialog::name_valid(const QString& name) {
+  static const QRegularExpression pattern(NAME_PATTERN, QRegularExpression::UseUnicodePropertiesOption);
+  return name.size() <= MAX_LENGTH && pattern.match(name).hasMatch();
+}
+
+QString NameDialog::rename_failed_message(const I18nManager& i18n, const AccountOutcome& outcome,
+                                          const QString& wanted) {
+  auto t = [&i18n](const char* key, const Dict& params = Dict::object()) {
+    return QString::fromStdString(i18n.t(key, params));
+  };
+  if (outcome.reason == "unreachable" || outcome.reason.startsWith("request_error"))
+    return t("ui.friends.error.unreachable");
+  switch (outcome.code) {
+    case 409: return t("ui.settings.account_name_taken", Dict{{"name", wanted.toStdString()}});
+    case 422: return t("ui.settings.account_name_invalid");
+    case 429: return t("ui.settings.account_code_rate");
+    default: return t("ui.settings.account_rename_failed");
+  }
+}
+
+NameDialog::NameDialog(QWidget* parent, ProfileManager& profile, ServerAPI& server, const I18nManager& i18n)
+    : QWidget(parent), _profile(profile), _server(server), _i18n(i18n) {
+  setObjectName("NameDialog");
+  setAttribute(Qt::WA_NoSystemBackground);
+  if (parent) setGeometry(parent->rect());
+
+  _card = new GlassPanel(this);
+  _card->setObjectName("NameCard");
+  _card->setFixedWidth(460);
+  // The content sits on a plain page inside the panel, whose own style
+  // governs the panel's margins.
+  auto* outer = new QVBoxLayout(_card);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* page = new QWidget(_card);
+  outer->addWidget(page);
+  auto* box = new QVBoxLayout(page);
+  box->setContentsMargins(32, 24, 32, 24);
+  box->setSpacing(12);
+  auto label = [page, box](const QString& s, const char* name, bool wrap) {
+    auto* l = new QLabel(s, page);
+    l->setObjectName(name);
+    l->setAlignment(Qt::AlignHCenter);
+    l->setWordWrap(wrap);
+    box->addWidget(l);
+    return l;
+  };
+  label(text("ui.name_dialog.eyebrow").toUpper(), "Eyebrow", false);
+  QLabel* title = label(text("ui.name_dialog.title"), "Title", true);
+  title->setStyleSheet("font-size: 24px; font-weight: 600;");
+  label(text("ui.name_dialog.text"), "Text", true);
+
+  auto* row = new QHBoxLayout;
+  _field = new QLineEdit(page);
+  _field->setObjectName("NameField");
+  _field->setMaxLength(MAX_LENGTH);
+  _field->setAlignment(Qt::AlignCenter);
+  _field->setText(_profile.ensure_name());
+  auto* reroll_button = new QPushButton(text("ui.name_dialog.reroll"), page);
+  reroll_button->setObjectName("RerollButton");
+  row->addWidget(_field, 1);
+  row->addWidget(reroll_button);
+  box->addLayout(row);
+  _status = label(QString(), "Status", true);
+  _ok = new QPushButton(text("ui.name_dialog.ok").toUpper(), page);
+  _ok->setObjectName("DoneButton");
+  box->addWidget(_ok);
+
+  connect(_field, &QLineEdit::textEdited, this, [this] { _status->clear(); });
+  connect(_field, &QLineEdit::returnPressed, this, &NameDialog::done);
+  connect(reroll_button, &QPushButton::clicked, this, &NameDialog::reroll);
+  connect(_ok, &QPushButton::clicked, this, &NameDialog::done);
+  if (parent) parent->installEventFilter(this);
+  _card->adjustSize();
+  _card->move((width() - _card->width()) / 2, (height() - _card->height()) / 2);
+  raise();
+  _field->setFocus();
+}
+
+QString NameDialog::text(const char* key, const QString& name) const {
+  Dict params = Dict::object();
+  if (!name.isEmpty()) params["name"] = name.toStdString();
+  return QString::fromStdString(_i18n.t(key, params));
+}
+
+bool NameDialog::eventFilter(QObject* watched, QEvent* event) {
+  // The overlay follows the window it covers.
+  if (watched == parentWidget() && event->type() == QEvent::Resize) {
+    setGeometry(parentWidget()->rect());
+    _card->move((width() - _card->width()) / 2, (height() - _card->height()) / 2);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void NameDialog::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor(0, 0, 0, 168));  // black at 66 %
+}
+
+void NameDialog::mousePressEvent(QMouseEvent* event) {
+  if (!_card->geometry().contains(event->position().toPoint())) later();
+  event->accept();  // nothing reaches the screen below
+}
+
+void NameDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    later();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void NameDialog::reroll() {
+  _field->setText(QString::fromStdString(PlayerNames::generate()));
+  _status->clear();
+}
+
+void NameDialog::done() {
+  if (_busy) return;
+  QString wanted = _field->text().trimmed();
+  if (wanted.isEmpty()) wanted = _profile.ensure_name();
+  if (!name_valid(wanted)) {
+    _status->setText(text("ui.settings.account_name_invalid"));
+    return;
+  }
+  _busy = true;
+  _ok->setEnabled(false);
+  _status->setText(text("ui.name_dialog.checking"));
+  claim(wanted);
+}
+
+void NameDialog::claim(const QString& wanted) {
+  QPointer<NameDialog> self(this);
+  auto rename = [self, wanted] {
+    if (!self) return;
+    self->_server.rename_account(wanted, [self, wanted](const AccountOutcome& out) {
+      if (!self) return;
+      self->finish_claim(wanted, out.ok ? QString() : rename_failed_message(self->_i18n, out, wanted));
+    });
+  };
+  if (_server.has_account()) {
+    if (_server.account().username == wanted) return finish_claim(wanted, {});
+    return rename();
+  }
+  _server.ensure_account(wanted, false, [self, wanted, rename](const QString& token) {
+    if (!self) return;
+    if (token.isEmpty()) {
+      const bool taken = self->_server.last_register_reason() == "username_taken";
+      // Any other failure (the server down) keeps the name locally.
+      return self->finish_claim(wanted, taken ? self->text("ui.settings.account_name_taken", wanted) : QString());
+    }
+    // The silent start-up registration got there first, under the generated
+    // name: the account takes the chosen one.
+    if (self->_server.account().username != wanted) return rename();
+    self->finish_claim(wanted, {});
+  });
+}
+
+void NameDialog::finish_claim(const QString& wanted, const QString& error) {
+  _busy = false;
+  _ok->setEnabled(true);
+  if (!error.isEmpty()) {
+    _status->setText(error);
+    return;
+  }
+  _profile.choose_name(wanted);
+  close_dialog();
+}
+
+void NameDialog::later() {
+  if (_busy) return;
+  if (!_server.has_account()) {
+    QString name = _field->text().trimmed();
+    if (name.isEmpty()) name = _profile.ensure_name();
+    _profile.choose_name(name);
+  }
+  close_dialog();
+}
+
+void NameDialog::close_dialog() {
+  if (parentWidget()) parentWidget()->removeEventFilter(this);
+  hide();
+  Q_EMIT closed();
+  deleteLater();
+}
