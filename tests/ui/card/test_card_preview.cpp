@@ -225,6 +225,7 @@ TEST_F(CardPreview, PopupFitsTheArtBetweenItsLimitsAndShrinksTheLore) {
                         Size{900, 300, 210, 210}}) {
     QWidget root;
     root.resize(s.w, s.h);
+    art->attach_to(&root);
     CardPreviewPopup popup(&root, &clock);
     root.show();
     popup.show_preview(CardPreviewContent::card_to_dictionary(*longest), true);
