@@ -82,6 +82,15 @@ class VfxShots : public VfxEnv {
     img.save("/tmp/vfx-shots/" + name + ".png");
     return img;
   }
+  // The backdrop alone at the host's size, to compare effect pictures with.
+  QImage bare_backdrop() const {
+    QImage empty(host->size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&empty);
+    Backdrop probe;
+    probe.resize(host->size());
+    probe.render(&p);
+    return empty;
+  }
   // Share of pixels that differ clearly between two pictures.
   static double changed_share(const QImage& a, const QImage& b, const QRect& area) {
     int changed = 0;
@@ -170,13 +179,7 @@ TEST_F(VfxShots, EveryEffectOfTheCatalogue) {
     sheet.save(QString("/tmp/vfx-shots/catalogue_%1ms.png").arg(int(at * 1000)));
   }
   // Every cell showed something at 0.12 s or shows something at 0.3 s.
-  QImage empty(host->size(), QImage::Format_ARGB32_Premultiplied);
-  {
-    QPainter p(&empty);
-    Backdrop probe;
-    probe.resize(host->size());
-    probe.render(&p);
-  }
+  const QImage empty = bare_backdrop();
   for (size_t i = 0; i < ids.size(); ++i) {
     const QRect cell(int(i % cols) * cell_w, int(i / cols) * cell_h + 16, cell_w, cell_h - 16);
     EXPECT_GT(changed_share(empty, shots[0], cell) + changed_share(empty, shots[1], cell), 0.002) << ids[i].id;
@@ -189,13 +192,7 @@ TEST_F(VfxShots, EveryAuthoredSceneShowsItsShape) {
   const int cols = 4, cell_w = 220, cell_h = 200;
   host->resize(cols * cell_w, int((scenes.size() + cols - 1) / cols) * cell_h);
   backdrop->setGeometry(host->rect());
-  QImage empty(host->size(), QImage::Format_ARGB32_Premultiplied);
-  {
-    QPainter p(&empty);
-    Backdrop probe;
-    probe.resize(host->size());
-    probe.render(&p);
-  }
+  const QImage empty = bare_backdrop();
   for (size_t i = 0; i < scenes.size(); ++i) {
     QWidget* at = spot("at", int(i % cols) * cell_w + cell_w / 2, int(i / cols) * cell_h + cell_h / 2 + 8);
     at->resize(4, 4);

@@ -16,6 +16,7 @@ about 22 px; a picture is made at four times that, ABILITY_PX.
 import os
 
 import gen_art as g
+import ui_art
 
 ABILITY_OUT_DIR = os.path.join(g.ROOT, "content", "assets", "icons", "abilities")
 ABILITY_MASTER_DIR = os.path.join(g.BUILD_DIR, "abilities")
@@ -110,18 +111,11 @@ def paint(stem, icons):
     out.append('<radialGradient id="glow" gradientUnits="userSpaceOnUse" cx="%s" cy="%s" r="%s">'
                '<stop offset="0" stop-color="%s" stop-opacity="0.32"/><stop offset="1" stop-color="%s" '
                'stop-opacity="0"/></radialGradient>' % (g.fmt(c), g.fmt(c), g.fmt(c), tint_hex, tint_hex))
-    out.append('<linearGradient id="fill" gradientUnits="userSpaceOnUse" x1="0" y1="%s" x2="0" y2="%s">'
-               '<stop offset="0" stop-color="%s"/><stop offset="1" stop-color="%s"/></linearGradient>' % (
-                   g.fmt(top_y), g.fmt(bottom_y), g.rgb_to_hex(top), g.rgb_to_hex(tint)))
-    out.append('<g id="icon">%s</g>' % icon["body"].replace(' fill="currentColor"', "").replace(
-        ' stroke="currentColor"', ""))
+    out += ui_art.icon_defs(icon, top_y, bottom_y, top, tint)
     out.append("</defs>")
     out.append('<circle cx="%s" cy="%s" r="%s" fill="url(#glow)"/>' % (g.fmt(c), g.fmt(c), g.fmt(c)))
     # A heavy dark outline keeps the shape readable at 14 px on any ground.
-    out.append('<use xlink:href="#icon" fill="%s" stroke="%s" stroke-width="40" stroke-linejoin="round" '
-               'opacity="0.92" transform="%s"/>' % (g.rgb_to_hex(deep), g.rgb_to_hex(deep), place))
-    out.append('<use xlink:href="#icon" fill="url(#fill)" stroke="%s" stroke-width="8" stroke-linejoin="round" '
-               'transform="%s"/>' % (g.rgb_to_hex(g.shade(tint, lightness=0.12)), place))
+    out += ui_art.outlined_icon(place, deep, g.shade(tint, lightness=0.12), "40", "0.92")
     out.append("</svg>")
     return "\n".join(out) + "\n"
 

@@ -3,7 +3,6 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,7 +11,7 @@
 #include "data/ability_text.h"
 #include "ui/card/ability_icons.h"
 #include "ui/card/card_ui.h"
-#include "ui/card/frame_timer.h"
+#include "ui/card/long_press.h"
 #include "ui/theme/ui_tokens.h"
 
 namespace {
@@ -139,10 +138,7 @@ AbilityChip::AbilityChip(const AbilityData* ability, const Look& look, int overf
     _show_value = _look.values && !_value.isEmpty() && (!_look.column || value_fits_column(_value, _look.glyph));
     _tooltip = tooltip_of(*ability);
     setToolTip(_tooltip);
-    _long_press = new FrameTimer(AbilityIconBar::LONG_PRESS_SEC, this);
-    connect(_long_press, &FrameTimer::timeout, this, [this] {
-      if (!_pressed) return;
-      _fired = true;
+    _long_press = new LongPress(this, [this] {
       if (!_tooltip.isEmpty())
         Q_EMIT CardUI::signals_hub()->tap_tooltip_requested(_tooltip, mapToGlobal(rect().center()));
     });
@@ -222,33 +218,19 @@ void AbilityChip::paintEvent(QPaintEvent*) {
 }
 
 void AbilityChip::mousePressEvent(QMouseEvent* event) {
-  if (!_long_press || event->button() != Qt::LeftButton) {
+  if (!_long_press) {
     event->ignore();
     return;
   }
-  _pressed = true;
-  _fired = false;
-  _press_point = event->position().toPoint();
-  _long_press->start();
-  // On desktop the press also reaches the card beneath.
-  if (CardUI::hooks().touch_ui()) event->accept(); else event->ignore();
+  _long_press->press(event);
 }
 
 void AbilityChip::mouseMoveEvent(QMouseEvent* event) {
-  if (_pressed && QLineF(event->position(), QPointF(_press_point)).length() > AbilityIconBar::LONG_PRESS_MOVE_PX)
-    _long_press->stop();
-  event->ignore();
+  if (_long_press) _long_press->move(event); else event->ignore();
 }
 
 void AbilityChip::mouseReleaseEvent(QMouseEvent* event) {
-  _pressed = false;
-  if (_long_press) _long_press->stop();
-  if (_fired) {
-    _fired = false;
-    event->accept();  // the release that ends a long press is no tap on the card
-    return;
-  }
-  event->ignore();
+  if (_long_press) _long_press->release(event); else event->ignore();
 }
 
 // ---- AbilityIconBar --------------------------------------------------------

@@ -16,7 +16,7 @@
 #include "core/dict.h"
 #include "data/ability_data.h"
 
-class FrameTimer;
+class LongPress;
 
 class AbilityChip : public QWidget {
   Q_OBJECT
@@ -67,10 +67,7 @@ class AbilityChip : public QWidget {
   QString _tooltip;
   QImage _when, _what;
   QSize _size;
-  FrameTimer* _long_press = nullptr;
-  bool _pressed = false;
-  bool _fired = false;
-  QPoint _press_point;
+  LongPress* _long_press = nullptr;
 };
 
 class AbilityIconBar : public QWidget {
@@ -86,8 +83,6 @@ class AbilityIconBar : public QWidget {
   static constexpr int COLUMN_SEP = 2;
   static constexpr int COLUMN_CHIP_GAP = 1;
   static constexpr int OVERFLOW_CHIP_RESERVE = 28;
-  static constexpr double LONG_PRESS_SEC = 0.45;
-  static constexpr int LONG_PRESS_MOVE_PX = 12;
 
   explicit AbilityIconBar(QWidget* parent = nullptr);
 

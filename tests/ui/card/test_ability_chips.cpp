@@ -11,6 +11,7 @@
 #include "data/ability_data.h"
 #include "ui/card/ability_icon_bar.h"
 #include "ui/card/ability_icons.h"
+#include "ui/card/status_icon.h"
 
 namespace {
 
@@ -297,6 +298,15 @@ TEST_F(AbilityChips, LongPressShowsTheRuleLineUnlessThePointerDrifts) {
   EXPECT_EQ(tips[0], chip->tooltip_text());
   send_mouse(chip, QEvent::MouseButtonRelease, {5, 5}, Qt::NoButton, &accepted);
   EXPECT_TRUE(accepted);  // the release that ends the long press opens nothing
+  // A status badge explains itself the same way.
+  StatusIcon badge;
+  badge.setup("poison", false, true, QString(), "Poison: hurts");
+  send_mouse(&badge, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton);
+  clock.advance(0.5);
+  ASSERT_EQ(tips.size(), 2u);
+  EXPECT_EQ(tips[1], "Poison: hurts");
+  send_mouse(&badge, QEvent::MouseButtonRelease, {5, 5}, Qt::NoButton, &accepted);
+  EXPECT_TRUE(accepted);
   // The overflow chip has no long press.
   EXPECT_TRUE(AbilityChip(nullptr, {}, 3, nullptr).testAttribute(Qt::WA_TransparentForMouseEvents));
 }
