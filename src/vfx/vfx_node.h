@@ -46,10 +46,10 @@ class VFXNode {
   void fly_gathering(QPointF g, QPointF control, QPointF end, double first_sec, double arc_sec);
   bool flying() const { return _flight.kind != Flight::NONE; }
 
-  void step(double dt);
-  void paint(QPainter& p) const;
+  virtual void step(double dt);
+  virtual void paint(QPainter& p) const;
   // The drawn area in overlay coordinates, loosely (for repaint areas and tests).
-  bool has_visible_content() const;
+  virtual bool has_visible_content() const;
 
  private:
   struct Flight {

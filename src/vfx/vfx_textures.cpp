@@ -6,6 +6,7 @@
 #include <map>
 
 #include "vfx/particle_emitter.h"
+#include "vfx/vfx_shader.h"
 
 namespace {
 
@@ -341,6 +342,30 @@ const SizeCurve& VFXTextures::scale_grow_fade() {
 const SizeCurve& VFXTextures::scale_fade() {
   static const SizeCurve curve({{0.0, 1.0}, {0.4, 0.75}, {1.0, 0.0}});
   return curve;
+}
+
+namespace {
+
+const VFXShader* shader_from(std::unique_ptr<VFXShader>& slot, const char* path) {
+  if (!slot) slot = VFXShader::load(path);
+  return slot.get();
+}
+
+}  // namespace
+
+const VFXShader* VFXTextures::slash_shader() {
+  static std::unique_ptr<VFXShader> program;
+  return shader_from(program, "assets/vfx/library/vfx_slash");
+}
+
+const VFXShader* VFXTextures::ring_shader() {
+  static std::unique_ptr<VFXShader> program;
+  return shader_from(program, "assets/vfx/library/vfx_ring");
+}
+
+const VFXShader* VFXTextures::portal_shader() {
+  static std::unique_ptr<VFXShader> program;
+  return shader_from(program, "assets/vfx/library/vfx_portal");
 }
 
 void VFXTextures::polish_particles(ParticleEmitter* particles, int kind, bool additive, const SizeCurve* scale_curve,

@@ -13,6 +13,7 @@
 #include "vfx/size_curve.h"
 
 class ParticleEmitter;
+class VFXShader;
 
 class VFXTextures {
  public:
@@ -31,6 +32,13 @@ class VFXTextures {
   static const SizeCurve& scale_fade();
   static QPainter::CompositionMode material_add() { return QPainter::CompositionMode_Plus; }
   static QPainter::CompositionMode material_premult() { return QPainter::CompositionMode_SourceOver; }
+
+  // The shape programs of authored effects, loaded from their packaged files
+  // (assets/vfx/library/vfx_slash, vfx_ring, vfx_portal) on the first request
+  // and kept; while a file is missing every request tries again and yields nullptr.
+  static const VFXShader* slash_shader();
+  static const VFXShader* ring_shader();
+  static const VFXShader* portal_shader();
 
   // Restyles one emitter: texture, blend, size curve, alignment, start angle
   // (-25..25 degrees when its range is empty or inverted) and spin (-90..90 deg/s).

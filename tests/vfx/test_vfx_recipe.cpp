@@ -3,6 +3,8 @@
 
 #include "app/clock.h"
 #include "app/frame_clock.h"
+#include "core/text.h"
+#include "vfx/vfx_defaults.h"
 #include "vfx/vfx_recipe.h"
 
 namespace {
@@ -180,6 +182,33 @@ TEST_F(RecipeEnv, SoundsWithTheirGap) {
     ASSERT_GE(sounds.size(), 1u);
     if (sounds.size() == 2) {
       EXPECT_NE(sounds[0], sounds[1]);
+    }
+  }
+}
+
+TEST_F(RecipeEnv, EveryFamilyOfTheCatalogueHasItsShape) {
+  // Every effect id has its own recipe; only the extra recipe is outside the catalogue.
+  ASSERT_EQ(VFXRecipe::table().size(), VFXDefaults::catalogue().size() + 1);
+  for (const VFXDefaults::Entry& e : VFXDefaults::catalogue()) {
+    const std::string id = e.id;
+    ASSERT_TRUE(VFXRecipe::table().count(id)) << id;
+    VFXRecipe r(id);
+    r.entered_tree();
+    // Something shows at launch in every family.
+    EXPECT_FALSE(r.sprites.empty() && r.emitters.empty()) << id;
+    const bool travels = std::string(e.position) == "TRAVEL";
+    const bool bolt = text::ends_with(id, "_bolt") || id == "projectile_arrow";
+    if (bolt) {
+      // Bolts: a head that flies, a trail left behind, an impact held for the arrival.
+      EXPECT_TRUE(travels) << id;
+      EXPECT_GT(r.held_arrival_layers(), 0u) << id;
+      bool trail = false;
+      for (const auto& em : r.emitters) trail = trail || !em->local_coords;
+      EXPECT_TRUE(trail) << id;
+    }
+    // An effect that never travels never arrives: it holds nothing back.
+    if (!travels) {
+      EXPECT_EQ(r.held_arrival_layers(), 0u) << id;
     }
   }
 }

@@ -15,6 +15,7 @@
 #include "data/i18n_manager.h"
 #include "ui/card/card_art_manager.h"
 #include "ui/card/card_ui.h"
+#include "vfx/vfx_library.h"
 #include "vfx_test_env.h"
 
 namespace {
@@ -80,6 +81,15 @@ class VfxShots : public VfxEnv {
     QImage img = w.grab().toImage();
     img.save("/tmp/vfx-shots/" + name + ".png");
     return img;
+  }
+  // The backdrop alone at the host's size, to compare effect pictures with.
+  QImage bare_backdrop() const {
+    QImage empty(host->size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&empty);
+    Backdrop probe;
+    probe.resize(host->size());
+    probe.render(&p);
+    return empty;
   }
   // Share of pixels that differ clearly between two pictures.
   static double changed_share(const QImage& a, const QImage& b, const QRect& area) {
@@ -169,15 +179,48 @@ TEST_F(VfxShots, EveryEffectOfTheCatalogue) {
     sheet.save(QString("/tmp/vfx-shots/catalogue_%1ms.png").arg(int(at * 1000)));
   }
   // Every cell showed something at 0.12 s or shows something at 0.3 s.
-  QImage empty(host->size(), QImage::Format_ARGB32_Premultiplied);
-  {
-    QPainter p(&empty);
-    Backdrop probe;
-    probe.resize(host->size());
-    probe.render(&p);
-  }
+  const QImage empty = bare_backdrop();
   for (size_t i = 0; i < ids.size(); ++i) {
     const QRect cell(int(i % cols) * cell_w, int(i / cols) * cell_h + 16, cell_w, cell_h - 16);
     EXPECT_GT(changed_share(empty, shots[0], cell) + changed_share(empty, shots[1], cell), 0.002) << ids[i].id;
+  }
+}
+
+TEST_F(VfxShots, EveryAuthoredSceneShowsItsShape) {
+  const std::vector<std::string> scenes = VFXLibrary::authored_scenes();
+  ASSERT_FALSE(scenes.empty());
+  const int cols = 4, cell_w = 220, cell_h = 200;
+  host->resize(cols * cell_w, int((scenes.size() + cols - 1) / cols) * cell_h);
+  backdrop->setGeometry(host->rect());
+  const QImage empty = bare_backdrop();
+  for (size_t i = 0; i < scenes.size(); ++i) {
+    QWidget* at = spot("at", int(i % cols) * cell_w + cell_w / 2, int(i / cols) * cell_h + cell_h / 2 + 8);
+    at->resize(4, 4);
+    at->move(at->x() + 48, at->y() + 68);
+    vfx->play_event_path(scenes[i], "TARGET", nullptr, at);
+  }
+  std::vector<QImage> shots;
+  double elapsed = 0;
+  for (double at : {0.08, 0.2, 0.35}) {
+    run(at - elapsed);
+    elapsed = at;
+    QImage sheet = host->grab().toImage();
+    shots.push_back(sheet);
+    QPainter p(&sheet);
+    p.setPen(Qt::white);
+    QFont f;
+    f.setPixelSize(12);
+    p.setFont(f);
+    for (size_t i = 0; i < scenes.size(); ++i)
+      p.drawText(int(i % cols) * cell_w + 6, int(i / cols) * cell_h + 14, QString::fromStdString(scenes[i]));
+    p.end();
+    QDir().mkpath("/tmp/vfx-shots");
+    sheet.save(QString("/tmp/vfx-shots/authored_%1ms.png").arg(int(at * 1000)));
+  }
+  for (size_t i = 0; i < scenes.size(); ++i) {
+    const QRect cell(int(i % cols) * cell_w, int(i / cols) * cell_h + 18, cell_w, cell_h - 18);
+    double shown = 0;
+    for (const QImage& s : shots) shown += changed_share(empty, s, cell);
+    EXPECT_GT(shown, 0.01) << scenes[i];
   }
 }

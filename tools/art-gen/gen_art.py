@@ -8,7 +8,9 @@ portrait path the hero catalogue gives when a hero names none; and one
 round 128 x 128 icon per hero skill (every tier, phase twins, comebacks) to
 content/assets/images/skills/<skill id>.svg and .png, the icon the skill
 slots, the skill tree and the skill offer load; and, through ui_art.py, every
-image key of content/data/ui_assets.json into content/assets/images/ui/.
+image key of content/data/ui_assets.json into content/assets/images/ui/;
+and, through ability_art.py, the ability icons of the chips and trigger
+marks into content/assets/icons/abilities/.
 
 Each picture is a game-icons.net emblem (CC BY 3.0) standing on a painted
 background in the card's faction colours: nebula-like brush clouds, a faction
@@ -19,6 +21,8 @@ puts its badges, name and stats.
     python3 tools/art-gen/gen_art.py --check    verify that every card, hero, hero skill and interface picture has its art
                                                 and nothing is stale
     python3 tools/art-gen/gen_art.py --ui-only  paint only the interface pictures
+    python3 tools/art-gen/gen_art.py --abilities-only
+                                                paint only the ability icons
     python3 tools/art-gen/gen_art.py --sheet    also draw contact sheets to /tmp/card-art/sheet.png, heroes.png and skills.png
     python3 tools/art-gen/gen_art.py --pick --icons DIR
                                                 choose icons for cards and heroes missing from mapping.json,
@@ -635,9 +639,11 @@ def pick(icon_dir, repick):
     card_ids = {c["id"] for c in cards}
     mapping = {k: mapping[k] for k in sorted(mapping) if k in card_ids}
     # The skill icons' choices live in EFFECT_ICONS, not the mapping; keep them too.
+    import ability_art
     import ui_art
     needed = sorted(set(mapping.values()) | set(FACTION_EMBLEMS.values()) | {FALLBACK_EMBLEM}
-                    | {n for n in all_effect_icons() if n in icons} | {n for n in ui_art.icon_names() if n in icons})
+                    | {n for n in all_effect_icons() if n in icons} | {n for n in ui_art.icon_names() if n in icons}
+                    | {n for n in ability_art.icon_names() if n in icons})
     subset = {
         "source": "npm @iconify-json/game-icons %s" % version,
         "author": info.get("author", {}),
@@ -1377,6 +1383,7 @@ def check_group(subjects, out_dir, layout, what, mapping, icons, colours):
 
 
 def check(cards, heroes, skills, mapping, icons):
+    import ability_art
     import ui_art
     colours = faction_colours()
     problems = check_group(cards, OUT_DIR, CARD_LAYOUT, "card", mapping, icons, colours)
@@ -1384,10 +1391,12 @@ def check(cards, heroes, skills, mapping, icons):
     problems += check_skills(skills, icons, colours)
     ui_problems, ui_count = ui_art.check(icons, colours)
     problems += ui_problems
+    ability_problems, ability_count = ability_art.check(icons)
+    problems += ability_problems
     for p in problems:
         print("gen_art: " + p)
-    print("gen_art: %d cards, %d heroes, %d hero skills and %d interface pictures checked, %d problem(s)" % (
-        len(cards), len(heroes), len(skills), ui_count, len(problems)))
+    print("gen_art: %d cards, %d heroes, %d hero skills, %d interface pictures and %d ability icons checked, "
+          "%d problem(s)" % (len(cards), len(heroes), len(skills), ui_count, ability_count, len(problems)))
     return 1 if problems else 0
 
 
@@ -1402,6 +1411,7 @@ def main():
     parser.add_argument("--sheet", action="store_true", help="draw the contact sheet after painting")
     parser.add_argument("--no-png", action="store_true", help="write the SVG masters only")
     parser.add_argument("--ui-only", action="store_true", help="paint only the interface pictures")
+    parser.add_argument("--abilities-only", action="store_true", help="paint only the ability icons")
     args = parser.parse_args()
 
     if args.pick:
@@ -1417,10 +1427,17 @@ def main():
     if args.check:
         return check(cards, heroes, skills, mapping, icons)
 
+    import ability_art
     import ui_art
+    if args.abilities_only:
+        rasterise(ability_art.paint_all(icons))
+        print("gen_art: painted %d ability icons into %s" % (len(ability_art.subjects()),
+                                                           os.path.relpath(ability_art.ABILITY_OUT_DIR, ROOT)))
+        return 0
     colours = faction_colours()
     pairs = ui_art.paint_all(icons, colours)
     ui_art.update_table()
+    pairs += ability_art.paint_all(icons)
     if args.ui_only:
         cards, heroes, skills = [], [], []
     for subjects, out_dir, layout in ((cards, OUT_DIR, CARD_LAYOUT), (heroes, HERO_OUT_DIR, HERO_LAYOUT)):
@@ -1457,10 +1474,12 @@ def main():
                       skill_source_tag(svg_text)))
     if not args.no_png:
         rasterise(pairs)
-    print("gen_art: painted %d cards into %s, %d heroes into %s, %d hero skills into %s and %d interface pictures "
-          "into %s" % (len(cards), os.path.relpath(OUT_DIR, ROOT), len(heroes), os.path.relpath(HERO_OUT_DIR, ROOT),
-                       len(skills), os.path.relpath(SKILL_OUT_DIR, ROOT), len(ui_art.subjects()),
-                       os.path.relpath(ui_art.UI_OUT_DIR, ROOT)))
+    print("gen_art: painted %d cards into %s, %d heroes into %s, %d hero skills into %s, %d interface pictures "
+          "into %s and %d ability icons into %s" % (
+              len(cards), os.path.relpath(OUT_DIR, ROOT), len(heroes), os.path.relpath(HERO_OUT_DIR, ROOT),
+              len(skills), os.path.relpath(SKILL_OUT_DIR, ROOT), len(ui_art.subjects()),
+              os.path.relpath(ui_art.UI_OUT_DIR, ROOT), len(ability_art.subjects()),
+              os.path.relpath(ability_art.ABILITY_OUT_DIR, ROOT)))
     if args.sheet and not args.ui_only:
         draw_sheet(cards, heroes, skills)
     return 0

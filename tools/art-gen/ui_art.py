@@ -173,18 +173,29 @@ def paint_badge(key, colour_hex, icon_name, icon):
     out.append('<radialGradient id="face" gradientUnits="userSpaceOnUse" cx="%s" cy="%s" r="%s">'
                '<stop offset="0" stop-color="%s"/><stop offset="1" stop-color="%s"/></radialGradient>' % (
                    g.fmt(c), g.fmt(c - 20), g.fmt(c * 1.1), g.rgb_to_hex(mid), g.rgb_to_hex(deep)))
-    out.append('<linearGradient id="fill" gradientUnits="userSpaceOnUse" x1="0" y1="%s" x2="0" y2="%s">'
-               '<stop offset="0" stop-color="%s"/><stop offset="1" stop-color="%s"/></linearGradient>' % (
-                   g.fmt(top_y), g.fmt(bottom_y), g.rgb_to_hex(top), g.rgb_to_hex(colour)))
-    out.append('<g id="icon">%s</g>' % icon["body"].replace(' fill="currentColor"', "").replace(' stroke="currentColor"', ""))
+    out += icon_defs(icon, top_y, bottom_y, top, colour)
     out.append("</defs>")
     out.append('<circle cx="%s" cy="%s" r="%s" fill="url(#face)"/>' % (g.fmt(c), g.fmt(c), g.fmt(c)))
-    out.append('<use xlink:href="#icon" fill="%s" stroke="%s" stroke-width="34" stroke-linejoin="round" opacity="0.9" '
-               'transform="%s"/>' % (g.rgb_to_hex(deep), g.rgb_to_hex(deep), place))
-    out.append('<use xlink:href="#icon" fill="url(#fill)" stroke="%s" stroke-width="8" stroke-linejoin="round" '
-               'transform="%s"/>' % (g.rgb_to_hex(g.shade(colour, lightness=0.1)), place))
+    out += outlined_icon(place, deep, g.shade(colour, lightness=0.1), "34", "0.9")
     out.append("</svg>")
     return "\n".join(out) + "\n"
+
+
+def icon_defs(icon, top_y, bottom_y, top, colour):
+    """The icon's path data once (id "icon") and its fill (id "fill"), a
+    gradient from top to colour down the drawn shape."""
+    return ['<linearGradient id="fill" gradientUnits="userSpaceOnUse" x1="0" y1="%s" x2="0" y2="%s">'
+            '<stop offset="0" stop-color="%s"/><stop offset="1" stop-color="%s"/></linearGradient>' % (
+                g.fmt(top_y), g.fmt(bottom_y), g.rgb_to_hex(top), g.rgb_to_hex(colour)),
+            '<g id="icon">%s</g>' % icon["body"].replace(' fill="currentColor"', "").replace(' stroke="currentColor"', "")]
+
+
+def outlined_icon(place, deep, edge, outline_width, outline_opacity):
+    """The icon of icon_defs drawn twice: a heavy dark outline, then its fill with a thin edge."""
+    return ['<use xlink:href="#icon" fill="%s" stroke="%s" stroke-width="%s" stroke-linejoin="round" opacity="%s" '
+            'transform="%s"/>' % (g.rgb_to_hex(deep), g.rgb_to_hex(deep), outline_width, outline_opacity, place),
+            '<use xlink:href="#icon" fill="url(#fill)" stroke="%s" stroke-width="8" stroke-linejoin="round" '
+            'transform="%s"/>' % (g.rgb_to_hex(edge), place)]
 
 
 def paint_shield(key):

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "ability_icon_check.h"
 #include "content_checker.h"
 #include "core/paths.h"
 #include "hero_skill_check.h"
@@ -25,9 +26,11 @@ int main(int argc, char** argv) {
   checker.print(std::cout);
   // Then the hero skills against what the combat model runs, and every card's
   // rule text in both languages; a text that shows a raw key fails the check.
-  // Last the interface asset table: what the screens read, its files and sizes.
+  // Then the interface asset table: what the screens read, its files and
+  // sizes; last the ability icons every trigger, effect and hero skill shows.
   const std::string root = argc == 2 ? argv[1] : Paths::content();
   int status = HeroSkillCheck::print_all(root, std::cout, checker.exit_code());
   status = RuleTextCheck::print_all(root, std::cout, status);
-  return UiAssetCheck::print_all(root, std::cout, status);
+  status = UiAssetCheck::print_all(root, std::cout, status);
+  return AbilityIconCheck::print_all(root, std::cout, status);
 }

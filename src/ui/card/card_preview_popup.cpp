@@ -1,6 +1,7 @@
 #include "ui/card/card_preview_popup.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +22,9 @@
 #include "data/card_database.h"
 #include "data/content.h"
 #include "data/faction_database.h"
+#include "app/ui_settings.h"
+#include "data/ability_data.h"
+#include "ui/card/ability_icon_bar.h"
 #include "ui/card/card_art_manager.h"
 #include "ui/card/card_text.h"
 #include "ui/card/card_ui.h"
@@ -194,21 +198,19 @@ void CardPreviewPopup::build() {
   _squad_caption->setAlignment(Qt::AlignCenter);
   left->addWidget(_squad_caption);
 
-  auto* stats = new QWidget(_left);
-  auto* srow = new QHBoxLayout(stats);
+  _stats = new QWidget(_left);
+  _stats->setObjectName("PreviewStats");
+  auto* srow = new QGridLayout(_stats);
   srow->setContentsMargins(0, 0, 0, 0);
-  srow->setSpacing(14);
-  srow->addStretch();
-  for (QLabel** slot : {&_tier, &_cost, &_attack, &_health}) {
-    *slot = rich_label(stats, 15, UITokens::TEXT_PRIMARY, false);
-    srow->addWidget(*slot);
-  }
+  srow->setHorizontalSpacing(14);
+  srow->setVerticalSpacing(4);
+  for (QLabel** slot : {&_tier, &_cost, &_attack, &_health}) *slot = rich_label(_stats, 15, UITokens::TEXT_PRIMARY, false);
   _tier->setObjectName("PreviewTier");
   _cost->setObjectName("PreviewCost");
   _attack->setObjectName("PreviewAttack");
   _health->setObjectName("PreviewHealth");
-  srow->addStretch();
-  left->addWidget(stats);
+  arrange_stats(false);
+  left->addWidget(_stats, 0, Qt::AlignHCenter);
   left->addStretch();
   row->addWidget(_left);
 
@@ -335,18 +337,32 @@ void CardPreviewPopup::fill_rules() {
     text->setText(line.html);
     text->setMinimumWidth(line.badge_key.empty() ? 220 : 140);
     text->setObjectName("PreviewLine");
-    if (line.badge_key.empty()) {
+    auto* rowbox = new QWidget;
+    QWidget* icon = nullptr;
+    if (!line.badge_key.empty()) {
+      auto* badge = new StatusIcon(rowbox);
+      badge->setFixedSize(24, 24);
+      badge->setup(line.badge_key, line.badge_granted, line.badge_active, line.badge_count, QString());
+      icon = badge;
+    } else if (line.ability_index >= 0 && UISettings::card_preview_ability_chips()) {
+      const Dict& abilities = _record.contains("abilities") ? _record["abilities"] : Dict::array();
+      if (abilities.is_array() && size_t(line.ability_index) < abilities.size() &&
+          abilities[size_t(line.ability_index)].is_object()) {
+        const AbilityData ability = AbilityData::from_dictionary(abilities[size_t(line.ability_index)]);
+        rowbox->setParent(_rules_holder);  // the chip finds the asset table through its parents
+        icon = AbilityIconBar::make_inline_chip(&ability, INLINE_CHIP_GLYPH_PX, rowbox);
+      }
+    }
+    if (!icon) {
+      delete rowbox;
       _rules_layout->addWidget(text);
       continue;
     }
-    auto* rowbox = new QWidget;
+    text->setMinimumWidth(140);
     auto* row = new QHBoxLayout(rowbox);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto* badge = new StatusIcon(rowbox);
-    badge->setFixedSize(24, 24);
-    badge->setup(line.badge_key, line.badge_granted, line.badge_active, line.badge_count, QString());
-    row->addWidget(badge, 0, Qt::AlignVCenter);
+    row->addWidget(icon, 0, Qt::AlignVCenter);
     text->setParent(rowbox);
     row->addWidget(text, 1);
     _rules_layout->addWidget(rowbox);
@@ -377,16 +393,37 @@ void CardPreviewPopup::start_fit() {
   center_panel();
 }
 
+void CardPreviewPopup::arrange_stats(bool two_rows) {
+  auto* grid = static_cast<QGridLayout*>(_stats->layout());
+  QLabel* const order[] = {_tier, _cost, _attack, _health};
+  for (int i = 0; i < 4; ++i) {
+    QLabel* label = order[i];
+    grid->removeWidget(label);
+    grid->addWidget(label, two_rows ? i / 2 : 0, two_rows ? i % 2 : i, Qt::AlignCenter);
+  }
+  _stats_two_rows = two_rows;
+}
+
 void CardPreviewPopup::fit_now() {
   if (!_panel) return;
   _image->setFixedSize(CARD_IMAGE_W, CARD_IMAGE_H);
   _lore_scroll->setFixedHeight(LORE_BOX_HEIGHT);
+  const QMargins m = _panel->layout()->contentsMargins();
+  // The four stat callouts stand in two rows when one row is wider than the
+  // room the left column has beside the rules.
+  const int left_room = width() - 8 - m.left() - m.right() - _panel->layout()->spacing() -
+                        _right->minimumSizeHint().width();
+  arrange_stats(false);
+  _stats->layout()->activate();
+  if (_stats->minimumSizeHint().width() > left_room) arrange_stats(true);
   _panel->layout()->activate();
   const int room = height() - 24;
-  const QMargins m = _panel->layout()->contentsMargins();
   const int frame = m.top() + m.bottom();
   const int beside_art = _left->minimumSizeHint().height() - CARD_IMAGE_H;
-  const int art_h = std::clamp(room - frame - beside_art, CARD_IMAGE_MIN_H, CARD_IMAGE_MAX_H);
+  // On a narrow screen the width decides: the art may not push the left
+  // column under the rules column, which keeps its own minimum width.
+  const int art_h_by_w = int(std::floor(left_room * double(CARD_IMAGE_H) / CARD_IMAGE_W));
+  const int art_h = std::clamp(std::min(room - frame - beside_art, art_h_by_w), CARD_IMAGE_MIN_H, CARD_IMAGE_MAX_H);
   _image->setFixedSize(int(std::lround(CARD_IMAGE_W * art_h / double(CARD_IMAGE_H))), art_h);
   _squad->setMinimumWidth(std::max(CARD_IMAGE_W, _image->width()));
   const int over = frame + _right->minimumSizeHint().height() - room;

@@ -35,6 +35,7 @@ class CardPreviewPopup : public QWidget {
   static constexpr int LORE_BOX_MIN = 60;
   static constexpr int RULES_FONT_PX = 16;
   static constexpr int GLOSSARY_FONT_PX = 13;
+  static constexpr int INLINE_CHIP_GLYPH_PX = 20;
   static constexpr int PANEL_MIN_W = 640;
   static constexpr int PANEL_MIN_H = 420;
 
@@ -66,6 +67,7 @@ class CardPreviewPopup : public QWidget {
   QWidget* lore_box() const;
   QPushButton* close_button() const { return _close; }
   QScrollArea* rules_area() const { return _rules_scroll; }
+  bool stats_in_two_rows() const { return _stats_two_rows; }
   double backdrop_opacity() const { return _backdrop; }
   // Runs the fit to the screen now instead of one frame later.
   void fit_now();
@@ -87,6 +89,7 @@ class CardPreviewPopup : public QWidget {
   void play_hide();
   void finish_hide();
   void center_panel();
+  void arrange_stats(bool two_rows);
   bool simplified() const { return links.simplified_effects && links.simplified_effects(); }
 
   QPointer<QWidget> _root;
@@ -113,6 +116,8 @@ class CardPreviewPopup : public QWidget {
   PreviewArt* _image = nullptr;
   SquadBar* _squad = nullptr;
   QLabel* _squad_caption = nullptr;
+  QWidget* _stats = nullptr;
+  bool _stats_two_rows = false;
   QLabel* _tier = nullptr;
   QLabel* _cost = nullptr;
   QLabel* _attack = nullptr;

@@ -434,6 +434,7 @@ bool CardUI::event(QEvent* e) {
 void CardUI::_enter_tree() {
   _in_tree = true;
   UISettings::subscribe(this, [this] {
+    _sync_ability_bar();
     _sync_face_layout(true);
     update();
   });

@@ -25,6 +25,7 @@
 class CardStatusAura;
 class CardHoverLift;
 class FrameTimer;
+class AbilityIconBar;
 class StatusBadgeBar;
 class SigilRow;
 class Tween;
@@ -209,6 +210,8 @@ class CardUI : public QWidget {
   double paint_alpha() const { return _paint_alpha; }
   const ArtTexture& art() const { return _art; }
   StatusBadgeBar* status_bar() const { return _status_bar; }
+  // The column of ability chips on the left edge; none while the face setting is off.
+  AbilityIconBar* ability_bar() const { return _ability_bar; }
   CardStatusAura* status_aura() const { return _aura; }
   SigilRow* sigil_row() const { return _sigils; }
   QWidget* stack_badge() const { return _stack_badge; }
@@ -244,6 +247,7 @@ class CardUI : public QWidget {
   void _refresh_zone_chrome();
   void _refresh_outer_marks();
   void _refresh_elemental_sigils();
+  void _sync_ability_bar();
 
  Q_SIGNALS:
   void face_refreshed();
@@ -266,6 +270,8 @@ class CardUI : public QWidget {
   void _layout_face();
   void _fit_name_label();
   void _sync_status_column();
+  void _sync_ability_glyph_size();
+  void _place_ability_bar();
   void _refresh_double_attack_mark();
   void _refresh_faction_visual();
   void _refresh_defender_shield(bool is_defender);
@@ -335,6 +341,7 @@ class CardUI : public QWidget {
 
   // Children.
   StatusBadgeBar* _status_bar = nullptr;
+  AbilityIconBar* _ability_bar = nullptr;
   CardStatusAura* _aura = nullptr;
   SigilRow* _sigils = nullptr;
   QWidget* _stack_badge = nullptr;

@@ -16,6 +16,8 @@
 #include "data/content.h"
 #include "data/elemental_fusion.h"
 #include "data/faction_database.h"
+#include "ui/card/ability_icon_bar.h"
+#include "ui/card/ability_icons.h"
 #include "ui/card/card_glyphs.h"
 #include "ui/card/card_status_aura.h"
 #include "ui/card/card_text.h"
@@ -64,13 +66,6 @@ QFont qfont(const QString& kind, int px) {
   q.setPixelSize(px);
   q.setBold(true);
   return q;
-}
-
-std::string trigger_stem(const std::string& label) {
-  if (label == "ON_DEATH" || label == "ON_DEATH_CREATURE") return "when_death";
-  if (label == "ON_ANY_DEATH" || label == "ON_ANY_DEATH_CREATURE") return "when_any_death";
-  if (label == "ON_TAKE_DAMAGE") return "when_take_damage";
-  return "fallback";
 }
 
 QColor outer_rim(const std::string& stem) {
@@ -220,6 +215,7 @@ void CardUI::_sync_face_layout(bool force) {
     _queue_face_settle();
   }
   _fit_name_label();
+  _sync_ability_glyph_size();
   _sync_status_column();
 }
 
@@ -299,6 +295,7 @@ void CardUI::_layout_face() {
     _status_bar->setGeometry(col.toAlignedRect());
   }
   if (_stack_badge) _stack_badge->setGeometry(_r_stack.toAlignedRect());
+  _place_ability_bar();
   update();
 }
 
@@ -331,6 +328,42 @@ void CardUI::_fit_name_label() {
   if (fm.horizontalAdvance(_name) > avail) _shown_name = fm.elidedText(_name, Qt::ElideRight, avail);
 }
 
+void CardUI::_sync_ability_bar() {
+  const bool wanted = UISettings::card_face_ability_chips() && !preview_lite;
+  if (!wanted) {
+    delete _ability_bar;
+    _ability_bar = nullptr;
+    return;
+  }
+  if (!_ability_bar) {
+    _ability_bar = new AbilityIconBar(this);
+    _ability_bar->set_vertical_layout(true);
+    // Badges stay above the chips.
+    if (_stack_badge) _stack_badge->raise();
+    if (_status_bar) _status_bar->raise();
+  }
+  _sync_ability_glyph_size();
+  _place_ability_bar();
+  _ability_bar->setup(card_data ? card_data->abilities : std::vector<AbilityData>{});
+}
+
+void CardUI::_sync_ability_glyph_size() {
+  if (!_ability_bar) return;
+  const double w = width() <= 8 ? CARD_MIN_W : width();
+  _ability_bar->set_glyph_size(std::clamp(w * 0.15, double(AbilityIconBar::GLYPH_MIN_PX),
+                                          double(AbilityIconBar::GLYPH_MAX_PX)));
+  const double h = (width() <= 8 ? CARD_MIN_H : height()) - _m.column_bottom_inset - _m.ability_top;
+  if (h > 0) _ability_bar->set_available_height(h);
+  _place_ability_bar();
+}
+
+void CardUI::_place_ability_bar() {
+  if (!_ability_bar) return;
+  const double h = (width() <= 8 ? CARD_MIN_H : height()) - _m.column_bottom_inset - _m.ability_top;
+  const QRect at(int(_m.margin), int(_m.ability_top), _ability_bar->column_width(), int(std::max(0.0, h)));
+  if (_ability_bar->geometry() != at) _ability_bar->setGeometry(at);
+}
+
 void CardUI::_sync_status_column() {
   if (!_status_bar) return;
   double h = height() - _m.status_top - _m.column_bottom_inset;
@@ -356,6 +389,7 @@ void CardUI::_apply_card_data() {
   else _art = art->get_card_art(card_data->id, card_data->card_name, card_data->faction);
   _refresh_stack_visual();
   _refresh_status_visual();
+  _sync_ability_bar();
   _refresh_tag_visuals();
   _refresh_faction_visual();
   _refresh_elemental_sigils();
@@ -380,6 +414,7 @@ void CardUI::_clear_display() {
   }
   if (_stack_badge) _stack_badge->hide();
   if (_status_bar) _status_bar->hide();
+  if (_ability_bar) _ability_bar->setup(std::vector<AbilityData>{});
   _sync_face_layout(true);
 }
 
@@ -483,7 +518,7 @@ std::vector<std::string> CardUI::outer_mark_stems() const {
   for (const auto& a : card_data->abilities) {
     std::string label = a.get_trigger_label();
     if (std::find(OUTER_MARK_TRIGGERS.begin(), OUTER_MARK_TRIGGERS.end(), label) == OUTER_MARK_TRIGGERS.end()) continue;
-    std::string stem = trigger_stem(label);
+    std::string stem = AbilityIcons::trigger_stem(label);
     if (std::find(stems.begin(), stems.end(), stem) == stems.end()) stems.push_back(stem);
   }
   return stems;
@@ -845,11 +880,13 @@ void CardUI::_paint_face(QPainter& p) {
       p.setPen(QPen(outer_rim(stem), 2));
       p.setBrush(rgba(0.04, 0.035, 0.045, 0.94));
       p.drawEllipse(r.adjusted(1, 1, -1, -1));
-      QString path = QString::fromStdString(Paths::content_path("assets/icons/abilities/" + stem + ".png"));
-      QImage icon(path);
+      const QImage* icon = AbilityIcons::texture_for_stem(stem);
       double inner = std::max(2.0, s * 0.14);
-      if (!icon.isNull()) {
-        p.drawImage(r.adjusted(inner, inner, -inner, -inner), icon);
+      if (icon) {
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(r.adjusted(inner, inner, -inner, -inner), *icon);
+        p.restore();
       } else {
         QFont f = qfont("name", int(s * 0.5));
         p.setFont(f);

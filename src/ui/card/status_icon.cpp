@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QLineF>
 #include <QPainterPath>
 #include <QtMath>
 #include <cmath>
@@ -12,12 +11,10 @@
 #include "data/status_catalog.h"
 #include "ui/card/card_match_hooks.h"
 #include "ui/card/card_ui.h"
-#include "ui/card/frame_timer.h"
+#include "ui/card/long_press.h"
 
 namespace {
 
-constexpr double LONG_PRESS_SEC = 0.45;
-constexpr int LONG_PRESS_MOVE_PX = 12;
 
 std::map<const QImage*, std::pair<std::weak_ptr<const QImage>, std::shared_ptr<const QImage>>>& round_cache() {
   static std::map<const QImage*, std::pair<std::weak_ptr<const QImage>, std::shared_ptr<const QImage>>> c;
@@ -30,10 +27,7 @@ QPointF pt(QPointF c, double r, double x, double y) { return c + QPointF(x * r, 
 
 StatusIcon::StatusIcon(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TranslucentBackground);
-  _long_press = new FrameTimer(LONG_PRESS_SEC, this);
-  connect(_long_press, &FrameTimer::timeout, this, [this] {
-    if (!_pressed) return;
-    _fired = true;
+  _long_press = new LongPress(this, [this] {
     Q_EMIT CardUI::signals_hub()->tap_tooltip_requested(_tooltip, mapToGlobal(rect().center()));
   });
 }
@@ -304,32 +298,13 @@ void StatusIcon::draw_glyph(QPainter& p, QPointF c, double rho, const QColor& co
 }
 
 void StatusIcon::mousePressEvent(QMouseEvent* event) {
-  if (_tooltip.isEmpty() || event->button() != Qt::LeftButton) {
+  if (_tooltip.isEmpty()) {
     event->ignore();
     return;
   }
-  _pressed = true;
-  _fired = false;
-  _press_point = event->position().toPoint();
-  _long_press->start();
-  // On desktop the press also reaches the card beneath.
-  if (CardUI::hooks().touch_ui()) event->accept(); else event->ignore();
+  _long_press->press(event);
 }
 
-void StatusIcon::mouseMoveEvent(QMouseEvent* event) {
-  if (_pressed && QLineF(event->position(), QPointF(_press_point)).length() > LONG_PRESS_MOVE_PX) {
-    _long_press->stop();
-  }
-  event->ignore();
-}
+void StatusIcon::mouseMoveEvent(QMouseEvent* event) { _long_press->move(event); }
 
-void StatusIcon::mouseReleaseEvent(QMouseEvent* event) {
-  _pressed = false;
-  _long_press->stop();
-  if (_fired) {
-    _fired = false;
-    event->accept();
-    return;
-  }
-  event->ignore();
-}
+void StatusIcon::mouseReleaseEvent(QMouseEvent* event) { _long_press->release(event); }

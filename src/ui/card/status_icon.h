@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-class FrameTimer;
+class LongPress;
 
 class StatusIcon : public QWidget {
   Q_OBJECT
@@ -41,8 +41,5 @@ class StatusIcon : public QWidget {
   QString _tooltip;
   std::shared_ptr<const QImage> _art;
   bool _subscribed = false;
-  FrameTimer* _long_press = nullptr;
-  bool _pressed = false;
-  bool _fired = false;
-  QPoint _press_point;
+  LongPress* _long_press = nullptr;
 };

@@ -221,10 +221,11 @@ TEST_F(CardPreview, PopupFitsTheArtBetweenItsLimitsAndShrinksTheLore) {
     int art_min, art_max;
   };
   CardPtr longest = card("card_evo_plague_bloom");
-  for (const Size& s : {Size{1920, 1080, 560, 560}, Size{1280, 720, 211, 559}, Size{720, 1520, 560, 560},
+  for (const Size& s : {Size{1920, 1080, 560, 560}, Size{1280, 720, 211, 559}, Size{720, 1520, 210, 560},
                         Size{900, 300, 210, 210}}) {
     QWidget root;
     root.resize(s.w, s.h);
+    art->attach_to(&root);
     CardPreviewPopup popup(&root, &clock);
     root.show();
     popup.show_preview(CardPreviewContent::card_to_dictionary(*longest), true);
@@ -238,7 +239,37 @@ TEST_F(CardPreview, PopupFitsTheArtBetweenItsLimitsAndShrinksTheLore) {
       const QRect panel = popup.panel()->geometry();
       EXPECT_TRUE(root.rect().contains(panel)) << s.w << "x" << s.h << " panel " << panel.width() << "x"
                                                << panel.height();
+      // No section of either column runs under another, and all stay on the panel.
+      std::vector<std::pair<QString, QRect>> sections;
+      for (QWidget* column : {popup.card_image()->parentWidget(), popup.rules_area()->parentWidget()})
+        for (QWidget* w : column->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+          if (w->isVisibleTo(popup.panel()))
+            sections.emplace_back(w->objectName() + "/" + w->metaObject()->className(),
+                                  QRect(w->mapTo(popup.panel(), QPoint(0, 0)), w->size()));
+      // Each stat callout is shown whole, one row or two.
+      std::vector<QRect> callouts;
+      for (const char* name : {"PreviewTier", "PreviewCost", "PreviewAttack", "PreviewHealth"}) {
+        auto* callout = popup.panel()->findChild<QWidget*>(name);
+        ASSERT_TRUE(callout);
+        if (!callout->isVisibleTo(popup.panel())) continue;
+        EXPECT_GE(callout->width(), callout->sizeHint().width()) << s.w << "x" << s.h << " " << name;
+        const QRect at(callout->mapTo(popup.panel(), QPoint(0, 0)), callout->size());
+        EXPECT_TRUE(popup.panel()->rect().contains(at)) << s.w << "x" << s.h << " " << name;
+        for (const QRect& other : callouts) EXPECT_FALSE(at.intersects(other)) << s.w << "x" << s.h << " " << name;
+        callouts.push_back(at);
+      }
+      EXPECT_EQ(popup.stats_in_two_rows(), s.w < 1000) << s.w << "x" << s.h;
+      ASSERT_GE(sections.size(), 7u);
+      for (size_t i = 0; i < sections.size(); ++i) {
+        EXPECT_TRUE(popup.panel()->rect().contains(sections[i].second))
+            << s.w << "x" << s.h << " " << sections[i].first.toStdString() << " leaves the panel";
+        for (size_t j = i + 1; j < sections.size(); ++j)
+          EXPECT_FALSE(sections[i].second.intersects(sections[j].second))
+              << s.w << "x" << s.h << " " << sections[i].first.toStdString() << " overlaps "
+              << sections[j].first.toStdString();
+      }
     }
+    clock.advance(0.5);  // the entry fade has ended
     save_shot(root, QString("preview_%1x%2").arg(s.w).arg(s.h));
   }
 }
