@@ -27,6 +27,7 @@
 #include "match/game_manager.h"
 #include "match/hero_manager.h"
 #include "match/player_state.h"
+#include "ui/shell/stage_view.h"
 #include "ui/card/card_text.h"
 #include "ui/card/frame_timer.h"
 #include "ui/table/hero_ui.h"
@@ -516,7 +517,7 @@ void HeroDraftPopup::_free_cards() {
 
 void HeroDraftPopup::_make_cards(bool animate) {
   (void)animate;
-  QWidget* focused = QApplication::focusWidget();
+  QWidget* focused = StageView::focused_in(this);
   std::string focused_id;
   for (Card* c : _cards)
     if (c->button == focused) focused_id = c->hero.id;
