@@ -928,8 +928,8 @@ TEST_F(ProgramWiring, AfterAHeroSkillTheUnitsThatCanActKeepTheirOutline) {
   EXPECT_TRUE(unit_card->ready_frame_visible()) << "the outline went with the skill";
 }
 
-// In Russian the skill tree's headers wrap; a skill's cost stays on the line
-// of its label ("Цена: 1"), never alone on the next one.
+// In Russian a skill tree header ("[Пассивное] Цена: 1") is long: it keeps
+// to one line, so the cost stays on the line of its label.
 TEST_F(ProgramWiring, TheSkillTreesCostStaysBesideItsLabel) {
   program->content().i18n()->switch_language("ru", false);
   GameBoard* board = start_duel();
@@ -948,6 +948,10 @@ TEST_F(ProgramWiring, TheSkillTreesCostStaysBesideItsLabel) {
     const QString text = header->text();
     const int at = text.indexOf(label);
     ASSERT_GE(at, 0) << text.toStdString();
+    // The header keeps to one line at the width the tree gives it.
+    EXPECT_FALSE(header->wordWrap()) << text.toStdString();
+    EXPECT_LE(header->fontMetrics().horizontalAdvance(text), header->contentsRect().width())
+        << "the header does not fit its line: " << text.toStdString();
     // The header's lines as the label lays them out at its width.
     QTextLayout layout(text, header->font());
     QTextOption option;
