@@ -43,6 +43,25 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
       }
     } else if (take_value(a, "screenshot", v)) {
       cl.screenshot = v;
+    } else if (take_value(a, "window-size", v)) {
+      // WxH, each side from 200 to 8192 pixels.
+      const size_t x = v.find('x');
+      int w = 0, h = 0;
+      try {
+        size_t used_w = 0, used_h = 0;
+        if (x == std::string::npos) throw std::invalid_argument(v);
+        w = std::stoi(v.substr(0, x), &used_w);
+        h = std::stoi(v.substr(x + 1), &used_h);
+        if (used_w != x || used_h != v.size() - x - 1) throw std::invalid_argument(v);
+      } catch (...) {
+        w = h = 0;
+      }
+      if (w >= 200 && w <= 8192 && h >= 200 && h <= 8192) {
+        cl.window_width = w;
+        cl.window_height = h;
+      } else {
+        cl.errors.push_back("--window-size needs WIDTHxHEIGHT, each 200 to 8192 pixels");
+      }
     } else if (take_value(a, "online-server", v)) {
       cl.online_server = v;
     } else if (text::starts_with(a, "--platform=") || text::starts_with(a, "--platform-fake-id=") ||
@@ -67,5 +86,6 @@ std::string CommandLine::usage() {
          "  --lang=ru|en       interface language for this run and later ones\n"
          "  --quit-after=MS    close after MS milliseconds\n"
          "  --screenshot=FILE  save a PNG of the window before closing (with --quit-after)\n"
+         "  --window-size=WxH  open the window at that size (the screens stretch to it)\n"
          "  --help             this text\n";
 }

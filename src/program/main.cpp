@@ -35,10 +35,12 @@ int main(int argc, char** argv) {
   options.lang = cl.lang;
   options.args = args;
   options.sign_in_at_start = true;  // a run with a display gets its guest account silently
+  options.stage_view = true;        // the screens stretch with the window
   Program program(options);
   program.start();
 
-  QWidget& window = program.window();
+  QWidget& window = program.shown_window();
+  if (cl.window_width > 0) window.resize(cl.window_width, cl.window_height);
   if (cl.quit_after_ms >= 0) {
     QTimer::singleShot(cl.quit_after_ms, &window, [&window, &cl]() {
       if (!cl.screenshot.empty()) window.grab().save(QString::fromStdString(cl.screenshot));

@@ -35,8 +35,15 @@ Program::Program(const Options& options) {
 
   _window.setObjectName("Root");
   _window.setWindowTitle("Quorval");
-  _window.resize(1280, 720);
-  _window.winId();  // the display settings need the native window
+  if (options.stage_view) {
+    // The view is the native window; the stage inside it has none of its own.
+    _stage_view = std::make_unique<StageView>(&_window);
+    _stage_view->resize(1280, 720);
+    _stage_view->winId();
+  } else {
+    _window.resize(1280, 720);
+    _window.winId();  // the display settings need the native window
+  }
 
   // The match services still read the frame clock from its one slot; it is
   // filled here, at the program's start, and nowhere else.
@@ -48,7 +55,7 @@ Program::Program(const Options& options) {
   card_services.attach_to(&_window);
   _assets.load_config();
 
-  _display.set_window(_window.windowHandle());
+  _display.set_window(shown_window().windowHandle());
   _display.attach_to(&_window);
   _display.set_audio(&_buses);
   _theme.set_display_settings(&_display);
@@ -301,10 +308,15 @@ void Program::wire_skin_to_match() {
   QObject::connect(match.bus(), &EventBus::phase_changed, &theme, [&theme] { theme.follow_match_faction(false); });
 }
 
+QWidget& Program::shown_window() {
+  if (_stage_view) return *_stage_view;
+  return _window;
+}
+
 void Program::start(bool run_frames) {
   if (run_frames) _frames.start();
   _scenes.start();
-  _window.show();
+  shown_window().show();
   _server->start_up(_sign_in_at_start);
   // A run with a display asks a player without a chosen name for one, over
   // whatever screen is up (the layer is no child of a screen).

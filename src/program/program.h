@@ -30,6 +30,7 @@
 #include "ui/menu/start_window.h"
 #include "ui/shell/notification_manager.h"
 #include "ui/shell/scene_manager.h"
+#include "ui/shell/stage_view.h"
 #include "ui/theme/theme_manager.h"
 
 class CardHoverTooltip;
@@ -47,6 +48,10 @@ class Program {
     bool sign_in_at_start = false;  // the windowed program signs in a guest silently
     std::optional<Features> features;  // the build's own when unset
     bool keyring = true;  // tests keep the token in the owner-only file alone, off the desktop's keyring
+    // The window shows the screens on a stage of design pixels stretched to
+    // its size; off, the screens are laid out in the window's own pixels
+    // (the screen tests measure them so).
+    bool stage_view = false;
   };
 
   explicit Program(const Options& options);
@@ -58,7 +63,12 @@ class Program {
   // (tests step the clock by hand instead).
   void start(bool run_frames = true);
 
+  // The stage every screen is mounted on; with the stage view it is shown
+  // through that view, else it is the window itself.
   QWidget& window() { return _window; }
+  // What the player sees: the stage view when there is one, else the stage.
+  QWidget& shown_window();
+  StageView* stage_view() { return _stage_view.get(); }
   Services& content() { return _content; }
   FrameClock& frames() { return _frames; }
   AudioBusLayout& buses() { return _buses; }
@@ -93,6 +103,7 @@ class Program {
   // Declaration order is build order.
   Services _content;
   QWidget _window;
+  std::unique_ptr<StageView> _stage_view;  // after the stage: it goes first
   FrameClock _frames;
   AudioBusLayout _buses;
   UIAssetManager _assets;

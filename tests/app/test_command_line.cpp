@@ -22,6 +22,10 @@ TEST(CommandLine, BadValuesAreReportedAndIgnored) {
       {"--quit-after=soon", "--quit-after needs"},
       {"--quit-after=-5", "--quit-after needs"},
       {"--frobnicate", "unknown option"},
+      {"--window-size=720", "--window-size needs"},
+      {"--window-size=720x", "--window-size needs"},
+      {"--window-size=100x1520", "--window-size needs"},
+      {"--window-size=720x1520px", "--window-size needs"},
   };
   for (const auto& c : cases) {
     CommandLine cl = CommandLine::parse({c.arg});
@@ -39,4 +43,9 @@ TEST(CommandLine, SmokeOptionsAndHelp) {
   EXPECT_EQ(cl.screenshot, "/tmp/s.png");
   EXPECT_TRUE(cl.show_help);
   EXPECT_NE(CommandLine::usage().find("--user-data=DIR"), std::string::npos);
+  EXPECT_EQ(cl.window_width, 0) << "no size asked";
+  CommandLine sized = CommandLine::parse({"--window-size=720x1520"});
+  EXPECT_TRUE(sized.errors.empty());
+  EXPECT_EQ(sized.window_width, 720);
+  EXPECT_EQ(sized.window_height, 1520);
 }

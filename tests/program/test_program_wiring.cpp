@@ -62,6 +62,7 @@
 #include "ui/table/match_hud.h"
 #include "ui/theme/theme_manager.h"
 #include "ui/shell/notification_manager.h"
+#include "ui/shell/stage_view.h"
 #include "ui/menu/start_window.h"
 #include "ui/table/card_drop_zone.h"
 #include "ui/table/combat_view.h"
@@ -86,6 +87,8 @@ std::string shot_dir() {
 
 class ProgramWiring : public ::testing::Test {
  protected:
+  // The program as the player runs it shows its screens on a stretched stage.
+  virtual bool on_stage() const { return false; }
   void SetUp() override {
     ASSERT_TRUE(user_data.isValid());
     Paths::set_content(QUORVAL_CONTENT);
@@ -94,6 +97,7 @@ class ProgramWiring : public ::testing::Test {
     RandomSource::seed(4242);
     Program::Options options;
     options.threaded_bots = false;
+    options.stage_view = on_stage();
     options.player_factory = [this](AudioManager::Role role) {
       return std::make_unique<JournalPlayer>(role == AudioManager::Role::Pool ? &pool_played : &other_played);
     };
@@ -924,8 +928,8 @@ TEST_F(ProgramWiring, AfterAHeroSkillTheUnitsThatCanActKeepTheirOutline) {
   EXPECT_TRUE(unit_card->ready_frame_visible()) << "the outline went with the skill";
 }
 
-// In Russian the skill tree's headers wrap; a skill's cost stays on the line
-// of its label ("Цена: 1"), never alone on the next one.
+// In Russian a skill tree header ("[Пассивное] Цена: 1") is long: it keeps
+// to one line, so the cost stays on the line of its label.
 TEST_F(ProgramWiring, TheSkillTreesCostStaysBesideItsLabel) {
   program->content().i18n()->switch_language("ru", false);
   GameBoard* board = start_duel();
@@ -944,6 +948,10 @@ TEST_F(ProgramWiring, TheSkillTreesCostStaysBesideItsLabel) {
     const QString text = header->text();
     const int at = text.indexOf(label);
     ASSERT_GE(at, 0) << text.toStdString();
+    // The header keeps to one line at the width the tree gives it.
+    EXPECT_FALSE(header->wordWrap()) << text.toStdString();
+    EXPECT_LE(header->fontMetrics().horizontalAdvance(text), header->contentsRect().width())
+        << "the header does not fit its line: " << text.toStdString();
     // The header's lines as the label lays them out at its width.
     QTextLayout layout(text, header->font());
     QTextOption option;
@@ -1074,3 +1082,264 @@ TEST_F(ProgramWiring, EscapeOpensTheMenuNeitherOverTheHeroDraftNorAfterGameOver)
 }
 
 }  // namespace
+
+// The program as it runs: its window shows the screens on a stage of design
+// pixels stretched to the window, whatever the window's shape.
+class ProgramOnStage : public ProgramWiring {
+ protected:
+  bool on_stage() const override { return true; }
+  StageView& view() { return *program->stage_view(); }
+  void show_at(QSize size) {
+    view().resize(size);
+    step(3);
+  }
+  QRect in_stage(const QWidget* w) { return QRect(w->mapTo(&program->window(), QPoint(0, 0)), w->size()); }
+  // Every part of the match screen a player uses lies inside the window.
+  void expect_all_inside(GameBoard* board, const std::string& where) {
+    const QRect stage(QPoint(0, 0), program->window().size());
+    const char* const names[] = {"BottomHUD",   "SkillTreeButton", "HeroNameLabel", "GoldLabel",   "TierDial",
+                                 "EndTurnButton", "ActiveSkillSlots", "RoundBanner", "RerollButton", "UpgradeButton",
+                                 "FreezeShopButton", "OpponentRosterBar", "PlayerHeroUI", "EnemyHeroUI"};
+    int checked = 0;
+    for (const char* name : names) {
+      for (QWidget* w : board->findChildren<QWidget*>(name)) {
+        if (!w->isVisibleTo(board)) continue;
+        ++checked;
+        EXPECT_TRUE(stage.contains(in_stage(w)))
+            << where << ": " << name << " at " << in_stage(w).left() << "," << in_stage(w).top() << " "
+            << in_stage(w).width() << "x" << in_stage(w).height() << " outside " << stage.width() << "x" << stage.height();
+      }
+    }
+    EXPECT_GE(checked, 10) << where << ": the screen's parts were not found";
+    for (CardDropZone* zone : {board->racial_zone, board->shop_zone, board->enemy_zone, board->player_zone}) {
+      if (!zone->isVisibleTo(board)) continue;
+      for (DropSlot* slot : zone->get_slots())
+        EXPECT_TRUE(stage.contains(in_stage(slot)))
+            << where << ": " << zone->objectName().toStdString() << " slot at x " << in_stage(slot).left() << "-"
+            << in_stage(slot).right();
+    }
+  }
+  void expect_stage_fills(QSize size) {
+    EXPECT_EQ(program->window().size(), StageView::stage_size_for(size));
+    const QPointF corner = view().to_window(QPointF(program->window().width(), program->window().height()));
+    EXPECT_NEAR(corner.x(), size.width(), 1.0);
+    EXPECT_NEAR(corner.y(), size.height(), 1.0);
+  }
+  void save(const std::string& name) { view().grab().save(QString::fromStdString(shot_dir() + "/" + name + ".png")); }
+  // Drags with the pointer on the window, as a player's hand would.
+  void drag(QPoint from, QPoint to) {
+    QWidget* vp = view().viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, from);
+    step(2);
+    for (int i = 1; i <= 12; ++i) {
+      const QPoint at = from + (to - from) * i / 12;
+      QMouseEvent move(QEvent::MouseMove, at, vp->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+      QApplication::sendEvent(vp, &move);
+      step(1);
+    }
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+    step(10);
+  }
+  QPoint on_window(const QWidget* w) {
+    return view().to_window(QPointF(in_stage(w).center())).toPoint();
+  }
+};
+
+TEST(StageViewSize, TheShortSideKeepsTheDesignSize) {
+  struct Case {
+    QSize window;
+    QSize stage;
+    double stretch;
+  } cases[] = {
+      {{1152, 648}, {1152, 648}, 1.0},     {{1920, 1080}, {1152, 648}, 1920.0 / 1152},
+      {{1280, 720}, {1152, 648}, 1280.0 / 1152}, {{960, 540}, {1152, 648}, 960.0 / 1152},
+      {{720, 1520}, {1152, 2432}, 0.625},  {{1024, 768}, {1152, 864}, 1024.0 / 1152},
+      {{0, 0}, {1152, 648}, 1.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StageView::stage_size_for(c.window), c.stage) << c.window.width() << "x" << c.window.height();
+    EXPECT_DOUBLE_EQ(StageView::stretch_for(c.window), c.stretch);
+  }
+}
+
+// A phone held upright: the whole board, its tools and the bar inside the
+// window, and a round played there with the pointer and the keyboard.
+TEST_F(ProgramOnStage, APhoneWindowHoldsEveryZoneAndToolAndPlaysARound) {
+  const QSize phone(720, 1520);
+  show_at(phone);
+  expect_stage_fills(phone);
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  step(5);
+  expect_all_inside(board, "buy phase 720x1520");
+  put_off_skill_offer(board);
+  save("stage_buy_720x1520");
+
+  // Buy: the first offer dragged onto the board through the window.
+  CardUI* offer = tavern_card();
+  ASSERT_TRUE(offer);
+  const int gold_before = program->match().player()->gold;
+  drag(on_window(offer), on_window(board->player_zone->get_slots()[3]));
+  step(40);  // the bought card flies to its slot
+  EXPECT_LT(program->match().player()->gold, gold_before) << "the drag bought nothing";
+  EXPECT_FALSE(board->player_zone->get_placed_cards().empty());
+
+  // End the turn with Space on the window; the fight follows.
+  QApplication::setActiveWindow(&view());
+  view().setFocus();
+  QTest::keyClick(&view(), Qt::Key_Space);
+  step(5);
+  GameManager* match = program->match().match();
+  EXPECT_TRUE(match->has_local_player_ended_turn() || match->current_phase != GamePhase::BUY_PHASE)
+      << "Space on the window did not end the turn";
+  match->force_end_buy_phase();
+  CombatController* driver = program->match().driver();
+  for (int i = 0; i < 600 && !driver->is_combat_active(); ++i) step();
+  ASSERT_TRUE(driver->is_combat_active());
+  step(30);
+  expect_all_inside(board, "fight 720x1520");
+  save("stage_fight_720x1520");
+  for (int i = 0; i < 4000 && match->current_phase != GamePhase::BUY_PHASE && match->match_active; ++i) {
+    if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
+      const CombatState* state = driver->get_state();
+      for (const CombatUnit* u : CombatRules::ready_attackers(*state, driver->local_side)) {
+        const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, u);
+        if (!targets.empty() && driver->submit_action(CombatAction::attack(driver->local_side, u->uid, targets.front())).empty())
+          break;
+      }
+    }
+    step();
+  }
+  EXPECT_EQ(match->current_phase, GamePhase::BUY_PHASE) << "the round did not come back to the tavern";
+  step(30);
+  expect_all_inside(board, "second buy phase 720x1520");
+}
+
+// A small landscape window keeps the round banner and the hero's whole name;
+// a large one shows the start window and the popups grown with it.
+TEST_F(ProgramOnStage, SmallAndLargeWindowsStretchTheWholeScreen) {
+  show_at({1920, 1080});
+  expect_stage_fills({1920, 1080});
+  auto* start = program->window().findChild<StartWindow*>();
+  ASSERT_TRUE(start && start->isVisible());
+  const QRect panel_rect = in_stage(start);
+  save("stage_start_1920x1080");
+  // The start window takes the same share of the window as at the design size.
+  EXPECT_EQ(program->window().size(), QSize(1152, 648));
+  EXPECT_NEAR(view().stretch(), 1920.0 / 1152, 1e-9);
+  EXPECT_TRUE(QRect(QPoint(), program->window().size()).contains(panel_rect));
+
+  for (QSize size : {QSize(960, 540), QSize(1920, 1080)}) {
+    show_at(size);
+    GameBoard* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+    if (!board) board = start_duel();
+    ASSERT_TRUE(board);
+    show_at(size);
+    step(60);  // the skill offer's entrance has played
+    const std::string where = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    expect_all_inside(board, where);
+    auto* banner = board->findChild<QWidget*>("RoundBanner");
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(banner->isVisibleTo(board)) << where << ": the round banner is gone";
+    auto* name = board->findChild<QLabel*>("HeroNameLabel");
+    ASSERT_TRUE(name && !name->text().isEmpty());
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->width()) << where << ": the hero name is cut";
+    if (board->skill_pick_popup && board->skill_pick_popup->isVisible()) {
+      // The offer is laid out on the stage, so it grows with the window.
+      const QRect offer = in_stage(board->skill_pick_popup);
+      EXPECT_GE(offer.width(), 740 * std::min(1.0, 1152.0 / program->window().width()) - 1) << where;
+      EXPECT_TRUE(QRect(QPoint(), program->window().size()).contains(offer)) << where;
+    }
+    save("stage_buy_" + where);
+  }
+}
+
+// A filled skill slot tells the player to drag from it onto a target, in the
+// player's language, on the program's own match screen.
+TEST_F(ProgramWiring, ASkillSlotSaysToDragFromItInBothLanguages) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  put_off_skill_offer(board);
+  PlayerState* player = program->match().player();
+  // start_duel gives the player the first hero of the catalogue.
+  const HeroEntry hero =
+      program->content().heroes()->get_hero(program->content().heroes()->get_all_hero_data().front().id);
+  Dict active;
+  for (const auto& [tier, list] : hero["skills"].items())
+    for (const Dict& s : list)
+      if (active.empty() && dict_str(s, "type") == "active") active = s;
+  ASSERT_FALSE(active.empty()) << "the hero has no active skill";
+  ASSERT_TRUE(player->unlock_skill(active));
+  step(5);
+  auto* slot = board->findChild<HeroSkillSlot*>("active_slot_1");
+  ASSERT_TRUE(slot && slot->filled);
+  I18nManager* i18n = program->content().i18n();
+  QString seen[2];
+  int n = 0;
+  for (const char* lang : {"ru", "en"}) {
+    i18n->switch_language(lang, false);  // the slots follow the language at once
+    step(2);
+    ASSERT_TRUE(slot->filled);
+    const QString hint = QString::fromStdString(i18n->t("ui.board.skill_slot_drag_hint", Dict::object(), ""));
+    ASSERT_FALSE(hint.isEmpty()) << lang << ": no drag hint in the locale table";
+    EXPECT_TRUE(slot->toolTip().endsWith("\n" + hint)) << lang << ": " << slot->toolTip().toStdString();
+    EXPECT_EQ(slot->toolTip(), QString::fromStdString(HeroDatabase::skill_tooltip(slot->skill_data)) + "\n" + hint)
+        << "the skill's own text goes first";
+    seen[n++] = hint;
+  }
+  EXPECT_NE(seen[0], seen[1]) << "the hint is not translated";
+}
+
+// Tab moves a ring the player can see: on the start window's lists and
+// button, and on the buttons of a popup in the match.
+TEST_F(ProgramWiring, TabMovesAVisibleFocusRing) {
+  QWidget& window = program->window();
+  QApplication::setActiveWindow(&window);
+  auto* start = window.findChild<StartWindow*>();
+  ASSERT_TRUE(start && start->isVisible());
+  // How many pixels of the control differ between focused and not.
+  auto ring_pixels = [&](QWidget* control) {
+    control->setFocus(Qt::TabFocusReason);
+    step(2);
+    const QImage focused = control->grab().toImage();
+    control->clearFocus();
+    step(2);
+    const QImage plain = control->grab().toImage();
+    int differ = 0;
+    for (int y = 0; y < std::min(focused.height(), plain.height()); ++y)
+      for (int x = 0; x < std::min(focused.width(), plain.width()); ++x)
+        if (focused.pixel(x, y) != plain.pixel(x, y)) ++differ;
+    return differ;
+  };
+  std::vector<QWidget*> chain;
+  QWidget* first = start->findChild<QWidget*>("FactionBox");
+  ASSERT_TRUE(first);
+  first->setFocus(Qt::TabFocusReason);
+  step(2);
+  for (int i = 0; i < 3; ++i) {
+    QWidget* now = StageView::focused_in(start);
+    ASSERT_TRUE(now && start->isAncestorOf(now)) << "Tab left the start window";
+    chain.push_back(now);
+    QTest::keyClick(now, Qt::Key_Tab);
+    step(2);
+  }
+  EXPECT_NE(chain[0], chain[1]) << "Tab did not move";
+  for (QWidget* control : chain) {
+    // A ring round a control of this size takes a few hundred pixels at least.
+    EXPECT_GT(ring_pixels(control), 2 * (control->width() + control->height()))
+        << control->objectName().toStdString() << ": no visible focus ring";
+  }
+  chain[0]->setFocus(Qt::TabFocusReason);
+  step(2);
+  window.grab().save(QString::fromStdString(shot_dir()) + "/focus_ring_start.png");
+
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  ASSERT_TRUE(board->skill_pick_popup && board->skill_pick_popup->isVisible()) << "no skill offer to look at";
+  auto* later = board->skill_pick_popup->findChild<QPushButton*>("LaterButton");
+  ASSERT_TRUE(later);
+  EXPECT_GT(ring_pixels(later), 2 * (later->width() + later->height())) << "the offer's button shows no focus ring";
+  later->setFocus(Qt::TabFocusReason);
+  step(2);
+  window.grab().save(QString::fromStdString(shot_dir()) + "/focus_ring_offer.png");
+}

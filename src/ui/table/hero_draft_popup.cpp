@@ -27,6 +27,7 @@
 #include "match/game_manager.h"
 #include "match/hero_manager.h"
 #include "match/player_state.h"
+#include "ui/shell/stage_view.h"
 #include "ui/card/card_text.h"
 #include "ui/card/frame_timer.h"
 #include "ui/table/hero_ui.h"
@@ -40,9 +41,12 @@ namespace {
 
 constexpr int SKILL_LINES = 3;
 
-// A caption wrapped at word boundaries, at most a few lines, the last cut with an ellipsis.
+// A caption wrapped at word boundaries, at most a few lines. A longer text
+// (a Russian skill, say) first takes a smaller font, down to a floor; only
+// what still does not fit is cut with an ellipsis.
 class SkillLine : public QWidget {
  public:
+  static constexpr int MIN_PX = 9;
   explicit SkillLine(QWidget* parent) : QWidget(parent) {
     setObjectName("active_preview");
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -52,6 +56,7 @@ class SkillLine : public QWidget {
   void set_text(const QString& t) {
     _text = t;
     setToolTip(QString());
+    fit();
     update();
   }
   const QString& text() const { return _text; }
@@ -78,6 +83,35 @@ class SkillLine : public QWidget {
   }
 
  protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    fit();
+  }
+
+ private:
+  // How many lines the text takes at the width in that font.
+  int lines_in(const QFont& f) const {
+    QTextLayout layout(_text, f);
+    QTextOption opt(Qt::AlignHCenter);
+    opt.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(opt);
+    layout.beginLayout();
+    int n = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width());
+      ++n;
+    }
+    layout.endLayout();
+    return n;
+  }
+  void fit() {
+    if (width() <= 0) return;
+    int px = UITokens::FONT_CAPTION;
+    while (px > MIN_PX && lines_in(SkillTreeStyle::body_font(px)) > SKILL_LINES) --px;
+    if (px != font().pixelSize()) setFont(SkillTreeStyle::body_font(px));
+  }
+
+ protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setFont(font());
@@ -93,6 +127,15 @@ class SkillLine : public QWidget {
  private:
   QString _text;
 };
+
+}  // namespace
+
+QStringList HeroDraftPopup::skill_lines_of(const QWidget* card) {
+  const auto* line = card ? dynamic_cast<const SkillLine*>(card->findChild<QWidget*>("active_preview")) : nullptr;
+  return line ? line->shown_lines() : QStringList();
+}
+
+namespace {
 
 // Multiplies what lies beneath it by a colour: the greyed look of a taken hero.
 class TintOverlay : public QWidget {
@@ -516,7 +559,7 @@ void HeroDraftPopup::_free_cards() {
 
 void HeroDraftPopup::_make_cards(bool animate) {
   (void)animate;
-  QWidget* focused = QApplication::focusWidget();
+  QWidget* focused = StageView::focused_in(this);
   std::string focused_id;
   for (Card* c : _cards)
     if (c->button == focused) focused_id = c->hero.id;

@@ -8,6 +8,7 @@
 // Choices work by mouse (a card's button) and keyboard (arrow keys between
 // the cards, Return or Space on the focused one).
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -31,6 +32,8 @@ class HeroDraftPopup : public QWidget {
   Q_OBJECT
  public:
   static constexpr int CARD_WIDTH = 210;
+  // The skill line of a hero card as drawn, line by line.
+  static QStringList skill_lines_of(const QWidget* card);
   static constexpr int CARD_HEIGHT = 320;
   static constexpr int PORTRAIT_SIZE = 190;
   static constexpr int GRID_COLUMNS = 5;

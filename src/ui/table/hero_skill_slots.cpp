@@ -20,6 +20,7 @@
 #include "data/hero_database.h"
 #include "match/player_state.h"
 #include "ui/card/card_match_hooks.h"
+#include "ui/card/card_text.h"
 #include "ui/table/skill_tree_style.h"
 #include "ui/theme/ui_tokens.h"
 
@@ -54,6 +55,20 @@ QWidget* HeroSkillSlots::show_tooltip(HeroSkillSlot* slot, const QString& text) 
   if (r.top() < inside.top()) r.moveTop(inside.top());
   tip->move(r.topLeft());
   return tip;
+}
+
+QString HeroSkillSlots::usage_hint(bool tap) {
+  return tap ? card_t("ui.board.skill_slot_tap_hint", "Tap the slot, then a target.")
+             : card_t("ui.board.skill_slot_drag_hint", "Drag from the slot onto a target.");
+}
+
+QString HeroSkillSlots::slot_tooltip(const Dict& skill) const {
+  return QString::fromStdString(HeroDatabase::skill_tooltip(skill)) + "\n" + usage_hint(tap_actions());
+}
+
+void HeroSkillSlots::retranslate() {
+  for (HeroSkillSlot* s : _slots)
+    if (s->filled) s->setToolTip(slot_tooltip(s->skill_data));
 }
 
 bool HeroSkillSlot::event(QEvent* event) {
@@ -314,7 +329,7 @@ void HeroSkillSlots::_assign_skill_to_slot(HeroSkillSlot* slot, const Dict& skil
   if (!slot) return;
   slot->skill_data = skill;  // Dict copies are deep
   slot->filled = true;
-  slot->setToolTip(QString::fromStdString(HeroDatabase::skill_tooltip(skill)));
+  slot->setToolTip(slot_tooltip(skill));
   QImage icon = skill_icon(skill);
   slot->set_picture(icon.isNull() ? blank_picture() : icon, !icon.isNull());
   if (!icon.isNull()) {

@@ -599,6 +599,7 @@ void MatchHUD::retranslate() {
   const QString caption = end_turn_caption();
   _end_turn->setText(caption);
   _end_turn->setToolTip(hotkey_tip(caption, "Space"));
+  if (_slots) _slots->retranslate();
   refresh_hero();
   refresh_economy();
   _apply_hud_density();

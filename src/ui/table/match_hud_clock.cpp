@@ -21,6 +21,7 @@
 #include "match/match_stats.h"  // game_manager.h holds a QPointer to it
 #include "match/phase_timer.h"
 #include "match/player_state.h"
+#include "ui/shell/stage_view.h"
 #include "ui/card/card_match_hooks.h"
 #include "ui/card/card_text.h"
 #include "ui/table/end_turn_button.h"
@@ -65,12 +66,16 @@ class FocusedKeysFirst : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || watched != QApplication::focusWidget())
-      return false;
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    // The focused control of its own window: on a stage shown through a view
+    // the application's focus is the view and the key reaches the stage's
+    // focused control afterwards.
+    auto* target = static_cast<QWidget*>(watched);
+    if (target != StageView::focused_in(target)) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     QWidget* board = _hud->parentWidget();
     if (!board || !board->isVisible() || key->key() == Qt::Key_Escape) return false;
-    if (static_cast<QWidget*>(watched)->window() != board->window() || !_hud->hotkeys_allowed()) return false;
+    if (target->window() != board->window() || !_hud->hotkeys_allowed()) return false;
     if (!_hud->handle_key(key)) return false;
     key->accept();
     return true;
@@ -213,7 +218,7 @@ bool MatchHUD::hotkeys_allowed() const {
   if (links.results_shown && links.results_shown()) return false;
   if (links.game_paused && links.game_paused()) return false;
   if (links.input_blocked && links.input_blocked()) return false;
-  QWidget* focus = QApplication::focusWidget();
+  QWidget* focus = StageView::focused_in(_board);
   if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||
       qobject_cast<QAbstractSpinBox*>(focus))
     return false;

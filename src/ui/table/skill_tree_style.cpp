@@ -18,6 +18,7 @@
 #include "core/dict.h"
 #include "core/text.h"
 #include "match/player_state.h"
+#include "ui/shell/stage_view.h"
 #include "ui/card/frame_timer.h"
 #include "ui/shell/notification_manager.h"
 #include "ui/theme/glass_panel.h"
@@ -180,7 +181,7 @@ bool SkillTreeStyle::move_focus(const std::vector<QWidget*>& items, int key) {
   for (QWidget* w : items)
     if (w && w->isVisible() && w->isEnabled()) usable.push_back(w);
   if (usable.empty()) return false;
-  QWidget* focused = QApplication::focusWidget();
+  QWidget* focused = StageView::focused_in(usable.front());
   auto current = std::find(usable.begin(), usable.end(), focused);
   if (current == usable.end()) {
     usable.front()->setFocus(Qt::TabFocusReason);
@@ -211,7 +212,7 @@ bool SkillTreeStyle::move_focus(const std::vector<QWidget*>& items, int key) {
 
 bool SkillTreeStyle::press_focused(const std::vector<QWidget*>& items, int key) {
   if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) return false;
-  QWidget* focused = QApplication::focusWidget();
+  QWidget* focused = StageView::focused_in(items.empty() ? nullptr : items.front());
   if (std::find(items.begin(), items.end(), focused) == items.end()) return false;
   auto* button = qobject_cast<QAbstractButton*>(focused);
   if (!button || !button->isEnabled()) return false;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
@@ -111,6 +112,35 @@ class WarmTint : public QWidget {
   }
 };
 
+// A one-line label that shrinks its font, down to a floor, until its text
+// fits its width: a header such as "[Пассивное] Цена: 1" never wraps.
+class OneLineLabel : public QLabel {
+ public:
+  static constexpr int MIN_PX = 10;
+  OneLineLabel(QWidget* parent, int px, bool bold) : QLabel(parent), _px(px), _bold(bold) {
+    setWordWrap(false);
+    // The width comes from the row; the font follows it, not the other way.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+  void fit() {
+    const int room = contentsRect().width();
+    if (room <= 0) return;
+    int px = _px;
+    while (px > MIN_PX && QFontMetrics(SkillTreeStyle::body_font(px, _bold)).horizontalAdvance(text()) > room) --px;
+    if (px != font().pixelSize()) setFont(SkillTreeStyle::body_font(px, _bold));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    fit();
+  }
+
+ private:
+  int _px;
+  bool _bold;
+};
+
 QLabel* make_label(QWidget* parent, const char* name, int px, const QColor& colour, bool bold = false) {
   auto* l = new QLabel(parent);
   l->setObjectName(name);
@@ -148,17 +178,20 @@ SkillTreeButton::SkillTreeButton(const Dict& skill, QWidget* parent) : QPushButt
   icon->setFixedSize(SkillTreeUI::SKILL_ICON_SIZE, SkillTreeUI::SKILL_ICON_SIZE);
   icon->setPixmap(QPixmap::fromImage(SkillTreeStyle::skill_icon(skill, SkillTreeUI::SKILL_ICON_SIZE)));
   head->addWidget(icon, 0, Qt::AlignVCenter);
-  _header = make_label(host, "SkillHeader", UITokens::FONT_BODY, UITokens::GOLD_HOVER, true);
+  auto* header_label = new OneLineLabel(host, UITokens::FONT_BODY, true);
+  header_label->setObjectName("SkillHeader");
+  header_label->setFont(SkillTreeStyle::body_font(UITokens::FONT_BODY, true));
+  SkillTreeStyle::set_colour(header_label, UITokens::GOLD_HOVER);
+  _header = header_label;
   QString header = t("ui.skill_tree.button",
                      Dict{{"type", kind.toStdString()}, {"cost", SkillTreeStyle::cost_of(skill)}, {"text", ""}},
                      "[{type}] Cost: {cost}\n{text}")
                        .trimmed();
-  // The cost stays on the line of its label ("Цена: 1"), however the header wraps.
+  // The cost stays on the line of its label ("Цена: 1").
   const QString cost = QString::number(SkillTreeStyle::cost_of(skill));
   const int gap = header.lastIndexOf(" " + cost);
   if (gap >= 0) header[gap] = QChar(0x00A0);
   _header->setText(header);
-  _header->setWordWrap(true);
   _header->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   head->addWidget(_header, 1);
   col->addLayout(head);

@@ -328,7 +328,8 @@ void ThemeManager::apply_skin_variations() {
         continue;
       }
       if (std::string(state) == "focus") {
-        _theme->set_style(v, state, std::make_shared<PanelStyle>());
+        // Skins bring no focus face: the flat ring shows where Tab went.
+        _theme->set_style(v, state, focus_ring_for(flat));
         continue;
       }
       const Piece& pc = pieces[state];
@@ -390,7 +391,14 @@ void ThemeManager::apply_skin_buttons() {
       _theme->set_style("Button", state, _flat_buttons[state]);
     }
   }
-  _theme->set_style("Button", "focus", skinned ? std::make_shared<PanelStyle>() : _flat_buttons["focus"]);
+  _theme->set_style("Button", "focus", _flat_buttons.count("focus") && _flat_buttons["focus"] ? _flat_buttons["focus"]
+                                                                                            : ThemeFaces::_focus_ring());
+}
+
+PanelStylePtr ThemeManager::focus_ring_for(const FlatVariation& flat) {
+  auto it = flat.styles.find("focus");
+  if (it != flat.styles.end() && it->second) return it->second;
+  return ThemeFaces::_focus_ring();
 }
 
 void ThemeManager::apply_skin() {

@@ -115,6 +115,8 @@ class ThemeManager : public QObject {
     std::optional<GameFont> font;
   };
   std::map<std::string, FlatVariation> _flat_variations;
+  // The variation's own focus ring, else the flat one.
+  static PanelStylePtr focus_ring_for(const FlatVariation& flat);
   PanelStylePtr _flat_glass;
   bool _flat_captured = false;
 

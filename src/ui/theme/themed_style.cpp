@@ -348,6 +348,11 @@ void ThemedStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComple
     chevron.lineTo(c + QPointF(4, -2));
     p->setPen(QPen(arrow, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p->drawPath(chevron);
+    // The option button shows where Tab went, as a plain button does.
+    if ((opt->state & State_HasFocus) && ((opt->state & State_KeyboardFocusChange) || (w && w->hasFocus()))) {
+      if (_theme->style(kind_of(w), "focus")) draw_face(kind_of(w), "focus", p, r);
+      else draw_face("Button", "focus", p, r);
+    }
     p->restore();
     return;
   }

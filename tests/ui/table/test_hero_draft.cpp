@@ -244,6 +244,29 @@ TEST_F(HeroDraft, SkillLineTooltipAndLanguageChange) {
   EXPECT_TRUE(draft()->faction_label()->isVisible());
 }
 
+// Every hero's skill line is read whole on its card, in both languages, at
+// the draft's narrowest card: a long one takes a smaller font instead of "…".
+TEST_F(HeroDraft, EverySkillLineShowsWholeInBothLanguages) {
+  start();
+  for (const char* lang : {"ru", "en"}) {
+    i18n->switch_language(lang, false);
+    for (QSize size : {QSize(1280, 720), QSize(1152, 2432)}) {
+      board->resize(size);
+      settle();
+      int lines = 0;
+      for (QWidget* card : draft()->cards()) {
+        const QStringList shown = HeroDraftPopup::skill_lines_of(card);
+        lines += int(shown.size());
+        for (const QString& line : shown)
+          EXPECT_FALSE(line.endsWith(QStringLiteral("…")))
+              << lang << " " << size.width() << ": " << card->property("hero_id").toString().toStdString() << " cut: "
+              << shown.join(" / ").toStdString();
+      }
+      EXPECT_GT(lines, int(draft()->cards().size())) << "no skill lines were drawn";
+    }
+  }
+}
+
 TEST_F(HeroDraft, ControlsWearTheThemeAndCardsShowTheirPortraits) {
   start();
   // Cards are made again when the width changes their size: the new ones are themed too.

@@ -56,11 +56,25 @@ TEST_F(SkillSlots, PhaseTwinShowsInItsPhase) {
   EXPECT_EQ(id_in(0), "sk_storm_buy");
   EXPECT_EQ(id_in(1), "") << "twins take no slot of their own";
   EXPECT_EQ(slots()->active_slot_1->toolTip(),
-            QString::fromStdString(HeroDatabase::skill_tooltip(player->unlocked_active_skills[1])));
+            QString::fromStdString(HeroDatabase::skill_tooltip(player->unlocked_active_skills[1])) + "\n" +
+                HeroSkillSlots::usage_hint(false));
   enter_phase(GamePhase::COMBAT_PHASE);
   EXPECT_EQ(id_in(0), "sk_storm");
   enter_phase(GamePhase::HERO_DRAFT);
   EXPECT_EQ(id_in(0), "sk_storm") << "the draft shows the combat faces";
+}
+
+TEST_F(SkillSlots, TheTooltipEndsWithHowToUseTheSkill) {
+  open_screen({1280, 720});
+  unlock(active("sk_a", 1));
+  enter_phase(GamePhase::BUY_PHASE);
+  const QString text = QString::fromStdString(HeroDatabase::skill_tooltip(player->unlocked_active_skills[0]));
+  EXPECT_EQ(slots()->active_slot_1->toolTip(), text + "\n" + HeroSkillSlots::usage_hint(false));
+  EXPECT_TRUE(slots()->active_slot_2->toolTip().isEmpty()) << "an empty slot explains nothing";
+  slots()->links.prefer_tap_actions = [] { return true; };
+  slots()->_sync_active_slots_from_state();
+  EXPECT_EQ(slots()->active_slot_1->toolTip(), text + "\n" + HeroSkillSlots::usage_hint(true));
+  EXPECT_NE(HeroSkillSlots::usage_hint(true), HeroSkillSlots::usage_hint(false));
 }
 
 TEST_F(SkillSlots, TintFollowsReadiness) {

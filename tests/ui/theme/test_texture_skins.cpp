@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "theme_test_env.h"
+#include "ui/theme/flat_style.h"
 #include "ui/theme/style_overrides.h"
 #include "ui/theme/themed_panel.h"
 #include "ui/theme/themed_style.h"
@@ -97,9 +98,13 @@ TEST(TextureSkins, AccentWithoutHoverAndFlatFallbacks) {
   ASSERT_TRUE(normal);
   EXPECT_EQ(normal->content_margins.left(), 30);  // at least the accent text inset
   EXPECT_TRUE(std::dynamic_pointer_cast<GlassButtonStyle>(t->style("PrimaryButton", "hover")));  // flat gold pill
-  // No button pieces: plain buttons keep their faces but lose the focus ring and gain an outline.
+  // No button pieces: plain buttons keep their faces and gain an outline; the
+  // skin brings no focus face, so the flat ring still shows where Tab went.
   EXPECT_TRUE(std::dynamic_pointer_cast<GlassButtonStyle>(t->style("Button", "normal")));
-  EXPECT_EQ(typeid(*t->style("Button", "focus")), typeid(PanelStyle));
+  auto ring = std::dynamic_pointer_cast<FlatStyle>(t->style("Button", "focus"));
+  ASSERT_TRUE(ring) << "a skin took the focus ring away";
+  EXPECT_FALSE(ring->draw_center);
+  EXPECT_GT(ring->border_color.alpha(), 0);
   EXPECT_EQ(*t->constant("Button", "outline_size"), 3);
   EXPECT_EQ(*t->constant("GhostButton", "outline_size"), 4);
   EXPECT_EQ(*t->constant("PrimaryButton", "outline_size"), 6);

@@ -1,0 +1,52 @@
+#pragma once
+// The program's window as the player sees it: the screens are laid out on a
+// stage of design pixels and the window shows that stage stretched to fit.
+// The interface is drawn for 1152 x 648; a window of w x h stretches it by
+// min(w / 1152, h / 648) and the stage takes the window's size divided by
+// that stretch, so the short side keeps the design size and the long side
+// grows (a phone held upright gets a tall stage, a wide monitor a wide one).
+// Everything on the stage, fonts, popups and overlays included, grows or
+// shrinks with the window, and nothing laid out on the stage falls outside it.
+#include <QGraphicsView>
+#include <QSize>
+
+class QGraphicsProxyWidget;
+class QGraphicsScene;
+
+class StageView : public QGraphicsView {
+  Q_OBJECT
+ public:
+  static constexpr int DESIGN_W = 1152;
+  static constexpr int DESIGN_H = 648;
+
+  // The stage must be a widget without a parent and without a native window
+  // of its own; the view shows it but never owns it.
+  explicit StageView(QWidget* stage, QWidget* parent = nullptr);
+  ~StageView() override;
+
+  // The control that has the keyboard focus in the window of that widget. On
+  // a stage the application's focus is the view; the stage keeps its own.
+  static QWidget* focused_in(const QWidget* any);
+
+  // The stretch for a window of that size (1 without a size).
+  static double stretch_for(QSize window);
+  // The stage's size in design pixels for a window of that size.
+  static QSize stage_size_for(QSize window);
+
+  QWidget* stage() const { return _stage; }
+  double stretch() const { return _stretch; }
+  // A point of the window in stage coordinates and back.
+  QPointF to_stage(QPointF window_point) const;
+  QPointF to_window(QPointF stage_point) const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void fit();
+
+  QGraphicsScene* _scene = nullptr;
+  QGraphicsProxyWidget* _proxy = nullptr;
+  QWidget* _stage = nullptr;
+  double _stretch = 1.0;
+};
