@@ -42,6 +42,7 @@
 #include "data/i18n_manager.h"
 #include "match/combat_controller.h"
 #include "match/event_bus.h"
+#include "match/duel_bot.h"
 #include "match/game_manager.h"
 #include "match/phase_timer.h"
 #include "match/player_state.h"
@@ -497,13 +498,21 @@ TEST_F(ProgramWiring, TheMatchScreenReadsTheShopAndTheDriverThroughItsLinks) {
   step();
   EXPECT_FALSE(driver->has_clock_hold(MatchOverlays::HOLD_MENU));
 
-  // A unit on each side, so the fight has turns.
-  ASSERT_FALSE(place_squad("card_hum_militia", 1).empty());
+  // Units on each side, so the fight has turns; the player's outnumber the
+  // bot's (what its seat bought and one more) two to one, so the fight opens
+  // on the player's turn.
+  program->match().match()->ai_controller()->ensure_buy_complete();
   CardPtr card = program->content().cards()->get_card("card_hum_militia");
   driver->run_board_op([&](CombatEngine& engine) {
     ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_global(card->faction)),
-                                   1 - driver->local_side, 0));
+                                   1 - driver->local_side));
   });
+  const int enemies = static_cast<int>(board->enemy_zone->get_placed_cards().size());
+  for (int i = 0; i < std::min(CombatState::DEFAULT_SLOTS, 2 * enemies + 1); ++i)
+    driver->run_board_op([&](CombatEngine& engine) {
+      ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_global(card->faction)),
+                                     driver->local_side));
+    });
   program->match().match()->force_end_buy_phase();
   for (int i = 0; i < 900 && !(driver->is_local_turn() && driver->action_timer_running()); ++i) step();
   ASSERT_TRUE(driver->action_timer_running()) << "the player's turn never came";
