@@ -7,6 +7,7 @@
 
 #include "ai/ai_controller.h"
 #include "combat/combat_catalog.h"
+#include "combat/combat_event.h"
 #include "combat/combat_rules.h"
 #include "core/random_source.h"
 #include "data/faction_database.h"
@@ -34,6 +35,7 @@ struct Trace {
   int player_hp = 0;
   int enemy_hp = 0;
   int fights = 0;
+  std::string model_log;  // the SHA-256 of the match model's command log
   bool operator==(const Trace&) const = default;
 };
 
@@ -183,6 +185,7 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
     trace.rounds = gm->match_round;
     trace.player_hp = player->current_hp;
     trace.enemy_hp = hero_manager->enemy_hero_health;
+    if (const MatchModel* model = gm->match_model()) trace.model_log = model->log_sha256();
     return trace;
   }
 
@@ -317,6 +320,38 @@ TEST_F(LocalDuelTest, TheBotPlaysItsSeatOfTheMatchModel) {
   EXPECT_EQ(gm->match_model(), nullptr);
 }
 
+// A fight that raises the enemy hero's maximum hit points (its event as the
+// driver applies it) raises its seat's maximum, and the next fight starts
+// from the raised maximum.
+TEST_F(LocalDuelTest, TheEnemyHerosMaximumGainedInAFightStaysForTheNextFight) {
+  LogCapture quiet;
+  RandomSource::seed(4242);
+  MatchConfig config;
+  config.player_hero = real_heroes.get_all_hero_data().front().id;
+  config.enemy_hero = real_heroes.get_all_hero_data().back().id;
+  config.player_faction = "humans";
+  config.enemy_faction = "undeads";
+  config.match_seed = 7;
+  gm->start_game(config);
+  const MatchModel* model = gm->match_model();
+  ASSERT_NE(model, nullptr);
+  const int base = model->seat(1).hero.max_hp();
+  play_buy_phase(0);  // the player buys, so the fight has two sides
+  for (int i = 0; i < BOT_WAIT_FRAMES && !driver->is_combat_active(); ++i) step();
+  ASSERT_TRUE(driver->is_combat_active());
+  const int enemy = CombatState::opponent(driver->local_side);
+  driver->_apply_event(Dict{{"type", CombatEvent::HERO_MAX_HP_CHANGED}, {"side", enemy}, {"amount", 5}, {"max_hp", base + 5}});
+  play_fight();
+  ASSERT_TRUE(gm->match_active);
+  ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_EQ(model->seat(1).hero.max_hp(), base + 5);
+  EXPECT_EQ(gm->ai_controller()->max_hero_hp, base + 5);
+  gm->force_end_buy_phase();
+  for (int i = 0; i < BOT_WAIT_FRAMES && !driver->is_combat_active(); ++i) step();
+  ASSERT_TRUE(driver->is_combat_active());
+  EXPECT_EQ(driver->get_state()->hero_max_hp[static_cast<size_t>(enemy)], base + 5);
+}
+
 TEST_F(LocalDuelTest, SameSeedPlaysTheSameDuelTwiceBackToBack) {
   LogCapture quiet;
   const Trace first = play_match();
@@ -324,6 +359,7 @@ TEST_F(LocalDuelTest, SameSeedPlaysTheSameDuelTwiceBackToBack) {
   board.clear(Zone::PLAYER);
   board.clear(Zone::ENEMY);
   const Trace second = play_match();
+  EXPECT_FALSE(first.model_log.empty());
   EXPECT_EQ(first, second);
   EXPECT_EQ(second.results.size(), 1u);
 }

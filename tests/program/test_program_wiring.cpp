@@ -44,6 +44,8 @@
 #include "match/event_bus.h"
 #include "match/duel_bot.h"
 #include "match/game_manager.h"
+#include "match/hero_manager.h"
+#include "match/model/match_model.h"
 #include "match/phase_timer.h"
 #include "match/player_state.h"
 #include "match/shop_controller.h"
@@ -684,6 +686,25 @@ TEST_F(ProgramWiring, AFightPlayedOnTheScreenIsCountedForTheResults) {
   ASSERT_TRUE(stats);
   EXPECT_EQ(stats->rounds, 1);
   EXPECT_EQ(stats->fights_won + stats->fights_lost + stats->fights_drawn, 1);
+
+  // The program's duel bot plays its seat of the match model: the fight was
+  // settled into the seat, the model opened the second round, and the enemy
+  // board on screen is the seat's board.
+  const MatchModel* model = match->match_model();
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->state().round, 2);
+  EXPECT_EQ(model->state().phase, MatchPhase::BUY);
+  const SeatState& bot = model->seat(1);
+  EXPECT_EQ(program->match().heroes()->enemy_hero_health, bot.hero.hp);
+  std::vector<std::string> shown, held;
+  for (CardUI* c : board->enemy_zone->get_placed_cards()) shown.push_back(c->id);
+  for (const CombatUnit& u : bot.board) held.push_back(u.instance_key);
+  std::sort(shown.begin(), shown.end());
+  std::sort(held.begin(), held.end());
+  EXPECT_EQ(shown, held);
+  bool bot_commands = false;
+  for (const Command& c : model->log()) bot_commands |= c.seat == 1 && c.kind != CommandKind::END_TURN;
+  EXPECT_TRUE(bot_commands) << "the bot's turn went through the model";
 }
 
 // A duel that ends on the screen ends on the results screen, and Play again
