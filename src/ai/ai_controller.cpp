@@ -547,6 +547,10 @@ bool AIController::_open_model() {
     if (command.kind == CommandKind::BUY)
       for (const MatchEvent& e : outcome.events)
         if (e.kind == MatchEventKind::CARD_BOUGHT) step.bought = e.id;
+    if (command.kind == CommandKind::UPGRADE) {
+      const SeatEconomy& e = _model->seat(MODEL_SEAT).economy;
+      step.upgraded = Dict{{"tavern_tier", e.tavern_tier}, {"income", e.income}, {"bot_id", participant_id}};
+    }
     _shown.push_back(std::move(step));
   });
   return true;
@@ -631,6 +635,7 @@ void AIController::_show_steps(bool up_to_purchase) {
     if (screen && (_shown.empty() || !step.bought.empty() || !up_to_purchase)) screen->show_enemy_units(step.board);
     if (!step.bought.empty())
       announce("buy_card", Dict{{"card_id", step.bought}, {"placed_directly", true}, {"bot_id", participant_id}});
+    if (!step.upgraded.empty()) announce("upgrade_tavern", step.upgraded);
     if (up_to_purchase && !step.bought.empty()) return;
   }
 }

@@ -92,6 +92,7 @@ class AIController : public DuelBot {
   struct ShownStep {
     std::vector<UnitSnapshot> board;
     std::string bought;  // the card a purchase bought
+    Dict upgraded;       // an upgrade's announcement, empty for none
   };
 
   void _on_phase_changed(int phase);

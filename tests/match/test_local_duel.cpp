@@ -165,18 +165,24 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
     }
   }
 
-  // Plays a whole match; the trace of what the hub announced.
-  Trace play_match() {
-    trace = Trace{};
-    used = Used{};
+  // Both heroes chosen, humans against undeads; seed 0 takes the general random source's.
+  MatchConfig duel_config(const std::string& difficulty, int64_t seed = 0) {
     RandomSource::seed(4242);
     MatchConfig config;
     config.player_hero = real_heroes.get_all_hero_data().front().id;
     config.enemy_hero = real_heroes.get_all_hero_data().back().id;
     config.player_faction = "humans";
     config.enemy_faction = "undeads";
-    config.ai_difficulty = "easy";
-    gm->start_game(config);
+    config.ai_difficulty = difficulty;
+    config.match_seed = seed;
+    return config;
+  }
+
+  // Plays a whole match; the trace of what the hub announced.
+  Trace play_match() {
+    trace = Trace{};
+    used = Used{};
+    gm->start_game(duel_config("easy"));
     for (int round = 0; round < 200 && gm->match_active; ++round) {
       if (gm->current_phase == GamePhase::BUY_PHASE) play_buy_phase(round);
       play_fight();
@@ -252,14 +258,7 @@ TEST_F(LocalDuelTest, DuelRunsFromTheConfigurationToGameOver) {
 // the seat before the next round (its survivors, the hero's hit points).
 TEST_F(LocalDuelTest, TheBotPlaysItsSeatOfTheMatchModel) {
   LogCapture quiet;
-  RandomSource::seed(4242);
-  MatchConfig config;
-  config.player_hero = real_heroes.get_all_hero_data().front().id;
-  config.enemy_hero = real_heroes.get_all_hero_data().back().id;
-  config.player_faction = "humans";
-  config.enemy_faction = "undeads";
-  config.ai_difficulty = "normal";
-  config.match_seed = 99;
+  const MatchConfig config = duel_config("normal", 99);
   gm->start_game(config);
   ASSERT_NE(gm->match_model(), nullptr);
   const MatchModel& model = *gm->match_model();
@@ -325,14 +324,7 @@ TEST_F(LocalDuelTest, TheBotPlaysItsSeatOfTheMatchModel) {
 // from the raised maximum.
 TEST_F(LocalDuelTest, TheEnemyHerosMaximumGainedInAFightStaysForTheNextFight) {
   LogCapture quiet;
-  RandomSource::seed(4242);
-  MatchConfig config;
-  config.player_hero = real_heroes.get_all_hero_data().front().id;
-  config.enemy_hero = real_heroes.get_all_hero_data().back().id;
-  config.player_faction = "humans";
-  config.enemy_faction = "undeads";
-  config.match_seed = 7;
-  gm->start_game(config);
+  gm->start_game(duel_config("normal", 7));
   const MatchModel* model = gm->match_model();
   ASSERT_NE(model, nullptr);
   const int base = model->seat(1).hero.max_hp();
