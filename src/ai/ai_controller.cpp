@@ -4,11 +4,13 @@
 #include <random>
 
 #include "ai/model/bot_buy_turn.h"
+#include "ai/model/bot_seat_player.h"
 #include "ai/model/bot_buy_turn_economy.h"
 #include "ai/model/offscreen_buy_model.h"
 #include "ai/model/shared_fight_catalog.h"
 #include "app/clock.h"
 #include "app/frame_clock.h"
+#include "combat/combat_catalog.h"
 #include "combat/combat_engine.h"
 #include "core/text.h"
 #include "data/card_database.h"
@@ -195,6 +197,10 @@ void AIController::reset_buy_round() {
 
 void AIController::_prepare_round() {
   if (!_initialized) initialize_match(_player ? _player->faction : "");
+  if (_open_model()) {
+    _prepare_model_round();
+    return;
+  }
   _select_hero();
   grant_round_income();
   reset_phase_uses();
@@ -295,6 +301,10 @@ void AIController::_execute_buy_turn(bool paced) {
   _buy_actions_done = true;
   if (!is_alive) return;
   ++buy_turns_taken;
+  if (_model) {
+    _play_model_turn(paced);
+    return;
+  }
   _count_board();
   if (!has_board_on_screen()) {
     BotBuyModel::play(*this, _links.catalog ? _links.catalog() : SharedFightCatalog::get_catalog());
@@ -311,6 +321,15 @@ void AIController::finish_buy_soon() {
 }
 
 void AIController::ensure_buy_complete() {
+  if (_model) {
+    if (_buy_running) {
+      _show_steps(false);
+      _end_paced_buy();
+      return;
+    }
+    _execute_buy_turn(false);
+    return;
+  }
   if (_buy_running) {
     _buy_rush = true;
     for (int i = 0; i < ENSURE_TICKS && _buy_running; ++i) Q_EMIT _buy_step();
@@ -371,6 +390,13 @@ void AIController::_finish_screen_turn(bool go_on) {
 }
 
 void AIController::_on_buy_step() {
+  if (_model) {
+    if (!_buy_running) return;
+    const bool go_on = (_links.match_active && _links.match_active()) && _in_buy_phase();
+    _show_steps(go_on);
+    if (_shown.empty()) _end_paced_buy();
+    return;
+  }
   if (!_run || !_run->waiting) return;
   _run->waiting = false;
   const bool go_on = _buy_rush || ((_links.match_active && _links.match_active()) && _in_buy_phase());
@@ -495,4 +521,179 @@ RoyaleSeat AIController::seat_from_bot(const AIController* bot, bool is_ghost) {
                       {"is_ghost", is_ghost},   {"difficulty", "normal"}};
   }
   return bot->fight_seat(is_ghost);
+}
+
+// ------------------------------------------------------------------ the seat on the match model
+
+std::shared_ptr<const CombatCatalog> AIController::_catalog() const {
+  return _links.catalog ? _links.catalog() : SharedFightCatalog::get_catalog();
+}
+
+bool AIController::_open_model() {
+  if (_model) return true;
+  if (!_links.seat_model || !participant_id.empty() || !has_board_on_screen()) return false;
+  _select_hero();
+  SeatSetup seat;
+  seat.name = display_name;
+  seat.faction = faction;
+  seat.hero_id = bound_hero ? bound_hero->id : "";
+  seat.income_edge = gold_edge();
+  _model = _links.seat_model(seat, _catalog());
+  if (!_model) return false;
+  _seat_player = std::make_unique<BotSeatPlayer>(*_model, MODEL_SEAT, ai_difficulty);
+  _seat_player->set_observer([this](const Command& command, const Outcome& outcome) {
+    ShownStep step;
+    step.board = _seat_units();
+    if (command.kind == CommandKind::BUY)
+      for (const MatchEvent& e : outcome.events)
+        if (e.kind == MatchEventKind::CARD_BOUGHT) step.bought = e.id;
+    if (command.kind == CommandKind::UPGRADE) {
+      const SeatEconomy& e = _model->seat(MODEL_SEAT).economy;
+      step.upgraded = Dict{{"tavern_tier", e.tavern_tier}, {"income", e.income}, {"bot_id", participant_id}};
+    }
+    _shown.push_back(std::move(step));
+  });
+  return true;
+}
+
+void AIController::_prepare_model_round() {
+  _select_hero();
+  _buy_phase_prepared = true;
+  _buy_actions_done = false;
+  _shown.clear();
+  _take_seat();
+  BotScreen* screen = _links.screen ? _links.screen() : nullptr;
+  if (!screen) return;
+  screen->show_enemy_units(_seat_units());
+  // The player's board is not in the model yet: the seat scouts the screen's.
+  const CombatState state = screen->snapshot_board();
+  _seat_player->set_scouted_rivals({AIPolicy::giant_profile(state.living_units(screen->local_side()))});
+}
+
+void AIController::close_model_round() {
+  if (!_model || !_links.next_model_round) return;
+  const SeatState& before = _model->seat(MODEL_SEAT);
+  if (!before.alive) return;
+  // The bot's turn ends here rather than when it finished buying, so the end
+  // of the round runs once on its board: on screen, where the fight began.
+  if (_model->state().phase == MatchPhase::BUY && !before.ended_turn) _model->apply(Command::end_turn(MODEL_SEAT));
+  const SeatState& s = _model->seat(MODEL_SEAT);
+  SeatFightResult r;
+  r.seat = MODEL_SEAT;
+  HeroManager* heroes = _heroes;
+  r.hero_hp = heroes && heroes->enemy_hero ? heroes->enemy_hero_health : hero_hp;
+  r.hero_max_hp = max_hero_hp;
+  r.gold = gold;
+  r.income_bonus = income - s.economy.income;
+  r.upgrade_cost = current_upgrade_cost;
+  r.tally = tally;
+  // Experience the fight's kills earned: the record's total past the seat's.
+  auto total = [this](int level, int xp) {
+    for (int l = 1; l < level; ++l) xp += ShopRules::xp_to_next(rules.hero_xp_thresholds, l, rules.max_hero_level);
+    return xp;
+  };
+  r.xp = std::max(0, total(hero_level, hero_xp) - total(s.hero.level, s.hero.xp));
+  r.replace_board = true;
+  BotScreen* screen = _links.screen ? _links.screen() : nullptr;
+  const std::shared_ptr<const CombatCatalog> catalog = _catalog();
+  if (screen) {
+    for (const UnitSnapshot& snapshot : screen->enemy_units()) {
+      CombatUnit unit = CombatUnit::from_dict(snapshot, catalog.get());
+      if (!unit.card_data && catalog) unit.card_data = catalog->get_card(unit.card_id);
+      if (!unit.card_data) continue;
+      unit.uid = -1;
+      unit.is_dead = false;
+      unit.instance_key = dict_str(snapshot, "instance_key", unit.instance_key);
+      unit.slot = dict_int(snapshot, "slot", unit.slot);
+      if (catalog) unit.faction_key = catalog->get_faction_key(unit.card_id);
+      r.survivors.push_back(std::move(unit));
+    }
+  }
+  _links.next_model_round(r);
+}
+
+void AIController::_play_model_turn(bool paced) {
+  // The rules decide the whole turn at once; a paced turn shows it on the
+  // zone one purchase a frame.
+  _shown.clear();
+  _seat_player->play_turn(false);
+  _take_seat();
+  if (!paced) {
+    _show_steps(false);
+    return;
+  }
+  _enter_pacing();
+  _show_steps(true);
+  if (_shown.empty()) _end_paced_buy();
+}
+
+void AIController::_show_steps(bool up_to_purchase) {
+  BotScreen* screen = _links.screen ? _links.screen() : nullptr;
+  while (!_shown.empty()) {
+    ShownStep step = std::move(_shown.front());
+    _shown.pop_front();
+    if (screen && (_shown.empty() || !step.bought.empty() || !up_to_purchase)) screen->show_enemy_units(step.board);
+    if (!step.bought.empty())
+      announce("buy_card", Dict{{"card_id", step.bought}, {"placed_directly", true}, {"bot_id", participant_id}});
+    if (!step.upgraded.empty()) announce("upgrade_tavern", step.upgraded);
+    if (up_to_purchase && !step.bought.empty()) return;
+  }
+}
+
+std::vector<UnitSnapshot> AIController::_seat_units() const {
+  std::vector<UnitSnapshot> out;
+  if (!_model) return out;
+  for (const CombatUnit& u : _model->seat(MODEL_SEAT).board) {
+    UnitSnapshot d = u.to_dict();
+    d["instance_key"] = u.instance_key;
+    d["slot"] = u.slot;
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+void AIController::_take_seat() {
+  const SeatState& s = _model->seat(MODEL_SEAT);
+  const SeatEconomy& e = s.economy;
+  const SeatHero& h = s.hero;
+  gold = e.gold;
+  income = e.income;
+  tavern_tier = e.tavern_tier;
+  current_upgrade_cost = e.upgrade_cost;
+  shop_frozen = e.frozen;
+  free_rerolls_used = e.free_rerolls_used;
+  blood_price_used = e.blood_price_used;
+  buy_discount_used = e.buy_discount_used;
+  tally = e.tally;
+  faction = s.faction;
+  hero_hp = h.hp;
+  max_hero_hp = h.max_hp();
+  hero_level = h.level;
+  hero_xp = h.xp;
+  skill_points = h.skill_points;
+  unlocked_skills = h.skills;
+  used_skills = h.used_skills;
+  racial_offers.clear();
+  general_offers.clear();
+  for (const std::string& id : s.rows.racial)
+    if (!id.empty()) racial_offers.push_back(id);
+  for (const std::string& id : s.rows.general)
+    if (!id.empty()) general_offers.push_back(id);
+  unit_board.clear();
+  for (const CombatUnit& u : s.board) {
+    const Dict d = u.to_dict();
+    BoardRow row = Dict::object();
+    row["card_id"] = u.card_id;
+    row["attack"] = u.attack;
+    row["health"] = u.health;
+    row["statuses"] = dict_obj(d, "statuses");
+    row["stack_count"] = u.stack_count;
+    unit_board.push_back(std::move(row));
+  }
+  _board_unit_count = static_cast<int>(unit_board.size());
+  HeroManager* heroes = _heroes;
+  if (heroes && heroes->enemy_hero && heroes->enemy_hero_health != h.hp) {
+    heroes->enemy_hero_health = h.hp;
+    if (_bus) Q_EMIT _bus->hero_health_changed(false, h.hp);
+  }
 }

@@ -4,13 +4,18 @@
 // service-free operations are BotBuySeat; this object adds the round's
 // preparation, the think delay and pacing of a buy turn, the on-screen turn
 // on the match screen's enemy zone and the controls that start and finish a
-// turn. A seat that is not on screen plays BotBuyModel's turn instead.
+// turn. The duel bot on screen plays seat 1 of the duel's match model
+// (GameManager) through BotSeatPlayer: every change is a command, the record
+// takes the seat's values after each and the enemy zone draws the seat's
+// board. A seat without a model plays BotBuyTurn on the zone, or BotBuyModel's
+// turn off screen.
 //
 // The services it reaches live partly above this layer (the match flow, the
 // shop, the screen, the royale); AIControllerLinks names what it needs of
 // them, and an empty function answers as a match without that service would.
 #include <QObject>
 #include <QPointer>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +25,7 @@
 #include "ai/model/bot_buy_turn_seat.h"
 #include "core/dict.h"
 
+class BotSeatPlayer;
 class CombatCatalog;
 class EventBus;
 class HeroManager;
@@ -31,6 +37,7 @@ class AIController : public DuelBot {
  public:
   static constexpr double BUY_THINK_SEC = 1.0;
   static constexpr int ENSURE_TICKS = 3 * MAX_ACTIONS_PER_PHASE;
+  static constexpr int MODEL_SEAT = 1;
 
   // Listens to the bus's phase changes and seeds the generator from entropy;
   // the rules and the comeback passives come from the player state, the
@@ -53,6 +60,9 @@ class AIController : public DuelBot {
   void finish_buy_soon() override;
   bool is_buying() const override { return _buy_running; }
   void ensure_buy_complete() override;
+  void close_model_round() override;
+  // The match model whose seat this bot plays; none without one.
+  const MatchModel* model() const { return _model; }
 
   // ---- board
   bool has_board_on_screen() const;
@@ -78,6 +88,12 @@ class AIController : public DuelBot {
 
  private:
   struct ScreenRun;
+  // One accepted command of a turn on the model, as the zone shows it.
+  struct ShownStep {
+    std::vector<UnitSnapshot> board;
+    std::string bought;  // the card a purchase bought
+    Dict upgraded;       // an upgrade's announcement, empty for none
+  };
 
   void _on_phase_changed(int phase);
   void _prepare_round();
@@ -99,11 +115,23 @@ class AIController : public DuelBot {
   void _end_paced_buy();
   bool _shows_rows(const BotZone* zone) const;
 
+  // The seat on the match model.
+  bool _open_model();
+  void _prepare_model_round();
+  void _play_model_turn(bool paced);
+  void _show_steps(bool up_to_purchase);
+  void _take_seat();
+  std::vector<UnitSnapshot> _seat_units() const;
+  std::shared_ptr<const CombatCatalog> _catalog() const;
+
   QPointer<EventBus> _bus;
   QPointer<PlayerState> _player;
   QPointer<HeroManager> _heroes;
   AIControllerLinks _links;
   std::unique_ptr<ScreenRun> _run;
+  MatchModel* _model = nullptr;  // the GameManager's, which outlives this bot
+  std::unique_ptr<BotSeatPlayer> _seat_player;
+  std::deque<ShownStep> _shown;
   QPointer<QObject> _think;
   QMetaObject::Connection _frame_connection;
 };

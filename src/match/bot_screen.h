@@ -59,4 +59,10 @@ class BotScreen {
   // CombatController.run_board_op: the driver presents the events and applies
   // the bot side's to the seat (AIController::apply_board_op_events).
   virtual std::vector<Dict> run_board_op(const std::function<void(CombatEngine&)>& op) = 0;
+  // The enemy zone's living cards as the combat model's unit records, each
+  // with its instance key and slot (the board a fight on screen left).
+  virtual std::vector<UnitSnapshot> enemy_units() = 0;
+  // Brings the enemy zone in line with these units, quietly: the bot seat's
+  // board as the match model holds it, whose rules have already run.
+  virtual void show_enemy_units(const std::vector<UnitSnapshot>& units) = 0;
 };

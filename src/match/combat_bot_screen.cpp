@@ -60,6 +60,24 @@ std::vector<Dict> CombatBotScreen::run_board_op(const std::function<void(CombatE
   return _driver ? _driver->run_board_op(op) : std::vector<Dict>{};
 }
 
+std::vector<UnitSnapshot> CombatBotScreen::enemy_units() {
+  std::vector<UnitSnapshot> out;
+  CombatBoard* b = board();
+  if (!b) return out;
+  for (const BoardCard& card : b->cards(ENEMY)) {
+    if (dict_int(card.unit, "health", 0) <= 0) continue;
+    UnitSnapshot unit = card.unit;
+    unit["instance_key"] = card.instance_key;
+    unit["slot"] = card.slot;
+    out.push_back(std::move(unit));
+  }
+  return out;
+}
+
+void CombatBotScreen::show_enemy_units(const std::vector<UnitSnapshot>& units) {
+  if (CombatBoard* b = board()) b->sync_zone(ENEMY, units);
+}
+
 int CombatBotScreen::slot_count() const {
   CombatBoard* b = board();
   return b ? std::max(0, b->slot_count(ENEMY)) : 0;

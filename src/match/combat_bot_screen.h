@@ -27,6 +27,8 @@ class CombatBotScreen : public BotScreen, public BotZone {
   int local_side() const override;
   CombatState snapshot_board() override;
   std::vector<Dict> run_board_op(const std::function<void(CombatEngine&)>& op) override;
+  std::vector<UnitSnapshot> enemy_units() override;
+  void show_enemy_units(const std::vector<UnitSnapshot>& units) override;
 
   // ---- BotZone (the enemy board)
   int slot_count() const override;

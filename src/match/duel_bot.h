@@ -13,6 +13,7 @@
 #include "ai/model/bot_buy_turn_seat.h"
 #include "core/dict.h"
 #include "match/bot_screen.h"
+#include "match/model/match_model.h"
 
 class CombatCatalog;
 class CombatEngine;
@@ -32,6 +33,12 @@ struct AIControllerLinks {
   std::function<void(CombatEngine&, int, const Dict&)> on_skill_unlocked;
   // BattleRoyaleManager.get_catalog(); the shared fight catalogue when unset.
   std::function<std::shared_ptr<const CombatCatalog>()> catalog;
+  // The duel's match model (GameManager), built on the first call from the
+  // bot's seat; the bot then plays seat 1 of it through its commands. Unset
+  // or none: the bot keeps its own record (a royale bot, a story battle).
+  std::function<MatchModel*(const SeatSetup& seat, std::shared_ptr<const CombatCatalog> catalog)> seat_model;
+  // Settles the bot's fight, fought on screen, into the model and opens the next round.
+  std::function<void(const SeatFightResult& fight)> next_model_round;
 };
 
 class DuelBot : public QObject, public BotBuySeat {
@@ -49,4 +56,7 @@ class DuelBot : public QObject, public BotBuySeat {
   virtual bool is_buying() const = 0;
   // Completes the turn at once (the buy phase is ending).
   virtual void ensure_buy_complete() = 0;
+  // Before the next buy phase opens: a bot on the match model settles the
+  // fight it fought on screen (nothing for a bot without one).
+  virtual void close_model_round() {}
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "match/duel_bot.h"
+#include "match/model/match_model.h"
 #include "match/model/match_streams.h"
 #include "app/clock.h"
 #include "app/frame_clock.h"
@@ -14,6 +15,7 @@
 #include "core/text.h"
 #include "data/card_database.h"
 #include "data/content.h"
+#include "data/faction_database.h"
 #include "data/hero_database.h"
 #include "data/i18n_manager.h"
 #include "match/combat_controller.h"
@@ -292,6 +294,41 @@ void GameManager::fill_hero_pool() {
 void GameManager::free_duel_bot() {
   if (_ai_controller && bot()->parent() == this) delete bot();
   _ai_controller = nullptr;
+  _model.reset();
+}
+
+bool GameManager::duel_on_model() const {
+  const MatchConfig& c = match_config;
+  return match_active && !c.online_server && !c.is_local_royale() && !royale_active() && !c.story_battle &&
+         !c.tutorial && !c.replay;
+}
+
+MatchModel* GameManager::open_duel_model(const SeatSetup& bot_seat, std::shared_ptr<const CombatCatalog> catalog) {
+  if (_model) return _model.get();
+  if (!duel_on_model() || !_player) return nullptr;
+  MatchSetup setup;
+  setup.seed = _seed;
+  const std::string player_hero = _heroes && _heroes->player_hero ? _heroes->player_hero->id : "";
+  setup.seats = {SeatSetup{"Player", _player->faction, player_hero}, bot_seat};
+  setup.rules = _player->match_rules();
+  setup.external_fights = true;
+  MatchCatalogs catalogs;
+  catalogs.cards = cards();
+  catalogs.heroes = hero_db();
+  catalogs.factions = Content::factions();
+  catalogs.combat = std::move(catalog);
+  _model = std::make_unique<MatchModel>(std::move(setup), std::move(catalogs), FightResolver{});
+  _model->apply(Command::end_turn(0));
+  return _model.get();
+}
+
+void GameManager::next_duel_round(const SeatFightResult& bot_fight) {
+  if (!_model || _model->state().phase != MatchPhase::COMBAT) return;
+  RoundSettlement settlement;
+  settlement.results.push_back(bot_fight);
+  _model->settle(settlement);
+  _model->open_round();
+  _model->apply(Command::end_turn(0));
 }
 
 void GameManager::create_duel_bot(const std::string& enemy_faction, const std::string& difficulty) {
@@ -320,6 +357,14 @@ void GameManager::create_duel_bot(const std::string& enemy_faction, const std::s
     CardPtr card = self->_shop->get_random_card_from_pool(tier_limit);
     return card ? card->id : "";
   };
+  if (duel_on_model()) {
+    links.seat_model = [self](const SeatSetup& seat, std::shared_ptr<const CombatCatalog> catalog) -> MatchModel* {
+      return self ? self->open_duel_model(seat, std::move(catalog)) : nullptr;
+    };
+    links.next_model_round = [self](const SeatFightResult& fight) {
+      if (self) self->next_duel_round(fight);
+    };
+  }
   bot->set_links(std::move(links));
   if (_links.configure_bot) _links.configure_bot(*bot);
   _ai_controller = bot;
@@ -360,6 +405,8 @@ void GameManager::apply_preselected_heroes() {
 void GameManager::start_buy_phase() {
   if (!match_active) return;
   _local_player_ended_turn = false;
+  // The fight just fought goes into the model before the round's listeners run.
+  if (_model && _ai_controller) bot()->close_model_round();
   set_phase(GamePhase::BUY_PHASE);
   // The listeners above (round-start board effects, the bot's preparation)
   // have run; only now does the round's income arrive.
@@ -378,6 +425,8 @@ bool GameManager::player_needs_buy_start() const {
 }
 
 bool GameManager::bot_needs_buy_start() const {
+  // A bot on the model has its round opened there, passives and all.
+  if (_model) return false;
   return _ai_controller && (!bot()->get_unlocked_passives().empty() || has_settle_tally(bot()->tally));
 }
 

@@ -29,6 +29,10 @@
 
 class DuelBot;
 class CardDatabase;
+class CombatCatalog;
+class MatchModel;
+struct SeatFightResult;
+struct SeatSetup;
 class CombatController;
 class EventBus;
 class HeroDatabase;
@@ -93,6 +97,13 @@ class GameManager : public QObject {
   // it gives none. The pool draws, the hero shuffle, the fight seeds and the
   // duel bot's generator come from streams derived from it.
   uint64_t match_seed() const { return _seed; }
+  // The match model of a local duel: the duel bot's seat (seat 1) changes
+  // only through its commands. Seat 0 is the player's, which the screen does
+  // not drive through the model yet; it ends its turn as each round opens.
+  // None before the bot's first buy phase, online, in a royale, a story
+  // battle, the tutorial or a replay.
+  const MatchModel* match_model() const { return _model.get(); }
+  bool duel_on_model() const;
   // A uniform whole number in [lo, hi] from the match's hero stream (the
   // draft's shuffle and its random pick).
   int64_t hero_pick(int64_t lo, int64_t hi) { return _hero_rng.randi_range(lo, hi); }
@@ -142,6 +153,10 @@ class GameManager : public QObject {
   HeroDatabase* hero_db() const;
 
   void fill_hero_pool();
+  // The duel's model, built from the match seed on the bot's first call.
+  MatchModel* open_duel_model(const SeatSetup& bot_seat, std::shared_ptr<const CombatCatalog> catalog);
+  // Settles the bot's last fight into the model and opens the next round.
+  void next_duel_round(const SeatFightResult& bot_fight);
   void create_duel_bot(const std::string& enemy_faction, const std::string& difficulty);
   void free_duel_bot();
   void build_card_pool();
@@ -180,6 +195,7 @@ class GameManager : public QObject {
   QPointer<QObject> _board_object;
 
   uint64_t _seed = 0;
+  std::unique_ptr<MatchModel> _model;  // outlives the duel bot that plays a seat of it
   DetRng _pool_rng;
   DetRng _fight_rng;
   DetRng _hero_rng;

@@ -102,6 +102,27 @@ void PlayerState::load_rules(const GameRules& rules) {
   emit_tavern_economy();
 }
 
+GameRules PlayerState::match_rules() const {
+  Dict d = Dict::object();
+  d["starting_gold"] = starting_gold;
+  d["starting_income"] = starting_income;
+  d["income_per_round"] = income_per_round;
+  d["tavern_upgrade_costs"] = tavern_upgrade_costs;
+  d["hero_xp_thresholds"] = hero_xp_thresholds;
+  d["starting_skill_points"] = starting_skill_points;
+  d["skill_points_per_level"] = skill_points_per_level;
+  d["skill_points_by_level"] = skill_points_by_level;
+  d["max_match_rounds"] = max_match_rounds;
+  d["fatigue_from_round"] = fatigue_from_round;
+  d["fatigue_step"] = fatigue_step;
+  d["comeback_gold"] = comeback_gold;
+  d["comeback_min_hero_level"] = comeback_min_hero_level;
+  d["comeback_min_loss"] = comeback_min_loss;
+  d["comeback_loss_gold"] = comeback_loss_gold;
+  d["timers"] = Dict{{"buy_phase_sec", buy_phase_sec}};
+  return GameRules::from_dict(d);
+}
+
 void PlayerState::apply_economy_rules(int start_gold, int start_income) {
   starting_gold = std::max(0, start_gold);
   starting_income = std::max(0, start_income);

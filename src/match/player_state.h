@@ -114,6 +114,8 @@ class PlayerState : public QObject {
   // only the economy, the costs and the thresholds; the rest keeps its value).
   void load_rules(const GameRules& rules);
   std::string rules_path;  // empty: the packaged data/rules.json
+  // The rule values in force, as the match model reads them.
+  GameRules match_rules() const;
 
   // ---- operations
   void reset_match_state();

@@ -83,6 +83,15 @@ class FakeScreen : public BotScreen, public BotZone {
   }
 
   int local_side() const override { return 0; }
+  std::vector<UnitSnapshot> enemy_units() override {
+    std::vector<UnitSnapshot> out;
+    for (const CombatUnit* u : board.living_units(1)) out.push_back(u->to_dict());
+    return out;
+  }
+  void show_enemy_units(const std::vector<UnitSnapshot>& units) override {
+    for (CombatUnit* u : board.unit_list()) board.remove_from_board(u);
+    for (const UnitSnapshot& unit : units) board.add_unit(CombatUnit::from_dict(unit, board.catalog.get()), 1, dict_int(unit, "slot", -1));
+  }
   CombatState snapshot_board() override {
     CombatState s = board;
     s.gold[1] = bot->gold;

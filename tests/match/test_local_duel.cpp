@@ -7,6 +7,7 @@
 
 #include "ai/ai_controller.h"
 #include "combat/combat_catalog.h"
+#include "combat/combat_event.h"
 #include "combat/combat_rules.h"
 #include "core/random_source.h"
 #include "data/faction_database.h"
@@ -15,6 +16,7 @@
 #include "match/combat_bot_screen.h"
 #include "match/combat_controller.h"
 #include "match/memory_combat_board.h"
+#include "match/model/match_model.h"
 #include "match/shop_controller.h"
 #include "match/task_pool.h"
 
@@ -33,6 +35,7 @@ struct Trace {
   int player_hp = 0;
   int enemy_hp = 0;
   int fights = 0;
+  std::string model_log;  // the SHA-256 of the match model's command log
   bool operator==(const Trace&) const = default;
 };
 
@@ -162,18 +165,24 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
     }
   }
 
-  // Plays a whole match; the trace of what the hub announced.
-  Trace play_match() {
-    trace = Trace{};
-    used = Used{};
+  // Both heroes chosen, humans against undeads; seed 0 takes the general random source's.
+  MatchConfig duel_config(const std::string& difficulty, int64_t seed = 0) {
     RandomSource::seed(4242);
     MatchConfig config;
     config.player_hero = real_heroes.get_all_hero_data().front().id;
     config.enemy_hero = real_heroes.get_all_hero_data().back().id;
     config.player_faction = "humans";
     config.enemy_faction = "undeads";
-    config.ai_difficulty = "easy";
-    gm->start_game(config);
+    config.ai_difficulty = difficulty;
+    config.match_seed = seed;
+    return config;
+  }
+
+  // Plays a whole match; the trace of what the hub announced.
+  Trace play_match() {
+    trace = Trace{};
+    used = Used{};
+    gm->start_game(duel_config("easy"));
     for (int round = 0; round < 200 && gm->match_active; ++round) {
       if (gm->current_phase == GamePhase::BUY_PHASE) play_buy_phase(round);
       play_fight();
@@ -182,8 +191,11 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
     trace.rounds = gm->match_round;
     trace.player_hp = player->current_hp;
     trace.enemy_hp = hero_manager->enemy_hero_health;
+    if (const MatchModel* model = gm->match_model()) trace.model_log = model->log_sha256();
     return trace;
   }
+
+  static constexpr int BOT_WAIT_FRAMES = GameManager::BOT_FINISH_WAIT_FRAMES + 2;
 
   struct Used {
     int buy = 0, sell = 0, reroll = 0, freeze = 0, upgrade = 0;
@@ -240,6 +252,98 @@ TEST_F(LocalDuelTest, DuelRunsFromTheConfigurationToGameOver) {
   EXPECT_EQ(gm->ai_controller(), nullptr);
 }
 
+// The duel bot changes its seat only through the match model's commands:
+// at every buy phase the enemy zone shows the seat's board, the bot's record
+// holds the seat's values, and the fight the screen fought is settled into
+// the seat before the next round (its survivors, the hero's hit points).
+TEST_F(LocalDuelTest, TheBotPlaysItsSeatOfTheMatchModel) {
+  LogCapture quiet;
+  const MatchConfig config = duel_config("normal", 99);
+  gm->start_game(config);
+  ASSERT_NE(gm->match_model(), nullptr);
+  const MatchModel& model = *gm->match_model();
+  EXPECT_EQ(model.seed(), 99u);
+  auto* bot = qobject_cast<AIController*>(gm->ai_controller());
+  ASSERT_NE(bot, nullptr);
+  EXPECT_EQ(bot->model(), &model);
+  EXPECT_EQ(model.seat(1).hero.hero_id, config.enemy_hero);
+  EXPECT_EQ(model.seat(1).faction, "undeads");
+
+  int rounds_seen = 0;
+  int bot_buys = 0;
+  for (int round = 0; round < 6 && gm->match_active; ++round) {
+    if (gm->current_phase != GamePhase::BUY_PHASE) {
+      play_fight();
+      continue;
+    }
+    const SeatState& seat = model.seat(1);
+    // The round opened in the model; the zone and the record follow the seat.
+    EXPECT_EQ(model.state().round, gm->match_round + 1);
+    step(2);
+    clock.advance(AIController::BUY_THINK_SEC);
+    step(30);  // the bot's paced turn plays out
+    EXPECT_FALSE(bot->is_buying());
+    const std::vector<BoardCard> zone = board.cards(Zone::ENEMY);
+    ASSERT_EQ(zone.size(), seat.board.size()) << "round " << round;
+    for (size_t i = 0; i < zone.size(); ++i) {
+      EXPECT_EQ(zone[i].instance_key, seat.board[i].instance_key);
+      EXPECT_EQ(zone[i].slot, seat.board[i].slot);
+      EXPECT_EQ(dict_str(zone[i].unit, "card_id"), seat.board[i].card_id);
+      EXPECT_EQ(dict_int(zone[i].unit, "health", 0), seat.board[i].health);
+    }
+    EXPECT_EQ(bot->gold, seat.economy.gold);
+    EXPECT_EQ(bot->tavern_tier, seat.economy.tavern_tier);
+    EXPECT_EQ(bot->max_hero_hp, seat.hero.max_hp());
+    EXPECT_EQ(hero_manager->enemy_hero_health, seat.hero.hp);
+    bot_buys = seat.stats.units_bought;
+    ++rounds_seen;
+    gm->force_end_buy_phase();
+    step(BOT_WAIT_FRAMES);
+    play_fight();
+    if (!gm->match_active) break;
+    // What the fight left of the bot's board is what the seat holds now.
+    ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+    EXPECT_EQ(board.cards(Zone::ENEMY).size(), model.seat(1).board.size());
+  }
+  EXPECT_GE(rounds_seen, 2);
+  EXPECT_GT(bot_buys, 0);
+  // Every command in the log is the bot's, besides the player's seat ending
+  // its turns; none was refused.
+  int bot_commands = 0;
+  for (const Command& c : model.log()) {
+    if (c.seat == 1) ++bot_commands;
+    else EXPECT_EQ(c.kind, CommandKind::END_TURN);
+  }
+  EXPECT_GT(bot_commands, rounds_seen);
+  Q_EMIT bus->match_ended();
+  EXPECT_EQ(gm->match_model(), nullptr);
+}
+
+// A fight that raises the enemy hero's maximum hit points (its event as the
+// driver applies it) raises its seat's maximum, and the next fight starts
+// from the raised maximum.
+TEST_F(LocalDuelTest, TheEnemyHerosMaximumGainedInAFightStaysForTheNextFight) {
+  LogCapture quiet;
+  gm->start_game(duel_config("normal", 7));
+  const MatchModel* model = gm->match_model();
+  ASSERT_NE(model, nullptr);
+  const int base = model->seat(1).hero.max_hp();
+  play_buy_phase(0);  // the player buys, so the fight has two sides
+  for (int i = 0; i < BOT_WAIT_FRAMES && !driver->is_combat_active(); ++i) step();
+  ASSERT_TRUE(driver->is_combat_active());
+  const int enemy = CombatState::opponent(driver->local_side);
+  driver->_apply_event(Dict{{"type", CombatEvent::HERO_MAX_HP_CHANGED}, {"side", enemy}, {"amount", 5}, {"max_hp", base + 5}});
+  play_fight();
+  ASSERT_TRUE(gm->match_active);
+  ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_EQ(model->seat(1).hero.max_hp(), base + 5);
+  EXPECT_EQ(gm->ai_controller()->max_hero_hp, base + 5);
+  gm->force_end_buy_phase();
+  for (int i = 0; i < BOT_WAIT_FRAMES && !driver->is_combat_active(); ++i) step();
+  ASSERT_TRUE(driver->is_combat_active());
+  EXPECT_EQ(driver->get_state()->hero_max_hp[static_cast<size_t>(enemy)], base + 5);
+}
+
 TEST_F(LocalDuelTest, SameSeedPlaysTheSameDuelTwiceBackToBack) {
   LogCapture quiet;
   const Trace first = play_match();
@@ -247,6 +351,7 @@ TEST_F(LocalDuelTest, SameSeedPlaysTheSameDuelTwiceBackToBack) {
   board.clear(Zone::PLAYER);
   board.clear(Zone::ENEMY);
   const Trace second = play_match();
+  EXPECT_FALSE(first.model_log.empty());
   EXPECT_EQ(first, second);
   EXPECT_EQ(second.results.size(), 1u);
 }

@@ -42,7 +42,10 @@
 #include "data/i18n_manager.h"
 #include "match/combat_controller.h"
 #include "match/event_bus.h"
+#include "match/duel_bot.h"
 #include "match/game_manager.h"
+#include "match/hero_manager.h"
+#include "match/model/match_model.h"
 #include "match/phase_timer.h"
 #include "match/player_state.h"
 #include "match/shop_controller.h"
@@ -501,13 +504,21 @@ TEST_F(ProgramWiring, TheMatchScreenReadsTheShopAndTheDriverThroughItsLinks) {
   step();
   EXPECT_FALSE(driver->has_clock_hold(MatchOverlays::HOLD_MENU));
 
-  // A unit on each side, so the fight has turns.
-  ASSERT_FALSE(place_squad("card_hum_militia", 1).empty());
+  // Units on each side, so the fight has turns; the player's outnumber the
+  // bot's (what its seat bought and one more) two to one, so the fight opens
+  // on the player's turn.
+  program->match().match()->ai_controller()->ensure_buy_complete();
   CardPtr card = program->content().cards()->get_card("card_hum_militia");
   driver->run_board_op([&](CombatEngine& engine) {
     ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_global(card->faction)),
-                                   1 - driver->local_side, 0));
+                                   1 - driver->local_side));
   });
+  const int enemies = static_cast<int>(board->enemy_zone->get_placed_cards().size());
+  for (int i = 0; i < std::min(CombatState::DEFAULT_SLOTS, 2 * enemies + 1); ++i)
+    driver->run_board_op([&](CombatEngine& engine) {
+      ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_global(card->faction)),
+                                     driver->local_side));
+    });
   program->match().match()->force_end_buy_phase();
   for (int i = 0; i < 900 && !(driver->is_local_turn() && driver->action_timer_running()); ++i) step();
   ASSERT_TRUE(driver->action_timer_running()) << "the player's turn never came";
@@ -679,6 +690,25 @@ TEST_F(ProgramWiring, AFightPlayedOnTheScreenIsCountedForTheResults) {
   ASSERT_TRUE(stats);
   EXPECT_EQ(stats->rounds, 1);
   EXPECT_EQ(stats->fights_won + stats->fights_lost + stats->fights_drawn, 1);
+
+  // The program's duel bot plays its seat of the match model: the fight was
+  // settled into the seat, the model opened the second round, and the enemy
+  // board on screen is the seat's board.
+  const MatchModel* model = match->match_model();
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->state().round, 2);
+  EXPECT_EQ(model->state().phase, MatchPhase::BUY);
+  const SeatState& bot = model->seat(1);
+  EXPECT_EQ(program->match().heroes()->enemy_hero_health, bot.hero.hp);
+  std::vector<std::string> shown, held;
+  for (CardUI* c : board->enemy_zone->get_placed_cards()) shown.push_back(c->id);
+  for (const CombatUnit& u : bot.board) held.push_back(u.instance_key);
+  std::sort(shown.begin(), shown.end());
+  std::sort(held.begin(), held.end());
+  EXPECT_EQ(shown, held);
+  bool bot_commands = false;
+  for (const Command& c : model->log()) bot_commands |= c.seat == 1 && c.kind != CommandKind::END_TURN;
+  EXPECT_TRUE(bot_commands) << "the bot's turn went through the model";
 }
 
 // A duel that ends on the screen ends on the results screen, and Play again

@@ -35,6 +35,7 @@ BotSeatPlayer::BotSeatPlayer(MatchModel& model, int seat, std::string difficulty
 bool BotSeatPlayer::send(const Command& command) {
   const Outcome out = _model.apply(command);
   if (!out.ok()) ++_refused;
+  if (out.ok() && _observer) _observer(command, out);
   return out.ok();
 }
 
@@ -180,6 +181,10 @@ void BotSeatPlayer::cast_skills() {
 void BotSeatPlayer::scout() {
   _rivals.clear();
   if (!smart()) return;
+  if (_scouted) {
+    _rivals = *_scouted;
+    return;
+  }
   // The duel's one opponent; in a larger match the pairing is not known before the fight.
   const MatchState& st = _model.state();
   int others = 0;

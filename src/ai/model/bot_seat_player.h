@@ -4,6 +4,8 @@
 // MatchModel::apply, the same commands a player's screen sends. Its own
 // choices (an easy bot's whims) come from the match's bot stream of its seat,
 // so a bot's turn replays with the match.
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +31,15 @@ class BotSeatPlayer {
   void play_turn(bool end_turn = true);
   // Answers the hero offer of the draft.
   void choose_hero();
+
+  // Called after each command the model accepted, with what it answered: the
+  // screen's seat shows the turn step by step from these.
+  using Observer = std::function<void(const Command& command, const Outcome& outcome)>;
+  void set_observer(Observer observer) { _observer = std::move(observer); }
+  // The opponent's board as the seat's owner sees it, for a match whose model
+  // does not hold that board (the duel on screen); the model's other seats
+  // are scouted otherwise.
+  void set_scouted_rivals(std::vector<GiantProfile> rivals) { _scouted = std::move(rivals); }
 
   int seat_index() const { return _seat; }
   const std::string& difficulty() const { return _difficulty; }
@@ -73,6 +84,8 @@ class BotSeatPlayer {
   DetRng _rng;
   StrategyBuild _build = Dict::object();
   std::vector<GiantProfile> _rivals;
+  std::optional<std::vector<GiantProfile>> _scouted;
+  Observer _observer;
   int _turns = 0;
   int _refused = 0;
 };

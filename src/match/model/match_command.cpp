@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<CommandKind, const char*>, 17> COMMAND_NAMES{{
+constexpr std::array<std::pair<CommandKind, const char*>, 18> COMMAND_NAMES{{
     {CommandKind::BUY, "buy"},
     {CommandKind::SELL, "sell"},
     {CommandKind::REROLL, "reroll"},
@@ -17,6 +17,7 @@ constexpr std::array<std::pair<CommandKind, const char*>, 17> COMMAND_NAMES{{
     {CommandKind::FUSE, "fuse"},
     {CommandKind::GRAFT, "graft"},
     {CommandKind::ABSORB, "absorb"},
+    {CommandKind::SPLIT, "split"},
     {CommandKind::PLAY, "play"},
     {CommandKind::CAST_SKILL, "cast_skill"},
     {CommandKind::CHOOSE_MUTATION, "choose_mutation"},
@@ -137,6 +138,8 @@ Command Command::pair(CommandKind kind, int seat, int slot, int target, const st
   c.id = id;
   return c;
 }
+
+Command Command::split(int seat, int slot) { return pair(CommandKind::SPLIT, seat, slot, -1); }
 
 Command Command::play(int seat, int slot, int target) { return pair(CommandKind::PLAY, seat, slot, target); }
 

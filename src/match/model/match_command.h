@@ -23,6 +23,7 @@ enum class CommandKind {
   FUSE,             // slot and target fuse into id (the result card)
   GRAFT,            // slot grafted onto target
   ABSORB,           // slot absorbed by target
+  SPLIT,            // slot: a squad; one member leaves it for the first empty slot
   PLAY,             // slot: a bought unit waiting for its play target; target: the ally
   CAST_SKILL,       // id: skill id; target: board slot (-1: none)
   CHOOSE_MUTATION,  // index into the offered options
@@ -82,6 +83,7 @@ struct Command {
   static Command freeze(int seat, bool frozen);
   static Command upgrade(int seat);
   static Command pair(CommandKind kind, int seat, int slot, int target, const std::string& id = "");
+  static Command split(int seat, int slot);
   static Command play(int seat, int slot, int target);
   static Command cast(int seat, const std::string& skill_id, int target = -1);
   static Command choose_mutation(int seat, int index);

@@ -148,7 +148,8 @@ void MatchModel::start_match() {
     }
     SeatEconomy& e = seat.economy;
     e.gold = r.starting_gold();
-    e.income = r.starting_income();
+    e.income_bonus = s.income_edge;
+    e.income = std::max(0, r.starting_income() + s.income_edge);
     e.upgrade_cost = ShopRules::upgrade_cost_for(r.tavern_upgrade_costs(), 1);
     seat.hero.skill_points = r.starting_skill_points();
     _state.seats.push_back(std::move(seat));
@@ -409,6 +410,17 @@ void MatchModel::apply_fight_result(const SeatFightResult& r, Outcome& out) {
   seat.stats.damage_taken += std::max(0, before - seat.hero.hp);
   seat.stats.damage_dealt += std::max(0, r.damage_dealt);
   if (r.tally.is_object() && !r.tally.empty()) seat.economy.tally = r.tally;
+  SeatEconomy& e = seat.economy;
+  if (r.gold >= 0 && r.gold != e.gold) {
+    e.gold = r.gold;
+    emit(out, MatchEventKind::GOLD_CHANGED, seat.index, e.gold);
+  }
+  if (r.income_bonus != 0 || (r.upgrade_cost >= 0 && r.upgrade_cost != e.upgrade_cost)) {
+    e.income_bonus += r.income_bonus;
+    e.income += r.income_bonus;
+    if (r.upgrade_cost >= 0) e.upgrade_cost = r.upgrade_cost;
+    emit(out, MatchEventKind::ECONOMY_CHANGED, seat.index);
+  }
   if (r.replace_board) {
     seat.board = r.survivors;
     emit(out, MatchEventKind::BOARD_CHANGED, seat.index);
@@ -667,6 +679,7 @@ Outcome MatchModel::apply(const Command& c) {
     case CommandKind::FUSE:
     case CommandKind::GRAFT:
     case CommandKind::ABSORB: out.error = do_board_pair(s, c, out); break;
+    case CommandKind::SPLIT: out.error = do_split(s, c, out); break;
     case CommandKind::PLAY: out.error = do_play(s, c, out); break;
     case CommandKind::CAST_SKILL: out.error = do_cast(s, c, out); break;
     case CommandKind::CHOOSE_MUTATION: out.error = do_mutation(s, c, out); break;
@@ -985,6 +998,19 @@ MatchError MatchModel::do_board_pair(SeatState& seat, const Command& c, Outcome&
                        }
                      }), out);
   return done ? MatchError::OK : MatchError::CANNOT_JOIN;
+}
+
+MatchError MatchModel::do_split(SeatState& seat, const Command& c, Outcome& out) {
+  const CombatUnit* unit = seat.unit_at(c.slot);
+  if (!unit) return MatchError::NO_UNIT;
+  if (unit->stack_count < 2) return MatchError::BAD_TARGET;
+  if (seat.unit_count() >= CombatState::DEFAULT_SLOTS) return MatchError::BOARD_FULL;
+  const std::string key = unit->instance_key;
+  bool split = false;
+  apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
+                       split = BuyBoardOps::split(engine, ShopBoardOps::find_unit(engine, side, key)) != nullptr;
+                     }), out);
+  return split ? MatchError::OK : MatchError::CANNOT_JOIN;
 }
 
 MatchError MatchModel::do_cast(SeatState& seat, const Command& c, Outcome& out) {

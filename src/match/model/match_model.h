@@ -46,6 +46,8 @@ struct SeatSetup {
   std::string name;
   std::string faction;  // empty: a random selectable faction
   std::string hero_id;  // empty: chosen from offers (draft) or at random
+  // A bot difficulty's edge on the income (the duel bot's), kept as income bonus.
+  int income_edge = 0;
 };
 
 struct MatchSetup {
@@ -93,6 +95,11 @@ struct SeatFightResult {
   Dict tally = Dict::object();  // replaces the seat's tally when not empty
   bool replace_board = false;   // the survivors become the seat's board
   std::vector<CombatUnit> survivors;
+  // What a fight's effects did to the economy (a fight fought on screen
+  // changes the seat's gold, income and upgrade cost through its events).
+  int gold = -1;          // the gold after the fight; -1: unchanged
+  int income_bonus = 0;   // income the fight granted
+  int upgrade_cost = -1;  // the upgrade cost after the fight; -1: unchanged
 };
 
 struct RoundSettlement {
@@ -191,6 +198,7 @@ class MatchModel {
   MatchError do_reroll(SeatState& seat, Outcome& out);
   MatchError do_upgrade(SeatState& seat, Outcome& out);
   MatchError do_board_pair(SeatState& seat, const Command& c, Outcome& out);
+  MatchError do_split(SeatState& seat, const Command& c, Outcome& out);
   MatchError do_play(SeatState& seat, const Command& c, Outcome& out);
   MatchError do_cast(SeatState& seat, const Command& c, Outcome& out);
   MatchError do_mutation(SeatState& seat, const Command& c, Outcome& out);

@@ -225,6 +225,48 @@ TEST(MatchModelFights, MaximumHitPointsGainedInAFightStay) {
   EXPECT_EQ(m.seat(1).hero.hp, base + 5);
 }
 
+// A round fought by the match's owner (the fight on screen): what the fight
+// did to a seat is settled into it and carries into the next round.
+TEST(MatchModelFights, AnOwnersFightResultCarriesIntoTheNextRound) {
+  auto fought = [](bool with_economy) {
+    MatchSetup setup = duel(53);
+    setup.external_fights = true;
+    auto m = std::make_unique<MatchModel>(setup, catalogs(), FightResolver{});
+    EXPECT_TRUE(m->apply(Command::end_turn(0)).ok());
+    EXPECT_TRUE(m->apply(Command::end_turn(1)).ok());
+    EXPECT_EQ(m->state().phase, MatchPhase::COMBAT);
+    const SeatState& bot = m->seat(1);
+    SeatFightResult r;
+    r.seat = 1;
+    r.hero_hp = bot.hero.hp - 7;
+    r.hero_max_hp = bot.hero.max_hp() + 4;
+    if (with_economy) {
+      r.gold = bot.economy.gold + 3;
+      r.income_bonus = 2;
+      r.upgrade_cost = 0;
+    }
+    RoundSettlement settlement;
+    settlement.results.push_back(r);
+    EXPECT_TRUE(m->settle(settlement).ok());
+    EXPECT_TRUE(m->open_round().ok());
+    return m;
+  };
+  const auto plain = fought(false);
+  const auto rich = fought(true);
+  const SeatState& a = plain->seat(1);
+  const SeatState& b = rich->seat(1);
+  EXPECT_EQ(plain->state().round, 2);
+  EXPECT_EQ(a.hero.max_hp(), a.hero.base_max_hp + 4);
+  EXPECT_EQ(a.hero.max_hp(), b.hero.max_hp());
+  EXPECT_EQ(a.hero.hp, b.hero.hp);
+  EXPECT_EQ(b.economy.income, a.economy.income + 2);
+  EXPECT_EQ(b.economy.gold, a.economy.gold + 3 + 2);
+  EXPECT_EQ(b.economy.upgrade_cost, 0);
+  EXPECT_GT(a.economy.upgrade_cost, 0);
+  // A settlement outside the combat phase is refused.
+  EXPECT_EQ(rich->settle(RoundSettlement{}).error, MatchError::WRONG_PHASE);
+}
+
 TEST(MatchModelFights, AFallenHeroEndsTheDuel) {
   auto fight = scripted([](const MatchModel&, const FightRequest&, FightReport& r) {
     r.loser_side = 1;
@@ -268,7 +310,8 @@ TEST(MatchCommands, RecordsRoundTrip) {
   Command fuse = Command::pair(CommandKind::FUSE, 1, 2, 3, "card_x");
   Command buy = Command::buy(0, ShopRowId::GENERAL, 4, 2, 6);
   buy.flag = true;
-  for (const Command& c : {fuse, buy, Command::end_turn(1), Command::cast(0, "s", 3), Command::freeze(1, true)}) {
+  for (const Command& c : {fuse, buy, Command::end_turn(1), Command::cast(0, "s", 3), Command::freeze(1, true),
+                         Command::split(0, 4)}) {
     const std::optional<Command> back = Command::from_dict(c.to_dict());
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, c);
@@ -351,4 +394,20 @@ TEST(MatchModelBoard, MoveSwapAndMergeThroughCommands) {
   EXPECT_EQ(m.seat(0).board[0].card_id, id);
   EXPECT_EQ(m.seat(0).board[0].stack_count, 2);
   EXPECT_FALSE(merged.combat_events.empty());
+
+  // The squad splits back into two units; a lone unit has nothing to split off.
+  const int squad_slot = m.seat(0).board[0].slot;
+  const int attack = m.seat(0).board[0].attack;
+  const Outcome split = m.apply(Command::split(0, squad_slot));
+  ASSERT_TRUE(split.ok()) << error_code(split.error);
+  ASSERT_EQ(m.seat(0).unit_count(), 2);
+  EXPECT_EQ(m.seat(0).board[0].card_id, id);
+  EXPECT_EQ(m.seat(0).board[1].card_id, id);
+  EXPECT_EQ(m.seat(0).board[0].stack_count + m.seat(0).board[1].stack_count, 2);
+  EXPECT_EQ(m.seat(0).board[0].attack + m.seat(0).board[1].attack, attack);
+  EXPECT_NE(m.seat(0).board[0].instance_key, m.seat(0).board[1].instance_key);
+  const size_t logged = m.log().size();
+  EXPECT_EQ(m.apply(Command::split(0, m.seat(0).board[0].slot)).error, MatchError::BAD_TARGET);
+  EXPECT_EQ(m.apply(Command::split(0, 6)).error, MatchError::NO_UNIT);
+  EXPECT_EQ(m.log().size(), logged);
 }

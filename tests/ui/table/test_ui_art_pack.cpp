@@ -66,12 +66,19 @@ TEST_F(UiArtPackTest, ADefenderOnEitherBoardShowsItsShieldBeyondTheCard) {
   GameBoard* b = open_board();
   services->start_match(duel_config());
   step(2);
+  // The bot's board is drawn from its seat of the match model: its turn
+  // first, then the defender joins it in a free slot.
+  ASSERT_TRUE(match()->ai_controller());
+  match()->ai_controller()->ensure_buy_complete();
   for (const auto& [zone, id, key] : {std::tuple{CombatBoard::Zone::PLAYER, "card_hum_militia", "own"},
                                       std::tuple{CombatBoard::Zone::ENEMY, "card_und_dread_knight", "enemy"}}) {
     CardPtr data = cards.get_card(id);
     ASSERT_TRUE(data) << id;
     const UnitSnapshot unit = CombatUnit::from_card_data(data, FactionDatabase::resolve_global(data->faction)).to_dict();
-    ASSERT_TRUE(services->view()->place_card(zone, 0, unit, key, false));
+    bool placed = false;
+    for (int slot = 0; slot < CombatState::DEFAULT_SLOTS && !placed; ++slot)
+      placed = services->view()->place_card(zone, slot, unit, key, false);
+    ASSERT_TRUE(placed);
   }
   match()->force_end_buy_phase();
   // Looked at as the fight opens, before a striker leaves its slot.
