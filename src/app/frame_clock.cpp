@@ -4,8 +4,11 @@
 #include <QTimer>
 #include <cmath>
 
+#include "app/service_scope.h"
+
 namespace {
 QPointer<FrameClock> g_instance;
+constexpr const char* CLOCK_PROPERTY = "quorval_frame_clock";
 }
 
 FrameClock::FrameClock(QObject* parent) : QObject(parent) {
@@ -25,6 +28,10 @@ FrameClock* FrameClock::instance() {
 }
 
 void FrameClock::set_instance(FrameClock* clock) { g_instance = clock; }
+
+void FrameClock::attach_to(QObject* root) { ServiceScope::attach(root, CLOCK_PROPERTY, this); }
+
+FrameClock* FrameClock::of(const QObject* object) { return ServiceScope::find_as<FrameClock>(object, CLOCK_PROPERTY); }
 
 void FrameClock::start() { _timer->start(); }
 void FrameClock::stop() { _timer->stop(); }

@@ -17,7 +17,15 @@ class FrameClock : public QObject {
   explicit FrameClock(QObject* parent = nullptr);
   ~FrameClock() override;
 
-  // The clock animations use; one is made on first use when none was set.
+  // Makes this the clock found from root and everything under it (the
+  // program's window; a test's own root widget).
+  void attach_to(QObject* root);
+  // The clock attached nearest to the object; null outside any such tree,
+  // where nothing animates.
+  static FrameClock* of(const QObject* object);
+
+  // The slot the match services still read (filled only at the program's
+  // start and by their tests); one is made on first use when none was set.
   static FrameClock* instance();
   static void set_instance(FrameClock* clock);
 

@@ -45,13 +45,14 @@ Program::Program(const Options& options) {
     _window.winId();  // the display settings need the native window
   }
 
-  // The match services still read the frame clock from its one slot; it is
-  // filled here, at the program's start, and nowhere else.
+  // The match services and the bots still read the frame clock from its one
+  // slot; it is filled here, at the program's start, and nowhere else. The
+  // widgets find it from the window (the card services below).
   FrameClock::set_instance(&_frames);
 
   // The art the screens read, found from the window; a screen built before
   // it is mounted gets it handed down.
-  const CardServices card_services{&_assets, &_card_art};
+  const CardServices card_services{&_assets, &_card_art, &_frames};
   card_services.attach_to(&_window);
   _assets.load_config();
 

@@ -43,7 +43,6 @@ void VFXManager::set_frame_clock(FrameClock* clock) {
 void VFXManager::start() {
   if (_started) return;
   _started = true;
-  if (!_clock) set_frame_clock(FrameClock::instance());
   if (links.player_gold) _last_gold = links.player_gold();
   VFXRecipe::sound_hook() = [this](const std::string& key) {
     if (links.play_sfx) links.play_sfx(key);

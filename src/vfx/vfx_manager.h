@@ -74,7 +74,7 @@ class VFXManager : public QObject {
   ~VFXManager() override;
 
   // Set before start(). Without a hub no match event is heard; without a
-  // frame clock the global one ticks the effects.
+  // frame clock nothing ticks the effects.
   void set_event_bus(EventBus* bus);
   void set_frame_clock(FrameClock* clock);
   // The widget effects are painted over (the screen host); without one the

@@ -34,7 +34,7 @@ VFXOverlay::VFXOverlay(QWidget* host) : QWidget(host) {
   setFocusPolicy(Qt::NoFocus);
   host->installEventFilter(this);
   fit_host();
-  set_clock(FrameClock::instance());
+  set_clock(FrameClock::of(host));
   show();
   raise();
 }

@@ -1,6 +1,6 @@
 // Two sets of the program's shell services in one process, each with its own
 // window and user-data folder (what a server hosting many sessions needs):
-// settings, mixer, sound, frame time, art table and card art, theme, toasts
+// settings, mixer, sound, frame clock, art table and card art, theme, toasts
 // and safe area of one never reach the other.
 #include <QApplication>
 #include <QFile>
@@ -19,6 +19,7 @@
 #include "ui/card/card_art_manager.h"
 #include "ui/card/card_services.h"
 #include "ui/card/card_ui.h"
+#include "ui/card/frame_timer.h"
 #include "ui/card/status_icon.h"
 #include "ui/shell/notification_manager.h"
 #include "ui/shell/safe_area.h"
@@ -66,7 +67,7 @@ struct ServiceSet {
   AudioManager audio;
   SceneManager scenes;
 
-  CardServices card_services() { return {&assets, &card_art}; }
+  CardServices card_services() { return {&assets, &card_art, &frames}; }
 };
 
 class TwoServiceSets : public ::testing::Test {
@@ -157,19 +158,16 @@ TEST_F(TwoServiceSets, CardsAndBoardsReadTheArtOfTheSetThatMadeThem) {
   EXPECT_TRUE(icon_a->has_art());
   EXPECT_FALSE(icon_b->has_art());
 
-  // Cards and boards still tick on the frame clock of its one slot.
-  struct FrameSlot {
-    explicit FrameSlot(FrameClock* clock) { FrameClock::set_instance(clock); }
-    ~FrameSlot() { FrameClock::set_instance(nullptr); }
-  } frame_slot(&a->frames);
   // A card set up before it is placed reads the art of the screen that made it.
   CardUI card;
   card.adopt_services_of(&b->window);
   EXPECT_EQ(UIAssetManager::of(&card), &b->assets);
   EXPECT_EQ(ArtManager::of(&card), &b->card_art);
+  EXPECT_EQ(FrameClock::of(&card), &b->frames);
   CardUI stray;
   EXPECT_EQ(UIAssetManager::of(&stray), nullptr);
   EXPECT_EQ(ArtManager::of(&stray), nullptr);
+  EXPECT_EQ(FrameClock::of(&stray), nullptr);
 
   // A match board builds its bars before it is mounted in any window.
   GameBoard board_a({}, a->card_services());
@@ -180,6 +178,16 @@ TEST_F(TwoServiceSets, CardsAndBoardsReadTheArtOfTheSetThatMadeThem) {
   EXPECT_FALSE(gold_a->isHidden());
   EXPECT_FALSE(gold_a->pixmap().isNull());
   EXPECT_TRUE(gold_b->isHidden());
+
+  // Its timers count the frames of its own set's clock.
+  auto* wait_a = new FrameTimer(0.05, &board_a);
+  int fired = 0;
+  QObject::connect(wait_a, &FrameTimer::timeout, [&fired] { ++fired; });
+  wait_a->start();
+  b->frames.step(10);
+  EXPECT_EQ(fired, 0);
+  a->frames.step(3);
+  EXPECT_EQ(fired, 1);
 }
 
 TEST_F(TwoServiceSets, HitFeedbackShakesOnlyItsOwnWindow) {

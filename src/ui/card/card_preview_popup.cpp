@@ -131,7 +131,7 @@ class PreviewPanel : public QWidget {
 }  // namespace
 
 CardPreviewPopup::CardPreviewPopup(QWidget* root, FrameClock* clock)
-    : QWidget(root), _root(root), _clock(clock ? clock : FrameClock::instance()) {
+    : QWidget(root), _root(root), _clock(clock ? clock : FrameClock::of(root)) {
   setObjectName(NODE_NAME);
   setFocusPolicy(Qt::StrongFocus);
   hide();

@@ -1,11 +1,15 @@
 #include "ui/card/card_services.h"
 
+#include "app/frame_clock.h"
 #include "app/ui_asset_manager.h"
 #include "ui/card/card_art_manager.h"
 
 void CardServices::attach_to(QObject* root) const {
   if (assets) assets->attach_to(root);
   if (art) art->attach_to(root);
+  if (frames) frames->attach_to(root);
 }
 
-CardServices CardServices::of(const QObject* object) { return {UIAssetManager::of(object), ArtManager::of(object)}; }
+CardServices CardServices::of(const QObject* object) {
+  return {UIAssetManager::of(object), ArtManager::of(object), FrameClock::of(object)};
+}

@@ -1,18 +1,20 @@
 #pragma once
 // What a card face reads besides its record: the interface art table (badge,
-// emblem and icon art) and the card art. The program attaches them to its
+// emblem and icon art), the card art and the frame clock. The program attaches them to its
 // window; a screen that builds cards before they are mounted (the match
 // board, its shop and fight rows) carries its own attachment, and each card
 // it makes takes them over before its set-up reads any art.
 #include <QPointer>
 
 class ArtManager;
+class FrameClock;
 class QObject;
 class UIAssetManager;
 
 struct CardServices {
   UIAssetManager* assets = nullptr;
   ArtManager* art = nullptr;
+  FrameClock* frames = nullptr;  // the clock its animations and timers run on
 
   // Makes these the services found from root and everything under it.
   void attach_to(QObject* root) const;

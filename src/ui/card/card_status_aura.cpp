@@ -63,7 +63,7 @@ const QImage& CardStatusAura::water_texture() {
 }
 
 CardStatusAura::CardStatusAura(QWidget* owner, FrameClock* clock)
-    : QObject(owner), _owner(owner), _clock(clock ? clock : FrameClock::instance()) {
+    : QObject(owner), _owner(owner), _clock(clock ? clock : FrameClock::of(owner)) {
   setObjectName("StatusAura");
 }
 

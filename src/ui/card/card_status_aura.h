@@ -28,7 +28,7 @@ class CardStatusAura : public QObject {
   static constexpr double PULSE_HALF_SEC = 0.9;
   static constexpr double STEADY_GLOW = 0.8;
 
-  // owner is repainted on every animation step; clock defaults to FrameClock::instance().
+  // owner is repainted on every animation step; clock defaults to the one the owner is under.
   explicit CardStatusAura(QWidget* owner, FrameClock* clock = nullptr);
 
   void set_state(bool poisoned, bool drowned, bool simplified = false);

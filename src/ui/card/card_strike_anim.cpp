@@ -131,7 +131,8 @@ CardStrikeAnim::CardStrikeAnim(CardUI* card) : QObject(card), _card(card) {
 
 // Listens to the frame clock only while something runs.
 void CardStrikeAnim::listen(bool on) {
-  if (on && !_conn) _conn = connect(FrameClock::instance(), &FrameClock::ticked, this, &CardStrikeAnim::tick);
+  if (on && !_conn)
+    if (FrameClock* clock = FrameClock::of(this)) _conn = connect(clock, &FrameClock::ticked, this, &CardStrikeAnim::tick);
   if (!on && _conn) {
     disconnect(_conn);
     _conn = {};

@@ -53,7 +53,6 @@ CardUI::CardUI(QWidget* parent) : QWidget(nullptr), _number(next_widget_number()
   setMouseTracking(true);
   _layout_face();
   connect(signals_hub(), &CardUISignals::drag_ended, this, &CardUI::_on_any_drag_ended);
-  _frame_conn = connect(FrameClock::instance(), &FrameClock::ticked, this, &CardUI::_tick);
   // Built before it joins its parent, so the parent change counts as the entry.
   if (parent) setParent(parent);
 }
@@ -433,6 +432,12 @@ bool CardUI::event(QEvent* e) {
 
 void CardUI::_enter_tree() {
   _in_tree = true;
+  // The tilt eases on the clock of the tree the card joined.
+  if (FrameClock* clock = FrameClock::of(this); clock != _frame_source) {
+    disconnect(_frame_conn);
+    _frame_source = clock;
+    _frame_conn = clock ? connect(clock, &FrameClock::ticked, this, &CardUI::_tick) : QMetaObject::Connection();
+  }
   UISettings::subscribe(this, [this] {
     _sync_ability_bar();
     _sync_face_layout(true);

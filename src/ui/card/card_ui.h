@@ -24,6 +24,7 @@
 
 class CardStatusAura;
 class CardHoverLift;
+class FrameClock;
 class FrameTimer;
 class AbilityIconBar;
 class StatusBadgeBar;
@@ -370,6 +371,7 @@ class CardUI : public QWidget {
   QPoint _grab_point;
   CardZone* _hover_zone = nullptr;
   QMetaObject::Connection _frame_conn;
+  QPointer<FrameClock> _frame_source;
   uint64_t _language_conn = 0;
   const void* _language_source = nullptr;
 };

@@ -220,10 +220,11 @@ void CardUI::_sync_face_layout(bool force) {
 }
 
 void CardUI::_queue_face_settle() {
-  if (!_in_tree || _face_settle_queued) return;
+  FrameClock* clock = FrameClock::of(this);
+  if (!_in_tree || _face_settle_queued || !clock) return;
   _face_settle_queued = true;
   QPointer<CardUI> self(this);
-  FrameClock::instance()->call_at_frame_end(this, [self] {
+  clock->call_at_frame_end(this, [self] {
     if (!self) return;
     self->_face_settle_queued = false;
     // Children sized by their content are placed again with their final sizes.

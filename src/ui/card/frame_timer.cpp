@@ -7,7 +7,9 @@ FrameTimer::FrameTimer(double seconds, QObject* parent) : QObject(parent), _seco
 void FrameTimer::start() {
   _elapsed = 0.0;
   _active = true;
-  if (!_conn) _conn = connect(FrameClock::instance(), &FrameClock::ticked, this, &FrameTimer::tick);
+  // The clock of the tree the timer's owner is in; outside one it never fires.
+  if (!_conn)
+    if (FrameClock* clock = FrameClock::of(this)) _conn = connect(clock, &FrameClock::ticked, this, &FrameTimer::tick);
 }
 
 void FrameTimer::start(double seconds) {

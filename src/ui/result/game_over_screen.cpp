@@ -93,8 +93,10 @@ QString button_sheet(bool primary, int px) {
 }  // namespace
 
 GameOverScreen::GameOverScreen(QWidget* parent, FrameClock* clock)
-    : QWidget(parent), _clock(clock ? clock : FrameClock::instance()) {
+    : QWidget(parent), _clock(clock ? clock : FrameClock::of(parent)) {
   setObjectName(NODE_NAME);
+  // Its timers run on the clock it was handed.
+  if (clock) clock->attach_to(this);
   setAttribute(Qt::WA_NoMousePropagation);
   if (parent) parent->installEventFilter(this);
   hide();

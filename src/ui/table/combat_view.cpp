@@ -313,13 +313,18 @@ QObject* CombatView::card_widget(const std::string& instance_key) const { return
 
 // ---------------------------------------------------------------- time
 
-double CombatView::now() const { return FrameClock::instance()->elapsed(); }
+double CombatView::now() const {
+  const FrameClock* clock = FrameClock::of(_board);
+  return clock ? clock->elapsed() : 0.0;
+}
 
 void CombatView::after_sec(double seconds, Done fn) {
-  if (seconds <= 0) return fn();
+  FrameClock* clock = FrameClock::of(_board);
+  // Without a clock to wait on the fight goes on at once rather than stall.
+  if (seconds <= 0 || !clock) return fn();
   auto left = std::make_shared<double>(seconds);
   auto conn = std::make_shared<QMetaObject::Connection>();
-  *conn = connect(FrameClock::instance(), &FrameClock::ticked, this, [left, conn, fn](double delta) {
+  *conn = connect(clock, &FrameClock::ticked, this, [left, conn, fn](double delta) {
     *left -= delta;
     if (*left > 1e-9) return;
     disconnect(*conn);

@@ -19,7 +19,8 @@ FrostOverlay::FrostOverlay(CardUI* card, CardDropZone* row, std::function<bool()
   card->installEventFilter(this);
   raise();
   show();
-  _conn = connect(FrameClock::instance(), &FrameClock::ticked, this, [this](double d) { _tick(d); });
+  if (FrameClock* clock = FrameClock::of(this))
+    _conn = connect(clock, &FrameClock::ticked, this, [this](double d) { _tick(d); });
 }
 
 bool FrostOverlay::eventFilter(QObject* watched, QEvent* event) {

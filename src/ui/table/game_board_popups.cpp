@@ -125,7 +125,7 @@ void GameBoard::_on_skill_tree_pressed() {
 }
 
 void GameBoard::_request_skill_offer() {
-  FrameClock::instance()->call_at_frame_end(this, [this] { _offer_skill_pick(); });
+  if (FrameClock* clock = FrameClock::of(this)) clock->call_at_frame_end(this, [this] { _offer_skill_pick(); });
 }
 
 bool GameBoard::_offer_skill_pick() {

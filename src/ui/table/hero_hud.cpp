@@ -66,7 +66,7 @@ void HeroHUD::_enter_tree() {
       connect(ps, &PlayerState::level_up, this, [this](int level) { on_level_up(level); });
     }
   }
-  if (FrameClock* clock = FrameClock::instance())
+  if (FrameClock* clock = FrameClock::of(this))
     connect(clock, &FrameClock::ticked, this, [this](double) { on_frame(); });
   sync_from_match();
 }

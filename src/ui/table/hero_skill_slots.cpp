@@ -84,10 +84,12 @@ bool HeroSkillSlot::event(QEvent* event) {
 LongPressTimer::LongPressTimer(QObject* parent) : QObject(parent) { setObjectName("LongPressTimer"); }
 
 void LongPressTimer::start(double seconds) {
-  FrameClock* frames = FrameClock::instance();
+  FrameClock* frames = FrameClock::of(this);
+  if (!frames) return;  // outside a clock's tree a press never becomes long
   _due = frames->elapsed() + seconds;
   _active = true;
-  if (!_tick) _tick = connect(frames, &FrameClock::ticked, this, [this] { on_frame(); });
+  if (_tick) disconnect(_tick);
+  _tick = connect(frames, &FrameClock::ticked, this, [this, frames] { on_frame(frames->elapsed()); });
 }
 
 void LongPressTimer::stop() {
@@ -96,9 +98,8 @@ void LongPressTimer::stop() {
   _tick = {};
 }
 
-void LongPressTimer::on_frame() {
-  // A frame clock swapped out under a running press cannot fire it.
-  if (!_active || FrameClock::instance()->elapsed() + 1e-9 < _due) return;
+void LongPressTimer::on_frame(double now) {
+  if (!_active || now + 1e-9 < _due) return;
   stop();
   Q_EMIT timeout();
 }

@@ -32,7 +32,7 @@ class LongPressTimer : public QObject {
   void timeout();
 
  private:
-  void on_frame();
+  void on_frame(double now);
   bool _active = false;
   double _due = 0.0;
   QMetaObject::Connection _tick;

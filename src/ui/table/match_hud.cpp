@@ -124,15 +124,17 @@ void XpBar::tween(int old_value, int new_value, int needed) {
   needed = std::max(1, needed);
   _from = std::clamp(old_value, 0, needed) * double(SCALE);
   _to = std::clamp(new_value, 0, needed) * double(SCALE);
-  FrameClock* frames = FrameClock::instance();
+  FrameClock* frames = FrameClock::of(this);
+  if (!frames) return;  // outside a clock's tree the bar stands still
+  if (_tick) disconnect(_tick);
   _started = frames->elapsed();
   _tween_active = true;
-  _tick = connect(frames, &FrameClock::ticked, this, [this] { on_frame(); });
+  _tick = connect(frames, &FrameClock::ticked, this, [this, frames] { on_frame(frames->elapsed()); });
 }
 
-void XpBar::on_frame() {
+void XpBar::on_frame(double now) {
   if (!_tween_active) return;
-  double t = std::clamp((FrameClock::instance()->elapsed() - _started) / MatchHUD::XP_BAR_TWEEN_SEC, 0.0, 1.0);
+  double t = std::clamp((now - _started) / MatchHUD::XP_BAR_TWEEN_SEC, 0.0, 1.0);
   double eased = 1.0 - std::pow(1.0 - t, 3.0);  // cubic, easing out
   setValue(int(std::lround(_from + (_to - _from) * eased)));
   if (t >= 1.0) {
@@ -165,7 +167,7 @@ MatchHUD::MatchHUD(GameBoard* board) : QWidget(board), _board(board) {
   setObjectName("BottomHUD");
   build();
   if (board) board->installEventFilter(this);
-  _tick = connect(FrameClock::instance(), &FrameClock::ticked, this, [this] { on_frame(); });
+  if ((_frames = FrameClock::of(board))) _tick = connect(_frames, &FrameClock::ticked, this, [this] { on_frame(); });
   if (EventBus* bus = event_bus()) {
     connect(bus, &EventBus::gold_changed, this, [this] { refresh_economy(); });
     connect(bus, &EventBus::tavern_economy_changed, this, [this] { refresh_economy(); });
@@ -619,6 +621,8 @@ void MatchHUD::on_phase_changed(int new_phase) {
 
 // ---------------------------------------------------------------- turn glow
 
+double MatchHUD::frame_time() const { return _frames ? _frames->elapsed() : 0.0; }
+
 void MatchHUD::_set_end_turn_pulse(bool active) {
   _glow_active = false;
   _tint = Qt::white;
@@ -627,7 +631,7 @@ void MatchHUD::_set_end_turn_pulse(bool active) {
   _end_turn->update();
   if (!active) return;
   _glow_active = true;
-  _glow_started = FrameClock::instance()->elapsed();
+  _glow_started = frame_time();
 }
 
 // ---------------------------------------------------------------- touch

@@ -17,6 +17,7 @@
 
 class EndTurnButton;
 class EventBus;
+class FrameClock;
 class GameBoard;
 class GameManager;
 class HeroManager;
@@ -68,7 +69,7 @@ class XpBar : public QProgressBar {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void on_frame();
+  void on_frame(double now);
   bool _tween_active = false;
   double _from = 0, _to = 0, _started = 0;
   QMetaObject::Connection _tick;
@@ -192,6 +193,7 @@ class MatchHUD : public QWidget {
   void apply_clock_style();
   void apply_icon(QLabel* icon, const char* key, int px);
   void on_frame();
+  double frame_time() const;  // the board's frame clock's time, 0 without one
   bool touch() const;
   bool watching() const;
   int phase() const;
@@ -242,6 +244,7 @@ class MatchHUD : public QWidget {
   double _glow_started = 0.0;
   QColor _tint = Qt::white;
   QPointer<QWidget> _window;
+  QPointer<FrameClock> _frames;  // the board's, found when the HUD is made
   QMetaObject::Connection _tick;
   QMetaObject::Connection _skin_connection;  // to the window's display settings
   size_t _language_slot = 0;

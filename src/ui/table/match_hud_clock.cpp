@@ -124,7 +124,7 @@ void MatchHUD::set_clock(const QString& text, bool big, double fraction, bool ur
   }
   // One beat: up to 1.15 in 0.25 s (sine out), back in 0.25 s (sine in); the
   // frame after it ends starts the next, so about two beats a second.
-  const double now = FrameClock::instance()->elapsed();
+  const double now = frame_time();
   if (_beat_start < 0.0) _beat_start = now;
   const double t = now - _beat_start;
   double scale = 1.0;
@@ -198,7 +198,7 @@ void MatchHUD::on_frame() {
   update_clock();
   if (!_glow_active) return;
   // White to the warm tint over 0.55 s and back, easing in and out.
-  const double t = FrameClock::instance()->elapsed() - _glow_started;
+  const double t = frame_time() - _glow_started;
   const double k = 0.5 - 0.5 * std::cos(M_PI * t / TURN_GLOW_HALF_SEC);
   // The tint's red and green rise above white, which a colour holds as full.
   _tint = QColor::fromRgbF(1.0f, 1.0f, float(1.0 - 0.15 * k));

@@ -138,7 +138,7 @@ MatchOverlays::MatchOverlays(GameBoard* board) : QObject(board), _board(board) {
       if (self) self->retranslate();
     });
   }
-  _tick = connect(FrameClock::instance(), &FrameClock::ticked, this, [this] { on_frame(); });
+  if (FrameClock* clock = FrameClock::of(this)) _tick = connect(clock, &FrameClock::ticked, this, [this] { on_frame(); });
 
   // Drawing order: the banner under the HUD's level, the top buttons above
   // it, the settings layer above every screen part.
@@ -273,7 +273,8 @@ void MatchOverlays::default_game_pause(bool paused) {
   }
   if (links.hold_action_clock) links.hold_action_clock(HOLD_MENU, paused);
   // The frame tick drives every animation, bot poll and wait of the match.
-  FrameClock* frames = FrameClock::instance();
+  FrameClock* frames = FrameClock::of(this);
+  if (!frames) return;
   if (paused && frames->running()) {
     frames->stop();
     _frames_stopped = true;

@@ -104,7 +104,7 @@ void MatchWiring::wire_effect_player() {
   links.play_sfx = [audio](const std::string& key) {
     if (audio && !key.empty()) audio->play_sfx(key);
   };
-  vfx->set_frame_clock(_parts.frame_clock ? _parts.frame_clock : FrameClock::instance());
+  vfx->set_frame_clock(_parts.frame_clock ? _parts.frame_clock : FrameClock::of(_parts.scene_root));
   if (_parts.scene_root) vfx->set_scene_root(_parts.scene_root);
   vfx->start();
 

@@ -383,7 +383,7 @@ void PhaseFlow::hold_gold_display(double seconds) {
   // The end of this hold is watched on the frame clock, so the test clock drives it.
   QPointer<PhaseFlow> self(this);
   auto conn = std::make_shared<QMetaObject::Connection>();
-  FrameClock* frames = FrameClock::instance();
+  FrameClock* frames = FrameClock::of(_board);
   if (!frames) return;
   *conn = connect(frames, &FrameClock::ticked, this, [self, end, conn](double) {
     if (!self || self->now_msec() < end) return;

@@ -209,7 +209,7 @@ void TargetingArrow::set_active(bool on) {
   _active = on;
   if (on) {
     qApp->installEventFilter(this);
-    if (FrameClock* clock = FrameClock::instance())
+    if (FrameClock* clock = FrameClock::of(this))
       _frame_conn = connect(clock, &FrameClock::ticked, this, [this](double) { on_frame(); });
   } else {
     qApp->removeEventFilter(this);

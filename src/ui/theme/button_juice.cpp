@@ -79,7 +79,9 @@ bool ButtonJuice::eventFilter(QObject* watched, QEvent* event) {
 void ButtonJuice::_on_node_added(QWidget* node) {
   if (!node) return;
   QPointer<QWidget> n = node;
-  FrameClock* clock = FrameClock::instance();
+  // The clock of the window the node is in; outside one nothing is added.
+  FrameClock* clock = FrameClock::of(node);
+  if (!clock) return;
   if (is_button(node)) {
     // Deferred, so a screen may still opt out in the frame the button appeared.
     if (gets_press_juice(node)) clock->call_at_frame_end(node, [this, n] { if (n) _add_press_juice(n); });

@@ -23,7 +23,10 @@ double SheenSweep::band_position(double seconds) {
 
 bool SheenSweep::sweeping(double seconds) { return band_position(seconds) > RESTING; }
 
-double SheenSweep::now() { return FrameClock::instance()->elapsed(); }
+double SheenSweep::now(const QWidget* w) {
+  const FrameClock* clock = FrameClock::of(w);
+  return clock ? clock->elapsed() : 0.0;
+}
 
 void SheenSweep::paint(QPainter& p, const QRectF& r, const QPainterPath& shape, double seconds) {
   double c = band_position(seconds);
@@ -44,10 +47,12 @@ void SheenSweep::paint(QPainter& p, const QRectF& r, const QPainterPath& shape, 
 
 void SheenSweep::follow(QWidget* w) {
   if (!w || following(w)) return;
+  FrameClock* clock = FrameClock::of(w);
+  if (!clock) return;  // outside any clock's tree nothing sweeps
   auto* follower = new QObject(w);
   follower->setObjectName(FOLLOWER_NAME);
-  QObject::connect(FrameClock::instance(), &FrameClock::ticked, follower, [w, was = false]() mutable {
-    bool now_sweeping = sweeping(now());
+  QObject::connect(clock, &FrameClock::ticked, follower, [w, clock, was = false]() mutable {
+    bool now_sweeping = sweeping(clock->elapsed());
     if (now_sweeping || was) w->update();  // the last update clears the band
     was = now_sweeping;
   });

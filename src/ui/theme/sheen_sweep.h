@@ -22,8 +22,8 @@ class SheenSweep {
   // (a negative sentinel below that) while it rests.
   static double band_position(double seconds);
   static bool sweeping(double seconds);
-  // The frame clock's time (the one every sheen reads).
-  static double now();
+  // The time of the frame clock w is under (the one every sheen there reads).
+  static double now(const QWidget* w);
 
   // Paints the band over rect r, clipped to the face's shape.
   static void paint(QPainter& p, const QRectF& r, const QPainterPath& shape, double seconds);

@@ -172,7 +172,7 @@ void ThemedStyle::draw_button(const QStyleOption* opt, QPainter* p, const QWidge
     QPainterPath clip;
     double rad = std::min(r.width(), r.height()) / 2;
     clip.addRoundedRect(r, rad, rad);
-    SheenSweep::paint(*p, r, clip, SheenSweep::now());
+    SheenSweep::paint(*p, r, clip, SheenSweep::now(w));
   }
   if ((opt->state & State_HasFocus) && ((opt->state & State_KeyboardFocusChange) || (w && w->hasFocus())))
     draw_face(kind, "focus", p, r);
@@ -248,7 +248,7 @@ void ThemedStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPaint
         QPainterPath clip;
         double rad = std::min(filled.width(), filled.height()) / 2;
         clip.addRoundedRect(filled, rad, rad);
-        SheenSweep::paint(*p, filled, clip, SheenSweep::now());
+        SheenSweep::paint(*p, filled, clip, SheenSweep::now(w));
       }
       return;
     }

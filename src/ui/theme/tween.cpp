@@ -5,7 +5,7 @@
 
 #include "app/frame_clock.h"
 
-Tween::Tween(QObject* target, FrameClock* clock) : QObject(target), _clock(clock ? clock : FrameClock::instance()) {}
+Tween::Tween(QObject* target, FrameClock* clock) : QObject(target), _clock(clock ? clock : FrameClock::of(target)) {}
 
 Tween* Tween::track(std::function<double()> get, std::function<void(double)> set, double to, double seconds,
                     Ease ease, double delay) {

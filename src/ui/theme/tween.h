@@ -15,7 +15,7 @@ class Tween : public QObject {
  public:
   enum class Ease { Linear, SineOut, CubicOut, BackOut, QuadIn, QuadOut };
 
-  // Parent = the animated object; the clock defaults to FrameClock::instance().
+  // Parent = the animated object; the clock defaults to the one it is under.
   explicit Tween(QObject* target, FrameClock* clock = nullptr);
 
   Tween* track(std::function<double()> get, std::function<void(double)> set, double to, double seconds,

@@ -78,6 +78,7 @@ class CardAnimTest : public CardEnv {
   void SetUp() override {
     CardEnv::SetUp();
     window = std::make_unique<QWidget>();
+    clock.attach_to(window.get());
     window->resize(900, 700);
     zone = new FakeZone(CardZone::PLAYER_BOARD, window.get());
     zone->setGeometry(0, 0, 900, 700);

@@ -22,6 +22,7 @@ class CardInput : public CardEnv {
     h.preview_card_id = [this] { return popup_id; };
     h.run_split = [this](CardUI*) { ++splits; };
     h.show_warning = [this](const QString& t, double) { warnings.push_back(t); };
+    clock.attach_to(&window);
     window.resize(900, 500);
     shop = new FakeZone(CardZone::SHOP, &window);
     shop->setGeometry(0, 0, 900, 200);

@@ -80,6 +80,7 @@ TEST_F(CardUIState, SnapshotsReplaceStatsTagsAndPoisonButKeepMissingParts) {
 
 TEST_F(CardUIState, OverlappingHoldsKeepOldNumbersUntilTheLastEnds) {
   QWidget host;
+  clock.attach_to(&host);
   auto* w = new CardUI(&host);
   w->setup(card("card_hum_militia"));
   EXPECT_EQ(w->shown_health(), "3");
@@ -103,6 +104,7 @@ TEST_F(CardUIState, CombatSnapshotGreysSpentLivingUnitsOverATween) {
   bool combat = true;
   CardUI::hooks().is_combat_active = [&] { return combat; };
   QWidget host;
+  clock.attach_to(&host);
   auto* w = new CardUI(&host);
   w->setup(card("card_hum_militia"));
   w->apply_combat_snapshot(Dict{{"attacks_left", 0}, {"health", 3}});
@@ -132,6 +134,7 @@ TEST_F(CardUIState, InspirationSecondMarkDimsOnlyInCombatAfterAnAttack) {
 
 TEST_F(CardUIState, MarkingsAndTheirColours) {
   CardUI w;
+  clock.attach_to(&w);
   w.setup(card("card_hum_militia"));
   w.set_ready_frame(true, false);
   EXPECT_TRUE(w.ready_frame_visible());

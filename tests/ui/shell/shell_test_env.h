@@ -1,6 +1,7 @@
 #pragma once
 // Shared set-up for shell tests: packaged content and fonts, the theme on the
-// flat skin, a frame clock stepped by hand, and the screenshot folder.
+// flat skin, a frame clock stepped by hand (attached to each test's window),
+// and the screenshot folder.
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -21,7 +22,6 @@ struct ShellTestEnv {
     Paths::set_content(QUORVAL_CONTENT);
     settings_path = temp.filePath("settings.cfg").toStdString();  // one folder per test: ctest runs them in parallel
     QFile::remove(QString::fromStdString(settings_path));
-    FrameClock::set_instance(&clock);
     // The packaged English table, so banners and toasts show their real texts.
     I18nSetup setup;
     setup.settings_path = temp.filePath("lang.cfg").toStdString();
@@ -38,7 +38,6 @@ struct ShellTestEnv {
     theme->start(false);
   }
   ~ShellTestEnv() {
-    FrameClock::set_instance(nullptr);
     Content::set_i18n(nullptr);
     QFile::remove(QString::fromStdString(settings_path));
   }

@@ -14,6 +14,7 @@ class NotificationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host = ShellTestEnv::dark_window();
+    env.clock.attach_to(host.get());
     toasts = new NotificationManager(host.get());
     host->show();
   }

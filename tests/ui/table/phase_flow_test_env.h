@@ -41,6 +41,7 @@ class PhaseFlowEnv : public TableEnv {
     services->flow_links.play_vfx = [this](const std::string& id, QWidget* target) { vfx.push_back({id, target}); };
     services->match()->links().configure_bot = [](DuelBot& bot) { bot.rng.set_seed(777); };
     host = std::make_unique<QWidget>();
+    clock.attach_to(host.get());
     host->resize(1280, 720);
   }
   void TearDown() override {

@@ -45,6 +45,7 @@ class TableEnv : public UiContentTest {
     EXPECT_TRUE(data) << id;
     auto* c = new CardUI();
     art->attach_to(c);
+    clock.attach_to(c);
     c->setup(data);
     return c;
   }
@@ -62,7 +63,7 @@ class TableEnv : public UiContentTest {
   // The match services a new board shows; none here.
   virtual MatchScreenServices screen_services() { return {}; }
   void make_board(QSize size) {
-    board = std::make_unique<GameBoard>(screen_services(), CardServices{nullptr, art.get()});
+    board = std::make_unique<GameBoard>(screen_services(), CardServices{nullptr, art.get(), &clock});
     board->player_faction = "humans";
     board->resize(size);
     board->show();

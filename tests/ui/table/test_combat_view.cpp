@@ -71,6 +71,7 @@ class CombatViewTest : public TableEnv {
     driver->set_combat_links(l);
     phase = CardMatchHooks::COMBAT_PHASE;
     make_board({1600, 900});
+    frames.attach_to(board.get());  // the fight's waits and the cards run on the counted clock
     board->apply_phase_layout(CardMatchHooks::COMBAT_PHASE);
     settle();
     view = std::make_unique<CombatView>();

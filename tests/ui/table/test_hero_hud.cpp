@@ -64,6 +64,7 @@ class PortraitTest : public TableEnv {
 
 TEST_F(PortraitTest, RingDrawsItsArcFromTheTopClockwise) {
   QWidget host;
+  clock.attach_to(&host);
   host.resize(200, 200);
   auto* ring = new PortraitRing(&host);
   ring->setGeometry(0, 0, 100, 100);
@@ -108,6 +109,7 @@ TEST_F(PortraitTest, RingDrawsItsArcFromTheTopClockwise) {
 
 TEST_F(PortraitTest, TweenRunsOnTheFrameClockAndANewChangeWins) {
   QWidget host;
+  clock.attach_to(&host);
   auto* ring = new PortraitRing(&host);
   ring->resize(80, 80);
   // Outside the screen: at once.
@@ -145,6 +147,7 @@ class HudTest : public TableEnv {
     fx.links.shake_screen = [this] { ++shakes; };
     fx.links.coin = [] { return true; };
     host = std::make_unique<QWidget>();
+    clock.attach_to(host.get());
     fx.attach_to(host.get());
     host->resize(600, 300);
     display.attach_to(host.get());

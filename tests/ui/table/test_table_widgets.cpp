@@ -25,6 +25,7 @@ class WidgetsTest : public TableEnv {
     // Keep the pointer off every widget, so no plate is drawn hot.
     QCursor::setPos(4000, 4000);
     host = std::make_unique<QWidget>();
+    clock.attach_to(host.get());
     host->setStyleSheet("background: #1c1410;");
     host->resize(760, 420);
   }

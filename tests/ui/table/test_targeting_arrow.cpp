@@ -29,6 +29,7 @@ class ArrowTest : public TableEnv {
   void SetUp() override {
     TableEnv::SetUp();
     host = std::make_unique<QWidget>();
+    clock.attach_to(host.get());
     host->resize(900, 700);
     origin_w = box(50, 500, 80, 80, "Origin");
     a = box(400, 100, 120, 160, "A");

@@ -15,13 +15,11 @@
 namespace {
 struct JuiceEnv {
   JuiceEnv() : env(std::string(QUORVAL_CONTENT) + "/data/ui_skins.json"), juice(env.theme.get()) {
-    FrameClock::set_instance(&clock);
     juice.install();
     env.theme->set_juice(&juice);
   }
   ~JuiceEnv() {
     env.theme->set_juice(nullptr);
-    FrameClock::set_instance(nullptr);
   }
   FrameClock clock;
   ThemeTestEnv env;
@@ -53,6 +51,7 @@ TEST(ButtonJuice, ScaleLimitByWidth) {
 TEST(ButtonJuice, HoverPressReleaseAndLeave) {
   JuiceEnv j;
   QPushButton b("Go");
+  j.clock.attach_to(&b);
   b.setFixedWidth(100);
   b.show();
   j.clock.step();  // the deferred set-up
@@ -79,6 +78,9 @@ TEST(ButtonJuice, HoverPressReleaseAndLeave) {
 TEST(ButtonJuice, SimplifiedDisabledAndOptedOutButtonsStayStill) {
   JuiceEnv j;
   QPushButton simplified("A"), disabled("B"), opted("C");
+  j.clock.attach_to(&simplified);
+  j.clock.attach_to(&disabled);
+  j.clock.attach_to(&opted);
   opted.setProperty(ButtonJuice::NO_JUICE, true);
   disabled.setEnabled(false);
   j.env.settings->attach_to(&simplified);  // the one button whose window has the settings
@@ -103,6 +105,7 @@ TEST(ButtonJuice, SimplifiedDisabledAndOptedOutButtonsStayStill) {
 TEST(ButtonJuice, CheckBoxGetsSelectionJuiceOnly) {
   JuiceEnv j;
   QCheckBox box("Sound");
+  j.clock.attach_to(&box);
   box.show();
   j.clock.step();
   enter(&box);
@@ -127,11 +130,14 @@ TEST(ButtonJuice, CheckBoxGetsSelectionJuiceOnly) {
 TEST(ButtonJuice, SheenOnPrimaryButtonsAndSkinnedBars) {
   JuiceEnv j;
   QPushButton primary("Play");
+  j.clock.attach_to(&primary);
   primary.setProperty(ThemedStyle::VARIATION_PROPERTY, "PrimaryButton");
   QPushButton blurred("Blur");
+  j.clock.attach_to(&blurred);
   blurred.setProperty(ThemedStyle::VARIATION_PROPERTY, "PrimaryButton");
   blurred.setProperty("ui_material", "blur");
   QProgressBar bar;
+  j.clock.attach_to(&bar);
   for (QWidget* w : std::initializer_list<QWidget*>{&primary, &blurred, &bar}) w->show();
   j.clock.step();
   EXPECT_TRUE(ButtonJuice::has_sheen(&primary));

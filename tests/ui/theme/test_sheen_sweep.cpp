@@ -14,13 +14,11 @@ namespace {
 struct SheenEnv {
   explicit SheenEnv(const std::string& settings = "")
       : env(std::string(QUORVAL_CONTENT) + "/data/ui_skins.json", settings), juice(env.theme.get()) {
-    FrameClock::set_instance(&clock);
     juice.install();
     env.theme->set_juice(&juice);
   }
   ~SheenEnv() {
     env.theme->set_juice(nullptr);
-    FrameClock::set_instance(nullptr);
   }
   FrameClock clock;
   ThemeTestEnv env;
@@ -76,6 +74,7 @@ TEST(SheenSweep, BandCrossesThenRestsEachPeriod) {
 TEST(SheenSweep, SteppingFramesMovesTheBandAcrossAPrimaryButton) {
   SheenEnv s;
   QPushButton button("PLAY");
+  s.clock.attach_to(&button);
   button.setProperty(ThemedStyle::VARIATION_PROPERTY, "PrimaryButton");
   s.env.theme->apply_style_to(&button);
   button.resize(260, 60);
@@ -118,6 +117,7 @@ TEST(SheenSweep, SteppingFramesMovesTheBandAcrossAPrimaryButton) {
 TEST(SheenSweep, SimplifiedEffectsStopTheSweepAtTheNextSkinPass) {
   SheenEnv s;
   QPushButton button("PLAY");
+  s.clock.attach_to(&button);
   button.setProperty(ThemedStyle::VARIATION_PROPERTY, "PrimaryButton");
   s.env.settings->attach_to(&button);
   button.show();
@@ -132,6 +132,7 @@ TEST(SheenSweep, SimplifiedEffectsStopTheSweepAtTheNextSkinPass) {
 TEST(SheenSweep, SkinnedBarFillCarriesTheMovingBand) {
   SheenEnv s("[display]\nui_skin=\"stone\"\nui_skin_version=4\n");
   QProgressBar bar;
+  s.clock.attach_to(&bar);
   bar.setRange(0, 100);
   bar.setValue(100);
   bar.setTextVisible(false);

@@ -10,9 +10,7 @@
 
 namespace {
 struct MotionEnv {
-  MotionEnv() { FrameClock::set_instance(&clock); }
-  ~MotionEnv() { FrameClock::set_instance(nullptr); }
-  FrameClock clock;
+  FrameClock clock;  // attached to each test's widgets
   ThemeTestEnv env;
 };
 }  // namespace
@@ -21,6 +19,7 @@ TEST(UIEffects, SimplifiedEffectsGoStraightToRest) {
   MotionEnv m;
   m.env.settings->set_vfx_quality("simplified");
   QWidget w;
+  m.clock.attach_to(&w);
   m.env.settings->attach_to(&w);
   w.move(10, 50);
   UIEffects::popup_in(&w);
@@ -35,6 +34,7 @@ TEST(UIEffects, SimplifiedEffectsGoStraightToRest) {
 TEST(UIEffects, PopupInUsesTheMinimumSizeBeforeLayoutAndSlideUpReturns) {
   MotionEnv m;
   QWidget w;
+  m.clock.attach_to(&w);
   w.setMinimumSize(200, 100);
   w.resize(0, 0);
   UIEffects::popup_in(&w);
@@ -46,6 +46,7 @@ TEST(UIEffects, PopupInUsesTheMinimumSizeBeforeLayoutAndSlideUpReturns) {
   EXPECT_NEAR(UIEffects::opacity_of(&w), 1.0, 1e-9);
 
   QWidget page;
+  m.clock.attach_to(&page);
   page.move(0, 100);
   UIEffects::slide_up_in(&page);
   EXPECT_EQ(page.y(), 124);
@@ -56,6 +57,7 @@ TEST(UIEffects, PopupInUsesTheMinimumSizeBeforeLayoutAndSlideUpReturns) {
 TEST(UIEffects, StaggerCountsOnlyWidgets) {
   MotionEnv m;
   QWidget parent;
+  m.clock.attach_to(&parent);
   auto* a = new QWidget(&parent);
   new QObject(&parent);  // not a widget: skipped, not counted
   auto* b = new QWidget(&parent);
@@ -72,6 +74,7 @@ TEST(UIEffects, StaggerCountsOnlyWidgets) {
 TEST(UIEffects, PulseOvershootsAndHoverPopReverses) {
   MotionEnv m;
   QWidget w;
+  m.clock.attach_to(&w);
   w.resize(100, 40);
   UIEffects::pulse(&w);
   EXPECT_DOUBLE_EQ(UIEffects::scale_of(&w), 1.06);
@@ -99,6 +102,7 @@ TEST(UIEffects, PulseOvershootsAndHoverPopReverses) {
 TEST(UIEffects, ANewCallStopsARunningPopupWhereItIs) {
   MotionEnv m;
   QWidget w;
+  m.clock.attach_to(&w);
   w.resize(100, 100);
   UIEffects::popup_in(&w);
   m.clock.step(3);
@@ -114,6 +118,7 @@ TEST(UIEffects, ANewCallStopsARunningPopupWhereItIs) {
 TEST(UIEffects, AFadeThatEndsDropsItsGraphicsEffect) {
   MotionEnv m;
   QWidget w;
+  m.clock.attach_to(&w);
   w.resize(100, 100);
   UIEffects::set_opacity(&w, 0.4);
   ASSERT_TRUE(w.graphicsEffect());
