@@ -1,7 +1,7 @@
 // Whole fights of two 8-unit boards played with the "first" policy (the first
 // legal action in the model's order) or the seeded "random" one, from a fresh
 // copy of the same start. Hashed fights also hash the whole event log as the
-// simulator does.
+// simulator does (its canonical JSON, streamed one call's events at a time).
 // Loud fights record every event as the match does; quiet fights are what
 // the bots and background fights run. The ability benchmarks fight boards of
 // ability cards drawn from the packaged card file (found from the working
@@ -50,20 +50,17 @@ CombatState start_state(const std::shared_ptr<const CombatCatalog>& catalog) {
 // How a benchmark fight is played and what it keeps of its events.
 enum class Mode { QUIET, RECORDED, HASHED };
 
-// The simulator's hash of a whole log: the canonical JSON of the event list.
-std::string log_hash(const std::vector<Dict>& events) {
-  EventHash hash;
-  for (const Dict& e : events) hash.add(e);
-  return hash.finish();
-}
-
 int fight_once(const CombatState& start, Mode mode, bool random = false) {
   CombatState state = start.duplicate_state();
   CombatEngine engine(state);
   engine.quiet = mode == Mode::QUIET;
   DetRng policy(7);
-  std::vector<Dict> log = engine.begin(CombatRules::FIRST_BY_BOARDS);
-  size_t events = log.size();
+  // Hashed fights feed the digest call by call from the typed events, as the
+  // simulator does; nothing keeps the whole log.
+  EventHash hash;
+  CombatEventList opening = engine.begin(CombatRules::FIRST_BY_BOARDS);
+  if (mode == Mode::HASHED) hash.add(opening);
+  size_t events = opening.size();
   int actions = 0;
   while (!state.is_over) {
     std::optional<CombatAction> action =
@@ -71,11 +68,10 @@ int fight_once(const CombatState& start, Mode mode, bool random = false) {
     if (!action) break;
     ApplyResult result = engine.apply(*action);
     events += result.events.size();
-    if (mode == Mode::HASHED)
-      for (Dict& e : result.events) log.push_back(std::move(e));
+    if (mode == Mode::HASHED) hash.add(result.events);
     ++actions;
   }
-  if (mode == Mode::HASHED) benchmark::DoNotOptimize(log_hash(log));
+  if (mode == Mode::HASHED) benchmark::DoNotOptimize(hash.finish());
   benchmark::DoNotOptimize(events);
   return actions;
 }

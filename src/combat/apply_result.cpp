@@ -2,7 +2,7 @@
 
 #include <utility>
 
-ApplyResult ApplyResult::accepted(std::vector<Dict> events) {
+ApplyResult ApplyResult::accepted(CombatEventList events) {
   ApplyResult r;
   r.ok = true;
   r.events = std::move(events);

@@ -4,14 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "combat/combat_event_record.h"
 #include "core/dict.h"
 
 struct ApplyResult {
   bool ok = false;
   std::string error;
-  std::vector<Dict> events;
+  CombatEventList events;
 
-  static ApplyResult accepted(std::vector<Dict> events);
+  static ApplyResult accepted(CombatEventList events);
   static ApplyResult refused(const std::string& code);
   // {"ok", "error", "events"}.
   Dict to_dict() const;

@@ -70,9 +70,7 @@ CombatUnit BuyBoardOps::_item_source(const CombatEngine& engine, int side, const
 
 void BuyBoardOps::_emit_updated(CombatEngine& engine, const CombatUnit& unit, const std::string& reason) {
   if (!engine.recording()) return;
-  Dict extra = Dict::object();
-  extra["reason"] = reason;
-  engine.emit_unit_event(CombatEvent::UNIT_UPDATED, unit, std::move(extra));
+  engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, unit, {{"reason", reason}});
 }
 
 // Abilities run here outside a trigger resolution; the engine's observer is
@@ -120,12 +118,7 @@ void BuyBoardOps::start_of_round(CombatEngine& engine, int side) {
     if (!text::starts_with(key, CombatState::SKILL_RECHARGE_PREFIX) || value <= 0) continue;
     state.counters[static_cast<size_t>(side)].set(key, value - 1);
     if (engine.recording()) {
-      Dict data = Dict::object();
-      data["side"] = side;
-      data["key"] = key;
-      data["amount"] = -1;
-      data["total"] = value - 1;
-      engine.emit_event(CombatEvent::TALLY_CHANGED, std::move(data));
+      engine.emit_event(CombatEvent::Type::TALLY_CHANGED, {{"side", side}, {"key", key}, {"amount", -1}, {"total", value - 1}});
     }
   }
 
@@ -142,10 +135,7 @@ void BuyBoardOps::start_of_round(CombatEngine& engine, int side) {
     if (!unit->owns_invisibility() || unit->has_tag("invisible")) continue;
     unit->add_tag("invisible");
     if (engine.recording()) {
-      Dict extra = Dict::object();
-      extra["reason"] = "status";
-      extra["status"] = "invisible";
-      engine.emit_unit_event(CombatEvent::UNIT_UPDATED, *unit, std::move(extra));
+      engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *unit, {{"reason", "status"}, {"status", "invisible"}});
     }
   }
   for (CombatUnit* unit : state.living_units(side)) {
@@ -184,12 +174,7 @@ CombatUnit* BuyBoardOps::place(CombatEngine& engine, CombatUnit unit, int side, 
   CombatUnit* placed = engine.state.add_unit(std::move(unit), side, slot);
   if (!placed) return nullptr;
   if (engine.recording()) {
-    Dict extra = Dict::object();
-    extra["side"] = placed->side;
-    extra["slot"] = placed->slot;
-    extra["card_id"] = placed->card_id;
-    extra["source_uid"] = -1;
-    engine.emit_unit_event(CombatEvent::UNIT_SUMMONED, *placed, std::move(extra));
+    engine.emit_unit_event(CombatEvent::Type::UNIT_SUMMONED, *placed, {{"side", placed->side}, {"slot", placed->slot}, {"card_id", placed->card_id}, {"source_uid", -1}});
   }
   enter(engine, placed);
   return placed;

@@ -231,6 +231,6 @@ void CombatEffects::clear_combat_statuses(CombatEngine& engine) {
       if (text::starts_with(entry.first, HUNGER_LOSS_PREFIX)) hunger.push_back(entry.first);
     for (const std::string& key : hunger) _give_back_hunger(engine, u, key);
     if (changed && engine.recording())
-      engine.emit_unit_event(CombatEvent::UNIT_UPDATED, *u, Dict{{"reason", "combat_cleanup"}});
+      engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *u, {{"reason", "combat_cleanup"}});
   }
 }

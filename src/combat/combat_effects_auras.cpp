@@ -76,12 +76,12 @@ void refresh_side_veils(CombatEngine& engine, int side) {
       u->add_tag("invisible");
       u->set_status(marker, true);
       if (engine.recording())
-        engine.emit_unit_event(CombatEvent::UNIT_UPDATED, *u, Dict{{"reason", "status"}, {"status", "invisible"}});
+        engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *u, {{"reason", "status"}, {"status", "invisible"}});
     } else if (givers.empty() && veiled == 1) {
       u->set_status_int(CombatEffects::VEIL_STATUS, 2);
       // A unit that already revealed itself by striking has nothing more to lose.
       if (u->erase_status(marker) && u->remove_tag("invisible") && engine.recording())
-        engine.emit_unit_event(CombatEvent::UNIT_UPDATED, *u, Dict{{"reason", "stealth_revealed"}});
+        engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *u, {{"reason", "stealth_revealed"}});
     }
   }
 }
@@ -128,7 +128,7 @@ void CombatEffects::_set_adjacent_aura(CombatEngine& engine, CombatUnit* unit, i
     unit->health = std::max(1, std::min(unit->health, unit->max_health));  // losing a bonus never kills
   store_or_erase(unit, ADJACENT_AURA_ATTACK, want_atk);
   store_or_erase(unit, ADJACENT_AURA_HEALTH, want_hp);
-  if (engine.recording()) engine.emit_unit_event(CombatEvent::UNIT_UPDATED, *unit, Dict{{"reason", "stats"}});
+  if (engine.recording()) engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *unit, {{"reason", "stats"}});
 }
 
 std::string CombatEffects::aura_marker(const Dict& skill) { return AURA_PREFIX + dict_str(skill, "id", ""); }

@@ -147,10 +147,7 @@ void effect_lose_status(CombatEngine& engine, CombatUnit& source, const EffectRe
     if (!fight_only) u->set_status(std::string(CombatEffects::COMBAT_LOST_PREFIX) + key, true);
     if (key == CombatUnit::CARAPACE_TAG) u->break_carapace();
     if (engine.recording()) {
-      Dict extra = Dict::object();
-      extra["reason"] = "status_lost";
-      extra["status"] = key;
-      engine.emit_unit_event(CombatEvent::UNIT_UPDATED, *u, std::move(extra));
+      engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *u, {{"reason", "status_lost"}, {"status", key}});
     }
   }
 }

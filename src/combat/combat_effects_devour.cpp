@@ -25,7 +25,7 @@ int whole_or_zero(const std::string& s) {
 }
 
 void emit_stats(CombatEngine& engine, const CombatUnit& unit) {
-  if (engine.recording()) engine.emit_unit_event(CombatEvent::UNIT_UPDATED, unit, Dict{{"reason", "stats"}});
+  if (engine.recording()) engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, unit, {{"reason", "stats"}});
 }
 
 // Attack, maximum health and health grow directly, not as a buff.

@@ -51,8 +51,7 @@ struct PassiveRun {
 
 void announce(CombatEngine& engine, int side, const std::string& skill_id, std::string_view trigger) {
   if (engine.recording())
-    engine.emit_event(CombatEvent::PASSIVE_FIRED,
-                      Dict{{"side", side}, {"skill_id", skill_id}, {"trigger", std::string(trigger)}});
+    engine.emit_event(CombatEvent::Type::PASSIVE_FIRED, {{"side", side}, {"skill_id", skill_id}, {"trigger", trigger}});
 }
 
 void buff_each(CombatEngine& engine, const Units& units, int attack, int health) {

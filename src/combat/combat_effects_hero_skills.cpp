@@ -79,8 +79,8 @@ void heart_release(SkillRun& r) {
   if (ash.empty()) return;
   const int gain = charges / std::max(1, dict_int(ash, "value", 0));
   if (gain <= 0) return;
-  r.engine.emit_event(CombatEvent::PASSIVE_FIRED,
-                      Dict{{"side", r.side}, {"skill_id", dict_str(ash, "id", "")}, {"trigger", "MODIFIER"}});
+  r.engine.emit_event(CombatEvent::Type::PASSIVE_FIRED,
+                      {{"side", r.side}, {"skill_id", dict_str(ash, "id", "")}, {"trigger", "MODIFIER"}});
   buff_each(r.engine, r.own(), gain, gain);
 }
 
@@ -303,7 +303,7 @@ void CombatEffects::execute_hero_skill(CombatEngine& engine, int side, const Dic
     const std::string key = std::string(CombatRules::SKILL_RECHARGE_PREFIX) + id;
     state.counters[static_cast<size_t>(side)].set(key, 2);
     if (engine.recording())
-      engine.emit_event(CombatEvent::TALLY_CHANGED, Dict{{"side", side}, {"key", key}, {"amount", 2}, {"total", 2}});
+      engine.emit_event(CombatEvent::Type::TALLY_CHANGED, {{"side", side}, {"key", key}, {"amount", 2}, {"total", 2}});
   }
   engine.mark_skill_used(side, id, state.hero_ids[static_cast<size_t>(side)]);
   _spell_echo(engine, side, skill, target);
@@ -349,8 +349,8 @@ void CombatEffects::_spell_echo(CombatEngine& engine, int side, const Dict& skil
   const std::optional<TargetRef> echo = _echo_target(state, side, skill, target);
   if (!echo) return;
   const Dict first = state.modifier_skill(side, "SPELL_ECHO");
-  engine.emit_event(CombatEvent::PASSIVE_FIRED,
-                    Dict{{"side", side}, {"skill_id", dict_str(first, "id", "")}, {"trigger", "MODIFIER"}});
+  engine.emit_event(CombatEvent::Type::PASSIVE_FIRED,
+                    {{"side", side}, {"skill_id", dict_str(first, "id", "")}, {"trigger", "MODIFIER"}});
   _run_hero_skill(engine, side, skill, *echo);
 }
 
@@ -422,7 +422,7 @@ void CombatEffects::raise_legion(CombatEngine& engine, int side, const std::stri
     if (!legion || !legion->is_alive()) return;
     legion->set_status(LEGION, true);
     if (engine.recording())
-      engine.emit_unit_event(CombatEvent::UNIT_UPDATED, *legion, Dict{{"reason", "status"}, {"status", LEGION}});
+      engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *legion, {{"reason", "status"}, {"status", LEGION}});
   }
   const int64_t bonus = state.modifier(side, "LEGION_ATTACK");
   if (bonus > 0 && legion->is_alive())
@@ -436,7 +436,7 @@ void CombatEffects::_raise_in_place(CombatEngine& engine, int side, const std::s
   if (!risen || !risen->is_alive()) return;
   risen->set_status(RISEN, true);
   if (engine.recording())
-    engine.emit_unit_event(CombatEvent::UNIT_UPDATED, *risen, Dict{{"reason", "status"}, {"status", RISEN}});
+    engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *risen, {{"reason", "status"}, {"status", RISEN}});
 }
 
 bool CombatEffects::_was_raised(const CombatState& state, const Dict& context) {

@@ -17,7 +17,7 @@ int clamp_int(int64_t v) {
 }
 
 void emit_updated(CombatEngine& engine, const CombatUnit& unit, const char* reason) {
-  if (engine.recording()) engine.emit_unit_event(CombatEvent::UNIT_UPDATED, unit, Dict{{"reason", reason}});
+  if (engine.recording()) engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, unit, {{"reason", reason}});
 }
 
 // The keywords an absorber takes over, in the carrying order, then the claim to own invisibility.

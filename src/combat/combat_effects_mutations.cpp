@@ -40,7 +40,7 @@ void CombatEffects::apply_mutation(CombatEngine& engine, CombatUnit* unit, const
   }
   const std::string counter = MUTATION_STATUS_PREFIX + key;
   unit->set_status_int(counter, unit->status_int(counter, 0) + 1);
-  if (engine.recording()) engine.emit_unit_event(CombatEvent::MUTATED, *unit, Dict{{"mutation_id", key}});
+  if (engine.recording()) engine.emit_unit_event(CombatEvent::Type::MUTATED, *unit, {{"mutation_id", key}});
   react_to_ally(engine, unit, "ON_ALLY_MUTATED");
 }
 

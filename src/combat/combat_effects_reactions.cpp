@@ -17,8 +17,8 @@ constexpr const char* OVERHEAL_GOLD = "overheal_gold";
 
 void announce_modifier(CombatEngine& engine, int side, const Dict& skill) {
   if (!engine.recording()) return;
-  engine.emit_event(CombatEvent::PASSIVE_FIRED,
-                    Dict{{"side", side}, {"skill_id", dict_str(skill, "id", "")}, {"trigger", "MODIFIER"}});
+  engine.emit_event(CombatEvent::Type::PASSIVE_FIRED,
+                    {{"side", side}, {"skill_id", dict_str(skill, "id", "")}, {"trigger", "MODIFIER"}});
 }
 
 int skill_int(const Dict& skill, const char* key, int fallback) {
@@ -46,7 +46,7 @@ void decay_attack(CombatEngine& engine, CombatUnit* unit, int owner) {
   const int loss = std::min(unit->attack, step);
   unit->attack -= loss;
   unit->set_status_int(CombatEffects::DROWN_ATTACK_LOSS, unit->status_int(CombatEffects::DROWN_ATTACK_LOSS, 0) + loss);
-  if (engine.recording()) engine.emit_unit_event(CombatEvent::UNIT_UPDATED, *unit, Dict{{"reason", "stats"}});
+  if (engine.recording()) engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *unit, {{"reason", "stats"}});
 }
 
 }  // namespace

@@ -59,5 +59,5 @@ void CombatEffects::upgrade_elemental(CombatEngine& engine, CombatUnit* unit) {
   unit->xp_bounty = fresh->xp_bounty;
   for (const std::string& tag : CombatUnit::card_tags(fresh.get())) unit->add_tag(tag);
   if (engine.recording())
-    engine.emit_unit_event(CombatEvent::UNIT_UPDATED, *unit, Dict{{"reason", "elemental_ascension"}});
+    engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *unit, {{"reason", "elemental_ascension"}});
 }

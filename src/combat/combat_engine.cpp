@@ -37,7 +37,7 @@ const Dict& CombatEngine::_no_context() {
 
 // ================================================================== events
 
-std::vector<Dict> CombatEngine::take_events() { return _log.take_events(); }
+CombatEventList CombatEngine::take_events() { return _log.take_events(); }
 
 void CombatEngine::emit_event(const std::string& type, Dict data) {
   if (quiet) return;
@@ -56,7 +56,7 @@ void CombatEngine::emit_fx(const Dict& ability, int source_uid, int target_uid, 
 
 // ================================================================= opening
 
-std::vector<Dict> CombatEngine::begin(int first_side) {
+CombatEventList CombatEngine::begin(int first_side) {
   _log.clear();
   if (state.started) return {};
   state.started = true;
@@ -93,12 +93,7 @@ std::vector<Dict> CombatEngine::begin(int first_side) {
     Dict units = Dict::array();
     for (const CombatUnit* u : opening_units) units.push_back(u->to_dict());
     Dict hero_hp = Dict::array({state.hero_hp[0], state.hero_hp[1]});
-    Dict data = Dict::object();
-    data["units"] = std::move(units);
-    data["hero_hp"] = std::move(hero_hp);
-    data["first_side"] = first;
-    data["first_by"] = first_by;
-    emit_event(CombatEvent::COMBAT_STARTED, std::move(data));
+    emit_event(CombatEvent::Type::COMBAT_STARTED, {{"units", std::move(units)}, {"hero_hp", std::move(hero_hp)}, {"first_side", first}, {"first_by", first_by}});
   }
 
   CombatEffects::refresh_adjacent_auras(*this);
@@ -166,12 +161,7 @@ ApplyResult CombatEngine::apply(const CombatAction& action) {
 
 void CombatEngine::_emit_turn_started(int side, int follow_up_uid) {
   if (!recording()) return;
-  Dict data = Dict::object();
-  data["side"] = side;
-  data["time_limit"] = CombatRules::turn_time_limit_for(state, side);
-  data["follow_up_uid"] = follow_up_uid;
-  data["turn"] = state.turn_number;
-  emit_event(CombatEvent::TURN_STARTED, std::move(data));
+  emit_event(CombatEvent::Type::TURN_STARTED, {{"side", side}, {"time_limit", CombatRules::turn_time_limit_for(state, side)}, {"follow_up_uid", follow_up_uid}, {"turn", state.turn_number}});
 }
 
 bool CombatEngine::_has_ready_attacker(int side) const {
@@ -271,7 +261,7 @@ void CombatEngine::_end_combat(const std::string& reason, int loser_side) {
   if (state.is_over || _ending) return;
   _ending = true;
   state.follow_up_uid = -1;
-  emit_event(CombatEvent::COMBAT_ENDING);
+  emit_event(CombatEvent::Type::COMBAT_ENDING);
 
   for (int uid : uids_of(state.all_living_units())) {
     CombatUnit* u = state.get_unit(uid);
@@ -298,10 +288,7 @@ void CombatEngine::_end_combat(const std::string& reason, int loser_side) {
   state.end_reason = final_reason;
   state.loser_side = loser_side;
   if (recording()) {
-    Dict data = Dict::object();
-    data["reason"] = final_reason;
-    data["loser_side"] = loser_side;
-    emit_event(CombatEvent::COMBAT_ENDED, std::move(data));
+    emit_event(CombatEvent::Type::COMBAT_ENDED, {{"reason", final_reason}, {"loser_side", loser_side}});
   }
 }
 
@@ -331,8 +318,8 @@ void CombatEngine::_resolve_end_turn(int side) {
   for (CombatUnit* u : state.living_units(side)) {
     if (u->attacks_left <= 0) continue;
     u->attacks_left = 0;
-    if (recording()) emit_unit_event(CombatEvent::UNIT_UPDATED, *u, Dict{{"reason", "turn_ended"}});
+    if (recording()) emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *u, {{"reason", "turn_ended"}});
   }
-  if (recording()) emit_event(CombatEvent::TURN_ENDED, Dict{{"side", side}});
+  if (recording()) emit_event(CombatEvent::Type::TURN_ENDED, {{"side", side}});
   _start_turn(CombatState::opponent(side));
 }

@@ -97,16 +97,29 @@ class CombatEngine {
 
   // ------------------------------------------------------------ the fight
   // first_side: SIDE_A, SIDE_B or CombatRules::FIRST_BY_BOARDS.
-  std::vector<Dict> begin(int first_side = CombatState::SIDE_A);
+  CombatEventList begin(int first_side = CombatState::SIDE_A);
   void spend_time(int side, double seconds);
   ApplyResult apply(const CombatAction& action);
 
   // ------------------------------------------------------------ events
-  std::vector<Dict> take_events();
-  const std::vector<Dict>& pending_events() const { return _log.events(); }
+  CombatEventList take_events();
+  const CombatEventList& pending_events() const { return _log.events(); }
   // False while quiet: callers can skip building event data nobody records.
   bool recording() const { return !quiet; }
-  // The data is taken over: callers move what they built.
+  // Typed events, the own fields in the type's key order (combat_event_record.h).
+  void emit_event(CombatEvent::Type type, std::initializer_list<EventField> fields = {}) {
+    if (!quiet) _log.emit(type, fields);
+  }
+  void emit_event(CombatEvent::Type type, const EventFields& fields) {
+    if (!quiet) _log.emit(type, fields);
+  }
+  void emit_unit_event(CombatEvent::Type type, const CombatUnit& unit, std::initializer_list<EventField> fields = {}) {
+    if (!quiet) _log.emit_unit(type, unit, fields);
+  }
+  void emit_unit_event(CombatEvent::Type type, const CombatUnit& unit, const EventFields& fields) {
+    if (!quiet) _log.emit_unit(type, unit, fields);
+  }
+  // Events whose fields come as a dictionary; the data is taken over.
   void emit_event(const std::string& type, Dict data = Dict::object());
   void emit_unit_event(const std::string& type, const CombatUnit& unit, Dict extra = Dict::object());
   void emit_fx(const Dict& ability, int source_uid, int target_uid, int caster_side = -1);

@@ -147,12 +147,7 @@ void CombatEngine::add_tally(int side, const std::string& key, int amount) {
     amount = sat::mul(amount, 2);
   state.add_counter(side, key, amount);
   if (recording()) {
-    Dict data = Dict::object();
-    data["side"] = side;
-    data["key"] = key;
-    data["amount"] = amount;
-    data["total"] = state.counter(side, key);
-    emit_event(CombatEvent::TALLY_CHANGED, std::move(data));
+    emit_event(CombatEvent::Type::TALLY_CHANGED, {{"side", side}, {"key", key}, {"amount", amount}, {"total", state.counter(side, key)}});
   }
   refresh_counter_badges(side);
 }
@@ -163,12 +158,7 @@ int CombatEngine::spend_tally(int side, const std::string& key) {
   if (old <= 0) return 0;
   state.counters[static_cast<size_t>(side)].set(key, 0);
   if (recording()) {
-    Dict data = Dict::object();
-    data["side"] = side;
-    data["key"] = key;
-    data["amount"] = -old;
-    data["total"] = 0;
-    emit_event(CombatEvent::TALLY_CHANGED, std::move(data));
+    emit_event(CombatEvent::Type::TALLY_CHANGED, {{"side", side}, {"key", key}, {"amount", -old}, {"total", 0}});
   }
   refresh_counter_badges(side);
   return static_cast<int>(std::min<int64_t>(old, CombatUnit::SNAPSHOT_INT_LIMIT));
@@ -194,7 +184,7 @@ void CombatEngine::refresh_counter_badges(int side) {
       if (!stale) return;
       bool changed = false;
       for (const auto& [key, value] : values) changed = u->erase_status(key) || changed;
-      if (changed && recording()) emit_unit_event(CombatEvent::UNIT_UPDATED, *u, Dict{{"reason", "counter"}});
+      if (changed && recording()) emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *u, {{"reason", "counter"}});
       return;
     }
     const CombatEffects::CountersUsed used = CombatEffects::counters_used(u);
@@ -210,7 +200,7 @@ void CombatEngine::refresh_counter_badges(int side) {
         u->set_status_int(key, wanted);
       changed = true;
     }
-    if (changed && recording()) emit_unit_event(CombatEvent::UNIT_UPDATED, *u, Dict{{"reason", "counter"}});
+    if (changed && recording()) emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *u, {{"reason", "counter"}});
   });
 }
 

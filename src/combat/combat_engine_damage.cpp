@@ -38,12 +38,7 @@ int CombatEngine::damage_unit(CombatUnit* unit, int amount, int source_uid, cons
   if (unit->has_carapace_up() && !_pierces(source_uid, kind)) {
     unit->break_carapace();
     if (recording()) {
-      Dict extra = Dict::object();
-      extra["reason"] = "carapace_broken";
-      extra["amount"] = amount;
-      extra["kind"] = kind;
-      extra["source_uid"] = source_uid;
-      emit_unit_event(CombatEvent::UNIT_UPDATED, *unit, std::move(extra));
+      emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *unit, {{"reason", "carapace_broken"}, {"amount", amount}, {"kind", kind}, {"source_uid", source_uid}});
     }
     resolve_trigger(unit, "ON_CARAPACE_BROKEN");
     CombatEffects::react_to_ally(*this, unit, "ON_ALLY_CARAPACE_BROKEN");
@@ -55,12 +50,7 @@ int CombatEngine::damage_unit(CombatUnit* unit, int amount, int source_uid, cons
   const int dealt = std::min(amount, before);
   unit->health = std::max(0, sat::sub(unit->health, amount));
   if (recording()) {
-    Dict extra = Dict::object();
-    extra["amount"] = amount;
-    extra["dealt"] = dealt;
-    extra["kind"] = kind;
-    extra["source_uid"] = source_uid;
-    emit_unit_event(CombatEvent::DAMAGE, *unit, std::move(extra));
+    emit_unit_event(CombatEvent::Type::DAMAGE, *unit, {{"amount", amount}, {"dealt", dealt}, {"kind", kind}, {"source_uid", source_uid}});
   }
 
   if (dealt > 0 && unit->health > 0 && unit->stack_count >= 2) {
@@ -108,13 +98,7 @@ void CombatEngine::_lose_creatures(CombatUnit* unit, int lost, int source_uid, c
   unit->set_squad_members(members);
 
   if (recording()) {
-    Dict extra = Dict::object();
-    extra["side"] = unit->side;
-    extra["count"] = lost;
-    extra["killer_uid"] = source_uid;
-    extra["xp_bounty"] = static_cast<int64_t>(unit->xp_bounty) * lost;
-    extra["card_id"] = unit->card_id;
-    emit_unit_event(CombatEvent::CREATURES_LOST, *unit, std::move(extra));
+    emit_unit_event(CombatEvent::Type::CREATURES_LOST, *unit, {{"side", unit->side}, {"count", lost}, {"killer_uid", source_uid}, {"xp_bounty", static_cast<int64_t>(unit->xp_bounty) * lost}, {"card_id", unit->card_id}});
   }
 
   CombatUnit* killer = nullptr;
@@ -141,10 +125,7 @@ void CombatEngine::add_creatures(CombatUnit* unit, int count) {
   unit->max_health = sat::add(unit->max_health, per);
   unit->health = sat::add(unit->health, per);
   if (recording()) {
-    Dict extra = Dict::object();
-    extra["reason"] = "creatures_added";
-    extra["count"] = count;
-    emit_unit_event(CombatEvent::UNIT_UPDATED, *unit, std::move(extra));
+    emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *unit, {{"reason", "creatures_added"}, {"count", count}});
   }
 }
 
@@ -213,10 +194,7 @@ int CombatEngine::heal_unit(CombatUnit* unit, int amount, int source_uid) {
   if (restored > 0) {
     unit->health += restored;
     if (recording()) {
-      Dict extra = Dict::object();
-      extra["amount"] = restored;
-      extra["source_uid"] = source_uid;
-      emit_unit_event(CombatEvent::HEAL, *unit, std::move(extra));
+      emit_unit_event(CombatEvent::Type::HEAL, *unit, {{"amount", restored}, {"source_uid", source_uid}});
     }
     _heal_temper(unit);
   }
@@ -252,7 +230,7 @@ void CombatEngine::buff_unit(CombatUnit* unit, int attack_bonus, int health_bonu
   unit->attack = sat::add(unit->attack, attack_bonus);
   if (raise_max && health_bonus != 0) unit->max_health = std::max(1, sat::add(unit->max_health, health_bonus));
   unit->health = sat::add(unit->health, health_bonus);
-  if (recording()) emit_unit_event(CombatEvent::UNIT_UPDATED, *unit, Dict{{"reason", "stats"}});
+  if (recording()) emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *unit, {{"reason", "stats"}});
 }
 
 void CombatEngine::add_status(CombatUnit* unit, const std::string& status_name) {
@@ -263,17 +241,14 @@ void CombatEngine::add_status(CombatUnit* unit, const std::string& status_name) 
   unit->add_tag(key);
   if (!state.started && key == "invisible") unit->add_tag(CombatUnit::INVISIBLE_KEEP);
   if (recording()) {
-    Dict extra = Dict::object();
-    extra["reason"] = "status";
-    extra["status"] = key;
-    emit_unit_event(CombatEvent::UNIT_UPDATED, *unit, std::move(extra));
+    emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *unit, {{"reason", "status"}, {"status", key}});
   }
 }
 
 void CombatEngine::grant_attacks(CombatUnit* unit, int amount) {
   if (!unit || unit->is_dead) return;
   unit->attacks_left = sat::add(unit->attacks_left, std::max(1, amount));
-  if (recording()) emit_unit_event(CombatEvent::UNIT_UPDATED, *unit, Dict{{"reason", "attacks"}});
+  if (recording()) emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *unit, {{"reason", "attacks"}});
 }
 
 // ==================================================================== poison
@@ -283,10 +258,7 @@ void CombatEngine::apply_poison(CombatUnit* unit, int amount, int duration) {
   unit->poison_stacks.push_back(PoisonStack{amount, duration});
   unit->add_tag("poisoned");
   if (recording()) {
-    Dict extra = Dict::object();
-    extra["amount"] = amount;
-    extra["turns"] = duration;
-    emit_unit_event(CombatEvent::POISON_APPLIED, *unit, std::move(extra));
+    emit_unit_event(CombatEvent::Type::POISON_APPLIED, *unit, {{"amount", amount}, {"turns", duration}});
   }
 }
 
@@ -294,7 +266,7 @@ void CombatEngine::cleanse_poison(CombatUnit* unit) {
   if (!unit || unit->is_dead || unit->poison_stacks.empty()) return;
   unit->poison_stacks.clear();
   unit->remove_tag("poisoned");
-  if (recording()) emit_unit_event(CombatEvent::POISON_CLEANSED, *unit);
+  if (recording()) emit_unit_event(CombatEvent::Type::POISON_CLEANSED, *unit);
 }
 
 void CombatEngine::_tick_side_poison(int side) {
@@ -323,10 +295,7 @@ void CombatEngine::_tick_poison(CombatUnit* unit) {
   if (total > 0) {
     const std::vector<int> healers = CombatEffects::poison_healer_sides(*this);
     if (recording()) {
-      Dict extra = Dict::object();
-      extra["amount"] = total;
-      extra["converted"] = !healers.empty();
-      emit_unit_event(CombatEvent::POISON_TICK, *unit, std::move(extra));
+      emit_unit_event(CombatEvent::Type::POISON_TICK, *unit, {{"amount", total}, {"converted", !healers.empty()}});
     }
     if (healers.empty()) {
       damage_unit(unit, total, -1, CombatEvent::KIND_POISON);
@@ -334,7 +303,7 @@ void CombatEngine::_tick_poison(CombatUnit* unit) {
     }
     for (int side : healers) heal_hero(side, total);
   } else if (recording()) {
-    emit_unit_event(CombatEvent::UNIT_UPDATED, *unit, Dict{{"reason", "poison"}});
+    emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *unit, {{"reason", "poison"}});
   }
   if (unit->health <= 0) kill_unit(unit, -1, false);
 }

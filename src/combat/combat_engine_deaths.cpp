@@ -63,24 +63,14 @@ void CombatEngine::kill_unit(CombatUnit* unit, int killer_uid, bool credit_kill)
 
   const int creatures = std::max(1, unit->stack_count);
   if (recording()) {
-    Dict extra = Dict::object();
-    extra["side"] = side;
-    extra["killer_uid"] = killer_uid;
-    extra["xp_bounty"] = static_cast<int64_t>(unit->xp_bounty) * creatures;
-    extra["creatures"] = creatures;
-    emit_unit_event(CombatEvent::UNIT_DIED, *unit, std::move(extra));
+    emit_unit_event(CombatEvent::Type::UNIT_DIED, *unit, {{"side", side}, {"killer_uid", killer_uid}, {"xp_bounty", static_cast<int64_t>(unit->xp_bounty) * creatures}, {"creatures", creatures}});
   }
   if (CombatState::is_side(killer_side) && killer_side != side) add_rage(killer_side);
   if (state.started) add_tally(side, "fallen", creatures);
 
   if (legacy.heir && legacy.heir->is_alive()) {
     if (recording()) {
-      Dict data = Dict::object();
-      data["from_uid"] = unit->uid;
-      data["to_uid"] = legacy.heir->uid;
-      data["attack"] = legacy.attack;
-      data["health"] = legacy.health;
-      emit_event(CombatEvent::LEGACY, std::move(data));
+      emit_event(CombatEvent::Type::LEGACY, {{"from_uid", unit->uid}, {"to_uid", legacy.heir->uid}, {"attack", legacy.attack}, {"health", legacy.health}});
     }
     buff_unit(legacy.heir, legacy.attack, legacy.health, true);
   }
@@ -131,13 +121,7 @@ void CombatEngine::remove_unit(CombatUnit* unit, const std::string& reason) {
   unit->is_dead = true;
   state.remove_from_board(unit);
   if (recording()) {
-    Dict data = Dict::object();
-    data["uid"] = unit->uid;
-    data["side"] = side;
-    data["reason"] = reason;
-    data["card_id"] = unit->card_id;
-    data["stack_count"] = unit->stack_count;
-    emit_event(CombatEvent::UNIT_REMOVED, std::move(data));
+    emit_event(CombatEvent::Type::UNIT_REMOVED, {{"uid", unit->uid}, {"side", side}, {"reason", reason}, {"card_id", unit->card_id}, {"stack_count", unit->stack_count}});
   }
 }
 
@@ -157,12 +141,7 @@ void CombatEngine::damage_hero(int side, int amount, int source_uid) {
   add_tally(side, "blood", loss);
   state.hero_hp[s] = std::max(0, state.hero_hp[s] - amount);
   if (recording()) {
-    Dict data = Dict::object();
-    data["side"] = side;
-    data["amount"] = amount;
-    data["hp"] = state.hero_hp[s];
-    data["source_uid"] = source_uid;
-    emit_event(CombatEvent::HERO_DAMAGED, std::move(data));
+    emit_event(CombatEvent::Type::HERO_DAMAGED, {{"side", side}, {"amount", amount}, {"hp", state.hero_hp[s]}, {"source_uid", source_uid}});
   }
   if (state.hero_hp[s] <= 0) return;
   if (state.started) CombatEffects::apply_comeback_blood_buff(*this, side, loss);
@@ -183,12 +162,7 @@ void CombatEngine::raise_hero_max_hp(int side, int amount) {
   if (amount > 0) state.hero_hp[s] += amount;
   state.hero_hp[s] = std::clamp(state.hero_hp[s], 0, state.hero_max_hp[s]);
   if (recording()) {
-    Dict data = Dict::object();
-    data["side"] = side;
-    data["amount"] = amount;
-    data["max_hp"] = state.hero_max_hp[s];
-    data["hp"] = state.hero_hp[s];
-    emit_event(CombatEvent::HERO_MAX_HP_CHANGED, std::move(data));
+    emit_event(CombatEvent::Type::HERO_MAX_HP_CHANGED, {{"side", side}, {"amount", amount}, {"max_hp", state.hero_max_hp[s]}, {"hp", state.hero_hp[s]}});
   }
 }
 
@@ -200,11 +174,7 @@ void CombatEngine::heal_hero(int side, int amount) {
   const int healed = std::max(0, std::min(amount, cap - state.hero_hp[s]));
   state.hero_hp[s] += healed;
   if (recording()) {
-    Dict data = Dict::object();
-    data["side"] = side;
-    data["amount"] = healed;
-    data["hp"] = state.hero_hp[s];
-    emit_event(CombatEvent::HERO_HEALED, std::move(data));
+    emit_event(CombatEvent::Type::HERO_HEALED, {{"side", side}, {"amount", healed}, {"hp", state.hero_hp[s]}});
   }
   CombatEffects::on_hero_healed(*this, side, healed, amount - healed);
   if (healed > 0) _resolve_side_trigger(side, "ON_HERO_HEALED");
@@ -217,11 +187,11 @@ void CombatEngine::grant_gold(int side, int amount, int source_uid) {
   int& gold = state.gold[static_cast<size_t>(side)];
   gold = sat::add(gold, amount);
   if (recording()) {
-    Dict data = Dict::object();
-    data["side"] = side;
-    data["amount"] = amount;
-    if (source_uid >= 0) data["source_uid"] = source_uid;
-    emit_event(CombatEvent::GOLD_GRANTED, std::move(data));
+    EventFields fields;
+    fields.add({"side", side});
+    fields.add({"amount", amount});
+    if (source_uid >= 0) fields.add({"source_uid", source_uid});
+    emit_event(CombatEvent::Type::GOLD_GRANTED, fields);
   }
 }
 
@@ -230,19 +200,13 @@ void CombatEngine::spend_gold(int side, int amount) {
   int& gold = state.gold[static_cast<size_t>(side)];
   gold = std::max(0, gold - amount);
   if (recording()) {
-    Dict data = Dict::object();
-    data["side"] = side;
-    data["amount"] = amount;
-    emit_event(CombatEvent::GOLD_SPENT, std::move(data));
+    emit_event(CombatEvent::Type::GOLD_SPENT, {{"side", side}, {"amount", amount}});
   }
 }
 
 void CombatEngine::grant_income(int side, int amount) {
   if (amount == 0 || !CombatState::is_side(side)) return;
   if (recording()) {
-    Dict data = Dict::object();
-    data["side"] = side;
-    data["amount"] = amount;
-    emit_event(CombatEvent::INCOME_GRANTED, std::move(data));
+    emit_event(CombatEvent::Type::INCOME_GRANTED, {{"side", side}, {"amount", amount}});
   }
 }

@@ -38,11 +38,7 @@ void CombatEngine::_resolve_strike(CombatUnit* attacker, const TargetRef& target
   const bool swift = attacker->has_tag("swift") || _first_strike_swift(attacker);
 
   if (recording()) {
-    Dict data = Dict::object();
-    data["attacker_uid"] = attacker->uid;
-    data["target"] = target.to_dict();
-    data["madness"] = madness && !hero_target && !(friendly && healer);
-    emit_event(CombatEvent::STRIKE_STARTED, std::move(data));
+    emit_event(CombatEvent::Type::STRIKE_STARTED, {{"attacker_uid", attacker->uid}, {"target", target}, {"madness", madness && !hero_target && !(friendly && healer)}});
   }
   ambush_uid = -1;
   stealth_uid = -1;
@@ -88,7 +84,7 @@ void CombatEngine::_reveal_stealth(CombatUnit* attacker) {
   attacker->erase_status(std::string(CombatEffects::COMBAT_ONLY_PREFIX) + "invisible");
   stealth_uid = attacker->uid;
   if (passive(attacker, "AMBUSH") || state.has_modifier(attacker->side, "STEALTH_AMBUSH")) ambush_uid = attacker->uid;
-  if (recording()) emit_unit_event(CombatEvent::UNIT_UPDATED, *attacker, Dict{{"reason", "stealth_revealed"}});
+  if (recording()) emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *attacker, {{"reason", "stealth_revealed"}});
   CombatEffects::stealth_growth(*this, attacker);
   resolve_trigger(attacker, "ON_STEALTH_ATTACK");
   CombatEffects::react_to_ally(*this, attacker, "ON_ALLY_STEALTH_ATTACK");
@@ -106,7 +102,7 @@ void CombatEngine::_finish_strike(CombatUnit* attacker, int side, bool swift) {
   const bool alive = attacker->is_alive();
   if (alive) attacker->attacks_left = std::max(0, attacker->attacks_left - 1);
   if (recording())
-    emit_unit_event(CombatEvent::STRIKE_ENDED, *attacker, Dict{{"attacker_uid", attacker->uid}});
+    emit_unit_event(CombatEvent::Type::STRIKE_ENDED, *attacker, {{"attacker_uid", attacker->uid}});
   if (alive) resolve_trigger(attacker, "ON_STRIKE_END");
   _advance(side, attacker->is_alive() ? attacker : nullptr, swift);
 }
@@ -198,11 +194,7 @@ bool CombatEngine::_resolve_unit_strike(CombatUnit* attacker, CombatUnit* target
   _vampire_heal(attacker, target, dealt);
 
   if (recording()) {
-    Dict data = Dict::object();
-    data["attacker_uid"] = attacker->uid;
-    data["target"] = CombatAction::target_unit(target->uid).to_dict();
-    data["damage"] = dealt;
-    emit_event(CombatEvent::ATTACK_RESOLVED, std::move(data));
+    emit_event(CombatEvent::Type::ATTACK_RESOLVED, {{"attacker_uid", attacker->uid}, {"target", CombatAction::target_unit(target->uid)}, {"damage", dealt}});
   }
   _notify_card_attacked(attacker, target);
 
@@ -280,7 +272,7 @@ void CombatEngine::_apply_on_hit_keywords(CombatUnit* attacker, CombatUnit* vict
   if (attacker->has_tag("vampirism") && victim->is_alive()) {
     const bool had = victim->has_tag("vampirism");
     victim->add_tag("vampirism");
-    if (!had && recording()) emit_unit_event(CombatEvent::UNIT_UPDATED, *victim, Dict{{"reason", "infected"}});
+    if (!had && recording()) emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *victim, {{"reason", "infected"}});
   }
   if (attacker->has_tag("poison") && victim->is_alive() && !passive(attacker, "POISON_ANY_HIT"))
     apply_poison(victim, attacker->attack, CombatRules::POISON_DURATION);
@@ -313,11 +305,7 @@ bool CombatEngine::_resolve_hero_strike(CombatUnit* attacker, int hero_side, boo
   const int damage = std::max(0, attacker->attack);
   damage_hero(hero_side, damage, attacker->uid);
   if (recording()) {
-    Dict data = Dict::object();
-    data["attacker_uid"] = attacker->uid;
-    data["target"] = CombatAction::target_hero(hero_side).to_dict();
-    data["damage"] = damage;
-    emit_event(CombatEvent::ATTACK_RESOLVED, std::move(data));
+    emit_event(CombatEvent::Type::ATTACK_RESOLVED, {{"attacker_uid", attacker->uid}, {"target", CombatAction::target_hero(hero_side)}, {"damage", damage}});
   }
   if (state.is_hero_dead(hero_side)) {
     _end_combat("hero_killed", hero_side);

@@ -211,12 +211,7 @@ CombatUnit* CombatEngine::summon(int side, const std::string& card_id, int slot,
   if (!unit) return nullptr;
 
   if (recording()) {
-    Dict extra = Dict::object();
-    extra["side"] = side;
-    extra["slot"] = unit->slot;
-    extra["card_id"] = unit->card_id;
-    extra["source_uid"] = source_uid;
-    emit_unit_event(CombatEvent::UNIT_SUMMONED, *unit, std::move(extra));
+    emit_unit_event(CombatEvent::Type::UNIT_SUMMONED, *unit, {{"side", side}, {"slot", unit->slot}, {"card_id", unit->card_id}, {"source_uid", source_uid}});
   }
   CombatEffects::summon_status(*this, unit);
   if (combat_summon) unit->set_status(CombatEffects::COMBAT_SUMMON, true);
@@ -258,13 +253,7 @@ CombatUnit* CombatEngine::transform(CombatUnit* unit, const std::string& card_id
   unit->is_dead = true;
   state.remove_from_board(unit);
   if (recording()) {
-    Dict data = Dict::object();
-    data["uid"] = uid;
-    data["side"] = side;
-    data["reason"] = CombatEvent::REMOVED_TRANSFORMED;
-    data["card_id"] = unit->card_id;
-    data["stack_count"] = unit->stack_count;
-    emit_event(CombatEvent::UNIT_REMOVED, std::move(data));
+    emit_event(CombatEvent::Type::UNIT_REMOVED, {{"uid", uid}, {"side", side}, {"reason", CombatEvent::REMOVED_TRANSFORMED}, {"card_id", unit->card_id}, {"stack_count", unit->stack_count}});
   }
   CombatUnit* fresh = summon(side, card_id, slot, uid);
   if (fresh) {
@@ -287,11 +276,7 @@ bool CombatEngine::move_unit(CombatUnit* unit, int to_side) {
   if (!moved) return false;
   moved->attacks_left = 0;
   if (recording()) {
-    Dict extra = Dict::object();
-    extra["from_side"] = from_side;
-    extra["side"] = to_side;
-    extra["slot"] = moved->slot;
-    emit_unit_event(CombatEvent::UNIT_MOVED, *moved, std::move(extra));
+    emit_unit_event(CombatEvent::Type::UNIT_MOVED, *moved, {{"from_side", from_side}, {"side", to_side}, {"slot", moved->slot}});
   }
   CombatEffects::apply_auras(*this, moved);
   CombatEffects::refresh_adjacent_auras(*this);
@@ -305,10 +290,6 @@ void CombatEngine::mark_skill_used(int side, const std::string& skill_id, const 
       if (std::find(list->begin(), list->end(), skill_id) == list->end()) list->push_back(skill_id);
   }
   if (recording()) {
-    Dict data = Dict::object();
-    data["side"] = side;
-    data["skill_id"] = skill_id;
-    data["hero_id"] = hero_id;
-    emit_event(CombatEvent::SKILL_USED, std::move(data));
+    emit_event(CombatEvent::Type::SKILL_USED, {{"side", side}, {"skill_id", skill_id}, {"hero_id", hero_id}});
   }
 }

@@ -89,6 +89,18 @@ const std::vector<const char*>& CombatEvent::passive_triggers() {
   return kTriggers;
 }
 
+const char* CombatEvent::type_name(Type type) {
+  const auto i = static_cast<size_t>(type);
+  return i < types().size() ? types()[i].type : "";
+}
+
+CombatEvent::Type CombatEvent::type_of(std::string_view name) {
+  const std::vector<TypeSpec>& all = types();
+  for (size_t i = 0; i < all.size(); ++i)
+    if (name == all[i].type) return static_cast<Type>(i);
+  return Type::UNKNOWN;
+}
+
 const CombatEvent::TypeSpec* CombatEvent::spec(const std::string& type) {
   for (const TypeSpec& s : types())
     if (type == s.type) return &s;
@@ -134,25 +146,6 @@ Dict CombatEvent::make_unit(const std::string& type, const CombatUnit& unit, Dic
   entries.emplace_back("uid", unit.uid);
   entries.emplace_back("unit", unit.to_dict());
   entries.emplace_back("type", type);
-  return event;
-}
-
-Dict CombatEvent::make_fx(const Dict& ability, int source_uid, int target_uid, int caster_side) {
-  const Dict& vfx = dict::get(ability, "vfx");
-  const bool has_vfx = vfx.is_object() && !vfx.empty();
-  const std::string sound = text::trim(dict_str(ability, "sound_effect", ""));
-  if (!has_vfx && sound.empty()) return Dict();
-  const std::string effect = dict_str(ability, "effect", "");
-  Dict event = Dict::object();
-  event["source_uid"] = source_uid;
-  event["target_uid"] = target_uid;
-  event["vfx"] = has_vfx ? vfx : Dict::object();
-  event["sound_effect"] = sound;
-  event["effect"] = effect;
-  event["status"] = (effect == "APPLY_STATUS" || effect == "COMBAT_STATUS") ? dict_str(ability, "string_value", "")
-                                                                           : std::string();
-  event["caster_side"] = caster_side;
-  event["type"] = ABILITY_FX;
   return event;
 }
 

@@ -3,7 +3,9 @@
 // of that type. Two engines given the same snapshot and actions must produce
 // equal lists, so the catalogue of types, their fields and the key order
 // (own fields, then "uid" and "unit" for a unit event, then "type") is fixed here.
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/dict.h"
@@ -46,6 +48,18 @@ class CombatEvent {
   static constexpr const char* COMBAT_ENDING = "combat_ending";
   static constexpr const char* COMBAT_ENDED = "combat_ended";
 
+  // The types as numbers, in catalogue order (types()); UNKNOWN for a
+  // dictionary event whose type is not in the catalogue.
+  enum class Type : uint8_t {
+    COMBAT_STARTED, TURN_STARTED, TURN_ENDED, STRIKE_STARTED, STRIKE_ENDED, ATTACK_RESOLVED, DAMAGE, HEAL,
+    POISON_APPLIED, POISON_CLEANSED, POISON_TICK, CREATURES_LOST, UNIT_DIED, LEGACY, HERO_DAMAGED,
+    HERO_MAX_HP_CHANGED, HERO_HEALED, GOLD_GRANTED, GOLD_SPENT, INCOME_GRANTED, UNIT_REMOVED, UNIT_MOVED,
+    UNIT_SUMMONED, MUTATED, SKILL_USED, TALLY_CHANGED, PASSIVE_FIRED, UPGRADE_DISCOUNTED, ABILITY_FX,
+    UNIT_UPDATED, COMBAT_ENDING, COMBAT_ENDED, UNKNOWN
+  };
+  static const char* type_name(Type type);
+  static Type type_of(std::string_view name);
+
   // Damage kinds ("kind" of "damage" and of a broken carapace).
   static constexpr const char* KIND_ATTACK = "attack";
   static constexpr const char* KIND_CLEAVE = "cleave";
@@ -85,9 +99,6 @@ class CombatEvent {
   static Dict make(const std::string& type, Dict data);
   // A copy of extra with "uid" and "unit" (the unit's snapshot now) and "type" added.
   static Dict make_unit(const std::string& type, const CombatUnit& unit, Dict extra = Dict::object());
-  // The "ability_fx" event for an ability's or skill's visuals; a null Dict
-  // when the record carries neither visuals nor a sound.
-  static Dict make_fx(const Dict& ability, int source_uid, int target_uid, int caster_side = -1);
 
   // "" when the event has exactly its type's keys in the fixed order;
   // otherwise a short description of the first difference.

@@ -4,6 +4,7 @@
 
 #include "combat/combat_event.h"
 #include "combat/combat_unit.h"
+#include "core/text.h"
 
 void CombatEventLog::emit(const std::string& type, Dict data) {
   if (quiet) return;
@@ -17,12 +18,29 @@ void CombatEventLog::emit_unit(const std::string& type, const CombatUnit& unit, 
 
 void CombatEventLog::emit_fx(const Dict& ability, int source_uid, int target_uid, int caster_side) {
   if (quiet) return;
-  Dict event = CombatEvent::make_fx(ability, source_uid, target_uid, caster_side);
-  if (!event.is_null()) _events.push_back(std::move(event));
+  // The same fields as CombatEvent::make_fx, kept typed.
+  const Dict& vfx = dict::get(ability, "vfx");
+  const bool has_vfx = vfx.is_object() && !vfx.empty();
+  const std::string sound = text::trim(dict_str(ability, "sound_effect", ""));
+  if (!has_vfx && sound.empty()) return;
+  const std::string effect = dict_str(ability, "effect", "");
+  static const Dict no_vfx = Dict::object();
+  const std::string status = (effect == "APPLY_STATUS" || effect == "COMBAT_STATUS")
+                                 ? dict_str(ability, "string_value", "")
+                                 : std::string();
+  emit(CombatEvent::Type::ABILITY_FX, {{"source_uid", source_uid},
+                                       {"target_uid", target_uid},
+                                       {"vfx", has_vfx ? vfx : no_vfx},
+                                       {"sound_effect", sound},
+                                       {"effect", effect},
+                                       {"status", status},
+                                       {"caster_side", caster_side}});
 }
 
-std::vector<Dict> CombatEventLog::take_events() {
-  std::vector<Dict> out;
-  out.swap(_events);
+CombatEventList CombatEventLog::take_events() {
+  CombatEventList out;
+  std::swap(out, _events);
+  // A recording fight emits several events per call: the next list starts with room.
+  if (!quiet) _events.reserve(16);
   return out;
 }

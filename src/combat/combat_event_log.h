@@ -1,10 +1,14 @@
 #pragma once
 // The ordered event list that a fight or a buy-phase board operation builds.
 // The engine owns one and emits through it; a quiet log records nothing, and
-// nothing else about the rules changes (bots score copies quietly).
+// nothing else about the rules changes (bots score copies quietly). Events
+// are kept typed (combat_event_record.h) until a consumer reads them.
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "combat/combat_event.h"
+#include "combat/combat_event_record.h"
 #include "core/dict.h"
 
 class CombatUnit;
@@ -13,15 +17,29 @@ class CombatEventLog {
  public:
   bool quiet = false;
 
+  // Typed events: the own fields in the type's key order.
+  void emit(CombatEvent::Type type, std::initializer_list<EventField> fields = {}) {
+    if (!quiet) _events.emplace(type, fields.begin(), fields.size(), nullptr);
+  }
+  void emit(CombatEvent::Type type, const EventFields& fields) {
+    if (!quiet) _events.emplace(type, fields.data(), fields.size(), nullptr);
+  }
+  void emit_unit(CombatEvent::Type type, const CombatUnit& unit, std::initializer_list<EventField> fields = {}) {
+    if (!quiet) _events.emplace(type, fields.begin(), fields.size(), &unit);
+  }
+  void emit_unit(CombatEvent::Type type, const CombatUnit& unit, const EventFields& fields) {
+    if (!quiet) _events.emplace(type, fields.data(), fields.size(), &unit);
+  }
+  // Events whose fields come as a dictionary (CombatEvent::make and make_unit).
   void emit(const std::string& type, Dict data = Dict::object());
   void emit_unit(const std::string& type, const CombatUnit& unit, Dict extra = Dict::object());
   void emit_fx(const Dict& ability, int source_uid, int target_uid, int caster_side = -1);
 
   // The events collected so far; the log starts a new list, so no caller sees an event twice.
-  std::vector<Dict> take_events();
-  const std::vector<Dict>& events() const { return _events; }
+  CombatEventList take_events();
+  const CombatEventList& events() const { return _events; }
   void clear() { _events.clear(); }
 
  private:
-  std::vector<Dict> _events;
+  CombatEventList _events;
 };

@@ -3,9 +3,11 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <vector>
 
+#include "combat/combat_event_record.h"
 #include "core/dict.h"
 
 struct EventHash::Digest {
@@ -26,20 +28,14 @@ void EventHash::_restart() {
 
 namespace {
 
-// Keys written as the serializer writes them; identifiers need no escaping,
-// anything else goes through the serializer itself.
-void append_key(const std::string& key, std::string& out) {
-  const bool plain = std::all_of(key.begin(), key.end(), [](char c) {
+// Texts made only of printable ASCII other than quotes and backslashes are
+// written as they stand; anything else goes through the serializer itself.
+bool plain_text(std::string_view text) {
+  for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
-    return u >= 0x20 && u < 0x80 && c != '"' && c != '\\';
-  });
-  if (plain) {
-    out += '"';
-    out += key;
-    out += '"';
-  } else {
-    out += Dict(key).dump(-1, ' ', false, Dict::error_handler_t::replace);
+    if (u < 0x20 || u >= 0x80 || c == '"' || c == '\\') return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -54,7 +50,7 @@ void EventHash::append_canonical(const Dict& value, std::string& out) {
     out += '{';
     for (size_t i = 0; i < items.size(); ++i) {
       if (i) out += ',';
-      append_key(items[i].key(), out);
+      append_text(items[i].key(), out);
       out += ':';
       append_canonical(items[i].value(), out);
     }
@@ -71,7 +67,14 @@ void EventHash::append_canonical(const Dict& value, std::string& out) {
     return;
   }
   if (value.is_number_integer()) {
-    out += value.is_number_unsigned() ? std::to_string(value.get<uint64_t>()) : std::to_string(value.get<int64_t>());
+    if (value.is_number_unsigned())
+      out += std::to_string(value.get<uint64_t>());
+    else
+      append_int(value.get<int64_t>(), out);
+    return;
+  }
+  if (value.is_string()) {
+    append_text(value.get_ref<const std::string&>(), out);
     return;
   }
   if (value.is_boolean()) {
@@ -85,15 +88,50 @@ void EventHash::append_canonical(const Dict& value, std::string& out) {
   out += value.dump(-1, ' ', false, Dict::error_handler_t::replace);
 }
 
-void EventHash::add(const Dict& event) {
+void EventHash::append_text(std::string_view text, std::string& out) {
+  if (plain_text(text)) {
+    out += '"';
+    out += text;
+    out += '"';
+  } else {
+    out += Dict(std::string(text)).dump(-1, ' ', false, Dict::error_handler_t::replace);
+  }
+}
+
+void EventHash::append_int(int64_t value, std::string& out) {
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, ec == std::errc() ? end : digits);
+}
+
+void EventHash::append_real(double value, std::string& out) {
+  out += Dict(value).dump(-1, ' ', false, Dict::error_handler_t::replace);
+}
+
+void EventHash::add(const CombatEventRecord& event) {
   if (!_first) _buffer += ',';
   _first = false;
-  append_canonical(event, _buffer);
+  event.append_canonical(_buffer);
+  _flush_if_full();
+}
+
+void EventHash::add(const CombatEventList& events) {
+  for (const CombatEventRecord& e : events.records()) add(e);
+}
+
+void EventHash::_flush_if_full() {
   // Fed in blocks, so the buffer stays small however long the log.
   if (_buffer.size() >= 4096) {
     if (_digest->ok) _digest->ok = EVP_DigestUpdate(_digest->ctx, _buffer.data(), _buffer.size()) == 1;
     _buffer.clear();
   }
+}
+
+void EventHash::add(const Dict& event) {
+  if (!_first) _buffer += ',';
+  _first = false;
+  append_canonical(event, _buffer);
+  _flush_if_full();
 }
 
 std::string EventHash::finish() {

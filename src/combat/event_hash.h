@@ -4,9 +4,12 @@
 // as hashing the canonical text of the whole list, without building a sorted
 // copy of it or the text of more than one event at once.
 #include <memory>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
-#include <nlohmann/json_fwd.hpp>
+#include "combat/combat_event_record.h"
+#include "core/dict.h"
 
 class EventHash {
  public:
@@ -16,10 +19,16 @@ class EventHash {
   EventHash& operator=(const EventHash&) = delete;
 
   void add(const nlohmann::ordered_json& event);
+  void add(const CombatEventRecord& event);
+  void add(const CombatEventList& events);
   // The lowercase hex digest of everything added; the hash starts over afterwards.
   std::string finish();
   // The canonical bytes of one value, as they enter the hash.
   static void append_canonical(const nlohmann::ordered_json& value, std::string& out);
+  // A text, a whole number and a real number as the canonical form writes them.
+  static void append_text(std::string_view text, std::string& out);
+  static void append_int(int64_t value, std::string& out);
+  static void append_real(double value, std::string& out);
 
  private:
   struct Digest;
@@ -27,4 +36,5 @@ class EventHash {
   std::string _buffer;
   bool _first = true;
   void _restart();
+  void _flush_if_full();
 };

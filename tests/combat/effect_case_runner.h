@@ -379,7 +379,7 @@ inline std::vector<Dict> run_step(const Family& family, CombatEngine& engine, Fi
   } else {
     ADD_FAILURE() << "unknown step " << kind;
   }
-  for (Dict& e : engine.take_events()) step.events.push_back(std::move(e));
+  for (Dict& e : engine.take_events().to_vector()) step.events.push_back(std::move(e));
   return step.events;
 }
 

@@ -176,12 +176,12 @@ TEST_F(ContentFights, SameSeedSameEvents) {
       events = shop.take_events();
     }
     CombatEngine engine(state);
-    for (Dict& e : engine.begin(CombatRules::FIRST_BY_BOARDS)) events.push_back(std::move(e));
+    for (Dict& e : engine.begin(CombatRules::FIRST_BY_BOARDS).to_vector()) events.push_back(std::move(e));
     DetRng policy(seed);
     for (int i = 0; i < ACTION_CAP && !state.is_over; ++i) {
       const std::optional<CombatAction> action = CombatPolicy::random_legal_action(state, policy);
       if (!action) break;
-      for (Dict& e : engine.apply(*action).events) events.push_back(std::move(e));
+      for (Dict& e : engine.apply(*action).events.to_vector()) events.push_back(std::move(e));
     }
     return events;
   };

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "combat/combat_event_log.h"
+#include "combat/combat_unit.h"
 #include "combat/event_hash.h"
 #include "core/dict.h"
 #include "core/hashing.h"
@@ -75,6 +77,66 @@ TEST(EventHash, CanonicalBytesMatchTheCanonicalJson) {
   EventHash::append_canonical(value, bytes);
   EXPECT_EQ(bytes, Hashing::canonical_json(value));
   EXPECT_EQ(bytes, R"({"a":"x","b":[{"c":2,"d":1}]})");
+}
+
+// Typed events write the same canonical bytes as their dictionary forms, and
+// keep the unit as it stood when the event was emitted.
+TEST(EventHash, TypedEventsHashAsTheirDictionaries) {
+  CombatUnit unit;
+  unit.uid = 7;
+  unit.side = 1;
+  unit.slot = 3;
+  unit.card_id = "card_\"quoted\"";
+  unit.faction_key = "caf\xc3\xa9";
+  unit.instance_key = "card_ui_7";
+  unit.attack = -2;
+  unit.health = 5;
+  unit.poison_stacks = {{2, 3}, {1, 1}};
+  unit.add_tag("swift");
+  unit.add_tag("zeal");
+  unit.add_tag("armor");
+  unit.set_status_int("zz_counter", 4);
+  unit.set_status("aa_flag", false);
+  unit.set_status_int("Upper", -9);
+
+  CombatEventLog log;
+  const TargetRef slot = TargetRef::slot_of(1, 2);
+  log.emit_unit(CombatEvent::Type::DAMAGE, unit, {{"amount", 3}, {"dealt", 2}, {"kind", "attack"}, {"source_uid", -1}});
+  unit.health = 1;  // after the event: its snapshot keeps 5
+  unit.add_tag("late");
+  log.emit(CombatEvent::Type::TURN_STARTED,
+           {{"side", 0}, {"time_limit", 12.5}, {"follow_up_uid", -1}, {"turn", size_t{4}}});
+  log.emit(CombatEvent::Type::STRIKE_STARTED, {{"attacker_uid", 7}, {"target", slot}, {"madness", true}});
+  log.emit(CombatEvent::Type::ABILITY_FX, {{"source_uid", 1},
+                                          {"target_uid", 2},
+                                          {"vfx", Dict{{"z", 1}, {"a", Dict::array({"x", 2})}}},
+                                          {"sound_effect", "tab\there"},
+                                          {"effect", "HEAL"},
+                                          {"status", ""},
+                                          {"caster_side", -1}});
+  EventFields optional;
+  optional.add({"side", 1});
+  optional.add({"amount", int64_t{9007199254740993}});
+  log.emit(CombatEvent::Type::GOLD_GRANTED, optional);
+  log.emit(CombatEvent::Type::COMBAT_ENDING);
+  log.emit("turn_ended", {{"side", 1}});  // a dictionary event in the same list
+
+  const CombatEventList& events = log.events();
+  ASSERT_EQ(events.size(), 7u);
+  EXPECT_EQ(events[0]["unit"]["health"], 5);
+  EXPECT_EQ(events[0]["unit"]["tags"], Dict::array({"swift", "zeal", "armor"}));
+  EXPECT_EQ(events[1]["time_limit"], 12.5);
+  EXPECT_EQ(events[2]["target"], slot.to_dict());
+  for (size_t i = 0; i < events.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(CombatEvent::shape_error(events[i]), "");
+    std::string typed;
+    events.records()[i].append_canonical(typed);
+    EXPECT_EQ(typed, Hashing::canonical_json(events[i]));
+  }
+  EventHash hash;
+  hash.add(events);
+  EXPECT_EQ(hash.finish(), whole_log_digest(events.dicts()));
 }
 
 }  // namespace

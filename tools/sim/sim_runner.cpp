@@ -228,14 +228,14 @@ FightOutcome SimRunner::fight_prepared(const CombatState& prepared, const FightS
   CombatEngine engine(state);
   engine.quiet = !record_events;
   EventHash hash;
-  auto collect = [&](std::vector<Dict>& events) {
-    for (Dict& event : events) {
-      hash.add(event);
-      if (keep_events) outcome.events.push_back(std::move(event));
-    }
+  // The hash reads the typed events; their dictionaries are built only for a
+  // caller that keeps them.
+  auto collect = [&](CombatEventList&& events) {
+    hash.add(events);
+    if (!keep_events) return;
+    for (Dict& event : std::move(events).to_vector()) outcome.events.push_back(std::move(event));
   };
-  std::vector<Dict> opening = engine.begin(CombatRules::FIRST_BY_BOARDS);
-  collect(opening);
+  collect(engine.begin(CombatRules::FIRST_BY_BOARDS));
   std::string stop_reason;
   while (!state.is_over) {
     if (outcome.actions >= MAX_ACTIONS) {
@@ -254,7 +254,7 @@ FightOutcome SimRunner::fight_prepared(const CombatState& prepared, const FightS
       break;
     }
     ++outcome.actions;
-    collect(result.events);
+    collect(std::move(result.events));
   }
   outcome.winner = winner_of(state);
   outcome.reason = state.is_over ? state.end_reason : stop_reason;

@@ -28,6 +28,7 @@
 #include "combat/combat_rules.h"
 #include "combat/combat_state.h"
 #include "combat/det_rng.h"
+#include "combat/event_hash.h"
 #include "core/hashing.h"
 #include "core/log.h"
 #include "core/paths.h"
@@ -55,6 +56,8 @@ struct Hero {
 struct Round {
   std::vector<Dict> events;
   std::string state;
+  // The simulator's hash written from the typed events, not from their dictionaries.
+  std::string typed_hash;
 };
 
 class EventCorpus : public ::testing::Test {
@@ -107,6 +110,12 @@ class EventCorpus : public ::testing::Test {
   // hero seed % heroes, so the corpus covers the whole pack.
   static Round play(int64_t seed) {
     Round round;
+    EventHash typed;
+    // Each list is hashed from its typed records, then read as dictionaries.
+    auto take = [&](CombatEventList&& events) {
+      typed.add(events);
+      for (Dict& e : std::move(events).to_vector()) round.events.push_back(std::move(e));
+    };
     DetRng draw(seed * 104729 + 7);
     CombatState state;
     state.catalog = _pack->catalog;
@@ -150,7 +159,7 @@ class EventCorpus : public ::testing::Test {
         }
         BuyBoardOps::end_of_round(shop, side);
       }
-      round.events = shop.take_events();
+      take(shop.take_events());
     }
 
     // 0 first, 1 random, 2 easy, 3 normal, 4 hard (rarely: it searches replies).
@@ -161,7 +170,7 @@ class EventCorpus : public ::testing::Test {
     }
     const char* const difficulty[] = {"", "", "easy", "normal", "hard"};
     CombatEngine engine(state);
-    for (Dict& e : engine.begin(CombatRules::FIRST_BY_BOARDS)) round.events.push_back(std::move(e));
+    take(engine.begin(CombatRules::FIRST_BY_BOARDS));
     DetRng random_policy(seed);
     for (int step = 0; step < ACTION_CAP && !state.is_over; ++step) {
       const int side = state.current_side;
@@ -177,11 +186,12 @@ class EventCorpus : public ::testing::Test {
                                                 heroes[static_cast<size_t>(side)]->combat_skills);
       }
       if (!action) break;
-      const ApplyResult result = engine.apply(*action);
+      ApplyResult result = engine.apply(*action);
       EXPECT_TRUE(result.ok) << "seed " << seed << ": " << result.error;
       if (!result.ok) break;
-      for (const Dict& e : result.events) round.events.push_back(e);
+      take(std::move(result.events));
     }
+    round.typed_hash = typed.finish();
     round.state = Hashing::canonical_json(state.to_dict());
     return round;
   }
@@ -230,6 +240,7 @@ TEST_F(EventCorpus, RoundsReplayToTheStoredEvents) {
     row["events"] = round.events.size();
     row["log_sha256"] = ordered_hash(round.events);
     row["events_sha256"] = simulator_hash(round.events);
+    EXPECT_EQ(round.typed_hash, dict_str(row, "events_sha256")) << "round " << seed;
     row["state_sha256"] = Hashing::sha256_hex(round.state);
     rows.push_back(std::move(row));
     for (int64_t whole : WHOLE_ROUNDS)
