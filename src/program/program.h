@@ -19,6 +19,11 @@
 #include "app/server_api.h"
 #include "app/display_settings.h"
 #include "app/frame_clock.h"
+#include "app/error_reports.h"
+#include "app/game_version.h"
+#include "app/server_post_sender.h"
+#include "app/patch_loader.h"
+#include "app/user_data_migrator.h"
 #include "app/services.h"
 #include "app/strategy_hints.h"
 #include "app/ui_asset_manager.h"
@@ -30,6 +35,8 @@
 #include "ui/theme/theme_manager.h"
 
 class CardHoverTooltip;
+class GameBoard;
+struct SettingsMenuServices;
 class CardPreviewPopup;
 class MatchWiring;
 class PhaseFlowServices;
@@ -43,6 +50,9 @@ class Program {
     std::vector<std::string> args;  // the command line, for the game server's address
     bool sign_in_at_start = false;  // the windowed program signs in a guest silently
     std::optional<Features> features;  // the build's own when unset
+    // Where the patch loader finds the build information, the patch folder
+    // and the update source's key; the build's own when unset.
+    PatchLoader::Setup patches;
   };
 
   explicit Program(const Options& options);
@@ -55,6 +65,9 @@ class Program {
   void start(bool run_frames = true);
 
   QWidget& window() { return _window; }
+  const UserDataMigrator& migration() const { return _migration; }
+  PatchLoader& patches() { return _patches; }
+  GameVersion& version() { return _version; }
   Services& content() { return _content; }
   FrameClock& frames() { return _frames; }
   AudioBusLayout& buses() { return _buses; }
@@ -72,6 +85,7 @@ class Program {
   CardPreviewPopup& preview() { return *_preview; }
   CardHoverTooltip& tooltip() { return *_tooltip; }
   StrategyHints& hints() { return _hints; }
+  ErrorReports& errors() { return *_errors; }
 
  private:
   void wire_match_sounds_and_toasts();
@@ -80,8 +94,24 @@ class Program {
   void wire_card_inspection();
   void wire_results();
   void wire_skin_to_match();
+  void wire_match_settings(GameBoard* board);
+  void wire_error_reports(const Options& options);
 
-  // Declaration order is build order.
+ public:
+  // What every settings screen changes and shows: the program's own services.
+  SettingsMenuServices settings_services();
+  // The version line of the menus, with the pack loaded at this start.
+  std::string version_line();
+
+ private:
+
+  // Declaration order is build order. An older build's user data is copied
+  // before anything reads the user-data folder (the patch folder included);
+  // then the patch loader applies an installed pack before anything reads a
+  // packaged file.
+  UserDataMigrator _migration;
+  PatchLoader _patches;
+  GameVersion _version;
   Services _content;
   QWidget _window;
   FrameClock _frames;
@@ -107,6 +137,10 @@ class Program {
   std::unique_ptr<FileSecretStore> _secrets;
   GeneratedNames _names;
   std::unique_ptr<ServerAPI> _server;
+  // Error reports and feedback go to the game server through its client.
+  std::unique_ptr<ServerPostSender> _posts;
+  std::unique_ptr<ErrorReports> _errors;
+  std::unique_ptr<QObject> _window_watch;
   bool _sign_in_at_start = false;
   // Children of the window, above every screen.
   CardPreviewPopup* _preview = nullptr;
