@@ -20,8 +20,13 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     std::string v;
-    if (a == "--help" || a == "-h") {
+    if (a == "--") {
+      cl.user_args.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      break;
+    } else if (a == "--help" || a == "-h") {
       cl.show_help = true;
+    } else if (a == "--no-error-reports") {
+      cl.no_error_reports = true;
     } else if (take_value(a, "content", v)) {
       if (v.empty()) cl.errors.push_back("--content needs a folder");
       else cl.content_dir = v;
@@ -87,5 +92,7 @@ std::string CommandLine::usage() {
          "  --quit-after=MS    close after MS milliseconds\n"
          "  --screenshot=FILE  save a PNG of the window before closing (with --quit-after)\n"
          "  --window-size=WxH  open the window at that size (the screens stretch to it)\n"
+         "  --no-error-reports send no error reports to the game server\n"
+         "  -- --error-reports  send error reports from a headless run too\n"
          "  --help             this text\n";
 }

@@ -14,6 +14,10 @@ struct CommandLine {
   int window_height = 0;
   std::string online_server;   // the game server's base address (ws/wss/http/https)
   bool show_help = false;
+  // Error reports: off with --no-error-reports; a headless run sends them
+  // only with --error-reports after a "--" separator.
+  bool no_error_reports = false;
+  std::vector<std::string> user_args;  // everything after "--"
   std::vector<std::string> errors;
 
   static CommandLine parse(const std::vector<std::string>& args);

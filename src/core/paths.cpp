@@ -14,6 +14,7 @@ struct PathState {
   std::string content;
   std::string user_data;
   std::string program_dir;
+  std::string overlay;
 };
 
 PathState& state() {
@@ -84,7 +85,25 @@ std::string Paths::join(const std::string& dir, const std::string& name) {
   return (fs::path(dir) / name).string();
 }
 
-std::string Paths::content_path(const std::string& relative) { return join(content(), relative); }
+void Paths::set_content_overlay(const std::string& dir) {
+  std::lock_guard lock(state().mutex);
+  state().overlay = dir;
+}
+
+std::string Paths::content_overlay() {
+  std::lock_guard lock(state().mutex);
+  return state().overlay;
+}
+
+std::string Paths::content_path(const std::string& relative) {
+  const std::string overlay = content_overlay();
+  if (!overlay.empty() && is_safe_relative(relative)) {
+    std::error_code ec;
+    const std::string patched = join(overlay, relative);
+    if (fs::is_regular_file(patched, ec)) return patched;
+  }
+  return join(content(), relative);
+}
 std::string Paths::user_path(const std::string& relative) { return join(user_data(), relative); }
 
 bool Paths::is_safe_relative(const std::string& relative) {

@@ -16,6 +16,13 @@ class Paths {
   // Where to search for "content" when no override is set (the program's folder).
   static void set_program_dir(const std::string& dir);
 
+  // A folder whose files stand in for packaged files of the same relative
+  // name (a loaded patch pack); "" for none. Folders are never replaced, only
+  // the files in them.
+  static void set_content_overlay(const std::string& dir);
+  static std::string content_overlay();
+
+  // The overlay's copy of the file when it has one, else the packaged path.
   static std::string content_path(const std::string& relative);
   static std::string user_path(const std::string& relative);
   static std::string join(const std::string& dir, const std::string& name);

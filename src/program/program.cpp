@@ -1,7 +1,11 @@
 #include "program/program.h"
 
+#include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
+
+#include "app/launch_stats.h"
 
 #include "combat/buy_board_ops.h"
 #include "app/keychain_secret_store.h"
@@ -29,8 +33,10 @@
 #include "ui/table/match_overlays.h"
 #include "ui/table/match_wiring.h"
 #include "ui/table/phase_flow_services.h"
+#include "ui/settings/settings_menu.h"
+#include "ui/table/in_match_menu.h"
 
-Program::Program(const Options& options) {
+Program::Program(const Options& options) : _patches(options.patches) {
   _content.start(options.lang);
 
   _window.setObjectName("Root");
@@ -108,9 +114,56 @@ Program::Program(const Options& options) {
   ServerAPI& server = *_server;
   links.has_account = [&server] { return server.has_account(); };
   links.clear_account_progress = [&server] { server.clear_account_progress(); };
+  wire_error_reports(options);
+}
+
+namespace {
+
+// Tells the error reports when the window is asked to close.
+class CloseWatch : public QObject {
+ public:
+  CloseWatch(QObject* watched, ErrorReports& reports) : _reports(reports) { watched->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close) _reports.on_window_close();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  ErrorReports& _reports;
+};
+
+}  // namespace
+
+// Off with --no-error-reports; a headless run (the offscreen platform) sends
+// them only with --error-reports after "--".
+void Program::wire_error_reports(const Options& options) {
+  const QString platform = QGuiApplication::platformName();
+  const bool headless = platform == "offscreen" || platform == "minimal";
+  const bool run = ErrorReports::should_run(options.args, headless);
+  ErrorReports::Launch launch;
+  if (run) {
+    LaunchStats stats(Paths::user_path(LaunchStats::STATE_PATH));
+    launch = {stats.install_id(), LaunchStats::platform(), LaunchStats::channel(_features)};
+  }
+  _posts = std::make_unique<ServerPostSender>(*_server);
+  _errors = std::make_unique<ErrorReports>(run, _posts.get(), &_version, launch);
+  _errors->start(&_frames);
+  if (!run) return;
+  _window_watch = std::make_unique<CloseWatch>(&_window, *_errors);
+  PhaseFlowServices& match = *_match;
+  ErrorReports& reports = *_errors;
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, _errors.get(),
+                   [&reports, &match](Qt::ApplicationState state) {
+                     const int phase = match.match() ? static_cast<int>(match.match()->current_phase) : 0;
+                     if (state == Qt::ApplicationSuspended || state == Qt::ApplicationHidden) reports.on_app_paused(phase);
+                     else if (state == Qt::ApplicationActive) reports.on_app_resumed(phase);
+                   });
 }
 
 Program::~Program() {
+  // The session ends cleanly before the services the reports read go.
+  if (_errors) _errors->stop();
+  _window_watch.reset();
   if (I18nManager* i18n = _content.i18n(); i18n && _language_conn) i18n->language_changed.disconnect(_language_conn);
   _wiring.reset();
   if (FrameClock::instance() == &_frames) FrameClock::set_instance(nullptr);
@@ -192,7 +245,7 @@ void Program::wire_shop_and_cards() {
 void Program::wire_scenes() {
   PhaseFlowServices& match = *_match;
   _scenes.set_root(&_window);
-  _scenes.register_screen("GameBoard", [&match] {
+  _scenes.register_screen("GameBoard", [this, &match] {
     GameBoard* board = match.create_board();
     // A confirmed surrender ends the duel the way leaving the results does:
     // the match services reset and the start window comes back.
@@ -201,10 +254,16 @@ void Program::wire_scenes() {
       board->overlays->links.leave_match = [bus] {
         if (bus) Q_EMIT bus->match_ended();
       };
+      wire_match_settings(board);
     }
     return board;
   });
   _scenes.hooks.start_match = [&match](const Dict& config) { match.start_match(config); };
+  // A start that brings the main menu up confirms the loaded patch pack.
+  PatchLoader& patches = _patches;
+  QObject::connect(&_scenes, &SceneManager::scene_changed, &_scenes, [&patches](QWidget* scene) {
+    if (scene && scene->objectName() == "MainMenuUI") patches.mark_boot_ok();
+  });
   QObject::connect(match.bus(), &EventBus::match_ended, &_scenes, &SceneManager::on_match_ended);
   // The plain start window stands in for the main menu until it exists.
   StartWindow::register_as_main_menu(_scenes, _start_choices);
@@ -291,6 +350,53 @@ void Program::wire_results() {
     links.start_match = [&scenes](const Dict& config) { scenes.start_game(config); };
     screen->show_screen(victory);
   };
+}
+
+std::string Program::version_line() {
+  const std::string running =
+      _patches.loaded_patch_id().empty() ? _patches.build_info().patch_id : _patches.loaded_patch_id();
+  return _version.display_line(_content.i18n(), _patches.build_id(), running);
+}
+
+SettingsMenuServices Program::settings_services() {
+  return SettingsMenuServices{&_display, &_buses, _content.i18n(), &_hints, &_theme, [this] { return version_line(); }};
+}
+
+// The in-match menu's Settings opens the settings screen over it, on the same
+// layer. Resuming there resumes the match; surrender and leaving a replay go
+// the menu's own way out; quit closes the window, which ends the program.
+void Program::wire_match_settings(GameBoard* board) {
+  InMatchMenu* menu = board->overlays->settings_menu();
+  auto* settings = new SettingsMenu(board->overlays->settings_layer(), settings_services());
+  QPointer<InMatchMenu> host(menu);
+  const bool web = _features.has("web");
+  settings->links.context = [host, web] {
+    // The menu leaves without a question only while watching.
+    return SettingsContext{false, host && !host->confirm_leave, web};
+  };
+  settings->links.leave_match = [host] {
+    if (!host) return;
+    std::function<void()> leave = host->leave_match;
+    host->close_menu();
+    if (leave) leave();
+  };
+  QWidget* window = &_window;
+  settings->links.quit = [window] { window->close(); };
+  QObject::connect(settings, &SettingsMenu::closed, menu, [host] {
+    if (host) host->close_menu();
+  });
+  QPointer<SettingsMenu> guard(settings);
+  // The menu's own panel steps aside while the screen stands over it; the
+  // menu shows it again when it closes.
+  menu->open_settings = [guard, host] {
+    if (!guard || !host) return;
+    host->panel()->hide();
+    guard->open_menu();
+  };
+  // The menu closed another way (its button, a match end) takes the screen along.
+  QObject::connect(menu, &InMatchMenu::closed, settings, [guard] {
+    if (guard && guard->is_open()) guard->close_menu();
+  });
 }
 
 // The "auto" skin wears the local player's faction while a match runs. Older

@@ -22,6 +22,11 @@
 #include "app/server_api.h"
 #include "app/display_settings.h"
 #include "app/frame_clock.h"
+#include "app/error_reports.h"
+#include "app/game_version.h"
+#include "app/server_post_sender.h"
+#include "app/patch_loader.h"
+#include "app/user_data_migrator.h"
 #include "app/services.h"
 #include "app/strategy_hints.h"
 #include "app/ui_asset_manager.h"
@@ -34,6 +39,8 @@
 #include "ui/theme/theme_manager.h"
 
 class CardHoverTooltip;
+class GameBoard;
+struct SettingsMenuServices;
 class CardPreviewPopup;
 class MatchWiring;
 class PhaseFlowServices;
@@ -52,6 +59,9 @@ class Program {
     // its size; off, the screens are laid out in the window's own pixels
     // (the screen tests measure them so).
     bool stage_view = false;
+    // Where the patch loader finds the build information, the patch folder
+    // and the update source's key; the build's own when unset.
+    PatchLoader::Setup patches;
   };
 
   explicit Program(const Options& options);
@@ -69,6 +79,9 @@ class Program {
   // What the player sees: the stage view when there is one, else the stage.
   QWidget& shown_window();
   StageView* stage_view() { return _stage_view.get(); }
+  const UserDataMigrator& migration() const { return _migration; }
+  PatchLoader& patches() { return _patches; }
+  GameVersion& version() { return _version; }
   Services& content() { return _content; }
   FrameClock& frames() { return _frames; }
   AudioBusLayout& buses() { return _buses; }
@@ -90,6 +103,7 @@ class Program {
   CardPreviewPopup& preview() { return *_preview; }
   CardHoverTooltip& tooltip() { return *_tooltip; }
   StrategyHints& hints() { return _hints; }
+  ErrorReports& errors() { return *_errors; }
 
  private:
   void wire_match_sounds_and_toasts();
@@ -99,8 +113,24 @@ class Program {
   void wire_results();
   void wire_skin_to_match();
   void ask_name_once();
+  void wire_match_settings(GameBoard* board);
+  void wire_error_reports(const Options& options);
 
-  // Declaration order is build order.
+ public:
+  // What every settings screen changes and shows: the program's own services.
+  SettingsMenuServices settings_services();
+  // The version line of the menus, with the pack loaded at this start.
+  std::string version_line();
+
+ private:
+
+  // Declaration order is build order. An older build's user data is copied
+  // before anything reads the user-data folder (the patch folder included);
+  // then the patch loader applies an installed pack before anything reads a
+  // packaged file.
+  UserDataMigrator _migration;
+  PatchLoader _patches;
+  GameVersion _version;
   Services _content;
   QWidget _window;
   std::unique_ptr<StageView> _stage_view;  // after the stage: it goes first
@@ -131,6 +161,10 @@ class Program {
   std::unique_ptr<TutorialState> _tutorial;
   std::unique_ptr<SecretStore> _secrets;
   std::unique_ptr<ServerAPI> _server;
+  // Error reports and feedback go to the game server through its client.
+  std::unique_ptr<ServerPostSender> _posts;
+  std::unique_ptr<ErrorReports> _errors;
+  std::unique_ptr<QObject> _window_watch;
   bool _sign_in_at_start = false;
   // Children of the window, above every screen.
   CardPreviewPopup* _preview = nullptr;

@@ -1,22 +1,49 @@
 // quorval-content-check [CONTENT_ROOT]: checks a content root (the packaged
 // one by default) and exits non-zero when it holds errors.
+// quorval-content-check --version [CONTENT_ROOT]: prints the root's content
+// version, the fingerprint clients and the game server compare.
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "ability_icon_check.h"
 #include "content_checker.h"
+#include "core/content_canonical.h"
 #include "core/paths.h"
 #include "hero_skill_check.h"
 #include "rule_text_check.h"
 #include "ui_asset_check.h"
 
+namespace {
+
+int print_version(const std::string& root) {
+  if (!std::filesystem::is_directory(root)) {
+    std::cerr << "quorval-content-check: '" << root << "' is not a folder\n";
+    return 2;
+  }
+  std::vector<std::string> paths;
+  for (const std::string& rel : ContentCanonical::data_files())
+    paths.push_back(Paths::join(root, rel));
+  std::cout << ContentCanonical::content_version_of(paths) << "\n";
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "--version") {
+    if (argc > 3) return 2;
+    if (argc < 3) Paths::set_program_dir(std::filesystem::path(argv[0]).parent_path().string());
+    return print_version(argc == 3 ? argv[2] : Paths::content());
+  }
   if (argc > 2 || (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h"))) {
     std::cout << "usage: quorval-content-check [CONTENT_ROOT]\n"
+                 "       quorval-content-check --version [CONTENT_ROOT]\n"
                  "Loads factions, locale tables, heroes, cards, rules and the interface asset table from\n"
                  "CONTENT_ROOT (default: the packaged content folder), prints every warning and error and\n"
                  "one summary line per file.\n"
+                 "With --version, prints the root's 12-digit content version and nothing else.\n"
                  "Exit status: 0 without errors, 1 with errors, 2 when the root is not a folder.\n";
     return argc > 2 ? 2 : 0;
   }

@@ -28,6 +28,14 @@ InMatchMenu::InMatchMenu(QWidget* parent) : QWidget(parent) {
   _resume->setMinimumSize(220, 44);
   connect(_resume, &QPushButton::clicked, this, [this] { close_menu(); });
   col->addWidget(_resume);
+  _settings = new QPushButton(_panel);
+  _settings->setObjectName("OpenSettingsButton");
+  _settings->setProperty(ThemedStyle::VARIATION_PROPERTY, "GhostButton");
+  _settings->setMinimumSize(220, 44);
+  connect(_settings, &QPushButton::clicked, this, [this] {
+    if (open_settings) open_settings();
+  });
+  col->addWidget(_settings);
   _leave = new QPushButton(_panel);
   _leave->setObjectName("LeaveButton");
   _leave->setProperty(ThemedStyle::VARIATION_PROPERTY, "GhostButton");
@@ -75,6 +83,7 @@ void InMatchMenu::retranslate() {
   _title->setText(card_t("ui.menu.paused", "Menu"));
   _resume->setText(card_t("ui.menu.resume", "Resume"));
   _leave->setText(card_t("ui.menu.surrender", "Surrender"));
+  _settings->setText(card_t("ui.menu.settings", "Settings"));
   _confirm_title->setText(card_t("ui.settings.leave_title", "Leave Match?"));
   _confirm_text->setText(card_t("ui.settings.leave_text", "Surrender and return to the main menu?"));
   _confirm_ok->setText(card_t("ui.settings.leave_ok", "Surrender"));
@@ -108,6 +117,7 @@ void InMatchMenu::leave_now() {
 void InMatchMenu::open_menu() {
   if (!isHidden()) return;
   _leave->setVisible(bool(leave_match));
+  _settings->setVisible(bool(open_settings));
   if (parentWidget()) setGeometry(parentWidget()->rect());
   _confirm->hide();
   _panel->show();

@@ -1,8 +1,8 @@
 #pragma once
 // The in-match menu, which is also the pause menu: a centred panel over a
 // dimmed screen with resume and leave. Opening it may pause the game
-// (offline); every close, by any means, announces closed. The settings it
-// will carry (volumes, language, display) belong to the settings screen.
+// (offline); every close, by any means, announces closed. Its Settings
+// button opens the settings screen that the program puts over it.
 #include <QWidget>
 #include <functional>
 
@@ -20,6 +20,8 @@ class InMatchMenu : public QWidget {
   std::function<void()> leave_match;
   // Leaving asks first (a surrender); leaving a replay goes at once.
   bool confirm_leave = true;
+  // Opens the settings screen over the menu; the button hides when unset.
+  std::function<void()> open_settings;
   // Pauses and resumes the game for pauses_game_when_open.
   std::function<void(bool paused)> set_game_paused;
 
@@ -34,6 +36,7 @@ class InMatchMenu : public QWidget {
 
   QPushButton* resume_button() const { return _resume; }
   QPushButton* leave_button() const { return _leave; }
+  QPushButton* settings_button() const { return _settings; }
   QWidget* panel() const { return _panel; }
   // The question before a surrender, shown in place of the menu's panel.
   QWidget* confirm_panel() const { return _confirm; }
@@ -61,6 +64,7 @@ class InMatchMenu : public QWidget {
   QLabel* _title = nullptr;
   QPushButton* _resume = nullptr;
   QPushButton* _leave = nullptr;
+  QPushButton* _settings = nullptr;
   QWidget* _confirm = nullptr;
   QLabel* _confirm_title = nullptr;
   QLabel* _confirm_text = nullptr;

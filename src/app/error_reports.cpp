@@ -1,0 +1,341 @@
+#include "app/error_reports.h"
+
+#include <QCryptographicHash>
+#include <QSysInfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <regex>
+
+#include "app/frame_clock.h"
+#include "app/game_version.h"
+#include "core/config_file.h"
+#include "core/file_io.h"
+#include "core/log.h"
+#include "core/paths.h"
+#include "core/text.h"
+
+namespace {
+
+const char* const SESSION = "session";
+
+bool token_char(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '+' || c == '/' || c == '=';
+}
+
+bool hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// The first n characters (code points) of a UTF-8 text.
+std::string first_chars(const std::string& s, size_t n) {
+  size_t count = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      if (count == n) return s.substr(0, i);
+      ++count;
+    }
+  }
+  return s;
+}
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && text::is_blank(s.back())) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the sink
+
+void ReportLogger::push_locked(const std::string& entry) {
+  _lines.push_back(ErrorReports::scrub(entry));
+  while (_lines.size() > LOG_LINES) _lines.pop_front();
+  _dirty = true;
+}
+
+void ReportLogger::push(const std::string& entry) {
+  std::lock_guard lock(_mutex);
+  push_locked(entry);
+}
+
+void ReportLogger::print(const std::string& text) { push(rtrim(text)); }
+
+void ReportLogger::error(const std::string& kind, const std::string& text, const std::string& place,
+                         const std::string& stack) {
+  std::lock_guard lock(_mutex);
+  push_locked(kind + ": " + text + "\n   at: " + place);
+  if (kind == "WARNING") return;
+  Captured c;
+  c.message = text + (stack.empty() ? "" : "\n" + stack);
+  c.lines.assign(_lines.begin(), _lines.end());
+  _errors.push_back(std::move(c));
+}
+
+std::vector<ReportLogger::Captured> ReportLogger::take_errors(bool* was_dirty) {
+  std::lock_guard lock(_mutex);
+  std::vector<Captured> out;
+  out.swap(_errors);
+  if (was_dirty) *was_dirty = _dirty;
+  _dirty = false;
+  return out;
+}
+
+std::vector<std::string> ReportLogger::lines() const {
+  std::lock_guard lock(_mutex);
+  return {_lines.begin(), _lines.end()};
+}
+
+std::string ReportLogger::joined() const { return text::join(lines(), "\n"); }
+
+// ---------------------------------------------------------------- the service
+
+bool ErrorReports::should_run(const std::vector<std::string>& args, bool headless) {
+  auto sep = std::find(args.begin(), args.end(), "--");
+  const std::vector<std::string> user(sep == args.end() ? args.end() : sep + 1, args.end());
+  const auto has = [](const std::vector<std::string>& list, const char* flag) {
+    return std::find(list.begin(), list.end(), flag) != list.end();
+  };
+  if (has(args, "--no-error-reports")) return false;
+  if (headless) return has(user, "--error-reports");
+  return true;
+}
+
+ErrorReports::ErrorReports(bool enabled, ErrorReportSender* sender, GameVersion* version, Launch launch,
+                           QObject* parent)
+    : QObject(parent),
+      state_path(Paths::user_path(STATE_PATH)),
+      tail_path(Paths::user_path(TAIL_PATH)),
+      _enabled(enabled),
+      _sender(sender),
+      _version(version),
+      _launch(std::move(launch)) {
+  setObjectName("ErrorReports");
+}
+
+ErrorReports::~ErrorReports() { stop(); }
+
+void ErrorReports::start(FrameClock* frames) {
+  if (!_enabled || _logger) return;
+  check_previous_session();
+  mark_session(true);
+  _logger = std::make_shared<ReportLogger>();
+  std::weak_ptr<ReportLogger> sink = _logger;
+  _log_hook = Log::add_hook([sink](LogLevel level, const std::string& line) {
+    std::shared_ptr<ReportLogger> logger = sink.lock();
+    if (!logger) return;
+    if (level == LogLevel::Info) logger->print(line);
+    else logger->error(level == LogLevel::Warning ? "WARNING" : "ERROR", line, "?");
+  });
+  note("launch; " + device_summary());
+  _frames = frames;
+  if (frames) _frame_conn = connect(frames, &FrameClock::ticked, this, [this](double dt) { on_frame(dt); });
+}
+
+void ErrorReports::stop() {
+  if (!_logger) return;
+  write_tail();
+  mark_session(false);
+  if (_log_hook >= 0) Log::remove_hook(_log_hook);
+  _log_hook = -1;
+  disconnect(_frame_conn);
+  _logger.reset();
+}
+
+std::string ErrorReports::today_text() const { return today().toString("yyyy-MM-dd").toStdString(); }
+
+void ErrorReports::check_previous_session() {
+  ConfigFile cfg;
+  cfg.load(state_path);
+  if (!cfg.get_bool(SESSION, "open", false)) return;
+  const std::string version = cfg.get_str(SESSION, "client_version", "?");
+  const FileReadResult tail = FileIO::read(tail_path, 1 << 20);
+  report("unclean_exit", "Previous session ended without a clean quit (client " + version + ")",
+         tail.ok ? tail.data : "");
+}
+
+void ErrorReports::mark_session(bool open) {
+  ConfigFile cfg;
+  if (cfg.load(state_path) == ConfigFile::LoadStatus::Unreadable) return;  // keep the old state
+  cfg.set(SESSION, "open", open);
+  cfg.set(SESSION, "client_version", _version ? _version->client_version() : GameVersion::build_client_version());
+  cfg.save(state_path);
+}
+
+void ErrorReports::note(const std::string& message) {
+  if (!_enabled || !_logger) return;
+  _logger->push(message);
+  write_tail();
+}
+
+void ErrorReports::write_tail() {
+  _tail_timer = 0.0;
+  _tail_dirty = false;
+  if (!_logger) return;
+  const std::string text = _logger->joined();  // under the sink's lock, written outside it
+  FileIO::write_atomic(tail_path, text);
+}
+
+void ErrorReports::on_frame(double delta) {
+  if (!_logger) return;
+  bool dirty = false;
+  std::vector<ReportLogger::Captured> errors = _logger->take_errors(&dirty);
+  if (dirty) _tail_dirty = true;
+  for (const auto& e : errors) report("error", e.message, text::join(e.lines, "\n"));
+  _tail_timer += delta;
+  // Frame times add up with rounding: 120 frames of 1/60 s fall a hair short of 2 s.
+  if (_tail_dirty && (_tail_timer >= TAIL_FLUSH_SEC - 1e-9 || !errors.empty())) write_tail();
+}
+
+std::vector<std::string> ErrorReports::sent_today() const {
+  ConfigFile cfg;
+  cfg.load(state_path);
+  if (cfg.get_str(SECTION, "day", "") != today_text()) return {};
+  std::vector<std::string> keys;
+  const Dict sent = cfg.get(SECTION, "sent", Dict::object());
+  if (sent.is_object())
+    for (auto it = sent.begin(); it != sent.end(); ++it) keys.push_back(it.key());
+  return keys;
+}
+
+void ErrorReports::report(const std::string& kind, const std::string& message, const std::string& log_text) {
+  if (!_enabled) return;
+  const std::string clean = first_chars(scrub(message), MAX_MESSAGE);
+  const std::string key = message_key(kind, clean);
+  const std::vector<std::string> sent = sent_today();
+  if (std::find(sent.begin(), sent.end(), key) != sent.end()) return;
+  for (const Queued& q : _queue)
+    if (q.key == key) return;
+  if (static_cast<int>(sent.size() + _queue.size()) >= MAX_PER_DAY) return;
+  _queue.push_back({key, payload(kind, clean, scrub(log_text))});
+  drain();
+}
+
+Dict ErrorReports::payload(const std::string& kind, const std::string& message, const std::string& log_text) const {
+  Dict p = Dict::object();
+  p["install_id"] = _launch.install_id;
+  p["kind"] = kind;
+  p["message"] = message;
+  p["log"] = log_text;
+  p["platform"] = _launch.platform;
+  p["channel"] = _launch.channel;
+  p["client_version"] = _version ? _version->client_version() : GameVersion::build_client_version();
+  p["content_version"] = _version ? _version->content_version() : "";
+  return p;
+}
+
+void ErrorReports::drain() {
+  if (_sending || _queue.empty()) return;
+  _sending = true;
+  send_front();
+}
+
+void ErrorReports::send_front() {
+  if (_queue.empty() || !_sender) {
+    _queue.clear();
+    _sending = false;
+    return;
+  }
+  QPointer<ErrorReports> self(this);
+  const Dict body = _queue.front().payload;
+  _sender->post_error(body, [self](bool ok) {
+    if (!self || self->_queue.empty()) return;
+    const std::string key = self->_queue.front().key;
+    self->_queue.pop_front();
+    if (ok) {
+      ConfigFile cfg;
+      if (cfg.load(self->state_path) != ConfigFile::LoadStatus::Unreadable) {
+        Dict sent = Dict::object();
+        if (cfg.get_str(SECTION, "day", "") == self->today_text()) sent = cfg.get(SECTION, "sent", Dict::object());
+        if (!sent.is_object()) sent = Dict::object();
+        sent[key] = true;
+        cfg.set(SECTION, "day", self->today_text());
+        cfg.set(SECTION, "sent", sent);
+        cfg.save(self->state_path);
+      }
+    }
+    // A failed send is dropped, neither retried nor counted.
+    if (self->_queue.empty()) self->_sending = false;
+    else self->send_front();
+  });
+}
+
+void ErrorReports::on_window_close() {
+  if (!_enabled) return;
+  note("window close requested");
+  write_tail();
+  mark_session(false);
+}
+
+void ErrorReports::on_app_paused(int game_phase) {
+  if (!_enabled) return;
+  note("application paused; game_phase=" + std::to_string(game_phase));
+  write_tail();
+  mark_session(false);
+}
+
+void ErrorReports::on_app_resumed(int game_phase) {
+  if (!_enabled) return;
+  note("application resumed; game_phase=" + std::to_string(game_phase));
+  mark_session(true);
+}
+
+std::string ErrorReports::message_key(const std::string& kind, const std::string& message) {
+  const std::string line = message.substr(0, message.find('\n'));
+  std::string masked;
+  for (size_t i = 0; i < line.size();) {
+    if (line.compare(i, 2, "0x") == 0 && i + 2 < line.size() && hex_digit(line[i + 2])) {
+      i += 2;
+      while (i < line.size() && hex_digit(line[i])) ++i;
+      masked += '#';
+    } else if (line[i] >= '0' && line[i] <= '9') {
+      while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+      masked += '#';
+    } else {
+      masked += line[i++];
+    }
+  }
+  const QByteArray digest =
+      QCryptographicHash::hash(QByteArray::fromStdString(kind + "|" + masked), QCryptographicHash::Sha1).toHex();
+  return digest.left(16).toStdString();
+}
+
+std::string ErrorReports::scrub(const std::string& text) {
+  // The user's folder name after a home-folder prefix becomes "~".
+  static const std::regex home(R"(([A-Za-z]:[/\\]+users[/\\]+|/home/|/users/)[^/\\ \t\n\v\f\r:'"]+)",
+                               std::regex::ECMAScript | std::regex::icase);
+  const std::string named = std::regex_replace(text, home, "$1~");
+  // Runs of 32 or more token characters: keys, tokens, long digests.
+  std::string out;
+  out.reserve(named.size());
+  for (size_t i = 0; i < named.size();) {
+    if (!token_char(static_cast<unsigned char>(named[i]))) {
+      out += named[i++];
+      continue;
+    }
+    size_t j = i;
+    while (j < named.size() && token_char(static_cast<unsigned char>(named[j]))) ++j;
+    if (j - i >= 32) out += "<\xE2\x80\xA6>";
+    else out.append(named, i, j - i);
+    i = j;
+  }
+  return out;
+}
+
+std::string ErrorReports::device_summary() const {
+  char memory[32];
+  // The figure the system gives for this process's resident memory.
+  double mib = 0.0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    long pages = 0, resident = 0;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) == 2) mib = resident * 4096.0 / 1048576.0;
+    std::fclose(f);
+  }
+  std::snprintf(memory, sizeof memory, "%.1f", mib);
+  const std::string client = _version ? _version->client_version() : GameVersion::build_client_version();
+  const std::string content = _version ? _version->content_version() : "";
+  // A desktop reports no device model; its processor kind stands in (never
+  // the host name, which names the player's machine).
+  return "os=" + QSysInfo::productType().toStdString() + " " + QSysInfo::productVersion().toStdString() +
+         "; model=" + QSysInfo::currentCpuArchitecture().toStdString() + "; client=" + client +
+         "; content=" + content + "; static_memory=" + memory + " MiB";
+}

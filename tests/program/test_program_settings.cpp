@@ -1,0 +1,194 @@
+// The program's own wiring of the settings screen: the in-match menu's
+// Settings opens it over the paused duel with the program's services, its
+// changes reach the running game, and its actions leave the way the menu does.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../app/journal_player.h"
+#include "app/clock.h"
+#include "app/game_version.h"
+#include "core/config_file.h"
+#include "core/paths.h"
+#include "core/random_source.h"
+#include "data/hero_database.h"
+#include "data/i18n_manager.h"
+#include "match/event_bus.h"
+#include "match/game_manager.h"
+#include "match/game_phase.h"
+#include "program/program.h"
+#include "ui/menu/start_window.h"
+#include "ui/settings/settings_menu.h"
+#include "ui/table/game_board.h"
+#include "ui/table/in_match_menu.h"
+#include "ui/table/match_overlays.h"
+#include "ui/table/phase_flow_services.h"
+
+namespace {
+
+// Screenshots go where QUORVAL_SHOTS points, else beside the tests.
+QString shot_dir() {
+  QString dir = qEnvironmentVariable("QUORVAL_SHOTS", "screenshots");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+class ProgramSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(user_data.isValid());
+    Paths::set_content(QUORVAL_CONTENT);
+    Paths::set_user_data(user_data.path().toStdString());
+    Clock::set_global(&time);
+    RandomSource::seed(4242);
+    Program::Options options;
+    options.threaded_bots = false;
+    options.lang = "en";
+    options.player_factory = [this](AudioManager::Role) { return std::make_unique<JournalPlayer>(&played); };
+    program = std::make_unique<Program>(options);
+    program->start(false);
+    step(5);
+  }
+  void TearDown() override {
+    program.reset();
+    Clock::set_global(nullptr);
+    Paths::set_user_data("");
+    Paths::set_content("");
+  }
+  void step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) {
+      time.advance(FrameClock::FRAME_SECONDS);
+      program->frames().step();
+      QApplication::processEvents();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  GameBoard* start_duel() {
+    const auto heroes = program->content().heroes()->get_all_hero_data();
+    Dict config = {{"mode", "1v1"}, {"player_faction", "humans"}, {"enemy_faction", "undeads"},
+                   {"ai_difficulty", "easy"}, {"player_hero", heroes.front().id}, {"enemy_hero", heroes.back().id}};
+    program->scenes().start_game(config);
+    auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+    EXPECT_TRUE(board);
+    step(180);
+    return board;
+  }
+  // Opens the pause menu and, from it, the settings screen.
+  SettingsMenu* open_settings(GameBoard* board) {
+    InMatchMenu* menu = board->overlays->settings_menu();
+    board->overlays->menu_button()->click();
+    step();
+    EXPECT_TRUE(menu->is_open());
+    EXPECT_TRUE(menu->settings_button()->isVisibleTo(menu));
+    QTest::mouseClick(menu->settings_button(), Qt::LeftButton);
+    step();
+    auto* settings = board->findChild<SettingsMenu*>("SettingsScreen");
+    EXPECT_TRUE(settings && settings->is_open());
+    return settings;
+  }
+
+  QTemporaryDir user_data;
+  ManualClock time{1000.0};
+  std::vector<std::string> played;
+  std::unique_ptr<Program> program;
+};
+
+}  // namespace
+
+TEST_F(ProgramSettings, InMatchMenuOpensSettingsThatChangeTheRunningGame) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board && board->overlays);
+  SettingsMenu* settings = open_settings(board);
+  ASSERT_TRUE(settings);
+  EXPECT_TRUE(board->overlays->game_paused());
+  EXPECT_TRUE(settings->surrender_button()->isVisible());
+  EXPECT_TRUE(settings->quit_button()->isVisible());
+  // The version line is the program's own.
+  EXPECT_EQ(settings->version_label()->text().toStdString(), program->version_line());
+  EXPECT_NE(program->version_line().find(program->version().content_version()), std::string::npos);
+
+  // The program's display settings and buses, saved in the program's settings.cfg.
+  settings->vfx_list()->setFocus();
+  QTest::keyClick(settings->vfx_list(), Qt::Key_Down);
+  EXPECT_TRUE(program->display().is_vfx_simplified());
+  ConfigFile cfg;
+  cfg.load(Paths::user_path("settings.cfg"));
+  EXPECT_EQ(cfg.get_str("display", "vfx_quality"), "simplified");
+  settings->slider("Music")->setFocus();
+  QTest::keyClick(settings->slider("Music"), Qt::Key_PageDown);
+  EXPECT_NEAR(std::pow(10.0, program->buses().volume_db("Music") / 20.0), 0.9, 1e-3);
+
+  // Resume there resumes the duel.
+  QTest::mouseClick(settings->resume_button(), Qt::LeftButton);
+  step();
+  EXPECT_FALSE(settings->is_open());
+  EXPECT_FALSE(board->overlays->settings_menu()->is_open());
+  EXPECT_FALSE(board->overlays->game_paused());
+
+  // The menu button closes both.
+  settings = open_settings(board);
+  board->overlays->menu_button()->click();
+  step();
+  EXPECT_FALSE(settings->is_open());
+  EXPECT_FALSE(board->overlays->game_paused());
+}
+
+TEST_F(ProgramSettings, SurrenderFromSettingsEndsTheDuelAndQuitClosesTheWindow) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  SettingsMenu* settings = open_settings(board);
+  ASSERT_TRUE(settings);
+  QTest::mouseClick(settings->surrender_button(), Qt::LeftButton);
+  ASSERT_TRUE(settings->confirm_panel()->isVisible());
+  QPointer<GameBoard> gone(board);
+  QTest::mouseClick(settings->confirm_button(), Qt::LeftButton);
+  step(5);
+  EXPECT_TRUE(qobject_cast<StartWindow*>(program->scenes().current_scene()));
+  EXPECT_FALSE(program->match().match()->match_active);
+
+  board = start_duel();
+  ASSERT_TRUE(board);
+  EXPECT_TRUE(program->window().isVisible());
+  settings = open_settings(board);
+  ASSERT_TRUE(settings);
+  QTest::mouseClick(settings->quit_button(), Qt::LeftButton);
+  EXPECT_FALSE(program->window().isVisible());
+}
+
+TEST_F(ProgramSettings, ScreenshotsInBothLanguagesAtThreeSizes) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  for (const char* lang : {"en", "ru"}) {
+    program->content().i18n()->switch_language(lang, false);
+    for (QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+      program->window().resize(size);
+      step(2);
+      SettingsMenu* settings = open_settings(board);
+      ASSERT_TRUE(settings);
+      step(2);
+      // Every row's text fits: no label is wider than its row allows.
+      for (QLabel* label : settings->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->wordWrap()) continue;
+        EXPECT_LE(label->sizeHint().width(), label->width() + 1)
+            << lang << " " << size.width() << "x" << size.height() << " " << label->text().toStdString();
+      }
+      for (QPushButton* b : {settings->resume_button(), settings->surrender_button(), settings->quit_button()})
+        EXPECT_LE(b->sizeHint().width(), b->width()) << lang << " " << b->text().toStdString();
+      EXPECT_TRUE(program->window().rect().contains(
+          QRect(settings->mapTo(&program->window(), QPoint()), settings->size())));
+      program->window().grab().save(
+          QString("%1/settings_match_%2_%3x%4.png").arg(shot_dir(), lang).arg(size.width()).arg(size.height()));
+      QTest::mouseClick(settings->resume_button(), Qt::LeftButton);
+      step();
+    }
+  }
+}
