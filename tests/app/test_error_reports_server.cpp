@@ -12,6 +12,7 @@
 #include "app/error_reports.h"
 #include "app/frame_clock.h"
 #include "app/game_version.h"
+#include "app/profile_manager.h"
 #include "app/secret_store.h"
 #include "app/server_api.h"
 #include "app/server_post_sender.h"
@@ -27,7 +28,7 @@ TEST(ErrorReportsServer, ReportsArePostedToTheErrorEndpointOneAtATime) {
   HttpTestServer http;
   http.route("/error", {200, "{}", false});
   MemorySecretStore secrets;
-  GeneratedNames names;
+  ProfileManager names(dir.filePath("profile.save"));
   ManualClock clock(100.0);
   FrameClock frames;
   ServerAPI api(http.base_url(), dir.filePath("account.cfg"), secrets, names, clock, frames);
