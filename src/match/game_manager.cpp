@@ -47,7 +47,8 @@ GameManager::GameManager(EventBus* bus, PlayerState* player, HeroManager* heroes
   if (_bus) connect(_bus, &EventBus::match_ended, this, &GameManager::on_match_ended);
 }
 
-GameManager::~GameManager() = default;
+// The duel bot goes before the model whose seat it plays.
+GameManager::~GameManager() { free_duel_bot(); }
 
 DuelBot* GameManager::ai_controller() const { return _ai_controller.data(); }
 
