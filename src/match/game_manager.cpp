@@ -300,8 +300,7 @@ void GameManager::free_duel_bot() {
 
 bool GameManager::duel_on_model() const {
   const MatchConfig& c = match_config;
-  return match_active && !c.online_server && !c.is_local_royale() && !royale_active() && !c.story_battle &&
-         !c.tutorial && !c.replay;
+  return match_active && !c.online_server && !c.is_local_royale() && !royale_active() && !c.story_battle && !c.replay;
 }
 
 MatchModel* GameManager::open_duel_model(const SeatSetup& bot_seat, std::shared_ptr<const CombatCatalog> catalog) {
