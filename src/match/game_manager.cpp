@@ -47,7 +47,8 @@ GameManager::GameManager(EventBus* bus, PlayerState* player, HeroManager* heroes
   if (_bus) connect(_bus, &EventBus::match_ended, this, &GameManager::on_match_ended);
 }
 
-GameManager::~GameManager() = default;
+// The duel bot goes before the model whose seat it plays.
+GameManager::~GameManager() { free_duel_bot(); }
 
 DuelBot* GameManager::ai_controller() const { return _ai_controller.data(); }
 
@@ -299,8 +300,7 @@ void GameManager::free_duel_bot() {
 
 bool GameManager::duel_on_model() const {
   const MatchConfig& c = match_config;
-  return match_active && !c.online_server && !c.is_local_royale() && !royale_active() && !c.story_battle &&
-         !c.tutorial && !c.replay;
+  return match_active && !c.online_server && !c.is_local_royale() && !royale_active() && !c.story_battle && !c.replay;
 }
 
 MatchModel* GameManager::open_duel_model(const SeatSetup& bot_seat, std::shared_ptr<const CombatCatalog> catalog) {

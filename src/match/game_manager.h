@@ -101,7 +101,7 @@ class GameManager : public QObject {
   // only through its commands. Seat 0 is the player's, which the screen does
   // not drive through the model yet; it ends its turn as each round opens.
   // None before the bot's first buy phase, online, in a royale, a story
-  // battle, the tutorial or a replay.
+  // battle or a replay.
   const MatchModel* match_model() const { return _model.get(); }
   bool duel_on_model() const;
   // A uniform whole number in [lo, hi] from the match's hero stream (the

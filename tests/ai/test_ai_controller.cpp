@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/ai_controller.h"
+#include "ai/model/match_content.h"
 #include "ai/model/offscreen_buy_model.h"
 #include "app/clock.h"
 #include "app/frame_clock.h"
@@ -11,6 +12,7 @@
 #include "combat/combat_engine.h"
 #include "data/content.h"
 #include "match/event_bus.h"
+#include "match/rules/game_rules.h"
 
 namespace {
 
@@ -297,6 +299,81 @@ TEST_F(AIControllerTest, BroadcastTurnWaitsTheThinkDelayThenBuysOnePerFrame) {
   EXPECT_FALSE(bot.is_buying());
   EXPECT_EQ(buy_frames.size(), 3u);
   EXPECT_EQ(bot.unit_board.size(), 3u) << "the finished turn captured the zone";
+
+  FrameClock::set_instance(nullptr);
+  Clock::set_global(nullptr);
+}
+
+// The bot on a seat of the match model: after the think delay the rules
+// play the whole turn as commands, the zone shows it a purchase a frame, and
+// the record and the zone end on the seat's values and board.
+TEST(AIControllerOnTheModel, TheThinkDelayThenAPurchaseAFrameOfTheSeatsTurn) {
+  MatchContent content;
+  std::string error;
+  ASSERT_TRUE(content.load(QUORVAL_CONTENT, error)) << error;
+  ManualClock clock;
+  Clock::set_global(&clock);
+  FrameClock frames;
+  FrameClock::set_instance(&frames);
+  EventBus bus;
+  FakeScreen screen(content.catalogs().combat);
+  AIController bot(&bus);
+  screen.bot = &bot;
+  std::unique_ptr<MatchModel> model;
+  AIControllerLinks links;
+  links.screen = [&screen] { return &screen; };
+  links.catalog = [&content] { return content.catalogs().combat; };
+  links.current_phase = [] { return phase_value(GamePhase::BUY_PHASE); };
+  links.match_active = [] { return true; };
+  int opened = 0;
+  links.seat_model = [&](const SeatSetup& seat, std::shared_ptr<const CombatCatalog>) {
+    ++opened;
+    MatchSetup setup;
+    setup.seed = 31;
+    setup.seats = {SeatSetup{"Player", "humans", ""}, seat};
+    setup.external_fights = true;
+    setup.rules = GameRules::from_dict(Dict{{"starting_gold", 10}});  // gold for several purchases
+    model = std::make_unique<MatchModel>(setup, content.catalogs(), FightResolver{});
+    model->apply(Command::end_turn(0));
+    return model.get();
+  };
+  links.next_model_round = [](const SeatFightResult&) {};
+  bot.set_links(std::move(links));
+  bot.initialize_match("", "undeads", "normal");
+  std::vector<std::string> bought;
+  QObject::connect(&bot, &AIController::enemy_action_received, [&](const std::string& type, const Dict& payload) {
+    if (type == "buy_card") bought.push_back(dict_str(payload, "card_id"));
+  });
+
+  bus.change_phase(GamePhase::BUY_PHASE);
+  ASSERT_EQ(opened, 1);
+  ASSERT_EQ(bot.model(), model.get());
+  const SeatState& seat = model->seat(AIController::MODEL_SEAT);
+  EXPECT_EQ(seat.faction, "undeads");
+  EXPECT_EQ(bot.gold, seat.economy.gold) << "the record takes the opened round's values";
+  frames.step(5);
+  EXPECT_TRUE(bought.empty()) << "nothing is bought during the think delay";
+  EXPECT_EQ(model->log().size(), 1u) << "nor decided";
+  clock.advance(AIController::BUY_THINK_SEC);
+  frames.step(1);
+  // The seat's whole turn is decided; the zone shows its first purchase.
+  EXPECT_EQ(bot.gold, seat.economy.gold);
+  ASSERT_GE(seat.stats.units_bought, 3);
+  ASSERT_EQ(bought.size(), 1u);
+  EXPECT_TRUE(bot.is_buying());
+  frames.step(1);
+  EXPECT_EQ(bought.size(), 2u);
+  bot.ensure_buy_complete();
+  EXPECT_FALSE(bot.is_buying());
+  EXPECT_EQ(static_cast<int>(bought.size()), seat.stats.units_bought);
+  std::vector<std::string> shown, held;
+  for (const CombatUnit* u : screen.board.living_units(1)) shown.push_back(u->card_id + "@" + std::to_string(u->slot));
+  for (const CombatUnit& u : seat.board) held.push_back(u.card_id + "@" + std::to_string(u.slot));
+  EXPECT_EQ(shown, held);
+  EXPECT_EQ(bot.unit_board.size(), seat.board.size());
+  EXPECT_EQ(bot.tavern_tier, seat.economy.tavern_tier);
+  for (size_t i = 1; i < model->log().size(); ++i) EXPECT_EQ(model->log()[i].seat, AIController::MODEL_SEAT);
+  EXPECT_FALSE(seat.ended_turn) << "the turn ends when the fight is settled";
 
   FrameClock::set_instance(nullptr);
   Clock::set_global(nullptr);
