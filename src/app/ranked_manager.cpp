@@ -192,8 +192,8 @@ void RankedManager::fetch_player_elo() {
     const AccountState& acc = server->account();
     server->set_qualifying_left(std::max(0, dict_int(d, "qualifying_left", acc.qualifying_left)),
                                 std::max(0, dict_int(d, "solo_qualifying_left", acc.solo_qualifying_left)));
-    const int elo = dict::has(d, "elo") ? static_cast<int>(std::lround(dict_double(d, "elo", self->_current_elo)))
-                                        : self->_current_elo;
+    const double raw = dict_double(d, "elo", self->_current_elo);
+    const int elo = std::isfinite(raw) ? static_cast<int>(std::lround(std::clamp(raw, -1e9, 1e9))) : self->_current_elo;
     self->apply_server_elo(elo);
   });
 }
