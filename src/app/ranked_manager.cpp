@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "app/profile_manager.h"
 #include "app/server_api.h"
@@ -153,7 +155,9 @@ int RankedManager::solo_qualifying_left() const {
 
 void RankedManager::apply_server_elo(int new_elo) {
   const std::string old_id = get_league_id(_current_elo);
-  const int change = new_elo - _current_elo;
+  const int change = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(new_elo) - _current_elo,
+                                                          std::numeric_limits<int>::min(),
+                                                          std::numeric_limits<int>::max()));
   _current_elo = std::max(0, new_elo);
   _profile.mmr = _current_elo;
   _profile.save_profile();
