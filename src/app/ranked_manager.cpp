@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "app/profile_manager.h"
 #include "app/server_api.h"
@@ -153,7 +155,9 @@ int RankedManager::solo_qualifying_left() const {
 
 void RankedManager::apply_server_elo(int new_elo) {
   const std::string old_id = get_league_id(_current_elo);
-  const int change = new_elo - _current_elo;
+  const int change = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(new_elo) - _current_elo,
+                                                          std::numeric_limits<int>::min(),
+                                                          std::numeric_limits<int>::max()));
   _current_elo = std::max(0, new_elo);
   _profile.mmr = _current_elo;
   _profile.save_profile();
@@ -192,8 +196,8 @@ void RankedManager::fetch_player_elo() {
     const AccountState& acc = server->account();
     server->set_qualifying_left(std::max(0, dict_int(d, "qualifying_left", acc.qualifying_left)),
                                 std::max(0, dict_int(d, "solo_qualifying_left", acc.solo_qualifying_left)));
-    const int elo = dict::has(d, "elo") ? static_cast<int>(std::lround(dict_double(d, "elo", self->_current_elo)))
-                                        : self->_current_elo;
+    const double raw = dict_double(d, "elo", self->_current_elo);
+    const int elo = std::isfinite(raw) ? static_cast<int>(std::lround(std::clamp(raw, -1e9, 1e9))) : self->_current_elo;
     self->apply_server_elo(elo);
   });
 }

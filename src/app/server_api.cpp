@@ -7,6 +7,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "app/clock.h"
@@ -357,7 +359,9 @@ AccountOutcome ServerAPI::accept(const HttpReply& reply, const QString& fallback
 }
 
 void ServerAPI::tell_rating() {
-  if (_ratings) _ratings->apply_server_elo(static_cast<int>(_acc.elo));
+  // Cut to a whole number; a value from outside beyond the int range is held at its end.
+  const double elo = std::isfinite(_acc.elo) ? std::clamp(_acc.elo, -1e9, 1e9) : 0.0;
+  if (_ratings) _ratings->apply_server_elo(static_cast<int>(elo));
 }
 
 void ServerAPI::set_qualifying_left(int online, int solo) {

@@ -102,7 +102,8 @@ Program::Program(const Options& options) : _patches(options.patches) {
   auto fallback = std::make_unique<FileSecretStore>(user_data + "/secrets/account_tokens.json");
   _secrets = std::make_unique<ProtectedSecretStore>(
       options.keyring ? std::make_unique<KeychainSecretStore>("quorval") : nullptr, std::move(fallback));
-  _server = std::make_unique<ServerAPI>(ServerAPI::resolve_http_url(options.args, ServerAPI::server_url_setting(Paths::user_path("settings.cfg"))),
+  const QString server_url = ServerAPI::server_url_setting(Paths::user_path("settings.cfg"));
+  _server = std::make_unique<ServerAPI>(ServerAPI::resolve_http_url(options.args, server_url),
                                         user_data + "/account.cfg", *_secrets, *_profile, _clock, _frames,
                                         _platform.get(), _ranked.get(), _tutorial.get());
   _profile->set_account(_server.get());
@@ -439,9 +440,8 @@ void Program::ask_name_once() {
   auto* dialog = new NameDialog(layer, *_profile, *_server, *_content.i18n());
   QObject::connect(dialog, &NameDialog::closed, layer, &QObject::deleteLater);
   // The layer follows the window; the dialog follows its layer.
-  QPointer<QWidget> guard(layer);
-  QObject::connect(&_frames, &FrameClock::ticked, layer, [this, guard](double) {
-    if (guard && guard->size() != _window.size()) guard->setGeometry(_window.rect());
+  QObject::connect(&_frames, &FrameClock::ticked, layer, [this, layer](double) {
+    if (layer->size() != _window.size()) layer->setGeometry(_window.rect());
   });
   layer->show();
   layer->raise();
