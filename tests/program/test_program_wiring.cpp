@@ -529,6 +529,22 @@ TEST_F(ProgramWiring, TheMatchScreenReadsTheShopAndTheDriverThroughItsLinks) {
       << "the HUD shows " << shown.toStdString();
 }
 
+// The largest difference of one colour channel between two pictures of one size.
+static int max_channel_difference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 255;
+  const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+  int most = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+    const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+    for (int col = 0; col < x.width(); ++col) {
+      most = std::max({most, std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
+                       std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
+    }
+  }
+  return most;
+}
+
 // A banner ("Level 2!") showing when the menu opens lies under the menu: the window
 // looks the same with the banner as without it; once the menu closes, the
 // banner shows again.
@@ -557,7 +573,9 @@ TEST_F(ProgramWiring, ThePauseMenuStandsAboveBanners) {
   banner->hide();
   const QImage without_banner = look();
   banner->show();
-  EXPECT_EQ(with_banner, without_banner) << "the banner is drawn over the menu";
+  // The menu's glass blurs what lies behind it, so the hidden banner may
+  // shift a pixel by a shade; a banner drawn over the menu changes far more.
+  EXPECT_LE(max_channel_difference(with_banner, without_banner), 3) << "the banner is drawn over the menu";
 
   board->overlays->settings_menu()->close_menu();
   const QImage shown = look();

@@ -277,6 +277,7 @@ TEST_F(AbilityChips, LongPressShowsTheRuleLineUnlessThePointerDrifts) {
   QObject::connect(CardUI::signals_hub(), &CardUISignals::tap_tooltip_requested, CardUI::signals_hub(),
                    [&tips](const QString& text, const QPoint&) { tips.push_back(text); });
   AbilityIconBar bar;
+  clock.attach_to(&bar);  // the long press times itself on its window's frame clock
   bar.setup(std::vector<AbilityData>{ability("ON_DEATH", "DEAL_DAMAGE", 3)});
   AbilityChip* chip = bar.chips().at(0);
   ASSERT_FALSE(chip->tooltip_text().isEmpty());
@@ -300,6 +301,7 @@ TEST_F(AbilityChips, LongPressShowsTheRuleLineUnlessThePointerDrifts) {
   EXPECT_TRUE(accepted);  // the release that ends the long press opens nothing
   // A status badge explains itself the same way.
   StatusIcon badge;
+  clock.attach_to(&badge);
   badge.setup("poison", false, true, QString(), "Poison: hurts");
   send_mouse(&badge, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton);
   clock.advance(0.5);
