@@ -169,6 +169,7 @@ std::vector<int> CombatEffects::poison_healer_sides(const CombatEngine& engine) 
 
 void CombatEffects::react_to_ally(CombatEngine& engine, CombatUnit* unit, std::string_view trigger) {
   if (!unit || !unit->is_alive() || engine.state.get_unit(unit->uid) != unit) return;
+  if (!engine.state.may_have_abilities(unit->side)) return;
   const int saved = engine.entered_uid;
   engine.entered_uid = unit->uid;
   std::vector<int> allies;  // taken once; units without abilities have nothing to resolve
@@ -188,7 +189,7 @@ void CombatEffects::on_unit_entered(CombatEngine& engine, CombatUnit* unit) {
   react_to_ally(engine, unit, "ON_ALLY_ENTERED");
   CombatState& state = engine.state;
   if (!state.started || state.is_over) return;
-  if (unit->is_alive()) {
+  if (unit->is_alive() && state.may_have_abilities(unit->side)) {
     const int saved = engine.entered_uid;
     engine.entered_uid = unit->uid;
     std::vector<int> allies;

@@ -147,7 +147,7 @@ class CombatEffects {
   // A unit that came back after being consumed; devourers pass over it.
   static constexpr const char* FED_STATUS = "fed";
   // "hunger_loss_" + the uid of the halving unit: the health it took.
-  static constexpr const char* HUNGER_LOSS_PREFIX = "hunger_loss_";
+  static constexpr const char* HUNGER_LOSS_PREFIX = CombatState::HUNGER_LOSS_PREFIX;
   // Reactions of a unit with the PASSIVE marker to its strike on an own unit.
   static void devour_struck(CombatEngine& engine, CombatUnit* source, CombatUnit* prey);
   static void sacrifice_struck(CombatEngine& engine, CombatUnit* source, CombatUnit* victim);

@@ -41,11 +41,12 @@ void store_or_erase(CombatUnit* unit, const char* key, int value) {
 // Whether a living unit of the side has abilities or carries one of the
 // statuses (interned keys, by bit): without either, an aura or veil refresh of the side changes nothing.
 bool side_may_refresh(const CombatState& state, int side, std::initializer_list<int> status_bits) {
-  return state.any_living(side, [&](const CombatUnit& u) {
-    if (u.card_data && !u.card_data->abilities.empty()) return true;
-    for (int bit : status_bits)
-      if (u.holds_status_bit(bit)) return true;
-    return false;
+  uint32_t mask = 0;
+  for (int bit : status_bits) mask |= 1u << bit;
+  if (!state.may_have_abilities(side))
+    return state.any_living(side, [mask](const CombatUnit& u) { return (u.status_mask() & mask) != 0; });
+  return state.any_living(side, [mask](const CombatUnit& u) {
+    return (u.card_data && !u.card_data->abilities.empty()) || (u.status_mask() & mask) != 0;
   });
 }
 

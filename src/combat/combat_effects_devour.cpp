@@ -172,9 +172,9 @@ void CombatEffects::graft_struck(CombatEngine& engine, CombatUnit* source, Comba
 // =================================================================== hunger
 
 void CombatEffects::restore_hunger(CombatEngine& engine, CombatUnit* rider) {
-  if (!rider) return;
-  // Every death asks this; most boards hold no unit with a counter to give
-  // back, so the slot rows are walked in place before a key is built.
+  // Every death asks this; most boards never held a counter to give back,
+  // and the others are walked in place before a key is built.
+  if (!rider || !engine.state.may_hold_hunger()) return;
   CombatState& state = engine.state;
   auto holds_hunger = [](const CombatUnit& u) {
     for (const auto& entry : u.statuses())
@@ -225,6 +225,7 @@ void halve_others_health(CombatEngine& engine, CombatUnit& source, const EffectR
     if (loss <= 0) continue;
     u->health -= loss;
     u->set_status_int(key, u->status_int(key, 0) + loss);
+    engine.state.note_hunger();
     emit_stats(engine, *u);
   }
   if (count > 0) engine.heal_hero(source.side, clamp_int(count * std::max(0, effect.value)));

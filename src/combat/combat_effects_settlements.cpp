@@ -56,6 +56,7 @@ void CombatEffects::upgrade_elemental(CombatEngine& engine, CombatUnit* unit) {
   unit->base_health = fresh->base_health;
   unit->card_id = normal;
   unit->card_data = fresh;
+  engine.state.note_capabilities(*unit);
   unit->xp_bounty = fresh->xp_bounty;
   for (const std::string& tag : CombatUnit::card_tags(fresh.get())) unit->add_tag(tag);
   if (engine.recording())

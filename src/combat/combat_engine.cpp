@@ -57,6 +57,7 @@ void CombatEngine::emit_fx(const Dict& ability, int source_uid, int target_uid, 
 // ================================================================= opening
 
 CombatEventList CombatEngine::begin(int first_side) {
+  state.refresh_capabilities();
   _log.clear();
   if (state.started) return {};
   state.started = true;

@@ -91,7 +91,7 @@ void CombatEngine::kill_unit(CombatUnit* unit, int killer_uid, bool credit_kill)
     kill_victim_uid = unit->uid;
     resolve_trigger(killer, "ON_KILL");
     std::vector<int> allies;  // in slot order; allies without abilities have nothing to resolve
-    state.for_each_living(killer->side, [&](const CombatUnit& u) {
+    if (state.may_have_abilities(killer->side)) state.for_each_living(killer->side, [&](const CombatUnit& u) {
       if (u.uid != killer->uid && u.card_data && !u.card_data->abilities.empty()) allies.push_back(u.uid);
     });
     for (int uid : allies) {

@@ -156,6 +156,7 @@ int CombatEngine::trigger_repeats(int side, const std::string& key) const {
 void CombatEngine::resolve_side_trigger(int side, std::string_view trigger) { _resolve_side_trigger(side, trigger); }
 
 void CombatEngine::_resolve_side_trigger(int side, std::string_view trigger) {
+  if (!state.may_have_abilities(side)) return;
   std::vector<int> uids;  // taken once; units without abilities have nothing to resolve
   state.for_each_living(side, [&](const CombatUnit& u) {
     if (u.card_data && !u.card_data->abilities.empty()) uids.push_back(u.uid);
@@ -171,6 +172,7 @@ void CombatEngine::_resolve_all_trigger(std::string_view trigger) { resolve_glob
 void CombatEngine::resolve_global_trigger(std::string_view trigger, int context_uid) {
   std::vector<int> uids;
   for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) {
+    if (!state.may_have_abilities(side)) continue;
     state.for_each_living(side, [&](const CombatUnit& u) {
       if (u.uid != context_uid && u.card_data && !u.card_data->abilities.empty()) uids.push_back(u.uid);
     });

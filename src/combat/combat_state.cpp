@@ -129,7 +129,22 @@ CombatUnit* CombatState::add_unit(CombatUnit unit, int side, int slot) {
   unit.side = side;
   unit.slot = slot;
   row[static_cast<size_t>(slot)] = unit.uid;
+  note_capabilities(unit);
   return _units.store(std::move(unit));
+}
+
+void CombatState::note_capabilities(const CombatUnit& unit) {
+  if (is_side(unit.side) && unit.card_data && !unit.card_data->abilities.empty()) _ability_sides |= 1u << unit.side;
+  if (_hunger_held || unit.status_count() == 0) return;
+  for (const auto& entry : unit.statuses())
+    if (text::starts_with(entry.first, HUNGER_LOSS_PREFIX)) {
+      _hunger_held = true;
+      return;
+    }
+}
+
+void CombatState::refresh_capabilities() {
+  for (size_t pos = 0; pos < _units.size(); ++pos) note_capabilities(_units.at_position(pos));
 }
 
 void CombatState::remove_from_board(CombatUnit* unit) {
@@ -370,6 +385,7 @@ CombatState CombatState::from_dict(const CombatSnapshot& data, std::shared_ptr<c
   state._reconcile_board();
   state._restore_scalars(data);
   state._restore_rng(data);
+  state.refresh_capabilities();
   return state;
 }
 

@@ -128,6 +128,22 @@ class CombatState {
     }
   }
   std::vector<int> empty_slots(int side) const;
+
+  // Capability flags of the board: whether a unit with card abilities has
+  // stood on the side, and whether a unit has held a hunger counter. Set by
+  // add_unit, a restore, the start of a fight, a transform and the effect
+  // that takes hunger (note_capabilities, note_hunger), and never cleared
+  // while the state lives, so a "no" always holds: the hooks that only
+  // resolve ability triggers (deaths, kills, arrivals, side and global
+  // triggers) skip such a side, and a death looks for hunger to give back
+  // only on a board that has held some.
+  static constexpr const char* HUNGER_LOSS_PREFIX = "hunger_loss_";
+  bool may_have_abilities(int side) const { return is_side(side) && ((_ability_sides >> side) & 1u); }
+  bool may_hold_hunger() const { return _hunger_held; }
+  void note_capabilities(const CombatUnit& unit);
+  void note_hunger() { _hunger_held = true; }
+  // From every stored unit, for a board changed from outside (a restore, a test).
+  void refresh_capabilities();
   int first_empty_slot(int side) const;
   bool is_hero_dead(int side) const;
 
@@ -154,6 +170,8 @@ class CombatState {
 
  private:
   CombatUnitTable _units;
+  uint8_t _ability_sides = 0;
+  bool _hunger_held = false;
   std::array<std::shared_ptr<const std::vector<Dict>>, 2> _passives;
 
   void _restore_rows(const CombatSnapshot& data);

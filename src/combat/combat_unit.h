@@ -102,6 +102,9 @@ class CombatUnit {
   const StatusValue* status(std::string_view key) const { return _kw.find_status(key); }
   // Whether an interned key (UnitKeywords::key_bit) is stored as a status.
   bool holds_status_bit(int bit) const { return _kw.status_bit_present(bit); }
+  // The interned keys held, as bits of UnitKeywords::KEYS.
+  uint32_t tag_mask() const { return _kw.tag_mask(); }
+  uint32_t status_mask() const { return _kw.status_mask(); }
   void set_status(std::string_view key, bool on) { _kw.set_status(key, StatusValue::flag(on)); }
   void set_status_int(std::string_view key, int64_t value) { _kw.set_status(key, StatusValue::number(value)); }
   int64_t status_int(std::string_view key, int64_t def = 0) const;

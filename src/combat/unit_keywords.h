@@ -137,6 +137,9 @@ class UnitKeywords {
   std::vector<std::string> tag_list() const;
   bool has_tag(std::string_view tag) const;
   bool has_tag_bit(int bit) const { return (_tag_mask >> bit) & 1u; }
+  // The bits of KEYS held as tags, and stored as statuses.
+  uint32_t tag_mask() const { return _tag_mask; }
+  uint32_t status_mask() const { return _status_present; }
   // Whether the interned key is stored as a status, whatever its value.
   bool status_bit_present(int bit) const { return (_status_present >> bit) & 1u; }
   // Whether the interned key is a status whose value is not zero.

@@ -366,6 +366,8 @@ inline void dress(Fight& f, const Dict& spec, bool fighting, bool under_way) {
       }
     }
   }
+  // The statuses were written behind the state's back.
+  f.state.refresh_capabilities();
 }
 
 inline std::vector<Dict> run_step(const Family& family, CombatEngine& engine, Fight& f, const Dict& spec) {

@@ -502,3 +502,50 @@ TEST(EngineSkills, MarkSkillUsedRecordsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The board's capability flags: a side counts as holding abilities once a unit
+// with card abilities stands on it (placed, summoned or restored), and the
+// kill hooks then resolve its triggers; a plain side is skipped.
+TEST(EngineCapabilities, AbilityUnitsArrivingLaterStillFire) {
+  CombatState s = started_state();
+  CombatUnit* killer = s.add_unit(make_unit("killer", 5, 5), 0);
+  CombatUnit* victim = s.add_unit(make_unit("victim", 1, 1), 1);
+  EXPECT_FALSE(s.may_have_abilities(0));
+  EXPECT_FALSE(s.may_have_abilities(1));
+
+  auto cheer = card_with("cheer", 1, 3, {Dict{{"trigger", "ON_ALLY_KILL"}, {"effect", "HEAL"}}});
+  s.add_unit(CombatUnit::from_card_data(cheer), 0);
+  EXPECT_TRUE(s.may_have_abilities(0));
+  EXPECT_FALSE(s.may_have_abilities(1));
+
+  CombatEngine engine(s);
+  int fired = 0;
+  engine.ability_observer = [&](const CombatUnit& u, const std::string& key, const Dict&) {
+    if (key == "ON_ALLY_KILL" && u.card_id == "cheer") ++fired;
+  };
+  engine.kill_unit(victim, killer->uid, true);
+  EXPECT_EQ(fired, 1);
+
+  // A restored board knows its abilities from its units.
+  const CombatState restored = CombatState::from_dict(s.to_dict(), CombatCatalog::from_cards({cheer}));
+  EXPECT_TRUE(restored.may_have_abilities(0));
+  EXPECT_FALSE(restored.may_have_abilities(1));
+
+  // Hunger counters: a board holds them once a unit carrying one is placed or
+  // restored, and a death then gives them back.
+  EXPECT_FALSE(s.may_hold_hunger());
+  CombatUnit rider = make_unit("rider", 2, 2);
+  CombatUnit fed = make_unit("fed", 1, 9);
+  fed.health = 5;
+  CombatUnit* rider_on = s.add_unit(rider, 1);
+  fed.set_status_int(CombatState::HUNGER_LOSS_PREFIX + std::to_string(rider_on->uid), 3);
+  CombatUnit* fed_on = s.add_unit(fed, 0);
+  EXPECT_TRUE(s.may_hold_hunger());
+  EXPECT_TRUE(CombatState::from_dict(s.to_dict()).may_hold_hunger());
+  engine.kill_unit(rider_on, killer->uid, true);
+  EXPECT_EQ(fed_on->health, 8);
+}
+
+}  // namespace
