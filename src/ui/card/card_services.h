@@ -1,6 +1,6 @@
 #pragma once
 // What a card face reads besides its record: the interface art table (badge,
-// emblem and icon art), the card art and the frame clock. The program attaches them to its
+// emblem and icon art), the card art, the frame clock and the theme. The program attaches them to its
 // window; a screen that builds cards before they are mounted (the match
 // board, its shop and fight rows) carries its own attachment, and each card
 // it makes takes them over before its set-up reads any art.
@@ -8,6 +8,7 @@
 
 class ArtManager;
 class FrameClock;
+class ThemeManager;
 class QObject;
 class UIAssetManager;
 
@@ -15,6 +16,7 @@ struct CardServices {
   UIAssetManager* assets = nullptr;
   ArtManager* art = nullptr;
   FrameClock* frames = nullptr;  // the clock its animations and timers run on
+  ThemeManager* theme = nullptr;  // the skin its panels and bars wear
 
   // Makes these the services found from root and everything under it.
   void attach_to(QObject* root) const;

@@ -210,7 +210,7 @@ void GameBoard::set_hud_height(int px) {
 }
 
 void GameBoard::use_body_font(QPushButton* button) {
-  ThemeManager* themes = ThemeManager::instance();
+  ThemeManager* themes = ThemeManager::of(button);
   if (!button || !themes || !themes->game_theme()) return;
   if (auto f = themes->game_theme()->font("Button")) button->setFont(f->to_qfont(UITokens::FONT_BUTTON));
 }
