@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "app/ui_asset_manager.h"
+#include "match/event_bus.h"
 #include "match/player_state.h"
 #include "match/shop_controller.h"
 #include "ui/card/card_text.h"
@@ -67,7 +68,10 @@ void BoardBackground::paintEvent(QPaintEvent*) {
 GameBoard::GameBoard(MatchScreenServices services, const CardServices& card_services, QWidget* parent)
     : QWidget(parent), _services(std::move(services)) {
   setObjectName("GameBoard");
-  card_services.attach_to(this);
+  // Its cards and rows announce themselves, their clicks and spawned units on its hub.
+  CardServices mine = card_services;
+  if (_services.bus) mine.bus = _services.bus.data();
+  mine.attach_to(this);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   _build();
 }
