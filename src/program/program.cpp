@@ -58,7 +58,7 @@ Program::Program(const Options& options) : _patches(options.patches) {
 
   // The art the screens read, found from the window; a screen built before
   // it is mounted gets it handed down.
-  const CardServices card_services{&_assets, &_card_art, &_frames};
+  const CardServices card_services{&_assets, &_card_art, &_frames, &_theme};
   card_services.attach_to(&_window);
   _assets.load_config();
 

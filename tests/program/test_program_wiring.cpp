@@ -206,6 +206,24 @@ TEST_F(ProgramWiring, TheMatchScreenAndItsCardsShowTheProgramsArt) {
   EXPECT_GT(pictures, 0) << "no tavern card shows its picture";
 }
 
+// The board's cards run on the program's frame clock and theme, and announce
+// themselves on the match's own hub (which the effect player and the combat
+// targeting hear).
+TEST_F(ProgramWiring, TheBoardsCardsUseTheProgramsClockThemeAndMatchHub) {
+  std::vector<std::string> ready;
+  QObject::connect(program->match().bus(), &EventBus::card_ui_ready,
+                   [&ready](const std::string& id, QObject*) { ready.push_back(id); });
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board && board->shop_zone);
+  const auto offers = board->shop_zone->get_placed_cards();
+  ASSERT_FALSE(offers.empty());
+  for (CardUI* card : offers) {
+    EXPECT_EQ(FrameClock::of(card), &program->frames());
+    EXPECT_EQ(ThemeManager::of(card), &program->theme());
+    EXPECT_NE(std::find(ready.begin(), ready.end(), card->id), ready.end()) << card->id << " was not announced";
+  }
+}
+
 // Freezing the tavern frosts its offers for as long as it stays frozen, and
 // thawing it clears the frost.
 TEST_F(ProgramWiring, FrozenOffersKeepTheirFrostUntilTheTavernThaws) {

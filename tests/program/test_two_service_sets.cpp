@@ -67,7 +67,7 @@ struct ServiceSet {
   AudioManager audio;
   SceneManager scenes;
 
-  CardServices card_services() { return {&assets, &card_art, &frames}; }
+  CardServices card_services() { return {&assets, &card_art, &frames, &theme}; }
 };
 
 class TwoServiceSets : public ::testing::Test {
@@ -112,8 +112,11 @@ TEST_F(TwoServiceSets, EffectQualityReachesOnlyTheWidgetsOfItsOwnWindow) {
   EXPECT_EQ(DisplaySettings::of(panel_a), &a->display);
   EXPECT_EQ(DisplaySettings::of(panel_b), &b->display);
   EXPECT_EQ(DisplaySettings::of(dialog_in_a), &a->display);
+  EXPECT_EQ(ThemeManager::of(panel_a), &a->theme);
+  EXPECT_EQ(ThemeManager::of(panel_b), &b->theme);
   QWidget stray;
   EXPECT_EQ(DisplaySettings::of(&stray), nullptr);
+  EXPECT_EQ(ThemeManager::of(&stray), nullptr);
   a->window.show();
   b->window.show();
   ASSERT_EQ(panel_a->look(), GlassPanel::Look::Glass);

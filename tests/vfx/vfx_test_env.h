@@ -25,12 +25,11 @@ class VfxEnv : public ::testing::Test {
  protected:
   void SetUp() override {
     Paths::set_content(QUORVAL_CONTENT);
-    FrameClock::set_instance(&clock);
     Clock::set_global(&time);
-    EventBus::set_instance(&bus);
     VFXRecipe::reset_sound_times();
     host = std::make_unique<QWidget>();
     host->setObjectName("ScreenHost");
+    clock.attach_to(host.get());
     host->resize(1280, 720);
     host->move(0, 0);
     caster = spot("Caster", 200, 500);
@@ -51,9 +50,7 @@ class VfxEnv : public ::testing::Test {
     vfx.reset();
     host.reset();
     flush();
-    EventBus::set_instance(nullptr);
     Clock::set_global(nullptr);
-    FrameClock::set_instance(nullptr);
   }
   // A visible widget of 100 x 140 centred at (cx, cy) of the host.
   QWidget* spot(const char* name, int cx, int cy, QWidget* parent = nullptr) {

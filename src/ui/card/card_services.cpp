@@ -1,15 +1,27 @@
 #include "ui/card/card_services.h"
 
 #include "app/frame_clock.h"
+#include "app/service_scope.h"
 #include "app/ui_asset_manager.h"
+#include "match/event_bus.h"
 #include "ui/card/card_art_manager.h"
+#include "ui/theme/theme_manager.h"
+
+namespace {
+constexpr const char* BUS_PROPERTY = "quorval_event_bus";
+}
 
 void CardServices::attach_to(QObject* root) const {
   if (assets) assets->attach_to(root);
   if (art) art->attach_to(root);
   if (frames) frames->attach_to(root);
+  if (theme) theme->attach_to(root);
+  if (bus) ServiceScope::attach(root, BUS_PROPERTY, bus);
 }
 
 CardServices CardServices::of(const QObject* object) {
-  return {UIAssetManager::of(object), ArtManager::of(object), FrameClock::of(object)};
+  return {UIAssetManager::of(object), ArtManager::of(object), FrameClock::of(object), ThemeManager::of(object),
+          bus_of(object)};
 }
+
+EventBus* CardServices::bus_of(const QObject* object) { return ServiceScope::find_as<EventBus>(object, BUS_PROPERTY); }

@@ -487,7 +487,7 @@ void CardUI::_exit_tree() {
   if (hooks().popup_visible() && !hooks().popup_sticky() && hooks().popup_card_id() == id) hooks().hide_popup();
   if (hooks().card_ui_removed) {
     hooks().card_ui_removed(id);
-  } else if (EventBus* bus = EventBus::instance()) {
+  } else if (EventBus* bus = CardServices::bus_of(this)) {
     Q_EMIT bus->card_ui_removed(id);
   }
 }
@@ -496,13 +496,13 @@ void CardUI::_announce_ready() {
   if (preview_mode || id.empty()) return;
   if (hooks().card_ui_ready) {
     hooks().card_ui_ready(id, this);
-  } else if (EventBus* bus = EventBus::instance()) {
+  } else if (EventBus* bus = CardServices::bus_of(this)) {
     Q_EMIT bus->card_ui_ready(id, this);
   }
 }
 
 void CardUI::_announce_clicked() {
-  if (EventBus* bus = EventBus::instance()) Q_EMIT bus->card_clicked(this);
+  if (EventBus* bus = CardServices::bus_of(this)) Q_EMIT bus->card_clicked(this);
 }
 
 CardZone* CardUI::_zone_ancestor() const {

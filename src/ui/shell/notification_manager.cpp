@@ -117,7 +117,7 @@ ToastHolder* NotificationManager::show_toast(const QString& text, double duratio
   }
   follow_host();
   auto* holder = new ToastHolder(this);
-  if (auto* tm = ThemeManager::instance()) tm->apply_style_to(holder);
+  if (auto* tm = ThemeManager::of(this)) tm->apply_style_to(holder);
   QLabel* label = holder->label();
   label->setText(text);
   QPalette pal = label->palette();

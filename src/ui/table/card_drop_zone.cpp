@@ -11,7 +11,9 @@
 #include "data/card_data.h"
 #include "match/event_bus.h"
 #include "match/rules/shop_rules.h"
+#include "ui/card/card_services.h"
 #include "ui/card/card_text.h"
+#include "ui/card/card_services.h"
 #include "ui/card/card_ui.h"
 #include "ui/table/board_layout.h"
 #include "ui/table/fuse_dialog.h"
@@ -216,7 +218,7 @@ void CardDropZone::add_card(CardUI* card, int index) {
   _reparent_to_slot(card, slot);
   if (links().combat_unit_spawned) {
     links().combat_unit_spawned(card);
-  } else if (EventBus* bus = EventBus::instance()) {
+  } else if (EventBus* bus = CardServices::bus_of(this)) {
     Q_EMIT bus->combat_unit_spawned(card);
   }
 }

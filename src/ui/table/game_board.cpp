@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "app/ui_asset_manager.h"
+#include "match/event_bus.h"
 #include "match/player_state.h"
 #include "match/shop_controller.h"
 #include "ui/card/card_text.h"
@@ -67,7 +68,10 @@ void BoardBackground::paintEvent(QPaintEvent*) {
 GameBoard::GameBoard(MatchScreenServices services, const CardServices& card_services, QWidget* parent)
     : QWidget(parent), _services(std::move(services)) {
   setObjectName("GameBoard");
-  card_services.attach_to(this);
+  // Its cards and rows announce themselves, their clicks and spawned units on its hub.
+  CardServices mine = card_services;
+  if (_services.bus) mine.bus = _services.bus.data();
+  mine.attach_to(this);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   _build();
 }
@@ -210,7 +214,7 @@ void GameBoard::set_hud_height(int px) {
 }
 
 void GameBoard::use_body_font(QPushButton* button) {
-  ThemeManager* themes = ThemeManager::instance();
+  ThemeManager* themes = ThemeManager::of(button);
   if (!button || !themes || !themes->game_theme()) return;
   if (auto f = themes->game_theme()->font("Button")) button->setFont(f->to_qfont(UITokens::FONT_BUTTON));
 }

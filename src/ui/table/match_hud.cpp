@@ -145,7 +145,7 @@ void XpBar::on_frame(double now) {
 }
 
 void XpBar::paintEvent(QPaintEvent* event) {
-  ThemeManager* themes = ThemeManager::instance();
+  ThemeManager* themes = ThemeManager::of(this);
   if (themes && themes->is_skinned_bar(this)) {
     QProgressBar::paintEvent(event);
     return;
@@ -209,7 +209,7 @@ void MatchHUD::build() {
   _skin->setAttribute(Qt::WA_TransparentForMouseEvents);
   // No background of its own: only a skin's "bar" piece paints here.
   _skin->set_style_override(UITokens::make_flat(Qt::transparent, Qt::transparent, 0, 0, 0));
-  if (ThemeManager* themes = ThemeManager::instance()) themes->skin_panel(_skin, "bar");
+  if (ThemeManager* themes = ThemeManager::of(this)) themes->skin_panel(_skin, "bar");
 
   _margin = box(this, "HudMargin");
   auto* margin_layout = new QHBoxLayout(_margin);

@@ -65,7 +65,6 @@ PhaseFlowServices::PhaseFlowServices(bool threaded_bots, QObject* parent) : QObj
   _links = std::make_shared<MatchLinks>();
 
   _bus = std::make_unique<EventBus>();
-  EventBus::set_instance(_bus.get());
   _player = std::make_unique<PlayerState>(_bus.get());
   _heroes = std::make_unique<HeroManager>(_bus.get(), _player.get());
   _player->set_hero_manager(_heroes.get());
@@ -198,7 +197,6 @@ PhaseFlowServices::~PhaseFlowServices() {
   _shop.reset();
   _heroes.reset();
   _player.reset();
-  if (EventBus::instance() == _bus.get()) EventBus::set_instance(nullptr);
   _bus.reset();
 }
 

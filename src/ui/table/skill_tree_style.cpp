@@ -30,7 +30,7 @@ void SkillTreeStyle::dress_panel(ThemedPanel* panel, int margin) {
   GlassPanel::apply_to(panel, true);
   panel->set_style_override(UITokens::make_flat(UITokens::GLASS_TINT_STRONG, UITokens::GOLD_RIM, UITokens::RADIUS_MD,
                                                 1, margin, UITokens::SHADOW_SIZE, UITokens::SHADOW));
-  if (ThemeManager* tm = ThemeManager::instance()) tm->skin_panel(panel);
+  if (ThemeManager* tm = ThemeManager::of(panel)) tm->skin_panel(panel);
 }
 
 QFont SkillTreeStyle::display_font(int px) {
@@ -151,7 +151,7 @@ QImage SkillTreeStyle::skill_icon(const Dict& skill, int px) {
 }
 
 void SkillTreeStyle::follow_theme(QWidget* root) {
-  ThemeManager* tm = ThemeManager::instance();
+  ThemeManager* tm = ThemeManager::of(root);
   if (!root || !tm || !tm->style() || QApplication::style() == tm->style()) return;
   tm->apply_style_to(root);
 }

@@ -69,7 +69,7 @@ GlassPanel::Look GlassPanel::look() const {
 
 void GlassPanel::refresh_glass_mode() {
   if (!_glass_material) _glass_material = make_material();
-  ThemeManager* tm = ThemeManager::instance();
+  ThemeManager* tm = ThemeManager::of(this);
   if (auto skinned = tm ? tm->skin_glass_style() : nullptr) {
     set_material(nullptr);
     skinned->center_alpha *= _fill_alpha;  // a fresh style each time: never compounds
@@ -96,7 +96,7 @@ void GlassPanel::apply_to(ThemedPanel* panel, bool enable_blur) {
     glass->refresh_glass_mode();
     return;
   }
-  ThemeManager* tm = ThemeManager::instance();
+  ThemeManager* tm = ThemeManager::of(panel);
   std::string skin = tm ? tm->current_skin() : ThemeManager::SKIN_CLASSIC;
   if (!enable_blur || skin != ThemeManager::SKIN_CLASSIC) {
     panel->set_material(nullptr);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/display_settings.h"
+#include "app/service_scope.h"
 #include "core/file_io.h"
 #include "core/paths.h"
 #include "core/text.h"
@@ -18,7 +19,7 @@
 #include "ui/theme/ui_tokens.h"
 
 namespace {
-QPointer<ThemeManager> g_instance;
+constexpr const char* THEME_PROPERTY = "quorval_theme";
 
 QColor rgba(double r, double g, double b, double a = 1.0) {
   return QColor::fromRgbF(float(r), float(g), float(b), float(a));
@@ -43,13 +44,15 @@ std::optional<std::array<double, 2>> two(const Dict& v) {
 const char* const STATES[] = {"normal", "hover", "pressed", "disabled", "focus"};
 }  // namespace
 
-ThemeManager::ThemeManager(QObject* parent) : QObject(parent) { g_instance = this; }
+ThemeManager::ThemeManager(QObject* parent) : QObject(parent) {}
 
-ThemeManager::~ThemeManager() {
-  if (g_instance == this) g_instance = nullptr;
+ThemeManager::~ThemeManager() = default;
+
+void ThemeManager::attach_to(QObject* root) { ServiceScope::attach(root, THEME_PROPERTY, this); }
+
+ThemeManager* ThemeManager::of(const QObject* object) {
+  return ServiceScope::find_as<ThemeManager>(object, THEME_PROPERTY);
 }
-
-ThemeManager* ThemeManager::instance() { return g_instance; }
 
 void ThemeManager::set_display_settings(DisplaySettings* s) {
   if (_settings) disconnect(_settings, nullptr, this, nullptr);
@@ -62,8 +65,8 @@ void ThemeManager::set_display_settings(DisplaySettings* s) {
   }
 }
 
-double ThemeManager::ui_scale_now() {
-  ThemeManager* tm = instance();
+double ThemeManager::ui_scale_for(const QObject* object) {
+  ThemeManager* tm = of(object);
   return tm ? tm->ui_scale() : 1.0;
 }
 
@@ -110,8 +113,9 @@ bool ThemeManager::is_skinned_bar(const QWidget* w) const {
   return false;
 }
 
-void ThemeManager::apply_style_to(QWidget* root) const {
+void ThemeManager::apply_style_to(QWidget* root) {
   if (!root || !_style) return;
+  attach_to(root);  // the tree wearing this theme's style finds this theme
   root->setStyle(_style);
   for (QWidget* w : root->findChildren<QWidget*>()) w->setStyle(_style);
   // Polish now, so fonts and colours a screen sets afterwards win over the theme's.

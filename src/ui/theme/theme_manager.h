@@ -42,7 +42,12 @@ class ThemeManager : public QObject {
 
   explicit ThemeManager(QObject* parent = nullptr);
   ~ThemeManager() override;
-  static ThemeManager* instance();
+
+  // Makes this the theme found from root and everything under it (the
+  // program's window; a screen built before it is mounted).
+  void attach_to(QObject* root);
+  // The theme attached nearest to the object; null outside any such tree.
+  static ThemeManager* of(const QObject* object);
 
   // Which settings the skin follows; and where the skins file is (tests).
   void set_display_settings(DisplaySettings* settings);
@@ -55,15 +60,16 @@ class ThemeManager : public QObject {
   void build_theme();
   std::shared_ptr<GameTheme> game_theme() const { return _theme; }
   ThemedStyle* style() const { return _style; }
-  // Gives a widget tree the themed style without making it the application's.
-  void apply_style_to(QWidget* root) const;
+  // Gives a widget tree the themed style without making it the application's,
+  // and makes this the theme found from it.
+  void apply_style_to(QWidget* root);
   const RootTheme::Fonts& fonts() const { return _fonts; }
   // The interface scale in force (the display settings' applied factor):
   // every themed font, face and panel margin is drawn that much larger.
   double ui_scale() const { return _ui_scale; }
   void set_ui_scale(double scale);
-  // The live service's scale, 1 without one.
-  static double ui_scale_now();
+  // The scale of the theme the object is under, 1 without one.
+  static double ui_scale_for(const QObject* object);
 
   static std::shared_ptr<GlassButtonStyle> make_capsule(double pad_h = 22.0, double pad_v = 10.0, double alpha = 0.9);
 

@@ -40,7 +40,7 @@ PanelStylePtr ThemedPanel::style_override() const { return StyleOverrides::get(t
 
 PanelStylePtr ThemedPanel::current_style() const {
   if (auto s = style_override()) return s;
-  ThemeManager* tm = ThemeManager::instance();
+  ThemeManager* tm = ThemeManager::of(this);
   if (!tm || !tm->game_theme()) return nullptr;
   return tm->game_theme()->style(kind(), "panel");
 }
@@ -60,7 +60,7 @@ void ThemedPanel::set_surface_opacity(double opacity) {
 void ThemedPanel::refresh_layout_margins() {
   if (!layout()) return;
   auto s = current_style();
-  QMarginsF m = s ? (s->content_margins + ThemedStyle::reserved(*s)) * ThemeManager::ui_scale_now() : QMarginsF();
+  QMarginsF m = s ? (s->content_margins + ThemedStyle::reserved(*s)) * ThemeManager::ui_scale_for(this) : QMarginsF();
   layout()->setContentsMargins(int(m.left() + 0.5), int(m.top() + 0.5), int(m.right() + 0.5), int(m.bottom() + 0.5));
 }
 
@@ -80,7 +80,7 @@ void ThemedPanel::paint_glass(QPainter& p, const QRectF& r) const {
     if (!behind.isNull()) {
       p.save();
       p.setClipPath(shape, Qt::IntersectClip);
-      p.drawImage(QRectF(QPointF(0, 0), QSizeF(size()) / ThemeManager::ui_scale_now()), behind);
+      p.drawImage(QRectF(QPointF(0, 0), QSizeF(size()) / ThemeManager::ui_scale_for(this)), behind);
       p.restore();
     }
   }
@@ -113,7 +113,7 @@ void ThemedPanel::paintEvent(QPaintEvent*) {
   }
   // At an interface scale other than 1 the face and the glass are drawn in
   // unscaled units, so radii, rims and shadows grow with the text.
-  const double ui = ThemeManager::ui_scale_now();
+  const double ui = ThemeManager::ui_scale_for(this);
   if (std::abs(ui - 1.0) > 1e-6) p.scale(ui, ui);
   auto s = current_style();
   QRectF r(QPointF(0, 0), QSizeF(size()) / ui);

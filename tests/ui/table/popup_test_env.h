@@ -34,7 +34,6 @@ class PopupEnv : public TableEnv {
     settings->start();
     theme->start(false);
     bus = std::make_unique<EventBus>();
-    EventBus::set_instance(bus.get());
     player = std::make_unique<PlayerState>(bus.get());
     hero_manager = std::make_unique<HeroManager>(bus.get(), player.get());
     player->set_hero_manager(hero_manager.get());
@@ -63,7 +62,6 @@ class PopupEnv : public TableEnv {
     game.reset();
     hero_manager.reset();
     player.reset();
-    EventBus::set_instance(nullptr);
     bus.reset();
     theme.reset();
     settings.reset();

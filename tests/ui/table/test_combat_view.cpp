@@ -53,7 +53,6 @@ class CombatViewTest : public TableEnv {
     FrameClock::set_instance(&frames);
     Clock::set_global(&wall);
     bus = std::make_unique<EventBus>();
-    EventBus::set_instance(bus.get());
     player = std::make_unique<PlayerState>(bus.get());
     heroes_mgr = std::make_unique<HeroManager>(bus.get(), player.get());
     driver = std::make_unique<CombatController>(bus.get(), player.get(), heroes_mgr.get());
@@ -98,7 +97,6 @@ class CombatViewTest : public TableEnv {
     driver.reset();
     heroes_mgr.reset();
     player.reset();
-    EventBus::set_instance(nullptr);
     bus.reset();
     Clock::set_global(nullptr);
     CardStrikeAnim::text_maker() = nullptr;

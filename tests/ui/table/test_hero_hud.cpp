@@ -140,7 +140,6 @@ class HudTest : public TableEnv {
   void SetUp() override {
     TableEnv::SetUp();
     bus = std::make_unique<EventBus>();
-    EventBus::set_instance(bus.get());
     player = std::make_unique<PlayerState>(bus.get());
     heroes_mgr = std::make_unique<HeroManager>(bus.get(), player.get());
     fx.links.play_vfx = [this](const std::string& id, QWidget*) { effects.push_back(id); };
@@ -168,7 +167,6 @@ class HudTest : public TableEnv {
     host.reset();
     heroes_mgr.reset();
     player.reset();
-    EventBus::set_instance(nullptr);
     bus.reset();
     TableEnv::TearDown();
   }

@@ -38,6 +38,7 @@ TEST(GlassPanel, FillAlphaClampsAndTheThreeLooks) {
 TEST(GlassPanel, SkinnedLookScalesTheCentreWithoutCompounding) {
   ThemeTestEnv env(PACKAGED, STONE);
   GlassPanel panel;
+  env.theme->attach_to(&panel);
   panel.set_fill_alpha(0.94);
   panel.show();
   EXPECT_EQ(panel.look(), GlassPanel::Look::Skinned);
@@ -52,6 +53,7 @@ TEST(GlassPanel, SkinnedLookScalesTheCentreWithoutCompounding) {
 
   // apply_to on a plain panel under a texture skin gives no material.
   ThemedPanel plain;
+  env.theme->attach_to(&plain);
   GlassPanel::apply_to(&plain);
   EXPECT_EQ(plain.material(), nullptr);
   EXPECT_EQ(plain.variation(), "GlassPanel");

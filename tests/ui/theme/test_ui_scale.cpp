@@ -105,8 +105,8 @@ TEST(UIScale, SavedScaleIsInForceFromTheStart) {
   EXPECT_DOUBLE_EQ(env.settings->effective_ui_scale(), 1.1);
   EXPECT_DOUBLE_EQ(env.theme->ui_scale(), 1.1);
   EXPECT_DOUBLE_EQ(env.theme->style()->ui_scale(), 1.1);
-  EXPECT_DOUBLE_EQ(ThemeManager::ui_scale_now(), 1.1);
   Screen s(env);
+  EXPECT_DOUBLE_EQ(ThemeManager::ui_scale_for(&s.root), 1.1);
   // A widget made after the change gets the scaled font at once.
   EXPECT_EQ(s.caption->font().pixelSize(), std::lround(UITokens::FONT_CAPTION * 1.1));
 }
