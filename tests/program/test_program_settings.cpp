@@ -35,9 +35,9 @@
 
 namespace {
 
-// Screenshots go where QUORVAL_SHOTS points, else beside the tests.
+// Screenshots go where QUORVAL_SHOTS points, else to the temporary folder.
 QString shot_dir() {
-  QString dir = qEnvironmentVariable("QUORVAL_SHOTS", "screenshots");
+  QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QDir::temp().filePath("program-shots"));
   QDir().mkpath(dir);
   return dir;
 }

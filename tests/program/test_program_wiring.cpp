@@ -82,10 +82,12 @@
 
 namespace {
 
-// Screenshots of the tests land in the build folder.
+// Screenshots of the tests land in the temporary folder, never in a source tree
+// (the binary may be run from anywhere).
 std::string shot_dir() {
-  QDir().mkpath("screenshots");
-  return "screenshots";
+  const QString dir = QDir::temp().filePath("program-shots");
+  QDir().mkpath(dir);
+  return dir.toStdString();
 }
 
 class ProgramWiring : public ::testing::Test {
