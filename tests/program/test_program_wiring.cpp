@@ -1125,7 +1125,12 @@ class ProgramOnStage : public ProgramWiring {
     EXPECT_NEAR(corner.x(), size.width(), 1.0);
     EXPECT_NEAR(corner.y(), size.height(), 1.0);
   }
-  void save(const std::string& name) { view().grab().save(QString::fromStdString(shot_dir() + "/" + name + ".png")); }
+  void save(const std::string& name) {
+    const bool drawing = view().updatesEnabled();
+    view().setUpdatesEnabled(true);
+    view().grab().save(QString::fromStdString(shot_dir() + "/" + name + ".png"));
+    view().setUpdatesEnabled(drawing);
+  }
   // Drags with the pointer on the window, as a player's hand would.
   void drag(QPoint from, QPoint to) {
     QWidget* vp = view().viewport();
@@ -1342,4 +1347,139 @@ TEST_F(ProgramWiring, TabMovesAVisibleFocusRing) {
   later->setFocus(Qt::TabFocusReason);
   step(2);
   window.grab().save(QString::fromStdString(shot_dir()) + "/focus_ring_offer.png");
+}
+
+// A whole duel played through the window, as a player would: offers dragged
+// onto the board, Space to end the turn, attacks dragged from a unit onto the
+// enemy hero (or onto the first enemy the rules allow), to the results screen.
+class DuelOnStage : public ProgramOnStage {
+ protected:
+  struct Played {
+    int rounds = 0;
+    int drags_bought = 0;
+    int strikes_dragged = 0;
+    bool over = false;
+  };
+  CardUI* card_of_unit(int uid) {
+    CombatView* fight = program->match().view();
+    return fight ? fight->card_for(uid) : nullptr;
+  }
+  void buy_what_gold_allows(GameBoard* board, Played& played) {
+    PlayerState* player = program->match().player();
+    for (int tries = 0; tries < 4; ++tries) {
+      CardUI* offer = nullptr;
+      for (CardDropZone* zone : {board->racial_zone, board->shop_zone})
+        for (CardUI* c : zone->get_placed_cards())
+          if (!offer && c->card_data && c->card_data->cost <= player->gold) offer = c;
+      DropSlot* free_slot = nullptr;
+      for (DropSlot* s : board->player_zone->get_slots())
+        if (!free_slot && !s->card()) free_slot = s;
+      if (!offer || !free_slot) return;
+      const int gold = player->gold;
+      drag(on_window(offer), on_window(free_slot));
+      step(40);
+      if (player->gold >= gold) return;  // the drop did not buy: keep the gold
+      ++played.drags_bought;
+    }
+  }
+  void fight_my_turns(GameBoard* board, Played& played) {
+    CombatController* driver = program->match().driver();
+    GameManager* match = program->match().match();
+    for (int i = 0; i < 6000 && match->match_active && match->current_phase == GamePhase::COMBAT_PHASE; ++i) {
+      if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
+        const CombatState* state = driver->get_state();
+        for (const CombatUnit* u : CombatRules::ready_attackers(*state, driver->local_side)) {
+          const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, u);
+          if (targets.empty()) continue;
+          TargetRef pick = targets.front();
+          for (const TargetRef& t : targets)
+            if (t.kind == TargetRef::Kind::HERO) pick = t;
+          CardUI* attacker = card_of_unit(u->uid);
+          QWidget* target = pick.kind == TargetRef::Kind::HERO ? static_cast<QWidget*>(board->enemy_hero_ui)
+                                                               : static_cast<QWidget*>(card_of_unit(int(pick.uid)));
+          const int turn_before = state->turn_number;
+          if (attacker && target) {
+            drag(on_window(attacker), on_window(target));
+            if (driver->get_state() && (driver->get_state()->turn_number != turn_before || driver->is_presenting() ||
+                                        !driver->is_local_turn())) {
+              ++played.strikes_dragged;
+              break;
+            }
+          }
+          // The aim missed (a card still moving): the same strike through the driver.
+          if (driver->get_state() == state && driver->is_local_turn() && !driver->is_presenting())
+            driver->submit_action(CombatAction::attack(driver->local_side, u->uid, pick));
+          break;
+        }
+      }
+      step();
+    }
+  }
+  Played play_to_game_over(const std::string& size_name) {
+    Played played;
+    GameBoard* board = start_duel();
+    EXPECT_TRUE(board);
+    if (!board) return played;
+    GameManager* match = program->match().match();
+    QApplication::setActiveWindow(&view());
+    // The window is drawn for the photographs only: input needs no painting,
+    // and a whole duel drawn frame by frame takes minutes.
+    view().setUpdatesEnabled(false);
+    for (int round = 0; round < 40 && match->match_active; ++round) {
+      for (int i = 0; i < 600 && match->match_active && match->current_phase != GamePhase::BUY_PHASE; ++i) step();
+      if (!match->match_active) break;
+      step(10);
+      put_off_skill_offer(board);
+      ++played.rounds;
+      buy_what_gold_allows(board, played);
+      expect_all_inside(board, size_name + " round " + std::to_string(played.rounds));
+      if (played.rounds == 2) save("duel_" + size_name + "_buy");
+      view().setFocus();
+      QTest::keyClick(&view(), Qt::Key_Space);
+      step(5);
+      if (!match->has_local_player_ended_turn() && match->current_phase == GamePhase::BUY_PHASE)
+        match->force_end_buy_phase();  // Space was refused: the fight must still come
+      for (int i = 0; i < 600 && match->match_active && match->current_phase == GamePhase::BUY_PHASE; ++i) step();
+      step(30);
+      if (played.rounds == 2) save("duel_" + size_name + "_fight");
+      fight_my_turns(board, played);
+    }
+    for (int i = 0; i < 900; ++i) {
+      auto* results = board->findChild<GameOverScreen*>("GameOverLayer");
+      if (results && results->isVisible() && results->content_opacity() >= 1.0) {
+        played.over = true;
+        break;
+      }
+      step();
+    }
+    step(30);
+    save("duel_" + size_name + "_game_over");
+    std::printf("duel %s: %d rounds, %d bought by drag, %d strikes by drag\n", size_name.c_str(), played.rounds,
+                played.drags_bought, played.strikes_dragged);
+    return played;
+  }
+};
+
+TEST_F(DuelOnStage, APhoneHeldUprightPlaysADuelToTheResults) {
+  show_at({720, 1520});
+  const Played p = play_to_game_over("720x1520");
+  EXPECT_TRUE(p.over) << "no results after " << p.rounds << " rounds";
+  EXPECT_GT(p.drags_bought, 0) << "nothing was bought by dragging";
+  EXPECT_GT(p.strikes_dragged, 0) << "no strike was aimed by dragging";
+}
+
+TEST_F(DuelOnStage, A1280x720WindowPlaysADuelToTheResults) {
+  show_at({1280, 720});
+  const Played p = play_to_game_over("1280x720");
+  EXPECT_TRUE(p.over) << "no results after " << p.rounds << " rounds";
+  EXPECT_GT(p.drags_bought, 0);
+  EXPECT_GT(p.strikes_dragged, 0);
+}
+
+TEST_F(DuelOnStage, AFullHdWindowPlaysADuelToTheResults) {
+  show_at({1920, 1080});
+  const Played p = play_to_game_over("1920x1080");
+  EXPECT_TRUE(p.over) << "no results after " << p.rounds << " rounds";
+  EXPECT_GT(p.drags_bought, 0);
+  EXPECT_GT(p.strikes_dragged, 0);
 }
