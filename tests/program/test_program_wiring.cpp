@@ -162,6 +162,25 @@ class ProgramWiring : public ::testing::Test {
     return n;
   }
 
+  // The fight played on: the player strikes the first target the rules allow
+  // whenever it is its turn, until the tavern opens again or the match ends.
+  void fight_to_the_tavern(int frames) {
+    CombatController* driver = program->match().driver();
+    GameManager* match = program->match().match();
+    for (int i = 0; i < frames && match->current_phase != GamePhase::BUY_PHASE && match->match_active; ++i) {
+      if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
+        const CombatState* state = driver->get_state();
+        for (const CombatUnit* u : CombatRules::ready_attackers(*state, driver->local_side)) {
+          const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, u);
+          if (!targets.empty() &&
+              driver->submit_action(CombatAction::attack(driver->local_side, u->uid, targets.front())).empty())
+            break;
+        }
+      }
+      step();
+    }
+  }
+
   // Puts off the skill offer of the first buy phase, when it shows.
   void put_off_skill_offer(GameBoard* board) {
     if (!board->skill_pick_popup || !board->skill_pick_popup->isVisible()) return;
@@ -657,23 +676,12 @@ TEST_F(ProgramWiring, AFightPlayedOnTheScreenIsCountedForTheResults) {
   GameBoard* board = start_duel();
   ASSERT_TRUE(board);
   ASSERT_FALSE(place_squad("card_hum_militia", 1).empty());
-  CombatController* driver = program->match().driver();
   GameManager* match = program->match().match();
   match->force_end_buy_phase();
   for (int i = 0; i < 600 && match->current_phase != GamePhase::COMBAT_PHASE; ++i) step();
   ASSERT_EQ(match->current_phase, GamePhase::COMBAT_PHASE);
   // The fight played to its end: the player attacks whenever it is its turn.
-  for (int i = 0; i < 3000 && match->current_phase != GamePhase::BUY_PHASE; ++i) {
-    if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
-      const CombatState* state = driver->get_state();
-      for (const CombatUnit* u : CombatRules::ready_attackers(*state, driver->local_side)) {
-        const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, u);
-        if (!targets.empty() && driver->submit_action(CombatAction::attack(driver->local_side, u->uid, targets.front())).empty())
-          break;
-      }
-    }
-    step();
-  }
+  fight_to_the_tavern(3000);
   ASSERT_EQ(match->current_phase, GamePhase::BUY_PHASE) << "the fight did not end";
   MatchStats* stats = match->match_stats();
   ASSERT_TRUE(stats);
@@ -1090,6 +1098,9 @@ class ProgramOnStage : public ProgramWiring {
   bool on_stage() const override { return true; }
   StageView& view() { return *program->stage_view(); }
   void show_at(QSize size) {
+    // The window is drawn for the photographs only (save): input and layout
+    // need no painting, and a whole duel drawn frame by frame takes minutes.
+    view().setUpdatesEnabled(false);
     view().resize(size);
     step(3);
   }
@@ -1204,17 +1215,7 @@ TEST_F(ProgramOnStage, APhoneWindowHoldsEveryZoneAndToolAndPlaysARound) {
   step(30);
   expect_all_inside(board, "fight 720x1520");
   save("stage_fight_720x1520");
-  for (int i = 0; i < 4000 && match->current_phase != GamePhase::BUY_PHASE && match->match_active; ++i) {
-    if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
-      const CombatState* state = driver->get_state();
-      for (const CombatUnit* u : CombatRules::ready_attackers(*state, driver->local_side)) {
-        const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, u);
-        if (!targets.empty() && driver->submit_action(CombatAction::attack(driver->local_side, u->uid, targets.front())).empty())
-          break;
-      }
-    }
-    step();
-  }
+  fight_to_the_tavern(4000);
   EXPECT_EQ(match->current_phase, GamePhase::BUY_PHASE) << "the round did not come back to the tavern";
   step(30);
   expect_all_inside(board, "second buy phase 720x1520");
@@ -1422,9 +1423,6 @@ class DuelOnStage : public ProgramOnStage {
     if (!board) return played;
     GameManager* match = program->match().match();
     QApplication::setActiveWindow(&view());
-    // The window is drawn for the photographs only: input needs no painting,
-    // and a whole duel drawn frame by frame takes minutes.
-    view().setUpdatesEnabled(false);
     for (int round = 0; round < 40 && match->match_active; ++round) {
       for (int i = 0; i < 600 && match->match_active && match->current_phase != GamePhase::BUY_PHASE; ++i) step();
       if (!match->match_active) break;
@@ -1458,28 +1456,18 @@ class DuelOnStage : public ProgramOnStage {
                 played.drags_bought, played.strikes_dragged);
     return played;
   }
+  // The duel at that window size, with the pointer doing the buying and the aiming.
+  void play_through(QSize size) {
+    show_at(size);
+    const Played p = play_to_game_over(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    EXPECT_TRUE(p.over) << "no results after " << p.rounds << " rounds";
+    EXPECT_GT(p.drags_bought, 0) << "nothing was bought by dragging";
+    EXPECT_GT(p.strikes_dragged, 0) << "no strike was aimed by dragging";
+  }
 };
 
-TEST_F(DuelOnStage, APhoneHeldUprightPlaysADuelToTheResults) {
-  show_at({720, 1520});
-  const Played p = play_to_game_over("720x1520");
-  EXPECT_TRUE(p.over) << "no results after " << p.rounds << " rounds";
-  EXPECT_GT(p.drags_bought, 0) << "nothing was bought by dragging";
-  EXPECT_GT(p.strikes_dragged, 0) << "no strike was aimed by dragging";
-}
+TEST_F(DuelOnStage, APhoneHeldUprightPlaysADuelToTheResults) { play_through({720, 1520}); }
 
-TEST_F(DuelOnStage, A1280x720WindowPlaysADuelToTheResults) {
-  show_at({1280, 720});
-  const Played p = play_to_game_over("1280x720");
-  EXPECT_TRUE(p.over) << "no results after " << p.rounds << " rounds";
-  EXPECT_GT(p.drags_bought, 0);
-  EXPECT_GT(p.strikes_dragged, 0);
-}
+TEST_F(DuelOnStage, A1280x720WindowPlaysADuelToTheResults) { play_through({1280, 720}); }
 
-TEST_F(DuelOnStage, AFullHdWindowPlaysADuelToTheResults) {
-  show_at({1920, 1080});
-  const Played p = play_to_game_over("1920x1080");
-  EXPECT_TRUE(p.over) << "no results after " << p.rounds << " rounds";
-  EXPECT_GT(p.drags_bought, 0);
-  EXPECT_GT(p.strikes_dragged, 0);
-}
+TEST_F(DuelOnStage, AFullHdWindowPlaysADuelToTheResults) { play_through({1920, 1080}); }
