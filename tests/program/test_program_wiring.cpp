@@ -167,6 +167,25 @@ class ProgramWiring : public ::testing::Test {
     return n;
   }
 
+  // The fight played on: the player strikes the first target the rules allow
+  // whenever it is its turn, until the tavern opens again or the match ends.
+  void fight_to_the_tavern(int frames) {
+    CombatController* driver = program->match().driver();
+    GameManager* match = program->match().match();
+    for (int i = 0; i < frames && match->current_phase != GamePhase::BUY_PHASE && match->match_active; ++i) {
+      if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
+        const CombatState* state = driver->get_state();
+        for (const CombatUnit* u : CombatRules::ready_attackers(*state, driver->local_side)) {
+          const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, u);
+          if (!targets.empty() &&
+              driver->submit_action(CombatAction::attack(driver->local_side, u->uid, targets.front())).empty())
+            break;
+        }
+      }
+      step();
+    }
+  }
+
   // Puts off the skill offer of the first buy phase, when it shows.
   void put_off_skill_offer(GameBoard* board) {
     if (!board->skill_pick_popup || !board->skill_pick_popup->isVisible()) return;
@@ -706,23 +725,12 @@ TEST_F(ProgramWiring, AFightPlayedOnTheScreenIsCountedForTheResults) {
   GameBoard* board = start_duel();
   ASSERT_TRUE(board);
   ASSERT_FALSE(place_squad("card_hum_militia", 1).empty());
-  CombatController* driver = program->match().driver();
   GameManager* match = program->match().match();
   match->force_end_buy_phase();
   for (int i = 0; i < 600 && match->current_phase != GamePhase::COMBAT_PHASE; ++i) step();
   ASSERT_EQ(match->current_phase, GamePhase::COMBAT_PHASE);
   // The fight played to its end: the player attacks whenever it is its turn.
-  for (int i = 0; i < 3000 && match->current_phase != GamePhase::BUY_PHASE; ++i) {
-    if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
-      const CombatState* state = driver->get_state();
-      for (const CombatUnit* u : CombatRules::ready_attackers(*state, driver->local_side)) {
-        const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, u);
-        if (!targets.empty() && driver->submit_action(CombatAction::attack(driver->local_side, u->uid, targets.front())).empty())
-          break;
-      }
-    }
-    step();
-  }
+  fight_to_the_tavern(3000);
   ASSERT_EQ(match->current_phase, GamePhase::BUY_PHASE) << "the fight did not end";
   MatchStats* stats = match->match_stats();
   ASSERT_TRUE(stats);
@@ -1158,6 +1166,9 @@ class ProgramOnStage : public ProgramWiring {
   bool on_stage() const override { return true; }
   StageView& view() { return *program->stage_view(); }
   void show_at(QSize size) {
+    // The window is drawn for the photographs only (save): input and layout
+    // need no painting, and a whole duel drawn frame by frame takes minutes.
+    view().setUpdatesEnabled(false);
     view().resize(size);
     step(3);
   }
@@ -1193,7 +1204,12 @@ class ProgramOnStage : public ProgramWiring {
     EXPECT_NEAR(corner.x(), size.width(), 1.0);
     EXPECT_NEAR(corner.y(), size.height(), 1.0);
   }
-  void save(const std::string& name) { view().grab().save(QString::fromStdString(shot_dir() + "/" + name + ".png")); }
+  void save(const std::string& name) {
+    const bool drawing = view().updatesEnabled();
+    view().setUpdatesEnabled(true);
+    view().grab().save(QString::fromStdString(shot_dir() + "/" + name + ".png"));
+    view().setUpdatesEnabled(drawing);
+  }
   // Drags with the pointer on the window, as a player's hand would.
   void drag(QPoint from, QPoint to) {
     QWidget* vp = view().viewport();
@@ -1267,17 +1283,7 @@ TEST_F(ProgramOnStage, APhoneWindowHoldsEveryZoneAndToolAndPlaysARound) {
   step(30);
   expect_all_inside(board, "fight 720x1520");
   save("stage_fight_720x1520");
-  for (int i = 0; i < 4000 && match->current_phase != GamePhase::BUY_PHASE && match->match_active; ++i) {
-    if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
-      const CombatState* state = driver->get_state();
-      for (const CombatUnit* u : CombatRules::ready_attackers(*state, driver->local_side)) {
-        const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, u);
-        if (!targets.empty() && driver->submit_action(CombatAction::attack(driver->local_side, u->uid, targets.front())).empty())
-          break;
-      }
-    }
-    step();
-  }
+  fight_to_the_tavern(4000);
   EXPECT_EQ(match->current_phase, GamePhase::BUY_PHASE) << "the round did not come back to the tavern";
   step(30);
   expect_all_inside(board, "second buy phase 720x1520");
@@ -1411,3 +1417,125 @@ TEST_F(ProgramWiring, TabMovesAVisibleFocusRing) {
   step(2);
   window.grab().save(QString::fromStdString(shot_dir()) + "/focus_ring_offer.png");
 }
+
+// A whole duel played through the window, as a player would: offers dragged
+// onto the board, Space to end the turn, attacks dragged from a unit onto the
+// enemy hero (or onto the first enemy the rules allow), to the results screen.
+class DuelOnStage : public ProgramOnStage {
+ protected:
+  struct Played {
+    int rounds = 0;
+    int drags_bought = 0;
+    int strikes_dragged = 0;
+    bool over = false;
+  };
+  CardUI* card_of_unit(int uid) {
+    CombatView* fight = program->match().view();
+    return fight ? fight->card_for(uid) : nullptr;
+  }
+  void buy_what_gold_allows(GameBoard* board, Played& played) {
+    PlayerState* player = program->match().player();
+    for (int tries = 0; tries < 4; ++tries) {
+      CardUI* offer = nullptr;
+      for (CardDropZone* zone : {board->racial_zone, board->shop_zone})
+        for (CardUI* c : zone->get_placed_cards())
+          if (!offer && c->card_data && c->card_data->cost <= player->gold) offer = c;
+      DropSlot* free_slot = nullptr;
+      for (DropSlot* s : board->player_zone->get_slots())
+        if (!free_slot && !s->card()) free_slot = s;
+      if (!offer || !free_slot) return;
+      const int gold = player->gold;
+      drag(on_window(offer), on_window(free_slot));
+      step(40);
+      if (player->gold >= gold) return;  // the drop did not buy: keep the gold
+      ++played.drags_bought;
+    }
+  }
+  void fight_my_turns(GameBoard* board, Played& played) {
+    CombatController* driver = program->match().driver();
+    GameManager* match = program->match().match();
+    for (int i = 0; i < 6000 && match->match_active && match->current_phase == GamePhase::COMBAT_PHASE; ++i) {
+      if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
+        const CombatState* state = driver->get_state();
+        for (const CombatUnit* u : CombatRules::ready_attackers(*state, driver->local_side)) {
+          const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, u);
+          if (targets.empty()) continue;
+          TargetRef pick = targets.front();
+          for (const TargetRef& t : targets)
+            if (t.kind == TargetRef::Kind::HERO) pick = t;
+          CardUI* attacker = card_of_unit(u->uid);
+          QWidget* target = pick.kind == TargetRef::Kind::HERO ? static_cast<QWidget*>(board->enemy_hero_ui)
+                                                               : static_cast<QWidget*>(card_of_unit(int(pick.uid)));
+          const int turn_before = state->turn_number;
+          if (attacker && target) {
+            drag(on_window(attacker), on_window(target));
+            if (driver->get_state() && (driver->get_state()->turn_number != turn_before || driver->is_presenting() ||
+                                        !driver->is_local_turn())) {
+              ++played.strikes_dragged;
+              break;
+            }
+          }
+          // The aim missed (a card still moving): the same strike through the driver.
+          if (driver->get_state() == state && driver->is_local_turn() && !driver->is_presenting())
+            driver->submit_action(CombatAction::attack(driver->local_side, u->uid, pick));
+          break;
+        }
+      }
+      step();
+    }
+  }
+  Played play_to_game_over(const std::string& size_name) {
+    Played played;
+    GameBoard* board = start_duel();
+    EXPECT_TRUE(board);
+    if (!board) return played;
+    GameManager* match = program->match().match();
+    QApplication::setActiveWindow(&view());
+    for (int round = 0; round < 40 && match->match_active; ++round) {
+      for (int i = 0; i < 600 && match->match_active && match->current_phase != GamePhase::BUY_PHASE; ++i) step();
+      if (!match->match_active) break;
+      step(10);
+      put_off_skill_offer(board);
+      ++played.rounds;
+      buy_what_gold_allows(board, played);
+      expect_all_inside(board, size_name + " round " + std::to_string(played.rounds));
+      if (played.rounds == 2) save("duel_" + size_name + "_buy");
+      view().setFocus();
+      QTest::keyClick(&view(), Qt::Key_Space);
+      step(5);
+      if (!match->has_local_player_ended_turn() && match->current_phase == GamePhase::BUY_PHASE)
+        match->force_end_buy_phase();  // Space was refused: the fight must still come
+      for (int i = 0; i < 600 && match->match_active && match->current_phase == GamePhase::BUY_PHASE; ++i) step();
+      step(30);
+      if (played.rounds == 2) save("duel_" + size_name + "_fight");
+      fight_my_turns(board, played);
+    }
+    for (int i = 0; i < 900; ++i) {
+      auto* results = board->findChild<GameOverScreen*>("GameOverLayer");
+      if (results && results->isVisible() && results->content_opacity() >= 1.0) {
+        played.over = true;
+        break;
+      }
+      step();
+    }
+    step(30);
+    save("duel_" + size_name + "_game_over");
+    std::printf("duel %s: %d rounds, %d bought by drag, %d strikes by drag\n", size_name.c_str(), played.rounds,
+                played.drags_bought, played.strikes_dragged);
+    return played;
+  }
+  // The duel at that window size, with the pointer doing the buying and the aiming.
+  void play_through(QSize size) {
+    show_at(size);
+    const Played p = play_to_game_over(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    EXPECT_TRUE(p.over) << "no results after " << p.rounds << " rounds";
+    EXPECT_GT(p.drags_bought, 0) << "nothing was bought by dragging";
+    EXPECT_GT(p.strikes_dragged, 0) << "no strike was aimed by dragging";
+  }
+};
+
+TEST_F(DuelOnStage, APhoneHeldUprightPlaysADuelToTheResults) { play_through({720, 1520}); }
+
+TEST_F(DuelOnStage, A1280x720WindowPlaysADuelToTheResults) { play_through({1280, 720}); }
+
+TEST_F(DuelOnStage, AFullHdWindowPlaysADuelToTheResults) { play_through({1920, 1080}); }

@@ -56,7 +56,10 @@ class AIPolicy {
   // ------------------------------------------------------------ combat
   static constexpr std::array<const char*, 3> DIFFICULTIES = {"easy", "normal", "hard"};
   static constexpr double LETHAL_SCORE = 10000.0;
-  static constexpr double HERO_HP_WEIGHT = 0.55;
+  // A hero's hit point against a unit's worth: high enough that Normal and
+  // Hard answer a line that strikes only their hero, low enough that fights
+  // still trade units rather than race (higher values end duels in ~5 rounds).
+  static constexpr double HERO_HP_WEIGHT = 1.5;
   static constexpr double EASY_RANDOM_STRIKE = 0.35;
   static constexpr int REPLY_CANDIDATES = 5;
   static constexpr int LIGHT_REPLY_CANDIDATES = 2;

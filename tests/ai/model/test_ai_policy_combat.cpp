@@ -324,7 +324,7 @@ TEST(ChooseCombatAction, HardLooksAtTheReplyAndKeepsItsDefenderHome) {
   // Killing the valuable foe costs the lone defender its life and opens the
   // hero to a lethal reply; striking the enemy hero keeps the defender up.
   Fight f({card("guard", Dict{{"attack", 10}, {"health", 2}, {"tags", {"defender"}}}),
-           card("prize", Dict{{"attack", 3}, {"health", 9}, {"tags", {"cleave", "vampirism", "regeneration", "pierce"}}}),
+           card("prize", Dict{{"attack", 12}, {"health", 9}, {"tags", {"cleave", "vampirism", "regeneration", "pierce"}}}),
            card("brute", Dict{{"attack", 5}, {"health", 30}})});
   CombatUnit* guard = f.put("guard", 0);
   CombatUnit* prize = f.put("prize", 1);

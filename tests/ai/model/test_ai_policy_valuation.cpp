@@ -65,13 +65,14 @@ TEST(Evaluate, LethalBeforeDifferenceAndGhostsHaveNoHeroTerm) {
   ai_test::place(state, "c", 0);
   state.hero_present = {true, true};
   state.hero_hp = {10, 20};
-  EXPECT_NEAR(AIPolicy::evaluate(state, 0), 4.4 + 5.5 - 11.0, 1e-9);
-  EXPECT_NEAR(AIPolicy::evaluate(state, 1), -(4.4 + 5.5 - 11.0), 1e-9);
+  const double w = AIPolicy::HERO_HP_WEIGHT;
+  EXPECT_NEAR(AIPolicy::evaluate(state, 0), 4.4 + 10 * w - 20 * w, 1e-9);
+  EXPECT_NEAR(AIPolicy::evaluate(state, 1), -(4.4 + 10 * w - 20 * w), 1e-9);
   state.hero_hp[1] = 0;
   EXPECT_EQ(AIPolicy::evaluate(state, 0), AIPolicy::LETHAL_SCORE);
   EXPECT_EQ(AIPolicy::evaluate(state, 1), -AIPolicy::LETHAL_SCORE);
   state.hero_present[1] = false;  // a ghost at 0 has not fallen
-  EXPECT_NEAR(AIPolicy::evaluate(state, 0), 4.4 + 5.5, 1e-9);
+  EXPECT_NEAR(AIPolicy::evaluate(state, 0), 4.4 + 10 * w, 1e-9);
 }
 
 TEST_F(TuningFiles, WithoutPowerTableHardAndNormalValueAlike) {

@@ -302,7 +302,8 @@ TEST_F(FightRunTest, SeatsSetDifficultyAndReplyWidth) {
 
 TEST_F(FightRunTest, AGhostEarnsNoExperienceAndItsHeroCannotBeStruck) {
   const RoyaleSeat ghost = seat({"brute", "brute", "brute"}, Dict{{"is_ghost", true}, {"hero_hp", 12}});
-  const RoyaleSeat weak = seat({"grunt", "grunt"});
+  // The defender keeps the brutes on units, so kills happen whoever they value more.
+  const RoyaleSeat weak = seat({"guard", "grunt", "grunt"});
   const FightResult r = RoyaleFightSim::simulate(weak, ghost, 8, cat);
   ASSERT_TRUE(r.ok);
   bool ghost_killed = false;
