@@ -26,6 +26,7 @@
 #include "ui/table/match_overlays.h"
 #include "ui/table/match_wiring.h"
 #include "ui/table/phase_flow_services.h"
+#include "ui/table/royale_on_screen.h"
 
 Program::Program(const Options& options) {
   _content.start(options.lang);
@@ -81,6 +82,13 @@ Program::Program(const Options& options) {
   _server = std::make_unique<ServerAPI>(ServerAPI::resolve_http_url(options.args, QString()), user_data + "/account.cfg",
                                         *_secrets, _names, _clock, _frames, _platform.get());
   _sign_in_at_start = options.sign_in_at_start;
+  // The offline royale: its side fights on worker threads unless the tests
+  // keep the bots' work on the calling thread; the mobile tag lowers the threads.
+  RoyaleOnScreen::Options royale;
+  royale.mobile = _features.has("mobile");
+  royale.threaded = options.threaded_bots;
+  royale.user_data = Paths::user_data();
+  _royale = std::make_unique<RoyaleOnScreen>(*_match, _frames, royale);
   // The match asks the account whether a finished offline match can be
   // reported, and clears the last match's XP record when a new one starts.
   GameManagerLinks& links = _match->match()->links();
@@ -92,6 +100,7 @@ Program::Program(const Options& options) {
 Program::~Program() {
   if (I18nManager* i18n = _content.i18n(); i18n && _language_conn) i18n->language_changed.disconnect(_language_conn);
   _wiring.reset();
+  _royale.reset();
   if (FrameClock::instance() == &_frames) FrameClock::set_instance(nullptr);
 }
 
