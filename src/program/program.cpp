@@ -63,6 +63,13 @@ Program::Program(const Options& options) {
   // shop, combat driver and match flow (which makes the duel bot per match).
   _match = std::make_unique<PhaseFlowServices>(options.threaded_bots);
   _match->set_card_services(card_services);
+  // The offline royale: its side fights on worker threads unless the tests
+  // keep the bots' work on the calling thread; the mobile tag lowers the threads.
+  RoyaleOnScreen::Options royale;
+  royale.mobile = (options.features ? *options.features : Features::of_build()).has("mobile");
+  royale.threaded = options.threaded_bots;
+  royale.user_data = Paths::user_data();
+  _royale = std::make_unique<RoyaleOnScreen>(*_match, _frames, royale);
   wire_match_sounds_and_toasts();
   wire_shop_and_cards();
   wire_scenes();
@@ -82,13 +89,6 @@ Program::Program(const Options& options) {
   _server = std::make_unique<ServerAPI>(ServerAPI::resolve_http_url(options.args, QString()), user_data + "/account.cfg",
                                         *_secrets, _names, _clock, _frames, _platform.get());
   _sign_in_at_start = options.sign_in_at_start;
-  // The offline royale: its side fights on worker threads unless the tests
-  // keep the bots' work on the calling thread; the mobile tag lowers the threads.
-  RoyaleOnScreen::Options royale;
-  royale.mobile = _features.has("mobile");
-  royale.threaded = options.threaded_bots;
-  royale.user_data = Paths::user_data();
-  _royale = std::make_unique<RoyaleOnScreen>(*_match, _frames, royale);
   // The match asks the account whether a finished offline match can be
   // reported, and clears the last match's XP record when a new one starts.
   GameManagerLinks& links = _match->match()->links();
@@ -251,7 +251,8 @@ void Program::wire_results() {
   FrameClock& frames = _frames;
   QWidget& window = _window;
   CardHoverTooltip* tooltip = _tooltip;
-  match.flow_links.show_results = [&match, &scenes, &frames, &window, tooltip](GameBoard* board, bool victory) {
+  RoyaleOnScreen& royale = *_royale;
+  match.flow_links.show_results = [&match, &scenes, &frames, &window, tooltip, &royale](GameBoard* board, bool victory) {
     if (!board) return;
     CardPreviewPopup::close_now(&window);
     tooltip->hide_tooltip();
@@ -260,6 +261,7 @@ void Program::wire_results() {
     links.stats = [&match]() -> MatchStats* { return match.match() ? match.match()->match_stats() : nullptr; };
     links.match_config = [&match] { return match.match() ? match.match()->match_config.to_dict() : Dict::object(); };
     links.match_round = [&match] { return match.match() ? match.match()->match_round : 0; };
+    links.royale_place = [&royale](bool) { return royale.player_place(); };
     links.rating_changes = [&match] { return match.match() ? match.match()->last_rating_changes : std::vector<Dict>{}; };
     QPointer<GameBoard> on(board);
     links.final_board = [on] {

@@ -56,6 +56,13 @@ class Player {
       QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
   }
+  // A popup the player answers later (the skill offer) is closed by its button.
+  void dismiss_popups() {
+    if (GameBoard* b = board())
+      for (QPushButton* later : b->window()->findChildren<QPushButton*>("LaterButton"))
+        if (later->isVisible()) QTest::mouseClick(later, Qt::LeftButton);
+    step(2);
+  }
   void shot(const QString& name) {
     const QString file = QString("%1/%2_%3.png").arg(_out, name, _tag);
     _p.window().grab().save(file);
@@ -101,6 +108,7 @@ class Player {
   // End turn by mouse, then fight the live fight by mouse to the next buy phase.
   bool play_round(bool shoot_fight) {
     const int round = royale() ? royale()->round_index() : 0;
+    dismiss_popups();
     if (QWidget* end = board() ? board()->findChild<QWidget*>("EndTurnButton") : nullptr)
       QTest::mouseClick(end, Qt::LeftButton, {}, end->rect().center());
     CombatController* driver = _p.match().driver();
@@ -138,15 +146,14 @@ class Player {
     shot("fights_panel");
     QTest::mouseClick(panel->findChild<QPushButton*>("PrevRound"), Qt::LeftButton);
     step(2);
-    for (QWidget* row : panel->findChildren<QWidget*>("FightRow")) {
-      auto* a = row->findChild<QPushButton*>("WatchB");
-      if (!a || !a->isEnabled()) continue;
-      QTest::mouseClick(a, Qt::LeftButton);
-      break;
-    }
+    // The last finished fight of the list: a side fight (the player's own comes first).
+    QPushButton* watch = nullptr;
+    for (QWidget* row : panel->findChildren<QWidget*>("FightRow"))
+      if (auto* b = row->findChild<QPushButton*>("WatchB"); b && b->isEnabled()) watch = b;
+    if (watch) QTest::mouseClick(watch, Qt::LeftButton);
     if (!_p.royale().watching()) return false;
     // Mid-fight: strikes under way.
-    for (int i = 0; i < 60 * 4; ++i) step();
+    for (int i = 0; i < 75; ++i) step();
     shot("viewer_mid_fight");
     QTest::mouseClick(panel->opener(), Qt::LeftButton);
     step(2);
@@ -206,8 +213,10 @@ int main(int argc, char** argv) {
       std::cerr << "quorval-royale-play: the royale did not reach its buy phase\n";
       return 1;
     }
+    player.dismiss_popups();
     player.shot("roster_round1");
     for (int r = 0; r < rounds && player.play_round(r == 0); ++r) player.step(90);
+    player.dismiss_popups();
     player.shot("roster_feed");
     if (rounds > 0 && !player.watch_side_fight()) std::cerr << "quorval-royale-play: no side fight was watched\n";
     if (to_end) {

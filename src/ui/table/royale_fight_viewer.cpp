@@ -12,6 +12,7 @@
 #include "match/event_bus.h"
 #include "match/hero_manager.h"
 #include "match/phase_timer.h"
+#include "ui/card/card_match_hooks.h"
 #include "ui/card/card_ui.h"
 #include "ui/table/card_drop_zone.h"
 #include "ui/table/combat_view.h"
@@ -146,6 +147,8 @@ bool RoyaleFightViewer::watch_record(const Dict& record, int view_side) {
   const std::vector<int> mine_uids = side_uids(numbered, local);
   const std::vector<int> theirs_uids = side_uids(numbered, 1 - local);
 
+  // The fight is shown on the combat layout, with the enemy zone in view.
+  _board->apply_phase_layout(CardMatchHooks::COMBAT_PHASE);
   if (_view) _view->bind(_board, local);
   _shown.clear();
   show_units(_board->player_zone, mine.contains("units") ? mine["units"] : Dict::array(), mine_uids);
@@ -186,6 +189,8 @@ void RoyaleFightViewer::show_units(CardDropZone* zone, const Dict& units, const 
       continue;
     }
     card->sync_combat_labels();
+    // A watched card is only shown: no drag, no sale, no inspection of the seat it stands on.
+    card->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (uid >= 0) _shown.emplace_back(uid, card);
   }
 }
@@ -261,6 +266,7 @@ void RoyaleFightViewer::stop_watching() {
   _shown.clear();
   if (links.abort_combat) links.abort_combat();
   if (_board) {
+    if (links.layout_phase) _board->apply_phase_layout(links.layout_phase());
     restore_zone(_board->player_zone, _saved_player);
     restore_zone(_board->enemy_zone, _saved_enemy);
     if (_view) _view->bind(_board, links.driver_side ? links.driver_side() : 0);

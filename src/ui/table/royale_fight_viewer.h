@@ -50,6 +50,7 @@ struct RoyaleViewerLinks {
   std::function<int()> driver_side;       // the side the live fight draws in the player zone
   std::function<void()> show_focus_pair;  // the royale puts its current opponent back on the board
   std::function<void()> standings_changed;
+  std::function<int()> layout_phase;  // the phase whose layout the board returns to
 };
 
 class RoyaleFightViewer : public QObject {

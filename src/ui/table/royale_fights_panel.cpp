@@ -55,7 +55,9 @@ RoyaleFightsPanel::RoyaleFightsPanel(QWidget* board) : QWidget(board), _board(bo
   setObjectName("RoyaleFightsPanel");
   setProperty("layer", LAYER);
   setAttribute(Qt::WA_NoSystemBackground);
-  _panel = new FlatBox(this, UITokens::GLASS_TINT_STRONG, UITokens::BORDER_STRONG, UITokens::RADIUS_MD);
+  QColor fill = UITokens::GLASS_TINT_STRONG;
+  fill.setAlpha(250);  // what lies under the panel does not show through its text
+  _panel = new FlatBox(this, fill, UITokens::BORDER_STRONG, UITokens::RADIUS_MD);
   _panel->setObjectName("FightsPanelBox");
   auto* column = new QVBoxLayout(_panel);
   column->setContentsMargins(UITokens::SPACE_SM * 2, UITokens::SPACE_SM * 2, UITokens::SPACE_SM * 2, UITokens::SPACE_SM * 2);
@@ -164,11 +166,11 @@ void RoyaleFightsPanel::place() {
   const int hw = std::min(std::max(HALF_WIDTH, width() / 4), width() / 2 - 8);
   const int hh = std::min(std::max(HALF_HEIGHT, height() / 3), height() / 2 - 8);
   _panel->setGeometry(c.x() - hw, c.y() - hh, 2 * hw, 2 * hh);
-  // The opener: at the top of the board, right of the opponent rail.
+  // The opener: under the opponent rail, at its left edge.
   QWidget* rail = _board->findChild<QWidget*>("OpponentRosterBar");
-  const int x = rail && rail->isVisible() ? rail->geometry().right() + 10 : 10;
-  const int y = rail && rail->isVisible() ? rail->geometry().top() + 6 : 10;
-  _opener->move(x, y);
+  const QRect r = rail && rail->isVisible() ? QRect(rail->mapTo(_board, QPoint()), rail->size()) : QRect(8, 8, 0, 0);
+  const int y = std::min(r.bottom() + 8, _board->height() - _opener->height() - 8);
+  _opener->move(r.left(), std::max(0, y));
   _opener->raise();
   if (isVisible()) raise();
 }

@@ -1,5 +1,7 @@
 #include "ui/table/royale_on_screen.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -66,6 +68,11 @@ RoyaleOnScreen::~RoyaleOnScreen() {
 RoyaleFightViewer* RoyaleOnScreen::viewer() const { return _viewer.data(); }
 
 RoyaleFightsPanel* RoyaleOnScreen::fights_panel() const { return _panel.data(); }
+
+std::pair<int, int> RoyaleOnScreen::player_place() const {
+  if (!_royale || _royale->player_place() <= 0) return {0, 0};
+  return {_royale->player_place(), _royale->lobby_size()};
+}
 
 bool RoyaleOnScreen::active() const { return _royale && _royale->is_active(); }
 
@@ -141,6 +148,9 @@ void RoyaleOnScreen::setup_match(const MatchConfig& config) {
   _royale->game_over.connect([self = QPointer<RoyaleOnScreen>(this)](bool won) {
     if (self) self->on_royale_game_over(won);
   });
+  _royale->playout_finished.connect([self = QPointer<RoyaleOnScreen>(this)](Dict finale) {
+    if (self) self->show_finale(finale);
+  });
 
   if (!_focus_bot) {
     _focus_bot = new AIController(nullptr, nullptr, nullptr, this);
@@ -191,6 +201,7 @@ void RoyaleOnScreen::attach_board() {
     l.standings_changed = [self] {
       if (self && self->_royale) self->_royale->standings_changed.emit();
     };
+    l.layout_phase = [self] { return self ? phase_value(self->_match.match()->current_phase) : 0; };
     _viewer = viewer;
   }
   if (!_panel) {
@@ -303,6 +314,9 @@ void RoyaleOnScreen::on_buy_phase_started() {
     detach_board();
     attach_board();
   }
+  // The roster's own row shows the player as the screen holds them.
+  PlayerState* p = _match.player();
+  _royale->set_player_seat(player_seat_from_board(), p ? p->tavern_tier : 1, p ? p->hero_level : 1);
   // The opponent of the round buys off screen after its think delay.
   _focus_turn_due = Clock::global()->now_seconds() + FOCUS_THINK_SEC;
   show_focus_pair();
@@ -447,12 +461,58 @@ void RoyaleOnScreen::tick() {
   if (_round_pending && !_royale->awaiting_round_end()) {
     _round_pending = false;
     follow_seat_hp();
-    if (_royale && _royale->is_active()) _match.match()->on_royale_round_ready();
+    if (_royale && _royale->is_active()) {
+      _match.match()->on_royale_round_ready();
+      // After an early buy the round's new opponent is known only now.
+      if (_royale && _royale->is_active() && _match.match()->current_phase == GamePhase::BUY_PHASE) {
+        _focus_turn_due = Clock::global()->now_seconds() + FOCUS_THINK_SEC;
+        show_focus_pair();
+      }
+    }
   }
+}
+
+void RoyaleOnScreen::show_finale(const Dict& finale) {
+  GameBoard* board = _match.board();
+  if (!board || !finale.is_object() || finale.empty()) return;
+  QWidget* results = board->findChild<QWidget*>("GameOverLayer");
+  QWidget* host = results ? results : board;
+  auto* label = host->findChild<QLabel*>("RoyaleFinale");
+  if (!label) {
+    label = new QLabel(host);
+    label->setObjectName("RoyaleFinale");
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setStyleSheet("color: #e7b65c; font-size: 20px;");
+  }
+  const I18nManager* i18n = Content::i18n();
+  auto t = [i18n](const std::string& key, const std::string& fallback, const Dict& values) {
+    return QString::fromStdString(i18n ? i18n->t(key, values, fallback) : I18nManager::format(fallback, values));
+  };
+  QStringList lines;
+  lines << t("ui.royale.finale_winner", "Winner: {name}", Dict{{"name", dict_str(finale, "winner", "?")}});
+  for (const Dict& row : dict_arr(finale, "top"))
+    lines << t("ui.royale.finale_place", "{place}. {name}",
+               Dict{{"place", dict_int(row, "place", 0)}, {"name", dict_str(row, "name", "?")}});
+  lines << t("ui.royale.finale_rounds", "{n} rounds played out", Dict{{"n", dict_int(finale, "rounds", 0)}});
+  label->setText(lines.join("\n"));
+  label->adjustSize();
+  // Under the place and title of the results, at their left edge.
+  label->move(host->width() / 10, host->height() * 55 / 100);
+  label->show();
+  label->raise();
 }
 
 void RoyaleOnScreen::on_royale_game_over(bool won) {
   _round_pending = false;
+  // The results screen takes over; the fights panel's opener leaves the board.
+  if (_panel && _panel->opener()) _panel->opener()->hide();
+  // The rail would fall back to a duel's opponent row over the results: it leaves too.
+  if (GameBoard* board = _match.board(); board && board->roster()) {
+    OpponentRosterBar::Sources sources = board->roster()->sources();
+    sources.royale = nullptr;
+    sources.duel_row = nullptr;
+    board->roster()->set_sources(std::move(sources));
+  }
   if (PlayerState* p = _match.player()) {
     // The seat's fall (or the last bot's) ends the player's match.
     QPointer<PlayerState> player(p);

@@ -46,6 +46,8 @@ class RoyaleOnScreen : public QObject {
   ~RoyaleOnScreen() override;
 
   OfflineRoyale* royale() const { return _royale.get(); }
+  // (place, seats) once the player's royale has ended; (0, 0) before.
+  std::pair<int, int> player_place() const;
   RoyaleFightViewer* viewer() const;
   RoyaleFightsPanel* fights_panel() const;
   // Opens the fights panel of the current round on the match screen.
@@ -73,6 +75,8 @@ class RoyaleOnScreen : public QObject {
   static RoyaleSeat seat_from_state(const Dict& state, int side);
   void follow_seat_hp();
   void on_royale_game_over(bool won);
+  // The play-out's winner and first places, on the results screen.
+  void show_finale(const Dict& finale);
 
   PhaseFlowServices& _match;
   FrameClock& _frames;
