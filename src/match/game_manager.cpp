@@ -58,6 +58,8 @@ void GameManager::fill_match_links(MatchLinks& links) {
   QPointer<GameManager> self(this);
   links.current_phase = [self] { return self ? phase_value(self->current_phase) : phase_value(GamePhase::LOBBY); };
   links.is_online_match = [self] { return self && self->is_online_match(); };
+  // The royale decides falls and wins at its round end, not the blow that lands.
+  links.offline_royale_active = [self] { return self && self->royale_active(); };
 }
 
 void GameManager::wire_shop(ShopController* shop) {

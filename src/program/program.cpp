@@ -35,6 +35,7 @@
 #include "ui/table/phase_flow_services.h"
 #include "ui/settings/settings_menu.h"
 #include "ui/table/in_match_menu.h"
+#include "ui/table/royale_on_screen.h"
 
 Program::Program(const Options& options) : _patches(options.patches) {
   _content.start(options.lang);
@@ -79,6 +80,13 @@ Program::Program(const Options& options) : _patches(options.patches) {
   // shop, combat driver and match flow (which makes the duel bot per match).
   _match = std::make_unique<PhaseFlowServices>(options.threaded_bots);
   _match->set_card_services(card_services);
+  // The offline royale: its side fights on worker threads unless the tests
+  // keep the bots' work on the calling thread; the mobile tag lowers the threads.
+  RoyaleOnScreen::Options royale;
+  royale.mobile = (options.features ? *options.features : Features::of_build()).has("mobile");
+  royale.threaded = options.threaded_bots;
+  royale.user_data = Paths::user_data();
+  _royale = std::make_unique<RoyaleOnScreen>(*_match, _frames, royale);
   wire_match_sounds_and_toasts();
   wire_shop_and_cards();
   wire_scenes();
@@ -167,6 +175,7 @@ Program::~Program() {
   _window_watch.reset();
   if (I18nManager* i18n = _content.i18n(); i18n && _language_conn) i18n->language_changed.disconnect(_language_conn);
   _wiring.reset();
+  _royale.reset();
   if (FrameClock::instance() == &_frames) FrameClock::set_instance(nullptr);
 }
 
@@ -323,7 +332,8 @@ void Program::wire_results() {
   FrameClock& frames = _frames;
   QWidget& window = _window;
   CardHoverTooltip* tooltip = _tooltip;
-  match.flow_links.show_results = [&match, &scenes, &frames, &window, tooltip](GameBoard* board, bool victory) {
+  RoyaleOnScreen& royale = *_royale;
+  match.flow_links.show_results = [&match, &scenes, &frames, &window, tooltip, &royale](GameBoard* board, bool victory) {
     if (!board) return;
     CardPreviewPopup::close_now(&window);
     tooltip->hide_tooltip();
@@ -332,6 +342,7 @@ void Program::wire_results() {
     links.stats = [&match]() -> MatchStats* { return match.match() ? match.match()->match_stats() : nullptr; };
     links.match_config = [&match] { return match.match() ? match.match()->match_config.to_dict() : Dict::object(); };
     links.match_round = [&match] { return match.match() ? match.match()->match_round : 0; };
+    links.royale_place = [&royale](bool) { return royale.player_place(); };
     links.rating_changes = [&match] { return match.match() ? match.match()->last_rating_changes : std::vector<Dict>{}; };
     QPointer<GameBoard> on(board);
     links.final_board = [on] {

@@ -44,6 +44,7 @@ struct SettingsMenuServices;
 class CardPreviewPopup;
 class MatchWiring;
 class PhaseFlowServices;
+class RoyaleOnScreen;
 
 class Program {
  public:
@@ -92,6 +93,7 @@ class Program {
   NotificationManager& notifications() { return _notifications; }
   AudioManager& audio() { return _audio; }
   PhaseFlowServices& match() { return *_match; }
+  RoyaleOnScreen& royale() { return *_royale; }
   SceneManager& scenes() { return _scenes; }
   MatchWiring& wiring() { return *_wiring; }
   ServerAPI& server() { return *_server; }
@@ -146,6 +148,8 @@ class Program {
   // then the cache and the packaged table serve.
   StrategyHints _hints;
   std::unique_ptr<PhaseFlowServices> _match;
+  // The offline battle royale on the match screen; gone before the match services.
+  std::unique_ptr<RoyaleOnScreen> _royale;
   StartChoices _start_choices;  // the last duel's choices, offered again after it
   SceneManager _scenes;
   std::unique_ptr<MatchWiring> _wiring;

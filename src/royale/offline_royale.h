@@ -104,6 +104,20 @@ class OfflineRoyale : public RoyaleStandingsSource {
   // for headless drivers between ticks, never on the screen's thread.
   void wait_for_tasks();
 
+  // ---- the player on a screen
+  // The screen's player buys on the screen, not on the model: the seat they
+  // fight with (their board and hero as the screen holds them) stands in for
+  // the model's player seat in every fight, in the standings and, at the live
+  // fight's settlement, as the seat's board. Set before start_combat.
+  void set_player_seat(const RoyaleSeat& seat, int tavern_tier, int hero_level);
+  bool has_player_seat() const { return _player_seat.is_object() && !_player_seat.empty(); }
+  // The player's turn on the model is over (their buying happened on the screen).
+  void end_player_turn();
+  // The live fight's seats as the driver began it (after the end-of-turn
+  // board steps): the focus record keeps these, so its re-simulation replays
+  // what was fought. Nothing without a focus fight.
+  void set_live_focus_seats(const RoyaleSeat& seat_a, const RoyaleSeat& seat_b);
+
   // ---- hand-offs of the match flow
   // The player's opponent takes its turn (after its think delay on screen).
   void take_focus_bot_turn();
@@ -238,4 +252,7 @@ class OfflineRoyale : public RoyaleStandingsSource {
   size_t _playout_buy_next = 0;
   std::vector<std::string> _out_order;
   std::string _archive_path;
+  RoyaleSeat _player_seat = Dict::object();
+  int _player_tier = 1;
+  int _player_level = 1;
 };

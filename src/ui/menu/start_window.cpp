@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "core/dict.h"
@@ -70,6 +71,11 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   _difficulty->addItem(tr_key("ui.menu.difficulty_hard", "Hard"), "hard");
   _difficulty->setCurrentIndex(1);
   form->addRow(tr_key("ui.menu.difficulty", "Bot"), _difficulty);
+  _seats = new QSpinBox(choices);
+  _seats->setObjectName("SeatsBox");
+  _seats->setRange(MIN_SEATS, MAX_SEATS);
+  _seats->setValue(DEFAULT_SEATS);
+  form->addRow(tr_key("ui.menu.royale_seats", "Royale seats"), _seats);
   // The lists open in windows of their own, which take the menu colours
   // rather than the box's: they carry these explicitly.
   for (QComboBox* box : {_faction, _difficulty}) box->view()->setPalette(fields);
@@ -81,6 +87,12 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   _start->setFixedWidth(240);
   layout->addWidget(_start, 0, Qt::AlignHCenter);
   connect(_start, &QPushButton::clicked, this, &StartWindow::start_duel);
+
+  _royale = new QPushButton(tr_key("ui.menu.play_royale", "Play a battle royale"), this);
+  _royale->setObjectName("StartRoyaleButton");
+  _royale->setFixedWidth(240);
+  layout->addWidget(_royale, 0, Qt::AlignHCenter);
+  connect(_royale, &QPushButton::clicked, this, &StartWindow::start_royale);
 
   _status = new QLabel(this);
   _status->setObjectName("Status");
@@ -110,6 +122,7 @@ void StartWindow::set_choices(const StartChoices& choices) {
   if (faction_index >= 0) _faction->setCurrentIndex(faction_index);
   const int difficulty_index = _difficulty->findData(QString::fromStdString(choices.difficulty));
   if (difficulty_index >= 0) _difficulty->setCurrentIndex(difficulty_index);
+  if (choices.seats >= MIN_SEATS && choices.seats <= MAX_SEATS) _seats->setValue(choices.seats);
 }
 
 void StartWindow::register_as_main_menu(SceneManager& scenes, StartChoices& remembered) {
@@ -120,6 +133,11 @@ void StartWindow::register_as_main_menu(SceneManager& scenes, StartChoices& reme
     connect(start, &StartWindow::duel_requested, start, [&remembered](const Dict& config) {
       remembered.faction = dict_str(config, "player_faction", "");
       remembered.difficulty = dict_str(config, "ai_difficulty", "");
+    });
+    connect(start, &StartWindow::royale_requested, start, [&remembered](const Dict& config) {
+      remembered.faction = dict_str(config, "player_faction", "");
+      remembered.difficulty = dict_str(config, "ai_difficulty", "");
+      remembered.seats = dict_int(config, "player_count", 0);
     });
     return start;
   });
@@ -154,6 +172,20 @@ Dict StartWindow::duel_config() const {
 void StartWindow::start_duel() {
   const Dict config = duel_config();
   Q_EMIT duel_requested(config);
+  // Last: the switcher frees this window as it mounts the match screen.
+  if (_scenes) _scenes->start_game(config);
+}
+
+Dict StartWindow::royale_config() const {
+  return Dict{{"mode", "battle_royale"},
+              {"player_faction", _faction->currentData().toString().toStdString()},
+              {"ai_difficulty", _difficulty->currentData().toString().toStdString()},
+              {"player_count", _seats->value()}};
+}
+
+void StartWindow::start_royale() {
+  const Dict config = royale_config();
+  Q_EMIT royale_requested(config);
   // Last: the switcher frees this window as it mounts the match screen.
   if (_scenes) _scenes->start_game(config);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The plain window the program opens until the main menu exists: it offers a
 // local duel against a bot (faction and difficulty; the hero draft opens on
-// the match screen) and starts it through the screen switcher's start call.
+// the match screen) and an offline battle royale against 1 to 99 bots (the
+// seat count, player included), and starts either through the screen
+// switcher's start call.
 #include <QPointer>
 #include <QWidget>
 #include <string>
@@ -12,6 +14,7 @@ class QComboBox;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class SceneManager;
 
 // The choices of the last duel started, kept by the program so that the start
@@ -19,6 +22,7 @@ class SceneManager;
 struct StartChoices {
   std::string faction;
   std::string difficulty;
+  int seats = 0;  // 0: the royale's default
 };
 
 Q_MOC_INCLUDE("core/dict.h")
@@ -27,6 +31,9 @@ class StartWindow : public QWidget {
   Q_OBJECT
  public:
   static inline const char* const DIFFICULTIES[] = {"easy", "normal", "hard"};
+  static constexpr int MIN_SEATS = 2;
+  static constexpr int MAX_SEATS = 100;
+  static constexpr int DEFAULT_SEATS = 10;
 
   // scenes: the screen switcher that starts the duel (none: the request is only signalled).
   explicit StartWindow(SceneManager* scenes = nullptr, QWidget* parent = nullptr);
@@ -41,13 +48,19 @@ class StartWindow : public QWidget {
 
   // The match configuration of the current choices.
   Dict duel_config() const;
+  // The offline battle royale of the current choices and seat count.
+  Dict royale_config() const;
   QComboBox* faction_box() const { return _faction; }
   QComboBox* difficulty_box() const { return _difficulty; }
+  QSpinBox* seats_box() const { return _seats; }
   QPushButton* start_button() const { return _start; }
+  QPushButton* royale_button() const { return _royale; }
 
  Q_SIGNALS:
   // The duel was handed to the screen switcher (or to no one, headless).
   void duel_requested(const Dict& config);
+  // The royale was handed to the screen switcher.
+  void royale_requested(const Dict& config);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -55,11 +68,14 @@ class StartWindow : public QWidget {
  private:
   void fill_factions();
   void start_duel();
+  void start_royale();
 
   QLabel* _title = nullptr;
   QLabel* _status = nullptr;
   QComboBox* _faction = nullptr;
   QComboBox* _difficulty = nullptr;
   QPushButton* _start = nullptr;
+  QSpinBox* _seats = nullptr;
+  QPushButton* _royale = nullptr;
   QPointer<SceneManager> _scenes;
 };

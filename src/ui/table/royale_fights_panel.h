@@ -1,0 +1,72 @@
+#pragma once
+// The fights of one royale round, with two buttons per fight to watch it
+// from either side, buttons to the previous and next round and one back to
+// the game; a modal overlay of the match screen over a dim that closes it.
+// The opener button beside the opponent rail shows it on the current round.
+// Watching itself is the royale's fight viewer, reached through the links.
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class RoyaleStandingsSource;
+class OfflineRoyale;
+
+struct RoyaleFightsPanelLinks {
+  std::function<RoyaleStandingsSource*()> source;
+  std::function<void(const std::string& fight_id, int side)> watch;
+  std::function<bool()> watching;
+  std::function<void()> stop_watching;
+  std::function<std::string(const std::string& name)> localize_name;
+};
+
+class RoyaleFightsPanel : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int LAYER = 85;
+  static constexpr int HALF_WIDTH = 210;
+  static constexpr int HALF_HEIGHT = 180;
+
+  explicit RoyaleFightsPanel(QWidget* board);
+  ~RoyaleFightsPanel() override;
+
+  RoyaleFightsPanelLinks links;
+
+  void open(int round_i = -1);
+  void close_panel();
+  // Refills an open panel on the royale's changes.
+  void listen(OfflineRoyale& royale);
+  int round_shown() const { return _round; }
+  QPushButton* opener() const { return _opener; }
+  void refill();
+
+ Q_SIGNALS:
+  void closed();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  int current_round() const;
+  void place();
+  void retext();
+
+  QPointer<QWidget> _board;
+  QWidget* _panel = nullptr;
+  QLabel* _title = nullptr;
+  QLabel* _round_label = nullptr;
+  QLabel* _hint = nullptr;
+  QPushButton* _prev = nullptr;
+  QPushButton* _next = nullptr;
+  QPushButton* _back = nullptr;
+  QWidget* _list = nullptr;
+  QVBoxLayout* _rows = nullptr;
+  QPushButton* _opener = nullptr;
+  int _round = -1;
+  bool _refill_queued = false;
+};

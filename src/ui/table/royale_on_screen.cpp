@@ -1,0 +1,534 @@
+#include "ui/table/royale_on_screen.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+
+#include "ai/ai_controller.h"
+#include "ai/model/fight_result.h"
+#include "app/clock.h"
+#include "app/frame_clock.h"
+#include "combat/combat_state.h"
+#include "core/log.h"
+#include "core/paths.h"
+#include "core/task_pool.h"
+#include "data/card_database.h"
+#include "data/content.h"
+#include "data/hero_database.h"
+#include "data/i18n_manager.h"
+#include "match/combat_controller.h"
+#include "match/event_bus.h"
+#include "match/game_manager.h"
+#include "match/game_phase.h"
+#include "match/hero_manager.h"
+#include "match/match_config.h"
+#include "match/phase_timer.h"
+#include "match/player_state.h"
+#include "match/task_pool.h"
+#include "royale/offline_royale.h"
+#include "royale/royale_config.h"
+#include "royale/royale_names.h"
+#include "ui/card/card_ui.h"
+#include "ui/table/card_drop_zone.h"
+#include "ui/table/combat_view.h"
+#include "ui/table/game_board.h"
+#include "ui/table/hero_hud.h"
+#include "ui/table/opponent_roster_bar.h"
+#include "ui/table/phase_flow_services.h"
+#include "ui/table/royale_fight_viewer.h"
+#include "ui/table/royale_fights_panel.h"
+
+namespace {
+
+std::optional<HeroData> hero_of(const std::string& id) {
+  HeroDatabase* db = Content::heroes();
+  if (id.empty() || !db) return std::nullopt;
+  return HeroDatabase::create_hero_from_dictionary(db->get_hero(id));
+}
+
+}  // namespace
+
+RoyaleOnScreen::RoyaleOnScreen(PhaseFlowServices& match, FrameClock& frames, Options options, QObject* parent)
+    : QObject(parent), _match(match), _frames(frames), _options(std::move(options)) {
+  setObjectName("BattleRoyaleManager");
+  if (_options.threaded) _pool = std::make_unique<ThreadTaskPool>(_options.mobile);
+  else _pool = std::make_unique<SyncTaskPool>();
+  wire_links();
+  connect(&_frames, &FrameClock::ticked, this, [this](double) { tick(); });
+}
+
+RoyaleOnScreen::~RoyaleOnScreen() {
+  detach_board();
+  _royale.reset();
+  _playing_out.reset();
+}
+
+RoyaleFightViewer* RoyaleOnScreen::viewer() const { return _viewer.data(); }
+
+RoyaleFightsPanel* RoyaleOnScreen::fights_panel() const { return _panel.data(); }
+
+std::pair<int, int> RoyaleOnScreen::player_place() const {
+  if (!_royale || _royale->player_place() <= 0) return {0, 0};
+  return {_royale->player_place(), _royale->lobby_size()};
+}
+
+bool RoyaleOnScreen::active() const { return _royale && _royale->is_active(); }
+
+bool RoyaleOnScreen::watching() const { return _viewer && _viewer->watching(); }
+
+void RoyaleOnScreen::wire_links() {
+  GameManager* gm = _match.match();
+  GameManagerLinks& l = gm->links();
+  QPointer<RoyaleOnScreen> self(this);
+  l.royale_active = [self] { return self && self->active(); };
+  l.royale_setup_match = [self](const MatchConfig& config) {
+    if (self) self->setup_match(config);
+  };
+  l.royale_prepare_combat = [self] {
+    if (self) self->prepare_combat();
+  };
+  l.royale_on_buy_phase_started = [self] {
+    if (self) self->on_buy_phase_started();
+  };
+  l.royale_handle_combat_ended = [self] { return self && self->handle_combat_ended(); };
+  l.royale_awaiting_round_end = [self] { return self && self->_royale && self->_royale->awaiting_round_end(); };
+  l.royale_complete_bot_buys = [self] {
+    if (self) self->complete_bot_buys();
+  };
+  l.royale_watching = [self] { return self && self->watching(); };
+  l.royale_stop_watching = [self] {
+    if (self && self->_viewer) self->_viewer->stop_watching();
+  };
+  l.royale_clear = [self](bool keep_playout) {
+    if (self) self->clear(keep_playout);
+  };
+  l.royale_playout_running = [self] {
+    return self && ((self->_royale && self->_royale->playout_running()) || self->_playing_out);
+  };
+  l.royale_fights_status = [self] {
+    return self && self->_royale ? self->_royale->side_fights_status() : std::pair<int, int>{0, 0};
+  };
+  l.royale_lobby_size = [self] { return self && self->_royale ? self->_royale->lobby_size() : RoyaleConfig::LOBBY_SIZE; };
+
+  // The live fight's seats are the state the driver begins with; its actions
+  // are the record's.
+  CombatController* driver = _match.driver();
+  CombatLinks combat = driver->combat_links();
+  auto earlier = combat.record_combat_start;
+  combat.record_combat_start = [self, earlier](const Dict& initial, const Dict& state, const std::vector<Dict>& events) {
+    if (earlier) earlier(initial, state, events);
+    if (!self || !self->active() || !self->_recording) return;
+    const int own = self->_match.driver()->local_side;
+    self->_royale->set_live_focus_seats(seat_from_state(initial, own), seat_from_state(initial, 1 - own));
+  };
+  driver->set_combat_links(std::move(combat));
+  connect(driver, &CombatController::action_applied, this, [this](const Dict& action, const std::vector<Dict>&) {
+    if (_recording) _actions.push_back(action);
+  });
+}
+
+// ------------------------------------------------------------------ set-up
+
+void RoyaleOnScreen::setup_match(const MatchConfig& config) {
+  clear(false);
+  Dict raw = config.to_dict();
+  RoyaleConfig rc = RoyaleConfig::from_dict(raw);
+  rc.player_faction = config.resolved_player_faction();
+  MatchCatalogs catalogs{Content::cards(), Content::heroes(), Content::factions(), _match.driver()->catalog()};
+  RoyaleEnv env;
+  env.pool = _pool.get();
+  env.cores = _options.cores > 0 ? _options.cores : QThread::idealThreadCount();
+  env.mobile = _options.mobile;
+  env.cooperative = !_pool->threaded();
+  env.user_data = _options.user_data;
+  env.i18n = Content::i18n();
+  _royale = std::make_unique<OfflineRoyale>(rc, catalogs, env);
+  _royale->game_over.connect([self = QPointer<RoyaleOnScreen>(this)](bool won) {
+    if (self) self->on_royale_game_over(won);
+  });
+  _royale->playout_finished.connect([self = QPointer<RoyaleOnScreen>(this)](Dict finale) {
+    if (self) self->show_finale(finale);
+  });
+
+  if (!_focus_bot) {
+    _focus_bot = new AIController(nullptr, nullptr, nullptr, this);
+    _focus_bot->setObjectName(FOCUS_BOT_NAME);
+    _focus_bot->auto_buy_on_phase = false;
+  }
+  _match.match()->set_ai_controller(nullptr);
+  attach_board();
+  show_focus_pair();
+}
+
+void RoyaleOnScreen::attach_board() {
+  GameBoard* board = _match.board();
+  if (!board || !_royale) return;
+  _board = board;
+  if (OpponentRosterBar* rail = board->roster()) {
+    OpponentRosterBar::Sources sources = rail->sources();
+    sources.royale = _royale.get();
+    rail->set_sources(std::move(sources));
+  }
+  if (!_viewer) {
+    auto* viewer = new RoyaleFightViewer(board, _match.view(), _match.heroes(), _match.bus(), board);
+    QPointer<RoyaleOnScreen> self(this);
+    RoyaleViewerLinks& l = viewer->links;
+    l.royale_active = [self] { return self && self->active(); };
+    l.player_place = [self] { return self && self->_royale ? self->_royale->player_place() : 0; };
+    l.buy_phase = [self] { return self && self->_match.match()->current_phase == GamePhase::BUY_PHASE; };
+    l.online = [] { return false; };
+    l.combat_active = [self] { return self && self->_match.driver()->is_combat_active(); };
+    l.fight_log = [self] { return self && self->_royale ? self->_royale->fight_log() : std::vector<Dict>{}; };
+    l.catalog = [self]() -> std::shared_ptr<const CombatCatalog> {
+      return self ? self->_match.driver()->catalog() : nullptr;
+    };
+    l.warn = [self](const std::string& key, const std::string& fallback, double seconds) {
+      if (!self || !self->_match.flow_links.show_warning) return;
+      const I18nManager* i18n = Content::i18n();
+      self->_match.flow_links.show_warning(
+          QString::fromStdString(i18n ? i18n->t(key, Dict::object(), fallback) : fallback), seconds);
+    };
+    l.buy_timer = [self]() -> PhaseTimer* { return self ? self->_match.match()->phase_timer() : nullptr; };
+    l.abort_combat = [self] {
+      if (self) self->_match.driver()->abort_combat();
+    };
+    l.driver_side = [self] { return self ? self->_match.driver()->local_side : 0; };
+    l.show_focus_pair = [self] {
+      if (self) self->show_focus_pair();
+    };
+    l.standings_changed = [self] {
+      if (self && self->_royale) self->_royale->standings_changed.emit();
+    };
+    l.layout_phase = [self] { return self ? phase_value(self->_match.match()->current_phase) : 0; };
+    _viewer = viewer;
+  }
+  if (!_panel) {
+    auto* panel = new RoyaleFightsPanel(board);
+    QPointer<RoyaleOnScreen> self(this);
+    panel->links.source = [self]() -> RoyaleStandingsSource* { return self ? self->_royale.get() : nullptr; };
+    panel->links.watch = [self](const std::string& fight_id, int side) {
+      if (self && self->_viewer) self->_viewer->watch_fight(fight_id, side);
+    };
+    panel->links.watching = [self] { return self && self->watching(); };
+    panel->links.stop_watching = [self] {
+      if (self && self->_viewer) self->_viewer->stop_watching();
+    };
+    panel->links.localize_name = [](const std::string& name) {
+      return RoyaleNames::localized(name, Content::i18n());
+    };
+    panel->listen(*_royale);
+    _panel = panel;
+  }
+}
+
+void RoyaleOnScreen::detach_board() {
+  if (_viewer) _viewer->clear();
+  if (_board) {
+    if (OpponentRosterBar* rail = _board->roster()) {
+      OpponentRosterBar::Sources sources = rail->sources();
+      sources.royale = nullptr;
+      rail->set_sources(std::move(sources));
+    }
+  }
+  if (_panel) delete _panel.data();
+  if (_viewer) delete _viewer.data();
+  _board = nullptr;
+}
+
+void RoyaleOnScreen::open_fights_panel() {
+  if (!_panel || !_royale) return;
+  _panel->open(-1);
+}
+
+// ------------------------------------------------------------------ each round
+
+void RoyaleOnScreen::show_focus_pair() {
+  if (!_royale || !_royale->is_active()) return;
+  const std::string source = _royale->focus_is_ghost() ? _royale->focus_ghost_source_id() : _royale->current_opponent_id();
+  const int seat_index = source.empty() ? -1 : _royale->seat_of(source);
+  GameManager* gm = _match.match();
+  HeroManager* heroes = _match.heroes();
+  if (seat_index < 1) {
+    gm->set_ai_controller(nullptr);
+    return;
+  }
+  const SeatState& seat = _royale->model().seat(seat_index);
+  const bool ghost = _royale->focus_is_ghost();
+  // The bot the driver plays the enemy side with: the seat's difficulty,
+  // hit points and tallies; its own buying happens on the model.
+  if (_focus_bot) {
+    _focus_bot->participant_id = source;
+    _focus_bot->display_name = _royale->display_name(source);
+    _focus_bot->is_combat_focus = !ghost;
+    _focus_bot->hero_hp = seat.hero.hp;
+    _focus_bot->max_hero_hp = seat.hero.max_hp();
+    _focus_bot->tally = seat.economy.tally.is_object() ? seat.economy.tally : Dict::object();
+    _focus_bot->gold = seat.economy.gold;
+    _focus_bot->unlocked_skills.clear();
+    _focus_bot->used_skills.clear();
+    gm->set_ai_controller(_focus_bot.data());
+  }
+  const int hp = ghost ? seat.hero.max_hp() : seat.hero.hp;
+  if (heroes) {
+    heroes->enemy_hero = hero_of(seat.hero.hero_id);
+    heroes->enemy_hero_health = hp;
+    if (_match.bus()) Q_EMIT _match.bus()->hero_health_changed(false, hp);
+  }
+  GameBoard* board = _match.board();
+  if (!board || !board->enemy_zone || watching()) return;
+  if (board->enemy_hero_ui && heroes && heroes->enemy_hero) {
+    board->enemy_hero_ui->setup(&*heroes->enemy_hero);
+    board->enemy_hero_ui->show();
+  }
+  // The seat's board in the enemy zone, each unit at its slot.
+  CardDropZone* zone = board->enemy_zone;
+  zone->clear_cards();
+  const CardDatabase* db = Content::cards();
+  int key = 0;
+  for (const CombatUnit& u : seat.board) {
+    CardPtr record = db ? db->get_card(u.card_id) : nullptr;
+    if (!record) continue;
+    auto* card = new CardUI();
+    card->adopt_services_of(board);
+    card->setup(record);
+    card->id = "royale_" + source + "_" + std::to_string(key++);
+    card->attack = u.attack;
+    card->health = u.health;
+    card->stack_count = std::max(1, u.stack_count);
+    if (!zone->place_card_quietly(card, u.slot)) {
+      DropSlot* free = zone->_find_first_empty_slot();
+      if (!free || !zone->place_card_quietly(card, zone->get_slot_index(free))) {
+        card->deleteLater();
+        continue;
+      }
+    }
+    card->sync_combat_labels();
+  }
+}
+
+void RoyaleOnScreen::on_buy_phase_started() {
+  if (!active()) return;
+  if (_board != _match.board()) {
+    detach_board();
+    attach_board();
+  }
+  // The roster's own row shows the player as the screen holds them.
+  PlayerState* p = _match.player();
+  _royale->set_player_seat(player_seat_from_board(), p ? p->tavern_tier : 1, p ? p->hero_level : 1);
+  // The opponent of the round buys off screen after its think delay.
+  _focus_turn_due = Clock::global()->now_seconds() + FOCUS_THINK_SEC;
+  show_focus_pair();
+  _royale->standings_changed.emit();
+}
+
+void RoyaleOnScreen::complete_bot_buys() {
+  if (!active()) return;
+  _focus_turn_due = -1.0;
+  _royale->ensure_all_buys_complete();
+  show_focus_pair();
+}
+
+RoyaleSeat RoyaleOnScreen::player_seat_from_board() const {
+  std::vector<RoyaleFightSim::SlotCard> cards;
+  GameBoard* board = _match.board();
+  if (board && board->player_zone) {
+    for (CardUI* c : board->player_zone->get_placed_cards()) {
+      RoyaleFightSim::SlotCard s;
+      s.slot = board->player_zone->slot_index_of(c);
+      s.card_data = c->card_data;
+      s.attack = c->attack;
+      s.health = c->health;
+      s.stack_count = c->stack_count;
+      s.statuses = c->statuses;
+      s.tags = c->tags;
+      for (const Dict& p : c->poison_stacks)
+        s.poison_stacks.push_back(PoisonStack{dict_int(p, "amount", 0), dict_int(p, "turns_left", 0)});
+      cards.push_back(std::move(s));
+    }
+  }
+  std::sort(cards.begin(), cards.end(), [](const auto& x, const auto& y) { return x.slot < y.slot; });
+  RoyaleFightSim::PlayerInfo info;
+  if (PlayerState* p = _match.player()) {
+    info.hero_hp = p->current_hp;
+    info.hero_max_hp = p->get_max_hp();
+    info.gold = p->gold;
+    info.tally = p->tally;
+    info.passives = p->get_unlocked_passives();
+  }
+  if (HeroManager* h = _match.heroes(); h && h->player_hero) info.hero_id = h->player_hero->id;
+  return RoyaleFightSim::seat_from_player(cards, info);
+}
+
+void RoyaleOnScreen::prepare_combat() {
+  if (!active()) return;
+  GameManager* gm = _match.match();
+  // At the match's start the round has only begun: the board shows the opponent.
+  if (gm->current_phase != GamePhase::BUY_PHASE) {
+    show_focus_pair();
+    return;
+  }
+  _focus_turn_due = -1.0;
+  PlayerState* p = _match.player();
+  _royale->set_player_seat(player_seat_from_board(), p ? p->tavern_tier : 1, p ? p->hero_level : 1);
+  _royale->ensure_all_buys_complete();
+  _royale->end_player_turn();
+  if (!_royale->start_combat()) return;
+  show_focus_pair();
+  const FocusFight& focus = _royale->focus_fight();
+  CombatController* driver = _match.driver();
+  _actions.clear();
+  _recording = focus.valid;
+  if (focus.valid) {
+    driver->pending_combat_seed = focus.seed;
+    driver->pending_enemy_is_ghost = focus.is_ghost;
+    if (_focus_bot) _focus_bot->ai_difficulty = dict_str(focus.seat_b, "difficulty", "normal");
+  }
+}
+
+RoyaleSeat RoyaleOnScreen::seat_from_state(const Dict& initial, int side) {
+  const CombatState state = CombatState::from_dict(initial);
+  RoyaleSeat seat = Dict::object();
+  Dict units = Dict::array();
+  for (const BoardRow& row : RoyaleFightSim::board_rows_from_state(state, side)) units.push_back(row);
+  const size_t s = static_cast<size_t>(side);
+  seat["units"] = std::move(units);
+  seat["hero_hp"] = state.hero_hp[s];
+  seat["hero_max_hp"] = state.hero_max_hp[s];
+  seat["hero_id"] = state.hero_ids[s];
+  seat["gold"] = state.gold[s];
+  seat["tally"] = state.get_tally(side);
+  Dict passives = Dict::array();
+  for (const Dict& pv : state.hero_passives(side)) passives.push_back(pv);
+  seat["passives"] = std::move(passives);
+  return seat;
+}
+
+bool RoyaleOnScreen::handle_combat_ended() {
+  if (!active()) return false;
+  _recording = false;
+  CombatController* driver = _match.driver();
+  driver->pending_enemy_is_ghost = false;
+  const FocusFight focus = _royale->focus_fight();
+  LiveFightEnd end;
+  for (const Dict& a : _actions) end.actions.push_back(a);
+  _actions.clear();
+  PlayerState* p = _match.player();
+  HeroManager* heroes = _match.heroes();
+  end.hero_hp_a = p ? p->current_hp : 0;
+  end.hero_hp_b = heroes ? heroes->enemy_hero_health : 0;
+  if (focus.valid) {
+    // The survivors and experience are the re-simulation's, which is the live fight.
+    const FightResult again =
+        RoyaleFightSim::simulate(focus.seat_a, focus.seat_b, focus.seed, driver->catalog(), end.actions);
+    end.survivors_b = again.survivors_b;
+    end.xp_a = again.xp_a;
+    end.xp_b = again.xp_b;
+    end.loser_side = again.loser_side;
+    if (focus.is_ghost) end.hero_hp_b = 0;
+  }
+  const bool round_end_waits = _royale->end_focus_fight(end);
+  if (!_royale) return true;  // the match ended inside
+  follow_seat_hp();
+  _round_pending = true;
+  return round_end_waits;
+}
+
+void RoyaleOnScreen::follow_seat_hp() {
+  if (!_royale) return;
+  PlayerState* p = _match.player();
+  const SeatState& me = _royale->model().seat(OfflineRoyale::PLAYER_SEAT);
+  if (!p || me.hero.hp >= p->current_hp) return;
+  const int lost = p->current_hp - std::max(0, me.hero.hp);
+  p->add_tally("blood", lost);
+  p->take_damage(lost);
+}
+
+void RoyaleOnScreen::tick() {
+  if (_playing_out) {
+    _playing_out->tick();
+    if (!_playing_out->playout_running()) _playing_out.reset();
+  }
+  if (!_royale) return;
+  _royale->tick();
+  if (!_royale) return;
+  if (_focus_turn_due >= 0.0 && Clock::global()->now_seconds() >= _focus_turn_due) {
+    _focus_turn_due = -1.0;
+    _royale->take_focus_bot_turn();
+    show_focus_pair();
+  }
+  if (_round_pending && !_royale->awaiting_round_end()) {
+    _round_pending = false;
+    follow_seat_hp();
+    if (_royale && _royale->is_active()) {
+      _match.match()->on_royale_round_ready();
+      // After an early buy the round's new opponent is known only now.
+      if (_royale && _royale->is_active() && _match.match()->current_phase == GamePhase::BUY_PHASE) {
+        _focus_turn_due = Clock::global()->now_seconds() + FOCUS_THINK_SEC;
+        show_focus_pair();
+      }
+    }
+  }
+}
+
+void RoyaleOnScreen::show_finale(const Dict& finale) {
+  GameBoard* board = _match.board();
+  if (!board || !finale.is_object() || finale.empty()) return;
+  QWidget* results = board->findChild<QWidget*>("GameOverLayer");
+  QWidget* host = results ? results : board;
+  auto* label = host->findChild<QLabel*>("RoyaleFinale");
+  if (!label) {
+    label = new QLabel(host);
+    label->setObjectName("RoyaleFinale");
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setStyleSheet("color: #e7b65c; font-size: 20px;");
+  }
+  const I18nManager* i18n = Content::i18n();
+  auto t = [i18n](const std::string& key, const std::string& fallback, const Dict& values) {
+    return QString::fromStdString(i18n ? i18n->t(key, values, fallback) : I18nManager::format(fallback, values));
+  };
+  QStringList lines;
+  lines << t("ui.royale.finale_winner", "Winner: {name}", Dict{{"name", dict_str(finale, "winner", "?")}});
+  for (const Dict& row : dict_arr(finale, "top"))
+    lines << t("ui.royale.finale_place", "{place}. {name}",
+               Dict{{"place", dict_int(row, "place", 0)}, {"name", dict_str(row, "name", "?")}});
+  lines << t("ui.royale.finale_rounds", "{n} rounds played out", Dict{{"n", dict_int(finale, "rounds", 0)}});
+  label->setText(lines.join("\n"));
+  label->adjustSize();
+  // Under the place and title of the results, at their left edge.
+  label->move(host->width() / 10, host->height() * 55 / 100);
+  label->show();
+  label->raise();
+}
+
+void RoyaleOnScreen::on_royale_game_over(bool won) {
+  _round_pending = false;
+  // The results screen takes over; the fights panel's opener leaves the board.
+  if (_panel && _panel->opener()) _panel->opener()->hide();
+  // The rail would fall back to a duel's opponent row over the results: it leaves too.
+  if (GameBoard* board = _match.board(); board && board->roster()) {
+    OpponentRosterBar::Sources sources = board->roster()->sources();
+    sources.royale = nullptr;
+    sources.duel_row = nullptr;
+    board->roster()->set_sources(std::move(sources));
+  }
+  if (PlayerState* p = _match.player()) {
+    // The seat's fall (or the last bot's) ends the player's match.
+    QPointer<PlayerState> player(p);
+    QTimer::singleShot(0, this, [player, won] {
+      if (player) Q_EMIT player->game_over(won);
+    });
+  }
+}
+
+void RoyaleOnScreen::clear(bool keep_playout) {
+  _recording = false;
+  _round_pending = false;
+  _focus_turn_due = -1.0;
+  _actions.clear();
+  detach_board();
+  if (_match.match()->ai_controller() == _focus_bot.data()) _match.match()->set_ai_controller(nullptr);
+  if (keep_playout && _royale && _royale->playout_running()) _playing_out = std::move(_royale);
+  _royale.reset();
+}

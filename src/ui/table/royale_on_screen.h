@@ -1,0 +1,97 @@
+#pragma once
+// The offline battle royale on the match screen: the program's one owner of
+// the running OfflineRoyale, wired into the match flow's royale links. The
+// player buys on the screen as in a duel; every bot buys on the royale's
+// match model. Each round the player's opponent (or the ghost of a seat) is
+// shown in the enemy zone, the driver fights the live fight on the pair's
+// seed with the opponent's moves from the bots' policy, and the record keeps
+// the seats the driver began with. The side fights run on worker tasks; the
+// round end, fatigue and deaths come from the royale, and the screen's
+// player follows the seat's hit points. The fight viewer plays any recorded
+// fight of the match on the board.
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/model/royale_fight_sim.h"
+#include "core/dict.h"
+
+class AIController;
+class CardDropZone;
+class FrameClock;
+class GameBoard;
+class OfflineRoyale;
+class PhaseFlowServices;
+class RoyaleFightViewer;
+class RoyaleFightsPanel;
+class TaskPool;
+struct MatchConfig;
+
+class RoyaleOnScreen : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr double FOCUS_THINK_SEC = 1.0;
+  static constexpr const char* FOCUS_BOT_NAME = "RoyaleFocusBot";
+
+  struct Options {
+    bool mobile = false;
+    int cores = 0;          // 0: the machine's
+    bool threaded = true;   // tests fight the side fights on the calling thread
+    std::string user_data;  // where the fight logs go; empty: none are written
+  };
+
+  RoyaleOnScreen(PhaseFlowServices& match, FrameClock& frames, Options options, QObject* parent = nullptr);
+  ~RoyaleOnScreen() override;
+
+  OfflineRoyale* royale() const { return _royale.get(); }
+  // (place, seats) once the player's royale has ended; (0, 0) before.
+  std::pair<int, int> player_place() const;
+  RoyaleFightViewer* viewer() const;
+  RoyaleFightsPanel* fights_panel() const;
+  // Opens the fights panel of the current round on the match screen.
+  void open_fights_panel();
+  bool active() const;
+  bool watching() const;
+
+  // ---- the match flow's hand-offs (GameManagerLinks)
+  void setup_match(const MatchConfig& config);
+  void on_buy_phase_started();
+  void complete_bot_buys();
+  void prepare_combat();
+  bool handle_combat_ended();
+  void clear(bool keep_playout);
+
+  // Puts the player's opponent of the round (or the ghost's source) on the board.
+  void show_focus_pair();
+
+ private:
+  void wire_links();
+  void tick();
+  void attach_board();
+  void detach_board();
+  RoyaleSeat player_seat_from_board() const;
+  static RoyaleSeat seat_from_state(const Dict& state, int side);
+  void follow_seat_hp();
+  void on_royale_game_over(bool won);
+  // The play-out's winner and first places, on the results screen.
+  void show_finale(const Dict& finale);
+
+  PhaseFlowServices& _match;
+  FrameClock& _frames;
+  Options _options;
+  std::unique_ptr<TaskPool> _pool;
+  std::unique_ptr<OfflineRoyale> _royale;
+  // A finished match's royale that still plays out its bots (no screen).
+  std::unique_ptr<OfflineRoyale> _playing_out;
+  QPointer<AIController> _focus_bot;
+  QPointer<GameBoard> _board;
+  QPointer<RoyaleFightViewer> _viewer;
+  QPointer<RoyaleFightsPanel> _panel;
+  std::vector<Dict> _actions;
+  bool _recording = false;
+  bool _round_pending = false;  // the live fight is over; the round end is awaited
+  double _focus_turn_due = -1.0;
+  bool _ending = false;
+};

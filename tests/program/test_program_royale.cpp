@@ -1,0 +1,191 @@
+// The offline battle royale in the program: the start window starts it with
+// a seat count, every round the player's live fight is fought on the match
+// screen against the round's opponent while the other pairs fight headless,
+// the live fight's record replays what was fought, the player's hit points
+// follow the seat, and a side fight of the round is watched from the fights
+// panel and the board comes back as it was.
+#include <QApplication>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "ai/model/royale_fight_sim.h"
+#include "app/clock.h"
+#include "combat/combat_policy.h"
+#include "combat/combat_state.h"
+#include "core/paths.h"
+#include "core/random_source.h"
+#include "match/combat_controller.h"
+#include "match/game_manager.h"
+#include "match/hero_manager.h"
+#include "match/phase_timer.h"
+#include "match/player_state.h"
+#include "program/program.h"
+#include "royale/offline_royale.h"
+#include "ui/menu/start_window.h"
+#include "ui/table/card_drop_zone.h"
+#include "ui/table/game_board.h"
+#include "ui/table/hero_draft_popup.h"
+#include "ui/table/opponent_roster_bar.h"
+#include "ui/table/phase_flow_services.h"
+#include "ui/table/royale_fight_viewer.h"
+#include "ui/table/royale_fights_panel.h"
+#include "ui/table/royale_on_screen.h"
+
+namespace {
+
+class ProgramRoyale : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(user_data.isValid());
+    Paths::set_content(QUORVAL_CONTENT);
+    Paths::set_user_data(user_data.path().toStdString());
+    Clock::set_global(&time);
+    RandomSource::seed(777);
+    Program::Options options;
+    options.threaded_bots = false;
+    program = std::make_unique<Program>(options);
+    program->start(false);
+    step(5);
+    CombatController* driver = program->match().driver();
+    QObject::connect(driver, &CombatController::combat_opened,
+                     [this](const std::vector<Dict>& events) { live = events; });
+    QObject::connect(driver, &CombatController::action_applied, [this](const Dict&, const std::vector<Dict>& events) {
+      live.insert(live.end(), events.begin(), events.end());
+    });
+  }
+  void TearDown() override {
+    program.reset();
+    Clock::set_global(nullptr);
+    Paths::set_user_data("");
+    Paths::set_content("");
+  }
+  void step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) {
+      time.advance(FrameClock::FRAME_SECONDS);
+      program->frames().step();
+      QApplication::processEvents();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  GameManager& gm() { return *program->match().match(); }
+  OfflineRoyale* royale() { return program->royale().royale(); }
+  GameBoard* board() { return qobject_cast<GameBoard*>(program->scenes().current_scene()); }
+
+  GameBoard* start_from_window(int seats) {
+    auto* start = qobject_cast<StartWindow*>(program->scenes().current_scene());
+    EXPECT_TRUE(start);
+    if (!start) return nullptr;
+    start->seats_box()->setValue(seats);
+    QTest::mouseClick(start->royale_button(), Qt::LeftButton);
+    step(10);
+    GameBoard* b = board();
+    // The player drafts a hero on the board; the bots' heroes come from the model.
+    auto* draft = b ? qobject_cast<HeroDraftPopup*>(b->hero_draft_popup.data()) : nullptr;
+    EXPECT_TRUE(draft && draft->isVisible());
+    if (draft) draft->pick_random();
+    for (int f = 0; f < 600 && gm().current_phase != GamePhase::BUY_PHASE; ++f) step();
+    return b;
+  }
+  // The player ends the turn; the live fight is played with the first legal
+  // actions, to the next buy phase or the end of the match.
+  void play_round() {
+    const int round = royale()->round_index();
+    QWidget* end_turn = board()->findChild<QWidget*>("EndTurnButton");
+    ASSERT_TRUE(end_turn);
+    QTest::mouseClick(end_turn, Qt::LeftButton);
+    CombatController* driver = program->match().driver();
+    for (int f = 0; f < 60 * 240; ++f) {
+      if (!gm().match_active) return;
+      if (gm().current_phase == GamePhase::BUY_PHASE && royale()->round_index() > round &&
+          !royale()->awaiting_round_end())
+        return;
+      if (driver->is_combat_active() && driver->is_local_turn() && driver->action_timer_running() &&
+          !driver->is_presenting())
+        if (auto action = CombatPolicy::first_legal_action(*driver->get_state())) driver->submit_action(*action);
+      step();
+    }
+    FAIL() << "round " << round << " never ended";
+  }
+
+  QTemporaryDir user_data;
+  ManualClock time;
+  std::unique_ptr<Program> program;
+  std::vector<Dict> live;
+};
+
+}  // namespace
+
+TEST_F(ProgramRoyale, TenSeatsFromTheStartWindowPlayRoundsWhoseLiveFightsReplayFromTheirRecords) {
+  GameBoard* b = start_from_window(10);
+  ASSERT_TRUE(b);
+  ASSERT_TRUE(royale());
+  EXPECT_EQ(royale()->lobby_size(), 10);
+  EXPECT_EQ(gm().shared_card_pool.empty(), false);
+  ASSERT_EQ(gm().current_phase, GamePhase::BUY_PHASE);
+  // The rail lists every seat; the enemy zone holds the opponent of the round.
+  EXPECT_EQ(b->roster()->findChildren<QWidget*>("RosterEntry").size() >= 1, true);
+  EXPECT_EQ(royale()->get_standings().size(), 10u);
+
+  int focus_checked = 0;
+  for (int r = 0; r < 2 && gm().match_active; ++r) {
+    SCOPED_TRACE(r);
+    const size_t log_before = royale()->fight_log().size();
+    live.clear();
+    play_round();
+    if (!royale()) break;
+    // The round's focus record: its fingerprint is the live fight's own.
+    const std::vector<Dict>& log = royale()->fight_log();
+    for (size_t i = log_before; i < log.size(); ++i) {
+      if (!dict_bool(log[i], "is_focus", false)) continue;
+      EXPECT_EQ(dict_str(log[i], "event_fingerprint"), RoyaleFightSim::fingerprint_events(live));
+      ++focus_checked;
+    }
+    // The screen's player stands at the seat's hit points (fatigue included).
+    if (gm().match_active) {
+      EXPECT_EQ(program->match().player()->current_hp, royale()->model().seat(OfflineRoyale::PLAYER_SEAT).hero.hp);
+    }
+  }
+  EXPECT_GE(focus_checked, 2);
+}
+
+TEST_F(ProgramRoyale, ASideFightIsWatchedFromTheFightsPanelAndTheBoardComesBack) {
+  GameBoard* b = start_from_window(6);
+  ASSERT_TRUE(b);
+  ASSERT_EQ(gm().current_phase, GamePhase::BUY_PHASE);
+  play_round();
+  ASSERT_TRUE(gm().match_active);
+  ASSERT_EQ(gm().current_phase, GamePhase::BUY_PHASE);
+  step(90);  // the opponent's think delay: its turn is over
+  const std::vector<Dict> player_before = RoyaleFightViewer::capture_zone(b->player_zone);
+  const std::vector<Dict> enemy_before = RoyaleFightViewer::capture_zone(b->enemy_zone);
+  const int enemy_hp = program->match().heroes()->enemy_hero_health;
+
+  RoyaleFightsPanel* panel = program->royale().fights_panel();
+  ASSERT_TRUE(panel);
+  QTest::mouseClick(panel->opener(), Qt::LeftButton);
+  ASSERT_TRUE(panel->isVisible());
+  // Last round's fights: a side fight (not the player's) from side A.
+  QTest::mouseClick(panel->findChild<QPushButton*>("PrevRound"), Qt::LeftButton);
+  QPushButton* watch = nullptr;
+  for (QWidget* row : panel->findChildren<QWidget*>("FightRow")) {
+    auto* a = row->findChild<QPushButton*>("WatchA");
+    if (a && a->isEnabled() && !watch) watch = a;
+  }
+  ASSERT_TRUE(watch);
+  QTest::mouseClick(watch, Qt::LeftButton);
+  EXPECT_FALSE(panel->isVisible());
+  ASSERT_TRUE(program->royale().watching());
+  EXPECT_TRUE(gm().phase_timer()->is_paused());
+  step(120);
+  // Back to the game: the panel's button stops the viewing.
+  QTest::mouseClick(panel->opener(), Qt::LeftButton);
+  QTest::mouseClick(panel->findChild<QPushButton*>("BackToGame"), Qt::LeftButton);
+  EXPECT_FALSE(program->royale().watching());
+  EXPECT_FALSE(gm().phase_timer()->is_paused());
+  EXPECT_EQ(RoyaleFightViewer::capture_zone(b->player_zone), player_before);
+  EXPECT_EQ(RoyaleFightViewer::capture_zone(b->enemy_zone), enemy_before);
+  EXPECT_EQ(program->match().heroes()->enemy_hero_health, enemy_hp);
+}
