@@ -289,6 +289,7 @@ void CardPreviewPopup::fill(const Dict& record) {
   if (!elements.isEmpty()) {
     _sigils = ElementalSigils::make_row(id, true, _elements_box);
     static_cast<QVBoxLayout*>(_elements_box->layout())->insertWidget(0, _sigils, 0, Qt::AlignHCenter);
+    _sigils->show();  // at once, not deferred by the layout, so the fit counts its height
     _elements_caption->setText(elements.toHtmlEscaped());
   }
 
@@ -394,6 +395,7 @@ void CardPreviewPopup::start_fit() {
 }
 
 void CardPreviewPopup::arrange_stats(bool two_rows) {
+  if (two_rows == _stats_two_rows && _stats->layout()->count() == 4) return;
   auto* grid = static_cast<QGridLayout*>(_stats->layout());
   QLabel* const order[] = {_tier, _cost, _attack, _health};
   for (int i = 0; i < 4; ++i) {
@@ -413,29 +415,57 @@ void CardPreviewPopup::fit_now() {
   // room the left column has beside the rules.
   const int left_room = width() - 8 - m.left() - m.right() - _panel->layout()->spacing() -
                         _right->minimumSizeHint().width();
-  arrange_stats(false);
-  _stats->layout()->activate();
-  if (_stats->minimumSizeHint().width() > left_room) arrange_stats(true);
-  _panel->layout()->activate();
+  int one_row = 3 * static_cast<QGridLayout*>(_stats->layout())->horizontalSpacing();
+  for (QLabel* callout : {_tier, _cost, _attack, _health})
+    if (!callout->isHidden()) one_row += callout->sizeHint().width();
+  arrange_stats(one_row > left_room);
+  relayout();
   const int room = height() - 24;
   const int frame = m.top() + m.bottom();
   const int beside_art = _left->minimumSizeHint().height() - CARD_IMAGE_H;
   // On a narrow screen the width decides: the art may not push the left
   // column under the rules column, which keeps its own minimum width.
   const int art_h_by_w = int(std::floor(left_room * double(CARD_IMAGE_H) / CARD_IMAGE_W));
-  const int art_h = std::clamp(std::min(room - frame - beside_art, art_h_by_w), CARD_IMAGE_MIN_H, CARD_IMAGE_MAX_H);
-  _image->setFixedSize(int(std::lround(CARD_IMAGE_W * art_h / double(CARD_IMAGE_H))), art_h);
-  _squad->setMinimumWidth(std::max(CARD_IMAGE_W, _image->width()));
+  int art_h = std::clamp(std::min(room - frame - beside_art, art_h_by_w), CARD_IMAGE_MIN_H, CARD_IMAGE_MAX_H);
+  auto set_art = [this](int h) {
+    _image->setFixedSize(int(std::lround(CARD_IMAGE_W * h / double(CARD_IMAGE_H))), h);
+    _squad->setMinimumWidth(std::max(CARD_IMAGE_W, _image->width()));
+  };
+  set_art(art_h);
+  // Lines that wrap at the column's final width (a long title, the element
+  // names) can still make the left column taller than the screen: the art gives way.
+  const int need = panel_height_for(std::min(_panel->sizeHint().width(), width() - 8));
+  if (need > room + 16 && art_h > CARD_IMAGE_MIN_H) {
+    art_h = std::max(CARD_IMAGE_MIN_H, art_h - (need - room - 16));
+    set_art(art_h);
+  }
   const int over = frame + _right->minimumSizeHint().height() - room;
   if (over > 0) _lore_scroll->setFixedHeight(std::max(LORE_BOX_MIN, LORE_BOX_HEIGHT - over));
   _image->update();
   center_panel();
 }
 
+void CardPreviewPopup::relayout() {
+  for (QWidget* w : {_elements_box, _stats, _left, _right, _rules_holder}) w->layout()->invalidate();
+  _panel->layout()->invalidate();
+  _panel->layout()->activate();
+}
+
+int CardPreviewPopup::panel_height_for(int panel_width) {
+  // Sizes changed by the fill and the fit count at once, not only when the
+  // posted layout requests come round.
+  relayout();
+  int h = std::max({_panel->sizeHint().height(), _panel->minimumSizeHint().height(), int(PANEL_MIN_H)});
+  // Wrapped lines need the height they take at the width the panel gets.
+  if (_panel->layout()->hasHeightForWidth()) h = std::max(h, _panel->layout()->totalHeightForWidth(panel_width));
+  return h;
+}
+
 void CardPreviewPopup::center_panel() {
   if (!_panel) return;
-  _panel->layout()->activate();
   QSize want = _panel->sizeHint().expandedTo(_panel->minimumSizeHint()).expandedTo(QSize(PANEL_MIN_W, PANEL_MIN_H));
+  want.setWidth(std::min(want.width(), width() - 8));
+  want.setHeight(panel_height_for(want.width()));
   want = want.boundedTo(size() - QSize(8, 8));
   _panel->resize(want);
   _panel->move((width() - want.width()) / 2, (height() - want.height()) / 2);
@@ -585,6 +615,17 @@ void CardPreviewPopup::keyPressEvent(QKeyEvent* event) {
 bool CardPreviewPopup::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _root && event->type() == QEvent::Resize && _root) {
     setGeometry(_root->rect());
+  }
+  // Content that settles later (word wrap, a new card's lines) resizes the panel again.
+  if (event->type() == QEvent::LayoutRequest && isVisible() && _panel &&
+      (watched == _panel || watched == _left || watched == _right || watched == _rules_holder) && !_recentre_queued) {
+    _recentre_queued = true;
+    QPointer<CardPreviewPopup> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (!self) return;
+      self->_recentre_queued = false;
+      self->center_panel();
+    });
   }
   if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin) && isVisible() && !_sticky &&
       !_hiding && !_card_id.empty()) {

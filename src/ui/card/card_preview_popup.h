@@ -89,6 +89,8 @@ class CardPreviewPopup : public QWidget {
   void play_hide();
   void finish_hide();
   void center_panel();
+  int panel_height_for(int panel_width);
+  void relayout();
   void arrange_stats(bool two_rows);
   bool simplified() const { return links.simplified_effects && links.simplified_effects(); }
 
@@ -103,6 +105,7 @@ class CardPreviewPopup : public QWidget {
   double _backdrop = 0.0;
   double _panel_opacity = 1.0;
   int _fit_generation = 0;
+  bool _recentre_queued = false;
   QPointer<Tween> _fade;
 
   QWidget* _panel = nullptr;

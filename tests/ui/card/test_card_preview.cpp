@@ -38,6 +38,45 @@ Dict buff_on_play(const std::string& per, const std::string& stats) {
               {"string_value", stats}, {"target", "SELF"},   {"per", per}};
 }
 
+// What is wrong with the popup's sections as laid out now: a section of
+// either column that runs under another or leaves the panel, a stat callout
+// shown cut or over another.
+std::vector<std::string> section_faults(const CardPreviewPopup& popup) {
+  std::vector<std::string> faults;
+  QWidget* panel = popup.panel();
+  std::vector<std::pair<std::string, QRect>> sections;
+  for (QWidget* column : {popup.card_image()->parentWidget(), popup.rules_area()->parentWidget()})
+    for (QWidget* w : column->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (w->isVisibleTo(panel))
+        sections.emplace_back((w->objectName() + "/" + w->metaObject()->className()).toStdString(),
+                              QRect(w->mapTo(panel, QPoint(0, 0)), w->size()));
+  if (sections.size() < 7) faults.push_back("only " + std::to_string(sections.size()) + " sections");
+  for (size_t i = 0; i < sections.size(); ++i) {
+    if (!panel->rect().contains(sections[i].second)) faults.push_back(sections[i].first + " leaves the panel");
+    for (size_t j = i + 1; j < sections.size(); ++j)
+      if (sections[i].second.intersects(sections[j].second))
+        faults.push_back(sections[i].first + " overlaps " + sections[j].first);
+  }
+  std::vector<QRect> callouts;
+  for (const char* name : {"PreviewTier", "PreviewCost", "PreviewAttack", "PreviewHealth"}) {
+    auto* callout = panel->findChild<QWidget*>(name);
+    if (!callout) {
+      faults.push_back(std::string("no ") + name);
+      continue;
+    }
+    if (!callout->isVisibleTo(panel)) continue;
+    const QRect at(callout->mapTo(panel, QPoint(0, 0)), callout->size());
+    if (callout->width() < callout->sizeHint().width())
+      faults.push_back(std::string(name) + " is cut (" + std::to_string(callout->width()) + " of " +
+                       std::to_string(callout->sizeHint().width()) + " px)");
+    if (!panel->rect().contains(at)) faults.push_back(std::string(name) + " leaves the panel");
+    for (const QRect& other : callouts)
+      if (at.intersects(other)) faults.push_back(std::string(name) + " overlaps another callout");
+    callouts.push_back(at);
+  }
+  return faults;
+}
+
 }  // namespace
 
 class CardPreview : public CardEnv {
@@ -239,38 +278,30 @@ TEST_F(CardPreview, PopupFitsTheArtBetweenItsLimitsAndShrinksTheLore) {
       const QRect panel = popup.panel()->geometry();
       EXPECT_TRUE(root.rect().contains(panel)) << s.w << "x" << s.h << " panel " << panel.width() << "x"
                                                << panel.height();
-      // No section of either column runs under another, and all stay on the panel.
-      std::vector<std::pair<QString, QRect>> sections;
-      for (QWidget* column : {popup.card_image()->parentWidget(), popup.rules_area()->parentWidget()})
-        for (QWidget* w : column->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-          if (w->isVisibleTo(popup.panel()))
-            sections.emplace_back(w->objectName() + "/" + w->metaObject()->className(),
-                                  QRect(w->mapTo(popup.panel(), QPoint(0, 0)), w->size()));
-      // Each stat callout is shown whole, one row or two.
-      std::vector<QRect> callouts;
-      for (const char* name : {"PreviewTier", "PreviewCost", "PreviewAttack", "PreviewHealth"}) {
-        auto* callout = popup.panel()->findChild<QWidget*>(name);
-        ASSERT_TRUE(callout);
-        if (!callout->isVisibleTo(popup.panel())) continue;
-        EXPECT_GE(callout->width(), callout->sizeHint().width()) << s.w << "x" << s.h << " " << name;
-        const QRect at(callout->mapTo(popup.panel(), QPoint(0, 0)), callout->size());
-        EXPECT_TRUE(popup.panel()->rect().contains(at)) << s.w << "x" << s.h << " " << name;
-        for (const QRect& other : callouts) EXPECT_FALSE(at.intersects(other)) << s.w << "x" << s.h << " " << name;
-        callouts.push_back(at);
-      }
+      for (const std::string& fault : section_faults(popup)) ADD_FAILURE() << s.w << "x" << s.h << " " << fault;
       EXPECT_EQ(popup.stats_in_two_rows(), s.w < 1000) << s.w << "x" << s.h;
-      ASSERT_GE(sections.size(), 7u);
-      for (size_t i = 0; i < sections.size(); ++i) {
-        EXPECT_TRUE(popup.panel()->rect().contains(sections[i].second))
-            << s.w << "x" << s.h << " " << sections[i].first.toStdString() << " leaves the panel";
-        for (size_t j = i + 1; j < sections.size(); ++j)
-          EXPECT_FALSE(sections[i].second.intersects(sections[j].second))
-              << s.w << "x" << s.h << " " << sections[i].first.toStdString() << " overlaps "
-              << sections[j].first.toStdString();
-      }
     }
     clock.advance(0.5);  // the entry fade has ended
     save_shot(root, QString("preview_%1x%2").arg(s.w).arg(s.h));
+  }
+}
+
+TEST_F(CardPreview, EveryCardOfThePackLaysOutItsSectionsApartAtTheTightSizes) {
+  for (const char* lang : {"ru", "en"}) {
+    i18n->switch_language(lang, false);
+    for (const QSize size : {QSize(720, 1520), QSize(1280, 720)}) {
+      QWidget root;
+      root.resize(size);
+      CardPreviewPopup popup(&root, &clock);
+      root.show();
+      for (const CardPtr& c : cards.get_all_cards()) {
+        popup.show_preview(CardPreviewContent::card_to_dictionary(*c), true);
+        clock.step(1);  // the fit runs one frame later
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();  // and the layout settles
+        for (const std::string& fault : section_faults(popup))
+          ADD_FAILURE() << c->id << " " << lang << " " << size.width() << "x" << size.height() << ": " << fault;
+      }
+    }
   }
 }
 
