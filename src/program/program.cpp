@@ -114,7 +114,8 @@ class CloseWatch : public QObject {
 }  // namespace
 
 // Off with --no-error-reports; a headless run (the offscreen platform) sends
-// them only with --error-reports after "--".
+// them only with --error-reports after "--". The updater is off on a
+// headless run too.
 void Program::wire_error_reports(const Options& options) {
   const QString platform = QGuiApplication::platformName();
   const bool headless = platform == "offscreen" || platform == "minimal";
@@ -124,6 +125,13 @@ void Program::wire_error_reports(const Options& options) {
     LaunchStats stats(Paths::user_path(LaunchStats::STATE_PATH));
     launch = {stats.install_id(), LaunchStats::platform(), LaunchStats::channel(_features)};
   }
+  _fetcher = std::make_unique<NetworkUpdateFetcher>(_clock, _frames);
+  _updater = std::make_unique<Updater>(_patches, *_fetcher, _clock, _frames, headless);
+  Updater& updater = *_updater;
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, _updater.get(), [&updater](Qt::ApplicationState s) {
+    if (s == Qt::ApplicationActive) updater.on_app_resumed();
+  });
+
   _posts = std::make_unique<ServerPostSender>(*_server);
   _errors = std::make_unique<ErrorReports>(run, _posts.get(), &_version, launch);
   _errors->start(&_frames);
@@ -332,9 +340,7 @@ void Program::wire_results() {
 }
 
 std::string Program::version_line() {
-  const std::string running =
-      _patches.loaded_patch_id().empty() ? _patches.build_info().patch_id : _patches.loaded_patch_id();
-  return _version.display_line(_content.i18n(), _patches.build_id(), running);
+  return _version.display_line(_content.i18n(), _patches.build_id(), _updater->running_patch_id());
 }
 
 SettingsMenuServices Program::settings_services() {
@@ -396,6 +402,7 @@ void Program::wire_skin_to_match() {
 
 void Program::start(bool run_frames) {
   if (run_frames) _frames.start();
+  _updater->start();
   _scenes.start();
   _window.show();
   _server->start_up(_sign_in_at_start);

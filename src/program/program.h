@@ -22,6 +22,8 @@
 #include "app/error_reports.h"
 #include "app/game_version.h"
 #include "app/server_post_sender.h"
+#include "app/update_fetcher.h"
+#include "app/updater.h"
 #include "app/patch_loader.h"
 #include "app/user_data_migrator.h"
 #include "app/services.h"
@@ -86,6 +88,7 @@ class Program {
   CardHoverTooltip& tooltip() { return *_tooltip; }
   StrategyHints& hints() { return _hints; }
   ErrorReports& errors() { return *_errors; }
+  Updater& updater() { return *_updater; }
 
  private:
   void wire_match_sounds_and_toasts();
@@ -141,6 +144,9 @@ class Program {
   std::unique_ptr<ServerPostSender> _posts;
   std::unique_ptr<ErrorReports> _errors;
   std::unique_ptr<QObject> _window_watch;
+  // The update source's manifest and packs; off on a headless run.
+  std::unique_ptr<NetworkUpdateFetcher> _fetcher;
+  std::unique_ptr<Updater> _updater;
   bool _sign_in_at_start = false;
   // Children of the window, above every screen.
   CardPreviewPopup* _preview = nullptr;
