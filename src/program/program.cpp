@@ -30,6 +30,9 @@
 #include "ui/table/match_overlays.h"
 #include "ui/table/match_wiring.h"
 #include "ui/table/phase_flow_services.h"
+#include "ui/settings/feedback_dialog.h"
+#include "ui/theme/touch_helpers.h"
+#include "ui/theme/touch_tooltip.h"
 #include "ui/settings/settings_menu.h"
 #include "ui/table/in_match_menu.h"
 
@@ -148,6 +151,9 @@ void Program::wire_error_reports(const Options& options) {
 }
 
 Program::~Program() {
+  // The card hooks outlive the program; these read its display settings.
+  CardUI::hooks().is_touch_ui = nullptr;
+  CardUI::hooks().prefer_tap_actions = nullptr;
   // The session ends cleanly before the services the reports read go.
   if (_errors) _errors->stop();
   _window_watch.reset();
@@ -248,8 +254,9 @@ void Program::wire_scenes() {
   _scenes.hooks.start_match = [&match](const Dict& config) { match.start_match(config); };
   // A start that brings the main menu up confirms the loaded patch pack.
   PatchLoader& patches = _patches;
-  QObject::connect(&_scenes, &SceneManager::scene_changed, &_scenes, [&patches](QWidget* scene) {
+  QObject::connect(&_scenes, &SceneManager::scene_changed, &_scenes, [this, &patches](QWidget* scene) {
     if (scene && scene->objectName() == "MainMenuUI") patches.mark_boot_ok();
+    if (auto* menu = qobject_cast<StartWindow*>(scene)) wire_main_menu(menu);
   });
   QObject::connect(match.bus(), &EventBus::match_ended, &_scenes, &SceneManager::on_match_ended);
   // The plain start window stands in for the main menu until it exists.
@@ -266,6 +273,17 @@ void Program::wire_card_inspection() {
   context.in_match = false;
   context.tally = [&match](const std::string& key) { return match.player() ? match.player()->tally_value(key) : 0; };
   _tooltip->links.is_touch_ui = [] { return CardUI::hooks().touch_ui(); };
+  // The touch layout and tap actions follow the display settings; a long
+  // press on a card's small widgets shows their text in the tap tooltip.
+  CardMatchHooks& touch = CardUI::hooks();
+  touch.is_touch_ui = [&display] { return TouchHelpers::is_touch_ui(&display); };
+  touch.prefer_tap_actions = [&display] { return TouchHelpers::prefer_tap_actions(&display); };
+  QWidget* window = &_window;
+  Services& content_services = _content;
+  QObject::connect(CardUI::signals_hub(), &CardUISignals::tap_tooltip_requested, &_window,
+                   [window, &content_services](const QString& text, const QPoint& anchor) {
+                     TouchTooltip::show_text(window, text, content_services.i18n(), anchor);
+                   });
   StrategyHints& hints = _hints;
   auto hints_for = [&hints](const std::string& card_id) {
     std::vector<StrategyHintRow> rows;
@@ -345,6 +363,35 @@ std::string Program::version_line() {
 
 SettingsMenuServices Program::settings_services() {
   return SettingsMenuServices{&_display, &_buses, _content.i18n(), &_hints, &_theme, [this] { return version_line(); }};
+}
+
+FeedbackServices Program::feedback_services() {
+  FeedbackServices s;
+  s.sender = _posts.get();
+  s.i18n = _content.i18n();
+  s.version = &_version;
+  s.toasts = &_notifications;
+  LaunchStats stats(Paths::user_path(LaunchStats::STATE_PATH));
+  s.install_id = stats.install_id();
+  s.platform = LaunchStats::platform();
+  s.channel = LaunchStats::channel(_features);
+  ServerAPI& server = *_server;
+  s.account_name = [&server] { return server.has_account() ? server.account().username.toStdString() : std::string(); };
+  return s;
+}
+
+// The main menu's settings never pause anything and offer only resume; its
+// feedback entry opens the form with the context "menu".
+void Program::wire_main_menu(StartWindow* menu) {
+  auto* settings = new SettingsMenu(menu, settings_services());
+  settings->links.context = [] { return SettingsContext{true, false, false}; };
+  QPointer<SettingsMenu> guard(settings);
+  QObject::connect(menu, &StartWindow::settings_requested, settings, [guard] {
+    if (guard) guard->open_menu();
+  });
+  QObject::connect(menu, &StartWindow::feedback_requested, menu, [this, menu] {
+    FeedbackDialog::open(menu, feedback_services(), "menu");
+  });
 }
 
 // The in-match menu's Settings opens the settings screen over it, on the same

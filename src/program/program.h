@@ -39,6 +39,7 @@
 class CardHoverTooltip;
 class GameBoard;
 struct SettingsMenuServices;
+struct FeedbackServices;
 class CardPreviewPopup;
 class MatchWiring;
 class PhaseFlowServices;
@@ -99,10 +100,13 @@ class Program {
   void wire_skin_to_match();
   void wire_match_settings(GameBoard* board);
   void wire_error_reports(const Options& options);
+  void wire_main_menu(StartWindow* menu);
 
  public:
   // What every settings screen changes and shows: the program's own services.
   SettingsMenuServices settings_services();
+  // What the feedback form sends with and to.
+  FeedbackServices feedback_services();
   // The version line of the menus, with the pack loaded at this start.
   std::string version_line();
 

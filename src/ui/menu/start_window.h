@@ -44,10 +44,14 @@ class StartWindow : public QWidget {
   QComboBox* faction_box() const { return _faction; }
   QComboBox* difficulty_box() const { return _difficulty; }
   QPushButton* start_button() const { return _start; }
+  QPushButton* settings_button() const { return _settings; }
+  QPushButton* feedback_button() const { return _feedback; }
 
  Q_SIGNALS:
   // The duel was handed to the screen switcher (or to no one, headless).
   void duel_requested(const Dict& config);
+  void settings_requested();
+  void feedback_requested();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -61,5 +65,7 @@ class StartWindow : public QWidget {
   QComboBox* _faction = nullptr;
   QComboBox* _difficulty = nullptr;
   QPushButton* _start = nullptr;
+  QPushButton* _settings = nullptr;
+  QPushButton* _feedback = nullptr;
   QPointer<SceneManager> _scenes;
 };
