@@ -31,6 +31,7 @@
 #include "ui/table/match_wiring.h"
 #include "ui/table/phase_flow_services.h"
 #include "ui/settings/feedback_dialog.h"
+#include "ui/theme/touch_drag_scroll.h"
 #include "ui/theme/touch_helpers.h"
 #include "ui/theme/touch_tooltip.h"
 #include "ui/settings/settings_menu.h"
@@ -97,6 +98,15 @@ Program::Program(const Options& options) : _patches(options.patches) {
   links.has_account = [&server] { return server.has_account(); };
   links.clear_account_progress = [&server] { server.clear_account_progress(); };
   wire_error_reports(options);
+
+  // A drag of a card or the targeting arrow is never a scroll.
+  _drag_scroll = std::make_unique<TouchDragScroll>(&_window, &_display);
+  _drag_scroll->targeting = [] { return CardUI::hooks().targeting(); };
+  _drag_scroll->drag_and_drop_running = [&window = _window] {
+    for (CardUI* card : window.findChildren<CardUI*>())
+      if (card->is_dragging) return true;
+    return false;
+  };
 }
 
 namespace {
@@ -151,6 +161,7 @@ void Program::wire_error_reports(const Options& options) {
 }
 
 Program::~Program() {
+  _drag_scroll.reset();
   // The card hooks outlive the program; these read its display settings.
   CardUI::hooks().is_touch_ui = nullptr;
   CardUI::hooks().prefer_tap_actions = nullptr;

@@ -38,6 +38,7 @@
 
 class CardHoverTooltip;
 class GameBoard;
+class TouchDragScroll;
 struct SettingsMenuServices;
 struct FeedbackServices;
 class CardPreviewPopup;
@@ -90,6 +91,7 @@ class Program {
   StrategyHints& hints() { return _hints; }
   ErrorReports& errors() { return *_errors; }
   Updater& updater() { return *_updater; }
+  TouchDragScroll& drag_scroll() { return *_drag_scroll; }
 
  private:
   void wire_match_sounds_and_toasts();
@@ -151,6 +153,8 @@ class Program {
   // The update source's manifest and packs; off on a headless run.
   std::unique_ptr<NetworkUpdateFetcher> _fetcher;
   std::unique_ptr<Updater> _updater;
+  // Finger (or, on a desktop layout, left-button) drags scroll lists.
+  std::unique_ptr<TouchDragScroll> _drag_scroll;
   bool _sign_in_at_start = false;
   // Children of the window, above every screen.
   CardPreviewPopup* _preview = nullptr;

@@ -22,6 +22,9 @@
 #include "ui/card/card_ui.h"
 #include "ui/theme/touch_tooltip.h"
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWindow>
 #include <QPlainTextEdit>
 #include <QVariantAnimation>
 #include "app/clock.h"
@@ -332,4 +335,30 @@ TEST_F(ProgramSettings, TouchLayoutAndTapTooltipFollowTheProgramsSettings) {
   QTest::mouseClick(tip, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_FALSE(tip->isVisible());
   program->display().handheld_override.reset();
+}
+
+// The program's drag scroller: a left-button drag scrolls the settings body
+// on a desktop layout, and a card drag never scrolls.
+TEST_F(ProgramSettings, DraggingScrollsTheSettingsBody) {
+  program->window().resize(1280, 420);
+  step(2);
+  auto* menu = qobject_cast<StartWindow*>(program->scenes().current_scene());
+  ASSERT_TRUE(menu);
+  QTest::mouseClick(menu->settings_button(), Qt::LeftButton);
+  auto* settings = menu->findChild<SettingsMenu*>("SettingsScreen");
+  ASSERT_TRUE(settings && settings->is_open());
+  QScrollBar* bar = settings->body()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the body must scroll at this height";
+  QWidget& w = program->window();
+  const QPoint start = settings->body()->mapTo(&w, settings->body()->rect().center() - QPoint(150, 0));
+  QWindow* win = w.windowHandle();
+  QTest::mousePress(win, Qt::LeftButton, {}, start);
+  for (int dy : {6, 12, 30, 60}) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(start - QPoint(0, dy)), QPointF(w.mapToGlobal(start - QPoint(0, dy))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(win, &move);
+  }
+  QTest::mouseRelease(win, Qt::LeftButton, {}, start - QPoint(0, 60));
+  EXPECT_GT(bar->value(), 0);
+  EXPECT_TRUE(settings->is_open());
 }
