@@ -1,6 +1,7 @@
 #include "program/program.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -30,7 +31,9 @@
 #include "ui/table/match_overlays.h"
 #include "ui/table/match_wiring.h"
 #include "ui/table/phase_flow_services.h"
+#include "match/phase_timer.h"
 #include "ui/settings/feedback_dialog.h"
+#include "ui/settings/mobile_runtime.h"
 #include "ui/theme/touch_drag_scroll.h"
 #include "ui/theme/touch_helpers.h"
 #include "ui/theme/touch_tooltip.h"
@@ -107,6 +110,94 @@ Program::Program(const Options& options) : _patches(options.patches) {
       if (card->is_dragging) return true;
     return false;
   };
+  wire_mobile();
+}
+
+namespace {
+
+// The system back button reaches the window as a key.
+class BackWatch : public QObject {
+ public:
+  BackWatch(QObject* watched, MobileRuntime& mobile) : _mobile(mobile) { watched->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Back &&
+        _mobile.is_mobile()) {
+      _mobile.handle_back_request();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  MobileRuntime& _mobile;
+};
+
+}  // namespace
+
+void Program::wire_mobile() {
+  _mobile = std::make_unique<MobileRuntime>(&_window, _content.i18n(), _features.has("mobile") || _features.has("android"));
+  MobileLinks& l = _mobile->links;
+  PhaseFlowServices& match = *_match;
+  CardPreviewPopup* preview = _preview;
+  QWidget* window = &_window;
+  l.preview_visible = [preview] { return preview->shown(); };
+  l.hide_preview = [preview, window] {
+    preview->hide_preview();
+    CardPreviewPopup::close_now(window);
+  };
+  l.close_open_settings = [window] {
+    for (SettingsMenu* s : window->findChildren<SettingsMenu*>())
+      if (s->is_open()) {
+        s->close_menu();
+        return true;
+      }
+    for (InMatchMenu* m : window->findChildren<InMatchMenu*>())
+      if (m->is_open()) {
+        m->close_menu();
+        return true;
+      }
+    return false;
+  };
+  l.match_active = [&match] { return match.match() && match.match()->match_active; };
+  l.open_pause_menu = [&match] {
+    GameBoard* board = match.board();
+    if (!board || !board->overlays || !board->isVisible()) return false;
+    board->overlays->_toggle_pause_menu();
+    return true;
+  };
+  l.pause_menu_open = [&match] {
+    GameBoard* board = match.board();
+    return board && board->overlays && board->overlays->settings_menu()->is_open();
+  };
+  l.online_live_match = [&match] { return match.match() && match.match()->is_online_match(); };
+  l.game_paused = [this, &match] {
+    GameBoard* board = match.board();
+    return _frames_held_for_background || (board && board->overlays && board->overlays->game_paused());
+  };
+  // The background pause holds the phase clock and the frames the match runs on.
+  l.set_game_paused = [this, &match](bool paused) {
+    if (PhaseTimer* timer = match.match() ? match.match()->phase_timer() : nullptr) {
+      if (paused) timer->pause("background");
+      else timer->release("background");
+    }
+    if (paused && _frames.running()) {
+      _frames.stop();
+      _frames_held_for_background = true;
+    } else if (!paused && _frames_held_for_background) {
+      _frames.start();
+      _frames_held_for_background = false;
+    } else if (!paused) {
+      _frames_held_for_background = false;
+    }
+  };
+  l.quit = [window] { window->close(); };
+  MobileRuntime& mobile = *_mobile;
+  QObject::connect(match.bus(), &EventBus::match_ended, _mobile.get(), [&mobile] { mobile.on_match_ended(); });
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, _mobile.get(), [&mobile](Qt::ApplicationState s) {
+    if (s == Qt::ApplicationSuspended || s == Qt::ApplicationHidden) mobile.handle_app_paused();
+    else if (s == Qt::ApplicationActive) mobile.handle_app_resumed();
+  });
+  _back_watch = std::make_unique<BackWatch>(&_window, mobile);
 }
 
 namespace {
@@ -161,6 +252,8 @@ void Program::wire_error_reports(const Options& options) {
 }
 
 Program::~Program() {
+  _back_watch.reset();
+  _mobile.reset();
   _drag_scroll.reset();
   // The card hooks outlive the program; these read its display settings.
   CardUI::hooks().is_touch_ui = nullptr;
@@ -260,6 +353,7 @@ void Program::wire_scenes() {
       };
       wire_match_settings(board);
     }
+    _mobile->notify_match_active(true);
     return board;
   });
   _scenes.hooks.start_match = [&match](const Dict& config) { match.start_match(config); };

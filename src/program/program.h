@@ -39,6 +39,7 @@
 class CardHoverTooltip;
 class GameBoard;
 class TouchDragScroll;
+class MobileRuntime;
 struct SettingsMenuServices;
 struct FeedbackServices;
 class CardPreviewPopup;
@@ -92,6 +93,7 @@ class Program {
   ErrorReports& errors() { return *_errors; }
   Updater& updater() { return *_updater; }
   TouchDragScroll& drag_scroll() { return *_drag_scroll; }
+  MobileRuntime& mobile() { return *_mobile; }
 
  private:
   void wire_match_sounds_and_toasts();
@@ -103,6 +105,7 @@ class Program {
   void wire_match_settings(GameBoard* board);
   void wire_error_reports(const Options& options);
   void wire_main_menu(StartWindow* menu);
+  void wire_mobile();
 
  public:
   // What every settings screen changes and shows: the program's own services.
@@ -155,6 +158,10 @@ class Program {
   std::unique_ptr<Updater> _updater;
   // Finger (or, on a desktop layout, left-button) drags scroll lists.
   std::unique_ptr<TouchDragScroll> _drag_scroll;
+  // The back button, the background pause and keep-screen-on of a phone.
+  std::unique_ptr<MobileRuntime> _mobile;
+  bool _frames_held_for_background = false;
+  std::unique_ptr<QObject> _back_watch;
   bool _sign_in_at_start = false;
   // Children of the window, above every screen.
   CardPreviewPopup* _preview = nullptr;

@@ -19,6 +19,8 @@
 #include "../tools/devserver/event_wait.h"
 #include "core/file_io.h"
 #include "ui/settings/feedback_dialog.h"
+#include "ui/settings/mobile_runtime.h"
+#include <QKeyEvent>
 #include "ui/card/card_ui.h"
 #include "ui/theme/touch_tooltip.h"
 #include <QLineEdit>
@@ -361,4 +363,55 @@ TEST_F(ProgramSettings, DraggingScrollsTheSettingsBody) {
   QTest::mouseRelease(win, Qt::LeftButton, {}, start - QPoint(0, 60));
   EXPECT_GT(bar->value(), 0);
   EXPECT_TRUE(settings->is_open());
+}
+
+// A phone's back button walks back through the duel: it opens the pause menu,
+// closes it, and outside a match asks before quitting; a second press
+// dismisses the question. Going to the background pauses an offline duel.
+TEST_F(ProgramSettings, BackButtonAndBackgroundPauseOnAPhone) {
+  MobileRuntime& mobile = program->mobile();
+  EXPECT_EQ(mobile.handle_back_request(), "none");  // a desktop build
+  mobile.mobile_override = true;
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  EXPECT_FALSE(mobile.keep_on_calls.empty());
+  EXPECT_TRUE(mobile.keep_on_calls.back());
+  if (board->skill_pick_popup && board->skill_pick_popup->isVisible())
+    if (auto* later = board->skill_pick_popup->findChild<QPushButton*>("LaterButton")) later->click();
+  step(5);
+  QKeyEvent back(QEvent::KeyPress, Qt::Key_Back, Qt::NoModifier);
+  QApplication::sendEvent(&program->window(), &back);
+  EXPECT_EQ(mobile.last_back_action, "menu");
+  EXPECT_TRUE(board->overlays->settings_menu()->is_open());
+  EXPECT_TRUE(board->overlays->game_paused());
+  EXPECT_EQ(mobile.handle_back_request(), "popup");
+  EXPECT_FALSE(board->overlays->settings_menu()->is_open());
+  EXPECT_FALSE(board->overlays->game_paused());
+
+  // The settings screen open over the menu: one press closes both.
+  board->overlays->menu_button()->click();
+  QTest::mouseClick(board->overlays->settings_menu()->settings_button(), Qt::LeftButton);
+  EXPECT_EQ(mobile.handle_back_request(), "popup");
+  EXPECT_FALSE(board->overlays->settings_menu()->is_open());
+
+  // The background pause; a resume unpauses unless the pause menu is open.
+  program->frames().start();
+  mobile.handle_app_paused();
+  EXPECT_TRUE(mobile.paused_for_background());
+  EXPECT_FALSE(program->frames().running());
+  mobile.handle_app_resumed();
+  EXPECT_TRUE(program->frames().running());
+  program->frames().stop();
+
+  // The match over, the last press asks before quitting; a second dismisses it.
+  Q_EMIT program->match().bus()->match_ended();
+  step(5);
+  EXPECT_FALSE(mobile.keep_on_calls.back());
+  EXPECT_EQ(mobile.handle_back_request(), "exit");
+  ASSERT_TRUE(mobile.exit_dialog());
+  EXPECT_EQ(mobile.exit_dialog()->objectName(), "MobileExitDialog");
+  EXPECT_TRUE(mobile.exit_dialog()->isVisible());
+  EXPECT_EQ(mobile.handle_back_request(), "popup");
+  step(2);
+  EXPECT_FALSE(mobile.exit_dialog());
 }
