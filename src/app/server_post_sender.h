@@ -8,7 +8,14 @@
 
 class ServerAPI;
 
-class ServerPostSender : public ErrorReportSender {
+// Posts the feedback form's message; done(true) on status 200.
+class FeedbackSender {
+ public:
+  virtual ~FeedbackSender() = default;
+  virtual void post_feedback(const Dict& body, std::function<void(bool ok)> done) = 0;
+};
+
+class ServerPostSender : public ErrorReportSender, public FeedbackSender {
  public:
   static constexpr const char* ERROR_PATH = "/error";
   static constexpr double ERROR_TIMEOUT_SEC = 10.0;
@@ -18,7 +25,7 @@ class ServerPostSender : public ErrorReportSender {
   explicit ServerPostSender(ServerAPI& server) : _server(server) {}
 
   void post_error(const Dict& payload, std::function<void(bool ok)> done) override;
-  void post_feedback(const Dict& body, std::function<void(bool ok)> done);
+  void post_feedback(const Dict& body, std::function<void(bool ok)> done) override;
 
  private:
   void post(const char* path, double timeout, const Dict& body, std::function<void(bool)> done);

@@ -1,6 +1,7 @@
 #include "program/program.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
@@ -33,6 +34,12 @@
 #include "ui/table/match_overlays.h"
 #include "ui/table/match_wiring.h"
 #include "ui/table/phase_flow_services.h"
+#include "match/phase_timer.h"
+#include "ui/settings/feedback_dialog.h"
+#include "ui/settings/mobile_runtime.h"
+#include "ui/theme/touch_drag_scroll.h"
+#include "ui/theme/touch_helpers.h"
+#include "ui/theme/touch_tooltip.h"
 #include "ui/settings/settings_menu.h"
 #include "ui/table/in_match_menu.h"
 #include "ui/table/royale_on_screen.h"
@@ -124,6 +131,103 @@ Program::Program(const Options& options) : _patches(options.patches) {
   links.has_account = [&server] { return server.has_account(); };
   links.clear_account_progress = [&server] { server.clear_account_progress(); };
   wire_error_reports(options);
+
+  // A drag of a card or the targeting arrow is never a scroll.
+  _drag_scroll = std::make_unique<TouchDragScroll>(&_window, &_display);
+  _drag_scroll->targeting = [] { return CardUI::hooks().targeting(); };
+  _drag_scroll->drag_and_drop_running = [&window = _window] {
+    for (CardUI* card : window.findChildren<CardUI*>())
+      if (card->is_dragging) return true;
+    return false;
+  };
+  wire_mobile();
+}
+
+namespace {
+
+// The system back button reaches the window as a key.
+class BackWatch : public QObject {
+ public:
+  BackWatch(QObject* watched, MobileRuntime& mobile) : _mobile(mobile) { watched->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Back &&
+        _mobile.is_mobile()) {
+      _mobile.handle_back_request();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  MobileRuntime& _mobile;
+};
+
+}  // namespace
+
+void Program::wire_mobile() {
+  _mobile = std::make_unique<MobileRuntime>(&_window, _content.i18n(), _features.has("mobile") || _features.has("android"));
+  MobileLinks& l = _mobile->links;
+  PhaseFlowServices& match = *_match;
+  CardPreviewPopup* preview = _preview;
+  QWidget* window = &_window;
+  l.preview_visible = [preview] { return preview->shown(); };
+  l.hide_preview = [preview, window] {
+    preview->hide_preview();
+    CardPreviewPopup::close_now(window);
+  };
+  l.close_open_settings = [window] {
+    for (SettingsMenu* s : window->findChildren<SettingsMenu*>())
+      if (s->is_open()) {
+        s->close_menu();
+        return true;
+      }
+    for (InMatchMenu* m : window->findChildren<InMatchMenu*>())
+      if (m->is_open()) {
+        m->close_menu();
+        return true;
+      }
+    return false;
+  };
+  l.match_active = [&match] { return match.match() && match.match()->match_active; };
+  l.open_pause_menu = [&match] {
+    GameBoard* board = match.board();
+    if (!board || !board->overlays || !board->isVisible()) return false;
+    board->overlays->_toggle_pause_menu();
+    return true;
+  };
+  l.pause_menu_open = [&match] {
+    GameBoard* board = match.board();
+    return board && board->overlays && board->overlays->settings_menu()->is_open();
+  };
+  l.online_live_match = [&match] { return match.match() && match.match()->is_online_match(); };
+  l.game_paused = [this, &match] {
+    GameBoard* board = match.board();
+    return _frames_held_for_background || (board && board->overlays && board->overlays->game_paused());
+  };
+  // The background pause holds the phase clock and the frames the match runs on.
+  l.set_game_paused = [this, &match](bool paused) {
+    if (PhaseTimer* timer = match.match() ? match.match()->phase_timer() : nullptr) {
+      if (paused) timer->pause("background");
+      else timer->release("background");
+    }
+    if (paused && _frames.running()) {
+      _frames.stop();
+      _frames_held_for_background = true;
+    } else if (!paused && _frames_held_for_background) {
+      _frames.start();
+      _frames_held_for_background = false;
+    } else if (!paused) {
+      _frames_held_for_background = false;
+    }
+  };
+  l.quit = [window] { window->close(); };
+  MobileRuntime& mobile = *_mobile;
+  QObject::connect(match.bus(), &EventBus::match_ended, _mobile.get(), [&mobile] { mobile.on_match_ended(); });
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, _mobile.get(), [&mobile](Qt::ApplicationState s) {
+    if (s == Qt::ApplicationSuspended || s == Qt::ApplicationHidden) mobile.handle_app_paused();
+    else if (s == Qt::ApplicationActive) mobile.handle_app_resumed();
+  });
+  _back_watch = std::make_unique<BackWatch>(&_window, mobile);
 }
 
 namespace {
@@ -144,7 +248,8 @@ class CloseWatch : public QObject {
 }  // namespace
 
 // Off with --no-error-reports; a headless run (the offscreen platform) sends
-// them only with --error-reports after "--".
+// them only with --error-reports after "--". The updater is off on a
+// headless run too.
 void Program::wire_error_reports(const Options& options) {
   const QString platform = QGuiApplication::platformName();
   const bool headless = platform == "offscreen" || platform == "minimal";
@@ -154,6 +259,13 @@ void Program::wire_error_reports(const Options& options) {
     LaunchStats stats(Paths::user_path(LaunchStats::STATE_PATH));
     launch = {stats.install_id(), LaunchStats::platform(), LaunchStats::channel(_features)};
   }
+  _fetcher = std::make_unique<NetworkUpdateFetcher>(_clock, _frames);
+  _updater = std::make_unique<Updater>(_patches, *_fetcher, _clock, _frames, headless);
+  Updater& updater = *_updater;
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, _updater.get(), [&updater](Qt::ApplicationState s) {
+    if (s == Qt::ApplicationActive) updater.on_app_resumed();
+  });
+
   _posts = std::make_unique<ServerPostSender>(*_server);
   _errors = std::make_unique<ErrorReports>(run, _posts.get(), &_version, launch);
   _errors->start(&_frames);
@@ -170,6 +282,12 @@ void Program::wire_error_reports(const Options& options) {
 }
 
 Program::~Program() {
+  _back_watch.reset();
+  _mobile.reset();
+  _drag_scroll.reset();
+  // The card hooks outlive the program; these read its display settings.
+  CardUI::hooks().is_touch_ui = nullptr;
+  CardUI::hooks().prefer_tap_actions = nullptr;
   // The session ends cleanly before the services the reports read go.
   if (_errors) _errors->stop();
   _window_watch.reset();
@@ -266,13 +384,15 @@ void Program::wire_scenes() {
       };
       wire_match_settings(board);
     }
+    _mobile->notify_match_active(true);
     return board;
   });
   _scenes.hooks.start_match = [&match](const Dict& config) { match.start_match(config); };
   // A start that brings the main menu up confirms the loaded patch pack.
   PatchLoader& patches = _patches;
-  QObject::connect(&_scenes, &SceneManager::scene_changed, &_scenes, [&patches](QWidget* scene) {
+  QObject::connect(&_scenes, &SceneManager::scene_changed, &_scenes, [this, &patches](QWidget* scene) {
     if (scene && scene->objectName() == "MainMenuUI") patches.mark_boot_ok();
+    if (auto* menu = qobject_cast<StartWindow*>(scene)) wire_main_menu(menu);
   });
   QObject::connect(match.bus(), &EventBus::match_ended, &_scenes, &SceneManager::on_match_ended);
   // The plain start window stands in for the main menu until it exists.
@@ -289,6 +409,17 @@ void Program::wire_card_inspection() {
   context.in_match = false;
   context.tally = [&match](const std::string& key) { return match.player() ? match.player()->tally_value(key) : 0; };
   _tooltip->links.is_touch_ui = [] { return CardUI::hooks().touch_ui(); };
+  // The touch layout and tap actions follow the display settings; a long
+  // press on a card's small widgets shows their text in the tap tooltip.
+  CardMatchHooks& touch = CardUI::hooks();
+  touch.is_touch_ui = [&display] { return TouchHelpers::is_touch_ui(&display); };
+  touch.prefer_tap_actions = [&display] { return TouchHelpers::prefer_tap_actions(&display); };
+  QWidget* window = &_window;
+  Services& content_services = _content;
+  QObject::connect(CardUI::signals_hub(), &CardUISignals::tap_tooltip_requested, &_window,
+                   [window, &content_services](const QString& text, const QPoint& anchor) {
+                     TouchTooltip::show_text(window, text, content_services.i18n(), anchor);
+                   });
   StrategyHints& hints = _hints;
   auto hints_for = [&hints](const std::string& card_id) {
     std::vector<StrategyHintRow> rows;
@@ -365,13 +496,40 @@ void Program::wire_results() {
 }
 
 std::string Program::version_line() {
-  const std::string running =
-      _patches.loaded_patch_id().empty() ? _patches.build_info().patch_id : _patches.loaded_patch_id();
-  return _version.display_line(_content.i18n(), _patches.build_id(), running);
+  return _version.display_line(_content.i18n(), _patches.build_id(), _updater->running_patch_id());
 }
 
 SettingsMenuServices Program::settings_services() {
   return SettingsMenuServices{&_display, &_buses, _content.i18n(), &_hints, &_theme, [this] { return version_line(); }};
+}
+
+FeedbackServices Program::feedback_services() {
+  FeedbackServices s;
+  s.sender = _posts.get();
+  s.i18n = _content.i18n();
+  s.version = &_version;
+  s.toasts = &_notifications;
+  LaunchStats stats(Paths::user_path(LaunchStats::STATE_PATH));
+  s.install_id = stats.install_id();
+  s.platform = LaunchStats::platform();
+  s.channel = LaunchStats::channel(_features);
+  ServerAPI& server = *_server;
+  s.account_name = [&server] { return server.has_account() ? server.account().username.toStdString() : std::string(); };
+  return s;
+}
+
+// The main menu's settings never pause anything and offer only resume; its
+// feedback entry opens the form with the context "menu".
+void Program::wire_main_menu(StartWindow* menu) {
+  auto* settings = new SettingsMenu(menu, settings_services());
+  settings->links.context = [] { return SettingsContext{true, false, false}; };
+  QPointer<SettingsMenu> guard(settings);
+  QObject::connect(menu, &StartWindow::settings_requested, settings, [guard] {
+    if (guard) guard->open_menu();
+  });
+  QObject::connect(menu, &StartWindow::feedback_requested, menu, [this, menu] {
+    FeedbackDialog::open(menu, feedback_services(), "menu");
+  });
 }
 
 // The in-match menu's Settings opens the settings screen over it, on the same
@@ -434,6 +592,7 @@ QWidget& Program::shown_window() {
 
 void Program::start(bool run_frames) {
   if (run_frames) _frames.start();
+  _updater->start();
   _scenes.start();
   shown_window().show();
   _server->start_up(_sign_in_at_start);

@@ -25,6 +25,8 @@
 #include "app/error_reports.h"
 #include "app/game_version.h"
 #include "app/server_post_sender.h"
+#include "app/update_fetcher.h"
+#include "app/updater.h"
 #include "app/patch_loader.h"
 #include "app/user_data_migrator.h"
 #include "app/services.h"
@@ -40,7 +42,10 @@
 
 class CardHoverTooltip;
 class GameBoard;
+class TouchDragScroll;
+class MobileRuntime;
 struct SettingsMenuServices;
+struct FeedbackServices;
 class CardPreviewPopup;
 class MatchWiring;
 class PhaseFlowServices;
@@ -106,6 +111,9 @@ class Program {
   CardHoverTooltip& tooltip() { return *_tooltip; }
   StrategyHints& hints() { return _hints; }
   ErrorReports& errors() { return *_errors; }
+  Updater& updater() { return *_updater; }
+  TouchDragScroll& drag_scroll() { return *_drag_scroll; }
+  MobileRuntime& mobile() { return *_mobile; }
 
  private:
   void wire_match_sounds_and_toasts();
@@ -117,10 +125,14 @@ class Program {
   void ask_name_once();
   void wire_match_settings(GameBoard* board);
   void wire_error_reports(const Options& options);
+  void wire_main_menu(StartWindow* menu);
+  void wire_mobile();
 
  public:
   // What every settings screen changes and shows: the program's own services.
   SettingsMenuServices settings_services();
+  // What the feedback form sends with and to.
+  FeedbackServices feedback_services();
   // The version line of the menus, with the pack loaded at this start.
   std::string version_line();
 
@@ -169,6 +181,15 @@ class Program {
   std::unique_ptr<ServerPostSender> _posts;
   std::unique_ptr<ErrorReports> _errors;
   std::unique_ptr<QObject> _window_watch;
+  // The update source's manifest and packs; off on a headless run.
+  std::unique_ptr<NetworkUpdateFetcher> _fetcher;
+  std::unique_ptr<Updater> _updater;
+  // Finger (or, on a desktop layout, left-button) drags scroll lists.
+  std::unique_ptr<TouchDragScroll> _drag_scroll;
+  // The back button, the background pause and keep-screen-on of a phone.
+  std::unique_ptr<MobileRuntime> _mobile;
+  bool _frames_held_for_background = false;
+  std::unique_ptr<QObject> _back_watch;
   bool _sign_in_at_start = false;
   // Children of the window, above every screen.
   CardPreviewPopup* _preview = nullptr;

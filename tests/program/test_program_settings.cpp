@@ -14,7 +14,21 @@
 
 #include <cmath>
 
+#include "../app/http_test_server.h"
 #include "../app/journal_player.h"
+#include "../tools/devserver/event_wait.h"
+#include "core/file_io.h"
+#include "ui/settings/feedback_dialog.h"
+#include "ui/settings/mobile_runtime.h"
+#include <QKeyEvent>
+#include "ui/card/card_ui.h"
+#include "ui/theme/touch_tooltip.h"
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWindow>
+#include <QPlainTextEdit>
+#include <QVariantAnimation>
 #include "app/clock.h"
 #include "app/game_version.h"
 #include "core/config_file.h"
@@ -191,4 +205,213 @@ TEST_F(ProgramSettings, ScreenshotsInBothLanguagesAtThreeSizes) {
       step();
     }
   }
+}
+
+// The main menu's settings offer only resume; its feedback form posts to the
+// game server's /feedback on the loopback.
+TEST(ProgramMainMenu, SettingsAndFeedbackFromTheMainMenu) {
+  QTemporaryDir user_data;
+  Paths::set_content(QUORVAL_CONTENT);
+  Paths::set_user_data(user_data.path().toStdString());
+  ManualClock time{1000.0};
+  Clock::set_global(&time);
+  HttpTestServer http;
+  http.route("/feedback", {200, "{}", false});
+  std::vector<std::string> played;
+  Program::Options options;
+  options.threaded_bots = false;
+  options.lang = "en";
+  options.args = {"--online-server=" + http.base_url().toStdString()};
+  options.player_factory = [&played](AudioManager::Role) { return std::make_unique<JournalPlayer>(&played); };
+  {
+    Program program(options);
+    program.start(false);
+    const auto step = [&](int n) {
+      for (int i = 0; i < n; ++i) {
+        time.advance(FrameClock::FRAME_SECONDS);
+        program.frames().step();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      }
+    };
+    step(5);
+    auto* menu = qobject_cast<StartWindow*>(program.scenes().current_scene());
+    ASSERT_TRUE(menu);
+    QTest::mouseClick(menu->settings_button(), Qt::LeftButton);
+    auto* settings = menu->findChild<SettingsMenu*>("SettingsScreen");
+    ASSERT_TRUE(settings && settings->is_open());
+    EXPECT_FALSE(settings->surrender_button()->isVisible());
+    EXPECT_FALSE(settings->quit_button()->isVisible());
+    for (const char* lang : {"en", "ru"}) {
+      program.content().i18n()->switch_language(lang, false);
+      for (QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+        program.window().resize(size);
+        step(2);
+        program.window().grab().save(
+            QString("%1/settings_menu_%2_%3x%4.png").arg(shot_dir(), lang).arg(size.width()).arg(size.height()));
+      }
+    }
+    program.content().i18n()->switch_language("en", false);
+    program.window().resize(1280, 720);
+    step(2);
+    QTest::mouseClick(settings->resume_button(), Qt::LeftButton);
+    EXPECT_FALSE(settings->is_open());
+
+    FeedbackDialog* form = nullptr;
+    for (const char* lang : {"ru", "en"}) {
+      program.content().i18n()->switch_language(lang, false);
+      step(1);
+      if (form) {
+        form->close_form();  // the draft keeps the message for the next opening
+        step(2);
+      }
+      QTest::mouseClick(menu->feedback_button(), Qt::LeftButton);
+      form = program.window().findChild<FeedbackDialog*>("FeedbackDialog");
+      ASSERT_TRUE(form);
+      form->fade()->setCurrentTime(FeedbackDialog::FADE_MS);
+      if (form->message_edit()->toPlainText().isEmpty()) {
+        form->message_edit()->setPlainText("The tavern row overlaps the board on my phone.");
+        form->contact_edit()->setText("player@example.org");
+      }
+      for (QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+        program.window().resize(size);
+        step(2);
+        // The form follows the window it stands over.
+        const QRect card(form->card()->mapTo(&program.window(), QPoint()), form->card()->size());
+        EXPECT_TRUE(program.window().rect().contains(card)) << lang << " " << size.width() << "x" << size.height();
+        program.window().grab().save(
+            QString("%1/feedback_%2_%3x%4.png").arg(shot_dir(), lang).arg(size.width()).arg(size.height()));
+      }
+    }
+    QTest::mouseClick(form->send_button(), Qt::LeftButton);
+    ASSERT_TRUE(wait_for([&] {
+      for (const auto& r : http.requests())
+        if (r.path == "/feedback") return true;
+      return false;
+    }));
+    for (const auto& r : http.requests()) {
+      if (r.path != "/feedback") continue;
+      EXPECT_EQ(r.method, "POST");
+      EXPECT_EQ(r.content_type, "application/json");
+      EXPECT_TRUE(r.authorization.isEmpty());
+      const Dict body = Dict::parse(r.body.toStdString());
+      EXPECT_EQ(dict_str(body, "text", ""), "The tavern row overlaps the board on my phone.");
+      EXPECT_EQ(dict_str(body, "context", ""), "menu");
+      EXPECT_EQ(dict_str(body, "install_id", "").size(), 32u);
+    }
+    ASSERT_TRUE(wait_for([&] { return !program.window().findChild<FeedbackDialog*>("FeedbackDialog"); }));
+    EXPECT_FALSE(FileIO::exists(Paths::user_path("feedback_draft.cfg")));
+  }
+  Clock::set_global(nullptr);
+  Paths::set_user_data("");
+  Paths::set_content("");
+}
+
+// The program's touch wiring: the card hooks follow the display settings, and
+// a status badge's long press reaches the tap tooltip over the window.
+TEST_F(ProgramSettings, TouchLayoutAndTapTooltipFollowTheProgramsSettings) {
+  EXPECT_FALSE(CardUI::hooks().touch_ui());
+  program->display().handheld_override = true;
+  EXPECT_TRUE(CardUI::hooks().touch_ui());
+  EXPECT_FALSE(CardUI::hooks().tap_actions());
+  program->display().set_touch_controls("tap");
+  EXPECT_TRUE(CardUI::hooks().tap_actions());
+
+  Q_EMIT CardUI::signals_hub()->tap_tooltip_requested("Poison: loses 1 health at the start of each turn.", QPoint());
+  auto* tip = TouchTooltip::of(&program->window());
+  ASSERT_TRUE(tip && tip->isVisible());
+  EXPECT_EQ(tip->body()->text().toStdString(), "Poison: loses 1 health at the start of each turn.");
+  for (const char* lang : {"en", "ru"}) {
+    program->content().i18n()->switch_language(lang, false);
+    Q_EMIT CardUI::signals_hub()->tap_tooltip_requested(
+        lang == std::string("en") ? "Poison: loses 1 health at the start of each turn."
+                                  : "Яд: теряет 1 здоровье в начале каждого хода.",
+        QPoint());
+    for (QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+      program->window().resize(size);
+      step(2);
+      program->window().grab().save(
+          QString("%1/tap_tooltip_%2_%3x%4.png").arg(shot_dir(), lang).arg(size.width()).arg(size.height()));
+    }
+  }
+  QTest::mouseClick(tip, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_FALSE(tip->isVisible());
+  program->display().handheld_override.reset();
+}
+
+// The program's drag scroller: a left-button drag scrolls the settings body
+// on a desktop layout, and a card drag never scrolls.
+TEST_F(ProgramSettings, DraggingScrollsTheSettingsBody) {
+  program->window().resize(1280, 420);
+  step(2);
+  auto* menu = qobject_cast<StartWindow*>(program->scenes().current_scene());
+  ASSERT_TRUE(menu);
+  QTest::mouseClick(menu->settings_button(), Qt::LeftButton);
+  auto* settings = menu->findChild<SettingsMenu*>("SettingsScreen");
+  ASSERT_TRUE(settings && settings->is_open());
+  QScrollBar* bar = settings->body()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the body must scroll at this height";
+  QWidget& w = program->window();
+  const QPoint start = settings->body()->mapTo(&w, settings->body()->rect().center() - QPoint(150, 0));
+  QWindow* win = w.windowHandle();
+  QTest::mousePress(win, Qt::LeftButton, {}, start);
+  for (int dy : {6, 12, 30, 60}) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(start - QPoint(0, dy)), QPointF(w.mapToGlobal(start - QPoint(0, dy))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(win, &move);
+  }
+  QTest::mouseRelease(win, Qt::LeftButton, {}, start - QPoint(0, 60));
+  EXPECT_GT(bar->value(), 0);
+  EXPECT_TRUE(settings->is_open());
+}
+
+// A phone's back button walks back through the duel: it opens the pause menu,
+// closes it, and outside a match asks before quitting; a second press
+// dismisses the question. Going to the background pauses an offline duel.
+TEST_F(ProgramSettings, BackButtonAndBackgroundPauseOnAPhone) {
+  MobileRuntime& mobile = program->mobile();
+  EXPECT_EQ(mobile.handle_back_request(), "none");  // a desktop build
+  mobile.mobile_override = true;
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  EXPECT_FALSE(mobile.keep_on_calls.empty());
+  EXPECT_TRUE(mobile.keep_on_calls.back());
+  if (board->skill_pick_popup && board->skill_pick_popup->isVisible())
+    if (auto* later = board->skill_pick_popup->findChild<QPushButton*>("LaterButton")) later->click();
+  step(5);
+  QKeyEvent back(QEvent::KeyPress, Qt::Key_Back, Qt::NoModifier);
+  QApplication::sendEvent(&program->window(), &back);
+  EXPECT_EQ(mobile.last_back_action, "menu");
+  EXPECT_TRUE(board->overlays->settings_menu()->is_open());
+  EXPECT_TRUE(board->overlays->game_paused());
+  EXPECT_EQ(mobile.handle_back_request(), "popup");
+  EXPECT_FALSE(board->overlays->settings_menu()->is_open());
+  EXPECT_FALSE(board->overlays->game_paused());
+
+  // The settings screen open over the menu: one press closes both.
+  board->overlays->menu_button()->click();
+  QTest::mouseClick(board->overlays->settings_menu()->settings_button(), Qt::LeftButton);
+  EXPECT_EQ(mobile.handle_back_request(), "popup");
+  EXPECT_FALSE(board->overlays->settings_menu()->is_open());
+
+  // The background pause; a resume unpauses unless the pause menu is open.
+  program->frames().start();
+  mobile.handle_app_paused();
+  EXPECT_TRUE(mobile.paused_for_background());
+  EXPECT_FALSE(program->frames().running());
+  mobile.handle_app_resumed();
+  EXPECT_TRUE(program->frames().running());
+  program->frames().stop();
+
+  // The match over, the last press asks before quitting; a second dismisses it.
+  Q_EMIT program->match().bus()->match_ended();
+  step(5);
+  EXPECT_FALSE(mobile.keep_on_calls.back());
+  EXPECT_EQ(mobile.handle_back_request(), "exit");
+  ASSERT_TRUE(mobile.exit_dialog());
+  EXPECT_EQ(mobile.exit_dialog()->objectName(), "MobileExitDialog");
+  EXPECT_TRUE(mobile.exit_dialog()->isVisible());
+  EXPECT_EQ(mobile.handle_back_request(), "popup");
+  step(2);
+  EXPECT_FALSE(mobile.exit_dialog());
 }

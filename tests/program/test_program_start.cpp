@@ -56,6 +56,9 @@ TEST(ProgramPatches, LoadedPackIsInUseAndTheMainMenuConfirmsIt) {
   {
     Program program(options);
     EXPECT_EQ(program.patches().loaded_patch_id(), "quorval-b41-linux-p1");
+    // The updater reads the same build information; without a manifest address it stays off.
+    EXPECT_FALSE(program.updater().enabled());
+    EXPECT_EQ(program.updater().running_patch_id(), "quorval-b41-linux-p1");
     EXPECT_EQ(program.version().balance_label(), "patched-1");
     EXPECT_EQ(dict_int(PatchLoader::read_json(program.patches().state_path()), "failed_boots", -1), 1);
     program.start(false);

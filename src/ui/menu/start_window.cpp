@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -93,6 +94,22 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   _royale->setFixedWidth(240);
   layout->addWidget(_royale, 0, Qt::AlignHCenter);
   connect(_royale, &QPushButton::clicked, this, &StartWindow::start_royale);
+  // The settings screen and the feedback form, which the program puts over the window.
+  auto* links = new QHBoxLayout;
+  links->setSpacing(12);
+  _settings = new QPushButton(tr_key("ui.menu.settings", "Settings"), this);
+  _settings->setObjectName("SettingsLink");
+  _feedback = new QPushButton(tr_key("ui.menu.feedback", "Feedback"), this);
+  _feedback->setObjectName("FeedbackLink");
+  for (QPushButton* b : {_settings, _feedback}) {
+    b->setProperty(ThemedStyle::VARIATION_PROPERTY, "GhostButton");
+    b->setFixedWidth(114);
+    links->addWidget(b);
+  }
+  layout->addLayout(links);
+  layout->setAlignment(links, Qt::AlignHCenter);
+  connect(_settings, &QPushButton::clicked, this, &StartWindow::settings_requested);
+  connect(_feedback, &QPushButton::clicked, this, &StartWindow::feedback_requested);
 
   _status = new QLabel(this);
   _status->setObjectName("Status");

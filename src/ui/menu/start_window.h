@@ -55,12 +55,16 @@ class StartWindow : public QWidget {
   QSpinBox* seats_box() const { return _seats; }
   QPushButton* start_button() const { return _start; }
   QPushButton* royale_button() const { return _royale; }
+  QPushButton* settings_button() const { return _settings; }
+  QPushButton* feedback_button() const { return _feedback; }
 
  Q_SIGNALS:
   // The duel was handed to the screen switcher (or to no one, headless).
   void duel_requested(const Dict& config);
   // The royale was handed to the screen switcher.
   void royale_requested(const Dict& config);
+  void settings_requested();
+  void feedback_requested();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -77,5 +81,7 @@ class StartWindow : public QWidget {
   QPushButton* _start = nullptr;
   QSpinBox* _seats = nullptr;
   QPushButton* _royale = nullptr;
+  QPushButton* _settings = nullptr;
+  QPushButton* _feedback = nullptr;
   QPointer<SceneManager> _scenes;
 };

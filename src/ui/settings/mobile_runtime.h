@@ -1,0 +1,66 @@
+#pragma once
+// What a phone expects of the game: the back button walks back through what
+// is open (the card inspection, a settings screen, a dialog, the match's
+// pause menu) and ends with an exit confirmation; a match pauses when the
+// application goes to the background and resumes when it comes back; the
+// screen stays on while a match runs. Desktop builds only keep the record.
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class I18nManager;
+class QWidget;
+
+// The screens and the match as the back button and the background pause
+// see them; the program fills every entry.
+struct MobileLinks {
+  std::function<bool()> preview_visible;
+  std::function<void()> hide_preview;
+  // Closes an open settings screen of the mounted screen (unpausing when it
+  // paused); false when none is open.
+  std::function<bool()> close_open_settings;
+  std::function<bool()> match_active;
+  // The match screen is mounted with its pause menu: opens it.
+  std::function<bool()> open_pause_menu;
+  std::function<bool()> pause_menu_open;
+  std::function<bool()> online_live_match;  // an online match or live spectating, not a replay
+  std::function<bool()> game_paused;
+  std::function<void(bool paused)> set_game_paused;
+  std::function<void()> quit;
+};
+
+class MobileRuntime : public QObject {
+  Q_OBJECT
+ public:
+  MobileRuntime(QWidget* root, const I18nManager* i18n, bool mobile_build, QObject* parent = nullptr);
+
+  MobileLinks links;
+  std::optional<bool> mobile_override;
+  std::function<void(bool)> keep_on_impl;  // unset: the platform's own (none on the desktop)
+  std::vector<bool> keep_on_calls;
+  std::string last_back_action;
+
+  bool is_mobile() const { return mobile_override ? *mobile_override : _mobile_build; }
+  void notify_match_active(bool active);
+  void set_keep_screen_on(bool enabled);
+  std::string handle_back_request();
+  void handle_app_paused();
+  void handle_app_resumed();
+  void on_match_ended();
+  bool paused_for_background() const { return _paused_for_background; }
+  QMessageBox* exit_dialog() const { return _exit_dialog; }
+
+ private:
+  void ask_exit();
+  void dismiss_exit();
+
+  QPointer<QWidget> _root;
+  const I18nManager* _i18n = nullptr;
+  bool _mobile_build = false;
+  bool _paused_for_background = false;
+  QPointer<QMessageBox> _exit_dialog;
+};

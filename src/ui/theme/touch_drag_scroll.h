@@ -1,0 +1,83 @@
+#pragma once
+// Turns a finger drag (or, on a desktop layout, a left-button drag) that
+// starts inside a scroll area into scrolling of that area, with a fling that
+// decays after release. It sees the window's input before any control; once
+// it scrolls, the press that began the drag is cancelled so that it never
+// becomes a click. It keeps working while the game is paused.
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+class DisplaySettings;
+class QWidget;
+class QWindow;
+
+class TouchDragScroll : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr double FRICTION = 6.0;
+  static constexpr double MIN_FLING_SPEED = 60.0;
+  static constexpr double MAX_FLING_SPEED = 4000.0;
+  static inline const QPoint CANCEL_POS{-100000, -100000};
+
+  // Watches the input of the window that holds root.
+  TouchDragScroll(QWidget* root, const DisplaySettings* display, QObject* parent = nullptr);
+
+  std::optional<bool> enabled_override;
+  std::optional<bool> mouse_override;
+  // Seconds of a monotonic clock (tests move it by hand).
+  std::function<double()> now;
+  // Whether an interface drag-and-drop is running (card drags); none: never.
+  std::function<bool()> drag_and_drop_running = [] { return false; };
+  // Whether the combat targeting arrow is up.
+  std::function<bool()> targeting = [] { return false; };
+
+  bool is_enabled() const;
+  bool is_mouse_enabled() const;
+  bool is_dragging() const { return _dragging; }
+  bool is_flinging() const { return _fling != nullptr; }
+  double fling_velocity() const { return _fling_velocity; }
+  // One step of a running fling (the frame timer calls it; tests too).
+  void step_fling(double dt);
+  static bool can_scroll(QAbstractScrollArea* scroll, int axis);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  enum class Kind { Press, Release, Drag };
+  bool handle(Kind kind, int index, QPoint pos);
+  bool on_drag(int index, QPoint pos);
+  void on_press(int index, QPoint pos);
+  void on_release(int index);
+  bool try_begin(QPoint moved);
+  QWidget* origin_at(QPoint pos) const;
+  void cancel_press();
+  void stop_fling();
+  void scroll_by(QAbstractScrollArea* scroll, int axis, double amount);
+
+  QPointer<QWidget> _root;
+  QPointer<QWindow> _window;
+  const DisplaySettings* _display = nullptr;
+  int _index = -1;
+  QPoint _start_pos, _last_pos;
+  QPointer<QWidget> _origin;
+  bool _origin_looked = false;
+  QPointer<QAbstractScrollArea> _scroll;
+  int _axis = -1;
+  bool _dragging = false;
+  double _velocity = 0.0, _last_time = 0.0;
+  double _residue = 0.0;  // sub-pixel scrolling carried over
+  QPointer<QAbstractScrollArea> _fling;
+  int _fling_axis = -1;
+  double _fling_velocity = 0.0;
+  double _fling_residue = 0.0;
+  QTimer _fling_timer;
+  QElapsedTimer _monotonic;
+  double _last_fling_tick = 0.0;
+};
