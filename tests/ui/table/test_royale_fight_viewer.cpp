@@ -34,7 +34,7 @@ class RoyaleViewerTest : public TableEnv {
  protected:
   void SetUp() override {
     TableEnv::SetUp();
-    FrameClock::set_instance(&frames);
+    FrameClock::set_instance(&clock);  // one clock for the driver and the board's cards
     Clock::set_global(&wall);
     bus = std::make_unique<EventBus>();
     EventBus::set_instance(bus.get());
@@ -125,7 +125,7 @@ class RoyaleViewerTest : public TableEnv {
   void run_frames(int n) {
     for (int i = 0; i < n && !viewer->presentation_done(); ++i) {
       wall.advance(FrameClock::FRAME_SECONDS);
-      frames.step();
+      clock.step();
       QCoreApplication::sendPostedEvents();
     }
   }
@@ -135,7 +135,6 @@ class RoyaleViewerTest : public TableEnv {
     return out;
   }
 
-  FrameClock frames;
   ManualClock wall;
   std::unique_ptr<EventBus> bus;
   std::unique_ptr<PlayerState> player;
