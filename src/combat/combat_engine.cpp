@@ -91,10 +91,8 @@ CombatEventList CombatEngine::begin(int first_side) {
   _log.clear();
 
   if (recording()) {
-    Dict units = Dict::array();
-    for (const CombatUnit* u : opening_units) units.push_back(u->to_dict());
-    Dict hero_hp = Dict::array({state.hero_hp[0], state.hero_hp[1]});
-    emit_event(CombatEvent::Type::COMBAT_STARTED, {{"units", std::move(units)}, {"hero_hp", std::move(hero_hp)}, {"first_side", first}, {"first_by", first_by}});
+    emit_event(CombatEvent::Type::COMBAT_STARTED,
+               {{"units", opening_units}, {"hero_hp", state.hero_hp}, {"first_side", first}, {"first_by", first_by}});
   }
 
   CombatEffects::refresh_adjacent_auras(*this);
