@@ -160,7 +160,10 @@ ApplyResult CombatEngine::apply(const CombatAction& action) {
 
 void CombatEngine::_emit_turn_started(int side, int follow_up_uid) {
   if (!recording()) return;
-  emit_event(CombatEvent::Type::TURN_STARTED, {{"side", side}, {"time_limit", CombatRules::turn_time_limit_for(state, side)}, {"follow_up_uid", follow_up_uid}, {"turn", state.turn_number}});
+  emit_event(CombatEvent::Type::TURN_STARTED, {{"side", side},
+                                               {"time_limit", CombatRules::turn_time_limit_for(state, side)},
+                                               {"follow_up_uid", follow_up_uid},
+                                               {"turn", state.turn_number}});
 }
 
 bool CombatEngine::_has_ready_attacker(int side) const {
