@@ -118,7 +118,8 @@ void BuyBoardOps::start_of_round(CombatEngine& engine, int side) {
     if (!text::starts_with(key, CombatState::SKILL_RECHARGE_PREFIX) || value <= 0) continue;
     state.counters[static_cast<size_t>(side)].set(key, value - 1);
     if (engine.recording()) {
-      engine.emit_event(CombatEvent::Type::TALLY_CHANGED, {{"side", side}, {"key", key}, {"amount", -1}, {"total", value - 1}});
+      engine.emit_event(CombatEvent::Type::TALLY_CHANGED,
+                        {{"side", side}, {"key", key}, {"amount", -1}, {"total", value - 1}});
     }
   }
 
@@ -174,7 +175,9 @@ CombatUnit* BuyBoardOps::place(CombatEngine& engine, CombatUnit unit, int side, 
   CombatUnit* placed = engine.state.add_unit(std::move(unit), side, slot);
   if (!placed) return nullptr;
   if (engine.recording()) {
-    engine.emit_unit_event(CombatEvent::Type::UNIT_SUMMONED, *placed, {{"side", placed->side}, {"slot", placed->slot}, {"card_id", placed->card_id}, {"source_uid", -1}});
+    engine.emit_unit_event(
+        CombatEvent::Type::UNIT_SUMMONED, *placed,
+        {{"side", placed->side}, {"slot", placed->slot}, {"card_id", placed->card_id}, {"source_uid", -1}});
   }
   enter(engine, placed);
   return placed;

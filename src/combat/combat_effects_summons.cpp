@@ -172,7 +172,8 @@ void upgrade_discount(CombatEngine& engine, CombatUnit& source, const EffectReco
   if (engine.state.started || !CombatState::is_side(source.side) || effect.value <= 0) return;
   fx_self(engine, effect, source);
   if (!engine.recording()) return;
-  engine.emit_event(CombatEvent::Type::UPGRADE_DISCOUNTED, {{"side", source.side}, {"amount", effect.value}, {"source_uid", source.uid}});
+  engine.emit_event(CombatEvent::Type::UPGRADE_DISCOUNTED,
+                    {{"side", source.side}, {"amount", effect.value}, {"source_uid", source.uid}});
 }
 
 }  // namespace effect_handlers

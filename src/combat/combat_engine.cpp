@@ -91,10 +91,8 @@ CombatEventList CombatEngine::begin(int first_side) {
   _log.clear();
 
   if (recording()) {
-    Dict units = Dict::array();
-    for (const CombatUnit* u : opening_units) units.push_back(u->to_dict());
-    Dict hero_hp = Dict::array({state.hero_hp[0], state.hero_hp[1]});
-    emit_event(CombatEvent::Type::COMBAT_STARTED, {{"units", std::move(units)}, {"hero_hp", std::move(hero_hp)}, {"first_side", first}, {"first_by", first_by}});
+    emit_event(CombatEvent::Type::COMBAT_STARTED,
+               {{"units", opening_units}, {"hero_hp", state.hero_hp}, {"first_side", first}, {"first_by", first_by}});
   }
 
   CombatEffects::refresh_adjacent_auras(*this);
@@ -162,7 +160,10 @@ ApplyResult CombatEngine::apply(const CombatAction& action) {
 
 void CombatEngine::_emit_turn_started(int side, int follow_up_uid) {
   if (!recording()) return;
-  emit_event(CombatEvent::Type::TURN_STARTED, {{"side", side}, {"time_limit", CombatRules::turn_time_limit_for(state, side)}, {"follow_up_uid", follow_up_uid}, {"turn", state.turn_number}});
+  emit_event(CombatEvent::Type::TURN_STARTED, {{"side", side},
+                                               {"time_limit", CombatRules::turn_time_limit_for(state, side)},
+                                               {"follow_up_uid", follow_up_uid},
+                                               {"turn", state.turn_number}});
 }
 
 bool CombatEngine::_has_ready_attacker(int side) const {

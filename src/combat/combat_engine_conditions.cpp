@@ -147,7 +147,8 @@ void CombatEngine::add_tally(int side, const std::string& key, int amount) {
     amount = sat::mul(amount, 2);
   state.add_counter(side, key, amount);
   if (recording()) {
-    emit_event(CombatEvent::Type::TALLY_CHANGED, {{"side", side}, {"key", key}, {"amount", amount}, {"total", state.counter(side, key)}});
+    emit_event(CombatEvent::Type::TALLY_CHANGED,
+               {{"side", side}, {"key", key}, {"amount", amount}, {"total", state.counter(side, key)}});
   }
   refresh_counter_badges(side);
 }

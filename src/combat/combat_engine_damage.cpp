@@ -38,7 +38,8 @@ int CombatEngine::damage_unit(CombatUnit* unit, int amount, int source_uid, cons
   if (unit->has_carapace_up() && !_pierces(source_uid, kind)) {
     unit->break_carapace();
     if (recording()) {
-      emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *unit, {{"reason", "carapace_broken"}, {"amount", amount}, {"kind", kind}, {"source_uid", source_uid}});
+      emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *unit,
+                      {{"reason", "carapace_broken"}, {"amount", amount}, {"kind", kind}, {"source_uid", source_uid}});
     }
     resolve_trigger(unit, "ON_CARAPACE_BROKEN");
     CombatEffects::react_to_ally(*this, unit, "ON_ALLY_CARAPACE_BROKEN");
@@ -50,7 +51,8 @@ int CombatEngine::damage_unit(CombatUnit* unit, int amount, int source_uid, cons
   const int dealt = std::min(amount, before);
   unit->health = std::max(0, sat::sub(unit->health, amount));
   if (recording()) {
-    emit_unit_event(CombatEvent::Type::DAMAGE, *unit, {{"amount", amount}, {"dealt", dealt}, {"kind", kind}, {"source_uid", source_uid}});
+    emit_unit_event(CombatEvent::Type::DAMAGE, *unit,
+                    {{"amount", amount}, {"dealt", dealt}, {"kind", kind}, {"source_uid", source_uid}});
   }
 
   if (dealt > 0 && unit->health > 0 && unit->stack_count >= 2) {
@@ -98,7 +100,12 @@ void CombatEngine::_lose_creatures(CombatUnit* unit, int lost, int source_uid, c
   unit->set_squad_members(members);
 
   if (recording()) {
-    emit_unit_event(CombatEvent::Type::CREATURES_LOST, *unit, {{"side", unit->side}, {"count", lost}, {"killer_uid", source_uid}, {"xp_bounty", static_cast<int64_t>(unit->xp_bounty) * lost}, {"card_id", unit->card_id}});
+    emit_unit_event(CombatEvent::Type::CREATURES_LOST, *unit,
+                    {{"side", unit->side},
+                     {"count", lost},
+                     {"killer_uid", source_uid},
+                     {"xp_bounty", static_cast<int64_t>(unit->xp_bounty) * lost},
+                     {"card_id", unit->card_id}});
   }
 
   CombatUnit* killer = nullptr;

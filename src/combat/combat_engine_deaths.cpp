@@ -63,14 +63,21 @@ void CombatEngine::kill_unit(CombatUnit* unit, int killer_uid, bool credit_kill)
 
   const int creatures = std::max(1, unit->stack_count);
   if (recording()) {
-    emit_unit_event(CombatEvent::Type::UNIT_DIED, *unit, {{"side", side}, {"killer_uid", killer_uid}, {"xp_bounty", static_cast<int64_t>(unit->xp_bounty) * creatures}, {"creatures", creatures}});
+    emit_unit_event(CombatEvent::Type::UNIT_DIED, *unit,
+                    {{"side", side},
+                     {"killer_uid", killer_uid},
+                     {"xp_bounty", static_cast<int64_t>(unit->xp_bounty) * creatures},
+                     {"creatures", creatures}});
   }
   if (CombatState::is_side(killer_side) && killer_side != side) add_rage(killer_side);
   if (state.started) add_tally(side, "fallen", creatures);
 
   if (legacy.heir && legacy.heir->is_alive()) {
     if (recording()) {
-      emit_event(CombatEvent::Type::LEGACY, {{"from_uid", unit->uid}, {"to_uid", legacy.heir->uid}, {"attack", legacy.attack}, {"health", legacy.health}});
+      emit_event(CombatEvent::Type::LEGACY, {{"from_uid", unit->uid},
+                                             {"to_uid", legacy.heir->uid},
+                                             {"attack", legacy.attack},
+                                             {"health", legacy.health}});
     }
     buff_unit(legacy.heir, legacy.attack, legacy.health, true);
   }
@@ -91,9 +98,10 @@ void CombatEngine::kill_unit(CombatUnit* unit, int killer_uid, bool credit_kill)
     kill_victim_uid = unit->uid;
     resolve_trigger(killer, "ON_KILL");
     std::vector<int> allies;  // in slot order; allies without abilities have nothing to resolve
-    if (state.may_have_abilities(killer->side)) state.for_each_living(killer->side, [&](const CombatUnit& u) {
-      if (u.uid != killer->uid && u.card_data && !u.card_data->abilities.empty()) allies.push_back(u.uid);
-    });
+    if (state.may_have_abilities(killer->side))
+      state.for_each_living(killer->side, [&](const CombatUnit& u) {
+        if (u.uid != killer->uid && u.card_data && !u.card_data->abilities.empty()) allies.push_back(u.uid);
+      });
     for (int uid : allies) {
       CombatUnit* ally = state.get_unit(uid);
       if (ally && ally->is_alive()) resolve_trigger(ally, "ON_ALLY_KILL");
@@ -121,7 +129,11 @@ void CombatEngine::remove_unit(CombatUnit* unit, const std::string& reason) {
   unit->is_dead = true;
   state.remove_from_board(unit);
   if (recording()) {
-    emit_event(CombatEvent::Type::UNIT_REMOVED, {{"uid", unit->uid}, {"side", side}, {"reason", reason}, {"card_id", unit->card_id}, {"stack_count", unit->stack_count}});
+    emit_event(CombatEvent::Type::UNIT_REMOVED, {{"uid", unit->uid},
+                                                 {"side", side},
+                                                 {"reason", reason},
+                                                 {"card_id", unit->card_id},
+                                                 {"stack_count", unit->stack_count}});
   }
 }
 
@@ -141,7 +153,8 @@ void CombatEngine::damage_hero(int side, int amount, int source_uid) {
   add_tally(side, "blood", loss);
   state.hero_hp[s] = std::max(0, state.hero_hp[s] - amount);
   if (recording()) {
-    emit_event(CombatEvent::Type::HERO_DAMAGED, {{"side", side}, {"amount", amount}, {"hp", state.hero_hp[s]}, {"source_uid", source_uid}});
+    emit_event(CombatEvent::Type::HERO_DAMAGED,
+               {{"side", side}, {"amount", amount}, {"hp", state.hero_hp[s]}, {"source_uid", source_uid}});
   }
   if (state.hero_hp[s] <= 0) return;
   if (state.started) CombatEffects::apply_comeback_blood_buff(*this, side, loss);
@@ -162,7 +175,8 @@ void CombatEngine::raise_hero_max_hp(int side, int amount) {
   if (amount > 0) state.hero_hp[s] += amount;
   state.hero_hp[s] = std::clamp(state.hero_hp[s], 0, state.hero_max_hp[s]);
   if (recording()) {
-    emit_event(CombatEvent::Type::HERO_MAX_HP_CHANGED, {{"side", side}, {"amount", amount}, {"max_hp", state.hero_max_hp[s]}, {"hp", state.hero_hp[s]}});
+    emit_event(CombatEvent::Type::HERO_MAX_HP_CHANGED,
+               {{"side", side}, {"amount", amount}, {"max_hp", state.hero_max_hp[s]}, {"hp", state.hero_hp[s]}});
   }
 }
 

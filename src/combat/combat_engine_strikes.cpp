@@ -38,7 +38,9 @@ void CombatEngine::_resolve_strike(CombatUnit* attacker, const TargetRef& target
   const bool swift = attacker->has_tag("swift") || _first_strike_swift(attacker);
 
   if (recording()) {
-    emit_event(CombatEvent::Type::STRIKE_STARTED, {{"attacker_uid", attacker->uid}, {"target", target}, {"madness", madness && !hero_target && !(friendly && healer)}});
+    emit_event(CombatEvent::Type::STRIKE_STARTED, {{"attacker_uid", attacker->uid},
+                                                   {"target", target},
+                                                   {"madness", madness && !hero_target && !(friendly && healer)}});
   }
   ambush_uid = -1;
   stealth_uid = -1;
@@ -101,8 +103,7 @@ void CombatEngine::_finish_strike(CombatUnit* attacker, int side, bool swift) {
   if (state.is_over) return;
   const bool alive = attacker->is_alive();
   if (alive) attacker->attacks_left = std::max(0, attacker->attacks_left - 1);
-  if (recording())
-    emit_unit_event(CombatEvent::Type::STRIKE_ENDED, *attacker, {{"attacker_uid", attacker->uid}});
+  if (recording()) emit_unit_event(CombatEvent::Type::STRIKE_ENDED, *attacker, {{"attacker_uid", attacker->uid}});
   if (alive) resolve_trigger(attacker, "ON_STRIKE_END");
   _advance(side, attacker->is_alive() ? attacker : nullptr, swift);
 }
@@ -194,7 +195,9 @@ bool CombatEngine::_resolve_unit_strike(CombatUnit* attacker, CombatUnit* target
   _vampire_heal(attacker, target, dealt);
 
   if (recording()) {
-    emit_event(CombatEvent::Type::ATTACK_RESOLVED, {{"attacker_uid", attacker->uid}, {"target", CombatAction::target_unit(target->uid)}, {"damage", dealt}});
+    emit_event(
+        CombatEvent::Type::ATTACK_RESOLVED,
+        {{"attacker_uid", attacker->uid}, {"target", CombatAction::target_unit(target->uid)}, {"damage", dealt}});
   }
   _notify_card_attacked(attacker, target);
 
@@ -305,7 +308,8 @@ bool CombatEngine::_resolve_hero_strike(CombatUnit* attacker, int hero_side, boo
   const int damage = std::max(0, attacker->attack);
   damage_hero(hero_side, damage, attacker->uid);
   if (recording()) {
-    emit_event(CombatEvent::Type::ATTACK_RESOLVED, {{"attacker_uid", attacker->uid}, {"target", CombatAction::target_hero(hero_side)}, {"damage", damage}});
+    emit_event(CombatEvent::Type::ATTACK_RESOLVED,
+               {{"attacker_uid", attacker->uid}, {"target", CombatAction::target_hero(hero_side)}, {"damage", damage}});
   }
   if (state.is_hero_dead(hero_side)) {
     _end_combat("hero_killed", hero_side);

@@ -213,7 +213,8 @@ CombatUnit* CombatEngine::summon(int side, const std::string& card_id, int slot,
   if (!unit) return nullptr;
 
   if (recording()) {
-    emit_unit_event(CombatEvent::Type::UNIT_SUMMONED, *unit, {{"side", side}, {"slot", unit->slot}, {"card_id", unit->card_id}, {"source_uid", source_uid}});
+    emit_unit_event(CombatEvent::Type::UNIT_SUMMONED, *unit,
+                    {{"side", side}, {"slot", unit->slot}, {"card_id", unit->card_id}, {"source_uid", source_uid}});
   }
   CombatEffects::summon_status(*this, unit);
   if (combat_summon) unit->set_status(CombatEffects::COMBAT_SUMMON, true);
@@ -255,7 +256,11 @@ CombatUnit* CombatEngine::transform(CombatUnit* unit, const std::string& card_id
   unit->is_dead = true;
   state.remove_from_board(unit);
   if (recording()) {
-    emit_event(CombatEvent::Type::UNIT_REMOVED, {{"uid", uid}, {"side", side}, {"reason", CombatEvent::REMOVED_TRANSFORMED}, {"card_id", unit->card_id}, {"stack_count", unit->stack_count}});
+    emit_event(CombatEvent::Type::UNIT_REMOVED, {{"uid", uid},
+                                                 {"side", side},
+                                                 {"reason", CombatEvent::REMOVED_TRANSFORMED},
+                                                 {"card_id", unit->card_id},
+                                                 {"stack_count", unit->stack_count}});
   }
   CombatUnit* fresh = summon(side, card_id, slot, uid);
   if (fresh) {
@@ -278,7 +283,8 @@ bool CombatEngine::move_unit(CombatUnit* unit, int to_side) {
   if (!moved) return false;
   moved->attacks_left = 0;
   if (recording()) {
-    emit_unit_event(CombatEvent::Type::UNIT_MOVED, *moved, {{"from_side", from_side}, {"side", to_side}, {"slot", moved->slot}});
+    emit_unit_event(CombatEvent::Type::UNIT_MOVED, *moved,
+                    {{"from_side", from_side}, {"side", to_side}, {"slot", moved->slot}});
   }
   CombatEffects::apply_auras(*this, moved);
   CombatEffects::refresh_adjacent_auras(*this);

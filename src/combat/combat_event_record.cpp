@@ -33,14 +33,27 @@ void append_key(const char* key, std::string& out) {
   out += "\":";
 }
 
+// The unit keys as written: quoted, with their colon, a comma before all but the first.
+const std::array<std::string, 19>& unit_key_texts() {
+  static const std::array<std::string, 19> texts = [] {
+    std::array<std::string, 19> t;
+    for (size_t k = 0; k < UNIT_KEYS.size(); ++k) t[k] = std::string(k ? "," : "") + '"' + UNIT_KEYS[k] + "\":";
+    return t;
+  }();
+  return texts;
+}
+
 void append_bool(bool v, std::string& out) { out += v ? "true" : "false"; }
+
+int pair_first(int64_t packed) { return static_cast<int32_t>(static_cast<uint64_t>(packed) & 0xffffffffu); }
+int pair_second(int64_t packed) { return static_cast<int32_t>(static_cast<uint64_t>(packed) >> 32); }
 
 // CombatUnit::to_dict() in canonical form, written from the unit's fields.
 void append_unit(const CombatUnit& u, std::string& out) {
   out += '{';
+  const std::array<std::string, 19>& keys = unit_key_texts();
   for (size_t k = 0; k < UNIT_KEYS.size(); ++k) {
-    if (k) out += ',';
-    append_key(UNIT_KEYS[k], out);
+    out += keys[k];
     switch (static_cast<UnitKey>(k)) {
       case UnitKey::ATTACK: EventHash::append_int(u.attack, out); break;
       case UnitKey::ATTACKS_LEFT: EventHash::append_int(u.attacks_left, out); break;
@@ -173,6 +186,11 @@ CombatEventRecord::CombatEventRecord(CombatEvent::Type type, const EventField* f
         _texts[_text_count++].assign(in.text);
         break;
       case EventField::Tag::TARGET: _target = *in.target; break;
+      case EventField::Tag::PAIR: f.number = in.number; break;
+      case EventField::Tag::UNITS:
+        _unit_list.reserve(in.units->size());
+        for (const CombatUnit* u : *in.units) _unit_list.push_back(*u);
+        break;
       case EventField::Tag::DICT:
         if (_dict_count == MAX_DICTS) continue;
         f.slot = _dict_count;
@@ -193,6 +211,13 @@ Dict CombatEventRecord::_field_value(const Field& f) const {
     case EventField::Tag::TEXT: return Dict(_texts[f.slot]);
     case EventField::Tag::TARGET: return _target.to_dict();
     case EventField::Tag::DICT: return _dicts[f.slot];
+    case EventField::Tag::UNITS: {
+      Dict list = Dict::array();
+      list.get_ref<Dict::array_t&>().reserve(_unit_list.size());
+      for (const CombatUnit& u : _unit_list) list.push_back(u.to_dict());
+      return list;
+    }
+    case EventField::Tag::PAIR: return Dict::array({pair_first(f.number), pair_second(f.number)});
   }
   return Dict();
 }
@@ -254,6 +279,21 @@ void CombatEventRecord::append_canonical(std::string& out) const {
       case EventField::Tag::TEXT: EventHash::append_text(_texts[f.slot], out); break;
       case EventField::Tag::TARGET: append_target(_target, out); break;
       case EventField::Tag::DICT: EventHash::append_canonical(_dicts[f.slot], out); break;
+      case EventField::Tag::UNITS:
+        out += '[';
+        for (size_t i = 0; i < _unit_list.size(); ++i) {
+          if (i) out += ',';
+          append_unit(_unit_list[i], out);
+        }
+        out += ']';
+        break;
+      case EventField::Tag::PAIR:
+        out += '[';
+        EventHash::append_int(pair_first(f.number), out);
+        out += ',';
+        EventHash::append_int(pair_second(f.number), out);
+        out += ']';
+        break;
     }
   }
   out += '}';

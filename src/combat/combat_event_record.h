@@ -22,7 +22,8 @@
 // One own field of an event as an emit site names it. The key must be a
 // string literal; the value is copied into the record at once.
 struct EventField {
-  enum class Tag : uint8_t { INT, UINT, BOOL, REAL, TEXT, TARGET, DICT };
+  // UNITS: a list of unit snapshots; PAIR: a list of two whole numbers.
+  enum class Tag : uint8_t { INT, UINT, BOOL, REAL, TEXT, TARGET, DICT, UNITS, PAIR };
   const char* key = "";
   Tag tag = Tag::INT;
   int64_t number = 0;
@@ -30,6 +31,7 @@ struct EventField {
   std::string_view text;
   const TargetRef* target = nullptr;
   const Dict* dict = nullptr;
+  const std::vector<CombatUnit*>* units = nullptr;
 
   EventField() = default;
   EventField(const char* k, int v) : key(k), tag(Tag::INT), number(v) {}
@@ -45,6 +47,10 @@ struct EventField {
   EventField(const char* k, const std::string& v) : key(k), tag(Tag::TEXT), text(v) {}
   EventField(const char* k, const TargetRef& v) : key(k), tag(Tag::TARGET), target(&v) {}
   EventField(const char* k, const Dict& v) : key(k), tag(Tag::DICT), dict(&v) {}
+  EventField(const char* k, const std::vector<CombatUnit*>& v) : key(k), tag(Tag::UNITS), units(&v) {}
+  EventField(const char* k, const std::array<int, 2>& v)
+      : key(k), tag(Tag::PAIR), number(static_cast<int64_t>((uint64_t{static_cast<uint32_t>(v[1])} << 32) |
+                                                           static_cast<uint32_t>(v[0]))) {}
 };
 
 // A few fields gathered before the event is emitted, for sites whose fields
@@ -105,6 +111,7 @@ class CombatEventRecord {
   std::array<Dict, MAX_DICTS> _dicts;
   TargetRef _target;
   CombatUnit _unit;
+  std::vector<CombatUnit> _unit_list;
   Dict _whole;
 
   Dict _field_value(const Field& f) const;

@@ -2,6 +2,7 @@
 // canonical JSON, whatever the events hold.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -120,9 +121,17 @@ TEST(EventHash, TypedEventsHashAsTheirDictionaries) {
   log.emit(CombatEvent::Type::GOLD_GRANTED, optional);
   log.emit(CombatEvent::Type::COMBAT_ENDING);
   log.emit("turn_ended", {{"side", 1}});  // a dictionary event in the same list
+  CombatUnit other = unit;
+  other.uid = 8;
+  const std::vector<CombatUnit*> opening = {&unit, &other};
+  const std::array<int, 2> hero_hp = {30, -4};
+  log.emit(CombatEvent::Type::COMBAT_STARTED,
+           {{"units", opening}, {"hero_hp", hero_hp}, {"first_side", 1}, {"first_by", "lots"}});
 
   const CombatEventList& events = log.events();
-  ASSERT_EQ(events.size(), 7u);
+  ASSERT_EQ(events.size(), 8u);
+  EXPECT_EQ(events[7]["units"], Dict::array({unit.to_dict(), other.to_dict()}));
+  EXPECT_EQ(events[7]["hero_hp"], Dict::array({30, -4}));
   EXPECT_EQ(events[0]["unit"]["health"], 5);
   EXPECT_EQ(events[0]["unit"]["tags"], Dict::array({"swift", "zeal", "armor"}));
   EXPECT_EQ(events[1]["time_limit"], 12.5);
