@@ -25,10 +25,12 @@ QString point_text(QPointF p) { return QString("(%1, %2)").arg(p.x()).arg(p.y())
 bool is_zero(QPointF p) { return p.x() == 0 && p.y() == 0; }
 }  // namespace
 
-VFXManager::VFXManager(QObject* parent) : QObject(parent), _rng(QRandomGenerator::global()->generate()) {}
+VFXManager::VFXManager(QObject* parent)
+    : QObject(parent), _recipe_sounds(std::make_shared<RecipeSounds>()), _rng(QRandomGenerator::global()->generate()) {}
 
 VFXManager::~VFXManager() {
-  if (VFXRecipe::sound_hook()) VFXRecipe::sound_hook() = nullptr;
+  // Effects still shown on an overlay outlive this; their sounds stop here.
+  _recipe_sounds->play = nullptr;
 }
 
 void VFXManager::set_event_bus(EventBus* bus) { _bus = bus; }
@@ -44,7 +46,7 @@ void VFXManager::start() {
   if (_started) return;
   _started = true;
   if (links.player_gold) _last_gold = links.player_gold();
-  VFXRecipe::sound_hook() = [this](const std::string& key) {
+  _recipe_sounds->play = [this](const std::string& key) {
     if (links.play_sfx) links.play_sfx(key);
   };
   if (EventBus* bus = _bus.data()) {
@@ -170,6 +172,7 @@ void VFXManager::play_vfx(const std::string& vfx_path, const std::string& spawn_
     Log::warning("VFXManager: failed to load VFX scene '" + vfx_path + "'.");
     return;
   }
+  if (auto* recipe = dynamic_cast<VFXRecipe*>(node.get())) recipe->sound_sink = _recipe_sounds;
   if (simplified())
     for (auto& e : node->emitters)
       e->amount = simplified_amount(e->amount);

@@ -25,6 +25,7 @@
 
 class EventBus;
 class FrameClock;
+struct RecipeSounds;
 class VFXNode;
 class VFXOverlay;
 
@@ -161,6 +162,7 @@ class VFXManager : public QObject {
 
   QPointer<EventBus> _bus;
   QPointer<FrameClock> _clock;
+  std::shared_ptr<RecipeSounds> _recipe_sounds;  // its recipes' sounds and their gap
   QPointer<QWidget> _scene_root;
   std::map<std::string, QPointer<QWidget>> _registry;
   int _last_gold = 0;

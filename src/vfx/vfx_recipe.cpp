@@ -17,11 +17,6 @@ std::map<std::string, QImage>& texture_cache() {
   return cache;
 }
 
-std::map<std::string, double>& sound_times() {
-  static std::map<std::string, double> times;
-  return times;
-}
-
 // One shared curve for every recipe burst.
 const SizeCurve& recipe_grow_fade() {
   static const SizeCurve curve({{0.0, 0.35}, {0.15, 1.0}, {0.6, 0.85}, {1.0, 0.0}});
@@ -29,13 +24,6 @@ const SizeCurve& recipe_grow_fade() {
 }
 
 }  // namespace
-
-std::function<void(const std::string& key)>& VFXRecipe::sound_hook() {
-  static std::function<void(const std::string&)> hook;
-  return hook;
-}
-
-void VFXRecipe::reset_sound_times() { sound_times().clear(); }
 
 size_t VFXRecipe::texture_cache_size() { return texture_cache().size(); }
 
@@ -170,13 +158,13 @@ void VFXRecipe::play_sound(int moment) {
   auto it = table.find(_recipe);
   if (it == table.end()) return;
   const std::vector<std::string>& files = moment == 0 ? it->second.launch : it->second.arrival;
-  if (files.empty()) return;
+  if (files.empty() || !sound_sink) return;
   const std::string& file = files[std::uniform_int_distribution<size_t>(0, files.size() - 1)(rng)];
   const double now_ms = Clock::global()->now_seconds() * 1000.0;
-  auto& times = sound_times();
+  auto& times = sound_sink->last_ms;
   auto last = times.find(file);
   const double last_ms = last == times.end() ? -100000.0 : last->second;
   if (now_ms - last_ms < SOUND_GAP_MS) return;
   times[file] = now_ms;
-  if (sound_hook()) sound_hook()(std::string("fx/") + file);
+  if (sound_sink->play) sound_sink->play(std::string("fx/") + file);
 }

@@ -13,6 +13,13 @@
 #include "vfx/recipe_layer.h"
 #include "vfx/vfx_node.h"
 
+// Where the sounds of an effect player's recipes go ("fx/<file>"), and when
+// each file last sounded (one file sounds at most once per gap).
+struct RecipeSounds {
+  std::function<void(const std::string& key)> play;  // unset plays nothing
+  std::map<std::string, double> last_ms;
+};
+
 class VFXRecipe : public VFXNode {
  public:
   static constexpr double MAX_LIFE = RecipeLayer::MAX_LIFE;
@@ -63,10 +70,8 @@ class VFXRecipe : public VFXNode {
   static void warm_up();
   static size_t texture_cache_size();
 
-  // How recipe sounds reach the audio service ("fx/<file>"); unset plays nothing.
-  static std::function<void(const std::string& key)>& sound_hook();
-  // Clears the per-file times of the sound gap (tests).
-  static void reset_sound_times();
+  // The sounds of the effect player that plays this; without them it is silent.
+  std::shared_ptr<RecipeSounds> sound_sink;
 
  private:
   void add_layer(const RecipeLayer& layer, bool start_now);

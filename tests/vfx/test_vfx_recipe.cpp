@@ -1,6 +1,8 @@
 // The code-built effects: their layers, lives, arrival and sounds.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/clock.h"
 #include "app/frame_clock.h"
 #include "core/text.h"
@@ -13,12 +15,14 @@ class RecipeEnv : public ::testing::Test {
  protected:
   void SetUp() override {
     Clock::set_global(&time);
-    VFXRecipe::reset_sound_times();
-    VFXRecipe::sound_hook() = [this](const std::string& key) { sounds.push_back(key); };
+    out->play = [this](const std::string& key) { sounds.push_back(key); };
   }
-  void TearDown() override {
-    VFXRecipe::sound_hook() = nullptr;
-    Clock::set_global(nullptr);
+  void TearDown() override { Clock::set_global(nullptr); }
+  // A recipe whose sounds this test hears.
+  std::unique_ptr<VFXRecipe> heard(const std::string& id) {
+    auto r = std::make_unique<VFXRecipe>(id);
+    r->sound_sink = out;
+    return r;
   }
   // Steps a node as the overlay would, in frames of 1/60 s.
   static void run(VFXNode& node, double seconds) {
@@ -26,6 +30,7 @@ class RecipeEnv : public ::testing::Test {
   }
   ManualClock time{50.0};
   std::vector<std::string> sounds;
+  std::shared_ptr<RecipeSounds> out = std::make_shared<RecipeSounds>();
 };
 
 }  // namespace
@@ -144,46 +149,62 @@ TEST_F(RecipeEnv, BurstReleasesEvenlyOrAtOnce) {
 }
 
 TEST_F(RecipeEnv, SoundsWithTheirGap) {
-  VFXRecipe level("level_up");
-  level.entered_tree();
-  VFXRecipe level2("level_up");
-  level2.entered_tree();  // same file within 90 ms: silent
+  auto level = heard("level_up");
+  level->entered_tree();
+  auto level2 = heard("level_up");
+  level2->entered_tree();  // same file within 90 ms: silent
   EXPECT_EQ(sounds, std::vector<std::string>({"fx/impactBell_heavy_001.ogg"}));
   time.advance(0.091);
-  VFXRecipe level3("level_up");
-  level3.entered_tree();
+  auto level3 = heard("level_up");
+  level3->entered_tree();
   EXPECT_EQ(sounds.size(), 2u);
 
   sounds.clear();
-  VFXRecipe arrow("projectile_arrow");
-  arrow.entered_tree();
-  arrow.arrive();
-  arrow.arrive();  // within the gap of the first arrival
+  auto arrow = heard("projectile_arrow");
+  arrow->entered_tree();
+  arrow->arrive();
+  arrow->arrive();  // within the gap of the first arrival
   EXPECT_EQ(sounds, std::vector<std::string>({"fx/arrow.wav", "fx/impactWood_light_001.ogg"}));
   time.advance(0.2);
-  arrow.arrive();
+  arrow->arrive();
   EXPECT_EQ(sounds.size(), 3u);
 
   sounds.clear();
   for (const char* silent : {"hit_slash", "death_burst", "spell_aura", "stealth_veil", "necrarch_blobs", "what"}) {
-    VFXRecipe r(silent);
-    r.entered_tree();
-    r.arrive();
+    auto r = heard(silent);
+    r->entered_tree();
+    r->arrive();
   }
   EXPECT_TRUE(sounds.empty());
 
   // Two heavy hits within 90 ms: the second sounds only when it picked the other file.
   for (int round = 0; round < 20; ++round) {
     sounds.clear();
-    VFXRecipe::reset_sound_times();
-    VFXRecipe a("hit_heavy"), b("hit_heavy");
-    a.entered_tree();
-    b.entered_tree();
+    out->last_ms.clear();
+    auto a = heard("hit_heavy"), b = heard("hit_heavy");
+    a->entered_tree();
+    b->entered_tree();
     ASSERT_GE(sounds.size(), 1u);
     if (sounds.size() == 2) {
       EXPECT_NE(sounds[0], sounds[1]);
     }
   }
+
+  // A recipe of no effect player, or of another one, keeps its own gap.
+  sounds.clear();
+  VFXRecipe unheard("level_up");
+  unheard.entered_tree();
+  EXPECT_TRUE(sounds.empty());
+  std::vector<std::string> other_sounds;
+  auto other = std::make_shared<RecipeSounds>();
+  other->play = [&other_sounds](const std::string& key) { other_sounds.push_back(key); };
+  auto mine = heard("level_up"), theirs = std::make_unique<VFXRecipe>("level_up");
+  theirs->sound_sink = other;
+  time.advance(0.2);
+  mine->entered_tree();
+  theirs->entered_tree();
+  EXPECT_EQ(sounds.size(), 1u);
+  EXPECT_EQ(other_sounds.size(), 1u) << "one player's gap silences only its own sounds";
 }
 
 TEST_F(RecipeEnv, EveryFamilyOfTheCatalogueHasItsShape) {

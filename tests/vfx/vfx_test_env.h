@@ -26,7 +26,6 @@ class VfxEnv : public ::testing::Test {
   void SetUp() override {
     Paths::set_content(QUORVAL_CONTENT);
     Clock::set_global(&time);
-    VFXRecipe::reset_sound_times();
     host = std::make_unique<QWidget>();
     host->setObjectName("ScreenHost");
     clock.attach_to(host.get());

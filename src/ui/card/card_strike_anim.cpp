@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/frame_clock.h"
+#include "app/service_scope.h"
 #include "core/dict.h"
 #include "core/file_io.h"
 #include "core/log.h"
@@ -44,6 +45,8 @@ bool stands_in_slot(const QWidget* card) {
   QWidget* p2 = p1 ? p1->parentWidget() : nullptr;
   return dynamic_cast<CardZone*>(p1) || dynamic_cast<CardZone*>(p2);
 }
+
+constexpr const char* TEXT_MAKER_PROPERTY = "quorval_card_text_maker";
 
 // The caller's wait must end even when the card goes away under it.
 void post(std::function<void()> fn) {
@@ -151,9 +154,14 @@ CardStrikeAnim* CardStrikeAnim::find(const CardUI* card) {
   return card ? card->findChild<CardStrikeAnim*>(ANIM_NAME, Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-CardStrikeAnim::TextMaker& CardStrikeAnim::text_maker() {
-  static TextMaker maker;
-  return maker;
+CardTextMaker::CardTextMaker(Make make, QObject* parent) : QObject(parent), make(std::move(make)) {
+  setObjectName("CardTextMaker");
+}
+
+void CardTextMaker::attach_to(QObject* root) { ServiceScope::attach(root, TEXT_MAKER_PROPERTY, this); }
+
+CardTextMaker* CardTextMaker::of(const QObject* object) {
+  return ServiceScope::find_as<CardTextMaker>(object, TEXT_MAKER_PROPERTY);
 }
 
 double CardStrikeAnim::rotation() const { return _card->_rotation; }
@@ -421,9 +429,9 @@ bool CardUI::is_in_melee_flight() const {
 void CardUI::play_death_animation() { CardStrikeAnim::of(this)->die(); }
 
 void CardUI::show_floating_text(const QString& display_text, const QColor& color) {
-  const CardStrikeAnim::TextMaker& maker = CardStrikeAnim::text_maker();
-  if (!maker) return;
+  const CardTextMaker* maker = CardTextMaker::of(this);
+  if (!maker || !maker->make) return;
   QWidget* root = window();
   const QPoint centre = mapToGlobal(QPoint(0, 0)) + QPoint(width() / 2, height() / 2);
-  maker(root, centre, display_text, color, 22);
+  maker->make(root, centre, display_text, color, 22);
 }

@@ -16,6 +16,22 @@
 class CardUI;
 class CardBurnOverlay;
 
+// The maker of the floating texts of the cards under a window (the match
+// screen's effect overlay, or a plain label): attached to the window or
+// board by whoever paints them; without one no text shows.
+class CardTextMaker : public QObject {
+  Q_OBJECT
+ public:
+  using Make = std::function<void(QWidget* host, QPoint global_centre, const QString& text, const QColor& color,
+                                  int font_px)>;
+  explicit CardTextMaker(Make make, QObject* parent = nullptr);
+  void attach_to(QObject* root);
+  // The maker attached nearest to the object; null outside any such tree.
+  static CardTextMaker* of(const QObject* object);
+
+  const Make make;
+};
+
 class CardStrikeAnim : public QObject {
   Q_OBJECT
  public:
@@ -59,11 +75,6 @@ class CardStrikeAnim : public QObject {
   static CardStrikeAnim* of(CardUI* card);
   // The card's animator, or nullptr when it never animated.
   static CardStrikeAnim* find(const CardUI* card);
-
-  // The maker of floating texts (the match screen's label); without one no text shows.
-  using TextMaker = std::function<void(QWidget* host, QPoint global_centre, const QString& text, const QColor& color,
-                                       int font_px)>;
-  static TextMaker& text_maker();
 
   void strike(QRectF target_global, std::function<void()> landed);
   bool in_flight() const { return _in_flight; }

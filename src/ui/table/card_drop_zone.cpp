@@ -216,11 +216,7 @@ void CardDropZone::add_card(CardUI* card, int index) {
     return;
   }
   _reparent_to_slot(card, slot);
-  if (links().combat_unit_spawned) {
-    links().combat_unit_spawned(card);
-  } else if (EventBus* bus = CardServices::bus_of(this)) {
-    Q_EMIT bus->combat_unit_spawned(card);
-  }
+  if (EventBus* bus = CardServices::bus_of(this)) Q_EMIT bus->combat_unit_spawned(card);
 }
 
 void CardDropZone::clear_cards() {
@@ -304,9 +300,9 @@ bool CardDropZone::_is_buy_phase() const {
 }
 
 bool CardDropZone::_is_online() const {
-  return links().is_online_match ? links().is_online_match() : CardUI::hooks().online();
+  return CardUI::hooks().online();
 }
 
 bool CardDropZone::_is_watch_only() const {
-  return links().is_watch_only ? links().is_watch_only() : CardUI::hooks().watch_only();
+  return CardUI::hooks().watch_only();
 }

@@ -37,18 +37,7 @@ QRectF global_rect(const QWidget* w) { return QRectF(QPointF(w->mapToGlobal(QPoi
 
 }  // namespace
 
-CombatView::CombatView(QObject* parent) : QObject(parent) {
-  setObjectName("CombatView");
-  if (!CardStrikeAnim::text_maker()) {
-    CardStrikeAnim::text_maker() = [](QWidget* host, QPoint centre, const QString& text, const QColor& color,
-                                      int px) {
-      if (!host) return;
-      auto* label = new FloatingText(host);
-      label->setup(centre, text, color, px);
-      label->show();
-    };
-  }
-}
+CombatView::CombatView(QObject* parent) : QObject(parent) { setObjectName("CombatView"); }
 
 CombatView::~CombatView() = default;
 
@@ -376,14 +365,27 @@ std::vector<std::string> CombatView::keywords_of(const CardUI* card) const {
   return out;
 }
 
+// Without the window's effect overlay (a screen shown on its own) the fight's
+// texts are plain labels.
+void CombatView::plain_label(QWidget* host, QPoint centre, const QString& text, const QColor& color, int px) {
+  if (!host) return;
+  auto* label = new FloatingText(host);
+  label->setup(centre, text, color, px);
+  label->show();
+}
+
 void CombatView::text_over(CardUI* card, const QString& text, const QColor& color) {
-  if (card && card->isVisible()) card->show_floating_text(text, color);
+  if (!card || !card->isVisible()) return;
+  if (CardTextMaker::of(card)) return card->show_floating_text(text, color);
+  plain_label(card->window(), card->mapToGlobal(QPoint(card->width() / 2, card->height() / 2)), text, color, 22);
 }
 
 void CombatView::text_at(QWidget* anchor, double y_share, const QString& text, const QColor& color) {
-  if (!anchor || text.isEmpty() || !CardStrikeAnim::text_maker()) return;
+  if (!anchor || text.isEmpty()) return;
   const QPoint at = anchor->mapToGlobal(QPoint(anchor->width() / 2, int(anchor->height() * y_share)));
-  CardStrikeAnim::text_maker()(anchor->window(), at, text, color, 22);
+  const CardTextMaker* maker = CardTextMaker::of(anchor);
+  if (maker && maker->make) maker->make(anchor->window(), at, text, color, 22);
+  else plain_label(anchor->window(), at, text, color, 22);
 }
 
 void CombatView::extend_hold() { _hold_until = std::max(_hold_until, now() + PHASE_FX_HOLD_SEC); }
@@ -516,7 +518,10 @@ void CombatView::present_strike(const Dict& event, Done done) {
   if (!attacker) return done();
   QPointer<QWidget> aim = control_for(target);
   const QRectF aim_rect = global_rect(aim ? aim.data() : attacker.data());
-  attacker->animate_melee_attack(aim_rect, [this, attacker, aim, done] {
+  // The card's landing is posted; a view gone by then (the board torn down
+  // mid-strike) has nothing left to present.
+  attacker->animate_melee_attack(aim_rect, [this, self = QPointer<CombatView>(this), attacker, aim, done] {
+    if (!self) return;
     if (attacker && attacker->card_data) {
       if (links.play_card_sound) links.play_card_sound(attacker->card_data->id, "hit");
       if (links.resolve_strike)

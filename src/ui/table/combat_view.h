@@ -154,6 +154,7 @@ class CombatView : public QObject, public CombatBoard {
   Dict named(const std::string& id, const std::string& position = "TARGET") const;
   double travel_of(const Dict& effect) const;
   std::vector<std::string> keywords_of(const CardUI* card) const;
+  static void plain_label(QWidget* host, QPoint centre, const QString& text, const QColor& color, int px);
   void text_over(CardUI* card, const QString& text, const QColor& color);
   void text_at(QWidget* anchor, double y_share, const QString& text, const QColor& color);
   void update_hold(const Dict& event);

@@ -22,8 +22,6 @@ struct DropZoneLinks {
   using BoardOp = std::function<void(CombatEngine&)>;
 
   std::function<int()> current_phase;
-  std::function<bool()> is_online_match;
-  std::function<bool()> is_watch_only;
 
   // ShopController.buy_card for an offer of a tavern row, aimed at a board slot.
   std::function<void(CardUI* card, CardDropZone* row, int preferred_slot)> buy_card;
@@ -39,8 +37,6 @@ struct DropZoneLinks {
   // ShopController's tap mode.
   std::function<bool()> has_tap_selection;
   std::function<bool(CardDropZone* zone, const QPoint& position)> handle_zone_tap;
-  // EventBus.combat_unit_spawned.
-  std::function<void(CardUI* card)> combat_unit_spawned;
   // Presentation.
   std::function<void(const QString& text, double seconds)> show_info;
   std::function<void(CardUI* card, const QString& text, const QColor& colour)> float_text;

@@ -57,9 +57,7 @@ MatchWiring::MatchWiring(const Parts& parts)
 
 MatchWiring::~MatchWiring() {
   QObject::disconnect(_scene_connection);
-  // The global text maker points at this effect player; it goes with it (the
-  // window's effect links go with _fx).
-  CardStrikeAnim::text_maker() = nullptr;
+  // The window's effect links and card texts go with _fx and _texts.
   if (_notifications) {
     _notifications->play_sfx = nullptr;
     _notifications->phase_banner_blocked = nullptr;
@@ -119,10 +117,11 @@ void MatchWiring::wire_effect_player() {
   };
   fx.current_phase = links.current_phase;
   // The card texts go to the effect overlay of the scene root, above every screen.
-  CardStrikeAnim::text_maker() = [player](QWidget*, QPoint global_centre, const QString& text, const QColor& color,
-                                          int font_px) {
-    if (player) player->float_text(global_centre, text, color, font_px);
-  };
+  _texts = std::make_unique<CardTextMaker>(
+      [player](QWidget*, QPoint global_centre, const QString& text, const QColor& color, int font_px) {
+        if (player) player->float_text(global_centre, text, color, font_px);
+      });
+  if (_parts.scene_root) _texts->attach_to(_parts.scene_root);
   if (match) {
     match->flow_links.play_vfx = fx.play_vfx;
   }

@@ -14,6 +14,7 @@
 #include <memory>
 
 class AudioManager;
+class CardTextMaker;
 class CombatView;
 class FrameClock;
 class GameBoard;
@@ -62,5 +63,6 @@ class MatchWiring {
   QPointer<NotificationManager> _notifications;
   std::unique_ptr<VFXManager> _vfx;
   std::unique_ptr<TableFx> _fx;  // the effect links of the window; they go with this
+  std::unique_ptr<CardTextMaker> _texts;  // the card texts of the window, on the effect overlay
   QMetaObject::Connection _scene_connection;
 };

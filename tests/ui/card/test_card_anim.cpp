@@ -90,10 +90,8 @@ class CardAnimTest : public CardEnv {
     card->setup(&data);
     card->setGeometry(home->rect());
     card->show();
-    Anim::text_maker() = nullptr;
   }
   void TearDown() override {
-    Anim::text_maker() = nullptr;
     window.reset();
     flush();
     CardEnv::TearDown();
@@ -317,9 +315,10 @@ TEST_F(CardAnimTest, FloatingTextStartsAtTheCardCentre) {
   };
   std::vector<Made> made;
   card->show_floating_text("nothing yet");  // no maker: nothing, no crash
-  Anim::text_maker() = [&](QWidget* host, QPoint c, const QString& t, const QColor& col, int px) {
+  CardTextMaker maker([&](QWidget* host, QPoint c, const QString& t, const QColor& col, int px) {
     made.push_back({host, c, t, col, px});
-  };
+  });
+  maker.attach_to(window.get());
   card->show_floating_text("+2/−1", QColor(10, 200, 30));
   card->show_floating_text("-3");
   ASSERT_EQ(made.size(), 2u);

@@ -99,7 +99,6 @@ class CombatViewTest : public TableEnv {
     player.reset();
     bus.reset();
     Clock::set_global(nullptr);
-    CardStrikeAnim::text_maker() = nullptr;
     TableEnv::TearDown();
     FrameClock::set_instance(nullptr);
   }

@@ -10,7 +10,9 @@
 #include "combat/combat_engine.h"
 #include "data/elemental_fusion.h"
 #include "table_test_env.h"
+#include "match/event_bus.h"
 #include "match/rules/shop_rules.h"
+#include "ui/card/card_services.h"
 #include "ui/table/sell_hint_panel.h"
 
 namespace {
@@ -24,7 +26,7 @@ class DropRules : public TableEnv {
   void SetUp() override {
     TableEnv::SetUp();
     auto& l = CardDropZone::links();
-    l.is_online_match = [this] { return online; };
+    CardUI::hooks().is_online_match = [this] { return online; };  // the zones ask the cards' match hooks
     l.buy_card = [this](CardUI* c, CardDropZone* row, int slot) { buys.push_back({c, row, slot}); };
     l.sell_card = [this](CardUI*, int slot) { sales.push_back(slot); };
     l.sell_bonus = [] { return 0; };
@@ -305,8 +307,11 @@ TEST_F(DropRules, QuietPlacementAndAddCard) {
   EXPECT_TRUE(z->place_card_quietly(a, 2));
   CardUI* b = new_card("card_hum_archer");
   EXPECT_FALSE(z->place_card_quietly(b, 2)) << "a taken slot";
+  // A unit added to a row is announced on the board's hub.
+  EventBus hub;
+  CardServices{nullptr, nullptr, nullptr, nullptr, &hub}.attach_to(board.get());
   std::vector<CardUI*> spawned;
-  CardDropZone::links().combat_unit_spawned = [&](CardUI* c) { spawned.push_back(c); };
+  QObject::connect(&hub, &EventBus::combat_unit_spawned, [&](QObject* c) { spawned.push_back(qobject_cast<CardUI*>(c)); });
   z->add_card(b, 2);
   EXPECT_EQ(z->slot_index_of(b), 0) << "a taken index falls back to the first empty slot";
   EXPECT_EQ(spawned, std::vector<CardUI*>{b});

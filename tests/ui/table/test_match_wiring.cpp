@@ -247,7 +247,7 @@ TEST_F(MatchWiringTest, HitFeedbackAndCardTextsGoToTheEffectOverlay) {
   // Gone with the wiring: nothing points at the freed effect player.
   wiring.reset();
   EXPECT_FALSE(TableFxLinks::of(b).play_vfx);
-  EXPECT_FALSE(CardStrikeAnim::text_maker());
+  EXPECT_EQ(CardTextMaker::of(card), nullptr);
   EXPECT_FALSE(notifications->play_sfx);
 }
 
