@@ -1418,6 +1418,33 @@ TEST_F(ProgramWiring, TabMovesAVisibleFocusRing) {
   window.grab().save(QString::fromStdString(shot_dir()) + "/focus_ring_offer.png");
 }
 
+// A skill slot's tooltip, a window of its own on the screen, stays inside
+// the stretched window and above its slot at every stretch.
+TEST_F(ProgramOnStage, ASkillSlotsTooltipStaysInsideTheStretchedWindow) {
+  for (QSize size : {QSize(1920, 1080), QSize(720, 1520)}) {
+    show_at(size);
+    GameBoard* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+    if (!board) board = start_duel();
+    ASSERT_TRUE(board);
+    put_off_skill_offer(board);
+    auto* slot = board->findChild<HeroSkillSlot*>("active_slot_3");
+    ASSERT_TRUE(slot);
+    slot->setToolTip("Rally\nFriendly units gain +1 attack.\nLine three\nLine four\nLine five\nLine six");
+    QHelpEvent help(QEvent::ToolTip, slot->rect().center(), slot->mapToGlobal(slot->rect().center()));
+    QApplication::sendEvent(slot, &help);
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+    ASSERT_TRUE(tip) << "no tooltip";
+    const QRect window(view().mapToGlobal(QPoint(0, 0)), view().size());
+    const QString where = QString("%1x%2").arg(size.width()).arg(size.height());
+    EXPECT_TRUE(window.contains(tip->frameGeometry())) << where.toStdString() << ": the tooltip leaves the window";
+    EXPECT_LE(tip->frameGeometry().bottom(), slot->mapToGlobal(QPoint(0, 0)).y()) << where.toStdString();
+    QToolTip::hideText();
+    step(2);
+  }
+}
+
 // A whole duel played through the window, as a player would: offers dragged
 // onto the board, Space to end the turn, attacks dragged from a unit onto the
 // enemy hero (or onto the first enemy the rules allow), to the results screen.

@@ -45,9 +45,11 @@ QWidget* HeroSkillSlots::show_tooltip(HeroSkillSlot* slot, const QString& text) 
   if (!tip) return nullptr;
   // The slots sit on the bottom bar: a tip the window's edge would cut
   // stands above the slot, and never leaves the window at the sides.
+  // Both corners are mapped: on a stretched stage a design pixel is not a
+  // screen pixel, and the tip lives on the screen.
   const QWidget* window = slot->window();
-  const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
-  const QRect anchor(slot->mapToGlobal(QPoint(0, 0)), slot->size());
+  const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->mapToGlobal(QPoint(window->width() - 1, window->height() - 1)));
+  const QRect anchor(slot->mapToGlobal(QPoint(0, 0)), slot->mapToGlobal(QPoint(slot->width() - 1, slot->height() - 1)));
   QRect r = tip->frameGeometry();
   if (r.bottom() > inside.bottom()) r.moveBottom(anchor.top() - 4);
   if (r.right() > inside.right()) r.moveRight(inside.right());
