@@ -443,10 +443,20 @@ void CardPreviewPopup::fit_now() {
   if (over > 0) _lore_scroll->setFixedHeight(std::max(LORE_BOX_MIN, LORE_BOX_HEIGHT - over));
   _image->update();
   center_panel();
+  // Lines the layout shows a turn later count once more, when they do.
+  QPointer<CardPreviewPopup> self(this);
+  const int generation = _fit_generation;
+  QTimer::singleShot(0, this, [self, generation] {
+    if (self && self->_fit_generation == generation && self->isVisible()) self->center_panel();
+  });
 }
 
 void CardPreviewPopup::relayout() {
-  for (QWidget* w : {_elements_box, _stats, _left, _right, _rules_holder}) w->layout()->invalidate();
+  // Each column's layout, and the panel's cached size of each column.
+  for (QWidget* w : {_elements_box, _stats, _left, _right, _rules_holder}) {
+    w->layout()->invalidate();
+    w->updateGeometry();
+  }
   _panel->layout()->invalidate();
   _panel->layout()->activate();
 }
@@ -463,6 +473,7 @@ int CardPreviewPopup::panel_height_for(int panel_width) {
 
 void CardPreviewPopup::center_panel() {
   if (!_panel) return;
+  relayout();
   QSize want = _panel->sizeHint().expandedTo(_panel->minimumSizeHint()).expandedTo(QSize(PANEL_MIN_W, PANEL_MIN_H));
   want.setWidth(std::min(want.width(), width() - 8));
   want.setHeight(panel_height_for(want.width()));
@@ -615,17 +626,6 @@ void CardPreviewPopup::keyPressEvent(QKeyEvent* event) {
 bool CardPreviewPopup::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _root && event->type() == QEvent::Resize && _root) {
     setGeometry(_root->rect());
-  }
-  // Content that settles later (word wrap, a new card's lines) resizes the panel again.
-  if (event->type() == QEvent::LayoutRequest && isVisible() && _panel &&
-      (watched == _panel || watched == _left || watched == _right || watched == _rules_holder) && !_recentre_queued) {
-    _recentre_queued = true;
-    QPointer<CardPreviewPopup> self(this);
-    QTimer::singleShot(0, this, [self] {
-      if (!self) return;
-      self->_recentre_queued = false;
-      self->center_panel();
-    });
   }
   if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin) && isVisible() && !_sticky &&
       !_hiding && !_card_id.empty()) {

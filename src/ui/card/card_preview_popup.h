@@ -105,7 +105,6 @@ class CardPreviewPopup : public QWidget {
   double _backdrop = 0.0;
   double _panel_opacity = 1.0;
   int _fit_generation = 0;
-  bool _recentre_queued = false;
   QPointer<Tween> _fade;
 
   QWidget* _panel = nullptr;

@@ -286,24 +286,29 @@ TEST_F(CardPreview, PopupFitsTheArtBetweenItsLimitsAndShrinksTheLore) {
   }
 }
 
-TEST_F(CardPreview, EveryCardOfThePackLaysOutItsSectionsApartAtTheTightSizes) {
-  for (const char* lang : {"ru", "en"}) {
-    i18n->switch_language(lang, false);
-    for (const QSize size : {QSize(720, 1520), QSize(1280, 720)}) {
-      QWidget root;
-      root.resize(size);
-      CardPreviewPopup popup(&root, &clock);
-      root.show();
-      for (const CardPtr& c : cards.get_all_cards()) {
-        popup.show_preview(CardPreviewContent::card_to_dictionary(*c), true);
-        clock.step(1);  // the fit runs one frame later
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();  // and the layout settles
-        for (const std::string& fault : section_faults(popup))
-          ADD_FAILURE() << c->id << " " << lang << " " << size.width() << "x" << size.height() << ": " << fault;
-      }
-    }
+// Every card of the pack, in each language at each tight size (one case each, so they run side by side).
+class CardPreviewEveryCard : public CardPreview, public ::testing::WithParamInterface<std::tuple<const char*, QSize>> {};
+
+TEST_P(CardPreviewEveryCard, LaysOutItsSectionsApart) {
+  const auto& [lang, size] = GetParam();
+  i18n->switch_language(lang, false);
+  QWidget root;
+  root.resize(size);
+  CardPreviewPopup popup(&root, &clock);
+  popup.links.simplified_effects = [] { return true; };  // no fades to run
+  root.show();
+  for (const CardPtr& c : cards.get_all_cards()) {
+    popup.show_preview(CardPreviewContent::card_to_dictionary(*c), true);
+    clock.step(1);                      // the fit runs one frame later
+    QCoreApplication::processEvents();  // and the layout settles
+    for (const std::string& fault : section_faults(popup))
+      ADD_FAILURE() << c->id << " " << lang << " " << size.width() << "x" << size.height() << ": " << fault;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(TightSizes, CardPreviewEveryCard,
+                         ::testing::Combine(::testing::Values("ru", "en"),
+                                            ::testing::Values(QSize(720, 1520), QSize(1280, 720))));
 
 TEST_F(CardPreview, PopupStickyAndPlainDismissal) {
   QWidget root;
