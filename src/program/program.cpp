@@ -41,8 +41,11 @@
 #include "ui/theme/touch_helpers.h"
 #include "ui/theme/touch_tooltip.h"
 #include "ui/settings/settings_menu.h"
+#include "ui/table/hero_skill_slots.h"
 #include "ui/table/in_match_menu.h"
 #include "ui/table/royale_on_screen.h"
+#include "ui/table/match_hud.h"
+#include "ui/table/opponent_roster_bar.h"
 
 Program::Program(const Options& options) : _patches(options.patches) {
   _content.start(options.lang);
@@ -384,6 +387,7 @@ void Program::wire_scenes() {
       };
       wire_match_settings(board);
     }
+    if (board) wire_tap_tooltips(board);
     _mobile->notify_match_active(true);
     return board;
   });
@@ -530,6 +534,26 @@ void Program::wire_main_menu(StartWindow* menu) {
   QObject::connect(menu, &StartWindow::feedback_requested, menu, [this, menu] {
     FeedbackDialog::open(menu, feedback_services(), "menu");
   });
+}
+
+// The skill slots' and the opponent roster's long presses show their text
+// in the tap tooltip; the slots' tap actions follow the touch settings.
+void Program::wire_tap_tooltips(GameBoard* board) {
+  QWidget* window = &_window;
+  Services& content = _content;
+  auto show = [window, &content](const QString& text, QPoint anchor) {
+    TouchTooltip::show_text(window, text, content.i18n(), anchor);
+  };
+  if (MatchHUD* hud = board->match_hud(); hud && hud->skill_slots()) {
+    DisplaySettings& display = _display;
+    hud->skill_slots()->links.show_tap_tooltip = show;
+    hud->skill_slots()->links.prefer_tap_actions = [&display] { return TouchHelpers::prefer_tap_actions(&display); };
+  }
+  if (OpponentRosterBar* roster = board->roster()) {
+    OpponentRosterBar::Sources sources = roster->sources();
+    sources.show_tap_tooltip = show;
+    roster->set_sources(std::move(sources));
+  }
 }
 
 // The in-match menu's Settings opens the settings screen over it, on the same

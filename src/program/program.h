@@ -127,6 +127,7 @@ class Program {
   void wire_error_reports(const Options& options);
   void wire_main_menu(StartWindow* menu);
   void wire_mobile();
+  void wire_tap_tooltips(GameBoard* board);
 
  public:
   // What every settings screen changes and shows: the program's own services.

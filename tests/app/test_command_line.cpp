@@ -49,3 +49,12 @@ TEST(CommandLine, SmokeOptionsAndHelp) {
   EXPECT_EQ(sized.window_width, 720);
   EXPECT_EQ(sized.window_height, 1520);
 }
+
+TEST(CommandLine, ErrorReportSwitchAndUserArgumentsAfterTheSeparator) {
+  CommandLine cl = CommandLine::parse({"--no-error-reports", "--lang=ru", "--", "--error-reports", "--frobnicate"});
+  EXPECT_TRUE(cl.errors.empty());  // what follows "--" is the user's, not ours
+  EXPECT_TRUE(cl.no_error_reports);
+  EXPECT_EQ(cl.lang, "ru");
+  EXPECT_EQ(cl.user_args, (std::vector<std::string>{"--error-reports", "--frobnicate"}));
+  EXPECT_FALSE(CommandLine::parse({"--lang=en"}).no_error_reports);
+}

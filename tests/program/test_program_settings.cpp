@@ -43,7 +43,10 @@
 #include "ui/menu/start_window.h"
 #include "ui/settings/settings_menu.h"
 #include "ui/table/game_board.h"
+#include "ui/table/hero_skill_slots.h"
 #include "ui/table/in_match_menu.h"
+#include "ui/table/match_hud.h"
+#include "ui/table/opponent_roster_bar.h"
 #include "ui/table/match_overlays.h"
 #include "ui/table/phase_flow_services.h"
 
@@ -414,4 +417,25 @@ TEST_F(ProgramSettings, BackButtonAndBackgroundPauseOnAPhone) {
   EXPECT_EQ(mobile.handle_back_request(), "popup");
   step(2);
   EXPECT_FALSE(mobile.exit_dialog());
+}
+
+// The match screen's own long presses reach the tap tooltip too.
+TEST_F(ProgramSettings, SkillSlotsAndRosterShowTheTapTooltip) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board && board->match_hud() && board->match_hud()->skill_slots() && board->roster());
+  HeroSkillSlots* slots = board->match_hud()->skill_slots();
+  ASSERT_TRUE(slots->links.show_tap_tooltip);
+  slots->links.show_tap_tooltip("Fireball: 3 damage to a unit.", QPoint());
+  TouchTooltip* tip = TouchTooltip::of(&program->window());
+  ASSERT_TRUE(tip && tip->isVisible());
+  EXPECT_EQ(tip->body()->text(), "Fireball: 3 damage to a unit.");
+  ASSERT_TRUE(board->roster()->sources().show_tap_tooltip);
+  board->roster()->sources().show_tap_tooltip("Ignar: 40 health.", QPoint());
+  EXPECT_EQ(tip->body()->text(), "Ignar: 40 health.");
+  ASSERT_TRUE(slots->links.prefer_tap_actions);
+  EXPECT_FALSE(slots->links.prefer_tap_actions());
+  program->display().handheld_override = true;
+  program->display().set_touch_controls("tap");
+  EXPECT_TRUE(slots->links.prefer_tap_actions());
+  program->display().handheld_override.reset();
 }

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
@@ -107,6 +108,12 @@ SettingsMenu::SettingsMenu(QWidget* parent, SettingsMenuServices services)
   _sections->setAutoFillBackground(false);
   _body->viewport()->setAutoFillBackground(false);
   _body->setAutoFillBackground(false);
+  // A thin gold bar in the 14 px kept free for it, on the panel's dark glass.
+  _body->verticalScrollBar()->setStyleSheet(
+      "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+      "QScrollBar::handle:vertical { background: rgba(231,182,92,150); border-radius: 4px; min-height: 32px; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: rgba(255,255,255,12); }");
   col->addWidget(_body, 1);
 
   QLabel* audio = bind_label(_sections, "AudioTitle", "ui.settings.audio");
