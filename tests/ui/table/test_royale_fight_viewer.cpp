@@ -77,7 +77,6 @@ class RoyaleViewerTest : public TableEnv {
     bus.reset();
     timer.reset();
     Clock::set_global(nullptr);
-    CardStrikeAnim::text_maker() = nullptr;
     TableEnv::TearDown();
     FrameClock::set_instance(nullptr);
   }
