@@ -5,6 +5,7 @@
 // follow the seat, and a side fight of the round is watched from the fights
 // panel and the board comes back as it was.
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -188,4 +189,27 @@ TEST_F(ProgramRoyale, ASideFightIsWatchedFromTheFightsPanelAndTheBoardComesBack)
   EXPECT_EQ(RoyaleFightViewer::capture_zone(b->player_zone), player_before);
   EXPECT_EQ(RoyaleFightViewer::capture_zone(b->enemy_zone), enemy_before);
   EXPECT_EQ(program->match().heroes()->enemy_hero_health, enemy_hp);
+}
+
+// The player's fall is decided at the round end: the results show the
+// royale's place, and the bots' play-out ends with its finale on them.
+TEST_F(ProgramRoyale, ThePlayersFallShowsTheRoyalePlaceAndThePlayOutsFinale) {
+  GameBoard* b = start_from_window(4);
+  ASSERT_TRUE(b);
+  ASSERT_EQ(gm().current_phase, GamePhase::BUY_PHASE);
+  PlayerState* player = program->match().player();
+  player->take_damage(player->current_hp);
+  EXPECT_TRUE(gm().match_active) << "the hero fell in the buy phase but the royale decides at its round end";
+  play_round();
+  EXPECT_FALSE(gm().match_active);
+  ASSERT_TRUE(royale());
+  EXPECT_EQ(royale()->player_place(), 4);
+  for (int f = 0; f < 60 * 60 && royale()->playout_running(); ++f) step();
+  step(30);
+  QLabel* numeral = b->findChild<QLabel*>("PlaceNumeral");
+  ASSERT_TRUE(numeral);
+  EXPECT_EQ(numeral->text(), "4");
+  QLabel* finale = b->findChild<QLabel*>("RoyaleFinale");
+  ASSERT_TRUE(finale);
+  EXPECT_TRUE(finale->text().contains(QString::fromStdString(dict_str(royale()->finale().to_dict(), "winner"))));
 }
