@@ -6,7 +6,8 @@
 // feed, the fights panel, a watched fight mid-way and the finale, to look at
 // the royale as a player sees it. Time runs on a stepped clock, so a whole
 // match takes seconds.
-//   quorval-royale-play --out DIR [--seats N] [--size WxH] [--rounds N] [--lang ru|en] [--to-end]
+//   quorval-royale-play --out DIR [--seats N] [--size WxH] [--rounds N] [--lang ru|en] [--to-end] [--threaded]
+// --threaded fights the side fights and the bots' decisions on worker threads, as the game does.
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
@@ -39,7 +40,8 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: quorval-royale-play --out DIR [--seats N] [--size WxH] [--rounds N] [--lang ru|en] [--to-end]\n";
+  std::cerr << "usage: quorval-royale-play --out DIR [--seats N] [--size WxH] [--rounds N] [--lang ru|en] [--to-end] "
+               "[--threaded]\n";
   return 2;
 }
 
@@ -178,6 +180,7 @@ int main(int argc, char** argv) {
   QString out, lang = "en", size = "1280x720";
   int seats = 10, rounds = 3;
   bool to_end = false;
+  bool threaded = false;
   const QStringList args = app.arguments().mid(1);
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
@@ -189,6 +192,7 @@ int main(int argc, char** argv) {
     else if (a == "--size" && has) size = args[++i];
     else if (a == "--lang" && has) lang = args[++i];
     else if (a == "--to-end") to_end = true;
+    else if (a == "--threaded") threaded = true;
     else return usage();
     if (!ok) return usage();
   }
@@ -202,7 +206,7 @@ int main(int argc, char** argv) {
   {
     Program::Options options;
     options.lang = lang.toStdString();
-    options.threaded_bots = false;
+    options.threaded_bots = threaded;
     Program program(options);
     program.window().resize(wh[0].toInt(), wh[1].toInt());
     program.start(false);
