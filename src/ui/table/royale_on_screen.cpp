@@ -270,6 +270,9 @@ void RoyaleOnScreen::show_focus_pair() {
     _focus_bot->used_skills.clear();
     gm->set_ai_controller(_focus_bot.data());
   }
+  // A watched fight keeps the board and the enemy hero until it is stopped,
+  // which shows the pair again.
+  if (watching()) return;
   const int hp = ghost ? seat.hero.max_hp() : seat.hero.hp;
   if (heroes) {
     heroes->enemy_hero = hero_of(seat.hero.hero_id);
@@ -277,7 +280,7 @@ void RoyaleOnScreen::show_focus_pair() {
     if (_match.bus()) Q_EMIT _match.bus()->hero_health_changed(false, hp);
   }
   GameBoard* board = _match.board();
-  if (!board || !board->enemy_zone || watching()) return;
+  if (!board || !board->enemy_zone) return;
   if (board->enemy_hero_ui && heroes && heroes->enemy_hero) {
     board->enemy_hero_ui->setup(&*heroes->enemy_hero);
     board->enemy_hero_ui->show();
