@@ -212,4 +212,27 @@ TEST_F(ProgramRoyale, ThePlayersFallShowsTheRoyalePlaceAndThePlayOutsFinale) {
   QLabel* finale = b->findChild<QLabel*>("RoyaleFinale");
   ASSERT_TRUE(finale);
   EXPECT_TRUE(finale->text().contains(QString::fromStdString(dict_str(royale()->finale().to_dict(), "winner"))));
+
+  // The remaining fights are watched from the results and the results come back.
+  QWidget* results = b->findChild<QWidget*>("GameOverLayer");
+  ASSERT_TRUE(results);
+  auto* watch_remaining = results->findChild<QPushButton*>("WatchRemainingButton");
+  ASSERT_TRUE(watch_remaining && watch_remaining->isVisible());
+  QTest::mouseClick(watch_remaining, Qt::LeftButton);
+  EXPECT_FALSE(results->isVisible());
+  RoyaleFightsPanel* panel = program->royale().fights_panel();
+  ASSERT_TRUE(panel && panel->isVisible());
+  QPushButton* side_a = nullptr;
+  for (QWidget* row : panel->findChildren<QWidget*>("FightRow"))
+    if (auto* a = row->findChild<QPushButton*>("WatchA"); a && a->isEnabled() && !side_a) side_a = a;
+  ASSERT_TRUE(side_a);
+  QTest::mouseClick(side_a, Qt::LeftButton);
+  EXPECT_TRUE(program->royale().watching());
+  step(30);
+  QWidget* toolbar = b->findChild<QWidget*>("RoyaleWatchToolbar");
+  ASSERT_TRUE(toolbar && toolbar->isVisible());
+  QTest::mouseClick(toolbar->findChild<QPushButton*>("BackToResults"), Qt::LeftButton);
+  EXPECT_FALSE(program->royale().watching());
+  EXPECT_TRUE(results->isVisible());
+  EXPECT_FALSE(toolbar->isVisible());
 }
