@@ -140,6 +140,25 @@ class Player {
     return false;
   }
 
+  // From the results after a defeat: the remaining fights, one watched, then back.
+  void watch_remaining() {
+    GameBoard* b = board();
+    auto* button = b ? b->findChild<QPushButton*>("WatchRemainingButton") : nullptr;
+    if (!button || !button->isVisible()) return;
+    QTest::mouseClick(button, Qt::LeftButton);
+    step(3);
+    RoyaleFightsPanel* panel = _p.royale().fights_panel();
+    QPushButton* watch = nullptr;
+    for (QWidget* row : panel ? panel->findChildren<QWidget*>("FightRow") : QList<QWidget*>{})
+      if (auto* a = row->findChild<QPushButton*>("WatchA"); a && a->isEnabled()) watch = a;
+    if (!watch) return;
+    QTest::mouseClick(watch, Qt::LeftButton);
+    step(75);
+    shot("remaining_watch");
+    if (auto* back = b->findChild<QPushButton*>("BackToResults")) QTest::mouseClick(back, Qt::LeftButton);
+    step(5);
+  }
+
   bool watch_side_fight() {
     RoyaleFightsPanel* panel = _p.royale().fights_panel();
     if (!panel) return false;
@@ -229,6 +248,7 @@ int main(int argc, char** argv) {
       for (int i = 0; i < 60 * 120 && player.royale() && player.royale()->playout_running(); ++i) player.step();
       player.step(240);
       player.shot("finale");
+      player.watch_remaining();
     }
   }
   Clock::set_global(nullptr);
