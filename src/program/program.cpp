@@ -478,6 +478,8 @@ void Program::wire_results() {
     links.match_config = [&match] { return match.match() ? match.match()->match_config.to_dict() : Dict::object(); };
     links.match_round = [&match] { return match.match() ? match.match()->match_round : 0; };
     links.royale_place = [&royale](bool) { return royale.player_place(); };
+    links.can_watch_remaining = [&royale] { return royale.can_watch_remaining(); };
+    links.watch_remaining = [&royale](std::function<void()> back) { royale.watch_remaining(std::move(back)); };
     links.rating_changes = [&match] { return match.match() ? match.match()->last_rating_changes : std::vector<Dict>{}; };
     QPointer<GameBoard> on(board);
     links.final_board = [on] {

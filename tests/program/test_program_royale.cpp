@@ -5,6 +5,7 @@
 // follow the seat, and a side fight of the round is watched from the fights
 // panel and the board comes back as it was.
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -188,4 +189,50 @@ TEST_F(ProgramRoyale, ASideFightIsWatchedFromTheFightsPanelAndTheBoardComesBack)
   EXPECT_EQ(RoyaleFightViewer::capture_zone(b->player_zone), player_before);
   EXPECT_EQ(RoyaleFightViewer::capture_zone(b->enemy_zone), enemy_before);
   EXPECT_EQ(program->match().heroes()->enemy_hero_health, enemy_hp);
+}
+
+// The player's fall is decided at the round end: the results show the
+// royale's place, and the bots' play-out ends with its finale on them.
+TEST_F(ProgramRoyale, ThePlayersFallShowsTheRoyalePlaceAndThePlayOutsFinale) {
+  GameBoard* b = start_from_window(4);
+  ASSERT_TRUE(b);
+  ASSERT_EQ(gm().current_phase, GamePhase::BUY_PHASE);
+  PlayerState* player = program->match().player();
+  player->take_damage(player->current_hp);
+  EXPECT_TRUE(gm().match_active) << "the hero fell in the buy phase but the royale decides at its round end";
+  play_round();
+  EXPECT_FALSE(gm().match_active);
+  ASSERT_TRUE(royale());
+  EXPECT_EQ(royale()->player_place(), 4);
+  for (int f = 0; f < 60 * 60 && royale()->playout_running(); ++f) step();
+  step(30);
+  QLabel* numeral = b->findChild<QLabel*>("PlaceNumeral");
+  ASSERT_TRUE(numeral);
+  EXPECT_EQ(numeral->text(), "4");
+  QLabel* finale = b->findChild<QLabel*>("RoyaleFinale");
+  ASSERT_TRUE(finale);
+  EXPECT_TRUE(finale->text().contains(QString::fromStdString(dict_str(royale()->finale().to_dict(), "winner"))));
+
+  // The remaining fights are watched from the results and the results come back.
+  QWidget* results = b->findChild<QWidget*>("GameOverLayer");
+  ASSERT_TRUE(results);
+  auto* watch_remaining = results->findChild<QPushButton*>("WatchRemainingButton");
+  ASSERT_TRUE(watch_remaining && watch_remaining->isVisible());
+  QTest::mouseClick(watch_remaining, Qt::LeftButton);
+  EXPECT_FALSE(results->isVisible());
+  RoyaleFightsPanel* panel = program->royale().fights_panel();
+  ASSERT_TRUE(panel && panel->isVisible());
+  QPushButton* side_a = nullptr;
+  for (QWidget* row : panel->findChildren<QWidget*>("FightRow"))
+    if (auto* a = row->findChild<QPushButton*>("WatchA"); a && a->isEnabled() && !side_a) side_a = a;
+  ASSERT_TRUE(side_a);
+  QTest::mouseClick(side_a, Qt::LeftButton);
+  EXPECT_TRUE(program->royale().watching());
+  step(30);
+  QWidget* toolbar = b->findChild<QWidget*>("RoyaleWatchToolbar");
+  ASSERT_TRUE(toolbar && toolbar->isVisible());
+  QTest::mouseClick(toolbar->findChild<QPushButton*>("BackToResults"), Qt::LeftButton);
+  EXPECT_FALSE(program->royale().watching());
+  EXPECT_TRUE(results->isVisible());
+  EXPECT_FALSE(toolbar->isVisible());
 }

@@ -6,7 +6,8 @@
 // feed, the fights panel, a watched fight mid-way and the finale, to look at
 // the royale as a player sees it. Time runs on a stepped clock, so a whole
 // match takes seconds.
-//   quorval-royale-play --out DIR [--seats N] [--size WxH] [--rounds N] [--lang ru|en] [--to-end]
+//   quorval-royale-play --out DIR [--seats N] [--size WxH] [--rounds N] [--lang ru|en] [--to-end] [--threaded]
+// --threaded fights the side fights and the bots' decisions on worker threads, as the game does.
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
@@ -39,7 +40,8 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: quorval-royale-play --out DIR [--seats N] [--size WxH] [--rounds N] [--lang ru|en] [--to-end]\n";
+  std::cerr << "usage: quorval-royale-play --out DIR [--seats N] [--size WxH] [--rounds N] [--lang ru|en] [--to-end] "
+               "[--threaded]\n";
   return 2;
 }
 
@@ -138,6 +140,25 @@ class Player {
     return false;
   }
 
+  // From the results after a defeat: the remaining fights, one watched, then back.
+  void watch_remaining() {
+    GameBoard* b = board();
+    auto* button = b ? b->findChild<QPushButton*>("WatchRemainingButton") : nullptr;
+    if (!button || !button->isVisible()) return;
+    QTest::mouseClick(button, Qt::LeftButton);
+    step(3);
+    RoyaleFightsPanel* panel = _p.royale().fights_panel();
+    QPushButton* watch = nullptr;
+    for (QWidget* row : panel ? panel->findChildren<QWidget*>("FightRow") : QList<QWidget*>{})
+      if (auto* a = row->findChild<QPushButton*>("WatchA"); a && a->isEnabled()) watch = a;
+    if (!watch) return;
+    QTest::mouseClick(watch, Qt::LeftButton);
+    step(75);
+    shot("remaining_watch");
+    if (auto* back = b->findChild<QPushButton*>("BackToResults")) QTest::mouseClick(back, Qt::LeftButton);
+    step(5);
+  }
+
   bool watch_side_fight() {
     RoyaleFightsPanel* panel = _p.royale().fights_panel();
     if (!panel) return false;
@@ -178,6 +199,7 @@ int main(int argc, char** argv) {
   QString out, lang = "en", size = "1280x720";
   int seats = 10, rounds = 3;
   bool to_end = false;
+  bool threaded = false;
   const QStringList args = app.arguments().mid(1);
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
@@ -189,6 +211,7 @@ int main(int argc, char** argv) {
     else if (a == "--size" && has) size = args[++i];
     else if (a == "--lang" && has) lang = args[++i];
     else if (a == "--to-end") to_end = true;
+    else if (a == "--threaded") threaded = true;
     else return usage();
     if (!ok) return usage();
   }
@@ -202,7 +225,7 @@ int main(int argc, char** argv) {
   {
     Program::Options options;
     options.lang = lang.toStdString();
-    options.threaded_bots = false;
+    options.threaded_bots = threaded;
     Program program(options);
     program.window().resize(wh[0].toInt(), wh[1].toInt());
     program.start(false);
@@ -225,6 +248,7 @@ int main(int argc, char** argv) {
       for (int i = 0; i < 60 * 120 && player.royale() && player.royale()->playout_running(); ++i) player.step();
       player.step(240);
       player.shot("finale");
+      player.watch_remaining();
     }
   }
   Clock::set_global(nullptr);

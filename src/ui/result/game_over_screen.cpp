@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -221,6 +222,16 @@ void GameOverScreen::build() {
   _feedback_button->setObjectName("FeedbackButton");
   connect(_menu_button, &QPushButton::clicked, this, &GameOverScreen::on_back);
   connect(_again_button, &QPushButton::clicked, this, &GameOverScreen::on_again);
+  connect(_watch_button, &QPushButton::clicked, this, [this] {
+    if (!links.watch_remaining) return;
+    hide();
+    QPointer<GameOverScreen> self(this);
+    links.watch_remaining([self] {
+      if (!self) return;
+      self->show();
+      self->raise();
+    });
+  });
   connect(_feedback_button, &QPushButton::clicked, this, [this] {
     if (links.open_feedback) links.open_feedback("result");
   });
@@ -398,8 +409,9 @@ void GameOverScreen::fill_summary(MatchStats* stats) {
 void GameOverScreen::fill_buttons() {
   const bool again = can_play_again(_again_config) && bool(links.start_match);
   _again_button->setVisible(again);
-  // Watching the remaining fights needs a royale with fights left; none here yet.
-  _watch_button->setVisible(false);
+  // Watching the remaining fights: a lost royale whose fight log is not empty.
+  _watch_button->setVisible(!_victory && links.can_watch_remaining && links.watch_remaining &&
+                            links.can_watch_remaining());
   _menu_button->setProperty("primary", !again);
 }
 

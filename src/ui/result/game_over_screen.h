@@ -31,6 +31,10 @@ struct GameOverLinks {
   // (place, seats) of a battle royale, given by the royale that runs the
   // match; (0, 0) or unset outside one (a duel places itself).
   std::function<std::pair<int, int>(bool victory)> royale_place;
+  // After a defeat in a battle royale: whether fights are left to watch, and
+  // watching them (the results hide; back() shows them again).
+  std::function<bool()> can_watch_remaining;
+  std::function<void(std::function<void()> back)> watch_remaining;
   // The player's board as it stands (card records with final attack and health).
   std::function<std::vector<Dict>()> final_board;
   std::function<void()> back_to_menu;

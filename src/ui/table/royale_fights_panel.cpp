@@ -62,7 +62,6 @@ RoyaleFightsPanel::RoyaleFightsPanel(QWidget* board) : QWidget(board), _board(bo
   auto* column = new QVBoxLayout(_panel);
   column->setContentsMargins(UITokens::SPACE_SM * 2, UITokens::SPACE_SM * 2, UITokens::SPACE_SM * 2, UITokens::SPACE_SM * 2);
   column->setSpacing(UITokens::SPACE_SM);
-  const QString text_css = "color:" + colour_css(UITokens::TEXT_PRIMARY) + ";";
   const QString muted_css = "color:" + colour_css(UITokens::TEXT_SECONDARY) + ";";
 
   auto* header = new QHBoxLayout;
@@ -125,7 +124,6 @@ RoyaleFightsPanel::RoyaleFightsPanel(QWidget* board) : QWidget(board), _board(bo
   scroll->setWidget(_list);
   scroll->viewport()->setAutoFillBackground(false);
   column->addWidget(scroll, 1);
-  (void)text_css;
 
   // The opener sits beside the opponent rail, on the board.
   _opener = new QPushButton(board);
@@ -138,7 +136,7 @@ RoyaleFightsPanel::RoyaleFightsPanel(QWidget* board) : QWidget(board), _board(bo
   hide();
   if (I18nManager* i18n = Content::i18n()) {
     QPointer<RoyaleFightsPanel> self(this);
-    i18n->language_changed.connect([self](const std::string&) {
+    _language_conn = i18n->language_changed.connect([self](const std::string&) {
       if (!self) return;
       self->retext();
       if (self->isVisible()) self->refill();
@@ -147,6 +145,7 @@ RoyaleFightsPanel::RoyaleFightsPanel(QWidget* board) : QWidget(board), _board(bo
 }
 
 RoyaleFightsPanel::~RoyaleFightsPanel() {
+  if (I18nManager* i18n = Content::i18n(); i18n && _language_conn) i18n->language_changed.disconnect(_language_conn);
   if (_board) _board->removeEventFilter(this);
   delete _opener;
 }

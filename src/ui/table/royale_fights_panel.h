@@ -6,6 +6,7 @@
 // Watching itself is the royale's fight viewer, reached through the links.
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -69,4 +70,5 @@ class RoyaleFightsPanel : public QWidget {
   QPushButton* _opener = nullptr;
   int _round = -1;
   bool _refill_queued = false;
+  uint64_t _language_conn = 0;
 };

@@ -1,5 +1,6 @@
 #include "ui/table/royale_on_screen.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
@@ -237,6 +238,51 @@ void RoyaleOnScreen::detach_board() {
   _board = nullptr;
 }
 
+bool RoyaleOnScreen::can_watch_remaining() const {
+  return _royale && _royale->player_place() > 0 && !_royale->fight_log().empty() && _panel;
+}
+
+void RoyaleOnScreen::watch_remaining(std::function<void()> back) {
+  GameBoard* board = _match.board();
+  if (!board || !_panel) {
+    if (back) back();
+    return;
+  }
+  const I18nManager* i18n = Content::i18n();
+  auto t = [i18n](const std::string& key, const std::string& fallback) {
+    return QString::fromStdString(i18n ? i18n->t(key, Dict::object(), fallback) : fallback);
+  };
+  if (!_watch_toolbar) {
+    auto* bar = new QWidget(board);
+    bar->setObjectName("RoyaleWatchToolbar");
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* fights = new QPushButton(t("ui.royale.fights_title", "Round fights"), bar);
+    fights->setObjectName("FightsButton");
+    auto* to_results = new QPushButton(t("ui.royale.back_to_results", "Back to results"), bar);
+    to_results->setObjectName("BackToResults");
+    row->addWidget(fights);
+    row->addWidget(to_results);
+    connect(fights, &QPushButton::clicked, this, [this] {
+      if (_panel) _panel->open(-1);
+    });
+    _watch_toolbar = bar;
+  }
+  auto* to_results = _watch_toolbar->findChild<QPushButton*>("BackToResults");
+  to_results->disconnect(this);
+  connect(to_results, &QPushButton::clicked, this, [this, back] {
+    if (_panel) _panel->close_panel();
+    if (_viewer && _viewer->watching()) _viewer->stop_watching();
+    if (_watch_toolbar) _watch_toolbar->hide();
+    if (back) back();
+  });
+  _watch_toolbar->adjustSize();
+  _watch_toolbar->move((board->width() - _watch_toolbar->width()) / 2, 8);
+  _watch_toolbar->show();
+  _watch_toolbar->raise();
+  _panel->open(-1);
+}
+
 void RoyaleOnScreen::open_fights_panel() {
   if (!_panel || !_royale) return;
   _panel->open(-1);
@@ -270,6 +316,9 @@ void RoyaleOnScreen::show_focus_pair() {
     _focus_bot->used_skills.clear();
     gm->set_ai_controller(_focus_bot.data());
   }
+  // A watched fight keeps the board and the enemy hero until it is stopped,
+  // which shows the pair again.
+  if (watching()) return;
   const int hp = ghost ? seat.hero.max_hp() : seat.hero.hp;
   if (heroes) {
     heroes->enemy_hero = hero_of(seat.hero.hero_id);
@@ -277,7 +326,7 @@ void RoyaleOnScreen::show_focus_pair() {
     if (_match.bus()) Q_EMIT _match.bus()->hero_health_changed(false, hp);
   }
   GameBoard* board = _match.board();
-  if (!board || !board->enemy_zone || watching()) return;
+  if (!board || !board->enemy_zone) return;
   if (board->enemy_hero_ui && heroes && heroes->enemy_hero) {
     board->enemy_hero_ui->setup(&*heroes->enemy_hero);
     board->enemy_hero_ui->show();

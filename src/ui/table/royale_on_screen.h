@@ -11,6 +11,7 @@
 // fight of the match on the board.
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,11 @@ class RoyaleOnScreen : public QObject {
   RoyaleFightsPanel* fights_panel() const;
   // Opens the fights panel of the current round on the match screen.
   void open_fights_panel();
+  // After the player's defeat: fights are left to watch (the log is not empty).
+  bool can_watch_remaining() const;
+  // The results step aside: a toolbar at the top reopens the fights panel or
+  // goes back (the panel closes, a viewing stops, back() shows the results).
+  void watch_remaining(std::function<void()> back);
   bool active() const;
   bool watching() const;
 
@@ -89,6 +95,7 @@ class RoyaleOnScreen : public QObject {
   QPointer<GameBoard> _board;
   QPointer<RoyaleFightViewer> _viewer;
   QPointer<RoyaleFightsPanel> _panel;
+  QPointer<QWidget> _watch_toolbar;
   std::vector<Dict> _actions;
   bool _recording = false;
   bool _round_pending = false;  // the live fight is over; the round end is awaited

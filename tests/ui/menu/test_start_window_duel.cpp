@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <cmath>
 
@@ -195,3 +196,33 @@ TEST_F(StartWindowDuel, OpenListUnderTheProgramThemeIsReadable) {
 }
 
 }  // namespace
+
+// The royale button starts an offline battle royale of the chosen seats
+// (2 to 100, the player included) and the next window offers them again.
+TEST_F(StartWindowDuel, TheRoyaleStartsWithItsSeatCountAndTheNextWindowKeepsIt) {
+  ProgramStartScreens program;
+  program.scenes.open_main_menu();
+  StartWindow* w = program.current();
+  ASSERT_NE(w, nullptr);
+  QSpinBox* seats = w->seats_box();
+  ASSERT_NE(seats, nullptr);
+  EXPECT_EQ(seats->value(), StartWindow::DEFAULT_SEATS);
+  seats->setValue(1);
+  EXPECT_EQ(seats->value(), 2);
+  seats->setValue(250);
+  EXPECT_EQ(seats->value(), 100);
+  seats->setValue(37);
+  w->faction_box()->setCurrentIndex(w->faction_box()->findData("undeads"));
+  QTest::mouseClick(w->royale_button(), Qt::LeftButton);
+  ASSERT_EQ(program.started.size(), 1u);
+  const Dict& config = program.started.front();
+  EXPECT_EQ(dict_str(config, "mode"), "battle_royale");
+  EXPECT_EQ(dict_int(config, "player_count", 0), 37);
+  EXPECT_EQ(dict_str(config, "player_faction"), "undeads");
+  EXPECT_EQ(program.scenes.current_scene()->objectName(), "GameBoard");
+
+  program.scenes.on_match_ended();
+  StartWindow* next = program.current();
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->seats_box()->value(), 37);
+}
