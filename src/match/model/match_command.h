@@ -47,6 +47,7 @@ enum class MatchError {
   BOARD_FULL,
   BOARD_LIMIT,         // a unique card or a card limit already on the board
   NO_UNIT,
+  NO_TARGET,           // nothing on the board can take the bought item
   BAD_TARGET,
   CANNOT_JOIN,
   MAX_TIER,
@@ -132,7 +133,7 @@ struct Outcome {
   bool ok() const { return error == MatchError::OK; }
 };
 
-// Lower-case text codes; the screen shows "ui.combat.reject.<code>".
+// Lower-case text codes, one per error; the screen shows "ui.combat.reject.<code>".
 const char* error_code(MatchError error);
 const char* command_name(CommandKind kind);
 std::optional<CommandKind> command_kind_named(const std::string& name);

@@ -741,7 +741,7 @@ MatchError MatchModel::do_buy(SeatState& seat, const Command& c, Outcome& out) {
       CombatEngine engine(view);
       engine.quiet = true;
       const std::vector<CombatUnit*> fitting = BuyBoardOps::consumable_targets(engine, SIDE, card_ptr);
-      if (fitting.empty()) return MatchError::BAD_TARGET;
+      if (fitting.empty()) return MatchError::NO_TARGET;
       for (const CombatUnit* u : fitting)
         if (u->slot == c.target) aim_uid = u->slot;
       if (aim_uid < 0) return MatchError::BAD_TARGET;

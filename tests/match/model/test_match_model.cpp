@@ -3,6 +3,12 @@
 // and what a fight leaves for the next one.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
+#include <string>
+
+#include "combat/buy_board_ops.h"
+
 #include "match/model/match_model.h"
 #include "match_model_support.h"
 
@@ -123,6 +129,46 @@ TEST(MatchModelRefusals, RefusedCommandsChangeNothing) {
     EXPECT_TRUE(out.events.empty()) << c.name;
     EXPECT_EQ(m.state().to_dict(), before) << c.name;
     EXPECT_EQ(m.log().size(), logged) << c.name;
+  }
+}
+
+// An item bought with nothing on the board to take it is refused as the
+// screen refuses it ("no_target"), apart from an aim at the wrong slot.
+TEST(MatchModelRefusals, AnItemWithNoAllyToTakeItIsNoTarget) {
+  std::optional<MatchModel> m;
+  std::pair<ShopRowId, int> item{ShopRowId::RACIAL, -1};
+  for (uint64_t seed = 1; seed < 400 && item.second < 0; ++seed) {
+    m.emplace(duel(seed), catalogs(), scripted());
+    const SeatState& s = m->seat(0);
+    for (ShopRowId row : {ShopRowId::RACIAL, ShopRowId::GENERAL}) {
+      const auto& ids = row == ShopRowId::RACIAL ? s.rows.racial : s.rows.general;
+      for (size_t i = 0; i < ids.size() && item.second < 0; ++i) {
+        const CardPtr c = m->card(ids[i]);
+        if (c && c->is_consumable && c->cost <= s.economy.gold && BuyBoardOps::needs_play_target(c.get()))
+          item = {row, static_cast<int>(i)};
+      }
+    }
+  }
+  ASSERT_GE(item.second, 0) << "no seed offers an item aimed at an ally in the first round";
+  ASSERT_TRUE(m->seat(0).board.empty());
+  const Dict before = m->state().to_dict();
+  const Outcome out = m->apply(Command::buy(0, item.first, item.second, -1, 0));
+  EXPECT_EQ(out.error, MatchError::NO_TARGET);
+  EXPECT_STREQ(error_code(out.error), "no_target");
+  EXPECT_EQ(m->state().to_dict(), before);
+}
+
+// Each refusal has its own code: the screen's text and a server's answer tell them apart.
+TEST(MatchModelRefusals, EveryErrorHasItsOwnCode) {
+  std::set<std::string> codes;
+  for (int e = static_cast<int>(MatchError::OK); e <= static_cast<int>(MatchError::BAD_COMMAND); ++e) {
+    const std::string code = error_code(static_cast<MatchError>(e));
+    if (static_cast<MatchError>(e) == MatchError::OK) {
+      EXPECT_TRUE(code.empty());
+      continue;
+    }
+    EXPECT_FALSE(code.empty()) << e;
+    EXPECT_TRUE(codes.insert(code).second) << code << " names two errors";
   }
 }
 
