@@ -727,13 +727,9 @@ MatchError MatchModel::do_buy(SeatState& seat, const Command& c, Outcome& out) {
   for (const CombatUnit& u : seat.board)
     if (u.card_data) board_cards.push_back(u.card_data);
   const Dict blood_skill = c.flag ? seat.blood_price_skill() : Dict::object();
-  const PurchaseQuote q = PurchaseRules::quote(cd, board_cards, seat.economy.buy_discount_used, blood_skill,
-                                               seat.economy.gold, seat.hero.hp);
-  if (!q.ok()) return error_of(q.error);
 
-  // Where the card goes; a consumable needs a fitting ally when it aims at one.
-  int squad = -1;
-  int slot = -1;
+  // An item is checked before its price, as the screen checks it: a fitting
+  // ally when it aims at one, a free slot when it summons.
   int aim_uid = -1;
   CombatState view = board_state(seat);
   if (cd->is_consumable) {
@@ -746,7 +742,16 @@ MatchError MatchModel::do_buy(SeatState& seat, const Command& c, Outcome& out) {
         if (u->slot == c.target) aim_uid = u->slot;
       if (aim_uid < 0) return MatchError::BAD_TARGET;
     }
-  } else {
+    if (BuyBoardOps::consumable_needs_slot(cd) && view.first_empty_slot(SIDE) < 0) return MatchError::BOARD_FULL;
+  }
+  const PurchaseQuote q = PurchaseRules::quote(cd, board_cards, seat.economy.buy_discount_used, blood_skill,
+                                               seat.economy.gold, seat.hero.hp);
+  if (!q.ok()) return error_of(q.error);
+
+  // Where a unit goes: a squad of its copies, or a free slot.
+  int squad = -1;
+  int slot = -1;
+  if (!cd->is_consumable) {
     BoardView bv(static_cast<size_t>(CombatState::DEFAULT_SLOTS));
     for (const CombatUnit& u : seat.board)
       if (u.slot >= 0 && u.slot < CombatState::DEFAULT_SLOTS)

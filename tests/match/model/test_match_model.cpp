@@ -8,6 +8,8 @@
 #include <string>
 
 #include "combat/buy_board_ops.h"
+#include "combat/combat_state.h"
+#include "data/card_database.h"
 
 #include "match/model/match_model.h"
 #include "match_model_support.h"
@@ -156,6 +158,56 @@ TEST(MatchModelRefusals, AnItemWithNoAllyToTakeItIsNoTarget) {
   EXPECT_EQ(out.error, MatchError::NO_TARGET);
   EXPECT_STREQ(error_code(out.error), "no_target");
   EXPECT_EQ(m->state().to_dict(), before);
+}
+
+// A summoning item with the board full is refused before it is paid for, as
+// the screen refuses it ("no_space"); it used to take the gold and summon nothing.
+TEST(MatchModelRefusals, ASummoningItemWithTheBoardFullIsNotSold) {
+  const std::string scroll = "card_neu_summoning_scroll";
+  ASSERT_TRUE(match_test::catalogs().cards->get_card(scroll)) << scroll << " is gone from the content";
+  MatchSetup setup = duel(5);
+  setup.rules = GameRules::from_dict(Dict{{"starting_gold", 400}});
+  MatchModel m(setup, catalogs(), scripted());
+  ASSERT_TRUE(m.apply(Command::upgrade(0)).ok());
+  // Fill every slot with units, answering the drafts they bring.
+  for (int tries = 0; tries < 200 && m.seat(0).unit_count() < CombatState::DEFAULT_SLOTS; ++tries) {
+    if (m.seat(0).pending) {
+      ASSERT_TRUE(m.apply(Command::choose_mutation(0, 0)).ok());
+      continue;
+    }
+    const auto [row, index] = first_buyable(m, 0);
+    const auto& ids = row == ShopRowId::RACIAL ? m.seat(0).rows.racial : m.seat(0).rows.general;
+    const CardPtr card = index >= 0 ? m.card(ids[static_cast<size_t>(index)]) : nullptr;
+    if (!card || BuyBoardOps::needs_play_target(card.get()) || !m.apply(Command::buy(0, row, index)).ok()) {
+      ASSERT_TRUE(m.apply(Command::reroll(0)).ok());
+    }
+  }
+  if (m.seat(0).pending) {
+    ASSERT_TRUE(m.apply(Command::choose_mutation(0, 0)).ok());
+  }
+  ASSERT_EQ(m.seat(0).unit_count(), CombatState::DEFAULT_SLOTS);
+  // Reroll until the scroll is offered.
+  int at = -1;
+  for (int tries = 0; tries < 300 && at < 0; ++tries) {
+    const auto& general = m.seat(0).rows.general;
+    for (size_t i = 0; i < general.size(); ++i)
+      if (general[i] == scroll) at = static_cast<int>(i);
+    if (at < 0) {
+      ASSERT_TRUE(m.apply(Command::reroll(0)).ok());
+    }
+  }
+  ASSERT_GE(at, 0) << "the scroll was never offered";
+  const Dict before = m.state().to_dict();
+  const Outcome out = m.apply(Command::buy(0, ShopRowId::GENERAL, at));
+  EXPECT_EQ(out.error, MatchError::BOARD_FULL);
+  EXPECT_STREQ(error_code(out.error), "no_space");
+  EXPECT_EQ(m.state().to_dict(), before);
+  // With a slot free it is bought and summons into it.
+  ASSERT_TRUE(m.apply(Command::sell(0, m.seat(0).board.back().slot)).ok());
+  const int gold = m.seat(0).economy.gold;
+  ASSERT_TRUE(m.apply(Command::buy(0, ShopRowId::GENERAL, at)).ok());
+  EXPECT_LT(m.seat(0).economy.gold, gold);
+  EXPECT_EQ(m.seat(0).unit_count(), CombatState::DEFAULT_SLOTS);
 }
 
 // Each refusal has its own code: the screen's text and a server's answer tell them apart.
