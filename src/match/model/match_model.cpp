@@ -776,7 +776,13 @@ MatchError MatchModel::do_buy(SeatState& seat, const Command& c, Outcome& out) {
   ++seat.stats.units_bought;
   emit(out, MatchEventKind::CARD_BOUGHT, seat.index, 0, cd->id);
 
-  const bool blood = q.blood_price > 0;
+  // Blood paid only through the blood price is felt as it is paid, before
+  // the card arrives; a card's own blood cost once the card is on the board.
+  if (q.blood_discount > 0 && !ShopRules::pays_blood(cd))
+    apply_board_events(seat, board_step(seat, [](CombatEngine& engine, int side) {
+                         ShopBoardOps::blood_passives(engine, side);
+                       }), out);
+  const bool blood = ShopRules::pays_blood(cd);
   if (cd->is_consumable) {
     row[static_cast<size_t>(c.index)].clear();
     const int aim_slot = aim_uid;

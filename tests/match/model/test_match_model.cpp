@@ -224,6 +224,40 @@ TEST(MatchModelRefusals, EveryErrorHasItsOwnCode) {
   }
 }
 
+// Blood paid through the blood price alone is paid before the card lands, as
+// on the screen: the hero's passive that buffs an ally on a blood purchase
+// finds the empty board, not the unit being bought.
+TEST(MatchModelBloodPrice, TheBoughtUnitDoesNotFeelThePriceOfItsOwnPurchase) {
+  // The first fight's experience pays for the second skill.
+  auto fight = scripted([](const MatchModel&, const FightRequest&, FightReport& r) { r.xp[0] = 60; });
+  MatchModel m(duel(41, "hero_und_bloodqueen"), catalogs(), fight);
+  ASSERT_TRUE(m.apply(Command::unlock_skill(0, "hero_und_bloodqueen_tier_1_2")).ok());  // the blood price
+  ASSERT_TRUE(m.apply(Command::end_turn(0)).ok());
+  ASSERT_TRUE(m.apply(Command::end_turn(1)).ok());
+  const Outcome buff = m.apply(Command::unlock_skill(0, "hero_und_bloodqueen_tier_1_3"));  // a blood purchase buffs an ally
+  ASSERT_TRUE(buff.ok()) << error_code(buff.error);
+  ASSERT_TRUE(m.seat(0).board.empty());
+  const SeatState& s = m.seat(0);
+  int index = -1;
+  for (size_t i = 0; i < s.rows.racial.size() && index < 0; ++i) {
+    const CardPtr c = m.card(s.rows.racial[i]);
+    if (c && !c->is_consumable && c->blood_cost == 0 && c->cost >= 2 && c->cost <= s.economy.gold &&
+        !BuyBoardOps::needs_play_target(c.get()))
+      index = static_cast<int>(i);
+  }
+  ASSERT_GE(index, 0);
+  MatchModel with_gold = m;
+  Command buy = Command::buy(0, ShopRowId::RACIAL, index);
+  ASSERT_TRUE(with_gold.apply(buy).ok());
+  buy.flag = true;
+  const int hp = m.seat(0).hero.hp;
+  ASSERT_TRUE(m.apply(buy).ok());
+  ASSERT_LT(m.seat(0).hero.hp, hp) << "the blood price was not used";
+  ASSERT_EQ(m.seat(0).unit_count(), 1);
+  ASSERT_EQ(with_gold.seat(0).unit_count(), 1);
+  EXPECT_EQ(m.seat(0).board[0].to_dict(), with_gold.seat(0).board[0].to_dict());
+}
+
 TEST(MatchModelRefusals, EveryCommandChecksThePhaseAndTheTurn) {
   // During the hero draft nothing but choosing a hero is allowed.
   MatchSetup setup = duel(31);
