@@ -12,7 +12,8 @@
 #include "core/dict.h"
 
 enum class CommandKind {
-  BUY,              // row, index; slot: preferred board slot (-1 any), target: play/item target slot
+  BUY,              // row, index; slot: preferred board slot (-1 any), target: play/item target slot;
+                    // flag: pay in part through the blood price
   SELL,             // slot
   REROLL,
   FREEZE,           // flag: frozen or not
