@@ -134,11 +134,12 @@ std::vector<Family> families(const fs::path& root) {
     out.push_back(f);
   };
 
-  // Refusals of the combat rules and of the shop share one family.
+  // Refusals of the combat rules, the shop and the match model share one family.
   std::vector<std::string> codes = captures(root / "src/combat/combat_rules.h", R"re(ERR_[A-Z_]+\s*=\s*"([a-z_]+)")re");
   for (const auto& [file, re] : std::vector<std::pair<std::string, std::string>>{
            {"src/match/shop_controller.cpp", R"re(reject\("([a-z_]+)"\))re"},
-           {"src/match/rules/shop_rules.cpp", R"re(return "([a-z_]+)";)re"}}) {
+           {"src/match/rules/shop_rules.cpp", R"re(return "([a-z_]+)";)re"},
+           {"src/match/model/match_command.cpp", R"re(MatchError::[A-Z_]+: return "([a-z_]+)";)re"}}) {
     std::vector<std::string> found = captures(root / file, re);
     if (found.empty()) out.push_back({"ui.combat.reject.", {}, "no refusal codes found in " + file + "; update this test"});
     codes.insert(codes.end(), found.begin(), found.end());

@@ -115,6 +115,20 @@ REJECTS = {
     "wrong_phase": ("That skill cannot be used in this phase.", "Это умение нельзя применить в этой фазе."),
     "no_space": ("There is no empty slot.", "Нет свободной ячейки."),
     "no_target": ("Nothing on your board can take this item.", "На вашем поле нет цели для этого предмета."),
+    # The match model's own refusals.
+    "unknown_seat": ("There is no such player in the match.", "Такого игрока в матче нет."),
+    "seat_eliminated": ("You are out of the match.", "Вы выбыли из матча."),
+    "turn_ended": ("Your turn is already over.", "Ваш ход уже закончен."),
+    "choice_pending": ("Make your pending choice first.", "Сначала сделайте начатый выбор."),
+    "no_offer": ("That offer is gone.", "Этого предложения больше нет."),
+    "cannot_join": ("That card cannot join the squad.", "Эта карта не может присоединиться к отряду."),
+    "max_tier": ("The tavern is already at its highest tier.", "Таверна уже на высшем уровне."),
+    "not_enough_points": ("Not enough skill points.", "Недостаточно очков умений."),
+    "no_choice_pending": ("There is nothing to choose now.", "Сейчас выбирать нечего."),
+    "bad_choice": ("That choice is not on offer.", "Такого варианта нет."),
+    "unknown_hero": ("That hero is not on offer.", "Этого героя нет среди предложенных."),
+    "hero_chosen": ("Your hero is already chosen.", "Герой уже выбран."),
+    "bad_command": ("That action is not possible.", "Это действие невозможно."),
 }
 
 # Russian adjectives are masculine and every Russian noun is masculine, so any

@@ -3,6 +3,9 @@
 #include <array>
 #include <utility>
 
+#include "combat/combat_rules.h"
+#include "match/shop/purchase_rules.h"
+
 namespace {
 
 constexpr std::array<std::pair<CommandKind, const char*>, 18> COMMAND_NAMES{{
@@ -48,25 +51,29 @@ std::optional<CommandKind> command_kind_named(const std::string& name) {
 }
 
 const char* error_code(MatchError error) {
+  // The codes the screen already shows for the same refusal of the shop or
+  // the combat rules are reused, so a command refused by the model reads as
+  // the screen's own refusal did.
   switch (error) {
     case MatchError::OK: return "";
     case MatchError::UNKNOWN_SEAT: return "unknown_seat";
     case MatchError::SEAT_ELIMINATED: return "seat_eliminated";
-    case MatchError::WRONG_PHASE: return "wrong_phase";
+    case MatchError::WRONG_PHASE: return CombatRules::ERR_WRONG_PHASE;
     case MatchError::TURN_ENDED: return "turn_ended";
     case MatchError::CHOICE_PENDING: return "choice_pending";
     case MatchError::NO_OFFER: return "no_offer";
-    case MatchError::NOT_ENOUGH_GOLD: return "not_enough_gold";
-    case MatchError::NOT_ENOUGH_HP: return "not_enough_hp";
-    case MatchError::BLOOD_PRICE_FATAL: return "blood_price_fatal";
-    case MatchError::BOARD_FULL: return "board_full";
-    case MatchError::BOARD_LIMIT: return "board_limit";
-    case MatchError::NO_UNIT: return "no_unit";
-    case MatchError::BAD_TARGET: return "bad_target";
+    case MatchError::NOT_ENOUGH_GOLD: return CombatRules::ERR_NOT_ENOUGH_GOLD;
+    case MatchError::NOT_ENOUGH_HP: return CombatRules::ERR_NOT_ENOUGH_HP;
+    case MatchError::BLOOD_PRICE_FATAL: return PurchaseRules::BLOOD_PRICE_FATAL;
+    case MatchError::BOARD_FULL: return CombatRules::ERR_NO_SPACE;
+    case MatchError::BOARD_LIMIT: return "one_on_board";
+    case MatchError::NO_UNIT: return CombatRules::ERR_UNKNOWN_UNIT;
+    case MatchError::NO_TARGET: return "no_target";
+    case MatchError::BAD_TARGET: return CombatRules::ERR_INVALID_TARGET;
     case MatchError::CANNOT_JOIN: return "cannot_join";
     case MatchError::MAX_TIER: return "max_tier";
-    case MatchError::UNKNOWN_SKILL: return "unknown_skill";
-    case MatchError::SKILL_USED: return "skill_used";
+    case MatchError::UNKNOWN_SKILL: return CombatRules::ERR_INVALID_SKILL;
+    case MatchError::SKILL_USED: return CombatRules::ERR_SKILL_USED;
     case MatchError::NOT_ENOUGH_POINTS: return "not_enough_points";
     case MatchError::NO_CHOICE_PENDING: return "no_choice_pending";
     case MatchError::BAD_CHOICE: return "bad_choice";

@@ -12,7 +12,8 @@
 #include "core/dict.h"
 
 enum class CommandKind {
-  BUY,              // row, index; slot: preferred board slot (-1 any), target: play/item target slot
+  BUY,              // row, index; slot: preferred board slot (-1 any), target: play/item target slot;
+                    // flag: pay in part through the blood price
   SELL,             // slot
   REROLL,
   FREEZE,           // flag: frozen or not
@@ -47,6 +48,7 @@ enum class MatchError {
   BOARD_FULL,
   BOARD_LIMIT,         // a unique card or a card limit already on the board
   NO_UNIT,
+  NO_TARGET,           // nothing on the board can take the bought item
   BAD_TARGET,
   CANNOT_JOIN,
   MAX_TIER,
@@ -132,7 +134,7 @@ struct Outcome {
   bool ok() const { return error == MatchError::OK; }
 };
 
-// Lower-case text codes; the screen shows "ui.combat.reject.<code>".
+// Lower-case text codes, one per error; the screen shows "ui.combat.reject.<code>".
 const char* error_code(MatchError error);
 const char* command_name(CommandKind kind);
 std::optional<CommandKind> command_kind_named(const std::string& name);

@@ -727,13 +727,9 @@ MatchError MatchModel::do_buy(SeatState& seat, const Command& c, Outcome& out) {
   for (const CombatUnit& u : seat.board)
     if (u.card_data) board_cards.push_back(u.card_data);
   const Dict blood_skill = c.flag ? seat.blood_price_skill() : Dict::object();
-  const PurchaseQuote q = PurchaseRules::quote(cd, board_cards, seat.economy.buy_discount_used, blood_skill,
-                                               seat.economy.gold, seat.hero.hp);
-  if (!q.ok()) return error_of(q.error);
 
-  // Where the card goes; a consumable needs a fitting ally when it aims at one.
-  int squad = -1;
-  int slot = -1;
+  // An item is checked before its price, as the screen checks it: a fitting
+  // ally when it aims at one, a free slot when it summons.
   int aim_uid = -1;
   CombatState view = board_state(seat);
   if (cd->is_consumable) {
@@ -741,12 +737,21 @@ MatchError MatchModel::do_buy(SeatState& seat, const Command& c, Outcome& out) {
       CombatEngine engine(view);
       engine.quiet = true;
       const std::vector<CombatUnit*> fitting = BuyBoardOps::consumable_targets(engine, SIDE, card_ptr);
-      if (fitting.empty()) return MatchError::BAD_TARGET;
+      if (fitting.empty()) return MatchError::NO_TARGET;
       for (const CombatUnit* u : fitting)
         if (u->slot == c.target) aim_uid = u->slot;
       if (aim_uid < 0) return MatchError::BAD_TARGET;
     }
-  } else {
+    if (BuyBoardOps::consumable_needs_slot(cd) && view.first_empty_slot(SIDE) < 0) return MatchError::BOARD_FULL;
+  }
+  const PurchaseQuote q = PurchaseRules::quote(cd, board_cards, seat.economy.buy_discount_used, blood_skill,
+                                               seat.economy.gold, seat.hero.hp);
+  if (!q.ok()) return error_of(q.error);
+
+  // Where a unit goes: a squad of its copies, or a free slot.
+  int squad = -1;
+  int slot = -1;
+  if (!cd->is_consumable) {
     BoardView bv(static_cast<size_t>(CombatState::DEFAULT_SLOTS));
     for (const CombatUnit& u : seat.board)
       if (u.slot >= 0 && u.slot < CombatState::DEFAULT_SLOTS)
@@ -771,7 +776,13 @@ MatchError MatchModel::do_buy(SeatState& seat, const Command& c, Outcome& out) {
   ++seat.stats.units_bought;
   emit(out, MatchEventKind::CARD_BOUGHT, seat.index, 0, cd->id);
 
-  const bool blood = q.blood_price > 0;
+  // Blood paid only through the blood price is felt as it is paid, before
+  // the card arrives; a card's own blood cost once the card is on the board.
+  if (q.blood_discount > 0 && !ShopRules::pays_blood(cd))
+    apply_board_events(seat, board_step(seat, [](CombatEngine& engine, int side) {
+                         ShopBoardOps::blood_passives(engine, side);
+                       }), out);
+  const bool blood = ShopRules::pays_blood(cd);
   if (cd->is_consumable) {
     row[static_cast<size_t>(c.index)].clear();
     const int aim_slot = aim_uid;

@@ -3,6 +3,14 @@
 // and what a fight leaves for the next one.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
+#include <string>
+
+#include "combat/buy_board_ops.h"
+#include "combat/combat_state.h"
+#include "data/card_database.h"
+
 #include "match/model/match_model.h"
 #include "match_model_support.h"
 
@@ -124,6 +132,130 @@ TEST(MatchModelRefusals, RefusedCommandsChangeNothing) {
     EXPECT_EQ(m.state().to_dict(), before) << c.name;
     EXPECT_EQ(m.log().size(), logged) << c.name;
   }
+}
+
+// An item bought with nothing on the board to take it is refused as the
+// screen refuses it ("no_target"), apart from an aim at the wrong slot.
+TEST(MatchModelRefusals, AnItemWithNoAllyToTakeItIsNoTarget) {
+  std::optional<MatchModel> m;
+  std::pair<ShopRowId, int> item{ShopRowId::RACIAL, -1};
+  for (uint64_t seed = 1; seed < 400 && item.second < 0; ++seed) {
+    m.emplace(duel(seed), catalogs(), scripted());
+    const SeatState& s = m->seat(0);
+    for (ShopRowId row : {ShopRowId::RACIAL, ShopRowId::GENERAL}) {
+      const auto& ids = row == ShopRowId::RACIAL ? s.rows.racial : s.rows.general;
+      for (size_t i = 0; i < ids.size() && item.second < 0; ++i) {
+        const CardPtr c = m->card(ids[i]);
+        if (c && c->is_consumable && c->cost <= s.economy.gold && BuyBoardOps::needs_play_target(c.get()))
+          item = {row, static_cast<int>(i)};
+      }
+    }
+  }
+  ASSERT_GE(item.second, 0) << "no seed offers an item aimed at an ally in the first round";
+  ASSERT_TRUE(m->seat(0).board.empty());
+  const Dict before = m->state().to_dict();
+  const Outcome out = m->apply(Command::buy(0, item.first, item.second, -1, 0));
+  EXPECT_EQ(out.error, MatchError::NO_TARGET);
+  EXPECT_STREQ(error_code(out.error), "no_target");
+  EXPECT_EQ(m->state().to_dict(), before);
+}
+
+// A summoning item with the board full is refused before it is paid for, as
+// the screen refuses it ("no_space"); it used to take the gold and summon nothing.
+TEST(MatchModelRefusals, ASummoningItemWithTheBoardFullIsNotSold) {
+  const std::string scroll = "card_neu_summoning_scroll";
+  ASSERT_TRUE(match_test::catalogs().cards->get_card(scroll)) << scroll << " is gone from the content";
+  MatchSetup setup = duel(5);
+  setup.rules = GameRules::from_dict(Dict{{"starting_gold", 400}});
+  MatchModel m(setup, catalogs(), scripted());
+  ASSERT_TRUE(m.apply(Command::upgrade(0)).ok());
+  // Fill every slot with units, answering the drafts they bring.
+  for (int tries = 0; tries < 200 && m.seat(0).unit_count() < CombatState::DEFAULT_SLOTS; ++tries) {
+    if (m.seat(0).pending) {
+      ASSERT_TRUE(m.apply(Command::choose_mutation(0, 0)).ok());
+      continue;
+    }
+    const auto [row, index] = first_buyable(m, 0);
+    const auto& ids = row == ShopRowId::RACIAL ? m.seat(0).rows.racial : m.seat(0).rows.general;
+    const CardPtr card = index >= 0 ? m.card(ids[static_cast<size_t>(index)]) : nullptr;
+    if (!card || BuyBoardOps::needs_play_target(card.get()) || !m.apply(Command::buy(0, row, index)).ok()) {
+      ASSERT_TRUE(m.apply(Command::reroll(0)).ok());
+    }
+  }
+  if (m.seat(0).pending) {
+    ASSERT_TRUE(m.apply(Command::choose_mutation(0, 0)).ok());
+  }
+  ASSERT_EQ(m.seat(0).unit_count(), CombatState::DEFAULT_SLOTS);
+  // Reroll until the scroll is offered.
+  int at = -1;
+  for (int tries = 0; tries < 300 && at < 0; ++tries) {
+    const auto& general = m.seat(0).rows.general;
+    for (size_t i = 0; i < general.size(); ++i)
+      if (general[i] == scroll) at = static_cast<int>(i);
+    if (at < 0) {
+      ASSERT_TRUE(m.apply(Command::reroll(0)).ok());
+    }
+  }
+  ASSERT_GE(at, 0) << "the scroll was never offered";
+  const Dict before = m.state().to_dict();
+  const Outcome out = m.apply(Command::buy(0, ShopRowId::GENERAL, at));
+  EXPECT_EQ(out.error, MatchError::BOARD_FULL);
+  EXPECT_STREQ(error_code(out.error), "no_space");
+  EXPECT_EQ(m.state().to_dict(), before);
+  // With a slot free it is bought and summons into it.
+  ASSERT_TRUE(m.apply(Command::sell(0, m.seat(0).board.back().slot)).ok());
+  const int gold = m.seat(0).economy.gold;
+  ASSERT_TRUE(m.apply(Command::buy(0, ShopRowId::GENERAL, at)).ok());
+  EXPECT_LT(m.seat(0).economy.gold, gold);
+  EXPECT_EQ(m.seat(0).unit_count(), CombatState::DEFAULT_SLOTS);
+}
+
+// Each refusal has its own code: the screen's text and a server's answer tell them apart.
+TEST(MatchModelRefusals, EveryErrorHasItsOwnCode) {
+  std::set<std::string> codes;
+  for (int e = static_cast<int>(MatchError::OK); e <= static_cast<int>(MatchError::BAD_COMMAND); ++e) {
+    const std::string code = error_code(static_cast<MatchError>(e));
+    if (static_cast<MatchError>(e) == MatchError::OK) {
+      EXPECT_TRUE(code.empty());
+      continue;
+    }
+    EXPECT_FALSE(code.empty()) << e;
+    EXPECT_TRUE(codes.insert(code).second) << code << " names two errors";
+  }
+}
+
+// Blood paid through the blood price alone is paid before the card lands, as
+// on the screen: the hero's passive that buffs an ally on a blood purchase
+// finds the empty board, not the unit being bought.
+TEST(MatchModelBloodPrice, TheBoughtUnitDoesNotFeelThePriceOfItsOwnPurchase) {
+  // The first fight's experience pays for the second skill.
+  auto fight = scripted([](const MatchModel&, const FightRequest&, FightReport& r) { r.xp[0] = 60; });
+  MatchModel m(duel(41, "hero_und_bloodqueen"), catalogs(), fight);
+  ASSERT_TRUE(m.apply(Command::unlock_skill(0, "hero_und_bloodqueen_tier_1_2")).ok());  // the blood price
+  ASSERT_TRUE(m.apply(Command::end_turn(0)).ok());
+  ASSERT_TRUE(m.apply(Command::end_turn(1)).ok());
+  const Outcome buff = m.apply(Command::unlock_skill(0, "hero_und_bloodqueen_tier_1_3"));  // a blood purchase buffs an ally
+  ASSERT_TRUE(buff.ok()) << error_code(buff.error);
+  ASSERT_TRUE(m.seat(0).board.empty());
+  const SeatState& s = m.seat(0);
+  int index = -1;
+  for (size_t i = 0; i < s.rows.racial.size() && index < 0; ++i) {
+    const CardPtr c = m.card(s.rows.racial[i]);
+    if (c && !c->is_consumable && c->blood_cost == 0 && c->cost >= 2 && c->cost <= s.economy.gold &&
+        !BuyBoardOps::needs_play_target(c.get()))
+      index = static_cast<int>(i);
+  }
+  ASSERT_GE(index, 0);
+  MatchModel with_gold = m;
+  Command buy = Command::buy(0, ShopRowId::RACIAL, index);
+  ASSERT_TRUE(with_gold.apply(buy).ok());
+  buy.flag = true;
+  const int hp = m.seat(0).hero.hp;
+  ASSERT_TRUE(m.apply(buy).ok());
+  ASSERT_LT(m.seat(0).hero.hp, hp) << "the blood price was not used";
+  ASSERT_EQ(m.seat(0).unit_count(), 1);
+  ASSERT_EQ(with_gold.seat(0).unit_count(), 1);
+  EXPECT_EQ(m.seat(0).board[0].to_dict(), with_gold.seat(0).board[0].to_dict());
 }
 
 TEST(MatchModelRefusals, EveryCommandChecksThePhaseAndTheTurn) {
