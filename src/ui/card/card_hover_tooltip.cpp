@@ -161,7 +161,10 @@ void CardHoverTooltip::place_now() {
     return;
   }
   layout()->activate();
-  const QSize want = minimumSizeHint().expandedTo(QSize(PANEL_WIDTH, 0));
+  QSize want = minimumSizeHint().expandedTo(QSize(PANEL_WIDTH, 0));
+  // Wrapped lines need the height of their text at the panel's width, which
+  // the minimum size does not give.
+  if (hasHeightForWidth()) want.setHeight(std::max(want.height(), heightForWidth(want.width())));
   const QRect card(_root->mapFromGlobal(_card->mapToGlobal(QPoint(0, 0))), _card->size());
   setGeometry(place(card, want, _root->size()));
   raise();

@@ -2,6 +2,7 @@
 // gain, the popup's fit to the screen and dismissal, and the hover tooltip's
 // placement.
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -406,6 +407,9 @@ TEST_F(CardPreview, TooltipShowsAtMostThreeRulesAndFourKeywords) {
   EXPECT_TRUE(tooltip.isVisible());
   EXPECT_GE(tooltip.width(), CardHoverTooltip::PANEL_WIDTH);
   EXPECT_GT(tooltip.x(), widget->geometry().right());
+  // Every line has the height its wrapped text needs at its width: none is cut.
+  for (QLabel* line : tooltip.findChildren<QLabel*>())
+    EXPECT_GE(line->height(), line->heightForWidth(line->width())) << line->text().toStdString();
   save_shot(root, "tooltip_1280x720");
 
   CardUI::hooks().is_touch_ui = [] { return true; };
