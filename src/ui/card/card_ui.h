@@ -156,6 +156,9 @@ class CardUI : public QWidget {
   void show_floating_text(const QString& display_text, const QColor& color = QColor(255, 0, 0));
   bool is_dying() const { return _dying; }
   void clear_stale_hover();
+  // Ends the hover at once, wherever the pointer is: a screen now covers the
+  // card, so its lifted copy must not stay drawn above that screen.
+  void end_hover();
 
   // The face as laid out now (for hosts and tests).
   struct FaceMetrics {

@@ -216,6 +216,20 @@ void CardUI::clear_stale_hover() {
   }
 }
 
+void CardUI::end_hover() {
+  _stop_hover_tooltip();
+  _cancel_inspection_preview();
+  if (_hover_tween) {
+    _hover_tween->kill();
+    _hover_tween->deleteLater();
+    _hover_tween = nullptr;
+  }
+  _hovered = false;
+  _hover_scale = 1.0;
+  _sync_hover_lift();
+  update();
+}
+
 void CardUI::_tween_hover(double target_scale, bool play_shine) {
   _sync_face_layout();
   if (_hover_tween) {
@@ -248,6 +262,7 @@ void CardUI::_sync_hover_lift() {
   auto* lift = static_cast<CardHoverLift*>(_hover_lift.data());
   if (!lift) return;
   if (_hover_scale <= 1.0 + 1e-4 && !_hovered) {
+    lift->hide();  // gone from the screen now, freed later
     lift->deleteLater();
     _hover_lift = nullptr;
     return;

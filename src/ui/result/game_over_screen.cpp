@@ -263,6 +263,10 @@ void GameOverScreen::show_screen(bool is_victory) {
   fill_best(stats);
   fill_summary(stats);
   if (parentWidget()) setGeometry(parentWidget()->rect());
+  // A hovered card's lifted copy is drawn on the window above every screen;
+  // it ends here rather than on the pointer's next move.
+  if (QWidget* w = window())
+    for (CardUI* card : w->findChildren<CardUI*>()) card->end_hover();
   show();
   raise();
   relayout();

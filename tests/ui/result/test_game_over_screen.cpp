@@ -3,11 +3,13 @@
 // where its buttons lead.
 #include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QPushButton>
 
 #include "combat/combat_event.h"
 #include "match/match_stats.h"
 #include "ui/card/card_text.h"
+#include "ui/card/card_ui.h"
 #include "ui/result/game_over_screen.h"
 #include "ui/result/results_layout.h"
 #include "../ui_content_test.h"
@@ -273,4 +275,30 @@ TEST_F(Results, ARankedRatingThatNeverArrivesEndsItsWaitWithANotice) {
   casual->show_screen(true);
   EXPECT_FALSE(casual->block_visible("RatingBox"));
   EXPECT_FALSE(casual->waiting_for_rating());
+}
+
+// A card hovered when the match ends would keep its lifted copy drawn over the
+// results until the pointer moved (it covered Play again).
+TEST_F(Results, AHoveredCardsLiftedCopyGoesWhenTheResultsCover) {
+  QWidget root;
+  root.resize(1280, 720);
+  clock.attach_to(&root);
+  QWidget board(&root);
+  board.setGeometry(0, 0, 1280, 720);
+  auto* slot = new QWidget(&board);
+  slot->setGeometry(400, 400, 120, 174);
+  auto* card = new CardUI(slot);
+  card->resize(120, 174);
+  card->setup(Content::cards()->get_card("card_hum_militia"));
+  root.show();
+  QEnterEvent enter(QPointF(60, 80), QPointF(460, 480), QPointF(460, 480));
+  QApplication::sendEvent(card, &enter);
+  clock.advance(0.5);
+  QWidget* lift = root.findChild<QWidget*>("CardHoverLift");
+  ASSERT_TRUE(lift && lift->isVisible()) << "the hovered card is drawn lifted";
+  play_fights();
+  make_screen(board, Dict{{"mode", "1v1"}})->show_screen(true);
+  QApplication::processEvents();
+  lift = root.findChild<QWidget*>("CardHoverLift");
+  EXPECT_TRUE(!lift || !lift->isVisible()) << "the lifted copy stays above the results";
 }
