@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include "core/dict.h"
 
@@ -48,3 +49,7 @@ class HomeStyle {
   // The text cut with an ellipsis to fit width px in font.
   static QString elide(const QString& text, const QFont& font, int width);
 };
+
+// Word-wrapped lines of text in font at width px, at most max_lines; the last
+// kept line is cut with an ellipsis when text remains.
+QStringList wrap_lines(const QString& text, const QFont& font, int width, int max_lines);
