@@ -208,7 +208,8 @@ void MenuPosterTile::paintEvent(QPaintEvent*) {
   if (caption_shown()) {
     p.setFont(HomeStyle::body(700, _caption_px, std::max(1, int(std::lround(10.5 * _k * 0.22)))));
     p.setPen(UITokens::GOLD_DIM);
-    p.drawText(_caption_rect, Qt::AlignLeft | Qt::AlignVCenter, caption());
+    p.drawText(_caption_rect, Qt::AlignLeft | Qt::AlignVCenter,
+               HomeStyle::elide(caption(), p.font(), _caption_rect.width()));
   }
   p.setPen(QPen(rim_colour(), 1.0));
   p.setBrush(Qt::NoBrush);

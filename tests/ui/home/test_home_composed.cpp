@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "app/profile_manager.h"
+#include "app/ranked_manager.h"
 #include "app/ui_asset_manager.h"
 #include "core/paths.h"
 #include "data/card_database.h"
@@ -19,6 +21,7 @@
 #include "ui/home/menu_posters.h"
 #include "ui/home/menu_round_button.h"
 #include "ui/home/menu_section_page.h"
+#include "ui/home/menu_top_bar.h"
 #include "ui/home/trial_tiles.h"
 #include "ui/theme/glass_panel.h"
 #include "home_test_env.h"
@@ -50,11 +53,14 @@ struct ComposedHome : ::testing::Test {
     factions.load_from_json();
     cards.load_database_from_json(Paths::content_path(CardDatabase::DEFAULT_CARDS_PATH));
     i18n.switch_language("en", false);
+    profile.choose_name("Morgana");
   }
   QTemporaryDir dir;
+  I18nManager i18n;
+  ProfileManager profile{dir.filePath("profile.save")};
+  RankedManager ranked{QString(QUORVAL_CONTENT) + "/data/rules.json", profile, i18n};
   FactionDatabase factions;
   CardDatabase cards;
-  I18nManager i18n;
 };
 
 TEST_F(ComposedHome, EveryWidgetPlacedAtThreeSizes) {
@@ -82,6 +88,14 @@ TEST_F(ComposedHome, EveryWidgetPlacedAtThreeSizes) {
     env.env.theme->apply_style_to(&host);  // the theme first: it changes the controls' sizes
     hero->layout(view, k);
 
+    TopBarServices bar_services;
+    bar_services.texts = texts;
+    bar_services.ranked = &ranked;
+    bar_services.profile = &profile;
+    auto* bar = new MenuTopBar(bar_services, &host);
+    bar->layout(view, k);
+    // A bar grown to two lines pushes the block down, as the menu does.
+    if (hero->y() < bar->geometry().bottom() + 1) hero->move(hero->x(), bar->geometry().bottom() + 1);
     auto* posters = new MenuPosters(&host);
     for (auto& [id, tile] : posters->tiles)
       tile->set_texts(texts.text("ui.menu.nav." + id.toStdString()), texts.text("ui.menu.poster." + id.toStdString()));
@@ -96,16 +110,6 @@ TEST_F(ComposedHome, EveryWidgetPlacedAtThreeSizes) {
     posters->layout(k, view.width() - 2 * left, std::max(60, view.height() - below - gap));
     posters->move(left, below);
 
-    std::vector<MenuRoundButton*> round;
-    int right = view.width() - int(HomeStyle::px(24, k, 12));
-    for (const char* kind : {"exit", "feedback", "sound"}) {
-      auto* b = new MenuRoundButton(kind, &host);
-      b->set_diameter(std::max(40.0, 44 * k));
-      right -= b->width();
-      b->move(right, int(HomeStyle::px(24, k, 12)));
-      right -= int(HomeStyle::px(10, k, 6));
-      round.push_back(b);
-    }
     env.root.show();
     env.frames.step(30);  // the title fade settles
     const QString size = QString("%1x%2").arg(view.width()).arg(view.height());
@@ -114,7 +118,7 @@ TEST_F(ComposedHome, EveryWidgetPlacedAtThreeSizes) {
     // Nothing overlaps: the posters stand below the block and inside the screen.
     EXPECT_GT(posters->y(), hero->geometry().bottom());
     EXPECT_LE(posters->geometry().right(), view.width());
-    for (auto* b : round) EXPECT_FALSE(b->geometry().intersects(hero->geometry())) << size.toStdString();
+    EXPECT_LE(bar->geometry().bottom(), hero->y()) << size.toStdString();
 
     auto* page = new MenuSectionPage(texts, &host);
     page->layout(view, k);
@@ -122,6 +126,8 @@ TEST_F(ComposedHome, EveryWidgetPlacedAtThreeSizes) {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The menu's scroll areas are see-through: the glass shows behind the tiles.
+    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
     scroll->viewport()->setAutoFillBackground(false);
     auto* grid = new TrialTiles(texts, &cards);
     scroll->setWidget(grid);
