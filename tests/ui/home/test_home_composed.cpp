@@ -16,6 +16,7 @@
 #include "data/faction_database.h"
 #include "data/i18n_manager.h"
 #include "ui/card/card_art_manager.h"
+#include "ui/home/menu_backdrop.h"
 #include "ui/home/menu_hero.h"
 #include "ui/home/menu_poster_tile.h"
 #include "ui/home/menu_posters.h"
@@ -28,24 +29,8 @@
 
 namespace {
 
-// The host stands in for the main menu: a picture behind, every widget placed from k.
-class HomeHost : public QWidget {
- public:
-  QImage backdrop;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), HomeStyle::SCRIM);
-    if (backdrop.isNull()) return;
-    const double s = std::max(double(width()) / backdrop.width(), double(height()) / backdrop.height());
-    const QSizeF shown(width() / s, height() / s);
-    p.drawImage(QRectF(rect()), backdrop,
-                QRectF((backdrop.width() - shown.width()) / 2, (backdrop.height() - shown.height()) / 2,
-                       shown.width(), shown.height()));
-    p.fillRect(rect(), QColor::fromRgbF(0.024f, 0.02f, 0.031f, 0.45f));
-  }
-};
+// The host stands in for the main menu: every widget placed from k.
+using HomeHost = QWidget;
 
 struct ComposedHome : ::testing::Test {
   void SetUp() override {
@@ -72,7 +57,9 @@ TEST_F(ComposedHome, EveryWidgetPlacedAtThreeSizes) {
     env.root.resize(view);
     host.resize(view);
     art.attach_to(&env.root);
-    host.backdrop = UIAssetManager::load_image_from_path("assets/images/ui/bg_main_menu.png");
+    auto* backdrop = new MenuBackdrop(false, 1.5, &host);
+    backdrop->set_picture(UIAssetManager::load_image_from_path("assets/images/ui/bg_main_menu.png"));
+    backdrop->setGeometry(QRect(QPoint(0, 0), view));
     const HomeTexts texts{&i18n};
     const double k = HomeStyle::scale_for(view);
 
