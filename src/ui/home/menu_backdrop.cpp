@@ -126,6 +126,29 @@ void MenuBackdrop::step_embers(double dt) {
   }
 }
 
+// The three scrims are the same every frame: painted once per size.
+const QImage& MenuBackdrop::scrims() {
+  if (_scrims.size() == size()) return _scrims;
+  _scrims = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+  _scrims.fill(Qt::transparent);
+  QPainter p(&_scrims);
+  QLinearGradient side(0, 0, width(), 0);
+  for (auto [at, a] : {std::pair{0.0, 0.94}, {0.3, 0.74}, {0.58, 0.12}, {0.8, 0.05}, {1.0, 0.45}})
+    side.setColorAt(at, scrim(a));
+  p.fillRect(rect(), side);
+  QLinearGradient foot(0, height(), 0, 0);
+  foot.setColorAt(0, scrim(0.92));
+  foot.setColorAt(0.34, scrim(0));
+  foot.setColorAt(1, scrim(0));
+  p.fillRect(rect(), foot);
+  QLinearGradient head(0, 0, 0, height());
+  head.setColorAt(0, scrim(0.70));
+  head.setColorAt(0.16, scrim(0));
+  head.setColorAt(1, scrim(0));
+  p.fillRect(rect(), head);
+  return _scrims;
+}
+
 const QImage& MenuBackdrop::glow() {
   static const QImage img = [] {
     QImage g(32, 32, QImage::Format_ARGB32_Premultiplied);
@@ -159,20 +182,7 @@ void MenuBackdrop::paintEvent(QPaintEvent*) {
                        shown.height()));
     p.restore();
   }
-  QLinearGradient side(0, 0, width(), 0);
-  for (auto [at, a] : {std::pair{0.0, 0.94}, {0.3, 0.74}, {0.58, 0.12}, {0.8, 0.05}, {1.0, 0.45}})
-    side.setColorAt(at, scrim(a));
-  p.fillRect(rect(), side);
-  QLinearGradient foot(0, height(), 0, 0);
-  foot.setColorAt(0, scrim(0.92));
-  foot.setColorAt(0.34, scrim(0));
-  foot.setColorAt(1, scrim(0));
-  p.fillRect(rect(), foot);
-  QLinearGradient head(0, 0, 0, height());
-  head.setColorAt(0, scrim(0.70));
-  head.setColorAt(0.16, scrim(0));
-  head.setColorAt(1, scrim(0));
-  p.fillRect(rect(), head);
+  p.drawImage(0, 0, scrims());
   if (!_embers_on) return;
   p.setCompositionMode(QPainter::CompositionMode_Plus);
   for (const Ember& e : _embers) {

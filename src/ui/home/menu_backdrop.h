@@ -57,11 +57,13 @@ class MenuBackdrop : public QWidget {
   void step_embers(double dt);
   Ember spawn(double age);
   static const QImage& glow();
+  const QImage& scrims();
 
   bool _parallax_allowed = false;
   bool _parallax_on = false;
   double _video_ratio = 1.5;
   QImage _picture;
+  QImage _scrims;
   QPointF _pointer;
   double _zoom = KB_FROM;
   double _zoom_time = 0;
