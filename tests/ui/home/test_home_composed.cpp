@@ -17,6 +17,7 @@
 #include "data/i18n_manager.h"
 #include "ui/card/card_art_manager.h"
 #include "ui/home/menu_backdrop.h"
+#include "ui/home/menu_card_fan.h"
 #include "ui/home/menu_hero.h"
 #include "ui/home/menu_poster_tile.h"
 #include "ui/home/menu_posters.h"
@@ -97,6 +98,15 @@ TEST_F(ComposedHome, EveryWidgetPlacedAtThreeSizes) {
     posters->layout(k, view.width() - 2 * left, std::max(60, view.height() - below - gap));
     posters->move(left, below);
 
+    // The fan stands on the right where the screen is wide enough.
+    FanHistory history;
+    auto* fan = new MenuCardFan(cards, history, nullptr, nullptr, &host);
+    fan->layout_fan(k);
+    fan->move(QPoint(view.width() - fan->box_size().width() - int(HomeStyle::px(96, k, 20)),
+                     bar->geometry().bottom() + 1) -
+              fan->box_origin());
+    fan->setVisible(view.width() >= 1200);
+    bar->raise();
     env.root.show();
     env.frames.step(30);  // the title fade settles
     const QString size = QString("%1x%2").arg(view.width()).arg(view.height());
