@@ -64,6 +64,10 @@ QColor HomeStyle::mix(const QColor& a, const QColor& b, double t) {
                           float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
+QString HomeStyle::plain_tooltip(const QString& text) {
+  return text.isEmpty() ? QString() : "<p style='white-space:pre'>" + text.toHtmlEscaped() + "</p>";
+}
+
 QString HomeStyle::elide(const QString& text, const QFont& font, int width) {
   return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width));
 }

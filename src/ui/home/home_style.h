@@ -46,6 +46,8 @@ class HomeStyle {
   static void strip_button(QAbstractButton* button);
   // The colour between a and b at t (0 .. 1), alpha included.
   static QColor mix(const QColor& a, const QColor& b, double t);
+  // A tooltip that shows the text as it stands, never as markup.
+  static QString plain_tooltip(const QString& text);
   // The text cut with an ellipsis to fit width px in font.
   static QString elide(const QString& text, const QFont& font, int width);
 };

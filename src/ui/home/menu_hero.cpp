@@ -464,7 +464,7 @@ void MenuHero::rebuild_party_chips() {
     chip->setObjectName("PartyMember");
     const QString name = m.name.isEmpty() ? QStringLiteral("?") : m.name;
     chip->setText(name);  // plain text: painted, never read as markup
-    chip->setToolTip("<p style='white-space:pre'>" + name.toHtmlEscaped() + "</p>");
+    chip->setToolTip(HomeStyle::plain_tooltip(name));
     chip->setFont(f);
     chip->ring = m.host ? UITokens::GOLD : QColor::fromRgbF(1.0f, 0.92f, 0.78f, 0.18f);
     chip->ring_w = m.host ? 2 : 1;

@@ -157,7 +157,9 @@ void MenuTopBar::showEvent(QShowEvent* event) {
 void MenuTopBar::refresh_profile() {
   const QString name = _s.profile ? _s.profile->display_name() : QString();
   _capsule->avatar->initial = initial_of(name);
-  _capsule->name->setText(name);
+  // Plain text, cut with an ellipsis; the whole name is the tooltip.
+  _capsule->name->setText(HomeStyle::elide(name, _capsule->name->font(), int(HomeStyle::px(200, _k, 110))));
+  _capsule->name->setToolTip(name == _capsule->name->text() ? QString() : HomeStyle::plain_tooltip(name));
   _capsule->league->setToolTip("");
   if (_s.ranked) {
     const int elo = _s.ranked->current_elo();
@@ -231,7 +233,6 @@ void MenuTopBar::layout(QSize view, double k) {
   _capsule->league_icon->setFixedSize(icon, icon);
   refresh_profile();
   _capsule->setMaximumWidth(int(HomeStyle::px(260, k, 150)));
-  _capsule->name->setText(HomeStyle::elide(_capsule->name->text(), _capsule->name->font(), int(HomeStyle::px(200, k, 110))));
   _capsule->adjustSize();
   int x = view.width() - right;
   int group_h = avatar;

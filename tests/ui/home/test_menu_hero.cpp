@@ -310,6 +310,7 @@ TEST_F(HeroTest, MouseAndKeyboardDriveTheBlock) {
   ASSERT_EQ(hero->party_chips().size(), 2u);
   EXPECT_LE(hero->party_chips()[0]->width(), 150);
   EXPECT_EQ(hero->party_chips()[1]->text(), "<b>me</b>");
+  EXPECT_FALSE(hero->party_chips()[1]->toolTip().contains("<b>")) << "the tooltip shows the name, not markup";
   click(hero->party_chips()[1]);
   click(hero->invite_button());
   EXPECT_EQ(party.count(), 1);

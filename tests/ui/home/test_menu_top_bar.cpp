@@ -52,6 +52,16 @@ TEST_F(TopBarTest, InitialOfTheName) {
   bar->refresh_profile();
   EXPECT_EQ(bar->initial(), "M");
   EXPECT_EQ(bar->capsule()->name->text(), "morgana");
+  // A long name is cut with an ellipsis and never read as markup.
+  const QString long_name = "<b>" + QString(60, 'W') + "</b>";
+  profile->choose_name(long_name);
+  bar->layout(QSize(1600, 900), 1.0);
+  EXPECT_TRUE(bar->capsule()->name->text().endsWith(QChar(0x2026)));
+  EXPECT_EQ(bar->capsule()->name->textFormat(), Qt::PlainText);
+  EXPECT_EQ(bar->capsule()->name->toolTip(), HomeStyle::plain_tooltip(profile->display_name()));
+  EXPECT_FALSE(bar->capsule()->name->toolTip().contains("<b>"));
+  bar->refresh_profile();
+  EXPECT_TRUE(bar->capsule()->name->text().endsWith(QChar(0x2026)));
 }
 
 TEST_F(TopBarTest, LeagueLineUsesPlainSpacesUnlikeThePlayBlock) {
