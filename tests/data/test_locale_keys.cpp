@@ -183,6 +183,28 @@ std::vector<Family> families(const fs::path& root) {
   expand("ui.league.", "ui.league.%s", captures(root / "src/app/ranked_manager.cpp", R"re(\{"([a-z]+)", [0-9]+\})re"),
          "src/app/ranked_manager.cpp");
 
+  // The home play block: its group ids and the play-mode ids of their variants.
+  {
+    const std::string src = "src/ui/home/home_mode_choice.cpp";
+    const std::vector<std::string> groups = captures(root / src, R"re(\{"([a-z]+)", \{")re");
+    std::vector<std::string> modes = captures(root / src, R"re("((?:mp|sp|sr)_[a-z0-9_]+)")re");
+    std::sort(modes.begin(), modes.end());
+    modes.erase(std::unique(modes.begin(), modes.end()), modes.end());
+    for (const char* f : {"ui.home.mode.%s.line1", "ui.home.mode.%s.line2", "ui.home.mode.%s.tag", "ui.home.seg.%s"})
+      expand(f, f, groups, src);
+    for (const char* f : {"ui.home.hint.%s", "ui.home.variant.%s"}) expand(f, f, modes, src);
+  }
+  // The home top bar's links and round buttons.
+  {
+    std::vector<std::string> ids = quoted_list(root / "src/ui/home/menu_top_bar.h", "LINK_IDS =");
+    if (!ids.empty()) ids.insert(ids.end(), {"feedback", "exit"});
+    expand("ui.menu.nav.", "ui.menu.nav.%s", ids, "src/ui/home/menu_top_bar.h");
+  }
+  // A tile's default title and blurb: trials bring their own texts; the
+  // guided first match's tile is the one the menu builds itself.
+  out.push_back({"ui.menu.challenge.%s.title", {"ui.menu.challenge.tutorial.title"}, ""});
+  out.push_back({"ui.menu.challenge.%s.blurb", {"ui.menu.challenge.tutorial.blurb"}, ""});
+
   // The inspection's running tallies: fallen allies and spilled blood.
   out.push_back({"ui.card_preview.", {"ui.card_preview.fallen_now", "ui.card_preview.blood_now"}, ""});
 

@@ -64,6 +64,32 @@ QColor HomeStyle::mix(const QColor& a, const QColor& b, double t) {
                           float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
+QString HomeStyle::plain_tooltip(const QString& text) {
+  return text.isEmpty() ? QString() : "<p style='white-space:pre'>" + text.toHtmlEscaped() + "</p>";
+}
+
 QString HomeStyle::elide(const QString& text, const QFont& font, int width) {
   return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width));
+}
+
+QStringList wrap_lines(const QString& text, const QFont& font, int width, int max_lines) {
+  QStringList lines;
+  if (text.isEmpty() || max_lines <= 0) return lines;
+  const QFontMetrics fm(font);
+  const QStringList words = text.split(' ', Qt::SkipEmptyParts);
+  QString line;
+  qsizetype i = 0;
+  for (; i < words.size() && lines.size() < max_lines - 1; ++i) {
+    const QString trial = line.isEmpty() ? words[i] : line + ' ' + words[i];
+    if (line.isEmpty() || fm.horizontalAdvance(trial) <= width) {
+      line = trial;
+    } else {
+      lines << fm.elidedText(line, Qt::ElideRight, width);
+      line = words[i];
+    }
+  }
+  // The last line takes everything left, cut with an ellipsis when too long.
+  for (; i < words.size(); ++i) line += (line.isEmpty() ? "" : " ") + words[i];
+  if (!line.isEmpty()) lines << fm.elidedText(line, Qt::ElideRight, width);
+  return lines;
 }

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include "core/dict.h"
 
@@ -45,6 +46,12 @@ class HomeStyle {
   static void strip_button(QAbstractButton* button);
   // The colour between a and b at t (0 .. 1), alpha included.
   static QColor mix(const QColor& a, const QColor& b, double t);
+  // A tooltip that shows the text as it stands, never as markup.
+  static QString plain_tooltip(const QString& text);
   // The text cut with an ellipsis to fit width px in font.
   static QString elide(const QString& text, const QFont& font, int width);
 };
+
+// Word-wrapped lines of text in font at width px, at most max_lines; the last
+// kept line is cut with an ellipsis when text remains.
+QStringList wrap_lines(const QString& text, const QFont& font, int width, int max_lines);

@@ -1,0 +1,82 @@
+// Laying out the home screen's widgets at two screen sizes, and one frame of
+// the backdrop with its embers (stepped and painted into an image).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "core/paths.h"
+#include "ui/home/menu_backdrop.h"
+#include "ui/home/menu_hero.h"
+#include "ui/home/menu_posters.h"
+#include "ui/home/menu_round_button.h"
+#include "ui/home/menu_section_page.h"
+#include "ui/home/menu_top_bar.h"
+#include "ui/home/trial_tiles.h"
+#include "ui/theme/glass_panel.h"
+
+namespace {
+
+void layout_home(benchmark::State& state, QSize view) {
+  QTemporaryDir dir;
+  QWidget root;
+  root.resize(view);
+  MenuHeroSetup setup;
+  setup.save_path = dir.filePath("home_mode.cfg").toStdString();
+  auto* backdrop = new MenuBackdrop(false, 1.5, &root);
+  auto* hero = new MenuHero(setup, &root);
+  auto* posters = new MenuPosters(&root);
+  auto* bar = new MenuTopBar(TopBarServices{}, &root);
+  auto* page = new MenuSectionPage(HomeTexts{}, &root);
+  auto* tiles = new TrialTiles(HomeTexts{}, nullptr, page->host());
+  auto* gear = new MenuRoundButton("gear", &root);
+  Dict entries = Dict::array();
+  for (int i = 0; i < 8; ++i) entries.push_back({{"id", "t" + std::to_string(i)}});
+  tiles->setup(entries, Dict::object());
+  const double k = HomeStyle::scale_for(view);
+  for (auto _ : state) {
+    backdrop->setGeometry(QRect(QPoint(0, 0), view));
+    bar->layout(view, k);
+    hero->layout(view, k);
+    posters->layout(k, view.width() - 2 * hero->x(), view.height() - hero->geometry().bottom());
+    page->layout(view, k);
+    tiles->resize(page->panel()->width() - 40, tiles->height());
+    gear->set_diameter(44 * k);
+    benchmark::DoNotOptimize(posters->size());
+  }
+}
+
+void BM_LayoutHome1920x1080(benchmark::State& state) { layout_home(state, QSize(1920, 1080)); }
+void BM_LayoutHome720x1520(benchmark::State& state) { layout_home(state, QSize(720, 1520)); }
+
+void BM_BackdropFrame(benchmark::State& state) {
+  MenuBackdrop backdrop(false, 1.5);
+  backdrop.resize(1920, 1080);
+  backdrop.set_picture(QImage(1920, 1080, QImage::Format_ARGB32_Premultiplied));
+  QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    backdrop.step(1.0 / 60, {});
+    backdrop.render(&target);
+    benchmark::DoNotOptimize(target.bits());
+  }
+  state.counters["embers"] = double(backdrop.embers().size());
+}
+
+BENCHMARK(BM_LayoutHome1920x1080)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutHome720x1520)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BackdropFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// Widgets need an application object; offscreen, so no display is needed.
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  Paths::set_content(QUORVAL_BENCH_CONTENT);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

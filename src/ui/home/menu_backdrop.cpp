@@ -1,0 +1,192 @@
+#include "ui/home/menu_backdrop.h"
+
+#include <QCursor>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+#include <algorithm>
+#include <cmath>
+
+#include "app/display_settings.h"
+#include "app/frame_clock.h"
+#include "core/random_source.h"
+#include "ui/home/home_style.h"
+
+namespace {
+double sine_in_out(double t) { return 0.5 - 0.5 * std::cos(M_PI * std::clamp(t, 0.0, 1.0)); }
+
+QColor scrim(double alpha) {
+  QColor c = HomeStyle::SCRIM;
+  c.setAlphaF(float(alpha));
+  return c;
+}
+
+// Over the life: clear, 85 % at 18 %, 50 % at 70 %, clear at the end.
+double ember_alpha(double t) {
+  if (t < 0.18) return 0.85 * t / 0.18;
+  if (t < 0.7) return 0.85 + (0.5 - 0.85) * (t - 0.18) / (0.7 - 0.18);
+  return 0.5 * (1.0 - (t - 0.7) / 0.3);
+}
+}  // namespace
+
+MenuBackdrop::MenuBackdrop(bool parallax_allowed, double video_ratio, QWidget* parent)
+    : QWidget(parent), _parallax_allowed(parallax_allowed), _video_ratio(video_ratio > 0 ? video_ratio : 1.5),
+      _rng(uint32_t(RandomSource::next_u64())) {
+  setObjectName("MenuBackdrop");
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  // Pre-run: the screen is already full of embers when it first shows.
+  _embers.reserve(EMBERS_FULL);
+  for (int i = 0; i < EMBERS_FULL; ++i) _embers.push_back(spawn(0));
+  for (int i = 0; i < EMBERS_FULL; ++i) {
+    const double age = EMBER_LIFE * i / EMBERS_FULL;
+    Ember& e = _embers[size_t(i)];
+    e.pos += e.vel * age + 0.5 * QPointF(5, -3) * age * age;
+    e.vel += QPointF(5, -3) * age;
+    e.age = age;
+  }
+}
+
+void MenuBackdrop::set_picture(const QImage& picture) {
+  _picture = picture;
+  update();
+}
+
+QRectF MenuBackdrop::video_frame() const {
+  const double w = width(), h = height();
+  if (w <= 0 || h <= 0) return {};
+  const double fw = std::max(w, h * _video_ratio), fh = fw / _video_ratio;
+  return QRectF((w - fw) / 2, (h - fh) / 2, fw, fh);
+}
+
+QPointF MenuBackdrop::ember_box_half() const { return QPointF(std::max(100.0, width() / 2.0), 6.0); }
+QPointF MenuBackdrop::ember_box_centre() const { return QPointF(width() / 2.0, height() + 8.0); }
+
+MenuBackdrop::Ember MenuBackdrop::spawn(double age) {
+  std::uniform_real_distribution<double> u(-1.0, 1.0), speed(14.0, 44.0), size(32 * 0.12, 32 * 0.42);
+  const QPointF half = ember_box_half(), centre = ember_box_centre();
+  Ember e;
+  e.pos = centre + QPointF(u(_rng) * half.x(), u(_rng) * half.y());
+  const double base = std::atan2(-1.0, 0.15), spread = 22.0 * M_PI / 180.0;
+  const double a = base + u(_rng) * spread;
+  e.vel = QPointF(std::cos(a), std::sin(a)) * speed(_rng);
+  e.age = age;
+  e.size = size(_rng);
+  return e;
+}
+
+void MenuBackdrop::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  _parallax_on = _parallax_allowed;
+  if (!_parallax_on) _pointer = {};
+  if (FrameClock* clock = FrameClock::of(this)) {
+    disconnect(_tick);
+    _tick = connect(clock, &FrameClock::ticked, this,
+                    [this](double dt) { step(dt, mapFromGlobal(QCursor::pos())); });
+  }
+  if (DisplaySettings* display = DisplaySettings::of(this)) {
+    disconnect(_quality);
+    _quality = connect(display, &DisplaySettings::vfx_quality_changed, this, [this] { apply_vfx_quality(); });
+  }
+  apply_vfx_quality();
+}
+
+void MenuBackdrop::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  disconnect(_tick);
+  _tick = {};
+}
+
+void MenuBackdrop::apply_vfx_quality() {
+  _embers_on = !DisplaySettings::vfx_simplified_for(this);
+  update();
+}
+
+void MenuBackdrop::step(double dt, QPointF pointer_local) {
+  _zoom_time = std::fmod(_zoom_time + dt, 2 * KB_SEC);
+  const double leg = _zoom_time < KB_SEC ? _zoom_time / KB_SEC : 2.0 - _zoom_time / KB_SEC;
+  _zoom = KB_FROM + (KB_TO - KB_FROM) * sine_in_out(leg);
+  if (_parallax_on && width() > 0 && height() > 0) {
+    const QPointF target(std::clamp((pointer_local.x() / width() - 0.5) * 2, -1.0, 1.0),
+                         std::clamp((pointer_local.y() / height() - 0.5) * 2, -1.0, 1.0));
+    _pointer += (target - _pointer) * (1.0 - std::exp(-2.5 * dt));
+  }
+  if (_embers_on) step_embers(dt);
+  update();
+}
+
+void MenuBackdrop::step_embers(double dt) {
+  for (Ember& e : _embers) {
+    e.age += dt;
+    if (e.age >= EMBER_LIFE) {
+      e = spawn(0);
+      continue;
+    }
+    e.vel += QPointF(5, -3) * dt;
+    e.pos += e.vel * dt;
+  }
+}
+
+// The three scrims are the same every frame: painted once per size.
+const QImage& MenuBackdrop::scrims() {
+  if (_scrims.size() == size()) return _scrims;
+  _scrims = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+  _scrims.fill(Qt::transparent);
+  QPainter p(&_scrims);
+  QLinearGradient side(0, 0, width(), 0);
+  for (auto [at, a] : {std::pair{0.0, 0.94}, {0.3, 0.74}, {0.58, 0.12}, {0.8, 0.05}, {1.0, 0.45}})
+    side.setColorAt(at, scrim(a));
+  p.fillRect(rect(), side);
+  QLinearGradient foot(0, height(), 0, 0);
+  foot.setColorAt(0, scrim(0.92));
+  foot.setColorAt(0.34, scrim(0));
+  foot.setColorAt(1, scrim(0));
+  p.fillRect(rect(), foot);
+  QLinearGradient head(0, 0, 0, height());
+  head.setColorAt(0, scrim(0.70));
+  head.setColorAt(0.16, scrim(0));
+  head.setColorAt(1, scrim(0));
+  p.fillRect(rect(), head);
+  return _scrims;
+}
+
+const QImage& MenuBackdrop::glow() {
+  static const QImage img = [] {
+    QImage g(32, 32, QImage::Format_ARGB32_Premultiplied);
+    g.fill(Qt::transparent);
+    QPainter p(&g);
+    QRadialGradient r(16, 16, 16);
+    r.setColorAt(0.0, QColor::fromRgbF(1.0f, 0.96f, 0.82f, 1.0f));
+    r.setColorAt(0.35, QColor::fromRgbF(1.0f, 0.62f, 0.22f, 0.7f));
+    r.setColorAt(1.0, QColor::fromRgbF(0.9f, 0.3f, 0.05f, 0.0f));
+    p.fillRect(g.rect(), r);
+    return g;
+  }();
+  return img;
+}
+
+void MenuBackdrop::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setClipRect(rect());
+  p.fillRect(rect(), HomeStyle::SCRIM);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (!_picture.isNull()) {
+    p.save();
+    const QPointF c(width() / 2.0, height() / 2.0);
+    p.translate(c + drift_offset());
+    p.scale(_zoom, _zoom);
+    p.translate(-c);
+    const double s = std::max(double(width()) / _picture.width(), double(height()) / _picture.height());
+    const QSizeF shown(width() / s, height() / s);
+    p.drawImage(QRectF(rect()), _picture,
+                QRectF((_picture.width() - shown.width()) / 2, (_picture.height() - shown.height()) / 2, shown.width(),
+                       shown.height()));
+    p.restore();
+  }
+  p.drawImage(0, 0, scrims());
+  if (!_embers_on) return;
+  p.setCompositionMode(QPainter::CompositionMode_Plus);
+  for (const Ember& e : _embers) {
+    p.setOpacity(ember_alpha(e.age / EMBER_LIFE));
+    p.drawImage(QRectF(e.pos.x() - e.size / 2, e.pos.y() - e.size / 2, e.size, e.size), glow());
+  }
+}

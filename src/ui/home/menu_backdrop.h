@@ -1,0 +1,74 @@
+#pragma once
+// The home screen's lowest layer: a still picture that slowly zooms in and
+// out, shifted away from the pointer on desktop machines, darkened by three
+// scrims so the menu stays legible, and crossed by rising embers at full
+// effect quality. It takes no pointer input.
+#include <QImage>
+#include <QMetaObject>
+#include <QPointF>
+#include <QWidget>
+#include <random>
+#include <vector>
+
+class MenuBackdrop : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr double KB_FROM = 1.04;
+  static constexpr double KB_TO = 1.13;
+  static constexpr double KB_SEC = 38.0;
+  static constexpr double PARALLAX_PX = 14.0;
+  static constexpr int EMBERS_FULL = 34;
+  static constexpr double EMBER_LIFE = 11.0;
+
+  struct Ember {
+    QPointF pos, vel;
+    double age = 0, size = 10;
+  };
+
+  // parallax_allowed: a desktop build on a real display without a touchscreen.
+  explicit MenuBackdrop(bool parallax_allowed, double video_ratio = 1.5, QWidget* parent = nullptr);
+
+  void set_picture(const QImage& picture);
+  const QImage& picture() const { return _picture; }
+  double video_ratio() const { return _video_ratio; }
+  // The rectangle a looping video of the given ratio covers the screen with.
+  QRectF video_frame() const;
+
+  QPointF pointer() const { return _pointer; }
+  bool parallax_on() const { return _parallax_on; }
+  double zoom() const { return _zoom; }
+  QPointF drift_offset() const { return -_pointer * PARALLAX_PX; }
+  bool embers_shown() const { return _embers_on; }
+  const std::vector<Ember>& embers() const { return _embers; }
+  // The half-extents of the box the embers rise from, and its centre.
+  QPointF ember_box_half() const;
+  QPointF ember_box_centre() const;
+
+  void apply_vfx_quality();
+  // One frame: zoom, embers, and the parallax towards the pointer (local coordinates).
+  void step(double dt, QPointF pointer_local);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void step_embers(double dt);
+  Ember spawn(double age);
+  static const QImage& glow();
+  const QImage& scrims();
+
+  bool _parallax_allowed = false;
+  bool _parallax_on = false;
+  double _video_ratio = 1.5;
+  QImage _picture;
+  QImage _scrims;
+  QPointF _pointer;
+  double _zoom = KB_FROM;
+  double _zoom_time = 0;
+  bool _embers_on = true;
+  std::vector<Ember> _embers;
+  std::mt19937 _rng;
+  QMetaObject::Connection _tick, _quality;
+};

@@ -1,0 +1,98 @@
+// The backdrop: the slow zoom's cycle, the pointer smoothing and its 14 px
+// shift, no parallax where it is not allowed, the ember box and the embers
+// following the effect quality.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/random_source.h"
+#include "ui/home/menu_backdrop.h"
+#include "home_test_env.h"
+
+namespace {
+
+TEST(MenuBackdrop, PointerSmoothsTowardsTheCornerAndShiftsTheLayer) {
+  HomeTestEnv env;
+  RandomSource::seed(7);
+  auto* b = new MenuBackdrop(true, 1.5, &env.root);
+  b->resize(1600, 900);
+  env.root.show();
+  ASSERT_TRUE(b->parallax_on());
+  for (int i = 0; i < 24; ++i) b->step(1.0 / 60, QPointF(0, 0));  // 0.4 s in the top-left corner
+  EXPECT_NEAR(b->pointer().x(), -(1 - std::exp(-1.0)), 0.01);
+  EXPECT_NEAR(b->pointer().y(), -(1 - std::exp(-1.0)), 0.01);
+  for (int i = 0; i < 600; ++i) b->step(1.0 / 60, QPointF(-300, -500));  // outside: the nearest edge
+  EXPECT_NEAR(b->drift_offset().x(), 14.0, 1e-3);
+  EXPECT_NEAR(b->drift_offset().y(), 14.0, 1e-3);
+}
+
+TEST(MenuBackdrop, NoParallaxWhereItIsNotAllowed) {
+  HomeTestEnv env;
+  auto* b = new MenuBackdrop(false, 1.5, &env.root);
+  b->resize(1280, 720);
+  env.root.show();
+  EXPECT_FALSE(b->parallax_on());
+  for (int i = 0; i < 60; ++i) b->step(1.0 / 60, QPointF(0, 0));
+  EXPECT_EQ(b->pointer(), QPointF(0, 0));
+  EXPECT_EQ(b->drift_offset(), QPointF(0, 0));
+}
+
+TEST(MenuBackdrop, ZoomCycleStartsAndReturnsAtItsSmallest) {
+  HomeTestEnv env;
+  auto* b = new MenuBackdrop(false, 1.5, &env.root);
+  b->resize(800, 600);
+  EXPECT_DOUBLE_EQ(b->zoom(), MenuBackdrop::KB_FROM);
+  for (int i = 0; i < 38 * 60; ++i) b->step(1.0 / 60, {});
+  EXPECT_NEAR(b->zoom(), MenuBackdrop::KB_TO, 1e-6);
+  for (int i = 0; i < 38 * 60; ++i) b->step(1.0 / 60, {});
+  EXPECT_NEAR(b->zoom(), MenuBackdrop::KB_FROM, 1e-6);
+}
+
+TEST(MenuBackdrop, EmbersRiseFromBelowTheWholeWidthAndFollowTheQuality) {
+  HomeTestEnv env;
+  RandomSource::seed(11);
+  auto* narrow = new MenuBackdrop(false, 1.5, &env.root);
+  narrow->resize(150, 600);
+  EXPECT_EQ(narrow->ember_box_half(), QPointF(100, 6));
+  EXPECT_EQ(narrow->ember_box_centre(), QPointF(75, 608));
+  auto* b = new MenuBackdrop(false, 1.5, &env.root);
+  b->resize(1600, 900);
+  env.root.show();
+  ASSERT_EQ(b->embers().size(), size_t(MenuBackdrop::EMBERS_FULL));
+  // Pre-run: embers are already spread up the screen, all still alive.
+  int on_screen = 0;
+  for (const auto& e : b->embers()) {
+    EXPECT_LT(e.age, MenuBackdrop::EMBER_LIFE);
+    if (e.pos.y() < 900) ++on_screen;
+  }
+  EXPECT_GT(on_screen, MenuBackdrop::EMBERS_FULL / 2);
+  // Every new ember starts in the box below the screen, moving up.
+  for (int i = 0; i < 12 * 60; ++i) b->step(1.0 / 60, {});
+  for (const auto& e : b->embers())
+    if (e.age < 0.05) {
+      EXPECT_GE(e.pos.y(), 900.0);
+      EXPECT_LT(e.vel.y(), 0.0);
+    }
+  EXPECT_TRUE(b->embers_shown());
+  env.simplify(true);
+  EXPECT_FALSE(b->embers_shown());
+  const auto frozen = b->embers().front().pos;
+  b->step(0.5, {});
+  EXPECT_EQ(b->embers().front().pos, frozen);
+  env.simplify(false);
+  EXPECT_TRUE(b->embers_shown());
+  b->step(0.5, {});
+  EXPECT_NE(b->embers().front().pos, frozen);
+}
+
+TEST(MenuBackdrop, VideoFrameCoversTheScreen) {
+  MenuBackdrop b(false, 1.5);
+  for (QSize s : {QSize(1920, 1080), QSize(720, 1520)}) {
+    b.resize(s);
+    const QRectF f = b.video_frame();
+    EXPECT_NEAR(f.width() / f.height(), 1.5, 1e-9);
+    EXPECT_TRUE(f.contains(QRectF(0, 0, s.width(), s.height())));
+  }
+}
+
+}  // namespace

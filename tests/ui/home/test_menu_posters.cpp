@@ -1,0 +1,130 @@
+// The poster row: its sizes in the room given, the rim tint, the caption and
+// title fitting, the badge, hover, and the drift that runs only on screen.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "ui/home/menu_poster_tile.h"
+#include "ui/home/menu_posters.h"
+#include "home_test_env.h"
+
+namespace {
+
+TEST(MenuPosters, RowSizesInTheRoomGiven) {
+  struct Case {
+    double max_w, max_h;
+    QSize poster;
+    double scale;
+    int row_w;
+  };
+  const Case cases[] = {
+      {2000, 900, QSize(210, 196), 1.0, 666},
+      {450, 400, QSize(138, 128), 138.0 / 210.0, 450},
+      {1000, 150, QSize(160, 150), 150.0 / 196.0, 3 * 160 + 36},
+      {200, 400, QSize(84, 78), 0.55, 288},
+  };
+  for (const Case& c : cases) {
+    MenuPosters row;
+    row.layout(1.0, c.max_w, c.max_h);
+    SCOPED_TRACE(std::to_string(c.max_w) + " x " + std::to_string(c.max_h));
+    for (const QString& id : MenuPosters::IDS) EXPECT_EQ(row.tiles[id]->size(), c.poster);
+    EXPECT_NEAR(row.tile_scale(), c.scale, 1e-3);
+    EXPECT_EQ(row.size(), QSize(c.row_w, c.poster.height()));
+    EXPECT_EQ(row.tiles["challenges"]->pos(), QPoint(c.poster.width() + 18, 0));
+  }
+}
+
+TEST(MenuPosters, TransparentFactionGivesTheDefaultTint) {
+  MenuPosters row;
+  row.set_faction_tint(QColor(0, 0, 0, 0));
+  for (const QString& id : MenuPosters::IDS) EXPECT_EQ(row.tiles[id]->rim_colour(), MenuPosterTile::DEFAULT_TINT);
+  row.set_faction_tint(QColor::fromRgbF(0.24f, 0.44f, 0.84f, 1.0f));
+  const QColor tint = row.tiles["campaign"]->rim_colour();
+  EXPECT_NEAR(tint.alphaF(), 0.5 + (0.22 - 0.5) * 0.35, 0.01);
+  EXPECT_NEAR(tint.blueF(), 0.84 + (0.78 - 0.84) * 0.35, 0.01);
+}
+
+TEST(MenuPosters, CaptionAndTitleFitTheTile) {
+  MenuPosterTile tile("campaign", 0);
+  tile.layout(QSize(210, 196), 1.0);
+  tile.set_texts("Campaign", "Chapters of the war");
+  EXPECT_TRUE(tile.caption_shown());
+  EXPECT_EQ(tile.caption(), "CHAPTERS OF THE WAR");
+  EXPECT_EQ(tile.title_px(), 28);
+  const QRect with_caption = tile.title_rect();
+  EXPECT_LT(with_caption.bottom(), tile.caption_rect().bottom());
+  tile.set_texts("Campaign", "");
+  EXPECT_FALSE(tile.caption_shown());
+  EXPECT_GT(tile.title_rect().top(), with_caption.top()) << "the title moves down to the foot";
+  tile.set_texts("The Long and Winding Campaign of the Seven Kingdoms", "");
+  EXPECT_EQ(tile.title_px(), 10);
+  EXPECT_TRUE(tile.shown_title().endsWith(QChar(0x2026)));
+  EXPECT_TRUE(tile.toolTip().isEmpty());
+}
+
+TEST(MenuPosters, BadgeShowsOnlyWithText) {
+  MenuPosterTile tile("tournaments", 0.74);
+  tile.set_badge("!");
+  EXPECT_TRUE(tile.badge_shown());
+  tile.set_badge("");
+  EXPECT_FALSE(tile.badge_shown());
+}
+
+TEST(MenuPosters, DriftRunsOnlyOnScreenAndStartsOverFromItsStart) {
+  HomeTestEnv env;
+  auto* row = new MenuPosters(&env.root);
+  row->layout(1.0, 2000, 900);
+  env.root.show();
+  std::vector<QPointF> starts;
+  for (const QString& id : MenuPosters::IDS) {
+    MenuPosterTile* t = row->tiles[id];
+    EXPECT_TRUE(t->drifting()) << id.toStdString();
+    starts.push_back(t->drift_from());
+    EXPECT_EQ(t->drift_offset(), t->drift_from());
+  }
+  // Three phases, three different diagonals.
+  EXPECT_NE(starts[0], starts[1]);
+  EXPECT_NE(starts[1], starts[2]);
+  MenuPosterTile* t = row->tiles["campaign"];
+  env.frames.advance(7.0);
+  const QPointF midway = t->drift_offset();
+  EXPECT_NE(midway, t->drift_from());
+  // Halfway through a leg the layer passes the centre (-7 % of the tile on each axis).
+  EXPECT_NEAR(midway.x(), -0.07 * 210, 0.5);
+  EXPECT_NEAR(midway.y(), -0.07 * 196, 0.5);
+  row->hide();
+  EXPECT_FALSE(t->drifting());
+  env.frames.advance(3.0);
+  EXPECT_EQ(t->drift_offset(), midway);
+  row->show();
+  EXPECT_TRUE(t->drifting());
+  EXPECT_EQ(t->drift_offset(), t->drift_from());
+}
+
+TEST(MenuPosters, HoverLiftsTheFaceButNotTheButtonAndPressReportsTheId) {
+  HomeTestEnv env;
+  auto* row = new MenuPosters(&env.root);
+  row->layout(1.0, 2000, 900);
+  env.root.show();
+  MenuPosterTile* t = row->tiles["challenges"];
+  const QRect before = t->geometry();
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QApplication::sendEvent(t, &enter);
+  EXPECT_EQ(t->rim_colour(), MenuPosterTile::HOT_RIM);
+  env.frames.advance(0.6);
+  EXPECT_NEAR(t->lift(), -6.0, 1e-6);
+  EXPECT_NEAR(t->zoom(), 1.06, 1e-6);
+  EXPECT_EQ(t->geometry(), before);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(t, &leave);
+  env.frames.advance(0.6);
+  EXPECT_NEAR(t->lift(), 0.0, 1e-6);
+  EXPECT_EQ(t->rim_colour(), MenuPosterTile::DEFAULT_TINT);
+  QSignalSpy pressed(row, &MenuPosters::tile_pressed);
+  QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(50, 50));
+  ASSERT_EQ(pressed.count(), 1);
+  EXPECT_EQ(pressed.at(0).at(0).toString(), "challenges");
+}
+
+}  // namespace
