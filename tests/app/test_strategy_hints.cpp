@@ -13,6 +13,8 @@
 #include "app/strategy_hints.h"
 #include "core/file_io.h"
 #include "core/paths.h"
+#include "data/content.h"
+#include "data/i18n_manager.h"
 
 namespace {
 
@@ -179,6 +181,38 @@ TEST_F(Hints, RowsGoByTierThenCoreThenWinRate) {
   }
   EXPECT_TRUE(hints.for_card("card_nobody_uses").empty());
   EXPECT_TRUE(hints.for_card("").empty());
+}
+
+TEST_F(Hints, EveryPackagedStrategyIsShownByItsNameInBothLanguages) {
+  I18nSetup setup;
+  setup.settings_path = Paths::user_path("settings.cfg");
+  setup.system_locale = SystemLocale::from_name("en_US");
+  I18nManager i18n(setup);
+  Content::set_i18n(&i18n);
+  StrategyHints hints;
+  // One card per packaged strategy, so every strategy gives a row.
+  const Dict list = Dict::parse(FileIO::read(Paths::content_path(StrategyHints::STRATEGIES_PATH)).data)["strategies"];
+  ASSERT_FALSE(list.empty());
+  std::map<std::string, std::string> english;
+  for (const std::string lang : {"en", "ru"}) {
+    i18n.switch_language(lang, false);
+    for (const Dict& strategy : list) {
+      const std::string id = strategy["id"];
+      const std::string card = strategy["core"].empty() ? strategy["support"][0] : strategy["core"][0];
+      bool found = false;
+      for (const StrategyHints::Row& row : hints.for_card(card)) {
+        if (row.id != id) continue;
+        found = true;
+        EXPECT_FALSE(row.name.empty()) << lang << " " << id;
+        EXPECT_NE(row.name, id) << lang << ": the strategy is shown by its raw id";
+        EXPECT_EQ(row.name, i18n.get_text_in(lang, "strategy." + id + ".name"));
+        if (lang == "en") english[id] = row.name;
+        else EXPECT_NE(row.name, english[id]) << id << " has no Russian name";
+      }
+      EXPECT_TRUE(found) << id << " is missing from the hints of " << card;
+    }
+  }
+  Content::set_i18n(nullptr);
 }
 
 TEST_F(Hints, TheSwitchIsOnWithoutAFileAndStaysOffOnceTurnedOff) {

@@ -33,6 +33,7 @@ const char* const LOCALE_DIR = "data/locale";
 const char* const HEROES_FILE = "data/heroes.json";
 const char* const CARDS_FILE = "data/cards.json";
 const char* const RULES_FILE = "data/rules.json";
+const char* const STRATEGIES_FILE = "data/strategies.json";
 
 // Card abilities whose payload is one card id (with an optional ":combat"
 // suffix, "tier:N" or empty for a random card).
@@ -269,6 +270,17 @@ void ContentChecker::check_locale_keys(const I18nManager& i18n, const FactionDat
       for (const std::string& status : ability_statuses(ability)) want_keyword(status);
     }
   }
+  // The bots' strategies are named to the player in the card's strategy hints.
+  const FileReadResult strategies_file = FileIO::read(Paths::join(_root, STRATEGIES_FILE), 8 * 1024 * 1024);
+  const Dict strategies = strategies_file.ok ? Dict::parse(strategies_file.data, nullptr, false) : Dict();
+  const Dict strategy_list = strategies.is_array() ? strategies
+                             : strategies.is_object() && strategies.contains("strategies") ? strategies["strategies"]
+                                                                                          : Dict::array();
+  if (strategy_list.is_array())
+    for (const Dict& strategy : strategy_list) {
+      const std::string id = strategy.is_object() ? text::trim(dict_str(strategy, "id")) : "";
+      if (!id.empty()) want("strategy." + id + ".name");
+    }
   for (const std::string& keyword : CardData::UNIT_KEYWORDS) want_keyword(keyword);
   for (const std::string& key : keyword_keys) {
     want("keyword." + key + ".name");
