@@ -228,8 +228,7 @@ QImage AbilityIcons::effect_texture(const std::string& effect, const std::string
   return img ? *img : QImage();
 }
 
-QImage AbilityIcons::hero_skill_texture(const Dict& skill, UIAssetManager* assets) {
-  // 1. Art files: the skill's own path, its packaged skill art, campaign reward art.
+QImage AbilityIcons::hero_skill_art(const Dict& skill) {
   std::vector<std::string> files;
   files.push_back(text::trim(dict_str(skill, "icon_path")));
   const std::string id = text::trim(dict_str(skill, "id"));
@@ -241,6 +240,13 @@ QImage AbilityIcons::hero_skill_texture(const Dict& skill, UIAssetManager* asset
     if (f.empty()) continue;
     if (UIAssetManager::Texture tex = AssetLoader::load_texture(f)) return *tex;
   }
+  return QImage();
+}
+
+QImage AbilityIcons::hero_skill_texture(const Dict& skill, UIAssetManager* assets) {
+  // 1. Art files: the skill's own path, its packaged skill art, campaign reward art.
+  QImage art = hero_skill_art(skill);
+  if (!art.isNull()) return art;
   // 2-5. The stem of the effect: badge art for status stems, else an icon.
   const std::string effect = upper_trim(dict_str(skill, "effect"));
   auto it = hero_skill_table().find(effect);

@@ -50,6 +50,9 @@ class AbilityIcons {
   // then the stem of its effect (badge art for status effects); null image
   // when nothing is found, not even the fallback.
   static QImage hero_skill_texture(const Dict& skill, UIAssetManager* assets = nullptr);
+  // Only the art files of that order (icon_path, packaged skill art, campaign
+  // reward art): null when the skill has no picture of its own.
+  static QImage hero_skill_art(const Dict& skill);
   static const QImage* arrow_down_texture() { return texture_for_stem(ARROW_DOWN_STEM); }
   static const QImage* fallback_texture() { return texture_for_stem(FALLBACK_STEM); }
 

@@ -19,6 +19,7 @@
 #include "core/text.h"
 #include "data/hero_database.h"
 #include "match/player_state.h"
+#include "ui/card/ability_icons.h"
 #include "ui/card/card_match_hooks.h"
 #include "ui/card/card_text.h"
 #include "ui/table/skill_tree_style.h"
@@ -296,17 +297,12 @@ const QImage& HeroSkillSlots::blank_picture() {
 }
 
 QImage HeroSkillSlots::skill_icon(const Dict& skill) {
-  std::string path = text::trim(dict_str(skill, "icon_path"));
-  const std::string id = skill_id(skill);
-  if (path.empty() && !id.empty()) path = std::string(PlayerState::SKILL_ICON_DIR) + id + ".png";
-  if (path.empty()) return {};
-  // Looked up again at every re-sync; keep each path's answer once.
+  // The skill's own art only: without it the slot shows the effect's letters.
+  const std::string key = text::trim(dict_str(skill, "icon_path")) + "|" + skill_id(skill);
+  // Looked up again at every re-sync; keep each skill's answer once.
   static std::map<std::string, QImage> cache;
-  if (auto it = cache.find(path); it != cache.end()) return it->second;
-  QImage icon;
-  if (auto tex = AssetLoader::load_texture(path)) icon = *tex;
-  cache[path] = icon;
-  return icon;
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  return cache[key] = AbilityIcons::hero_skill_art(skill);
 }
 
 QString HeroSkillSlots::placeholder_text(const Dict& skill) {

@@ -3,6 +3,9 @@
 #include <QLabel>
 
 #include "hud_test_env.h"
+#include "app/ui_asset_manager.h"
+#include "match/player_state.h"
+#include "ui/card/ability_icons.h"
 #include "ui/table/hero_skill_slots.h"
 
 namespace {
@@ -158,18 +161,26 @@ TEST_F(SkillSlots, LongPressExplainsAndMovementCancels) {
   QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(5, 25));
 }
 
-// Every hero skill of the pack brings its packaged icon, so no slot falls
-// back to the letters; an unknown id still does.
+// Every hero skill of the pack shows its packaged art in the slot, the same
+// picture the ability icon lookup gives, so no slot falls back to the letters;
+// an unknown id, or one that would leave the skills folder, still does.
 TEST_F(SkillSlots, EveryPackagedSkillHasItsIcon) {
   int seen = 0;
   for (const auto& [id, hero] : heroes.all_heroes().items()) {
     for (const auto& [tier, list] : hero["skills"].items()) {
       for (const Dict& skill : list) {
-        EXPECT_FALSE(HeroSkillSlots::skill_icon(skill).isNull()) << dict_str(skill, "id");
+        const std::string sid = dict_str(skill, "id");
+        const UIAssetManager::Texture art =
+            AssetLoader::load_texture(std::string(PlayerState::SKILL_ICON_DIR) + sid + ".png");
+        ASSERT_TRUE(art) << sid << " has no packaged art";
+        const QImage icon = HeroSkillSlots::skill_icon(skill);
+        EXPECT_EQ(icon, *art) << sid;
+        EXPECT_EQ(icon, AbilityIcons::hero_skill_texture(skill)) << sid;
         ++seen;
       }
     }
   }
   EXPECT_GT(seen, 0);
   EXPECT_TRUE(HeroSkillSlots::skill_icon(Dict{{"id", "no_such_skill"}}).isNull());
+  EXPECT_TRUE(HeroSkillSlots::skill_icon(Dict{{"id", "../skills/hero_ele_archmage_tier_1_1"}}).isNull());
 }
