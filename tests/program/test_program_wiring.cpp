@@ -1256,6 +1256,13 @@ TEST_F(ProgramOnStage, APhoneWindowHoldsEveryZoneAndToolAndPlaysARound) {
   ASSERT_TRUE(board);
   step(5);
   expect_all_inside(board, "buy phase 720x1520");
+  // The rail's title: its box and its letter-spaced text inside the window.
+  auto* title = board->findChild<QLabel*>("RosterTitle");
+  ASSERT_TRUE(title && title->isVisibleTo(board) && !title->text().isEmpty());
+  const QRect title_box = in_stage(title);
+  EXPECT_GE(view().to_window(QPointF(title_box.topLeft())).x(), 0.0) << "the rail's title starts left of the window";
+  EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width())
+      << title->text().toStdString() << " is cut";
   put_off_skill_offer(board);
   save("stage_buy_720x1520");
 

@@ -540,8 +540,19 @@ void GameOverScreen::relayout() {
         for (CardUI* c : board_cards()) c->setFixedSize(scaled);
       }
     }
-    _left->setGeometry(left_x, top, std::max(100, room), content_h - top);
-    _right->setGeometry(right_x, fs(40, 12), right_w, content_h - fs(40, 12));
+    // A tall window (a phone held upright) would leave the blocks at the
+    // top with the lower half empty: the columns are centred together in the
+    // room above the buttons.
+    _left_layout->activate();
+    _right_layout->activate();
+    const int right_top = fs(40, 12);
+    const int left_h = _left->sizeHint().height();
+    const int right_h = _right->sizeHint().height();
+    const int block_h = std::max(top + left_h, right_top + right_h);
+    const int room_h = button_y - L.bar_h - fs(16, 8);
+    const int drop = std::max(0, (room_h - block_h) / 2);
+    _left->setGeometry(left_x, top + drop, std::max(100, room), content_h - top - drop);
+    _right->setGeometry(right_x, right_top + drop, right_w, content_h - right_top - drop);
   } else {
     _board_row->hide();
     _board_eyebrow->hide();
@@ -549,9 +560,12 @@ void GameOverScreen::relayout() {
     _left->setFixedWidth(std::max(100, w));
     _left_layout->activate();
     const int left_h = _left->sizeHint().height();
-    _left->setGeometry(left_x, top, std::max(100, w), left_h);
-    _right->setGeometry(left_x, top + left_h + fs(16, 8), std::max(100, w),
-                        std::max(0, content_h - top - left_h - fs(16, 8)));
+    _right_layout->activate();
+    const int block_h = top + left_h + fs(16, 8) + _right->sizeHint().height();
+    const int drop = std::max(0, (button_y - L.bar_h - fs(16, 8) - block_h) / 2);
+    _left->setGeometry(left_x, top + drop, std::max(100, w), left_h);
+    _right->setGeometry(left_x, top + drop + left_h + fs(16, 8), std::max(100, w),
+                        std::max(0, content_h - top - drop - left_h - fs(16, 8)));
   }
   _veil->raise();
   _top_bar->raise();

@@ -302,3 +302,31 @@ TEST_F(Results, AHoveredCardsLiftedCopyGoesWhenTheResultsCover) {
   lift = root.findChild<QWidget*>("CardHoverLift");
   EXPECT_TRUE(!lift || !lift->isVisible()) << "the lifted copy stays above the results";
 }
+
+// The phone-portrait stage is four times taller than the blocks need: they sit
+// in the middle of the room between the top bar and the buttons, not at its top.
+TEST_F(Results, ATallStageCentresTheBlocksOverItsHeight) {
+  play_fights();
+  QWidget root;
+  root.resize(1152, 2432);
+  root.show();
+  GameOverScreen* screen = make_screen(root, Dict{{"mode", "1v1"}});
+  screen->show_screen(true);
+  clock.step(120);
+  ASSERT_TRUE(screen->block_visible("FinalBoard"));
+  auto* menu = screen->findChild<QPushButton*>("BackToMainMenuButton");
+  auto* content = screen->findChild<QWidget*>("ResultsContent");
+  ASSERT_TRUE(menu && content);
+  const int room_top = content->geometry().top();
+  const int room_bottom = menu->geometry().top();
+  QRect blocks;
+  for (const char* name : {"PlaceNumeralBox", "FinalBoard", "BestCardHolder", "Summary"}) {
+    auto* w = screen->findChild<QWidget*>(name);
+    ASSERT_TRUE(w && w->isVisibleTo(screen)) << name;
+    blocks |= QRect(w->mapTo(screen, QPoint(0, 0)), w->size());
+  }
+  const int above = blocks.top() - room_top, below = room_bottom - blocks.bottom();
+  EXPECT_GT(above, (room_bottom - room_top) / 4) << "the blocks sit at the top of the stage";
+  EXPECT_NEAR(above, below, (room_bottom - room_top) / 10) << "above " << above << " below " << below;
+  save_shot(root, "results_win_ru_1152x2432");
+}
