@@ -35,7 +35,9 @@ int main(int argc, char** argv) {
   options.lang = cl.lang;
   options.args = args;
   options.sign_in_at_start = true;  // a run with a display gets its guest account silently
-  options.stage_view = true;        // the screens stretch with the window
+  // The stretched stage stays off in the game for now: on a live X display
+  // its partial repaints still leave parts of some screens undrawn.
+  options.stage_view = false;
   Program program(options);
   program.start();
 

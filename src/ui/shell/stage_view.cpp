@@ -37,7 +37,8 @@ class StageProxy : public QGraphicsProxyWidget {
       {
         QPainter p(&image);
         p.translate(-QPointF(logical.topLeft()));
-        stage->render(&p, QPoint(), QRegion(logical), QWidget::DrawChildren | QWidget::DrawWindowBackground);
+        // render() puts the region's corner (not the stage's) at the offset.
+        stage->render(&p, logical.topLeft(), QRegion(logical), QWidget::DrawChildren | QWidget::DrawWindowBackground);
       }
       painter->save();
       painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -53,7 +54,7 @@ class StageProxy : public QGraphicsProxyWidget {
       // The logical rectangle's corner lands on the device rectangle's.
       const QPointF corner = to_device.map(QPointF(logical.topLeft()));
       p.translate((corner - QPointF(device.topLeft())) / ratio - QPointF(logical.topLeft()));
-      stage->render(&p, QPoint(), QRegion(logical), QWidget::DrawChildren | QWidget::DrawWindowBackground);
+      stage->render(&p, logical.topLeft(), QRegion(logical), QWidget::DrawChildren | QWidget::DrawWindowBackground);
     }
     image.setDevicePixelRatio(1.0);  // drawn pixel for pixel
     painter->save();
