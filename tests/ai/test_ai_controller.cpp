@@ -272,10 +272,9 @@ TEST_F(AIControllerTest, BroadcastTurnWaitsTheThinkDelayThenBuysOnePerFrame) {
   ManualClock clock;
   Clock::set_global(&clock);
   FrameClock frames;
-  FrameClock::set_instance(&frames);
   EventBus bus;
   FakeScreen screen(catalog);
-  AIController bot(&bus);
+  AIController bot(&bus, nullptr, nullptr, &frames);
   screen.bot = &bot;
   bot.set_links(links_for(&screen));
   bot.initialize_match("", "humans", "easy");
@@ -300,7 +299,6 @@ TEST_F(AIControllerTest, BroadcastTurnWaitsTheThinkDelayThenBuysOnePerFrame) {
   EXPECT_EQ(buy_frames.size(), 3u);
   EXPECT_EQ(bot.unit_board.size(), 3u) << "the finished turn captured the zone";
 
-  FrameClock::set_instance(nullptr);
   Clock::set_global(nullptr);
 }
 
@@ -314,10 +312,9 @@ TEST(AIControllerOnTheModel, TheThinkDelayThenAPurchaseAFrameOfTheSeatsTurn) {
   ManualClock clock;
   Clock::set_global(&clock);
   FrameClock frames;
-  FrameClock::set_instance(&frames);
   EventBus bus;
   FakeScreen screen(content.catalogs().combat);
-  AIController bot(&bus);
+  AIController bot(&bus, nullptr, nullptr, &frames);
   screen.bot = &bot;
   std::unique_ptr<MatchModel> model;
   AIControllerLinks links;
@@ -375,7 +372,6 @@ TEST(AIControllerOnTheModel, TheThinkDelayThenAPurchaseAFrameOfTheSeatsTurn) {
   for (size_t i = 1; i < model->log().size(); ++i) EXPECT_EQ(model->log()[i].seat, AIController::MODEL_SEAT);
   EXPECT_FALSE(seat.ended_turn) << "the turn ends when the fight is settled";
 
-  FrameClock::set_instance(nullptr);
   Clock::set_global(nullptr);
 }
 
