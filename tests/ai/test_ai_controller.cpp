@@ -302,6 +302,32 @@ TEST_F(AIControllerTest, BroadcastTurnWaitsTheThinkDelayThenBuysOnePerFrame) {
   Clock::set_global(nullptr);
 }
 
+// Without a frame clock nothing would ever step a paced turn, so the bot plays
+// it at once instead of waiting forever.
+TEST_F(AIControllerTest, BroadcastTurnWithoutAFrameClockBuysAtOnce) {
+  ManualClock clock;
+  Clock::set_global(&clock);
+  EventBus bus;
+  FakeScreen screen(catalog);
+  AIController bot(&bus);
+  screen.bot = &bot;
+  bot.set_links(links_for(&screen));
+  bot.initialize_match("", "humans", "easy");
+  bot.rng.set_seed(5);
+  bot.gold = 4;
+  int buys = 0;
+  QObject::connect(&bot, &AIController::enemy_action_received, [&](const std::string& type, const Dict&) {
+    buys += type == "buy_card";
+  });
+
+  bus.change_phase(GamePhase::BUY_PHASE);
+  EXPECT_EQ(buys, 3);
+  EXPECT_FALSE(bot.is_buying());
+  EXPECT_EQ(bot.unit_board.size(), 3u);
+
+  Clock::set_global(nullptr);
+}
+
 // The bot on a seat of the match model: after the think delay the rules
 // play the whole turn as commands, the zone shows it a purchase a frame, and
 // the record and the zone end on the seat's values and board.
