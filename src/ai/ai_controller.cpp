@@ -119,8 +119,9 @@ struct AIController::ScreenRun {
 
 // ------------------------------------------------------------------ set-up
 
-AIController::AIController(EventBus* bus, PlayerState* player, HeroManager* heroes, QObject* parent)
-    : DuelBot(parent), _bus(bus), _player(player), _heroes(heroes) {
+AIController::AIController(EventBus* bus, PlayerState* player, HeroManager* heroes, FrameClock* frames,
+                           QObject* parent)
+    : DuelBot(parent), _bus(bus), _player(player), _heroes(heroes), _frames(frames) {
   std::random_device entropy;
   rng.set_seed((static_cast<int64_t>(entropy()) << 31) ^ static_cast<int64_t>(entropy()));
   if (_bus) connect(_bus, &EventBus::phase_changed, this, &AIController::_on_phase_changed);
@@ -278,7 +279,7 @@ void AIController::apply_board_op_events(const std::vector<Dict>& events, int si
 // ------------------------------------------------------------------ starting a turn
 
 void AIController::_run_buy_actions_async() {
-  if (!is_combat_focus && !participant_id.empty()) {
+  if ((!is_combat_focus && !participant_id.empty()) || !_frames) {
     _execute_buy_turn(false);
     return;
   }
@@ -288,7 +289,7 @@ void AIController::_run_buy_actions_async() {
   think->setObjectName("BuyThinkTimer");
   _think = think;
   const double due = Clock::global()->now_seconds() + BUY_THINK_SEC;
-  connect(FrameClock::instance(), &FrameClock::ticked, think, [this, think, due](double) {
+  connect(_frames, &FrameClock::ticked, think, [this, think, due](double) {
     if (Clock::global()->now_seconds() < due) return;
     think->deleteLater();
     _think = nullptr;
@@ -300,6 +301,7 @@ void AIController::_execute_buy_turn(bool paced) {
   if (_buy_actions_done) return;
   _buy_actions_done = true;
   if (!is_alive) return;
+  paced = paced && _frames;  // without a clock nothing would step a paced turn
   ++buy_turns_taken;
   if (_model) {
     _play_model_turn(paced);
@@ -411,7 +413,7 @@ void AIController::_enter_pacing() {
   _buy_running = true;
   _buy_rush = false;
   if (!_frame_connection)
-    _frame_connection = connect(FrameClock::instance(), &FrameClock::ticked, this, [this](double) {
+    _frame_connection = connect(_frames, &FrameClock::ticked, this, [this](double) {
       if (_buy_running)
         Q_EMIT _buy_step();
       else

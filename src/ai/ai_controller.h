@@ -28,6 +28,7 @@
 class BotSeatPlayer;
 class CombatCatalog;
 class EventBus;
+class FrameClock;
 class HeroManager;
 class PlayerState;
 class QObject;
@@ -42,8 +43,9 @@ class AIController : public DuelBot {
   // Listens to the bus's phase changes and seeds the generator from entropy;
   // the rules and the comeback passives come from the player state, the
   // enemy hero from the hero holder (none: a bot without them).
+  // frames paces the buy turn and its think delay (none: only an unpaced turn plays).
   explicit AIController(EventBus* bus = nullptr, PlayerState* player = nullptr, HeroManager* heroes = nullptr,
-                        QObject* parent = nullptr);
+                        FrameClock* frames = nullptr, QObject* parent = nullptr);
   ~AIController() override;
 
   void set_links(AIControllerLinks links) override;
@@ -127,6 +129,7 @@ class AIController : public DuelBot {
   QPointer<EventBus> _bus;
   QPointer<PlayerState> _player;
   QPointer<HeroManager> _heroes;
+  QPointer<FrameClock> _frames;
   AIControllerLinks _links;
   std::unique_ptr<ScreenRun> _run;
   MatchModel* _model = nullptr;  // the GameManager's, which outlives this bot

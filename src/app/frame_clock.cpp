@@ -1,13 +1,11 @@
 #include "app/frame_clock.h"
 
-#include <QCoreApplication>
 #include <QTimer>
 #include <cmath>
 
 #include "app/service_scope.h"
 
 namespace {
-QPointer<FrameClock> g_instance;
 constexpr const char* CLOCK_PROPERTY = "quorval_frame_clock";
 }
 
@@ -18,16 +16,7 @@ FrameClock::FrameClock(QObject* parent) : QObject(parent) {
   connect(_timer, &QTimer::timeout, this, &FrameClock::run_frame);
 }
 
-FrameClock::~FrameClock() {
-  if (g_instance == this) g_instance = nullptr;
-}
-
-FrameClock* FrameClock::instance() {
-  if (!g_instance) g_instance = new FrameClock(QCoreApplication::instance());
-  return g_instance;
-}
-
-void FrameClock::set_instance(FrameClock* clock) { g_instance = clock; }
+FrameClock::~FrameClock() = default;
 
 void FrameClock::attach_to(QObject* root) { ServiceScope::attach(root, CLOCK_PROPERTY, this); }
 

@@ -24,11 +24,6 @@ class FrameClock : public QObject {
   // where nothing animates.
   static FrameClock* of(const QObject* object);
 
-  // The slot the match services still read (filled only at the program's
-  // start and by their tests); one is made on first use when none was set.
-  static FrameClock* instance();
-  static void set_instance(FrameClock* clock);
-
   // Runs the frames on a real timer (the program); tests leave it stopped.
   void start();
   void stop();

@@ -26,8 +26,9 @@ const MatchLinks& no_links() {
 }
 }  // namespace
 
-CombatController::CombatController(EventBus* bus, PlayerState* player, HeroManager* heroes, QObject* parent)
-    : QObject(parent), _bus(bus), _player(player), _heroes(heroes) {
+CombatController::CombatController(EventBus* bus, PlayerState* player, HeroManager* heroes, FrameClock* frames,
+                                   QObject* parent)
+    : QObject(parent), _bus(bus), _player(player), _heroes(heroes), _frames(frames) {
   setObjectName("CombatController");
   if (_bus) connect(_bus, &EventBus::match_ended, this, [this] { abort_combat(); });
   if (_player) {
@@ -38,7 +39,6 @@ CombatController::CombatController(EventBus* bus, PlayerState* player, HeroManag
       run_board_op([this, side, skill](CombatEngine& engine) { _combat.on_skill_unlocked(engine, side, skill); });
     });
   }
-  _frames = FrameClock::instance();
   if (_frames) connect(_frames, &FrameClock::ticked, this, [this](double) { on_frame(); });
 }
 

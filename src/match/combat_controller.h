@@ -90,7 +90,9 @@ class CombatController : public QObject {
   static inline const std::vector<std::string> PRESENTED_BUY_EVENTS = {"ability_fx", "unit_updated", "heal",
                                                                       "hero_healed", "mutated"};
 
-  CombatController(EventBus* bus, PlayerState* player, HeroManager* heroes, QObject* parent = nullptr);
+  // frames: the tick that paces the fight (none: a fight plays at once).
+  CombatController(EventBus* bus, PlayerState* player, HeroManager* heroes, FrameClock* frames,
+                   QObject* parent = nullptr);
   ~CombatController() override;
 
   void set_links(MatchLinksPtr links) { _links = std::move(links); }

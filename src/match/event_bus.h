@@ -22,10 +22,6 @@ class EventBus : public QObject {
   explicit EventBus(QObject* parent = nullptr);
   ~EventBus() override;
 
-  // The program's hub; the first one created unless another was installed.
-  static EventBus* instance();
-  static void set_instance(EventBus* bus);
-
   // The one way a phase change is announced.
   void change_phase(int new_phase);
   void change_phase(GamePhase new_phase) { change_phase(phase_value(new_phase)); }

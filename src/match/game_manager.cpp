@@ -38,11 +38,11 @@ struct GameManager::Wait {
   std::function<void()> then;
 };
 
-GameManager::GameManager(EventBus* bus, PlayerState* player, HeroManager* heroes, QObject* parent)
-    : QObject(parent), _bus(bus), _player(player), _heroes(heroes) {
+GameManager::GameManager(EventBus* bus, PlayerState* player, HeroManager* heroes, FrameClock* frames, QObject* parent)
+    : QObject(parent), _bus(bus), _player(player), _heroes(heroes), _frames(frames) {
   setObjectName("GameManager");
   if (_player) connect(_player, &PlayerState::game_over, this, &GameManager::on_game_over);
-  _phase_timer = new PhaseTimer(this);
+  _phase_timer = new PhaseTimer(frames, this);
   connect(_phase_timer, &PhaseTimer::timeout, this, &GameManager::on_phase_timeout);
   if (_bus) connect(_bus, &EventBus::match_ended, this, &GameManager::on_match_ended);
 }
@@ -733,7 +733,8 @@ void GameManager::wait_until(std::function<bool()> done, std::function<void()> t
     return;
   }
   _waits.push_back(std::make_unique<Wait>(Wait{std::move(done), std::move(then)}));
-  if (!_wait_tick) _wait_tick = connect(FrameClock::instance(), &FrameClock::ticked, this, [this](double) { poll_waits(); });
+  if (!_wait_tick && _frames)
+    _wait_tick = connect(_frames, &FrameClock::ticked, this, [this](double) { poll_waits(); });
 }
 
 void GameManager::poll_waits() {

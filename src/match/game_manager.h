@@ -35,6 +35,7 @@ struct SeatFightResult;
 struct SeatSetup;
 class CombatController;
 class EventBus;
+class FrameClock;
 class HeroDatabase;
 class HeroManager;
 class PhaseTimer;
@@ -58,7 +59,8 @@ class GameManager : public QObject {
   static constexpr const char* NO_BOARD_WARNING =
       "GameManager: no GameBoard registered; combat starts with empty boards.";
 
-  GameManager(EventBus* bus, PlayerState* player, HeroManager* heroes, QObject* parent = nullptr);
+  // frames: the tick that runs the phase countdown and the waits.
+  GameManager(EventBus* bus, PlayerState* player, HeroManager* heroes, FrameClock* frames, QObject* parent = nullptr);
   ~GameManager() override;
 
   void set_links(GameManagerLinks links) { _links = std::move(links); }
@@ -207,5 +209,6 @@ class GameManager : public QObject {
   bool _combat_starting = false;
 
   std::vector<std::unique_ptr<Wait>> _waits;
+  QPointer<FrameClock> _frames;
   QMetaObject::Connection _wait_tick;
 };

@@ -5,7 +5,9 @@
 #include "app/clock.h"
 #include "app/frame_clock.h"
 
-PhaseTimer::PhaseTimer(QObject* parent) : QObject(parent) { setObjectName("PhaseTimer"); }
+PhaseTimer::PhaseTimer(FrameClock* frames, QObject* parent) : QObject(parent), _frames(frames) {
+  setObjectName("PhaseTimer");
+}
 
 PhaseTimer::~PhaseTimer() { watch_frames(false); }
 
@@ -66,9 +68,6 @@ void PhaseTimer::watch_frames(bool on) {
     _tick = {};
     return;
   }
-  FrameClock* frames = FrameClock::instance();
-  if (_tick && _frames == frames) return;
-  if (_tick) disconnect(_tick);
-  _frames = frames;
-  _tick = connect(frames, &FrameClock::ticked, this, [this](double) { poll(); });
+  if (_tick || !_frames) return;
+  _tick = connect(_frames, &FrameClock::ticked, this, [this](double) { poll(); });
 }

@@ -14,7 +14,8 @@ class FrameClock;
 class PhaseTimer : public QObject {
   Q_OBJECT
  public:
-  explicit PhaseTimer(QObject* parent = nullptr);
+  // frames: the tick that checks the countdown (none: only poll() ends it).
+  explicit PhaseTimer(FrameClock* frames, QObject* parent = nullptr);
   ~PhaseTimer() override;
 
   void start(double seconds);

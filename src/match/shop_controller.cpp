@@ -38,8 +38,8 @@ ShopRowKind row_of(ShopController::Zone zone) {
 
 }  // namespace
 
-ShopController::ShopController(EventBus* bus, PlayerState* player, QObject* parent)
-    : QObject(parent), _bus(bus), _player(player) {
+ShopController::ShopController(EventBus* bus, PlayerState* player, FrameClock* frames, QObject* parent)
+    : QObject(parent), _bus(bus), _player(player), _frame(frames) {
   setObjectName("ShopController");
   if (_bus) {
     connect(_bus, &EventBus::phase_changed, this, &ShopController::on_phase_changed);
@@ -527,11 +527,8 @@ bool ShopController::on_online_buy_answer(bool ok, const std::vector<Dict>& even
 // ---------------------------------------------------------------- time
 
 void ShopController::watch_frames() {
-  FrameClock* frames = FrameClock::instance();
-  if (!frames || frames == _frame) return;
-  if (_frame) disconnect(_frame, nullptr, this, nullptr);
-  _frame = frames;
-  connect(frames, &FrameClock::ticked, this, [this](double) { on_frame(); });
+  if (_frame_tick || !_frame) return;
+  _frame_tick = connect(_frame, &FrameClock::ticked, this, [this](double) { on_frame(); });
 }
 
 void ShopController::on_frame() {
@@ -699,8 +696,7 @@ void ShopController::on_phase_changed(int phase) {
   // fight is built from the board.
   land_pending_flights();
   if (phase != phase_value(GamePhase::BUY_PHASE) || online()) return;
-  FrameClock* frames = FrameClock::instance();
-  if (frames) frames->call_at_frame_end(this, [this] { roll_shop(); });
+  if (_frame) _frame->call_at_frame_end(this, [this] { roll_shop(); });
 }
 
 void ShopController::on_match_ended() {

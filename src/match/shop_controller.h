@@ -103,7 +103,8 @@ class ShopController : public QObject {
     int slot = -1;
   };
 
-  ShopController(EventBus* bus, PlayerState* player, QObject* parent = nullptr);
+  // frames: the tick that lands flights and rolls the shop at a phase's start.
+  ShopController(EventBus* bus, PlayerState* player, FrameClock* frames, QObject* parent = nullptr);
   ~ShopController() override;
 
   void set_links(MatchLinksPtr links) { _links = std::move(links); }
@@ -233,4 +234,5 @@ class ShopController : public QObject {
   int _next_flight_id = 1;
   int _next_instance = 1;
   QPointer<FrameClock> _frame;
+  QMetaObject::Connection _frame_tick;
 };

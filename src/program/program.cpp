@@ -62,11 +62,6 @@ Program::Program(const Options& options) : _patches(options.patches) {
     _window.winId();  // the display settings need the native window
   }
 
-  // The match services and the bots still read the frame clock from its one
-  // slot; it is filled here, at the program's start, and nowhere else. The
-  // widgets find it from the window (the card services below).
-  FrameClock::set_instance(&_frames);
-
   // The art the screens read, found from the window; a screen built before
   // it is mounted gets it handed down.
   const CardServices card_services{&_assets, &_card_art, &_frames, &_theme};
@@ -88,7 +83,7 @@ Program::Program(const Options& options) : _patches(options.patches) {
 
   // The match services of a local duel: event hub, player state, hero pool,
   // shop, combat driver and match flow (which makes the duel bot per match).
-  _match = std::make_unique<PhaseFlowServices>(options.threaded_bots);
+  _match = std::make_unique<PhaseFlowServices>(&_frames, options.threaded_bots);
   _match->set_card_services(card_services);
   // The offline royale: its side fights on worker threads unless the tests
   // keep the bots' work on the calling thread; the mobile tag lowers the threads.
@@ -297,7 +292,6 @@ Program::~Program() {
   if (I18nManager* i18n = _content.i18n(); i18n && _language_conn) i18n->language_changed.disconnect(_language_conn);
   _wiring.reset();
   _royale.reset();
-  if (FrameClock::instance() == &_frames) FrameClock::set_instance(nullptr);
 }
 
 void Program::wire_match_sounds_and_toasts() {

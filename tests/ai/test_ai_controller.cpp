@@ -272,10 +272,9 @@ TEST_F(AIControllerTest, BroadcastTurnWaitsTheThinkDelayThenBuysOnePerFrame) {
   ManualClock clock;
   Clock::set_global(&clock);
   FrameClock frames;
-  FrameClock::set_instance(&frames);
   EventBus bus;
   FakeScreen screen(catalog);
-  AIController bot(&bus);
+  AIController bot(&bus, nullptr, nullptr, &frames);
   screen.bot = &bot;
   bot.set_links(links_for(&screen));
   bot.initialize_match("", "humans", "easy");
@@ -300,7 +299,32 @@ TEST_F(AIControllerTest, BroadcastTurnWaitsTheThinkDelayThenBuysOnePerFrame) {
   EXPECT_EQ(buy_frames.size(), 3u);
   EXPECT_EQ(bot.unit_board.size(), 3u) << "the finished turn captured the zone";
 
-  FrameClock::set_instance(nullptr);
+  Clock::set_global(nullptr);
+}
+
+// Without a frame clock nothing would ever step a paced turn, so the bot plays
+// it at once instead of waiting forever.
+TEST_F(AIControllerTest, BroadcastTurnWithoutAFrameClockBuysAtOnce) {
+  ManualClock clock;
+  Clock::set_global(&clock);
+  EventBus bus;
+  FakeScreen screen(catalog);
+  AIController bot(&bus);
+  screen.bot = &bot;
+  bot.set_links(links_for(&screen));
+  bot.initialize_match("", "humans", "easy");
+  bot.rng.set_seed(5);
+  bot.gold = 4;
+  int buys = 0;
+  QObject::connect(&bot, &AIController::enemy_action_received, [&](const std::string& type, const Dict&) {
+    buys += type == "buy_card";
+  });
+
+  bus.change_phase(GamePhase::BUY_PHASE);
+  EXPECT_EQ(buys, 3);
+  EXPECT_FALSE(bot.is_buying());
+  EXPECT_EQ(bot.unit_board.size(), 3u);
+
   Clock::set_global(nullptr);
 }
 
@@ -314,10 +338,9 @@ TEST(AIControllerOnTheModel, TheThinkDelayThenAPurchaseAFrameOfTheSeatsTurn) {
   ManualClock clock;
   Clock::set_global(&clock);
   FrameClock frames;
-  FrameClock::set_instance(&frames);
   EventBus bus;
   FakeScreen screen(content.catalogs().combat);
-  AIController bot(&bus);
+  AIController bot(&bus, nullptr, nullptr, &frames);
   screen.bot = &bot;
   std::unique_ptr<MatchModel> model;
   AIControllerLinks links;
@@ -375,7 +398,6 @@ TEST(AIControllerOnTheModel, TheThinkDelayThenAPurchaseAFrameOfTheSeatsTurn) {
   for (size_t i = 1; i < model->log().size(); ++i) EXPECT_EQ(model->log()[i].seat, AIController::MODEL_SEAT);
   EXPECT_FALSE(seat.ended_turn) << "the turn ends when the fight is settled";
 
-  FrameClock::set_instance(nullptr);
   Clock::set_global(nullptr);
 }
 

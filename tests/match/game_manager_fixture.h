@@ -78,7 +78,7 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
     write_cards();
     Content::set_cards(&cards);
     Content::set_heroes(&heroes);
-    gm = std::make_unique<GameManager>(bus.get(), player.get(), hero_manager.get());
+    gm = std::make_unique<GameManager>(bus.get(), player.get(), hero_manager.get(), &frames);
     gm->set_hero_database(&heroes);
     gm->set_card_database(&cards);
     gm->fill_match_links(*links);
@@ -117,7 +117,7 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
   GameManagerLinks make_links() {
     GameManagerLinks l;
     l.make_duel_bot = [this](EventBus* b, QObject* parent) -> DuelBot* {
-      return new AIController(b, player.get(), hero_manager.get(), parent);
+      return new AIController(b, player.get(), hero_manager.get(), &frames, parent);
     };
     l.start_combat = [this](const GameManagerLinks::Cards& mine, const GameManagerLinks::Cards& theirs) {
       ++combats;

@@ -131,18 +131,16 @@ class MatchFixture : public ::testing::Test {
   int opponents_killed = 0;
 };
 
-// The match on a manual clock and a hand-stepped frame clock, both installed
-// for the test, with a card database of the test's own cards.
+// The match on a manual clock installed for the test and a hand-stepped frame
+// clock the test hands to the services it builds, with a card database of the test's own cards.
 class TimedMatchFixture : public MatchFixture {
  protected:
   void SetUp() override {
     MatchFixture::SetUp();
     Clock::set_global(&clock);
-    FrameClock::set_instance(&frames);
   }
 
   void TearDown() override {
-    FrameClock::set_instance(nullptr);
     Clock::set_global(nullptr);
   }
 

@@ -136,7 +136,7 @@ TEST_F(BuyPhaseOpsTest, FinalUnitsAreWrittenBackAndNewOnesGetKeys) {
 
 TEST_F(BuyPhaseOpsTest, ShopSaleThroughTheDriverPaysOnceAndRemovesTheCard) {
   put(Zone::PLAYER, 2, "grunt", "p2");
-  ShopController shop(bus.get(), player.get());
+  ShopController shop(bus.get(), player.get(), &frames);
   shop.set_links(links);
   shop.set_card_database(&cards);
   ShopLinks l;

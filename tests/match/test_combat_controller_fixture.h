@@ -122,7 +122,7 @@ class DriverFixture : public match_test::TimedMatchFixture {
     bot.rng.set_seed(77);
     bot.max_hero_hp = 30;
     bot.hero_hp = 30;
-    driver = std::make_unique<CombatController>(bus.get(), player.get(), hero_manager.get());
+    driver = std::make_unique<CombatController>(bus.get(), player.get(), hero_manager.get(), &frames);
     driver->set_links(links);
     driver->set_catalog(catalog);
     driver->set_board(&board);

@@ -45,14 +45,17 @@ TEST(EventBus, RepeatedValuesAreNotFiltered) {
   EXPECT_EQ(lobby, 1);
 }
 
-TEST(EventBus, TheFirstHubIsTheProgramsUntilItGoes) {
-  ASSERT_EQ(EventBus::instance(), nullptr);
-  {
-    EventBus first;
-    EventBus second;
-    EXPECT_EQ(EventBus::instance(), &first);
-  }
-  EXPECT_EQ(EventBus::instance(), nullptr) << "a freed hub is never handed out";
+TEST(EventBus, TwoHubsNeverHearEachOther) {
+  EventBus first;
+  EventBus second;
+  std::vector<int> heard_first;
+  std::vector<int> heard_second;
+  QObject::connect(&first, &EventBus::phase_changed, [&](int p) { heard_first.push_back(p); });
+  QObject::connect(&second, &EventBus::phase_changed, [&](int p) { heard_second.push_back(p); });
+  first.change_phase(GamePhase::BUY_PHASE);
+  second.change_phase(GamePhase::COMBAT_PHASE);
+  EXPECT_EQ(heard_first, (std::vector<int>{2}));
+  EXPECT_EQ(heard_second, (std::vector<int>{3}));
 }
 
 }  // namespace

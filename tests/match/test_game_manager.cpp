@@ -364,7 +364,7 @@ TEST_F(GameManagerTest, OnlineMatchSendsEndTurnAndWaitsForTheServer) {
 }  // namespace
 
 TEST_F(GameManagerTest, TheMatchSeedDecidesTheHeroShuffleThePoolDrawsAndTheBot) {
-  ShopController shop(bus.get(), player.get());
+  ShopController shop(bus.get(), player.get(), &frames);
   shop.set_card_database(&cards);
   gm->wire_shop(&shop);
   auto run = [&](int64_t seed) {

@@ -198,7 +198,7 @@ TEST_F(GameOverTest, TournamentReturnDoesNotDependOnListenerOrder) {
   GameManager* manager = nullptr;
   // One listener connected before the lifecycle, one after it.
   QObject::connect(bus.get(), &EventBus::match_ended, [&] { seen.push_back(manager->last_match_config().tournament_id); });
-  gm = std::make_unique<GameManager>(bus.get(), player.get(), hero_manager.get());
+  gm = std::make_unique<GameManager>(bus.get(), player.get(), hero_manager.get(), &frames);
   manager = gm.get();
   gm->set_hero_database(&heroes);
   gm->set_card_database(&cards);

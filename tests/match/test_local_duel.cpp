@@ -54,11 +54,11 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
     gm->set_hero_database(&real_heroes);
     player->set_hero_database(&real_heroes);
 
-    driver = std::make_unique<CombatController>(bus.get(), player.get(), hero_manager.get());
+    driver = std::make_unique<CombatController>(bus.get(), player.get(), hero_manager.get(), &frames);
     driver->set_links(links);
     driver->set_board(&board);
     driver->set_task_pool(&tasks);
-    shop = std::make_unique<ShopController>(bus.get(), player.get());
+    shop = std::make_unique<ShopController>(bus.get(), player.get(), &frames);
     shop->set_links(links);
     shop->set_card_database(&real_cards);
     bot_screen = std::make_unique<CombatBotScreen>(driver.get());

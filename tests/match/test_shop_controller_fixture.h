@@ -44,7 +44,7 @@ class ShopFixture : public match_test::TimedMatchFixture {
     player->faction = "Humans";
     player->gold = 10;
     player->current_hp = 30;
-    shop = std::make_unique<ShopController>(bus.get(), player.get());
+    shop = std::make_unique<ShopController>(bus.get(), player.get(), &frames);
     shop->set_links(links);
     shop->set_card_database(&cards);
     shop->set_shop_links(make_links());

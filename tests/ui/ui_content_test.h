@@ -31,7 +31,6 @@ class UiContentTest : public ::testing::Test {
     std::filesystem::create_directories(user_dir);
     Paths::set_content(QUORVAL_CONTENT);
     Paths::set_user_data(user_dir.string());
-    FrameClock::set_instance(&clock);
     I18nSetup setup;
     setup.settings_path = (user_dir / "settings.cfg").string();
     setup.system_locale = SystemLocale{lang, locale};
@@ -50,7 +49,6 @@ class UiContentTest : public ::testing::Test {
   void tear_down_content() {
     CardUI::hooks() = CardMatchHooks{};
     Content::clear();
-    FrameClock::set_instance(nullptr);
     std::filesystem::remove_all(user_dir);
   }
 

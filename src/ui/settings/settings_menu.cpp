@@ -426,7 +426,7 @@ void SettingsMenu::open_menu() {
   _resume->setFocus(Qt::OtherFocusReason);
   // The pop-in runs on the frame clock; a paused match holds it, and the
   // screen must then show at once rather than wait at no opacity.
-  FrameClock* frames = FrameClock::instance();
+  FrameClock* frames = FrameClock::of(this);
   if (frames && frames->running()) {
     QPointer<SettingsMenu> self(this);
     QTimer::singleShot(0, this, [self] {

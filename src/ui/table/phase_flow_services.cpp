@@ -59,7 +59,7 @@ class BoardHolder : public QObject {
 
 }  // namespace
 
-PhaseFlowServices::PhaseFlowServices(bool threaded_bots, QObject* parent) : QObject(parent) {
+PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QObject* parent) : QObject(parent) {
   if (threaded_bots) _pool = std::make_unique<ThreadTaskPool>();
   else _pool = std::make_unique<SyncTaskPool>();
   _links = std::make_shared<MatchLinks>();
@@ -69,13 +69,14 @@ PhaseFlowServices::PhaseFlowServices(bool threaded_bots, QObject* parent) : QObj
   _heroes = std::make_unique<HeroManager>(_bus.get(), _player.get());
   _player->set_hero_manager(_heroes.get());
   if (Content::heroes()) _player->set_hero_database(Content::heroes());
-  _shop = std::make_unique<ShopController>(_bus.get(), _player.get());
-  _driver = std::make_unique<CombatController>(_bus.get(), _player.get(), _heroes.get());
+  _shop = std::make_unique<ShopController>(_bus.get(), _player.get(), frames);
+  _driver = std::make_unique<CombatController>(_bus.get(), _player.get(), _heroes.get(), frames);
   _abilities = std::make_unique<AbilityEngine>(_bus.get(), _driver.get());
-  _match = std::make_unique<GameManager>(_bus.get(), _player.get(), _heroes.get());
+  _match = std::make_unique<GameManager>(_bus.get(), _player.get(), _heroes.get(), frames);
   // The duel bot comes from the bots' layer, which the match services do not link.
-  _match->links().make_duel_bot = [player = _player.get(), heroes = _heroes.get()](EventBus* bus, QObject* parent) -> DuelBot* {
-    return new AIController(bus, player, heroes, parent);
+  _match->links().make_duel_bot = [player = _player.get(), heroes = _heroes.get(), frames](EventBus* bus,
+                                                                                         QObject* parent) -> DuelBot* {
+    return new AIController(bus, player, heroes, frames, parent);
   };
 
   _match->fill_match_links(*_links);

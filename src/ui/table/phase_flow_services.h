@@ -28,6 +28,7 @@ class CombatTargeting;
 class CombatView;
 class EventBus;
 class GameBoard;
+class FrameClock;
 class GameManager;
 class HeroManager;
 class MemoryCombatBoard;
@@ -39,7 +40,8 @@ class TaskPool;
 class PhaseFlowServices : public QObject {
   Q_OBJECT
  public:
-  explicit PhaseFlowServices(bool threaded_bots = true, QObject* parent = nullptr);
+  // frames: the tick the match services and their bots run on.
+  explicit PhaseFlowServices(FrameClock* frames, bool threaded_bots = true, QObject* parent = nullptr);
   ~PhaseFlowServices() override;
 
   // What every new board's phase flow gets (sound, toasts, results).

@@ -154,7 +154,7 @@ void RoyaleOnScreen::setup_match(const MatchConfig& config) {
   });
 
   if (!_focus_bot) {
-    _focus_bot = new AIController(nullptr, nullptr, nullptr, this);
+    _focus_bot = new AIController(nullptr, nullptr, nullptr, &_frames, this);
     _focus_bot->setObjectName(FOCUS_BOT_NAME);
     _focus_bot->auto_buy_on_phase = false;
   }

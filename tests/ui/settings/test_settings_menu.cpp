@@ -49,7 +49,6 @@ struct SettingsEnv {
   explicit SettingsEnv(QSize size = {1280, 720}, bool with_buses = true) {
     Paths::set_content(QUORVAL_CONTENT);
     Paths::set_user_data(temp.path().toStdString());
-    FrameClock::set_instance(&clock);
     I18nSetup setup;
     setup.settings_path = settings_path();
     setup.system_locale = SystemLocale{"en", "en_GB"};
@@ -64,6 +63,7 @@ struct SettingsEnv {
     theme.start(false);
     host = std::make_unique<QWidget>();
     host->resize(size);
+    clock.attach_to(host.get());
     SettingsMenuServices s{&display, with_buses ? &buses : nullptr, i18n.get(), &hints, &theme,
                            [] { return std::string("Version 1.0 · balance — · content 0123456789ab"); }};
     menu = new SettingsMenu(host.get(), s);
@@ -75,7 +75,6 @@ struct SettingsEnv {
   }
   ~SettingsEnv() {
     host.reset();
-    FrameClock::set_instance(nullptr);
     Content::set_i18n(nullptr);
     Paths::set_user_data("");
     Paths::set_content("");

@@ -32,7 +32,7 @@ class PhaseFlowEnv : public TableEnv {
     CardDropZone::links() = DropZoneLinks{};
     Clock::set_global(&time);
     RandomSource::seed(4242);
-    services = std::make_unique<PhaseFlowServices>(false);
+    services = std::make_unique<PhaseFlowServices>(&clock, false);
     services->flow_links.play_sfx = [this](const std::string& key) { sfx.push_back(key); };
     services->flow_links.play_music = [this](const std::string& key) { music.push_back(key); };
     services->flow_links.music_variants = [](const std::string& key) { return std::vector<std::string>{key}; };

@@ -37,7 +37,7 @@ class PopupEnv : public TableEnv {
     player = std::make_unique<PlayerState>(bus.get());
     hero_manager = std::make_unique<HeroManager>(bus.get(), player.get());
     player->set_hero_manager(hero_manager.get());
-    game = std::make_unique<GameManager>(bus.get(), player.get(), hero_manager.get());
+    game = std::make_unique<GameManager>(bus.get(), player.get(), hero_manager.get(), &clock);
     links = std::make_shared<MatchLinks>();
     game->fill_match_links(*links);
     player->set_links(links);

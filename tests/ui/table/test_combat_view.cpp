@@ -50,12 +50,11 @@ class CombatViewTest : public TableEnv {
  protected:
   void SetUp() override {
     TableEnv::SetUp();
-    FrameClock::set_instance(&frames);
     Clock::set_global(&wall);
     bus = std::make_unique<EventBus>();
     player = std::make_unique<PlayerState>(bus.get());
     heroes_mgr = std::make_unique<HeroManager>(bus.get(), player.get());
-    driver = std::make_unique<CombatController>(bus.get(), player.get(), heroes_mgr.get());
+    driver = std::make_unique<CombatController>(bus.get(), player.get(), heroes_mgr.get(), &frames);
     driver->set_catalog(CombatCatalog::from_cards(cards.all_cards()));
     CombatLinks l;
     l.match_active = [] { return true; };
@@ -100,7 +99,6 @@ class CombatViewTest : public TableEnv {
     bus.reset();
     Clock::set_global(nullptr);
     TableEnv::TearDown();
-    FrameClock::set_instance(nullptr);
   }
   void put(CombatBoard::Zone zone, int slot, const std::string& id, const std::string& key) {
     CardPtr data = cards.get_card(id);

@@ -34,13 +34,11 @@ class RoyaleViewerTest : public TableEnv {
  protected:
   void SetUp() override {
     TableEnv::SetUp();
-    FrameClock::set_instance(&clock);  // one clock for the driver and the board's cards
     Clock::set_global(&wall);
     bus = std::make_unique<EventBus>();
-    EventBus::set_instance(bus.get());
     player = std::make_unique<PlayerState>(bus.get());
     heroes = std::make_unique<HeroManager>(bus.get(), player.get());
-    driver = std::make_unique<CombatController>(bus.get(), player.get(), heroes.get());
+    driver = std::make_unique<CombatController>(bus.get(), player.get(), heroes.get(), &clock);
     catalog = CombatCatalog::from_cards(cards.all_cards());
     driver->set_catalog(catalog);
     make_board({1600, 900});
@@ -49,7 +47,7 @@ class RoyaleViewerTest : public TableEnv {
     view->bind(board.get(), CombatState::SIDE_A);
     driver->set_board(view.get());
     CardUI::hooks().flight_host = [this] { return board.get(); };
-    timer = std::make_unique<PhaseTimer>();
+    timer = std::make_unique<PhaseTimer>(&clock);
     viewer = std::make_unique<RoyaleFightViewer>(board.get(), view.get(), heroes.get(), bus.get());
     RoyaleViewerLinks& l = viewer->links;
     l.royale_active = [this] { return active; };
@@ -73,12 +71,10 @@ class RoyaleViewerTest : public TableEnv {
     driver.reset();
     heroes.reset();
     player.reset();
-    EventBus::set_instance(nullptr);
     bus.reset();
     timer.reset();
     Clock::set_global(nullptr);
     TableEnv::TearDown();
-    FrameClock::set_instance(nullptr);
   }
 
   // A recorded side fight between two bot seats, fought headless.

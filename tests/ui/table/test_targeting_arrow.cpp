@@ -292,7 +292,7 @@ class CombatAimTest : public TableEnv {
     bus = std::make_unique<EventBus>();
     player = std::make_unique<PlayerState>(bus.get());
     heroes_mgr = std::make_unique<HeroManager>(bus.get(), player.get());
-    driver = std::make_unique<CombatController>(bus.get(), player.get(), heroes_mgr.get());
+    driver = std::make_unique<CombatController>(bus.get(), player.get(), heroes_mgr.get(), &clock);
     driver->set_catalog(CombatCatalog::from_cards(cards.all_cards()));
     driver->set_board(&model);
     // Both heroes are on the board, so hero targets exist.
