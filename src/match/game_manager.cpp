@@ -216,6 +216,12 @@ void GameManager::start_game(const MatchConfig& config) {
   _match_stats = new MatchStats(_bus, this);
   _match_stats->now = [] { return Clock::global()->now_seconds(); };
   _match_stats->begin();
+  if (_player) {
+    QPointer<MatchStats> stats = _match_stats;
+    connect(_player, &PlayerState::hp_changed, _match_stats, [stats](int old_hp, int new_hp, int max_hp) {
+      if (stats) stats->count_hp_change(old_hp, new_hp, max_hp);
+    });
+  }
 
   if (_links.set_match_active) _links.set_match_active(true);
   if (_links.note_match_played) _links.note_match_played();

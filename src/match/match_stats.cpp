@@ -38,6 +38,10 @@ void MatchStats::count_hero_damage(int amount) {
   if (_counting && amount > 0) damage_dealt += amount;
 }
 
+void MatchStats::count_hp_change(int old_hp, int new_hp, int max_hp) {
+  if (_counting && new_hp < old_hp && new_hp != max_hp) damage_taken += old_hp - new_hp;
+}
+
 void MatchStats::finish_with_board(const std::vector<Dict>& board) {
   if (_finished) return;
   final_board = board;
@@ -74,10 +78,9 @@ void MatchStats::count_combat_events(const std::vector<Dict>& events, int local_
     }
     if (e.contains("unit")) learn(e["unit"]);
     if (type == CombatEvent::HERO_DAMAGED) {
+      // The own hero's losses are counted from its hit points (count_hp_change).
       const int amount = std::max(0, dict_int(e, "amount", 0));
-      if (dict_int(e, "side", local_side) == local_side) {
-        damage_taken += amount;
-      } else {
+      if (dict_int(e, "side", local_side) != local_side) {
         const std::string card = own_card(dict_int(e, "source_uid", -1));
         if (!card.empty() && amount > 0) tally_of(card).damage += amount;
       }

@@ -34,8 +34,13 @@ class MatchStats : public QObject {
   void count_gold_spent(int amount);
   // Damage the combat driver dealt to an enemy hero.
   void count_hero_damage(int amount);
+  // A change of the own hero's hit points: every fall is damage taken,
+  // whatever its cause (a blow, the royale's fatigue, a card paid in hit
+  // points), counted as it landed. The hero pick sets the hit points to the
+  // new hero's maximum, which is no damage.
+  void count_hp_change(int old_hp, int new_hp, int max_hp);
   // The events of one applied fight action, as the local player sees them:
-  // damage taken, damage and kills by own card, fights won and lost.
+  // damage and kills by own card, fights won, lost and drawn.
   void count_combat_events(const std::vector<Dict>& events, int local_side);
 
   struct CardTally {

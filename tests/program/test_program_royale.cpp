@@ -15,12 +15,14 @@
 #include "ai/model/royale_fight_sim.h"
 #include "app/clock.h"
 #include "combat/combat_policy.h"
+#include "combat/combat_event.h"
 #include "combat/combat_state.h"
 #include "core/paths.h"
 #include "core/random_source.h"
 #include "match/combat_controller.h"
 #include "match/game_manager.h"
 #include "match/hero_manager.h"
+#include "match/match_stats.h"
 #include "match/phase_timer.h"
 #include "match/player_state.h"
 #include "program/program.h"
@@ -236,3 +238,56 @@ TEST_F(ProgramRoyale, ThePlayersFallShowsTheRoyalePlaceAndThePlayOutsFinale) {
   EXPECT_TRUE(results->isVisible());
   EXPECT_FALSE(toolbar->isVisible());
 }
+
+// The results' statistics are the fights the player fought on the screen,
+// as the royale recorded them, and every fall of the player's hit points,
+// the round-end fatigue included.
+TEST_F(ProgramRoyale, TheMatchStatisticsCountEveryFightThePlayerFoughtOnTheScreen) {
+  GameBoard* b = start_from_window(6);
+  ASSERT_TRUE(b);
+  MatchStats* stats = gm().match_stats();
+  ASSERT_TRUE(stats);
+  ASSERT_EQ(stats->damage_taken, 0);
+  int hp_lost = 0;
+  QObject::connect(program->match().player(), &PlayerState::hp_changed,
+                   [&hp_lost](int old_val, int new_val, int) { hp_lost += std::max(0, old_val - new_val); });
+  std::vector<Dict> all_live;
+  for (int r = 0; r < 5 && gm().match_active; ++r) {
+    SCOPED_TRACE(r);
+    live.clear();
+    play_round();
+    all_live.insert(all_live.end(), live.begin(), live.end());
+  }
+  ASSERT_TRUE(royale());
+  int won = 0, lost = 0, drawn = 0, streak = 0, best = 0, fights = 0;
+  for (const Dict& record : royale()->fight_log()) {
+    if (!dict_bool(record, "has_human", false)) continue;
+    ++fights;
+    const int loser = dict_int(record["result"], "loser_side", -1);  // the player is side a
+    if (loser < 0) {
+      ++drawn;
+      streak = 0;
+    } else if (loser == 0) {
+      ++lost;
+      streak = 0;
+    } else {
+      ++won;
+      best = std::max(best, ++streak);
+    }
+  }
+  ASSERT_GE(fights, 3);
+  EXPECT_EQ(stats->rounds, fights);
+  EXPECT_EQ(stats->fights_won, won);
+  EXPECT_EQ(stats->fights_lost, lost);
+  EXPECT_EQ(stats->fights_drawn, drawn);
+  EXPECT_EQ(stats->best_streak, best);
+  int dealt = 0;
+  const int own = program->match().driver()->local_side;
+  for (const Dict& e : all_live)
+    if (dict_str(e, "type") == CombatEvent::HERO_DAMAGED && dict_int(e, "side", own) != own)
+      dealt += std::max(0, dict_int(e, "amount", 0));
+  EXPECT_EQ(stats->damage_dealt, dealt);
+  EXPECT_GT(hp_lost, 0);
+  EXPECT_EQ(stats->damage_taken, hp_lost);
+}
+

@@ -45,6 +45,7 @@ class Results : public UiContentTest {
            Dict{{"type", CombatEvent::HERO_DAMAGED}, {"side", 0}, {"amount", loser == 0 ? 6 : 0}},
            Dict{{"type", CombatEvent::COMBAT_ENDED}, {"loser_side", loser}}},
           0);
+      if (loser == 0) stats.count_hp_change(30, 24, 30);
     };
     fight(1);
     fight(1);
@@ -88,6 +89,16 @@ TEST_F(Results, StatisticsCountFightsStreaksDamageAndTheBestCard) {
   EXPECT_EQ(drawn.rounds, 3);
   EXPECT_EQ(stats.rounds, 3);
   EXPECT_EQ(stats.damage_taken, 6);
+  // Damage taken is every fall of the hero's hit points, not the blows' amounts;
+  // the hero pick (down to the new hero's maximum) and a heal are none.
+  MatchStats hp{nullptr};
+  hp.begin();
+  hp.count_combat_events({Dict{{"type", CombatEvent::HERO_DAMAGED}, {"side", 0}, {"amount", 9}}}, 0);
+  hp.count_hp_change(100, 30, 30);
+  hp.count_hp_change(30, 26, 30);
+  hp.count_hp_change(26, 28, 30);
+  hp.count_hp_change(4, 0, 30);
+  EXPECT_EQ(hp.damage_taken, 8);
   EXPECT_EQ(stats.by_card["card_hum_militia"].damage, 12);
   EXPECT_EQ(stats.by_card["card_hum_archer"].kills, 3);
   EXPECT_EQ(stats.by_card.count("card_und_grim_herald"), 0u) << "the enemy's damage is not the player's";
