@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "ai/model/ai_policy.h"
+#include "ai/model/bot_buy_turn_seat.h"
 #include "ai/model/match_fights.h"
 #include "ai/model/royale_fight_sim.h"
 #include "core/paths.h"
@@ -77,13 +78,18 @@ OfflineRoyale::OfflineRoyale(RoyaleConfig config, MatchCatalogs catalogs, Royale
   setup.external_fights = true;
   setup.seats.clear();
   setup.seats.push_back(SeatSetup{_config.player_name, _config.player_faction, _config.player_hero});
-  for (const RoyaleBotSpec& b : _config.bots) setup.seats.push_back(SeatSetup{b.name, b.faction, b.hero});
+  // Each bot's difficulty gives its income edge, as the duel bot's does.
+  for (const RoyaleBotSpec& b : _config.bots) {
+    const std::string difficulty = BotBuySeat::normalize_difficulty(b.difficulty.empty() ? _config.difficulty : b.difficulty);
+    setup.seats.push_back(SeatSetup{b.name, b.faction, b.hero, BotBuySeat::gold_edge_for(difficulty, _config.rules.starting_income())});
+  }
   _model = std::make_unique<MatchModel>(std::move(setup), _catalogs, FightResolver{});
   for (size_t i = 0; i < _config.bots.size(); ++i) {
     Bot b;
     b.id = "ai_" + std::to_string(i + 1);
     b.name = _config.bots[i].name;
     b.difficulty = _config.bots[i].difficulty.empty() ? _config.difficulty : _config.bots[i].difficulty;
+    b.gold_edge = _model->setup().seats[i + 1].income_edge;
     b.player = std::make_unique<BotSeatPlayer>(*_model, static_cast<int>(i) + 1, b.difficulty);
     _bots.push_back(std::move(b));
   }
@@ -241,7 +247,7 @@ std::vector<Dict> OfflineRoyale::get_standings() const {
     for (const CombatUnit& u : s.board)
       if (u.health > 0) creatures += std::max(1, u.stack_count);
     row["creatures"] = creatures;
-    row["gold_edge"] = 0;  // the match model pays every seat the same income
+    row["gold_edge"] = b.gold_edge;
     rows.push_back(std::move(row));
   }
   std::stable_sort(rows.begin(), rows.end(), [](const Dict& x, const Dict& y) {

@@ -171,6 +171,7 @@ class OfflineRoyale : public RoyaleStandingsSource {
     std::string id;
     std::string name;
     std::string difficulty;
+    int gold_edge = 0;  // its difficulty's edge on the income
     std::unique_ptr<BotSeatPlayer> player;
   };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "ai/model/royale_fight_sim.h"
 #include "core/file_io.h"
@@ -302,6 +303,24 @@ TEST(OfflineRoyale, StandingsAndFightsOfTheRound) {
   ASSERT_EQ(fights.size(), 5u);
   EXPECT_TRUE(dict_bool(fights.front(), "is_focus", false));
   for (const Dict& f : fights) EXPECT_FALSE(dict_bool(f, "pending", true));
+}
+
+// A bot's difficulty gives its seat the income edge the standings show.
+TEST(OfflineRoyale, EachBotsDifficultyGivesItsIncomeEdge) {
+  RoyaleConfig c = config(4, 5);
+  c.bots[0].difficulty = "easy";
+  c.bots[1].difficulty = "normal";
+  c.bots[2].difficulty = "hard";
+  HeadlessRoyale h(c, catalogs(), RoyaleEnv{});
+  OfflineRoyale& r = h.royale();
+  const int normal_income = r.model().seat(2).economy.income;
+  EXPECT_EQ(r.model().seat(1).economy.income, normal_income - 1);
+  EXPECT_EQ(r.model().seat(3).economy.income, normal_income + 1);
+  std::map<std::string, int> edges;
+  for (const Dict& row : r.get_standings()) edges[dict_str(row, "id")] = dict_int(row, "gold_edge", 99);
+  EXPECT_EQ(edges["ai_1"], -1);
+  EXPECT_EQ(edges["ai_2"], 0);
+  EXPECT_EQ(edges["ai_3"], 1);
 }
 
 }  // namespace

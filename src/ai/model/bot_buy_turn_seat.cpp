@@ -30,11 +30,13 @@ std::string BotBuySeat::normalize_difficulty(const std::string& difficulty) {
   return "normal";
 }
 
-int BotBuySeat::gold_edge() const {
-  if (ai_difficulty == "easy") return rules.starting_income > 0 ? -1 : 0;
-  if (ai_difficulty == "hard") return 1;
+int BotBuySeat::gold_edge_for(const std::string& difficulty, int starting_income) {
+  if (difficulty == "easy") return starting_income > 0 ? -1 : 0;
+  if (difficulty == "hard") return 1;
   return 0;
 }
+
+int BotBuySeat::gold_edge() const { return gold_edge_for(ai_difficulty, rules.starting_income); }
 
 void BotBuySeat::reset_economy() {
   gold = rules.starting_gold;

@@ -134,6 +134,9 @@ struct BotBuySeat {
   // Trimmed and lower-cased; anything but the three difficulties is "normal".
   static std::string normalize_difficulty(const std::string& difficulty);
   int gold_edge() const;
+  // The difficulty's edge on the starting income: easy -1 (none when there is no
+  // starting income), hard +1, normal 0.
+  static int gold_edge_for(const std::string& difficulty, int starting_income);
   void reset_economy();
   // forced_faction wins when not blank; otherwise a faction other than the player's.
   void choose_faction(const std::string& player_faction, const std::string& forced_faction);
