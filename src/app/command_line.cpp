@@ -91,7 +91,7 @@ std::string CommandLine::usage() {
          "  --lang=ru|en       interface language for this run and later ones\n"
          "  --quit-after=MS    close after MS milliseconds\n"
          "  --screenshot=FILE  save a PNG of the window before closing (with --quit-after)\n"
-         "  --window-size=WxH  open the window at that size (the screens stretch to it)\n"
+         "  --window-size=WxH  open the window at that size\n"
          "  --no-error-reports send no error reports to the game server\n"
          "  -- --error-reports  send error reports from a headless run too\n"
          "  --help             this text\n";
