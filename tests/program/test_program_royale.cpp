@@ -26,6 +26,7 @@
 #include "match/phase_timer.h"
 #include "match/player_state.h"
 #include "program/program.h"
+#include "program_fixture.h"
 #include "royale/offline_royale.h"
 #include "ui/menu/start_window.h"
 #include "ui/table/card_drop_zone.h"
@@ -39,39 +40,19 @@
 
 namespace {
 
-class ProgramRoyale : public ::testing::Test {
+class ProgramRoyale : public ProgramFixture {
  protected:
+  ProgramRoyale() : ProgramFixture(0.0) {}
   void SetUp() override {
-    ASSERT_TRUE(user_data.isValid());
-    Paths::set_content(QUORVAL_CONTENT);
-    Paths::set_user_data(user_data.path().toStdString());
-    Clock::set_global(&time);
-    RandomSource::seed(777);
     Program::Options options;
     options.threaded_bots = false;
-    program = std::make_unique<Program>(options);
-    program->start(false);
-    step(5);
+    start_program(options, 777);
     CombatController* driver = program->match().driver();
     QObject::connect(driver, &CombatController::combat_opened,
                      [this](const std::vector<Dict>& events) { live = events; });
     QObject::connect(driver, &CombatController::action_applied, [this](const Dict&, const std::vector<Dict>& events) {
       live.insert(live.end(), events.begin(), events.end());
     });
-  }
-  void TearDown() override {
-    program.reset();
-    Clock::set_global(nullptr);
-    Paths::set_user_data("");
-    Paths::set_content("");
-  }
-  void step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) {
-      time.advance(FrameClock::FRAME_SECONDS);
-      program->frames().step();
-      QApplication::processEvents();
-      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
   }
   GameManager& gm() { return *program->match().match(); }
   OfflineRoyale* royale() { return program->royale().royale(); }
@@ -113,9 +94,6 @@ class ProgramRoyale : public ::testing::Test {
     FAIL() << "round " << round << " never ended";
   }
 
-  QTemporaryDir user_data;
-  ManualClock time;
-  std::unique_ptr<Program> program;
   std::vector<Dict> live;
 };
 

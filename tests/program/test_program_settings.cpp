@@ -40,6 +40,7 @@
 #include "match/game_manager.h"
 #include "match/game_phase.h"
 #include "program/program.h"
+#include "program_fixture.h"
 #include "ui/menu/start_window.h"
 #include "ui/settings/settings_menu.h"
 #include "ui/table/game_board.h"
@@ -59,35 +60,14 @@ QString shot_dir() {
   return dir;
 }
 
-class ProgramSettings : public ::testing::Test {
+class ProgramSettings : public ProgramFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(user_data.isValid());
-    Paths::set_content(QUORVAL_CONTENT);
-    Paths::set_user_data(user_data.path().toStdString());
-    Clock::set_global(&time);
-    RandomSource::seed(4242);
     Program::Options options;
     options.threaded_bots = false;
     options.lang = "en";
     options.player_factory = [this](AudioManager::Role) { return std::make_unique<JournalPlayer>(&played); };
-    program = std::make_unique<Program>(options);
-    program->start(false);
-    step(5);
-  }
-  void TearDown() override {
-    program.reset();
-    Clock::set_global(nullptr);
-    Paths::set_user_data("");
-    Paths::set_content("");
-  }
-  void step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) {
-      time.advance(FrameClock::FRAME_SECONDS);
-      program->frames().step();
-      QApplication::processEvents();
-      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    start_program(options, 4242);
   }
   GameBoard* start_duel() {
     const auto heroes = program->content().heroes()->get_all_hero_data();
@@ -113,10 +93,7 @@ class ProgramSettings : public ::testing::Test {
     return settings;
   }
 
-  QTemporaryDir user_data;
-  ManualClock time{1000.0};
   std::vector<std::string> played;
-  std::unique_ptr<Program> program;
 };
 
 }  // namespace

@@ -52,6 +52,7 @@
 #include "combat/combat_rules.h"
 #include "ui/table/phase_flow.h"
 #include "program/program.h"
+#include "program_fixture.h"
 #include "match/match_stats.h"
 #include "ui/card/card_hover_tooltip.h"
 #include "ui/result/game_over_screen.h"
@@ -90,40 +91,18 @@ std::string shot_dir() {
   return dir.toStdString();
 }
 
-class ProgramWiring : public ::testing::Test {
+class ProgramWiring : public ProgramFixture {
  protected:
   // The program as the player runs it shows its screens on a stretched stage.
   virtual bool on_stage() const { return false; }
   void SetUp() override {
-    ASSERT_TRUE(user_data.isValid());
-    Paths::set_content(QUORVAL_CONTENT);
-    Paths::set_user_data(user_data.path().toStdString());
-    Clock::set_global(&time);
-    RandomSource::seed(4242);
     Program::Options options;
     options.threaded_bots = false;
     options.stage_view = on_stage();
     options.player_factory = [this](AudioManager::Role role) {
       return std::make_unique<JournalPlayer>(role == AudioManager::Role::Pool ? &pool_played : &other_played);
     };
-    program = std::make_unique<Program>(options);
-    program->start(false);
-    step(5);  // the start-up frame mounts the start window
-  }
-  void TearDown() override {
-    program.reset();
-    Clock::set_global(nullptr);
-    Paths::set_user_data("");
-    Paths::set_content("");
-  }
-
-  void step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) {
-      time.advance(FrameClock::FRAME_SECONDS);
-      program->frames().step();
-      QApplication::processEvents();
-      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    start_program(options, 4242);
   }
   void step_seconds(double seconds) { step(int(seconds * 60.0 + 0.5)); }
 
@@ -200,10 +179,7 @@ class ProgramWiring : public ::testing::Test {
     return cards.empty() ? nullptr : cards.front();
   }
 
-  QTemporaryDir user_data;
-  ManualClock time{1000.0};
   std::vector<std::string> pool_played, other_played;
-  std::unique_ptr<Program> program;
 };
 
 // The match screen builds its bars before it is mounted, and the tavern's

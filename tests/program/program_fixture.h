@@ -1,0 +1,51 @@
+#pragma once
+// What the program tests share: the program built as main builds it, over a
+// temporary user-data folder and the packaged content, on a manual wall clock
+// and its own frame clock stepped by hand.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/clock.h"
+#include "app/frame_clock.h"
+#include "core/paths.h"
+#include "core/random_source.h"
+#include "program/program.h"
+
+class ProgramFixture : public ::testing::Test {
+ protected:
+  explicit ProgramFixture(double start_seconds = 1000.0) : time(start_seconds) {}
+
+  // Builds the program with these options, starts it without its own frame
+  // timer and runs the frames that mount the start window.
+  void start_program(const Program::Options& options, int seed) {
+    ASSERT_TRUE(user_data.isValid());
+    Paths::set_content(QUORVAL_CONTENT);
+    Paths::set_user_data(user_data.path().toStdString());
+    Clock::set_global(&time);
+    RandomSource::seed(seed);
+    program = std::make_unique<Program>(options);
+    program->start(false);
+    step(5);
+  }
+  void TearDown() override {
+    program.reset();
+    Clock::set_global(nullptr);
+    Paths::set_user_data("");
+    Paths::set_content("");
+  }
+  void step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) {
+      time.advance(FrameClock::FRAME_SECONDS);
+      program->frames().step();
+      QApplication::processEvents();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+
+  QTemporaryDir user_data;
+  ManualClock time;
+  std::unique_ptr<Program> program;
+};
