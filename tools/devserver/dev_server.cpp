@@ -566,7 +566,13 @@ void DevServer::upgrade(QTcpSocket* socket) {
   }
   // The WebSocket owns the connection from here on.
   disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-  _pending.insert(socket->peerPort(), {socket, fault});
+  const quint16 port = socket->peerPort();
+  _pending.insert(port, {socket, fault});
+  // A handshake Qt turns down never reaches on_ws_connected: its entry goes with the socket.
+  connect(socket, &QObject::destroyed, this, [this, port, socket] {
+    const auto it = _pending.find(port);
+    if (it != _pending.end() && (it->tcp.isNull() || it->tcp.data() == socket)) _pending.erase(it);
+  });
   _wss->handleConnection(socket);
 }
 
@@ -574,6 +580,7 @@ void DevServer::on_ws_connected() {
   while (QWebSocket* ws = _wss->nextPendingConnection()) {
     ws->setMaxAllowedIncomingFrameSize(MAX_WS_MESSAGE_BYTES);
     ws->setMaxAllowedIncomingMessageSize(MAX_WS_MESSAGE_BYTES);
+    ws->setOutgoingFrameSize(MAX_WS_MESSAGE_BYTES);  // a message of up to 2 MiB goes out as one frame
     const quint64 peer = ++_next_peer;
     const PendingUpgrade pending = _pending.take(ws->peerPort());
     WsConn c;

@@ -67,6 +67,7 @@ class DevServer : public QObject, private LobbyPeers {
   // Frames written on every socket so far: what a silent connection must not raise.
   int ws_frames_sent() const { return _ws_frames_sent; }
   int half_open_count() const;
+  int pending_upgrade_count() const { return static_cast<int>(_pending.size()); }
 
   // One line per request: "METHOD /path" plus " bearer" when it carried one;
   // one per socket message: "WS type" plus " token" and " member_token" for

@@ -1,6 +1,7 @@
 // The server's WebSocket at /ws: the greeting, the envelope, the version and
 // token checks and the size of a message, in-process on a free port.
 #include <QJsonArray>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -129,6 +130,21 @@ TEST_F(SocketTest, MessagesUpToTwoMebibytesAreReadALargerOneClosesTheConnection)
   ASSERT_TRUE(p->wait_closed());
   EXPECT_EQ(p->ws.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
   EXPECT_TRUE(wait_for([&] { return server.ws_connection_count() == 0; }));
+}
+
+TEST_F(SocketTest, ATurnedDownUpgradeLeavesNothingBehind) {
+  QTcpSocket tcp;
+  tcp.setProxy(QNetworkProxy::NoProxy);
+  QByteArray in;
+  QObject::connect(&tcp, &QTcpSocket::readyRead, [&] { in += tcp.readAll(); });
+  tcp.connectToHost(QHostAddress::LocalHost, server.port());
+  // Asks for the upgrade without the key a handshake needs.
+  tcp.write("GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n");
+  ASSERT_TRUE(wait_for([&] { return tcp.state() == QAbstractSocket::UnconnectedState; }));
+  EXPECT_FALSE(in.startsWith("HTTP/1.1 101"));  // the connection ends, not upgraded
+  EXPECT_TRUE(wait_for([&] { return server.pending_upgrade_count() == 0; }));
+  EXPECT_EQ(server.ws_connection_count(), 0);
+  EXPECT_TRUE(peer()->drain().isEmpty());
 }
 
 }  // namespace
