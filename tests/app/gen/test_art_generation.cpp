@@ -192,6 +192,24 @@ TEST(CoverFit, ScalesToCoverAndKeepsTheCentre) {
   EXPECT_TRUE(ArtGeneration::fit_image_to_art_size(QImage()).isNull());
 }
 
+TEST_F(ArtGenerationTest, ImportReadsAnyPictureAndRefusesTheRest) {
+  ArtGeneration& a = make();
+  QImage jpeg(300, 450, QImage::Format_RGB32);
+  jpeg.fill(qRgb(10, 120, 30));
+  ASSERT_TRUE(jpeg.save(user_file("in.jpg"), "JPEG"));
+  write_file(user_file("broken.png"), "not a picture");
+  EXPECT_FALSE(a.import_from_path("", user_file("in.jpg")));
+  EXPECT_FALSE(a.import_from_path("card_a", " "));
+  EXPECT_EQ(log.count(LogLevel::Error), 0);  // blank ids and paths say nothing
+  EXPECT_FALSE(a.import_from_path("card_a", user_file("broken.png")));
+  EXPECT_TRUE(log.contains(LogLevel::Error, "ArtManager: Could not load image from '" +
+                                                user_file("broken.png").toStdString() + "'."));
+  EXPECT_TRUE(store.stored.empty());
+  EXPECT_TRUE(a.import_from_path("card_a", user_file("in.jpg")));
+  ASSERT_EQ(store.stored.size(), 1u);
+  EXPECT_EQ(store.stored[0].second.size(), QSize(300, 450));  // the store fits it
+}
+
 // ---- one card ----
 
 TEST_F(ArtGenerationTest, OneCardsRequestAndItsRefusals) {

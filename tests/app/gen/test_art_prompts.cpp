@@ -68,6 +68,27 @@ TEST_F(GenFixture, SoftWordingInOnePassEqualsTheRulesInTurn) {
   Paths::set_content("");
 }
 
+// The rules text of a card is composed in English while the player reads
+// another language, and nothing hears of the switch.
+TEST_F(GenFixture, RulesTextIsEnglishWithoutALanguageChange) {
+  Paths::set_content(QUORVAL_CONTENT);
+  Services content;
+  content.start("ru");
+  int changes = 0;
+  content.i18n()->language_changed.connect([&](const std::string&) { ++changes; });
+  RecordingArtStore store;
+  ArtGeneration art({net, secrets, frames, store, content.i18n(), content.cards()}, user_file("a.cfg"), user_file("p.json"));
+  const Dict card{{"id", "card_hum_militia"}};
+  const QString rules = art.ability_from_card(card);
+  EXPECT_FALSE(rules.isEmpty());
+  EXPECT_FALSE(ArtPromptWording::is_mostly_cyrillic(rules)) << rules.toStdString();
+  EXPECT_EQ(content.i18n()->current_language(), "ru");
+  EXPECT_EQ(changes, 0);
+  EXPECT_FALSE(ArtPromptWording::is_mostly_cyrillic(art.lore_from_card(card)));
+  EXPECT_EQ(art.ability_from_card(Dict{{"id", "card_not_in_the_pack"}}), QString());
+  Paths::set_content("");
+}
+
 TEST(ArtPromptWording, OnlyMetaModelsNeedSoftWording) {
   EXPECT_TRUE(ArtPromptWording::needs_soft_wording("meta/muse-image"));
   EXPECT_TRUE(ArtPromptWording::needs_soft_wording("  META/Other "));
