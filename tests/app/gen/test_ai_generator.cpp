@@ -319,6 +319,18 @@ TEST_F(GeneratorTest, AnUnreachableLocalServerNamesItsAddress) {
   EXPECT_TRUE(failures().value(0).startsWith("Failed to start local SD request (error "));
 }
 
+TEST_F(GeneratorTest, TheTimeOutSettingEndsAStalledRequest) {
+  gen.image_backend = AIGenerator::ImageBackend::LOCAL;
+  gen.timeouts.local = 0.1;
+  GenStub::Answer held = GenStub::json(200, "{}");
+  held.hold = true;
+  stub.script(GenStub::LOCAL_TXT2IMG_PATH, held);
+  EXPECT_FALSE(image("icon", "icons/a.png")->image);  // ended by the time-out, not by an answer
+  EXPECT_EQ(stub.held_count(), 1);
+  ASSERT_EQ(failed.count(), 1);
+  EXPECT_TRUE(failures()[0].startsWith("Local SD HTTP request failed (result ")) << failures()[0].toStdString();
+}
+
 // ---- audio ----
 
 TEST_F(GeneratorTest, AudioChecksComeInOrderBeforeAnythingIsSent) {
