@@ -73,6 +73,10 @@ class I18nManager {
   std::vector<LanguageInfo> languages() const;
   bool has_language(const std::string& lang) const;
   void switch_language(const std::string& lang, bool persist = true);
+  // For composing one text in another language and setting the former back:
+  // no signal, nothing saved, no fonts installed. A language without a table
+  // is refused (false).
+  bool set_current_language_quietly(const std::string& lang);
   std::string default_language() const;
 
   // Fonts: packaged paths relative to the content root.
