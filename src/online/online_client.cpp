@@ -171,7 +171,7 @@ void OnlineClient::on_frame() {
   while (_socket && _socket->has_frame()) {
     _last_inbound_ms = now;
     const std::optional<ServerMessage> message = ServerMessage::parse(_socket->take_frame());
-    if (message) dispatch(*message);
+    if (message) dispatch(std::move(*message));
   }
   if (!_socket || !is_in_match()) return;
   if (now - _last_inbound_ms > SILENCE_TIMEOUT_MS) {
@@ -621,7 +621,7 @@ const std::map<std::string, OnlineClient::Handler>& OnlineClient::handlers() {
   return table;
 }
 
-void OnlineClient::dispatch(const ServerMessage& m) {
+void OnlineClient::dispatch(ServerMessage m) {
   // A late end of an earlier room must not end the current match.
   if ((m.type == "match_over" || m.type == "royale_result") && !is_watch_only()) {
     auto it = m.payload.find("room_id");
@@ -633,7 +633,7 @@ void OnlineClient::dispatch(const ServerMessage& m) {
   if (it != table.end()) (this->*(it->second))(m);
 }
 
-void OnlineClient::route_error(const ServerMessage& m) {
+void OnlineClient::route_error(ServerMessage& m) {
   const ServerError e = ServerError::from_dict(m.payload);
   if (e.request == "find_match") {
     Q_EMIT connection_error(text("ui.online.error." + e.code, Dict::object(), e.message));
@@ -650,18 +650,18 @@ void OnlineClient::route_error(const ServerMessage& m) {
   }
 }
 
-void OnlineClient::on_welcome(const ServerMessage& m) {
+void OnlineClient::on_welcome(ServerMessage& m) {
   const std::string id = dict_str(m.payload, "player_id");
   player_id = id.empty() ? m.player_id : id;
 }
 
-void OnlineClient::on_queue_update(const ServerMessage& m) {
+void OnlineClient::on_queue_update(ServerMessage& m) {
   const QueueUpdate u = QueueUpdate::from_dict(m.payload);
   if (u.mode != queued_mode && u.mode != match_mode) return;
   Q_EMIT queue_updated(u.queue_size, u.max_players);
 }
 
-void OnlineClient::on_match_started(const ServerMessage& m) {
+void OnlineClient::on_match_started(ServerMessage& m) {
   const OnlineMatchStart s = OnlineMatchStart::from_dict(m.payload);
   room_id = s.room_id;
   side = s.side;
@@ -677,41 +677,41 @@ void OnlineClient::on_match_started(const ServerMessage& m) {
   Q_EMIT match_found(m.payload);
 }
 
-void OnlineClient::on_server_draining(const ServerMessage&) { Q_EMIT server_draining(); }
+void OnlineClient::on_server_draining(ServerMessage&) { Q_EMIT server_draining(); }
 
-void OnlineClient::on_auth_failed(const ServerMessage&) {
+void OnlineClient::on_auth_failed(ServerMessage&) {
   Q_EMIT connection_error(text("ui.online.auth_failed", Dict::object(), "The server did not accept the account"));
 }
 
 // Every frame already counts against the silence rule.
-void OnlineClient::on_pong(const ServerMessage&) {}
+void OnlineClient::on_pong(ServerMessage&) {}
 
-void OnlineClient::on_hero_accepted(const ServerMessage& m) { Q_EMIT hero_accepted(q(dict_str(m.payload, "hero_id"))); }
+void OnlineClient::on_hero_accepted(ServerMessage& m) { Q_EMIT hero_accepted(q(dict_str(m.payload, "hero_id"))); }
 
-void OnlineClient::on_hero_rejected(const ServerMessage& m) {
+void OnlineClient::on_hero_rejected(ServerMessage& m) {
   rejected_hero_id = dict_str(m.payload, "hero_id");
   Q_EMIT hero_rejected(q(dict_str(m.payload, "reason")));
 }
 
-void OnlineClient::on_buy_state(const ServerMessage& m) {
+void OnlineClient::on_buy_state(ServerMessage& m) {
   auto it = m.payload.find("round");
   current_round = (it != m.payload.end() && it->is_number()) ? dict_int(m.payload, "round") : current_round + 1;
   Q_EMIT buy_state_received(m.payload);
 }
 
-void OnlineClient::on_combat_start(const ServerMessage& m) {
+void OnlineClient::on_combat_start(ServerMessage& m) {
   auto it = m.payload.find("round");
   if (it != m.payload.end() && it->is_number()) current_round = dict_int(m.payload, "round");
   Q_EMIT combat_started(m.payload);
 }
 
-void OnlineClient::on_match_over(const ServerMessage& m) {
+void OnlineClient::on_match_over(ServerMessage& m) {
   if (is_watch_only()) clear_watched_match();
   else reset_match();
   Q_EMIT match_over(m.payload);
 }
 
-void OnlineClient::on_match_resumed(const ServerMessage& m) {
+void OnlineClient::on_match_resumed(ServerMessage& m) {
   const MatchResumedPayload r = MatchResumedPayload::from_dict(m.payload);
   _reconnecting = false;
   _attempt_deadline_ms = 0;
@@ -726,24 +726,24 @@ void OnlineClient::on_match_resumed(const ServerMessage& m) {
   Q_EMIT match_resumed(m.payload);
 }
 
-void OnlineClient::on_resume_failed(const ServerMessage& m) {
+void OnlineClient::on_resume_failed(ServerMessage& m) {
   reset_match();
   Q_EMIT resume_failed(q(dict_str(m.payload, "reason")));
 }
 
-void OnlineClient::on_pause_refused(const ServerMessage& m) { Q_EMIT pause_refused(q(dict_str(m.payload, "reason"))); }
+void OnlineClient::on_pause_refused(ServerMessage& m) { Q_EMIT pause_refused(q(dict_str(m.payload, "reason"))); }
 
-void OnlineClient::on_spectators_update(const ServerMessage& m) {
+void OnlineClient::on_spectators_update(ServerMessage& m) {
   spectator_count = dict_int(m.payload, "count", 0);
   Q_EMIT spectators_update(spectator_count);
 }
 
-void OnlineClient::on_royale_result(const ServerMessage& m) {
+void OnlineClient::on_royale_result(ServerMessage& m) {
   if (room_id.empty() || dict_str(m.payload, "room_id") != room_id) return;
   Q_EMIT royale_result_decided(m.payload);
 }
 
-void OnlineClient::on_lobby_joined(const ServerMessage& m) {
+void OnlineClient::on_lobby_joined(ServerMessage& m) {
   lobby_code = dict_str(m.payload, "code");
   lobby_member_key = dict_str(m.payload, "member_key");
   const std::string token = dict_str(m.payload, "member_token");
@@ -753,30 +753,32 @@ void OnlineClient::on_lobby_joined(const ServerMessage& m) {
   Q_EMIT lobby_joined(m.payload);
 }
 
-void OnlineClient::on_lobby_state(const ServerMessage& m) {
+void OnlineClient::on_lobby_state(ServerMessage& m) {
   lobby_state = m.payload;
   const std::string code = dict_str(m.payload, "code");
   if (!code.empty()) lobby_code = code;
   Q_EMIT lobby_state_changed(lobby_state);
 }
 
-void OnlineClient::on_lobby_closed(const ServerMessage& m) {
+void OnlineClient::on_lobby_closed(ServerMessage& m) {
   clear_lobby();
   Q_EMIT lobby_closed(q(dict_str(m.payload, "reason")));
 }
 
-void OnlineClient::on_spectate_started(const ServerMessage& m) {
+void OnlineClient::on_spectate_started(ServerMessage& m) {
   spectate_buffer = Dict::array();
   spectate_started_payload = m.payload;
   Q_EMIT spectate_started(m.payload);
 }
 
-void OnlineClient::on_spectate_sync(const ServerMessage& m) {
-  spectate_buffer = dict_arr(m.payload, "entries");
+void OnlineClient::on_spectate_sync(ServerMessage& m) {
+  // The entries are taken over whole: a catch-up frame can be 2 MiB.
+  auto it = m.payload.find("entries");
+  spectate_buffer = (it != m.payload.end() && it->is_array()) ? std::move(*it) : Dict::array();
   Q_EMIT spectate_sync(spectate_buffer);
 }
 
-void OnlineClient::on_spectate_entry(const ServerMessage& m) {
+void OnlineClient::on_spectate_entry(ServerMessage& m) {
   auto it = m.payload.find("entry");
   if (it == m.payload.end() || !it->is_object()) return;
   spectate_buffer.push_back(*it);

@@ -222,7 +222,8 @@ class OnlineClient : public QObject {
   void playback_changed(bool active);
 
  private:
-  using Handler = void (OnlineClient::*)(const ServerMessage&);
+  // A handler may take parts of the message it is given: nothing else holds it.
+  using Handler = void (OnlineClient::*)(ServerMessage&);
   static const std::map<std::string, Handler>& handlers();
 
   int64_t now_ms() const;
@@ -250,33 +251,33 @@ class OnlineClient : public QObject {
   std::string gated_token(const std::string& token) const;
   QString text(const std::string& key, const Dict& params, const std::string& fallback) const;
 
-  void dispatch(const ServerMessage& message);
-  void route_error(const ServerMessage& m);
-  void on_welcome(const ServerMessage& m);
-  void on_queue_update(const ServerMessage& m);
-  void on_match_started(const ServerMessage& m);
-  void on_server_draining(const ServerMessage& m);
-  void on_auth_failed(const ServerMessage& m);
-  void on_pong(const ServerMessage& m);
-  void on_hero_accepted(const ServerMessage& m);
-  void on_hero_rejected(const ServerMessage& m);
-  void on_buy_state(const ServerMessage& m);
-  void on_combat_start(const ServerMessage& m);
-  void on_match_over(const ServerMessage& m);
-  void on_match_resumed(const ServerMessage& m);
-  void on_resume_failed(const ServerMessage& m);
-  void on_pause_refused(const ServerMessage& m);
-  void on_spectators_update(const ServerMessage& m);
-  void on_royale_result(const ServerMessage& m);
-  void on_lobby_joined(const ServerMessage& m);
-  void on_lobby_state(const ServerMessage& m);
-  void on_lobby_closed(const ServerMessage& m);
-  void on_spectate_started(const ServerMessage& m);
-  void on_spectate_sync(const ServerMessage& m);
-  void on_spectate_entry(const ServerMessage& m);
+  void dispatch(ServerMessage message);
+  void route_error(ServerMessage& m);
+  void on_welcome(ServerMessage& m);
+  void on_queue_update(ServerMessage& m);
+  void on_match_started(ServerMessage& m);
+  void on_server_draining(ServerMessage& m);
+  void on_auth_failed(ServerMessage& m);
+  void on_pong(ServerMessage& m);
+  void on_hero_accepted(ServerMessage& m);
+  void on_hero_rejected(ServerMessage& m);
+  void on_buy_state(ServerMessage& m);
+  void on_combat_start(ServerMessage& m);
+  void on_match_over(ServerMessage& m);
+  void on_match_resumed(ServerMessage& m);
+  void on_resume_failed(ServerMessage& m);
+  void on_pause_refused(ServerMessage& m);
+  void on_spectators_update(ServerMessage& m);
+  void on_royale_result(ServerMessage& m);
+  void on_lobby_joined(ServerMessage& m);
+  void on_lobby_state(ServerMessage& m);
+  void on_lobby_closed(ServerMessage& m);
+  void on_spectate_started(ServerMessage& m);
+  void on_spectate_sync(ServerMessage& m);
+  void on_spectate_entry(ServerMessage& m);
   // Messages the client only passes on, by the signal they raise.
   template <void (OnlineClient::*Sig)(const Dict&)>
-  void pass_on(const ServerMessage& m) {
+  void pass_on(ServerMessage& m) {
     Q_EMIT(this->*Sig)(m.payload);
   }
 
