@@ -20,6 +20,11 @@
 #include "online/account_gate.h"
 #include "online/online_client.h"
 
+// A server message as it travels.
+inline Dict msg(const std::string& type, const Dict& payload = Dict::object()) {
+  return Dict{{"type", type}, {"payload", payload}};
+}
+
 class FakeSocket : public OnlineSocket {
  public:
   int open(const QString& url) override {

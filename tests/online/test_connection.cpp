@@ -7,10 +7,6 @@
 
 namespace {
 
-Dict msg(const std::string& type, const Dict& payload = Dict::object()) {
-  return Dict{{"type", type}, {"payload", payload}};
-}
-
 struct Transition {
   const char* name;
   std::function<void(OnlineHarness&)> arrange;

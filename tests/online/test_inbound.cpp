@@ -8,10 +8,6 @@
 
 namespace {
 
-Dict msg(const std::string& type, const Dict& payload = Dict::object()) {
-  return Dict{{"type", type}, {"payload", payload}};
-}
-
 struct Inbound {
   const char* name;
   Dict message;

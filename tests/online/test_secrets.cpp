@@ -10,10 +10,6 @@
 
 namespace {
 
-Dict msg(const std::string& type, const Dict& payload = Dict::object()) {
-  return Dict{{"type", type}, {"payload", payload}};
-}
-
 // The token of each request that carries one, by type.
 std::map<std::string, std::string> tokens_sent(const FakeSocket& s) {
   std::map<std::string, std::string> out;

@@ -2,14 +2,6 @@
 #include "core/log.h"
 #include "online_fixture.h"
 
-namespace {
-
-Dict msg(const std::string& type, const Dict& payload = Dict::object()) {
-  return Dict{{"type", type}, {"payload", payload}};
-}
-
-}  // namespace
-
 TEST_F(OnlineFixture, IsWatchOnlyHoldsInPlaybackAndWhileSpectatingOnly) {
   EXPECT_FALSE(client->is_watch_only());
   ASSERT_TRUE(client->begin_playback());

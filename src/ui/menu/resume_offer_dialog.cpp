@@ -10,7 +10,7 @@
 
 #include "data/content.h"
 #include "data/i18n_manager.h"
-#include "ui/theme/glass_panel.h"
+#include "ui/menu/modal_card.h"
 #include "ui/theme/themed_style.h"
 
 namespace {
@@ -27,15 +27,10 @@ ResumeOfferDialog::ResumeOfferDialog(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_NoSystemBackground);
   if (parent) setGeometry(parent->rect());
 
-  _card = new GlassPanel(this);
-  _card->setObjectName("ResumeOfferCard");
-  _card->setFixedWidth(440);
-  auto* outer = new QVBoxLayout(_card);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* page = new QWidget(_card);
-  outer->addWidget(page);
-  auto* box = new QVBoxLayout(page);
-  box->setContentsMargins(32, 24, 32, 24);
+  const ModalCard modal = ModalCard::make(this, "ResumeOfferCard", 440);
+  _card = modal.card;
+  QWidget* page = modal.page;
+  QVBoxLayout* box = modal.box;
   box->setSpacing(14);
   auto* title = new QLabel(text("ui.online.resume_title", "Match interrupted"), page);
   title->setObjectName("Title");
@@ -63,8 +58,7 @@ ResumeOfferDialog::ResumeOfferDialog(QWidget* parent) : QWidget(parent) {
   connect(_cancel, &QPushButton::clicked, this, [this] { choose(false); });
 
   if (parent) parent->installEventFilter(this);
-  _card->adjustSize();
-  _card->move((width() - _card->width()) / 2, (height() - _card->height()) / 2);
+  ModalCard::center(_card, this);
   raise();
   _ok->setFocus();
 }
@@ -97,7 +91,7 @@ void ResumeOfferDialog::keyPressEvent(QKeyEvent* event) {
 bool ResumeOfferDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) {
     setGeometry(parentWidget()->rect());
-    _card->move((width() - _card->width()) / 2, (height() - _card->height()) / 2);
+    ModalCard::center(_card, this);
   }
   return QWidget::eventFilter(watched, event);
 }
