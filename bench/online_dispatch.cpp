@@ -102,8 +102,8 @@ void spectate_sync_frame(benchmark::State& state) {
 }
 BENCHMARK(spectate_sync_frame)->Unit(benchmark::kMillisecond);
 
-// The floor under the client: the JSON library alone parsing the same text
-// (and freeing the previous tree, as the client frees the previous buffer).
+// The JSON library's own builder on the same text (freeing the previous
+// tree, as the client frees the previous buffer).
 void parse_only(benchmark::State& state) {
   const QByteArray text = catch_up_frame();
   Dict kept;
@@ -113,6 +113,19 @@ void parse_only(benchmark::State& state) {
   }
 }
 BENCHMARK(parse_only)->Unit(benchmark::kMillisecond);
+
+// The program's one entry for outside JSON, which the client uses.
+void parse_dict_only(benchmark::State& state) {
+  const QByteArray text = catch_up_frame();
+  const std::string_view view(text.constData(), static_cast<size_t>(text.size()));
+  Dict kept;
+  for (auto _ : state) {
+    parse_dict(view, kept);
+    benchmark::DoNotOptimize(kept);
+  }
+  if (kept != Dict::parse(text.constBegin(), text.constEnd())) state.SkipWithError("the two parsers differ");
+}
+BENCHMARK(parse_dict_only)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

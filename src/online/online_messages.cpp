@@ -49,9 +49,10 @@ ServerMessage ServerMessage::from_dict(const Dict& envelope) {
 }
 
 std::optional<ServerMessage> ServerMessage::parse(const QByteArray& text) {
-  // No exceptions and no log line: a bad frame is only ignored.
-  Dict d = Dict::parse(text.constBegin(), text.constEnd(), nullptr, false);
-  if (!d.is_object()) return std::nullopt;
+  // A bad frame is only ignored (a text nested too deep is refused before it is built).
+  Dict d;
+  if (!parse_dict(std::string_view(text.constData(), static_cast<size_t>(text.size())), d) || !d.is_object())
+    return std::nullopt;
   ServerMessage m;
   m.type = dict_str(d, "type");
   auto it = d.find("payload");
