@@ -53,14 +53,7 @@ int64_t OnlineClient::now_ms() const { return std::llround(_clock.now_seconds() 
 QString OnlineClient::text(const std::string& key, const Dict& params, const std::string& fallback) const {
   if (_i18n && _i18n->has_key(key)) return q(_i18n->t(key, params, fallback));
   // The fallback carries the same placeholders as the table's text.
-  std::string out = fallback;
-  for (auto it = params.begin(); it != params.end(); ++it) {
-    const std::string mark = "{" + it.key() + "}";
-    const std::string value = it->is_string() ? it->get<std::string>() : it->dump();
-    for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + value.size()))
-      out.replace(at, mark.size(), value);
-  }
-  return q(out);
+  return q(I18nManager::format(fallback, params));
 }
 
 void OnlineClient::set_processing(bool on) {
