@@ -1,6 +1,5 @@
 #include "dev_server.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QHostAddress>
@@ -13,25 +12,20 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUuid>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include "dev_secrets.h"
 
 namespace {
 
 constexpr qsizetype MAX_REQUEST_BYTES = 64 * 1024;
+constexpr qsizetype MAX_SCRIPT_BYTES = 16 * 1024 * 1024;  // scripted frames may be large
 constexpr int LINK_CODE_SECONDS = 600;
 constexpr int CLAIM_FAILURES_ALLOWED = 5;
 constexpr int RENAMES_ALLOWED = 5;
-
-QString random_hex(int bytes) {
-  QByteArray raw(bytes, Qt::Uninitialized);
-  QRandomGenerator* rng = QRandomGenerator::system();  // the OS's secure source
-  for (int i = 0; i < bytes; ++i) raw[i] = static_cast<char>(rng->bounded(256));
-  return QString::fromLatin1(raw.toHex());
-}
-
-QString token_hash(const QString& token) {
-  // Only a hash is stored: a copied database gives no usable tokens.
-  return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
-}
+const QString WS_ROUTE = QStringLiteral("GET /ws");
+const QString WS_SCRIPT_KEY = QStringLiteral("ws_script");
 
 QByteArray detail(const QString& text) {
   return QJsonDocument(QJsonObject{{"detail", text}}).toJson(QJsonDocument::Compact);
@@ -46,6 +40,7 @@ const char* reason_phrase(int status) {
     case 409: return "Conflict";
     case 422: return "Unprocessable Entity";
     case 429: return "Too Many Requests";
+    case 503: return "Service Unavailable";
     default: return status >= 500 ? "Server Error" : "Status";
   }
 }
@@ -76,6 +71,16 @@ DevServer::~DevServer() {
   for (Held& h : _held)
     if (h.socket) h.socket->abort();
   _held.clear();
+  // The WebSockets go before the servers under them, without their handlers.
+  for (WsConn& c : _ws_conns) {
+    if (!c.ws) continue;
+    c.ws->disconnect(this);
+    c.ws->abort();
+    delete c.ws;
+  }
+  _ws_conns.clear();
+  for (QPointer<QTcpSocket>& s : _half_open)
+    if (s) s->abort();
   if (_tcp) _tcp->close();
   if (!_connection.isEmpty()) {
     { QSqlDatabase db = QSqlDatabase::database(_connection, false); db.close(); }
@@ -113,8 +118,11 @@ bool DevServer::start(quint16 port, const QString& db_path, QString* error) {
     if (error) *error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(_tcp->errorString());
     return false;
   }
+  _wss = new QWebSocketServer(QStringLiteral("quorval-devserver"), QWebSocketServer::NonSecureMode, this);
+  connect(_wss, &QWebSocketServer::newConnection, this, &DevServer::on_ws_connected);
   connect(_tcp, &QTcpServer::newConnection, this, [this] {
     while (QTcpSocket* s = _tcp->nextPendingConnection()) {
+      s->setSocketOption(QAbstractSocket::LowDelayOption, 1);  // small frames go out at once
       connect(s, &QTcpSocket::readyRead, this, [this, s] { on_ready_read(s); });
       connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
     }
@@ -126,14 +134,21 @@ quint16 DevServer::port() const { return _tcp ? _tcp->serverPort() : 0; }
 
 QString DevServer::base_url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
 
+QString DevServer::ws_url() const { return QStringLiteral("ws://127.0.0.1:%1/ws").arg(port()); }
+
 bool DevServer::set_faults(const QJsonObject& faults, QString* error) {
   for (auto it = faults.begin(); it != faults.end(); ++it) {
-    if (!it.value().isObject()) {
+    QJsonArray entries = it.value().isArray() && it.key() == WS_ROUTE ? it.value().toArray() : QJsonArray{it.value()};
+    for (const QJsonValue& entry : entries) {
+      if (entry.isObject()) continue;
       if (error) *error = QStringLiteral("fault '%1' is not an object").arg(it.key());
       return false;
     }
   }
-  _faults = faults;
+  QJsonObject route_faults = faults;
+  const QJsonObject script = route_faults.take(WS_SCRIPT_KEY).toObject();
+  if (!set_ws_script(script, error)) return false;
+  _faults = route_faults;
   _fault_hits.clear();
   return true;
 }
@@ -145,7 +160,7 @@ bool DevServer::load_faults(const QString& path, QString* error) {
     return false;
   }
   QJsonParseError err{};
-  QJsonDocument doc = QJsonDocument::fromJson(f.read(MAX_REQUEST_BYTES), &err);
+  QJsonDocument doc = QJsonDocument::fromJson(f.read(MAX_SCRIPT_BYTES), &err);
   if (err.error != QJsonParseError::NoError || !doc.isObject()) {
     if (error) *error = QStringLiteral("the fault script %1 is not a JSON object").arg(path);
     return false;
@@ -161,16 +176,15 @@ void DevServer::release_held() {
 }
 
 void DevServer::on_ready_read(QTcpSocket* socket) {
-  QByteArray buf = socket->property("buf").toByteArray() + socket->readAll();
-  if (buf.size() > MAX_REQUEST_BYTES) {
+  // Peeked, not read, until a whole request is in: an upgrade hands the socket
+  // over with its handshake still unread.
+  if (socket->bytesAvailable() > MAX_REQUEST_BYTES) {
     write_answer(socket, {413, detail("too_large")});
     return;
   }
+  const QByteArray buf = socket->peek(socket->bytesAvailable());
   const qsizetype head_end = buf.indexOf("\r\n\r\n");
-  if (head_end < 0) {
-    socket->setProperty("buf", buf);
-    return;
-  }
+  if (head_end < 0) return;
   const QList<QByteArray> lines = buf.left(head_end).split('\n');
   const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
   Request req;
@@ -185,17 +199,19 @@ void DevServer::on_ready_read(QTcpSocket* socket) {
     const QByteArray value = line.mid(colon + 1).trimmed();
     if (name == "content-length") length = value.toLongLong();
     if (name == "authorization" && value.startsWith("Bearer ")) req.bearer = QString::fromLatin1(value.mid(7));
+    if (name == "upgrade" && value.toLower() == "websocket") req.websocket = true;
+  }
+  if (req.method == "GET" && req.path == "/ws" && req.websocket) {
+    upgrade(socket);
+    return;
   }
   if (length < 0 || length > MAX_REQUEST_BYTES) {
     write_answer(socket, {413, detail("too_large")});
     return;
   }
-  if (buf.size() - (head_end + 4) < length) {
-    socket->setProperty("buf", buf);
-    return;
-  }
+  if (buf.size() - (head_end + 4) < length) return;
+  socket->read(head_end + 4 + length);
   req.body = buf.mid(head_end + 4, length);
-  socket->setProperty("buf", QByteArray());
   respond(socket, req);
 }
 
@@ -281,7 +297,7 @@ bool DevServer::username_free(const QString& name, const QString& except) {
 }
 
 QString DevServer::create_account(const QString& username) {
-  const QString id = QStringLiteral("p_") + random_hex(8);
+  const QString id = QStringLiteral("p_") + dev_server_random_hex(8);
   QSqlQuery q(QSqlDatabase::database(_connection));
   q.prepare("INSERT INTO accounts (id, username) VALUES (?, ?)");
   q.addBindValue(id);
@@ -290,10 +306,10 @@ QString DevServer::create_account(const QString& username) {
 }
 
 QString DevServer::new_token(const QString& account) {
-  const QString token = random_hex(32);
+  const QString token = dev_server_random_hex(32);
   QSqlQuery q(QSqlDatabase::database(_connection));
-  q.prepare("INSERT INTO tokens (hash, account_id) VALUES (?, ?)");
-  q.addBindValue(token_hash(token));
+  q.prepare("INSERT INTO tokens (hash, account_id) VALUES (?, ?)");  // only a hash: a copied database gives no usable tokens
+  q.addBindValue(dev_server_secret_hash(token));
   q.addBindValue(account);
   return q.exec() ? token : QString();
 }
@@ -301,7 +317,7 @@ QString DevServer::new_token(const QString& account) {
 QString DevServer::account_of_token(const QString& token) {
   QSqlQuery q(QSqlDatabase::database(_connection));
   q.prepare("SELECT account_id FROM tokens WHERE hash = ?");
-  q.addBindValue(token_hash(token));
+  q.addBindValue(dev_server_secret_hash(token));
   return q.exec() && q.next() ? q.value(0).toString() : QString();
 }
 
@@ -428,9 +444,7 @@ DevServer::Answer DevServer::rename(const QString& account, const QJsonObject& i
 }
 
 DevServer::Answer DevServer::link_code(const QString& account) {
-  static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";  // no look-alike letters
-  QString code;
-  for (int i = 0; i < 8; ++i) code += QChar::fromLatin1(alphabet[QRandomGenerator::system()->bounded(32)]);
+  const QString code = dev_server_code(8);
   QSqlQuery q(QSqlDatabase::database(_connection));
   q.prepare("INSERT OR REPLACE INTO link_codes (code, account_id, expires) VALUES (?, ?, ?)");
   q.addBindValue(code);
@@ -472,4 +486,191 @@ QStringList DevServer::usernames() const {
   if (q.exec("SELECT username FROM accounts ORDER BY rowid"))
     while (q.next()) out.append(q.value(0).toString());
   return out;
+}
+
+// ---- The WebSocket at /ws ----
+
+namespace {
+
+// Messages that carry the client's content version; a mismatch refuses them.
+const QStringList VERSIONED{"find_match",     "tournament_ready", "spectate_friend",
+                            "spectate_tournament", "create_lobby",     "join_lobby"};
+
+bool frames_valid(const QJsonValue& v) {
+  if (!v.isArray()) return false;
+  for (const QJsonValue& f : v.toArray())
+    if (!f.isObject() && !f.isString()) return false;
+  return true;
+}
+
+QString frame_text(const QJsonValue& frame) {
+  return frame.isString() ? frame.toString()
+                          : QString::fromUtf8(QJsonDocument(frame.toObject()).toJson(QJsonDocument::Compact));
+}
+
+}  // namespace
+
+bool DevServer::set_ws_script(const QJsonObject& script, QString* error) {
+  bool ok = !script.contains("on_connect") || frames_valid(script.value("on_connect"));
+  const QJsonValue answers = script.value("answers");
+  if (script.contains("answers")) {
+    ok = ok && answers.isObject();
+    for (const QJsonValue& frames : answers.toObject()) ok = ok && frames_valid(frames);
+  }
+  if (!ok) {
+    if (error) *error = QStringLiteral("the socket script wants lists of frames (objects or strings)");
+    return false;
+  }
+  _ws_script = script;
+  return true;
+}
+
+void DevServer::require_content_version(const QString& content_version, const QString& balance_label) {
+  _content_version = content_version;
+  _balance_label = balance_label;
+}
+
+int DevServer::half_open_count() const {
+  int n = 0;
+  for (const QPointer<QTcpSocket>& s : _half_open) n += s ? 1 : 0;
+  return n;
+}
+
+QJsonObject DevServer::next_ws_fault() {
+  const QJsonValue v = _faults.value(WS_ROUTE);
+  const QJsonArray entries = v.isArray() ? v.toArray() : v.isObject() ? QJsonArray{v} : QJsonArray{};
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    const QJsonObject fault = entries[i].toObject();
+    const QString key = WS_ROUTE + u'#' + QString::number(i);
+    if (fault.contains("times") && _fault_hits[key] >= fault.value("times").toInt()) continue;
+    _fault_hits[key] += 1;
+    return fault;
+  }
+  return {};
+}
+
+void DevServer::upgrade(QTcpSocket* socket) {
+  _log.append(WS_ROUTE);
+  Q_EMIT request_seen(WS_ROUTE);
+  const QJsonObject fault = next_ws_fault();
+  if (fault.value("refuse").toBool()) {
+    write_answer(socket, {503, detail("refused")});
+    return;
+  }
+  disconnect(socket, nullptr, this, nullptr);
+  if (fault.value("half_open").toBool()) {
+    // The connection stays up and everything sent on it is read and dropped.
+    connect(socket, &QTcpSocket::readyRead, this, [socket] { socket->readAll(); });
+    _half_open.append(socket);
+    return;
+  }
+  // The WebSocket owns the connection from here on.
+  disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+  const quint16 port = socket->peerPort();
+  _pending.insert(port, {socket, fault});
+  // A handshake Qt turns down never reaches on_ws_connected: its entry goes with the socket.
+  connect(socket, &QObject::destroyed, this, [this, port, socket] {
+    const auto it = _pending.find(port);
+    if (it != _pending.end() && (it->tcp.isNull() || it->tcp.data() == socket)) _pending.erase(it);
+  });
+  _wss->handleConnection(socket);
+}
+
+void DevServer::on_ws_connected() {
+  while (QWebSocket* ws = _wss->nextPendingConnection()) {
+    ws->setMaxAllowedIncomingFrameSize(MAX_WS_MESSAGE_BYTES);
+    ws->setMaxAllowedIncomingMessageSize(MAX_WS_MESSAGE_BYTES);
+    ws->setOutgoingFrameSize(MAX_WS_MESSAGE_BYTES);  // a message of up to 2 MiB goes out as one frame
+    const quint64 peer = ++_next_peer;
+    const PendingUpgrade pending = _pending.take(ws->peerPort());
+    WsConn c;
+    c.ws = ws;
+    c.tcp = pending.tcp;
+    c.fault = pending.fault;
+    c.player_id = QStringLiteral("c_") + dev_server_random_hex(6);
+    _ws_conns.insert(peer, c);
+    connect(ws, &QWebSocket::textMessageReceived, this, [this, peer](const QString& text) { on_ws_message(peer, text); });
+    connect(ws, &QWebSocket::disconnected, this, [this, peer] { on_ws_gone(peer); });
+    send(peer, "welcome", {{"player_id", c.player_id}});
+    for (const QJsonValue& frame : _ws_script.value("on_connect").toArray()) send_frame(peer, frame_text(frame));
+    close_if_due(_ws_conns[peer]);
+  }
+}
+
+void DevServer::on_ws_message(quint64 peer, const QString& text) {
+  auto it = _ws_conns.find(peer);
+  if (it == _ws_conns.end() || it->ended) return;
+  it->inbound += 1;
+  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+  const QJsonObject msg = doc.object();
+  const QString type = doc.isObject() ? msg.value("type").toString() : QString();
+  const QJsonObject payload = msg.value("payload").toObject();
+  QString line = QStringLiteral("WS ") + (type.isEmpty() ? QStringLiteral("?") : type);
+  if (!payload.value("token").toString().isEmpty()) line += QStringLiteral(" token");
+  if (!payload.value("member_token").toString().isEmpty()) line += QStringLiteral(" member_token");
+  _log.append(line);
+  Q_EMIT request_seen(line);
+
+  if (!type.isEmpty() && !muted(*it)) {
+    const QJsonObject answers = _ws_script.value("answers").toObject();
+    if (answers.contains(type)) {
+      for (const QJsonValue& frame : answers.value(type).toArray()) send_frame(peer, frame_text(frame));
+    } else {
+      handle_ws(peer, type, payload);
+    }
+  }
+  it = _ws_conns.find(peer);  // a handler may have closed it
+  if (it != _ws_conns.end()) close_if_due(*it);
+}
+
+void DevServer::close_if_due(WsConn& c) {
+  const int close_after = c.fault.value("close_after").toInt(-1);
+  if (close_after < 0 || c.inbound < close_after || !c.tcp || !c.ws) return;
+  c.ended = true;
+  c.ws->flush();
+  c.tcp->disconnectFromHost();  // a plain end of the stream after what was sent: no close frame
+}
+
+void DevServer::handle_ws(quint64 peer, const QString& type, const QJsonObject& payload) {
+  if (type == "ping") return send(peer, "pong", {});
+  if (VERSIONED.contains(type) && !_content_version.isEmpty() &&
+      payload.value("content_version").toString() != _content_version) {
+    return send(peer, "error",
+                {{"code", "version_mismatch"},
+                 {"request", type},
+                 {"message", QStringLiteral("the server plays content %1").arg(_content_version)},
+                 {"balance_label", _balance_label},
+                 {"server_content_version", _content_version}});
+  }
+  const QString token = payload.value("token").toString();
+  const bool has_account = !token.isEmpty() && !account_of_token(token).isEmpty();
+  if (!token.isEmpty() && !has_account) return send(peer, "auth_failed", {});
+  if (DevLobbies::handles(type)) return _lobbies.handle(peer, type, payload, has_account);
+  send(peer, "error",
+       {{"code", "unknown_type"},
+        {"request", type},
+        {"message", QStringLiteral("the development server does not handle %1").arg(type)}});
+}
+
+bool DevServer::muted(const WsConn& c) const {
+  if (!c.fault.value("silence").toBool()) return false;
+  const int after = c.fault.value("after").toInt(0);
+  return after <= 0 || c.inbound > after;
+}
+
+void DevServer::send_frame(quint64 peer, const QString& text) {
+  const auto it = _ws_conns.constFind(peer);
+  if (it == _ws_conns.constEnd() || !it->ws || muted(*it)) return;
+  it->ws->sendTextMessage(text);
+  _ws_frames_sent += 1;
+}
+
+void DevServer::send(quint64 peer, const QString& type, const QJsonObject& payload) {
+  send_frame(peer, frame_text(QJsonObject{{"type", type}, {"payload", payload}}));
+}
+
+void DevServer::on_ws_gone(quint64 peer) {
+  const WsConn c = _ws_conns.take(peer);
+  _lobbies.peer_gone(peer);
+  if (c.ws) c.ws->deleteLater();
 }

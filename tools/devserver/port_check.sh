@@ -1,11 +1,13 @@
 #!/bin/sh
 # Starts the server on a free port as a child process, reads the port from its
 # first stdout line, registers once over it and stops the server it started.
+# Arguments after the program are passed on to it.
 set -eu
 bin=$1
+shift
 out=$(mktemp -d)
 mkfifo "$out/stdout"
-"$bin" --port 0 >"$out/stdout" 2>"$out/stderr" &
+"$bin" --port 0 "$@" >"$out/stdout" 2>"$out/stderr" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$out"' EXIT
 # Blocks until the server has printed its port (or exited).

@@ -31,6 +31,7 @@
 #include "core/log.h"
 #include "dev_server.h"
 #include "event_wait.h"
+#include "http_raw.h"
 
 namespace {
 
@@ -44,30 +45,6 @@ class FixedNames : public AccountNames {
   bool name_chosen() const override { return chosen; }
   QString generate_numbered() override { return QString("Calm Owl %1").arg(++generated); }
 };
-
-struct Raw {
-  int code = 0;
-  QJsonObject body;
-  QByteArray text;
-};
-
-// A plain request beside the client, for the server's own answers.
-Raw raw(DevServer& srv, const QByteArray& method, const QString& path, const QJsonObject& body = {},
-        const QString& bearer = {}) {
-  QNetworkAccessManager net;
-  net.setProxy(QNetworkProxy::NoProxy);
-  QNetworkRequest req(QUrl(srv.base_url() + path));
-  req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-  if (!bearer.isEmpty()) req.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
-  QNetworkReply* r = net.sendCustomRequest(req, method, QJsonDocument(body).toJson(QJsonDocument::Compact));
-  wait_for([r] { return r->isFinished(); });
-  Raw out;
-  out.code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  out.text = r->readAll();
-  out.body = QJsonDocument::fromJson(out.text).object();
-  r->deleteLater();
-  return out;
-}
 
 class AccountsTest : public ::testing::Test {
  protected:

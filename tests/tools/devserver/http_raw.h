@@ -1,0 +1,34 @@
+#pragma once
+// A plain HTTP request to the server beside any client, for its own answers.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+
+#include "dev_server.h"
+#include "event_wait.h"
+
+struct Raw {
+  int code = 0;
+  QJsonObject body;
+  QByteArray text;
+};
+
+inline Raw raw(DevServer& srv, const QByteArray& method, const QString& path, const QJsonObject& body = {},
+               const QString& bearer = {}) {
+  QNetworkAccessManager net;
+  net.setProxy(QNetworkProxy::NoProxy);
+  QNetworkRequest req(QUrl(srv.base_url() + path));
+  req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+  if (!bearer.isEmpty()) req.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
+  QNetworkReply* r = net.sendCustomRequest(req, method, QJsonDocument(body).toJson(QJsonDocument::Compact));
+  wait_for([r] { return r->isFinished(); });
+  Raw out;
+  out.code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  out.text = r->readAll();
+  out.body = QJsonDocument::fromJson(out.text).object();
+  r->deleteLater();
+  return out;
+}
+

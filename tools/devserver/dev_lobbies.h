@@ -1,0 +1,84 @@
+#pragma once
+// Private lobbies of the development server: members, roles, readiness,
+// options, the party search and the start of a lobby match. Connections are
+// plain peer numbers; everything the lobbies say goes out through LobbyPeers.
+#include <QElapsedTimer>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class LobbyPeers {
+ public:
+  virtual ~LobbyPeers() = default;
+  virtual void send(quint64 peer, const QString& type, const QJsonObject& payload) = 0;
+};
+
+class DevLobbies {
+ public:
+  explicit DevLobbies(LobbyPeers& peers) : _peers(peers) {}
+
+  // The message types handle() takes.
+  static bool handles(const QString& type);
+  // has_account: the message carried a valid account token (the caller checks it).
+  void handle(quint64 peer, const QString& type, const QJsonObject& payload, bool has_account = false);
+  // The peer's connection closed: its member stays, disconnected, until it rejoins or leaves.
+  void peer_gone(quint64 peer);
+
+  // Lobbies the server keeps at most ("lobby_limit" beyond).
+  void set_limit(int lobbies) { _limit = lobbies; }
+  // How long a lobby without any connected member is kept before a new lobby sweeps it away.
+  void set_idle_grace_ms(qint64 ms) { _grace_ms = ms; }
+  QStringList codes() const { return _lobbies.keys(); }
+
+ private:
+  struct Member {
+    QString key, name, role, faction, token_hash;
+    bool ready = false, has_account = false;
+    quint64 peer = 0;  // 0 = disconnected
+  };
+  struct Lobby {
+    QString code, host_key, room_id;
+    QString mode = "online_1v1";
+    int player_count = 10, max_spectators = 8, spectator_delay_sec = 0;
+    bool spectators_allowed = true, match_in_progress = false, party_ranked = true;
+    int party_queue = 0;
+    QList<Member> members;  // in joining order, which gives the match sides
+    QStringList in_match;   // players of the running match who have not left it
+    QElapsedTimer idle;     // runs while no member is connected
+  };
+  struct Seat {
+    QString code, key;
+  };
+
+  void create(quint64 peer, const QJsonObject& in, bool has_account);
+  void join(quint64 peer, const QJsonObject& in, bool has_account);
+  void rejoin(quint64 peer, const QJsonObject& in);
+  void leave(quint64 peer);
+  void set_role(Lobby& lobby, Member& me, const QJsonObject& in);
+  void set_options(Lobby& lobby, const QJsonObject& in, quint64 peer);
+  void kick(Lobby& lobby, const QString& key, quint64 peer);
+  void start_match(Lobby& lobby, quint64 peer);
+  void queue_party(Lobby& lobby, const QJsonObject& in, quint64 peer);
+  // True when the last player left and the match is over.
+  bool leave_match(Lobby& lobby, const QString& key);
+
+  // Adds the member, answers "lobby_joined" with its token, and gives its key.
+  QString add_member(Lobby& lobby, quint64 peer, const QJsonObject& in, bool has_account, const QString& role);
+  // The refusal a member of this role meets on entering the lobby, "" when none.
+  QString role_refusal(const Lobby& lobby, const QString& role) const;
+  int seats(const Lobby& lobby) const { return lobby.mode == "online_royale" ? lobby.player_count : 2; }
+  int count_role(const Lobby& lobby, const QString& role) const;
+  Member* member(Lobby& lobby, const QString& key);
+  void broadcast_state(const Lobby& lobby);
+  QJsonObject state_json(const Lobby& lobby) const;
+  void error(quint64 peer, const QString& request, const QString& code);
+  void sweep_idle();
+
+  LobbyPeers& _peers;
+  QHash<QString, Lobby> _lobbies;  // by code
+  QHash<quint64, Seat> _seats;     // peer -> its lobby and member
+  int _limit = 1000;
+  qint64 _grace_ms = 10 * 60 * 1000;
+};
