@@ -166,6 +166,12 @@ void OnlineClient::on_frame() {
     const std::optional<ServerMessage> message = ServerMessage::parse(_socket->take_frame());
     if (message) dispatch(std::move(*message));
   }
+  // An attempt that opened but got no answer ends with the window too; the
+  // open socket itself stays.
+  if (_reconnecting && now > _reconnect_deadline_ms) {
+    give_up_resume();
+    return;
+  }
   if (!_socket || !is_in_match()) return;
   if (now - _last_inbound_ms > SILENCE_TIMEOUT_MS) {
     Log::info("OnlineClient: server silent for 15s, reconnecting");

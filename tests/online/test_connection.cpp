@@ -293,6 +293,29 @@ TEST_F(OnlineFixture, HalfOpenAttemptsTimeOutAndTheWindowEndsAtFortySeconds) {
   EXPECT_EQ(log.count("resume_failed"), 1);
 }
 
+// The last attempt opens just before the window ends and the server never
+// answers it: the resume still fails at 40 s, not when the silence rule would
+// close that socket.
+TEST_F(OnlineFixture, AnAttemptOpenButUnansweredEndsWithTheWindow) {
+  enter_match();
+  sock().drop();
+  frame();
+  const double lost_at = clock.now_seconds();
+  double failed_at = -1.0;
+  QObject::connect(client.get(), &OnlineClient::resume_failed, client.get(), [&] { failed_at = clock.now_seconds(); });
+  for (int i = 0; i < 3000 && failed_at < 0; ++i) {
+    FakeSocket& s = sock();
+    if (!s.released && s.state() == OnlineSocket::State::Connecting) {
+      if (clock.now_seconds() - lost_at < 37.5) s.drop();
+      else s.accept();
+    }
+    step_ms(20);
+  }
+  EXPECT_NEAR(failed_at - lost_at, 40.0, 0.05);
+  EXPECT_EQ(state(), "open");
+  EXPECT_EQ(sock().sent_types().front(), "resume_match");
+}
+
 TEST_F(OnlineFixture, DecliningWhileTheAttemptConnectsSendsResumeThenLeave) {
   enter_match("room-1", "tok-1");
   sock().drop();
