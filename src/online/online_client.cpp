@@ -127,6 +127,7 @@ void OnlineClient::drop_socket() {
   _socket.reset();
   _last_state = OnlineSocket::State::Closed;
   _attempt_deadline_ms = 0;
+  _closing_since_ms = 0;
 }
 
 // ---- per-frame processing ----
@@ -158,6 +159,9 @@ void OnlineClient::on_frame() {
       Log::info("OnlineClient: reconnect attempt timed out in its handshake");
       drop_socket();
       on_closed(false);
+    } else if (_last_state == OnlineSocket::State::Closing && now - _closing_since_ms > CLOSE_GRACE_MS) {
+      // A peer that is gone never answers the close: the socket reports closed at the next frame.
+      _socket->abort();
     }
     return;
   }
@@ -175,6 +179,7 @@ void OnlineClient::on_frame() {
   if (!_socket || !is_in_match()) return;
   if (now - _last_inbound_ms > SILENCE_TIMEOUT_MS) {
     Log::info("OnlineClient: server silent for 15s, reconnecting");
+    _closing_since_ms = now;
     _socket->close();
     return;
   }
@@ -191,7 +196,9 @@ void OnlineClient::on_state_change(OnlineSocket::State from, OnlineSocket::State
     flush_outbox();
     return;
   }
+  if (to == OnlineSocket::State::Closing && _closing_since_ms == 0) _closing_since_ms = now_ms();
   if (to != OnlineSocket::State::Closed) return;
+  _closing_since_ms = 0;
   const bool was_open = from == OnlineSocket::State::Open || from == OnlineSocket::State::Closing;
   _socket.reset();
   _attempt_deadline_ms = 0;

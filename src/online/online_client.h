@@ -41,6 +41,8 @@ class OnlineClient : public QObject {
   static constexpr int64_t SILENCE_TIMEOUT_MS = 15'000;
   // A reconnect attempt that has not opened after this long is given up.
   static constexpr int64_t HANDSHAKE_TIMEOUT_MS = 5'000;
+  // A close the peer never completes is cut after this long.
+  static constexpr int64_t CLOSE_GRACE_MS = 2'000;
   static constexpr int RESUME_LIFE_SEC = 40;
 
   static constexpr int OK = 0;
@@ -301,6 +303,7 @@ class OnlineClient : public QObject {
   int64_t _reconnect_deadline_ms = 0;
   int64_t _next_retry_ms = 0;
   int64_t _attempt_deadline_ms = 0;  // 0: no reconnect attempt is connecting
+  int64_t _closing_since_ms = 0;
   int64_t _resume_deadline_unix = 0;
   int _seq = 0;
   std::string _resume_token;

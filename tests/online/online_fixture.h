@@ -45,7 +45,7 @@ class FakeSocket : public OnlineSocket {
   }
   void close() override {
     ++close_calls;
-    _state = State::Closed;
+    _state = hang_on_close ? State::Closing : State::Closed;
   }
   void abort() override {
     ++abort_calls;
@@ -65,6 +65,7 @@ class FakeSocket : public OnlineSocket {
 
   QString url;
   int refuse_code = 0;
+  bool hang_on_close = false;  // the peer never completes a close
   std::vector<Dict> sent;
   std::deque<QByteArray> inbound;
   int close_calls = 0, abort_calls = 0;

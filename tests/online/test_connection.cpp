@@ -228,6 +228,21 @@ TEST_F(OnlineFixture, FifteenSecondsOfSilenceKeepTheSocketAndOneMoreMillisecondC
   EXPECT_EQ(log.fired(), std::vector<std::string>{"connection_lost"});
 }
 
+// The silent peer is gone for good and never answers the close.
+TEST_F(OnlineFixture, AnUnansweredCloseIsCutAfterTwoSeconds) {
+  enter_match();
+  sock().hang_on_close = true;
+  step_ms(15'001);
+  ASSERT_EQ(sock().close_calls, 1);
+  SignalLog log(client.get());
+  step_ms(2'000);
+  EXPECT_EQ(sock().abort_calls, 0);
+  step_ms(1);
+  EXPECT_EQ(sock().abort_calls, 1);
+  frame();
+  EXPECT_EQ(log.fired(), std::vector<std::string>{"connection_lost"});
+}
+
 TEST_F(OnlineFixture, AFrameThatIsNoJsonObjectIsIgnoredButCountsAsTraffic) {
   enter_match();
   SignalLog log(client.get());

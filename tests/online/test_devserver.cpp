@@ -123,26 +123,33 @@ namespace {
 
 // A search the script answers with a match start, on a connection that the
 // server ends (no close frame) once it has answered it.
-QJsonObject match_then_drop(const QJsonArray& later_faults, const QJsonObject& answers) {
+QJsonObject match_then(const QJsonObject& first_fault, const QJsonArray& later_faults, const QJsonObject& answers) {
   QJsonObject all_answers = answers;
   const QJsonObject started{
       {"type", "online_match_started"},
       {"payload", QJsonObject{{"room_id", "room-5"}, {"resume_token", "tok-5"}, {"side", 0}, {"opponent_name", "Cy"}}}};
   all_answers["find_match"] = QJsonArray{started};
-  QJsonArray faults{QJsonObject{{"close_after", 1}, {"times", 1}}};
+  QJsonObject first = first_fault;
+  first["times"] = 1;
+  QJsonArray faults{first};
   for (const QJsonValue& f : later_faults) faults.append(f);
   return QJsonObject{{"GET /ws", faults}, {"ws_script", QJsonObject{{"answers", all_answers}}}};
 }
+
+QJsonObject match_then_drop(const QJsonArray& later_faults, const QJsonObject& answers) {
+  return match_then(QJsonObject{{"close_after", 1}}, later_faults, answers);
+}
+
+const QJsonObject RESUMED{{"type", "match_resumed"},
+                          {"payload", QJsonObject{{"room_id", "room-5"}, {"resume_token", "tok-6"}, {"round", 2},
+                                                  {"phase", "buy"}}}};
 
 }  // namespace
 
 TEST(OnlineDevServer, ADroppedMatchIsResumedOnTheSameAddress) {
   Paths::set_content(QUORVAL_CONTENT);
   DevServerProcess server;
-  const QJsonObject resumed{{"type", "match_resumed"},
-                            {"payload", QJsonObject{{"room_id", "room-5"}, {"resume_token", "tok-6"}, {"round", 2},
-                                                    {"phase", "buy"}}}};
-  ASSERT_TRUE(server.start(match_then_drop({}, QJsonObject{{"resume_match", QJsonArray{resumed}}})));
+  ASSERT_TRUE(server.start(match_then_drop({}, QJsonObject{{"resume_match", QJsonArray{RESUMED}}})));
   OnlineHarness h;
   Player p(h, server.ws_url());
   const auto step = [&] {
@@ -190,5 +197,32 @@ TEST(OnlineDevServer, AHalfOpenServerEndsTheResumeAtFortySeconds) {
   EXPECT_EQ(p.sockets.made, 1 + 8);  // the match, then 5 s handshakes over 40 s
   EXPECT_FALSE(p.client.has_pending_resume());
   EXPECT_FALSE(h.record_on_disk());
+  Paths::set_content("");
+}
+
+// The server keeps reading but says nothing after the match start: 15 s of
+// silence end that connection, and the next one resumes the match.
+TEST(OnlineDevServer, ASilentServerIsLeftAfterFifteenSecondsAndTheMatchResumed) {
+  Paths::set_content(QUORVAL_CONTENT);
+  DevServerProcess server;
+  ASSERT_TRUE(server.start(
+      match_then(QJsonObject{{"silence", true}, {"after", 1}}, {}, QJsonObject{{"resume_match", QJsonArray{RESUMED}}})));
+  OnlineHarness h;
+  Player p(h, server.ws_url());
+  double started_at = -1.0, lost_at = -1.0;
+  QObject::connect(&p.client, &OnlineClient::match_found, &p.client, [&] { started_at = h.clock.now_seconds(); });
+  QObject::connect(&p.client, &OnlineClient::connection_lost, &p.client, [&] { lost_at = h.clock.now_seconds(); });
+  const auto step = [&] {
+    h.clock.advance(0.1);
+    h.frame();
+  };
+  LogCapture quiet;
+  p.client.find_match("Ann");
+  ASSERT_TRUE(run_until_stepping(step, [&] { return p.log.count("match_resumed") == 1; }, 30000));
+  ASSERT_GE(started_at, 0.0);
+  // The silence is counted from the last frame read (the match start).
+  EXPECT_NEAR(lost_at - started_at, 15.0, 0.35);
+  EXPECT_EQ(p.sockets.made, 2);
+  EXPECT_EQ(p.client.resume_token(), "tok-6");
   Paths::set_content("");
 }
