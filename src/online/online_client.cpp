@@ -167,7 +167,7 @@ void OnlineClient::on_frame() {
   }
   while (_socket && _socket->has_frame()) {
     _last_inbound_ms = now;
-    const std::optional<ServerMessage> message = ServerMessage::parse(_socket->take_frame());
+    std::optional<ServerMessage> message = ServerMessage::parse(_socket->take_frame());
     if (message) dispatch(std::move(*message));
   }
   // An attempt that opened but got no answer ends with the window too; the

@@ -58,7 +58,7 @@ std::optional<ServerMessage> ServerMessage::parse(const QByteArray& text) {
   auto it = d.find("payload");
   if (it != d.end() && it->is_object()) m.payload = std::move(*it);
   m.player_id = dict_str(d, "player_id");
-  return m;
+  return std::optional<ServerMessage>(std::move(m));  // the payload can be 2 MiB: no copy
 }
 
 QByteArray ServerMessage::envelope(const std::string& type, const Dict& payload) {
