@@ -112,6 +112,8 @@ const std::vector<Inbound>& inbound_rows() {
       {"royale_seat_update", msg("royale_seat_update"), {"royale_seat_update"}},
       {"royale_result of this room", msg("royale_result", Dict{{"room_id", "room-1"}}), {"royale_result_decided"}},
       {"royale_result without a room: recorded, no signal", msg("royale_result"), {}},
+      {"royale_result of another room is dropped", msg("royale_result", Dict{{"room_id", "old"}}), {},
+       [](C& c) { EXPECT_EQ(c.room_id, "room-1"); }, [](OnlineHarness&) {}, false},
       {"fight_log", msg("fight_log"), {"fight_log_received"}},
       {"bot_fight_job", msg("bot_fight_job"), {"bot_fight_job"}},
       {"lobby_joined", msg("lobby_joined", Dict{{"code", "QWERTY"}, {"member_key", "k"}, {"member_token", "s"}}),
