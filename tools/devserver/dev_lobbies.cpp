@@ -26,8 +26,11 @@ const QSet<QString> LOCKED_IN_MATCH{"set_role", "set_ready", "set_faction", "set
                                     "queue_party"};
 const QSet<QString> LOCKED_IN_QUEUE{"set_role", "set_lobby_options", "start_lobby_match", "queue_party"};
 
+// Names are shown on other players' screens: printable characters only.
 QString clean_name(const QJsonObject& in) {
-  const QString name = in.value("name").toString().simplified().left(MAX_NAME_CHARS).trimmed();
+  QString name;
+  for (QChar c : in.value("name").toString()) name += c.isPrint() ? c : u' ';
+  name = name.simplified().left(MAX_NAME_CHARS).trimmed();
   return name.isEmpty() ? QStringLiteral("Player") : name;
 }
 

@@ -64,7 +64,7 @@ class LobbyTest : public ::testing::Test {
 TEST_F(LobbyTest, CreateJoinChangeAndLeaveEachSendTheStateToEveryMember) {
   auto a = peer();
   auto b = peer();
-  a->send("create_lobby", identity("  Ann  "));
+  a->send("create_lobby", identity(" \x01 Ann\n "));  // blanks and control characters go
   const Joined host = joined(*a);
   EXPECT_TRUE(QRegularExpression("^[A-Z2-9]{6}$").match(host.code).hasMatch()) << host.code.toStdString();
   EXPECT_EQ(host.token.size(), 64);
@@ -182,7 +182,9 @@ TEST_F(LobbyTest, ADroppedMemberRejoinsWithItsTokenAndBothGetTheNewState) {
   b3->send("rejoin_lobby", {{"code", host.code}, {"member_token", guest.token}});
   EXPECT_EQ(joined(*b3).key, guest.key);
 
-  // Member tokens never reach the log, which only says that one came.
+  // A member token goes to its member only, and never reaches the log, which only says that one came.
+  for (const QString& text : a->received) EXPECT_FALSE(text.contains(guest.token));
+  for (const QString& text : b->received + b2->received + c->received) EXPECT_FALSE(text.contains(host.token));
   EXPECT_EQ(server.request_log().count("WS rejoin_lobby member_token"), 4);
   for (const QString& line : server.request_log()) {
     EXPECT_FALSE(line.contains(guest.token)) << line.toStdString();

@@ -15,7 +15,10 @@ class WsPeer {
   explicit WsPeer(const QString& url) {
     ws.setProxy(QNetworkProxy::NoProxy);
     ws.setMaxAllowedIncomingMessageSize(8 * 1024 * 1024);
-    QObject::connect(&ws, &QWebSocket::textMessageReceived, [this](const QString& t) { inbox.append(t); });
+    QObject::connect(&ws, &QWebSocket::textMessageReceived, [this](const QString& t) {
+      inbox.append(t);
+      received.append(t);
+    });
     QObject::connect(&ws, &QWebSocket::connected, [this] { ++connects; });
     QObject::connect(&ws, &QWebSocket::disconnected, [this] { ++disconnects; });
     ws.open(QUrl(url));
@@ -57,6 +60,7 @@ class WsPeer {
   static QString type_of(const QJsonObject& msg) { return msg.value("type").toString(); }
 
   QWebSocket ws;
-  QStringList inbox;
+  QStringList inbox;     // frames not yet taken
+  QStringList received;  // every frame, as it came
   int connects = 0, disconnects = 0;
 };
