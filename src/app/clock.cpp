@@ -11,6 +11,11 @@ double SystemClock::now_seconds() const {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+int64_t SystemClock::unix_seconds() const {
+  using namespace std::chrono;
+  return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
 Clock* Clock::global() {
   static SystemClock system;
   return g_clock ? g_clock : &system;

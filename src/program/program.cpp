@@ -129,7 +129,12 @@ Program::Program(const Options& options) : _patches(options.patches) {
   ServerAPI& server = *_server;
   links.has_account = [&server] { return server.has_account(); };
   links.clear_account_progress = [&server] { server.clear_account_progress(); };
+  _account_gate = std::make_unique<ServerAccountGate>(*_server);
+  _online = std::make_unique<OnlineClient>(OnlineClient::Deps{_sockets, *Clock::global(), _frames, *_secrets,
+                                                               *_account_gate, _version, user_data, options.args,
+                                                               server_url, _content.i18n()});
   wire_error_reports(options);
+  wire_online();
 
   // A drag of a card or the targeting arrow is never a scroll.
   _drag_scroll = std::make_unique<TouchDragScroll>(&_window, &_display);
@@ -532,9 +537,50 @@ FeedbackServices Program::feedback_services() {
   return s;
 }
 
+// The online client reads its resume record once every service exists (at
+// the end of the first frame); the error reports note losses and resumes;
+// the start window offers to rejoin while a resume is pending.
+void Program::wire_online() {
+  OnlineClient& online = *_online;
+  _frames.call_at_frame_end(&online, [&online] { online.start_up(); });
+  ErrorReports& reports = *_errors;
+  QObject::connect(&online, &OnlineClient::connection_lost, &reports,
+                   [&reports] { reports.note("online connection lost"); });
+  QObject::connect(&online, &OnlineClient::match_resumed, &reports, [&reports](const Dict& p) {
+    reports.note("online match resumed (phase " + dict_str(p, "phase") + ", round " +
+                 std::to_string(dict_int(p, "round")) + ")");
+  });
+  QObject::connect(&online, &OnlineClient::resume_failed, &reports, [&reports](const QString& reason) {
+    reports.note("online resume failed: " + reason.toStdString());
+  });
+  QObject::connect(&online, &OnlineClient::connection_lost, &_scenes, [this] { offer_resume(); });
+  const auto moot = [this] {
+    if (auto* menu = qobject_cast<StartWindow*>(_scenes.current_scene())) menu->hide_resume_offer();
+  };
+  QObject::connect(&online, &OnlineClient::resume_failed, &_scenes, moot);
+  QObject::connect(&online, &OnlineClient::match_resumed, &_scenes, moot);
+}
+
+void Program::offer_resume() {
+  auto* menu = qobject_cast<StartWindow*>(_scenes.current_scene());
+  if (menu && _online && _online->has_pending_resume()) menu->show_resume_offer();
+}
+
 // The main menu's settings never pause anything and offer only resume; its
-// feedback entry opens the form with the context "menu".
+// feedback entry opens the form with the context "menu". Accepting the
+// resume offer only tells the player it runs; declining leaves the match.
 void Program::wire_main_menu(StartWindow* menu) {
+  if (_online) {
+    OnlineClient& online = *_online;
+    NotificationManager& notifications = _notifications;
+    const I18nManager* i18n = _content.i18n();
+    QObject::connect(menu, &StartWindow::resume_accepted, &notifications, [&notifications, i18n] {
+      const std::string text = i18n ? i18n->t("ui.online.reconnecting") : "Reconnecting…";
+      notifications.show_info(QString::fromStdString(text), 3.0);
+    });
+    QObject::connect(menu, &StartWindow::resume_declined, &online, [&online] { online.leave_match(); });
+    offer_resume();
+  }
   auto* settings = new SettingsMenu(menu, settings_services());
   settings->links.context = [] { return SettingsContext{true, false, false}; };
   QPointer<SettingsMenu> guard(settings);

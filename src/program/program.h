@@ -35,6 +35,9 @@
 #include "app/services.h"
 #include "app/strategy_hints.h"
 #include "app/ui_asset_manager.h"
+#include "online/account_gate.h"
+#include "online/online_client.h"
+#include "online/web_socket_connection.h"
 #include "ui/card/card_art_manager.h"
 #include "ui/card/card_services.h"
 #include "ui/menu/start_window.h"
@@ -119,6 +122,7 @@ class Program {
   Updater& updater() { return *_updater; }
   TouchDragScroll& drag_scroll() { return *_drag_scroll; }
   MobileRuntime& mobile() { return *_mobile; }
+  OnlineClient& online() { return *_online; }
 
  private:
   void wire_match_sounds_and_toasts();
@@ -131,6 +135,8 @@ class Program {
   void wire_match_settings(GameBoard* board);
   void wire_error_reports(const Options& options);
   void wire_main_menu(StartWindow* menu);
+  void wire_online();
+  void offer_resume();
   void wire_mobile();
   void wire_generation();
   void wire_tap_tooltips(GameBoard* board);
@@ -189,6 +195,12 @@ class Program {
   std::unique_ptr<QNetworkAccessManager> _gen_net;
   std::unique_ptr<AIGenerator> _generator;
   std::unique_ptr<ArtGeneration> _art_generation;
+  // The game server's WebSocket; its messages carry the account's token only
+  // while the REST client holds an account, and its resume token lives in
+  // the same protected store.
+  WebSocketFactory _sockets;
+  std::unique_ptr<ServerAccountGate> _account_gate;
+  std::unique_ptr<OnlineClient> _online;
   // Error reports and feedback go to the game server through its client.
   std::unique_ptr<ServerPostSender> _posts;
   std::unique_ptr<ErrorReports> _errors;

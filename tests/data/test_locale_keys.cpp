@@ -208,6 +208,18 @@ std::vector<Family> families(const fs::path& root) {
   // The inspection's running tallies: fallen allies and spilled blood.
   out.push_back({"ui.card_preview.", {"ui.card_preview.fallen_now", "ui.card_preview.blood_now"}, ""});
 
+  // The server's refusals of a match search that the client words itself:
+  // the language-model opponent's and the version's (others show the
+  // server's own message).
+  {
+    const std::string src = "src/online/online_messages.cpp";
+    std::vector<std::string> codes = quoted_list(root / src, "LLM_ERRORS =");
+    const std::vector<std::string> version = quoted_list(root / src, "VERSION_ERRORS =");
+    if (!codes.empty() && !version.empty()) codes.insert(codes.end(), version.begin(), version.end());
+    else codes.clear();
+    expand("ui.online.error.", "ui.online.error.%s", codes, src);
+  }
+
   // The reasons of a refused pause are the server's own; there is no list of
   // them on this side, and an unknown one shows the generic fallback.
   out.push_back({"ui.pause.refused.", {}, ""});

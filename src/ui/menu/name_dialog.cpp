@@ -15,7 +15,7 @@
 #include "app/server_api.h"
 #include "data/i18n_manager.h"
 #include "data/player_names.h"
-#include "ui/theme/glass_panel.h"
+#include "ui/menu/modal_card.h"
 
 bool NameDialog::should_ask(const ServerAPI& server, const ProfileManager& profile, const PlatformServices& platform) {
   if (server.has_account()) return PlayerNames::is_default(server.account().username.toStdString());
@@ -49,17 +49,10 @@ NameDialog::NameDialog(QWidget* parent, ProfileManager& profile, ServerAPI& serv
   setAttribute(Qt::WA_NoSystemBackground);
   if (parent) setGeometry(parent->rect());
 
-  _card = new GlassPanel(this);
-  _card->setObjectName("NameCard");
-  _card->setFixedWidth(460);
-  // The content sits on a plain page inside the panel, whose own style
-  // governs the panel's margins.
-  auto* outer = new QVBoxLayout(_card);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* page = new QWidget(_card);
-  outer->addWidget(page);
-  auto* box = new QVBoxLayout(page);
-  box->setContentsMargins(32, 24, 32, 24);
+  const ModalCard modal = ModalCard::make(this, "NameCard", 460);
+  _card = modal.card;
+  QWidget* page = modal.page;
+  QVBoxLayout* box = modal.box;
   box->setSpacing(12);
   auto label = [page, box](const QString& s, const char* name, bool wrap) {
     auto* l = new QLabel(s, page);
@@ -95,8 +88,7 @@ NameDialog::NameDialog(QWidget* parent, ProfileManager& profile, ServerAPI& serv
   connect(reroll_button, &QPushButton::clicked, this, &NameDialog::reroll);
   connect(_ok, &QPushButton::clicked, this, &NameDialog::done);
   if (parent) parent->installEventFilter(this);
-  _card->adjustSize();
-  _card->move((width() - _card->width()) / 2, (height() - _card->height()) / 2);
+  ModalCard::center(_card, this);
   raise();
   _field->setFocus();
 }
@@ -111,7 +103,7 @@ bool NameDialog::eventFilter(QObject* watched, QEvent* event) {
   // The overlay follows the window it covers.
   if (watched == parentWidget() && event->type() == QEvent::Resize) {
     setGeometry(parentWidget()->rect());
-    _card->move((width() - _card->width()) / 2, (height() - _card->height()) / 2);
+    ModalCard::center(_card, this);
   }
   return QWidget::eventFilter(watched, event);
 }

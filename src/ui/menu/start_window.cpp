@@ -15,6 +15,7 @@
 #include "data/content.h"
 #include "data/faction_database.h"
 #include "data/i18n_manager.h"
+#include "ui/menu/resume_offer_dialog.h"
 #include "ui/shell/scene_manager.h"
 #include "ui/theme/themed_style.h"
 
@@ -206,3 +207,28 @@ void StartWindow::start_royale() {
   // Last: the switcher frees this window as it mounts the match screen.
   if (_scenes) _scenes->start_game(config);
 }
+
+ResumeOfferDialog* StartWindow::show_resume_offer() {
+  if (_resume_offer) return _resume_offer;
+  _resume_offer = new ResumeOfferDialog(this);
+  // An answered question is gone: a later offer asks anew.
+  connect(_resume_offer, &ResumeOfferDialog::accepted, this, [this] {
+    _resume_offer = nullptr;
+    Q_EMIT resume_accepted();
+  });
+  connect(_resume_offer, &ResumeOfferDialog::declined, this, [this] {
+    _resume_offer = nullptr;
+    Q_EMIT resume_declined();
+  });
+  _resume_offer->show();
+  return _resume_offer;
+}
+
+void StartWindow::hide_resume_offer() {
+  if (!_resume_offer) return;
+  _resume_offer->hide();
+  _resume_offer->deleteLater();
+  _resume_offer = nullptr;
+}
+
+ResumeOfferDialog* StartWindow::resume_offer() const { return _resume_offer.data(); }

@@ -15,6 +15,7 @@ class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class ResumeOfferDialog;
 class SceneManager;
 
 // The choices of the last duel started, kept by the program so that the start
@@ -58,6 +59,14 @@ class StartWindow : public QWidget {
   QPushButton* settings_button() const { return _settings; }
   QPushButton* feedback_button() const { return _feedback; }
 
+  // Asks whether to rejoin an interrupted online match (once: a second call
+  // while the question stands keeps the one shown); the answer comes as
+  // resume_accepted or resume_declined.
+  ResumeOfferDialog* show_resume_offer();
+  // The question is moot (the resume ended on its own).
+  void hide_resume_offer();
+  ResumeOfferDialog* resume_offer() const;
+
  Q_SIGNALS:
   // The duel was handed to the screen switcher (or to no one, headless).
   void duel_requested(const Dict& config);
@@ -65,6 +74,8 @@ class StartWindow : public QWidget {
   void royale_requested(const Dict& config);
   void settings_requested();
   void feedback_requested();
+  void resume_accepted();
+  void resume_declined();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -84,4 +95,5 @@ class StartWindow : public QWidget {
   QPushButton* _settings = nullptr;
   QPushButton* _feedback = nullptr;
   QPointer<SceneManager> _scenes;
+  QPointer<ResumeOfferDialog> _resume_offer;
 };

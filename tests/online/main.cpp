@@ -1,0 +1,10 @@
+// The online client's tests need an event loop for the end-to-end runs only;
+// a core application is enough.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QCoreApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}

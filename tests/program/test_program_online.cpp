@@ -1,0 +1,82 @@
+// The program's own wiring of the online client: a resume record left by an
+// interrupted match is read at the end of the first frame, the start window
+// offers to rejoin, and the error reports note the loss.
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+#include "../app/journal_player.h"
+#include "app/keychain_secret_store.h"
+#include "core/file_io.h"
+#include "online/resume_store.h"
+#include "program_fixture.h"
+#include "ui/menu/resume_offer_dialog.h"
+#include "ui/menu/start_window.h"
+#include "ui/shell/notification_manager.h"
+
+namespace {
+
+class ProgramOnline : public ProgramFixture {
+ protected:
+  // A record of a match that dropped a moment ago, on a port nobody serves.
+  void leave_record() {
+    FileSecretStore secrets(user_data.filePath("secrets/account_tokens.json"));
+    ResumeStore store(user_data.filePath(ResumeStore::FILE_NAME), secrets);
+    ASSERT_TRUE(store.save({"room-7", "ws://127.0.0.1:1/ws", "tok-7", time.unix_seconds() + 30}));
+  }
+  Program::Options options() {
+    Program::Options o;
+    o.threaded_bots = false;
+    o.keyring = false;
+    o.player_factory = [this](AudioManager::Role) { return std::make_unique<JournalPlayer>(&played); };
+    o.args = {"--online-server=ws://127.0.0.1:1/ws", "--", "--error-reports"};
+    return o;
+  }
+  StartWindow* menu() { return qobject_cast<StartWindow*>(program->scenes().current_scene()); }
+
+  std::vector<std::string> played;
+};
+
+}  // namespace
+
+TEST_F(ProgramOnline, APendingResumeIsOfferedAndDecliningLeavesTheMatch) {
+  leave_record();
+  start_program(options(), 3);
+  ASSERT_TRUE(menu());
+  EXPECT_TRUE(program->online().is_reconnecting());
+  EXPECT_EQ(program->online().room_id, "room-7");
+  ResumeOfferDialog* offer = menu()->resume_offer();
+  ASSERT_TRUE(offer);
+  EXPECT_TRUE(offer->isVisible());
+  EXPECT_NE(FileIO::read(Paths::user_path("error_reports_tail.log")).data.find("online connection lost"),
+            std::string::npos);
+
+  offer->cancel_button()->click();
+  step(2);
+  EXPECT_FALSE(program->online().has_pending_resume());
+  EXPECT_FALSE(program->online().is_reconnecting());
+  EXPECT_FALSE(QFile::exists(user_data.filePath(ResumeStore::FILE_NAME)));
+  EXPECT_FALSE(program->secrets().read(ResumeStore::SECRET_KEY));
+  EXPECT_FALSE(menu()->resume_offer());
+}
+
+TEST_F(ProgramOnline, AcceptingTheOfferShowsTheReconnectingToast) {
+  leave_record();
+  start_program(options(), 4);
+  ASSERT_TRUE(menu() && menu()->resume_offer());
+  menu()->resume_offer()->ok_button()->click();
+  step(2);
+  bool shown = false;
+  for (QLabel* label : program->window().findChildren<QLabel*>())
+    shown = shown || label->text() == "Переподключение…" || label->text() == "Reconnecting…";
+  EXPECT_TRUE(shown);
+  // The resume itself goes on.
+  EXPECT_TRUE(program->online().has_pending_resume());
+}
+
+TEST_F(ProgramOnline, NoRecordNoOffer) {
+  start_program(options(), 5);
+  ASSERT_TRUE(menu());
+  EXPECT_FALSE(menu()->resume_offer());
+  EXPECT_FALSE(program->online().is_reconnecting());
+}
