@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QEnterEvent>
 #include <QTemporaryDir>
@@ -1270,6 +1271,83 @@ TEST_F(ProgramOnStage, APhoneWindowHoldsEveryZoneAndToolAndPlaysARound) {
   EXPECT_EQ(match->current_phase, GamePhase::BUY_PHASE) << "the round did not come back to the tavern";
   step(30);
   expect_all_inside(board, "second buy phase 720x1520");
+}
+
+// The live window, repainted part by part as the screens change, shows what a
+// fresh picture of the stage shows: the hero draft's portraits, names and
+// title, the buy phase with its skill offer, a fight and the results. (The
+// offscreen screen hands back the window's own backing store.)
+TEST_F(ProgramOnStage, TheLiveWindowShowsEveryScreenWhole) {
+  for (const QSize size : {QSize(720, 1520), QSize(1920, 1080)}) {
+    const std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    SCOPED_TRACE(name);
+    view().resize(size);
+    view().show();
+    step(5);
+    auto expect_whole = [&](const std::string& where) {
+      for (int i = 0; i < 4; ++i) QApplication::processEvents();
+      const QImage live = view().screen()->grabWindow(view().winId()).toImage().convertToFormat(QImage::Format_RGB32);
+      const QImage fresh = view().viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      ASSERT_EQ(live.size(), fresh.size()) << where;
+      // The turn clock's ring is drawn anew only once its end has moved a
+      // pixel, so a fresh picture may show it a hair further on.
+      QRegion skipped;
+      for (QWidget* clock : program->window().findChildren<QWidget*>("EndTurnButton"))
+        if (clock->isVisible())
+          skipped += QRectF(view().to_window(QPointF(in_stage(clock).topLeft())),
+                            view().to_window(QPointF(in_stage(clock).bottomRight() + QPoint(1, 1))))
+                         .toAlignedRect()
+                         .adjusted(-2, -2, 2, 2);
+      int wrong = 0;
+      for (int y = 0; y < live.height(); ++y)
+        for (int x = 0; x < live.width(); ++x) {
+          if (skipped.contains(QPoint(x, y))) continue;
+          const QRgb a = live.pixel(x, y), b = fresh.pixel(x, y);
+          if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 24)
+            ++wrong;
+        }
+      EXPECT_EQ(wrong, 0) << where << ": pixels of the live window differ from a fresh picture";
+      if (wrong) live.save(QString::fromStdString(shot_dir() + "/live_" + where + "_" + name + ".png"));
+    };
+    expect_whole("start");
+
+    Dict config = {{"mode", "1v1"}, {"player_faction", "humans"}, {"enemy_faction", "undeads"},
+                   {"ai_difficulty", "easy"}};
+    program->scenes().start_game(config);
+    auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+    ASSERT_TRUE(board);
+    step_seconds(1.5);
+    auto* draft = qobject_cast<HeroDraftPopup*>(board->hero_draft_popup.data());
+    ASSERT_TRUE(draft && draft->isVisible()) << "no hero draft";
+    expect_whole("hero_draft");
+
+    draft->pick_random();
+    step_seconds(2.5);
+    ASSERT_EQ(program->match().match()->current_phase, GamePhase::BUY_PHASE);
+    expect_whole("skill_offer");
+    put_off_skill_offer(board);
+    step(20);
+    expect_whole("buy");
+
+    GameManager* match = program->match().match();
+    match->force_end_buy_phase();
+    CombatController* driver = program->match().driver();
+    for (int i = 0; i < 600 && !driver->is_combat_active(); ++i) step();
+    ASSERT_TRUE(driver->is_combat_active());
+    step(30);
+    expect_whole("fight");
+
+    PlayerState* player = program->match().player();
+    player->take_damage(player->current_hp);
+    step_seconds(3.0);
+    auto* results = board->findChild<GameOverScreen*>("GameOverLayer");
+    ASSERT_TRUE(results && results->isVisible()) << "no results screen";
+    expect_whole("results");
+    auto* leave = results->findChild<QPushButton*>("BackToMainMenuButton");
+    if (!leave) break;
+    leave->click();
+    step(10);
+  }
 }
 
 // A small landscape window keeps the round banner and the hero's whole name;

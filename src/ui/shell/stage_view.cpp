@@ -13,9 +13,15 @@
 namespace {
 
 // Draws the stage as a screen of that pixel ratio would: the widgets paint
-// into an image whose device pixel ratio is the stretch, drawn 1:1 on the
-// window. Painting them through the view's scaled painter instead loses
-// their graphics effects (the drop shadows of labels vanish or clip).
+// into a picture of the whole stage whose pixel ratio is the stretch, and the
+// exposed part of it is copied pixel for pixel onto the window.
+//
+// The widgets are rendered with no transform of ours: QWidget::render clips a
+// widget with a graphics effect (the labels' drop shadows, the fades) to its
+// place on the device, ignoring any painter transform, so a part rendered
+// through a translated or scaled painter leaves those widgets out or cut.
+// Rendering each part at its own place in a stage-sized picture keeps the
+// device and the stage's coordinates the same.
 class StageProxy : public QGraphicsProxyWidget {
  public:
   StageProxy() { setFlag(QGraphicsItem::ItemUsesExtendedStyleOption, true); }
@@ -23,45 +29,45 @@ class StageProxy : public QGraphicsProxyWidget {
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) override {
     QWidget* stage = widget();
     if (!stage || !option) return;
-    const QTransform to_device = painter->worldTransform();
     const QRect logical = option->exposedRect.toAlignedRect() & stage->rect();
     if (logical.isEmpty()) return;
-    const QRect device = to_device.mapRect(QRectF(logical)).toAlignedRect();
-    const double ratio = std::max(to_device.m11(), to_device.m22());
-    if (device.isEmpty() || ratio <= 0) return;
-    if (ratio < 1.0) {
-      // A painter ignores pixel ratios below 1: paint at the stage's own size
-      // and let the view shrink the picture smoothly.
-      QImage image(logical.size(), QImage::Format_ARGB32_Premultiplied);
-      image.fill(Qt::transparent);
-      {
-        QPainter p(&image);
-        p.translate(-QPointF(logical.topLeft()));
-        // render() puts the region's corner (not the stage's) at the offset.
-        stage->render(&p, logical.topLeft(), QRegion(logical), QWidget::DrawChildren | QWidget::DrawWindowBackground);
-      }
-      painter->save();
-      painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-      painter->drawImage(QRectF(logical), image);
-      painter->restore();
-      return;
-    }
-    QImage image(device.size(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
+    const QTransform to_window = painter->worldTransform();
+    const double screen_ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    const double scale = std::max(to_window.m11(), to_window.m22()) * screen_ratio;
+    if (scale <= 0) return;
+    // A painter ignores pixel ratios below 1: a shrinking window gets the
+    // picture at the stage's own size, shrunk smoothly by the view.
+    const double ratio = std::max(1.0, scale);
+    const QSize size(int(std::ceil(stage->width() * ratio)), int(std::ceil(stage->height() * ratio)));
+    if (_picture.size() != size) _picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    const QRect pixels = QTransform::fromScale(ratio, ratio).mapRect(QRectF(logical)).toAlignedRect() & _picture.rect();
+    if (pixels.isEmpty()) return;
+    _picture.setDevicePixelRatio(1.0);
     {
-      QPainter p(&image);
-      // The logical rectangle's corner lands on the device rectangle's.
-      const QPointF corner = to_device.map(QPointF(logical.topLeft()));
-      p.translate((corner - QPointF(device.topLeft())) / ratio - QPointF(logical.topLeft()));
-      stage->render(&p, logical.topLeft(), QRegion(logical), QWidget::DrawChildren | QWidget::DrawWindowBackground);
+      QPainter clear(&_picture);
+      clear.setCompositionMode(QPainter::CompositionMode_Source);
+      clear.fillRect(pixels, Qt::transparent);
     }
-    image.setDevicePixelRatio(1.0);  // drawn pixel for pixel
+    _picture.setDevicePixelRatio(ratio);
+    // The region's corner lands on the offset: the part keeps its own place.
+    stage->render(&_picture, logical.topLeft(), QRegion(logical),
+                  QWidget::DrawChildren | QWidget::DrawWindowBackground);
+    _picture.setDevicePixelRatio(1.0);
     painter->save();
-    painter->resetTransform();
-    painter->drawImage(device.topLeft(), image);
+    if (scale >= 1.0) {
+      // Pixel for pixel: the picture's pixels are the window's.
+      const QRectF target = to_window.mapRect(QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio));
+      painter->resetTransform();
+      painter->drawImage(target, _picture, QRectF(pixels));
+    } else {
+      painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+      painter->drawImage(QRectF(pixels), _picture, QRectF(pixels));
+    }
     painter->restore();
   }
+
+ private:
+  QImage _picture;  // the whole stage; each paint renders the exposed part of it anew
 };
 
 }  // namespace
@@ -125,9 +131,12 @@ void StageView::fit() {
   _stretch = stretch_for(window);
   if (_proxy) _proxy->resize(stage);
   _scene->setSceneRect(0, 0, stage.width(), stage.height());
-  // Both axes map the whole stage onto the whole window; rounding the stage
-  // to whole pixels leaves the two factors a hair apart at most.
+  // One factor for both axes, so the stage's picture lands pixel for pixel;
+  // rounding the stage to whole pixels leaves the two axes' fits a hair
+  // apart, and the larger one covers the window (the other side overhangs by
+  // less than a pixel).
   const double sx = window.width() > 0 ? window.width() / double(stage.width()) : 1.0;
   const double sy = window.height() > 0 ? window.height() / double(stage.height()) : 1.0;
-  setTransform(QTransform::fromScale(sx, sy));
+  const double s = std::max(sx, sy);
+  setTransform(QTransform::fromScale(s, s));
 }
