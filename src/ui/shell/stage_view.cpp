@@ -4,6 +4,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyleOptionGraphicsItem>
@@ -90,6 +91,7 @@ StageView::StageView(QWidget* stage, QWidget* parent) : QGraphicsView(parent), _
   setFocusPolicy(Qt::StrongFocus);
   setWindowTitle(stage->windowTitle());
   fit();
+  qApp->installEventFilter(this);
 }
 
 StageView::~StageView() {
@@ -103,6 +105,51 @@ QWidget* StageView::focused_in(const QWidget* any) {
   QWidget* own = any->window()->focusWidget();
   if (qobject_cast<StageView*>(app_focus) && own) return own;
   return app_focus;
+}
+
+StageView* StageView::showing(const QWidget* w) {
+  if (!w) return nullptr;
+  const QGraphicsProxyWidget* proxy = w->window()->graphicsProxyWidget();
+  if (!proxy || !proxy->scene()) return nullptr;
+  for (QGraphicsView* v : proxy->scene()->views())
+    if (auto* view = qobject_cast<StageView*>(v)) return view;
+  return nullptr;
+}
+
+bool StageView::eventFilter(QObject* watched, QEvent* event) {
+  // Qt's tooltip label is a window whose parent is the widget it tells of.
+  if (event->type() == QEvent::Show && watched->isWidgetType() && watched->inherits("QTipLabel")) {
+    auto* tip = static_cast<QWidget*>(watched);
+    if (showing(tip->parentWidget()) == this) fit_tip(tip);
+  }
+  return QGraphicsView::eventFilter(watched, event);
+}
+
+void StageView::fit_tip(QWidget* tip) {
+  auto* label = qobject_cast<QLabel*>(tip);
+  if (!label) return;
+  // The tip's own font and margin, kept from its first showing: a label
+  // used again is sized from them, never from an already stretched font.
+  static const char* const BASE_FONT = "_stage_base_font";
+  static const char* const BASE_MARGIN = "_stage_base_margin";
+  if (!label->property(BASE_FONT).isValid()) {
+    label->setProperty(BASE_FONT, label->font());
+    label->setProperty(BASE_MARGIN, label->margin());
+  }
+  const double s = transform().m11();
+  QFont font = label->property(BASE_FONT).value<QFont>();
+  if (font.pixelSize() > 0) font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * s))));
+  else if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * s);
+  label->setFont(font);
+  label->setMargin(int(std::lround(label->property(BASE_MARGIN).toInt() * s)));
+  // Qt placed the tip for its old size: keep its corner, inside the window.
+  const QRect inside(viewport()->mapToGlobal(QPoint(0, 0)), viewport()->size());
+  QRect r(label->geometry().topLeft(), label->sizeHint());
+  if (r.right() > inside.right()) r.moveRight(inside.right());
+  if (r.bottom() > inside.bottom()) r.moveBottom(inside.bottom());
+  if (r.left() < inside.left()) r.moveLeft(inside.left());
+  if (r.top() < inside.top()) r.moveTop(inside.top());
+  label->setGeometry(r);
 }
 
 double StageView::stretch_for(QSize window) {

@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
+#include <QToolTip>
 #include <QWidget>
 
 #include <functional>
@@ -189,5 +191,39 @@ TEST(StageViewPaint, ChildrenRepaintedAfterTheFirstPaintReachTheWindow) {
         }
       EXPECT_EQ(wrong, 0) << "pixels of the window differ from a fresh picture";
     }
+  }
+}
+
+// A tooltip is a window of its own, off the stage: its text grows and
+// shrinks with the stage all the same, and it stays inside the window.
+TEST(StageViewTooltips, ATipFollowsTheStretchAndStaysInside) {
+  for (const QSize window : {QSize(1920, 1080), QSize(720, 1520), QSize(1152, 648)}) {
+    SCOPED_TRACE(std::to_string(window.width()) + "x" + std::to_string(window.height()));
+    QWidget stage;
+    auto* slot = new QPushButton("slot", &stage);
+    slot->setGeometry(1100, 600, 40, 40);  // the design's bottom right corner
+    StageView view(&stage);
+    view.resize(window);
+    view.show();
+    settle();
+    const QString text = "Deal 2 damage to an enemy unit.\nDrag from the slot onto a target.";
+    QToolTip::showText(slot->mapToGlobal(QPoint(20, 0)), text, slot);
+    settle();
+    QLabel* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->inherits("QTipLabel") && w->isVisible()) tip = qobject_cast<QLabel*>(w);
+    ASSERT_TRUE(tip) << "no tooltip shown";
+    const double s = view.transform().m11();
+    const QFont base = QToolTip::font();
+    const double base_size = base.pixelSize() > 0 ? base.pixelSize() : base.pointSizeF();
+    const double size = tip->font().pixelSize() > 0 ? tip->font().pixelSize() : tip->font().pointSizeF();
+    EXPECT_NEAR(size, base_size * s, 0.6) << "the tip's text does not follow the stretch " << s;
+    const int unstretched_width = QFontMetrics(base).horizontalAdvance("Drag from the slot onto a target.");
+    EXPECT_NEAR(tip->width(), unstretched_width * s, unstretched_width * s * 0.25 + 12);
+    const QRect inside(view.viewport()->mapToGlobal(QPoint(0, 0)), view.viewport()->size());
+    // The tip's own area; a window frame, where the platform draws one, is the system's.
+    EXPECT_TRUE(inside.contains(tip->geometry())) << "the tip leaves the window";
+    QToolTip::hideText();
+    settle();
   }
 }
