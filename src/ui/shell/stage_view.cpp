@@ -1,6 +1,7 @@
 #include "ui/shell/stage_view.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QImage>
@@ -146,7 +147,8 @@ void StageView::fit_tip(QWidget* tip) {
   const QRect inside(viewport()->mapToGlobal(QPoint(0, 0)), viewport()->size());
   QRect r(label->geometry().topLeft(), label->sizeHint());
   if (r.right() > inside.right()) r.moveRight(inside.right());
-  if (r.bottom() > inside.bottom()) r.moveBottom(inside.bottom());
+  // A tip the window's bottom would cut stands above the pointer instead.
+  if (r.bottom() > inside.bottom()) r.moveBottom(std::min(inside.bottom(), QCursor::pos().y() - 8));
   if (r.left() < inside.left()) r.moveLeft(inside.left());
   if (r.top() < inside.top()) r.moveTop(inside.top());
   label->setGeometry(r);
