@@ -27,6 +27,8 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
       cl.show_help = true;
     } else if (a == "--no-error-reports") {
       cl.no_error_reports = true;
+    } else if (a == "--no-stage-view") {
+      cl.no_stage_view = true;
     } else if (take_value(a, "content", v)) {
       if (v.empty()) cl.errors.push_back("--content needs a folder");
       else cl.content_dir = v;
@@ -92,6 +94,7 @@ std::string CommandLine::usage() {
          "  --quit-after=MS    close after MS milliseconds\n"
          "  --screenshot=FILE  save a PNG of the window before closing (with --quit-after)\n"
          "  --window-size=WxH  open the window at that size\n"
+         "  --no-stage-view    lay the screens out in window pixels instead of stretching the design\n"
          "  --no-error-reports send no error reports to the game server\n"
          "  -- --error-reports  send error reports from a headless run too\n"
          "  --help             this text\n";

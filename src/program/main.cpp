@@ -35,9 +35,8 @@ int main(int argc, char** argv) {
   options.lang = cl.lang;
   options.args = args;
   options.sign_in_at_start = true;  // a run with a display gets its guest account silently
-  // The stretched stage stays off in the game for now: on a live X display
-  // its partial repaints still leave parts of some screens undrawn.
-  options.stage_view = false;
+  // The screens are laid out on the design stage and stretched to the window.
+  options.stage_view = !cl.no_stage_view;
   Program program(options);
   program.start();
 

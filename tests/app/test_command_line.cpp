@@ -48,6 +48,11 @@ TEST(CommandLine, SmokeOptionsAndHelp) {
   EXPECT_TRUE(sized.errors.empty());
   EXPECT_EQ(sized.window_width, 720);
   EXPECT_EQ(sized.window_height, 1520);
+  EXPECT_FALSE(sized.no_stage_view) << "the stretched stage is the default";
+  CommandLine flat = CommandLine::parse({"--no-stage-view"});
+  EXPECT_TRUE(flat.errors.empty());
+  EXPECT_TRUE(flat.no_stage_view);
+  EXPECT_NE(CommandLine::usage().find("--no-stage-view"), std::string::npos);
 }
 
 TEST(CommandLine, ErrorReportSwitchAndUserArgumentsAfterTheSeparator) {

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QEnterEvent>
 #include <QTemporaryDir>
@@ -1272,6 +1273,93 @@ TEST_F(ProgramOnStage, APhoneWindowHoldsEveryZoneAndToolAndPlaysARound) {
   expect_all_inside(board, "second buy phase 720x1520");
 }
 
+// The live window, repainted part by part as the screens change, shows what a
+// fresh picture of the stage shows: the hero draft's portraits, names and
+// title, the buy phase with its skill offer, a fight and the results. (The
+// offscreen screen hands back the window's own backing store.)
+class LiveStage : public ProgramOnStage {
+ protected:
+  void expect_whole(const std::string& where) {
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+    const QImage live = view().screen()->grabWindow(view().winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = view().viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(live.size(), fresh.size()) << where;
+    // The turn clock's ring is drawn anew only once its end has moved a
+    // pixel, so a fresh picture may show it a hair further on.
+    QRegion skipped;
+    for (QWidget* clock : program->window().findChildren<QWidget*>("EndTurnButton"))
+      if (clock->isVisible())
+        skipped += QRectF(view().to_window(QPointF(in_stage(clock).topLeft())),
+                          view().to_window(QPointF(in_stage(clock).bottomRight() + QPoint(1, 1))))
+                       .toAlignedRect()
+                       .adjusted(-2, -2, 2, 2);
+    int wrong = 0;
+    for (int y = 0; y < live.height(); ++y)
+      for (int x = 0; x < live.width(); ++x) {
+        if (skipped.contains(QPoint(x, y))) continue;
+        const QRgb a = live.pixel(x, y), b = fresh.pixel(x, y);
+        if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 24)
+          ++wrong;
+      }
+    EXPECT_EQ(wrong, 0) << where << ": pixels of the live window differ from a fresh picture";
+    if (wrong) live.save(QString::fromStdString(shot_dir() + "/live_" + where + ".png"));
+  }
+  // Steps until the condition holds (a frame limit keeps a fault from hanging).
+  void step_until(const std::function<bool()>& done, int limit = 600) {
+    for (int i = 0; i < limit && !done(); ++i) step();
+  }
+  void play_through(QSize size) {
+    const std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    view().resize(size);
+    view().show();
+    step(5);
+    expect_whole("start_" + name);
+
+    Dict config = {{"mode", "1v1"}, {"player_faction", "humans"}, {"enemy_faction", "undeads"},
+                   {"ai_difficulty", "easy"}};
+    program->scenes().start_game(config);
+    auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+    ASSERT_TRUE(board);
+    auto* draft = qobject_cast<HeroDraftPopup*>(board->hero_draft_popup.data());
+    ASSERT_TRUE(draft);
+    step_until([&] { return draft->isVisible(); });
+    step(40);  // the cards' entrance has played
+    expect_whole("hero_draft_" + name);
+
+    GameManager* match = program->match().match();
+    draft->pick_random();
+    step_until([&] { return match->current_phase == GamePhase::BUY_PHASE && board->skill_pick_popup &&
+                            board->skill_pick_popup->isVisible(); });
+    step(40);
+    expect_whole("skill_offer_" + name);
+    put_off_skill_offer(board);
+    step(20);
+    expect_whole("buy_" + name);
+
+    match->force_end_buy_phase();
+    CombatController* driver = program->match().driver();
+    step_until([&] { return driver->is_combat_active(); });
+    ASSERT_TRUE(driver->is_combat_active());
+    step(30);
+    expect_whole("fight_" + name);
+
+    PlayerState* player = program->match().player();
+    player->take_damage(player->current_hp);
+    GameOverScreen* results = nullptr;
+    step_until([&] {
+      results = board->findChild<GameOverScreen*>("GameOverLayer");
+      return results && results->isVisible() && results->content_opacity() >= 1.0;
+    });
+    ASSERT_TRUE(results && results->isVisible()) << "no results screen";
+    step(10);
+    expect_whole("results_" + name);
+  }
+};
+
+TEST_F(LiveStage, APhoneWindowShowsEveryScreenWhole) { play_through({720, 1520}); }
+
+TEST_F(LiveStage, AFullHdWindowShowsEveryScreenWhole) { play_through({1920, 1080}); }
+
 // A small landscape window keeps the round banner and the hero's whole name;
 // a large one shows the start window and the popups grown with it.
 TEST_F(ProgramOnStage, SmallAndLargeWindowsStretchTheWholeScreen) {
@@ -1308,6 +1396,34 @@ TEST_F(ProgramOnStage, SmallAndLargeWindowsStretchTheWholeScreen) {
       EXPECT_TRUE(QRect(QPoint(), program->window().size()).contains(offer)) << where;
     }
     save("stage_buy_" + where);
+  }
+}
+
+// The bottom bar of the design-sized stage (a 1280 x 720 window) shows every
+// hero's English name whole: a long name takes a smaller font before any "…".
+// (The longest Russian names still need the ellipsis; the tooltip has them.)
+TEST_F(ProgramOnStage, EveryHerosNameShowsWholeInTheBottomBar) {
+  show_at({1280, 720});
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  put_off_skill_offer(board);
+  step(5);
+  auto* name = qobject_cast<OutlinedLabel*>(board->findChild<QLabel*>("HeroNameLabel"));
+  ASSERT_TRUE(name && name->isVisibleTo(board));
+  const int own_px = name->font().pixelSize();
+  {
+    const std::string lang = "en";
+    program->content().i18n()->switch_language(lang, false);
+    step(2);
+    for (const HeroData& hero : program->content().heroes()->get_all_hero_data()) {
+      QString shown = QString::fromStdString(hero.get_display_name());
+      const int cut = shown.indexOf(QStringLiteral(" \u2014 "));
+      if (cut >= 0) shown = shown.mid(cut + 3);
+      name->setText(shown);
+      EXPECT_EQ(name->shown_text(), shown) << lang << ": " << shown.toStdString() << " is cut in a "
+                                           << name->contentsRect().width() << " px bar";
+      EXPECT_GE(name->shown_font().pixelSize(), int(own_px * MatchHUD::HERO_NAME_SHRINK_FLOOR)) << shown.toStdString();
+    }
   }
 }
 

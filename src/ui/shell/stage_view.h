@@ -28,6 +28,9 @@ class StageView : public QGraphicsView {
   // a stage the application's focus is the view; the stage keeps its own.
   static QWidget* focused_in(const QWidget* any);
 
+  // The view that shows the stage that widget is on (none off a stage).
+  static StageView* showing(const QWidget* w);
+
   // The stretch for a window of that size (1 without a size).
   static double stretch_for(QSize window);
   // The stage's size in design pixels for a window of that size.
@@ -41,9 +44,12 @@ class StageView : public QGraphicsView {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Tooltips are windows of their own, off the stage: they are sized here.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void fit();
+  void fit_tip(QWidget* tip);
 
   QGraphicsScene* _scene = nullptr;
   QGraphicsProxyWidget* _proxy = nullptr;

@@ -71,6 +71,20 @@ void OutlinedLabel::set_scale(double scale) {
   update();
 }
 
+QFont OutlinedLabel::shown_font() const {
+  QFont f = font();
+  if (!_elide || wordWrap() || _shrink_floor >= 1.0 || f.pixelSize() <= 0) return f;
+  const int width = contentsRect().width();
+  const int floor_px = std::max(1, int(std::ceil(f.pixelSize() * _shrink_floor)));
+  while (f.pixelSize() > floor_px && QFontMetrics(f).horizontalAdvance(text()) > width) f.setPixelSize(f.pixelSize() - 1);
+  return f;
+}
+
+QString OutlinedLabel::shown_text() const {
+  if (wordWrap() || !_elide) return text();
+  return QFontMetrics(shown_font()).elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
 void OutlinedLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::TextAntialiasing);
@@ -80,12 +94,11 @@ void OutlinedLabel::paintEvent(QPaintEvent*) {
     p.scale(_scale, _scale);
     p.translate(-c);
   }
-  p.setFont(font());
+  p.setFont(shown_font());
   QRect r = contentsRect();
   int flags = int(alignment());
-  QString shown = text();
+  const QString shown = shown_text();
   if (wordWrap()) flags |= Qt::TextWordWrap;
-  else if (_elide) shown = fontMetrics().elidedText(shown, Qt::ElideRight, r.width());
   // The outline: the text stamped dark around its place, then the text.
   if (_outline > 0) {
     QColor dark(0, 0, 0, int(200 * _color.alphaF()));
@@ -286,6 +299,7 @@ void MatchHUD::build_hero(QWidget* row_widget) {
   _hero_name = new OutlinedLabel(_hero_block, 4);
   _hero_name->setObjectName("HeroNameLabel");
   _hero_name->set_elide(true);
+  _hero_name->set_shrink_floor(HERO_NAME_SHRINK_FLOOR);
   _hero_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   _hero_name->setFont(face_or(UITokens::make_display_font(600), 30, font()));
   col->addWidget(_hero_name);

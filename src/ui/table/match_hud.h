@@ -38,6 +38,12 @@ class OutlinedLabel : public QLabel {
   void set_color(const QColor& color);
   QColor color() const { return _color; }
   void set_elide(bool elide) { _elide = elide; update(); }
+  // A text too wide for the label first takes a smaller font, down to that
+  // share of the label's own size, and only then is cut with an ellipsis.
+  void set_shrink_floor(double share) { _shrink_floor = share; update(); }
+  // The font and the text as drawn at the label's current width.
+  QFont shown_font() const;
+  QString shown_text() const;
   // Draws the text scaled about the label's centre (the timer's beat).
   void set_scale(double scale);
   double scale() const { return _scale; }
@@ -49,6 +55,7 @@ class OutlinedLabel : public QLabel {
   int _outline;
   QColor _color;
   bool _elide = false;
+  double _shrink_floor = 1.0;
   double _scale = 1.0;
 };
 
@@ -96,6 +103,8 @@ class MatchHUD : public QWidget {
   static constexpr int END_TURN_RING_MAX = 100;
   static constexpr double END_TURN_RING_SHARE = 0.155;
   static constexpr int END_TURN_RING_STEP = 6;
+  // A long hero name gives up at most this share of its size before "…".
+  static constexpr double HERO_NAME_SHRINK_FLOOR = 0.7;
   static constexpr int END_TURN_EDGE_PX = 12;
   static constexpr int HUD_FRAME_AIR_PX = 6;
   static constexpr int MARGIN_V = 3;
