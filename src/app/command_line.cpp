@@ -25,6 +25,8 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
       break;
     } else if (a == "--help" || a == "-h") {
       cl.show_help = true;
+    } else if (a == "--editor") {
+      cl.editor = true;
     } else if (a == "--no-error-reports") {
       cl.no_error_reports = true;
     } else if (take_value(a, "content", v)) {
@@ -93,6 +95,8 @@ std::string CommandLine::usage() {
          "  --screenshot=FILE  save a PNG of the window before closing (with --quit-after)\n"
          "  --window-size=WxH  open the window at that size\n"
          "  --no-error-reports send no error reports to the game server\n"
+         "  --editor           open the content editor's admin panel from the start window\n"
+         "                     (builds made with QUORVAL_EDITOR only)\n"
          "  -- --error-reports  send error reports from a headless run too\n"
          "  --help             this text\n";
 }

@@ -67,6 +67,9 @@ class I18nManager {
   std::string plural(const std::string& key, int64_t n, const Dict& params = Dict::object()) const;
   static std::string format(const std::string& tmpl, const Dict& params);
   const std::string& current_language() const { return _current_language; }
+  // Sets the lookup language without announcing a change or saving it: the
+  // editor composes a text in another language and puts the former one back.
+  void set_current_language_quietly(const std::string& lang) { _current_language = lang; }
   bool has_key(const std::string& key, const std::string& lang = "") const;
 
   // Languages.

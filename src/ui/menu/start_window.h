@@ -57,6 +57,8 @@ class StartWindow : public QWidget {
   QPushButton* royale_button() const { return _royale; }
   QPushButton* settings_button() const { return _settings; }
   QPushButton* feedback_button() const { return _feedback; }
+  // Present only while the editor gate allows the admin panel.
+  QPushButton* admin_button() const { return _admin; }
 
  Q_SIGNALS:
   // The duel was handed to the screen switcher (or to no one, headless).
@@ -83,5 +85,6 @@ class StartWindow : public QWidget {
   QPushButton* _royale = nullptr;
   QPushButton* _settings = nullptr;
   QPushButton* _feedback = nullptr;
+  QPushButton* _admin = nullptr;
   QPointer<SceneManager> _scenes;
 };
