@@ -3,7 +3,9 @@
 // content root in use and hands back to the menu.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -76,4 +78,36 @@ TEST_F(ProgramAdmin, AnEditorRunOpensThePanelFromTheButtonAndBackLeavesAnUnchang
   EXPECT_EQ(scene_name(), "MainMenuUI");
   EXPECT_EQ(FileIO::read(cards).data, before.data);
   EXPECT_EQ(fs::last_write_time(cards), written_at);
+}
+
+// The panel at the three window sizes players use, saved where QUORVAL_SHOTS
+// points (else the temporary folder): every control of the top bars lies
+// inside the window and the tabs keep their room.
+TEST_F(ProgramAdmin, ThePanelFitsTheWindowAtEverySize) {
+  use_content_copy();
+  start_with_editor(true);
+  program->scenes().open_admin_panel();
+  step(30);
+  ASSERT_EQ(scene_name(), "AdminPanel");
+  auto* list = scene()->findChild<QListWidget*>("CardList");
+  ASSERT_NE(list, nullptr);
+  list->setCurrentRow(1);
+  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QDir::temp().filePath("program-shots"));
+  QDir().mkpath(dir);
+  for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+    program->window().resize(size);
+    step(3);
+    const QRect window_rect = program->window().rect();
+    for (const char* name : {"BackButton", "TranslateButton", "TextLanguageBox", "TranslationKeyField", "AdminStatus",
+                             "SaveCardsButton", "CardLoreField"}) {
+      auto* w = scene()->findChild<QWidget*>(name);
+      ASSERT_NE(w, nullptr) << name;
+      const QRect placed(w->mapTo(&program->window(), QPoint(0, 0)), w->size());
+      EXPECT_TRUE(window_rect.contains(placed)) << name << " at " << size.width() << "x" << size.height();
+    }
+    auto* tabs = scene()->findChild<QWidget*>("AdminTabs");
+    EXPECT_GT(tabs->height(), size.height() / 2) << size.width();
+    const QString path = QString("%1/admin_panel_%2x%3.png").arg(dir).arg(size.width()).arg(size.height());
+    EXPECT_TRUE(program->window().grab().save(path)) << path.toStdString();
+  }
 }

@@ -62,6 +62,16 @@ AdminPanel::AdminPanel(const AdminServices& services, QWidget* parent)
   pal.setColor(QPalette::Window, UITokens::BG_DEEP);
   pal.setColor(QPalette::WindowText, QColor(226, 220, 206));
   setPalette(pal);
+  // An editor's plain dark surfaces: light text on dark fields everywhere in
+  // the panel, whatever the game's skin draws elsewhere.
+  setStyleSheet(
+      "QTabWidget::pane { background: #15131b; border: 1px solid #3a3446; }"
+      "QTabBar::tab { background: #221e2b; color: #cfc6b4; padding: 6px 14px; border: 1px solid #3a3446; }"
+      "QTabBar::tab:selected { background: #3a3144; color: #fff4dc; }"
+      "QListWidget, QPlainTextEdit, QLineEdit { background: #1d1a24; color: #ece4d2; border: 1px solid #3a3446;"
+      " selection-background-color: #70501c; selection-color: #fffaec; }"
+      "QListWidget::item:selected { background: #70501c; color: #fffaec; }"
+      "QLabel { color: #e2dcce; }");
   build_layout();
   if (_services.clock && _services.frames) {
     _run = new TranslationRun(*_services.clock, *_services.frames, this);
@@ -78,6 +88,13 @@ AdminPanel::AdminPanel(const AdminServices& services, QWidget* parent)
 }
 
 AdminPanel::~AdminPanel() = default;
+
+void AdminPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // A narrow (portrait) window puts the card list above the editor.
+  const auto direction = width() < NARROW_WIDTH ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+  if (_cards_layout && _cards_layout->direction() != direction) _cards_layout->setDirection(direction);
+}
 
 void AdminPanel::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -194,7 +211,8 @@ QWidget* AdminPanel::placeholder_page(const QString& text) {
 QWidget* AdminPanel::build_cards_page() {
   auto* page = new QWidget;
   page->setObjectName("CardsPage");
-  auto* lay = new QHBoxLayout(page);
+  _cards_layout = new QBoxLayout(QBoxLayout::LeftToRight, page);
+  auto* lay = _cards_layout;
   auto* left = new QVBoxLayout;
   _card_list = new QListWidget(page);
   _card_list->setObjectName("CardList");

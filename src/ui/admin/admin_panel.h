@@ -17,6 +17,7 @@
 #include "ui/admin/admin_services.h"
 
 class CardTextEditor;
+class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -110,6 +111,7 @@ class AdminPanel : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void build_layout();
@@ -135,6 +137,8 @@ class AdminPanel : public QWidget {
   bool _entered = false;
   bool _filling_list = false;
 
+  static constexpr int NARROW_WIDTH = 900;
+  QBoxLayout* _cards_layout = nullptr;
   QTabWidget* _tabs = nullptr;
   QLabel* _status = nullptr;
   QPushButton* _translate = nullptr;

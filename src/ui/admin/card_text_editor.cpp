@@ -18,6 +18,8 @@ CardTextEditor::CardTextEditor(QWidget* parent) : QWidget(parent) {
   setObjectName("CardTextEditor");
   auto* form = new QFormLayout(this);
   form->setContentsMargins(0, 0, 0, 0);
+  // Long labels take a line of their own in a narrow editor.
+  form->setRowWrapPolicy(QFormLayout::WrapLongRows);
   _name = new QLineEdit(this);
   _name->setObjectName("CardNameField");
   form->addRow("name", _name);
