@@ -10,7 +10,13 @@
 #include <QTest>
 #include <filesystem>
 
+#include <QLineEdit>
+#include <QSignalSpy>
+
 #include "app/features.h"
+#include "data/i18n_manager.h"
+#include "gen_stub.h"
+#include "ui/admin/admin_panel.h"
 #include "core/file_io.h"
 #include "program_fixture.h"
 
@@ -111,3 +117,39 @@ TEST_F(ProgramAdmin, ThePanelFitsTheWindowAtEverySize) {
     EXPECT_TRUE(program->window().grab().save(path)) << path.toStdString();
   }
 }
+
+#ifdef QUORVAL_TRANSLATE_TOOL
+// As a new user would: the stand-in service named in art_settings.cfg, its
+// key typed into the panel, Translate missing, and the filled text shown.
+TEST_F(ProgramAdmin, TranslateMissingRunsTheToolOfTheUsersSettingsAgainstTheStandIn) {
+  GenStub stub;
+  ASSERT_TRUE(stub.start());
+  stub.set_required_key("user-typed-key");
+  use_content_copy();
+  ASSERT_TRUE(FileIO::write_atomic(user_data.path().toStdString() + "/art_settings.cfg",
+                                   "[translation]\napi_url=\"" + stub.url(GenStub::TRANSLATE_PATH).toStdString() +
+                                       "\"\ncommand=\"" QUORVAL_TRANSLATE_TOOL "\"\n"));
+  start_with_editor(true);
+  I18nManager& i18n = *program->content().i18n();
+  i18n.set_text("ru", "card.card_hum_archer.lore", "Новая строка истории.");
+  i18n.set_text("en", "card.card_hum_archer.lore", "");
+  ASSERT_TRUE(i18n.save_language("ru") && i18n.save_language("en"));
+  program->scenes().open_admin_panel();
+  step(2);
+  auto* panel = qobject_cast<AdminPanel*>(scene());
+  ASSERT_NE(panel, nullptr);
+  auto* key = panel->findChild<QLineEdit*>("TranslationKeyField");
+  key->setFocus();
+  QTest::keyClicks(key, "user-typed-key");
+  QTest::keyClick(key, Qt::Key_Return);
+  QSignalSpy done(panel, &AdminPanel::translation_finished);
+  QTest::mouseClick(panel->translate_button(), Qt::LeftButton);
+  ASSERT_TRUE(done.wait(30000));
+  EXPECT_EQ(done.takeFirst().at(0).toInt(), 0) << panel->status_text().toStdString();
+  EXPECT_EQ(i18n.get_text_in("en", "card.card_hum_archer.lore"), "[en] Новая строка истории.");
+  EXPECT_TRUE(panel->status_text().startsWith("quorval-translate exited with 0. quorval-translate: filled 1 missing"));
+  // The key is in the protected store, not in the settings file.
+  EXPECT_EQ(FileIO::read(user_data.path().toStdString() + "/art_settings.cfg").data.find("user-typed-key"),
+            std::string::npos);
+}
+#endif
