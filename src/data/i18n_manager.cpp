@@ -182,6 +182,12 @@ void I18nManager::switch_language(const std::string& lang, bool persist) {
   language_changed.emit(code);
 }
 
+bool I18nManager::set_current_language_quietly(const std::string& lang) {
+  if (!has_language(lang)) return false;
+  _current_language = lang;
+  return true;
+}
+
 std::string I18nManager::saved_language() const {
   ConfigFile cfg;
   cfg.load(_settings_path);

@@ -67,15 +67,16 @@ class I18nManager {
   std::string plural(const std::string& key, int64_t n, const Dict& params = Dict::object()) const;
   static std::string format(const std::string& tmpl, const Dict& params);
   const std::string& current_language() const { return _current_language; }
-  // Sets the lookup language without announcing a change or saving it: the
-  // editor composes a text in another language and puts the former one back.
-  void set_current_language_quietly(const std::string& lang) { _current_language = lang; }
   bool has_key(const std::string& key, const std::string& lang = "") const;
 
   // Languages.
   std::vector<LanguageInfo> languages() const;
   bool has_language(const std::string& lang) const;
   void switch_language(const std::string& lang, bool persist = true);
+  // For composing one text in another language and setting the former back:
+  // no signal, nothing saved, no fonts installed. A language without a table
+  // is refused (false).
+  bool set_current_language_quietly(const std::string& lang);
   std::string default_language() const;
 
   // Fonts: packaged paths relative to the content root.

@@ -32,5 +32,6 @@ QString TranslationSettings::resolved_command() const {
 
 QString TranslationSettings::key_name(const QString& api_url) {
   const QString host = QUrl(api_url).host().toLower();
-  return host.isEmpty() ? QString() : "translation_api_key@" + host;
+  // The same naming as the generation services' keys ("art_settings|service|host").
+  return host.isEmpty() ? QString() : "art_settings|translation|" + host;
 }

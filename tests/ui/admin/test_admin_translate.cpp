@@ -140,7 +140,7 @@ TEST_F(AdminTranslate, TheTranslationKeyIsStoredForItsHostOnly) {
   field->setFocus();
   QTest::keyClicks(field, "typed-key");
   QTest::keyClick(field, Qt::Key_Return);
-  EXPECT_EQ(secrets.read("translation_api_key@127.0.0.1"), QString("typed-key"));
+  EXPECT_EQ(secrets.read("art_settings|translation|127.0.0.1"), QString("typed-key"));
   EXPECT_TRUE(field->text().isEmpty());
   EXPECT_EQ(panel->status_text(), "Translation key stored for 127.0.0.1.");
   // Another address finds no key.
