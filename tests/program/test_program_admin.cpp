@@ -16,7 +16,9 @@
 #include "app/features.h"
 #include "data/i18n_manager.h"
 #include "gen_stub.h"
+#ifdef QUORVAL_EDITOR
 #include "ui/admin/admin_panel.h"
+#endif
 #include "core/file_io.h"
 #include "program_fixture.h"
 
@@ -51,6 +53,18 @@ class ProgramAdmin : public ProgramFixture {
 
 }  // namespace
 
+#ifndef QUORVAL_EDITOR
+// A build without the panel: even the editor tag opens nothing.
+TEST_F(ProgramAdmin, ABuildWithoutTheEditorHasNoAdminButtonEvenWithTheTag) {
+  start_with_editor(true);
+  ASSERT_EQ(scene_name(), "MainMenuUI");
+  EXPECT_EQ(scene()->findChild<QPushButton*>("AdminButton"), nullptr);
+  program->scenes().open_admin_panel();
+  step(2);
+  EXPECT_EQ(scene_name(), "MainMenuUI");
+}
+#endif
+
 TEST_F(ProgramAdmin, WithoutTheEditorTagThereIsNoAdminButtonAndThePanelStaysShut) {
   start_with_editor(false);
   ASSERT_EQ(scene_name(), "MainMenuUI");
@@ -62,6 +76,7 @@ TEST_F(ProgramAdmin, WithoutTheEditorTagThereIsNoAdminButtonAndThePanelStaysShut
   EXPECT_EQ(scene_name(), "MainMenuUI");
 }
 
+#ifdef QUORVAL_EDITOR
 TEST_F(ProgramAdmin, AnEditorRunOpensThePanelFromTheButtonAndBackLeavesAnUnchangedCardFileAlone) {
   use_content_copy();
   start_with_editor(true);
@@ -118,7 +133,9 @@ TEST_F(ProgramAdmin, ThePanelFitsTheWindowAtEverySize) {
   }
 }
 
-#ifdef QUORVAL_TRANSLATE_TOOL
+#endif  // QUORVAL_EDITOR
+
+#if defined(QUORVAL_EDITOR) && defined(QUORVAL_TRANSLATE_TOOL)
 // As a new user would: the stand-in service named in art_settings.cfg, its
 // key typed into the panel, Translate missing, and the filled text shown.
 TEST_F(ProgramAdmin, TranslateMissingRunsTheToolOfTheUsersSettingsAgainstTheStandIn) {

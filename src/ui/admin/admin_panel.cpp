@@ -108,6 +108,7 @@ void AdminPanel::showEvent(QShowEvent* event) {
 }
 
 std::string AdminPanel::content_file(const std::string& relative) const {
+  if (!relative.empty() && relative[0] == '/') return relative;
   return Paths::join(_services.content_root, relative);
 }
 
