@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 #include "admin_test_env.h"
 #include "core/log.h"
@@ -75,6 +76,9 @@ TEST_F(AdminTranslate, TheToolFillsAMissingKeyAndTheEditorShowsIt) {
   panel->store_edited_card();
   EXPECT_EQ(i18n->get_text_in("en", lore_key), "[en] Стреляет первым.");
 
+  // Its progress lines reached the status line as they came.
+  EXPECT_NE(std::find(logged.begin(), logged.end(), "AdminPanel: Translating missing keys… (quorval-translate) 1/1"),
+            logged.end());
   // The key reached the service in its header and nowhere else.
   const QVector<GenStub::Request> requests = stub.requests_to(GenStub::TRANSLATE_PATH);
   ASSERT_EQ(requests.size(), 1);
