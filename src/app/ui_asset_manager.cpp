@@ -30,40 +30,65 @@ double lanczos3(double x) { return std::abs(x) < 3.0 ? sinc(x) * sinc(x / 3.0) :
 
 // One separable Lanczos pass along x (transpose handles y).
 QImage resample_x(const QImage& src, int w) {
+  // The weights of each output column are worked out once; then each row is
+  // filtered left to right straight into its scan line.
+  struct Column {
+    int lo = 0;
+    std::vector<float> weights;  // normalised
+  };
   QImage out(w, src.height(), QImage::Format_ARGB32);
   double scale = double(src.width()) / w;
   double support = 3.0 * std::max(1.0, scale);
+  std::vector<Column> columns(size_t(std::max(0, w)));
   for (int x = 0; x < w; ++x) {
     double centre = (x + 0.5) * scale;
     int lo = std::max(0, int(std::floor(centre - support))), hi = std::min(src.width() - 1, int(std::ceil(centre + support)));
-    std::vector<double> weights;
+    Column& c = columns[size_t(x)];
+    c.lo = lo;
     double total = 0;
     for (int i = lo; i <= hi; ++i) {
       double wgt = lanczos3((i + 0.5 - centre) / std::max(1.0, scale));
-      weights.push_back(wgt);
+      c.weights.push_back(float(wgt));
       total += wgt;
     }
-    for (int y = 0; y < src.height(); ++y) {
-      const QRgb* row = reinterpret_cast<const QRgb*>(src.constScanLine(y));
-      double r = 0, g = 0, b = 0, a = 0;
-      for (int i = lo; i <= hi; ++i) {
-        double wgt = weights[i - lo] / (total == 0 ? 1 : total);
-        QRgb px = row[i];
-        double pa = qAlpha(px) / 255.0;
-        r += qRed(px) * pa * wgt;
-        g += qGreen(px) * pa * wgt;
-        b += qBlue(px) * pa * wgt;
-        a += pa * wgt;
-      }
-      auto cl = [](double v) { return std::clamp(int(std::lround(v)), 0, 255); };
-      double ia = a > 1e-6 ? 1.0 / a : 0.0;
-      out.setPixel(x, y, qRgba(cl(r * ia), cl(g * ia), cl(b * ia), cl(a * 255)));
+    for (float& wgt : c.weights) wgt = float(wgt / (total == 0 ? 1 : total));
+  }
+  // Half away from zero, as std::lround, without its library call per channel.
+  auto cl = [](double v) { return v <= 0 ? 0 : v >= 255 ? 255 : int(v + 0.5); };
+  // Each row once as premultiplied channels, the four of a pixel filtered
+  // together as one vector.
+  typedef float Px __attribute__((vector_size(16)));
+  std::vector<Px> pre(size_t(src.width()));
+  for (int y = 0; y < src.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+    for (int i = 0; i < src.width(); ++i) {
+      float pa = qAlpha(row[i]) / 255.0f;
+      pre[size_t(i)] = Px{qRed(row[i]) * pa, qGreen(row[i]) * pa, qBlue(row[i]) * pa, pa};
+    }
+    QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const Column& c = columns[size_t(x)];
+      Px sum = {0, 0, 0, 0};
+      const Px* p = &pre[size_t(c.lo)];
+      for (size_t k = 0; k < c.weights.size(); ++k) sum += p[k] * c.weights[k];
+      double ia = sum[3] > 1e-6f ? 1.0 / sum[3] : 0.0;
+      line[x] = qRgba(cl(sum[0] * ia), cl(sum[1] * ia), cl(sum[2] * ia), cl(sum[3] * 255.0));
     }
   }
   return out;
 }
 
-QImage transposed(const QImage& img) { return img.transformed(QTransform(0, 1, 1, 0, 0, 0)); }
+QImage transposed(const QImage& img) {
+  QImage src = img.convertToFormat(QImage::Format_ARGB32);
+  QImage out(src.height(), src.width(), QImage::Format_ARGB32);
+  uchar* bits = out.bits();
+  const qsizetype stride = out.bytesPerLine();
+  for (int y = 0; y < src.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+    for (int x = 0; x < src.width(); ++x) reinterpret_cast<QRgb*>(bits + x * stride)[y] = row[x];
+  }
+  return out;
+}
 }  // namespace
 
 const std::vector<std::string>& UIAssetManager::default_keys() {

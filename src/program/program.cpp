@@ -124,6 +124,7 @@ Program::Program(const Options& options) : _patches(options.patches) {
                                         user_data + "/account.cfg", *_secrets, *_profile, _clock, _frames,
                                         _platform.get(), _ranked.get(), _tutorial.get());
   _profile->set_account(_server.get());
+  wire_generation();
   _ranked->set_server(_server.get());
   _sign_in_at_start = options.sign_in_at_start;
   // The match asks the account whether a finished offline match can be
@@ -165,6 +166,19 @@ class BackWatch : public QObject {
 };
 
 }  // namespace
+
+void Program::wire_generation() {
+  _gen_net = std::make_unique<QNetworkAccessManager>();
+  _generator = std::make_unique<AIGenerator>(*_gen_net);
+  ArtGeneration::Links links{*_gen_net, *_secrets, _frames, _card_art, _content.i18n(), _content.cards()};
+  _art_generation = std::make_unique<ArtGeneration>(
+      links, QString::fromStdString(Paths::user_path(ArtSettings::FILE_NAME)),
+      QString::fromStdString(Paths::content_path(ArtPromptWording::DATA_PATH)));
+  // The settings are read in every build; the keys only where the panel that
+  // uses them can open, so a player's run never touches the keyring for them.
+  _art_generation->load_settings(_features.has("editor"));
+  _art_generation->start(_generator.get());
+}
 
 void Program::wire_mobile() {
   _mobile = std::make_unique<MobileRuntime>(&_window, _content.i18n(), _features.has("mobile") || _features.has("android"));

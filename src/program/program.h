@@ -5,6 +5,7 @@
 // the audio, the match services of a local duel, the screen switcher and the
 // match wiring. Nothing else owns a service; the screens get what they use
 // from here. A test builds one of these to check the program's own wiring.
+#include <QNetworkAccessManager>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -24,6 +25,8 @@
 #include "app/frame_clock.h"
 #include "app/error_reports.h"
 #include "app/game_version.h"
+#include "app/gen/ai_generator.h"
+#include "app/gen/art_generation.h"
 #include "app/server_post_sender.h"
 #include "app/update_fetcher.h"
 #include "app/updater.h"
@@ -108,6 +111,8 @@ class Program {
   RankedManager& ranked() { return *_ranked; }
   TutorialState& tutorial() { return *_tutorial; }
   SecretStore& secrets() { return *_secrets; }
+  AIGenerator& generator() { return *_generator; }
+  ArtGeneration& art_generation() { return *_art_generation; }
   CardPreviewPopup& preview() { return *_preview; }
   CardHoverTooltip& tooltip() { return *_tooltip; }
   StrategyHints& hints() { return _hints; }
@@ -128,6 +133,7 @@ class Program {
   void wire_error_reports(const Options& options);
   void wire_main_menu(StartWindow* menu);
   void wire_mobile();
+  void wire_generation();
   void wire_tap_tooltips(GameBoard* board);
 
  public:
@@ -183,6 +189,11 @@ class Program {
   std::unique_ptr<TutorialState> _tutorial;
   std::unique_ptr<SecretStore> _secrets;
   std::unique_ptr<ServerAPI> _server;
+  // The editor's image and sound generation: built in every build, used only
+  // by the admin panel. Its keys are read only when the editor runs.
+  std::unique_ptr<QNetworkAccessManager> _gen_net;
+  std::unique_ptr<AIGenerator> _generator;
+  std::unique_ptr<ArtGeneration> _art_generation;
   // Error reports and feedback go to the game server through its client.
   std::unique_ptr<ServerPostSender> _posts;
   std::unique_ptr<ErrorReports> _errors;

@@ -42,16 +42,6 @@ ArtTexture art_of(QImage image) {
   return t;
 }
 
-// Covers 512 x 768 with the aspect kept and cuts the centred region.
-QImage fit_to_art_size(const QImage& src) {
-  double f = std::max(double(ArtManager::ART_WIDTH) / src.width(), double(ArtManager::ART_HEIGHT) / src.height());
-  int w = std::max(ArtManager::ART_WIDTH, int(std::lround(src.width() * f)));
-  int h = std::max(ArtManager::ART_HEIGHT, int(std::lround(src.height() * f)));
-  QImage scaled = UIAssetManager::lanczos(src.convertToFormat(QImage::Format_ARGB32), w, h);
-  return scaled.copy((w - ArtManager::ART_WIDTH) / 2, (h - ArtManager::ART_HEIGHT) / 2, ArtManager::ART_WIDTH,
-                     ArtManager::ART_HEIGHT);
-}
-
 }  // namespace
 
 ArtManager::ArtManager(bool editor, QObject* parent) : QObject(parent), _editor(editor) {}
@@ -166,7 +156,7 @@ ArtTexture ArtManager::save_image_for_card(const std::string& id, const QImage& 
     Log::error(text::fmt("ArtManager: card id '%s' is not a valid art name.", {id}));
     return nullptr;
   }
-  QImage fitted = fit_to_art_size(image);
+  QImage fitted = ArtGeneration::fit_image_to_art_size(image);
   std::string folder = Paths::user_path(ART_DIR);
   if (!QDir().mkpath(QString::fromStdString(folder))) {
     Log::error(text::fmt("ArtManager: Failed to create art directory '%s' (error %s).", {folder, "mkpath"}));

@@ -20,6 +20,8 @@
 #include <set>
 #include <string>
 
+#include "app/gen/art_generation.h"
+
 // A card's art: a decoded image, or the placeholder (no image, art size).
 struct CardArtTexture {
   QImage image;
@@ -28,7 +30,7 @@ struct CardArtTexture {
 };
 using ArtTexture = std::shared_ptr<const CardArtTexture>;
 
-class ArtManager : public QObject {
+class ArtManager : public QObject, public CardArtStore {
   Q_OBJECT
  public:
   static constexpr const char* ART_DIR = "arts";
@@ -53,12 +55,17 @@ class ArtManager : public QObject {
   static ArtTexture make_placeholder();
 
   void note_local_art(const std::string& id);
-  bool has_local_art(const std::string& id) const;
+  bool has_local_art(const std::string& id) const override;
   ArtTexture get_card_art(const std::string& id, const std::string& card_name = "", const std::string& faction = "");
   ArtTexture peek_card_art(const std::string& id);
   void invalidate_card_art(const std::string& id);
   ArtTexture reload_art_from_disk(const std::string& id);
+  // Fits the image to the art size (ArtGeneration::fit_image_to_art_size) and
+  // writes it whole to the user art folder; the packaged art is never touched.
   ArtTexture save_image_for_card(const std::string& id, const QImage& image);
+  bool store_card_art(const std::string& id, const QImage& image) override {
+    return save_image_for_card(id, image) != nullptr;
+  }
   static QString get_required_size_label();
 
   bool editor() const { return _editor; }
