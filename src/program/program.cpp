@@ -534,6 +534,8 @@ AdminServices Program::admin_services() {
   s.secrets = _secrets.get();
   s.clock = Clock::global();
   s.frames = &_frames;
+  s.art = _art_generation.get();
+  s.generator = _generator.get();
   s.content_root = Paths::content();
   s.translation = TranslationSettings::read(Paths::user_path(TranslationSettings::FILE_NAME));
   return s;

@@ -3,7 +3,11 @@
 // content root in use and hands back to the menu.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -18,6 +22,7 @@
 #include "gen_stub.h"
 #ifdef QUORVAL_EDITOR
 #include "ui/admin/admin_panel.h"
+#include "ui/card/card_art_manager.h"
 #endif
 #include "core/file_io.h"
 #include "program_fixture.h"
@@ -119,18 +124,110 @@ TEST_F(ProgramAdmin, ThePanelFitsTheWindowAtEverySize) {
     program->window().resize(size);
     step(3);
     const QRect window_rect = program->window().rect();
-    for (const char* name : {"BackButton", "TranslateButton", "TextLanguageBox", "TranslationKeyField", "AdminStatus",
+    for (const char* name : {"BackButton", "TranslateButton", "ApiKeyField", "ImageBackendBox", "TextLanguageBox",
+                             "TranslationKeyField", "AdminStatus",
                              "SaveCardsButton", "CardLoreField"}) {
       auto* w = scene()->findChild<QWidget*>(name);
       ASSERT_NE(w, nullptr) << name;
       const QRect placed(w->mapTo(&program->window(), QPoint(0, 0)), w->size());
       EXPECT_TRUE(window_rect.contains(placed)) << name << " at " << size.width() << "x" << size.height();
     }
+    // The top bars' labels and fields never cover each other.
+    const char* bar[] = {"AdminTitle", "TranslateButton", "BackButton", "ApiKeyLabel", "ApiKeyField",
+                         "ImageBackendLabel", "ImageBackendBox", "TranslationKeyLabel", "TranslationKeyField",
+                         "TextLanguageLabel", "TextLanguageBox"};
+    for (size_t i = 0; i < std::size(bar); ++i) {
+      for (size_t j = i + 1; j < std::size(bar); ++j) {
+        auto* a = scene()->findChild<QWidget*>(bar[i]);
+        auto* b = scene()->findChild<QWidget*>(bar[j]);
+        ASSERT_TRUE(a && b) << bar[i] << " " << bar[j];
+        const QRect ra(a->mapTo(&program->window(), QPoint(0, 0)), a->size());
+        const QRect rb(b->mapTo(&program->window(), QPoint(0, 0)), b->size());
+        EXPECT_FALSE(ra.intersects(rb)) << bar[i] << " and " << bar[j] << " at " << size.width();
+      }
+    }
     auto* tabs = scene()->findChild<QWidget*>("AdminTabs");
     EXPECT_GT(tabs->height(), size.height() / 2) << size.width();
     const QString path = QString("%1/admin_panel_%2x%3.png").arg(dir).arg(size.width()).arg(size.height());
     EXPECT_TRUE(program->window().grab().save(path)) << path.toStdString();
   }
+}
+
+// The top bar's key and back end are the generation service's and the
+// stored settings' at once; the key lands in the protected store only.
+TEST_F(ProgramAdmin, TheTopBarKeyAndBackendReachTheGenerationServiceAndTheSettings) {
+  use_content_copy();
+  start_with_editor(true);
+  program->scenes().open_admin_panel();
+  step(2);
+  auto* panel = qobject_cast<AdminPanel*>(scene());
+  ASSERT_NE(panel, nullptr);
+  QLineEdit* key = panel->api_key_field();
+  EXPECT_EQ(key->echoMode(), QLineEdit::Password);
+  key->setFocus();
+  QTest::keyClicks(key, "sk-or-v1-abc");
+  AIGenerator& generator = program->generator();
+  EXPECT_EQ(generator.api_key.key, "sk-or-v1-abc");
+  EXPECT_EQ(generator.api_key.host, GenerationKey::host_of(program->art_generation().settings.api_url));
+  const std::string cfg = user_data.path().toStdString() + "/art_settings.cfg";
+  EXPECT_EQ(FileIO::read(cfg).data.find("sk-or-v1-abc"), std::string::npos);
+  EXPECT_EQ(program->secrets().read(ArtSettings::secret_name("cloud", generator.api_key.host)), QString("sk-or-v1-abc"));
+
+  QComboBox* backend = panel->backend_box();
+  EXPECT_EQ(backend->currentData().toString(), "auto");
+  backend->setFocus();
+  QTest::keyClick(backend, Qt::Key_End);
+  EXPECT_EQ(generator.image_backend_to_string(), "local");
+  EXPECT_EQ(panel->status_text(), "Image backend: " + generator.backend_label());
+  EXPECT_NE(FileIO::read(cfg).data.find("local"), std::string::npos);
+  // A panel opened later shows what was stored.
+  program->scenes().open_main_menu();
+  step(2);
+  program->scenes().open_admin_panel();
+  step(2);
+  panel = qobject_cast<AdminPanel*>(scene());
+  EXPECT_EQ(panel->backend_box()->currentData().toString(), "local");
+  EXPECT_EQ(panel->api_key_field()->text(), "sk-or-v1-abc");
+}
+
+// An image picked for an id is fitted into the user's art folder; no id, or a
+// file that is no picture, writes nothing.
+TEST_F(ProgramAdmin, AnUploadedImageBecomesTheUsersArtOfItsId) {
+  use_content_copy();
+  start_with_editor(true);
+  program->scenes().open_admin_panel();
+  step(2);
+  auto* panel = qobject_cast<AdminPanel*>(scene());
+  ASSERT_NE(panel, nullptr);
+  const QString picture = user_data.path() + "/picked.png";
+  QImage image(300, 200, QImage::Format_RGB32);
+  image.fill(Qt::darkRed);
+  ASSERT_TRUE(image.save(picture));
+  const QString arts = user_data.path() + "/arts";
+
+  panel->_open_upload_dialog("  ");
+  ASSERT_NE(panel->upload_dialog(), nullptr);
+  EXPECT_TRUE(panel->upload_dialog()->isVisible());
+  EXPECT_EQ(panel->upload_dialog()->windowTitle(), "Upload Image");
+  Q_EMIT panel->upload_dialog()->fileSelected(picture);
+  EXPECT_EQ(panel->status_text(), "Upload cancelled: no id.");
+  EXPECT_TRUE(QDir(arts).entryList(QDir::Files).isEmpty());
+
+  const QString not_a_picture = user_data.path() + "/notes.png";
+  ASSERT_TRUE(FileIO::write_atomic(not_a_picture.toStdString(), "not a picture"));
+  panel->_open_upload_dialog("card_hum_archer");
+  Q_EMIT panel->upload_dialog()->fileSelected(not_a_picture);
+  EXPECT_EQ(panel->status_text(), "Failed to import image for 'card_hum_archer'.");
+  EXPECT_FALSE(QFileInfo::exists(arts + "/card_hum_archer.png"));
+
+  panel->_open_upload_dialog("card_hum_archer");
+  Q_EMIT panel->upload_dialog()->fileSelected(picture);
+  EXPECT_EQ(panel->status_text(), "Imported " + ArtManager::get_required_size_label() + " image for 'card_hum_archer'.");
+  const QImage stored(arts + "/card_hum_archer.png");
+  EXPECT_EQ(stored.size(), QSize(ArtManager::ART_WIDTH, ArtManager::ART_HEIGHT));
+  // The packaged art stays as it was.
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(content_root) + "/data/arts"));
+  panel->upload_dialog()->close();
 }
 
 #endif  // QUORVAL_EDITOR

@@ -2,7 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,8 @@
 #include <QVBoxLayout>
 
 #include "app/clock.h"
+#include "app/gen/ai_generator.h"
+#include "app/gen/art_generation.h"
 #include "app/frame_clock.h"
 #include "app/game_version.h"
 #include "app/secret_store.h"
@@ -31,6 +35,7 @@
 #include "data/i18n_manager.h"
 #include "ui/admin/card_text_editor.h"
 #include "ui/admin/translation_run.h"
+#include "ui/card/card_art_manager.h"
 #include "ui/shell/scene_manager.h"
 #include "ui/theme/ui_effects.h"
 #include "ui/theme/ui_tokens.h"
@@ -82,6 +87,7 @@ AdminPanel::AdminPanel(const AdminServices& services, QWidget* parent)
     });
     connect(_run, &TranslationRun::finished, this, &AdminPanel::on_translation_finished);
   }
+  connect_generation();
   // Loading order: factions, cards, heroes (the rules arrive with their tab).
   load_factions_and_heroes();
   load_cards_json();
@@ -89,8 +95,21 @@ AdminPanel::AdminPanel(const AdminServices& services, QWidget* parent)
 
 AdminPanel::~AdminPanel() = default;
 
+// One row of label-control pairs, or two rows of two pairs in a narrow window.
+void AdminPanel::place_settings(bool narrow) {
+  for (QWidget* w : _settings_cells) _settings_grid->removeWidget(w);
+  const int per_row = narrow ? 4 : 8;
+  for (int i = 0; i < static_cast<int>(_settings_cells.size()); ++i)
+    _settings_grid->addWidget(_settings_cells[static_cast<size_t>(i)], i / per_row, i % per_row);
+  for (int column = 0; column < 8; ++column) _settings_grid->setColumnStretch(column, 0);
+  // The key fields take the spare width.
+  for (int column = 1; column < per_row; column += 4) _settings_grid->setColumnStretch(column, 1);
+  _settings_narrow = narrow;
+}
+
 void AdminPanel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if ((width() < NARROW_WIDTH) != _settings_narrow) place_settings(width() < NARROW_WIDTH);
   // A narrow (portrait) window puts the card list above the editor.
   const auto direction = width() < NARROW_WIDTH ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
   if (_cards_layout && _cards_layout->direction() != direction) _cards_layout->setDirection(direction);
@@ -144,16 +163,32 @@ void AdminPanel::build_layout() {
   connect(_translate, &QPushButton::clicked, this, &AdminPanel::_on_translate_missing);
   connect(_back, &QPushButton::clicked, this, &AdminPanel::go_back);
 
-  auto* settings_row = new QHBoxLayout;
-  settings_row->setSpacing(8);
-  auto small_label = [this](const QString& text) {
+  _settings_grid = new QGridLayout;
+  _settings_grid->setHorizontalSpacing(8);
+  _settings_grid->setVerticalSpacing(6);
+  auto small_label = [this](const QString& text, const char* name) {
     auto* l = new QLabel(text, this);
+    l->setObjectName(name);
     QFont f = l->font();
     f.setPixelSize(12);
     l->setFont(f);
     return l;
   };
-  settings_row->addWidget(small_label("Translation key"));
+  QLabel* api_label = small_label("API Key (OpenRouter/OpenAI)", "ApiKeyLabel");
+  _api_key = new QLineEdit(this);
+  _api_key->setObjectName("ApiKeyField");
+  _api_key->setEchoMode(QLineEdit::Password);
+  _api_key->setPlaceholderText("sk-or-v1-… / sk-…");
+  _api_key->setMinimumWidth(140);
+  if (_services.art) _api_key->setText(_services.art->settings.openrouter_api_key.key);
+  connect(_api_key, &QLineEdit::textEdited, this, &AdminPanel::_on_global_api_key_changed);
+  QLabel* backend_label = small_label("Image backend", "ImageBackendLabel");
+  _backend_box = new QComboBox(this);
+  _backend_box->setObjectName("ImageBackendBox");
+  for (int i = 0; i < 3; ++i) _backend_box->addItem(BACKEND_LABELS[i], BACKEND_IDS[i]);
+  if (_services.art) _select_image_backend_option(_services.art->settings.image_backend);
+  connect(_backend_box, &QComboBox::activated, this, &AdminPanel::_on_image_backend_selected);
+  QLabel* translation_label = small_label("Translation key", "TranslationKeyLabel");
   _translation_key = new QLineEdit(this);
   _translation_key->setObjectName("TranslationKeyField");
   _translation_key->setEchoMode(QLineEdit::Password);
@@ -163,9 +198,7 @@ void AdminPanel::build_layout() {
   // The stored key itself is never put back on screen.
   _translation_key->setPlaceholderText(stored ? "(stored)" : "key of the translation service");
   connect(_translation_key, &QLineEdit::editingFinished, this, &AdminPanel::store_translation_key);
-  settings_row->addWidget(_translation_key, 1);
-  settings_row->addSpacing(12);
-  settings_row->addWidget(small_label("Text language"));
+  QLabel* language_label = small_label("Text language", "TextLanguageLabel");
   _language_box = new QComboBox(this);
   _language_box->setObjectName("TextLanguageBox");
   if (_services.i18n)
@@ -173,9 +206,10 @@ void AdminPanel::build_layout() {
       _language_box->addItem(QString("%1 (%2)").arg(q(lang.name), q(lang.code)), q(lang.code));
   _language_box->setCurrentIndex(_language_box->count() > 0 ? 0 : -1);
   connect(_language_box, &QComboBox::activated, this, &AdminPanel::_on_text_language_selected);
-  settings_row->addWidget(_language_box);
-  settings_row->addStretch(1);
-  root->addLayout(settings_row);
+  _settings_cells = {api_label, _api_key, backend_label, _backend_box,
+                     translation_label, _translation_key, language_label, _language_box};
+  place_settings(false);
+  root->addLayout(_settings_grid);
 
   _tabs = new QTabWidget(this);
   _tabs->setObjectName("AdminTabs");
@@ -258,6 +292,83 @@ QWidget* AdminPanel::build_cards_page() {
   });
   lay->addLayout(right, 3);
   return page;
+}
+
+// ---- generation settings and uploads ----
+
+void AdminPanel::connect_generation() {
+  if (_services.art) {
+    connect(_services.art, &ArtGeneration::generation_failed, this,
+            [this](const QString&, const QString& message) { _set_status("Image generation failed: " + message); });
+  }
+  if (!_services.generator || !_services.art) return;
+  connect(_services.generator, &AIGenerator::generation_failed, this,
+          [this](const QString& message) { _set_status("AIGenerator: " + message); });
+  connect(_services.generator, &AIGenerator::generation_fallback, this,
+          [this](const QString& message) { _set_status(message); });
+  // The stored settings are the service's from the start.
+  const ArtSettings& settings = _services.art->settings;
+  _services.generator->api_key = settings.openrouter_api_key;
+  _services.generator->model = settings.openrouter_model;
+  _services.generator->set_image_backend_from_string(settings.image_backend);
+}
+
+void AdminPanel::_on_global_api_key_changed(const QString& text) {
+  if (!_services.art) return;
+  ArtSettings& settings = _services.art->settings;
+  // The key belongs to the host it was typed for and goes only there.
+  settings.openrouter_api_key.key = text.trimmed();
+  settings.openrouter_api_key.host = GenerationKey::host_of(settings.api_url);
+  if (_services.generator) _services.generator->api_key = settings.openrouter_api_key;
+  _services.art->save_settings();
+}
+
+void AdminPanel::_select_image_backend_option(const QString& backend_id) {
+  const QString id = backend_id.trimmed().toLower();
+  const int index = _backend_box->findData(id.isEmpty() ? QString("auto") : id);
+  _backend_box->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+void AdminPanel::_on_image_backend_selected(int index) {
+  if (!_services.art || !_services.generator) return;
+  ArtSettings& settings = _services.art->settings;
+  _services.generator->set_image_backend_from_string(_backend_box->itemData(index).toString());
+  settings.image_backend = _services.generator->image_backend_to_string();
+  if (!_services.art->save_settings()) {
+    _set_status("The art settings could not be saved; the image backend holds for this run only.");
+    return;
+  }
+  _set_status("Image backend: " + _services.generator->backend_label());
+}
+
+void AdminPanel::_open_upload_dialog(const std::string& id) {
+  _pending_upload_id = id;
+  if (!_upload) {
+    _upload = new QFileDialog(this, "Upload Image");
+    _upload->setObjectName("UploadDialog");
+    _upload->setFileMode(QFileDialog::ExistingFile);
+    _upload->setAcceptMode(QFileDialog::AcceptOpen);
+    _upload->setNameFilter("Images (*.png *.jpg *.jpeg *.webp)");
+    connect(_upload, &QFileDialog::fileSelected, this, &AdminPanel::_on_upload_file_selected);
+  }
+  const QWidget* host = window();
+  _upload->resize(host->width() * 6 / 10, host->height() * 6 / 10);
+  _upload->move(host->mapToGlobal(host->rect().center()) - QPoint(_upload->width() / 2, _upload->height() / 2));
+  _upload->open();  // window-modal, the main thread goes on
+}
+
+void AdminPanel::_on_upload_file_selected(const QString& path) {
+  const QString id = QString::fromStdString(_pending_upload_id).trimmed();
+  _pending_upload_id.clear();
+  if (id.isEmpty()) {
+    _set_status("Upload cancelled: no id.");
+    return;
+  }
+  if (!_services.art || !_services.art->import_from_path(id, path)) {
+    _set_status(QString("Failed to import image for '%1'.").arg(id));
+    return;
+  }
+  _set_status(QString("Imported %1 image for '%2'.").arg(ArtManager::get_required_size_label(), id));
 }
 
 void AdminPanel::_set_status(const QString& message) {

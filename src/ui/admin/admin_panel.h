@@ -19,6 +19,8 @@
 class CardTextEditor;
 class QBoxLayout;
 class QComboBox;
+class QFileDialog;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -37,6 +39,8 @@ class AdminPanel : public QWidget {
   static constexpr const char* TOURNAMENTS_PATH = "data/tournaments.json";
   static inline const char* const TAB_TITLES[] = {"Cards",  "Balance",   "Card Art", "Factions / Races",
                                                  "Heroes", "UI Assets", "Game Rules"};
+  static inline const char* const BACKEND_LABELS[] = {"Auto (cloud→local)", "Cloud only", "Local SD only"};
+  static inline const char* const BACKEND_IDS[] = {"auto", "cloud", "local"};
   static constexpr const char* TRANSLATE_TOOLTIP =
       "Runs quorval-translate through the translation service of art_settings.cfg [translation] "
       "(its key, stored for that host, goes only into the tool's environment): fills missing / "
@@ -89,6 +93,16 @@ class AdminPanel : public QWidget {
   void _on_translate_missing();
   bool translation_running() const;
 
+  // The top bar's generation settings.
+  void _on_global_api_key_changed(const QString& text);
+  void _on_image_backend_selected(int index);
+  void _select_image_backend_option(const QString& backend_id);
+
+  // The one image-upload dialog of the card, art-list and hero columns.
+  void _open_upload_dialog(const std::string& id);
+  void _on_upload_file_selected(const QString& path);
+  QFileDialog* upload_dialog() const { return _upload; }
+
   // "Back to Menu": saves what changed, then hands over to the main menu;
   // a failed card save keeps the panel open with the error shown.
   void go_back();
@@ -100,6 +114,8 @@ class AdminPanel : public QWidget {
   QPushButton* back_button() const { return _back; }
   QPushButton* translate_button() const { return _translate; }
   QComboBox* language_box() const { return _language_box; }
+  QComboBox* backend_box() const { return _backend_box; }
+  QLineEdit* api_key_field() const { return _api_key; }
   QListWidget* card_list() const { return _card_list; }
   QLineEdit* card_id_field() const { return _id_field; }
   CardTextEditor* text_editor() const { return _texts; }
@@ -115,6 +131,8 @@ class AdminPanel : public QWidget {
 
  private:
   void build_layout();
+  void connect_generation();
+  void place_settings(bool narrow);
   QWidget* build_cards_page();
   QWidget* placeholder_page(const QString& text);
   void load_factions_and_heroes();
@@ -139,12 +157,19 @@ class AdminPanel : public QWidget {
 
   static constexpr int NARROW_WIDTH = 900;
   QBoxLayout* _cards_layout = nullptr;
+  QGridLayout* _settings_grid = nullptr;
+  std::vector<QWidget*> _settings_cells;
+  bool _settings_narrow = false;
   QTabWidget* _tabs = nullptr;
   QLabel* _status = nullptr;
   QPushButton* _translate = nullptr;
   QPushButton* _back = nullptr;
   QComboBox* _language_box = nullptr;
   QLineEdit* _translation_key = nullptr;
+  QLineEdit* _api_key = nullptr;
+  QComboBox* _backend_box = nullptr;
+  QFileDialog* _upload = nullptr;
+  std::string _pending_upload_id;
   QProgressBar* _progress = nullptr;
   QListWidget* _card_list = nullptr;
   QLineEdit* _id_field = nullptr;

@@ -8,6 +8,8 @@
 
 #include "ui/admin/translation_settings.h"
 
+class AIGenerator;
+class ArtGeneration;
 class CardDatabase;
 class Clock;
 class FactionDatabase;
@@ -28,6 +30,9 @@ struct AdminServices {
   SecretStore* secrets = nullptr;
   Clock* clock = nullptr;
   FrameClock* frames = nullptr;
+  // The art store's generation side (settings, import) and the image service.
+  ArtGeneration* art = nullptr;
+  AIGenerator* generator = nullptr;
   std::string content_root;  // the packaged folder the panel writes
   TranslationSettings translation;
 };
