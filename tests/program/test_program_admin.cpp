@@ -51,6 +51,16 @@ class ProgramAdmin : public ProgramFixture {
     start_program(options, 7);
   }
   QWidget* scene() { return program->scenes().current_scene(); }
+#ifdef QUORVAL_EDITOR
+  // An editor run over a content copy with the panel open.
+  AdminPanel* open_editor_panel() {
+    use_content_copy();
+    start_with_editor(true);
+    program->scenes().open_admin_panel();
+    step(2);
+    return qobject_cast<AdminPanel*>(scene());
+  }
+#endif
   QString scene_name() { return scene() ? scene()->objectName() : QString(); }
 
   QTemporaryDir content_copy;
@@ -156,11 +166,7 @@ TEST_F(ProgramAdmin, ThePanelFitsTheWindowAtEverySize) {
 // The top bar's key and back end are the generation service's and the
 // stored settings' at once; the key lands in the protected store only.
 TEST_F(ProgramAdmin, TheTopBarKeyAndBackendReachTheGenerationServiceAndTheSettings) {
-  use_content_copy();
-  start_with_editor(true);
-  program->scenes().open_admin_panel();
-  step(2);
-  auto* panel = qobject_cast<AdminPanel*>(scene());
+  AdminPanel* panel = open_editor_panel();
   ASSERT_NE(panel, nullptr);
   QLineEdit* key = panel->api_key_field();
   EXPECT_EQ(key->echoMode(), QLineEdit::Password);
@@ -193,11 +199,7 @@ TEST_F(ProgramAdmin, TheTopBarKeyAndBackendReachTheGenerationServiceAndTheSettin
 // An image picked for an id is fitted into the user's art folder; no id, or a
 // file that is no picture, writes nothing.
 TEST_F(ProgramAdmin, AnUploadedImageBecomesTheUsersArtOfItsId) {
-  use_content_copy();
-  start_with_editor(true);
-  program->scenes().open_admin_panel();
-  step(2);
-  auto* panel = qobject_cast<AdminPanel*>(scene());
+  AdminPanel* panel = open_editor_panel();
   ASSERT_NE(panel, nullptr);
   const QString picture = user_data.path() + "/picked.png";
   QImage image(300, 200, QImage::Format_RGB32);
