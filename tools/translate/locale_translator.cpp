@@ -95,6 +95,8 @@ Reply post(QNetworkAccessManager& net, const LocaleTranslator::Options& o, const
   QNetworkRequest request{QUrl(o.api_url)};
   request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
   request.setTransferTimeout(o.timeout_ms);
+  // A redirect is never followed: the key goes to the configured host only.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   if (!o.key.isEmpty()) request.setRawHeader("Authorization", "Bearer " + o.key.toUtf8());
   QNetworkReply* reply = net.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
   QEventLoop loop;

@@ -124,3 +124,18 @@ TEST_F(Translate, ARefusedKeyStopsTheRunAndBadAnswersChangeNothing) {
   EXPECT_EQ(unreachable.failed, 1);
   EXPECT_EQ(read("en.json"), en);
 }
+
+TEST_F(Translate, TheKeyNeverFollowsARedirectToAnotherHost) {
+  write("ru.json", Dict{{"a", "Текст"}});
+  write("en.json", Dict::object());
+  GenStub elsewhere;
+  ASSERT_TRUE(elsewhere.start());
+  GenStub::Answer moved = GenStub::json(302, "{}");
+  moved.headers.append({"Location", elsewhere.url(GenStub::TRANSLATE_PATH).toUtf8()});
+  stub.script(GenStub::TRANSLATE_PATH, moved);
+  const LocaleTranslator::Summary summary = run();
+  EXPECT_EQ(summary.failed, 1);
+  EXPECT_EQ(summary.exit_code(), 1);
+  EXPECT_TRUE(elsewhere.requests().isEmpty());
+  EXPECT_FALSE(read("en.json").contains("a"));
+}
