@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,13 +13,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/clock.h"
-#include "app/gen/ai_generator.h"
-#include "app/gen/art_generation.h"
 #include "app/frame_clock.h"
+#include "app/gen/art_generation.h"
 #include "app/game_version.h"
 #include "app/secret_store.h"
 #include "core/file_io.h"
@@ -35,7 +32,6 @@
 #include "data/i18n_manager.h"
 #include "ui/admin/card_text_editor.h"
 #include "ui/admin/translation_run.h"
-#include "ui/card/card_art_manager.h"
 #include "ui/shell/scene_manager.h"
 #include "ui/theme/ui_effects.h"
 #include "ui/theme/ui_tokens.h"
@@ -47,12 +43,6 @@ const char* const TEXT_KEYS[] = {"card.%s.name", "card.%s.lore", "card.%s.abilit
 std::string key_of(const char* pattern, const std::string& id) { return text::fmt(pattern, {id}); }
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-// The last line of the trimmed output, for the status line.
-QString last_line(const QString& output) {
-  const QString trimmed = output.trimmed();
-  return trimmed.mid(trimmed.lastIndexOf('\n') + 1).trimmed();
-}
 
 }  // namespace
 
@@ -292,83 +282,6 @@ QWidget* AdminPanel::build_cards_page() {
   });
   lay->addLayout(right, 3);
   return page;
-}
-
-// ---- generation settings and uploads ----
-
-void AdminPanel::connect_generation() {
-  if (_services.art) {
-    connect(_services.art, &ArtGeneration::generation_failed, this,
-            [this](const QString&, const QString& message) { _set_status("Image generation failed: " + message); });
-  }
-  if (!_services.generator || !_services.art) return;
-  connect(_services.generator, &AIGenerator::generation_failed, this,
-          [this](const QString& message) { _set_status("AIGenerator: " + message); });
-  connect(_services.generator, &AIGenerator::generation_fallback, this,
-          [this](const QString& message) { _set_status(message); });
-  // The stored settings are the service's from the start.
-  const ArtSettings& settings = _services.art->settings;
-  _services.generator->api_key = settings.openrouter_api_key;
-  _services.generator->model = settings.openrouter_model;
-  _services.generator->set_image_backend_from_string(settings.image_backend);
-}
-
-void AdminPanel::_on_global_api_key_changed(const QString& text) {
-  if (!_services.art) return;
-  ArtSettings& settings = _services.art->settings;
-  // The key belongs to the host it was typed for and goes only there.
-  settings.openrouter_api_key.key = text.trimmed();
-  settings.openrouter_api_key.host = GenerationKey::host_of(settings.api_url);
-  if (_services.generator) _services.generator->api_key = settings.openrouter_api_key;
-  _services.art->save_settings();
-}
-
-void AdminPanel::_select_image_backend_option(const QString& backend_id) {
-  const QString id = backend_id.trimmed().toLower();
-  const int index = _backend_box->findData(id.isEmpty() ? QString("auto") : id);
-  _backend_box->setCurrentIndex(index >= 0 ? index : 0);
-}
-
-void AdminPanel::_on_image_backend_selected(int index) {
-  if (!_services.art || !_services.generator) return;
-  ArtSettings& settings = _services.art->settings;
-  _services.generator->set_image_backend_from_string(_backend_box->itemData(index).toString());
-  settings.image_backend = _services.generator->image_backend_to_string();
-  if (!_services.art->save_settings()) {
-    _set_status("The art settings could not be saved; the image backend holds for this run only.");
-    return;
-  }
-  _set_status("Image backend: " + _services.generator->backend_label());
-}
-
-void AdminPanel::_open_upload_dialog(const std::string& id) {
-  _pending_upload_id = id;
-  if (!_upload) {
-    _upload = new QFileDialog(this, "Upload Image");
-    _upload->setObjectName("UploadDialog");
-    _upload->setFileMode(QFileDialog::ExistingFile);
-    _upload->setAcceptMode(QFileDialog::AcceptOpen);
-    _upload->setNameFilter("Images (*.png *.jpg *.jpeg *.webp)");
-    connect(_upload, &QFileDialog::fileSelected, this, &AdminPanel::_on_upload_file_selected);
-  }
-  const QWidget* host = window();
-  _upload->resize(host->width() * 6 / 10, host->height() * 6 / 10);
-  _upload->move(host->mapToGlobal(host->rect().center()) - QPoint(_upload->width() / 2, _upload->height() / 2));
-  _upload->open();  // window-modal, the main thread goes on
-}
-
-void AdminPanel::_on_upload_file_selected(const QString& path) {
-  const QString id = QString::fromStdString(_pending_upload_id).trimmed();
-  _pending_upload_id.clear();
-  if (id.isEmpty()) {
-    _set_status("Upload cancelled: no id.");
-    return;
-  }
-  if (!_services.art || !_services.art->import_from_path(id, path)) {
-    _set_status(QString("Failed to import image for '%1'.").arg(id));
-    return;
-  }
-  _set_status(QString("Imported %1 image for '%2'.").arg(ArtManager::get_required_size_label(), id));
 }
 
 void AdminPanel::_set_status(const QString& message) {
@@ -628,76 +541,6 @@ void AdminPanel::_on_text_language_selected(int index) {
   if (selected_card_index >= 0) _load_card_texts(card_id_at(selected_card_index));
   rebuild_card_list();
   _set_status(QString("Editing texts in '%1'.").arg(q(code)));
-}
-
-// ---- translation ----
-
-bool AdminPanel::translation_running() const { return _run && _run->running(); }
-
-void AdminPanel::store_translation_key() {
-  const QString key = _translation_key->text().trimmed();
-  if (key.isEmpty()) return;
-  const QString name = TranslationSettings::key_name(_services.translation.api_url);
-  if (name.isEmpty() || !_services.secrets) {
-    _set_status("Set the translation service's api_url under [translation] in art_settings.cfg first.");
-    return;
-  }
-  _translation_key->clear();
-  if (!_services.secrets->write(name, key)) {
-    _set_status("The translation key could not be stored.");
-    return;
-  }
-  _translation_key->setPlaceholderText("(stored)");
-  _set_status(QString("Translation key stored for %1.").arg(QUrl(_services.translation.api_url).host()));
-}
-
-void AdminPanel::set_texts_locked(bool locked) {
-  _texts->set_locked(locked);
-  _id_field->setReadOnly(locked);
-  _card_list->setEnabled(!locked);
-  _language_box->setEnabled(!locked);
-  _translate->setEnabled(!locked);
-  _load_cards->setEnabled(!locked);
-  _save_cards->setEnabled(!locked);
-  _progress->setVisible(locked);
-}
-
-void AdminPanel::_on_translate_missing() {
-  if (translation_running()) return;
-  if (!_run || !_services.i18n) {
-    _set_status("The translation tool cannot run here.");
-    return;
-  }
-  const TranslationSettings& settings = _services.translation;
-  if (settings.api_url.isEmpty()) {
-    _set_status("No translation service is set: add api_url under [translation] in art_settings.cfg.");
-    return;
-  }
-  store_edited_card();
-  _save_locales();
-  TranslationRun::Setup setup;
-  setup.program = settings.resolved_command();
-  setup.arguments = {"--locale-dir", q(_services.i18n->locale_dir()), "--api-url", settings.api_url,
-                     "--source", I18nManager::PRIMARY_LANGUAGE};
-  const QString key_name = TranslationSettings::key_name(settings.api_url);
-  if (_services.secrets && !key_name.isEmpty()) setup.key = _services.secrets->read(key_name).value_or(QString());
-  setup.timeout_seconds = settings.timeout_seconds;
-  set_texts_locked(true);
-  _progress->setRange(0, 0);
-  _set_status(QString("Translating missing keys… (%1)").arg(TranslationSettings::TOOL_NAME));
-  _run->start(setup);
-}
-
-void AdminPanel::on_translation_finished(int exit_code, const QString& output) {
-  // The tool rewrote the tables on disk: read them again, and fill the
-  // editors from them so a later store does not write the old texts back.
-  _services.i18n->reload();
-  _changed_languages.clear();
-  set_texts_locked(false);
-  if (selected_card_index >= 0) _load_card_texts(card_id_at(selected_card_index));
-  rebuild_card_list();
-  _set_status(QString("%1 exited with %2. %3").arg(TranslationSettings::TOOL_NAME).arg(exit_code).arg(last_line(output)));
-  Q_EMIT translation_finished(exit_code);
 }
 
 // ---- tabs and leaving ----
