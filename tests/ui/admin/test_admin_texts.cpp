@@ -132,3 +132,19 @@ TEST_F(AdminPanelTest, TheComposedRulesTextShowsBesideAnOverride) {
   EXPECT_EQ(announced, 0);
   i18n->language_changed.disconnect(conn);
 }
+
+TEST_F(AdminPanelTest, WithoutARussianTableTheTextLanguageStaysRussianUntilOneIsChosen) {
+  std::filesystem::remove(file("data/locale/ru.json"));
+  I18nSetup setup;
+  setup.locale_dir = file("data/locale");
+  setup.settings_path = file("settings.cfg");
+  setup.system_locale = SystemLocale::from_name("en_GB");
+  i18n = std::make_unique<I18nManager>(setup);
+  Content::set_i18n(i18n.get());
+  AdminPanel* panel = open();
+  ASSERT_GE(panel->language_box()->count(), 1);
+  EXPECT_EQ(panel->language_box()->currentData().toString(), "en");
+  EXPECT_EQ(panel->text_language(), "ru");
+  panel->_on_text_language_selected(0);
+  EXPECT_EQ(panel->text_language(), "en");
+}
