@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
 # Only the game: tests and benchmarks are ./test.sh's business.
-cmake --build --preset release -j "${JOBS:-$(nproc 2>/dev/null || echo 4)}" --target quorval
+cmake --build --preset release -j "${JOBS:-$(nproc 2>/dev/null || echo 4)}" --target quorval quorval-translate
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   # No display: run under a virtual one so the game still starts.

@@ -25,6 +25,8 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
       break;
     } else if (a == "--help" || a == "-h") {
       cl.show_help = true;
+    } else if (a == "--editor") {
+      cl.editor = true;
     } else if (a == "--no-error-reports") {
       cl.no_error_reports = true;
     } else if (a == "--no-stage-view") {
@@ -96,6 +98,8 @@ std::string CommandLine::usage() {
          "  --window-size=WxH  open the window at that size\n"
          "  --no-stage-view    lay the screens out in window pixels instead of stretching the design\n"
          "  --no-error-reports send no error reports to the game server\n"
+         "  --editor           open the content editor's admin panel from the start window\n"
+         "                     (builds made with QUORVAL_EDITOR only)\n"
          "  -- --error-reports  send error reports from a headless run too\n"
          "  --help             this text\n";
 }

@@ -14,6 +14,7 @@ struct CommandLine {
   int window_height = 0;
   std::string online_server;   // the game server's base address (ws/wss/http/https)
   bool show_help = false;
+  bool editor = false;         // --editor: the run carries the "editor" tag (the admin panel)
   // Error reports: off with --no-error-reports; a headless run sends them
   // only with --error-reports after a "--" separator.
   bool no_error_reports = false;

@@ -12,7 +12,8 @@ Features Features::of_build() {
   while (start <= tags.size()) {
     const size_t comma = tags.find(',', start);
     const std::string tag = tags.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (!tag.empty()) f._tags.insert(tag);
+    // The editor is a run's choice (--editor), never the build's.
+    if (!tag.empty() && tag != "editor") f._tags.insert(tag);
     if (comma == std::string::npos) break;
     start = comma + 1;
   }

@@ -34,6 +34,10 @@ int main(int argc, char** argv) {
   Program::Options options;
   options.lang = cl.lang;
   options.args = args;
+  // Only the command line makes an editor run.
+  Features features = Features::of_build();
+  if (cl.editor) features.set("editor", true);
+  options.features = features;
   options.sign_in_at_start = true;  // a run with a display gets its guest account silently
   // The screens are laid out on the design stage and stretched to the window.
   options.stage_view = !cl.no_stage_view;

@@ -6,7 +6,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app/admin_access.h"
 #include "app/launch_stats.h"
+#ifdef QUORVAL_EDITOR
+#include "ui/admin/admin_panel.h"
+#endif
 
 #include "combat/buy_board_ops.h"
 #include "app/keychain_secret_store.h"
@@ -405,6 +409,11 @@ void Program::wire_scenes() {
     return board;
   });
   _scenes.hooks.start_match = [&match](const Dict& config) { match.start_match(config); };
+  // The admin panel opens only in an editor run of an editor build.
+  _scenes.hooks.admin_allowed = [this] { return AdminAccess::allowed(_features); };
+#ifdef QUORVAL_EDITOR
+  _scenes.register_screen("AdminPanel", [this] { return new AdminPanel(admin_services()); });
+#endif
   // A start that brings the main menu up confirms the loaded patch pack.
   PatchLoader& patches = _patches;
   QObject::connect(&_scenes, &SceneManager::scene_changed, &_scenes, [this, &patches](QWidget* scene) {
@@ -517,6 +526,26 @@ void Program::wire_results() {
 std::string Program::version_line() {
   return _version.display_line(_content.i18n(), _patches.build_id(), _updater->running_patch_id());
 }
+
+#ifdef QUORVAL_EDITOR
+AdminServices Program::admin_services() {
+  AdminServices s;
+  s.scenes = &_scenes;
+  s.i18n = _content.i18n();
+  s.cards = _content.cards();
+  s.factions = _content.factions();
+  s.heroes = _content.heroes();
+  s.version = &_version;
+  s.secrets = _secrets.get();
+  s.clock = Clock::global();
+  s.frames = &_frames;
+  s.art = _art_generation.get();
+  s.generator = _generator.get();
+  s.content_root = Paths::content();
+  s.translation = TranslationSettings::read(Paths::user_path(TranslationSettings::FILE_NAME));
+  return s;
+}
+#endif
 
 SettingsMenuServices Program::settings_services() {
   return SettingsMenuServices{&_display, &_buses, _content.i18n(), &_hints, &_theme, [this] { return version_line(); }};

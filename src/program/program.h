@@ -56,6 +56,7 @@ class CardPreviewPopup;
 class MatchWiring;
 class PhaseFlowServices;
 class RoyaleOnScreen;
+struct AdminServices;
 
 class Program {
  public:
@@ -148,6 +149,10 @@ class Program {
   FeedbackServices feedback_services();
   // The version line of the menus, with the pack loaded at this start.
   std::string version_line();
+#ifdef QUORVAL_EDITOR
+  // What the admin panel edits, reloads and runs with.
+  AdminServices admin_services();
+#endif
 
  private:
 

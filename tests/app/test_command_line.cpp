@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "app/admin_access.h"
 #include "app/command_line.h"
+#include "app/features.h"
+
+#ifdef QUORVAL_EDITOR
+constexpr bool AdminAccessBuilt = true;
+#else
+constexpr bool AdminAccessBuilt = false;
+#endif
 
 TEST(CommandLine, ReadsTheGameOptions) {
   CommandLine cl = CommandLine::parse({"--content=/opt/q/content", "--user-data=/tmp/u", "--lang=EN"});
@@ -62,4 +70,18 @@ TEST(CommandLine, ErrorReportSwitchAndUserArgumentsAfterTheSeparator) {
   EXPECT_EQ(cl.lang, "ru");
   EXPECT_EQ(cl.user_args, (std::vector<std::string>{"--error-reports", "--frobnicate"}));
   EXPECT_FALSE(CommandLine::parse({"--lang=en"}).no_error_reports);
+}
+
+TEST(CommandLine, OnlyTheEditorFlagMakesAnEditorRun) {
+  EXPECT_FALSE(CommandLine::parse({}).editor);
+  CommandLine cl = CommandLine::parse({"--editor"});
+  EXPECT_TRUE(cl.editor);
+  EXPECT_TRUE(cl.errors.empty());
+  EXPECT_NE(CommandLine::usage().find("--editor"), std::string::npos);
+  // The build's own tags never carry it, whatever the build was given.
+  EXPECT_FALSE(Features::of_build().has("editor"));
+  Features f;
+  EXPECT_FALSE(AdminAccess::allowed(f));
+  f.set("editor", true);
+  EXPECT_EQ(AdminAccess::allowed(f), AdminAccessBuilt);
 }

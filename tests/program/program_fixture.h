@@ -22,7 +22,7 @@ class ProgramFixture : public ::testing::Test {
   // timer and runs the frames that mount the start window.
   void start_program(const Program::Options& options, int seed) {
     ASSERT_TRUE(user_data.isValid());
-    Paths::set_content(QUORVAL_CONTENT);
+    Paths::set_content(content_root);
     Paths::set_user_data(user_data.path().toStdString());
     Clock::set_global(&time);
     RandomSource::seed(seed);
@@ -46,6 +46,7 @@ class ProgramFixture : public ::testing::Test {
   }
 
   QTemporaryDir user_data;
+  std::string content_root = QUORVAL_CONTENT;  // a test that writes content gives a copy
   ManualClock time;
   std::unique_ptr<Program> program;
 };

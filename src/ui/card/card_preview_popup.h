@@ -30,6 +30,8 @@ class CardPreviewPopup : public QWidget {
   static constexpr int CARD_IMAGE_MIN_H = 210;
   static constexpr int CARD_IMAGE_MAX_H = 560;
   static constexpr double FADE_SEC = 0.2;
+  // The longest lore the popup is laid out for (the editor's lore counter warns beyond it).
+  static constexpr int LORE_CHAR_LIMIT = 260;
   static constexpr int LORE_MAX_WIDTH = 300;
   static constexpr int LORE_BOX_HEIGHT = 150;
   static constexpr int LORE_BOX_MIN = 60;

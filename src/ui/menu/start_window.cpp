@@ -111,6 +111,19 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   layout->setAlignment(links, Qt::AlignHCenter);
   connect(_settings, &QPushButton::clicked, this, &StartWindow::settings_requested);
   connect(_feedback, &QPushButton::clicked, this, &StartWindow::feedback_requested);
+  // The content editor's way in exists only in an editor run; the button is
+  // not built at all otherwise.
+  if (_scenes && _scenes->admin_allowed()) {
+    _admin = new QPushButton(tr_key("ui.menu.admin", "Admin panel"), this);
+    _admin->setObjectName("AdminButton");
+    _admin->setProperty(ThemedStyle::VARIATION_PROPERTY, "GhostButton");
+    _admin->setFixedWidth(240);
+    layout->addWidget(_admin, 0, Qt::AlignHCenter);
+    QPointer<SceneManager> scenes = _scenes;
+    connect(_admin, &QPushButton::clicked, this, [scenes] {
+      if (scenes) scenes->open_admin_panel();
+    });
+  }
 
   _status = new QLabel(this);
   _status->setObjectName("Status");

@@ -58,6 +58,8 @@ class StartWindow : public QWidget {
   QPushButton* royale_button() const { return _royale; }
   QPushButton* settings_button() const { return _settings; }
   QPushButton* feedback_button() const { return _feedback; }
+  // Present only while the editor gate allows the admin panel.
+  QPushButton* admin_button() const { return _admin; }
 
   // Asks whether to rejoin an interrupted online match (once: a second call
   // while the question stands keeps the one shown); the answer comes as
@@ -94,6 +96,7 @@ class StartWindow : public QWidget {
   QPushButton* _royale = nullptr;
   QPushButton* _settings = nullptr;
   QPushButton* _feedback = nullptr;
+  QPushButton* _admin = nullptr;
   QPointer<SceneManager> _scenes;
   QPointer<ResumeOfferDialog> _resume_offer;
 };

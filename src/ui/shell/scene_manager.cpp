@@ -119,6 +119,11 @@ void SceneManager::open_story_flowchart(const std::string& chapter_id) {
 
 void SceneManager::open_main_menu() { show_main_menu(); }
 
+void SceneManager::open_admin_panel() {
+  if (!admin_allowed()) return;
+  open_simple("AdminPanel");
+}
+
 void SceneManager::show_main_menu() {
   clear_current();
   free_start_screen();

@@ -34,6 +34,8 @@ class SceneManager : public QObject {
   // tutorial, editor and web builds add theirs with the code that fills them.
   struct Hooks {
     std::function<void(const Dict&)> start_match;  // the match flow's start_game
+    // The editor gate (AdminAccess); unset, the admin panel never opens.
+    std::function<bool()> admin_allowed;
   } hooks;
 
   // Start-up: the safe area, then the first mount after the start-up frame.
@@ -47,6 +49,10 @@ class SceneManager : public QObject {
   void open_story_scene(const std::string& node_id = "prologue_start");
   void open_story_flowchart(const std::string& chapter_id = "prologue");
   void open_main_menu();
+  // Mounts the "AdminPanel" screen when the editor gate allows it; otherwise
+  // nothing happens and the current screen stays.
+  void open_admin_panel();
+  bool admin_allowed() const { return hooks.admin_allowed && hooks.admin_allowed(); }
   void return_to_main_menu();
   // The event hub's match_ended.
   void on_match_ended();

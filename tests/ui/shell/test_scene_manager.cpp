@@ -127,3 +127,26 @@ TEST_F(SceneManagerTest, HostFollowsTheSafeArea) {
   root->resize(1000, 700);
   EXPECT_EQ(scenes.safe_host()->geometry(), QRect(0, 40, 990, 640));
 }
+
+TEST_F(SceneManagerTest, TheAdminPanelOpensOnlyWhenTheEditorGateAllowsIt) {
+  scenes.register_screen("AdminPanel", [] { return new QLabel("admin"); });
+  scenes.open_main_menu();
+  QWidget* menu = scenes.current_scene();
+  // No gate at all, and a gate that refuses: the menu stays mounted.
+  for (bool assign_gate : {false, true}) {
+    if (assign_gate) scenes.hooks.admin_allowed = [] { return false; };
+    EXPECT_FALSE(scenes.admin_allowed());
+    scenes.open_admin_panel();
+    settle();
+    EXPECT_EQ(scenes.current_scene(), menu);
+    EXPECT_EQ(current(), "MainMenuUI");
+  }
+  scenes.hooks.admin_allowed = [] { return true; };
+  scenes.open_admin_panel();
+  settle();
+  EXPECT_EQ(current(), "AdminPanel");
+  EXPECT_EQ(mounted_count(), 1);
+  scenes.open_main_menu();
+  settle();
+  EXPECT_EQ(current(), "MainMenuUI");
+}

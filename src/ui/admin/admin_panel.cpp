@@ -1,0 +1,563 @@
+#include "ui/admin/admin_panel.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/clock.h"
+#include "app/frame_clock.h"
+#include "app/gen/art_generation.h"
+#include "app/game_version.h"
+#include "app/secret_store.h"
+#include "core/file_io.h"
+#include "core/log.h"
+#include "core/paths.h"
+#include "core/text.h"
+#include "data/ability_text.h"
+#include "data/card_database.h"
+#include "data/card_file_form.h"
+#include "data/faction_database.h"
+#include "data/hero_database.h"
+#include "data/i18n_manager.h"
+#include "ui/admin/card_text_editor.h"
+#include "ui/admin/translation_run.h"
+#include "ui/shell/scene_manager.h"
+#include "ui/theme/ui_effects.h"
+#include "ui/theme/ui_tokens.h"
+
+namespace {
+
+const char* const TEXT_KEYS[] = {"card.%s.name", "card.%s.lore", "card.%s.ability"};
+
+std::string key_of(const char* pattern, const std::string& id) { return text::fmt(pattern, {id}); }
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+AdminPanel::AdminPanel(const AdminServices& services, QWidget* parent)
+    : QWidget(parent), _services(services), _text_language(I18nManager::PRIMARY_LANGUAGE) {
+  setObjectName("AdminPanel");
+  if (_services.content_root.empty()) _services.content_root = Paths::content();
+  // Fills its host, and nothing below it takes the pointer.
+  setAttribute(Qt::WA_NoMousePropagation);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, UITokens::BG_DEEP);
+  pal.setColor(QPalette::WindowText, QColor(226, 220, 206));
+  setPalette(pal);
+  // An editor's plain dark surfaces: light text on dark fields everywhere in
+  // the panel, whatever the game's skin draws elsewhere.
+  setStyleSheet(
+      "QTabWidget::pane { background: #15131b; border: 1px solid #3a3446; }"
+      "QTabBar::tab { background: #221e2b; color: #cfc6b4; padding: 6px 14px; border: 1px solid #3a3446; }"
+      "QTabBar::tab:selected { background: #3a3144; color: #fff4dc; }"
+      "QListWidget, QPlainTextEdit, QLineEdit { background: #1d1a24; color: #ece4d2; border: 1px solid #3a3446;"
+      " selection-background-color: #70501c; selection-color: #fffaec; }"
+      "QListWidget::item:selected { background: #70501c; color: #fffaec; }"
+      "QLabel { color: #e2dcce; }");
+  build_layout();
+  if (_services.clock && _services.frames) {
+    _run = new TranslationRun(*_services.clock, *_services.frames, this);
+    connect(_run, &TranslationRun::progress, this, [this](int done, int total) {
+      _progress->setRange(0, std::max(1, total));
+      _progress->setValue(done);
+      _set_status(QString("Translating missing keys… (%1) %2/%3").arg(TranslationSettings::TOOL_NAME).arg(done).arg(total));
+    });
+    connect(_run, &TranslationRun::finished, this, &AdminPanel::on_translation_finished);
+  }
+  connect_generation();
+  // Loading order: factions, cards, heroes (the rules arrive with their tab).
+  load_factions_and_heroes();
+  load_cards_json();
+}
+
+AdminPanel::~AdminPanel() = default;
+
+// One row of label-control pairs, or two rows of two pairs in a narrow window.
+void AdminPanel::place_settings(bool narrow) {
+  for (QWidget* w : _settings_cells) _settings_grid->removeWidget(w);
+  const int per_row = narrow ? 4 : 8;
+  for (int i = 0; i < static_cast<int>(_settings_cells.size()); ++i)
+    _settings_grid->addWidget(_settings_cells[static_cast<size_t>(i)], i / per_row, i % per_row);
+  for (int column = 0; column < 8; ++column) _settings_grid->setColumnStretch(column, 0);
+  // The key fields take the spare width.
+  for (int column = 1; column < per_row; column += 4) _settings_grid->setColumnStretch(column, 1);
+  _settings_narrow = narrow;
+}
+
+void AdminPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if ((width() < NARROW_WIDTH) != _settings_narrow) place_settings(width() < NARROW_WIDTH);
+  // A narrow (portrait) window puts the card list above the editor.
+  const auto direction = width() < NARROW_WIDTH ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+  if (_cards_layout && _cards_layout->direction() != direction) _cards_layout->setDirection(direction);
+}
+
+void AdminPanel::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (_entered) return;
+  _entered = true;
+  QPointer<AdminPanel> self(this);
+  // After the first layout, so the motion starts from the laid-out place.
+  QTimer::singleShot(0, this, [self] {
+    if (self) UIEffects::slide_up_in(self);
+  });
+}
+
+std::string AdminPanel::content_file(const std::string& relative) const {
+  if (!relative.empty() && relative[0] == '/') return relative;
+  return Paths::join(_services.content_root, relative);
+}
+
+// ---- layout ----
+
+void AdminPanel::build_layout() {
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(16, 16, 16, 16);
+  root->setSpacing(10);
+
+  auto* title_row = new QHBoxLayout;
+  auto* title = new QLabel("Super Admin Panel", this);
+  title->setObjectName("AdminTitle");
+  QFont font = title->font();
+  font.setPixelSize(22);
+  font.setBold(true);
+  title->setFont(font);
+  title_row->addWidget(title, 1);
+  _progress = new QProgressBar(this);
+  _progress->setObjectName("TranslationProgress");
+  _progress->setRange(0, 0);
+  _progress->setFixedWidth(180);
+  _progress->hide();
+  title_row->addWidget(_progress);
+  _translate = new QPushButton("Translate missing", this);
+  _translate->setObjectName("TranslateButton");
+  _translate->setToolTip(TRANSLATE_TOOLTIP);
+  title_row->addWidget(_translate);
+  _back = new QPushButton("Back to Menu", this);
+  _back->setObjectName("BackButton");
+  title_row->addWidget(_back);
+  root->addLayout(title_row);
+  connect(_translate, &QPushButton::clicked, this, &AdminPanel::_on_translate_missing);
+  connect(_back, &QPushButton::clicked, this, &AdminPanel::go_back);
+
+  _settings_grid = new QGridLayout;
+  _settings_grid->setHorizontalSpacing(8);
+  _settings_grid->setVerticalSpacing(6);
+  auto small_label = [this](const QString& text, const char* name) {
+    auto* l = new QLabel(text, this);
+    l->setObjectName(name);
+    QFont f = l->font();
+    f.setPixelSize(12);
+    l->setFont(f);
+    return l;
+  };
+  QLabel* api_label = small_label("API Key (OpenRouter/OpenAI)", "ApiKeyLabel");
+  _api_key = new QLineEdit(this);
+  _api_key->setObjectName("ApiKeyField");
+  _api_key->setEchoMode(QLineEdit::Password);
+  _api_key->setPlaceholderText("sk-or-v1-… / sk-…");
+  _api_key->setMinimumWidth(140);
+  if (_services.art) _api_key->setText(_services.art->settings.openrouter_api_key.key);
+  connect(_api_key, &QLineEdit::textEdited, this, &AdminPanel::_on_global_api_key_changed);
+  QLabel* backend_label = small_label("Image backend", "ImageBackendLabel");
+  _backend_box = new QComboBox(this);
+  _backend_box->setObjectName("ImageBackendBox");
+  for (int i = 0; i < 3; ++i) _backend_box->addItem(BACKEND_LABELS[i], BACKEND_IDS[i]);
+  if (_services.art) _select_image_backend_option(_services.art->settings.image_backend);
+  connect(_backend_box, &QComboBox::activated, this, &AdminPanel::_on_image_backend_selected);
+  QLabel* translation_label = small_label("Translation key", "TranslationKeyLabel");
+  _translation_key = new QLineEdit(this);
+  _translation_key->setObjectName("TranslationKeyField");
+  _translation_key->setEchoMode(QLineEdit::Password);
+  _translation_key->setMinimumWidth(160);
+  const QString key_name = TranslationSettings::key_name(_services.translation.api_url);
+  const bool stored = _services.secrets && !key_name.isEmpty() && _services.secrets->read(key_name).has_value();
+  // The stored key itself is never put back on screen.
+  _translation_key->setPlaceholderText(stored ? "(stored)" : "key of the translation service");
+  connect(_translation_key, &QLineEdit::editingFinished, this, &AdminPanel::store_translation_key);
+  QLabel* language_label = small_label("Text language", "TextLanguageLabel");
+  _language_box = new QComboBox(this);
+  _language_box->setObjectName("TextLanguageBox");
+  if (_services.i18n)
+    for (const LanguageInfo& lang : _services.i18n->languages())
+      _language_box->addItem(QString("%1 (%2)").arg(q(lang.name), q(lang.code)), q(lang.code));
+  _language_box->setCurrentIndex(_language_box->count() > 0 ? 0 : -1);
+  connect(_language_box, &QComboBox::activated, this, &AdminPanel::_on_text_language_selected);
+  _settings_cells = {api_label, _api_key, backend_label, _backend_box,
+                     translation_label, _translation_key, language_label, _language_box};
+  place_settings(false);
+  root->addLayout(_settings_grid);
+
+  _tabs = new QTabWidget(this);
+  _tabs->setObjectName("AdminTabs");
+  _tabs->addTab(build_cards_page(), TAB_TITLES[0]);
+  // Their editors arrive with the balance, art, faction, hero, interface
+  // asset and rules tools.
+  _tabs->addTab(placeholder_page("The balance table is not part of this build yet."), TAB_TITLES[1]);
+  _tabs->addTab(placeholder_page("Card art generation is not part of this build yet."), TAB_TITLES[2]);
+  _tabs->addTab(placeholder_page("The faction editor is not part of this build yet."), TAB_TITLES[3]);
+  _tabs->addTab(placeholder_page("The hero editor is not part of this build yet."), TAB_TITLES[4]);
+  _tabs->addTab(placeholder_page("The interface asset editor is not part of this build yet."), TAB_TITLES[5]);
+  _tabs->addTab(placeholder_page("The game rules editor is not part of this build yet."), TAB_TITLES[6]);
+  connect(_tabs, &QTabWidget::currentChanged, this, &AdminPanel::on_tab_changed);
+  root->addWidget(_tabs, 1);
+
+  _status = new QLabel("Ready.", this);
+  _status->setObjectName("AdminStatus");
+  _status->setWordWrap(true);
+  _status->setTextFormat(Qt::PlainText);
+  root->addWidget(_status);
+}
+
+QWidget* AdminPanel::placeholder_page(const QString& text) {
+  auto* page = new QWidget;
+  auto* lay = new QVBoxLayout(page);
+  auto* label = new QLabel(text, page);
+  label->setObjectName("PlaceholderText");
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  lay->addWidget(label);
+  return page;
+}
+
+QWidget* AdminPanel::build_cards_page() {
+  auto* page = new QWidget;
+  page->setObjectName("CardsPage");
+  _cards_layout = new QBoxLayout(QBoxLayout::LeftToRight, page);
+  auto* lay = _cards_layout;
+  auto* left = new QVBoxLayout;
+  _card_list = new QListWidget(page);
+  _card_list->setObjectName("CardList");
+  _card_list->setSelectionMode(QAbstractItemView::SingleSelection);
+  _card_list->setMinimumWidth(220);
+  left->addWidget(_card_list, 1);
+  auto* buttons = new QHBoxLayout;
+  _load_cards = new QPushButton("Load Cards from JSON", page);
+  _load_cards->setObjectName("LoadCardsButton");
+  _save_cards = new QPushButton("Save Cards to JSON", page);
+  _save_cards->setObjectName("SaveCardsButton");
+  buttons->addWidget(_load_cards);
+  buttons->addWidget(_save_cards);
+  left->addLayout(buttons);
+  lay->addLayout(left, 2);
+  connect(_load_cards, &QPushButton::clicked, this, &AdminPanel::load_cards_json);
+  connect(_save_cards, &QPushButton::clicked, this, [this] { save_cards_json(); });
+  connect(_card_list, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (!_filling_list) select_card(row);
+  });
+
+  auto* right = new QVBoxLayout;
+  auto* id_form = new QFormLayout;
+  _id_field = new QLineEdit(page);
+  _id_field->setObjectName("CardIdField");
+  id_form->addRow("id", _id_field);
+  right->addLayout(id_form);
+  // The id is taken only when its edit is finished (Enter or leaving the
+  // field): texts never pass through the ids typed on the way.
+  connect(_id_field, &QLineEdit::editingFinished, this, [this] {
+    if (selected_card_index < 0) return;
+    const std::string typed = text::trim(_id_field->text().toStdString());
+    if (typed == card_id_at(selected_card_index)) return;
+    if (!commit_card_id(selected_card_index, typed)) _id_field->setText(q(card_id_at(selected_card_index)));
+  });
+  _texts = new CardTextEditor(page);
+  right->addWidget(_texts);
+  right->addStretch(1);
+  connect(_texts, &CardTextEditor::edited, this, [this] {
+    store_edited_card();
+    _refresh_text_helpers();
+  });
+  lay->addLayout(right, 3);
+  return page;
+}
+
+void AdminPanel::_set_status(const QString& message) {
+  _status->setText(message);
+  Log::info(text::fmt("AdminPanel: %s", {message.toStdString()}));
+}
+
+QString AdminPanel::status_text() const { return _status->text(); }
+
+bool AdminPanel::confirm(const QString& question) {
+  QMessageBox box(QMessageBox::Warning, "Super Admin Panel", question, QMessageBox::Save | QMessageBox::Cancel, this);
+  box.setObjectName("AdminConfirm");
+  box.setDefaultButton(QMessageBox::Cancel);
+  return box.exec() == QMessageBox::Save;
+}
+
+// ---- data ----
+
+void AdminPanel::load_factions_and_heroes() {
+  current_factions = _services.factions ? _services.factions->all_factions() : std::vector<Dict>{};
+  selected_faction_index = -1;
+  current_heroes.clear();
+  if (_services.heroes)
+    for (const Dict& hero : _services.heroes->get_all_heroes()) current_heroes.push_back(hero);
+  selected_hero_index = -1;
+}
+
+std::string AdminPanel::card_id_at(int index) const {
+  if (index < 0 || index >= static_cast<int>(current_cards.size())) return "";
+  return text::trim(dict_str(current_cards[static_cast<size_t>(index)], "id", ""));
+}
+
+Dict AdminPanel::_normalize_card_dict(const Dict& raw) { return CardFileForm::normalize_card(raw); }
+Dict AdminPanel::_normalize_tags_array(const Dict& raw) { return CardFileForm::normalize_tags(raw); }
+
+bool AdminPanel::cards_changed() const { return CardFileForm::file_text(current_cards) != _saved_cards_text; }
+
+void AdminPanel::load_cards_json() {
+  const std::string path = content_file(CARDS_PATH);
+  CardFileForm::ReadResult read = CardFileForm::read(path);
+  switch (read.fault) {
+    case CardFileForm::Fault::MISSING:
+      Log::error(text::fmt("AdminPanel: JSON file not found at '%s'.", {path}));
+      _set_status(QString("JSON not found at %1").arg(CARDS_PATH));
+      if (current_cards.empty()) _saved_cards_text = CardFileForm::file_text({});
+      return;
+    case CardFileForm::Fault::UNREADABLE:
+      Log::error(text::fmt("AdminPanel: Failed to open '%s' (error %s).", {path, std::to_string(read.error)}));
+      _cards_unreadable = true;
+      _set_status("Failed to open JSON for reading.");
+      return;
+    case CardFileForm::Fault::NOT_ARRAY:
+      Log::error(text::fmt("AdminPanel: Expected a JSON array at root of '%s'.", {path}));
+      _cards_unreadable = true;
+      _set_status("Expected a JSON array at root.");
+      return;
+    case CardFileForm::Fault::NONE:
+      break;
+  }
+  current_cards = std::move(read.cards);
+  _saved_cards_text = CardFileForm::file_text(current_cards);
+  _cards_unreadable = false;
+  selected_card_index = -1;
+  _text_owner.clear();
+  rebuild_card_list();
+  fill_card_editor();
+  _set_status(QString("Loaded %1 cards from JSON.").arg(current_cards.size()));
+}
+
+bool AdminPanel::save_cards_json() {
+  store_edited_card();
+  const bool packaged = cards_json_path.empty() || cards_json_path == CARDS_PATH;
+  const std::string target = content_file(packaged ? CARDS_PATH : cards_json_path);
+  // The file could not be read when it was loaded: writing would replace
+  // whatever it holds with the editor's list.
+  if (packaged && _cards_unreadable &&
+      !confirm(QString("The card file %1 could not be read. Saving replaces it with the %2 cards of the editor. "
+                       "Save anyway?")
+                   .arg(CARDS_PATH)
+                   .arg(current_cards.size()))) {
+    _set_status("Save cancelled: the unreadable card file was left as it is.");
+    return false;
+  }
+  std::vector<Dict> written;
+  written.reserve(current_cards.size());
+  for (const Dict& card : current_cards) written.push_back(_normalize_card_dict(card));
+  const std::string file = CardFileForm::file_text(written);
+  int error = 0;
+  if (!FileIO::write_atomic(target, file, &error)) {
+    Log::error(text::fmt("AdminPanel: Failed to write '%s' (error %s).", {target, std::to_string(error)}));
+    _set_status(QString("Failed to open JSON for writing (editor-only for %1/).").arg(q(_services.content_root)));
+    return false;
+  }
+  current_cards = std::move(written);
+  if (packaged) {
+    _saved_cards_text = file;
+    _cards_unreadable = false;
+    if (_services.cards) _services.cards->load_database_from_json(target);
+    if (_services.version) _services.version->clear_cache();
+    _save_locales();
+  }
+  rebuild_card_list();
+  fill_card_editor();
+  _set_status(QString("Saved %1 cards to JSON.").arg(current_cards.size()));
+  return true;
+}
+
+QString AdminPanel::card_row_text(const Dict& card) const {
+  const std::string id = text::trim(dict_str(card, "id", ""));
+  std::string name = _services.i18n ? _services.i18n->get_text_in(_text_language, key_of(TEXT_KEYS[0], id)) : "";
+  if (name.empty()) name = dict_str(card, "card_name", "");
+  return name.empty() ? q(id) : QString("%1 (%2)").arg(q(name), q(id));
+}
+
+void AdminPanel::rebuild_card_list() {
+  _filling_list = true;
+  _card_list->clear();
+  for (const Dict& card : current_cards) _card_list->addItem(card_row_text(card));
+  _card_list->setCurrentRow(selected_card_index);
+  _filling_list = false;
+}
+
+void AdminPanel::fill_card_editor() {
+  if (selected_card_index < 0 || selected_card_index >= static_cast<int>(current_cards.size())) {
+    selected_card_index = -1;
+    _id_field->clear();
+    _text_owner.clear();
+    _texts->set_texts("", "", "");
+    _refresh_text_helpers();
+    return;
+  }
+  _id_field->setText(q(card_id_at(selected_card_index)));
+  _load_card_texts(card_id_at(selected_card_index));
+}
+
+void AdminPanel::select_card(int index) {
+  if (index == selected_card_index) return;
+  store_edited_card();
+  selected_card_index = (index >= 0 && index < static_cast<int>(current_cards.size())) ? index : -1;
+  fill_card_editor();
+  if (_card_list->currentRow() != selected_card_index) {
+    _filling_list = true;
+    _card_list->setCurrentRow(selected_card_index);
+    _filling_list = false;
+  }
+}
+
+void AdminPanel::store_edited_card() {
+  if (selected_card_index < 0) return;
+  _store_card_texts();
+  // The row shows the name as it is typed.
+  if (QListWidgetItem* item = _card_list->item(selected_card_index))
+    item->setText(card_row_text(current_cards[static_cast<size_t>(selected_card_index)]));
+}
+
+bool AdminPanel::commit_card_id(int index, const std::string& new_id_raw) {
+  const std::string old_id = card_id_at(index);
+  const std::string new_id = text::trim(new_id_raw);
+  if (index < 0 || index >= static_cast<int>(current_cards.size())) return false;
+  if (new_id == old_id) return true;
+  if (new_id.empty()) {
+    _set_status(QString("A card id cannot be empty; '%1' keeps its id.").arg(q(old_id)));
+    return false;
+  }
+  for (size_t i = 0; i < current_cards.size(); ++i) {
+    if (static_cast<int>(i) != index && card_id_at(static_cast<int>(i)) == new_id) {
+      _set_status(QString("The id '%1' is already used by another card; '%2' keeps its id and texts.")
+                      .arg(q(new_id), q(old_id)));
+      return false;
+    }
+  }
+  if (index == selected_card_index) _store_card_texts();
+  // The texts of every language follow the card to its new id.
+  if (_services.i18n && !old_id.empty()) {
+    for (const LanguageInfo& lang : _services.i18n->languages()) {
+      for (const char* pattern : TEXT_KEYS) {
+        const std::string from = key_of(pattern, old_id);
+        const std::string text = _services.i18n->get_text_in(lang.code, from);
+        if (text.empty()) continue;
+        _services.i18n->set_text(lang.code, key_of(pattern, new_id), text);
+        _services.i18n->set_text(lang.code, from, "");
+        _changed_languages.insert(lang.code);
+      }
+    }
+  }
+  current_cards[static_cast<size_t>(index)]["id"] = new_id;
+  if (index == selected_card_index) {
+    _text_owner = new_id;
+    _id_field->setText(q(new_id));
+  }
+  if (QListWidgetItem* item = _card_list->item(index)) item->setText(card_row_text(current_cards[static_cast<size_t>(index)]));
+  _set_status(QString("Card '%1' is now '%2'; its texts moved along.").arg(q(old_id), q(new_id)));
+  return true;
+}
+
+// ---- texts ----
+
+void AdminPanel::_loc_set(const std::string& key, const std::string& value) {
+  if (!_services.i18n) return;
+  if (_services.i18n->get_text_in(_text_language, key) == value) return;
+  _services.i18n->set_text(_text_language, key, value);
+  _changed_languages.insert(_text_language);
+}
+
+void AdminPanel::_save_locales() {
+  if (!_services.i18n) return;
+  // A table that cannot be written is logged by the locale service.
+  for (const std::string& lang : _changed_languages) _services.i18n->save_language(lang);
+  _changed_languages.clear();
+}
+
+void AdminPanel::_load_card_texts(const std::string& id) {
+  _text_owner = id;
+  if (!_services.i18n || id.empty()) {
+    _texts->set_texts("", "", "");
+  } else {
+    const I18nManager& i18n = *_services.i18n;
+    _texts->set_texts(q(i18n.get_text_in(_text_language, key_of(TEXT_KEYS[0], id))),
+                      q(i18n.get_text_in(_text_language, key_of(TEXT_KEYS[1], id))),
+                      q(i18n.get_text_in(_text_language, key_of(TEXT_KEYS[2], id))));
+  }
+  _refresh_text_helpers();
+}
+
+void AdminPanel::_store_card_texts() {
+  // The texts stay under the id they were loaded for until an id edit is
+  // committed (commit_card_id moves them).
+  if (_text_owner.empty()) return;
+  _loc_set(key_of(TEXT_KEYS[0], _text_owner), _texts->name().toStdString());
+  _loc_set(key_of(TEXT_KEYS[1], _text_owner), _texts->lore().toStdString());
+  _loc_set(key_of(TEXT_KEYS[2], _text_owner), _texts->rules_override().toStdString());
+}
+
+void AdminPanel::_refresh_text_helpers() {
+  if (selected_card_index < 0 || !_services.i18n) {
+    _texts->set_generated_rules("");
+    return;
+  }
+  // A throw-away record whose id has no override text, so the composed
+  // text shows even while an override is set.
+  Dict entry = current_cards[static_cast<size_t>(selected_card_index)];
+  entry["id"] = text::trim(_id_field->text().toStdString()) + "__preview";
+  CardPtr card = CardDatabase::create_card_from_dictionary(entry);
+  I18nManager& i18n = *_services.i18n;
+  const std::string former = i18n.current_language();
+  i18n.set_current_language_quietly(_text_language);
+  const std::string rules = card ? AbilityText::for_card(card.get()) : "";
+  i18n.set_current_language_quietly(former);
+  _texts->set_generated_rules(q(rules));
+}
+
+void AdminPanel::_on_text_language_selected(int index) {
+  const std::string code = _language_box->itemData(index).toString().toStdString();
+  if (code.empty()) return;
+  store_edited_card();
+  _text_language = code;
+  if (selected_card_index >= 0) _load_card_texts(card_id_at(selected_card_index));
+  rebuild_card_list();
+  _set_status(QString("Editing texts in '%1'.").arg(q(code)));
+}
+
+// ---- tabs and leaving ----
+
+void AdminPanel::on_tab_changed(int index) {
+  // Back on the Cards page, the editor shows the entry as the other pages left it.
+  if (index == 0 && selected_card_index >= 0) fill_card_editor();
+}
+
+void AdminPanel::go_back() {
+  store_edited_card();
+  // An unreadable card file is never replaced on the way out, and an
+  // unchanged one is left alone.
+  if (!_cards_unreadable && cards_changed() && !save_cards_json()) {
+    _set_status(status_text() + " The panel stays open so the cards are not lost.");
+    return;
+  }
+  _save_locales();
+  if (_services.scenes) _services.scenes->open_main_menu();
+}

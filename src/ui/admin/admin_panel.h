@@ -1,0 +1,180 @@
+#pragma once
+// The content editor: one full-screen screen, built only into editor builds
+// and opened only in an editor run. It holds working copies of the cards,
+// factions and heroes for all its tabs, writes the packaged files of the
+// content root it was given on explicit saves (then reloads the running
+// catalogues and forgets the content version), edits the display texts one
+// language at a time into the locale tables, and runs the translation tool.
+// Every operation reports in the one status line and in the log.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/dict.h"
+#include "ui/admin/admin_services.h"
+
+class CardTextEditor;
+class QBoxLayout;
+class QComboBox;
+class QFileDialog;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class TranslationRun;
+
+class AdminPanel : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr const char* CARDS_PATH = "data/cards.json";
+  static constexpr const char* FACTIONS_PATH = "data/factions.json";
+  static constexpr const char* HEROES_PATH = "data/heroes.json";
+  static constexpr const char* RULES_PATH = "data/rules.json";
+  static constexpr const char* TOURNAMENTS_PATH = "data/tournaments.json";
+  static inline const char* const TAB_TITLES[] = {"Cards",  "Balance",   "Card Art", "Factions / Races",
+                                                 "Heroes", "UI Assets", "Game Rules"};
+  static inline const char* const BACKEND_LABELS[] = {"Auto (cloud→local)", "Cloud only", "Local SD only"};
+  static inline const char* const BACKEND_IDS[] = {"auto", "cloud", "local"};
+  static constexpr const char* TRANSLATE_TOOLTIP =
+      "Runs quorval-translate through the translation service of art_settings.cfg [translation] "
+      "(its key, stored for that host, goes only into the tool's environment): fills missing / "
+      "outdated keys of every language.";
+
+  explicit AdminPanel(const AdminServices& services, QWidget* parent = nullptr);
+  ~AdminPanel() override;
+
+  // Working copies shared by the tabs.
+  std::vector<Dict> current_cards;
+  int selected_card_index = -1;
+  std::vector<Dict> current_factions;
+  int selected_faction_index = -1;
+  std::vector<Dict> current_heroes;
+  int selected_hero_index = -1;
+  // Where save_cards_json writes; "" means CARDS_PATH of the content root.
+  std::string cards_json_path;
+
+  // Status line and log ("AdminPanel: %s").
+  void _set_status(const QString& message);
+  QString status_text() const;
+
+  // The card file.
+  void load_cards_json();
+  // Stores the edited card and writes the card file; true when it wrote.
+  // Over a card file that exists but could not be read, it asks first.
+  bool save_cards_json();
+  // Whether the working copy differs from what was last read or written.
+  bool cards_changed() const;
+  bool cards_file_unreadable() const { return _cards_unreadable; }
+  static Dict _normalize_card_dict(const Dict& raw);
+  static Dict _normalize_tags_array(const Dict& raw);
+  void select_card(int index);
+  // Stores the card editor into its entry (here: its texts).
+  void store_edited_card();
+  // Renames the card at index; its texts of every language move along.
+  // Refused (false, nothing changed) for an empty id or one another card uses.
+  bool commit_card_id(int index, const std::string& new_id);
+
+  // Texts.
+  const std::string& text_language() const { return _text_language; }
+  const std::set<std::string>& changed_languages() const { return _changed_languages; }
+  const std::string& text_owner() const { return _text_owner; }
+  void _loc_set(const std::string& key, const std::string& value);
+  void _save_locales();
+  void _load_card_texts(const std::string& id);
+  void _store_card_texts();
+  void _refresh_text_helpers();
+  void _on_text_language_selected(int index);
+  void _on_translate_missing();
+  bool translation_running() const;
+
+  // The top bar's generation settings.
+  void _on_global_api_key_changed(const QString& text);
+  void _on_image_backend_selected(int index);
+  void _select_image_backend_option(const QString& backend_id);
+
+  // The one image-upload dialog of the card, art-list and hero columns.
+  void _open_upload_dialog(const std::string& id);
+  void _on_upload_file_selected(const QString& path);
+  QFileDialog* upload_dialog() const { return _upload; }
+
+  // "Back to Menu": saves what changed, then hands over to the main menu;
+  // a failed card save keeps the panel open with the error shown.
+  void go_back();
+
+  // Where the packaged file of a relative path lies.
+  std::string content_file(const std::string& relative) const;
+
+  QTabWidget* tabs() const { return _tabs; }
+  QPushButton* back_button() const { return _back; }
+  QPushButton* translate_button() const { return _translate; }
+  QComboBox* language_box() const { return _language_box; }
+  QComboBox* backend_box() const { return _backend_box; }
+  QLineEdit* api_key_field() const { return _api_key; }
+  QListWidget* card_list() const { return _card_list; }
+  QLineEdit* card_id_field() const { return _id_field; }
+  CardTextEditor* text_editor() const { return _texts; }
+  QPushButton* load_cards_button() const { return _load_cards; }
+  QPushButton* save_cards_button() const { return _save_cards; }
+
+ Q_SIGNALS:
+  void translation_finished(int exit_code);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void build_layout();
+  void connect_generation();
+  void place_settings(bool narrow);
+  QWidget* build_cards_page();
+  QWidget* placeholder_page(const QString& text);
+  void load_factions_and_heroes();
+  void rebuild_card_list();
+  void fill_card_editor();
+  void on_tab_changed(int index);
+  void on_translation_finished(int exit_code, const QString& output);
+  void set_texts_locked(bool locked);
+  void store_translation_key();
+  bool confirm(const QString& question);
+  std::string card_id_at(int index) const;
+  QString card_row_text(const Dict& card) const;
+
+  AdminServices _services;
+  std::string _text_language;
+  std::set<std::string> _changed_languages;
+  std::string _text_owner;
+  std::string _saved_cards_text;
+  bool _cards_unreadable = false;
+  bool _entered = false;
+  bool _filling_list = false;
+
+  static constexpr int NARROW_WIDTH = 900;
+  QBoxLayout* _cards_layout = nullptr;
+  QGridLayout* _settings_grid = nullptr;
+  std::vector<QWidget*> _settings_cells;
+  bool _settings_narrow = false;
+  QTabWidget* _tabs = nullptr;
+  QLabel* _status = nullptr;
+  QPushButton* _translate = nullptr;
+  QPushButton* _back = nullptr;
+  QComboBox* _language_box = nullptr;
+  QLineEdit* _translation_key = nullptr;
+  QLineEdit* _api_key = nullptr;
+  QComboBox* _backend_box = nullptr;
+  QFileDialog* _upload = nullptr;
+  std::string _pending_upload_id;
+  QProgressBar* _progress = nullptr;
+  QListWidget* _card_list = nullptr;
+  QLineEdit* _id_field = nullptr;
+  CardTextEditor* _texts = nullptr;
+  QPushButton* _load_cards = nullptr;
+  QPushButton* _save_cards = nullptr;
+  TranslationRun* _run = nullptr;
+};

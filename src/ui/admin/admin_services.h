@@ -1,0 +1,38 @@
+#pragma once
+// What the admin panel works with, handed down by the program: the running
+// catalogues it reloads after a write, the locale tables it edits, the
+// content root whose packaged files it writes (tests give a temporary copy),
+// the protected store holding the services' keys, the clocks the translation
+// tool's time-out reads and the screen switcher it leaves through.
+#include <string>
+
+#include "ui/admin/translation_settings.h"
+
+class AIGenerator;
+class ArtGeneration;
+class CardDatabase;
+class Clock;
+class FactionDatabase;
+class FrameClock;
+class GameVersion;
+class HeroDatabase;
+class I18nManager;
+class SceneManager;
+class SecretStore;
+
+struct AdminServices {
+  SceneManager* scenes = nullptr;
+  I18nManager* i18n = nullptr;
+  CardDatabase* cards = nullptr;
+  FactionDatabase* factions = nullptr;
+  HeroDatabase* heroes = nullptr;
+  GameVersion* version = nullptr;
+  SecretStore* secrets = nullptr;
+  Clock* clock = nullptr;
+  FrameClock* frames = nullptr;
+  // The art store's generation side (settings, import) and the image service.
+  ArtGeneration* art = nullptr;
+  AIGenerator* generator = nullptr;
+  std::string content_root;  // the packaged folder the panel writes
+  TranslationSettings translation;
+};

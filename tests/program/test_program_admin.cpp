@@ -1,0 +1,271 @@
+// The editor gate in the program's own wiring: the start window offers the
+// admin panel only in an editor run, and the panel opened there edits the
+// content root in use and hands back to the menu.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+
+#include <QLineEdit>
+#include <QSignalSpy>
+
+#include "app/features.h"
+#include "data/i18n_manager.h"
+#include "gen_stub.h"
+#ifdef QUORVAL_EDITOR
+#include "ui/admin/admin_panel.h"
+#include "ui/card/card_art_manager.h"
+#endif
+#include "core/file_io.h"
+#include "program_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProgramAdmin : public ProgramFixture {
+ protected:
+  // A content root of its own: the packaged data copied, the assets shared.
+  void use_content_copy() {
+    ASSERT_TRUE(content_copy.isValid());
+    const fs::path root(content_copy.path().toStdString());
+    fs::copy(fs::path(QUORVAL_CONTENT) / "data", root / "data", fs::copy_options::recursive);
+    fs::create_directory_symlink(fs::path(QUORVAL_CONTENT) / "assets", root / "assets");
+    content_root = root.string();
+  }
+  void start_with_editor(bool editor) {
+    Program::Options options;
+    options.threaded_bots = false;
+    options.keyring = false;
+    Features features = Features::of_build();
+    features.set("editor", editor);
+    options.features = features;
+    start_program(options, 7);
+  }
+  QWidget* scene() { return program->scenes().current_scene(); }
+#ifdef QUORVAL_EDITOR
+  // An editor run over a content copy with the panel open.
+  AdminPanel* open_editor_panel() {
+    use_content_copy();
+    start_with_editor(true);
+    program->scenes().open_admin_panel();
+    step(2);
+    return qobject_cast<AdminPanel*>(scene());
+  }
+#endif
+  QString scene_name() { return scene() ? scene()->objectName() : QString(); }
+
+  QTemporaryDir content_copy;
+};
+
+}  // namespace
+
+#ifndef QUORVAL_EDITOR
+// A build without the panel: even the editor tag opens nothing.
+TEST_F(ProgramAdmin, ABuildWithoutTheEditorHasNoAdminButtonEvenWithTheTag) {
+  start_with_editor(true);
+  ASSERT_EQ(scene_name(), "MainMenuUI");
+  EXPECT_EQ(scene()->findChild<QPushButton*>("AdminButton"), nullptr);
+  program->scenes().open_admin_panel();
+  step(2);
+  EXPECT_EQ(scene_name(), "MainMenuUI");
+}
+#endif
+
+TEST_F(ProgramAdmin, WithoutTheEditorTagThereIsNoAdminButtonAndThePanelStaysShut) {
+  start_with_editor(false);
+  ASSERT_EQ(scene_name(), "MainMenuUI");
+  EXPECT_EQ(scene()->findChild<QPushButton*>("AdminButton"), nullptr);
+  QWidget* menu = scene();
+  program->scenes().open_admin_panel();
+  step(2);
+  EXPECT_EQ(scene(), menu);
+  EXPECT_EQ(scene_name(), "MainMenuUI");
+}
+
+#ifdef QUORVAL_EDITOR
+TEST_F(ProgramAdmin, AnEditorRunOpensThePanelFromTheButtonAndBackLeavesAnUnchangedCardFileAlone) {
+  use_content_copy();
+  start_with_editor(true);
+  ASSERT_EQ(scene_name(), "MainMenuUI");
+  auto* button = scene()->findChild<QPushButton*>("AdminButton");
+  ASSERT_NE(button, nullptr);
+  const std::string cards = content_root + "/data/cards.json";
+  const FileReadResult before = FileIO::read(cards);
+  const auto written_at = fs::last_write_time(cards);
+  QTest::mouseClick(button, Qt::LeftButton);
+  step(2);
+  ASSERT_EQ(scene_name(), "AdminPanel");
+  auto* status = scene()->findChild<QLabel*>("AdminStatus");
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(status->text().startsWith("Loaded ")) << status->text().toStdString();
+  auto* back = scene()->findChild<QPushButton*>("BackButton");
+  ASSERT_NE(back, nullptr);
+  QTest::mouseClick(back, Qt::LeftButton);
+  step(2);
+  EXPECT_EQ(scene_name(), "MainMenuUI");
+  EXPECT_EQ(FileIO::read(cards).data, before.data);
+  EXPECT_EQ(fs::last_write_time(cards), written_at);
+}
+
+// The panel at the three window sizes players use, saved where QUORVAL_SHOTS
+// points (else the temporary folder): every control of the top bars lies
+// inside the window and the tabs keep their room.
+TEST_F(ProgramAdmin, ThePanelFitsTheWindowAtEverySize) {
+  use_content_copy();
+  start_with_editor(true);
+  program->scenes().open_admin_panel();
+  step(30);
+  ASSERT_EQ(scene_name(), "AdminPanel");
+  auto* list = scene()->findChild<QListWidget*>("CardList");
+  ASSERT_NE(list, nullptr);
+  list->setCurrentRow(1);
+  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QDir::temp().filePath("program-shots"));
+  QDir().mkpath(dir);
+  for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+    program->window().resize(size);
+    step(3);
+    const QRect window_rect = program->window().rect();
+    for (const char* name : {"BackButton", "TranslateButton", "ApiKeyField", "ImageBackendBox", "TextLanguageBox",
+                             "TranslationKeyField", "AdminStatus",
+                             "SaveCardsButton", "CardLoreField"}) {
+      auto* w = scene()->findChild<QWidget*>(name);
+      ASSERT_NE(w, nullptr) << name;
+      const QRect placed(w->mapTo(&program->window(), QPoint(0, 0)), w->size());
+      EXPECT_TRUE(window_rect.contains(placed)) << name << " at " << size.width() << "x" << size.height();
+    }
+    // The top bars' labels and fields never cover each other.
+    const char* bar[] = {"AdminTitle", "TranslateButton", "BackButton", "ApiKeyLabel", "ApiKeyField",
+                         "ImageBackendLabel", "ImageBackendBox", "TranslationKeyLabel", "TranslationKeyField",
+                         "TextLanguageLabel", "TextLanguageBox"};
+    for (size_t i = 0; i < std::size(bar); ++i) {
+      for (size_t j = i + 1; j < std::size(bar); ++j) {
+        auto* a = scene()->findChild<QWidget*>(bar[i]);
+        auto* b = scene()->findChild<QWidget*>(bar[j]);
+        ASSERT_TRUE(a && b) << bar[i] << " " << bar[j];
+        const QRect ra(a->mapTo(&program->window(), QPoint(0, 0)), a->size());
+        const QRect rb(b->mapTo(&program->window(), QPoint(0, 0)), b->size());
+        EXPECT_FALSE(ra.intersects(rb)) << bar[i] << " and " << bar[j] << " at " << size.width();
+      }
+    }
+    auto* tabs = scene()->findChild<QWidget*>("AdminTabs");
+    EXPECT_GT(tabs->height(), size.height() / 2) << size.width();
+    const QString path = QString("%1/admin_panel_%2x%3.png").arg(dir).arg(size.width()).arg(size.height());
+    EXPECT_TRUE(program->window().grab().save(path)) << path.toStdString();
+  }
+}
+
+// The top bar's key and back end are the generation service's and the
+// stored settings' at once; the key lands in the protected store only.
+TEST_F(ProgramAdmin, TheTopBarKeyAndBackendReachTheGenerationServiceAndTheSettings) {
+  AdminPanel* panel = open_editor_panel();
+  ASSERT_NE(panel, nullptr);
+  QLineEdit* key = panel->api_key_field();
+  EXPECT_EQ(key->echoMode(), QLineEdit::Password);
+  key->setFocus();
+  QTest::keyClicks(key, "sk-or-v1-abc");
+  AIGenerator& generator = program->generator();
+  EXPECT_EQ(generator.api_key.key, "sk-or-v1-abc");
+  EXPECT_EQ(generator.api_key.host, GenerationKey::host_of(program->art_generation().settings.api_url));
+  const std::string cfg = user_data.path().toStdString() + "/art_settings.cfg";
+  EXPECT_EQ(FileIO::read(cfg).data.find("sk-or-v1-abc"), std::string::npos);
+  EXPECT_EQ(program->secrets().read(ArtSettings::secret_name("cloud", generator.api_key.host)), QString("sk-or-v1-abc"));
+
+  QComboBox* backend = panel->backend_box();
+  EXPECT_EQ(backend->currentData().toString(), "auto");
+  backend->setFocus();
+  QTest::keyClick(backend, Qt::Key_End);
+  EXPECT_EQ(generator.image_backend_to_string(), "local");
+  EXPECT_EQ(panel->status_text(), "Image backend: " + generator.backend_label());
+  EXPECT_NE(FileIO::read(cfg).data.find("local"), std::string::npos);
+  // A panel opened later shows what was stored.
+  program->scenes().open_main_menu();
+  step(2);
+  program->scenes().open_admin_panel();
+  step(2);
+  panel = qobject_cast<AdminPanel*>(scene());
+  EXPECT_EQ(panel->backend_box()->currentData().toString(), "local");
+  EXPECT_EQ(panel->api_key_field()->text(), "sk-or-v1-abc");
+}
+
+// An image picked for an id is fitted into the user's art folder; no id, or a
+// file that is no picture, writes nothing.
+TEST_F(ProgramAdmin, AnUploadedImageBecomesTheUsersArtOfItsId) {
+  AdminPanel* panel = open_editor_panel();
+  ASSERT_NE(panel, nullptr);
+  const QString picture = user_data.path() + "/picked.png";
+  QImage image(300, 200, QImage::Format_RGB32);
+  image.fill(Qt::darkRed);
+  ASSERT_TRUE(image.save(picture));
+  const QString arts = user_data.path() + "/arts";
+
+  panel->_open_upload_dialog("  ");
+  ASSERT_NE(panel->upload_dialog(), nullptr);
+  EXPECT_TRUE(panel->upload_dialog()->isVisible());
+  EXPECT_EQ(panel->upload_dialog()->windowTitle(), "Upload Image");
+  Q_EMIT panel->upload_dialog()->fileSelected(picture);
+  EXPECT_EQ(panel->status_text(), "Upload cancelled: no id.");
+  EXPECT_TRUE(QDir(arts).entryList(QDir::Files).isEmpty());
+
+  const QString not_a_picture = user_data.path() + "/notes.png";
+  ASSERT_TRUE(FileIO::write_atomic(not_a_picture.toStdString(), "not a picture"));
+  panel->_open_upload_dialog("card_hum_archer");
+  Q_EMIT panel->upload_dialog()->fileSelected(not_a_picture);
+  EXPECT_EQ(panel->status_text(), "Failed to import image for 'card_hum_archer'.");
+  EXPECT_FALSE(QFileInfo::exists(arts + "/card_hum_archer.png"));
+
+  panel->_open_upload_dialog("card_hum_archer");
+  Q_EMIT panel->upload_dialog()->fileSelected(picture);
+  EXPECT_EQ(panel->status_text(), "Imported " + ArtManager::get_required_size_label() + " image for 'card_hum_archer'.");
+  const QImage stored(arts + "/card_hum_archer.png");
+  EXPECT_EQ(stored.size(), QSize(ArtManager::ART_WIDTH, ArtManager::ART_HEIGHT));
+  // The packaged art stays as it was.
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(content_root) + "/data/arts"));
+  panel->upload_dialog()->close();
+}
+
+#endif  // QUORVAL_EDITOR
+
+#if defined(QUORVAL_EDITOR) && defined(QUORVAL_TRANSLATE_TOOL)
+// As a new user would: the stand-in service named in art_settings.cfg, its
+// key typed into the panel, Translate missing, and the filled text shown.
+TEST_F(ProgramAdmin, TranslateMissingRunsTheToolOfTheUsersSettingsAgainstTheStandIn) {
+  GenStub stub;
+  ASSERT_TRUE(stub.start());
+  stub.set_required_key("user-typed-key");
+  use_content_copy();
+  ASSERT_TRUE(FileIO::write_atomic(user_data.path().toStdString() + "/art_settings.cfg",
+                                   "[translation]\napi_url=\"" + stub.url(GenStub::TRANSLATE_PATH).toStdString() +
+                                       "\"\ncommand=\"" QUORVAL_TRANSLATE_TOOL "\"\n"));
+  start_with_editor(true);
+  I18nManager& i18n = *program->content().i18n();
+  i18n.set_text("ru", "card.card_hum_archer.lore", "Новая строка истории.");
+  i18n.set_text("en", "card.card_hum_archer.lore", "");
+  ASSERT_TRUE(i18n.save_language("ru") && i18n.save_language("en"));
+  program->scenes().open_admin_panel();
+  step(2);
+  auto* panel = qobject_cast<AdminPanel*>(scene());
+  ASSERT_NE(panel, nullptr);
+  auto* key = panel->findChild<QLineEdit*>("TranslationKeyField");
+  key->setFocus();
+  QTest::keyClicks(key, "user-typed-key");
+  QTest::keyClick(key, Qt::Key_Return);
+  QSignalSpy done(panel, &AdminPanel::translation_finished);
+  QTest::mouseClick(panel->translate_button(), Qt::LeftButton);
+  ASSERT_TRUE(done.wait(30000));
+  EXPECT_EQ(done.takeFirst().at(0).toInt(), 0) << panel->status_text().toStdString();
+  EXPECT_EQ(i18n.get_text_in("en", "card.card_hum_archer.lore"), "[en] Новая строка истории.");
+  EXPECT_TRUE(panel->status_text().startsWith("quorval-translate exited with 0. quorval-translate: filled 1 missing"));
+  // The key is in the protected store, not in the settings file.
+  EXPECT_EQ(FileIO::read(user_data.path().toStdString() + "/art_settings.cfg").data.find("user-typed-key"),
+            std::string::npos);
+}
+#endif

@@ -1,0 +1,110 @@
+#pragma once
+// An admin panel over a temporary copy of the packaged data: its own locale
+// service, catalogues, content version, memory key store and clocks, mounted
+// through a screen switcher whose main menu is a plain label.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <memory>
+
+#include "app/clock.h"
+#include "app/frame_clock.h"
+#include "app/game_version.h"
+#include "app/secret_store.h"
+#include "core/file_io.h"
+#include "core/paths.h"
+#include "data/card_database.h"
+#include "data/content.h"
+#include "data/faction_database.h"
+#include "data/hero_database.h"
+#include "data/i18n_manager.h"
+#include "ui/admin/admin_panel.h"
+#include "ui/shell/scene_manager.h"
+
+class AdminPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    root = dir.path().toStdString();
+    std::filesystem::copy(std::filesystem::path(QUORVAL_CONTENT) / "data", std::filesystem::path(root) / "data",
+                          std::filesystem::copy_options::recursive);
+    Paths::set_content(root);
+    I18nSetup setup;
+    setup.locale_dir = root + "/data/locale";
+    setup.settings_path = root + "/settings.cfg";
+    setup.system_locale = SystemLocale::from_name("ru_RU");
+    i18n = std::make_unique<I18nManager>(setup);
+    factions.load_from_json(root + "/data/factions.json");
+    heroes.load_database_from_json(root + "/data/heroes.json");
+    cards.load_database_from_json(root + "/data/cards.json");
+    Content::set_i18n(i18n.get());
+    Content::set_factions(&factions);
+    Content::set_cards(&cards);
+    window.resize(1280, 720);
+    frames.attach_to(&window);
+    scenes.set_root(&window);
+    scenes.register_screen("MainMenuUI", [] { return new QLabel("menu"); });
+    scenes.hooks.admin_allowed = [] { return true; };
+    scenes.register_screen("AdminPanel", [this] { return new AdminPanel(services()); });
+  }
+  void TearDown() override {
+    scenes.open_main_menu();
+    settle();
+    Content::clear();
+    Paths::set_content("");
+  }
+  AdminServices services() {
+    AdminServices s;
+    s.scenes = &scenes;
+    s.i18n = i18n.get();
+    s.cards = &cards;
+    s.factions = &factions;
+    s.heroes = &heroes;
+    s.version = &version;
+    s.secrets = &secrets;
+    s.clock = &clock;
+    s.frames = &frames;
+    s.content_root = root;
+    s.translation = translation;
+    return s;
+  }
+  AdminPanel* open() {
+    window.show();
+    scenes.open_admin_panel();
+    settle();
+    // The entry motion runs on the frames.
+    for (int i = 0; i < 30; ++i) {
+      frames.step();
+      settle();
+    }
+    return qobject_cast<AdminPanel*>(scenes.current_scene());
+  }
+  static void settle() {
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  std::string file(const std::string& relative) const { return root + "/" + relative; }
+  std::string read(const std::string& relative) const { return FileIO::read(file(relative)).data; }
+  int index_of(AdminPanel* panel, const std::string& id) const {
+    for (size_t i = 0; i < panel->current_cards.size(); ++i)
+      if (panel->current_cards[i].value("id", "") == id) return static_cast<int>(i);
+    return -1;
+  }
+
+  QTemporaryDir dir;
+  std::string root;
+  std::unique_ptr<I18nManager> i18n;
+  FactionDatabase factions;
+  HeroDatabase heroes;
+  CardDatabase cards;
+  GameVersion version{"1.0.0"};
+  MemorySecretStore secrets;
+  ManualClock clock{100.0};
+  FrameClock frames;
+  TranslationSettings translation;
+  QWidget window;
+  SceneManager scenes;
+};
