@@ -123,6 +123,9 @@ class CombatEngine {
   void emit_event(const std::string& type, Dict data = Dict::object());
   void emit_unit_event(const std::string& type, const CombatUnit& unit, Dict extra = Dict::object());
   void emit_fx(const Dict& ability, int source_uid, int target_uid, int caster_side = -1);
+  void emit_fx(const CompiledSkill& skill, int source_uid, int target_uid, int caster_side = -1) {
+    if (!quiet) _log.emit_fx(skill, source_uid, target_uid, caster_side);
+  }
 
   // ------------------------------------------------------------ strikes
   int strike_damage(const CombatUnit* attacker, const CombatUnit* victim) const;
