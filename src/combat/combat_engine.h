@@ -173,7 +173,7 @@ class CombatEngine {
   void mark_skill_used(int side, const std::string& skill_id, const std::string& hero_id);
 
   // ------------------------------------------------------------ conditions, limits, tallies
-  bool side_has_rule(int side, const std::string& effect, int exclude_uid = -1) const;
+  bool side_has_rule(int side, std::string_view effect, int exclude_uid = -1) const;
   // The unit's card has a PASSIVE ability with this effect (CombatEffects::has_effect).
   static bool has_passive(const CombatUnit* unit, std::string_view effect);
   bool condition_met(const CombatUnit* unit, const std::string& condition) const;

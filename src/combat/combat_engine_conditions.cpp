@@ -30,11 +30,12 @@ bool CombatEngine::has_passive(const CombatUnit* unit, std::string_view effect) 
   // Most units carry no ability at all: they are answered before the texts
   // that the lookup compares are built.
   if (!unit || !unit->card_data || unit->card_data->abilities.empty()) return false;
-  static const std::string kPassive = "PASSIVE";
-  return CombatEffects::has_effect(unit, std::string(effect), kPassive);
+  return CombatEffects::has_effect(unit, effect, "PASSIVE");
 }
 
-bool CombatEngine::side_has_rule(int side, const std::string& effect, int exclude_uid) const {
+bool CombatEngine::side_has_rule(int side, std::string_view effect, int exclude_uid) const {
+  // A side that never held a unit with abilities has no passive to find.
+  if (!state.may_have_abilities(side)) return false;
   return state.any_living(side, [&](const CombatUnit& u) { return u.uid != exclude_uid && has_passive(&u, effect); });
 }
 
