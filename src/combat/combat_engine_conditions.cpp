@@ -168,6 +168,15 @@ int CombatEngine::spend_tally(int side, const std::string& key) {
 
 void CombatEngine::refresh_counter_badges(int side) {
   if (!CombatState::is_side(side)) return;
+  static constexpr int STREAK = UnitKeywords::key_bit("streak");
+  static constexpr int FALLEN = UnitKeywords::key_bit("fallen");
+  static constexpr int SPILLED = UnitKeywords::key_bit("spilled");
+  static_assert(STREAK >= 0 && FALLEN >= 0 && SPILLED >= 0, "interned badges");
+  static constexpr uint32_t BADGES = (1u << STREAK) | (1u << FALLEN) | (1u << SPILLED);
+  // A side without abilities only drops stale badges: without any there is nothing to do.
+  if (!state.may_have_abilities(side) &&
+      !state.any_living(side, [](const CombatUnit& u) { return (u.status_mask() & BADGES) != 0; }))
+    return;
   const std::array<std::pair<const char*, int64_t>, 3> values = {{
       {"streak", kill_streak(side)},
       {"fallen", state.counter(side, "fallen")},
@@ -178,10 +187,6 @@ void CombatEngine::refresh_counter_badges(int side) {
     CombatUnit* u = &unit;
     if (!u->card_data || u->card_data->abilities.empty()) {
       // A unit whose abilities use no counter carries no badge; drop stale ones.
-      static constexpr int STREAK = UnitKeywords::key_bit("streak");
-      static constexpr int FALLEN = UnitKeywords::key_bit("fallen");
-      static constexpr int SPILLED = UnitKeywords::key_bit("spilled");
-      static_assert(STREAK >= 0 && FALLEN >= 0 && SPILLED >= 0, "interned badges");
       const bool stale = u->holds_status_bit(STREAK) || u->holds_status_bit(FALLEN) || u->holds_status_bit(SPILLED);
       if (!stale) return;
       bool changed = false;

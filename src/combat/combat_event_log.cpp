@@ -49,6 +49,8 @@ void CombatEventLog::_emit_fx(const Dict& vfx, const std::string& sound, const s
 }
 
 CombatEventList CombatEventLog::take_events() {
+  // A quiet fight has nothing to hand over (and keeps no room for it).
+  if (_events.empty()) return {};
   CombatEventList out;
   std::swap(out, _events);
   // A recording fight emits several events per call: the next list starts with room.
