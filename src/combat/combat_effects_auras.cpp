@@ -81,7 +81,7 @@ void refresh_side_veils(CombatEngine& engine, int side, const SideNeeds& needs) 
   for (CombatUnit* u : engine.state.living_units(side))
     (CombatEffects::has_effect(u, "VEIL_ALLIES", "PASSIVE") ? givers : others).push_back(u);
   for (CombatUnit* u : others) {
-    const int64_t veiled = u->status_int(CombatEffects::VEIL_STATUS, 0);
+    const int64_t veiled = u->status_int_bit(VEIL_BIT, CombatEffects::VEIL_STATUS, 0);
     if (!givers.empty() && veiled == 0) {
       if (u->has_tag("invisible")) {
         // Invisible on its own: the veil leaves that alone and is spent on it.
@@ -130,8 +130,8 @@ void CombatEffects::refresh_veils(CombatEngine& engine) {
 
 void CombatEffects::_set_adjacent_aura(CombatEngine& engine, CombatUnit* unit, int want_atk, int want_hp) {
   if (!unit) return;
-  const int have_atk = static_cast<int>(unit->status_int(ADJACENT_AURA_ATTACK, 0));
-  const int have_hp = static_cast<int>(unit->status_int(ADJACENT_AURA_HEALTH, 0));
+  const int have_atk = static_cast<int>(unit->status_int_bit(AURA_ATTACK_BIT, ADJACENT_AURA_ATTACK, 0));
+  const int have_hp = static_cast<int>(unit->status_int_bit(AURA_HEALTH_BIT, ADJACENT_AURA_HEALTH, 0));
   if (have_atk == want_atk && have_hp == want_hp) return;
   unit->attack = std::max(0, clamp_stat(int64_t{unit->attack} + want_atk - have_atk));
   const int d = clamp_stat(int64_t{want_hp} - have_hp);

@@ -177,10 +177,15 @@ void CombatEngine::refresh_counter_badges(int side) {
   if (!state.may_have_abilities(side) &&
       !state.any_living(side, [](const CombatUnit& u) { return (u.status_mask() & BADGES) != 0; }))
     return;
-  const std::array<std::pair<const char*, int64_t>, 3> values = {{
-      {"streak", kill_streak(side)},
-      {"fallen", state.counter(side, "fallen")},
-      {"spilled", state.counter(side, "blood")},
+  struct Badge {
+    const char* key;
+    int bit;
+    int64_t second;
+  };
+  const std::array<Badge, 3> values = {{
+      {"streak", STREAK, kill_streak(side)},
+      {"fallen", FALLEN, state.counter(side, "fallen")},
+      {"spilled", SPILLED, state.counter(side, "blood")},
   }};
   // Setting a badge runs no trigger, so the board cannot change under the scan.
   state.for_each_living(side, [&](CombatUnit& unit) {
@@ -190,7 +195,7 @@ void CombatEngine::refresh_counter_badges(int side) {
       const bool stale = u->holds_status_bit(STREAK) || u->holds_status_bit(FALLEN) || u->holds_status_bit(SPILLED);
       if (!stale) return;
       bool changed = false;
-      for (const auto& [key, value] : values) changed = u->erase_status(key) || changed;
+      for (const Badge& badge : values) changed = u->erase_status(badge.key) || changed;
       if (changed && recording()) emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *u, {{"reason", "counter"}});
       return;
     }
@@ -198,9 +203,9 @@ void CombatEngine::refresh_counter_badges(int side) {
     const std::array<bool, 3> uses = {used.streak, used.fallen, used.spilled};
     bool changed = false;
     for (size_t i = 0; i < values.size(); ++i) {
-      const char* key = values[i].first;
+      const char* key = values[i].key;
       const int64_t wanted = (uses[i] && values[i].second > 0) ? values[i].second : 0;
-      if (u->status_int(key, 0) == wanted) continue;
+      if (u->status_int_bit(values[i].bit, key, 0) == wanted) continue;
       if (wanted == 0)
         u->erase_status(key);
       else

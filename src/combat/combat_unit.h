@@ -136,7 +136,18 @@ class CombatUnit {
   uint32_t status_mask() const { return _kw.status_mask(); }
   void set_status(std::string_view key, bool on) { _kw.set_status(key, StatusValue::flag(on)); }
   void set_status_int(std::string_view key, int64_t value) { _kw.set_status(key, StatusValue::number(value)); }
-  int64_t status_int(std::string_view key, int64_t def = 0) const;
+  int64_t status_int(LiteralKey key, int64_t def = 0) const { return status_int_bit(key.bit, key.name, def); }
+  template <typename Text>
+    requires(std::is_convertible_v<const Text&, std::string_view> && !std::is_array_v<Text>)
+  int64_t status_int(const Text& text, int64_t def = 0) const {
+    const std::string_view key(text);
+    return status_int_bit(UnitKeywords::key_bit(key), key, def);
+  }
+  // The same for a key whose bit (UnitKeywords::key_bit) the caller already holds.
+  int64_t status_int_bit(int bit, std::string_view key, int64_t def = 0) const {
+    const StatusValue* v = _kw.find_status(key, bit);
+    return v ? v->value : def;
+  }
   bool erase_status(std::string_view key) { return _kw.erase_status(key); }
 
   // Field by field; the card record compares by identity.
