@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <utility>
 
 #include "core/text.h"
 
@@ -45,13 +46,22 @@ CombatAction CombatAction::attack(int side, int attacker_uid, const TargetRef& t
   return a;
 }
 
-CombatAction CombatAction::hero_skill(int side, const Dict& skill, const TargetRef& target) {
+CombatAction CombatAction::hero_skill(int side, SkillHandle skill, const TargetRef& target) {
   CombatAction a;
   a.type = Type::HERO_SKILL;
   a.side = side;
-  a.skill = skill;  // Dict copies are deep
+  a.skill = std::move(skill);
   a.target = target;
   return a;
+}
+
+CombatAction CombatAction::hero_skill(int side, const Dict& skill, const TargetRef& target) {
+  return hero_skill(side, CompiledSkill::compile(skill), target);
+}
+
+const Dict& CombatAction::skill_record() const {
+  static const Dict none = Dict::object();
+  return skill && !skill->record().is_null() ? skill->record() : none;
 }
 
 CombatAction CombatAction::timeout(int side) {
@@ -89,7 +99,7 @@ CombatActionRecord CombatAction::to_dict() const {
   d["side"] = side;
   d["attacker_uid"] = attacker_uid;
   d["target"] = target.to_dict();
-  d["skill"] = skill.is_null() ? Dict::object() : skill;
+  d["skill"] = skill_record();
   return d;
 }
 
@@ -103,7 +113,7 @@ CombatAction CombatAction::from_dict(const CombatActionRecord& record) {
   const Dict& target = dict::get(record, "target");
   if (target.is_object()) a.target = TargetRef::from_dict(target);
   const Dict& skill = dict::get(record, "skill");
-  if (skill.is_object() && !skill.empty()) a.skill = skill;
+  if (skill.is_object() && !skill.empty()) a.skill = CompiledSkill::compile(skill);
   return a;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/dict.h"
+#include "data/compiled_skill.h"
 
 // A unit by uid, a hero by side or a board slot by side and slot. A copy
 // summon's second aim also names the unit copied (source_uid). A field read
@@ -64,12 +65,17 @@ class CombatAction {
   int side = 0;
   int attacker_uid = -1;
   TargetRef target;
-  // The hero skill record of a HERO_SKILL action; null (no allocation) for
-  // the others, written as {} in the dictionary form.
-  Dict skill;
+  // The hero skill of a HERO_SKILL action, compiled once where the skill
+  // entered (the catalogue, a seat's skill list, a file); null for the
+  // others, written as {} in the dictionary form. Shared, never changed.
+  SkillHandle skill;
 
   static CombatAction attack(int side, int attacker_uid, const TargetRef& target);
+  static CombatAction hero_skill(int side, SkillHandle skill, const TargetRef& target);
+  // The same from a skill's dictionary, compiled here (the edges: the screen, files).
   static CombatAction hero_skill(int side, const Dict& skill, const TargetRef& target);
+  // The skill's dictionary, or an empty object.
+  const Dict& skill_record() const;
   static CombatAction timeout(int side);
   static CombatAction end_turn(int side);
 

@@ -122,7 +122,7 @@ CombatUnit* CombatEffects::legion_of(CombatState& state, int side) {
 
 // ================================================================== queries
 
-bool CombatEffects::has_effect(const CombatUnit* unit, const std::string& effect, const std::string& trigger) {
+bool CombatEffects::has_effect(const CombatUnit* unit, std::string_view effect, std::string_view trigger) {
   if (!unit || !unit->card_data) return false;
   for (const AbilityData& a : unit->card_data->abilities)
     if (a.trigger_label_is(trigger) && a.trimmed_effect_label_is(effect)) return true;

@@ -62,7 +62,7 @@ class CombatEffects {
   // ------------------------------------------------------------ queries
   // One of the unit's card abilities has exactly this effect (trimmed,
   // upper-cased label) and exactly this trigger label.
-  static bool has_effect(const CombatUnit* unit, const std::string& effect, const std::string& trigger);
+  static bool has_effect(const CombatUnit* unit, std::string_view effect, std::string_view trigger);
   // The unit filter language: comma-separated tokens that must all hold.
   static bool unit_matches(const CombatUnit* unit, const CombatUnit* source, const std::string& rule);
   // The unit's slot; off the board its death slot; -10 with neither.
@@ -188,12 +188,15 @@ class CombatEffects {
   // ------------------------------------------------------------ hero skills (combat_effects_hero_skills.cpp)
   // Uses the skill once: its effect, the recharge and "skill_used", then the
   // spell echo. Validation (CombatRules::validate_hero_skill) comes first, from the caller.
+  static void execute_hero_skill(CombatEngine& engine, int side, const CompiledSkill& skill, const TargetRef& target);
+  // The same for a skill's dictionary, compiled first (the buy phase, tools).
   static void execute_hero_skill(CombatEngine& engine, int side, const Dict& skill, const TargetRef& target);
   // The skill's effect once, with its visuals, without recording the use.
+  static void _run_hero_skill(CombatEngine& engine, int side, const CompiledSkill& skill, const TargetRef& target);
   static void _run_hero_skill(CombatEngine& engine, int side, const Dict& skill, const TargetRef& target);
-  static void _spell_echo(CombatEngine& engine, int side, const Dict& skill, const TargetRef& target);
+  static void _spell_echo(CombatEngine& engine, int side, const CompiledSkill& skill, const TargetRef& target);
   // The echo's target; no value for no echo (an empty target is a target: "none").
-  static std::optional<TargetRef> _echo_target(CombatState& state, int side, const Dict& skill,
+  static std::optional<TargetRef> _echo_target(CombatState& state, int side, const CompiledSkill& skill,
                                                const TargetRef& target);
   // The side's living unit nearest to the slot, the lower slot on a tie; null for none.
   static CombatUnit* unit_across(CombatState& state, int side, int slot);

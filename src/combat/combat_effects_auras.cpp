@@ -1,7 +1,8 @@
 // Bonuses that follow the board from moment to moment (adjacent auras and
 // veils) and the hero's AURA passives, which buff each unit once as it enters.
 #include <algorithm>
-#include <initializer_list>
+#include <array>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,16 +39,27 @@ void store_or_erase(CombatUnit* unit, const char* key, int value) {
     unit->set_status_int(key, value);
 }
 
-// Whether a living unit of the side has abilities or carries one of the
-// statuses (interned keys, by bit): without either, an aura or veil refresh of the side changes nothing.
-bool side_may_refresh(const CombatState& state, int side, std::initializer_list<int> status_bits) {
-  uint32_t mask = 0;
-  for (int bit : status_bits) mask |= 1u << bit;
-  if (!state.may_have_abilities(side))
-    return state.any_living(side, [mask](const CombatUnit& u) { return (u.status_mask() & mask) != 0; });
-  return state.any_living(side, [mask](const CombatUnit& u) {
-    return (u.card_data && !u.card_data->abilities.empty()) || (u.status_mask() & mask) != 0;
+// What an aura or veil refresh of a side needs to know, in one walk: whether
+// a living unit has abilities, else the statuses (interned keys, by bit) its
+// living units carry. Without either, a refresh of the side changes nothing.
+struct SideNeeds {
+  bool abilities = false;
+  uint32_t statuses = 0;
+  bool any(uint32_t bits) const { return abilities || (statuses & bits) != 0; }
+};
+
+SideNeeds side_needs(const CombatState& state, int side) {
+  SideNeeds out;
+  const bool may_have_abilities = state.may_have_abilities(side);
+  state.any_living(side, [&](const CombatUnit& u) {
+    if (may_have_abilities && u.card_data && !u.card_data->abilities.empty()) {
+      out.abilities = true;
+      return true;
+    }
+    out.statuses |= u.status_mask();
+    return false;
   });
+  return out;
 }
 
 // The statuses' bits, found once: the refreshes run after every death.
@@ -56,17 +68,20 @@ constexpr int AURA_ATTACK_BIT = UnitKeywords::key_bit(CombatEffects::ADJACENT_AU
 constexpr int AURA_HEALTH_BIT = UnitKeywords::key_bit(CombatEffects::ADJACENT_AURA_HEALTH);
 static_assert(VEIL_BIT >= 0 && AURA_ATTACK_BIT >= 0 && AURA_HEALTH_BIT >= 0, "interned statuses");
 
-void refresh_side_veils(CombatEngine& engine, int side) {
-  // No giver can stand on a side without abilities, and only a veiled unit
-  // has anything to lose.
-  if (!side_may_refresh(engine.state, side, {VEIL_BIT})) return;
+constexpr uint32_t VEIL_BITS = 1u << VEIL_BIT;
+constexpr uint32_t AURA_BITS = (1u << AURA_ATTACK_BIT) | (1u << AURA_HEALTH_BIT);
+
+// No giver can stand on a side without abilities, and only a veiled unit
+// has anything to lose: needs says whether either holds.
+void refresh_side_veils(CombatEngine& engine, int side, const SideNeeds& needs) {
+  if (!needs.any(VEIL_BITS)) return;
   const std::string marker = std::string(CombatEffects::COMBAT_ONLY_PREFIX) + "invisible";
   std::vector<CombatUnit*> givers;
   std::vector<CombatUnit*> others;
   for (CombatUnit* u : engine.state.living_units(side))
     (CombatEffects::has_effect(u, "VEIL_ALLIES", "PASSIVE") ? givers : others).push_back(u);
   for (CombatUnit* u : others) {
-    const int64_t veiled = u->status_int(CombatEffects::VEIL_STATUS, 0);
+    const int64_t veiled = u->status_int_bit(VEIL_BIT, CombatEffects::VEIL_STATUS, 0);
     if (!givers.empty() && veiled == 0) {
       if (u->has_tag("invisible")) {
         // Invisible on its own: the veil leaves that alone and is spent on it.
@@ -94,13 +109,11 @@ void CombatEffects::refresh_adjacent_auras(CombatEngine& engine) {
   if (!state.started || state.is_over) return;
   // Units without abilities want no aura; only one that holds an aura has
   // anything to change.
-  const bool may_change = [&] {
-    for (int side : {CombatState::SIDE_A, CombatState::SIDE_B})
-      if (side_may_refresh(state, side, {AURA_ATTACK_BIT, AURA_HEALTH_BIT})) return true;
-    return false;
-  }();
-  if (!may_change) {
-    refresh_veils(engine);
+  const std::array<SideNeeds, 2> needs = {side_needs(state, CombatState::SIDE_A), side_needs(state, CombatState::SIDE_B)};
+  if (!needs[0].any(AURA_BITS) && !needs[1].any(AURA_BITS)) {
+    // Nothing changed since the walk: it answers the veils too.
+    refresh_side_veils(engine, CombatState::SIDE_A, needs[0]);
+    refresh_side_veils(engine, CombatState::SIDE_B, needs[1]);
     return;
   }
   // Every pair is read from the board before any unit changes.
@@ -111,14 +124,14 @@ void CombatEffects::refresh_adjacent_auras(CombatEngine& engine) {
 }
 
 void CombatEffects::refresh_veils(CombatEngine& engine) {
-  refresh_side_veils(engine, CombatState::SIDE_A);
-  refresh_side_veils(engine, CombatState::SIDE_B);
+  for (int side : {CombatState::SIDE_A, CombatState::SIDE_B})
+    refresh_side_veils(engine, side, side_needs(engine.state, side));
 }
 
 void CombatEffects::_set_adjacent_aura(CombatEngine& engine, CombatUnit* unit, int want_atk, int want_hp) {
   if (!unit) return;
-  const int have_atk = static_cast<int>(unit->status_int(ADJACENT_AURA_ATTACK, 0));
-  const int have_hp = static_cast<int>(unit->status_int(ADJACENT_AURA_HEALTH, 0));
+  const int have_atk = static_cast<int>(unit->status_int_bit(AURA_ATTACK_BIT, ADJACENT_AURA_ATTACK, 0));
+  const int have_hp = static_cast<int>(unit->status_int_bit(AURA_HEALTH_BIT, ADJACENT_AURA_HEALTH, 0));
   if (have_atk == want_atk && have_hp == want_hp) return;
   unit->attack = std::max(0, clamp_stat(int64_t{unit->attack} + want_atk - have_atk));
   const int d = clamp_stat(int64_t{want_hp} - have_hp);

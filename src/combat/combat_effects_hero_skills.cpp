@@ -29,10 +29,9 @@ using Units = std::vector<CombatUnit*>;
 struct SkillRun {
   CombatEngine& engine;
   int side;
-  std::string effect;
   int value;
   int value2;
-  std::string string_value;
+  const std::string& string_value;
   CombatUnit* unit;  // the target unit, null for other targets or an unknown uid
   bool on_hero;
   int hero_side;            // the hero target's side (the caster's when the reference has none)
@@ -237,50 +236,44 @@ void sacrifice_opposite(SkillRun& r) {
 
 using SkillEffect = void (*)(SkillRun&);
 
-constexpr std::pair<std::string_view, SkillEffect> SKILL_EFFECTS[] = {
-    {"DEAL_DAMAGE", deal_damage},
-    {"AOE_DAMAGE", aoe_damage},
-    {"SELF_DAMAGE_AOE", self_damage_aoe},
-    {"HEART_RELEASE", heart_release},
-    {"APPLY_STATUS_ALL", apply_status_all},
-    {"CREDIT", credit},
-    {"ADD_ATTACK", add_attack},
-    {"LEGION_RAISE", legion_raise},
-    {"GRANT_ATTACK", grant_attack},
-    {"BUY_STATS", buy_stats},
-    {"BUFF_STATUS", buff_status},
-    {"APPLY_STATUS", apply_status},
-    {"MUTATE", mutate},
-    {"HEAL", heal},
-    {"HEAL_ALL", heal_all},
-    {"BUFF_ALL", buff_all},
-    {"SUMMON", summon},
-    {"SUMMON_COPY", summon_copy},
-    {"SUMMON_FILL", summon_fill},
-    {"SUMMON_SQUAD", summon_squad},
-    {"SUMMON_RANDOM", summon_random},
-    {"SACRIFICE_HEAL_HERO", sacrifice_heal_hero},
-    {"SELL_UNIT", sell_unit},
-    {"STEAL_UNIT", steal_unit},
-    {"HERO_PAY_BUFF", hero_pay_buff},
-    {"SACRIFICE_BUFF_ALL", sacrifice_buff_all},
-    {"SACRIFICE_AOE", sacrifice_aoe},
-    {"HERO_PAY_GOLD", hero_pay_gold},
-    {"HERO_PAY_SUMMON", hero_pay_summon},
-    {"SACRIFICE_HEAL_MAX", sacrifice_heal_max},
-    {"SACRIFICE_OPPOSITE", sacrifice_opposite},
-};
-
-SkillEffect skill_effect(std::string_view name) {
-  for (const auto& [key, run] : SKILL_EFFECTS)
-    if (key == name) return run;
+// The runner of each effect; every effect has a case, so a new one cannot be forgotten.
+SkillEffect skill_effect(CompiledSkill::Effect effect) {
+  using E = CompiledSkill::Effect;
+  switch (effect) {
+    case E::DEAL_DAMAGE: return deal_damage;
+    case E::AOE_DAMAGE: return aoe_damage;
+    case E::SELF_DAMAGE_AOE: return self_damage_aoe;
+    case E::HEART_RELEASE: return heart_release;
+    case E::APPLY_STATUS_ALL: return apply_status_all;
+    case E::CREDIT: return credit;
+    case E::ADD_ATTACK: return add_attack;
+    case E::LEGION_RAISE: return legion_raise;
+    case E::GRANT_ATTACK: return grant_attack;
+    case E::BUY_STATS: return buy_stats;
+    case E::BUFF_STATUS: return buff_status;
+    case E::APPLY_STATUS: return apply_status;
+    case E::MUTATE: return mutate;
+    case E::HEAL: return heal;
+    case E::HEAL_ALL: return heal_all;
+    case E::BUFF_ALL: return buff_all;
+    case E::SUMMON: return summon;
+    case E::SUMMON_COPY: return summon_copy;
+    case E::SUMMON_FILL: return summon_fill;
+    case E::SUMMON_SQUAD: return summon_squad;
+    case E::SUMMON_RANDOM: return summon_random;
+    case E::SACRIFICE_HEAL_HERO: return sacrifice_heal_hero;
+    case E::SELL_UNIT: return sell_unit;
+    case E::STEAL_UNIT: return steal_unit;
+    case E::HERO_PAY_BUFF: return hero_pay_buff;
+    case E::SACRIFICE_BUFF_ALL: return sacrifice_buff_all;
+    case E::SACRIFICE_AOE: return sacrifice_aoe;
+    case E::HERO_PAY_GOLD: return hero_pay_gold;
+    case E::HERO_PAY_SUMMON: return hero_pay_summon;
+    case E::SACRIFICE_HEAL_MAX: return sacrifice_heal_max;
+    case E::SACRIFICE_OPPOSITE: return sacrifice_opposite;
+    case E::UNKNOWN: break;
+  }
   return nullptr;
-}
-
-bool is_summoning(const std::string& effect) {
-  for (const char* s : CombatRules::SUMMONING_SKILLS)
-    if (effect == s) return true;
-  return false;
 }
 
 bool slot_is_free(const CombatState& state, int side, int slot) {
@@ -293,12 +286,21 @@ bool slot_is_free(const CombatState& state, int side, int slot) {
 // ================================================================ using a skill
 
 void CombatEffects::execute_hero_skill(CombatEngine& engine, int side, const Dict& skill, const TargetRef& target) {
+  execute_hero_skill(engine, side, *CompiledSkill::compile(skill), target);
+}
+
+void CombatEffects::_run_hero_skill(CombatEngine& engine, int side, const Dict& skill, const TargetRef& target) {
+  _run_hero_skill(engine, side, *CompiledSkill::compile(skill), target);
+}
+
+void CombatEffects::execute_hero_skill(CombatEngine& engine, int side, const CompiledSkill& skill,
+                                       const TargetRef& target) {
   if (!CombatState::is_side(side)) return;
   CombatState& state = engine.state;
   _run_hero_skill(engine, side, skill, target);
 
-  const std::string id = text::trim(dict_str(skill, "id", ""));
-  if (dict_str(skill, "cooldown_type", "") == CombatRules::COOLDOWN_EVERY_OTHER_BUY) {
+  const std::string& id = skill.id;
+  if (skill.cooldown_raw == CombatRules::COOLDOWN_EVERY_OTHER_BUY) {
     // Set, not added: a use always starts a fresh two-round recharge.
     const std::string key = std::string(CombatRules::SKILL_RECHARGE_PREFIX) + id;
     state.counters[static_cast<size_t>(side)].set(key, 2);
@@ -309,38 +311,40 @@ void CombatEffects::execute_hero_skill(CombatEngine& engine, int side, const Dic
   _spell_echo(engine, side, skill, target);
 }
 
-void CombatEffects::_run_hero_skill(CombatEngine& engine, int side, const Dict& skill, const TargetRef& target) {
+void CombatEffects::_run_hero_skill(CombatEngine& engine, int side, const CompiledSkill& skill,
+                                    const TargetRef& target) {
   CombatState& state = engine.state;
-  const std::string effect = text::upper(text::trim(dict_str(skill, "effect", "")));
   const int64_t target_side = TargetRef::value_or(target.side, side);
   SkillRun run{engine,
                side,
-               effect,
-               dict_int(skill, "value", 0),
-               dict_int(skill, "value2", 0),
-               text::trim(dict_str(skill, "string_value", "")),
+               skill.value_int,
+               skill.value2_int,
+               skill.string_value,
                target.is_unit() ? state.get_unit(target_uid(target.uid)) : nullptr,
                target.is_hero(),
                CombatState::is_side(static_cast<int>(target_side)) ? static_cast<int>(target_side) : side,
                target.is_slot() ? TargetRef::int_or(target.slot, -1) : -1,
-               effect == "SUMMON_COPY" ? state.get_unit(target_uid(target.source_uid)) : nullptr};
+               skill.effect == CompiledSkill::Effect::SUMMON_COPY ? state.get_unit(target_uid(target.source_uid))
+                                                                  : nullptr};
 
-  const int fx_target = run.copy_source ? run.copy_source->uid : run.unit ? run.unit->uid : -1;
-  engine.emit_fx(skill, -1, fx_target, side);
+  if (skill.has_fx) {
+    const int fx_target = run.copy_source ? run.copy_source->uid : run.unit ? run.unit->uid : -1;
+    engine.emit_fx(skill, -1, fx_target, side);
+  }
 
   const int saved_side = engine.skill_side;
   engine.skill_side = side;
   // A unit that comes back after being consumed is given its ticket before it goes.
-  const Dict ticket = text::starts_with(effect, "SACRIFICE") ? fed_ticket(engine, run.unit) : Dict::object();
-  if (SkillEffect apply = skill_effect(effect))
+  const Dict ticket = skill.sacrifice ? fed_ticket(engine, run.unit) : Dict::object();
+  if (SkillEffect apply = skill_effect(skill.effect))
     apply(run);
   else
-    Log::warning(text::fmt("CombatEffects: unhandled hero skill effect '%s'.", {effect}));
+    Log::warning(text::fmt("CombatEffects: unhandled hero skill effect '%s'.", {skill.effect_name}));
   fed_return(engine, ticket);
   engine.skill_side = saved_side;
 }
 
-void CombatEffects::_spell_echo(CombatEngine& engine, int side, const Dict& skill, const TargetRef& target) {
+void CombatEffects::_spell_echo(CombatEngine& engine, int side, const CompiledSkill& skill, const TargetRef& target) {
   CombatState& state = engine.state;
   const int64_t every = state.modifier(side, "SPELL_ECHO");
   if (every <= 0 || !state.started || state.is_over) return;
@@ -354,10 +358,9 @@ void CombatEffects::_spell_echo(CombatEngine& engine, int side, const Dict& skil
   _run_hero_skill(engine, side, skill, *echo);
 }
 
-std::optional<TargetRef> CombatEffects::_echo_target(CombatState& state, int side, const Dict& skill,
+std::optional<TargetRef> CombatEffects::_echo_target(CombatState& state, int side, const CompiledSkill& skill,
                                                      const TargetRef& target) {
-  const std::string effect = text::upper(text::trim(dict_str(skill, "effect", "")));
-  if (is_summoning(effect) && state.first_empty_slot(side) < 0) return std::nullopt;
+  if (skill.summons() && state.first_empty_slot(side) < 0) return std::nullopt;
   if (target.is_unit()) {
     const CombatUnit* unit = state.get_unit(target_uid(target.uid));
     if (!unit) return std::nullopt;

@@ -143,7 +143,7 @@ ApplyResult CombatEngine::apply(const CombatAction& action) {
       _resolve_strike(state.get_unit(action.attacker_uid), action.target);
       break;
     case CombatAction::Type::HERO_SKILL:
-      CombatEffects::execute_hero_skill(*this, action.side, action.skill, action.target);
+      CombatEffects::execute_hero_skill(*this, action.side, *action.skill, action.target);
       _revalidate_turn();
       break;
     case CombatAction::Type::TIMEOUT:

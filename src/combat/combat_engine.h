@@ -123,6 +123,9 @@ class CombatEngine {
   void emit_event(const std::string& type, Dict data = Dict::object());
   void emit_unit_event(const std::string& type, const CombatUnit& unit, Dict extra = Dict::object());
   void emit_fx(const Dict& ability, int source_uid, int target_uid, int caster_side = -1);
+  void emit_fx(const CompiledSkill& skill, int source_uid, int target_uid, int caster_side = -1) {
+    if (!quiet) _log.emit_fx(skill, source_uid, target_uid, caster_side);
+  }
 
   // ------------------------------------------------------------ strikes
   int strike_damage(const CombatUnit* attacker, const CombatUnit* victim) const;
@@ -170,7 +173,7 @@ class CombatEngine {
   void mark_skill_used(int side, const std::string& skill_id, const std::string& hero_id);
 
   // ------------------------------------------------------------ conditions, limits, tallies
-  bool side_has_rule(int side, const std::string& effect, int exclude_uid = -1) const;
+  bool side_has_rule(int side, std::string_view effect, int exclude_uid = -1) const;
   // The unit's card has a PASSIVE ability with this effect (CombatEffects::has_effect).
   static bool has_passive(const CombatUnit* unit, std::string_view effect);
   bool condition_met(const CombatUnit* unit, const std::string& condition) const;

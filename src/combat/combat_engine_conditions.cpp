@@ -30,11 +30,12 @@ bool CombatEngine::has_passive(const CombatUnit* unit, std::string_view effect) 
   // Most units carry no ability at all: they are answered before the texts
   // that the lookup compares are built.
   if (!unit || !unit->card_data || unit->card_data->abilities.empty()) return false;
-  static const std::string kPassive = "PASSIVE";
-  return CombatEffects::has_effect(unit, std::string(effect), kPassive);
+  return CombatEffects::has_effect(unit, effect, "PASSIVE");
 }
 
-bool CombatEngine::side_has_rule(int side, const std::string& effect, int exclude_uid) const {
+bool CombatEngine::side_has_rule(int side, std::string_view effect, int exclude_uid) const {
+  // A side that never held a unit with abilities has no passive to find.
+  if (!state.may_have_abilities(side)) return false;
   return state.any_living(side, [&](const CombatUnit& u) { return u.uid != exclude_uid && has_passive(&u, effect); });
 }
 
@@ -167,24 +168,34 @@ int CombatEngine::spend_tally(int side, const std::string& key) {
 
 void CombatEngine::refresh_counter_badges(int side) {
   if (!CombatState::is_side(side)) return;
-  const std::array<std::pair<const char*, int64_t>, 3> values = {{
-      {"streak", kill_streak(side)},
-      {"fallen", state.counter(side, "fallen")},
-      {"spilled", state.counter(side, "blood")},
+  static constexpr int STREAK = UnitKeywords::key_bit("streak");
+  static constexpr int FALLEN = UnitKeywords::key_bit("fallen");
+  static constexpr int SPILLED = UnitKeywords::key_bit("spilled");
+  static_assert(STREAK >= 0 && FALLEN >= 0 && SPILLED >= 0, "interned badges");
+  static constexpr uint32_t BADGES = (1u << STREAK) | (1u << FALLEN) | (1u << SPILLED);
+  // A side without abilities only drops stale badges: without any there is nothing to do.
+  if (!state.may_have_abilities(side) &&
+      !state.any_living(side, [](const CombatUnit& u) { return (u.status_mask() & BADGES) != 0; }))
+    return;
+  struct Badge {
+    const char* key;
+    int bit;
+    int64_t second;
+  };
+  const std::array<Badge, 3> values = {{
+      {"streak", STREAK, kill_streak(side)},
+      {"fallen", FALLEN, state.counter(side, "fallen")},
+      {"spilled", SPILLED, state.counter(side, "blood")},
   }};
   // Setting a badge runs no trigger, so the board cannot change under the scan.
   state.for_each_living(side, [&](CombatUnit& unit) {
     CombatUnit* u = &unit;
     if (!u->card_data || u->card_data->abilities.empty()) {
       // A unit whose abilities use no counter carries no badge; drop stale ones.
-      static constexpr int STREAK = UnitKeywords::key_bit("streak");
-      static constexpr int FALLEN = UnitKeywords::key_bit("fallen");
-      static constexpr int SPILLED = UnitKeywords::key_bit("spilled");
-      static_assert(STREAK >= 0 && FALLEN >= 0 && SPILLED >= 0, "interned badges");
       const bool stale = u->holds_status_bit(STREAK) || u->holds_status_bit(FALLEN) || u->holds_status_bit(SPILLED);
       if (!stale) return;
       bool changed = false;
-      for (const auto& [key, value] : values) changed = u->erase_status(key) || changed;
+      for (const Badge& badge : values) changed = u->erase_status(badge.key) || changed;
       if (changed && recording()) emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *u, {{"reason", "counter"}});
       return;
     }
@@ -192,9 +203,9 @@ void CombatEngine::refresh_counter_badges(int side) {
     const std::array<bool, 3> uses = {used.streak, used.fallen, used.spilled};
     bool changed = false;
     for (size_t i = 0; i < values.size(); ++i) {
-      const char* key = values[i].first;
+      const char* key = values[i].key;
       const int64_t wanted = (uses[i] && values[i].second > 0) ? values[i].second : 0;
-      if (u->status_int(key, 0) == wanted) continue;
+      if (u->status_int_bit(values[i].bit, key, 0) == wanted) continue;
       if (wanted == 0)
         u->erase_status(key);
       else

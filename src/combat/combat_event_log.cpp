@@ -5,6 +5,7 @@
 #include "combat/combat_event.h"
 #include "combat/combat_unit.h"
 #include "core/text.h"
+#include "data/compiled_skill.h"
 
 void CombatEventLog::emit(const std::string& type, Dict data) {
   if (quiet) return;
@@ -28,9 +29,19 @@ void CombatEventLog::emit_fx(const Dict& ability, int source_uid, int target_uid
   const std::string status = (effect == "APPLY_STATUS" || effect == "COMBAT_STATUS")
                                  ? dict_str(ability, "string_value", "")
                                  : std::string();
+  _emit_fx(has_vfx ? vfx : no_vfx, sound, effect, status, source_uid, target_uid, caster_side);
+}
+
+void CombatEventLog::emit_fx(const CompiledSkill& skill, int source_uid, int target_uid, int caster_side) {
+  if (quiet || !skill.has_fx) return;
+  _emit_fx(skill.vfx, skill.sound, skill.fx_effect, skill.fx_status, source_uid, target_uid, caster_side);
+}
+
+void CombatEventLog::_emit_fx(const Dict& vfx, const std::string& sound, const std::string& effect,
+                              const std::string& status, int source_uid, int target_uid, int caster_side) {
   emit(CombatEvent::Type::ABILITY_FX, {{"source_uid", source_uid},
                                        {"target_uid", target_uid},
-                                       {"vfx", has_vfx ? vfx : no_vfx},
+                                       {"vfx", vfx},
                                        {"sound_effect", sound},
                                        {"effect", effect},
                                        {"status", status},
@@ -38,6 +49,8 @@ void CombatEventLog::emit_fx(const Dict& ability, int source_uid, int target_uid
 }
 
 CombatEventList CombatEventLog::take_events() {
+  // A quiet fight has nothing to hand over (and keeps no room for it).
+  if (_events.empty()) return {};
   CombatEventList out;
   std::swap(out, _events);
   // A recording fight emits several events per call: the next list starts with room.

@@ -12,6 +12,7 @@
 #include "core/dict.h"
 
 class CombatUnit;
+class CompiledSkill;
 
 class CombatEventLog {
  public:
@@ -34,6 +35,8 @@ class CombatEventLog {
   void emit(const std::string& type, Dict data = Dict::object());
   void emit_unit(const std::string& type, const CombatUnit& unit, Dict extra = Dict::object());
   void emit_fx(const Dict& ability, int source_uid, int target_uid, int caster_side = -1);
+  // The same from a compiled hero skill's fx fields.
+  void emit_fx(const CompiledSkill& skill, int source_uid, int target_uid, int caster_side = -1);
 
   // The events collected so far; the log starts a new list, so no caller sees an event twice.
   CombatEventList take_events();
@@ -41,5 +44,8 @@ class CombatEventLog {
   void clear() { _events.clear(); }
 
  private:
+  void _emit_fx(const Dict& vfx, const std::string& sound, const std::string& effect, const std::string& status,
+                int source_uid, int target_uid, int caster_side);
+
   CombatEventList _events;
 };

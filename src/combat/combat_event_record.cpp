@@ -199,7 +199,7 @@ CombatEventRecord::CombatEventRecord(CombatEvent::Type type, const EventField* f
     }
     ++_field_count;
   }
-  if (unit) _unit = *unit;
+  if (unit) _unit.emplace(*unit);
 }
 
 Dict CombatEventRecord::_field_value(const Field& f) const {
@@ -229,8 +229,8 @@ Dict CombatEventRecord::to_dict() const {
   entries.reserve(_field_count + (_has_unit ? 3u : 1u));
   for (size_t i = 0; i < _field_count; ++i) entries.emplace_back(_fields[i].key, _field_value(_fields[i]));
   if (_has_unit) {
-    entries.emplace_back("uid", _unit.uid);
-    entries.emplace_back("unit", _unit.to_dict());
+    entries.emplace_back("uid", _unit->uid);
+    entries.emplace_back("unit", _unit->to_dict());
   }
   entries.emplace_back("type", CombatEvent::type_name(_type));
   return event;
@@ -259,11 +259,11 @@ void CombatEventRecord::append_canonical(std::string& out) const {
     out += ':';
     const int which = keys[k].second;
     if (which == -1) {
-      EventHash::append_int(_unit.uid, out);
+      EventHash::append_int(_unit->uid, out);
       continue;
     }
     if (which == -2) {
-      append_unit(_unit, out);
+      append_unit(*_unit, out);
       continue;
     }
     if (which == -3) {

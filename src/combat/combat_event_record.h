@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,7 +111,8 @@ class CombatEventRecord {
   std::array<std::string, MAX_TEXTS> _texts;
   std::array<Dict, MAX_DICTS> _dicts;
   TargetRef _target;
-  CombatUnit _unit;
+  // Built only for a unit event (most events carry no unit).
+  std::optional<CombatUnit> _unit;
   std::vector<CombatUnit> _unit_list;
   Dict _whole;
 

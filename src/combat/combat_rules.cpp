@@ -44,22 +44,8 @@ bool attacker_usable(const CombatUnit* attacker) {
 
 // ---------------------------------------------------------- hero-skill input
 
-std::string skill_text(const Dict& skill, const char* key, const std::string& def = "") {
-  return text::trim(dict_str(skill, key, def));
-}
-
-std::string skill_key(const Dict& skill, const char* key, const std::string& def) {
-  return text::upper(skill_text(skill, key, def));
-}
-
 bool contains_id(const std::vector<std::string>& list, const std::string& id) {
   return std::find(list.begin(), list.end(), id) != list.end();
-}
-
-bool is_summoning(const std::string& effect) {
-  for (const char* s : CombatRules::SUMMONING_SKILLS)
-    if (effect == s) return true;
-  return false;
 }
 
 // A slot reference of the side naming one of its empty slots.
@@ -78,26 +64,33 @@ const CombatUnit* targeted_unit(const CombatState& state, const TargetRef& targe
   return state.get_unit(static_cast<int>(uid));
 }
 
-std::string price_error(const CombatState& state, int side, const Dict& skill, const std::string& effect,
-                        const TargetRef& target) {
-  const int64_t value = dict_int64(skill, "value", 0);
-  const int64_t value2 = dict_int64(skill, "value2", 0);
+std::string price_error(const CombatState& state, int side, const CompiledSkill& skill, const TargetRef& target) {
+  using E = CompiledSkill::Effect;
   const size_t s = static_cast<size_t>(side);
-  if (effect == "BUY_STATS") return state.gold[s] < value2 ? CombatRules::ERR_NOT_ENOUGH_GOLD : CombatRules::OK;
-  if (effect == "HEART_RELEASE") return state.counter(side, "heart") <= 0 ? CombatRules::ERR_INVALID_SKILL : CombatRules::OK;
-  if (effect == "STEAL_UNIT") {
-    const CombatUnit* unit = targeted_unit(state, target);
-    if (!unit || state.gold[s] < CombatRules::steal_cost(unit)) return CombatRules::ERR_NOT_ENOUGH_GOLD;
-    return CombatRules::OK;
+  switch (skill.effect) {
+    case E::BUY_STATS:
+      return state.gold[s] < skill.value2 ? CombatRules::ERR_NOT_ENOUGH_GOLD : CombatRules::OK;
+    case E::HEART_RELEASE:
+      return state.counter(side, "heart") <= 0 ? CombatRules::ERR_INVALID_SKILL : CombatRules::OK;
+    case E::STEAL_UNIT: {
+      const CombatUnit* unit = targeted_unit(state, target);
+      if (!unit || state.gold[s] < CombatRules::steal_cost(unit)) return CombatRules::ERR_NOT_ENOUGH_GOLD;
+      return CombatRules::OK;
+    }
+    case E::SELF_DAMAGE_AOE:
+    case E::HERO_PAY_BUFF:
+    case E::HERO_PAY_GOLD:
+    case E::HERO_PAY_SUMMON:
+      return state.hero_hp[s] <= skill.value2 ? CombatRules::ERR_NOT_ENOUGH_HP : CombatRules::OK;
+    case E::DEAL_DAMAGE:
+      if (target.is_hero() && TargetRef::value_or(target.side, -1) == side) {
+        const int64_t damage = skill.value + state.modifier(side, "SPELL_POWER");
+        return state.hero_hp[s] <= damage ? CombatRules::ERR_NOT_ENOUGH_HP : CombatRules::OK;
+      }
+      return CombatRules::OK;
+    default:
+      return CombatRules::OK;
   }
-  if (effect == "SELF_DAMAGE_AOE" || effect == "HERO_PAY_BUFF" || effect == "HERO_PAY_GOLD" ||
-      effect == "HERO_PAY_SUMMON")
-    return state.hero_hp[s] <= value2 ? CombatRules::ERR_NOT_ENOUGH_HP : CombatRules::OK;
-  if (effect == "DEAL_DAMAGE" && target.is_hero() && TargetRef::value_or(target.side, -1) == side) {
-    const int64_t damage = value + state.modifier(side, "SPELL_POWER");
-    return state.hero_hp[s] <= damage ? CombatRules::ERR_NOT_ENOUGH_HP : CombatRules::OK;
-  }
-  return CombatRules::OK;
 }
 
 // ------------------------------------------------------------------- timers
@@ -279,7 +272,8 @@ std::string CombatRules::validate(const CombatState& state, const CombatAction* 
     case CombatAction::Type::ATTACK:
       return validate_attack(state, action->side, action->attacker_uid, action->target);
     case CombatAction::Type::HERO_SKILL:
-      return validate_hero_skill(state, action->side, action->skill, action->target, PHASE_COMBAT);
+      if (!action->skill) return ERR_INVALID_SKILL;
+      return validate_hero_skill(state, action->side, *action->skill, action->target, PHASE_COMBAT);
     case CombatAction::Type::TIMEOUT:
     case CombatAction::Type::END_TURN:
       if (!state.started || state.is_over) return ERR_COMBAT_OVER;
@@ -321,41 +315,43 @@ std::string CombatRules::validate_attack(const CombatState& state, int side, int
   return ERR_INVALID_TARGET;
 }
 
-std::vector<TargetRef> CombatRules::hero_skill_targets(const CombatState& state, int side, const Dict& skill) {
+std::vector<TargetRef> CombatRules::hero_skill_targets(const CombatState& state, int side, const CompiledSkill& skill) {
+  using T = CompiledSkill::Target;
   std::vector<TargetRef> out;
   if (!CombatState::is_side(side)) return out;
   const int enemy = CombatState::opponent(side);
-  const std::string key = skill_key(skill, "target", "NONE");
+  const T key = skill.target;
 
-  if (key == "EMPTY_SLOT" && dict_str(skill, "effect", "") == "LEGION_RAISE") {
+  if (key == T::EMPTY_SLOT && skill.raw_legion_raise) {
     if (const CombatUnit* legion = CombatEffects::legion_of(state, side)) {
       out.push_back(CombatAction::target_unit(legion->uid));
       return out;
     }
   }
-  if (key == "FRIENDLY_UNIT" || key == "ANY_UNIT" || key == "FRIENDLY_UNIT_OR_HERO" || key == "ANY_UNIT_OR_HERO")
+  if (key == T::FRIENDLY_UNIT || key == T::ANY_UNIT || key == T::FRIENDLY_UNIT_OR_HERO || key == T::ANY_UNIT_OR_HERO)
     for (const CombatUnit* u : state.living_units(side)) out.push_back(CombatAction::target_unit(u->uid));
-  if (key == "FRIENDLY_MACHINE" && state.first_empty_slot(side) >= 0)
+  if (key == T::FRIENDLY_MACHINE && state.first_empty_slot(side) >= 0)
     for (const CombatUnit* u : state.living_units(side))
       if (u->has_status("machine")) out.push_back(CombatAction::target_unit(u->uid));
-  if (key == "ENEMY_UNIT" || key == "ANY_UNIT" || key == "ANY_UNIT_OR_HERO")
+  if (key == T::ENEMY_UNIT || key == T::ANY_UNIT || key == T::ANY_UNIT_OR_HERO)
     for (const CombatUnit* u : state.living_units(enemy)) out.push_back(CombatAction::target_unit(u->uid));
-  if (key == "EMPTY_SLOT")
+  if (key == T::EMPTY_SLOT)
     for (int slot : state.empty_slots(side)) out.push_back(CombatAction::target_slot(side, slot));
-  if ((key == "NONE" || key == "FRIENDLY_UNIT_OR_HERO" || key.empty()) && state.hero_present[static_cast<size_t>(side)])
+  if ((key == T::NONE || key == T::FRIENDLY_UNIT_OR_HERO) && state.hero_present[static_cast<size_t>(side)])
     out.push_back(CombatAction::target_hero(side));
-  if (key == "ANY_UNIT_OR_HERO") {
+  if (key == T::ANY_UNIT_OR_HERO) {
     if (state.hero_present[static_cast<size_t>(side)]) out.push_back(CombatAction::target_hero(side));
     if (state.hero_present[static_cast<size_t>(enemy)]) out.push_back(CombatAction::target_hero(enemy));
   }
   return out;
 }
 
-std::string CombatRules::validate_hero_skill(const CombatState& state, int side, const Dict& skill,
+std::string CombatRules::validate_hero_skill(const CombatState& state, int side, const CompiledSkill& skill,
                                              const TargetRef& target, const std::string& phase) {
-  if (!skill.is_object() || skill.empty()) return ERR_INVALID_SKILL;
-  if (text::lower(skill_text(skill, "type", "active")) == "passive") return ERR_INVALID_SKILL;
-  if (skill_key(skill, "usable_phase", PHASE_COMBAT) != phase) return ERR_WRONG_PHASE;
+  using E = CompiledSkill::Effect;
+  if (!skill.valid) return ERR_INVALID_SKILL;
+  if (skill.passive) return ERR_INVALID_SKILL;
+  if (skill.usable_phase != phase) return ERR_WRONG_PHASE;
   if (phase == PHASE_COMBAT) {
     if (!state.started || state.is_over) return ERR_COMBAT_OVER;
     if (side != state.current_side) return ERR_NOT_YOUR_TURN;
@@ -364,17 +360,16 @@ std::string CombatRules::validate_hero_skill(const CombatState& state, int side,
   if (!CombatState::is_side(side)) return ERR_NOT_OWNER;
   const size_t s = static_cast<size_t>(side);
 
-  const std::string id = skill_text(skill, "id");
+  const std::string& id = skill.id;
   if (!id.empty()) {
-    const std::string cooldown = skill_key(skill, "cooldown_type", "");
-    const std::vector<std::string>& used = cooldown == COOLDOWN_TURN ? state.turn_skills[s] : state.used_skills[s];
+    const std::vector<std::string>& used =
+        skill.cooldown == COOLDOWN_TURN ? state.turn_skills[s] : state.used_skills[s];
     if (contains_id(used, id)) return ERR_SKILL_USED;
-    if (cooldown == COOLDOWN_EVERY_OTHER_BUY && state.counter(side, SKILL_RECHARGE_PREFIX + id) > 0)
+    if (skill.cooldown == COOLDOWN_EVERY_OTHER_BUY && state.counter(side, SKILL_RECHARGE_PREFIX + id) > 0)
       return ERR_SKILL_USED;
   }
 
-  const std::string effect = skill_key(skill, "effect", "");
-  if (effect == "SUMMON_COPY") {
+  if (skill.effect == E::SUMMON_COPY) {
     if (!names_empty_own_slot(state, side, target)) return ERR_INVALID_TARGET;
     const int64_t source_uid = TargetRef::value_or(target.source_uid, -1);
     const CombatUnit* source =
@@ -383,13 +378,22 @@ std::string CombatRules::validate_hero_skill(const CombatState& state, int side,
       return ERR_INVALID_TARGET;
   } else {
     const bool listed = CombatAction::contains_target(hero_skill_targets(state, side, skill), target);
-    const bool legion_slot = effect == "LEGION_RAISE" && CombatEffects::legion_of(state, side) &&
+    const bool legion_slot = skill.effect == E::LEGION_RAISE && CombatEffects::legion_of(state, side) &&
                              names_empty_own_slot(state, side, target);
     if (!listed && !legion_slot) return ERR_INVALID_TARGET;
   }
 
-  if (is_summoning(effect) && state.first_empty_slot(side) < 0) return ERR_NO_SPACE;
-  return price_error(state, side, skill, effect, target);
+  if (skill.summons() && state.first_empty_slot(side) < 0) return ERR_NO_SPACE;
+  return price_error(state, side, skill, target);
+}
+
+std::vector<TargetRef> CombatRules::hero_skill_targets(const CombatState& state, int side, const Dict& skill) {
+  return hero_skill_targets(state, side, *CompiledSkill::compile(skill));
+}
+
+std::string CombatRules::validate_hero_skill(const CombatState& state, int side, const Dict& skill,
+                                             const TargetRef& target, const std::string& phase) {
+  return validate_hero_skill(state, side, *CompiledSkill::compile(skill), target, phase);
 }
 
 // ==================================================================== prices

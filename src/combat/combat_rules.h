@@ -87,6 +87,10 @@ class CombatRules {
   static std::string validate(const CombatState& state, const CombatAction& action) { return validate(state, &action); }
   static std::string can_select_attacker(const CombatState& state, int side, int uid);
   static std::string validate_attack(const CombatState& state, int side, int uid, const TargetRef& target);
+  static std::vector<TargetRef> hero_skill_targets(const CombatState& state, int side, const CompiledSkill& skill);
+  static std::string validate_hero_skill(const CombatState& state, int side, const CompiledSkill& skill,
+                                         const TargetRef& target, const std::string& phase = PHASE_COMBAT);
+  // The same for a skill's dictionary, compiled first (callers outside a fight).
   static std::vector<TargetRef> hero_skill_targets(const CombatState& state, int side, const Dict& skill);
   static std::string validate_hero_skill(const CombatState& state, int side, const Dict& skill, const TargetRef& target,
                                          const std::string& phase = PHASE_COMBAT);

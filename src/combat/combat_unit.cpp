@@ -306,11 +306,6 @@ bool CombatUnit::_has_status_other(std::string_view name) const {
   return has_tag(simple) || _status_truthy(simple);
 }
 
-int64_t CombatUnit::status_int(std::string_view key, int64_t def) const {
-  const StatusValue* v = _kw.find_status(key);
-  return v ? v->value : def;
-}
-
 std::vector<std::string> CombatUnit::gained_tags() const {
   if (!card_data) return _kw.tag_list();
   const std::vector<std::string> own = card_tags(card_data.get());

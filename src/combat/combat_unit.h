@@ -2,10 +2,12 @@
 // One unit on one side of a fight or of a buy-phase board: a card placed on a
 // board, possibly a squad of several creatures of that card. Knows nothing of
 // the board; the state writes its side and slot.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "combat/unit_keywords.h"
@@ -23,6 +25,16 @@ struct PoisonStack {
 
 // The dictionary form of a unit.
 using UnitSnapshot = Dict;
+
+// A keyword or status key written as a literal, with its interned bit
+// (UnitKeywords::key_bit, -1 for a key that is not interned) found by the compiler.
+struct UnitKeyLiteral {
+  std::string_view name;
+  int bit;
+  template <size_t N>
+  consteval UnitKeyLiteral(const char (&s)[N])  // literals convert implicitly
+      : name(s, N - 1), bit(UnitKeywords::key_bit(std::string_view(s, N - 1))) {}
+};
 
 class CombatUnit {
  public:
@@ -71,18 +83,35 @@ class CombatUnit {
   bool can_strike() const { return is_alive() && attacks_left > 0 && !has_status("cannot_attack"); }
   bool is_defender() const { return has_status("defender"); }
   bool is_ranged() const { return has_tag("ranged") || has_tag("long_distance"); }
-  // Inline so that an interned key given as a literal folds to its bit.
-  bool has_tag(std::string_view tag) const {
+  // A key written as a literal: its bit is found when the program is
+  // compiled, not at every question (the rules ask them of every unit at
+  // every strike).
+  using LiteralKey = UnitKeyLiteral;
+  bool has_tag(LiteralKey key) const { return key.bit >= 0 ? _kw.has_tag_bit(key.bit) : _has_tag_other(key.name); }
+  bool has_status(LiteralKey key) const {
+    return key.bit >= 0 ? (_kw.has_tag_bit(key.bit) || _kw.status_bit_truthy(key.bit)) : _has_status_other(key.name);
+  }
+  // Any other text (a string, a view, a pointer): the bit is looked up.
+  template <typename Text>
+    requires(std::is_convertible_v<const Text&, std::string_view> && !std::is_array_v<Text>)
+  bool has_tag(const Text& text) const {
+    const std::string_view tag(text);
     const int bit = UnitKeywords::key_bit(tag);
     return bit >= 0 ? _kw.has_tag_bit(bit) : _has_tag_other(tag);
   }
-  bool has_status(std::string_view name) const {
+  template <typename Text>
+    requires(std::is_convertible_v<const Text&, std::string_view> && !std::is_array_v<Text>)
+  bool has_status(const Text& text) const {
+    const std::string_view name(text);
     const int bit = UnitKeywords::key_bit(name);
     return bit >= 0 ? (_kw.has_tag_bit(bit) || _kw.status_bit_truthy(bit)) : _has_status_other(name);
   }
   std::vector<std::string> gained_tags() const;
   bool owns_invisibility() const;
-  bool has_carapace_up() const { return _kw.status_bit_truthy(UnitKeywords::key_bit(CARAPACE_UP)); }
+  bool has_carapace_up() const {
+    static constexpr int BIT = UnitKeywords::key_bit(CARAPACE_UP);
+    return _kw.status_bit_truthy(BIT);
+  }
   const std::vector<AbilityData>& get_abilities() const;
   std::vector<std::vector<std::string>> squad_members() const;
 
@@ -107,7 +136,18 @@ class CombatUnit {
   uint32_t status_mask() const { return _kw.status_mask(); }
   void set_status(std::string_view key, bool on) { _kw.set_status(key, StatusValue::flag(on)); }
   void set_status_int(std::string_view key, int64_t value) { _kw.set_status(key, StatusValue::number(value)); }
-  int64_t status_int(std::string_view key, int64_t def = 0) const;
+  int64_t status_int(LiteralKey key, int64_t def = 0) const { return status_int_bit(key.bit, key.name, def); }
+  template <typename Text>
+    requires(std::is_convertible_v<const Text&, std::string_view> && !std::is_array_v<Text>)
+  int64_t status_int(const Text& text, int64_t def = 0) const {
+    const std::string_view key(text);
+    return status_int_bit(UnitKeywords::key_bit(key), key, def);
+  }
+  // The same for a key whose bit (UnitKeywords::key_bit) the caller already holds.
+  int64_t status_int_bit(int bit, std::string_view key, int64_t def = 0) const {
+    const StatusValue* v = _kw.find_status(key, bit);
+    return v ? v->value : def;
+  }
   bool erase_status(std::string_view key) { return _kw.erase_status(key); }
 
   // Field by field; the card record compares by identity.

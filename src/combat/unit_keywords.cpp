@@ -50,8 +50,7 @@ bool UnitKeywords::remove_tag(std::string_view tag) {
   return false;
 }
 
-const StatusValue* UnitKeywords::find_status(std::string_view key) const {
-  const int bit = key_bit(key);
+const StatusValue* UnitKeywords::find_status(std::string_view key, int bit) const {
   if (bit >= 0 && !((_status_present >> bit) & 1u)) return nullptr;
   for (size_t i = _tag_count; i < _entries.size(); ++i)
     if (_entries[i].first == key) return &_entries[i].second;

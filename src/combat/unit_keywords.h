@@ -150,7 +150,9 @@ class UnitKeywords {
 
   std::span<const Entry> statuses() const { return {_entries.data() + _tag_count, _entries.size() - _tag_count}; }
   size_t status_count() const { return _entries.size() - _tag_count; }
-  const StatusValue* find_status(std::string_view key) const;
+  const StatusValue* find_status(std::string_view key) const { return find_status(key, key_bit(key)); }
+  // The same for a key whose bit (key_bit) the caller already holds.
+  const StatusValue* find_status(std::string_view key, int bit) const;
   // A new key goes to the end of the statuses; a known key keeps its place.
   void set_status(std::string_view key, StatusValue value);
   // For keys known to be new (read from a JSON object, whose keys are unique).

@@ -54,8 +54,8 @@ bool CombatController::_think_off_thread(BotBuySeat* bot, int side) {
   // generator is only ever touched on the main thread.
   auto fight = std::make_shared<CombatState>(_state->duplicate_state());
   const std::string difficulty = bot->ai_difficulty;
-  std::vector<HeroSkill> skills;
-  if (difficulty != "easy") skills = bot->get_unlocked_actives(CombatRules::PHASE_COMBAT);
+  std::vector<SkillHandle> skills;
+  if (difficulty != "easy") skills = CompiledSkill::compile_all(bot->get_unlocked_actives(CombatRules::PHASE_COMBAT));
   const uint32_t seed = bot->rng.next_u32();
   const bool light = _combat.light_search && _combat.light_search();
   const int width = light ? AIPolicy::LIGHT_REPLY_CANDIDATES : AIPolicy::REPLY_CANDIDATES;

@@ -46,7 +46,7 @@ TEST(CombatActionRecord, RoundTripOfEveryKind) {
     EXPECT_EQ(back.side, a.side);
     EXPECT_EQ(back.attacker_uid, a.attacker_uid);
     EXPECT_EQ(back.target, a.target);
-    EXPECT_EQ(back.skill, a.skill);
+    EXPECT_EQ(back.skill_record(), a.skill_record());
     EXPECT_EQ(back.to_dict(), record);
   }
   EXPECT_EQ(actions[0].to_dict()["type"], "ATTACK");
@@ -71,7 +71,7 @@ TEST(CombatActionRecord, MalformedPartsStayEmpty) {
   EXPECT_EQ(a.attacker_uid, 4);
   EXPECT_TRUE(a.target.empty());
   EXPECT_EQ(a.to_dict()["target"], Dict::object());
-  EXPECT_TRUE(a.skill.empty());
+  EXPECT_FALSE(a.skill);
   EXPECT_EQ(a.to_dict()["skill"], Dict::object());
   const CombatAction huge = CombatAction::from_dict({{"side", 1e20}, {"attacker_uid", -1e20}});
   EXPECT_EQ(huge.side, std::numeric_limits<int>::max());

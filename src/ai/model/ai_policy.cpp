@@ -116,9 +116,6 @@ namespace {
 // Temporary fight bonuses kept on a unit; they do not count as growth.
 constexpr const char* COMBAT_BUFF_ATTACK = "combat_buff_attack";
 constexpr const char* COMBAT_BUFF_HEALTH = "combat_buff_health";
-constexpr const char* DEAL_DAMAGE = "DEAL_DAMAGE";
-constexpr const char* SUMMON_COPY = "SUMMON_COPY";
-constexpr const char* ANY_UNIT_OR_HERO = "ANY_UNIT_OR_HERO";
 constexpr const char* SPELL_POWER = "SPELL_POWER";
 constexpr double HERO_SKILL_BONUS = 0.5;
 constexpr double END_TURN_PENALTY = 3.0;
@@ -130,7 +127,9 @@ double noise_width(const std::string& difficulty) {
   return 0.0;
 }
 
-std::string skill_key(const HeroSkill& skill, const char* key) { return text::upper(text::trim(dict_str(skill, key, ""))); }
+bool skill_effect_is(const CombatAction& action, CompiledSkill::Effect effect) {
+  return action.type == CombatAction::Type::HERO_SKILL && action.skill && action.skill->effect == effect;
+}
 
 bool fight_running(const CombatState& state) { return state.started && !state.is_over; }
 
@@ -160,13 +159,13 @@ double growth_bonus(const CombatState& before, const CombatState& after, const C
 }
 
 double skill_kill_bias(const CombatState& before, const CombatAction& action, int side) {
-  if (action.type != CombatAction::Type::HERO_SKILL) return 0.0;
-  if (skill_key(action.skill, "effect") != DEAL_DAMAGE || skill_key(action.skill, "target") != ANY_UNIT_OR_HERO)
+  if (!skill_effect_is(action, CompiledSkill::Effect::DEAL_DAMAGE) ||
+      action.skill->target != CompiledSkill::Target::ANY_UNIT_OR_HERO)
     return 0.0;
   if (!action.target.is_unit()) return 0.0;
   const CombatUnit* aimed = before.get_unit(TargetRef::int_or(action.target.uid, -1));
   if (!aimed || !aimed->is_alive() || aimed->side == side) return 0.0;
-  const int64_t reach = dict_int64(action.skill, "value", 0) + before.modifier(side, SPELL_POWER);
+  const int64_t reach = action.skill->value + before.modifier(side, SPELL_POWER);
   return aimed->health <= reach ? SKILL_KILL_BIAS : 0.0;
 }
 
@@ -209,7 +208,7 @@ class Scorer {
   bool _pointless(const CombatAction& action) {
     if (action.side != _side || !targets_side(_state, action, _side)) return false;
     if (action.type == CombatAction::Type::ATTACK) return _gains_too_little();
-    if (action.type != CombatAction::Type::HERO_SKILL || skill_key(action.skill, "effect") != DEAL_DAMAGE) return false;
+    if (!skill_effect_is(action, CompiledSkill::Effect::DEAL_DAMAGE)) return false;
     if (action.target.is_hero()) return true;
     return action.target.is_unit() && _gains_too_little();
   }
@@ -257,7 +256,7 @@ CombatAction reply_search(const CombatState& state, int side, const std::vector<
 }  // namespace
 
 std::vector<CombatAction> AIPolicy::legal_actions(const CombatState& state, int side,
-                                                  const std::vector<HeroSkill>& skills) {
+                                                  const std::vector<SkillHandle>& skills) {
   std::vector<CombatAction> out;
   if (!CombatState::is_side(side) || !fight_running(state) || state.current_side != side) return out;
 
@@ -273,18 +272,19 @@ std::vector<CombatAction> AIPolicy::legal_actions(const CombatState& state, int 
     for (const TargetRef& target : CombatRules::attack_targets(state, attacker))
       out.push_back(CombatAction::attack(side, attacker->uid, target));
 
-  for (const HeroSkill& skill : skills) {
-    const bool copies = skill_key(skill, "effect") == SUMMON_COPY;
-    for (const TargetRef& target : CombatRules::hero_skill_targets(state, side, skill)) {
+  for (const SkillHandle& skill : skills) {
+    if (!skill) continue;
+    const bool copies = skill->effect == CompiledSkill::Effect::SUMMON_COPY;
+    for (const TargetRef& target : CombatRules::hero_skill_targets(state, side, *skill)) {
       if (!copies) {
-        if (CombatRules::validate_hero_skill(state, side, skill, target).empty())
+        if (CombatRules::validate_hero_skill(state, side, *skill, target).empty())
           out.push_back(CombatAction::hero_skill(side, skill, target));
         continue;
       }
       for (int slot : state.empty_slots(side)) {
         TargetRef into = CombatAction::target_slot(side, slot);
         into.source_uid = TargetRef::int_or(target.uid, -1);
-        if (CombatRules::validate_hero_skill(state, side, skill, into).empty())
+        if (CombatRules::validate_hero_skill(state, side, *skill, into).empty())
           out.push_back(CombatAction::hero_skill(side, skill, into));
       }
     }
@@ -299,7 +299,7 @@ double AIPolicy::action_score(const CombatState& state, const CombatAction& acti
 
 std::optional<CombatAction> AIPolicy::choose_combat_action(const CombatState& state, int side,
                                                            const std::string& difficulty, DetRng& rng,
-                                                           const std::vector<HeroSkill>& skills,
+                                                           const std::vector<SkillHandle>& skills,
                                                            int reply_candidates) {
   const std::vector<CombatAction> actions = legal_actions(state, side, skills);
   if (actions.empty()) return std::nullopt;

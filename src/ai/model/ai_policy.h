@@ -21,6 +21,7 @@
 #include "combat/combat_unit.h"
 #include "core/dict.h"
 #include "data/card_data.h"
+#include "data/compiled_skill.h"
 
 class CombatCatalog;
 class DetRng;
@@ -72,14 +73,15 @@ class AIPolicy {
   static double unit_value(const CombatUnit* unit, bool with_strikes = true);
   static double side_value(const CombatState& state, int side, bool with_strikes = true);
   static double evaluate(const CombatState& state, int side, bool with_strikes = true);
+  // skills: the side's usable skills, compiled once by the caller.
   static std::vector<CombatAction> legal_actions(const CombatState& state, int side,
-                                                 const std::vector<HeroSkill>& skills = {});
+                                                 const std::vector<SkillHandle>& skills = {});
   // NEG_INF for an action that is refused or pointless.
   static double action_score(const CombatState& state, const CombatAction& action, int side);
   // Nothing when the side has no legal action (the fight is over or not its turn).
   static std::optional<CombatAction> choose_combat_action(const CombatState& state, int side,
                                                           const std::string& difficulty, DetRng& rng,
-                                                          const std::vector<HeroSkill>& skills = {},
+                                                          const std::vector<SkillHandle>& skills = {},
                                                           int reply_candidates = REPLY_CANDIDATES);
 
   // ------------------------------------------------------------ valuation, schedule, builds

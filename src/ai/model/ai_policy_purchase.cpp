@@ -202,14 +202,15 @@ HeroSkill AIPolicy::choose_skill_unlock(const Dict& hero, const std::vector<std:
 TargetRef AIPolicy::choose_skill_target(const CombatState& state, int side, const HeroSkill& skill) {
   if (!CombatState::is_side(side)) return {};
   const size_t s = static_cast<size_t>(side);
+  const SkillHandle compiled = CompiledSkill::compile(skill);
   const bool damages = key_of(skill, "effect") == "DEAL_DAMAGE";
   double best_score = evaluate(state, side) + 0.5;
   TargetRef best;
-  for (const TargetRef& target : CombatRules::hero_skill_targets(state, side, skill)) {
+  for (const TargetRef& target : CombatRules::hero_skill_targets(state, side, *compiled)) {
     const bool own_hero =
         target.is_hero() && TargetRef::value_or(target.side, -1) == side;
     if (damages && own_hero) continue;
-    if (CombatRules::validate_hero_skill(state, side, skill, target, CombatRules::PHASE_BUY) != CombatRules::OK)
+    if (CombatRules::validate_hero_skill(state, side, *compiled, target, CombatRules::PHASE_BUY) != CombatRules::OK)
       continue;
 
     CombatState trial = state.duplicate_state();
@@ -219,7 +220,7 @@ TargetRef AIPolicy::choose_skill_target(const CombatState& state, int side, cons
     {
       CombatEngine engine(trial);
       engine.quiet = true;
-      CombatEffects::execute_hero_skill(engine, side, skill, target);
+      CombatEffects::execute_hero_skill(engine, side, *compiled, target);
     }
     const int hp_after = trial.hero_hp[s];
     if (hp_after < hp_before && hp_after < HP_PAY_FLOOR * trial.hero_max_hp[s]) continue;

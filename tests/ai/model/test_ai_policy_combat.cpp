@@ -79,8 +79,8 @@ TEST(LegalActions, AttackersInSlotOrderTargetsInRulesOrderSkillsThenEndTurn) {
       CombatAction::hero_skill(0, bolt, unit_ref(b0)),      CombatAction::hero_skill(0, bolt, unit_ref(b1)),
       CombatAction::end_turn(0),
   };
-  EXPECT_EQ(records(AIPolicy::legal_actions(f.state, 0, {spent, bolt})), records(expected));
-  for (const CombatAction& a : AIPolicy::legal_actions(f.state, 0, {spent, bolt}))
+  EXPECT_EQ(records(AIPolicy::legal_actions(f.state, 0, CompiledSkill::compile_all({spent, bolt}))), records(expected));
+  for (const CombatAction& a : AIPolicy::legal_actions(f.state, 0, CompiledSkill::compile_all({spent, bolt})))
     EXPECT_EQ(CombatRules::validate(f.state, a), CombatRules::OK) << a.to_dict().dump();
 }
 
@@ -128,7 +128,7 @@ TEST(LegalActions, ACopySkillNamesEveryEmptySlotWithItsSource) {
   f.begin();
   const HeroSkill copy = skill("copy", "SUMMON_COPY", "FRIENDLY_MACHINE");
   std::vector<int> slots;
-  for (const CombatAction& a : AIPolicy::legal_actions(f.state, 0, {copy})) {
+  for (const CombatAction& a : AIPolicy::legal_actions(f.state, 0, CompiledSkill::compile_all({copy}))) {
     if (a.type != CombatAction::Type::HERO_SKILL) continue;
     EXPECT_TRUE(a.target.is_slot());
     EXPECT_EQ(a.target.side, 0);

@@ -172,6 +172,8 @@ class EventCorpus : public ::testing::Test {
     CombatEngine engine(state);
     take(engine.begin(CombatRules::FIRST_BY_BOARDS));
     DetRng random_policy(seed);
+    const std::array<std::vector<SkillHandle>, 2> combat_skills = {
+        CompiledSkill::compile_all(heroes[0]->combat_skills), CompiledSkill::compile_all(heroes[1]->combat_skills)};
     for (int step = 0; step < ACTION_CAP && !state.is_over; ++step) {
       const int side = state.current_side;
       const int which = CombatState::is_side(side) ? policy[static_cast<size_t>(side)] : 0;
@@ -183,7 +185,7 @@ class EventCorpus : public ::testing::Test {
       } else {
         DetRng step_rng(seed * 31 + step);
         action = AIPolicy::choose_combat_action(state, side, difficulty[which], step_rng,
-                                                heroes[static_cast<size_t>(side)]->combat_skills);
+                                                combat_skills[static_cast<size_t>(side)]);
       }
       if (!action) break;
       ApplyResult result = engine.apply(*action);
