@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include "ai/ai_controller.h"
+#include "ai/model/shared_fight_catalog.h"
 #include "combat/combat_catalog.h"
 #include "combat/combat_event.h"
 #include "combat/combat_rules.h"
@@ -50,6 +51,8 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
     Content::set_factions(&factions);
     Content::set_cards(&real_cards);
     Content::set_heroes(&real_heroes);
+    // The bots' shared fight catalogue may hold an earlier test's cards.
+    SharedFightCatalog::drop();
     gm->set_card_database(&real_cards);
     gm->set_hero_database(&real_heroes);
     player->set_hero_database(&real_heroes);
@@ -84,6 +87,7 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
     shop.reset();
     driver.reset();
     Content::set_factions(nullptr);
+    SharedFightCatalog::drop();
     GameManagerFixture::TearDown();
   }
 
@@ -183,6 +187,7 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
     trace = Trace{};
     used = Used{};
     gm->start_game(duel_config("easy"));
+    lifecycle_pool = gm->shared_card_pool;
     for (int round = 0; round < 200 && gm->match_active; ++round) {
       if (gm->current_phase == GamePhase::BUY_PHASE) play_buy_phase(round);
       play_fight();
@@ -211,6 +216,7 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
   std::unique_ptr<CombatBotScreen> bot_screen;
   Trace trace;
   Used used;
+  CardPool lifecycle_pool;  // the lifecycle's own pool as the match began
 };
 
 TEST_F(LocalDuelTest, DuelRunsFromTheConfigurationToGameOver) {
@@ -226,6 +232,15 @@ TEST_F(LocalDuelTest, DuelRunsFromTheConfigurationToGameOver) {
   EXPECT_GT(gm->match_stats()->units_bought, 0);
   EXPECT_GT(gm->match_stats()->gold_spent, 0);
   EXPECT_EQ(gm->match_stats()->rerolls, used.reroll);
+  // Each of the player's tavern actions was one command of its seat in the model.
+  ASSERT_NE(gm->match_model(), nullptr);
+  int player_commands = 0;
+  for (const Command& c : gm->match_model()->log())
+    if (c.seat == 0 && c.kind != CommandKind::END_TURN) ++player_commands;
+  EXPECT_EQ(player_commands, used.buy + used.sell + used.reroll + 2 * used.freeze + used.upgrade);
+  EXPECT_EQ(gm->match_model()->seat(0).stats.units_bought, used.buy);
+  // Both seats drew from the model's one pool; the lifecycle's was never touched.
+  EXPECT_EQ(gm->shared_card_pool, lifecycle_pool);
   // The match ended once, by a fallen hero or the round limit.
   ASSERT_EQ(t.results.size(), 1u);
   EXPECT_FALSE(gm->match_active);
