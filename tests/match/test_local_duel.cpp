@@ -7,6 +7,12 @@
 
 #include "ai/ai_controller.h"
 #include "ai/model/shared_fight_catalog.h"
+#include <QTemporaryDir>
+#include <fstream>
+#include "combat/buy_board_ops.h"
+#include "core/paths.h"
+#include "match/local_seat.h"
+#include "match/rules/game_rules.h"
 #include "combat/combat_catalog.h"
 #include "combat/combat_event.h"
 #include "combat/combat_rules.h"
@@ -369,6 +375,124 @@ TEST_F(LocalDuelTest, SameSeedPlaysTheSameDuelTwiceBackToBack) {
   EXPECT_FALSE(first.model_log.empty());
   EXPECT_EQ(first, second);
   EXPECT_EQ(second.results.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The player's seat is on the model like the bot's: the fight starts from
+// the two seats' boards, and what it left is settled into seat 0 before the
+// next round opens there (hit points, gold, the surviving units).
+TEST_F(LocalDuelTest, TheFightStartsFromBothSeatsAndIsSettledIntoThePlayersSeat) {
+  LogCapture quiet;
+  gm->start_game(duel_config("normal", 11));
+  const MatchModel* model = gm->match_model();
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(gm->local_seat(), nullptr);
+  for (int round = 0; round < 3 && gm->match_active; ++round) {
+    ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+    play_buy_phase(round);
+    for (int i = 0; i < BOT_WAIT_FRAMES && !driver->is_combat_active(); ++i) step();
+    ASSERT_TRUE(driver->is_combat_active()) << "round " << round;
+    // Both sides of the opening state are the seats' units, key by key.
+    for (int seat : {0, 1}) {
+      const int side = seat == 0 ? driver->local_side : CombatState::opponent(driver->local_side);
+      std::vector<std::string> fought, held;
+      for (const CombatUnit* u : driver->get_state()->living_units(side)) fought.push_back(u->instance_key);
+      for (const CombatUnit& u : model->seat(seat).board) held.push_back(u.instance_key);
+      EXPECT_EQ(fought, held) << "seat " << seat << " round " << round;
+    }
+    play_fight();
+    if (!gm->match_active) break;
+    ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+    const SeatState& seat = model->seat(0);
+    EXPECT_EQ(model->state().round, round + 2);
+    EXPECT_EQ(player->current_hp, seat.hero.hp);
+    EXPECT_EQ(player->gold, seat.economy.gold);
+    EXPECT_EQ(player->xp_earned, seat.hero.xp_earned);
+    const std::vector<BoardCard> zone = board.cards(Zone::PLAYER);
+    ASSERT_EQ(zone.size(), seat.board.size()) << "round " << round;
+    for (size_t i = 0; i < zone.size(); ++i) {
+      EXPECT_EQ(zone[i].instance_key, seat.board[i].instance_key);
+      EXPECT_EQ(dict_int(zone[i].unit, "health", 0), seat.board[i].health);
+    }
+  }
+}
+
+// The screen's intents become the seat's commands as the board reads them:
+// a move onto an empty slot moves, onto a copy merges, asked to fuse grafts
+// or is absorbed, onto another card swaps; a skill's target kinds and a
+// mutation's id find their fields; an unknown intent is no command.
+TEST_F(LocalDuelTest, EachIntentOfTheScreenIsTheCommandTheSeatReads) {
+  LogCapture quiet;
+  // A purse for three units in the first round.
+  QTemporaryDir dir;
+  {
+    std::ifstream in(Paths::content_path(GameRules::RULES_PATH));
+    Dict rules = Dict::parse(in, nullptr, false);
+    rules["starting_gold"] = 30;
+    std::ofstream(dir.filePath("rules.json").toStdString()) << rules.dump();
+  }
+  player->rules_path = dir.filePath("rules.json").toStdString();
+  gm->start_game(duel_config("normal", 5));
+  const MatchModel* model = gm->match_model();
+  ASSERT_NE(model, nullptr);
+  step();
+  const SeatState& seat = model->seat(0);
+  // Two copies of the first racial unit, side by side, and the second one.
+  EXPECT_EQ(shop->buy_card(ShopRowKind::RACIAL, 0, 0), "");
+  EXPECT_EQ(shop->buy_card(ShopRowKind::RACIAL, 0, 1), "");
+  EXPECT_EQ(shop->buy_card(ShopRowKind::RACIAL, 1, 2), "");
+  step(30);
+  ASSERT_EQ(seat.board.size(), 3u);
+  ASSERT_EQ(seat.board[0].card_id, seat.board[1].card_id);
+  ASSERT_NE(seat.board[0].card_id, seat.board[2].card_id);
+  const CommandKind fuse = BuyBoardOps::can_graft(&seat.board[0], &seat.board[2]) ? CommandKind::GRAFT : CommandKind::ABSORB;
+
+  struct Case {
+    const char* intent;
+    Dict args;
+    CommandKind kind;
+  };
+  const Case cases[] = {
+      {"move", Dict{{"from", 0}, {"to", 4}}, CommandKind::MOVE},
+      {"move", Dict{{"from", 0}, {"to", 1}}, CommandKind::MERGE},
+      {"move", Dict{{"from", 0}, {"to", 2}}, CommandKind::SWAP},
+      {"move", Dict{{"from", 0}, {"to", 2}, {"fuse", true}}, fuse},
+      {"sell", Dict{{"slot", 0}}, CommandKind::SELL},
+      {"reroll", Dict::object(), CommandKind::REROLL},
+      {"upgrade", Dict::object(), CommandKind::UPGRADE},
+      {"split", Dict{{"slot", 0}}, CommandKind::SPLIT},
+      {"unlock_skill", Dict{{"skill_id", "x"}}, CommandKind::UNLOCK_SKILL},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Command> command = LocalSeat::command_for(*model, c.intent, c.args);
+    ASSERT_TRUE(command) << c.intent;
+    EXPECT_EQ(command->kind, c.kind) << c.intent;
+    EXPECT_EQ(command->seat, LocalSeat::SEAT);
+  }
+  EXPECT_FALSE(LocalSeat::command_for(*model, "dance", Dict::object()));
+  // Freezing toggles what the seat holds.
+  EXPECT_EQ(LocalSeat::command_for(*model, "freeze", Dict::object())->flag, !seat.economy.frozen);
+  // A buy carries its row, offer, slot, target and the blood price.
+  const Command buy = *LocalSeat::command_for(
+      *model, "buy", Dict{{"row", "general"}, {"index", 2}, {"slot", 3}, {"target", 1}, {"blood_price", true}});
+  EXPECT_EQ(buy, [] {
+    Command c = Command::buy(LocalSeat::SEAT, ShopRowId::GENERAL, 2, 3, 1);
+    c.flag = true;
+    return c;
+  }());
+  // A skill's target: a unit by its slot, an empty slot, the own hero.
+  const Command on_unit = *LocalSeat::command_for(*model, "cast_skill", Dict{{"skill_id", "s"}, {"target", Dict{{"kind", "unit"}, {"slot", 0}}}});
+  EXPECT_EQ(on_unit.target, 0);
+  const Command on_slot = *LocalSeat::command_for(*model, "cast_skill", Dict{{"skill_id", "s"}, {"target", Dict{{"kind", "slot"}, {"slot", 6}}}});
+  EXPECT_EQ(on_slot.index, 6);
+  EXPECT_EQ(on_slot.target, -1);
+  const Command on_hero = *LocalSeat::command_for(*model, "cast_skill", Dict{{"skill_id", "s"}, {"target", Dict{{"kind", "hero"}}}});
+  EXPECT_TRUE(on_hero.flag);
+  // Without a mutation owed, a pick finds no option.
+  EXPECT_EQ(LocalSeat::command_for(*model, "choose_mutation", Dict{{"id", "hp"}})->index, -1);
 }
 
 }  // namespace
