@@ -93,6 +93,7 @@ std::optional<Command> LocalSeat::command_for(const MatchModel& model, const std
     if (kind == "unit") c.target = arg_int(target, "slot");
     else if (kind == "slot") c.index = arg_int(target, "slot");
     else if (kind == "hero") c.flag = true;
+    c.slot = arg_int(args, "source");  // the unit a copy is made of
     return c;
   }
   if (name == "choose_play_target") {

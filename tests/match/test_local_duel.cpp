@@ -496,3 +496,37 @@ TEST_F(LocalDuelTest, EachIntentOfTheScreenIsTheCommandTheSeatReads) {
 }
 
 }  // namespace
+
+namespace {
+
+// A skill learnt while the screen fights is the seat's command too: the seat
+// and the screen hold the same unlock and points, and the fight's own values
+// (gold, hit points) stay the screen's until the settlement.
+TEST_F(LocalDuelTest, ASkillLearntDuringTheFightIsTheSeatsAndLeavesTheFightsValues) {
+  LogCapture quiet;
+  gm->start_game(duel_config("normal", 13));
+  const MatchModel* model = gm->match_model();
+  ASSERT_NE(model, nullptr);
+  play_buy_phase(0);
+  for (int i = 0; i < BOT_WAIT_FRAMES && !driver->is_combat_active(); ++i) step();
+  ASSERT_TRUE(driver->is_combat_active());
+  const Dict hero = real_heroes.get_hero(model->seat(0).hero.hero_id);
+  Dict skill;
+  for (const Dict& s : dict::get(dict::get(hero, "skills"), "tier_1"))
+    if (skill.empty() && s.is_object() && dict_int(s, "cost", 0) <= player->skill_points) skill = s;
+  ASSERT_FALSE(skill.empty());
+  player->gold += 7;  // what a fight's effect might have paid
+  const int gold = player->gold;
+  const int points = player->skill_points;
+  ASSERT_TRUE(player->unlock_skill(skill));
+  EXPECT_EQ(model->log().back().kind, CommandKind::UNLOCK_SKILL);
+  EXPECT_EQ(player->unlocked_skills, model->seat(0).hero.unlocked_ids);
+  EXPECT_EQ(player->skill_points, points - int(dict_int(skill, "cost", 0)));
+  EXPECT_EQ(player->skill_points, model->seat(0).hero.skill_points);
+  EXPECT_EQ(player->gold, gold) << "the fight's gold was overwritten";
+  play_fight();
+  ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_EQ(player->unlocked_skills, model->seat(0).hero.unlocked_ids);
+}
+
+}  // namespace

@@ -26,7 +26,8 @@ enum class CommandKind {
   ABSORB,           // slot absorbed by target
   SPLIT,            // slot: a squad; one member leaves it for the first empty slot
   PLAY,             // slot: a bought unit waiting for its play target; target: the ally
-  CAST_SKILL,       // id: skill id; target: board slot (-1: none)
+  CAST_SKILL,       // id: skill id; target: a unit's board slot (-1: none); index: an empty slot;
+                    // flag: the own hero; slot: the unit a copy is made of (-1: none)
   CHOOSE_MUTATION,  // index into the offered options
   CHOOSE_HERO,      // id: one of the offered heroes
   UNLOCK_SKILL,     // id: skill id of the seat's hero

@@ -1040,11 +1040,15 @@ MatchError MatchModel::do_cast(SeatState& seat, const Command& c, Outcome& out) 
   } else if (c.flag) {
     target = CombatAction::target_hero(SIDE);
   }
+  if (c.slot >= 0 && !seat.unit_at(c.slot)) return MatchError::BAD_TARGET;
   const int unit_slot = c.target;
+  const int copy_slot = c.slot;
   apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
                        TargetRef t = target;
                        if (unit_slot >= 0)
                          if (const CombatUnit* u = engine.state.unit_at(side, unit_slot)) t = CombatAction::target_unit(u->uid);
+                       if (copy_slot >= 0)
+                         if (const CombatUnit* u = engine.state.unit_at(side, copy_slot)) t.source_uid = u->uid;
                        CombatEffects::execute_hero_skill(engine, side, skill, t);
                      }), out);
   if (std::find(seat.hero.used_skills.begin(), seat.hero.used_skills.end(), c.id) == seat.hero.used_skills.end())
