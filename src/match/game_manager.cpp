@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "match/duel_bot.h"
 #include "match/model/match_model.h"
@@ -356,7 +357,7 @@ void GameManager::next_duel_round(const SeatFightResult& bot_fight) {
   if (_local_seat) settlement.results.push_back(_local_seat->fight_result());
   settlement.results.push_back(bot_fight);
   _model->settle(settlement);
-  _model->open_round();
+  _opening_events = _model->open_round().seat_combat_events(LocalSeat::SEAT);
 }
 
 void GameManager::create_duel_bot(const std::string& enemy_faction, const std::string& difficulty) {
@@ -445,7 +446,7 @@ void GameManager::start_buy_phase() {
   // board effects, the bot's preparation) have run; only now does the
   // round's income arrive.
   const bool on_model = _local_seat != nullptr;
-  if (on_model) _local_seat->show();
+  if (on_model) _local_seat->show(std::exchange(_opening_events, {}));
   else if (_player) _player->start_new_round();
   if (!match_active) return;
   const bool waiting = royale_awaiting();

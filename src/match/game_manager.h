@@ -205,6 +205,7 @@ class GameManager : public QObject {
   std::unique_ptr<MatchModel> _model;  // outlives the duel bot that plays a seat of it
   std::unique_ptr<LocalSeat> _local_seat;  // goes before the model
   LocalSeatServices _seat_services;
+  std::vector<Dict> _opening_events;  // the local seat's board steps as the round opened
   QPointer<CombatController> _driver;
   DetRng _pool_rng;
   DetRng _fight_rng;

@@ -187,7 +187,7 @@ void LocalSeat::present(const Outcome& out, const Command& command) {
     for (const MatchEvent& e : out.events)
       if (e.kind == MatchEventKind::CARD_BOUGHT)
         if (const CardPtr card = _model.card(e.id)) unit_bought = !card->is_consumable;
-  _pending_events = out.combat_events;
+  _pending_events = out.seat_combat_events(SEAT);
   _pending_prompts.clear();
   for (const MatchEvent& e : out.events)
     if (e.kind == MatchEventKind::PLAY_TARGET_WANTED || e.kind == MatchEventKind::MUTATION_OFFERED)
@@ -234,12 +234,17 @@ void LocalSeat::land_flights_now() {
   }
 }
 
-void LocalSeat::show() {
+void LocalSeat::show(const std::vector<Dict>& opening_events) {
   land_flights();
-  _gold_spent_seen = seat().stats.gold_spent;
+  // Gold the round's opening effects took counts as spent, as every payment does.
+  const int spent = seat().stats.gold_spent;
+  if (spent != _gold_spent_seen && _stats) _stats->count_gold_spent(spent - _gold_spent_seen);
+  _gold_spent_seen = spent;
   if (_player) _player->take_seat(seat());
   if (_shop) _shop->show_rows(seat().rows);
   show_board();
+  // What the round's opening did on the board (its start, the passives) is shown as it was.
+  if (_driver && !opening_events.empty()) _driver->present_buy_events(opening_events);
 }
 
 void LocalSeat::show_board() {

@@ -57,8 +57,8 @@ class LocalSeat {
   static std::optional<Command> command_for(const MatchModel& model, const std::string& name, const Dict& args);
   Outcome apply(const Command& command);
 
-  // Draws the whole seat (a round opened).
-  void show();
+  // Draws the whole seat (a round opened) and presents the opening's board-step events.
+  void show(const std::vector<Dict>& opening_events = {});
   // What the fight on the screen left for the seat: hit points, gold, income,
   // upgrade cost, tally, experience and the surviving units.
   SeatFightResult fight_result() const;

@@ -132,6 +132,15 @@ struct Outcome {
   std::vector<MatchEvent> events;
   // The combat model's events of the board steps and fights, unchanged.
   std::vector<Dict> combat_events;
+  // The seat whose board step made each of combat_events (-1: a fight's).
+  std::vector<int> combat_event_seats;
+  // The events of one seat's board steps (its own board is side 0 of them).
+  std::vector<Dict> seat_combat_events(int seat) const {
+    std::vector<Dict> out;
+    for (size_t i = 0; i < combat_events.size() && i < combat_event_seats.size(); ++i)
+      if (combat_event_seats[i] == seat) out.push_back(combat_events[i]);
+    return out;
+  }
   bool ok() const { return error == MatchError::OK; }
 };
 

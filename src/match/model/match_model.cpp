@@ -362,6 +362,7 @@ void MatchModel::begin_combat(Outcome& out) {
       emit(out, MatchEventKind::HP_CHANGED, seat.index, seat.hero.hp);
     }
     emit(out, MatchEventKind::FIGHT_RESOLVED, a.index, b.index);
+    out.combat_event_seats.insert(out.combat_event_seats.end(), report.events.size(), -1);
     append(out.combat_events, std::move(report.events));
   }
   // Seats at 0 hit points leave; the last seats out share the lowest place left.
@@ -630,6 +631,7 @@ void MatchModel::apply_board_events(SeatState& seat, const std::vector<Dict>& ev
   seat.economy.income += granted.income;
   seat.economy.upgrade_cost = granted.upgrade_cost;
   out.combat_events.insert(out.combat_events.end(), events.begin(), events.end());
+  out.combat_event_seats.insert(out.combat_event_seats.end(), events.size(), seat.index);
   emit(out, MatchEventKind::BOARD_CHANGED, seat.index);
 }
 
@@ -703,6 +705,7 @@ Outcome MatchModel::apply(const Command& c) {
     if (pool_before) _state.pool = std::move(*pool_before);
     out.events.clear();
     out.combat_events.clear();
+    out.combat_event_seats.clear();
     return out;
   }
   _log.push_back(c);

@@ -563,8 +563,14 @@ TEST(MatchModelSkills, ACastNamesTheUnitItCopiesByItsSlot) {
   EXPECT_EQ(m.state().to_dict(), before);
   cast.slot = 0;
   const int attack = m.seat(0).board[0].attack;
-  ASSERT_TRUE(m.apply(cast).ok());
+  const Outcome out = m.apply(cast);
+  ASSERT_TRUE(out.ok());
   EXPECT_GT(m.seat(0).board[0].attack, attack);
+  // The board step's events are the casting seat's.
+  ASSERT_FALSE(out.combat_events.empty());
+  EXPECT_EQ(out.combat_event_seats.size(), out.combat_events.size());
+  EXPECT_EQ(out.seat_combat_events(0), out.combat_events);
+  EXPECT_TRUE(out.seat_combat_events(1).empty());
   EXPECT_EQ(m.log().back(), cast);
 }
 
