@@ -208,6 +208,17 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
 
   static constexpr int BOT_WAIT_FRAMES = GameManager::BOT_FINISH_WAIT_FRAMES + 2;
 
+  // The next match opens with this purse (the rules' starting gold).
+  void purse(int gold) {
+    std::ifstream in(Paths::content_path(GameRules::RULES_PATH));
+    Dict rules = Dict::parse(in, nullptr, false);
+    rules["starting_gold"] = gold;
+    const std::string path = rules_dir.filePath("rules.json").toStdString();
+    std::ofstream(path) << rules.dump();
+    player->rules_path = path;
+  }
+  QTemporaryDir rules_dir;
+
   struct Used {
     int buy = 0, sell = 0, reroll = 0, freeze = 0, upgrade = 0;
   };
@@ -377,9 +388,6 @@ TEST_F(LocalDuelTest, SameSeedPlaysTheSameDuelTwiceBackToBack) {
   EXPECT_EQ(second.results.size(), 1u);
 }
 
-}  // namespace
-
-namespace {
 
 // The player's seat is on the model like the bot's: the fight starts from
 // the two seats' boards, and what it left is settled into seat 0 before the
@@ -426,15 +434,7 @@ TEST_F(LocalDuelTest, TheFightStartsFromBothSeatsAndIsSettledIntoThePlayersSeat)
 // mutation's id find their fields; an unknown intent is no command.
 TEST_F(LocalDuelTest, EachIntentOfTheScreenIsTheCommandTheSeatReads) {
   LogCapture quiet;
-  // A purse for three units in the first round.
-  QTemporaryDir dir;
-  {
-    std::ifstream in(Paths::content_path(GameRules::RULES_PATH));
-    Dict rules = Dict::parse(in, nullptr, false);
-    rules["starting_gold"] = 30;
-    std::ofstream(dir.filePath("rules.json").toStdString()) << rules.dump();
-  }
-  player->rules_path = dir.filePath("rules.json").toStdString();
+  purse(30);  // three units in the first round
   gm->start_game(duel_config("normal", 5));
   const MatchModel* model = gm->match_model();
   ASSERT_NE(model, nullptr);
@@ -495,9 +495,6 @@ TEST_F(LocalDuelTest, EachIntentOfTheScreenIsTheCommandTheSeatReads) {
   EXPECT_EQ(LocalSeat::command_for(*model, "choose_mutation", Dict{{"id", "hp"}})->index, -1);
 }
 
-}  // namespace
-
-namespace {
 
 // A skill learnt while the screen fights is the seat's command too: the seat
 // and the screen hold the same unlock and points, and the fight's own values
@@ -527,6 +524,33 @@ TEST_F(LocalDuelTest, ASkillLearntDuringTheFightIsTheSeatsAndLeavesTheFightsValu
   play_fight();
   ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
   EXPECT_EQ(player->unlocked_skills, model->seat(0).hero.unlocked_ids);
+}
+
+
+// A purchase is the seat's at once; on the screen the unit lands after its
+// flight, or at once when the buy phase ends first.
+TEST_F(LocalDuelTest, ABoughtUnitIsTheSeatsAtOnceAndLandsOnTheZoneAfterItsFlight) {
+  LogCapture quiet;
+  purse(10);
+  gm->start_game(duel_config("normal", 17));
+  const MatchModel* model = gm->match_model();
+  ASSERT_NE(model, nullptr);
+  step();
+  ASSERT_EQ(shop->buy_card(ShopRowKind::RACIAL, 0), "");
+  ASSERT_EQ(model->seat(0).board.size(), 1u);
+  EXPECT_TRUE(board.cards(Zone::PLAYER).empty()) << "the unit is still flying";
+  step(int(ShopController::BUY_FLY_SEC / FrameClock::FRAME_SECONDS) + 2);
+  const std::vector<BoardCard> zone = board.cards(Zone::PLAYER);
+  ASSERT_EQ(zone.size(), 1u);
+  EXPECT_EQ(zone[0].instance_key, model->seat(0).board[0].instance_key);
+
+  // Bought as the phase ends: it lands before the fight is built.
+  ASSERT_EQ(shop->buy_card(ShopRowKind::RACIAL, 0), "");
+  EXPECT_EQ(board.cards(Zone::PLAYER).size(), 1u);
+  gm->force_end_buy_phase();
+  for (int i = 0; i < BOT_WAIT_FRAMES && !driver->is_combat_active(); ++i) step();
+  ASSERT_TRUE(driver->is_combat_active());
+  EXPECT_EQ(driver->get_state()->living_units(driver->local_side).size(), 2u);
 }
 
 }  // namespace
