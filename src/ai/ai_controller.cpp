@@ -567,7 +567,7 @@ void AIController::_prepare_model_round() {
   BotScreen* screen = _links.screen ? _links.screen() : nullptr;
   if (!screen) return;
   screen->show_enemy_units(_seat_units());
-  // The player's board is not in the model yet: the seat scouts the screen's.
+  // The seat scouts the player's zone, which draws the player's seat.
   const CombatState state = screen->snapshot_board();
   _seat_player->set_scouted_rivals({AIPolicy::giant_profile(state.living_units(screen->local_side()))});
 }

@@ -110,7 +110,8 @@ void AbilityEngine::bought_unit_entered(const std::string& instance_key) {
 // ---------------------------------------------------------------- rounds
 
 void AbilityEngine::on_phase_changed(int phase) {
-  if (phase != phase_value(GamePhase::BUY_PHASE) || !owns_board()) return;
+  // On the match model every seat's round opened there, its start included.
+  if (phase != phase_value(GamePhase::BUY_PHASE) || !owns_board() || links().on_model()) return;
   const int own = _driver->local_side;
   _driver->run_board_op([own](CombatEngine& engine) {
     BuyBoardOps::start_of_round(engine, own);

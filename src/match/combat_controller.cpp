@@ -33,7 +33,8 @@ CombatController::CombatController(EventBus* bus, PlayerState* player, HeroManag
   if (_bus) connect(_bus, &EventBus::match_ended, this, [this] { abort_combat(); });
   if (_player) {
     connect(_player, &PlayerState::skill_unlocked, this, [this](const Dict& skill) {
-      if (dict_str(skill, "type") != "passive" || online() || is_combat_active()) return;
+      // Online the server and on the match model the seat's command run the unlock's effect.
+      if (dict_str(skill, "type") != "passive" || online() || links().on_model() || is_combat_active()) return;
       if (!_combat.on_skill_unlocked) return;
       const int side = local_side;
       run_board_op([this, side, skill](CombatEngine& engine) { _combat.on_skill_unlocked(engine, side, skill); });

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "match/duel_bot.h"
 #include "match/model/match_model.h"
@@ -60,6 +61,15 @@ void GameManager::fill_match_links(MatchLinks& links) {
   links.is_online_match = [self] { return self && self->is_online_match(); };
   // The royale decides falls and wins at its round end, not the blow that lands.
   links.offline_royale_active = [self] { return self && self->royale_active(); };
+  links.seat_on_model = [self] { return self && self->_local_seat && self->match_active; };
+  links.seat_intent = [self](const std::string& intent, const Dict& payload) -> std::string {
+    return self ? self->seat_intent(intent, payload) : std::string(error_code(MatchError::UNKNOWN_SEAT));
+  };
+}
+
+std::string GameManager::seat_intent(const std::string& intent, const Dict& payload) {
+  if (!_local_seat) return error_code(MatchError::UNKNOWN_SEAT);
+  return _local_seat->intent(intent, payload);
 }
 
 void GameManager::wire_shop(ShopController* shop) {
@@ -86,6 +96,7 @@ void GameManager::wire_shop(ShopController* shop) {
 
 void GameManager::wire_combat_driver(CombatController* driver) {
   if (!driver) return;
+  _driver = driver;
   QPointer<CombatController> d(driver);
   QPointer<GameManager> self(this);
   _links.start_combat = [d](const GameManagerLinks::Cards&, const GameManagerLinks::Cards&) {
@@ -303,6 +314,7 @@ void GameManager::fill_hero_pool() {
 void GameManager::free_duel_bot() {
   if (_ai_controller && bot()->parent() == this) delete bot();
   _ai_controller = nullptr;
+  _local_seat.reset();
   _model.reset();
 }
 
@@ -324,19 +336,28 @@ MatchModel* GameManager::open_duel_model(const SeatSetup& bot_seat, std::shared_
   catalogs.cards = cards();
   catalogs.heroes = hero_db();
   catalogs.factions = Content::factions();
-  catalogs.combat = std::move(catalog);
+  // The fights on the screen read the driver's catalogue; the seats read the same one.
+  catalogs.combat = _driver ? _driver->catalog() : std::move(catalog);
   _model = std::make_unique<MatchModel>(std::move(setup), std::move(catalogs), FightResolver{});
-  _model->apply(Command::end_turn(0));
+  LocalSeatServices services = _seat_services;
+  services.bus = _bus;
+  services.player = _player;
+  if (!services.shop) services.shop = _shop;
+  if (!services.driver) services.driver = _driver;
+  services.stats = _match_stats;
+  if (!services.frames) services.frames = _frames;
+  _local_seat = std::make_unique<LocalSeat>(*_model, services);
   return _model.get();
 }
 
 void GameManager::next_duel_round(const SeatFightResult& bot_fight) {
   if (!_model || _model->state().phase != MatchPhase::COMBAT) return;
   RoundSettlement settlement;
+  // The player's fight was fought on the screen like the bot's: what it left goes into seat 0.
+  if (_local_seat) settlement.results.push_back(_local_seat->fight_result());
   settlement.results.push_back(bot_fight);
   _model->settle(settlement);
-  _model->open_round();
-  _model->apply(Command::end_turn(0));
+  _opening_events = _model->open_round().seat_combat_events(LocalSeat::SEAT);
 }
 
 void GameManager::create_duel_bot(const std::string& enemy_faction, const std::string& difficulty) {
@@ -413,15 +434,23 @@ void GameManager::apply_preselected_heroes() {
 void GameManager::start_buy_phase() {
   if (!match_active) return;
   _local_player_ended_turn = false;
-  // The fight just fought goes into the model before the round's listeners run.
+  // The fight just fought goes into the model before the round's listeners
+  // run: the player's turn ends first, so the bot's end opens the fights.
+  if (_local_seat && _model->state().phase == MatchPhase::BUY && _model->seat(LocalSeat::SEAT).alive &&
+      !_model->seat(LocalSeat::SEAT).ended_turn)
+    _model->apply(Command::end_turn(LocalSeat::SEAT));
   if (_model && _ai_controller) bot()->close_model_round();
   set_phase(GamePhase::BUY_PHASE);
-  // The listeners above (round-start board effects, the bot's preparation)
-  // have run; only now does the round's income arrive.
-  if (_player) _player->start_new_round();
+  // The local seat's round opened in the model (its start, passives and
+  // income); the screen draws it. Otherwise the listeners above (round-start
+  // board effects, the bot's preparation) have run; only now does the
+  // round's income arrive.
+  const bool on_model = _local_seat != nullptr;
+  if (on_model) _local_seat->show(std::exchange(_opening_events, {}));
+  else if (_player) _player->start_new_round();
   if (!match_active) return;
   const bool waiting = royale_awaiting();
-  run_buy_start_passives(true, !waiting);
+  run_buy_start_passives(!on_model, !waiting);
   if (royale_active() && _links.royale_on_buy_phase_started) _links.royale_on_buy_phase_started();
   _phase_timer->stop();
   if (!waiting && _player) _phase_timer->start(std::max(GameRules::MIN_BUY_PHASE_SEC, _player->buy_phase_sec));
@@ -570,6 +599,8 @@ void GameManager::start_combat_phase() {
   }
   if (game_board()) game_board()->play_fallen_deaths();
   if (_links.close_story_tavern) _links.close_story_tavern();
+  // A purchase still flying lands before the fight is built from the board.
+  if (_local_seat) _local_seat->land_flights();
   if (_bus) Q_EMIT _bus->ON_BUY_PHASE_END();
   if (!match_active) return;
 

@@ -22,6 +22,7 @@
 #include "core/dict.h"
 #include "match/game_manager_links.h"
 #include "match/game_phase.h"
+#include "match/local_seat.h"
 #include "match/match_config.h"
 #include "match/match_links.h"
 #include "match/match_stats.h"
@@ -99,12 +100,15 @@ class GameManager : public QObject {
   // it gives none. The pool draws, the hero shuffle, the fight seeds and the
   // duel bot's generator come from streams derived from it.
   uint64_t match_seed() const { return _seed; }
-  // The match model of a local duel: the duel bot's seat (seat 1) changes
-  // only through its commands. Seat 0 is the player's, which the screen does
-  // not drive through the model yet; it ends its turn as each round opens.
-  // None before the bot's first buy phase, online, in a royale, a story
-  // battle or a replay.
+  // The match model of a local duel: both seats change only through its
+  // commands, the duel bot's (seat 1) through its seat player and the
+  // player's (seat 0) through the local seat, which carries out the
+  // screen's intents. None before the first buy phase, online, in a royale,
+  // a story battle or a replay.
   const MatchModel* match_model() const { return _model.get(); }
+  const LocalSeat* local_seat() const { return _local_seat.get(); }
+  // The services the local seat draws on (the program's match services).
+  void set_local_seat_services(LocalSeatServices services) { _seat_services = services; }
   bool duel_on_model() const;
   // A uniform whole number in [lo, hi] from the match's hero stream (the
   // draft's shuffle and its random pick).
@@ -157,8 +161,9 @@ class GameManager : public QObject {
   void fill_hero_pool();
   // The duel's model, built from the match seed on the bot's first call.
   MatchModel* open_duel_model(const SeatSetup& bot_seat, std::shared_ptr<const CombatCatalog> catalog);
-  // Settles the bot's last fight into the model and opens the next round.
+  // Settles the last fight of both seats into the model and opens the next round.
   void next_duel_round(const SeatFightResult& bot_fight);
+  std::string seat_intent(const std::string& intent, const Dict& payload);
   void create_duel_bot(const std::string& enemy_faction, const std::string& difficulty);
   void free_duel_bot();
   void build_card_pool();
@@ -198,6 +203,10 @@ class GameManager : public QObject {
 
   uint64_t _seed = 0;
   std::unique_ptr<MatchModel> _model;  // outlives the duel bot that plays a seat of it
+  std::unique_ptr<LocalSeat> _local_seat;  // goes before the model
+  LocalSeatServices _seat_services;
+  std::vector<Dict> _opening_events;  // the local seat's board steps as the round opened
+  QPointer<CombatController> _driver;
   DetRng _pool_rng;
   DetRng _fight_rng;
   DetRng _hero_rng;

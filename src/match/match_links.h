@@ -22,15 +22,29 @@ struct MatchLinks {
   std::function<int(const std::string& intent, const Dict& payload)> send_buy_intent;
   // BattleRoyaleManager.on_focus_opponent_killed(): the round's opponent fell.
   std::function<void()> focus_opponent_killed;
+  // The local duel's seat on the match model (GameManager's LocalSeat): while
+  // seat_on_model answers true the screen sends its tavern actions as intents,
+  // as it does online, and the seat carries them out as its commands;
+  // seat_intent answers "" when accepted, else the refusal code it showed.
+  std::function<bool()> seat_on_model;
+  std::function<std::string(const std::string& intent, const Dict& payload)> seat_intent;
 
   int phase() const { return current_phase ? current_phase() : phase_value(GamePhase::LOBBY); }
   bool online() const { return is_online_match && is_online_match(); }
   bool offline_royale() const { return offline_royale_active && offline_royale_active(); }
   bool online_royale() const { return online_royale_active && online_royale_active(); }
   bool watch_only() const { return is_watch_only && is_watch_only(); }
-  // -1 when nothing could be sent.
+  bool on_model() const { return !online() && seat_on_model && seat_on_model() && seat_intent; }
+  // The screen's actions go out as intents (to the server, or to the local seat on the model).
+  bool sends_intents() const { return online() || on_model(); }
+  // -1 when nothing could be sent (or the local seat refused it).
   int send_intent(const std::string& intent, const Dict& payload) const {
+    if (on_model()) return seat_intent(intent, payload).empty() ? 0 : -1;
     return send_buy_intent ? send_buy_intent(intent, payload) : -1;
+  }
+  // The local seat's answer: "" accepted, else the refusal code; "offline" when no seat takes intents.
+  std::string seat_command(const std::string& intent, const Dict& payload) const {
+    return on_model() ? seat_intent(intent, payload) : std::string("offline");
   }
   void opponent_killed() const {
     if (focus_opponent_killed) focus_opponent_killed();

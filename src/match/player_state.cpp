@@ -204,6 +204,11 @@ bool PlayerState::spend_gold(int amount) {
 }
 
 void PlayerState::upgrade_tavern(int /*cost*/) {
+  // The local seat on the match model upgrades through its command.
+  if (links().on_model()) {
+    links().seat_command("upgrade", Dict::object());
+    return;
+  }
   if (tavern_tier >= get_max_tavern_tier() || current_upgrade_cost < 0) return;
   if (!spend_gold(get_effective_upgrade_cost())) return;
   ++tavern_tier;

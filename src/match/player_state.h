@@ -30,6 +30,7 @@
 
 class EventBus;
 class HeroDatabase;
+struct SeatState;
 class HeroManager;
 
 class PlayerState : public QObject {
@@ -142,6 +143,12 @@ class PlayerState : public QObject {
   int tally_value(const std::string& key) const;
   int fatigue_damage(int round_number) const;
   void apply_server_state(const Dict& state);
+  // The local seat of a duel on the match model: every value here becomes
+  // the seat's (player_state_seat.cpp); the signals tell what changed. The
+  // skills alone while the screen fights (the rest is the fight's then).
+  void take_seat(const SeatState& seat);
+  // points: the skill points shown (the seat's, or the fight's less what an unlock took).
+  void take_seat_skills(const SeatState& seat, int points);
   void apply_economy_rules(int start_gold, int start_income);
   void apply_tavern_upgrade_costs(const std::vector<int>& costs);
   // tavern_economy_changed with the current values; the shop calls it after

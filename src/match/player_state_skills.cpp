@@ -103,6 +103,8 @@ bool PlayerState::unlock_skill(const Dict& skill_data) {
   }
   // A negative cost would hand out points; it counts as free.
   const int cost = std::max(0, dict_int(skill_data, "cost", 0));
+  // The local seat on the match model learns it through its command.
+  if (links().on_model()) return links().seat_command("unlock_skill", Dict{{"skill_id", id}}).empty();
   if (links().online() && cost > 0) {
     // The server unlocks it; the unlock arrives with its next state.
     Dict payload = Dict::object();

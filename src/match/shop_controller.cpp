@@ -57,6 +57,8 @@ bool ShopController::in_buy_phase() const {
 
 bool ShopController::online() const { return (_links ? *_links : no_links()).online(); }
 
+bool ShopController::on_model() const { return (_links ? *_links : no_links()).on_model(); }
+
 bool ShopController::board_available() const { return !_shop.has_board || _shop.has_board(); }
 
 bool ShopController::story_tavern() const { return _shop.is_story_tavern && _shop.is_story_tavern(); }
@@ -113,6 +115,23 @@ void ShopController::update_racial(int tier) {
   });
 }
 
+void ShopController::show_rows(const SeatRows& rows) {
+  const CardDatabase* db = cards();
+  auto show = [&](ShopRow& row, const std::vector<std::string>& ids) {
+    for (int i = 0; i < row.max_slots(); ++i) {
+      const std::string id = i < static_cast<int>(ids.size()) ? ids[static_cast<size_t>(i)] : std::string();
+      const ShopOffer* offer = row.offer_at(i);
+      if (offer && offer->card && offer->card->id == id) continue;
+      if (offer) row.take(i);
+      if (!id.empty() && db)
+        if (CardPtr card = db->get_card(id)) _rows.put_offer(row, i, card);
+    }
+  };
+  show(_rows.racial(), rows.racial);
+  show(_rows.general(), rows.general);
+  Q_EMIT rows_changed();
+}
+
 void ShopController::roll_shop(const std::string& /*faction*/, int max_tier, bool force) {
   if (!board_available()) {
     Log::warning("ShopController.roll_shop: GameBoard shop zones unavailable.");
@@ -160,6 +179,8 @@ void ShopController::on_tavern_upgraded() {
   const int tier = _player ? _player->tavern_tier : 1;
   if (_bus) Q_EMIT _bus->tavern_upgraded(tier);
   if (_shop.play_ui_sound) _shop.play_ui_sound("sfx_upgrade_tavern");
+  // On the match model the upgrade has drawn the seat's new offers already.
+  if (on_model()) return;
   const CardDatabase* db = cards();
   if (!board_available() || story_tavern() || !db || db->all_cards().empty()) {
     roll_shop("", -1, true);
@@ -175,6 +196,7 @@ void ShopController::add_general_offer(int tavern_tier) {
 }
 
 bool ShopController::request_reroll(const std::string& /*faction*/) {
+  if (on_model()) return (_links ? *_links : no_links()).seat_command("reroll", Dict::object()).empty();
   if (online()) {
     send_intent("reroll", Dict::object());
     if (_shop.count_reroll) _shop.count_reroll();
@@ -196,6 +218,10 @@ bool ShopController::request_reroll(const std::string& /*faction*/) {
 }
 
 void ShopController::toggle_freeze() {
+  if (on_model()) {
+    (_links ? *_links : no_links()).seat_command("freeze", Dict::object());
+    return;
+  }
   if (online()) {
     send_intent("freeze", Dict::object());
     return;
@@ -271,6 +297,7 @@ std::string ShopController::buy_card(ShopRowKind row, int slot, int preferred_sl
     reject(limit);
     return limit;
   }
+  if (on_model()) return buy_on_model(row, slot, preferred_slot, chosen_slot);
   const int squad = PurchaseRules::squad_slot(card.get(), view, preferred_slot, reserved);
   if (online()) return buy_online(row, slot, squad, chosen_slot);
   return buy_offline(row, slot, preferred_slot, squad, chosen_slot);
@@ -294,6 +321,18 @@ std::string ShopController::buy_online(ShopRowKind row, int slot, int squad_slot
   start_preview(row, slot, squad_slot);
   send_intent("buy", args);
   return "";
+}
+
+std::string ShopController::buy_on_model(ShopRowKind row, int slot, int preferred_slot, int chosen_slot) {
+  Dict args = Dict::object();
+  args["row"] = row == ShopRowKind::RACIAL ? "racial" : "general";
+  args["index"] = slot;
+  if (preferred_slot >= 0) args["slot"] = preferred_slot;
+  if (chosen_slot >= 0) args["target"] = chosen_slot;
+  if (_blood_price_armed && _player->blood_price_left() > 0) args["blood_price"] = true;
+  const std::string refused = (_links ? *_links : no_links()).seat_command("buy", args);
+  if (refused.empty()) _blood_price_armed = false;
+  return refused;
 }
 
 std::string ShopController::buy_offline(ShopRowKind row, int slot, int preferred_slot, int squad_slot,
@@ -447,6 +486,10 @@ void ShopController::sell_card(int board_slot) {
   if (board_slot < 0 || board_slot >= static_cast<int>(view.size())) return;
   const BoardSlot& unit = view[static_cast<size_t>(board_slot)];
   if (unit.empty()) return;
+  if (on_model()) {
+    (_links ? *_links : no_links()).seat_command("sell", Dict{{"slot", board_slot}});
+    return;
+  }
   if (online()) {
     Dict args = Dict::object();
     args["slot"] = board_slot;
@@ -695,8 +738,11 @@ void ShopController::on_phase_changed(int phase) {
   // A purchase still flying when the buy phase ends lands now, before the
   // fight is built from the board.
   land_pending_flights();
-  if (phase != phase_value(GamePhase::BUY_PHASE) || online()) return;
-  if (_frame) _frame->call_at_frame_end(this, [this] { roll_shop(); });
+  // Online the server's and on the match model the seat's rows are shown instead.
+  if (phase != phase_value(GamePhase::BUY_PHASE) || online() || on_model()) return;
+  if (_frame) _frame->call_at_frame_end(this, [this] {
+    if (!on_model()) roll_shop();
+  });
 }
 
 void ShopController::on_match_ended() {

@@ -28,6 +28,7 @@
 #include "core/dict.h"
 #include "data/card_data.h"
 #include "match/match_links.h"
+#include "match/model/seat_state.h"
 #include "match/rules/shop_rules.h"
 #include "match/shop/pool_draw.h"
 #include "match/shop/purchase_rules.h"
@@ -115,6 +116,8 @@ class ShopController : public QObject {
 
   // ---- rows
   const TavernRows& rows() const { return _rows; }
+  // The local seat's rows on the match model, as they stand (offers kept where unchanged).
+  void show_rows(const SeatRows& rows);
   TavernRows& rows() { return _rows; }
   void roll_shop(const std::string& faction = "", int max_tier = -1, bool force = false);
   void on_tavern_upgraded();
@@ -125,6 +128,9 @@ class ShopController : public QObject {
   void release_general_offers();
   void toggle_blood_price();
   bool blood_price_armed() const { return _blood_price_armed; }
+  // A warning of this locale key, and a refusal of this code ("ui.combat.reject.<code>").
+  void warn(const std::string& key);
+  void reject(const std::string& code);
 
   // ---- purchases and sales
   // "" when the purchase was accepted (paid offline, sent online), TARGETING
@@ -198,8 +204,8 @@ class ShopController : public QObject {
   int side() const;
   std::string player_faction_id() const;
   std::vector<Dict> board_op(const ShopLinks::BoardOp& op);
-  void warn(const std::string& key);
-  void reject(const std::string& code);
+  bool on_model() const;
+  std::string buy_on_model(ShopRowKind row, int slot, int preferred_slot, int chosen_slot);
   int send_intent(const std::string& intent, const Dict& args);
   void count_gold(int amount);
   void update_racial(int tier);

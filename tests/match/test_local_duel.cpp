@@ -6,6 +6,13 @@
 #include <QCoreApplication>
 
 #include "ai/ai_controller.h"
+#include "ai/model/shared_fight_catalog.h"
+#include <QTemporaryDir>
+#include <fstream>
+#include "combat/buy_board_ops.h"
+#include "core/paths.h"
+#include "match/local_seat.h"
+#include "match/rules/game_rules.h"
 #include "combat/combat_catalog.h"
 #include "combat/combat_event.h"
 #include "combat/combat_rules.h"
@@ -50,6 +57,8 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
     Content::set_factions(&factions);
     Content::set_cards(&real_cards);
     Content::set_heroes(&real_heroes);
+    // The bots' shared fight catalogue may hold an earlier test's cards.
+    SharedFightCatalog::drop();
     gm->set_card_database(&real_cards);
     gm->set_hero_database(&real_heroes);
     player->set_hero_database(&real_heroes);
@@ -84,6 +93,7 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
     shop.reset();
     driver.reset();
     Content::set_factions(nullptr);
+    SharedFightCatalog::drop();
     GameManagerFixture::TearDown();
   }
 
@@ -183,6 +193,7 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
     trace = Trace{};
     used = Used{};
     gm->start_game(duel_config("easy"));
+    lifecycle_pool = gm->shared_card_pool;
     for (int round = 0; round < 200 && gm->match_active; ++round) {
       if (gm->current_phase == GamePhase::BUY_PHASE) play_buy_phase(round);
       play_fight();
@@ -196,6 +207,17 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
   }
 
   static constexpr int BOT_WAIT_FRAMES = GameManager::BOT_FINISH_WAIT_FRAMES + 2;
+
+  // The next match opens with this purse (the rules' starting gold).
+  void purse(int gold) {
+    std::ifstream in(Paths::content_path(GameRules::RULES_PATH));
+    Dict rules = Dict::parse(in, nullptr, false);
+    rules["starting_gold"] = gold;
+    const std::string path = rules_dir.filePath("rules.json").toStdString();
+    std::ofstream(path) << rules.dump();
+    player->rules_path = path;
+  }
+  QTemporaryDir rules_dir;
 
   struct Used {
     int buy = 0, sell = 0, reroll = 0, freeze = 0, upgrade = 0;
@@ -211,6 +233,7 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
   std::unique_ptr<CombatBotScreen> bot_screen;
   Trace trace;
   Used used;
+  CardPool lifecycle_pool;  // the lifecycle's own pool as the match began
 };
 
 TEST_F(LocalDuelTest, DuelRunsFromTheConfigurationToGameOver) {
@@ -226,6 +249,15 @@ TEST_F(LocalDuelTest, DuelRunsFromTheConfigurationToGameOver) {
   EXPECT_GT(gm->match_stats()->units_bought, 0);
   EXPECT_GT(gm->match_stats()->gold_spent, 0);
   EXPECT_EQ(gm->match_stats()->rerolls, used.reroll);
+  // Each of the player's tavern actions was one command of its seat in the model.
+  ASSERT_NE(gm->match_model(), nullptr);
+  int player_commands = 0;
+  for (const Command& c : gm->match_model()->log())
+    if (c.seat == 0 && c.kind != CommandKind::END_TURN) ++player_commands;
+  EXPECT_EQ(player_commands, used.buy + used.sell + used.reroll + 2 * used.freeze + used.upgrade);
+  EXPECT_EQ(gm->match_model()->seat(0).stats.units_bought, used.buy);
+  // Both seats drew from the model's one pool; the lifecycle's was never touched.
+  EXPECT_EQ(gm->shared_card_pool, lifecycle_pool);
   // The match ended once, by a fallen hero or the round limit.
   ASSERT_EQ(t.results.size(), 1u);
   EXPECT_FALSE(gm->match_active);
@@ -354,6 +386,171 @@ TEST_F(LocalDuelTest, SameSeedPlaysTheSameDuelTwiceBackToBack) {
   EXPECT_FALSE(first.model_log.empty());
   EXPECT_EQ(first, second);
   EXPECT_EQ(second.results.size(), 1u);
+}
+
+
+// The player's seat is on the model like the bot's: the fight starts from
+// the two seats' boards, and what it left is settled into seat 0 before the
+// next round opens there (hit points, gold, the surviving units).
+TEST_F(LocalDuelTest, TheFightStartsFromBothSeatsAndIsSettledIntoThePlayersSeat) {
+  LogCapture quiet;
+  gm->start_game(duel_config("normal", 11));
+  const MatchModel* model = gm->match_model();
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(gm->local_seat(), nullptr);
+  for (int round = 0; round < 3 && gm->match_active; ++round) {
+    ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+    play_buy_phase(round);
+    for (int i = 0; i < BOT_WAIT_FRAMES && !driver->is_combat_active(); ++i) step();
+    ASSERT_TRUE(driver->is_combat_active()) << "round " << round;
+    // Both sides of the opening state are the seats' units, key by key.
+    for (int seat : {0, 1}) {
+      const int side = seat == 0 ? driver->local_side : CombatState::opponent(driver->local_side);
+      std::vector<std::string> fought, held;
+      for (const CombatUnit* u : driver->get_state()->living_units(side)) fought.push_back(u->instance_key);
+      for (const CombatUnit& u : model->seat(seat).board) held.push_back(u.instance_key);
+      EXPECT_EQ(fought, held) << "seat " << seat << " round " << round;
+    }
+    play_fight();
+    if (!gm->match_active) break;
+    ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+    const SeatState& seat = model->seat(0);
+    EXPECT_EQ(model->state().round, round + 2);
+    EXPECT_EQ(player->current_hp, seat.hero.hp);
+    EXPECT_EQ(player->gold, seat.economy.gold);
+    EXPECT_EQ(player->xp_earned, seat.hero.xp_earned);
+    const std::vector<BoardCard> zone = board.cards(Zone::PLAYER);
+    ASSERT_EQ(zone.size(), seat.board.size()) << "round " << round;
+    for (size_t i = 0; i < zone.size(); ++i) {
+      EXPECT_EQ(zone[i].instance_key, seat.board[i].instance_key);
+      EXPECT_EQ(dict_int(zone[i].unit, "health", 0), seat.board[i].health);
+    }
+  }
+}
+
+// The screen's intents become the seat's commands as the board reads them:
+// a move onto an empty slot moves, onto a copy merges, asked to fuse grafts
+// or is absorbed, onto another card swaps; a skill's target kinds and a
+// mutation's id find their fields; an unknown intent is no command.
+TEST_F(LocalDuelTest, EachIntentOfTheScreenIsTheCommandTheSeatReads) {
+  LogCapture quiet;
+  purse(30);  // three units in the first round
+  gm->start_game(duel_config("normal", 5));
+  const MatchModel* model = gm->match_model();
+  ASSERT_NE(model, nullptr);
+  step();
+  const SeatState& seat = model->seat(0);
+  // Two copies of the first racial unit, side by side, and the second one.
+  EXPECT_EQ(shop->buy_card(ShopRowKind::RACIAL, 0, 0), "");
+  EXPECT_EQ(shop->buy_card(ShopRowKind::RACIAL, 0, 1), "");
+  EXPECT_EQ(shop->buy_card(ShopRowKind::RACIAL, 1, 2), "");
+  step(30);
+  ASSERT_EQ(seat.board.size(), 3u);
+  ASSERT_EQ(seat.board[0].card_id, seat.board[1].card_id);
+  ASSERT_NE(seat.board[0].card_id, seat.board[2].card_id);
+  const CommandKind fuse = BuyBoardOps::can_graft(&seat.board[0], &seat.board[2]) ? CommandKind::GRAFT : CommandKind::ABSORB;
+
+  struct Case {
+    const char* intent;
+    Dict args;
+    CommandKind kind;
+  };
+  const Case cases[] = {
+      {"move", Dict{{"from", 0}, {"to", 4}}, CommandKind::MOVE},
+      {"move", Dict{{"from", 0}, {"to", 1}}, CommandKind::MERGE},
+      {"move", Dict{{"from", 0}, {"to", 2}}, CommandKind::SWAP},
+      {"move", Dict{{"from", 0}, {"to", 2}, {"fuse", true}}, fuse},
+      {"sell", Dict{{"slot", 0}}, CommandKind::SELL},
+      {"reroll", Dict::object(), CommandKind::REROLL},
+      {"upgrade", Dict::object(), CommandKind::UPGRADE},
+      {"split", Dict{{"slot", 0}}, CommandKind::SPLIT},
+      {"unlock_skill", Dict{{"skill_id", "x"}}, CommandKind::UNLOCK_SKILL},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Command> command = LocalSeat::command_for(*model, c.intent, c.args);
+    ASSERT_TRUE(command) << c.intent;
+    EXPECT_EQ(command->kind, c.kind) << c.intent;
+    EXPECT_EQ(command->seat, LocalSeat::SEAT);
+  }
+  EXPECT_FALSE(LocalSeat::command_for(*model, "dance", Dict::object()));
+  // Freezing toggles what the seat holds.
+  EXPECT_EQ(LocalSeat::command_for(*model, "freeze", Dict::object())->flag, !seat.economy.frozen);
+  // A buy carries its row, offer, slot, target and the blood price.
+  const Command buy = *LocalSeat::command_for(
+      *model, "buy", Dict{{"row", "general"}, {"index", 2}, {"slot", 3}, {"target", 1}, {"blood_price", true}});
+  EXPECT_EQ(buy, [] {
+    Command c = Command::buy(LocalSeat::SEAT, ShopRowId::GENERAL, 2, 3, 1);
+    c.flag = true;
+    return c;
+  }());
+  // A skill's target: a unit by its slot, an empty slot, the own hero.
+  const Command on_unit = *LocalSeat::command_for(*model, "cast_skill", Dict{{"skill_id", "s"}, {"target", Dict{{"kind", "unit"}, {"slot", 0}}}});
+  EXPECT_EQ(on_unit.target, 0);
+  const Command on_slot = *LocalSeat::command_for(*model, "cast_skill", Dict{{"skill_id", "s"}, {"target", Dict{{"kind", "slot"}, {"slot", 6}}}});
+  EXPECT_EQ(on_slot.index, 6);
+  EXPECT_EQ(on_slot.target, -1);
+  const Command on_hero = *LocalSeat::command_for(*model, "cast_skill", Dict{{"skill_id", "s"}, {"target", Dict{{"kind", "hero"}}}});
+  EXPECT_TRUE(on_hero.flag);
+  // Without a mutation owed, a pick finds no option.
+  EXPECT_EQ(LocalSeat::command_for(*model, "choose_mutation", Dict{{"id", "hp"}})->index, -1);
+}
+
+
+// A skill learnt while the screen fights is the seat's command too: the seat
+// and the screen hold the same unlock and points, and the fight's own values
+// (gold, hit points) stay the screen's until the settlement.
+TEST_F(LocalDuelTest, ASkillLearntDuringTheFightIsTheSeatsAndLeavesTheFightsValues) {
+  LogCapture quiet;
+  gm->start_game(duel_config("normal", 13));
+  const MatchModel* model = gm->match_model();
+  ASSERT_NE(model, nullptr);
+  play_buy_phase(0);
+  for (int i = 0; i < BOT_WAIT_FRAMES && !driver->is_combat_active(); ++i) step();
+  ASSERT_TRUE(driver->is_combat_active());
+  const Dict hero = real_heroes.get_hero(model->seat(0).hero.hero_id);
+  Dict skill;
+  for (const Dict& s : dict::get(dict::get(hero, "skills"), "tier_1"))
+    if (skill.empty() && s.is_object() && dict_int(s, "cost", 0) <= player->skill_points) skill = s;
+  ASSERT_FALSE(skill.empty());
+  player->gold += 7;  // what a fight's effect might have paid
+  const int gold = player->gold;
+  const int points = player->skill_points;
+  ASSERT_TRUE(player->unlock_skill(skill));
+  EXPECT_EQ(model->log().back().kind, CommandKind::UNLOCK_SKILL);
+  EXPECT_EQ(player->unlocked_skills, model->seat(0).hero.unlocked_ids);
+  EXPECT_EQ(player->skill_points, points - int(dict_int(skill, "cost", 0)));
+  EXPECT_EQ(player->skill_points, model->seat(0).hero.skill_points);
+  EXPECT_EQ(player->gold, gold) << "the fight's gold was overwritten";
+  play_fight();
+  ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_EQ(player->unlocked_skills, model->seat(0).hero.unlocked_ids);
+}
+
+
+// A purchase is the seat's at once; on the screen the unit lands after its
+// flight, or at once when the buy phase ends first.
+TEST_F(LocalDuelTest, ABoughtUnitIsTheSeatsAtOnceAndLandsOnTheZoneAfterItsFlight) {
+  LogCapture quiet;
+  purse(10);
+  gm->start_game(duel_config("normal", 17));
+  const MatchModel* model = gm->match_model();
+  ASSERT_NE(model, nullptr);
+  step();
+  ASSERT_EQ(shop->buy_card(ShopRowKind::RACIAL, 0), "");
+  ASSERT_EQ(model->seat(0).board.size(), 1u);
+  EXPECT_TRUE(board.cards(Zone::PLAYER).empty()) << "the unit is still flying";
+  step(int(ShopController::BUY_FLY_SEC / FrameClock::FRAME_SECONDS) + 2);
+  const std::vector<BoardCard> zone = board.cards(Zone::PLAYER);
+  ASSERT_EQ(zone.size(), 1u);
+  EXPECT_EQ(zone[0].instance_key, model->seat(0).board[0].instance_key);
+
+  // Bought as the phase ends: it lands before the fight is built.
+  ASSERT_EQ(shop->buy_card(ShopRowKind::RACIAL, 0), "");
+  EXPECT_EQ(board.cards(Zone::PLAYER).size(), 1u);
+  gm->force_end_buy_phase();
+  for (int i = 0; i < BOT_WAIT_FRAMES && !driver->is_combat_active(); ++i) step();
+  ASSERT_TRUE(driver->is_combat_active());
+  EXPECT_EQ(driver->get_state()->living_units(driver->local_side).size(), 2u);
 }
 
 }  // namespace

@@ -26,7 +26,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <optional>
 
 #include "../app/journal_player.h"
 #include "app/clock.h"
@@ -45,6 +47,9 @@
 #include "match/event_bus.h"
 #include "match/duel_bot.h"
 #include "match/game_manager.h"
+#include "match/local_seat.h"
+#include "match/model/match_model.h"
+#include "match/rules/game_rules.h"
 #include "match/hero_manager.h"
 #include "match/model/match_model.h"
 #include "match/phase_timer.h"
@@ -108,7 +113,15 @@ class ProgramWiring : public ProgramFixture {
   void step_seconds(double seconds) { step(int(seconds * 60.0 + 0.5)); }
 
   // The start window's duel with both heroes chosen: it opens with the buy phase.
-  GameBoard* start_duel(const std::string& faction = "humans") {
+  GameBoard* start_duel(const std::string& faction = "humans", int purse = 0) {
+    if (purse > 0) {
+      std::ifstream in(Paths::content_path(GameRules::RULES_PATH));
+      Dict rules = Dict::parse(in, nullptr, false);
+      rules["starting_gold"] = purse;
+      const std::string path = user_data.filePath("test_rules.json").toStdString();
+      std::ofstream(path) << rules.dump();
+      program->match().player()->rules_path = path;
+    }
     const auto heroes = program->content().heroes()->get_all_hero_data();
     Dict config = {{"mode", "1v1"}, {"player_faction", faction}, {"enemy_faction", "undeads"},
                    {"ai_difficulty", "easy"}, {"player_hero", heroes.front().id}, {"enemy_hero", heroes.back().id}};
@@ -119,32 +132,87 @@ class ProgramWiring : public ProgramFixture {
     EXPECT_EQ(program->match().match()->current_phase, GamePhase::BUY_PHASE);
     return board;
   }
-  // A unit of the given card on the player's board, as a squad of `count`.
+  // The running duel's seat of the player on the match model.
+  const SeatState& seat() const { return program->match().match()->match_model()->seat(LocalSeat::SEAT); }
+  // Rerolls until a tavern row offers the card; its row and slot (slot -1: never offered).
+  std::pair<ShopRowKind, int> offer_of(const std::string& card_id) {
+    ShopController* shop = program->match().shop();
+    for (int tries = 0; tries < 40; ++tries) {
+      for (ShopRowKind kind : {ShopRowKind::RACIAL, ShopRowKind::GENERAL}) {
+        const ShopRow& row = shop->rows().row(kind);
+        for (int i = 0; i < row.max_slots(); ++i)
+          if (const ShopOffer* o = row.offer_at(i); o && o->card && o->card->id == card_id) return {kind, i};
+      }
+      if (!shop->request_reroll()) break;
+      step();
+    }
+    return {ShopRowKind::GENERAL, -1};
+  }
+  // A unit of the given card bought onto the player's board, as a squad of
+  // `count` (copies join it); the key of its card.
   std::string place_squad(const std::string& card_id, int count) {
-    CardPtr card = program->content().cards()->get_card(card_id);
-    EXPECT_TRUE(card) << card_id;
-    if (!card) return "";
-    CombatController* driver = program->match().driver();
-    const int side = driver->local_side;
-    driver->run_board_op([&](CombatEngine& engine) {
-      CombatUnit* unit = BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_global(card->faction)), side, 0);
-      ASSERT_TRUE(unit);
-      for (int i = 1; i < count; ++i) BuyBoardOps::join_squad(engine, card_id, unit);
-    });
-    step(10);
-    // The driver keys the new unit as it lands; its card on the board carries the key.
+    ShopController* shop = program->match().shop();
+    int squad = -1;  // a copy bought onto the first joins it
+    for (int n = 0; n < count; ++n) {
+      const auto [kind, slot] = offer_of(card_id);
+      EXPECT_GE(slot, 0) << card_id << " never offered";
+      if (slot < 0) return "";
+      EXPECT_EQ(shop->buy_card(kind, slot, squad), "") << card_id;
+      step(30);  // it lands
+      for (const CombatUnit& u : seat().board)
+        if (u.card_id == card_id) squad = u.slot;
+    }
     for (CardUI* c : program->match().board()->player_zone->get_placed_cards())
       if (c->card_data && c->card_data->id == card_id) return c->id;
     return "";
   }
-  int units_of(const std::string& card_id) {
-    CombatController* driver = program->match().driver();
+  int units_of(const std::string& card_id) const {
     int n = 0;
-    driver->run_board_op([&](CombatEngine& engine) {
-      for (CombatUnit* u : engine.state.living_units(driver->local_side))
-        if (u->card_id == card_id) ++n;
-    });
+    for (const CombatUnit& u : seat().board)
+      if (u.card_id == card_id) ++n;
     return n;
+  }
+  // The screen draws the player's seat: the player state's values, both
+  // tavern rows slot by slot and the player zone card by card.
+  void expect_screen_shows_seat(const std::string& where) {
+    const SeatState& s = seat();
+    const PlayerState& p = *program->match().player();
+    EXPECT_EQ(p.gold, s.economy.gold) << where;
+    EXPECT_EQ(p.tavern_tier, s.economy.tavern_tier) << where;
+    EXPECT_EQ(p.current_upgrade_cost, s.economy.upgrade_cost) << where;
+    EXPECT_EQ(p.is_shop_frozen, s.economy.frozen) << where;
+    EXPECT_EQ(p.current_hp, s.hero.hp) << where;
+    EXPECT_EQ(p.skill_points, s.hero.skill_points) << where;
+    EXPECT_EQ(p.unlocked_skills, s.hero.unlocked_ids) << where;
+    const ShopController* shop = program->match().shop();
+    for (ShopRowKind kind : {ShopRowKind::RACIAL, ShopRowKind::GENERAL}) {
+      const std::vector<std::string>& ids = kind == ShopRowKind::RACIAL ? s.rows.racial : s.rows.general;
+      const ShopRow& row = shop->rows().row(kind);
+      for (int i = 0; i < row.max_slots(); ++i) {
+        const ShopOffer* o = row.offer_at(i);
+        const std::string shown = o && o->card ? o->card->id : "";
+        EXPECT_EQ(shown, i < int(ids.size()) ? ids[size_t(i)] : "") << where << ": row slot " << i;
+      }
+    }
+    CardDropZone* zone = program->match().board()->player_zone;
+    const std::vector<CardUI*> cards = zone->get_placed_cards();
+    ASSERT_EQ(cards.size(), s.board.size()) << where;
+    for (const CombatUnit& u : s.board) {
+      CardUI* c = zone->get_card_in_slot(zone->get_slots()[size_t(u.slot)]);
+      ASSERT_TRUE(c) << where << ": nothing in slot " << u.slot;
+      EXPECT_EQ(c->id, u.instance_key) << where;
+      EXPECT_EQ(c->card_data->id, u.card_id) << where;
+      EXPECT_EQ(c->attack, u.attack) << where;
+      EXPECT_EQ(c->health, u.health) << where;
+      EXPECT_EQ(c->stack_count, u.stack_count) << where;
+    }
+  }
+  // The kind of the last command the model accepted for the player's seat.
+  std::optional<CommandKind> last_seat_command() const {
+    const std::vector<Command>& log = program->match().match()->match_model()->log();
+    for (auto it = log.rbegin(); it != log.rend(); ++it)
+      if (it->seat == LocalSeat::SEAT) return it->kind;
+    return std::nullopt;
   }
 
   // The fight played on: the player strikes the first target the rules allow
@@ -249,14 +317,12 @@ TEST_F(ProgramWiring, BuyingATavernCardPlaysThePurchaseSound) {
   ASSERT_TRUE(start_duel());
   ShopController* shop = program->match().shop();
   PlayerState* player = program->match().player();
-  // A plain unit in the first general slot (a consumable would wait for its target).
+  // A plain unit of the tavern (a consumable would wait for its target).
   const CardPtr card = program->content().cards()->get_card("card_hum_militia");
   ASSERT_TRUE(card);
-  shop->rows().general().take(0);
-  ASSERT_GT(shop->rows().put_offer(shop->rows().general(), 0, card), 0);
-  Q_EMIT shop->rows_changed();
-  step();
-  player->gold = 99;
+  const auto [kind, slot] = offer_of(card->id);
+  ASSERT_GE(slot, 0);
+  const int gold = player->gold;
 
   // The sound the audio service chooses for this card: its own drop sound, else the stock one.
   std::vector<std::string> expected;
@@ -268,9 +334,12 @@ TEST_F(ProgramWiring, BuyingATavernCardPlaysThePurchaseSound) {
   ASSERT_FALSE(expected.empty());
 
   pool_played.clear();
-  EXPECT_EQ(shop->buy_card(ShopRowKind::GENERAL, 0), "");
+  EXPECT_EQ(shop->buy_card(kind, slot), "");
   EXPECT_NE(std::find(pool_played.begin(), pool_played.end(), expected.back()), pool_played.end())
       << "no purchase sound; played: " << pool_played.size();
+  // The seat paid for it; the screen shows the seat's gold.
+  EXPECT_LT(seat().economy.gold, gold);
+  EXPECT_EQ(player->gold, seat().economy.gold);
 }
 
 TEST_F(ProgramWiring, SellingAUnitPlaysItsCardsDropSound) {
@@ -294,7 +363,7 @@ TEST_F(ProgramWiring, SellingAUnitPlaysItsCardsDropSound) {
 }
 
 TEST_F(ProgramWiring, SplittingASquadOnItsCardMakesASecondUnit) {
-  GameBoard* board = start_duel();
+  GameBoard* board = start_duel("humans", 20);
   ASSERT_TRUE(board);
   const std::string card_id = "card_hum_militia";
   const std::string key = place_squad(card_id, 2);
@@ -448,9 +517,12 @@ TEST_F(ProgramWiring, GameOverBlocksTheInputBeforeTheLastBlowEnds) {
   ASSERT_FALSE(place_squad("card_hum_militia", 1).empty());
   CombatController* driver = program->match().driver();
   CardPtr card = program->content().cards()->get_card("card_hum_militia");
+  // The bot's turn plays while the squad is bought; a unit of its own stands in when it bought none.
   driver->run_board_op([&](CombatEngine& engine) {
+    const int enemy = 1 - driver->local_side;
+    if (!engine.state.living_units(enemy).empty()) return;
     ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_global(card->faction)),
-                                   1 - driver->local_side, 0));
+                                   enemy, 0));
   });
   program->match().match()->force_end_buy_phase();
   for (int i = 0; i < 900 && !driver->is_presenting(); ++i) {
@@ -950,15 +1022,18 @@ TEST_F(ProgramWiring, ASkillSlotsTooltipStaysInsideTheWindowAndReads) {
 // A hero skill in the player's combat turn leaves the turn going: the units
 // that can still attack keep their "can act" outline.
 TEST_F(ProgramWiring, AfterAHeroSkillTheUnitsThatCanActKeepTheirOutline) {
-  GameBoard* board = start_duel();
+  GameBoard* board = start_duel("humans", 20);
   ASSERT_TRUE(board);
   const std::string key = place_squad("card_hum_militia", 3);
   ASSERT_FALSE(key.empty());
   CombatController* driver = program->match().driver();
   CardPtr card = program->content().cards()->get_card("card_hum_militia");
+  // The bot's turn plays while the squad is bought; a unit of its own stands in when it bought none.
   driver->run_board_op([&](CombatEngine& engine) {
+    const int enemy = 1 - driver->local_side;
+    if (!engine.state.living_units(enemy).empty()) return;
     ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_global(card->faction)),
-                                   1 - driver->local_side, 0));
+                                   enemy, 0));
   });
   program->match().match()->force_end_buy_phase();
   for (int i = 0; i < 900 && !(driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()); ++i)
@@ -1362,6 +1437,108 @@ TEST_F(LiveStage, AFullHdWindowShowsEveryScreenWhole) { play_through({1920, 1080
 
 // A small landscape window keeps the round banner and the hero's whole name;
 // a large one shows the start window and the popups grown with it.
+// Every tavern action the player takes on the screen is a command of the
+// player's seat in the match model, and after each one the screen shows the
+// seat: its gold, tier and freeze, both rows and the board card by card.
+TEST_F(ProgramOnStage, EveryTavernActionIsACommandOfThePlayersSeatAndTheScreenShowsTheSeat) {
+  show_at({1280, 720});
+  GameBoard* board = start_duel("humans", 40);
+  ASSERT_TRUE(board);
+  put_off_skill_offer(board);
+  ASSERT_NE(program->match().match()->local_seat(), nullptr);
+  expect_screen_shows_seat("the round opened");
+  CardDropZone* zone = board->player_zone;
+  auto slot_widget = [zone](int i) { return zone->get_slots()[size_t(i)]; };
+  auto card_in = [zone](int i) { return zone->get_card_in_slot(zone->get_slots()[size_t(i)]); };
+  auto offer_card = [board](ShopRowKind kind, int slot) -> CardUI* {
+    CardDropZone* row = kind == ShopRowKind::RACIAL ? board->racial_zone : board->shop_zone;
+    return row->get_card_in_slot(row->get_slots()[size_t(slot)]);
+  };
+  auto expect_command = [this](CommandKind kind, const std::string& where) {
+    const std::optional<CommandKind> last = last_seat_command();
+    ASSERT_TRUE(last) << where;
+    EXPECT_EQ(*last, kind) << where << ": " << command_name(*last);
+    expect_screen_shows_seat(where);
+  };
+
+  // Bought by dragging an offer onto a slot: twice the militia, once another unit.
+  const auto [kind, offer] = offer_of("card_hum_militia");
+  ASSERT_GE(offer, 0);
+  drag(on_window(offer_card(kind, offer)), on_window(slot_widget(0)));
+  step(30);
+  expect_command(CommandKind::BUY, "bought into slot 0");
+  ASSERT_TRUE(card_in(0));
+  const auto [kind2, offer2] = offer_of("card_hum_militia");
+  ASSERT_GE(offer2, 0);
+  drag(on_window(offer_card(kind2, offer2)), on_window(slot_widget(2)));
+  step(30);
+  expect_command(CommandKind::BUY, "bought into slot 2");
+  ASSERT_TRUE(card_in(2));
+
+  // Moved onto an empty slot, then merged onto its copy, then split again.
+  drag(on_window(card_in(2)), on_window(slot_widget(5)));
+  expect_command(CommandKind::MOVE, "moved to slot 5");
+  ASSERT_TRUE(card_in(5));
+  drag(on_window(card_in(5)), on_window(card_in(0)));
+  expect_command(CommandKind::MERGE, "merged onto slot 0");
+  ASSERT_TRUE(card_in(0));
+  EXPECT_EQ(card_in(0)->stack_count, 2);
+  card_in(0)->split_card();
+  step(10);
+  expect_command(CommandKind::SPLIT, "split");
+  EXPECT_EQ(units_of("card_hum_militia"), 2);
+
+  // Two different units swap places.
+  int other_slot = -1;
+  const ShopRow& racial = program->match().shop()->rows().racial();
+  for (int i = 0; i < racial.max_slots(); ++i)
+    if (const ShopOffer* o = racial.offer_at(i); o && o->card && o->card->id != "card_hum_militia" && !o->card->is_consumable)
+      other_slot = i;
+  ASSERT_GE(other_slot, 0);
+  drag(on_window(offer_card(ShopRowKind::RACIAL, other_slot)), on_window(slot_widget(6)));
+  step(30);
+  expect_command(CommandKind::BUY, "another unit bought");
+  ASSERT_TRUE(card_in(6));
+  const std::string moving = card_in(6)->id;
+  drag(on_window(card_in(6)), on_window(card_in(0)));
+  expect_command(CommandKind::SWAP, "swapped");
+  ASSERT_TRUE(card_in(0));
+  EXPECT_EQ(card_in(0)->id, moving);
+
+  // Sold by dragging it back onto the tavern.
+  drag(on_window(card_in(0)), on_window(board->shop_zone));
+  step(5);
+  expect_command(CommandKind::SELL, "sold");
+
+  // The tavern's tools.
+  QTest::mouseClick(board->freeze_button(), Qt::LeftButton);
+  step();
+  expect_command(CommandKind::FREEZE, "frozen");
+  EXPECT_TRUE(seat().economy.frozen);
+  QTest::mouseClick(board->freeze_button(), Qt::LeftButton);
+  step();
+  expect_command(CommandKind::FREEZE, "thawed");
+  QTest::mouseClick(board->reroll_button(), Qt::LeftButton);
+  step();
+  expect_command(CommandKind::REROLL, "rerolled");
+  const int tier = seat().economy.tavern_tier;
+  QTest::mouseClick(board->upgrade_button(), Qt::LeftButton);
+  step();
+  expect_command(CommandKind::UPGRADE, "upgraded");
+  EXPECT_EQ(seat().economy.tavern_tier, tier + 1);
+
+  // A skill of the hero's tree learnt on the screen.
+  const Dict hero = program->content().heroes()->get_hero(seat().hero.hero_id);
+  Dict skill;
+  for (const Dict& s : dict::get(dict::get(hero, "skills"), "tier_1"))
+    if (skill.empty() && s.is_object()) skill = s;
+  ASSERT_FALSE(skill.empty());
+  EXPECT_TRUE(program->match().player()->unlock_skill(skill));
+  step();
+  expect_command(CommandKind::UNLOCK_SKILL, "a skill learnt");
+  save("seat_actions_1280x720");
+}
+
 TEST_F(ProgramOnStage, SmallAndLargeWindowsStretchTheWholeScreen) {
   show_at({1920, 1080});
   expect_stage_fills({1920, 1080});
@@ -1623,7 +1800,10 @@ class DuelOnStage : public ProgramOnStage {
       step(10);
       put_off_skill_offer(board);
       ++played.rounds;
+      // The round opened in the model after the last fight was settled into the seat.
+      expect_screen_shows_seat("round " + std::to_string(played.rounds) + " opened");
       buy_what_gold_allows(board, played);
+      expect_screen_shows_seat("round " + std::to_string(played.rounds) + " bought");
       expect_all_inside(board, size_name + " round " + std::to_string(played.rounds));
       if (played.rounds == 2) save("duel_" + size_name + "_buy");
       view().setFocus();
@@ -1656,6 +1836,9 @@ class DuelOnStage : public ProgramOnStage {
     const Played p = play_to_game_over(std::to_string(size.width()) + "x" + std::to_string(size.height()));
     EXPECT_TRUE(p.over) << "no results after " << p.rounds << " rounds";
     EXPECT_GT(p.drags_bought, 0) << "nothing was bought by dragging";
+    // Every purchase was a command of the player's seat.
+    ASSERT_NE(program->match().match()->match_model(), nullptr);
+    EXPECT_EQ(seat().stats.units_bought, p.drags_bought);
     EXPECT_GT(p.strikes_dragged, 0) << "no strike was aimed by dragging";
   }
 };

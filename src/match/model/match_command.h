@@ -26,7 +26,8 @@ enum class CommandKind {
   ABSORB,           // slot absorbed by target
   SPLIT,            // slot: a squad; one member leaves it for the first empty slot
   PLAY,             // slot: a bought unit waiting for its play target; target: the ally
-  CAST_SKILL,       // id: skill id; target: board slot (-1: none)
+  CAST_SKILL,       // id: skill id; target: a unit's board slot (-1: none); index: an empty slot;
+                    // flag: the own hero; slot: the unit a copy is made of (-1: none)
   CHOOSE_MUTATION,  // index into the offered options
   CHOOSE_HERO,      // id: one of the offered heroes
   UNLOCK_SKILL,     // id: skill id of the seat's hero
@@ -131,6 +132,15 @@ struct Outcome {
   std::vector<MatchEvent> events;
   // The combat model's events of the board steps and fights, unchanged.
   std::vector<Dict> combat_events;
+  // The seat whose board step made each of combat_events (-1: a fight's).
+  std::vector<int> combat_event_seats;
+  // The events of one seat's board steps (its own board is side 0 of them).
+  std::vector<Dict> seat_combat_events(int seat) const {
+    std::vector<Dict> out;
+    for (size_t i = 0; i < combat_events.size() && i < combat_event_seats.size(); ++i)
+      if (combat_event_seats[i] == seat) out.push_back(combat_events[i]);
+    return out;
+  }
   bool ok() const { return error == MatchError::OK; }
 };
 

@@ -362,6 +362,7 @@ void MatchModel::begin_combat(Outcome& out) {
       emit(out, MatchEventKind::HP_CHANGED, seat.index, seat.hero.hp);
     }
     emit(out, MatchEventKind::FIGHT_RESOLVED, a.index, b.index);
+    out.combat_event_seats.insert(out.combat_event_seats.end(), report.events.size(), -1);
     append(out.combat_events, std::move(report.events));
   }
   // Seats at 0 hit points leave; the last seats out share the lowest place left.
@@ -630,6 +631,7 @@ void MatchModel::apply_board_events(SeatState& seat, const std::vector<Dict>& ev
   seat.economy.income += granted.income;
   seat.economy.upgrade_cost = granted.upgrade_cost;
   out.combat_events.insert(out.combat_events.end(), events.begin(), events.end());
+  out.combat_event_seats.insert(out.combat_event_seats.end(), events.size(), seat.index);
   emit(out, MatchEventKind::BOARD_CHANGED, seat.index);
 }
 
@@ -703,6 +705,7 @@ Outcome MatchModel::apply(const Command& c) {
     if (pool_before) _state.pool = std::move(*pool_before);
     out.events.clear();
     out.combat_events.clear();
+    out.combat_event_seats.clear();
     return out;
   }
   _log.push_back(c);
@@ -1040,11 +1043,15 @@ MatchError MatchModel::do_cast(SeatState& seat, const Command& c, Outcome& out) 
   } else if (c.flag) {
     target = CombatAction::target_hero(SIDE);
   }
+  if (c.slot >= 0 && !seat.unit_at(c.slot)) return MatchError::BAD_TARGET;
   const int unit_slot = c.target;
+  const int copy_slot = c.slot;
   apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
                        TargetRef t = target;
                        if (unit_slot >= 0)
                          if (const CombatUnit* u = engine.state.unit_at(side, unit_slot)) t = CombatAction::target_unit(u->uid);
+                       if (copy_slot >= 0)
+                         if (const CombatUnit* u = engine.state.unit_at(side, copy_slot)) t.source_uid = u->uid;
                        CombatEffects::execute_hero_skill(engine, side, skill, t);
                      }), out);
   if (std::find(seat.hero.used_skills.begin(), seat.hero.used_skills.end(), c.id) == seat.hero.used_skills.end())

@@ -20,6 +20,8 @@ struct CardMatchHooks {
   std::function<bool()> is_combat_active;
   std::function<bool()> is_watch_only;
   std::function<bool()> is_online_match;
+  // The screen's buy-phase actions go out as intents (online, or to the local seat on the match model).
+  std::function<bool()> sends_intents;
   std::function<int(const std::string& intent, const Dict& payload)> send_buy_intent;
   // The offline split: one buy-phase board operation on the card's unit.
   std::function<void(CardUI* card)> run_split;
@@ -59,6 +61,7 @@ struct CardMatchHooks {
   bool combat_active() const { return is_combat_active && is_combat_active(); }
   bool watch_only() const { return is_watch_only && is_watch_only(); }
   bool online() const { return is_online_match && is_online_match(); }
+  bool intents() const { return online() || (sends_intents && sends_intents()); }
   bool targeting() const { return is_targeting && is_targeting(); }
   bool touch_ui() const { return is_touch_ui && is_touch_ui(); }
   bool tap_actions() const { return prefer_tap_actions && prefer_tap_actions(); }

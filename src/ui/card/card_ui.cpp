@@ -237,7 +237,7 @@ void CardUI::split_card() {
   if (stack_count <= 1 || hooks().phase() != CardMatchHooks::BUY_PHASE) return;
   CardZone* z = enclosing_zone();
   if (!z || z->zone_type() != CardZone::PLAYER_BOARD || !z->has_empty_slot()) return;
-  if (hooks().online()) {
+  if (hooks().intents()) {
     if (hooks().send_buy_intent) hooks().send_buy_intent("split", Dict{{"slot", z->slot_index_of(this)}});
     return;
   }

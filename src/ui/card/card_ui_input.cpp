@@ -106,9 +106,10 @@ void CardUI::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   if (is_dragging) {
-    _finish_drag(event->globalPosition().toPoint());
-    _press_active = false;
+    QPointer<CardUI> self(this);
     event->accept();
+    _finish_drag(event->globalPosition().toPoint());
+    if (self) _press_active = false;
     return;
   }
   if (ignores_input(this)) {

@@ -300,7 +300,7 @@ bool CardDropZone::_is_buy_phase() const {
 }
 
 bool CardDropZone::_is_online() const {
-  return CardUI::hooks().online();
+  return CardUI::hooks().intents();
 }
 
 bool CardDropZone::_is_watch_only() const {

@@ -123,6 +123,8 @@ class CardDropZone : public QWidget, public CardZone {
   void _run_pair_op(CardUI* dragged, CardUI* existing, const char* op, const std::string& result_id = "",
                     int slot = -1);
   bool _try_elemental_fusion(CardUI* dragged, CardUI* existing, DropSlot* target_slot);
+  // "Fused!" over the card a fusion made.
+  void _float_fused(const std::string& result_id);
   void _swap(CardUI* dragged, CardUI* existing, DropSlot* target_slot);
 
   ZoneType _type = SHOP;

@@ -118,8 +118,16 @@ void CardDropZone::_swap_or_place(CardUI* dragged, DropSlot* target_slot, int fu
     if (from >= 0 && existing != dragged) {
       Dict args{{"from", from}, {"to", get_slot_index(target_slot)}};
       if (fuse_choice == FUSE_YES) args["fuse"] = true;
-      if (links().send_buy_intent) links().send_buy_intent("move", args);
-      else if (CardUI::hooks().send_buy_intent) CardUI::hooks().send_buy_intent("move", args);
+      // An elemental pair fuses: the card it became says so once it is shown.
+      const std::string fused = fuse_choice != FUSE_YES && existing && existing != dragged && dragged->card_data &&
+                                        existing->card_data
+                                    ? ElementalFusion::result_id_for_cards(dragged->card_data->id, existing->card_data->id)
+                                    : std::string();
+      if (!fused.empty()) dragged->is_dragging = false;
+      int sent = -1;
+      if (links().send_buy_intent) sent = links().send_buy_intent("move", args);
+      else if (CardUI::hooks().send_buy_intent) sent = CardUI::hooks().send_buy_intent("move", args);
+      if (sent >= 0 && !fused.empty()) _float_fused(fused);
     }
     return;
   }
@@ -174,6 +182,15 @@ void CardDropZone::_run_pair_op(CardUI* dragged, CardUI* existing, const char* o
       BuyBoardOps::absorb(engine, source, target);
     }
   });
+}
+
+void CardDropZone::_float_fused(const std::string& result_id) {
+  for (CardUI* c : get_placed_cards()) {
+    if (!c->card_data || c->card_data->id != result_id) continue;
+    QString floating = card_t("ui.shop.fused_float", "Fused!");
+    if (links().float_text) links().float_text(c, floating, QColor::fromRgbF(0.85f, 0.7f, 0.2f));
+    break;
+  }
 }
 
 bool CardDropZone::_may_fuse_into(CardUI* dragged, CardUI* existing) const {
@@ -240,12 +257,7 @@ bool CardDropZone::_try_elemental_fusion(CardUI* dragged, CardUI* existing, Drop
   // The fused card replaces both; the end of the drag must not restore the old one.
   dragged->is_dragging = false;
   _run_pair_op(dragged, existing, "fuse", result_id, get_slot_index(target_slot));
-  for (CardUI* c : get_placed_cards()) {
-    if (!c->card_data || c->card_data->id != result_id) continue;
-    QString floating = card_t("ui.shop.fused_float", "Fused!");
-    if (links().float_text) links().float_text(c, floating, QColor::fromRgbF(0.85f, 0.7f, 0.2f));
-    break;
-  }
+  _float_fused(result_id);
   QString toast = card_t("ui.shop.fused", Dict{{"card", card_display_name(*result).toStdString()}}, "Fused: {card}");
   if (links().show_info) links().show_info(toast, 1.6);
   else if (NotificationManager* n = NotificationManager::of(this)) n->show_info(toast, 1.6);

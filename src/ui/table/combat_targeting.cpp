@@ -468,8 +468,12 @@ Dict CombatTargeting::_buy_target_by_slot(QWidget* target) const {
 void CombatTargeting::_resolve_buy_phase_skill(const Dict& skill, QWidget* target, const std::string& copy_source_key) {
   if (!skill.is_object() || skill.empty() || !_driver) return;
   if (links.is_online && links.is_online()) {
-    if (links.send_buy_intent)
-      links.send_buy_intent("cast_skill", Dict{{"skill_id", dict_str(skill, "id", "")}, {"target", _buy_target_by_slot(target)}});
+    Dict args{{"skill_id", dict_str(skill, "id", "")}, {"target", _buy_target_by_slot(target)}};
+    // A copy names the unit it is made of by its slot.
+    if (!copy_source_key.empty() && _board && _board->player_zone)
+      for (CardUI* c : _board->player_zone->get_placed_cards())
+        if (c->id == copy_source_key) args["source"] = _board->player_zone->slot_index_of(c);
+    if (links.send_buy_intent) links.send_buy_intent("cast_skill", args);
     return;
   }
   // The reference is made again on the operation's own board state: cards by

@@ -250,7 +250,9 @@ void CombatView::sync_zone(Zone zone, const std::vector<UnitSnapshot>& units) {
   for (auto& [key, card] : by_key) {
     if (has(kept, key)) continue;
     card->setParent(nullptr);
-    delete card;
+    // A card still in the hand (its own drop sold or merged it) goes once its events end.
+    if (card->is_dragging) card->deleteLater();
+    else delete card;
   }
   for (auto& [card, unit] : placing)
     if (!z->place_card_quietly(card, dict_int(*unit, "slot", -1)) && !z->place_card_quietly(card, -1)) {

@@ -121,6 +121,7 @@ void MutationDraftUI::show_remote_choice(const std::vector<std::string>& option_
                                          std::function<void(const std::string&)> on_pick) {
   _remote_pick = std::move(on_pick);
   _locked = false;
+  _drafts_left = remaining;
   _options = option_ids;
   rebuild(remaining);
 }

@@ -327,6 +327,11 @@ void PhaseFlow::_on_upgrade_pressed() {
     if (links.show_warning) links.show_warning(text, 1.2);
     return;
   }
+  // The local seat on the match model upgrades through its command (which counts the gold and draws the offers).
+  if (_player->links().on_model()) {
+    if (_player->links().seat_command("upgrade", Dict::object()).empty()) _refresh_hud_economy();
+    return;
+  }
   const int tier = _player->tavern_tier;
   const int gold = _player->gold;
   _player->upgrade_tavern();

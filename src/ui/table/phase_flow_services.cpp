@@ -17,6 +17,8 @@
 #include "match/event_bus.h"
 #include "match/game_manager.h"
 #include "match/hero_manager.h"
+#include "match/local_seat.h"
+#include "match/model/match_model.h"
 #include "match/match_stats.h"
 #include "match/memory_combat_board.h"
 #include "match/player_state.h"
@@ -92,6 +94,12 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
   _match->wire_shop(_shop.get());
   _match->wire_combat_driver(_driver.get());
   _match->links().bot_screen = [this]() -> BotScreen* { return _bot_screen.get(); };
+  LocalSeatServices seat;
+  seat.shop = _shop.get();
+  seat.driver = _driver.get();
+  seat.abilities = _abilities.get();
+  seat.frames = frames;
+  _match->set_local_seat_services(seat);
 
   QPointer<PhaseFlowServices> self(this);
   ShopLinks shop = _shop->shop_links();
@@ -156,7 +164,20 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
     if (!self || !self->_board) return;
     auto* draft = qobject_cast<MutationDraftUI*>(self->_board->mutation_draft_ui.data());
     CardUI* card = self->player_card(card_key);
-    if (draft && card) draft->start_draft(drafts, card);
+    if (!draft || !card) return;
+    // The local seat on the match model drew its options; the pick is its command.
+    const MatchModel* model = self->_match->match_model();
+    if (self->_links->on_model() && model) {
+      const SeatState& seat = model->seat(LocalSeat::SEAT);
+      if (!seat.pending || seat.pending->kind != PendingChoice::Kind::MUTATION || seat.pending->instance_key != card_key)
+        return;
+      MatchLinksPtr links = self->_links;
+      draft->show_remote_choice(seat.pending->options, seat.pending->drafts_left, [links](const std::string& id) {
+        if (links) links->seat_command("choose_mutation", Dict{{"id", id}});
+      });
+      return;
+    }
+    draft->start_draft(drafts, card);
   };
   _abilities->set_engine_links(std::move(hooks));
   wire_card_hooks();
@@ -216,6 +237,11 @@ void PhaseFlowServices::wire_card_hooks() {
     if (self) self->buy_shown_offer(card, -1);
   };
   hooks.flight_host = [self]() -> QWidget* { return self ? self->_board.data() : nullptr; };
+  MatchLinksPtr links = _links;
+  hooks.sends_intents = [links] { return links && links->sends_intents(); };
+  hooks.send_buy_intent = [links](const std::string& intent, const Dict& args) {
+    return links ? links->send_intent(intent, args) : -1;
+  };
   hooks.show_warning = [self](const QString& text, double seconds) {
     if (self && self->flow_links.show_warning) self->flow_links.show_warning(text, seconds);
   };
@@ -367,7 +393,7 @@ void PhaseFlowServices::wire_targeting(GameBoard* board, CombatTargeting* target
       QObject::connect(b.data(), &QObject::destroyed, q, &OwnHeroConfirm::cancel);
   };
   MatchLinksPtr links = _links;
-  tl.is_online = [links] { return links && links->online(); };
+  tl.is_online = [links] { return links && links->sends_intents(); };
   tl.send_buy_intent = [links](const std::string& intent, const Dict& args) {
     if (links) links->send_intent(intent, args);
   };

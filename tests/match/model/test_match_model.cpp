@@ -543,3 +543,35 @@ TEST(MatchModelBoard, MoveSwapAndMergeThroughCommands) {
   EXPECT_EQ(m.apply(Command::split(0, 6)).error, MatchError::NO_UNIT);
   EXPECT_EQ(m.log().size(), logged);
 }
+
+namespace {
+
+// A buy-phase cast names the unit a copy would be made of by its board slot;
+// a slot with no unit there is refused and changes nothing, a unit's slot is
+// carried into the skill's target.
+TEST(MatchModelSkills, ACastNamesTheUnitItCopiesByItsSlot) {
+  MatchModel m(duel(31, "hero_hum_king"), catalogs(), scripted());
+  const auto [row, index] = first_buyable(m, 0);
+  ASSERT_GE(index, 0);
+  ASSERT_TRUE(m.apply(Command::buy(0, row, index, 0)).ok());
+  const std::string skill = "hero_hum_king_tier_1_1";  // buys stats for an ally in the buy phase
+  ASSERT_TRUE(m.apply(Command::unlock_skill(0, skill)).ok());
+  Command cast = Command::cast(0, skill, 0);
+  cast.slot = 5;  // nothing stands there
+  const Dict before = m.state().to_dict();
+  EXPECT_EQ(m.apply(cast).error, MatchError::BAD_TARGET);
+  EXPECT_EQ(m.state().to_dict(), before);
+  cast.slot = 0;
+  const int attack = m.seat(0).board[0].attack;
+  const Outcome out = m.apply(cast);
+  ASSERT_TRUE(out.ok());
+  EXPECT_GT(m.seat(0).board[0].attack, attack);
+  // The board step's events are the casting seat's.
+  ASSERT_FALSE(out.combat_events.empty());
+  EXPECT_EQ(out.combat_event_seats.size(), out.combat_events.size());
+  EXPECT_EQ(out.seat_combat_events(0), out.combat_events);
+  EXPECT_TRUE(out.seat_combat_events(1).empty());
+  EXPECT_EQ(m.log().back(), cast);
+}
+
+}  // namespace

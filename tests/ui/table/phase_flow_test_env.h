@@ -6,10 +6,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
+#include <fstream>
 
 #include "ai/ai_controller.h"
 #include "app/clock.h"
+#include "core/paths.h"
+#include "match/local_seat.h"
+#include "match/model/match_model.h"
+#include "match/rules/game_rules.h"
 #include "core/random_source.h"
 #include "match/combat_controller.h"
 #include "match/event_bus.h"
@@ -87,6 +93,55 @@ class PhaseFlowEnv : public TableEnv {
   }
   void step_seconds(double seconds) { step(int(seconds * 60.0 + 0.5)); }
 
+  // The next match opens with this purse (the rules' starting gold): the seat
+  // shops through its commands like a player with that much gold.
+  void purse(int gold) {
+    std::ifstream in(Paths::content_path(GameRules::RULES_PATH));
+    Dict rules = Dict::parse(in, nullptr, false);
+    rules["starting_gold"] = gold;
+    const std::string path = rules_dir.filePath("rules.json").toStdString();
+    std::ofstream(path) << rules.dump();
+    services->player()->rules_path = path;
+  }
+  // The player's seat of the running duel on the match model.
+  const SeatState& seat() const { return services->match()->match_model()->seat(LocalSeat::SEAT); }
+  CardUI* card_at(CardDropZone* zone, int slot) const {
+    return zone->get_card_in_slot(zone->get_slots()[static_cast<size_t>(slot)]);
+  }
+  // The first unit of the racial row bought onto this slot; its card once it landed.
+  CardUI* buy_unit(int slot) {
+    ShopController* shop = services->shop();
+    const ShopRow& row = shop->rows().racial();
+    for (int i = 0; i < row.max_slots(); ++i) {
+      const ShopOffer* o = row.offer_at(i);
+      if (!o || !o->card || o->card->is_consumable) continue;
+      EXPECT_EQ(shop->buy_card(ShopRowKind::RACIAL, i, slot), "");
+      step(30);
+      return card_at(services->board()->player_zone, slot);
+    }
+    ADD_FAILURE() << "no unit to buy";
+    return nullptr;
+  }
+  // Rerolls until a row offers the card; its row and slot (slot -1: never offered).
+  std::pair<ShopRowKind, int> offer_of(const std::string& card_id) {
+    ShopController* shop = services->shop();
+    for (int tries = 0; tries < 80; ++tries) {
+      for (ShopRowKind kind : {ShopRowKind::RACIAL, ShopRowKind::GENERAL}) {
+        const ShopRow& row = shop->rows().row(kind);
+        for (int i = 0; i < row.max_slots(); ++i)
+          if (const ShopOffer* o = row.offer_at(i); o && o->card && o->card->id == card_id) return {kind, i};
+      }
+      if (!shop->request_reroll()) break;
+      step();
+    }
+    return {ShopRowKind::GENERAL, -1};
+  }
+  // The general row's slot of the card after rerolls, or -1.
+  int reroll_for(const std::string& card_id) {
+    const auto [kind, slot] = offer_of(card_id);
+    return kind == ShopRowKind::GENERAL ? slot : -1;
+  }
+
   CardUI* first_card(CardDropZone* zone) const {
     std::vector<CardUI*> cards = zone->get_placed_cards();
     return cards.empty() ? nullptr : cards.front();
@@ -97,6 +152,7 @@ class PhaseFlowEnv : public TableEnv {
   ManualClock time{1000.0};
   std::unique_ptr<PhaseFlowServices> services;
   std::unique_ptr<QWidget> host;
+  QTemporaryDir rules_dir;
   std::vector<std::string> sfx;
   std::vector<std::string> music;
   QStringList warnings;

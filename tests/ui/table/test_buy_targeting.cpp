@@ -9,6 +9,9 @@
 #include "data/hero_database.h"
 #include "match/ability_engine.h"
 #include "match/shop/shop_board_ops.h"
+#include "match/local_seat.h"
+#include "ui/card/card_text.h"
+#include "match/model/match_model.h"
 #include "phase_flow_test_env.h"
 #include "ui/table/combat_targeting.h"
 #include "ui/table/hero_skill_slots.h"
@@ -20,27 +23,20 @@ namespace {
 
 class BuyTargetingTest : public PhaseFlowEnv {
  protected:
-  // A duel of the human king (his first skill buys stats for a unit in the buy phase).
-  GameBoard* start_king_duel() {
+  // A duel of the human king (his first skill buys stats for a unit in the
+  // buy phase); gold: a starting purse, to shop freely.
+  GameBoard* start_king_duel(int gold = 0) {
     GameBoard* b = open_board();
+    if (gold > 0) purse(gold);
     Dict config = duel_config();
     config["player_hero"] = "hero_hum_king";
     services->start_match(config);
     step(2);
     EXPECT_EQ(match()->current_phase, GamePhase::BUY_PHASE);
+    EXPECT_NE(match()->local_seat(), nullptr);
     return b;
   }
-  // A unit of the pack landed on the player's board as a purchase lands.
-  CardUI* land(const std::string& card_id, int slot, const std::string& key) {
-    driver()->run_board_op([&](CombatEngine& engine) {
-      EXPECT_TRUE(ShopBoardOps::land_bought_unit(engine, driver()->local_side, card_id, slot, key));
-    });
-    step();
-    for (CardUI* c : services->board()->player_zone->get_placed_cards())
-      if (c->id == key) return c;
-    ADD_FAILURE() << "no card " << key;
-    return nullptr;
-  }
+  CardUI* card_at(int slot) const { return PhaseFlowEnv::card_at(services->board()->player_zone, slot); }
   Dict king_skill() const {
     const HeroEntry king = heroes.get_hero("hero_hum_king");
     for (const Dict& s : king["skills"]["tier_1"])
@@ -58,7 +54,7 @@ class BuyTargetingTest : public PhaseFlowEnv {
 
 TEST_F(BuyTargetingTest, ASkillFromItsSlotIsAimedWithTheMouseAndRunsOnceOnTheBoard) {
   GameBoard* b = start_king_duel();
-  CardUI* unit = land(cards.all_cards().front()->id, 0, "p_unit");
+  QPointer<CardUI> unit = buy_unit(0);
   ASSERT_TRUE(unit);
   const Dict skill = king_skill();
   ASSERT_FALSE(skill.empty());
@@ -79,6 +75,11 @@ TEST_F(BuyTargetingTest, ASkillFromItsSlotIsAimedWithTheMouseAndRunsOnceOnTheBoa
   EXPECT_EQ(unit->health, health + int(dict_int(skill, "value2", 0)));
   EXPECT_LE(player()->gold, gold);
   EXPECT_FALSE(player()->can_use_skill(skill));
+  // The seat cast it: its unit and its used skills are what the screen shows.
+  ASSERT_EQ(seat().board.size(), 1u);
+  EXPECT_EQ(seat().board[0].attack, unit->attack);
+  EXPECT_EQ(seat().board[0].health, unit->health);
+  EXPECT_EQ(seat().hero.used_skills, player()->used_skills_this_phase);
 
   // Used this buy phase: pressing the slot again opens nothing.
   QTest::mouseRelease(slot, Qt::LeftButton, {}, slot->rect().center());
@@ -90,72 +91,86 @@ TEST_F(BuyTargetingTest, ASkillFromItsSlotIsAimedWithTheMouseAndRunsOnceOnTheBoa
 
 TEST_F(BuyTargetingTest, ARefusedBuyPhaseSkillChangesNothingAndSaysWhy) {
   GameBoard* b = start_king_duel();
-  CardUI* unit = land(cards.all_cards().front()->id, 0, "p_unit");
+  QPointer<CardUI> unit = buy_unit(0);
   ASSERT_TRUE(unit);
   Dict skill = king_skill();
   ASSERT_TRUE(player()->unlock_skill(skill));
   step();
+  services->targeting()->_resolve_buy_phase_skill(skill, unit);
+  step();
+  ASSERT_TRUE(unit);
   const int attack = unit->attack;
-  // The board operation validates on its own state: a skill of the other phase is refused there.
-  Dict combat_only = skill;
-  combat_only["usable_phase"] = "COMBAT_PHASE";
-  services->targeting()->_resolve_buy_phase_skill(combat_only, unit);
-  EXPECT_EQ(services->targeting()->last_warning_code(), "wrong_phase");
+  const size_t commands = match()->match_model()->log().size();
+  warnings.clear();
+  // The seat refuses a second cast of the phase: nothing changes, and the warning says why.
+  services->targeting()->_resolve_buy_phase_skill(skill, unit);
+  step();
+  ASSERT_TRUE(unit);
   EXPECT_EQ(unit->attack, attack);
-  EXPECT_TRUE(player()->can_use_skill(skill));
+  EXPECT_EQ(match()->match_model()->log().size(), commands);
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_EQ(warnings.front(), card_t("ui.combat.reject.skill_already_used", "ui.combat.reject.skill_already_used"));
+  EXPECT_FALSE(player()->can_use_skill(skill));
   (void)b;
 }
 
-TEST_F(BuyTargetingTest, ABoughtCardAsksForItsAllyThroughTheBuyPhaseHooks) {
-  GameBoard* b = start_king_duel();
-  CardUI* ally = land(cards.all_cards().front()->id, 1, "p_ally");
+TEST_F(BuyTargetingTest, ACardThatBuffsAChosenAllyAsksForItBeforeItIsBought) {
+  start_king_duel(80);
+  player()->upgrade_tavern();  // the bard is of the second tier
+  ASSERT_EQ(seat().economy.tavern_tier, 2);
+  QPointer<CardUI> ally = buy_unit(1);
   ASSERT_TRUE(ally);
   const int attack = ally->attack, health = ally->health;
-  CardUI* bard = land("card_neu_bard", 0, "p_bard");
-  ASSERT_TRUE(bard);
-  QTest::mousePress(bard, Qt::LeftButton, {}, bard->rect().center());
-  services->abilities()->bought_unit_entered("p_bard");
-  ASSERT_TRUE(arrow()->is_targeting);
-  EXPECT_EQ(services->targeting()->mode(), CombatTargeting::Mode::PLAY_TARGET);
-  ASSERT_EQ(arrow()->valid_targets.size(), 1u);
-  EXPECT_EQ(arrow()->valid_targets[0], ally);
-  // Released on the empty board: asked again.
-  release_on(b->player_zone->get_slots()[5]);
-  step();
-  ASSERT_TRUE(arrow()->is_targeting);
-  EXPECT_EQ(arrow()->valid_targets[0], ally);
-  QTest::mousePress(ally, Qt::LeftButton, {}, ally->rect().center());
-  release_on(ally);
-  EXPECT_FALSE(arrow()->is_targeting);
-  EXPECT_TRUE(ally->attack > attack || ally->health > health);
-}
-
-TEST_F(BuyTargetingTest, AConsumableNeedingAnAllyIsBoughtOntoThePick) {
-  GameBoard* b = start_king_duel();
-  CardUI* ally = land(cards.all_cards().front()->id, 2, "p_ally");
-  ASSERT_TRUE(ally);
-  ShopController* shop = services->shop();
-  shop->rows().general().take(0);
-  ASSERT_GT(shop->rows().put_offer(shop->rows().general(), 0, cards.get_card("card_neu_whetstone")), 0);
-  Q_EMIT shop->rows_changed();
-  step();
-  CardUI* item = b->shop_zone->get_card_in_slot(b->shop_zone->get_slots()[0]);
-  ASSERT_TRUE(item);
-  ASSERT_EQ(item->card_data->id, "card_neu_whetstone");
-  player()->gold = 10;
-  const int attack = ally->attack, health = ally->health;
-  QTest::mousePress(item, Qt::LeftButton, {}, item->rect().center());
-  EXPECT_EQ(shop->buy_card(ShopRowKind::GENERAL, 0), ShopController::TARGETING);
+  const int offer = reroll_for("card_neu_bard");
+  ASSERT_GE(offer, 0);
+  // The bard asks for its ally before it is bought.
+  EXPECT_EQ(services->shop()->buy_card(ShopRowKind::GENERAL, offer, 0), ShopController::TARGETING);
   ASSERT_TRUE(arrow()->is_targeting);
   EXPECT_EQ(services->targeting()->mode(), CombatTargeting::Mode::ITEM_TARGET);
   ASSERT_EQ(arrow()->valid_targets.size(), 1u);
   EXPECT_EQ(arrow()->valid_targets[0], ally);
-  EXPECT_EQ(player()->gold, 10);
+  QTest::mousePress(ally, Qt::LeftButton, {}, ally->rect().center());
   release_on(ally);
   step(30);
-  EXPECT_LT(player()->gold, 10);
+  EXPECT_FALSE(arrow()->is_targeting);
+  ASSERT_TRUE(ally);
   EXPECT_TRUE(ally->attack > attack || ally->health > health);
-  EXPECT_EQ(shop->rows().general().offer_at(0), nullptr);
+  ASSERT_TRUE(card_at(0));
+  EXPECT_EQ(card_at(0)->card_data->id, "card_neu_bard");
+  // The answer was the purchase's play target: nothing is owed, the seat's ally is the one shown.
+  EXPECT_FALSE(seat().pending);
+  ASSERT_NE(seat().unit_at(1), nullptr);
+  EXPECT_EQ(seat().unit_at(1)->attack, ally->attack);
+}
+
+TEST_F(BuyTargetingTest, AConsumableNeedingAnAllyIsBoughtOntoThePick) {
+  GameBoard* b = start_king_duel(80);
+  QPointer<CardUI> ally = buy_unit(2);
+  ASSERT_TRUE(ally);
+  ShopController* shop = services->shop();
+  const int offer = reroll_for("card_neu_whetstone");
+  ASSERT_GE(offer, 0);
+  step();
+  CardUI* item = b->shop_zone->get_card_in_slot(b->shop_zone->get_slots()[static_cast<size_t>(offer)]);
+  ASSERT_TRUE(item);
+  ASSERT_EQ(item->card_data->id, "card_neu_whetstone");
+  const int gold = player()->gold;
+  const int attack = ally->attack, health = ally->health;
+  QTest::mousePress(item, Qt::LeftButton, {}, item->rect().center());
+  EXPECT_EQ(shop->buy_card(ShopRowKind::GENERAL, offer), ShopController::TARGETING);
+  ASSERT_TRUE(arrow()->is_targeting);
+  EXPECT_EQ(services->targeting()->mode(), CombatTargeting::Mode::ITEM_TARGET);
+  ASSERT_EQ(arrow()->valid_targets.size(), 1u);
+  EXPECT_EQ(arrow()->valid_targets[0], ally);
+  EXPECT_EQ(player()->gold, gold);
+  release_on(ally);
+  step(30);
+  EXPECT_LT(player()->gold, gold);
+  EXPECT_EQ(player()->gold, seat().economy.gold);
+  ASSERT_TRUE(ally);
+  EXPECT_TRUE(ally->attack > attack || ally->health > health);
+  EXPECT_EQ(seat().unit_at(2)->attack, ally->attack);
+  EXPECT_EQ(shop->rows().general().offer_at(offer), nullptr);
 }
 
 TEST_F(BuyTargetingTest, TheOwnHeroQuestionShowsTheDamageAndAnswersOnce) {

@@ -5,20 +5,22 @@
 
 class MutationDraft : public PhaseFlowEnv {
  protected:
-  // Buys the card from the first general slot of the running duel.
+  // Buys the card from the general row of the running duel (rerolled until it shows).
   CardUI* buy(const std::string& card_id) {
     ShopController* shop = services->shop();
-    CardPtr card = cards.get_card(card_id);
-    EXPECT_TRUE(card) << card_id;
-    shop->rows().general().take(0);
-    EXPECT_GT(shop->rows().put_offer(shop->rows().general(), 0, card), 0);
-    Q_EMIT shop->rows_changed();
-    step();
-    player()->gold = 99;
-    EXPECT_EQ(shop->buy_card(ShopRowKind::GENERAL, 0), "");
+    const auto [kind, offer] = offer_of(card_id);
+    EXPECT_GE(offer, 0) << card_id;
+    if (offer < 0) return nullptr;
+    EXPECT_EQ(shop->buy_card(kind, offer), "");
     step_seconds(1.5);
     for (CardUI* c : board->player_zone->get_placed_cards())
       if (c->card_data && c->card_data->id == card_id) return c;
+    return nullptr;
+  }
+  // The seat's unit of a card on the player's board.
+  const CombatUnit* unit_of(const CardUI* card) const {
+    for (const CombatUnit& u : seat().board)
+      if (u.instance_key == card->id) return &u;
     return nullptr;
   }
   MutationDraftUI* draft() const { return qobject_cast<MutationDraftUI*>(board->mutation_draft_ui.data()); }
@@ -28,40 +30,46 @@ class MutationDraft : public PhaseFlowEnv {
 
 TEST_F(MutationDraft, ABoughtDrafterOffersTwoMutationsEachRoundAndEachPickChangesTheUnit) {
   board = open_board();
-  services->start_match(duel_config());
+  purse(99);
+  Dict config = duel_config();
+  config["player_faction"] = "evolphs";  // the whelp's own tavern row
+  services->start_match(config);
   step(2);
   ASSERT_EQ(match()->current_phase, GamePhase::BUY_PHASE);
   ASSERT_TRUE(draft());
   EXPECT_FALSE(draft()->isVisible());
+  player()->upgrade_tavern();  // the whelp is of the second tier
+  ASSERT_EQ(seat().economy.tavern_tier, 2);
 
-  CardUI* whelp = buy("card_evo_whelp");
+  QPointer<CardUI> whelp = buy("card_evo_whelp");
   ASSERT_TRUE(whelp);
   ASSERT_TRUE(draft()->isVisible()) << "the drafter offered nothing";
   EXPECT_EQ(draft()->drafts_left(), 3);
   EXPECT_EQ(draft()->current_options().size(), 2u);
   EXPECT_TRUE(draft()->title_text().contains("3"));
+  // The seat drew the options; the draft shows them.
+  ASSERT_TRUE(seat().pending);
+  EXPECT_EQ(draft()->current_options(), seat().pending->options);
   host->grab().save("/tmp/mutation_draft_1280x720.png");
 
-  // "hp" is always eligible; the offer is drawn again until it is shown.
-  int guard = 0;
-  while (std::find(draft()->current_options().begin(), draft()->current_options().end(), "hp") ==
-             draft()->current_options().end() &&
-         guard++ < 50)
-    draft()->start_draft(3, whelp);
-  const int health = whelp->health;
-  draft()->pick("hp");
-  step(5);
-  EXPECT_EQ(whelp->health, health + 4) << "the pick did not reach the unit";
-  EXPECT_EQ(whelp->statuses.value("mutation_hp", 0), 1);
-  EXPECT_EQ(draft()->drafts_left(), 2);
-  EXPECT_TRUE(draft()->title_text().contains("2"));
-
-  draft()->pick(draft()->current_options().front());
-  step(5);
-  EXPECT_EQ(draft()->drafts_left(), 1);
-  draft()->pick(draft()->current_options().front());
-  step(5);
+  for (int left = 3; left >= 1; --left) {
+    ASSERT_TRUE(draft()->isVisible());
+    EXPECT_EQ(draft()->drafts_left(), left);
+    EXPECT_TRUE(draft()->title_text().contains(QString::number(left)));
+    ASSERT_TRUE(whelp);
+    const Dict before = unit_of(whelp)->to_dict();
+    draft()->pick(draft()->current_options().front());
+    step(5);
+    ASSERT_TRUE(whelp);
+    const CombatUnit* after = unit_of(whelp);
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after->to_dict(), before) << "the pick did not reach the unit";
+    // The card shows the seat's unit.
+    EXPECT_EQ(whelp->health, after->health);
+    EXPECT_EQ(whelp->attack, after->attack);
+  }
   EXPECT_FALSE(draft()->isVisible()) << "the last round closes the draft";
+  EXPECT_FALSE(seat().pending);
 }
 
 TEST_F(MutationDraft, OwnedKeywordsAreNeverOfferedAndAnOnlinePickIsSentOnce) {

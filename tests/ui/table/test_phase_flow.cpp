@@ -60,50 +60,57 @@ TEST_F(PhaseFlowTest, EachPhaseShowsEnablesAndPlaysItsOwnParts) {
 
 TEST_F(PhaseFlowTest, TavernToolsActAndRefuseWithTheirFeedback) {
   GameBoard* b = open_board();
+  purse(20);
   services->start_match(duel_config());
   step(2);
   ASSERT_EQ(match()->current_phase, GamePhase::BUY_PHASE);
-
-  // Upgrade without the gold: warned, nothing changes.
-  player()->gold = 0;
   const int tier = player()->tavern_tier;
-  flow()->_on_upgrade_pressed();
-  EXPECT_EQ(player()->tavern_tier, tier);
-  ASSERT_EQ(warnings.size(), 1);
-  EXPECT_FALSE(warnings.front().isEmpty());
 
   // Freezing plays the frost on every visible general offer; thawing plays nothing.
   const int offers = int(b->shop_zone->get_placed_cards().size());
   ASSERT_GT(offers, 0);
   QTest::mouseClick(b->freeze_button(), Qt::LeftButton);
   EXPECT_TRUE(player()->is_shop_frozen);
+  EXPECT_TRUE(seat().economy.frozen);
   step();
   ASSERT_EQ(int(vfx.size()), offers);
   for (const auto& [id, target] : vfx) EXPECT_EQ(id, "frost");
   vfx.clear();
   QTest::mouseClick(b->freeze_button(), Qt::LeftButton);
   EXPECT_FALSE(player()->is_shop_frozen);
+  EXPECT_FALSE(seat().economy.frozen);
   step();
   EXPECT_TRUE(vfx.empty());
 
   // A paid reroll takes the gold, draws new offers and swirls over them.
-  player()->gold = 10;
+  const int before = player()->gold;
   const int cost = player()->get_reroll_cost(ShopController::REROLL_COST);
   QTest::mouseClick(b->reroll_button(), Qt::LeftButton);
   step();
-  EXPECT_EQ(player()->gold, 10 - cost);
+  EXPECT_EQ(player()->gold, before - cost);
+  EXPECT_EQ(seat().economy.gold, player()->gold);
   ASSERT_FALSE(vfx.empty());
   for (const auto& [id, target] : vfx) EXPECT_EQ(id, "reroll_swirl");
   for (const auto& [id, target] : vfx) EXPECT_EQ(target->parentWidget()->parentWidget(), b->shop_zone);
 
   // An affordable upgrade raises the tier, and its price counts as gold spent.
-  player()->gold = 50;
   const int spent = match()->match_stats()->gold_spent;
   const int price = player()->get_effective_upgrade_cost();
   ASSERT_GT(price, 0);
+  ASSERT_GE(player()->gold, price);
   QTest::mouseClick(b->upgrade_button(), Qt::LeftButton);
   EXPECT_EQ(player()->tavern_tier, tier + 1);
+  EXPECT_EQ(seat().economy.tavern_tier, tier + 1);
   EXPECT_EQ(match()->match_stats()->gold_spent, spent + price);
+
+  // Upgrade without the gold: warned, nothing changes.
+  while (player()->gold >= player()->get_effective_upgrade_cost() && services->shop()->request_reroll()) step();
+  ASSERT_LT(player()->gold, player()->get_effective_upgrade_cost());
+  warnings.clear();
+  flow()->_on_upgrade_pressed();
+  EXPECT_EQ(player()->tavern_tier, tier + 1);
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_FALSE(warnings.front().isEmpty());
 
   // Outside the buy phase the tools do nothing.
   match()->current_phase = GamePhase::COMBAT_PHASE;

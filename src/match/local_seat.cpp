@@ -1,0 +1,289 @@
+// The combat headers come before any Qt header: CombatState has a member
+// named like Qt's "slots" keyword macro.
+#include "combat/buy_board_ops.h"
+#include "combat/combat_state.h"
+#include "combat/combat_catalog.h"
+#include "match/local_seat.h"
+
+#include <algorithm>
+
+#include "app/clock.h"
+#include "app/frame_clock.h"
+#include "core/text.h"
+#include "data/elemental_fusion.h"
+#include "match/ability_engine.h"
+#include "match/combat_controller.h"
+#include "match/event_bus.h"
+#include "match/match_stats.h"
+#include "match/model/match_model.h"
+#include "match/player_state.h"
+#include "match/shop_controller.h"
+
+namespace {
+
+double now() { return Clock::global()->now_seconds(); }
+
+int arg_int(const Dict& args, const char* key) { return dict_int(args, key, -1); }
+
+// A move of one board card onto another slot, as the board's drop rules read
+// it: onto an empty slot it moves, onto a copy it merges, asked to fuse it
+// grafts or is absorbed, onto its elemental partner it fuses, else it swaps.
+Command move_command(const MatchModel& model, int from, int to, bool fuse) {
+  const SeatState& seat = model.seat(LocalSeat::SEAT);
+  const CombatUnit* a = seat.unit_at(from);
+  const CombatUnit* b = seat.unit_at(to);
+  if (!a || !b) return Command::pair(CommandKind::MOVE, LocalSeat::SEAT, from, to);
+  if (fuse) {
+    const CommandKind kind = BuyBoardOps::can_graft(a, b) ? CommandKind::GRAFT : CommandKind::ABSORB;
+    return Command::pair(kind, LocalSeat::SEAT, from, to);
+  }
+  if (a->card_id == b->card_id && !(a->card_data && a->card_data->is_unique))
+    return Command::pair(CommandKind::MERGE, LocalSeat::SEAT, from, to);
+  const std::string fused = ElementalFusion::result_id_for_cards(a->card_id, b->card_id);
+  if (!fused.empty() && model.card(fused)) return Command::pair(CommandKind::FUSE, LocalSeat::SEAT, from, to, fused);
+  return Command::pair(CommandKind::SWAP, LocalSeat::SEAT, from, to);
+}
+
+UnitSnapshot snapshot_of(const CombatUnit& u) {
+  UnitSnapshot d = u.to_dict();
+  d["instance_key"] = u.instance_key;
+  d["slot"] = u.slot;
+  return d;
+}
+
+}  // namespace
+
+LocalSeat::LocalSeat(MatchModel& model, LocalSeatServices services)
+    : _model(model),
+      _bus(services.bus),
+      _player(services.player),
+      _shop(services.shop),
+      _driver(services.driver),
+      _abilities(services.abilities),
+      _stats(services.stats),
+      _frames(services.frames) {
+  _gold_spent_seen = seat().stats.gold_spent;
+}
+
+LocalSeat::~LocalSeat() {
+  if (_flight_tick) QObject::disconnect(_flight_tick);
+}
+
+const SeatState& LocalSeat::seat() const { return _model.seat(SEAT); }
+
+std::optional<Command> LocalSeat::command_for(const MatchModel& model, const std::string& name, const Dict& args) {
+  const SeatState& seat = model.seat(SEAT);
+  if (name == "buy") {
+    const ShopRowId row = dict_str(args, "row") == "racial" ? ShopRowId::RACIAL : ShopRowId::GENERAL;
+    Command c = Command::buy(SEAT, row, arg_int(args, "index"), arg_int(args, "slot"), arg_int(args, "target"));
+    c.flag = dict_bool(args, "blood_price", false);
+    return c;
+  }
+  if (name == "sell") return Command::sell(SEAT, arg_int(args, "slot"));
+  if (name == "reroll") return Command::reroll(SEAT);
+  if (name == "freeze") return Command::freeze(SEAT, !seat.economy.frozen);
+  if (name == "upgrade") return Command::upgrade(SEAT);
+  if (name == "move") return move_command(model, arg_int(args, "from"), arg_int(args, "to"), dict_bool(args, "fuse", false));
+  if (name == "split") return Command::split(SEAT, arg_int(args, "slot"));
+  if (name == "unlock_skill") return Command::unlock_skill(SEAT, text::trim(dict_str(args, "skill_id")));
+  if (name == "cast_skill") {
+    Command c = Command::cast(SEAT, dict_str(args, "skill_id"));
+    const Dict& target = dict::get(args, "target");
+    const std::string kind = target.is_object() ? dict_str(target, "kind") : "";
+    if (kind == "unit") c.target = arg_int(target, "slot");
+    else if (kind == "slot") c.index = arg_int(target, "slot");
+    else if (kind == "hero") c.flag = true;
+    c.slot = arg_int(args, "source");  // the unit a copy is made of
+    return c;
+  }
+  if (name == "choose_play_target") {
+    int source = -1;
+    if (seat.pending && seat.pending->kind == PendingChoice::Kind::PLAY_TARGET)
+      for (const CombatUnit& u : seat.board)
+        if (u.instance_key == seat.pending->instance_key) source = u.slot;
+    return Command::play(SEAT, source, arg_int(args, "slot"));
+  }
+  if (name == "choose_mutation") {
+    int index = -1;
+    if (seat.pending && seat.pending->kind == PendingChoice::Kind::MUTATION) {
+      const std::vector<std::string>& options = seat.pending->options;
+      const auto it = std::find(options.begin(), options.end(), dict_str(args, "id"));
+      if (it != options.end()) index = static_cast<int>(it - options.begin());
+    }
+    return Command::choose_mutation(SEAT, index);
+  }
+  return std::nullopt;
+}
+
+std::string LocalSeat::intent(const std::string& name, const Dict& args) {
+  const std::optional<Command> command = command_for(_model, name, args);
+  if (!command) return error_code(MatchError::BAD_COMMAND);
+  const Outcome out = apply(*command);
+  return out.ok() ? "" : error_code(out.error);
+}
+
+Outcome LocalSeat::apply(const Command& command) {
+  // What a sale takes off the board, for its sound.
+  CardPtr sold;
+  if (command.kind == CommandKind::SELL)
+    if (const CombatUnit* u = seat().unit_at(command.slot)) sold = u->card_data;
+  const int tier_before = seat().economy.tavern_tier;
+  const int points_before = seat().hero.skill_points;
+  const Outcome out = _model.apply(command);
+  if (!out.ok()) {
+    refuse(out.error, command);
+    return out;
+  }
+  // While the screen fights only a skill can be learnt; the rest of the
+  // player state is the fight's until the settlement.
+  if (_player && _player->links().phase() != phase_value(GamePhase::BUY_PHASE)) {
+    _player->take_seat_skills(seat(), _player->skill_points - (points_before - seat().hero.skill_points));
+    return out;
+  }
+  if (_shop) {
+    const ShopLinks& links = _shop->shop_links();
+    if (sold && links.play_card_sound) links.play_card_sound(sold, "drop");
+    if (command.kind == CommandKind::REROLL && _stats) _stats->count_reroll();
+    for (const MatchEvent& e : out.events) {
+      if (e.kind != MatchEventKind::CARD_BOUGHT) continue;
+      const CardPtr card = _model.card(e.id);
+      if (!card) continue;
+      if (_bus) Q_EMIT _bus->card_bought(*card);
+      if (links.play_buy_sound) links.play_buy_sound(card);
+    }
+  }
+  // Every gold the seat paid, purchases, rerolls, upgrades and effects alike.
+  const int spent = seat().stats.gold_spent;
+  if (spent != _gold_spent_seen && _stats) _stats->count_gold_spent(spent - _gold_spent_seen);
+  _gold_spent_seen = spent;
+  present(out, command);
+  if (seat().economy.tavern_tier > tier_before && _shop) _shop->on_tavern_upgraded();
+  return out;
+}
+
+void LocalSeat::refuse(MatchError error, const Command& command) {
+  if (!_shop) return;
+  if (command.kind == CommandKind::REROLL && error == MatchError::NOT_ENOUGH_GOLD) {
+    _shop->warn(ShopController::NO_GOLD_REROLL_KEY);
+    return;
+  }
+  _shop->reject(error_code(error));
+  // A choice still owed comes back on the screen.
+  if (error == MatchError::CHOICE_PENDING && seat().pending && _abilities) {
+    if (seat().pending->kind == PendingChoice::Kind::PLAY_TARGET)
+      _abilities->_maybe_start_play_target(seat().pending->instance_key);
+    else
+      _abilities->_maybe_start_mutation_draft(seat().pending->instance_key);
+  }
+}
+
+void LocalSeat::present(const Outcome& out, const Command& command) {
+  land_flights();
+  if (_player) _player->take_seat(seat());
+  if (_shop) _shop->show_rows(seat().rows);
+  // A bought unit flies for a moment before it lands; the model already holds it.
+  bool unit_bought = false;
+  if (command.kind == CommandKind::BUY)
+    for (const MatchEvent& e : out.events)
+      if (e.kind == MatchEventKind::CARD_BOUGHT)
+        if (const CardPtr card = _model.card(e.id)) unit_bought = !card->is_consumable;
+  _pending_events = out.seat_combat_events(SEAT);
+  _pending_prompts.clear();
+  for (const MatchEvent& e : out.events)
+    if (e.kind == MatchEventKind::PLAY_TARGET_WANTED || e.kind == MatchEventKind::MUTATION_OFFERED)
+      _pending_prompts.push_back(e.kind);
+  if (unit_bought && _frames) {
+    _flight_lands_at = now() + ShopController::BUY_FLY_SEC;
+    watch_flight();
+    return;
+  }
+  land_flights_now();
+}
+
+void LocalSeat::watch_flight() {
+  if (_flight_tick || !_frames) return;
+  _flight_tick = QObject::connect(_frames, &FrameClock::ticked, _frames, [this](double) {
+    if (_flight_lands_at >= 0.0 && now() >= _flight_lands_at) land_flights();
+  });
+}
+
+void LocalSeat::land_flights() {
+  if (_flight_lands_at < 0.0) return;
+  land_flights_now();
+}
+
+void LocalSeat::land_flights_now() {
+  _flight_lands_at = -1.0;
+  if (_flight_tick) {
+    QObject::disconnect(_flight_tick);
+    _flight_tick = {};
+  }
+  show_board();
+  const std::vector<Dict> events = std::move(_pending_events);
+  _pending_events.clear();
+  if (_driver && !events.empty()) _driver->present_buy_events(events);
+  const std::vector<MatchEventKind> prompts = std::move(_pending_prompts);
+  _pending_prompts.clear();
+  const SeatState& s = seat();
+  if (!_abilities || !s.pending) return;
+  for (MatchEventKind kind : prompts) {
+    if (kind == MatchEventKind::PLAY_TARGET_WANTED && s.pending->kind == PendingChoice::Kind::PLAY_TARGET)
+      _abilities->_maybe_start_play_target(s.pending->instance_key);
+    else if (kind == MatchEventKind::MUTATION_OFFERED && s.pending->kind == PendingChoice::Kind::MUTATION)
+      _abilities->_maybe_start_mutation_draft(s.pending->instance_key);
+  }
+}
+
+void LocalSeat::show(const std::vector<Dict>& opening_events) {
+  land_flights();
+  // Gold the round's opening effects took counts as spent, as every payment does.
+  const int spent = seat().stats.gold_spent;
+  if (spent != _gold_spent_seen && _stats) _stats->count_gold_spent(spent - _gold_spent_seen);
+  _gold_spent_seen = spent;
+  if (_player) _player->take_seat(seat());
+  if (_shop) _shop->show_rows(seat().rows);
+  show_board();
+  // What the round's opening did on the board (its start, the passives) is shown as it was.
+  if (_driver && !opening_events.empty()) _driver->present_buy_events(opening_events);
+}
+
+void LocalSeat::show_board() {
+  if (!_driver || !_driver->board() || _driver->is_combat_active()) return;
+  std::vector<UnitSnapshot> units;
+  for (const CombatUnit& u : seat().board) units.push_back(snapshot_of(u));
+  _driver->board()->sync_zone(CombatBoard::Zone::PLAYER, units);
+}
+
+SeatFightResult LocalSeat::fight_result() const {
+  SeatFightResult r;
+  r.seat = SEAT;
+  const SeatState& s = seat();
+  r.replace_board = true;
+  if (_player) {
+    const PlayerState& p = *_player;
+    r.hero_hp = p.current_hp;
+    r.hero_max_hp = p.get_max_hp();
+    r.gold = p.gold;
+    r.income_bonus = p.income - s.economy.income;
+    r.upgrade_cost = p.current_upgrade_cost;
+    r.tally = p.tally;
+    r.xp = std::max(0, p.xp_earned - s.hero.xp_earned);
+  } else {
+    r.hero_hp = s.hero.hp;
+  }
+  if (!_driver || !_driver->board()) return r;
+  const std::shared_ptr<const CombatCatalog> catalog = _driver->catalog();
+  for (const BoardCard& card : _driver->board()->cards(CombatBoard::Zone::PLAYER)) {
+    if (dict_int(card.unit, "health", 0) <= 0) continue;
+    CombatUnit unit = CombatUnit::from_dict(card.unit, catalog.get());
+    if (!unit.card_data && catalog) unit.card_data = catalog->get_card(unit.card_id);
+    if (!unit.card_data) continue;
+    unit.uid = -1;
+    unit.is_dead = false;
+    unit.instance_key = card.instance_key;
+    unit.slot = card.slot;
+    if (catalog) unit.faction_key = catalog->get_faction_key(unit.card_id);
+    r.survivors.push_back(std::move(unit));
+  }
+  return r;
+}

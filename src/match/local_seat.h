@@ -1,0 +1,89 @@
+#pragma once
+// The local player's seat of a duel on the match model. The seat changes only
+// through the model's commands; this adapter turns the screen's intents (the
+// records the screen sends a server online: buy, sell, reroll, freeze,
+// upgrade, move, split, cast_skill, choose_play_target, choose_mutation,
+// unlock_skill) into commands on the seat, and after every change draws the
+// seat on the screen: the player state takes its values, the shop its rows,
+// the player zone its board (a purchase lands there after its flight, which
+// is only the picture), and the board steps' events are presented.
+//
+// Between the buy phases the fight is the screen's: the player state and the
+// zone are the fight's until fight_result() hands what it left to the
+// settlement, as the bot's seat does.
+#include <QMetaObject>
+#include <QPointer>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/dict.h"
+#include "match/model/match_command.h"
+
+class AbilityEngine;
+class CombatController;
+class EventBus;
+class FrameClock;
+class MatchModel;
+class MatchStats;
+class PlayerState;
+class ShopController;
+struct SeatFightResult;
+struct SeatState;
+
+struct LocalSeatServices {
+  EventBus* bus = nullptr;
+  PlayerState* player = nullptr;
+  ShopController* shop = nullptr;
+  CombatController* driver = nullptr;
+  AbilityEngine* abilities = nullptr;  // the play-target and mutation prompts
+  MatchStats* stats = nullptr;
+  FrameClock* frames = nullptr;
+};
+
+class LocalSeat {
+ public:
+  static constexpr int SEAT = 0;
+
+  LocalSeat(MatchModel& model, LocalSeatServices services);
+  ~LocalSeat();
+  LocalSeat(const LocalSeat&) = delete;
+  LocalSeat& operator=(const LocalSeat&) = delete;
+
+  const SeatState& seat() const;
+  // "" when the intent was carried out, else the refusal code (shown as a warning).
+  std::string intent(const std::string& name, const Dict& args);
+  // The command of an intent on the seat as it stands; none for an intent the seat does not take.
+  static std::optional<Command> command_for(const MatchModel& model, const std::string& name, const Dict& args);
+  Outcome apply(const Command& command);
+
+  // Draws the whole seat (a round opened) and presents the opening's board-step events.
+  void show(const std::vector<Dict>& opening_events = {});
+  // What the fight on the screen left for the seat: hit points, gold, income,
+  // upgrade cost, tally, experience and the surviving units.
+  SeatFightResult fight_result() const;
+  // Purchases still in flight land on the zone now.
+  void land_flights();
+
+ private:
+  void show_board();
+  void present(const Outcome& out, const Command& command);
+  void refuse(MatchError error, const Command& command);
+  void watch_flight();
+  void land_flights_now();
+
+  MatchModel& _model;
+  QPointer<EventBus> _bus;
+  QPointer<PlayerState> _player;
+  QPointer<ShopController> _shop;
+  QPointer<CombatController> _driver;
+  QPointer<AbilityEngine> _abilities;
+  QPointer<MatchStats> _stats;
+  QPointer<FrameClock> _frames;
+  QMetaObject::Connection _flight_tick;
+  double _flight_lands_at = -1.0;
+  int _gold_spent_seen = 0;
+  // What the landing of the last command shows: its board steps' events and the choices it asks for.
+  std::vector<Dict> _pending_events;
+  std::vector<MatchEventKind> _pending_prompts;
+};
