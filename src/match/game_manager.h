@@ -159,7 +159,8 @@ class GameManager : public QObject {
   HeroDatabase* hero_db() const;
 
   void fill_hero_pool();
-  // The duel's model, built from the match seed on the bot's first call.
+  // The duel's model, built from the match seed when the bot's first buy phase asks
+  // for its seat (after the hero draft), with the local seat that plays seat 0.
   MatchModel* open_duel_model(const SeatSetup& bot_seat, std::shared_ptr<const CombatCatalog> catalog);
   // Settles the last fight of both seats into the model and opens the next round.
   void next_duel_round(const SeatFightResult& bot_fight);
