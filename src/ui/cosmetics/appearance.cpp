@@ -29,6 +29,11 @@ QString after_prefix(const QString& id, const QString& prefix) {
 
 }  // namespace
 
+PlayerLook PlayerLook::from_dict(const Dict& appearance) {
+  if (!appearance.is_object()) return {};
+  return {text_of(appearance, "avatar"), text_of(appearance, "frame")};
+}
+
 Appearance::Appearance(ServerAPI& server, EventBus& bus, QObject* parent)
     : QObject(parent), _server(server), _bus(bus) {}
 
@@ -72,8 +77,9 @@ void Appearance::adopt(const Dict& answer) {
   // An answer that is no object reads as the empty look.
   const Dict d = answer.is_object() ? answer : Dict::object();
   _synced = true;
-  _avatar = text_of(d, "avatar");
-  _frame = text_of(d, "frame");
+  const PlayerLook worn = PlayerLook::from_dict(d);
+  _avatar = worn.avatar;
+  _frame = worn.frame;
   _avatars = list_of(d, "avatars");
   _frames = list_of(d, "frames");
   Q_EMIT _bus.appearance_changed();

@@ -9,6 +9,14 @@
 
 #include "core/dict.h"
 
+// A look as answers and rows carry it: an avatar id and a frame id, each ""
+// when missing or not text.
+struct PlayerLook {
+  QString avatar, frame;
+  static PlayerLook from_dict(const Dict& appearance);
+  bool empty() const { return avatar.isEmpty() && frame.isEmpty(); }
+};
+
 class ServerAPI;
 class EventBus;
 class I18nManager;
