@@ -25,6 +25,7 @@ class CosmeticsCatalog {
   const std::vector<Dict>& frames_catalog() const { return _frames; }
   // The avatar card ids that are cards of the catalogue, in file order.
   const std::vector<std::string>& card_avatar_ids() const { return _cards_ids; }
+  const CardDatabase& cards() const { return _cards; }
 
   // The hint of a locked frame, by the first unlock key present.
   static QString lock_hint(const Dict& entry, const I18nManager& i18n);
