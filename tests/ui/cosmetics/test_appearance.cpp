@@ -190,3 +190,21 @@ TEST(LookIds, HeroAndCardOfTheirPrefixOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LookTest, TheSeedOfANamedAccountWinsOverTheDefaultAndBadSeedsAreRefused) {
+  QString error;
+  EXPECT_FALSE(server.set_look_seed(QJsonObject{{"*", QJsonArray{"hero:a"}}}, &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_FALSE(server.set_look_seed(QJsonObject{{"*", QJsonObject{{"frames", QJsonArray{3}}}}}));
+  EXPECT_FALSE(server.set_look_seed(QJsonObject{{"*", QJsonObject{{"avatars", "hero:a"}}}}));
+  ASSERT_TRUE(server.set_look_seed(QJsonObject{{"*", QJsonObject{{"frames", QJsonArray{"podium"}}}},
+                                               {"bold fox", QJsonObject{{"frames", QJsonArray{"champion"}}}}}));
+  sign_in();
+  ASSERT_TRUE(sync_now());
+  EXPECT_EQ(look->unlocked_frames(), QStringList{"champion"});
+  EXPECT_TRUE(look->unlocked_avatars().isEmpty());
+}
+
+}  // namespace
