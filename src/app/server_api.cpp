@@ -452,6 +452,27 @@ void ServerAPI::rename_account(const QString& new_name, OutcomeFn done) {
   });
 }
 
+Dict ServerAPI::answer_of(const HttpReply& reply) {
+  if (reply.error != 0 || !reply.transport_ok() || reply.code == 0) return Dict{{"error", "offline"}};
+  Dict d;
+  const bool is_object = parse_object(reply.body, d);
+  if (reply.is_2xx()) return is_object ? d : Dict::object();
+  if (is_object && dict::has(d, "detail") && d["detail"].is_string() && !d["detail"].get<std::string>().empty())
+    return Dict{{"error", d["detail"].get<std::string>()}};
+  return Dict{{"error", "http_" + std::to_string(reply.code)}};
+}
+
+void ServerAPI::get_appearance(DictFn done) {
+  send("GET", "/me/appearance", {}, true, ACCOUNT_TIMEOUT_SEC,
+       [done](const HttpReply& reply) { done(answer_of(reply)); });
+}
+
+void ServerAPI::set_appearance(const QString& avatar, const QString& frame, DictFn done) {
+  const Dict body{{"avatar", avatar.toStdString()}, {"frame", frame.toStdString()}};
+  send("POST", "/me/appearance", QByteArray::fromStdString(body.dump()), true, ACCOUNT_TIMEOUT_SEC,
+       [done](const HttpReply& reply) { done(answer_of(reply)); });
+}
+
 void ServerAPI::refresh_me(std::function<void()> done) {
   queue([this, done](std::function<void()> op_done) {
     auto end = [done, op_done] {

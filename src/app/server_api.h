@@ -121,6 +121,14 @@ class ServerAPI : public QObject, public AccountNameSource {
   // The league service's own rating request brings fresh placement counts.
   void set_qualifying_left(int online, int solo);
 
+  // The own look (GET and POST /me/appearance): the answer object, or
+  // {"error": code} with "offline", the server's detail or "http_<status>".
+  using DictFn = std::function<void(const Dict&)>;
+  void get_appearance(DictFn done);
+  void set_appearance(const QString& avatar, const QString& frame, DictFn done);
+  // A reply as such an answer; a 2xx body that is no object reads as {}.
+  static Dict answer_of(const HttpReply& reply);
+
   // The raw request helper; bearer adds the token (only while has_account()).
   // A time-out of 0 or less leaves the request to the transport's own end.
   void send(const QByteArray& method, const QString& path, const QByteArray& body, bool bearer, double timeout_sec,

@@ -124,6 +124,10 @@ Program::Program(const Options& options) : _patches(options.patches) {
                                         user_data + "/account.cfg", *_secrets, *_profile, _clock, _frames,
                                         _platform.get(), _ranked.get(), _tutorial.get());
   _profile->set_account(_server.get());
+  _appearance = std::make_unique<Appearance>(*_server, *_match->bus());
+  // A new guest, a sign-in or another account: the look is that account's,
+  // read again by the next screen that shows it.
+  QObject::connect(_server.get(), &ServerAPI::account_ready, _appearance.get(), [look = _appearance.get()] { look->reset(); });
   wire_generation();
   _ranked->set_server(_server.get());
   _sign_in_at_start = options.sign_in_at_start;

@@ -40,6 +40,7 @@
 #include "online/web_socket_connection.h"
 #include "ui/card/card_art_manager.h"
 #include "ui/card/card_services.h"
+#include "ui/cosmetics/appearance.h"
 #include "ui/menu/start_window.h"
 #include "ui/shell/notification_manager.h"
 #include "ui/shell/scene_manager.h"
@@ -109,6 +110,7 @@ class Program {
   SceneManager& scenes() { return _scenes; }
   MatchWiring& wiring() { return *_wiring; }
   ServerAPI& server() { return *_server; }
+  Appearance& appearance() { return *_appearance; }
   PlatformServices& platform() { return *_platform; }
   ProfileManager& profile() { return *_profile; }
   RankedManager& ranked() { return *_ranked; }
@@ -195,6 +197,8 @@ class Program {
   std::unique_ptr<TutorialState> _tutorial;
   std::unique_ptr<SecretStore> _secrets;
   std::unique_ptr<ServerAPI> _server;
+  // The own look, mirrored from the server; reset whenever an account becomes ready.
+  std::unique_ptr<Appearance> _appearance;
   // The editor's image and sound generation: built in every build, used only
   // by the admin panel. Its keys are read only when the editor runs.
   std::unique_ptr<QNetworkAccessManager> _gen_net;

@@ -183,6 +183,17 @@ std::vector<Family> families(const fs::path& root) {
   expand("ui.league.", "ui.league.%s", captures(root / "src/app/ranked_manager.cpp", R"re(\{"([a-z]+)", [0-9]+\})re"),
          "src/app/ranked_manager.cpp");
 
+  // The avatar frames' tooltips: league frames name their league, the others
+  // have a text of their own.
+  {
+    const std::string src = "src/ui/cosmetics/avatar_frame.cpp";
+    std::vector<std::string> styles = captures(root / src, R"re(\{"([a-z0-9_]+)", \{rgb\()re");
+    styles.erase(std::remove_if(styles.begin(), styles.end(),
+                                [](const std::string& id) { return id.rfind("league_", 0) == 0; }),
+                 styles.end());
+    expand("ui.frame.", "ui.frame.%s", styles, src);
+  }
+
   // The home play block: its group ids and the play-mode ids of their variants.
   {
     const std::string src = "src/ui/home/home_mode_choice.cpp";

@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -183,6 +184,37 @@ TEST_F(ProgramAccount, TheProgramsPlatformSignsInWithTheFakeIdentity) {
     }
   }
   EXPECT_EQ(server.request_log().count("POST /account/store/login"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The program's look follows the account: when an account becomes ready the
+// look of the one before is dropped, and the next read brings the new one's.
+TEST_F(ProgramAccount, TheLookIsDroppedWhenAnAccountBecomesReady) {
+  ASSERT_TRUE(server.set_look_seed(QJsonObject{{"*", QJsonObject{{"frames", QJsonArray{"podium"}}}}}));
+  Program::Options options = account_options(server, &played);
+  Program program(options);
+  program.start(false);
+  ASSERT_TRUE(wait_for([&] { return program.server().has_account(); }));
+  Appearance& look = program.appearance();
+  std::optional<Dict> equipped;
+  look.equip("", "podium", [&](const Dict& d) { equipped = d; });
+  ASSERT_TRUE(wait_for([&] { return equipped.has_value(); }));
+  ASSERT_EQ(look.frame(), "podium");
+  ASSERT_TRUE(look.synced_once());
+
+  bool refreshed = false;
+  program.server().refresh_me([&] { refreshed = true; });  // announces the account ready again
+  ASSERT_TRUE(wait_for([&] { return refreshed; }));
+  EXPECT_FALSE(look.synced_once());
+  EXPECT_EQ(look.frame(), "");
+  std::optional<bool> synced;
+  look.sync([&](bool ok) { synced = ok; });
+  ASSERT_TRUE(wait_for([&] { return synced.has_value(); }));
+  EXPECT_TRUE(*synced);
+  EXPECT_EQ(look.frame(), "podium");
 }
 
 }  // namespace

@@ -105,6 +105,7 @@ bool DevServer::start(quint16 port, const QString& db_path, QString* error) {
       "CREATE TABLE IF NOT EXISTS identities (provider TEXT NOT NULL, ext_id TEXT NOT NULL,"
       " account_id TEXT NOT NULL, PRIMARY KEY (provider, ext_id))",
       "CREATE TABLE IF NOT EXISTS link_codes (code TEXT PRIMARY KEY, account_id TEXT NOT NULL, expires INTEGER NOT NULL)",
+      "CREATE TABLE IF NOT EXISTS looks (account_id TEXT PRIMARY KEY, avatar TEXT NOT NULL, frame TEXT NOT NULL)",
   };
   for (const char* sql : schema) {
     QSqlQuery q(db);
@@ -270,7 +271,8 @@ DevServer::Answer DevServer::route(const Request& req) {
   if (key == "POST /account/store/login") return store_login(in);
   if (key == "POST /account/claim") return claim(in);
   const bool authed_route = key == "GET /me" || key == "PATCH /me" || key == "POST /account/store/link" ||
-                            key == "POST /account/link_code" || key == "POST /presence";
+                            key == "POST /account/link_code" || key == "POST /presence" ||
+                            key == "GET /me/appearance" || key == "POST /me/appearance";
   if (!authed_route) return {404, detail("not_found")};
   const QString account = req.bearer.isEmpty() ? QString() : account_of_token(req.bearer);
   if (account.isEmpty()) return {401, detail("unauthorized")};
@@ -278,6 +280,8 @@ DevServer::Answer DevServer::route(const Request& req) {
   if (key == "PATCH /me") return rename(account, in);
   if (key == "POST /account/store/link") return store_link(account, in);
   if (key == "POST /account/link_code") return link_code(account);
+  if (key == "GET /me/appearance") return appearance(account);
+  if (key == "POST /me/appearance") return set_appearance(account, in);
   QSqlQuery q(QSqlDatabase::database(_connection));
   q.prepare("UPDATE accounts SET last_seen = ? WHERE id = ?");
   q.addBindValue(QDateTime::currentSecsSinceEpoch());
@@ -428,6 +432,81 @@ DevServer::Answer DevServer::store_link(const QString& account, const QJsonObjec
 
 DevServer::Answer DevServer::me(const QString& account) {
   return {200, QJsonDocument(account_json(account)).toJson(QJsonDocument::Compact)};
+}
+
+bool DevServer::set_look_seed(const QJsonObject& seed, QString* error) {
+  for (auto it = seed.begin(); it != seed.end(); ++it) {
+    const QJsonObject entry = it.value().toObject();
+    bool ok = it.value().isObject();
+    for (const char* list : {"avatars", "frames"}) {
+      const QJsonValue v = entry.value(QLatin1String(list));
+      ok = ok && (v.isUndefined() || v.isArray());
+      for (const QJsonValue& id : v.toArray()) ok = ok && id.isString();
+    }
+    if (!ok) {
+      if (error) *error = QStringLiteral("look seed of %1: want {\"avatars\": [ids], \"frames\": [ids]}").arg(it.key());
+      return false;
+    }
+  }
+  _look_seed = seed;
+  return true;
+}
+
+bool DevServer::load_look_seed(const QString& path, QString* error) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    if (error) *error = QStringLiteral("cannot read the look seed ") + path;
+    return false;
+  }
+  QJsonParseError parse{};
+  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse);
+  if (parse.error != QJsonParseError::NoError || !doc.isObject()) {
+    if (error) *error = QStringLiteral("the look seed %1 is not a JSON object").arg(path);
+    return false;
+  }
+  return set_look_seed(doc.object(), error);
+}
+
+QJsonObject DevServer::unlocked_looks(const QString& account) {
+  const QString username = account_json(account).value("username").toString();
+  for (auto it = _look_seed.begin(); it != _look_seed.end(); ++it)
+    if (it.key().compare(username, Qt::CaseInsensitive) == 0) return it.value().toObject();
+  return _look_seed.value("*").toObject();
+}
+
+DevServer::Answer DevServer::appearance(const QString& account) {
+  const QJsonObject unlocked = unlocked_looks(account);
+  const QJsonArray avatars = unlocked.value("avatars").toArray(), frames = unlocked.value("frames").toArray();
+  QString avatar, frame;
+  QSqlQuery q(QSqlDatabase::database(_connection));
+  q.prepare("SELECT avatar, frame FROM looks WHERE account_id = ?");
+  q.addBindValue(account);
+  if (q.exec() && q.next()) {
+    avatar = q.value(0).toString();
+    frame = q.value(1).toString();
+  }
+  // A look no longer unlocked falls back to the default.
+  if (!avatars.contains(avatar)) avatar.clear();
+  if (!frames.contains(frame)) frame.clear();
+  const QJsonObject out{{"avatar", avatar}, {"frame", frame}, {"avatars", avatars}, {"frames", frames}};
+  return {200, QJsonDocument(out).toJson(QJsonDocument::Compact)};
+}
+
+DevServer::Answer DevServer::set_appearance(const QString& account, const QJsonObject& in) {
+  if (!in.value("avatar").isString() || !in.value("frame").isString()) return {422, detail("invalid_appearance")};
+  // A selection the account may not wear is replaced by the default.
+  const QJsonObject unlocked = unlocked_looks(account);
+  QString avatar = in.value("avatar").toString(), frame = in.value("frame").toString();
+  // (Empty, not null: the columns take no NULL.)
+  if (!unlocked.value("avatars").toArray().contains(avatar)) avatar = QStringLiteral("");
+  if (!unlocked.value("frames").toArray().contains(frame)) frame = QStringLiteral("");
+  QSqlQuery q(QSqlDatabase::database(_connection));
+  q.prepare("INSERT OR REPLACE INTO looks (account_id, avatar, frame) VALUES (?, ?, ?)");
+  q.addBindValue(account);
+  q.addBindValue(avatar);
+  q.addBindValue(frame);
+  if (!q.exec()) return {500, detail("storage_failed")};
+  return appearance(account);
 }
 
 DevServer::Answer DevServer::rename(const QString& account, const QJsonObject& in) {

@@ -60,6 +60,11 @@ class DevServer : public QObject, private LobbyPeers {
   // Without a required content version any client is let in (--any-version).
   void require_content_version(const QString& content_version, const QString& balance_label);
   void allow_any_version() { _content_version.clear(); }
+  // The looks accounts may wear, by username ("*" for every other account):
+  // {"name": {"avatars": [...], "frames": [...]}}. The server keeps the worn
+  // look to these lists.
+  bool set_look_seed(const QJsonObject& seed, QString* error = nullptr);
+  bool load_look_seed(const QString& path, QString* error = nullptr);
   void set_lobby_limit(int lobbies) { _lobbies.set_limit(lobbies); }
   void set_lobby_idle_grace_ms(qint64 ms) { _lobbies.set_idle_grace_ms(ms); }
   QStringList lobby_codes() const { return _lobbies.codes(); }
@@ -127,6 +132,9 @@ class DevServer : public QObject, private LobbyPeers {
   Answer rename(const QString& account, const QJsonObject& in);
   Answer link_code(const QString& account);
   Answer claim(const QJsonObject& in);
+  Answer appearance(const QString& account);
+  Answer set_appearance(const QString& account, const QJsonObject& in);
+  QJsonObject unlocked_looks(const QString& account);
   QString account_of_token(const QString& token);
   QString account_of_identity(const QString& provider, const QString& ext_id);
   void link_identity(const QString& provider, const QString& ext_id, const QString& account);
@@ -152,6 +160,7 @@ class DevServer : public QObject, private LobbyPeers {
   quint64 _next_peer = 0;
   int _ws_frames_sent = 0;
   QJsonObject _ws_script;
+  QJsonObject _look_seed;
   QString _content_version, _balance_label;
   DevLobbies _lobbies{*this};
 };

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   int port = 8000;
-  QString db, faults, content;
+  QString db, faults, content, seed;
   bool any_version = false;
   for (qsizetype i = 1; i < args.size(); ++i) {
     const QString a = args[i];
@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
       db = args[++i];
     } else if (a == "--faults" && has_value) {
       faults = args[++i];
+    } else if (a == "--seed" && has_value) {
+      seed = args[++i];
     } else if (a == "--content" && has_value) {
       content = args[++i];
     } else if (a == "--any-version") {
@@ -56,11 +58,13 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: quorval-devserver [--port N] [--db FILE] [--faults FILE] [--content DIR] [--any-version]\n"
+                   "                         [--seed FILE]\n"
                    "  --port N        port on 127.0.0.1 (default 8000; 0 = any free port)\n"
                    "  --db FILE       SQLite database (default: in memory)\n"
                    "  --faults FILE   JSON fault script per route, socket faults and socket script\n"
                    "  --content DIR   content root whose version clients must bring (default: the packaged one)\n"
-                   "  --any-version   let clients of any content version in\n");
+                   "  --any-version   let clients of any content version in\n"
+                   "  --seed FILE     JSON of the looks accounts may wear, by username (\"*\": any other)\n");
       return a == "--help" ? 0 : 2;
     }
   }
@@ -68,7 +72,8 @@ int main(int argc, char** argv) {
   DevServer server;
   QString error;
   if ((!any_version && !load_content_version(server, content, &error)) ||
-      !server.start(static_cast<quint16>(port), db, &error) || (!faults.isEmpty() && !server.load_faults(faults, &error))) {
+      !server.start(static_cast<quint16>(port), db, &error) || (!faults.isEmpty() && !server.load_faults(faults, &error)) ||
+      (!seed.isEmpty() && !server.load_look_seed(seed, &error))) {
     std::fprintf(stderr, "quorval-devserver: %s\n", qPrintable(error));
     return 1;
   }
