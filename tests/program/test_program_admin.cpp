@@ -16,6 +16,7 @@
 
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -265,6 +266,19 @@ TEST_F(ProgramAdmin, TheCardArtTabGeneratesACardsArtOnTheLocalServerIntoTheArtFo
   EXPECT_TRUE(program->card_art().has_local_art(id));
   EXPECT_EQ(row->status(), "Saved " + QString::fromStdString(ArtManager::get_art_path(id)));
   EXPECT_EQ(stub.requests_to(GenStub::LOCAL_TXT2IMG_PATH).size(), 1);
+}
+
+// A saved rules file reaches the program's own leagues service at once.
+TEST_F(ProgramAdmin, SavedGameRulesReachTheProgramsLeagues) {
+  AdminPanel* panel = open_editor_panel();
+  ASSERT_NE(panel, nullptr);
+  QSpinBox* start = panel->rules_spin("RatingStartMmrSpin");
+  ASSERT_NE(start, nullptr);
+  const int wanted = program->ranked().start_mmr() + 7;
+  start->setValue(wanted);
+  QTest::mouseClick(panel->save_rules_button(), Qt::LeftButton);
+  EXPECT_TRUE(panel->status_text().startsWith("Saved game rules to data/rules.json.")) << panel->status_text().toStdString();
+  EXPECT_EQ(program->ranked().start_mmr(), wanted);
 }
 
 #endif  // QUORVAL_EDITOR

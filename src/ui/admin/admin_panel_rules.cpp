@@ -123,6 +123,8 @@ QWidget* AdminPanel::_build_game_rules_tab() {
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* page = new QWidget;
   page->setObjectName("GameRulesPage");
+  // The panel's dark surface under the form, not the platform's light one.
+  scroll->setStyleSheet("QScrollArea, #GameRulesPage { background: #15131b; } QCheckBox { color: #e2dcce; }");
   auto* lay = new QVBoxLayout(page);
   lay->setSpacing(12);
   auto* title = new QLabel("Game Rules", page);

@@ -2,6 +2,8 @@
 // shows of a rules file, what a save keeps and writes, the tournaments file's
 // spectators, and the timers reaching the running game only with the file.
 #include <QCheckBox>
+#include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -13,6 +15,7 @@
 #include "admin_test_env.h"
 #include "combat/combat_rules.h"
 #include "core/dict.h"
+#include "match/player_state.h"
 
 namespace {
 
@@ -84,6 +87,12 @@ TEST_F(AdminRulesTest, ASaveKeepsEveryKeyTheFormDoesNotEditAndBringsValuesIntoRa
   EXPECT_EQ(text.back(), '\n');
   EXPECT_NE(text.find("\n\t\"balance_version\""), std::string::npos);
   EXPECT_LT(text.find("\"fatigue_from_round\""), text.find("\"tavern_upgrade_costs\""));
+  // The next match reads the saved file.
+  PlayerState next_match(nullptr);
+  next_match.rules_path = file(AdminPanel::RULES_PATH);
+  next_match.load_rules_from_json();
+  EXPECT_EQ(next_match.starting_gold, 3);
+  EXPECT_EQ(next_match.buy_phase_sec, 5.0);
 }
 
 TEST_F(AdminRulesTest, SpectatorsAreRewrittenInPlaceAndAMissingFileIsNeverCreated) {
@@ -133,6 +142,16 @@ TEST_F(AdminRulesTest, AnUnreadableRulesFileIsNeverOverwrittenAndTimersWaitForTh
   EXPECT_TRUE(panel->status_text().startsWith("Saved game rules to data/rules.json.")) << panel->status_text().toStdString();
   EXPECT_EQ(rules_file()["timers"]["strike_turn_sec"], 40);
   EXPECT_EQ(CombatRules::strike_turn_sec(), 40.0);
+}
+
+TEST_F(AdminRulesTest, ScreenshotOfTheGameRulesTab) {
+  AdminPanel* panel = open_rules_tab();
+  ASSERT_EQ(panel->tabs()->currentIndex(), RULES_TAB);
+  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QDir::temp().filePath("admin-shots"));
+  QDir().mkpath(dir);
+  const QImage shot = window.grab().toImage();
+  EXPECT_EQ(shot.size(), QSize(1280, 720));
+  EXPECT_TRUE(shot.save(dir + "/admin_game_rules_1280x720.png"));
 }
 
 }  // namespace
