@@ -435,6 +435,8 @@ void AdminPanel::select_card(int index) {
 void AdminPanel::store_edited_card() {
   if (selected_card_index < 0) return;
   _store_card_texts();
+  // The card's art row follows the edit at once.
+  _sync_art_entry(current_cards[static_cast<size_t>(selected_card_index)]);
   // The row shows the name as it is typed.
   if (QListWidgetItem* item = _card_list->item(selected_card_index))
     item->setText(card_row_text(current_cards[static_cast<size_t>(selected_card_index)]));

@@ -79,6 +79,8 @@ namespace {
 
 const char* const RANK_TIER_IDS[] = {"bronze", "silver", "gold", "diamond", "master"};
 constexpr int RANK_TIER_DEFAULTS[] = {0, 1100, 1250, 1400, 1600};
+// Wide enough for the longest label, so every field lines up.
+constexpr int LABEL_WIDTH = 260;
 
 int whole(const Dict& v, int fallback) {
   if (!v.is_number()) return fallback;
@@ -102,7 +104,7 @@ QSpinBox* AdminPanel::_add_rules_spin_row(QBoxLayout* parent, const QString& lab
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
   auto* l = new QLabel(label);
-  l->setMinimumWidth(180);
+  l->setMinimumWidth(LABEL_WIDTH);
   auto* spin = new QSpinBox;
   spin->setObjectName(name);
   spin->setRange(min, max);
@@ -141,7 +143,7 @@ QWidget* AdminPanel::_build_game_rules_tab() {
 
   auto* balance = new QHBoxLayout;
   auto* balance_label = new QLabel("Balance Version", page);
-  balance_label->setMinimumWidth(180);
+  balance_label->setMinimumWidth(LABEL_WIDTH);
   _balance_version = new QLineEdit(page);
   _balance_version->setObjectName("BalanceVersionEdit");
   _balance_version->setPlaceholderText("2026-09-29a");
@@ -177,7 +179,7 @@ QWidget* AdminPanel::_build_game_rules_tab() {
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     auto* l = new QLabel(label, page);
-    l->setMinimumWidth(180);
+    l->setMinimumWidth(LABEL_WIDTH);
     auto* spin = new QDoubleSpinBox(page);
     spin->setObjectName(name);
     spin->setRange(0.0, 1.0);

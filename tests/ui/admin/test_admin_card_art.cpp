@@ -20,6 +20,7 @@
 #include "app/gen/art_generation.h"
 #include "gen_stub.h"
 #include "ui/admin/admin_card_art_entry.h"
+#include "ui/admin/card_text_editor.h"
 #include "ui/card/card_art_manager.h"
 #include "ui/card/card_services.h"
 
@@ -150,9 +151,13 @@ TEST_F(AdminArtTest, ScreenshotOfTheCardArtTabWithOneGeneratedCard) {
   settle();
   const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QDir::temp().filePath("admin-shots"));
   QDir().mkpath(dir);
-  const QImage shot = window.grab().toImage();
-  EXPECT_EQ(shot.size(), QSize(1280, 720));
-  EXPECT_TRUE(shot.save(dir + "/admin_card_art_1280x720.png"));
+  for (const QSize size : {QSize(1280, 720), QSize(1920, 1080), QSize(720, 1520)}) {
+    window.resize(size);
+    settle();
+    const QImage shot = window.grab().toImage();
+    EXPECT_EQ(shot.size(), size);
+    EXPECT_TRUE(shot.save(QString("%1/admin_card_art_%2x%3.png").arg(dir).arg(size.width()).arg(size.height())));
+  }
 }
 
 TEST_F(AdminArtTest, CloudOnlyWithoutAKeySendsNothing) {
@@ -279,6 +284,16 @@ TEST_F(AdminArtTest, TheArtListIsBuiltEightRowsAFrameAndANewerRebuildAbandonsThe
   QTest::mouseClick(rows[3]->generate_button(), Qt::LeftButton);
   EXPECT_EQ(panel->status_text(), before);
   EXPECT_EQ(rows[0]->status(), QString("No image yet. Generate or upload a %1 PNG.").arg(ArtManager::get_required_size_label()));
+}
+
+TEST_F(AdminArtTest, EditingTheSelectedCardSetsItsArtRowUpAgain) {
+  AdminPanel* panel = open_art_tab();
+  const std::string id = panel->current_cards[2].value("id", "");
+  AdminCardArtEntry* row = panel->art_entry(QString::fromStdString(id));
+  ASSERT_NE(row, nullptr);
+  panel->select_card(2);
+  retype(panel->text_editor()->name_field(), "Renamed Card");
+  EXPECT_EQ(row->name_text(), QString("Renamed Card  [%1]").arg(QString::fromStdString(id)));
 }
 
 TEST_F(AdminArtTest, AutoBackEndShowsTheFallbackBeforeTheLocalResult) {

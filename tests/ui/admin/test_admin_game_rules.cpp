@@ -149,9 +149,13 @@ TEST_F(AdminRulesTest, ScreenshotOfTheGameRulesTab) {
   ASSERT_EQ(panel->tabs()->currentIndex(), RULES_TAB);
   const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QDir::temp().filePath("admin-shots"));
   QDir().mkpath(dir);
-  const QImage shot = window.grab().toImage();
-  EXPECT_EQ(shot.size(), QSize(1280, 720));
-  EXPECT_TRUE(shot.save(dir + "/admin_game_rules_1280x720.png"));
+  for (const QSize size : {QSize(1280, 720), QSize(1920, 1080), QSize(720, 1520)}) {
+    window.resize(size);
+    settle();
+    const QImage shot = window.grab().toImage();
+    EXPECT_EQ(shot.size(), size);
+    EXPECT_TRUE(shot.save(QString("%1/admin_game_rules_%2x%3.png").arg(dir).arg(size.width()).arg(size.height())));
+  }
 }
 
 }  // namespace
