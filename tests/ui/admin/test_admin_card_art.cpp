@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "../../tools/devserver/event_wait.h"
+#include "admin_shots.h"
 #include "admin_test_env.h"
 #include "app/gen/ai_generator.h"
 #include "app/gen/art_generation.h"
@@ -149,15 +150,7 @@ TEST_F(AdminArtTest, ScreenshotOfTheCardArtTabWithOneGeneratedCard) {
   QTest::mouseClick(panel->art_entry(QString::fromStdString(id))->generate_button(), Qt::LeftButton);
   ASSERT_TRUE(wait_for([&] { return panel->status_text().startsWith("Image ready"); }));
   settle();
-  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QDir::temp().filePath("admin-shots"));
-  QDir().mkpath(dir);
-  for (const QSize size : {QSize(1280, 720), QSize(1920, 1080), QSize(720, 1520)}) {
-    window.resize(size);
-    settle();
-    const QImage shot = window.grab().toImage();
-    EXPECT_EQ(shot.size(), size);
-    EXPECT_TRUE(shot.save(QString("%1/admin_card_art_%2x%3.png").arg(dir).arg(size.width()).arg(size.height())));
-  }
+  save_admin_shots(window, "admin_card_art");
 }
 
 TEST_F(AdminArtTest, CloudOnlyWithoutAKeySendsNothing) {
@@ -189,6 +182,27 @@ TEST_F(AdminArtTest, EitherKeyFieldMirrorsTheOtherAndTheKeyGoesToTheStoreOnly) {
     EXPECT_FALSE(settings_text().isEmpty());
     EXPECT_FALSE(settings_text().contains(c.key));
   }
+}
+
+TEST_F(AdminArtTest, ASettingsFileThatCannotBeWrittenIsSaidInTheStatusLine) {
+  AdminPanel* panel = open_art_tab();
+  // A folder in the file's place: nothing can be written there.
+  ASSERT_TRUE(QDir().mkpath(user.path() + "/art_settings.cfg"));
+  struct Case {
+    QLineEdit* field;
+    QString typed, status;
+  } cases[] = {
+      {panel->art_key_field(), "k-1", "The art settings could not be saved; the key holds for this run only."},
+      {panel->custom_model_field(), "vendor/m", "The art settings could not be saved; the model holds for this run only."},
+      {panel->sd_url_field(), "http://127.0.0.1:1/sdapi/v1/txt2img",
+       "The art settings could not be saved; the local address holds for this run only."},
+      {panel->sd_checkpoint_field(), "ckpt", "The art settings could not be saved; the checkpoint holds for this run only."},
+  };
+  for (const Case& c : cases) {
+    retype(c.field, c.typed);
+    EXPECT_EQ(panel->status_text(), c.status);
+  }
+  EXPECT_EQ(generator->model, "vendor/m");  // the run goes on with the typed values
 }
 
 TEST_F(AdminArtTest, ModelAndLocalAddressFieldsKeepAUsableValue) {

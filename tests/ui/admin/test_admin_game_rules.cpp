@@ -12,6 +12,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "admin_shots.h"
 #include "admin_test_env.h"
 #include "combat/combat_rules.h"
 #include "core/dict.h"
@@ -147,15 +148,7 @@ TEST_F(AdminRulesTest, AnUnreadableRulesFileIsNeverOverwrittenAndTimersWaitForTh
 TEST_F(AdminRulesTest, ScreenshotOfTheGameRulesTab) {
   AdminPanel* panel = open_rules_tab();
   ASSERT_EQ(panel->tabs()->currentIndex(), RULES_TAB);
-  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QDir::temp().filePath("admin-shots"));
-  QDir().mkpath(dir);
-  for (const QSize size : {QSize(1280, 720), QSize(1920, 1080), QSize(720, 1520)}) {
-    window.resize(size);
-    settle();
-    const QImage shot = window.grab().toImage();
-    EXPECT_EQ(shot.size(), size);
-    EXPECT_TRUE(shot.save(QString("%1/admin_game_rules_%2x%3.png").arg(dir).arg(size.width()).arg(size.height())));
-  }
+  save_admin_shots(window, "admin_game_rules");
 }
 
 }  // namespace
