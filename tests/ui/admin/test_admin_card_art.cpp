@@ -275,6 +275,13 @@ TEST_F(AdminArtTest, TheArtListIsBuiltEightRowsAFrameAndANewerRebuildAbandonsThe
   }
   EXPECT_EQ(panel->art_entries().size(), 20u);
 
+  // A bulk progress message that replaces the loading text stays at the end.
+  panel->_rebuild_art_entries();
+  Q_EMIT art->bulk_progress(1, 3, "card_19", "Generating card_19");
+  for (int i = 0; i < 3; ++i) frames.step();
+  EXPECT_EQ(panel->art_entries().size(), 20u);
+  EXPECT_EQ(panel->art_progress_label()->text(), "[1/3] Generating card_19");
+
   // A second rebuild halfway through the first: only the second list remains.
   panel->_rebuild_art_entries();
   frames.step();
