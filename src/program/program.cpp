@@ -545,6 +545,8 @@ AdminServices Program::admin_services() {
   s.frames = &_frames;
   s.art = _art_generation.get();
   s.generator = _generator.get();
+  s.card_art = &_card_art;
+  s.ranked = _ranked.get();
   s.content_root = Paths::content();
   s.translation = TranslationSettings::read(Paths::user_path(TranslationSettings::FILE_NAME));
   return s;

@@ -16,16 +16,21 @@
 
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include "app/features.h"
 #include "data/i18n_manager.h"
 #include "gen_stub.h"
 #ifdef QUORVAL_EDITOR
+#include "ui/admin/admin_card_art_entry.h"
 #include "ui/admin/admin_panel.h"
 #include "ui/card/card_art_manager.h"
 #endif
 #include "core/file_io.h"
 #include "program_fixture.h"
+#include "../tools/devserver/event_wait.h"
 
 namespace fs = std::filesystem;
 
@@ -230,6 +235,50 @@ TEST_F(ProgramAdmin, AnUploadedImageBecomesTheUsersArtOfItsId) {
   // The packaged art stays as it was.
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(content_root) + "/data/arts"));
   panel->upload_dialog()->close();
+}
+
+// As a new user would with the stand-in as the local image server: the Card
+// Art tab's row generates its card's art into the user's art folder, and the
+// program's art store tells the row.
+TEST_F(ProgramAdmin, TheCardArtTabGeneratesACardsArtOnTheLocalServerIntoTheArtFolder) {
+  GenStub stub;
+  ASSERT_TRUE(stub.start());
+  AdminPanel* panel = open_editor_panel();
+  ASSERT_NE(panel, nullptr);
+  QTabBar* bar = panel->tabs()->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+  for (int i = 0; i < 40 && panel->art_entries().size() < panel->current_cards.size(); ++i) step(1);
+  ASSERT_EQ(panel->art_entries().size(), panel->current_cards.size());
+  QComboBox* backend = panel->backend_box();
+  backend->setFocus();
+  QTest::keyClick(backend, Qt::Key_End);
+  QLineEdit* url = panel->sd_url_field();
+  url->setFocus();
+  QTest::keyClick(url, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(url, stub.url(GenStub::LOCAL_TXT2IMG_PATH));
+  const std::string id = panel->current_cards[1].value("id", "");
+  AdminCardArtEntry* row = panel->art_entry(QString::fromStdString(id));
+  ASSERT_NE(row, nullptr);
+  QTest::mouseClick(row->generate_button(), Qt::LeftButton);
+  ASSERT_TRUE(wait_for([&] { return panel->status_text().startsWith("Image ready"); })) << panel->status_text().toStdString();
+  const QImage stored(user_data.path() + "/arts/" + QString::fromStdString(id) + ".png");
+  EXPECT_EQ(stored.size(), QSize(AIGenerator::SDXL_PORTRAIT_W, AIGenerator::SDXL_PORTRAIT_H));
+  EXPECT_TRUE(program->card_art().has_local_art(id));
+  EXPECT_EQ(row->status(), "Saved " + QString::fromStdString(ArtManager::get_art_path(id)));
+  EXPECT_EQ(stub.requests_to(GenStub::LOCAL_TXT2IMG_PATH).size(), 1);
+}
+
+// A saved rules file reaches the program's own leagues service at once.
+TEST_F(ProgramAdmin, SavedGameRulesReachTheProgramsLeagues) {
+  AdminPanel* panel = open_editor_panel();
+  ASSERT_NE(panel, nullptr);
+  QSpinBox* start = panel->rules_spin("RatingStartMmrSpin");
+  ASSERT_NE(start, nullptr);
+  const int wanted = program->ranked().start_mmr() + 7;
+  start->setValue(wanted);
+  QTest::mouseClick(panel->save_rules_button(), Qt::LeftButton);
+  EXPECT_TRUE(panel->status_text().startsWith("Saved game rules to data/rules.json.")) << panel->status_text().toStdString();
+  EXPECT_EQ(program->ranked().start_mmr(), wanted);
 }
 
 #endif  // QUORVAL_EDITOR

@@ -78,9 +78,10 @@ AdminPanel::AdminPanel(const AdminServices& services, QWidget* parent)
     connect(_run, &TranslationRun::finished, this, &AdminPanel::on_translation_finished);
   }
   connect_generation();
-  // Loading order: factions, cards, heroes (the rules arrive with their tab).
+  // Loading order: factions, cards, heroes, rules.
   load_factions_and_heroes();
   load_cards_json();
+  _load_rules_from_json(true);
 }
 
 AdminPanel::~AdminPanel() = default;
@@ -207,11 +208,11 @@ void AdminPanel::build_layout() {
   // Their editors arrive with the balance, art, faction, hero, interface
   // asset and rules tools.
   _tabs->addTab(placeholder_page("The balance table is not part of this build yet."), TAB_TITLES[1]);
-  _tabs->addTab(placeholder_page("Card art generation is not part of this build yet."), TAB_TITLES[2]);
+  _tabs->addTab(_build_art_tab(), TAB_TITLES[2]);
   _tabs->addTab(placeholder_page("The faction editor is not part of this build yet."), TAB_TITLES[3]);
   _tabs->addTab(placeholder_page("The hero editor is not part of this build yet."), TAB_TITLES[4]);
   _tabs->addTab(placeholder_page("The interface asset editor is not part of this build yet."), TAB_TITLES[5]);
-  _tabs->addTab(placeholder_page("The game rules editor is not part of this build yet."), TAB_TITLES[6]);
+  _tabs->addTab(_build_game_rules_tab(), TAB_TITLES[6]);
   connect(_tabs, &QTabWidget::currentChanged, this, &AdminPanel::on_tab_changed);
   root->addWidget(_tabs, 1);
 
@@ -348,6 +349,7 @@ void AdminPanel::load_cards_json() {
   _text_owner.clear();
   rebuild_card_list();
   fill_card_editor();
+  _request_art_entries_rebuild();
   _set_status(QString("Loaded %1 cards from JSON.").arg(current_cards.size()));
 }
 
@@ -385,6 +387,7 @@ bool AdminPanel::save_cards_json() {
   }
   rebuild_card_list();
   fill_card_editor();
+  _request_art_entries_rebuild();
   _set_status(QString("Saved %1 cards to JSON.").arg(current_cards.size()));
   return true;
 }
@@ -432,6 +435,8 @@ void AdminPanel::select_card(int index) {
 void AdminPanel::store_edited_card() {
   if (selected_card_index < 0) return;
   _store_card_texts();
+  // The card's art row follows the edit at once.
+  _sync_art_entry(current_cards[static_cast<size_t>(selected_card_index)]);
   // The row shows the name as it is typed.
   if (QListWidgetItem* item = _card_list->item(selected_card_index))
     item->setText(card_row_text(current_cards[static_cast<size_t>(selected_card_index)]));
@@ -546,6 +551,7 @@ void AdminPanel::_on_text_language_selected(int index) {
 // ---- tabs and leaving ----
 
 void AdminPanel::on_tab_changed(int index) {
+  if (index == 2 && _art_entries_stale) _rebuild_art_entries();
   // Back on the Cards page, the editor shows the entry as the other pages left it.
   if (index == 0 && selected_card_index >= 0) fill_card_editor();
 }

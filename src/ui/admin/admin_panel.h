@@ -9,15 +9,21 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/dict.h"
 #include "ui/admin/admin_services.h"
+#include "ui/card/card_art_manager.h"
 
+class AdminCardArtEntry;
 class CardTextEditor;
 class QBoxLayout;
+class QCheckBox;
+class QDoubleSpinBox;
+class QSpinBox;
 class QComboBox;
 class QFileDialog;
 class QGridLayout;
@@ -25,6 +31,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
+class QScrollArea;
 class QPushButton;
 class QTabWidget;
 class TranslationRun;
@@ -98,6 +105,73 @@ class AdminPanel : public QWidget {
   void _on_image_backend_selected(int index);
   void _select_image_backend_option(const QString& backend_id);
 
+  // The rules files. merge_rules: a deep copy of existing with each edit in
+  // place, objects merged key by key, arrays and plain values replaced.
+  static Dict merge_rules(const Dict& existing, const Dict& edits);
+  static std::string tournaments_json_text(const Dict& existing, int delay_sec, int max_per_match);
+  static Dict _whole_numbers(const Dict& value);
+  // The object the file holds; an empty object when it is missing, unreadable or no object.
+  static Dict _read_json_dict(const std::string& path);
+  // The five tavern cost rows (tiers 1->2 .. 5->6) of a stored cost list, and
+  // the six-entry list saved from the rows.
+  static std::vector<int> _cost_rows_of(const Dict& stored);
+  static std::vector<int> _costs_of_rows(const std::vector<int>& rows);
+
+  // The Game Rules tab over data/rules.json and the tournaments file.
+  std::string tournaments_json_path = TOURNAMENTS_PATH;
+  // quietly: at the panel's opening, where the card load's status stays.
+  void _load_rules_from_json(bool quietly = false);
+  // True when the rules file was written.
+  bool _save_rules_to_json();
+  QSpinBox* rules_spin(const QString& name) const;
+  QLineEdit* balance_version_field() const { return _balance_version; }
+  QCheckBox* mirror_heroes_check() const { return _mirror_heroes; }
+  QCheckBox* rate_vs_bots_check() const { return _rate_vs_bots; }
+  QPushButton* load_rules_button() const { return _load_rules; }
+  QPushButton* save_rules_button() const { return _save_rules; }
+
+  // The Card Art tab: its generation settings, one card's art and bulk runs.
+  void _on_api_key_changed(const QString& text);
+  void _on_model_selected(int index);
+  void _on_custom_model_changed(const QString& text);
+  void _on_sd_api_url_changed(const QString& text);
+  void _on_sd_checkpoint_changed(const QString& text);
+  void _select_model_option(const QString& model_id);
+  void _sync_api_keys_to_generators();
+  void _apply_openrouter_settings();
+  void _generate_card_image(const QString& card_id);
+  void _start_bulk(bool overwrite);
+  void _on_cancel_bulk();
+  void _on_art_generated(const QString& card_id, const ArtTexture& texture);
+  void _on_generation_failed(const QString& card_id, const QString& message);
+  void _on_ai_generator_failed(const QString& message);
+  void _on_ai_generator_fallback(const QString& message);
+  void _on_bulk_progress(int current, int total, const QString& card_id, const QString& message);
+  void _on_bulk_finished(int success_count, int fail_count);
+
+  // The card art list, built a few rows per frame.
+  static constexpr int _ART_ENTRIES_PER_FRAME = 8;
+  void _request_art_entries_rebuild();
+  void _rebuild_art_entries();
+  void _cancel_art_entries_rebuild();
+  void _sync_art_entry(const Dict& card);
+  void _refresh_art_entry(const QString& card_id);
+  void _set_art_entry_status(const QString& card_id, const QString& message);
+  void _set_art_entry_busy(const QString& card_id, bool is_busy);
+  bool art_entries_stale() const { return _art_entries_stale; }
+  std::vector<AdminCardArtEntry*> art_entries() const;
+  AdminCardArtEntry* art_entry(const QString& card_id) const;
+
+  QLineEdit* art_key_field() const { return _art_key; }
+  QComboBox* model_box() const { return _model_box; }
+  QLineEdit* custom_model_field() const { return _custom_model; }
+  QLineEdit* sd_url_field() const { return _sd_url; }
+  QLineEdit* sd_checkpoint_field() const { return _sd_checkpoint; }
+  QLabel* art_progress_label() const { return _art_progress; }
+  QPushButton* generate_missing_button() const { return _bulk_missing; }
+  QPushButton* generate_all_button() const { return _bulk_all; }
+  QPushButton* cancel_bulk_button() const { return _bulk_cancel; }
+
   // The one image-upload dialog of the card, art-list and hero columns.
   void _open_upload_dialog(const std::string& id);
   void _on_upload_file_selected(const QString& path);
@@ -135,6 +209,13 @@ class AdminPanel : public QWidget {
   void place_settings(bool narrow);
   QWidget* build_cards_page();
   QWidget* placeholder_page(const QString& text);
+  QWidget* _build_art_tab();
+  QWidget* _build_game_rules_tab();
+  QSpinBox* _add_rules_spin_row(QBoxLayout* parent, const QString& label, const QString& name, int min, int max, int value);
+  Dict _rules_edits() const;
+  bool _save_tournament_spectators();
+  void _build_art_batch(int token, size_t from);
+  bool art_tab_showing() const;
   void load_factions_and_heroes();
   void rebuild_card_list();
   void fill_card_editor();
@@ -177,4 +258,29 @@ class AdminPanel : public QWidget {
   QPushButton* _load_cards = nullptr;
   QPushButton* _save_cards = nullptr;
   TranslationRun* _run = nullptr;
+
+  // The Card Art tab.
+  QLineEdit* _art_key = nullptr;
+  QComboBox* _model_box = nullptr;
+  QLineEdit* _custom_model = nullptr;
+  QLineEdit* _sd_url = nullptr;
+  QLineEdit* _sd_checkpoint = nullptr;
+  QPushButton* _bulk_missing = nullptr;
+  QPushButton* _bulk_all = nullptr;
+  QPushButton* _bulk_cancel = nullptr;
+  QLabel* _art_progress = nullptr;
+  QPointer<QWidget> _art_list;
+  std::map<QString, QPointer<AdminCardArtEntry>> _art_entries;
+  bool _art_entries_stale = true;
+  int _art_rebuild_token = 0;
+
+  // The Game Rules tab.
+  std::map<QString, QSpinBox*> _rules_spins;
+  QLineEdit* _balance_version = nullptr;
+  QCheckBox* _mirror_heroes = nullptr;
+  QCheckBox* _rate_vs_bots = nullptr;
+  QDoubleSpinBox* _bot_weight = nullptr;
+  QDoubleSpinBox* _humans_share = nullptr;
+  QPushButton* _load_rules = nullptr;
+  QPushButton* _save_rules = nullptr;
 };

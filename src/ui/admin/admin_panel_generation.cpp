@@ -9,15 +9,16 @@
 #include "ui/card/card_art_manager.h"
 
 void AdminPanel::connect_generation() {
+  if (_services.card_art)
+    connect(_services.card_art, &ArtManager::art_generated, this, &AdminPanel::_on_art_generated);
   if (_services.art) {
-    connect(_services.art, &ArtGeneration::generation_failed, this,
-            [this](const QString&, const QString& message) { _set_status("Image generation failed: " + message); });
+    connect(_services.art, &ArtGeneration::generation_failed, this, &AdminPanel::_on_generation_failed);
+    connect(_services.art, &ArtGeneration::bulk_progress, this, &AdminPanel::_on_bulk_progress);
+    connect(_services.art, &ArtGeneration::bulk_finished, this, &AdminPanel::_on_bulk_finished);
   }
   if (!_services.generator || !_services.art) return;
-  connect(_services.generator, &AIGenerator::generation_failed, this,
-          [this](const QString& message) { _set_status("AIGenerator: " + message); });
-  connect(_services.generator, &AIGenerator::generation_fallback, this,
-          [this](const QString& message) { _set_status(message); });
+  connect(_services.generator, &AIGenerator::generation_failed, this, &AdminPanel::_on_ai_generator_failed);
+  connect(_services.generator, &AIGenerator::generation_fallback, this, &AdminPanel::_on_ai_generator_fallback);
   // The stored settings are the service's from the start.
   const ArtSettings& settings = _services.art->settings;
   _services.generator->api_key = settings.openrouter_api_key;
@@ -26,13 +27,14 @@ void AdminPanel::connect_generation() {
 }
 
 void AdminPanel::_on_global_api_key_changed(const QString& text) {
+  if (_art_key && _art_key->text() != text) _art_key->setText(text);
   if (!_services.art) return;
   ArtSettings& settings = _services.art->settings;
   // The key belongs to the host it was typed for and goes only there.
   settings.openrouter_api_key.key = text.trimmed();
   settings.openrouter_api_key.host = GenerationKey::host_of(settings.api_url);
   if (_services.generator) _services.generator->api_key = settings.openrouter_api_key;
-  _services.art->save_settings();
+  if (!_services.art->save_settings()) _set_status("The art settings could not be saved; the key holds for this run only.");
 }
 
 void AdminPanel::_select_image_backend_option(const QString& backend_id) {

@@ -10,6 +10,7 @@
 
 class AIGenerator;
 class ArtGeneration;
+class ArtManager;
 class CardDatabase;
 class Clock;
 class FactionDatabase;
@@ -17,6 +18,7 @@ class FrameClock;
 class GameVersion;
 class HeroDatabase;
 class I18nManager;
+class RankedManager;
 class SceneManager;
 class SecretStore;
 
@@ -28,11 +30,14 @@ struct AdminServices {
   HeroDatabase* heroes = nullptr;
   GameVersion* version = nullptr;
   SecretStore* secrets = nullptr;
+  RankedManager* ranked = nullptr;  // takes the leagues of a saved rules file
   Clock* clock = nullptr;
   FrameClock* frames = nullptr;
   // The art store's generation side (settings, import) and the image service.
   ArtGeneration* art = nullptr;
   AIGenerator* generator = nullptr;
+  // The card art store: art files, the art cache and art_generated.
+  ArtManager* card_art = nullptr;
   std::string content_root;  // the packaged folder the panel writes
   TranslationSettings translation;
 };
