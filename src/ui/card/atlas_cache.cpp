@@ -82,6 +82,10 @@ bool AtlasCache::on_screen(const QWidget* rect) {
   return mine.intersects(global_rect(rect->window()));
 }
 
+bool AtlasCache::in_window_view(const QWidget* rect) {
+  return rect && rect->isVisible() && global_rect(rect).intersects(global_rect(rect->window()));
+}
+
 bool AtlasCache::start_load(const QString& path, const QString& rev, QWidget* rect) {
   if (_jobs.count(path)) return true;
   if (!file_exists(packaged_file(path)) && !file_exists(live_file(path, rev))) return false;

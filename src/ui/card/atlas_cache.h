@@ -56,6 +56,8 @@ class AtlasCache : public QObject {
   // Visible with all its ancestors and intersecting its nearest scroll
   // area's viewport, or its window when it is in none.
   static bool on_screen(const QWidget* rect);
+  // Visible with all its ancestors and intersecting its window.
+  static bool in_window_view(const QWidget* rect);
 
   // Queues the loading of an atlas held by the package or the download
   // folder for rect (when given); false when neither holds it. A path whose
