@@ -241,6 +241,7 @@ void CardUI::_apply_living_art() {
   _living->set_frame_clock(FrameClock::of(this));
   _living->setGeometry(art_rect().toAlignedRect());
   _living->set_art(_art ? _art->size() : QSize(ArtManager::ART_WIDTH, ArtManager::ART_HEIGHT), true);
+  _living->set_art_image(_art && !_art->placeholder ? _art->image : QImage());
   _living->show();
   cosmetics->apply(_living, item);
 }

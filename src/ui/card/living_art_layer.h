@@ -48,8 +48,23 @@ class LivingArtLayer : public QWidget {
   // That cell's rectangle in an atlas of this size on a cols x rows grid.
   static QRect cell_rect(QSize atlas, int cols, int rows, int cell);
 
-  // Draws the flipbook's current cell into target; false when no flipbook
-  // plays. A card draws it under its face (the layer then paints nothing).
+  // The card's own art, which the procedural look works on: a reduced copy
+  // (REDUCED_WIDTH px wide) is kept, and one overlay per time step.
+  void set_art_image(const QImage& art);
+  // The procedural overlay t seconds in, over the visible window of the art
+  // (uv_origin, uv_size): null without art. Effects, from the material's uniforms:
+  //   glow (colour)   a tint added to the art, pulsing between 0 and strength
+  //   shimmer (real)  a diagonal band of light sweeping across, 0 = none
+  //   speed (real)    cycles per second of the pulse and the sweep (1)
+  //   strength (real) the pulse's peak, 0 to 1 (0.35)
+  // The art's own brightness scales both, so dark parts stay dark.
+  QImage procedural_frame(double t) const;
+  static constexpr int REDUCED_WIDTH = 96;
+  static constexpr int STEPS_PER_SECOND = 20;
+
+  // Draws the current frame (flipbook cell or procedural overlay) into
+  // target; false when nothing plays. A card draws it under its face (the
+  // layer then paints nothing).
   bool paint_frame(class QPainter& p, const QRectF& target) const;
   void set_painted_by_owner(bool on) { _by_owner = on; }
 
@@ -65,6 +80,9 @@ class LivingArtLayer : public QWidget {
   QSize _art_size{512, 768};
   bool _cover = true;
   bool _by_owner = false;
+  QImage _reduced;
+  mutable QImage _overlay;  // the overlay of one time step, kept for its frames
+  mutable int64_t _overlay_step = -1;
   QPointer<FrameClock> _frames;
   QMetaObject::Connection _tick;
 };

@@ -299,3 +299,28 @@ TEST_F(CosmeticsTest, AnAtlasLeavingMemoryPutsItsOffScreenCardsBackOnTheProcedur
   EXPECT_FALSE(layers.front()->material().atlas);
   EXPECT_EQ(cache->queued_paths(), QStringList{"assets/living/f0.png"}) << "loads again once on screen";
 }
+
+TEST_F(CosmeticsTest, TheProceduralLookTintsTheArtByItsParamsOnePictureATimeStep) {
+  QImage grey(512, 768, QImage::Format_ARGB32);
+  grey.fill(QColor(128, 128, 128));
+  QImage black(512, 768, QImage::Format_ARGB32);
+  black.fill(Qt::black);
+  LivingArtLayer* l = layer();
+  EXPECT_TRUE(l->procedural_frame(0.0).isNull()) << "no material yet";
+  cosmetics->apply(l, cosmetics->item("ember"));  // glow #ff8000, speed 1.5
+  EXPECT_TRUE(l->procedural_frame(0.0).isNull()) << "no art to work on";
+  l->set_art_image(grey);
+  l->material().uniforms["time_offset"] = 0.0;
+  // The pulse: sin(2 pi 1.5 t), at its peak at t = 1/6 s and at nothing at t = 0.5 s.
+  const QImage peak = l->procedural_frame(1.0 / 6.0);
+  ASSERT_FALSE(peak.isNull());
+  EXPECT_LE(peak.width(), LivingArtLayer::REDUCED_WIDTH) << "worked on a reduced copy";
+  const QColor at_peak = peak.pixelColor(peak.width() / 2, peak.height() / 2);
+  EXPECT_GT(at_peak.red(), at_peak.blue() + 20) << "an orange glow";
+  EXPECT_GT(at_peak.red(), l->procedural_frame(0.5).pixelColor(peak.width() / 2, peak.height() / 2).red());
+  EXPECT_EQ(l->procedural_frame(1.0 / 6.0 + 0.01).cacheKey(), l->procedural_frame(1.0 / 6.0).cacheKey())
+      << "one picture per time step";
+  l->set_art_image(black);
+  const QImage dark = l->procedural_frame(1.0 / 6.0);
+  EXPECT_EQ(dark.pixelColor(dark.width() / 2, dark.height() / 2).alpha(), 0) << "dark art stays dark";
+}
