@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qt6-svg-dev
+  # Downloaded living-art atlases are WebP.
+  qt6-image-formats-plugins
   # QMediaPlayer crashes in its constructor without these two.
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev

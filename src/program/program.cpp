@@ -42,6 +42,10 @@
 #include "ui/settings/feedback_dialog.h"
 #include "ui/settings/mobile_runtime.h"
 #include "ui/theme/touch_drag_scroll.h"
+#include "ui/card/atlas_cache.h"
+#include "ui/card/atlas_downloads.h"
+#include "ui/card/card_cosmetics.h"
+#include "match/task_pool.h"
 #include "ui/theme/touch_helpers.h"
 #include "ui/theme/touch_tooltip.h"
 #include "ui/settings/settings_menu.h"
@@ -128,6 +132,7 @@ Program::Program(const Options& options) : _patches(options.patches) {
   // A new guest, a sign-in or another account: the look is that account's,
   // read again by the next screen that shows it.
   QObject::connect(_server.get(), &ServerAPI::account_ready, _appearance.get(), [look = _appearance.get()] { look->reset(); });
+  wire_living_art();
   wire_generation();
   _ranked->set_server(_server.get());
   _sign_in_at_start = options.sign_in_at_start;
@@ -730,4 +735,17 @@ void Program::ask_name_once() {
   });
   layer->show();
   layer->raise();
+}
+
+void Program::wire_living_art() {
+  const bool mobile = _features.has("mobile");
+  _atlas_pool = std::make_unique<ThreadTaskPool>(mobile);
+  _atlas_net = std::make_unique<QNetworkAccessManager>();
+  _atlases = std::make_unique<AtlasCache>(_card_art, _frames, *_atlas_pool, mobile);
+  const QString base = AtlasDownloads::live_url(QString::fromStdString(_patches.build_info().manifest_url),
+                                                _server->base_url());
+  _atlas_downloads =
+      std::make_unique<AtlasDownloads>(*_atlases, *_atlas_net, _frames, _clock, !_features.has("web"), base);
+  _cosmetics = std::make_unique<CardCosmetics>(*_atlases, *_atlas_downloads, &_display, _content.i18n());
+  _cosmetics->attach_to(&_window);
 }

@@ -47,6 +47,10 @@
 #include "ui/shell/stage_view.h"
 #include "ui/theme/theme_manager.h"
 
+class AtlasCache;
+class AtlasDownloads;
+class CardCosmetics;
+class TaskPool;
 class CardHoverTooltip;
 class GameBoard;
 class TouchDragScroll;
@@ -126,6 +130,9 @@ class Program {
   TouchDragScroll& drag_scroll() { return *_drag_scroll; }
   MobileRuntime& mobile() { return *_mobile; }
   OnlineClient& online() { return *_online; }
+  CardCosmetics& cosmetics() { return *_cosmetics; }
+  AtlasCache& atlases() { return *_atlases; }
+  AtlasDownloads& atlas_downloads() { return *_atlas_downloads; }
 
  private:
   void wire_match_sounds_and_toasts();
@@ -143,6 +150,7 @@ class Program {
   void wire_mobile();
   void wire_generation();
   void wire_tap_tooltips(GameBoard* board);
+  void wire_living_art();
 
  public:
   // What every settings screen changes and shows: the program's own services.
@@ -199,6 +207,13 @@ class Program {
   std::unique_ptr<ServerAPI> _server;
   // The own look, mirrored from the server; reset whenever an account becomes ready.
   std::unique_ptr<Appearance> _appearance;
+  // Living card art: atlases decoded on their own worker pool, downloaded
+  // from beside the update manifest or the game server; found from the window.
+  std::unique_ptr<TaskPool> _atlas_pool;
+  std::unique_ptr<QNetworkAccessManager> _atlas_net;
+  std::unique_ptr<AtlasCache> _atlases;
+  std::unique_ptr<AtlasDownloads> _atlas_downloads;
+  std::unique_ptr<CardCosmetics> _cosmetics;
   // The editor's image and sound generation: built in every build, used only
   // by the admin panel. Its keys are read only when the editor runs.
   std::unique_ptr<QNetworkAccessManager> _gen_net;

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -262,7 +263,18 @@ void DevServer::write_answer(QTcpSocket* socket, const Answer& a) {
   socket->disconnectFromHost();
 }
 
+DevServer::Answer DevServer::live_art(const QString& name) const {
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_.-]+$"));
+  if (!plain.match(name).hasMatch() || name == "." || name == "..") return {404, detail("not_found")};
+  QFile f(_live_art + u'/' + name);
+  if (!f.open(QIODevice::ReadOnly)) return {404, detail("not_found")};
+  return {200, f.readAll()};
+}
+
 DevServer::Answer DevServer::route(const Request& req) {
+  static const QString LIVE = QStringLiteral("/cards_live/");
+  const qsizetype live_at = req.path.lastIndexOf(LIVE);
+  if (req.method == "GET" && !_live_art.isEmpty() && live_at >= 0) return live_art(req.path.mid(live_at + LIVE.size()));
   bool ok = false;
   const QJsonObject in = parse_object(req.body, &ok);
   if (!ok) return {400, detail("bad_json")};

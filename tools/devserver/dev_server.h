@@ -46,6 +46,10 @@ class DevServer : public QObject, private LobbyPeers {
   // "ws_script" is the socket script (set_ws_script); the whole script,
   // socket script included, is replaced by each call.
   bool set_faults(const QJsonObject& faults, QString* error = nullptr);
+  // Serves the files of dir (living-art atlases) under any path ending in
+  // /cards_live/<name>, for a plain name ([A-Za-z0-9_.-]+); faults per file
+  // use the route key "GET <that path>".
+  void set_live_art_dir(const QString& dir) { _live_art = dir; }
   bool load_faults(const QString& path, QString* error = nullptr);
   void release_held();
   int held_count() const { return static_cast<int>(_held.size()); }
@@ -125,6 +129,7 @@ class DevServer : public QObject, private LobbyPeers {
   void respond(QTcpSocket* socket, const Request& req);
   void write_answer(QTcpSocket* socket, const Answer& a);
   Answer route(const Request& req);
+  Answer live_art(const QString& name) const;
   Answer reg(const QJsonObject& in);
   Answer store_login(const QJsonObject& in);
   Answer store_link(const QString& account, const QJsonObject& in);
@@ -147,6 +152,7 @@ class DevServer : public QObject, private LobbyPeers {
   QTcpServer* _tcp = nullptr;
   QString _connection;
   QJsonObject _faults;
+  QString _live_art;
   QHash<QString, int> _fault_hits;
   QList<Held> _held;
   QStringList _log;

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   int port = 8000;
-  QString db, faults, content, seed;
+  QString db, faults, content, seed, live_art;
   bool any_version = false;
   for (qsizetype i = 1; i < args.size(); ++i) {
     const QString a = args[i];
@@ -53,16 +53,19 @@ int main(int argc, char** argv) {
       seed = args[++i];
     } else if (a == "--content" && has_value) {
       content = args[++i];
+    } else if (a == "--live-art" && has_value) {
+      live_art = args[++i];
     } else if (a == "--any-version") {
       any_version = true;
     } else {
       std::fprintf(stderr,
-                   "usage: quorval-devserver [--port N] [--db FILE] [--faults FILE] [--content DIR] [--any-version]\n"
+                   "usage: quorval-devserver [--port N] [--db FILE] [--faults FILE] [--content DIR] [--live-art DIR] [--any-version]\n"
                    "                         [--seed FILE]\n"
                    "  --port N        port on 127.0.0.1 (default 8000; 0 = any free port)\n"
                    "  --db FILE       SQLite database (default: in memory)\n"
                    "  --faults FILE   JSON fault script per route, socket faults and socket script\n"
                    "  --content DIR   content root whose version clients must bring (default: the packaged one)\n"
+                   "  --live-art DIR  serve the living-art atlases of DIR under any path ending in /cards_live/\n"
                    "  --any-version   let clients of any content version in\n"
                    "  --seed FILE     JSON of the looks accounts may wear, by username (\"*\": any other)\n");
       return a == "--help" ? 0 : 2;
@@ -70,6 +73,7 @@ int main(int argc, char** argv) {
   }
   Paths::set_program_dir(QCoreApplication::applicationDirPath().toStdString());
   DevServer server;
+  server.set_live_art_dir(live_art);
   QString error;
   if ((!any_version && !load_content_version(server, content, &error)) ||
       !server.start(static_cast<quint16>(port), db, &error) || (!faults.isEmpty() && !server.load_faults(faults, &error)) ||

@@ -14,6 +14,7 @@
 #include "data/i18n_manager.h"
 #include "match/event_bus.h"
 #include "ui/card/card_services.h"
+#include "ui/card/living_art_layer.h"
 #include "ui/card/frame_timer.h"
 #include "ui/card/status_badge_bar.h"
 #include "ui/theme/tween.h"
@@ -463,6 +464,10 @@ void CardUI::_enter_tree() {
       });
     }
     if (ArtManager* art = ArtManager::of(this)) {
+      // A stored or loaded atlas: cards showing that item apply it again.
+      connect(art, &ArtManager::card_atlas_arrived, this, [this](const QString& path) {
+        if (_living && _living->remembered().frames && _living->remembered().frames->path == path) _apply_living_art();
+      });
       connect(art, &ArtManager::art_generated, this, [this](const QString& card_id, ArtTexture t) {
         if (!card_data || card_id.toStdString() != card_data->id) return;
         _art = t;

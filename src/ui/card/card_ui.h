@@ -187,6 +187,8 @@ class CardUI : public QWidget {
     return _r_health; }
   QRectF status_column_rect() const;
   QRectF art_rect() const;
+  // The living-art layer over the art, or null while the card shows none.
+  class LivingArtLayer* living_art() const { return _living; }
   int name_font_px() const { _ensure_layout();
     return _name_px; }
   QString name_text() const { return _name; }
@@ -319,6 +321,9 @@ class CardUI : public QWidget {
   QString _name, _shown_name, _cost_text, _tier_text, _shown_attack, _shown_health;
   int _name_px = 14;
   ArtTexture _art;
+  class LivingArtLayer* _living = nullptr;
+  void _apply_living_art();
+  void _fit_living_art();
   bool _shield_on = false;
   QPointer<QWidget> _shield_mark;
   std::vector<std::string> _outer_stems;

@@ -18,7 +18,10 @@
 #include "data/faction_database.h"
 #include "ui/card/ability_icon_bar.h"
 #include "ui/card/ability_icons.h"
+#include "ui/card/card_cosmetics.h"
 #include "ui/card/card_glyphs.h"
+#include "ui/card/card_zone.h"
+#include "ui/card/living_art_layer.h"
 #include "ui/card/card_status_aura.h"
 #include "ui/card/card_text.h"
 #include "ui/card/card_ui.h"
@@ -205,8 +208,48 @@ class CardStackBadge : public QWidget {
 
 void CardUI::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  _fit_living_art();
   _sync_face_layout();
   _refresh_outer_marks();
+}
+
+// The card's living art: the item it was told to show, else its card's item
+// (none on the enemy's board, none while effects are simplified).
+void CardUI::_apply_living_art() {
+  CardCosmetics* cosmetics = CardCosmetics::of(this);
+  LivingArtItem item;
+  if (cosmetics && card_data) {
+    if (!living_item_override.empty()) {
+      item = cosmetics->item(QString::fromStdString(living_item_override));
+    } else {
+      const CardZone* zone = enclosing_zone();
+      if (!zone || zone->zone_type() != CardZone::ENEMY_BOARD)
+        item = cosmetics->animation_for_card(QString::fromStdString(card_data->id));
+    }
+  }
+  if (item.empty()) {
+    if (_living) {
+      if (cosmetics) cosmetics->apply(_living, item);
+      _living->hide();
+    }
+    return;
+  }
+  if (!_living) {
+    _living = new LivingArtLayer(this);
+    _living->set_painted_by_owner(true);
+  }
+  _living->set_frame_clock(FrameClock::of(this));
+  _living->setGeometry(art_rect().toAlignedRect());
+  _living->set_art(_art ? _art->size() : QSize(ArtManager::ART_WIDTH, ArtManager::ART_HEIGHT), true);
+  _living->set_art_image(_art && !_art->placeholder ? _art->image : QImage());
+  _living->show();
+  cosmetics->apply(_living, item);
+}
+
+void CardUI::_fit_living_art() {
+  if (!_living || _living->isHidden()) return;
+  _living->setGeometry(art_rect().toAlignedRect());
+  CardCosmetics::fit(_living);
 }
 
 void CardUI::_sync_face_layout(bool force) {
@@ -389,6 +432,7 @@ void CardUI::_apply_card_data() {
   else if (preview_mode) _art = art->peek_card_art(card_data->id);
   else _art = art->get_card_art(card_data->id, card_data->card_name, card_data->faction);
   _refresh_stack_visual();
+  _apply_living_art();
   _refresh_status_visual();
   _sync_ability_bar();
   _refresh_tag_visuals();
@@ -652,6 +696,7 @@ void CardUI::_paint_face(QPainter& p) {
     p.setClipPath(rr, Qt::IntersectClip);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(r, _art->image, source);
+    if (brightness >= 1.0 && _living) _living->paint_frame(p, r);
     if (brightness < 1.0) p.fillRect(r, rgba(0, 0, 0, 1.0 - brightness));
     p.restore();
   };

@@ -1,0 +1,130 @@
+#include "ui/card/living_art_layer.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "app/frame_clock.h"
+
+LivingArtLayer::LivingArtLayer(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setObjectName("LivingArt");
+}
+
+void LivingArtLayer::set_art(QSize art_size, bool cover) {
+  _art_size = art_size;
+  _cover = cover;
+}
+
+int LivingArtLayer::flipbook_cell(double t, double fps, int count) {
+  if (count <= 0) return 0;
+  const auto step = static_cast<int64_t>(std::floor(t * fps));
+  const int64_t cell = step % count;
+  return static_cast<int>(cell < 0 ? cell + count : cell);
+}
+
+QRect LivingArtLayer::cell_rect(QSize atlas, int cols, int rows, int cell) {
+  if (cols <= 0 || rows <= 0) return QRect();
+  const int w = atlas.width() / cols, h = atlas.height() / rows;
+  return QRect((cell % cols) * w, (cell / cols) * h, w, h);
+}
+
+void LivingArtLayer::set_frame_clock(FrameClock* frames) {
+  if (_frames == frames) return;
+  disconnect(_tick);
+  _frames = frames;
+  if (frames) _tick = connect(frames, &FrameClock::ticked, this, [this](double) {
+    if (_material.kind == LivingArtMaterial::NONE || !isVisible()) return;
+    if (_by_owner && parentWidget()) {
+      parentWidget()->update(geometry());
+    } else {
+      update();
+    }
+  });
+}
+
+void LivingArtLayer::paintEvent(QPaintEvent*) {
+  if (_by_owner) return;
+  QPainter p(this);
+  paint_frame(p, rect());
+}
+
+void LivingArtLayer::set_art_image(const QImage& art) {
+  if (art.isNull()) {
+    _reduced = QImage();
+  } else if (art.cacheKey() != _reduced.text("source").toLongLong()) {
+    _reduced = art.scaledToWidth(std::min(REDUCED_WIDTH, art.width()), Qt::SmoothTransformation)
+                   .convertToFormat(QImage::Format_ARGB32);
+    _reduced.setText("source", QString::number(art.cacheKey()));
+  }
+  _overlay_step = -1;
+}
+
+QImage LivingArtLayer::procedural_frame(double t) const {
+  if (_reduced.isNull() || _material.kind != LivingArtMaterial::PROCEDURAL) return QImage();
+  const auto& u = _material.uniforms;
+  auto num = [&u](const char* key, double def) { return u.count(key) ? u.at(key).toDouble() : def; };
+  const double time = t + num("time_offset", 0.0);
+  const auto step = static_cast<int64_t>(std::floor(time * STEPS_PER_SECOND));
+  if (step == _overlay_step) return _overlay;
+  const double ts = double(step) / STEPS_PER_SECOND;
+  const double speed = num("speed", 1.0), strength = std::clamp(num("strength", 0.35), 0.0, 1.0);
+  const double shimmer = std::clamp(num("shimmer", 0.0), 0.0, 1.0);
+  const QColor glow = u.count("glow") ? u.at("glow").value<QColor>() : QColor();
+  const QPointF origin = u.count("uv_origin") ? u.at("uv_origin").toPointF() : QPointF(0, 0);
+  const QPointF size = u.count("uv_size") ? u.at("uv_size").toPointF() : QPointF(1, 1);
+  const QRect window(int(origin.x() * _reduced.width()), int(origin.y() * _reduced.height()),
+                     std::max(1, int(size.x() * _reduced.width())), std::max(1, int(size.y() * _reduced.height())));
+  QImage out(window.size(), QImage::Format_ARGB32_Premultiplied);
+  const double pulse = strength * (0.5 + 0.5 * std::sin(2 * M_PI * speed * ts));
+  const double phase = std::fmod(speed * ts * 0.5, 1.0) * 1.6 - 0.3;  // the band enters and leaves
+  for (int y = 0; y < out.height(); ++y) {
+    const auto* src = reinterpret_cast<const QRgb*>(_reduced.constScanLine(std::min(window.y() + y, _reduced.height() - 1)));
+    auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+    const double v = double(y) / out.height();
+    for (int x = 0; x < out.width(); ++x) {
+      const QRgb s = src[std::min(window.x() + x, _reduced.width() - 1)];
+      const double lum = (qRed(s) * 0.299 + qGreen(s) * 0.587 + qBlue(s) * 0.114) / 255.0;
+      const double d = (double(x) / out.width() + v) * 0.5 - phase;
+      const double band = shimmer * std::exp(-d * d * 120.0);
+      double r = 0, g = 0, b = 0;
+      if (glow.isValid()) {
+        r += glow.redF() * pulse;
+        g += glow.greenF() * pulse;
+        b += glow.blueF() * pulse;
+      }
+      r += band, g += band, b += band;
+      const double a = std::clamp(std::max({r, g, b}) * lum, 0.0, 1.0);
+      auto c = [&](double ch) { return int(std::clamp(ch * lum, 0.0, a) * 255.0); };
+      dst[x] = qRgba(c(r), c(g), c(b), int(a * 255.0));
+    }
+  }
+  _overlay = out;
+  _overlay_step = step;
+  return _overlay;
+}
+
+bool LivingArtLayer::paint_frame(QPainter& p, const QRectF& target) const {
+  if (_material.kind == LivingArtMaterial::PROCEDURAL && _frames) {
+    const QImage overlay = procedural_frame(_frames->elapsed());
+    if (overlay.isNull()) return false;
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setCompositionMode(QPainter::CompositionMode_Plus);
+    p.drawImage(target, overlay);
+    p.restore();
+    return true;
+  }
+  if (_material.kind != LivingArtMaterial::FRAMES || !_material.atlas || !_frames) return false;
+  const auto& u = _material.uniforms;
+  const QSizeF grid = u.count("grid") ? u.at("grid").toSizeF() : QSizeF(8, 5);
+  const int count = u.count("count") ? u.at("count").toInt() : 40;
+  const double fps = u.count("fps") ? u.at("fps").toDouble() : 8.0;
+  const int cell = flipbook_cell(_frames->elapsed(), fps, count);
+  const QRect src = cell_rect(_material.atlas->size(), int(grid.width()), int(grid.height()), cell);
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(target, *_material.atlas, src);
+  p.restore();
+  return true;
+}

@@ -1,0 +1,326 @@
+// Living card art: the catalogue, the player's switch, which item animates
+// a card, and the materials apply and fit leave on an art layer.
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <filesystem>
+#include <fstream>
+#include <list>
+
+#include "app/clock.h"
+#include "app/display_settings.h"
+#include "card_test_env.h"
+#include "core/config_file.h"
+#include "core/task_pool.h"
+#include "ui/card/atlas_cache.h"
+#include "ui/card/atlas_downloads.h"
+#include "ui/card/card_cosmetics.h"
+#include "ui/card/living_art_layer.h"
+
+namespace {
+
+void write_text(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+const char* SHOP = R"({"animations": [
+  {"id": "ember", "card_id": "card_a", "card_ids": ["card_b"], "params": {"glow": "#ff8000", "speed": 1.5}},
+  "not an object",
+  {"card_id": "card_c"},
+  {"id": "flip", "card_id": "card_a", "card_ids": "card_d",
+   "params": {"speed": 0.5}, "frames": {"path": "assets/living/flip.png", "cols": 4, "rows": 2, "count": 7, "fps": 10}},
+  {"id": "drawn", "card_id": "card_e", "frames": {"path": "assets/living/drawn.png", "rev": "2"}}
+]})";
+
+}  // namespace
+
+class CosmeticsTest : public CardEnv {
+ protected:
+  void SetUp() override {
+    CardEnv::SetUp();
+    content_dir = user_dir / "content";
+    Paths::set_content(content_dir.string());
+    Paths::set_user_data((user_dir / "user").string());
+    write_text(content_dir / "data/shop.json", SHOP);
+    write_text(content_dir / CardCosmetics::PROCEDURAL_RECIPE, R"({"recipe": "card_living_art", "version": 1})");
+    write_text(content_dir / CardCosmetics::FRAMES_RECIPE, R"({"recipe": "card_frames", "version": 1})");
+    QImage atlas(400, 200, QImage::Format_ARGB32);  // 4 x 2 cells of 100 x 100
+    atlas.fill(Qt::blue);
+    std::filesystem::create_directories(content_dir / "assets/living");
+    ASSERT_TRUE(atlas.save(QString::fromStdString((content_dir / "assets/living/flip.png").string())));
+    window.resize(400, 400);
+    window.show();
+    rebuild();
+  }
+  void TearDown() override {
+    cosmetics.reset();
+    downloads.reset();
+    cache.reset();
+    Paths::set_content(QUORVAL_CONTENT);
+    CardEnv::TearDown();
+  }
+  void rebuild() {
+    cosmetics.reset();
+    downloads.reset();
+    cache.reset();
+    cache = std::make_unique<AtlasCache>(*art, frames, pool, false);
+    downloads = std::make_unique<AtlasDownloads>(*cache, net, frames, clock, true, "http://127.0.0.1:9/cards_live/");
+    cosmetics = std::make_unique<CardCosmetics>(*cache, *downloads, &display, nullptr);
+  }
+  LivingArtLayer* layer(QSize size = QSize(150, 218)) {
+    auto* l = new LivingArtLayer(&window);
+    l->setGeometry(QRect(QPoint(10, 10), size));
+    l->set_art(QSize(512, 768));
+    l->show();
+    return l;
+  }
+  std::string switch_file() { return (user_dir / "user" / CardCosmetics::SWITCH_FILE).string(); }
+
+  std::filesystem::path content_dir;
+  QWidget window;
+  FrameClock frames;
+  SyncTaskPool pool;
+  QNetworkAccessManager net;
+  ManualClock clock;
+  DisplaySettings display;
+  std::unique_ptr<AtlasCache> cache;
+  std::unique_ptr<AtlasDownloads> downloads;
+  std::unique_ptr<CardCosmetics> cosmetics;
+};
+
+TEST_F(CosmeticsTest, TheFirstItemInFileOrderAnimatesACardAndBadEntriesAreSkipped) {
+  std::vector<QString> ids;
+  for (const LivingArtItem& i : cosmetics->items()) ids.push_back(i.id);
+  EXPECT_EQ(ids, (std::vector<QString>{"ember", "flip", "drawn"}));
+  EXPECT_EQ(cosmetics->animation_for_card("card_a").id, "ember") << "named by both: the first keeps it";
+  EXPECT_EQ(cosmetics->animation_for_card("card_b").id, "ember");
+  EXPECT_TRUE(cosmetics->animation_for_card("card_d").empty()) << "card_ids that is not an array names nothing";
+  EXPECT_TRUE(cosmetics->animation_for_card("card_c").empty());
+  const LivingArtItem flip = cosmetics->item("flip");
+  ASSERT_TRUE(flip.frames);
+  EXPECT_EQ(flip.frames->count, 7);
+  const LivingArtItem drawn = cosmetics->item("drawn");
+  ASSERT_TRUE(drawn.frames);
+  EXPECT_EQ(std::make_tuple(drawn.frames->cols, drawn.frames->rows, drawn.frames->count, drawn.frames->fps),
+            std::make_tuple(8, 5, 40, 8.0));
+  EXPECT_TRUE(cosmetics->item("nope").empty());
+  EXPECT_EQ(cosmetics->display_name("ember"), "shop.anim.ember.name");
+
+  write_text(content_dir / "data/shop.json", R"({"animations": {"id": "x"}})");
+  rebuild();
+  EXPECT_TRUE(cosmetics->items().empty()) << "animations that is not an array: an empty catalogue";
+}
+
+TEST_F(CosmeticsTest, TheSwitchIsKeptAcrossRunsAndSimplifiedEffectsStopAllButNamedItems) {
+  ASSERT_TRUE(cosmetics->set_enabled("ember", false));
+  EXPECT_FALSE(cosmetics->is_enabled("ember"));
+  EXPECT_TRUE(cosmetics->animation_for_card("card_a").empty());
+  rebuild();
+  EXPECT_FALSE(cosmetics->is_enabled("ember")) << "read back from cosmetics.cfg";
+  ASSERT_TRUE(cosmetics->set_enabled("ember", true));
+  ConfigFile cfg;
+  ASSERT_EQ(cfg.load(switch_file()), ConfigFile::LoadStatus::Ok);
+  EXPECT_EQ(cfg.get("cosmetics", "disabled"), Dict::array()) << "the last one on again: an empty array";
+  EXPECT_EQ(cosmetics->animation_for_card("card_a").id, "ember");
+
+  display.set_vfx_quality(DisplaySettings::VFX_SIMPLIFIED, false);
+  EXPECT_TRUE(cosmetics->animation_for_card("card_a").empty());
+  EXPECT_TRUE(cosmetics->animation_for_card("card_e").empty());
+  LivingArtLayer* named = layer();
+  cosmetics->apply(named, cosmetics->item("ember"));  // shown by id, as the gallery does
+  EXPECT_EQ(named->material().kind, LivingArtMaterial::PROCEDURAL);
+}
+
+TEST_F(CosmeticsTest, AFailedSwitchWriteKeepsTheSwitchInMemory) {
+  std::filesystem::create_directories(switch_file());  // a folder where the file should be
+  EXPECT_FALSE(cosmetics->set_enabled("flip", false));
+  EXPECT_FALSE(cosmetics->is_enabled("flip"));
+}
+
+TEST_F(CosmeticsTest, FitCentresTheVisibleWindowOfCoveredArt) {
+  struct Case {
+    QSize rect;
+    bool cover;
+    double uv_w, uv_h, origin_x, origin_y, aspect;
+  };
+  for (const Case& c : std::vector<Case>{
+           {QSize(150, 218), true, 1.0, 0.96889, 0.0, 0.01556, 1.45333},
+           {QSize(300, 300), true, 1.0, 0.66667, 0.0, 0.16667, 1.0},
+           {QSize(100, 300), true, 0.5, 1.0, 0.25, 0.0, 3.0},
+           {QSize(150, 218), false, 1.0, 1.0, 0.0, 0.0, 1.45333},
+       }) {
+    LivingArtLayer* l = layer(c.rect);
+    l->set_art(QSize(512, 768), c.cover);
+    cosmetics->apply(l, cosmetics->item("ember"));
+    const auto& u = l->material().uniforms;
+    EXPECT_NEAR(u.at("uv_size").toPointF().x(), c.uv_w, 1e-4);
+    EXPECT_NEAR(u.at("uv_size").toPointF().y(), c.uv_h, 1e-4);
+    EXPECT_NEAR(u.at("uv_origin").toPointF().x(), c.origin_x, 1e-4);
+    EXPECT_NEAR(u.at("uv_origin").toPointF().y(), c.origin_y, 1e-4);
+    EXPECT_NEAR(u.at("aspect").toDouble(), c.aspect, 1e-4);
+  }
+}
+
+TEST_F(CosmeticsTest, ProceduralUntilTheAtlasArrivesThenTheFlipbookWithTheSameOffset) {
+  LivingArtLayer* l = layer();
+  l->set_frame_clock(&frames);
+  cosmetics->apply(l, cosmetics->item("ember"));
+  const auto& u = l->material().uniforms;
+  EXPECT_EQ(u.at("glow").value<QColor>(), QColor(255, 128, 0)) << "a # string is a colour";
+  EXPECT_DOUBLE_EQ(u.at("speed").toDouble(), 1.5);
+  const double offset = u.at("time_offset").toDouble();
+  EXPECT_GE(offset, 0.0);
+  EXPECT_LT(offset, 100.0);
+
+  QSignalSpy arrived(art.get(), &ArtManager::card_atlas_arrived);
+  cosmetics->apply(l, cosmetics->item("flip"));
+  EXPECT_EQ(l->material().kind, LivingArtMaterial::PROCEDURAL) << "the atlas is loading";
+  EXPECT_DOUBLE_EQ(l->material().uniforms.at("time_offset").toDouble(), offset) << "re-applying keeps the offset";
+  EXPECT_DOUBLE_EQ(l->material().uniforms.at("speed").toDouble(), 0.5);
+  frames.step(2);
+  ASSERT_EQ(arrived.count(), 1);
+  cosmetics->apply(l, l->remembered());  // what a card does on the arrival
+  const LivingArtMaterial& m = l->material();
+  ASSERT_EQ(m.kind, LivingArtMaterial::FRAMES);
+  EXPECT_TRUE(m.atlas);
+  EXPECT_EQ(m.uniforms.at("grid").toSizeF(), QSizeF(4, 2));
+  EXPECT_EQ(m.uniforms.at("count").toInt(), 7);
+  EXPECT_DOUBLE_EQ(m.uniforms.at("fps").toDouble(), 10.0);
+
+  cosmetics->apply(l, LivingArtItem());
+  EXPECT_EQ(l->material().kind, LivingArtMaterial::NONE);
+  EXPECT_FALSE(l->material().atlas) << "an empty item lets go of the atlas";
+}
+
+TEST_F(CosmeticsTest, AMissingAtlasIsAskedForAsADownload) {
+  LivingArtLayer* l = layer();
+  cosmetics->apply(l, cosmetics->item("drawn"));
+  EXPECT_EQ(l->material().kind, LivingArtMaterial::PROCEDURAL);
+  EXPECT_EQ(downloads->running(), 1) << "neither packaged nor in cards_live/";
+  EXPECT_EQ(downloads->revision("assets/living/drawn.png"), "2");
+}
+
+TEST(Flipbook, CellsRunFloorOfTimeTimesFpsModCountRowByRowFromTheTopLeft) {
+  struct Case {
+    double t, fps;
+    int count, cell;
+  };
+  for (const Case& c : std::vector<Case>{{0.0, 8, 40, 0}, {0.124, 8, 40, 0}, {0.125, 8, 40, 1},
+                                         {4.99, 8, 40, 39}, {5.0, 8, 40, 0}, {1.0, 10, 7, 3}}) {
+    EXPECT_EQ(LivingArtLayer::flipbook_cell(c.t, c.fps, c.count), c.cell) << c.t << " " << c.fps;
+  }
+  const QSize atlas(800, 500);  // 8 x 5 cells of 100 x 100
+  EXPECT_EQ(LivingArtLayer::cell_rect(atlas, 8, 5, 0), QRect(0, 0, 100, 100));
+  EXPECT_EQ(LivingArtLayer::cell_rect(atlas, 8, 5, 7), QRect(700, 0, 100, 100));
+  EXPECT_EQ(LivingArtLayer::cell_rect(atlas, 8, 5, 8), QRect(0, 100, 100, 100));
+  EXPECT_EQ(LivingArtLayer::cell_rect(atlas, 8, 5, 39), QRect(700, 400, 100, 100));
+}
+
+class CardLivingArtTest : public CosmeticsTest {
+ protected:
+  CardUI* card_in(CardZone::ZoneType zone_type, const std::string& card_id, const std::string& override_id = "") {
+    auto* zone = new FakeZone(zone_type, &window);
+    zone->setGeometry(0, 0, 400, 400);
+    QWidget* slot = zone->add_slot(20, 20);
+    zone->show();
+    data.push_back(plain_card(card_id));
+    auto* c = new CardUI(slot);
+    c->living_item_override = override_id;
+    c->setup(&data.back());
+    c->setGeometry(0, 0, 150, 218);
+    c->show();
+    return c;
+  }
+  void SetUp() override {
+    CosmeticsTest::SetUp();
+    art->attach_to(&window);
+    frames.attach_to(&window);
+    cosmetics->attach_to(&window);
+  }
+  std::list<CardData> data;
+};
+
+TEST_F(CardLivingArtTest, CardsApplyTheirItemReApplyOnArrivalAndFitOnResize) {
+  CardUI* named = card_in(CardZone::SHOP, "card_x", "flip");
+  ASSERT_TRUE(named->living_art());
+  EXPECT_EQ(named->living_art()->material().kind, LivingArtMaterial::PROCEDURAL);
+  // Set up before it was shown: the queued load begins at the next re-check,
+  // then the atlas is announced and the card applies its item again.
+  frames.step(AtlasCache::RECHECK_FRAMES + 2);
+  EXPECT_EQ(named->living_art()->material().kind, LivingArtMaterial::FRAMES);
+  EXPECT_TRUE(named->living_art()->isVisible());
+  // The flipbook is drawn into the card's art, under its face.
+  const QImage face = named->grab().toImage();
+  const QColor mid = face.pixelColor(face.width() / 2, face.height() / 3);
+  EXPECT_GT(mid.blue(), 2 * mid.red()) << "the blue atlas cell shows in the art";
+  if (const char* dir = std::getenv("QUORVAL_SHOTS")) face.save(QString(dir) + "/card_flipbook.png");
+
+  CardUI* own = card_in(CardZone::PLAYER_BOARD, "card_a");
+  ASSERT_TRUE(own->living_art());
+  EXPECT_EQ(own->living_art()->material().kind, LivingArtMaterial::PROCEDURAL);
+  own->resize(120, 300);
+  const LivingArtLayer* layer = own->living_art();
+  EXPECT_EQ(layer->geometry(), own->art_rect().toAlignedRect()) << "the layer follows the art";
+  EXPECT_NEAR(layer->material().uniforms.at("aspect").toDouble(), double(layer->height()) / layer->width(), 1e-6)
+      << "fit on resize";
+  EXPECT_LT(layer->material().uniforms.at("uv_size").toPointF().x(), 1.0);
+
+  CardUI* enemy = card_in(CardZone::ENEMY_BOARD, "card_a");
+  EXPECT_FALSE(enemy->living_art()) << "the enemy's board stays still";
+  CardUI* plain = card_in(CardZone::SHOP, "card_none");
+  EXPECT_FALSE(plain->living_art());
+}
+
+TEST_F(CosmeticsTest, AnAtlasLeavingMemoryPutsItsOffScreenCardsBackOnTheProceduralLook) {
+  // One frame item per card, each with its own atlas, a card more than the cache keeps.
+  Dict anims = Dict::array();
+  QImage atlas(80, 50, QImage::Format_ARGB32);
+  atlas.fill(Qt::red);
+  for (int i = 0; i <= AtlasCache::CACHE_DESKTOP; ++i) {
+    const std::string path = "assets/living/f" + std::to_string(i) + ".png";
+    ASSERT_TRUE(atlas.save(QString::fromStdString((content_dir / path).string())));
+    anims.push_back({{"id", "f" + std::to_string(i)}, {"frames", {{"path", path}}}});
+  }
+  write_text(content_dir / "data/shop.json", Dict{{"animations", anims}}.dump());
+  rebuild();
+  std::vector<LivingArtLayer*> layers;
+  for (int i = 0; i <= AtlasCache::CACHE_DESKTOP; ++i) {
+    layers.push_back(layer(QSize(10, 10)));
+    const LivingArtItem item = cosmetics->item(QString("f%1").arg(i));
+    cosmetics->apply(layers.back(), item);
+    frames.step(2);
+    cosmetics->apply(layers.back(), item);
+    ASSERT_EQ(layers.back()->material().kind, LivingArtMaterial::FRAMES) << i;
+    if (i == 0) layers.front()->hide();  // the first card leaves the screen
+  }
+  EXPECT_EQ(cache->use_order().size(), AtlasCache::CACHE_DESKTOP);
+  EXPECT_FALSE(cache->atlas("assets/living/f0.png"));
+  EXPECT_EQ(layers.front()->material().kind, LivingArtMaterial::PROCEDURAL) << "it let go of the atlas";
+  EXPECT_FALSE(layers.front()->material().atlas);
+  EXPECT_EQ(cache->queued_paths(), QStringList{"assets/living/f0.png"}) << "loads again once on screen";
+}
+
+TEST_F(CosmeticsTest, TheProceduralLookTintsTheArtByItsParamsOnePictureATimeStep) {
+  QImage grey(512, 768, QImage::Format_ARGB32);
+  grey.fill(QColor(128, 128, 128));
+  QImage black(512, 768, QImage::Format_ARGB32);
+  black.fill(Qt::black);
+  LivingArtLayer* l = layer();
+  EXPECT_TRUE(l->procedural_frame(0.0).isNull()) << "no material yet";
+  cosmetics->apply(l, cosmetics->item("ember"));  // glow #ff8000, speed 1.5
+  EXPECT_TRUE(l->procedural_frame(0.0).isNull()) << "no art to work on";
+  l->set_art_image(grey);
+  l->material().uniforms["time_offset"] = 0.0;
+  // The pulse: sin(2 pi 1.5 t), at its peak at t = 1/6 s and at nothing at t = 0.5 s.
+  const QImage peak = l->procedural_frame(1.0 / 6.0);
+  ASSERT_FALSE(peak.isNull());
+  EXPECT_LE(peak.width(), LivingArtLayer::REDUCED_WIDTH) << "worked on a reduced copy";
+  const QColor at_peak = peak.pixelColor(peak.width() / 2, peak.height() / 2);
+  EXPECT_GT(at_peak.red(), at_peak.blue() + 20) << "an orange glow";
+  EXPECT_GT(at_peak.red(), l->procedural_frame(0.5).pixelColor(peak.width() / 2, peak.height() / 2).red());
+  EXPECT_EQ(l->procedural_frame(1.0 / 6.0 + 0.01).cacheKey(), l->procedural_frame(1.0 / 6.0).cacheKey())
+      << "one picture per time step";
+  l->set_art_image(black);
+  const QImage dark = l->procedural_frame(1.0 / 6.0);
+  EXPECT_EQ(dark.pixelColor(dark.width() / 2, dark.height() / 2).alpha(), 0) << "dark art stays dark";
+}
