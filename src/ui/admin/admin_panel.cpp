@@ -79,6 +79,7 @@ AdminPanel::AdminPanel(const AdminServices& services, QWidget* parent)
   }
   connect_generation();
   // Loading order: factions, cards, heroes (the rules arrive with their tab).
+  _load_factions_into_editor();
   load_factions_and_heroes();
   load_cards_json();
 }
@@ -204,11 +205,11 @@ void AdminPanel::build_layout() {
   _tabs = new QTabWidget(this);
   _tabs->setObjectName("AdminTabs");
   _tabs->addTab(build_cards_page(), TAB_TITLES[0]);
-  // Their editors arrive with the balance, art, faction, hero, interface
+  // Their editors arrive with the balance, art, hero, interface
   // asset and rules tools.
   _tabs->addTab(placeholder_page("The balance table is not part of this build yet."), TAB_TITLES[1]);
   _tabs->addTab(placeholder_page("Card art generation is not part of this build yet."), TAB_TITLES[2]);
-  _tabs->addTab(placeholder_page("The faction editor is not part of this build yet."), TAB_TITLES[3]);
+  _tabs->addTab(build_factions_page(), TAB_TITLES[3]);
   _tabs->addTab(placeholder_page("The hero editor is not part of this build yet."), TAB_TITLES[4]);
   _tabs->addTab(placeholder_page("The interface asset editor is not part of this build yet."), TAB_TITLES[5]);
   _tabs->addTab(placeholder_page("The game rules editor is not part of this build yet."), TAB_TITLES[6]);
@@ -301,8 +302,6 @@ bool AdminPanel::confirm(const QString& question) {
 // ---- data ----
 
 void AdminPanel::load_factions_and_heroes() {
-  current_factions = _services.factions ? _services.factions->all_factions() : std::vector<Dict>{};
-  selected_faction_index = -1;
   current_heroes.clear();
   if (_services.heroes)
     for (const Dict& hero : _services.heroes->get_all_heroes()) current_heroes.push_back(hero);
@@ -537,8 +536,10 @@ void AdminPanel::_on_text_language_selected(int index) {
   const std::string code = _language_box->itemData(index).toString().toStdString();
   if (code.empty()) return;
   store_edited_card();
+  store_shown_faction();
   _text_language = code;
   if (selected_card_index >= 0) _load_card_texts(card_id_at(selected_card_index));
+  if (selected_faction_index >= 0) _populate_faction_editor(current_factions[static_cast<size_t>(selected_faction_index)]);
   rebuild_card_list();
   _set_status(QString("Editing texts in '%1'.").arg(q(code)));
 }

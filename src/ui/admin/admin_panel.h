@@ -22,7 +22,11 @@ class QComboBox;
 class QFileDialog;
 class QGridLayout;
 class QLabel;
+class QCheckBox;
 class QLineEdit;
+class QPlainTextEdit;
+class QSpinBox;
+class HeroSkillEditorRow;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
@@ -79,6 +83,53 @@ class AdminPanel : public QWidget {
   // Renames the card at index; its texts of every language move along.
   // Refused (false, nothing changed) for an empty id or one another card uses.
   bool commit_card_id(int index, const std::string& new_id);
+
+  // Shared labelled-field builders: each adds its row to the column and names the control.
+  QLineEdit* _add_line_field(QBoxLayout* parent, const QString& label, const QString& name);
+  QPlainTextEdit* _add_text_field(QBoxLayout* parent, const QString& label, const QString& name);
+  QComboBox* _add_option_field(QBoxLayout* parent, const QString& label, const QString& name);
+
+  // Factions.
+  void _load_factions_into_editor();
+  // Stores the shown faction and writes the faction file; true when it wrote.
+  bool _save_factions_to_json();
+  void _on_create_new_faction();
+  void _on_delete_faction();
+  void _on_faction_selected(int index);
+  void _populate_faction_editor(const Dict& faction);
+  Dict _collect_faction_from_ui();
+  void _clear_faction_editor();
+  void _refresh_faction_list();
+  // Renames the faction at index, moving its texts of every language;
+  // refused (false, nothing changed) for an empty id or one in use.
+  bool commit_faction_id(int index, const std::string& new_id);
+  QListWidget* faction_list() const { return _faction_list; }
+  QLineEdit* faction_id_field() const { return _faction_id; }
+  QLineEdit* faction_name_field() const { return _faction_name; }
+  QPlainTextEdit* faction_lore_field() const { return _faction_lore; }
+  QCheckBox* faction_selectable_box() const { return _faction_selectable; }
+
+  // Heroes.
+  void _load_heroes_from_json();
+  // Stores the shown hero and writes the hero file; true when it wrote.
+  bool _save_heroes_to_json();
+  void _on_create_new_hero();
+  void _on_hero_selected(int index);
+  void _populate_hero_editor(const Dict& hero);
+  Dict _collect_hero_from_ui();
+  void _clear_hero_editor();
+  void _refresh_hero_list();
+  bool commit_hero_id(int index, const std::string& new_id);
+  static Dict _normalize_tier_skills(const Dict& raw_tier, int tier_cost, const std::string& hero_id,
+                                     const std::string& tier_key);
+  static Dict _make_default_hero_skills(const std::string& hero_id);
+  static Dict _make_default_skill(const std::string& skill_type, int cost, const std::string& skill_id);
+  QListWidget* hero_list() const { return _hero_list; }
+  QLineEdit* hero_id_field() const { return _hero_id; }
+  QLineEdit* hero_name_field() const { return _hero_name; }
+  QPlainTextEdit* hero_description_field() const { return _hero_description; }
+  QSpinBox* hero_health_field() const { return _hero_health; }
+  const std::vector<HeroSkillEditorRow*>& hero_skill_rows() const { return _hero_skill_rows; }
 
   // Texts.
   const std::string& text_language() const { return _text_language; }
@@ -177,4 +228,35 @@ class AdminPanel : public QWidget {
   QPushButton* _load_cards = nullptr;
   QPushButton* _save_cards = nullptr;
   TranslationRun* _run = nullptr;
+
+  QWidget* build_factions_page();
+  QWidget* build_heroes_page();
+  void store_shown_faction();
+  void store_shown_hero();
+  std::string faction_id_at(int index) const;
+  std::string hero_id_at(int index) const;
+  // Moves the texts of every language from one id's keys to another's.
+  void move_texts(const std::vector<const char*>& patterns, const std::string& from, const std::string& to);
+  // Why a list cannot be saved (an empty or repeated id, naming the entry); "" when it can.
+  static QString id_fault(const std::vector<Dict>& entries, const QString& what);
+  // pattern with the first number from `from` on that no entry uses as id.
+  static std::string first_free_id(const std::vector<Dict>& entries, const char* pattern, size_t from);
+  void add_skill_row(const std::string& tier_key, const Dict& skill);
+
+  QListWidget* _faction_list = nullptr;
+  QLineEdit* _faction_id = nullptr;
+  QLineEdit* _faction_name = nullptr;
+  QPlainTextEdit* _faction_lore = nullptr;
+  QCheckBox* _faction_selectable = nullptr;
+  bool _filling_factions = false;
+
+  QListWidget* _hero_list = nullptr;
+  QLineEdit* _hero_id = nullptr;
+  QLineEdit* _hero_name = nullptr;
+  QPlainTextEdit* _hero_description = nullptr;
+  QSpinBox* _hero_health = nullptr;
+  std::vector<std::pair<std::string, QBoxLayout*>> _hero_tier_containers;
+  std::vector<HeroSkillEditorRow*> _hero_skill_rows;
+  bool _suspend_hero_preview = false;
+  bool _filling_heroes = false;
 };
