@@ -63,7 +63,11 @@ AdminPanel::AdminPanel(const AdminServices& services, QWidget* parent)
       "QTabWidget::pane { background: #15131b; border: 1px solid #3a3446; }"
       "QTabBar::tab { background: #221e2b; color: #cfc6b4; padding: 6px 14px; border: 1px solid #3a3446; }"
       "QTabBar::tab:selected { background: #3a3144; color: #fff4dc; }"
-      "QListWidget, QPlainTextEdit, QLineEdit { background: #1d1a24; color: #ece4d2; border: 1px solid #3a3446;"
+      "QWidget#HeroEditorColumn, QScrollArea { background: #15131b; }"
+      "QGroupBox { color: #e2dcce; border: 1px solid #3a3446; margin-top: 14px; padding-top: 6px; }"
+      "QGroupBox::title { subcontrol-origin: margin; left: 8px; }"
+      "QCheckBox { color: #e2dcce; }"
+      "QListWidget, QPlainTextEdit, QLineEdit, QSpinBox { background: #1d1a24; color: #ece4d2; border: 1px solid #3a3446;"
       " selection-background-color: #70501c; selection-color: #fffaec; }"
       "QListWidget::item:selected { background: #70501c; color: #fffaec; }"
       "QLabel { color: #e2dcce; }");
@@ -78,9 +82,10 @@ AdminPanel::AdminPanel(const AdminServices& services, QWidget* parent)
     connect(_run, &TranslationRun::finished, this, &AdminPanel::on_translation_finished);
   }
   connect_generation();
-  // Loading order: factions, cards, heroes (the rules arrive with their tab).
+  // The cards load last, so the status line shows their outcome (an
+  // unreadable card file must not be hidden by the hero count).
   _load_factions_into_editor();
-  load_factions_and_heroes();
+  _load_heroes_from_json();
   load_cards_json();
 }
 
@@ -205,12 +210,12 @@ void AdminPanel::build_layout() {
   _tabs = new QTabWidget(this);
   _tabs->setObjectName("AdminTabs");
   _tabs->addTab(build_cards_page(), TAB_TITLES[0]);
-  // Their editors arrive with the balance, art, hero, interface
+  // Their editors arrive with the balance, art, interface
   // asset and rules tools.
   _tabs->addTab(placeholder_page("The balance table is not part of this build yet."), TAB_TITLES[1]);
   _tabs->addTab(placeholder_page("Card art generation is not part of this build yet."), TAB_TITLES[2]);
   _tabs->addTab(build_factions_page(), TAB_TITLES[3]);
-  _tabs->addTab(placeholder_page("The hero editor is not part of this build yet."), TAB_TITLES[4]);
+  _tabs->addTab(build_heroes_page(), TAB_TITLES[4]);
   _tabs->addTab(placeholder_page("The interface asset editor is not part of this build yet."), TAB_TITLES[5]);
   _tabs->addTab(placeholder_page("The game rules editor is not part of this build yet."), TAB_TITLES[6]);
   connect(_tabs, &QTabWidget::currentChanged, this, &AdminPanel::on_tab_changed);
@@ -300,13 +305,6 @@ bool AdminPanel::confirm(const QString& question) {
 }
 
 // ---- data ----
-
-void AdminPanel::load_factions_and_heroes() {
-  current_heroes.clear();
-  if (_services.heroes)
-    for (const Dict& hero : _services.heroes->get_all_heroes()) current_heroes.push_back(hero);
-  selected_hero_index = -1;
-}
 
 std::string AdminPanel::card_id_at(int index) const {
   if (index < 0 || index >= static_cast<int>(current_cards.size())) return "";
@@ -537,9 +535,11 @@ void AdminPanel::_on_text_language_selected(int index) {
   if (code.empty()) return;
   store_edited_card();
   store_shown_faction();
+  store_shown_hero();
   _text_language = code;
   if (selected_card_index >= 0) _load_card_texts(card_id_at(selected_card_index));
   if (selected_faction_index >= 0) _populate_faction_editor(current_factions[static_cast<size_t>(selected_faction_index)]);
+  if (selected_hero_index >= 0) _populate_hero_editor(current_heroes[static_cast<size_t>(selected_hero_index)]);
   rebuild_card_list();
   _set_status(QString("Editing texts in '%1'.").arg(q(code)));
 }
@@ -557,6 +557,12 @@ void AdminPanel::go_back() {
   // unchanged one is left alone.
   if (!_cards_unreadable && cards_changed() && !save_cards_json()) {
     _set_status(status_text() + " The panel stays open so the cards are not lost.");
+    return;
+  }
+  // A shown hero is saved on the way out; a refused or failed save keeps
+  // the panel open with the reason shown.
+  if (selected_hero_index >= 0 && !_save_heroes_to_json()) {
+    _set_status(status_text() + " The panel stays open so the heroes are not lost.");
     return;
   }
   _save_locales();

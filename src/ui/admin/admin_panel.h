@@ -186,7 +186,6 @@ class AdminPanel : public QWidget {
   void place_settings(bool narrow);
   QWidget* build_cards_page();
   QWidget* placeholder_page(const QString& text);
-  void load_factions_and_heroes();
   void rebuild_card_list();
   void fill_card_editor();
   void on_tab_changed(int index);

@@ -35,8 +35,9 @@ std::string trimmed(const QString& s) { return text::trim(s.toStdString()); }
 QLineEdit* AdminPanel::_add_line_field(QBoxLayout* parent, const QString& label, const QString& name) {
   auto* row = new QHBoxLayout;
   auto* caption = new QLabel(label);
+  // At least 88 px; a long label is clipped rather than squeezing the edit.
   caption->setMinimumWidth(88);
-  caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  caption->setMaximumWidth(220);
   row->addWidget(caption);
   auto* edit = new QLineEdit;
   edit->setObjectName(name);
@@ -59,7 +60,7 @@ QComboBox* AdminPanel::_add_option_field(QBoxLayout* parent, const QString& labe
   auto* row = new QHBoxLayout;
   auto* caption = new QLabel(label);
   caption->setMinimumWidth(100);
-  caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  caption->setMaximumWidth(220);
   row->addWidget(caption);
   auto* box = new QComboBox;
   box->setObjectName(name);

@@ -100,11 +100,13 @@ HeroSkillEditorRow::HeroSkillEditorRow(const I18nManager* i18n, std::string cont
   _card->hide();
   _target = make_list(this, "SkillTarget");
   fill_list(_target, words(HeroSkillCatalog::TARGETS()));
-  for (QWidget* w : std::initializer_list<QWidget*>{_trigger, _cooldown, _phase, _effect, _value, _value2, _string,
-                                                    _card, _target})
-    line->addWidget(w);
-  line->addStretch(1);
+  // Two lines, so nine controls fit the editor's width.
+  for (QWidget* w : std::initializer_list<QWidget*>{_trigger, _cooldown, _phase, _effect}) line->addWidget(w, 1);
   root->addLayout(line);
+  auto* params = new QHBoxLayout;
+  for (QWidget* w : std::initializer_list<QWidget*>{_value, _value2}) params->addWidget(w);
+  for (QWidget* w : std::initializer_list<QWidget*>{_string, _card, _target}) params->addWidget(w, 1);
+  root->addLayout(params);
 
   _text = new QPlainTextEdit(this);
   _text->setObjectName("SkillTextField");
