@@ -211,6 +211,7 @@ void AdminPanel::add_skill_row(const std::string& tier_key, const Dict& skill) {
   auto* row = new HeroSkillEditorRow(_services.i18n, _services.content_root);
   row->set_card_options(current_cards);
   row->text_language = _text_language;
+  row->set_generator(_services.generator);
   container->addWidget(row);
   // Added to a page already on screen: shown by hand.
   row->show();

@@ -6,12 +6,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QDateTime>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <climits>
 
+#include "app/gen/ai_generator.h"
+#include "app/ui_asset_manager.h"
 #include "core/file_io.h"
+#include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "data/i18n_manager.h"
@@ -73,6 +79,11 @@ HeroSkillEditorRow::HeroSkillEditorRow(const I18nManager* i18n, std::string cont
   labels->addWidget(_cost_label);
   header->addLayout(labels);
   header->addStretch(1);
+  _icon_button = new QPushButton("✨ AI Icon", this);
+  _icon_button->setObjectName("SkillIconButton");
+  _icon_button->hide();
+  header->addWidget(_icon_button);
+  connect(_icon_button, &QPushButton::clicked, this, &HeroSkillEditorRow::_on_generate_icon);
   root->addLayout(header);
 
   auto* line = new QHBoxLayout;
@@ -265,10 +276,62 @@ void HeroSkillEditorRow::setup(const Dict& skill) {
   _filling = false;
 }
 
+void HeroSkillEditorRow::set_generator(AIGenerator* generator) {
+  _generator = generator;
+  _icon_button->setVisible(generator != nullptr);
+}
+
+std::string HeroSkillEditorRow::icon_file_stem(const std::string& skill_id) {
+  std::string stem = skill_id;
+  for (char& c : stem) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    if (!keep) c = '_';
+  }
+  return stem;
+}
+
+void HeroSkillEditorRow::_on_generate_icon() {
+  if (_generating || !_generator) return;
+  std::string prompt = get_skill_text();
+  if (prompt.empty()) prompt = _skill_id;
+  if (prompt.empty()) prompt = _type_label->text().toStdString();
+  if (prompt.empty()) {
+    Log::warning("HeroSkillEditorRow: No skill text available for AI icon generation.");
+    return;
+  }
+  if (_skill_id.empty()) _skill_id = "skill_" + std::to_string(QDateTime::currentMSecsSinceEpoch());
+  // A new file each time: an icon already on disk (another skill's, or an
+  // earlier one of this skill) is never written over.
+  const std::string stem = icon_file_stem(_skill_id);
+  std::string relative = std::string(SKILL_ICON_DIR) + stem + ".png";
+  for (int n = 2; FileIO::exists(Paths::user_path(relative)); ++n)
+    relative = std::string(SKILL_ICON_DIR) + stem + "_" + std::to_string(n) + ".png";
+  _generating = true;
+  _icon_button->setEnabled(false);
+  _icon_button->setText("…");
+  QPointer<HeroSkillEditorRow> self(this);
+  const std::string target = Paths::user_path(relative);
+  _generator->generate_image(q(prompt), q(target), [self, relative](std::optional<QImage> image) {
+    // The hero editor was refilled meanwhile: the file stays, the row is gone.
+    if (!self) return;
+    self->_generating = false;
+    self->_icon_button->setEnabled(true);
+    self->_icon_button->setText("✨ AI Icon");
+    if (!image) return;
+    self->_icon_path = "user://" + relative;
+    self->show_icon();
+    if (self->_icon->pixmap().isNull())
+      self->_icon->setPixmap(QPixmap::fromImage(image->scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    Q_EMIT self->data_changed();
+  });
+}
+
 void HeroSkillEditorRow::show_icon() {
   QPixmap pixmap;
   if (!_icon_path.empty()) {
-    const std::string file = _icon_path[0] == '/' ? _icon_path : Paths::join(_content_root, _icon_path);
+    const std::string file = text::starts_with(_icon_path, "user://") ? UIAssetManager::resolve_path(_icon_path).toStdString()
+                             : _icon_path[0] == '/'                   ? _icon_path
+                                                                      : Paths::join(_content_root, _icon_path);
     // Read afresh, so a file written a moment ago shows.
     const FileReadResult read = FileIO::read(file);
     QImage image;

@@ -9,8 +9,10 @@
 
 #include "core/dict.h"
 
+class AIGenerator;
 class I18nManager;
 class QComboBox;
+class QPushButton;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -31,6 +33,18 @@ class HeroSkillEditorRow : public QWidget {
   std::string text_language = "ru";
   // The tier this row belongs to, kept for the hero editor.
   std::string tier_key;
+
+  // Generated icons go to this user-data folder, never over packaged files.
+  static constexpr const char* SKILL_ICON_DIR = "arts/skills/";
+
+  // The image service behind "✨ AI Icon"; without one the button is hidden.
+  void set_generator(AIGenerator* generator);
+  void _on_generate_icon();
+  // The skill id as a file stem: anything but ASCII letters, digits, "_" and "-" becomes "_".
+  static std::string icon_file_stem(const std::string& skill_id);
+  bool generating() const { return _generating; }
+  QPushButton* icon_button() const { return _icon_button; }
+  const std::string& icon_path() const { return _icon_path; }
 
   void set_card_options(const std::vector<Dict>& cards);
   void setup(const Dict& skill);
@@ -74,6 +88,9 @@ class HeroSkillEditorRow : public QWidget {
   std::string _icon_path;
   std::vector<CardOption> _cards;
   bool _filling = false;
+  AIGenerator* _generator = nullptr;
+  bool _generating = false;
+  QPushButton* _icon_button = nullptr;
 
   QLabel* _icon = nullptr;
   QLabel* _type_label = nullptr;

@@ -179,6 +179,23 @@ TEST_F(AdminHeroesTest, ABadIdIsRefusedNamingTheHeroAndAFailedWriteChangesNothin
   EXPECT_EQ(heroes.get_all_heroes(), table);
 }
 
+TEST_F(AdminHeroesTest, LeavingWithAHeroShownSavesTheHeroesOrStaysOpenWhenItCannot) {
+  AdminPanel* panel = open_heroes();
+  click_row(panel->hero_list(), 0);
+  panel->current_heroes[1]["id"] = panel->current_heroes[2]["id"];
+  QTest::mouseClick(panel->back_button(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(scenes.current_scene(), panel);
+  EXPECT_TRUE(panel->status_text().endsWith("The panel stays open so the heroes are not lost."));
+  panel->current_heroes[1]["id"] = "hero_other";
+  panel->hero_health_field()->setValue(66);
+  QTest::mouseClick(panel->back_button(), Qt::LeftButton);
+  settle();
+  EXPECT_NE(scenes.current_scene(), panel);
+  EXPECT_EQ(packaged_heroes()[0]["starting_health"], 66);
+  EXPECT_EQ(packaged_heroes()[1]["id"], "hero_other");
+}
+
 TEST_F(AdminHeroesTest, TextsSurviveATextLanguageSwitchAndBack) {
   AdminPanel* panel = open_heroes();
   QComboBox* languages = panel->language_box();

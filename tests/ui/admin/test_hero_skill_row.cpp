@@ -4,7 +4,14 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <QNetworkAccessManager>
+#include <QPushButton>
+
+#include "../../tools/devserver/event_wait.h"
 #include "admin_test_env.h"
+#include "app/gen/ai_generator.h"
+#include "gen_stub.h"
+#include "core/text.h"
 #include "ui/admin/hero_skill_editor_row.h"
 
 namespace {
@@ -112,6 +119,50 @@ TEST_F(HeroSkillRowTest, EditsThroughTheControlsAreWrittenAndSignalled) {
   // The same key has the description of the row's own type.
   row.setup(Dict{{"type", "passive"}, {"effect", "SELL_BONUS"}});
   EXPECT_EQ(row.effect_box()->toolTip(), "MODIFIER: +value к продаже");
+}
+
+TEST_F(HeroSkillRowTest, GeneratedIconsGoToTheUserFolderUnderASafeNewFileName) {
+  QTemporaryDir user;
+  const std::string saved_user = Paths::user_data();
+  Paths::set_user_data(user.path().toStdString());
+  GenStub stub;
+  ASSERT_TRUE(stub.start());
+  QNetworkAccessManager net;
+  AIGenerator gen(net);
+  gen.sd_api_url = stub.url(GenStub::LOCAL_TXT2IMG_PATH);
+  gen.sd_checkpoint = "";
+  gen.image_backend = AIGenerator::ImageBackend::LOCAL;
+
+  HeroSkillEditorRow row(i18n.get(), root);
+  row.set_generator(&gen);
+  row.setup(Dict{{"id", "../evil/x"}, {"type", "active"}, {"effect", "HEAL"}});
+  row.show();
+  int changes = 0;
+  QObject::connect(&row, &HeroSkillEditorRow::data_changed, [&] { ++changes; });
+  const std::string folder = user.path().toStdString() + "/arts/skills/";
+  for (const char* expected : {"___evil_x.png", "___evil_x_2.png"}) {
+    QTest::mouseClick(row.icon_button(), Qt::LeftButton);
+    EXPECT_TRUE(row.generating());
+    EXPECT_FALSE(row.icon_button()->isEnabled());
+    ASSERT_TRUE(wait_for([&] { return !row.generating(); }));
+    EXPECT_EQ(row.icon_path(), std::string("user://arts/skills/") + expected);
+    EXPECT_TRUE(FileIO::exists(folder + expected)) << expected;
+  }
+  // The first icon was not written over; the id keeps its characters.
+  EXPECT_TRUE(FileIO::exists(folder + "___evil_x.png"));
+  EXPECT_EQ(changes, 2);
+  const Dict out = row.get_data();
+  EXPECT_EQ(out["icon_path"], "user://arts/skills/___evil_x_2.png");
+  EXPECT_EQ(out["id"], "../evil/x");
+
+  // A skill without an id takes one from the generation.
+  row.setup(Dict{{"type", "passive"}, {"effect", "ADD_GOLD"}});
+  QTest::mouseClick(row.icon_button(), Qt::LeftButton);
+  ASSERT_TRUE(wait_for([&] { return !row.generating(); }));
+  const std::string id = row.get_data()["id"];
+  EXPECT_TRUE(text::starts_with(id, "skill_")) << id;
+  EXPECT_EQ(row.icon_path(), "user://arts/skills/" + id + ".png");
+  Paths::set_user_data(saved_user);
 }
 
 }  // namespace
