@@ -271,6 +271,12 @@ QWidget* AdminPanel::build_cards_page() {
   _id_field->setObjectName("CardIdField");
   id_form->addRow("id", _id_field);
   right->addLayout(id_form);
+  _faction_option = _add_option_field(right, "faction", "CardFactionOption");
+  // Only a pick changes the card: a card merely shown keeps its stored value.
+  connect(_faction_option, &QComboBox::activated, this, [this] {
+    if (selected_card_index < 0) return;
+    current_cards[static_cast<size_t>(selected_card_index)]["faction"] = _get_selected_faction_id();
+  });
   // The id is taken only when its edit is finished (Enter or leaving the
   // field): texts never pass through the ids typed on the way.
   connect(_id_field, &QLineEdit::editingFinished, this, [this] {
@@ -343,6 +349,7 @@ void AdminPanel::load_cards_json() {
   _cards_unreadable = false;
   selected_card_index = -1;
   _text_owner.clear();
+  _refresh_faction_option();
   rebuild_card_list();
   fill_card_editor();
   _set_status(QString("Loaded %1 cards from JSON.").arg(current_cards.size()));
@@ -412,6 +419,7 @@ void AdminPanel::fill_card_editor() {
   }
   _id_field->setText(q(card_id_at(selected_card_index)));
   _load_card_texts(card_id_at(selected_card_index));
+  _select_faction_option(dict_str(current_cards[static_cast<size_t>(selected_card_index)], "faction", ""));
 }
 
 void AdminPanel::select_card(int index) {

@@ -103,6 +103,11 @@ class AdminPanel : public QWidget {
   // Renames the faction at index, moving its texts of every language;
   // refused (false, nothing changed) for an empty id or one in use.
   bool commit_faction_id(int index, const std::string& new_id);
+  // The card editor's faction picker.
+  void _refresh_faction_option();
+  std::string _get_selected_faction_id() const;
+  void _select_faction_option(const std::string& raw);
+  QComboBox* faction_option() const { return _faction_option; }
   QListWidget* faction_list() const { return _faction_list; }
   QLineEdit* faction_id_field() const { return _faction_id; }
   QLineEdit* faction_name_field() const { return _faction_name; }
@@ -242,6 +247,7 @@ class AdminPanel : public QWidget {
   static std::string first_free_id(const std::vector<Dict>& entries, const char* pattern, size_t from);
   void add_skill_row(const std::string& tier_key, const Dict& skill);
 
+  QComboBox* _faction_option = nullptr;
   QListWidget* _faction_list = nullptr;
   QLineEdit* _faction_id = nullptr;
   QLineEdit* _faction_name = nullptr;

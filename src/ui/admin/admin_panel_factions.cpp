@@ -107,6 +107,39 @@ std::string AdminPanel::first_free_id(const std::vector<Dict>& entries, const ch
   }
 }
 
+// ---- the card editor's faction picker ----
+
+void AdminPanel::_refresh_faction_option() {
+  if (!_faction_option) return;
+  const std::string kept = _faction_option->count() > 0 ? _get_selected_faction_id() : "";
+  const std::vector<Dict>& list =
+      current_factions.empty() && _services.factions ? _services.factions->all_factions() : current_factions;
+  _faction_option->clear();
+  for (const Dict& f : list) {
+    const std::string id = text::trim(dict_str(f, "id", ""));
+    const std::string name = _services.factions ? _services.factions->get_display_name(id) : id;
+    _faction_option->addItem(QString("%1 (%2)").arg(q(name.empty() ? id : name), q(id)), q(id));
+  }
+  _select_faction_option(kept);
+}
+
+std::string AdminPanel::_get_selected_faction_id() const {
+  if (!_faction_option || _faction_option->count() == 0) return FactionDatabase::NEUTRAL_ID;
+  return _faction_option->currentData().toString().toStdString();
+}
+
+void AdminPanel::_select_faction_option(const std::string& raw) {
+  if (!_faction_option || _faction_option->count() == 0) return;
+  const std::string resolved = _services.factions ? _services.factions->resolve_id(raw) : text::trim(raw);
+  int index = resolved.empty() ? -1 : _faction_option->findData(q(resolved));
+  if (index < 0 && !text::trim(raw).empty()) {
+    // A faction the list no longer holds stays on the card, shown as such.
+    _faction_option->addItem(QString("%1 [unlisted]").arg(q(raw)), q(text::trim(raw)));
+    index = _faction_option->count() - 1;
+  }
+  _faction_option->setCurrentIndex(std::max(0, index));
+}
+
 // ---- Factions page ----
 
 QWidget* AdminPanel::build_factions_page() {
@@ -206,6 +239,7 @@ void AdminPanel::_load_factions_into_editor() {
   current_factions = _services.factions ? _services.factions->all_factions() : std::vector<Dict>{};
   selected_faction_index = -1;
   _refresh_faction_list();
+  _refresh_faction_option();
   _clear_faction_editor();
   _set_status(QString("Loaded %1 factions.").arg(current_factions.size()));
 }
@@ -228,6 +262,7 @@ void AdminPanel::_on_faction_selected(int index) {
     store_shown_faction();
     selected_faction_index = index;
     _refresh_faction_list();
+    _refresh_faction_option();
   }
   selected_faction_index = index;
   _populate_faction_editor(current_factions[static_cast<size_t>(index)]);
@@ -280,6 +315,7 @@ void AdminPanel::_on_create_new_faction() {
   current_factions.push_back(entry);
   selected_faction_index = static_cast<int>(current_factions.size()) - 1;
   _refresh_faction_list();
+  _refresh_faction_option();
   _populate_faction_editor(entry);
   _set_status(QString("Created new faction at index %1.").arg(selected_faction_index));
 }
@@ -292,6 +328,7 @@ void AdminPanel::_on_delete_faction() {
   current_factions.erase(current_factions.begin() + selected_faction_index);
   selected_faction_index = -1;
   _refresh_faction_list();
+  _refresh_faction_option();
   _clear_faction_editor();
   _set_status("Deleted faction.");
 }
@@ -314,6 +351,7 @@ bool AdminPanel::_save_factions_to_json() {
   if (_services.factions) _services.factions->set_factions(current_factions);
   if (_services.version) _services.version->clear_cache();
   _save_locales();
+  _refresh_faction_option();
   _refresh_faction_list();
   _set_status(QString("Saved %1 factions to JSON.").arg(staged.all_factions().size()));
   return true;

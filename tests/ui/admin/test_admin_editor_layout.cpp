@@ -32,6 +32,12 @@ void save_shot(QWidget* window, const char* name) {
 
 TEST_F(AdminPanelTest, TheFactionAndHeroPagesFitA1280By720Window) {
   AdminPanel* panel = open();
+  panel->select_card(0);
+  AdminPanelTest::settle();
+  QWidget* picker = panel->findChild<QWidget*>("CardFactionOption");
+  ASSERT_NE(picker, nullptr);
+  EXPECT_TRUE(inside(picker, &window));
+  save_shot(&window, "cards_1280x720.png");
   panel->tabs()->setCurrentIndex(3);
   AdminPanelTest::settle();
   panel->_on_faction_selected(0);
@@ -64,6 +70,17 @@ TEST_F(AdminPanelTest, TheFactionAndHeroPagesFitA1280By720Window) {
   scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
   AdminPanelTest::settle();
   save_shot(&window, "heroes_1280x720_tiers.png");
+  // Other window shapes, for looking only.
+  for (const QSize& size : {QSize(1920, 1080), QSize(720, 1520)}) {
+    window.resize(size);
+    AdminPanelTest::settle();
+    const QString tag = QString("%1x%2.png").arg(size.width()).arg(size.height());
+    for (int tab : {0, 3, 4}) {
+      panel->tabs()->setCurrentIndex(tab);
+      AdminPanelTest::settle();
+      save_shot(&window, (QString("tab%1_").arg(tab) + tag).toUtf8().constData());
+    }
+  }
 }
 
 }  // namespace

@@ -174,6 +174,30 @@ TEST_F(AdminFactionsTest, AMissingFileReloadsTheFiveDefaultsAndSavingWritesThem)
   EXPECT_EQ(saved[0].value("id", ""), "humans");
 }
 
+TEST_F(AdminFactionsTest, TheCardFactionPickerFollowsTheWorkingCopyAndKeepsUnlistedFactions) {
+  AdminPanel* panel = open_factions();
+  click_row(panel->faction_list(), row_of(panel, "undeads"));
+  click(panel, "DeleteFactionButton");
+  QComboBox* picker = panel->faction_option();
+  EXPECT_EQ(picker->count(), 4);
+  panel->tabs()->setCurrentIndex(0);
+  const int skeleton = index_of(panel, "card_und_skeleton");
+  ASSERT_GE(skeleton, 0);
+  panel->select_card(skeleton);
+  EXPECT_EQ(picker->currentText(), "undeads [unlisted]");
+  EXPECT_EQ(panel->_get_selected_faction_id(), "undeads");
+  // Shown only, the card keeps its faction; a pick by keyboard changes it.
+  EXPECT_EQ(panel->current_cards[static_cast<size_t>(skeleton)]["faction"], "undeads");
+  picker->setFocus();
+  QTest::keyClick(picker, Qt::Key_Home);
+  EXPECT_EQ(panel->current_cards[static_cast<size_t>(skeleton)]["faction"], "humans");
+  // Older capitalised names resolve to their id.
+  panel->_select_faction_option("Elementals");
+  EXPECT_EQ(panel->_get_selected_faction_id(), "elementals");
+  panel->_select_faction_option("  ");
+  EXPECT_EQ(picker->currentIndex(), 0);
+}
+
 TEST_F(AdminFactionsTest, TextsSurviveATextLanguageSwitchAndBack) {
   AdminPanel* panel = open_factions();
   QComboBox* languages = panel->language_box();
