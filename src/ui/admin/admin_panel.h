@@ -129,6 +129,15 @@ class AdminPanel : public QWidget {
                                      const std::string& tier_key);
   static Dict _make_default_hero_skills(const std::string& hero_id);
   static Dict _make_default_skill(const std::string& skill_type, int cost, const std::string& skill_id);
+  // Portraits: the preview, and generation into the user art folder.
+  static constexpr const char* HERO_PORTRAIT_DIR = "assets/images/heroes/";
+  static constexpr const char* USER_PORTRAIT_DIR = "arts/heroes/";
+  void _refresh_hero_art_preview();
+  void _on_hero_generate_image();
+  QString hero_portrait_prompt(const std::string& hero_id) const;
+  bool generating_hero_portrait() const { return _generating_hero_portrait; }
+  QLabel* hero_art_status() const { return _hero_art_status; }
+  QPushButton* hero_generate_button() const { return _hero_generate; }
   QListWidget* hero_list() const { return _hero_list; }
   QLineEdit* hero_id_field() const { return _hero_id; }
   QLineEdit* hero_name_field() const { return _hero_name; }
@@ -263,5 +272,11 @@ class AdminPanel : public QWidget {
   std::vector<std::pair<std::string, QBoxLayout*>> _hero_tier_containers;
   std::vector<HeroSkillEditorRow*> _hero_skill_rows;
   bool _suspend_hero_preview = false;
+  bool _generating_hero_portrait = false;
+  QLabel* _hero_preview = nullptr;
+  QLabel* _hero_art_status = nullptr;
+  QLabel* _hero_art_note = nullptr;
+  QPushButton* _hero_generate = nullptr;
+  QWidget* build_hero_image_column();
   bool _filling_heroes = false;
 };

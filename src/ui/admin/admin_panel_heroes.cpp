@@ -12,7 +12,16 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <QImage>
+#include <QPixmap>
+#include <QPointer>
+
 #include "app/game_version.h"
+#include "app/gen/ai_generator.h"
+#include "app/gen/art_prompt_wording.h"
+#include "app/ui_asset_manager.h"
+#include "core/paths.h"
+#include "ui/admin/hero_skill_editor_row.h"
 #include "core/file_io.h"
 #include "core/text.h"
 #include "data/hero_database.h"
@@ -146,7 +155,10 @@ QWidget* AdminPanel::build_heroes_page() {
   }
   column->addStretch(1);
   scroll->setWidget(editor);
-  right->addWidget(scroll, 1);
+  auto* sides = new QHBoxLayout;
+  sides->addWidget(scroll, 1);
+  sides->addWidget(build_hero_image_column());
+  right->addLayout(sides, 1);
   lay->addLayout(right, 4);
 
   connect(_hero_id, &QLineEdit::editingFinished, this, [this] {
@@ -154,10 +166,162 @@ QWidget* AdminPanel::build_heroes_page() {
     if (!commit_hero_id(selected_hero_index, trimmed(_hero_id->text())))
       _hero_id->setText(q(hero_id_at(selected_hero_index)));
   });
-  connect(_hero_name, &QLineEdit::textEdited, this, [this] { store_shown_hero(); });
-  connect(_hero_description, &QPlainTextEdit::textChanged, this, [this] { store_shown_hero(); });
+  connect(_hero_name, &QLineEdit::textEdited, this, &AdminPanel::_refresh_hero_art_preview);
+  connect(_hero_description, &QPlainTextEdit::textChanged, this, &AdminPanel::_refresh_hero_art_preview);
   connect(_hero_health, &QSpinBox::valueChanged, this, [this] { store_shown_hero(); });
   return page;
+}
+
+QWidget* AdminPanel::build_hero_image_column() {
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName("HeroImageColumn");
+  scroll->setWidgetResizable(true);
+  scroll->setMinimumWidth(248);
+  scroll->setMaximumWidth(300);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* column = new QWidget;
+  column->setObjectName("HeroEditorColumn");
+  auto* lay = new QVBoxLayout(column);
+  lay->addWidget(new QLabel("Hero Image"));
+  _hero_preview = new QLabel;
+  _hero_preview->setObjectName("HeroPortraitPreview");
+  _hero_preview->setFixedSize(150, 200);
+  _hero_preview->setStyleSheet("background: #0c0b10; border: 1px solid #3a3446;");
+  lay->addWidget(_hero_preview);
+  _hero_art_note = new QLabel("Required: 832 x 1216 PNG");
+  _hero_art_note->setWordWrap(true);
+  lay->addWidget(_hero_art_note);
+  auto* upload = new QPushButton("Upload Image");
+  upload->setObjectName("HeroUploadButton");
+  lay->addWidget(upload);
+  _hero_generate = new QPushButton("✨ Generate Portrait");
+  _hero_generate->setObjectName("HeroGenerateButton");
+  lay->addWidget(_hero_generate);
+  _hero_art_status = new QLabel("Select a hero to edit its image.");
+  _hero_art_status->setObjectName("HeroArtStatus");
+  _hero_art_status->setWordWrap(true);
+  lay->addWidget(_hero_art_status);
+  auto* hint = new QLabel(
+      "Portrait generation uses the Image backend selector in the top bar (Auto = OpenRouter then local SD on "
+      "refusal). Cloud API key required only for Cloud / Auto with a key set.");
+  hint->setWordWrap(true);
+  lay->addWidget(hint);
+  lay->addStretch(1);
+  scroll->setWidget(column);
+  connect(upload, &QPushButton::clicked, this, [this] {
+    const std::string id = trimmed(_hero_id->text());
+    if (id.empty()) {
+      _set_status("Set a hero id before uploading an image.");
+      return;
+    }
+    _open_upload_dialog(id);
+  });
+  connect(_hero_generate, &QPushButton::clicked, this, &AdminPanel::_on_hero_generate_image);
+  return scroll;
+}
+
+void AdminPanel::_refresh_hero_art_preview() {
+  if (_suspend_hero_preview) return;
+  store_shown_hero();
+  const std::string id = trimmed(_hero_id->text());
+  if (id.empty() || selected_hero_index < 0) {
+    _hero_preview->setPixmap(QPixmap());
+    _hero_art_status->setText("Select a hero to edit its image.");
+    return;
+  }
+  _hero_art_note->setText(QString("Required: 832 x 1216\nPNG → arts/%1.png").arg(q(id)));
+  std::string portrait = dict_str(current_heroes[static_cast<size_t>(selected_hero_index)], "portrait_path", "");
+  if (portrait.empty()) portrait = std::string(HERO_PORTRAIT_DIR) + id + ".png";
+  const std::string file = text::starts_with(portrait, "user://") ? UIAssetManager::resolve_path(portrait).toStdString()
+                                                                  : content_file(portrait);
+  // Read afresh, so a file written a moment ago shows.
+  QImage image;
+  const bool shown = FileIO::exists(file) && image.load(q(file));
+  _hero_preview->setPixmap(shown ? QPixmap::fromImage(image.scaled(150, 200, Qt::KeepAspectRatioByExpanding,
+                                                                   Qt::SmoothTransformation)
+                                                          .copy(0, 0, 150, 200))
+                                 : QPixmap());
+  _hero_art_status->setText(shown ? QString("Portrait on disk: %1").arg(q(portrait))
+                                  : QString("No image yet. Generate via AIGenerator or upload."));
+}
+
+QString AdminPanel::hero_portrait_prompt(const std::string& hero_id) const {
+  const QString h = q(hero_id);
+  const QString subject = ArtPromptWording::english_subject_from_id(h);
+  auto en = [this](const std::string& key) {
+    return _services.i18n ? q(_services.i18n->get_text_in("en", key)).trimmed() : QString();
+  };
+  QString name = en(key_of(NAME_KEY, hero_id));
+  if (name.isEmpty() || ArtPromptWording::is_mostly_cyrillic(name)) name = subject.isEmpty() ? h : subject;
+  QString description = en(key_of(DESCRIPTION_KEY, hero_id));
+  if (description.isEmpty()) description = q(HeroDatabase::hero_description(hero_id)).trimmed();
+  QStringList skills;
+  for (const Dict& hero : current_heroes) {
+    if (text::trim(dict_str(hero, "id", "")) != hero_id || !hero.contains("skills")) continue;
+    for (const char* tier : TIER_KEYS) {
+      if (!hero["skills"].contains(tier) || !hero["skills"][tier].is_array()) continue;
+      for (const Dict& skill : hero["skills"][tier]) {
+        const QString text = en(key_of(SKILL_TEXT_KEY, dict_str(skill, "id", "")));
+        if (text.isEmpty() || skills.size() >= 3) continue;
+        QString type = q(dict_str(skill, "type", "")).trimmed().toUpper();
+        skills << QString("%1: %2").arg(type.isEmpty() ? "SKILL" : type, text);
+      }
+    }
+    break;
+  }
+  QStringList parts;
+  if (!subject.isEmpty()) parts << QString("Subject (EN): %1").arg(subject);
+  parts << QString("Card id: %1").arg(h) << QString("%1 — hero portrait").arg(name);
+  if (!description.isEmpty())
+    parts << (ArtPromptWording::is_mostly_cyrillic(description)
+                  ? QString("Lore description RU (mood only): %1").arg(description)
+                  : description);
+  if (!skills.isEmpty()) parts << skills.join(" | ");
+  return parts.join(". ");
+}
+
+void AdminPanel::_on_hero_generate_image() {
+  store_shown_hero();
+  const std::string id = trimmed(_hero_id->text());
+  if (id.empty()) {
+    _set_status("Set a hero id before generating an image.");
+    return;
+  }
+  if (_generating_hero_portrait || !_services.generator) return;
+  AIGenerator& gen = *_services.generator;
+  _on_global_api_key_changed(_api_key->text());
+  if (gen.requires_api_key() && gen.api_key.key.trimmed().isEmpty()) {
+    _set_status("Set an API key in the top bar before generating.");
+    return;
+  }
+  // Into the user art folder under a name no file has yet: a packaged
+  // portrait, or an earlier generated one, is never written over.
+  const std::string stem = HeroSkillEditorRow::icon_file_stem(id);
+  std::string relative = std::string(USER_PORTRAIT_DIR) + stem + ".png";
+  for (int n = 2; FileIO::exists(Paths::user_path(relative)); ++n)
+    relative = std::string(USER_PORTRAIT_DIR) + stem + "_" + std::to_string(n) + ".png";
+  const std::string stored = "user://" + relative;
+  _hero_art_status->setText(QString("Generating portrait via %1...").arg(gen.backend_label()));
+  _hero_generate->setEnabled(false);
+  _generating_hero_portrait = true;
+  QPointer<AdminPanel> self(this);
+  gen.generate_image(hero_portrait_prompt(id), q(Paths::user_path(relative)), [self, id, stored](std::optional<QImage> image) {
+    if (!self) return;
+    self->_generating_hero_portrait = false;
+    self->_hero_generate->setEnabled(true);
+    const bool shows = self->selected_hero_index >= 0 && self->hero_id_at(self->selected_hero_index) == id;
+    if (!image) {
+      self->_set_status(QString("Hero portrait generation failed for '%1'.").arg(q(id)));
+      if (shows) self->_refresh_hero_art_preview();
+      return;
+    }
+    // Applied only to the hero it was made for, if the editor still shows it.
+    if (shows) {
+      self->current_heroes[static_cast<size_t>(self->selected_hero_index)]["portrait_path"] = stored;
+      self->_refresh_hero_art_preview();
+    }
+    self->_set_status(QString("Generated portrait for '%1' → %2").arg(q(id), q(stored)));
+  });
 }
 
 std::string AdminPanel::hero_id_at(int index) const {
@@ -200,7 +364,7 @@ void AdminPanel::_on_hero_selected(int index) {
   selected_hero_index = index;
   _populate_hero_editor(current_heroes[static_cast<size_t>(index)]);
   // Shown is normalised: the entry takes the editor's form at once.
-  store_shown_hero();
+  _refresh_hero_art_preview();
 }
 
 void AdminPanel::add_skill_row(const std::string& tier_key, const Dict& skill) {
@@ -315,6 +479,7 @@ void AdminPanel::_clear_hero_editor() {
   for (HeroSkillEditorRow* row : _hero_skill_rows) delete row;
   _hero_skill_rows.clear();
   _suspend_hero_preview = false;
+  _refresh_hero_art_preview();
 }
 
 // ---- create, save ----

@@ -11,7 +11,13 @@
 #include <QTest>
 #include <filesystem>
 
+#include <QLabel>
+#include <QNetworkAccessManager>
+
+#include "../../tools/devserver/event_wait.h"
 #include "admin_test_env.h"
+#include "app/gen/ai_generator.h"
+#include "gen_stub.h"
 #include "core/dict.h"
 #include "core/hashing.h"
 #include "ui/admin/hero_skill_editor_row.h"
@@ -213,6 +219,71 @@ TEST_F(AdminHeroesTest, TextsSurviveATextLanguageSwitchAndBack) {
   Q_EMIT languages->activated(en);
   EXPECT_EQ(panel->hero_name_field()->text(), "Sun King");
   EXPECT_EQ(panel->hero_skill_rows()[0]->get_skill_text(), "Deal 3 damage.");
+}
+
+class AdminPortraitTest : public AdminHeroesTest {
+ protected:
+  void SetUp() override {
+    AdminHeroesTest::SetUp();
+    ASSERT_TRUE(user.isValid());
+    saved_user = Paths::user_data();
+    Paths::set_user_data(user.path().toStdString());
+    ASSERT_TRUE(stub.start());
+    gen.api_url = stub.url(GenStub::CLOUD_IMAGES_PATH);
+    gen.sd_api_url = stub.url(GenStub::LOCAL_TXT2IMG_PATH);
+    gen.sd_checkpoint = "";
+    gen.image_backend = AIGenerator::ImageBackend::LOCAL;
+    generator = &gen;
+  }
+  void TearDown() override {
+    AdminHeroesTest::TearDown();
+    Paths::set_user_data(saved_user);
+  }
+  QTemporaryDir user;
+  std::string saved_user;
+  GenStub stub;
+  QNetworkAccessManager net;
+  AIGenerator gen{net};
+};
+
+TEST_F(AdminPortraitTest, APortraitGoesToANewUserFileAndOnlyToTheHeroItWasMadeFor) {
+  AdminPanel* panel = open_heroes();
+  click_row(panel->hero_list(), 0);
+  const std::string first = panel->current_heroes[0]["id"];
+  const std::string packaged_before = read("data/heroes.json");
+  QTest::mouseClick(panel->hero_generate_button(), Qt::LeftButton);
+  EXPECT_TRUE(panel->generating_hero_portrait());
+  EXPECT_FALSE(panel->hero_generate_button()->isEnabled());
+  // Another hero shown meanwhile keeps its portrait path.
+  click_row(panel->hero_list(), 1);
+  const Dict second_before = panel->current_heroes[1];
+  ASSERT_TRUE(wait_for([&] { return !panel->generating_hero_portrait(); }));
+  const std::string made = "user://arts/heroes/" + first + ".png";
+  EXPECT_EQ(panel->status_text().toStdString(), "Generated portrait for '" + first + "' → " + made);
+  EXPECT_EQ(panel->current_heroes[1], second_before);
+  EXPECT_EQ(dict_str(panel->current_heroes[0], "portrait_path", ""), "");
+  EXPECT_TRUE(FileIO::exists(user.path().toStdString() + "/arts/heroes/" + first + ".png"));
+
+  // Shown while it finishes: the hero takes it; a second one is a new file.
+  click_row(panel->hero_list(), 0);
+  QTest::mouseClick(panel->hero_generate_button(), Qt::LeftButton);
+  ASSERT_TRUE(wait_for([&] { return !panel->generating_hero_portrait(); }));
+  const std::string second_file = "user://arts/heroes/" + first + "_2.png";
+  EXPECT_EQ(dict_str(panel->current_heroes[0], "portrait_path", ""), second_file);
+  EXPECT_EQ(panel->hero_art_status()->text().toStdString(), "Portrait on disk: " + second_file);
+  EXPECT_TRUE(FileIO::exists(user.path().toStdString() + "/arts/heroes/" + first + ".png"));
+  // Nothing packaged was written.
+  EXPECT_EQ(read("data/heroes.json"), packaged_before);
+}
+
+TEST_F(AdminPortraitTest, TheCloudWithoutAKeyAndAnEmptyIdSendNothing) {
+  AdminPanel* panel = open_heroes();
+  gen.image_backend = AIGenerator::ImageBackend::CLOUD;
+  click_row(panel->hero_list(), 0);
+  QTest::mouseClick(panel->hero_generate_button(), Qt::LeftButton);
+  EXPECT_EQ(panel->status_text(), "Set an API key in the top bar before generating.");
+  EXPECT_FALSE(panel->generating_hero_portrait());
+  EXPECT_TRUE(stub.requests().isEmpty());
 }
 
 }  // namespace
