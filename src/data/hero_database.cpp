@@ -101,7 +101,9 @@ bool HeroDatabase::read_entries(const std::string& file_path) {
 }
 
 bool HeroDatabase::save_heroes_array(const std::vector<HeroEntry>& heroes, const std::string& file_path) {
-  _heroes = Dict::object();
+  // The table takes the list only once it is on disk, so a failed write
+  // leaves the running game with what the file still holds.
+  Dict table = Dict::object();
   Dict written = Dict::array();
   for (const HeroEntry& hero : heroes) {
     if (!hero.is_object()) continue;
@@ -109,7 +111,7 @@ bool HeroDatabase::save_heroes_array(const std::vector<HeroEntry>& heroes, const
     if (id.empty()) continue;
     HeroEntry entry = hero;
     entry["id"] = id;
-    _heroes[id] = entry;
+    table[id] = entry;
     written.push_back(std::move(entry));
   }
   int error = 0;
@@ -117,6 +119,7 @@ bool HeroDatabase::save_heroes_array(const std::vector<HeroEntry>& heroes, const
     Log::error(text::fmt("HeroDatabase: Failed to write '%s' (error %s).", {file_path, std::to_string(error)}));
     return false;
   }
+  _heroes = std::move(table);
   Log::info(text::fmt("HeroDatabase: Saved %d heroes to '%s'.", {std::to_string(written.size()), file_path}));
   return true;
 }

@@ -279,12 +279,13 @@ TEST_F(HeroDatabaseTest, SaveDropsEntriesWithoutIdAndWritesPackagedJson) {
   EXPECT_EQ(ids_of(reloaded), (std::vector<std::string>{"hero_b", "hero_a"}));
 }
 
-TEST_F(HeroDatabaseTest, SaveFailureIsReportedButTheTableHoldsTheNewList) {
+TEST_F(HeroDatabaseTest, SaveFailureIsReportedAndTheTableKeepsWhatItHeld) {
   const std::string blocker = (dir / "blocker").string();
   ASSERT_TRUE(FileIO::write_atomic(blocker, "x"));
   const std::string out = blocker + "/heroes.json";
   HeroDatabase db;
+  ASSERT_TRUE(db.save_heroes_array({Dict{{"id", "hero_old"}}}, (dir / "heroes.json").string()));
   EXPECT_FALSE(db.save_heroes_array({Dict{{"id", "hero_new"}}}, out));
   EXPECT_TRUE(log.contains(LogLevel::Error, "HeroDatabase: Failed to write '" + out + "' (error 20)."));
-  EXPECT_EQ(ids_of(db), std::vector<std::string>{"hero_new"});
+  EXPECT_EQ(ids_of(db), std::vector<std::string>{"hero_old"});
 }

@@ -63,7 +63,11 @@ AdminPanel::AdminPanel(const AdminServices& services, QWidget* parent)
       "QTabWidget::pane { background: #15131b; border: 1px solid #3a3446; }"
       "QTabBar::tab { background: #221e2b; color: #cfc6b4; padding: 6px 14px; border: 1px solid #3a3446; }"
       "QTabBar::tab:selected { background: #3a3144; color: #fff4dc; }"
-      "QListWidget, QPlainTextEdit, QLineEdit { background: #1d1a24; color: #ece4d2; border: 1px solid #3a3446;"
+      "QWidget#HeroEditorColumn, QScrollArea { background: #15131b; }"
+      "QGroupBox { color: #e2dcce; border: 1px solid #3a3446; margin-top: 14px; padding-top: 6px; }"
+      "QGroupBox::title { subcontrol-origin: margin; left: 8px; }"
+      "QCheckBox { color: #e2dcce; }"
+      "QListWidget, QPlainTextEdit, QLineEdit, QSpinBox { background: #1d1a24; color: #ece4d2; border: 1px solid #3a3446;"
       " selection-background-color: #70501c; selection-color: #fffaec; }"
       "QListWidget::item:selected { background: #70501c; color: #fffaec; }"
       "QLabel { color: #e2dcce; }");
@@ -78,8 +82,10 @@ AdminPanel::AdminPanel(const AdminServices& services, QWidget* parent)
     connect(_run, &TranslationRun::finished, this, &AdminPanel::on_translation_finished);
   }
   connect_generation();
-  // Loading order: factions, cards, heroes, rules.
-  load_factions_and_heroes();
+  // The cards load last, so the status line shows their outcome (an
+  // unreadable card file must not be hidden by the hero count).
+  _load_factions_into_editor();
+  _load_heroes_from_json();
   load_cards_json();
   _load_rules_from_json(true);
 }
@@ -205,12 +211,12 @@ void AdminPanel::build_layout() {
   _tabs = new QTabWidget(this);
   _tabs->setObjectName("AdminTabs");
   _tabs->addTab(build_cards_page(), TAB_TITLES[0]);
-  // Their editors arrive with the balance, art, faction, hero, interface
+  // Their editors arrive with the balance, art, interface
   // asset and rules tools.
   _tabs->addTab(placeholder_page("The balance table is not part of this build yet."), TAB_TITLES[1]);
   _tabs->addTab(_build_art_tab(), TAB_TITLES[2]);
-  _tabs->addTab(placeholder_page("The faction editor is not part of this build yet."), TAB_TITLES[3]);
-  _tabs->addTab(placeholder_page("The hero editor is not part of this build yet."), TAB_TITLES[4]);
+  _tabs->addTab(build_factions_page(), TAB_TITLES[3]);
+  _tabs->addTab(build_heroes_page(), TAB_TITLES[4]);
   _tabs->addTab(placeholder_page("The interface asset editor is not part of this build yet."), TAB_TITLES[5]);
   _tabs->addTab(_build_game_rules_tab(), TAB_TITLES[6]);
   connect(_tabs, &QTabWidget::currentChanged, this, &AdminPanel::on_tab_changed);
@@ -266,6 +272,12 @@ QWidget* AdminPanel::build_cards_page() {
   _id_field->setObjectName("CardIdField");
   id_form->addRow("id", _id_field);
   right->addLayout(id_form);
+  _faction_option = _add_option_field(right, "faction", "CardFactionOption");
+  // Only a pick changes the card: a card merely shown keeps its stored value.
+  connect(_faction_option, &QComboBox::activated, this, [this] {
+    if (selected_card_index < 0) return;
+    current_cards[static_cast<size_t>(selected_card_index)]["faction"] = _get_selected_faction_id();
+  });
   // The id is taken only when its edit is finished (Enter or leaving the
   // field): texts never pass through the ids typed on the way.
   connect(_id_field, &QLineEdit::editingFinished, this, [this] {
@@ -300,15 +312,6 @@ bool AdminPanel::confirm(const QString& question) {
 }
 
 // ---- data ----
-
-void AdminPanel::load_factions_and_heroes() {
-  current_factions = _services.factions ? _services.factions->all_factions() : std::vector<Dict>{};
-  selected_faction_index = -1;
-  current_heroes.clear();
-  if (_services.heroes)
-    for (const Dict& hero : _services.heroes->get_all_heroes()) current_heroes.push_back(hero);
-  selected_hero_index = -1;
-}
 
 std::string AdminPanel::card_id_at(int index) const {
   if (index < 0 || index >= static_cast<int>(current_cards.size())) return "";
@@ -347,6 +350,7 @@ void AdminPanel::load_cards_json() {
   _cards_unreadable = false;
   selected_card_index = -1;
   _text_owner.clear();
+  _refresh_faction_option();
   rebuild_card_list();
   fill_card_editor();
   _request_art_entries_rebuild();
@@ -418,6 +422,7 @@ void AdminPanel::fill_card_editor() {
   }
   _id_field->setText(q(card_id_at(selected_card_index)));
   _load_card_texts(card_id_at(selected_card_index));
+  _select_faction_option(dict_str(current_cards[static_cast<size_t>(selected_card_index)], "faction", ""));
 }
 
 void AdminPanel::select_card(int index) {
@@ -542,8 +547,12 @@ void AdminPanel::_on_text_language_selected(int index) {
   const std::string code = _language_box->itemData(index).toString().toStdString();
   if (code.empty()) return;
   store_edited_card();
+  store_shown_faction();
+  store_shown_hero();
   _text_language = code;
   if (selected_card_index >= 0) _load_card_texts(card_id_at(selected_card_index));
+  if (selected_faction_index >= 0) _populate_faction_editor(current_factions[static_cast<size_t>(selected_faction_index)]);
+  if (selected_hero_index >= 0) _populate_hero_editor(current_heroes[static_cast<size_t>(selected_hero_index)]);
   rebuild_card_list();
   _set_status(QString("Editing texts in '%1'.").arg(q(code)));
 }
@@ -562,6 +571,12 @@ void AdminPanel::go_back() {
   // unchanged one is left alone.
   if (!_cards_unreadable && cards_changed() && !save_cards_json()) {
     _set_status(status_text() + " The panel stays open so the cards are not lost.");
+    return;
+  }
+  // A shown hero is saved on the way out; a refused or failed save keeps
+  // the panel open with the reason shown.
+  if (selected_hero_index >= 0 && !_save_heroes_to_json()) {
+    _set_status(status_text() + " The panel stays open so the heroes are not lost.");
     return;
   }
   _save_locales();

@@ -28,7 +28,11 @@ class QComboBox;
 class QFileDialog;
 class QGridLayout;
 class QLabel;
+class QCheckBox;
 class QLineEdit;
+class QPlainTextEdit;
+class QSpinBox;
+class HeroSkillEditorRow;
 class QListWidget;
 class QProgressBar;
 class QScrollArea;
@@ -86,6 +90,67 @@ class AdminPanel : public QWidget {
   // Renames the card at index; its texts of every language move along.
   // Refused (false, nothing changed) for an empty id or one another card uses.
   bool commit_card_id(int index, const std::string& new_id);
+
+  // Shared labelled-field builders: each adds its row to the column and names the control.
+  QLineEdit* _add_line_field(QBoxLayout* parent, const QString& label, const QString& name);
+  QPlainTextEdit* _add_text_field(QBoxLayout* parent, const QString& label, const QString& name);
+  QComboBox* _add_option_field(QBoxLayout* parent, const QString& label, const QString& name);
+
+  // Factions.
+  void _load_factions_into_editor();
+  // Stores the shown faction and writes the faction file; true when it wrote.
+  bool _save_factions_to_json();
+  void _on_create_new_faction();
+  void _on_delete_faction();
+  void _on_faction_selected(int index);
+  void _populate_faction_editor(const Dict& faction);
+  Dict _collect_faction_from_ui();
+  void _clear_faction_editor();
+  void _refresh_faction_list();
+  // Renames the faction at index, moving its texts of every language;
+  // refused (false, nothing changed) for an empty id or one in use.
+  bool commit_faction_id(int index, const std::string& new_id);
+  // The card editor's faction picker.
+  void _refresh_faction_option();
+  std::string _get_selected_faction_id() const;
+  void _select_faction_option(const std::string& raw);
+  QComboBox* faction_option() const { return _faction_option; }
+  QListWidget* faction_list() const { return _faction_list; }
+  QLineEdit* faction_id_field() const { return _faction_id; }
+  QLineEdit* faction_name_field() const { return _faction_name; }
+  QPlainTextEdit* faction_lore_field() const { return _faction_lore; }
+  QCheckBox* faction_selectable_box() const { return _faction_selectable; }
+
+  // Heroes.
+  void _load_heroes_from_json();
+  // Stores the shown hero and writes the hero file; true when it wrote.
+  bool _save_heroes_to_json();
+  void _on_create_new_hero();
+  void _on_hero_selected(int index);
+  void _populate_hero_editor(const Dict& hero);
+  Dict _collect_hero_from_ui();
+  void _clear_hero_editor();
+  void _refresh_hero_list();
+  bool commit_hero_id(int index, const std::string& new_id);
+  static Dict _normalize_tier_skills(const Dict& raw_tier, int tier_cost, const std::string& hero_id,
+                                     const std::string& tier_key);
+  static Dict _make_default_hero_skills(const std::string& hero_id);
+  static Dict _make_default_skill(const std::string& skill_type, int cost, const std::string& skill_id);
+  // Portraits: the preview, and generation into the user art folder.
+  static constexpr const char* HERO_PORTRAIT_DIR = "assets/images/heroes/";
+  static constexpr const char* USER_PORTRAIT_DIR = "arts/heroes/";
+  void _refresh_hero_art_preview();
+  void _on_hero_generate_image();
+  QString hero_portrait_prompt(const std::string& hero_id) const;
+  bool generating_hero_portrait() const { return _generating_hero_portrait; }
+  QLabel* hero_art_status() const { return _hero_art_status; }
+  QPushButton* hero_generate_button() const { return _hero_generate; }
+  QListWidget* hero_list() const { return _hero_list; }
+  QLineEdit* hero_id_field() const { return _hero_id; }
+  QLineEdit* hero_name_field() const { return _hero_name; }
+  QPlainTextEdit* hero_description_field() const { return _hero_description; }
+  QSpinBox* hero_health_field() const { return _hero_health; }
+  const std::vector<HeroSkillEditorRow*>& hero_skill_rows() const { return _hero_skill_rows; }
 
   // Texts.
   const std::string& text_language() const { return _text_language; }
@@ -216,7 +281,6 @@ class AdminPanel : public QWidget {
   bool _save_tournament_spectators();
   void _build_art_batch(int token, size_t from);
   bool art_tab_showing() const;
-  void load_factions_and_heroes();
   void rebuild_card_list();
   void fill_card_editor();
   void on_tab_changed(int index);
@@ -283,4 +347,41 @@ class AdminPanel : public QWidget {
   QDoubleSpinBox* _humans_share = nullptr;
   QPushButton* _load_rules = nullptr;
   QPushButton* _save_rules = nullptr;
+  QWidget* build_factions_page();
+  QWidget* build_heroes_page();
+  void store_shown_faction();
+  void store_shown_hero();
+  std::string faction_id_at(int index) const;
+  std::string hero_id_at(int index) const;
+  // Moves the texts of every language from one id's keys to another's.
+  void move_texts(const std::vector<const char*>& patterns, const std::string& from, const std::string& to);
+  // Why a list cannot be saved (an empty or repeated id, naming the entry); "" when it can.
+  static QString id_fault(const std::vector<Dict>& entries, const QString& what);
+  // pattern with the first number from `from` on that no entry uses as id.
+  static std::string first_free_id(const std::vector<Dict>& entries, const char* pattern, size_t from);
+  void add_skill_row(const std::string& tier_key, const Dict& skill);
+
+  QComboBox* _faction_option = nullptr;
+  QListWidget* _faction_list = nullptr;
+  QLineEdit* _faction_id = nullptr;
+  QLineEdit* _faction_name = nullptr;
+  QPlainTextEdit* _faction_lore = nullptr;
+  QCheckBox* _faction_selectable = nullptr;
+  bool _filling_factions = false;
+
+  QListWidget* _hero_list = nullptr;
+  QLineEdit* _hero_id = nullptr;
+  QLineEdit* _hero_name = nullptr;
+  QPlainTextEdit* _hero_description = nullptr;
+  QSpinBox* _hero_health = nullptr;
+  std::vector<std::pair<std::string, QBoxLayout*>> _hero_tier_containers;
+  std::vector<HeroSkillEditorRow*> _hero_skill_rows;
+  bool _suspend_hero_preview = false;
+  bool _generating_hero_portrait = false;
+  QLabel* _hero_preview = nullptr;
+  QLabel* _hero_art_status = nullptr;
+  QLabel* _hero_art_note = nullptr;
+  QPushButton* _hero_generate = nullptr;
+  QWidget* build_hero_image_column();
+  bool _filling_heroes = false;
 };

@@ -67,6 +67,7 @@ class AdminPanelTest : public ::testing::Test {
     s.secrets = &secrets;
     s.clock = &clock;
     s.frames = &frames;
+    s.generator = generator;
     s.content_root = root;
     s.translation = translation;
     return s;
@@ -105,6 +106,7 @@ class AdminPanelTest : public ::testing::Test {
   ManualClock clock{100.0};
   FrameClock frames;
   TranslationSettings translation;
+  AIGenerator* generator = nullptr;
   QWidget window;
   SceneManager scenes;
 };
