@@ -63,7 +63,12 @@ AdminPanel::AdminPanel(const AdminServices& services, QWidget* parent)
       "QTabWidget::pane { background: #15131b; border: 1px solid #3a3446; }"
       "QTabBar::tab { background: #221e2b; color: #cfc6b4; padding: 6px 14px; border: 1px solid #3a3446; }"
       "QTabBar::tab:selected { background: #3a3144; color: #fff4dc; }"
-      "QWidget#HeroEditorColumn, QScrollArea { background: #15131b; }"
+      "QWidget#HeroEditorColumn, QWidget#CardArtList, QScrollArea { background: #15131b; }"
+      // The game's skinned drop-downs are sized for the menus and clip an
+      // editor's longer entries; the panel draws plain ones.
+      "QComboBox { background: #1d1a24; color: #ece4d2; border: 1px solid #3a3446; padding: 3px 8px; }"
+      "QComboBox QAbstractItemView { background: #1d1a24; color: #ece4d2; selection-background-color: #70501c;"
+      " selection-color: #fffaec; }"
       "QGroupBox { color: #e2dcce; border: 1px solid #3a3446; margin-top: 14px; padding-top: 6px; }"
       "QGroupBox::title { subcontrol-origin: margin; left: 8px; }"
       "QCheckBox { color: #e2dcce; }"
