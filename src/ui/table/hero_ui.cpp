@@ -1,14 +1,13 @@
 #include "ui/table/hero_ui.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 
+#include "app/ui_asset_manager.h"
 #include "core/dict.h"
-#include "core/paths.h"
 #include "data/content.h"
 #include "data/hero_database.h"
 #include "match/event_bus.h"
@@ -60,12 +59,9 @@ class HealthBadge : public QWidget {
   }
 };
 
-QImage load_image(const std::string& path) {
-  if (path.empty()) return {};
-  QString p = QString::fromStdString(path);
-  if (QFileInfo(p).isRelative()) p = QString::fromStdString(Paths::content_path(path));
-  return QImage(p);
-}
+// Packaged, "user://" (art made in the editor) or absolute paths, as the
+// hero draft reads them.
+QImage load_image(const std::string& path) { return UIAssetManager::load_image_from_path(path); }
 
 }  // namespace
 

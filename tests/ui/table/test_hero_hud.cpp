@@ -1,10 +1,13 @@
 // Portrait ring, rail style helpers, the hero portraits following the match
 // state (rings, floating numbers, effects, pills) and the hit feedback.
 #include <QLabel>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 
 #include "app/display_settings.h"
+#include "core/paths.h"
 #include "match/event_bus.h"
 #include "match/hero_manager.h"
 #include "match/player_state.h"
@@ -324,6 +327,30 @@ TEST_F(HudTest, SetupTargetBorderAndPortraitCrop) {
   EXPECT_EQ(HeroUI::portrait_path_for(ghost), "assets/images/heroes/no_such_hero.png");
   ghost.portrait_override = "story/face.png";
   EXPECT_EQ(HeroUI::portrait_path_for(ghost), "story/face.png");
+}
+
+// A portrait the editor generated lives in the user's art folder as a
+// "user://" path; the match's portrait shows it as the hero draft does, and a
+// path that climbs out of the content root shows the dark disc.
+TEST_F(HudTest, APortraitFromTheUsersArtFolderIsShown) {
+  QTemporaryDir user;
+  ASSERT_TRUE(user.isValid());
+  const std::string before = Paths::user_data();
+  Paths::set_user_data(user.path().toStdString());
+  ASSERT_TRUE(QDir(user.path()).mkpath("arts/heroes"));
+  QImage art(120, 180, QImage::Format_ARGB32);
+  art.fill(QColor(200, 30, 40));
+  ASSERT_TRUE(art.save(user.path() + "/arts/heroes/made.png"));
+  HeroData h = hero(first_hero_id());
+  h.portrait_override = "user://arts/heroes/made.png";
+  mine->setup(h);
+  const QImage& shown = mine->ring()->texture();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(200, 30, 40));
+  h.portrait_override = "../outside.png";
+  mine->setup(h);
+  EXPECT_TRUE(mine->ring()->texture().isNull());
+  Paths::set_user_data(before);
 }
 
 TEST_F(HudTest, HitJuiceSizesFlashesKicksAndShakes) {
