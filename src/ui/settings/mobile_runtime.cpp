@@ -22,7 +22,6 @@ void MobileRuntime::notify_match_active(bool active) {
 
 void MobileRuntime::set_keep_screen_on(bool enabled) {
   keep_on_calls.push_back(enabled);
-  if (keep_on_impl) keep_on_impl(enabled);
   // A desktop build keeps only the record; a phone's own keep-awake call has
   // no desktop stand-in here.
 }

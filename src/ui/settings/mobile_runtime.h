@@ -40,7 +40,6 @@ class MobileRuntime : public QObject {
 
   MobileLinks links;
   std::optional<bool> mobile_override;
-  std::function<void(bool)> keep_on_impl;  // unset: the platform's own (none on the desktop)
   std::vector<bool> keep_on_calls;
   std::string last_back_action;
 

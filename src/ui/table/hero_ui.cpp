@@ -59,10 +59,6 @@ class HealthBadge : public QWidget {
   }
 };
 
-// Packaged, "user://" (art made in the editor) or absolute paths, as the
-// hero draft reads them.
-QImage load_image(const std::string& path) { return UIAssetManager::load_image_from_path(path); }
-
 }  // namespace
 
 HeroUI::HeroUI(MatchScreenServices services, QWidget* parent) : QWidget(parent), _services(std::move(services)) {
@@ -147,7 +143,8 @@ void HeroUI::setup(const HeroData* hero) {
   hero_data = *hero;
   set_health_text(QString::number(hero->max_health));
   _ring->set_hp(hero->max_health, hero->max_health);
-  QImage picture = load_image(portrait_path_for(*hero));
+  // Packaged, "user://" (art made in the editor) or absolute paths, as the hero draft reads them.
+  QImage picture = UIAssetManager::load_image_from_path(portrait_path_for(*hero));
   if (!picture.isNull()) picture = portrait_crop(picture);
   else picture = QImage();  // the ring draws the dark disc
   _ring->set_texture(picture);
