@@ -20,26 +20,15 @@
 #include "ui/cosmetics/cosmetics_catalog.h"
 #include "ui/cosmetics/look_pictures.h"
 #include "ui/table/portrait_ring.h"
+#include "ui/theme/item_list_layout.h"
 #include "ui/theme/ui_tokens.h"
 
 namespace {
 
 // Tiles left to right, wrapping to the next row when the width runs out.
-class TileFlow : public QLayout {
+class TileFlow : public ItemListLayout {
  public:
-  explicit TileFlow(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
-  ~TileFlow() override {
-    while (QLayoutItem* item = takeAt(0)) delete item;
-  }
-  void addItem(QLayoutItem* item) override { _items.push_back(item); }
-  int count() const override { return int(_items.size()); }
-  QLayoutItem* itemAt(int i) const override { return i >= 0 && i < count() ? _items[size_t(i)] : nullptr; }
-  QLayoutItem* takeAt(int i) override {
-    if (i < 0 || i >= count()) return nullptr;
-    QLayoutItem* item = _items[size_t(i)];
-    _items.erase(_items.begin() + i);
-    return item;
-  }
+  explicit TileFlow(QWidget* parent) : ItemListLayout(parent) {}
   QSize sizeHint() const override { return minimumSize(); }
   QSize minimumSize() const override {
     QSize s;
@@ -70,7 +59,6 @@ class TileFlow : public QLayout {
     }
     return y + row - rect.y();
   }
-  std::vector<QLayoutItem*> _items;
 };
 
 QString gold_style(const QColor& c) { return QString("color: %1;").arg(c.name(QColor::HexArgb)); }

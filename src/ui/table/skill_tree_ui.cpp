@@ -24,6 +24,7 @@
 #include "ui/table/skill_tree_style.h"
 #include "ui/theme/themed_style.h"
 #include "ui/theme/ui_effects.h"
+#include "ui/theme/item_list_layout.h"
 #include "ui/theme/ui_tokens.h"
 
 namespace {
@@ -36,21 +37,9 @@ constexpr int FLOW_GAP = 10;
 
 // A centred flowing row: as many buttons per line as fit at their least
 // width, each stretched to share the line; a short last line stays centred.
-class FlowRow : public QLayout {
+class FlowRow : public ItemListLayout {
  public:
-  explicit FlowRow(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
-  ~FlowRow() override {
-    while (QLayoutItem* item = takeAt(0)) delete item;
-  }
-  void addItem(QLayoutItem* item) override { _items.push_back(item); }
-  int count() const override { return int(_items.size()); }
-  QLayoutItem* itemAt(int i) const override { return i >= 0 && i < count() ? _items[size_t(i)] : nullptr; }
-  QLayoutItem* takeAt(int i) override {
-    if (i < 0 || i >= count()) return nullptr;
-    QLayoutItem* item = _items[size_t(i)];
-    _items.erase(_items.begin() + i);
-    return item;
-  }
+  explicit FlowRow(QWidget* parent) : ItemListLayout(parent) {}
   Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override { return arrange(QRect(0, 0, w, 0), false); }
@@ -86,7 +75,6 @@ class FlowRow : public QLayout {
     }
     return y - FLOW_GAP - r.y();
   }
-  std::vector<QLayoutItem*> _items;
 };
 
 // Brightens and warms what lies beneath it: a colour dodge lifts red and
