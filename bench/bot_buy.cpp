@@ -1,62 +1,40 @@
-// One off-screen bot buy turn on the packaged cards: a royale bot at its
-// fifth turn with a half-full board and gold to spend.
+// One bot seat's buy turn on the match model with the packaged cards: a
+// "hard" seat of a ten-seat match at its fifth buy phase, every purchase,
+// reroll and upgrade a command on its seat.
 #include <benchmark/benchmark.h>
 
-#include "ai/model/bot_buy_turn_seat.h"
-#include "ai/model/offscreen_buy_model.h"
-#include "ai/model/shared_fight_catalog.h"
-#include "core/paths.h"
-#include "data/card_database.h"
-#include "data/content.h"
-#include "data/faction_database.h"
-#include "data/hero_database.h"
-#include "match/rules/shop_rules.h"
+#include <memory>
+
+#include "ai/model/bot_seat_player.h"
+#include "ai/model/headless_match.h"
+#include "bench_content.h"
 
 namespace {
 
-struct Content_ {
-  CardDatabase cards;
-  FactionDatabase factions;
-  HeroDatabase heroes;
-  Content_() {
-    Paths::set_content(QUORVAL_BENCH_CONTENT);
-    cards.load_database_from_json();
-    factions.load_from_json();
-    heroes.load_database_from_json();
-    Content::set_cards(&cards);
-    Content::set_factions(&factions);
-    Content::set_heroes(&heroes);
-  }
-};
-
-void BM_OffscreenBuyTurn(benchmark::State& state) {
-  static Content_ content;
-  const auto catalog = SharedFightCatalog::get_catalog();
-  const CardPool start_pool = ShopRules::initial_pool(content.cards.get_all_cards(), 10);
-  BotBuySeat proto;
-  proto.rng.set_seed(42);
-  proto.initialize("humans", "", "hard");
-  proto.participant_id = "ai_1";
-  proto.is_combat_focus = false;
-  proto.bind_random_hero();
-  proto.tavern_tier = 3;
-  proto.sync_upgrade_cost();
-  proto.buy_turns_taken = 5;
-  proto.fill_racial();
-  for (size_t i = 0; i < 4 && i < proto.racial_offers.size(); ++i)
-    proto.unit_board.push_back(BoardRow{{"card_id", proto.racial_offers[i]}, {"slot", static_cast<int>(i)}});
-  proto.gold = 12;
-
+void BM_SeatBuyTurn(benchmark::State& state) {
+  HeadlessMatch::Options o;
+  o.seed = 42;
+  o.seats = 10;
+  o.difficulties.assign(10, "hard");
+  HeadlessMatch prepared(o, bench::packaged_catalogs());
+  while (!prepared.model().game_over() &&
+         (prepared.model().state().phase != MatchPhase::BUY || prepared.model().state().round < 5))
+    prepared.step();
+  int seat = 0;
+  while (seat + 1 < prepared.model().seat_count() && !prepared.model().seat(seat).alive) ++seat;
+  int64_t commands = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    CardPool pool = start_pool;
-    BotBuySeat seat = proto;
-    seat.env.shared_pool = &pool;
+    auto model = std::make_unique<MatchModel>(prepared.model());
+    BotSeatPlayer bot(*model, seat, "hard");
+    const size_t before = model->log().size();
     state.ResumeTiming();
-    BotBuyModel::play(seat, catalog);
-    benchmark::DoNotOptimize(seat.unit_board.data());
+    bot.play_turn(false);
+    commands += static_cast<int64_t>(model->log().size() - before);
+    benchmark::DoNotOptimize(model->seat(seat).board.data());
   }
+  state.counters["commands"] = benchmark::Counter(static_cast<double>(commands) / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_OffscreenBuyTurn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SeatBuyTurn)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -198,7 +198,7 @@ void AIController::reset_buy_round() {
 
 void AIController::_prepare_round() {
   if (!_initialized) initialize_match(_player ? _player->faction : "");
-  if (_open_model()) {
+  if (_model) {
     _prepare_model_round();
     return;
   }
@@ -531,18 +531,23 @@ std::shared_ptr<const CombatCatalog> AIController::_catalog() const {
   return _links.catalog ? _links.catalog() : SharedFightCatalog::get_catalog();
 }
 
-bool AIController::_open_model() {
-  if (_model) return true;
-  if (!_links.seat_model || !participant_id.empty() || !has_board_on_screen()) return false;
+SeatSetup AIController::model_seat() {
+  if (!_initialized) initialize_match(_player ? _player->faction : "");
   _select_hero();
   SeatSetup seat;
   seat.name = display_name;
   seat.faction = faction;
   seat.hero_id = bound_hero ? bound_hero->id : "";
   seat.income_edge = gold_edge();
-  _model = _links.seat_model(seat, _catalog());
-  if (!_model) return false;
-  _seat_player = std::make_unique<BotSeatPlayer>(*_model, MODEL_SEAT, ai_difficulty);
+  return seat;
+}
+
+std::shared_ptr<const CombatCatalog> AIController::fight_catalog() const { return _catalog(); }
+
+void AIController::take_model_seat(MatchModel& model, int seat) {
+  _model = &model;
+  _model_seat = seat;
+  _seat_player = std::make_unique<BotSeatPlayer>(model, seat, ai_difficulty);
   _seat_player->set_observer([this](const Command& command, const Outcome& outcome) {
     ShownStep step;
     step.board = _seat_units();
@@ -550,12 +555,11 @@ bool AIController::_open_model() {
       for (const MatchEvent& e : outcome.events)
         if (e.kind == MatchEventKind::CARD_BOUGHT) step.bought = e.id;
     if (command.kind == CommandKind::UPGRADE) {
-      const SeatEconomy& e = _model->seat(MODEL_SEAT).economy;
+      const SeatEconomy& e = _model->seat(_model_seat).economy;
       step.upgraded = Dict{{"tavern_tier", e.tavern_tier}, {"income", e.income}, {"bot_id", participant_id}};
     }
     _shown.push_back(std::move(step));
   });
-  return true;
 }
 
 void AIController::_prepare_model_round() {
@@ -572,16 +576,17 @@ void AIController::_prepare_model_round() {
   _seat_player->set_scouted_rivals({AIPolicy::giant_profile(state.living_units(screen->local_side()))});
 }
 
-void AIController::close_model_round() {
-  if (!_model || !_links.next_model_round) return;
-  const SeatState& before = _model->seat(MODEL_SEAT);
-  if (!before.alive) return;
+SeatFightResult AIController::close_model_round() {
+  SeatFightResult r;
+  r.seat = _model_seat;
+  if (!_model) return r;
+  const SeatState& before = _model->seat(_model_seat);
+  r.hero_hp = before.hero.hp;
+  if (!before.alive) return r;
   // The bot's turn ends here rather than when it finished buying, so the end
   // of the round runs once on its board: on screen, where the fight began.
-  if (_model->state().phase == MatchPhase::BUY && !before.ended_turn) _model->apply(Command::end_turn(MODEL_SEAT));
-  const SeatState& s = _model->seat(MODEL_SEAT);
-  SeatFightResult r;
-  r.seat = MODEL_SEAT;
+  if (_model->state().phase == MatchPhase::BUY && !before.ended_turn) _model->apply(Command::end_turn(_model_seat));
+  const SeatState& s = _model->seat(_model_seat);
   HeroManager* heroes = _heroes;
   r.hero_hp = heroes && heroes->enemy_hero ? heroes->enemy_hero_health : hero_hp;
   r.hero_max_hp = max_hero_hp;
@@ -595,9 +600,10 @@ void AIController::close_model_round() {
     return xp;
   };
   r.xp = std::max(0, total(hero_level, hero_xp) - total(s.hero.level, s.hero.xp));
-  r.replace_board = true;
+  // Without a screen no fight was fought on it: the seat keeps its board.
   BotScreen* screen = _links.screen ? _links.screen() : nullptr;
   const std::shared_ptr<const CombatCatalog> catalog = _catalog();
+  r.replace_board = screen != nullptr;
   if (screen) {
     for (const UnitSnapshot& snapshot : screen->enemy_units()) {
       CombatUnit unit = CombatUnit::from_dict(snapshot, catalog.get());
@@ -611,7 +617,7 @@ void AIController::close_model_round() {
       r.survivors.push_back(std::move(unit));
     }
   }
-  _links.next_model_round(r);
+  return r;
 }
 
 void AIController::_play_model_turn(bool paced) {
@@ -645,7 +651,7 @@ void AIController::_show_steps(bool up_to_purchase) {
 std::vector<UnitSnapshot> AIController::_seat_units() const {
   std::vector<UnitSnapshot> out;
   if (!_model) return out;
-  for (const CombatUnit& u : _model->seat(MODEL_SEAT).board) {
+  for (const CombatUnit& u : _model->seat(_model_seat).board) {
     UnitSnapshot d = u.to_dict();
     d["instance_key"] = u.instance_key;
     d["slot"] = u.slot;
@@ -655,7 +661,7 @@ std::vector<UnitSnapshot> AIController::_seat_units() const {
 }
 
 void AIController::_take_seat() {
-  const SeatState& s = _model->seat(MODEL_SEAT);
+  const SeatState& s = _model->seat(_model_seat);
   const SeatEconomy& e = s.economy;
   const SeatHero& h = s.hero;
   gold = e.gold;

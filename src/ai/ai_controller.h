@@ -38,7 +38,6 @@ class AIController : public DuelBot {
  public:
   static constexpr double BUY_THINK_SEC = 1.0;
   static constexpr int ENSURE_TICKS = 3 * MAX_ACTIONS_PER_PHASE;
-  static constexpr int MODEL_SEAT = 1;
 
   // Listens to the bus's phase changes and seeds the generator from entropy;
   // the rules and the comeback passives come from the player state, the
@@ -62,7 +61,10 @@ class AIController : public DuelBot {
   void finish_buy_soon() override;
   bool is_buying() const override { return _buy_running; }
   void ensure_buy_complete() override;
-  void close_model_round() override;
+  SeatFightResult close_model_round() override;
+  SeatSetup model_seat() override;
+  std::shared_ptr<const CombatCatalog> fight_catalog() const override;
+  void take_model_seat(MatchModel& model, int seat) override;
   // The match model whose seat this bot plays; none without one.
   const MatchModel* model() const { return _model; }
 
@@ -118,7 +120,6 @@ class AIController : public DuelBot {
   bool _shows_rows(const BotZone* zone) const;
 
   // The seat on the match model.
-  bool _open_model();
   void _prepare_model_round();
   void _play_model_turn(bool paced);
   void _show_steps(bool up_to_purchase);
@@ -133,6 +134,7 @@ class AIController : public DuelBot {
   AIControllerLinks _links;
   std::unique_ptr<ScreenRun> _run;
   MatchModel* _model = nullptr;  // the GameManager's, which outlives this bot
+  int _model_seat = 1;
   std::unique_ptr<BotSeatPlayer> _seat_player;
   std::deque<ShownStep> _shown;
   QPointer<QObject> _think;

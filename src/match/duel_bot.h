@@ -33,12 +33,6 @@ struct AIControllerLinks {
   std::function<void(CombatEngine&, int, const Dict&)> on_skill_unlocked;
   // BattleRoyaleManager.get_catalog(); the shared fight catalogue when unset.
   std::function<std::shared_ptr<const CombatCatalog>()> catalog;
-  // The duel's match model (GameManager), built on the first call from the
-  // bot's seat; the bot then plays seat 1 of it through its commands. Unset
-  // or none: the bot keeps its own record (a royale bot, a story battle).
-  std::function<MatchModel*(const SeatSetup& seat, std::shared_ptr<const CombatCatalog> catalog)> seat_model;
-  // Settles the bot's fight, fought on screen, into the model and opens the next round.
-  std::function<void(const SeatFightResult& fight)> next_model_round;
 };
 
 class DuelBot : public QObject, public BotBuySeat {
@@ -56,7 +50,15 @@ class DuelBot : public QObject, public BotBuySeat {
   virtual bool is_buying() const = 0;
   // Completes the turn at once (the buy phase is ending).
   virtual void ensure_buy_complete() = 0;
-  // Before the next buy phase opens: a bot on the match model settles the
-  // fight it fought on screen (nothing for a bot without one).
-  virtual void close_model_round() {}
+
+  // ---- the seat on the duel's match model, which the match owns
+  // The seat the bot plays, as the model opens it (the bot's hero is chosen here).
+  virtual SeatSetup model_seat() = 0;
+  // The fights' catalogue the bot reads.
+  virtual std::shared_ptr<const CombatCatalog> fight_catalog() const = 0;
+  // The match gives the bot its seat of the model; the model outlives the bot's use of it.
+  virtual void take_model_seat(MatchModel& model, int seat) = 0;
+  // Before the next buy phase opens: the bot ends its turn on the model and
+  // says what the fight it fought on screen left for its seat.
+  virtual SeatFightResult close_model_round() = 0;
 };

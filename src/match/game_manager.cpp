@@ -323,12 +323,13 @@ bool GameManager::duel_on_model() const {
   return match_active && !c.online_server && !c.is_local_royale() && !royale_active() && !c.story_battle && !c.replay;
 }
 
-MatchModel* GameManager::open_duel_model(const SeatSetup& bot_seat, std::shared_ptr<const CombatCatalog> catalog) {
-  if (_model) return _model.get();
-  if (!duel_on_model() || !_player) return nullptr;
+void GameManager::open_duel_model() {
+  if (_model || !duel_on_model() || !_player) return;
   MatchSetup setup;
   setup.seed = _seed;
   const std::string player_hero = _heroes && _heroes->player_hero ? _heroes->player_hero->id : "";
+  // Without a bot the second seat is nobody's: it ends its turn each round and keeps its hero.
+  const SeatSetup bot_seat = _ai_controller ? bot()->model_seat() : SeatSetup{BOT_NAME, "", ""};
   setup.seats = {SeatSetup{"Player", _player->faction, player_hero}, bot_seat};
   setup.rules = _player->match_rules();
   setup.external_fights = true;
@@ -337,7 +338,8 @@ MatchModel* GameManager::open_duel_model(const SeatSetup& bot_seat, std::shared_
   catalogs.heroes = hero_db();
   catalogs.factions = Content::factions();
   // The fights on the screen read the driver's catalogue; the seats read the same one.
-  catalogs.combat = _driver ? _driver->catalog() : std::move(catalog);
+  if (_driver) catalogs.combat = _driver->catalog();
+  if (!catalogs.combat && _ai_controller) catalogs.combat = bot()->fight_catalog();
   _model = std::make_unique<MatchModel>(std::move(setup), std::move(catalogs), FightResolver{});
   LocalSeatServices services = _seat_services;
   services.bus = _bus;
@@ -347,14 +349,29 @@ MatchModel* GameManager::open_duel_model(const SeatSetup& bot_seat, std::shared_
   services.stats = _match_stats;
   if (!services.frames) services.frames = _frames;
   _local_seat = std::make_unique<LocalSeat>(*_model, services);
-  return _model.get();
+  if (_ai_controller) bot()->take_model_seat(*_model, DUEL_BOT_SEAT);
 }
 
-void GameManager::next_duel_round(const SeatFightResult& bot_fight) {
-  if (!_model || _model->state().phase != MatchPhase::COMBAT) return;
+void GameManager::close_duel_round() {
+  if (!_model || !_model->seat(LocalSeat::SEAT).alive) return;
+  // The fight just fought goes into the model before the round's listeners
+  // run: the player's turn ends first, so the bot's end opens the fights.
+  if (_model->state().phase == MatchPhase::BUY && !_model->seat(LocalSeat::SEAT).ended_turn)
+    _model->apply(Command::end_turn(LocalSeat::SEAT));
+  SeatFightResult bot_fight;
+  bot_fight.seat = DUEL_BOT_SEAT;
+  if (_ai_controller) {
+    bot_fight = bot()->close_model_round();
+  } else {
+    const SeatState& nobody = _model->seat(DUEL_BOT_SEAT);
+    if (_model->state().phase == MatchPhase::BUY && nobody.alive && !nobody.ended_turn)
+      _model->apply(Command::end_turn(DUEL_BOT_SEAT));
+    bot_fight.hero_hp = nobody.hero.hp;
+  }
+  if (_model->state().phase != MatchPhase::COMBAT) return;
   RoundSettlement settlement;
   // The player's fight was fought on the screen like the bot's: what it left goes into seat 0.
-  if (_local_seat) settlement.results.push_back(_local_seat->fight_result());
+  settlement.results.push_back(_local_seat->fight_result());
   settlement.results.push_back(bot_fight);
   _model->settle(settlement);
   _opening_events = _model->open_round().seat_combat_events(LocalSeat::SEAT);
@@ -386,14 +403,6 @@ void GameManager::create_duel_bot(const std::string& enemy_faction, const std::s
     CardPtr card = self->_shop->get_random_card_from_pool(tier_limit);
     return card ? card->id : "";
   };
-  if (duel_on_model()) {
-    links.seat_model = [self](const SeatSetup& seat, std::shared_ptr<const CombatCatalog> catalog) -> MatchModel* {
-      return self ? self->open_duel_model(seat, std::move(catalog)) : nullptr;
-    };
-    links.next_model_round = [self](const SeatFightResult& fight) {
-      if (self) self->next_duel_round(fight);
-    };
-  }
   bot->set_links(std::move(links));
   if (_links.configure_bot) _links.configure_bot(*bot);
   _ai_controller = bot;
@@ -434,12 +443,10 @@ void GameManager::apply_preselected_heroes() {
 void GameManager::start_buy_phase() {
   if (!match_active) return;
   _local_player_ended_turn = false;
-  // The fight just fought goes into the model before the round's listeners
-  // run: the player's turn ends first, so the bot's end opens the fights.
-  if (_local_seat && _model->state().phase == MatchPhase::BUY && _model->seat(LocalSeat::SEAT).alive &&
-      !_model->seat(LocalSeat::SEAT).ended_turn)
-    _model->apply(Command::end_turn(LocalSeat::SEAT));
-  if (_model && _ai_controller) bot()->close_model_round();
+  // The local duel's model opens at its first buy phase (after the hero
+  // draft); each later buy phase settles the round just fought into it first.
+  if (_model) close_duel_round();
+  else open_duel_model();
   set_phase(GamePhase::BUY_PHASE);
   // The local seat's round opened in the model (its start, passives and
   // income); the screen draws it. Otherwise the listeners above (round-start

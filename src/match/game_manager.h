@@ -53,6 +53,7 @@ class GameManager : public QObject {
   static constexpr double ALERT_SEC = 3.0;
   static constexpr double INFO_SEC = 2.0;
   static constexpr const char* BOT_NAME = "AIController";
+  static constexpr int DUEL_BOT_SEAT = 1;
   static constexpr const char* EMPTY_HEROES_ERROR =
       "GameManager: HeroDatabase has no heroes — draft pool is empty. "
       "Save heroes in the Admin Panel (data/heroes.json).";
@@ -159,11 +160,12 @@ class GameManager : public QObject {
   HeroDatabase* hero_db() const;
 
   void fill_hero_pool();
-  // The duel's model, built from the match seed when the bot's first buy phase asks
-  // for its seat (after the hero draft), with the local seat that plays seat 0.
-  MatchModel* open_duel_model(const SeatSetup& bot_seat, std::shared_ptr<const CombatCatalog> catalog);
-  // Settles the last fight of both seats into the model and opens the next round.
-  void next_duel_round(const SeatFightResult& bot_fight);
+  // The duel's model, built from the match seed as the first buy phase opens
+  // (after the hero draft), with the local seat that plays seat 0; the bot is
+  // given seat 1.
+  void open_duel_model();
+  // Ends both seats' turns, settles the fight just fought into the model and opens the next round.
+  void close_duel_round();
   std::string seat_intent(const std::string& intent, const Dict& payload);
   void create_duel_bot(const std::string& enemy_faction, const std::string& difficulty);
   void free_duel_bot();

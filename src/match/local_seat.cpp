@@ -258,7 +258,6 @@ SeatFightResult LocalSeat::fight_result() const {
   SeatFightResult r;
   r.seat = SEAT;
   const SeatState& s = seat();
-  r.replace_board = true;
   if (_player) {
     const PlayerState& p = *_player;
     r.hero_hp = p.current_hp;
@@ -271,7 +270,9 @@ SeatFightResult LocalSeat::fight_result() const {
   } else {
     r.hero_hp = s.hero.hp;
   }
+  // Without a board on screen no fight was fought there: the seat keeps its board.
   if (!_driver || !_driver->board()) return r;
+  r.replace_board = true;
   const std::shared_ptr<const CombatCatalog> catalog = _driver->catalog();
   for (const BoardCard& card : _driver->board()->cards(CombatBoard::Zone::PLAYER)) {
     if (dict_int(card.unit, "health", 0) <= 0) continue;

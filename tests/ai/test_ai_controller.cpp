@@ -342,36 +342,31 @@ TEST(AIControllerOnTheModel, TheThinkDelayThenAPurchaseAFrameOfTheSeatsTurn) {
   FakeScreen screen(content.catalogs().combat);
   AIController bot(&bus, nullptr, nullptr, &frames);
   screen.bot = &bot;
-  std::unique_ptr<MatchModel> model;
   AIControllerLinks links;
   links.screen = [&screen] { return &screen; };
   links.catalog = [&content] { return content.catalogs().combat; };
   links.current_phase = [] { return phase_value(GamePhase::BUY_PHASE); };
   links.match_active = [] { return true; };
-  int opened = 0;
-  links.seat_model = [&](const SeatSetup& seat, std::shared_ptr<const CombatCatalog>) {
-    ++opened;
-    MatchSetup setup;
-    setup.seed = 31;
-    setup.seats = {SeatSetup{"Player", "humans", ""}, seat};
-    setup.external_fights = true;
-    setup.rules = GameRules::from_dict(Dict{{"starting_gold", 10}});  // gold for several purchases
-    model = std::make_unique<MatchModel>(setup, content.catalogs(), FightResolver{});
-    model->apply(Command::end_turn(0));
-    return model.get();
-  };
-  links.next_model_round = [](const SeatFightResult&) {};
   bot.set_links(std::move(links));
   bot.initialize_match("", "undeads", "normal");
+  // The match owns the model and seats the bot in it, as the duel does.
+  constexpr int kSeat = 1;
+  MatchSetup setup;
+  setup.seed = 31;
+  setup.seats = {SeatSetup{"Player", "humans", ""}, bot.model_seat()};
+  setup.external_fights = true;
+  setup.rules = GameRules::from_dict(Dict{{"starting_gold", 10}});  // gold for several purchases
+  auto model = std::make_unique<MatchModel>(setup, content.catalogs(), FightResolver{});
+  model->apply(Command::end_turn(0));
+  bot.take_model_seat(*model, kSeat);
   std::vector<std::string> bought;
   QObject::connect(&bot, &AIController::enemy_action_received, [&](const std::string& type, const Dict& payload) {
     if (type == "buy_card") bought.push_back(dict_str(payload, "card_id"));
   });
 
   bus.change_phase(GamePhase::BUY_PHASE);
-  ASSERT_EQ(opened, 1);
   ASSERT_EQ(bot.model(), model.get());
-  const SeatState& seat = model->seat(AIController::MODEL_SEAT);
+  const SeatState& seat = model->seat(kSeat);
   EXPECT_EQ(seat.faction, "undeads");
   EXPECT_EQ(bot.gold, seat.economy.gold) << "the record takes the opened round's values";
   frames.step(5);
@@ -395,7 +390,7 @@ TEST(AIControllerOnTheModel, TheThinkDelayThenAPurchaseAFrameOfTheSeatsTurn) {
   EXPECT_EQ(shown, held);
   EXPECT_EQ(bot.unit_board.size(), seat.board.size());
   EXPECT_EQ(bot.tavern_tier, seat.economy.tavern_tier);
-  for (size_t i = 1; i < model->log().size(); ++i) EXPECT_EQ(model->log()[i].seat, AIController::MODEL_SEAT);
+  for (size_t i = 1; i < model->log().size(); ++i) EXPECT_EQ(model->log()[i].seat, kSeat);
   EXPECT_FALSE(seat.ended_turn) << "the turn ends when the fight is settled";
 
   Clock::set_global(nullptr);

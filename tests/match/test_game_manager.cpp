@@ -4,6 +4,7 @@
 
 #include "ai/ai_controller.h"
 #include "game_manager_fixture.h"
+#include "match/model/match_model.h"
 #include "match/rules/shop_rules.h"
 #include "match/shop_controller.h"
 
@@ -42,6 +43,54 @@ TEST_F(GameManagerTest, StartSetsUpTheDuelAndOpensTheBuyPhase) {
   EXPECT_FALSE(history.recording.empty());
   EXPECT_EQ(history.buy_starts, 1);
   EXPECT_DOUBLE_EQ(gm->phase_timer()->time_left(), 30.0);
+}
+
+// The duel's model belongs to the match: it opens with the first buy phase
+// even with no match screen, the bot is seated in it and buys only through
+// its seat's commands, and each round is settled into both seats. Without a
+// bot the second seat is nobody's and only ends its turns.
+TEST_F(GameManagerTest, TheDuelsModelIsTheMatchsAndTheBotPlaysItsSeatWithoutAScreen) {
+  use_rules(Dict{{"starting_gold", 9}});
+  gm->start_game(duel());
+  const MatchModel* model = gm->match_model();
+  ASSERT_NE(model, nullptr);
+  auto* bot = qobject_cast<AIController*>(gm->ai_controller());
+  ASSERT_NE(bot, nullptr);
+  EXPECT_EQ(bot->model(), model);
+  EXPECT_EQ(model->seat(0).hero.hero_id, "knight");
+  EXPECT_EQ(model->seat(1).hero.hero_id, "witch");
+  EXPECT_EQ(model->seat(1).faction, "undeads");
+
+  gm->force_end_buy_phase();
+  for (int i = 0; i <= GameManager::BOT_FINISH_WAIT_FRAMES && gm->current_phase == GamePhase::BUY_PHASE; ++i)
+    frames.step();
+  ASSERT_EQ(gm->current_phase, GamePhase::COMBAT_PHASE);
+  const SeatState& seat = model->seat(GameManager::DUEL_BOT_SEAT);
+  ASSERT_GE(seat.stats.units_bought, 1) << "the bot bought nothing";
+  for (const Command& c : model->log()) EXPECT_EQ(c.seat, GameManager::DUEL_BOT_SEAT) << command_name(c.kind);
+  EXPECT_EQ(bot->gold, seat.economy.gold);
+  EXPECT_EQ(bot->unit_board.size(), seat.board.size());
+  const std::vector<std::string> bought = seat.board_ids();
+
+  gm->end_combat_phase();
+  ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_EQ(model->state().round, 2);
+  EXPECT_EQ(model->state().phase, MatchPhase::BUY);
+  EXPECT_EQ(model->seat(1).board_ids(), bought) << "no fight on a screen: the seat keeps its board";
+  EXPECT_EQ(bot->gold, model->seat(1).economy.gold) << "the record takes the next round's values";
+  Q_EMIT bus->match_ended();
+  EXPECT_EQ(gm->match_model(), nullptr);
+
+  GameManagerLinks links = make_links();
+  links.make_duel_bot = nullptr;
+  gm->set_links(links);
+  gm->start_game(duel());
+  ASSERT_NE(gm->match_model(), nullptr);
+  EXPECT_EQ(gm->ai_controller(), nullptr);
+  gm->force_end_buy_phase();
+  gm->end_combat_phase();
+  EXPECT_EQ(gm->match_model()->state().round, 2) << "the seat of nobody held the round";
+  EXPECT_EQ(gm->match_model()->seat(1).stats.units_bought, 0);
 }
 
 TEST_F(GameManagerTest, DraftDecisionFollowsTheConfiguration) {

@@ -37,10 +37,11 @@ TEST_F(GameOverTest, GameOverStopsTheMatchAndSendsTheRecordedSummary) {
   EXPECT_TRUE(summaries.empty());  // a deferred call
   flush_deferred();
   ASSERT_EQ(summaries.size(), 1u);
+  // The player's seat of the duel's model names its faction by id.
   const Dict expected = {{"match_key", key},  {"mode", "offline_1v1"}, {"won", false},       {"placement", 0},
                          {"players", 2},      {"rounds", 0},           {"units_bought", 0},  {"rerolls", 1},
                          {"gold_spent", 4},   {"hero_damage", 4},      {"tavern_tier", 3},   {"board_units", 3},
-                         {"faction", "Humans"}, {"hero_id", "knight"}, {"hero_xp", 12}};
+                         {"faction", "humans"}, {"hero_id", "knight"}, {"hero_xp", 12}};
   EXPECT_EQ(summaries[0], expected);
 }
 

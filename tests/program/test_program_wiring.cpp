@@ -84,6 +84,7 @@
 #include "ui/table/skill_tree_ui.h"
 #include "ui/table/tavern_tool.h"
 #include "ui/table/match_wiring.h"
+#include "vfx/vfx_manager.h"
 #include "ui/table/phase_flow_services.h"
 #include "vfx/vfx_overlay.h"
 
@@ -1340,6 +1341,9 @@ TEST_F(ProgramOnStage, APhoneWindowHoldsEveryZoneAndToolAndPlaysARound) {
   for (int i = 0; i < 600 && !driver->is_combat_active(); ++i) step();
   ASSERT_TRUE(driver->is_combat_active());
   step(30);
+  // A screen shake moves the whole screen for a moment; the layout is measured at rest.
+  for (int i = 0; i < 30 && program->wiring().vfx()->shaking(); ++i) step();
+  ASSERT_FALSE(program->wiring().vfx()->shaking());
   expect_all_inside(board, "fight 720x1520");
   save("stage_fight_720x1520");
   fight_to_the_tavern(4000);
