@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <random>
 
-#include "ai/model/bot_buy_turn.h"
 #include "ai/model/bot_seat_player.h"
 #include "ai/model/bot_buy_turn_economy.h"
-#include "ai/model/offscreen_buy_model.h"
 #include "ai/model/shared_fight_catalog.h"
 #include "app/clock.h"
 #include "app/frame_clock.h"
@@ -17,105 +15,6 @@
 #include "match/event_bus.h"
 #include "match/hero_manager.h"
 #include "match/player_state.h"
-
-// ------------------------------------------------------------------ the on-screen board
-
-namespace {
-
-// The duel bot's board on the match screen: every rules step is one board
-// operation of the combat driver on a fresh state of both zones; units are
-// named by their card widget's instance id, which outlives those states.
-class ScreenBoard : public BotBuyBoard {
- public:
-  ScreenBoard(AIController& bot, BotScreen& screen) : _bot(bot), _screen(screen) {}
-
-  int side() const override { return CombatState::opponent(_screen.local_side()); }
-
-  void read(const Op& fn) override {
-    CombatState state = _screen.snapshot_board();
-    CombatEngine engine(state);
-    engine.quiet = true;
-    fn(engine, side());
-  }
-
-  void run_op(const Op& op) override {
-    const int s = side();
-    _screen.run_board_op([&](CombatEngine& engine) { op(engine, s); });
-  }
-
-  int handle_of(const CombatUnit& unit) const override { return _intern(unit.instance_key); }
-
-  CombatUnit* unit_of(CombatState& state, int handle) const override {
-    if (handle < 0 || static_cast<size_t>(handle) >= _keys.size()) return nullptr;
-    for (CombatUnit* u : state.living_units(side()))
-      if (u->instance_key == _keys[static_cast<size_t>(handle)]) return u;
-    return nullptr;
-  }
-
-  int place_bought(const CardPtr& card) override {
-    const std::string key = _screen.add_bought_card(card);
-    return key.empty() ? -1 : _intern(key);
-  }
-
-  void move_units(const std::vector<std::pair<int, int>>& handle_slots) override {
-    std::vector<std::pair<std::string, int>> moves;
-    for (const auto& [h, slot] : handle_slots)
-      if (h >= 0 && static_cast<size_t>(h) < _keys.size()) moves.emplace_back(_keys[static_cast<size_t>(h)], slot);
-    _screen.move_cards(moves);
-  }
-
-  bool draw_general() override {
-    if (!_bot.links().draw_from_pool) return _bot.draw_general_card();
-    const std::string id = _bot.links().draw_from_pool(ShopRules::general_max_level(_bot.tavern_tier));
-    if (id.empty()) return false;
-    _bot.general_offers.push_back(id);
-    return true;
-  }
-
-  int live_hp() const override { return _bot.live_hero_hp(); }
-
-  void blood_paid(int new_hp) override {
-    if (!_bot.is_combat_focus) return;
-    if (HeroManager* heroes = _bot.hero_holder()) heroes->enemy_hero_health = new_hp;
-    if (EventBus* bus = _bot.event_bus()) Q_EMIT bus->hero_health_changed(false, new_hp);
-  }
-
-  bool defenders_by_tag() const override { return true; }
-  bool reroll_reserve_uses_general() const override { return true; }
-  bool blood_passives_before_mutations() const override { return true; }
-
-  bool has_unarrangeable_card() const override {
-    BotZone* zone = _screen.enemy_zone();
-    if (!zone) return true;
-    for (const BotZone::Card& c : zone->placed_cards())
-      if (!c.card || c.health <= 0) return true;
-    return false;
-  }
-
- private:
-  int _intern(const std::string& key) const {
-    auto it = std::find(_keys.begin(), _keys.end(), key);
-    if (it != _keys.end()) return static_cast<int>(it - _keys.begin());
-    _keys.push_back(key);
-    return static_cast<int>(_keys.size()) - 1;
-  }
-
-  AIController& _bot;
-  BotScreen& _screen;
-  mutable std::vector<std::string> _keys;
-};
-
-}  // namespace
-
-struct AIController::ScreenRun {
-  ScreenRun(AIController& bot, BotScreen& screen) : board(bot, screen), turn(bot, board) {}
-  ScreenBoard board;
-  BotBuyTurn turn;
-  BotBuyTurn::ShopLoop loop;
-  int leftovers = 0;
-  bool paced = false;
-  bool waiting = false;
-};
 
 // ------------------------------------------------------------------ set-up
 
@@ -141,11 +40,6 @@ void AIController::set_links(AIControllerLinks links) {
 }
 
 void AIController::_fill_env() {
-  env.shared_pool = _links.shared_pool;
-  env.return_to_pool = _links.return_to_pool;
-  env.mutation_options = _links.mutation_options;
-  env.apply_mutation = _links.apply_mutation;
-  env.on_skill_unlocked = _links.on_skill_unlocked;
   env.announce = [this](const std::string& type, const Dict& payload) { Q_EMIT enemy_action_received(type, payload); };
   QPointer<PlayerState> player(_player);
   env.with_comeback = [player](std::vector<Dict> passives, int level, const std::string& hero_id) {
@@ -160,7 +54,6 @@ void AIController::_load_rules() {
   rules.starting_income = player->starting_income;
   rules.income_per_round = player->income_per_round;
   rules.starting_skill_points = player->starting_skill_points;
-  rules.tavern_upgrade_costs = player->tavern_upgrade_costs;
   rules.hero_xp_thresholds = player->hero_xp_thresholds;
   rules.max_hero_level = player->get_max_hero_level();
   QPointer<PlayerState> guarded(player);
@@ -202,17 +95,13 @@ void AIController::_prepare_round() {
     _prepare_model_round();
     return;
   }
+  // A bot without a seat of its own on a model (the royale's focus bot, whose
+  // seat the royale's model plays) only follows its record.
   _select_hero();
-  grant_round_income();
   reset_phase_uses();
   _buy_phase_prepared = true;
   _buy_actions_done = false;
   _count_board();
-  restore_carapaces();
-  if (has_board_on_screen()) {
-    _roll_shop(false);
-    _scout_player();
-  }
 }
 
 void AIController::_select_hero() {
@@ -248,13 +137,6 @@ void AIController::_count_board() {
       if (c.health > 0) ++shown;
     _board_unit_count = std::max(_board_unit_count, shown);
   }
-}
-
-void AIController::_roll_shop(bool force) {
-  BotScreen* screen = _links.screen ? _links.screen() : nullptr;
-  if (!screen) return;
-  ScreenBoard board(*this, *screen);
-  roll_rows(force, [&board] { return board.draw_general(); });
 }
 
 void AIController::_scout_player() {
@@ -301,19 +183,14 @@ void AIController::_execute_buy_turn(bool paced) {
   if (_buy_actions_done) return;
   _buy_actions_done = true;
   if (!is_alive) return;
-  paced = paced && _frames;  // without a clock nothing would step a paced turn
-  ++buy_turns_taken;
-  if (_model) {
-    _play_model_turn(paced);
-    return;
-  }
-  _count_board();
-  if (!has_board_on_screen()) {
-    BotBuyModel::play(*this, _links.catalog ? _links.catalog() : SharedFightCatalog::get_catalog());
+  // The seat buys only through commands on its model; without one there is no turn to play.
+  if (!_model) {
     Q_EMIT buy_finished();
     return;
   }
-  _start_screen_turn(paced);
+  paced = paced && _frames;  // without a clock nothing would step a paced turn
+  ++buy_turns_taken;
+  _play_model_turn(paced);
 }
 
 void AIController::finish_buy_soon() {
@@ -323,95 +200,23 @@ void AIController::finish_buy_soon() {
 }
 
 void AIController::ensure_buy_complete() {
-  if (_model) {
-    if (_buy_running) {
-      _show_steps(false);
-      _end_paced_buy();
-      return;
-    }
-    _execute_buy_turn(false);
-    return;
-  }
   if (_buy_running) {
-    _buy_rush = true;
-    for (int i = 0; i < ENSURE_TICKS && _buy_running; ++i) Q_EMIT _buy_step();
+    _show_steps(false);
+    _end_paced_buy();
     return;
-  }
-  _select_hero();
-  if (_buy_actions_done) {
-    _count_board();
-    if (_board_unit_count > 0 || gold < RERUN_MIN_GOLD) return;
-    _buy_actions_done = false;
   }
   _execute_buy_turn(false);
 }
 
-// ------------------------------------------------------------------ the on-screen turn
-
-void AIController::_start_screen_turn(bool paced) {
-  BotScreen* screen = _links.screen();
-  _run = std::make_unique<ScreenRun>(*this, *screen);
-  _run->paced = paced;
-  BotBuyTurn& turn = _run->turn;
-  turn.unlock_skills();
-  turn.cast_buy_phase_skills();
-  turn.schedule_upgrade(_board_unit_count, AIPolicy::TAVERN_TIER_BY_ROUND, AIPolicy::UPGRADE_MIN_UNITS);
-  turn.adapt_strategy();
-  if (paced) _enter_pacing();
-  _continue_screen_turn();
-}
-
-// Runs the shop loops until the next paced wait or the end of the turn.
-void AIController::_continue_screen_turn() {
-  ScreenRun& run = *_run;
-  while (true) {
-    const BotBuyTurn::Step step = run.turn.shop_step(run.loop);
-    if (step == BotBuyTurn::Step::BOUGHT && run.paced && !_buy_rush) {
-      run.waiting = true;
-      return;
-    }
-    if (step != BotBuyTurn::Step::DONE) continue;
-    if (run.leftovers < MAX_LEFTOVER_UPGRADES && run.turn.upgrade_with_leftovers()) {
-      ++run.leftovers;
-      run.loop = BotBuyTurn::ShopLoop{};
-      continue;
-    }
-    break;
-  }
-  _finish_screen_turn(true);
-}
-
-void AIController::_finish_screen_turn(bool go_on) {
-  _end_paced_buy();
-  if (go_on && _run) {
-    _run->turn.combine(false);
-    _run->turn.arrange();
-    _count_board();
-  }
-  _run.reset();
-}
-
 void AIController::_on_buy_step() {
-  if (_model) {
-    if (!_buy_running) return;
-    const bool go_on = (_links.match_active && _links.match_active()) && _in_buy_phase();
-    _show_steps(go_on);
-    if (_shown.empty()) _end_paced_buy();
-    return;
-  }
-  if (!_run || !_run->waiting) return;
-  _run->waiting = false;
-  const bool go_on = _buy_rush || ((_links.match_active && _links.match_active()) && _in_buy_phase());
-  if (!go_on) {
-    _finish_screen_turn(false);
-    return;
-  }
-  _continue_screen_turn();
+  if (!_buy_running) return;
+  const bool go_on = (_links.match_active && _links.match_active()) && _in_buy_phase();
+  _show_steps(go_on);
+  if (_shown.empty()) _end_paced_buy();
 }
 
 void AIController::_enter_pacing() {
   _buy_running = true;
-  _buy_rush = false;
   if (!_frame_connection)
     _frame_connection = connect(_frames, &FrameClock::ticked, this, [this](double) {
       if (_buy_running)
@@ -423,7 +228,6 @@ void AIController::_enter_pacing() {
 
 void AIController::_end_paced_buy() {
   _buy_running = false;
-  _buy_rush = false;
   if (_frame_connection) {
     disconnect(_frame_connection);
     _frame_connection = {};
@@ -681,12 +485,6 @@ void AIController::_take_seat() {
   skill_points = h.skill_points;
   unlocked_skills = h.skills;
   used_skills = h.used_skills;
-  racial_offers.clear();
-  general_offers.clear();
-  for (const std::string& id : s.rows.racial)
-    if (!id.empty()) racial_offers.push_back(id);
-  for (const std::string& id : s.rows.general)
-    if (!id.empty()) general_offers.push_back(id);
   unit_board.clear();
   for (const CombatUnit& u : s.board) {
     const Dict d = u.to_dict();

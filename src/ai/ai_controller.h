@@ -1,14 +1,13 @@
 #pragma once
-// One bot player of a match (the "seat"): the duel bot, owned by the match
-// flow, or a royale bot, owned by the offline royale. The seat's data and its
-// service-free operations are BotBuySeat; this object adds the round's
-// preparation, the think delay and pacing of a buy turn, the on-screen turn
-// on the match screen's enemy zone and the controls that start and finish a
-// turn. The duel bot on screen plays seat 1 of the duel's match model
-// (GameManager) through BotSeatPlayer: every change is a command, the record
-// takes the seat's values after each and the enemy zone draws the seat's
-// board. A seat without a model plays BotBuyTurn on the zone, or BotBuyModel's
-// turn off screen.
+// One bot player of a match on screen (the "seat"): the duel bot, owned by
+// the match flow, or the offline royale's focus bot. The seat's record is
+// BotBuySeat; this object adds the round's preparation, the think delay and
+// pacing of a buy turn and the controls that start and finish a turn. The
+// duel bot plays its seat of the duel's match model (GameManager seats it)
+// through BotSeatPlayer: every change is a command, the record takes the
+// seat's values after each and the enemy zone draws the seat's board. A bot
+// without a seat of its own (the royale's focus bot, whose seat the royale's
+// model plays) takes no buy turn and only follows its record.
 //
 // The services it reaches live partly above this layer (the match flow, the
 // shop, the screen, the royale); AIControllerLinks names what it needs of
@@ -37,7 +36,6 @@ class AIController : public DuelBot {
   Q_OBJECT
  public:
   static constexpr double BUY_THINK_SEC = 1.0;
-  static constexpr int ENSURE_TICKS = 3 * MAX_ACTIONS_PER_PHASE;
 
   // Listens to the bus's phase changes and seeds the generator from entropy;
   // the rules and the comeback passives come from the player state, the
@@ -74,11 +72,11 @@ class AIController : public DuelBot {
   void apply_board_to_zone(BotZone* zone);
   // The seat's fight form; a seat of nobody when bot is none.
   static RoyaleSeat seat_from_bot(const AIController* bot, bool is_ghost = false);
-  // What the combat driver does with the bot side's events of a buy-phase
-  // board step (the economy shared with the off-screen turn).
+  // What the combat driver does with the bot side's events of a board step
+  // on screen: the record follows them until the seat is settled.
   void apply_board_op_events(const std::vector<Dict>& events, int side);
 
-  // The live hero HP of the on-screen turn: the enemy hero's health when above 0.
+  // The live hero HP on screen: the enemy hero's health when above 0.
   int live_hero_hp() const;
   // The services the bot was given; none without them.
   HeroManager* hero_holder() const;
@@ -91,7 +89,6 @@ class AIController : public DuelBot {
   void enemy_action_received(const std::string& action_type, const Dict& payload);
 
  private:
-  struct ScreenRun;
   // One accepted command of a turn on the model, as the zone shows it.
   struct ShownStep {
     std::vector<UnitSnapshot> board;
@@ -103,7 +100,6 @@ class AIController : public DuelBot {
   void _prepare_round();
   void _select_hero();
   void _count_board();
-  void _roll_shop(bool force);
   void _scout_player();
   void _load_rules();
   void _fill_env();
@@ -111,9 +107,6 @@ class AIController : public DuelBot {
 
   void _run_buy_actions_async();
   void _execute_buy_turn(bool paced = false);
-  void _start_screen_turn(bool paced);
-  void _continue_screen_turn();
-  void _finish_screen_turn(bool go_on);
   void _on_buy_step();
   void _enter_pacing();
   void _end_paced_buy();
@@ -132,7 +125,6 @@ class AIController : public DuelBot {
   QPointer<HeroManager> _heroes;
   QPointer<FrameClock> _frames;
   AIControllerLinks _links;
-  std::unique_ptr<ScreenRun> _run;
   MatchModel* _model = nullptr;  // the GameManager's, which outlives this bot
   int _model_seat = 1;
   std::unique_ptr<BotSeatPlayer> _seat_player;

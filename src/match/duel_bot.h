@@ -24,13 +24,6 @@ struct AIControllerLinks {
   std::function<bool()> match_active;  // GameManager.match_active
   // The registered match screen and its combat driver; none when there is none.
   std::function<BotScreen*()> screen;
-  CardPool* shared_pool = nullptr;                                        // GameManager.shared_card_pool
-  std::function<void(const std::string& card_id, int copies)> return_to_pool;  // GameManager.return_to_pool
-  // ShopController.get_random_card_from_pool(tier_limit): the drawn card id, "" for none.
-  std::function<std::string(int tier_limit)> draw_from_pool;
-  std::function<std::vector<Dict>(int, const std::vector<std::string>&)> mutation_options;
-  std::function<void(CombatEngine&, CombatUnit*, const std::string&)> apply_mutation;
-  std::function<void(CombatEngine&, int, const Dict&)> on_skill_unlocked;
   // BattleRoyaleManager.get_catalog(); the shared fight catalogue when unset.
   std::function<std::shared_ptr<const CombatCatalog>()> catalog;
 };

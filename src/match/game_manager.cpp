@@ -394,17 +394,7 @@ void GameManager::create_duel_bot(const std::string& enemy_faction, const std::s
   links.screen = [self]() -> BotScreen* {
     return self && self->_links.bot_screen ? self->_links.bot_screen() : nullptr;
   };
-  links.shared_pool = &shared_card_pool;
-  links.return_to_pool = [self](const std::string& id, int copies) {
-    if (self) self->return_to_pool(id, copies);
-  };
-  links.draw_from_pool = [self](int tier_limit) -> std::string {
-    if (!self || !self->_shop) return "";
-    CardPtr card = self->_shop->get_random_card_from_pool(tier_limit);
-    return card ? card->id : "";
-  };
   bot->set_links(std::move(links));
-  if (_links.configure_bot) _links.configure_bot(*bot);
   _ai_controller = bot;
   const std::string faction = enemy_faction.empty() ? text::trim(match_config.enemy_faction) : enemy_faction;
   const std::string player_faction = faction.empty() && _player ? _player->faction : "";

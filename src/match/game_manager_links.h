@@ -48,11 +48,9 @@ struct GameManagerLinks {
   std::function<int()> local_side;  // 0 when unset
 
   // ---- the duel bot: how one is made (the bots' layer; no duel bot when
-  // unset), the match screen and driver it plays on, and any further wiring
-  // its owner gives each new bot (mutations, skills).
+  // unset) and the match screen and driver it plays on.
   std::function<DuelBot*(EventBus* bus, QObject* parent)> make_duel_bot;
   std::function<BotScreen*()> bot_screen;
-  std::function<void(DuelBot& bot)> configure_bot;
 
   // ---- offline battle royale (BattleRoyaleManager)
   std::function<bool()> royale_active;

@@ -2,7 +2,6 @@
 
 #include "ai/ai_controller.h"
 #include "ai/model/match_content.h"
-#include "ai/model/offscreen_buy_model.h"
 #include "app/clock.h"
 #include "app/frame_clock.h"
 #include "bot_buy_cards.h"
@@ -125,7 +124,6 @@ class AIControllerTest : public bot_test::EconomyCardsTest {
   AIControllerLinks links_for(FakeScreen* screen) {
     AIControllerLinks links;
     if (screen) links.screen = [screen] { return screen; };
-    links.shared_pool = &pool;
     links.catalog = [this] { return catalog; };
     links.current_phase = [] { return phase_value(GamePhase::BUY_PHASE); };
     links.match_active = [] { return true; };
@@ -153,21 +151,31 @@ TEST_F(AIControllerTest, DifficultyIsNormalisedAndSetsTheIncomeEdge) {
   }
 }
 
-TEST_F(AIControllerTest, RoundPreparationGrantsIncomeAndLowersTheUpgradeCost) {
-  AIController bot;
-  bot.set_links(links_for(nullptr));
-  bot.participant_id = "ai_1";
-  bot.auto_buy_on_phase = false;
-  bot.initialize_match("", "humans", "normal");
-  bot.begin_buy_phase(false);
-  EXPECT_EQ(bot.gold, 5);
-  EXPECT_EQ(bot.current_upgrade_cost, 4);
-  bot.gold = 0;
-  bot.reset_buy_round();
-  bot.begin_buy_phase(false);
-  EXPECT_EQ(bot.income, 6);
-  EXPECT_EQ(bot.gold, 6);
-  EXPECT_EQ(bot.current_upgrade_cost, 3);
+// A bot with no seat of its own on a model (the royale's focus bot, whose
+// seat the royale's model plays) takes no buy turn: its record keeps the
+// values it was given and it buys nothing, on screen or off it.
+TEST_F(AIControllerTest, ABotWithoutAModelSeatTakesNoBuyTurn) {
+  FakeScreen screen(catalog);
+  for (FakeScreen* on : {static_cast<FakeScreen*>(nullptr), &screen}) {
+    AIController bot;
+    screen.bot = &bot;
+    bot.set_links(links_for(on));
+    bot.auto_buy_on_phase = false;
+    bot.initialize_match("", "humans", "normal");
+    bot.gold = 9;
+    int finished = 0;
+    int announced = 0;
+    QObject::connect(&bot, &AIController::buy_finished, [&] { ++finished; });
+    QObject::connect(&bot, &AIController::enemy_action_received, [&](const std::string&, const Dict&) { ++announced; });
+    bot.begin_buy_phase(false);
+    bot.ensure_buy_complete();
+    EXPECT_EQ(finished, 1) << (on ? "on screen" : "off screen");
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(bot.gold, 9) << "no income and no purchase outside the model";
+    EXPECT_EQ(bot.tavern_tier, 1);
+    EXPECT_TRUE(bot.unit_board.empty());
+    EXPECT_TRUE(screen.placed_cards().empty());
+  }
 }
 
 TEST_F(AIControllerTest, ExperienceBeyondTheTopLevelOnlyAccumulates) {
@@ -229,136 +237,54 @@ TEST_F(AIControllerTest, RoyaleBotIsNeverOnScreenAndNobodysSeatHasNoHitPoints) {
   EXPECT_EQ(dict_int(nobody, "hero_max_hp", -1), 1);
 }
 
-// The duel bot on screen and a royale bot off screen, given the same cards,
-// gold and generator, end the round with the same economy: the discount of
-// the bought card and the gold of another reach both the same way.
-TEST_F(AIControllerTest, BothBuyTurnsGiveTheSameEconomyForTheSameCards) {
-  FakeScreen screen(catalog);
-  AIController duel;
-  screen.bot = &duel;
-  AIController royale;
-  duel.set_links(links_for(&screen));
-  royale.set_links(links_for(nullptr));
-  royale.participant_id = "ai_1";
-  for (AIController* bot : {&duel, &royale}) {
-    bot->auto_buy_on_phase = false;
-    bot->initialize_match("", "humans", "normal");
-    bot->rng.set_seed(5);
-    bot->gold = 4;  // 9 with the round's income: three cards
+// A bot seated in a match model the test owns, as the duel's match seats it,
+// on a stand-in screen; the player's seat 0 has ended its turn.
+class AIControllerOnTheModel : public ::testing::Test {
+ protected:
+  static constexpr int kSeat = 1;
+
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(content.load(QUORVAL_CONTENT, error)) << error;
+    Clock::set_global(&clock);
   }
-  ASSERT_TRUE(duel.has_board_on_screen());
-  ASSERT_FALSE(royale.has_board_on_screen());
+  void TearDown() override { Clock::set_global(nullptr); }
 
-  for (AIController* bot : {&duel, &royale}) {
-    bot->begin_buy_phase(false);
-    bot->ensure_buy_complete();
+  // The bot's seat of a model from the seed, with gold for several purchases.
+  void seat(AIController& bot, uint64_t seed, const std::string& difficulty) {
+    screen.bot = &bot;
+    AIControllerLinks links;
+    links.screen = [this] { return &screen; };
+    links.catalog = [this] { return content.catalogs().combat; };
+    links.current_phase = [] { return phase_value(GamePhase::BUY_PHASE); };
+    links.match_active = [] { return true; };
+    bot.set_links(std::move(links));
+    bot.initialize_match("", "undeads", difficulty);
+    MatchSetup setup;
+    setup.seed = seed;
+    setup.seats = {SeatSetup{"Player", "humans", ""}, bot.model_seat()};
+    setup.external_fights = true;
+    setup.rules = GameRules::from_dict(Dict{{"starting_gold", 10}});
+    model = std::make_unique<MatchModel>(setup, content.catalogs(), FightResolver{});
+    model->apply(Command::end_turn(0));
+    bot.take_model_seat(*model, kSeat);
   }
-  EXPECT_EQ(duel.gold, royale.gold);
-  EXPECT_EQ(duel.income, royale.income);
-  EXPECT_EQ(duel.current_upgrade_cost, royale.current_upgrade_cost);
-  EXPECT_EQ(duel.tavern_tier, royale.tavern_tier);
-  ASSERT_EQ(duel.unit_board.size(), royale.unit_board.size());
-  for (size_t i = 0; i < duel.unit_board.size(); ++i)
-    EXPECT_EQ(dict_str(duel.unit_board[i], "card_id", ""), dict_str(royale.unit_board[i], "card_id", ""));
-  bool discounted = false;
-  for (const BoardRow& row : royale.unit_board) discounted |= dict_str(row, "card_id", "") == "card_t_discount";
-  ASSERT_TRUE(discounted) << "the fixture expects the discount card to be bought";
-  // The round left the tier-1 upgrade at 4; the discount either lowered it or
-  // paid for an upgrade with the leftover gold.
-  EXPECT_TRUE(royale.tavern_tier > 1 || royale.current_upgrade_cost < 4) << "the discount reached the royale bot";
-}
 
-TEST_F(AIControllerTest, BroadcastTurnWaitsTheThinkDelayThenBuysOnePerFrame) {
-  ManualClock clock;
-  Clock::set_global(&clock);
-  FrameClock frames;
-  EventBus bus;
-  FakeScreen screen(catalog);
-  AIController bot(&bus, nullptr, nullptr, &frames);
-  screen.bot = &bot;
-  bot.set_links(links_for(&screen));
-  bot.initialize_match("", "humans", "easy");
-  bot.rng.set_seed(5);  // the seat's own generator starts from the machine's entropy
-  bot.gold = 4;
-  std::vector<int64_t> buy_frames;
-  QObject::connect(&bot, &AIController::enemy_action_received, [&](const std::string& type, const Dict&) {
-    if (type == "buy_card") buy_frames.push_back(frames.frame_count());
-  });
-
-  bus.change_phase(GamePhase::BUY_PHASE);
-  frames.step(5);
-  EXPECT_TRUE(buy_frames.empty()) << "nothing is bought during the think delay";
-  clock.advance(AIController::BUY_THINK_SEC);
-  frames.step(1);
-  ASSERT_EQ(buy_frames.size(), 1u);
-  EXPECT_TRUE(bot.is_buying());
-  frames.step(1);
-  EXPECT_EQ(buy_frames.size(), 2u);
-  bot.ensure_buy_complete();
-  EXPECT_FALSE(bot.is_buying());
-  EXPECT_EQ(buy_frames.size(), 3u);
-  EXPECT_EQ(bot.unit_board.size(), 3u) << "the finished turn captured the zone";
-
-  Clock::set_global(nullptr);
-}
-
-// Without a frame clock nothing would ever step a paced turn, so the bot plays
-// it at once instead of waiting forever.
-TEST_F(AIControllerTest, BroadcastTurnWithoutAFrameClockBuysAtOnce) {
-  ManualClock clock;
-  Clock::set_global(&clock);
-  EventBus bus;
-  FakeScreen screen(catalog);
-  AIController bot(&bus);
-  screen.bot = &bot;
-  bot.set_links(links_for(&screen));
-  bot.initialize_match("", "humans", "easy");
-  bot.rng.set_seed(5);
-  bot.gold = 4;
-  int buys = 0;
-  QObject::connect(&bot, &AIController::enemy_action_received, [&](const std::string& type, const Dict&) {
-    buys += type == "buy_card";
-  });
-
-  bus.change_phase(GamePhase::BUY_PHASE);
-  EXPECT_EQ(buys, 3);
-  EXPECT_FALSE(bot.is_buying());
-  EXPECT_EQ(bot.unit_board.size(), 3u);
-
-  Clock::set_global(nullptr);
-}
-
-// The bot on a seat of the match model: after the think delay the rules
-// play the whole turn as commands, the zone shows it a purchase a frame, and
-// the record and the zone end on the seat's values and board.
-TEST(AIControllerOnTheModel, TheThinkDelayThenAPurchaseAFrameOfTheSeatsTurn) {
   MatchContent content;
-  std::string error;
-  ASSERT_TRUE(content.load(QUORVAL_CONTENT, error)) << error;
   ManualClock clock;
-  Clock::set_global(&clock);
-  FrameClock frames;
   EventBus bus;
-  FakeScreen screen(content.catalogs().combat);
+  FakeScreen screen{nullptr};
+  std::unique_ptr<MatchModel> model;
+};
+
+// After the think delay the rules play the whole turn as commands, the zone
+// shows it a purchase a frame, and the record and the zone end on the seat's
+// values and board.
+TEST_F(AIControllerOnTheModel, TheThinkDelayThenAPurchaseAFrameOfTheSeatsTurn) {
+  FrameClock frames;
   AIController bot(&bus, nullptr, nullptr, &frames);
-  screen.bot = &bot;
-  AIControllerLinks links;
-  links.screen = [&screen] { return &screen; };
-  links.catalog = [&content] { return content.catalogs().combat; };
-  links.current_phase = [] { return phase_value(GamePhase::BUY_PHASE); };
-  links.match_active = [] { return true; };
-  bot.set_links(std::move(links));
-  bot.initialize_match("", "undeads", "normal");
-  // The match owns the model and seats the bot in it, as the duel does.
-  constexpr int kSeat = 1;
-  MatchSetup setup;
-  setup.seed = 31;
-  setup.seats = {SeatSetup{"Player", "humans", ""}, bot.model_seat()};
-  setup.external_fights = true;
-  setup.rules = GameRules::from_dict(Dict{{"starting_gold", 10}});  // gold for several purchases
-  auto model = std::make_unique<MatchModel>(setup, content.catalogs(), FightResolver{});
-  model->apply(Command::end_turn(0));
-  bot.take_model_seat(*model, kSeat);
+  screen.board.catalog = content.catalogs().combat;
+  seat(bot, 31, "normal");
   std::vector<std::string> bought;
   QObject::connect(&bot, &AIController::enemy_action_received, [&](const std::string& type, const Dict& payload) {
     if (type == "buy_card") bought.push_back(dict_str(payload, "card_id"));
@@ -392,8 +318,28 @@ TEST(AIControllerOnTheModel, TheThinkDelayThenAPurchaseAFrameOfTheSeatsTurn) {
   EXPECT_EQ(bot.tavern_tier, seat.economy.tavern_tier);
   for (size_t i = 1; i < model->log().size(); ++i) EXPECT_EQ(model->log()[i].seat, kSeat);
   EXPECT_FALSE(seat.ended_turn) << "the turn ends when the fight is settled";
+}
 
-  Clock::set_global(nullptr);
+// Without a frame clock nothing would ever step a paced turn, so the bot on
+// its model seat plays the turn at once: every purchase announced, the record
+// and the zone on the seat's values.
+TEST_F(AIControllerOnTheModel, WithoutAFrameClockTheSeatsTurnIsPlayedAtOnce) {
+  AIController bot(&bus);
+  screen.board.catalog = content.catalogs().combat;
+  seat(bot, 32, "easy");
+  int buys = 0;
+  QObject::connect(&bot, &AIController::enemy_action_received, [&](const std::string& type, const Dict&) {
+    buys += type == "buy_card";
+  });
+
+  bus.change_phase(GamePhase::BUY_PHASE);
+  const SeatState& seat = model->seat(kSeat);
+  ASSERT_GE(seat.stats.units_bought, 2);
+  EXPECT_EQ(buys, seat.stats.units_bought);
+  EXPECT_FALSE(bot.is_buying());
+  EXPECT_EQ(bot.gold, seat.economy.gold);
+  EXPECT_EQ(bot.unit_board.size(), seat.board.size());
+  EXPECT_EQ(screen.board.living_units(1).size(), seat.board.size());
 }
 
 }  // namespace

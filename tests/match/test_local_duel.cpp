@@ -74,7 +74,6 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
     gm->wire_shop(shop.get());
     gm->wire_combat_driver(driver.get());
     gm->links().bot_screen = [this]() -> BotScreen* { return bot_screen.get(); };
-    gm->links().configure_bot = [](DuelBot& bot) { bot.rng.set_seed(777); };
 
     QObject::connect(bus.get(), &EventBus::card_bought, [this](const CardData&) { ++trace.cards_bought; });
     QObject::connect(bus.get(), &EventBus::gold_changed, [this](const std::string&, int) { ++trace.gold_changes; });

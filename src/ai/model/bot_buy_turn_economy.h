@@ -1,8 +1,7 @@
 #pragma once
-// What a bot seat takes from the events of a buy-phase board step. Both buy
-// turns route every step's events through apply_granted, so an income bonus
-// or an upgrade discount granted at a skill unlock, a purchase, a sale or a
-// join reaches a royale bot exactly as it reaches the duel bot.
+// What the duel bot's record takes from the bot side's events of a board step
+// the combat driver runs on screen (the seat itself changes only through the
+// match model, which settles what a fight on screen left it).
 #include <vector>
 
 #include "core/dict.h"

@@ -8,8 +8,6 @@
 #include "data/content.h"
 #include "data/faction_database.h"
 #include "data/hero_database.h"
-#include "match/shop/economy_rules.h"
-#include "match/shop/pool_draw.h"
 
 // ------------------------------------------------------------------ env
 
@@ -41,7 +39,6 @@ int BotBuySeat::gold_edge() const { return gold_edge_for(ai_difficulty, rules.st
 void BotBuySeat::reset_economy() {
   gold = rules.starting_gold;
   income = rules.starting_income;
-  _income_rounds = 0;
   tavern_tier = 1;
   skill_points = rules.starting_skill_points;
   hero_level = 1;
@@ -53,12 +50,8 @@ void BotBuySeat::reset_economy() {
   unit_board.clear();
   unlocked_skills.clear();
   used_skills.clear();
-  racial_offers.clear();
-  general_offers.clear();
   shop_frozen = false;
   is_alive = true;
-  tavern_upgrade_costs = GameRules::upgrade_cost_table(rules.tavern_upgrade_costs);
-  sync_upgrade_cost();
 }
 
 void BotBuySeat::choose_faction(const std::string& player_faction, const std::string& forced_faction) {
@@ -100,28 +93,11 @@ void BotBuySeat::initialize(const std::string& player_faction, const std::string
 
 // ------------------------------------------------------------------ rounds
 
-void BotBuySeat::grant_round_income() {
-  income += EconomyRules::round_growth(_income_rounds, rules.income_per_round);
-  ++_income_rounds;
-  gold += income;
-  current_upgrade_cost = EconomyRules::round_upgrade_cost(current_upgrade_cost);
-}
-
 void BotBuySeat::reset_phase_uses() {
   used_skills.clear();
   free_rerolls_used = 0;
   blood_price_used = 0;
   buy_discount_used = false;
-}
-
-void BotBuySeat::restore_carapaces() {
-  for (BoardRow& row : unit_board) {
-    if (!row.is_object()) continue;
-    CardPtr card = card_of(text::trim(dict_str(row, "card_id", "")));
-    if (!card || !card->has_tag(CombatUnit::CARAPACE_TAG)) continue;
-    if (!row["statuses"].is_object()) row["statuses"] = Dict::object();
-    row["statuses"][CombatUnit::CARAPACE_UP] = true;
-  }
 }
 
 void BotBuySeat::bind_random_hero() {
@@ -135,7 +111,7 @@ void BotBuySeat::bind_random_hero() {
   hero_hp = bound_hero->max_health;
 }
 
-// ------------------------------------------------------------------ hero, skills, economy
+// ------------------------------------------------------------------ hero and skills
 
 void BotBuySeat::add_xp(int amount) {
   if (amount <= 0) return;
@@ -176,117 +152,6 @@ int BotBuySeat::get_modifier(const std::string& effect) const {
     if (dict_str(skill, "trigger", "") == "MODIFIER" && dict_str(skill, "effect", "") == effect)
       total += dict_int(skill, "value", 0);
   return total;
-}
-
-int BotBuySeat::get_max_tavern_tier() const { return std::max(1, static_cast<int>(tavern_upgrade_costs.size())); }
-
-void BotBuySeat::sync_upgrade_cost() { current_upgrade_cost = ShopRules::upgrade_cost_for(tavern_upgrade_costs, tavern_tier); }
-
-int BotBuySeat::upgrade_cost() const {
-  return ShopRules::effective_upgrade_cost(current_upgrade_cost, get_modifier("TAVERN_DISCOUNT"));
-}
-
-bool BotBuySeat::may_upgrade() const { return tavern_tier < get_max_tavern_tier() && current_upgrade_cost >= 0; }
-
-int BotBuySeat::guild_discount_for(const CardData* card, const std::vector<std::string>& board_ids) const {
-  std::vector<CardPtr> board_cards;
-  for (const std::string& id : board_ids)
-    if (CardPtr c = card_of(id)) board_cards.push_back(std::move(c));
-  return ShopRules::guild_discount(card, board_cards, buy_discount_used);
-}
-
-int BotBuySeat::blood_price_for(const CardData* card, int live_hp, const std::vector<std::string>& board_ids) const {
-  const HeroSkill skill = ShopRules::blood_price_skill(get_unlocked_passives());
-  const int left = ShopRules::blood_price_uses(skill) - blood_price_used;
-  return AIPolicy::blood_price_use(card, gold, live_hp, skill, left, board_ids);
-}
-
-void BotBuySeat::_maybe_freeze(const CardData* card, int hit_points) {
-  if (!is_smart() || shop_frozen) return;
-  if (BotBuyPlan::freeze_for(card, gold, income, hit_points, max_hero_hp)) shop_frozen = true;
-}
-
-void BotBuySeat::_upgrade_tavern(int cost) {
-  gold -= cost;
-  ++tavern_tier;
-  income += EconomyRules::INCOME_PER_TIER;
-  sync_upgrade_cost();
-  announce("upgrade_tavern", Dict{{"tavern_tier", tavern_tier}, {"income", income}, {"bot_id", participant_id}});
-}
-
-// ------------------------------------------------------------------ rows
-
-void BotBuySeat::release_general_offers() {
-  for (const std::string& id : general_offers) {
-    if (env.return_to_pool) {
-      env.return_to_pool(id, 1);
-    } else if (env.shared_pool) {
-      auto it = env.shared_pool->find(id);
-      if (it != env.shared_pool->end()) ++it->second;
-    }
-  }
-  general_offers.clear();
-}
-
-void BotBuySeat::fill_racial() {
-  racial_offers.clear();
-  const CardDatabase* cards = env.card_db();
-  if (!cards) return;
-  for (const CardPtr& c : cards->get_racial_cards_sorted(faction, ShopRules::RACIAL_SLOT_COUNT, tavern_tier))
-    racial_offers.push_back(c->id);
-}
-
-const std::vector<CardPtr>& BotBuySeat::neutral_cards() {
-  // The seat's own list, built again when its catalogue changes.
-  const CardDatabase* cards = env.card_db();
-  const size_t size = cards ? cards->all_cards().size() : 0;
-  if (cards != _neutral_cards_of || size != _neutral_cards_size) {
-    _neutral_cards = cards ? PoolDraw::neutral_shop_cards(*cards) : std::vector<CardPtr>{};
-    _neutral_cards_of = cards;
-    _neutral_cards_size = size;
-  }
-  return _neutral_cards;
-}
-
-bool BotBuySeat::draw_general_card() {
-  if (!env.shared_pool) return false;
-  const CardPtr drawn =
-      PoolDraw::draw_seeded(neutral_cards(), *env.shared_pool, ShopRules::general_max_level(tavern_tier), rng);
-  if (!drawn) return false;
-  general_offers.push_back(drawn->id);
-  return true;
-}
-
-void BotBuySeat::refresh_rows_after_upgrade(const std::function<bool()>& draw_one) {
-  fill_racial();
-  if (static_cast<int>(general_offers.size()) < ShopRules::general_slot_count(tavern_tier) && draw_one) draw_one();
-}
-
-void BotBuySeat::roll_rows(bool force, const std::function<bool()>& draw_one) {
-  fill_racial();
-  if (shop_frozen && !force) {
-    shop_frozen = false;
-    return;
-  }
-  release_general_offers();
-  const int count = ShopRules::general_slot_count(tavern_tier);
-  for (int i = 0; i < count; ++i)
-    if (!draw_one || !draw_one()) break;
-}
-
-int BotBuySeat::_cheapest_offer_cost(bool racial_only) const {
-  auto cheapest = [this](const std::vector<std::string>& row) {
-    int best = -1;
-    for (const std::string& id : row) {
-      CardPtr c = card_of(id);
-      if (!c || c->is_consumable) continue;
-      if (best < 0 || c->cost < best) best = c->cost;
-    }
-    return best;
-  };
-  int best = cheapest(racial_offers);
-  if (best < 0 && !racial_only && racial_offers.empty()) best = cheapest(general_offers);
-  return std::max(0, best);
 }
 
 // ------------------------------------------------------------------ board

@@ -1,9 +1,11 @@
 #pragma once
-// Everything one bot player owns during a match, as plain data with the seat
-// operations that need no service: economy, hero progress, skills, the two
-// tavern rows and the board rows. The Qt seat (AIController) is this record
-// plus its timers and service links; the off-screen buy turn works on the
-// record alone, so it runs in tests and benchmarks without an event loop.
+// What the screen keeps of one bot player during a match, as plain data: the
+// seat's values as the match model last gave them (gold, income, tier and
+// upgrade cost, hero progress, skills, the board rows), its difficulty and
+// its generator. The seat's buy turn is played only through commands on the
+// match model (BotSeatPlayer); the record follows the seat, and the combat
+// driver reads it for the fight fought on screen. The Qt seat (AIController)
+// is this record plus its timers and service links.
 //
 // What the record needs of the match services (the shared card pool, the
 // mutation pool, the comeback rule, the hub's announcements) it reaches
@@ -36,7 +38,6 @@ struct BotSeatRules {
   int starting_income = GameRules::DEFAULT_STARTING_INCOME;
   int income_per_round = GameRules::DEFAULT_INCOME_PER_ROUND;
   int starting_skill_points = GameRules::DEFAULT_STARTING_SKILL_POINTS;
-  std::vector<int> tavern_upgrade_costs = GameRules::DEFAULT_TAVERN_UPGRADE_COSTS;
   std::vector<int> hero_xp_thresholds = GameRules::DEFAULT_HERO_XP_THRESHOLDS;
   int max_hero_level = GameRules::MAX_HERO_LEVEL;
   // Skill points granted on reaching a level; 1 per level when unset.
@@ -44,16 +45,6 @@ struct BotSeatRules {
 };
 
 struct BotBuyEnv {
-  // GameManager.shared_card_pool; none: general draws find nothing.
-  CardPool* shared_pool = nullptr;
-  // GameManager.return_to_pool; unset: the copy goes straight back into shared_pool.
-  std::function<void(const std::string& card_id, int copies)> return_to_pool;
-  // MutationManager.get_random_options(count, owned_tags).
-  std::function<std::vector<Dict>(int count, const std::vector<std::string>& owned_tags)> mutation_options;
-  // Gives a unit the chosen mutation on a buy-phase board.
-  std::function<void(CombatEngine& engine, CombatUnit* unit, const std::string& mutation_id)> apply_mutation;
-  // CombatEffects' unlock effect of a passive skill (auras refreshed, an unlock effect fired).
-  std::function<void(CombatEngine& engine, int side, const Dict& skill)> on_skill_unlocked;
   // PlayerState.with_comeback(passives, level, hero_id).
   std::function<std::vector<Dict>(std::vector<Dict> passives, int level, const std::string& hero_id)> with_comeback;
   // EventBus.enemy_action_received(action_type, payload).
@@ -83,10 +74,8 @@ struct BotBuySeat {
 
   int gold = 0;
   int income = DEFAULT_INCOME;
-  int _income_rounds = 0;
   int tavern_tier = 1;
   int current_upgrade_cost = 5;
-  std::vector<int> tavern_upgrade_costs;
   std::string faction = CardData::FACTION_NEUTRAL;
   int skill_points = 0;
   std::string ai_difficulty = "normal";
@@ -104,8 +93,6 @@ struct BotBuySeat {
   std::vector<BoardRow> unit_board;
   std::vector<HeroSkill> unlocked_skills;
   std::vector<std::string> used_skills;
-  std::vector<std::string> racial_offers;
-  std::vector<std::string> general_offers;
   bool shop_frozen = false;
   int free_rerolls_used = 0;
   int blood_price_used = 0;
@@ -114,21 +101,14 @@ struct BotBuySeat {
   int _board_unit_count = 0;
   bool _buy_actions_done = false;
   bool _buy_running = false;
-  bool _buy_rush = false;
   bool _initialized = false;
   bool _buy_phase_prepared = false;
   int buy_turns_taken = 0;
   StrategyBuild build = Dict::object();
   std::vector<GiantProfile> rivals;
-  std::vector<int> tavern_schedule = AIPolicy::TAVERN_TIER_BY_ROUND;
-  int schedule_min_units = AIPolicy::UPGRADE_MIN_UNITS;
 
   BotSeatRules rules;
   BotBuyEnv env;
-  // What neutral_cards() answers, and the catalogue it was built from.
-  std::vector<CardPtr> _neutral_cards;
-  const CardDatabase* _neutral_cards_of = nullptr;
-  size_t _neutral_cards_size = 0;
 
   // ---- set-up
   // Trimmed and lower-cased; anything but the three difficulties is "normal".
@@ -147,43 +127,16 @@ struct BotBuySeat {
   bool is_easy() const { return ai_difficulty == "easy"; }
 
   // ---- rounds
-  void grant_round_income();
   void reset_phase_uses();
-  void restore_carapaces();
   // A royale seat keeps its hero; without one it binds a random catalogue hero.
   void bind_random_hero();
 
-  // ---- hero, skills, economy
+  // ---- hero and skills (what a fight on screen changes in the record)
   void add_xp(int amount);
   std::vector<Dict> get_unlocked_passives() const;
   std::vector<Dict> get_unlocked_actives(const std::string& phase) const;
   void mark_skill_used(const std::string& skill_id);
   int get_modifier(const std::string& effect) const;
-  int get_max_tavern_tier() const;
-  void sync_upgrade_cost();
-  // The upgrade cost after the tavern discount skills, and whether the bot may upgrade.
-  int upgrade_cost() const;
-  bool may_upgrade() const;
-  int guild_discount_for(const CardData* card, const std::vector<std::string>& board_ids) const;
-  int blood_price_for(const CardData* card, int live_hp, const std::vector<std::string>& board_ids) const;
-  void _maybe_freeze(const CardData* card, int hit_points);
-  // Pays, raises tier and income, syncs the cost and announces; the caller
-  // refreshes the rows.
-  void _upgrade_tavern(int cost);
-
-  // ---- rows
-  void release_general_offers();
-  void fill_racial();
-  // The weighted walk over the shoppable neutral cards with copies left in the
-  // shared pool; false when nothing can be drawn.
-  bool draw_general_card();
-  // Racial row for the tier; one general card more when the row is short.
-  void refresh_rows_after_upgrade(const std::function<bool()>& draw_one);
-  // Releases the general row and draws a new one, unless a frozen row is kept once.
-  void roll_rows(bool force, const std::function<bool()>& draw_one);
-  int _cheapest_offer_cost(bool racial_only) const;
-  // Shoppable neutral cards of the seat's catalogue, in its order.
-  const std::vector<CardPtr>& neutral_cards();
 
   // ---- board
   CardPtr card_of(const std::string& card_id) const;

@@ -136,26 +136,6 @@ void MatchWiring::wire_services() {
     QPointer<QWidget> root(_parts.scene_root ? _parts.scene_root : _notifications->parentWidget());
     _notifications->phase_banner_blocked = [root] { return root && SkillPickPopup::blocks_phase_banner(root); };
   }
-  if (_parts.match && _parts.match->match()) {
-    GameManagerLinks& links = _parts.match->match()->links();
-    // Every new duel bot drafts its mutations from the shop's table and applies them with the combat effects.
-    auto earlier = links.configure_bot;
-    links.configure_bot = [earlier](DuelBot& bot) {
-      if (earlier) earlier(bot);
-      AIControllerLinks l = bot.links();
-      // Drawn from the bot's own generator, which the match seeds.
-      QPointer<DuelBot> seat(&bot);
-      l.mutation_options = [seat](int count, const std::vector<std::string>& owned_tags) {
-        return MutationManager::get_random_options(count, owned_tags, [seat](int64_t lo, int64_t hi) -> int64_t {
-          return seat ? seat->rng.randi_range(lo, hi) : lo;
-        });
-      };
-      l.apply_mutation = [](CombatEngine& engine, CombatUnit* unit, const std::string& mutation_id) {
-        CombatEffects::apply_mutation(engine, unit, mutation_id);
-      };
-      bot.set_links(std::move(l));
-    };
-  }
 }
 
 void MatchWiring::fill_view_links(CombatViewLinks& links, VFXManager* vfx, AudioManager* audio, GameBoard* board) {

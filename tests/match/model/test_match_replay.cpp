@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "ai/model/bot_buy_turn_seat.h"
 #include "ai/model/bot_seat_player.h"
 #include "ai/model/headless_match.h"
 #include "ai/model/match_fights.h"
@@ -90,43 +89,6 @@ TEST(MatchBots, ABotsTurnEqualsItsCommandsGivenAsAPlayer) {
     EXPECT_GT(by_bot.seat(1).stats.units_bought, 0) << difficulty;
     EXPECT_EQ(bot.refused(), 0) << difficulty;
   }
-}
-
-// The duel bot's own seat record and a model seat keep the same purse over
-// rounds of income and upgrades: both take the rules' one definition of the
-// round's income, the upgrade cost with its discount and the cost table.
-TEST(MatchBots, ABotSeatsPurseFollowsTheModelsThroughRoundsAndUpgrades) {
-  MatchSetup setup = match_test::duel(31);
-  setup.rules = GameRules::from_dict(Dict{{"tavern_upgrade_costs", Dict::array({0, 4, 6})}, {"income_per_round", 2}});
-  MatchModel model(setup, catalogs(), match_test::scripted());
-  BotBuySeat bot;
-  bot.rules.starting_gold = setup.rules.starting_gold();
-  bot.rules.starting_income = setup.rules.starting_income();
-  bot.rules.income_per_round = setup.rules.income_per_round();
-  bot.rules.tavern_upgrade_costs = {0, 4, 6};
-  bot.initialize("", "humans", "normal");
-  for (int round = 1; round <= 7; ++round) {
-    ASSERT_EQ(model.state().phase, MatchPhase::BUY);
-    bot.grant_round_income();
-    const SeatEconomy& e = model.seat(1).economy;
-    EXPECT_EQ(bot.gold, e.gold) << "round " << round;
-    EXPECT_EQ(bot.income, e.income) << "round " << round;
-    EXPECT_EQ(bot.upgrade_cost(), model.seat(1).effective_upgrade_cost()) << "round " << round;
-    // Upgrade whenever the purse allows, on both.
-    const bool may = model.seat(1).may_upgrade(model.rules()) && e.gold >= model.seat(1).effective_upgrade_cost();
-    EXPECT_EQ(bot.may_upgrade() && bot.gold >= bot.upgrade_cost(), may) << "round " << round;
-    if (may) {
-      ASSERT_TRUE(model.apply(Command::upgrade(1)).ok());
-      bot._upgrade_tavern(bot.upgrade_cost());
-    }
-    EXPECT_EQ(bot.tavern_tier, e.tavern_tier) << "round " << round;
-    EXPECT_EQ(bot.gold, e.gold) << "round " << round;
-    EXPECT_EQ(bot.income, e.income) << "round " << round;
-    EXPECT_EQ(bot.upgrade_cost(), model.seat(1).effective_upgrade_cost()) << "round " << round;
-    ASSERT_TRUE(model.apply(Command::end_turn(0)).ok());
-    ASSERT_TRUE(model.apply(Command::end_turn(1)).ok());
-  }
-  EXPECT_GT(bot.tavern_tier, 2) << "the rounds reached more than one upgrade";
 }
 
 TEST(MatchBots, BotsFinishWholeMatchesWithoutRefusedCommands) {

@@ -45,7 +45,6 @@ class PhaseFlowEnv : public TableEnv {
     services->flow_links.show_warning = [this](const QString& text, double) { warnings << text; };
     services->flow_links.show_alert = [this](const QString& text, double) { alerts << text; };
     services->flow_links.play_vfx = [this](const std::string& id, QWidget* target) { vfx.push_back({id, target}); };
-    services->match()->links().configure_bot = [](DuelBot& bot) { bot.rng.set_seed(777); };
     host = std::make_unique<QWidget>();
     clock.attach_to(host.get());
     host->resize(1280, 720);

@@ -251,24 +251,11 @@ TEST_F(MatchWiringTest, HitFeedbackAndCardTextsGoToTheEffectOverlay) {
   EXPECT_FALSE(notifications->play_sfx);
 }
 
-TEST_F(MatchWiringTest, TheDuelBotDraftsAndAppliesRealMutations) {
+// The duel bot plays beside this set's own services, not whichever set was made first.
+TEST_F(MatchWiringTest, TheDuelBotPlaysBesideThisSetsServices) {
   mount_board();
   AIController* bot = qobject_cast<AIController*>(match()->ai_controller());
   ASSERT_TRUE(bot);
-  // The bot plays beside this set's own services, not whichever set was made first.
   EXPECT_EQ(bot->hero_holder(), services->heroes());
   EXPECT_EQ(bot->event_bus(), services->bus());
-  ASSERT_TRUE(bot->env.mutation_options);
-  ASSERT_TRUE(bot->env.apply_mutation);
-  const std::vector<Dict> options = bot->env.mutation_options(3, {});
-  ASSERT_EQ(options.size(), 3u);
-  for (const Dict& o : options) EXPECT_FALSE(dict_str(o, "id").empty());
-
-  CombatState state;
-  CombatEngine engine(state);
-  CardPtr data = cards.get_card(ids_of("humans", 1).front());
-  CombatUnit unit = CombatUnit::from_card_data(data, FactionDatabase::resolve_global(data->faction));
-  const int before = unit.max_health;
-  bot->env.apply_mutation(engine, &unit, "hp");
-  EXPECT_GT(unit.max_health, before);
 }
