@@ -393,6 +393,12 @@ void Program::wire_shop_and_cards() {
     });
   };
 
+  // With simplified effects a phase change never waits for the board's effects to end.
+  DisplaySettings& display = _display;
+  CombatLinks combat = match.driver()->combat_links();
+  combat.vfx_simplified = [&display] { return display.is_vfx_simplified(); };
+  match.driver()->set_combat_links(std::move(combat));
+
   // The drop zone's floating texts (a fusion's "Fused!") rise from the card.
   CardDropZone::links().float_text = [](CardUI* card, const QString& text, const QColor& colour) {
     if (card) card->show_floating_text(text, colour);
@@ -499,7 +505,8 @@ void Program::wire_results() {
   QWidget& window = _window;
   CardHoverTooltip* tooltip = _tooltip;
   RoyaleOnScreen& royale = *_royale;
-  match.flow_links.show_results = [&match, &scenes, &frames, &window, tooltip, &royale](GameBoard* board, bool victory) {
+  match.flow_links.show_results = [this, &match, &scenes, &frames, &window, tooltip, &royale](GameBoard* board,
+                                                                                              bool victory) {
     if (!board) return;
     CardPreviewPopup::close_now(&window);
     tooltip->hide_tooltip();
@@ -528,6 +535,10 @@ void Program::wire_results() {
       if (bus) Q_EMIT bus->match_ended();
     };
     links.start_match = [&scenes](const Dict& config) { scenes.start_game(config); };
+    // "Report a problem" opens the feedback form over the results.
+    links.open_feedback = [this, screen](const std::string& context) {
+      FeedbackDialog::open(screen, feedback_services(), context);
+    };
     screen->show_screen(victory);
   };
 }

@@ -26,13 +26,12 @@ struct CardMatchHooks {
   // The offline split: one buy-phase board operation on the card's unit.
   std::function<void(CardUI* card)> run_split;
 
-  // Event hub announcements.
-  std::function<void(const std::string& card_id, CardUI* card)> card_ui_ready;
-  std::function<void(const std::string& card_id)> card_ui_removed;
-
-  // Shop tap mode and buying.
+  // Shop tap mode and buying: a desktop click buys a tavern card at once;
+  // in tap mode, or while a card is selected, the tap goes to the shop's
+  // selection (select, buy into a slot, move, split or sell).
   std::function<bool()> has_tap_selection;
   std::function<void(CardUI* card)> buy_card;
+  std::function<void(CardUI* card)> tap_card;
 
   // Combat targeting.
   std::function<bool()> is_targeting;

@@ -490,20 +490,12 @@ void CardUI::_exit_tree() {
   _stop_hover_tooltip();
   if (preview_mode || id.empty()) return;
   if (hooks().popup_visible() && !hooks().popup_sticky() && hooks().popup_card_id() == id) hooks().hide_popup();
-  if (hooks().card_ui_removed) {
-    hooks().card_ui_removed(id);
-  } else if (EventBus* bus = CardServices::bus_of(this)) {
-    Q_EMIT bus->card_ui_removed(id);
-  }
+  if (EventBus* bus = CardServices::bus_of(this)) Q_EMIT bus->card_ui_removed(id);
 }
 
 void CardUI::_announce_ready() {
   if (preview_mode || id.empty()) return;
-  if (hooks().card_ui_ready) {
-    hooks().card_ui_ready(id, this);
-  } else if (EventBus* bus = CardServices::bus_of(this)) {
-    Q_EMIT bus->card_ui_ready(id, this);
-  }
+  if (EventBus* bus = CardServices::bus_of(this)) Q_EMIT bus->card_ui_ready(id, this);
 }
 
 void CardUI::_announce_clicked() {

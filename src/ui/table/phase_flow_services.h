@@ -77,6 +77,8 @@ class PhaseFlowServices : public QObject {
   std::vector<std::pair<CardDropZone*, ShopRowKind>> tavern_rows() const;
   // Buys the offer a tavern card shows (chosen_slot: the ally a consumable goes onto, or -1).
   void buy_shown_offer(CardUI* card, int chosen_slot);
+  // Lights the shop's tap selection and puts out the one before.
+  void show_tap_selection();
 
   std::unique_ptr<TaskPool> _pool;
   std::unique_ptr<EventBus> _bus;
@@ -95,4 +97,5 @@ class PhaseFlowServices : public QObject {
   PhaseFlowBoard* _screen_board = nullptr;  // owned by the board's holder
   QPointer<CombatTargeting> _targeting;
   QPointer<CombatView> _view;
+  QPointer<CardUI> _tap_selected;
 };

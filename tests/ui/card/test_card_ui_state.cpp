@@ -3,6 +3,8 @@
 
 #include "card_test_env.h"
 #include "combat/combat_unit.h"
+#include "match/event_bus.h"
+#include "ui/card/card_services.h"
 
 using CardUIState = CardEnv;
 
@@ -157,9 +159,15 @@ TEST_F(CardUIState, MarkingsAndTheirColours) {
 
 TEST_F(CardUIState, AnnouncesReadyOnEntryAndRemovedOnEveryExit) {
   std::vector<std::string> log;
-  CardUI::hooks().card_ui_ready = [&](const std::string& id, CardUI*) { log.push_back("ready " + id); };
-  CardUI::hooks().card_ui_removed = [&](const std::string& id) { log.push_back("removed " + id); };
+  EventBus bus;
+  QObject::connect(&bus, &EventBus::card_ui_ready,
+                   [&](const std::string& id, QObject*) { log.push_back("ready " + id); });
+  QObject::connect(&bus, &EventBus::card_ui_removed, [&](const std::string& id) { log.push_back("removed " + id); });
   QWidget a, b;
+  CardServices hub;
+  hub.bus = &bus;
+  hub.attach_to(&a);
+  hub.attach_to(&b);
   auto* w = new CardUI();
   w->setup(card("card_hum_militia"));
   EXPECT_TRUE(log.empty()) << "outside the tree nothing is announced";
