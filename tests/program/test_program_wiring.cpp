@@ -385,7 +385,7 @@ TEST_F(ProgramWiring, TheDropZonesFloatingTextRisesOnTheEffectOverlay) {
   const std::string key = place_squad("card_hum_militia", 1);
   CardUI* card = program->match().view()->card_by_key(key);
   ASSERT_TRUE(card);
-  const auto& float_text = CardDropZone::links().float_text;
+  const auto& float_text = program->match().drop_links().float_text;
   ASSERT_TRUE(float_text) << "the program leaves the drop zone's floating text unset";
 
   float_text(card, "Fused!", Qt::yellow);

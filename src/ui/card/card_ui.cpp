@@ -37,10 +37,7 @@ int int_or(const Dict& d, const char* key, int fallback) {
 
 }  // namespace
 
-CardMatchHooks& CardUI::hooks() {
-  static CardMatchHooks h;
-  return h;
-}
+const CardMatchHooks& CardUI::hooks() const { return CardMatchHooks::of(this); }
 
 CardUISignals* CardUI::signals_hub() {
   static CardUISignals* hub = new CardUISignals();
@@ -409,7 +406,7 @@ bool CardUI::event(QEvent* e) {
           if (!self) return;
           self->_refresh_outer_marks();
           self->_refresh_zone_chrome();
-          if (self->has_tag("invisible") && hooks().phase() != CardMatchHooks::COMBAT_PHASE) {
+          if (self->has_tag("invisible") && self->hooks().phase() != CardMatchHooks::COMBAT_PHASE) {
             self->_refresh_tag_visuals();
           }
           self->update();

@@ -18,7 +18,7 @@
 namespace {
 
 bool ignores_input(const CardUI* card) {
-  return card->preview_mode || card->is_dying() || CardUI::hooks().watch_only();
+  return card->preview_mode || card->is_dying() || card->hooks().watch_only();
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
     if (self && self->flow_links.show_warning) self->flow_links.show_warning(card_t(key, key), 1.2);
   };
   // Tap mode moves and splits a board card as a drag and the card's own split would.
-  shop.prefer_tap_actions = [] { return CardUI::hooks().tap_actions(); };
+  shop.prefer_tap_actions = [self] { return self && self->_card_hooks.hooks.tap_actions(); };
   shop.move_board_card = [self](int from_slot, int to_slot) {
     if (!self || !self->_board) return false;
     CardDropZone* zone = self->_board->player_zone;
@@ -272,8 +272,6 @@ CardUI* PhaseFlowServices::player_card(const std::string& key) const {
 
 PhaseFlowServices::~PhaseFlowServices() {
   if (_board) delete _board.data();
-  CardUI::hooks() = CardMatchHooks{};
-  CardDropZone::links() = DropZoneLinks{};
   _match.reset();
   _abilities.reset();
   _driver.reset();
@@ -291,7 +289,7 @@ CombatView* PhaseFlowServices::view() const { return _view.data(); }
 
 void PhaseFlowServices::wire_card_hooks() {
   QPointer<PhaseFlowServices> self(this);
-  CardMatchHooks& hooks = CardUI::hooks();
+  CardMatchHooks& hooks = _card_hooks.hooks;
   hooks.current_phase = [self] { return self ? phase_value(self->_match->current_phase) : CardMatchHooks::LOBBY; };
   hooks.is_combat_active = [self] { return self && self->_driver->is_combat_active(); };
   hooks.buy_card = [self](CardUI* card) {
@@ -312,7 +310,7 @@ void PhaseFlowServices::wire_card_hooks() {
     if (self && self->flow_links.show_warning) self->flow_links.show_warning(text, seconds);
   };
 
-  DropZoneLinks& drops = CardDropZone::links();
+  DropZoneLinks& drops = _drop_links.hooks;
   drops.current_phase = hooks.current_phase;
   drops.buy_card = [self](CardUI* card, CardDropZone* row, int preferred_slot) {
     if (!self || !self->_board || !card || !row) return;
@@ -345,6 +343,8 @@ void PhaseFlowServices::on_board_gone() {
 GameBoard* PhaseFlowServices::create_board() {
   auto* board = new GameBoard(MatchScreenServices{_bus.get(), _player.get(), _heroes.get(), _match.get()}, _card_services);
   _board = board;
+  _card_hooks.attach_to(board);
+  _drop_links.attach_to(board);
   auto* screen = new PhaseFlowBoard(board);
   _screen_board = screen;
   QPointer<PhaseFlowServices> self(this);
@@ -426,7 +426,7 @@ GameBoard* PhaseFlowServices::create_board() {
   TargetingArrow* arrow = TargetingArrow::create_on(board);
   auto* targeting = new CombatTargeting(_driver.get(), board, arrow, board);
   wire_targeting(board, targeting);
-  targeting->install();
+  targeting->install(&_card_hooks.hooks);
   _targeting = targeting;
   return board;
 }

@@ -104,9 +104,10 @@ TEST_F(CardUIState, OverlappingHoldsKeepOldNumbersUntilTheLastEnds) {
 
 TEST_F(CardUIState, CombatSnapshotGreysSpentLivingUnitsOverATween) {
   bool combat = true;
-  CardUI::hooks().is_combat_active = [&] { return combat; };
+  hooks().is_combat_active = [&] { return combat; };
   QWidget host;
   clock.attach_to(&host);
+  attach_hooks(&host);
   auto* w = new CardUI(&host);
   w->setup(card("card_hum_militia"));
   w->apply_combat_snapshot(Dict{{"attacks_left", 0}, {"health", 3}});
@@ -124,8 +125,9 @@ TEST_F(CardUIState, CombatSnapshotGreysSpentLivingUnitsOverATween) {
 
 TEST_F(CardUIState, InspirationSecondMarkDimsOnlyInCombatAfterAnAttack) {
   bool combat = true;
-  CardUI::hooks().is_combat_active = [&] { return combat; };
+  hooks().is_combat_active = [&] { return combat; };
   CardUI w;
+  attach_hooks(&w);
   w.setup(card("card_neu_twinblade"));
   ASSERT_EQ(w.max_attacks, 2);
   w.apply_combat_snapshot(Dict{{"attacks_left", 1}, {"tags", w.tags}});
@@ -190,14 +192,16 @@ TEST_F(CardUIState, SplitOnlyOnTheOwnBoardInTheBuyPhaseWithRoom) {
   int splits = 0;
   std::vector<Dict> intents;
   bool online = false;
-  CardUI::hooks().current_phase = [&] { return phase; };
-  CardUI::hooks().run_split = [&](CardUI*) { ++splits; };
-  CardUI::hooks().is_online_match = [&] { return online; };
-  CardUI::hooks().send_buy_intent = [&](const std::string& name, const Dict& p) {
+  hooks().current_phase = [&] { return phase; };
+  hooks().run_split = [&](CardUI*) { ++splits; };
+  hooks().is_online_match = [&] { return online; };
+  hooks().send_buy_intent = [&](const std::string& name, const Dict& p) {
     intents.push_back(Dict{{"intent", name}, {"payload", p}});
     return 1;
   };
   FakeZone board(CardZone::PLAYER_BOARD), shop(CardZone::SHOP);
+  attach_hooks(&board);
+  attach_hooks(&shop);
   auto* w = new CardUI(board.add_slot(0, 0));
   w->setup(card("card_hum_militia"));
   w->split_card();
