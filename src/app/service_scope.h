@@ -21,3 +21,21 @@ T* find_as(const QObject* from, const char* key) {
 }
 
 }  // namespace ServiceScope
+
+// A bundle of hooks (a plain struct with a SCOPE_KEY) that a widget tree
+// finds as it finds a service: its owner keeps the scope and attaches it to
+// the screens it makes. A widget outside every attached tree reads the empty
+// bundle, which answers as outside a match.
+template <class Hooks>
+class HookScope : public QObject {
+ public:
+  explicit HookScope(QObject* parent = nullptr) : QObject(parent) {}
+  Hooks hooks;
+  void attach_to(QObject* root) { ServiceScope::attach(root, Hooks::SCOPE_KEY, this); }
+  static const Hooks& of(const QObject* object) {
+    static const Hooks none;
+    // Only a HookScope<Hooks> is ever attached under this key.
+    auto* scope = static_cast<HookScope*>(ServiceScope::find(object, Hooks::SCOPE_KEY));
+    return scope ? scope->hooks : none;
+  }
+};

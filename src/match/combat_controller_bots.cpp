@@ -57,8 +57,7 @@ bool CombatController::_think_off_thread(BotBuySeat* bot, int side) {
   std::vector<SkillHandle> skills;
   if (difficulty != "easy") skills = CompiledSkill::compile_all(bot->get_unlocked_actives(CombatRules::PHASE_COMBAT));
   const uint32_t seed = bot->rng.next_u32();
-  const bool light = _combat.light_search && _combat.light_search();
-  const int width = light ? AIPolicy::LIGHT_REPLY_CANDIDATES : AIPolicy::REPLY_CANDIDATES;
+  const int width = AIPolicy::REPLY_CANDIDATES;
 
   if (!_pool) {
     if (!_own_pool) _own_pool = std::make_unique<SyncTaskPool>();

@@ -203,7 +203,6 @@ void GameManager::start_game(const MatchConfig& config) {
   match_config = config;
   _last_config = config;
   _last_result.reset();
-  if (_links.clear_story_report) _links.clear_story_report();
 
   _mode = config.mode.empty() ? MatchConfig::MODE_DUEL : config.mode;
   current_mode = config.online_server ? GameMode::MULTIPLAYER : GameMode::SINGLEPLAYER;
@@ -235,7 +234,6 @@ void GameManager::start_game(const MatchConfig& config) {
   }
 
   if (_links.set_match_active) _links.set_match_active(true);
-  if (_links.note_match_played) _links.note_match_played();
 
   picked_heroes.clear();
   if (_player) {
@@ -244,7 +242,6 @@ void GameManager::start_game(const MatchConfig& config) {
   }
 
   if (_links.royale_clear) _links.royale_clear(false);
-  if (_mode != MatchConfig::MODE_ONLINE_ROYALE && _links.online_royale_clear) _links.online_royale_clear();
 
   if (_player) _player->faction = config.resolved_player_faction();
   _local_player_ended_turn = false;
@@ -254,7 +251,6 @@ void GameManager::start_game(const MatchConfig& config) {
   if (_heroes) _heroes->clear_heroes();
 
   const std::string difficulty = config.ai_difficulty.empty() ? MatchConfig::DEFAULT_DIFFICULTY : config.ai_difficulty;
-  if (_links.clear_pending_buy_state) _links.clear_pending_buy_state();
   if (config.is_local_royale()) {
     free_duel_bot();
     if (_links.royale_setup_match) _links.royale_setup_match(match_config);
@@ -279,12 +275,6 @@ void GameManager::start_game(const MatchConfig& config) {
   if (config.story_battle) {
     if (_ai_controller) bot()->auto_buy_on_phase = false;
     apply_preselected_heroes();
-    if (_links.start_story_battle) {
-      QPointer<GameManager> self(this);
-      QTimer::singleShot(0, this, [self] {
-        if (self && self->match_active && self->_links.start_story_battle) self->_links.start_story_battle();
-      });
-    }
     return;
   }
 
@@ -558,11 +548,6 @@ std::string GameManager::buy_wait_text() const {
     const std::string fallback = "Fights {done}/{total}";
     return i18n ? i18n->t("ui.board.waiting_fights", values, fallback) : I18nManager::format(fallback, values);
   }
-  if (_links.online_royale_active && _links.online_royale_active() && _links.online_royale_waiting_fights &&
-      _links.online_royale_waiting_fights()) {
-    const std::string fallback = "Other fights…";
-    return i18n ? i18n->t("ui.board.waiting_fights_online", Dict::object(), fallback) : fallback;
-  }
   return "";
 }
 
@@ -595,7 +580,6 @@ void GameManager::start_combat_phase() {
     bot_complete_buy();
   }
   if (game_board()) game_board()->play_fallen_deaths();
-  if (_links.close_story_tavern) _links.close_story_tavern();
   // A purchase still flying lands before the fight is built from the board.
   if (_local_seat) _local_seat->land_flights();
   if (_bus) Q_EMIT _bus->ON_BUY_PHASE_END();
@@ -651,10 +635,7 @@ void GameManager::end_combat_phase() {
     if (!royale_finishes) start_buy_phase();
     return;
   }
-  if (match_config.story_battle && game_board()) {
-    if (_links.end_story_round) _links.end_story_round();
-    return;
-  }
+  if (match_config.story_battle && game_board()) return;
   if (game_board()) game_board()->play_fallen_deaths();
 
   if (fatigue > 0 && _player) {
@@ -704,7 +685,7 @@ void GameManager::on_game_over(bool won) {
 }
 
 void GameManager::send_offline_summary(bool won, const std::string& recorded_key) {
-  if ((_links.is_playback && _links.is_playback()) || watch_only()) return;
+  if (watch_only()) return;
   if (!_links.has_account || !_links.has_account() || !_links.send_offline_match) return;
   const std::vector<Dict> entries = _links.history_entries ? _links.history_entries() : std::vector<Dict>{};
   if (entries.empty()) return;
@@ -719,14 +700,7 @@ void GameManager::send_offline_summary(bool won, const std::string& recorded_key
 
 void GameManager::on_match_ended() {
   if (_links.history_abandon) _links.history_abandon();
-  if (_links.online_royale_watching && _links.online_royale_watching()) {
-    if (_links.online_royale_stop_watching) _links.online_royale_stop_watching();
-  } else if (_links.royale_watching && _links.royale_watching() && _links.royale_stop_watching) {
-    _links.royale_stop_watching();
-  }
-  if (is_online_match() && _links.leave_online_match) _links.leave_online_match();
-
-  if (_links.clear_pending_buy_state) _links.clear_pending_buy_state();
+  if (_links.royale_watching && _links.royale_watching() && _links.royale_stop_watching) _links.royale_stop_watching();
   match_active = false;
   _combat_starting = false;
   if (_links.set_match_active) _links.set_match_active(false);
@@ -753,7 +727,6 @@ void GameManager::on_match_ended() {
   free_duel_bot();
 
   if (_links.royale_clear) _links.royale_clear(true);
-  if (_links.online_royale_clear) _links.online_royale_clear();
   if (_heroes) _heroes->clear_heroes();
 
   if (_bus) _bus->change_phase(GamePhase::LOBBY);

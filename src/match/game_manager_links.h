@@ -69,23 +69,11 @@ struct GameManagerLinks {
   std::function<int()> royale_lobby_size;
 
   // ---- story battles
-  std::function<void()> start_story_battle;  // deferred by the lifecycle
-  std::function<void()> end_story_round;
-  std::function<void()> close_story_tavern;
   std::function<bool()> is_story_tavern;
-  std::function<void()> clear_story_report;
 
   // ---- online glue and the online client
   std::function<bool()> is_watch_only;
-  std::function<bool()> is_playback;
   std::function<int(const std::string& intent, const Dict& payload)> send_buy_intent;
-  std::function<void()> leave_online_match;
-  std::function<void()> clear_pending_buy_state;
-  std::function<bool()> online_royale_active;
-  std::function<bool()> online_royale_watching;
-  std::function<bool()> online_royale_waiting_fights;
-  std::function<void()> online_royale_stop_watching;
-  std::function<void()> online_royale_clear;
 
   // ---- local history (LocalHistory)
   // Begins recording an offline match; the new entry's id, "" when nothing is recorded.
@@ -100,7 +88,6 @@ struct GameManagerLinks {
   std::function<bool()> has_account;
   std::function<void()> clear_account_progress;
   std::function<bool(const Dict& summary)> send_offline_match;
-  std::function<void()> note_match_played;
 
   // ---- mobile behaviour and toasts
   std::function<void(bool active)> set_match_active;

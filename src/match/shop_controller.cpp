@@ -178,7 +178,6 @@ CardPtr ShopController::get_random_card_from_pool(int tier_limit) {
 void ShopController::on_tavern_upgraded() {
   const int tier = _player ? _player->tavern_tier : 1;
   if (_bus) Q_EMIT _bus->tavern_upgraded(tier);
-  if (_shop.play_ui_sound) _shop.play_ui_sound("sfx_upgrade_tavern");
   // On the match model the upgrade has drawn the seat's new offers already.
   if (on_model()) return;
   const CardDatabase* db = cards();
@@ -246,7 +245,6 @@ std::vector<int> ShopController::reserved_slots() const {
 }
 
 std::vector<int> ShopController::consumable_targets(const CardPtr& card) {
-  if (_shop.consumable_target_slots) return _shop.consumable_target_slots(card);
   // Asked on a throw-away board operation that changes nothing.
   std::vector<int> slots;
   const int s = side();
@@ -258,10 +256,6 @@ std::vector<int> ShopController::consumable_targets(const CardPtr& card) {
 }
 
 void ShopController::consume(const CardPtr& card, int chosen_slot) {
-  if (_shop.play_consumable) {
-    _shop.play_consumable(card, chosen_slot);
-    return;
-  }
   const int s = side();
   board_op([&](CombatEngine& engine) {
     const CombatUnit* chosen = chosen_slot >= 0 ? engine.state.unit_at(s, chosen_slot) : nullptr;
@@ -551,16 +545,13 @@ void ShopController::drop_all_previews() {
   while (!_previews.empty()) drop_preview(0, false);
 }
 
-bool ShopController::on_online_buy_answer(bool ok, const std::vector<Dict>& events) {
+bool ShopController::on_online_buy_answer(bool ok, const std::vector<Dict>& /*events*/) {
   if (_previews.empty()) return false;
   Preview& preview = _previews.front();
   preview.answered = true;
   const bool sounded = preview.sounded;
   if (preview.item) {
-    if (ok) {
-      preview.item_used = true;
-      if (_shop.present_buy_events) _shop.present_buy_events(events);
-    }
+    if (ok) preview.item_used = true;
     preview.item.reset();
   }
   if (!ok || !preview.has_ghost || preview.landed) drop_preview(0, ok);
@@ -590,7 +581,6 @@ void ShopController::on_frame() {
     }
     if (preview.has_ghost && !preview.landed && preview.lands_at <= t) {
       preview.landed = true;
-      if (_shop.play_slot_vfx) _shop.play_slot_vfx(preview.joins ? "merge_flash" : "card_land", preview.target_slot);
       if (preview.answered) {
         drop_preview(i, true);
         continue;

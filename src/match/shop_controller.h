@@ -61,25 +61,17 @@ struct ShopLinks {
   std::function<int()> local_side;  // 0 when unset
   // A bought unit has landed (play target or mutation draft prompts).
   std::function<void(const std::string& instance_key)> bought_unit_entered;
-  // The buy-phase hooks' consumable services; without them the shop asks
-  // the board operations itself.
-  std::function<std::vector<int>(const CardPtr& card)> consumable_target_slots;
-  std::function<void(const CardPtr& card, int chosen_slot)> play_consumable;
   std::function<void(int offer_id, const std::vector<int>& target_slots)> start_item_targeting;
   // The board's drop rules and the card's split (swap, merge, fuse, split).
   std::function<bool(int from_slot, int to_slot)> move_board_card;
   std::function<bool(int slot)> split_board_card;
-  // Server events of an accepted online item purchase, shown with the item lent as their source.
-  std::function<void(const std::vector<Dict>& events)> present_buy_events;
   // ---- online buy sync: sends and predicts; MatchLinks::send_intent when unset
   std::function<int(const std::string& intent, const Dict& args)> send_buy_intent;
   // ---- presentation
   std::function<bool()> prefer_tap_actions;
   std::function<void(const std::string& text)> show_warning;
-  std::function<void(const std::string& asset_key)> play_ui_sound;
   std::function<void(const CardPtr& card)> play_buy_sound;
   std::function<void(const CardPtr& card, const std::string& sound_key)> play_card_sound;
-  std::function<void(const std::string& effect_id, int board_slot)> play_slot_vfx;
 };
 
 class ShopController : public QObject {

@@ -151,7 +151,7 @@ Program::Program(const Options& options) : _patches(options.patches) {
 
   // A drag of a card or the targeting arrow is never a scroll.
   _drag_scroll = std::make_unique<TouchDragScroll>(&_window, &_display);
-  _drag_scroll->targeting = [] { return CardUI::hooks().targeting(); };
+  _drag_scroll->targeting = [&match = *_match] { return match.card_hooks().targeting(); };
   _drag_scroll->drag_and_drop_running = [&window = _window] {
     for (CardUI* card : window.findChildren<CardUI*>())
       if (card->is_dragging) return true;
@@ -315,9 +315,6 @@ Program::~Program() {
   _back_watch.reset();
   _mobile.reset();
   _drag_scroll.reset();
-  // The card hooks outlive the program; these read its display settings.
-  CardUI::hooks().is_touch_ui = nullptr;
-  CardUI::hooks().prefer_tap_actions = nullptr;
   // The session ends cleanly before the services the reports read go.
   if (_errors) _errors->stop();
   _window_watch.reset();
@@ -379,7 +376,7 @@ void Program::wire_shop_and_cards() {
   match.shop()->set_shop_links(std::move(shop));
 
   // A squad split on the card is one buy-phase board operation on its unit.
-  CardUI::hooks().run_split = [&match](CardUI* card) {
+  match.card_hooks().run_split = [&match](CardUI* card) {
     CombatController* driver = match.driver();
     if (!card || !driver) return;
     const int side = driver->local_side;
@@ -393,8 +390,14 @@ void Program::wire_shop_and_cards() {
     });
   };
 
+  // With simplified effects a phase change never waits for the board's effects to end.
+  DisplaySettings& display = _display;
+  CombatLinks combat = match.driver()->combat_links();
+  combat.vfx_simplified = [&display] { return display.is_vfx_simplified(); };
+  match.driver()->set_combat_links(std::move(combat));
+
   // The drop zone's floating texts (a fusion's "Fused!") rise from the card.
-  CardDropZone::links().float_text = [](CardUI* card, const QString& text, const QColor& colour) {
+  match.drop_links().float_text = [](CardUI* card, const QString& text, const QColor& colour) {
     if (card) card->show_floating_text(text, colour);
   };
 }
@@ -443,10 +446,10 @@ void Program::wire_card_inspection() {
   CardPreviewContent::Context& context = _preview->links.context;
   context.in_match = false;
   context.tally = [&match](const std::string& key) { return match.player() ? match.player()->tally_value(key) : 0; };
-  _tooltip->links.is_touch_ui = [] { return CardUI::hooks().touch_ui(); };
+  _tooltip->links.is_touch_ui = [&display] { return TouchHelpers::is_touch_ui(&display); };
   // The touch layout and tap actions follow the display settings; a long
   // press on a card's small widgets shows their text in the tap tooltip.
-  CardMatchHooks& touch = CardUI::hooks();
+  CardMatchHooks& touch = match.card_hooks();
   touch.is_touch_ui = [&display] { return TouchHelpers::is_touch_ui(&display); };
   touch.prefer_tap_actions = [&display] { return TouchHelpers::prefer_tap_actions(&display); };
   QWidget* window = &_window;
@@ -469,7 +472,7 @@ void Program::wire_card_inspection() {
   // A right click, a long press or a hover on any card reaches these.
   CardPreviewPopup* popup = _preview;
   CardHoverTooltip* tooltip = _tooltip;
-  CardMatchHooks& hooks = CardUI::hooks();
+  CardMatchHooks& hooks = match.card_hooks();
   hooks.show_preview = [popup, &match](CardUI* card, bool sticky) {
     if (!card || !card->card_data) return;
     popup->links.context.in_match = match.match() && match.match()->match_active;
@@ -483,6 +486,19 @@ void Program::wire_card_inspection() {
   hooks.hide_tooltip = [tooltip](CardUI* card) {
     if (!card || tooltip->card() == card) tooltip->hide_tooltip();
   };
+  // Cards outside a match screen (the menus, the collection) find the same
+  // inspection and touch hooks on the window.
+  CardMatchHooks& outside = _window_card_hooks.hooks;
+  outside.is_touch_ui = touch.is_touch_ui;
+  outside.prefer_tap_actions = touch.prefer_tap_actions;
+  outside.show_preview = hooks.show_preview;
+  outside.hide_preview = hooks.hide_preview;
+  outside.preview_visible = hooks.preview_visible;
+  outside.preview_sticky = hooks.preview_sticky;
+  outside.preview_card_id = hooks.preview_card_id;
+  outside.show_tooltip = hooks.show_tooltip;
+  outside.hide_tooltip = hooks.hide_tooltip;
+  _window_card_hooks.attach_to(&_window);
   // A language change refills a shown popup.
   QPointer<CardPreviewPopup> guard(popup);
   if (I18nManager* i18n = _content.i18n()) {
@@ -499,7 +515,8 @@ void Program::wire_results() {
   QWidget& window = _window;
   CardHoverTooltip* tooltip = _tooltip;
   RoyaleOnScreen& royale = *_royale;
-  match.flow_links.show_results = [&match, &scenes, &frames, &window, tooltip, &royale](GameBoard* board, bool victory) {
+  match.flow_links.show_results = [this, &match, &scenes, &frames, &window, tooltip, &royale](GameBoard* board,
+                                                                                              bool victory) {
     if (!board) return;
     CardPreviewPopup::close_now(&window);
     tooltip->hide_tooltip();
@@ -528,6 +545,10 @@ void Program::wire_results() {
       if (bus) Q_EMIT bus->match_ended();
     };
     links.start_match = [&scenes](const Dict& config) { scenes.start_game(config); };
+    // "Report a problem" opens the feedback form over the results.
+    links.open_feedback = [this, screen](const std::string& context) {
+      FeedbackDialog::open(screen, feedback_services(), context);
+    };
     screen->show_screen(victory);
   };
 }

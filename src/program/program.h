@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "ui/card/card_match_hooks.h"
 #include "app/audio_bus_layout.h"
 #include "app/audio_manager.h"
 #include "app/clock.h"
@@ -188,6 +189,9 @@ class Program {
   // then the cache and the packaged table serve.
   StrategyHints _hints;
   std::unique_ptr<PhaseFlowServices> _match;
+  // The inspection and touch hooks of the cards outside a match screen (the
+  // match's own bundle carries the same ones for its cards).
+  CardHooksScope _window_card_hooks;
   // The offline battle royale on the match screen; gone before the match services.
   std::unique_ptr<RoyaleOnScreen> _royale;
   StartChoices _start_choices;  // the last duel's choices, offered again after it

@@ -290,12 +290,12 @@ TEST(ProgramMainMenu, SettingsAndFeedbackFromTheMainMenu) {
 // The program's touch wiring: the card hooks follow the display settings, and
 // a status badge's long press reaches the tap tooltip over the window.
 TEST_F(ProgramSettings, TouchLayoutAndTapTooltipFollowTheProgramsSettings) {
-  EXPECT_FALSE(CardUI::hooks().touch_ui());
+  EXPECT_FALSE(program->match().card_hooks().touch_ui());
   program->display().handheld_override = true;
-  EXPECT_TRUE(CardUI::hooks().touch_ui());
-  EXPECT_FALSE(CardUI::hooks().tap_actions());
+  EXPECT_TRUE(program->match().card_hooks().touch_ui());
+  EXPECT_FALSE(program->match().card_hooks().tap_actions());
   program->display().set_touch_controls("tap");
-  EXPECT_TRUE(CardUI::hooks().tap_actions());
+  EXPECT_TRUE(program->match().card_hooks().tap_actions());
 
   Q_EMIT CardUI::signals_hub()->tap_tooltip_requested("Poison: loses 1 health at the start of each turn.", QPoint());
   auto* tip = TouchTooltip::of(&program->window());

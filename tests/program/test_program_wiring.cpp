@@ -33,6 +33,7 @@
 #include "../app/journal_player.h"
 #include "app/clock.h"
 #include "app/display_settings.h"
+#include "ui/settings/feedback_dialog.h"
 #include "data/i18n_manager.h"
 #include "combat/buy_board_ops.h"
 #include "combat/combat_engine.h"
@@ -385,7 +386,7 @@ TEST_F(ProgramWiring, TheDropZonesFloatingTextRisesOnTheEffectOverlay) {
   const std::string key = place_squad("card_hum_militia", 1);
   CardUI* card = program->match().view()->card_by_key(key);
   ASSERT_TRUE(card);
-  const auto& float_text = CardDropZone::links().float_text;
+  const auto& float_text = program->match().drop_links().float_text;
   ASSERT_TRUE(float_text) << "the program leaves the drop zone's floating text unset";
 
   float_text(card, "Fused!", Qt::yellow);
@@ -393,6 +394,19 @@ TEST_F(ProgramWiring, TheDropZonesFloatingTextRisesOnTheEffectOverlay) {
   ASSERT_TRUE(overlay);
   ASSERT_FALSE(overlay->texts().empty());
   EXPECT_EQ(overlay->texts().back().text, "Fused!");
+}
+
+// The combat driver asks the program's display settings whether a phase
+// change may skip waiting for the board's effects.
+TEST_F(ProgramWiring, TheDriverSkipsTheEffectHoldWithSimplifiedEffects) {
+  ASSERT_TRUE(start_duel());
+  const CombatLinks& links = program->match().driver()->combat_links();
+  ASSERT_TRUE(links.vfx_simplified) << "the program leaves the driver's effect quality unset";
+  program->display().set_vfx_quality(DisplaySettings::VFX_SIMPLIFIED, false);
+  EXPECT_TRUE(links.vfx_simplified());
+  EXPECT_DOUBLE_EQ(program->match().driver()->phase_fx_hold_sec(), 0.0);
+  program->display().set_vfx_quality(DisplaySettings::VFX_FULL, false);
+  EXPECT_FALSE(links.vfx_simplified());
 }
 
 TEST_F(ProgramWiring, TheBoardsCardsFollowTheProgramsEffectQuality) {
@@ -832,6 +846,19 @@ TEST_F(ProgramWiring, ADuelEndsOnTheResultsScreenAndPlayAgainStartsANewOne) {
   EXPECT_EQ(dict_str(stats->final_board[0], "card_id"), "card_hum_militia");
   EXPECT_DOUBLE_EQ(results->content_opacity(), 1.0);
   program->window().grab().save(QString::fromStdString(shot_dir()) + "/results_after_duel_1280x720.png");
+
+  // The results offer the feedback form, and it opens over them.
+  auto* feedback = results->findChild<QPushButton*>("FeedbackButton");
+  ASSERT_TRUE(feedback && feedback->isVisible()) << "the results offer no feedback form";
+  feedback->click();
+  step(20);
+  auto* form = program->window().findChild<FeedbackDialog*>("FeedbackDialog");
+  ASSERT_TRUE(form) << "the feedback button opened nothing";
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(form->context(), "result");
+  program->window().grab().save(QString::fromStdString(shot_dir()) + "/results_feedback_1280x720.png");
+  form->close_form();
+  step(2);
 
   QPointer<GameBoard> old_board(board);
   auto* again = results->findChild<QPushButton*>("PlayAgainButton");
@@ -1280,6 +1307,25 @@ class ProgramOnStage : public ProgramWiring {
   QPoint on_window(const QWidget* w) {
     return view().to_window(QPointF(in_stage(w).center())).toPoint();
   }
+  // Taps the middle of a widget with the pointer on the window, as a finger would.
+  void tap(const QWidget* w) {
+    ASSERT_TRUE(w);
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, on_window(w));
+    step();
+  }
+  // The card a tavern row shows in a slot.
+  CardUI* offer_card(ShopRowKind kind, int slot) {
+    GameBoard* board = program->match().board();
+    CardDropZone* row = kind == ShopRowKind::RACIAL ? board->racial_zone : board->shop_zone;
+    return row->get_card_in_slot(row->get_slots()[size_t(slot)]);
+  }
+  // The player's seat took a command of this kind last, and the screen shows the seat.
+  void expect_command(CommandKind kind, const std::string& where) {
+    const std::optional<CommandKind> last = last_seat_command();
+    ASSERT_TRUE(last) << where;
+    EXPECT_EQ(*last, kind) << where << ": " << command_name(*last);
+    expect_screen_shows_seat(where);
+  }
 };
 
 TEST(StageViewSize, TheShortSideKeepsTheDesignSize) {
@@ -1454,16 +1500,6 @@ TEST_F(ProgramOnStage, EveryTavernActionIsACommandOfThePlayersSeatAndTheScreenSh
   CardDropZone* zone = board->player_zone;
   auto slot_widget = [zone](int i) { return zone->get_slots()[size_t(i)]; };
   auto card_in = [zone](int i) { return zone->get_card_in_slot(zone->get_slots()[size_t(i)]); };
-  auto offer_card = [board](ShopRowKind kind, int slot) -> CardUI* {
-    CardDropZone* row = kind == ShopRowKind::RACIAL ? board->racial_zone : board->shop_zone;
-    return row->get_card_in_slot(row->get_slots()[size_t(slot)]);
-  };
-  auto expect_command = [this](CommandKind kind, const std::string& where) {
-    const std::optional<CommandKind> last = last_seat_command();
-    ASSERT_TRUE(last) << where;
-    EXPECT_EQ(*last, kind) << where << ": " << command_name(*last);
-    expect_screen_shows_seat(where);
-  };
 
   // Bought by dragging an offer onto a slot: twice the militia, once another unit.
   const auto [kind, offer] = offer_of("card_hum_militia");
@@ -1541,6 +1577,76 @@ TEST_F(ProgramOnStage, EveryTavernActionIsACommandOfThePlayersSeatAndTheScreenSh
   step();
   expect_command(CommandKind::UNLOCK_SKILL, "a skill learnt");
   save("seat_actions_1280x720");
+}
+
+// With tap controls on a handheld screen a first tap selects a card (lit as
+// a friendly target) and the second says where it goes: a tavern card then a
+// slot buys into that slot, an own card then a slot moves it, the selected
+// squad tapped again splits, an own card then the tavern sells it. Each is a
+// command of the player's seat.
+TEST_F(ProgramOnStage, TapModeSelectsACardAndTheNextTapBuysMovesSplitsOrSellsIt) {
+  show_at({1280, 720});
+  program->display().handheld_override = true;
+  program->display().set_touch_controls("tap");
+  GameBoard* board = start_duel("humans", 40);
+  ASSERT_TRUE(board);
+  put_off_skill_offer(board);
+  ShopController* shop = program->match().shop();
+  CardDropZone* zone = board->player_zone;
+  auto slot_widget = [zone](int i) { return zone->get_slots()[size_t(i)]; };
+  auto card_in = [zone](int i) { return zone->get_card_in_slot(zone->get_slots()[size_t(i)]); };
+
+  // A tavern card, then an empty slot: bought into that slot.
+  const auto [kind, offer] = offer_of("card_hum_militia");
+  ASSERT_GE(offer, 0);
+  CardUI* picked = offer_card(kind, offer);
+  const int gold = seat().economy.gold;
+  tap(picked);
+  EXPECT_TRUE(shop->has_tap_selection()) << "the tap did not select the tavern card";
+  EXPECT_EQ(seat().economy.gold, gold) << "the first tap bought at once";
+  ASSERT_TRUE(picked);
+  EXPECT_TRUE(picked->highlight_visible()) << "the selection is not lit";
+  EXPECT_EQ(picked->highlight_color(), CardUI::TARGET_HIGHLIGHT_FRIENDLY);
+  tap(slot_widget(3));
+  step(30);
+  EXPECT_FALSE(shop->has_tap_selection());
+  expect_command(CommandKind::BUY, "tapped into slot 3");
+  ASSERT_TRUE(card_in(3)) << "the purchase did not land in the tapped slot";
+
+  // A second copy tapped onto the first joins its squad.
+  const auto [kind2, offer2] = offer_of("card_hum_militia");
+  ASSERT_GE(offer2, 0);
+  tap(offer_card(kind2, offer2));
+  tap(card_in(3));
+  step(30);
+  expect_command(CommandKind::BUY, "tapped onto its squad");
+  ASSERT_TRUE(card_in(3));
+  EXPECT_EQ(card_in(3)->stack_count, 2);
+
+  // The own squad, then an empty slot: moved there.
+  tap(card_in(3));
+  ASSERT_TRUE(shop->has_tap_selection());
+  tap(slot_widget(6));
+  expect_command(CommandKind::MOVE, "tapped to slot 6");
+  ASSERT_TRUE(card_in(6));
+  EXPECT_FALSE(card_in(3));
+
+  // The selected squad tapped again: split.
+  tap(card_in(6));
+  tap(card_in(6));
+  step(10);
+  expect_command(CommandKind::SPLIT, "tapped twice");
+  EXPECT_EQ(units_of("card_hum_militia"), 2);
+  EXPECT_FALSE(shop->has_tap_selection());
+
+  // An own card, then the tavern: sold.
+  tap(card_in(6));
+  tap(board->shop_zone);
+  step(5);
+  expect_command(CommandKind::SELL, "tapped onto the tavern");
+  EXPECT_EQ(units_of("card_hum_militia"), 1);
+  program->window().grab().save(QString::fromStdString(shot_dir()) + "/tap_mode_after_sale_1280x720.png");
+  program->display().handheld_override.reset();
 }
 
 TEST_F(ProgramOnStage, SmallAndLargeWindowsStretchTheWholeScreen) {

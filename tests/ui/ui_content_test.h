@@ -19,6 +19,7 @@
 #include "data/i18n_manager.h"
 #include "ui/card/card_art_manager.h"
 #include "ui/card/card_ui.h"
+#include "ui/table/drop_zone_links.h"
 
 class UiContentTest : public ::testing::Test {
  protected:
@@ -44,13 +45,21 @@ class UiContentTest : public ::testing::Test {
     Content::set_factions(&factions);
     Content::set_heroes(&heroes);
     art = std::make_unique<ArtManager>(false);
-    CardUI::hooks() = CardMatchHooks{};
   }
   void tear_down_content() {
-    CardUI::hooks() = CardMatchHooks{};
     Content::clear();
     std::filesystem::remove_all(user_dir);
   }
+
+  // The card hooks and drop-zone links a test fills, found by what it attaches them to.
+  CardMatchHooks& hooks() { return card_hooks_scope.hooks; }
+  DropZoneLinks& drop_links() { return drop_links_scope.hooks; }
+  void attach_hooks(QObject* root) {
+    card_hooks_scope.attach_to(root);
+    drop_links_scope.attach_to(root);
+  }
+  CardHooksScope card_hooks_scope;
+  DropZoneLinksScope drop_links_scope;
 
   FrameClock clock;
   std::filesystem::path user_dir;

@@ -53,7 +53,6 @@ class VfxShots : public VfxEnv {
     Content::set_factions(&factions);
     art = std::make_unique<ArtManager>(false);
     art->attach_to(host.get());
-    CardUI::hooks() = CardMatchHooks{};
     backdrop = new Backdrop(host.get());
     backdrop->setGeometry(host->rect());
     backdrop->lower();

@@ -1,18 +1,25 @@
 #pragma once
 // What a card widget asks of the match services (phase, combat driver, shop,
-// online client, event hub, inspection popup, toasts). The match
-// screen fills these once it exists; unset entries answer as outside a match,
-// so cards work in menus, galleries and tests without the services.
+// online client, inspection popup, toasts). The match services own one
+// bundle and attach it to each match screen they make; the program attaches
+// another (inspection and touch) to its window. A card reads the bundle
+// nearest up its parents; unset entries answer as outside a match, so cards
+// work in menus, galleries and tests without the services.
 #include <QString>
 #include <functional>
 #include <string>
 
+#include "app/service_scope.h"
 #include "core/dict_fwd.h"
 
 class CardUI;
 class QWidget;
 
 struct CardMatchHooks {
+  static constexpr const char* SCOPE_KEY = "quorval_card_match_hooks";
+  // The bundle attached nearest to the object; the empty one outside any.
+  static const CardMatchHooks& of(const QObject* object) { return HookScope<CardMatchHooks>::of(object); }
+
   // The values of GameManager's phases, as on the event hub.
   enum Phase { LOBBY = 0, HERO_DRAFT = 1, BUY_PHASE = 2, COMBAT_PHASE = 3 };
 
@@ -26,13 +33,12 @@ struct CardMatchHooks {
   // The offline split: one buy-phase board operation on the card's unit.
   std::function<void(CardUI* card)> run_split;
 
-  // Event hub announcements.
-  std::function<void(const std::string& card_id, CardUI* card)> card_ui_ready;
-  std::function<void(const std::string& card_id)> card_ui_removed;
-
-  // Shop tap mode and buying.
+  // Shop tap mode and buying: a desktop click buys a tavern card at once;
+  // in tap mode, or while a card is selected, the tap goes to the shop's
+  // selection (select, buy into a slot, move, split or sell).
   std::function<bool()> has_tap_selection;
   std::function<void(CardUI* card)> buy_card;
+  std::function<void(CardUI* card)> tap_card;
 
   // Combat targeting.
   std::function<bool()> is_targeting;
@@ -77,3 +83,5 @@ struct CardMatchHooks {
     if (hide_tooltip) hide_tooltip(card);
   }
 };
+
+using CardHooksScope = HookScope<CardMatchHooks>;

@@ -187,7 +187,8 @@ void CardStrikeAnim::strike(QRectF target_global, std::function<void()> landed) 
   const QPointF start_global = _card->mapToGlobal(QPoint(0, 0));
   _size = usable(_card->size());
 
-  QWidget* host = CardUI::hooks().flight_host ? CardUI::hooks().flight_host() : nullptr;
+  const CardMatchHooks& hooks = _card->hooks();
+  QWidget* host = hooks.flight_host ? hooks.flight_host() : nullptr;
   if (!host && _card->window() != _card) host = _card->window();
   if (!host) host = _card->parentWidget();
   if (host != _card->parentWidget()) _card->setParent(host);

@@ -37,10 +37,7 @@ int int_or(const Dict& d, const char* key, int fallback) {
 
 }  // namespace
 
-CardMatchHooks& CardUI::hooks() {
-  static CardMatchHooks h;
-  return h;
-}
+const CardMatchHooks& CardUI::hooks() const { return CardMatchHooks::of(this); }
 
 CardUISignals* CardUI::signals_hub() {
   static CardUISignals* hub = new CardUISignals();
@@ -409,7 +406,7 @@ bool CardUI::event(QEvent* e) {
           if (!self) return;
           self->_refresh_outer_marks();
           self->_refresh_zone_chrome();
-          if (self->has_tag("invisible") && hooks().phase() != CardMatchHooks::COMBAT_PHASE) {
+          if (self->has_tag("invisible") && self->hooks().phase() != CardMatchHooks::COMBAT_PHASE) {
             self->_refresh_tag_visuals();
           }
           self->update();
@@ -490,20 +487,12 @@ void CardUI::_exit_tree() {
   _stop_hover_tooltip();
   if (preview_mode || id.empty()) return;
   if (hooks().popup_visible() && !hooks().popup_sticky() && hooks().popup_card_id() == id) hooks().hide_popup();
-  if (hooks().card_ui_removed) {
-    hooks().card_ui_removed(id);
-  } else if (EventBus* bus = CardServices::bus_of(this)) {
-    Q_EMIT bus->card_ui_removed(id);
-  }
+  if (EventBus* bus = CardServices::bus_of(this)) Q_EMIT bus->card_ui_removed(id);
 }
 
 void CardUI::_announce_ready() {
   if (preview_mode || id.empty()) return;
-  if (hooks().card_ui_ready) {
-    hooks().card_ui_ready(id, this);
-  } else if (EventBus* bus = CardServices::bus_of(this)) {
-    Q_EMIT bus->card_ui_ready(id, this);
-  }
+  if (EventBus* bus = CardServices::bus_of(this)) Q_EMIT bus->card_ui_ready(id, this);
 }
 
 void CardUI::_announce_clicked() {

@@ -108,8 +108,8 @@ class CardUI : public QWidget {
   // art of the screen that makes it (owner) before setup reads any art.
   void adopt_services_of(const QObject* owner);
 
-  // The match services as the card sees them; shared by all cards.
-  static CardMatchHooks& hooks();
+  // The match services as the card sees them: the hooks attached nearest up its parents.
+  const CardMatchHooks& hooks() const;
   static CardUISignals* signals_hub();
   static QString tier_numeral(int tier);
 

@@ -18,7 +18,7 @@
 namespace {
 
 bool ignores_input(const CardUI* card) {
-  return card->preview_mode || card->is_dying() || CardUI::hooks().watch_only();
+  return card->preview_mode || card->is_dying() || card->hooks().watch_only();
 }
 
 }  // namespace
@@ -144,8 +144,10 @@ void CardUI::mouseReleaseEvent(QMouseEvent* event) {
 void CardUI::_buy_phase_tap() {
   CardZone* z = enclosing_zone();
   if (!z || z->zone_type() == CardZone::ENEMY_BOARD) return;
-  // Tap mode belongs to the shop's selection, which no card tap reaches yet.
-  if (hooks().tap_actions() || hooks().tap_selection()) return;
+  if (hooks().tap_actions() || hooks().tap_selection()) {
+    if (hooks().tap_card) hooks().tap_card(this);
+    return;
+  }
   if (z->zone_type() == CardZone::SHOP && hooks().buy_card) hooks().buy_card(this);
 }
 

@@ -24,7 +24,7 @@ void LongPress::press(QMouseEvent* event) {
   _fired = false;
   _point = event->position().toPoint();
   _timer->start();
-  if (CardUI::hooks().touch_ui()) event->accept(); else event->ignore();
+  if (CardMatchHooks::of(this).touch_ui()) event->accept(); else event->ignore();
 }
 
 void LongPress::move(QMouseEvent* event) {

@@ -40,7 +40,7 @@ void StatusIcon::setup(const std::string& key, bool granted, bool active, const 
   _count = count;
   _tooltip = tooltip;
   setObjectName(QString::fromStdString("Status_" + key));
-  setToolTip(CardUI::hooks().touch_ui() ? QString() : tooltip);
+  setToolTip(CardMatchHooks::of(this).touch_ui() ? QString() : tooltip);
   load_art();
   UIAssetManager* assets = UIAssetManager::of(this);
   if (!_subscribed && assets) {

@@ -54,10 +54,7 @@ void DropSlot::resizeEvent(QResizeEvent* event) {
 
 // ---------------------------------------------------------------- zone
 
-DropZoneLinks& CardDropZone::links() {
-  static DropZoneLinks l;
-  return l;
-}
+const DropZoneLinks& CardDropZone::links() const { return DropZoneLinks::of(this); }
 
 CardDropZone::CardDropZone(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -285,7 +282,7 @@ void CardDropZone::leaveEvent(QEvent* event) {
 // ---------------------------------------------------------------- zone tap
 
 void CardDropZone::mousePressEvent(QMouseEvent* event) {
-  bool tap_mode = links().has_tap_selection ? links().has_tap_selection() : CardUI::hooks().tap_selection();
+  bool tap_mode = links().has_tap_selection ? links().has_tap_selection() : CardMatchHooks::of(this).tap_selection();
   if (event->button() == Qt::LeftButton && _is_buy_phase() && !_is_watch_only() && tap_mode &&
       links().handle_zone_tap && links().handle_zone_tap(this, event->position().toPoint())) {
     event->accept();
@@ -295,14 +292,14 @@ void CardDropZone::mousePressEvent(QMouseEvent* event) {
 }
 
 bool CardDropZone::_is_buy_phase() const {
-  int phase = links().current_phase ? links().current_phase() : CardUI::hooks().phase();
+  int phase = links().current_phase ? links().current_phase() : CardMatchHooks::of(this).phase();
   return phase == CardMatchHooks::BUY_PHASE;
 }
 
 bool CardDropZone::_is_online() const {
-  return CardUI::hooks().intents();
+  return CardMatchHooks::of(this).intents();
 }
 
 bool CardDropZone::_is_watch_only() const {
-  return CardUI::hooks().watch_only();
+  return CardMatchHooks::of(this).watch_only();
 }

@@ -52,8 +52,8 @@ class CardDropZone : public QWidget, public CardZone {
   explicit CardDropZone(QWidget* parent = nullptr);
   ~CardDropZone() override;
 
-  // Shared by every zone; the match screen fills it.
-  static DropZoneLinks& links();
+  // What the match services give the zone: the links attached nearest up its parents.
+  const DropZoneLinks& links() const;
 
   // ---- set-up
   void set_zone_type(ZoneType type);

@@ -126,7 +126,7 @@ void CardDropZone::_swap_or_place(CardUI* dragged, DropSlot* target_slot, int fu
       if (!fused.empty()) dragged->is_dragging = false;
       int sent = -1;
       if (links().send_buy_intent) sent = links().send_buy_intent("move", args);
-      else if (CardUI::hooks().send_buy_intent) sent = CardUI::hooks().send_buy_intent("move", args);
+      else if (CardMatchHooks::of(this).send_buy_intent) sent = CardMatchHooks::of(this).send_buy_intent("move", args);
       if (sent >= 0 && !fused.empty()) _float_fused(fused);
     }
     return;

@@ -49,7 +49,7 @@ CombatTargeting::~CombatTargeting() = default;
 
 CardUI* CombatTargeting::attacker() const { return _attacker.data(); }
 
-void CombatTargeting::install() {
+void CombatTargeting::install(CardMatchHooks* card_hooks) {
   QPointer<CombatTargeting> self(this);
   if (_driver) {
     CombatLinks cl = _driver->combat_links();
@@ -63,12 +63,13 @@ void CombatTargeting::install() {
     };
     _driver->set_combat_links(std::move(cl));
   }
-  CardMatchHooks& hooks = CardUI::hooks();
-  hooks.is_targeting = [self] { return self && self->_arrow && self->_arrow->is_targeting; };
-  hooks.is_valid_target = [self](CardUI* card) { return self && self->is_valid_target(card); };
-  hooks.clear_targeting = [self] {
-    if (self) self->_clear_targeting_state();
-  };
+  if (card_hooks) {
+    card_hooks->is_targeting = [self] { return self && self->_arrow && self->_arrow->is_targeting; };
+    card_hooks->is_valid_target = [self](CardUI* card) { return self && self->is_valid_target(card); };
+    card_hooks->clear_targeting = [self] {
+      if (self) self->_clear_targeting_state();
+    };
+  }
   if (EventBus* bus = _board ? _board->services().bus.data() : nullptr)
     connect(bus, &EventBus::card_clicked, this, [this](QObject* card) { _on_card_clicked(qobject_cast<CardUI*>(card)); });
 }
@@ -229,7 +230,7 @@ void CombatTargeting::begin_arrow(QWidget* source, const std::vector<QWidget*>& 
   _valid.assign(valid.begin(), valid.end());
   if (!_arrow) return;
   QPointF origin = QRectF(source->mapToGlobal(QPoint(0, 0)), QSizeF(source->size())).center();
-  bool tap = links.prefer_tap_actions ? links.prefer_tap_actions() : CardUI::hooks().tap_actions();
+  bool tap = links.prefer_tap_actions ? links.prefer_tap_actions() : CardMatchHooks::of(_board).tap_actions();
   _arrow->begin_targeting(origin, valid, tap || always_sticky);
   std::vector<QWidget*> friendly;
   if (_board) {
@@ -536,7 +537,7 @@ void CombatTargeting::_on_card_clicked(CardUI* card) {
 
 void CombatTargeting::show_toast(const QString& text, double seconds) {
   if (links.show_warning) links.show_warning(text, seconds);
-  else if (CardUI::hooks().show_warning) CardUI::hooks().show_warning(text, seconds);
+  else if (CardMatchHooks::of(_board).show_warning) CardMatchHooks::of(_board).show_warning(text, seconds);
 }
 
 void CombatTargeting::_warn_rejection(const std::string& code) {

@@ -24,6 +24,7 @@
 #include "core/dict.h"
 
 class CardUI;
+struct CardMatchHooks;
 class CombatController;
 class GameBoard;
 class HeroUI;
@@ -63,8 +64,9 @@ class CombatTargeting : public QObject {
 
   CombatTargetingLinks links;
 
-  // Connects the driver's targeting links, the card hooks and the hub's card clicks.
-  void install();
+  // Connects the driver's targeting links, the card hooks (when given: the
+  // bundle the board's cards read) and the hub's card clicks.
+  void install(CardMatchHooks* card_hooks = nullptr);
 
   // Entry points (Part of the driver's targeting).
   bool begin_attack(CardUI* attacker);

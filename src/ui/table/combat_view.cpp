@@ -333,9 +333,9 @@ void CombatView::until_landed(QPointer<CardUI> card, int frames_left, Done fn) {
   after_frames(1, [this, card, frames_left, fn] { until_landed(card, frames_left - 1, fn); });
 }
 
-int CombatView::phase() const { return links.current_phase ? links.current_phase() : CardUI::hooks().phase(); }
+int CombatView::phase() const { return links.current_phase ? links.current_phase() : CardMatchHooks::of(this).phase(); }
 
-bool CombatView::in_combat() const { return _driver ? _driver->is_combat_active() : CardUI::hooks().combat_active(); }
+bool CombatView::in_combat() const { return _driver ? _driver->is_combat_active() : CardMatchHooks::of(this).combat_active(); }
 
 // ---------------------------------------------------------------- effects
 

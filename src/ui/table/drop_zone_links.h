@@ -2,9 +2,10 @@
 // What the drop zones ask of the match services: the shop's purchase and
 // sale, the combat driver's board operations, online sync's intents, the
 // shop's tap mode, the player's sell modifier, toasts and floating texts.
-// The match screen fills it once; an unset entry answers as no match would
-// (nothing bought, sold or run), and the phase, online and watch questions
-// fall back to the card widgets' hooks.
+// The match services own one bundle and attach it to each match screen they
+// make; a zone reads the bundle nearest up its parents. An unset entry
+// answers as no match would (nothing bought, sold or run), and the phase,
+// online and watch questions fall back to the card hooks found there.
 #include <QColor>
 #include <QPoint>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_scope.h"
 #include "core/dict_fwd.h"
 
 class CardDropZone;
@@ -19,6 +21,10 @@ class CardUI;
 class CombatEngine;
 
 struct DropZoneLinks {
+  static constexpr const char* SCOPE_KEY = "quorval_drop_zone_links";
+  // The bundle attached nearest to the object; the empty one outside any.
+  static const DropZoneLinks& of(const QObject* object) { return HookScope<DropZoneLinks>::of(object); }
+
   using BoardOp = std::function<void(CombatEngine&)>;
 
   std::function<int()> current_phase;
@@ -41,3 +47,5 @@ struct DropZoneLinks {
   std::function<void(const QString& text, double seconds)> show_info;
   std::function<void(CardUI* card, const QString& text, const QColor& colour)> float_text;
 };
+
+using DropZoneLinksScope = HookScope<DropZoneLinks>;

@@ -185,13 +185,13 @@ double GameBoard::gold_hold_sec() const {
 
 int GameBoard::current_phase() const {
   if (links.current_phase) return links.current_phase();
-  return CardUI::hooks().phase();
+  return CardMatchHooks::of(this).phase();
 }
 
-bool GameBoard::_touch() const { return links.is_touch_ui ? links.is_touch_ui() : CardUI::hooks().touch_ui(); }
+bool GameBoard::_touch() const { return links.is_touch_ui ? links.is_touch_ui() : CardMatchHooks::of(this).touch_ui(); }
 bool GameBoard::_story_tavern() const { return links.is_story_tavern && links.is_story_tavern(); }
 bool GameBoard::_watching() const {
-  return links.is_watch_only ? links.is_watch_only() : CardUI::hooks().watch_only();
+  return links.is_watch_only ? links.is_watch_only() : CardMatchHooks::of(this).watch_only();
 }
 
 QWidget* GameBoard::member(const std::string& name) const {

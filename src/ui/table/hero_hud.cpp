@@ -146,7 +146,7 @@ void HeroHUD::show_hp(int old_val, int new_val, int max_val, bool animate) {
   if (d < 0) float_text(QString::number(d), DAMAGE_COLOR);
   else if (d > 0) float_text("+" + QString::number(d), HEAL_COLOR);
   const TableFxLinks& fx = TableFxLinks::of(this);
-  int phase = fx.current_phase ? fx.current_phase() : CardUI::hooks().phase();
+  int phase = fx.current_phase ? fx.current_phase() : CardMatchHooks::of(this).phase();
   // In combat the combat presentation plays its own effects.
   if (d != 0 && in_screen() && phase == CardMatchHooks::BUY_PHASE) play_effect(d < 0 ? "blood_splash" : "heal_glow");
 }

@@ -114,7 +114,7 @@ PhaseFlow* PhaseFlow::of(const GameBoard* board) {
   return board ? board->findChild<PhaseFlow*>(FLOW_NAME, Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-bool PhaseFlow::watch_only() const { return CardUI::hooks().watch_only(); }
+bool PhaseFlow::watch_only() const { return CardMatchHooks::of(this).watch_only(); }
 
 bool PhaseFlow::in_buy_phase() const { return _match && _match->current_phase == GamePhase::BUY_PHASE; }
 

@@ -59,6 +59,34 @@ class BoardHolder : public QObject {
   std::function<void()> _gone;
 };
 
+// Where a drop zone of the board lies for the shop's tap input.
+std::optional<ShopController::Zone> shop_zone_of(const GameBoard* board, const CardDropZone* zone) {
+  if (!board || !zone) return std::nullopt;
+  if (zone == board->racial_zone) return ShopController::Zone::RACIAL;
+  if (zone == board->shop_zone) return ShopController::Zone::GENERAL;
+  if (zone == board->player_zone) return ShopController::Zone::PLAYER_BOARD;
+  if (zone == board->enemy_zone) return ShopController::Zone::ENEMY_BOARD;
+  return std::nullopt;
+}
+
+// Where a card of the board lies for the shop's tap input; none outside the board's zones.
+std::optional<ShopController::CardRef> shop_ref_of(const GameBoard* board, const CardUI* card) {
+  if (!card || !board) return std::nullopt;
+  for (CardDropZone* zone : {board->racial_zone, board->shop_zone, board->player_zone, board->enemy_zone}) {
+    const int slot = zone ? zone->slot_index_of(card) : -1;
+    if (slot >= 0) return ShopController::CardRef{*shop_zone_of(board, zone), slot};
+  }
+  return std::nullopt;
+}
+
+// The card widget in a slot of the player's board.
+CardUI* player_card_in_slot(const GameBoard* board, int slot) {
+  if (!board || !board->player_zone) return nullptr;
+  const std::vector<DropSlot*> slots = board->player_zone->get_slots();
+  if (slot < 0 || slot >= int(slots.size())) return nullptr;
+  return board->player_zone->get_card_in_slot(slots[size_t(slot)]);
+}
+
 }  // namespace
 
 PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QObject* parent) : QObject(parent) {
@@ -127,7 +155,26 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
   shop.show_warning = [self](const std::string& key) {
     if (self && self->flow_links.show_warning) self->flow_links.show_warning(card_t(key, key), 1.2);
   };
+  // Tap mode moves and splits a board card as a drag and the card's own split would.
+  shop.prefer_tap_actions = [self] { return self && self->_card_hooks.hooks.tap_actions(); };
+  shop.move_board_card = [self](int from_slot, int to_slot) {
+    if (!self || !self->_board) return false;
+    CardDropZone* zone = self->_board->player_zone;
+    CardUI* card = player_card_in_slot(self->_board, from_slot);
+    const std::vector<DropSlot*> slots = zone ? zone->get_slots() : std::vector<DropSlot*>{};
+    if (!card || to_slot < 0 || to_slot >= int(slots.size()) || from_slot == to_slot) return false;
+    zone->_swap_or_place(card, slots[size_t(to_slot)]);
+    return true;
+  };
+  shop.split_board_card = [self](int slot) {
+    CardUI* card = self ? player_card_in_slot(self->_board, slot) : nullptr;
+    if (!card) return false;
+    card->split_card();
+    return true;
+  };
   _shop->set_shop_links(std::move(shop));
+  // The tap selection is lit as a friendly target until it is used or dropped.
+  connect(_shop.get(), &ShopController::tap_selection_changed, this, &PhaseFlowServices::show_tap_selection);
 
   _match->links().notify = [self](const std::string& kind, const std::string& key, const std::string& fallback,
                                   const Dict& values, double seconds) {
@@ -202,6 +249,20 @@ void PhaseFlowServices::buy_shown_offer(CardUI* card, int chosen_slot) {
   }
 }
 
+void PhaseFlowServices::show_tap_selection() {
+  CardUI* selected = nullptr;
+  if (const std::optional<ShopController::CardRef> ref = _shop->tap_selection(); ref && _board) {
+    CardDropZone* zone = ref->zone == ShopController::Zone::RACIAL    ? _board->racial_zone
+                         : ref->zone == ShopController::Zone::GENERAL ? _board->shop_zone
+                                                                      : _board->player_zone;
+    const std::vector<DropSlot*> slots = zone ? zone->get_slots() : std::vector<DropSlot*>{};
+    if (ref->slot >= 0 && ref->slot < int(slots.size())) selected = zone->get_card_in_slot(slots[size_t(ref->slot)]);
+  }
+  if (_tap_selected && _tap_selected != selected) _tap_selected->set_target_highlight(false);
+  _tap_selected = selected;
+  if (selected) selected->set_target_highlight(true, CardUI::FRIENDLY);
+}
+
 CardUI* PhaseFlowServices::player_card(const std::string& key) const {
   if (!_board || !_board->player_zone || key.empty()) return nullptr;
   for (CardUI* c : _board->player_zone->get_placed_cards())
@@ -211,8 +272,6 @@ CardUI* PhaseFlowServices::player_card(const std::string& key) const {
 
 PhaseFlowServices::~PhaseFlowServices() {
   if (_board) delete _board.data();
-  CardUI::hooks() = CardMatchHooks{};
-  CardDropZone::links() = DropZoneLinks{};
   _match.reset();
   _abilities.reset();
   _driver.reset();
@@ -230,11 +289,16 @@ CombatView* PhaseFlowServices::view() const { return _view.data(); }
 
 void PhaseFlowServices::wire_card_hooks() {
   QPointer<PhaseFlowServices> self(this);
-  CardMatchHooks& hooks = CardUI::hooks();
+  CardMatchHooks& hooks = _card_hooks.hooks;
   hooks.current_phase = [self] { return self ? phase_value(self->_match->current_phase) : CardMatchHooks::LOBBY; };
   hooks.is_combat_active = [self] { return self && self->_driver->is_combat_active(); };
   hooks.buy_card = [self](CardUI* card) {
     if (self) self->buy_shown_offer(card, -1);
+  };
+  hooks.has_tap_selection = [self] { return self && self->_shop->has_tap_selection(); };
+  hooks.tap_card = [self](CardUI* card) {
+    if (!self) return;
+    if (const std::optional<ShopController::CardRef> ref = shop_ref_of(self->_board, card)) self->_shop->tap_card(*ref);
   };
   hooks.flight_host = [self]() -> QWidget* { return self ? self->_board.data() : nullptr; };
   MatchLinksPtr links = _links;
@@ -246,7 +310,7 @@ void PhaseFlowServices::wire_card_hooks() {
     if (self && self->flow_links.show_warning) self->flow_links.show_warning(text, seconds);
   };
 
-  DropZoneLinks& drops = CardDropZone::links();
+  DropZoneLinks& drops = _drop_links.hooks;
   drops.current_phase = hooks.current_phase;
   drops.buy_card = [self](CardUI* card, CardDropZone* row, int preferred_slot) {
     if (!self || !self->_board || !card || !row) return;
@@ -262,6 +326,13 @@ void PhaseFlowServices::wire_card_hooks() {
   };
   drops.local_side = [self] { return self ? self->_driver->local_side : 0; };
   drops.show_info = hooks.show_warning;
+  drops.has_tap_selection = hooks.has_tap_selection;
+  drops.handle_zone_tap = [self](CardDropZone* zone, const QPoint& position) {
+    if (!self || !zone) return false;
+    const std::optional<ShopController::Zone> where = shop_zone_of(self->_board, zone);
+    if (!where) return false;
+    return self->_shop->handle_zone_tap(*where, zone->get_slot_index(zone->_get_slot_at(position)));
+  };
 }
 
 void PhaseFlowServices::on_board_gone() {
@@ -272,6 +343,8 @@ void PhaseFlowServices::on_board_gone() {
 GameBoard* PhaseFlowServices::create_board() {
   auto* board = new GameBoard(MatchScreenServices{_bus.get(), _player.get(), _heroes.get(), _match.get()}, _card_services);
   _board = board;
+  _card_hooks.attach_to(board);
+  _drop_links.attach_to(board);
   auto* screen = new PhaseFlowBoard(board);
   _screen_board = screen;
   QPointer<PhaseFlowServices> self(this);
@@ -353,7 +426,7 @@ GameBoard* PhaseFlowServices::create_board() {
   TargetingArrow* arrow = TargetingArrow::create_on(board);
   auto* targeting = new CombatTargeting(_driver.get(), board, arrow, board);
   wire_targeting(board, targeting);
-  targeting->install();
+  targeting->install(&_card_hooks.hooks);
   _targeting = targeting;
   return board;
 }

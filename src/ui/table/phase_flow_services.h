@@ -16,7 +16,9 @@
 
 #include "match/match_links.h"
 #include "match/shop/tavern_rows.h"
+#include "ui/card/card_match_hooks.h"
 #include "ui/card/card_services.h"
+#include "ui/table/drop_zone_links.h"
 #include "ui/table/phase_flow.h"
 
 class AbilityEngine;
@@ -46,6 +48,9 @@ class PhaseFlowServices : public QObject {
 
   // What every new board's phase flow gets (sound, toasts, results).
   PhaseFlowLinks flow_links;
+  // What the cards and drop zones of every match screen made here read.
+  CardMatchHooks& card_hooks() { return _card_hooks.hooks; }
+  DropZoneLinks& drop_links() { return _drop_links.hooks; }
   // The art every new match screen and its cards read.
   void set_card_services(const CardServices& services) { _card_services = services; }
 
@@ -77,6 +82,8 @@ class PhaseFlowServices : public QObject {
   std::vector<std::pair<CardDropZone*, ShopRowKind>> tavern_rows() const;
   // Buys the offer a tavern card shows (chosen_slot: the ally a consumable goes onto, or -1).
   void buy_shown_offer(CardUI* card, int chosen_slot);
+  // Lights the shop's tap selection and puts out the one before.
+  void show_tap_selection();
 
   std::unique_ptr<TaskPool> _pool;
   std::unique_ptr<EventBus> _bus;
@@ -89,10 +96,13 @@ class PhaseFlowServices : public QObject {
   std::unique_ptr<CombatBotScreen> _bot_screen;
   std::unique_ptr<MemoryCombatBoard> _idle_board;
   MatchLinksPtr _links;
+  CardHooksScope _card_hooks;
+  DropZoneLinksScope _drop_links;
 
   CardServices _card_services;
   QPointer<GameBoard> _board;
   PhaseFlowBoard* _screen_board = nullptr;  // owned by the board's holder
   QPointer<CombatTargeting> _targeting;
   QPointer<CombatView> _view;
+  QPointer<CardUI> _tap_selected;
 };

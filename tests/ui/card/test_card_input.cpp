@@ -8,7 +8,7 @@ class CardInput : public CardEnv {
  protected:
   void SetUp() override {
     CardEnv::SetUp();
-    auto& h = CardUI::hooks();
+    auto& h = hooks();
     h.current_phase = [this] { return phase; };
     h.buy_card = [this](CardUI* c) { bought.push_back(c); };
     h.show_preview = [this](CardUI* c, bool sticky) {
@@ -23,6 +23,7 @@ class CardInput : public CardEnv {
     h.run_split = [this](CardUI*) { ++splits; };
     h.show_warning = [this](const QString& t, double) { warnings.push_back(t); };
     clock.attach_to(&window);
+    attach_hooks(&window);
     window.resize(900, 500);
     shop = new FakeZone(CardZone::SHOP, &window);
     shop->setGeometry(0, 0, 900, 200);
@@ -86,7 +87,7 @@ TEST_F(CardInput, RightClickTogglesAndSwitchesTheInspection) {
   EXPECT_EQ(popup_id, own_card->id);
   QTest::mouseClick(own_card, Qt::RightButton, {}, QPoint(60, 80));
   EXPECT_FALSE(popup_open);
-  CardUI::hooks().is_watch_only = [] { return true; };
+  hooks().is_watch_only = [] { return true; };
   QTest::mouseClick(own_card, Qt::RightButton, {}, QPoint(60, 80));
   EXPECT_FALSE(popup_open) << "watching ignores input, inspection included";
 }

@@ -412,8 +412,7 @@ TEST_F(CardPreview, TooltipShowsAtMostThreeRulesAndFourKeywords) {
     EXPECT_GE(line->height(), line->heightForWidth(line->width())) << line->text().toStdString();
   save_shot(root, "tooltip_1280x720");
 
-  CardUI::hooks().is_touch_ui = [] { return true; };
-  tooltip.links.is_touch_ui = [] { return CardUI::hooks().touch_ui(); };
+  tooltip.links.is_touch_ui = [] { return true; };
   tooltip.hide_tooltip();
   tooltip.show_card(widget);
   EXPECT_FALSE(tooltip.isVisible()) << "no tooltip on a touch UI";

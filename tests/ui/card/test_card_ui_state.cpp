@@ -3,6 +3,8 @@
 
 #include "card_test_env.h"
 #include "combat/combat_unit.h"
+#include "match/event_bus.h"
+#include "ui/card/card_services.h"
 
 using CardUIState = CardEnv;
 
@@ -102,9 +104,10 @@ TEST_F(CardUIState, OverlappingHoldsKeepOldNumbersUntilTheLastEnds) {
 
 TEST_F(CardUIState, CombatSnapshotGreysSpentLivingUnitsOverATween) {
   bool combat = true;
-  CardUI::hooks().is_combat_active = [&] { return combat; };
+  hooks().is_combat_active = [&] { return combat; };
   QWidget host;
   clock.attach_to(&host);
+  attach_hooks(&host);
   auto* w = new CardUI(&host);
   w->setup(card("card_hum_militia"));
   w->apply_combat_snapshot(Dict{{"attacks_left", 0}, {"health", 3}});
@@ -122,8 +125,9 @@ TEST_F(CardUIState, CombatSnapshotGreysSpentLivingUnitsOverATween) {
 
 TEST_F(CardUIState, InspirationSecondMarkDimsOnlyInCombatAfterAnAttack) {
   bool combat = true;
-  CardUI::hooks().is_combat_active = [&] { return combat; };
+  hooks().is_combat_active = [&] { return combat; };
   CardUI w;
+  attach_hooks(&w);
   w.setup(card("card_neu_twinblade"));
   ASSERT_EQ(w.max_attacks, 2);
   w.apply_combat_snapshot(Dict{{"attacks_left", 1}, {"tags", w.tags}});
@@ -157,9 +161,15 @@ TEST_F(CardUIState, MarkingsAndTheirColours) {
 
 TEST_F(CardUIState, AnnouncesReadyOnEntryAndRemovedOnEveryExit) {
   std::vector<std::string> log;
-  CardUI::hooks().card_ui_ready = [&](const std::string& id, CardUI*) { log.push_back("ready " + id); };
-  CardUI::hooks().card_ui_removed = [&](const std::string& id) { log.push_back("removed " + id); };
+  EventBus bus;
+  QObject::connect(&bus, &EventBus::card_ui_ready,
+                   [&](const std::string& id, QObject*) { log.push_back("ready " + id); });
+  QObject::connect(&bus, &EventBus::card_ui_removed, [&](const std::string& id) { log.push_back("removed " + id); });
   QWidget a, b;
+  CardServices hub;
+  hub.bus = &bus;
+  hub.attach_to(&a);
+  hub.attach_to(&b);
   auto* w = new CardUI();
   w->setup(card("card_hum_militia"));
   EXPECT_TRUE(log.empty()) << "outside the tree nothing is announced";
@@ -182,14 +192,16 @@ TEST_F(CardUIState, SplitOnlyOnTheOwnBoardInTheBuyPhaseWithRoom) {
   int splits = 0;
   std::vector<Dict> intents;
   bool online = false;
-  CardUI::hooks().current_phase = [&] { return phase; };
-  CardUI::hooks().run_split = [&](CardUI*) { ++splits; };
-  CardUI::hooks().is_online_match = [&] { return online; };
-  CardUI::hooks().send_buy_intent = [&](const std::string& name, const Dict& p) {
+  hooks().current_phase = [&] { return phase; };
+  hooks().run_split = [&](CardUI*) { ++splits; };
+  hooks().is_online_match = [&] { return online; };
+  hooks().send_buy_intent = [&](const std::string& name, const Dict& p) {
     intents.push_back(Dict{{"intent", name}, {"payload", p}});
     return 1;
   };
   FakeZone board(CardZone::PLAYER_BOARD), shop(CardZone::SHOP);
+  attach_hooks(&board);
+  attach_hooks(&shop);
   auto* w = new CardUI(board.add_slot(0, 0));
   w->setup(card("card_hum_militia"));
   w->split_card();

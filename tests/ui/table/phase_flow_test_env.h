@@ -34,8 +34,6 @@ class PhaseFlowEnv : public TableEnv {
  protected:
   void SetUp() override {
     TableEnv::SetUp();
-    CardUI::hooks() = CardMatchHooks{};
-    CardDropZone::links() = DropZoneLinks{};
     Clock::set_global(&time);
     RandomSource::seed(4242);
     services = std::make_unique<PhaseFlowServices>(&clock, false);

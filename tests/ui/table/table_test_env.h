@@ -30,13 +30,11 @@ class TableEnv : public UiContentTest {
     set_up_content("table", "en", "en_US");
     // Fight seeds and shop draws come from here: every run the same.
     RandomSource::seed(20261231);
-    CardDropZone::links() = DropZoneLinks{};
-    CardUI::hooks().current_phase = [this] { return phase; };
-    CardDropZone::links().current_phase = [this] { return phase; };
+    hooks().current_phase = [this] { return phase; };
+    drop_links().current_phase = [this] { return phase; };
   }
   void TearDown() override {
     board.reset();
-    CardDropZone::links() = DropZoneLinks{};
     tear_down_content();
   }
 
@@ -46,6 +44,7 @@ class TableEnv : public UiContentTest {
     auto* c = new CardUI();
     art->attach_to(c);
     clock.attach_to(c);
+    attach_hooks(c);
     c->setup(data);
     return c;
   }
@@ -64,6 +63,7 @@ class TableEnv : public UiContentTest {
   virtual MatchScreenServices screen_services() { return {}; }
   void make_board(QSize size) {
     board = std::make_unique<GameBoard>(screen_services(), CardServices{nullptr, art.get(), &clock});
+    attach_hooks(board.get());
     board->player_faction = "humans";
     board->resize(size);
     board->show();

@@ -85,8 +85,8 @@ class CombatViewTest : public TableEnv {
       return Dict{{"id", "hit_slash"}, {"path", ""}, {"position", "TARGET"}};
     };
     driver->set_board(view.get());
-    CardUI::hooks().flight_host = [this] { return board.get(); };
-    CardUI::hooks().is_combat_active = [this] { return driver && driver->is_combat_active(); };
+    hooks().flight_host = [this] { return board.get(); };
+    hooks().is_combat_active = [this] { return driver && driver->is_combat_active(); };
     QObject::connect(view.get(), &CombatView::event_presented,
                      [this](const Dict& e) { presented.push_back(dict_str(e, "type")); });
   }

@@ -25,8 +25,8 @@ class DropRules : public TableEnv {
  protected:
   void SetUp() override {
     TableEnv::SetUp();
-    auto& l = CardDropZone::links();
-    CardUI::hooks().is_online_match = [this] { return online; };  // the zones ask the cards' match hooks
+    auto& l = drop_links();
+    hooks().is_online_match = [this] { return online; };  // the zones ask the cards' match hooks
     l.buy_card = [this](CardUI* c, CardDropZone* row, int slot) { buys.push_back({c, row, slot}); };
     l.sell_card = [this](CardUI*, int slot) { sales.push_back(slot); };
     l.sell_bonus = [] { return 0; };
@@ -338,8 +338,8 @@ TEST_F(DropRules, SocketsShowThePlusOnlyOnThePlayerBoard) {
 TEST_F(DropRules, ZoneTapGoesToTheShopsTapMode) {
   std::vector<QPoint> taps;
   bool selection = true;
-  CardDropZone::links().has_tap_selection = [&] { return selection; };
-  CardDropZone::links().handle_zone_tap = [&](CardDropZone* z, const QPoint& p) {
+  drop_links().has_tap_selection = [&] { return selection; };
+  drop_links().handle_zone_tap = [&](CardDropZone* z, const QPoint& p) {
     taps.push_back(p);
     return z == board->player_zone;
   };

@@ -151,6 +151,7 @@ class HudTest : public TableEnv {
     host = std::make_unique<QWidget>();
     clock.attach_to(host.get());
     fx.attach_to(host.get());
+    attach_hooks(host.get());
     host->resize(600, 300);
     display.attach_to(host.get());
     MatchScreenServices services;

@@ -46,7 +46,7 @@ class RoyaleViewerTest : public TableEnv {
     view->set_driver(driver.get());
     view->bind(board.get(), CombatState::SIDE_A);
     driver->set_board(view.get());
-    CardUI::hooks().flight_host = [this] { return board.get(); };
+    hooks().flight_host = [this] { return board.get(); };
     timer = std::make_unique<PhaseTimer>(&clock);
     viewer = std::make_unique<RoyaleFightViewer>(board.get(), view.get(), heroes.get(), bus.get());
     RoyaleViewerLinks& l = viewer->links;
