@@ -5,157 +5,122 @@
 #include <cstring>
 #include <utility>
 
-#include "combat/event_hash.h"
+#include "combat/canonical_writer.h"
 
 namespace {
 
 using ObjectEntries = std::vector<std::pair<const std::string, Dict>>;
 
-// The unit snapshot's keys in byte order, as the canonical form sorts them.
-enum class UnitKey { ATTACK, ATTACKS_LEFT, BASE_ATTACK, BASE_HEALTH, CARD_ID, FACTION_KEY, HEALTH, INSTANCE_KEY,
-                     IS_DEAD, MAX_ATTACKS, MAX_HEALTH, POISON_STACKS, SIDE, SLOT, STACK_COUNT, STATUSES, TAGS, UID,
-                     XP_BOUNTY };
-constexpr std::array<const char*, 19> UNIT_KEYS = {
-    "attack",     "attacks_left", "base_attack",   "base_health", "card_id",     "faction_key", "health",
-    "instance_key", "is_dead",    "max_attacks",   "max_health",  "poison_stacks", "side",      "slot",
-    "stack_count", "statuses",    "tags",          "uid",         "xp_bounty"};
-
-constexpr bool keys_sorted() {
-  for (size_t i = 1; i < UNIT_KEYS.size(); ++i)
-    if (std::string_view(UNIT_KEYS[i - 1]) >= std::string_view(UNIT_KEYS[i])) return false;
-  return true;
+// Byte order, settled by the first letters where they differ (most keys do).
+bool text_before(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a.front() != b.front())
+    return static_cast<unsigned char>(a.front()) < static_cast<unsigned char>(b.front());
+  return a < b;
 }
-static_assert(keys_sorted(), "the unit keys are listed in byte order");
-
-void append_key(const char* key, std::string& out) {
-  out += '"';
-  out += key;
-  out += "\":";
-}
-
-// The unit keys as written: quoted, with their colon, a comma before all but the first.
-const std::array<std::string, 19>& unit_key_texts() {
-  static const std::array<std::string, 19> texts = [] {
-    std::array<std::string, 19> t;
-    for (size_t k = 0; k < UNIT_KEYS.size(); ++k) t[k] = std::string(k ? "," : "") + '"' + UNIT_KEYS[k] + "\":";
-    return t;
-  }();
-  return texts;
-}
-
-void append_bool(bool v, std::string& out) { out += v ? "true" : "false"; }
 
 int pair_first(int64_t packed) { return static_cast<int32_t>(static_cast<uint64_t>(packed) & 0xffffffffu); }
 int pair_second(int64_t packed) { return static_cast<int32_t>(static_cast<uint64_t>(packed) >> 32); }
 
-// CombatUnit::to_dict() in canonical form, written from the unit's fields.
-void append_unit(const CombatUnit& u, std::string& out) {
-  out += '{';
-  const std::array<std::string, 19>& keys = unit_key_texts();
-  for (size_t k = 0; k < UNIT_KEYS.size(); ++k) {
-    out += keys[k];
-    switch (static_cast<UnitKey>(k)) {
-      case UnitKey::ATTACK: EventHash::append_int(u.attack, out); break;
-      case UnitKey::ATTACKS_LEFT: EventHash::append_int(u.attacks_left, out); break;
-      case UnitKey::BASE_ATTACK: EventHash::append_int(u.base_attack, out); break;
-      case UnitKey::BASE_HEALTH: EventHash::append_int(u.base_health, out); break;
-      case UnitKey::CARD_ID: EventHash::append_text(u.card_id, out); break;
-      case UnitKey::FACTION_KEY: EventHash::append_text(u.faction_key, out); break;
-      case UnitKey::HEALTH: EventHash::append_int(u.health, out); break;
-      case UnitKey::INSTANCE_KEY: EventHash::append_text(u.instance_key, out); break;
-      case UnitKey::IS_DEAD: append_bool(u.is_dead, out); break;
-      case UnitKey::MAX_ATTACKS: EventHash::append_int(u.max_attacks, out); break;
-      case UnitKey::MAX_HEALTH: EventHash::append_int(u.max_health, out); break;
-      case UnitKey::POISON_STACKS:
-        out += '[';
-        for (size_t i = 0; i < u.poison_stacks.size(); ++i) {
-          if (i) out += ',';
-          out += "{\"amount\":";
-          EventHash::append_int(u.poison_stacks[i].amount, out);
-          out += ",\"turns_left\":";
-          EventHash::append_int(u.poison_stacks[i].turns_left, out);
-          out += '}';
-        }
-        out += ']';
-        break;
-      case UnitKey::SIDE: EventHash::append_int(u.side, out); break;
-      case UnitKey::SLOT: EventHash::append_int(u.slot, out); break;
-      case UnitKey::STACK_COUNT: EventHash::append_int(u.stack_count, out); break;
-      case UnitKey::STATUSES: {
-        const auto statuses = u.statuses();
-        // Few entries: sorted by pointer, in place on the stack when they fit.
-        constexpr size_t INLINE = 48;
-        std::array<const UnitKeywords::Entry*, INLINE> inline_order{};
-        std::vector<const UnitKeywords::Entry*> heap_order;
-        const UnitKeywords::Entry** order = inline_order.data();
-        if (statuses.size() > INLINE) {
-          heap_order.resize(statuses.size());
-          order = heap_order.data();
-        }
-        for (size_t i = 0; i < statuses.size(); ++i) order[i] = &statuses[i];
-        std::sort(order, order + statuses.size(),
-                  [](const UnitKeywords::Entry* a, const UnitKeywords::Entry* b) { return a->first < b->first; });
-        out += '{';
-        for (size_t i = 0; i < statuses.size(); ++i) {
-          if (i) out += ',';
-          EventHash::append_text(order[i]->first, out);
-          out += ':';
-          if (order[i]->second.boolean)
-            append_bool(order[i]->second.value != 0, out);
-          else
-            EventHash::append_int(order[i]->second.value, out);
-        }
-        out += '}';
-        break;
-      }
-      case UnitKey::TAGS: {
-        out += '[';
-        bool first = true;
-        for (const std::string& tag : u.tags()) {
-          if (!first) out += ',';
-          first = false;
-          EventHash::append_text(tag, out);
-        }
-        out += ']';
-        break;
-      }
-      case UnitKey::UID: EventHash::append_int(u.uid, out); break;
-      case UnitKey::XP_BOUNTY: EventHash::append_int(u.xp_bounty, out); break;
+// CombatUnit::to_dict() in canonical form, written from the unit's fields;
+// the keys stand in byte order, as the canonical form sorts them.
+void write_unit(const CombatUnit& u, CanonicalWriter& out) {
+  out.put("{\"attack\":");
+  out.integer(u.attack);
+  out.put(",\"attacks_left\":");
+  out.integer(u.attacks_left);
+  out.put(",\"base_attack\":");
+  out.integer(u.base_attack);
+  out.put(",\"base_health\":");
+  out.integer(u.base_health);
+  out.put(",\"card_id\":");
+  out.text(u.card_id);
+  out.put(",\"faction_key\":");
+  out.text(u.faction_key);
+  out.put(",\"health\":");
+  out.integer(u.health);
+  out.put(",\"instance_key\":");
+  out.text(u.instance_key);
+  out.put(",\"is_dead\":");
+  out.boolean(u.is_dead);
+  out.put(",\"max_attacks\":");
+  out.integer(u.max_attacks);
+  out.put(",\"max_health\":");
+  out.integer(u.max_health);
+  out.put(",\"poison_stacks\":[");
+  for (size_t i = 0; i < u.poison_stacks.size(); ++i) {
+    if (i) out.put(',');
+    out.put("{\"amount\":");
+    out.integer(u.poison_stacks[i].amount);
+    out.put(",\"turns_left\":");
+    out.integer(u.poison_stacks[i].turns_left);
+    out.put('}');
+  }
+  out.put("],\"side\":");
+  out.integer(u.side);
+  out.put(",\"slot\":");
+  out.integer(u.slot);
+  out.put(",\"stack_count\":");
+  out.integer(u.stack_count);
+  out.put(",\"statuses\":{");
+  {
+    const auto statuses = u.statuses();
+    // Few entries: sorted by pointer, in place on the stack when they fit.
+    constexpr size_t INLINE = 48;
+    std::array<const UnitKeywords::Entry*, INLINE> inline_order;
+    std::vector<const UnitKeywords::Entry*> heap_order;
+    const UnitKeywords::Entry** order = inline_order.data();
+    if (statuses.size() > INLINE) {
+      heap_order.resize(statuses.size());
+      order = heap_order.data();
+    }
+    for (size_t i = 0; i < statuses.size(); ++i) order[i] = &statuses[i];
+    std::sort(order, order + statuses.size(),
+              [](const UnitKeywords::Entry* a, const UnitKeywords::Entry* b) { return text_before(a->first, b->first); });
+    for (size_t i = 0; i < statuses.size(); ++i) {
+      if (i) out.put(',');
+      out.text(order[i]->first);
+      out.put(':');
+      if (order[i]->second.boolean)
+        out.boolean(order[i]->second.value != 0);
+      else
+        out.integer(order[i]->second.value);
     }
   }
-  out += '}';
+  out.put("},\"tags\":[");
+  bool first = true;
+  for (const std::string& tag : u.tags()) {
+    if (!first) out.put(',');
+    first = false;
+    out.text(tag);
+  }
+  out.put("],\"uid\":");
+  out.integer(u.uid);
+  out.put(",\"xp_bounty\":");
+  out.integer(u.xp_bounty);
+  out.put('}');
 }
 
 // TargetRef::to_dict() in canonical form: kind, side, slot, source_uid, uid as present.
-void append_target(const TargetRef& t, std::string& out) {
-  out += '{';
+void write_target(const TargetRef& t, CanonicalWriter& out) {
+  out.put('{');
   bool first = true;
-  auto field = [&](const char* key) {
-    if (!first) out += ',';
+  // key is written with a comma before it, dropped for the first field.
+  auto number = [&](std::string_view key, int value) {
+    if (first) key.remove_prefix(1);
     first = false;
-    append_key(key, out);
+    out.bytes(key.data(), key.size());
+    out.integer(value);
   };
   if (t.kind != TargetRef::Kind::NONE) {
-    field("kind");
-    EventHash::append_text(CombatAction::kind_name(t.kind), out);
+    out.put("\"kind\":");
+    out.text(CombatAction::kind_name(t.kind));
+    first = false;
   }
-  if (t.side != TargetRef::ABSENT) {
-    field("side");
-    EventHash::append_int(t.side, out);
-  }
-  if (t.slot != TargetRef::ABSENT) {
-    field("slot");
-    EventHash::append_int(t.slot, out);
-  }
-  if (t.source_uid != TargetRef::ABSENT) {
-    field("source_uid");
-    EventHash::append_int(t.source_uid, out);
-  }
-  if (t.uid != TargetRef::ABSENT) {
-    field("uid");
-    EventHash::append_int(t.uid, out);
-  }
-  out += '}';
+  if (t.side != TargetRef::ABSENT) number(",\"side\":", t.side);
+  if (t.slot != TargetRef::ABSENT) number(",\"slot\":", t.slot);
+  if (t.source_uid != TargetRef::ABSENT) number(",\"source_uid\":", t.source_uid);
+  if (t.uid != TargetRef::ABSENT) number(",\"uid\":", t.uid);
+  out.put('}');
 }
 
 }  // namespace
@@ -227,7 +192,7 @@ Dict CombatEventRecord::to_dict() const {
   Dict event = Dict::object();
   ObjectEntries& entries = event.get_ref<Dict::object_t&>();
   entries.reserve(_field_count + (_has_unit ? 3u : 1u));
-  for (size_t i = 0; i < _field_count; ++i) entries.emplace_back(_fields[i].key, _field_value(_fields[i]));
+  for (size_t i = 0; i < _field_count; ++i) entries.emplace_back(std::string(_fields[i].key), _field_value(_fields[i]));
   if (_has_unit) {
     entries.emplace_back("uid", _unit->uid);
     entries.emplace_back("unit", _unit->to_dict());
@@ -237,66 +202,78 @@ Dict CombatEventRecord::to_dict() const {
 }
 
 void CombatEventRecord::append_canonical(std::string& out) const {
+  CanonicalWriter::append_to(out, [&](CanonicalWriter& w) { write_canonical(w); });
+}
+
+void CombatEventRecord::write_canonical(CanonicalWriter& out) const {
   if (!_typed) {
-    EventHash::append_canonical(_whole, out);
+    out.value(_whole);
     return;
   }
   // The own fields' keys with the closing ones, sorted; -1 "uid", -2 "unit", -3 "type".
-  std::array<std::pair<const char*, int>, MAX_FIELDS + 3> keys{};
+  // Plain members, so the array is not cleared first: only the first n are set.
+  struct Key {
+    const char* data;
+    size_t size;
+    int which;
+    std::string_view name() const { return {data, size}; }
+  };
+  std::array<Key, MAX_FIELDS + 3> keys;
   size_t n = 0;
-  for (size_t i = 0; i < _field_count; ++i) keys[n++] = {_fields[i].key, static_cast<int>(i)};
+  for (size_t i = 0; i < _field_count; ++i) keys[n++] = {_fields[i].key.data(), _fields[i].key.size(), static_cast<int>(i)};
   if (_has_unit) {
-    keys[n++] = {"uid", -1};
-    keys[n++] = {"unit", -2};
+    keys[n++] = {"uid", 3, -1};
+    keys[n++] = {"unit", 4, -2};
   }
-  keys[n++] = {"type", -3};
-  std::sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(n),
-            [](const auto& a, const auto& b) { return std::strcmp(a.first, b.first) < 0; });
-  out += '{';
+  keys[n++] = {"type", 4, -3};
+  // Few keys: an insertion sort.
+  for (size_t i = 1; i < n; ++i)
+    for (size_t j = i; j > 0 && text_before(keys[j].name(), keys[j - 1].name()); --j) std::swap(keys[j], keys[j - 1]);
+  out.put('{');
   for (size_t k = 0; k < n; ++k) {
-    if (k) out += ',';
-    EventHash::append_text(keys[k].first, out);
-    out += ':';
-    const int which = keys[k].second;
+    if (k) out.put(',');
+    out.text(keys[k].name());
+    out.put(':');
+    const int which = keys[k].which;
     if (which == -1) {
-      EventHash::append_int(_unit->uid, out);
+      out.integer(_unit->uid);
       continue;
     }
     if (which == -2) {
-      append_unit(*_unit, out);
+      write_unit(*_unit, out);
       continue;
     }
     if (which == -3) {
-      EventHash::append_text(CombatEvent::type_name(_type), out);
+      out.text(CombatEvent::type_name(_type));
       continue;
     }
     const Field& f = _fields[static_cast<size_t>(which)];
     switch (f.tag) {
-      case EventField::Tag::INT: EventHash::append_int(f.number, out); break;
-      case EventField::Tag::UINT: out += std::to_string(static_cast<uint64_t>(f.number)); break;
-      case EventField::Tag::BOOL: append_bool(f.number != 0, out); break;
-      case EventField::Tag::REAL: EventHash::append_real(f.real, out); break;
-      case EventField::Tag::TEXT: EventHash::append_text(_texts[f.slot], out); break;
-      case EventField::Tag::TARGET: append_target(_target, out); break;
-      case EventField::Tag::DICT: EventHash::append_canonical(_dicts[f.slot], out); break;
+      case EventField::Tag::INT: out.integer(f.number); break;
+      case EventField::Tag::UINT: out.unsigned_integer(static_cast<uint64_t>(f.number)); break;
+      case EventField::Tag::BOOL: out.boolean(f.number != 0); break;
+      case EventField::Tag::REAL: out.real(f.real); break;
+      case EventField::Tag::TEXT: out.text(_texts[f.slot]); break;
+      case EventField::Tag::TARGET: write_target(_target, out); break;
+      case EventField::Tag::DICT: out.value(_dicts[f.slot]); break;
       case EventField::Tag::UNITS:
-        out += '[';
+        out.put('[');
         for (size_t i = 0; i < _unit_list.size(); ++i) {
-          if (i) out += ',';
-          append_unit(_unit_list[i], out);
+          if (i) out.put(',');
+          write_unit(_unit_list[i], out);
         }
-        out += ']';
+        out.put(']');
         break;
       case EventField::Tag::PAIR:
-        out += '[';
-        EventHash::append_int(pair_first(f.number), out);
-        out += ',';
-        EventHash::append_int(pair_second(f.number), out);
-        out += ']';
+        out.put('[');
+        out.integer(pair_first(f.number));
+        out.put(',');
+        out.integer(pair_second(f.number));
+        out.put(']');
         break;
     }
   }
-  out += '}';
+  out.put('}');
 }
 
 // ================================================================== the list

@@ -20,12 +20,14 @@
 #include "combat/combat_unit.h"
 #include "core/dict.h"
 
+class CanonicalWriter;
+
 // One own field of an event as an emit site names it. The key must be a
 // string literal; the value is copied into the record at once.
 struct EventField {
   // UNITS: a list of unit snapshots; PAIR: a list of two whole numbers.
   enum class Tag : uint8_t { INT, UINT, BOOL, REAL, TEXT, TARGET, DICT, UNITS, PAIR };
-  const char* key = "";
+  std::string_view key;  // its length found where the literal stands
   Tag tag = Tag::INT;
   int64_t number = 0;
   double real = 0;
@@ -91,10 +93,11 @@ class CombatEventRecord {
   // The event's canonical JSON (every object's keys sorted, no blanks), as
   // EventHash::append_canonical writes the dictionary form.
   void append_canonical(std::string& out) const;
+  void write_canonical(CanonicalWriter& out) const;
 
  private:
   struct Field {
-    const char* key = "";
+    std::string_view key;
     EventField::Tag tag = EventField::Tag::INT;
     uint8_t slot = 0;
     int64_t number = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "combat/canonical_writer.h"
 #include "combat/combat_event_record.h"
 #include "core/dict.h"
 
@@ -33,8 +34,10 @@ class EventHash {
  private:
   struct Digest;
   std::unique_ptr<Digest> _digest;
-  std::string _buffer;
+  // Fed to the digest block by block, so nothing grows however long the log.
+  CanonicalWriter _writer;
   bool _first = true;
   void _restart();
-  void _flush_if_full();
+  void _next();
+  static void _update(void* digest, const char* data, size_t size);
 };

@@ -80,6 +80,34 @@ TEST(EventHash, CanonicalBytesMatchTheCanonicalJson) {
   EXPECT_EQ(bytes, R"({"a":"x","b":[{"c":2,"d":1}]})");
 }
 
+// Texts are checked eight bytes at a time: a byte that needs escaping is
+// found wherever it stands in a long text, and the tail after the last whole
+// eight is checked too.
+TEST(EventHash, TextsNeedingEscapesAreFoundAtEveryPosition) {
+  const std::string base = "abcdefghijklmnopqrstuvwxyz0123456789";
+  const std::vector<std::string> odd = {"\"", "\\", "\n", std::string(1, '\x01'), std::string(1, '\x1f'), "\xc3\xa9",
+                                        "\xff", std::string(1, '\x7f'), " ", "~"};
+  for (const std::string& c : odd) {
+    for (size_t length : {size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{16}, size_t{23}, size_t{36}}) {
+      for (size_t at = 0; at < length; ++at) {
+        std::string text = base.substr(0, length);
+        text.replace(at, 1, c);
+        SCOPED_TRACE(testing::PrintToString(text));
+        std::string bytes;
+        EventHash::append_text(text, bytes);
+        EXPECT_EQ(bytes, Hashing::canonical_json(Dict(text)));
+      }
+    }
+  }
+  // Longer than the writer's block, plain and not.
+  for (const std::string& c : {std::string("x"), std::string("\"")}) {
+    const std::string text = std::string(20000, 'a') + c + std::string(9000, 'b');
+    std::string bytes = "[";
+    EventHash::append_text(text, bytes);
+    EXPECT_EQ(bytes, "[" + Hashing::canonical_json(Dict(text)));
+  }
+}
+
 // Typed events write the same canonical bytes as their dictionary forms, and
 // keep the unit as it stood when the event was emitted.
 TEST(EventHash, TypedEventsHashAsTheirDictionaries) {
