@@ -45,6 +45,9 @@
 #include "ui/card/atlas_cache.h"
 #include "ui/card/atlas_downloads.h"
 #include "ui/card/card_cosmetics.h"
+#include "ui/cosmetics/card_shop_ui.h"
+#include "ui/cosmetics/cosmetics_catalog.h"
+#include "ui/cosmetics/look_pictures.h"
 #include "match/task_pool.h"
 #include "ui/theme/touch_helpers.h"
 #include "ui/theme/touch_tooltip.h"
@@ -312,6 +315,8 @@ void Program::wire_error_reports(const Options& options) {
 }
 
 Program::~Program() {
+  // The menu's gallery reads the living art and the look services: it goes first.
+  for (CardShopUI* shop : _window.findChildren<CardShopUI*>()) delete shop;
   _back_watch.reset();
   _mobile.reset();
   _drag_scroll.reset();
@@ -651,6 +656,7 @@ void Program::wire_main_menu(StartWindow* menu) {
   QObject::connect(menu, &StartWindow::feedback_requested, menu, [this, menu] {
     FeedbackDialog::open(menu, feedback_services(), "menu");
   });
+  wire_shop_section(menu);
 }
 
 // The skill slots' and the opponent roster's long presses show their text
@@ -769,4 +775,6 @@ void Program::wire_living_art() {
       std::make_unique<AtlasDownloads>(*_atlases, *_atlas_net, _frames, _clock, !_features.has("web"), base);
   _cosmetics = std::make_unique<CardCosmetics>(*_atlases, *_atlas_downloads, &_display, _content.i18n());
   _cosmetics->attach_to(&_window);
+  _looks_catalog = std::make_unique<CosmeticsCatalog>(*_content.cards());
+  _look_pictures = std::make_unique<LookPictures>(*_content.cards(), *_content.heroes(), _card_art);
 }

@@ -51,6 +51,8 @@
 class AtlasCache;
 class AtlasDownloads;
 class CardCosmetics;
+class CosmeticsCatalog;
+class LookPictures;
 class TaskPool;
 class CardHoverTooltip;
 class GameBoard;
@@ -134,6 +136,7 @@ class Program {
   CardCosmetics& cosmetics() { return *_cosmetics; }
   AtlasCache& atlases() { return *_atlases; }
   AtlasDownloads& atlas_downloads() { return *_atlas_downloads; }
+  CosmeticsCatalog& looks_catalog() { return *_looks_catalog; }
 
  private:
   void wire_match_sounds_and_toasts();
@@ -152,6 +155,8 @@ class Program {
   void wire_generation();
   void wire_tap_tooltips(GameBoard* board);
   void wire_living_art();
+  // The main menu's "shop" section: the living-art gallery with the look picker (program_shop.cpp).
+  void wire_shop_section(StartWindow* menu);
 
  public:
   // What every settings screen changes and shows: the program's own services.
@@ -218,6 +223,9 @@ class Program {
   std::unique_ptr<AtlasCache> _atlases;
   std::unique_ptr<AtlasDownloads> _atlas_downloads;
   std::unique_ptr<CardCosmetics> _cosmetics;
+  // The look picker's frames and avatars, and the pictures its tiles show.
+  std::unique_ptr<CosmeticsCatalog> _looks_catalog;
+  std::unique_ptr<LookPictures> _look_pictures;
   // The editor's image and sound generation: built in every build, used only
   // by the admin panel. Its keys are read only when the editor runs.
   std::unique_ptr<QNetworkAccessManager> _gen_net;

@@ -1384,6 +1384,7 @@ def check_group(subjects, out_dir, layout, what, mapping, icons, colours):
 
 def check(cards, heroes, skills, mapping, icons):
     import ability_art
+    import living_art
     import ui_art
     colours = faction_colours()
     problems = check_group(cards, OUT_DIR, CARD_LAYOUT, "card", mapping, icons, colours)
@@ -1393,10 +1394,13 @@ def check(cards, heroes, skills, mapping, icons):
     problems += ui_problems
     ability_problems, ability_count = ability_art.check(icons)
     problems += ability_problems
+    living_problems, living_count = living_art.check()
+    problems += living_problems
     for p in problems:
         print("gen_art: " + p)
-    print("gen_art: %d cards, %d heroes, %d hero skills, %d interface pictures and %d ability icons checked, "
-          "%d problem(s)" % (len(cards), len(heroes), len(skills), ui_count, ability_count, len(problems)))
+    print("gen_art: %d cards, %d heroes, %d hero skills, %d interface pictures, %d ability icons and %d living-art "
+          "atlases checked, %d problem(s)" % (len(cards), len(heroes), len(skills), ui_count, ability_count,
+                                              living_count, len(problems)))
     return 1 if problems else 0
 
 
@@ -1412,6 +1416,7 @@ def main():
     parser.add_argument("--no-png", action="store_true", help="write the SVG masters only")
     parser.add_argument("--ui-only", action="store_true", help="paint only the interface pictures")
     parser.add_argument("--abilities-only", action="store_true", help="paint only the ability icons")
+    parser.add_argument("--living-only", action="store_true", help="paint only the living-art frame atlases")
     args = parser.parse_args()
 
     if args.pick:
@@ -1428,7 +1433,12 @@ def main():
         return check(cards, heroes, skills, mapping, icons)
 
     import ability_art
+    import living_art
     import ui_art
+    if args.living_only:
+        rasterise(living_art.paint_all())
+        print("gen_art: painted %d living-art atlases" % len(living_art.load_items()))
+        return 0
     if args.abilities_only:
         rasterise(ability_art.paint_all(icons))
         print("gen_art: painted %d ability icons into %s" % (len(ability_art.subjects()),
@@ -1438,6 +1448,7 @@ def main():
     pairs = ui_art.paint_all(icons, colours)
     ui_art.update_table()
     pairs += ability_art.paint_all(icons)
+    pairs += living_art.paint_all()
     if args.ui_only:
         cards, heroes, skills = [], [], []
     for subjects, out_dir, layout in ((cards, OUT_DIR, CARD_LAYOUT), (heroes, HERO_OUT_DIR, HERO_LAYOUT)):

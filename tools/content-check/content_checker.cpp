@@ -18,6 +18,7 @@
 #include "data/hero_database.h"
 #include "data/i18n_manager.h"
 #include "data/status_catalog.h"
+#include "shop_check.h"
 #if __has_include("match/rules/game_rules.h")
 #include "match/rules/game_rules.h"
 #define CONTENT_CHECK_HAS_RULES 1
@@ -218,6 +219,15 @@ bool ContentChecker::run() {
   }
 #endif
 
+  // The living-art catalogue: its entries here, its texts with the others.
+  const ShopCheck::Result shop = ShopCheck::run(_root, cards);
+  {
+    FileReport& r = report(ShopCheck::FILE);
+    for (const ShopCheck::Finding& f : shop.findings) r.findings.push_back({f.level, f.text});
+    r.detail = shop.detail;
+  }
+  _shop_ids = shop.ids;
+
   check_locale_keys(*i18n, factions, heroes, cards);
   check_card_references(cards);
   check_skill_references(heroes, cards);
@@ -281,6 +291,10 @@ void ContentChecker::check_locale_keys(const I18nManager& i18n, const FactionDat
       const std::string id = strategy.is_object() ? text::trim(dict_str(strategy, "id")) : "";
       if (!id.empty()) want("strategy." + id + ".name");
     }
+  for (const std::string& id : _shop_ids) {
+    want("shop.anim." + id + ".name");
+    want("shop.anim." + id + ".desc");
+  }
   for (const std::string& keyword : CardData::UNIT_KEYWORDS) want_keyword(keyword);
   for (const std::string& key : keyword_keys) {
     want("keyword." + key + ".name");

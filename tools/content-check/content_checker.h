@@ -66,5 +66,6 @@ class ContentChecker {
 
   std::string _root;
   bool _root_found = false;
+  std::vector<std::string> _shop_ids;  // the living-art items, whose texts are checked
   std::vector<FileReport> _reports;
 };

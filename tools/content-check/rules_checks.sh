@@ -41,4 +41,16 @@ check mistyped rules.json '{"starting_gold": "lots", "timers": {"strike_turn_sec
 check deep_rules rules.json "$(deep '[' ']')" "nested deeper than 64 levels"
 check deep_cards cards.json "$(deep '[' ']')" "Failed to parse JSON"
 check deep_heroes heroes.json "$(deep '{"a":' '}')" "Failed to parse JSON"
+# The living-art catalogue: the game skips its bad entries without a word,
+# so the check names them.
+check shop_root shop.json '[]' "the file is not a JSON object"
+check shop_list shop.json '{"animations": {}}' "'animations' is not an array"
+check shop_no_id shop.json '{"animations": [{"card_id": "card_7001"}]}' "entry 1 has no id"
+check shop_twice shop.json '{"animations": [{"id": "a", "card_id": "card_7001"}, {"id": "a", "card_id": "card_7001"}]}' "item 'a' comes twice"
+check shop_card shop.json '{"animations": [{"id": "a", "card_id": "card_nowhere"}]}' "'card_nowhere', which is not a card"
+check shop_param shop.json '{"animations": [{"id": "a", "card_id": "card_7001", "params": {"glw": 1}}]}' "sets 'glw'"
+check shop_colour shop.json '{"animations": [{"id": "a", "card_id": "card_7001", "params": {"glow": "red"}}]}' "glow that is not"
+check shop_atlas_name shop.json '{"animations": [{"id": "a", "card_id": "card_7001", "frames": {"path": "assets/x/..", "rev": ""}}]}' "not a plain name"
+check shop_atlas_rev shop.json '{"animations": [{"id": "a", "card_id": "card_7001", "frames": {"path": "assets/a.png", "rev": "../1"}}]}' "not a plain name"
+check shop_grid shop.json '{"animations": [{"id": "a", "card_id": "card_7001", "frames": {"path": "assets/a.png", "cols": 2, "rows": 2, "count": 5}}]}' "more than its 2 x 2 grid"
 echo "rules_checks: every spoiled file failed the check"

@@ -59,6 +59,8 @@ class LivingArtLayer : public QWidget {
   //   strength (real) the pulse's peak, 0 to 1 (0.35)
   // The art's own brightness scales both, so dark parts stay dark.
   QImage procedural_frame(double t) const;
+  // The uniforms the procedural look reads: the only keys an item's params may hold.
+  static inline const char* const PARAMS[] = {"glow", "shimmer", "speed", "strength"};
   static constexpr int REDUCED_WIDTH = 96;
   static constexpr int STEPS_PER_SECOND = 20;
 

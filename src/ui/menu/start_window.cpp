@@ -102,7 +102,10 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   _settings->setObjectName("SettingsLink");
   _feedback = new QPushButton(tr_key("ui.menu.feedback", "Feedback"), this);
   _feedback->setObjectName("FeedbackLink");
-  for (QPushButton* b : {_settings, _feedback}) {
+  // The living-art gallery and the look picker, the menu's "shop" section.
+  _shop = new QPushButton(tr_key("ui.menu.nav.shop", "Shop"), this);
+  _shop->setObjectName("ShopLink");
+  for (QPushButton* b : {_shop, _settings, _feedback}) {
     b->setProperty(ThemedStyle::VARIATION_PROPERTY, "GhostButton");
     b->setFixedWidth(114);
     links->addWidget(b);
@@ -111,6 +114,7 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   layout->setAlignment(links, Qt::AlignHCenter);
   connect(_settings, &QPushButton::clicked, this, &StartWindow::settings_requested);
   connect(_feedback, &QPushButton::clicked, this, &StartWindow::feedback_requested);
+  connect(_shop, &QPushButton::clicked, this, &StartWindow::shop_requested);
   // The content editor's way in exists only in an editor run; the button is
   // not built at all otherwise.
   if (_scenes && _scenes->admin_allowed()) {

@@ -58,6 +58,7 @@ class StartWindow : public QWidget {
   QPushButton* royale_button() const { return _royale; }
   QPushButton* settings_button() const { return _settings; }
   QPushButton* feedback_button() const { return _feedback; }
+  QPushButton* shop_button() const { return _shop; }
   // Present only while the editor gate allows the admin panel.
   QPushButton* admin_button() const { return _admin; }
 
@@ -76,6 +77,8 @@ class StartWindow : public QWidget {
   void royale_requested(const Dict& config);
   void settings_requested();
   void feedback_requested();
+  // The player opens the "shop" section (the living-art gallery and the look picker).
+  void shop_requested();
   void resume_accepted();
   void resume_declined();
 
@@ -96,6 +99,7 @@ class StartWindow : public QWidget {
   QPushButton* _royale = nullptr;
   QPushButton* _settings = nullptr;
   QPushButton* _feedback = nullptr;
+  QPushButton* _shop = nullptr;
   QPushButton* _admin = nullptr;
   QPointer<SceneManager> _scenes;
   QPointer<ResumeOfferDialog> _resume_offer;

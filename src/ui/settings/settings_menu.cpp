@@ -109,11 +109,7 @@ SettingsMenu::SettingsMenu(QWidget* parent, SettingsMenuServices services)
   _body->viewport()->setAutoFillBackground(false);
   _body->setAutoFillBackground(false);
   // A thin gold bar in the 14 px kept free for it, on the panel's dark glass.
-  _body->verticalScrollBar()->setStyleSheet(
-      "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-      "QScrollBar::handle:vertical { background: rgba(231,182,92,150); border-radius: 4px; min-height: 32px; }"
-      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: rgba(255,255,255,12); }");
+  _body->verticalScrollBar()->setStyleSheet(UITokens::THIN_SCROLL_BAR);
   col->addWidget(_body, 1);
 
   QLabel* audio = bind_label(_sections, "AudioTitle", "ui.settings.audio");

@@ -58,6 +58,13 @@ class UITokens {
   static constexpr int SPACE_LG = 18;
   static constexpr int SPACE_XL = 28;
 
+  // A thin gold vertical bar on dark glass, for scroll areas that show the panel through them.
+  static constexpr const char* THIN_SCROLL_BAR =
+      "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+      "QScrollBar::handle:vertical { background: rgba(231,182,92,150); border-radius: 4px; min-height: 32px; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: rgba(255,255,255,12); }";
+
   static constexpr int FONT_DISPLAY = 28;
   static constexpr int FONT_TITLE = 20;
   static constexpr int FONT_BODY = 15;

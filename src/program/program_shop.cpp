@@ -1,0 +1,70 @@
+// The main menu's "shop" section: the living-art gallery and the look picker
+// on a section page over the menu, built once with the menu and opened by
+// its shop button.
+#include <QEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "data/i18n_manager.h"
+#include "program/program.h"
+#include "ui/card/card_cosmetics.h"
+#include "ui/cosmetics/card_shop_ui.h"
+#include "ui/cosmetics/cosmetics_catalog.h"
+#include "ui/cosmetics/look_pictures.h"
+#include "ui/home/home_style.h"
+#include "ui/home/menu_section_page.h"
+#include "ui/table/game_board.h"
+#include "ui/table/phase_flow_services.h"
+
+namespace {
+
+// Keeps the section page over the whole menu as the menu changes size.
+class SectionFit : public QObject {
+ public:
+  SectionFit(QWidget* menu, MenuSectionPage* page) : QObject(page), _page(page) {
+    menu->installEventFilter(this);
+    fit(menu->size());
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && _page) fit(static_cast<QWidget*>(watched)->size());
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void fit(QSize view) { _page->layout(view, HomeStyle::scale_for(view)); }
+  QPointer<MenuSectionPage> _page;
+};
+
+}  // namespace
+
+void Program::wire_shop_section(StartWindow* menu) {
+  I18nManager* i18n = _content.i18n();
+  if (!i18n) return;
+  auto* page = new MenuSectionPage(HomeTexts{i18n}, menu);
+  page->setObjectName("ShopSection");
+  new SectionFit(menu, page);
+  AppearancePanel::Links look{*_appearance, *_server, *_profile, *_match->bus(), *_content.heroes(),
+                              *_looks_catalog, _look_pictures.get(), *i18n};
+  CardShopUI::Links links{*_cosmetics, *_content.cards(), *_content.factions(), *i18n, &_assets, _frames, *Clock::global(), look};
+  auto* shop = new CardShopUI(links, page->host());
+  auto* fill = new QVBoxLayout(page->host());
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(shop);
+  // The page draws the section's heading itself: marked titles stay hidden.
+  for (QLabel* label : shop->findChildren<QLabel*>())
+    if (label->property("page_title").toBool()) label->hide();
+  shop->hide();
+  QPointer<MenuSectionPage> guard(page);
+  QPointer<CardShopUI> shown(shop);
+  QObject::connect(menu, &StartWindow::shop_requested, page, [guard, shown, i18n] {
+    if (!guard || !shown) return;
+    guard->open(QString::fromStdString(i18n->t("ui.shop.title")));
+    shown->show();
+  });
+  QObject::connect(page, &MenuSectionPage::back_pressed, page, [guard, shown] {
+    if (shown) shown->hide();
+    if (guard) guard->close();
+  });
+}
