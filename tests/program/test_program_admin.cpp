@@ -24,8 +24,10 @@
 #include "data/i18n_manager.h"
 #include "gen_stub.h"
 #ifdef QUORVAL_EDITOR
+#include "ui/admin/ability_editor_row.h"
 #include "ui/admin/admin_card_art_entry.h"
 #include "ui/admin/admin_panel.h"
+#include "ui/admin/card_editor.h"
 #include "ui/card/card_art_manager.h"
 #endif
 #include "core/file_io.h"
@@ -287,8 +289,9 @@ TEST_F(ProgramAdmin, SavedGameRulesReachTheProgramsLeagues) {
   EXPECT_EQ(program->ranked().start_mmr(), wanted);
 }
 
-// As a new user would: a card's cost edited in the Cards tab with the mouse
-// and keyboard and saved is what the tavern offers in the next duel.
+// As a new user would: a card's cost and a new ability edited in the Cards
+// tab with the mouse and keyboard and saved are what the tavern offers in
+// the next duel.
 TEST_F(ProgramAdmin, ACardEditedAndSavedInTheCardsTabIsOfferedSoInTheNextDuel) {
   AdminPanel* panel = open_editor_panel();
   ASSERT_NE(panel, nullptr);
@@ -306,6 +309,17 @@ TEST_F(ProgramAdmin, ACardEditedAndSavedInTheCardsTabIsOfferedSoInTheNextDuel) {
   cost->selectAll();
   QTest::keyClicks(cost, "1");
   QTest::keyClick(cost, Qt::Key_Return);
+  // A new ability: on play, 2 damage.
+  auto* add = panel->findChild<QPushButton*>("AddAbilityButton");
+  ASSERT_NE(add, nullptr);
+  QTest::mouseClick(add, Qt::LeftButton);
+  const std::vector<AbilityEditorRow*>& rows = panel->card_editor()->ability_rows();
+  ASSERT_FALSE(rows.empty());
+  QSpinBox* value = rows.back()->value_spinbox();
+  value->setFocus();
+  value->selectAll();
+  QTest::keyClicks(value, "2");
+  QTest::keyClick(value, Qt::Key_Return);
   QTest::mouseClick(panel->save_cards_button(), Qt::LeftButton);
   ASSERT_EQ(panel->status_text(), QString("Saved %1 cards to JSON.").arg(panel->current_cards.size()));
   QTest::mouseClick(panel->back_button(), Qt::LeftButton);
@@ -331,6 +345,11 @@ TEST_F(ProgramAdmin, ACardEditedAndSavedInTheCardsTabIsOfferedSoInTheNextDuel) {
   }
   ASSERT_NE(offered, nullptr) << id << " never offered";
   EXPECT_EQ(offered->card_data->cost, 1);
+  ASSERT_FALSE(offered->card_data->abilities.empty());
+  const AbilityData& added = offered->card_data->abilities.back();
+  EXPECT_EQ(added.trigger_label, "ON_PLAY");
+  EXPECT_EQ(added.effect_label, "DEAL_DAMAGE");
+  EXPECT_EQ(added.effect_value, 2);
 }
 
 #endif  // QUORVAL_EDITOR

@@ -114,6 +114,7 @@ void AdminPanel::resizeEvent(QResizeEvent* event) {
   // A narrow (portrait) window puts the card list above the editor.
   const auto direction = width() < NARROW_WIDTH ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
   if (_cards_layout && _cards_layout->direction() != direction) _cards_layout->setDirection(direction);
+  if (_card_sides) _card_sides->setDirection(width() < NARROW_WIDTH ? QBoxLayout::BottomToTop : QBoxLayout::LeftToRight);
 }
 
 void AdminPanel::showEvent(QShowEvent* event) {

@@ -349,6 +349,7 @@ class AdminPanel : public QWidget {
   QPushButton* _card_generate = nullptr;
   std::vector<int> _card_row_index;  // per list row: its card's index, -1 for a faction header
   bool _suspend_card_preview = false;
+  QBoxLayout* _card_sides = nullptr;
   QWidget* build_card_image_column();
   TranslationRun* _run = nullptr;
 

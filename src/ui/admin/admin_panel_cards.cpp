@@ -103,11 +103,14 @@ QWidget* AdminPanel::build_cards_page() {
   auto* right = new QVBoxLayout(right_box);
   right->setContentsMargins(0, 0, 0, 0);
   right->addWidget(caption("Card Editor", right_box));
-  auto* sides = new QHBoxLayout;
+  // Side by side; in a narrow window the image column goes above the editor.
+  auto* sides = new QBoxLayout(QBoxLayout::LeftToRight);
+  _card_sides = sides;
   auto* scroll = new QScrollArea(right_box);
   scroll->setObjectName("CardEditorScroll");
   scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // An ability row keeps its controls on one line: a narrow view scrolls sideways.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   auto* editor = new QWidget;
   editor->setObjectName("CardEditorColumn");
   editor->setStyleSheet("QWidget#CardEditorColumn { background: #15131b; }");
@@ -119,14 +122,16 @@ QWidget* AdminPanel::build_cards_page() {
   _texts->override_field()->setMaximumHeight(90);
   column->addWidget(_texts);
   _faction_option = _add_option_field(column, "faction", "CardFactionOption");
-  _card_editor = new CardEditor(editor);
+  _card_editor = new CardEditor(_services.i18n, editor);
+  _card_editor->set_services(_services.audio, _services.generator, _services.clock);
   column->addWidget(_card_editor);
   column->addStretch(1);
   scroll->setWidget(editor);
   sides->addWidget(scroll, 1);
   sides->addWidget(build_card_image_column());
   right->addLayout(sides, 1);
-  _cards_layout->addWidget(right_box, 2);
+  // The list takes about a quarter: a 1280 px window keeps an ability row on one line.
+  _cards_layout->addWidget(right_box, 3);
 
   // The id is taken only when its edit is finished (Enter or leaving the
   // field): texts never pass through the ids typed on the way.
@@ -147,7 +152,7 @@ QWidget* AdminPanel::build_card_image_column() {
   auto* box = new QWidget;
   box->setObjectName("CardImageColumn");
   box->setMinimumWidth(248);
-  box->setMaximumWidth(300);
+  box->setMaximumWidth(270);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(8, 0, 0, 0);
   column->addWidget(caption("Card Image", box, 14));
@@ -309,6 +314,8 @@ void AdminPanel::fill_card_editor() {
   _id_field->setText(q(card_id_at(selected_card_index)));
   _load_card_texts(card_id_at(selected_card_index));
   _select_faction_option(dict_str(entry, "faction", ""));
+  // Ability rows name cards of the working copy.
+  _card_editor->set_card_choices(current_cards);
   _card_editor->fill(entry);
   _suspend_card_preview = false;
   _refresh_card_preview();
@@ -319,6 +326,7 @@ void AdminPanel::fill_card_editor() {
     _card_list->setCurrentRow(row);
     _filling_list = false;
   }
+  if (QListWidgetItem* item = _card_list->item(row)) _card_list->scrollToItem(item);
 }
 
 void AdminPanel::_clear_card_editor() {

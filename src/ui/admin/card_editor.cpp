@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSizePolicy>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -11,7 +12,10 @@
 
 #include "core/text.h"
 #include "data/card_file_form.h"
+#include "ui/admin/ability_editor_row.h"
+#include "ui/admin/audio_editor_block.h"
 #include "ui/admin/editor_tags.h"
+#include "ui/admin/vfx_editor_block.h"
 
 namespace {
 
@@ -26,6 +30,10 @@ const FlagField FLAGS[] = {
     {"is_consumable", "Is Consumable (Use on buy, then discard)", "CardConsumableBox"},
     {"not_sold_in_tavern", "Не продаётся в таверне (fusion-only / token)", "CardNotSoldBox"},
 };
+
+// The sound pickers: the key each writes and its caption.
+const std::pair<const char*, const char*> SOUNDS[] = {
+    {"sound_drop", "Drop/Buy Sound"}, {"sound_hit", "Hit Sound"}, {"sound_death", "Death Sound"}};
 
 // What the editor of no card shows.
 const std::pair<const char*, int> CLEARED[] = {{"tier", 1},    {"cost", 0},      {"blood_cost", 0},       {"attack", 0},
@@ -69,14 +77,80 @@ const std::vector<CardEditor::NumberField>& CardEditor::number_fields() {
   return fields;
 }
 
-CardEditor::CardEditor(QWidget* parent) : QWidget(parent) {
+CardEditor::CardEditor(const I18nManager* i18n, QWidget* parent) : QWidget(parent), _i18n(i18n) {
   setObjectName("CardEditorFields");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   add_number_rows(column);
   add_flag_boxes(column);
   add_keyword_boxes(column);
+  add_sound_and_effect(column);
+  add_ability_section(column);
   clear();
+}
+
+void CardEditor::set_services(AudioManager* audio, AIGenerator* generator, const Clock* clock) {
+  for (AudioEditorBlock* picker : _sounds) picker->set_services(audio, generator, clock);
+}
+
+void CardEditor::set_card_choices(const std::vector<Dict>& cards) { _card_choices = cards; }
+
+void CardEditor::add_sound_and_effect(QVBoxLayout* column) {
+  column->addWidget(section_caption("Audio", this));
+  for (const auto& [key, label] : SOUNDS) {
+    auto* picker = new AudioEditorBlock(this);
+    picker->setObjectName(QString("CardSound_%1").arg(key));
+    column->addWidget(picker);
+    // A sound is taken at the next store; the preview does not show it.
+    _sounds.push_back(picker);
+  }
+  column->addWidget(section_caption("Attack VFX", this));
+  _attack_vfx = new VFXEditorBlock(this);
+  _attack_vfx->setObjectName("CardAttackVfx");
+  column->addWidget(_attack_vfx);
+}
+
+void CardEditor::add_ability_section(QVBoxLayout* column) {
+  column->addWidget(section_caption("Abilities", this));
+  _ability_box = new QVBoxLayout;
+  _ability_box->setSpacing(6);
+  column->addLayout(_ability_box);
+  _add_ability = new QPushButton("Add Ability", this);
+  _add_ability->setObjectName("AddAbilityButton");
+  column->addWidget(_add_ability);
+  connect(_add_ability, &QPushButton::clicked, this, &CardEditor::add_ability);
+}
+
+void CardEditor::add_row(const Dict& ability) {
+  auto* row = new AbilityEditorRow(_i18n, this);
+  row->setObjectName("CardAbilityRow");
+  row->set_card_options(_card_choices);
+  _ability_box->addWidget(row);
+  row->setup(ability);
+  // Connected after setup, so filling a row reaches nobody.
+  connect(row, &AbilityEditorRow::data_changed, this, &CardEditor::changed);
+  connect(row, &AbilityEditorRow::delete_requested, this, [this, row] {
+    // Out of the card at once; the row itself goes at the next idle step.
+    _rows.erase(std::remove(_rows.begin(), _rows.end(), row), _rows.end());
+    changed();
+  });
+  _rows.push_back(row);
+  // Added to an editor already on screen: shown by hand.
+  if (isVisible()) row->show();
+}
+
+void CardEditor::remove_rows() {
+  for (AbilityEditorRow* row : _rows) {
+    row->disconnect(this);
+    row->hide();
+    row->deleteLater();
+  }
+  _rows.clear();
+}
+
+void CardEditor::add_ability() {
+  add_row(Dict::object());
+  changed();
 }
 
 void CardEditor::add_number_rows(QVBoxLayout* column) {
@@ -183,6 +257,15 @@ void CardEditor::fill(const Dict& entry) {
   for (const auto& [key, box] : _flags) box->setChecked(entry.is_object() && dict_bool(entry, key, false));
   const std::vector<std::string> keys = keywords_of(entry);
   for (const auto& [key, box] : _tags) box->setChecked(std::find(keys.begin(), keys.end(), key) != keys.end());
+  for (size_t i = 0; i < _sounds.size(); ++i)
+    _sounds[i]->setup(SOUNDS[i].second, entry.is_object() ? dict_str(entry, SOUNDS[i].first, "") : "");
+  const Dict vfx = entry.is_object() ? entry.value("attack_vfx", Dict()) : Dict();
+  _attack_vfx->setup(vfx.is_object() ? vfx : Dict::object());
+  remove_rows();
+  const Dict abilities = entry.is_object() ? entry.value("abilities", Dict()) : Dict();
+  if (abilities.is_array())
+    for (const Dict& ability : abilities)
+      if (ability.is_object()) add_row(ability);
   _filling = false;
 }
 
@@ -191,6 +274,9 @@ void CardEditor::clear() {
   for (const auto& [key, value] : CLEARED) spin(key)->setValue(value);
   for (const auto& [key, box] : _flags) box->setChecked(false);
   for (const auto& [key, box] : _tags) box->setChecked(false);
+  for (size_t i = 0; i < _sounds.size(); ++i) _sounds[i]->setup(SOUNDS[i].second, "");
+  _attack_vfx->setup(Dict::object());
+  remove_rows();
   _filling = false;
 }
 
@@ -213,5 +299,10 @@ Dict CardEditor::write_into(const Dict& entry) const {
   out["max_health"] = out["health"];
   for (const auto& [key, box] : _flags) out[key] = box->isChecked();
   out["tags"] = tags_for(entry);
+  for (size_t i = 0; i < _sounds.size(); ++i) out[SOUNDS[i].first] = _sounds[i]->get_audio_path();
+  out["attack_vfx"] = _attack_vfx->get_data();
+  Dict abilities = Dict::array();
+  for (AbilityEditorRow* row : _rows) abilities.push_back(row->get_data());
+  out["abilities"] = abilities;
   return out;
 }

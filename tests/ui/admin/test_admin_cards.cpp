@@ -8,12 +8,17 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <functional>
 
+#include "admin_shots.h"
 #include "admin_test_env.h"
 #include "core/dict.h"
+#include "ui/admin/ability_editor_row.h"
+#include "ui/admin/audio_editor_block.h"
 #include "ui/admin/card_editor.h"
 #include "ui/admin/card_text_editor.h"
 #include "ui/admin/editor_tags.h"
@@ -298,6 +303,71 @@ TEST_F(AdminCardsTest, ThePreviewFollowsEveryField) {
   EXPECT_NE(panel->text_editor()->generated_rules()->text(), "");
 }
 
+// "Add Ability" adds an empty row the card takes at once; a row's edit
+// reaches the preview; "X" leaves the card without that ability. Extras of
+// the other abilities come back unchanged.
+TEST_F(AdminCardsTest, AbilityRowsAreAddedEditedAndRemovedWithTheirCard) {
+  Dict bloom = card("bloom", "evolphs", 2, "Bloom");
+  const Dict kept{{"trigger", "on_death"}, {"effect", "SUMMON"}, {"string_value", "a_missing_card"},
+                  {"target", "SELF"}, {"condition", Dict{{"min_board", 2}}}, {"per", "ally"}};
+  bloom["abilities"] = Dict::array({kept});
+  AdminPanel* panel = open_with({bloom});
+  click_card(panel, "bloom");
+  CardEditor* editor = panel->card_editor();
+  ASSERT_EQ(editor->ability_rows().size(), 1u);
+  QTest::mouseClick(editor->add_ability_button(), Qt::LeftButton);
+  ASSERT_EQ(editor->ability_rows().size(), 2u);
+  const Dict& abilities = entry(panel, "bloom")["abilities"];
+  ASSERT_EQ(abilities.size(), 2u);
+  EXPECT_EQ(abilities[1]["trigger"], "ON_PLAY");
+  EXPECT_EQ(abilities[1]["effect"], "DEAL_DAMAGE");
+  EXPECT_EQ(abilities[1]["target"], "SELF");
+  EXPECT_EQ(abilities[1]["vfx"], (Dict{{"path", ""}, {"position", "TARGET"}}));
+  EXPECT_EQ(abilities[0]["trigger"], "ON_DEATH");
+  EXPECT_EQ(abilities[0]["condition"], (Dict{{"min_board", 2}}));
+  EXPECT_EQ(abilities[0]["per"], "ally");
+  EXPECT_EQ(abilities[0]["string_value"], "a_missing_card");
+  // The new row's value, typed: the preview's card has it.
+  type_number(editor->ability_rows()[1]->value_spinbox(), 4);
+  CardUI* preview = panel->card_preview();
+  ASSERT_EQ(preview->card_data->abilities.size(), 2u);
+  EXPECT_EQ(preview->card_data->abilities[1].effect_value, 4);
+  // The first row removed with its button: gone from the card at once, and
+  // after the row has left the editor.
+  QTest::mouseClick(editor->ability_rows()[0]->delete_button(), Qt::LeftButton);
+  EXPECT_EQ(entry(panel, "bloom")["abilities"].size(), 1u);
+  settle();
+  ASSERT_EQ(editor->ability_rows().size(), 1u);
+  EXPECT_EQ(entry(panel, "bloom")["abilities"][0]["value"], 4);
+  EXPECT_EQ(preview->card_data->abilities.size(), 1u);
+  click(panel, "SaveCardsButton");
+  EXPECT_EQ(written_card("bloom")["abilities"].size(), 1u);
+  EXPECT_EQ(written_card("bloom")["abilities"][0]["effect"], "DEAL_DAMAGE");
+}
+
+// Sounds and the attack effect are written with the card once it is
+// stored; the preview is not refreshed for them.
+TEST_F(AdminCardsTest, SoundsAndTheAttackEffectAreStoredWithTheCard) {
+  Dict a = card("a", "humans", 1, "Able");
+  a["sound_hit"] = "assets/sounds/hit.ogg";
+  a["attack_vfx"] = Dict{{"path", "res://gone/effect.tscn"}, {"position", "caster"}};
+  AdminPanel* panel = open_with({a, card("b", "humans", 1, "Baker")});
+  click_card(panel, "a");
+  CardEditor* editor = panel->card_editor();
+  ASSERT_EQ(editor->sound_pickers().size(), 3u);
+  EXPECT_EQ(editor->sound_pickers()[1]->get_audio_path(), "assets/sounds/hit.ogg");
+  type_into(editor->sound_pickers()[2]->path_field(), "assets/sounds/death.ogg");
+  click_card(panel, "b");
+  const Dict& stored = entry(panel, "a");
+  EXPECT_EQ(stored["sound_drop"], "");
+  EXPECT_EQ(stored["sound_hit"], "assets/sounds/hit.ogg");
+  EXPECT_EQ(stored["sound_death"], "assets/sounds/death.ogg");
+  EXPECT_EQ(stored["attack_vfx"], (Dict{{"path", "res://gone/effect.tscn"}, {"position", "CASTER"}}));
+  // A card shown for the first time gets its sound keys and effect written.
+  EXPECT_EQ(entry(panel, "b")["attack_vfx"], (Dict{{"path", ""}, {"position", "TARGET"}}));
+  EXPECT_EQ(entry(panel, "b")["sound_drop"], "");
+}
+
 // Without a selection the preview is empty and the art actions ask for an id.
 TEST_F(AdminCardsTest, TheImageColumnAsksForACardAndAnId) {
   AdminPanel* panel = open_with({card("a", "humans", 1, "Able")});
@@ -400,6 +470,42 @@ TEST_F(AdminCardsTest, ABalanceChangeShowsInTheListAndTheEditor) {
   EXPECT_EQ(panel->card_list()->item(1)->text(), "    Baker");
   panel->store_edited_card();
   EXPECT_EQ(entry(panel, "b")["cost"], 9);
+}
+
+// At the three window shapes the list, the buttons, the id field and the
+// image column are on screen, and nothing of the editor column is out of
+// reach. The shots land where QUORVAL_SHOTS points.
+TEST_F(AdminCardsTest, TheCardsPageFitsEveryWindowShape) {
+  AdminPanel* panel = open();
+  panel->select_card(index_of(panel, "card_evo_plague_bloom"));
+  auto* scroll = panel->findChild<QScrollArea*>("CardEditorScroll");
+  ASSERT_NE(scroll, nullptr);
+  for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+    window.resize(size);
+    settle();
+    for (const char* name : {"CardList", "LoadCardsButton", "SaveCardsButton", "CreateCardButton", "DeleteCardButton",
+                             "CardIdField", "CardPreview", "CardUploadButton", "CardGenerateButton", "CardArtStatus"}) {
+      auto* w = panel->findChild<QWidget*>(name);
+      ASSERT_NE(w, nullptr) << name;
+      EXPECT_TRUE(w->isVisible()) << name;
+      const QRect placed(w->mapTo(&window, QPoint(0, 0)), w->size());
+      EXPECT_TRUE(window.rect().contains(placed)) << name << " at " << size.width() << "x" << size.height();
+    }
+    // What is wider than the view scrolls sideways rather than being cut off.
+    const int hidden = scroll->widget()->width() - scroll->viewport()->width();
+    EXPECT_TRUE(hidden <= 0 || (scroll->horizontalScrollBar()->isVisible() && scroll->horizontalScrollBar()->maximum() >= hidden))
+        << size.width();
+  }
+  save_admin_shots(window, "cards");
+  // The same with the editor scrolled down to the abilities.
+  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QDir::temp().filePath("admin-shots"));
+  for (const QSize size : {QSize(1280, 720), QSize(1920, 1080), QSize(720, 1520)}) {
+    window.resize(size);
+    settle();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    EXPECT_TRUE(window.grab().save(QString("%1/cards_abilities_%2x%3.png").arg(dir).arg(size.width()).arg(size.height())));
+  }
 }
 
 // The editor shows the stored values; a card without them shows the defaults.
