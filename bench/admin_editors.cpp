@@ -1,6 +1,6 @@
 // The admin panel's Cards tab over the packaged content: the card editor
-// filled (with its preview) for the pack's longest card, and the card list
-// rebuilt for the whole pack.
+// filled (with its preview) for the pack's longest card, switched to from a
+// card without abilities, and the card list rebuilt for the whole pack.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -69,6 +69,14 @@ struct CardsTab {
     }
     return best;
   }
+  // A card without abilities: switching from it makes every ability row anew.
+  int plain_card() const {
+    for (size_t i = 0; i < panel->current_cards.size(); ++i) {
+      const Dict abilities = panel->current_cards[i].value("abilities", Dict::array());
+      if (!abilities.is_array() || abilities.empty()) return static_cast<int>(i);
+    }
+    return 0;
+  }
 
   QTemporaryDir dir;
   std::string root;
@@ -82,15 +90,21 @@ struct CardsTab {
 void BM_CardEditorFillLongestCard(benchmark::State& state) {
   CardsTab tab;
   const int longest = tab.longest_card();
-  tab.panel->select_card(longest);
+  const int plain = tab.plain_card();
   for (auto _ : state) {
-    // Showing the selected card again fills every field, the ability rows
-    // and the preview from its entry.
+    state.PauseTiming();
+    tab.panel->select_card(plain);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+    // The shown card stored, then every field, the ability rows and the
+    // preview filled from the longest entry.
     tab.panel->select_card(longest);
     QApplication::processEvents();
     benchmark::DoNotOptimize(tab.panel->current_cards[static_cast<size_t>(longest)]);
   }
-  state.SetLabel(tab.panel->current_cards[static_cast<size_t>(longest)].value("id", ""));
+  state.SetLabel(tab.panel->current_cards[static_cast<size_t>(longest)].value("id", "") + " after " +
+                 tab.panel->current_cards[static_cast<size_t>(plain)].value("id", ""));
 }
 
 void BM_CardListRebuildPack(benchmark::State& state) {

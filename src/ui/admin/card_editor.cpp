@@ -123,7 +123,6 @@ void CardEditor::add_ability_section(QVBoxLayout* column) {
 
 void CardEditor::add_row(const Dict& ability) {
   auto* row = new AbilityEditorRow(_i18n, this);
-  row->setObjectName("CardAbilityRow");
   row->set_card_options(_card_choices);
   _ability_box->addWidget(row);
   row->setup(ability);
@@ -139,12 +138,14 @@ void CardEditor::add_row(const Dict& ability) {
   if (isVisible()) row->show();
 }
 
+void CardEditor::retire(AbilityEditorRow* row) {
+  row->disconnect(this);
+  row->hide();
+  row->deleteLater();
+}
+
 void CardEditor::remove_rows() {
-  for (AbilityEditorRow* row : _rows) {
-    row->disconnect(this);
-    row->hide();
-    row->deleteLater();
-  }
+  for (AbilityEditorRow* row : _rows) retire(row);
   _rows.clear();
 }
 
@@ -261,11 +262,25 @@ void CardEditor::fill(const Dict& entry) {
     _sounds[i]->setup(SOUNDS[i].second, entry.is_object() ? dict_str(entry, SOUNDS[i].first, "") : "");
   const Dict vfx = entry.is_object() ? entry.value("attack_vfx", Dict()) : Dict();
   _attack_vfx->setup(vfx.is_object() ? vfx : Dict::object());
-  remove_rows();
-  const Dict abilities = entry.is_object() ? entry.value("abilities", Dict()) : Dict();
-  if (abilities.is_array())
-    for (const Dict& ability : abilities)
-      if (ability.is_object()) add_row(ability);
+  std::vector<Dict> abilities;
+  const Dict stored = entry.is_object() ? entry.value("abilities", Dict()) : Dict();
+  if (stored.is_array())
+    for (const Dict& ability : stored)
+      if (ability.is_object()) abilities.push_back(ability);
+  // Rows already there are filled again: making a row costs far more than filling one.
+  while (_rows.size() > abilities.size()) {
+    AbilityEditorRow* row = _rows.back();
+    _rows.pop_back();
+    retire(row);
+  }
+  for (size_t i = 0; i < abilities.size(); ++i) {
+    if (i >= _rows.size()) {
+      add_row(abilities[i]);
+      continue;
+    }
+    _rows[i]->set_card_options(_card_choices);
+    _rows[i]->setup(abilities[i]);
+  }
   _filling = false;
 }
 

@@ -81,6 +81,7 @@ class CardEditor : public QWidget {
   void add_ability_section(QVBoxLayout* column);
   void add_row(const Dict& ability);
   void remove_rows();
+  void retire(AbilityEditorRow* row);
   void changed();
 
   std::vector<std::pair<std::string, QSpinBox*>> _spins;

@@ -345,6 +345,34 @@ TEST_F(AdminCardsTest, AbilityRowsAreAddedEditedAndRemovedWithTheirCard) {
   EXPECT_EQ(written_card("bloom")["abilities"][0]["effect"], "DEAL_DAMAGE");
 }
 
+// Rows are filled again for the next card: nothing of one card's
+// abilities reaches another's.
+TEST_F(AdminCardsTest, EachCardKeepsItsOwnAbilitiesAcrossSwitches) {
+  Dict a = card("a", "humans", 1, "Able");
+  a["abilities"] = Dict::array({Dict{{"trigger", "ON_DEATH"}, {"effect", "SUMMON"}, {"string_value", "b"}, {"per", "x"}},
+                                Dict{{"trigger", "ON_PLAY"}, {"effect", "HEAL"}, {"value", 3}, {"filter", "ally"}}});
+  Dict b = card("b", "humans", 1, "Baker");
+  b["abilities"] = Dict::array({Dict{{"trigger", "ON_ATTACK"}, {"effect", "APPLY_STATUS"}, {"string_value", "poison"},
+                                     {"target", "ENEMY_RANDOM"}}});
+  Dict c = card("c", "humans", 1, "Cole");
+  AdminPanel* panel = open_with({a, b, c});
+  for (const char* id : {"a", "b", "c", "a", "b"}) click_card(panel, id);
+  EXPECT_EQ(panel->card_editor()->ability_rows().size(), 1u);
+  click(panel, "SaveCardsButton");
+  const Dict wa = written_card("a")["abilities"];
+  ASSERT_EQ(wa.size(), 2u);
+  EXPECT_EQ(wa[0]["per"], "x");
+  EXPECT_FALSE(wa[0].contains("filter"));
+  EXPECT_EQ(wa[1]["filter"], "ally");
+  EXPECT_EQ(wa[1]["value"], 3);
+  const Dict wb = written_card("b")["abilities"];
+  ASSERT_EQ(wb.size(), 1u);
+  EXPECT_FALSE(wb[0].contains("per"));
+  EXPECT_EQ(wb[0]["string_value"], "poison");
+  EXPECT_EQ(wb[0]["target"], "ENEMY_RANDOM");
+  EXPECT_EQ(written_card("c")["abilities"], Dict::array());
+}
+
 // Sounds and the attack effect are written with the card once it is
 // stored; the preview is not refreshed for them.
 TEST_F(AdminCardsTest, SoundsAndTheAttackEffectAreStoredWithTheCard) {
