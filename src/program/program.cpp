@@ -577,6 +577,7 @@ AdminServices Program::admin_services() {
   s.art = _art_generation.get();
   s.generator = _generator.get();
   s.card_art = &_card_art;
+  s.audio = &_audio;
   s.ranked = _ranked.get();
   s.content_root = Paths::content();
   s.translation = TranslationSettings::read(Paths::user_path(TranslationSettings::FILE_NAME));

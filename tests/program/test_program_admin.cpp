@@ -24,12 +24,20 @@
 #include "data/i18n_manager.h"
 #include "gen_stub.h"
 #ifdef QUORVAL_EDITOR
+#include "ui/admin/ability_editor_row.h"
 #include "ui/admin/admin_card_art_entry.h"
 #include "ui/admin/admin_panel.h"
+#include "ui/admin/card_editor.h"
 #include "ui/card/card_art_manager.h"
 #endif
 #include "core/file_io.h"
+#include "data/hero_database.h"
+#include "match/shop_controller.h"
 #include "program_fixture.h"
+#include "ui/card/card_ui.h"
+#include "ui/table/card_drop_zone.h"
+#include "ui/table/game_board.h"
+#include "ui/table/phase_flow_services.h"
 #include "../tools/devserver/event_wait.h"
 
 namespace fs = std::filesystem;
@@ -279,6 +287,69 @@ TEST_F(ProgramAdmin, SavedGameRulesReachTheProgramsLeagues) {
   QTest::mouseClick(panel->save_rules_button(), Qt::LeftButton);
   EXPECT_TRUE(panel->status_text().startsWith("Saved game rules to data/rules.json.")) << panel->status_text().toStdString();
   EXPECT_EQ(program->ranked().start_mmr(), wanted);
+}
+
+// As a new user would: a card's cost and a new ability edited in the Cards
+// tab with the mouse and keyboard and saved are what the tavern offers in
+// the next duel.
+TEST_F(ProgramAdmin, ACardEditedAndSavedInTheCardsTabIsOfferedSoInTheNextDuel) {
+  AdminPanel* panel = open_editor_panel();
+  ASSERT_NE(panel, nullptr);
+  const std::string id = "card_hum_militia";
+  int index = -1;
+  for (size_t i = 0; i < panel->current_cards.size(); ++i)
+    if (panel->current_cards[i].value("id", "") == id) index = static_cast<int>(i);
+  ASSERT_GE(index, 0);
+  QListWidget* list = panel->card_list();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(panel->card_row_of(index))).center());
+  ASSERT_EQ(panel->selected_card_index, index);
+  auto* cost = panel->findChild<QSpinBox*>("CardCostSpin");
+  ASSERT_NE(cost, nullptr);
+  cost->setFocus();
+  cost->selectAll();
+  QTest::keyClicks(cost, "1");
+  QTest::keyClick(cost, Qt::Key_Return);
+  // A new ability: on play, 2 damage.
+  auto* add = panel->findChild<QPushButton*>("AddAbilityButton");
+  ASSERT_NE(add, nullptr);
+  QTest::mouseClick(add, Qt::LeftButton);
+  const std::vector<AbilityEditorRow*>& rows = panel->card_editor()->ability_rows();
+  ASSERT_FALSE(rows.empty());
+  QSpinBox* value = rows.back()->value_spinbox();
+  value->setFocus();
+  value->selectAll();
+  QTest::keyClicks(value, "2");
+  QTest::keyClick(value, Qt::Key_Return);
+  QTest::mouseClick(panel->save_cards_button(), Qt::LeftButton);
+  ASSERT_EQ(panel->status_text(), QString("Saved %1 cards to JSON.").arg(panel->current_cards.size()));
+  QTest::mouseClick(panel->back_button(), Qt::LeftButton);
+  step(2);
+  ASSERT_EQ(scene_name(), "MainMenuUI");
+
+  const auto heroes = program->content().heroes()->get_all_hero_data();
+  Dict config = {{"mode", "1v1"}, {"player_faction", "humans"}, {"enemy_faction", "undeads"}, {"ai_difficulty", "easy"},
+                 {"player_hero", heroes.front().id}, {"enemy_hero", heroes.back().id}};
+  program->scenes().start_game(config);
+  step(180);
+  auto* board = qobject_cast<GameBoard*>(scene());
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(board->racial_zone && board->shop_zone);
+  // The tavern's offers as the player sees them: rerolled until the card shows.
+  CardUI* offered = nullptr;
+  for (int tries = 0; tries < 30 && !offered; ++tries) {
+    for (CardDropZone* row : {board->racial_zone, board->shop_zone})
+      for (CardUI* c : row->get_placed_cards())
+        if (c->card_data && c->card_data->id == id) offered = c;
+    if (!offered && !program->match().shop()->request_reroll()) break;
+    step(10);
+  }
+  ASSERT_NE(offered, nullptr) << id << " never offered";
+  EXPECT_EQ(offered->card_data->cost, 1);
+  ASSERT_FALSE(offered->card_data->abilities.empty());
+  const AbilityData& added = offered->card_data->abilities.back();
+  EXPECT_EQ(added.trigger_label, "ON_PLAY");
+  EXPECT_EQ(added.effect_label, "DEAL_DAMAGE");
+  EXPECT_EQ(added.effect_value, 2);
 }
 
 #endif  // QUORVAL_EDITOR

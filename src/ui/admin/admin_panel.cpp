@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -115,6 +114,7 @@ void AdminPanel::resizeEvent(QResizeEvent* event) {
   // A narrow (portrait) window puts the card list above the editor.
   const auto direction = width() < NARROW_WIDTH ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
   if (_cards_layout && _cards_layout->direction() != direction) _cards_layout->setDirection(direction);
+  if (_card_sides) _card_sides->setDirection(width() < NARROW_WIDTH ? QBoxLayout::BottomToTop : QBoxLayout::LeftToRight);
 }
 
 void AdminPanel::showEvent(QShowEvent* event) {
@@ -245,63 +245,6 @@ QWidget* AdminPanel::placeholder_page(const QString& text) {
   return page;
 }
 
-QWidget* AdminPanel::build_cards_page() {
-  auto* page = new QWidget;
-  page->setObjectName("CardsPage");
-  _cards_layout = new QBoxLayout(QBoxLayout::LeftToRight, page);
-  auto* lay = _cards_layout;
-  auto* left = new QVBoxLayout;
-  _card_list = new QListWidget(page);
-  _card_list->setObjectName("CardList");
-  _card_list->setSelectionMode(QAbstractItemView::SingleSelection);
-  _card_list->setMinimumWidth(220);
-  left->addWidget(_card_list, 1);
-  auto* buttons = new QHBoxLayout;
-  _load_cards = new QPushButton("Load Cards from JSON", page);
-  _load_cards->setObjectName("LoadCardsButton");
-  _save_cards = new QPushButton("Save Cards to JSON", page);
-  _save_cards->setObjectName("SaveCardsButton");
-  buttons->addWidget(_load_cards);
-  buttons->addWidget(_save_cards);
-  left->addLayout(buttons);
-  lay->addLayout(left, 2);
-  connect(_load_cards, &QPushButton::clicked, this, &AdminPanel::load_cards_json);
-  connect(_save_cards, &QPushButton::clicked, this, [this] { save_cards_json(); });
-  connect(_card_list, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (!_filling_list) select_card(row);
-  });
-
-  auto* right = new QVBoxLayout;
-  auto* id_form = new QFormLayout;
-  _id_field = new QLineEdit(page);
-  _id_field->setObjectName("CardIdField");
-  id_form->addRow("id", _id_field);
-  right->addLayout(id_form);
-  _faction_option = _add_option_field(right, "faction", "CardFactionOption");
-  // Only a pick changes the card: a card merely shown keeps its stored value.
-  connect(_faction_option, &QComboBox::activated, this, [this] {
-    if (selected_card_index < 0) return;
-    current_cards[static_cast<size_t>(selected_card_index)]["faction"] = _get_selected_faction_id();
-  });
-  // The id is taken only when its edit is finished (Enter or leaving the
-  // field): texts never pass through the ids typed on the way.
-  connect(_id_field, &QLineEdit::editingFinished, this, [this] {
-    if (selected_card_index < 0) return;
-    const std::string typed = text::trim(_id_field->text().toStdString());
-    if (typed == card_id_at(selected_card_index)) return;
-    if (!commit_card_id(selected_card_index, typed)) _id_field->setText(q(card_id_at(selected_card_index)));
-  });
-  _texts = new CardTextEditor(page);
-  right->addWidget(_texts);
-  right->addStretch(1);
-  connect(_texts, &CardTextEditor::edited, this, [this] {
-    store_edited_card();
-    _refresh_text_helpers();
-  });
-  lay->addLayout(right, 3);
-  return page;
-}
-
 void AdminPanel::_set_status(const QString& message) {
   _status->setText(message);
   Log::info(text::fmt("AdminPanel: %s", {message.toStdString()}));
@@ -364,6 +307,13 @@ void AdminPanel::load_cards_json() {
 
 bool AdminPanel::save_cards_json() {
   store_edited_card();
+  // The card reader keeps only the first of two cards with one id and skips
+  // one without: such a list is not written.
+  const QString fault = id_fault(current_cards, "Card");
+  if (!fault.isEmpty()) {
+    _set_status(QString("Cards not saved: %1.").arg(fault));
+    return false;
+  }
   const bool packaged = cards_json_path.empty() || cards_json_path == CARDS_PATH;
   const std::string target = content_file(packaged ? CARDS_PATH : cards_json_path);
   // The file could not be read when it was loaded: writing would replace
@@ -398,97 +348,6 @@ bool AdminPanel::save_cards_json() {
   fill_card_editor();
   _request_art_entries_rebuild();
   _set_status(QString("Saved %1 cards to JSON.").arg(current_cards.size()));
-  return true;
-}
-
-QString AdminPanel::card_row_text(const Dict& card) const {
-  const std::string id = text::trim(dict_str(card, "id", ""));
-  std::string name = _services.i18n ? _services.i18n->get_text_in(_text_language, key_of(TEXT_KEYS[0], id)) : "";
-  if (name.empty()) name = dict_str(card, "card_name", "");
-  return name.empty() ? q(id) : QString("%1 (%2)").arg(q(name), q(id));
-}
-
-void AdminPanel::rebuild_card_list() {
-  _filling_list = true;
-  _card_list->clear();
-  for (const Dict& card : current_cards) _card_list->addItem(card_row_text(card));
-  _card_list->setCurrentRow(selected_card_index);
-  _filling_list = false;
-}
-
-void AdminPanel::fill_card_editor() {
-  if (selected_card_index < 0 || selected_card_index >= static_cast<int>(current_cards.size())) {
-    selected_card_index = -1;
-    _id_field->clear();
-    _text_owner.clear();
-    _texts->set_texts("", "", "");
-    _refresh_text_helpers();
-    return;
-  }
-  _id_field->setText(q(card_id_at(selected_card_index)));
-  _load_card_texts(card_id_at(selected_card_index));
-  _select_faction_option(dict_str(current_cards[static_cast<size_t>(selected_card_index)], "faction", ""));
-}
-
-void AdminPanel::select_card(int index) {
-  if (index == selected_card_index) return;
-  store_edited_card();
-  selected_card_index = (index >= 0 && index < static_cast<int>(current_cards.size())) ? index : -1;
-  fill_card_editor();
-  if (_card_list->currentRow() != selected_card_index) {
-    _filling_list = true;
-    _card_list->setCurrentRow(selected_card_index);
-    _filling_list = false;
-  }
-}
-
-void AdminPanel::store_edited_card() {
-  if (selected_card_index < 0) return;
-  _store_card_texts();
-  // The card's art row follows the edit at once.
-  _sync_art_entry(current_cards[static_cast<size_t>(selected_card_index)]);
-  // The row shows the name as it is typed.
-  if (QListWidgetItem* item = _card_list->item(selected_card_index))
-    item->setText(card_row_text(current_cards[static_cast<size_t>(selected_card_index)]));
-}
-
-bool AdminPanel::commit_card_id(int index, const std::string& new_id_raw) {
-  const std::string old_id = card_id_at(index);
-  const std::string new_id = text::trim(new_id_raw);
-  if (index < 0 || index >= static_cast<int>(current_cards.size())) return false;
-  if (new_id == old_id) return true;
-  if (new_id.empty()) {
-    _set_status(QString("A card id cannot be empty; '%1' keeps its id.").arg(q(old_id)));
-    return false;
-  }
-  for (size_t i = 0; i < current_cards.size(); ++i) {
-    if (static_cast<int>(i) != index && card_id_at(static_cast<int>(i)) == new_id) {
-      _set_status(QString("The id '%1' is already used by another card; '%2' keeps its id and texts.")
-                      .arg(q(new_id), q(old_id)));
-      return false;
-    }
-  }
-  if (index == selected_card_index) _store_card_texts();
-  // The texts of every language follow the card to its new id.
-  if (_services.i18n && !old_id.empty()) {
-    for (const LanguageInfo& lang : _services.i18n->languages()) {
-      for (const char* pattern : TEXT_KEYS) {
-        const std::string from = key_of(pattern, old_id);
-        const std::string text = _services.i18n->get_text_in(lang.code, from);
-        if (text.empty()) continue;
-        _services.i18n->set_text(lang.code, key_of(pattern, new_id), text);
-        _services.i18n->set_text(lang.code, from, "");
-        _changed_languages.insert(lang.code);
-      }
-    }
-  }
-  current_cards[static_cast<size_t>(index)]["id"] = new_id;
-  if (index == selected_card_index) {
-    _text_owner = new_id;
-    _id_field->setText(q(new_id));
-  }
-  if (QListWidgetItem* item = _card_list->item(index)) item->setText(card_row_text(current_cards[static_cast<size_t>(index)]));
-  _set_status(QString("Card '%1' is now '%2'; its texts moved along.").arg(q(old_id), q(new_id)));
   return true;
 }
 

@@ -19,6 +19,8 @@
 #include "ui/card/card_art_manager.h"
 
 class AdminCardArtEntry;
+class CardEditor;
+class CardUI;
 class CardTextEditor;
 class QBoxLayout;
 class QCheckBox;
@@ -85,11 +87,30 @@ class AdminPanel : public QWidget {
   static Dict _normalize_card_dict(const Dict& raw);
   static Dict _normalize_tags_array(const Dict& raw);
   void select_card(int index);
+  // After the Balance tab changed entries of current_cards: the card list
+  // is rebuilt and the editor filled again from the working copy.
+  void notify_balance_cards_reverted();
   // Stores the card editor into its entry (here: its texts).
   void store_edited_card();
   // Renames the card at index; its texts of every language move along.
   // Refused (false, nothing changed) for an empty id or one another card uses.
   bool commit_card_id(int index, const std::string& new_id);
+  // The rest of the Cards tab: the grouped list, the editor's fields, the
+  // live preview and the image column.
+  void _on_create_new_card();
+  void _on_delete_card();
+  void _clear_card_editor();
+  void _refresh_card_preview();
+  // The list row of the card at index (-1: not listed), and the card of a row (-1: a header).
+  int card_row_of(int index) const;
+  int card_index_of_row(int row) const;
+  // The name the list shows: the text language's, else the interface's, else card_name.
+  QString card_display_name(const Dict& card) const;
+  CardEditor* card_editor() const { return _card_editor; }
+  CardUI* card_preview() const { return _card_preview; }
+  QLabel* card_art_status() const { return _card_art_status; }
+  QPushButton* card_upload_button() const { return _card_upload; }
+  QPushButton* card_generate_button() const { return _card_generate; }
 
   // Shared labelled-field builders: each adds its row to the column and names the control.
   QLineEdit* _add_line_field(QBoxLayout* parent, const QString& label, const QString& name);
@@ -321,6 +342,15 @@ class AdminPanel : public QWidget {
   CardTextEditor* _texts = nullptr;
   QPushButton* _load_cards = nullptr;
   QPushButton* _save_cards = nullptr;
+  CardEditor* _card_editor = nullptr;
+  CardUI* _card_preview = nullptr;
+  QLabel* _card_art_status = nullptr;
+  QPushButton* _card_upload = nullptr;
+  QPushButton* _card_generate = nullptr;
+  std::vector<int> _card_row_index;  // per list row: its card's index, -1 for a faction header
+  bool _suspend_card_preview = false;
+  QBoxLayout* _card_sides = nullptr;
+  QWidget* build_card_image_column();
   TranslationRun* _run = nullptr;
 
   // The Card Art tab.

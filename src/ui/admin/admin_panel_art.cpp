@@ -246,6 +246,8 @@ void AdminPanel::_generate_card_image(const QString& card_id_raw) {
   const QString label = generator->backend_label();
   _set_art_entry_busy(card_id, true);
   _set_art_entry_status(card_id, QString("Generating via %1...").arg(label));
+  if (card_id == _id_field->text().trimmed()) _card_art_status->setText(QString("Generating via %1...").arg(label));
+  _card_generate->setEnabled(false);
   QPointer<AdminPanel> self(this);
   generator->generate_image(
       prompt, file,
@@ -253,6 +255,8 @@ void AdminPanel::_generate_card_image(const QString& card_id_raw) {
         if (!self) return;
         self->_set_art_entry_busy(card_id, false);
         if (!image) {
+          self->_card_generate->setEnabled(true);
+          if (card_id == self->_id_field->text().trimmed()) self->_card_art_status->setText("Generation failed");
           self->_set_art_entry_status(card_id, "Generation failed");
           self->_set_status(QString("Card art generation failed for '%1'.").arg(card_id));
           return;
@@ -308,12 +312,17 @@ void AdminPanel::_on_art_generated(const QString& card_id, const ArtTexture&) {
   _refresh_art_entry(card_id);
   _set_art_entry_status(card_id, QString("Saved %1").arg(q(ArtManager::get_art_path(id))));
   _set_status(QString("Image ready for '%1'.").arg(card_id));
+  // The Cards tab shows the new art of the card it holds at once.
+  _card_generate->setEnabled(true);
+  if (card_id == _id_field->text().trimmed()) _refresh_card_preview();
 }
 
 void AdminPanel::_on_generation_failed(const QString& card_id, const QString& message) {
   _set_art_entry_busy(card_id, false);
   _set_art_entry_status(card_id, message);
   _set_status("Image generation failed: " + message);
+  _card_generate->setEnabled(true);
+  if (card_id.isEmpty() || card_id == _id_field->text().trimmed()) _card_art_status->setText(message);
 }
 
 void AdminPanel::_on_ai_generator_failed(const QString& message) { _set_status("AIGenerator: " + message); }
@@ -331,6 +340,8 @@ void AdminPanel::_on_bulk_finished(int success_count, int fail_count) {
   _art_progress->setText(text);
   _set_status(text);
   _request_art_entries_rebuild();
+  _refresh_card_preview();
+  _card_generate->setEnabled(true);
 }
 
 // ---- the art list ----

@@ -28,6 +28,7 @@
 #include "data/i18n_manager.h"
 #include "ui/admin/admin_panel.h"
 #include "ui/admin/hero_skill_editor_row.h"
+#include "ui/admin/user_art_file.h"
 
 namespace {
 
@@ -296,11 +297,8 @@ void AdminPanel::_on_hero_generate_image() {
   }
   // Into the user art folder under a name no file has yet: a packaged
   // portrait, or an earlier generated one, is never written over.
-  const std::string stem = HeroSkillEditorRow::icon_file_stem(id);
-  std::string relative = std::string(USER_PORTRAIT_DIR) + stem + ".png";
-  for (int n = 2; FileIO::exists(Paths::user_path(relative)); ++n)
-    relative = std::string(USER_PORTRAIT_DIR) + stem + "_" + std::to_string(n) + ".png";
-  const std::string stored = "user://" + relative;
+  const std::string relative = UserArtFile::free_path(USER_PORTRAIT_DIR, HeroSkillEditorRow::icon_file_stem(id), "png");
+  const std::string stored = UserArtFile::url(relative);
   _hero_art_status->setText(QString("Generating portrait via %1...").arg(gen.backend_label()));
   _hero_generate->setEnabled(false);
   _generating_hero_portrait = true;
@@ -376,6 +374,7 @@ void AdminPanel::add_skill_row(const std::string& tier_key, const Dict& skill) {
   row->set_card_options(current_cards);
   row->text_language = _text_language;
   row->set_generator(_services.generator);
+  row->set_sound_services(_services.audio, _services.clock);
   container->addWidget(row);
   // Added to a page already on screen: shown by hand.
   row->show();

@@ -11,6 +11,7 @@
 class AIGenerator;
 class ArtGeneration;
 class ArtManager;
+class AudioManager;
 class CardDatabase;
 class Clock;
 class FactionDatabase;
@@ -38,6 +39,8 @@ struct AdminServices {
   AIGenerator* generator = nullptr;
   // The card art store: art files, the art cache and art_generated.
   ArtManager* card_art = nullptr;
+  // Plays the sound pickers' previews on its "SFX" bus.
+  AudioManager* audio = nullptr;
   std::string content_root;  // the packaged folder the panel writes
   TranslationSettings translation;
 };

@@ -21,7 +21,10 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "data/i18n_manager.h"
+#include "ui/admin/audio_editor_block.h"
 #include "ui/admin/hero_skill_catalog.h"
+#include "ui/admin/user_art_file.h"
+#include "ui/admin/vfx_editor_block.h"
 
 namespace {
 
@@ -119,6 +122,11 @@ HeroSkillEditorRow::HeroSkillEditorRow(const I18nManager* i18n, std::string cont
   for (QWidget* w : std::initializer_list<QWidget*>{_string, _card, _target}) params->addWidget(w, 1);
   root->addLayout(params);
 
+  _audio_block = new AudioEditorBlock(this);
+  root->addWidget(_audio_block);
+  _vfx_block = new VFXEditorBlock(this);
+  root->addWidget(_vfx_block);
+
   _text = new QPlainTextEdit(this);
   _text->setObjectName("SkillTextField");
   _text->setWordWrapMode(QTextOption::WordWrap);
@@ -138,6 +146,8 @@ HeroSkillEditorRow::HeroSkillEditorRow(const I18nManager* i18n, std::string cont
   connect(_value2, &QSpinBox::valueChanged, this, &HeroSkillEditorRow::changed);
   connect(_string, &QLineEdit::textChanged, this, &HeroSkillEditorRow::changed);
   connect(_text, &QPlainTextEdit::textChanged, this, &HeroSkillEditorRow::changed);
+  connect(_audio_block, &AudioEditorBlock::path_changed, this, &HeroSkillEditorRow::changed);
+  connect(_vfx_block, &VFXEditorBlock::data_changed, this, &HeroSkillEditorRow::changed);
   refill_cards();
   apply_visibility();
   apply_effect_rule();
@@ -178,14 +188,7 @@ void HeroSkillEditorRow::set_by_value(QComboBox* box, const std::string& raw) {
 std::string HeroSkillEditorRow::chosen(const QComboBox* box) { return box->currentData().toString().toStdString(); }
 
 void HeroSkillEditorRow::set_card_options(const std::vector<Dict>& cards) {
-  _cards.clear();
-  for (const Dict& card : cards) {
-    const std::string id = text::trim(dict_str(card, "id", ""));
-    if (id.empty()) continue;
-    const std::string fallback = dict_str(card, "card_name", "");
-    const std::string name = _i18n ? _i18n->t("card." + id + ".name", Dict::object(), fallback) : fallback;
-    _cards.push_back({id, text::fmt("%s [%s]", {name, id})});
-  }
+  _cards = CardChoices::make(_i18n, cards);
   refill_cards();
 }
 
@@ -195,7 +198,7 @@ void HeroSkillEditorRow::refill_cards() {
   _filling = true;
   _card->clear();
   if (_cards.empty()) _card->addItem("(no cards)", QString());
-  for (const CardOption& c : _cards) _card->addItem(q(c.label), q(c.id));
+  for (const CardChoice& c : _cards) _card->addItem(q(c.label), q(c.id));
   _filling = was;
   choose_card(kept);
 }
@@ -270,6 +273,9 @@ void HeroSkillEditorRow::setup(const Dict& skill) {
   set_by_value(_target, target && target->is_string() ? target->get<std::string>() : "");
   _text->setPlainText(_i18n && !_skill_id.empty() ? q(_i18n->get_text_in(text_language, "skill." + _skill_id + ".text"))
                                                   : "");
+  _audio_block->setup("Skill Sound Effect", dict_str(_loaded, "sound_effect", ""));
+  auto vfx = _loaded.find("vfx");
+  _vfx_block->setup(vfx != _loaded.end() && vfx->is_object() ? *vfx : Dict::object());
   show_icon();
   apply_visibility();
   apply_effect_rule();
@@ -279,6 +285,13 @@ void HeroSkillEditorRow::setup(const Dict& skill) {
 void HeroSkillEditorRow::set_generator(AIGenerator* generator) {
   _generator = generator;
   _icon_button->setVisible(generator != nullptr);
+  _audio_block->set_services(_audio, _generator, _clock);
+}
+
+void HeroSkillEditorRow::set_sound_services(AudioManager* audio, const Clock* clock) {
+  _audio = audio;
+  _clock = clock;
+  _audio_block->set_services(_audio, _generator, _clock);
 }
 
 std::string HeroSkillEditorRow::icon_file_stem(const std::string& skill_id) {
@@ -302,10 +315,7 @@ void HeroSkillEditorRow::_on_generate_icon() {
   if (_skill_id.empty()) _skill_id = "skill_" + std::to_string(QDateTime::currentMSecsSinceEpoch());
   // A new file each time: an icon already on disk (another skill's, or an
   // earlier one of this skill) is never written over.
-  const std::string stem = icon_file_stem(_skill_id);
-  std::string relative = std::string(SKILL_ICON_DIR) + stem + ".png";
-  for (int n = 2; FileIO::exists(Paths::user_path(relative)); ++n)
-    relative = std::string(SKILL_ICON_DIR) + stem + "_" + std::to_string(n) + ".png";
+  const std::string relative = UserArtFile::free_path(SKILL_ICON_DIR, icon_file_stem(_skill_id), "png");
   _generating = true;
   _icon_button->setEnabled(false);
   _icon_button->setText("…");
@@ -318,7 +328,7 @@ void HeroSkillEditorRow::_on_generate_icon() {
     self->_icon_button->setEnabled(true);
     self->_icon_button->setText("✨ AI Icon");
     if (!image) return;
-    self->_icon_path = "user://" + relative;
+    self->_icon_path = UserArtFile::url(relative);
     self->show_icon();
     if (self->_icon->pixmap().isNull())
       self->_icon->setPixmap(QPixmap::fromImage(image->scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
@@ -353,9 +363,8 @@ Dict HeroSkillEditorRow::get_data() const {
   out["value2"] = _value2->value();
   out["string_value"] = HeroSkillCatalog::is_card_effect(effect) ? chosen(_card) : text::trim(_string->text().toStdString());
   out["icon_path"] = _icon_path;
-  out["sound_effect"] = text::trim(dict_str(_loaded, "sound_effect", ""));
-  auto vfx = _loaded.find("vfx");
-  out["vfx"] = vfx != _loaded.end() && vfx->is_object() ? *vfx : Dict{{"path", ""}, {"position", "TARGET"}};
+  out["sound_effect"] = _audio_block->get_audio_path();
+  out["vfx"] = _vfx_block->get_data();
   if (_active) {
     out["target"] = chosen(_target);
     out["cooldown_type"] = chosen(_cooldown);

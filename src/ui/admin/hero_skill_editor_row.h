@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "core/dict.h"
+#include "ui/admin/card_choices.h"
 
 class AIGenerator;
+class AudioEditorBlock;
+class AudioManager;
+class Clock;
 class I18nManager;
 class QComboBox;
 class QPushButton;
@@ -17,15 +21,11 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
+class VFXEditorBlock;
 
 class HeroSkillEditorRow : public QWidget {
   Q_OBJECT
  public:
-  struct CardOption {
-    std::string id;
-    std::string label;
-  };
-
   // content_root resolves packaged icon paths; i18n gives card names and skill texts.
   HeroSkillEditorRow(const I18nManager* i18n, std::string content_root, QWidget* parent = nullptr);
 
@@ -39,6 +39,8 @@ class HeroSkillEditorRow : public QWidget {
 
   // The image service behind "✨ AI Icon"; without one the button is hidden.
   void set_generator(AIGenerator* generator);
+  // What the sound picker plays its previews on and names new sounds by.
+  void set_sound_services(AudioManager* audio, const Clock* clock);
   void _on_generate_icon();
   // The skill id as a file stem: anything but ASCII letters, digits, "_" and "-" becomes "_".
   static std::string icon_file_stem(const std::string& skill_id);
@@ -62,6 +64,8 @@ class HeroSkillEditorRow : public QWidget {
   QSpinBox* value2_spinbox() const { return _value2; }
   QLineEdit* string_input() const { return _string; }
   QPlainTextEdit* skill_text_field() const { return _text; }
+  AudioEditorBlock* audio_block() const { return _audio_block; }
+  VFXEditorBlock* vfx_block() const { return _vfx_block; }
 
  Q_SIGNALS:
   void data_changed();
@@ -86,9 +90,11 @@ class HeroSkillEditorRow : public QWidget {
   bool _active = false;
   int _cost = 1;
   std::string _icon_path;
-  std::vector<CardOption> _cards;
+  std::vector<CardChoice> _cards;
   bool _filling = false;
   AIGenerator* _generator = nullptr;
+  AudioManager* _audio = nullptr;
+  const Clock* _clock = nullptr;
   bool _generating = false;
   QPushButton* _icon_button = nullptr;
 
@@ -105,4 +111,6 @@ class HeroSkillEditorRow : public QWidget {
   QComboBox* _card = nullptr;
   QComboBox* _target = nullptr;
   QPlainTextEdit* _text = nullptr;
+  AudioEditorBlock* _audio_block = nullptr;
+  VFXEditorBlock* _vfx_block = nullptr;
 };

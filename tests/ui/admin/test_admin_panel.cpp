@@ -42,7 +42,10 @@ TEST_F(AdminPanelTest, OpensOnTheCardsTabWithTheCardsLoadedAndNoCardSelected) {
   EXPECT_EQ(panel->selected_card_index, -1);
   EXPECT_EQ(panel->current_cards.size(), cards.all_cards().size());
   EXPECT_EQ(panel->status_text(), QString("Loaded %1 cards from JSON.").arg(cards.all_cards().size()));
-  EXPECT_EQ(panel->card_list()->count(), static_cast<int>(panel->current_cards.size()));
+  // One row per card, under its faction's header.
+  int card_rows = 0;
+  for (int row = 0; row < panel->card_list()->count(); ++row) card_rows += panel->card_index_of_row(row) >= 0;
+  EXPECT_EQ(card_rows, static_cast<int>(panel->current_cards.size()));
   EXPECT_EQ(panel->current_factions.size(), factions.all_factions().size());
   EXPECT_FALSE(panel->current_heroes.empty());
   // The text language starts as the primary one, listed first.
@@ -187,10 +190,10 @@ TEST_F(AdminPanelTest, DrivenByMouseAndKeyboard) {
   EXPECT_EQ(panel->tabs()->currentIndex(), 0);
   // A card picked in the list fills the editor.
   QListWidget* list = panel->card_list();
-  const int row = 2;
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
-  ASSERT_EQ(panel->selected_card_index, row);
-  const std::string id = panel->current_cards[row].value("id", "");
+  const int index = 2;
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(panel->card_row_of(index))).center());
+  ASSERT_EQ(panel->selected_card_index, index);
+  const std::string id = panel->current_cards[index].value("id", "");
   EXPECT_EQ(panel->card_id_field()->text().toStdString(), id);
   EXPECT_EQ(panel->text_editor()->name().toStdString(), i18n->get_text_in("ru", "card." + id + ".name"));
   // Typing a name stores it as it is typed.
@@ -205,9 +208,9 @@ TEST_F(AdminPanelTest, DrivenByMouseAndKeyboard) {
   id_field->setFocus();
   id_field->selectAll();
   QTest::keyClicks(id_field, "card_watchman");
-  EXPECT_EQ(panel->current_cards[row].value("id", ""), id);  // not yet
+  EXPECT_EQ(panel->current_cards[index].value("id", ""), id);  // not yet
   QTest::keyClick(id_field, Qt::Key_Return);
-  EXPECT_EQ(panel->current_cards[row].value("id", ""), "card_watchman");
+  EXPECT_EQ(panel->current_cards[index].value("id", ""), "card_watchman");
   EXPECT_EQ(i18n->get_text_in("ru", "card.card_watchman.name"), "Watchman");
   EXPECT_EQ(i18n->get_text_in("ru", "card." + id + ".name"), "");
   // The language list by keyboard: the next language shows its own name.

@@ -93,8 +93,8 @@ TEST_F(AdminPanelTest, SwitchingTheTextLanguageKeepsTheUnsavedEditInTheOldLangua
   EXPECT_EQ(panel->text_editor()->name().toStdString(), i18n->get_text_in("en", key("name", "card_hum_archer")));
   EXPECT_EQ(panel->status_text(), "Editing texts in 'en'.");
   // The list shows the names of the new language.
-  EXPECT_TRUE(panel->card_list()->item(index_of(panel, "card_hum_archer"))->text().startsWith(
-      QString::fromStdString(i18n->get_text_in("en", key("name", "card_hum_archer")))));
+  EXPECT_EQ(panel->card_list()->item(panel->card_row_of(index_of(panel, "card_hum_archer")))->text(),
+            "    " + QString::fromStdString(i18n->get_text_in("en", key("name", "card_hum_archer"))));
 }
 
 TEST(CardTextEditor, TheLoreCounterTurnsRedAboveTheLimit) {

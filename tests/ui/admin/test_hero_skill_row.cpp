@@ -1,5 +1,6 @@
 // What a hero skill row shows and writes back for the shapes skills come in.
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
@@ -12,7 +13,9 @@
 #include "app/gen/ai_generator.h"
 #include "gen_stub.h"
 #include "core/text.h"
+#include "ui/admin/audio_editor_block.h"
 #include "ui/admin/hero_skill_editor_row.h"
+#include "ui/admin/vfx_editor_block.h"
 
 namespace {
 
@@ -119,6 +122,36 @@ TEST_F(HeroSkillRowTest, EditsThroughTheControlsAreWrittenAndSignalled) {
   // The same key has the description of the row's own type.
   row.setup(Dict{{"type", "passive"}, {"effect", "SELL_BONUS"}});
   EXPECT_EQ(row.effect_box()->toolTip(), "MODIFIER: +value к продаже");
+}
+
+TEST_F(HeroSkillRowTest, TheSoundAndEffectPickersWriteTheSkillsSoundAndEffect) {
+  HeroSkillEditorRow row(i18n.get(), root);
+  row.setup(Dict{{"id", "s1"}, {"type", "active"}, {"effect", "HEAL"}, {"sound_effect", " user://arts/sounds/a.mp3 "},
+                 {"vfx", Dict{{"path", "assets/vfx/library/gone"}, {"position", "caster"}}}});
+  EXPECT_EQ(row.audio_block()->caption()->text(), "Skill Sound Effect");
+  EXPECT_EQ(row.vfx_block()->effect_box()->currentText(), "gone [missing]");
+  Dict out = row.get_data();
+  EXPECT_EQ(out["sound_effect"], "user://arts/sounds/a.mp3");
+  EXPECT_EQ(out["vfx"], (Dict{{"path", "assets/vfx/library/gone"}, {"position", "CASTER"}}));
+
+  int changes = 0;
+  QObject::connect(&row, &HeroSkillEditorRow::data_changed, [&] { ++changes; });
+  row.show();
+  QLineEdit* path = row.audio_block()->path_field();
+  path->setFocus();
+  path->selectAll();
+  QTest::keyClicks(path, "assets/sounds/heal.ogg");
+  const int after_typing = changes;
+  EXPECT_GT(after_typing, 0);
+  QComboBox* effects = row.vfx_block()->effect_box();
+  effects->setFocus();
+  QTest::keyClick(effects, Qt::Key_Home);
+  QTest::keyClick(effects, Qt::Key_Down);
+  EXPECT_GT(changes, after_typing);
+  out = row.get_data();
+  EXPECT_EQ(out["sound_effect"], "assets/sounds/heal.ogg");
+  EXPECT_EQ(out["vfx"]["path"], effects->itemData(1).toString().toStdString());
+  EXPECT_EQ(out["vfx"]["position"], "CASTER");
 }
 
 TEST_F(HeroSkillRowTest, GeneratedIconsGoToTheUserFolderUnderASafeNewFileName) {
