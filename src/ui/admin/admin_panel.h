@@ -19,6 +19,7 @@
 #include "ui/card/card_art_manager.h"
 
 class AdminCardArtEntry;
+class BalanceTableTab;
 class CardTextEditor;
 class QBoxLayout;
 class QCheckBox;
@@ -85,6 +86,9 @@ class AdminPanel : public QWidget {
   static Dict _normalize_card_dict(const Dict& raw);
   static Dict _normalize_tags_array(const Dict& raw);
   void select_card(int index);
+  // After the Balance tab changed entries of current_cards: the card list
+  // is rebuilt and the editor filled again from the working copy.
+  void notify_balance_cards_reverted();
   // Stores the card editor into its entry (here: its texts).
   void store_edited_card();
   // Renames the card at index; its texts of every language move along.
@@ -250,6 +254,8 @@ class AdminPanel : public QWidget {
   std::string content_file(const std::string& relative) const;
 
   QTabWidget* tabs() const { return _tabs; }
+  BalanceTableTab* balance_tab() const { return _balance; }
+  const AdminServices& services() const { return _services; }
   QPushButton* back_button() const { return _back; }
   QPushButton* translate_button() const { return _translate; }
   QComboBox* language_box() const { return _language_box; }
@@ -322,6 +328,7 @@ class AdminPanel : public QWidget {
   QPushButton* _load_cards = nullptr;
   QPushButton* _save_cards = nullptr;
   TranslationRun* _run = nullptr;
+  BalanceTableTab* _balance = nullptr;
 
   // The Card Art tab.
   QLineEdit* _art_key = nullptr;
