@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 #include "app/features.h"
 #include "data/i18n_manager.h"
@@ -26,6 +27,7 @@
 #ifdef QUORVAL_EDITOR
 #include "ui/admin/admin_card_art_entry.h"
 #include "ui/admin/admin_panel.h"
+#include "ui/admin/balance_table_tab.h"
 #include "ui/card/card_art_manager.h"
 #endif
 #include "core/file_io.h"
@@ -279,6 +281,36 @@ TEST_F(ProgramAdmin, SavedGameRulesReachTheProgramsLeagues) {
   QTest::mouseClick(panel->save_rules_button(), Qt::LeftButton);
   EXPECT_TRUE(panel->status_text().startsWith("Saved game rules to data/rules.json.")) << panel->status_text().toStdString();
   EXPECT_EQ(program->ranked().start_mmr(), wanted);
+}
+
+// The pack's balance report against the program's own content version: fresh
+// while the cards are those it was made from, and a save from the Balance
+// tab gives the running game a new content version.
+TEST_F(ProgramAdmin, TheBalanceTabReadsThePacksReportAndItsSaveChangesTheContentVersion) {
+  use_content_copy();
+  fs::create_directory(fs::path(content_root) / "docs");
+  fs::copy_file(fs::path(QUORVAL_CONTENT) / BalanceTableTab::REPORT_PATH, fs::path(content_root) / BalanceTableTab::REPORT_PATH);
+  start_with_editor(true);
+  program->scenes().open_admin_panel();
+  step(2);
+  auto* panel = qobject_cast<AdminPanel*>(scene());
+  ASSERT_NE(panel, nullptr);
+  QTabBar* bar = panel->tabs()->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+  step(2);
+  BalanceTableTab* tab = panel->balance_tab();
+  EXPECT_TRUE(tab->isVisible());
+  EXPECT_TRUE(tab->report_line()->text().startsWith("report: 2026-01-01, 500 matches, balance ")) << tab->report_line()->text().toStdString();
+  EXPECT_FALSE(tab->report_line()->text().endsWith("(stale)"));
+  const std::string before = program->version().content_version();
+  QTreeWidgetItem* first = tab->table()->topLevelItem(0);
+  ASSERT_NE(first, nullptr);
+  first->setData(BalanceTableTab::COST, Qt::EditRole, first->data(BalanceTableTab::COST, Qt::EditRole).toInt() + 1);
+  EXPECT_EQ(tab->counter_label()->text(), "1 unsaved change");
+  QTest::mouseClick(tab->save_button(), Qt::LeftButton);
+  step(2);
+  EXPECT_EQ(tab->counter_label()->text(), "0 unsaved changes");
+  EXPECT_NE(program->version().content_version(), before);
 }
 
 #endif  // QUORVAL_EDITOR

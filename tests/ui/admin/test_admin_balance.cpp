@@ -437,6 +437,14 @@ TEST_F(AdminBalanceTest, ShotsWithThePackagedReport) {
   click_header(Col::WIN);
   type_number(tab->shown_ids().front(), Col::COST, 9);
   save_admin_shots(window, "admin_balance");
+  // The keyword panel over the table, opened from a card's keywords cell.
+  window.resize(1280, 720);
+  settle();
+  click_cell(tab->shown_ids()[2], Col::KEYWORDS);
+  ASSERT_TRUE(tab->keyword_popup()->isVisible());
+  EXPECT_TRUE(tab->rect().contains(tab->keyword_popup()->geometry()));
+  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QDir::temp().filePath("admin-shots"));
+  EXPECT_TRUE(window.grab().save(dir + "/admin_balance_keywords_1280x720.png"));
 }
 
 }  // namespace
