@@ -57,12 +57,16 @@ CardBalanceTally CardBalanceRun::play_match(uint64_t seed, const MatchCatalogs& 
       if (command.kind != CommandKind::END_TURN) count_offers(match.model().seat(s), shops[static_cast<size_t>(s)], tally);
     });
   }
+  int counted_round = -1;
   for (int i = 0; i <= 1000 && !match.model().game_over(); ++i) {
-    if (match.model().state().phase == MatchPhase::BUY)
+    // Each buy phase's fresh tavern counts once, however many steps it takes.
+    if (match.model().state().phase == MatchPhase::BUY && match.model().state().round != counted_round) {
+      counted_round = match.model().state().round;
       for (int s = 0; s < SEATS; ++s) {
         shops[static_cast<size_t>(s)] = SeatShop{};
         if (match.model().seat(s).alive) count_offers(match.model().seat(s), shops[static_cast<size_t>(s)], tally);
       }
+    }
     match.step();
   }
   const int winner = match.model().state().winner;
