@@ -486,6 +486,9 @@ void BalanceTableTab::resizeEvent(QResizeEvent* event) {
 bool BalanceTableTab::eventFilter(QObject* watched, QEvent* event) {
   if (_table && watched == _table->viewport()) {
     if (event->type() == QEvent::Resize) fit_columns();
+    // A popup closes when the table is pressed elsewhere; a press on a
+    // keywords cell opens it again for that row on release.
+    if (event->type() == QEvent::MouseButtonPress && _popup && _popup->isVisible()) _popup->hide();
     if (event->type() == QEvent::MouseButtonRelease) {
       auto* e = static_cast<QMouseEvent*>(event);
       const QModelIndex index = _table->indexAt(e->position().toPoint());

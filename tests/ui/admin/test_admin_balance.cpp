@@ -344,6 +344,19 @@ TEST_F(AdminBalanceTest, TheKeywordPopupKeepsOtherTagsInOrder) {
   tick("swift");
   EXPECT_EQ(card("card_b")["tags"], Dict::parse(R"(["swift"])"));
   EXPECT_EQ(card("card_a")["tags"], Dict::parse(R"(["cleave", "poison", "machine"])"));
+  // A press elsewhere on the table closes it; a double click on a number
+  // cell opens it for that row instead of editing the number.
+  click_cell("card_b", Col::NAME);
+  EXPECT_FALSE(popup->isVisible());
+  // The first click of the two selects the row, the second is the double click.
+  click_cell("card_d", Col::COST);
+  QTest::mouseDClick(tab->table()->viewport(), Qt::LeftButton, {}, cell_point("card_d", Col::COST));
+  settle();
+  EXPECT_TRUE(popup->isVisible());
+  EXPECT_EQ(tab->table()->findChild<QSpinBox*>("BalanceCellEditor"), nullptr);
+  tick("defender");
+  EXPECT_EQ(card("card_d")["tags"], Dict::parse(R"(["defender"])"));
+  EXPECT_EQ(dict_int(card("card_d"), "cost", 0), 3);
   popup->hide();
 }
 
