@@ -297,11 +297,28 @@ TEST_F(ProgramAdmin, TheBalanceTabReadsThePacksReportAndItsSaveChangesTheContent
   ASSERT_NE(panel, nullptr);
   QTabBar* bar = panel->tabs()->tabBar();
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-  step(2);
+  // The panel's entry motion runs its course first.
+  step(30);
   BalanceTableTab* tab = panel->balance_tab();
   EXPECT_TRUE(tab->isVisible());
   EXPECT_TRUE(tab->report_line()->text().startsWith("report: 2026-01-01, 500 matches, balance ")) << tab->report_line()->text().toStdString();
   EXPECT_FALSE(tab->report_line()->text().endsWith("(stale)"));
+  // The tab on the program's own stage and skin, its filters and buttons inside the window.
+  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QDir::temp().filePath("program-shots"));
+  QDir().mkpath(dir);
+  for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+    program->window().resize(size);
+    step(3);
+    for (const char* name : {"BalanceFactionBox", "BalanceSearch", "BalanceUnsavedCount", "BalanceSave", "BalanceRevert",
+                             "BalanceReportLine", "BalanceTable"}) {
+      auto* w = tab->findChild<QWidget*>(name);
+      ASSERT_NE(w, nullptr) << name;
+      const QRect placed(w->mapTo(&program->window(), QPoint(0, 0)), w->size());
+      EXPECT_TRUE(program->window().rect().contains(placed)) << name << " at " << size.width();
+    }
+    const QString path = QString("%1/program_balance_%2x%3.png").arg(dir).arg(size.width()).arg(size.height());
+    EXPECT_TRUE(program->window().grab().save(path)) << path.toStdString();
+  }
   const std::string before = program->version().content_version();
   QTreeWidgetItem* first = tab->table()->topLevelItem(0);
   ASSERT_NE(first, nullptr);

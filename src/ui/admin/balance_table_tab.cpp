@@ -112,13 +112,21 @@ class BalanceCellDelegate : public QStyledItemDelegate {
       opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
       opt.text.clear();
       style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
-      QStyleOptionButton box;
-      box.state = QStyle::State_Enabled |
-                  (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
-      const QSize size(style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w),
-                       style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, w));
-      box.rect = QRect(option.rect.center() - QPoint(size.width() / 2, size.height() / 2), size);
-      style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, w);
+      // Drawn here rather than by the style: the game's skin draws only its
+      // own tick box widgets.
+      const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+      const QRectF box(QPointF(option.rect.center()) - QPointF(7, 7), QSizeF(14, 14));
+      painter->save();
+      painter->setRenderHint(QPainter::Antialiasing);
+      painter->setPen(QPen(QColor(207, 198, 180), 1.2));
+      painter->setBrush(ticked ? QColor(112, 80, 28) : QColor(29, 26, 36));
+      painter->drawRoundedRect(box, 2.5, 2.5);
+      if (ticked) {
+        painter->setPen(QPen(QColor(255, 250, 236), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF o = box.topLeft();
+        painter->drawPolyline(QPolygonF({o + QPointF(3.2, 7.4), o + QPointF(6.0, 10.2), o + QPointF(11.0, 4.0)}));
+      }
+      painter->restore();
       outline_if_marked(painter, option, index);
       return;
     }
