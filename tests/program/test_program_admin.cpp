@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 #include "app/features.h"
 #include "data/i18n_manager.h"
@@ -27,6 +28,7 @@
 #include "ui/admin/ability_editor_row.h"
 #include "ui/admin/admin_card_art_entry.h"
 #include "ui/admin/admin_panel.h"
+#include "ui/admin/balance_table_tab.h"
 #include "ui/admin/card_editor.h"
 #include "ui/card/card_art_manager.h"
 #endif
@@ -350,6 +352,53 @@ TEST_F(ProgramAdmin, ACardEditedAndSavedInTheCardsTabIsOfferedSoInTheNextDuel) {
   EXPECT_EQ(added.trigger_label, "ON_PLAY");
   EXPECT_EQ(added.effect_label, "DEAL_DAMAGE");
   EXPECT_EQ(added.effect_value, 2);
+}
+
+// The pack's balance report against the program's own content version: fresh
+// while the cards are those it was made from, and a save from the Balance
+// tab gives the running game a new content version.
+TEST_F(ProgramAdmin, TheBalanceTabReadsThePacksReportAndItsSaveChangesTheContentVersion) {
+  use_content_copy();
+  fs::create_directory(fs::path(content_root) / "docs");
+  fs::copy_file(fs::path(QUORVAL_CONTENT) / BalanceTableTab::REPORT_PATH, fs::path(content_root) / BalanceTableTab::REPORT_PATH);
+  start_with_editor(true);
+  program->scenes().open_admin_panel();
+  step(2);
+  auto* panel = qobject_cast<AdminPanel*>(scene());
+  ASSERT_NE(panel, nullptr);
+  QTabBar* bar = panel->tabs()->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+  // The panel's entry motion runs its course first.
+  step(30);
+  BalanceTableTab* tab = panel->balance_tab();
+  EXPECT_TRUE(tab->isVisible());
+  EXPECT_TRUE(tab->report_line()->text().startsWith("report: 2026-01-01, 500 matches, balance ")) << tab->report_line()->text().toStdString();
+  EXPECT_FALSE(tab->report_line()->text().endsWith("(stale)"));
+  // The tab on the program's own stage and skin, its filters and buttons inside the window.
+  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QDir::temp().filePath("program-shots"));
+  QDir().mkpath(dir);
+  for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+    program->window().resize(size);
+    step(3);
+    for (const char* name : {"BalanceFactionBox", "BalanceSearch", "BalanceUnsavedCount", "BalanceSave", "BalanceRevert",
+                             "BalanceReportLine", "BalanceTable"}) {
+      auto* w = tab->findChild<QWidget*>(name);
+      ASSERT_NE(w, nullptr) << name;
+      const QRect placed(w->mapTo(&program->window(), QPoint(0, 0)), w->size());
+      EXPECT_TRUE(program->window().rect().contains(placed)) << name << " at " << size.width();
+    }
+    const QString path = QString("%1/program_balance_%2x%3.png").arg(dir).arg(size.width()).arg(size.height());
+    EXPECT_TRUE(program->window().grab().save(path)) << path.toStdString();
+  }
+  const std::string before = program->version().content_version();
+  QTreeWidgetItem* first = tab->table()->topLevelItem(0);
+  ASSERT_NE(first, nullptr);
+  first->setData(BalanceTableTab::COST, Qt::EditRole, first->data(BalanceTableTab::COST, Qt::EditRole).toInt() + 1);
+  EXPECT_EQ(tab->counter_label()->text(), "1 unsaved change");
+  QTest::mouseClick(tab->save_button(), Qt::LeftButton);
+  step(2);
+  EXPECT_EQ(tab->counter_label()->text(), "0 unsaved changes");
+  EXPECT_NE(program->version().content_version(), before);
 }
 
 #endif  // QUORVAL_EDITOR

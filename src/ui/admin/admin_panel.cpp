@@ -29,6 +29,7 @@
 #include "data/faction_database.h"
 #include "data/hero_database.h"
 #include "data/i18n_manager.h"
+#include "ui/admin/balance_table_tab.h"
 #include "ui/admin/card_text_editor.h"
 #include "ui/admin/translation_run.h"
 #include "ui/shell/scene_manager.h"
@@ -216,14 +217,14 @@ void AdminPanel::build_layout() {
   _tabs = new QTabWidget(this);
   _tabs->setObjectName("AdminTabs");
   _tabs->addTab(build_cards_page(), TAB_TITLES[0]);
-  // Their editors arrive with the balance, art, interface
-  // asset and rules tools.
-  _tabs->addTab(placeholder_page("The balance table is not part of this build yet."), TAB_TITLES[1]);
+  _balance = new BalanceTableTab;
+  _tabs->addTab(_balance, TAB_TITLES[1]);
   _tabs->addTab(_build_art_tab(), TAB_TITLES[2]);
   _tabs->addTab(build_factions_page(), TAB_TITLES[3]);
   _tabs->addTab(build_heroes_page(), TAB_TITLES[4]);
   _tabs->addTab(placeholder_page("The interface asset editor is not part of this build yet."), TAB_TITLES[5]);
   _tabs->addTab(_build_game_rules_tab(), TAB_TITLES[6]);
+  _balance->setup(this);
   connect(_tabs, &QTabWidget::currentChanged, this, &AdminPanel::on_tab_changed);
   root->addWidget(_tabs, 1);
 
@@ -347,8 +348,14 @@ bool AdminPanel::save_cards_json() {
   rebuild_card_list();
   fill_card_editor();
   _request_art_entries_rebuild();
+  _balance->reload_from_host();
   _set_status(QString("Saved %1 cards to JSON.").arg(current_cards.size()));
   return true;
+}
+
+void AdminPanel::notify_balance_cards_reverted() {
+  rebuild_card_list();
+  fill_card_editor();
 }
 
 // ---- texts ----
@@ -425,6 +432,11 @@ void AdminPanel::_on_text_language_selected(int index) {
 
 void AdminPanel::on_tab_changed(int index) {
   if (index == 2 && _art_entries_stale) _rebuild_art_entries();
+  if (_tabs->widget(index) == _balance) {
+    store_edited_card();
+    _balance->reload_from_host();
+    return;
+  }
   // Back on the Cards page, the editor shows the entry as the other pages left it.
   if (index == 0 && selected_card_index >= 0) fill_card_editor();
 }

@@ -19,6 +19,7 @@
 #include "ui/card/card_art_manager.h"
 
 class AdminCardArtEntry;
+class BalanceTableTab;
 class CardEditor;
 class CardUI;
 class CardTextEditor;
@@ -271,6 +272,8 @@ class AdminPanel : public QWidget {
   std::string content_file(const std::string& relative) const;
 
   QTabWidget* tabs() const { return _tabs; }
+  BalanceTableTab* balance_tab() const { return _balance; }
+  const AdminServices& services() const { return _services; }
   QPushButton* back_button() const { return _back; }
   QPushButton* translate_button() const { return _translate; }
   QComboBox* language_box() const { return _language_box; }
@@ -352,6 +355,7 @@ class AdminPanel : public QWidget {
   QBoxLayout* _card_sides = nullptr;
   QWidget* build_card_image_column();
   TranslationRun* _run = nullptr;
+  BalanceTableTab* _balance = nullptr;
 
   // The Card Art tab.
   QLineEdit* _art_key = nullptr;
