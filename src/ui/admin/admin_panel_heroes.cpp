@@ -297,9 +297,7 @@ void AdminPanel::_on_hero_generate_image() {
   // Into the user art folder under a name no file has yet: a packaged
   // portrait, or an earlier generated one, is never written over.
   const std::string stem = HeroSkillEditorRow::icon_file_stem(id);
-  std::string relative = std::string(USER_PORTRAIT_DIR) + stem + ".png";
-  for (int n = 2; FileIO::exists(Paths::user_path(relative)); ++n)
-    relative = std::string(USER_PORTRAIT_DIR) + stem + "_" + std::to_string(n) + ".png";
+  const std::string relative = Paths::free_user_file(USER_PORTRAIT_DIR, stem, "png");
   const std::string stored = "user://" + relative;
   _hero_art_status->setText(QString("Generating portrait via %1...").arg(gen.backend_label()));
   _hero_generate->setEnabled(false);

@@ -9,6 +9,7 @@
 #include "ui/admin/translation_settings.h"
 
 class AIGenerator;
+class AudioManager;
 class ArtGeneration;
 class ArtManager;
 class CardDatabase;
@@ -21,6 +22,7 @@ class I18nManager;
 class RankedManager;
 class SceneManager;
 class SecretStore;
+class UIAssetManager;
 
 struct AdminServices {
   SceneManager* scenes = nullptr;
@@ -38,6 +40,9 @@ struct AdminServices {
   AIGenerator* generator = nullptr;
   // The card art store: art files, the art cache and art_generated.
   ArtManager* card_art = nullptr;
+  // The interface asset table the UI Assets tab edits, and the player of its previews.
+  UIAssetManager* ui_assets = nullptr;
+  AudioManager* audio = nullptr;
   std::string content_root;  // the packaged folder the panel writes
   TranslationSettings translation;
 };
