@@ -78,36 +78,39 @@ std::string UISettings::feedback_url() {
   return g_feedback_url;
 }
 
-void UISettings::write_file() {
+bool UISettings::write_file() {
   Dict d = Dict::object();
   d[KEY_FACE] = g_face;
   d[KEY_PREVIEW] = g_preview;
   d[KEY_FEEDBACK] = g_feedback_url;
   d[KEY_STORY_VOICE] = g_story_voice;
   int err = 0;
-  if (!FileIO::write_atomic(file_path(), d.dump(1, '\t') + "\n", &err))
-    Log::error(text::fmt("UISettings: Failed to write '%s' (error %s).", {config_path(), std::to_string(err)}));
+  if (FileIO::write_atomic(file_path(), d.dump(1, '\t') + "\n", &err)) return true;
+  Log::error(text::fmt("UISettings: Failed to write '%s' (error %s).", {config_path(), std::to_string(err)}));
+  return false;
 }
 
-void UISettings::set_bool(bool& field, bool value, bool persist) {
+bool UISettings::set_bool(bool& field, bool value, bool persist) {
   ensure_loaded();
   bool changed = field != value;
   field = value;
-  if (persist) write_file();
+  const bool written = !persist || write_file();
   if (changed) notify();
+  return written;
 }
 
-void UISettings::set_card_face_ability_chips(bool v, bool persist) { set_bool(g_face, v, persist); }
-void UISettings::set_card_preview_ability_chips(bool v, bool persist) { set_bool(g_preview, v, persist); }
-void UISettings::set_story_voice(bool v, bool persist) { set_bool(g_story_voice, v, persist); }
+bool UISettings::set_card_face_ability_chips(bool v, bool persist) { return set_bool(g_face, v, persist); }
+bool UISettings::set_card_preview_ability_chips(bool v, bool persist) { return set_bool(g_preview, v, persist); }
+bool UISettings::set_story_voice(bool v, bool persist) { return set_bool(g_story_voice, v, persist); }
 
-void UISettings::set_feedback_url(const std::string& url, bool persist) {
+bool UISettings::set_feedback_url(const std::string& url, bool persist) {
   ensure_loaded();
   std::string clean = clean_url(url);
   bool changed = clean != g_feedback_url;
   g_feedback_url = clean;
-  if (persist) write_file();
+  const bool written = !persist || write_file();
   if (changed) notify();
+  return written;
 }
 
 void UISettings::subscribe(QObject* owner, std::function<void()> listener) {

@@ -31,10 +31,12 @@ class UISettings {
   static bool card_preview_ability_chips();
   static bool story_voice();
   static std::string feedback_url();
-  static void set_card_face_ability_chips(bool enabled, bool persist = true);
-  static void set_card_preview_ability_chips(bool enabled, bool persist = true);
-  static void set_story_voice(bool enabled, bool persist = true);
-  static void set_feedback_url(const std::string& url, bool persist = true);
+  // Each setter is false only when the file had to be written and could not
+  // be (the value holds for this run all the same).
+  static bool set_card_face_ability_chips(bool enabled, bool persist = true);
+  static bool set_card_preview_ability_chips(bool enabled, bool persist = true);
+  static bool set_story_voice(bool enabled, bool persist = true);
+  static bool set_feedback_url(const std::string& url, bool persist = true);
   static void reload_from_disk();
   // A listener lives as long as its owner; one per owner.
   static void subscribe(QObject* owner, std::function<void()> listener);
@@ -45,7 +47,7 @@ class UISettings {
 
  private:
   static void ensure_loaded();
-  static void write_file();
+  static bool write_file();
   static void notify();
-  static void set_bool(bool& field, bool value, bool persist);
+  static bool set_bool(bool& field, bool value, bool persist);
 };

@@ -106,6 +106,13 @@ std::string Paths::content_path(const std::string& relative) {
 }
 std::string Paths::user_path(const std::string& relative) { return join(user_data(), relative); }
 
+std::string Paths::free_user_file(const std::string& dir, const std::string& stem, const std::string& ext) {
+  std::error_code ec;
+  std::string relative = dir + stem + "." + ext;
+  for (int n = 2; fs::exists(user_path(relative), ec); ++n) relative = dir + stem + "_" + std::to_string(n) + "." + ext;
+  return relative;
+}
+
 bool Paths::is_safe_relative(const std::string& relative) {
   if (relative.empty() || relative.find('\0') != std::string::npos) return false;
   fs::path p(relative);

@@ -25,6 +25,10 @@ class Paths {
   // The overlay's copy of the file when it has one, else the packaged path.
   static std::string content_path(const std::string& relative);
   static std::string user_path(const std::string& relative);
+  // "<dir><stem>.<ext>" under the user-data folder, or "<dir><stem>_2.<ext>",
+  // "_3" ... when that name is taken: a relative name no file has yet, so an
+  // earlier file is never written over.
+  static std::string free_user_file(const std::string& dir, const std::string& stem, const std::string& ext);
   static std::string join(const std::string& dir, const std::string& name);
   // A relative name that stays inside its root: no "..", no absolute path, no NUL.
   static bool is_safe_relative(const std::string& relative);

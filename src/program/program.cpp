@@ -579,6 +579,8 @@ AdminServices Program::admin_services() {
   s.card_art = &_card_art;
   s.audio = &_audio;
   s.ranked = _ranked.get();
+  s.ui_assets = &_assets;
+  s.audio = &_audio;
   s.content_root = Paths::content();
   s.translation = TranslationSettings::read(Paths::user_path(TranslationSettings::FILE_NAME));
   return s;

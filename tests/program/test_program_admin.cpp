@@ -30,6 +30,7 @@
 #include "ui/admin/admin_panel.h"
 #include "ui/admin/balance_table_tab.h"
 #include "ui/admin/card_editor.h"
+#include "ui/admin/ui_asset_editor_row.h"
 #include "ui/card/card_art_manager.h"
 #endif
 #include "core/file_io.h"
@@ -400,6 +401,86 @@ TEST_F(ProgramAdmin, TheBalanceTabReadsThePacksReportAndItsSaveChangesTheContent
   EXPECT_EQ(tab->counter_label()->text(), "0 unsaved changes");
   EXPECT_NE(program->version().content_version(), before);
 }
+
+// As a new user would with the stand-in as the local image server: the
+// faction emblem made on the UI Assets tab is the one the menu's faction
+// picker shows next, not the picture the asset service had cached before.
+TEST_F(ProgramAdmin, AUIImageGeneratedOnTheUIAssetsTabShowsInTheMenuAtOnce) {
+  GenStub stub;
+  ASSERT_TRUE(stub.start());
+  use_content_copy();
+  start_with_editor(true);
+  ASSERT_EQ(scene_name(), "MainMenuUI");
+  auto shown_emblem = [&] {
+    auto* box = scene()->findChild<QComboBox*>("FactionBox");
+    const int humans = box ? box->findData("humans") : -1;
+    return humans >= 0 ? box->itemIcon(humans).pixmap(box->iconSize()).toImage() : QImage();
+  };
+  const QImage before = shown_emblem();
+  ASSERT_FALSE(before.isNull());
+
+  program->scenes().open_admin_panel();
+  step(2);
+  auto* panel = qobject_cast<AdminPanel*>(scene());
+  ASSERT_NE(panel, nullptr);
+  QComboBox* backend = panel->backend_box();
+  backend->setFocus();
+  QTest::keyClick(backend, Qt::Key_End);
+  QLineEdit* url = panel->sd_url_field();
+  url->setFocus();
+  QTest::keyClick(url, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(url, stub.url(GenStub::LOCAL_TXT2IMG_PATH));
+  QTabBar* bar = panel->tabs()->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(5).center());
+  step(1);
+  UIAssetEditorRow* row = panel->ui_asset_row("faction_humans");
+  ASSERT_NE(row, nullptr);
+  row->prompt_field()->setFocus();
+  QTest::keyClicks(row->prompt_field(), "a lion on a shield");
+  QTest::mouseClick(row->generate_button(), Qt::LeftButton);
+  ASSERT_TRUE(wait_for([&] { return !row->busy(); })) << panel->status_text().toStdString();
+  EXPECT_EQ(stub.requests_to(GenStub::LOCAL_TXT2IMG_PATH).size(), 1);
+  const QImage stored(user_data.path() + "/arts/ui/faction_humans.png");
+  ASSERT_FALSE(stored.isNull());
+  EXPECT_EQ(program->assets().asset_paths["faction_humans"], "user://arts/ui/faction_humans.png");
+  Dict table;
+  ASSERT_TRUE(parse_dict(FileIO::read(content_root + "/data/ui_assets.json").data, table));
+  EXPECT_EQ(dict_str(table, "faction_humans", ""), "user://arts/ui/faction_humans.png");
+
+  QTest::mouseClick(panel->back_button(), Qt::LeftButton);
+  step(2);
+  ASSERT_EQ(scene_name(), "MainMenuUI");
+  const QImage after = shown_emblem();
+  ASSERT_FALSE(after.isNull());
+  EXPECT_NE(after, before);
+  EXPECT_EQ(program->assets().get_texture("faction_humans")->size(), stored.size());
+}
+
+// Opening the editor ends a running match (one screen at a time): no player
+// state is left to push rules into, so the apply button stays off and says
+// that the next match reads the saved rules.
+TEST_F(ProgramAdmin, OpeningTheEditorEndsARunningMatchSoApplyNowStaysOff) {
+  use_content_copy();
+  start_with_editor(true);
+  const auto heroes = program->content().heroes()->get_all_hero_data();
+  program->scenes().start_game(Dict{{"mode", "1v1"}, {"player_faction", "humans"}, {"enemy_faction", "undeads"},
+                                    {"ai_difficulty", "easy"}, {"player_hero", heroes.front().id},
+                                    {"enemy_hero", heroes.back().id}});
+  step(30);
+  QPointer<GameBoard> board = qobject_cast<GameBoard*>(scene());
+  ASSERT_FALSE(board.isNull());
+  program->scenes().open_admin_panel();
+  step(2);
+  EXPECT_TRUE(board.isNull());
+  auto* panel = qobject_cast<AdminPanel*>(scene());
+  ASSERT_NE(panel, nullptr);
+  QPushButton* apply = panel->apply_rules_button();
+  ASSERT_NE(apply, nullptr);
+  EXPECT_EQ(apply->text(), "Apply to PlayerState Now");
+  EXPECT_FALSE(apply->isEnabled());
+  EXPECT_EQ(apply->toolTip(), AdminPanel::APPLY_RULES_TOOLTIP);
+}
+
 
 #endif  // QUORVAL_EDITOR
 

@@ -222,7 +222,7 @@ void AdminPanel::build_layout() {
   _tabs->addTab(_build_art_tab(), TAB_TITLES[2]);
   _tabs->addTab(build_factions_page(), TAB_TITLES[3]);
   _tabs->addTab(build_heroes_page(), TAB_TITLES[4]);
-  _tabs->addTab(placeholder_page("The interface asset editor is not part of this build yet."), TAB_TITLES[5]);
+  _tabs->addTab(_build_ui_assets_tab(), TAB_TITLES[5]);
   _tabs->addTab(_build_game_rules_tab(), TAB_TITLES[6]);
   _balance->setup(this);
   connect(_tabs, &QTabWidget::currentChanged, this, &AdminPanel::on_tab_changed);

@@ -42,6 +42,8 @@ class QScrollArea;
 class QPushButton;
 class QTabWidget;
 class TranslationRun;
+class UIAssetEditorRow;
+class QVBoxLayout;
 
 class AdminPanel : public QWidget {
   Q_OBJECT
@@ -216,6 +218,9 @@ class AdminPanel : public QWidget {
   QCheckBox* rate_vs_bots_check() const { return _rate_vs_bots; }
   QPushButton* load_rules_button() const { return _load_rules; }
   QPushButton* save_rules_button() const { return _save_rules; }
+  static constexpr const char* APPLY_RULES_TOOLTIP =
+      "No match runs while the editor is open: the next match reads the saved rules (Save Rules to JSON).";
+  QPushButton* apply_rules_button() const { return _apply_rules; }
 
   // The Card Art tab: its generation settings, one card's art and bulk runs.
   void _on_api_key_changed(const QString& text);
@@ -263,6 +268,16 @@ class AdminPanel : public QWidget {
   void _open_upload_dialog(const std::string& id);
   void _on_upload_file_selected(const QString& path);
   QFileDialog* upload_dialog() const { return _upload; }
+
+  // The UI Assets tab: the card-face flags and feedback link, then one row per asset key.
+  static constexpr const char* STORY_EXPORT_SETTINGS = "CMakeLists.txt";
+  QWidget* _build_ui_assets_tab();
+  void _populate_ui_asset_rows();
+  void _add_card_face_settings_section();
+  void _add_ui_asset_category(const QString& title_text, const Dict& entries);
+  std::vector<UIAssetEditorRow*> ui_asset_rows() const;
+  UIAssetEditorRow* ui_asset_row(const QString& key) const;
+  QLineEdit* feedback_url_field() const { return _feedback_url; }
 
   // "Back to Menu": saves what changed, then hands over to the main menu;
   // a failed card save keeps the panel open with the error shown.
@@ -372,6 +387,11 @@ class AdminPanel : public QWidget {
   bool _art_entries_stale = true;
   int _art_rebuild_token = 0;
 
+  // The UI Assets tab.
+  QPointer<QWidget> _ui_asset_list;
+  QVBoxLayout* _ui_asset_layout = nullptr;
+  QLineEdit* _feedback_url = nullptr;
+
   // The Game Rules tab.
   std::map<QString, QSpinBox*> _rules_spins;
   QLineEdit* _balance_version = nullptr;
@@ -381,6 +401,7 @@ class AdminPanel : public QWidget {
   QDoubleSpinBox* _humans_share = nullptr;
   QPushButton* _load_rules = nullptr;
   QPushButton* _save_rules = nullptr;
+  QPushButton* _apply_rules = nullptr;
   QWidget* build_factions_page();
   QWidget* build_heroes_page();
   void store_shown_faction();

@@ -308,6 +308,11 @@ void AdminPanel::_on_cancel_bulk() {
 void AdminPanel::_on_art_generated(const QString& card_id, const ArtTexture&) {
   const std::string id = card_id.toStdString();
   if (_services.card_art) _services.card_art->note_local_art(id);
+  if (!_generating_hero_portrait) {
+    _hero_generate->setEnabled(true);
+    // The Heroes tab shows that id: its preview reads the file again.
+    if (_hero_id->text().trimmed() == card_id) _refresh_hero_art_preview();
+  }
   _set_art_entry_busy(card_id, false);
   _refresh_art_entry(card_id);
   _set_art_entry_status(card_id, QString("Saved %1").arg(q(ArtManager::get_art_path(id))));
@@ -320,14 +325,24 @@ void AdminPanel::_on_art_generated(const QString& card_id, const ArtTexture&) {
 void AdminPanel::_on_generation_failed(const QString& card_id, const QString& message) {
   _set_art_entry_busy(card_id, false);
   _set_art_entry_status(card_id, message);
+  if (!_generating_hero_portrait) {
+    _hero_generate->setEnabled(true);
+    if (card_id.isEmpty() || _hero_id->text().trimmed() == card_id) _hero_art_status->setText(message);
+  }
   _set_status("Image generation failed: " + message);
   _card_generate->setEnabled(true);
   if (card_id.isEmpty() || card_id == _id_field->text().trimmed()) _card_art_status->setText(message);
 }
 
-void AdminPanel::_on_ai_generator_failed(const QString& message) { _set_status("AIGenerator: " + message); }
+void AdminPanel::_on_ai_generator_failed(const QString& message) {
+  if (_generating_hero_portrait) _hero_art_status->setText(message);
+  _set_status("AIGenerator: " + message);
+}
 
-void AdminPanel::_on_ai_generator_fallback(const QString& message) { _set_status(message); }
+void AdminPanel::_on_ai_generator_fallback(const QString& message) {
+  if (_generating_hero_portrait) _hero_art_status->setText(message);
+  _set_status(message);
+}
 
 void AdminPanel::_on_bulk_progress(int current, int total, const QString& card_id, const QString& message) {
   _art_progress->setText(QString("[%1/%2] %3").arg(current).arg(total).arg(message));

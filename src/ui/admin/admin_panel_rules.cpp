@@ -226,8 +226,15 @@ QWidget* AdminPanel::_build_game_rules_tab() {
   _load_rules->setObjectName("LoadRulesButton");
   _save_rules = new QPushButton("Save Rules to JSON", page);
   _save_rules->setObjectName("SaveRulesButton");
+  // Opening the editor ends any match (one screen at a time), so there is no
+  // running player state to push into; each match start reads the saved file.
+  _apply_rules = new QPushButton("Apply to PlayerState Now", page);
+  _apply_rules->setObjectName("ApplyRulesButton");
+  _apply_rules->setEnabled(false);
+  _apply_rules->setToolTip(APPLY_RULES_TOOLTIP);
   buttons->addWidget(_load_rules);
   buttons->addWidget(_save_rules);
+  buttons->addWidget(_apply_rules);
   buttons->addStretch(1);
   lay->addLayout(buttons);
   lay->addStretch(1);

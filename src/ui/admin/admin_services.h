@@ -9,6 +9,7 @@
 #include "ui/admin/translation_settings.h"
 
 class AIGenerator;
+class AudioManager;
 class ArtGeneration;
 class ArtManager;
 class AudioManager;
@@ -22,6 +23,7 @@ class I18nManager;
 class RankedManager;
 class SceneManager;
 class SecretStore;
+class UIAssetManager;
 
 struct AdminServices {
   SceneManager* scenes = nullptr;
@@ -39,7 +41,9 @@ struct AdminServices {
   AIGenerator* generator = nullptr;
   // The card art store: art files, the art cache and art_generated.
   ArtManager* card_art = nullptr;
-  // Plays the sound pickers' previews on its "SFX" bus.
+  // The interface asset table the UI Assets tab edits.
+  UIAssetManager* ui_assets = nullptr;
+  // Plays the sound pickers' and the asset rows' previews on its "SFX" bus.
   AudioManager* audio = nullptr;
   std::string content_root;  // the packaged folder the panel writes
   TranslationSettings translation;

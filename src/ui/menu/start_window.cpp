@@ -11,12 +11,14 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/ui_asset_manager.h"
 #include "core/dict.h"
 #include "data/content.h"
 #include "data/faction_database.h"
 #include "data/i18n_manager.h"
 #include "ui/menu/resume_offer_dialog.h"
 #include "ui/shell/scene_manager.h"
+#include "ui/theme/faction_style.h"
 #include "ui/theme/themed_style.h"
 
 namespace {
@@ -146,6 +148,28 @@ void StartWindow::fill_factions() {
     _faction->addItem(QString::fromStdString(name.empty() ? id : name), QString::fromStdString(id));
   }
   if (_faction->count() == 0) _faction->addItem("Humans", "humans");
+}
+
+void StartWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Mounted now: the program's table is found through the parents.
+  UIAssetManager* assets = UIAssetManager::of(this);
+  if (assets && assets != _assets) {
+    if (_assets) disconnect(_assets, nullptr, this, nullptr);
+    _assets = assets;
+    connect(assets, &UIAssetManager::assets_updated, this, &StartWindow::refresh_faction_emblems);
+  }
+  refresh_faction_emblems();
+}
+
+void StartWindow::refresh_faction_emblems() {
+  if (!_assets) return;
+  _faction->setIconSize(QSize(FactionStyle::OPTION_ICON, FactionStyle::OPTION_ICON));
+  for (int i = 0; i < _faction->count(); ++i) {
+    const auto emblem = FactionStyle::emblem(_assets, _faction->itemData(i).toString().toStdString(),
+                                             3 * FactionStyle::OPTION_ICON);
+    _faction->setItemIcon(i, emblem && !emblem->isNull() ? QIcon(QPixmap::fromImage(*emblem)) : QIcon());
+  }
 }
 
 void StartWindow::set_status(const QString& text) { _status->setText(text); }

@@ -17,6 +17,7 @@ class QPushButton;
 class QSpinBox;
 class ResumeOfferDialog;
 class SceneManager;
+class UIAssetManager;
 
 // The choices of the last duel started, kept by the program so that the start
 // window shown after a match offers them again.
@@ -70,6 +71,10 @@ class StartWindow : public QWidget {
   void hide_resume_offer();
   ResumeOfferDialog* resume_offer() const;
 
+  // The faction options carry their emblems from the interface asset table
+  // the window is shown under, and follow a change of that table at once.
+  void refresh_faction_emblems();
+
  Q_SIGNALS:
   // The duel was handed to the screen switcher (or to no one, headless).
   void duel_requested(const Dict& config);
@@ -84,6 +89,7 @@ class StartWindow : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void fill_factions();
@@ -93,6 +99,7 @@ class StartWindow : public QWidget {
   QLabel* _title = nullptr;
   QLabel* _status = nullptr;
   QComboBox* _faction = nullptr;
+  QPointer<UIAssetManager> _assets;  // the table whose changes the emblems follow
   QComboBox* _difficulty = nullptr;
   QPushButton* _start = nullptr;
   QSpinBox* _seats = nullptr;

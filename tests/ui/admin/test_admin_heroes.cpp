@@ -314,4 +314,32 @@ TEST_F(AdminPortraitTest, TheCloudWithoutAKeyAndAnEmptyIdSendNothing) {
   EXPECT_TRUE(stub.requests().isEmpty());
 }
 
+// The art store announces an image for the id the Heroes tab shows: the
+// tab's preview reads the file again; an image for another id leaves it.
+TEST_F(AdminHeroesTest, ArtAnnouncedForTheShownHeroRefreshesItsPreview) {
+  ArtManager card_art{true};
+  scenes.register_screen("AdminPanel", [this, &card_art] {
+    AdminServices s = services();
+    s.card_art = &card_art;
+    return new AdminPanel(s);
+  });
+  AdminPanel* panel = open_heroes();
+  click_row(panel->hero_list(), 0);
+  const std::string id = panel->current_heroes[0]["id"];
+  ASSERT_TRUE(panel->hero_art_status()->text().startsWith("No image yet")) << panel->hero_art_status()->text().toStdString();
+  const std::string portrait = std::string(AdminPanel::HERO_PORTRAIT_DIR) + id + ".png";
+  std::filesystem::create_directories(std::filesystem::path(file(portrait)).parent_path());
+  QImage image(64, 96, QImage::Format_RGB32);
+  image.fill(Qt::darkBlue);
+  ASSERT_TRUE(image.save(QString::fromStdString(file(portrait))));
+
+  Q_EMIT card_art.art_generated("some_other_id", ArtTexture{});
+  EXPECT_TRUE(panel->hero_art_status()->text().startsWith("No image yet"));
+  Q_EMIT card_art.art_generated(QString::fromStdString(id), ArtTexture{});
+  EXPECT_EQ(panel->hero_art_status()->text().toStdString(), "Portrait on disk: " + portrait);
+  // Closed before the art store goes.
+  scenes.open_main_menu();
+  settle();
+}
+
 }  // namespace
