@@ -353,11 +353,6 @@ bool AdminPanel::save_cards_json() {
   return true;
 }
 
-void AdminPanel::notify_balance_cards_reverted() {
-  rebuild_card_list();
-  fill_card_editor();
-}
-
 // ---- texts ----
 
 void AdminPanel::_loc_set(const std::string& key, const std::string& value) {
