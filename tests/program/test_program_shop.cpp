@@ -70,14 +70,15 @@ class ProgramShop : public ProgramFixture {
     CardUI* card = tile ? tile->findChild<CardUI*>("TileCard") : nullptr;
     return card ? card->living_art() : nullptr;
   }
-  // Frames and the sockets' events until cond holds (bounded, never a sleep).
+  // Frames and the sockets' events until cond holds (never a sleep). Each
+  // frame paints the whole gallery, so the bound is generous for a loaded machine.
   template <class F>
   bool run_until(F cond) {
     QTimer wake;
     wake.start(5);
     QElapsedTimer spent;
     spent.start();
-    while (!cond() && spent.elapsed() < 10000) {
+    while (!cond() && spent.elapsed() < 40000) {
       step();
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }

@@ -60,6 +60,7 @@
 #include "ui/table/phase_flow.h"
 #include "program/program.h"
 #include "program_fixture.h"
+#include "ui/card/card_cosmetics.h"
 #include "match/match_stats.h"
 #include "ui/card/card_hover_tooltip.h"
 #include "ui/result/game_over_screen.h"
@@ -1154,8 +1155,9 @@ class PaintCounter : public QObject {
 
 // Nothing moves in the buy phase but the clock's ring: the table under it is
 // repainted as the ring's end moves a pixel, not every frame, and the cards
-// not at all.
+// not at all. Living card art animates on purpose; the player has it off here.
 TEST_F(ProgramWiring, AnIdleBuyPhaseRepaintsOnlyAsTheClockRingMoves) {
+  for (const LivingArtItem& item : program->cosmetics().items()) program->cosmetics().set_enabled(item.id, false);
   GameBoard* board = start_duel();
   ASSERT_TRUE(board);
   put_off_skill_offer(board);

@@ -35,12 +35,25 @@ void LivingArtLayer::set_frame_clock(FrameClock* frames) {
   _frames = frames;
   if (frames) _tick = connect(frames, &FrameClock::ticked, this, [this](double) {
     if (_material.kind == LivingArtMaterial::NONE || !isVisible()) return;
+    // Repainted only when the picture changes: a flipbook's cell, a procedural step.
+    const int64_t step = picture_step(_frames->elapsed());
+    if (step == _painted_step) return;
+    _painted_step = step;
     if (_by_owner && parentWidget()) {
       parentWidget()->update(geometry());
     } else {
       update();
     }
   });
+}
+
+int64_t LivingArtLayer::picture_step(double t) const {
+  const auto& u = _material.uniforms;
+  auto num = [&u](const char* key, double def) { return u.count(key) ? u.at(key).toDouble() : def; };
+  if (_material.kind == LivingArtMaterial::PROCEDURAL)
+    return static_cast<int64_t>(std::floor((t + num("time_offset", 0.0)) * STEPS_PER_SECOND));
+  if (_material.kind == LivingArtMaterial::FRAMES) return static_cast<int64_t>(std::floor(t * num("fps", 8.0)));
+  return -1;
 }
 
 void LivingArtLayer::paintEvent(QPaintEvent*) {

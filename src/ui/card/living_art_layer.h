@@ -59,6 +59,10 @@ class LivingArtLayer : public QWidget {
   //   strength (real) the pulse's peak, 0 to 1 (0.35)
   // The art's own brightness scales both, so dark parts stay dark.
   QImage procedural_frame(double t) const;
+  // What the layer shows t seconds in, as a step number: the flipbook's
+  // floor(t * fps), the procedural look's 1/20 s step; -1 without a material.
+  // The layer repaints only when it changes.
+  int64_t picture_step(double t) const;
   // The uniforms the procedural look reads: the only keys an item's params may hold.
   static inline const char* const PARAMS[] = {"glow", "shimmer", "speed", "strength"};
   static constexpr int REDUCED_WIDTH = 96;
@@ -85,6 +89,7 @@ class LivingArtLayer : public QWidget {
   QImage _reduced;
   mutable QImage _overlay;  // the overlay of one time step, kept for its frames
   mutable int64_t _overlay_step = -1;
+  int64_t _painted_step = -1;  // the picture step last asked to be painted
   QPointer<FrameClock> _frames;
   QMetaObject::Connection _tick;
 };

@@ -166,8 +166,8 @@ void CardShopUI::build() {
 void CardShopUI::retranslate() {
   _title->setText(text_of("ui.shop.title"));
   _subtitle->setText(text_of("ui.shop.subtitle"));
-  _tab_anims->setText(text_of(std::string("ui.appearance.tab_") + TAB_ANIMS));
-  _tab_look->setText(text_of(std::string("ui.appearance.tab_") + TAB_LOOK));
+  _tab_anims->setText(text_of("ui.appearance.tab_anims"));  // the tab ids after the prefix
+  _tab_look->setText(text_of("ui.appearance.tab_look"));
   _look->retranslate();
 }
 

@@ -1,5 +1,6 @@
 // Living card art: the catalogue, the player's switch, which item animates
 // a card, and the materials apply and fit leave on an art layer.
+#include <QApplication>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <filesystem>
@@ -323,4 +324,31 @@ TEST_F(CosmeticsTest, TheProceduralLookTintsTheArtByItsParamsOnePictureATimeStep
   l->set_art_image(black);
   const QImage dark = l->procedural_frame(1.0 / 6.0);
   EXPECT_EQ(dark.pixelColor(dark.width() / 2, dark.height() / 2).alpha(), 0) << "dark art stays dark";
+}
+
+// A layer asks for a paint only when its picture changes: an 8 fps flipbook
+// eight times a second, not on every one of the 60 frames.
+TEST_F(CosmeticsTest, ALivingLayerRepaintsAtItsAnimationsRateNotEveryFrame) {
+  LivingArtLayer* l = layer();
+  l->set_frame_clock(&frames);
+  l->material().kind = LivingArtMaterial::FRAMES;
+  l->material().atlas = std::make_shared<QImage>(400, 200, QImage::Format_ARGB32);
+  l->material().uniforms["grid"] = QSizeF(4, 2);
+  l->material().uniforms["count"] = 8;
+  l->material().uniforms["fps"] = 8.0;
+  QApplication::processEvents();
+  struct Count : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } count;
+  l->installEventFilter(&count);
+  for (int i = 0; i < 60; ++i) {
+    frames.step();
+    QApplication::processEvents();
+  }
+  EXPECT_GE(count.paints, 7);
+  EXPECT_LE(count.paints, 9);
 }

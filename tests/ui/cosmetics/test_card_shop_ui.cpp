@@ -151,12 +151,12 @@ TEST(ShopTables, ColumnsAndTheBigPreviewScale) {
 
 TEST_F(ShopTest, ItemsSortByFactionTierAndNameWithNeutralLastAndUnknownCardsLeftOut) {
   // card_hum_squire (t1, "Eager Squire") sorts before card_hum_archer (t1,
-  // "Longbow Archer"); card_hum_paladin is tier 5.
-  open(R"({"animations": [)" + item("dragon", "card_neu_dragon") + "," + item("paladin", "card_hum_paladin") + "," +
+  // "Longbow Archer"); "Banner Bearer" comes first by name but is tier 3.
+  open(R"({"animations": [)" + item("dragon", "card_neu_dragon") + "," + item("banner", "card_hum_banner_bearer") + "," +
        item("larva", "card_evo_larva") + "," + item("ghost", "card_nowhere") + "," + item("archer", "card_hum_archer") +
        "," + item("squire", "card_hum_squire") + "," + item("lich", "card_und_lich") + "]}");
   EXPECT_EQ(shop->shop_factions(), (std::vector<std::string>{"humans", "evolphs", "undeads", "neutral"}));
-  EXPECT_EQ(tile_ids(), (std::vector<QString>{"squire", "archer", "paladin", "larva", "lich", "dragon"}));
+  EXPECT_EQ(tile_ids(), (std::vector<QString>{"squire", "archer", "banner", "larva", "lich", "dragon"}));
   QComboBox* box = shop->faction_box();
   ASSERT_EQ(box->count(), 5);
   EXPECT_EQ(box->itemText(0), "All factions");
@@ -168,7 +168,7 @@ TEST_F(ShopTest, ItemsSortByFactionTierAndNameWithNeutralLastAndUnknownCardsLeft
   box->setFocus();
   QTest::keyClick(box, Qt::Key_Down);
   EXPECT_EQ(shop->faction_filter(), "humans");
-  EXPECT_EQ(tile_ids(), (std::vector<QString>{"squire", "archer", "paladin"}));
+  EXPECT_EQ(tile_ids(), (std::vector<QString>{"squire", "archer", "banner"}));
   EXPECT_EQ(box->currentIndex(), 1) << "the refilled list keeps the chosen entry";
   const QLabel* desc = shop->tile("archer")->findChild<QLabel*>("TileDescription");
   EXPECT_EQ(desc->textFormat(), Qt::PlainText);
