@@ -13,6 +13,7 @@
 #include "core/paths.h"
 #include "data/i18n_manager.h"
 #include "ui/admin/hero_skill_editor_row.h"
+#include "ui/admin/vfx_editor_block.h"
 
 namespace {
 
@@ -77,7 +78,22 @@ void BM_HeroEditorNineSkillRows(benchmark::State& state) {
   state.counters["cards"] = double(cards.size());
 }
 
+// One effect picker of those rows: the list of packaged effects, then the widget.
+void BM_PackagedEffects(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(VFXEditorBlock::packaged_effects());
+}
+
+void BM_EffectPickerBuilt(benchmark::State& state) {
+  for (auto _ : state) {
+    VFXEditorBlock block;
+    block.setup(Dict::object());
+    benchmark::DoNotOptimize(block.get_data());
+  }
+}
+
 BENCHMARK(BM_HeroEditorNineSkillRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackagedEffects)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EffectPickerBuilt)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
