@@ -41,6 +41,7 @@
 #include "ui/table/card_drop_zone.h"
 #include "ui/table/game_board.h"
 #include "ui/table/phase_flow_services.h"
+#include "../app/journal_player.h"
 #include "../tools/devserver/event_wait.h"
 
 namespace fs = std::filesystem;
@@ -61,6 +62,7 @@ class ProgramAdmin : public ProgramFixture {
     Program::Options options;
     options.threaded_bots = false;
     options.keyring = false;
+    options.player_factory = [this](AudioManager::Role) { return std::make_unique<JournalPlayer>(&played); };
     Features features = Features::of_build();
     features.set("editor", editor);
     options.features = features;
@@ -80,6 +82,7 @@ class ProgramAdmin : public ProgramFixture {
   QString scene_name() { return scene() ? scene()->objectName() : QString(); }
 
   QTemporaryDir content_copy;
+  std::vector<std::string> played;
 };
 
 }  // namespace
@@ -454,6 +457,22 @@ TEST_F(ProgramAdmin, AUIImageGeneratedOnTheUIAssetsTabShowsInTheMenuAtOnce) {
   ASSERT_FALSE(after.isNull());
   EXPECT_NE(after, before);
   EXPECT_EQ(program->assets().get_texture("faction_humans")->size(), stored.size());
+}
+
+// A sound loaded on the UI Assets tab plays once through the program's own
+// player and is the one the program's asset table gives for its key.
+TEST_F(ProgramAdmin, ASoundLoadedOnTheUIAssetsTabPlaysThroughTheProgramsAudio) {
+  AdminPanel* panel = open_editor_panel();
+  ASSERT_NE(panel, nullptr);
+  const QString picked = user_data.path() + "/deny.wav";
+  ASSERT_TRUE(FileIO::write_atomic(picked.toStdString(), "RIFF....WAVEfmt "));
+  UIAssetEditorRow* row = panel->ui_asset_row("sfx_error");
+  ASSERT_NE(row, nullptr);
+  played.clear();
+  row->import_file(picked);
+  EXPECT_EQ(played, std::vector<std::string>{"sfx_error.wav"});
+  EXPECT_EQ(program->assets().asset_paths["sfx_error"], "user://arts/audio_ui/sfx_error.wav");
+  EXPECT_EQ(panel->status_text(), "Saved 'sfx_error' as user://arts/audio_ui/sfx_error.wav.");
 }
 
 // Opening the editor ends a running match (one screen at a time): no player

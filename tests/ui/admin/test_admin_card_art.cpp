@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QTabBar>
@@ -332,6 +333,30 @@ TEST_F(AdminArtTest, AutoBackEndShowsTheFallbackBeforeTheLocalResult) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_TRUE(seen[0].startsWith("Cloud refused")) << seen[0].toStdString();
   EXPECT_TRUE(QFile::exists(art_file(id)));
+}
+
+// A hero portrait made while the cloud refuses: the Heroes tab's art status
+// shows the fallback while the local server works, then the portrait.
+TEST_F(AdminArtTest, AHeroPortraitShowsTheFallbackOnTheHeroesTab) {
+  stub.script(GenStub::CLOUD_IMAGES_PATH, GenStub::json(402, R"({"error":{"message":"No credits."}})"));
+  AdminPanel* panel = open();
+  choose_backend(panel, "auto");
+  retype(panel->api_key_field(), "k-cloud");
+  QTabBar* bar = panel->tabs()->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
+  QListWidget* heroes = panel->hero_list();
+  QTest::mouseClick(heroes->viewport(), Qt::LeftButton, {}, heroes->visualItemRect(heroes->item(0)).center());
+  std::vector<QString> seen;
+  QObject::connect(generator.get(), &AIGenerator::generation_fallback,
+                   [&](const QString& message) { seen.push_back(message + "|" + panel->hero_art_status()->text()); });
+  QTest::mouseClick(panel->hero_generate_button(), Qt::LeftButton);
+  ASSERT_TRUE(wait_for([&] { return !panel->generating_hero_portrait(); })) << panel->status_text().toStdString();
+  ASSERT_EQ(seen.size(), 1u);
+  const QString message = seen[0].section('|', 0, 0);
+  EXPECT_TRUE(message.startsWith("Cloud refused")) << message.toStdString();
+  EXPECT_EQ(seen[0].section('|', 1), message);
+  EXPECT_TRUE(panel->hero_art_status()->text().startsWith("Portrait on disk: user://arts/heroes/"))
+      << panel->hero_art_status()->text().toStdString();
 }
 
 }  // namespace

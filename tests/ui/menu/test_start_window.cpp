@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QLabel>
 
 #include "core/dict.h"
 #include <QPushButton>
 #include <QTest>
 
+#include "app/ui_asset_manager.h"
 #include "ui/menu/start_window.h"
 #include "ui/shell/scene_manager.h"
 
@@ -56,4 +60,38 @@ TEST(StartWindow, TheAdminButtonExistsOnlyWhileTheEditorGateAllowsIt) {
   QTest::mouseClick(admin, Qt::LeftButton);
   ASSERT_NE(scenes.current_scene(), nullptr);
   EXPECT_EQ(scenes.current_scene()->objectName(), "AdminPanel");
+}
+
+// The faction options show the emblems of the asset table the window is
+// shown under, and follow a change of that table at once.
+TEST(StartWindow, TheFactionOptionsShowTheEmblemsAndFollowAChangeOfTheTableAtOnce) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto picture = [&](const QString& name, Qt::GlobalColor colour) {
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(colour);
+    EXPECT_TRUE(image.save(dir.filePath(name)));
+    return dir.filePath(name).toStdString();
+  };
+  UIAssetManager assets;
+  assets.asset_paths["faction_humans"] = picture("red.png", Qt::red);
+  QWidget root;
+  root.resize(800, 450);
+  assets.attach_to(&root);
+  auto* window = new StartWindow(nullptr, &root);
+  root.show();
+  QApplication::processEvents();
+  QComboBox* box = window->faction_box();
+  const int humans = box->findData("humans");
+  ASSERT_GE(humans, 0);
+  auto middle = [&] {
+    const QImage shown = box->itemIcon(humans).pixmap(box->iconSize()).toImage();
+    return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
+  };
+  EXPECT_GT(middle().red(), 200);
+  EXPECT_LT(middle().blue(), 60);
+  assets.asset_paths["faction_humans"] = picture("blue.png", Qt::blue);
+  Q_EMIT assets.assets_updated();
+  EXPECT_GT(middle().blue(), 200);
+  EXPECT_LT(middle().red(), 60);
 }
