@@ -174,6 +174,18 @@ TEST(EventHash, TypedEventsHashAsTheirDictionaries) {
   EventHash hash;
   hash.add(events);
   EXPECT_EQ(hash.finish(), whole_log_digest(events.dicts()));
+  // A copy of the list (dictionary fields, unit lists and whole events are
+  // shared between copies) reads and hashes the same once the log is gone.
+  const std::vector<Dict> expected = events.dicts();
+  CombatEventList copy;
+  {
+    CombatEventLog scratch = log;
+    copy = scratch.take_events();
+  }
+  log.clear();
+  EXPECT_EQ(copy.dicts(), expected);
+  hash.add(copy);
+  EXPECT_EQ(hash.finish(), whole_log_digest(copy.dicts()));
 }
 
 }  // namespace
