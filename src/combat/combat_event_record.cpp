@@ -11,11 +11,13 @@ namespace {
 
 using ObjectEntries = std::vector<std::pair<const std::string, Dict>>;
 
-// Byte order, settled by the first letters where they differ (most keys do).
+// Byte order (as std::string compares), written out: the keys are short,
+// and most differ within their first letters.
 bool text_before(std::string_view a, std::string_view b) {
-  if (!a.empty() && !b.empty() && a.front() != b.front())
-    return static_cast<unsigned char>(a.front()) < static_cast<unsigned char>(b.front());
-  return a < b;
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+  return a.size() < b.size();
 }
 
 int pair_first(int64_t packed) { return static_cast<int32_t>(static_cast<uint64_t>(packed) & 0xffffffffu); }

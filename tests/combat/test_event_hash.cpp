@@ -127,6 +127,8 @@ TEST(EventHash, TypedEventsHashAsTheirDictionaries) {
   unit.set_status_int("zz_counter", 4);
   unit.set_status("aa_flag", false);
   unit.set_status_int("Upper", -9);
+  unit.set_status_int("swift_extra", 1);  // sorts after "swift", which it starts with
+  unit.set_status_int("swif", 2);         // and this one before it
 
   CombatEventLog log;
   const TargetRef slot = TargetRef::slot_of(1, 2);
