@@ -11,11 +11,13 @@ namespace {
 
 using ObjectEntries = std::vector<std::pair<const std::string, Dict>>;
 
-// Byte order, settled by the first letters where they differ (most keys do).
+// Byte order (as std::string compares), written out: the keys are short,
+// and most differ within their first letters.
 bool text_before(std::string_view a, std::string_view b) {
-  if (!a.empty() && !b.empty() && a.front() != b.front())
-    return static_cast<unsigned char>(a.front()) < static_cast<unsigned char>(b.front());
-  return a < b;
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+  return a.size() < b.size();
 }
 
 int pair_first(int64_t packed) { return static_cast<int32_t>(static_cast<uint64_t>(packed) & 0xffffffffu); }
@@ -125,20 +127,27 @@ void write_target(const TargetRef& t, CanonicalWriter& out) {
 
 }  // namespace
 
-CombatEventRecord::CombatEventRecord(Dict whole) : _whole(std::move(whole)) {
-  if (_whole.is_object()) {
-    auto it = _whole.find("type");
-    if (it != _whole.end() && it->is_string()) _type = CombatEvent::type_of(it->get_ref<const std::string&>());
+CombatEventRecord::CombatEventRecord(Dict whole) {
+  auto rare = std::make_shared<Rare>();
+  rare->whole = std::move(whole);
+  if (rare->whole.is_object()) {
+    auto it = rare->whole.find("type");
+    if (it != rare->whole.end() && it->is_string()) _type = CombatEvent::type_of(it->get_ref<const std::string&>());
   }
+  _rare = std::move(rare);
 }
 
 CombatEventRecord::CombatEventRecord(CombatEvent::Type type, const EventField* fields, size_t count,
                                      const CombatUnit* unit)
     : _type(type), _typed(true), _has_unit(unit != nullptr) {
+  std::shared_ptr<Rare> rare;
   for (size_t i = 0; i < count && _field_count < MAX_FIELDS; ++i) {
     const EventField& in = fields[i];
     Field& f = _fields[_field_count];
-    f.key = in.key;
+    f.key = in.key.data();
+    f.key_size = static_cast<uint32_t>(in.key.size());
+    f.slot = 0;
+    f.number = 0;
     f.tag = in.tag;
     switch (in.tag) {
       case EventField::Tag::INT:
@@ -153,18 +162,21 @@ CombatEventRecord::CombatEventRecord(CombatEvent::Type type, const EventField* f
       case EventField::Tag::TARGET: _target = *in.target; break;
       case EventField::Tag::PAIR: f.number = in.number; break;
       case EventField::Tag::UNITS:
-        _unit_list.reserve(in.units->size());
-        for (const CombatUnit* u : *in.units) _unit_list.push_back(*u);
+        if (!rare) rare = std::make_shared<Rare>();
+        rare->unit_list.reserve(in.units->size());
+        for (const CombatUnit* u : *in.units) rare->unit_list.push_back(*u);
         break;
       case EventField::Tag::DICT:
         if (_dict_count == MAX_DICTS) continue;
+        if (!rare) rare = std::make_shared<Rare>();
         f.slot = _dict_count;
-        _dicts[_dict_count++] = *in.dict;
+        rare->dicts[_dict_count++] = *in.dict;
         break;
     }
     ++_field_count;
   }
   if (unit) _unit.emplace(*unit);
+  _rare = std::move(rare);
 }
 
 Dict CombatEventRecord::_field_value(const Field& f) const {
@@ -175,11 +187,11 @@ Dict CombatEventRecord::_field_value(const Field& f) const {
     case EventField::Tag::REAL: return Dict(f.real);
     case EventField::Tag::TEXT: return Dict(_texts[f.slot]);
     case EventField::Tag::TARGET: return _target.to_dict();
-    case EventField::Tag::DICT: return _dicts[f.slot];
+    case EventField::Tag::DICT: return _rare->dicts[f.slot];
     case EventField::Tag::UNITS: {
       Dict list = Dict::array();
-      list.get_ref<Dict::array_t&>().reserve(_unit_list.size());
-      for (const CombatUnit& u : _unit_list) list.push_back(u.to_dict());
+      list.get_ref<Dict::array_t&>().reserve(_rare->unit_list.size());
+      for (const CombatUnit& u : _rare->unit_list) list.push_back(u.to_dict());
       return list;
     }
     case EventField::Tag::PAIR: return Dict::array({pair_first(f.number), pair_second(f.number)});
@@ -188,11 +200,11 @@ Dict CombatEventRecord::_field_value(const Field& f) const {
 }
 
 Dict CombatEventRecord::to_dict() const {
-  if (!_typed) return _whole;
+  if (!_typed) return _rare ? _rare->whole : Dict();
   Dict event = Dict::object();
   ObjectEntries& entries = event.get_ref<Dict::object_t&>();
   entries.reserve(_field_count + (_has_unit ? 3u : 1u));
-  for (size_t i = 0; i < _field_count; ++i) entries.emplace_back(std::string(_fields[i].key), _field_value(_fields[i]));
+  for (size_t i = 0; i < _field_count; ++i) entries.emplace_back(std::string(_fields[i].name()), _field_value(_fields[i]));
   if (_has_unit) {
     entries.emplace_back("uid", _unit->uid);
     entries.emplace_back("unit", _unit->to_dict());
@@ -207,7 +219,7 @@ void CombatEventRecord::append_canonical(std::string& out) const {
 
 void CombatEventRecord::write_canonical(CanonicalWriter& out) const {
   if (!_typed) {
-    out.value(_whole);
+    out.value(_rare ? _rare->whole : Dict());
     return;
   }
   // The own fields' keys with the closing ones, sorted; -1 "uid", -2 "unit", -3 "type".
@@ -220,7 +232,7 @@ void CombatEventRecord::write_canonical(CanonicalWriter& out) const {
   };
   std::array<Key, MAX_FIELDS + 3> keys;
   size_t n = 0;
-  for (size_t i = 0; i < _field_count; ++i) keys[n++] = {_fields[i].key.data(), _fields[i].key.size(), static_cast<int>(i)};
+  for (size_t i = 0; i < _field_count; ++i) keys[n++] = {_fields[i].key, _fields[i].key_size, static_cast<int>(i)};
   if (_has_unit) {
     keys[n++] = {"uid", 3, -1};
     keys[n++] = {"unit", 4, -2};
@@ -255,12 +267,12 @@ void CombatEventRecord::write_canonical(CanonicalWriter& out) const {
       case EventField::Tag::REAL: out.real(f.real); break;
       case EventField::Tag::TEXT: out.text(_texts[f.slot]); break;
       case EventField::Tag::TARGET: write_target(_target, out); break;
-      case EventField::Tag::DICT: out.value(_dicts[f.slot]); break;
+      case EventField::Tag::DICT: out.value(_rare->dicts[f.slot]); break;
       case EventField::Tag::UNITS:
         out.put('[');
-        for (size_t i = 0; i < _unit_list.size(); ++i) {
+        for (size_t i = 0; i < _rare->unit_list.size(); ++i) {
           if (i) out.put(',');
-          write_unit(_unit_list[i], out);
+          write_unit(_rare->unit_list[i], out);
         }
         out.put(']');
         break;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,12 +97,26 @@ class CombatEventRecord {
   void write_canonical(CanonicalWriter& out) const;
 
  private:
+  // Plain members (no initializers): a record sets only the fields it uses,
+  // and nothing clears the rest first.
   struct Field {
-    std::string_view key;
-    EventField::Tag tag = EventField::Tag::INT;
-    uint8_t slot = 0;
-    int64_t number = 0;
-    double real = 0;
+    const char* key;
+    uint32_t key_size;
+    EventField::Tag tag;
+    uint8_t slot;
+    union {
+      int64_t number;
+      double real;
+    };
+    std::string_view name() const { return {key, key_size}; }
+  };
+  // What few events hold (a dictionary field, a list of units, a whole
+  // dictionary event): kept apart, so the common record stays small. Shared
+  // between copies, as a record never changes once made.
+  struct Rare {
+    std::array<Dict, MAX_DICTS> dicts;
+    std::vector<CombatUnit> unit_list;
+    Dict whole;
   };
 
   CombatEvent::Type _type = CombatEvent::Type::UNKNOWN;
@@ -110,14 +125,12 @@ class CombatEventRecord {
   uint8_t _field_count = 0;
   uint8_t _text_count = 0;
   uint8_t _dict_count = 0;
-  std::array<Field, MAX_FIELDS> _fields{};
+  std::array<Field, MAX_FIELDS> _fields;
   std::array<std::string, MAX_TEXTS> _texts;
-  std::array<Dict, MAX_DICTS> _dicts;
   TargetRef _target;
   // Built only for a unit event (most events carry no unit).
   std::optional<CombatUnit> _unit;
-  std::vector<CombatUnit> _unit_list;
-  Dict _whole;
+  std::shared_ptr<const Rare> _rare;
 
   Dict _field_value(const Field& f) const;
 };

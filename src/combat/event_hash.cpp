@@ -40,14 +40,6 @@ void EventHash::append_text(std::string_view text, std::string& out) {
   CanonicalWriter::append_to(out, [&](CanonicalWriter& w) { w.text(text); });
 }
 
-void EventHash::append_int(int64_t value, std::string& out) {
-  CanonicalWriter::append_to(out, [&](CanonicalWriter& w) { w.integer(value); });
-}
-
-void EventHash::append_real(double value, std::string& out) {
-  CanonicalWriter::append_to(out, [&](CanonicalWriter& w) { w.real(value); });
-}
-
 void EventHash::add(const CombatEventRecord& event) {
   _next();
   event.write_canonical(_writer);

@@ -26,10 +26,8 @@ class EventHash {
   std::string finish();
   // The canonical bytes of one value, as they enter the hash.
   static void append_canonical(const nlohmann::ordered_json& value, std::string& out);
-  // A text, a whole number and a real number as the canonical form writes them.
+  // A text as the canonical form writes it.
   static void append_text(std::string_view text, std::string& out);
-  static void append_int(int64_t value, std::string& out);
-  static void append_real(double value, std::string& out);
 
  private:
   struct Digest;

@@ -127,6 +127,8 @@ TEST(EventHash, TypedEventsHashAsTheirDictionaries) {
   unit.set_status_int("zz_counter", 4);
   unit.set_status("aa_flag", false);
   unit.set_status_int("Upper", -9);
+  unit.set_status_int("swift_extra", 1);  // sorts after "swift", which it starts with
+  unit.set_status_int("swif", 2);         // and this one before it
 
   CombatEventLog log;
   const TargetRef slot = TargetRef::slot_of(1, 2);
@@ -174,6 +176,18 @@ TEST(EventHash, TypedEventsHashAsTheirDictionaries) {
   EventHash hash;
   hash.add(events);
   EXPECT_EQ(hash.finish(), whole_log_digest(events.dicts()));
+  // A copy of the list (dictionary fields, unit lists and whole events are
+  // shared between copies) reads and hashes the same once the log is gone.
+  const std::vector<Dict> expected = events.dicts();
+  CombatEventList copy;
+  {
+    CombatEventLog scratch = log;
+    copy = scratch.take_events();
+  }
+  log.clear();
+  EXPECT_EQ(copy.dicts(), expected);
+  hash.add(copy);
+  EXPECT_EQ(hash.finish(), whole_log_digest(copy.dicts()));
 }
 
 }  // namespace
