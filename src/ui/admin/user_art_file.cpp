@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "core/file_io.h"
 #include "core/paths.h"
 
 namespace {
@@ -14,9 +13,7 @@ std::string candidate(const std::string& dir, const std::string& stem, const std
 }  // namespace
 
 std::string UserArtFile::free_path(const std::string& dir, const std::string& stem, const std::string& ext) {
-  int n = 1;
-  while (FileIO::exists(Paths::user_path(candidate(dir, stem, ext, n)))) ++n;
-  return candidate(dir, stem, ext, n);
+  return Paths::free_user_file(dir, stem, ext);
 }
 
 std::string UserArtFile::claim(const std::string& dir, const std::string& stem, const std::string& ext) {

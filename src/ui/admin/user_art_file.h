@@ -7,8 +7,8 @@
 
 class UserArtFile {
  public:
-  // The first of "<dir><stem>.<ext>", "<dir><stem>_2.<ext>", ... that no file
-  // in the user-data folder takes; relative to that folder.
+  // Paths::free_user_file: the first free "<dir><stem>[_N].<ext>" of the
+  // user-data folder, relative to it.
   static std::string free_path(const std::string& dir, const std::string& stem, const std::string& ext);
   // As free_path, with the file created empty at once, so a second generation
   // started before the first one's answer takes another name. "" when the
