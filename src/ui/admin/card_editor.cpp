@@ -16,6 +16,7 @@
 #include "ui/admin/audio_editor_block.h"
 #include "ui/admin/editor_tags.h"
 #include "ui/admin/vfx_editor_block.h"
+#include "ui/admin/wheel_guard.h"
 
 namespace {
 
@@ -77,7 +78,8 @@ const std::vector<CardEditor::NumberField>& CardEditor::number_fields() {
   return fields;
 }
 
-CardEditor::CardEditor(const I18nManager* i18n, QWidget* parent) : QWidget(parent), _i18n(i18n) {
+CardEditor::CardEditor(const I18nManager* i18n, QWidget* parent)
+    : QWidget(parent), _i18n(i18n), _wheel_guard(new WheelGuard(this)) {
   setObjectName("CardEditorFields");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -126,6 +128,7 @@ void CardEditor::add_row(const Dict& ability) {
   row->set_card_options(_card_choices);
   _ability_box->addWidget(row);
   row->setup(ability);
+  _wheel_guard->guard(row);
   // Connected after setup, so filling a row reaches nobody.
   connect(row, &AbilityEditorRow::data_changed, this, &CardEditor::changed);
   connect(row, &AbilityEditorRow::delete_requested, this, [this, row] {

@@ -21,6 +21,7 @@ class QPushButton;
 class QSpinBox;
 class QVBoxLayout;
 class VFXEditorBlock;
+class WheelGuard;
 
 class CardEditor : public QWidget {
   Q_OBJECT
@@ -94,5 +95,6 @@ class CardEditor : public QWidget {
   QPushButton* _add_ability = nullptr;
   const I18nManager* _i18n = nullptr;
   std::vector<Dict> _card_choices;
+  WheelGuard* _wheel_guard = nullptr;  // rows made later are guarded as they come
   bool _filling = false;
 };
