@@ -161,15 +161,17 @@ void CardEditor::add_number_rows(QVBoxLayout* column) {
   for (const NumberField& field : number_fields()) {
     auto* row = new QHBoxLayout;
     auto* caption = new QLabel(field.label, this);
-    caption->setMinimumWidth(88);
+    // One label width for all, so the numbers stand in one column near their labels.
+    caption->setFixedWidth(230);
     caption->setWordWrap(true);
-    row->addWidget(caption, 1);
+    row->addWidget(caption);
     auto* spin = new QSpinBox(this);
     spin->setObjectName(field.name);
     spin->setRange(field.min, field.max);
     spin->setSingleStep(1);
     spin->setMinimumWidth(90);
     row->addWidget(spin);
+    row->addStretch(1);
     column->addLayout(row);
     connect(spin, &QSpinBox::valueChanged, this, &CardEditor::changed);
     _spins.emplace_back(field.key, spin);
