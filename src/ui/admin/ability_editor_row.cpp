@@ -1,7 +1,6 @@
 #include "ui/admin/ability_editor_row.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -13,6 +12,7 @@
 #include "core/text.h"
 #include "data/ability_catalog.h"
 #include "ui/admin/vfx_editor_block.h"
+#include "ui/theme/wrap_flow_layout.h"
 
 const std::vector<std::string> AbilityEditorRow::EDITED_KEYS = {
     "trigger", "effect", "value", "effect_value", "string_value", "status", "target", "target_type", "vfx"};
@@ -61,7 +61,9 @@ void AbilityEditorRow::ensure_built() {
   _filling = true;
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(2, 2, 2, 2);
-  auto* line = new QHBoxLayout;
+  // One line that wraps where the editor's column is narrow.
+  auto* line_box = new QWidget(this);
+  auto* line = new WrapFlowLayout(line_box, 4);
   _trigger = make_list(this, "AbilityTrigger", 132, AbilityCatalog::TRIGGERS);
   _effect = make_list(this, "AbilityEffect", 132, AbilityCatalog::EFFECTS);
   _value = new QSpinBox(this);
@@ -78,14 +80,9 @@ void AbilityEditorRow::ensure_built() {
   _target = make_list(this, "AbilityTarget", 128, AbilityCatalog::TARGETS);
   _delete = new QPushButton("X", this);
   _delete->setObjectName("AbilityDelete");
-  line->addWidget(_trigger, 1);
-  line->addWidget(_effect, 1);
-  line->addWidget(_value);
-  line->addWidget(_status, 1);
-  line->addWidget(_card, 1);
-  line->addWidget(_target, 1);
-  line->addWidget(_delete);
-  root->addLayout(line);
+  for (QWidget* w : std::initializer_list<QWidget*>{_trigger, _effect, _value, _status, _card, _target, _delete})
+    line->addWidget(w);
+  root->addWidget(line_box);
   _vfx = new VFXEditorBlock(this);
   root->addWidget(_vfx);
   refill_cards();

@@ -83,4 +83,6 @@ void AdminPanel::_on_upload_file_selected(const QString& path) {
     return;
   }
   _set_status(QString("Imported %1 image for '%2'.").arg(ArtManager::get_required_size_label(), id));
+  // A hero without a portrait file shows the art of its id.
+  _refresh_hero_art_preview();
 }

@@ -29,6 +29,7 @@
 #include "ui/admin/admin_panel.h"
 #include "ui/admin/hero_skill_editor_row.h"
 #include "ui/admin/user_art_file.h"
+#include "ui/card/card_art_manager.h"
 
 namespace {
 
@@ -237,13 +238,25 @@ void AdminPanel::_refresh_hero_art_preview() {
                                                                   : content_file(portrait);
   // Read afresh, so a file written a moment ago shows.
   QImage image;
-  const bool shown = FileIO::exists(file) && image.load(q(file));
-  _hero_preview->setPixmap(shown ? QPixmap::fromImage(image.scaled(150, 200, Qt::KeepAspectRatioByExpanding,
-                                                                   Qt::SmoothTransformation)
-                                                          .copy(0, 0, 150, 200))
-                                 : QPixmap());
-  _hero_art_status->setText(shown ? QString("Portrait on disk: %1").arg(q(portrait))
-                                  : QString("No image yet. Generate via AIGenerator or upload."));
+  const bool on_disk = FileIO::exists(file);
+  const bool shown = on_disk && image.load(q(file));
+  // Without a portrait the hero shows the card art of its id: an uploaded
+  // picture, the packaged card art, or the placeholder.
+  ArtManager* art = _services.card_art;
+  if (!shown && art) {
+    const ArtTexture texture = art->peek_card_art(id);
+    if (texture && !texture->placeholder) image = texture->image;
+  }
+  _hero_preview->setPixmap(image.isNull() ? QPixmap()
+                                          : QPixmap::fromImage(image.scaled(150, 200, Qt::KeepAspectRatioByExpanding,
+                                                                            Qt::SmoothTransformation)
+                                                                   .copy(0, 0, 150, 200)));
+  if (on_disk)
+    _hero_art_status->setText(QString("Portrait on disk: %1").arg(q(portrait)));
+  else if (art && art->has_local_art(id))
+    _hero_art_status->setText(QString("Art on disk: %1").arg(q(ArtManager::get_art_path(id))));
+  else
+    _hero_art_status->setText("No image yet. Generate via AIGenerator or upload.");
 }
 
 QString AdminPanel::hero_portrait_prompt(const std::string& hero_id) const {

@@ -20,46 +20,10 @@
 #include "ui/cosmetics/cosmetics_catalog.h"
 #include "ui/cosmetics/look_pictures.h"
 #include "ui/table/portrait_ring.h"
-#include "ui/theme/item_list_layout.h"
 #include "ui/theme/ui_tokens.h"
+#include "ui/theme/wrap_flow_layout.h"
 
 namespace {
-
-// Tiles left to right, wrapping to the next row when the width runs out.
-class TileFlow : public ItemListLayout {
- public:
-  explicit TileFlow(QWidget* parent) : ItemListLayout(parent) {}
-  QSize sizeHint() const override { return minimumSize(); }
-  QSize minimumSize() const override {
-    QSize s;
-    for (QLayoutItem* item : _items) s = s.expandedTo(item->minimumSize());
-    return s;
-  }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
-  void setGeometry(const QRect& rect) override {
-    QLayout::setGeometry(rect);
-    place(rect, true);
-  }
-
- private:
-  int place(const QRect& rect, bool apply) const {
-    const int gap = UITokens::SPACE_SM;
-    int x = rect.x(), y = rect.y(), row = 0;
-    for (QLayoutItem* item : _items) {
-      const QSize s = item->sizeHint();
-      if (x > rect.x() && x + s.width() > rect.right() + 1) {
-        x = rect.x();
-        y += row + gap;
-        row = 0;
-      }
-      if (apply) item->setGeometry(QRect(QPoint(x, y), s));
-      x += s.width() + gap;
-      row = std::max(row, s.height());
-    }
-    return y + row - rect.y();
-  }
-};
 
 QString gold_style(const QColor& c) { return QString("color: %1;").arg(c.name(QColor::HexArgb)); }
 
@@ -134,12 +98,12 @@ AppearancePanel::AppearancePanel(Links links, QWidget* parent) : QWidget(parent)
   _avatars_title = title();
   inner->addWidget(_avatars_title);
   _avatar_flow = new QWidget(body);
-  new TileFlow(_avatar_flow);
+  new WrapFlowLayout(_avatar_flow);
   inner->addWidget(_avatar_flow);
   _frames_title = title();
   inner->addWidget(_frames_title);
   _frame_flow = new QWidget(body);
-  new TileFlow(_frame_flow);
+  new WrapFlowLayout(_frame_flow);
   inner->addWidget(_frame_flow);
   inner->addStretch(1);
   scroll->setWidget(body);

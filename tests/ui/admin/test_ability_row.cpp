@@ -7,10 +7,12 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "admin_test_env.h"
 #include "data/ability_catalog.h"
 #include "ui/admin/ability_editor_row.h"
+#include "ui/admin/audio_editor_block.h"
 #include "ui/admin/vfx_editor_block.h"
 
 namespace {
@@ -172,6 +174,33 @@ TEST_F(AbilityRowTest, SetupSignalsOnceAndXRemovesTheRowAfterSignalling) {
   ASSERT_TRUE(alive) << "still there while the editor refreshes";
   settle();
   EXPECT_FALSE(alive);
+}
+
+TEST_F(AbilityRowTest, ARowFitsTheCardEditorsColumn) {
+  // The card editor's column at the smallest window: about 560 px.
+  QWidget column;
+  auto* lay = new QVBoxLayout(&column);
+  auto* row = new AbilityEditorRow(i18n.get(), &column);
+  lay->addWidget(row);
+  auto* sound = new AudioEditorBlock(&column);
+  lay->addWidget(sound);
+  column.resize(560, 200);
+  row->set_card_options(two_cards());
+  row->setup(Dict{{"effect", "SUMMON"}, {"string_value", "card_gone"}, {"target", "random_enemy"}});
+  sound->setup("Hit Sound", "assets/sounds/hit.mp3");
+  column.show();
+  settle();
+  // Wrapping, not widening: the column keeps its width and every control lies inside it.
+  EXPECT_EQ(column.width(), 560);
+  const QRect inside(0, 0, 560, column.height());
+  for (QWidget* w : std::initializer_list<QWidget*>{row->trigger_box(), row->effect_box(), row->card_box(),
+                                                    row->target_box(), row->delete_button(), row->vfx_block(),
+                                                    sound->play_button()}) {
+    const QRect r(w->mapTo(&column, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(inside.contains(r)) << w->objectName().toStdString();
+  }
+  const QByteArray dir = qgetenv("QUORVAL_SHOT_DIR");
+  if (!dir.isEmpty()) column.grab().save(QString::fromUtf8(dir) + "/ability_row_560.png");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "core/dict.h"
 #include "core/hashing.h"
 #include "ui/admin/hero_skill_editor_row.h"
+#include "ui/card/card_art_manager.h"
 
 namespace {
 
@@ -274,6 +275,33 @@ TEST_F(AdminPortraitTest, APortraitGoesToANewUserFileAndOnlyToTheHeroItWasMadeFo
   EXPECT_TRUE(FileIO::exists(user.path().toStdString() + "/arts/heroes/" + first + ".png"));
   // Nothing packaged was written.
   EXPECT_EQ(read("data/heroes.json"), packaged_before);
+}
+
+TEST_F(AdminPortraitTest, WithoutAPortraitFileTheHeroShowsTheCardArtOfItsId) {
+  ArtManager card_art{true};
+  scenes.register_screen("AdminPanel", [this, &card_art] {
+    AdminServices s = services();
+    s.card_art = &card_art;
+    return new AdminPanel(s);
+  });
+  AdminPanel* panel = open_heroes();
+  click_row(panel->hero_list(), 0);
+  const std::string id = panel->current_heroes[0]["id"];
+  auto* preview = panel->findChild<QLabel*>("HeroPortraitPreview");
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(panel->hero_art_status()->text(), "No image yet. Generate via AIGenerator or upload.");
+  EXPECT_TRUE(preview->pixmap().isNull());
+
+  // Art of the hero's id in the user folder (an upload, say) shows in its place.
+  QImage red(512, 768, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Paths::user_path("arts"))));
+  ASSERT_TRUE(red.save(QString::fromStdString(ArtManager::get_art_path(id))));
+  click_row(panel->hero_list(), 1);
+  click_row(panel->hero_list(), 0);
+  EXPECT_EQ(panel->hero_art_status()->text().toStdString(), "Art on disk: " + ArtManager::get_art_path(id));
+  ASSERT_FALSE(preview->pixmap().isNull());
+  EXPECT_EQ(preview->pixmap().toImage().pixelColor(75, 100), QColor(Qt::red));
 }
 
 TEST_F(AdminPortraitTest, TheCloudWithoutAKeyAndAnEmptyIdSendNothing) {
