@@ -91,7 +91,8 @@ class CardEditor : public QWidget {
   std::vector<AudioEditorBlock*> _sounds;
   VFXEditorBlock* _attack_vfx = nullptr;
   QVBoxLayout* _ability_box = nullptr;
-  std::vector<AbilityEditorRow*> _rows;
+  std::vector<AbilityEditorRow*> _rows;   // in ability order, shown
+  std::vector<AbilityEditorRow*> _spare;  // hidden, for the next card's abilities
   QPushButton* _add_ability = nullptr;
   const I18nManager* _i18n = nullptr;
   std::vector<Dict> _card_choices;

@@ -372,6 +372,23 @@ TEST_F(AdminCardsTest, EachCardKeepsItsOwnAbilitiesAcrossSwitches) {
   EXPECT_EQ(wb[0]["string_value"], "poison");
   EXPECT_EQ(wb[0]["target"], "ENEMY_RANDOM");
   EXPECT_EQ(written_card("c")["abilities"], Dict::array());
+  // A row removed with "X" and one added, other cards shown in between: the
+  // rows stand in the order of the card's abilities, and only they show.
+  click_card(panel, "a");
+  CardEditor* editor = panel->card_editor();
+  QTest::mouseClick(editor->ability_rows()[0]->delete_button(), Qt::LeftButton);
+  settle();
+  QTest::mouseClick(editor->add_ability_button(), Qt::LeftButton);
+  for (const char* id : {"c", "b", "a"}) click_card(panel, id);
+  settle();
+  const std::vector<AbilityEditorRow*>& rows = editor->ability_rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]->get_data()["effect"], "HEAL");
+  EXPECT_EQ(rows[1]->get_data()["effect"], "DEAL_DAMAGE");
+  EXPECT_LT(rows[0]->mapTo(editor, QPoint()).y(), rows[1]->mapTo(editor, QPoint()).y());
+  int shown = 0;
+  for (AbilityEditorRow* row : editor->findChildren<AbilityEditorRow*>()) shown += row->isVisible();
+  EXPECT_EQ(shown, 2);
 }
 
 // Sounds and the attack effect are written with the card once it is
