@@ -1,6 +1,7 @@
 // The admin panel's Cards tab over the packaged content: the card editor
 // filled (with its preview) for the pack's longest card, switched to from a
-// card without abilities, and the card list rebuilt for the whole pack.
+// card without abilities; the same fields filled by an editor that has made no
+// ability row yet; and the card list rebuilt for the whole pack.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include "data/hero_database.h"
 #include "data/i18n_manager.h"
 #include "ui/admin/admin_panel.h"
+#include "ui/admin/card_editor.h"
 
 namespace {
 
@@ -107,6 +109,28 @@ void BM_CardEditorFillLongestCard(benchmark::State& state) {
                  tab.panel->current_cards[static_cast<size_t>(plain)].value("id", ""));
 }
 
+// The first card with abilities an editor shows: every ability row is made.
+void BM_CardEditorFirstFillLongestCard(benchmark::State& state) {
+  CardsTab tab;
+  const Dict longest = tab.panel->current_cards[static_cast<size_t>(tab.longest_card())];
+  QWidget host;
+  host.resize(1200, 900);
+  host.show();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* editor = new CardEditor(tab.i18n.get(), &host);
+    editor->set_card_choices(tab.panel->current_cards);
+    editor->show();
+    QApplication::processEvents();
+    state.ResumeTiming();
+    editor->fill(longest);
+    QApplication::processEvents();
+    state.PauseTiming();
+    delete editor;
+    state.ResumeTiming();
+  }
+}
+
 void BM_CardListRebuildPack(benchmark::State& state) {
   CardsTab tab;
   for (auto _ : state) {
@@ -118,6 +142,7 @@ void BM_CardListRebuildPack(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CardEditorFillLongestCard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardEditorFirstFillLongestCard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardListRebuildPack)->Unit(benchmark::kMillisecond);
 
 }  // namespace

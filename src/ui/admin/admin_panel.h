@@ -93,7 +93,8 @@ class AdminPanel : public QWidget {
   // After the Balance tab changed entries of current_cards: the card list
   // is rebuilt and the editor filled again from the working copy.
   void notify_balance_cards_reverted();
-  // Stores the card editor into its entry (here: its texts).
+  // Stores every field of the card editor into the selected entry, its texts
+  // into the locale tables.
   void store_edited_card();
   // Renames the card at index; its texts of every language move along.
   // Refused (false, nothing changed) for an empty id or one another card uses.

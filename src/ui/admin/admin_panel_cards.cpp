@@ -25,6 +25,7 @@
 #include "ui/admin/admin_panel.h"
 #include "ui/admin/card_editor.h"
 #include "ui/admin/card_text_editor.h"
+#include "ui/admin/wheel_guard.h"
 #include "ui/card/card_art_manager.h"
 #include "ui/card/card_ui.h"
 
@@ -127,6 +128,7 @@ QWidget* AdminPanel::build_cards_page() {
   column->addWidget(_card_editor);
   column->addStretch(1);
   scroll->setWidget(editor);
+  (new WheelGuard(editor))->guard(editor);
   sides->addWidget(scroll, 1);
   sides->addWidget(build_card_image_column());
   right->addLayout(sides, 1);
@@ -151,8 +153,7 @@ QWidget* AdminPanel::build_cards_page() {
 QWidget* AdminPanel::build_card_image_column() {
   auto* box = new QWidget;
   box->setObjectName("CardImageColumn");
-  box->setMinimumWidth(248);
-  box->setMaximumWidth(270);
+  box->setStyleSheet("QWidget#CardImageColumn { background: #15131b; }");
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(8, 0, 0, 0);
   column->addWidget(caption("Card Image", box, 14));
@@ -204,7 +205,16 @@ QWidget* AdminPanel::build_card_image_column() {
     store_edited_card();
     _generate_card_image(_id_field->text().trimmed());
   });
-  return box;
+  // A short window scrolls the column rather than drawing its parts over each other.
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName("CardImageScroll");
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setMinimumWidth(248);
+  scroll->setMaximumWidth(270);
+  scroll->setWidget(box);
+  return scroll;
 }
 
 // ---- the card list ----

@@ -16,6 +16,7 @@
 #include "ui/admin/audio_editor_block.h"
 #include "ui/admin/editor_tags.h"
 #include "ui/admin/vfx_editor_block.h"
+#include "ui/admin/wheel_guard.h"
 
 namespace {
 
@@ -77,7 +78,8 @@ const std::vector<CardEditor::NumberField>& CardEditor::number_fields() {
   return fields;
 }
 
-CardEditor::CardEditor(const I18nManager* i18n, QWidget* parent) : QWidget(parent), _i18n(i18n) {
+CardEditor::CardEditor(const I18nManager* i18n, QWidget* parent)
+    : QWidget(parent), _i18n(i18n), _wheel_guard(new WheelGuard(this)) {
   setObjectName("CardEditorFields");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -122,26 +124,42 @@ void CardEditor::add_ability_section(QVBoxLayout* column) {
 }
 
 void CardEditor::add_row(const Dict& ability) {
-  auto* row = new AbilityEditorRow(_i18n, this);
-  row->set_card_options(_card_choices);
-  _ability_box->addWidget(row);
-  row->setup(ability);
-  // Connected after setup, so filling a row reaches nobody.
-  connect(row, &AbilityEditorRow::data_changed, this, &CardEditor::changed);
-  connect(row, &AbilityEditorRow::delete_requested, this, [this, row] {
-    // Out of the card at once; the row itself goes at the next idle step.
-    _rows.erase(std::remove(_rows.begin(), _rows.end(), row), _rows.end());
-    changed();
-  });
+  AbilityEditorRow* row = nullptr;
+  if (!_spare.empty()) {
+    row = _spare.back();
+    _spare.pop_back();
+    // Back at the end, after the rows in use, so the rows show in ability order.
+    _ability_box->removeWidget(row);
+    _ability_box->addWidget(row);
+    const bool filling = _filling;
+    _filling = true;
+    row->set_card_options(_card_choices);
+    row->setup(ability);
+    _filling = filling;
+  } else {
+    row = new AbilityEditorRow(_i18n, this);
+    row->set_card_options(_card_choices);
+    _ability_box->addWidget(row);
+    row->setup(ability);
+    _wheel_guard->guard(row);
+    // Connected after setup, so filling a row reaches nobody.
+    connect(row, &AbilityEditorRow::data_changed, this, &CardEditor::changed);
+    connect(row, &AbilityEditorRow::delete_requested, this, [this, row] {
+      // Out of the card at once; the row itself goes at the next idle step.
+      _rows.erase(std::remove(_rows.begin(), _rows.end(), row), _rows.end());
+      changed();
+    });
+  }
   _rows.push_back(row);
   // Added to an editor already on screen: shown by hand.
   if (isVisible()) row->show();
 }
 
+// A row the shown card does not need waits, hidden, for the next card:
+// making a row costs far more than filling one.
 void CardEditor::retire(AbilityEditorRow* row) {
-  row->disconnect(this);
   row->hide();
-  row->deleteLater();
+  _spare.push_back(row);
 }
 
 void CardEditor::remove_rows() {
@@ -158,15 +176,17 @@ void CardEditor::add_number_rows(QVBoxLayout* column) {
   for (const NumberField& field : number_fields()) {
     auto* row = new QHBoxLayout;
     auto* caption = new QLabel(field.label, this);
-    caption->setMinimumWidth(88);
+    // One label width for all, so the numbers stand in one column near their labels.
+    caption->setFixedWidth(230);
     caption->setWordWrap(true);
-    row->addWidget(caption, 1);
+    row->addWidget(caption);
     auto* spin = new QSpinBox(this);
     spin->setObjectName(field.name);
     spin->setRange(field.min, field.max);
     spin->setSingleStep(1);
     spin->setMinimumWidth(90);
     row->addWidget(spin);
+    row->addStretch(1);
     column->addLayout(row);
     connect(spin, &QSpinBox::valueChanged, this, &CardEditor::changed);
     _spins.emplace_back(field.key, spin);
@@ -267,11 +287,10 @@ void CardEditor::fill(const Dict& entry) {
   if (stored.is_array())
     for (const Dict& ability : stored)
       if (ability.is_object()) abilities.push_back(ability);
-  // Rows already there are filled again: making a row costs far more than filling one.
+  // Rows already there are filled again.
   while (_rows.size() > abilities.size()) {
-    AbilityEditorRow* row = _rows.back();
+    retire(_rows.back());
     _rows.pop_back();
-    retire(row);
   }
   for (size_t i = 0; i < abilities.size(); ++i) {
     if (i >= _rows.size()) {

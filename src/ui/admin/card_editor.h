@@ -21,6 +21,7 @@ class QPushButton;
 class QSpinBox;
 class QVBoxLayout;
 class VFXEditorBlock;
+class WheelGuard;
 
 class CardEditor : public QWidget {
   Q_OBJECT
@@ -90,9 +91,11 @@ class CardEditor : public QWidget {
   std::vector<AudioEditorBlock*> _sounds;
   VFXEditorBlock* _attack_vfx = nullptr;
   QVBoxLayout* _ability_box = nullptr;
-  std::vector<AbilityEditorRow*> _rows;
+  std::vector<AbilityEditorRow*> _rows;   // in ability order, shown
+  std::vector<AbilityEditorRow*> _spare;  // hidden, for the next card's abilities
   QPushButton* _add_ability = nullptr;
   const I18nManager* _i18n = nullptr;
   std::vector<Dict> _card_choices;
+  WheelGuard* _wheel_guard = nullptr;  // rows made later are guarded as they come
   bool _filling = false;
 };

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
+#include <QWheelEvent>
 #include <functional>
 
 #include "admin_shots.h"
@@ -371,6 +372,23 @@ TEST_F(AdminCardsTest, EachCardKeepsItsOwnAbilitiesAcrossSwitches) {
   EXPECT_EQ(wb[0]["string_value"], "poison");
   EXPECT_EQ(wb[0]["target"], "ENEMY_RANDOM");
   EXPECT_EQ(written_card("c")["abilities"], Dict::array());
+  // A row removed with "X" and one added, other cards shown in between: the
+  // rows stand in the order of the card's abilities, and only they show.
+  click_card(panel, "a");
+  CardEditor* editor = panel->card_editor();
+  QTest::mouseClick(editor->ability_rows()[0]->delete_button(), Qt::LeftButton);
+  settle();
+  QTest::mouseClick(editor->add_ability_button(), Qt::LeftButton);
+  for (const char* id : {"c", "b", "a"}) click_card(panel, id);
+  settle();
+  const std::vector<AbilityEditorRow*>& rows = editor->ability_rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]->get_data()["effect"], "HEAL");
+  EXPECT_EQ(rows[1]->get_data()["effect"], "DEAL_DAMAGE");
+  EXPECT_LT(rows[0]->mapTo(editor, QPoint()).y(), rows[1]->mapTo(editor, QPoint()).y());
+  int shown = 0;
+  for (AbilityEditorRow* row : editor->findChildren<AbilityEditorRow*>()) shown += row->isVisible();
+  EXPECT_EQ(shown, 2);
 }
 
 // Sounds and the attack effect are written with the card once it is
@@ -394,6 +412,39 @@ TEST_F(AdminCardsTest, SoundsAndTheAttackEffectAreStoredWithTheCard) {
   // A card shown for the first time gets its sound keys and effect written.
   EXPECT_EQ(entry(panel, "b")["attack_vfx"], (Dict{{"path", ""}, {"position", "TARGET"}}));
   EXPECT_EQ(entry(panel, "b")["sound_drop"], "");
+}
+
+// The wheel scrolls the editor past a drop-down or number field; only a
+// field the admin has clicked into takes it.
+TEST_F(AdminCardsTest, TheWheelScrollsPastFieldsWithoutChangingThem) {
+  AdminPanel* panel = open();
+  panel->select_card(index_of(panel, "card_evo_plague_bloom"));
+  settle();
+  auto* scroll = panel->findChild<QScrollArea*>("CardEditorScroll");
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+  const auto wheel_down = [](QWidget* w) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(w, &event);
+  };
+  QComboBox* faction = panel->faction_option();
+  QSpinBox* cost = panel->card_editor()->spin("cost");
+  const int faction_before = faction->currentIndex();
+  const int cost_before = cost->value();
+  panel->card_list()->setFocus();
+  wheel_down(faction);
+  wheel_down(cost);
+  EXPECT_EQ(faction->currentIndex(), faction_before);
+  EXPECT_EQ(cost->value(), cost_before);
+  EXPECT_EQ(entry(panel, "card_evo_plague_bloom")["faction"], "evolphs");
+  EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+  // Clicked into, the field takes the wheel.
+  cost->setFocus();
+  wheel_down(cost);
+  EXPECT_EQ(cost->value(), cost_before - 1);
+  EXPECT_EQ(entry(panel, "card_evo_plague_bloom")["cost"], cost_before - 1);
 }
 
 // Without a selection the preview is empty and the art actions ask for an id.
