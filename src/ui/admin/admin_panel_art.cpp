@@ -340,6 +340,7 @@ void AdminPanel::_on_ai_generator_failed(const QString& message) {
 }
 
 void AdminPanel::_on_ai_generator_fallback(const QString& message) {
+  if (_card_art_status) _card_art_status->setText(message);
   if (_generating_hero_portrait) _hero_art_status->setText(message);
   _set_status(message);
 }

@@ -324,14 +324,18 @@ TEST_F(AdminArtTest, AutoBackEndShowsTheFallbackBeforeTheLocalResult) {
   choose_backend(panel, "auto");
   retype(panel->art_key_field(), "k-cloud");
   std::vector<QString> seen;
+  std::vector<QString> card_status;
   QObject::connect(generator.get(), &AIGenerator::generation_fallback, [&](const QString&) {
     seen.push_back(panel->status_text());
+    card_status.push_back(panel->card_art_status()->text());
   });
   const std::string id = panel->current_cards[0].value("id", "");
   QTest::mouseClick(panel->art_entry(QString::fromStdString(id))->generate_button(), Qt::LeftButton);
   ASSERT_TRUE(wait_for([&] { return panel->status_text().startsWith("Image ready"); })) << panel->status_text().toStdString();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_TRUE(seen[0].startsWith("Cloud refused")) << seen[0].toStdString();
+  // The Cards tab's art status says it too.
+  EXPECT_EQ(card_status[0], seen[0]);
   EXPECT_TRUE(QFile::exists(art_file(id)));
 }
 
