@@ -56,6 +56,7 @@
 #include "ui/table/opponent_roster_bar.h"
 
 Program::Program(const Options& options) : _patches(options.patches) {
+  _frames.set_wall_clock(options.wall_clock ? options.wall_clock : &_clock);
   _content.start(options.lang);
 
   _window.setObjectName("Root");
@@ -143,7 +144,7 @@ Program::Program(const Options& options) : _patches(options.patches) {
   links.has_account = [&server] { return server.has_account(); };
   links.clear_account_progress = [&server] { server.clear_account_progress(); };
   _account_gate = std::make_unique<ServerAccountGate>(*_server);
-  _online = std::make_unique<OnlineClient>(OnlineClient::Deps{_sockets, *Clock::global(), _frames, *_secrets,
+  _online = std::make_unique<OnlineClient>(OnlineClient::Deps{_sockets, _frames.wall_clock(), _frames, *_secrets,
                                                                *_account_gate, _version, user_data, options.args,
                                                                server_url, _content.i18n()});
   wire_error_reports(options);
@@ -567,7 +568,7 @@ AdminServices Program::admin_services() {
   s.heroes = _content.heroes();
   s.version = &_version;
   s.secrets = _secrets.get();
-  s.clock = Clock::global();
+  s.clock = &_frames.wall_clock();
   s.frames = &_frames;
   s.art = _art_generation.get();
   s.generator = _generator.get();

@@ -39,6 +39,7 @@ void VFXManager::set_scene_root(QWidget* root) { _scene_root = root; }
 void VFXManager::set_frame_clock(FrameClock* clock) {
   disconnect(_tick);
   _clock = clock;
+  _recipe_sounds->frames = clock;
   if (clock) _tick = connect(clock, &FrameClock::ticked, this, &VFXManager::tick);
 }
 

@@ -270,8 +270,8 @@ TEST_F(AIControllerTest, BothBuyTurnsGiveTheSameEconomyForTheSameCards) {
 
 TEST_F(AIControllerTest, BroadcastTurnWaitsTheThinkDelayThenBuysOnePerFrame) {
   ManualClock clock;
-  Clock::set_global(&clock);
   FrameClock frames;
+  frames.set_wall_clock(&clock);
   EventBus bus;
   FakeScreen screen(catalog);
   AIController bot(&bus, nullptr, nullptr, &frames);
@@ -299,14 +299,12 @@ TEST_F(AIControllerTest, BroadcastTurnWaitsTheThinkDelayThenBuysOnePerFrame) {
   EXPECT_EQ(buy_frames.size(), 3u);
   EXPECT_EQ(bot.unit_board.size(), 3u) << "the finished turn captured the zone";
 
-  Clock::set_global(nullptr);
 }
 
 // Without a frame clock nothing would ever step a paced turn, so the bot plays
 // it at once instead of waiting forever.
 TEST_F(AIControllerTest, BroadcastTurnWithoutAFrameClockBuysAtOnce) {
   ManualClock clock;
-  Clock::set_global(&clock);
   EventBus bus;
   FakeScreen screen(catalog);
   AIController bot(&bus);
@@ -325,7 +323,6 @@ TEST_F(AIControllerTest, BroadcastTurnWithoutAFrameClockBuysAtOnce) {
   EXPECT_FALSE(bot.is_buying());
   EXPECT_EQ(bot.unit_board.size(), 3u);
 
-  Clock::set_global(nullptr);
 }
 
 // The bot on a seat of the match model: after the think delay the rules
@@ -336,8 +333,8 @@ TEST(AIControllerOnTheModel, TheThinkDelayThenAPurchaseAFrameOfTheSeatsTurn) {
   std::string error;
   ASSERT_TRUE(content.load(QUORVAL_CONTENT, error)) << error;
   ManualClock clock;
-  Clock::set_global(&clock);
   FrameClock frames;
+  frames.set_wall_clock(&clock);
   EventBus bus;
   FakeScreen screen(content.catalogs().combat);
   AIController bot(&bus, nullptr, nullptr, &frames);
@@ -398,7 +395,6 @@ TEST(AIControllerOnTheModel, TheThinkDelayThenAPurchaseAFrameOfTheSeatsTurn) {
   for (size_t i = 1; i < model->log().size(); ++i) EXPECT_EQ(model->log()[i].seat, AIController::MODEL_SEAT);
   EXPECT_FALSE(seat.ended_turn) << "the turn ends when the fight is settled";
 
-  Clock::set_global(nullptr);
 }
 
 }  // namespace

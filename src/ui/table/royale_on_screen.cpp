@@ -367,7 +367,7 @@ void RoyaleOnScreen::on_buy_phase_started() {
   PlayerState* p = _match.player();
   _royale->set_player_seat(player_seat_from_board(), p ? p->tavern_tier : 1, p ? p->hero_level : 1);
   // The opponent of the round buys off screen after its think delay.
-  _focus_turn_due = Clock::global()->now_seconds() + FOCUS_THINK_SEC;
+  _focus_turn_due = _frames.wall_clock().now_seconds() + FOCUS_THINK_SEC;
   show_focus_pair();
   _royale->standings_changed.emit();
 }
@@ -502,7 +502,7 @@ void RoyaleOnScreen::tick() {
   if (!_royale) return;
   _royale->tick();
   if (!_royale) return;
-  if (_focus_turn_due >= 0.0 && Clock::global()->now_seconds() >= _focus_turn_due) {
+  if (_focus_turn_due >= 0.0 && _frames.wall_clock().now_seconds() >= _focus_turn_due) {
     _focus_turn_due = -1.0;
     _royale->take_focus_bot_turn();
     show_focus_pair();
@@ -514,7 +514,7 @@ void RoyaleOnScreen::tick() {
       _match.match()->on_royale_round_ready();
       // After an early buy the round's new opponent is known only now.
       if (_royale && _royale->is_active() && _match.match()->current_phase == GamePhase::BUY_PHASE) {
-        _focus_turn_due = Clock::global()->now_seconds() + FOCUS_THINK_SEC;
+        _focus_turn_due = _frames.wall_clock().now_seconds() + FOCUS_THINK_SEC;
         show_focus_pair();
       }
     }
