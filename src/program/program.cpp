@@ -52,6 +52,7 @@
 #include "ui/table/hero_skill_slots.h"
 #include "ui/table/in_match_menu.h"
 #include "ui/table/royale_on_screen.h"
+#include "royale/offline_royale.h"
 #include "ui/table/match_hud.h"
 #include "ui/table/opponent_roster_bar.h"
 
@@ -414,6 +415,14 @@ void Program::wire_scenes() {
       QPointer<EventBus> bus(match.bus());
       board->overlays->links.leave_match = [bus] {
         if (bus) Q_EMIT bus->match_ended();
+      };
+      // In the offline royale the round banner names the royale's round and the opponent of the round.
+      RoyaleOnScreen& royale = *_royale;
+      MatchOverlayLinks& banner = board->overlays->links;
+      banner.offline_royale_active = [&royale] { return royale.active(); };
+      banner.offline_royale_round_index = [&royale] { return royale.royale() ? royale.royale()->round_index() : 0; };
+      banner.offline_royale_opponent = [&royale] {
+        return royale.royale() ? royale.royale()->opponent_display_name() : std::string();
       };
       wire_match_settings(board);
     }

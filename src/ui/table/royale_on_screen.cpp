@@ -35,6 +35,7 @@
 #include "ui/table/card_drop_zone.h"
 #include "ui/table/combat_view.h"
 #include "ui/table/game_board.h"
+#include "ui/table/match_overlays.h"
 #include "ui/table/hero_hud.h"
 #include "ui/table/opponent_roster_bar.h"
 #include "ui/table/phase_flow_services.h"
@@ -151,6 +152,11 @@ void RoyaleOnScreen::setup_match(const MatchConfig& config) {
   });
   _royale->playout_finished.connect([self = QPointer<RoyaleOnScreen>(this)](Dict finale) {
     if (self) self->show_finale(finale);
+  });
+  // A new round's opponent is drawn at the round's end, after the phase
+  // change redrew the round banner: the banner names the new one.
+  _royale->opponent_changed.connect([self = QPointer<RoyaleOnScreen>(this)](std::string, int) {
+    if (self && self->_board && self->_board->overlays) self->_board->overlays->_refresh_round_banner();
   });
 
   if (!_focus_bot) {
