@@ -170,9 +170,9 @@ void AIController::_run_buy_actions_async() {
   auto* think = new QObject(this);
   think->setObjectName("BuyThinkTimer");
   _think = think;
-  const double due = Clock::global()->now_seconds() + BUY_THINK_SEC;
+  const double due = FrameClock::wall_of(_frames).now_seconds() + BUY_THINK_SEC;
   connect(_frames, &FrameClock::ticked, think, [this, think, due](double) {
-    if (Clock::global()->now_seconds() < due) return;
+    if (FrameClock::wall_of(_frames).now_seconds() < due) return;
     think->deleteLater();
     _think = nullptr;
     if (_in_buy_phase() && !_buy_actions_done) _execute_buy_turn(true);

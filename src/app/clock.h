@@ -1,6 +1,8 @@
 #pragma once
-// Time that rules and timers read. The program uses the steady system clock;
-// tests install a manual clock and move it by hand, so nothing sleeps.
+// Time that rules and timers read. The program owns a steady system clock and
+// pairs it with its frame clock (FrameClock::wall_clock), which the match
+// services, the bots and the widgets read; a test pairs a manual clock and
+// moves it by hand, so nothing sleeps.
 #include <cmath>
 #include <cstdint>
 
@@ -12,10 +14,6 @@ class Clock {
   // Wall-clock Unix seconds, for deadlines that must survive a restart (the
   // monotonic time above starts anew with each run).
   virtual int64_t unix_seconds() const = 0;
-
-  // The clock every timer reads; the system clock unless one is installed.
-  static Clock* global();
-  static void set_global(Clock* clock);  // nullptr restores the system clock
 };
 
 class SystemClock : public Clock {

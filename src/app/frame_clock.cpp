@@ -3,10 +3,17 @@
 #include <QTimer>
 #include <cmath>
 
+#include "app/clock.h"
 #include "app/service_scope.h"
 
 namespace {
 constexpr const char* CLOCK_PROPERTY = "quorval_frame_clock";
+
+// The steady system clock of frames no wall clock was paired with; it holds no state.
+const Clock& system_clock() {
+  static const SystemClock clock;
+  return clock;
+}
 }
 
 FrameClock::FrameClock(QObject* parent) : QObject(parent) {
@@ -48,3 +55,7 @@ void FrameClock::run_frame() {
     if (d.ctx && d.fn) d.fn();
   }
 }
+
+const Clock& FrameClock::wall_clock() const { return _wall ? *_wall : system_clock(); }
+
+const Clock& FrameClock::wall_of(const FrameClock* frames) { return frames ? frames->wall_clock() : system_clock(); }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+class Clock;
 class QTimer;
 
 class FrameClock : public QObject {
@@ -37,6 +38,14 @@ class FrameClock : public QObject {
   // Runs fn after the listeners of the next tick; skipped when ctx is gone.
   void call_at_frame_end(QObject* ctx, std::function<void()> fn);
 
+  // The wall clock paired with these frames: the "now" of rules, timers and
+  // waits (the program's own clock; a test's manual one). The system clock
+  // until one is set.
+  void set_wall_clock(const Clock* clock) { _wall = clock; }
+  const Clock& wall_clock() const;
+  // The wall clock of a frame clock; the system clock without one.
+  static const Clock& wall_of(const FrameClock* frames);
+
   int64_t frame_count() const { return _frames; }
   double elapsed() const { return _frames * FRAME_SECONDS; }
 
@@ -53,4 +62,5 @@ class FrameClock : public QObject {
   QTimer* _timer = nullptr;
   std::vector<Deferred> _deferred;
   int64_t _frames = 0;
+  const Clock* _wall = nullptr;
 };

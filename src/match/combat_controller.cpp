@@ -71,7 +71,7 @@ BotBuySeat* CombatController::combat_bot() const {
 }
 // The bot whose economy the driver keeps: only the duel's.
 BotBuySeat* CombatController::duel_bot() const { return offline_royale() ? nullptr : combat_bot(); }
-double CombatController::now() const { return Clock::global()->now_seconds(); }
+double CombatController::now() const { return FrameClock::wall_of(_frames).now_seconds(); }
 
 void CombatController::clear_targeting() {
   if (_combat.clear_targeting) _combat.clear_targeting();

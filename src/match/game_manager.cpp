@@ -224,7 +224,7 @@ void GameManager::start_game(const MatchConfig& config) {
     _match_stats->deleteLater();
   }
   _match_stats = new MatchStats(_bus, this);
-  _match_stats->now = [] { return Clock::global()->now_seconds(); };
+  _match_stats->now = [frames = _frames] { return FrameClock::wall_of(frames).now_seconds(); };
   _match_stats->begin();
   if (_player) {
     QPointer<MatchStats> stats = _match_stats;
@@ -595,8 +595,8 @@ void GameManager::start_combat_phase() {
   const bool had_screen = !screen.isNull();
   if (game_board()) game_board()->set_input_blocked(true);
   const GamePhase phase_before = current_phase;
-  const double until = Clock::global()->now_seconds() + hold;
-  wait_until([until] { return Clock::global()->now_seconds() >= until; },
+  const double until = FrameClock::wall_of(_frames).now_seconds() + hold;
+  wait_until([frames = _frames, until] { return FrameClock::wall_of(frames).now_seconds() >= until; },
              [this, screen, had_screen, phase_before] {
                if (_board_object != screen || (had_screen && screen.isNull())) return;
                _combat_starting = false;

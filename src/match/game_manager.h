@@ -9,7 +9,7 @@
 // The services around the lifecycle (match screen, combat driver, royale,
 // story battles, online glue, history, server) are reached through
 // GameManagerLinks, so a match runs headless. Timers and waits read the
-// replaceable Clock and the FrameClock: nothing here sleeps.
+// wall clock of its FrameClock and the FrameClock itself: nothing here sleeps.
 #include <QObject>
 #include <QPointer>
 #include <functional>

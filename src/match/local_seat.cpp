@@ -21,7 +21,7 @@
 
 namespace {
 
-double now() { return Clock::global()->now_seconds(); }
+double now(const FrameClock* frames) { return FrameClock::wall_of(frames).now_seconds(); }
 
 int arg_int(const Dict& args, const char* key) { return dict_int(args, key, -1); }
 
@@ -193,7 +193,7 @@ void LocalSeat::present(const Outcome& out, const Command& command) {
     if (e.kind == MatchEventKind::PLAY_TARGET_WANTED || e.kind == MatchEventKind::MUTATION_OFFERED)
       _pending_prompts.push_back(e.kind);
   if (unit_bought && _frames) {
-    _flight_lands_at = now() + ShopController::BUY_FLY_SEC;
+    _flight_lands_at = now(_frames) + ShopController::BUY_FLY_SEC;
     watch_flight();
     return;
   }
@@ -203,7 +203,7 @@ void LocalSeat::present(const Outcome& out, const Command& command) {
 void LocalSeat::watch_flight() {
   if (_flight_tick || !_frames) return;
   _flight_tick = QObject::connect(_frames, &FrameClock::ticked, _frames, [this](double) {
-    if (_flight_lands_at >= 0.0 && now() >= _flight_lands_at) land_flights();
+    if (_flight_lands_at >= 0.0 && now(_frames) >= _flight_lands_at) land_flights();
   });
 }
 

@@ -11,7 +11,7 @@ PhaseTimer::PhaseTimer(FrameClock* frames, QObject* parent) : QObject(parent), _
 
 PhaseTimer::~PhaseTimer() { watch_frames(false); }
 
-double PhaseTimer::now() const { return Clock::global()->now_seconds(); }
+double PhaseTimer::now() const { return FrameClock::wall_of(_frames).now_seconds(); }
 
 void PhaseTimer::start(double seconds) {
   _running = true;

@@ -1,5 +1,5 @@
 #pragma once
-// The buy phase's one-shot countdown. It reads the replaceable Clock and is
+// The buy phase's one-shot countdown. It reads its frames' wall clock and is
 // checked on every frame tick, so tests step time instead of sleeping. Other
 // services pause it by name (an online pause, watching a royale fight, the
 // tutorial); the countdown runs only while no hold is left, and time spent

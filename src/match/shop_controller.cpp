@@ -26,7 +26,7 @@ const MatchLinks& no_links() {
   return links;
 }
 
-double now() { return Clock::global()->now_seconds(); }
+double now(const FrameClock* frames) { return FrameClock::wall_of(frames).now_seconds(); }
 
 bool is_shop_zone(ShopController::Zone zone) {
   return zone == ShopController::Zone::RACIAL || zone == ShopController::Zone::GENERAL;
@@ -405,7 +405,7 @@ std::string ShopController::buy_offline(ShopRowKind row, int slot, int preferred
   if (flight.joins) flight.squad_key = view[static_cast<size_t>(squad_slot)].instance_key;
   flight.target_slot = target;
   flight.instance_key = next_instance_key(card);
-  flight.lands_at = now() + BUY_FLY_SEC;
+  flight.lands_at = now(_frame) + BUY_FLY_SEC;
   _flights.push_back(std::move(flight));
   watch_frames();
   return "";
@@ -501,7 +501,7 @@ void ShopController::sell_card(int board_slot) {
 
 void ShopController::start_preview(ShopRowKind row, int slot, int squad_slot) {
   Preview preview;
-  preview.expires_at = now() + ONLINE_PREVIEW_TIMEOUT_SEC;
+  preview.expires_at = now(_frame) + ONLINE_PREVIEW_TIMEOUT_SEC;
   ShopOffer* offer = _rows.row(row).offer_at(slot);
   const CardPtr card = offer->card;
   const bool affordable = ShopRules::afford_error(card.get(), _player->gold, _player->current_hp).empty();
@@ -521,7 +521,7 @@ void ShopController::start_preview(ShopRowKind row, int slot, int squad_slot) {
         Q_EMIT rows_changed();
       }
       preview.has_ghost = true;
-      preview.lands_at = now() + BUY_FLY_SEC;
+      preview.lands_at = now(_frame) + BUY_FLY_SEC;
     }
   }
   _previews.push_back(std::move(preview));
@@ -566,7 +566,7 @@ void ShopController::watch_frames() {
 }
 
 void ShopController::on_frame() {
-  const double t = now();
+  const double t = now(_frame);
   // Flights land oldest first, each on its own snapshot of the board.
   while (!_flights.empty() && _flights.front().lands_at <= t) {
     Flight flight = std::move(_flights.front());

@@ -55,10 +55,12 @@
 #include "ui/table/hero_skill_slots.h"
 #include "ui/table/in_match_menu.h"
 #include "ui/table/royale_on_screen.h"
+#include "royale/offline_royale.h"
 #include "ui/table/match_hud.h"
 #include "ui/table/opponent_roster_bar.h"
 
 Program::Program(const Options& options) : _patches(options.patches) {
+  _frames.set_wall_clock(options.wall_clock ? options.wall_clock : &_clock);
   _content.start(options.lang);
 
   _window.setObjectName("Root");
@@ -146,7 +148,7 @@ Program::Program(const Options& options) : _patches(options.patches) {
   links.has_account = [&server] { return server.has_account(); };
   links.clear_account_progress = [&server] { server.clear_account_progress(); };
   _account_gate = std::make_unique<ServerAccountGate>(*_server);
-  _online = std::make_unique<OnlineClient>(OnlineClient::Deps{_sockets, *Clock::global(), _frames, *_secrets,
+  _online = std::make_unique<OnlineClient>(OnlineClient::Deps{_sockets, _frames.wall_clock(), _frames, *_secrets,
                                                                *_account_gate, _version, user_data, options.args,
                                                                server_url, _content.i18n()});
   wire_error_reports(options);
@@ -419,6 +421,14 @@ void Program::wire_scenes() {
       board->overlays->links.leave_match = [bus] {
         if (bus) Q_EMIT bus->match_ended();
       };
+      // In the offline royale the round banner names the royale's round and the opponent of the round.
+      RoyaleOnScreen& royale = *_royale;
+      MatchOverlayLinks& banner = board->overlays->links;
+      banner.offline_royale_active = [&royale] { return royale.active(); };
+      banner.offline_royale_round_index = [&royale] { return royale.royale() ? royale.royale()->round_index() : 0; };
+      banner.offline_royale_opponent = [&royale] {
+        return royale.royale() ? royale.royale()->opponent_display_name() : std::string();
+      };
       wire_match_settings(board);
     }
     if (board) wire_tap_tooltips(board);
@@ -572,7 +582,7 @@ AdminServices Program::admin_services() {
   s.heroes = _content.heroes();
   s.version = &_version;
   s.secrets = _secrets.get();
-  s.clock = Clock::global();
+  s.clock = &_frames.wall_clock();
   s.frames = &_frames;
   s.art = _art_generation.get();
   s.generator = _generator.get();

@@ -83,6 +83,9 @@ class Program {
     // Where the patch loader finds the build information, the patch folder
     // and the update source's key; the build's own when unset.
     PatchLoader::Setup patches;
+    // The wall clock the match, the bots and the screens read; the program's
+    // own system clock when unset (tests pass a manual one).
+    const Clock* wall_clock = nullptr;
   };
 
   explicit Program(const Options& options);

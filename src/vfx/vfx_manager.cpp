@@ -39,6 +39,7 @@ void VFXManager::set_scene_root(QWidget* root) { _scene_root = root; }
 void VFXManager::set_frame_clock(FrameClock* clock) {
   disconnect(_tick);
   _clock = clock;
+  _recipe_sounds->frames = clock;
   if (clock) _tick = connect(clock, &FrameClock::ticked, this, &VFXManager::tick);
 }
 
@@ -391,11 +392,8 @@ void VFXManager::on_entity_died(const std::string& entity_id) {
   _registry.erase(it);
   if (!card) return;
   card->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-  if (links.start_death_animation) {
-    links.start_death_animation(card);
-  } else if (auto* ui = qobject_cast<CardUI*>(card.data())) {
-    ui->play_death_animation();  // starting it again on a dying card changes nothing
-  }
+  // Starting it again on a dying card changes nothing.
+  if (auto* ui = qobject_cast<CardUI*>(card.data())) ui->play_death_animation();
 }
 
 void VFXManager::on_gold_changed(const std::string& player_id, int new_amount) {

@@ -64,8 +64,6 @@ class VFXManager : public QObject {
     std::function<bool()> match_active;   // unset: no match runs
     std::function<int()> current_phase;   // unset: the lobby
     std::function<int()> player_gold;     // unset: 0
-    // The card's death animation; default: CardUI::play_death_animation.
-    std::function<void(QWidget* card)> start_death_animation;
     // The audio service, by sound key ("fx/arrow.wav"); unset plays nothing.
     std::function<void(const std::string& key)> play_sfx;
   };

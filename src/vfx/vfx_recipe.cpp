@@ -6,6 +6,7 @@
 #include <random>
 
 #include "app/clock.h"
+#include "app/frame_clock.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "vfx/vfx_textures.h"
@@ -160,7 +161,7 @@ void VFXRecipe::play_sound(int moment) {
   const std::vector<std::string>& files = moment == 0 ? it->second.launch : it->second.arrival;
   if (files.empty() || !sound_sink) return;
   const std::string& file = files[std::uniform_int_distribution<size_t>(0, files.size() - 1)(rng)];
-  const double now_ms = Clock::global()->now_seconds() * 1000.0;
+  const double now_ms = FrameClock::wall_of(sound_sink->frames).now_seconds() * 1000.0;
   auto& times = sound_sink->last_ms;
   auto last = times.find(file);
   const double last_ms = last == times.end() ? -100000.0 : last->second;

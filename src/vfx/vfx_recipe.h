@@ -3,6 +3,7 @@
 // burst layers, some held back until the effect arrives at the end of its
 // flight, with optional launch and arrival sounds. One recipe per effect id of
 // the catalogue, plus "necrarch_blobs"; any other id builds one fallback glow.
+#include <QPointer>
 #include <QColor>
 #include <QImage>
 #include <functional>
@@ -13,11 +14,15 @@
 #include "vfx/recipe_layer.h"
 #include "vfx/vfx_node.h"
 
+class FrameClock;
+
 // Where the sounds of an effect player's recipes go ("fx/<file>"), and when
-// each file last sounded (one file sounds at most once per gap).
+// each file last sounded (one file sounds at most once per gap, measured on
+// the wall clock of the player's frames).
 struct RecipeSounds {
   std::function<void(const std::string& key)> play;  // unset plays nothing
   std::map<std::string, double> last_ms;
+  QPointer<FrameClock> frames;
 };
 
 class VFXRecipe : public VFXNode {

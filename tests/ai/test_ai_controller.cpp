@@ -246,9 +246,7 @@ class AIControllerOnTheModel : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(content.load(QUORVAL_CONTENT, error)) << error;
-    Clock::set_global(&clock);
   }
-  void TearDown() override { Clock::set_global(nullptr); }
 
   // The bot's seat of a model from the seed, with gold for several purchases.
   void seat(AIController& bot, uint64_t seed, const std::string& difficulty) {
@@ -282,6 +280,7 @@ class AIControllerOnTheModel : public ::testing::Test {
 // values and board.
 TEST_F(AIControllerOnTheModel, TheThinkDelayThenAPurchaseAFrameOfTheSeatsTurn) {
   FrameClock frames;
+  frames.set_wall_clock(&clock);
   AIController bot(&bus, nullptr, nullptr, &frames);
   screen.board.catalog = content.catalogs().combat;
   seat(bot, 31, "normal");

@@ -137,12 +137,9 @@ class TimedMatchFixture : public MatchFixture {
  protected:
   void SetUp() override {
     MatchFixture::SetUp();
-    Clock::set_global(&clock);
+    frames.set_wall_clock(&clock);
   }
 
-  void TearDown() override {
-    Clock::set_global(nullptr);
-  }
 
   // These cards written to the test folder, loaded into the database and made
   // the catalogue (the reader's notes on the small test cards are not what

@@ -24,15 +24,15 @@ class ProgramFixture : public ::testing::Test {
     ASSERT_TRUE(user_data.isValid());
     Paths::set_content(content_root);
     Paths::set_user_data(user_data.path().toStdString());
-    Clock::set_global(&time);
     RandomSource::seed(seed);
-    program = std::make_unique<Program>(options);
+    Program::Options timed = options;
+    timed.wall_clock = &time;
+    program = std::make_unique<Program>(timed);
     program->start(false);
     step(5);
   }
   void TearDown() override {
     program.reset();
-    Clock::set_global(nullptr);
     Paths::set_user_data("");
     Paths::set_content("");
   }

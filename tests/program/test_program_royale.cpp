@@ -37,6 +37,7 @@
 #include "ui/table/royale_fight_viewer.h"
 #include "ui/table/royale_fights_panel.h"
 #include "ui/table/royale_on_screen.h"
+#include "ui/table/round_banner.h"
 
 namespace {
 
@@ -130,6 +131,25 @@ TEST_F(ProgramRoyale, TenSeatsFromTheStartWindowPlayRoundsWhoseLiveFightsReplayF
     }
   }
   EXPECT_GE(focus_checked, 2);
+}
+
+// The round banner of a royale names the royale's round and the seat the
+// player meets next, as the royale has drawn them.
+TEST_F(ProgramRoyale, TheRoundBannerNamesTheRoyalesRoundAndTheOpponentOfTheRound) {
+  GameBoard* b = start_from_window(6);
+  ASSERT_TRUE(b && royale());
+  auto banner_shows = [&](const std::string& where) {
+    auto* banner = b->findChild<RoundBanner*>("RoundBanner");
+    ASSERT_TRUE(banner) << where;
+    const QString next = banner->next_label()->text();
+    const QString opponent = QString::fromStdString(royale()->opponent_display_name()).toUpper();
+    EXPECT_TRUE(next.contains(opponent)) << where << ": " << next.toStdString() << " names not " << opponent.toStdString();
+    EXPECT_TRUE(banner->round_label()->text().contains(QString::number(royale()->round_index() + 1)))
+        << where << ": " << banner->round_label()->text().toStdString();
+  };
+  banner_shows("the first buy phase");
+  play_round();
+  if (gm().match_active && gm().current_phase == GamePhase::BUY_PHASE) banner_shows("the second buy phase");
 }
 
 TEST_F(ProgramRoyale, ASideFightIsWatchedFromTheFightsPanelAndTheBoardComesBack) {

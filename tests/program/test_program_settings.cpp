@@ -194,11 +194,11 @@ TEST(ProgramMainMenu, SettingsAndFeedbackFromTheMainMenu) {
   Paths::set_content(QUORVAL_CONTENT);
   Paths::set_user_data(user_data.path().toStdString());
   ManualClock time{1000.0};
-  Clock::set_global(&time);
   HttpTestServer http;
   http.route("/feedback", {200, "{}", false});
   std::vector<std::string> played;
   Program::Options options;
+  options.wall_clock = &time;
   options.threaded_bots = false;
   options.lang = "en";
   options.args = {"--online-server=" + http.base_url().toStdString()};
@@ -282,7 +282,6 @@ TEST(ProgramMainMenu, SettingsAndFeedbackFromTheMainMenu) {
     ASSERT_TRUE(wait_for([&] { return !program.window().findChild<FeedbackDialog*>("FeedbackDialog"); }));
     EXPECT_FALSE(FileIO::exists(Paths::user_path("feedback_draft.cfg")));
   }
-  Clock::set_global(nullptr);
   Paths::set_user_data("");
   Paths::set_content("");
 }
@@ -296,6 +295,9 @@ TEST_F(ProgramSettings, TouchLayoutAndTapTooltipFollowTheProgramsSettings) {
   EXPECT_FALSE(program->match().card_hooks().tap_actions());
   program->display().set_touch_controls("tap");
   EXPECT_TRUE(program->match().card_hooks().tap_actions());
+  // Cards outside a match screen read the same touch hooks on the window.
+  EXPECT_TRUE(CardMatchHooks::of(&program->window()).touch_ui());
+  EXPECT_TRUE(CardMatchHooks::of(&program->window()).tap_actions());
 
   Q_EMIT CardUI::signals_hub()->tap_tooltip_requested("Poison: loses 1 health at the start of each turn.", QPoint());
   auto* tip = TouchTooltip::of(&program->window());

@@ -29,7 +29,6 @@ TEST(ProgramPatches, LoadedPackIsInUseAndTheMainMenuConfirmsIt) {
   Paths::set_content(QUORVAL_CONTENT);
   Paths::set_user_data((root / "user").string());
   ManualClock time{1000.0};
-  Clock::set_global(&time);
   {
     std::ofstream(root / "self_update.json") << R"({"build_id": "quorval-b41-linux", "patch_id": "", "manifest_url": ""})";
   }
@@ -50,6 +49,7 @@ TEST(ProgramPatches, LoadedPackIsInUseAndTheMainMenuConfirmsIt) {
   }
   std::vector<std::string> played;
   Program::Options options;
+  options.wall_clock = &time;
   options.threaded_bots = false;
   options.player_factory = [&played](AudioManager::Role) { return std::make_unique<JournalPlayer>(&played); };
   options.patches = setup;
@@ -73,7 +73,6 @@ TEST(ProgramPatches, LoadedPackIsInUseAndTheMainMenuConfirmsIt) {
   }
   // The program gone, the packaged files are read again.
   EXPECT_EQ(Paths::content_path("data/rules.json"), std::string(QUORVAL_CONTENT) + "/data/rules.json");
-  Clock::set_global(nullptr);
   Paths::set_user_data("");
   Paths::set_content("");
 }
@@ -88,9 +87,9 @@ TEST(ProgramStart, OlderUserDataIsCopiedBeforeTheServicesReadIt) {
   Paths::set_content(QUORVAL_CONTENT);
   Paths::set_user_data((root / "quorval").string());
   ManualClock time{1000.0};
-  Clock::set_global(&time);
   std::vector<std::string> played;
   Program::Options options;
+  options.wall_clock = &time;
   options.threaded_bots = false;
   options.player_factory = [&played](AudioManager::Role) { return std::make_unique<JournalPlayer>(&played); };
   {
@@ -99,7 +98,6 @@ TEST(ProgramStart, OlderUserDataIsCopiedBeforeTheServicesReadIt) {
     EXPECT_EQ(program.content().i18n()->current_language(), "en");
     EXPECT_TRUE(program.display().is_vfx_simplified());
   }
-  Clock::set_global(nullptr);
   Paths::set_user_data("");
   Paths::set_content("");
 }
@@ -112,12 +110,12 @@ TEST(ProgramStart, ErrorReportsFollowTheSwitchesAndReachTheServer) {
   Paths::set_content(QUORVAL_CONTENT);
   Paths::set_user_data(tmp.path().toStdString());
   ManualClock time{1000.0};
-  Clock::set_global(&time);
   HttpTestServer http;
   http.route("/error", {200, "{}", false});
   std::vector<std::string> played;
   const auto options = [&](std::vector<std::string> more) {
     Program::Options o;
+    o.wall_clock = &time;
     o.threaded_bots = false;
     o.player_factory = [&played](AudioManager::Role) { return std::make_unique<JournalPlayer>(&played); };
     o.args = {"--online-server=" + http.base_url().toStdString()};
@@ -156,7 +154,6 @@ TEST(ProgramStart, ErrorReportsFollowTheSwitchesAndReachTheServer) {
     EXPECT_FALSE(state.get_bool("session", "open", true));
   }
   EXPECT_EQ(error_posts(), 1);
-  Clock::set_global(nullptr);
   Paths::set_user_data("");
   Paths::set_content("");
 }

@@ -1,7 +1,8 @@
 // Two sets of the program's shell services in one process, each with its own
 // window and user-data folder (what a server hosting many sessions needs):
 // settings, mixer, sound, frame clock, art table and card art, theme, toasts
-// and safe area of one never reach the other.
+// and safe area of one never reach the other, nor does the wall clock its
+// match services read.
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -11,11 +12,13 @@
 #include "../app/journal_player.h"
 #include "app/audio_bus_layout.h"
 #include "app/audio_manager.h"
+#include "app/clock.h"
 #include "app/display_settings.h"
 #include "app/frame_clock.h"
 #include "app/ui_asset_manager.h"
 #include "core/paths.h"
 #include "data/status_catalog.h"
+#include "match/phase_timer.h"
 #include "ui/card/card_art_manager.h"
 #include "ui/card/card_services.h"
 #include "ui/card/card_ui.h"
@@ -36,6 +39,7 @@ namespace {
 struct ServiceSet {
   explicit ServiceSet(const QString& user_dir) {
     window.resize(1280, 720);
+    frames.set_wall_clock(&wall);
     settings_file = user_dir + "/settings.cfg";
     assets.load_config();
     card_services().attach_to(&window);
@@ -57,6 +61,7 @@ struct ServiceSet {
   QString settings_file;
   std::vector<std::string> played;
   QWidget window;
+  ManualClock wall{100.0};
   FrameClock frames;
   AudioBusLayout buses;
   UIAssetManager assets;
@@ -86,6 +91,25 @@ class TwoServiceSets : public ::testing::Test {
   QTemporaryDir dir_a, dir_b;
   std::unique_ptr<ServiceSet> a, b;
 };
+
+// Each set's match services read the wall clock paired with its own frames:
+// time passing in one set never ends a countdown of the other.
+TEST_F(TwoServiceSets, EachSetsCountdownRunsOnItsOwnWallClock) {
+  PhaseTimer timer_a(&a->frames), timer_b(&b->frames);
+  int ended_a = 0, ended_b = 0;
+  QObject::connect(&timer_a, &PhaseTimer::timeout, [&] { ++ended_a; });
+  QObject::connect(&timer_b, &PhaseTimer::timeout, [&] { ++ended_b; });
+  timer_a.start(10.0);
+  timer_b.start(10.0);
+  a->wall.advance(11.0);
+  a->frames.step();
+  b->frames.step();
+  EXPECT_EQ(ended_a, 1);
+  EXPECT_EQ(ended_b, 0) << "the other set's time ended this countdown";
+  EXPECT_NEAR(timer_b.time_left(), 10.0, 1e-9);
+  b->wall.advance(4.0);
+  EXPECT_NEAR(timer_b.time_left(), 6.0, 1e-9);
+}
 
 TEST_F(TwoServiceSets, SettingsAndTheThemeFollowingThemStayWithTheirSet) {
   a->display.handheld_override = true;

@@ -325,21 +325,21 @@ TEST_F(VfxPlayer, DeathStartsTheCardsDeathOnce) {
   EXPECT_TRUE(card->testAttribute(Qt::WA_TransparentForMouseEvents));
   EXPECT_EQ(vfx->registered_card("u1"), nullptr);
 
-  int deaths = 0;
-  vfx->links.start_death_animation = [&](QWidget*) { ++deaths; };
+  // The death unregisters the card: a second death of the same id finds nothing.
   auto* other = new CardUI(host.get());
   other->show();
   Q_EMIT bus.card_ui_ready("u2", other);
   Q_EMIT bus.entity_died("u2");
-  Q_EMIT bus.entity_died("u2");  // no longer registered
+  EXPECT_TRUE(other->is_dying());
+  EXPECT_EQ(vfx->registered_card("u2"), nullptr);
+  Q_EMIT bus.entity_died("u2");
   Q_EMIT bus.entity_died("nobody");
-  EXPECT_EQ(deaths, 1);
   // A widget freed while registered is skipped.
   auto* gone = new QWidget(host.get());
   Q_EMIT bus.card_ui_ready("u3", gone);
   delete gone;
   Q_EMIT bus.entity_died("u3");
-  EXPECT_EQ(deaths, 1);
+  EXPECT_EQ(vfx->registered_card("u3"), nullptr);
 }
 
 TEST_F(VfxPlayer, GoldChangesAtTheCounter) {

@@ -14,10 +14,10 @@ namespace {
 class RecipeEnv : public ::testing::Test {
  protected:
   void SetUp() override {
-    Clock::set_global(&time);
+    frames.set_wall_clock(&time);
+    out->frames = &frames;
     out->play = [this](const std::string& key) { sounds.push_back(key); };
   }
-  void TearDown() override { Clock::set_global(nullptr); }
   // A recipe whose sounds this test hears.
   std::unique_ptr<VFXRecipe> heard(const std::string& id) {
     auto r = std::make_unique<VFXRecipe>(id);
@@ -29,6 +29,7 @@ class RecipeEnv : public ::testing::Test {
     for (double t = 0; t < seconds - 1e-9; t += FrameClock::FRAME_SECONDS) node.step(FrameClock::FRAME_SECONDS);
   }
   ManualClock time{50.0};
+  FrameClock frames;  // only its wall clock: the recipes' sound gap
   std::vector<std::string> sounds;
   std::shared_ptr<RecipeSounds> out = std::make_shared<RecipeSounds>();
 };

@@ -25,7 +25,7 @@ class VfxEnv : public ::testing::Test {
  protected:
   void SetUp() override {
     Paths::set_content(QUORVAL_CONTENT);
-    Clock::set_global(&time);
+    clock.set_wall_clock(&time);
     host = std::make_unique<QWidget>();
     host->setObjectName("ScreenHost");
     clock.attach_to(host.get());
@@ -49,7 +49,6 @@ class VfxEnv : public ::testing::Test {
     vfx.reset();
     host.reset();
     flush();
-    Clock::set_global(nullptr);
   }
   // A visible widget of 100 x 140 centred at (cx, cy) of the host.
   QWidget* spot(const char* name, int cx, int cy, QWidget* parent = nullptr) {

@@ -220,10 +220,10 @@ int main(int argc, char** argv) {
   QTemporaryDir user_data;
   Paths::set_user_data(user_data.path().toStdString());
   ManualClock clock;
-  Clock::set_global(&clock);
   int rc = 0;
   {
     Program::Options options;
+    options.wall_clock = &clock;
     options.lang = lang.toStdString();
     options.threaded_bots = threaded;
     Program program(options);
@@ -251,6 +251,5 @@ int main(int argc, char** argv) {
       player.watch_remaining();
     }
   }
-  Clock::set_global(nullptr);
   return rc;
 }

@@ -34,7 +34,7 @@ struct AdminServices {
   GameVersion* version = nullptr;
   SecretStore* secrets = nullptr;
   RankedManager* ranked = nullptr;  // takes the leagues of a saved rules file
-  Clock* clock = nullptr;
+  const Clock* clock = nullptr;
   FrameClock* frames = nullptr;
   // The art store's generation side (settings, import) and the image service.
   ArtGeneration* art = nullptr;

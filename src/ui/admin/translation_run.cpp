@@ -7,7 +7,7 @@
 #include "app/frame_clock.h"
 #include "ui/admin/translation_settings.h"
 
-TranslationRun::TranslationRun(Clock& clock, FrameClock& frames, QObject* parent)
+TranslationRun::TranslationRun(const Clock& clock, FrameClock& frames, QObject* parent)
     : QObject(parent), _clock(clock), _frames(frames) {
   connect(&_frames, &FrameClock::ticked, this, [this](double) { on_tick(); });
 }

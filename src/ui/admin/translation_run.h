@@ -24,7 +24,7 @@ class TranslationRun : public QObject {
     double timeout_seconds = 600.0;
   };
 
-  TranslationRun(Clock& clock, FrameClock& frames, QObject* parent = nullptr);
+  TranslationRun(const Clock& clock, FrameClock& frames, QObject* parent = nullptr);
   ~TranslationRun() override;
 
   // False (and finished with -1 at once) when a run is already going.
@@ -43,7 +43,7 @@ class TranslationRun : public QObject {
   void on_tick();
   void finish(int exit_code);
 
-  Clock& _clock;
+  const Clock& _clock;
   FrameClock& _frames;
   QProcess* _process = nullptr;
   QString _output;

@@ -486,7 +486,7 @@ void MenuHero::update_party_visibility() {
 
 void MenuHero::set_searching(bool active, const QString& status) {
   if (active && !_searching) {
-    const Clock* clock = _setup.clock ? _setup.clock : Clock::global();
+    const Clock* clock = _setup.clock ? _setup.clock : &FrameClock::wall_of(FrameClock::of(this));
     _search_started = clock->now_seconds();
   }
   _searching = active;
@@ -515,7 +515,7 @@ void MenuHero::update_search_view() {
 void MenuHero::update_play_text() {
   QString text;
   if (_searching) {
-    const Clock* clock = _setup.clock ? _setup.clock : Clock::global();
+    const Clock* clock = _setup.clock ? _setup.clock : &FrameClock::wall_of(FrameClock::of(this));
     text = _setup.texts.text("ui.home.searching",
                              Dict{{"time", elapsed_text(clock->now_seconds() - _search_started).toStdString()}})
                .toUpper();

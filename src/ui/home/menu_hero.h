@@ -35,7 +35,7 @@ struct MenuHeroSetup {
   const FactionDatabase* factions = nullptr;
   std::string save_path;                                  // user data home_mode.cfg
   std::string default_mode = HomeModeChoice::DEFAULT_MODE;  // a player without a file starts here
-  const Clock* clock = nullptr;                           // the search timer's; the global clock when null
+  const Clock* clock = nullptr;                           // the search timer's; its window's wall clock when null
 };
 
 class MenuHero : public QWidget {

@@ -177,7 +177,7 @@ bool MatchOverlays::watching() const {
 
 bool MatchOverlays::spectating() const { return links.is_spectating && links.is_spectating(); }
 
-double MatchOverlays::now() const { return Clock::global()->now_seconds(); }
+double MatchOverlays::now() const { return FrameClock::wall_of(FrameClock::of(this)).now_seconds(); }
 
 void MatchOverlays::info(const QString& text, double seconds) {
   if (links.show_info) links.show_info(text, seconds);

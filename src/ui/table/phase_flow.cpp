@@ -119,7 +119,7 @@ bool PhaseFlow::watch_only() const { return CardMatchHooks::of(this).watch_only(
 bool PhaseFlow::in_buy_phase() const { return _match && _match->current_phase == GamePhase::BUY_PHASE; }
 
 qint64 PhaseFlow::now_msec() const {
-  return qint64(std::llround(Clock::global()->now_seconds() * 1000.0));
+  return qint64(std::llround(FrameClock::wall_of(FrameClock::of(this)).now_seconds() * 1000.0));
 }
 
 void PhaseFlow::start() {

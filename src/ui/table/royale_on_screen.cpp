@@ -35,6 +35,7 @@
 #include "ui/table/card_drop_zone.h"
 #include "ui/table/combat_view.h"
 #include "ui/table/game_board.h"
+#include "ui/table/match_overlays.h"
 #include "ui/table/hero_hud.h"
 #include "ui/table/opponent_roster_bar.h"
 #include "ui/table/phase_flow_services.h"
@@ -151,6 +152,11 @@ void RoyaleOnScreen::setup_match(const MatchConfig& config) {
   });
   _royale->playout_finished.connect([self = QPointer<RoyaleOnScreen>(this)](Dict finale) {
     if (self) self->show_finale(finale);
+  });
+  // A new round's opponent is drawn at the round's end, after the phase
+  // change redrew the round banner: the banner names the new one.
+  _royale->opponent_changed.connect([self = QPointer<RoyaleOnScreen>(this)](std::string, int) {
+    if (self && self->_board && self->_board->overlays) self->_board->overlays->_refresh_round_banner();
   });
 
   if (!_focus_bot) {
@@ -367,7 +373,7 @@ void RoyaleOnScreen::on_buy_phase_started() {
   PlayerState* p = _match.player();
   _royale->set_player_seat(player_seat_from_board(), p ? p->tavern_tier : 1, p ? p->hero_level : 1);
   // The opponent of the round buys off screen after its think delay.
-  _focus_turn_due = Clock::global()->now_seconds() + FOCUS_THINK_SEC;
+  _focus_turn_due = _frames.wall_clock().now_seconds() + FOCUS_THINK_SEC;
   show_focus_pair();
   _royale->standings_changed.emit();
 }
@@ -502,7 +508,7 @@ void RoyaleOnScreen::tick() {
   if (!_royale) return;
   _royale->tick();
   if (!_royale) return;
-  if (_focus_turn_due >= 0.0 && Clock::global()->now_seconds() >= _focus_turn_due) {
+  if (_focus_turn_due >= 0.0 && _frames.wall_clock().now_seconds() >= _focus_turn_due) {
     _focus_turn_due = -1.0;
     _royale->take_focus_bot_turn();
     show_focus_pair();
@@ -514,7 +520,7 @@ void RoyaleOnScreen::tick() {
       _match.match()->on_royale_round_ready();
       // After an early buy the round's new opponent is known only now.
       if (_royale && _royale->is_active() && _match.match()->current_phase == GamePhase::BUY_PHASE) {
-        _focus_turn_due = Clock::global()->now_seconds() + FOCUS_THINK_SEC;
+        _focus_turn_due = _frames.wall_clock().now_seconds() + FOCUS_THINK_SEC;
         show_focus_pair();
       }
     }

@@ -15,11 +15,10 @@ class HudEnv : public PopupEnv {
  protected:
   void SetUp() override {
     PopupEnv::SetUp();
-    Clock::set_global(&manual);
+    clock.set_wall_clock(&manual);
   }
   void TearDown() override {
     board.reset();
-    Clock::set_global(nullptr);
     PopupEnv::TearDown();
   }
   void open_screen(QSize size, GamePhase p = GamePhase::BUY_PHASE) {

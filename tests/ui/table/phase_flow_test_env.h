@@ -34,7 +34,7 @@ class PhaseFlowEnv : public TableEnv {
  protected:
   void SetUp() override {
     TableEnv::SetUp();
-    Clock::set_global(&time);
+    clock.set_wall_clock(&time);
     RandomSource::seed(4242);
     services = std::make_unique<PhaseFlowServices>(&clock, false);
     services->flow_links.play_sfx = [this](const std::string& key) { sfx.push_back(key); };
@@ -50,7 +50,6 @@ class PhaseFlowEnv : public TableEnv {
   void TearDown() override {
     services.reset();
     host.reset();
-    Clock::set_global(nullptr);
     TableEnv::TearDown();
   }
 

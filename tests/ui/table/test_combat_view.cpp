@@ -50,7 +50,8 @@ class CombatViewTest : public TableEnv {
  protected:
   void SetUp() override {
     TableEnv::SetUp();
-    Clock::set_global(&wall);
+    frames.set_wall_clock(&wall);
+    clock.set_wall_clock(&wall);
     bus = std::make_unique<EventBus>();
     player = std::make_unique<PlayerState>(bus.get());
     heroes_mgr = std::make_unique<HeroManager>(bus.get(), player.get());
@@ -97,7 +98,6 @@ class CombatViewTest : public TableEnv {
     heroes_mgr.reset();
     player.reset();
     bus.reset();
-    Clock::set_global(nullptr);
     TableEnv::TearDown();
   }
   void put(CombatBoard::Zone zone, int slot, const std::string& id, const std::string& key) {

@@ -34,7 +34,7 @@ class RoyaleViewerTest : public TableEnv {
  protected:
   void SetUp() override {
     TableEnv::SetUp();
-    Clock::set_global(&wall);
+    clock.set_wall_clock(&wall);
     bus = std::make_unique<EventBus>();
     player = std::make_unique<PlayerState>(bus.get());
     heroes = std::make_unique<HeroManager>(bus.get(), player.get());
@@ -73,7 +73,6 @@ class RoyaleViewerTest : public TableEnv {
     player.reset();
     bus.reset();
     timer.reset();
-    Clock::set_global(nullptr);
     TableEnv::TearDown();
   }
 

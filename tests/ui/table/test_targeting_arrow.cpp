@@ -288,7 +288,7 @@ class CombatAimTest : public TableEnv {
   }
   void SetUp() override {
     TableEnv::SetUp();
-    Clock::set_global(&wall);
+    clock.set_wall_clock(&wall);
     bus = std::make_unique<EventBus>();
     player = std::make_unique<PlayerState>(bus.get());
     heroes_mgr = std::make_unique<HeroManager>(bus.get(), player.get());
@@ -321,7 +321,6 @@ class CombatAimTest : public TableEnv {
     heroes_mgr.reset();
     player.reset();
     bus.reset();
-    Clock::set_global(nullptr);
     TableEnv::TearDown();
   }
   // A unit in the model and its card widget in the zone, sharing the key.
