@@ -47,7 +47,7 @@ void Program::wire_shop_section(StartWindow* menu) {
   new SectionFit(menu, page);
   AppearancePanel::Links look{*_appearance, *_server, *_profile, *_match->bus(), *_content.heroes(),
                               *_looks_catalog, _look_pictures.get(), *i18n};
-  CardShopUI::Links links{*_cosmetics, *_content.cards(), *_content.factions(), *i18n, &_assets, _frames, *Clock::global(), look};
+  CardShopUI::Links links{*_cosmetics, *_content.cards(), *_content.factions(), *i18n, &_assets, _frames, _frames.wall_clock(), look};
   auto* shop = new CardShopUI(links, page->host());
   auto* fill = new QVBoxLayout(page->host());
   fill->setContentsMargins(0, 0, 0, 0);
