@@ -342,8 +342,12 @@ void GameManager::open_duel_model() {
   if (_ai_controller) bot()->take_model_seat(*_model, DUEL_BOT_SEAT);
 }
 
-void GameManager::close_duel_round() {
-  if (!_model || !_model->seat(LocalSeat::SEAT).alive) return;
+void GameManager::close_duel_round(bool last) {
+  if (!_model || _model->game_over()) return;
+  if (!_model->seat(LocalSeat::SEAT).alive) {
+    if (last) _model->close_match();
+    return;
+  }
   // The fight just fought goes into the model before the round's listeners
   // run: the player's turn ends first, so the bot's end opens the fights.
   if (_model->state().phase == MatchPhase::BUY && !_model->seat(LocalSeat::SEAT).ended_turn)
@@ -358,13 +362,18 @@ void GameManager::close_duel_round() {
       _model->apply(Command::end_turn(DUEL_BOT_SEAT));
     bot_fight.hero_hp = nobody.hero.hp;
   }
-  if (_model->state().phase != MatchPhase::COMBAT) return;
-  RoundSettlement settlement;
-  // The player's fight was fought on the screen like the bot's: what it left goes into seat 0.
-  settlement.results.push_back(_local_seat->fight_result());
-  settlement.results.push_back(bot_fight);
-  _model->settle(settlement);
-  _opening_events = _model->open_round().seat_combat_events(LocalSeat::SEAT);
+  if (_model->state().phase == MatchPhase::COMBAT) {
+    RoundSettlement settlement;
+    // The player's fight was fought on the screen like the bot's: what it
+    // left goes into seat 0. The settlement is logged, so the duel replays
+    // from its seed and log although its fights were the screen's.
+    settlement.results.push_back(_local_seat->fight_result());
+    settlement.results.push_back(bot_fight);
+    _model->settle(settlement);
+  }
+  if (last) _model->close_match();
+  else if (_model->state().phase == MatchPhase::COMBAT)
+    _opening_events = _model->open_round().seat_combat_events(LocalSeat::SEAT);
 }
 
 void GameManager::create_duel_bot(const std::string& enemy_faction, const std::string& difficulty) {
@@ -667,6 +676,8 @@ void GameManager::end_combat_phase() {
 
 void GameManager::on_game_over(bool won) {
   if (watch_only()) return;
+  // The last fight is settled into the duel's model too, so its result is the match's.
+  close_duel_round(true);
   match_active = false;
   _last_result = won;
   _phase_timer->stop();

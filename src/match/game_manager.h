@@ -165,7 +165,9 @@ class GameManager : public QObject {
   // given seat 1.
   void open_duel_model();
   // Ends both seats' turns, settles the fight just fought into the model and opens the next round.
-  void close_duel_round();
+  // Settles the round just fought into the duel's model, then opens the next
+  // one, or closes the match when it was the last.
+  void close_duel_round(bool last = false);
   std::string seat_intent(const std::string& intent, const Dict& payload);
   void create_duel_bot(const std::string& enemy_faction, const std::string& difficulty);
   void free_duel_bot();

@@ -343,7 +343,9 @@ TEST_F(LocalDuelTest, TheBotPlaysItsSeatOfTheMatchModel) {
   int bot_commands = 0;
   for (const Command& c : model.log()) {
     if (c.seat == 1) ++bot_commands;
-    else EXPECT_EQ(c.kind, CommandKind::END_TURN);
+    else if (!c.by_owner()) {
+      EXPECT_EQ(c.kind, CommandKind::END_TURN);
+    }
   }
   EXPECT_GT(bot_commands, rounds_seen);
   Q_EMIT bus->match_ended();
@@ -385,6 +387,74 @@ TEST_F(LocalDuelTest, SameSeedPlaysTheSameDuelTwiceBackToBack) {
   EXPECT_FALSE(first.model_log.empty());
   EXPECT_EQ(first, second);
   EXPECT_EQ(second.results.size(), 1u);
+}
+
+
+// A duel fought on the screen (the player's attacks are the screen's, the
+// fights its own) is settled into the model round by round, and the
+// settlements are in the log: a fresh model of the same setup that replays
+// the log headless passes through the same states and ends with the same
+// result. Two replays side by side agree after every record.
+TEST_F(LocalDuelTest, ADuelFoughtOnTheScreenReplaysHeadlessFromItsSeedAndLog) {
+  LogCapture quiet;
+  gm->start_game(duel_config("easy", 9091));
+  std::vector<std::pair<size_t, Dict>> seen;  // the played model's state after so many records
+  auto note = [&] {
+    if (const MatchModel* m = gm->match_model()) seen.emplace_back(m->log().size(), m->state().to_dict());
+  };
+  for (int round = 0; round < 200 && gm->match_active; ++round) {
+    if (gm->current_phase == GamePhase::BUY_PHASE) {
+      note();
+      play_buy_phase(round);
+      note();
+    }
+    play_fight();
+  }
+  ASSERT_FALSE(gm->match_active);
+  const MatchModel* played = gm->match_model();
+  ASSERT_NE(played, nullptr);
+  ASSERT_TRUE(played->game_over()) << "the last fight closes the model's match";
+  ASSERT_GT(gm->match_round, 1);
+  note();
+  int settlements = 0;
+  for (const Command& c : played->log()) settlements += c.kind == CommandKind::SETTLE;
+  EXPECT_GE(settlements, gm->match_round) << "every fought round is settled into the log";
+  // The model's result is the screen's.
+  const int winner = played->state().winner;
+  if (player->current_hp > hero_manager->enemy_hero_health) {
+    EXPECT_EQ(winner, LocalSeat::SEAT);
+  } else if (player->current_hp < hero_manager->enemy_hero_health) {
+    EXPECT_EQ(winner, GameManager::DUEL_BOT_SEAT);
+  }
+  EXPECT_EQ(played->seat(LocalSeat::SEAT).hero.hp, std::max(0, player->current_hp));
+
+  // The log travels as text, as a replay file would hold it.
+  std::vector<Command> log;
+  for (const Command& c : played->log()) {
+    const std::optional<Command> back = Command::from_dict(Dict::parse(c.to_dict().dump()));
+    ASSERT_TRUE(back.has_value());
+    log.push_back(*back);
+  }
+  MatchModel first(played->setup(), played->catalogs(), FightResolver{});
+  MatchModel second(played->setup(), played->catalogs(), FightResolver{});
+  size_t next_seen = 0;
+  while (next_seen < seen.size() && seen[next_seen].first == 0) {
+    EXPECT_EQ(first.state().to_dict(), seen[next_seen].second) << "before any record";
+    ++next_seen;
+  }
+  for (size_t i = 0; i < log.size(); ++i) {
+    const Outcome a = first.replay(log[i]);
+    const Outcome b = second.replay(log[i]);
+    ASSERT_TRUE(a.ok()) << "record " << i << " " << command_name(log[i].kind) << ": " << error_code(a.error);
+    ASSERT_EQ(a.events, b.events) << "record " << i;
+    ASSERT_EQ(first.state().to_dict(), second.state().to_dict()) << "record " << i;
+    for (; next_seen < seen.size() && seen[next_seen].first == i + 1; ++next_seen)
+      ASSERT_EQ(first.state().to_dict(), seen[next_seen].second) << "after record " << i;
+  }
+  EXPECT_EQ(next_seen, seen.size());
+  EXPECT_TRUE(first.game_over());
+  EXPECT_EQ(first.state().winner, winner);
+  EXPECT_EQ(first.log_sha256(), played->log_sha256());
 }
 
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<CommandKind, const char*>, 18> COMMAND_NAMES{{
+constexpr std::array<std::pair<CommandKind, const char*>, 21> COMMAND_NAMES{{
     {CommandKind::BUY, "buy"},
     {CommandKind::SELL, "sell"},
     {CommandKind::REROLL, "reroll"},
@@ -27,6 +27,9 @@ constexpr std::array<std::pair<CommandKind, const char*>, 18> COMMAND_NAMES{{
     {CommandKind::CHOOSE_HERO, "choose_hero"},
     {CommandKind::UNLOCK_SKILL, "unlock_skill"},
     {CommandKind::END_TURN, "end_turn"},
+    {CommandKind::SETTLE, "settle"},
+    {CommandKind::OPEN_ROUND, "open_round"},
+    {CommandKind::CLOSE_MATCH, "close_match"},
 }};
 
 Command make(CommandKind kind, int seat) {
@@ -94,7 +97,13 @@ Dict Command::to_dict() const {
   d["target"] = target;
   d["flag"] = flag;
   d["id"] = id;
+  // Only the owner's records carry data, so a seat's record reads as it always did.
+  if (!data.is_null()) d["data"] = data;
   return d;
+}
+
+bool Command::by_owner() const {
+  return kind == CommandKind::SETTLE || kind == CommandKind::OPEN_ROUND || kind == CommandKind::CLOSE_MATCH;
 }
 
 std::optional<Command> Command::from_dict(const Dict& d) {
@@ -110,6 +119,7 @@ std::optional<Command> Command::from_dict(const Dict& d) {
   c.target = dict_int(d, "target", -1);
   c.flag = dict_bool(d, "flag", false);
   c.id = dict_str(d, "id", "");
+  if (d.contains("data")) c.data = d["data"];
   return c;
 }
 

@@ -32,6 +32,12 @@ enum class CommandKind {
   CHOOSE_HERO,      // id: one of the offered heroes
   UNLOCK_SKILL,     // id: skill id of the seat's hero
   END_TURN,
+  // The match owner's records (a match whose owner fights its rounds): never a
+  // seat's command, refused by apply and logged by the owner's calls, so the
+  // log alone replays the whole match.
+  SETTLE,           // data: the round's settlement record
+  OPEN_ROUND,       // index: the one seat opened early (-1: every living seat)
+  CLOSE_MATCH,
 };
 
 // Ok, or why a command was refused. The refused command changes nothing.
@@ -74,7 +80,10 @@ struct Command {
   int target = -1;
   bool flag = false;
   std::string id;
+  Dict data;  // the owner's records' payload; null for a seat's command
 
+  // A record of the match owner (settle, open_round, close_match), not a seat's command.
+  bool by_owner() const;
   Dict to_dict() const;
   // Nothing for a record that is not a command.
   static std::optional<Command> from_dict(const Dict& d);

@@ -75,6 +75,83 @@ Dict MatchState::to_dict() const {
   return d;
 }
 
+namespace {
+
+Dict int_list(const std::vector<int>& values) {
+  Dict a = Dict::array();
+  for (int v : values) a.push_back(v);
+  return a;
+}
+
+std::vector<int> int_list(const Dict& d, std::string_view key) {
+  std::vector<int> out;
+  for (const Dict& v : dict_arr(d, key))
+    if (v.is_number_integer()) out.push_back(v.get<int>());
+  return out;
+}
+
+}  // namespace
+
+Dict SeatFightResult::to_dict() const {
+  Dict d = Dict::object();
+  d["seat"] = seat;
+  d["hero_hp"] = hero_hp;
+  d["hero_max_hp"] = hero_max_hp;
+  d["xp"] = xp;
+  d["damage_dealt"] = damage_dealt;
+  d["outcome"] = outcome;
+  d["tally"] = tally.is_object() ? tally : Dict::object();
+  d["replace_board"] = replace_board;
+  Dict units = Dict::array();
+  for (const CombatUnit& u : survivors) units.push_back(u.to_dict());
+  d["survivors"] = std::move(units);
+  d["gold"] = gold;
+  d["income_bonus"] = income_bonus;
+  d["upgrade_cost"] = upgrade_cost;
+  return d;
+}
+
+SeatFightResult SeatFightResult::from_dict(const Dict& d, const CombatCatalog* catalog) {
+  SeatFightResult r;
+  r.seat = dict_int(d, "seat", -1);
+  r.hero_hp = dict_int(d, "hero_hp", 0);
+  r.hero_max_hp = dict_int(d, "hero_max_hp", 0);
+  r.xp = dict_int(d, "xp", 0);
+  r.damage_dealt = dict_int(d, "damage_dealt", 0);
+  r.outcome = dict_int(d, "outcome", 0);
+  r.tally = dict_obj(d, "tally");
+  r.replace_board = dict_bool(d, "replace_board", false);
+  for (const Dict& u : dict_arr(d, "survivors"))
+    if (u.is_object()) r.survivors.push_back(CombatUnit::from_dict(u, catalog));
+  r.gold = dict_int(d, "gold", -1);
+  r.income_bonus = dict_int(d, "income_bonus", 0);
+  r.upgrade_cost = dict_int(d, "upgrade_cost", -1);
+  return r;
+}
+
+Dict RoundSettlement::to_dict() const {
+  Dict d = Dict::object();
+  Dict rs = Dict::array();
+  for (const SeatFightResult& r : results) rs.push_back(r.to_dict());
+  d["results"] = std::move(rs);
+  d["fatigue"] = fatigue;
+  d["fatigue_blood"] = fatigue_blood;
+  d["fatigue_seats"] = int_list(fatigue_seats);
+  d["spared"] = int_list(spared);
+  return d;
+}
+
+RoundSettlement RoundSettlement::from_dict(const Dict& d, const CombatCatalog* catalog) {
+  RoundSettlement s;
+  for (const Dict& r : dict_arr(d, "results"))
+    if (r.is_object()) s.results.push_back(SeatFightResult::from_dict(r, catalog));
+  s.fatigue = dict_int(d, "fatigue", 0);
+  s.fatigue_blood = dict_bool(d, "fatigue_blood", true);
+  s.fatigue_seats = int_list(d, "fatigue_seats");
+  s.spared = int_list(d, "spared");
+  return s;
+}
+
 // ------------------------------------------------------------------ set-up
 
 MatchModel::MatchModel(MatchSetup setup, MatchCatalogs catalogs, FightResolver fights)
@@ -476,6 +553,11 @@ Outcome MatchModel::settle(const RoundSettlement& settlement) {
     emit(out, MatchEventKind::SEAT_ELIMINATED, i, seat.placement);
   }
   note_revisions(out);
+  Command record;
+  record.kind = CommandKind::SETTLE;
+  record.seat = -1;
+  record.data = settlement.to_dict();
+  _log.push_back(std::move(record));
   return out;
 }
 
@@ -485,6 +567,17 @@ void MatchModel::note_revisions(const Outcome& out) {
 }
 
 Outcome MatchModel::open_round(int only_seat) {
+  Outcome out = open_round_now(only_seat);
+  if (!out.ok()) return out;
+  Command record;
+  record.kind = CommandKind::OPEN_ROUND;
+  record.seat = -1;
+  record.index = only_seat;
+  _log.push_back(std::move(record));
+  return out;
+}
+
+Outcome MatchModel::open_round_now(int only_seat) {
   Outcome out;
   if (!_setup.external_fights) {
     out.error = MatchError::WRONG_PHASE;
@@ -531,8 +624,22 @@ Outcome MatchModel::open_round(int only_seat) {
 
 Outcome MatchModel::close_match() {
   Outcome out;
-  if (_state.phase != MatchPhase::GAME_OVER) finish_game(out);
+  if (_state.phase == MatchPhase::GAME_OVER) return out;
+  finish_game(out);
+  Command record;
+  record.kind = CommandKind::CLOSE_MATCH;
+  record.seat = -1;
+  _log.push_back(std::move(record));
   return out;
+}
+
+Outcome MatchModel::replay(const Command& record) {
+  switch (record.kind) {
+    case CommandKind::SETTLE: return settle(RoundSettlement::from_dict(record.data, _catalogs.combat.get()));
+    case CommandKind::OPEN_ROUND: return open_round(record.index);
+    case CommandKind::CLOSE_MATCH: return close_match();
+    default: return apply(record);
+  }
 }
 
 // ------------------------------------------------------------------ rows and the pool
@@ -654,7 +761,7 @@ MatchError MatchModel::check_seat(const Command& c) const {
 
 Outcome MatchModel::apply(const Command& c) {
   Outcome out;
-  out.error = check_seat(c);
+  out.error = c.by_owner() ? MatchError::BAD_COMMAND : check_seat(c);
   if (!out.ok()) return out;
   // A command changes its own seat and the pool until it is accepted (ending
   // the last turn, which runs the fights, cannot be refused), so these two
@@ -699,6 +806,9 @@ Outcome MatchModel::apply(const Command& c) {
     }
     case CommandKind::UNLOCK_SKILL: out.error = do_unlock(s, c, out); break;
     case CommandKind::END_TURN: out.error = do_end_turn(s, out); break;
+    case CommandKind::SETTLE:
+    case CommandKind::OPEN_ROUND:
+    case CommandKind::CLOSE_MATCH: out.error = MatchError::BAD_COMMAND; break;
   }
   if (!out.ok()) {
     if (seat_before) seat_mut(c.seat) = std::move(*seat_before);

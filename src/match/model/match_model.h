@@ -100,6 +100,10 @@ struct SeatFightResult {
   int gold = -1;          // the gold after the fight; -1: unchanged
   int income_bonus = 0;   // income the fight granted
   int upgrade_cost = -1;  // the upgrade cost after the fight; -1: unchanged
+
+  Dict to_dict() const;
+  // The survivors are rebuilt through the catalogue the match reads.
+  static SeatFightResult from_dict(const Dict& d, const CombatCatalog* catalog);
 };
 
 struct RoundSettlement {
@@ -108,6 +112,9 @@ struct RoundSettlement {
   bool fatigue_blood = true;             // the fatigue paid counts into the "blood" tally
   std::vector<int> fatigue_seats;        // empty: every living seat
   std::vector<int> spared;               // seats at 0 hit points that leave at a later settlement
+
+  Dict to_dict() const;
+  static RoundSettlement from_dict(const Dict& d, const CombatCatalog* catalog);
 };
 
 struct MatchState {
@@ -139,10 +146,19 @@ class MatchModel {
   uint64_t seed() const { return _state.seed; }
 
   // Validates, changes the state and logs the command when it was accepted.
+  // The owner's records (settle, open_round, close_match) are refused here:
+  // no seat may settle a round.
   Outcome apply(const Command& command);
+  // One record of a log, as it was first taken: a seat's command through
+  // apply, the owner's records through settle, open_round and close_match.
+  // A fresh model of the same setup and catalogues that replays a whole log
+  // ends in the same state.
+  Outcome replay(const Command& record);
   bool game_over() const { return _state.phase == MatchPhase::GAME_OVER; }
 
   // ---- rounds fought by the owner (MatchSetup::external_fights)
+  // Each accepted call is logged as the owner's record, so the log replays
+  // the rounds the owner fought.
   // Applies fight results, then fatigue, then deaths (a seat at 0 hit points
   // leaves with the place after the seats still standing). In the combat
   // phase, or in a buy phase opened early for one seat.
@@ -172,6 +188,7 @@ class MatchModel {
 
   SeatState& seat_mut(int index) { return _state.seats[static_cast<size_t>(index)]; }
   void start_match();
+  Outcome open_round_now(int only_seat);
   void begin_buy_phase(Outcome& out);
   void prepare_seat_round(SeatState& seat, Outcome& out);
   void apply_fight_result(const SeatFightResult& r, Outcome& out);

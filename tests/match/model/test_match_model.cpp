@@ -399,6 +399,59 @@ TEST(MatchModelFights, AnOwnersFightResultCarriesIntoTheNextRound) {
   EXPECT_EQ(rich->settle(RoundSettlement{}).error, MatchError::WRONG_PHASE);
 }
 
+// The owner's rounds are in the log: settlements (survivors, fatigue, a seat
+// spared), an early buy for one seat and the close of the match replay on a
+// fresh model to the same state.
+TEST(MatchModelFights, AnOwnersRoundsReplayFromTheLog) {
+  MatchSetup setup = duel(57);
+  setup.external_fights = true;
+  MatchModel m(setup, catalogs(), FightResolver{});
+  const auto [row, index] = first_buyable(m, 0);
+  ASSERT_GE(index, 0);
+  ASSERT_TRUE(m.apply(Command::buy(0, row, index, 0)).ok());
+  ASSERT_TRUE(m.apply(Command::end_turn(0)).ok());
+  ASSERT_TRUE(m.apply(Command::end_turn(1)).ok());
+  SeatFightResult won;
+  won.seat = 0;
+  won.hero_hp = m.seat(0).hero.hp;
+  won.outcome = 1;
+  won.xp = 3;
+  won.replace_board = true;
+  won.survivors = m.seat(0).board;
+  won.survivors.front().health = 1;  // wounded in the fight
+  SeatFightResult lost;
+  lost.seat = 1;
+  lost.hero_hp = m.seat(1).hero.hp - 5;
+  lost.outcome = -1;
+  lost.tally = Dict{{"blood", 2}};
+  RoundSettlement first;
+  first.results = {won, lost};
+  first.fatigue = 2;
+  first.fatigue_seats = {1};
+  ASSERT_TRUE(m.settle(first).ok());
+  // Seat 0 buys early while seat 1 waits for its settlement.
+  ASSERT_TRUE(m.open_round(0).ok());
+  ASSERT_TRUE(m.apply(Command::reroll(0)).ok());
+  RoundSettlement late;
+  lost.hero_hp = 0;
+  late.results = {lost};
+  late.spared = {1};
+  ASSERT_TRUE(m.settle(late).ok());
+  ASSERT_TRUE(m.open_round().ok());
+  ASSERT_TRUE(m.close_match().ok());
+  ASSERT_TRUE(m.game_over());
+
+  MatchModel again(m.setup(), m.catalogs(), FightResolver{});
+  for (const Command& c : m.log()) {
+    const std::optional<Command> record = Command::from_dict(Dict::parse(c.to_dict().dump()));
+    ASSERT_TRUE(record.has_value());
+    ASSERT_TRUE(again.replay(*record).ok()) << command_name(c.kind);
+  }
+  EXPECT_EQ(again.state().to_dict(), m.state().to_dict());
+  EXPECT_EQ(again.seat(0).board.front().health, 1);
+  EXPECT_EQ(again.log_sha256(), m.log_sha256());
+}
+
 TEST(MatchModelFights, AFallenHeroEndsTheDuel) {
   auto fight = scripted([](const MatchModel&, const FightRequest&, FightReport& r) {
     r.loser_side = 1;
@@ -450,6 +503,30 @@ TEST(MatchCommands, RecordsRoundTrip) {
   }
   EXPECT_FALSE(Command::from_dict(Dict{{"kind", "teleport"}}).has_value());
   EXPECT_FALSE(Command::from_dict(Dict::array()).has_value());
+}
+
+TEST(MatchOwnerRecords, NoSeatMaySettleOrOpenARound) {
+  Command settle;
+  settle.kind = CommandKind::SETTLE;
+  settle.seat = 0;
+  settle.data = RoundSettlement{}.to_dict();
+  Command open;
+  open.kind = CommandKind::OPEN_ROUND;
+  Command close;
+  close.kind = CommandKind::CLOSE_MATCH;
+  for (const Command& c : {settle, open, close}) {
+    EXPECT_TRUE(c.by_owner());
+    const std::optional<Command> back = Command::from_dict(c.to_dict());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, c);
+  }
+  MatchSetup setup = duel(5);
+  setup.external_fights = true;
+  MatchModel model(setup, catalogs(), FightResolver{});
+  const Dict before = model.state().to_dict();
+  for (const Command& c : {settle, open, close}) EXPECT_EQ(model.apply(c).error, MatchError::BAD_COMMAND) << command_name(c.kind);
+  EXPECT_EQ(model.state().to_dict(), before);
+  EXPECT_TRUE(model.log().empty());
 }
 
 TEST(MatchModelFights, FatigueAndTheRoundLimit) {
