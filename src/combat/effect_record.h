@@ -59,6 +59,8 @@ struct CompiledAbility {
   // Passive gifts to neighbours the refresh after every death looks for.
   bool adjacent_aura = false;  // PASSIVE ADJACENT_AURA (labels trimmed)
   bool veils_allies = false;   // PASSIVE VEIL_ALLIES
+  bool passive = false;        // the trigger label is PASSIVE
+  std::string effect_label;    // the trimmed, upper-cased effect label
   std::string filter;      // the trimmed subject filter
   std::string per;         // the trimmed per-count
   Dict effect;             // the ability's effect dictionary
