@@ -1,5 +1,7 @@
 #include "combat/combat_catalog.h"
 
+#include <cstdint>
+
 #include "combat/combat_effects.h"
 #include "combat/det_rng.h"
 #include "core/log.h"
@@ -37,6 +39,7 @@ std::shared_ptr<const CombatCatalog> CombatCatalog::from_cards(const std::vector
     all_factions.push_back(card->id);
   }
   catalog->_faction_pools[""] = std::move(all_factions);
+  catalog->_index_compiled();
   return catalog;
 }
 
@@ -50,10 +53,33 @@ std::shared_ptr<const CombatCatalog> CombatCatalog::from_database(const CardData
   return from_cards(database.get_all_cards(), resolver);
 }
 
+namespace {
+
+size_t slot_hash(const CardData* card, size_t mask) {
+  return static_cast<size_t>((reinterpret_cast<uintptr_t>(card) >> 4) * 0x9E3779B97F4A7C15ull) & mask;
+}
+
+}  // namespace
+
+void CombatCatalog::_index_compiled() {
+  size_t size = 1;
+  while (size < _compiled.size() * 2) size <<= 1;
+  _compiled_slots.assign(_compiled.empty() ? 0 : size, {nullptr, nullptr});
+  for (const auto& [card, compiled] : _compiled) {
+    size_t i = slot_hash(card, size - 1);
+    while (_compiled_slots[i].first) i = (i + 1) & (size - 1);
+    _compiled_slots[i] = {card, &compiled};
+  }
+}
+
 const std::vector<CompiledAbility>* CombatCatalog::compiled_abilities(const CardData* card) const {
-  if (_compiled.empty()) return nullptr;
-  auto it = _compiled.find(card);
-  return it == _compiled.end() ? nullptr : &it->second;
+  if (_compiled_slots.empty() || !card) return nullptr;
+  const size_t mask = _compiled_slots.size() - 1;
+  for (size_t i = slot_hash(card, mask);; i = (i + 1) & mask) {
+    const auto& slot = _compiled_slots[i];
+    if (slot.first == card) return slot.second;
+    if (!slot.first) return nullptr;
+  }
 }
 
 bool CombatCatalog::has_card(const std::string& card_id) const { return _cards.count(card_id) > 0; }

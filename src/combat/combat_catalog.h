@@ -20,6 +20,11 @@ class CombatCatalog {
  public:
   using FactionResolver = std::function<std::string(const std::string&)>;
 
+  CombatCatalog() = default;
+  // The compiled table points into the catalogue itself: it is shared, never copied.
+  CombatCatalog(const CombatCatalog&) = delete;
+  CombatCatalog& operator=(const CombatCatalog&) = delete;
+
   static std::shared_ptr<const CombatCatalog> from_cards(const std::vector<CardPtr>& cards,
                                                          const FactionResolver& resolver = nullptr);
   // The installed card catalogue's full list in its order, factions resolved
@@ -46,4 +51,8 @@ class CombatCatalog {
   std::map<std::string, std::vector<std::string>> _faction_pools;
   // By record: units hold the catalogue's own records.
   std::unordered_map<const CardData*, std::vector<CompiledAbility>> _compiled;
+  // The same entries in an open-addressed table (a power of two in size,
+  // empty slots null): every trigger of every unit asks it.
+  std::vector<std::pair<const CardData*, const std::vector<CompiledAbility>*>> _compiled_slots;
+  void _index_compiled();
 };

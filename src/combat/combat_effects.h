@@ -63,6 +63,9 @@ class CombatEffects {
   // One of the unit's card abilities has exactly this effect (trimmed,
   // upper-cased label) and exactly this trigger label.
   static bool has_effect(const CombatUnit* unit, std::string_view effect, std::string_view trigger);
+  // The ability gives its neighbours an adjacent aura / veils its allies.
+  static bool gives_adjacent_aura(const AbilityData& ability);
+  static bool veils_allies(const AbilityData& ability);
   // The unit filter language: comma-separated tokens that must all hold.
   static bool unit_matches(const CombatUnit* unit, const CombatUnit* source, const std::string& rule);
   // The unit's slot; off the board its death slot; -10 with neither.

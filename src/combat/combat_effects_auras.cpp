@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "combat/combat_catalog.h"
 #include "combat/combat_effects.h"
 #include "combat/combat_engine.h"
 #include "combat/combat_event.h"
@@ -23,7 +24,7 @@ std::pair<int, int> wanted_aura(CombatEngine& engine, const CombatUnit* unit) {
   int64_t attack = 0;
   int64_t health = 0;
   for (const AbilityData& a : unit->get_abilities()) {
-    if (!a.trimmed_trigger_label_is("PASSIVE") || !a.trimmed_effect_label_is("ADJACENT_AURA")) continue;
+    if (!CombatEffects::gives_adjacent_aura(a)) continue;
     const int64_t times = text::trim(a.per).empty() ? 1 : CombatEffects::per_count(engine, unit, a.per);
     const auto [pa, ph] = CombatEffects::stat_pair(a.string_value, a.effect_value);
     attack += times * pa;
@@ -40,24 +41,39 @@ void store_or_erase(CombatUnit* unit, const char* key, int value) {
 }
 
 // What an aura or veil refresh of a side needs to know, in one walk: whether
-// a living unit has abilities, else the statuses (interned keys, by bit) its
-// living units carry. Without either, a refresh of the side changes nothing.
+// a living unit gives an adjacent aura or veils its allies, and the statuses
+// (interned keys, by bit) its living units carry. Without a giver and
+// without the status, a refresh of the side changes nothing.
 struct SideNeeds {
-  bool abilities = false;
+  bool aura_givers = false;
+  bool veil_givers = false;
   uint32_t statuses = 0;
-  bool any(uint32_t bits) const { return abilities || (statuses & bits) != 0; }
 };
+
+// Which of the two gifts the unit's abilities hold: read from the
+// catalogue's compiled abilities when the unit holds its record.
+void add_givers(const CombatState& state, const CombatUnit& u, SideNeeds& out) {
+  const std::vector<AbilityData>& abilities = u.card_data->abilities;
+  const std::vector<CompiledAbility>* compiled = state.catalog ? state.catalog->compiled_abilities(u.card_data.get()) : nullptr;
+  if (compiled && compiled->size() == abilities.size()) {
+    for (const CompiledAbility& c : *compiled) {
+      out.aura_givers = out.aura_givers || c.adjacent_aura;
+      out.veil_givers = out.veil_givers || c.veils_allies;
+    }
+    return;
+  }
+  for (const AbilityData& a : abilities) {
+    out.aura_givers = out.aura_givers || CombatEffects::gives_adjacent_aura(a);
+    out.veil_givers = out.veil_givers || CombatEffects::veils_allies(a);
+  }
+}
 
 SideNeeds side_needs(const CombatState& state, int side) {
   SideNeeds out;
   const bool may_have_abilities = state.may_have_abilities(side);
-  state.any_living(side, [&](const CombatUnit& u) {
-    if (may_have_abilities && u.card_data && !u.card_data->abilities.empty()) {
-      out.abilities = true;
-      return true;
-    }
+  state.for_each_living(side, [&](const CombatUnit& u) {
+    if (may_have_abilities && u.card_data && !u.card_data->abilities.empty()) add_givers(state, u, out);
     out.statuses |= u.status_mask();
-    return false;
   });
   return out;
 }
@@ -71,10 +87,13 @@ static_assert(VEIL_BIT >= 0 && AURA_ATTACK_BIT >= 0 && AURA_HEALTH_BIT >= 0, "in
 constexpr uint32_t VEIL_BITS = 1u << VEIL_BIT;
 constexpr uint32_t AURA_BITS = (1u << AURA_ATTACK_BIT) | (1u << AURA_HEALTH_BIT);
 
+bool needs_aura_refresh(const SideNeeds& needs) { return needs.aura_givers || (needs.statuses & AURA_BITS) != 0; }
+bool needs_veil_refresh(const SideNeeds& needs) { return needs.veil_givers || (needs.statuses & VEIL_BITS) != 0; }
+
 // No giver can stand on a side without abilities, and only a veiled unit
 // has anything to lose: needs says whether either holds.
 void refresh_side_veils(CombatEngine& engine, int side, const SideNeeds& needs) {
-  if (!needs.any(VEIL_BITS)) return;
+  if (!needs_veil_refresh(needs)) return;
   const std::string marker = std::string(CombatEffects::COMBAT_ONLY_PREFIX) + "invisible";
   std::vector<CombatUnit*> givers;
   std::vector<CombatUnit*> others;
@@ -104,13 +123,21 @@ void refresh_side_veils(CombatEngine& engine, int side, const SideNeeds& needs) 
 
 }  // namespace
 
+bool CombatEffects::gives_adjacent_aura(const AbilityData& a) {
+  return a.trimmed_trigger_label_is("PASSIVE") && a.trimmed_effect_label_is("ADJACENT_AURA");
+}
+
+bool CombatEffects::veils_allies(const AbilityData& a) {
+  return a.trigger_label_is("PASSIVE") && a.trimmed_effect_label_is("VEIL_ALLIES");
+}
+
 void CombatEffects::refresh_adjacent_auras(CombatEngine& engine) {
   CombatState& state = engine.state;
   if (!state.started || state.is_over) return;
   // Units without abilities want no aura; only one that holds an aura has
   // anything to change.
   const std::array<SideNeeds, 2> needs = {side_needs(state, CombatState::SIDE_A), side_needs(state, CombatState::SIDE_B)};
-  if (!needs[0].any(AURA_BITS) && !needs[1].any(AURA_BITS)) {
+  if (!needs_aura_refresh(needs[0]) && !needs_aura_refresh(needs[1])) {
     // Nothing changed since the walk: it answers the veils too.
     refresh_side_veils(engine, CombatState::SIDE_A, needs[0]);
     refresh_side_veils(engine, CombatState::SIDE_B, needs[1]);

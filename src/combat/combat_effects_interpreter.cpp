@@ -177,6 +177,10 @@ CompiledAbility CombatEffects::compile(const AbilityData& ability) {
   CompiledAbility c;
   c.trigger = ability.get_trigger_label();
   c.chosen_ally = text::upper(text::trim(ability.target_type)) == "CHOSEN_ALLY";
+  c.adjacent_aura = gives_adjacent_aura(ability);
+  c.veils_allies = veils_allies(ability);
+  c.passive = ability.trigger_label_is("PASSIVE");
+  c.effect_label = text::upper(text::trim(ability.get_effect_label()));
   c.effect = ability.to_effect_dictionary();
   c.filter = text::trim(dict_str(c.effect, "filter", ""));
   c.per = text::trim(dict_str(c.effect, "per", ""));

@@ -2,6 +2,7 @@
 // counter badges that show them on units.
 #include <algorithm>
 
+#include "combat/combat_catalog.h"
 #include "combat/combat_effects.h"
 #include "combat/combat_engine.h"
 #include "combat/combat_event.h"
@@ -36,7 +37,15 @@ bool CombatEngine::has_passive(const CombatUnit* unit, std::string_view effect) 
 bool CombatEngine::side_has_rule(int side, std::string_view effect, int exclude_uid) const {
   // A side that never held a unit with abilities has no passive to find.
   if (!state.may_have_abilities(side)) return false;
-  return state.any_living(side, [&](const CombatUnit& u) { return u.uid != exclude_uid && has_passive(&u, effect); });
+  return state.any_living(side, [&](const CombatUnit& u) {
+    if (u.uid == exclude_uid || !u.card_data || u.card_data->abilities.empty()) return false;
+    // The catalogue's compiled labels when the unit holds its record.
+    const std::vector<CompiledAbility>* compiled =
+        state.catalog ? state.catalog->compiled_abilities(u.card_data.get()) : nullptr;
+    if (!compiled || compiled->size() != u.card_data->abilities.size()) return has_passive(&u, effect);
+    return std::any_of(compiled->begin(), compiled->end(),
+                       [&](const CompiledAbility& c) { return c.passive && c.effect_label == effect; });
+  });
 }
 
 bool CombatEngine::_first_strike_swift(const CombatUnit* attacker) {

@@ -79,23 +79,27 @@ void CombatEngine::resolve_trigger(CombatUnit* unit, std::string_view trigger) {
   // The card record is shared and read-only, so the ability list stays put
   // even if the unit is replaced meanwhile.
   const CardPtr card = unit->card_data;
+  // The catalogue's compiled abilities when the card is its own record: their
+  // trigger labels are already upper-cased.
+  const std::vector<CompiledAbility>* compiled =
+      state.catalog ? state.catalog->compiled_abilities(card.get()) : nullptr;
+  if (compiled && compiled->size() != card->abilities.size()) compiled = nullptr;
+  const auto has_trigger = [&](size_t i, std::string_view want) {
+    return compiled ? (*compiled)[i].trigger == want : card->abilities[i].trigger_label_is(want);
+  };
   // Most units have no ability of this trigger: spare them the side scan for doubled triggers.
-  if (std::none_of(card->abilities.begin(), card->abilities.end(),
-                   [&](const AbilityData& a) { return a.trigger_label_is(wanted); }))
-    return;
+  size_t first = 0;
+  while (first < card->abilities.size() && !has_trigger(first, wanted)) ++first;
+  if (first == card->abilities.size()) return;
   const std::string key(wanted);
   const bool dead_ok = runs_when_dead(key);
   const Subject subject = subject_of(key);
   const int repeats = trigger_repeats(unit->side, key);
   _trigger_depth += 1;
-  // The catalogue's compiled abilities when the card is its own record.
-  const std::vector<CompiledAbility>* compiled =
-      state.catalog ? state.catalog->compiled_abilities(card.get()) : nullptr;
-  if (compiled && compiled->size() != card->abilities.size()) compiled = nullptr;
-  for (size_t i = 0; i < card->abilities.size(); ++i) {
+  for (size_t i = first; i < card->abilities.size(); ++i) {
     if (unit->is_dead && !dead_ok) break;
     const AbilityData& ability = card->abilities[i];
-    if (!ability.trigger_label_is(key)) continue;
+    if (!has_trigger(i, key)) continue;
     if (compiled) {
       const CompiledAbility& c = (*compiled)[i];
       if (chosen_ally_uid == -1 && c.chosen_ally) continue;

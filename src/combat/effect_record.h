@@ -56,6 +56,11 @@ using EffectHandler = void (*)(CombatEngine& engine, CombatUnit& source, const E
 struct CompiledAbility {
   std::string trigger;     // the upper-cased trigger label
   bool chosen_ally = false;  // aims at an ally the player chooses
+  // Passive gifts to neighbours the refresh after every death looks for.
+  bool adjacent_aura = false;  // PASSIVE ADJACENT_AURA (labels trimmed)
+  bool veils_allies = false;   // PASSIVE VEIL_ALLIES
+  bool passive = false;        // the trigger label is PASSIVE
+  std::string effect_label;    // the trimmed, upper-cased effect label
   std::string filter;      // the trimmed subject filter
   std::string per;         // the trimmed per-count
   Dict effect;             // the ability's effect dictionary
