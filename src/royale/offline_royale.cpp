@@ -77,7 +77,9 @@ OfflineRoyale::OfflineRoyale(RoyaleConfig config, MatchCatalogs catalogs, Royale
   setup.hero_draft = false;
   setup.external_fights = true;
   setup.seats.clear();
-  setup.seats.push_back(SeatSetup{_config.player_name, _config.player_faction, _config.player_hero});
+  SeatSetup player{_config.player_name, _config.player_faction, _config.player_hero};
+  player.picks_hero = _config.player_picks_hero && _config.player_hero.empty();
+  setup.seats.push_back(std::move(player));
   // Each bot's difficulty gives its income edge, as the duel bot's does.
   for (const RoyaleBotSpec& b : _config.bots) {
     const std::string difficulty = BotBuySeat::normalize_difficulty(b.difficulty.empty() ? _config.difficulty : b.difficulty);
@@ -416,6 +418,8 @@ void OfflineRoyale::take_focus_bot_turn() {
 
 bool OfflineRoyale::background_buys() {
   if (!_bg_running) return false;
+  // The bots begin their turns once the player has picked a hero.
+  if (_model->state().phase == MatchPhase::HERO_SELECT) return true;
   const int64_t start = _env.usec_clock();
   bool took = false;
   for (; _bg_next < _bots.size(); ++_bg_next) {
@@ -680,8 +684,16 @@ bool OfflineRoyale::end_focus_fight(const LiveFightEnd& end) {
     mine.seat = PLAYER_SEAT;
     mine.hero_hp = std::max(0, end.hero_hp_a);
     mine.xp = static_cast<int>(end.xp_a);
-    mine.outcome = end.loser_side < 0 ? 0 : (end.loser_side == 0 ? -1 : 1);
-    if (has_player_seat()) {
+    const int outcome = end.loser_side < 0 ? 0 : (end.loser_side == 0 ? -1 : 1);
+    if (end.player_result) {
+      // The seat fought on the screen: what the fight left is the seat's.
+      mine = *end.player_result;
+      mine.seat = PLAYER_SEAT;
+      mine.hero_hp = std::max(0, end.hero_hp_a);
+      mine.xp = static_cast<int>(end.xp_a);
+    }
+    mine.outcome = outcome;
+    if (!end.player_result && has_player_seat()) {
       // The board the player fought with is the seat's board from now on.
       mine.replace_board = true;
       mine.hero_max_hp = dict_int(_player_seat, "hero_max_hp", 0);

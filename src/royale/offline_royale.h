@@ -65,6 +65,10 @@ struct LiveFightEnd {
   // The fingerprint the driver computed of its own events, when it has one;
   // the record keeps the re-simulation's.
   std::string fingerprint;
+  // The player's seat as the fight on the screen left it (its economy, tally
+  // and board), when the seat is played on the model; hit points and
+  // experience are the fields above.
+  std::optional<SeatFightResult> player_result;
 
   // A finished headless run of the focus seats, as a stand-in for the screen.
   static LiveFightEnd from_run(const FightRun& run);
@@ -105,10 +109,11 @@ class OfflineRoyale : public RoyaleStandingsSource {
   void wait_for_tasks();
 
   // ---- the player on a screen
-  // The screen's player buys on the screen, not on the model: the seat they
-  // fight with (their board and hero as the screen holds them) stands in for
-  // the model's player seat in every fight, in the standings and, at the live
-  // fight's settlement, as the seat's board. Set before start_combat.
+  // A player who does not play seat 0 through its commands (a stand-in of a
+  // test): the seat they fight with stands in for the model's player seat in
+  // every fight, in the standings and, at the live fight's settlement, as the
+  // seat's board. Set before start_combat. The screen's player plays seat 0
+  // on the model and sets none.
   void set_player_seat(const RoyaleSeat& seat, int tavern_tier, int hero_level);
   bool has_player_seat() const { return _player_seat.is_object() && !_player_seat.empty(); }
   // The player's turn on the model is over (their buying happened on the screen).
