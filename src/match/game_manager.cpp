@@ -452,7 +452,10 @@ void GameManager::start_buy_phase() {
     seat_intent("choose_hero", Dict{{"hero_id", hero.empty() ? _local_seat->seat().hero.offers.front() : hero}});
   }
   const bool on_model = _local_seat != nullptr;
-  if (on_model) _local_seat->show(std::exchange(_opening_events, {}));
+  if (on_model && royale_active() && _links.royale_take_opening_events)
+    _local_seat->show(_links.royale_take_opening_events());
+  else if (on_model)
+    _local_seat->show(std::exchange(_opening_events, {}));
   else if (_player) _player->start_new_round();
   if (!match_active) return;
   const bool waiting = royale_awaiting();

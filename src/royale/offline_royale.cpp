@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "ai/model/ai_policy.h"
 #include "ai/model/bot_buy_turn_seat.h"
@@ -468,6 +469,12 @@ void OfflineRoyale::end_player_turn() {
   _model->apply(Command::end_turn(PLAYER_SEAT));
 }
 
+void OfflineRoyale::keep_player_opening(const Outcome& opened) {
+  for (Dict& e : opened.seat_combat_events(PLAYER_SEAT)) _player_opening.push_back(std::move(e));
+}
+
+std::vector<Dict> OfflineRoyale::take_player_opening_events() { return std::exchange(_player_opening, {}); }
+
 void OfflineRoyale::set_live_focus_seats(const RoyaleSeat& seat_a, const RoyaleSeat& seat_b) {
   if (!_focus.valid || !_focus_record.is_object()) return;
   auto keep_names = [](RoyaleSeat live, const RoyaleSeat& planned) {
@@ -726,7 +733,7 @@ bool OfflineRoyale::end_focus_fight(const LiveFightEnd& end) {
   _awaiting_round_end = true;
   ++_round_end_generation;
   if (early_buy_allowed()) {
-    _model->open_round(PLAYER_SEAT);
+    keep_player_opening(_model->open_round(PLAYER_SEAT));
     return false;
   }
   round_end();
@@ -766,7 +773,7 @@ void OfflineRoyale::round_end() {
   remember_last_opponents();
   ++_round_index;
   pair_round();
-  _model->open_round();
+  keep_player_opening(_model->open_round());
   begin_bots_buy_round();
   emit_opponent();
 }

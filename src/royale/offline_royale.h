@@ -122,6 +122,9 @@ class OfflineRoyale : public RoyaleStandingsSource {
   // board steps): the focus record keeps these, so its re-simulation replays
   // what was fought. Nothing without a focus fight.
   void set_live_focus_seats(const RoyaleSeat& seat_a, const RoyaleSeat& seat_b);
+  // What the openings of the player's rounds did on its board (the round's
+  // start, the passives) since the last call, for the screen to show.
+  std::vector<Dict> take_player_opening_events();
 
   // ---- hand-offs of the match flow
   // The player's opponent takes its turn (after its think delay on screen).
@@ -210,6 +213,7 @@ class OfflineRoyale : public RoyaleStandingsSource {
   void finish_playout();
   void save_match_log();
   void emit_opponent();
+  void keep_player_opening(const Outcome& opened);
 
   RoyaleConfig _config;
   MatchCatalogs _catalogs;
@@ -258,6 +262,7 @@ class OfflineRoyale : public RoyaleStandingsSource {
   size_t _playout_buy_next = 0;
   std::vector<std::string> _out_order;
   std::string _archive_path;
+  std::vector<Dict> _player_opening;
   RoyaleSeat _player_seat = Dict::object();
   int _player_tier = 1;
   int _player_level = 1;

@@ -297,6 +297,14 @@ TEST_F(ProgramRoyale, TheMatchStatisticsCountEveryFightThePlayerFoughtOnTheScree
 // fight is settled into the seat and the next buy phase shows it again.
 TEST_F(ProgramRoyale, EveryPlayerActionIsACommandOfSeatZeroAndTheScreenShowsTheSeat) {
   program->window().resize(1280, 720);
+  // The program's own link that hands the round's opening to the screen; it is called each round.
+  int openings_shown = 0;
+  auto wired = gm().links().royale_take_opening_events;
+  ASSERT_TRUE(wired);
+  gm().links().royale_take_opening_events = [&openings_shown, wired] {
+    ++openings_shown;
+    return wired();
+  };
   GameBoard* b = start_from_window(4);
   ASSERT_TRUE(b);
   ASSERT_TRUE(royale());
@@ -414,6 +422,7 @@ TEST_F(ProgramRoyale, EveryPlayerActionIsACommandOfSeatZeroAndTheScreenShowsTheS
     EXPECT_TRUE(ended);
     EXPECT_GT(royale()->round_index(), round);
     step(40);  // a purchase's landing and the round's opening shown
+    EXPECT_EQ(openings_shown, r + 2);
     shows_seat("the next round opened");
   }
 }

@@ -114,6 +114,9 @@ void RoyaleOnScreen::wire_links() {
   };
   l.royale_lobby_size = [self] { return self && self->_royale ? self->_royale->lobby_size() : RoyaleConfig::LOBBY_SIZE; };
   l.royale_model = [self]() -> MatchModel* { return self && self->_royale ? &self->_royale->model() : nullptr; };
+  l.royale_take_opening_events = [self] {
+    return self && self->_royale ? self->_royale->take_player_opening_events() : std::vector<Dict>{};
+  };
 
   // The live fight's seats are the state the driver begins with; its actions
   // are the record's.
