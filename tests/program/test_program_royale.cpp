@@ -17,6 +17,7 @@
 #include "combat/combat_policy.h"
 #include "combat/combat_event.h"
 #include "combat/combat_state.h"
+#include "core/file_io.h"
 #include "core/paths.h"
 #include "core/random_source.h"
 #include "match/combat_controller.h"
@@ -425,4 +426,21 @@ TEST_F(ProgramRoyale, EveryPlayerActionIsACommandOfSeatZeroAndTheScreenShowsTheS
     EXPECT_EQ(openings_shown, r + 2);
     shows_seat("the next round opened");
   }
+}
+
+// Every seat of the royale plays by the rules file the player state reads, as
+// the duel's seats do: an edited starting purse reaches the player's seat.
+TEST_F(ProgramRoyale, TheSeatsPlayByTheRulesFileThePlayerReads) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string path = dir.filePath("rules.json").toStdString();
+  ASSERT_TRUE(FileIO::write_atomic(path, R"({"starting_gold": 7, "starting_income": 5})"));
+  program->match().player()->rules_path = path;
+  GameBoard* b = start_from_window(3);
+  ASSERT_TRUE(b);
+  ASSERT_TRUE(royale());
+  EXPECT_EQ(royale()->model().setup().rules.starting_gold(), 7);
+  const SeatState& me = royale()->model().seat(OfflineRoyale::PLAYER_SEAT);
+  EXPECT_GE(me.economy.gold, 7);
+  EXPECT_EQ(program->match().player()->gold, me.economy.gold);
 }

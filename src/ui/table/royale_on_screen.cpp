@@ -144,6 +144,8 @@ void RoyaleOnScreen::setup_match(const MatchConfig& config) {
   rc.player_faction = config.resolved_player_faction();
   // The hero drafted on the screen is seat 0's choose-hero command.
   rc.player_picks_hero = config.opens_with_draft();
+  // The seats play by the rules file the player state read, as the duel's do.
+  if (PlayerState* p = _match.player()) rc.rules = p->match_rules();
   MatchCatalogs catalogs{Content::cards(), Content::heroes(), Content::factions(), _match.driver()->catalog()};
   RoyaleEnv env;
   env.pool = _pool.get();
