@@ -241,6 +241,8 @@ void GameManager::start_game(const MatchConfig& config) {
     _player->reset_match_state();
   }
 
+  // The local seat of a royale plays on the royale's model: it goes first.
+  _local_seat.reset();
   if (_links.royale_clear) _links.royale_clear(false);
 
   if (_player) _player->faction = config.resolved_player_faction();
@@ -254,6 +256,7 @@ void GameManager::start_game(const MatchConfig& config) {
   if (config.is_local_royale()) {
     free_duel_bot();
     if (_links.royale_setup_match) _links.royale_setup_match(match_config);
+    open_royale_seat();
   } else if (!config.online_server) {
     create_duel_bot(text::trim(config.enemy_faction), difficulty);
   } else {
@@ -331,6 +334,11 @@ void GameManager::open_duel_model() {
   if (_driver) catalogs.combat = _driver->catalog();
   if (!catalogs.combat && _ai_controller) catalogs.combat = bot()->fight_catalog();
   _model = std::make_unique<MatchModel>(std::move(setup), std::move(catalogs), FightResolver{});
+  _local_seat = std::make_unique<LocalSeat>(*_model, seat_services());
+  if (_ai_controller) bot()->take_model_seat(*_model, DUEL_BOT_SEAT);
+}
+
+LocalSeatServices GameManager::seat_services() const {
   LocalSeatServices services = _seat_services;
   services.bus = _bus;
   services.player = _player;
@@ -338,8 +346,14 @@ void GameManager::open_duel_model() {
   if (!services.driver) services.driver = _driver;
   services.stats = _match_stats;
   if (!services.frames) services.frames = _frames;
-  _local_seat = std::make_unique<LocalSeat>(*_model, services);
-  if (_ai_controller) bot()->take_model_seat(*_model, DUEL_BOT_SEAT);
+  return services;
+}
+
+void GameManager::open_royale_seat() {
+  _local_seat.reset();
+  MatchModel* model = _links.royale_model ? _links.royale_model() : nullptr;
+  if (!model || !_player) return;
+  _local_seat = std::make_unique<LocalSeat>(*model, seat_services());
 }
 
 void GameManager::close_duel_round(bool last) {
@@ -441,8 +455,16 @@ void GameManager::start_buy_phase() {
   // income); the screen draws it. Otherwise the listeners above (round-start
   // board effects, the bot's preparation) have run; only now does the
   // round's income arrive.
+  // A royale's seat still waiting for its hero (no draft pick reached it) takes the screen's.
+  if (_local_seat && !_local_seat->seat().hero.offers.empty()) {
+    const std::string hero = _heroes && _heroes->player_hero ? _heroes->player_hero->id : "";
+    seat_intent("choose_hero", Dict{{"hero_id", hero.empty() ? _local_seat->seat().hero.offers.front() : hero}});
+  }
   const bool on_model = _local_seat != nullptr;
-  if (on_model) _local_seat->show(std::exchange(_opening_events, {}));
+  if (on_model && royale_active() && _links.royale_take_opening_events)
+    _local_seat->show(_links.royale_take_opening_events());
+  else if (on_model)
+    _local_seat->show(std::exchange(_opening_events, {}));
   else if (_player) _player->start_new_round();
   if (!match_active) return;
   const bool waiting = royale_awaiting();

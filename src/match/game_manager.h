@@ -104,13 +104,16 @@ class GameManager : public QObject {
   // The match model of a local duel: both seats change only through its
   // commands, the duel bot's (seat 1) through its seat player and the
   // player's (seat 0) through the local seat, which carries out the
-  // screen's intents. None before the first buy phase, online, in a royale,
-  // a story battle or a replay.
+  // screen's intents. None before the first buy phase, online, in a story
+  // battle or a replay. In an offline royale the model is the royale's and
+  // only the local seat is here (match_model() is none).
   const MatchModel* match_model() const { return _model.get(); }
   const LocalSeat* local_seat() const { return _local_seat.get(); }
   // The services the local seat draws on (the program's match services).
   void set_local_seat_services(LocalSeatServices services) { _seat_services = services; }
   bool duel_on_model() const;
+  // Carries out one of the screen's intents on the local seat: "" or the refusal code.
+  std::string seat_intent(const std::string& intent, const Dict& payload);
   // A uniform whole number in [lo, hi] from the match's hero stream (the
   // draft's shuffle and its random pick).
   int64_t hero_pick(int64_t lo, int64_t hi) { return _hero_rng.randi_range(lo, hi); }
@@ -164,6 +167,10 @@ class GameManager : public QObject {
   // (after the hero draft), with the local seat that plays seat 0; the bot is
   // given seat 1.
   void open_duel_model();
+  // The player's seat of the offline royale: seat 0 of the royale's model,
+  // played through the local seat as in a duel.
+  void open_royale_seat();
+  LocalSeatServices seat_services() const;
   // Ends both seats' turns, settles the fight just fought into the model and opens the next round.
   // Settles the round just fought into the duel's model, then opens the next
   // one, or closes the match when it was the last.

@@ -14,6 +14,7 @@
 #include "core/dict.h"
 
 class BotScreen;
+class MatchModel;
 class DuelBot;
 class EventBus;
 class CombatEngine;
@@ -67,6 +68,10 @@ struct GameManagerLinks {
   std::function<bool()> royale_playout_running;
   std::function<std::pair<int, int>()> royale_fights_status;  // done, total
   std::function<int()> royale_lobby_size;
+  // The royale's match model, whose seat 0 the player plays; none outside a royale.
+  std::function<MatchModel*()> royale_model;
+  // What the openings of the player's rounds did on its board since the last call.
+  std::function<std::vector<Dict>()> royale_take_opening_events;
 
   // ---- story battles
   std::function<bool()> is_story_tavern;

@@ -85,6 +85,7 @@ std::optional<Command> LocalSeat::command_for(const MatchModel& model, const std
   if (name == "upgrade") return Command::upgrade(SEAT);
   if (name == "move") return move_command(model, arg_int(args, "from"), arg_int(args, "to"), dict_bool(args, "fuse", false));
   if (name == "split") return Command::split(SEAT, arg_int(args, "slot"));
+  if (name == "choose_hero") return Command::choose_hero(SEAT, text::trim(dict_str(args, "hero_id")));
   if (name == "unlock_skill") return Command::unlock_skill(SEAT, text::trim(dict_str(args, "skill_id")));
   if (name == "cast_skill") {
     Command c = Command::cast(SEAT, dict_str(args, "skill_id"));
@@ -134,6 +135,8 @@ Outcome LocalSeat::apply(const Command& command) {
     refuse(out.error, command);
     return out;
   }
+  // The draft on the screen already shows its pick; the first buy phase draws the seat.
+  if (command.kind == CommandKind::CHOOSE_HERO) return out;
   // While the screen fights only a skill can be learnt; the rest of the
   // player state is the fight's until the settlement.
   if (_player && _player->links().phase() != phase_value(GamePhase::BUY_PHASE)) {

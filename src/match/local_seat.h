@@ -1,9 +1,9 @@
 #pragma once
-// The local player's seat of a duel on the match model. The seat changes only
+// The local player's seat of a duel or an offline royale on the match model. The seat changes only
 // through the model's commands; this adapter turns the screen's intents (the
 // records the screen sends a server online: buy, sell, reroll, freeze,
 // upgrade, move, split, cast_skill, choose_play_target, choose_mutation,
-// unlock_skill) into commands on the seat, and after every change draws the
+// unlock_skill, and the draft's choose_hero) into commands on the seat, and after every change draws the
 // seat on the screen: the player state takes its values, the shop its rows,
 // the player zone its board (a purchase lands there after its flight, which
 // is only the picture), and the board steps' events are presented.

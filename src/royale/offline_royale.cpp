@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "ai/model/ai_policy.h"
 #include "ai/model/bot_buy_turn_seat.h"
@@ -77,7 +78,9 @@ OfflineRoyale::OfflineRoyale(RoyaleConfig config, MatchCatalogs catalogs, Royale
   setup.hero_draft = false;
   setup.external_fights = true;
   setup.seats.clear();
-  setup.seats.push_back(SeatSetup{_config.player_name, _config.player_faction, _config.player_hero});
+  SeatSetup player{_config.player_name, _config.player_faction, _config.player_hero};
+  player.picks_hero = _config.player_picks_hero && _config.player_hero.empty();
+  setup.seats.push_back(std::move(player));
   // Each bot's difficulty gives its income edge, as the duel bot's does.
   for (const RoyaleBotSpec& b : _config.bots) {
     const std::string difficulty = BotBuySeat::normalize_difficulty(b.difficulty.empty() ? _config.difficulty : b.difficulty);
@@ -416,6 +419,8 @@ void OfflineRoyale::take_focus_bot_turn() {
 
 bool OfflineRoyale::background_buys() {
   if (!_bg_running) return false;
+  // The bots begin their turns once the player has picked a hero.
+  if (_model->state().phase == MatchPhase::HERO_SELECT) return true;
   const int64_t start = _env.usec_clock();
   bool took = false;
   for (; _bg_next < _bots.size(); ++_bg_next) {
@@ -463,6 +468,12 @@ void OfflineRoyale::end_player_turn() {
   if (me.ended_turn || _model->state().phase != MatchPhase::BUY) return;
   _model->apply(Command::end_turn(PLAYER_SEAT));
 }
+
+void OfflineRoyale::keep_player_opening(const Outcome& opened) {
+  for (Dict& e : opened.seat_combat_events(PLAYER_SEAT)) _player_opening.push_back(std::move(e));
+}
+
+std::vector<Dict> OfflineRoyale::take_player_opening_events() { return std::exchange(_player_opening, {}); }
 
 void OfflineRoyale::set_live_focus_seats(const RoyaleSeat& seat_a, const RoyaleSeat& seat_b) {
   if (!_focus.valid || !_focus_record.is_object()) return;
@@ -680,8 +691,16 @@ bool OfflineRoyale::end_focus_fight(const LiveFightEnd& end) {
     mine.seat = PLAYER_SEAT;
     mine.hero_hp = std::max(0, end.hero_hp_a);
     mine.xp = static_cast<int>(end.xp_a);
-    mine.outcome = end.loser_side < 0 ? 0 : (end.loser_side == 0 ? -1 : 1);
-    if (has_player_seat()) {
+    const int outcome = end.loser_side < 0 ? 0 : (end.loser_side == 0 ? -1 : 1);
+    if (end.player_result) {
+      // The seat fought on the screen: what the fight left is the seat's.
+      mine = *end.player_result;
+      mine.seat = PLAYER_SEAT;
+      mine.hero_hp = std::max(0, end.hero_hp_a);
+      mine.xp = static_cast<int>(end.xp_a);
+    }
+    mine.outcome = outcome;
+    if (!end.player_result && has_player_seat()) {
       // The board the player fought with is the seat's board from now on.
       mine.replace_board = true;
       mine.hero_max_hp = dict_int(_player_seat, "hero_max_hp", 0);
@@ -714,7 +733,7 @@ bool OfflineRoyale::end_focus_fight(const LiveFightEnd& end) {
   _awaiting_round_end = true;
   ++_round_end_generation;
   if (early_buy_allowed()) {
-    _model->open_round(PLAYER_SEAT);
+    keep_player_opening(_model->open_round(PLAYER_SEAT));
     return false;
   }
   round_end();
@@ -754,7 +773,7 @@ void OfflineRoyale::round_end() {
   remember_last_opponents();
   ++_round_index;
   pair_round();
-  _model->open_round();
+  keep_player_opening(_model->open_round());
   begin_bots_buy_round();
   emit_opponent();
 }

@@ -65,6 +65,10 @@ struct LiveFightEnd {
   // The fingerprint the driver computed of its own events, when it has one;
   // the record keeps the re-simulation's.
   std::string fingerprint;
+  // The player's seat as the fight on the screen left it (its economy, tally
+  // and board), when the seat is played on the model; hit points and
+  // experience are the fields above.
+  std::optional<SeatFightResult> player_result;
 
   // A finished headless run of the focus seats, as a stand-in for the screen.
   static LiveFightEnd from_run(const FightRun& run);
@@ -105,10 +109,11 @@ class OfflineRoyale : public RoyaleStandingsSource {
   void wait_for_tasks();
 
   // ---- the player on a screen
-  // The screen's player buys on the screen, not on the model: the seat they
-  // fight with (their board and hero as the screen holds them) stands in for
-  // the model's player seat in every fight, in the standings and, at the live
-  // fight's settlement, as the seat's board. Set before start_combat.
+  // A player who does not play seat 0 through its commands (a stand-in of a
+  // test): the seat they fight with stands in for the model's player seat in
+  // every fight, in the standings and, at the live fight's settlement, as the
+  // seat's board. Set before start_combat. The screen's player plays seat 0
+  // on the model and sets none.
   void set_player_seat(const RoyaleSeat& seat, int tavern_tier, int hero_level);
   bool has_player_seat() const { return _player_seat.is_object() && !_player_seat.empty(); }
   // The player's turn on the model is over (their buying happened on the screen).
@@ -117,6 +122,9 @@ class OfflineRoyale : public RoyaleStandingsSource {
   // board steps): the focus record keeps these, so its re-simulation replays
   // what was fought. Nothing without a focus fight.
   void set_live_focus_seats(const RoyaleSeat& seat_a, const RoyaleSeat& seat_b);
+  // What the openings of the player's rounds did on its board (the round's
+  // start, the passives) since the last call, for the screen to show.
+  std::vector<Dict> take_player_opening_events();
 
   // ---- hand-offs of the match flow
   // The player's opponent takes its turn (after its think delay on screen).
@@ -205,6 +213,7 @@ class OfflineRoyale : public RoyaleStandingsSource {
   void finish_playout();
   void save_match_log();
   void emit_opponent();
+  void keep_player_opening(const Outcome& opened);
 
   RoyaleConfig _config;
   MatchCatalogs _catalogs;
@@ -253,6 +262,7 @@ class OfflineRoyale : public RoyaleStandingsSource {
   size_t _playout_buy_next = 0;
   std::vector<std::string> _out_order;
   std::string _archive_path;
+  std::vector<Dict> _player_opening;
   RoyaleSeat _player_seat = Dict::object();
   int _player_tier = 1;
   int _player_level = 1;

@@ -31,6 +31,9 @@ struct RoyaleConfig {
   std::string player_name = "You";
   std::string player_faction;
   std::string player_hero;
+  // Without a hero of their own the player picks one (the draft on the screen):
+  // seat 0 waits for its choose-hero command and the bots' buying waits with it.
+  bool player_picks_hero = false;
   std::vector<RoyaleBotSpec> bots;  // lobby_size - 1 entries, in seat order
   GameRules rules;
 

@@ -17,6 +17,7 @@
 #include "combat/combat_policy.h"
 #include "combat/combat_event.h"
 #include "combat/combat_state.h"
+#include "core/file_io.h"
 #include "core/paths.h"
 #include "core/random_source.h"
 #include "match/combat_controller.h"
@@ -25,6 +26,10 @@
 #include "match/match_stats.h"
 #include "match/phase_timer.h"
 #include "match/player_state.h"
+#include "match/local_seat.h"
+#include "match/model/match_model.h"
+#include "match/shop_controller.h"
+#include "ui/card/card_ui.h"
 #include "program/program.h"
 #include "program_fixture.h"
 #include "royale/offline_royale.h"
@@ -36,10 +41,18 @@
 #include "ui/table/phase_flow_services.h"
 #include "ui/table/royale_fight_viewer.h"
 #include "ui/table/royale_fights_panel.h"
+#include "ui/table/tavern_tool.h"
 #include "ui/table/royale_on_screen.h"
 #include "ui/table/round_banner.h"
 
 namespace {
+
+// Photographs for a person to look at, when QUORVAL_SHOT_DIR names a folder.
+void save_shot(QWidget& window, const std::string& name) {
+  const QByteArray dir = qgetenv("QUORVAL_SHOT_DIR");
+  if (dir.isEmpty()) return;
+  window.grab().save(QString::fromUtf8(dir) + "/" + QString::fromStdString(name) + ".png");
+}
 
 class ProgramRoyale : public ProgramFixture {
  protected:
@@ -56,6 +69,7 @@ class ProgramRoyale : public ProgramFixture {
     });
   }
   GameManager& gm() { return *program->match().match(); }
+  void save_shot(const std::string& name) { ::save_shot(program->window(), name); }
   OfflineRoyale* royale() { return program->royale().royale(); }
   GameBoard* board() { return qobject_cast<GameBoard*>(program->scenes().current_scene()); }
 
@@ -76,8 +90,10 @@ class ProgramRoyale : public ProgramFixture {
   }
   // The player ends the turn; the live fight is played with the first legal
   // actions, to the next buy phase or the end of the match.
-  void play_round() {
+  void play_round(const std::string& fight_shot = "") {
     const int round = royale()->round_index();
+    bool shot = fight_shot.empty();
+    int fight_frames = 0;
     QWidget* end_turn = board()->findChild<QWidget*>("EndTurnButton");
     ASSERT_TRUE(end_turn);
     QTest::mouseClick(end_turn, Qt::LeftButton);
@@ -87,6 +103,11 @@ class ProgramRoyale : public ProgramFixture {
       if (gm().current_phase == GamePhase::BUY_PHASE && royale()->round_index() > round &&
           !royale()->awaiting_round_end())
         return;
+      // A moment into the fight, once its first blows are shown.
+      if (!shot && driver->is_combat_active() && ++fight_frames > 20) {
+        save_shot(fight_shot);
+        shot = true;
+      }
       if (driver->is_combat_active() && driver->is_local_turn() && driver->action_timer_running() &&
           !driver->is_presenting())
         if (auto action = CombatPolicy::first_legal_action(*driver->get_state())) driver->submit_action(*action);
@@ -289,3 +310,157 @@ TEST_F(ProgramRoyale, TheMatchStatisticsCountEveryFightThePlayerFoughtOnTheScree
   EXPECT_EQ(stats->damage_taken, hp_lost);
 }
 
+
+// The player plays seat 0 of the royale's model as in a duel: the draft's
+// pick is the seat's choose-hero command, every tavern action on the screen
+// is a command of seat 0 drawing from the royale's one pool (the lifecycle's
+// pool is untouched), and after each the screen shows the seat; the round's
+// fight is settled into the seat and the next buy phase shows it again.
+TEST_F(ProgramRoyale, EveryPlayerActionIsACommandOfSeatZeroAndTheScreenShowsTheSeat) {
+  program->window().resize(1280, 720);
+  // The program's own link that hands the round's opening to the screen; it is called each round.
+  int openings_shown = 0;
+  auto wired = gm().links().royale_take_opening_events;
+  ASSERT_TRUE(wired);
+  gm().links().royale_take_opening_events = [&openings_shown, wired] {
+    ++openings_shown;
+    return wired();
+  };
+  GameBoard* b = start_from_window(4);
+  ASSERT_TRUE(b);
+  ASSERT_TRUE(royale());
+  ASSERT_NE(gm().local_seat(), nullptr);
+  const MatchModel& m = royale()->model();
+  auto seat = [&]() -> const SeatState& { return m.seat(OfflineRoyale::PLAYER_SEAT); };
+  auto last_seat_command = [&]() -> std::optional<Command> {
+    for (auto it = m.log().rbegin(); it != m.log().rend(); ++it)
+      if (it->seat == OfflineRoyale::PLAYER_SEAT) return *it;
+    return std::nullopt;
+  };
+  auto shows_seat = [&](const std::string& where) {
+    const SeatState& s = seat();
+    const PlayerState& p = *program->match().player();
+    EXPECT_EQ(p.gold, s.economy.gold) << where;
+    EXPECT_EQ(p.tavern_tier, s.economy.tavern_tier) << where;
+    EXPECT_EQ(p.is_shop_frozen, s.economy.frozen) << where;
+    EXPECT_EQ(p.current_hp, s.hero.hp) << where;
+    const ShopController* shop = program->match().shop();
+    for (ShopRowKind kind : {ShopRowKind::RACIAL, ShopRowKind::GENERAL}) {
+      const std::vector<std::string>& ids = kind == ShopRowKind::RACIAL ? s.rows.racial : s.rows.general;
+      const ShopRow& row = shop->rows().row(kind);
+      for (int i = 0; i < row.max_slots(); ++i) {
+        const ShopOffer* o = row.offer_at(i);
+        EXPECT_EQ(o && o->card ? o->card->id : "", i < int(ids.size()) ? ids[size_t(i)] : "") << where << ": slot " << i;
+      }
+    }
+    const std::vector<CardUI*> cards = b->player_zone->get_placed_cards();
+    ASSERT_EQ(cards.size(), s.board.size()) << where;
+    for (const CombatUnit& u : s.board) {
+      CardUI* c = b->player_zone->get_card_in_slot(b->player_zone->get_slots()[size_t(u.slot)]);
+      ASSERT_TRUE(c) << where << ": nothing in slot " << u.slot;
+      EXPECT_EQ(c->card_data->id, u.card_id) << where;
+      EXPECT_EQ(c->attack, u.attack) << where;
+      EXPECT_EQ(c->health, u.health) << where;
+    }
+  };
+  auto expect_command = [&](CommandKind kind, const std::string& where) {
+    const std::optional<Command> last = last_seat_command();
+    ASSERT_TRUE(last) << where;
+    EXPECT_EQ(last->kind, kind) << where << ": " << command_name(last->kind);
+    shows_seat(where);
+  };
+
+  // The hero drafted on the screen is the seat's.
+  ASSERT_TRUE(program->match().heroes()->player_hero);
+  bool chose = false;
+  for (const Command& c : m.log())
+    if (c.seat == OfflineRoyale::PLAYER_SEAT && c.kind == CommandKind::CHOOSE_HERO) chose = true;
+  EXPECT_TRUE(chose);
+  EXPECT_EQ(seat().hero.hero_id, program->match().heroes()->player_hero->id);
+  shows_seat("the round opened");
+  const CardPool lifecycle_pool = gm().shared_card_pool;
+
+  // A unit bought from the tavern, then sold.
+  ShopController* shop = program->match().shop();
+  std::pair<ShopRowKind, int> offer{ShopRowKind::GENERAL, -1};
+  for (ShopRowKind kind : {ShopRowKind::RACIAL, ShopRowKind::GENERAL})
+    for (int i = 0; i < shop->rows().row(kind).max_slots() && offer.second < 0; ++i)
+      if (const ShopOffer* o = shop->rows().row(kind).offer_at(i);
+          o && o->card && !o->card->is_consumable && o->card->cost <= seat().economy.gold)
+        offer = {kind, i};
+  ASSERT_GE(offer.second, 0) << "nothing affordable on offer";
+  EXPECT_EQ(shop->buy_card(offer.first, offer.second), "");
+  step(30);
+  expect_command(CommandKind::BUY, "bought");
+  ASSERT_EQ(seat().board.size(), 1u);
+  shop->sell_card(seat().board.front().slot);
+  step(5);
+  expect_command(CommandKind::SELL, "sold");
+  EXPECT_TRUE(seat().board.empty());
+
+  // The tavern's tools on the screen.
+  QTest::mouseClick(b->freeze_button(), Qt::LeftButton);
+  step();
+  expect_command(CommandKind::FREEZE, "frozen");
+  EXPECT_TRUE(seat().economy.frozen);
+  QTest::mouseClick(b->freeze_button(), Qt::LeftButton);
+  step();
+  expect_command(CommandKind::FREEZE, "thawed");
+  if (seat().economy.gold >= 1) {
+    QTest::mouseClick(b->reroll_button(), Qt::LeftButton);
+    step();
+    expect_command(CommandKind::REROLL, "rerolled");
+  }
+  EXPECT_EQ(gm().shared_card_pool, lifecycle_pool) << "the player drew from the lifecycle's pool";
+
+  // The round's end is the seat's end of turn; the fight is settled into the seat.
+  auto put_off_skill_offer = [&] {
+    if (!b->skill_pick_popup || !b->skill_pick_popup->isVisible()) return;
+    if (auto* later = b->skill_pick_popup->findChild<QPushButton*>("LaterButton")) later->click();
+    step(10);
+  };
+  for (int r = 0; r < 2 && gm().match_active; ++r) {
+    SCOPED_TRACE(r);
+    put_off_skill_offer();
+    // A unit bought to fight with, when the purse allows.
+    for (ShopRowKind kind : {ShopRowKind::RACIAL, ShopRowKind::GENERAL})
+      for (int i = 0; i < shop->rows().row(kind).max_slots() && seat().board.empty(); ++i)
+        if (const ShopOffer* o = shop->rows().row(kind).offer_at(i);
+            o && o->card && !o->card->is_consumable && o->card->cost <= seat().economy.gold) {
+          EXPECT_EQ(shop->buy_card(kind, i), "");
+          step(30);
+          expect_command(CommandKind::BUY, "bought to fight with");
+        }
+    EXPECT_EQ(gm().shared_card_pool, lifecycle_pool) << "the player drew from the lifecycle's pool";
+    if (r == 1) save_shot("royale_1280x720_buy");
+    const size_t log_before = m.log().size();
+    const int round = royale()->round_index();
+    play_round(r == 1 ? "royale_1280x720_fight" : "");
+    if (!gm().match_active) return;
+    bool ended = false;
+    for (size_t i = log_before; i < m.log().size(); ++i)
+      if (m.log()[i].seat == OfflineRoyale::PLAYER_SEAT && m.log()[i].kind == CommandKind::END_TURN) ended = true;
+    EXPECT_TRUE(ended);
+    EXPECT_GT(royale()->round_index(), round);
+    step(40);  // a purchase's landing and the round's opening shown
+    EXPECT_EQ(openings_shown, r + 2);
+    shows_seat("the next round opened");
+  }
+}
+
+// Every seat of the royale plays by the rules file the player state reads, as
+// the duel's seats do: an edited starting purse reaches the player's seat.
+TEST_F(ProgramRoyale, TheSeatsPlayByTheRulesFileThePlayerReads) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string path = dir.filePath("rules.json").toStdString();
+  ASSERT_TRUE(FileIO::write_atomic(path, R"({"starting_gold": 7, "starting_income": 5})"));
+  program->match().player()->rules_path = path;
+  GameBoard* b = start_from_window(3);
+  ASSERT_TRUE(b);
+  ASSERT_TRUE(royale());
+  EXPECT_EQ(royale()->model().setup().rules.starting_gold(), 7);
+  const SeatState& me = royale()->model().seat(OfflineRoyale::PLAYER_SEAT);
+  EXPECT_GE(me.economy.gold, 7);
+  EXPECT_EQ(program->match().player()->gold, me.economy.gold);
+}

@@ -389,3 +389,88 @@ TEST(OfflineRoyale, TheScreensPlayerSeatStandsInForTheModelsPlayerSeat) {
   EXPECT_TRUE(ghost_of_player);
   EXPECT_EQ(ghost_records, 1);
 }
+
+// The player's seat played only through its commands, as the screen plays
+// it: the hero picked while the bots wait, then each turn's buying (a bot's
+// choices given as the player's), the live fight settled with what it left
+// for the seat. A second royale from the same seed given the first one's
+// seat-0 commands has the same seats at every step.
+TEST(OfflineRoyale, ThePlayersSeatReplaysFromTheSeedAndItsCommandLog) {
+  using Turns = std::vector<std::vector<Command>>;
+  auto play = [](const Turns* replay, Turns& turns, std::vector<std::string>& states) {
+    RoyaleConfig c = config(6, 5150);
+    c.player_picks_hero = true;
+    OfflineRoyale r(c, catalogs(), RoyaleEnv{});
+    MatchModel& m = r.model();
+    BotSeatPlayer me(m, OfflineRoyale::PLAYER_SEAT);
+    auto snap = [&] { states.push_back(m.state().to_dict().dump()); };
+    auto turn = [&] {
+      const size_t before = m.log().size();
+      const size_t k = turns.size();
+      if (replay) {
+        if (k < replay->size()) {
+          for (const Command& cmd : (*replay)[k]) {
+            EXPECT_TRUE(m.apply(cmd).ok()) << command_name(cmd.kind);
+          }
+        }
+      } else if (m.state().phase == MatchPhase::HERO_SELECT) {
+        const std::vector<std::string> offers = m.seat(0).hero.offers;
+        EXPECT_TRUE(m.apply(Command::choose_hero(0, offers[offers.size() / 2])).ok());
+      } else {
+        me.play_turn();
+      }
+      turns.emplace_back(m.log().begin() + static_cast<std::ptrdiff_t>(before), m.log().end());
+      for (const Command& cmd : turns.back()) EXPECT_EQ(cmd.seat, OfflineRoyale::PLAYER_SEAT);
+      snap();
+    };
+    // The bots have their heroes; the player's seat waits for its pick and nobody buys.
+    EXPECT_EQ(m.state().phase, MatchPhase::HERO_SELECT);
+    EXPECT_TRUE(m.seat(0).hero.hero_id.empty());
+    r.tick();
+    snap();
+    turn();
+    EXPECT_EQ(m.state().phase, MatchPhase::BUY);
+    for (int round = 0; round < 6 && r.is_active(); ++round) {
+      if (m.state().phase == MatchPhase::BUY && !m.seat(0).ended_turn) turn();
+      r.tick();
+      r.ensure_all_buys_complete();
+      snap();
+      if (m.state().phase != MatchPhase::COMBAT || !r.start_combat()) break;
+      LiveFightEnd end = r.focus_fight().valid ? live_fight(r) : LiveFightEnd{};
+      // What the fight on a screen leaves for the seat: its economy and its board.
+      SeatFightResult left;
+      left.gold = m.seat(0).economy.gold;
+      left.tally = m.seat(0).economy.tally;
+      left.replace_board = true;
+      left.survivors = m.seat(0).board;
+      end.player_result = left;
+      r.end_focus_fight(end);
+      snap();
+      for (int i = 0; i < 50 && r.awaiting_round_end(); ++i) {
+        // The early buy: the player's next turn is open while the side fights run.
+        if (m.state().phase == MatchPhase::BUY && !m.seat(0).ended_turn) turn();
+        r.tick();
+        if (r.awaiting_round_end()) r.wait_for_tasks();
+      }
+      snap();
+    }
+    return m.seat(0).hero.hero_id;
+  };
+  Turns turns;
+  std::vector<std::string> states;
+  const std::string hero = play(nullptr, turns, states);
+  ASSERT_GE(turns.size(), 3u);
+  ASSERT_EQ(turns[0].size(), 1u);
+  EXPECT_EQ(turns[0][0].kind, CommandKind::CHOOSE_HERO);
+  EXPECT_EQ(turns[0][0].id, hero);
+  size_t buys = 0;
+  for (const auto& t : turns)
+    for (const Command& cmd : t) buys += cmd.kind == CommandKind::BUY ? 1 : 0;
+  EXPECT_GT(buys, 0u) << "the player's seat never bought";
+
+  Turns again;
+  std::vector<std::string> replayed;
+  EXPECT_EQ(play(&turns, again, replayed), hero);
+  ASSERT_EQ(replayed.size(), states.size());
+  for (size_t i = 0; i < states.size(); ++i) EXPECT_EQ(replayed[i], states[i]) << "step " << i;
+}

@@ -241,7 +241,9 @@ void MatchModel::start_match() {
   }
   for (SeatState& seat : _state.seats) {
     if (!seat.hero.hero_id.empty()) continue;
-    if (_setup.hero_draft) {
+    if (_setup.seats[static_cast<size_t>(seat.index)].picks_hero) {
+      seat.hero.offers = all_heroes;
+    } else if (_setup.hero_draft) {
       for (int k = 0; k < _setup.hero_offers * 4 && static_cast<int>(seat.hero.offers.size()) < _setup.hero_offers; ++k) {
         std::string id = take_hero();
         if (!id.empty() && std::find(seat.hero.offers.begin(), seat.hero.offers.end(), id) == seat.hero.offers.end())

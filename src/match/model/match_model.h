@@ -48,6 +48,10 @@ struct SeatSetup {
   std::string hero_id;  // empty: chosen from offers (draft) or at random
   // A bot difficulty's edge on the income (the duel bot's), kept as income bonus.
   int income_edge = 0;
+  // Without a hero of its own the seat waits for its choose-hero command even
+  // without a draft, and may choose any hero of the match (a hero another seat
+  // holds too): the player who drafts on a screen while the bots start.
+  bool picks_hero = false;
 };
 
 struct MatchSetup {

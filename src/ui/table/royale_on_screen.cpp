@@ -24,6 +24,7 @@
 #include "match/game_manager.h"
 #include "match/game_phase.h"
 #include "match/hero_manager.h"
+#include "match/local_seat.h"
 #include "match/match_config.h"
 #include "match/phase_timer.h"
 #include "match/player_state.h"
@@ -113,6 +114,10 @@ void RoyaleOnScreen::wire_links() {
     return self && self->_royale ? self->_royale->side_fights_status() : std::pair<int, int>{0, 0};
   };
   l.royale_lobby_size = [self] { return self && self->_royale ? self->_royale->lobby_size() : RoyaleConfig::LOBBY_SIZE; };
+  l.royale_model = [self]() -> MatchModel* { return self && self->_royale ? &self->_royale->model() : nullptr; };
+  l.royale_take_opening_events = [self] {
+    return self && self->_royale ? self->_royale->take_player_opening_events() : std::vector<Dict>{};
+  };
 
   // The live fight's seats are the state the driver begins with; its actions
   // are the record's.
@@ -138,6 +143,10 @@ void RoyaleOnScreen::setup_match(const MatchConfig& config) {
   Dict raw = config.to_dict();
   RoyaleConfig rc = RoyaleConfig::from_dict(raw);
   rc.player_faction = config.resolved_player_faction();
+  // The hero drafted on the screen is seat 0's choose-hero command.
+  rc.player_picks_hero = config.opens_with_draft();
+  // The seats play by the rules file the player state read, as the duel's do.
+  if (PlayerState* p = _match.player()) rc.rules = p->match_rules();
   MatchCatalogs catalogs{Content::cards(), Content::heroes(), Content::factions(), _match.driver()->catalog()};
   RoyaleEnv env;
   env.pool = _pool.get();
@@ -369,9 +378,12 @@ void RoyaleOnScreen::on_buy_phase_started() {
     detach_board();
     attach_board();
   }
-  // The roster's own row shows the player as the screen holds them.
-  PlayerState* p = _match.player();
-  _royale->set_player_seat(player_seat_from_board(), p ? p->tavern_tier : 1, p ? p->hero_level : 1);
+  // The roster's own row shows the player as the screen holds them, which is
+  // seat 0 itself when the player plays it on the model.
+  if (!seat_on_model()) {
+    PlayerState* p = _match.player();
+    _royale->set_player_seat(player_seat_from_board(), p ? p->tavern_tier : 1, p ? p->hero_level : 1);
+  }
   // The opponent of the round buys off screen after its think delay.
   _focus_turn_due = _frames.wall_clock().now_seconds() + FOCUS_THINK_SEC;
   show_focus_pair();
@@ -384,6 +396,8 @@ void RoyaleOnScreen::complete_bot_buys() {
   _royale->ensure_all_buys_complete();
   show_focus_pair();
 }
+
+bool RoyaleOnScreen::seat_on_model() const { return _match.match()->local_seat() != nullptr; }
 
 RoyaleSeat RoyaleOnScreen::player_seat_from_board() const {
   std::vector<RoyaleFightSim::SlotCard> cards;
@@ -425,8 +439,10 @@ void RoyaleOnScreen::prepare_combat() {
     return;
   }
   _focus_turn_due = -1.0;
-  PlayerState* p = _match.player();
-  _royale->set_player_seat(player_seat_from_board(), p ? p->tavern_tier : 1, p ? p->hero_level : 1);
+  if (!seat_on_model()) {
+    PlayerState* p = _match.player();
+    _royale->set_player_seat(player_seat_from_board(), p ? p->tavern_tier : 1, p ? p->hero_level : 1);
+  }
   _royale->ensure_all_buys_complete();
   _royale->end_player_turn();
   if (!_royale->start_combat()) return;
@@ -473,6 +489,7 @@ bool RoyaleOnScreen::handle_combat_ended() {
   HeroManager* heroes = _match.heroes();
   end.hero_hp_a = p ? p->current_hp : 0;
   end.hero_hp_b = heroes ? heroes->enemy_hero_health : 0;
+  if (const LocalSeat* seat = _match.match()->local_seat()) end.player_result = seat->fight_result();
   if (focus.valid) {
     // The survivors and experience are the re-simulation's, which is the live fight.
     const FightResult again =

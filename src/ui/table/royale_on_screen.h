@@ -1,8 +1,9 @@
 #pragma once
 // The offline battle royale on the match screen: the program's one owner of
 // the running OfflineRoyale, wired into the match flow's royale links. The
-// player buys on the screen as in a duel; every bot buys on the royale's
-// match model. Each round the player's opponent (or the ghost of a seat) is
+// player plays seat 0 of the royale's match model through the local seat, as
+// in a duel (the draft's pick is its choose-hero command); every bot buys on
+// the same model. Each round the player's opponent (or the ghost of a seat) is
 // shown in the enemy zone, the driver fights the live fight on the pair's
 // seed with the opponent's moves from the bots' policy, and the record keeps
 // the seats the driver began with. The side fights run on worker tasks; the
@@ -77,6 +78,8 @@ class RoyaleOnScreen : public QObject {
   void tick();
   void attach_board();
   void detach_board();
+  // The player plays seat 0 through the local seat's commands.
+  bool seat_on_model() const;
   RoyaleSeat player_seat_from_board() const;
   static RoyaleSeat seat_from_state(const Dict& state, int side);
   void follow_seat_hp();

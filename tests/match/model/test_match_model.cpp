@@ -10,6 +10,7 @@
 #include "combat/buy_board_ops.h"
 #include "combat/combat_state.h"
 #include "data/card_database.h"
+#include "data/hero_database.h"
 
 #include "match/model/match_model.h"
 #include "match_model_support.h"
@@ -489,6 +490,34 @@ TEST(MatchModelDraft, SeatsChooseAmongTheirOwnOffers) {
   ASSERT_TRUE(m.apply(Command::choose_hero(1, b[2])).ok());
   EXPECT_EQ(m.state().phase, MatchPhase::BUY);
   EXPECT_EQ(m.seat(0).hero.hero_id, a[1]);
+}
+
+// The player who drafts on a screen while the bots start: the seat waits for
+// its pick among every hero of the match, one another seat holds included,
+// and the buy phase opens with the pick.
+TEST(MatchModelDraft, ASeatThatPicksItsHeroWaitsAloneAndMayPickAnyHero) {
+  MatchSetup setup = duel(62);
+  setup.seats[0].picks_hero = true;
+  MatchModel m(setup, catalogs(), scripted());
+  ASSERT_EQ(m.state().phase, MatchPhase::HERO_SELECT);
+  EXPECT_TRUE(m.seat(0).hero.hero_id.empty());
+  const std::string bots_hero = m.seat(1).hero.hero_id;
+  ASSERT_FALSE(bots_hero.empty());
+  EXPECT_TRUE(m.seat(1).hero.offers.empty());
+  const std::vector<std::string> offers = m.seat(0).hero.offers;
+  EXPECT_EQ(offers.size(), catalogs().heroes->get_all_hero_data().size());
+  EXPECT_EQ(m.apply(Command::reroll(1)).error, MatchError::WRONG_PHASE);
+  EXPECT_EQ(m.apply(Command::choose_hero(0, "no_such_hero")).error, MatchError::UNKNOWN_HERO);
+  ASSERT_TRUE(m.apply(Command::choose_hero(0, bots_hero)).ok());
+  EXPECT_EQ(m.state().phase, MatchPhase::BUY);
+  EXPECT_EQ(m.seat(0).hero.hero_id, bots_hero);
+  EXPECT_GT(m.seat(0).hero.hp, 0);
+  EXPECT_FALSE(m.seat(0).rows.general.empty());
+  // With a hero of its own the seat does not wait.
+  MatchSetup given = duel(62);
+  given.seats[0].picks_hero = true;
+  given.seats[0].hero_id = bots_hero;
+  EXPECT_EQ(MatchModel(given, catalogs(), scripted()).state().phase, MatchPhase::BUY);
 }
 
 TEST(MatchCommands, RecordsRoundTrip) {
