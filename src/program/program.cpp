@@ -77,7 +77,8 @@ Program::Program(const Options& options) : _patches(options.patches) {
 
   // The art the screens read, found from the window; a screen built before
   // it is mounted gets it handed down.
-  const CardServices card_services{&_assets, &_card_art, &_frames, &_theme};
+  _content_scope.refs = {_content.i18n(), _content.factions(), _content.heroes(), _content.cards()};
+  const CardServices card_services{&_assets, &_card_art, &_frames, &_theme, nullptr, &_content_scope};
   card_services.attach_to(&_window);
   _assets.load_config();
 

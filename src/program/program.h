@@ -15,6 +15,7 @@
 #include "app/audio_bus_layout.h"
 #include "app/audio_manager.h"
 #include "app/clock.h"
+#include "app/content_scope.h"
 #include "app/features.h"
 #include "app/platform_services.h"
 #include "app/profile_manager.h"
@@ -183,6 +184,7 @@ class Program {
   PatchLoader _patches;
   GameVersion _version;
   Services _content;
+  ContentScope _content_scope;  // the catalogues above, found from the window (and outliving it)
   QWidget _window;
   std::unique_ptr<StageView> _stage_view;  // after the stage: it goes first
   FrameClock _frames;

@@ -32,6 +32,7 @@
 
 #include "../app/journal_player.h"
 #include "app/clock.h"
+#include "app/content_scope.h"
 #include "app/display_settings.h"
 #include "ui/settings/feedback_dialog.h"
 #include "data/i18n_manager.h"
@@ -279,6 +280,12 @@ TEST_F(ProgramWiring, TheMatchScreenAndItsCardsShowTheProgramsArt) {
 // themselves on the match's own hub (which the effect player and the combat
 // targeting hear).
 TEST_F(ProgramWiring, TheBoardsCardsUseTheProgramsClockThemeAndMatchHub) {
+  // The window and every match board find the program's own catalogues and texts.
+  const ContentRefs window_content = ContentScope::of(&program->window());
+  EXPECT_EQ(window_content.cards, program->content().cards());
+  EXPECT_EQ(window_content.heroes, program->content().heroes());
+  EXPECT_EQ(window_content.factions, program->content().factions());
+  EXPECT_EQ(window_content.i18n, program->content().i18n());
   std::vector<std::string> ready;
   QObject::connect(program->match().bus(), &EventBus::card_ui_ready,
                    [&ready](const std::string& id, QObject*) { ready.push_back(id); });
@@ -289,6 +296,7 @@ TEST_F(ProgramWiring, TheBoardsCardsUseTheProgramsClockThemeAndMatchHub) {
   for (CardUI* card : offers) {
     EXPECT_EQ(FrameClock::of(card), &program->frames());
     EXPECT_EQ(ThemeManager::of(card), &program->theme());
+    EXPECT_EQ(ContentScope::of(card).cards, program->content().cards());
     EXPECT_NE(std::find(ready.begin(), ready.end(), card->id), ready.end()) << card->id << " was not announced";
   }
 }

@@ -13,10 +13,13 @@
 #include "app/audio_bus_layout.h"
 #include "app/audio_manager.h"
 #include "app/clock.h"
+#include "app/content_scope.h"
 #include "app/display_settings.h"
 #include "app/frame_clock.h"
 #include "app/ui_asset_manager.h"
+#include "core/file_io.h"
 #include "core/paths.h"
+#include "data/card_database.h"
 #include "data/status_catalog.h"
 #include "match/phase_timer.h"
 #include "ui/card/card_art_manager.h"
@@ -215,6 +218,52 @@ TEST_F(TwoServiceSets, CardsAndBoardsReadTheArtOfTheSetThatMadeThem) {
   EXPECT_EQ(fired, 0);
   a->frames.step(3);
   EXPECT_EQ(fired, 1);
+}
+
+// Each window shows the cards of its own catalogue: set b's test catalogue
+// renames one card, and a card in each window that takes a fight snapshot of
+// it reads the record of its own set.
+TEST_F(TwoServiceSets, CardsReadTheCatalogueAttachedToTheirWindow) {
+  CardDatabase cards_a;
+  cards_a.load_database_from_json();
+  const std::vector<CardPtr> all = cards_a.all_cards();
+  ASSERT_FALSE(all.empty());
+  const std::string id = all.front()->id;
+  const FileReadResult packaged = FileIO::read(Paths::content_path(CardDatabase::DEFAULT_CARDS_PATH));
+  ASSERT_TRUE(packaged.ok);
+  Dict records = Dict::parse(packaged.data);
+  ASSERT_TRUE(records.is_array());
+  for (Dict& r : records)
+    if (r.value("id", "") == id) r["card_name"] = "Test Catalogue Card";
+  const std::string path = (dir_b.path() + "/cards.json").toStdString();
+  ASSERT_TRUE(FileIO::write_atomic(path, records.dump()));
+  CardDatabase cards_b;
+  cards_b.load_database_from_json(path);
+  ASSERT_EQ(cards_b.get_card(id)->card_name, "Test Catalogue Card");
+  ASSERT_NE(cards_a.get_card(id)->card_name, "Test Catalogue Card");
+
+  ContentScope content_a(ContentRefs{nullptr, nullptr, nullptr, &cards_a});
+  ContentScope content_b(ContentRefs{nullptr, nullptr, nullptr, &cards_b});
+  content_a.attach_to(&a->window);
+  content_b.attach_to(&b->window);
+  EXPECT_EQ(ContentScope::of(&a->window).cards, &cards_a);
+  EXPECT_EQ(ContentScope::of(&b->window).cards, &cards_b);
+
+  auto* card_a = new CardUI(&a->window);
+  auto* card_b = new CardUI(&b->window);
+  Dict snapshot = Dict::object();
+  snapshot["card_id"] = id;
+  card_a->apply_combat_snapshot(snapshot);
+  card_b->apply_combat_snapshot(snapshot);
+  ASSERT_TRUE(card_a->card_data && card_b->card_data);
+  EXPECT_NE(card_a->card_data->card_name, "Test Catalogue Card");
+  EXPECT_EQ(card_b->card_data->card_name, "Test Catalogue Card");
+
+  // A match board carries the catalogue of the services that made it before it is mounted.
+  CardServices services_b = b->card_services();
+  services_b.content = &content_b;
+  GameBoard board_b({}, services_b);
+  EXPECT_EQ(ContentScope::of(&board_b).cards, &cards_b);
 }
 
 TEST_F(TwoServiceSets, HitFeedbackShakesOnlyItsOwnWindow) {

@@ -11,6 +11,7 @@
 #include "data/ability_text.h"
 #include "data/card_data.h"
 #include "data/card_database.h"
+#include "app/content_scope.h"
 #include "data/content.h"
 #include "data/faction_database.h"
 #include "data/i18n_manager.h"
@@ -141,7 +142,7 @@ Dict CardPreviewContent::card_ui_to_dictionary(const CardUI& w) {
   Dict d = card_to_dictionary(*w.card_data, w.attack, w.health);
   // The widget's record carries the unit's current maximum health.
   d["max_health"] = std::max(w.card_data->max_health, w.card_data->base_health);
-  if (const CardDatabase* db = Content::cards()) {
+  if (const CardDatabase* db = ContentScope::of(&w).cards) {
     if (CardPtr printed = db->get_card(w.card_data->id)) d["tags"] = printed->tags;
   }
   d["live_tags"] = w.tags;

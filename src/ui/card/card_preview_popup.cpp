@@ -20,6 +20,7 @@
 #include "app/frame_clock.h"
 #include "core/text.h"
 #include "data/card_database.h"
+#include "app/content_scope.h"
 #include "data/content.h"
 #include "data/faction_database.h"
 #include "app/ui_settings.h"
@@ -272,7 +273,7 @@ void CardPreviewPopup::fill(const Dict& record) {
   _faction_name->setText(left.faction_name.toHtmlEscaped());
   if (!left.faction_id.empty()) {
     QColor c = QColor(200, 200, 200);
-    if (const FactionDatabase* db = Content::factions()) {
+    if (const FactionDatabase* db = ContentScope::of(this).factions) {
       const Dict f = db->get_faction(left.faction_id);
       if (f.contains("color") && f["color"].is_string()) c = QColor(QString::fromStdString(f["color"].get<std::string>()));
     }
@@ -284,7 +285,7 @@ void CardPreviewPopup::fill(const Dict& record) {
   const std::string id = text::trim(dict_str(record, "id", ""));
   delete _sigils;
   _sigils = nullptr;
-  const QString elements = ElementalSigils::names_text(id);
+  const QString elements = ElementalSigils::names_text(id, ContentScope::of(this).i18n);
   _elements_box->setVisible(!elements.isEmpty());
   if (!elements.isEmpty()) {
     _sigils = ElementalSigils::make_row(id, true, _elements_box);
@@ -513,7 +514,7 @@ void CardPreviewPopup::on_language_changed() {
   if (!_panel) return;
   _section_title->setText(card_t("ui.card_preview.abilities", "Abilities").toHtmlEscaped());
   if (!shown() || _card_id.empty()) return;
-  const CardDatabase* db = Content::cards();
+  const CardDatabase* db = ContentScope::of(this).cards;
   CardPtr card = db ? db->get_card(_card_id) : nullptr;
   if (!card) return;
   // A plain show of the catalogue card; the sticky mode is kept.

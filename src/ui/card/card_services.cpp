@@ -1,5 +1,6 @@
 #include "ui/card/card_services.h"
 
+#include "app/content_scope.h"
 #include "app/frame_clock.h"
 #include "app/service_scope.h"
 #include "app/ui_asset_manager.h"
@@ -17,11 +18,12 @@ void CardServices::attach_to(QObject* root) const {
   if (frames) frames->attach_to(root);
   if (theme) theme->attach_to(root);
   if (bus) ServiceScope::attach(root, BUS_PROPERTY, bus);
+  if (content) content->attach_to(root);
 }
 
 CardServices CardServices::of(const QObject* object) {
   return {UIAssetManager::of(object), ArtManager::of(object), FrameClock::of(object), ThemeManager::of(object),
-          bus_of(object)};
+          bus_of(object), ContentScope::find(object)};
 }
 
 EventBus* CardServices::bus_of(const QObject* object) { return ServiceScope::find_as<EventBus>(object, BUS_PROPERTY); }

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class ArtManager;
+class ContentScope;
 class EventBus;
 class FrameClock;
 class ThemeManager;
@@ -22,6 +23,7 @@ struct CardServices {
   // The hub a match screen's cards announce themselves, their clicks and
   // spawned units on (the match board's own).
   EventBus* bus = nullptr;
+  ContentScope* content = nullptr;  // the catalogues and texts its cards read
 
   // Makes these the services found from root and everything under it.
   void attach_to(QObject* root) const;

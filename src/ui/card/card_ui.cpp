@@ -10,6 +10,7 @@
 #include "app/ui_settings.h"
 #include "combat/combat_unit.h"
 #include "data/card_database.h"
+#include "app/content_scope.h"
 #include "data/content.h"
 #include "data/i18n_manager.h"
 #include "match/event_bus.h"
@@ -62,7 +63,7 @@ CardUI::~CardUI() {
   if (_shield_mark) delete _shield_mark.data();
   if (_hover_lift) delete _hover_lift.data();
   if (_in_tree) _exit_tree();
-  I18nManager* i18n = Content::i18n();
+  I18nManager* i18n = ContentScope::of(this).i18n;
   if (_language_conn && i18n && i18n == _language_source) i18n->language_changed.disconnect(_language_conn);
 }
 
@@ -123,8 +124,8 @@ void CardUI::apply_combat_snapshot(const Dict& snapshot) {
   std::string snap_card = snapshot.contains("card_id") && snapshot["card_id"].is_string()
                               ? snapshot["card_id"].get<std::string>()
                               : "";
-  if (!snap_card.empty() && (!card_data || card_data->id != snap_card) && Content::cards()) {
-    if (CardPtr fresh = Content::cards()->get_card(snap_card)) setup(fresh);
+  if (!snap_card.empty() && (!card_data || card_data->id != snap_card) && ContentScope::of(this).cards) {
+    if (CardPtr fresh = ContentScope::of(this).cards->get_card(snap_card)) setup(fresh);
   }
   attack = int_or(snapshot, "attack", attack);
   health = int_or(snapshot, "health", health);
@@ -449,7 +450,7 @@ void CardUI::_enter_tree() {
       _hover_timer = new FrameTimer(HOVER_TOOLTIP_SEC, this);
       connect(_hover_timer, &FrameTimer::timeout, this, &CardUI::_on_hover_timeout);
     }
-    if (const I18nManager* i18n = Content::i18n()) {
+    if (const I18nManager* i18n = ContentScope::of(this).i18n) {
       // The model's signal has no owner; the widget checks it still exists.
       QPointer<CardUI> self(this);
       _language_source = i18n;

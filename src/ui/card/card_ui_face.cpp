@@ -13,7 +13,7 @@
 #include "app/ui_settings.h"
 #include "combat/combat_unit.h"
 #include "core/paths.h"
-#include "data/content.h"
+#include "app/content_scope.h"
 #include "data/elemental_fusion.h"
 #include "data/faction_database.h"
 #include "ui/card/ability_icon_bar.h"
@@ -469,7 +469,7 @@ QColor CardUI::_faction_color() const {
   if (!card_data) return QColor(0, 0, 0, 0);
   std::string fid = FactionDatabase::resolve_global(card_data->faction);
   if (fid.empty() || fid == FactionDatabase::NEUTRAL_ID) return QColor(0, 0, 0, 0);
-  if (const FactionDatabase* db = Content::factions()) {
+  if (const FactionDatabase* db = ContentScope::of(this).factions) {
     Dict f = db->get_faction(fid);
     if (f.is_object() && f.contains("color") && f["color"].is_string()) {
       QColor c(QString::fromStdString(f["color"].get<std::string>()));

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "app/content_scope.h"
 #include "app/ui_asset_manager.h"
 #include "data/elemental_fusion.h"
 #include "ui/card/card_text.h"
@@ -35,7 +36,7 @@ class SigilChip : public QWidget {
  public:
   SigilChip(const std::string& element, bool detailed, QWidget* parent) : QWidget(parent), _element(element) {
     setObjectName(QString::fromStdString("Element_" + element));
-    setToolTip(ElementalSigils::element_name(element));
+    setToolTip(ElementalSigils::element_name(element, ContentScope::of(parent).i18n));
     setAttribute(Qt::WA_TransparentForMouseEvents, !detailed);
     std::string key = "element_" + element;
     UIAssetManager* assets = UIAssetManager::of(parent);
@@ -92,16 +93,15 @@ QString ElementalSigils::glyph_of(const std::string& element) {
   return r ? QString::fromUtf8(r->glyph) : QString("?");
 }
 
-QString ElementalSigils::element_name(const std::string& element) {
+QString ElementalSigils::element_name(const std::string& element, const I18nManager* i18n) {
   std::string card = base_card(element);
-  const I18nManager* i18n = Content::i18n();
   if (card.empty() || !i18n) return "";
   return QString::fromStdString(i18n->text("card." + card + ".name"));
 }
 
-QString ElementalSigils::names_text(const std::string& card_id) {
+QString ElementalSigils::names_text(const std::string& card_id, const I18nManager* i18n) {
   QStringList names;
-  for (const auto& e : ElementalFusion::elements_of(card_id)) names << element_name(e);
+  for (const auto& e : ElementalFusion::elements_of(card_id)) names << element_name(e, i18n);
   return names.join(" · ");
 }
 

@@ -8,15 +8,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "data/content.h"
+#include "app/content_scope.h"
 #include "data/i18n_manager.h"
 #include "ui/menu/modal_card.h"
 #include "ui/theme/themed_style.h"
 
 namespace {
 
-QString text(const char* key, const char* fallback) {
-  const I18nManager* i18n = Content::i18n();
+QString text(const QObject* from, const char* key, const char* fallback) {
+  const I18nManager* i18n = ContentScope::of(from).i18n;
   return QString::fromStdString(i18n ? i18n->t(key, Dict::object(), fallback) : fallback);
 }
 
@@ -32,23 +32,23 @@ ResumeOfferDialog::ResumeOfferDialog(QWidget* parent) : QWidget(parent) {
   QWidget* page = modal.page;
   QVBoxLayout* box = modal.box;
   box->setSpacing(14);
-  auto* title = new QLabel(text("ui.online.resume_title", "Match interrupted"), page);
+  auto* title = new QLabel(text(this, "ui.online.resume_title", "Match interrupted"), page);
   title->setObjectName("Title");
   title->setProperty(ThemedStyle::VARIATION_PROPERTY, "DisplayTitle");
   title->setAlignment(Qt::AlignHCenter);
   title->setWordWrap(true);
   box->addWidget(title);
-  auto* body = new QLabel(text("ui.online.resume_text", "Your online match was interrupted. Rejoin it?"), page);
+  auto* body = new QLabel(text(this, "ui.online.resume_text", "Your online match was interrupted. Rejoin it?"), page);
   body->setObjectName("Text");
   body->setAlignment(Qt::AlignHCenter);
   body->setWordWrap(true);
   box->addWidget(body);
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
-  _cancel = new QPushButton(text("ui.lobby.cancel", "Cancel"), page);
+  _cancel = new QPushButton(text(this, "ui.lobby.cancel", "Cancel"), page);
   _cancel->setObjectName("ResumeCancelButton");
   _cancel->setProperty(ThemedStyle::VARIATION_PROPERTY, "GhostButton");
-  _ok = new QPushButton(text("ui.online.resume_ok", "Rejoin"), page);
+  _ok = new QPushButton(text(this, "ui.online.resume_ok", "Rejoin"), page);
   _ok->setObjectName("ResumeOkButton");
   _ok->setProperty(ThemedStyle::VARIATION_PROPERTY, "PrimaryButton");
   row->addWidget(_cancel, 1);

@@ -14,7 +14,7 @@
 
 #include "app/frame_clock.h"
 #include "data/card_database.h"
-#include "data/content.h"
+#include "app/content_scope.h"
 #include "data/i18n_manager.h"
 #include "match/match_stats.h"
 #include "ui/card/card_text.h"
@@ -47,8 +47,9 @@ const QColor COLD = QColor::fromRgbF(0.72f, 0.78f, 0.86f);
 
 QString upper(const QString& s) { return s.toUpper(); }
 
-QString plural(const std::string& key, int64_t n, const std::string& fallback, const Dict& params = Dict::object()) {
-  const I18nManager* i18n = Content::i18n();
+QString plural(const std::string& key, int64_t n, const std::string& fallback, const QObject* from,
+               const Dict& params = Dict::object()) {
+  const I18nManager* i18n = ContentScope::of(from).i18n;
   if (i18n && i18n->has_key(key)) return QString::fromStdString(i18n->plural(key, n, params));
   Dict with_n = params.is_object() ? params : Dict::object();
   with_n["n"] = n;
@@ -294,11 +295,11 @@ void GameOverScreen::fill_place() {
 
 void GameOverScreen::fill_match_line(int seats) {
   QStringList parts;
-  if (seats > 2) parts << plural("ui.result.of_heroes", seats, "of {n} heroes");
+  if (seats > 2) parts << plural("ui.result.of_heroes", seats, "of {n} heroes", this);
   if (MatchStats* stats = links.stats ? links.stats() : nullptr) {
     const int rounds = std::max(stats->rounds, links.match_round ? links.match_round() : 0);
-    if (rounds > 0) parts << plural("ui.result.rounds", rounds, "{n} rounds");
-    parts << plural("ui.result.minutes", stats->minutes(), "{n} min");
+    if (rounds > 0) parts << plural("ui.result.rounds", rounds, "{n} rounds", this);
+    parts << plural("ui.result.minutes", stats->minutes(), "{n} min", this);
   }
   _match_line->setText(parts.join(" · "));
   _match_line->setVisible(!parts.isEmpty());
@@ -343,7 +344,7 @@ void GameOverScreen::fill_rating() {
 }
 
 CardUI* GameOverScreen::preview_card(const Dict& record, QWidget* parent) {
-  const CardDatabase* db = Content::cards();
+  const CardDatabase* db = ContentScope::of(parent).cards;
   CardPtr card = db ? db->get_card(dict_str(record, "card_id", dict_str(record, "id", ""))) : nullptr;
   if (!card) return nullptr;
   auto* widget = new CardUI(parent);
@@ -388,7 +389,7 @@ void GameOverScreen::fill_best(MatchStats* stats) {
     const MatchStats::CardTally& t = stats->by_card.at(best);
     QStringList parts;
     parts << card_t("ui.result.damage_n", Dict{{"n", t.damage}}, "{n} damage");
-    if (t.kills > 0) parts << plural("ui.result.kills", t.kills, "{n} kills");
+    if (t.kills > 0) parts << plural("ui.result.kills", t.kills, "{n} kills", this);
     _best_line->setText(parts.join(" · "));
   }
 }

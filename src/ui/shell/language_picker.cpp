@@ -1,5 +1,5 @@
 // Model headers first: their Signal has a member named like Qt's Q_EMIT macro.
-#include "data/content.h"
+#include "app/content_scope.h"
 #include "data/i18n_manager.h"
 // (the Qt side)
 #include "ui/shell/language_picker.h"
@@ -7,7 +7,7 @@
 #include <QPointer>
 
 LanguagePicker::LanguagePicker(QWidget* parent, I18nManager* i18n)
-    : QComboBox(parent), _i18n(i18n ? i18n : Content::i18n()) {
+    : QComboBox(parent), _i18n(i18n ? i18n : ContentScope::of(parent).i18n) {
   setObjectName("LanguagePicker");
   connect(this, QOverload<int>::of(&QComboBox::activated), this, &LanguagePicker::on_pick);
   if (_i18n) {

@@ -1,5 +1,5 @@
 // Model headers first: their Signal has a member named like Qt's Q_EMIT macro.
-#include "data/content.h"
+#include "app/content_scope.h"
 #include "data/i18n_manager.h"
 // (the Qt side)
 #include "ui/shell/notification_manager.h"
@@ -20,8 +20,8 @@
 
 namespace {
 
-QString localised(const char* key) {
-  I18nManager* i18n = Content::i18n();
+QString localised(const QObject* from, const char* key) {
+  I18nManager* i18n = ContentScope::of(from).i18n;
   return QString::fromStdString(i18n ? i18n->t(key) : std::string(key));
 }
 }  // namespace
@@ -244,13 +244,13 @@ void NotificationManager::on_phase_changed(const QString& phase) {
   if (!key) return;
   dismiss_phase_banner();
   if (phase_banner_blocked && phase_banner_blocked()) return;
-  _phase_toast = show_toast(localised(key), PHASE_ALERT_DURATION, UITokens::GOLD, false);
+  _phase_toast = show_toast(localised(this, key), PHASE_ALERT_DURATION, UITokens::GOLD, false);
   if (_phase_toast) _phase_toast->under_popups = true;
 }
 
 void NotificationManager::on_combat_turn_changed(bool is_player_turn, double) {
   if (!match_active || !match_active() || !is_player_turn) return;
   if (_turn_toast) dismiss(_turn_toast);
-  _turn_toast = show_toast(localised("ui.board.your_turn"), YOUR_TURN_DURATION, UITokens::SUCCESS, false);
+  _turn_toast = show_toast(localised(this, "ui.board.your_turn"), YOUR_TURN_DURATION, UITokens::SUCCESS, false);
   if (_turn_toast) _turn_toast->under_popups = true;
 }

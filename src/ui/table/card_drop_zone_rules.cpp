@@ -9,7 +9,7 @@
 #include "combat/combat_engine.h"
 #include "core/log.h"
 #include "data/card_database.h"
-#include "data/content.h"
+#include "app/content_scope.h"
 #include "data/elemental_fusion.h"
 #include "ui/card/card_text.h"
 #include "ui/card/card_ui.h"
@@ -248,7 +248,7 @@ bool CardDropZone::_try_elemental_fusion(CardUI* dragged, CardUI* existing, Drop
   if (_type != PLAYER_BOARD || !dragged->card_data || !existing->card_data) return false;
   std::string result_id = ElementalFusion::result_id_for_cards(dragged->card_data->id, existing->card_data->id);
   if (result_id.empty()) return false;
-  CardDatabase* cards = Content::cards();
+  CardDatabase* cards = ContentScope::of(this).cards;
   CardPtr result = cards ? cards->get_card(result_id) : nullptr;
   if (!result) {
     Log::warning("ElementalFusion: missing result card '" + result_id + "'.");

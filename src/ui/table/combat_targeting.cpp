@@ -10,7 +10,7 @@
 #include "combat/combat_engine.h"
 #include "combat/combat_rules.h"
 #include "core/text.h"
-#include "data/content.h"
+#include "app/content_scope.h"
 #include "data/i18n_manager.h"
 #include "match/combat_controller.h"
 #include "match/event_bus.h"
@@ -547,7 +547,7 @@ void CombatTargeting::_warn_rejection(const std::string& code) {
     if (links.play_sound) links.play_sound(DENY_SOUND);
   }
   const std::string key = "ui.combat.reject." + code;
-  const I18nManager* i18n = Content::i18n();
+  const I18nManager* i18n = ContentScope::of(_board).i18n;
   if (!i18n || !i18n->has_key(key)) return;
   QString text = QString::fromStdString(i18n->t(key, Dict{{"code", code}}));
   show_toast(text, WARNING_SEC);

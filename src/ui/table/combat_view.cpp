@@ -12,7 +12,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "data/card_database.h"
-#include "data/content.h"
+#include "app/content_scope.h"
 #include "data/faction_database.h"
 #include "data/hero_database.h"
 #include "match/combat_controller.h"
@@ -203,7 +203,7 @@ std::vector<BoardCard> CombatView::cards(Zone zone) const {
 }
 
 CardUI* CombatView::new_card_for(const std::string& card_id, const UnitSnapshot& unit, bool placeholder) {
-  CardPtr record = Content::cards() ? Content::cards()->get_card(card_id) : nullptr;
+  CardPtr record = ContentScope::of(this).cards ? ContentScope::of(this).cards->get_card(card_id) : nullptr;
   if (!record && !placeholder) return nullptr;
   auto* card = new CardUI();
   card->adopt_services_of(this);
@@ -814,7 +814,7 @@ void CombatView::present_summon(const Dict& event) {
   CardDropZone* zone = zone_for(dict_int(event, "side", -1));
   const std::string card_id = dict_str(event, "card_id");
   const Dict& unit = dict::get(event, "unit");
-  if (!zone || !Content::cards() || !Content::cards()->get_card(card_id)) return;
+  if (!zone || !ContentScope::of(this).cards || !ContentScope::of(this).cards->get_card(card_id)) return;
   const int slot = dict_int(event, "slot", -1);
   CardUI* card = new_card_for(card_id, unit, false);
   if (!zone->place_card_quietly(card, slot) || slot < 0) {

@@ -7,7 +7,7 @@
 
 #include "app/frame_clock.h"
 #include "core/log.h"
-#include "data/content.h"
+#include "app/content_scope.h"
 #include "data/hero_database.h"
 #include "match/event_bus.h"
 #include "match/match_stats.h"  // game_manager.h holds a QPointer to it
@@ -115,7 +115,7 @@ void GameBoard::_on_skill_tree_pressed() {
   }
   HeroManager* hm = _services.heroes.data();
   if (!hm || !hm->player_hero) return;
-  const HeroDatabase* db = Content::heroes();
+  const HeroDatabase* db = ContentScope::of(this).heroes;
   Dict record = db ? db->get_hero(hm->player_hero->id) : Dict::object();
   if (record.empty()) {
     Log::warning("GameBoard: no HeroDatabase entry for '" + hm->player_hero->id + "'.");
@@ -135,7 +135,7 @@ bool GameBoard::_offer_skill_pick() {
   if (tree->isVisible() || tree->unlock_guard || _skill_pick_dismissed_at == _buy_phase_index) return false;
   HeroManager* hm = _services.heroes.data();
   if (!hm || !hm->player_hero || pick->isVisible()) return false;
-  const HeroDatabase* db = Content::heroes();
+  const HeroDatabase* db = ContentScope::of(this).heroes;
   return pick->open_for(db ? db->get_hero(hm->player_hero->id) : Dict::object());
 }
 
@@ -153,7 +153,7 @@ void GameBoard::_on_hero_selected(bool is_player, const std::string& hero_id) {
   HeroManager* hm = _services.heroes.data();
   SkillTreeUI* tree = tree_of(skill_tree_ui);
   if (!tree || !hm || !hm->player_hero || hm->player_hero->id != hero_id) return;
-  const HeroDatabase* db = Content::heroes();
+  const HeroDatabase* db = ContentScope::of(this).heroes;
   tree->build_tree(db ? db->get_hero(hero_id) : Dict::object());
 }
 

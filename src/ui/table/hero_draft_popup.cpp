@@ -19,7 +19,7 @@
 #include "core/log.h"
 #include "core/random_source.h"
 #include "core/text.h"
-#include "data/content.h"
+#include "app/content_scope.h"
 #include "data/faction_database.h"
 #include "data/hero_database.h"
 #include "data/i18n_manager.h"
@@ -181,9 +181,9 @@ int five_cards_width() {
          (HeroDraftPopup::GRID_COLUMNS - 1) * HeroDraftPopup::GRID_GAP + HeroDraftPopup::DRAFT_SIDE_PAD;
 }
 
-QImage portrait_of(const HeroData& hero) {
+QImage portrait_of(const QObject* from, const HeroData& hero) {
   std::string path;
-  if (const HeroDatabase* db = Content::heroes()) path = db->portrait_path(hero.id);
+  if (const HeroDatabase* db = ContentScope::of(from).heroes) path = db->portrait_path(hero.id);
   path = text::trim(path);
   if (path.empty()) path = std::string(HeroDatabase::PORTRAIT_DIR) + hero.id + ".png";
   if (auto tex = AssetLoader::load_texture(path)) return *tex;
@@ -305,7 +305,7 @@ HeroDraftPopup::HeroDraftPopup(MatchScreenServices services, QWidget* parent)
   setAttribute(Qt::WA_StyledBackground, false);
   hide();
   if (parent) parent->installEventFilter(this);
-  _i18n = Content::i18n();
+  _i18n = ContentScope::of(this).i18n;
   if (_i18n) {
     QPointer<HeroDraftPopup> self(this);
     _language_conn = _i18n->language_changed.connect([self](const std::string&) {
@@ -315,7 +315,7 @@ HeroDraftPopup::HeroDraftPopup(MatchScreenServices services, QWidget* parent)
 }
 
 HeroDraftPopup::~HeroDraftPopup() {
-  if (_i18n && Content::i18n() == _i18n) _i18n->language_changed.disconnect(_language_conn);
+  if (_i18n && ContentScope::of(this).i18n == _i18n) _i18n->language_changed.disconnect(_language_conn);
   // The cards' widgets are our children and go with us; their records are ours to free.
   for (Card* c : _cards) delete c;
   _cards.clear();
@@ -457,7 +457,7 @@ void HeroDraftPopup::_refresh_faction_line() {
   const std::string faction = ps ? text::trim(ps->faction) : std::string();
   _faction_line->setVisible(!faction.empty());
   if (faction.empty()) return;
-  const FactionDatabase* db = Content::factions();
+  const FactionDatabase* db = ContentScope::of(this).factions;
   const std::string id = FactionDatabase::resolve_global(faction);
   const std::string name = db ? db->get_display_name(faction) : faction;
   _faction_label->setText(t("ui.hero_draft.your_faction", Dict{{"faction", name}}));
@@ -510,7 +510,7 @@ void HeroDraftPopup::setup_draft(const MatchConfig& match_config) {
   if (_wait) _wait->deleteLater();
   _free_cards();
   _refresh_faction_line();
-  std::vector<HeroData> heroes = collect_heroes(Content::heroes());
+  std::vector<HeroData> heroes = collect_heroes(ContentScope::of(this).heroes);
   if (heroes.empty()) {
     Log::warning(EMPTY_POOL_WARNING);
     hide_draft();
@@ -567,7 +567,7 @@ void HeroDraftPopup::_make_cards(bool animate) {
   _fit = fit_for(_view_width(), int(_heroes.size()));
   auto* grid = static_cast<QGridLayout*>(_grid_holder->layout());
   const QSize cs = _fit.card;
-  const HeroDatabase* db = Content::heroes();
+  const HeroDatabase* db = ContentScope::of(this).heroes;
   int index = 0;
   for (const HeroData& hero : _heroes) {
     if (hero.id.empty()) continue;
@@ -641,7 +641,7 @@ void HeroDraftPopup::_make_cards(bool animate) {
                        card->button->sizeHint().height() + 4 * col->spacing() + m.top() + m.bottom();
     const int side = std::max(64, std::min(cs.width() - 20, cs.height() - others));
     card->portrait->setFixedSize(side, side);
-    card->portrait->setPixmap(card_portrait(portrait_of(hero), side));
+    card->portrait->setPixmap(card_portrait(portrait_of(this, hero), side));
 
     card->tint = new TintOverlay(card->panel, TAKEN_MODULATE);
     card->panel->installEventFilter(this);
@@ -767,7 +767,7 @@ void HeroDraftPopup::_after(double seconds, std::function<void()> then) {
 }
 
 void HeroDraftPopup::_bot_pick() {
-  const HeroDatabase* db = Content::heroes();
+  const HeroDatabase* db = ContentScope::of(this).heroes;
   GameManager* gm = _services.match.data();
   if (!db || !gm) return;
   std::vector<Dict> pool;

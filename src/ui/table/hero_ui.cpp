@@ -8,7 +8,7 @@
 
 #include "app/ui_asset_manager.h"
 #include "core/dict.h"
-#include "data/content.h"
+#include "app/content_scope.h"
 #include "data/hero_database.h"
 #include "match/event_bus.h"
 #include "ui/card/card_ui.h"
@@ -124,10 +124,10 @@ void HeroUI::set_health_text(const QString& text) {
   _layout_parts();
 }
 
-std::string HeroUI::portrait_path_for(const HeroData& hero) {
+std::string HeroUI::portrait_path_for(const HeroData& hero, const HeroDatabase* heroes) {
   if (!hero.portrait_override.empty()) return hero.portrait_override;
   std::string path;
-  if (const HeroDatabase* db = Content::heroes(); db && !hero.id.empty())
+  if (const HeroDatabase* db = heroes; db && !hero.id.empty())
     path = QString::fromStdString(dict_str(db->get_hero(hero.id), "portrait_path", "")).trimmed().toStdString();
   if (path.empty() && !hero.id.empty()) path = std::string(HERO_PORTRAIT_DIR) + hero.id + ".png";
   return path;
@@ -144,7 +144,7 @@ void HeroUI::setup(const HeroData* hero) {
   set_health_text(QString::number(hero->max_health));
   _ring->set_hp(hero->max_health, hero->max_health);
   // Packaged, "user://" (art made in the editor) or absolute paths, as the hero draft reads them.
-  QImage picture = UIAssetManager::load_image_from_path(portrait_path_for(*hero));
+  QImage picture = UIAssetManager::load_image_from_path(portrait_path_for(*hero, ContentScope::of(this).heroes));
   if (!picture.isNull()) picture = portrait_crop(picture);
   else picture = QImage();  // the ring draws the dark disc
   _ring->set_texture(picture);

@@ -12,6 +12,7 @@
 #include "data/hero_data.h"
 #include "ui/table/match_screen_services.h"
 
+class HeroDatabase;
 class PortraitRing;
 class QLabel;
 
@@ -52,7 +53,7 @@ class HeroUI : public QWidget {
   // The portrait square within the widget.
   QRect square() const;
   // The portrait's path for a hero (record, default path, story override).
-  static std::string portrait_path_for(const HeroData& hero);
+  static std::string portrait_path_for(const HeroData& hero, const HeroDatabase* heroes);
 
  protected:
   MatchScreenServices _services;

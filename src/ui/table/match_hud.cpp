@@ -16,7 +16,7 @@
 
 #include "app/frame_clock.h"
 #include "app/ui_asset_manager.h"
-#include "data/content.h"
+#include "app/content_scope.h"
 #include "data/hero_data.h"
 #include "data/i18n_manager.h"
 #include "match/event_bus.h"
@@ -198,7 +198,8 @@ MatchHUD::MatchHUD(GameBoard* board) : QWidget(board), _board(board) {
     connect(ps, &PlayerState::level_up, this, [this] { refresh_xp_now(); });
   }
   _slots->connect_player_state();
-  if (I18nManager* i18n = const_cast<I18nManager*>(Content::i18n())) {
+  if (I18nManager* i18n = ContentScope::of(this).i18n) {
+    _language_texts = i18n;
     QPointer<MatchHUD> self(this);
     _language_slot = i18n->language_changed.connect([self](const std::string&) {
       if (self) self->retranslate();
@@ -213,7 +214,9 @@ MatchHUD::MatchHUD(GameBoard* board) : QWidget(board), _board(board) {
 }
 
 MatchHUD::~MatchHUD() {
-  if (I18nManager* i18n = const_cast<I18nManager*>(Content::i18n())) i18n->language_changed.disconnect(_language_slot);
+  // Only while the texts it connected to are still the ones its tree reads (the slot itself holds a weak pointer).
+  if (_language_texts && ContentScope::of(this).i18n == _language_texts)
+    _language_texts->language_changed.disconnect(_language_slot);
 }
 
 void MatchHUD::build() {

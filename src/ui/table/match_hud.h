@@ -22,6 +22,7 @@ class GameBoard;
 class GameManager;
 class HeroManager;
 class HeroSkillSlots;
+class I18nManager;
 class QKeyEvent;
 class PlayerState;
 class QPushButton;
@@ -257,4 +258,5 @@ class MatchHUD : public QWidget {
   QMetaObject::Connection _tick;
   QMetaObject::Connection _skin_connection;  // to the window's display settings
   size_t _language_slot = 0;
+  I18nManager* _language_texts = nullptr;  // whose language change _language_slot follows
 };

@@ -14,7 +14,7 @@
 #include "app/clock.h"
 #include "app/frame_clock.h"
 #include "core/dict.h"
-#include "data/content.h"
+#include "app/content_scope.h"
 #include "data/hero_data.h"
 #include "data/i18n_manager.h"
 #include "match/combat_controller.h"
@@ -132,7 +132,8 @@ MatchOverlays::MatchOverlays(GameBoard* board) : QObject(board), _board(board) {
     connect(bus, &EventBus::phase_changed, this, [this] { _refresh_round_banner(); });
     connect(bus, &EventBus::hero_selected, this, [this] { _refresh_round_banner(); });
   }
-  if (I18nManager* i18n = const_cast<I18nManager*>(Content::i18n())) {
+  if (I18nManager* i18n = ContentScope::of(_board).i18n) {
+    _language_texts = i18n;
     QPointer<MatchOverlays> self(this);
     _language_slot = i18n->language_changed.connect([self](const std::string&) {
       if (self) self->retranslate();
@@ -154,7 +155,9 @@ MatchOverlays::MatchOverlays(GameBoard* board) : QObject(board), _board(board) {
 MatchOverlays::~MatchOverlays() {
   release_held_clocks();
   if (_game_paused) default_game_pause(false);
-  if (I18nManager* i18n = const_cast<I18nManager*>(Content::i18n())) i18n->language_changed.disconnect(_language_slot);
+  // Only while the texts it connected to are still the ones its tree reads (the slot itself holds a weak pointer).
+  if (_language_texts && ContentScope::of(this).i18n == _language_texts)
+    _language_texts->language_changed.disconnect(_language_slot);
 }
 
 // ---------------------------------------------------------------- helpers
@@ -408,7 +411,7 @@ void MatchOverlays::on_pause_refused(const std::string& reason) {
   // The reasons belong to the server; one without a text of its own gets the
   // generic refusal in the player's language, never a raw key.
   const std::string key = "ui.pause.refused." + reason;
-  const I18nManager* i18n = Content::i18n();
+  const I18nManager* i18n = ContentScope::of(_board).i18n;
   const bool known = !reason.empty() && i18n && i18n->has_key(key);
   warning(known ? card_t(key, "The pause was refused") : card_t("ui.pause.refused", "The pause was refused"), WARNING_SEC);
 }

@@ -18,6 +18,7 @@ class EventBus;
 class GameBoard;
 class GameManager;
 class HeroManager;
+class I18nManager;
 class InMatchMenu;
 class QLabel;
 class QPushButton;
@@ -150,4 +151,5 @@ class MatchOverlays : public QObject {
   double _last_refresh = -1e9;
   QMetaObject::Connection _tick;
   size_t _language_slot = 0;
+  I18nManager* _language_texts = nullptr;  // whose language change _language_slot follows
 };

@@ -7,7 +7,7 @@
 #include "app/frame_clock.h"
 #include "combat/combat_effects.h"
 #include "data/card_database.h"
-#include "data/content.h"
+#include "app/content_scope.h"
 #include "match/event_bus.h"
 #include "match/game_manager.h"
 #include "match/match_stats.h"  // game_manager.h holds a QPointer to it
@@ -173,8 +173,9 @@ void MatchWiring::fill_view_links(CombatViewLinks& links, VFXManager* vfx, Audio
   };
 
   QPointer<AudioManager> sound(audio);
-  links.play_card_sound = [sound](const std::string& card_id, const std::string& kind) {
-    CardDatabase* db = Content::cards();
+  links.play_card_sound = [sound, cards = ContentScope::of(board).cards](const std::string& card_id,
+                                                                          const std::string& kind) {
+    CardDatabase* db = cards;
     if (sound && db) sound->play_card_sound(db->get_card(card_id), kind);
   };
   links.play_path = [sound](const std::string& path) {

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "core/paths.h"
-#include "data/content.h"
+#include "app/content_scope.h"
 #include "data/i18n_manager.h"
 #include "royale/royale_names.h"
 #include "royale/royale_standings_source.h"
@@ -179,7 +179,7 @@ OpponentRosterBar::OpponentRosterBar(QWidget* parent) : QWidget(parent) {
   _separator->hide();
   column->addWidget(_separator);
   _feed = new RailFeed(this);
-  _feed->set_i18n(Content::i18n());
+  _feed->set_i18n(ContentScope::of(this).i18n);
   column->addWidget(_feed);
   hide();
 }
@@ -203,7 +203,7 @@ void OpponentRosterBar::set_sources(Sources sources) {
 }
 
 QString OpponentRosterBar::tr(const std::string& key, const Dict& params, const std::string& fallback) const {
-  const I18nManager* i18n = Content::i18n();
+  const I18nManager* i18n = ContentScope::of(this).i18n;
   return QString::fromStdString(i18n ? i18n->t(key, params, fallback) : I18nManager::format(fallback, params));
 }
 
@@ -285,12 +285,12 @@ QString OpponentRosterBar::display_name(const Dict& row, bool with_ghost_label) 
   if (dict_bool(row, "is_self", false)) {
     if (name != "You") return QString::fromStdString(name);
     const std::string hero = dict_str(row, "hero_id", "");
-    const I18nManager* i18n = Content::i18n();
+    const I18nManager* i18n = ContentScope::of(this).i18n;
     const std::string key = "hero." + hero + ".name";
     if (!hero.empty() && i18n && i18n->has_key(key)) return QString::fromStdString(i18n->t(key));
     return tr("ui.royale.you", Dict::object(), "You");
   }
-  const QString plain = QString::fromStdString(RoyaleNames::localized(name, Content::i18n()));
+  const QString plain = QString::fromStdString(RoyaleNames::localized(name, ContentScope::of(this).i18n));
   if (!with_ghost_label || !dict_bool(row, "is_ghost", false)) return plain;
   const std::string label = dict_str(row, "ghost_label", "");
   if (!label.empty()) return QString::fromStdString(label);
@@ -340,7 +340,7 @@ QString OpponentRosterBar::last_fight_line(const std::string& pid) const {
       std::string other = dict_str(rec, other_key, "");
       QString name;
       if (other == "You") name = tr("ui.royale.you", Dict::object(), "You");
-      else if (!other.empty()) name = QString::fromStdString(RoyaleNames::localized(other, Content::i18n()));
+      else if (!other.empty()) name = QString::fromStdString(RoyaleNames::localized(other, ContentScope::of(this).i18n));
       else {
         const std::string other_id = side_key(rec, side == 0 ? "b" : "a");
         name = QString::fromStdString(other_id);
@@ -576,7 +576,7 @@ void OpponentRosterBar::refresh() {
   if (_royale) {
     _feed->update_royale(rows, _places, *_sources.royale);
   } else {
-    _feed->update_duel(RoyaleNames::localized(dict_str(opponents.front(), "name", "Foe"), Content::i18n()));
+    _feed->update_duel(RoyaleNames::localized(dict_str(opponents.front(), "name", "Foe"), ContentScope::of(this).i18n));
   }
   _separator->setVisible(_feed->isVisible());
   if (!_scroll_queued) {

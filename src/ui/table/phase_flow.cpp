@@ -15,7 +15,7 @@
 #include "app/ui_asset_manager.h"
 #include "core/log.h"
 #include "data/faction_database.h"
-#include "data/content.h"
+#include "app/content_scope.h"
 #include "match/combat_controller.h"
 #include "match/event_bus.h"
 #include "match/game_manager.h"
@@ -285,7 +285,7 @@ void PhaseFlow::_refresh_hero_factions() {
   _board->_refresh_tavern_headers();
   _board->player_hero_ui->set_faction(_board->player_faction);
   std::vector<std::pair<std::string, int>> counts;  // board order decides ties
-  const FactionDatabase* factions = Content::factions();
+  const FactionDatabase* factions = ContentScope::of(_board).factions;
   for (CardUI* c : _board->enemy_zone->get_placed_cards()) {
     if (!c->card_data) continue;
     const std::string f = factions ? factions->resolve_id(c->card_data->faction) : c->card_data->faction;

@@ -10,6 +10,7 @@
 
 
 #include "ai/ai_controller.h"
+#include "app/content_scope.h"
 #include "data/content.h"
 #include "match/ability_engine.h"
 #include "match/combat_bot_screen.h"
@@ -338,6 +339,12 @@ void PhaseFlowServices::wire_card_hooks() {
 void PhaseFlowServices::on_board_gone() {
   _screen_board = nullptr;
   if (_driver) _driver->set_board(_idle_board.get());
+}
+
+void PhaseFlowServices::set_card_services(const CardServices& services) {
+  _card_services = services;
+  // The player's hero look-ups read the catalogue its screens show.
+  if (services.content && services.content->refs.heroes) _player->set_hero_database(services.content->refs.heroes);
 }
 
 GameBoard* PhaseFlowServices::create_board() {

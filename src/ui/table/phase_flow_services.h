@@ -52,7 +52,7 @@ class PhaseFlowServices : public QObject {
   CardMatchHooks& card_hooks() { return _card_hooks.hooks; }
   DropZoneLinks& drop_links() { return _drop_links.hooks; }
   // The art every new match screen and its cards read.
-  void set_card_services(const CardServices& services) { _card_services = services; }
+  void set_card_services(const CardServices& services);
 
   // A new match screen wired to these services (the screen switcher's "GameBoard").
   GameBoard* create_board();

@@ -7,7 +7,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "data/card_database.h"
-#include "data/content.h"
+#include "app/content_scope.h"
 #include "data/hero_database.h"
 #include "match/event_bus.h"
 #include "match/hero_manager.h"
@@ -76,7 +76,7 @@ std::vector<Dict> RoyaleFightViewer::capture_zone(const CardDropZone* zone) {
 }
 
 CardUI* RoyaleFightViewer::new_card(const std::string& card_id) const {
-  const CardDatabase* db = Content::cards();
+  const CardDatabase* db = ContentScope::of(this).cards;
   CardPtr record = db ? db->get_card(text::trim(card_id)) : nullptr;
   if (!record) return nullptr;
   auto* card = new CardUI();
@@ -206,7 +206,7 @@ void RoyaleFightViewer::show_opposing_hero(const Dict& seat) {
   if (hero_id.empty() || !_heroes) return;
   const bool ghost = dict_bool(seat, "is_ghost", false);
   const int hp = ghost ? dict_int(seat, "hero_max_hp", DEFAULT_HERO_HP) : dict_int(seat, "hero_hp", DEFAULT_HERO_HP);
-  HeroDatabase* db = Content::heroes();
+  HeroDatabase* db = ContentScope::of(this).heroes;
   std::optional<HeroData> hero = db ? HeroDatabase::create_hero_from_dictionary(db->get_hero(hero_id)) : std::nullopt;
   _heroes->enemy_hero = hero;
   _heroes->enemy_hero_health = hp;

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "core/dict.h"
-#include "data/content.h"
+#include "app/content_scope.h"
 #include "data/i18n_manager.h"
 #include "royale/offline_royale.h"
 #include "royale/royale_standings_source.h"
@@ -21,8 +21,8 @@
 
 namespace {
 
-QString text_of(const std::string& key, const std::string& fallback, const Dict& values = Dict::object()) {
-  const I18nManager* i18n = Content::i18n();
+QString text_of(const QObject* from, const std::string& key, const std::string& fallback, const Dict& values = Dict::object()) {
+  const I18nManager* i18n = ContentScope::of(from).i18n;
   return QString::fromStdString(i18n ? i18n->t(key, values, fallback) : I18nManager::format(fallback, values));
 }
 
@@ -134,7 +134,8 @@ RoyaleFightsPanel::RoyaleFightsPanel(QWidget* board) : QWidget(board), _board(bo
   retext();
   place();
   hide();
-  if (I18nManager* i18n = Content::i18n()) {
+  if (I18nManager* i18n = ContentScope::of(this).i18n) {
+    _language_texts = i18n;
     QPointer<RoyaleFightsPanel> self(this);
     _language_conn = i18n->language_changed.connect([self](const std::string&) {
       if (!self) return;
@@ -145,16 +146,18 @@ RoyaleFightsPanel::RoyaleFightsPanel(QWidget* board) : QWidget(board), _board(bo
 }
 
 RoyaleFightsPanel::~RoyaleFightsPanel() {
-  if (I18nManager* i18n = Content::i18n(); i18n && _language_conn) i18n->language_changed.disconnect(_language_conn);
+  // Only while the texts it connected to are still the ones its tree reads (the slot itself holds a weak pointer).
+  if (_language_texts && _language_conn && ContentScope::of(this).i18n == _language_texts)
+    _language_texts->language_changed.disconnect(_language_conn);
   if (_board) _board->removeEventFilter(this);
   delete _opener;
 }
 
 void RoyaleFightsPanel::retext() {
-  _title->setText(text_of("ui.royale.fights_title", "Round fights"));
-  _hint->setText(text_of("ui.royale.fights_hint", "Open any fight from either side. Watching is available during the Buy phase."));
-  _back->setText(text_of("ui.royale.back_to_game", "Back to my game"));
-  _opener->setText(text_of("ui.royale.fights_title", "Round fights"));
+  _title->setText(text_of(this, "ui.royale.fights_title", "Round fights"));
+  _hint->setText(text_of(this, "ui.royale.fights_hint", "Open any fight from either side. Watching is available during the Buy phase."));
+  _back->setText(text_of(this, "ui.royale.back_to_game", "Back to my game"));
+  _opener->setText(text_of(this, "ui.royale.fights_title", "Round fights"));
   _opener->adjustSize();
 }
 
@@ -220,12 +223,12 @@ void RoyaleFightsPanel::refill() {
     delete item;
   }
   if (_round < 0) _round = current_round();
-  _round_label->setText(text_of("ui.royale.round_n", "Round {n}", Dict{{"n", _round + 1}}));
+  _round_label->setText(text_of(this, "ui.royale.round_n", "Round {n}", Dict{{"n", _round + 1}}));
   RoyaleStandingsSource* src = links.source ? links.source() : nullptr;
   std::vector<Dict> fights = src ? src->get_fights_for_round(_round) : std::vector<Dict>{};
   fights.erase(std::remove_if(fights.begin(), fights.end(), [](const Dict& f) { return !f.is_object(); }), fights.end());
   if (fights.empty()) {
-    auto* none = new QLabel(text_of("ui.royale.no_fights", "No fights this round yet"), _list);
+    auto* none = new QLabel(text_of(this, "ui.royale.no_fights", "No fights this round yet"), _list);
     none->setObjectName("NoFights");
     none->setStyleSheet("color:" + colour_css(UITokens::TEXT_SECONDARY) + ";");
     _rows->insertWidget(_rows->count() - 1, none);
@@ -247,9 +250,9 @@ void RoyaleFightsPanel::refill() {
     names->setStyleSheet("color:" + colour_css(UITokens::TEXT_PRIMARY) + "; font-size:" + QString::number(UITokens::FONT_BODY - 1) + "px;");
     QStringList tags;
     const bool pending = dict_bool(f, "pending", false);
-    if (dict_bool(f, "is_ghost", false)) tags << text_of("ui.royale.ghost_tag", "Copy");
-    if (dict_bool(f, "is_focus", false)) tags << text_of("ui.royale.your_fight", "Your fight");
-    tags << (pending ? text_of("ui.royale.pending", "In progress") : text_of("ui.royale.finished", "Done"));
+    if (dict_bool(f, "is_ghost", false)) tags << text_of(this, "ui.royale.ghost_tag", "Copy");
+    if (dict_bool(f, "is_focus", false)) tags << text_of(this, "ui.royale.your_fight", "Your fight");
+    tags << (pending ? text_of(this, "ui.royale.pending", "In progress") : text_of(this, "ui.royale.finished", "Done"));
     auto* tag_line = new QLabel(tags.join(QString::fromUtf8(" \u00b7 ")), row);
     tag_line->setStyleSheet("color:" + colour_css(UITokens::TEXT_SECONDARY) + "; font-size:" + QString::number(UITokens::FONT_CAPTION) + "px;");
     info->addWidget(names);
@@ -257,7 +260,7 @@ void RoyaleFightsPanel::refill() {
     line->addLayout(info, 1);
     const std::string id = dict_str(f, "fight_id", "");
     for (int side : {0, 1}) {
-      auto* watch = new QPushButton(side == 0 ? text_of("ui.royale.watch_a", "Side A") : text_of("ui.royale.watch_b", "Side B"), row);
+      auto* watch = new QPushButton(side == 0 ? text_of(this, "ui.royale.watch_a", "Side A") : text_of(this, "ui.royale.watch_b", "Side B"), row);
       watch->setObjectName(side == 0 ? "WatchA" : "WatchB");
       watch->setEnabled(!pending);
       connect(watch, &QPushButton::clicked, this, [this, id, side] {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+class I18nManager;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -71,4 +72,5 @@ class RoyaleFightsPanel : public QWidget {
   int _round = -1;
   bool _refill_queued = false;
   uint64_t _language_conn = 0;
+  I18nManager* _language_texts = nullptr;  // whose language change _language_conn follows
 };

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "app/ui_asset_manager.h"
-#include "data/content.h"
+#include "app/content_scope.h"
 #include "data/faction_database.h"
 #include "data/i18n_manager.h"
 #include "ui/card/card_text.h"
@@ -41,7 +41,7 @@ QFont title_font() {
 TavernRowHeader::TavernRowHeader(QWidget* parent) : QWidget(parent) {
   setMinimumWidth(MIN_WIDTH);
   set_width(MIN_WIDTH);
-  if (I18nManager* i18n = Content::i18n()) {
+  if (I18nManager* i18n = ContentScope::of(parent).i18n) {
     QPointer<TavernRowHeader> self(this);
     i18n->language_changed.connect([self](const std::string&) {
       if (self) self->refresh_texts();
@@ -86,7 +86,7 @@ void TavernRowHeader::refresh_texts() {
     _emblem = crisp(this, GENERAL_ICON_KEY, 36);
   } else {
     const std::string key = "faction." + faction + ".name";
-    const I18nManager* i18n = Content::i18n();
+    const I18nManager* i18n = ContentScope::of(this).i18n;
     _title = i18n && i18n->has_key(key) ? QString::fromStdString(i18n->t(key)) : capitalised_words(faction);
     _caption = card_t("ui.tavern.row_faction_caption", "");
     _emblem = faction.empty() ? QImage() : crisp(this, "faction_" + faction, 36);
@@ -98,7 +98,7 @@ void TavernRowHeader::refresh_texts() {
 QColor TavernRowHeader::accent() const {
   if (is_general) return GENERAL_TINT;
   QColor c;
-  if (FactionDatabase* f = Content::factions())
+  if (FactionDatabase* f = ContentScope::of(this).factions)
     c = QColor(QString::fromStdString(dict_str(f->get_faction(faction), "color", "")));
   return c.isValid() && c.alpha() > 0 ? c : GENERAL_TINT;
 }

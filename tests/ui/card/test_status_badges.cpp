@@ -122,7 +122,7 @@ TEST_F(StatusBadges, SigilRowsFitTheCardWidth) {
   EXPECT_EQ(detailed->chip_side, 28);
   std::unique_ptr<SigilRow> none(ElementalSigils::make_row("card_hum_militia"));
   EXPECT_TRUE(none->elements.empty());
-  EXPECT_EQ(ElementalSigils::names_text("card_hum_militia"), "");
+  EXPECT_EQ(ElementalSigils::names_text("card_hum_militia", i18n.get()), "");
   EXPECT_EQ(ElementalSigils::color_of("plasma"), QColor(Qt::white));
   EXPECT_EQ(ElementalSigils::glyph_of("plasma"), "?");
   std::string all = ElementalFusion::COSMOS_ID;

@@ -325,9 +325,9 @@ TEST_F(HudTest, SetupTargetBorderAndPortraitCrop) {
   // An unknown hero id keeps the default path from the id.
   HeroData ghost;
   ghost.id = "no_such_hero";
-  EXPECT_EQ(HeroUI::portrait_path_for(ghost), "assets/images/heroes/no_such_hero.png");
+  EXPECT_EQ(HeroUI::portrait_path_for(ghost, &heroes), "assets/images/heroes/no_such_hero.png");
   ghost.portrait_override = "story/face.png";
-  EXPECT_EQ(HeroUI::portrait_path_for(ghost), "story/face.png");
+  EXPECT_EQ(HeroUI::portrait_path_for(ghost, &heroes), "story/face.png");
 }
 
 // A portrait the editor generated lives in the user's art folder as a

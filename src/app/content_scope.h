@@ -1,0 +1,33 @@
+#pragma once
+// The content catalogues and the texts a widget tree reads, found by walking
+// up its parents as the other services are: the program attaches its
+// catalogues to its window, and the match services to every board they make
+// before it is mounted. Two windows, two catalogues.
+#include <QObject>
+
+class I18nManager;
+class FactionDatabase;
+class HeroDatabase;
+class CardDatabase;
+
+struct ContentRefs {
+  I18nManager* i18n = nullptr;
+  FactionDatabase* factions = nullptr;
+  HeroDatabase* heroes = nullptr;
+  CardDatabase* cards = nullptr;
+};
+
+class ContentScope : public QObject {
+ public:
+  explicit ContentScope(QObject* parent = nullptr) : QObject(parent) {}
+  ContentScope(const ContentRefs& refs, QObject* parent = nullptr) : QObject(parent), refs(refs) {}
+  ContentRefs refs;
+  void attach_to(QObject* root);
+  // The scope attached nearest up from `object`; null outside every attached tree.
+  static ContentScope* find(const QObject* object);
+
+  // The catalogues attached nearest up from `object`. A widget outside every
+  // attached tree (a test's bare widget, a popup not yet placed) reads the
+  // process's loaded catalogues while the data layer still keeps them.
+  static ContentRefs of(const QObject* object);
+};
