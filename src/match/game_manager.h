@@ -171,11 +171,9 @@ class GameManager : public QObject {
   // played through the local seat as in a duel.
   void open_royale_seat();
   LocalSeatServices seat_services() const;
-  // Ends both seats' turns, settles the fight just fought into the model and opens the next round.
-  // Settles the round just fought into the duel's model, then opens the next
-  // one, or closes the match when it was the last.
+  // Ends both seats' turns, settles the round just fought into the duel's
+  // model, then opens the next one, or closes the match when it was the last.
   void close_duel_round(bool last = false);
-  std::string seat_intent(const std::string& intent, const Dict& payload);
   void create_duel_bot(const std::string& enemy_faction, const std::string& difficulty);
   void free_duel_bot();
   void build_card_pool();
