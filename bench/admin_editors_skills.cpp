@@ -40,7 +40,10 @@ std::vector<Dict> busiest_hero_skills(const Dict& heroes) {
   return best;
 }
 
+// state.range(0): 1 = the effect scenes read once for all rows, as the hero
+// editor does; 0 = each row's picker reads them itself (for comparison).
 void BM_HeroEditorNineSkillRows(benchmark::State& state) {
+  const bool shared_effects = state.range(0) == 1;
   QTemporaryDir settings;
   I18nSetup setup;
   setup.settings_path = settings.filePath("settings.cfg").toStdString();
@@ -60,9 +63,14 @@ void BM_HeroEditorNineSkillRows(benchmark::State& state) {
   editor.show();
   for (auto _ : state) {
     std::vector<HeroSkillEditorRow*> rows;
+    // As the hero editor does: the effect scenes read once for all the rows.
+    const auto effects = shared_effects
+                             ? std::make_shared<const std::vector<std::string>>(VFXEditorBlock::packaged_effects())
+                             : nullptr;
     for (const Dict& skill : skills) {
       auto* row = new HeroSkillEditorRow(&i18n, QUORVAL_BENCH_CONTENT, &editor);
       row->set_card_options(cards);
+      row->set_effect_list(effects);
       column->addWidget(row);
       row->show();
       row->setup(skill);
@@ -91,7 +99,7 @@ void BM_EffectPickerBuilt(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_HeroEditorNineSkillRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeroEditorNineSkillRows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PackagedEffects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EffectPickerBuilt)->Unit(benchmark::kMicrosecond);
 

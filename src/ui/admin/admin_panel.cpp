@@ -112,10 +112,29 @@ void AdminPanel::place_settings(bool narrow) {
 void AdminPanel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if ((width() < NARROW_WIDTH) != _settings_narrow) place_settings(width() < NARROW_WIDTH);
-  // A narrow (portrait) window puts the card list above the editor.
-  const auto direction = width() < NARROW_WIDTH ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-  if (_cards_layout && _cards_layout->direction() != direction) _cards_layout->setDirection(direction);
-  if (_card_sides) _card_sides->setDirection(width() < NARROW_WIDTH ? QBoxLayout::BottomToTop : QBoxLayout::LeftToRight);
+  place_for_width();
+}
+
+QBoxLayout* AdminPanel::stacking_layout(QWidget* page) {
+  auto* layout = new QBoxLayout(QBoxLayout::LeftToRight, page);
+  _narrow_stacks.push_back(layout);
+  place_for_width();
+  return layout;
+}
+
+QBoxLayout* AdminPanel::stacking_sides() {
+  auto* layout = new QBoxLayout(QBoxLayout::LeftToRight);
+  _narrow_sides.push_back(layout);
+  place_for_width();
+  return layout;
+}
+
+// A narrow (portrait) window puts each list above its editor and each image
+// column above its fields; a wide one puts them side by side.
+void AdminPanel::place_for_width() {
+  const bool narrow = width() < NARROW_WIDTH;
+  for (QBoxLayout* l : _narrow_stacks) l->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  for (QBoxLayout* l : _narrow_sides) l->setDirection(narrow ? QBoxLayout::BottomToTop : QBoxLayout::LeftToRight);
 }
 
 void AdminPanel::showEvent(QShowEvent* event) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
 class HeroSkillEditorRow;
+class WheelGuard;
 class QListWidget;
 class QProgressBar;
 class QScrollArea;
@@ -341,7 +343,14 @@ class AdminPanel : public QWidget {
   bool _filling_list = false;
 
   static constexpr int NARROW_WIDTH = 900;
-  QBoxLayout* _cards_layout = nullptr;
+  // Pages whose list goes above the editor in a narrow window, and editors
+  // whose image column goes above their fields there.
+  std::vector<QBoxLayout*> _narrow_stacks;
+  std::vector<QBoxLayout*> _narrow_sides;
+  // Lays a page's list and editor out this way and keeps it so as the window changes.
+  QBoxLayout* stacking_layout(QWidget* page);
+  QBoxLayout* stacking_sides();
+  void place_for_width();
   QGridLayout* _settings_grid = nullptr;
   std::vector<QWidget*> _settings_cells;
   bool _settings_narrow = false;
@@ -368,7 +377,6 @@ class AdminPanel : public QWidget {
   QPushButton* _card_generate = nullptr;
   std::vector<int> _card_row_index;  // per list row: its card's index, -1 for a faction header
   bool _suspend_card_preview = false;
-  QBoxLayout* _card_sides = nullptr;
   QWidget* build_card_image_column();
   TranslationRun* _run = nullptr;
   BalanceTableTab* _balance = nullptr;
@@ -440,4 +448,8 @@ class AdminPanel : public QWidget {
   QPushButton* _hero_generate = nullptr;
   QWidget* build_hero_image_column();
   bool _filling_heroes = false;
+  // Keeps the wheel that scrolls the hero editor from changing its fields.
+  WheelGuard* _hero_wheel_guard = nullptr;
+  // The effect scenes offered by the skill rows, read once per hero shown.
+  std::shared_ptr<const std::vector<std::string>> _hero_effects;
 };

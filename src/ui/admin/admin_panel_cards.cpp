@@ -65,7 +65,7 @@ int list_tier(const Dict& card) {
 QWidget* AdminPanel::build_cards_page() {
   auto* page = new QWidget;
   page->setObjectName("CardsPage");
-  _cards_layout = new QBoxLayout(QBoxLayout::LeftToRight, page);
+  QBoxLayout* lay = stacking_layout(page);
   auto* left_box = new QWidget(page);
   left_box->setObjectName("CardListColumn");
   left_box->setMinimumWidth(220);
@@ -89,7 +89,7 @@ QWidget* AdminPanel::build_cards_page() {
   _card_list->setObjectName("CardList");
   _card_list->setSelectionMode(QAbstractItemView::SingleSelection);
   left->addWidget(_card_list, 1);
-  _cards_layout->addWidget(left_box, 1);
+  lay->addWidget(left_box, 1);
   connect(_load_cards, &QPushButton::clicked, this, &AdminPanel::load_cards_json);
   connect(_save_cards, &QPushButton::clicked, this, [this] { save_cards_json(); });
   connect(create, &QPushButton::clicked, this, &AdminPanel::_on_create_new_card);
@@ -105,8 +105,7 @@ QWidget* AdminPanel::build_cards_page() {
   right->setContentsMargins(0, 0, 0, 0);
   right->addWidget(caption("Card Editor", right_box));
   // Side by side; in a narrow window the image column goes above the editor.
-  auto* sides = new QBoxLayout(QBoxLayout::LeftToRight);
-  _card_sides = sides;
+  QBoxLayout* sides = stacking_sides();
   auto* scroll = new QScrollArea(right_box);
   scroll->setObjectName("CardEditorScroll");
   scroll->setWidgetResizable(true);
@@ -133,7 +132,7 @@ QWidget* AdminPanel::build_cards_page() {
   sides->addWidget(build_card_image_column());
   right->addLayout(sides, 1);
   // The list takes about a quarter: a 1280 px window keeps an ability row on one line.
-  _cards_layout->addWidget(right_box, 3);
+  lay->addWidget(right_box, 3);
 
   // The id is taken only when its edit is finished (Enter or leaving the
   // field): texts never pass through the ids typed on the way.

@@ -29,6 +29,8 @@
 #include "ui/admin/admin_panel.h"
 #include "ui/admin/hero_skill_editor_row.h"
 #include "ui/admin/user_art_file.h"
+#include "ui/admin/vfx_editor_block.h"
+#include "ui/admin/wheel_guard.h"
 #include "ui/card/card_art_manager.h"
 
 namespace {
@@ -93,7 +95,8 @@ Dict AdminPanel::_make_default_hero_skills(const std::string& hero_id) {
 QWidget* AdminPanel::build_heroes_page() {
   auto* page = new QWidget;
   page->setObjectName("HeroesPage");
-  auto* lay = new QHBoxLayout(page);
+  // Like the Cards page: in a narrow window the list goes above the editor.
+  QBoxLayout* lay = stacking_layout(page);
   auto* left_box = new QWidget(page);
   left_box->setMinimumWidth(220);
   auto* left = new QVBoxLayout(left_box);
@@ -132,6 +135,7 @@ QWidget* AdminPanel::build_heroes_page() {
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* editor = new QWidget;
   editor->setObjectName("HeroEditorColumn");
+  _hero_wheel_guard = new WheelGuard(editor);
   auto* column = new QVBoxLayout(editor);
   _hero_id = _add_line_field(column, "id", "HeroIdField");
   _hero_name = _add_line_field(column, "Hero name (hero.<id>.name)", "HeroNameField");
@@ -147,6 +151,8 @@ QWidget* AdminPanel::build_heroes_page() {
   column->addLayout(health_row);
   _hero_description = _add_text_field(column, "Description (hero.<id>.description)", "HeroDescriptionField");
   _hero_description->setMinimumHeight(72);
+  // A few lines, so a tall window shows the skill tiers rather than an empty box.
+  _hero_description->setMaximumHeight(120);
   _hero_description->setPlaceholderText("Short flavour text used for art generation…");
   for (int i = 0; i < 3; ++i) {
     auto* box = new QGroupBox(QString("Tier %1 - SP Cost: %1").arg(i + 1));
@@ -157,7 +163,8 @@ QWidget* AdminPanel::build_heroes_page() {
   }
   column->addStretch(1);
   scroll->setWidget(editor);
-  auto* sides = new QHBoxLayout;
+  _hero_wheel_guard->guard(editor);
+  QBoxLayout* sides = stacking_sides();
   sides->addWidget(scroll, 1);
   sides->addWidget(build_hero_image_column());
   right->addLayout(sides, 1);
@@ -385,6 +392,7 @@ void AdminPanel::add_skill_row(const std::string& tier_key, const Dict& skill) {
   if (!container) return;
   auto* row = new HeroSkillEditorRow(_services.i18n, _services.content_root);
   row->set_card_options(current_cards);
+  row->set_effect_list(_hero_effects);
   row->text_language = _text_language;
   row->set_generator(_services.generator);
   row->set_sound_services(_services.audio, _services.clock);
@@ -393,6 +401,7 @@ void AdminPanel::add_skill_row(const std::string& tier_key, const Dict& skill) {
   row->show();
   row->setup(skill);
   row->tier_key = tier_key;
+  _hero_wheel_guard->guard(row);
   connect(row, &HeroSkillEditorRow::data_changed, this, [this] {
     if (!_suspend_hero_preview) store_shown_hero();
   });
@@ -409,6 +418,8 @@ void AdminPanel::_populate_hero_editor(const Dict& hero) {
       i18n && !id.empty() ? q(i18n->get_text_in(_text_language, key_of(DESCRIPTION_KEY, id))) : "");
   _hero_health->setValue(dict_int(hero, "starting_health", dict_int(hero, "max_health", DEFAULT_HEALTH)));
   for (HeroSkillEditorRow* row : _hero_skill_rows) delete row;
+  // One reading of the effect scenes serves every row of this hero.
+  _hero_effects = std::make_shared<const std::vector<std::string>>(VFXEditorBlock::packaged_effects());
   _hero_skill_rows.clear();
   const Dict skills = hero.contains("skills") && hero["skills"].is_object() ? hero["skills"] : Dict::object();
   const std::string norm_id = hero.contains("id") ? dict_str(hero, "id", "") : "hero";
@@ -489,6 +500,8 @@ void AdminPanel::_clear_hero_editor() {
   _hero_description->clear();
   _hero_health->setValue(DEFAULT_HEALTH);
   for (HeroSkillEditorRow* row : _hero_skill_rows) delete row;
+  // One reading of the effect scenes serves every row of this hero.
+  _hero_effects = std::make_shared<const std::vector<std::string>>(VFXEditorBlock::packaged_effects());
   _hero_skill_rows.clear();
   _suspend_hero_preview = false;
   _refresh_hero_art_preview();

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
 
 #include "app/gen/ai_generator.h"
@@ -25,6 +26,7 @@
 #include "ui/admin/hero_skill_catalog.h"
 #include "ui/admin/user_art_file.h"
 #include "ui/admin/vfx_editor_block.h"
+#include "ui/theme/wrap_flow_layout.h"
 
 namespace {
 
@@ -43,11 +45,18 @@ std::vector<std::string> keys(const HeroSkillCatalog::Described& table) {
   return out;
 }
 
+constexpr int MIN_LIST_CHARS = 10;
+
 QComboBox* make_list(QWidget* parent, const char* name) {
   auto* box = new QComboBox(parent);
   box->setObjectName(name);
   box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  box->setMinimumContentsLength(10);
+  box->setMinimumContentsLength(MIN_LIST_CHARS);
+  // As wide as the chosen entry, so its word is never cut short; measuring
+  // only that entry (not every card of a long list) keeps filling cheap.
+  QObject::connect(box, &QComboBox::currentIndexChanged, box, [box] {
+    box->setMinimumContentsLength(std::max(MIN_LIST_CHARS, static_cast<int>(box->currentText().size())));
+  });
   return box;
 }
 
@@ -89,7 +98,10 @@ HeroSkillEditorRow::HeroSkillEditorRow(const I18nManager* i18n, std::string cont
   connect(_icon_button, &QPushButton::clicked, this, &HeroSkillEditorRow::_on_generate_icon);
   root->addLayout(header);
 
-  auto* line = new QHBoxLayout;
+  // The controls side by side, wrapping where the editor's column is narrow.
+  auto* line_box = new QWidget(this);
+  line_box->setObjectName("SkillControls");
+  auto* line = new WrapFlowLayout(line_box, 4);
   _trigger = make_list(this, "SkillTrigger");
   _cooldown = make_list(this, "SkillCooldown");
   _phase = make_list(this, "SkillPhase");
@@ -114,13 +126,10 @@ HeroSkillEditorRow::HeroSkillEditorRow(const I18nManager* i18n, std::string cont
   _card->hide();
   _target = make_list(this, "SkillTarget");
   fill_list(_target, words(HeroSkillCatalog::TARGETS()));
-  // Two lines, so nine controls fit the editor's width.
-  for (QWidget* w : std::initializer_list<QWidget*>{_trigger, _cooldown, _phase, _effect}) line->addWidget(w, 1);
-  root->addLayout(line);
-  auto* params = new QHBoxLayout;
-  for (QWidget* w : std::initializer_list<QWidget*>{_value, _value2}) params->addWidget(w);
-  for (QWidget* w : std::initializer_list<QWidget*>{_string, _card, _target}) params->addWidget(w, 1);
-  root->addLayout(params);
+  for (QWidget* w : std::initializer_list<QWidget*>{_trigger, _cooldown, _phase, _effect, _value, _value2, _string,
+                                                   _card, _target})
+    line->addWidget(w);
+  root->addWidget(line_box);
 
   _audio_block = new AudioEditorBlock(this);
   root->addWidget(_audio_block);
@@ -186,6 +195,10 @@ void HeroSkillEditorRow::set_by_value(QComboBox* box, const std::string& raw) {
 }
 
 std::string HeroSkillEditorRow::chosen(const QComboBox* box) { return box->currentData().toString().toStdString(); }
+
+void HeroSkillEditorRow::set_effect_list(std::shared_ptr<const std::vector<std::string>> effects) {
+  _vfx_block->set_effects(std::move(effects));
+}
 
 void HeroSkillEditorRow::set_card_options(const std::vector<Dict>& cards) {
   _cards = CardChoices::make(_i18n, cards);

@@ -4,6 +4,7 @@
 // for are written back as loaded, and a stored word outside its vocabulary
 // stays as an extra list entry, so opening and saving a hero loses nothing.
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ class HeroSkillEditorRow : public QWidget {
   const std::string& icon_path() const { return _icon_path; }
 
   void set_card_options(const std::vector<Dict>& cards);
+  // The effect scenes the row's effect picker offers, read once by the editor
+  // for all its rows; set before setup. Without it the picker reads its own.
+  void set_effect_list(std::shared_ptr<const std::vector<std::string>> effects);
   void setup(const Dict& skill);
   Dict get_data() const;
   std::string get_skill_text() const;

@@ -46,7 +46,8 @@ void VFXEditorBlock::ensure_built() {
   _effect->setMinimumWidth(160);
   _effect->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   _effect->addItem(NONE_TEXT, QString());
-  for (const std::string& path : packaged_effects()) _effect->addItem(q(VFXLibrary::scene_name(path)), q(path));
+  const std::vector<std::string> effects = _effects ? std::vector<std::string>() : packaged_effects();
+  for (const std::string& path : _effects ? *_effects : effects) _effect->addItem(q(VFXLibrary::scene_name(path)), q(path));
   _position = new QComboBox(this);
   _position->setObjectName("VFXPosition");
   _position->setMinimumWidth(100);

@@ -4,6 +4,7 @@
 // path that names no packaged effect stays as a "[missing]" entry and is
 // written back unchanged. Built once, on first use (shown, or the first setup).
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ class VFXEditorBlock : public QWidget {
 
   // The effect paths offered, in list order.
   static std::vector<std::string> packaged_effects();
+  // Offers this list (of packaged_effects) instead of reading it afresh: an
+  // editor showing many pickers reads the scene files once for all of them.
+  // Takes effect when the picker is built.
+  void set_effects(std::shared_ptr<const std::vector<std::string>> effects) { _effects = std::move(effects); }
 
   // Built on first call.
   QComboBox* effect_box();
@@ -43,6 +48,7 @@ class VFXEditorBlock : public QWidget {
   void changed();
 
   bool _filling = false;
+  std::shared_ptr<const std::vector<std::string>> _effects;
   QComboBox* _effect = nullptr;
   QComboBox* _position = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <filesystem>
 #include <memory>
 
@@ -86,6 +87,13 @@ class AdminPanelTest : public ::testing::Test {
   static void settle() {
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // One notch of the wheel down over the middle of w.
+  static void wheel_down(QWidget* w) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(w, &event);
   }
   std::string file(const std::string& relative) const { return root + "/" + relative; }
   std::string read(const std::string& relative) const { return FileIO::read(file(relative)).data; }

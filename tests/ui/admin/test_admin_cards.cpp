@@ -423,12 +423,6 @@ TEST_F(AdminCardsTest, TheWheelScrollsPastFieldsWithoutChangingThem) {
   auto* scroll = panel->findChild<QScrollArea*>("CardEditorScroll");
   ASSERT_NE(scroll, nullptr);
   ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
-  const auto wheel_down = [](QWidget* w) {
-    const QPointF at(w->width() / 2.0, w->height() / 2.0);
-    QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                      false);
-    QApplication::sendEvent(w, &event);
-  };
   QComboBox* faction = panel->faction_option();
   QSpinBox* cost = panel->card_editor()->spin("cost");
   const int faction_before = faction->currentIndex();

@@ -6,6 +6,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -21,6 +23,7 @@
 #include "core/dict.h"
 #include "core/hashing.h"
 #include "ui/admin/hero_skill_editor_row.h"
+#include "ui/admin/vfx_editor_block.h"
 #include "ui/card/card_art_manager.h"
 
 namespace {
@@ -340,6 +343,43 @@ TEST_F(AdminHeroesTest, ArtAnnouncedForTheShownHeroRefreshesItsPreview) {
   // Closed before the art store goes.
   scenes.open_main_menu();
   settle();
+}
+
+// The wheel over the hero editor scrolls it; a drop-down or number field it
+// passes over keeps its value until clicked into.
+TEST_F(AdminHeroesTest, TheWheelScrollsPastFieldsWithoutChangingThem) {
+  AdminPanel* panel = open_heroes();
+  click_row(panel->hero_list(), 0);
+  settle();
+  auto* scroll = panel->findChild<QScrollArea*>("HeroEditorScroll");
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+  ASSERT_FALSE(panel->hero_skill_rows().empty());
+  HeroSkillEditorRow* row = panel->hero_skill_rows().front();
+  QSpinBox* health = panel->hero_health_field();
+  const Dict before = panel->current_heroes[0];
+  panel->hero_list()->setFocus();
+  std::vector<QWidget*> fields = {health, row->cooldown_box(), row->phase_box(), row->effect_box(), row->target_box(),
+                                  row->value_spinbox(), row->vfx_block()->effect_box(), row->vfx_block()->position_box()};
+  std::vector<QString> shown;
+  for (QWidget* w : fields) {
+    auto* box = qobject_cast<QComboBox*>(w);
+    shown.push_back(box ? box->currentText() : qobject_cast<QSpinBox*>(w)->text());
+    wheel_down(w);
+  }
+  for (size_t i = 0; i < fields.size(); ++i) {
+    auto* box = qobject_cast<QComboBox*>(fields[i]);
+    EXPECT_EQ(box ? box->currentText() : qobject_cast<QSpinBox*>(fields[i])->text(), shown[i])
+        << fields[i]->objectName().toStdString();
+  }
+  EXPECT_EQ(panel->current_heroes[0], before);
+  EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+  // Clicked into, the field takes the wheel.
+  const int health_before = health->value();
+  health->setFocus();
+  wheel_down(health);
+  EXPECT_EQ(health->value(), health_before - 1);
+  EXPECT_EQ(dict_int(panel->current_heroes[0], "starting_health", 0), health_before - 1);
 }
 
 }  // namespace
