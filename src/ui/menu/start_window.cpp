@@ -105,7 +105,7 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   _feedback = new QPushButton(tr_key(this, "ui.menu.feedback", "Feedback"), this);
   _feedback->setObjectName("FeedbackLink");
   // The living-art gallery and the look picker, the menu's "shop" section.
-  _shop = new QPushButton(tr_key("ui.menu.nav.shop", "Shop"), this);
+  _shop = new QPushButton(tr_key(this, "ui.menu.nav.shop", "Shop"), this);
   _shop->setObjectName("ShopLink");
   for (QPushButton* b : {_shop, _settings, _feedback}) {
     b->setProperty(ThemedStyle::VARIATION_PROPERTY, "GhostButton");
