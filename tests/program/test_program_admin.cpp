@@ -35,6 +35,7 @@
 #endif
 #include "core/file_io.h"
 #include "data/hero_database.h"
+#include "match/player_state.h"
 #include "match/shop_controller.h"
 #include "program_fixture.h"
 #include "ui/card/card_ui.h"
@@ -356,6 +357,41 @@ TEST_F(ProgramAdmin, ACardEditedAndSavedInTheCardsTabIsOfferedSoInTheNextDuel) {
   EXPECT_EQ(added.trigger_label, "ON_PLAY");
   EXPECT_EQ(added.effect_label, "DEAL_DAMAGE");
   EXPECT_EQ(added.effect_value, 2);
+}
+
+// As a new user would: the starting gold typed on the Game Rules tab and saved
+// raises the purse of the next duel's first buy phase by as much.
+TEST_F(ProgramAdmin, StartingGoldSavedOnTheGameRulesTabRaisesTheNextDuelsPurse) {
+  use_content_copy();
+  start_with_editor(true);
+  const auto heroes = program->content().heroes()->get_all_hero_data();
+  const Dict config = {{"mode", "1v1"}, {"player_faction", "humans"}, {"enemy_faction", "undeads"}, {"ai_difficulty", "easy"},
+                       {"player_hero", heroes.front().id}, {"enemy_hero", heroes.back().id}};
+  auto first_purse = [&] {
+    program->scenes().start_game(config);
+    step(180);
+    EXPECT_NE(qobject_cast<GameBoard*>(scene()), nullptr);
+    return program->match().player()->gold;
+  };
+  const int before = first_purse();
+
+  program->scenes().open_admin_panel();
+  step(2);
+  auto* panel = qobject_cast<AdminPanel*>(scene());
+  ASSERT_NE(panel, nullptr);
+  QSpinBox* gold = panel->rules_spin("StartingGoldSpin");
+  ASSERT_NE(gold, nullptr);
+  const int wanted = gold->value() + 6;
+  gold->setFocus();
+  gold->selectAll();
+  QTest::keyClicks(gold, QString::number(wanted));
+  QTest::keyClick(gold, Qt::Key_Return);
+  QTest::mouseClick(panel->save_rules_button(), Qt::LeftButton);
+  ASSERT_TRUE(panel->status_text().startsWith("Saved game rules to data/rules.json.")) << panel->status_text().toStdString();
+  QTest::mouseClick(panel->back_button(), Qt::LeftButton);
+  step(2);
+  ASSERT_EQ(scene_name(), "MainMenuUI");
+  EXPECT_EQ(first_purse(), before + 6);
 }
 
 // The pack's balance report against the program's own content version: fresh
