@@ -63,13 +63,18 @@ void BM_HeroEditorNineSkillRows(benchmark::State& state) {
   editor.show();
   for (auto _ : state) {
     std::vector<HeroSkillEditorRow*> rows;
-    // As the hero editor does: the effect scenes read once for all the rows.
+    // As the hero editor does: the effect scenes read and the card choices
+    // made once for all the rows.
     const auto effects = shared_effects
                              ? std::make_shared<const std::vector<std::string>>(VFXEditorBlock::packaged_effects())
                              : nullptr;
+    const std::vector<CardChoice> choices = shared_effects ? CardChoices::make(&i18n, cards) : std::vector<CardChoice>{};
     for (const Dict& skill : skills) {
       auto* row = new HeroSkillEditorRow(&i18n, QUORVAL_BENCH_CONTENT, &editor);
-      row->set_card_options(cards);
+      if (shared_effects)
+        row->set_card_choices(choices);
+      else
+        row->set_card_options(cards);
       row->set_effect_list(effects);
       column->addWidget(row);
       row->show();

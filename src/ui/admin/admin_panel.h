@@ -17,6 +17,7 @@
 
 #include "core/dict.h"
 #include "ui/admin/admin_services.h"
+#include "ui/admin/card_choices.h"
 #include "ui/card/card_art_manager.h"
 
 class AdminCardArtEntry;
@@ -452,4 +453,8 @@ class AdminPanel : public QWidget {
   WheelGuard* _hero_wheel_guard = nullptr;
   // The effect scenes offered by the skill rows, read once per hero shown.
   std::shared_ptr<const std::vector<std::string>> _hero_effects;
+  // The card choices of the skill rows while a hero's rows are being built
+  // (a row added later makes its own, so it names the cards as they are then).
+  std::vector<CardChoice> _hero_card_choices;
+  bool _building_hero_rows = false;
 };

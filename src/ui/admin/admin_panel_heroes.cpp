@@ -391,7 +391,10 @@ void AdminPanel::add_skill_row(const std::string& tier_key, const Dict& skill) {
     if (key == tier_key) container = layout;
   if (!container) return;
   auto* row = new HeroSkillEditorRow(_services.i18n, _services.content_root);
-  row->set_card_options(current_cards);
+  if (_building_hero_rows)
+    row->set_card_choices(_hero_card_choices);
+  else
+    row->set_card_options(current_cards);
   row->set_effect_list(_hero_effects);
   row->text_language = _text_language;
   row->set_generator(_services.generator);
@@ -423,10 +426,14 @@ void AdminPanel::_populate_hero_editor(const Dict& hero) {
   _hero_skill_rows.clear();
   const Dict skills = hero.contains("skills") && hero["skills"].is_object() ? hero["skills"] : Dict::object();
   const std::string norm_id = hero.contains("id") ? dict_str(hero, "id", "") : "hero";
+  _hero_card_choices = CardChoices::make(_services.i18n, current_cards);
+  _building_hero_rows = true;
   for (int i = 0; i < 3; ++i) {
     const Dict raw = skills.contains(TIER_KEYS[i]) ? skills[TIER_KEYS[i]] : Dict::array();
     for (const Dict& skill : _normalize_tier_skills(raw, i + 1, norm_id, TIER_KEYS[i])) add_skill_row(TIER_KEYS[i], skill);
   }
+  _building_hero_rows = false;
+  _hero_card_choices.clear();
   _suspend_hero_preview = false;
 }
 

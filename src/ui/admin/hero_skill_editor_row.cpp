@@ -200,8 +200,10 @@ void HeroSkillEditorRow::set_effect_list(std::shared_ptr<const std::vector<std::
   _vfx_block->set_effects(std::move(effects));
 }
 
-void HeroSkillEditorRow::set_card_options(const std::vector<Dict>& cards) {
-  _cards = CardChoices::make(_i18n, cards);
+void HeroSkillEditorRow::set_card_options(const std::vector<Dict>& cards) { set_card_choices(CardChoices::make(_i18n, cards)); }
+
+void HeroSkillEditorRow::set_card_choices(std::vector<CardChoice> choices) {
+  _cards = std::move(choices);
   refill_cards();
 }
 

@@ -50,6 +50,8 @@ class HeroSkillEditorRow : public QWidget {
   const std::string& icon_path() const { return _icon_path; }
 
   void set_card_options(const std::vector<Dict>& cards);
+  // The same, from choices the editor made once for all its rows.
+  void set_card_choices(std::vector<CardChoice> choices);
   // The effect scenes the row's effect picker offers, read once by the editor
   // for all its rows; set before setup. Without it the picker reads its own.
   void set_effect_list(std::shared_ptr<const std::vector<std::string>> effects);
