@@ -187,6 +187,11 @@ TEST_F(ProgramRoyale, ASideFightIsWatchedFromTheFightsPanelAndTheBoardComesBack)
 
   RoyaleFightsPanel* panel = program->royale().fights_panel();
   ASSERT_TRUE(panel);
+  // The rail has grown by the first round's results; the button stays below it.
+  auto* rail = b->findChild<QWidget*>("OpponentRosterBar");
+  ASSERT_TRUE(rail && rail->isVisible());
+  EXPECT_GT(panel->opener()->y(), rail->mapTo(b, QPoint(0, rail->height())).y() - 1)
+      << "the button lies over the rail's rows";
   QTest::mouseClick(panel->opener(), Qt::LeftButton);
   ASSERT_TRUE(panel->isVisible());
   // Last round's fights: a side fight (not the player's) from side A.

@@ -170,6 +170,10 @@ void RoyaleFightsPanel::place() {
   _panel->setGeometry(c.x() - hw, c.y() - hh, 2 * hw, 2 * hh);
   // The opener: under the opponent rail, at its left edge.
   QWidget* rail = _board->findChild<QWidget*>("OpponentRosterBar");
+  if (rail && rail != _rail) {
+    _rail = rail;
+    rail->installEventFilter(this);
+  }
   const QRect r = rail && rail->isVisible() ? QRect(rail->mapTo(_board, QPoint()), rail->size()) : QRect(8, 8, 0, 0);
   const int y = std::min(r.bottom() + 8, _board->height() - _opener->height() - 8);
   _opener->move(r.left(), std::max(0, y));
@@ -179,6 +183,10 @@ void RoyaleFightsPanel::place() {
 
 bool RoyaleFightsPanel::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _board && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) place();
+  if (watched == _rail && watched != _board &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show ||
+       event->type() == QEvent::Hide))
+    place();
   return QWidget::eventFilter(watched, event);
 }
 

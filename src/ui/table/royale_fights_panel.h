@@ -59,6 +59,8 @@ class RoyaleFightsPanel : public QWidget {
   void retext();
 
   QPointer<QWidget> _board;
+  // The opponent rail the opener sits under: it grows as round results arrive.
+  QPointer<QWidget> _rail;
   QWidget* _panel = nullptr;
   QLabel* _title = nullptr;
   QLabel* _round_label = nullptr;
