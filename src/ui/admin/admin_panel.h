@@ -424,7 +424,7 @@ class AdminPanel : public QWidget {
   static QString id_fault(const std::vector<Dict>& entries, const QString& what);
   // pattern with the first number from `from` on that no entry uses as id.
   static std::string first_free_id(const std::vector<Dict>& entries, const char* pattern, size_t from);
-  void add_skill_row(const std::string& tier_key, const Dict& skill);
+  void add_skill_row(const std::string& tier_key, const Dict& skill, const std::vector<CardChoice>& cards);
 
   QComboBox* _faction_option = nullptr;
   QListWidget* _faction_list = nullptr;
@@ -453,8 +453,4 @@ class AdminPanel : public QWidget {
   WheelGuard* _hero_wheel_guard = nullptr;
   // The effect scenes offered by the skill rows, read once per hero shown.
   std::shared_ptr<const std::vector<std::string>> _hero_effects;
-  // The card choices of the skill rows while a hero's rows are being built
-  // (a row added later makes its own, so it names the cards as they are then).
-  std::vector<CardChoice> _hero_card_choices;
-  bool _building_hero_rows = false;
 };

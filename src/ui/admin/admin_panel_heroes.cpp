@@ -385,16 +385,13 @@ void AdminPanel::_on_hero_selected(int index) {
   _refresh_hero_art_preview();
 }
 
-void AdminPanel::add_skill_row(const std::string& tier_key, const Dict& skill) {
+void AdminPanel::add_skill_row(const std::string& tier_key, const Dict& skill, const std::vector<CardChoice>& cards) {
   QBoxLayout* container = nullptr;
   for (const auto& [key, layout] : _hero_tier_containers)
     if (key == tier_key) container = layout;
   if (!container) return;
   auto* row = new HeroSkillEditorRow(_services.i18n, _services.content_root);
-  if (_building_hero_rows)
-    row->set_card_choices(_hero_card_choices);
-  else
-    row->set_card_options(current_cards);
+  row->set_card_choices(cards);
   row->set_effect_list(_hero_effects);
   row->text_language = _text_language;
   row->set_generator(_services.generator);
@@ -426,14 +423,13 @@ void AdminPanel::_populate_hero_editor(const Dict& hero) {
   _hero_skill_rows.clear();
   const Dict skills = hero.contains("skills") && hero["skills"].is_object() ? hero["skills"] : Dict::object();
   const std::string norm_id = hero.contains("id") ? dict_str(hero, "id", "") : "hero";
-  _hero_card_choices = CardChoices::make(_services.i18n, current_cards);
-  _building_hero_rows = true;
+  // Like the effect scenes, the card choices are made once for all the rows.
+  const std::vector<CardChoice> cards = CardChoices::make(_services.i18n, current_cards);
   for (int i = 0; i < 3; ++i) {
     const Dict raw = skills.contains(TIER_KEYS[i]) ? skills[TIER_KEYS[i]] : Dict::array();
-    for (const Dict& skill : _normalize_tier_skills(raw, i + 1, norm_id, TIER_KEYS[i])) add_skill_row(TIER_KEYS[i], skill);
+    for (const Dict& skill : _normalize_tier_skills(raw, i + 1, norm_id, TIER_KEYS[i]))
+      add_skill_row(TIER_KEYS[i], skill, cards);
   }
-  _building_hero_rows = false;
-  _hero_card_choices.clear();
   _suspend_hero_preview = false;
 }
 

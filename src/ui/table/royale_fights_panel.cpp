@@ -183,7 +183,7 @@ void RoyaleFightsPanel::place() {
 
 bool RoyaleFightsPanel::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _board && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) place();
-  if (watched == _rail && watched != _board &&
+  if (watched == _rail &&
       (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show ||
        event->type() == QEvent::Hide))
     place();
