@@ -20,6 +20,7 @@
 #include "data/i18n_manager.h"
 #include "ui/admin/admin_panel.h"
 #include "ui/admin/card_editor.h"
+#include "widget_bench_main.h"
 
 namespace {
 
@@ -147,12 +148,4 @@ BENCHMARK(BM_CardListRebuildPack)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// Widgets need an application object; offscreen, so no display is needed.
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run_widget_benchmarks(argc, argv); }

@@ -14,6 +14,7 @@
 #include "data/i18n_manager.h"
 #include "ui/admin/hero_skill_editor_row.h"
 #include "ui/admin/vfx_editor_block.h"
+#include "widget_bench_main.h"
 
 namespace {
 
@@ -110,13 +111,4 @@ BENCHMARK(BM_EffectPickerBuilt)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-// Widgets need an application object; offscreen, so no display is needed.
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  Paths::set_content(QUORVAL_BENCH_CONTENT);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run_widget_benchmarks(argc, argv, QUORVAL_BENCH_CONTENT); }

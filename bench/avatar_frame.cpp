@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "ui/cosmetics/avatar_frame.h"
+#include "widget_bench_main.h"
 
 namespace {
 
@@ -23,11 +24,4 @@ BENCHMARK(frame_level4_116)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run_widget_benchmarks(argc, argv); }

@@ -11,6 +11,7 @@
 #include "data/i18n_manager.h"
 #include "ui/admin/admin_panel.h"
 #include "ui/admin/balance_table_tab.h"
+#include "widget_bench_main.h"
 
 namespace {
 
@@ -61,12 +62,4 @@ BENCHMARK(BM_BalanceRebuild500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  Paths::set_content(QUORVAL_BENCH_CONTENT);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run_widget_benchmarks(argc, argv, QUORVAL_BENCH_CONTENT); }

@@ -16,6 +16,7 @@
 #include "ui/home/menu_top_bar.h"
 #include "ui/home/trial_tiles.h"
 #include "ui/theme/glass_panel.h"
+#include "widget_bench_main.h"
 
 namespace {
 
@@ -70,13 +71,4 @@ BENCHMARK(BM_BackdropFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// Widgets need an application object; offscreen, so no display is needed.
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  Paths::set_content(QUORVAL_BENCH_CONTENT);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run_widget_benchmarks(argc, argv, QUORVAL_BENCH_CONTENT); }
