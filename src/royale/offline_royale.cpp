@@ -210,10 +210,9 @@ std::vector<Dict> OfflineRoyale::get_standings() const {
   own["name"] = "You";
   own["hp"] = me.hero.hp;
   own["max_hp"] = me.hero.max_hp();
-  own["tavern_tier"] = has_player_seat() ? _player_tier : me.economy.tavern_tier;
-  own["hero_level"] = has_player_seat() ? _player_level : me.hero.level;
-  own["hero_id"] = has_player_seat() ? dict_str(_player_seat, "hero_id", me.hero.hero_id) : me.hero.hero_id;
-  if (has_player_seat()) own["max_hp"] = std::max(me.hero.hp, dict_int(_player_seat, "hero_max_hp", me.hero.max_hp()));
+  own["tavern_tier"] = me.economy.tavern_tier;
+  own["hero_level"] = me.hero.level;
+  own["hero_id"] = me.hero.hero_id;
   own["is_alive"] = me.hero.hp > 0 && me.alive;
   own["is_self"] = true;
   own["is_focus"] = false;
@@ -305,13 +304,6 @@ Dict OfflineRoyale::log_document() const {
 // ------------------------------------------------------------------ seats and pairs
 
 RoyaleSeat OfflineRoyale::seat_for(const std::string& id, bool as_ghost) const {
-  if (id == PLAYER_ID && has_player_seat()) {
-    RoyaleSeat seat = _player_seat;
-    seat["participant_id"] = id;
-    seat["name"] = as_ghost ? ghost_text(id) : display_name(id);
-    seat["is_ghost"] = as_ghost;
-    return seat;
-  }
   const int s = seat_of(id);
   if (s < 0) {
     RoyaleSeat empty = Dict::object();
@@ -455,12 +447,6 @@ void OfflineRoyale::ensure_all_buys_complete() {
 }
 
 // ------------------------------------------------------------------ the player on a screen
-
-void OfflineRoyale::set_player_seat(const RoyaleSeat& seat, int tavern_tier, int hero_level) {
-  _player_seat = seat.is_object() ? seat : Dict::object();
-  _player_tier = std::max(1, tavern_tier);
-  _player_level = std::max(1, hero_level);
-}
 
 void OfflineRoyale::end_player_turn() {
   if (!_active || !player_alive()) return;
@@ -700,17 +686,6 @@ bool OfflineRoyale::end_focus_fight(const LiveFightEnd& end) {
       mine.xp = static_cast<int>(end.xp_a);
     }
     mine.outcome = outcome;
-    if (!end.player_result && has_player_seat()) {
-      // The board the player fought with is the seat's board from now on.
-      mine.replace_board = true;
-      mine.hero_max_hp = dict_int(_player_seat, "hero_max_hp", 0);
-      for (const Dict& row : dict_arr(_player_seat, "units")) {
-        std::optional<CombatUnit> unit = RoyaleFightSim::unit_from_board_row(row, _catalogs.combat.get());
-        if (!unit) continue;
-        unit->slot = dict_int(row, "slot", static_cast<int>(mine.survivors.size()));
-        mine.survivors.push_back(std::move(*unit));
-      }
-    }
     settlement.results.push_back(mine);
     const int foe = _focus.is_ghost ? -1 : seat_of(_focus.opponent_id);
     if (foe >= 1) {

@@ -108,14 +108,7 @@ class OfflineRoyale : public RoyaleStandingsSource {
   // for headless drivers between ticks, never on the screen's thread.
   void wait_for_tasks();
 
-  // ---- the player on a screen
-  // A player who does not play seat 0 through its commands (a stand-in of a
-  // test): the seat they fight with stands in for the model's player seat in
-  // every fight, in the standings and, at the live fight's settlement, as the
-  // seat's board. Set before start_combat. The screen's player plays seat 0
-  // on the model and sets none.
-  void set_player_seat(const RoyaleSeat& seat, int tavern_tier, int hero_level);
-  bool has_player_seat() const { return _player_seat.is_object() && !_player_seat.empty(); }
+  // ---- the player on a screen (seat 0, played through its commands)
   // The player's turn on the model is over (their buying happened on the screen).
   void end_player_turn();
   // The live fight's seats as the driver began it (after the end-of-turn
@@ -263,7 +256,4 @@ class OfflineRoyale : public RoyaleStandingsSource {
   std::vector<std::string> _out_order;
   std::string _archive_path;
   std::vector<Dict> _player_opening;
-  RoyaleSeat _player_seat = Dict::object();
-  int _player_tier = 1;
-  int _player_level = 1;
 };

@@ -325,66 +325,93 @@ TEST(OfflineRoyale, EachBotsDifficultyGivesItsIncomeEdge) {
 
 }  // namespace
 
-// The player who buys on a screen: the seat given by the screen fights every
-// fight the player's seat is in (the live fight and a bot's ghost of the
-// player), shows in the standings, becomes the seat's board at the live
-// fight's settlement, and the live seats replace the planned ones in the record.
-TEST(OfflineRoyale, TheScreensPlayerSeatStandsInForTheModelsPlayerSeat) {
-  RoyaleSeat mine = Dict::object();
-  Dict units = Dict::array();
-  for (int slot : {1, 4}) {
-    Dict row = {{"card_id", "card_4012"}, {"attack", 9}, {"health", 11}, {"stack_count", 1}, {"slot", slot}};
-    units.push_back(row);
-  }
-  mine["units"] = units;
-  mine["hero_hp"] = 33;
-  mine["hero_max_hp"] = 45;
-  mine["hero_id"] = "hero_und_bloodqueen";
+// The player's seat played through its commands is the seat of every fight
+// it is in (the live fight and a bot's ghost of the player) and of the
+// standings; the live seats replace the planned ones in the record, and what
+// the live fight left becomes the seat's board at its settlement.
+TEST(OfflineRoyale, ThePlayersSeatOnTheModelIsTheSeatOfEveryFightAndOfTheStandings) {
+  auto slots_and_cards = [](const Dict& units) {
+    std::vector<std::pair<int, std::string>> out;
+    for (const Dict& u : units) out.emplace_back(dict_int(u, "slot", -1), dict_str(u, "card_id"));
+    return out;
+  };
+  auto board_of = [](const SeatState& seat) {
+    std::vector<std::pair<int, std::string>> out;
+    for (const CombatUnit& u : seat.board) out.emplace_back(u.slot, u.card_id);
+    return out;
+  };
   // Odd seat counts give a ghost pair; some seed makes the player its source.
   bool ghost_of_player = false;
   int ghost_records = 0;
   for (uint64_t seed = 1; seed < 60 && !ghost_of_player; ++seed) {
-    HeadlessRoyale h(config(5, seed), catalogs(), RoyaleEnv{});
-    OfflineRoyale& r = h.royale();
-    r.set_player_seat(mine, 3, 2);
+    OfflineRoyale r(config(5, seed), catalogs(), RoyaleEnv{});
+    MatchModel& m = r.model();
+    // Two rounds of seat 0's own commands: a board, and an upgrade when the purse allows.
+    for (int round = 0; round < 2; ++round) {
+      BotSeatPlayer(m, OfflineRoyale::PLAYER_SEAT).play_turn();
+      if (round == 1) break;
+      r.ensure_all_buys_complete();
+      ASSERT_TRUE(r.start_combat());
+      r.end_focus_fight(live_fight(r));
+      for (int i = 0; i < 50 && r.awaiting_round_end(); ++i) {
+        r.wait_for_tasks();
+        r.tick();
+      }
+      ASSERT_EQ(m.state().phase, MatchPhase::BUY);
+    }
+    const SeatState& me = m.seat(OfflineRoyale::PLAYER_SEAT);
+    // Two units at least, so keeping one of them is seen.
+    ASSERT_GE(me.board.size(), 2u) << "seed " << seed;
     Dict own;
     for (const Dict& row : r.get_standings())
       if (dict_bool(row, "is_self", false)) own = row;
-    EXPECT_EQ(dict_int(own, "tavern_tier", 0), 3);
-    EXPECT_EQ(dict_int(own, "hero_level", 0), 2);
-    EXPECT_EQ(dict_str(own, "hero_id"), "hero_und_bloodqueen");
+    EXPECT_EQ(dict_int(own, "tavern_tier", 0), me.economy.tavern_tier);
+    EXPECT_EQ(dict_int(own, "hero_level", 0), me.hero.level);
+    EXPECT_EQ(dict_str(own, "hero_id"), me.hero.hero_id);
+    EXPECT_EQ(dict_int(own, "hp", 0), me.hero.hp);
+    EXPECT_EQ(dict_int(own, "max_hp", 0), me.hero.max_hp());
+
     r.end_player_turn();
     r.ensure_all_buys_complete();
     ASSERT_TRUE(r.start_combat());
     ASSERT_TRUE(r.focus_fight().valid);
-    EXPECT_EQ(dict_arr(r.focus_fight().seat_a, "units"), units);
+    // The board the fight starts from is the seat's after its end-of-turn steps.
+    const auto fought = board_of(me);
+    EXPECT_EQ(slots_and_cards(dict_arr(r.focus_fight().seat_a, "units")), fought);
+    EXPECT_EQ(dict_str(r.focus_fight().seat_a, "hero_id"), me.hero.hero_id);
+    EXPECT_EQ(dict_int(r.focus_fight().seat_a, "hero_hp", 0), me.hero.hp);
     // The driver began with other seats than planned: the record keeps the live ones.
-    RoyaleSeat live_a = mine;
-    live_a["hero_hp"] = 30;
+    RoyaleSeat live_a = r.focus_fight().seat_a;
+    live_a["hero_hp"] = me.hero.hp - 3;
     r.set_live_focus_seats(live_a, r.focus_fight().seat_b);
-    EXPECT_EQ(dict_int(r.focus_fight().seat_a, "hero_hp", 0), 30);
+    EXPECT_EQ(dict_int(r.focus_fight().seat_a, "hero_hp", 0), me.hero.hp - 3);
     EXPECT_EQ(dict_str(r.focus_fight().seat_a, "participant_id"), "player");
     for (const RoyalePair& p : r.current_pairs())
       if (p.is_ghost && p.ghost_source == "player") ghost_of_player = true;
-    r.end_focus_fight(live_fight(r));
+    // The fight on the screen left only the seat's first unit standing.
+    LiveFightEnd end = live_fight(r);
+    SeatFightResult left;
+    left.gold = me.economy.gold;
+    left.tally = me.economy.tally;
+    left.replace_board = true;
+    left.survivors = {me.board.front()};
+    end.player_result = left;
+    r.end_focus_fight(end);
     for (int i = 0; i < 50 && r.awaiting_round_end(); ++i) {
       r.wait_for_tasks();
       r.tick();
     }
-    // The player's side of a ghost fight is the screen's seat, not the model's.
+    // The player's side of a ghost fight is the seat's board as it went into the round's fights.
     for (const Dict& rec : r.fight_log()) {
-      if (dict_str(rec, "ghost_source") != "player") continue;
+      if (dict_str(rec, "ghost_source") != "player" || dict_int(rec, "round", -1) != 1) continue;
       ++ghost_records;
-      EXPECT_EQ(dict_arr(dict::get(rec, "seat_b"), "units"), units);
+      EXPECT_EQ(slots_and_cards(dict_arr(dict::get(rec, "seat_b"), "units")), fought);
     }
-    // The focus record is the live seats'; the seat's board is the screen's board.
     for (const Dict& rec : r.fight_log()) {
-      if (!dict_bool(rec, "is_focus", false)) continue;
-      EXPECT_EQ(dict_int(dict::get(rec, "seat_a"), "hero_hp", 0), 30);
+      if (!dict_bool(rec, "is_focus", false) || dict_int(rec, "round", -1) != 1) continue;
+      EXPECT_EQ(dict_int(dict::get(rec, "seat_a"), "hero_hp", 0), dict_int(live_a, "hero_hp", 0));
     }
-    std::vector<std::string> board;
-    for (const CombatUnit& u : r.model().seat(OfflineRoyale::PLAYER_SEAT).board) board.push_back(u.card_id);
-    EXPECT_EQ(board, (std::vector<std::string>{"card_4012", "card_4012"}));
+    EXPECT_EQ(board_of(m.seat(OfflineRoyale::PLAYER_SEAT)), (std::vector<std::pair<int, std::string>>{fought.front()}));
   }
   EXPECT_TRUE(ghost_of_player);
   EXPECT_EQ(ghost_records, 1);

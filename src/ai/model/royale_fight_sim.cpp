@@ -156,41 +156,6 @@ std::vector<BoardRow> RoyaleFightSim::board_rows_from_state(const CombatState& s
   return rows;
 }
 
-RoyaleSeat RoyaleFightSim::seat_from_player(const std::vector<SlotCard>& cards, const PlayerInfo& player) {
-  Dict units = Dict::array();
-  for (const SlotCard& c : cards) {
-    if (!c.card_data || c.health <= 0) continue;
-    Dict poison = Dict::array();
-    for (const PoisonStack& p : c.poison_stacks) poison.push_back(Dict{{"amount", p.amount}, {"turns_left", p.turns_left}});
-    BoardRow row = Dict::object();
-    row["card_id"] = c.card_data->id;
-    row["attack"] = c.attack;
-    row["health"] = c.health;
-    row["statuses"] = c.statuses.is_object() ? c.statuses : Dict::object();
-    row["stack_count"] = c.stack_count;
-    row["tags"] = c.tags;
-    row["poison_stacks"] = std::move(poison);
-    row["slot"] = c.slot;
-    row["faction_key"] = FactionDatabase::resolve_global(c.card_data->faction);
-    units.push_back(std::move(row));
-  }
-  RoyaleSeat seat = Dict::object();
-  seat["units"] = std::move(units);
-  seat["hero_hp"] = player.hero_hp;
-  seat["hero_max_hp"] = player.hero_max_hp;
-  seat["hero_id"] = player.hero_id;
-  seat["gold"] = player.gold;
-  seat["tally"] = player.tally.is_object() ? player.tally : Dict::object();
-  Dict passives = Dict::array();
-  for (const Dict& p : player.passives) passives.push_back(p);
-  seat["passives"] = std::move(passives);
-  seat["is_ghost"] = false;
-  seat["difficulty"] = "";
-  seat["participant_id"] = "player";
-  seat["name"] = "You";
-  return seat;
-}
-
 void RoyaleFightSim::_populate_side(CombatState& state, int side, const RoyaleSeat& seat,
                                     const std::shared_ptr<const CombatCatalog>& catalog) {
   if (!CombatState::is_side(side)) return;

@@ -38,31 +38,6 @@ class RoyaleFightSim {
   static std::optional<CombatUnit> unit_from_board_row(const BoardRow& row, const CombatCatalog* catalog);
   // One row per living unit of the side, left to right.
   static std::vector<BoardRow> board_rows_from_state(const CombatState& state, int side);
-  // What one slot of the player's board shows, as the screen reads it off the
-  // card widget; the screen leaves out slots that are empty or whose card is gone.
-  struct SlotCard {
-    int slot = -1;
-    CardPtr card_data;
-    int attack = 0;
-    int health = 0;
-    int stack_count = 1;
-    Dict statuses = Dict::object();
-    std::vector<std::string> tags = {};
-    std::vector<PoisonStack> poison_stacks = {};
-  };
-  // The player's hero and economy as the match services hold them.
-  struct PlayerInfo {
-    int hero_hp = 0;
-    int hero_max_hp = 0;
-    std::string hero_id = "";
-    int gold = 0;
-    Dict tally = Dict::object();
-    std::vector<Dict> passives = {};
-  };
-  // The local player's seat: the living cards with card data, each at its
-  // real slot, and the player's hero. The faction is resolved from the card.
-  static RoyaleSeat seat_from_player(const std::vector<SlotCard>& cards, const PlayerInfo& player);
-
   // Fills one side of a state that has not begun.
   static void _populate_side(CombatState& state, int side, const RoyaleSeat& seat,
                              const std::shared_ptr<const CombatCatalog>& catalog);

@@ -378,12 +378,6 @@ void RoyaleOnScreen::on_buy_phase_started() {
     detach_board();
     attach_board();
   }
-  // The roster's own row shows the player as the screen holds them, which is
-  // seat 0 itself when the player plays it on the model.
-  if (!seat_on_model()) {
-    PlayerState* p = _match.player();
-    _royale->set_player_seat(player_seat_from_board(), p ? p->tavern_tier : 1, p ? p->hero_level : 1);
-  }
   // The opponent of the round buys off screen after its think delay.
   _focus_turn_due = _frames.wall_clock().now_seconds() + FOCUS_THINK_SEC;
   show_focus_pair();
@@ -397,39 +391,6 @@ void RoyaleOnScreen::complete_bot_buys() {
   show_focus_pair();
 }
 
-bool RoyaleOnScreen::seat_on_model() const { return _match.match()->local_seat() != nullptr; }
-
-RoyaleSeat RoyaleOnScreen::player_seat_from_board() const {
-  std::vector<RoyaleFightSim::SlotCard> cards;
-  GameBoard* board = _match.board();
-  if (board && board->player_zone) {
-    for (CardUI* c : board->player_zone->get_placed_cards()) {
-      RoyaleFightSim::SlotCard s;
-      s.slot = board->player_zone->slot_index_of(c);
-      s.card_data = c->card_data;
-      s.attack = c->attack;
-      s.health = c->health;
-      s.stack_count = c->stack_count;
-      s.statuses = c->statuses;
-      s.tags = c->tags;
-      for (const Dict& p : c->poison_stacks)
-        s.poison_stacks.push_back(PoisonStack{dict_int(p, "amount", 0), dict_int(p, "turns_left", 0)});
-      cards.push_back(std::move(s));
-    }
-  }
-  std::sort(cards.begin(), cards.end(), [](const auto& x, const auto& y) { return x.slot < y.slot; });
-  RoyaleFightSim::PlayerInfo info;
-  if (PlayerState* p = _match.player()) {
-    info.hero_hp = p->current_hp;
-    info.hero_max_hp = p->get_max_hp();
-    info.gold = p->gold;
-    info.tally = p->tally;
-    info.passives = p->get_unlocked_passives();
-  }
-  if (HeroManager* h = _match.heroes(); h && h->player_hero) info.hero_id = h->player_hero->id;
-  return RoyaleFightSim::seat_from_player(cards, info);
-}
-
 void RoyaleOnScreen::prepare_combat() {
   if (!active()) return;
   GameManager* gm = _match.match();
@@ -439,10 +400,6 @@ void RoyaleOnScreen::prepare_combat() {
     return;
   }
   _focus_turn_due = -1.0;
-  if (!seat_on_model()) {
-    PlayerState* p = _match.player();
-    _royale->set_player_seat(player_seat_from_board(), p ? p->tavern_tier : 1, p ? p->hero_level : 1);
-  }
   _royale->ensure_all_buys_complete();
   _royale->end_player_turn();
   if (!_royale->start_combat()) return;

@@ -78,9 +78,6 @@ class RoyaleOnScreen : public QObject {
   void tick();
   void attach_board();
   void detach_board();
-  // The player plays seat 0 through the local seat's commands.
-  bool seat_on_model() const;
-  RoyaleSeat player_seat_from_board() const;
   static RoyaleSeat seat_from_state(const Dict& state, int side);
   void follow_seat_hp();
   void on_royale_game_over(bool won);

@@ -210,52 +210,6 @@ TEST_F(BoardRecords, SeatFillsHeroGoldTallyAndPassives) {
   EXPECT_EQ(state.modifier(0, "SPELL_POWER"), 2);
 }
 
-TEST_F(BoardRecords, PlayerSeatKeepsLivingCardsAtTheirSlotsWithTheHero) {
-  using SlotCard = RoyaleFightSim::SlotCard;
-  SlotCard shell{1, cat->get_card("card_shell"), 4, 6, 2, Dict{{"carapace_up", true}}, {"defender"}, {PoisonStack{3, 2}}};
-  SlotCard dead{.slot = 2, .card_data = cat->get_card("card_a"), .attack = 2, .health = 0};
-  SlotCard no_data{.slot = 3, .card_data = nullptr, .attack = 2, .health = 3};
-  SlotCard poet{.slot = 4, .card_data = cat->get_card("card_poet"), .attack = 3, .health = 2};
-  RoyaleFightSim::PlayerInfo player{27, 45, "hero_p", 7, Dict{{"blood", 2}}, {Dict{{"id", "p1"}, {"type", "passive"}}}};
-  const RoyaleSeat seat = RoyaleFightSim::seat_from_player({shell, dead, no_data, poet}, player);
-
-  const Dict& units = seat["units"];
-  ASSERT_EQ(units.size(), 2u);
-  EXPECT_EQ(units[0], (Dict{{"card_id", "card_shell"},
-                           {"attack", 4},
-                           {"health", 6},
-                           {"statuses", Dict{{"carapace_up", true}}},
-                           {"stack_count", 2},
-                           {"tags", {"defender"}},
-                           {"poison_stacks", Dict::array({Dict{{"amount", 3}, {"turns_left", 2}}})},
-                           {"slot", 1},
-                           {"faction_key", "evolphs"}}));
-  EXPECT_EQ(units[1]["slot"], 4);
-  EXPECT_EQ(units[1]["faction_key"], "humans");
-  EXPECT_EQ(seat["hero_hp"], 27);
-  EXPECT_EQ(seat["hero_max_hp"], 45);
-  EXPECT_EQ(seat["hero_id"], "hero_p");
-  EXPECT_EQ(seat["gold"], 7);
-  EXPECT_EQ(seat["tally"], (Dict{{"blood", 2}}));
-  EXPECT_EQ(seat["passives"].size(), 1u);
-  EXPECT_EQ(seat["is_ghost"], false);
-  EXPECT_EQ(seat["difficulty"], "");
-  EXPECT_EQ(seat["participant_id"], "player");
-  EXPECT_EQ(seat["name"], "You");
-
-  // The seat fills a side with the same units at the same slots.
-  CombatState state;
-  state.catalog = cat;
-  RoyaleFightSim::_populate_side(state, 0, seat, cat);
-  const auto living = state.living_units(0);
-  ASSERT_EQ(living.size(), 2u);
-  EXPECT_EQ(living[0]->slot, 1);
-  EXPECT_TRUE(living[0]->has_carapace_up());
-  EXPECT_EQ(living[0]->stack_count, 2);
-  EXPECT_EQ(living[1]->slot, 4);
-  EXPECT_EQ(state.hero_max_hp[0], 45);
-}
-
 TEST(HeadlessFightText, FingerprintAndSeeds) {
   std::vector<Dict> events = {
       Dict{{"type", "combat_started"}},
