@@ -73,12 +73,19 @@ class ProgramRoyale : public ProgramFixture {
   OfflineRoyale* royale() { return program->royale().royale(); }
   GameBoard* board() { return qobject_cast<GameBoard*>(program->scenes().current_scene()); }
 
-  GameBoard* start_from_window(int seats) {
+  // A match seed replays the royale's draws (0: the start window's random one).
+  GameBoard* start_from_window(int seats, int match_seed = 0) {
     auto* start = qobject_cast<StartWindow*>(program->scenes().current_scene());
     EXPECT_TRUE(start);
     if (!start) return nullptr;
     start->seats_box()->setValue(seats);
-    QTest::mouseClick(start->royale_button(), Qt::LeftButton);
+    if (match_seed != 0) {
+      Dict config = start->royale_config();
+      config["match_seed"] = match_seed;
+      program->scenes().start_game(config);
+    } else {
+      QTest::mouseClick(start->royale_button(), Qt::LeftButton);
+    }
     step(10);
     GameBoard* b = board();
     // The player drafts a hero on the board; the bots' heroes come from the model.
@@ -451,6 +458,47 @@ TEST_F(ProgramRoyale, EveryPlayerActionIsACommandOfSeatZeroAndTheScreenShowsTheS
     EXPECT_EQ(openings_shown, r + 2);
     shows_seat("the next round opened");
   }
+}
+
+// The live fight's enemy is the opponent's seat with its hero skills, as the
+// royale plans the fight and fights the seat's side fights: its passives
+// (the comeback among them) are the model's, in the fight and in its record.
+TEST_F(ProgramRoyale, TheLiveFightsEnemyFightsWithTheSeatsHeroSkills) {
+  GameBoard* b = start_from_window(4, 5);
+  ASSERT_TRUE(b && royale());
+  CombatController* driver = program->match().driver();
+  auto ids = [](const auto& skills) {
+    std::vector<std::string> out;
+    for (const Dict& s : skills) out.push_back(dict_str(s, "id"));
+    return out;
+  };
+  int with_skills = 0;
+  for (int r = 0; r < 3 && gm().match_active; ++r) {
+    SCOPED_TRACE(r);
+    if (b->skill_pick_popup && b->skill_pick_popup->isVisible())
+      if (auto* later = b->skill_pick_popup->findChild<QPushButton*>("LaterButton")) later->click();
+    step(5);
+    QTest::mouseClick(b->findChild<QWidget*>("EndTurnButton"), Qt::LeftButton);
+    for (int f = 0; f < 600 && !driver->is_combat_active(); ++f) step();
+    ASSERT_TRUE(driver->is_combat_active());
+    const FocusFight& focus = royale()->focus_fight();
+    const int seat = royale()->seat_of(focus.opponent_id);
+    ASSERT_GE(seat, 1);
+    const std::vector<std::string> held = ids(royale()->model().passives(royale()->model().seat(seat)));
+    if (!held.empty()) ++with_skills;
+    EXPECT_EQ(ids(driver->get_state()->hero_passives(1 - driver->local_side)), held);
+    EXPECT_EQ(ids(dict::get(focus.seat_b, "passives")), held) << "the fight's record";
+    const int round = royale()->round_index();
+    for (int f = 0; f < 60 * 240 && gm().match_active; ++f) {
+      if (gm().current_phase == GamePhase::BUY_PHASE && royale()->round_index() > round && !royale()->awaiting_round_end())
+        break;
+      if (driver->is_combat_active() && driver->is_local_turn() && driver->action_timer_running() &&
+          !driver->is_presenting())
+        if (auto action = CombatPolicy::first_legal_action(*driver->get_state())) driver->submit_action(*action);
+      step();
+    }
+  }
+  EXPECT_GT(with_skills, 0) << "no opponent held a passive skill: the check above compared nothing";
 }
 
 // Every seat of the royale plays by the rules file the player state reads, as

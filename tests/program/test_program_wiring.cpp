@@ -830,6 +830,68 @@ TEST_F(ProgramWiring, AFightPlayedOnTheScreenIsCountedForTheResults) {
   EXPECT_TRUE(bot_commands) << "the bot's turn went through the model";
 }
 
+// Every gold the player's seat pays is counted for the results: a purchase,
+// a reroll, a tavern upgrade and a hero skill that costs gold in the buy
+// phase, each as the model counts it, and the results screen shows the sum.
+TEST_F(ProgramWiring, EveryGoldPaidInTheTavernReachesTheResultsScreen) {
+  std::ifstream in(Paths::content_path(GameRules::RULES_PATH));
+  Dict rules = Dict::parse(in, nullptr, false);
+  rules["starting_gold"] = 30;
+  const std::string path = user_data.filePath("test_rules.json").toStdString();
+  std::ofstream(path) << rules.dump();
+  program->match().player()->rules_path = path;
+  Dict config = {{"mode", "1v1"},          {"player_faction", "humans"},   {"enemy_faction", "undeads"},
+                 {"ai_difficulty", "easy"}, {"player_hero", "hero_hum_king"}, {"enemy_hero", "hero_und_shadow"}};
+  program->scenes().start_game(config);
+  auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+  ASSERT_TRUE(board);
+  step_seconds(3.0);
+  GameManager* match = program->match().match();
+  ASSERT_EQ(match->current_phase, GamePhase::BUY_PHASE);
+  put_off_skill_offer(board);
+  MatchStats* stats = match->match_stats();
+  ASSERT_TRUE(stats);
+  const MatchLinks& links = program->match().player()->links();
+  auto counted = [&](const std::string& where) {
+    EXPECT_EQ(stats->gold_spent, seat().stats.gold_spent) << where;
+  };
+  ASSERT_FALSE(place_squad("card_hum_militia", 1).empty());
+  counted("a purchase");
+  const int before_reroll = seat().stats.gold_spent;
+  ASSERT_TRUE(program->match().shop()->request_reroll());
+  step();
+  EXPECT_GT(seat().stats.gold_spent, before_reroll);
+  counted("a reroll");
+  const int before_upgrade = seat().stats.gold_spent;
+  QTest::mouseClick(board->upgrade_button(), Qt::LeftButton);
+  step();
+  ASSERT_EQ(seat().economy.tavern_tier, 2) << "the upgrade button did not upgrade";
+  EXPECT_GT(seat().stats.gold_spent, before_upgrade);
+  counted("an upgrade");
+  ASSERT_EQ(links.seat_command("unlock_skill", Dict{{"skill_id", "hero_hum_king_tier_1_1"}}), "");
+  step();
+  const int before_skill = seat().stats.gold_spent;
+  const int gold_before_skill = seat().economy.gold;
+  ASSERT_EQ(links.seat_command("cast_skill", Dict{{"skill_id", "hero_hum_king_tier_1_1"},
+                                                  {"target", Dict{{"kind", "unit"}, {"slot", seat().board.front().slot}}}}),
+            "");
+  step(10);
+  ASSERT_LT(seat().economy.gold, gold_before_skill) << "the skill cost no gold";
+  EXPECT_EQ(seat().stats.gold_spent - before_skill, gold_before_skill - seat().economy.gold);
+  counted("a hero skill paid in gold");
+
+  // The duel lost: the results screen shows the gold the model counted.
+  const int spent = seat().stats.gold_spent;
+  PlayerState* player = program->match().player();
+  player->take_damage(player->current_hp);
+  step_seconds(2.0);
+  auto* results = board->findChild<GameOverScreen*>("GameOverLayer");
+  ASSERT_TRUE(results && results->isVisible());
+  const QList<QLabel*> values = results->findChildren<QLabel*>("SummaryValue");
+  ASSERT_EQ(values.size(), 6);
+  EXPECT_EQ(values[4]->text(), QString::number(spent));
+}
+
 // A duel that ends on the screen ends on the results screen, and Play again
 // starts a new duel with the same set-up.
 TEST_F(ProgramWiring, ADuelEndsOnTheResultsScreenAndPlayAgainStartsANewOne) {
