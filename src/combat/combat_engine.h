@@ -239,6 +239,11 @@ class CombatEngine {
   CombatUnit* _transformed_successor(CombatUnit* unit);
 
   // Damage.
+  // The marker of a unit hurt in this turn ("combat_only_hurt_t<turn>"),
+  // built again only when the turn number changes.
+  std::string _hurt_key;
+  int _hurt_turn = -1;
+  const std::string& _hurt_marker();
   // The drowning increase: (incoming * 3 + 1) / 2.
   static int _drowned_landed(int incoming);
   bool _pierces(int source_uid, const std::string& kind) const;

@@ -23,6 +23,14 @@ bool passive(const CombatUnit* unit, const char* effect) { return CombatEngine::
 
 // =================================================================== damage
 
+const std::string& CombatEngine::_hurt_marker() {
+  if (_hurt_turn != state.turn_number || _hurt_key.empty()) {
+    _hurt_key = std::string(CombatEffects::COMBAT_ONLY_PREFIX) + "hurt_t" + std::to_string(state.turn_number);
+    _hurt_turn = state.turn_number;
+  }
+  return _hurt_key;
+}
+
 int CombatEngine::_drowned_landed(int incoming) { return sat::clamp((int64_t{incoming} * 3 + 1) / 2); }
 
 bool CombatEngine::_pierces(int source_uid, const std::string& kind) const {
@@ -65,8 +73,7 @@ int CombatEngine::damage_unit(CombatUnit* unit, int amount, int source_uid, cons
   if (dealt > 0 && is_credited_kind(kind) && unit->is_alive() && _tempers(unit, source_uid)) temper(unit, source_uid);
 
   if (dealt > 0 && state.started && unit->is_alive()) {
-    const std::string hurt =
-        std::string(CombatEffects::COMBAT_ONLY_PREFIX) + "hurt_t" + std::to_string(state.turn_number);
+    const std::string& hurt = _hurt_marker();
     if (!unit->has_status(hurt)) {
       unit->set_status(hurt, true);
       resolve_trigger(unit, "ON_SURVIVE_DAMAGE");

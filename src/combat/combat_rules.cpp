@@ -115,12 +115,25 @@ bool read_timer(const Dict& timers, const char* key, double floor, double& out) 
 
 // ====================================================== strike order, targets
 
+namespace {
+
+int unit_strike_weight(const CombatUnit& u) {
+  if (u.has_tag("cannot_attack")) return 0;
+  return u.has_tag("inspiration") ? 2 : 1;
+}
+
+}  // namespace
+
 int CombatRules::strike_weight(const Units& units) {
   int weight = 0;
-  for (const CombatUnit* u : units) {
-    if (!u || u->has_tag("cannot_attack")) continue;
-    weight += u->has_tag("inspiration") ? 2 : 1;
-  }
+  for (const CombatUnit* u : units)
+    if (u) weight += unit_strike_weight(*u);
+  return weight;
+}
+
+int CombatRules::strike_weight(const CombatState& state, int side) {
+  int weight = 0;
+  state.for_each_living(side, [&](const CombatUnit& u) { weight += unit_strike_weight(u); });
   return weight;
 }
 

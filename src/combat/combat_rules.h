@@ -63,6 +63,8 @@ class CombatRules {
   // Strike order and targeting.
   static int strike_weight(const Units& units);
   static int strike_weight(const std::vector<CombatUnit*>& units) { return strike_weight(Units(units.begin(), units.end())); }
+  // The same for the side's living units, without listing them.
+  static int strike_weight(const CombatState& state, int side);
   static int first_striker(int weight_a, int weight_b);
   static bool zone_has_defender(const CombatState& state, int side);
   static Units guarded_targets(const CombatState& state, int side);
