@@ -191,13 +191,18 @@ void CombatEngine::_start_turn(int side, int hops) {
   state.current_side = side;
   state.follow_up_uid = -1;
 
+  // A side without abilities and hero passives resolves nothing at its
+  // turn's start: the board is as just checked.
+  const bool may_change = state.may_have_abilities(side) || !state.hero_passives(side).empty();
   _resolve_side_trigger(side, "ON_TURN_START");
   CombatEffects::run_hero_passives(*this, side, "TURN_START", _no_context());
 
-  if (_check_end()) return;
-  if (!_has_ready_attacker(side)) {
-    _start_turn(CombatState::opponent(side), hops + 1);
-    return;
+  if (may_change) {
+    if (_check_end()) return;
+    if (!_has_ready_attacker(side)) {
+      _start_turn(CombatState::opponent(side), hops + 1);
+      return;
+    }
   }
   state.turn_number += 1;
   state.opening_turn_pending = false;
@@ -244,16 +249,14 @@ bool CombatEngine::_check_end() {
       return true;
     }
   }
-  // One walk per side answers both questions: it stops at the first armed unit.
+  // One walk over the table answers both questions for both rows: it stops
+  // at the first armed unit standing in either.
   bool any_living = false;
-  bool any_armed = false;
-  for (int side : kSides) {
-    any_armed = state.any_living(side, [&](const CombatUnit& u) {
-      any_living = true;
-      return u.attacks_left > 0;
-    });
-    if (any_armed) break;
-  }
+  const bool any_armed = state.any_stored([&](const CombatUnit& u) {
+    if (!u.is_alive() || !state.stands_in_row(u)) return false;
+    any_living = true;
+    return u.attacks_left > 0;
+  });
   if (!any_living) {
     _end_combat("boards_empty");
     return true;

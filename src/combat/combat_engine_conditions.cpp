@@ -187,10 +187,7 @@ void CombatEngine::refresh_counter_badges(int side) {
   // usually answers that no unit anywhere holds one.
   if (!state.may_have_abilities(side)) {
     auto holds_badge = [](const CombatUnit& u) { return (u.status_mask() & BADGES) != 0; };
-    const CombatUnitTable& table = state.units();
-    bool anywhere = false;
-    for (size_t pos = 0; pos < table.size() && !anywhere; ++pos) anywhere = holds_badge(table.at_position(pos));
-    if (!anywhere || !state.any_living(side, holds_badge)) return;
+    if (!state.any_stored(holds_badge) || !state.any_living(side, holds_badge)) return;
   }
   struct Badge {
     const char* key;

@@ -88,6 +88,9 @@ class CombatRules {
   static std::string validate(const CombatState& state, const CombatAction* action);
   static std::string validate(const CombatState& state, const CombatAction& action) { return validate(state, &action); }
   static std::string can_select_attacker(const CombatState& state, int side, int uid);
+  // The same code as a literal ("" when the unit may strike now), for the
+  // questions asked of every unit at every step.
+  static const char* attacker_error(const CombatState& state, int side, int uid);
   static std::string validate_attack(const CombatState& state, int side, int uid, const TargetRef& target);
   static std::vector<TargetRef> hero_skill_targets(const CombatState& state, int side, const CompiledSkill& skill);
   static std::string validate_hero_skill(const CombatState& state, int side, const CompiledSkill& skill,
