@@ -50,14 +50,23 @@ CombatState start_state(const std::shared_ptr<const CombatCatalog>& catalog) {
 // How a benchmark fight is played and what it keeps of its events.
 enum class Mode { QUIET, RECORDED, HASHED };
 
-int fight_once(const CombatState& start, Mode mode, bool random = false) {
-  CombatState state = start.duplicate_state();
+// What a run keeps from one fight to the next: the state is copied over
+// the previous fight's (its units' strings and lists keep their storage) and
+// the hash starts over after each digest, as a repeated simulation does.
+struct Scratch {
+  CombatState state;
+  EventHash hash;
+};
+
+int fight_once(const CombatState& start, Mode mode, Scratch& scratch, bool random = false) {
+  CombatState& state = scratch.state;
+  state = start;
   CombatEngine engine(state);
   engine.quiet = mode == Mode::QUIET;
   DetRng policy(7);
   // Hashed fights feed the digest call by call from the typed events, as the
   // simulator does; nothing keeps the whole log.
-  EventHash hash;
+  EventHash& hash = scratch.hash;
   CombatEventList opening = engine.begin(CombatRules::FIRST_BY_BOARDS);
   if (mode == Mode::HASHED) hash.add(opening);
   size_t events = opening.size();
@@ -81,7 +90,8 @@ void run(benchmark::State& bench, Mode mode, bool random = false) {
   const CombatState start = start_state(catalog);
   CombatRules::configure_timers(Dict::object());
   int64_t actions = 0;
-  for (auto _ : bench) actions += fight_once(start, mode, random);
+  Scratch scratch;
+  for (auto _ : bench) actions += fight_once(start, mode, scratch, random);
   bench.SetItemsProcessed(bench.iterations());
   bench.counters["fights_per_sec"] = benchmark::Counter(static_cast<double>(bench.iterations()), benchmark::Counter::kIsRate);
   bench.counters["actions_per_fight"] =
@@ -160,8 +170,9 @@ void run_abilities(benchmark::State& bench, Mode mode) {
   LogCapture silence;
   int64_t actions = 0;
   size_t next = 0;
+  Scratch scratch;
   for (auto _ : bench) {
-    actions += fight_once(starts[next], mode);
+    actions += fight_once(starts[next], mode, scratch);
     next = (next + 1) % starts.size();
     silence.clear();
   }

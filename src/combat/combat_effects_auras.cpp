@@ -134,6 +134,11 @@ bool CombatEffects::veils_allies(const AbilityData& a) {
 void CombatEffects::refresh_adjacent_auras(CombatEngine& engine) {
   CombatState& state = engine.state;
   if (!state.started || state.is_over) return;
+  // Without abilities on either side and no aura or veil held anywhere the
+  // walks below would find nothing to change.
+  if (!state.may_have_abilities(CombatState::SIDE_A) && !state.may_have_abilities(CombatState::SIDE_B) &&
+      !state.any_stored([](const CombatUnit& u) { return (u.status_mask() & (AURA_BITS | VEIL_BITS)) != 0; }))
+    return;
   // Units without abilities want no aura; only one that holds an aura has
   // anything to change.
   const std::array<SideNeeds, 2> needs = {side_needs(state, CombatState::SIDE_A), side_needs(state, CombatState::SIDE_B)};

@@ -14,8 +14,11 @@ constexpr std::array<int, 2> kSides = {CombatState::SIDE_A, CombatState::SIDE_B}
 
 int battle_start_repeats(const CombatState& state, int side) {
   int repeats = 1;
-  for (const CombatUnit* u : state.living_units(side))
-    if (CombatEngine::has_passive(u, "DOUBLE_BATTLE_START")) repeats += std::max(1, u->stack_count);
+  // Only a unit with abilities can hold the passive.
+  if (!state.may_have_abilities(side)) return repeats;
+  state.for_each_living(side, [&](const CombatUnit& u) {
+    if (CombatEngine::has_passive(&u, "DOUBLE_BATTLE_START")) repeats += std::max(1, u.stack_count);
+  });
   return repeats;
 }
 
@@ -67,8 +70,8 @@ CombatEventList CombatEngine::begin(int first_side) {
   int first = first_side;
   std::string first_by;
   if (first_side == CombatRules::FIRST_BY_BOARDS) {
-    const int wa = CombatRules::strike_weight(state.living_units(CombatState::SIDE_A));
-    const int wb = CombatRules::strike_weight(state.living_units(CombatState::SIDE_B));
+    const int wa = CombatRules::strike_weight(state, CombatState::SIDE_A);
+    const int wb = CombatRules::strike_weight(state, CombatState::SIDE_B);
     first = CombatRules::first_striker(wa, wb);
     first_by = "more_actions";
     if (first < 0) {
@@ -80,17 +83,18 @@ CombatEventList CombatEngine::begin(int first_side) {
   }
 
   // The only filling of attacks in a fight: nothing refills them later.
-  std::vector<CombatUnit*> opening_units = state.all_living_units();
-  for (CombatUnit* u : opening_units) {
-    u->max_attacks = std::max(u->max_attacks, u->has_tag("inspiration") ? 2 : 1);
-    u->attacks_left = u->max_attacks;
-  }
+  for (int side : kSides)
+    state.for_each_living(side, [](CombatUnit& u) {
+      u.max_attacks = std::max(u.max_attacks, u.has_tag("inspiration") ? 2 : 1);
+      u.attacks_left = u.max_attacks;
+    });
 
-  // Badges settle silently at the opening.
+  // Badges settle silently at the opening (they add and remove no unit).
   for (int side : kSides) refresh_counter_badges(side);
   _log.clear();
 
   if (recording()) {
+    const std::vector<CombatUnit*> opening_units = state.all_living_units();
     emit_event(CombatEvent::Type::COMBAT_STARTED,
                {{"units", opening_units}, {"hero_hp", state.hero_hp}, {"first_side", first}, {"first_by", first_by}});
   }
@@ -99,7 +103,8 @@ CombatEventList CombatEngine::begin(int first_side) {
 
   const std::array<int, 2> repeats = {battle_start_repeats(state, 0), battle_start_repeats(state, 1)};
   std::vector<std::pair<int, int>> starters;  // uid and side, as the list stands now
-  for (const CombatUnit* u : state.all_living_units()) starters.emplace_back(u->uid, u->side);
+  starters.reserve(state.unit_count());
+  for (int side : kSides) state.for_each_living(side, [&](const CombatUnit& u) { starters.emplace_back(u.uid, u.side); });
   for (const auto& [uid, side] : starters) {
     CombatUnit* u = state.get_unit(uid);
     for (int pass = 0; u && pass < repeats[static_cast<size_t>(side)]; ++pass) {
@@ -119,8 +124,9 @@ CombatEventList CombatEngine::begin(int first_side) {
 void CombatEngine::_fill_time_banks() {
   for (int side : kSides) {
     int strikes = 0;
-    for (const CombatUnit* u : state.living_units(side))
-      if (u->can_strike()) strikes += u->attacks_left;
+    state.for_each_living(side, [&](const CombatUnit& u) {
+      if (u.can_strike()) strikes += u.attacks_left;
+    });
     state.time_bank[static_cast<size_t>(side)] = CombatRules::combat_time_bank(strikes);
   }
 }
@@ -185,13 +191,18 @@ void CombatEngine::_start_turn(int side, int hops) {
   state.current_side = side;
   state.follow_up_uid = -1;
 
+  // A side without abilities and hero passives resolves nothing at its
+  // turn's start: the board is as just checked.
+  const bool may_change = state.may_have_abilities(side) || !state.hero_passives(side).empty();
   _resolve_side_trigger(side, "ON_TURN_START");
   CombatEffects::run_hero_passives(*this, side, "TURN_START", _no_context());
 
-  if (_check_end()) return;
-  if (!_has_ready_attacker(side)) {
-    _start_turn(CombatState::opponent(side), hops + 1);
-    return;
+  if (may_change) {
+    if (_check_end()) return;
+    if (!_has_ready_attacker(side)) {
+      _start_turn(CombatState::opponent(side), hops + 1);
+      return;
+    }
   }
   state.turn_number += 1;
   state.opening_turn_pending = false;
@@ -238,16 +249,14 @@ bool CombatEngine::_check_end() {
       return true;
     }
   }
-  // One walk per side answers both questions: it stops at the first armed unit.
+  // One walk over the table answers both questions for both rows: it stops
+  // at the first armed unit standing in either.
   bool any_living = false;
-  bool any_armed = false;
-  for (int side : kSides) {
-    any_armed = state.any_living(side, [&](const CombatUnit& u) {
-      any_living = true;
-      return u.attacks_left > 0;
-    });
-    if (any_armed) break;
-  }
+  const bool any_armed = state.any_stored([&](const CombatUnit& u) {
+    if (!u.is_alive() || !state.stands_in_row(u)) return false;
+    any_living = true;
+    return u.attacks_left > 0;
+  });
   if (!any_living) {
     _end_combat("boards_empty");
     return true;
@@ -265,9 +274,12 @@ void CombatEngine::_end_combat(const std::string& reason, int loser_side) {
   state.follow_up_uid = -1;
   emit_event(CombatEvent::Type::COMBAT_ENDING);
 
-  for (int uid : uids_of(state.all_living_units())) {
-    CombatUnit* u = state.get_unit(uid);
-    if (u && u->is_alive()) resolve_trigger(u, "ON_COMBAT_PHASE_END");
+  // Only units with abilities resolve the trigger.
+  if (state.may_have_abilities(CombatState::SIDE_A) || state.may_have_abilities(CombatState::SIDE_B)) {
+    for (int uid : uids_of(state.all_living_units())) {
+      CombatUnit* u = state.get_unit(uid);
+      if (u && u->is_alive()) resolve_trigger(u, "ON_COMBAT_PHASE_END");
+    }
   }
   for (int side : kSides) CombatEffects::run_hero_passives(*this, side, "COMBAT_END", _no_context());
   for (int side : kSides)
@@ -317,11 +329,12 @@ void CombatEngine::_resolve_timeout(int side) {
 
 void CombatEngine::_resolve_end_turn(int side) {
   state.follow_up_uid = -1;
-  for (CombatUnit* u : state.living_units(side)) {
-    if (u->attacks_left <= 0) continue;
-    u->attacks_left = 0;
-    if (recording()) emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *u, {{"reason", "turn_ended"}});
-  }
+  // Emitting adds and removes no unit, so the row can be walked in place.
+  state.for_each_living(side, [&](CombatUnit& u) {
+    if (u.attacks_left <= 0) return;
+    u.attacks_left = 0;
+    if (recording()) emit_unit_event(CombatEvent::Type::UNIT_UPDATED, u, {{"reason", "turn_ended"}});
+  });
   if (recording()) emit_event(CombatEvent::Type::TURN_ENDED, {{"side", side}});
   _start_turn(CombatState::opponent(side));
 }

@@ -239,6 +239,12 @@ class CombatEngine {
   CombatUnit* _transformed_successor(CombatUnit* unit);
 
   // Damage.
+  // The marker of a unit hurt in this turn ("combat_only_hurt_t<turn>"),
+  // written in place (no allocation) when the turn number changes.
+  std::array<char, 48> _hurt_key{};
+  size_t _hurt_size = 0;
+  int _hurt_turn = -1;
+  std::string_view _hurt_marker();
   // The drowning increase: (incoming * 3 + 1) / 2.
   static int _drowned_landed(int incoming);
   bool _pierces(int source_uid, const std::string& kind) const;

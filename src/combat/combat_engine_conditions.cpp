@@ -182,10 +182,13 @@ void CombatEngine::refresh_counter_badges(int side) {
   static constexpr int SPILLED = UnitKeywords::key_bit("spilled");
   static_assert(STREAK >= 0 && FALLEN >= 0 && SPILLED >= 0, "interned badges");
   static constexpr uint32_t BADGES = (1u << STREAK) | (1u << FALLEN) | (1u << SPILLED);
-  // A side without abilities only drops stale badges: without any there is nothing to do.
-  if (!state.may_have_abilities(side) &&
-      !state.any_living(side, [](const CombatUnit& u) { return (u.status_mask() & BADGES) != 0; }))
-    return;
+  // A side without abilities only drops stale badges: without any there is
+  // nothing to do. A walk over the masks of the whole table (no row checks)
+  // usually answers that no unit anywhere holds one.
+  if (!state.may_have_abilities(side)) {
+    auto holds_badge = [](const CombatUnit& u) { return (u.status_mask() & BADGES) != 0; };
+    if (!state.any_stored(holds_badge) || !state.any_living(side, holds_badge)) return;
+  }
   struct Badge {
     const char* key;
     int bit;

@@ -2,6 +2,8 @@
 // tempering) and the primitives that change a unit without a strike:
 // splash and ability damage, healing, buffs, statuses, attacks and poison.
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 #include "combat/combat_effects.h"
 #include "combat/combat_engine.h"
@@ -22,6 +24,19 @@ bool passive(const CombatUnit* unit, const char* effect) { return CombatEngine::
 }  // namespace
 
 // =================================================================== damage
+
+std::string_view CombatEngine::_hurt_marker() {
+  if (_hurt_turn != state.turn_number || _hurt_size == 0) {
+    static constexpr std::string_view STEM = "combat_only_hurt_t";
+    static_assert(STEM.substr(0, 12) == std::string_view(CombatEffects::COMBAT_ONLY_PREFIX), "the marker's prefix");
+    char* out = _hurt_key.data();
+    std::memcpy(out, STEM.data(), STEM.size());
+    const auto written = std::to_chars(out + STEM.size(), out + _hurt_key.size(), state.turn_number);
+    _hurt_size = static_cast<size_t>(written.ptr - out);
+    _hurt_turn = state.turn_number;
+  }
+  return {_hurt_key.data(), _hurt_size};
+}
 
 int CombatEngine::_drowned_landed(int incoming) { return sat::clamp((int64_t{incoming} * 3 + 1) / 2); }
 
@@ -65,8 +80,7 @@ int CombatEngine::damage_unit(CombatUnit* unit, int amount, int source_uid, cons
   if (dealt > 0 && is_credited_kind(kind) && unit->is_alive() && _tempers(unit, source_uid)) temper(unit, source_uid);
 
   if (dealt > 0 && state.started && unit->is_alive()) {
-    const std::string hurt =
-        std::string(CombatEffects::COMBAT_ONLY_PREFIX) + "hurt_t" + std::to_string(state.turn_number);
+    const std::string_view hurt = _hurt_marker();
     if (!unit->has_status(hurt)) {
       unit->set_status(hurt, true);
       resolve_trigger(unit, "ON_SURVIVE_DAMAGE");
@@ -277,6 +291,8 @@ void CombatEngine::cleanse_poison(CombatUnit* unit) {
 }
 
 void CombatEngine::_tick_side_poison(int side) {
+  // Most turns nobody anywhere is poisoned.
+  if (!state.any_stored([](const CombatUnit& u) { return !u.poison_stacks.empty(); })) return;
   std::vector<int> poisoned;
   state.for_each_living(side, [&](const CombatUnit& u) {
     if (!u.poison_stacks.empty()) poisoned.push_back(u.uid);

@@ -82,6 +82,11 @@ void CombatEngine::_resolve_strike(CombatUnit* attacker, const TargetRef& target
 }
 
 void CombatEngine::_reveal_stealth(CombatUnit* attacker) {
+  // Most attackers hold neither the keyword nor its status: the masks answer
+  // that without the normalising removal.
+  static constexpr int INVISIBLE = UnitKeywords::key_bit("invisible");
+  static_assert(INVISIBLE >= 0, "interned keyword");
+  if (!(((attacker->tag_mask() | attacker->status_mask()) >> INVISIBLE) & 1u)) return;
   if (!attacker->remove_tag("invisible")) return;
   attacker->erase_status(std::string(CombatEffects::COMBAT_ONLY_PREFIX) + "invisible");
   stealth_uid = attacker->uid;

@@ -1,5 +1,7 @@
 #include "combat/combat_policy.h"
 
+#include <algorithm>
+
 #include "combat/combat_rules.h"
 #include "combat/det_rng.h"
 
@@ -9,17 +11,22 @@ bool running(const CombatState& state) {
   return state.started && !state.is_over && CombatState::is_side(state.current_side);
 }
 
+bool may_strike(const CombatState& state, int side, const CombatUnit* u) {
+  return *CombatRules::attacker_error(state, side, u->uid) == '\0';
+}
+
 // The attackers allowed to strike now, in slot order.
 CombatRules::Units movers(const CombatState& state) {
   const int side = state.current_side;
   if (state.follow_up_uid >= 0) {
     const CombatUnit* u = state.get_unit(state.follow_up_uid);
-    if (u && u->side == side && CombatRules::can_select_attacker(state, side, u->uid).empty()) return {u};
+    if (u && u->side == side && may_strike(state, side, u)) return {u};
     return {};
   }
   CombatRules::Units out;
-  for (const CombatUnit* u : state.living_units(side))
-    if (CombatRules::can_select_attacker(state, side, u->uid).empty()) out.push_back(u);
+  state.for_each_living(side, [&](const CombatUnit& u) {
+    if (may_strike(state, side, &u)) out.push_back(&u);
+  });
   return out;
 }
 
@@ -78,14 +85,14 @@ std::optional<CombatAction> CombatPolicy::first_legal_action(const CombatState& 
   };
   if (state.follow_up_uid >= 0) {
     const CombatUnit* u = state.get_unit(state.follow_up_uid);
-    if (u && u->side == side && CombatRules::can_select_attacker(state, side, u->uid).empty())
+    if (u && u->side == side && may_strike(state, side, u))
       if (std::optional<CombatAction> action = try_mover(u)) return action;
     return CombatAction::end_turn(side);
   }
   // Slot order decides which mover comes first.
   for (int slot = 0; slot < state.slot_count(side); ++slot) {
     const CombatUnit* u = state.unit_at(side, slot);
-    if (!u || !u->is_alive() || !CombatRules::can_select_attacker(state, side, u->uid).empty()) continue;
+    if (!u || !u->is_alive() || !may_strike(state, side, u)) continue;
     if (std::optional<CombatAction> action = try_mover(u)) return action;
   }
   return CombatAction::end_turn(side);
@@ -98,17 +105,24 @@ std::optional<CombatAction> CombatPolicy::random_legal_action(const CombatState&
   const int side = state.current_side;
   const CombatRules::Units foes = CombatRules::guarded_targets(state, CombatState::opponent(side));
   const CombatRules::Units attackers = movers(state);
-  std::vector<std::vector<CombatRules::AttackTarget>> targets(attackers.size());
-  int64_t count = 1;  // END_TURN
-  for (size_t i = 0; i < attackers.size(); ++i) {
-    CombatRules::ordered_attack_targets(state, attackers[i], targets[i], &foes);
-    count += static_cast<int64_t>(targets[i].size());
+  // Every mover's targets one after another in one list; ends[i] is where
+  // mover i's stop.
+  std::vector<CombatRules::AttackTarget> targets;
+  std::vector<CombatRules::AttackTarget> own;
+  std::vector<size_t> ends;
+  ends.reserve(attackers.size());
+  for (const CombatUnit* attacker : attackers) {
+    CombatRules::ordered_attack_targets(state, attacker, own, &foes);
+    if (targets.empty()) targets.reserve(own.size() * attackers.size());
+    targets.insert(targets.end(), own.begin(), own.end());
+    ends.push_back(targets.size());
   }
-  int64_t pick = rng.randi_range(0, count - 1);
-  for (size_t i = 0; i < attackers.size(); ++i) {
-    const auto size = static_cast<int64_t>(targets[i].size());
-    if (pick < size) return CombatAction::attack(side, attackers[i]->uid, targets[i][static_cast<size_t>(pick)].to_ref());
-    pick -= size;
+  const auto count = static_cast<int64_t>(targets.size()) + 1;  // and END_TURN
+  const int64_t pick = rng.randi_range(0, count - 1);
+  if (pick < static_cast<int64_t>(targets.size())) {
+    const auto at = static_cast<size_t>(pick);
+    const size_t mover = static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), at) - ends.begin());
+    return CombatAction::attack(side, attackers[mover]->uid, targets[at].to_ref());
   }
   return CombatAction::end_turn(side);
 }

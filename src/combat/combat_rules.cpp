@@ -115,12 +115,25 @@ bool read_timer(const Dict& timers, const char* key, double floor, double& out) 
 
 // ====================================================== strike order, targets
 
+namespace {
+
+int unit_strike_weight(const CombatUnit& u) {
+  if (u.has_tag("cannot_attack")) return 0;
+  return u.has_tag("inspiration") ? 2 : 1;
+}
+
+}  // namespace
+
 int CombatRules::strike_weight(const Units& units) {
   int weight = 0;
-  for (const CombatUnit* u : units) {
-    if (!u || u->has_tag("cannot_attack")) continue;
-    weight += u->has_tag("inspiration") ? 2 : 1;
-  }
+  for (const CombatUnit* u : units)
+    if (u) weight += unit_strike_weight(*u);
+  return weight;
+}
+
+int CombatRules::strike_weight(const CombatState& state, int side) {
+  int weight = 0;
+  state.for_each_living(side, [&](const CombatUnit& u) { weight += unit_strike_weight(u); });
   return weight;
 }
 
@@ -284,6 +297,10 @@ std::string CombatRules::validate(const CombatState& state, const CombatAction* 
 }
 
 std::string CombatRules::can_select_attacker(const CombatState& state, int side, int uid) {
+  return attacker_error(state, side, uid);
+}
+
+const char* CombatRules::attacker_error(const CombatState& state, int side, int uid) {
   if (!state.started || state.is_over) return ERR_COMBAT_OVER;
   if (side != state.current_side) return ERR_NOT_YOUR_TURN;
   const CombatUnit* unit = state.get_unit(uid);
@@ -297,8 +314,7 @@ std::string CombatRules::can_select_attacker(const CombatState& state, int side,
 }
 
 std::string CombatRules::validate_attack(const CombatState& state, int side, int uid, const TargetRef& target) {
-  std::string code = can_select_attacker(state, side, uid);
-  if (!code.empty()) return code;
+  if (const char* code = attacker_error(state, side, uid); *code) return code;
   const CombatUnit* attacker = state.get_unit(uid);
   if (is_attack_target(state, attacker, target)) return OK;
 

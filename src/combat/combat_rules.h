@@ -63,6 +63,8 @@ class CombatRules {
   // Strike order and targeting.
   static int strike_weight(const Units& units);
   static int strike_weight(const std::vector<CombatUnit*>& units) { return strike_weight(Units(units.begin(), units.end())); }
+  // The same for the side's living units, without listing them.
+  static int strike_weight(const CombatState& state, int side);
   static int first_striker(int weight_a, int weight_b);
   static bool zone_has_defender(const CombatState& state, int side);
   static Units guarded_targets(const CombatState& state, int side);
@@ -86,6 +88,9 @@ class CombatRules {
   static std::string validate(const CombatState& state, const CombatAction* action);
   static std::string validate(const CombatState& state, const CombatAction& action) { return validate(state, &action); }
   static std::string can_select_attacker(const CombatState& state, int side, int uid);
+  // The same code as a literal ("" when the unit may strike now), for the
+  // questions asked of every unit at every step.
+  static const char* attacker_error(const CombatState& state, int side, int uid);
   static std::string validate_attack(const CombatState& state, int side, int uid, const TargetRef& target);
   static std::vector<TargetRef> hero_skill_targets(const CombatState& state, int side, const CompiledSkill& skill);
   static std::string validate_hero_skill(const CombatState& state, int side, const CompiledSkill& skill,

@@ -102,12 +102,16 @@ class CombatState {
   bool any_living(int side, Test test) const {
     if (!is_side(side)) return false;
     const std::vector<int>& row = slots[static_cast<size_t>(side)];
-    for (size_t pos = 0; pos < _units.size(); ++pos) {
-      const CombatUnit& u = _units.at_position(pos);
-      if (u.slot < 0 || static_cast<size_t>(u.slot) >= row.size() || row[static_cast<size_t>(u.slot)] != u.uid) continue;
-      if (u.is_alive() && test(u)) return true;
-    }
-    return false;
+    return _units.any_of([&](const CombatUnit& u) { return stands_in(row, u) && u.is_alive() && test(u); });
+  }
+  // Whether the unit stands in either side's row at its slot.
+  bool stands_in_row(const CombatUnit& u) const { return stands_in(slots[0], u) || stands_in(slots[1], u); }
+  // Whether any stored unit passes the test, on a row or not, living or
+  // dead: no row checks, so a "no" cheaply rules out every living unit of
+  // both sides (the hooks after each death and turn ask it first).
+  template <typename Test>
+  bool any_stored(Test test) const {
+    return _units.any_of(test);
   }
   template <typename Visit>
   void for_each_living(int side, Visit visit) const {
@@ -170,6 +174,9 @@ class CombatState {
 
  private:
   CombatUnitTable _units;
+  static bool stands_in(const std::vector<int>& row, const CombatUnit& u) {
+    return u.slot >= 0 && static_cast<size_t>(u.slot) < row.size() && row[static_cast<size_t>(u.slot)] == u.uid;
+  }
   uint8_t _ability_sides = 0;
   bool _hunger_held = false;
   std::array<std::shared_ptr<const std::vector<Dict>>, 2> _passives;

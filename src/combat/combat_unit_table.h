@@ -83,6 +83,16 @@ class CombatUnitTable {
     for (size_t pos = 0; pos < _size; ++pos) f(at_position(pos));
   }
 
+  // Whether any unit passes the test, in position order; walks each chunk
+  // by pointer (the scans after every death and turn ask this).
+  template <typename Test>
+  bool any_of(Test&& test) const {
+    for (const std::vector<CombatUnit>& chunk : _chunks)
+      for (const CombatUnit& u : chunk)
+        if (test(u)) return true;
+    return false;
+  }
+
  private:
   void _copy_from(const CombatUnitTable& other);
   const CombatUnit* _search(int uid) const;

@@ -5,6 +5,22 @@
 #include "combat/combat_event_record.h"
 #include "core/dict.h"
 
+namespace {
+
+// SHA-256's implementation, looked up once: given EVP_sha256() instead,
+// OpenSSL 3 searches its provider tables again at every start of a digest
+// (about as long as hashing a short fight). The handle is read-only and safe
+// to share between threads; it lives as long as the program.
+const EVP_MD* sha256() {
+  static const EVP_MD* const md = [] {
+    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched ? fetched : EVP_sha256();
+  }();
+  return md;
+}
+
+}  // namespace
+
 struct EventHash::Digest {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   bool ok = false;
@@ -22,7 +38,7 @@ void EventHash::_update(void* digest, const char* data, size_t size) {
 
 void EventHash::_restart() {
   _first = true;
-  _digest->ok = _digest->ctx && EVP_DigestInit_ex(_digest->ctx, EVP_sha256(), nullptr) == 1;
+  _digest->ok = _digest->ctx && EVP_DigestInit_ex(_digest->ctx, sha256(), nullptr) == 1;
   // The writer is empty here: finish() flushed it.
   _writer.put('[');
 }
