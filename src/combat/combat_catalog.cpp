@@ -1,8 +1,10 @@
 #include "combat/combat_catalog.h"
 
+#include <array>
 #include <cstdint>
 
 #include "combat/combat_effects.h"
+#include "combat/combat_engine.h"
 #include "combat/det_rng.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -24,11 +26,10 @@ std::shared_ptr<const CombatCatalog> CombatCatalog::from_cards(const std::vector
     }
     catalog->_cards.emplace(card->id, card);
     if (!card->abilities.empty()) {
-      std::vector<CompiledAbility>& compiled = catalog->_compiled[card.get()];
-      compiled.reserve(card->abilities.size());
-      for (const AbilityData& ability : card->abilities) compiled.push_back(CombatEffects::compile(ability));
+      CompiledCard& compiled = catalog->_compiled[card.get()];
+      compiled = CombatEffects::compile(*card);
       // The vector stays put from here on; the records may borrow from it.
-      for (CompiledAbility& c : compiled) c.bind();
+      for (CompiledAbility& c : compiled.abilities) c.bind();
     }
     const std::string faction = resolver ? resolver(card->faction) : card->faction;
     catalog->_faction_of.emplace(card->id, faction);
@@ -55,6 +56,40 @@ std::shared_ptr<const CombatCatalog> CombatCatalog::from_database(const CardData
 
 namespace {
 
+// The fired triggers grouped by length, -1 after the last of each length.
+constexpr size_t TRIGGER_MAX_LENGTH = 32;
+constexpr size_t TRIGGERS_PER_LENGTH = 8;
+struct TriggersByLength {
+  std::array<std::array<int8_t, TRIGGERS_PER_LENGTH>, TRIGGER_MAX_LENGTH + 1> at{};
+  bool fits = true;
+};
+
+constexpr TriggersByLength build_triggers_by_length() {
+  TriggersByLength t{};
+  for (auto& row : t.at)
+    for (int8_t& i : row) i = -1;
+  const auto& keys = CombatEngine::FIRED_TRIGGERS;
+  if (keys.size() > 64) t.fits = false;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const size_t n = keys[i].size();
+    if (n == 0 || n > TRIGGER_MAX_LENGTH) {
+      t.fits = false;
+      continue;
+    }
+    size_t free = 0;
+    while (free < TRIGGERS_PER_LENGTH && t.at[n][free] >= 0) ++free;
+    if (free == TRIGGERS_PER_LENGTH) {
+      t.fits = false;
+      continue;
+    }
+    t.at[n][free] = static_cast<int8_t>(i);
+  }
+  return t;
+}
+
+constexpr TriggersByLength TRIGGERS_BY_LENGTH = build_triggers_by_length();
+static_assert(TRIGGERS_BY_LENGTH.fits, "every fired trigger has a bit of the 64-bit mask and fits the length table");
+
 size_t slot_hash(const CardData* card, size_t mask) {
   return static_cast<size_t>((reinterpret_cast<uintptr_t>(card) >> 4) * 0x9E3779B97F4A7C15ull) & mask;
 }
@@ -77,9 +112,31 @@ const std::vector<CompiledAbility>* CombatCatalog::compiled_abilities(const Card
   const size_t mask = _compiled_slots.size() - 1;
   for (size_t i = slot_hash(card, mask);; i = (i + 1) & mask) {
     const auto& slot = _compiled_slots[i];
-    if (slot.first == card) return slot.second;
+    if (slot.first == card) return &slot.second->abilities;
     if (!slot.first) return nullptr;
   }
+}
+
+const CompiledCard* CombatCatalog::compiled_card(const CardData* card) const {
+  if (_compiled_slots.empty() || !card) return nullptr;
+  const size_t mask = _compiled_slots.size() - 1;
+  for (size_t i = slot_hash(card, mask);; i = (i + 1) & mask) {
+    const auto& slot = _compiled_slots[i];
+    if (slot.first == card)
+      return slot.second->abilities.size() == card->abilities.size() ? slot.second : nullptr;
+    if (!slot.first) return nullptr;
+  }
+}
+
+int CombatCatalog::trigger_bit(std::string_view trigger) {
+  if (trigger.empty() || trigger.size() > TRIGGER_MAX_LENGTH) return -1;
+  // Every trigger starts "ON_": the last letter tells most of one length apart.
+  for (const int8_t i : TRIGGERS_BY_LENGTH.at[trigger.size()]) {
+    if (i < 0) return -1;
+    const std::string_view k = CombatEngine::FIRED_TRIGGERS[static_cast<size_t>(i)];
+    if (k.back() == trigger.back() && k == trigger) return i;
+  }
+  return -1;
 }
 
 bool CombatCatalog::has_card(const std::string& card_id) const { return _cards.count(card_id) > 0; }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -44,15 +45,21 @@ class CombatCatalog {
   // The card's abilities as compiled when the catalogue was built, one per
   // ability in order; nullptr for a record the catalogue does not hold.
   const std::vector<CompiledAbility>* compiled_abilities(const CardData* card) const;
+  // The same with the card-wide answers; nullptr also when the record's
+  // ability list no longer matches what was compiled.
+  const CompiledCard* compiled_card(const CardData* card) const;
+  // The trigger's bit in CompiledCard::triggers (its index among
+  // CombatEngine::FIRED_TRIGGERS, exact upper-case text), -1 for any other text.
+  static int trigger_bit(std::string_view trigger);
 
  private:
   std::map<std::string, CardPtr> _cards;
   std::map<std::string, std::string> _faction_of;
   std::map<std::string, std::vector<std::string>> _faction_pools;
   // By record: units hold the catalogue's own records.
-  std::unordered_map<const CardData*, std::vector<CompiledAbility>> _compiled;
+  std::unordered_map<const CardData*, CompiledCard> _compiled;
   // The same entries in an open-addressed table (a power of two in size,
   // empty slots null): every trigger of every unit asks it.
-  std::vector<std::pair<const CardData*, const std::vector<CompiledAbility>*>> _compiled_slots;
+  std::vector<std::pair<const CardData*, const CompiledCard*>> _compiled_slots;
   void _index_compiled();
 };

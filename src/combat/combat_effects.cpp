@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "combat/combat_catalog.h"
 #include "combat/combat_engine.h"
 #include "combat/combat_event.h"
 #include "core/text.h"
@@ -148,14 +149,25 @@ int CombatEffects::board_slot(const CombatUnit* unit) {
 }
 
 CombatEffects::CountersUsed CombatEffects::counters_used(const CombatUnit* unit) {
+  if (!unit || !unit->card_data) return CountersUsed{};
+  return counters_used(*unit->card_data);
+}
+
+CombatEffects::CountersUsed CombatEffects::counters_used(const CardData& card) {
   CountersUsed used;
-  if (!unit || !unit->card_data) return used;
-  for (const AbilityData& a : unit->card_data->abilities) {
+  for (const AbilityData& a : card.abilities) {
     if (text::starts_with(a.condition, "streak:")) used.streak = true;
     if (text::starts_with(a.per, "fallen:")) used.fallen = true;
     if (text::starts_with(a.per, "blood:")) used.spilled = true;
   }
   return used;
+}
+
+CombatEffects::CountersUsed CombatEffects::counters_used(const CombatState& state, const CombatUnit* unit) {
+  if (!unit || !unit->card_data) return CountersUsed{};
+  if (const CompiledCard* c = state.catalog ? state.catalog->compiled_card(unit->card_data.get()) : nullptr)
+    return CountersUsed{c->counts_streak, c->counts_fallen, c->counts_spilled};
+  return counters_used(*unit->card_data);
 }
 
 std::vector<int> CombatEffects::poison_healer_sides(const CombatEngine& engine) {
@@ -169,7 +181,7 @@ std::vector<int> CombatEffects::poison_healer_sides(const CombatEngine& engine) 
 
 void CombatEffects::react_to_ally(CombatEngine& engine, CombatUnit* unit, std::string_view trigger) {
   if (!unit || !unit->is_alive() || engine.state.get_unit(unit->uid) != unit) return;
-  if (!engine.state.may_have_abilities(unit->side)) return;
+  if (!engine.state.side_may_fire(unit->side, CombatCatalog::trigger_bit(trigger))) return;
   const int saved = engine.entered_uid;
   engine.entered_uid = unit->uid;
   std::vector<int> allies;  // taken once; units without abilities have nothing to resolve
@@ -189,7 +201,8 @@ void CombatEffects::on_unit_entered(CombatEngine& engine, CombatUnit* unit) {
   react_to_ally(engine, unit, "ON_ALLY_ENTERED");
   CombatState& state = engine.state;
   if (!state.started || state.is_over) return;
-  if (unit->is_alive() && state.may_have_abilities(unit->side)) {
+  static const int SUMMONED_BIT = CombatCatalog::trigger_bit("ON_ALLY_SUMMONED");
+  if (unit->is_alive() && state.side_may_fire(unit->side, SUMMONED_BIT)) {
     const int saved = engine.entered_uid;
     engine.entered_uid = unit->uid;
     std::vector<int> allies;

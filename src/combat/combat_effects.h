@@ -75,8 +75,11 @@ class CombatEffects {
     bool fallen = false;
     bool spilled = false;
   };
-  // Which counter badges the unit's abilities read.
+  // Which counter badges the unit's abilities read (the catalogue's compiled
+  // answer when the state's catalogue holds the unit's record).
   static CountersUsed counters_used(const CombatUnit* unit);
+  static CountersUsed counters_used(const CardData& card);
+  static CountersUsed counters_used(const CombatState& state, const CombatUnit* unit);
   // Sides, A first, with a living unit whose PASSIVE POISON_HEALS_HERO turns poison into hero healing.
   static std::vector<int> poison_healer_sides(const CombatEngine& engine);
 
@@ -88,6 +91,8 @@ class CombatEffects {
   static void execute(CombatEngine& engine, CombatUnit* source, const CompiledAbility& ability, bool unfiltered);
   // The reading of one card ability that execute would do at every firing.
   static CompiledAbility compile(const AbilityData& ability);
+  // Every ability of the card, with the card-wide answers.
+  static CompiledCard compile(const CardData& card);
   // The handler registered for an effect key (upper case); nullptr when the
   // interpreter has none, in which case execute logs the key as unhandled.
   static EffectHandler handler_for(std::string_view effect_key);

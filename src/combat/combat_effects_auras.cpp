@@ -54,12 +54,9 @@ struct SideNeeds {
 // catalogue's compiled abilities when the unit holds its record.
 void add_givers(const CombatState& state, const CombatUnit& u, SideNeeds& out) {
   const std::vector<AbilityData>& abilities = u.card_data->abilities;
-  const std::vector<CompiledAbility>* compiled = state.catalog ? state.catalog->compiled_abilities(u.card_data.get()) : nullptr;
-  if (compiled && compiled->size() == abilities.size()) {
-    for (const CompiledAbility& c : *compiled) {
-      out.aura_givers = out.aura_givers || c.adjacent_aura;
-      out.veil_givers = out.veil_givers || c.veils_allies;
-    }
+  if (const CompiledCard* compiled = state.catalog ? state.catalog->compiled_card(u.card_data.get()) : nullptr) {
+    out.aura_givers = out.aura_givers || compiled->adjacent_aura;
+    out.veil_givers = out.veil_givers || compiled->veils_allies;
     return;
   }
   for (const AbilityData& a : abilities) {

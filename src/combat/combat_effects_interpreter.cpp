@@ -7,6 +7,7 @@
 #include <climits>
 #include <limits>
 
+#include "combat/combat_catalog.h"
 #include "combat/combat_effects.h"
 #include "combat/combat_engine.h"
 #include "core/log.h"
@@ -189,7 +190,30 @@ CompiledAbility CombatEffects::compile(const AbilityData& ability) {
   c.record = read_record(c.effect);
   c.record_unfiltered = read_record(c.effect_unfiltered);
   c.handler = handler_for(c.record.effect);
+  c.trigger_bit = CombatCatalog::trigger_bit(c.trigger);
+  c.conditional = !text::trim(ability.condition).empty();
+  c.doubles_trigger = ability.trigger_label_is("PASSIVE") && ability.effect_label_is("DOUBLE_TRIGGER");
+  if (c.doubles_trigger) c.doubled_trigger = CombatEngine::trigger_synonym(text::upper(text::trim(ability.string_value)));
   return c;
+}
+
+CompiledCard CombatEffects::compile(const CardData& card) {
+  CompiledCard out;
+  out.abilities.reserve(card.abilities.size());
+  for (const AbilityData& ability : card.abilities) {
+    CompiledAbility c = compile(ability);
+    if (c.trigger_bit >= 0) out.triggers |= uint64_t{1} << c.trigger_bit;
+    out.passive = out.passive || c.passive;
+    out.doubles_triggers = out.doubles_triggers || c.doubles_trigger;
+    out.adjacent_aura = out.adjacent_aura || c.adjacent_aura;
+    out.veils_allies = out.veils_allies || c.veils_allies;
+    out.abilities.push_back(std::move(c));
+  }
+  const CountersUsed used = counters_used(card);
+  out.counts_streak = used.streak;
+  out.counts_fallen = used.fallen;
+  out.counts_spilled = used.spilled;
+  return out;
 }
 
 // ================================================================ per-count

@@ -40,11 +40,10 @@ bool CombatEngine::side_has_rule(int side, std::string_view effect, int exclude_
   return state.any_living(side, [&](const CombatUnit& u) {
     if (u.uid == exclude_uid || !u.card_data || u.card_data->abilities.empty()) return false;
     // The catalogue's compiled labels when the unit holds its record.
-    const std::vector<CompiledAbility>* compiled =
-        state.catalog ? state.catalog->compiled_abilities(u.card_data.get()) : nullptr;
-    if (!compiled || compiled->size() != u.card_data->abilities.size()) return has_passive(&u, effect);
-    return std::any_of(compiled->begin(), compiled->end(),
-                       [&](const CompiledAbility& c) { return c.passive && c.effect_label == effect; });
+    const CompiledCard* compiled = state.catalog ? state.catalog->compiled_card(u.card_data.get()) : nullptr;
+    if (!compiled) return has_passive(&u, effect);
+    return compiled->passive && std::any_of(compiled->abilities.begin(), compiled->abilities.end(),
+                                            [&](const CompiledAbility& c) { return c.passive && c.effect_label == effect; });
   });
 }
 
@@ -211,7 +210,8 @@ void CombatEngine::refresh_counter_badges(int side) {
       if (changed && recording()) emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *u, {{"reason", "counter"}});
       return;
     }
-    const CombatEffects::CountersUsed used = CombatEffects::counters_used(u);
+    const CombatEffects::CountersUsed used = CombatEffects::counters_used(state, u);
+    if (!used.streak && !used.fallen && !used.spilled && (u->status_mask() & BADGES) == 0) return;
     const std::array<bool, 3> uses = {used.streak, used.fallen, used.spilled};
     bool changed = false;
     for (size_t i = 0; i < values.size(); ++i) {

@@ -76,16 +76,19 @@ void CombatEngine::resolve_trigger(CombatUnit* unit, std::string_view trigger) {
     upper_copy = text::upper(trigger);
     wanted = upper_copy;
   }
+  // The catalogue's compiled abilities when the card is its own record: their
+  // trigger labels are already upper-cased, and a fired trigger none of them
+  // has is answered by the card's mask.
+  const CompiledCard* compiled_card = state.catalog ? state.catalog->compiled_card(unit->card_data.get()) : nullptr;
+  const int bit = CombatCatalog::trigger_bit(wanted);
+  if (compiled_card && !compiled_card->may_fire(bit)) return;
+  const std::vector<CompiledAbility>* compiled = compiled_card ? &compiled_card->abilities : nullptr;
   // The card record is shared and read-only, so the ability list stays put
   // even if the unit is replaced meanwhile.
   const CardPtr card = unit->card_data;
-  // The catalogue's compiled abilities when the card is its own record: their
-  // trigger labels are already upper-cased.
-  const std::vector<CompiledAbility>* compiled =
-      state.catalog ? state.catalog->compiled_abilities(card.get()) : nullptr;
-  if (compiled && compiled->size() != card->abilities.size()) compiled = nullptr;
   const auto has_trigger = [&](size_t i, std::string_view want) {
-    return compiled ? (*compiled)[i].trigger == want : card->abilities[i].trigger_label_is(want);
+    if (!compiled) return card->abilities[i].trigger_label_is(want);
+    return bit >= 0 ? (*compiled)[i].trigger_bit == bit : (*compiled)[i].trigger == want;
   };
   // Most units have no ability of this trigger: spare them the side scan for doubled triggers.
   size_t first = 0;
@@ -103,7 +106,7 @@ void CombatEngine::resolve_trigger(CombatUnit* unit, std::string_view trigger) {
     if (compiled) {
       const CompiledAbility& c = (*compiled)[i];
       if (chosen_ally_uid == -1 && c.chosen_ally) continue;
-      if (!condition_met(unit, ability.condition)) continue;
+      if (c.conditional && !condition_met(unit, ability.condition)) continue;
       bool unfiltered = false;
       if (!c.filter.empty() && subject != Subject::NONE) {
         const CombatUnit* who = state.get_unit(_subject_uid(subject));
@@ -113,8 +116,8 @@ void CombatEngine::resolve_trigger(CombatUnit* unit, std::string_view trigger) {
       const int index = static_cast<int>(i);
       for (int r = 0; r < repeats; ++r) {
         if (unit->is_dead && !dead_ok) break;
-        if (!limit_room(unit, index, ability.condition)) break;
-        limit_spend(unit, index, ability.condition);
+        if (c.conditional && !limit_room(unit, index, ability.condition)) break;
+        if (c.conditional) limit_spend(unit, index, ability.condition);
         if (ability_observer) ability_observer(*unit, key, unfiltered ? c.effect_unfiltered : c.effect);
         CombatEffects::execute(*this, unit, c, unfiltered);
       }
@@ -148,6 +151,10 @@ int CombatEngine::trigger_repeats(int side, const std::string& key) const {
   if (key == "ON_BATTLE_START" || !CombatState::is_side(side)) return 1;
   const std::string wanted = trigger_synonym(key);
   const bool doubled = state.any_living(side, [&](const CombatUnit& u) {
+    if (const CompiledCard* c = state.catalog ? state.catalog->compiled_card(u.card_data.get()) : nullptr)
+      return c->doubles_triggers && std::any_of(c->abilities.begin(), c->abilities.end(), [&](const CompiledAbility& a) {
+               return a.doubles_trigger && a.doubled_trigger == wanted;
+             });
     for (const AbilityData& a : u.get_abilities()) {
       if (!a.trigger_label_is("PASSIVE") || !a.effect_label_is("DOUBLE_TRIGGER")) continue;
       if (trigger_synonym(text::upper(text::trim(a.string_value))) == wanted) return true;
@@ -160,7 +167,7 @@ int CombatEngine::trigger_repeats(int side, const std::string& key) const {
 void CombatEngine::resolve_side_trigger(int side, std::string_view trigger) { _resolve_side_trigger(side, trigger); }
 
 void CombatEngine::_resolve_side_trigger(int side, std::string_view trigger) {
-  if (!state.may_have_abilities(side)) return;
+  if (!state.side_may_fire(side, CombatCatalog::trigger_bit(trigger))) return;
   std::vector<int> uids;  // taken once; units without abilities have nothing to resolve
   state.for_each_living(side, [&](const CombatUnit& u) {
     if (u.card_data && !u.card_data->abilities.empty()) uids.push_back(u.uid);
@@ -175,8 +182,9 @@ void CombatEngine::_resolve_all_trigger(std::string_view trigger) { resolve_glob
 
 void CombatEngine::resolve_global_trigger(std::string_view trigger, int context_uid) {
   std::vector<int> uids;
+  const int bit = CombatCatalog::trigger_bit(trigger);
   for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) {
-    if (!state.may_have_abilities(side)) continue;
+    if (!state.side_may_fire(side, bit)) continue;
     state.for_each_living(side, [&](const CombatUnit& u) {
       if (u.uid != context_uid && u.card_data && !u.card_data->abilities.empty()) uids.push_back(u.uid);
     });

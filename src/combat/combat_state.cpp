@@ -134,7 +134,11 @@ CombatUnit* CombatState::add_unit(CombatUnit unit, int side, int slot) {
 }
 
 void CombatState::note_capabilities(const CombatUnit& unit) {
-  if (is_side(unit.side) && unit.card_data && !unit.card_data->abilities.empty()) _ability_sides |= 1u << unit.side;
+  if (is_side(unit.side) && unit.card_data && !unit.card_data->abilities.empty()) {
+    _ability_sides |= 1u << unit.side;
+    const CompiledCard* compiled = catalog ? catalog->compiled_card(unit.card_data.get()) : nullptr;
+    _side_triggers[static_cast<size_t>(unit.side)] |= compiled ? compiled->triggers : ~uint64_t{0};
+  }
   if (_hunger_held || unit.status_count() == 0) return;
   for (const auto& entry : unit.statuses())
     if (text::starts_with(entry.first, HUNGER_LOSS_PREFIX)) {

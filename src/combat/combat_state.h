@@ -143,6 +143,14 @@ class CombatState {
   // only on a board that has held some.
   static constexpr const char* HUNGER_LOSS_PREFIX = "hunger_loss_";
   bool may_have_abilities(int side) const { return is_side(side) && ((_ability_sides >> side) & 1u); }
+  // The same for one fired trigger (its CombatCatalog::trigger_bit; any
+  // trigger for -1): whether a unit that stood on the side has an ability
+  // of it, by the catalogue's compiled cards (every trigger for a card it
+  // does not hold).
+  bool side_may_fire(int side, int trigger_bit) const {
+    return may_have_abilities(side) &&
+           (trigger_bit < 0 || ((_side_triggers[static_cast<size_t>(side)] >> trigger_bit) & 1u));
+  }
   bool may_hold_hunger() const { return _hunger_held; }
   void note_capabilities(const CombatUnit& unit);
   void note_hunger() { _hunger_held = true; }
@@ -178,6 +186,7 @@ class CombatState {
     return u.slot >= 0 && static_cast<size_t>(u.slot) < row.size() && row[static_cast<size_t>(u.slot)] == u.uid;
   }
   uint8_t _ability_sides = 0;
+  std::array<uint64_t, 2> _side_triggers{0, 0};
   bool _hunger_held = false;
   std::array<std::shared_ptr<const std::vector<Dict>>, 2> _passives;
 

@@ -2,7 +2,9 @@
 // An ability effect as the effect handlers read it, and the same read done
 // once per ability when the fight catalogue is built, so that firing an
 // ability neither builds its dictionary nor folds the case of its labels.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/dict.h"
 
@@ -55,6 +57,13 @@ using EffectHandler = void (*)(CombatEngine& engine, CombatUnit& source, const E
 // without the subject filter, the handlers' reading of each, and the handler.
 struct CompiledAbility {
   std::string trigger;     // the upper-cased trigger label
+  int trigger_bit = -1;    // its bit among the fired triggers (CombatCatalog::trigger_bit), -1 outside them
+  // The trimmed condition is not empty: the condition and the use limit are read at each firing.
+  bool conditional = false;
+  // PASSIVE DOUBLE_TRIGGER with the labels as written (untrimmed), and the
+  // trigger it doubles (its payload trimmed, upper-cased, synonyms merged).
+  bool doubles_trigger = false;
+  std::string doubled_trigger;
   bool chosen_ally = false;  // aims at an ally the player chooses
   // Passive gifts to neighbours the refresh after every death looks for.
   bool adjacent_aura = false;  // PASSIVE ADJACENT_AURA (labels trimmed)
@@ -75,4 +84,23 @@ struct CompiledAbility {
     record.record = EffectRecordDict::borrow(effect);
     record_unfiltered.record = EffectRecordDict::borrow(effect_unfiltered);
   }
+};
+
+// A card's compiled abilities with what the rules ask of all of them at
+// once: which fired triggers they answer (a trigger outside the mask finds
+// no ability, so the card is passed over), and the passive rules and the
+// counters they read.
+struct CompiledCard {
+  std::vector<CompiledAbility> abilities;
+  uint64_t triggers = 0;         // bits of the abilities' trigger labels
+  bool passive = false;          // some trigger label is PASSIVE
+  bool doubles_triggers = false;  // some ability doubles a trigger
+  bool adjacent_aura = false;
+  bool veils_allies = false;
+  // The counter badges the abilities read (a "streak:" condition, a "fallen:" or "blood:" per-count).
+  bool counts_streak = false;
+  bool counts_fallen = false;
+  bool counts_spilled = false;
+
+  bool may_fire(int bit) const { return bit < 0 || ((triggers >> bit) & 1u); }
 };

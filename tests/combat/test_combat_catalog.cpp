@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "combat/combat_catalog.h"
+#include "combat/combat_effects.h"
+#include "combat/combat_engine.h"
 #include "combat/det_rng.h"
 #include "combat_test_support.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "data/card_database.h"
+#include "packaged_pack.h"
 
 using combat_test::make_card;
 
@@ -125,6 +130,118 @@ TEST(CombatCatalog, BuiltFromTheCardDatabase) {
   for (const CardPtr& c : db.get_all_cards())
     if (!c->is_consumable && !c->not_sold_in_tavern) expected.push_back(c->id);
   EXPECT_EQ(*all, expected);
+}
+
+// The trigger bits are exact: the upper-case names of the fired triggers,
+// nothing else (a lower-case, padded or unknown text finds no bit, and its
+// abilities are compared by label instead).
+TEST(CombatCatalog, TriggerBitsNameExactlyTheFiredTriggers) {
+  for (size_t i = 0; i < CombatEngine::FIRED_TRIGGERS.size(); ++i) {
+    const std::string name(CombatEngine::FIRED_TRIGGERS[i]);
+    EXPECT_EQ(CombatCatalog::trigger_bit(name), static_cast<int>(i)) << name;
+    EXPECT_EQ(CombatCatalog::trigger_bit(text::lower(name)), -1) << name;
+    EXPECT_EQ(CombatCatalog::trigger_bit(" " + name), -1) << name;
+    EXPECT_EQ(CombatCatalog::trigger_bit(name + "_X"), -1) << name;
+    EXPECT_EQ(CombatCatalog::trigger_bit(name.substr(0, name.size() - 1)), -1) << name;
+  }
+  EXPECT_EQ(CombatCatalog::trigger_bit(""), -1);
+  EXPECT_EQ(CombatCatalog::trigger_bit("ON_PING"), -1);
+}
+
+// The card-wide answers of every compiled card of the pack, and of cards
+// whose labels are written loosely, agree with the rules' readings of the
+// abilities themselves: the trigger mask with the trigger labels, the
+// passive, doubling, aura and veil flags with the labels as each rule reads
+// them, and the badge counters with the conditions and per-counts.
+TEST(CombatCatalog, CompiledCardsAnswerAsTheirAbilities) {
+  PackagedPack pack;
+  auto ability = [](std::string trigger, std::string effect, std::string value = "", std::string condition = "",
+                    std::string per = "") {
+    AbilityData a;
+    a.trigger_label = std::move(trigger);
+    a.effect_label = std::move(effect);
+    a.string_value = std::move(value);
+    a.condition = std::move(condition);
+    a.per = std::move(per);
+    return a;
+  };
+  std::vector<CardPtr> cards = pack.cards.get_all_cards();
+  const std::vector<std::vector<AbilityData>> loose = {
+      {ability("on_attack", "deal_damage"), ability(" ON_DEATH", "HEAL")},
+      {ability("passive", "double_trigger", " on_buy_start "), ability("PASSIVE", " DOUBLE_TRIGGER", "ON_DEATH")},
+      {ability(" PASSIVE ", "ADJACENT_AURA"), ability("PASSIVE", "VEIL_ALLIES ")},
+      {ability("", "", "", "streak:2", "fallen:3"), ability("ON_KILL", "HEAL", "", "", "blood:1")},
+      {ability("ON_PING", "HEAL", "", " limit:1:combat")},
+  };
+  for (size_t i = 0; i < loose.size(); ++i) {
+    auto c = std::const_pointer_cast<CardData>(make_card("card_loose_" + std::to_string(i), 1, 1));
+    c->abilities = loose[i];
+    cards.push_back(c);
+  }
+  const auto catalog = CombatCatalog::from_cards(cards);
+  size_t compiled_cards = 0;
+  for (const CardPtr& card : cards) {
+    const CompiledCard* compiled = catalog->compiled_card(card.get());
+    ASSERT_EQ(compiled != nullptr, !card->abilities.empty()) << card->id;
+    if (!compiled) continue;
+    ++compiled_cards;
+    for (size_t t = 0; t < CombatEngine::FIRED_TRIGGERS.size(); ++t) {
+      const std::string_view trigger = CombatEngine::FIRED_TRIGGERS[t];
+      const bool has = std::any_of(card->abilities.begin(), card->abilities.end(),
+                                   [&](const AbilityData& a) { return a.trigger_label_is(trigger); });
+      EXPECT_EQ(compiled->may_fire(static_cast<int>(t)), has) << card->id << " " << trigger;
+    }
+    EXPECT_TRUE(compiled->may_fire(-1)) << card->id << ": a trigger without a bit is compared by label";
+    bool passive = false, doubles = false, aura = false, veil = false;
+    for (size_t i = 0; i < card->abilities.size(); ++i) {
+      const AbilityData& a = card->abilities[i];
+      const CompiledAbility& c = compiled->abilities[i];
+      const bool doubling = a.trigger_label_is("PASSIVE") && a.effect_label_is("DOUBLE_TRIGGER");
+      EXPECT_EQ(c.doubles_trigger, doubling) << card->id;
+      if (doubling) {
+        EXPECT_EQ(c.doubled_trigger, CombatEngine::trigger_synonym(text::upper(text::trim(a.string_value)))) << card->id;
+      }
+      EXPECT_EQ(c.conditional, !text::trim(a.condition).empty()) << card->id;
+      passive = passive || a.trigger_label_is("PASSIVE");
+      doubles = doubles || doubling;
+      aura = aura || CombatEffects::gives_adjacent_aura(a);
+      veil = veil || CombatEffects::veils_allies(a);
+    }
+    EXPECT_EQ(compiled->passive, passive) << card->id;
+    EXPECT_EQ(compiled->doubles_triggers, doubles) << card->id;
+    EXPECT_EQ(compiled->adjacent_aura, aura) << card->id;
+    EXPECT_EQ(compiled->veils_allies, veil) << card->id;
+    const CombatEffects::CountersUsed used = CombatEffects::counters_used(*card);
+    EXPECT_EQ(compiled->counts_streak, used.streak) << card->id;
+    EXPECT_EQ(compiled->counts_fallen, used.fallen) << card->id;
+    EXPECT_EQ(compiled->counts_spilled, used.spilled) << card->id;
+  }
+  EXPECT_GT(compiled_cards, loose.size()) << "the pack's own ability cards are among them";
+  // The loose spellings read as the rules read them.
+  const CompiledCard* first = catalog->compiled_card(cards[cards.size() - 5].get());
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->may_fire(CombatCatalog::trigger_bit("ON_ATTACK"))) << "labels are upper-cased";
+  EXPECT_FALSE(first->may_fire(CombatCatalog::trigger_bit("ON_DEATH"))) << "the trigger label is not trimmed";
+  const CompiledCard* doubling = catalog->compiled_card(cards[cards.size() - 4].get());
+  ASSERT_TRUE(doubling);
+  ASSERT_TRUE(doubling->abilities[0].doubles_trigger);
+  EXPECT_EQ(doubling->abilities[0].doubled_trigger, "ON_STORE_START");
+  EXPECT_FALSE(doubling->abilities[1].doubles_trigger) << "the doubling test does not trim the effect label";
+}
+
+// A record whose ability list no longer has the compiled length is not
+// answered from the compiled card (the rules read its labels instead).
+TEST(CombatCatalog, ARecordOfAnotherLengthHasNoCompiledCard) {
+  auto c = std::const_pointer_cast<CardData>(make_card("card_grown", 1, 1));
+  AbilityData a;
+  a.trigger_label = "ON_ATTACK";
+  a.effect_label = "HEAL";
+  c->abilities = {a};
+  const auto catalog = CombatCatalog::from_cards({c});
+  ASSERT_TRUE(catalog->compiled_card(c.get()));
+  c->abilities.push_back(a);
+  EXPECT_EQ(catalog->compiled_card(c.get()), nullptr);
+  EXPECT_EQ(catalog->compiled_card(nullptr), nullptr);
 }
 
 }  // namespace
