@@ -278,6 +278,13 @@ void GameManager::start_game(const MatchConfig& config) {
   if (config.story_battle) {
     if (_ai_controller) bot()->auto_buy_on_phase = false;
     apply_preselected_heroes();
+    // Both fixed boards and heroes are the seats' from the start; the screen
+    // draws them and the fight begins once the frame that mounts it is done.
+    open_duel_model();
+    QPointer<GameManager> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (self) self->begin_story_battle();
+    });
     return;
   }
 
@@ -312,8 +319,10 @@ void GameManager::free_duel_bot() {
 }
 
 bool GameManager::duel_on_model() const {
+  // A replay is an online match played back (its starter sets online_server):
+  // its seats change on the server, never here.
   const MatchConfig& c = match_config;
-  return match_active && !c.online_server && !c.is_local_royale() && !royale_active() && !c.story_battle && !c.replay;
+  return match_active && !c.online_server && !c.is_local_royale() && !royale_active();
 }
 
 void GameManager::open_duel_model() {
@@ -324,6 +333,10 @@ void GameManager::open_duel_model() {
   // Without a bot the second seat is nobody's: it ends its turn each round and keeps its hero.
   const SeatSetup bot_seat = _ai_controller ? bot()->model_seat() : SeatSetup{BOT_NAME, "", ""};
   setup.seats = {SeatSetup{"Player", _player->faction, player_hero}, bot_seat};
+  if (match_config.story_battle) {
+    setup.seats[0].board = match_config.player_board;
+    setup.seats[1].board = match_config.enemy_board;
+  }
   setup.rules = _player->match_rules();
   setup.external_fights = true;
   MatchCatalogs catalogs;
@@ -349,6 +362,13 @@ LocalSeatServices GameManager::seat_services() const {
   return services;
 }
 
+void GameManager::begin_story_battle() {
+  if (!match_active || !game_board() || !_model || !_local_seat) return;
+  _local_seat->show_without_tavern();
+  if (_ai_controller) bot()->show_model_seat();
+  start_combat_phase();
+}
+
 void GameManager::open_royale_seat() {
   _local_seat.reset();
   MatchModel* model = _links.royale_model ? _links.royale_model() : nullptr;
@@ -356,7 +376,7 @@ void GameManager::open_royale_seat() {
   _local_seat = std::make_unique<LocalSeat>(*model, seat_services());
 }
 
-void GameManager::close_duel_round(bool last) {
+void GameManager::close_duel_round(bool last, bool open_next) {
   if (!_model || _model->game_over()) return;
   if (!_model->seat(LocalSeat::SEAT).alive) {
     if (last) _model->close_match();
@@ -386,7 +406,7 @@ void GameManager::close_duel_round(bool last) {
     _model->settle(settlement);
   }
   if (last) _model->close_match();
-  else if (_model->state().phase == MatchPhase::COMBAT)
+  else if (open_next && _model->state().phase == MatchPhase::COMBAT)
     _opening_events = _model->open_round().seat_combat_events(LocalSeat::SEAT);
 }
 
@@ -666,7 +686,11 @@ void GameManager::end_combat_phase() {
     if (!royale_finishes) start_buy_phase();
     return;
   }
-  if (match_config.story_battle && game_board()) return;
+  if (match_config.story_battle && game_board()) {
+    // The fight is the seats' now; the story's own round end decides what follows.
+    close_duel_round(false, false);
+    return;
+  }
   if (game_board()) game_board()->play_fallen_deaths();
 
   if (fatigue > 0 && _player) {

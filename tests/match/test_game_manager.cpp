@@ -49,6 +49,42 @@ TEST_F(GameManagerTest, StartSetsUpTheDuelAndOpensTheBuyPhase) {
 // even with no match screen, the bot is seated in it and buys only through
 // its seat's commands, and each round is settled into both seats. Without a
 // bot the second seat is nobody's and only ends its turns.
+// Which matches play on the duel's model: every local duel, a story battle
+// from its start with its fixed boards (its fight waits for a screen), never
+// an online match or a replay (an online match played back).
+TEST_F(GameManagerTest, EveryLocalDuelIsOnTheModelAndNoOnlineMatchOrReplayIs) {
+  struct Case {
+    const char* name;
+    bool story, online, replay, on_model;
+  } cases[] = {{"duel", false, false, false, true},
+               {"story battle", true, false, false, true},
+               {"online duel", false, true, false, false},
+               {"replay", false, true, true, false}};
+  for (const Case& c : cases) {
+    MatchConfig config = duel();
+    config.story_battle = c.story;
+    config.online_server = c.online;
+    config.replay = c.replay;
+    if (c.online) config.mode = MatchConfig::MODE_ONLINE_DUEL;
+    config.player_board = {"human_1", "no_such_card", "neutral_2"};
+    config.enemy_board = {"neutral_1"};
+    gm->start_game(config);
+    const MatchModel* model = gm->match_model();
+    EXPECT_EQ(model != nullptr, c.on_model) << c.name;
+    if (model && c.story) {
+      EXPECT_EQ(model->seat(0).board_ids(), (std::vector<std::string>{"human_1", "neutral_2"}));
+      EXPECT_EQ(model->seat(1).board_ids(), std::vector<std::string>{"neutral_1"});
+      EXPECT_EQ(model->seat(0).hero.hero_id, "knight");
+      EXPECT_EQ(model->seat(1).hero.hero_id, "witch");
+      QCoreApplication::processEvents();
+      EXPECT_NE(gm->current_phase, GamePhase::COMBAT_PHASE) << "a fight began without a screen";
+    } else if (model) {
+      EXPECT_TRUE(model->seat(0).board.empty()) << "a duel's boards are bought";
+    }
+    Q_EMIT bus->match_ended();
+  }
+}
+
 TEST_F(GameManagerTest, TheDuelsModelIsTheMatchsAndTheBotPlaysItsSeatWithoutAScreen) {
   use_rules(Dict{{"starting_gold", 9}});
   gm->start_game(duel());
