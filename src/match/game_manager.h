@@ -178,6 +178,11 @@ class GameManager : public QObject {
   void close_duel_round(bool last = false, bool open_next = true);
   // A story battle's start once its screen is up: both seats drawn, then the fight.
   void begin_story_battle();
+  // After a story battle's fight: settled into the seats, then decided from
+  // them (game over), or the next fight begins.
+  void end_story_round();
+  // 1 won, -1 lost, 0 undecided, from the seats as the last fight left them.
+  int story_outcome() const;
   void create_duel_bot(const std::string& enemy_faction, const std::string& difficulty);
   void free_duel_bot();
   void build_card_pool();
@@ -220,6 +225,10 @@ class GameManager : public QObject {
   std::unique_ptr<LocalSeat> _local_seat;  // goes before the model
   LocalSeatServices _seat_services;
   std::vector<Dict> _opening_events;  // the local seat's board steps as the round opened
+  // A story battle's fight being fought (1 for the first) and the watched
+  // cards of the player's board that fell, each once, in the order noticed.
+  int _story_round = 1;
+  std::vector<std::string> _story_fallen;
   QPointer<CombatController> _driver;
   DetRng _pool_rng;
   DetRng _fight_rng;

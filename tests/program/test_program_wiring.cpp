@@ -1983,7 +1983,7 @@ TEST_F(ProgramWiring, AStoryBattleFightsFromItsSeatsFixedBoardsAndSettlesIntoThe
                  {"ai_difficulty", "hard"},
                  {"player_hero", mine},
                  {"enemy_hero", theirs},
-                 {"story_rounds", 1},
+                 {"story_rounds", 2},
                  {"player_board", Dict::array({"card_hum_militia", "card_no_such_card", "card_hum_squire"})},
                  {"enemy_board", Dict::array({"card_und_skeleton", "card_und_ghoul"})}};
   program->scenes().start_game(config);
@@ -2017,14 +2017,24 @@ TEST_F(ProgramWiring, AStoryBattleFightsFromItsSeatsFixedBoardsAndSettlesIntoThe
   EXPECT_EQ(program->match().heroes()->enemy_hero_health, model->seat(1).hero.hp);
   program->window().grab().save(QString::fromStdString(shot_dir()) + "/story_start.png");
 
-  // The fight begins by itself and is played to its end.
+  // The fights begin by themselves and are played to the battle's end.
   CombatController* driver = program->match().driver();
   for (int i = 0; i < 600 && !driver->is_combat_active(); ++i) step();
   ASSERT_TRUE(driver->is_combat_active()) << "the story battle's fight never began";
   EXPECT_EQ(match->current_phase, GamePhase::COMBAT_PHASE);
-  auto settled = [&] { return !model->log().empty() && model->log().back().kind == CommandKind::SETTLE; };
+  auto settlements = [&] {
+    int n = 0;
+    for (const Command& c : model->log()) n += c.kind == CommandKind::SETTLE ? 1 : 0;
+    return n;
+  };
+  auto living = [](const SeatState& s) {
+    int health = 0;
+    for (const CombatUnit& u : s.board) health += u.health;
+    return health;
+  };
   bool shot = false;
-  for (int i = 0; i < 4000 && !settled(); ++i) {
+  int seen = 0;
+  for (int i = 0; i < 8000 && !model->game_over(); ++i) {
     if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
       if (!shot) {
         program->window().grab().save(QString::fromStdString(shot_dir()) + "/story_fight.png");
@@ -2039,18 +2049,33 @@ TEST_F(ProgramWiring, AStoryBattleFightsFromItsSeatsFixedBoardsAndSettlesIntoThe
       }
     }
     step();
+    if (settlements() > seen && !model->game_over()) {
+      // Settled, undecided: the seats are what the fight left, shown on the
+      // zones, and the next fight begins from them (no buy phase between).
+      seen = settlements();
+      EXPECT_EQ(model->seat(0).hero.hp, program->match().player()->current_hp);
+      EXPECT_EQ(model->seat(1).hero.hp, program->match().heroes()->enemy_hero_health);
+      EXPECT_GT(living(model->seat(0)), 0);
+      EXPECT_GT(living(model->seat(1)), 0);
+      shows_seats("after a fight");
+      EXPECT_NE(match->current_phase, GamePhase::BUY_PHASE);
+    }
   }
-  ASSERT_TRUE(settled()) << "the fight was not settled into the seats";
-  step(30);
-  program->window().grab().save(QString::fromStdString(shot_dir()) + "/story_after.png");
-  // The settlement is the fight's: the heroes' hit points and the surviving
-  // units; the story's round end (not a buy phase) comes next.
-  EXPECT_EQ(model->seat(0).hero.hp, program->match().player()->current_hp);
-  EXPECT_EQ(model->seat(1).hero.hp, program->match().heroes()->enemy_hero_health);
-  EXPECT_EQ(model->state().round, 1);
-  EXPECT_NE(match->current_phase, GamePhase::BUY_PHASE);
-  shows_seats("after the fight");
+  ASSERT_TRUE(model->game_over()) << "the story battle did not end";
+  // The rounds were settled into the seats, the last one decided the battle
+  // from them: the results are the model's.
+  EXPECT_EQ(model->log().back().kind, CommandKind::CLOSE_MATCH);
+  EXPECT_EQ(model->state().round, 1) << "a story battle opens no buy phase";
+  const int own = living(model->seat(0)), foe = living(model->seat(1));
+  // The first fight left both boards standing, so the second, the last of two rounds, decided.
+  EXPECT_EQ(seen, 1) << "the first fight decided the battle: the next fight was never tried";
+  EXPECT_EQ(settlements(), 2);
   int fallen = 0;
   for (int seat : {0, 1}) fallen += 2 - model->seat(seat).unit_count();
-  EXPECT_GT(fallen, 0) << "the fight left both fixed boards whole";
+  EXPECT_GT(fallen, 0) << "the fights left both fixed boards whole";
+  EXPECT_EQ(model->seat(0).hero.hp, program->match().player()->current_hp);
+  ASSERT_TRUE(match->last_result().has_value());
+  EXPECT_EQ(*match->last_result(), foe <= 0 || own > foe);
+  step(90);
+  program->window().grab().save(QString::fromStdString(shot_dir()) + "/story_after.png");
 }
