@@ -85,6 +85,60 @@ TEST_F(GameManagerTest, EveryLocalDuelIsOnTheModelAndNoOnlineMatchOrReplayIs) {
   }
 }
 
+// A story battle's rounds on a screen with no fight of its own (the boards
+// stand as they are): each fight settled into the seats, then the first rule
+// that applies decides it from them, or the next fight begins.
+TEST_F(GameManagerTest, AStoryBattleIsDecidedFromItsSeatsByTheFirstRuleThatApplies) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> mine, theirs;
+    StoryObjectives goals;
+    int rounds, fights;
+    bool won;
+  } cases[] = {
+      {"more living health at the last round", {"neutral_1"}, {"human_1"}, {}, 1, 1, true},
+      {"both standing before the last round", {"neutral_1"}, {"human_1"}, {}, 2, 2, true},
+      {"less living health", {"human_1"}, {"neutral_1"}, {}, 1, 1, false},
+      {"enemy standing at the round limit", {"neutral_1"}, {"human_1"}, StoryObjectives{"all", 0, {}, {}}, 1, 1, false},
+      {"rounds survived", {"human_1"}, {"neutral_1"}, StoryObjectives{"all", 1, {}, {}}, 3, 1, true},
+      {"the named card is not there", {"human_1"}, {"neutral_1"}, StoryObjectives{"neutral_4", 0, {}, {}}, 3, 1, true},
+      {"the named card stands", {"neutral_1"}, {"human_1"}, StoryObjectives{"human_1", 0, {}, {}}, 3, 3, false},
+      {"no units of the player's", {}, {"human_1"}, StoryObjectives{"all", 2, {}, {}}, 3, 1, false},
+  };
+  for (const Case& c : cases) {
+    gm_test::FakeScreen screen;
+    gm->register_game_board(&screen);
+    std::vector<bool> results;
+    QMetaObject::Connection over =
+        QObject::connect(player.get(), &PlayerState::game_over, [&results](bool won) { results.push_back(won); });
+    MatchConfig config = duel();
+    config.story_battle = true;
+    config.player_board = c.mine;
+    config.enemy_board = c.theirs;
+    config.objectives = c.goals;
+    config.story_rounds = c.rounds;
+    const int before = combats;
+    gm->start_game(config);
+    QCoreApplication::processEvents();
+    for (int round = 0; round < 6 && results.empty(); ++round) {
+      ASSERT_EQ(gm->current_phase, GamePhase::COMBAT_PHASE) << c.name;
+      gm->end_combat_phase();
+      QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(combats - before, c.fights) << c.name;
+    ASSERT_EQ(results.size(), 1u) << c.name;
+    EXPECT_EQ(results[0], c.won) << c.name;
+    ASSERT_TRUE(gm->match_model()) << c.name;
+    EXPECT_TRUE(gm->match_model()->game_over()) << c.name;
+    int settled = 0;
+    for (const Command& cmd : gm->match_model()->log()) settled += cmd.kind == CommandKind::SETTLE ? 1 : 0;
+    EXPECT_EQ(settled, c.fights) << c.name;
+    QObject::disconnect(over);
+    Q_EMIT bus->match_ended();
+    gm->register_game_board(nullptr);
+  }
+}
+
 TEST_F(GameManagerTest, TheDuelsModelIsTheMatchsAndTheBotPlaysItsSeatWithoutAScreen) {
   use_rules(Dict{{"starting_gold", 9}});
   gm->start_game(duel());
