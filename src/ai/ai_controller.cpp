@@ -366,6 +366,13 @@ void AIController::take_model_seat(MatchModel& model, int seat) {
   });
 }
 
+void AIController::show_model_seat() {
+  if (!_model) return;
+  _select_hero();
+  _take_seat();
+  if (BotScreen* screen = _links.screen ? _links.screen() : nullptr) screen->show_enemy_units(_seat_units());
+}
+
 void AIController::_prepare_model_round() {
   _select_hero();
   _buy_phase_prepared = true;

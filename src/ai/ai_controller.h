@@ -63,6 +63,7 @@ class AIController : public DuelBot {
   SeatSetup model_seat() override;
   std::shared_ptr<const CombatCatalog> fight_catalog() const override;
   void take_model_seat(MatchModel& model, int seat) override;
+  void show_model_seat() override;
   // The match model whose seat this bot plays; none without one.
   const MatchModel* model() const { return _model; }
 

@@ -51,6 +51,9 @@ class DuelBot : public QObject, public BotBuySeat {
   virtual std::shared_ptr<const CombatCatalog> fight_catalog() const = 0;
   // The match gives the bot its seat of the model; the model outlives the bot's use of it.
   virtual void take_model_seat(MatchModel& model, int seat) = 0;
+  // A round with no buy turn (a story battle's fixed board): the bot's record
+  // takes its seat and the enemy zone draws the seat's board.
+  virtual void show_model_seat() = 0;
   // Before the next buy phase opens: the bot ends its turn on the model and
   // says what the fight it fought on screen left for its seat.
   virtual SeatFightResult close_model_round() = 0;

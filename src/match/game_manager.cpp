@@ -248,6 +248,8 @@ void GameManager::start_game(const MatchConfig& config) {
   if (_player) _player->faction = config.resolved_player_faction();
   _local_player_ended_turn = false;
   _combat_starting = false;
+  _story_round = 1;
+  _story_fallen.clear();
 
   fill_hero_pool();
   if (_heroes) _heroes->clear_heroes();
@@ -278,6 +280,13 @@ void GameManager::start_game(const MatchConfig& config) {
   if (config.story_battle) {
     if (_ai_controller) bot()->auto_buy_on_phase = false;
     apply_preselected_heroes();
+    // Both fixed boards and heroes are the seats' from the start; the screen
+    // draws them and the fight begins once the frame that mounts it is done.
+    open_duel_model();
+    QPointer<GameManager> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (self) self->begin_story_battle();
+    });
     return;
   }
 
@@ -312,8 +321,10 @@ void GameManager::free_duel_bot() {
 }
 
 bool GameManager::duel_on_model() const {
+  // A replay is an online match played back (its starter sets online_server):
+  // its seats change on the server, never here.
   const MatchConfig& c = match_config;
-  return match_active && !c.online_server && !c.is_local_royale() && !royale_active() && !c.story_battle && !c.replay;
+  return match_active && !c.online_server && !c.is_local_royale() && !royale_active();
 }
 
 void GameManager::open_duel_model() {
@@ -324,6 +335,10 @@ void GameManager::open_duel_model() {
   // Without a bot the second seat is nobody's: it ends its turn each round and keeps its hero.
   const SeatSetup bot_seat = _ai_controller ? bot()->model_seat() : SeatSetup{BOT_NAME, "", ""};
   setup.seats = {SeatSetup{"Player", _player->faction, player_hero}, bot_seat};
+  if (match_config.story_battle) {
+    setup.seats[0].board = match_config.player_board;
+    setup.seats[1].board = match_config.enemy_board;
+  }
   setup.rules = _player->match_rules();
   setup.external_fights = true;
   MatchCatalogs catalogs;
@@ -349,6 +364,79 @@ LocalSeatServices GameManager::seat_services() const {
   return services;
 }
 
+void GameManager::begin_story_battle() {
+  if (!match_active || !game_board() || !_model || !_local_seat) return;
+  _local_seat->show_without_tavern();
+  if (_ai_controller) bot()->show_model_seat();
+  start_combat_phase();
+}
+
+void GameManager::end_story_round() {
+  const std::vector<CombatUnit> fought = _model ? _model->seat(LocalSeat::SEAT).board : std::vector<CombatUnit>{};
+  close_duel_round(false, false);
+  if (!_model) return;
+  // The watched cards of the player's board that the fight left dead.
+  const StoryObjectives& goals = match_config.objectives;
+  std::vector<std::string> watched = goals.protect;
+  watched.insert(watched.end(), goals.protect_required.begin(), goals.protect_required.end());
+  if (match_config.fallen_effects.is_object())
+    for (auto it = match_config.fallen_effects.begin(); it != match_config.fallen_effects.end(); ++it)
+      watched.push_back(it.key());
+  const std::vector<CombatUnit>& left = _model->seat(LocalSeat::SEAT).board;
+  for (const CombatUnit& u : fought) {
+    const bool stands = std::any_of(left.begin(), left.end(),
+                                    [&u](const CombatUnit& s) { return s.instance_key == u.instance_key; });
+    if (stands || std::find(watched.begin(), watched.end(), u.card_id) == watched.end()) continue;
+    if (std::find(_story_fallen.begin(), _story_fallen.end(), u.card_id) == _story_fallen.end())
+      _story_fallen.push_back(u.card_id);
+  }
+  if (game_board()) game_board()->play_fallen_deaths();
+  const int outcome = story_outcome();
+  if (outcome == 0) {
+    // The next fight from the boards as they stand, once this one has wound down.
+    ++_story_round;
+    QPointer<GameManager> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (self && self->match_active && self->game_board()) self->begin_combat();
+    });
+    return;
+  }
+  // The round is settled already: the match closes with the seats as they are.
+  _model->close_match();
+  match_active = false;
+  if (_player) Q_EMIT _player->game_over(outcome > 0);
+}
+
+int GameManager::story_outcome() const {
+  auto living = [](const SeatState& seat) {
+    int health = 0;
+    for (const CombatUnit& u : seat.board) health += std::max(0, u.health);
+    return health;
+  };
+  auto stands = [](const SeatState& seat, const std::string& card_id) {
+    return std::any_of(seat.board.begin(), seat.board.end(),
+                       [&card_id](const CombatUnit& u) { return u.card_id == card_id && u.health > 0; });
+  };
+  const SeatState& mine = _model->seat(LocalSeat::SEAT);
+  const SeatState& theirs = _model->seat(DUEL_BOT_SEAT);
+  const int own = living(mine), foe = living(theirs);
+  const int max_rounds = std::max(1, match_config.story_rounds);
+  const StoryObjectives& goals = match_config.objectives;
+  if (goals.empty()) {
+    if (own > 0 && foe > 0 && _story_round < max_rounds) return 0;
+    return foe <= 0 || own > foe ? 1 : -1;
+  }
+  for (const std::string& id : goals.protect_required)
+    if (std::find(_story_fallen.begin(), _story_fallen.end(), id) != _story_fallen.end()) return -1;
+  if (own <= 0 || mine.hero.hp <= 0) return -1;
+  if (goals.defeat == "all" && foe <= 0) return 1;
+  if (!goals.defeat.empty() && goals.defeat != "all" && !stands(theirs, goals.defeat)) return 1;
+  if (goals.survive_rounds > 0 && _story_round >= goals.survive_rounds) return 1;
+  if (goals.defeat.empty() && goals.survive_rounds <= 0 && foe <= 0) return 1;
+  if (_story_round >= max_rounds) return -1;
+  return 0;
+}
+
 void GameManager::open_royale_seat() {
   _local_seat.reset();
   MatchModel* model = _links.royale_model ? _links.royale_model() : nullptr;
@@ -356,7 +444,7 @@ void GameManager::open_royale_seat() {
   _local_seat = std::make_unique<LocalSeat>(*model, seat_services());
 }
 
-void GameManager::close_duel_round(bool last) {
+void GameManager::close_duel_round(bool last, bool open_next) {
   if (!_model || _model->game_over()) return;
   if (!_model->seat(LocalSeat::SEAT).alive) {
     if (last) _model->close_match();
@@ -386,7 +474,7 @@ void GameManager::close_duel_round(bool last) {
     _model->settle(settlement);
   }
   if (last) _model->close_match();
-  else if (_model->state().phase == MatchPhase::COMBAT)
+  else if (open_next && _model->state().phase == MatchPhase::COMBAT)
     _opening_events = _model->open_round().seat_combat_events(LocalSeat::SEAT);
 }
 
@@ -666,7 +754,10 @@ void GameManager::end_combat_phase() {
     if (!royale_finishes) start_buy_phase();
     return;
   }
-  if (match_config.story_battle && game_board()) return;
+  if (match_config.story_battle && game_board()) {
+    end_story_round();
+    return;
+  }
   if (game_board()) game_board()->play_fallen_deaths();
 
   if (fatigue > 0 && _player) {

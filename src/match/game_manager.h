@@ -104,8 +104,9 @@ class GameManager : public QObject {
   // The match model of a local duel: both seats change only through its
   // commands, the duel bot's (seat 1) through its seat player and the
   // player's (seat 0) through the local seat, which carries out the
-  // screen's intents. None before the first buy phase, online, in a story
-  // battle or a replay. In an offline royale the model is the royale's and
+  // screen's intents. None before the first buy phase (a story battle's
+  // opens at its start with the fixed boards), online or in a replay (an
+  // online match played back). In an offline royale the model is the royale's and
   // only the local seat is here (match_model() is none).
   const MatchModel* match_model() const { return _model.get(); }
   const LocalSeat* local_seat() const { return _local_seat.get(); }
@@ -172,8 +173,16 @@ class GameManager : public QObject {
   void open_royale_seat();
   LocalSeatServices seat_services() const;
   // Ends both seats' turns, settles the round just fought into the duel's
-  // model, then opens the next one, or closes the match when it was the last.
-  void close_duel_round(bool last = false);
+  // model, then opens the next one (unless open_next is false), or closes the
+  // match when it was the last.
+  void close_duel_round(bool last = false, bool open_next = true);
+  // A story battle's start once its screen is up: both seats drawn, then the fight.
+  void begin_story_battle();
+  // After a story battle's fight: settled into the seats, then decided from
+  // them (game over), or the next fight begins.
+  void end_story_round();
+  // 1 won, -1 lost, 0 undecided, from the seats as the last fight left them.
+  int story_outcome() const;
   void create_duel_bot(const std::string& enemy_faction, const std::string& difficulty);
   void free_duel_bot();
   void build_card_pool();
@@ -216,6 +225,10 @@ class GameManager : public QObject {
   std::unique_ptr<LocalSeat> _local_seat;  // goes before the model
   LocalSeatServices _seat_services;
   std::vector<Dict> _opening_events;  // the local seat's board steps as the round opened
+  // A story battle's fight being fought (1 for the first) and the watched
+  // cards of the player's board that fell, each once, in the order noticed.
+  int _story_round = 1;
+  std::vector<std::string> _story_fallen;
   QPointer<CombatController> _driver;
   DetRng _pool_rng;
   DetRng _fight_rng;

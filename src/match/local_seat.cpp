@@ -250,6 +250,11 @@ void LocalSeat::show(const std::vector<Dict>& opening_events) {
   if (_driver && !opening_events.empty()) _driver->present_buy_events(opening_events);
 }
 
+void LocalSeat::show_without_tavern() {
+  if (_player) _player->take_seat(seat());
+  show_board();
+}
+
 void LocalSeat::show_board() {
   if (!_driver || !_driver->board() || _driver->is_combat_active()) return;
   std::vector<UnitSnapshot> units;

@@ -59,6 +59,8 @@ class LocalSeat {
 
   // Draws the whole seat (a round opened) and presents the opening's board-step events.
   void show(const std::vector<Dict>& opening_events = {});
+  // Draws the seat's values and board but not its tavern rows (a story battle has no shop).
+  void show_without_tavern();
   // What the fight on the screen left for the seat: hit points, gold, income,
   // upgrade cost, tally, experience and the surviving units.
   SeatFightResult fight_result() const;

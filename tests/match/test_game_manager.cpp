@@ -49,6 +49,96 @@ TEST_F(GameManagerTest, StartSetsUpTheDuelAndOpensTheBuyPhase) {
 // even with no match screen, the bot is seated in it and buys only through
 // its seat's commands, and each round is settled into both seats. Without a
 // bot the second seat is nobody's and only ends its turns.
+// Which matches play on the duel's model: every local duel, a story battle
+// from its start with its fixed boards (its fight waits for a screen), never
+// an online match or a replay (an online match played back).
+TEST_F(GameManagerTest, EveryLocalDuelIsOnTheModelAndNoOnlineMatchOrReplayIs) {
+  struct Case {
+    const char* name;
+    bool story, online, replay, on_model;
+  } cases[] = {{"duel", false, false, false, true},
+               {"story battle", true, false, false, true},
+               {"online duel", false, true, false, false},
+               {"replay", false, true, true, false}};
+  for (const Case& c : cases) {
+    MatchConfig config = duel();
+    config.story_battle = c.story;
+    config.online_server = c.online;
+    config.replay = c.replay;
+    if (c.online) config.mode = MatchConfig::MODE_ONLINE_DUEL;
+    config.player_board = {"human_1", "no_such_card", "neutral_2"};
+    config.enemy_board = {"neutral_1"};
+    gm->start_game(config);
+    const MatchModel* model = gm->match_model();
+    EXPECT_EQ(model != nullptr, c.on_model) << c.name;
+    if (model && c.story) {
+      EXPECT_EQ(model->seat(0).board_ids(), (std::vector<std::string>{"human_1", "neutral_2"}));
+      EXPECT_EQ(model->seat(1).board_ids(), std::vector<std::string>{"neutral_1"});
+      EXPECT_EQ(model->seat(0).hero.hero_id, "knight");
+      EXPECT_EQ(model->seat(1).hero.hero_id, "witch");
+      QCoreApplication::processEvents();
+      EXPECT_NE(gm->current_phase, GamePhase::COMBAT_PHASE) << "a fight began without a screen";
+    } else if (model) {
+      EXPECT_TRUE(model->seat(0).board.empty()) << "a duel's boards are bought";
+    }
+    Q_EMIT bus->match_ended();
+  }
+}
+
+// A story battle's rounds on a screen with no fight of its own (the boards
+// stand as they are): each fight settled into the seats, then the first rule
+// that applies decides it from them, or the next fight begins.
+TEST_F(GameManagerTest, AStoryBattleIsDecidedFromItsSeatsByTheFirstRuleThatApplies) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> mine, theirs;
+    StoryObjectives goals;
+    int rounds, fights;
+    bool won;
+  } cases[] = {
+      {"more living health at the last round", {"neutral_1"}, {"human_1"}, {}, 1, 1, true},
+      {"both standing before the last round", {"neutral_1"}, {"human_1"}, {}, 2, 2, true},
+      {"less living health", {"human_1"}, {"neutral_1"}, {}, 1, 1, false},
+      {"enemy standing at the round limit", {"neutral_1"}, {"human_1"}, StoryObjectives{"all", 0, {}, {}}, 1, 1, false},
+      {"rounds survived", {"human_1"}, {"neutral_1"}, StoryObjectives{"all", 1, {}, {}}, 3, 1, true},
+      {"the named card is not there", {"human_1"}, {"neutral_1"}, StoryObjectives{"neutral_4", 0, {}, {}}, 3, 1, true},
+      {"the named card stands", {"neutral_1"}, {"human_1"}, StoryObjectives{"human_1", 0, {}, {}}, 3, 3, false},
+      {"no units of the player's", {}, {"human_1"}, StoryObjectives{"all", 2, {}, {}}, 3, 1, false},
+  };
+  for (const Case& c : cases) {
+    gm_test::FakeScreen screen;
+    gm->register_game_board(&screen);
+    std::vector<bool> results;
+    QMetaObject::Connection over =
+        QObject::connect(player.get(), &PlayerState::game_over, [&results](bool won) { results.push_back(won); });
+    MatchConfig config = duel();
+    config.story_battle = true;
+    config.player_board = c.mine;
+    config.enemy_board = c.theirs;
+    config.objectives = c.goals;
+    config.story_rounds = c.rounds;
+    const int before = combats;
+    gm->start_game(config);
+    QCoreApplication::processEvents();
+    for (int round = 0; round < 6 && results.empty(); ++round) {
+      ASSERT_EQ(gm->current_phase, GamePhase::COMBAT_PHASE) << c.name;
+      gm->end_combat_phase();
+      QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(combats - before, c.fights) << c.name;
+    ASSERT_EQ(results.size(), 1u) << c.name;
+    EXPECT_EQ(results[0], c.won) << c.name;
+    ASSERT_TRUE(gm->match_model()) << c.name;
+    EXPECT_TRUE(gm->match_model()->game_over()) << c.name;
+    int settled = 0;
+    for (const Command& cmd : gm->match_model()->log()) settled += cmd.kind == CommandKind::SETTLE ? 1 : 0;
+    EXPECT_EQ(settled, c.fights) << c.name;
+    QObject::disconnect(over);
+    Q_EMIT bus->match_ended();
+    gm->register_game_board(nullptr);
+  }
+}
+
 TEST_F(GameManagerTest, TheDuelsModelIsTheMatchsAndTheBotPlaysItsSeatWithoutAScreen) {
   use_rules(Dict{{"starting_gold", 9}});
   gm->start_game(duel());

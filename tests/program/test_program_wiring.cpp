@@ -2030,3 +2030,114 @@ TEST_F(DuelOnStage, APhoneHeldUprightPlaysADuelToTheResults) { play_through({720
 TEST_F(DuelOnStage, A1280x720WindowPlaysADuelToTheResults) { play_through({1280, 720}); }
 
 TEST_F(DuelOnStage, AFullHdWindowPlaysADuelToTheResults) { play_through({1920, 1080}); }
+
+// A story battle (a campaign fight or a trial): its fixed boards and heroes
+// are the seats of the match model from the start, the screen draws the
+// seats, the fight begins from them, and what the fight left is settled into
+// the seats, which the screen shows afterwards.
+TEST_F(ProgramWiring, AStoryBattleFightsFromItsSeatsFixedBoardsAndSettlesIntoThem) {
+  const auto heroes = program->content().heroes()->get_all_hero_data();
+  const std::string mine = heroes.front().id, theirs = heroes.back().id;
+  Dict config = {{"mode", "1v1"},
+                 {"story_battle", true},
+                 {"player_faction", "humans"},
+                 {"enemy_faction", "undeads"},
+                 {"ai_difficulty", "hard"},
+                 {"player_hero", mine},
+                 {"enemy_hero", theirs},
+                 {"story_rounds", 2},
+                 {"player_board", Dict::array({"card_hum_militia", "card_no_such_card", "card_hum_squire"})},
+                 {"enemy_board", Dict::array({"card_und_skeleton", "card_und_ghoul"})}};
+  program->scenes().start_game(config);
+  auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+  ASSERT_TRUE(board);
+  step(2);
+  GameManager* match = program->match().match();
+  const MatchModel* model = match->match_model();
+  ASSERT_TRUE(model) << "the story battle is not on the match model";
+  auto ids = [](const SeatState& s) {
+    std::vector<std::string> out;
+    for (const CombatUnit& u : s.board) out.push_back(u.card_id);
+    return out;
+  };
+  EXPECT_EQ(model->seat(0).hero.hero_id, mine);
+  EXPECT_EQ(model->seat(1).hero.hero_id, theirs);
+  EXPECT_EQ(ids(model->seat(0)), (std::vector<std::string>{"card_hum_militia", "card_hum_squire"}));
+  EXPECT_EQ(ids(model->seat(1)), (std::vector<std::string>{"card_und_skeleton", "card_und_ghoul"}));
+  // The seats are what the zones show (by unit key), before and after the fight.
+  auto shows_seats = [&](const std::string& where) {
+    for (auto [zone, seat] : {std::pair{board->player_zone, 0}, std::pair{board->enemy_zone, 1}}) {
+      std::vector<std::string> shown, held;
+      for (CardUI* c : zone->get_placed_cards()) shown.push_back(c->id);
+      for (const CombatUnit& u : model->seat(seat).board) held.push_back(u.instance_key);
+      std::sort(shown.begin(), shown.end());
+      std::sort(held.begin(), held.end());
+      EXPECT_EQ(shown, held) << where << ": seat " << seat;
+    }
+  };
+  shows_seats("at the start");
+  EXPECT_EQ(program->match().heroes()->enemy_hero_health, model->seat(1).hero.hp);
+  program->window().grab().save(QString::fromStdString(shot_dir()) + "/story_start.png");
+
+  // The fights begin by themselves and are played to the battle's end.
+  CombatController* driver = program->match().driver();
+  for (int i = 0; i < 600 && !driver->is_combat_active(); ++i) step();
+  ASSERT_TRUE(driver->is_combat_active()) << "the story battle's fight never began";
+  EXPECT_EQ(match->current_phase, GamePhase::COMBAT_PHASE);
+  auto settlements = [&] {
+    int n = 0;
+    for (const Command& c : model->log()) n += c.kind == CommandKind::SETTLE ? 1 : 0;
+    return n;
+  };
+  auto living = [](const SeatState& s) {
+    int health = 0;
+    for (const CombatUnit& u : s.board) health += u.health;
+    return health;
+  };
+  bool shot = false;
+  int seen = 0;
+  for (int i = 0; i < 8000 && !model->game_over(); ++i) {
+    if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
+      if (!shot) {
+        program->window().grab().save(QString::fromStdString(shot_dir()) + "/story_fight.png");
+        shot = true;
+      }
+      const CombatState* state = driver->get_state();
+      for (const CombatUnit* u : CombatRules::ready_attackers(*state, driver->local_side)) {
+        const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, u);
+        if (!targets.empty() &&
+            driver->submit_action(CombatAction::attack(driver->local_side, u->uid, targets.front())).empty())
+          break;
+      }
+    }
+    step();
+    if (settlements() > seen && !model->game_over()) {
+      // Settled, undecided: the seats are what the fight left, shown on the
+      // zones, and the next fight begins from them (no buy phase between).
+      seen = settlements();
+      EXPECT_EQ(model->seat(0).hero.hp, program->match().player()->current_hp);
+      EXPECT_EQ(model->seat(1).hero.hp, program->match().heroes()->enemy_hero_health);
+      EXPECT_GT(living(model->seat(0)), 0);
+      EXPECT_GT(living(model->seat(1)), 0);
+      shows_seats("after a fight");
+      EXPECT_NE(match->current_phase, GamePhase::BUY_PHASE);
+    }
+  }
+  ASSERT_TRUE(model->game_over()) << "the story battle did not end";
+  // The rounds were settled into the seats, the last one decided the battle
+  // from them: the results are the model's.
+  EXPECT_EQ(model->log().back().kind, CommandKind::CLOSE_MATCH);
+  EXPECT_EQ(model->state().round, 1) << "a story battle opens no buy phase";
+  const int own = living(model->seat(0)), foe = living(model->seat(1));
+  // The first fight left both boards standing, so the second, the last of two rounds, decided.
+  EXPECT_EQ(seen, 1) << "the first fight decided the battle: the next fight was never tried";
+  EXPECT_EQ(settlements(), 2);
+  int fallen = 0;
+  for (int seat : {0, 1}) fallen += 2 - model->seat(seat).unit_count();
+  EXPECT_GT(fallen, 0) << "the fights left both fixed boards whole";
+  EXPECT_EQ(model->seat(0).hero.hp, program->match().player()->current_hp);
+  ASSERT_TRUE(match->last_result().has_value());
+  EXPECT_EQ(*match->last_result(), foe <= 0 || own > foe);
+  step(90);
+  program->window().grab().save(QString::fromStdString(shot_dir()) + "/story_after.png");
+}

@@ -261,6 +261,20 @@ void MatchModel::start_match() {
   } else {
     begin_buy_phase(ignored);
   }
+  // After the round's opening, so no round-start effect touches a fixed board.
+  for (SeatState& seat : _state.seats) place_preset_board(seat, _setup.seats[static_cast<size_t>(seat.index)].board);
+}
+
+void MatchModel::place_preset_board(SeatState& seat, const std::vector<std::string>& card_ids) {
+  if (card_ids.empty()) return;
+  board_step(seat, [&](CombatEngine& engine, int side) {
+    for (const std::string& id : card_ids) {
+      if (!engine.state.catalog || !engine.state.catalog->get_card(id)) continue;
+      CombatUnit unit = BuyBoardOps::new_unit(engine, id);
+      unit.instance_key = "s" + std::to_string(seat.index) + "_" + std::to_string(seat.next_instance++);
+      if (!engine.state.add_unit(std::move(unit), side, -1)) break;
+    }
+  });
 }
 
 void MatchModel::choose_hero(SeatState& seat, const std::string& hero_id) {

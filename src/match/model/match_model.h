@@ -52,6 +52,10 @@ struct SeatSetup {
   // without a draft, and may choose any hero of the match (a hero another seat
   // holds too): the player who drafts on a screen while the bots start.
   bool picks_hero = false;
+  // Units the seat starts with (a story battle's fixed board), by card id:
+  // each takes the next free slot as it stands, with no entry effect; an
+  // unknown id is skipped and placing stops when the board is full.
+  std::vector<std::string> board = {};
 };
 
 struct MatchSetup {
@@ -201,6 +205,7 @@ class MatchModel {
   void finish_game(Outcome& out);
   void choose_hero(SeatState& seat, const std::string& hero_id);
   void hero_select_done(Outcome& out);
+  void place_preset_board(SeatState& seat, const std::vector<std::string>& card_ids);
 
   // Rows and the pool.
   void update_racial(SeatState& seat);

@@ -520,6 +520,38 @@ TEST(MatchModelDraft, ASeatThatPicksItsHeroWaitsAloneAndMayPickAnyHero) {
   EXPECT_EQ(MatchModel(given, catalogs(), scripted()).state().phase, MatchPhase::BUY);
 }
 
+// A fixed board (a story battle's): the units stand in order from the first
+// slot as their cards make them, after the round's opening; an unknown card is
+// skipped and a board past its slots keeps what fits. The same setup gives the
+// same seats.
+TEST(MatchModelSetup, AFixedBoardStandsAsItsCardsMakeIt) {
+  MatchSetup setup = duel(63);
+  setup.seats[0].board = {"card_hum_militia", "card_no_such_card", "card_hum_squire"};
+  setup.seats[1].board.assign(CombatState::MAX_SLOTS + 2, "card_und_skeleton");
+  MatchModel m(setup, catalogs(), scripted());
+  ASSERT_EQ(m.state().phase, MatchPhase::BUY);
+  const SeatState& me = m.seat(0);
+  ASSERT_EQ(me.board.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const CombatUnit& u = me.board[i];
+    const CardPtr card = m.card(u.card_id);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(u.card_id, i == 0 ? "card_hum_militia" : "card_hum_squire");
+    EXPECT_EQ(u.slot, static_cast<int>(i));
+    EXPECT_EQ(u.attack, card->base_attack);
+    EXPECT_EQ(u.health, card->base_health);
+    EXPECT_FALSE(u.instance_key.empty());
+  }
+  EXPECT_NE(me.board[0].instance_key, me.board[1].instance_key);
+  EXPECT_EQ(m.seat(1).unit_count(), CombatState::MAX_SLOTS);
+  // The fixed board changes nothing else of the opening: the economy and the rows are a plain seat's.
+  MatchModel plain(duel(63), catalogs(), scripted());
+  EXPECT_EQ(me.economy.gold, plain.seat(0).economy.gold);
+  EXPECT_EQ(me.rows.racial, plain.seat(0).rows.racial);
+  EXPECT_TRUE(plain.seat(0).board.empty());
+  EXPECT_EQ(MatchModel(setup, catalogs(), scripted()).state().to_dict(), m.state().to_dict());
+}
+
 TEST(MatchCommands, RecordsRoundTrip) {
   Command fuse = Command::pair(CommandKind::FUSE, 1, 2, 3, "card_x");
   Command buy = Command::buy(0, ShopRowId::GENERAL, 4, 2, 6);
