@@ -81,8 +81,10 @@ bool clean_unit(CombatUnit* u, bool keeps_buffs) {
   }
   u->erase_status("drowned_attack_loss");
 
+  // Only keys of the two prefixes below are touched.
   std::vector<std::string> keys;
-  for (const auto& entry : u->statuses()) keys.push_back(entry.first);
+  for (const auto& entry : u->statuses())
+    if (text::starts_with(entry.first, "combat_")) keys.push_back(entry.first);
   const std::string lost_prefix = "combat_lost_";
   const std::string only_prefix = CombatEffects::COMBAT_ONLY_PREFIX;
   for (const std::string& key : keys) {
@@ -230,12 +232,16 @@ void CombatEffects::clear_combat_statuses(CombatEngine& engine) {
       if (text::starts_with(entry.first, "join_wait:")) waiting.push_back(entry.first);
     for (const std::string& key : waiting) counters.erase(key);
   }
-  for (CombatUnit* u : state.all_living_units()) {
+  // One list serves the three passes: expiring summons only leave it, and
+  // nothing after them adds or removes a unit.
+  std::vector<CombatUnit*> living = state.all_living_units();
+  for (CombatUnit* u : living) {
     const StatusValue* v = u->status(COMBAT_SUMMON);
     if (v && v->truthy()) engine.remove_unit(u, CombatEvent::REMOVED_EXPIRED);
   }
-  for (CombatUnit* u : state.all_living_units()) erase_prefixed(u, CombatEngine::LIMIT_COMBAT_PREFIX);
-  for (CombatUnit* u : state.all_living_units()) {
+  std::erase_if(living, [](const CombatUnit* u) { return !u->is_alive(); });
+  for (CombatUnit* u : living) erase_prefixed(u, CombatEngine::LIMIT_COMBAT_PREFIX);
+  for (CombatUnit* u : living) {
     const bool keeps_buffs = keeps[static_cast<size_t>(u->side & 1)];
     if (u->status(ADJACENT_AURA_ATTACK) || u->status(ADJACENT_AURA_HEALTH)) _set_adjacent_aura(engine, u, 0, 0);
     const bool changed = clean_unit(u, keeps_buffs);

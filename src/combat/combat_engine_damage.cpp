@@ -13,6 +13,9 @@
 
 namespace {
 
+// Written as a literal where asked at every hit, so its bit is found when compiling.
+static_assert(std::string_view(CombatEffects::DROWNED) == "drowned");
+
 bool is_credited_kind(const std::string& kind) {
   for (const char* k : CombatEngine::CREDITED_KINDS)
     if (kind == k) return true;
@@ -61,7 +64,7 @@ int CombatEngine::damage_unit(CombatUnit* unit, int amount, int source_uid, cons
     return 0;
   }
 
-  if (state.started && unit->has_tag(CombatEffects::DROWNED)) amount = _drowned_landed(amount);
+  if (state.started && unit->has_tag("drowned")) amount = _drowned_landed(amount);
   const int before = std::max(0, unit->health);
   const int dealt = std::min(amount, before);
   unit->health = std::max(0, sat::sub(unit->health, amount));
@@ -81,7 +84,11 @@ int CombatEngine::damage_unit(CombatUnit* unit, int amount, int source_uid, cons
 
   if (dealt > 0 && state.started && unit->is_alive()) {
     const std::string_view hurt = _hurt_marker();
-    if (!unit->has_status(hurt)) {
+    // has_status for a key already in normal form: the exact tag or a true status.
+    const StatusValue* marked = unit->status(hurt);
+    bool hurt_before = marked && marked->truthy();
+    for (const std::string& tag : unit->tags()) hurt_before = hurt_before || tag == hurt;
+    if (!hurt_before) {
       unit->set_status(hurt, true);
       resolve_trigger(unit, "ON_SURVIVE_DAMAGE");
       if (unit->is_alive()) CombatEffects::react_to_ally(*this, unit, "ON_ALLY_DAMAGED");

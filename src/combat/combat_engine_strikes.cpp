@@ -11,6 +11,9 @@
 
 namespace {
 
+// Written as a literal where asked at every hit, so its bit is found when compiling.
+static_assert(std::string_view(CombatEffects::DROWNED) == "drowned");
+
 bool is_hero_target(const TargetRef& target) { return target.is_hero(); }
 
 bool passive(const CombatUnit* unit, const char* effect) { return CombatEngine::has_passive(unit, effect); }
@@ -172,7 +175,7 @@ bool CombatEngine::_resolve_unit_strike(CombatUnit* attacker, CombatUnit* target
   std::vector<int> victim_damage;
   victim_damage.reserve(victims.size());
   for (const CombatUnit* v : victims) victim_damage.push_back(strike_damage(attacker, v));
-  const bool drowned = state.started && target->has_tag(CombatEffects::DROWNED);
+  const bool drowned = state.started && target->has_tag("drowned");
   const int landed = drowned ? _drowned_landed(incoming) : incoming;
 
   const int dealt = damage_unit(target, incoming, attacker->uid, CombatEvent::KIND_ATTACK);
@@ -224,7 +227,7 @@ void CombatEngine::_overflow_strike(CombatUnit* attacker, int side, int slot, in
   while (left > 0 && !state.is_over) {
     CombatUnit* unit = _nearest_unit(side, search);
     if (!unit) return;
-    const int landed = (state.started && unit->has_tag(CombatEffects::DROWNED)) ? _drowned_landed(left) : left;
+    const int landed = (state.started && unit->has_tag("drowned")) ? _drowned_landed(left) : left;
     search = unit->slot;
     const int lost = damage_unit(unit, left, attacker->uid, CombatEvent::KIND_OVERFLOW);
     if (unit->health > 0 || lost <= 0) return;
@@ -247,7 +250,7 @@ CombatUnit* CombatEngine::_nearest_unit(int side, int slot) {
 
 int CombatEngine::_retaliation_damage(const CombatUnit* answerer, const CombatUnit* attacker) const {
   int damage = std::max(0, answerer->attack);
-  if (answerer->has_tag(CombatEffects::DROWNED) && state.has_modifier(attacker->side, "DROWN_NO_RETALIATION"))
+  if (answerer->has_tag("drowned") && state.has_modifier(attacker->side, "DROWN_NO_RETALIATION"))
     damage = (damage + 1) / 2;
   return damage;
 }

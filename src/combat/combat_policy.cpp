@@ -67,14 +67,15 @@ std::optional<CombatAction> CombatPolicy::first_legal_action(const CombatState& 
   // The first of the guarded targets, found without listing them: the first
   // living defender in slot order while any lives, else the first visible unit.
   std::optional<int> first_foe;
+  // One walk in slot order notes both candidates.
   auto find_first_foe = [&] {
-    const int enemy = CombatState::opponent(side);
-    const bool defended = CombatRules::zone_has_defender(state, enemy);
-    int uid = -1;
-    state.for_each_living(enemy, [&](const CombatUnit& u) {
-      if (uid < 0 && (defended ? u.is_defender() : !u.has_tag("invisible"))) uid = u.uid;
+    int first_defender = -1;
+    int first_visible = -1;
+    state.for_each_living(CombatState::opponent(side), [&](const CombatUnit& u) {
+      if (first_defender < 0 && u.is_defender()) first_defender = u.uid;
+      if (first_visible < 0 && !u.has_tag("invisible")) first_visible = u.uid;
     });
-    return uid;
+    return first_defender >= 0 ? first_defender : first_visible;
   };
   auto try_mover = [&](const CombatUnit* attacker) -> std::optional<CombatAction> {
     if (!first_foe) first_foe = find_first_foe();

@@ -193,7 +193,10 @@ bool CombatRules::is_attack_target(const CombatState& state, const CombatUnit* a
   // Only a living unit standing in its side's row is listed.
   if (!u || !u->is_alive() || !CombatState::is_side(u->side) || state.unit_at(u->side, u->slot) != u) return false;
   if (u->side == own) return friendly && u->uid != attacker->uid && (!is_healer(*attacker) || healer_wants_ally(*u));
-  if (zone_has_defender(state, enemy)) return u->is_defender();
+  // A living defender in the row makes the zone defended itself: only for
+  // another unit is the row walked.
+  if (u->is_defender()) return true;
+  if (zone_has_defender(state, enemy)) return false;
   return !u->has_tag("invisible");
 }
 

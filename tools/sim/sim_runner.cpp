@@ -203,9 +203,12 @@ CombatState SimRunner::prepare(const FightSpec& spec) const {
 
 FightOutcome SimRunner::fight_prepared(const CombatState& prepared, const FightSpec& spec, int64_t seed,
                                        const std::array<std::optional<std::string>, 2>& policies,
-                                       bool record_events, bool keep_events) const {
+                                       bool record_events, bool keep_events, Scratch* scratch) const {
   FightOutcome outcome;
-  CombatState state = prepared;
+  std::optional<Scratch> own;
+  if (!scratch) scratch = &own.emplace();
+  CombatState& state = scratch->state;
+  state = prepared;
   state.set_seed(seed);
 
   // The policies draw from their own generator, seeded from the fight's seed,
@@ -227,7 +230,7 @@ FightOutcome SimRunner::fight_prepared(const CombatState& prepared, const FightS
 
   CombatEngine engine(state);
   engine.quiet = !record_events;
-  EventHash hash;
+  EventHash& hash = scratch->hash;
   // The hash reads the typed events; their dictionaries are built only for a
   // caller that keeps them.
   auto collect = [&](CombatEventList&& events) {
@@ -315,8 +318,10 @@ int SimRunner::_run_repeat(const FightSpec& spec, const SimOptions& options, std
   EventHash digests;
   const auto start = std::chrono::steady_clock::now();
   const CombatState prepared = prepare(spec);
+  Scratch scratch;
   for (int i = 0; i < options.repeat; ++i) {
-    const FightOutcome outcome = fight_prepared(prepared, spec, spec.seed + i, options.policies, options.events, false);
+    const FightOutcome outcome =
+        fight_prepared(prepared, spec, spec.seed + i, options.policies, options.events, false, &scratch);
     if (options.events) digests.add(Dict(outcome.events_sha256));
     const std::string& winner = outcome.winner;
     if (winner == "a")

@@ -13,6 +13,7 @@
 
 #include "ai/model/match_content.h"
 #include "combat/combat_state.h"
+#include "combat/event_hash.h"
 #include "core/dict.h"
 #include "fight_spec.h"
 
@@ -82,11 +83,18 @@ class SimRunner {
   // The board a fight of the description starts from, before its seed: built
   // once and copied for every fight of a --repeat run.
   CombatState prepare(const FightSpec& spec) const;
+  // What the fights of a --repeat run share: each fight's state is copied
+  // over the previous one's (its units keep their storage) and the hash
+  // starts over after each digest.
+  struct Scratch {
+    CombatState state;
+    EventHash hash;
+  };
   // fight() from a prepared board. With keep_events false a recorded fight
   // still hashes its events but keeps none of them.
   FightOutcome fight_prepared(const CombatState& prepared, const FightSpec& spec, int64_t seed,
                               const std::array<std::optional<std::string>, 2>& policies, bool record_events,
-                              bool keep_events = true) const;
+                              bool keep_events = true, Scratch* scratch = nullptr) const;
 
   // The whole command: exit code, output on out, one message on err for bad input.
   int run(const SimOptions& options, std::ostream& out, std::ostream& err);
