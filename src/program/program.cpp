@@ -531,11 +531,14 @@ void Program::wire_results() {
   QWidget& window = _window;
   CardHoverTooltip* tooltip = _tooltip;
   RoyaleOnScreen& royale = *_royale;
-  match.flow_links.show_results = [this, &match, &scenes, &frames, &window, tooltip, &royale](GameBoard* board,
-                                                                                              bool victory) {
+  NotificationManager& notifications = _notifications;
+  match.flow_links.show_results = [this, &match, &scenes, &frames, &window, tooltip, &royale, &notifications](
+                                      GameBoard* board, bool victory) {
     if (!board) return;
     CardPreviewPopup::close_now(&window);
     tooltip->hide_tooltip();
+    // The last fight's banners (its phase, who strikes first) end with the match, not over the results.
+    notifications.clear_all_toasts();
     auto* screen = new GameOverScreen(board, &frames);
     GameOverLinks& links = screen->links;
     links.stats = [&match]() -> MatchStats* { return match.match() ? match.match()->match_stats() : nullptr; };
@@ -566,6 +569,14 @@ void Program::wire_results() {
       FeedbackDialog::open(screen, feedback_services(), context);
     };
     screen->show_screen(victory);
+  };
+  // The royale's play-out finale joins the results' left column.
+  royale.show_on_results = [&match](const QString& lines) {
+    GameBoard* board = match.board();
+    auto* screen = board ? board->findChild<GameOverScreen*>(GameOverScreen::NODE_NAME) : nullptr;
+    if (!screen) return false;
+    screen->set_epilogue(lines);
+    return true;
   };
 }
 

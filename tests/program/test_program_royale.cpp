@@ -44,6 +44,7 @@
 #include "ui/table/tavern_tool.h"
 #include "ui/table/royale_on_screen.h"
 #include "ui/table/round_banner.h"
+#include "ui/shell/notification_manager.h"
 
 namespace {
 
@@ -227,6 +228,7 @@ TEST_F(ProgramRoyale, ASideFightIsWatchedFromTheFightsPanelAndTheBoardComesBack)
 // The player's fall is decided at the round end: the results show the
 // royale's place, and the bots' play-out ends with its finale on them.
 TEST_F(ProgramRoyale, ThePlayersFallShowsTheRoyalePlaceAndThePlayOutsFinale) {
+  program->window().resize(1280, 720);
   GameBoard* b = start_from_window(4);
   ASSERT_TRUE(b);
   ASSERT_EQ(gm().current_phase, GamePhase::BUY_PHASE);
@@ -242,15 +244,29 @@ TEST_F(ProgramRoyale, ThePlayersFallShowsTheRoyalePlaceAndThePlayOutsFinale) {
   QLabel* numeral = b->findChild<QLabel*>("PlaceNumeral");
   ASSERT_TRUE(numeral);
   EXPECT_EQ(numeral->text(), "4");
-  QLabel* finale = b->findChild<QLabel*>("RoyaleFinale");
-  ASSERT_TRUE(finale);
+  QLabel* finale = b->findChild<QLabel*>("Epilogue");
+  ASSERT_TRUE(finale && finale->isVisible());
   EXPECT_TRUE(finale->text().contains(QString::fromStdString(dict_str(royale()->finale().to_dict(), "winner"))));
+  // The finale stands under the results' title and match line, over none of their texts.
+  auto window_rect = [this](const QWidget* w) { return QRect(w->mapTo(&program->window(), QPoint(0, 0)), w->size()); };
+  for (const char* name : {"Title", "PlaceLabel", "PlaceNumeralBox"}) {
+    QWidget* other = b->findChild<QWidget*>(name);
+    ASSERT_TRUE(other) << name;
+    EXPECT_FALSE(window_rect(finale).intersects(window_rect(other))) << "the finale lies over " << name;
+    EXPECT_GE(window_rect(finale).top(), window_rect(other).bottom()) << name;
+  }
+  for (QLabel* l : b->findChildren<QLabel*>("RoyaleFinale")) EXPECT_FALSE(l->isVisible()) << "a second finale on the board";
+  // The last fight's banners (its phase, who strikes first) leave with the match: none lies over the results.
+  for (ToastHolder* toast : program->window().findChildren<ToastHolder*>())
+    EXPECT_FALSE(toast->isVisible()) << "a toast over the results: " << toast->label()->text().toStdString();
 
   // The remaining fights are watched from the results and the results come back.
   QWidget* results = b->findChild<QWidget*>("GameOverLayer");
   ASSERT_TRUE(results);
   auto* watch_remaining = results->findChild<QPushButton*>("WatchRemainingButton");
   ASSERT_TRUE(watch_remaining && watch_remaining->isVisible());
+  EXPECT_GE(watch_remaining->width(), watch_remaining->sizeHint().width()) << "the button clips its text";
+  save_shot("royale_results_1280x720");
   QTest::mouseClick(watch_remaining, Qt::LeftButton);
   EXPECT_FALSE(results->isVisible());
   RoyaleFightsPanel* panel = program->royale().fights_panel();
