@@ -56,6 +56,7 @@
 #include "ui/table/in_match_menu.h"
 #include "ui/table/royale_on_screen.h"
 #include "royale/offline_royale.h"
+#include "royale/royale_names.h"
 #include "ui/table/match_hud.h"
 #include "ui/table/opponent_roster_bar.h"
 
@@ -427,8 +428,10 @@ void Program::wire_scenes() {
       MatchOverlayLinks& banner = board->overlays->links;
       banner.offline_royale_active = [&royale] { return royale.active(); };
       banner.offline_royale_round_index = [&royale] { return royale.royale() ? royale.royale()->round_index() : 0; };
-      banner.offline_royale_opponent = [&royale] {
-        return royale.royale() ? royale.royale()->opponent_display_name() : std::string();
+      // The bot's name in the player's language, as the rail and the fights panel show it.
+      const I18nManager* texts = _content.i18n();
+      banner.offline_royale_opponent = [&royale, texts] {
+        return royale.royale() ? RoyaleNames::localized(royale.royale()->opponent_display_name(), texts) : std::string();
       };
       wire_match_settings(board);
     }

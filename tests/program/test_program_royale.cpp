@@ -33,6 +33,8 @@
 #include "program/program.h"
 #include "program_fixture.h"
 #include "royale/offline_royale.h"
+#include "royale/royale_names.h"
+#include "data/i18n_manager.h"
 #include "ui/menu/start_window.h"
 #include "ui/table/card_drop_zone.h"
 #include "ui/table/game_board.h"
@@ -179,6 +181,27 @@ TEST_F(ProgramRoyale, TheRoundBannerNamesTheRoyalesRoundAndTheOpponentOfTheRound
   banner_shows("the first buy phase");
   play_round();
   if (gm().match_active && gm().current_phase == GamePhase::BUY_PHASE) banner_shows("the second buy phase");
+}
+
+// In Russian the banner names the opponent as the rail does: the bot's
+// translated name, never the English one.
+TEST_F(ProgramRoyale, InRussianTheRoundBannerNamesTheOpponentAsTheRailDoes) {
+  I18nManager* i18n = program->content().i18n();
+  ASSERT_TRUE(i18n);
+  i18n->switch_language("ru", false);
+  step(2);
+  GameBoard* b = start_from_window(4);
+  ASSERT_TRUE(b && royale());
+  auto* banner = b->findChild<RoundBanner*>("RoundBanner");
+  ASSERT_TRUE(banner);
+  const std::string raw = royale()->opponent_display_name();
+  const QString translated = QString::fromStdString(RoyaleNames::localized(raw, i18n));
+  ASSERT_NE(translated.toStdString(), raw) << "the bot's name has no Russian text to compare with";
+  EXPECT_TRUE(banner->next_label()->text().contains(translated.toUpper())) << banner->next_label()->text().toStdString();
+  bool on_rail = false;
+  for (RosterEntry* entry : b->roster()->findChildren<RosterEntry*>())
+    on_rail |= entry->id == royale()->current_opponent_id() && entry->full_name == translated;
+  EXPECT_TRUE(on_rail) << "the rail names the opponent otherwise";
 }
 
 TEST_F(ProgramRoyale, ASideFightIsWatchedFromTheFightsPanelAndTheBoardComesBack) {
