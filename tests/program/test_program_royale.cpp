@@ -303,6 +303,14 @@ TEST_F(ProgramRoyale, ThePlayersFallShowsTheRoyalePlaceAndThePlayOutsFinale) {
   step(30);
   QWidget* toolbar = b->findChild<QWidget*>("RoyaleWatchToolbar");
   ASSERT_TRUE(toolbar && toolbar->isVisible());
+  // The toolbar covers none of the round banner's texts.
+  auto* banner = b->findChild<RoundBanner*>("RoundBanner");
+  ASSERT_TRUE(banner);
+  for (QLabel* l : {banner->round_label(), banner->phase_label(), banner->next_label()}) {
+    if (!l->isVisible() || l->text().isEmpty()) continue;
+    EXPECT_FALSE(window_rect(toolbar).intersects(window_rect(l))) << "the toolbar lies over " << l->text().toStdString();
+  }
+  save_shot("royale_watch_remaining_1280x720");
   QTest::mouseClick(toolbar->findChild<QPushButton*>("BackToResults"), Qt::LeftButton);
   EXPECT_FALSE(program->royale().watching());
   EXPECT_TRUE(results->isVisible());

@@ -292,7 +292,8 @@ void RoyaleOnScreen::watch_remaining(std::function<void()> back) {
     if (back) back();
   });
   _watch_toolbar->adjustSize();
-  _watch_toolbar->move((board->width() - _watch_toolbar->width()) / 2, 8);
+  // In the top left corner the rail left: centred it would cover the round banner's texts.
+  _watch_toolbar->move(12, 8);
   _watch_toolbar->show();
   _watch_toolbar->raise();
   _panel->open(-1);
