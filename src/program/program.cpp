@@ -56,6 +56,7 @@
 #include "ui/table/in_match_menu.h"
 #include "ui/table/royale_on_screen.h"
 #include "royale/offline_royale.h"
+#include "royale/royale_names.h"
 #include "ui/table/match_hud.h"
 #include "ui/table/opponent_roster_bar.h"
 
@@ -427,8 +428,10 @@ void Program::wire_scenes() {
       MatchOverlayLinks& banner = board->overlays->links;
       banner.offline_royale_active = [&royale] { return royale.active(); };
       banner.offline_royale_round_index = [&royale] { return royale.royale() ? royale.royale()->round_index() : 0; };
-      banner.offline_royale_opponent = [&royale] {
-        return royale.royale() ? royale.royale()->opponent_display_name() : std::string();
+      // The bot's name in the player's language, as the rail and the fights panel show it.
+      const I18nManager* texts = _content.i18n();
+      banner.offline_royale_opponent = [&royale, texts] {
+        return royale.royale() ? RoyaleNames::localized(royale.royale()->opponent_display_name(), texts) : std::string();
       };
       wire_match_settings(board);
     }
@@ -531,11 +534,14 @@ void Program::wire_results() {
   QWidget& window = _window;
   CardHoverTooltip* tooltip = _tooltip;
   RoyaleOnScreen& royale = *_royale;
-  match.flow_links.show_results = [this, &match, &scenes, &frames, &window, tooltip, &royale](GameBoard* board,
-                                                                                              bool victory) {
+  NotificationManager& notifications = _notifications;
+  match.flow_links.show_results = [this, &match, &scenes, &frames, &window, tooltip, &royale, &notifications](
+                                      GameBoard* board, bool victory) {
     if (!board) return;
     CardPreviewPopup::close_now(&window);
     tooltip->hide_tooltip();
+    // The last fight's banners (its phase, who strikes first) end with the match, not over the results.
+    notifications.clear_all_toasts();
     auto* screen = new GameOverScreen(board, &frames);
     GameOverLinks& links = screen->links;
     links.stats = [&match]() -> MatchStats* { return match.match() ? match.match()->match_stats() : nullptr; };
@@ -566,6 +572,14 @@ void Program::wire_results() {
       FeedbackDialog::open(screen, feedback_services(), context);
     };
     screen->show_screen(victory);
+  };
+  // The royale's play-out finale joins the results' left column.
+  royale.show_on_results = [&match](const QString& lines) {
+    GameBoard* board = match.board();
+    auto* screen = board ? board->findChild<GameOverScreen*>(GameOverScreen::NODE_NAME) : nullptr;
+    if (!screen) return false;
+    screen->set_epilogue(lines);
+    return true;
   };
 }
 

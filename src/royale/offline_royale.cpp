@@ -159,7 +159,8 @@ std::vector<std::string> OfflineRoyale::living_ids() const {
 
 std::string OfflineRoyale::ghost_text(const std::string& source_id) const {
   const Bot* b = bot(source_id);
-  const std::string name = b ? b->name : (source_id == PLAYER_ID ? "You" : source_id);
+  // The copied bot's name in the language of the label around it.
+  const std::string name = b ? RoyaleNames::localized(b->name, _env.i18n) : (source_id == PLAYER_ID ? "You" : source_id);
   const Dict params{{"name", name}};
   return _env.i18n ? _env.i18n->t("ui.royale.ghost_of", params, "Copy: {name}")
                    : I18nManager::format("Copy: {name}", params);

@@ -33,6 +33,8 @@
 #include "program/program.h"
 #include "program_fixture.h"
 #include "royale/offline_royale.h"
+#include "royale/royale_names.h"
+#include "data/i18n_manager.h"
 #include "ui/menu/start_window.h"
 #include "ui/table/card_drop_zone.h"
 #include "ui/table/game_board.h"
@@ -44,6 +46,7 @@
 #include "ui/table/tavern_tool.h"
 #include "ui/table/royale_on_screen.h"
 #include "ui/table/round_banner.h"
+#include "ui/shell/notification_manager.h"
 
 namespace {
 
@@ -180,6 +183,27 @@ TEST_F(ProgramRoyale, TheRoundBannerNamesTheRoyalesRoundAndTheOpponentOfTheRound
   if (gm().match_active && gm().current_phase == GamePhase::BUY_PHASE) banner_shows("the second buy phase");
 }
 
+// In Russian the banner names the opponent as the rail does: the bot's
+// translated name, never the English one.
+TEST_F(ProgramRoyale, InRussianTheRoundBannerNamesTheOpponentAsTheRailDoes) {
+  I18nManager* i18n = program->content().i18n();
+  ASSERT_TRUE(i18n);
+  i18n->switch_language("ru", false);
+  step(2);
+  GameBoard* b = start_from_window(4);
+  ASSERT_TRUE(b && royale());
+  auto* banner = b->findChild<RoundBanner*>("RoundBanner");
+  ASSERT_TRUE(banner);
+  const std::string raw = royale()->opponent_display_name();
+  const QString translated = QString::fromStdString(RoyaleNames::localized(raw, i18n));
+  ASSERT_NE(translated.toStdString(), raw) << "the bot's name has no Russian text to compare with";
+  EXPECT_TRUE(banner->next_label()->text().contains(translated.toUpper())) << banner->next_label()->text().toStdString();
+  bool on_rail = false;
+  for (RosterEntry* entry : b->roster()->findChildren<RosterEntry*>())
+    on_rail |= entry->id == royale()->current_opponent_id() && entry->full_name == translated;
+  EXPECT_TRUE(on_rail) << "the rail names the opponent otherwise";
+}
+
 TEST_F(ProgramRoyale, ASideFightIsWatchedFromTheFightsPanelAndTheBoardComesBack) {
   GameBoard* b = start_from_window(6);
   ASSERT_TRUE(b);
@@ -227,6 +251,7 @@ TEST_F(ProgramRoyale, ASideFightIsWatchedFromTheFightsPanelAndTheBoardComesBack)
 // The player's fall is decided at the round end: the results show the
 // royale's place, and the bots' play-out ends with its finale on them.
 TEST_F(ProgramRoyale, ThePlayersFallShowsTheRoyalePlaceAndThePlayOutsFinale) {
+  program->window().resize(1280, 720);
   GameBoard* b = start_from_window(4);
   ASSERT_TRUE(b);
   ASSERT_EQ(gm().current_phase, GamePhase::BUY_PHASE);
@@ -242,15 +267,29 @@ TEST_F(ProgramRoyale, ThePlayersFallShowsTheRoyalePlaceAndThePlayOutsFinale) {
   QLabel* numeral = b->findChild<QLabel*>("PlaceNumeral");
   ASSERT_TRUE(numeral);
   EXPECT_EQ(numeral->text(), "4");
-  QLabel* finale = b->findChild<QLabel*>("RoyaleFinale");
-  ASSERT_TRUE(finale);
+  QLabel* finale = b->findChild<QLabel*>("Epilogue");
+  ASSERT_TRUE(finale && finale->isVisible());
   EXPECT_TRUE(finale->text().contains(QString::fromStdString(dict_str(royale()->finale().to_dict(), "winner"))));
+  // The finale stands under the results' title and match line, over none of their texts.
+  auto window_rect = [this](const QWidget* w) { return QRect(w->mapTo(&program->window(), QPoint(0, 0)), w->size()); };
+  for (const char* name : {"Title", "PlaceLabel", "PlaceNumeralBox"}) {
+    QWidget* other = b->findChild<QWidget*>(name);
+    ASSERT_TRUE(other) << name;
+    EXPECT_FALSE(window_rect(finale).intersects(window_rect(other))) << "the finale lies over " << name;
+    EXPECT_GE(window_rect(finale).top(), window_rect(other).bottom()) << name;
+  }
+  for (QLabel* l : b->findChildren<QLabel*>("RoyaleFinale")) EXPECT_FALSE(l->isVisible()) << "a second finale on the board";
+  // The last fight's banners (its phase, who strikes first) leave with the match: none lies over the results.
+  for (ToastHolder* toast : program->window().findChildren<ToastHolder*>())
+    EXPECT_FALSE(toast->isVisible()) << "a toast over the results: " << toast->label()->text().toStdString();
 
   // The remaining fights are watched from the results and the results come back.
   QWidget* results = b->findChild<QWidget*>("GameOverLayer");
   ASSERT_TRUE(results);
   auto* watch_remaining = results->findChild<QPushButton*>("WatchRemainingButton");
   ASSERT_TRUE(watch_remaining && watch_remaining->isVisible());
+  EXPECT_GE(watch_remaining->width(), watch_remaining->sizeHint().width()) << "the button clips its text";
+  save_shot("royale_results_1280x720");
   QTest::mouseClick(watch_remaining, Qt::LeftButton);
   EXPECT_FALSE(results->isVisible());
   RoyaleFightsPanel* panel = program->royale().fights_panel();
@@ -264,6 +303,14 @@ TEST_F(ProgramRoyale, ThePlayersFallShowsTheRoyalePlaceAndThePlayOutsFinale) {
   step(30);
   QWidget* toolbar = b->findChild<QWidget*>("RoyaleWatchToolbar");
   ASSERT_TRUE(toolbar && toolbar->isVisible());
+  // The toolbar covers none of the round banner's texts.
+  auto* banner = b->findChild<RoundBanner*>("RoundBanner");
+  ASSERT_TRUE(banner);
+  for (QLabel* l : {banner->round_label(), banner->phase_label(), banner->next_label()}) {
+    if (!l->isVisible() || l->text().isEmpty()) continue;
+    EXPECT_FALSE(window_rect(toolbar).intersects(window_rect(l))) << "the toolbar lies over " << l->text().toStdString();
+  }
+  save_shot("royale_watch_remaining_1280x720");
   QTest::mouseClick(toolbar->findChild<QPushButton*>("BackToResults"), Qt::LeftButton);
   EXPECT_FALSE(program->royale().watching());
   EXPECT_TRUE(results->isVisible());

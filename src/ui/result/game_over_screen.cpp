@@ -144,6 +144,10 @@ void GameOverScreen::build() {
   _left_layout->addWidget(_title);
   _match_line = label(_left, "PlaceLabel");
   _left_layout->addWidget(_match_line);
+  _epilogue = label(_left, "Epilogue");
+  _epilogue->setWordWrap(true);
+  _epilogue->hide();
+  _left_layout->addWidget(_epilogue);
 
   _rating_box = new QWidget(_left);
   _rating_box->setObjectName("RatingBox");
@@ -239,6 +243,13 @@ void GameOverScreen::build() {
 }
 
 // ------------------------------------------------------------------ showing
+
+void GameOverScreen::set_epilogue(const QString& text) {
+  build();
+  _epilogue->setText(text);
+  _epilogue->setVisible(!text.isEmpty());
+  relayout();
+}
 
 void GameOverScreen::show_screen(bool is_victory) {
   build();
@@ -463,6 +474,7 @@ void GameOverScreen::relayout() {
   _numeral_box->setFixedHeight(std::min(QFontMetrics(_numeral->font()).height(), int(0.8 * numeral_px)));
   text_style(_title, fs(15, 12), 700, _victory ? dim_gold : COLD, false, 20);
   text_style(_match_line, fs(14, 11), 500, UITokens::TEXT_MUTED);
+  text_style(_epilogue, fs(22, 14), 400, UITokens::GOLD);
   for (QLabel* e : {_rating_eyebrow, _board_eyebrow, _best_eyebrow, _summary_eyebrow}) text_style(e, fs(11, 10), 700, dim_gold, false, 20);
   text_style(_rating_value, fs(56, 26), 400, UITokens::TEXT_PRIMARY);
   text_style(_rating_was, fs(15, 11), 500, UITokens::TEXT_MUTED);
@@ -490,7 +502,8 @@ void GameOverScreen::relayout() {
   const int button_y = height() - L.bar_h - fs(34, 14) - L.button_h;
   for (QPushButton* b : {_again_button, _watch_button, _menu_button}) {
     if (!b->isVisible() && b != _menu_button) continue;
-    const int w = b == _again_button ? L.again_w : L.button_w;
+    // Never narrower than its text, which a longer translation would clip.
+    const int w = std::max(b == _again_button ? L.again_w : L.button_w, b->sizeHint().width());
     x -= w;
     b->setGeometry(x, button_y, w, L.button_h);
     x -= L.button_gap;

@@ -59,6 +59,9 @@ class GameOverScreen : public QWidget {
   void show_screen(bool is_victory);
   bool victory() const { return _victory; }
   bool waiting_for_rating() const;
+  // Lines that follow the match line in the left column (a royale's
+  // play-out finale); they may arrive after the screen shows.
+  void set_epilogue(const QString& text);
 
   static bool can_play_again(const Dict& config);
   // 1250 -> "1 250"; a minus sign before negative values.
@@ -119,6 +122,7 @@ class GameOverScreen : public QWidget {
   QLabel* _suffix = nullptr;
   QLabel* _title = nullptr;
   QLabel* _match_line = nullptr;
+  QLabel* _epilogue = nullptr;
   QWidget* _rating_box = nullptr;
   QLabel* _rating_eyebrow = nullptr;
   QLabel* _rating_value = nullptr;

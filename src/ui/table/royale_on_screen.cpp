@@ -292,7 +292,8 @@ void RoyaleOnScreen::watch_remaining(std::function<void()> back) {
     if (back) back();
   });
   _watch_toolbar->adjustSize();
-  _watch_toolbar->move((board->width() - _watch_toolbar->width()) / 2, 8);
+  // In the top left corner the rail left: centred it would cover the round banner's texts.
+  _watch_toolbar->move(12, 8);
   _watch_toolbar->show();
   _watch_toolbar->raise();
   _panel->open(-1);
@@ -529,6 +530,11 @@ void RoyaleOnScreen::show_finale(const Dict& finale) {
                Dict{{"place", dict_int(row, "place", 0)}, {"name", dict_str(row, "name", "?")}});
   lines << t("ui.royale.finale_rounds", "{n} rounds played out", Dict{{"n", dict_int(finale, "rounds", 0)}});
   label->setText(lines.join("\n"));
+  // The results screen lays the lines out under its place, title and match line.
+  if (results && show_on_results && show_on_results(label->text())) {
+    label->hide();
+    return;
+  }
   label->adjustSize();
   // Under the place and title of the results, at their left edge.
   label->move(host->width() / 10, host->height() * 55 / 100);

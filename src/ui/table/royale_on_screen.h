@@ -61,6 +61,9 @@ class RoyaleOnScreen : public QObject {
   void watch_remaining(std::function<void()> back);
   bool active() const;
   bool watching() const;
+  // The play-out's finale lines shown in the results screen's own layout;
+  // false (or unset): the results are not up, the lines stand on the board.
+  std::function<bool(const QString& lines)> show_on_results;
 
   // ---- the match flow's hand-offs (GameManagerLinks)
   void setup_match(const MatchConfig& config);
