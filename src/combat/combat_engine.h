@@ -27,7 +27,7 @@
 #include "combat/combat_event_log.h"
 #include "combat/combat_state.h"
 #include "combat/combat_unit.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class CombatEngine {
  public:

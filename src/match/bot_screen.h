@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "combat/combat_state.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "data/card_data.h"
 
 class CombatEngine;
