@@ -233,8 +233,6 @@ void GameManager::start_game(const MatchConfig& config) {
     });
   }
 
-  if (_links.set_match_active) _links.set_match_active(true);
-
   picked_heroes.clear();
   if (_player) {
     _player->load_rules_from_json();
@@ -703,7 +701,6 @@ void GameManager::on_game_over(bool won) {
   match_active = false;
   _last_result = won;
   _phase_timer->stop();
-  if (_links.set_match_active) _links.set_match_active(false);
   if (is_online_match()) return;
   if (_links.history_game_over) _links.history_game_over(won);
   // Only the match this run recorded is summarised: a tutorial or a story
@@ -736,7 +733,6 @@ void GameManager::on_match_ended() {
   if (_links.royale_watching && _links.royale_watching() && _links.royale_stop_watching) _links.royale_stop_watching();
   match_active = false;
   _combat_starting = false;
-  if (_links.set_match_active) _links.set_match_active(false);
   _phase_timer->stop();
   _phase_timer->release_all();
   if (_links.abort_combat) _links.abort_combat();

@@ -94,8 +94,7 @@ struct GameManagerLinks {
   std::function<void()> clear_account_progress;
   std::function<bool(const Dict& summary)> send_offline_match;
 
-  // ---- mobile behaviour and toasts
-  std::function<void(bool active)> set_match_active;
+  // ---- toasts
   // kind "alert" or "info"; the text is a locale key with its fallback and values.
   std::function<void(const std::string& kind, const std::string& key, const std::string& fallback,
                      const Dict& values, double seconds)>
