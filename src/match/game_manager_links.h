@@ -73,9 +73,6 @@ struct GameManagerLinks {
   // What the openings of the player's rounds did on its board since the last call.
   std::function<std::vector<Dict>()> royale_take_opening_events;
 
-  // ---- story battles
-  std::function<bool()> is_story_tavern;
-
   // ---- online glue and the online client
   std::function<bool()> is_watch_only;
   std::function<int(const std::string& intent, const Dict& payload)> send_buy_intent;
