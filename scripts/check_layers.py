@@ -8,10 +8,12 @@ violations that are still being removed are listed, each with its reason, in
 scripts/layering-allow.txt; a listed include that no longer exists is
 reported too, so the list only shrinks.
 
-  scripts/check_layers.py [--graph build/dev]
+  scripts/check_layers.py [--graph build/dev [--print-graph]]
 
 With --graph, the CMake target graph of that build folder is written with
-`cmake --graphviz` and checked for cycles among the quorval libraries.
+`cmake --graphviz` and checked for cycles among the quorval libraries; with
+--print-graph as well, each library is printed with the libraries it links
+directly ("quorval_ai -> quorval_ai_model quorval_app quorval_match").
 """
 import argparse
 import os
@@ -148,7 +150,7 @@ def find_cycle(edges):
     return None
 
 
-def check_graph(build_dir):
+def check_graph(build_dir, print_graph=False):
     with tempfile.TemporaryDirectory() as tmp:
         dot = os.path.join(tmp, "targets.dot")
         result = subprocess.run(["cmake", f"--graphviz={dot}", "."], cwd=build_dir, capture_output=True, text=True)
@@ -164,6 +166,9 @@ def check_graph(build_dir):
             la, lb = names.get(a, a), names.get(b, b)
             if la.startswith("quorval_") and lb.startswith("quorval_"):
                 edges.setdefault(la, set()).add(lb)
+    if print_graph:
+        for lib in sorted(set(edges) | {b for links in edges.values() for b in links}):
+            print(lib + " -> " + " ".join(sorted(edges.get(lib, ()))))
     errors = []
     _, allowed = read_allow_list()
     while True:
@@ -182,10 +187,14 @@ def check_graph(build_dir):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--graph", metavar="BUILD_DIR", help="also check the CMake target graph of this build")
+    parser.add_argument("--print-graph", action="store_true",
+                        help="with --graph, print each library and the libraries it links directly")
     args = parser.parse_args()
     errors = check_includes()
     if args.graph:
-        errors += check_graph(os.path.abspath(args.graph))
+        errors += check_graph(os.path.abspath(args.graph), args.print_graph)
+    elif args.print_graph:
+        parser.error("--print-graph needs --graph BUILD_DIR")
     for e in errors:
         print(e, file=sys.stderr)
     if errors:

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "app/error_reports.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class ServerAPI;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "combat/combat_event_record.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 struct ApplyResult {
   bool ok = false;

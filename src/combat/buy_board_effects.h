@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class CombatEngine;
 class CombatUnit;

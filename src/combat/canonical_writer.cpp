@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/dict.h"
+
 void CanonicalWriter::_long_bytes(const char* s, size_t n) {
   flush();
   if (n <= BLOCK) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class CanonicalWriter {
  public:

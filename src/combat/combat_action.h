@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "data/compiled_skill.h"
 
 // A unit by uid, a hero by side or a board slot by side and slot. A copy

@@ -30,7 +30,7 @@
 #include "combat/combat_state.h"
 #include "combat/combat_unit.h"
 #include "combat/effect_record.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class CombatEngine;
 

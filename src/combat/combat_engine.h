@@ -27,7 +27,7 @@
 #include "combat/combat_event_log.h"
 #include "combat/combat_state.h"
 #include "combat/combat_unit.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class CombatEngine {
  public:
@@ -92,7 +92,10 @@ class CombatEngine {
   int ambush_uid = -1;
 
   // Told of every ability the engine fires, just before the interpreter runs
-  // it (unit, trigger key, effect dictionary), for traces and tests.
+  // it (unit, trigger key, effect dictionary). A test seam: the program sets
+  // none; the tests read which abilities fired, in order and with their
+  // filters, which the event list does not show for an ability that changes
+  // nothing.
   std::function<void(const CombatUnit&, const std::string&, const Dict&)> ability_observer;
 
   // ------------------------------------------------------------ the fight

@@ -9,7 +9,7 @@
 
 #include "combat/combat_event.h"
 #include "combat/combat_event_record.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class CombatUnit;
 class CompiledSkill;

@@ -9,7 +9,7 @@
 #include "combat/combat_action.h"
 #include "combat/combat_state.h"
 #include "combat/combat_unit.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class CombatRules {
  public:

@@ -18,7 +18,7 @@
 #include "combat/combat_unit_table.h"
 #include "combat/det_rng.h"
 #include "combat/ordered_flat_map.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class CombatCatalog;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "combat/unit_keywords.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "data/card_data.h"
 #include "data/content_limits.h"
 

@@ -10,7 +10,7 @@
 
 #include "combat/canonical_writer.h"
 #include "combat/combat_event_record.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class EventHash {
  public:

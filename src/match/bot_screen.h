@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "combat/combat_state.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "data/card_data.h"
 
 class CombatEngine;
@@ -47,10 +47,6 @@ class BotScreen {
   virtual ~BotScreen() = default;
   // GameBoard.enemy_zone; none while the screen is not built.
   virtual BotZone* enemy_zone() = 0;
-  // CardDropZone.add_card of a new widget marked "bought_card" into the enemy
-  // zone's first empty slot; the buy-phase hooks then run the unit's entry and
-  // "MACHINE_BOUGHT". The widget's instance id, "" when no slot was free.
-  virtual std::string add_bought_card(const CardPtr& card) = 0;
   // _reparent_to_slot for each widget: moves without any rule or event.
   virtual void move_cards(const std::vector<std::pair<std::string, int>>& instance_slots) = 0;
   // CombatController.local_side and _snapshot_board().

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "combat/combat_unit.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "data/card_data.h"
 
 struct BoardCard {

@@ -25,18 +25,6 @@ UnitSnapshot CombatBotScreen::unit_for(const CardPtr& card) const {
   return unit.to_dict();
 }
 
-std::string CombatBotScreen::add_bought_card(const CardPtr& card) {
-  CombatBoard* b = board();
-  if (!b || !card) return "";
-  for (int slot = 0; slot < b->slot_count(ENEMY); ++slot) {
-    const std::string key = next_key();
-    if (!b->place_card(ENEMY, slot, unit_for(card), key, true)) continue;
-    if (card_placed) card_placed(ENEMY, key);
-    return key;
-  }
-  return "";
-}
-
 void CombatBotScreen::move_cards(const std::vector<std::pair<std::string, int>>& instance_slots) {
   CombatBoard* b = board();
   if (!b) return;

@@ -1,8 +1,9 @@
 #pragma once
 // The duel bot's view of the match screen and the driver (BotScreen), built
-// on the driver's boards: the enemy zone as a BotZone, bought cards placed
-// with their "bought_card" marker, and the driver's snapshot and board
-// operations. The bot's side events of those operations reach the bot
+// on the driver's boards: the enemy zone as a BotZone and the driver's
+// snapshot and board operations. The bot buys on its seat of the match model,
+// whose buy command runs the bought card's entry, so the zone only shows the
+// seat's board. The bot's side events of those operations reach the bot
 // through the driver's bot ledger, once.
 #include <functional>
 #include <string>
@@ -16,13 +17,8 @@ class CombatBotScreen : public BotScreen, public BotZone {
  public:
   explicit CombatBotScreen(CombatController* driver) : _driver(driver) {}
 
-  // A card was placed through its ordinary placing: the buy-phase hooks'
-  // entry (AbilityEngine::card_entered).
-  std::function<void(CombatBoard::Zone zone, const std::string& instance_key)> card_placed;
-
   // ---- BotScreen
   BotZone* enemy_zone() override;
-  std::string add_bought_card(const CardPtr& card) override;
   void move_cards(const std::vector<std::pair<std::string, int>>& instance_slots) override;
   int local_side() const override;
   CombatState snapshot_board() override;

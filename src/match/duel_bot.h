@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ai/model/bot_buy_turn_seat.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "match/bot_screen.h"
 #include "match/model/match_model.h"
 

@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <string>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "data/card_data.h"
 #include "match/game_phase.h"
 

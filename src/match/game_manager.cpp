@@ -88,9 +88,6 @@ void GameManager::wire_shop(ShopController* shop) {
   links.count_gold_spent = [self](int amount) {
     if (self && self->_match_stats) self->_match_stats->count_gold_spent(amount);
   };
-  if (!links.is_story_tavern) {
-    links.is_story_tavern = [self] { return self && self->_links.is_story_tavern && self->_links.is_story_tavern(); };
-  }
   shop->set_shop_links(std::move(links));
 }
 
@@ -232,8 +229,6 @@ void GameManager::start_game(const MatchConfig& config) {
       if (stats) stats->count_hp_change(old_hp, new_hp, max_hp);
     });
   }
-
-  if (_links.set_match_active) _links.set_match_active(true);
 
   picked_heroes.clear();
   if (_player) {
@@ -794,7 +789,6 @@ void GameManager::on_game_over(bool won) {
   match_active = false;
   _last_result = won;
   _phase_timer->stop();
-  if (_links.set_match_active) _links.set_match_active(false);
   if (is_online_match()) return;
   if (_links.history_game_over) _links.history_game_over(won);
   // Only the match this run recorded is summarised: a tutorial or a story
@@ -827,7 +821,6 @@ void GameManager::on_match_ended() {
   if (_links.royale_watching && _links.royale_watching() && _links.royale_stop_watching) _links.royale_stop_watching();
   match_active = false;
   _combat_starting = false;
-  if (_links.set_match_active) _links.set_match_active(false);
   _phase_timer->stop();
   _phase_timer->release_all();
   if (_links.abort_combat) _links.abort_combat();

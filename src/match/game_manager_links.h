@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class BotScreen;
 class MatchModel;
@@ -73,9 +73,6 @@ struct GameManagerLinks {
   // What the openings of the player's rounds did on its board since the last call.
   std::function<std::vector<Dict>()> royale_take_opening_events;
 
-  // ---- story battles
-  std::function<bool()> is_story_tavern;
-
   // ---- online glue and the online client
   std::function<bool()> is_watch_only;
   std::function<int(const std::string& intent, const Dict& payload)> send_buy_intent;
@@ -94,8 +91,7 @@ struct GameManagerLinks {
   std::function<void()> clear_account_progress;
   std::function<bool(const Dict& summary)> send_offline_match;
 
-  // ---- mobile behaviour and toasts
-  std::function<void(bool active)> set_match_active;
+  // ---- toasts
   // kind "alert" or "info"; the text is a locale key with its fallback and values.
   std::function<void(const std::string& kind, const std::string& key, const std::string& fallback,
                      const Dict& values, double seconds)>

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "match/game_phase.h"
 
 struct MatchLinks {

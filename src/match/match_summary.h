@@ -4,7 +4,7 @@
 // match statistics and the player's tavern tier and earned experience.
 #include <string>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class MatchStats;
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "data/card_data.h"
 #include "match/match_links.h"
 #include "match/model/seat_state.h"

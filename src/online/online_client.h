@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "online/online_messages.h"
 #include "online/online_socket.h"
 #include "online/resume_store.h"

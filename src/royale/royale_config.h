@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "match/rules/game_rules.h"
 
 struct RoyaleBotSpec {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class RoyaleFightLog {
  public:

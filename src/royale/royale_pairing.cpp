@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/dict.h"
+
 Dict RoyalePair::to_dict() const {
   Dict d = Dict::object();
   d["fight_id"] = fight_id;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "combat/det_rng.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 struct RoyalePair {
   std::string fight_id;  // "r%d_%s_vs_%s" as formed, before the player moves to side a

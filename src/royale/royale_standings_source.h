@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "core/signal.h"
 
 class RoyaleStandingsSource {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <tuple>
 
+#include "core/dict.h"
 #include "core/text.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "vfx/vfx_node.h"
 #include "vfx/vfx_shader.h"
 #include "vfx/vfx_textures.h"

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "combat/combat_catalog.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "data/card_database.h"
 #include "data/content.h"
 #include "match/rules/shop_rules.h"

@@ -61,17 +61,6 @@ class FakeScreen : public BotScreen, public BotZone {
     return board.add_unit(std::move(u), 1, index) != nullptr;
   }
 
-  std::string add_bought_card(const CardPtr& card) override {
-    if (board.first_empty_slot(1) < 0) return "";
-    const std::string key = "w" + std::to_string(++_keys);
-    run_board_op([&](CombatEngine& engine) {
-      CombatUnit unit = BuyBoardOps::new_unit(engine, card->id);
-      unit.instance_key = key;
-      if (CombatUnit* placed = BuyBoardOps::place(engine, std::move(unit), 1))
-        CombatEffects::run_hero_passives(engine, 1, "MACHINE_BOUGHT", Dict{{"uid", placed->uid}, {"slot", placed->slot}});
-    });
-    return key;
-  }
   void move_cards(const std::vector<std::pair<std::string, int>>& moves) override {
     std::vector<std::pair<CombatUnit, int>> lifted;
     for (const auto& [key, slot] : moves)

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/patch_loader.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "core/hashing.h"
 
 class TestSigner {

@@ -12,7 +12,7 @@
 #include "combat/combat_engine.h"
 #include "combat/combat_state.h"
 #include "combat/combat_unit.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "data/ability_data.h"
 #include "data/card_data.h"
 

@@ -153,7 +153,6 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
       summaries.push_back(summary);
       return true;
     };
-    l.set_match_active = [this](bool on) { screen_kept_on = on; };
     l.notify = [this](const std::string& kind, const std::string& key, const std::string&, const Dict& values,
                       double) { notices.push_back({kind, key, values}); };
     return l;
@@ -202,7 +201,6 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
   bool royale_finishes_round = true;
   bool playout = false;
   bool account = true;
-  bool screen_kept_on = false;
 };
 
 }  // namespace gm_test

@@ -274,13 +274,10 @@ TEST_F(BuyPhaseOpsTest, PhaseEffectHoldNeedsADisplayAndFullEffects) {
 
 TEST_F(BuyPhaseOpsTest, BotScreenPlaysOnTheEnemyBoardThroughTheDriver) {
   CombatBotScreen screen(driver.get());
-  screen.card_placed = [this](Zone zone, const std::string& key) { abilities->card_entered(zone, key); };
-  bot.gold = 0;
+  bot.gold = 2;
   put(Zone::ENEMY, 0, "grunt", "e0");
-  const std::string key = screen.add_bought_card(cards.get_card("miner"));
-  ASSERT_FALSE(key.empty());
-  EXPECT_EQ(board.find(Zone::ENEMY, key)->slot, 1);  // the first empty slot
-  EXPECT_EQ(bot.gold, 2);                            // its entry ran, once, for the bot
+  put(Zone::ENEMY, 1, "miner", "e1");
+  const std::string key = "e1";
   screen.move_cards({{key, 5}, {"e0", 2}});
   EXPECT_EQ(board.find(Zone::ENEMY, key)->slot, 5);
   EXPECT_EQ(board.find(Zone::ENEMY, "e0")->slot, 2);

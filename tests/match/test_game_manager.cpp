@@ -39,7 +39,6 @@ TEST_F(GameManagerTest, StartSetsUpTheDuelAndOpensTheBuyPhase) {
   EXPECT_FALSE(gm->shared_card_pool.empty());
   EXPECT_EQ(gm->card_pool_capacity, gm->shared_card_pool);
   EXPECT_EQ(clock_releases, 1);
-  EXPECT_TRUE(screen_kept_on);
   EXPECT_FALSE(history.recording.empty());
   EXPECT_EQ(history.buy_starts, 1);
   EXPECT_DOUBLE_EQ(gm->phase_timer()->time_left(), 30.0);

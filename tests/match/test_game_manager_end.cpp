@@ -28,7 +28,6 @@ TEST_F(GameOverTest, GameOverStopsTheMatchAndSendsTheRecordedSummary) {
   lose();
   EXPECT_FALSE(gm->match_active);
   EXPECT_FALSE(gm->phase_timer()->is_running());
-  EXPECT_FALSE(screen_kept_on);
   EXPECT_EQ(gm->last_result(), std::optional<bool>(false));
   // The phase, the configuration and the pool stay for the results screen.
   EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);

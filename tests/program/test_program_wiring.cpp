@@ -69,6 +69,7 @@
 #include "ui/card/card_text.h"
 #include "ui/card/card_art_manager.h"
 #include "ui/card/card_ui.h"
+#include "ui/table/end_turn_button.h"
 #include "ui/table/hero_draft_popup.h"
 #include "ui/table/hero_hud.h"
 #include "ui/table/hero_skill_slots.h"
@@ -1719,6 +1720,27 @@ TEST_F(ProgramOnStage, TapModeSelectsACardAndTheNextTapBuysMovesSplitsOrSellsIt)
   EXPECT_EQ(units_of("card_hum_militia"), 1);
   program->window().grab().save(QString::fromStdString(shot_dir()) + "/tap_mode_after_sale_1280x720.png");
   program->display().handheld_override.reset();
+}
+
+// The match screen's touch layout follows the display settings through the
+// card hooks the program wires: on a handheld the end-turn button names no
+// key and the skill slots keep their touch size (the screen's own links used
+// to answer "no touch" whatever the device).
+TEST_F(ProgramOnStage, AHandheldGetsTheMatchScreensTouchLayout) {
+  show_at({1280, 720});
+  program->display().handheld_override = true;
+  GameBoard* board = start_duel("humans", 40);
+  ASSERT_TRUE(board);
+  put_off_skill_offer(board);
+  step(5);
+  MatchHUD* hud = board->match_hud();
+  ASSERT_TRUE(hud && hud->end_turn_button() && hud->skill_slots());
+  EXPECT_FALSE(hud->end_turn_button()->toolTip().isEmpty());
+  EXPECT_FALSE(hud->end_turn_button()->toolTip().contains("[Space]")) << hud->end_turn_button()->toolTip().toStdString();
+  hud->skill_slots()->set_slot_px(HeroSkillSlots::MIN_TOUCH_PX / 2);
+  const QList<HeroSkillSlot*> slots = hud->skill_slots()->findChildren<HeroSkillSlot*>();
+  ASSERT_FALSE(slots.isEmpty());
+  for (HeroSkillSlot* slot : slots) EXPECT_EQ(slot->width(), HeroSkillSlots::MIN_TOUCH_PX);
 }
 
 TEST_F(ProgramOnStage, SmallAndLargeWindowsStretchTheWholeScreen) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class HeroSkillCheck {
  public:

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class CardDatabase;
 class HeroDatabase;

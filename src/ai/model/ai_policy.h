@@ -19,7 +19,7 @@
 #include "combat/combat_action.h"
 #include "combat/combat_state.h"
 #include "combat/combat_unit.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "data/card_data.h"
 #include "data/compiled_skill.h"
 

@@ -4,7 +4,7 @@
 // match model, which settles what a fight on screen left it).
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 struct BotBuySeat;
 

@@ -13,7 +13,7 @@
 #include "ai/model/ai_policy.h"
 #include "ai/model/bot_buy_plan.h"
 #include "combat/det_rng.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "match/model/match_model.h"
 
 class BotSeatPlayer {

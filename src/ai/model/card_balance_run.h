@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "match/model/match_model.h"
 #include "match/rules/game_rules.h"
 

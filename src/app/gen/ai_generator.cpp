@@ -14,6 +14,7 @@
 
 #include "app/gen/art_prompt_wording.h"
 #include "app/ui_asset_manager.h"
+#include "core/dict.h"
 #include "core/file_io.h"
 #include "core/log.h"
 #include "core/paths.h"

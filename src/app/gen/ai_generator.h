@@ -18,7 +18,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;

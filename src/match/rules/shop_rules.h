@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "data/card_data.h"
 #include "data/tavern_cards.h"
 

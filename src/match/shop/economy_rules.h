@@ -6,7 +6,7 @@
 // call these, so a bot's purse follows the rules a player's does.
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class EconomyRules {
  public:

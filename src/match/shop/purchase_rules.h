@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "data/card_data.h"
 
 // One slot of the player's board as the shop sees it; no card: empty.

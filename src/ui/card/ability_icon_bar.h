@@ -13,7 +13,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "data/ability_data.h"
 
 class LongPress;

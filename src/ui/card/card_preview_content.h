@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class CardData;
 class CardDatabase;

@@ -4,7 +4,7 @@
 #include <QString>
 #include <string>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "data/content.h"
 #include "data/i18n_manager.h"
 

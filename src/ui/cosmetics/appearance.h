@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 // A look as answers and rows carry it: an avatar id and a frame id, each ""
 // when missing or not text.

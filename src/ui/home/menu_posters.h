@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <map>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class MenuPosterTile;
 

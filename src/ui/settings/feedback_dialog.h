@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class FeedbackSender;
 class GameVersion;

@@ -21,7 +21,7 @@
 
 #include "combat/combat_action.h"
 #include "combat/combat_state.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class CardUI;
 struct CardMatchHooks;

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "combat/combat_unit.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "match/combat_board.h"
 
 class CardDropZone;

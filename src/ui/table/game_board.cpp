@@ -188,7 +188,7 @@ int GameBoard::current_phase() const {
   return CardMatchHooks::of(this).phase();
 }
 
-bool GameBoard::_touch() const { return links.is_touch_ui ? links.is_touch_ui() : CardMatchHooks::of(this).touch_ui(); }
+bool GameBoard::_touch() const { return CardMatchHooks::of(this).touch_ui(); }
 bool GameBoard::_story_tavern() const { return links.is_story_tavern && links.is_story_tavern(); }
 bool GameBoard::_watching() const {
   return links.is_watch_only ? links.is_watch_only() : CardMatchHooks::of(this).watch_only();

@@ -22,6 +22,7 @@
 #include "match/event_bus.h"
 #include "match/hero_manager.h"
 #include "match/player_state.h"
+#include "ui/card/card_match_hooks.h"
 #include "ui/card/card_text.h"
 #include "ui/table/end_turn_button.h"
 #include "ui/table/game_board.h"
@@ -407,10 +408,7 @@ void MatchHUD::apply_icon(QLabel* icon, const char* key, int px) {
 
 // ---------------------------------------------------------------- state helpers
 
-bool MatchHUD::touch() const {
-  if (_board && _board->links.is_touch_ui) return _board->links.is_touch_ui();
-  return false;
-}
+bool MatchHUD::touch() const { return _board && CardMatchHooks::of(_board).touch_ui(); }
 
 bool MatchHUD::watching() const {
   if (_board && _board->links.is_watch_only) return _board->links.is_watch_only();

@@ -157,13 +157,13 @@ void MatchHUD::update_clock() {
     _end_turn->setEnabled(!(ended && !gm->can_resume_buy_turn()));
   }
   // The caption follows the phase too: a "Resume" left from the buy phase
-  // must not stand on the button through the fight.
+  // must not stand on the button through the fight. The tip follows the
+  // touch layout, known only once the screen is in its match's tree.
   if (p == CardMatchHooks::BUY_PHASE || p == CardMatchHooks::COMBAT_PHASE) {
     const QString caption = end_turn_caption();
-    if (caption != _end_turn->text()) {
-      _end_turn->setText(caption);
-      _end_turn->setToolTip(hotkey_tip(caption, "Space"));
-    }
+    if (caption != _end_turn->text()) _end_turn->setText(caption);
+    const QString tip = hotkey_tip(caption, "Space");
+    if (tip != _end_turn->toolTip()) _end_turn->setToolTip(tip);
   }
   if (p == CardMatchHooks::COMBAT_PHASE) {
     const auto action = links.action_clock ? links.action_clock() : std::nullopt;

@@ -140,7 +140,8 @@ void MutationDraftUI::rebuild(int count) {
   if (parentWidget()) setGeometry(parentWidget()->rect());
   show();
   raise();
-  if (!(links.simplified_effects && links.simplified_effects())) UIEffects::stagger_in(_row, 0.2, 0.045);
+  // With simplified effects the options stand at once (UIEffects reads the window's setting).
+  UIEffects::stagger_in(_row, 0.2, 0.045);
 }
 
 void MutationDraftUI::pick(const std::string& mutation_id) {

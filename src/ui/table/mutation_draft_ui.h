@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class CardUI;
 class QLabel;
@@ -28,7 +28,6 @@ class MutationDraftUI : public QWidget {
     std::function<void(CardUI* card, const std::string& mutation_id)> apply_pick;
     // Draws up to count options for a unit with these tags.
     std::function<std::vector<Dict>(int count, const std::vector<std::string>& tags)> draw_options;
-    std::function<bool()> simplified_effects;
   };
 
   explicit MutationDraftUI(QWidget* parent);

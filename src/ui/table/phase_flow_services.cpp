@@ -394,7 +394,7 @@ GameBoard* PhaseFlowServices::create_board() {
                 {"gold_edge", 0}};
   };
   rail.combat_phase = [match] { return match && phase_value(match->current_phase) == CardMatchHooks::COMBAT_PHASE; };
-  rail.touch_ui = [board] { return board->links.is_touch_ui && board->links.is_touch_ui(); };
+  rail.touch_ui = [board] { return CardMatchHooks::of(board).touch_ui(); };
   board->roster()->set_sources(std::move(rail));
 
   // The combat view is the driver's board and presenter while this screen lives.

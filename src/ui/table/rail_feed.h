@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 
 class I18nManager;
 class QLabel;

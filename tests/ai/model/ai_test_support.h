@@ -11,7 +11,7 @@
 #include "combat/combat_catalog.h"
 #include "combat/combat_state.h"
 #include "combat/combat_unit.h"
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "core/paths.h"
 #include "data/card_data.h"
 

@@ -161,6 +161,18 @@ TEST(MatchModelRefusals, AnItemWithNoAllyToTakeItIsNoTarget) {
   EXPECT_EQ(m->state().to_dict(), before);
 }
 
+// Rerolls the seat's tavern until its general row offers the card: the
+// card's index there, or -1 when it never came (or a reroll was refused).
+static int reroll_until_offered(MatchModel& m, int seat, const std::string& card_id) {
+  for (int tries = 0; tries < 300; ++tries) {
+    const auto& general = m.seat(seat).rows.general;
+    for (size_t i = 0; i < general.size(); ++i)
+      if (general[i] == card_id) return static_cast<int>(i);
+    if (!m.apply(Command::reroll(seat)).ok()) return -1;
+  }
+  return -1;
+}
+
 // A summoning item with the board full is refused before it is paid for, as
 // the screen refuses it ("no_space"); it used to take the gold and summon nothing.
 TEST(MatchModelRefusals, ASummoningItemWithTheBoardFullIsNotSold) {
@@ -187,16 +199,7 @@ TEST(MatchModelRefusals, ASummoningItemWithTheBoardFullIsNotSold) {
     ASSERT_TRUE(m.apply(Command::choose_mutation(0, 0)).ok());
   }
   ASSERT_EQ(m.seat(0).unit_count(), CombatState::DEFAULT_SLOTS);
-  // Reroll until the scroll is offered.
-  int at = -1;
-  for (int tries = 0; tries < 300 && at < 0; ++tries) {
-    const auto& general = m.seat(0).rows.general;
-    for (size_t i = 0; i < general.size(); ++i)
-      if (general[i] == scroll) at = static_cast<int>(i);
-    if (at < 0) {
-      ASSERT_TRUE(m.apply(Command::reroll(0)).ok());
-    }
-  }
+  const int at = reroll_until_offered(m, 0, scroll);
   ASSERT_GE(at, 0) << "the scroll was never offered";
   const Dict before = m.state().to_dict();
   const Outcome out = m.apply(Command::buy(0, ShopRowId::GENERAL, at));
@@ -209,6 +212,27 @@ TEST(MatchModelRefusals, ASummoningItemWithTheBoardFullIsNotSold) {
   ASSERT_TRUE(m.apply(Command::buy(0, ShopRowId::GENERAL, at)).ok());
   EXPECT_LT(m.seat(0).economy.gold, gold);
   EXPECT_EQ(m.seat(0).unit_count(), CombatState::DEFAULT_SLOTS);
+}
+
+// The duel bot buys on its own seat: the seat's buy command runs the bought
+// card's on-play ability as it does for the player (the screen only draws the seat).
+TEST(MatchModelBots, TheBotSeatsPurchaseRunsItsOnPlayAbility) {
+  const std::string scroll = "card_neu_summoning_scroll";
+  ASSERT_TRUE(match_test::catalogs().cards->get_card(scroll)) << scroll << " is gone from the content";
+  MatchSetup setup = duel(11);
+  setup.rules = GameRules::from_dict(Dict{{"starting_gold", 400}});
+  MatchModel m(setup, catalogs(), scripted());
+  const int bot = 1;
+  ASSERT_TRUE(m.apply(Command::upgrade(bot)).ok());
+  const int at = reroll_until_offered(m, bot, scroll);
+  ASSERT_GE(at, 0) << "the scroll was never offered";
+  const int units = m.seat(bot).unit_count();
+  ASSERT_TRUE(m.apply(Command::buy(bot, ShopRowId::GENERAL, at)).ok());
+  ASSERT_EQ(m.seat(bot).unit_count(), units + 1);
+  int hounds = 0;
+  for (const CombatUnit& u : m.seat(bot).board) hounds += u.card_id == "card_neu_stray_hound" ? 1 : 0;
+  EXPECT_EQ(hounds, 1) << "the scroll's summon did not run";
+  EXPECT_EQ(m.seat(0).unit_count(), 0);  // the player's seat is untouched
 }
 
 // Each refusal has its own code: the screen's text and a server's answer tell them apart.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/dict.h"
 #include "core/random_source.h"
 
 namespace {
