@@ -149,6 +149,9 @@ void CombatEngine::resolve_trigger(CombatUnit* unit, std::string_view trigger) {
 
 int CombatEngine::trigger_repeats(int side, const std::string& key) const {
   if (key == "ON_BATTLE_START" || !CombatState::is_side(side)) return 1;
+  // Only a passive ability doubles a trigger.
+  static const int PASSIVE_BIT = CombatCatalog::trigger_bit("PASSIVE");
+  if (!state.side_may_fire(side, PASSIVE_BIT)) return 1;
   const std::string wanted = trigger_synonym(key);
   const bool doubled = state.any_living(side, [&](const CombatUnit& u) {
     if (const CompiledCard* c = state.catalog ? state.catalog->compiled_card(u.card_data.get()) : nullptr)
