@@ -36,6 +36,7 @@ bool CombatEngine::has_passive(const CombatUnit* unit, std::string_view effect) 
 
 bool CombatEngine::side_has_rule(int side, std::string_view effect, int exclude_uid) const {
   // A side that never held a unit with a passive of this rule has none to find.
+  if (!state.may_have_abilities(side)) return false;
   const uint64_t rule = passive_rule_bit(effect);
   if (!state.side_may_hold_rule(side, rule)) return false;
   return state.any_living(side, [&](const CombatUnit& u) {
