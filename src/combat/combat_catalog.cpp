@@ -25,12 +25,7 @@ std::shared_ptr<const CombatCatalog> CombatCatalog::from_cards(const std::vector
       continue;
     }
     catalog->_cards.emplace(card->id, card);
-    if (!card->abilities.empty()) {
-      CompiledCard& compiled = catalog->_compiled[card.get()];
-      compiled = CombatEffects::compile(*card);
-      // The vector stays put from here on; the records may borrow from it.
-      for (CompiledAbility& c : compiled.abilities) c.bind();
-    }
+    if (!card->abilities.empty()) catalog->_compiled.emplace_back(card.get(), CombatEffects::compile(*card));
     const std::string faction = resolver ? resolver(card->faction) : card->faction;
     catalog->_faction_of.emplace(card->id, faction);
     if (card->is_consumable) continue;
@@ -97,13 +92,17 @@ size_t slot_hash(const CardData* card, size_t mask) {
 }  // namespace
 
 void CombatCatalog::_index_compiled() {
+  // The list is complete and stays put from here on: the records may borrow
+  // from their abilities and the table may point at them.
+  for (auto& entry : _compiled)
+    for (CompiledAbility& c : entry.second.abilities) c.bind();
   size_t size = 1;
   while (size < _compiled.size() * 2) size <<= 1;
-  _compiled_slots.assign(_compiled.empty() ? 0 : size, {nullptr, nullptr});
+  _compiled_slots.assign(_compiled.empty() ? 0 : size, CompiledSlot{});
   for (const auto& [card, compiled] : _compiled) {
     size_t i = slot_hash(card, size - 1);
-    while (_compiled_slots[i].first) i = (i + 1) & (size - 1);
-    _compiled_slots[i] = {card, &compiled};
+    while (_compiled_slots[i].card) i = (i + 1) & (size - 1);
+    _compiled_slots[i] = {card, &compiled, compiled.abilities.size()};
   }
 }
 
@@ -111,9 +110,9 @@ const std::vector<CompiledAbility>* CombatCatalog::compiled_abilities(const Card
   if (_compiled_slots.empty() || !card) return nullptr;
   const size_t mask = _compiled_slots.size() - 1;
   for (size_t i = slot_hash(card, mask);; i = (i + 1) & mask) {
-    const auto& slot = _compiled_slots[i];
-    if (slot.first == card) return &slot.second->abilities;
-    if (!slot.first) return nullptr;
+    const CompiledSlot& slot = _compiled_slots[i];
+    if (slot.card == card) return &slot.compiled->abilities;
+    if (!slot.card) return nullptr;
   }
 }
 
@@ -121,10 +120,9 @@ const CompiledCard* CombatCatalog::compiled_card(const CardData* card) const {
   if (_compiled_slots.empty() || !card) return nullptr;
   const size_t mask = _compiled_slots.size() - 1;
   for (size_t i = slot_hash(card, mask);; i = (i + 1) & mask) {
-    const auto& slot = _compiled_slots[i];
-    if (slot.first == card)
-      return slot.second->abilities.size() == card->abilities.size() ? slot.second : nullptr;
-    if (!slot.first) return nullptr;
+    const CompiledSlot& slot = _compiled_slots[i];
+    if (slot.card == card) return slot.abilities == card->abilities.size() ? slot.compiled : nullptr;
+    if (!slot.card) return nullptr;
   }
 }
 

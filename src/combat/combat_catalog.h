@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "combat/effect_record.h"
@@ -57,9 +56,15 @@ class CombatCatalog {
   std::map<std::string, std::string> _faction_of;
   std::map<std::string, std::vector<std::string>> _faction_pools;
   // By record: units hold the catalogue's own records.
-  std::unordered_map<const CardData*, CompiledCard> _compiled;
+  std::vector<std::pair<const CardData*, CompiledCard>> _compiled;
   // The same entries in an open-addressed table (a power of two in size,
-  // empty slots null): every trigger of every unit asks it.
-  std::vector<std::pair<const CardData*, const CompiledCard*>> _compiled_slots;
+  // empty slots null) with the compiled length of each ability list: every
+  // trigger of every unit asks it.
+  struct CompiledSlot {
+    const CardData* card = nullptr;
+    const CompiledCard* compiled = nullptr;
+    size_t abilities = 0;
+  };
+  std::vector<CompiledSlot> _compiled_slots;
   void _index_compiled();
 };

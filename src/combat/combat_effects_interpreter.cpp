@@ -204,6 +204,7 @@ CompiledCard CombatEffects::compile(const CardData& card) {
     CompiledAbility c = compile(ability);
     if (c.trigger_bit >= 0) out.triggers |= uint64_t{1} << c.trigger_bit;
     out.passive = out.passive || c.passive;
+    if (c.passive) out.passive_rules |= passive_rule_bit(c.effect_label);
     out.doubles_triggers = out.doubles_triggers || c.doubles_trigger;
     out.adjacent_aura = out.adjacent_aura || c.adjacent_aura;
     out.veils_allies = out.veils_allies || c.veils_allies;

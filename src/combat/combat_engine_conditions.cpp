@@ -35,14 +35,16 @@ bool CombatEngine::has_passive(const CombatUnit* unit, std::string_view effect) 
 }
 
 bool CombatEngine::side_has_rule(int side, std::string_view effect, int exclude_uid) const {
-  // A side that never held a unit with abilities has no passive to find.
+  // A side that never held a unit with a passive of this rule has none to find.
   if (!state.may_have_abilities(side)) return false;
+  const uint64_t rule = passive_rule_bit(effect);
+  if (!state.side_may_hold_rule(side, rule)) return false;
   return state.any_living(side, [&](const CombatUnit& u) {
     if (u.uid == exclude_uid || !u.card_data || u.card_data->abilities.empty()) return false;
     // The catalogue's compiled labels when the unit holds its record.
     const CompiledCard* compiled = state.catalog ? state.catalog->compiled_card(u.card_data.get()) : nullptr;
     if (!compiled) return has_passive(&u, effect);
-    return compiled->passive && std::any_of(compiled->abilities.begin(), compiled->abilities.end(),
+    return compiled->may_hold_rule(rule) && std::any_of(compiled->abilities.begin(), compiled->abilities.end(),
                                             [&](const CompiledAbility& c) { return c.passive && c.effect_label == effect; });
   });
 }

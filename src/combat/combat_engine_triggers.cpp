@@ -149,6 +149,9 @@ void CombatEngine::resolve_trigger(CombatUnit* unit, std::string_view trigger) {
 
 int CombatEngine::trigger_repeats(int side, const std::string& key) const {
   if (key == "ON_BATTLE_START" || !CombatState::is_side(side)) return 1;
+  // Only a passive ability doubles a trigger.
+  static const int PASSIVE_BIT = CombatCatalog::trigger_bit("PASSIVE");
+  if (!state.side_may_fire(side, PASSIVE_BIT)) return 1;
   const std::string wanted = trigger_synonym(key);
   const bool doubled = state.any_living(side, [&](const CombatUnit& u) {
     if (const CompiledCard* c = state.catalog ? state.catalog->compiled_card(u.card_data.get()) : nullptr)
@@ -167,7 +170,7 @@ int CombatEngine::trigger_repeats(int side, const std::string& key) const {
 void CombatEngine::resolve_side_trigger(int side, std::string_view trigger) { _resolve_side_trigger(side, trigger); }
 
 void CombatEngine::_resolve_side_trigger(int side, std::string_view trigger) {
-  if (!state.side_may_fire(side, CombatCatalog::trigger_bit(trigger))) return;
+  if (!state.may_have_abilities(side) || !state.side_may_fire(side, CombatCatalog::trigger_bit(trigger))) return;
   std::vector<int> uids;  // taken once; units without abilities have nothing to resolve
   state.for_each_living(side, [&](const CombatUnit& u) {
     if (u.card_data && !u.card_data->abilities.empty()) uids.push_back(u.uid);
@@ -181,6 +184,7 @@ void CombatEngine::_resolve_side_trigger(int side, std::string_view trigger) {
 void CombatEngine::_resolve_all_trigger(std::string_view trigger) { resolve_global_trigger(trigger, -1); }
 
 void CombatEngine::resolve_global_trigger(std::string_view trigger, int context_uid) {
+  if (!state.may_have_abilities(CombatState::SIDE_A) && !state.may_have_abilities(CombatState::SIDE_B)) return;
   std::vector<int> uids;
   const int bit = CombatCatalog::trigger_bit(trigger);
   for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) {

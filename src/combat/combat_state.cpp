@@ -138,6 +138,7 @@ void CombatState::note_capabilities(const CombatUnit& unit) {
     _ability_sides |= 1u << unit.side;
     const CompiledCard* compiled = catalog ? catalog->compiled_card(unit.card_data.get()) : nullptr;
     _side_triggers[static_cast<size_t>(unit.side)] |= compiled ? compiled->triggers : ~uint64_t{0};
+    _side_rules[static_cast<size_t>(unit.side)] |= compiled ? compiled->passive_rules : ~uint64_t{0};
   }
   if (_hunger_held || unit.status_count() == 0) return;
   for (const auto& entry : unit.statuses())

@@ -151,6 +151,10 @@ class CombatState {
     return may_have_abilities(side) &&
            (trigger_bit < 0 || ((_side_triggers[static_cast<size_t>(side)] >> trigger_bit) & 1u));
   }
+  // The same for a passive rule's bit (passive_rule_bit of its label).
+  bool side_may_hold_rule(int side, uint64_t rule_bit) const {
+    return may_have_abilities(side) && (_side_rules[static_cast<size_t>(side)] & rule_bit) != 0;
+  }
   bool may_hold_hunger() const { return _hunger_held; }
   void note_capabilities(const CombatUnit& unit);
   void note_hunger() { _hunger_held = true; }
@@ -187,6 +191,7 @@ class CombatState {
   }
   uint8_t _ability_sides = 0;
   std::array<uint64_t, 2> _side_triggers{0, 0};
+  std::array<uint64_t, 2> _side_rules{0, 0};
   bool _hunger_held = false;
   std::array<std::shared_ptr<const std::vector<Dict>>, 2> _passives;
 

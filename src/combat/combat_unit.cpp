@@ -1,6 +1,7 @@
 #include "combat/combat_unit.h"
 
 #include <algorithm>
+#include <array>
 
 #include "combat/combat_catalog.h"
 #include "core/log.h"
@@ -17,10 +18,57 @@ bool contains(const std::vector<std::string>& list, std::string_view value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-int snapshot_int(const Dict& d, std::string_view key, int def) {
-  const int64_t v = dict_int64(d, key, def);
+int clamp_snapshot_int(int64_t v) {
   return static_cast<int>(std::clamp<int64_t>(v, -CombatUnit::SNAPSHOT_INT_LIMIT, CombatUnit::SNAPSHOT_INT_LIMIT));
 }
+
+int snapshot_int(const Dict& d, std::string_view key, int def) { return clamp_snapshot_int(dict_int64(d, key, def)); }
+
+// The fields of a unit snapshot in the order to_dict writes them.
+enum UnitField : size_t {
+  F_UID, F_SIDE, F_SLOT, F_CARD_ID, F_FACTION_KEY, F_ATTACK, F_HEALTH, F_MAX_HEALTH, F_BASE_ATTACK, F_BASE_HEALTH,
+  F_MAX_ATTACKS, F_ATTACKS_LEFT, F_STACK_COUNT, F_XP_BOUNTY, F_TAGS, F_STATUSES, F_POISON_STACKS, F_IS_DEAD,
+  F_INSTANCE_KEY, F_COUNT
+};
+constexpr std::array<std::string_view, F_COUNT> UNIT_FIELDS = {
+    "uid",         "side",         "slot",        "card_id",     "faction_key", "attack",        "health",
+    "max_health",  "base_attack",  "base_health", "max_attacks", "attacks_left", "stack_count", "xp_bounty",
+    "tags",        "statuses",     "poison_stacks", "is_dead",   "instance_key"};
+
+// A snapshot's fields found in one walk over the object (its first entry of
+// each key, as a search would find): a snapshot written by to_dict matches
+// each key at the first comparison. Absent fields read as null.
+class UnitFields {
+ public:
+  explicit UnitFields(const Dict& data) {
+    if (!data.is_object()) return;
+    size_t next = 0;
+    for (auto it = data.begin(); it != data.end(); ++it) {
+      const std::string& key = it.key();
+      size_t field = F_COUNT;
+      if (next < F_COUNT && key == UNIT_FIELDS[next]) {
+        field = next;
+      } else {
+        for (size_t i = 0; i < F_COUNT; ++i)
+          if (key == UNIT_FIELDS[i]) {
+            field = i;
+            break;
+          }
+      }
+      if (field == F_COUNT) continue;
+      next = field + 1;
+      if (!_at[field]) _at[field] = &it.value();
+    }
+  }
+  const Dict& operator[](UnitField f) const {
+    static const Dict kNull;
+    return _at[f] ? *_at[f] : kNull;
+  }
+  int number(UnitField f, int def) const { return clamp_snapshot_int(dict::to_int((*this)[f], def)); }
+
+ private:
+  std::array<const Dict*, F_COUNT> _at{};
+};
 
 std::vector<std::vector<std::string>> parse_members(std::string_view body) {
   std::vector<std::vector<std::string>> members;
@@ -182,30 +230,31 @@ UnitSnapshot CombatUnit::to_dict() const {
 
 CombatUnit CombatUnit::from_dict(const UnitSnapshot& data, const CombatCatalog* catalog) {
   CombatUnit unit;
-  unit.uid = snapshot_int(data, "uid", -1);
-  unit.side = snapshot_int(data, "side", 0);
-  unit.slot = snapshot_int(data, "slot", -1);
-  unit.card_id = dict_str(data, "card_id", "");
-  unit.faction_key = dict_str(data, "faction_key", "");
-  unit.attack = snapshot_int(data, "attack", 0);
-  unit.health = snapshot_int(data, "health", 0);
-  unit.max_health = snapshot_int(data, "max_health", 1);
-  unit.base_attack = snapshot_int(data, "base_attack", 0);
-  unit.base_health = snapshot_int(data, "base_health", 1);
-  unit.max_attacks = snapshot_int(data, "max_attacks", 1);
-  unit.attacks_left = snapshot_int(data, "attacks_left", 0);
-  unit.stack_count = snapshot_int(data, "stack_count", 1);
+  const UnitFields field(data);
+  unit.uid = field.number(F_UID, -1);
+  unit.side = field.number(F_SIDE, 0);
+  unit.slot = field.number(F_SLOT, -1);
+  unit.card_id = dict::to_str(field[F_CARD_ID], "");
+  unit.faction_key = dict::to_str(field[F_FACTION_KEY], "");
+  unit.attack = field.number(F_ATTACK, 0);
+  unit.health = field.number(F_HEALTH, 0);
+  unit.max_health = field.number(F_MAX_HEALTH, 1);
+  unit.base_attack = field.number(F_BASE_ATTACK, 0);
+  unit.base_health = field.number(F_BASE_HEALTH, 1);
+  unit.max_attacks = field.number(F_MAX_ATTACKS, 1);
+  unit.attacks_left = field.number(F_ATTACKS_LEFT, 0);
+  unit.stack_count = field.number(F_STACK_COUNT, 1);
   if (unit.stack_count > MAX_STACK_COUNT) {
     Log::warning(text::fmt("CombatUnit: stack count %d of unit %d capped at %d.",
                            {std::to_string(unit.stack_count), std::to_string(unit.uid), std::to_string(MAX_STACK_COUNT)}));
     unit.stack_count = MAX_STACK_COUNT;
   }
-  unit.xp_bounty = snapshot_int(data, "xp_bounty", 0);
-  unit.is_dead = dict_bool(data, "is_dead", false);
-  unit.instance_key = dict_str(data, "instance_key", "");
+  unit.xp_bounty = field.number(F_XP_BOUNTY, 0);
+  unit.is_dead = dict::to_bool(field[F_IS_DEAD], false);
+  unit.instance_key = dict::to_str(field[F_INSTANCE_KEY], "");
 
-  const Dict& tag_list = dict::get(data, "tags");
-  const Dict& status_obj = dict::get(data, "statuses");
+  const Dict& tag_list = field[F_TAGS];
+  const Dict& status_obj = field[F_STATUSES];
   // A stored status list replaces the statuses the tags would set.
   const bool statuses_stored = status_obj.is_object();
   if (tag_list.is_array()) {
@@ -241,7 +290,7 @@ CombatUnit CombatUnit::from_dict(const UnitSnapshot& data, const CombatCatalog* 
     }
   }
 
-  const Dict& stacks = dict::get(data, "poison_stacks");
+  const Dict& stacks = field[F_POISON_STACKS];
   if (stacks.is_array()) {
     for (const Dict& entry : stacks) {
       if (!entry.is_object()) continue;

@@ -4,6 +4,7 @@
 // ability neither builds its dictionary nor folds the case of its labels.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/dict.h"
@@ -102,5 +103,18 @@ struct CompiledCard {
   bool counts_fallen = false;
   bool counts_spilled = false;
 
+  // One bit per passive effect label, by a hash of the label (passive_rule_bit):
+  // a rule whose bit is clear is held by no passive of the card.
+  uint64_t passive_rules = 0;
+
   bool may_fire(int bit) const { return bit < 0 || ((triggers >> bit) & 1u); }
+  bool may_hold_rule(uint64_t rule_bit) const { return (passive_rules & rule_bit) != 0; }
 };
+
+// The bit of a passive rule (a trimmed, upper-cased effect label) in
+// CompiledCard::passive_rules. Different labels may share a bit.
+constexpr uint64_t passive_rule_bit(std::string_view label) {
+  uint64_t h = 1469598103934665603ull;
+  for (const char c : label) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return uint64_t{1} << (h >> 58);
+}

@@ -13,6 +13,14 @@ void UnitKeywords::_note_status(std::string_view key, const StatusValue& value) 
     _status_true &= ~(1u << bit);
 }
 
+std::vector<UnitKeywords::Entry>& UnitKeywords::_own() {
+  if (!_entries)
+    _entries = std::make_shared<std::vector<Entry>>();
+  else if (_entries.use_count() > 1)
+    _entries = std::make_shared<std::vector<Entry>>(*_entries);
+  return *_entries;
+}
+
 std::vector<std::string> UnitKeywords::tag_list() const {
   std::vector<std::string> out;
   out.reserve(_tag_count);
@@ -23,14 +31,16 @@ std::vector<std::string> UnitKeywords::tag_list() const {
 bool UnitKeywords::has_tag(std::string_view tag) const {
   const int bit = key_bit(tag);
   if (bit >= 0) return has_tag_bit(bit);
+  const std::vector<Entry>& list = _list();
   for (size_t i = 0; i < _tag_count; ++i)
-    if (_entries[i].first == tag) return true;
+    if (list[i].first == tag) return true;
   return false;
 }
 
 bool UnitKeywords::add_tag(std::string_view tag) {
   if (has_tag(tag)) return false;
-  _entries.emplace(_entries.begin() + _tag_count, std::string(tag), StatusValue{});
+  std::vector<Entry>& list = _own();
+  list.emplace(list.begin() + _tag_count, std::string(tag), StatusValue{});
   ++_tag_count;
   const int bit = key_bit(tag);
   if (bit >= 0) _tag_mask |= 1u << bit;
@@ -39,8 +49,9 @@ bool UnitKeywords::add_tag(std::string_view tag) {
 
 bool UnitKeywords::remove_tag(std::string_view tag) {
   for (size_t i = 0; i < _tag_count; ++i) {
-    if (_entries[i].first == tag) {
-      _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(i));
+    if (_list()[i].first == tag) {
+      std::vector<Entry>& list = _own();
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
       --_tag_count;
       const int bit = key_bit(tag);
       if (bit >= 0) _tag_mask &= ~(1u << bit);
@@ -50,31 +61,39 @@ bool UnitKeywords::remove_tag(std::string_view tag) {
   return false;
 }
 
+size_t UnitKeywords::_status_index(std::string_view key, int bit) const {
+  if (bit >= 0 && !((_status_present >> bit) & 1u)) return NONE;
+  const std::vector<Entry>& list = _list();
+  for (size_t i = _tag_count; i < list.size(); ++i)
+    if (list[i].first == key) return i;
+  return NONE;
+}
+
 const StatusValue* UnitKeywords::find_status(std::string_view key, int bit) const {
-  if (bit >= 0 && !((_status_present >> bit) & 1u)) return nullptr;
-  for (size_t i = _tag_count; i < _entries.size(); ++i)
-    if (_entries[i].first == key) return &_entries[i].second;
-  return nullptr;
+  const size_t at = _status_index(key, bit);
+  return at == NONE ? nullptr : &_list()[at].second;
 }
 
 void UnitKeywords::set_status(std::string_view key, StatusValue value) {
   _note_status(key, value);
-  if (const StatusValue* v = find_status(key)) {
-    *const_cast<StatusValue*>(v) = value;
+  if (const size_t at = _status_index(key, key_bit(key)); at != NONE) {
+    // An unchanged value leaves a shared block shared.
+    if (_list()[at].second != value) _own()[at].second = value;
     return;
   }
-  _entries.emplace_back(std::string(key), value);
+  _own().emplace_back(std::string(key), value);
 }
 
 void UnitKeywords::append_status_unique(std::string key, StatusValue value) {
   _note_status(key, value);
-  _entries.emplace_back(std::move(key), value);
+  _own().emplace_back(std::move(key), value);
 }
 
 bool UnitKeywords::erase_status(std::string_view key) {
-  for (size_t i = _tag_count; i < _entries.size(); ++i) {
-    if (_entries[i].first == key) {
-      _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(i));
+  for (size_t i = _tag_count; i < _list().size(); ++i) {
+    if (_list()[i].first == key) {
+      std::vector<Entry>& list = _own();
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
       const int bit = key_bit(key);
       if (bit >= 0) {
         _status_present &= ~(1u << bit);

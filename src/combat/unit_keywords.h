@@ -1,13 +1,16 @@
 #pragma once
 // A unit's keywords and status store in one flat block: the tag list (in the
 // order gained) followed by the status entries (in the order first set).
-// Both live in a single vector, so copying a unit costs one allocation for
-// all of them; the two sections keep their own order. The keywords the rules
+// Both live in a single vector, shared between copies until one of them
+// changes (copy on write): a bot's scratch copy of a board, made for every
+// action it scores, copies no keyword texts; the two sections keep their own
+// order. The keywords the rules
 // ask about all the time (the fixed keyword order, then a few markers) are
 // also kept as bit masks, so asking for one never scans the texts.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -133,7 +136,7 @@ class UnitKeywords {
     return -1;
   }
 
-  TagRange tags() const { return TagRange(_entries.data(), _tag_count); }
+  TagRange tags() const { return TagRange(_list().data(), _tag_count); }
   std::vector<std::string> tag_list() const;
   bool has_tag(std::string_view tag) const;
   bool has_tag_bit(int bit) const { return (_tag_mask >> bit) & 1u; }
@@ -148,8 +151,8 @@ class UnitKeywords {
   bool add_tag(std::string_view tag);
   bool remove_tag(std::string_view tag);
 
-  std::span<const Entry> statuses() const { return {_entries.data() + _tag_count, _entries.size() - _tag_count}; }
-  size_t status_count() const { return _entries.size() - _tag_count; }
+  std::span<const Entry> statuses() const { return {_list().data() + _tag_count, _list().size() - _tag_count}; }
+  size_t status_count() const { return _list().size() - _tag_count; }
   const StatusValue* find_status(std::string_view key) const { return find_status(key, key_bit(key)); }
   // The same for a key whose bit (key_bit) the caller already holds.
   const StatusValue* find_status(std::string_view key, int bit) const;
@@ -159,15 +162,22 @@ class UnitKeywords {
   void append_status_unique(std::string key, StatusValue value);
   bool erase_status(std::string_view key);
   void clear_statuses() {
-    _entries.resize(_tag_count);
+    if (status_count() > 0) _own().resize(_tag_count);
     _status_present = 0;
     _status_true = 0;
   }
 
-  bool operator==(const UnitKeywords&) const = default;
+  // By content: copies that share the block and equal blocks compare alike.
+  bool operator==(const UnitKeywords& other) const {
+    return _tag_count == other._tag_count && _tag_mask == other._tag_mask &&
+           _status_present == other._status_present && _status_true == other._status_true &&
+           (_entries == other._entries || _list() == other._list());
+  }
 
  private:
-  std::vector<Entry> _entries;
+  // Null while empty. Never changed while another copy holds it: every
+  // change goes through _own().
+  std::shared_ptr<std::vector<Entry>> _entries;
   uint32_t _tag_count = 0;
   // Bits of KEYS: stored as a tag, stored as a status, stored as a non-zero status.
   uint32_t _tag_mask = 0;
@@ -175,4 +185,13 @@ class UnitKeywords {
   uint32_t _status_true = 0;
 
   void _note_status(std::string_view key, const StatusValue& value);
+  const std::vector<Entry>& _list() const {
+    static const std::vector<Entry> none;
+    return _entries ? *_entries : none;
+  }
+  // The block to change: this copy's own, made first when it is shared or missing.
+  std::vector<Entry>& _own();
+  static constexpr size_t NONE = static_cast<size_t>(-1);
+  // The status entry's position in the block, NONE when absent.
+  size_t _status_index(std::string_view key, int bit) const;
 };

@@ -203,6 +203,10 @@ TEST(CombatCatalog, CompiledCardsAnswerAsTheirAbilities) {
       }
       EXPECT_EQ(c.conditional, !text::trim(a.condition).empty()) << card->id;
       passive = passive || a.trigger_label_is("PASSIVE");
+      if (a.trigger_label_is("PASSIVE")) {
+        EXPECT_TRUE(compiled->may_hold_rule(passive_rule_bit(text::upper(text::trim(a.get_effect_label())))))
+            << card->id << ": every passive rule of the card has its bit";
+      }
       doubles = doubles || doubling;
       aura = aura || CombatEffects::gives_adjacent_aura(a);
       veil = veil || CombatEffects::veils_allies(a);

@@ -372,6 +372,33 @@ TEST(CombatUnitSnapshot, RoundTripIsExact) {
   EXPECT_EQ(restored.squad_members(), original.squad_members());
 }
 
+// A snapshot from outside need not keep the written key order: the same
+// fields in any order, among unknown keys, restore the same unit; and of a
+// key given twice (an object built in code) the first entry counts.
+TEST(CombatUnitSnapshot, KeysAreReadInAnyOrder) {
+  const auto catalog = CombatCatalog::from_cards({make_card("card_rich", 3, 4, {"defender", "carapace", "invisible"})});
+  const Dict written = rich_unit().to_dict();
+  const std::string expected = CombatUnit::from_dict(written, catalog.get()).to_dict().dump();
+  std::vector<std::pair<std::string, Dict>> entries;
+  for (auto it = written.begin(); it != written.end(); ++it) entries.emplace_back(it.key(), it.value());
+  auto rebuilt = [&](const std::vector<std::pair<std::string, Dict>>& list) {
+    Dict d = Dict::object();
+    for (const auto& [key, value] : list) d[key] = value;
+    return d;
+  };
+  std::vector<std::pair<std::string, Dict>> reversed(entries.rbegin(), entries.rend());
+  EXPECT_EQ(CombatUnit::from_dict(rebuilt(reversed), catalog.get()).to_dict().dump(), expected) << "reversed";
+  std::vector<std::pair<std::string, Dict>> mixed;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    mixed.emplace_back("unknown_" + std::to_string(i), Dict(int(i)));
+    mixed.push_back(entries[(i * 7) % entries.size()]);
+  }
+  EXPECT_EQ(CombatUnit::from_dict(rebuilt(mixed), catalog.get()).to_dict().dump(), expected) << "shuffled among others";
+  Dict twice = written;
+  twice.get_ref<Dict::object_t&>().std::vector<std::pair<const std::string, Dict>>::emplace_back("attack", 99);
+  EXPECT_EQ(CombatUnit::from_dict(twice, catalog.get()).attack, written["attack"].get<int>()) << "first entry of a key";
+}
+
 TEST(CombatUnitSnapshot, RoundTripWithoutPoisonGivesAnEqualUnit) {
   const auto card = make_card("card_plain", 2, 3, {"swift"});
   const auto catalog = CombatCatalog::from_cards({card});

@@ -88,4 +88,66 @@ TEST(UnitKeywordMasks, UnitQuestionsKeepTheirAnswers) {
   EXPECT_TRUE(unit.has_tag("clief"));
 }
 
+// Copies share their block until one changes: every kind of change made to
+// a copy (or to the original) leaves the other exactly as it was, and a value
+// set to what it already is changes nothing.
+TEST(UnitKeywordMasks, CopiesStayIndependentUnderEveryChange) {
+  struct Change {
+    const char* name;
+    void (*apply)(UnitKeywords&);
+  };
+  const Change changes[] = {
+      {"add tag", [](UnitKeywords& k) { k.add_tag("swift"); }},
+      {"add tag outside the table", [](UnitKeywords& k) { k.add_tag("custom_2"); }},
+      {"remove tag", [](UnitKeywords& k) { k.remove_tag("ranged"); }},
+      {"set new status", [](UnitKeywords& k) { k.set_status("fallen", StatusValue::number(2)); }},
+      {"change status", [](UnitKeywords& k) { k.set_status("poisoned", StatusValue::number(5)); }},
+      {"change flag to number", [](UnitKeywords& k) { k.set_status("machine", StatusValue::number(1)); }},
+      {"erase status", [](UnitKeywords& k) { k.erase_status("poisoned"); }},
+      {"append status", [](UnitKeywords& k) { k.append_status_unique("marker_x", StatusValue::flag(true)); }},
+      {"clear statuses", [](UnitKeywords& k) { k.clear_statuses(); }},
+  };
+  UnitKeywords base;
+  base.add_tag("ranged");
+  base.add_tag("custom_tag");
+  base.set_status("poisoned", StatusValue::number(3));
+  base.set_status("machine", StatusValue::flag(true));
+  const UnitKeywords pristine = base;
+  for (const Change& change : changes) {
+    for (bool change_copy : {true, false}) {
+      UnitKeywords original = pristine;
+      UnitKeywords copy = original;
+      UnitKeywords& changed = change_copy ? copy : original;
+      const UnitKeywords& kept = change_copy ? original : copy;
+      change.apply(changed);
+      EXPECT_NE(changed, pristine) << change.name;
+      EXPECT_EQ(kept, pristine) << change.name << ": the other copy changed with it";
+      expect_consistent(changed, change.name);
+      expect_consistent(kept, change.name);
+      // A copy of a copy, changed again, leaves both before it alone.
+      UnitKeywords third = changed;
+      third.add_tag("healer");
+      EXPECT_FALSE(changed.has_tag("healer")) << change.name;
+      EXPECT_FALSE(kept.has_tag("healer")) << change.name;
+    }
+  }
+  // Setting a value it already holds, or removing what is not there, is no change.
+  UnitKeywords same = pristine;
+  same.set_status("poisoned", StatusValue::number(3));
+  same.erase_status("absent");
+  same.remove_tag("absent");
+  EXPECT_EQ(same, pristine);
+  // Equal contents built apart compare equal; an empty store equals a cleared one.
+  UnitKeywords apart;
+  apart.add_tag("ranged");
+  apart.add_tag("custom_tag");
+  apart.set_status("poisoned", StatusValue::number(3));
+  apart.set_status("machine", StatusValue::flag(true));
+  EXPECT_EQ(apart, pristine);
+  UnitKeywords emptied;
+  emptied.set_status("machine", StatusValue::flag(true));
+  emptied.clear_statuses();
+  EXPECT_EQ(emptied, UnitKeywords());
+}
+
 }  // namespace
