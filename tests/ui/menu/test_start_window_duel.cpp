@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "core/dict.h"
+#include "app/content_scope.h"
 #include "core/paths.h"
 #include "data/content.h"
 #include "data/faction_database.h"
@@ -26,14 +27,21 @@ class StartWindowDuel : public ::testing::Test {
     Paths::set_content(QUORVAL_CONTENT);
     factions.load_from_json();
     Content::set_factions(&factions);
+    content.refs.factions = &factions;
+    content.attach_to(&window);
   }
   void TearDown() override { Content::set_factions(nullptr); }
   FactionDatabase factions;
+  // The program's window carries the catalogues its screens read.
+  ContentScope content;
+  QWidget window;
 };
 
 // The start window as the program registers it, with a recorded match start.
 struct ProgramStartScreens {
-  ProgramStartScreens() {
+  explicit ProgramStartScreens(FactionDatabase* factions) {
+    content.refs.factions = factions;
+    content.attach_to(&root);
     root.resize(800, 450);
     scenes.set_root(&root);
     scenes.hooks.start_match = [this](const Dict& config) { started.push_back(config); };
@@ -46,6 +54,7 @@ struct ProgramStartScreens {
   }
   StartWindow* current() const { return qobject_cast<StartWindow*>(scenes.current_scene()); }
 
+  ContentScope content;
   QWidget root;
   StartChoices remembered;
   SceneManager scenes;
@@ -63,7 +72,7 @@ double contrast(const QColor& a, const QColor& b) {
 }
 
 TEST_F(StartWindowDuel, OffersTheSelectableFactionsAndThreeDifficulties) {
-  StartWindow w;
+  StartWindow w(nullptr, &window);
   QStringList ids;
   for (int i = 0; i < w.faction_box()->count(); ++i) ids << w.faction_box()->itemData(i).toString();
   QStringList expected;
@@ -76,6 +85,7 @@ TEST_F(StartWindowDuel, OffersTheSelectableFactionsAndThreeDifficulties) {
 
 TEST_F(StartWindowDuel, StartStartsTheDuelThroughTheScreenSwitcher) {
   QWidget root;
+  content.attach_to(&root);
   root.resize(800, 450);
   SceneManager scenes;
   scenes.set_root(&root);
@@ -100,7 +110,7 @@ TEST_F(StartWindowDuel, StartStartsTheDuelThroughTheScreenSwitcher) {
 }
 
 TEST_F(StartWindowDuel, TheNextStartWindowOffersTheChoicesOfTheLastDuel) {
-  ProgramStartScreens program;
+  ProgramStartScreens program(&factions);
   program.scenes.open_main_menu();
   StartWindow* first = program.current();
   ASSERT_NE(first, nullptr);
@@ -124,7 +134,7 @@ TEST_F(StartWindowDuel, TheNextStartWindowOffersTheChoicesOfTheLastDuel) {
 }
 
 TEST_F(StartWindowDuel, RememberedFactionsResolveThroughTheCatalogue) {
-  StartWindow w;
+  StartWindow w(nullptr, &window);
   w.set_choices({"Humans", "easy"});
   EXPECT_EQ(w.faction_box()->currentData().toString(), "humans");
   EXPECT_EQ(w.difficulty_box()->currentData().toString(), "easy");
@@ -144,7 +154,7 @@ TEST_F(StartWindowDuel, ReturnOrEnterStartsTheDuelWhicheverControlHasFocus) {
   const std::vector<Case> cases = {
       {"FactionBox", Qt::Key_Return}, {"DifficultyBox", Qt::Key_Enter}, {"StartDuelButton", Qt::Key_Return}, {"", Qt::Key_Return}};
   for (const Case& c : cases) {
-    ProgramStartScreens program;
+    ProgramStartScreens program(&factions);
     program.scenes.open_main_menu();
     StartWindow* w = program.current();
     ASSERT_NE(w, nullptr);
@@ -200,7 +210,7 @@ TEST_F(StartWindowDuel, OpenListUnderTheProgramThemeIsReadable) {
 // The royale button starts an offline battle royale of the chosen seats
 // (2 to 100, the player included) and the next window offers them again.
 TEST_F(StartWindowDuel, TheRoyaleStartsWithItsSeatCountAndTheNextWindowKeepsIt) {
-  ProgramStartScreens program;
+  ProgramStartScreens program(&factions);
   program.scenes.open_main_menu();
   StartWindow* w = program.current();
   ASSERT_NE(w, nullptr);
