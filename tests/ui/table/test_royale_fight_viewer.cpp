@@ -43,6 +43,7 @@ class RoyaleViewerTest : public TableEnv {
     driver->set_catalog(catalog);
     make_board({1600, 900});
     view = std::make_unique<CombatView>();
+    attach_content(view.get());  // the program's view is the board's child and reads its catalogue
     view->set_driver(driver.get());
     view->bind(board.get(), CombatState::SIDE_A);
     driver->set_board(view.get());
