@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 
@@ -15,6 +16,7 @@
 #include "core/paths.h"
 #include "data/content.h"
 #include "data/faction_database.h"
+#include "data/i18n_manager.h"
 #include "ui/menu/start_window.h"
 #include "ui/shell/scene_manager.h"
 #include "../theme/theme_test_env.h"
@@ -131,6 +133,25 @@ TEST_F(StartWindowDuel, TheNextStartWindowOffersTheChoicesOfTheLastDuel) {
   auto* status = next->findChild<QLabel*>("Status");
   ASSERT_NE(status, nullptr);
   EXPECT_TRUE(status->text().isEmpty());
+}
+
+// The switcher makes the start window before it mounts it: its words come
+// from the texts of the window it fills (none are installed process-wide).
+TEST_F(StartWindowDuel, TheSwitchersStartWindowIsWordedInTheTextsOfItsWindow) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  I18nSetup setup;
+  setup.settings_path = (dir.path() + "/texts.cfg").toStdString();
+  setup.system_locale = SystemLocale{"ru", "ru_RU"};
+  I18nManager texts(setup);
+  texts.switch_language("ru", false);
+  ASSERT_NE(texts.t("ui.menu.play_duel"), "Play a duel");
+  ProgramStartScreens program(&factions);
+  program.content.refs.i18n = &texts;
+  program.scenes.open_main_menu();
+  StartWindow* w = program.current();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->start_button()->text().toStdString(), texts.t("ui.menu.play_duel"));
 }
 
 TEST_F(StartWindowDuel, RememberedFactionsResolveThroughTheCatalogue) {
