@@ -21,7 +21,6 @@
 #include "core/text.h"
 #include "data/card_database.h"
 #include "app/content_scope.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "app/ui_settings.h"
 #include "data/ability_data.h"

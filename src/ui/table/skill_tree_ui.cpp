@@ -15,7 +15,6 @@
 
 #include "ui/card/card_ui.h"
 #include "core/text.h"
-#include "data/content.h"
 #include "data/hero_database.h"
 #include "match/hero_manager.h"
 #include "match/player_state.h"
