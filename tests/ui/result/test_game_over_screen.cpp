@@ -301,7 +301,7 @@ TEST_F(Results, AHoveredCardsLiftedCopyGoesWhenTheResultsCover) {
   slot->setGeometry(400, 400, 120, 174);
   auto* card = new CardUI(slot);
   card->resize(120, 174);
-  card->setup(Content::cards()->get_card("card_hum_militia"));
+  card->setup(cards.get_card("card_hum_militia"));
   root.show();
   QEnterEvent enter(QPointF(60, 80), QPointF(460, 480), QPointF(460, 480));
   QApplication::sendEvent(card, &enter);
