@@ -216,6 +216,12 @@ std::string I18nManager::cjk_font_for(const std::string& lang) {
   return "";
 }
 
+std::vector<std::string> I18nManager::cjk_fonts() {
+  std::vector<std::string> out;
+  for (const auto& f : CJK_FONTS) out.push_back(f.font);
+  return out;
+}
+
 const std::vector<std::string>& I18nManager::interface_fonts() {
   static const std::vector<std::string> fonts = {
       "assets/fonts/Manrope-Variable.ttf",

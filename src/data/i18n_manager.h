@@ -82,6 +82,7 @@ class I18nManager {
   // Fonts: packaged paths relative to the content root.
   std::string cjk_font() const;
   static std::string cjk_font_for(const std::string& lang);
+  static std::vector<std::string> cjk_fonts();  // every language's, in one order
   static const std::vector<std::string>& interface_fonts();
 
   // Editing.

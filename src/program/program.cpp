@@ -464,6 +464,9 @@ void Program::wire_card_inspection() {
   _preview->links.simplified_effects = [&display] { return display.is_vfx_simplified(); };
   CardPreviewContent::Context& context = _preview->links.context;
   context.in_match = false;
+  context.i18n = _content.i18n();
+  context.factions = _content.factions();
+  context.cards = _content.cards();
   context.tally = [&match](const std::string& key) { return match.player() ? match.player()->tally_value(key) : 0; };
   _tooltip->links.is_touch_ui = [&display] { return TouchHelpers::is_touch_ui(&display); };
   // The touch layout and tap actions follow the display settings; a long

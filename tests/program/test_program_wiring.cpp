@@ -778,7 +778,7 @@ void check_every_card_fits(Program& program, const char* lang, const std::functi
   }
   // A card of the bots' strategies names them, from the program's own hints.
   popup.show_preview(CardPreviewContent::card_to_dictionary(*program.content().cards()->get_card("card_hum_militia")), true);
-  const QString strategies = card_t("ui.card_preview.strategies", "Strategies");
+  const QString strategies = card_t(program.content().i18n(), "ui.card_preview.strategies", "Strategies");
   EXPECT_TRUE(std::any_of(popup.lines().begin(), popup.lines().end(),
                           [&](const PreviewLine& l) { return QString::fromStdString(l.plain) == strategies; }))
       << "no strategy hints in the popup";

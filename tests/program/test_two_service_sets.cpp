@@ -20,12 +20,17 @@
 #include "core/file_io.h"
 #include "core/paths.h"
 #include "data/card_database.h"
+#include "data/i18n_manager.h"
 #include "data/status_catalog.h"
 #include "match/phase_timer.h"
 #include "ui/card/card_art_manager.h"
+#include "ui/card/card_hover_tooltip.h"
+#include "ui/card/card_preview_content.h"
+#include "ui/card/card_preview_popup.h"
 #include "ui/card/card_services.h"
 #include "ui/card/card_ui.h"
 #include "ui/card/frame_timer.h"
+#include "ui/card/status_badge_bar.h"
 #include "ui/card/status_icon.h"
 #include "ui/shell/notification_manager.h"
 #include "ui/shell/safe_area.h"
@@ -264,6 +269,76 @@ TEST_F(TwoServiceSets, CardsReadTheCatalogueAttachedToTheirWindow) {
   services_b.content = &content_b;
   GameBoard board_b({}, services_b);
   EXPECT_EQ(ContentScope::of(&board_b).cards, &cards_b);
+}
+
+// Two windows in two languages: the texts of a card on each window's board,
+// its badges, hover tooltip and inspection popup, come from that window's
+// texts. No texts are installed process-wide, so any read past the window
+// would show the built-in English and fail the Russian window.
+TEST_F(TwoServiceSets, ACardsTextsOnABoardComeFromItsWindowsTexts) {
+  auto texts_in = [](const QString& dir, const std::string& lang, const std::string& locale) {
+    I18nSetup setup;
+    setup.settings_path = (dir + "/texts.cfg").toStdString();
+    setup.system_locale = SystemLocale{lang, locale};
+    auto i18n = std::make_unique<I18nManager>(setup);
+    i18n->switch_language(lang, false);
+    return i18n;
+  };
+  const std::unique_ptr<I18nManager> ru = texts_in(dir_a.path(), "ru", "ru_RU");
+  const std::unique_ptr<I18nManager> en = texts_in(dir_b.path(), "en", "en_GB");
+  ASSERT_EQ(ru->t("ui.card_preview.unique"), "Уникальная");
+  ASSERT_EQ(en->t("ui.card_preview.unique"), "Unique");
+  CardDatabase cards;
+  cards.load_database_from_json();
+  const CardPtr militia = cards.get_card("card_hum_militia");
+  ASSERT_TRUE(militia);
+
+  struct Case {
+    ServiceSet* set;
+    I18nManager* texts;
+    const char* unique;
+    const char* gained;
+    const char* cost;
+    const char* details;
+  };
+  for (const Case& c : {Case{a.get(), ru.get(), "Уникальная", "Получено в игре", "Цена",
+                             "Правый клик или долгое нажатие — подробнее"},
+                        Case{b.get(), en.get(), "Unique", "Gained in play", "Cost",
+                             "Right-click or hold for details"}}) {
+    SCOPED_TRACE(c.unique);
+    ContentScope window_content(ContentRefs{c.texts, nullptr, nullptr, &cards});
+    window_content.attach_to(&c.set->window);
+    // The board is made, and its card set up, before it is mounted in the window.
+    ContentScope board_content(window_content.refs);
+    CardServices services = c.set->card_services();
+    services.content = &board_content;
+    auto* board = new GameBoard({}, services);
+    auto* card = new CardUI(board);
+    card->setup(militia);
+    auto* badges = new StatusBadgeBar(card);
+    badges->refresh({"carapace"}, Dict{{"carapace_up", false}}, {}, {});
+    ASSERT_FALSE(badges->icons().empty());
+    EXPECT_TRUE(badges->icons().front()->toolTip().contains(QString::fromStdString(c.gained)))
+        << badges->icons().front()->toolTip().toStdString();
+    board->setParent(&c.set->window);
+
+    CardHoverTooltip tooltip(&c.set->window);
+    tooltip.show_card(card);
+    ASSERT_FALSE(tooltip.shown_lines().empty());
+    EXPECT_EQ(tooltip.shown_lines().back(), c.details);
+
+    CardPreviewPopup popup(&c.set->window, &c.set->frames);
+    Dict record = CardPreviewContent::card_ui_to_dictionary(*card);
+    record["is_unique"] = true;
+    popup.show_preview(record, true);
+    const std::vector<PreviewLine>& lines = popup.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const PreviewLine& l) { return l.plain == c.unique; }));
+    auto* cost = popup.findChild<QLabel*>("PreviewCost");
+    ASSERT_TRUE(cost);
+    EXPECT_TRUE(cost->text().contains(QString::fromStdString(c.cost) + ": ")) << cost->text().toStdString();
+    popup.hide_preview();
+    delete board;
+  }
 }
 
 TEST_F(TwoServiceSets, HitFeedbackShakesOnlyItsOwnWindow) {

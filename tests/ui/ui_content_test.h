@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/content_scope.h"
 #include "app/frame_clock.h"
 #include "core/paths.h"
 #include "data/card_database.h"
@@ -44,6 +45,7 @@ class UiContentTest : public ::testing::Test {
     Content::set_cards(&cards);
     Content::set_factions(&factions);
     Content::set_heroes(&heroes);
+    content_scope.refs = {i18n.get(), &factions, &heroes, &cards};
     art = std::make_unique<ArtManager>(false);
   }
   void tear_down_content() {
@@ -58,6 +60,9 @@ class UiContentTest : public ::testing::Test {
     card_hooks_scope.attach_to(root);
     drop_links_scope.attach_to(root);
   }
+  // The texts and catalogues above, found from root and everything under it
+  // as they are from the program's window.
+  void attach_content(QObject* root) { content_scope.attach_to(root); }
   CardHooksScope card_hooks_scope;
   DropZoneLinksScope drop_links_scope;
 
@@ -68,4 +73,5 @@ class UiContentTest : public ::testing::Test {
   FactionDatabase factions;
   HeroDatabase heroes;
   std::unique_ptr<ArtManager> art;
+  ContentScope content_scope;
 };

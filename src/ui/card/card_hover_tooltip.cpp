@@ -86,12 +86,14 @@ void CardHoverTooltip::show_card(CardUI* card) {
   _plain.clear();
 
   const CardData& data = *card->card_data;
+  // The card is worded in the texts of the window it sits in.
+  const I18nManager* i18n = ContentScope::of(card).i18n;
   const QString name = QString::fromStdString(data.get_display_name());
   add_line(name.toHtmlEscaped(), 20, UITokens::GOLD, name.toStdString());
 
   int shown = 0;
   for (const StatusBadgeEntry& e :
-       StatusBadgeBar::collect(card->tags, card->statuses, data.tags, card->poison_stacks)) {
+       StatusBadgeBar::collect(i18n, card->tags, card->statuses, data.tags, card->poison_stacks)) {
     if (e.key.empty() || shown >= MAX_KEYWORDS) continue;
     ++shown;
     const QColor c(QString::fromStdString(StatusCatalog::color_of(e.key)));
@@ -106,7 +108,7 @@ void CardHoverTooltip::show_card(CardUI* card) {
     add_line(html, 13, UITokens::TEXT_PRIMARY, plain, e.key);
   }
 
-  const std::vector<std::string> lines = CardPreviewContent::ability_lines(&data);
+  const std::vector<std::string> lines = CardPreviewContent::ability_lines(&data, i18n);
   for (size_t i = 0; i < lines.size() && i < size_t(MAX_ABILITIES); ++i) {
     const std::string bb = StatusCatalog::highlight_keywords(lines[i]);
     add_line(CardPreviewContent::bbcode_to_html(bb), 12, UITokens::TEXT_PRIMARY, CardPreviewContent::strip_bbcode(bb));
@@ -116,16 +118,16 @@ void CardHoverTooltip::show_card(CardUI* card) {
   if (links.hints_for && (!links.hints_enabled || links.hints_enabled())) {
     const std::vector<StrategyHintRow> rows = links.hints_for(data.id);
     if (!rows.empty()) {
-      const QString caption = card_t("ui.card_preview.strategies", "Strategies");
+      const QString caption = card_t(i18n, "ui.card_preview.strategies", "Strategies");
       add_line(caption.toHtmlEscaped(), 12, UITokens::GOLD, caption.toStdString());
       for (size_t i = 0; i < rows.size() && i < size_t(MAX_STRATEGIES); ++i) {
-        const std::string bb = CardPreviewContent::hint_line(rows[i]);
+        const std::string bb = CardPreviewContent::hint_line(rows[i], i18n);
         add_line(CardPreviewContent::bbcode_to_html(bb), 12, hint_tier_color(rows[i].tier),
                  CardPreviewContent::strip_bbcode(bb));
       }
     }
   }
-  const QString footer = card_t("ui.card_hover.details", "Right-click or hold for details");
+  const QString footer = card_t(this, "ui.card_hover.details", "Right-click or hold for details");
   add_line(footer.toHtmlEscaped(), 11, UITokens::TEXT_MUTED, footer.toStdString());
 
   show();

@@ -12,7 +12,6 @@
 #include "data/card_data.h"
 #include "data/card_database.h"
 #include "app/content_scope.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "data/i18n_manager.h"
 #include "data/status_catalog.h"
@@ -22,11 +21,10 @@
 
 namespace {
 
-std::string tr(const std::string& key, const std::string& fallback, const Dict& params = Dict::object()) {
-  return card_t(key, params, fallback).toStdString();
+std::string tr(const I18nManager* i18n, const std::string& key, const std::string& fallback,
+               const Dict& params = Dict::object()) {
+  return card_t(i18n, key, params, fallback).toStdString();
 }
-
-const CardDatabase* catalogue(const CardPreviewContent::Context& c) { return c.cards ? c.cards : Content::cards(); }
 
 std::vector<std::string> str_list(const Dict& record, const char* key) {
   std::vector<std::string> out;
@@ -78,8 +76,9 @@ PreviewLine make_line(PreviewLine::Kind kind, const std::string& bb) {
   return l;
 }
 
-void section(std::vector<PreviewLine>& out, const std::string& key, const std::string& fallback) {
-  out.push_back(make_line(PreviewLine::SECTION, tr(key, fallback)));
+void section(std::vector<PreviewLine>& out, const I18nManager* i18n, const std::string& key,
+             const std::string& fallback) {
+  out.push_back(make_line(PreviewLine::SECTION, tr(i18n, key, fallback)));
 }
 
 bool parse_int(const std::string& raw, int& out) {
@@ -199,8 +198,9 @@ std::vector<std::pair<std::string, int>> CardPreviewContent::mutation_counts(con
 
 // ------------------------------------------------------------------ left column
 
-PreviewLeft CardPreviewContent::left_column(const Dict& record) {
+PreviewLeft CardPreviewContent::left_column(const Dict& record, const Context& ctx) {
   PreviewLeft left;
+  const I18nManager* i18n = ctx.i18n;
   const std::string id = text::trim(dict_str(record, "id", ""));
   std::string name = text::trim(dict_str(record, "card_name", ""));
   left.title = QString::fromStdString(name.empty() ? id : name);
@@ -208,7 +208,7 @@ PreviewLeft CardPreviewContent::left_column(const Dict& record) {
   const std::string fid = FactionDatabase::resolve_global(dict_str(record, "faction", ""));
   if (!fid.empty() && fid != FactionDatabase::NEUTRAL_ID) {
     left.faction_id = fid;
-    const FactionDatabase* db = Content::factions();
+    const FactionDatabase* db = ctx.factions;
     left.faction_name = QString::fromStdString(db ? db->get_display_name(fid) : fid);
   }
 
@@ -217,7 +217,7 @@ PreviewLeft CardPreviewContent::left_column(const Dict& record) {
   left.show_tier = tier > 0 && sold;
   left.finish_tier = left.show_tier ? std::min(tier, 6) : 0;
   if (left.show_tier)
-    left.tier_text = card_t("ui.card_preview.tier", "Tier") + ": " + CardUI::tier_numeral(tier);
+    left.tier_text = card_t(i18n, "ui.card_preview.tier", "Tier") + ": " + CardUI::tier_numeral(tier);
 
   const bool live = record.contains("live_statuses");
   const int attack = dict_int(record, "attack", dict_int(record, "base_attack", 0));
@@ -232,21 +232,21 @@ PreviewLeft CardPreviewContent::left_column(const Dict& record) {
     return QString::fromStdString(icon) + label + ": " + value;
   };
   left.cost_text = callout(icon_tag({"assets/ui/icon_gold.png", "assets/images/ui/icon_card_cost.png"}),
-                           card_t("ui.card_preview.cost", "Cost"), QString::number(dict_int(record, "cost", 0)));
+                           card_t(i18n, "ui.card_preview.cost", "Cost"), QString::number(dict_int(record, "cost", 0)));
   left.attack_text = callout(icon_tag({"assets/images/ui/icon_card_attack.png"}),
-                             card_t("ui.card_preview.attack", "Attack"), QString::number(attack));
+                             card_t(i18n, "ui.card_preview.attack", "Attack"), QString::number(attack));
   const QString hp = live && health < max_health ? QString("%1/%2").arg(health).arg(max_health) : QString::number(health);
   left.health_text =
-      callout(icon_tag({"assets/images/ui/icon_card_health.png"}), card_t("ui.card_preview.hp", "Health"), hp);
+      callout(icon_tag({"assets/images/ui/icon_card_health.png"}), card_t(i18n, "ui.card_preview.hp", "Health"), hp);
 
   if (left.stack_count >= 2) {
-    left.squad_caption = card_t("ui.card_preview.stack_bar",
+    left.squad_caption = card_t(i18n, "ui.card_preview.stack_bar",
                                 Dict{{"count", left.stack_count}, {"hp", std::max(1, max_health) / left.stack_count}},
                                 "×{count}, {hp} HP each");
   }
 
   std::string lore = text::trim(dict_str(record, "lore", ""));
-  if (lore.empty()) lore = tr("ui.card_preview.lore_unknown", "Nothing is known of this creature yet.");
+  if (lore.empty()) lore = tr(i18n, "ui.card_preview.lore_unknown", "Nothing is known of this creature yet.");
   left.lore = QString::fromStdString(lore);
   left.lore_px = utf8_length(lore) >= size_t(LORE_SMALL_FROM_CHARS) ? LORE_FONT_SMALL : LORE_FONT_NORMAL;
   return left;
@@ -254,17 +254,17 @@ PreviewLeft CardPreviewContent::left_column(const Dict& record) {
 
 // ------------------------------------------------------------------ rules list
 
-std::string CardPreviewContent::title_format(const std::string& title, const std::string& body) {
+std::string CardPreviewContent::title_format(const std::string& title, const std::string& body,
+                                             const I18nManager* i18n) {
   const std::string text = StatusCatalog::highlight_keywords(body);
   if (title.empty()) return text;
-  return tr("ability.title_line", "{title}: {text}",
+  return tr(i18n, "ability.title_line", "{title}: {text}",
             Dict{{"title", "[b]" + colored(GOLD, title) + "[/b]"}, {"text", text}});
 }
 
-std::vector<std::string> CardPreviewContent::ability_lines(const CardData* card) {
+std::vector<std::string> CardPreviewContent::ability_lines(const CardData* card, const I18nManager* i18n) {
   std::vector<std::string> out;
   if (!card) return out;
-  const I18nManager* i18n = Content::i18n();
   const std::string key = "card." + card->id + ".ability";
   if (i18n && i18n->has_key(key)) {
     for (const std::string& raw : text::split(i18n->t(key), '\n')) {
@@ -280,14 +280,15 @@ std::vector<std::string> CardPreviewContent::ability_lines(const CardData* card)
   return out;
 }
 
-std::string CardPreviewContent::hint_line(const StrategyHintRow& row) {
-  const std::string role = row.core ? tr("ui.card_preview.strategy_core", "core card")
-                                    : tr("ui.card_preview.strategy_support", "support");
+std::string CardPreviewContent::hint_line(const StrategyHintRow& row, const I18nManager* i18n) {
+  const std::string role = row.core ? tr(i18n, "ui.card_preview.strategy_core", "core card")
+                                    : tr(i18n, "ui.card_preview.strategy_support", "support");
   return "[b]" + row.name + "[/b] — " + role;
 }
 
 std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, const Context& ctx) {
   std::vector<PreviewLine> out;
+  const I18nManager* i18n = ctx.i18n;
   const std::string id = text::trim(dict_str(record, "id", ""));
   const bool consumable = dict_bool(record, "is_consumable", false);
   const bool live = record.contains("live_statuses");
@@ -296,7 +297,7 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
   std::vector<std::string> live_tags = str_list(record, "live_tags");
   if (live_tags.empty()) live_tags = tags;
   const std::vector<StatusBadgeEntry> badges =
-      StatusBadgeBar::collect(live_tags, statuses, tags, dict_list(record, "poison_stacks"));
+      StatusBadgeBar::collect(i18n, live_tags, statuses, tags, dict_list(record, "poison_stacks"));
   const auto mutations = mutation_counts(statuses);
   auto is_mutation = [&mutations](const std::string& key) {
     return std::any_of(mutations.begin(), mutations.end(), [&](const auto& m) { return m.first == key; });
@@ -305,7 +306,6 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
 
   // 1. Ability lines.
   std::string rules_text;
-  const I18nManager* i18n = Content::i18n();
   const std::string ability_key = "card." + id + ".ability";
   if (i18n && i18n->has_key(ability_key)) {
     for (const std::string& raw : text::split(i18n->t(ability_key), '\n')) {
@@ -323,7 +323,7 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
       const std::string full = AbilityText::for_ability(&ability, consumable);
       if (text::trim(full).empty()) continue;
       PreviewLine line = make_line(PreviewLine::RULE, title_format(AbilityText::trigger_title(&ability, consumable),
-                                                                   AbilityText::body_for(&ability, consumable)));
+                                                                   AbilityText::body_for(&ability, consumable), i18n));
       line.ability_index = my_index;
       out.push_back(line);
       rules_text += full + "\n";
@@ -345,7 +345,7 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
 
   // 3. Nothing to say.
   if (out.empty())
-    out.push_back(make_line(PreviewLine::NOTE, "[i]" + tr("ui.card_preview.no_abilities", "No abilities") + "[/i]"));
+    out.push_back(make_line(PreviewLine::NOTE, "[i]" + tr(i18n, "ui.card_preview.no_abilities", "No abilities") + "[/i]"));
 
   // 4. Keyword glossary: own keywords first, then those the rules text mentions.
   for (const std::string& key : StatusCatalog::mentioned_keywords(rules_text))
@@ -354,10 +354,10 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
   for (const std::string& key : glossary) {
     const std::string desc = StatusCatalog::description(key);
     if (desc.empty()) continue;
-    gloss_lines.push_back(make_line(PreviewLine::GLOSSARY, title_format(StatusCatalog::display_name(key), desc)));
+    gloss_lines.push_back(make_line(PreviewLine::GLOSSARY, title_format(StatusCatalog::display_name(key), desc, i18n)));
   }
   if (!gloss_lines.empty()) {
-    section(out, "ui.card_preview.keywords", "Keywords");
+    section(out, i18n, "ui.card_preview.keywords", "Keywords");
     out.insert(out.end(), gloss_lines.begin(), gloss_lines.end());
   }
 
@@ -371,13 +371,13 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
           counts = true;
       if (!counts || statuses.contains(status_key)) continue;
       const int n = per_count_value(ctx.tally, kind);
-      out.push_back(make_line(PreviewLine::NOTE, colored(PALE_GOLD, tr(std::string("ui.card_preview.") + kind + "_now",
+      out.push_back(make_line(PreviewLine::NOTE, colored(PALE_GOLD, tr(i18n, std::string("ui.card_preview.") + kind + "_now",
                                                                          "Now: {n}", Dict{{"n", n}}))));
     }
     if (!live || dict_bool(record, "in_tavern", false)) {
       const auto [atk, hp] = buy_gain(abilities, ctx.tally, dict_int(record, "blood_cost", 0));
       if (atk != 0 || hp != 0)
-        out.push_back(make_line(PreviewLine::NOTE, colored(GOLD, tr("ui.card_preview.buy_gain", "Bought now: +{atk}/+{hp}",
+        out.push_back(make_line(PreviewLine::NOTE, colored(GOLD, tr(i18n, "ui.card_preview.buy_gain", "Bought now: +{atk}/+{hp}",
                                                                      Dict{{"atk", atk}, {"hp", hp}}))));
     }
   }
@@ -385,28 +385,28 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
   // 7. Blood cost.
   const int blood = dict_int(record, "blood_cost", 0);
   if (blood > 0)
-    out.push_back(make_line(PreviewLine::NOTE, colored(BLOOD_RED, tr("ui.card_preview.blood_cost", "Blood cost: {value}",
+    out.push_back(make_line(PreviewLine::NOTE, colored(BLOOD_RED, tr(i18n, "ui.card_preview.blood_cost", "Blood cost: {value}",
                                                                       Dict{{"value", blood}}))));
 
   // 8. Limits.
   if (dict_bool(record, "is_unique", false))
-    out.push_back(make_line(PreviewLine::NOTE, colored(PALE_GOLD, tr("ui.card_preview.unique", "Unique"))));
+    out.push_back(make_line(PreviewLine::NOTE, colored(PALE_GOLD, tr(i18n, "ui.card_preview.unique", "Unique"))));
   if (dict_bool(record, "one_on_board", false))
-    out.push_back(make_line(PreviewLine::NOTE, colored(PALE_GOLD, tr("ui.card_preview.one_on_board", "One on the board"))));
+    out.push_back(make_line(PreviewLine::NOTE, colored(PALE_GOLD, tr(i18n, "ui.card_preview.one_on_board", "One on the board"))));
   const int copies = dict_int(record, "copies_per_match", 0);
   if (copies > 0)
-    out.push_back(make_line(PreviewLine::NOTE, colored(PALE_GOLD, tr("ui.card_preview.rare", "Rare: {count} per match",
+    out.push_back(make_line(PreviewLine::NOTE, colored(PALE_GOLD, tr(i18n, "ui.card_preview.rare", "Rare: {count} per match",
                                                                       Dict{{"count", copies}}))));
 
   // 9. Squad size.
   const int creatures = std::max(1, dict_int(record, "stack_count", 1));
   if (creatures >= 2)
-    out.push_back(make_line(PreviewLine::NOTE, colored(GOLD, tr("ui.card_preview.stack", "Squad: {count} creatures",
+    out.push_back(make_line(PreviewLine::NOTE, colored(GOLD, tr(i18n, "ui.card_preview.stack", "Squad: {count} creatures",
                                                                  Dict{{"count", creatures}}))));
 
   // 10. Buffs: stats against the printed card, then gained keywords.
   std::vector<PreviewLine> buffs;
-  const CardDatabase* db = catalogue(ctx);
+  const CardDatabase* db = ctx.cards;
   CardPtr printed = live && db ? db->get_card(id) : nullptr;
   if (printed) {
     const int expected_atk = printed->base_attack * creatures;
@@ -417,7 +417,7 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
       const int delta = value - base;
       const std::string signed_delta = (delta > 0 ? "+" : "") + std::to_string(delta);
       buffs.push_back(make_line(PreviewLine::RULE,
-                                tr(key, fallback, Dict{{"value", value}, {"base", base}, {"delta", signed_delta}})));
+                                tr(i18n, key, fallback, Dict{{"value", value}, {"base", base}, {"delta", signed_delta}})));
     };
     if (attack != expected_atk) stat_line("ui.card_preview.buff_attack", "Attack {value} ({base} {delta})", attack, expected_atk);
     if (max_hp != expected_hp)
@@ -427,7 +427,7 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
     if (!e.granted || is_mutation(e.key)) continue;
     const std::string desc = StatusCatalog::description(e.key);
     PreviewLine line = make_line(PreviewLine::KEYWORD, desc.empty() ? "[b]" + colored(GOLD, keyword_line(e)) + "[/b]"
-                                                                    : title_format(keyword_line(e), desc));
+                                                                    : title_format(keyword_line(e), desc, i18n));
     line.badge_key = e.key;
     line.badge_granted = true;
     line.badge_active = e.active;
@@ -435,19 +435,19 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
     buffs.push_back(line);
   }
   if (!buffs.empty()) {
-    section(out, "ui.card_preview.buffs", "Buffs");
+    section(out, i18n, "ui.card_preview.buffs", "Buffs");
     out.insert(out.end(), buffs.begin(), buffs.end());
   }
 
   // 11. Mutations.
   if (!mutations.empty()) {
-    section(out, "ui.card_preview.mutations", "Mutations");
+    section(out, i18n, "ui.card_preview.mutations", "Mutations");
     for (const auto& [mid, count] : mutations) {
-      const std::string name = tr("mutation." + mid + ".name", mid);
-      std::string bb = colored(GOLD, tr("ui.card_preview.mutation", "Mutation “{name}”", Dict{{"name", name}}));
+      const std::string name = tr(i18n, "mutation." + mid + ".name", mid);
+      std::string bb = colored(GOLD, tr(i18n, "ui.card_preview.mutation", "Mutation “{name}”", Dict{{"name", name}}));
       if (count > 1) bb += " ×" + std::to_string(count);
       const std::string desc = StatusCatalog::description(mid);
-      if (!desc.empty()) bb += " — " + title_format(StatusCatalog::display_name(mid), desc);
+      if (!desc.empty()) bb += " — " + title_format(StatusCatalog::display_name(mid), desc, i18n);
       out.push_back(make_line(PreviewLine::RULE, bb));
     }
   }
@@ -456,8 +456,8 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
   if (ctx.hints_for && (!ctx.hints_enabled || ctx.hints_enabled())) {
     const std::vector<StrategyHintRow> rows = ctx.hints_for(id);
     if (!rows.empty()) {
-      section(out, "ui.card_preview.strategies", "Strategies");
-      for (const StrategyHintRow& row : rows) out.push_back(make_line(PreviewLine::RULE, hint_line(row)));
+      section(out, i18n, "ui.card_preview.strategies", "Strategies");
+      for (const StrategyHintRow& row : rows) out.push_back(make_line(PreviewLine::RULE, hint_line(row, i18n)));
     }
   }
   return out;

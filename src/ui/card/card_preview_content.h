@@ -15,6 +15,8 @@
 class CardData;
 class CardDatabase;
 class CardUI;
+class FactionDatabase;
+class I18nManager;
 
 // One row of a strategy hint: the strategy, its tier and whether the card is core in it.
 struct StrategyHintRow {
@@ -69,7 +71,11 @@ class CardPreviewContent {
     std::function<int(const std::string& key)> tally;  // the local player's tally
     std::function<bool()> hints_enabled;
     std::function<std::vector<StrategyHintRow>(const std::string& card_id)> hints_for;
-    const CardDatabase* cards = nullptr;  // Content's when unset
+    // The catalogues it reads; unset, the built-in fallback texts, the
+    // faction ids and no printed card to weigh buffs against.
+    const I18nManager* i18n = nullptr;
+    const FactionDatabase* factions = nullptr;
+    const CardDatabase* cards = nullptr;
   };
 
   static Dict card_to_dictionary(const CardData& card, int live_attack = -1, int live_health = -1);
@@ -80,16 +86,16 @@ class CardPreviewContent {
   // Mutation id -> count, in the order of the statuses.
   static std::vector<std::pair<std::string, int>> mutation_counts(const Dict& statuses);
 
-  static PreviewLeft left_column(const Dict& record);
+  static PreviewLeft left_column(const Dict& record, const Context& context);
   static std::vector<PreviewLine> rules_lines(const Dict& record, const Context& context);
   // The rules lines of a card (the hover tooltip's), localised text first.
-  static std::vector<std::string> ability_lines(const CardData* card);
+  static std::vector<std::string> ability_lines(const CardData* card, const I18nManager* i18n);
   // The hint line of a strategy row, as BBCode.
-  static std::string hint_line(const StrategyHintRow& row);
+  static std::string hint_line(const StrategyHintRow& row, const I18nManager* i18n);
 
   // Game markup ([b], [i], [color=#..]) as Qt rich text; other text escaped.
   static QString bbcode_to_html(const std::string& text);
   static std::string strip_bbcode(const std::string& text);
   // "{title}: {text}" with the title in bold gold and the keywords highlighted.
-  static std::string title_format(const std::string& title, const std::string& text);
+  static std::string title_format(const std::string& title, const std::string& text, const I18nManager* i18n);
 };

@@ -21,7 +21,6 @@
 #include "core/text.h"
 #include "data/card_database.h"
 #include "app/content_scope.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "app/ui_settings.h"
 #include "data/ability_data.h"
@@ -265,9 +264,18 @@ void CardPreviewPopup::show_preview(const Dict& record, bool p_sticky) {
   play_show();
 }
 
+CardPreviewContent::Context CardPreviewPopup::content_context() const {
+  CardPreviewContent::Context context = links.context;
+  const ContentRefs window = ContentScope::of(this);
+  if (!context.i18n) context.i18n = window.i18n;
+  if (!context.factions) context.factions = window.factions;
+  if (!context.cards) context.cards = window.cards;
+  return context;
+}
+
 void CardPreviewPopup::fill(const Dict& record) {
   _record = record;
-  const PreviewLeft left = CardPreviewContent::left_column(record);
+  const PreviewLeft left = CardPreviewContent::left_column(record, content_context());
   _title->setText(left.title.toHtmlEscaped());
   _faction_row->setVisible(!left.faction_name.isEmpty());
   _faction_name->setText(left.faction_name.toHtmlEscaped());
@@ -318,17 +326,17 @@ void CardPreviewPopup::fill(const Dict& record) {
   _lore->setText("<i>" + left.lore.toHtmlEscaped() + "</i>");
   _lore_scroll->verticalScrollBar()->setValue(0);
 
-  _close->setText(card_t("ui.common.close", "Close"));
+  _close->setText(card_t(this, "ui.common.close", "Close"));
   fill_rules();
 }
 
 void CardPreviewPopup::fill_rules() {
-  _section_title->setText(card_t("ui.card_preview.abilities", "Abilities").toHtmlEscaped());
+  _section_title->setText(card_t(this, "ui.card_preview.abilities", "Abilities").toHtmlEscaped());
   while (QLayoutItem* item = _rules_layout->takeAt(0)) {
     if (item->widget()) item->widget()->deleteLater();
     delete item;
   }
-  _lines = CardPreviewContent::rules_lines(_record, links.context);
+  _lines = CardPreviewContent::rules_lines(_record, content_context());
   for (const PreviewLine& line : _lines) {
     const bool gloss = line.kind == PreviewLine::GLOSSARY;
     const QColor colour = line.kind == PreviewLine::SECTION ? UITokens::GOLD
@@ -488,7 +496,7 @@ void CardPreviewPopup::apply_input_mode() {
   setAttribute(Qt::WA_TransparentForMouseEvents, !_sticky);
   _close->setVisible(_sticky);
   _close->setMinimumSize(80, 40);
-  _close->setText(card_t("ui.common.close", "Close"));
+  _close->setText(card_t(this, "ui.common.close", "Close"));
   if (_sticky) setFocus(Qt::PopupFocusReason);
 }
 
@@ -512,7 +520,7 @@ void CardPreviewPopup::close_now(QWidget* root) {
 
 void CardPreviewPopup::on_language_changed() {
   if (!_panel) return;
-  _section_title->setText(card_t("ui.card_preview.abilities", "Abilities").toHtmlEscaped());
+  _section_title->setText(card_t(this, "ui.card_preview.abilities", "Abilities").toHtmlEscaped());
   if (!shown() || _card_id.empty()) return;
   const CardDatabase* db = ContentScope::of(this).cards;
   CardPtr card = db ? db->get_card(_card_id) : nullptr;

@@ -41,7 +41,8 @@ class CardPreviewPopup : public QWidget {
   static constexpr int PANEL_MIN_W = 640;
   static constexpr int PANEL_MIN_H = 420;
 
-  // The match's answers the rules list needs (counters, hints); the effects switch.
+  // The match's answers the rules list needs (counters, hints) and the
+  // catalogues it reads; the effects switch.
   struct Links {
     CardPreviewContent::Context context;
     std::function<bool()> simplified_effects;
@@ -83,6 +84,8 @@ class CardPreviewPopup : public QWidget {
 
  private:
   void build();
+  // The links' context, its unset catalogues taken from the popup's window.
+  CardPreviewContent::Context content_context() const;
   void fill(const Dict& record);
   void fill_rules();
   void start_fit();

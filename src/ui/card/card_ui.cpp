@@ -11,7 +11,6 @@
 #include "combat/combat_unit.h"
 #include "data/card_database.h"
 #include "app/content_scope.h"
-#include "data/content.h"
 #include "data/i18n_manager.h"
 #include "match/event_bus.h"
 #include "ui/card/card_services.h"

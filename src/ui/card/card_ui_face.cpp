@@ -170,7 +170,7 @@ class CardStackBadge : public QWidget {
  public:
   explicit CardStackBadge(CardUI* card) : QWidget(card), _card(card) {
     setObjectName("StackBadge");
-    setToolTip(card_t("ui.shop.split_hint", "Tap to split one creature off"));
+    setToolTip(card_t(this, "ui.shop.split_hint", "Tap to split one creature off"));
     hide();
   }
 

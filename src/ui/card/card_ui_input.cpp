@@ -289,7 +289,7 @@ void CardUI::_stack_badge_pressed() {
   CardZone* z = enclosing_zone();
   if (z && !z->has_empty_slot()) {
     if (hooks().show_warning) {
-      hooks().show_warning(card_t("ui.shop.split_no_space", "No free slot to split the squad into"), 1.2);
+      hooks().show_warning(card_t(this, "ui.shop.split_no_space", "No free slot to split the squad into"), 1.2);
     }
     return;
   }

@@ -34,7 +34,8 @@ StatusBadgeBar::StatusBadgeBar(QWidget* parent) : QWidget(parent) {
   hide();
 }
 
-std::vector<StatusBadgeEntry> StatusBadgeBar::collect(const std::vector<std::string>& live_tags,
+std::vector<StatusBadgeEntry> StatusBadgeBar::collect(const I18nManager* i18n,
+                                                      const std::vector<std::string>& live_tags,
                                                       const Dict& live_statuses,
                                                       const std::vector<std::string>& innate_tags,
                                                       const std::vector<Dict>& poison_stacks) {
@@ -81,7 +82,7 @@ std::vector<StatusBadgeEntry> StatusBadgeBar::collect(const std::vector<std::str
     bool up = live_statuses.is_object() && live_statuses.contains("carapace_up") &&
               counts_present(live_statuses["carapace_up"]);
     c->active = up;
-    c->detail = up ? card_t("ui.status.carapace_intact", "intact") : card_t("ui.status.carapace_broken", "broken");
+    c->detail = up ? card_t(i18n, "ui.status.carapace_intact", "intact") : card_t(i18n, "ui.status.carapace_broken", "broken");
   }
   if (aura_count > 0) {
     StatusBadgeEntry e;
@@ -100,7 +101,7 @@ std::vector<StatusBadgeEntry> StatusBadgeBar::collect(const std::vector<std::str
     int64_t n = int_of(live_statuses, counter);
     e->granted = false;
     e->count = QString::number(n);
-    e->detail = card_t("ui.status." + counter + "_detail", Dict{{"n", n}}, std::to_string(n));
+    e->detail = card_t(i18n, "ui.status." + counter + "_detail", Dict{{"n", n}}, std::to_string(n));
   }
   int64_t amount = 0, turns = 0;
   for (const Dict& s : poison_stacks) {
@@ -114,7 +115,7 @@ std::vector<StatusBadgeEntry> StatusBadgeBar::collect(const std::vector<std::str
     e.title = QString::fromStdString(StatusCatalog::display_name("poisoned"));
     e.granted = true;
     e.count = QString::number(amount);
-    e.detail = card_t("ui.status.poison_detail", Dict{{"amount", amount}, {"turns", turns}},
+    e.detail = card_t(i18n, "ui.status.poison_detail", Dict{{"amount", amount}, {"turns", turns}},
                       "{amount} damage at the start of your turns, {turns} more");
     entries.push_back(e);
   }
@@ -124,12 +125,12 @@ std::vector<StatusBadgeEntry> StatusBadgeBar::collect(const std::vector<std::str
   return entries;
 }
 
-QString StatusBadgeBar::tooltip_for(const StatusBadgeEntry& entry) {
+QString StatusBadgeBar::tooltip_for(const I18nManager* i18n, const StatusBadgeEntry& entry) {
   QStringList lines;
   lines << (entry.detail.isEmpty() ? entry.title : entry.title + " (" + entry.detail + ")");
   QString desc = QString::fromStdString(StatusCatalog::description(entry.key));
   if (!desc.isEmpty()) lines << desc;
-  if (entry.granted) lines << card_t("ui.status.gained_in_play", "Gained in play");
+  if (entry.granted) lines << card_t(i18n, "ui.status.gained_in_play", "Gained in play");
   return lines.join("\n");
 }
 
@@ -171,7 +172,8 @@ void StatusBadgeBar::redraw() {
     _more->deleteLater();
     _more = nullptr;
   }
-  std::vector<StatusBadgeEntry> entries = collect(_tags, _statuses, _innate, _poison);
+  const I18nManager* i18n = ContentScope::of(this).i18n;
+  std::vector<StatusBadgeEntry> entries = collect(i18n, _tags, _statuses, _innate, _poison);
   if (_blood_cost > 0) {
     StatusBadgeEntry e;
     e.key = "blood_cost";
@@ -189,7 +191,7 @@ void StatusBadgeBar::redraw() {
   for (size_t i = 0; i < shown; ++i) {
     auto* icon = new StatusIcon(this);
     icon->resize(_icon_size, _icon_size);
-    icon->setup(entries[i].key, entries[i].granted, entries[i].active, entries[i].count, tooltip_for(entries[i]));
+    icon->setup(entries[i].key, entries[i].granted, entries[i].active, entries[i].count, tooltip_for(i18n, entries[i]));
     icon->show();
     _icons.push_back(icon);
   }

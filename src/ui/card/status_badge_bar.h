@@ -19,6 +19,7 @@ struct StatusBadgeEntry {
   QString detail;
 };
 
+class I18nManager;
 class StatusIcon;
 
 class StatusBadgeBar : public QWidget {
@@ -44,10 +45,12 @@ class StatusBadgeBar : public QWidget {
   // The height the shown badges take.
   int content_height() const;
 
-  static std::vector<StatusBadgeEntry> collect(const std::vector<std::string>& live_tags, const Dict& live_statuses,
-                                               const std::vector<std::string>& innate_tags,
+  // The badges' details and tooltips are worded in `i18n` (the built-in
+  // fallbacks when it is null).
+  static std::vector<StatusBadgeEntry> collect(const I18nManager* i18n, const std::vector<std::string>& live_tags,
+                                               const Dict& live_statuses, const std::vector<std::string>& innate_tags,
                                                const std::vector<Dict>& poison_stacks);
-  static QString tooltip_for(const StatusBadgeEntry& entry);
+  static QString tooltip_for(const I18nManager* i18n, const StatusBadgeEntry& entry);
 
  private:
   void redraw();

@@ -23,8 +23,7 @@
 
 namespace {
 
-QString tr_key(const QObject* from, const std::string& key, const std::string& fallback) {
-  const I18nManager* i18n = ContentScope::of(from).i18n;
+QString tr_key(const I18nManager* i18n, const std::string& key, const std::string& fallback) {
   return QString::fromStdString(i18n ? i18n->t(key, Dict::object(), fallback) : fallback);
 }
 
@@ -39,6 +38,7 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   pal.setColor(QPalette::Window, QColor(18, 16, 26));
   pal.setColor(QPalette::WindowText, QColor(232, 214, 170));
   setPalette(pal);
+  const I18nManager* texts = content().i18n;
 
   auto* layout = new QVBoxLayout(this);
   layout->addStretch(2);
@@ -67,32 +67,32 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   _faction = new QComboBox(choices);
   _faction->setObjectName("FactionBox");
   fill_factions();
-  form->addRow(tr_key(this, "ui.menu.faction", "Faction"), _faction);
+  form->addRow(tr_key(texts, "ui.menu.faction", "Faction"), _faction);
   _difficulty = new QComboBox(choices);
   _difficulty->setObjectName("DifficultyBox");
-  _difficulty->addItem(tr_key(this, "ui.menu.difficulty_easy", "Easy"), "easy");
-  _difficulty->addItem(tr_key(this, "ui.menu.difficulty_normal", "Normal"), "normal");
-  _difficulty->addItem(tr_key(this, "ui.menu.difficulty_hard", "Hard"), "hard");
+  _difficulty->addItem(tr_key(texts, "ui.menu.difficulty_easy", "Easy"), "easy");
+  _difficulty->addItem(tr_key(texts, "ui.menu.difficulty_normal", "Normal"), "normal");
+  _difficulty->addItem(tr_key(texts, "ui.menu.difficulty_hard", "Hard"), "hard");
   _difficulty->setCurrentIndex(1);
-  form->addRow(tr_key(this, "ui.menu.difficulty", "Bot"), _difficulty);
+  form->addRow(tr_key(texts, "ui.menu.difficulty", "Bot"), _difficulty);
   _seats = new QSpinBox(choices);
   _seats->setObjectName("SeatsBox");
   _seats->setRange(MIN_SEATS, MAX_SEATS);
   _seats->setValue(DEFAULT_SEATS);
-  form->addRow(tr_key(this, "ui.menu.royale_seats", "Royale seats"), _seats);
+  form->addRow(tr_key(texts, "ui.menu.royale_seats", "Royale seats"), _seats);
   // The lists open in windows of their own, which take the menu colours
   // rather than the box's: they carry these explicitly.
   for (QComboBox* box : {_faction, _difficulty}) box->view()->setPalette(fields);
   choices->setFixedWidth(360);
   layout->addWidget(choices, 0, Qt::AlignHCenter);
 
-  _start = new QPushButton(tr_key(this, "ui.menu.play_duel", "Play a duel"), this);
+  _start = new QPushButton(tr_key(texts, "ui.menu.play_duel", "Play a duel"), this);
   _start->setObjectName("StartDuelButton");
   _start->setFixedWidth(240);
   layout->addWidget(_start, 0, Qt::AlignHCenter);
   connect(_start, &QPushButton::clicked, this, &StartWindow::start_duel);
 
-  _royale = new QPushButton(tr_key(this, "ui.menu.play_royale", "Play a battle royale"), this);
+  _royale = new QPushButton(tr_key(texts, "ui.menu.play_royale", "Play a battle royale"), this);
   _royale->setObjectName("StartRoyaleButton");
   _royale->setFixedWidth(240);
   layout->addWidget(_royale, 0, Qt::AlignHCenter);
@@ -100,12 +100,12 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   // The settings screen and the feedback form, which the program puts over the window.
   auto* links = new QHBoxLayout;
   links->setSpacing(12);
-  _settings = new QPushButton(tr_key(this, "ui.menu.settings", "Settings"), this);
+  _settings = new QPushButton(tr_key(texts, "ui.menu.settings", "Settings"), this);
   _settings->setObjectName("SettingsLink");
-  _feedback = new QPushButton(tr_key(this, "ui.menu.feedback", "Feedback"), this);
+  _feedback = new QPushButton(tr_key(texts, "ui.menu.feedback", "Feedback"), this);
   _feedback->setObjectName("FeedbackLink");
   // The living-art gallery and the look picker, the menu's "shop" section.
-  _shop = new QPushButton(tr_key(this, "ui.menu.nav.shop", "Shop"), this);
+  _shop = new QPushButton(tr_key(texts, "ui.menu.nav.shop", "Shop"), this);
   _shop->setObjectName("ShopLink");
   for (QPushButton* b : {_shop, _settings, _feedback}) {
     b->setProperty(ThemedStyle::VARIATION_PROPERTY, "GhostButton");
@@ -120,7 +120,7 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   // The content editor's way in exists only in an editor run; the button is
   // not built at all otherwise.
   if (_scenes && _scenes->admin_allowed()) {
-    _admin = new QPushButton(tr_key(this, "ui.menu.admin", "Admin panel"), this);
+    _admin = new QPushButton(tr_key(texts, "ui.menu.admin", "Admin panel"), this);
     _admin->setObjectName("AdminButton");
     _admin->setProperty(ThemedStyle::VARIATION_PROPERTY, "GhostButton");
     _admin->setFixedWidth(240);
@@ -138,8 +138,13 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   layout->addStretch(3);
 }
 
+ContentRefs StartWindow::content() const {
+  if (ContentScope::find(this) || !_scenes) return ContentScope::of(this);
+  return ContentScope::of(_scenes->root());
+}
+
 void StartWindow::fill_factions() {
-  const FactionDatabase* factions = ContentScope::of(this).factions;
+  const FactionDatabase* factions = content().factions;
   std::vector<Dict> list = factions ? factions->get_selectable_factions() : std::vector<Dict>{};
   for (const Dict& f : list) {
     const std::string id = dict_str(f, "id", "");
@@ -175,7 +180,7 @@ void StartWindow::refresh_faction_emblems() {
 void StartWindow::set_status(const QString& text) { _status->setText(text); }
 
 void StartWindow::set_choices(const StartChoices& choices) {
-  const FactionDatabase* factions = ContentScope::of(this).factions;
+  const FactionDatabase* factions = content().factions;
   const std::string faction = factions && !choices.faction.empty() ? factions->resolve_id(choices.faction) : "";
   const int faction_index = faction.empty() ? -1 : _faction->findData(QString::fromStdString(faction));
   if (faction_index >= 0) _faction->setCurrentIndex(faction_index);

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <string>
 
+#include "app/content_scope.h"
 #include "core/dict_fwd.h"
 
 class QComboBox;
@@ -92,6 +93,9 @@ class StartWindow : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The catalogues of the window the switcher fills: the switcher makes the
+  // start window before it mounts it there.
+  ContentRefs content() const;
   void fill_factions();
   void start_duel();
   void start_royale();

@@ -169,7 +169,7 @@ void GameOverScreen::build() {
   rating->addWidget(_rating_label);
   _rating_wait = new FrameTimer(RATING_WAIT_SEC, this);
   connect(_rating_wait, &FrameTimer::timeout, this, [this] {
-    _rating_label->setText(card_t("ui.game_over.rating_timeout", "The rating could not be updated now"));
+    _rating_label->setText(card_t(this, "ui.game_over.rating_timeout", "The rating could not be updated now"));
     relayout();
   });
   _left_layout->addWidget(_rating_box);
@@ -259,13 +259,13 @@ void GameOverScreen::show_screen(bool is_victory) {
   const Dict config = links.match_config ? links.match_config() : Dict::object();
   _again_config = config.is_object() ? config : Dict::object();
 
-  _title->setText(upper(is_victory ? card_t("ui.result.victory", "Victory") : card_t("ui.result.defeat", "Defeat")));
+  _title->setText(upper(is_victory ? card_t(this, "ui.result.victory", "Victory") : card_t(this, "ui.result.defeat", "Defeat")));
   _menu_button->setText(upper(dict_bool(config, "is_campaign_combat", false)
-                                  ? card_t("ui.campaign.continue_story", "Continue the story")
-                                  : card_t("ui.result.to_menu", "Menu")));
-  _again_button->setText(upper(card_t("ui.result.again", "Play again")));
-  _watch_button->setText(upper(card_t("ui.result.watch_remaining", "Watch the remaining fights")));
-  _feedback_button->setText(card_t("ui.feedback.button", "Report a problem"));
+                                  ? card_t(this, "ui.campaign.continue_story", "Continue the story")
+                                  : card_t(this, "ui.result.to_menu", "Menu")));
+  _again_button->setText(upper(card_t(this, "ui.result.again", "Play again")));
+  _watch_button->setText(upper(card_t(this, "ui.result.watch_remaining", "Watch the remaining fights")));
+  _feedback_button->setText(card_t(this, "ui.feedback.button", "Report a problem"));
   _feedback_button->setVisible(!dict_bool(config, "replay", false) && bool(links.open_feedback));
 
   fill_place();
@@ -300,7 +300,7 @@ void GameOverScreen::fill_place() {
   const bool shown = place.first > 0;
   _numeral_box->setVisible(shown);
   _numeral->setText(QString::number(place.first));
-  _suffix->setText(card_t("ui.result.place_suffix", "place"));
+  _suffix->setText(card_t(this, "ui.result.place_suffix", "place"));
   fill_match_line(place.second);
 }
 
@@ -319,7 +319,7 @@ void GameOverScreen::fill_match_line(int seats) {
 void GameOverScreen::fill_rating() {
   const std::vector<Dict> changes = links.rating_changes ? links.rating_changes() : std::vector<Dict>{};
   const bool ranked = dict_bool(_again_config, "is_ranked", false);
-  _rating_eyebrow->setText(upper(card_t("ui.result.rating", "Rating")));
+  _rating_eyebrow->setText(upper(card_t(this, "ui.result.rating", "Rating")));
   _rating_wait->stop();
   _rating_label->clear();
   _rating_box->setVisible(!changes.empty() || ranked);
@@ -327,13 +327,13 @@ void GameOverScreen::fill_rating() {
   if (changes.empty()) {
     if (!ranked) return;
     // Ranked: the rating comes from the server; wait for it, but not forever.
-    _rating_label->setText(card_t("ui.game_over.updating_rating", "Updating ranked rating..."));
+    _rating_label->setText(card_t(this, "ui.game_over.updating_rating", "Updating ranked rating..."));
     _rating_wait->start();
     return;
   }
   const int before = int(std::lround(dict_double(changes.front(), "before", 0.0)));
   const int after = int(std::lround(dict_double(changes.front(), "after", 0.0)));
-  _rating_was->setText(card_t("ui.result.was", Dict{{"n", thousands(before).toStdString()}}, "was {n}"));
+  _rating_was->setText(card_t(this, "ui.result.was", Dict{{"n", thousands(before).toStdString()}}, "was {n}"));
   const int delta = after - before;
   _rating_delta->setText((delta >= 0 ? "+" : "") + QString::number(delta));
   _rating_value->setText(thousands(before));
@@ -375,7 +375,7 @@ CardUI* GameOverScreen::preview_card(const Dict& record, QWidget* parent) {
 void GameOverScreen::fill_board(MatchStats* stats) {
   for (CardUI* c : board_cards()) delete c;
   _board_records = stats ? stats->final_board : std::vector<Dict>{};
-  _board_eyebrow->setText(upper(card_t("ui.result.final_board", "Final board")));
+  _board_eyebrow->setText(upper(card_t(this, "ui.result.final_board", "Final board")));
   for (const Dict& record : _board_records) {
     if (CardUI* c = preview_card(record, _board_row)) _board_row->layout()->addWidget(c);
   }
@@ -395,18 +395,18 @@ void GameOverScreen::fill_best(MatchStats* stats) {
     if (record.empty()) record = Dict{{"card_id", best}};  // sold or fallen: the catalogue card
     _best_card = preview_card(record, _best_holder);
   }
-  _best_eyebrow->setText(upper(card_t("ui.result.best_unit", "Best unit")));
+  _best_eyebrow->setText(upper(card_t(this, "ui.result.best_unit", "Best unit")));
   if (_best_card && stats) {
     const MatchStats::CardTally& t = stats->by_card.at(best);
     QStringList parts;
-    parts << card_t("ui.result.damage_n", Dict{{"n", t.damage}}, "{n} damage");
+    parts << card_t(this, "ui.result.damage_n", Dict{{"n", t.damage}}, "{n} damage");
     if (t.kills > 0) parts << plural("ui.result.kills", t.kills, "{n} kills", this);
     _best_line->setText(parts.join(" · "));
   }
 }
 
 void GameOverScreen::fill_summary(MatchStats* stats) {
-  _summary_eyebrow->setText(upper(card_t("ui.result.summary", "Summary")));
+  _summary_eyebrow->setText(upper(card_t(this, "ui.result.summary", "Summary")));
   if (!stats) return;
   const QString values[6] = {
       QString("%1–%2").arg(stats->fights_won).arg(stats->fights_lost), QString::number(stats->best_streak),
@@ -418,7 +418,7 @@ void GameOverScreen::fill_summary(MatchStats* stats) {
       {"ui.result.stat.gold", "Gold spent"},    {"ui.result.stat.bought", "Bought · rerolls"}};
   for (int i = 0; i < 6; ++i) {
     _summary_values[i]->setText(values[i]);
-    _summary_captions[i]->setText(upper(card_t(captions[i].first, captions[i].second)));
+    _summary_captions[i]->setText(upper(card_t(this, captions[i].first, captions[i].second)));
   }
 }
 

@@ -24,6 +24,7 @@ class SceneManager : public QObject {
 
   // The window the host fills, and the platform's own start screen.
   void set_root(QWidget* root);
+  QWidget* root() const { return _root.data(); }
   void set_start_screen(QWidget* start_screen);
   // Screens by node name ("MainMenuUI", "GameBoard", "WorldMapUI",
   // "StorySceneUI", "StoryFlowchartUI", "AdminPanel"); a name without a

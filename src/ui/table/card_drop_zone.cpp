@@ -247,7 +247,7 @@ void CardDropZone::_show_sell_hint(CardUI* card) {
   }
   if (!_sell_hint) _sell_hint = new SellHintPanel(this);
   _sell_hint->setGeometry(rect());
-  QString text = card_t("ui.board.sell_drop_hint", Dict{{"price", sell_price_for(card)}}, "Sell for {price}");
+  QString text = card_t(this, "ui.board.sell_drop_hint", Dict{{"price", sell_price_for(card)}}, "Sell for {price}");
   _sell_hint->set_price_text(text);
   _sell_hint->raise();
   if (_sell_hint->shown_for == card && _sell_hint->isVisible()) return;

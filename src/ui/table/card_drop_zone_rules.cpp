@@ -33,8 +33,8 @@ std::string trimmed_upper(std::string s) {
   return s;
 }
 
-QString card_display_name(const CardData& card) {
-  return card_t("card." + card.id + ".name", card.card_name);
+QString card_display_name(const QObject* from, const CardData& card) {
+  return card_t(from, "card." + card.id + ".name", card.card_name);
 }
 
 CombatUnit* unit_for(CombatEngine& engine, int side, const std::string& key) {
@@ -187,7 +187,7 @@ void CardDropZone::_run_pair_op(CardUI* dragged, CardUI* existing, const char* o
 void CardDropZone::_float_fused(const std::string& result_id) {
   for (CardUI* c : get_placed_cards()) {
     if (!c->card_data || c->card_data->id != result_id) continue;
-    QString floating = card_t("ui.shop.fused_float", "Fused!");
+    QString floating = card_t(this, "ui.shop.fused_float", "Fused!");
     if (links().float_text) links().float_text(c, floating, QColor::fromRgbF(0.85f, 0.7f, 0.2f));
     break;
   }
@@ -224,13 +224,13 @@ void CardDropZone::_open_fuse_dialog(CardUI* dragged, CardUI* existing, DropSlot
   QPointer<CardUI> from(dragged);
   QPointer<CardUI> into(existing);
   QPointer<DropSlot> slot(target_slot);
-  QString text = card_t("ui.board.fuse_text",
-                        Dict{{"source", card_display_name(*dragged->card_data).toStdString()},
-                             {"target", card_display_name(*existing->card_data).toStdString()}},
+  QString text = card_t(this, "ui.board.fuse_text",
+                        Dict{{"source", card_display_name(this, *dragged->card_data).toStdString()},
+                             {"target", card_display_name(this, *existing->card_data).toStdString()}},
                         "Fuse {source} into {target}?");
   QWidget* host = window() ? window() : this;
-  auto* dialog = new FuseDialog(host, card_t("ui.board.fuse_title", "Fuse cards?"), text,
-                                card_t("ui.board.fuse_yes", "Fuse"), card_t("ui.board.fuse_swap", "Just swap"),
+  auto* dialog = new FuseDialog(host, card_t(this, "ui.board.fuse_title", "Fuse cards?"), text,
+                                card_t(this, "ui.board.fuse_yes", "Fuse"), card_t(this, "ui.board.fuse_swap", "Just swap"),
                                 [self, from, into, slot](int choice) {
                                   // The board may have changed while the question stood.
                                   if (!self || !from || !into || !slot || slot->card() != into.data()) return;
@@ -258,7 +258,7 @@ bool CardDropZone::_try_elemental_fusion(CardUI* dragged, CardUI* existing, Drop
   dragged->is_dragging = false;
   _run_pair_op(dragged, existing, "fuse", result_id, get_slot_index(target_slot));
   _float_fused(result_id);
-  QString toast = card_t("ui.shop.fused", Dict{{"card", card_display_name(*result).toStdString()}}, "Fused: {card}");
+  QString toast = card_t(this, "ui.shop.fused", Dict{{"card", card_display_name(this, *result).toStdString()}}, "Fused: {card}");
   if (links().show_info) links().show_info(toast, 1.6);
   else if (NotificationManager* n = NotificationManager::of(this)) n->show_info(toast, 1.6);
   return true;

@@ -170,7 +170,7 @@ bool CombatTargeting::begin_follow_up(int uid) {
   const CombatUnit* unit = state ? state->get_unit(uid) : nullptr;
   CardUI* card = unit ? card_for_key(unit->instance_key) : nullptr;
   if (!card) return false;
-  show_toast(card_t("ui.combat.follow_up_pick", "Pick the target of the follow-up attack"), FOLLOW_UP_TOAST_SEC);
+  show_toast(card_t(_board, "ui.combat.follow_up_pick", "Pick the target of the follow-up attack"), FOLLOW_UP_TOAST_SEC);
   return begin_attack(card);
 }
 
@@ -182,7 +182,7 @@ bool CombatTargeting::start_skill_targeting(QWidget* source, const Dict& skill) 
   const bool combat = _driver->is_combat_active();
   if (combat && !_driver->is_local_turn()) {
     _clear_targeting_state();
-    show_toast(card_t("ui.combat.skill_own_turn", "Skills can be used on your own turn"), WARNING_SEC);
+    show_toast(card_t(_board, "ui.combat.skill_own_turn", "Skills can be used on your own turn"), WARNING_SEC);
     return false;
   }
   if (!combat) _snapshot = std::make_unique<CombatState>(_driver->_snapshot_board());

@@ -475,16 +475,16 @@ void CombatView::present(const Dict& event, std::function<void()> done) {
   } else if (type == "mutated") {
     CardUI* card = card_for(dict_int(event, "uid", -1));
     sync_unit(dict::get(event, "unit"));
-    const QString name = card_t(text::fmt("mutation.%s.name", {dict_str(event, "mutation_id")}), "");
-    const QString line = name.isEmpty() ? card_t("ui.combat.mutated_plain", "Mutated!")
-                                        : card_t("ui.combat.mutated", Dict{{"name", name.toStdString()}}, "{name}");
+    const QString name = card_t(this, text::fmt("mutation.%s.name", {dict_str(event, "mutation_id")}), "");
+    const QString line = name.isEmpty() ? card_t(this, "ui.combat.mutated_plain", "Mutated!")
+                                        : card_t(this, "ui.combat.mutated", Dict{{"name", name.toStdString()}}, "{name}");
     text_over(card, line, COLOR_MUTATED);
     play(named("mutate_swirl"), nullptr, card);
   } else if (type == "creatures_lost") {
     CardUI* card = card_for(dict_int(event, "uid", -1));
     sync_unit(dict::get(event, "unit"));
     const int count = dict_int(event, "count", 1);
-    text_over(card, card_t("ui.combat.creatures_lost", Dict{{"count", count}}, minus_text(count).toStdString()),
+    text_over(card, card_t(this, "ui.combat.creatures_lost", Dict{{"count", count}}, minus_text(count).toStdString()),
               COLOR_DEBUFF);
   } else if (type == "unit_died") {
     present_death(event);
@@ -554,7 +554,7 @@ void CombatView::present_unit_update(const Dict& event) {
   sync_unit(dict::get(event, "unit"));
   if (!card) return;
   if (reason == "carapace_broken") {
-    text_over(card, card_t("ui.combat.carapace_broken", "Blocked!"), COLOR_CARAPACE);
+    text_over(card, card_t(this, "ui.combat.carapace_broken", "Blocked!"), COLOR_CARAPACE);
     if (links.resolve_carapace_break) play(links.resolve_carapace_break(), nullptr, card);
     card->play_carapace_break();
   } else if (type == "poison_applied") {
@@ -697,7 +697,7 @@ void CombatView::ability_title(CardUI* source, const std::string& effect, int so
   if (!source || !source->isVisible() || effect.empty() || has(PLAIN_EFFECTS, effect)) return;
   if (phase() != CardMatchHooks::COMBAT_PHASE) return;
   if (throttled(text::fmt("%d:%s", {std::to_string(source_uid), effect}))) return;
-  const QString title = card_t(text::fmt("ability.title.%s", {effect}), "");
+  const QString title = card_t(this, text::fmt("ability.title.%s", {effect}), "");
   text_at(source, 0.18, title, COLOR_ABILITY);
 }
 
@@ -765,7 +765,7 @@ void CombatView::present_comeback(const Dict& event) {
   if (dict_int(event, "side", -1) != _local_side) return;
   HeroHUD* portrait = hero_ui_for(_local_side);
   if (!shown(portrait)) return;
-  text_at(portrait, 0.2, card_t("ui.combat.comeback", Dict{{"gold", dict_int(event, "total", 0)}}, "+{gold}"),
+  text_at(portrait, 0.2, card_t(this, "ui.combat.comeback", Dict{{"gold", dict_int(event, "total", 0)}}, "+{gold}"),
           COLOR_GOLD);
 }
 
@@ -780,7 +780,7 @@ void CombatView::present_passive(const Dict& event) {
   const bool comeback = dict_str(event, "trigger") == "COMEBACK" && skill_id.size() > 9 &&
                         skill_id.compare(skill_id.size() - 9, 9, "_comeback") == 0;
   if (comeback)
-    text_at(portrait, 0.05, card_t("ui.combat.comeback_skill", Dict{{"name", name.toStdString()}}, "{name}"),
+    text_at(portrait, 0.05, card_t(this, "ui.combat.comeback_skill", Dict{{"name", name.toStdString()}}, "{name}"),
             COLOR_GOLD);
   else
     text_at(portrait, 0.05, name, COLOR_ABILITY);

@@ -290,17 +290,17 @@ void GameBoard::refresh_tool_displays() {
   bool captions = _reroll->caption_visible();
   bool touch = _touch();
   int reroll_cost = ps ? ps->get_reroll_cost(ShopController::REROLL_COST) : ShopController::REROLL_COST;
-  _reroll->set_caption(captions ? card_t("ui.table.reroll", "Reroll") : QString());
+  _reroll->set_caption(captions ? card_t(this, "ui.table.reroll", "Reroll") : QString());
   _reroll->set_badge(QString::number(reroll_cost));
   _reroll->set_key_hint(touch ? QString() : "R");
-  _reroll->setToolTip(_tool_tip(card_t("ui.board.reroll_hint", Dict{{"cost", reroll_cost}}, "Reroll for {cost}"), "R"));
+  _reroll->setToolTip(_tool_tip(card_t(this, "ui.board.reroll_hint", Dict{{"cost", reroll_cost}}, "Reroll for {cost}"), "R"));
 
   int tier = ps ? ps->tavern_tier : 1;
   int top = ps ? ps->get_max_tavern_tier() : 6;
   int cost = ps ? ps->get_effective_upgrade_cost() : 0;
   bool at_top = tier >= top;
-  QString up_caption = at_top ? card_t("ui.table.upgrade_max", "Top tier")
-                              : card_t("ui.table.upgrade_to",
+  QString up_caption = at_top ? card_t(this, "ui.table.upgrade_max", "Top tier")
+                              : card_t(this, "ui.table.upgrade_to",
                                        Dict{{"from", roman(tier).toStdString()}, {"to", roman(tier + 1).toStdString()}},
                                        "{from} > {to}");
   _upgrade->set_caption(captions ? up_caption : QString());
@@ -308,20 +308,20 @@ void GameBoard::refresh_tool_displays() {
   _upgrade->set_key_hint(touch ? QString() : "U");
   _upgrade->set_lit(!at_top && _upgrade->isEnabled() && ps && ps->gold >= cost);
   _upgrade->setToolTip(_tool_tip(
-      card_t("ui.board.upgrade_hint", Dict{{"cost", cost}, {"max", top}}, "Upgrade the tavern for {cost} (top {max})"),
+      card_t(this, "ui.board.upgrade_hint", Dict{{"cost", cost}, {"max", top}}, "Upgrade the tavern for {cost} (top {max})"),
       "U"));
 
   bool frozen = ps && ps->is_shop_frozen;
-  _freeze->set_caption(captions ? (frozen ? card_t("ui.table.unfreeze", "Unfreeze") : card_t("ui.table.freeze", "Freeze"))
+  _freeze->set_caption(captions ? (frozen ? card_t(this, "ui.table.unfreeze", "Unfreeze") : card_t(this, "ui.table.freeze", "Freeze"))
                                 : QString());
   _freeze->set_frozen(frozen);
   _freeze->set_key_hint(touch ? QString() : "F");
-  _freeze->setToolTip(_tool_tip(frozen ? card_t("ui.board.unfreeze_hint", "Unfreeze the tavern")
-                                       : card_t("ui.board.freeze_hint", "Keep these offers for the next round"),
+  _freeze->setToolTip(_tool_tip(frozen ? card_t(this, "ui.board.unfreeze_hint", "Unfreeze the tavern")
+                                       : card_t(this, "ui.board.freeze_hint", "Keep these offers for the next round"),
                                 "F"));
   if (ps && _blood->isVisible()) {
     int left = ps->blood_price_left();
-    _blood->setText(card_t("ui.board.blood_price", Dict{{"left", left}}, "Blood price ({left})"));
+    _blood->setText(card_t(this, "ui.board.blood_price", Dict{{"left", left}}, "Blood price ({left})"));
     _blood->setEnabled(left > 0);
     _blood->setChecked(left > 0 && links.blood_price_armed && links.blood_price_armed());
   }

@@ -171,8 +171,8 @@ class Backdrop : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
 };
 
-QString t(const std::string& key, const Dict& params = Dict::object(), const std::string& fallback = "") {
-  return card_t(key, params, fallback.empty() ? key : fallback);
+QString t(const QObject* from, const std::string& key, const Dict& params = Dict::object(), const std::string& fallback = "") {
+  return card_t(from, key, params, fallback.empty() ? key : fallback);
 }
 
 // The view's visible width; a popup not yet in a window counts five full cards.
@@ -447,8 +447,8 @@ int HeroDraftPopup::_view_width() const {
 
 void HeroDraftPopup::_refresh_texts() {
   if (!_layout_built) return;
-  _title->setText(t("ui.hero_draft.title", Dict::object(), "SELECT YOUR CHAMPION"));
-  _random_button->setText(t("ui.lobby.random_hero"));
+  _title->setText(t(this, "ui.hero_draft.title", Dict::object(), "SELECT YOUR CHAMPION"));
+  _random_button->setText(t(this, "ui.lobby.random_hero"));
   _refresh_faction_line();
 }
 
@@ -460,7 +460,7 @@ void HeroDraftPopup::_refresh_faction_line() {
   const FactionDatabase* db = ContentScope::of(this).factions;
   const std::string id = FactionDatabase::resolve_global(faction);
   const std::string name = db ? db->get_display_name(faction) : faction;
-  _faction_label->setText(t("ui.hero_draft.your_faction", Dict{{"faction", name}}));
+  _faction_label->setText(t(this, "ui.hero_draft.your_faction", Dict{{"faction", name}}));
   QColor colour = UITokens::GOLD;
   if (db) {
     QColor c(QString::fromStdString(dict_str(db->get_faction(id), "color", "")));
@@ -494,8 +494,8 @@ void HeroDraftPopup::_refresh_faction_line() {
 void HeroDraftPopup::_on_language_changed() {
   _refresh_texts();
   for (Card* c : _cards) {
-    c->hp->setText(t("ui.hero_draft.hp", Dict{{"hp", c->hp_value}}, "HP: {hp}"));
-    c->skill->set_text(t("ui.hero_draft.active", Dict{{"skill", c->skill_text.toStdString()}}, "Active: {skill}"));
+    c->hp->setText(t(this, "ui.hero_draft.hp", Dict{{"hp", c->hp_value}}, "HP: {hp}"));
+    c->skill->set_text(t(this, "ui.hero_draft.active", Dict{{"skill", c->skill_text.toStdString()}}, "Active: {skill}"));
   }
   _refresh_card_states();
 }
@@ -584,7 +584,7 @@ void HeroDraftPopup::_make_cards(bool animate) {
     const Dict& comeback = dict::get(record, "comeback");
     if (comeback.is_object() && !comeback.empty()) {
       card->panel->setToolTip(
-          t("ui.hero_draft.comeback", Dict{{"skill", HeroDatabase::skill_tooltip(comeback)}}));
+          t(this, "ui.hero_draft.comeback", Dict{{"skill", HeroDatabase::skill_tooltip(comeback)}}));
     }
     auto* col = new QVBoxLayout(card->panel);
     col->setSpacing(UITokens::SPACE_SM);
@@ -607,7 +607,7 @@ void HeroDraftPopup::_make_cards(bool animate) {
     col->addWidget(card->name);
 
     card->hp_value = std::max(1, hero.max_health);
-    card->hp = new QLabel(t("ui.hero_draft.hp", Dict{{"hp", card->hp_value}}, "HP: {hp}"), card->panel);
+    card->hp = new QLabel(t(this, "ui.hero_draft.hp", Dict{{"hp", card->hp_value}}, "HP: {hp}"), card->panel);
     card->hp->setObjectName("hp_label");
     card->hp->setAlignment(Qt::AlignCenter);
     card->hp->setFont(SkillTreeStyle::body_font(UITokens::FONT_BODY, true));
@@ -616,7 +616,7 @@ void HeroDraftPopup::_make_cards(bool animate) {
 
     card->skill_text = first_skill_text(record);
     card->skill = new SkillLine(card->panel);
-    card->skill->set_text(t("ui.hero_draft.active", Dict{{"skill", card->skill_text.toStdString()}}, "Active: {skill}"));
+    card->skill->set_text(t(this, "ui.hero_draft.active", Dict{{"skill", card->skill_text.toStdString()}}, "Active: {skill}"));
     col->addWidget(card->skill);
 
     card->button = new QPushButton(card->panel);
@@ -698,9 +698,9 @@ void HeroDraftPopup::_refresh_card_states() {
     c->tint->setVisible(s == CardState::TAKEN);
     c->tint->raise();
     c->button->setEnabled(s == CardState::FREE);
-    c->button->setText(s == CardState::MINE    ? t("ui.hero_draft.yours", Dict::object(), "Your pick")
-                       : s == CardState::TAKEN ? t("ui.hero_draft.taken", Dict::object(), "Taken")
-                                               : t("ui.hero_draft.choose", Dict::object(), "Choose"));
+    c->button->setText(s == CardState::MINE    ? t(this, "ui.hero_draft.yours", Dict::object(), "Your pick")
+                       : s == CardState::TAKEN ? t(this, "ui.hero_draft.taken", Dict::object(), "Taken")
+                                               : t(this, "ui.hero_draft.choose", Dict::object(), "Choose"));
     c->panel->update();
   }
 }

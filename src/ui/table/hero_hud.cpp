@@ -113,7 +113,7 @@ void HeroHUD::_layout_parts() {
 
 void HeroHUD::set_level_text(int level) {
   if (!level_label) return;
-  level_label->setText(card_t("ui.hero.level_short", Dict{{"level", level}}, "Lv {level}").toUpper());
+  level_label->setText(card_t(this, "ui.hero.level_short", Dict{{"level", level}}, "Lv {level}").toUpper());
   _layout_parts();
 }
 
@@ -170,7 +170,7 @@ void HeroHUD::play_effect(const std::string& id) {
 
 void HeroHUD::on_level_up(int new_level) {
   set_level_text(new_level);
-  float_text(card_t("ui.hero.level_up_float", "Level up!"), UITokens::GOLD);
+  float_text(card_t(this, "ui.hero.level_up_float", "Level up!"), UITokens::GOLD);
   if (in_screen()) play_effect("level_up");
 }
 
@@ -182,8 +182,8 @@ void HeroHUD::on_frame() {
   if (charges == _heart_shown) return;
   _heart_shown = charges;
   _heart_pill->setVisible(charges > 0);
-  _heart_label->setText(card_t("ui.hero.heart_charges_short", Dict{{"n", charges}}, "♥ {n}"));
-  _heart_pill->setToolTip(card_t("ui.hero.heart_charges_hint", Dict{{"n", charges}}, "Heart charges: {n}"));
+  _heart_label->setText(card_t(this, "ui.hero.heart_charges_short", Dict{{"n", charges}}, "♥ {n}"));
+  _heart_pill->setToolTip(card_t(this, "ui.hero.heart_charges_hint", Dict{{"n", charges}}, "Heart charges: {n}"));
   _layout_parts();
 }
 

@@ -60,13 +60,13 @@ QWidget* HeroSkillSlots::show_tooltip(HeroSkillSlot* slot, const QString& text) 
   return tip;
 }
 
-QString HeroSkillSlots::usage_hint(bool tap) {
-  return tap ? card_t("ui.board.skill_slot_tap_hint", "Tap the slot, then a target.")
-             : card_t("ui.board.skill_slot_drag_hint", "Drag from the slot onto a target.");
+QString HeroSkillSlots::usage_hint(const QObject* from, bool tap) {
+  return tap ? card_t(from, "ui.board.skill_slot_tap_hint", "Tap the slot, then a target.")
+             : card_t(from, "ui.board.skill_slot_drag_hint", "Drag from the slot onto a target.");
 }
 
 QString HeroSkillSlots::slot_tooltip(const Dict& skill) const {
-  return QString::fromStdString(HeroDatabase::skill_tooltip(skill)) + "\n" + usage_hint(tap_actions());
+  return QString::fromStdString(HeroDatabase::skill_tooltip(skill)) + "\n" + usage_hint(this, tap_actions());
 }
 
 void HeroSkillSlots::retranslate() {

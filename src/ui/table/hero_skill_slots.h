@@ -113,9 +113,10 @@ class HeroSkillSlots : public QWidget {
   static inline const QColor ACTIVE_SLOT_COOLDOWN_MODULATE = QColor::fromRgbF(0.45f, 0.45f, 0.5f);
   // Shows the slot's tooltip inside its window; the tip widget, or none.
   static QWidget* show_tooltip(HeroSkillSlot* slot, const QString& text);
-  // How a skill is used, the last line of every filled slot's tooltip: aimed
-  // by dragging from the slot, or with tap actions by a tap and then a target.
-  static QString usage_hint(bool tap);
+  // How a skill is used, the last line of every filled slot's tooltip (in the
+  // texts of `from`'s window): aimed by dragging from the slot, or with tap
+  // actions by a tap and then a target.
+  static QString usage_hint(const QObject* from, bool tap);
   // The slot's tooltip: the skill's name and text, then the usage hint.
   QString slot_tooltip(const Dict& skill) const;
   // The filled slots' tooltips again, in the language now in force.

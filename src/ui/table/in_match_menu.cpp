@@ -80,14 +80,14 @@ InMatchMenu::InMatchMenu(QWidget* parent) : QWidget(parent) {
 }
 
 void InMatchMenu::retranslate() {
-  _title->setText(card_t("ui.menu.paused", "Menu"));
-  _resume->setText(card_t("ui.menu.resume", "Resume"));
-  _leave->setText(card_t("ui.menu.surrender", "Surrender"));
-  _settings->setText(card_t("ui.menu.settings", "Settings"));
-  _confirm_title->setText(card_t("ui.settings.leave_title", "Leave Match?"));
-  _confirm_text->setText(card_t("ui.settings.leave_text", "Surrender and return to the main menu?"));
-  _confirm_ok->setText(card_t("ui.settings.leave_ok", "Surrender"));
-  _confirm_cancel->setText(card_t("ui.common.cancel", "Cancel"));
+  _title->setText(card_t(this, "ui.menu.paused", "Menu"));
+  _resume->setText(card_t(this, "ui.menu.resume", "Resume"));
+  _leave->setText(card_t(this, "ui.menu.surrender", "Surrender"));
+  _settings->setText(card_t(this, "ui.menu.settings", "Settings"));
+  _confirm_title->setText(card_t(this, "ui.settings.leave_title", "Leave Match?"));
+  _confirm_text->setText(card_t(this, "ui.settings.leave_text", "Surrender and return to the main menu?"));
+  _confirm_ok->setText(card_t(this, "ui.settings.leave_ok", "Surrender"));
+  _confirm_cancel->setText(card_t(this, "ui.common.cancel", "Cancel"));
 }
 
 void InMatchMenu::centre(QWidget* panel) {

@@ -570,9 +570,9 @@ void MatchHUD::refresh_xp_now() {
   _xp_bar->set_now(ps->current_xp, needed);
   QString caption;
   if (ps->hero_level >= ps->get_max_hero_level()) {
-    caption = card_t("ui.table.xp_max", Dict{{"level", ps->hero_level}}, "Level {level} · max");
+    caption = card_t(this, "ui.table.xp_max", Dict{{"level", ps->hero_level}}, "Level {level} · max");
   } else {
-    caption = card_t("ui.table.xp", Dict{{"level", ps->hero_level}, {"current", ps->current_xp}, {"max", needed}},
+    caption = card_t(this, "ui.table.xp", Dict{{"level", ps->hero_level}, {"current", ps->current_xp}, {"max", needed}},
                      "Level {level} · {current}/{max} XP");
   }
   if (!_hero_kind.isEmpty()) caption = _hero_kind.toUpper() + " \u00b7 " + caption;
@@ -595,24 +595,24 @@ void MatchHUD::refresh_economy() {
   if (ps) {
     _sp_label->setText(QString::number(ps->skill_points));
     if (!(links.gold_hold && links.gold_hold())) _gold->setText(QString::number(ps->gold));
-    _income->setText(card_t("ui.table.income", Dict{{"n", ps->income}}, "+{n} per round"));
+    _income->setText(card_t(this, "ui.table.income", Dict{{"n", ps->income}}, "+{n} per round"));
     _income->setToolTip(
-        card_t("ui.board.income_hint", Dict{{"n", ps->income_per_round}}, "Income grows by {n} each round"));
+        card_t(this, "ui.board.income_hint", Dict{{"n", ps->income_per_round}}, "Income grows by {n} each round"));
     const int tier = ps->tavern_tier, top = ps->get_max_tavern_tier();
     _tier_label->setText(GameBoard::roman(tier));
     _tier_dial->set_tier(tier, top);
-    const QString tip = card_t("ui.board.tavern_tier", Dict{{"tier", tier}, {"max", top}}, "Tavern tier {tier} of {max}");
+    const QString tip = card_t(this, "ui.board.tavern_tier", Dict{{"tier", tier}, {"max", top}}, "Tavern tier {tier} of {max}");
     _tier_dial->setToolTip(tip);
     _tier_label->setToolTip(tip);
   }
-  _gold->setToolTip(card_t("ui.board.gold_hint", "Gold to spend in the tavern"));
-  _sp_box->setToolTip(card_t("ui.board.sp_hint", "Skill points for the skill tree"));
+  _gold->setToolTip(card_t(this, "ui.board.gold_hint", "Gold to spend in the tavern"));
+  _sp_box->setToolTip(card_t(this, "ui.board.sp_hint", "Skill points for the skill tree"));
   if (_board) _board->refresh_tool_displays();
 }
 
 void MatchHUD::retranslate() {
-  _tree_button->setText(card_t("ui.board.skill_tree", "Skills"));
-  _tier_caption->setText(card_t("ui.table.tavern", "TAVERN"));
+  _tree_button->setText(card_t(this, "ui.board.skill_tree", "Skills"));
+  _tier_caption->setText(card_t(this, "ui.table.tavern", "TAVERN"));
   const QString caption = end_turn_caption();
   _end_turn->setText(caption);
   _end_turn->setToolTip(hotkey_tip(caption, "Space"));

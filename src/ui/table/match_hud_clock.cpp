@@ -95,8 +95,8 @@ EventBus* MatchHUD::event_bus() const { return _board ? _board->services().bus.d
 QString MatchHUD::end_turn_caption() const {
   GameManager* gm = match_service();
   if (phase() == CardMatchHooks::BUY_PHASE && gm && gm->has_local_player_ended_turn())
-    return card_t("ui.board.resume_buy", "Resume");
-  return card_t("ui.board.end_turn", "End turn");
+    return card_t(this, "ui.board.resume_buy", "Resume");
+  return card_t(this, "ui.board.end_turn", "End turn");
 }
 
 void MatchHUD::set_clock(const QString& text, bool big, double fraction, bool urgent, int seconds) {
@@ -147,7 +147,7 @@ void MatchHUD::update_clock() {
   if (!_clock) return;
   if (watching()) {
     const bool live = links.is_spectating && links.is_spectating();
-    set_clock(live ? card_t("ui.spectator.live", "LIVE") : card_t("ui.replay.badge", "REPLAY"), false, -1, false, -1);
+    set_clock(live ? card_t(this, "ui.spectator.live", "LIVE") : card_t(this, "ui.replay.badge", "REPLAY"), false, -1, false, -1);
     return;
   }
   GameManager* gm = match_service();
@@ -168,7 +168,7 @@ void MatchHUD::update_clock() {
   if (p == CardMatchHooks::COMBAT_PHASE) {
     const auto action = links.action_clock ? links.action_clock() : std::nullopt;
     if (!action) {
-      set_clock(card_t("ui.board.combat", "Fight"), false, -1, false, -1);
+      set_clock(card_t(this, "ui.board.combat", "Fight"), false, -1, false, -1);
       return;
     }
     const auto [left, limit] = *action;

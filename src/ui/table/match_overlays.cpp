@@ -193,7 +193,7 @@ void MatchOverlays::warning(const QString& text, double seconds) {
 }
 
 void MatchOverlays::retranslate() {
-  _menu_button->setText(card_t("ui.board.menu", "Menu"));
+  _menu_button->setText(card_t(this, "ui.board.menu", "Menu"));
   _menu->retranslate();
   _refresh_round_banner();
   _refresh_spectator_badge();
@@ -319,21 +319,21 @@ void MatchOverlays::_refresh_round_banner() {
   const int phase = _board->current_phase();
   QString phase_text, next_text;
   if (watching() && spectating()) {
-    phase_text = card_t("ui.table.spectating", "Spectating");
+    phase_text = card_t(this, "ui.table.spectating", "Spectating");
   } else if (watching()) {
-    phase_text = card_t("ui.table.replay", "Replay");
+    phase_text = card_t(this, "ui.table.replay", "Replay");
   } else if (phase == CardMatchHooks::HERO_DRAFT) {
-    phase_text = card_t("ui.table.phase_draft", "Hero draft");
+    phase_text = card_t(this, "ui.table.phase_draft", "Hero draft");
   } else if (phase == CardMatchHooks::COMBAT_PHASE) {
-    phase_text = card_t("ui.table.phase_combat", "Combat");
-    if (!name.empty()) next_text = card_t("ui.table.foe", Dict{{"name", name}}, "vs {name}");
+    phase_text = card_t(this, "ui.table.phase_combat", "Combat");
+    if (!name.empty()) next_text = card_t(this, "ui.table.foe", Dict{{"name", name}}, "vs {name}");
   } else {
-    phase_text = card_t("ui.table.phase_buy", "Tavern");
-    if (!name.empty()) next_text = card_t("ui.table.next_fight", Dict{{"name", name}}, "Next: {name}");
+    phase_text = card_t(this, "ui.table.phase_buy", "Tavern");
+    if (!name.empty()) next_text = card_t(this, "ui.table.next_fight", Dict{{"name", name}}, "Next: {name}");
   }
   QString round_text;
   if (phase != CardMatchHooks::HERO_DRAFT)
-    round_text = card_t("ui.table.round", Dict{{"n", round_number()}}, "Round {n}");
+    round_text = card_t(this, "ui.table.round", Dict{{"n", round_number()}}, "Round {n}");
   _banner->show_state(round_text, phase_text, next_text);
   fit();
 }
@@ -349,7 +349,7 @@ void MatchOverlays::on_spectators_update(int count) {
     _badge->hide();
     return;
   }
-  _badge->setText(card_t("ui.spectator.count_badge", Dict{{"count", count}}, "\u25c9 {count}"));
+  _badge->setText(card_t(this, "ui.spectator.count_badge", Dict{{"count", count}}, "\u25c9 {count}"));
   _badge->show();
 }
 
@@ -399,7 +399,7 @@ void MatchOverlays::on_match_unpaused(const Dict& msg) {
   if (deadline > 0 && !combat && timer && timer->is_running() && !timer->is_paused()) timer->start(deadline);
   if (_pause_banner) {
     delete _pause_banner.data();
-    info(card_t("ui.pause.lifted", "The pause is over"), LIFTED_TOAST_SEC);
+    info(card_t(this, "ui.pause.lifted", "The pause is over"), LIFTED_TOAST_SEC);
   }
   update_layer_mask();
 }
@@ -413,7 +413,7 @@ void MatchOverlays::on_pause_refused(const std::string& reason) {
   const std::string key = "ui.pause.refused." + reason;
   const I18nManager* i18n = ContentScope::of(_board).i18n;
   const bool known = !reason.empty() && i18n && i18n->has_key(key);
-  warning(known ? card_t(key, "The pause was refused") : card_t("ui.pause.refused", "The pause was refused"), WARNING_SEC);
+  warning(known ? card_t(this, key, "The pause was refused") : card_t(this, "ui.pause.refused", "The pause was refused"), WARNING_SEC);
 }
 
 void MatchOverlays::show_pause_banner(const std::string& by_name, double lift_after, double max_sec, bool mine) {
@@ -423,8 +423,8 @@ void MatchOverlays::show_pause_banner(const std::string& by_name, double lift_af
   col->setContentsMargins(12, 12, 12, 12);
   col->setSpacing(6);
   _pause_owner = text_label(panel, "PauseOwnerLabel", 15, UITokens::TEXT_PRIMARY);
-  _pause_owner->setText(mine ? card_t("ui.pause.mine", Dict{{"name", by_name}}, "You paused the match")
-                             : card_t("ui.pause.other", Dict{{"name", by_name}}, "{name} paused the match"));
+  _pause_owner->setText(mine ? card_t(this, "ui.pause.mine", Dict{{"name", by_name}}, "You paused the match")
+                             : card_t(this, "ui.pause.other", Dict{{"name", by_name}}, "{name} paused the match"));
   col->addWidget(_pause_owner);
   _pause_time = text_label(panel, "PauseTimeLabel", 12, UITokens::TEXT_SECONDARY);
   _pause_time->setVisible(max_sec > 0);
@@ -451,18 +451,18 @@ void MatchOverlays::refresh_pause_banner() {
   const int rest = std::max(0, int(std::ceil(_pause_start + _pause_max - t - 1e-9)));
   if (_pause_mine || lift <= 0) {
     _pause_button->setEnabled(true);
-    _pause_button->setText(card_t("ui.pause.lift", "Resume"));
+    _pause_button->setText(card_t(this, "ui.pause.lift", "Resume"));
   } else {
     _pause_button->setEnabled(false);
-    _pause_button->setText(card_t("ui.pause.lift_in", Dict{{"sec", lift}}, "Resume in {sec}"));
+    _pause_button->setText(card_t(this, "ui.pause.lift_in", Dict{{"sec", lift}}, "Resume in {sec}"));
   }
-  _pause_time->setText(card_t("ui.pause.time_left", Dict{{"sec", rest}}, "{sec} s left"));
+  _pause_time->setText(card_t(this, "ui.pause.time_left", Dict{{"sec", rest}}, "{sec} s left"));
 }
 
 void MatchOverlays::on_pause_vote(const Dict& msg) {
   if (watching()) return;
   if (dict_bool(msg, "mine", false)) {
-    if (!_vote_toast_shown) info(card_t("ui.pause.vote.mine", "Your pause request went to a vote"), VOTE_TOAST_SEC);
+    if (!_vote_toast_shown) info(card_t(this, "ui.pause.vote.mine", "Your pause request went to a vote"), VOTE_TOAST_SEC);
     _vote_toast_shown = true;
     _vote_mine = true;
     return;
@@ -483,7 +483,7 @@ void MatchOverlays::show_vote_banner(const std::string& by_name, double sec, int
   col->setContentsMargins(12, 12, 12, 12);
   col->setSpacing(6);
   QLabel* ask = text_label(panel, "PauseVoteAskLabel", 15, UITokens::TEXT_PRIMARY);
-  ask->setText(card_t("ui.pause.vote.ask", Dict{{"name", by_name}}, "{name} asks for a pause"));
+  ask->setText(card_t(this, "ui.pause.vote.ask", Dict{{"name", by_name}}, "{name} asks for a pause"));
   col->addWidget(ask);
   _vote_count = text_label(panel, "PauseVoteCountLabel", 12, UITokens::TEXT_SECONDARY);
   col->addWidget(_vote_count);
@@ -491,8 +491,8 @@ void MatchOverlays::show_vote_banner(const std::string& by_name, double sec, int
   row->setSpacing(12);
   QPushButton* yes_button = banner_button(panel, "PauseVoteYes");
   QPushButton* no_button = banner_button(panel, "PauseVoteNo");
-  yes_button->setText(card_t("ui.pause.vote.yes", "Yes"));
-  no_button->setText(card_t("ui.pause.vote.no", "No"));
+  yes_button->setText(card_t(this, "ui.pause.vote.yes", "Yes"));
+  no_button->setText(card_t(this, "ui.pause.vote.no", "No"));
   for (QPushButton* b : {yes_button, no_button}) {
     b->setMinimumWidth(110);
     row->addWidget(b);
@@ -517,7 +517,7 @@ void MatchOverlays::show_vote_banner(const std::string& by_name, double sec, int
 void MatchOverlays::refresh_vote_banner() {
   if (!_vote_banner) return;
   const int left = std::max(0, int(std::ceil(_vote_end - now() - 1e-9)));
-  _vote_count->setText(card_t("ui.pause.vote.count", Dict{{"yes", _vote_yes}, {"need", _vote_need}, {"sec", left}},
+  _vote_count->setText(card_t(this, "ui.pause.vote.count", Dict{{"yes", _vote_yes}, {"need", _vote_need}, {"sec", left}},
                               "{yes}/{need} yes · {sec} s"));
   if (left <= 0) close_vote_banner();
 }
@@ -530,7 +530,7 @@ void MatchOverlays::close_vote_banner() {
 void MatchOverlays::on_pause_vote_result(const Dict& msg) {
   close_vote_banner();
   if (_vote_mine && !dict_bool(msg, "passed", false))
-    warning(card_t("ui.pause.vote.failed", "The vote for a pause failed"), WARNING_SEC);
+    warning(card_t(this, "ui.pause.vote.failed", "The vote for a pause failed"), WARNING_SEC);
   _vote_mine = false;
 }
 

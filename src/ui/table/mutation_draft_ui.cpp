@@ -26,7 +26,7 @@ class MutationOption : public QWidget {
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(16);
     column->addStretch();
-    auto* name = new QLabel(card_t("mutation." + id + ".name", id), this);
+    auto* name = new QLabel(card_t(this, "mutation." + id + ".name", id), this);
     name->setObjectName("MutationName");
     name->setAlignment(Qt::AlignCenter);
     name->setWordWrap(true);
@@ -38,7 +38,7 @@ class MutationOption : public QWidget {
     pal.setColor(QPalette::WindowText, UITokens::GOLD);
     name->setPalette(pal);
     column->addWidget(name);
-    auto* hint = new QLabel(card_t("ui.mutation.pick", "Choose"), this);
+    auto* hint = new QLabel(card_t(this, "ui.mutation.pick", "Choose"), this);
     hint->setAlignment(Qt::AlignCenter);
     QFont hf = hint->font();
     hf.setPixelSize(16);
@@ -72,7 +72,7 @@ MutationDraftUI::MutationDraftUI(QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setSpacing(24);
   column->addStretch();
-  _title = new QLabel(card_t("ui.mutation.title", "MUTATION"), this);
+  _title = new QLabel(card_t(this, "ui.mutation.title", "MUTATION"), this);
   _title->setObjectName("MutationTitle");
   _title->setAlignment(Qt::AlignCenter);
   QFont f = _title->font();
@@ -136,7 +136,7 @@ void MutationDraftUI::rebuild(int count) {
     option->installEventFilter(this);
     _row_layout->addWidget(option);
   }
-  _title->setText(card_t("ui.mutation.title_count", Dict{{"count", count}}, "MUTATION ({count})"));
+  _title->setText(card_t(this, "ui.mutation.title_count", Dict{{"count", count}}, "MUTATION ({count})"));
   if (parentWidget()) setGeometry(parentWidget()->rect());
   show();
   raise();

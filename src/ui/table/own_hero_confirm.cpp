@@ -36,7 +36,7 @@ OwnHeroConfirm* OwnHeroConfirm::open_on(QWidget* host, int damage, std::function
   dialog->_damage = damage;
   dialog->_on_confirm = std::move(on_confirm);
   dialog->_on_cancel = std::move(on_cancel);
-  dialog->_text->setText(card_t("ui.combat.own_hero_text", Dict{{"damage", damage}}, "Your hero will take {damage} damage."));
+  dialog->_text->setText(card_t(dialog, "ui.combat.own_hero_text", Dict{{"damage", damage}}, "Your hero will take {damage} damage."));
   dialog->place();
   dialog->show();
   dialog->raise();
@@ -52,7 +52,7 @@ OwnHeroConfirm::OwnHeroConfirm(QWidget* parent) : QWidget(parent) {
   col->setContentsMargins(UITokens::SPACE_LG, UITokens::SPACE_LG, UITokens::SPACE_LG, UITokens::SPACE_LG);
   col->setSpacing(UITokens::SPACE_MD);
   _title = MenuPanel::make_title(_panel, "OwnHeroTitle", UITokens::FONT_TITLE);
-  _title->setText(card_t("ui.combat.own_hero_title", "Strike your own hero?"));
+  _title->setText(card_t(this, "ui.combat.own_hero_title", "Strike your own hero?"));
   col->addWidget(_title);
   _text = new QLabel(_panel);
   _text->setObjectName("OwnHeroText");
@@ -68,12 +68,12 @@ OwnHeroConfirm::OwnHeroConfirm(QWidget* parent) : QWidget(parent) {
   col->addWidget(_text);
   auto* row = new QHBoxLayout;
   row->setSpacing(UITokens::SPACE_MD);
-  _cancel = new QPushButton(card_t("ui.common.cancel", "Cancel"), _panel);
+  _cancel = new QPushButton(card_t(this, "ui.common.cancel", "Cancel"), _panel);
   _cancel->setObjectName("OwnHeroCancel");
   _cancel->setProperty(ThemedStyle::VARIATION_PROPERTY, "GhostButton");
   _cancel->setMinimumSize(130, 44);
   connect(_cancel, &QPushButton::clicked, this, &OwnHeroConfirm::cancel);
-  _ok = new QPushButton(card_t("ui.combat.own_hero_ok", "Strike"), _panel);
+  _ok = new QPushButton(card_t(this, "ui.combat.own_hero_ok", "Strike"), _panel);
   _ok->setObjectName("OwnHeroOk");
   _ok->setProperty(ThemedStyle::VARIATION_PROPERTY, "PrimaryButton");
   _ok->setMinimumSize(130, 44);

@@ -66,7 +66,7 @@ class GameOverStandIn : public QWidget {
     setGeometry(parent->rect());
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();
-    auto* title = new QLabel(victory ? card_t("ui.result.victory", "Victory") : card_t("ui.result.defeat", "Defeat"), this);
+    auto* title = new QLabel(victory ? card_t(this, "ui.result.victory", "Victory") : card_t(this, "ui.result.defeat", "Defeat"), this);
     title->setObjectName("GameOverTitle");
     title->setAlignment(Qt::AlignCenter);
     QFont f = title->font();
@@ -75,7 +75,7 @@ class GameOverStandIn : public QWidget {
     title->setFont(f);
     title->setStyleSheet(victory ? "color: #f2c94c;" : "color: #e05a4f;");
     layout->addWidget(title);
-    auto* back = new QPushButton(card_t("ui.result.continue", "Continue"), this);
+    auto* back = new QPushButton(card_t(this, "ui.result.continue", "Continue"), this);
     back->setObjectName("GameOverContinue");
     back->setFixedWidth(220);
     layout->addWidget(back, 0, Qt::AlignHCenter);
@@ -159,7 +159,7 @@ void PhaseFlow::ensure_end_turn_button() {
   if (!_end_turn) {
     auto* button = new EndTurnButton(_board->hud_bar() ? _board->hud_bar() : _board.data());
     button->setObjectName("EndTurnButton");
-    button->setText(card_t("ui.board.end_turn", "End turn"));
+    button->setText(card_t(this, "ui.board.end_turn", "End turn"));
     button->resize(96, 96);
     button->show();
     _end_turn = button;
@@ -323,7 +323,7 @@ void PhaseFlow::_on_upgrade_pressed() {
     return;
   }
   if (_player->gold < _player->get_effective_upgrade_cost()) {
-    const QString text = card_t("ui.shop.no_gold_upgrade", "Not enough gold to upgrade");
+    const QString text = card_t(this, "ui.shop.no_gold_upgrade", "Not enough gold to upgrade");
     if (links.show_warning) links.show_warning(text, 1.2);
     return;
   }
@@ -376,7 +376,7 @@ void PhaseFlow::_refresh_hud_economy() {
 
 void PhaseFlow::_on_hero_level_up(int new_level) {
   if (!_match || !_match->match_active) return;
-  const QString text = card_t("ui.board.level_up", Dict{{"level", new_level}}, "Level {level}!");
+  const QString text = card_t(this, "ui.board.level_up", Dict{{"level", new_level}}, "Level {level}!");
   if (links.show_alert) links.show_alert(text, 2.0);
   if (links.play_sfx) links.play_sfx("sfx_upgrade_tavern");
 }

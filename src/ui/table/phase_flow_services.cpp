@@ -154,7 +154,7 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
     if (item) self->_targeting->start_item_targeting(item, allies);
   };
   shop.show_warning = [self](const std::string& key) {
-    if (self && self->flow_links.show_warning) self->flow_links.show_warning(card_t(key, key), 1.2);
+    if (self && self->flow_links.show_warning) self->flow_links.show_warning(card_t(self->_board.data(), key, key), 1.2);
   };
   // Tap mode moves and splits a board card as a drag and the card's own split would.
   shop.prefer_tap_actions = [self] { return self && self->_card_hooks.hooks.tap_actions(); };
@@ -180,7 +180,7 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
   _match->links().notify = [self](const std::string& kind, const std::string& key, const std::string& fallback,
                                   const Dict& values, double seconds) {
     if (!self || key.empty()) return;
-    const QString text = card_t(key, values, fallback.empty() ? key : fallback);
+    const QString text = card_t(self->_board.data(), key, values, fallback.empty() ? key : fallback);
     if (kind == "alert" && self->flow_links.show_alert) self->flow_links.show_alert(text, seconds);
     else if (self->flow_links.show_warning) self->flow_links.show_warning(text, seconds);
   };

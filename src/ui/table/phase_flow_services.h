@@ -53,6 +53,7 @@ class PhaseFlowServices : public QObject {
   DropZoneLinks& drop_links() { return _drop_links.hooks; }
   // The art every new match screen and its cards read.
   void set_card_services(const CardServices& services);
+  const CardServices& card_services() const { return _card_services; }
 
   // A new match screen wired to these services (the screen switcher's "GameBoard").
   GameBoard* create_board();

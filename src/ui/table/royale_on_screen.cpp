@@ -10,13 +10,13 @@
 #include "ai/ai_controller.h"
 #include "ai/model/fight_result.h"
 #include "app/clock.h"
+#include "app/content_scope.h"
 #include "app/frame_clock.h"
 #include "combat/combat_state.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/task_pool.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/hero_database.h"
 #include "data/i18n_manager.h"
 #include "match/combat_controller.h"
@@ -45,8 +45,7 @@
 
 namespace {
 
-std::optional<HeroData> hero_of(const std::string& id) {
-  HeroDatabase* db = Content::heroes();
+std::optional<HeroData> hero_of(const HeroDatabase* db, const std::string& id) {
   if (id.empty() || !db) return std::nullopt;
   return HeroDatabase::create_hero_from_dictionary(db->get_hero(id));
 }
@@ -138,6 +137,11 @@ void RoyaleOnScreen::wire_links() {
 
 // ------------------------------------------------------------------ set-up
 
+ContentRefs RoyaleOnScreen::content() const {
+  const ContentScope* scope = _match.card_services().content;
+  return scope ? scope->refs : ContentScope::of(_match.board());
+}
+
 void RoyaleOnScreen::setup_match(const MatchConfig& config) {
   clear(false);
   Dict raw = config.to_dict();
@@ -147,14 +151,15 @@ void RoyaleOnScreen::setup_match(const MatchConfig& config) {
   rc.player_picks_hero = config.opens_with_draft();
   // The seats play by the rules file the player state read, as the duel's do.
   if (PlayerState* p = _match.player()) rc.rules = p->match_rules();
-  MatchCatalogs catalogs{Content::cards(), Content::heroes(), Content::factions(), _match.driver()->catalog()};
+  const ContentRefs refs = content();
+  MatchCatalogs catalogs{refs.cards, refs.heroes, refs.factions, _match.driver()->catalog()};
   RoyaleEnv env;
   env.pool = _pool.get();
   env.cores = _options.cores > 0 ? _options.cores : QThread::idealThreadCount();
   env.mobile = _options.mobile;
   env.cooperative = !_pool->threaded();
   env.user_data = _options.user_data;
-  env.i18n = Content::i18n();
+  env.i18n = refs.i18n;
   _royale = std::make_unique<OfflineRoyale>(rc, catalogs, env);
   _royale->game_over.connect([self = QPointer<RoyaleOnScreen>(this)](bool won) {
     if (self) self->on_royale_game_over(won);
@@ -202,7 +207,7 @@ void RoyaleOnScreen::attach_board() {
     };
     l.warn = [self](const std::string& key, const std::string& fallback, double seconds) {
       if (!self || !self->_match.flow_links.show_warning) return;
-      const I18nManager* i18n = Content::i18n();
+      const I18nManager* i18n = self->content().i18n;
       self->_match.flow_links.show_warning(
           QString::fromStdString(i18n ? i18n->t(key, Dict::object(), fallback) : fallback), seconds);
     };
@@ -231,8 +236,8 @@ void RoyaleOnScreen::attach_board() {
     panel->links.stop_watching = [self] {
       if (self && self->_viewer) self->_viewer->stop_watching();
     };
-    panel->links.localize_name = [](const std::string& name) {
-      return RoyaleNames::localized(name, Content::i18n());
+    panel->links.localize_name = [i18n = content().i18n](const std::string& name) {
+      return RoyaleNames::localized(name, i18n);
     };
     panel->listen(*_royale);
     _panel = panel;
@@ -263,7 +268,7 @@ void RoyaleOnScreen::watch_remaining(std::function<void()> back) {
     if (back) back();
     return;
   }
-  const I18nManager* i18n = Content::i18n();
+  const I18nManager* i18n = content().i18n;
   auto t = [i18n](const std::string& key, const std::string& fallback) {
     return QString::fromStdString(i18n ? i18n->t(key, Dict::object(), fallback) : fallback);
   };
@@ -342,7 +347,7 @@ void RoyaleOnScreen::show_focus_pair() {
   if (watching()) return;
   const int hp = ghost ? seat.hero.max_hp() : seat.hero.hp;
   if (heroes) {
-    heroes->enemy_hero = hero_of(seat.hero.hero_id);
+    heroes->enemy_hero = hero_of(content().heroes, seat.hero.hero_id);
     heroes->enemy_hero_health = hp;
     if (_match.bus()) Q_EMIT _match.bus()->hero_health_changed(false, hp);
   }
@@ -355,7 +360,7 @@ void RoyaleOnScreen::show_focus_pair() {
   // The seat's board in the enemy zone, each unit at its slot.
   CardDropZone* zone = board->enemy_zone;
   zone->clear_cards();
-  const CardDatabase* db = Content::cards();
+  const CardDatabase* db = content().cards;
   int key = 0;
   for (const CombatUnit& u : seat.board) {
     CardPtr record = db ? db->get_card(u.card_id) : nullptr;
@@ -519,7 +524,7 @@ void RoyaleOnScreen::show_finale(const Dict& finale) {
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setStyleSheet("color: #e7b65c; font-size: 20px;");
   }
-  const I18nManager* i18n = Content::i18n();
+  const I18nManager* i18n = content().i18n;
   auto t = [i18n](const std::string& key, const std::string& fallback, const Dict& values) {
     return QString::fromStdString(i18n ? i18n->t(key, values, fallback) : I18nManager::format(fallback, values));
   };

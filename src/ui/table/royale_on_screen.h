@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ai/model/royale_fight_sim.h"
+#include "app/content_scope.h"
 #include "core/dict.h"
 
 class AIController;
@@ -77,6 +78,8 @@ class RoyaleOnScreen : public QObject {
   void show_focus_pair();
 
  private:
+  // The catalogues and texts of the match services this royale plays on.
+  ContentRefs content() const;
   void wire_links();
   void tick();
   void attach_board();

@@ -18,8 +18,8 @@
 
 namespace {
 
-QString t(const std::string& key, const Dict& params = Dict::object(), const std::string& fallback = "") {
-  return card_t(key, params, fallback.empty() ? key : fallback);
+QString t(const QObject* from, const std::string& key, const Dict& params = Dict::object(), const std::string& fallback = "") {
+  return card_t(from, key, params, fallback.empty() ? key : fallback);
 }
 
 constexpr int OPTION_GAP = 8;
@@ -51,7 +51,7 @@ SkillPickOption::SkillPickOption(const Dict& skill, QWidget* parent) : QPushButt
   icon->setFixedSize(ICON_SIZE, ICON_SIZE);
   icon->setPixmap(QPixmap::fromImage(SkillTreeStyle::skill_icon(skill, ICON_SIZE)));
   col->addWidget(icon, 0, Qt::AlignHCenter);
-  auto* kind = new QLabel(SkillTreeStyle::is_active(skill) ? t("ui.skill_tree.active") : t("ui.skill_tree.passive"),
+  auto* kind = new QLabel(SkillTreeStyle::is_active(skill) ? t(this, "ui.skill_tree.active") : t(this, "ui.skill_tree.passive"),
                           host);
   kind->setObjectName("OptionKind");
   kind->setFont(SkillTreeStyle::body_font(UITokens::FONT_CAPTION, true));
@@ -204,11 +204,11 @@ bool SkillPickPopup::open_for(const Dict& hero_data) {
   if (!ps) return false;
   std::vector<Dict> offered = offer(hero_data, ps->skill_points, ps->unlocked_skills, ps->active_slot_count());
   if (offered.empty()) return false;
-  _title->setText(t("ui.skill_pick.title", Dict::object(), "New hero skill"));
-  _hint->setText(t("ui.skill_pick.hint", Dict{{"points", ps->skill_points}},
+  _title->setText(t(this, "ui.skill_pick.title", Dict::object(), "New hero skill"));
+  _hint->setText(t(this, "ui.skill_pick.hint", Dict{{"points", ps->skill_points}},
                    "Pick one — or save points for a higher tier."));
-  _later->setText(t("ui.skill_pick.later", Dict::object(), "Later"));
-  _tree->setText(t("ui.skill_pick.tree", Dict::object(), "Whole tree"));
+  _later->setText(t(this, "ui.skill_pick.later", Dict::object(), "Later"));
+  _tree->setText(t(this, "ui.skill_pick.tree", Dict::object(), "Whole tree"));
   const auto old = options();
   for (SkillPickOption* o : old) {
     _option_layout->removeWidget(o);

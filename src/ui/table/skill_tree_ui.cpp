@@ -15,7 +15,6 @@
 
 #include "ui/card/card_ui.h"
 #include "core/text.h"
-#include "data/content.h"
 #include "data/hero_database.h"
 #include "match/hero_manager.h"
 #include "match/player_state.h"
@@ -29,8 +28,8 @@
 
 namespace {
 
-QString t(const std::string& key, const Dict& params = Dict::object(), const std::string& fallback = "") {
-  return card_t(key, params, fallback.empty() ? key : fallback);
+QString t(const QObject* from, const std::string& key, const Dict& params = Dict::object(), const std::string& fallback = "") {
+  return card_t(from, key, params, fallback.empty() ? key : fallback);
 }
 
 constexpr int FLOW_GAP = 10;
@@ -146,7 +145,7 @@ SkillTreeButton::SkillTreeButton(const Dict& skill, QWidget* parent) : QPushButt
   setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   const bool active = SkillTreeStyle::is_active(skill);
-  const QString kind = active ? t("ui.skill_tree.active") : t("ui.skill_tree.passive");
+  const QString kind = active ? t(this, "ui.skill_tree.active") : t(this, "ui.skill_tree.passive");
   const QString rules = QString::fromStdString(HeroDatabase::skill_text(skill));
   setToolTip(rules);
 
@@ -171,7 +170,7 @@ SkillTreeButton::SkillTreeButton(const Dict& skill, QWidget* parent) : QPushButt
   header_label->setFont(SkillTreeStyle::body_font(UITokens::FONT_BODY, true));
   SkillTreeStyle::set_colour(header_label, UITokens::GOLD_HOVER);
   _header = header_label;
-  QString header = t("ui.skill_tree.button",
+  QString header = t(this, "ui.skill_tree.button",
                      Dict{{"type", kind.toStdString()}, {"cost", SkillTreeStyle::cost_of(skill)}, {"text", ""}},
                      "[{type}] Cost: {cost}\n{text}")
                        .trimmed();
@@ -309,7 +308,7 @@ void SkillTreeUI::_build_frame() {
   header->setObjectName("Header");
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 0);
-  _title = new QLabel(t("ui.board.skill_tree", Dict::object(), "Skill Tree"), header);
+  _title = new QLabel(t(this, "ui.board.skill_tree", Dict::object(), "Skill Tree"), header);
   _title->setObjectName("TitleLabel");
   _title->setProperty(ThemedStyle::VARIATION_PROPERTY, "DisplayTitle");
   _title->setFont(SkillTreeStyle::display_font(26));
@@ -332,7 +331,7 @@ void SkillTreeUI::_build_frame() {
   _hint = make_label(this, "HintLabel", UITokens::FONT_CAPTION, UITokens::TEXT_MUTED);
   _hint->setProperty(ThemedStyle::VARIATION_PROPERTY, "Caption");
   _hint->setWordWrap(true);
-  _hint->setText(t("ui.skill_tree.hint"));
+  _hint->setText(t(this, "ui.skill_tree.hint"));
   col->addWidget(_hint);
   _scroll = new QScrollArea(this);
   _scroll->setObjectName("TreeScroll");
@@ -349,7 +348,7 @@ void SkillTreeUI::_build_frame() {
   SkillTreeStyle::make_clear(_scroll);
   col->addWidget(_scroll, 1);
   refresh_layout_margins();
-  _close->setText(t("ui.common.close", Dict::object(), "Close"));
+  _close->setText(t(this, "ui.common.close", Dict::object(), "Close"));
   _refresh_points();
   SkillTreeStyle::follow_theme(this);
 }
@@ -398,7 +397,7 @@ bool SkillTreeUI::_handle_key(int key) {
 
 void SkillTreeUI::_refresh_points() {
   PlayerState* ps = _services.player.data();
-  _points->setText(t("ui.skill_tree.points", Dict{{"points", ps ? ps->skill_points : 0}}, "Skill Points: {points}"));
+  _points->setText(t(this, "ui.skill_tree.points", Dict{{"points", ps ? ps->skill_points : 0}}, "Skill Points: {points}"));
 }
 
 std::vector<SkillTreeButton*> SkillTreeUI::all_buttons() const {
@@ -435,14 +434,14 @@ void SkillTreeUI::build_tree(const Dict& hero_data) {
   std::string name = HeroDatabase::hero_name(id);
   if (HeroManager* hm = _services.heroes.data(); hm && hm->player_hero && hm->player_hero->id == id)
     name = hm->player_hero->hero_name();
-  _title->setText(t("ui.skill_tree.title", Dict{{"hero", name}}, "{hero} — Skill Tree"));
-  _close->setText(t("ui.common.close", Dict::object(), "Close"));
+  _title->setText(t(this, "ui.skill_tree.title", Dict{{"hero", name}}, "{hero} — Skill Tree"));
+  _close->setText(t(this, "ui.common.close", Dict::object(), "Close"));
   _refresh_points();
 
   const Dict& skills = dict::get(hero_data, "skills");
   if (!skills.is_object()) {
     auto* none = make_label(_root, "NoSkillsLabel", UITokens::FONT_BODY, UITokens::TEXT_SECONDARY);
-    none->setText(t("ui.bestiary.no_skills", Dict::object(), "No skills."));
+    none->setText(t(this, "ui.bestiary.no_skills", Dict::object(), "No skills."));
     _root_layout->addWidget(none);
     _root_layout->addStretch(1);
     SkillTreeStyle::follow_theme(_root);
@@ -462,7 +461,7 @@ QWidget* SkillTreeUI::_make_tier(int index, const Dict& tier) {
   col->setSpacing(6);
   auto* title = make_label(box, "TierTitle", 18, UITokens::GOLD_DIM, true);
   title->setProperty(ThemedStyle::VARIATION_PROPERTY, "Eyebrow");
-  title->setText(t("ui.skill_tree.tier", Dict{{"tier", index + 1}}, TIER_TITLES[index]));
+  title->setText(t(this, "ui.skill_tree.tier", Dict{{"tier", index + 1}}, TIER_TITLES[index]));
   col->addWidget(title);
   auto* row = new QWidget(box);
   row->setObjectName("SkillsRow");
@@ -493,7 +492,7 @@ QWidget* SkillTreeUI::_make_comeback(const Dict& comeback) {
   auto* title = make_label(box, "ComebackTitle", 18, UITokens::GOLD_DIM, true);
   title->setProperty(ThemedStyle::VARIATION_PROPERTY, "Eyebrow");
   title->setWordWrap(true);
-  title->setText(t("ui.skill_tree.comeback", Dict{{"level", ps ? ps->comeback_min_hero_level : 0},
+  title->setText(t(this, "ui.skill_tree.comeback", Dict{{"level", ps ? ps->comeback_min_hero_level : 0},
                                                   {"loss", ps ? ps->comeback_min_loss : 0}}));
   col->addWidget(title);
   auto* body = make_label(box, "ComebackText", UITokens::FONT_CAPTION + 1, UITokens::TEXT_PRIMARY);
@@ -502,7 +501,7 @@ QWidget* SkillTreeUI::_make_comeback(const Dict& comeback) {
   if (ps && !ps->comeback_loss_gold.empty()) {
     QStringList amounts;
     for (int g : ps->comeback_loss_gold) amounts << QString::number(g);
-    text += "\n" + t("ui.skill_tree.comeback_gold_schedule", Dict{{"gold", amounts.join("/").toStdString()}});
+    text += "\n" + t(this, "ui.skill_tree.comeback_gold_schedule", Dict{{"gold", amounts.join("/").toStdString()}});
   }
   body->setText(text);
   col->addWidget(body);
@@ -541,7 +540,7 @@ void SkillTreeUI::try_unlock(SkillTreeButton* button) {
   PlayerState* ps = _services.player.data();
   if (!ps) return;
   if (ps->skill_points < SkillTreeStyle::cost_of(skill)) {
-    SkillTreeStyle::warn(this, t("ui.warn.not_enough_points", Dict::object(), "Not enough skill points!"));
+    SkillTreeStyle::warn(this, t(this, "ui.warn.not_enough_points", Dict::object(), "Not enough skill points!"));
     return;
   }
   QPointer<SkillTreeButton> guard(button);

@@ -81,14 +81,14 @@ void TavernRowHeader::set_visible_content(bool visible) {
 
 void TavernRowHeader::refresh_texts() {
   if (is_general) {
-    _title = card_t("ui.tavern.row_general", "Tavern");
-    _caption = card_t("ui.tavern.row_general_caption", "");
+    _title = card_t(this, "ui.tavern.row_general", "Tavern");
+    _caption = card_t(this, "ui.tavern.row_general_caption", "");
     _emblem = crisp(this, GENERAL_ICON_KEY, 36);
   } else {
     const std::string key = "faction." + faction + ".name";
     const I18nManager* i18n = ContentScope::of(this).i18n;
     _title = i18n && i18n->has_key(key) ? QString::fromStdString(i18n->t(key)) : capitalised_words(faction);
-    _caption = card_t("ui.tavern.row_faction_caption", "");
+    _caption = card_t(this, "ui.tavern.row_faction_caption", "");
     _emblem = faction.empty() ? QImage() : crisp(this, "faction_" + faction, 36);
   }
   setToolTip(_caption.isEmpty() ? _title : _title + QString::fromUtf8(" — ") + _caption);

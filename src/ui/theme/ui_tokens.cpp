@@ -1,6 +1,5 @@
 #include "ui/theme/ui_tokens.h"
 
-#include "data/content.h"
 #include "data/i18n_manager.h"
 
 #include <QFile>
@@ -51,12 +50,13 @@ std::optional<QString> UITokens::load_font_family(const QString& packaged_path) 
   return family;
 }
 
-std::optional<QString> UITokens::_cjk_family() {
-  I18nManager* i18n = Content::i18n();
-  if (!i18n) return std::nullopt;
-  std::string path = i18n->cjk_font();
-  if (path.empty()) return std::nullopt;
-  return load_font_family(QString::fromStdString(path));
+// Every packaged CJK face, not only the language's: a face is made without
+// the texts at hand, and a name in another script still draws.
+QStringList UITokens::_cjk_families() {
+  QStringList out;
+  for (const std::string& path : I18nManager::cjk_fonts())
+    if (auto family = load_font_family(QString::fromStdString(path))) out << *family;
+  return out;
 }
 
 std::optional<GameFont> UITokens::_with_fallback(const char* main_path, const char* fallback_path) {
@@ -74,7 +74,7 @@ std::optional<GameFont> UITokens::_with_fallback(const char* main_path, const ch
   f.source_path = main_path;
   if (auto cyr = load_font_family(cyrillic_companion(main_path))) f.fallbacks << *cyr;
   if (fallback) f.fallbacks << *fallback;
-  if (auto cjk = _cjk_family()) f.fallbacks << *cjk;
+  f.fallbacks << _cjk_families();
   return f;
 }
 
@@ -126,7 +126,7 @@ std::optional<GameFont> UITokens::make_rules_font(int weight) {
   f.source_path = PATH_ALEGREYA;
   // The Cyrillic companion is the same face, so it is not a Latin fallback.
   if (auto cyr = load_font_family(cyrillic_companion(PATH_ALEGREYA))) f.fallbacks << *cyr;
-  if (auto cjk = _cjk_family()) f.fallbacks << *cjk;
+  f.fallbacks << _cjk_families();
   return _variation(f, weight);
 }
 

@@ -102,5 +102,5 @@ class UITokens {
  private:
   static std::optional<GameFont> _with_fallback(const char* main_path, const char* fallback_path);
   static GameFont _variation(const GameFont& base, int weight);
-  static std::optional<QString> _cjk_family();
+  static QStringList _cjk_families();
 };

@@ -237,6 +237,7 @@ class CardLivingArtTest : public CosmeticsTest {
     art->attach_to(&window);
     frames.attach_to(&window);
     cosmetics->attach_to(&window);
+    attach_content(&window);
   }
   std::list<CardData> data;
 };

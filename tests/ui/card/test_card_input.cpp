@@ -24,6 +24,7 @@ class CardInput : public CardEnv {
     h.show_warning = [this](const QString& t, double) { warnings.push_back(t); };
     clock.attach_to(&window);
     attach_hooks(&window);
+    attach_content(&window);
     window.resize(900, 500);
     shop = new FakeZone(CardZone::SHOP, &window);
     shop->setGeometry(0, 0, 900, 200);

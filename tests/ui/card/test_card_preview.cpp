@@ -30,10 +30,6 @@ int index_of(const std::vector<PreviewLine>& lines, const std::string& plain) {
   return -1;
 }
 
-std::string t(const std::string& key, const std::string& fallback, const Dict& params = Dict::object()) {
-  return card_t(key, params, fallback).toStdString();
-}
-
 Dict buff_on_play(const std::string& per, const std::string& stats) {
   return Dict{{"trigger", "ON_PLAY"}, {"effect", "BUFF_STATS"}, {"value", 0},
               {"string_value", stats}, {"target", "SELF"},   {"per", per}};
@@ -82,10 +78,20 @@ std::vector<std::string> section_faults(const CardPreviewPopup& popup) {
 
 class CardPreview : public CardEnv {
  protected:
-  CardPreviewContent::Context match_context(int fallen = 0, int blood = 0) {
+  std::string t(const std::string& key, const std::string& fallback, const Dict& params = Dict::object()) const {
+    return card_t(i18n.get(), key, params, fallback).toStdString();
+  }
+  // Outside a match: the texts and catalogues only.
+  CardPreviewContent::Context content() const {
     CardPreviewContent::Context c;
-    c.in_match = true;
+    c.i18n = i18n.get();
+    c.factions = &factions;
     c.cards = &cards;
+    return c;
+  }
+  CardPreviewContent::Context match_context(int fallen = 0, int blood = 0) const {
+    CardPreviewContent::Context c = content();
+    c.in_match = true;
     c.tally = [fallen, blood](const std::string& key) { return key == "fallen" ? fallen : key == "blood" ? blood : 0; };
     return c;
   }
@@ -120,7 +126,7 @@ TEST_F(CardPreview, PrintedCardWithoutRulesShowsOneNoteThenItsLimits) {
   CardData c = plain_card("card_test_bare");
   c.is_unique = true;
   c.copies_per_match = 2;
-  const auto lines = CardPreviewContent::rules_lines(CardPreviewContent::card_to_dictionary(c), {});
+  const auto lines = CardPreviewContent::rules_lines(CardPreviewContent::card_to_dictionary(c), content());
   ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(plains(lines));
   EXPECT_EQ(lines[0].plain, t("ui.card_preview.no_abilities", "No abilities"));
   EXPECT_EQ(lines[1].plain, t("ui.card_preview.unique", "Unique"));
@@ -132,7 +138,7 @@ TEST_F(CardPreview, KeywordsComeFirstInTheGlossaryThenThoseTheRulesMention) {
   // its glossary lists its own keywords before the mentioned ones.
   int glossaries = 0;
   for (const CardPtr& card : cards.get_all_cards()) {
-    const auto lines = CardPreviewContent::rules_lines(CardPreviewContent::card_to_dictionary(*card), {});
+    const auto lines = CardPreviewContent::rules_lines(CardPreviewContent::card_to_dictionary(*card), content());
     ASSERT_FALSE(lines.empty()) << card->id;
     const int keywords = index_of(lines, t("ui.card_preview.keywords", "Keywords"));
     if (keywords < 0) continue;
@@ -154,7 +160,7 @@ TEST_F(CardPreview, KeywordsComeFirstInTheGlossaryThenThoseTheRulesMention) {
   a.effect_value = 1;
   a.target_type = "TARGET";
   with_text["abilities"] = Dict::array({a.to_effect_dictionary()});
-  const auto lines = CardPreviewContent::rules_lines(with_text, {});
+  const auto lines = CardPreviewContent::rules_lines(with_text, content());
   std::vector<std::string> glossary;
   for (const PreviewLine& l : lines)
     if (l.kind == PreviewLine::GLOSSARY) glossary.push_back(l.plain);
@@ -170,7 +176,7 @@ TEST_F(CardPreview, CountersAndBuyGainOnlyInAMatchAndBuyGainOnlyForOffers) {
   const std::string now = t("ui.card_preview.fallen_now", "Now: {n}", Dict{{"n", 4}});
   const std::string gain = t("ui.card_preview.buy_gain", "Bought now: +{atk}/+{hp}", Dict{{"atk", 4}, {"hp", 4}});
 
-  auto outside = CardPreviewContent::rules_lines(printed, {});
+  auto outside = CardPreviewContent::rules_lines(printed, content());
   EXPECT_EQ(index_of(outside, now), -1);
   EXPECT_EQ(index_of(outside, gain), -1);
 
@@ -218,7 +224,7 @@ TEST_F(CardPreview, LiveSquadShowsCaptionSizeBuffsAndMutationsOnce) {
   EXPECT_NE(lines[mutations + 1].plain.find("×2"), std::string::npos) << lines[mutations + 1].plain;
 
   unit["stack_count"] = 3;
-  const PreviewLeft left = CardPreviewContent::left_column(unit);
+  const PreviewLeft left = CardPreviewContent::left_column(unit, content());
   EXPECT_EQ(left.squad_caption.toStdString(),
             t("ui.card_preview.stack_bar", "×{count}, {hp} HP each", Dict{{"count", 3}, {"hp", 3}}));
 }
@@ -229,19 +235,19 @@ TEST_F(CardPreview, HealthShowsItsMaximumOnlyWhenALiveUnitIsWounded) {
   unit["live_statuses"] = Dict::object();
   unit["max_health"] = 5;
   unit["health"] = 5;
-  EXPECT_TRUE(CardPreviewContent::left_column(unit).health_text.endsWith(": 5"));
+  EXPECT_TRUE(CardPreviewContent::left_column(unit, content()).health_text.endsWith(": 5"));
   unit["health"] = 3;
-  EXPECT_TRUE(CardPreviewContent::left_column(unit).health_text.endsWith(": 3/5"));
+  EXPECT_TRUE(CardPreviewContent::left_column(unit, content()).health_text.endsWith(": 3/5"));
   CardData untiered = plain_card();
   untiered.not_sold_in_tavern = true;
-  const PreviewLeft left = CardPreviewContent::left_column(CardPreviewContent::card_to_dictionary(untiered));
+  const PreviewLeft left = CardPreviewContent::left_column(CardPreviewContent::card_to_dictionary(untiered), content());
   EXPECT_FALSE(left.show_tier);
   EXPECT_EQ(left.finish_tier, 0);
 }
 
 TEST_F(CardPreview, StrategyHintsFollowTheSwitch) {
   CardData c = plain_card();
-  CardPreviewContent::Context ctx;
+  CardPreviewContent::Context ctx = content();
   bool on = true;
   ctx.hints_enabled = [&on] { return on; };
   ctx.hints_for = [](const std::string&) { return std::vector<StrategyHintRow>{{"rush", "Rush", "S", 0.6, true}}; };

@@ -52,6 +52,7 @@ TEST_F(CardUIState, SetupNormalisesTagsAndSeedsInnateStatuses) {
 
 TEST_F(CardUIState, SnapshotsReplaceStatsTagsAndPoisonButKeepMissingParts) {
   CardUI w;
+  attach_content(&w);  // a snapshot's card comes from the card's catalogue
   w.setup(card("card_hum_militia"));
   Dict before = w.live_snapshot();
   w.apply_combat_snapshot(Dict::object());
@@ -108,6 +109,7 @@ TEST_F(CardUIState, CombatSnapshotGreysSpentLivingUnitsOverATween) {
   QWidget host;
   clock.attach_to(&host);
   attach_hooks(&host);
+  attach_content(&host);
   auto* w = new CardUI(&host);
   w->setup(card("card_hum_militia"));
   w->apply_combat_snapshot(Dict{{"attacks_left", 0}, {"health", 3}});
@@ -128,6 +130,7 @@ TEST_F(CardUIState, InspirationSecondMarkDimsOnlyInCombatAfterAnAttack) {
   hooks().is_combat_active = [&] { return combat; };
   CardUI w;
   attach_hooks(&w);
+  attach_content(&w);
   w.setup(card("card_neu_twinblade"));
   ASSERT_EQ(w.max_attacks, 2);
   w.apply_combat_snapshot(Dict{{"attacks_left", 1}, {"tags", w.tags}});
@@ -201,7 +204,9 @@ TEST_F(CardUIState, SplitOnlyOnTheOwnBoardInTheBuyPhaseWithRoom) {
   };
   FakeZone board(CardZone::PLAYER_BOARD), shop(CardZone::SHOP);
   attach_hooks(&board);
+  attach_content(&board);
   attach_hooks(&shop);
+  attach_content(&shop);
   auto* w = new CardUI(board.add_slot(0, 0));
   w->setup(card("card_hum_militia"));
   w->split_card();

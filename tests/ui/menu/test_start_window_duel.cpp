@@ -7,13 +7,16 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 
 #include "core/dict.h"
+#include "app/content_scope.h"
 #include "core/paths.h"
 #include "data/content.h"
 #include "data/faction_database.h"
+#include "data/i18n_manager.h"
 #include "ui/menu/start_window.h"
 #include "ui/shell/scene_manager.h"
 #include "../theme/theme_test_env.h"
@@ -26,14 +29,21 @@ class StartWindowDuel : public ::testing::Test {
     Paths::set_content(QUORVAL_CONTENT);
     factions.load_from_json();
     Content::set_factions(&factions);
+    content.refs.factions = &factions;
+    content.attach_to(&window);
   }
   void TearDown() override { Content::set_factions(nullptr); }
   FactionDatabase factions;
+  // The program's window carries the catalogues its screens read.
+  ContentScope content;
+  QWidget window;
 };
 
 // The start window as the program registers it, with a recorded match start.
 struct ProgramStartScreens {
-  ProgramStartScreens() {
+  explicit ProgramStartScreens(FactionDatabase* factions) {
+    content.refs.factions = factions;
+    content.attach_to(&root);
     root.resize(800, 450);
     scenes.set_root(&root);
     scenes.hooks.start_match = [this](const Dict& config) { started.push_back(config); };
@@ -46,6 +56,7 @@ struct ProgramStartScreens {
   }
   StartWindow* current() const { return qobject_cast<StartWindow*>(scenes.current_scene()); }
 
+  ContentScope content;
   QWidget root;
   StartChoices remembered;
   SceneManager scenes;
@@ -63,7 +74,7 @@ double contrast(const QColor& a, const QColor& b) {
 }
 
 TEST_F(StartWindowDuel, OffersTheSelectableFactionsAndThreeDifficulties) {
-  StartWindow w;
+  StartWindow w(nullptr, &window);
   QStringList ids;
   for (int i = 0; i < w.faction_box()->count(); ++i) ids << w.faction_box()->itemData(i).toString();
   QStringList expected;
@@ -76,6 +87,7 @@ TEST_F(StartWindowDuel, OffersTheSelectableFactionsAndThreeDifficulties) {
 
 TEST_F(StartWindowDuel, StartStartsTheDuelThroughTheScreenSwitcher) {
   QWidget root;
+  content.attach_to(&root);
   root.resize(800, 450);
   SceneManager scenes;
   scenes.set_root(&root);
@@ -100,7 +112,7 @@ TEST_F(StartWindowDuel, StartStartsTheDuelThroughTheScreenSwitcher) {
 }
 
 TEST_F(StartWindowDuel, TheNextStartWindowOffersTheChoicesOfTheLastDuel) {
-  ProgramStartScreens program;
+  ProgramStartScreens program(&factions);
   program.scenes.open_main_menu();
   StartWindow* first = program.current();
   ASSERT_NE(first, nullptr);
@@ -123,8 +135,27 @@ TEST_F(StartWindowDuel, TheNextStartWindowOffersTheChoicesOfTheLastDuel) {
   EXPECT_TRUE(status->text().isEmpty());
 }
 
+// The switcher makes the start window before it mounts it: its words come
+// from the texts of the window it fills (none are installed process-wide).
+TEST_F(StartWindowDuel, TheSwitchersStartWindowIsWordedInTheTextsOfItsWindow) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  I18nSetup setup;
+  setup.settings_path = (dir.path() + "/texts.cfg").toStdString();
+  setup.system_locale = SystemLocale{"ru", "ru_RU"};
+  I18nManager texts(setup);
+  texts.switch_language("ru", false);
+  ASSERT_NE(texts.t("ui.menu.play_duel"), "Play a duel");
+  ProgramStartScreens program(&factions);
+  program.content.refs.i18n = &texts;
+  program.scenes.open_main_menu();
+  StartWindow* w = program.current();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->start_button()->text().toStdString(), texts.t("ui.menu.play_duel"));
+}
+
 TEST_F(StartWindowDuel, RememberedFactionsResolveThroughTheCatalogue) {
-  StartWindow w;
+  StartWindow w(nullptr, &window);
   w.set_choices({"Humans", "easy"});
   EXPECT_EQ(w.faction_box()->currentData().toString(), "humans");
   EXPECT_EQ(w.difficulty_box()->currentData().toString(), "easy");
@@ -144,7 +175,7 @@ TEST_F(StartWindowDuel, ReturnOrEnterStartsTheDuelWhicheverControlHasFocus) {
   const std::vector<Case> cases = {
       {"FactionBox", Qt::Key_Return}, {"DifficultyBox", Qt::Key_Enter}, {"StartDuelButton", Qt::Key_Return}, {"", Qt::Key_Return}};
   for (const Case& c : cases) {
-    ProgramStartScreens program;
+    ProgramStartScreens program(&factions);
     program.scenes.open_main_menu();
     StartWindow* w = program.current();
     ASSERT_NE(w, nullptr);
@@ -200,7 +231,7 @@ TEST_F(StartWindowDuel, OpenListUnderTheProgramThemeIsReadable) {
 // The royale button starts an offline battle royale of the chosen seats
 // (2 to 100, the player included) and the next window offers them again.
 TEST_F(StartWindowDuel, TheRoyaleStartsWithItsSeatCountAndTheNextWindowKeepsIt) {
-  ProgramStartScreens program;
+  ProgramStartScreens program(&factions);
   program.scenes.open_main_menu();
   StartWindow* w = program.current();
   ASSERT_NE(w, nullptr);

@@ -57,6 +57,7 @@ class Results : public UiContentTest {
   }
 
   GameOverScreen* make_screen(QWidget& root, const Dict& config) {
+    attach_content(&root);
     auto* screen = new GameOverScreen(&root, &clock);
     screen->links.stats = [this] { return &stats; };
     screen->links.match_config = [config] { return config; };
@@ -127,7 +128,7 @@ TEST_F(Results, DuelWinAndLossShowPlaceTitleLineBoardBestAndSummary) {
       EXPECT_EQ(screen->objectName(), "GameOverLayer");
       EXPECT_EQ(screen->text_of("PlaceNumeral"), victory ? "1" : "2");
       EXPECT_EQ(screen->text_of("Title"),
-                (victory ? card_t("ui.result.victory", "Victory") : card_t("ui.result.defeat", "Defeat")).toUpper());
+                (victory ? card_t(i18n.get(), "ui.result.victory", "Victory") : card_t(i18n.get(), "ui.result.defeat", "Defeat")).toUpper());
       const QString line = screen->text_of("PlaceLabel");
       EXPECT_TRUE(line.contains("3")) << line.toStdString() << ": the rounds of the statistics, not the flow's 2";
       EXPECT_TRUE(line.contains("7")) << line.toStdString();
@@ -273,13 +274,13 @@ TEST_F(Results, ARankedRatingThatNeverArrivesEndsItsWaitWithANotice) {
   screen->show_screen(true);
   EXPECT_TRUE(screen->block_visible("RatingBox"));
   EXPECT_FALSE(screen->block_visible("RatingValue"));
-  EXPECT_EQ(screen->text_of("RatingLabel"), card_t("ui.game_over.updating_rating", "Updating ranked rating..."));
+  EXPECT_EQ(screen->text_of("RatingLabel"), card_t(i18n.get(), "ui.game_over.updating_rating", "Updating ranked rating..."));
   EXPECT_TRUE(screen->waiting_for_rating());
   clock.step(int(GameOverScreen::RATING_WAIT_SEC * 60) - 10);
-  EXPECT_EQ(screen->text_of("RatingLabel"), card_t("ui.game_over.updating_rating", "Updating ranked rating..."));
+  EXPECT_EQ(screen->text_of("RatingLabel"), card_t(i18n.get(), "ui.game_over.updating_rating", "Updating ranked rating..."));
   clock.step(20);
   EXPECT_FALSE(screen->waiting_for_rating());
-  EXPECT_EQ(screen->text_of("RatingLabel"), card_t("ui.game_over.rating_timeout", "The rating could not be updated now"));
+  EXPECT_EQ(screen->text_of("RatingLabel"), card_t(i18n.get(), "ui.game_over.rating_timeout", "The rating could not be updated now"));
 
   // Not ranked: no rating block, nothing to wait for.
   GameOverScreen* casual = make_screen(root, Dict{{"mode", "1v1"}});
@@ -300,7 +301,7 @@ TEST_F(Results, AHoveredCardsLiftedCopyGoesWhenTheResultsCover) {
   slot->setGeometry(400, 400, 120, 174);
   auto* card = new CardUI(slot);
   card->resize(120, 174);
-  card->setup(Content::cards()->get_card("card_hum_militia"));
+  card->setup(cards.get_card("card_hum_militia"));
   root.show();
   QEnterEvent enter(QPointF(60, 80), QPointF(460, 480), QPointF(460, 480));
   QApplication::sendEvent(card, &enter);

@@ -37,6 +37,7 @@ class PhaseFlowEnv : public TableEnv {
     clock.set_wall_clock(&time);
     RandomSource::seed(4242);
     services = std::make_unique<PhaseFlowServices>(&clock, false);
+    services->set_card_services({nullptr, nullptr, nullptr, nullptr, nullptr, &content_scope});
     services->flow_links.play_sfx = [this](const std::string& key) { sfx.push_back(key); };
     services->flow_links.play_music = [this](const std::string& key) { music.push_back(key); };
     services->flow_links.music_variants = [](const std::string& key) { return std::vector<std::string>{key}; };
@@ -45,6 +46,7 @@ class PhaseFlowEnv : public TableEnv {
     services->flow_links.play_vfx = [this](const std::string& id, QWidget* target) { vfx.push_back({id, target}); };
     host = std::make_unique<QWidget>();
     clock.attach_to(host.get());
+    attach_content(host.get());
     host->resize(1280, 720);
   }
   void TearDown() override {

@@ -44,6 +44,7 @@ class PopupEnv : public TableEnv {
     hero_manager->set_links(links);
     host = std::make_unique<QWidget>();
     clock.attach_to(host.get());
+    attach_content(host.get());
     host->resize(1280, 720);
     make_notes(host.get());
   }

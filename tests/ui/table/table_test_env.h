@@ -45,6 +45,7 @@ class TableEnv : public UiContentTest {
     art->attach_to(c);
     clock.attach_to(c);
     attach_hooks(c);
+    attach_content(c);
     c->setup(data);
     return c;
   }
@@ -62,7 +63,8 @@ class TableEnv : public UiContentTest {
   // The match services a new board shows; none here.
   virtual MatchScreenServices screen_services() { return {}; }
   void make_board(QSize size) {
-    board = std::make_unique<GameBoard>(screen_services(), CardServices{nullptr, art.get(), &clock});
+    board = std::make_unique<GameBoard>(screen_services(),
+                                        CardServices{nullptr, art.get(), &clock, nullptr, nullptr, &content_scope});
     attach_hooks(board.get());
     board->player_faction = "humans";
     board->resize(size);

@@ -109,7 +109,7 @@ TEST_F(BuyTargetingTest, ARefusedBuyPhaseSkillChangesNothingAndSaysWhy) {
   EXPECT_EQ(unit->attack, attack);
   EXPECT_EQ(match()->match_model()->log().size(), commands);
   ASSERT_EQ(warnings.size(), 1);
-  EXPECT_EQ(warnings.front(), card_t("ui.combat.reject.skill_already_used", "ui.combat.reject.skill_already_used"));
+  EXPECT_EQ(warnings.front(), card_t(i18n.get(), "ui.combat.reject.skill_already_used", "ui.combat.reject.skill_already_used"));
   EXPECT_FALSE(player()->can_use_skill(skill));
   (void)b;
 }

@@ -74,6 +74,7 @@ class CombatViewTest : public TableEnv {
     board->apply_phase_layout(CardMatchHooks::COMBAT_PHASE);
     settle();
     view = std::make_unique<CombatView>();
+    attach_content(view.get());  // the program's view is the board's child and reads its catalogue
     view->set_driver(driver.get());
     view->bind(board.get(), CombatState::SIDE_A);
     view->links.play_resolved = [this](const Dict& e, QWidget*, QWidget*, bool) {

@@ -167,7 +167,7 @@ TEST_F(DuelOnScreenTest, AWholeDuelIsPlayedWithTheMouseToGameOver) {
       ++fights;
       // The buy phase's "Resume" does not stay on the button through the fight.
       step();
-      EXPECT_NE(flow()->end_turn_button()->text(), QString::fromStdString(Content::i18n()->t("ui.board.resume_buy")));
+      EXPECT_NE(flow()->end_turn_button()->text(), QString::fromStdString(i18n->t("ui.board.resume_buy")));
       int idle = 0;
       for (int guard = 0; guard < 20000 && match()->match_active && match()->current_phase == GamePhase::COMBAT_PHASE;
            ++guard) {

@@ -152,6 +152,7 @@ class HudTest : public TableEnv {
     clock.attach_to(host.get());
     fx.attach_to(host.get());
     attach_hooks(host.get());
+    attach_content(host.get());
     host->resize(600, 300);
     display.attach_to(host.get());
     MatchScreenServices services;

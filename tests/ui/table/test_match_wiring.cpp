@@ -41,7 +41,7 @@ class MatchWiringTest : public PhaseFlowEnv {
   void SetUp() override {
     PhaseFlowEnv::SetUp();
     assets.load_config();
-    services->set_card_services({&assets, nullptr});
+    services->set_card_services({&assets, nullptr, nullptr, nullptr, nullptr, &content_scope});
     assets.attach_to(host.get());
     audio.player_factory = [this](AudioManager::Role role) {
       return std::make_unique<JournalPlayer>(role == AudioManager::Role::Pool ? &pool_played : &other_played);

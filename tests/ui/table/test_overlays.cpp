@@ -77,7 +77,7 @@ TEST_F(Overlays, OnlineMenuAsksTheServer) {
   // A reason without a text of its own shows the generic refusal, localised, not its key.
   for (const char* reason : {"server_said_no", "", "ui.x"}) {
     overlays->on_pause_refused(reason);
-    EXPECT_EQ(warns.back(), card_t("ui.pause.refused", "The pause was refused")) << reason;
+    EXPECT_EQ(warns.back(), card_t(i18n.get(), "ui.pause.refused", "The pause was refused")) << reason;
     EXPECT_FALSE(warns.back().contains("ui.")) << reason;
   }
   EXPECT_NE(warns.front(), warns.back()) << "a known reason keeps its own text";

@@ -43,6 +43,7 @@ class RoyaleViewerTest : public TableEnv {
     driver->set_catalog(catalog);
     make_board({1600, 900});
     view = std::make_unique<CombatView>();
+    attach_content(view.get());  // the program's view is the board's child and reads its catalogue
     view->set_driver(driver.get());
     view->bind(board.get(), CombatState::SIDE_A);
     driver->set_board(view.get());
@@ -202,7 +203,7 @@ TEST_F(RoyaleViewerTest, StoppingRestoresBothZonesTheEnemyHeroAndTheTimersPause)
   CardUI* foe = new_card(undeads[0]);
   foe->id = "key_e0";
   ASSERT_TRUE(board->enemy_zone->place_card_quietly(foe, 3));
-  auto hero = HeroDatabase::create_hero_from_dictionary(Content::heroes()->get_hero("hero_evo_kzarr"));
+  auto hero = HeroDatabase::create_hero_from_dictionary(UiContentTest::heroes.get_hero("hero_evo_kzarr"));
   ASSERT_TRUE(hero);
   heroes->select_hero(false, *hero);
   heroes->enemy_hero_health = 17;

@@ -60,7 +60,7 @@ TEST_F(SkillSlots, PhaseTwinShowsInItsPhase) {
   EXPECT_EQ(id_in(1), "") << "twins take no slot of their own";
   EXPECT_EQ(slots()->active_slot_1->toolTip(),
             QString::fromStdString(HeroDatabase::skill_tooltip(player->unlocked_active_skills[1])) + "\n" +
-                HeroSkillSlots::usage_hint(false));
+                HeroSkillSlots::usage_hint(slots(), false));
   enter_phase(GamePhase::COMBAT_PHASE);
   EXPECT_EQ(id_in(0), "sk_storm");
   enter_phase(GamePhase::HERO_DRAFT);
@@ -72,12 +72,12 @@ TEST_F(SkillSlots, TheTooltipEndsWithHowToUseTheSkill) {
   unlock(active("sk_a", 1));
   enter_phase(GamePhase::BUY_PHASE);
   const QString text = QString::fromStdString(HeroDatabase::skill_tooltip(player->unlocked_active_skills[0]));
-  EXPECT_EQ(slots()->active_slot_1->toolTip(), text + "\n" + HeroSkillSlots::usage_hint(false));
+  EXPECT_EQ(slots()->active_slot_1->toolTip(), text + "\n" + HeroSkillSlots::usage_hint(slots(), false));
   EXPECT_TRUE(slots()->active_slot_2->toolTip().isEmpty()) << "an empty slot explains nothing";
   slots()->links.prefer_tap_actions = [] { return true; };
   slots()->_sync_active_slots_from_state();
-  EXPECT_EQ(slots()->active_slot_1->toolTip(), text + "\n" + HeroSkillSlots::usage_hint(true));
-  EXPECT_NE(HeroSkillSlots::usage_hint(true), HeroSkillSlots::usage_hint(false));
+  EXPECT_EQ(slots()->active_slot_1->toolTip(), text + "\n" + HeroSkillSlots::usage_hint(slots(), true));
+  EXPECT_NE(HeroSkillSlots::usage_hint(slots(), true), HeroSkillSlots::usage_hint(slots(), false));
 }
 
 TEST_F(SkillSlots, TintFollowsReadiness) {

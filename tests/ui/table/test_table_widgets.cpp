@@ -26,6 +26,7 @@ class WidgetsTest : public TableEnv {
     QCursor::setPos(4000, 4000);
     host = std::make_unique<QWidget>();
     clock.attach_to(host.get());
+    attach_content(host.get());
     host->setStyleSheet("background: #1c1410;");
     host->resize(760, 420);
   }

@@ -633,7 +633,7 @@ TEST_F(CombatAimTest, CombatSkillsFollowTheTurnLegionAndCopyRules) {
   EXPECT_FALSE(aim->start_skill_targeting(&source, copy));
   EXPECT_FALSE(arrow->is_targeting);
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0], card_t("ui.combat.skill_own_turn", "Skills can be used on your own turn"));
+  EXPECT_EQ(warnings[0], card_t(i18n.get(), "ui.combat.skill_own_turn", "Skills can be used on your own turn"));
 }
 
 // Striking the own hero asks first, except for a healer; the answer acts only on the player's own turn.

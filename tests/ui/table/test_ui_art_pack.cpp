@@ -22,7 +22,7 @@ class UiArtPackTest : public PhaseFlowEnv {
     assets.load_config();
     // Handed to the match services only: the board and its cards carry it,
     // as they read art before they are mounted in a window.
-    services->set_card_services({&assets, nullptr});
+    services->set_card_services({&assets, nullptr, nullptr, nullptr, nullptr, &content_scope});
   }
   static bool shows_picture(const QLabel* label) {
     return label && !label->isHidden() && !label->pixmap().isNull();
