@@ -545,7 +545,7 @@ TEST_F(ProgramWiring, GameOverBlocksTheInputBeforeTheLastBlowEnds) {
   driver->run_board_op([&](CombatEngine& engine) {
     const int enemy = 1 - driver->local_side;
     if (!engine.state.living_units(enemy).empty()) return;
-    ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_global(card->faction)),
+    ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_in(program->content().factions(), card->faction)),
                                    enemy, 0));
   });
   program->match().match()->force_end_buy_phase();
@@ -622,13 +622,13 @@ TEST_F(ProgramWiring, TheMatchScreenReadsTheShopAndTheDriverThroughItsLinks) {
   program->match().match()->ai_controller()->ensure_buy_complete();
   CardPtr card = program->content().cards()->get_card("card_hum_militia");
   driver->run_board_op([&](CombatEngine& engine) {
-    ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_global(card->faction)),
+    ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_in(program->content().factions(), card->faction)),
                                    1 - driver->local_side));
   });
   const int enemies = static_cast<int>(board->enemy_zone->get_placed_cards().size());
   for (int i = 0; i < std::min(CombatState::DEFAULT_SLOTS, 2 * enemies + 1); ++i)
     driver->run_board_op([&](CombatEngine& engine) {
-      ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_global(card->faction)),
+      ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_in(program->content().factions(), card->faction)),
                                      driver->local_side));
     });
   program->match().match()->force_end_buy_phase();
@@ -1069,7 +1069,7 @@ TEST_F(ProgramWiring, AfterAHeroSkillTheUnitsThatCanActKeepTheirOutline) {
   driver->run_board_op([&](CombatEngine& engine) {
     const int enemy = 1 - driver->local_side;
     if (!engine.state.living_units(enemy).empty()) return;
-    ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_global(card->faction)),
+    ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_in(program->content().factions(), card->faction)),
                                    enemy, 0));
   });
   program->match().match()->force_end_buy_phase();
@@ -1713,7 +1713,7 @@ TEST_F(ProgramOnStage, EveryHerosNameShowsWholeInTheBottomBar) {
     program->content().i18n()->switch_language(lang, false);
     step(2);
     for (const HeroData& hero : program->content().heroes()->get_all_hero_data()) {
-      QString shown = QString::fromStdString(hero.get_display_name());
+      QString shown = QString::fromStdString(hero.get_display_name(program->content().i18n()));
       const int cut = shown.indexOf(QStringLiteral(" \u2014 "));
       if (cut >= 0) shown = shown.mid(cut + 3);
       name->setText(shown);
@@ -1753,7 +1753,7 @@ TEST_F(ProgramWiring, ASkillSlotSaysToDragFromItInBothLanguages) {
     const QString hint = QString::fromStdString(i18n->t("ui.board.skill_slot_drag_hint", Dict::object(), ""));
     ASSERT_FALSE(hint.isEmpty()) << lang << ": no drag hint in the locale table";
     EXPECT_TRUE(slot->toolTip().endsWith("\n" + hint)) << lang << ": " << slot->toolTip().toStdString();
-    EXPECT_EQ(slot->toolTip(), QString::fromStdString(HeroDatabase::skill_tooltip(slot->skill_data)) + "\n" + hint)
+    EXPECT_EQ(slot->toolTip(), QString::fromStdString(HeroDatabase::skill_tooltip(i18n, slot->skill_data)) + "\n" + hint)
         << "the skill's own text goes first";
     seen[n++] = hint;
   }

@@ -268,13 +268,13 @@ StrategyBuild AIPolicy::adapt_build(const std::vector<StrategyBuild>& builds, co
                                     const std::string& hero_id, const std::vector<std::string>& board_ids,
                                     const std::vector<std::string>& shop_ids, const StrategyBuild& current) {
   // Strategy files may name a faction by its older capitalised name.
-  const std::string own_faction = FactionDatabase::resolve_global(faction);
+  const std::string own_faction = FactionDatabase::resolve_in(nullptr, faction);
   const StrategyBuild* best = nullptr;
   double best_fit = 0.0;
   for (const StrategyBuild& build : builds) {
     if (!build.is_object()) continue;
     const std::string build_faction = text::trim(dict_str(build, "faction", ""));
-    if (!build_faction.empty() && FactionDatabase::resolve_global(build_faction) != own_faction) continue;
+    if (!build_faction.empty() && FactionDatabase::resolve_in(nullptr, build_faction) != own_faction) continue;
     const double fit = build_fit(build, hero_id, board_ids, shop_ids);
     if (fit > best_fit) {
       best = &build;

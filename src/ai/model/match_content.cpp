@@ -35,13 +35,14 @@ bool MatchContent::load(const std::string& root, std::string& error) {
   setup.settings_path = "/dev/null";  // nothing is saved
   setup.system_locale = SystemLocale::from_name("en_US");
   auto i18n = std::make_unique<I18nManager>(setup);
-  auto heroes = std::make_unique<HeroDatabase>();
+  factions->set_texts(i18n.get());
+  auto heroes = std::make_unique<HeroDatabase>(factions.get());
   heroes->load_database_from_json(heroes_path);
   if (heroes->get_all_heroes().empty()) {
     error = text::fmt("no heroes could be read from '%s'", {heroes_path});
     return false;
   }
-  auto cards = std::make_unique<CardDatabase>();
+  auto cards = std::make_unique<CardDatabase>(factions.get());
   cards->load_database_from_json(cards_path);
   if (cards->all_cards().empty()) {
     error = text::fmt("no cards could be read from '%s'", {cards_path});

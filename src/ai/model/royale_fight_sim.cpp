@@ -101,7 +101,8 @@ std::optional<CombatUnit> RoyaleFightSim::unit_from_board_row(const BoardRow& ro
   CardPtr card = find_card(card_id, catalog);
   if (!card) return std::nullopt;
   std::string faction_key = dict_str(row, "faction_key", "");
-  if (faction_key.empty()) faction_key = FactionDatabase::resolve_global(card->faction);
+  // A record's faction was resolved by its catalogue when it was made.
+  if (faction_key.empty()) faction_key = FactionDatabase::resolve_in(nullptr, card->faction);
 
   CombatUnit unit = CombatUnit::from_card_data(card, faction_key);
   unit.attack = bounded_int(row, "attack", unit.attack);
@@ -171,7 +172,8 @@ RoyaleSeat RoyaleFightSim::seat_from_player(const std::vector<SlotCard>& cards, 
     row["tags"] = c.tags;
     row["poison_stacks"] = std::move(poison);
     row["slot"] = c.slot;
-    row["faction_key"] = FactionDatabase::resolve_global(c.card_data->faction);
+    // A record's faction was resolved by its catalogue when it was made.
+    row["faction_key"] = FactionDatabase::resolve_in(nullptr, c.card_data->faction);
     units.push_back(std::move(row));
   }
   RoyaleSeat seat = Dict::object();

@@ -114,7 +114,7 @@ int per_count_value(const std::function<int(const std::string&)>& tally, const s
 Dict CardPreviewContent::card_to_dictionary(const CardData& card, int live_attack, int live_health) {
   Dict d = Dict::object();
   d["id"] = card.id;
-  d["card_name"] = card.get_display_name();
+  d["card_name"] = card.get_display_name(Content::i18n());
   d["faction"] = card.faction;
   d["cost"] = card.cost;
   d["tier"] = std::min(card.tier, 6);
@@ -126,7 +126,7 @@ Dict CardPreviewContent::card_to_dictionary(const CardData& card, int live_attac
   d["attack"] = live_attack >= 0 ? live_attack : card.base_attack;
   d["health"] = live_health >= 0 ? live_health : card.base_health;
   d["tags"] = card.tags;
-  d["lore"] = card.get_lore_text();
+  d["lore"] = card.get_lore_text(Content::i18n());
   Dict abilities = Dict::array();
   for (const AbilityData& a : card.abilities) abilities.push_back(a.to_effect_dictionary());
   d["abilities"] = abilities;
@@ -205,7 +205,7 @@ PreviewLeft CardPreviewContent::left_column(const Dict& record) {
   std::string name = text::trim(dict_str(record, "card_name", ""));
   left.title = QString::fromStdString(name.empty() ? id : name);
 
-  const std::string fid = FactionDatabase::resolve_global(dict_str(record, "faction", ""));
+  const std::string fid = FactionDatabase::resolve_in(Content::factions(), dict_str(record, "faction", ""));
   if (!fid.empty() && fid != FactionDatabase::NEUTRAL_ID) {
     left.faction_id = fid;
     const FactionDatabase* db = Content::factions();
@@ -255,7 +255,7 @@ PreviewLeft CardPreviewContent::left_column(const Dict& record) {
 // ------------------------------------------------------------------ rules list
 
 std::string CardPreviewContent::title_format(const std::string& title, const std::string& body) {
-  const std::string text = StatusCatalog::highlight_keywords(body);
+  const std::string text = StatusCatalog::highlight_keywords(Content::i18n(), body);
   if (title.empty()) return text;
   return tr("ability.title_line", "{title}: {text}",
             Dict{{"title", "[b]" + colored(GOLD, title) + "[/b]"}, {"text", text}});
@@ -274,7 +274,7 @@ std::vector<std::string> CardPreviewContent::ability_lines(const CardData* card)
     return out;
   }
   for (const AbilityData& a : card->abilities) {
-    const std::string line = AbilityText::for_ability(&a, card->is_consumable);
+    const std::string line = AbilityText(Content::i18n(), Content::cards()).for_ability(&a, card->is_consumable);
     if (!text::trim(line).empty()) out.push_back(line);
   }
   return out;
@@ -296,7 +296,7 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
   std::vector<std::string> live_tags = str_list(record, "live_tags");
   if (live_tags.empty()) live_tags = tags;
   const std::vector<StatusBadgeEntry> badges =
-      StatusBadgeBar::collect(live_tags, statuses, tags, dict_list(record, "poison_stacks"));
+      StatusBadgeBar::collect(Content::i18n(), live_tags, statuses, tags, dict_list(record, "poison_stacks"));
   const auto mutations = mutation_counts(statuses);
   auto is_mutation = [&mutations](const std::string& key) {
     return std::any_of(mutations.begin(), mutations.end(), [&](const auto& m) { return m.first == key; });
@@ -311,7 +311,7 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
     for (const std::string& raw : text::split(i18n->t(ability_key), '\n')) {
       const std::string line = text::trim(raw);
       if (line.empty()) continue;
-      out.push_back(make_line(PreviewLine::RULE, StatusCatalog::highlight_keywords(line)));
+      out.push_back(make_line(PreviewLine::RULE, StatusCatalog::highlight_keywords(Content::i18n(), line)));
       rules_text += line + "\n";
     }
   } else {
@@ -320,10 +320,10 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
       const int my_index = index++;
       if (!a.is_object()) continue;
       const AbilityData ability = AbilityData::from_dictionary(a);
-      const std::string full = AbilityText::for_ability(&ability, consumable);
+      const std::string full = AbilityText(Content::i18n(), Content::cards()).for_ability(&ability, consumable);
       if (text::trim(full).empty()) continue;
-      PreviewLine line = make_line(PreviewLine::RULE, title_format(AbilityText::trigger_title(&ability, consumable),
-                                                                   AbilityText::body_for(&ability, consumable)));
+      PreviewLine line = make_line(PreviewLine::RULE, title_format(AbilityText(Content::i18n(), Content::cards()).trigger_title(&ability, consumable),
+                                                                   AbilityText(Content::i18n(), Content::cards()).body_for(&ability, consumable)));
       line.ability_index = my_index;
       out.push_back(line);
       rules_text += full + "\n";
@@ -348,13 +348,13 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
     out.push_back(make_line(PreviewLine::NOTE, "[i]" + tr("ui.card_preview.no_abilities", "No abilities") + "[/i]"));
 
   // 4. Keyword glossary: own keywords first, then those the rules text mentions.
-  for (const std::string& key : StatusCatalog::mentioned_keywords(rules_text))
+  for (const std::string& key : StatusCatalog::mentioned_keywords(Content::i18n(), rules_text))
     if (std::find(glossary.begin(), glossary.end(), key) == glossary.end()) glossary.push_back(key);
   std::vector<PreviewLine> gloss_lines;
   for (const std::string& key : glossary) {
-    const std::string desc = StatusCatalog::description(key);
+    const std::string desc = StatusCatalog::description(Content::i18n(), key);
     if (desc.empty()) continue;
-    gloss_lines.push_back(make_line(PreviewLine::GLOSSARY, title_format(StatusCatalog::display_name(key), desc)));
+    gloss_lines.push_back(make_line(PreviewLine::GLOSSARY, title_format(StatusCatalog::display_name(Content::i18n(), key), desc)));
   }
   if (!gloss_lines.empty()) {
     section(out, "ui.card_preview.keywords", "Keywords");
@@ -425,7 +425,7 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
   }
   for (const StatusBadgeEntry& e : badges) {
     if (!e.granted || is_mutation(e.key)) continue;
-    const std::string desc = StatusCatalog::description(e.key);
+    const std::string desc = StatusCatalog::description(Content::i18n(), e.key);
     PreviewLine line = make_line(PreviewLine::KEYWORD, desc.empty() ? "[b]" + colored(GOLD, keyword_line(e)) + "[/b]"
                                                                     : title_format(keyword_line(e), desc));
     line.badge_key = e.key;
@@ -446,8 +446,8 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
       const std::string name = tr("mutation." + mid + ".name", mid);
       std::string bb = colored(GOLD, tr("ui.card_preview.mutation", "Mutation “{name}”", Dict{{"name", name}}));
       if (count > 1) bb += " ×" + std::to_string(count);
-      const std::string desc = StatusCatalog::description(mid);
-      if (!desc.empty()) bb += " — " + title_format(StatusCatalog::display_name(mid), desc);
+      const std::string desc = StatusCatalog::description(Content::i18n(), mid);
+      if (!desc.empty()) bb += " — " + title_format(StatusCatalog::display_name(Content::i18n(), mid), desc);
       out.push_back(make_line(PreviewLine::RULE, bb));
     }
   }

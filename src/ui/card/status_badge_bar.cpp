@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/content_scope.h"
 #include "data/status_catalog.h"
 #include "ui/card/card_text.h"
 #include "ui/card/status_icon.h"
@@ -34,7 +35,7 @@ StatusBadgeBar::StatusBadgeBar(QWidget* parent) : QWidget(parent) {
   hide();
 }
 
-std::vector<StatusBadgeEntry> StatusBadgeBar::collect(const std::vector<std::string>& live_tags,
+std::vector<StatusBadgeEntry> StatusBadgeBar::collect(const I18nManager* i18n, const std::vector<std::string>& live_tags,
                                                       const Dict& live_statuses,
                                                       const std::vector<std::string>& innate_tags,
                                                       const std::vector<Dict>& poison_stacks) {
@@ -73,7 +74,7 @@ std::vector<StatusBadgeEntry> StatusBadgeBar::collect(const std::vector<std::str
     if (find(key)) continue;
     StatusBadgeEntry e;
     e.key = key;
-    e.title = QString::fromStdString(StatusCatalog::display_name(key));
+    e.title = QString::fromStdString(StatusCatalog::display_name(i18n, key));
     e.granted = !is_innate(key) && key != "blood_cost";
     entries.push_back(e);
   }
@@ -86,7 +87,7 @@ std::vector<StatusBadgeEntry> StatusBadgeBar::collect(const std::vector<std::str
   if (aura_count > 0) {
     StatusBadgeEntry e;
     e.key = "aura";
-    e.title = QString::fromStdString(StatusCatalog::display_name("aura"));
+    e.title = QString::fromStdString(StatusCatalog::display_name(i18n, "aura"));
     e.granted = true;
     e.count = aura_count > 1 ? QString::number(aura_count) : "";
     entries.push_back(e);
@@ -111,7 +112,7 @@ std::vector<StatusBadgeEntry> StatusBadgeBar::collect(const std::vector<std::str
   if (amount > 0) {
     StatusBadgeEntry e;
     e.key = "poisoned";
-    e.title = QString::fromStdString(StatusCatalog::display_name("poisoned"));
+    e.title = QString::fromStdString(StatusCatalog::display_name(i18n, "poisoned"));
     e.granted = true;
     e.count = QString::number(amount);
     e.detail = card_t("ui.status.poison_detail", Dict{{"amount", amount}, {"turns", turns}},
@@ -124,10 +125,10 @@ std::vector<StatusBadgeEntry> StatusBadgeBar::collect(const std::vector<std::str
   return entries;
 }
 
-QString StatusBadgeBar::tooltip_for(const StatusBadgeEntry& entry) {
+QString StatusBadgeBar::tooltip_for(const I18nManager* i18n, const StatusBadgeEntry& entry) {
   QStringList lines;
   lines << (entry.detail.isEmpty() ? entry.title : entry.title + " (" + entry.detail + ")");
-  QString desc = QString::fromStdString(StatusCatalog::description(entry.key));
+  QString desc = QString::fromStdString(StatusCatalog::description(i18n, entry.key));
   if (!desc.isEmpty()) lines << desc;
   if (entry.granted) lines << card_t("ui.status.gained_in_play", "Gained in play");
   return lines.join("\n");
@@ -161,6 +162,7 @@ void StatusBadgeBar::set_max_icons(int count) {
 std::vector<StatusIcon*> StatusBadgeBar::icons() const { return _icons; }
 
 void StatusBadgeBar::redraw() {
+  const I18nManager* i18n = ContentScope::of(this).i18n;
   for (StatusIcon* icon : _icons) {
     icon->hide();
     icon->deleteLater();
@@ -171,11 +173,11 @@ void StatusBadgeBar::redraw() {
     _more->deleteLater();
     _more = nullptr;
   }
-  std::vector<StatusBadgeEntry> entries = collect(_tags, _statuses, _innate, _poison);
+  std::vector<StatusBadgeEntry> entries = collect(i18n, _tags, _statuses, _innate, _poison);
   if (_blood_cost > 0) {
     StatusBadgeEntry e;
     e.key = "blood_cost";
-    e.title = QString::fromStdString(StatusCatalog::display_name("blood_cost"));
+    e.title = QString::fromStdString(StatusCatalog::display_name(i18n, "blood_cost"));
     e.count = QString::number(_blood_cost);
     entries.insert(entries.begin(), e);
   }
@@ -189,7 +191,7 @@ void StatusBadgeBar::redraw() {
   for (size_t i = 0; i < shown; ++i) {
     auto* icon = new StatusIcon(this);
     icon->resize(_icon_size, _icon_size);
-    icon->setup(entries[i].key, entries[i].granted, entries[i].active, entries[i].count, tooltip_for(entries[i]));
+    icon->setup(entries[i].key, entries[i].granted, entries[i].active, entries[i].count, tooltip_for(i18n, entries[i]));
     icon->show();
     _icons.push_back(icon);
   }

@@ -21,6 +21,8 @@ struct StatusBadgeEntry {
 
 class StatusIcon;
 
+class I18nManager;
+
 class StatusBadgeBar : public QWidget {
   Q_OBJECT
  public:
@@ -44,10 +46,10 @@ class StatusBadgeBar : public QWidget {
   // The height the shown badges take.
   int content_height() const;
 
-  static std::vector<StatusBadgeEntry> collect(const std::vector<std::string>& live_tags, const Dict& live_statuses,
+  static std::vector<StatusBadgeEntry> collect(const I18nManager* i18n, const std::vector<std::string>& live_tags, const Dict& live_statuses,
                                                const std::vector<std::string>& innate_tags,
                                                const std::vector<Dict>& poison_stacks);
-  static QString tooltip_for(const StatusBadgeEntry& entry);
+  static QString tooltip_for(const I18nManager* i18n, const StatusBadgeEntry& entry);
 
  private:
   void redraw();

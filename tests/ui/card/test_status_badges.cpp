@@ -38,13 +38,13 @@ TEST_F(StatusBadges, HighlightingWrapsInflectedNamesOnceAndLeavesTagsAlone) {
       {"", ""},
   };
   for (const Case& c : cases) {
-    std::string once = StatusCatalog::highlight_keywords(c.in);
+    std::string once = StatusCatalog::highlight_keywords(i18n.get(), c.in);
     EXPECT_EQ(once, c.out) << c.in;
-    EXPECT_EQ(StatusCatalog::highlight_keywords(once), once) << "twice is once: " << c.in;
+    EXPECT_EQ(StatusCatalog::highlight_keywords(i18n.get(), once), once) << "twice is once: " << c.in;
   }
-  EXPECT_EQ(StatusCatalog::mentioned_keywords("Defender, then Defender again"), (std::vector<std::string>{"defender"}));
+  EXPECT_EQ(StatusCatalog::mentioned_keywords(i18n.get(), "Defender, then Defender again"), (std::vector<std::string>{"defender"}));
   i18n->switch_language("ru", false);
-  std::string ru = StatusCatalog::highlight_keywords("Даёт Невидимостью и Яд");
+  std::string ru = StatusCatalog::highlight_keywords(i18n.get(), "Даёт Невидимостью и Яд");
   EXPECT_NE(ru.find("[color=#b3ccff]Невидимостью[/color]"), std::string::npos) << ru;
   EXPECT_EQ(ru.find("[color=#73e64d]"), std::string::npos) << "a two-letter name gets no rule";
 }
@@ -55,22 +55,22 @@ TEST_F(StatusBadges, CollectGathersSortsAndMarksGrantedEntries) {
     for (const auto& e : es) out.push_back(e.key + (e.granted ? "+" : "") + (e.active ? "" : "!") + (e.count.isEmpty() ? "" : "=" + e.count.toStdString()));
     return out;
   };
-  EXPECT_EQ(keys(StatusBadgeBar::collect({"defender", "lifesteal"}, Dict{{"carapace_up", true}}, {"defender"}, {})),
+  EXPECT_EQ(keys(StatusBadgeBar::collect(i18n.get(), {"defender", "lifesteal"}, Dict{{"carapace_up", true}}, {"defender"}, {})),
             (std::vector<std::string>{"defender", "vampirism+"}));
-  EXPECT_EQ(keys(StatusBadgeBar::collect({}, Dict{{"aura_attack", true}, {"aura_health", 1}}, {}, {})),
+  EXPECT_EQ(keys(StatusBadgeBar::collect(i18n.get(), {}, Dict{{"aura_attack", true}, {"aura_health", 1}}, {}, {})),
             (std::vector<std::string>{"aura+=2"}));
-  EXPECT_EQ(keys(StatusBadgeBar::collect({}, Dict{{"aura_attack", true}}, {}, {})), (std::vector<std::string>{"aura+"}));
-  auto carapace = StatusBadgeBar::collect({"carapace"}, Dict{{"carapace_up", false}}, {"carapace"}, {});
+  EXPECT_EQ(keys(StatusBadgeBar::collect(i18n.get(), {}, Dict{{"aura_attack", true}}, {}, {})), (std::vector<std::string>{"aura+"}));
+  auto carapace = StatusBadgeBar::collect(i18n.get(), {"carapace"}, Dict{{"carapace_up", false}}, {"carapace"}, {});
   ASSERT_EQ(carapace.size(), 1u);
   EXPECT_FALSE(carapace[0].active);
-  EXPECT_TRUE(StatusBadgeBar::tooltip_for(carapace[0]).contains("(разбит)"));
-  auto poison = StatusBadgeBar::collect({}, Dict{{"poisoned", true}},  {},
+  EXPECT_TRUE(StatusBadgeBar::tooltip_for(i18n.get(), carapace[0]).contains("(разбит)"));
+  auto poison = StatusBadgeBar::collect(i18n.get(), {}, Dict{{"poisoned", true}},  {},
                                         {Dict{{"amount", 2}, {"turns_left", 3}}, Dict{{"amount", 1}, {"turns_left", 1}}});
   EXPECT_EQ(keys(poison), (std::vector<std::string>{"poisoned+=3"}));
   EXPECT_TRUE(poison[0].detail.contains("3")) << poison[0].detail.toStdString();
-  EXPECT_TRUE(StatusBadgeBar::collect({}, Dict{{"poisoned", true}}, {}, {}).empty());
-  EXPECT_EQ(keys(StatusBadgeBar::collect({"streak"}, Dict{{"streak", 0}}, {}, {})), (std::vector<std::string>{"streak=0"}));
-  EXPECT_TRUE(StatusBadgeBar::collect({}, Dict{{"carapace_up", true}, {"squad_kw:defender|x", true}}, {}, {}).empty());
+  EXPECT_TRUE(StatusBadgeBar::collect(i18n.get(), {}, Dict{{"poisoned", true}}, {}, {}).empty());
+  EXPECT_EQ(keys(StatusBadgeBar::collect(i18n.get(), {"streak"}, Dict{{"streak", 0}}, {}, {})), (std::vector<std::string>{"streak=0"}));
+  EXPECT_TRUE(StatusBadgeBar::collect(i18n.get(), {}, Dict{{"carapace_up", true}, {"squad_kw:defender|x", true}}, {}, {}).empty());
 }
 
 TEST_F(StatusBadges, BarShowsBloodCostFirstAndFoldsTheRestIntoALabel) {

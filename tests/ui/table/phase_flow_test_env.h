@@ -12,6 +12,7 @@
 
 #include "ai/ai_controller.h"
 #include "app/clock.h"
+#include "app/content_scope.h"
 #include "core/paths.h"
 #include "match/local_seat.h"
 #include "match/model/match_model.h"
@@ -37,6 +38,7 @@ class PhaseFlowEnv : public TableEnv {
     clock.set_wall_clock(&time);
     RandomSource::seed(4242);
     services = std::make_unique<PhaseFlowServices>(&clock, false);
+    services->use_content({i18n.get(), &factions, &heroes, &cards});
     services->flow_links.play_sfx = [this](const std::string& key) { sfx.push_back(key); };
     services->flow_links.play_music = [this](const std::string& key) { music.push_back(key); };
     services->flow_links.music_variants = [](const std::string& key) { return std::vector<std::string>{key}; };
