@@ -10,7 +10,6 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/elemental_fusion.h"
 #include "data/faction_database.h"
 
@@ -78,9 +77,7 @@ bool list_has(const Dict& build, const char* key, const std::string& card_id) {
 bool build_empty(const StrategyBuild& build) { return !build.is_object() || build.empty(); }
 
 CardPtr lookup_card(const std::string& id, const CombatCatalog* catalog) {
-  if (catalog) return catalog->get_card(id);
-  const CardDatabase* cards = Content::cards();
-  return cards ? cards->get_card(id) : nullptr;
+  return catalog ? catalog->get_card(id) : nullptr;
 }
 
 bool is_one_of(const std::string& label, std::initializer_list<const char*> names) {

@@ -7,16 +7,13 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "data/hero_database.h"
 #include "data/i18n_manager.h"
 
 MatchContent::MatchContent() = default;
 
-MatchContent::~MatchContent() {
-  if (Content::cards() == _cards.get() && _cards) Content::clear();
-}
+MatchContent::~MatchContent() = default;
 
 bool MatchContent::load(const std::string& root, std::string& error) {
   std::error_code ec;
@@ -52,10 +49,6 @@ bool MatchContent::load(const std::string& root, std::string& error) {
   _i18n = std::move(i18n);
   _heroes = std::move(heroes);
   _cards = std::move(cards);
-  Content::set_factions(_factions.get());
-  Content::set_i18n(_i18n.get());
-  Content::set_heroes(_heroes.get());
-  Content::set_cards(_cards.get());
   _catalogs.cards = _cards.get();
   _catalogs.heroes = _heroes.get();
   _catalogs.factions = _factions.get();

@@ -10,7 +10,6 @@
 #include "combat/det_rng.h"
 #include "core/text.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 
 namespace {
@@ -22,12 +21,7 @@ int bounded_int(const BoardRow& row, const char* key, int def) {
 }
 
 CardPtr find_card(const std::string& card_id, const CombatCatalog* catalog) {
-  CardPtr card = catalog ? catalog->get_card(card_id) : nullptr;
-  if (!card) {
-    const CardDatabase* cards = Content::cards();
-    if (cards) card = cards->get_card(card_id);
-  }
-  return card;
+  return catalog ? catalog->get_card(card_id) : nullptr;
 }
 
 // The row's statuses take the place of the card's wholesale; only flags and
