@@ -34,6 +34,9 @@
 #include "app/clock.h"
 #include "app/content_scope.h"
 #include "app/display_settings.h"
+#include "app/profile_manager.h"
+#include "app/strategy_hints.h"
+#include "core/file_io.h"
 #include "ui/settings/feedback_dialog.h"
 #include "data/i18n_manager.h"
 #include "combat/buy_board_ops.h"
@@ -1968,3 +1971,30 @@ TEST_F(DuelOnStage, APhoneHeldUprightPlaysADuelToTheResults) { play_through({720
 TEST_F(DuelOnStage, A1280x720WindowPlaysADuelToTheResults) { play_through({1280, 720}); }
 
 TEST_F(DuelOnStage, AFullHdWindowPlaysADuelToTheResults) { play_through({1920, 1080}); }
+
+// The strategy hints name their strategies and the profile makes its names in
+// the language of the program's texts, following a switch at once.
+TEST_F(ProgramWiring, StrategyNamesAndGeneratedPlayerNamesFollowTheProgramsTexts) {
+  I18nManager* i18n = program->content().i18n();
+  const Dict list = Dict::parse(FileIO::read(Paths::content_path(StrategyHints::STRATEGIES_PATH)).data)["strategies"];
+  ASSERT_FALSE(list.empty());
+  const std::string id = list[0]["id"];
+  const std::string card = list[0]["core"].empty() ? list[0]["support"][0] : list[0]["core"][0];
+  std::string english;
+  for (const char* lang : {"en", "ru"}) {
+    i18n->switch_language(lang, false);
+    bool found = false;
+    for (const StrategyHints::Row& row : program->hints().for_card(card)) {
+      if (row.id != id) continue;
+      found = true;
+      EXPECT_EQ(row.name, i18n->get_text_in(lang, "strategy." + id + ".name")) << lang;
+      EXPECT_NE(row.name, id) << lang;
+    }
+    EXPECT_TRUE(found) << lang;
+    // The Russian word lists are Cyrillic, the English ones plain letters.
+    const QString name = program->profile().generate_numbered();
+    bool cyrillic = false;
+    for (QChar c : name) cyrillic = cyrillic || c.script() == QChar::Script_Cyrillic;
+    EXPECT_EQ(cyrillic, std::string(lang) == "ru") << lang << " " << name.toStdString();
+  }
+}
