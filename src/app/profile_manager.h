@@ -7,6 +7,8 @@
 
 #include "app/account_names.h"
 
+class I18nManager;
+
 class ProfileManager : public QObject, public AccountNames {
   Q_OBJECT
  public:
@@ -28,6 +30,8 @@ class ProfileManager : public QObject, public AccountNames {
   QString display_name();
   void choose_name(const QString& new_name);
   void set_account(const AccountNameSource* account) { _account = account; }
+  // Generated names are in the language of these texts (the primary one without).
+  void set_texts(const I18nManager* i18n) { _i18n = i18n; }
   const QString& path() const { return _path; }
 
   // What registration asks of the profile.
@@ -42,4 +46,5 @@ class ProfileManager : public QObject, public AccountNames {
  private:
   QString _path;
   const AccountNameSource* _account = nullptr;
+  const I18nManager* _i18n = nullptr;
 };

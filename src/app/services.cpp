@@ -27,23 +27,29 @@ Services::~Services() {
 }
 
 void Services::start(const std::string& lang) {
-  // Order matters: faction names resolve through the locale, and the card
-  // catalogue's in-play set reads the heroes.
+  // Order matters: faction names resolve through the locale, and heroes and
+  // cards resolve their factions through the faction catalogue.
   _i18n = std::make_unique<I18nManager>();
-  Content::set_i18n(_i18n.get());
   if (!lang.empty()) _i18n->switch_language(lang, true);
 
-  _factions = std::make_unique<FactionDatabase>();
+  _factions = std::make_unique<FactionDatabase>(_i18n.get());
   _factions->load_from_json();
-  Content::set_factions(_factions.get());
 
-  _heroes = std::make_unique<HeroDatabase>();
+  _heroes = std::make_unique<HeroDatabase>(_factions.get());
   _heroes->load_database_from_json();
-  Content::set_heroes(_heroes.get());
 
-  _cards = std::make_unique<CardDatabase>();
+  _cards = std::make_unique<CardDatabase>(_factions.get());
   _cards->load_database_from_json();
-  Content::set_cards(_cards.get());
+
+  // Only the widgets still read the process-wide registry, and only the first
+  // set of services fills it: a second set (a test's, a hosted match's) is
+  // handed down explicitly and never replaces the program's.
+  if (g_services == this) {
+    Content::set_i18n(_i18n.get());
+    Content::set_factions(_factions.get());
+    Content::set_heroes(_heroes.get());
+    Content::set_cards(_cards.get());
+  }
 
   Log::info("Services: content from '" + Paths::content() + "', user data in '" + Paths::user_data() + "'.");
 }

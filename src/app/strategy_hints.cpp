@@ -9,7 +9,6 @@
 #include "core/config_file.h"
 #include "core/file_io.h"
 #include "core/paths.h"
-#include "data/content.h"
 #include "data/i18n_manager.h"
 
 namespace {
@@ -149,7 +148,7 @@ std::vector<StrategyHints::Row> StrategyHints::for_card(const std::string& card_
     if (row.id.empty()) continue;
     if (holds(b.value("core", Dict::array()), card_id)) row.core = true;
     else if (!holds(b.value("support", Dict::array()), card_id)) continue;
-    const I18nManager* i18n = Content::i18n();
+    const I18nManager* i18n = _i18n;
     row.name = i18n ? i18n->t("strategy." + row.id + ".name", Dict::object(), row.id) : row.id;
     const Dict entry = stats.contains(row.id) && stats[row.id].is_object() ? stats[row.id] : Dict::object();
     row.tier = dict_str(entry, "tier", "");

@@ -36,6 +36,8 @@ class HttpStrategyStatsSource : public QObject, public StrategyStatsSource {
   QNetworkAccessManager* _net = nullptr;
 };
 
+class I18nManager;
+
 class StrategyHints : public QObject {
   Q_OBJECT
  public:
@@ -57,6 +59,8 @@ class StrategyHints : public QObject {
 
   // The statistics' source; none: sync never asks.
   void set_source(StrategyStatsSource* source) { _source = source; }
+  // The texts the strategies' names are read from; none: their ids.
+  void set_texts(const I18nManager* i18n) { _i18n = i18n; }
   // Seconds of the Unix clock (tests replace it).
   std::function<int64_t()> now;
 
@@ -75,6 +79,7 @@ class StrategyHints : public QObject {
   int64_t unix_now() const;
 
   StrategyStatsSource* _source = nullptr;
+  const I18nManager* _i18n = nullptr;
   bool _enabled = true;
   bool _enabled_read = false;
   Dict _tiers = Dict::object();

@@ -9,7 +9,6 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 
 std::shared_ptr<const CombatCatalog> CombatCatalog::from_cards(const std::vector<CardPtr>& cards,
@@ -40,13 +39,9 @@ std::shared_ptr<const CombatCatalog> CombatCatalog::from_cards(const std::vector
 }
 
 std::shared_ptr<const CombatCatalog> CombatCatalog::from_database(const CardDatabase& database) {
-  const FactionDatabase* factions = Content::factions();
-  FactionResolver resolver;
-  if (factions)
-    resolver = [factions](const std::string& raw) { return factions->resolve_id(raw); };
-  else
-    resolver = [](const std::string& raw) { return FactionDatabase::resolve_global(raw); };
-  return from_cards(database.get_all_cards(), resolver);
+  const FactionDatabase* factions = database.factions();
+  return from_cards(database.get_all_cards(),
+                    [factions](const std::string& raw) { return FactionDatabase::resolve_in(factions, raw); });
 }
 
 namespace {

@@ -27,8 +27,8 @@ class CombatCatalog {
 
   static std::shared_ptr<const CombatCatalog> from_cards(const std::vector<CardPtr>& cards,
                                                          const FactionResolver& resolver = nullptr);
-  // The installed card catalogue's full list in its order, factions resolved
-  // by the faction catalogue (or the built-in factions when none is installed).
+  // The card catalogue's full list in its order, factions resolved by the
+  // catalogue's own faction catalogue (or the built-in factions without one).
   static std::shared_ptr<const CombatCatalog> from_database(const CardDatabase& database);
 
   bool has_card(const std::string& card_id) const;

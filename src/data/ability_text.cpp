@@ -9,7 +9,6 @@
 #include "data/ability_data.h"
 #include "data/card_data.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/i18n_manager.h"
 #include "data/status_catalog.h"
 
@@ -75,8 +74,8 @@ void append(std::string& out, const std::string& phrase) {
 
 // ---- lookup ----
 
-std::string AbilityText::_find(const std::string& key, const Dict& params, const int64_t* n) {
-  const I18nManager* i18n = Content::i18n();
+std::string AbilityText::_find(const std::string& key, const Dict& params, const int64_t* n) const {
+  const I18nManager* i18n = _i18n;
   if (!i18n) return "";
   std::string found = i18n->text(key, params);
   if (found.empty() || !n) return found;
@@ -84,7 +83,7 @@ std::string AbilityText::_find(const std::string& key, const Dict& params, const
 }
 
 std::string AbilityText::_say(const std::string& key, const Dict& params, const std::string& fallback,
-                              const int64_t* n) {
+                              const int64_t* n) const {
   std::string found = _find(key, params, n);
   return found.empty() ? I18nManager::format(fallback, params) : found;
 }
@@ -139,25 +138,23 @@ std::string AbilityText::target_key(const std::string& raw) {
   return key.empty() ? "SELF" : key;
 }
 
-std::string AbilityText::_trigger_text(const std::string& key) {
+std::string AbilityText::_trigger_text(const std::string& key) const {
   return _say("ability.trigger." + key, Dict::object(), key);
 }
 
-std::string AbilityText::_faction_name(const std::string& id) {
-  const I18nManager* i18n = Content::i18n();
-  return i18n ? i18n->t("faction." + id + ".name", Dict::object(), id) : id;
+std::string AbilityText::_faction_name(const std::string& id) const {
+  return _i18n ? _i18n->t("faction." + id + ".name", Dict::object(), id) : id;
 }
 
-std::string AbilityText::unit_name(const std::string& card_id) {
+std::string AbilityText::unit_name(const std::string& card_id) const {
   if (card_id.empty()) return "";
-  const CardDatabase* cards = Content::cards();
-  if (cards) {
-    if (CardPtr card = cards->get_card(card_id)) return card->get_display_name();
+  if (_cards) {
+    if (CardPtr card = _cards->get_card(card_id)) return card->get_display_name(_i18n);
   }
   return card_id;
 }
 
-std::string AbilityText::stats_text(int attack_bonus, int health_bonus) {
+std::string AbilityText::stats_text(int attack_bonus, int health_bonus) const {
   Dict params = Dict::object();
   params["atk"] = signed_number(attack_bonus);
   params["hp"] = signed_number(health_bonus);
@@ -179,14 +176,14 @@ std::vector<std::string> AbilityText::keywords_of(const CardData* card) {
   return out;
 }
 
-std::string AbilityText::for_card(const CardData* card) {
+std::string AbilityText::for_card(const CardData* card) const {
   if (!card) return "";
   const std::string hand_written = _find("card." + card->id + ".ability", Dict::object());
   if (!hand_written.empty()) return hand_written;
 
   std::vector<std::string> lines;
   std::vector<std::string> names;
-  for (const std::string& keyword : keywords_of(card)) names.push_back(StatusCatalog::display_name(keyword));
+  for (const std::string& keyword : keywords_of(card)) names.push_back(StatusCatalog::display_name(_i18n, keyword));
   if (!names.empty()) {
     Dict params = Dict::object();
     params["list"] = text::join(names, ", ");
@@ -201,14 +198,14 @@ std::string AbilityText::for_card(const CardData* card) {
 
 // ---- one line ----
 
-std::string AbilityText::trigger_title(const AbilityData* ability, bool consumable) {
+std::string AbilityText::trigger_title(const AbilityData* ability, bool consumable) const {
   if (!ability) return "";
   std::string key = trigger_key(ability->get_trigger_label());
   if (consumable && key == ON_PLAY) key = ON_PLAY_CONSUMABLE;
   return _trigger_text(key);
 }
 
-std::string AbilityText::for_ability(const AbilityData* ability, bool consumable) {
+std::string AbilityText::for_ability(const AbilityData* ability, bool consumable) const {
   if (!ability) return "";
   const Parts parts = _compose(*ability, consumable);
   Dict params = Dict::object();
@@ -223,7 +220,7 @@ std::string AbilityText::for_ability(const AbilityData* ability, bool consumable
   return _say("ability.line", params, "{trigger}: {effect}.");
 }
 
-std::string AbilityText::body_for(const AbilityData* ability, bool consumable) {
+std::string AbilityText::body_for(const AbilityData* ability, bool consumable) const {
   if (!ability) return "";
   const Parts parts = _compose(*ability, consumable);
   // Without its trigger title the line would lose what the trigger's filter
@@ -240,7 +237,7 @@ std::string AbilityText::body_for(const AbilityData* ability, bool consumable) {
   return _say("ability.line_body", params, "{effect}.");
 }
 
-AbilityText::Parts AbilityText::_compose(const AbilityData& ability, bool consumable) {
+AbilityText::Parts AbilityText::_compose(const AbilityData& ability, bool consumable) const {
   std::string trigger = trigger_key(ability.get_trigger_label());
   std::string effect = effect_key(ability.get_effect_label());
   std::string target = target_key(ability.target_type);
@@ -323,7 +320,7 @@ int64_t AbilityText::plural_number(const std::string& effect, const std::string&
   return dict_int64(params, "value");
 }
 
-std::string AbilityText::effect_text(const std::string& effect, const std::string& target, const Dict& params) {
+std::string AbilityText::effect_text(const std::string& effect, const std::string& target, const Dict& params) const {
   const int64_t n = plural_number(effect, target, params);
   const std::string with_target = "ability.effect." + effect + "." + target;
   std::vector<std::string> keys;
@@ -338,7 +335,7 @@ std::string AbilityText::effect_text(const std::string& effect, const std::strin
   return effect == "APPLY_STATUS" ? with_target : "ability.effect." + effect;
 }
 
-Dict AbilityText::params_for(const AbilityData& ability) {
+Dict AbilityText::params_for(const AbilityData& ability) const {
   Dict p = Dict::object();
   const int value = ability.effect_value;
   p["value"] = value;
@@ -357,7 +354,7 @@ Dict AbilityText::params_for(const AbilityData& ability) {
       if (text::starts_with(status, "combat_")) status = status.substr(7);
       const std::string key = StatusCatalog::badge_key(status);
       p["status_key"] = key;
-      p["status"] = StatusCatalog::display_name(key);
+      p["status"] = StatusCatalog::display_name(_i18n, key);
       pair_text = payload.substr(0, colon);
     }
     const auto [a, h] = _stat_pair(pair_text, value);
@@ -376,7 +373,7 @@ Dict AbilityText::params_for(const AbilityData& ability) {
   } else if (effect == "APPLY_STATUS" || effect == "COMBAT_STATUS" || effect == "COMBAT_LOSE_STATUS") {
     const std::string key = StatusCatalog::badge_key(payload);
     p["status_key"] = key;
-    p["status"] = StatusCatalog::display_name(key);
+    p["status"] = StatusCatalog::display_name(_i18n, key);
     p["count"] = value > 0 ? value : 2;
   } else if (effect == "DEVOUR_ALLY") {
     p["times"] = std::max(1, _loose_int(payload));

@@ -9,7 +9,8 @@
 // hold forms separated by "|"; the form is picked by I18nManager::plural with
 // the number the phrase counts (see plural_number for effect sentences).
 //
-// Without a localisation service, or for keys the tables lack, the built-in
+// An AbilityText reads the texts and the card catalogue it is made with (both
+// may be null). Without a localisation service, or for keys the tables lack, the built-in
 // English fallbacks apply; where there is none the key itself shows, so a
 // missing text stays visible.
 #include <cstdint>
@@ -21,10 +22,14 @@
 
 class AbilityData;
 class CardData;
+class CardDatabase;
+class I18nManager;
 
 class AbilityText {
  public:
   using Alias = std::pair<const char*, const char*>;
+
+  explicit AbilityText(const I18nManager* i18n, const CardDatabase* cards = nullptr) : _i18n(i18n), _cards(cards) {}
 
   static const std::vector<Alias> TRIGGER_ALIASES;
   static const std::vector<Alias> EFFECT_ALIASES;
@@ -38,30 +43,30 @@ class AbilityText {
   static const std::vector<std::string> KEYWORD_ORDER;
 
   // Lines and effects.
-  static std::string for_card(const CardData* card);
+  std::string for_card(const CardData* card) const;
   static std::vector<std::string> keywords_of(const CardData* card);
-  static std::string for_ability(const AbilityData* ability, bool consumable = false);
+  std::string for_ability(const AbilityData* ability, bool consumable = false) const;
   // The line without its trigger title, for views that show the trigger apart.
-  static std::string body_for(const AbilityData* ability, bool consumable = false);
-  static std::string trigger_title(const AbilityData* ability, bool consumable = false);
+  std::string body_for(const AbilityData* ability, bool consumable = false) const;
+  std::string trigger_title(const AbilityData* ability, bool consumable = false) const;
   static std::string trigger_key(const std::string& raw);
   static std::string effect_key(const std::string& raw);
   static std::string target_key(const std::string& raw);
-  static std::string stats_text(int attack_bonus, int health_bonus);
-  static std::string unit_name(const std::string& card_id);
-  static Dict params_for(const AbilityData& ability);
-  static std::string effect_text(const std::string& effect, const std::string& target, const Dict& params);
+  std::string stats_text(int attack_bonus, int health_bonus) const;
+  std::string unit_name(const std::string& card_id) const;
+  Dict params_for(const AbilityData& ability) const;
+  std::string effect_text(const std::string& effect, const std::string& target, const Dict& params) const;
   // The number whose plural form an effect sentence takes: "times" for
   // DEVOUR_ALLY, "count" for COMBAT_LOSE_STATUS and for the random-many
   // targets when the parameters carry one, otherwise "value".
   static int64_t plural_number(const std::string& effect, const std::string& target, const Dict& params);
 
   // Qualifiers.
-  static std::string condition_text(const std::string& condition);
-  static std::string limit_text(const std::string& condition);
-  static std::string filter_text(const std::string& rule);
-  static std::vector<std::string> filter_names(const std::string& rule);
-  static std::string per_text(const std::string& per);
+  std::string condition_text(const std::string& condition) const;
+  std::string limit_text(const std::string& condition) const;
+  std::string filter_text(const std::string& rule) const;
+  std::vector<std::string> filter_names(const std::string& rule) const;
+  std::string per_text(const std::string& per) const;
 
  private:
   struct Parts {
@@ -70,20 +75,23 @@ class AbilityText {
     std::string condition;        // "" without a condition phrase
     std::string subject_filter;   // the filter phrase carried by the trigger text, if any
   };
-  static Parts _compose(const AbilityData& ability, bool consumable);
-  static std::string _trigger_text(const std::string& key);
-  static std::string _faction_name(const std::string& id);
+  Parts _compose(const AbilityData& ability, bool consumable) const;
+  std::string _trigger_text(const std::string& key) const;
+  std::string _faction_name(const std::string& id) const;
 
   // The table text of a key with its placeholders filled, its plural form
   // chosen by n when given; "" when the tables hold none.
-  static std::string _find(const std::string& key, const Dict& params, const int64_t* n = nullptr);
+  std::string _find(const std::string& key, const Dict& params, const int64_t* n = nullptr) const;
   // _find, else the fallback template filled with the parameters.
-  static std::string _say(const std::string& key, const Dict& params, const std::string& fallback,
-                          const int64_t* n = nullptr);
+  std::string _say(const std::string& key, const Dict& params, const std::string& fallback,
+                          const int64_t* n = nullptr) const;
   // A number read from free text the way qualifier tokens are: digits
   // collected, an optional leading minus, stopping at a decimal point; 0 without digits.
   static int _loose_int(const std::string& s);
   // A text that is exactly a whole number (surrounding blanks allowed).
   static bool _strict_int(const std::string& s, int& out);
   static std::pair<int, int> _stat_pair(const std::string& payload, int value);
+
+  const I18nManager* _i18n;
+  const CardDatabase* _cards;
 };

@@ -28,7 +28,7 @@ std::string after_colon(const std::string& token) { return token.substr(token.fi
 
 // ---- conditions and limits ----
 
-std::string AbilityText::condition_text(const std::string& condition) {
+std::string AbilityText::condition_text(const std::string& condition) const {
   const std::string trimmed = text::trim(condition);
   const size_t colon = trimmed.find(':');
   const std::string kind = trimmed.substr(0, colon);
@@ -54,7 +54,7 @@ std::string AbilityText::condition_text(const std::string& condition) {
   return _say("ability.condition." + kind, params, condition, &n);
 }
 
-std::string AbilityText::limit_text(const std::string& condition) {
+std::string AbilityText::limit_text(const std::string& condition) const {
   std::vector<std::string> parts = text::split(text::lower(text::trim(condition)), ':');
   for (std::string& part : parts) part = text::trim(part);
   int n = 0;
@@ -71,7 +71,7 @@ std::string AbilityText::limit_text(const std::string& condition) {
 
 // ---- filters ----
 
-std::vector<std::string> AbilityText::filter_names(const std::string& rule) {
+std::vector<std::string> AbilityText::filter_names(const std::string& rule) const {
   std::vector<std::string> names;
   for (const std::string& piece : text::split(rule, ',')) {
     std::string token = text::lower(text::trim(piece));
@@ -88,12 +88,12 @@ std::vector<std::string> AbilityText::filter_names(const std::string& rule) {
     } else if (text::starts_with(token, "faction:")) {
       names.push_back(_faction_name(rest));
     } else if (text::starts_with(token, "tag:")) {
-      names.push_back(quoted(StatusCatalog::display_name(StatusCatalog::badge_key(rest))));
+      names.push_back(quoted(StatusCatalog::display_name(_i18n, StatusCatalog::badge_key(rest))));
     } else if (text::starts_with(token, "no_tag:")) {
       const std::string key = StatusCatalog::badge_key(rest);
       std::string own = _find("ability.filter.no_tag." + key, params);
       if (own.empty()) {
-        params["name"] = StatusCatalog::display_name(key);
+        params["name"] = StatusCatalog::display_name(_i18n, key);
         own = _say("ability.filter.no_tag", params, "ability.filter.no_tag");
       }
       names.push_back(own);
@@ -110,7 +110,7 @@ std::vector<std::string> AbilityText::filter_names(const std::string& rule) {
   return names;
 }
 
-std::string AbilityText::filter_text(const std::string& rule) {
+std::string AbilityText::filter_text(const std::string& rule) const {
   const std::vector<std::string> names = filter_names(rule);
   if (names.empty()) return "";
   Dict params = Dict::object();
@@ -120,7 +120,7 @@ std::string AbilityText::filter_text(const std::string& rule) {
 
 // ---- per-counts ----
 
-std::string AbilityText::per_text(const std::string& per) {
+std::string AbilityText::per_text(const std::string& per) const {
   const std::string token = text::lower(text::trim(per));
   if (token.empty()) return "";
   Dict params = Dict::object();
@@ -166,7 +166,7 @@ std::string AbilityText::per_text(const std::string& per) {
   if (text::starts_with(token, "adjacent:")) {
     const std::string rule = text::trim(after_colon(token));
     if (text::starts_with(rule, "tag:")) {
-      params["name"] = StatusCatalog::display_name(StatusCatalog::badge_key(after_colon(rule)));
+      params["name"] = StatusCatalog::display_name(_i18n, StatusCatalog::badge_key(after_colon(rule)));
       return _say("ability.per.adjacent_tag", params, "for each neighbour with {name}");
     }
     if (text::starts_with(rule, "faction:")) {
@@ -191,7 +191,7 @@ std::string AbilityText::per_text(const std::string& per) {
     return _say("ability.per.faction", params, "for each other {name} creature you have");
   }
   if (text::starts_with(token, "tag:")) {
-    params["name"] = StatusCatalog::display_name(StatusCatalog::badge_key(after_colon(token)));
+    params["name"] = StatusCatalog::display_name(_i18n, StatusCatalog::badge_key(after_colon(token)));
     return _say("ability.per.tag", params, "for each other creature of yours with {name}");
   }
   if (text::starts_with(token, "card:")) {

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include "core/text.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "data/i18n_manager.h"
 
@@ -16,21 +15,22 @@ const std::vector<std::string> CardData::UNIT_KEYWORDS = {
 };
 
 namespace {
-std::string lookup(const std::string& pattern, const std::string& id) {
-  const I18nManager* i18n = Content::i18n();
+std::string lookup(const I18nManager* i18n, const std::string& pattern, const std::string& id) {
   return i18n ? i18n->text(text::fmt(pattern, {id})) : std::string();
 }
 }  // namespace
 
-bool CardData::is_faction_valid() const { return FactionDatabase::is_valid_global(faction); }
+bool CardData::is_faction_valid(const FactionDatabase* factions) const {
+  return FactionDatabase::or_builtin(factions).is_valid(faction);
+}
 
-std::string CardData::get_display_name() const {
-  std::string name = lookup("card.%s.name", id);
+std::string CardData::get_display_name(const I18nManager* i18n) const {
+  std::string name = lookup(i18n, "card.%s.name", id);
   if (!name.empty()) return name;
   return card_name.empty() ? id : card_name;
 }
 
-std::string CardData::get_lore_text() const { return lookup("card.%s.lore", id); }
+std::string CardData::get_lore_text(const I18nManager* i18n) const { return lookup(i18n, "card.%s.lore", id); }
 
 bool CardData::has_tag(const std::string& tag) const {
   std::string wanted = text::lower(text::trim(tag));

@@ -8,6 +8,9 @@
 #include "core/dict.h"
 #include "data/ability_data.h"
 
+class FactionDatabase;
+class I18nManager;
+
 class CardData {
  public:
   // Older capitalised faction names that files and configurations may still carry.
@@ -44,9 +47,12 @@ class CardData {
   std::string sound_death;
   Dict attack_vfx = Dict::object();
 
-  bool is_faction_valid() const;
-  std::string get_display_name() const;
-  std::string get_lore_text() const;
+  // Against the given faction catalogue; the built-in factions without one.
+  bool is_faction_valid(const FactionDatabase* factions) const;
+  // The texts of "card.<id>.name" / "card.<id>.lore" in i18n; the name falls
+  // back to the designer's name, then the id.
+  std::string get_display_name(const I18nManager* i18n) const;
+  std::string get_lore_text(const I18nManager* i18n) const;
   bool has_tag(const std::string& tag) const;
   bool has_keyword_status(const std::string& status) const;
   bool is_ranged() const;

@@ -12,7 +12,6 @@
 #include "core/file_io.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "data/content.h"
 #include "data/content_limits.h"
 #include "data/elemental_fusion.h"
 #include "data/faction_database.h"
@@ -102,7 +101,7 @@ void CardDatabase::load_database_from_json(const std::string& file_path) {
       Log::warning(text::fmt("CardDatabase: Skipping non-object entry at index %d.", {std::to_string(index)}));
       continue;
     }
-    CardPtr card = create_card_from_dictionary(root[i], index);
+    CardPtr card = create_card_from_dictionary(root[i], _factions, index);
     if (!card) continue;
     if (_index.count(card->id)) {
       Log::warning(text::fmt("CardDatabase: Duplicate card id '%s' at index %d; keeping first entry.",
@@ -115,7 +114,7 @@ void CardDatabase::load_database_from_json(const std::string& file_path) {
   Log::info(text::fmt("CardDatabase: Loaded %d cards from '%s'.", {std::to_string(_cards.size()), file_path}));
 }
 
-CardPtr CardDatabase::create_card_from_dictionary(const Dict& data, int index) {
+CardPtr CardDatabase::create_card_from_dictionary(const Dict& data, const FactionDatabase* factions, int index) {
   auto card = std::make_shared<CardData>();
   const Dict& id = dict::get(data, "id");
   if (id.is_string() || id.is_number()) card->id = dict::to_str(id);
@@ -126,7 +125,7 @@ CardPtr CardDatabase::create_card_from_dictionary(const Dict& data, int index) {
   card->card_name = text_field(data, "card_name", card->id);
 
   std::string raw_faction = text_field(data, "faction", CardData::FACTION_NEUTRAL);
-  std::string faction = FactionDatabase::resolve_global(raw_faction);
+  std::string faction = FactionDatabase::resolve_in(factions, raw_faction);
   card->faction = faction.empty() ? raw_faction : faction;
 
   card->tier = std::clamp(dict_int(data, "tier", 0), 0, 6);
@@ -170,7 +169,7 @@ CardPtr CardDatabase::create_card_from_dictionary(const Dict& data, int index) {
     if (grants_itself_status(a)) add_tag(card->tags, a.string_value);
   }
 
-  if (!card->is_faction_valid()) {
+  if (!card->is_faction_valid(factions)) {
     Log::warning(text::fmt("CardDatabase: Card '%s' has unknown faction '%s'.", {card->id, card->faction}));
   }
   return card;
@@ -182,7 +181,7 @@ CardPtr CardDatabase::get_card(const std::string& id) const {
 }
 
 bool CardDatabase::is_neutral(const CardData* card) {
-  return card && FactionDatabase::resolve_global(card->faction) == FactionDatabase::NEUTRAL_ID;
+  return card && FactionDatabase::resolve_in(nullptr, card->faction) == FactionDatabase::NEUTRAL_ID;
 }
 
 bool CardDatabase::is_valid_unit(const CardData* card) { return TavernCards::is_valid_unit(card); }
@@ -201,8 +200,9 @@ bool CardDatabase::is_hero_token(const CardData* card) {
 
 std::vector<CardPtr> CardDatabase::get_racial_cards_sorted(const std::string& faction_raw, int max_count,
                                                            int max_level) const {
-  return TavernCards::racial_cards(_cards, FactionDatabase::resolve_global(faction_raw), max_level, max_count,
-                                 [](const std::string& raw) { return FactionDatabase::resolve_global(raw); });
+  const FactionDatabase* factions = _factions;
+  return TavernCards::racial_cards(_cards, FactionDatabase::resolve_in(factions, faction_raw), max_level, max_count,
+                                 [factions](const std::string& raw) { return FactionDatabase::resolve_in(factions, raw); });
 }
 
 std::vector<std::string> CardDatabase::card_ids_in(const std::string& text) {
@@ -220,13 +220,13 @@ std::vector<std::string> CardDatabase::card_ids_in(const std::string& text) {
   return ids;
 }
 
-std::set<std::string> CardDatabase::in_play_ids() const {
+std::set<std::string> CardDatabase::in_play_ids(const HeroDatabase* heroes) const {
   std::vector<std::string> work;
   for (const CardPtr& card : _cards) {
     if (is_campaign_card(card.get())) continue;
     if (!card->not_sold_in_tavern || !ElementalFusion::elements_of(card->id).empty()) work.push_back(card->id);
   }
-  if (const HeroDatabase* heroes = Content::heroes()) {
+  if (heroes) {
     for (const HeroEntry& hero : heroes->get_all_heroes()) {
       for (std::string& id : card_ids_in(dump_text(hero))) work.push_back(std::move(id));
     }

@@ -11,6 +11,9 @@
 #include "core/paths.h"
 #include "data/card_data.h"
 
+class FactionDatabase;
+class HeroDatabase;
+
 class CardDatabase {
  public:
   static constexpr const char* DEFAULT_CARDS_PATH = "data/cards.json";
@@ -18,18 +21,23 @@ class CardDatabase {
   // Card ids as they appear in ability payloads, hero skills and editor names.
   static constexpr const char* CARD_ID_PATTERN = "(?:new_)?card_[A-Za-z0-9_]+";
 
-  // Empty until a file is loaded.
-  CardDatabase() = default;
+  // Empty until a file is loaded. Card factions resolve through factions (the
+  // built-in factions when null).
+  explicit CardDatabase(const FactionDatabase* factions = nullptr) : _factions(factions) {}
+  void set_factions(const FactionDatabase* factions) { _factions = factions; }
+  const FactionDatabase* factions() const { return _factions; }
 
   // Refills the table from a card file; a file that cannot be used leaves the table as it was.
   void load_database_from_json(const std::string& file_path = Paths::content_path(DEFAULT_CARDS_PATH));
-  // One record from a card object, or nullptr when it has no id; index only serves the messages.
-  static CardPtr create_card_from_dictionary(const Dict& data, int index = -1);
+  // One record from a card object, its faction resolved through factions (the
+  // built-in factions when null), or nullptr when it has no id; index only serves the messages.
+  static CardPtr create_card_from_dictionary(const Dict& data, const FactionDatabase* factions, int index = -1);
 
   CardPtr get_card(const std::string& id) const;
   std::vector<CardPtr> get_all_cards() const { return _cards; }
   const std::vector<CardPtr>& all_cards() const { return _cards; }
 
+  // A record's faction is resolved when it is made, so older spellings are all that is left to fold.
   static bool is_neutral(const CardData* card);
   static bool is_valid_unit(const CardData* card);
   static bool is_shoppable(const CardData* card);
@@ -42,14 +50,15 @@ class CardDatabase {
   std::vector<CardPtr> get_racial_cards_sorted(const std::string& faction_raw, int max_count = 8,
                                                int max_level = 6) const;
   // Every card id that can appear in play: tavern and elemental cards, the
-  // cards named by hero skills, and everything their abilities reach.
-  std::set<std::string> in_play_ids() const;
+  // cards named by the skills of heroes (none when null), and everything their abilities reach.
+  std::set<std::string> in_play_ids(const HeroDatabase* heroes) const;
 
   // Every card id named in a text, in order of appearance.
   static std::vector<std::string> card_ids_in(const std::string& text);
 
  private:
 
+  const FactionDatabase* _factions = nullptr;
   std::vector<CardPtr> _cards;
   std::map<std::string, size_t> _index;  // id -> position in _cards
 };

@@ -12,7 +12,6 @@
 #include "core/log.h"
 #include "core/random_source.h"
 #include "core/text.h"
-#include "data/content.h"
 #include "data/i18n_manager.h"
 
 namespace {
@@ -36,7 +35,7 @@ std::string entry_id(const Dict& entry) {
 
 }  // namespace
 
-FactionDatabase::FactionDatabase() {
+FactionDatabase::FactionDatabase(const I18nManager* i18n) : _i18n(i18n) {
   use_builtin();
   rebuild_ids();
 }
@@ -138,7 +137,7 @@ std::string FactionDatabase::resolve_id(const std::string& raw) const {
   if (!legacy.empty()) return legacy;
 
   std::string lowered = text::lower(value);
-  const I18nManager* i18n = Content::i18n();
+  const I18nManager* i18n = _i18n;
   for (const Dict& f : _factions) {
     std::string id = entry_id(f);
     if (id.empty()) continue;
@@ -165,7 +164,7 @@ Dict FactionDatabase::get_faction(const std::string& raw) const {
 std::string FactionDatabase::get_display_name(const std::string& raw) const {
   Dict faction = get_faction(raw);
   std::string id = faction.empty() ? raw : entry_id(faction);
-  const I18nManager* i18n = Content::i18n();
+  const I18nManager* i18n = _i18n;
   if (!i18n) return id;
   return i18n->t(name_key(id), Dict::object(), id);
 }
@@ -202,12 +201,4 @@ const FactionDatabase& builtin_database() {
 }
 }  // namespace
 
-std::string FactionDatabase::resolve_global(const std::string& raw) {
-  const FactionDatabase* db = Content::factions();
-  return (db ? *db : builtin_database()).resolve_id(raw);
-}
-
-bool FactionDatabase::is_valid_global(const std::string& raw) {
-  const FactionDatabase* db = Content::factions();
-  return (db ? *db : builtin_database()).is_valid(raw);
-}
+const FactionDatabase& FactionDatabase::or_builtin(const FactionDatabase* db) { return db ? *db : builtin_database(); }

@@ -10,6 +10,8 @@
 #include "core/dict.h"
 #include "core/paths.h"
 
+class I18nManager;
+
 class FactionDatabase {
  public:
   static constexpr const char* DEFAULT_PATH = "data/factions.json";
@@ -19,8 +21,11 @@ class FactionDatabase {
   // player faction in its older spelling, which resolve_id maps to "humans".
   static constexpr const char* NO_SELECTABLE_FALLBACK = "Humans";
 
-  // Starts with the built-in factions; load_from_json replaces them.
-  FactionDatabase();
+  // Starts with the built-in factions; load_from_json replaces them. i18n
+  // (may be null) names the factions and resolves their localised names.
+  explicit FactionDatabase(const I18nManager* i18n = nullptr);
+  void set_texts(const I18nManager* i18n) { _i18n = i18n; }
+  const I18nManager* texts() const { return _i18n; }
 
   void load_from_json(const std::string& file_path = Paths::content_path(DEFAULT_PATH));
   // Writes the list as packaged JSON (tabs, sorted keys, final newline), whole or not at all.
@@ -40,10 +45,13 @@ class FactionDatabase {
 
   const std::vector<Dict>& all_factions() const { return _factions; }
 
-  // Through the installed catalogue (Content::factions()) when there is one,
-  // else by the built-in factions and the older capitalised names.
-  static std::string resolve_global(const std::string& raw);
-  static bool is_valid_global(const std::string& raw);
+  // The given catalogue, or without one the built-in factions (which also
+  // know the older capitalised names).
+  static const FactionDatabase& or_builtin(const FactionDatabase* db);
+  static std::string resolve_in(const FactionDatabase* db, const std::string& raw) {
+    return or_builtin(db).resolve_id(raw);
+  }
+  static bool is_valid_in(const FactionDatabase* db, const std::string& raw) { return or_builtin(db).is_valid(raw); }
 
   static const std::vector<std::string>& builtin_ids();
   // Older capitalised name -> id ("Humans" -> "humans"), exact case; "" when it is none.
@@ -57,4 +65,5 @@ class FactionDatabase {
 
   std::vector<Dict> _factions;
   std::set<std::string> _ids;
+  const I18nManager* _i18n = nullptr;
 };

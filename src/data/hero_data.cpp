@@ -3,12 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/text.h"
-#include "data/content.h"
 #include "data/i18n_manager.h"
 
-std::string HeroData::hero_name() const {
+std::string HeroData::hero_name(const I18nManager* i18n) const {
   if (!name_override.empty()) return name_override;
-  const I18nManager* i18n = Content::i18n();
   if (!i18n) return id;
   return i18n->t(text::fmt("hero.%s.name", {id}), Dict::object(), id);
 }

@@ -2,6 +2,8 @@
 // One playable hero as the match uses it; made anew by the hero catalogue for each caller.
 #include <string>
 
+class I18nManager;
+
 class HeroData {
  public:
   std::string id;
@@ -11,7 +13,7 @@ class HeroData {
   std::string name_override;      // run time only: a story character's name
   std::string portrait_override;  // run time only: a story portrait path
 
-  // name_override when set, else the text of "hero.<id>.name", else the id.
-  std::string hero_name() const;
-  std::string get_display_name() const { return hero_name(); }
+  // name_override when set, else the text of "hero.<id>.name" in i18n, else the id.
+  std::string hero_name(const I18nManager* i18n) const;
+  std::string get_display_name(const I18nManager* i18n) const { return hero_name(i18n); }
 };

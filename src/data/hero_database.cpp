@@ -12,7 +12,6 @@
 #include "core/log.h"
 #include "core/random_source.h"
 #include "core/text.h"
-#include "data/content.h"
 #include "data/content_limits.h"
 #include "data/faction_database.h"
 #include "data/i18n_manager.h"
@@ -38,8 +37,7 @@ int clamp_int(int64_t v) {
   return static_cast<int>(v);
 }
 
-std::string lookup(const std::string& key, const Dict& params = Dict::object()) {
-  const I18nManager* i18n = Content::i18n();
+std::string lookup(const I18nManager* i18n, const std::string& key, const Dict& params = Dict::object()) {
   return i18n ? i18n->text(key, params) : std::string();
 }
 
@@ -140,7 +138,7 @@ std::vector<HeroData> HeroDatabase::get_all_hero_data() const {
   std::vector<HeroData> out;
   int index = 0;
   for (const auto& [id, hero] : _heroes.items()) {
-    if (auto record = create_hero_from_dictionary(hero, index)) out.push_back(std::move(*record));
+    if (auto record = create_hero_from_dictionary(hero, _factions, index)) out.push_back(std::move(*record));
     ++index;
   }
   return out;
@@ -164,7 +162,8 @@ std::string HeroDatabase::portrait_path(const std::string& id) const {
   return path;
 }
 
-std::optional<HeroData> HeroDatabase::create_hero_from_dictionary(const Dict& data, int index) {
+std::optional<HeroData> HeroDatabase::create_hero_from_dictionary(const Dict& data, const FactionDatabase* factions,
+                                                                 int index) {
   const std::string where = std::to_string(index);
   if (!data.is_object() || data.empty()) {
     Log::warning(text::fmt("HeroDatabase: Empty hero dictionary at index %d.", {where}));
@@ -182,7 +181,7 @@ std::optional<HeroData> HeroDatabase::create_hero_from_dictionary(const Dict& da
 
   // A blank faction counts as absent, so every hero carries a resolved id.
   std::string faction = text::trim(dict_str(data, "faction"));
-  hero.faction = FactionDatabase::resolve_global(faction.empty() ? "Neutral" : faction);
+  hero.faction = FactionDatabase::resolve_in(factions, faction.empty() ? "Neutral" : faction);
   hero.active_ability_cost = active_ability_cost_of(data);
   return hero;
 }
@@ -205,41 +204,41 @@ int HeroDatabase::active_ability_cost_of(const Dict& hero) {
   return fallback;
 }
 
-std::string HeroDatabase::hero_name(const std::string& hero_id) {
-  std::string name = lookup(text::fmt("hero.%s.name", {hero_id}));
+std::string HeroDatabase::hero_name(const I18nManager* i18n, const std::string& hero_id) {
+  std::string name = lookup(i18n, text::fmt("hero.%s.name", {hero_id}));
   return name.empty() ? hero_id : name;
 }
 
-std::string HeroDatabase::hero_description(const std::string& hero_id) {
-  return lookup(text::fmt("hero.%s.description", {hero_id}));
+std::string HeroDatabase::hero_description(const I18nManager* i18n, const std::string& hero_id) {
+  return lookup(i18n, text::fmt("hero.%s.description", {hero_id}));
 }
 
-std::string HeroDatabase::skill_name(const HeroSkill& skill) {
+std::string HeroDatabase::skill_name(const I18nManager* i18n, const HeroSkill& skill) {
   std::string id = dict_str(skill, "id");
-  std::string name = lookup(text::fmt("skill.%s.name", {id}));
+  std::string name = lookup(i18n, text::fmt("skill.%s.name", {id}));
   if (name.empty() && text::starts_with(id, "camp_")) {
-    name = lookup(text::fmt("campaign.reward.%s.name", {id.substr(5)}));
+    name = lookup(i18n, text::fmt("campaign.reward.%s.name", {id.substr(5)}));
   }
   return name;
 }
 
-std::string HeroDatabase::skill_text(const HeroSkill& skill) {
+std::string HeroDatabase::skill_text(const I18nManager* i18n, const HeroSkill& skill) {
   int64_t value = dict_int64(skill, "value", 0);
   Dict params = Dict::object();
   params["value"] = value;
   params["value2"] = dict_int64(skill, "value2", 0);
   params["combat_blood_buff"] = dict_int64(skill, "combat_blood_buff", 0);
   std::string key = text::fmt("skill.%s.text", {dict_str(skill, "id")});
-  std::string body = lookup(key, params);
+  std::string body = lookup(i18n, key, params);
   // A text with "|"-separated forms reads its number in place ("1 charge",
   // "3 charges"): the form follows the skill's value.
-  if (body.find('|') != std::string::npos) return Content::i18n()->plural(key, value, params);
+  if (body.find('|') != std::string::npos) return i18n->plural(key, value, params);
   if (!body.empty()) return body;
   return dict_str(skill, "effect") + " " + std::to_string(value);
 }
 
-std::string HeroDatabase::skill_tooltip(const HeroSkill& skill) {
-  std::string name = skill_name(skill);
-  std::string body = skill_text(skill);
+std::string HeroDatabase::skill_tooltip(const I18nManager* i18n, const HeroSkill& skill) {
+  std::string name = skill_name(i18n, skill);
+  std::string body = skill_text(i18n, skill);
   return name.empty() ? body : name + "\r\n" + body;
 }

@@ -10,6 +10,9 @@
 #include "core/paths.h"
 #include "data/hero_data.h"
 
+class FactionDatabase;
+class I18nManager;
+
 using HeroEntry = Dict;  // one hero object of the hero file
 using HeroSkill = Dict;  // one skill object of a hero's skill tree
 
@@ -20,8 +23,11 @@ class HeroDatabase {
   static constexpr const char* PORTRAIT_DIR = "assets/images/heroes/";
   static constexpr int DEFAULT_HEALTH = 40;
 
-  // Empty until a file is loaded.
-  HeroDatabase() = default;
+  // Empty until a file is loaded. Hero factions resolve through factions (the
+  // built-in factions when null).
+  explicit HeroDatabase(const FactionDatabase* factions = nullptr) : _factions(factions) {}
+  void set_factions(const FactionDatabase* factions) { _factions = factions; }
+  const FactionDatabase* factions() const { return _factions; }
 
   // Empties the table, then reads the file; a failed load leaves no heroes.
   void load_database_from_json(const std::string& file_path = Paths::content_path(DEFAULT_PATH));
@@ -41,18 +47,26 @@ class HeroDatabase {
   // The entry's portrait, else the packaged default for the id; "" for an empty id.
   std::string portrait_path(const std::string& id) const;
 
-  // index only serves the messages.
-  static std::optional<HeroData> create_hero_from_dictionary(const Dict& data, int index = -1);
+  // The hero's faction resolves through factions (the built-in factions when
+  // null); index only serves the messages.
+  static std::optional<HeroData> create_hero_from_dictionary(const Dict& data, const FactionDatabase* factions,
+                                                             int index = -1);
+  // The record of a hero of this catalogue; none for an unknown id.
+  std::optional<HeroData> hero_data(const std::string& id) const {
+    return create_hero_from_dictionary(get_hero(id), _factions);
+  }
   static int active_ability_cost_of(const Dict& hero);
 
-  static std::string hero_name(const std::string& hero_id);
-  static std::string hero_description(const std::string& hero_id);
-  static std::string skill_name(const HeroSkill& skill);
-  static std::string skill_text(const HeroSkill& skill);
-  static std::string skill_tooltip(const HeroSkill& skill);
+  // Texts read from i18n; without it, or for keys it lacks, the fallbacks apply.
+  static std::string hero_name(const I18nManager* i18n, const std::string& hero_id);
+  static std::string hero_description(const I18nManager* i18n, const std::string& hero_id);
+  static std::string skill_name(const I18nManager* i18n, const HeroSkill& skill);
+  static std::string skill_text(const I18nManager* i18n, const HeroSkill& skill);
+  static std::string skill_tooltip(const I18nManager* i18n, const HeroSkill& skill);
 
  private:
   bool read_entries(const std::string& file_path);
 
+  const FactionDatabase* _factions = nullptr;
   Dict _heroes = Dict::object();
 };

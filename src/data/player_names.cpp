@@ -9,7 +9,6 @@
 #include "core/paths.h"
 #include "core/random_source.h"
 #include "core/text.h"
-#include "data/content.h"
 #include "data/i18n_manager.h"
 
 namespace {
@@ -42,6 +41,8 @@ size_t draw_index(std::mt19937_64& rng, size_t count) {
 
 }  // namespace
 
+std::string PlayerNames::language_of(const I18nManager* i18n) { return i18n ? i18n->current_language() : ""; }
+
 PlayerNames::WordLists PlayerNames::word_lists(const std::string& lang) {
   Dict names;
   {
@@ -56,10 +57,7 @@ PlayerNames::WordLists PlayerNames::word_lists(const std::string& lang) {
     names = *cache().names;
   }
   std::string code = lang;
-  if (code.empty()) {
-    const I18nManager* i18n = Content::i18n();
-    code = i18n ? i18n->current_language() : I18nManager::PRIMARY_LANGUAGE;
-  }
+  if (code.empty()) code = I18nManager::PRIMARY_LANGUAGE;
   // A language whose lists are missing or empty borrows the English ones,
   // so a player still gets a real name.
   for (const std::string& candidate : {code, std::string(I18nManager::SECONDARY_LANGUAGE)}) {

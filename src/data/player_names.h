@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class I18nManager;
+
 class PlayerNames {
  public:
   static constexpr const char* DATA_PATH = "data/player_names.json";
@@ -14,10 +16,13 @@ class PlayerNames {
   // "player" in any case, optionally digits after one blank or underscore.
   static constexpr const char* OLD_DEFAULT = "^player([ _]?[0-9]+)?$";
 
-  // lang "" means the current interface language ("ru" without one). Without
-  // rng a fresh generator seeded from the general random source is used.
+  // lang "" means the primary language ("ru"): callers pass the language of
+  // the texts they show. Without rng a fresh generator seeded from the general
+  // random source is used.
   static std::string generate(const std::string& lang = "", bool numbered = false, std::mt19937_64* rng = nullptr);
   static bool is_default(const std::string& name);
+  // The language of the given texts, "" without them.
+  static std::string language_of(const I18nManager* i18n);
 
   // Reads the names from another file ("" = the packaged one) and drops the cache.
   static void set_data_path(const std::string& path);

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include "core/text.h"
-#include "data/content.h"
 #include "data/i18n_manager.h"
 
 namespace {
@@ -112,8 +111,7 @@ std::string StatusCatalog::badge_key(const std::string& raw) {
   return key;
 }
 
-std::string StatusCatalog::display_name(const std::string& key) {
-  const I18nManager* i18n = Content::i18n();
+std::string StatusCatalog::display_name(const I18nManager* i18n, const std::string& key) {
   if (i18n) {
     std::string localised = i18n->text(text::fmt("keyword.%s.name", {key}));
     if (!localised.empty()) return localised;
@@ -146,8 +144,7 @@ int StatusCatalog::order_of(const std::string& key) {
   return UNRANKED;
 }
 
-std::string StatusCatalog::description(const std::string& key) {
-  const I18nManager* i18n = Content::i18n();
+std::string StatusCatalog::description(const I18nManager* i18n, const std::string& key) {
   return i18n ? i18n->text(text::fmt("keyword.%s.desc", {key})) : "";
 }
 
@@ -233,6 +230,7 @@ struct HighlightRule {
 
 struct RuleCache {
   bool built = false;
+  const I18nManager* i18n = nullptr;
   std::string language;
   std::vector<HighlightRule> rules;
 };
@@ -242,12 +240,14 @@ RuleCache& rule_cache() {
   return cache;
 }
 
-const std::vector<HighlightRule>& highlight_rules() {
-  const I18nManager* i18n = Content::i18n();
+// Built again whenever another i18n or language asks, so two players reading
+// two catalogues each see their own names highlighted.
+const std::vector<HighlightRule>& highlight_rules(const I18nManager* i18n) {
   std::string lang = i18n ? i18n->current_language() : "";
   RuleCache& cache = rule_cache();
-  if (cache.built && cache.language == lang) return cache.rules;
+  if (cache.built && cache.i18n == i18n && cache.language == lang) return cache.rules;
   cache.built = true;
+  cache.i18n = i18n;
   cache.language = lang;
   cache.rules.clear();
   static const std::u32string SOFT_ENDINGS = U"аеиоуыэюяйь";
@@ -255,7 +255,7 @@ const std::vector<HighlightRule>& highlight_rules() {
     bool skipped = false;
     for (const char* k : NOT_HIGHLIGHTED) skipped = skipped || key == k;
     if (skipped) continue;
-    std::u32string name = decode_utf8(text::trim(StatusCatalog::display_name(key)));
+    std::u32string name = decode_utf8(text::trim(StatusCatalog::display_name(i18n, key)));
     if (name.size() < 3) continue;
     if (SOFT_ENDINGS.find(fold_lower(name.back())) != std::u32string::npos) name.pop_back();
     cache.rules.push_back({name, decode_utf8("[b][color=" + StatusCatalog::color_of(key) + "]"), key});
@@ -279,11 +279,11 @@ size_t match_at(const std::u32string& s, size_t i, const std::u32string& stem) {
 
 }  // namespace
 
-std::string StatusCatalog::highlight_keywords(const std::string& text) {
+std::string StatusCatalog::highlight_keywords(const I18nManager* i18n, const std::string& text) {
   if (text.empty()) return text;
   std::u32string s = decode_utf8(text);
   static const std::u32string CLOSE = U"[/color][/b]";
-  for (const HighlightRule& rule : highlight_rules()) {
+  for (const HighlightRule& rule : highlight_rules(i18n)) {
     std::u32string out;
     out.reserve(s.size());
     size_t i = 0;
@@ -303,11 +303,11 @@ std::string StatusCatalog::highlight_keywords(const std::string& text) {
   return encode_utf8(s);
 }
 
-std::vector<std::string> StatusCatalog::mentioned_keywords(const std::string& text) {
+std::vector<std::string> StatusCatalog::mentioned_keywords(const I18nManager* i18n, const std::string& text) {
   std::vector<std::string> keys;
   if (text.empty()) return keys;
   std::u32string s = decode_utf8(text);
-  for (const HighlightRule& rule : highlight_rules()) {
+  for (const HighlightRule& rule : highlight_rules(i18n)) {
     for (size_t i = 0; i < s.size(); ++i) {
       if (match_at(s, i, rule.stem) != std::u32string::npos) {
         keys.push_back(rule.key);

@@ -13,7 +13,6 @@
 #include "core/random_source.h"
 #include "core/text.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/i18n_manager.h"
 #include "match/event_bus.h"
 #include "match/hero_manager.h"
@@ -50,8 +49,7 @@ CombatController::~CombatController() {
 
 std::shared_ptr<const CombatCatalog> CombatController::catalog() {
   if (!_catalog) {
-    const CardDatabase* cards = Content::cards();
-    _catalog = cards ? CombatCatalog::from_database(*cards) : CombatCatalog::from_cards({});
+    _catalog = _cards ? CombatCatalog::from_database(*_cards) : CombatCatalog::from_cards({});
   }
   return _catalog;
 }
@@ -79,8 +77,7 @@ void CombatController::clear_targeting() {
 
 void CombatController::show_info(const std::string& key, double seconds) {
   if (!_combat.show_info) return;
-  const I18nManager* i18n = Content::i18n();
-  _combat.show_info(i18n ? i18n->t(key) : key, seconds);
+  _combat.show_info(_i18n ? _i18n->t(key) : key, seconds);
 }
 
 // ---------------------------------------------------------------- queries

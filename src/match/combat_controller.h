@@ -39,7 +39,9 @@
 #include "match/task_pool.h"
 
 class BotBuySeat;
+class CardDatabase;
 class CombatCatalog;
+class I18nManager;
 class CombatEngine;
 class CombatUnit;
 class EventBus;
@@ -100,8 +102,12 @@ class CombatController : public QObject {
   CombatBoard* board() const { return _board; }
   // The worker pool of bot decisions; a synchronous one when unset.
   void set_task_pool(TaskPool* pool) { _pool = pool; }
-  // The shared fight catalogue; built from the installed cards on first need.
+  // The shared fight catalogue; built from the card catalogue on first need
+  // (an empty one without cards).
   void set_catalog(std::shared_ptr<const CombatCatalog> catalog) { _catalog = std::move(catalog); }
+  // The card catalogue the fight catalogue is built from, and the texts of the driver's messages.
+  void set_card_database(const CardDatabase* cards) { _cards = cards; }
+  void set_texts(const I18nManager* i18n) { _i18n = i18n; }
   std::shared_ptr<const CombatCatalog> catalog();
 
   // ---- fields of the match flow and the royale
@@ -252,6 +258,8 @@ class CombatController : public QObject {
   TaskPool* _pool = nullptr;
   std::unique_ptr<TaskPool> _own_pool;
   std::shared_ptr<const CombatCatalog> _catalog;
+  const CardDatabase* _cards = nullptr;
+  const I18nManager* _i18n = nullptr;
   QPointer<FrameClock> _frames;
 
   std::unique_ptr<CombatState> _state;

@@ -9,13 +9,13 @@
 #include "match/model/match_streams.h"
 #include "app/clock.h"
 #include "app/frame_clock.h"
+#include "combat/combat_catalog.h"
 #include "combat/combat_effects.h"
 #include "combat/combat_event.h"
 #include "core/log.h"
 #include "core/random_source.h"
 #include "core/text.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "data/hero_database.h"
 #include "data/i18n_manager.h"
@@ -167,9 +167,9 @@ void GameManager::notify(const std::string& kind, const std::string& key, const 
   if (_links.notify) _links.notify(kind, key, fallback, values, seconds);
 }
 
-const CardDatabase* GameManager::cards() const { return _cards ? _cards : Content::cards(); }
+const CardDatabase* GameManager::cards() const { return _cards; }
 
-HeroDatabase* GameManager::hero_db() const { return _hero_db ? _hero_db : Content::heroes(); }
+HeroDatabase* GameManager::hero_db() const { return _hero_db; }
 
 void GameManager::register_game_board(MatchScreen* board) {
   _board = board;
@@ -339,7 +339,7 @@ void GameManager::open_duel_model() {
   MatchCatalogs catalogs;
   catalogs.cards = cards();
   catalogs.heroes = hero_db();
-  catalogs.factions = Content::factions();
+  catalogs.factions = _factions;
   // The fights on the screen read the driver's catalogue; the seats read the same one.
   if (_driver) catalogs.combat = _driver->catalog();
   if (!catalogs.combat && _ai_controller) catalogs.combat = bot()->fight_catalog();
@@ -490,7 +490,15 @@ void GameManager::create_duel_bot(const std::string& enemy_faction, const std::s
   links.screen = [self]() -> BotScreen* {
     return self && self->_links.bot_screen ? self->_links.bot_screen() : nullptr;
   };
+  // The bot reads this match's catalogues and fights with the driver's
+  // catalogue (one of this match's cards when there is no driver).
+  std::shared_ptr<const CombatCatalog> catalog = _driver ? _driver->catalog() : nullptr;
+  if (!catalog && cards()) catalog = CombatCatalog::from_database(*cards());
+  if (catalog) links.catalog = [catalog] { return catalog; };
   bot->set_links(std::move(links));
+  bot->env.cards = cards();
+  bot->env.heroes = hero_db();
+  bot->env.factions = _factions;
   _ai_controller = bot;
   const std::string faction = enemy_faction.empty() ? text::trim(match_config.enemy_faction) : enemy_faction;
   const std::string player_faction = faction.empty() && _player ? _player->faction : "";
@@ -511,7 +519,7 @@ bool GameManager::select_configured_hero(bool is_player, const std::string& hero
   const std::string id = text::trim(hero_id);
   HeroDatabase* db = hero_db();
   if (id.empty() || !db || !_heroes) return false;
-  std::optional<HeroData> hero = HeroDatabase::create_hero_from_dictionary(db->get_hero(id));
+  std::optional<HeroData> hero = db->hero_data(id);
   if (!hero) return false;
   _heroes->select_hero(is_player, *hero);
   record_picked_hero(hero->id);
@@ -655,7 +663,7 @@ void GameManager::player_resume_buy_turn() {
 
 std::string GameManager::buy_wait_text() const {
   if (current_phase != GamePhase::BUY_PHASE) return "";
-  const I18nManager* i18n = Content::i18n();
+  const I18nManager* i18n = _i18n;
   if (royale_awaiting()) {
     const auto status = _links.royale_fights_status ? _links.royale_fights_status() : std::pair<int, int>{0, 0};
     const Dict values = {{"done", status.first}, {"total", status.second}};

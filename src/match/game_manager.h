@@ -30,6 +30,8 @@
 
 class DuelBot;
 class CardDatabase;
+class FactionDatabase;
+class I18nManager;
 class CombatCatalog;
 class MatchModel;
 struct SeatFightResult;
@@ -67,9 +69,11 @@ class GameManager : public QObject {
 
   void set_links(GameManagerLinks links) { _links = std::move(links); }
   GameManagerLinks& links() { return _links; }
-  // Catalogues; Content's when unset.
+  // The catalogues and texts of this match (none until they are given).
   void set_card_database(const CardDatabase* cards) { _cards = cards; }
   void set_hero_database(HeroDatabase* heroes) { _hero_db = heroes; }
+  void set_faction_database(const FactionDatabase* factions) { _factions = factions; }
+  void set_texts(const I18nManager* i18n) { _i18n = i18n; }
   // Points the shared links' phase and online answers at this match.
   void fill_match_links(MatchLinks& links);
   // Gives the shop the pool and the statistics it reports to.
@@ -211,6 +215,8 @@ class GameManager : public QObject {
   QPointer<ShopController> _shop;
   const CardDatabase* _cards = nullptr;
   HeroDatabase* _hero_db = nullptr;
+  const FactionDatabase* _factions = nullptr;
+  const I18nManager* _i18n = nullptr;
   GameManagerLinks _links;
 
   PhaseTimer* _phase_timer = nullptr;

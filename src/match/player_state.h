@@ -55,7 +55,7 @@ class PlayerState : public QObject {
 
   // Collaborators: the hero holder (the selected hero's maximum and id, and
   // the mirror of the hit points), the hero catalogue (skill tiers, comeback
-  // settings; Content::heroes() when unset) and the links to later services.
+  // settings; none until given) and the links to later services.
   void set_hero_manager(HeroManager* heroes);
   void set_hero_database(const HeroDatabase* heroes) { _hero_db = heroes; }
   void set_links(MatchLinksPtr links) { _links = std::move(links); }

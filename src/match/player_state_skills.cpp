@@ -8,7 +8,6 @@
 #include "combat/combat_rules.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "data/content.h"
 #include "data/hero_database.h"
 #include "match/hero_manager.h"
 #include "match/player_state.h"
@@ -45,7 +44,7 @@ Dict find_in_tiers(const Dict& hero, const std::string& id) {
 
 }  // namespace
 
-const HeroDatabase* PlayerState::hero_db() const { return _hero_db ? _hero_db : Content::heroes(); }
+const HeroDatabase* PlayerState::hero_db() const { return _hero_db; }
 
 bool PlayerState::is_skill_unlocked(const std::string& skill_id) const {
   return std::find(unlocked_skills.begin(), unlocked_skills.end(), skill_id) != unlocked_skills.end();

@@ -11,7 +11,6 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "data/i18n_manager.h"
 #include "match/event_bus.h"
@@ -63,7 +62,7 @@ bool ShopController::board_available() const { return !_shop.has_board || _shop.
 
 bool ShopController::story_tavern() const { return _shop.is_story_tavern && _shop.is_story_tavern(); }
 
-const CardDatabase* ShopController::cards() const { return _cards ? _cards : Content::cards(); }
+const CardDatabase* ShopController::cards() const { return _cards; }
 
 BoardView ShopController::board() const { return _shop.player_board ? _shop.player_board() : BoardView{}; }
 
@@ -72,7 +71,7 @@ int ShopController::side() const { return _shop.local_side ? _shop.local_side() 
 std::string ShopController::player_faction_id() const {
   std::string raw = _shop.board_faction ? _shop.board_faction() : "";
   if (raw.empty() && _player) raw = _player->faction;
-  return FactionDatabase::resolve_global(raw);
+  return FactionDatabase::resolve_in(_factions, raw);
 }
 
 std::vector<Dict> ShopController::board_op(const ShopLinks::BoardOp& op) {
@@ -84,8 +83,7 @@ std::vector<Dict> ShopController::board_op(const ShopLinks::BoardOp& op) {
 }
 
 void ShopController::warn(const std::string& key) {
-  const I18nManager* i18n = Content::i18n();
-  const std::string shown = i18n ? i18n->t(key, Dict::object(), key) : key;
+  const std::string shown = _i18n ? _i18n->t(key, Dict::object(), key) : key;
   if (_shop.show_warning) _shop.show_warning(shown);
 }
 

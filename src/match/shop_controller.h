@@ -35,6 +35,8 @@
 #include "match/shop/tavern_rows.h"
 
 class CardDatabase;
+class FactionDatabase;
+class I18nManager;
 class CombatEngine;
 class EventBus;
 class FrameClock;
@@ -103,8 +105,11 @@ class ShopController : public QObject {
   void set_links(MatchLinksPtr links) { _links = std::move(links); }
   void set_shop_links(ShopLinks links) { _shop = std::move(links); }
   const ShopLinks& shop_links() const { return _shop; }
-  // The card catalogue; Content::cards() when unset.
+  // The catalogues and texts of the match this shop serves (no cards, the
+  // built-in factions and the keys themselves until they are given).
   void set_card_database(const CardDatabase* cards) { _cards = cards; }
+  void set_faction_database(const FactionDatabase* factions) { _factions = factions; }
+  void set_texts(const I18nManager* i18n) { _i18n = i18n; }
 
   // ---- rows
   const TavernRows& rows() const { return _rows; }
@@ -222,6 +227,8 @@ class ShopController : public QObject {
   MatchLinksPtr _links;
   ShopLinks _shop;
   const CardDatabase* _cards = nullptr;
+  const FactionDatabase* _factions = nullptr;
+  const I18nManager* _i18n = nullptr;
   TavernRows _rows;
   bool _blood_price_armed = false;
   std::optional<CardRef> _selection;

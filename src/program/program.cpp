@@ -124,6 +124,8 @@ Program::Program(const Options& options) : _patches(options.patches) {
   _platform = std::make_unique<PlatformServices>(_features, options.args, user_data + "/achievements.cfg", nullptr,
                                                  _frames);
   _profile = std::make_unique<ProfileManager>(user_data + "/" + ProfileManager::FILE_NAME);
+  _profile->set_texts(_content.i18n());
+  _hints.set_texts(_content.i18n());
   _ranked = std::make_unique<RankedManager>(QString::fromStdString(Paths::content_path(RankedManager::RULES_PATH)),
                                             *_profile, *_content.i18n());
   _tutorial = std::make_unique<TutorialState>(user_data + "/" + TutorialState::FILE_NAME);
@@ -807,5 +809,5 @@ void Program::wire_living_art() {
   _cosmetics = std::make_unique<CardCosmetics>(*_atlases, *_atlas_downloads, &_display, _content.i18n());
   _cosmetics->attach_to(&_window);
   _looks_catalog = std::make_unique<CosmeticsCatalog>(*_content.cards());
-  _look_pictures = std::make_unique<LookPictures>(*_content.cards(), *_content.heroes(), _card_art);
+  _look_pictures = std::make_unique<LookPictures>(*_content.cards(), *_content.heroes(), _card_art, _content.i18n());
 }

@@ -41,7 +41,7 @@ TEST_F(ServicesTest, StartLoadsThePackagedContentAndInstallsIt) {
   EXPECT_GE(s.heroes()->get_all_hero_data().size(), 12u);
   // Cards carry resolved faction ids, so old capitalised names compare equal.
   EXPECT_EQ(s.factions()->resolve_id("Humans"), "humans");
-  for (const auto& card : s.cards()->all_cards()) EXPECT_TRUE(card->is_faction_valid()) << card->id;
+  for (const auto& card : s.cards()->all_cards()) EXPECT_TRUE(card->is_faction_valid(s.factions())) << card->id;
   EXPECT_FALSE(s.start_summary().empty());
 }
 

@@ -13,7 +13,6 @@
 #include "app/strategy_hints.h"
 #include "core/file_io.h"
 #include "core/paths.h"
-#include "data/content.h"
 #include "data/i18n_manager.h"
 
 namespace {
@@ -188,8 +187,8 @@ TEST_F(Hints, EveryPackagedStrategyIsShownByItsNameInBothLanguages) {
   setup.settings_path = Paths::user_path("settings.cfg");
   setup.system_locale = SystemLocale::from_name("en_US");
   I18nManager i18n(setup);
-  Content::set_i18n(&i18n);
   StrategyHints hints;
+  hints.set_texts(&i18n);
   // One card per packaged strategy, so every strategy gives a row.
   const Dict list = Dict::parse(FileIO::read(Paths::content_path(StrategyHints::STRATEGIES_PATH)).data)["strategies"];
   ASSERT_FALSE(list.empty());
@@ -212,7 +211,6 @@ TEST_F(Hints, EveryPackagedStrategyIsShownByItsNameInBothLanguages) {
       EXPECT_TRUE(found) << id << " is missing from the hints of " << card;
     }
   }
-  Content::set_i18n(nullptr);
 }
 
 TEST_F(Hints, TheSwitchIsOnWithoutAFileAndStaysOffOnceTurnedOff) {

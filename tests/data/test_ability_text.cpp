@@ -10,7 +10,6 @@
 #include "data/ability_text.h"
 #include "data/card_data.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/i18n_manager.h"
 
 namespace {
@@ -41,29 +40,21 @@ class AbilityTextTest : public ::testing::Test {
             .string();
     setup.system_locale = SystemLocale{"ru", "ru_RU"};
     _i18n = std::make_unique<I18nManager>(setup);
-    Content::set_cards(&_cards);
-    Content::set_i18n(_i18n.get());
   }
-  void TearDown() override {
-    Content::clear();
-    std::filesystem::remove(_i18n->settings_path());
-  }
+  void TearDown() override { std::filesystem::remove(_i18n->settings_path()); }
+  AbilityText text() const { return AbilityText(_i18n.get(), &_cards); }
   void use(const std::string& lang) { _i18n->switch_language(lang, false); }
   std::string card_text(const std::string& id) {
     CardPtr card = _cards.get_card(id);
     EXPECT_TRUE(card) << id;
-    return AbilityText::for_card(card.get());
+    return AbilityText(_i18n.get(), &_cards).for_card(card.get());
   }
 
   CardDatabase _cards;
   std::unique_ptr<I18nManager> _i18n;
 };
 
-class AbilityTextFallbackTest : public ::testing::Test {
- protected:
-  void SetUp() override { Content::clear(); }
-  void TearDown() override { Content::clear(); }
-};
+class AbilityTextFallbackTest : public ::testing::Test {};
 
 struct CardCase {
   const char* id;
@@ -152,14 +143,14 @@ TEST_F(AbilityTextTest, RussianPluralFormsFollowTheCountedNumber) {
   for (const PluralCase& c : cases) {
     const std::string n = std::to_string(c.n);
     AbilityData hit = ability("ON_ATTACK", "DEAL_DAMAGE", c.n, "", "RANDOM_ENEMY");
-    EXPECT_EQ(AbilityText::body_for(&hit), std::string(c.damage) + ".") << c.n;
-    EXPECT_EQ(AbilityText::limit_text("limit:" + n + ":combat"), c.limit) << c.n;
+    EXPECT_EQ(text().body_for(&hit), std::string(c.damage) + ".") << c.n;
+    EXPECT_EQ(text().limit_text("limit:" + n + ":combat"), c.limit) << c.n;
     AbilityData graft = ability("PASSIVE", "GRAFT_ALLIES", c.n, "1/1");
-    EXPECT_EQ(AbilityText::body_for(&graft), std::string(c.graft) + ".") << c.n;
-    EXPECT_EQ(AbilityText::condition_text("streak:" + n), c.streak) << c.n;
-    EXPECT_EQ(AbilityText::per_text("fallen:1:" + n), c.per_max) << c.n;
+    EXPECT_EQ(text().body_for(&graft), std::string(c.graft) + ".") << c.n;
+    EXPECT_EQ(text().condition_text("streak:" + n), c.streak) << c.n;
+    EXPECT_EQ(text().per_text("fallen:1:" + n), c.per_max) << c.n;
     AbilityData gold = ability("ON_KILL", "GIVE_GOLD", c.n);
-    EXPECT_EQ(AbilityText::body_for(&gold), std::string(c.gold) + ".") << c.n;
+    EXPECT_EQ(text().body_for(&gold), std::string(c.gold) + ".") << c.n;
   }
 }
 
@@ -168,13 +159,13 @@ TEST_F(AbilityTextTest, EnglishTwoFormPluralsTakeTheFirstOnlyForOne) {
   for (const auto& [n, expected] : std::vector<std::pair<int, std::string>>{
            {1, "and mutates once"}, {2, "and mutates 2 times"}, {21, "and mutates 21 times"}}) {
     AbilityData graft = ability("PASSIVE", "GRAFT_ALLIES", n, "1/1");
-    EXPECT_EQ(AbilityText::body_for(&graft), "grafting also gives +1/+1 " + expected + ".");
+    EXPECT_EQ(text().body_for(&graft), "grafting also gives +1/+1 " + expected + ".");
   }
   // The random-many target counts its enemies, not the damage.
   AbilityData one = ability("ON_ATTACK", "DEAL_DAMAGE", 4, "1", "RANDOM_ENEMIES");
-  EXPECT_EQ(AbilityText::body_for(&one), "deal 4 damage to 1 random enemy.");
+  EXPECT_EQ(text().body_for(&one), "deal 4 damage to 1 random enemy.");
   AbilityData some = ability("ON_ATTACK", "DEAL_DAMAGE", 1, "", "RANDOM_ENEMIES");
-  EXPECT_EQ(AbilityText::body_for(&some), "deal 1 damage to each of 2 random enemies.");
+  EXPECT_EQ(text().body_for(&some), "deal 1 damage to each of 2 random enemies.");
 }
 
 TEST_F(AbilityTextTest, BodyAndTitleSplitTheLine) {
@@ -182,41 +173,41 @@ TEST_F(AbilityTextTest, BodyAndTitleSplitTheLine) {
   CardPtr medic = _cards.get_card("card_rt_medic");
   ASSERT_TRUE(medic);
   const AbilityData& heal = medic->abilities.at(0);
-  EXPECT_EQ(AbilityText::trigger_title(&heal), "Ally damaged");
+  EXPECT_EQ(text().trigger_title(&heal), "Ally damaged");
   // The subject filter has no trigger text to ride on here, so it follows the effect.
-  EXPECT_EQ(AbilityText::body_for(&heal), "restore 1 health to it (3 times per battle) (only: Humans).");
+  EXPECT_EQ(text().body_for(&heal), "restore 1 health to it (3 times per battle) (only: Humans).");
 
   CardPtr thorn = _cards.get_card("card_rt_thorn");
   ASSERT_TRUE(thorn);
-  EXPECT_EQ(AbilityText::body_for(&thorn->abilities.at(1)), "From invisibility — poison a random enemy for 3 turns.");
+  EXPECT_EQ(text().body_for(&thorn->abilities.at(1)), "From invisibility — poison a random enemy for 3 turns.");
 
   AbilityData spawn = ability("on_spawn", "HEAL", 1);
-  EXPECT_EQ(AbilityText::trigger_title(&spawn), "Play");
-  EXPECT_EQ(AbilityText::trigger_title(&spawn, true), "Use");
-  EXPECT_EQ(AbilityText::trigger_title(nullptr), "");
-  EXPECT_EQ(AbilityText::body_for(nullptr), "");
-  EXPECT_EQ(AbilityText::for_ability(nullptr), "");
-  EXPECT_EQ(AbilityText::for_card(nullptr), "");
+  EXPECT_EQ(text().trigger_title(&spawn), "Play");
+  EXPECT_EQ(text().trigger_title(&spawn, true), "Use");
+  EXPECT_EQ(text().trigger_title(nullptr), "");
+  EXPECT_EQ(text().body_for(nullptr), "");
+  EXPECT_EQ(text().for_ability(nullptr), "");
+  EXPECT_EQ(text().for_card(nullptr), "");
 }
 
 TEST_F(AbilityTextTest, ConsumableWordingAppliesOnlyToItemsPlayAbilities) {
   use("en");
   AbilityData self_heal = ability("ON_PLAY", "HEAL", 3);
   AbilityData random_buff = ability("ON_PLAY", "BUFF_STATS", 1, "", "RANDOM_ALLY");
-  EXPECT_EQ(AbilityText::for_ability(&self_heal, true), "Use: restore 3 health to the chosen creature.");
-  EXPECT_EQ(AbilityText::for_ability(&random_buff, true), "Use: give a random creature of yours +1/+1.");
+  EXPECT_EQ(text().for_ability(&self_heal, true), "Use: restore 3 health to the chosen creature.");
+  EXPECT_EQ(text().for_ability(&random_buff, true), "Use: give a random creature of yours +1/+1.");
   // On a unit the same abilities keep ON_PLAY, SELF and RANDOM_ALLY.
-  EXPECT_EQ(AbilityText::for_ability(&self_heal), "Play: ability.effect.HEAL.");
-  EXPECT_EQ(AbilityText::for_ability(&random_buff), "Play: give a random ally +1/+1.");
+  EXPECT_EQ(text().for_ability(&self_heal), "Play: ability.effect.HEAL.");
+  EXPECT_EQ(text().for_ability(&random_buff), "Play: give a random ally +1/+1.");
 }
 
 TEST_F(AbilityTextTest, UnitNamesComeFromTheCatalogueOrStayIds) {
   use("ru");
-  EXPECT_EQ(AbilityText::unit_name("card_rt_archer"), "Лучник");
-  EXPECT_EQ(AbilityText::unit_name("card_not_there"), "card_not_there");
-  EXPECT_EQ(AbilityText::unit_name(""), "");
+  EXPECT_EQ(text().unit_name("card_rt_archer"), "Лучник");
+  EXPECT_EQ(text().unit_name("card_not_there"), "card_not_there");
+  EXPECT_EQ(text().unit_name(""), "");
   // A card without a localised name falls back to its card_name (here its id).
-  EXPECT_EQ(AbilityText::unit_name("card_rt_volley"), "card_rt_volley");
+  EXPECT_EQ(text().unit_name("card_rt_volley"), "card_rt_volley");
 }
 
 // ---- without any localisation: the built-in English fallbacks ----
@@ -233,12 +224,12 @@ TEST_F(AbilityTextFallbackTest, StatsAreSignedAndPickTheirForm) {
   };
   for (const StatCase& c : cases) {
     AbilityData buff = ability("ON_PLAY", "BUFF_STATS", c.value, c.payload);
-    EXPECT_EQ(dict_str(AbilityText::params_for(buff), "stats"), c.stats) << c.payload;
+    EXPECT_EQ(dict_str(AbilityText(nullptr).params_for(buff), "stats"), c.stats) << c.payload;
   }
-  EXPECT_EQ(AbilityText::stats_text(0, 0), "+0 ATK");
-  EXPECT_EQ(AbilityText::stats_text(-3, 0), "-3 ATK");
+  EXPECT_EQ(AbilityText(nullptr).stats_text(0, 0), "+0 ATK");
+  EXPECT_EQ(AbilityText(nullptr).stats_text(-3, 0), "-3 ATK");
   AbilityData max_hp = ability("ON_PLAY", "ADD_MAX_HP", 4);
-  EXPECT_EQ(dict_str(AbilityText::params_for(max_hp), "stats"), "+4 HP");
+  EXPECT_EQ(dict_str(AbilityText(nullptr).params_for(max_hp), "stats"), "+4 HP");
 }
 
 TEST_F(AbilityTextFallbackTest, EffectVariantsChooseTheirKeys) {
@@ -273,53 +264,53 @@ TEST_F(AbilityTextFallbackTest, EffectVariantsChooseTheirKeys) {
   };
   for (const VariantCase& c : cases) {
     AbilityData a = ability("PASSIVE", c.effect, c.value, c.payload);
-    EXPECT_EQ(AbilityText::body_for(&a), std::string("ability.effect.") + c.key + ".") << c.effect << " " << c.payload;
+    EXPECT_EQ(AbilityText(nullptr).body_for(&a), std::string("ability.effect.") + c.key + ".") << c.effect << " " << c.payload;
   }
 }
 
 TEST_F(AbilityTextFallbackTest, MissingTextsShowTheKeyTheDesignerMustWrite) {
-  EXPECT_EQ(AbilityText::effect_text("HEAL", "SELF", Dict::object()), "ability.effect.HEAL");
+  EXPECT_EQ(AbilityText(nullptr).effect_text("HEAL", "SELF", Dict::object()), "ability.effect.HEAL");
   Dict status = Dict::object();
   status["status_key"] = "swift";
-  EXPECT_EQ(AbilityText::effect_text("APPLY_STATUS", "SELF", status), "ability.effect.APPLY_STATUS.SELF");
+  EXPECT_EQ(AbilityText(nullptr).effect_text("APPLY_STATUS", "SELF", status), "ability.effect.APPLY_STATUS.SELF");
   AbilityData unknown = ability("ON_NEW_MOON", "CURSE_FOREVER", 1);
-  EXPECT_EQ(AbilityText::for_ability(&unknown), "ON_NEW_MOON: ability.effect.CURSE_FOREVER.");
+  EXPECT_EQ(AbilityText(nullptr).for_ability(&unknown), "ON_NEW_MOON: ability.effect.CURSE_FOREVER.");
 }
 
 TEST_F(AbilityTextFallbackTest, ParametersFollowTheEffect) {
-  Dict reforge = AbilityText::params_for(ability("PASSIVE", "REFORGE_ALLY", 0, "2/1:combat_long_distance"));
+  Dict reforge = AbilityText(nullptr).params_for(ability("PASSIVE", "REFORGE_ALLY", 0, "2/1:combat_long_distance"));
   EXPECT_EQ(dict_str(reforge, "status_key"), "ranged");
   EXPECT_EQ(dict_str(reforge, "status"), "Ranged");
   EXPECT_EQ(dict_str(reforge, "stats"), "+2/+1");
 
-  EXPECT_EQ(dict_int(AbilityText::params_for(ability("ON_PLAY", "DEVOUR_ALLY", 1, "")), "times"), 1);
-  EXPECT_EQ(dict_int(AbilityText::params_for(ability("ON_PLAY", "DEVOUR_ALLY", 1, "3")), "times"), 3);
+  EXPECT_EQ(dict_int(AbilityText(nullptr).params_for(ability("ON_PLAY", "DEVOUR_ALLY", 1, "")), "times"), 1);
+  EXPECT_EQ(dict_int(AbilityText(nullptr).params_for(ability("ON_PLAY", "DEVOUR_ALLY", 1, "3")), "times"), 3);
   for (const auto& [payload, count] :
        std::vector<std::pair<std::string, int>>{{"", 2}, {"x", 2}, {"0", 1}, {"5", 5}, {"2.5", 2}}) {
-    EXPECT_EQ(dict_int(AbilityText::params_for(ability("ON_PLAY", "CHILL", 1, payload)), "count"), count) << payload;
+    EXPECT_EQ(dict_int(AbilityText(nullptr).params_for(ability("ON_PLAY", "CHILL", 1, payload)), "count"), count) << payload;
   }
-  Dict lose = AbilityText::params_for(ability("ON_PLAY", "COMBAT_LOSE_STATUS", 0, "Defender"));
+  Dict lose = AbilityText(nullptr).params_for(ability("ON_PLAY", "COMBAT_LOSE_STATUS", 0, "Defender"));
   EXPECT_EQ(dict_int(lose, "count"), 2);
   EXPECT_EQ(dict_str(lose, "status"), "Defender");
-  EXPECT_EQ(dict_int(AbilityText::params_for(ability("ON_PLAY", "COMBAT_STATUS", 4, "swift")), "count"), 4);
+  EXPECT_EQ(dict_int(AbilityText(nullptr).params_for(ability("ON_PLAY", "COMBAT_STATUS", 4, "swift")), "count"), 4);
 
-  Dict summon = AbilityText::params_for(ability("ON_DEATH", "SUMMON", 1, "card_imp:COMBAT"));
+  Dict summon = AbilityText(nullptr).params_for(ability("ON_DEATH", "SUMMON", 1, "card_imp:COMBAT"));
   EXPECT_EQ(dict_str(summon, "unit"), "card_imp");
-  EXPECT_EQ(dict_int(AbilityText::params_for(ability("ON_DEATH", "SUMMON", 1, "tier:4:combat")), "tier"), 4);
-  EXPECT_EQ(dict_str(AbilityText::params_for(ability("PASSIVE", "DOUBLE_TRIGGER", 0, " on_spawn ")), "when"), "ON_PLAY");
+  EXPECT_EQ(dict_int(AbilityText(nullptr).params_for(ability("ON_DEATH", "SUMMON", 1, "tier:4:combat")), "tier"), 4);
+  EXPECT_EQ(dict_str(AbilityText(nullptr).params_for(ability("PASSIVE", "DOUBLE_TRIGGER", 0, " on_spawn ")), "when"), "ON_PLAY");
 
-  Dict plain = AbilityText::params_for(ability("ON_PLAY", "HEAL", 7));
+  Dict plain = AbilityText(nullptr).params_for(ability("ON_PLAY", "HEAL", 7));
   EXPECT_EQ(dict_int(plain, "value"), 7);
   EXPECT_EQ(dict_int(plain, "turns"), 3);
 }
 
 TEST_F(AbilityTextFallbackTest, SummonForTheFightOnlySaysSo) {
   AbilityData summon = ability("ON_DEATH", "SUMMON", 1, "card_imp:combat");
-  EXPECT_EQ(AbilityText::body_for(&summon), "ability.effect.SUMMON (leaves after the combat).");
+  EXPECT_EQ(AbilityText(nullptr).body_for(&summon), "ability.effect.SUMMON (leaves after the combat).");
   AbilityData random = ability("ON_DEATH", "SUMMON", 1, "tier:2:combat");
-  EXPECT_EQ(AbilityText::body_for(&random), "ability.effect.SUMMON_RANDOM_TIER (leaves after the combat).");
+  EXPECT_EQ(AbilityText(nullptr).body_for(&random), "ability.effect.SUMMON_RANDOM_TIER (leaves after the combat).");
   AbilityData transform = ability("ON_DEATH", "TRANSFORM", 1, "card_imp:combat");
-  EXPECT_EQ(AbilityText::body_for(&transform), "ability.effect.TRANSFORM.");
+  EXPECT_EQ(AbilityText(nullptr).body_for(&transform), "ability.effect.TRANSFORM.");
 }
 
 TEST_F(AbilityTextFallbackTest, QualifiersKeepTheirPlaces) {
@@ -334,14 +325,14 @@ TEST_F(AbilityTextFallbackTest, QualifiersKeepTheirPlaces) {
   d["filter"] = "enemy";
   d["recipient_filter"] = "adjacent";
   AbilityData a = AbilityData::from_dictionary(d);
-  EXPECT_EQ(AbilityText::for_ability(&a),
+  EXPECT_EQ(AbilityText(nullptr).for_ability(&a),
             "ON_PLAY: ability.effect.BUFF_STATS for each other creature of yours limit:1:round (only: enemy "
             "creatures) (only: next to it).");
   // Under a subject trigger the filter qualifies the trigger.
   d["trigger"] = "ON_ALLY_DAMAGED";
   d["condition"] = "streak:3";
   AbilityData subject = AbilityData::from_dictionary(d);
-  EXPECT_EQ(AbilityText::for_ability(&subject),
+  EXPECT_EQ(AbilityText(nullptr).for_ability(&subject),
             "streak:3 — ON_ALLY_DAMAGED (only: enemy creatures): ability.effect.BUFF_STATS for each other creature "
             "of yours (only: next to it).");
   // A random-many target puts the per-count in front of the sentence.
@@ -351,7 +342,7 @@ TEST_F(AbilityTextFallbackTest, QualifiersKeepTheirPlaces) {
   d.erase("filter");
   d.erase("recipient_filter");
   AbilityData many = AbilityData::from_dictionary(d);
-  EXPECT_EQ(AbilityText::for_ability(&many), "ON_PLAY: for each other creature of yours ability.effect.BUFF_STATS.");
+  EXPECT_EQ(AbilityText(nullptr).for_ability(&many), "ON_PLAY: for each other creature of yours ability.effect.BUFF_STATS.");
 }
 
 TEST_F(AbilityTextFallbackTest, KeywordsFollowTheirOrderOnce) {
@@ -359,10 +350,10 @@ TEST_F(AbilityTextFallbackTest, KeywordsFollowTheirOrderOnce) {
   card.id = "card_kw";
   card.tags = {"long_distance", "token", "Defender", "lifesteal", "poisoned", "ranged", "clief"};
   EXPECT_EQ(AbilityText::keywords_of(&card), (std::vector<std::string>{"defender", "ranged", "cleave", "vampirism"}));
-  EXPECT_EQ(AbilityText::for_card(&card), "Defender, Ranged, Cleave, Vampirism.");
+  EXPECT_EQ(AbilityText(nullptr).for_card(&card), "Defender, Ranged, Cleave, Vampirism.");
   CardData bare;
   bare.tags = {"token"};
-  EXPECT_EQ(AbilityText::for_card(&bare), "");
+  EXPECT_EQ(AbilityText(nullptr).for_card(&bare), "");
   EXPECT_TRUE(AbilityText::keywords_of(nullptr).empty());
 }
 
@@ -380,16 +371,16 @@ TEST_F(AbilityTextFallbackTest, KeysAreNormalisedThroughTheirAliases) {
 
 TEST_F(AbilityTextTest, QualifiersUseTheTablesAndCardNames) {
   use("en");
-  EXPECT_EQ(AbilityText::condition_text("ally_alive:tag:defender,ally"), "While «Defender», your creatures live");
-  EXPECT_EQ(AbilityText::condition_text("cards:card_rt_archer+ +card_rt_squire"),
+  EXPECT_EQ(text().condition_text("ally_alive:tag:defender,ally"), "While «Defender», your creatures live");
+  EXPECT_EQ(text().condition_text("cards:card_rt_archer+ +card_rt_squire"),
             "With Longbow Archer, Eager Squire on the board");
-  EXPECT_EQ(AbilityText::limit_text("limit:1:round:group"), "(once per round — shared)");
-  EXPECT_EQ(AbilityText::per_text("gold:5:2"), "for every 5 gold, at most 2 times");
-  EXPECT_EQ(AbilityText::filter_text("!tag:poison,max_tier:2"), "(only: not poisonous, tier 2 or lower)");
+  EXPECT_EQ(text().limit_text("limit:1:round:group"), "(once per round — shared)");
+  EXPECT_EQ(text().per_text("gold:5:2"), "for every 5 gold, at most 2 times");
+  EXPECT_EQ(text().filter_text("!tag:poison,max_tier:2"), "(only: not poisonous, tier 2 or lower)");
   use("ru");
-  EXPECT_EQ(AbilityText::condition_text("cards:card_rt_archer"), "Если на поле: Лучник");
-  EXPECT_EQ(AbilityText::per_text("gold:5:21"), "за каждые 5 золота, не более 21 раза");
-  EXPECT_EQ(AbilityText::per_text("gold:5:4"), "за каждые 5 золота, не более 4 раз");
-  EXPECT_EQ(AbilityText::per_text("gold:3"), "за каждые 3 золота");
-  EXPECT_EQ(AbilityText::filter_text("faction:humans,faction:undeads"), "(только: Люди, Нежить)");
+  EXPECT_EQ(text().condition_text("cards:card_rt_archer"), "Если на поле: Лучник");
+  EXPECT_EQ(text().per_text("gold:5:21"), "за каждые 5 золота, не более 21 раза");
+  EXPECT_EQ(text().per_text("gold:5:4"), "за каждые 5 золота, не более 4 раз");
+  EXPECT_EQ(text().per_text("gold:3"), "за каждые 3 золота");
+  EXPECT_EQ(text().filter_text("faction:humans,faction:undeads"), "(только: Люди, Нежить)");
 }

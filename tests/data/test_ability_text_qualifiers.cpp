@@ -4,24 +4,21 @@
 #include <vector>
 
 #include "data/ability_text.h"
-#include "data/content.h"
 
 // The qualifier languages with the built-in English fallbacks (no locale tables installed).
 namespace {
 
-class AbilityQualifierTest : public ::testing::Test {
- protected:
-  void SetUp() override { Content::clear(); }
-  void TearDown() override { Content::clear(); }
-};
+class AbilityQualifierTest : public ::testing::Test {};
 
 struct TextCase {
   std::string input;
   std::string expected;
 };
 
-void expect_all(const std::vector<TextCase>& cases, std::string (*fn)(const std::string&), const char* what) {
-  for (const TextCase& c : cases) EXPECT_EQ(fn(c.input), c.expected) << what << "('" << c.input << "')";
+void expect_all(const std::vector<TextCase>& cases, std::string (AbilityText::*fn)(const std::string&) const,
+                const char* what) {
+  const AbilityText untranslated(nullptr);
+  for (const TextCase& c : cases) EXPECT_EQ((untranslated.*fn)(c.input), c.expected) << what << "('" << c.input << "')";
 }
 
 }  // namespace
@@ -75,7 +72,7 @@ TEST_F(AbilityQualifierTest, FilterPhrases) {
           {"", ""},
       },
       &AbilityText::filter_text, "filter_text");
-  EXPECT_EQ(AbilityText::filter_names("ally,wobble,enemy"),
+  EXPECT_EQ(AbilityText(nullptr).filter_names("ally,wobble,enemy"),
             (std::vector<std::string>{"your creatures", "enemy creatures"}));
 }
 

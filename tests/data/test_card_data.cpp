@@ -10,7 +10,6 @@
 
 #include "data/ability_data.h"
 #include "data/card_data.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "data/hero_data.h"
 #include "data/i18n_manager.h"
@@ -35,7 +34,6 @@ AbilityData ability(const std::string& effect, const std::string& target, const 
 
 class CardRecordTest : public ::testing::Test {
  protected:
-  void TearDown() override { Content::clear(); }
 };
 
 }  // namespace
@@ -115,49 +113,49 @@ TEST_F(CardRecordTest, NormalizeTagAndInnateStatuses) {
 TEST_F(CardRecordTest, DisplayNameFallsBackToCardNameThenId) {
   CardData nameless;
   nameless.id = "card_nameless";
-  EXPECT_EQ(nameless.get_display_name(), "card_nameless");
+  EXPECT_EQ(nameless.get_display_name(nullptr), "card_nameless");
   nameless.card_name = "Designer Name";
-  EXPECT_EQ(nameless.get_display_name(), "Designer Name");
-  EXPECT_EQ(nameless.get_lore_text(), "");
+  EXPECT_EQ(nameless.get_display_name(nullptr), "Designer Name");
+  EXPECT_EQ(nameless.get_lore_text(nullptr), "");
 }
 
 TEST_F(CardRecordTest, DisplayNameAndLoreComeFromTheLocaleChain) {
   auto i18n = make_locale("ru");
-  Content::set_i18n(i18n.get());
+  const I18nManager* texts = i18n.get();
   CardData named;
   named.id = "card_named";
   named.card_name = "Designer Name";
-  EXPECT_EQ(named.get_display_name(), "Рыцарь");
-  EXPECT_EQ(named.get_lore_text(), "Старый воин.");
+  EXPECT_EQ(named.get_display_name(texts), "Рыцарь");
+  EXPECT_EQ(named.get_lore_text(texts), "Старый воин.");
 
   CardData english;  // only the English table names it: found through the fallback chain
   english.id = "card_english_only";
   english.card_name = "Designer Name";
-  EXPECT_EQ(english.get_display_name(), "Only English");
-  EXPECT_EQ(english.get_lore_text(), "");
+  EXPECT_EQ(english.get_display_name(texts), "Only English");
+  EXPECT_EQ(english.get_lore_text(texts), "");
 
   CardData unnamed;
   unnamed.id = "card_unnamed";
-  EXPECT_EQ(unnamed.get_display_name(), "card_unnamed");
+  EXPECT_EQ(unnamed.get_display_name(texts), "card_unnamed");
 }
 
-TEST_F(CardRecordTest, FactionValidityFollowsTheInstalledCatalogue) {
+TEST_F(CardRecordTest, FactionValidityFollowsTheGivenCatalogue) {
   CardData card;
   const std::vector<std::pair<std::string, bool>> builtin = {
       {"Neutral", true}, {"humans", true}, {" Undeads ", true}, {"pirates", false}, {"", false},
   };
   for (const auto& [faction, expected] : builtin) {
     card.faction = faction;
-    EXPECT_EQ(card.is_faction_valid(), expected) << "built-in: " << faction;
+    EXPECT_EQ(card.is_faction_valid(nullptr), expected) << "built-in: " << faction;
   }
 
   FactionDatabase custom;
   custom.set_factions({Dict{{"id", "pirates"}, {"selectable", true}}});
-  Content::set_factions(&custom);
+  const FactionDatabase* faction_db = &custom;
   card.faction = "pirates";
-  EXPECT_TRUE(card.is_faction_valid());
+  EXPECT_TRUE(card.is_faction_valid(faction_db));
   card.faction = "humans";
-  EXPECT_FALSE(card.is_faction_valid());
+  EXPECT_FALSE(card.is_faction_valid(faction_db));
 }
 
 // ---- abilities ----
@@ -306,15 +304,15 @@ TEST_F(CardRecordTest, EffectDictionaryHasFixedKeysAndOwnsItsVfx) {
 TEST_F(CardRecordTest, HeroNameOverrideBeatsLocaleAndIdIsTheLastFallback) {
   HeroData hero;
   hero.id = "hero_named";
-  EXPECT_EQ(hero.get_display_name(), "hero_named");
+  EXPECT_EQ(hero.get_display_name(nullptr), "hero_named");
 
   auto i18n = make_locale("en");
-  Content::set_i18n(i18n.get());
-  EXPECT_EQ(hero.hero_name(), "Sir Named");
+  const I18nManager* texts = i18n.get();
+  EXPECT_EQ(hero.hero_name(texts), "Sir Named");
   hero.name_override = "Story Character";
-  EXPECT_EQ(hero.get_display_name(), "Story Character");
+  EXPECT_EQ(hero.get_display_name(texts), "Story Character");
 
   HeroData unnamed;
   unnamed.id = "hero_unnamed";
-  EXPECT_EQ(unnamed.hero_name(), "hero_unnamed");
+  EXPECT_EQ(unnamed.hero_name(texts), "hero_unnamed");
 }

@@ -10,7 +10,6 @@
 #include "core/file_io.h"
 #include "core/log.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "data/hero_database.h"
 
@@ -34,10 +33,7 @@ class CardDatabaseTest : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
-  void TearDown() override {
-    Content::clear();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { fs::remove_all(dir); }
 
   std::string write_cards(const Dict& cards) {
     std::string path = (dir / "cards.json").string();
@@ -179,17 +175,17 @@ TEST_F(CardDatabaseTest, ReloadReplacesTheTable) {
 TEST_F(CardDatabaseTest, UnknownFactionMeansNotInTheInstalledCatalogue) {
   FactionDatabase factions;
   factions.set_factions({Dict{{"id", "pirates"}}});
-  Content::set_factions(&factions);
-  CardPtr pirate = CardDatabase::create_card_from_dictionary(Dict{{"id", "card_p"}, {"faction", "Pirates"}}, 0);
-  CardPtr human = CardDatabase::create_card_from_dictionary(Dict{{"id", "card_h"}, {"faction", "Humans"}}, 1);
+  const FactionDatabase* faction_db = &factions;
+  CardPtr pirate = CardDatabase::create_card_from_dictionary(Dict{{"id", "card_p"}, {"faction", "Pirates"}}, faction_db, 0);
+  CardPtr human = CardDatabase::create_card_from_dictionary(Dict{{"id", "card_h"}, {"faction", "Humans"}}, faction_db, 1);
   ASSERT_TRUE(pirate && human);
   EXPECT_EQ(pirate->faction, "pirates");
   EXPECT_EQ(human->faction, "humans");  // the older name maps even when that faction is not loaded
   EXPECT_EQ(log.texts(LogLevel::Warning),
             std::vector<std::string>{"CardDatabase: Card 'card_h' has unknown faction 'humans'."});
 
-  EXPECT_FALSE(CardDatabase::create_card_from_dictionary(Dict{{"id", ""}}, 9));
-  EXPECT_FALSE(CardDatabase::create_card_from_dictionary(Dict{{"id", Dict::array()}}));
+  EXPECT_FALSE(CardDatabase::create_card_from_dictionary(Dict{{"id", ""}}, nullptr, 9));
+  EXPECT_FALSE(CardDatabase::create_card_from_dictionary(Dict{{"id", Dict::array()}}, nullptr));
   EXPECT_TRUE(log.contains(LogLevel::Warning, "CardDatabase: Entry at index 9 missing 'id'; skipping."));
   EXPECT_TRUE(log.contains(LogLevel::Warning, "CardDatabase: Entry at index -1 missing 'id'; skipping."));
 }
@@ -208,7 +204,7 @@ TEST_F(CardDatabaseTest, TagsFromAbilitiesNeedASelfTarget) {
                   {{{"effect", "APPLY_STATUS"}, {"string_value", "swift"}, {"target", c.target}},
                    {{"effect", "APPLY_STATUS"}, {"string_value", " Clief "}, {"target", c.target}},
                    {{"effect", "APPLY_STATUS"}, {"string_value", ""}, {"target", c.target}}}}};
-    CardPtr card = CardDatabase::create_card_from_dictionary(data);
+    CardPtr card = CardDatabase::create_card_from_dictionary(data, nullptr);
     ASSERT_TRUE(card);
     const std::vector<std::string> expected =
         c.adds ? std::vector<std::string>{"swift", "cleave"} : std::vector<std::string>{"swift"};
@@ -219,7 +215,7 @@ TEST_F(CardDatabaseTest, TagsFromAbilitiesNeedASelfTarget) {
 // ---- classifications ----
 
 TEST_F(CardDatabaseTest, Classifications) {
-  auto make = [](const Dict& d) { return CardDatabase::create_card_from_dictionary(d); };
+  auto make = [](const Dict& d) { return CardDatabase::create_card_from_dictionary(d, nullptr); };
   CardPtr neutral = make({{"id", "card_n"}, {"faction", "Neutral"}});
   CardPtr human = make({{"id", "card_h"}, {"faction", "humans"}});
   CardPtr potion = make({{"id", "card_potion"}, {"is_consumable", true}, {"base_health", 0}});
@@ -299,13 +295,13 @@ TEST_F(CardDatabaseTest, InPlayIdsFollowTavernCardsHeroSkillsAndAbilityPayloads)
   db.load_database_from_json(FIXTURES + "in_play.json");
   HeroDatabase heroes;
   heroes.load_database_from_json(std::string(QUORVAL_FIXTURES) + "/heroes/heroes.json");
-  Content::set_heroes(&heroes);
+  const HeroDatabase* hero_db = &heroes;
 
-  EXPECT_EQ(db.in_play_ids(), (std::set<std::string>{"card_tavern", "card_summoned", "new_card_7", "card_filter_ref",
+  EXPECT_EQ(db.in_play_ids(hero_db), (std::set<std::string>{"card_tavern", "card_summoned", "new_card_7", "card_filter_ref",
                                                      "card_7001", "card_story_gift", "card_gift_chain"}));
 
-  Content::set_heroes(nullptr);  // no hero catalogue: nothing is reached through skills
-  std::set<std::string> without_heroes = db.in_play_ids();
+  hero_db = nullptr;
+  std::set<std::string> without_heroes = db.in_play_ids(hero_db);
   EXPECT_FALSE(without_heroes.count("card_story_gift"));
   EXPECT_FALSE(without_heroes.count("card_gift_chain"));
   EXPECT_TRUE(without_heroes.count("card_summoned"));

@@ -13,7 +13,6 @@
 #include "core/hashing.h"
 #include "core/log.h"
 #include "core/random_source.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "data/i18n_manager.h"
 
@@ -32,14 +31,10 @@ class FactionDatabaseTest : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
-  void TearDown() override {
-    Content::clear();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { fs::remove_all(dir); }
 
   std::unique_ptr<I18nManager> install_locale(const std::string& lang) {
     auto i18n = data_test::make_i18n(FIXTURES + "locale", (dir / "settings.cfg").string(), SystemLocale{lang, lang});
-    Content::set_i18n(i18n.get());
     return i18n;
   }
 
@@ -135,12 +130,13 @@ TEST_F(FactionDatabaseTest, ResolveIdAcceptsEveryWayOfNamingAFaction) {
 TEST_F(FactionDatabaseTest, ResolveIdFindsLocalisedNamesThroughTheFallbackChain) {
   auto i18n = install_locale("en");
   FactionDatabase db;
+  db.set_texts(i18n.get());
   EXPECT_EQ(db.resolve_id("Humankind"), "humans");
   EXPECT_EQ(db.resolve_id("Elementals of Old"), "elementals");
   EXPECT_EQ(db.resolve_id(" Нежить "), "undeads");  // only the Russian table names it
   EXPECT_EQ(db.resolve_id("Пираты"), "Пираты");     // a name of a faction that is not loaded
   EXPECT_TRUE(db.is_valid("Нежить"));
-  EXPECT_EQ(FactionDatabase::resolve_global("Humankind"), "humans");
+  EXPECT_EQ(FactionDatabase::resolve_in(&db, "Humankind"), "humans");
 }
 
 TEST_F(FactionDatabaseTest, DisplayNamesUseTheResolvedIdOrTheRawValue) {
@@ -149,6 +145,7 @@ TEST_F(FactionDatabaseTest, DisplayNamesUseTheResolvedIdOrTheRawValue) {
   EXPECT_EQ(db.get_display_name("gnomes"), "gnomes");
 
   auto i18n = install_locale("ru");
+  db.set_texts(i18n.get());
   EXPECT_EQ(db.get_display_name("Humans"), "Люди");
   EXPECT_EQ(db.get_display_name("elementals"), "Elementals of Old");  // Russian table lacks it
   EXPECT_EQ(db.get_display_name("evolphs"), "evolphs");
@@ -213,15 +210,15 @@ TEST_F(FactionDatabaseTest, SetFactionsReplacesTheListAndTheValidIds) {
   EXPECT_EQ(db.get_selectable_factions().size(), 1u);
 }
 
-TEST_F(FactionDatabaseTest, GlobalResolutionUsesTheInstalledCatalogueElseTheBuiltins) {
-  EXPECT_EQ(FactionDatabase::resolve_global(" Elementals"), "elementals");
-  EXPECT_TRUE(FactionDatabase::is_valid_global("neutral"));
-  EXPECT_FALSE(FactionDatabase::is_valid_global("pirates"));
+TEST_F(FactionDatabaseTest, ResolutionUsesTheGivenCatalogueElseTheBuiltins) {
+  EXPECT_EQ(FactionDatabase::resolve_in(nullptr, " Elementals"), "elementals");
+  EXPECT_TRUE(FactionDatabase::is_valid_in(nullptr, "neutral"));
+  EXPECT_FALSE(FactionDatabase::is_valid_in(nullptr, "pirates"));
 
   FactionDatabase custom;
   custom.load_from_json(FIXTURES + "custom.json");
-  Content::set_factions(&custom);
-  EXPECT_TRUE(FactionDatabase::is_valid_global("PIRATES"));
-  EXPECT_EQ(FactionDatabase::resolve_global("PIRATES"), "pirates");
-  EXPECT_FALSE(FactionDatabase::is_valid_global("neutral"));
+  const FactionDatabase* faction_db = &custom;
+  EXPECT_TRUE(FactionDatabase::is_valid_in(faction_db, "PIRATES"));
+  EXPECT_EQ(FactionDatabase::resolve_in(faction_db, "PIRATES"), "pirates");
+  EXPECT_FALSE(FactionDatabase::is_valid_in(faction_db, "neutral"));
 }

@@ -13,7 +13,6 @@
 #include "core/hashing.h"
 #include "core/log.h"
 #include "core/random_source.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "data/hero_database.h"
 #include "data/i18n_manager.h"
@@ -38,14 +37,10 @@ class HeroDatabaseTest : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
-  void TearDown() override {
-    Content::clear();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { fs::remove_all(dir); }
 
   std::unique_ptr<I18nManager> install_locale() {
     auto i18n = data_test::make_i18n(FIXTURES + "locale", (dir / "settings.cfg").string(), SystemLocale{"ru", "ru_RU"});
-    Content::set_i18n(i18n.get());
     return i18n;
   }
 
@@ -146,10 +141,10 @@ TEST_F(HeroDatabaseTest, HeroRecordsReadHealthFactionAndActiveCost) {
 }
 
 TEST_F(HeroDatabaseTest, HeroRecordsRefuseEmptyObjectsAndMissingIds) {
-  EXPECT_FALSE(HeroDatabase::create_hero_from_dictionary(Dict::object(), 4));
-  EXPECT_FALSE(HeroDatabase::create_hero_from_dictionary(Dict::array(), 5));
-  EXPECT_FALSE(HeroDatabase::create_hero_from_dictionary(Dict{{"id", "  "}}, 6));
-  EXPECT_FALSE(HeroDatabase::create_hero_from_dictionary(Dict{{"id", Dict::object()}}, 7));
+  EXPECT_FALSE(HeroDatabase::create_hero_from_dictionary(Dict::object(), nullptr, 4));
+  EXPECT_FALSE(HeroDatabase::create_hero_from_dictionary(Dict::array(), nullptr, 5));
+  EXPECT_FALSE(HeroDatabase::create_hero_from_dictionary(Dict{{"id", "  "}}, nullptr, 6));
+  EXPECT_FALSE(HeroDatabase::create_hero_from_dictionary(Dict{{"id", Dict::object()}}, nullptr, 7));
   EXPECT_EQ(log.texts(LogLevel::Warning),
             (std::vector<std::string>{"HeroDatabase: Empty hero dictionary at index 4.",
                                       "HeroDatabase: Empty hero dictionary at index 5.",
@@ -157,7 +152,7 @@ TEST_F(HeroDatabaseTest, HeroRecordsRefuseEmptyObjectsAndMissingIds) {
                                       "HeroDatabase: Hero entry at index 7 missing 'id'; skipping."}));
 
   HeroDatabase db;
-  EXPECT_FALSE(HeroDatabase::create_hero_from_dictionary(db.get_hero("nobody")));
+  EXPECT_FALSE(db.hero_data("nobody"));
 }
 
 TEST_F(HeroDatabaseTest, QueriesHandOutCopiesAndRecords) {
@@ -192,19 +187,19 @@ TEST_F(HeroDatabaseTest, PortraitPaths) {
 }
 
 TEST_F(HeroDatabaseTest, HeroAndSkillTextsWithoutLocale) {
-  EXPECT_EQ(HeroDatabase::hero_name("hero_knight"), "hero_knight");
-  EXPECT_EQ(HeroDatabase::hero_description("hero_knight"), "");
+  EXPECT_EQ(HeroDatabase::hero_name(nullptr, "hero_knight"), "hero_knight");
+  EXPECT_EQ(HeroDatabase::hero_description(nullptr, "hero_knight"), "");
   HeroSkill skill = {{"id", "knight_t1_1"}, {"effect", "ADD_GOLD"}, {"value", "2.75"}};
-  EXPECT_EQ(HeroDatabase::skill_name(skill), "");
-  EXPECT_EQ(HeroDatabase::skill_text(skill), "ADD_GOLD 2");
-  EXPECT_EQ(HeroDatabase::skill_tooltip(skill), "ADD_GOLD 2");
+  EXPECT_EQ(HeroDatabase::skill_name(nullptr, skill), "");
+  EXPECT_EQ(HeroDatabase::skill_text(nullptr, skill), "ADD_GOLD 2");
+  EXPECT_EQ(HeroDatabase::skill_tooltip(nullptr, skill), "ADD_GOLD 2");
 }
 
 TEST_F(HeroDatabaseTest, HeroAndSkillTextsFromTheLocale) {
   auto i18n = install_locale();
-  EXPECT_EQ(HeroDatabase::hero_name("hero_knight"), "Рыцарь");
-  EXPECT_EQ(HeroDatabase::hero_description("hero_knight"), "Защитник королевства.");
-  EXPECT_EQ(HeroDatabase::hero_name("hero_nameless"), "hero_nameless");
+  EXPECT_EQ(HeroDatabase::hero_name(i18n.get(), "hero_knight"), "Рыцарь");
+  EXPECT_EQ(HeroDatabase::hero_description(i18n.get(), "hero_knight"), "Защитник королевства.");
+  EXPECT_EQ(HeroDatabase::hero_name(i18n.get(), "hero_nameless"), "hero_nameless");
 
   struct Case {
     HeroSkill skill;
@@ -223,9 +218,9 @@ TEST_F(HeroDatabaseTest, HeroAndSkillTextsFromTheLocale) {
       {{{"id", "plain_skill"}, {"effect", "HEAL_HERO"}, {"value", 5}}, "", "HEAL_HERO 5", "HEAL_HERO 5"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(HeroDatabase::skill_name(c.skill), c.name) << c.skill.dump();
-    EXPECT_EQ(HeroDatabase::skill_text(c.skill), c.text) << c.skill.dump();
-    EXPECT_EQ(HeroDatabase::skill_tooltip(c.skill), c.tooltip) << c.skill.dump();
+    EXPECT_EQ(HeroDatabase::skill_name(i18n.get(), c.skill), c.name) << c.skill.dump();
+    EXPECT_EQ(HeroDatabase::skill_text(i18n.get(), c.skill), c.text) << c.skill.dump();
+    EXPECT_EQ(HeroDatabase::skill_tooltip(i18n.get(), c.skill), c.tooltip) << c.skill.dump();
   }
 }
 
@@ -245,7 +240,7 @@ TEST_F(HeroDatabaseTest, SkillTextTakesThePluralFormOfItsValue) {
   for (const Case& c : cases) {
     i18n->switch_language(c.lang, false);
     HeroSkill skill = {{"id", "tally_t1"}, {"value", c.value}};
-    EXPECT_EQ(HeroDatabase::skill_text(skill), c.text) << c.lang << " " << c.value;
+    EXPECT_EQ(HeroDatabase::skill_text(i18n.get(), skill), c.text) << c.lang << " " << c.value;
   }
 }
 

@@ -12,7 +12,6 @@
 
 #include "core/log.h"
 #include "core/text.h"
-#include "data/content.h"
 #include "data/i18n_manager.h"
 #include "data/player_names.h"
 
@@ -53,7 +52,6 @@ class PlayerNamesTest : public ::testing::Test {
   }
   void TearDown() override {
     PlayerNames::set_data_path("");
-    Content::clear();
     fs::remove_all(dir);
   }
   fs::path dir;
@@ -86,9 +84,10 @@ TEST_F(PlayerNamesTest, MissingListsFallBackToEnglishThenPlayer) {
   EXPECT_EQ(PlayerNames::generate("ja"), "Hayai Kitsune");
 }
 
-TEST_F(PlayerNamesTest, LanguageDefaultsToTheInterfaceLanguage) {
+TEST_F(PlayerNamesTest, LanguageFollowsTheGivenTexts) {
   std::mt19937_64 rng(1);
-  EXPECT_EQ(source_of(PlayerNames::generate("", false, &rng)), "ru");  // no localisation service
+  EXPECT_EQ(source_of(PlayerNames::generate("", false, &rng)), "ru");  // no language: the primary one
+  EXPECT_EQ(source_of(PlayerNames::generate(PlayerNames::language_of(nullptr), false, &rng)), "ru");
 
   LogCapture quiet;
   I18nSetup setup;
@@ -96,11 +95,10 @@ TEST_F(PlayerNamesTest, LanguageDefaultsToTheInterfaceLanguage) {
   setup.settings_path = (dir / "settings.cfg").string();
   setup.system_locale = SystemLocale{"en", "en_GB"};
   I18nManager i18n(setup);
-  Content::set_i18n(&i18n);
   ASSERT_EQ(i18n.current_language(), "en");
-  EXPECT_EQ(source_of(PlayerNames::generate("", false, &rng)), "en");
+  EXPECT_EQ(source_of(PlayerNames::generate(PlayerNames::language_of(&i18n), false, &rng)), "en");
   i18n.switch_language("ru", false);
-  EXPECT_EQ(source_of(PlayerNames::generate("", false, &rng)), "ru");
+  EXPECT_EQ(source_of(PlayerNames::generate(PlayerNames::language_of(&i18n), false, &rng)), "ru");
 }
 
 TEST_F(PlayerNamesTest, NumberedNameEndsInTwoDigits) {

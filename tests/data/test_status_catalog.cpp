@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "data/content.h"
 #include "data/i18n_manager.h"
 #include "data/status_catalog.h"
 
@@ -24,7 +23,6 @@ std::unique_ptr<I18nManager> make_locale(const std::string& lang,
 
 class StatusCatalogTest : public ::testing::Test {
  protected:
-  void TearDown() override { Content::clear(); }
 };
 
 }  // namespace
@@ -59,10 +57,10 @@ TEST_F(StatusCatalogTest, BadgeKeyMapsSynonymsAndHidesInternalStatuses) {
 }
 
 TEST_F(StatusCatalogTest, DisplayNameWithoutLocaleUsesBuiltinEnglishOrWords) {
-  EXPECT_EQ(StatusCatalog::display_name("defender"), "Defender");
-  EXPECT_EQ(StatusCatalog::display_name("cannot_attack"), "Cannot attack");
-  EXPECT_EQ(StatusCatalog::display_name("some_new_status"), "Some New Status");
-  EXPECT_EQ(StatusCatalog::display_name("x"), "X");
+  EXPECT_EQ(StatusCatalog::display_name(nullptr, "defender"), "Defender");
+  EXPECT_EQ(StatusCatalog::display_name(nullptr, "cannot_attack"), "Cannot attack");
+  EXPECT_EQ(StatusCatalog::display_name(nullptr, "some_new_status"), "Some New Status");
+  EXPECT_EQ(StatusCatalog::display_name(nullptr, "x"), "X");
 }
 
 // Tables that name no badge: every badge shows its built-in name in each language.
@@ -111,27 +109,27 @@ TEST_F(StatusCatalogTest, BuiltinNamesOfEveryBadgeInRussianAndEnglish) {
   }
 
   auto russian = make_locale("ru", "status_names");
-  Content::set_i18n(russian.get());
+  const I18nManager* texts = russian.get();
   ASSERT_EQ(russian->current_language(), "ru");
-  for (const Names& n : table) EXPECT_EQ(StatusCatalog::display_name(n.key), n.ru) << n.key;
+  for (const Names& n : table) EXPECT_EQ(StatusCatalog::display_name(texts, n.key), n.ru) << n.key;
 
   auto english = make_locale("en", "status_names");
-  Content::set_i18n(english.get());
+  texts = english.get();
   ASSERT_EQ(english->current_language(), "en");
-  for (const Names& n : table) EXPECT_EQ(StatusCatalog::display_name(n.key), n.en) << n.key;
+  for (const Names& n : table) EXPECT_EQ(StatusCatalog::display_name(texts, n.key), n.en) << n.key;
 }
 
 TEST_F(StatusCatalogTest, DisplayNamePrefersLocaleTextThenBuiltinNameOfTheLanguage) {
   auto russian = make_locale("ru");
-  Content::set_i18n(russian.get());
+  const I18nManager* texts = russian.get();
   ASSERT_EQ(russian->current_language(), "ru");
-  EXPECT_EQ(StatusCatalog::display_name("defender"), "Страж");       // the table's text
-  EXPECT_EQ(StatusCatalog::display_name("vampirism"), "Вампиризм");  // built-in Russian
-  EXPECT_EQ(StatusCatalog::display_name("odd_marker"), "Odd Marker");
+  EXPECT_EQ(StatusCatalog::display_name(texts, "defender"), "Страж");       // the table's text
+  EXPECT_EQ(StatusCatalog::display_name(texts, "vampirism"), "Вампиризм");  // built-in Russian
+  EXPECT_EQ(StatusCatalog::display_name(texts, "odd_marker"), "Odd Marker");
 
   auto english = make_locale("en");
-  Content::set_i18n(english.get());
+  texts = english.get();
   ASSERT_EQ(english->current_language(), "en");
-  EXPECT_EQ(StatusCatalog::display_name("defender"), "Страж");  // found through the fallback chain
-  EXPECT_EQ(StatusCatalog::display_name("vampirism"), "Vampirism");
+  EXPECT_EQ(StatusCatalog::display_name(texts, "defender"), "Страж");  // found through the fallback chain
+  EXPECT_EQ(StatusCatalog::display_name(texts, "vampirism"), "Vampirism");
 }

@@ -14,7 +14,6 @@
 #include "app/clock.h"
 #include "app/frame_clock.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "match/game_manager.h"
 #include "match/match_stats.h"
 #include "match/phase_timer.h"
@@ -76,8 +75,6 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
   void SetUp() override {
     TimedMatchFixture::SetUp();
     write_cards();
-    Content::set_cards(&cards);
-    Content::set_heroes(&heroes);
     gm = std::make_unique<GameManager>(bus.get(), player.get(), hero_manager.get(), &frames);
     gm->set_hero_database(&heroes);
     gm->set_card_database(&cards);
@@ -89,8 +86,6 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
 
   void TearDown() override {
     gm.reset();
-    Content::set_cards(nullptr);
-    Content::set_heroes(nullptr);
     TimedMatchFixture::TearDown();
   }
 

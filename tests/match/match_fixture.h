@@ -111,7 +111,7 @@ class MatchFixture : public ::testing::Test {
   }
 
   HeroData hero(const std::string& id) const {
-    auto record = HeroDatabase::create_hero_from_dictionary(heroes.get_hero(id));
+    auto record = heroes.hero_data(id);
     return record ? *record : HeroData{};
   }
 

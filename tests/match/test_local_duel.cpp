@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 
 #include "ai/ai_controller.h"
-#include "ai/model/shared_fight_catalog.h"
 #include <QTemporaryDir>
 #include <fstream>
 #include "combat/buy_board_ops.h"
@@ -52,24 +51,24 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
     GameManagerFixture::SetUp();
     LogCapture quiet;
     factions.load_from_json();
+    real_cards.set_factions(&factions);
     real_cards.load_database_from_json();
+    real_heroes.set_factions(&factions);
     real_heroes.load_database_from_json();
-    Content::set_factions(&factions);
-    Content::set_cards(&real_cards);
-    Content::set_heroes(&real_heroes);
-    // The bots' shared fight catalogue may hold an earlier test's cards.
-    SharedFightCatalog::drop();
     gm->set_card_database(&real_cards);
     gm->set_hero_database(&real_heroes);
+    gm->set_faction_database(&factions);
     player->set_hero_database(&real_heroes);
 
     driver = std::make_unique<CombatController>(bus.get(), player.get(), hero_manager.get(), &frames);
     driver->set_links(links);
     driver->set_board(&board);
     driver->set_task_pool(&tasks);
+    driver->set_card_database(&real_cards);
     shop = std::make_unique<ShopController>(bus.get(), player.get(), &frames);
     shop->set_links(links);
     shop->set_card_database(&real_cards);
+    shop->set_faction_database(&factions);
     bot_screen = std::make_unique<CombatBotScreen>(driver.get());
     gm->wire_shop(shop.get());
     gm->wire_combat_driver(driver.get());
@@ -91,8 +90,6 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
     gm.reset();
     shop.reset();
     driver.reset();
-    Content::set_factions(nullptr);
-    SharedFightCatalog::drop();
     GameManagerFixture::TearDown();
   }
 

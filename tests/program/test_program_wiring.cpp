@@ -34,6 +34,9 @@
 #include "app/clock.h"
 #include "app/content_scope.h"
 #include "app/display_settings.h"
+#include "app/profile_manager.h"
+#include "app/strategy_hints.h"
+#include "core/file_io.h"
 #include "ui/settings/feedback_dialog.h"
 #include "data/i18n_manager.h"
 #include "combat/buy_board_ops.h"
@@ -546,7 +549,7 @@ TEST_F(ProgramWiring, GameOverBlocksTheInputBeforeTheLastBlowEnds) {
   driver->run_board_op([&](CombatEngine& engine) {
     const int enemy = 1 - driver->local_side;
     if (!engine.state.living_units(enemy).empty()) return;
-    ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_global(card->faction)),
+    ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_in(program->content().factions(), card->faction)),
                                    enemy, 0));
   });
   program->match().match()->force_end_buy_phase();
@@ -623,13 +626,13 @@ TEST_F(ProgramWiring, TheMatchScreenReadsTheShopAndTheDriverThroughItsLinks) {
   program->match().match()->ai_controller()->ensure_buy_complete();
   CardPtr card = program->content().cards()->get_card("card_hum_militia");
   driver->run_board_op([&](CombatEngine& engine) {
-    ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_global(card->faction)),
+    ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_in(program->content().factions(), card->faction)),
                                    1 - driver->local_side));
   });
   const int enemies = static_cast<int>(board->enemy_zone->get_placed_cards().size());
   for (int i = 0; i < std::min(CombatState::DEFAULT_SLOTS, 2 * enemies + 1); ++i)
     driver->run_board_op([&](CombatEngine& engine) {
-      ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_global(card->faction)),
+      ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_in(program->content().factions(), card->faction)),
                                      driver->local_side));
     });
   program->match().match()->force_end_buy_phase();
@@ -1132,7 +1135,7 @@ TEST_F(ProgramWiring, AfterAHeroSkillTheUnitsThatCanActKeepTheirOutline) {
   driver->run_board_op([&](CombatEngine& engine) {
     const int enemy = 1 - driver->local_side;
     if (!engine.state.living_units(enemy).empty()) return;
-    ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_global(card->faction)),
+    ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_in(program->content().factions(), card->faction)),
                                    enemy, 0));
   });
   program->match().match()->force_end_buy_phase();
@@ -1797,7 +1800,7 @@ TEST_F(ProgramOnStage, EveryHerosNameShowsWholeInTheBottomBar) {
     program->content().i18n()->switch_language(lang, false);
     step(2);
     for (const HeroData& hero : program->content().heroes()->get_all_hero_data()) {
-      QString shown = QString::fromStdString(hero.get_display_name());
+      QString shown = QString::fromStdString(hero.get_display_name(program->content().i18n()));
       const int cut = shown.indexOf(QStringLiteral(" \u2014 "));
       if (cut >= 0) shown = shown.mid(cut + 3);
       name->setText(shown);
@@ -1837,7 +1840,7 @@ TEST_F(ProgramWiring, ASkillSlotSaysToDragFromItInBothLanguages) {
     const QString hint = QString::fromStdString(i18n->t("ui.board.skill_slot_drag_hint", Dict::object(), ""));
     ASSERT_FALSE(hint.isEmpty()) << lang << ": no drag hint in the locale table";
     EXPECT_TRUE(slot->toolTip().endsWith("\n" + hint)) << lang << ": " << slot->toolTip().toStdString();
-    EXPECT_EQ(slot->toolTip(), QString::fromStdString(HeroDatabase::skill_tooltip(slot->skill_data)) + "\n" + hint)
+    EXPECT_EQ(slot->toolTip(), QString::fromStdString(HeroDatabase::skill_tooltip(i18n, slot->skill_data)) + "\n" + hint)
         << "the skill's own text goes first";
     seen[n++] = hint;
   }
@@ -2162,4 +2165,31 @@ TEST_F(ProgramWiring, AStoryBattleFightsFromItsSeatsFixedBoardsAndSettlesIntoThe
   EXPECT_EQ(*match->last_result(), foe <= 0 || own > foe);
   step(90);
   program->window().grab().save(QString::fromStdString(shot_dir()) + "/story_after.png");
+}
+
+// The strategy hints name their strategies and the profile makes its names in
+// the language of the program's texts, following a switch at once.
+TEST_F(ProgramWiring, StrategyNamesAndGeneratedPlayerNamesFollowTheProgramsTexts) {
+  I18nManager* i18n = program->content().i18n();
+  const Dict list = Dict::parse(FileIO::read(Paths::content_path(StrategyHints::STRATEGIES_PATH)).data)["strategies"];
+  ASSERT_FALSE(list.empty());
+  const std::string id = list[0]["id"];
+  const std::string card = list[0]["core"].empty() ? list[0]["support"][0] : list[0]["core"][0];
+  std::string english;
+  for (const char* lang : {"en", "ru"}) {
+    i18n->switch_language(lang, false);
+    bool found = false;
+    for (const StrategyHints::Row& row : program->hints().for_card(card)) {
+      if (row.id != id) continue;
+      found = true;
+      EXPECT_EQ(row.name, i18n->get_text_in(lang, "strategy." + id + ".name")) << lang;
+      EXPECT_NE(row.name, id) << lang;
+    }
+    EXPECT_TRUE(found) << lang;
+    // The Russian word lists are Cyrillic, the English ones plain letters.
+    const QString name = program->profile().generate_numbered();
+    bool cyrillic = false;
+    for (QChar c : name) cyrillic = cyrillic || c.script() == QChar::Script_Cyrillic;
+    EXPECT_EQ(cyrillic, std::string(lang) == "ru") << lang << " " << name.toStdString();
+  }
 }

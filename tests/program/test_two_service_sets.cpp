@@ -16,13 +16,24 @@
 #include "app/content_scope.h"
 #include "app/display_settings.h"
 #include "app/frame_clock.h"
+#include "app/services.h"
 #include "app/ui_asset_manager.h"
 #include "core/file_io.h"
 #include "core/paths.h"
+#include "combat/combat_catalog.h"
+#include "core/random_source.h"
+#include "data/ability_text.h"
 #include "data/card_database.h"
+#include "data/faction_database.h"
+#include "data/hero_database.h"
 #include "data/i18n_manager.h"
 #include "data/status_catalog.h"
+#include "match/combat_controller.h"
+#include "match/duel_bot.h"
+#include "match/game_manager.h"
+#include "match/match_config.h"
 #include "match/phase_timer.h"
+#include "match/shop_controller.h"
 #include "ui/card/card_art_manager.h"
 #include "ui/card/card_hover_tooltip.h"
 #include "ui/card/card_preview_content.h"
@@ -38,6 +49,7 @@
 #include "ui/theme/glass_panel.h"
 #include "ui/table/game_board.h"
 #include "ui/table/hit_juice.h"
+#include "ui/table/phase_flow_services.h"
 #include "ui/table/table_fx_links.h"
 #include "ui/theme/theme_manager.h"
 
@@ -379,3 +391,97 @@ TEST_F(TwoServiceSets, ToastsAndTheSafeAreaBelongToTheirWindow) {
 }
 
 }  // namespace
+
+// Two sets of content services in one process, one in English and one in
+// Russian, with one tavern card missing from set b's catalogue: the texts, the
+// catalogues and a duel of each read only their own set. Only the first set
+// fills the process-wide registry the widgets still read, so model code that
+// read it would show set a's texts or cards in set b.
+TEST_F(TwoServiceSets, EachSetsContentReachesOnlyItsOwnTextsCataloguesAndDuel) {
+  Services content_a;
+  content_a.start("en");
+  Services content_b;
+  content_b.start("ru");
+  ASSERT_EQ(content_a.i18n()->current_language(), "en");
+  ASSERT_EQ(content_b.i18n()->current_language(), "ru");
+
+  // Set b's cards: the packaged ones less the first neutral tavern card.
+  std::string dropped;
+  for (const CardPtr& c : content_a.cards()->all_cards())
+    if (dropped.empty() && CardDatabase::is_neutral(c.get()) && CardDatabase::is_shoppable(c.get()) && c->tier == 1)
+      dropped = c->id;
+  ASSERT_FALSE(dropped.empty());
+  const FileReadResult packaged = FileIO::read(Paths::content_path(CardDatabase::DEFAULT_CARDS_PATH));
+  ASSERT_TRUE(packaged.ok);
+  Dict kept = Dict::array();
+  for (const Dict& r : Dict::parse(packaged.data))
+    if (r.value("id", "") != dropped) kept.push_back(r);
+  const std::string path = (dir_b.path() + "/cards.json").toStdString();
+  ASSERT_TRUE(FileIO::write_atomic(path, kept.dump()));
+  content_b.cards()->load_database_from_json(path);
+  ASSERT_FALSE(content_b.cards()->get_card(dropped));
+
+  // The data layer's texts come from the catalogue each caller hands it.
+  const CardPtr card = content_a.cards()->get_card(dropped);
+  const HeroData hero = content_a.heroes()->get_all_hero_data().front();
+  const HeroEntry entry = content_a.heroes()->get_hero(hero.id);
+  const Dict first_skill = dict::get(dict::get(entry, "skills"), "tier_1")[0];
+  ASSERT_FALSE(dict_str(first_skill, "id").empty());
+  struct Texts {
+    std::string card, rules, hero, skill, keyword, faction;
+  };
+  auto texts_of = [&](const Services& s) {
+    const I18nManager* i18n = s.i18n();
+    return Texts{card->get_display_name(i18n), AbilityText(i18n, s.cards()).for_card(card.get()), hero.hero_name(i18n),
+                 HeroDatabase::skill_tooltip(i18n, first_skill), StatusCatalog::display_name(i18n, "defender"),
+                 s.factions()->get_display_name("humans")};
+  };
+  const Texts en = texts_of(content_a);
+  const Texts ru = texts_of(content_b);
+  EXPECT_EQ(en.card, content_a.i18n()->text("card." + card->id + ".name"));
+  EXPECT_EQ(ru.card, content_b.i18n()->text("card." + card->id + ".name"));
+  EXPECT_NE(en.card, ru.card);
+  EXPECT_NE(en.rules, ru.rules);
+  EXPECT_NE(en.hero, ru.hero);
+  EXPECT_NE(en.skill, ru.skill);
+  EXPECT_NE(en.keyword, ru.keyword);
+  EXPECT_NE(en.faction, ru.faction);
+  // A localised faction name resolves only through the catalogue whose texts hold it.
+  EXPECT_EQ(content_b.factions()->resolve_id(ru.faction), "humans");
+  EXPECT_EQ(content_a.factions()->resolve_id(ru.faction), ru.faction);
+
+  // Each set's match services: the shop warns in the set's language, and a
+  // duel's pool, bot and fights read the set's catalogues.
+  PhaseFlowServices match_a(&a->frames, false);
+  PhaseFlowServices match_b(&b->frames, false);
+  match_a.use_content(ContentRefs{content_a.i18n(), content_a.factions(), content_a.heroes(), content_a.cards()});
+  match_b.use_content(ContentRefs{content_b.i18n(), content_b.factions(), content_b.heroes(), content_b.cards()});
+  for (PhaseFlowServices* m : {&match_a, &match_b}) {
+    const Services& s = m == &match_a ? content_a : content_b;
+    std::vector<std::string> warnings;
+    ShopLinks links = m->shop()->shop_links();
+    links.show_warning = [&warnings](const std::string& text) { warnings.push_back(text); };
+    m->shop()->set_shop_links(links);
+    m->shop()->warn("ui.board.resume_buy");
+    EXPECT_EQ(warnings, (std::vector<std::string>{s.i18n()->t("ui.board.resume_buy")}));
+    links.show_warning = nullptr;
+    m->shop()->set_shop_links(links);
+
+    RandomSource::seed(4242);
+    MatchConfig config;
+    config.player_hero = s.heroes()->get_all_hero_data().front().id;
+    config.enemy_hero = s.heroes()->get_all_hero_data().back().id;
+    config.player_faction = "humans";
+    config.enemy_faction = "undeads";
+    config.ai_difficulty = "easy";
+    m->match()->start_game(config);
+    EXPECT_EQ(m->match()->shared_card_pool.count(dropped), m == &match_a ? 1u : 0u);
+    EXPECT_EQ(m->driver()->catalog()->has_card(dropped), m == &match_a);
+    DuelBot* bot = m->match()->ai_controller();
+    ASSERT_TRUE(bot);
+    EXPECT_EQ(bot->env.cards, s.cards());
+    EXPECT_EQ(bot->env.heroes, s.heroes());
+    EXPECT_EQ(bot->env.factions, s.factions());
+    EXPECT_EQ(bot->fight_catalog(), m->driver()->catalog());
+  }
+}

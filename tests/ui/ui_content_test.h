@@ -38,8 +38,11 @@ class UiContentTest : public ::testing::Test {
     setup.system_locale = SystemLocale{lang, locale};
     i18n = std::make_unique<I18nManager>(setup);
     i18n->switch_language(lang, false);
-    cards.load_database_from_json();
+    factions.set_texts(i18n.get());
     factions.load_from_json();
+    cards.set_factions(&factions);
+    cards.load_database_from_json();
+    heroes.set_factions(&factions);
     heroes.load_database_from_json();
     Content::set_i18n(i18n.get());
     Content::set_cards(&cards);

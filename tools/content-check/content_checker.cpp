@@ -13,7 +13,6 @@
 #include "core/text.h"
 #include "data/ability_catalog.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "data/hero_database.h"
 #include "data/i18n_manager.h"
@@ -166,7 +165,6 @@ bool ContentChecker::run() {
     factions.load_from_json(Paths::join(_root, FACTIONS_FILE));
     return plural_of(static_cast<int>(factions.all_factions().size()), "faction", "factions");
   });
-  Content::set_factions(&factions);
 
   I18nSetup setup;
   setup.locale_dir = Paths::join(_root, LOCALE_DIR);
@@ -182,9 +180,9 @@ bool ContentChecker::run() {
     return plural_of(static_cast<int>(codes.size()), "language", "languages") +
            (codes.empty() ? "" : " (" + text::join(codes, ", ") + ")");
   });
-  Content::set_i18n(&*i18n);
+  factions.set_texts(&*i18n);
 
-  HeroDatabase heroes;
+  HeroDatabase heroes(&factions);
   load(HEROES_FILE, [&] {
     heroes.load_database_from_json(Paths::join(_root, HEROES_FILE));
     size_t skill_count = 0;
@@ -192,14 +190,12 @@ bool ContentChecker::run() {
     return plural_of(static_cast<int>(heroes.get_all_heroes().size()), "hero", "heroes") + ", " +
            plural_of(static_cast<int>(skill_count), "skill", "skills");
   });
-  Content::set_heroes(&heroes);
 
-  CardDatabase cards;
+  CardDatabase cards(&factions);
   load(CARDS_FILE, [&] {
     cards.load_database_from_json(Paths::join(_root, CARDS_FILE));
     return plural_of(static_cast<int>(cards.all_cards().size()), "card", "cards");
   });
-  Content::set_cards(&cards);
 
 #ifdef CONTENT_CHECK_HAS_RULES
   {
@@ -232,8 +228,6 @@ bool ContentChecker::run() {
   check_card_references(cards);
   check_skill_references(heroes, cards);
   check_ability_keys(cards);
-
-  Content::clear();
   return true;
 }
 

@@ -9,7 +9,6 @@
 #include "core/text.h"
 #include "data/ability_text.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "data/i18n_manager.h"
 
@@ -129,19 +128,18 @@ int RuleTextCheck::print_all(const std::string& root, std::ostream& out, int sta
   setup.settings_path = "/dev/null";
   setup.system_locale = SystemLocale::from_name("ru_RU");
   I18nManager i18n(setup);
-  CardDatabase cards;
+  factions.set_texts(&i18n);
+  CardDatabase cards(&factions);
   cards.load_database_from_json(Paths::join(root, "data/cards.json"));
   quiet.reset();
-  Content::set_factions(&factions);
-  Content::set_i18n(&i18n);
-  Content::set_cards(&cards);
+  const AbilityText rules(&i18n, &cards);
 
   int flawed = 0;
   for (const std::string& lang : LANGUAGES) {
     i18n.switch_language(lang, false);
     out << "rule text [" << lang << "]\n";
     for (const CardPtr& card : cards.all_cards()) {
-      const std::string composed = AbilityText::for_card(card.get());
+      const std::string composed = rules.for_card(card.get());
       if (composed.empty()) continue;
       out << card->id << ":\n";
       for (const std::string& line : text::split(composed, '\n')) out << "  " << line << "\n";
@@ -152,7 +150,6 @@ int RuleTextCheck::print_all(const std::string& root, std::ostream& out, int sta
           << "] shows " << text::join(found, ", ") << "\n";
     }
   }
-  Content::clear();
   out << "rule text of " << cards.all_cards().size() << " cards in " << LANGUAGES.size() << " languages: " << flawed
       << (flawed == 1 ? " flawed text" : " flawed texts") << "\n";
   if (status != 0) return status;

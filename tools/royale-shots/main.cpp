@@ -13,8 +13,8 @@
 #include <iostream>
 
 #include "ai/model/match_content.h"
+#include "app/content_scope.h"
 #include "core/paths.h"
-#include "data/content.h"
 #include "data/i18n_manager.h"
 #include "royale/headless_royale.h"
 #include "ui/table/opponent_roster_bar.h"
@@ -77,13 +77,15 @@ int main(int argc, char** argv) {
     std::cerr << "quorval-royale-shots: " << error << "\n";
     return 2;
   }
-  if (I18nManager* i18n = Content::i18n()) i18n->switch_language(lang.toStdString(), false);
+  content.i18n()->switch_language(lang.toStdString(), false);
   RoyaleConfig config = RoyaleConfig::from_dict(Dict{{"player_count", seats}, {"match_seed", seed}});
   config.log_path.clear();
   HeadlessRoyale royale(config, content.catalogs(), RoyaleEnv{});
 
   Backdrop screen;
   screen.resize(wh[0].toInt(), wh[1].toInt());
+  ContentScope shown(ContentRefs{content.i18n(), content.factions(), content.heroes(), content.cards()});
+  shown.attach_to(&screen);
   auto* bar = new OpponentRosterBar(&screen);
   OpponentRosterBar::Sources sources;
   sources.royale = &royale.royale();

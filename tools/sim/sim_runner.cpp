@@ -181,7 +181,7 @@ CombatState SimRunner::prepare(const FightSpec& spec) const {
   for (int side = 0; side < 2; ++side) {
     const FightSideSpec& side_spec = spec.sides[side];
     std::optional<HeroData> hero =
-        _heroes ? HeroDatabase::create_hero_from_dictionary(_heroes->get_hero(side_spec.hero)) : std::nullopt;
+        _heroes ? _heroes->hero_data(side_spec.hero) : std::nullopt;
     state.hero_present[side] = true;
     state.hero_ids[side] = side_spec.hero;
     state.hero_max_hp[side] = hero ? std::max(1, hero->max_health) : HeroDatabase::DEFAULT_HEALTH;

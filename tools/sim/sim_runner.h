@@ -73,6 +73,8 @@ class SimRunner {
   // Loads factions, locale tables, heroes and cards from root and installs
   // them as the global catalogues for this runner's life.
   bool load_content(const std::string& root, std::string& error);
+  // The loaded catalogues (empty before load_content).
+  const MatchContent& content() const { return _content; }
   bool content_loaded() const { return _catalog != nullptr; }
 
   // One fight of a checked fight description, with the given seed and the
@@ -104,7 +106,7 @@ class SimRunner {
   static std::string one_line(const Dict& value);
 
  private:
-  // The catalogues a fight reads, loaded and installed the way a headless match loads them.
+  // The catalogues a fight reads, loaded the way a headless match loads them.
   MatchContent _content;
   const HeroDatabase* _heroes = nullptr;
   const CardDatabase* _cards = nullptr;

@@ -118,7 +118,7 @@ class AIPolicy {
                             const std::vector<int>& table = TAVERN_TIER_BY_ROUND, int min_units = UPGRADE_MIN_UNITS);
   static int defenders_wanted(int tavern_tier, int units = 0, bool plan = false);
   static std::string bot_fusion(const std::string& id_a, const std::string& id_b);
-  // Cards are looked up in the catalogue when one is given, else in the installed card database.
+  // Cards are looked up in the given fight catalogue (none: no graft).
   static bool bot_graft(const std::string& id_a, const std::string& id_b, const CombatCatalog* catalog = nullptr);
   static bool fusion_need(const std::string& card_id, const std::vector<std::string>& board_ids);
   static double tier_fade(int card_tier, int tavern_tier);

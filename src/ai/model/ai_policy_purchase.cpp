@@ -57,7 +57,7 @@ bool bound_elsewhere(const std::string& bound, const std::string& faction) {
   if (faction.empty() || !text::starts_with(bound, "faction:")) return false;
   const std::string named = bound.substr(std::string("faction:").size());
   if (named == "own") return false;
-  return named.empty() || FactionDatabase::resolve_global(named) != FactionDatabase::resolve_global(faction);
+  return named.empty() || FactionDatabase::resolve_in(nullptr, named) != FactionDatabase::resolve_in(nullptr, faction);
 }
 
 // The unlock rules that adjust a skill's base value; the first that applies decides.

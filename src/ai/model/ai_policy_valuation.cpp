@@ -10,7 +10,6 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/elemental_fusion.h"
 #include "data/faction_database.h"
 
@@ -78,9 +77,7 @@ bool list_has(const Dict& build, const char* key, const std::string& card_id) {
 bool build_empty(const StrategyBuild& build) { return !build.is_object() || build.empty(); }
 
 CardPtr lookup_card(const std::string& id, const CombatCatalog* catalog) {
-  if (catalog) return catalog->get_card(id);
-  const CardDatabase* cards = Content::cards();
-  return cards ? cards->get_card(id) : nullptr;
+  return catalog ? catalog->get_card(id) : nullptr;
 }
 
 bool is_one_of(const std::string& label, std::initializer_list<const char*> names) {
@@ -268,13 +265,13 @@ StrategyBuild AIPolicy::adapt_build(const std::vector<StrategyBuild>& builds, co
                                     const std::string& hero_id, const std::vector<std::string>& board_ids,
                                     const std::vector<std::string>& shop_ids, const StrategyBuild& current) {
   // Strategy files may name a faction by its older capitalised name.
-  const std::string own_faction = FactionDatabase::resolve_global(faction);
+  const std::string own_faction = FactionDatabase::resolve_in(nullptr, faction);
   const StrategyBuild* best = nullptr;
   double best_fit = 0.0;
   for (const StrategyBuild& build : builds) {
     if (!build.is_object()) continue;
     const std::string build_faction = text::trim(dict_str(build, "faction", ""));
-    if (!build_faction.empty() && FactionDatabase::resolve_global(build_faction) != own_faction) continue;
+    if (!build_faction.empty() && FactionDatabase::resolve_in(nullptr, build_faction) != own_faction) continue;
     const double fit = build_fit(build, hero_id, board_ids, shop_ids);
     if (fit > best_fit) {
       best = &build;

@@ -15,8 +15,7 @@ const CardDatabase* BotBuyEnv::card_db() const { return cards ? cards : Content:
 const HeroDatabase* BotBuyEnv::hero_db() const { return heroes ? heroes : Content::heroes(); }
 
 std::string BotBuyEnv::resolve_faction(const std::string& raw) const {
-  if (factions) return factions->resolve_id(raw);
-  return FactionDatabase::resolve_global(raw);
+  return FactionDatabase::resolve_in(factions ? factions : Content::factions(), raw);
 }
 
 // ------------------------------------------------------------------ set-up

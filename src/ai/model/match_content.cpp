@@ -7,16 +7,13 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "data/hero_database.h"
 #include "data/i18n_manager.h"
 
 MatchContent::MatchContent() = default;
 
-MatchContent::~MatchContent() {
-  if (Content::cards() == _cards.get() && _cards) Content::clear();
-}
+MatchContent::~MatchContent() = default;
 
 bool MatchContent::load(const std::string& root, std::string& error) {
   std::error_code ec;
@@ -35,13 +32,14 @@ bool MatchContent::load(const std::string& root, std::string& error) {
   setup.settings_path = "/dev/null";  // nothing is saved
   setup.system_locale = SystemLocale::from_name("en_US");
   auto i18n = std::make_unique<I18nManager>(setup);
-  auto heroes = std::make_unique<HeroDatabase>();
+  factions->set_texts(i18n.get());
+  auto heroes = std::make_unique<HeroDatabase>(factions.get());
   heroes->load_database_from_json(heroes_path);
   if (heroes->get_all_heroes().empty()) {
     error = text::fmt("no heroes could be read from '%s'", {heroes_path});
     return false;
   }
-  auto cards = std::make_unique<CardDatabase>();
+  auto cards = std::make_unique<CardDatabase>(factions.get());
   cards->load_database_from_json(cards_path);
   if (cards->all_cards().empty()) {
     error = text::fmt("no cards could be read from '%s'", {cards_path});
@@ -51,10 +49,6 @@ bool MatchContent::load(const std::string& root, std::string& error) {
   _i18n = std::move(i18n);
   _heroes = std::move(heroes);
   _cards = std::move(cards);
-  Content::set_factions(_factions.get());
-  Content::set_i18n(_i18n.get());
-  Content::set_heroes(_heroes.get());
-  Content::set_cards(_cards.get());
   _catalogs.cards = _cards.get();
   _catalogs.heroes = _heroes.get();
   _catalogs.factions = _factions.get();

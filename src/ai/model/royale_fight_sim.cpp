@@ -10,7 +10,6 @@
 #include "combat/det_rng.h"
 #include "core/text.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 
 namespace {
@@ -22,12 +21,7 @@ int bounded_int(const BoardRow& row, const char* key, int def) {
 }
 
 CardPtr find_card(const std::string& card_id, const CombatCatalog* catalog) {
-  CardPtr card = catalog ? catalog->get_card(card_id) : nullptr;
-  if (!card) {
-    const CardDatabase* cards = Content::cards();
-    if (cards) card = cards->get_card(card_id);
-  }
-  return card;
+  return catalog ? catalog->get_card(card_id) : nullptr;
 }
 
 // The row's statuses take the place of the card's wholesale; only flags and
@@ -101,7 +95,8 @@ std::optional<CombatUnit> RoyaleFightSim::unit_from_board_row(const BoardRow& ro
   CardPtr card = find_card(card_id, catalog);
   if (!card) return std::nullopt;
   std::string faction_key = dict_str(row, "faction_key", "");
-  if (faction_key.empty()) faction_key = FactionDatabase::resolve_global(card->faction);
+  // A record's faction was resolved by its catalogue when it was made.
+  if (faction_key.empty()) faction_key = FactionDatabase::resolve_in(nullptr, card->faction);
 
   CombatUnit unit = CombatUnit::from_card_data(card, faction_key);
   unit.attack = bounded_int(row, "attack", unit.attack);

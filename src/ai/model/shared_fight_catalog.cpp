@@ -31,7 +31,7 @@ std::shared_ptr<const CombatCatalog> SharedFightCatalog::get_catalog() {
     if (cards)
       catalog = CombatCatalog::from_database(*cards);
     else
-      catalog = CombatCatalog::from_cards({}, [](const std::string& raw) { return FactionDatabase::resolve_global(raw); });
+      catalog = CombatCatalog::from_cards({}, [](const std::string& raw) { return FactionDatabase::resolve_in(nullptr, raw); });
   }
   return catalog;
 }

@@ -259,7 +259,7 @@ QString ArtGeneration::ability_from_card(const Dict& card) const {
   I18nManager* i18n = _links.i18n;
   const std::string former = i18n ? i18n->current_language() : std::string();
   const bool switched = i18n && i18n->set_current_language_quietly(I18nManager::SECONDARY_LANGUAGE);
-  const QString text = QString::fromStdString(AbilityText::for_card(found.get()));
+  const QString text = QString::fromStdString(AbilityText(i18n, _links.cards).for_card(found.get()));
   if (switched) i18n->set_current_language_quietly(former);
   return text;
 }

@@ -75,7 +75,8 @@ CardPool ShopRules::initial_pool(const std::vector<CardPtr>& cards, int seats) {
     const CardData* c = card.get();
     if (!is_shoppable(c)) continue;
     const std::string id = text::trim(c->id);
-    if (id.empty() || FactionDatabase::resolve_global(c->faction) != FactionDatabase::NEUTRAL_ID) continue;
+    // A record carries the faction its catalogue resolved: only older spellings are left to fold.
+    if (id.empty() || FactionDatabase::resolve_in(nullptr, c->faction) != FactionDatabase::NEUTRAL_ID) continue;
     // One entry per id: a repeated record must not double the copies.
     if (pool.count(id) != 0) continue;
     const int64_t copies = c->copies_per_match > 0 ? c->copies_per_match : int64_t{c->copies_per_player} * players;

@@ -78,7 +78,8 @@ PurchaseQuote PurchaseRules::quote(const CardData* card, const std::vector<CardP
 
 bool PurchaseRules::same_faction(const CardData* card, const std::string& player_faction) {
   if (!card) return false;
-  const std::string card_id = FactionDatabase::resolve_global(card->faction);
+  // Both are ids their catalogue resolved: only older spellings are left to fold.
+  const std::string card_id = FactionDatabase::resolve_in(nullptr, card->faction);
   return !card_id.empty() && card_id != FactionDatabase::NEUTRAL_ID &&
-         card_id == FactionDatabase::resolve_global(player_faction);
+         card_id == FactionDatabase::resolve_in(nullptr, player_faction);
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/content_scope.h"
 #include "core/text.h"
 #include "data/card_database.h"
 #include "data/i18n_manager.h"
@@ -94,7 +95,7 @@ void AdminCardArtEntry::refresh() {
 
 void AdminCardArtEntry::refresh_preview() {
   // A record that does not make a card leaves the preview as it was.
-  CardPtr card = CardDatabase::create_card_from_dictionary(_card);
+  CardPtr card = CardDatabase::create_card_from_dictionary(_card, ContentScope::of(this).factions);
   if (!card) return;
   _preview->setup(card);
 }

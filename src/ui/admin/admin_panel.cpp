@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/clock.h"
+#include "app/content_scope.h"
 #include "app/frame_clock.h"
 #include "app/gen/art_generation.h"
 #include "app/game_version.h"
@@ -419,11 +420,11 @@ void AdminPanel::_refresh_text_helpers() {
   // text shows even while an override is set.
   Dict entry = current_cards[static_cast<size_t>(selected_card_index)];
   entry["id"] = text::trim(_id_field->text().toStdString()) + "__preview";
-  CardPtr card = CardDatabase::create_card_from_dictionary(entry);
+  CardPtr card = CardDatabase::create_card_from_dictionary(entry, ContentScope::of(this).factions);
   I18nManager& i18n = *_services.i18n;
   const std::string former = i18n.current_language();
   i18n.set_current_language_quietly(_text_language);
-  const std::string rules = card ? AbilityText::for_card(card.get()) : "";
+  const std::string rules = card ? AbilityText(&i18n, ContentScope::of(this).cards).for_card(card.get()) : "";
   i18n.set_current_language_quietly(former);
   _texts->set_generated_rules(q(rules));
 }

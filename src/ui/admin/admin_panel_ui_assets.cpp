@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/content_scope.h"
 #include "app/ui_settings.h"
 #include "data/status_catalog.h"
 #include "ui/admin/admin_panel.h"
@@ -46,11 +47,11 @@ struct Category {
   Dict entries;
 };
 
-std::vector<Category> asset_categories() {
+std::vector<Category> asset_categories(const I18nManager* i18n) {
   Dict badges = Dict::array();
   for (const std::string& badge : StatusCatalog::ORDER)
     badges.push_back(Dict{{"key", StatusCatalog::asset_key(badge)},
-                          {"label", StatusCatalog::display_name(badge) + " (" + badge + ")"}});
+                          {"label", StatusCatalog::display_name(i18n, badge) + " (" + badge + ")"}});
   return {
       {"Backgrounds",
        entries_of({{"bg_main_menu", "Main Menu Background"},
@@ -163,7 +164,7 @@ void AdminPanel::_populate_ui_asset_rows() {
     delete item;
   }
   _add_card_face_settings_section();
-  for (const Category& category : asset_categories()) _add_ui_asset_category(category.title, category.entries);
+  for (const Category& category : asset_categories(ContentScope::of(this).i18n)) _add_ui_asset_category(category.title, category.entries);
   _ui_asset_layout->addStretch(1);
 }
 

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <optional>
 
+#include "app/content_scope.h"
 #include "app/game_version.h"
 #include "core/file_io.h"
 #include "core/text.h"
@@ -556,8 +557,8 @@ BalanceTableTab::RowFacts BalanceTableTab::facts_of(const Dict& card) const {
   QStringList tags;
   for (const std::string& t : tags_of(card)) tags << q(t);
   f.keywords = tags.join(", ");
-  CardPtr record = CardDatabase::create_card_from_dictionary(card);
-  f.abilities_full = record ? q(AbilityText::for_card(record.get())) : QString();
+  CardPtr record = CardDatabase::create_card_from_dictionary(card, ContentScope::of(this).factions);
+  f.abilities_full = record ? q(AbilityText(ContentScope::of(this).i18n, ContentScope::of(this).cards).for_card(record.get())) : QString();
   QString one_line = f.abilities_full;
   one_line.replace("\r\n", "; ").replace('\n', "; ");
   if (one_line.size() > ABILITY_SHORT_LIMIT) one_line = one_line.left(ABILITY_SHORT_LIMIT - 1) + "…";

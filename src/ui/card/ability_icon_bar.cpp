@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/content_scope.h"
 #include "app/ui_asset_manager.h"
 #include "data/ability_text.h"
 #include "ui/card/ability_icons.h"
@@ -61,8 +62,8 @@ QImage picture_or_fallback(const QImage& img) {
   return fb ? *fb : QImage();
 }
 
-QString tooltip_of(const AbilityData& a) {
-  std::string line = AbilityText::for_ability(&a);
+QString tooltip_of(const AbilityData& a, const ContentRefs& content) {
+  std::string line = AbilityText(content.i18n, content.cards).for_ability(&a);
   if (line.empty())
     line = AbilityText::trigger_key(a.get_trigger_label()) + " / " + AbilityText::effect_key(a.get_effect_label());
   return QString::fromStdString(line);
@@ -136,7 +137,7 @@ AbilityChip::AbilityChip(const AbilityData* ability, const Look& look, int overf
     _what = picture_or_fallback(AbilityIcons::effect_texture(ability->get_effect_label(), ability->string_value, assets));
     _value = QString::fromStdString(AbilityIcons::value_text(ability));
     _show_value = _look.values && !_value.isEmpty() && (!_look.column || value_fits_column(_value, _look.glyph));
-    _tooltip = tooltip_of(*ability);
+    _tooltip = tooltip_of(*ability, ContentScope::of(parent));
     setToolTip(_tooltip);
     _long_press = new LongPress(this, [this] {
       if (!_tooltip.isEmpty())

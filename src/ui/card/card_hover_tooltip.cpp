@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/content_scope.h"
 #include "data/status_catalog.h"
 #include "ui/card/card_text.h"
 #include "ui/card/card_ui.h"
@@ -88,7 +89,7 @@ void CardHoverTooltip::show_card(CardUI* card) {
   const CardData& data = *card->card_data;
   // The card is worded in the texts of the window it sits in.
   const I18nManager* i18n = ContentScope::of(card).i18n;
-  const QString name = QString::fromStdString(data.get_display_name());
+  const QString name = QString::fromStdString(data.get_display_name(i18n));
   add_line(name.toHtmlEscaped(), 20, UITokens::GOLD, name.toStdString());
 
   int shown = 0;
@@ -99,7 +100,7 @@ void CardHoverTooltip::show_card(CardUI* card) {
     const QColor c(QString::fromStdString(StatusCatalog::color_of(e.key)));
     QString html = "<b><span style=\"color:" + c.name() + "\">" + e.title.toHtmlEscaped() + "</span></b>";
     std::string plain = e.title.toStdString();
-    const std::string desc = StatusCatalog::description(e.key);
+    const std::string desc = StatusCatalog::description(i18n, e.key);
     if (!desc.empty()) {
       html += " — <span style=\"font-size:11px; color:" + UITokens::TEXT_SECONDARY.name() + "\">" +
               CardPreviewContent::bbcode_to_html(desc) + "</span>";
@@ -108,9 +109,9 @@ void CardHoverTooltip::show_card(CardUI* card) {
     add_line(html, 13, UITokens::TEXT_PRIMARY, plain, e.key);
   }
 
-  const std::vector<std::string> lines = CardPreviewContent::ability_lines(&data, i18n);
+  const std::vector<std::string> lines = CardPreviewContent::ability_lines(&data, i18n, ContentScope::of(card).cards);
   for (size_t i = 0; i < lines.size() && i < size_t(MAX_ABILITIES); ++i) {
-    const std::string bb = StatusCatalog::highlight_keywords(lines[i]);
+    const std::string bb = StatusCatalog::highlight_keywords(i18n, lines[i]);
     add_line(CardPreviewContent::bbcode_to_html(bb), 12, UITokens::TEXT_PRIMARY, CardPreviewContent::strip_bbcode(bb));
   }
   if (lines.size() > size_t(MAX_ABILITIES)) add_line("…", 12, UITokens::TEXT_MUTED, "…");

@@ -110,10 +110,12 @@ int per_count_value(const std::function<int(const std::string&)>& tally, const s
 
 // ------------------------------------------------------------------ records
 
-Dict CardPreviewContent::card_to_dictionary(const CardData& card, int live_attack, int live_health) {
+Dict CardPreviewContent::card_to_dictionary(const CardData& card, int live_attack, int live_health,
+                                             const I18nManager* i18n) {
+  // Without texts: the record's own name and no lore.
   Dict d = Dict::object();
   d["id"] = card.id;
-  d["card_name"] = card.get_display_name();
+  d["card_name"] = card.get_display_name(i18n);
   d["faction"] = card.faction;
   d["cost"] = card.cost;
   d["tier"] = std::min(card.tier, 6);
@@ -125,7 +127,7 @@ Dict CardPreviewContent::card_to_dictionary(const CardData& card, int live_attac
   d["attack"] = live_attack >= 0 ? live_attack : card.base_attack;
   d["health"] = live_health >= 0 ? live_health : card.base_health;
   d["tags"] = card.tags;
-  d["lore"] = card.get_lore_text();
+  d["lore"] = card.get_lore_text(i18n);
   Dict abilities = Dict::array();
   for (const AbilityData& a : card.abilities) abilities.push_back(a.to_effect_dictionary());
   d["abilities"] = abilities;
@@ -138,7 +140,7 @@ Dict CardPreviewContent::card_to_dictionary(const CardData& card, int live_attac
 
 Dict CardPreviewContent::card_ui_to_dictionary(const CardUI& w) {
   if (!w.card_data) return Dict::object();
-  Dict d = card_to_dictionary(*w.card_data, w.attack, w.health);
+  Dict d = card_to_dictionary(*w.card_data, w.attack, w.health, ContentScope::of(&w).i18n);
   // The widget's record carries the unit's current maximum health.
   d["max_health"] = std::max(w.card_data->max_health, w.card_data->base_health);
   if (const CardDatabase* db = ContentScope::of(&w).cards) {
@@ -205,7 +207,7 @@ PreviewLeft CardPreviewContent::left_column(const Dict& record, const Context& c
   std::string name = text::trim(dict_str(record, "card_name", ""));
   left.title = QString::fromStdString(name.empty() ? id : name);
 
-  const std::string fid = FactionDatabase::resolve_global(dict_str(record, "faction", ""));
+  const std::string fid = FactionDatabase::resolve_in(ctx.factions, dict_str(record, "faction", ""));
   if (!fid.empty() && fid != FactionDatabase::NEUTRAL_ID) {
     left.faction_id = fid;
     const FactionDatabase* db = ctx.factions;
@@ -256,13 +258,14 @@ PreviewLeft CardPreviewContent::left_column(const Dict& record, const Context& c
 
 std::string CardPreviewContent::title_format(const std::string& title, const std::string& body,
                                              const I18nManager* i18n) {
-  const std::string text = StatusCatalog::highlight_keywords(body);
+  const std::string text = StatusCatalog::highlight_keywords(i18n, body);
   if (title.empty()) return text;
   return tr(i18n, "ability.title_line", "{title}: {text}",
             Dict{{"title", "[b]" + colored(GOLD, title) + "[/b]"}, {"text", text}});
 }
 
-std::vector<std::string> CardPreviewContent::ability_lines(const CardData* card, const I18nManager* i18n) {
+std::vector<std::string> CardPreviewContent::ability_lines(const CardData* card, const I18nManager* i18n,
+                                                           const CardDatabase* cards) {
   std::vector<std::string> out;
   if (!card) return out;
   const std::string key = "card." + card->id + ".ability";
@@ -274,7 +277,7 @@ std::vector<std::string> CardPreviewContent::ability_lines(const CardData* card,
     return out;
   }
   for (const AbilityData& a : card->abilities) {
-    const std::string line = AbilityText::for_ability(&a, card->is_consumable);
+    const std::string line = AbilityText(i18n, cards).for_ability(&a, card->is_consumable);
     if (!text::trim(line).empty()) out.push_back(line);
   }
   return out;
@@ -289,6 +292,7 @@ std::string CardPreviewContent::hint_line(const StrategyHintRow& row, const I18n
 std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, const Context& ctx) {
   std::vector<PreviewLine> out;
   const I18nManager* i18n = ctx.i18n;
+  const AbilityText texts(i18n, ctx.cards);
   const std::string id = text::trim(dict_str(record, "id", ""));
   const bool consumable = dict_bool(record, "is_consumable", false);
   const bool live = record.contains("live_statuses");
@@ -311,7 +315,7 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
     for (const std::string& raw : text::split(i18n->t(ability_key), '\n')) {
       const std::string line = text::trim(raw);
       if (line.empty()) continue;
-      out.push_back(make_line(PreviewLine::RULE, StatusCatalog::highlight_keywords(line)));
+      out.push_back(make_line(PreviewLine::RULE, StatusCatalog::highlight_keywords(i18n, line)));
       rules_text += line + "\n";
     }
   } else {
@@ -320,10 +324,10 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
       const int my_index = index++;
       if (!a.is_object()) continue;
       const AbilityData ability = AbilityData::from_dictionary(a);
-      const std::string full = AbilityText::for_ability(&ability, consumable);
+      const std::string full = texts.for_ability(&ability, consumable);
       if (text::trim(full).empty()) continue;
-      PreviewLine line = make_line(PreviewLine::RULE, title_format(AbilityText::trigger_title(&ability, consumable),
-                                                                   AbilityText::body_for(&ability, consumable), i18n));
+      PreviewLine line = make_line(PreviewLine::RULE, title_format(texts.trigger_title(&ability, consumable),
+                                                                   texts.body_for(&ability, consumable), i18n));
       line.ability_index = my_index;
       out.push_back(line);
       rules_text += full + "\n";
@@ -348,13 +352,13 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
     out.push_back(make_line(PreviewLine::NOTE, "[i]" + tr(i18n, "ui.card_preview.no_abilities", "No abilities") + "[/i]"));
 
   // 4. Keyword glossary: own keywords first, then those the rules text mentions.
-  for (const std::string& key : StatusCatalog::mentioned_keywords(rules_text))
+  for (const std::string& key : StatusCatalog::mentioned_keywords(i18n, rules_text))
     if (std::find(glossary.begin(), glossary.end(), key) == glossary.end()) glossary.push_back(key);
   std::vector<PreviewLine> gloss_lines;
   for (const std::string& key : glossary) {
-    const std::string desc = StatusCatalog::description(key);
+    const std::string desc = StatusCatalog::description(i18n, key);
     if (desc.empty()) continue;
-    gloss_lines.push_back(make_line(PreviewLine::GLOSSARY, title_format(StatusCatalog::display_name(key), desc, i18n)));
+    gloss_lines.push_back(make_line(PreviewLine::GLOSSARY, title_format(StatusCatalog::display_name(i18n, key), desc, i18n)));
   }
   if (!gloss_lines.empty()) {
     section(out, i18n, "ui.card_preview.keywords", "Keywords");
@@ -425,7 +429,7 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
   }
   for (const StatusBadgeEntry& e : badges) {
     if (!e.granted || is_mutation(e.key)) continue;
-    const std::string desc = StatusCatalog::description(e.key);
+    const std::string desc = StatusCatalog::description(i18n, e.key);
     PreviewLine line = make_line(PreviewLine::KEYWORD, desc.empty() ? "[b]" + colored(GOLD, keyword_line(e)) + "[/b]"
                                                                     : title_format(keyword_line(e), desc, i18n));
     line.badge_key = e.key;
@@ -446,8 +450,8 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
       const std::string name = tr(i18n, "mutation." + mid + ".name", mid);
       std::string bb = colored(GOLD, tr(i18n, "ui.card_preview.mutation", "Mutation “{name}”", Dict{{"name", name}}));
       if (count > 1) bb += " ×" + std::to_string(count);
-      const std::string desc = StatusCatalog::description(mid);
-      if (!desc.empty()) bb += " — " + title_format(StatusCatalog::display_name(mid), desc, i18n);
+      const std::string desc = StatusCatalog::description(i18n, mid);
+      if (!desc.empty()) bb += " — " + title_format(StatusCatalog::display_name(i18n, mid), desc, i18n);
       out.push_back(make_line(PreviewLine::RULE, bb));
     }
   }

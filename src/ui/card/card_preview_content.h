@@ -78,7 +78,8 @@ class CardPreviewContent {
     const CardDatabase* cards = nullptr;
   };
 
-  static Dict card_to_dictionary(const CardData& card, int live_attack = -1, int live_health = -1);
+  static Dict card_to_dictionary(const CardData& card, int live_attack = -1, int live_health = -1,
+                                 const I18nManager* i18n = nullptr);
   static Dict card_ui_to_dictionary(const CardUI& widget);
   // The stats a tavern card would gain from its play abilities if bought now.
   static std::pair<int, int> buy_gain(const Dict& abilities, const std::function<int(const std::string&)>& tally,
@@ -89,7 +90,8 @@ class CardPreviewContent {
   static PreviewLeft left_column(const Dict& record, const Context& context);
   static std::vector<PreviewLine> rules_lines(const Dict& record, const Context& context);
   // The rules lines of a card (the hover tooltip's), localised text first.
-  static std::vector<std::string> ability_lines(const CardData* card, const I18nManager* i18n);
+  static std::vector<std::string> ability_lines(const CardData* card, const I18nManager* i18n,
+                                                const CardDatabase* cards = nullptr);
   // The hint line of a strategy row, as BBCode.
   static std::string hint_line(const StrategyHintRow& row, const I18nManager* i18n);
 

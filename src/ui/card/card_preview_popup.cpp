@@ -528,7 +528,7 @@ void CardPreviewPopup::on_language_changed() {
   // A plain show of the catalogue card; the sticky mode is kept.
   const bool sticky = _sticky;
   _card_id.clear();
-  show_preview(CardPreviewContent::card_to_dictionary(*card), sticky);
+  show_preview(CardPreviewContent::card_to_dictionary(*card, -1, -1, content_context().i18n), sticky);
 }
 
 void CardPreviewPopup::play_show() {

@@ -455,7 +455,7 @@ void CardUI::_enter_tree() {
       _language_source = i18n;
       _language_conn = const_cast<I18nManager*>(i18n)->language_changed.connect([self](const std::string&) {
         if (!self || !self->card_data) return;
-        self->_name = QString::fromStdString(self->card_data->get_display_name());
+        self->_name = QString::fromStdString(self->card_data->get_display_name(ContentScope::of(self).i18n));
         self->_fit_name_label();
         self->update();
       });

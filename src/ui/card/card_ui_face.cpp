@@ -422,7 +422,7 @@ void CardUI::_apply_card_data() {
     _clear_display();
     return;
   }
-  _name = QString::fromStdString(card_data->get_display_name());
+  _name = QString::fromStdString(card_data->get_display_name(ContentScope::of(this).i18n));
   _cost_text = QString::number(card_data->cost);
   _tier_text = tier_plate_visible() ? tier_numeral(card_data->tier) : "";
   _shown_attack = QString::number(attack);
@@ -467,7 +467,7 @@ bool CardUI::tier_plate_visible() const { return card_data && card_data->tier > 
 
 QColor CardUI::_faction_color() const {
   if (!card_data) return QColor(0, 0, 0, 0);
-  std::string fid = FactionDatabase::resolve_global(card_data->faction);
+  std::string fid = FactionDatabase::resolve_in(ContentScope::of(this).factions, card_data->faction);
   if (fid.empty() || fid == FactionDatabase::NEUTRAL_ID) return QColor(0, 0, 0, 0);
   if (const FactionDatabase* db = ContentScope::of(this).factions) {
     Dict f = db->get_faction(fid);
@@ -862,7 +862,7 @@ void CardUI::_paint_face(QPainter& p) {
 
   // Faction emblem (packaged art "faction_<id>"), hidden while a stat badge reaches into it.
   if (UIAssetManager* assets = UIAssetManager::of(this)) {
-    std::string key = "faction_" + FactionDatabase::resolve_global(card_data->faction);
+    std::string key = "faction_" + FactionDatabase::resolve_in(ContentScope::of(this).factions, card_data->faction);
     bool fits = _r_attack.right() <= _r_emblem.left() + 1 && _r_health.left() >= _r_emblem.right() - 1;
     if (fc.alpha() > 0 && fits && assets->has_asset(key)) {
       if (auto tex = assets->get_crisp_texture(key, int(std::max(8.0, m.emblem)))) p.drawImage(_r_emblem, *tex);

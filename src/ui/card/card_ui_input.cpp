@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QToolTip>
 
+#include "app/content_scope.h"
 #include "app/frame_clock.h"
 #include "data/ability_text.h"
 #include "data/card_data.h"
@@ -172,7 +173,7 @@ void CardUI::_on_long_press() {
 
 void CardUI::_show_hold_tip() {
   QString text = _name;
-  const QString rules = QString::fromStdString(AbilityText::for_card(card_data.get()));
+  const QString rules = QString::fromStdString(AbilityText(ContentScope::of(this).i18n, ContentScope::of(this).cards).for_card(card_data.get()));
   if (!rules.isEmpty()) text += (text.isEmpty() ? "" : "\n") + rules;
   if (text.isEmpty()) return;
   QToolTip::showText(mapToGlobal(QPoint(width() / 2, 0)), text, this);

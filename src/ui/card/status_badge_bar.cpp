@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/content_scope.h"
 #include "data/status_catalog.h"
 #include "ui/card/card_text.h"
 #include "ui/card/status_icon.h"
@@ -74,7 +75,7 @@ std::vector<StatusBadgeEntry> StatusBadgeBar::collect(const I18nManager* i18n,
     if (find(key)) continue;
     StatusBadgeEntry e;
     e.key = key;
-    e.title = QString::fromStdString(StatusCatalog::display_name(key));
+    e.title = QString::fromStdString(StatusCatalog::display_name(i18n, key));
     e.granted = !is_innate(key) && key != "blood_cost";
     entries.push_back(e);
   }
@@ -87,7 +88,7 @@ std::vector<StatusBadgeEntry> StatusBadgeBar::collect(const I18nManager* i18n,
   if (aura_count > 0) {
     StatusBadgeEntry e;
     e.key = "aura";
-    e.title = QString::fromStdString(StatusCatalog::display_name("aura"));
+    e.title = QString::fromStdString(StatusCatalog::display_name(i18n, "aura"));
     e.granted = true;
     e.count = aura_count > 1 ? QString::number(aura_count) : "";
     entries.push_back(e);
@@ -112,7 +113,7 @@ std::vector<StatusBadgeEntry> StatusBadgeBar::collect(const I18nManager* i18n,
   if (amount > 0) {
     StatusBadgeEntry e;
     e.key = "poisoned";
-    e.title = QString::fromStdString(StatusCatalog::display_name("poisoned"));
+    e.title = QString::fromStdString(StatusCatalog::display_name(i18n, "poisoned"));
     e.granted = true;
     e.count = QString::number(amount);
     e.detail = card_t(i18n, "ui.status.poison_detail", Dict{{"amount", amount}, {"turns", turns}},
@@ -128,7 +129,7 @@ std::vector<StatusBadgeEntry> StatusBadgeBar::collect(const I18nManager* i18n,
 QString StatusBadgeBar::tooltip_for(const I18nManager* i18n, const StatusBadgeEntry& entry) {
   QStringList lines;
   lines << (entry.detail.isEmpty() ? entry.title : entry.title + " (" + entry.detail + ")");
-  QString desc = QString::fromStdString(StatusCatalog::description(entry.key));
+  QString desc = QString::fromStdString(StatusCatalog::description(i18n, entry.key));
   if (!desc.isEmpty()) lines << desc;
   if (entry.granted) lines << card_t(i18n, "ui.status.gained_in_play", "Gained in play");
   return lines.join("\n");
@@ -162,6 +163,7 @@ void StatusBadgeBar::set_max_icons(int count) {
 std::vector<StatusIcon*> StatusBadgeBar::icons() const { return _icons; }
 
 void StatusBadgeBar::redraw() {
+  const I18nManager* i18n = ContentScope::of(this).i18n;
   for (StatusIcon* icon : _icons) {
     icon->hide();
     icon->deleteLater();
@@ -172,12 +174,11 @@ void StatusBadgeBar::redraw() {
     _more->deleteLater();
     _more = nullptr;
   }
-  const I18nManager* i18n = ContentScope::of(this).i18n;
   std::vector<StatusBadgeEntry> entries = collect(i18n, _tags, _statuses, _innate, _poison);
   if (_blood_cost > 0) {
     StatusBadgeEntry e;
     e.key = "blood_cost";
-    e.title = QString::fromStdString(StatusCatalog::display_name("blood_cost"));
+    e.title = QString::fromStdString(StatusCatalog::display_name(i18n, "blood_cost"));
     e.count = QString::number(_blood_cost);
     entries.insert(entries.begin(), e);
   }

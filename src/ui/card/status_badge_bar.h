@@ -22,6 +22,8 @@ struct StatusBadgeEntry {
 class I18nManager;
 class StatusIcon;
 
+class I18nManager;
+
 class StatusBadgeBar : public QWidget {
   Q_OBJECT
  public:

@@ -236,7 +236,7 @@ void AppearancePanel::rebuild() {
     if (!unlocked_avatars.contains(id)) continue;
     const QImage art = picture_of(id);
     CardPtr card = _l.catalog.cards().get_card(card_id);
-    const QString name = QString::fromStdString(card ? card->get_display_name() : card_id);
+    const QString name = QString::fromStdString(card ? card->get_display_name(&_l.i18n) : card_id);
     add_tile(_avatar_flow, id, false, false, avatar == id, name, name, avatar_picture(art));
   }
 

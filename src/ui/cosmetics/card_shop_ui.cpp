@@ -205,7 +205,7 @@ std::vector<CardShopUI::Row> CardShopUI::sorted_items() const {
     const std::string faction = _l.factions.resolve_id(card->faction);
     const auto at = std::find(order.begin(), order.end(), faction);
     keyed.push_back({Row{item, faction}, at == order.end() ? -1 : int(at - order.begin()), card->tier,
-                     card->get_display_name()});
+                     card->get_display_name(&_l.i18n)});
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
     if (a.faction_at != b.faction_at) return a.faction_at < b.faction_at;
@@ -355,7 +355,7 @@ void CardShopUI::add_tile(const Row& row) {
   card_row->addWidget(FactionStyle::make_emblem_rect(_l.assets, row.faction, EMBLEM_PX, tile), 0, Qt::AlignVCenter);
   QLabel* card_name = plain_label(tile, "Caption");
   card_name->setObjectName("TileCardName");
-  card_name->setText(card ? QString::fromStdString(card->get_display_name()) : QString());
+  card_name->setText(card ? QString::fromStdString(card->get_display_name(&_l.i18n)) : QString());
   colour_label(card_name, UITokens::TEXT_SECONDARY);
   card_row->addWidget(card_name, 0, Qt::AlignVCenter);
   card_row->addStretch(1);

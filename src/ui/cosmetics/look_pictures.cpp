@@ -7,15 +7,16 @@
 #include "ui/cosmetics/appearance.h"
 #include "ui/table/hero_ui.h"
 
-LookPictures::LookPictures(const CardDatabase& cards, const HeroDatabase& heroes, ArtManager& art)
-    : _cards(cards), _heroes(heroes), _art(art) {}
+LookPictures::LookPictures(const CardDatabase& cards, const HeroDatabase& heroes, ArtManager& art,
+                           const I18nManager* i18n)
+    : _cards(cards), _heroes(heroes), _art(art), _i18n(i18n) {}
 
 QImage LookPictures::portrait_texture(const QString& avatar_id) const {
   const std::string card_id = Appearance::card_of(avatar_id).toStdString();
   if (!card_id.empty()) {
     CardPtr card = _cards.get_card(card_id);
     if (!card) return {};
-    ArtTexture art = _art.get_card_art(card_id, card->get_display_name(), card->faction);
+    ArtTexture art = _art.get_card_art(card_id, card->get_display_name(_i18n), card->faction);
     return art ? art->image : QImage();
   }
   const std::string hero_id = Appearance::hero_of(avatar_id).toStdString();

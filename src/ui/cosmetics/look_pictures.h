@@ -7,10 +7,13 @@
 class CardDatabase;
 class HeroDatabase;
 class ArtManager;
+class I18nManager;
 
 class LookPictures {
  public:
-  LookPictures(const CardDatabase& cards, const HeroDatabase& heroes, ArtManager& art);
+  // i18n names a card whose art is drawn as a placeholder (none: its designer name).
+  LookPictures(const CardDatabase& cards, const HeroDatabase& heroes, ArtManager& art,
+               const I18nManager* i18n = nullptr);
   // A null image when the id has no picture.
   QImage portrait_texture(const QString& avatar_id) const;
 
@@ -18,4 +21,5 @@ class LookPictures {
   const CardDatabase& _cards;
   const HeroDatabase& _heroes;
   ArtManager& _art;
+  const I18nManager* _i18n;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/content_scope.h"
 #include "app/ui_asset_manager.h"
 #include "core/paths.h"
 #include "data/card_database.h"
@@ -28,7 +29,7 @@ QString with_id(const std::string& pattern, const std::string& id) {
   return QString::fromStdString(out);
 }
 
-QImage tile_art(const Dict& entry, const CardDatabase* cards, ArtManager* art, TileArt& kind) {
+QImage tile_art(const Dict& entry, const CardDatabase* cards, const I18nManager* i18n, ArtManager* art, TileArt& kind) {
   kind = TileArt::None;
   if (entry.contains("image")) {
     // A present key decides, even empty: chapters without a cover show none.
@@ -42,7 +43,7 @@ QImage tile_art(const Dict& entry, const CardDatabase* cards, ArtManager* art, T
   if (card_id.empty() || !cards || !art) return QImage();
   CardPtr card = cards->get_card(card_id);
   if (!card) return QImage();
-  ArtTexture tex = art->get_card_art(card_id, card->get_display_name(), card->faction);
+  ArtTexture tex = art->get_card_art(card_id, card->get_display_name(i18n), card->faction);
   kind = TileArt::Card;
   return tex && !tex->placeholder ? tex->image : QImage();
 }
@@ -68,7 +69,7 @@ TileFace TileFace::from_entry(const Dict& entry, const Dict& done, int number, c
   f.state = text_or("state", texts.text(f.won ? "ui.trials.won" : "ui.trials.play")).toUpper();
   const int stars = std::clamp(int(dict_int(entry, "stars", 0)), 0, 3);
   if (stars > 0) f.marks = QString(stars, QChar(0x25C6)) + QString(3 - stars, QChar(0x25C7));
-  f.art = tile_art(entry, cards, art, f.art_kind);
+  f.art = tile_art(entry, cards, texts.i18n, art, f.art_kind);
   return f;
 }
 

@@ -150,7 +150,7 @@ CombatUnit CombatView::_unit_from_card(const CardUI* card) {
   CombatUnit unit;
   if (!card || !card->card_data) return unit;
   auto record = std::make_shared<CardData>(*card->card_data);
-  const std::string faction = FactionDatabase::resolve_global(record->faction);
+  const std::string faction = FactionDatabase::resolve_in(ContentScope::of(card).factions, record->faction);
   Dict d = CombatUnit::from_card_data(record, faction).to_dict();
   d["attack"] = card->attack;
   d["health"] = card->health;
@@ -619,7 +619,7 @@ void CombatView::present_damage(const Dict& event, Done done) {
       wait = HERO_BOLT_SEC;
     } else if (!already && source && target && source != target && source->card_data && links.resolve_projectile) {
       play(links.resolve_projectile("DEAL_DAMAGE", "", keywords_of(source),
-                                    FactionDatabase::resolve_global(source->card_data->faction), source->card_data->id),
+                                    FactionDatabase::resolve_in(ContentScope::of(this).factions, source->card_data->faction), source->card_data->id),
            source, target);
       _flown[uid] = source_uid;
       wait = PROJECTILE_SEC;
@@ -663,7 +663,7 @@ void CombatView::present_hero_damage(const Dict& event, Done done) {
   if (source && source->card_data && portrait) {
     if (links.resolve_projectile)
       play(links.resolve_projectile("DEAL_DAMAGE", "", keywords_of(source),
-                                    FactionDatabase::resolve_global(source->card_data->faction), source->card_data->id),
+                                    FactionDatabase::resolve_in(ContentScope::of(this).factions, source->card_data->faction), source->card_data->id),
            source, portrait);
     wait = PROJECTILE_SEC;
   } else if (_skill_caster == other && portrait) {
@@ -737,7 +737,7 @@ void CombatView::present_ability_fx(const Dict& event, Done done) {
     else if (source->card_data->id == "card_4010" && effect == "DEAL_DAMAGE") projectile = named("fire_bolt", "TRAVEL");
     else if (links.resolve_projectile)
       projectile = links.resolve_projectile(effect, status, keywords_of(source),
-                                            FactionDatabase::resolve_global(source->card_data->faction),
+                                            FactionDatabase::resolve_in(ContentScope::of(this).factions, source->card_data->faction),
                                             source->card_data->id);
     play(projectile, source, target);
     const double travel = travel_of(projectile);
@@ -776,7 +776,7 @@ void CombatView::present_passive(const Dict& event) {
   if (skill_id.empty() || !shown(portrait)) return;
   if (throttled(text::fmt("hero:%d:%s", {std::to_string(side), skill_id}))) return;
   play(named("spell_aura"), nullptr, portrait);
-  const QString name = QString::fromStdString(HeroDatabase::skill_name(Dict{{"id", skill_id}}));
+  const QString name = QString::fromStdString(HeroDatabase::skill_name(ContentScope::of(this).i18n, Dict{{"id", skill_id}}));
   const bool comeback = dict_str(event, "trigger") == "COMEBACK" && skill_id.size() > 9 &&
                         skill_id.compare(skill_id.size() - 9, 9, "_comeback") == 0;
   if (comeback)

@@ -215,12 +215,12 @@ QPixmap card_portrait(const QImage& picture, int px) {
   return QPixmap::fromImage(out);
 }
 
-QString first_skill_text(const Dict& record) {
+QString first_skill_text(const I18nManager* i18n, const Dict& record) {
   const Dict& skills = dict::get(record, "skills");
   if (skills.is_object()) {
     const Dict& tier = dict::get(skills, "tier_1");
     if (tier.is_array() && !tier.empty() && tier[0].is_object())
-      return QString::fromStdString(HeroDatabase::skill_text(tier[0]));
+      return QString::fromStdString(HeroDatabase::skill_text(i18n, tier[0]));
   }
   return QString::fromUtf8("—");
 }
@@ -284,15 +284,15 @@ bool HeroDraftPopup::natural_less(const QString& a, const QString& b) {
   return (a.size() - i) < (b.size() - j);
 }
 
-std::vector<HeroData> HeroDraftPopup::collect_heroes(const HeroDatabase* db) {
+std::vector<HeroData> HeroDraftPopup::collect_heroes(const HeroDatabase* db, const I18nManager* i18n) {
   std::vector<HeroData> out;
   if (!db) return out;
   for (const auto& [id, record] : db->all_heroes().items()) {
     if (!record.is_object()) continue;
-    if (auto hero = HeroDatabase::create_hero_from_dictionary(record)) out.push_back(*hero);
+    if (auto hero = HeroDatabase::create_hero_from_dictionary(record, db->factions())) out.push_back(*hero);
   }
-  std::stable_sort(out.begin(), out.end(), [](const HeroData& x, const HeroData& y) {
-    return natural_less(QString::fromStdString(x.hero_name()), QString::fromStdString(y.hero_name()));
+  std::stable_sort(out.begin(), out.end(), [i18n](const HeroData& x, const HeroData& y) {
+    return natural_less(QString::fromStdString(x.hero_name(i18n)), QString::fromStdString(y.hero_name(i18n)));
   });
   return out;
 }
@@ -458,7 +458,7 @@ void HeroDraftPopup::_refresh_faction_line() {
   _faction_line->setVisible(!faction.empty());
   if (faction.empty()) return;
   const FactionDatabase* db = ContentScope::of(this).factions;
-  const std::string id = FactionDatabase::resolve_global(faction);
+  const std::string id = FactionDatabase::resolve_in(ContentScope::of(this).factions, faction);
   const std::string name = db ? db->get_display_name(faction) : faction;
   _faction_label->setText(t(this, "ui.hero_draft.your_faction", Dict{{"faction", name}}));
   QColor colour = UITokens::GOLD;
@@ -510,7 +510,7 @@ void HeroDraftPopup::setup_draft(const MatchConfig& match_config) {
   if (_wait) _wait->deleteLater();
   _free_cards();
   _refresh_faction_line();
-  std::vector<HeroData> heroes = collect_heroes(ContentScope::of(this).heroes);
+  std::vector<HeroData> heroes = collect_heroes(ContentScope::of(this).heroes, ContentScope::of(this).i18n);
   if (heroes.empty()) {
     Log::warning(EMPTY_POOL_WARNING);
     hide_draft();
@@ -584,7 +584,7 @@ void HeroDraftPopup::_make_cards(bool animate) {
     const Dict& comeback = dict::get(record, "comeback");
     if (comeback.is_object() && !comeback.empty()) {
       card->panel->setToolTip(
-          t(this, "ui.hero_draft.comeback", Dict{{"skill", HeroDatabase::skill_tooltip(comeback)}}));
+          t(this, "ui.hero_draft.comeback", Dict{{"skill", HeroDatabase::skill_tooltip(ContentScope::of(this).i18n, comeback)}}));
     }
     auto* col = new QVBoxLayout(card->panel);
     col->setSpacing(UITokens::SPACE_SM);
@@ -595,7 +595,7 @@ void HeroDraftPopup::_make_cards(bool animate) {
     card->portrait->setAlignment(Qt::AlignCenter);
     col->addWidget(card->portrait, 0, Qt::AlignHCenter);
 
-    card->name = new QLabel(QString::fromStdString(hero.hero_name()), card->panel);
+    card->name = new QLabel(QString::fromStdString(hero.hero_name(ContentScope::of(this).i18n)), card->panel);
     card->name->setObjectName("name_label");
     card->name->setAlignment(Qt::AlignCenter);
     // A long name on a narrow card steps its size down rather than leaving the card.
@@ -614,7 +614,7 @@ void HeroDraftPopup::_make_cards(bool animate) {
     SkillTreeStyle::set_colour(card->hp, UITokens::TEXT_PRIMARY);
     col->addWidget(card->hp);
 
-    card->skill_text = first_skill_text(record);
+    card->skill_text = first_skill_text(ContentScope::of(this).i18n, record);
     card->skill = new SkillLine(card->panel);
     card->skill->set_text(t(this, "ui.hero_draft.active", Dict{{"skill", card->skill_text.toStdString()}}, "Active: {skill}"));
     col->addWidget(card->skill);
@@ -783,7 +783,7 @@ void HeroDraftPopup::_bot_pick() {
   for (size_t i = pool.size(); i > 1; --i) std::swap(pool[i - 1], pool[size_t(gm->hero_pick(0, int64_t(i) - 1))]);
   for (const Dict& record : pool) {
     if (!record.is_object()) continue;
-    std::optional<HeroData> hero = HeroDatabase::create_hero_from_dictionary(record);
+    std::optional<HeroData> hero = HeroDatabase::create_hero_from_dictionary(record, ContentScope::of(this).factions);
     if (!hero) continue;
     gm->picked_heroes.push_back(hero->id);
     if (HeroManager* hm = _services.heroes.data()) hm->select_hero(false, *hero);

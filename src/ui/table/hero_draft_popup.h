@@ -57,7 +57,7 @@ class HeroDraftPopup : public QWidget {
   // Natural, case-insensitive order: runs of digits compare by value.
   static bool natural_less(const QString& a, const QString& b);
   // Every catalogue record that yields a hero, sorted by display name.
-  static std::vector<HeroData> collect_heroes(const HeroDatabase* db);
+  static std::vector<HeroData> collect_heroes(const HeroDatabase* db, const I18nManager* i18n);
 
   explicit HeroDraftPopup(MatchScreenServices services = {}, QWidget* parent = nullptr);
   ~HeroDraftPopup() override;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "app/content_scope.h"
 #include "app/frame_clock.h"
 #include "app/ui_asset_manager.h"
 #include "data/faction_database.h"
@@ -197,7 +198,7 @@ void HeroHUD::set_faction(const std::string& faction_id) {
     _layout_parts();
   }
   QImage tex;
-  std::string id = faction_id.empty() ? std::string() : FactionDatabase::resolve_global(faction_id);
+  std::string id = faction_id.empty() ? std::string() : FactionDatabase::resolve_in(ContentScope::of(this).factions, faction_id);
   if (UIAssetManager* assets = UIAssetManager::of(this); assets && !id.empty()) {
     std::string key = "faction_" + id;
     if (assets->has_asset(key))

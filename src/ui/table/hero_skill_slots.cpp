@@ -14,6 +14,7 @@
 #include <cmath>
 #include <map>
 
+#include "app/content_scope.h"
 #include "app/frame_clock.h"
 #include "app/ui_asset_manager.h"
 #include "core/text.h"
@@ -66,7 +67,7 @@ QString HeroSkillSlots::usage_hint(const QObject* from, bool tap) {
 }
 
 QString HeroSkillSlots::slot_tooltip(const Dict& skill) const {
-  return QString::fromStdString(HeroDatabase::skill_tooltip(skill)) + "\n" + usage_hint(this, tap_actions());
+  return QString::fromStdString(HeroDatabase::skill_tooltip(ContentScope::of(this).i18n, skill)) + "\n" + usage_hint(this, tap_actions());
 }
 
 void HeroSkillSlots::retranslate() {

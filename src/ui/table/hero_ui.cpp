@@ -152,7 +152,7 @@ void HeroUI::setup(const HeroData* hero) {
 
 void HeroUI::setup(const Dict& hero_entry) {
   std::optional<HeroData> hero;
-  if (hero_entry.is_object() && !hero_entry.empty()) hero = HeroDatabase::create_hero_from_dictionary(hero_entry);
+  if (hero_entry.is_object() && !hero_entry.empty()) hero = HeroDatabase::create_hero_from_dictionary(hero_entry, ContentScope::of(this).factions);
   setup(hero ? &*hero : nullptr);
 }
 

@@ -550,7 +550,7 @@ void MatchHUD::_fit_hud_height() {
 void MatchHUD::refresh_hero() {
   HeroManager* hm = hero_service();
   QString name;
-  if (hm && hm->player_hero) name = QString::fromStdString(hm->player_hero->get_display_name());
+  if (hm && hm->player_hero) name = QString::fromStdString(hm->player_hero->get_display_name(ContentScope::of(this).i18n));
   _hero_kind.clear();
   QString shown = name;
   int cut = name.indexOf(KIND_SEPARATOR);

@@ -298,7 +298,7 @@ std::string MatchOverlays::opponent_name() const {
     name = links.offline_royale_opponent ? links.offline_royale_opponent() : "";
   } else if (gm && gm->is_online_match()) {
   } else if (HeroManager* hm = hero_service(); hm && hm->enemy_hero) {
-    name = hm->enemy_hero->get_display_name();
+    name = hm->enemy_hero->get_display_name(ContentScope::of(this).i18n);
   }
   return name.empty() ? name : after_kind(name);
 }

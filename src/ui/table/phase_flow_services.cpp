@@ -11,7 +11,6 @@
 
 #include "ai/ai_controller.h"
 #include "app/content_scope.h"
-#include "data/content.h"
 #include "match/ability_engine.h"
 #include "match/combat_bot_screen.h"
 #include "match/combat_controller.h"
@@ -99,7 +98,6 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
   _player = std::make_unique<PlayerState>(_bus.get());
   _heroes = std::make_unique<HeroManager>(_bus.get(), _player.get());
   _player->set_hero_manager(_heroes.get());
-  if (Content::heroes()) _player->set_hero_database(Content::heroes());
   _shop = std::make_unique<ShopController>(_bus.get(), _player.get(), frames);
   _driver = std::make_unique<CombatController>(_bus.get(), _player.get(), _heroes.get(), frames);
   _abilities = std::make_unique<AbilityEngine>(_bus.get(), _driver.get());
@@ -343,8 +341,21 @@ void PhaseFlowServices::on_board_gone() {
 
 void PhaseFlowServices::set_card_services(const CardServices& services) {
   _card_services = services;
-  // The player's hero look-ups read the catalogue its screens show.
-  if (services.content && services.content->refs.heroes) _player->set_hero_database(services.content->refs.heroes);
+  // The match reads the catalogue its screens show.
+  if (services.content) use_content(services.content->refs);
+}
+
+void PhaseFlowServices::use_content(const ContentRefs& content) {
+  _player->set_hero_database(content.heroes);
+  _shop->set_card_database(content.cards);
+  _shop->set_faction_database(content.factions);
+  _shop->set_texts(content.i18n);
+  _driver->set_card_database(content.cards);
+  _driver->set_texts(content.i18n);
+  _match->set_card_database(content.cards);
+  _match->set_hero_database(content.heroes);
+  _match->set_faction_database(content.factions);
+  _match->set_texts(content.i18n);
 }
 
 GameBoard* PhaseFlowServices::create_board() {
@@ -375,10 +386,10 @@ GameBoard* PhaseFlowServices::create_board() {
   // The rail's duel row: the enemy hero as the hero state holds it.
   QPointer<HeroManager> heroes(_heroes.get());
   OpponentRosterBar::Sources rail;
-  rail.duel_row = [heroes, match]() -> Dict {
+  rail.duel_row = [heroes, match, texts = ContentScope::of(board).i18n]() -> Dict {
     if (!heroes || !heroes->enemy_hero) return Dict();
     const HeroData& hero = *heroes->enemy_hero;
-    const std::string name = hero.hero_name();
+    const std::string name = hero.hero_name(texts);
     return Dict{{"id", match && match->ai_controller() ? "ai_1v1" : "enemy_hero"},
                 {"name", name.empty() ? std::string("Opponent") : name},
                 {"hp", heroes->enemy_hero_health},

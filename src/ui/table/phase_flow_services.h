@@ -22,6 +22,7 @@
 #include "ui/table/phase_flow.h"
 
 class AbilityEngine;
+struct ContentRefs;
 class CardDropZone;
 class CardUI;
 class CombatBotScreen;
@@ -51,9 +52,13 @@ class PhaseFlowServices : public QObject {
   // What the cards and drop zones of every match screen made here read.
   CardMatchHooks& card_hooks() { return _card_hooks.hooks; }
   DropZoneLinks& drop_links() { return _drop_links.hooks; }
-  // The art every new match screen and its cards read.
+  // The art every new match screen and its cards read; its content (when it
+  // carries one) becomes the match services' content too.
   void set_card_services(const CardServices& services);
   const CardServices& card_services() const { return _card_services; }
+  // The catalogues and texts the match, the player, the shop and the driver
+  // read: nothing is read from elsewhere, so a match without them has no cards.
+  void use_content(const ContentRefs& content);
 
   // A new match screen wired to these services (the screen switcher's "GameBoard").
   GameBoard* create_board();

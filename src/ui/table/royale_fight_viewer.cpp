@@ -207,7 +207,7 @@ void RoyaleFightViewer::show_opposing_hero(const Dict& seat) {
   const bool ghost = dict_bool(seat, "is_ghost", false);
   const int hp = ghost ? dict_int(seat, "hero_max_hp", DEFAULT_HERO_HP) : dict_int(seat, "hero_hp", DEFAULT_HERO_HP);
   HeroDatabase* db = ContentScope::of(this).heroes;
-  std::optional<HeroData> hero = db ? HeroDatabase::create_hero_from_dictionary(db->get_hero(hero_id)) : std::nullopt;
+  std::optional<HeroData> hero = db ? HeroDatabase::create_hero_from_dictionary(db->get_hero(hero_id), ContentScope::of(this).factions) : std::nullopt;
   _heroes->enemy_hero = hero;
   _heroes->enemy_hero_health = hp;
   if (_board && _board->enemy_hero_ui && hero) {

@@ -47,7 +47,7 @@ namespace {
 
 std::optional<HeroData> hero_of(const HeroDatabase* db, const std::string& id) {
   if (id.empty() || !db) return std::nullopt;
-  return HeroDatabase::create_hero_from_dictionary(db->get_hero(id));
+  return db->hero_data(id);
 }
 
 }  // namespace
@@ -178,6 +178,9 @@ void RoyaleOnScreen::setup_match(const MatchConfig& config) {
     _focus_bot->setObjectName(FOCUS_BOT_NAME);
     _focus_bot->auto_buy_on_phase = false;
   }
+  _focus_bot->env.cards = catalogs.cards;
+  _focus_bot->env.heroes = catalogs.heroes;
+  _focus_bot->env.factions = catalogs.factions;
   _match.match()->set_ai_controller(nullptr);
   attach_board();
   show_focus_pair();

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "app/content_scope.h"
 #include "data/hero_database.h"
 #include "match/player_state.h"
 #include "ui/card/card_text.h"
@@ -35,7 +36,7 @@ SkillPickOption::SkillPickOption(const Dict& skill, QWidget* parent) : QPushButt
   setObjectName(QString::fromStdString("Option_" + SkillTreeStyle::id_of(skill)));
   setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  const QString rules = QString::fromStdString(HeroDatabase::skill_text(skill));
+  const QString rules = QString::fromStdString(HeroDatabase::skill_text(ContentScope::of(this).i18n, skill));
   setToolTip(rules);
   // The content lives in its own child, so the layouts around ask this button
   // (and its least height) rather than the content's layout.

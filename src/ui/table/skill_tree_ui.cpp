@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/content_scope.h"
 #include "ui/card/card_ui.h"
 #include "core/text.h"
 #include "data/hero_database.h"
@@ -146,7 +147,7 @@ SkillTreeButton::SkillTreeButton(const Dict& skill, QWidget* parent) : QPushButt
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   const bool active = SkillTreeStyle::is_active(skill);
   const QString kind = active ? t(this, "ui.skill_tree.active") : t(this, "ui.skill_tree.passive");
-  const QString rules = QString::fromStdString(HeroDatabase::skill_text(skill));
+  const QString rules = QString::fromStdString(HeroDatabase::skill_text(ContentScope::of(this).i18n, skill));
   setToolTip(rules);
 
   // The content lives in its own child, so the flowing row asks this button
@@ -431,9 +432,9 @@ void SkillTreeUI::build_tree(const Dict& hero_data) {
   while (QLayoutItem* item = _root_layout->takeAt(0)) delete item;
   _skill_buttons.clear();
   const std::string id = text::trim(dict_str(hero_data, "id"));
-  std::string name = HeroDatabase::hero_name(id);
+  std::string name = HeroDatabase::hero_name(ContentScope::of(this).i18n, id);
   if (HeroManager* hm = _services.heroes.data(); hm && hm->player_hero && hm->player_hero->id == id)
-    name = hm->player_hero->hero_name();
+    name = hm->player_hero->hero_name(ContentScope::of(this).i18n);
   _title->setText(t(this, "ui.skill_tree.title", Dict{{"hero", name}}, "{hero} — Skill Tree"));
   _close->setText(t(this, "ui.common.close", Dict::object(), "Close"));
   _refresh_points();
@@ -497,7 +498,7 @@ QWidget* SkillTreeUI::_make_comeback(const Dict& comeback) {
   col->addWidget(title);
   auto* body = make_label(box, "ComebackText", UITokens::FONT_CAPTION + 1, UITokens::TEXT_PRIMARY);
   body->setWordWrap(true);
-  QString text = QString::fromStdString(HeroDatabase::skill_tooltip(comeback));
+  QString text = QString::fromStdString(HeroDatabase::skill_tooltip(ContentScope::of(this).i18n, comeback));
   if (ps && !ps->comeback_loss_gold.empty()) {
     QStringList amounts;
     for (int g : ps->comeback_loss_gold) amounts << QString::number(g);

@@ -63,7 +63,7 @@ void TavernRowHeader::set_width(int width) {
 }
 
 void TavernRowHeader::show_faction(const std::string& faction_id) {
-  faction = FactionDatabase::resolve_global(faction_id);
+  faction = FactionDatabase::resolve_in(ContentScope::of(this).factions, faction_id);
   is_general = false;
   refresh_texts();
 }

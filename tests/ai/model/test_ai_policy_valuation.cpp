@@ -146,7 +146,9 @@ TEST_F(TuningFiles, StrategyListIsLookedForOnlyOnce) {
 TEST_F(TuningFiles, PackagedTablesNameKnownContent) {
   Paths::set_content(QUORVAL_CONTENT);
   AIPolicy::reset_tuning_caches();
-  CardDatabase cards;
+  FactionDatabase factions;
+  factions.load_from_json();
+  CardDatabase cards(&factions);
   cards.load_database_from_json();
   HeroDatabase heroes;
   heroes.load_database_from_json();
@@ -171,14 +173,14 @@ TEST_F(TuningFiles, PackagedTablesNameKnownContent) {
     EXPECT_FALSE(id.empty());
     const std::string faction = dict_str(build, "faction", "");
     if (!faction.empty()) {
-      EXPECT_TRUE(FactionDatabase::is_valid_global(faction)) << id;
+      EXPECT_TRUE(FactionDatabase::is_valid_in(&factions, faction)) << id;
     }
     for (const char* key : {"core", "support"})
       for (const std::string& card_id : dict_str_list(build, key)) {
         const CardPtr card_data = cards.get_card(card_id);
         ASSERT_NE(card_data, nullptr) << id << " " << card_id;
         if (!faction.empty() && !CardDatabase::is_neutral(card_data.get())) {
-          EXPECT_EQ(FactionDatabase::resolve_global(card_data->faction), faction) << id << " " << card_id;
+          EXPECT_EQ(FactionDatabase::resolve_in(&factions, card_data->faction), faction) << id << " " << card_id;
         }
       }
     for (const std::string& hero_id : dict_str_list(build, "heroes"))

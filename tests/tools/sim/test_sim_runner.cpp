@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "core/hashing.h"
-#include "data/content.h"
 #include "fight_spec.h"
 #include "sim_runner.h"
 #include "sim_test_support.h"
@@ -189,11 +188,11 @@ TEST_F(SimRunnerTest, ContentCheckNamesUnknownHeroesAndCards) {
     Dict data = small_fight();
     row.mutate(data);
     FightSpec spec = spec_of(data);
-    FightSpec::Result r = spec.check_content(*Content::heroes(), *Content::cards());
+    FightSpec::Result r = spec.check_content(*_runner->content().heroes(), *_runner->content().cards());
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find(row.message_part), std::string::npos) << r.error;
   }
-  EXPECT_TRUE(spec_of(small_fight()).check_content(*Content::heroes(), *Content::cards()).ok);
+  EXPECT_TRUE(spec_of(small_fight()).check_content(*_runner->content().heroes(), *_runner->content().cards()).ok);
 }
 
 // ===================================================================== the command

@@ -38,8 +38,11 @@ class AdminPanelTest : public ::testing::Test {
     setup.settings_path = root + "/settings.cfg";
     setup.system_locale = SystemLocale::from_name("ru_RU");
     i18n = std::make_unique<I18nManager>(setup);
+    factions.set_texts(i18n.get());
     factions.load_from_json(root + "/data/factions.json");
+    heroes.set_factions(&factions);
     heroes.load_database_from_json(root + "/data/heroes.json");
+    cards.set_factions(&factions);
     cards.load_database_from_json(root + "/data/cards.json");
     Content::set_i18n(i18n.get());
     Content::set_factions(&factions);

@@ -119,7 +119,7 @@ TEST_F(AdminUIAssetsTest, TheRowsFollowTheCategoriesWithOneRowPerBadgeAndSoundRo
                                  "System SFX"}));
   UIAssetEditorRow* poison = panel->ui_asset_row("icon_status_poison");
   ASSERT_NE(poison, nullptr);
-  EXPECT_EQ(poison->name_label()->text(), QString::fromStdString(StatusCatalog::display_name("poison")) + " (poison)");
+  EXPECT_EQ(poison->name_label()->text(), QString::fromStdString(StatusCatalog::display_name(i18n.get(), "poison")) + " (poison)");
 
   // Sound keys show the sound status instead of a preview.
   for (const char* key : {"bgm_story", "sfx_ui_hover", "sfx_error", "sfx_defeat"}) {

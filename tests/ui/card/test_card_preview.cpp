@@ -165,7 +165,7 @@ TEST_F(CardPreview, KeywordsComeFirstInTheGlossaryThenThoseTheRulesMention) {
   for (const PreviewLine& l : lines)
     if (l.kind == PreviewLine::GLOSSARY) glossary.push_back(l.plain);
   ASSERT_GE(glossary.size(), 1u) << ::testing::PrintToString(plains(lines));
-  EXPECT_EQ(glossary[0].rfind(StatusCatalog::display_name("defender"), 0), 0u) << glossary[0];
+  EXPECT_EQ(glossary[0].rfind(StatusCatalog::display_name(i18n.get(), "defender"), 0), 0u) << glossary[0];
 }
 
 TEST_F(CardPreview, CountersAndBuyGainOnlyInAMatchAndBuyGainOnlyForOffers) {

@@ -38,13 +38,13 @@ TEST_F(StatusBadges, HighlightingWrapsInflectedNamesOnceAndLeavesTagsAlone) {
       {"", ""},
   };
   for (const Case& c : cases) {
-    std::string once = StatusCatalog::highlight_keywords(c.in);
+    std::string once = StatusCatalog::highlight_keywords(i18n.get(), c.in);
     EXPECT_EQ(once, c.out) << c.in;
-    EXPECT_EQ(StatusCatalog::highlight_keywords(once), once) << "twice is once: " << c.in;
+    EXPECT_EQ(StatusCatalog::highlight_keywords(i18n.get(), once), once) << "twice is once: " << c.in;
   }
-  EXPECT_EQ(StatusCatalog::mentioned_keywords("Defender, then Defender again"), (std::vector<std::string>{"defender"}));
+  EXPECT_EQ(StatusCatalog::mentioned_keywords(i18n.get(), "Defender, then Defender again"), (std::vector<std::string>{"defender"}));
   i18n->switch_language("ru", false);
-  std::string ru = StatusCatalog::highlight_keywords("Даёт Невидимостью и Яд");
+  std::string ru = StatusCatalog::highlight_keywords(i18n.get(), "Даёт Невидимостью и Яд");
   EXPECT_NE(ru.find("[color=#b3ccff]Невидимостью[/color]"), std::string::npos) << ru;
   EXPECT_EQ(ru.find("[color=#73e64d]"), std::string::npos) << "a two-letter name gets no rule";
 }

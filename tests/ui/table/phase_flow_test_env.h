@@ -12,6 +12,7 @@
 
 #include "ai/ai_controller.h"
 #include "app/clock.h"
+#include "app/content_scope.h"
 #include "core/paths.h"
 #include "match/local_seat.h"
 #include "match/model/match_model.h"

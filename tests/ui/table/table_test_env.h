@@ -55,7 +55,7 @@ class TableEnv : public UiContentTest {
     for (int tier = 1; tier <= 6 && int(out.size()) < count; ++tier) {
       for (const CardPtr& c : cards.get_all_cards()) {
         if (int(out.size()) >= count) break;
-        if (c->tier == tier && FactionDatabase::resolve_global(c->faction) == faction && !c->is_consumable && c->id.rfind("card_tok_", 0) != 0) out.push_back(c->id);
+        if (c->tier == tier && FactionDatabase::resolve_in(&factions, c->faction) == faction && !c->is_consumable && c->id.rfind("card_tok_", 0) != 0) out.push_back(c->id);
       }
     }
     return out;

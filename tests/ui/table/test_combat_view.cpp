@@ -104,7 +104,7 @@ class CombatViewTest : public TableEnv {
   void put(CombatBoard::Zone zone, int slot, const std::string& id, const std::string& key) {
     CardPtr data = cards.get_card(id);
     ASSERT_TRUE(data);
-    CombatUnit unit = CombatUnit::from_card_data(data, FactionDatabase::resolve_global(data->faction));
+    CombatUnit unit = CombatUnit::from_card_data(data, FactionDatabase::resolve_in(&factions, data->faction));
     ASSERT_TRUE(view->place_card(zone, slot, unit.to_dict(), key, false));
   }
   void step(int n = 1) {

@@ -43,7 +43,7 @@ TEST(HeroDraftOrder, NaturalCaseInsensitiveOrder) {
                                    (dir.path() + "/h.json").toStdString()));
   LogCapture quiet;  // the record without an id is reported
   std::vector<std::string> ids;
-  for (const HeroData& h : HeroDraftPopup::collect_heroes(&db)) ids.push_back(h.id);
+  for (const HeroData& h : HeroDraftPopup::collect_heroes(&db, nullptr)) ids.push_back(h.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"Alpha", "hero2", "Hero10"}));
 }
 
@@ -92,7 +92,7 @@ TEST_F(HeroDraft, OfflineDuelByMouseThenBotPickThenBuyPhase) {
   // Further presses and the random button change nothing.
   QTest::mouseClick(button_of("hero_hum_king"), Qt::LeftButton);
   d->pick_random();
-  d->choose_hero(*HeroDatabase::create_hero_from_dictionary(heroes.get_hero("hero_ele_archmage")));
+  d->choose_hero(*heroes.hero_data("hero_ele_archmage"));
   EXPECT_EQ(hero_manager->player_hero->id, "hero_und_shadow");
   EXPECT_EQ(game->picked_heroes.size(), 1u);
   EXPECT_FALSE(hero_manager->enemy_hero);
@@ -147,7 +147,7 @@ TEST_F(HeroDraft, TakenHeroesAreRefusedAndAllTakenDisablesEverything) {
     EXPECT_EQ(button_of(id)->isEnabled(), id == free_id);
   }
   EXPECT_EQ(button_of(grid_ids()[1])->text(), "Taken");
-  d->choose_hero(*HeroDatabase::create_hero_from_dictionary(heroes.get_hero(grid_ids()[1])));
+  d->choose_hero(*heroes.hero_data(grid_ids()[1]));
   EXPECT_FALSE(hero_manager->player_hero) << "a taken hero is refused";
   game->picked_heroes.push_back(free_id);
   d->setup_draft(game->match_config);

@@ -176,7 +176,7 @@ class HudTest : public TableEnv {
     TableEnv::TearDown();
   }
   HeroData hero(const std::string& id) {
-    auto h = HeroDatabase::create_hero_from_dictionary(heroes.get_hero(id));
+    auto h = heroes.hero_data(id);
     EXPECT_TRUE(h) << id;
     return h ? *h : HeroData{};
   }

@@ -84,7 +84,7 @@ class MatchWiringTest : public PhaseFlowEnv {
   // A unit of the player's board under a uid of the view.
   CardUI* lend_unit(int uid) {
     CardPtr data = cards.get_card(ids_of("humans", 1).front());
-    CombatUnit unit = CombatUnit::from_card_data(data, FactionDatabase::resolve_global(data->faction));
+    CombatUnit unit = CombatUnit::from_card_data(data, FactionDatabase::resolve_in(&factions, data->faction));
     EXPECT_TRUE(services->view()->place_card(CombatBoard::Zone::PLAYER, 0, unit.to_dict(), "unit_a", false));
     CardUI* card = services->view()->card_by_key("unit_a");
     EXPECT_TRUE(card);

@@ -203,7 +203,7 @@ TEST_F(RoyaleViewerTest, StoppingRestoresBothZonesTheEnemyHeroAndTheTimersPause)
   CardUI* foe = new_card(undeads[0]);
   foe->id = "key_e0";
   ASSERT_TRUE(board->enemy_zone->place_card_quietly(foe, 3));
-  auto hero = HeroDatabase::create_hero_from_dictionary(UiContentTest::heroes.get_hero("hero_evo_kzarr"));
+  auto hero = UiContentTest::heroes.hero_data("hero_evo_kzarr");
   ASSERT_TRUE(hero);
   heroes->select_hero(false, *hero);
   heroes->enemy_hero_health = 17;

@@ -58,7 +58,7 @@ class SkillOfferBoard : public PopupEnv {
     pick = qobject_cast<SkillPickPopup*>(board->skill_pick_popup.data());
     tree = qobject_cast<SkillTreeUI*>(board->skill_tree_ui.data());
     ASSERT_TRUE(pick && tree);
-    hero_manager->select_hero(true, *HeroDatabase::create_hero_from_dictionary(heroes.get_hero("hero_hum_king")));
+    hero_manager->select_hero(true, *heroes.hero_data("hero_hum_king"));
     player->skill_points = 1;
   }
   void enter_buy() {

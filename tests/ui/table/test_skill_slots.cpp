@@ -59,7 +59,7 @@ TEST_F(SkillSlots, PhaseTwinShowsInItsPhase) {
   EXPECT_EQ(id_in(0), "sk_storm_buy");
   EXPECT_EQ(id_in(1), "") << "twins take no slot of their own";
   EXPECT_EQ(slots()->active_slot_1->toolTip(),
-            QString::fromStdString(HeroDatabase::skill_tooltip(player->unlocked_active_skills[1])) + "\n" +
+            QString::fromStdString(HeroDatabase::skill_tooltip(i18n.get(), player->unlocked_active_skills[1])) + "\n" +
                 HeroSkillSlots::usage_hint(slots(), false));
   enter_phase(GamePhase::COMBAT_PHASE);
   EXPECT_EQ(id_in(0), "sk_storm");
@@ -71,7 +71,7 @@ TEST_F(SkillSlots, TheTooltipEndsWithHowToUseTheSkill) {
   open_screen({1280, 720});
   unlock(active("sk_a", 1));
   enter_phase(GamePhase::BUY_PHASE);
-  const QString text = QString::fromStdString(HeroDatabase::skill_tooltip(player->unlocked_active_skills[0]));
+  const QString text = QString::fromStdString(HeroDatabase::skill_tooltip(i18n.get(), player->unlocked_active_skills[0]));
   EXPECT_EQ(slots()->active_slot_1->toolTip(), text + "\n" + HeroSkillSlots::usage_hint(slots(), false));
   EXPECT_TRUE(slots()->active_slot_2->toolTip().isEmpty()) << "an empty slot explains nothing";
   slots()->links.prefer_tap_actions = [] { return true; };

@@ -18,7 +18,7 @@ class SkillTree : public PopupEnv {
     make_match_board({1280, 720});
     tree = qobject_cast<SkillTreeUI*>(board->skill_tree_ui.data());
     ASSERT_TRUE(tree);
-    hero_manager->select_hero(true, *HeroDatabase::create_hero_from_dictionary(heroes.get_hero("hero_hum_king")));
+    hero_manager->select_hero(true, *heroes.hero_data("hero_hum_king"));
     game->current_phase = GamePhase::BUY_PHASE;
     board->apply_phase_layout(phase_value(GamePhase::BUY_PHASE));
     settle();

@@ -296,7 +296,7 @@ class CombatAimTest : public TableEnv {
     driver->set_catalog(CombatCatalog::from_cards(cards.all_cards()));
     driver->set_board(&model);
     // Both heroes are on the board, so hero targets exist.
-    auto hero = HeroDatabase::create_hero_from_dictionary(heroes.get_hero(heroes.all_heroes().begin().key()));
+    auto hero = heroes.hero_data(heroes.all_heroes().begin().key());
     heroes_mgr->select_hero(true, *hero);
     heroes_mgr->select_hero(false, *hero);
     CombatLinks l;
@@ -327,7 +327,7 @@ class CombatAimTest : public TableEnv {
   CardUI* put(CardDropZone* zone, CombatBoard::Zone side, int slot, const std::string& id, const std::string& key,
               int attack, int health, bool defender = false, const std::vector<std::string>& tags = {}) {
     CardPtr data = cards.get_card(id);
-    CombatUnit unit = CombatUnit::from_card_data(data, FactionDatabase::resolve_global(data->faction));
+    CombatUnit unit = CombatUnit::from_card_data(data, FactionDatabase::resolve_in(&factions, data->faction));
     unit.attack = attack;
     unit.health = unit.max_health = health;
     if (defender) unit.set_status("defender", true);

@@ -74,7 +74,7 @@ TEST_F(UiArtPackTest, ADefenderOnEitherBoardShowsItsShieldBeyondTheCard) {
                                       std::tuple{CombatBoard::Zone::ENEMY, "card_und_dread_knight", "enemy"}}) {
     CardPtr data = cards.get_card(id);
     ASSERT_TRUE(data) << id;
-    const UnitSnapshot unit = CombatUnit::from_card_data(data, FactionDatabase::resolve_global(data->faction)).to_dict();
+    const UnitSnapshot unit = CombatUnit::from_card_data(data, FactionDatabase::resolve_in(&factions, data->faction)).to_dict();
     bool placed = false;
     for (int slot = 0; slot < CombatState::DEFAULT_SLOTS && !placed; ++slot)
       placed = services->view()->place_card(zone, slot, unit, key, false);
