@@ -85,9 +85,6 @@ void GameManager::wire_shop(ShopController* shop) {
   links.count_reroll = [self] {
     if (self && self->_match_stats) self->_match_stats->count_reroll();
   };
-  links.count_gold_spent = [self](int amount) {
-    if (self && self->_match_stats) self->_match_stats->count_gold_spent(amount);
-  };
   if (!links.is_story_tavern) {
     links.is_story_tavern = [self] { return self && self->_links.is_story_tavern && self->_links.is_story_tavern(); };
   }

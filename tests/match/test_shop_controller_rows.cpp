@@ -3,12 +3,100 @@
 #include "test_shop_controller_fixture.h"
 
 using shop_test::ShopFixture;
+using shop_test::ShopSeatFixture;
 
 namespace {
 
 class ShopRowsTest : public ShopFixture {};
 
+// Rerolls and the freeze on the local seat of a match model.
+class ShopSeatRowsTest : public ShopSeatFixture {
+ protected:
+  // The seat's general offers, gaps left out.
+  std::vector<std::string> general() const {
+    std::vector<std::string> ids;
+    for (const std::string& id : seat().rows.general)
+      if (!id.empty()) ids.push_back(id);
+    return ids;
+  }
+  // Both seats end their turns, the round is settled as nothing happened and the next buy phase opens.
+  void next_round() {
+    phase = phase_value(GamePhase::COMBAT_PHASE);
+    bus->change_phase(GamePhase::COMBAT_PHASE);
+    ASSERT_TRUE(model->apply(Command::end_turn(0)).ok());
+    ASSERT_TRUE(model->apply(Command::end_turn(1)).ok());
+    ASSERT_TRUE(model->settle(RoundSettlement{}).ok());
+    ASSERT_TRUE(model->open_round().ok());
+    phase = phase_value(GamePhase::BUY_PHASE);
+    bus->change_phase(GamePhase::BUY_PHASE);
+    local->show();
+  }
+};
+
 }  // namespace
+
+TEST_F(ShopSeatRowsTest, AFrozenRowSurvivesOneBuyPhaseThenRollsAnew) {
+  // A row the tier-1 tavern could never draw, so a new roll shows.
+  for (int i = 0; i < 3; ++i) offer(ShopRowKind::GENERAL, i, "card_n3");
+  const std::vector<std::string> first = general();
+  ASSERT_EQ(first.size(), 3u);
+  shop->toggle_freeze();
+  EXPECT_TRUE(seat().economy.frozen);
+  EXPECT_TRUE(player->is_shop_frozen);
+
+  next_round();
+  EXPECT_EQ(general(), first);
+  EXPECT_EQ(row_ids(ShopRowKind::GENERAL), first);
+  EXPECT_FALSE(seat().economy.frozen);
+  EXPECT_FALSE(player->is_shop_frozen);
+
+  next_round();
+  ASSERT_EQ(general().size(), 3u);
+  for (const std::string& id : general()) EXPECT_TRUE(id == "card_n1" || id == "card_n2") << id;
+}
+
+TEST_F(ShopSeatRowsTest, RerollCostsFreeChargesFirstThenGoldAndReleasesTheFreeze) {
+  arrange().hero.skills.push_back(match_test::modifier("free_roll", "FREE_REROLL", 1));
+  arrange().economy.frozen = true;
+  local->show();
+  const int gold = seat().economy.gold;
+
+  EXPECT_TRUE(shop->request_reroll());
+  EXPECT_EQ(seat().economy.gold, gold);
+  EXPECT_EQ(seat().economy.free_rerolls_used, 1);
+  EXPECT_EQ(player->free_rerolls_used, 1);
+  EXPECT_FALSE(seat().economy.frozen);
+  EXPECT_FALSE(player->is_shop_frozen);
+  EXPECT_TRUE(shop->request_reroll());
+  EXPECT_EQ(seat().economy.gold, gold - 1);
+  EXPECT_EQ(player->gold, gold - 1);
+  EXPECT_EQ(seat().stats.rerolls, 2);
+  EXPECT_EQ(seat().stats.gold_spent, 1);
+}
+
+TEST_F(ShopSeatRowsTest, ARerollWithoutGoldIsRefusedAndRollsNothing) {
+  arrange().economy.gold = 0;
+  local->show();
+  const std::vector<std::string> ids = general();
+  EXPECT_FALSE(shop->request_reroll());
+  EXPECT_EQ(warnings, (std::vector<std::string>{"ui.shop.no_gold_reroll"}));
+  EXPECT_EQ(general(), ids);
+  EXPECT_EQ(seat().stats.rerolls, 0);
+}
+
+TEST_F(ShopSeatRowsTest, OutsideTheBuyPhaseRerollAndFreezeDoNothing) {
+  const std::vector<std::string> ids = general();
+  phase = phase_value(GamePhase::COMBAT_PHASE);
+  bus->change_phase(GamePhase::COMBAT_PHASE);
+  ASSERT_TRUE(model->apply(Command::end_turn(0)).ok());
+  ASSERT_TRUE(model->apply(Command::end_turn(1)).ok());
+  EXPECT_FALSE(shop->request_reroll());
+  shop->toggle_freeze();
+  EXPECT_EQ(seat().economy.gold, 10);
+  EXPECT_FALSE(seat().economy.frozen);
+  EXPECT_EQ(general(), ids);
+  EXPECT_EQ(seat().stats.rerolls, 0);
+}
 
 TEST_F(ShopRowsTest, TheBuyPhaseRollRunsAtTheEndOfTheFrameAndFillsBothRows) {
   const int before = pool_total();
@@ -32,73 +120,6 @@ TEST_F(ShopRowsTest, NoRollOnlineOrOutsideTheBuyPhase) {
   frames.step();
   EXPECT_TRUE(shop->rows().general().is_empty());
   EXPECT_TRUE(shop->rows().racial().is_empty());
-}
-
-TEST_F(ShopRowsTest, AFrozenRowSurvivesOneBuyPhaseThenRollsAnew) {
-  enter_buy_phase();
-  const std::vector<const ShopOffer*> first = shop->rows().general().offers();
-  std::vector<int> first_ids;
-  for (const ShopOffer* o : first) first_ids.push_back(o->offer_id);
-  shop->toggle_freeze();
-  EXPECT_TRUE(player->is_shop_frozen);
-
-  enter_buy_phase();
-  std::vector<int> kept;
-  for (const ShopOffer* o : shop->rows().general().offers()) kept.push_back(o->offer_id);
-  EXPECT_EQ(kept, first_ids);
-  EXPECT_FALSE(player->is_shop_frozen);
-
-  const int before = pool_total();
-  enter_buy_phase();
-  for (const ShopOffer* o : shop->rows().general().offers())
-    EXPECT_EQ(std::count(first_ids.begin(), first_ids.end(), o->offer_id), 0);
-  EXPECT_EQ(pool_total(), before);  // three given back, three drawn
-}
-
-TEST_F(ShopRowsTest, RerollCostsFreeChargesFirstThenGoldAndReleasesTheFreeze) {
-  player->unlocked_passive_skills.push_back(match_test::modifier("free_roll", "FREE_REROLL", 1));
-  enter_buy_phase();
-  player->set_shop_frozen(true);
-  const int gold = player->gold;
-
-  EXPECT_TRUE(shop->request_reroll());
-  EXPECT_EQ(player->gold, gold);
-  EXPECT_EQ(player->free_rerolls_used, 1);
-  EXPECT_FALSE(player->is_shop_frozen);
-  EXPECT_TRUE(shop->request_reroll());
-  EXPECT_EQ(player->gold, gold - 1);
-  EXPECT_EQ(rerolls, 2);
-  EXPECT_EQ(gold_spent, 1);
-}
-
-TEST_F(ShopRowsTest, ARerollWithoutGoldIsRefusedAndRollsNothing) {
-  enter_buy_phase();
-  std::vector<int> ids;
-  for (const ShopOffer* o : shop->rows().general().offers()) ids.push_back(o->offer_id);
-  player->gold = 0;
-  EXPECT_FALSE(shop->request_reroll());
-  EXPECT_EQ(warnings, (std::vector<std::string>{"ui.shop.no_gold_reroll"}));
-  std::vector<int> after;
-  for (const ShopOffer* o : shop->rows().general().offers()) after.push_back(o->offer_id);
-  EXPECT_EQ(after, ids);
-  EXPECT_EQ(rerolls, 0);
-}
-
-TEST_F(ShopRowsTest, OutsideTheBuyPhaseRerollAndFreezeDoNothing) {
-  enter_buy_phase();
-  std::vector<int> ids;
-  for (const ShopOffer* o : shop->rows().general().offers()) ids.push_back(o->offer_id);
-  player->gold = 10;
-  phase = phase_value(GamePhase::COMBAT_PHASE);
-  bus->change_phase(GamePhase::COMBAT_PHASE);
-  EXPECT_FALSE(shop->request_reroll());
-  shop->toggle_freeze();
-  EXPECT_EQ(player->gold, 10);
-  EXPECT_FALSE(player->is_shop_frozen);
-  std::vector<int> after;
-  for (const ShopOffer* o : shop->rows().general().offers()) after.push_back(o->offer_id);
-  EXPECT_EQ(after, ids);
-  EXPECT_EQ(rerolls, 0);
 }
 
 TEST_F(ShopRowsTest, OnlineRerollAndFreezeOnlySendTheirIntents) {
