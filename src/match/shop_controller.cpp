@@ -61,19 +61,11 @@ bool ShopController::on_model() const { return (_links ? *_links : no_links()).o
 
 bool ShopController::board_available() const { return !_shop.has_board || _shop.has_board(); }
 
-bool ShopController::story_tavern() const { return _shop.is_story_tavern && _shop.is_story_tavern(); }
-
 const CardDatabase* ShopController::cards() const { return _cards ? _cards : Content::cards(); }
 
 BoardView ShopController::board() const { return _shop.player_board ? _shop.player_board() : BoardView{}; }
 
 int ShopController::side() const { return _shop.local_side ? _shop.local_side() : 0; }
-
-std::string ShopController::player_faction_id() const {
-  std::string raw = _shop.board_faction ? _shop.board_faction() : "";
-  if (raw.empty() && _player) raw = _player->faction;
-  return FactionDatabase::resolve_global(raw);
-}
 
 std::vector<Dict> ShopController::board_op(const ShopLinks::BoardOp& op) {
   if (!_shop.run_board_op) {
@@ -98,15 +90,6 @@ int ShopController::send_intent(const std::string& intent, const Dict& args) {
 
 // ---------------------------------------------------------------- rows
 
-void ShopController::update_racial(int tier) {
-  const std::string faction = player_faction_id();
-  const CardDatabase* db = cards();
-  _rows.update_racial(faction, tier, [&] {
-    return db ? db->get_racial_cards_sorted(faction, RACIAL_SLOT_COUNT, std::clamp(tier, 1, 6))
-              : std::vector<CardPtr>{};
-  });
-}
-
 void ShopController::show_rows(const SeatRows& rows) {
   const CardDatabase* db = cards();
   auto show = [&](ShopRow& row, const std::vector<std::string>& ids) {
@@ -124,66 +107,9 @@ void ShopController::show_rows(const SeatRows& rows) {
   Q_EMIT rows_changed();
 }
 
-void ShopController::roll_shop(const std::string& /*faction*/, int max_tier, bool force) {
-  if (!board_available()) {
-    Log::warning("ShopController.roll_shop: GameBoard shop zones unavailable.");
-    return;
-  }
-  const CardDatabase* db = cards();
-  if (!db || db->all_cards().empty()) {
-    Log::error("CardDatabase is empty! Check cards.json path.");
-    return;
-  }
-  if (story_tavern()) {
-    _rows.fill_story(_shop.story_tavern_cards ? _shop.story_tavern_cards() : std::vector<CardPtr>{});
-    Q_EMIT rows_changed();
-    return;
-  }
-  const int tier = std::max(1, max_tier >= 1 ? max_tier : (_player ? _player->tavern_tier : 1));
-  update_racial(tier);
-  if (!force && _player && _player->is_shop_frozen) {
-    // A frozen row survives this one roll.
-    _player->set_shop_frozen(false);
-    Q_EMIT rows_changed();
-    return;
-  }
-  _rows.roll_general(
-      tier, [this](const std::string& id) { if (_shop.return_to_pool) _shop.return_to_pool(id, 1); },
-      [this](int cap) { return get_random_card_from_pool(cap); });
-  Q_EMIT rows_changed();
-}
-
-void ShopController::release_general_offers() {
-  _rows.release_general([this](const std::string& id) {
-    if (_shop.return_to_pool) _shop.return_to_pool(id, 1);
-  });
-  Q_EMIT rows_changed();
-}
-
-CardPtr ShopController::get_random_card_from_pool(int tier_limit) {
-  CardPool* pool = _shop.shared_pool ? _shop.shared_pool() : nullptr;
-  const CardDatabase* db = cards();
-  if (!pool || !db) return nullptr;
-  return PoolDraw::draw(*pool, [db](const std::string& id) { return db->get_card(id); }, tier_limit, _shop.pool_pick);
-}
-
 void ShopController::on_tavern_upgraded() {
-  const int tier = _player ? _player->tavern_tier : 1;
-  if (_bus) Q_EMIT _bus->tavern_upgraded(tier);
-  // On the match model the upgrade has drawn the seat's new offers already.
-  if (on_model()) return;
-  const CardDatabase* db = cards();
-  if (!board_available() || story_tavern() || !db || db->all_cards().empty()) {
-    roll_shop("", -1, true);
-    return;
-  }
-  update_racial(std::max(tier, 1));
-  add_general_offer(std::max(tier, 1));
-}
-
-void ShopController::add_general_offer(int tavern_tier) {
-  _rows.add_general_offer(tavern_tier, [this](int cap) { return get_random_card_from_pool(cap); });
-  Q_EMIT rows_changed();
+  // The upgrade has drawn the seat's new offers already.
+  if (_bus) Q_EMIT _bus->tavern_upgraded(_player ? _player->tavern_tier : 1);
 }
 
 bool ShopController::request_reroll(const std::string& /*faction*/) {
@@ -527,14 +453,9 @@ bool ShopController::handle_zone_tap(Zone zone, int slot_at_point) {
 
 // ---------------------------------------------------------------- hub
 
-void ShopController::on_phase_changed(int phase) {
+void ShopController::on_phase_changed(int /*phase*/) {
   clear_tap_selection();
   drop_all_previews();
-  // Online the server's and on the match model the seat's rows are shown instead.
-  if (phase != phase_value(GamePhase::BUY_PHASE) || online() || on_model()) return;
-  if (_frame) _frame->call_at_frame_end(this, [this] {
-    if (!on_model()) roll_shop();
-  });
 }
 
 void ShopController::on_match_ended() {

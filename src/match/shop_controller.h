@@ -1,8 +1,7 @@
 #pragma once
-// The local player's tavern during the buy phase. It owns the two rows (the
-// racial row of the player's faction and the general row drawn from the
-// match's shared pool) as a model the match screen draws, rerolls and
-// freezes the general row, adds an offer when the tavern tier rises, turns
+// The local player's tavern during the buy phase. It shows the two rows of
+// the seat (the racial row of the player's faction and the general row drawn
+// from the match's shared pool) as a model the match screen draws, turns
 // taps into purchases, sales and moves, holds the blood-price switch, and
 // checks purchases and sales as the screen can see them and hands them on.
 //
@@ -11,9 +10,9 @@
 // picture of a bought card flies for BUY_FLY_SEC before it lands); online the
 // shop only sends intents and shows previews until the server answers.
 //
-// What the shop needs of the services around it (the lifecycle's pool and
-// story tavern, the driver's board operations and targeting, the match
-// statistics, toasts, sounds and effects, the touch layout) comes through
+// What the shop needs of the services around it (the driver's board
+// operations and targeting, the match statistics, toasts, sounds and
+// effects, the touch layout) comes through
 // ShopLinks; an empty function answers as a local duel without a screen would.
 #include <QObject>
 #include <QPointer>
@@ -42,13 +41,6 @@ struct ShopLinks {
 
   // ---- match lifecycle (GameManager)
   std::function<bool()> has_board;  // a match screen is registered; true when unset
-  std::function<bool()> is_story_tavern;
-  std::function<std::vector<CardPtr>()> story_tavern_cards;
-  std::function<CardPool*()> shared_pool;
-  // The match's pool-draw stream; the general random source when unset.
-  PoolDraw::Picker pool_pick;
-  std::function<void(const std::string& card_id, int copies)> return_to_pool;
-  std::function<std::string()> board_faction;  // GameBoard.player_faction; PlayerState.faction when empty
   // ---- match statistics: rerolls sent to the server
   std::function<void()> count_reroll;
   // ---- the player's board and the combat driver
@@ -105,13 +97,10 @@ class ShopController : public QObject {
   // The local seat's rows on the match model, as they stand (offers kept where unchanged).
   void show_rows(const SeatRows& rows);
   TavernRows& rows() { return _rows; }
-  void roll_shop(const std::string& faction = "", int max_tier = -1, bool force = false);
+  // The seat's tier rose (its new offers are drawn already): announced on the hub.
   void on_tavern_upgraded();
-  void add_general_offer(int tavern_tier);
   bool request_reroll(const std::string& faction = "");
   void toggle_freeze();
-  CardPtr get_random_card_from_pool(int tier_limit);
-  void release_general_offers();
   void toggle_blood_price();
   bool blood_price_armed() const { return _blood_price_armed; }
   // A warning of this locale key, and a refusal of this code ("ui.combat.reject.<code>").
@@ -167,16 +156,13 @@ class ShopController : public QObject {
   bool in_buy_phase() const;
   bool online() const;
   bool board_available() const;
-  bool story_tavern() const;
   const CardDatabase* cards() const;
   BoardView board() const;
   int side() const;
-  std::string player_faction_id() const;
   std::vector<Dict> board_op(const ShopLinks::BoardOp& op);
   bool on_model() const;
   std::string buy_on_model(ShopRowKind row, int slot, int preferred_slot, int chosen_slot);
   int send_intent(const std::string& intent, const Dict& args);
-  void update_racial(int tier);
 
   std::vector<int> consumable_targets(const CardPtr& card);
   std::string buy_online(ShopRowKind row, int slot, int squad_slot, int chosen_slot);

@@ -1,6 +1,6 @@
 #pragma once
 // The shop on a match of test cards: the player state of the match fixture,
-// a card catalogue written to a temporary file, the shared pool, a manual
+// a card catalogue written to a temporary file, a manual
 // clock and frame clock, and a small stand-in for the player's board and the
 // driver's board operations (a fresh state from the board, the operation,
 // gold events to the player, the living units written back); and the same
@@ -43,8 +43,6 @@ class ShopFixture : public match_test::TimedMatchFixture {
   void SetUp() override {
     TimedMatchFixture::SetUp();
     load_cards(default_cards());
-    pool = ShopRules::initial_pool(cards.all_cards(), 2);
-    capacity = pool;
     player->faction = "Humans";
     player->gold = 10;
     player->current_hp = 30;
@@ -86,10 +84,6 @@ class ShopFixture : public match_test::TimedMatchFixture {
   ShopLinks make_links() {
     ShopLinks l;
     l.has_board = [this] { return has_board; };
-    l.shared_pool = [this] { return &pool; };
-    l.return_to_pool = [this](const std::string& id, int copies) {
-      ShopRules::return_to_pool(pool, capacity, id, copies);
-    };
     l.count_reroll = [this] { ++rerolls; };
     l.player_board = [this] { return board; };
     l.run_board_op = [this](const ShopLinks::BoardOp& op) { return run_op(op); };
@@ -160,7 +154,7 @@ class ShopFixture : public match_test::TimedMatchFixture {
   void enter_buy_phase() {
     phase = phase_value(GamePhase::BUY_PHASE);
     bus->change_phase(GamePhase::BUY_PHASE);
-    frames.step();  // the deferred roll
+    frames.step();
   }
 
   // Lets every flight reach its slot.
@@ -175,12 +169,6 @@ class ShopFixture : public match_test::TimedMatchFixture {
     return ids;
   }
 
-  int pool_total() const {
-    int total = 0;
-    for (const auto& [id, n] : pool) total += n;
-    return total;
-  }
-
   std::string board_id(int slot) const {
     const BoardSlot& s = board[static_cast<size_t>(slot)];
     return s.empty() ? "" : s.card->id;
@@ -188,8 +176,6 @@ class ShopFixture : public match_test::TimedMatchFixture {
 
   std::string reject(const std::string& code) const { return "ui.combat.reject." + code; }
 
-  CardPool pool;
-  CardPool capacity;
   std::unique_ptr<ShopController> shop;
   BoardView board;
   bool has_board = true;

@@ -1,5 +1,6 @@
-// The tavern rows through the shop service: the roll at each buy phase,
-// freeze, rerolls, tier upgrades, the end of a match, and missing pieces.
+// The tavern rows through the shop service over the seat of a match model:
+// the seat's rows at each buy phase, freeze, rerolls, tier upgrades, the end
+// of a match; and what the shop sends online.
 #include "test_shop_controller_fixture.h"
 
 using shop_test::ShopFixture;
@@ -98,26 +99,13 @@ TEST_F(ShopSeatRowsTest, OutsideTheBuyPhaseRerollAndFreezeDoNothing) {
   EXPECT_EQ(seat().stats.rerolls, 0);
 }
 
-TEST_F(ShopRowsTest, TheBuyPhaseRollRunsAtTheEndOfTheFrameAndFillsBothRows) {
-  const int before = pool_total();
-  phase = phase_value(GamePhase::BUY_PHASE);
-  bus->change_phase(GamePhase::BUY_PHASE);
-  EXPECT_TRUE(shop->rows().general().is_empty());  // deferred: every other listener first
-  frames.step();
-  EXPECT_EQ(row_ids(ShopRowKind::RACIAL), (std::vector<std::string>{"card_h1"}));  // tier 1 only
-  const std::vector<std::string> general = row_ids(ShopRowKind::GENERAL);
-  ASSERT_EQ(general.size(), 3u);
-  for (const std::string& id : general) EXPECT_TRUE(id == "card_n1" || id == "card_n2") << id;  // tier cap 1
-  EXPECT_EQ(pool_total(), before - 3);
-}
-
-TEST_F(ShopRowsTest, NoRollOnlineOrOutsideTheBuyPhase) {
+TEST_F(ShopRowsTest, TheShopDrawsNoRowOfItsOwnInAnyPhase) {
   bus->change_phase(GamePhase::COMBAT_PHASE);
   frames.step();
+  enter_buy_phase();  // no seat: nothing to show
+  EXPECT_TRUE(shop->rows().general().is_empty());
   online = true;
-  phase = phase_value(GamePhase::BUY_PHASE);
-  bus->change_phase(GamePhase::BUY_PHASE);
-  frames.step();
+  enter_buy_phase();
   EXPECT_TRUE(shop->rows().general().is_empty());
   EXPECT_TRUE(shop->rows().racial().is_empty());
 }
@@ -134,62 +122,6 @@ TEST_F(ShopRowsTest, OnlineRerollAndFreezeOnlySendTheirIntents) {
   EXPECT_EQ(rerolls, 1);
 }
 
-TEST_F(ShopRowsTest, AnUpgradeAddsOneOfferInTheLastSlotOfTheNewCountAndRefillsTheRacialRow) {
-  int announced = -1;
-  QObject::connect(bus.get(), &EventBus::tavern_upgraded, [&](int tier) { announced = tier; });
-  enter_buy_phase();
-  // Two offers bought: slots 0 and 1 stay taken, slot 2 is free.
-  shop->rows().general().take(2);
-  const std::vector<std::string> kept = row_ids(ShopRowKind::GENERAL);
-  player->tavern_tier = 2;
-  shop->on_tavern_upgraded();
-
-  EXPECT_EQ(announced, 2);
-  EXPECT_EQ(shop->rows().general().offer_at(2), nullptr);
-  ASSERT_NE(shop->rows().general().offer_at(3), nullptr);
-  EXPECT_EQ(shop->rows().general().offer_at(0)->card->id, kept[0]);
-  EXPECT_EQ(row_ids(ShopRowKind::RACIAL), (std::vector<std::string>{"card_h1", "card_h2"}));
-}
-
-TEST_F(ShopRowsTest, TheEndOfAMatchForgetsTheRowsSoTheNextMatchFillsThemAnew) {
-  enter_buy_phase();
-  Q_EMIT bus->match_ended();
-  EXPECT_TRUE(shop->rows().racial().is_empty());
-  EXPECT_TRUE(shop->rows().general().is_empty());
-  EXPECT_EQ(shop->rows().racial_tier(), -1);
-  enter_buy_phase();
-  EXPECT_EQ(row_ids(ShopRowKind::RACIAL), (std::vector<std::string>{"card_h1"}));
-}
-
-TEST_F(ShopRowsTest, AStoryTavernShowsItsCardsAndNoGeneralRow) {
-  auto story = std::make_shared<CardData>(*cards.get_card("card_u1"));
-  story->cost = 1;
-  ShopLinks l = make_links();
-  l.is_story_tavern = [] { return true; };
-  l.story_tavern_cards = [story] { return std::vector<CardPtr>{story}; };
-  shop->set_shop_links(l);
-  const int before = pool_total();
-  enter_buy_phase();
-  EXPECT_EQ(row_ids(ShopRowKind::RACIAL), (std::vector<std::string>{"card_u1"}));
-  EXPECT_EQ(shop->rows().racial().offer_at(0)->card->cost, 1);
-  EXPECT_TRUE(shop->rows().general().is_empty());
-  EXPECT_EQ(pool_total(), before);
-}
-
-TEST_F(ShopRowsTest, MissingBoardOrCatalogueChangesNothingAndSaysWhy) {
-  LogCapture log;
-  has_board = false;
-  shop->roll_shop();
-  EXPECT_TRUE(log.contains(LogLevel::Warning, "ShopController.roll_shop: GameBoard shop zones unavailable."));
-  has_board = true;
-  CardDatabase empty;
-  shop->set_card_database(&empty);
-  shop->roll_shop();
-  EXPECT_TRUE(log.contains(LogLevel::Error, "CardDatabase is empty! Check cards.json path."));
-  EXPECT_TRUE(shop->rows().general().is_empty());
-  EXPECT_TRUE(shop->rows().racial().is_empty());
-}
-
 TEST_F(ShopRowsTest, BloodPriceArmsOnlyWithUsesLeft) {
   shop->toggle_blood_price();
   EXPECT_FALSE(shop->blood_price_armed());
@@ -199,4 +131,48 @@ TEST_F(ShopRowsTest, BloodPriceArmsOnlyWithUsesLeft) {
   EXPECT_TRUE(shop->blood_price_armed());
   shop->toggle_blood_price();
   EXPECT_FALSE(shop->blood_price_armed());
+}
+
+TEST_F(ShopSeatRowsTest, TheFirstBuyPhaseDrawsBothRowsOfTheSeatAndTheShopShowsThem) {
+  EXPECT_EQ(seat().rows.racial_count(), 1);
+  EXPECT_EQ(row_ids(ShopRowKind::RACIAL), (std::vector<std::string>{"card_h1"}));  // tier 1 only
+  ASSERT_EQ(general().size(), 3u);
+  for (const std::string& id : general()) EXPECT_TRUE(id == "card_n1" || id == "card_n2") << id;  // tier cap 1
+  EXPECT_EQ(row_ids(ShopRowKind::GENERAL), general());
+  int left = 0;
+  for (const auto& [id, copies] : model->state().pool) left += copies;
+  int capacity = 0;
+  for (const auto& [id, copies] : model->state().pool_capacity) capacity += copies;
+  EXPECT_EQ(left, capacity - 3 - model->seat(1).rows.general_count());  // each seat's row from the one pool
+}
+
+TEST_F(ShopSeatRowsTest, AnUpgradeAddsOneOfferInTheLastSlotOfTheNewCountAndRefillsTheRacialRow) {
+  int announced = -1;
+  QObject::connect(bus.get(), &EventBus::tavern_upgraded, [&](int tier) { announced = tier; });
+  // Two offers bought: slots 0 and 1 stay taken, slot 2 is free.
+  arrange().rows.general.at(2) = "";
+  arrange().economy.gold = 10;
+  local->show();
+  const std::vector<std::string> kept = general();
+  ASSERT_EQ(local->intent("upgrade", Dict::object()), "");
+
+  EXPECT_EQ(seat().economy.tavern_tier, 2);
+  EXPECT_EQ(announced, 2);
+  EXPECT_EQ(seat().rows.general.at(2), "");
+  EXPECT_EQ(shop->rows().general().offer_at(2), nullptr);
+  EXPECT_NE(seat().rows.general.at(3), "");
+  ASSERT_NE(shop->rows().general().offer_at(3), nullptr);
+  EXPECT_EQ(shop->rows().general().offer_at(0)->card->id, kept[0]);
+  EXPECT_EQ(row_ids(ShopRowKind::RACIAL), (std::vector<std::string>{"card_h1", "card_h2"}));
+}
+
+TEST_F(ShopSeatRowsTest, TheEndOfAMatchForgetsTheRowsSoTheNextMatchShowsItsOwn) {
+  ASSERT_FALSE(shop->rows().racial().is_empty());
+  Q_EMIT bus->match_ended();
+  EXPECT_TRUE(shop->rows().racial().is_empty());
+  EXPECT_TRUE(shop->rows().general().is_empty());
+  EXPECT_EQ(shop->rows().racial_tier(), -1);
+  local->show();
+  EXPECT_EQ(row_ids(ShopRowKind::RACIAL), (std::vector<std::string>{"card_h1"}));
+  EXPECT_EQ(row_ids(ShopRowKind::GENERAL), general());
 }
