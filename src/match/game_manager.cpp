@@ -77,16 +77,8 @@ void GameManager::wire_shop(ShopController* shop) {
   if (!shop) return;
   QPointer<GameManager> self(this);
   ShopLinks links = shop->shop_links();
-  links.shared_pool = [self]() -> CardPool* { return self ? &self->shared_card_pool : nullptr; };
-  links.pool_pick = [self](int64_t lo, int64_t hi) -> int64_t { return self ? self->_pool_rng.randi_range(lo, hi) : lo; };
-  links.return_to_pool = [self](const std::string& id, int copies) {
-    if (self) self->return_to_pool(id, copies);
-  };
   links.count_reroll = [self] {
     if (self && self->_match_stats) self->_match_stats->count_reroll();
-  };
-  links.count_gold_spent = [self](int amount) {
-    if (self && self->_match_stats) self->_match_stats->count_gold_spent(amount);
   };
   shop->set_shop_links(std::move(links));
 }
@@ -556,6 +548,9 @@ void GameManager::start_buy_phase() {
     _local_seat->show(_links.royale_take_opening_events());
   else if (on_model)
     _local_seat->show(std::exchange(_opening_events, {}));
+  // Online no seat of this machine is on a model: the player state opens the
+  // round itself and runs its passives until the server's state replaces the
+  // economy (the server is to be authoritative). Every local match is on the model.
   else if (_player) _player->start_new_round();
   if (!match_active) return;
   const bool waiting = royale_awaiting();

@@ -60,19 +60,11 @@ bool ShopController::on_model() const { return (_links ? *_links : no_links()).o
 
 bool ShopController::board_available() const { return !_shop.has_board || _shop.has_board(); }
 
-bool ShopController::story_tavern() const { return _shop.is_story_tavern && _shop.is_story_tavern(); }
-
 const CardDatabase* ShopController::cards() const { return _cards; }
 
 BoardView ShopController::board() const { return _shop.player_board ? _shop.player_board() : BoardView{}; }
 
 int ShopController::side() const { return _shop.local_side ? _shop.local_side() : 0; }
-
-std::string ShopController::player_faction_id() const {
-  std::string raw = _shop.board_faction ? _shop.board_faction() : "";
-  if (raw.empty() && _player) raw = _player->faction;
-  return FactionDatabase::resolve_in(_factions, raw);
-}
 
 std::vector<Dict> ShopController::board_op(const ShopLinks::BoardOp& op) {
   if (!_shop.run_board_op) {
@@ -94,24 +86,7 @@ int ShopController::send_intent(const std::string& intent, const Dict& args) {
   return (_links ? *_links : no_links()).send_intent(intent, args);
 }
 
-void ShopController::count_gold(int amount) {
-  if (amount != 0 && _shop.count_gold_spent) _shop.count_gold_spent(amount);
-}
-
-std::string ShopController::next_instance_key(const CardPtr& card) {
-  return text::fmt("card_%s_%d", {card ? card->id : std::string(), std::to_string(_next_instance++)});
-}
-
 // ---------------------------------------------------------------- rows
-
-void ShopController::update_racial(int tier) {
-  const std::string faction = player_faction_id();
-  const CardDatabase* db = cards();
-  _rows.update_racial(faction, tier, [&] {
-    return db ? db->get_racial_cards_sorted(faction, RACIAL_SLOT_COUNT, std::clamp(tier, 1, 6))
-              : std::vector<CardPtr>{};
-  });
-}
 
 void ShopController::show_rows(const SeatRows& rows) {
   const CardDatabase* db = cards();
@@ -130,86 +105,15 @@ void ShopController::show_rows(const SeatRows& rows) {
   Q_EMIT rows_changed();
 }
 
-void ShopController::roll_shop(const std::string& /*faction*/, int max_tier, bool force) {
-  if (!board_available()) {
-    Log::warning("ShopController.roll_shop: GameBoard shop zones unavailable.");
-    return;
-  }
-  const CardDatabase* db = cards();
-  if (!db || db->all_cards().empty()) {
-    Log::error("CardDatabase is empty! Check cards.json path.");
-    return;
-  }
-  if (story_tavern()) {
-    _rows.fill_story(_shop.story_tavern_cards ? _shop.story_tavern_cards() : std::vector<CardPtr>{});
-    Q_EMIT rows_changed();
-    return;
-  }
-  const int tier = std::max(1, max_tier >= 1 ? max_tier : (_player ? _player->tavern_tier : 1));
-  update_racial(tier);
-  if (!force && _player && _player->is_shop_frozen) {
-    // A frozen row survives this one roll.
-    _player->set_shop_frozen(false);
-    Q_EMIT rows_changed();
-    return;
-  }
-  _rows.roll_general(
-      tier, [this](const std::string& id) { if (_shop.return_to_pool) _shop.return_to_pool(id, 1); },
-      [this](int cap) { return get_random_card_from_pool(cap); });
-  Q_EMIT rows_changed();
-}
-
-void ShopController::release_general_offers() {
-  _rows.release_general([this](const std::string& id) {
-    if (_shop.return_to_pool) _shop.return_to_pool(id, 1);
-  });
-  Q_EMIT rows_changed();
-}
-
-CardPtr ShopController::get_random_card_from_pool(int tier_limit) {
-  CardPool* pool = _shop.shared_pool ? _shop.shared_pool() : nullptr;
-  const CardDatabase* db = cards();
-  if (!pool || !db) return nullptr;
-  return PoolDraw::draw(*pool, [db](const std::string& id) { return db->get_card(id); }, tier_limit, _shop.pool_pick);
-}
-
 void ShopController::on_tavern_upgraded() {
-  const int tier = _player ? _player->tavern_tier : 1;
-  if (_bus) Q_EMIT _bus->tavern_upgraded(tier);
-  // On the match model the upgrade has drawn the seat's new offers already.
-  if (on_model()) return;
-  const CardDatabase* db = cards();
-  if (!board_available() || story_tavern() || !db || db->all_cards().empty()) {
-    roll_shop("", -1, true);
-    return;
-  }
-  update_racial(std::max(tier, 1));
-  add_general_offer(std::max(tier, 1));
-}
-
-void ShopController::add_general_offer(int tavern_tier) {
-  _rows.add_general_offer(tavern_tier, [this](int cap) { return get_random_card_from_pool(cap); });
-  Q_EMIT rows_changed();
+  // The upgrade has drawn the seat's new offers already.
+  if (_bus) Q_EMIT _bus->tavern_upgraded(_player ? _player->tavern_tier : 1);
 }
 
 bool ShopController::request_reroll(const std::string& /*faction*/) {
   if (on_model()) return (_links ? *_links : no_links()).seat_command("reroll", Dict::object()).empty();
-  if (online()) {
-    send_intent("reroll", Dict::object());
-    if (_shop.count_reroll) _shop.count_reroll();
-    return true;
-  }
-  // Outside the buy phase a reroll is neither charged nor carried out.
-  if (!_player || !in_buy_phase()) return false;
-  const int cost = _player->get_reroll_cost(REROLL_COST);
-  if (_player->gold < cost || !_player->spend_gold(cost)) {
-    warn(NO_GOLD_REROLL_KEY);
-    return false;
-  }
-  if (cost == 0) ++_player->free_rerolls_used;
-  count_gold(cost);
-  _player->set_shop_frozen(false);
-  roll_shop("", -1, true);
+  if (!online()) return false;  // no seat takes the reroll
+  send_intent("reroll", Dict::object());
   if (_shop.count_reroll) _shop.count_reroll();
   return true;
 }
@@ -219,11 +123,7 @@ void ShopController::toggle_freeze() {
     (_links ? *_links : no_links()).seat_command("freeze", Dict::object());
     return;
   }
-  if (online()) {
-    send_intent("freeze", Dict::object());
-    return;
-  }
-  if (_player && in_buy_phase()) _player->set_shop_frozen(!_player->is_shop_frozen);
+  if (online()) send_intent("freeze", Dict::object());
 }
 
 void ShopController::toggle_blood_price() {
@@ -235,8 +135,6 @@ void ShopController::toggle_blood_price() {
 
 std::vector<int> ShopController::reserved_slots() const {
   std::vector<int> slots;
-  for (const Flight& f : _flights)
-    if (!f.joins && f.target_slot >= 0) slots.push_back(f.target_slot);
   for (const Preview& p : _previews)
     if (p.has_ghost && !p.joins && p.target_slot >= 0) slots.push_back(p.target_slot);
   return slots;
@@ -251,14 +149,6 @@ std::vector<int> ShopController::consumable_targets(const CardPtr& card) {
   });
   std::sort(slots.begin(), slots.end());
   return slots;
-}
-
-void ShopController::consume(const CardPtr& card, int chosen_slot) {
-  const int s = side();
-  board_op([&](CombatEngine& engine) {
-    const CombatUnit* chosen = chosen_slot >= 0 ? engine.state.unit_at(s, chosen_slot) : nullptr;
-    BuyBoardOps::consume(engine, s, card, chosen);
-  });
 }
 
 std::string ShopController::buy_card(ShopRowKind row, int slot, int preferred_slot, int chosen_slot) {
@@ -290,9 +180,9 @@ std::string ShopController::buy_card(ShopRowKind row, int slot, int preferred_sl
     return limit;
   }
   if (on_model()) return buy_on_model(row, slot, preferred_slot, chosen_slot);
-  const int squad = PurchaseRules::squad_slot(card.get(), view, preferred_slot, reserved);
-  if (online()) return buy_online(row, slot, squad, chosen_slot);
-  return buy_offline(row, slot, preferred_slot, squad, chosen_slot);
+  // Only a seat on the model or the server carries a purchase out.
+  if (!online()) return IGNORED;
+  return buy_online(row, slot, PurchaseRules::squad_slot(card.get(), view, preferred_slot, reserved), chosen_slot);
 }
 
 std::string ShopController::buy_online(ShopRowKind row, int slot, int squad_slot, int chosen_slot) {
@@ -327,149 +217,6 @@ std::string ShopController::buy_on_model(ShopRowKind row, int slot, int preferre
   return refused;
 }
 
-std::string ShopController::buy_offline(ShopRowKind row, int slot, int preferred_slot, int squad_slot,
-                                        int chosen_slot) {
-  PlayerState& buyer = *_player;
-  const CardPtr card = _rows.row(row).offer_at(slot)->card;
-  const BoardView view = board();
-  const std::vector<int> reserved = reserved_slots();
-
-  const bool blood_armed = _blood_price_armed && buyer.blood_price_left() > 0;
-  const Dict blood_skill = blood_armed ? buyer.get_blood_price_skill() : Dict::object();
-  const PurchaseQuote quote = PurchaseRules::quote(card.get(), PurchaseRules::board_cards(view),
-                                                   buyer.buy_discount_used, blood_skill, buyer.gold, buyer.current_hp);
-  if (!quote.ok()) {
-    reject(quote.error);
-    return quote.error;
-  }
-  // The slot is chosen and held now, before anything is paid: a purchase
-  // still in flight keeps its slot from every later one.
-  const int target = squad_slot < 0 && !card->is_consumable ? PurchaseRules::target_slot(view, preferred_slot, reserved)
-                                                            : -1;
-  if (squad_slot < 0 && !card->is_consumable && target < 0) {
-    reject("no_space");
-    return "no_space";
-  }
-
-  Flight flight;
-  flight.card = card;
-  if (quote.guild_discount > 0) {
-    buyer.buy_discount_used = true;
-    flight.used_guild_discount = true;
-  }
-  if (quote.blood_discount > 0) {
-    _blood_price_armed = false;
-    ++buyer.blood_price_used;
-    flight.used_blood_price = true;
-    buyer.emit_tavern_economy();
-  }
-  if (quote.gold_price > 0) {
-    if (!buyer.spend_gold(quote.gold_price)) {
-      // Nothing may stay half paid.
-      if (flight.used_guild_discount) buyer.buy_discount_used = false;
-      if (flight.used_blood_price) --buyer.blood_price_used;
-      buyer.emit_tavern_economy();
-      reject("not_enough_gold");
-      return "not_enough_gold";
-    }
-    flight.gold_paid = quote.gold_price;
-    count_gold(quote.gold_price);
-  }
-  if (quote.blood_price > 0) {
-    buyer.take_damage(quote.blood_price);
-    buyer.add_tally("blood", quote.blood_price);
-    flight.blood_paid = quote.blood_price;
-  }
-  if (_bus) Q_EMIT _bus->card_bought(*card);
-  if (_shop.play_buy_sound) _shop.play_buy_sound(card);
-  if (quote.blood_discount > 0 && !ShopRules::pays_blood(card.get())) run_blood_passives(side());
-
-  if (card->is_consumable) {
-    // A played consumable leaves even the racial row.
-    _rows.row(row).take(slot);
-    Q_EMIT rows_changed();
-    consume(card, chosen_slot);
-    if (ShopRules::pays_blood(card.get())) run_blood_passives(side());
-    return "";
-  }
-
-  const bool stays = squad_slot >= 0 ? row == ShopRowKind::RACIAL
-                                     : PurchaseRules::same_faction(card.get(), player_faction_id());
-  if (!stays) {
-    _rows.row(row).take(slot);
-    Q_EMIT rows_changed();
-  }
-  flight.joins = squad_slot >= 0;
-  if (flight.joins) flight.squad_key = view[static_cast<size_t>(squad_slot)].instance_key;
-  flight.target_slot = target;
-  flight.instance_key = next_instance_key(card);
-  flight.lands_at = now(_frame) + BUY_FLY_SEC;
-  _flights.push_back(std::move(flight));
-  watch_frames();
-  return "";
-}
-
-void ShopController::land(Flight flight) {
-  const int s = side();
-  if (flight.joins) {
-    bool joined = false;
-    board_op([&](CombatEngine& engine) {
-      joined = ShopBoardOps::join_bought_copy(engine, s, flight.card->id, flight.squad_key);
-    });
-    if (!joined) {
-      refund(flight);
-      return;
-    }
-  } else {
-    const BoardView view = board();
-    int slot = flight.target_slot;
-    std::vector<int> others = reserved_slots();
-    if (slot < 0 || slot >= static_cast<int>(view.size()) || !view[static_cast<size_t>(slot)].empty())
-      slot = PurchaseRules::first_free_slot(view, others);
-    if (slot < 0) {
-      refund(flight);
-      return;
-    }
-    bool placed = false;
-    board_op([&](CombatEngine& engine) {
-      placed = ShopBoardOps::land_bought_unit(engine, s, flight.card->id, slot, flight.instance_key) != nullptr;
-    });
-    if (!placed) {
-      refund(flight);
-      return;
-    }
-    if (_shop.bought_unit_entered) _shop.bought_unit_entered(flight.instance_key);
-  }
-  if (ShopRules::pays_blood(flight.card.get())) run_blood_passives(s);
-}
-
-void ShopController::refund(const Flight& flight) {
-  if (_player) {
-    if (flight.gold_paid > 0) _player->add_gold(flight.gold_paid);
-    if (flight.blood_paid > 0) {
-      _player->heal_hero(flight.blood_paid);
-      _player->add_tally("blood", -flight.blood_paid);
-    }
-    if (flight.used_guild_discount) _player->buy_discount_used = false;
-    if (flight.used_blood_price) _player->blood_price_used = std::max(0, _player->blood_price_used - 1);
-    _player->emit_tavern_economy();
-  }
-  count_gold(-flight.gold_paid);
-  reject("no_space");
-}
-
-void ShopController::land_pending_flights() {
-  while (!_flights.empty()) {
-    Flight flight = std::move(_flights.front());
-    _flights.erase(_flights.begin());
-    land(std::move(flight));
-  }
-}
-
-void ShopController::run_blood_passives(int s) {
-  board_op([s](CombatEngine& engine) { ShopBoardOps::blood_passives(engine, s); });
-}
-
 // ---------------------------------------------------------------- sales
 
 void ShopController::sell_card(int board_slot) {
@@ -482,17 +229,7 @@ void ShopController::sell_card(int board_slot) {
     (_links ? *_links : no_links()).seat_command("sell", Dict{{"slot", board_slot}});
     return;
   }
-  if (online()) {
-    Dict args = Dict::object();
-    args["slot"] = board_slot;
-    send_intent("sell", args);
-    return;
-  }
-  if (_shop.play_card_sound) _shop.play_card_sound(unit.card, "drop");
-  const int price = ShopRules::sell_price(unit.card.get(), _player->get_modifier("SELL_BONUS"), unit.stack_count);
-  const int s = side();
-  const std::string key = unit.instance_key;
-  board_op([&](CombatEngine& engine) { ShopBoardOps::sell_unit(engine, s, key, price); });
+  if (online()) send_intent("sell", Dict{{"slot", board_slot}});
 }
 
 // ---------------------------------------------------------------- online previews
@@ -565,12 +302,6 @@ void ShopController::watch_frames() {
 
 void ShopController::on_frame() {
   const double t = now(_frame);
-  // Flights land oldest first, each on its own snapshot of the board.
-  while (!_flights.empty() && _flights.front().lands_at <= t) {
-    Flight flight = std::move(_flights.front());
-    _flights.erase(_flights.begin());
-    land(std::move(flight));
-  }
   for (size_t i = 0; i < _previews.size();) {
     Preview& preview = _previews[i];
     if (preview.expires_at <= t) {
@@ -720,24 +451,14 @@ bool ShopController::handle_zone_tap(Zone zone, int slot_at_point) {
 
 // ---------------------------------------------------------------- hub
 
-void ShopController::on_phase_changed(int phase) {
+void ShopController::on_phase_changed(int /*phase*/) {
   clear_tap_selection();
   drop_all_previews();
-  // A purchase still flying when the buy phase ends lands now, before the
-  // fight is built from the board.
-  land_pending_flights();
-  // Online the server's and on the match model the seat's rows are shown instead.
-  if (phase != phase_value(GamePhase::BUY_PHASE) || online() || on_model()) return;
-  if (_frame) _frame->call_at_frame_end(this, [this] {
-    if (!on_model()) roll_shop();
-  });
 }
 
 void ShopController::on_match_ended() {
   clear_tap_selection();
   drop_all_previews();
-  // The match is gone: nothing lands and nothing is given back.
-  _flights.clear();
   _blood_price_armed = false;
   _rows.clear();
   Q_EMIT rows_changed();

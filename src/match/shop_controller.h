@@ -1,22 +1,18 @@
 #pragma once
-// The local player's tavern during the buy phase. It owns the two rows (the
-// racial row of the player's faction and the general row drawn from the
-// match's shared pool) as a model the match screen draws, rerolls and
-// freezes the general row, adds an offer when the tavern tier rises, turns
+// The local player's tavern during the buy phase. It shows the two rows of
+// the seat (the racial row of the player's faction and the general row drawn
+// from the match's shared pool) as a model the match screen draws, turns
 // taps into purchases, sales and moves, holds the blood-price switch, and
-// carries out purchases and sales: checks, payment through the player state,
-// and the board change through the combat driver's board operations.
+// checks purchases and sales as the screen can see them and hands them on.
 //
-// Offline a bought card flies to its slot for BUY_FLY_SEC before it lands;
-// the slot is reserved from the moment the purchase is paid, so a second
-// purchase can never aim at the same last free slot. Should the slot be
-// taken anyway on arrival (a summon meanwhile), the purchase is given back
-// whole: gold, hit points, blood tally and discounts. Online the shop only
-// sends intents and shows previews until the server answers.
+// The shop holds no rule of its own: a local seat on the match model carries
+// every purchase, sale, reroll and freeze out as its command (the seat's
+// picture of a bought card flies for BUY_FLY_SEC before it lands); online the
+// shop only sends intents and shows previews until the server answers.
 //
-// What the shop needs of the services around it (the lifecycle's pool and
-// story tavern, the driver's board operations and targeting, the match
-// statistics, toasts, sounds and effects, the touch layout) comes through
+// What the shop needs of the services around it (the driver's board
+// operations and targeting, the match statistics, toasts, sounds and
+// effects, the touch layout) comes through
 // ShopLinks; an empty function answers as a local duel without a screen would.
 #include <QObject>
 #include <QPointer>
@@ -47,22 +43,12 @@ struct ShopLinks {
 
   // ---- match lifecycle (GameManager)
   std::function<bool()> has_board;  // a match screen is registered; true when unset
-  std::function<bool()> is_story_tavern;
-  std::function<std::vector<CardPtr>()> story_tavern_cards;
-  std::function<CardPool*()> shared_pool;
-  // The match's pool-draw stream; the general random source when unset.
-  PoolDraw::Picker pool_pick;
-  std::function<void(const std::string& card_id, int copies)> return_to_pool;
-  std::function<std::string()> board_faction;  // GameBoard.player_faction; PlayerState.faction when empty
-  // ---- match statistics: rerolls, and the gold really spent (refunds negative)
+  // ---- match statistics: rerolls sent to the server
   std::function<void()> count_reroll;
-  std::function<void(int amount)> count_gold_spent;
   // ---- the player's board and the combat driver
   std::function<BoardView()> player_board;
   std::function<std::vector<Dict>(const BoardOp& op)> run_board_op;
   std::function<int()> local_side;  // 0 when unset
-  // A bought unit has landed (play target or mutation draft prompts).
-  std::function<void(const std::string& instance_key)> bought_unit_entered;
   std::function<void(int offer_id, const std::vector<int>& target_slots)> start_item_targeting;
   // The board's drop rules and the card's split (swap, merge, fuse, split).
   std::function<bool(int from_slot, int to_slot)> move_board_card;
@@ -116,13 +102,10 @@ class ShopController : public QObject {
   // The local seat's rows on the match model, as they stand (offers kept where unchanged).
   void show_rows(const SeatRows& rows);
   TavernRows& rows() { return _rows; }
-  void roll_shop(const std::string& faction = "", int max_tier = -1, bool force = false);
+  // The seat's tier rose (its new offers are drawn already): announced on the hub.
   void on_tavern_upgraded();
-  void add_general_offer(int tavern_tier);
   bool request_reroll(const std::string& faction = "");
   void toggle_freeze();
-  CardPtr get_random_card_from_pool(int tier_limit);
-  void release_general_offers();
   void toggle_blood_price();
   bool blood_price_armed() const { return _blood_price_armed; }
   // A warning of this locale key, and a refusal of this code ("ui.combat.reject.<code>").
@@ -130,18 +113,14 @@ class ShopController : public QObject {
   void reject(const std::string& code);
 
   // ---- purchases and sales
-  // "" when the purchase was accepted (paid offline, sent online), TARGETING
+  // "" when the purchase was accepted (by the seat, or sent online), TARGETING
   // while a consumable waits for its target, IGNORED when there was nothing
-  // to buy, else the refusal code that was shown.
+  // to buy (or no seat nor server to take it), else the refusal code that was shown.
   std::string buy_card(ShopRowKind row, int slot, int preferred_slot = -1, int chosen_slot = -1);
   void sell_card(int board_slot);
-  void run_blood_passives(int side);
   bool on_online_buy_answer(bool ok, const std::vector<Dict>& events = {});
-  // Lands every purchase still in flight at once (the buy phase is ending).
-  void land_pending_flights();
-  // Board slots that purchases in flight or online previews hold.
+  // Board slots that online previews hold.
   std::vector<int> reserved_slots() const;
-  int flights_in_flight() const { return static_cast<int>(_flights.size()); }
   int outstanding_previews() const { return static_cast<int>(_previews.size()); }
 
   // ---- tap input
@@ -163,19 +142,6 @@ class ShopController : public QObject {
   void tap_selection_changed();
 
  private:
-  // An offline purchase on its way to the board; what was paid travels with it.
-  struct Flight {
-    CardPtr card;
-    bool joins = false;
-    int target_slot = -1;    // a free slot reserved for a new unit
-    std::string squad_key;   // the squad a copy joins
-    std::string instance_key;
-    int gold_paid = 0;
-    int blood_paid = 0;
-    bool used_guild_discount = false;
-    bool used_blood_price = false;
-    double lands_at = 0.0;
-  };
   // An online purchase waiting for the server's answer.
   struct Preview {
     bool has_ghost = false;
@@ -195,25 +161,16 @@ class ShopController : public QObject {
   bool in_buy_phase() const;
   bool online() const;
   bool board_available() const;
-  bool story_tavern() const;
   const CardDatabase* cards() const;
   BoardView board() const;
   int side() const;
-  std::string player_faction_id() const;
   std::vector<Dict> board_op(const ShopLinks::BoardOp& op);
   bool on_model() const;
   std::string buy_on_model(ShopRowKind row, int slot, int preferred_slot, int chosen_slot);
   int send_intent(const std::string& intent, const Dict& args);
-  void count_gold(int amount);
-  void update_racial(int tier);
-  std::string next_instance_key(const CardPtr& card);
 
   std::vector<int> consumable_targets(const CardPtr& card);
-  void consume(const CardPtr& card, int chosen_slot);
   std::string buy_online(ShopRowKind row, int slot, int squad_slot, int chosen_slot);
-  std::string buy_offline(ShopRowKind row, int slot, int preferred_slot, int squad_slot, int chosen_slot);
-  void land(Flight flight);
-  void refund(const Flight& flight);
   void start_preview(ShopRowKind row, int slot, int squad_slot);
   void drop_preview(size_t index, bool answered_ok);
   void drop_all_previews();
@@ -234,10 +191,7 @@ class ShopController : public QObject {
   std::optional<CardRef> _selection;
   int _selection_offer = 0;            // offer id of a selected shop card
   std::string _selection_key;          // instance key of a selected board card
-  std::vector<Flight> _flights;        // offline purchases on their way, oldest first
   std::vector<Preview> _previews;      // online purchase previews, oldest first
-  int _next_flight_id = 1;
-  int _next_instance = 1;
   QPointer<FrameClock> _frame;
   QMetaObject::Connection _frame_tick;
 };

@@ -8,8 +8,11 @@
 #include "match/combat_bot_screen.h"
 #include "match/event_bus.h"
 #include "match/hero_manager.h"
+#include "match/local_seat.h"
+#include "match/model/match_model.h"
 #include "match/player_state.h"
 #include "match/shop_controller.h"
+#include "model_seat_access.h"
 #include "test_combat_controller_fixture.h"
 
 using namespace driver_test;
@@ -134,8 +137,10 @@ TEST_F(BuyPhaseOpsTest, FinalUnitsAreWrittenBackAndNewOnesGetKeys) {
   EXPECT_NE(CombatController::unit_of(&s, summoned->instance_key), nullptr);
 }
 
-TEST_F(BuyPhaseOpsTest, ShopSaleThroughTheDriverPaysOnceAndRemovesTheCard) {
-  put(Zone::PLAYER, 2, "grunt", "p2");
+TEST_F(BuyPhaseOpsTest, AShopSaleOfTheSeatPaysOnceAndTheDriversZoneDropsTheCard) {
+  std::unique_ptr<MatchModel> owned =
+      match_test::knight_duel_model(5, player->match_rules(), MatchCatalogs{&cards, &heroes, nullptr, catalog});
+  MatchModel& model = *owned;
   ShopController shop(bus.get(), player.get(), &frames);
   shop.set_links(links);
   shop.set_card_database(&cards);
@@ -144,13 +149,35 @@ TEST_F(BuyPhaseOpsTest, ShopSaleThroughTheDriverPaysOnceAndRemovesTheCard) {
   l.run_board_op = [this](const ShopLinks::BoardOp& op) { return driver->run_board_op(op); };
   l.local_side = [this] { return driver->local_side; };
   shop.set_shop_links(l);
-  player->gold = 0;
+  LocalSeatServices services;
+  services.bus = bus.get();
+  services.player = player.get();
+  services.shop = &shop;
+  services.driver = driver.get();
+  services.frames = &frames;
+  LocalSeat seat(model, services);
+  links->seat_on_model = [] { return true; };
+  links->seat_intent = [&seat](const std::string& intent, const Dict& args) { return seat.intent(intent, args); };
+
+  SeatState& arranged = MatchModelTestAccess::seat(model, LocalSeat::SEAT);
+  arranged.economy.gold = 0;
+  CombatUnit grunt = CombatUnit::from_card_data(cards.get_card("grunt"), "neutral");
+  grunt.instance_key = "p2";
+  grunt.slot = 2;
+  arranged.board.push_back(grunt);
+  seat.show();
+  ASSERT_NE(board.find(Zone::PLAYER, "p2"), nullptr);
+
   shop.sell_card(2);
   EXPECT_EQ(board.find(Zone::PLAYER, "p2"), nullptr);
+  EXPECT_TRUE(model.seat(LocalSeat::SEAT).board.empty());
   EXPECT_GT(player->gold, 0);
+  EXPECT_EQ(player->gold, model.seat(LocalSeat::SEAT).economy.gold);
   const int paid = player->gold;
   shop.sell_card(2);  // nothing left there
-  EXPECT_EQ(player->gold, paid);
+  EXPECT_EQ(model.seat(LocalSeat::SEAT).economy.gold, paid);
+  links->seat_on_model = nullptr;
+  links->seat_intent = nullptr;
 }
 
 TEST_F(BuyPhaseOpsTest, CardEnteringRunsItsEntryAndMachineBoughtOnce) {

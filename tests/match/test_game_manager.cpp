@@ -512,11 +512,11 @@ TEST_F(GameManagerTest, TheMatchSeedDecidesTheHeroShuffleThePoolDrawsAndTheBot) 
     std::string trace = std::to_string(gm->match_seed());
     for (const HeroData& h : hero_manager->pool()) trace += " " + h.id;
     trace += " bot " + std::to_string(gm->ai_controller()->rng.next_u32());
-    // The shop's pool draws come from the match's own stream.
-    for (int i = 0; i < 6; ++i) {
-      const CardPtr card = shop.get_random_card_from_pool(6);
-      trace += " " + (card ? card->id : std::string("-"));
-    }
+    // The seat's rows are drawn from the match's own streams.
+    const MatchModel* model = gm->match_model();
+    if (!model) return trace + " no model";
+    for (const std::vector<std::string>* row : {&model->seat(0).rows.racial, &model->seat(0).rows.general})
+      for (const std::string& id : *row) trace += " " + (id.empty() ? std::string("-") : id);
     return trace;
   };
   const std::string first = run(4242);

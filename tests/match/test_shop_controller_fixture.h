@@ -1,9 +1,10 @@
 #pragma once
 // The shop on a match of test cards: the player state of the match fixture,
-// a card catalogue written to a temporary file, the shared pool, a manual
+// a card catalogue written to a temporary file, a manual
 // clock and frame clock, and a small stand-in for the player's board and the
 // driver's board operations (a fresh state from the board, the operation,
-// gold events to the player, the living units written back).
+// gold events to the player, the living units written back); and the same
+// shop over the local seat of a match model.
 #include "combat/combat_catalog.h"
 #include "combat/combat_engine.h"
 #include "combat/combat_state.h"
@@ -13,8 +14,11 @@
 #include "app/frame_clock.h"
 #include "data/card_database.h"
 #include "data/content.h"
+#include "match/local_seat.h"
+#include "match/model/match_model.h"
 #include "match/shop_controller.h"
 #include "match_fixture.h"
+#include "model_seat_access.h"
 
 namespace shop_test {
 
@@ -39,8 +43,6 @@ class ShopFixture : public match_test::TimedMatchFixture {
   void SetUp() override {
     TimedMatchFixture::SetUp();
     load_cards(default_cards());
-    pool = ShopRules::initial_pool(cards.all_cards(), 2);
-    capacity = pool;
     player->faction = "Humans";
     player->gold = 10;
     player->current_hp = 30;
@@ -82,12 +84,7 @@ class ShopFixture : public match_test::TimedMatchFixture {
   ShopLinks make_links() {
     ShopLinks l;
     l.has_board = [this] { return has_board; };
-    l.shared_pool = [this] { return &pool; };
-    l.return_to_pool = [this](const std::string& id, int copies) {
-      ShopRules::return_to_pool(pool, capacity, id, copies);
-    };
     l.count_reroll = [this] { ++rerolls; };
-    l.count_gold_spent = [this](int amount) { gold_spent += amount; };
     l.player_board = [this] { return board; };
     l.run_board_op = [this](const ShopLinks::BoardOp& op) { return run_op(op); };
     l.start_item_targeting = [this](int offer_id, const std::vector<int>& slots) {
@@ -129,9 +126,6 @@ class ShopFixture : public match_test::TimedMatchFixture {
       state.add_unit(std::move(u), 0, i);
     }
     CombatEngine engine(state);
-    engine.ability_observer = [this](const CombatUnit& u, const std::string& trigger, const Dict&) {
-      fired.push_back(trigger + "@" + std::to_string(u.slot));
-    };
     op(engine);
     std::vector<Dict> events = engine.take_events();
     for (const Dict& e : events)
@@ -160,7 +154,7 @@ class ShopFixture : public match_test::TimedMatchFixture {
   void enter_buy_phase() {
     phase = phase_value(GamePhase::BUY_PHASE);
     bus->change_phase(GamePhase::BUY_PHASE);
-    frames.step();  // the deferred roll
+    frames.step();
   }
 
   // Lets every flight reach its slot.
@@ -175,12 +169,6 @@ class ShopFixture : public match_test::TimedMatchFixture {
     return ids;
   }
 
-  int pool_total() const {
-    int total = 0;
-    for (const auto& [id, n] : pool) total += n;
-    return total;
-  }
-
   std::string board_id(int slot) const {
     const BoardSlot& s = board[static_cast<size_t>(slot)];
     return s.empty() ? "" : s.card->id;
@@ -188,22 +176,123 @@ class ShopFixture : public match_test::TimedMatchFixture {
 
   std::string reject(const std::string& code) const { return "ui.combat.reject." + code; }
 
-  CardPool pool;
-  CardPool capacity;
   std::unique_ptr<ShopController> shop;
   BoardView board;
   bool has_board = true;
   bool in_combat = false;
   int rerolls = 0;
-  int gold_spent = 0;
   int board_ops = 0;
   int targeting_offer = 0;
   std::vector<int> targeting_slots;
   std::vector<std::string> warnings;
   std::vector<std::string> bought;
-  std::vector<std::string> fired;
   std::vector<std::pair<int, int>> moves;
   std::vector<int> splits;
+};
+
+}  // namespace shop_test
+
+namespace shop_test {
+
+// The shop over the local seat of a match model, as the program wires it
+// (GameManager::open_duel_model): the shop and the player state draw seat 0,
+// whose every change is a command; the second seat belongs to nobody. A case
+// arranges the seat directly, then draws it.
+class ShopSeatFixture : public ShopFixture {
+ protected:
+  void SetUp() override {
+    ShopFixture::SetUp();
+    // The model sells only what a tavern may offer: the special cards are
+    // offered at tier 6 here, out of reach of a tier-1 roll.
+    std::vector<Dict> list = default_cards();
+    for (Dict& c : list)
+      if (dict_bool(c, "not_sold_in_tavern", false)) {
+        c.erase("not_sold_in_tavern");
+        c["tier"] = 6;
+      }
+    load_cards(list);
+    hero_manager->select_hero(true, hero("knight"));
+    model = match_test::knight_duel_model(77, player->match_rules(), MatchCatalogs{&cards, &heroes, nullptr, catalog});
+    LocalSeatServices services;
+    services.bus = bus.get();
+    services.player = player.get();
+    services.shop = shop.get();
+    services.frames = &frames;
+    local = std::make_unique<LocalSeat>(*model, services);
+    links->seat_on_model = [] { return true; };
+    links->seat_intent = [this](const std::string& intent, const Dict& args) { return local->intent(intent, args); };
+    ShopLinks l = make_links();
+    l.player_board = [this] {
+      sync_board();
+      return board;
+    };
+    shop->set_shop_links(l);
+    phase = phase_value(GamePhase::BUY_PHASE);
+    arrange().economy.gold = 10;
+    arrange().hero.hp = 30;
+    local->show();
+  }
+
+  void TearDown() override {
+    local.reset();
+    ShopFixture::TearDown();
+  }
+
+  const SeatState& seat() const { return model->seat(LocalSeat::SEAT); }
+  SeatState& arrange() { return MatchModelTestAccess::seat(*model, LocalSeat::SEAT); }
+
+  // An offer of a chosen card in a row slot of the seat, whatever the roll drew.
+  void offer(ShopRowKind kind, int slot, const std::string& id) {
+    std::vector<std::string>& row = kind == ShopRowKind::RACIAL ? arrange().rows.racial : arrange().rows.general;
+    if (static_cast<int>(row.size()) <= slot) row.resize(static_cast<size_t>(slot) + 1);
+    row[static_cast<size_t>(slot)] = id;
+    local->show();
+  }
+
+  // A unit of the seat's board (replacing whatever stood there).
+  void put(int slot, const std::string& id, const std::string& key, int stack = 1) {
+    std::vector<CombatUnit>& units = arrange().board;
+    std::erase_if(units, [slot](const CombatUnit& u) { return u.slot == slot; });
+    CombatUnit u = CombatUnit::from_card_data(cards.get_card(id), catalog->get_faction_key(id));
+    u.instance_key = key;
+    u.slot = slot;
+    u.health = 3 * stack;
+    u.max_health = 3 * stack;
+    u.stack_count = stack;
+    units.push_back(std::move(u));
+    std::sort(units.begin(), units.end(), [](const CombatUnit& a, const CombatUnit& b) { return a.slot < b.slot; });
+    local->show();
+  }
+
+  void fill_board(int count, const std::string& id = "card_u1") {
+    for (int i = 0; i < count; ++i) put(i, id, "k" + std::to_string(i));
+  }
+
+  // The seat's board as the screen's zone holds it.
+  void sync_board() {
+    board.assign(8, BoardSlot{});
+    for (const CombatUnit& u : seat().board) {
+      BoardSlot s;
+      s.card = u.card_data;
+      s.instance_key = u.instance_key;
+      s.health = u.health;
+      s.stack_count = u.stack_count;
+      board[static_cast<size_t>(u.slot)] = s;
+    }
+  }
+
+  std::string board_id(int slot) const {
+    const CombatUnit* u = seat().unit_at(slot);
+    return u ? u->card_id : "";
+  }
+
+  std::string general_id(int slot) const {
+    const std::vector<std::string>& g = seat().rows.general;
+    return slot < static_cast<int>(g.size()) ? g[static_cast<size_t>(slot)] : "";
+  }
+
+  std::unique_ptr<MatchModel> model;
+  std::unique_ptr<LocalSeat> local;
 };
 
 }  // namespace shop_test

@@ -193,6 +193,8 @@ class MatchModel {
  private:
   struct Board;
   friend struct Board;
+  // Tests arrange a seat as a case needs it (defined by the tests only).
+  friend struct MatchModelTestAccess;
 
   SeatState& seat_mut(int index) { return _state.seats[static_cast<size_t>(index)]; }
   void start_match();

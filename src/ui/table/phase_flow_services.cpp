@@ -131,10 +131,6 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
   QPointer<PhaseFlowServices> self(this);
   ShopLinks shop = _shop->shop_links();
   shop.has_board = [self] { return self && self->_board; };
-  shop.board_faction = [self] { return self && self->_board ? self->_board->player_faction : std::string(); };
-  shop.bought_unit_entered = [self](const std::string& key) {
-    if (self) self->_abilities->bought_unit_entered(key);
-  };
   shop.start_item_targeting = [self](int offer_id, const std::vector<int>& target_slots) {
     if (!self || !self->_board || !self->_targeting) return;
     GameBoard* b = self->_board;
