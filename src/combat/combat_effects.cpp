@@ -183,7 +183,9 @@ std::vector<int> CombatEffects::poison_healer_sides(const CombatEngine& engine) 
 
 void CombatEffects::react_to_ally(CombatEngine& engine, CombatUnit* unit, std::string_view trigger) {
   if (!unit || !unit->is_alive() || engine.state.get_unit(unit->uid) != unit) return;
-  if (!engine.state.side_may_fire(unit->side, CombatCatalog::trigger_bit(trigger))) return;
+  if (!engine.state.may_have_abilities(unit->side) ||
+      !engine.state.side_may_fire(unit->side, CombatCatalog::trigger_bit(trigger)))
+    return;
   const int saved = engine.entered_uid;
   engine.entered_uid = unit->uid;
   std::vector<int> allies;  // taken once; units without abilities have nothing to resolve

@@ -167,7 +167,8 @@ int CombatEngine::trigger_repeats(int side, const std::string& key) const {
 void CombatEngine::resolve_side_trigger(int side, std::string_view trigger) { _resolve_side_trigger(side, trigger); }
 
 void CombatEngine::_resolve_side_trigger(int side, std::string_view trigger) {
-  if (!state.side_may_fire(side, CombatCatalog::trigger_bit(trigger))) return;
+  // The trigger's bit is looked up only on a side that may hold abilities.
+  if (!state.may_have_abilities(side) || !state.side_may_fire(side, CombatCatalog::trigger_bit(trigger))) return;
   std::vector<int> uids;  // taken once; units without abilities have nothing to resolve
   state.for_each_living(side, [&](const CombatUnit& u) {
     if (u.card_data && !u.card_data->abilities.empty()) uids.push_back(u.uid);
@@ -181,6 +182,7 @@ void CombatEngine::_resolve_side_trigger(int side, std::string_view trigger) {
 void CombatEngine::_resolve_all_trigger(std::string_view trigger) { resolve_global_trigger(trigger, -1); }
 
 void CombatEngine::resolve_global_trigger(std::string_view trigger, int context_uid) {
+  if (!state.may_have_abilities(CombatState::SIDE_A) && !state.may_have_abilities(CombatState::SIDE_B)) return;
   std::vector<int> uids;
   const int bit = CombatCatalog::trigger_bit(trigger);
   for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) {
