@@ -244,8 +244,10 @@ int64_t CombatState::counter(int side, const std::string& key) const {
 void CombatState::add_counter(int side, const std::string& key, int64_t amount) {
   if (!is_side(side)) return;
   CounterMap& c = counters[static_cast<size_t>(side)];
-  const int64_t* v = c.find(key);
-  c.set(key, (v ? *v : 0) + amount);
+  if (int64_t* v = c.find(key))
+    *v += amount;
+  else
+    c.set(key, amount);
 }
 
 const std::vector<Dict>& CombatState::hero_passives(int side) const {
