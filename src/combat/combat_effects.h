@@ -42,7 +42,7 @@ class CombatEffects {
   static constexpr const char* COMBAT_ONLY_PREFIX = "combat_only_";
   // Status of a unit summoned for this fight only; it expires when the fight ends.
   static constexpr const char* COMBAT_SUMMON = "combat_summon";
-  static constexpr const char* DROWNED = "drowned";
+  static constexpr char DROWNED[] = "drowned";  // an array: has_tag finds its bit when compiled
   // Markers of a status lost during the fight, given back by the clean-up.
   static constexpr const char* COMBAT_LOST_PREFIX = "combat_lost_";
   // Side counters of creatures waiting for a free slot ("join_wait:" + card id).

@@ -176,8 +176,8 @@ bool CombatEngine::_has_ready_attacker(int side) const {
   return state.any_living(side, [&](const CombatUnit& u) { return u.can_strike() && CombatRules::has_attack_target(state, &u); });
 }
 
-void CombatEngine::_start_turn(int side, int hops) {
-  if (_check_end()) return;
+void CombatEngine::_start_turn(int side, int hops, bool checked) {
+  if (!checked && _check_end()) return;
   if (hops >= 2) {
     _end_combat("no_attackers");
     return;
@@ -185,7 +185,7 @@ void CombatEngine::_start_turn(int side, int hops) {
   _tick_side_poison(side);
   if (_check_end()) return;
   if (!_has_ready_attacker(side)) {
-    _start_turn(CombatState::opponent(side), hops + 1);
+    _start_turn(CombatState::opponent(side), hops + 1, true);
     return;
   }
   state.current_side = side;
@@ -200,7 +200,7 @@ void CombatEngine::_start_turn(int side, int hops) {
   if (may_change) {
     if (_check_end()) return;
     if (!_has_ready_attacker(side)) {
-      _start_turn(CombatState::opponent(side), hops + 1);
+      _start_turn(CombatState::opponent(side), hops + 1, true);
       return;
     }
   }
@@ -226,7 +226,7 @@ void CombatEngine::_advance(int side, CombatUnit* attacker, bool swift) {
     _emit_turn_started(side, -1);
     return;
   }
-  _start_turn(CombatState::opponent(side));
+  _start_turn(CombatState::opponent(side), 0, true);
 }
 
 void CombatEngine::_revalidate_turn() {
@@ -234,10 +234,10 @@ void CombatEngine::_revalidate_turn() {
   const int side = state.current_side;
   if (state.follow_up_uid >= 0) {
     if (!CombatRules::can_follow_up(state, state.get_unit(state.follow_up_uid)))
-      _start_turn(CombatState::opponent(side));
+      _start_turn(CombatState::opponent(side), 0, true);
     return;
   }
-  if (!_has_ready_attacker(side)) _start_turn(CombatState::opponent(side));
+  if (!_has_ready_attacker(side)) _start_turn(CombatState::opponent(side), 0, true);
 }
 
 bool CombatEngine::_check_end() {

@@ -208,7 +208,9 @@ class CombatEngine {
   static const Dict& _no_context();
 
   // Turn machine.
-  void _start_turn(int side, int hops = 0);
+  // `checked`: the caller has just found the fight not over and changed
+  // nothing since, so the end check is not repeated.
+  void _start_turn(int side, int hops = 0, bool checked = false);
   void _advance(int side, CombatUnit* attacker, bool swift = false);
   void _revalidate_turn();
   bool _check_end();

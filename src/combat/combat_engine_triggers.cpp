@@ -170,6 +170,7 @@ int CombatEngine::trigger_repeats(int side, const std::string& key) const {
 void CombatEngine::resolve_side_trigger(int side, std::string_view trigger) { _resolve_side_trigger(side, trigger); }
 
 void CombatEngine::_resolve_side_trigger(int side, std::string_view trigger) {
+  // The trigger's bit is looked up only on a side that may hold abilities.
   if (!state.may_have_abilities(side) || !state.side_may_fire(side, CombatCatalog::trigger_bit(trigger))) return;
   std::vector<int> uids;  // taken once; units without abilities have nothing to resolve
   state.for_each_living(side, [&](const CombatUnit& u) {

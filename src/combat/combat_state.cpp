@@ -80,10 +80,6 @@ std::vector<CombatUnit*> CombatState::unit_list() {
 
 // --------------------------------------------------------------------- board
 
-int CombatState::slot_count(int side) const {
-  return is_side(side) ? static_cast<int>(slots[static_cast<size_t>(side)].size()) : 0;
-}
-
 void CombatState::set_slot_count(int side, int count) {
   if (!is_side(side)) return;
   slots[static_cast<size_t>(side)].assign(static_cast<size_t>(std::max(0, count)), EMPTY_SLOT);
@@ -162,18 +158,6 @@ void CombatState::remove_from_board(CombatUnit* unit) {
   unit->slot = EMPTY_SLOT;
 }
 
-CombatUnit* CombatState::unit_at(int side, int slot) {
-  return const_cast<CombatUnit*>(static_cast<const CombatState*>(this)->unit_at(side, slot));
-}
-
-const CombatUnit* CombatState::unit_at(int side, int slot) const {
-  if (!is_side(side)) return nullptr;
-  const std::vector<int>& row = slots[static_cast<size_t>(side)];
-  if (slot < 0 || slot >= static_cast<int>(row.size())) return nullptr;
-  const int uid = row[static_cast<size_t>(slot)];
-  return uid == EMPTY_SLOT ? nullptr : get_unit(uid);
-}
-
 std::vector<const CombatUnit*> CombatState::living_units(int side) const {
   std::vector<const CombatUnit*> out;
   if (!is_side(side)) return out;
@@ -222,11 +206,6 @@ int CombatState::first_empty_slot(int side) const {
   return -1;
 }
 
-bool CombatState::is_hero_dead(int side) const {
-  if (!is_side(side)) return false;
-  return hero_present[static_cast<size_t>(side)] && hero_hp[static_cast<size_t>(side)] <= 0;
-}
-
 // ------------------------------------------------------- tallies, modifiers
 
 void CombatState::set_tally(int side, const Dict& tally) {
@@ -266,8 +245,10 @@ int64_t CombatState::counter(int side, const std::string& key) const {
 void CombatState::add_counter(int side, const std::string& key, int64_t amount) {
   if (!is_side(side)) return;
   CounterMap& c = counters[static_cast<size_t>(side)];
-  const int64_t* v = c.find(key);
-  c.set(key, (v ? *v : 0) + amount);
+  if (int64_t* v = c.find(key))
+    *v += amount;
+  else
+    c.set(key, amount);
 }
 
 const std::vector<Dict>& CombatState::hero_passives(int side) const {

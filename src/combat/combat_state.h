@@ -79,7 +79,9 @@ class CombatState {
   CombatState duplicate_state() const { return *this; }
 
   // Board.
-  int slot_count(int side) const;
+  int slot_count(int side) const {
+    return is_side(side) ? static_cast<int>(slots[static_cast<size_t>(side)].size()) : 0;
+  }
   void set_slot_count(int side, int count);
   // Stores the unit and answers the stored unit (whose address stays valid for
   // the state's life), or nullptr when the side has no room.
@@ -87,8 +89,17 @@ class CombatState {
   void remove_from_board(CombatUnit* unit);
   CombatUnit* get_unit(int uid) { return _units.find(uid); }
   const CombatUnit* get_unit(int uid) const { return _units.find(uid); }
-  CombatUnit* unit_at(int side, int slot);
-  const CombatUnit* unit_at(int side, int slot) const;
+  // Asked for every slot by the policies and the strike rules: kept in line.
+  const CombatUnit* unit_at(int side, int slot) const {
+    if (!is_side(side)) return nullptr;
+    const std::vector<int>& row = slots[static_cast<size_t>(side)];
+    if (slot < 0 || slot >= static_cast<int>(row.size())) return nullptr;
+    const int uid = row[static_cast<size_t>(slot)];
+    return uid == EMPTY_SLOT ? nullptr : get_unit(uid);
+  }
+  CombatUnit* unit_at(int side, int slot) {
+    return const_cast<CombatUnit*>(static_cast<const CombatState*>(this)->unit_at(side, slot));
+  }
   std::vector<CombatUnit*> living_units(int side);
   std::vector<const CombatUnit*> living_units(int side) const;
   std::vector<CombatUnit*> all_living_units();
@@ -161,7 +172,9 @@ class CombatState {
   // From every stored unit, for a board changed from outside (a restore, a test).
   void refresh_capabilities();
   int first_empty_slot(int side) const;
-  bool is_hero_dead(int side) const;
+  bool is_hero_dead(int side) const {
+    return is_side(side) && hero_present[static_cast<size_t>(side)] && hero_hp[static_cast<size_t>(side)] <= 0;
+  }
 
   // The unit table in insertion order, dead and removed units included.
   const CombatUnitTable& units() const { return _units; }
