@@ -225,19 +225,23 @@ class ProgramWiring : public ProgramFixture {
 
   // The fight played on: the player strikes the first target the rules allow
   // whenever it is its turn, until the tavern opens again or the match ends.
-  void fight_to_the_tavern(int frames) {
+  // On the player's turn of a running fight, the first ready unit strikes its first target.
+  bool strike_if_my_turn() {
     CombatController* driver = program->match().driver();
+    if (!driver->is_combat_active() || !driver->is_local_turn() || driver->is_presenting()) return false;
+    const CombatState* state = driver->get_state();
+    for (const CombatUnit* u : CombatRules::ready_attackers(*state, driver->local_side)) {
+      const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, u);
+      if (!targets.empty() &&
+          driver->submit_action(CombatAction::attack(driver->local_side, u->uid, targets.front())).empty())
+        break;
+    }
+    return true;
+  }
+  void fight_to_the_tavern(int frames) {
     GameManager* match = program->match().match();
     for (int i = 0; i < frames && match->current_phase != GamePhase::BUY_PHASE && match->match_active; ++i) {
-      if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
-        const CombatState* state = driver->get_state();
-        for (const CombatUnit* u : CombatRules::ready_attackers(*state, driver->local_side)) {
-          const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, u);
-          if (!targets.empty() &&
-              driver->submit_action(CombatAction::attack(driver->local_side, u->uid, targets.front())).empty())
-            break;
-        }
-      }
+      strike_if_my_turn();
       step();
     }
   }
@@ -2122,19 +2126,11 @@ TEST_F(ProgramWiring, AStoryBattleFightsFromItsSeatsFixedBoardsAndSettlesIntoThe
   bool shot = false;
   int seen = 0;
   for (int i = 0; i < 8000 && !model->game_over(); ++i) {
-    if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
-      if (!shot) {
-        program->window().grab().save(QString::fromStdString(shot_dir()) + "/story_fight.png");
-        shot = true;
-      }
-      const CombatState* state = driver->get_state();
-      for (const CombatUnit* u : CombatRules::ready_attackers(*state, driver->local_side)) {
-        const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, u);
-        if (!targets.empty() &&
-            driver->submit_action(CombatAction::attack(driver->local_side, u->uid, targets.front())).empty())
-          break;
-      }
+    if (!shot && driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
+      program->window().grab().save(QString::fromStdString(shot_dir()) + "/story_fight.png");
+      shot = true;
     }
+    strike_if_my_turn();
     step();
     if (settlements() > seen && !model->game_over()) {
       // Settled, undecided: the seats are what the fight left, shown on the
