@@ -14,7 +14,6 @@
 #include "core/dict.h"
 #include "core/paths.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "data/hero_database.h"
 #include "data/i18n_manager.h"
@@ -40,9 +39,6 @@ struct CardsTab {
     factions.load_from_json(root + "/data/factions.json");
     heroes.load_database_from_json(root + "/data/heroes.json");
     cards.load_database_from_json(root + "/data/cards.json");
-    Content::set_i18n(i18n.get());
-    Content::set_factions(&factions);
-    Content::set_cards(&cards);
     AdminServices services;
     services.i18n = i18n.get();
     services.cards = &cards;
@@ -56,7 +52,6 @@ struct CardsTab {
   }
   ~CardsTab() {
     panel.reset();
-    Content::clear();
     Paths::set_content("");
   }
   // The entry whose record is longest: the most abilities, tags and keys.

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "core/paths.h"
-#include "data/content.h"
 #include "data/i18n_manager.h"
 #include "ui/admin/admin_panel.h"
 #include "ui/admin/balance_table_tab.h"
@@ -23,7 +22,6 @@ struct PanelWithCards {
     I18nSetup setup;
     setup.locale_dir = std::string(QUORVAL_BENCH_CONTENT) + "/data/locale";
     i18n = std::make_unique<I18nManager>(setup);
-    Content::set_i18n(i18n.get());
     AdminServices services;
     services.i18n = i18n.get();
     services.content_root = QUORVAL_BENCH_CONTENT;
@@ -39,7 +37,7 @@ struct PanelWithCards {
     }
     panel->balance_tab()->reload_from_host();
   }
-  ~PanelWithCards() { Content::clear(); }
+  ~PanelWithCards() = default;
 };
 
 void rebuild(benchmark::State& state, size_t cards) {

@@ -25,7 +25,6 @@
 #include "core/paths.h"
 #include "data/card_data.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 
 namespace {
@@ -120,9 +119,7 @@ const Pack& pack() {
     auto* p = new Pack();
     LogCapture quiet;
     p->factions.load_from_json(Paths::content_path("data/factions.json"));
-    Content::set_factions(&p->factions);
     p->cards.load_database_from_json(Paths::content_path("data/cards.json"));
-    Content::set_cards(&p->cards);
     p->catalog = CombatCatalog::from_database(p->cards);
     for (const CardPtr& c : p->cards.all_cards())
       if (!CardDatabase::is_consumable(c.get()) && !c->abilities.empty()) p->ability_units.push_back(c);

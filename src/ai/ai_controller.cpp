@@ -5,13 +5,13 @@
 
 #include "ai/model/bot_seat_player.h"
 #include "ai/model/bot_buy_turn_economy.h"
-#include "ai/model/shared_fight_catalog.h"
 #include "app/clock.h"
 #include "app/frame_clock.h"
 #include "combat/combat_catalog.h"
 #include "combat/combat_engine.h"
 #include "core/text.h"
 #include "data/card_database.h"
+#include "data/faction_database.h"
 #include "match/event_bus.h"
 #include "match/hero_manager.h"
 #include "match/player_state.h"
@@ -332,7 +332,16 @@ RoyaleSeat AIController::seat_from_bot(const AIController* bot, bool is_ghost) {
 // ------------------------------------------------------------------ the seat on the match model
 
 std::shared_ptr<const CombatCatalog> AIController::_catalog() const {
-  return _links.catalog ? _links.catalog() : SharedFightCatalog::get_catalog();
+  if (_links.catalog) return _links.catalog();
+  // Without one handed in, the bot's own, built once from the cards it was given.
+  if (!_own_catalog) {
+    const CardDatabase* cards = env.card_db();
+    _own_catalog = cards ? CombatCatalog::from_database(*cards)
+                         : CombatCatalog::from_cards({}, [](const std::string& raw) {
+                             return FactionDatabase::resolve_in(nullptr, raw);
+                           });
+  }
+  return _own_catalog;
 }
 
 SeatSetup AIController::model_seat() {

@@ -120,6 +120,7 @@ class AIController : public DuelBot {
   void _take_seat();
   std::vector<UnitSnapshot> _seat_units() const;
   std::shared_ptr<const CombatCatalog> _catalog() const;
+  mutable std::shared_ptr<const CombatCatalog> _own_catalog;
 
   QPointer<EventBus> _bus;
   QPointer<PlayerState> _player;

@@ -1,7 +1,6 @@
 #include "app/content_scope.h"
 
 #include "app/service_scope.h"
-#include "data/content.h"
 
 namespace {
 constexpr const char* CONTENT_KEY = "quorvalContent";
@@ -16,5 +15,5 @@ ContentScope* ContentScope::find(const QObject* object) {
 
 ContentRefs ContentScope::of(const QObject* object) {
   if (const ContentScope* scope = find(object)) return scope->refs;
-  return ContentRefs{Content::i18n(), Content::factions(), Content::heroes(), Content::cards()};
+  return ContentRefs{};
 }

@@ -26,8 +26,7 @@ class ContentScope : public QObject {
   // The scope attached nearest up from `object`; null outside every attached tree.
   static ContentScope* find(const QObject* object);
 
-  // The catalogues attached nearest up from `object`. A widget outside every
-  // attached tree (a test's bare widget, a popup not yet placed) reads the
-  // process's loaded catalogues while the data layer still keeps them.
+  // The catalogues attached nearest up from `object`; none outside every
+  // attached tree (its texts then fall back to their built-in wording).
   static ContentRefs of(const QObject* object);
 };

@@ -3,28 +3,13 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "data/hero_database.h"
 #include "data/i18n_manager.h"
 
-namespace {
-Services* g_services = nullptr;
-}  // namespace
+Services::Services() = default;
 
-Services* services() { return g_services; }
-
-Services::Services() {
-  if (!g_services) g_services = this;
-}
-
-Services::~Services() {
-  // Withdraw the catalogues before they go, so nothing reads a freed one.
-  if (g_services == this) {
-    Content::clear();
-    g_services = nullptr;
-  }
-}
+Services::~Services() = default;
 
 void Services::start(const std::string& lang) {
   // Order matters: faction names resolve through the locale, and heroes and
@@ -40,16 +25,6 @@ void Services::start(const std::string& lang) {
 
   _cards = std::make_unique<CardDatabase>(_factions.get());
   _cards->load_database_from_json();
-
-  // Only the widgets still read the process-wide registry, and only the first
-  // set of services fills it: a second set (a test's, a hosted match's) is
-  // handed down explicitly and never replaces the program's.
-  if (g_services == this) {
-    Content::set_i18n(_i18n.get());
-    Content::set_factions(_factions.get());
-    Content::set_heroes(_heroes.get());
-    Content::set_cards(_cards.get());
-  }
 
   Log::info("Services: content from '" + Paths::content() + "', user data in '" + Paths::user_data() + "'.");
 }

@@ -34,4 +34,3 @@ class Services {
   std::unique_ptr<CardDatabase> _cards;
 };
 
-Services* services();

@@ -14,7 +14,6 @@
 #include "combat/combat_catalog.h"
 #include "core/dict_fwd.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "match/rules/shop_rules.h"
 
 namespace bot_test {
@@ -56,10 +55,9 @@ class EconomyCardsTest : public ::testing::Test {
   explicit EconomyCardsTest(std::string file) : _file(std::move(file)) {}
   void SetUp() override {
     load_cards(db, economy_cards(), _file);
-    Content::set_cards(&db);
     catalog = CombatCatalog::from_database(db);
   }
-  void TearDown() override { Content::set_cards(nullptr); }
+  void TearDown() override {}
 
   CardDatabase db;
   std::shared_ptr<const CombatCatalog> catalog;

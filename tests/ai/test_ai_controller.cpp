@@ -9,7 +9,6 @@
 #include "combat/combat_catalog.h"
 #include "combat/combat_effects.h"
 #include "combat/combat_engine.h"
-#include "data/content.h"
 #include "match/event_bus.h"
 #include "match/rules/game_rules.h"
 
@@ -120,6 +119,21 @@ class AIControllerTest : public bot_test::EconomyCardsTest {
   }
 };
 
+// A bot whose maker hands it no fight catalogue fights with one built once
+// from the cards it was given, never with another match's.
+TEST_F(AIControllerTest, WithoutACatalogueHandedInTheBotBuildsOneFromItsOwnCards) {
+  AIController bare;
+  ASSERT_TRUE(bare.fight_catalog());
+  EXPECT_EQ(bare.fight_catalog()->card_count(), 0u) << "a bot given no cards knows none";
+  AIController bot;
+  bot.env.cards = &db;
+  const auto first = bot.fight_catalog();
+  EXPECT_TRUE(first->has_card("card_t_plain"));
+  EXPECT_EQ(first.get(), bot.fight_catalog().get()) << "built once";
+  bot.set_links(links_for(nullptr));
+  EXPECT_EQ(bot.fight_catalog().get(), catalog.get()) << "the catalogue handed in comes first";
+}
+
 TEST_F(AIControllerTest, DifficultyIsNormalisedAndSetsTheIncomeEdge) {
   struct Case {
     const char* given;
@@ -184,6 +198,7 @@ TEST_F(AIControllerTest, ExperienceBeyondTheTopLevelOnlyAccumulates) {
 TEST_F(AIControllerTest, CaptureClosesGapsAndApplyRebuildsOnlyWhenDifferent) {
   FakeScreen screen(catalog);
   AIController bot;
+  bot.env.cards = &db;
   screen.bot = &bot;
   CardPtr plain = db.get_card("card_t_plain");
   auto shown = [&](int health) {

@@ -6,7 +6,6 @@
 #include "core/config_file.h"
 #include "core/paths.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "data/hero_database.h"
 #include "data/i18n_manager.h"
@@ -33,10 +32,6 @@ TEST_F(ServicesTest, StartLoadsThePackagedContentAndInstallsIt) {
   Services s;
   s.start();
   ASSERT_NE(s.cards(), nullptr);
-  EXPECT_EQ(Content::cards(), s.cards());
-  EXPECT_EQ(Content::factions(), s.factions());
-  EXPECT_EQ(Content::heroes(), s.heroes());
-  EXPECT_EQ(Content::i18n(), s.i18n());
   EXPECT_GE(s.cards()->all_cards().size(), 48u);
   EXPECT_GE(s.heroes()->get_all_hero_data().size(), 12u);
   // Cards carry resolved faction ids, so old capitalised names compare equal.
@@ -51,7 +46,6 @@ TEST_F(ServicesTest, LanguageOptionIsSavedAndKeptOnTheNextStart) {
     s.start("en");
     EXPECT_EQ(s.i18n()->current_language(), "en");
   }
-  EXPECT_EQ(Content::i18n(), nullptr);  // withdrawn with its owner
   ConfigFile cfg;
   ASSERT_EQ(cfg.load(Paths::user_path("settings.cfg")), ConfigFile::LoadStatus::Ok);
   EXPECT_EQ(cfg.get_str("ui", "language"), "en");

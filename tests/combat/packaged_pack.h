@@ -12,7 +12,6 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 
 struct PackagedPack {
@@ -25,14 +24,12 @@ struct PackagedPack {
   PackagedPack() {
     Paths::set_content(QUORVAL_CONTENT);
     factions.load_from_json(std::string(QUORVAL_CONTENT) + "/data/factions.json");
-    Content::set_factions(&factions);
     cards.load_database_from_json(std::string(QUORVAL_CONTENT) + "/data/cards.json");
-    Content::set_cards(&cards);
     catalog = CombatCatalog::from_database(cards);
     for (const CardPtr& card : cards.all_cards()) (CardDatabase::is_consumable(card.get()) ? items : units).push_back(card);
     CombatRules::configure_timers(Dict::object());
   }
-  ~PackagedPack() { Content::clear(); }
+  ~PackagedPack() = default;
   PackagedPack(const PackagedPack&) = delete;
   PackagedPack& operator=(const PackagedPack&) = delete;
 };

@@ -6,7 +6,6 @@
 
 #include "core/log.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/content_limits.h"
 #include "data/hero_database.h"
 
@@ -83,7 +82,6 @@ TEST(ContentLimits, ThePackagedContentNeedsNoClamp) {
   heroes.load_database_from_json(std::string(QUORVAL_CONTENT) + "/data/heroes.json");
   EXPECT_FALSE(cards.all_cards().empty());
   EXPECT_FALSE(any_contains(log.texts(LogLevel::Warning), "out of range"));
-  Content::clear();
 }
 
 }  // namespace

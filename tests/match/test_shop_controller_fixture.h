@@ -13,7 +13,6 @@
 #include "app/clock.h"
 #include "app/frame_clock.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "match/local_seat.h"
 #include "match/model/match_model.h"
 #include "match/shop_controller.h"

@@ -14,7 +14,6 @@
 #include "app/frame_clock.h"
 #include "core/paths.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "data/hero_database.h"
 #include "data/i18n_manager.h"
@@ -44,15 +43,10 @@ class UiContentTest : public ::testing::Test {
     cards.load_database_from_json();
     heroes.set_factions(&factions);
     heroes.load_database_from_json();
-    Content::set_i18n(i18n.get());
-    Content::set_cards(&cards);
-    Content::set_factions(&factions);
-    Content::set_heroes(&heroes);
     content_scope.refs = {i18n.get(), &factions, &heroes, &cards};
     art = std::make_unique<ArtManager>(false);
   }
   void tear_down_content() {
-    Content::clear();
     std::filesystem::remove_all(user_dir);
   }
 

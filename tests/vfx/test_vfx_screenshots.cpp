@@ -10,7 +10,6 @@
 #include <filesystem>
 
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "data/i18n_manager.h"
 #include "ui/card/card_art_manager.h"
@@ -48,9 +47,6 @@ class VfxShots : public VfxEnv {
     i18n->switch_language("en", false);
     cards.load_database_from_json();
     factions.load_from_json();
-    Content::set_i18n(i18n.get());
-    Content::set_cards(&cards);
-    Content::set_factions(&factions);
     art = std::make_unique<ArtManager>(false);
     art->attach_to(host.get());
     backdrop = new Backdrop(host.get());
@@ -64,7 +60,6 @@ class VfxShots : public VfxEnv {
     vfx.reset();
     host.reset();
     flush();
-    Content::clear();
     std::filesystem::remove_all(user_dir);
     VfxEnv::TearDown();
   }

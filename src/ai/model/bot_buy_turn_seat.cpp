@@ -5,17 +5,16 @@
 #include "combat/combat_unit.h"
 #include "core/text.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "data/hero_database.h"
 
 // ------------------------------------------------------------------ env
 
-const CardDatabase* BotBuyEnv::card_db() const { return cards ? cards : Content::cards(); }
-const HeroDatabase* BotBuyEnv::hero_db() const { return heroes ? heroes : Content::heroes(); }
+const CardDatabase* BotBuyEnv::card_db() const { return cards; }
+const HeroDatabase* BotBuyEnv::hero_db() const { return heroes; }
 
 std::string BotBuyEnv::resolve_faction(const std::string& raw) const {
-  return FactionDatabase::resolve_in(factions ? factions : Content::factions(), raw);
+  return FactionDatabase::resolve_in(factions, raw);
 }
 
 // ------------------------------------------------------------------ set-up
@@ -62,7 +61,7 @@ void BotBuySeat::choose_faction(const std::string& player_faction, const std::st
   const std::string player_id = env.resolve_faction(player_faction);
   std::vector<std::string> options;
   std::vector<std::string> others;
-  const FactionDatabase* db = env.factions ? env.factions : Content::factions();
+  const FactionDatabase* db = env.factions;
   if (db) {
     for (const Dict& entry : db->get_selectable_factions()) {
       const std::string raw = text::trim(dict_str(entry, "id", ""));

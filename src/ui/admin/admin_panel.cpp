@@ -420,11 +420,11 @@ void AdminPanel::_refresh_text_helpers() {
   // text shows even while an override is set.
   Dict entry = current_cards[static_cast<size_t>(selected_card_index)];
   entry["id"] = text::trim(_id_field->text().toStdString()) + "__preview";
-  CardPtr card = CardDatabase::create_card_from_dictionary(entry, ContentScope::of(this).factions);
+  CardPtr card = CardDatabase::create_card_from_dictionary(entry, _services.factions);
   I18nManager& i18n = *_services.i18n;
   const std::string former = i18n.current_language();
   i18n.set_current_language_quietly(_text_language);
-  const std::string rules = card ? AbilityText(&i18n, ContentScope::of(this).cards).for_card(card.get()) : "";
+  const std::string rules = card ? AbilityText(&i18n, _services.cards).for_card(card.get()) : "";
   i18n.set_current_language_quietly(former);
   _texts->set_generated_rules(q(rules));
 }

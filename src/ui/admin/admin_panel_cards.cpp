@@ -412,7 +412,7 @@ void AdminPanel::_refresh_card_preview() {
   }
   const Dict entry = selected_card_index >= 0 ? current_cards[static_cast<size_t>(selected_card_index)] : Dict::object();
   // An entry without an id makes no card: the preview stays empty.
-  CardPtr card = CardDatabase::create_card_from_dictionary(entry, ContentScope::of(this).factions);
+  CardPtr card = CardDatabase::create_card_from_dictionary(entry, _services.factions);
   _card_preview->setup(card);
   _card_preview->setVisible(card != nullptr);
   if (id.empty())

@@ -276,7 +276,7 @@ QString AdminPanel::hero_portrait_prompt(const std::string& hero_id) const {
   QString name = en(key_of(NAME_KEY, hero_id));
   if (name.isEmpty() || ArtPromptWording::is_mostly_cyrillic(name)) name = subject.isEmpty() ? h : subject;
   QString description = en(key_of(DESCRIPTION_KEY, hero_id));
-  if (description.isEmpty()) description = q(HeroDatabase::hero_description(ContentScope::of(this).i18n, hero_id)).trimmed();
+  if (description.isEmpty()) description = q(HeroDatabase::hero_description(_services.i18n, hero_id)).trimmed();
   QStringList skills;
   for (const Dict& hero : current_heroes) {
     if (text::trim(dict_str(hero, "id", "")) != hero_id || !hero.contains("skills")) continue;
@@ -371,7 +371,7 @@ void AdminPanel::_refresh_hero_list() {
   _hero_list->clear();
   for (size_t i = 0; i < current_heroes.size(); ++i) {
     const std::string id = hero_id_at(static_cast<int>(i));
-    _hero_list->addItem(id.empty() ? QString("unnamed") : q(HeroDatabase::hero_name(ContentScope::of(this).i18n, id)));
+    _hero_list->addItem(id.empty() ? QString("unnamed") : q(HeroDatabase::hero_name(_services.i18n, id)));
   }
   _hero_list->setCurrentRow(selected_hero_index);
   _filling_heroes = false;

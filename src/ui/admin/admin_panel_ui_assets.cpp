@@ -164,7 +164,7 @@ void AdminPanel::_populate_ui_asset_rows() {
     delete item;
   }
   _add_card_face_settings_section();
-  for (const Category& category : asset_categories(ContentScope::of(this).i18n)) _add_ui_asset_category(category.title, category.entries);
+  for (const Category& category : asset_categories(_services.i18n)) _add_ui_asset_category(category.title, category.entries);
   _ui_asset_layout->addStretch(1);
 }
 

@@ -33,7 +33,6 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "../../combat/packaged_pack.h"
 

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "ai/model/royale_fight_sim.h"
-#include "ai/model/shared_fight_catalog.h"
 #include "ai_test_support.h"
 #include "combat/combat_catalog.h"
 #include "combat/det_rng.h"
 #include "data/card_database.h"
-#include "data/content.h"
 
 namespace {
 
@@ -251,27 +249,6 @@ TEST(HeadlessFightText, StepSeedConstantsArePinned) {
     EXPECT_EQ(RoyaleFightSim::ai_step_seed(c.seed, c.step), c.expected) << c.seed << " step " << c.step;
   // The generator folds the 64-bit seed to its own state.
   EXPECT_EQ(DetRng(RoyaleFightSim::ai_step_seed(0, 0)).state(), DetRng(6017513LL).state());
-}
-
-TEST(SharedFightCatalogTest, BuiltOnceAndSeesNewCardsOnlyAfterADrop) {
-  Content::clear();
-  SharedFightCatalog::drop();
-  CardDatabase db;
-  Content::set_cards(&db);
-  auto first = SharedFightCatalog::get_catalog();
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->card_count(), 0u);
-  db.load_database_from_json(std::string(QUORVAL_FIXTURES) + "/combat/cards.json");
-  ASSERT_TRUE(db.get_card("card_cmb_knight"));
-  auto second = SharedFightCatalog::get_catalog();
-  EXPECT_EQ(first.get(), second.get());
-  EXPECT_FALSE(second->has_card("card_cmb_knight"));
-  SharedFightCatalog::drop();
-  auto rebuilt = SharedFightCatalog::get_catalog();
-  EXPECT_TRUE(rebuilt->has_card("card_cmb_knight"));
-  EXPECT_EQ(rebuilt->get_faction_key("card_cmb_knight"), "humans");
-  Content::clear();
-  SharedFightCatalog::drop();
 }
 
 }  // namespace

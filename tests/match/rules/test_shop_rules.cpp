@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "data/content.h"
 #include "match/rules/shop_rules.h"
 #include "core/text.h"
 
@@ -44,8 +43,6 @@ const std::vector<int> DEFAULT_THRESHOLDS{0, 0, 6, 16, 28, 42, 58, 76, 96, 120, 
 // Nothing here may read an installed catalogue: faction names resolve by the built-in table.
 class ShopRulesTest : public ::testing::Test {
  protected:
-  void SetUp() override { Content::clear(); }
-  void TearDown() override { Content::clear(); }
 };
 
 // ---------------------------------------------------------------- levels

@@ -18,11 +18,11 @@
 #include "core/file_io.h"
 #include "core/paths.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "data/hero_database.h"
 #include "data/i18n_manager.h"
 #include "ui/admin/admin_panel.h"
+#include "app/content_scope.h"
 #include "ui/shell/scene_manager.h"
 
 class AdminPanelTest : public ::testing::Test {
@@ -44,9 +44,8 @@ class AdminPanelTest : public ::testing::Test {
     heroes.load_database_from_json(root + "/data/heroes.json");
     cards.set_factions(&factions);
     cards.load_database_from_json(root + "/data/cards.json");
-    Content::set_i18n(i18n.get());
-    Content::set_factions(&factions);
-    Content::set_cards(&cards);
+    content_scope.refs = ContentRefs{i18n.get(), &factions, &heroes, &cards};
+    content_scope.attach_to(&window);  // as the program attaches its catalogues to its window
     window.resize(1280, 720);
     frames.attach_to(&window);
     scenes.set_root(&window);
@@ -57,7 +56,6 @@ class AdminPanelTest : public ::testing::Test {
   void TearDown() override {
     scenes.open_main_menu();
     settle();
-    Content::clear();
     Paths::set_content("");
   }
   AdminServices services() {
@@ -119,5 +117,6 @@ class AdminPanelTest : public ::testing::Test {
   TranslationSettings translation;
   AIGenerator* generator = nullptr;
   QWidget window;
+  ContentScope content_scope;
   SceneManager scenes;
 };

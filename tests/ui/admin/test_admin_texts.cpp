@@ -140,7 +140,6 @@ TEST_F(AdminPanelTest, WithoutARussianTableTheTextLanguageStaysRussianUntilOneIs
   setup.settings_path = file("settings.cfg");
   setup.system_locale = SystemLocale::from_name("en_GB");
   i18n = std::make_unique<I18nManager>(setup);
-  Content::set_i18n(i18n.get());
   AdminPanel* panel = open();
   ASSERT_GE(panel->language_box()->count(), 1);
   EXPECT_EQ(panel->language_box()->currentData().toString(), "en");

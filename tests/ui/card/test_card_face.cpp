@@ -63,6 +63,7 @@ TEST_F(CardFace, GlyphsRasteriseAtRoundedSizesAndAreShared) {
 TEST_F(CardFace, LongRussianNamesShrinkThenElideInsideTheBand) {
   for (int width : {52, 80, 120, 250}) {
     CardUI w;
+    attach_content(&w);
     w.setMinimumSize(0, 0);
     w.resize(width, int(width * 1.45));
     w.setup(card("card_neu_twinblade"));  // "Дуэлянт с двумя клинками"

@@ -14,7 +14,6 @@
 #include "core/dict.h"
 #include "app/content_scope.h"
 #include "core/paths.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "data/i18n_manager.h"
 #include "ui/menu/start_window.h"
@@ -28,11 +27,10 @@ class StartWindowDuel : public ::testing::Test {
   void SetUp() override {
     Paths::set_content(QUORVAL_CONTENT);
     factions.load_from_json();
-    Content::set_factions(&factions);
     content.refs.factions = &factions;
     content.attach_to(&window);
   }
-  void TearDown() override { Content::set_factions(nullptr); }
+
   FactionDatabase factions;
   // The program's window carries the catalogues its screens read.
   ContentScope content;

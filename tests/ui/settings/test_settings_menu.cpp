@@ -24,7 +24,6 @@
 #include "core/config_file.h"
 #include "core/log.h"
 #include "core/paths.h"
-#include "data/content.h"
 #include "data/i18n_manager.h"
 #include "ui/settings/settings_menu.h"
 #include "ui/shell/language_picker.h"
@@ -54,7 +53,6 @@ struct SettingsEnv {
     setup.system_locale = SystemLocale{"en", "en_GB"};
     i18n = std::make_unique<I18nManager>(setup);
     i18n->switch_language("en", false);
-    Content::set_i18n(i18n.get());
     display.settings_path = settings_path();
     display.platform.headless = true;
     display.set_audio(&buses);
@@ -75,7 +73,6 @@ struct SettingsEnv {
   }
   ~SettingsEnv() {
     host.reset();
-    Content::set_i18n(nullptr);
     Paths::set_user_data("");
     Paths::set_content("");
   }

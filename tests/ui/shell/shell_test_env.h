@@ -12,7 +12,6 @@
 #include "app/display_settings.h"
 #include "app/frame_clock.h"
 #include "core/paths.h"
-#include "data/content.h"
 #include "data/i18n_manager.h"
 #include "ui/theme/theme_manager.h"
 #include "ui/theme/ui_tokens.h"
@@ -28,7 +27,6 @@ struct ShellTestEnv {
     setup.system_locale = SystemLocale{"en", "en_GB"};
     i18n = std::make_unique<I18nManager>(setup);
     i18n->switch_language("en", false);
-    Content::set_i18n(i18n.get());
     settings = std::make_unique<DisplaySettings>();
     settings->settings_path = settings_path;
     settings->platform.headless = true;
@@ -38,7 +36,6 @@ struct ShellTestEnv {
     theme->start(false);
   }
   ~ShellTestEnv() {
-    Content::set_i18n(nullptr);
     QFile::remove(QString::fromStdString(settings_path));
   }
   static std::unique_ptr<QWidget> dark_window(QSize size = {1152, 648}) {

@@ -13,7 +13,6 @@
 #include "app/frame_clock.h"
 #include "core/paths.h"
 #include "data/card_database.h"
-#include "data/content.h"
 #include "data/faction_database.h"
 #include "data/hero_database.h"
 #include "data/i18n_manager.h"

@@ -9,7 +9,6 @@
 #include <QPushButton>
 
 #include "combat/combat_rules.h"
-#include "data/content.h"
 #include "data/i18n_manager.h"
 #include "phase_flow_test_env.h"
 #include "ui/table/combat_targeting.h"

@@ -50,6 +50,7 @@ class RoyaleViewerTest : public TableEnv {
     hooks().flight_host = [this] { return board.get(); };
     timer = std::make_unique<PhaseTimer>(&clock);
     viewer = std::make_unique<RoyaleFightViewer>(board.get(), view.get(), heroes.get(), bus.get());
+    attach_content(viewer.get());  // the program parents it under its window
     RoyaleViewerLinks& l = viewer->links;
     l.royale_active = [this] { return active; };
     l.player_place = [this] { return place; };
