@@ -63,7 +63,10 @@ void HeroHUD::_enter_tree() {
   if (is_player_side && !_player_listeners) {
     _player_listeners = true;
     if (PlayerState* ps = _services.player.data()) {
-      connect(ps, &PlayerState::hp_changed, this, [this](int o, int n, int m) { show_hp(o, n, m, true); });
+      // Until a hero is shown, a change is the pick of one (its hit points
+      // replacing the placeholder's), not damage or healing: no float.
+      connect(ps, &PlayerState::hp_changed, this,
+              [this](int o, int n, int m) { show_hp(o, n, m, hero_data.has_value()); });
       connect(ps, &PlayerState::level_up, this, [this](int level) { on_level_up(level); });
     }
   }

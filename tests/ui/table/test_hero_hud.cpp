@@ -230,6 +230,24 @@ TEST_F(HudTest, DamageInTheBuyPhaseShowsNumberBloodAndAnimatedRing) {
   EXPECT_DOUBLE_EQ(mine->ring()->hp_value(), max - 6);
 }
 
+// Picking the hero on a shown board sets the hit points from the
+// placeholder's to the hero's: no "-60" float, no blood, the ring at once.
+TEST_F(HudTest, PickingTheHeroOnAShownBoardFloatsNothing) {
+  show_both();
+  HeroData h = hero(first_hero_id());
+  ASSERT_NE(player->current_hp, h.max_health) << "the placeholder's hit points equal the hero's";
+  heroes_mgr->select_hero(true, h);
+  EXPECT_TRUE(floats().empty());
+  EXPECT_TRUE(effects.empty());
+  EXPECT_EQ(mine->health_label()->text(), QString::number(h.max_health));
+  EXPECT_DOUBLE_EQ(mine->ring()->hp_value(), h.max_health);
+  // Once the hero is shown, a change floats as before.
+  mine->setup(h);
+  player->take_damage(2);
+  ASSERT_EQ(floats().size(), 1u);
+  EXPECT_EQ(floats()[0]->text(), "-2");
+}
+
 TEST_F(HudTest, OpponentRingFollowsEveryChangeEvenInOneFrame) {
   HeroData h = hero(first_hero_id());
   heroes_mgr->select_hero(false, h);
