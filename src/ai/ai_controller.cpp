@@ -11,7 +11,6 @@
 #include "combat/combat_engine.h"
 #include "core/text.h"
 #include "data/card_database.h"
-#include "data/faction_database.h"
 #include "match/event_bus.h"
 #include "match/hero_manager.h"
 #include "match/player_state.h"
@@ -336,10 +335,7 @@ std::shared_ptr<const CombatCatalog> AIController::_catalog() const {
   // Without one handed in, the bot's own, built once from the cards it was given.
   if (!_own_catalog) {
     const CardDatabase* cards = env.card_db();
-    _own_catalog = cards ? CombatCatalog::from_database(*cards)
-                         : CombatCatalog::from_cards({}, [](const std::string& raw) {
-                             return FactionDatabase::resolve_in(nullptr, raw);
-                           });
+    _own_catalog = cards ? CombatCatalog::from_database(*cards) : CombatCatalog::from_cards({});
   }
   return _own_catalog;
 }

@@ -558,15 +558,7 @@ TEST_F(ProgramWiring, GameOverBlocksTheInputBeforeTheLastBlowEnds) {
   });
   program->match().match()->force_end_buy_phase();
   for (int i = 0; i < 900 && !driver->is_presenting(); ++i) {
-    if (driver->is_combat_active() && driver->is_local_turn()) {
-      const CombatState* state = driver->get_state();
-      for (const CombatUnit* u : CombatRules::ready_attackers(*state, driver->local_side)) {
-        const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, u);
-        if (!targets.empty() && driver->submit_action(CombatAction::attack(driver->local_side, u->uid, targets.front())).empty())
-          break;
-      }
-      if (driver->is_presenting()) break;
-    }
+    if (strike_if_my_turn() && driver->is_presenting()) break;
     step();
   }
   ASSERT_TRUE(driver->is_presenting()) << "no strike to wait for";

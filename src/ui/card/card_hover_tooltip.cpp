@@ -88,7 +88,8 @@ void CardHoverTooltip::show_card(CardUI* card) {
 
   const CardData& data = *card->card_data;
   // The card is worded in the texts of the window it sits in.
-  const I18nManager* i18n = ContentScope::of(card).i18n;
+  const ContentRefs content = ContentScope::of(card);
+  const I18nManager* i18n = content.i18n;
   const QString name = QString::fromStdString(data.get_display_name(i18n));
   add_line(name.toHtmlEscaped(), 20, UITokens::GOLD, name.toStdString());
 
@@ -109,7 +110,7 @@ void CardHoverTooltip::show_card(CardUI* card) {
     add_line(html, 13, UITokens::TEXT_PRIMARY, plain, e.key);
   }
 
-  const std::vector<std::string> lines = CardPreviewContent::ability_lines(&data, i18n, ContentScope::of(card).cards);
+  const std::vector<std::string> lines = CardPreviewContent::ability_lines(&data, i18n, content.cards);
   for (size_t i = 0; i < lines.size() && i < size_t(MAX_ABILITIES); ++i) {
     const std::string bb = StatusCatalog::highlight_keywords(i18n, lines[i]);
     add_line(CardPreviewContent::bbcode_to_html(bb), 12, UITokens::TEXT_PRIMARY, CardPreviewContent::strip_bbcode(bb));

@@ -140,10 +140,11 @@ Dict CardPreviewContent::card_to_dictionary(const CardData& card, int live_attac
 
 Dict CardPreviewContent::card_ui_to_dictionary(const CardUI& w) {
   if (!w.card_data) return Dict::object();
-  Dict d = card_to_dictionary(*w.card_data, w.attack, w.health, ContentScope::of(&w).i18n);
+  const ContentRefs content = ContentScope::of(&w);
+  Dict d = card_to_dictionary(*w.card_data, w.attack, w.health, content.i18n);
   // The widget's record carries the unit's current maximum health.
   d["max_health"] = std::max(w.card_data->max_health, w.card_data->base_health);
-  if (const CardDatabase* db = ContentScope::of(&w).cards) {
+  if (const CardDatabase* db = content.cards) {
     if (CardPtr printed = db->get_card(w.card_data->id)) d["tags"] = printed->tags;
   }
   d["live_tags"] = w.tags;
