@@ -59,6 +59,7 @@
 #include "royale/royale_names.h"
 #include "ui/table/match_hud.h"
 #include "ui/table/opponent_roster_bar.h"
+#include "program/wiring_match_screen.h"
 
 Program::Program(const Options& options) : _patches(options.patches) {
   _frames.set_wall_clock(options.wall_clock ? options.wall_clock : &_clock);
@@ -336,23 +337,10 @@ Program::~Program() {
 
 void Program::wire_match_sounds_and_toasts() {
   PhaseFlowServices& match = *_match;
-  AudioManager& audio = _audio;
-  UIAssetManager& assets = _assets;
   NotificationManager& notifications = _notifications;
-  match.flow_links.play_sfx = [&audio, &assets](const std::string& key) {
-    if (key.empty()) return;
-    if (auto stream = assets.get_audio(key)) audio.play_sfx(stream);
-    else if (key.find('.') != std::string::npos) audio.play_sfx(key);
-  };
-  match.flow_links.play_music = [&audio, &assets](const std::string& key) {
-    audio.play_music(key.empty() ? nullptr : assets.get_audio(key));
-  };
-  match.flow_links.show_warning = [&notifications](const QString& text, double seconds) {
-    notifications.show_warning(text, seconds);
-  };
-  match.flow_links.show_alert = [&notifications](const QString& text, double seconds) {
-    notifications.show_alert(text, seconds);
-  };
+  _match_feedback = std::make_unique<ProgramMatchFeedback>(_audio, _assets, _notifications);
+  match.set_sounds(_match_feedback.get());
+  match.set_toasts(_match_feedback.get());
 
   // Phase and your-turn banners follow the hub while a match runs.
   notifications.match_active = [&match] { return match.match() && match.match()->match_active; };
@@ -418,23 +406,12 @@ void Program::wire_scenes() {
   _scenes.set_root(&_window);
   _scenes.register_screen("GameBoard", [this, &match] {
     GameBoard* board = match.create_board();
-    // A confirmed surrender ends the duel the way leaving the results does:
-    // the match services reset and the start window comes back.
+    // A confirmed surrender ends the duel the way leaving the results does.
     if (board && board->overlays) {
-      QPointer<EventBus> bus(match.bus());
-      board->overlays->links.leave_match = [bus] {
-        if (bus) Q_EMIT bus->match_ended();
-      };
+      if (!_leave_match) _leave_match = std::make_unique<LeaveEndsMatch>(match.bus());
+      board->overlays->set_leave(_leave_match.get());
       // In the offline royale the round banner names the royale's round and the opponent of the round.
-      RoyaleOnScreen& royale = *_royale;
-      MatchOverlayLinks& banner = board->overlays->links;
-      banner.offline_royale_active = [&royale] { return royale.active(); };
-      banner.offline_royale_round_index = [&royale] { return royale.royale() ? royale.royale()->round_index() : 0; };
-      // The bot's name in the player's language, as the rail and the fights panel show it.
-      const I18nManager* texts = _content.i18n();
-      banner.offline_royale_opponent = [&royale, texts] {
-        return royale.royale() ? RoyaleNames::localized(royale.royale()->opponent_display_name(), texts) : std::string();
-      };
+      board->overlays->set_royale_round(_royale->round_source());
       wire_match_settings(board);
     }
     if (board) wire_tap_tooltips(board);
@@ -534,50 +511,9 @@ void Program::wire_card_inspection() {
 
 void Program::wire_results() {
   PhaseFlowServices& match = *_match;
-  SceneManager& scenes = _scenes;
-  FrameClock& frames = _frames;
-  QWidget& window = _window;
-  CardHoverTooltip* tooltip = _tooltip;
   RoyaleOnScreen& royale = *_royale;
-  NotificationManager& notifications = _notifications;
-  match.flow_links.show_results = [this, &match, &scenes, &frames, &window, tooltip, &royale, &notifications](
-                                      GameBoard* board, bool victory) {
-    if (!board) return;
-    CardPreviewPopup::close_now(&window);
-    tooltip->hide_tooltip();
-    // The last fight's banners (its phase, who strikes first) end with the match, not over the results.
-    notifications.clear_all_toasts();
-    auto* screen = new GameOverScreen(board, &frames);
-    GameOverLinks& links = screen->links;
-    links.stats = [&match]() -> MatchStats* { return match.match() ? match.match()->match_stats() : nullptr; };
-    links.match_config = [&match] { return match.match() ? match.match()->match_config.to_dict() : Dict::object(); };
-    links.match_round = [&match] { return match.match() ? match.match()->match_round : 0; };
-    links.royale_place = [&royale](bool) { return royale.player_place(); };
-    links.can_watch_remaining = [&royale] { return royale.can_watch_remaining(); };
-    links.watch_remaining = [&royale](std::function<void()> back) { royale.watch_remaining(std::move(back)); };
-    links.rating_changes = [&match] { return match.match() ? match.match()->last_rating_changes : std::vector<Dict>{}; };
-    QPointer<GameBoard> on(board);
-    links.final_board = [on] {
-      std::vector<Dict> cards;
-      if (!on || !on->player_zone) return cards;
-      for (CardUI* c : on->player_zone->get_placed_cards()) {
-        if (!c->card_data) continue;
-        cards.push_back(Dict{{"card_id", c->card_data->id}, {"attack", c->attack}, {"health", c->health},
-                             {"stack_count", c->stack_count}});
-      }
-      return cards;
-    };
-    QPointer<EventBus> bus(match.bus());
-    links.back_to_menu = [bus] {
-      if (bus) Q_EMIT bus->match_ended();
-    };
-    links.start_match = [&scenes](const Dict& config) { scenes.start_game(config); };
-    // "Report a problem" opens the feedback form over the results.
-    links.open_feedback = [this, screen](const std::string& context) {
-      FeedbackDialog::open(screen, feedback_services(), context);
-    };
-    screen->show_screen(victory);
-  };
+  _results = std::make_unique<ProgramResults>(*this);
+  match.set_results_screen(_results.get());
   // The royale's play-out finale joins the results' left column.
   royale.show_on_results = [&match](const QString& lines) {
     GameBoard* board = match.board();

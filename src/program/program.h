@@ -64,6 +64,9 @@ struct FeedbackServices;
 class CardPreviewPopup;
 class MatchWiring;
 class PhaseFlowServices;
+class ProgramMatchFeedback;
+class ProgramResults;
+class LeaveEndsMatch;
 class RoyaleOnScreen;
 struct AdminServices;
 
@@ -198,6 +201,11 @@ class Program {
   // The statistics come from the game server once a server link exists; until
   // then the cache and the packaged table serve.
   StrategyHints _hints;
+  // What every match screen plays, shows and leaves through (wiring_match_screen.h);
+  // made as the match is wired, gone after it.
+  std::unique_ptr<ProgramMatchFeedback> _match_feedback;
+  std::unique_ptr<ProgramResults> _results;
+  std::unique_ptr<LeaveEndsMatch> _leave_match;
   std::unique_ptr<PhaseFlowServices> _match;
   // The inspection and touch hooks of the cards outside a match screen (the
   // match's own bundle carries the same ones for its cards).

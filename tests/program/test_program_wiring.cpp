@@ -332,6 +332,55 @@ TEST_F(ProgramWiring, FrozenOffersKeepTheirFrostUntilTheTavernThaws) {
   EXPECT_EQ(frosted(), 0);
 }
 
+// The phase flow's cue and music, its toasts and its effects reach the
+// program's audio, notifications and effect player.
+TEST_F(ProgramWiring, ThePhaseFlowPlaysAndShowsThroughTheProgramsServices) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board && board->shop_zone);
+  PhaseFlow* flow = PhaseFlow::of(board);
+  ASSERT_TRUE(flow);
+  auto file_of = [&](const std::string& key) {
+    std::shared_ptr<AudioStream> stream = program->assets().get_audio(key);
+    return stream ? QFileInfo(stream->path).fileName().toStdString() : std::string();
+  };
+  // The buy phase's cue on the sound pool, its tavern track on the music player.
+  const std::string cue = file_of("sfx_phase_buy");
+  ASSERT_FALSE(cue.empty());
+  EXPECT_NE(std::find(pool_played.begin(), pool_played.end(), cue), pool_played.end()) << "no phase cue";
+  ASSERT_EQ(flow->last_phase_track().count("bgm_tavern"), 1u);
+  const std::string track = file_of(flow->last_phase_track().at("bgm_tavern"));
+  ASSERT_FALSE(track.empty());
+  EXPECT_NE(std::find(other_played.begin(), other_played.end(), track), other_played.end()) << "no tavern music";
+
+  // A reroll swirls over the offers on the window's effect overlay.
+  auto effects = [&] {
+    size_t n = 0;
+    for (VFXOverlay* overlay : program->window().findChildren<VFXOverlay*>()) n += overlay->effects().size();
+    return n;
+  };
+  const size_t before = effects();
+  ASSERT_GE(program->match().player()->gold, program->match().player()->get_reroll_cost(ShopController::REROLL_COST));
+  QTest::mouseClick(board->reroll_button(), Qt::LeftButton);
+  step();
+  EXPECT_GT(effects(), before) << "the reroll played no effect";
+
+  // An upgrade the purse cannot pay (after more rerolls) warns on the window's toasts.
+  PlayerState* player = program->match().player();
+  for (int i = 0; i < 20 && player->gold >= player->get_effective_upgrade_cost() &&
+                  player->gold >= player->get_reroll_cost(ShopController::REROLL_COST);
+       ++i) {
+    QTest::mouseClick(board->reroll_button(), Qt::LeftButton);
+    step();
+  }
+  ASSERT_LT(player->gold, player->get_effective_upgrade_cost());
+  QTest::mouseClick(board->upgrade_button(), Qt::LeftButton);
+  const QString warning = card_t(board, "ui.shop.no_gold_upgrade", "Not enough gold to upgrade");
+  bool warned = false;
+  for (const QPointer<ToastHolder>& toast : program->notifications().active_toasts())
+    if (toast && toast->label()->text() == warning) warned = true;
+  EXPECT_TRUE(warned) << "no warning toast for " << warning.toStdString();
+}
+
 TEST_F(ProgramWiring, BuyingATavernCardPlaysThePurchaseSound) {
   ASSERT_TRUE(start_duel());
   ShopController* shop = program->match().shop();
@@ -1740,6 +1789,19 @@ TEST_F(ProgramOnStage, AHandheldGetsTheMatchScreensTouchLayout) {
   const QList<HeroSkillSlot*> slots = hud->skill_slots()->findChildren<HeroSkillSlot*>();
   ASSERT_FALSE(slots.isEmpty());
   for (HeroSkillSlot* slot : slots) EXPECT_EQ(slot->width(), HeroSkillSlots::MIN_TOUCH_PX);
+  // The tavern tools, the end-turn and skill-tree buttons and the menu button keep the touch size.
+  const std::vector<std::pair<const char*, QWidget*>> controls = {
+      {"reroll", board->reroll_button()},          {"upgrade", board->upgrade_button()},
+      {"freeze", board->freeze_button()},          {"end turn", hud->end_turn_button()},
+      {"skill tree", hud->skill_tree_button()},    {"menu", board->overlays->menu_button()}};
+  for (const auto& [name, control] : controls) {
+    ASSERT_TRUE(control) << name;
+    EXPECT_GE(control->minimumWidth(), MatchHUD::MIN_TOUCH_PX) << name;
+    EXPECT_GE(control->minimumHeight(), MatchHUD::MIN_TOUCH_PX) << name;
+    EXPECT_GE(control->width(), MatchHUD::MIN_TOUCH_PX) << name;
+    EXPECT_GE(control->height(), MatchHUD::MIN_TOUCH_PX) << name;
+  }
+  program->window().grab().save(QString::fromStdString(shot_dir()) + "/handheld_touch_targets.png");
 }
 
 TEST_F(ProgramOnStage, SmallAndLargeWindowsStretchTheWholeScreen) {

@@ -519,6 +519,8 @@ void MatchHUD::_apply_hud_density() {
   if (!_end_turn || !_board) return;
   const int W = _board->width(), H = _board->height();
   if (H <= 1) return;
+  // A handheld's controls keep their touch size, which the fit below works around.
+  apply_touch_targets();
   int r = ring_for_height(H);
   _hero_block->setVisible(true);
   _apply_ring_size(r);
@@ -594,7 +596,7 @@ void MatchHUD::refresh_economy() {
   PlayerState* ps = player_service();
   if (ps) {
     _sp_label->setText(QString::number(ps->skill_points));
-    if (!(links.gold_hold && links.gold_hold())) _gold->setText(QString::number(ps->gold));
+    if (!(_flow && _flow->gold_held())) _gold->setText(QString::number(ps->gold));
     _income->setText(card_t(this, "ui.table.income", Dict{{"n", ps->income}}, "+{n} per round"));
     _income->setToolTip(
         card_t(this, "ui.board.income_hint", Dict{{"n", ps->income_per_round}}, "Income grows by {n} each round"));

@@ -11,9 +11,10 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <utility>
+
+#include "ui/table/match_hud_sources.h"
 
 class EndTurnButton;
 class EventBus;
@@ -83,19 +84,6 @@ class XpBar : public QProgressBar {
   QMetaObject::Connection _tick;
 };
 
-// What the HUD asks of services that sit beside or above it. Unset entries
-// answer as a local duel without them.
-struct MatchHudLinks {
-  std::function<bool()> is_spectating;   // OnlineClient.is_spectating
-  std::function<bool()> gold_hold;        // the combat view holds the gold display
-  std::function<bool()> results_shown;    // the results screen has been shown
-  std::function<bool()> game_paused;      // the in-match menu paused the game
-  std::function<bool()> input_blocked;    // the phase-effects input blocker is up
-  std::function<void()> toggle_menu;      // Escape: the in-match menu
-  // The combat driver's action timer (seconds left, the limit); none while it is not running.
-  std::function<std::optional<std::pair<double, double>>()> action_clock;
-};
-
 class MatchHUD : public QWidget {
   Q_OBJECT
  public:
@@ -126,7 +114,10 @@ class MatchHUD : public QWidget {
   explicit MatchHUD(GameBoard* board);
   ~MatchHUD() override;
 
-  MatchHudLinks links;
+  // What the HUD reads beside it; each unset one answers as a local duel without it.
+  void set_flow(MatchHudFlow* flow) { _flow = flow; }
+  void set_menu(MatchMenu* menu) { _menu = menu; }
+  void set_watching(MatchWatching* watching) { _watching = watching; }
 
   // Parts, by their names.
   EndTurnButton* end_turn_button() const { return _end_turn; }
@@ -216,6 +207,9 @@ class MatchHUD : public QWidget {
   EventBus* event_bus() const;
 
   QPointer<GameBoard> _board;
+  MatchHudFlow* _flow = nullptr;
+  MatchMenu* _menu = nullptr;
+  MatchWatching* _watching = nullptr;
   ThemedPanel* _skin = nullptr;
   QWidget* _margin = nullptr;
   QWidget* _row = nullptr;

@@ -146,7 +146,7 @@ void MatchHUD::reset_number() {
 void MatchHUD::update_clock() {
   if (!_clock) return;
   if (watching()) {
-    const bool live = links.is_spectating && links.is_spectating();
+    const bool live = _watching && _watching->is_spectating();
     set_clock(live ? card_t(this, "ui.spectator.live", "LIVE") : card_t(this, "ui.replay.badge", "REPLAY"), false, -1, false, -1);
     return;
   }
@@ -166,7 +166,7 @@ void MatchHUD::update_clock() {
     if (tip != _end_turn->toolTip()) _end_turn->setToolTip(tip);
   }
   if (p == CardMatchHooks::COMBAT_PHASE) {
-    const auto action = links.action_clock ? links.action_clock() : std::nullopt;
+    const auto action = _flow ? _flow->action_clock() : std::nullopt;
     if (!action) {
       set_clock(card_t(this, "ui.board.combat", "Fight"), false, -1, false, -1);
       return;
@@ -215,9 +215,9 @@ void MatchHUD::on_frame() {
 
 bool MatchHUD::hotkeys_allowed() const {
   if (!_board || watching()) return false;
-  if (links.results_shown && links.results_shown()) return false;
-  if (links.game_paused && links.game_paused()) return false;
-  if (links.input_blocked && links.input_blocked()) return false;
+  if (_flow && _flow->game_over_shown()) return false;
+  if (_menu && _menu->game_paused()) return false;
+  if (_flow && _flow->input_blocked()) return false;
   QWidget* focus = StageView::focused_in(_board);
   if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||
       qobject_cast<QAbstractSpinBox*>(focus))
@@ -234,11 +234,11 @@ bool MatchHUD::handle_key(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     // The menu never opens over the hero draft, nor once the match is over
     // (the last blow's wait and the results keep the screen).
-    if (!links.toggle_menu || !_board) return false;
+    if (!_menu || !_board) return false;
     for (QWidget* draft : {_board->hero_draft_popup.data(), _board->draft_overlay()})
       if (draft && draft->isVisible()) return false;
-    if (links.results_shown && links.results_shown()) return false;
-    links.toggle_menu();
+    if (_flow && _flow->game_over_shown()) return false;
+    _menu->toggle_menu();
     return true;
   }
   const int key = physical_key(event);

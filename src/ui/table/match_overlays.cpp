@@ -116,17 +116,15 @@ MatchOverlays::MatchOverlays(GameBoard* board) : QObject(board), _board(board) {
   connect(_menu, &InMatchMenu::opened, this, [this] { update_layer_mask(); });
   _menu->set_game_paused = [this](bool paused) {
     _game_paused = paused;
-    if (links.set_game_paused) links.set_game_paused(paused);
-    else default_game_pause(paused);
+    default_game_pause(paused);
   };
   _menu->leave_match = [this] {
-    if (links.leave_match) links.leave_match();
+    if (_leave) _leave->leave_match();
   };
 
   board->installEventFilter(this);
   if (MatchHUD* hud = board->match_hud()) {
-    hud->links.toggle_menu = [this] { _toggle_pause_menu(); };
-    hud->links.game_paused = [this] { return _game_paused; };
+    hud->set_menu(this);
   }
   if (EventBus* bus = event_bus()) {
     connect(bus, &EventBus::phase_changed, this, [this] { _refresh_round_banner(); });
@@ -168,27 +166,27 @@ EventBus* MatchOverlays::event_bus() const { return _board ? _board->services().
 
 bool MatchOverlays::online() const {
   bool match = false;
-  if (links.is_online_match) match = links.is_online_match();
+  if (_online) match = _online->is_online_match();
   else if (GameManager* gm = match_service()) match = gm->is_online_match();
   return match && !watching();
 }
 
 bool MatchOverlays::watching() const {
-  if (links.is_watch_only) return links.is_watch_only();
+  if (_watching) return _watching->is_watch_only();
   return _board && _board->links.is_watch_only && _board->links.is_watch_only();
 }
 
-bool MatchOverlays::spectating() const { return links.is_spectating && links.is_spectating(); }
+bool MatchOverlays::spectating() const { return _watching && _watching->is_spectating(); }
 
 double MatchOverlays::now() const { return FrameClock::wall_of(FrameClock::of(this)).now_seconds(); }
 
 void MatchOverlays::info(const QString& text, double seconds) {
-  if (links.show_info) links.show_info(text, seconds);
+  if (_toasts) _toasts->show_info(text, seconds);
   else if (NotificationManager* n = NotificationManager::of(_board.data())) n->show_info(text, seconds);
 }
 
 void MatchOverlays::warning(const QString& text, double seconds) {
-  if (links.show_warning) links.show_warning(text, seconds);
+  if (_toasts) _toasts->show_warning(text, seconds);
   else if (NotificationManager* n = NotificationManager::of(_board.data())) n->show_warning(text, seconds);
 }
 
@@ -255,7 +253,7 @@ void MatchOverlays::_toggle_pause_menu() {
   _menu->toggle_menu();  // a close runs on_menu_closed first
   if (is_online && _menu->is_open()) {
     _asked = true;
-    if (links.request_pause) links.request_pause(true);
+    if (_online) _online->request_pause(true);
   }
   update_layer_mask();
 }
@@ -263,7 +261,7 @@ void MatchOverlays::_toggle_pause_menu() {
 void MatchOverlays::on_menu_closed() {
   if (_asked) {
     _asked = false;
-    if (links.request_pause) links.request_pause(false);
+    if (_online) _online->request_pause(false);
   }
   update_layer_mask();
 }
@@ -274,7 +272,7 @@ void MatchOverlays::default_game_pause(bool paused) {
     if (paused) timer->pause(HOLD_MENU);
     else timer->release(HOLD_MENU);
   }
-  if (links.hold_action_clock) links.hold_action_clock(HOLD_MENU, paused);
+  if (_action_clock) _action_clock->hold_action_clock(HOLD_MENU, paused);
   // The frame tick drives every animation, bot poll and wait of the match.
   FrameClock* frames = FrameClock::of(this);
   if (!frames) return;
@@ -293,9 +291,9 @@ std::string MatchOverlays::opponent_name() const {
   std::string name;
   GameManager* gm = match_service();
   // Online opponents' names come with the online client, which gives none yet.
-  if (links.online_royale_active && links.online_royale_active()) {
-  } else if (links.offline_royale_active && links.offline_royale_active()) {
-    name = links.offline_royale_opponent ? links.offline_royale_opponent() : "";
+  if (_online && _online->online_royale_active()) {
+  } else if (_royale_round && _royale_round->offline_royale_active()) {
+    name = _royale_round->offline_royale_opponent();
   } else if (gm && gm->is_online_match()) {
   } else if (HeroManager* hm = hero_service(); hm && hm->enemy_hero) {
     name = hm->enemy_hero->get_display_name(ContentScope::of(this).i18n);
@@ -306,9 +304,8 @@ std::string MatchOverlays::opponent_name() const {
 int MatchOverlays::round_number() const {
   GameManager* gm = match_service();
   // Online rounds are counted by the online client, which reports none yet: the first.
-  if (links.online_royale_active && links.online_royale_active()) return 1;
-  if (links.offline_royale_active && links.offline_royale_active())
-    return (links.offline_royale_round_index ? links.offline_royale_round_index() : 0) + 1;
+  if (_online && _online->online_royale_active()) return 1;
+  if (_royale_round && _royale_round->offline_royale_active()) return _royale_round->offline_royale_round_index() + 1;
   if (gm && gm->is_online_match()) return 1;
   return (gm ? gm->match_round : 0) + 1;
 }
@@ -373,7 +370,7 @@ void MatchOverlays::on_match_paused(const Dict& msg) {
   if (!_held) {
     _held = timer && timer->is_paused();
     if (timer) timer->pause(CombatController::HOLD_PAUSE);
-    if (links.hold_action_clock) links.hold_action_clock(CombatController::HOLD_PAUSE, true);
+    if (_action_clock) _action_clock->hold_action_clock(CombatController::HOLD_PAUSE, true);
   }
   const bool mine = dict_bool(msg, "mine", false);
   if (watching() || (mine && _menu->is_open())) return;
@@ -386,7 +383,7 @@ void MatchOverlays::release_held_clocks() {
   GameManager* gm = match_service();
   // Our hold alone comes off: a pause the timer had before stays.
   if (PhaseTimer* timer = gm ? gm->phase_timer() : nullptr) timer->release(CombatController::HOLD_PAUSE);
-  if (links.hold_action_clock) links.hold_action_clock(CombatController::HOLD_PAUSE, false);
+  if (_action_clock) _action_clock->hold_action_clock(CombatController::HOLD_PAUSE, false);
   _held.reset();
 }
 
@@ -431,7 +428,7 @@ void MatchOverlays::show_pause_banner(const std::string& by_name, double lift_af
   col->addWidget(_pause_time);
   _pause_button = banner_button(panel, "PauseResumeButton");
   connect(_pause_button, &QPushButton::clicked, this, [this] {
-    if (links.request_pause) links.request_pause(false);
+    if (_online) _online->request_pause(false);
   });
   col->addWidget(_pause_button, 0, Qt::AlignHCenter);
   _pause_banner = panel;
@@ -498,7 +495,7 @@ void MatchOverlays::show_vote_banner(const std::string& by_name, double sec, int
     row->addWidget(b);
   }
   auto vote = [this, yes_button, no_button](bool agree) {
-    if (links.send_pause_vote) links.send_pause_vote(agree);
+    if (_online) _online->send_pause_vote(agree);
     yes_button->setEnabled(false);
     no_button->setEnabled(false);
   };

@@ -3,16 +3,18 @@
 // menu (also the pause menu) and its menu button, the round banner at the
 // top centre, the spectator count, and in online matches the pause that a
 // player asks of the server, with the pause banner and the pause-vote
-// banner. The online client and the royales are reached through
-// MatchOverlayLinks; their messages arrive through the on_* handlers.
+// banner. The online client, the royales and the driver's clock are reached
+// through the interfaces it is given; the server's messages arrive through
+// the on_* handlers.
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "core/dict_fwd.h"
+#include "ui/table/match_feedback.h"
+#include "ui/table/match_hud_sources.h"
 
 class EventBus;
 class GameBoard;
@@ -25,30 +27,40 @@ class QPushButton;
 class QWidget;
 class RoundBanner;
 
-struct MatchOverlayLinks {
-  // ---- online client (OnlineClient)
-  std::function<bool()> is_online_match;  // GameManager.is_online_match when unset
-  std::function<bool()> is_watch_only;    // the screen's watch mode when unset
-  std::function<bool()> is_spectating;
-  std::function<void(bool pause)> request_pause;  // "pause_request" {pause}
-  std::function<void(bool yes)> send_pause_vote;  // "pause_vote" {yes}
-  // ---- online and offline royale (OnlineRoyaleManager, BattleRoyaleManager)
-  std::function<bool()> online_royale_active;
-  std::function<bool()> offline_royale_active;
-  std::function<int()> offline_royale_round_index;
-  std::function<std::string()> offline_royale_opponent;
-  // ---- toasts (NotificationManager when unset)
-  std::function<void(const QString& text, double seconds)> show_info;
-  std::function<void(const QString& text, double seconds)> show_warning;
-  // ---- the offline pause of the whole game while the menu is open
-  std::function<void(bool paused)> set_game_paused;
-  // The combat driver's action clock held (or released) by a named holder.
-  std::function<void(const std::string& holder, bool on)> hold_action_clock;
-  // ---- the menu's leave action (surrender, leave the replay)
-  std::function<void()> leave_match;
+// The online client's side of a match played on the server: the pause a
+// player asks of it and the votes on another's. The program plays no online
+// match on screen yet; without one the match service says whether the match
+// is online and nothing is sent.
+struct OnlineMatchPause {
+  virtual ~OnlineMatchPause() = default;
+  virtual bool is_online_match() const = 0;
+  virtual bool online_royale_active() const = 0;   // OnlineRoyaleManager
+  virtual void request_pause(bool pause) = 0;      // "pause_request" {pause}
+  virtual void send_pause_vote(bool yes) = 0;      // "pause_vote" {yes}
 };
 
-class MatchOverlays : public QObject {
+// The offline royale's round, which the round banner names with its opponent
+// (BattleRoyaleManager); without it the banner names the duel's.
+struct OfflineRoyaleRound {
+  virtual ~OfflineRoyaleRound() = default;
+  virtual bool offline_royale_active() const = 0;
+  virtual int offline_royale_round_index() const = 0;
+  virtual std::string offline_royale_opponent() const = 0;
+};
+
+// The combat driver's action clock held (or released) by a named holder.
+struct ActionClockHold {
+  virtual ~ActionClockHold() = default;
+  virtual void hold_action_clock(const std::string& holder, bool on) = 0;
+};
+
+// The menu's leave action (surrender, leave the replay).
+struct MatchLeave {
+  virtual ~MatchLeave() = default;
+  virtual void leave_match() = 0;
+};
+
+class MatchOverlays : public QObject, public MatchMenu {
   Q_OBJECT
  public:
   static constexpr int COMPACT_BOARD_H = 620;
@@ -63,7 +75,13 @@ class MatchOverlays : public QObject {
   explicit MatchOverlays(GameBoard* board);
   ~MatchOverlays() override;
 
-  MatchOverlayLinks links;
+  void set_online(OnlineMatchPause* online) { _online = online; }
+  void set_watching(MatchWatching* watching) { _watching = watching; }
+  void set_royale_round(OfflineRoyaleRound* round) { _royale_round = round; }
+  void set_action_clock(ActionClockHold* clock) { _action_clock = clock; }
+  void set_leave(MatchLeave* leave) { _leave = leave; }
+  // Test seam: the toasts; the board's notifications when unset.
+  void set_toasts(MatchToasts* toasts) { _toasts = toasts; }
 
   QWidget* settings_layer() const { return _layer; }
   InMatchMenu* settings_menu() const { return _menu; }
@@ -85,7 +103,8 @@ class MatchOverlays : public QObject {
   bool asked() const { return _asked; }
   bool vote_mine() const { return _vote_mine; }
   bool clocks_held() const { return _held.has_value(); }
-  bool game_paused() const { return _game_paused; }
+  bool game_paused() const override { return _game_paused; }
+  void toggle_menu() override { _toggle_pause_menu(); }
   void release_held_clocks();
 
   // Server messages.
@@ -124,6 +143,12 @@ class MatchOverlays : public QObject {
   EventBus* event_bus() const;
 
   QPointer<GameBoard> _board;
+  OnlineMatchPause* _online = nullptr;
+  MatchWatching* _watching = nullptr;
+  OfflineRoyaleRound* _royale_round = nullptr;
+  ActionClockHold* _action_clock = nullptr;
+  MatchLeave* _leave = nullptr;
+  MatchToasts* _toasts = nullptr;
   QWidget* _layer = nullptr;
   InMatchMenu* _menu = nullptr;
   QPushButton* _menu_button = nullptr;

@@ -46,17 +46,32 @@ void play_record(VFXManager* vfx, const Dict& effect, QWidget* source, QWidget* 
 
 }  // namespace
 
+// A library effect by id on a widget, played by the effect player.
+class LibraryEffects : public MatchEffects {
+ public:
+  explicit LibraryEffects(VFXManager* vfx) : _vfx(vfx) {}
+  void play_vfx(const std::string& effect_id, QWidget* target) override {
+    if (_vfx && !effect_id.empty()) _vfx->play_vfx(VFXDefaults::library_path(effect_id), "TARGET", nullptr, target);
+  }
+
+ private:
+  QPointer<VFXManager> _vfx;
+};
+
 MatchWiring::MatchWiring(const Parts& parts)
     : _parts(parts),
       _audio(parts.audio),
+      _match(parts.match),
       _notifications(parts.notifications),
       _vfx(std::make_unique<VFXManager>()),
-      _fx(std::make_unique<TableFx>()) {
+      _fx(std::make_unique<TableFx>()),
+      _effects(std::make_unique<LibraryEffects>(_vfx.get())) {
   _vfx->setObjectName("VFXManager");
 }
 
 MatchWiring::~MatchWiring() {
   QObject::disconnect(_scene_connection);
+  if (_match) _match->set_effects(nullptr);
   // The window's effect links and card texts go with _fx and _texts.
   if (_notifications) {
     _notifications->play_sfx = nullptr;
@@ -122,9 +137,7 @@ void MatchWiring::wire_effect_player() {
         if (player) player->float_text(global_centre, text, color, font_px);
       });
   if (_parts.scene_root) _texts->attach_to(_parts.scene_root);
-  if (match) {
-    match->flow_links.play_vfx = fx.play_vfx;
-  }
+  if (match) match->set_effects(_effects.get());
 }
 
 void MatchWiring::wire_services() {
@@ -194,5 +207,5 @@ void MatchWiring::fill_view_links(CombatViewLinks& links, VFXManager* vfx, Audio
 void MatchWiring::wire_board(GameBoard* board) {
   if (!board) return;
   if (auto* view = board->findChild<CombatView*>("CombatView")) fill_view_links(view->links, _vfx.get(), _audio, board);
-  if (PhaseFlow* flow = PhaseFlow::of(board)) flow->links.play_vfx = _fx->links.play_vfx;
+  if (PhaseFlow* flow = PhaseFlow::of(board)) flow->set_effects(_effects.get());
 }

@@ -17,6 +17,7 @@ class AudioManager;
 class CardTextMaker;
 class CombatView;
 class FrameClock;
+class LibraryEffects;
 class GameBoard;
 class NotificationManager;
 class PhaseFlowServices;
@@ -60,9 +61,11 @@ class MatchWiring {
 
   Parts _parts;
   QPointer<AudioManager> _audio;
+  QPointer<PhaseFlowServices> _match;  // its flows play the effects below until this goes
   QPointer<NotificationManager> _notifications;
   std::unique_ptr<VFXManager> _vfx;
   std::unique_ptr<TableFx> _fx;  // the effect links of the window; they go with this
+  std::unique_ptr<LibraryEffects> _effects;  // the phase flows' effects, on the effect player
   std::unique_ptr<CardTextMaker> _texts;  // the card texts of the window, on the effect overlay
   QMetaObject::Connection _scene_connection;
 };

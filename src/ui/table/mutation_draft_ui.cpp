@@ -109,7 +109,7 @@ void MutationDraftUI::start_draft(int drafts_left, CardUI* target_card) {
     return;
   }
   _options.clear();
-  const std::vector<Dict> offer = links.draw_options ? links.draw_options(2, _target->tags) : std::vector<Dict>{};
+  const std::vector<Dict> offer = _picks ? _picks->draw_options(2, _target->tags) : std::vector<Dict>{};
   for (const Dict& o : offer) {
     const std::string id = dict_str(o, "id", "");
     if (!id.empty()) _options.push_back(id);
@@ -157,7 +157,7 @@ void MutationDraftUI::pick(const std::string& mutation_id) {
   }
   const std::string id = text::lower(text::trim(mutation_id));
   QPointer<MutationDraftUI> self(this);
-  if (_target && links.apply_pick) links.apply_pick(_target, id);
+  if (_target && _picks) _picks->apply_pick(_target, id);
   if (!self) return;
   Q_EMIT mutation_selected(id);
   if (!self) return;

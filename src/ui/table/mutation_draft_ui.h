@@ -2,7 +2,7 @@
 // The overlay in which the player picks a mutation for one of their units:
 // two options side by side, one pick per round, as many rounds as the unit's
 // card grants. Offline it draws the options and hands each pick to the match
-// (apply_pick); online the server's options are shown and the pick goes to
+// (MutationPicks); online the server's options are shown and the pick goes to
 // the callable given with them.
 #include <QPointer>
 #include <QWidget>
@@ -16,6 +16,15 @@ class CardUI;
 class QLabel;
 class QHBoxLayout;
 
+// The offline draft's options and picks, drawn and applied by the match.
+struct MutationPicks {
+  virtual ~MutationPicks() = default;
+  // Draws up to count options for a unit with these tags.
+  virtual std::vector<Dict> draw_options(int count, const std::vector<std::string>& tags) = 0;
+  // Applies a pick to the unit of the card (a buy-phase board operation).
+  virtual void apply_pick(CardUI* card, const std::string& mutation_id) = 0;
+};
+
 class MutationDraftUI : public QWidget {
   Q_OBJECT
  public:
@@ -23,16 +32,10 @@ class MutationDraftUI : public QWidget {
   static constexpr int CARD_W = 260;
   static constexpr int CARD_H = 340;
 
-  struct Links {
-    // Applies a pick to the unit of the card (a buy-phase board operation).
-    std::function<void(CardUI* card, const std::string& mutation_id)> apply_pick;
-    // Draws up to count options for a unit with these tags.
-    std::function<std::vector<Dict>(int count, const std::vector<std::string>& tags)> draw_options;
-  };
-
   explicit MutationDraftUI(QWidget* parent);
 
-  Links links;
+  // The match's side of the draft; without it no options are drawn.
+  void set_picks(MutationPicks* picks) { _picks = picks; }
 
   void start_draft(int drafts_left, CardUI* target_card);
   void show_remote_choice(const std::vector<std::string>& option_ids, int remaining,
@@ -56,6 +59,7 @@ class MutationDraftUI : public QWidget {
  private:
   void rebuild(int count);
 
+  MutationPicks* _picks = nullptr;
   int _drafts_left = 0;
   QPointer<CardUI> _target;
   std::vector<std::string> _options;

@@ -227,24 +227,24 @@ void PhaseFlow::_on_phase_changed(int new_phase) {
 }
 
 void PhaseFlow::_play_phase_audio(const std::string& music_key, const std::string& cue_key) {
-  if (links.play_sfx) links.play_sfx(cue_key);
+  if (_sounds) _sounds->play_sfx(cue_key);
   auto last = _last_phase_track.find(music_key);
   const std::string avoid = last == _last_phase_track.end() ? "" : last->second;
   std::string pick;
-  if (links.music_variants) {
+  if (_music_variants) {
     // Interface randomness: which music variant plays never reaches a match outcome.
-    std::vector<std::string> variants = links.music_variants(music_key);
+    std::vector<std::string> variants = _music_variants->music_variants(music_key);
     if (variants.size() > 1) variants.erase(std::remove(variants.begin(), variants.end(), avoid), variants.end());
     if (!variants.empty()) pick = variants[size_t(std::rand()) % variants.size()];
   } else if (UIAssetManager* assets = UIAssetManager::of(_board)) {
     pick = assets->random_variant_key(music_key, avoid);
   }
   if (pick.empty()) {
-    if (links.play_music) links.play_music("");
+    if (_sounds) _sounds->play_music("");
     return;
   }
   _last_phase_track[music_key] = pick;
-  if (links.play_music) links.play_music(pick);
+  if (_sounds) _sounds->play_music(pick);
 }
 
 void PhaseFlow::reset_card_combat_visuals() {
@@ -324,7 +324,7 @@ void PhaseFlow::_on_upgrade_pressed() {
   }
   if (_player->gold < _player->get_effective_upgrade_cost()) {
     const QString text = card_t(this, "ui.shop.no_gold_upgrade", "Not enough gold to upgrade");
-    if (links.show_warning) links.show_warning(text, 1.2);
+    if (_toasts) _toasts->show_warning(text, 1.2);
     return;
   }
   // The local seat on the match model upgrades through its command (which counts the gold and draws the offers).
@@ -356,11 +356,11 @@ void PhaseFlow::_on_blood_price_pressed() {
 }
 
 void PhaseFlow::_play_on_shop_cards(const std::string& effect_id) {
-  if (!_board || !links.play_vfx) return;
+  if (!_board || !_effects) return;
   QWidget* row = _board->shop_zone->parentWidget();
   if (row && !row->isVisible()) return;
   for (CardUI* c : _board->shop_zone->get_placed_cards())
-    if (c->isVisible()) links.play_vfx(effect_id, c);
+    if (c->isVisible()) _effects->play_vfx(effect_id, c);
 }
 
 // ---------------------------------------------------------------- economy
@@ -377,8 +377,8 @@ void PhaseFlow::_refresh_hud_economy() {
 void PhaseFlow::_on_hero_level_up(int new_level) {
   if (!_match || !_match->match_active) return;
   const QString text = card_t(this, "ui.board.level_up", Dict{{"level", new_level}}, "Level {level}!");
-  if (links.show_alert) links.show_alert(text, 2.0);
-  if (links.play_sfx) links.play_sfx("sfx_upgrade_tavern");
+  if (_toasts) _toasts->show_alert(text, 2.0);
+  if (_sounds) _sounds->play_sfx("sfx_upgrade_tavern");
 }
 
 void PhaseFlow::hold_gold_display(double seconds) {
@@ -401,6 +401,11 @@ void PhaseFlow::hold_gold_display(double seconds) {
 double PhaseFlow::gold_hold_sec() const {
   if (_gold_hold_until_msec <= 0) return 0.0;
   return std::max<qint64>(0, _gold_hold_until_msec - now_msec()) / 1000.0;
+}
+
+std::optional<std::pair<double, double>> PhaseFlow::action_clock() const {
+  if (!_driver || !_driver->action_timer_running()) return std::nullopt;
+  return std::pair{_driver->action_time_left(), _driver->action_time_limit()};
 }
 
 // ---------------------------------------------------------------- input
@@ -467,7 +472,7 @@ void PhaseFlow::_on_game_over(bool is_victory) {
   set_input_blocked(true);
   // The campaign keeps its result even when the board goes while the last blow plays.
   const MatchConfig& config = _match ? _match->last_match_config() : MatchConfig{};
-  if (config.is_campaign_combat && links.record_combat_result) links.record_combat_result(is_victory, config.campaign_hero);
+  if (config.is_campaign_combat && _campaign) _campaign->record_combat_result(is_victory, config.campaign_hero);
   QPointer<PhaseFlow> self(this);
   QPointer<GameBoard> board(_board);
   if (_driver && _driver->is_presenting()) {
@@ -486,10 +491,10 @@ void PhaseFlow::_finish_game_over(bool is_victory) {
   // the air is put back in its slot now, not left lifted under the results.
   if (_board) CardStrikeAnim::land_all(_board->window());
   set_input_blocked(true);
-  if (links.on_game_over) links.on_game_over(is_victory ? 1 : 2, is_victory ? 2 : 1);
-  if (links.play_sfx) links.play_sfx(is_victory ? "sfx_victory" : "sfx_defeat");
-  if (links.show_results) {
-    links.show_results(_board, is_victory);
+  if (_game_over) _game_over->on_game_over(is_victory ? 1 : 2, is_victory ? 2 : 1);
+  if (_sounds) _sounds->play_sfx(is_victory ? "sfx_victory" : "sfx_defeat");
+  if (_results) {
+    _results->show_results(_board, is_victory);
   } else {
     QPointer<EventBus> bus(_bus);
     auto* layer = new GameOverStandIn(_board, is_victory, [bus] {

@@ -8,12 +8,18 @@
 //
 // One PhaseFlow per GameBoard, its child; it reaches the match services
 // given at construction and everything outside them (sound, toasts, the
-// campaign, the results screen) through PhaseFlowLinks.
+// campaign, the results screen) through the interfaces it is given; each
+// one missing is a feature this program does not have.
 #include <QObject>
 #include <QPointer>
-#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/table/match_feedback.h"
+#include "ui/table/match_hud_sources.h"
 
 class CardUI;
 class CombatController;
@@ -27,25 +33,34 @@ class QLabel;
 class QWidget;
 class ShopController;
 
-struct PhaseFlowLinks {
-  std::function<void(const std::string& asset_key)> play_sfx;
-  // A music key; the flow picks the variant. "" stops the music.
-  std::function<void(const std::string& asset_key)> play_music;
-  // The variants of a music key that have files (the key itself first).
-  std::function<std::vector<std::string>(const std::string& key)> music_variants;
-  std::function<void(const QString& text, double seconds)> show_warning;
-  std::function<void(const QString& text, double seconds)> show_alert;
-  // CampaignState.record_combat_result (victory, campaign hero).
-  std::function<void(bool won, const std::string& hero_id)> record_combat_result;
-  // The event hub's ON_GAME_OVER (winner id, loser id).
-  std::function<void(int winner, int loser)> on_game_over;
-  // Opens the results screen on the board's layer; without it the match ends.
-  std::function<void(GameBoard* board, bool victory)> show_results;
-  // Plays an effect of the library on a widget (the effect player).
-  std::function<void(const std::string& effect_id, QWidget* target)> play_vfx;
+// The variants of a music key that have files (the key itself first). Test
+// seam: without one the flow asks the window's UI assets.
+struct MusicVariants {
+  virtual ~MusicVariants() = default;
+  virtual std::vector<std::string> music_variants(const std::string& key) = 0;
 };
 
-class PhaseFlow : public QObject {
+// The campaign's record of a combat it sent the player into
+// (CampaignState.record_combat_result). The program runs no campaign yet.
+struct CampaignResults {
+  virtual ~CampaignResults() = default;
+  virtual void record_combat_result(bool won, const std::string& hero_id) = 0;
+};
+
+// The event hub's ON_GAME_OVER (winner id, loser id); nothing in the program listens yet.
+struct GameOverListener {
+  virtual ~GameOverListener() = default;
+  virtual void on_game_over(int winner, int loser) = 0;
+};
+
+// Opens the results screen on the board's layer; without it the match ends
+// through a plain stand-in.
+struct ResultsScreen {
+  virtual ~ResultsScreen() = default;
+  virtual void show_results(GameBoard* board, bool victory) = 0;
+};
+
+class PhaseFlow : public QObject, public MatchHudFlow {
   Q_OBJECT
  public:
   static constexpr double FINAL_BLOW_MAX_SEC = 6.0;
@@ -57,7 +72,13 @@ class PhaseFlow : public QObject {
 
   static PhaseFlow* of(const GameBoard* board);
 
-  PhaseFlowLinks links;
+  void set_sounds(MatchSounds* sounds) { _sounds = sounds; }
+  void set_music_variants(MusicVariants* variants) { _music_variants = variants; }
+  void set_toasts(MatchToasts* toasts) { _toasts = toasts; }
+  void set_effects(MatchEffects* effects) { _effects = effects; }
+  void set_campaign(CampaignResults* campaign) { _campaign = campaign; }
+  void set_game_over_listener(GameOverListener* listener) { _game_over = listener; }
+  void set_results_screen(ResultsScreen* results) { _results = results; }
 
   // Connects the signals and runs the phase switch for the current phase.
   void start();
@@ -77,7 +98,7 @@ class PhaseFlow : public QObject {
   void _refresh_hero_factions();
   void reset_card_combat_visuals();
   void set_input_blocked(bool blocked);
-  bool input_blocked() const { return _blocker != nullptr; }
+  bool input_blocked() const override { return _blocker != nullptr; }
   void hold_gold_display(double seconds);
   double gold_hold_sec() const;
   QWidget* gold_anchor() const;
@@ -87,7 +108,10 @@ class PhaseFlow : public QObject {
 
   // ---- observations
   int buy_phase_index() const { return _buy_phase_index; }
-  bool game_over_shown() const { return _game_over_shown; }
+  bool game_over_shown() const override { return _game_over_shown; }
+  // What the HUD reads of the flow: the gold hold and the driver's action clock.
+  bool gold_held() const override { return gold_hold_sec() > 0.0; }
+  std::optional<std::pair<double, double>> action_clock() const override;
   const std::map<std::string, std::string>& last_phase_track() const { return _last_phase_track; }
   QAbstractButton* end_turn_button() const;
   QLabel* gold_label() const;
@@ -115,6 +139,13 @@ class PhaseFlow : public QObject {
   QPointer<ShopController> _shop;
   QPointer<CombatController> _driver;
   QPointer<GameManager> _match;
+  MatchSounds* _sounds = nullptr;
+  MusicVariants* _music_variants = nullptr;
+  MatchToasts* _toasts = nullptr;
+  MatchEffects* _effects = nullptr;
+  CampaignResults* _campaign = nullptr;
+  GameOverListener* _game_over = nullptr;
+  ResultsScreen* _results = nullptr;
 
   qint64 _gold_hold_until_msec = 0;
   std::map<std::string, std::string> _last_phase_track;

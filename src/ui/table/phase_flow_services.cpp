@@ -89,6 +89,35 @@ CardUI* player_card_in_slot(const GameBoard* board, int slot) {
 
 }  // namespace
 
+// The driver's action clock held by the overlays of every match screen, and
+// the mutation draft's options and picks: each pick is one buy-phase board
+// operation on the card's unit, whose events update the card.
+class PhaseFlowScreenParts : public ActionClockHold, public MutationPicks {
+ public:
+  explicit PhaseFlowScreenParts(CombatController* driver) : _driver(driver) {}
+  void hold_action_clock(const std::string& holder, bool on) override {
+    if (_driver) _driver->hold_clock(holder, on);
+  }
+  std::vector<Dict> draw_options(int count, const std::vector<std::string>& tags) override {
+    return MutationManager::get_random_options(count, tags);
+  }
+  void apply_pick(CardUI* card, const std::string& mutation_id) override {
+    if (!card || !_driver) return;
+    const std::string key = card->id;
+    const int side = _driver->local_side;
+    _driver->run_board_op([key, side, mutation_id](CombatEngine& engine) {
+      for (CombatUnit* unit : engine.state.living_units(side)) {
+        if (unit->instance_key != key) continue;
+        CombatEffects::apply_mutation(engine, unit, mutation_id);
+        return;
+      }
+    });
+  }
+
+ private:
+  QPointer<CombatController> _driver;
+};
+
 PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QObject* parent) : QObject(parent) {
   if (threaded_bots) _pool = std::make_unique<ThreadTaskPool>();
   else _pool = std::make_unique<SyncTaskPool>();
@@ -101,6 +130,7 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
   _shop = std::make_unique<ShopController>(_bus.get(), _player.get(), frames);
   _driver = std::make_unique<CombatController>(_bus.get(), _player.get(), _heroes.get(), frames);
   _abilities = std::make_unique<AbilityEngine>(_bus.get(), _driver.get());
+  _screen_parts = std::make_unique<PhaseFlowScreenParts>(_driver.get());
   _match = std::make_unique<GameManager>(_bus.get(), _player.get(), _heroes.get(), frames);
   // The duel bot comes from the bots' layer, which the match services do not link.
   _match->links().make_duel_bot = [player = _player.get(), heroes = _heroes.get(), frames](EventBus* bus,
@@ -148,7 +178,7 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
     if (item) self->_targeting->start_item_targeting(item, allies);
   };
   shop.show_warning = [self](const std::string& key) {
-    if (self && self->flow_links.show_warning) self->flow_links.show_warning(card_t(self->_board.data(), key, key), 1.2);
+    if (self && self->_toasts) self->_toasts->show_warning(card_t(self->_board.data(), key, key), 1.2);
   };
   // Tap mode moves and splits a board card as a drag and the card's own split would.
   shop.prefer_tap_actions = [self] { return self && self->_card_hooks.hooks.tap_actions(); };
@@ -175,12 +205,13 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
                                   const Dict& values, double seconds) {
     if (!self || key.empty()) return;
     const QString text = card_t(self->_board.data(), key, values, fallback.empty() ? key : fallback);
-    if (kind == "alert" && self->flow_links.show_alert) self->flow_links.show_alert(text, seconds);
-    else if (self->flow_links.show_warning) self->flow_links.show_warning(text, seconds);
+    if (!self->_toasts) return;
+    if (kind == "alert") self->_toasts->show_alert(text, seconds);
+    else self->_toasts->show_warning(text, seconds);
   };
   CombatLinks combat = _driver->combat_links();
   combat.show_info = [self](const std::string& text, double seconds) {
-    if (self && self->flow_links.show_warning) self->flow_links.show_warning(QString::fromStdString(text), seconds);
+    if (self && self->_toasts) self->_toasts->show_warning(QString::fromStdString(text), seconds);
   };
   combat.has_display = [self] { return self && self->_board && self->_board->isVisible(); };
   _driver->set_combat_links(std::move(combat));
@@ -278,6 +309,11 @@ PhaseFlowServices::~PhaseFlowServices() {
 
 PhaseFlow* PhaseFlowServices::flow() const { return PhaseFlow::of(_board.data()); }
 
+void PhaseFlowServices::set_effects(MatchEffects* effects) {
+  _effects = effects;
+  if (PhaseFlow* shown = flow()) shown->set_effects(effects);
+}
+
 CombatTargeting* PhaseFlowServices::targeting() const { return _targeting.data(); }
 
 CombatView* PhaseFlowServices::view() const { return _view.data(); }
@@ -302,7 +338,7 @@ void PhaseFlowServices::wire_card_hooks() {
     return links ? links->send_intent(intent, args) : -1;
   };
   hooks.show_warning = [self](const QString& text, double seconds) {
-    if (self && self->flow_links.show_warning) self->flow_links.show_warning(text, seconds);
+    if (self && self->_toasts) self->_toasts->show_warning(text, seconds);
   };
 
   DropZoneLinks& drops = _drop_links.hooks;
@@ -372,12 +408,7 @@ GameBoard* PhaseFlowServices::create_board() {
   };
   QPointer<ShopController> shop(_shop.get());
   board->links.blood_price_armed = [shop] { return shop && shop->blood_price_armed(); };
-  QPointer<CombatController> driver(_driver.get());
-  if (board->overlays) {
-    board->overlays->links.hold_action_clock = [driver](const std::string& holder, bool on) {
-      if (driver) driver->hold_clock(holder, on);
-    };
-  }
+  if (board->overlays) board->overlays->set_action_clock(_screen_parts.get());
   _match->register_game_board(screen);
   // The rail's duel row: the enemy hero as the hero state holds it.
   QPointer<HeroManager> heroes(_heroes.get());
@@ -416,7 +447,13 @@ GameBoard* PhaseFlowServices::create_board() {
   _driver->set_board(view);
 
   auto* flow = new PhaseFlow(board, _bus.get(), _player.get(), _heroes.get(), _shop.get(), _driver.get(), _match.get());
-  flow->links = flow_links;
+  flow->set_sounds(_sounds);
+  flow->set_music_variants(_music_variants);
+  flow->set_toasts(_toasts);
+  flow->set_effects(_effects);
+  flow->set_campaign(_campaign);
+  flow->set_game_over_listener(_game_over);
+  flow->set_results_screen(_results);
   QPointer<PhaseFlow> flow_ptr(flow);
   screen->block_input = [flow_ptr](bool on) {
     if (flow_ptr) flow_ptr->set_input_blocked(on);
@@ -426,15 +463,7 @@ GameBoard* PhaseFlowServices::create_board() {
   view->links.hold_gold_display = [flow_ptr](double seconds) {
     if (flow_ptr) flow_ptr->hold_gold_display(seconds);
   };
-  if (MatchHUD* hud = board->match_hud()) {
-    hud->links.gold_hold = [flow_ptr] { return flow_ptr && flow_ptr->gold_hold_sec() > 0.0; };
-    hud->links.input_blocked = [flow_ptr] { return flow_ptr && flow_ptr->input_blocked(); };
-    hud->links.results_shown = [flow_ptr] { return flow_ptr && flow_ptr->game_over_shown(); };
-    hud->links.action_clock = [driver]() -> std::optional<std::pair<double, double>> {
-      if (!driver || !driver->action_timer_running()) return std::nullopt;
-      return std::pair{driver->action_time_left(), driver->action_time_limit()};
-    };
-  }
+  if (MatchHUD* hud = board->match_hud()) hud->set_flow(flow);
 
   wire_mutation_draft(board);
   TargetingArrow* arrow = TargetingArrow::create_on(board);
@@ -448,31 +477,19 @@ GameBoard* PhaseFlowServices::create_board() {
 void PhaseFlowServices::wire_mutation_draft(GameBoard* board) {
   auto* draft = new MutationDraftUI(board);
   board->mutation_draft_ui = draft;
-  QPointer<PhaseFlowServices> self(this);
-  draft->links.draw_options = [](int count, const std::vector<std::string>& tags) {
-    return MutationManager::get_random_options(count, tags);
-  };
-  // The pick is one buy-phase board operation on the card's unit; its events update the card.
-  draft->links.apply_pick = [self](CardUI* card, const std::string& mutation_id) {
-    if (!self || !card) return;
-    const std::string key = card->id;
-    const int side = self->_driver->local_side;
-    self->_driver->run_board_op([key, side, mutation_id](CombatEngine& engine) {
-      for (CombatUnit* unit : engine.state.living_units(side)) {
-        if (unit->instance_key != key) continue;
-        CombatEffects::apply_mutation(engine, unit, mutation_id);
-        return;
-      }
-    });
-  };
+  draft->set_picks(_screen_parts.get());
 }
 
 void PhaseFlowServices::wire_targeting(GameBoard* board, CombatTargeting* targeting) {
   QPointer<PhaseFlowServices> self(this);
   QPointer<GameBoard> b(board);
   CombatTargetingLinks& tl = targeting->links;
-  tl.show_warning = flow_links.show_warning;
-  tl.play_sound = flow_links.play_sfx;
+  tl.show_warning = [self](const QString& text, double seconds) {
+    if (self && self->_toasts) self->_toasts->show_warning(text, seconds);
+  };
+  tl.play_sound = [self](const std::string& key) {
+    if (self && self->_sounds) self->_sounds->play_sfx(key);
+  };
   tl.confirm_own_hero = [b](int damage, std::function<void()> confirm, std::function<void()> cancel) {
     if (!b) return;
     // The question lives on the window; it goes with the match screen.

@@ -36,6 +36,7 @@ class GameManager;
 class HeroManager;
 class MemoryCombatBoard;
 class PhaseFlowBoard;
+class PhaseFlowScreenParts;
 class PlayerState;
 class ShopController;
 class TaskPool;
@@ -47,8 +48,19 @@ class PhaseFlowServices : public QObject {
   explicit PhaseFlowServices(FrameClock* frames, bool threaded_bots = true, QObject* parent = nullptr);
   ~PhaseFlowServices() override;
 
-  // What every new board's phase flow gets (sound, toasts, results).
-  PhaseFlowLinks flow_links;
+  // What every new board's phase flow gets (sound, toasts, effects, results);
+  // each missing one is a feature the program lacks.
+  void set_sounds(MatchSounds* sounds) { _sounds = sounds; }
+  void set_toasts(MatchToasts* toasts) { _toasts = toasts; }
+  void set_results_screen(ResultsScreen* results) { _results = results; }
+  void set_campaign(CampaignResults* campaign) { _campaign = campaign; }
+  void set_game_over_listener(GameOverListener* listener) { _game_over = listener; }
+  // Test seam: the music variants; the window's UI assets when unset.
+  void set_music_variants(MusicVariants* variants) { _music_variants = variants; }
+  // Also given to the shown board's flow.
+  void set_effects(MatchEffects* effects);
+  MatchSounds* sounds() const { return _sounds; }
+  MatchToasts* toasts() const { return _toasts; }
   // What the cards and drop zones of every match screen made here read.
   CardMatchHooks& card_hooks() { return _card_hooks.hooks; }
   DropZoneLinks& drop_links() { return _drop_links.hooks; }
@@ -104,6 +116,16 @@ class PhaseFlowServices : public QObject {
   MatchLinksPtr _links;
   CardHooksScope _card_hooks;
   DropZoneLinksScope _drop_links;
+
+  MatchSounds* _sounds = nullptr;
+  MatchToasts* _toasts = nullptr;
+  MatchEffects* _effects = nullptr;
+  ResultsScreen* _results = nullptr;
+  CampaignResults* _campaign = nullptr;
+  GameOverListener* _game_over = nullptr;
+  MusicVariants* _music_variants = nullptr;
+  // The driver's clock and the mutation picks every match screen made here reads.
+  std::unique_ptr<PhaseFlowScreenParts> _screen_parts;
 
   CardServices _card_services;
   QPointer<GameBoard> _board;

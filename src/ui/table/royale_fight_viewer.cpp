@@ -86,15 +86,15 @@ CardUI* RoyaleFightViewer::new_card(const std::string& card_id) const {
 }
 
 bool RoyaleFightViewer::watch_fight(const std::string& fight_id, int view_side) {
-  const bool active = links.royale_active && links.royale_active();
-  const int place = links.player_place ? links.player_place() : 0;
+  const bool active = _royale && _royale->royale_active();
+  const int place = _royale ? _royale->player_place() : 0;
   if ((!active && place <= 0) || _watching) return false;
-  if (active && !(links.buy_phase && links.buy_phase())) {
-    if (links.warn) links.warn("ui.royale.watch_buy_only", "Watch fights between rounds", BUY_ONLY_TOAST_SEC);
+  if (active && !(_phase && _phase->buy_phase())) {
+    if (_warnings) _warnings->warn("ui.royale.watch_buy_only", "Watch fights between rounds", BUY_ONLY_TOAST_SEC);
     return false;
   }
-  if (links.combat_active && links.combat_active()) return false;
-  const std::vector<Dict> log = links.fight_log ? links.fight_log() : std::vector<Dict>{};
+  if (_combat && _combat->combat_active()) return false;
+  const std::vector<Dict> log = _royale ? _royale->fight_log() : std::vector<Dict>{};
   const Dict* record = nullptr;
   for (const Dict& entry : log) {
     if (entry.is_object() && dict_str(entry, "fight_id", "") == fight_id) {
@@ -103,16 +103,16 @@ bool RoyaleFightViewer::watch_fight(const std::string& fight_id, int view_side) 
     }
   }
   if (!record || dict_bool(*record, "pending", false)) {
-    if (links.warn) links.warn("ui.royale.fight_not_ready", "Fight not recorded yet", NOT_READY_TOAST_SEC);
+    if (_warnings) _warnings->warn("ui.royale.fight_not_ready", "Fight not recorded yet", NOT_READY_TOAST_SEC);
     return false;
   }
   return watch_record(*record, view_side);
 }
 
 bool RoyaleFightViewer::watch_record(const Dict& record, int view_side) {
-  if (_watching || (links.combat_active && links.combat_active())) return false;
+  if (_watching || (_combat && _combat->combat_active())) return false;
   if (!record.is_object() || record.empty() || dict_bool(record, "pending", false)) return false;
-  std::shared_ptr<const CombatCatalog> catalog = links.catalog ? links.catalog() : nullptr;
+  std::shared_ptr<const CombatCatalog> catalog = _combat ? _combat->catalog() : nullptr;
   const FightResult again = RoyaleFightSim::resimulate(record, catalog);
   std::string expected = dict_str(record, "event_fingerprint", "");
   if (expected.empty() && record.contains("result") && record["result"].is_object())
@@ -130,8 +130,8 @@ bool RoyaleFightViewer::watch_record(const Dict& record, int view_side) {
   _watching = true;
   _presented_all = false;
   const uint64_t generation = ++_generation;
-  PhaseTimer* timer = links.buy_timer ? links.buy_timer() : nullptr;
-  if (timer && !(links.online && links.online()) && !timer->is_paused()) {
+  PhaseTimer* timer = _phase ? _phase->buy_timer() : nullptr;
+  if (timer && !timer->is_paused()) {
     timer->pause(TIMER_HOLD);
     _held_timer = true;
   }
@@ -169,7 +169,7 @@ void RoyaleFightViewer::show_units(CardDropZone* zone, const Dict& units, const 
   if (!zone) return;
   zone->clear_cards();
   if (!units.is_array()) return;
-  std::shared_ptr<const CombatCatalog> catalog = links.catalog ? links.catalog() : nullptr;
+  std::shared_ptr<const CombatCatalog> catalog = _combat ? _combat->catalog() : nullptr;
   size_t next_uid = 0;
   for (const Dict& row : units) {
     if (!row.is_object()) continue;
@@ -264,12 +264,12 @@ void RoyaleFightViewer::stop_watching() {
   ++_generation;
   _watching = false;
   _shown.clear();
-  if (links.abort_combat) links.abort_combat();
+  if (_combat) _combat->abort_combat();
   if (_board) {
-    if (links.layout_phase) _board->apply_phase_layout(links.layout_phase());
+    if (_phase) _board->apply_phase_layout(_phase->layout_phase());
     restore_zone(_board->player_zone, _saved_player);
     restore_zone(_board->enemy_zone, _saved_enemy);
-    if (_view) _view->bind(_board, links.driver_side ? links.driver_side() : 0);
+    if (_view) _view->bind(_board, _combat ? _combat->driver_side() : 0);
   }
   if (_heroes) {
     _heroes->enemy_hero = _saved_enemy_hero;
@@ -277,15 +277,15 @@ void RoyaleFightViewer::stop_watching() {
     if (_board && _board->enemy_hero_ui && _saved_enemy_hero) _board->enemy_hero_ui->setup(&*_saved_enemy_hero);
   }
   if (_bus) Q_EMIT _bus->hero_health_changed(false, _saved_enemy_hp);
-  if (links.royale_active && links.royale_active() && links.show_focus_pair) links.show_focus_pair();
+  if (_royale && _royale->royale_active()) _royale->show_focus_pair();
   release_timer();
-  if (links.standings_changed) links.standings_changed();
+  if (_royale) _royale->standings_changed();
 }
 
 void RoyaleFightViewer::release_timer() {
   if (!_held_timer) return;
   _held_timer = false;
-  if (PhaseTimer* timer = links.buy_timer ? links.buy_timer() : nullptr) timer->release(TIMER_HOLD);
+  if (PhaseTimer* timer = _phase ? _phase->buy_timer() : nullptr) timer->release(TIMER_HOLD);
 }
 
 void RoyaleFightViewer::clear() {

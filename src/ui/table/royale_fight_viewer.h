@@ -12,12 +12,11 @@
 // card is registered with the view under its unit's uid, so strikes, damage
 // and deaths land on the right cards.
 //
-// What the viewer asks of the royale and the match flow comes through
-// RoyaleViewerLinks; an empty function answers as a match without that
+// What the viewer asks of the royale and the match flow comes through the
+// interfaces it is given; a missing one answers as a match without that
 // service would (no royale, no timer, no combat).
 #include <QObject>
 #include <QPointer>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -36,21 +35,37 @@ class GameBoard;
 class HeroManager;
 class PhaseTimer;
 
-struct RoyaleViewerLinks {
-  std::function<bool()> royale_active;
-  std::function<int()> player_place;  // the player's final place; 0 while the match runs
-  std::function<bool()> buy_phase;
-  std::function<bool()> online;
-  std::function<bool()> combat_active;  // the combat driver has a combat
-  std::function<std::vector<Dict>()> fight_log;
-  std::function<std::shared_ptr<const CombatCatalog>()> catalog;
-  std::function<void(const std::string& key, const std::string& fallback, double seconds)> warn;
-  std::function<PhaseTimer*()> buy_timer;
-  std::function<void()> abort_combat;     // tears down the driver's combat and clears its view
-  std::function<int()> driver_side;       // the side the live fight draws in the player zone
-  std::function<void()> show_focus_pair;  // the royale puts its current opponent back on the board
-  std::function<void()> standings_changed;
-  std::function<int()> layout_phase;  // the phase whose layout the board returns to
+// The royale whose recorded fights are watched.
+struct RoyaleFightRecords {
+  virtual ~RoyaleFightRecords() = default;
+  virtual bool royale_active() const = 0;
+  virtual int player_place() const = 0;  // the player's final place; 0 while the match runs
+  virtual std::vector<Dict> fight_log() const = 0;
+  virtual void show_focus_pair() = 0;  // the royale puts its current opponent back on the board
+  virtual void standings_changed() = 0;
+};
+
+// The match flow's phase and buy timer, which a viewing pauses.
+struct ViewerMatchPhase {
+  virtual ~ViewerMatchPhase() = default;
+  virtual bool buy_phase() const = 0;
+  virtual int layout_phase() const = 0;  // the phase whose layout the board returns to
+  virtual PhaseTimer* buy_timer() const = 0;
+};
+
+// The combat driver the live fight runs on.
+struct ViewerCombatDriver {
+  virtual ~ViewerCombatDriver() = default;
+  virtual bool combat_active() const = 0;  // the combat driver has a combat
+  virtual std::shared_ptr<const CombatCatalog> catalog() const = 0;
+  virtual void abort_combat() = 0;  // tears down the driver's combat and clears its view
+  virtual int driver_side() const = 0;  // the side the live fight draws in the player zone
+};
+
+// The toast of a refused viewing, by text key.
+struct ViewerWarnings {
+  virtual ~ViewerWarnings() = default;
+  virtual void warn(const std::string& key, const std::string& fallback, double seconds) = 0;
 };
 
 class RoyaleFightViewer : public QObject {
@@ -63,7 +78,10 @@ class RoyaleFightViewer : public QObject {
 
   RoyaleFightViewer(GameBoard* board, CombatView* view, HeroManager* heroes, EventBus* bus, QObject* parent = nullptr);
 
-  RoyaleViewerLinks links;
+  void set_royale(RoyaleFightRecords* royale) { _royale = royale; }
+  void set_phase(ViewerMatchPhase* phase) { _phase = phase; }
+  void set_combat(ViewerCombatDriver* combat) { _combat = combat; }
+  void set_warnings(ViewerWarnings* warnings) { _warnings = warnings; }
 
   bool watching() const { return _watching; }
   // A fight of this match's log, by id; view_side 0 shows seat a in the player zone.
@@ -94,6 +112,10 @@ class RoyaleFightViewer : public QObject {
   QPointer<CombatView> _view;
   QPointer<HeroManager> _heroes;
   QPointer<EventBus> _bus;
+  RoyaleFightRecords* _royale = nullptr;
+  ViewerMatchPhase* _phase = nullptr;
+  ViewerCombatDriver* _combat = nullptr;
+  ViewerWarnings* _warnings = nullptr;
 
   bool _watching = false;
   uint64_t _generation = 0;

@@ -104,7 +104,7 @@ RoyaleFightsPanel::RoyaleFightsPanel(QWidget* board) : QWidget(board), _board(bo
     refill();
   });
   connect(_back, &QPushButton::clicked, this, [this] {
-    if (links.watching && links.watching() && links.stop_watching) links.stop_watching();
+    if (_watching && _watching->watching()) _watching->stop_watching();
     close_panel();
   });
 
@@ -191,7 +191,7 @@ bool RoyaleFightsPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int RoyaleFightsPanel::current_round() const {
-  RoyaleStandingsSource* src = links.source ? links.source() : nullptr;
+  RoyaleStandingsSource* src = _watching ? _watching->standings() : nullptr;
   return src ? src->round_index() : 0;
 }
 
@@ -232,7 +232,7 @@ void RoyaleFightsPanel::refill() {
   }
   if (_round < 0) _round = current_round();
   _round_label->setText(text_of(this, "ui.royale.round_n", "Round {n}", Dict{{"n", _round + 1}}));
-  RoyaleStandingsSource* src = links.source ? links.source() : nullptr;
+  RoyaleStandingsSource* src = _watching ? _watching->standings() : nullptr;
   std::vector<Dict> fights = src ? src->get_fights_for_round(_round) : std::vector<Dict>{};
   fights.erase(std::remove_if(fights.begin(), fights.end(), [](const Dict& f) { return !f.is_object(); }), fights.end());
   if (fights.empty()) {
@@ -245,7 +245,7 @@ void RoyaleFightsPanel::refill() {
   auto name = [this](const Dict& f, const char* key) {
     const std::string raw = dict_str(f, key, "");
     if (raw.empty()) return std::string("?");
-    return links.localize_name ? links.localize_name(raw) : raw;
+    return _watching ? _watching->localized_name(raw) : raw;
   };
   for (const Dict& f : fights) {
     auto* row = new FlatBox(_list, UITokens::SURFACE_SOLID, UITokens::BORDER_SUBTLE, UITokens::RADIUS_SM);
@@ -274,7 +274,7 @@ void RoyaleFightsPanel::refill() {
       connect(watch, &QPushButton::clicked, this, [this, id, side] {
         if (id.empty()) return;
         close_panel();
-        if (links.watch) links.watch(id, side);
+        if (_watching) _watching->watch(id, side);
       });
       line->addWidget(watch);
     }

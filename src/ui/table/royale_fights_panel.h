@@ -3,11 +3,10 @@
 // from either side, buttons to the previous and next round and one back to
 // the game; a modal overlay of the match screen over a dim that closes it.
 // The opener button beside the opponent rail shows it on the current round.
-// Watching itself is the royale's fight viewer, reached through the links.
+// Watching itself is the royale's fight viewer, reached through RoyaleFightWatching.
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 class I18nManager;
@@ -17,12 +16,15 @@ class QVBoxLayout;
 class RoyaleStandingsSource;
 class OfflineRoyale;
 
-struct RoyaleFightsPanelLinks {
-  std::function<RoyaleStandingsSource*()> source;
-  std::function<void(const std::string& fight_id, int side)> watch;
-  std::function<bool()> watching;
-  std::function<void()> stop_watching;
-  std::function<std::string(const std::string& name)> localize_name;
+// The royale's fights by round and its fight viewer.
+struct RoyaleFightWatching {
+  virtual ~RoyaleFightWatching() = default;
+  virtual RoyaleStandingsSource* standings() const = 0;
+  virtual void watch(const std::string& fight_id, int side) = 0;
+  virtual bool watching() const = 0;
+  virtual void stop_watching() = 0;
+  // A seat's name in the player's language.
+  virtual std::string localized_name(const std::string& name) const = 0;
 };
 
 class RoyaleFightsPanel : public QWidget {
@@ -35,7 +37,8 @@ class RoyaleFightsPanel : public QWidget {
   explicit RoyaleFightsPanel(QWidget* board);
   ~RoyaleFightsPanel() override;
 
-  RoyaleFightsPanelLinks links;
+  // None: the panel lists nothing and watches nothing.
+  void set_watching(RoyaleFightWatching* watching) { _watching = watching; }
 
   void open(int round_i = -1);
   void close_panel();
@@ -59,6 +62,7 @@ class RoyaleFightsPanel : public QWidget {
   void retext();
 
   QPointer<QWidget> _board;
+  RoyaleFightWatching* _watching = nullptr;
   // The opponent rail the opener sits under: it grows as round results arrive.
   QPointer<QWidget> _rail;
   QWidget* _panel = nullptr;

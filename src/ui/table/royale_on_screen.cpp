@@ -36,6 +36,7 @@
 #include "ui/table/card_drop_zone.h"
 #include "ui/table/combat_view.h"
 #include "ui/table/game_board.h"
+#include "ui/table/match_feedback.h"
 #include "ui/table/match_overlays.h"
 #include "ui/table/hero_hud.h"
 #include "ui/table/opponent_roster_bar.h"
@@ -52,8 +53,67 @@ std::optional<HeroData> hero_of(const HeroDatabase* db, const std::string& id) {
 
 }  // namespace
 
+class RoyaleOnScreen::ScreenParts : public RoyaleFightRecords,
+                                    public ViewerMatchPhase,
+                                    public ViewerCombatDriver,
+                                    public ViewerWarnings,
+                                    public RoyaleFightWatching,
+                                    public OfflineRoyaleRound {
+ public:
+  explicit ScreenParts(RoyaleOnScreen& royale) : _r(royale) {}
+
+  // ---- the fight viewer
+  bool royale_active() const override { return _r.active(); }
+  int player_place() const override { return _r._royale ? _r._royale->player_place() : 0; }
+  std::vector<Dict> fight_log() const override { return _r._royale ? _r._royale->fight_log() : std::vector<Dict>{}; }
+  void show_focus_pair() override { _r.show_focus_pair(); }
+  void standings_changed() override {
+    if (_r._royale) _r._royale->standings_changed.emit();
+  }
+  bool buy_phase() const override { return _r._match.match()->current_phase == GamePhase::BUY_PHASE; }
+  int layout_phase() const override { return phase_value(_r._match.match()->current_phase); }
+  PhaseTimer* buy_timer() const override { return _r._match.match()->phase_timer(); }
+  bool combat_active() const override { return _r._match.driver()->is_combat_active(); }
+  std::shared_ptr<const CombatCatalog> catalog() const override { return _r._match.driver()->catalog(); }
+  void abort_combat() override { _r._match.driver()->abort_combat(); }
+  int driver_side() const override { return _r._match.driver()->local_side; }
+  void warn(const std::string& key, const std::string& fallback, double seconds) override {
+    MatchToasts* toasts = _r._match.toasts();
+    if (!toasts) return;
+    const I18nManager* i18n = _r.content().i18n;
+    toasts->show_warning(QString::fromStdString(i18n ? i18n->t(key, Dict::object(), fallback) : fallback), seconds);
+  }
+
+  // ---- the fights panel
+  RoyaleStandingsSource* standings() const override { return _r._royale.get(); }
+  void watch(const std::string& fight_id, int side) override {
+    if (_r._viewer) _r._viewer->watch_fight(fight_id, side);
+  }
+  bool watching() const override { return _r.watching(); }
+  void stop_watching() override {
+    if (_r._viewer) _r._viewer->stop_watching();
+  }
+  std::string localized_name(const std::string& name) const override {
+    return RoyaleNames::localized(name, _r.content().i18n);
+  }
+
+  // ---- the round banner: the bot's name in the player's language, as the rail and the fights panel show it
+  bool offline_royale_active() const override { return _r.active(); }
+  int offline_royale_round_index() const override { return _r._royale ? _r._royale->round_index() : 0; }
+  std::string offline_royale_opponent() const override {
+    return _r._royale ? RoyaleNames::localized(_r._royale->opponent_display_name(), _r.content().i18n) : std::string();
+  }
+
+ private:
+  RoyaleOnScreen& _r;
+};
+
 RoyaleOnScreen::RoyaleOnScreen(PhaseFlowServices& match, FrameClock& frames, Options options, QObject* parent)
-    : QObject(parent), _match(match), _frames(frames), _options(std::move(options)) {
+    : QObject(parent),
+      _match(match),
+      _parts(std::make_unique<ScreenParts>(*this)),
+      _frames(frames),
+      _options(std::move(options)) {
   setObjectName("BattleRoyaleManager");
   if (_options.threaded) _pool = std::make_unique<ThreadTaskPool>(_options.mobile);
   else _pool = std::make_unique<SyncTaskPool>();
@@ -68,6 +128,8 @@ RoyaleOnScreen::~RoyaleOnScreen() {
 }
 
 RoyaleFightViewer* RoyaleOnScreen::viewer() const { return _viewer.data(); }
+
+OfflineRoyaleRound* RoyaleOnScreen::round_source() const { return _parts.get(); }
 
 RoyaleFightsPanel* RoyaleOnScreen::fights_panel() const { return _panel.data(); }
 
@@ -197,51 +259,15 @@ void RoyaleOnScreen::attach_board() {
   }
   if (!_viewer) {
     auto* viewer = new RoyaleFightViewer(board, _match.view(), _match.heroes(), _match.bus(), board);
-    QPointer<RoyaleOnScreen> self(this);
-    RoyaleViewerLinks& l = viewer->links;
-    l.royale_active = [self] { return self && self->active(); };
-    l.player_place = [self] { return self && self->_royale ? self->_royale->player_place() : 0; };
-    l.buy_phase = [self] { return self && self->_match.match()->current_phase == GamePhase::BUY_PHASE; };
-    l.online = [] { return false; };
-    l.combat_active = [self] { return self && self->_match.driver()->is_combat_active(); };
-    l.fight_log = [self] { return self && self->_royale ? self->_royale->fight_log() : std::vector<Dict>{}; };
-    l.catalog = [self]() -> std::shared_ptr<const CombatCatalog> {
-      return self ? self->_match.driver()->catalog() : nullptr;
-    };
-    l.warn = [self](const std::string& key, const std::string& fallback, double seconds) {
-      if (!self || !self->_match.flow_links.show_warning) return;
-      const I18nManager* i18n = self->content().i18n;
-      self->_match.flow_links.show_warning(
-          QString::fromStdString(i18n ? i18n->t(key, Dict::object(), fallback) : fallback), seconds);
-    };
-    l.buy_timer = [self]() -> PhaseTimer* { return self ? self->_match.match()->phase_timer() : nullptr; };
-    l.abort_combat = [self] {
-      if (self) self->_match.driver()->abort_combat();
-    };
-    l.driver_side = [self] { return self ? self->_match.driver()->local_side : 0; };
-    l.show_focus_pair = [self] {
-      if (self) self->show_focus_pair();
-    };
-    l.standings_changed = [self] {
-      if (self && self->_royale) self->_royale->standings_changed.emit();
-    };
-    l.layout_phase = [self] { return self ? phase_value(self->_match.match()->current_phase) : 0; };
+    viewer->set_royale(_parts.get());
+    viewer->set_phase(_parts.get());
+    viewer->set_combat(_parts.get());
+    viewer->set_warnings(_parts.get());
     _viewer = viewer;
   }
   if (!_panel) {
     auto* panel = new RoyaleFightsPanel(board);
-    QPointer<RoyaleOnScreen> self(this);
-    panel->links.source = [self]() -> RoyaleStandingsSource* { return self ? self->_royale.get() : nullptr; };
-    panel->links.watch = [self](const std::string& fight_id, int side) {
-      if (self && self->_viewer) self->_viewer->watch_fight(fight_id, side);
-    };
-    panel->links.watching = [self] { return self && self->watching(); };
-    panel->links.stop_watching = [self] {
-      if (self && self->_viewer) self->_viewer->stop_watching();
-    };
-    panel->links.localize_name = [i18n = content().i18n](const std::string& name) {
-      return RoyaleNames::localized(name, i18n);
-    };
+    panel->set_watching(_parts.get());
     panel->listen(*_royale);
     _panel = panel;
   }

@@ -27,6 +27,7 @@ class FrameClock;
 class GameBoard;
 class OfflineRoyale;
 class PhaseFlowServices;
+struct OfflineRoyaleRound;
 class RoyaleFightViewer;
 class RoyaleFightsPanel;
 class TaskPool;
@@ -77,6 +78,9 @@ class RoyaleOnScreen : public QObject {
   // Puts the player's opponent of the round (or the ghost's source) on the board.
   void show_focus_pair();
 
+  // The royale's round as the match screen's round banner names it.
+  OfflineRoyaleRound* round_source() const;
+
  private:
   // The catalogues and texts of the match services this royale plays on.
   ContentRefs content() const;
@@ -90,7 +94,12 @@ class RoyaleOnScreen : public QObject {
   // The play-out's winner and first places, on the results screen.
   void show_finale(const Dict& finale);
 
+  // What the screen's parts read of this royale: the fight viewer, the fights panel and the round banner.
+  class ScreenParts;
+  friend class ScreenParts;
+
   PhaseFlowServices& _match;
+  std::unique_ptr<ScreenParts> _parts;
   FrameClock& _frames;
   Options _options;
   std::unique_ptr<TaskPool> _pool;

@@ -25,6 +25,7 @@
 #include "match/match_stats.h"
 #include "match/player_state.h"
 #include "match/shop_controller.h"
+#include "match_screen_fakes.h"
 #include "table_test_env.h"
 #include "ui/table/phase_flow.h"
 #include "ui/table/combat_view.h"
@@ -39,12 +40,10 @@ class PhaseFlowEnv : public TableEnv {
     RandomSource::seed(4242);
     services = std::make_unique<PhaseFlowServices>(&clock, false);
     services->set_card_services({nullptr, nullptr, nullptr, nullptr, nullptr, &content_scope});
-    services->flow_links.play_sfx = [this](const std::string& key) { sfx.push_back(key); };
-    services->flow_links.play_music = [this](const std::string& key) { music.push_back(key); };
-    services->flow_links.music_variants = [](const std::string& key) { return std::vector<std::string>{key}; };
-    services->flow_links.show_warning = [this](const QString& text, double) { warnings << text; };
-    services->flow_links.show_alert = [this](const QString& text, double) { alerts << text; };
-    services->flow_links.play_vfx = [this](const std::string& id, QWidget* target) { vfx.push_back({id, target}); };
+    services->set_sounds(&feedback);
+    services->set_music_variants(&feedback);
+    services->set_toasts(&feedback);
+    services->set_effects(&feedback);
     host = std::make_unique<QWidget>();
     clock.attach_to(host.get());
     attach_content(host.get());
@@ -152,9 +151,10 @@ class PhaseFlowEnv : public TableEnv {
   std::unique_ptr<PhaseFlowServices> services;
   std::unique_ptr<QWidget> host;
   QTemporaryDir rules_dir;
-  std::vector<std::string> sfx;
-  std::vector<std::string> music;
-  QStringList warnings;
-  QStringList alerts;
-  std::vector<std::pair<std::string, QWidget*>> vfx;
+  RecordedFeedback feedback;
+  std::vector<std::string>& sfx = feedback.sfx;
+  std::vector<std::string>& music = feedback.music;
+  QStringList& warnings = feedback.warnings;
+  QStringList& alerts = feedback.alerts;
+  std::vector<std::pair<std::string, QWidget*>>& vfx = feedback.vfx;
 };

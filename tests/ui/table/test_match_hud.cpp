@@ -13,6 +13,16 @@
 
 using MatchHud = HudEnv;
 
+// The phase flow's holds as a test sets them; no action timer runs.
+struct FakeHudFlow : MatchHudFlow {
+  bool gold_held() const override { return gold; }
+  bool input_blocked() const override { return blocked; }
+  bool game_over_shown() const override { return false; }
+  std::optional<std::pair<double, double>> action_clock() const override { return std::nullopt; }
+  bool gold = false;
+  bool blocked = false;
+};
+
 TEST_F(MatchHud, RingAndHeightFollowTheScreenHeight) {
   struct Case {
     int h;
@@ -111,7 +121,11 @@ TEST_F(MatchHud, ClockNamesSituationsWithoutACountdown) {
   watching = true;
   frames();
   EXPECT_EQ(hud->phase_timer_label()->text(), "REPLAY");
-  hud->links.is_spectating = [] { return true; };
+  struct Spectating : MatchWatching {
+    bool is_watch_only() const override { return true; }
+    bool is_spectating() const override { return true; }
+  } live;
+  hud->set_watching(&live);
   frames();
   EXPECT_EQ(hud->phase_timer_label()->text(), "LIVE");
   duel_shot(hud, "hud_watching");
@@ -130,8 +144,10 @@ TEST_F(MatchHud, EconomyAndHeroDisplays) {
   EXPECT_EQ(hud->tier_dial()->tier(), 3);
   EXPECT_TRUE(hud->income_label()->text().contains("4"));
   // A gold hold keeps the shown gold until it ends.
-  bool hold = true;
-  hud->links.gold_hold = [&] { return hold; };
+  FakeHudFlow flow;
+  bool& hold = flow.gold;
+  hold = true;
+  hud->set_flow(&flow);
   player->gold = 9;
   hud->refresh_economy();
   EXPECT_EQ(hud->gold_label()->text(), "7");
@@ -224,8 +240,10 @@ TEST_F(MatchHud, HotkeysStayOffWhileBlocked) {
   }
   delete field;
   // Input blocked by the phase effects, a paused game, the results shown.
-  bool blocked = true;
-  hud->links.input_blocked = [&] { return blocked; };
+  FakeHudFlow flow;
+  bool& blocked = flow.blocked;
+  blocked = true;
+  hud->set_flow(&flow);
   EXPECT_FALSE(hud->handle_key(&press));
   blocked = false;
   EXPECT_TRUE(hud->handle_key(&press));

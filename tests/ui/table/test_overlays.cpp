@@ -5,22 +5,45 @@
 #include <QPushButton>
 
 #include "hud_test_env.h"
+#include "match_screen_fakes.h"
 #include "ui/card/card_text.h"
 #include "ui/table/in_match_menu.h"
 #include "ui/table/round_banner.h"
 
+// The online client of a match on the server: what it was asked to send.
+struct FakeOnline : OnlineMatchPause {
+  bool is_online_match() const override { return true; }
+  bool online_royale_active() const override { return false; }
+  void request_pause(bool pause) override { requests.push_back(pause); }
+  void send_pause_vote(bool yes) override { votes.push_back(yes); }
+  std::vector<bool> requests, votes;
+};
+
+struct FakeWatching : MatchWatching {
+  bool is_watch_only() const override { return watching; }
+  bool is_spectating() const override { return false; }
+  bool watching = false;
+};
+
+struct FakeRoyaleRound : OfflineRoyaleRound {
+  bool offline_royale_active() const override { return true; }
+  int offline_royale_round_index() const override { return 4; }
+  std::string offline_royale_opponent() const override { return "Bot 7"; }
+};
+
 class Overlays : public HudEnv {
  protected:
   void go_online() {
-    overlays->links.is_online_match = [] { return true; };
-    overlays->links.request_pause = [this](bool p) { requests.push_back(p); };
-    overlays->links.send_pause_vote = [this](bool y) { votes.push_back(y); };
-    overlays->links.show_info = [this](const QString& t, double) { infos << t; };
-    overlays->links.show_warning = [this](const QString& t, double) { warns << t; };
+    overlays->set_online(&online);
+    overlays->set_toasts(&toasts);
   }
   InMatchMenu* menu() { return overlays->settings_menu(); }
-  std::vector<bool> requests, votes;
-  QStringList infos, warns;
+  FakeOnline online;
+  RecordedFeedback toasts;
+  std::vector<bool>& requests = online.requests;
+  std::vector<bool>& votes = online.votes;
+  QStringList& infos = toasts.infos;
+  QStringList& warns = toasts.warnings;
 };
 
 TEST_F(Overlays, OfflineMenuPausesTheGame) {
@@ -165,7 +188,9 @@ TEST_F(Overlays, PauseVotes) {
 TEST_F(Overlays, WatchingHoldsClocksWithoutBanners) {
   open_screen({1280, 720});
   go_online();
-  overlays->links.is_watch_only = [] { return true; };
+  FakeWatching watch;
+  watch.watching = true;
+  overlays->set_watching(&watch);
   overlays->on_match_paused({{"mine", false}, {"by_name", "Rival"}});
   EXPECT_TRUE(overlays->clocks_held());
   EXPECT_EQ(overlays->pause_banner(), nullptr);
@@ -196,9 +221,8 @@ TEST_F(Overlays, RoundBannerTexts) {
   EXPECT_EQ(banner->phase_label()->text(), "Combat");
   EXPECT_EQ(banner->next_label()->text(), "vs MORVEK");
   // A royale names its own opponent and round.
-  overlays->links.offline_royale_active = [] { return true; };
-  overlays->links.offline_royale_round_index = [] { return 4; };
-  overlays->links.offline_royale_opponent = [] { return std::string("Bot 7"); };
+  FakeRoyaleRound royale;
+  overlays->set_royale_round(&royale);
   overlays->_refresh_round_banner();
   EXPECT_EQ(banner->round_label()->text(), "Round 5");
   EXPECT_EQ(banner->next_label()->text(), "vs BOT 7");
@@ -212,8 +236,9 @@ TEST_F(Overlays, RoundBannerTexts) {
 
 TEST_F(Overlays, SpectatorBadge) {
   open_screen({1280, 720});
-  bool watching = false;
-  overlays->links.is_watch_only = [&] { return watching; };
+  FakeWatching watch;
+  bool& watching = watch.watching;
+  overlays->set_watching(&watch);
   overlays->on_spectators_update(0);
   EXPECT_FALSE(overlays->spectator_badge()->isVisible());
   overlays->on_spectators_update(3);

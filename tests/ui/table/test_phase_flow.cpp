@@ -170,11 +170,17 @@ TEST_F(PhaseFlowTest, TheInputBlockerSwallowsPressesUntilFreed) {
 // The campaign keeps its result even when the board goes during the final wait.
 TEST_F(PhaseFlowTest, GameOverRecordsTheCampaignResultBeforeWaitingForThePresentation) {
   GameBoard* b = open_board();
-  std::vector<std::pair<bool, std::string>> recorded;
-  int results = 0;
+  struct Campaign : CampaignResults, ResultsScreen {
+    void record_combat_result(bool won, const std::string& hero) override { recorded.push_back({won, hero}); }
+    void show_results(GameBoard*, bool) override { ++results; }
+    std::vector<std::pair<bool, std::string>> recorded;
+    int results = 0;
+  } campaign;
+  std::vector<std::pair<bool, std::string>>& recorded = campaign.recorded;
+  const int& results = campaign.results;
   PhaseFlow* f = flow();
-  f->links.record_combat_result = [&](bool won, const std::string& hero) { recorded.push_back({won, hero}); };
-  f->links.show_results = [&](GameBoard*, bool) { ++results; };
+  f->set_campaign(&campaign);
+  f->set_results_screen(&campaign);
   Dict config = duel_config();
   config["is_campaign_combat"] = true;
   config["campaign_hero"] = "campaign_knight";
@@ -252,8 +258,12 @@ TEST_F(PhaseFlowTest, GameOverHandsTheMatchOnOnce) {
   GameBoard* b = open_board();
   services->start_match(duel_config());
   step(2);
-  std::vector<std::pair<int, int>> announced;
-  flow()->links.on_game_over = [&](int winner, int loser) { announced.push_back({winner, loser}); };
+  struct Announced : GameOverListener {
+    void on_game_over(int winner, int loser) override { calls.push_back({winner, loser}); }
+    std::vector<std::pair<int, int>> calls;
+  } listener;
+  const std::vector<std::pair<int, int>>& announced = listener.calls;
+  flow()->set_game_over_listener(&listener);
   int ended = 0;
   QObject::connect(services->bus(), &EventBus::match_ended, [&] { ++ended; });
   Q_EMIT player()->game_over(false);

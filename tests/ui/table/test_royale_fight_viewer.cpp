@@ -51,19 +51,10 @@ class RoyaleViewerTest : public TableEnv {
     timer = std::make_unique<PhaseTimer>(&clock);
     viewer = std::make_unique<RoyaleFightViewer>(board.get(), view.get(), heroes.get(), bus.get());
     attach_content(viewer.get());  // the program parents it under its window
-    RoyaleViewerLinks& l = viewer->links;
-    l.royale_active = [this] { return active; };
-    l.player_place = [this] { return place; };
-    l.buy_phase = [this] { return phase == CardMatchHooks::BUY_PHASE; };
-    l.combat_active = [this] { return driver->is_combat_active(); };
-    l.fight_log = [this] { return log; };
-    l.catalog = [this] { return catalog; };
-    l.warn = [this](const std::string& key, const std::string&, double) { toasts.push_back(key); };
-    l.buy_timer = [this] { return timer.get(); };
-    l.abort_combat = [this] { driver->abort_combat(); };
-    l.driver_side = [] { return 0; };
-    l.show_focus_pair = [this] { ++focus_shown; };
-    l.standings_changed = [this] { ++standings; };
+    viewer->set_royale(&host);
+    viewer->set_phase(&host);
+    viewer->set_combat(&host);
+    viewer->set_warnings(&host);
     QObject::connect(view.get(), &CombatView::event_presented, [this](const Dict& e) { check_event(e); });
   }
   void TearDown() override {
@@ -131,6 +122,26 @@ class RoyaleViewerTest : public TableEnv {
     return out;
   }
 
+  // The royale, the match flow and the driver as the fixture holds them; toasts are recorded by key.
+  struct Host : RoyaleFightRecords, ViewerMatchPhase, ViewerCombatDriver, ViewerWarnings {
+    explicit Host(RoyaleViewerTest& test) : t(test) {}
+    bool royale_active() const override { return t.active; }
+    int player_place() const override { return t.place; }
+    std::vector<Dict> fight_log() const override { return t.log; }
+    void show_focus_pair() override { ++t.focus_shown; }
+    void standings_changed() override { ++t.standings; }
+    bool buy_phase() const override { return t.phase == CardMatchHooks::BUY_PHASE; }
+    int layout_phase() const override { return t.phase; }
+    PhaseTimer* buy_timer() const override { return t.timer.get(); }
+    bool combat_active() const override { return t.driver->is_combat_active(); }
+    std::shared_ptr<const CombatCatalog> catalog() const override { return t.catalog; }
+    void abort_combat() override { t.driver->abort_combat(); }
+    int driver_side() const override { return 0; }
+    void warn(const std::string& key, const std::string&, double) override { t.toasts.push_back(key); }
+    RoyaleViewerTest& t;
+  };
+
+  Host host{*this};
   ManualClock wall;
   std::unique_ptr<EventBus> bus;
   std::unique_ptr<PlayerState> player;

@@ -1,0 +1,53 @@
+#pragma once
+// What the program gives every match screen: the sounds and toasts (the
+// UI sounds on the audio service, the notifications), the results screen
+// with everything it reads, and the in-match menu's way out.
+#include <QPointer>
+
+#include "ui/table/match_feedback.h"
+#include "ui/table/match_overlays.h"
+#include "ui/table/phase_flow.h"
+
+class AudioManager;
+class EventBus;
+class NotificationManager;
+class Program;
+class UIAssetManager;
+
+class ProgramMatchFeedback : public MatchSounds, public MatchToasts {
+ public:
+  ProgramMatchFeedback(AudioManager& audio, UIAssetManager& assets, NotificationManager& notifications)
+      : _audio(audio), _assets(assets), _notifications(notifications) {}
+  void play_sfx(const std::string& asset_key) override;
+  void play_music(const std::string& asset_key) override;
+  void show_info(const QString& text, double seconds) override;
+  void show_warning(const QString& text, double seconds) override;
+  void show_alert(const QString& text, double seconds) override;
+
+ private:
+  AudioManager& _audio;
+  UIAssetManager& _assets;
+  NotificationManager& _notifications;
+};
+
+// The results screen over the board, reading the match, the royale and the
+// feedback form of the program.
+class ProgramResults : public ResultsScreen {
+ public:
+  explicit ProgramResults(Program& program) : _program(program) {}
+  void show_results(GameBoard* board, bool victory) override;
+
+ private:
+  Program& _program;
+};
+
+// A confirmed surrender ends the duel the way leaving the results does: the
+// match services reset and the start window comes back.
+class LeaveEndsMatch : public MatchLeave {
+ public:
+  explicit LeaveEndsMatch(EventBus* bus) : _bus(bus) {}
+  void leave_match() override;
+
+ private:
+  QPointer<EventBus> _bus;
+};
