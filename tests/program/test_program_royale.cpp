@@ -46,6 +46,7 @@
 #include "ui/table/tavern_tool.h"
 #include "ui/table/royale_on_screen.h"
 #include "ui/table/round_banner.h"
+#include "ui/card/card_text.h"
 #include "ui/shell/notification_manager.h"
 
 namespace {
@@ -246,6 +247,14 @@ TEST_F(ProgramRoyale, ASideFightIsWatchedFromTheFightsPanelAndTheBoardComesBack)
   EXPECT_EQ(RoyaleFightViewer::capture_zone(b->player_zone), player_before);
   EXPECT_EQ(RoyaleFightViewer::capture_zone(b->enemy_zone), enemy_before);
   EXPECT_EQ(program->match().heroes()->enemy_hero_health, enemy_hp);
+
+  // A fight the log does not hold is refused with a toast on the window.
+  const QString not_ready = card_t(b, "ui.royale.fight_not_ready", "Fight not recorded yet");
+  EXPECT_FALSE(program->royale().viewer()->watch_fight("no_such_fight", 0));
+  bool warned = false;
+  for (const QPointer<ToastHolder>& toast : program->notifications().active_toasts())
+    if (toast && toast->label()->text() == not_ready) warned = true;
+  EXPECT_TRUE(warned) << "no toast for " << not_ready.toStdString();
 }
 
 // The player's fall is decided at the round end: the results show the
