@@ -55,8 +55,6 @@
 #include "ui/table/hero_skill_slots.h"
 #include "ui/table/in_match_menu.h"
 #include "ui/table/royale_on_screen.h"
-#include "royale/offline_royale.h"
-#include "royale/royale_names.h"
 #include "ui/table/match_hud.h"
 #include "ui/table/opponent_roster_bar.h"
 #include "program/wiring_match_screen.h"
