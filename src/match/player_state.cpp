@@ -170,20 +170,6 @@ void PlayerState::reset_match_state() {
   Q_EMIT xp_changed(0, current_xp, max_xp);
 }
 
-void PlayerState::start_buy_phase() {
-  free_rerolls_used = 0;
-  blood_price_used = 0;
-  buy_discount_used = false;
-  if (buy_phases_started > 0) {
-    income_growth += income_per_round;
-    income += income_per_round;
-  }
-  ++buy_phases_started;
-  add_gold(income);
-  if (current_upgrade_cost > 0) --current_upgrade_cost;
-  emit_tavern_economy();
-}
-
 // ---------------------------------------------------------------- gold and tavern
 
 void PlayerState::add_gold(int amount) {
@@ -201,21 +187,6 @@ bool PlayerState::spend_gold(int amount) {
   gold -= amount;
   emit_gold();
   return true;
-}
-
-void PlayerState::upgrade_tavern(int /*cost*/) {
-  // The local seat on the match model upgrades through its command.
-  if (links().on_model()) {
-    links().seat_command("upgrade", Dict::object());
-    return;
-  }
-  if (tavern_tier >= get_max_tavern_tier() || current_upgrade_cost < 0) return;
-  if (!spend_gold(get_effective_upgrade_cost())) return;
-  ++tavern_tier;
-  income = starting_income + (tavern_tier - 1) + income_bonus + income_growth;
-  // The next tier's full price: discounts on the previous cost do not carry over.
-  current_upgrade_cost = ShopRules::upgrade_cost_for(tavern_upgrade_costs, tavern_tier);
-  emit_tavern_economy();
 }
 
 int PlayerState::get_effective_upgrade_cost() const {

@@ -120,11 +120,8 @@ class PlayerState : public QObject {
 
   // ---- operations
   void reset_match_state();
-  void start_new_round() { start_buy_phase(); }
-  void start_buy_phase();
   void add_gold(int amount);
   bool spend_gold(int amount);
-  void upgrade_tavern(int cost = -1);
   int get_effective_upgrade_cost() const;
   void discount_upgrade(int amount);
   int get_max_tavern_tier() const;
