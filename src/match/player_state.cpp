@@ -123,23 +123,6 @@ GameRules PlayerState::match_rules() const {
   return GameRules::from_dict(d);
 }
 
-void PlayerState::apply_economy_rules(int start_gold, int start_income) {
-  starting_gold = std::max(0, start_gold);
-  starting_income = std::max(0, start_income);
-  income = starting_income;
-  emit_tavern_economy();
-}
-
-void PlayerState::apply_tavern_upgrade_costs(const std::vector<int>& costs) {
-  // The rules reader completes a short list from the defaults; reuse it on
-  // a whole default file, so it finds nothing else to complain about.
-  Dict data = GameRules().to_dict();
-  data["tavern_upgrade_costs"] = costs;
-  tavern_upgrade_costs = GameRules::from_dict(data).tavern_upgrade_costs();
-  current_upgrade_cost = ShopRules::upgrade_cost_for(tavern_upgrade_costs, tavern_tier);
-  emit_tavern_economy();
-}
-
 // ---------------------------------------------------------------- match and rounds
 
 void PlayerState::reset_match_state() {
@@ -178,17 +161,6 @@ void PlayerState::add_gold(int amount) {
   emit_gold();
 }
 
-bool PlayerState::spend_gold(int amount) {
-  if (amount < 0) {
-    Log::warning(text::fmt("PlayerState.spend_gold: negative amount (%d) ignored.", {std::to_string(amount)}));
-    return false;
-  }
-  if (gold < amount) return false;
-  gold -= amount;
-  emit_gold();
-  return true;
-}
-
 int PlayerState::get_effective_upgrade_cost() const {
   return ShopRules::effective_upgrade_cost(current_upgrade_cost, get_modifier("TAVERN_DISCOUNT"));
 }
@@ -205,11 +177,6 @@ void PlayerState::add_income_bonus(int amount) {
   if (amount == 0) return;
   income_bonus += amount;
   income += amount;
-  emit_tavern_economy();
-}
-
-void PlayerState::set_shop_frozen(bool frozen) {
-  is_shop_frozen = frozen;
   emit_tavern_economy();
 }
 

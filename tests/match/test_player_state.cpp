@@ -58,7 +58,7 @@ TEST_F(PlayerStateTest, ResetClearsEverythingOfTheLastMatch) {
   player->add_tally("blood", 4);
   player->add_xp(20);
   player->take_damage(30);
-  player->set_shop_frozen(true);
+  player->is_shop_frozen = true;
   player->add_income_bonus(2);
   player->comeback_off = true;
   hp_events.clear();
@@ -105,30 +105,27 @@ TEST_F(PlayerStateTest, TavernDiscountModifierLowersTheShownCost) {
   EXPECT_EQ(player->get_effective_upgrade_cost(), 0);
 }
 
-TEST_F(PlayerStateTest, AdminCostListsAreCompletedFromTheDefaults) {
-  player->apply_tavern_upgrade_costs({0, 4});
+TEST_F(PlayerStateTest, ShortCostListsAreCompletedFromTheDefaults) {
+  auto take = [&](const std::vector<int>& costs) {
+    player->load_rules(GameRules::from_dict(Dict{{"tavern_upgrade_costs", costs}}));
+    player->reset_match_state();
+  };
+  take({0, 4});
   EXPECT_EQ(player->tavern_upgrade_costs, (std::vector<int>{0, 4, 7, 9, 12, 15}));
   EXPECT_EQ(player->current_upgrade_cost, 4);
-  player->apply_tavern_upgrade_costs({});
+  take({});
   EXPECT_EQ(player->tavern_upgrade_costs, PlayerState::DEFAULT_TAVERN_UPGRADE_COSTS);
-  player->apply_tavern_upgrade_costs({0, 1, 2, 3, 4, 5, 6, 7});
+  take({0, 1, 2, 3, 4, 5, 6, 7});
   EXPECT_EQ(player->get_max_tavern_tier(), 8);
 }
 
-TEST_F(PlayerStateTest, SpendingGold) {
-  LogCapture log;
+TEST_F(PlayerStateTest, AddingGoldAnnouncesItUnlessNothingIsAdded) {
   player->gold = 3;
   gold_events.clear();
-  EXPECT_TRUE(player->spend_gold(0));
-  EXPECT_EQ(gold_events, std::vector<int>{3}) << "spending 0 still announces the gold";
-  EXPECT_FALSE(player->spend_gold(-1));
-  EXPECT_TRUE(log.contains(LogLevel::Warning, "PlayerState.spend_gold: negative amount (-1) ignored."));
-  EXPECT_FALSE(player->spend_gold(4));
-  EXPECT_EQ(player->gold, 3);
-  EXPECT_TRUE(player->spend_gold(3));
-  EXPECT_EQ(player->gold, 0);
   player->add_gold(0);
-  EXPECT_EQ(gold_events, (std::vector<int>{3, 0})) << "adding 0 is silent";
+  EXPECT_TRUE(gold_events.empty()) << "adding 0 is silent";
+  player->add_gold(2);
+  EXPECT_EQ(gold_events, std::vector<int>{5});
 }
 
 TEST_F(PlayerStateTest, RerollIsFreeWhileFreeRerollsRemain) {
