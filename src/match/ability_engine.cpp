@@ -24,7 +24,6 @@ AbilityEngine::AbilityEngine(EventBus* bus, CombatController* driver, QObject* p
     const auto where = _hooks.identify_card(card);
     if (where) card_entered(where->first, where->second);
   });
-  connect(_bus, &EventBus::phase_changed, this, [this](int phase) { on_phase_changed(phase); });
   connect(_bus, &EventBus::ON_BUY_PHASE_END, this, [this] { on_buy_phase_end(); });
 }
 
@@ -108,16 +107,6 @@ void AbilityEngine::bought_unit_entered(const std::string& instance_key) {
 }
 
 // ---------------------------------------------------------------- rounds
-
-void AbilityEngine::on_phase_changed(int phase) {
-  // On the match model every seat's round opened there, its start included.
-  if (phase != phase_value(GamePhase::BUY_PHASE) || !owns_board() || links().on_model()) return;
-  const int own = _driver->local_side;
-  _driver->run_board_op([own](CombatEngine& engine) {
-    BuyBoardOps::start_of_round(engine, own);
-    BuyBoardOps::start_of_round(engine, CombatState::opponent(own));
-  });
-}
 
 void AbilityEngine::on_buy_phase_end() {
   if (!owns_board()) return;

@@ -68,7 +68,6 @@ class AbilityEngine : public QObject {
   int slot_of(const std::string& instance_key) const;
   std::string key_at(int slot) const;
   std::vector<std::string> player_keys_in(const std::vector<std::string>& keys) const;
-  void on_phase_changed(int phase);
   void on_buy_phase_end();
 
   QPointer<EventBus> _bus;

@@ -30,15 +30,6 @@ CombatController::CombatController(EventBus* bus, PlayerState* player, HeroManag
     : QObject(parent), _bus(bus), _player(player), _heroes(heroes), _frames(frames) {
   setObjectName("CombatController");
   if (_bus) connect(_bus, &EventBus::match_ended, this, [this] { abort_combat(); });
-  if (_player) {
-    connect(_player, &PlayerState::skill_unlocked, this, [this](const Dict& skill) {
-      // Online the server and on the match model the seat's command run the unlock's effect.
-      if (dict_str(skill, "type") != "passive" || online() || links().on_model() || is_combat_active()) return;
-      if (!_combat.on_skill_unlocked) return;
-      const int side = local_side;
-      run_board_op([this, side, skill](CombatEngine& engine) { _combat.on_skill_unlocked(engine, side, skill); });
-    });
-  }
   if (_frames) connect(_frames, &FrameClock::ticked, this, [this](double) { on_frame(); });
 }
 

@@ -70,9 +70,6 @@ struct CombatLinks {
   std::function<void(const std::string& text, double seconds)> show_info;
   std::function<bool()> has_display;     // false when unset: no effects to wait for
   std::function<bool()> vfx_simplified;  // DisplaySettings.is_vfx_simplified()
-  // ---- the combat model's unlock effect of a passive skill (auras applied
-  // to every own unit, an "ON_UNLOCK" passive fired); nothing when unset.
-  std::function<void(CombatEngine& engine, int side, const Dict& skill)> on_skill_unlocked;
 };
 
 class CombatController : public QObject {

@@ -10,7 +10,6 @@
 #include "app/clock.h"
 #include "app/frame_clock.h"
 #include "combat/combat_catalog.h"
-#include "combat/combat_effects.h"
 #include "combat/combat_event.h"
 #include "core/log.h"
 #include "core/random_source.h"
@@ -27,12 +26,6 @@
 #include "match/phase_timer.h"
 #include "match/player_state.h"
 #include "match/shop_controller.h"
-
-namespace {
-bool has_settle_tally(const Dict& tally) {
-  return dict_int(tally, "debt", 0) > 0 || dict_int(tally, "pending_gold", 0) > 0;
-}
-}  // namespace
 
 struct GameManager::Wait {
   std::function<bool()> done;
@@ -170,10 +163,6 @@ void GameManager::register_game_board(MatchScreen* board) {
 
 MatchScreen* GameManager::game_board() const { return _board_object ? _board : nullptr; }
 
-void GameManager::return_to_pool(const std::string& card_id, int copies) {
-  ShopRules::return_to_pool(shared_card_pool, card_pool_capacity, card_id, copies);
-}
-
 void GameManager::record_picked_hero(const std::string& hero_id) {
   const std::string id = text::trim(hero_id);
   if (id.empty() || std::find(picked_heroes.begin(), picked_heroes.end(), id) != picked_heroes.end()) return;
@@ -201,7 +190,6 @@ void GameManager::start_game(const MatchConfig& config) {
   // No seed given: one from the general source, so a test that seeds that source replays the match.
   _seed = config.match_seed > 0 ? static_cast<uint64_t>(config.match_seed)
                                 : (RandomSource::next_u64() & 0x7FFFFFFFFFFFFFFFull) | 1u;
-  _pool_rng = MatchStreams::stream(_seed, StreamKind::POOL, 0);
   _fight_rng = MatchStreams::stream(_seed, StreamKind::FIGHT, 0);
   _hero_rng = MatchStreams::stream(_seed, StreamKind::HEROES, 0);
   last_rating_changes.clear();
@@ -251,8 +239,6 @@ void GameManager::start_game(const MatchConfig& config) {
   } else {
     free_duel_bot();
   }
-
-  build_card_pool();
 
   _phase_timer->stop();
   _phase_timer->release_all();
@@ -497,14 +483,6 @@ void GameManager::create_duel_bot(const std::string& enemy_faction, const std::s
   bot->initialize_match(player_faction, faction, difficulty.empty() ? MatchConfig::DEFAULT_DIFFICULTY : difficulty);
 }
 
-void GameManager::build_card_pool() {
-  const int lobby = _links.royale_lobby_size ? _links.royale_lobby_size() : MatchConfig::ROYALE_LOBBY_SIZE;
-  const int players = match_config.card_pool_players(royale_active() ? lobby : MatchConfig::ROYALE_LOBBY_SIZE);
-  const CardDatabase* db = cards();
-  shared_card_pool = db ? ShopRules::initial_pool(db->all_cards(), players) : CardPool{};
-  card_pool_capacity = shared_card_pool;
-}
-
 bool GameManager::decide_draft() const { return match_config.opens_with_draft(); }
 
 bool GameManager::select_configured_hero(bool is_player, const std::string& hero_id) {
@@ -535,9 +513,7 @@ void GameManager::start_buy_phase() {
   else open_duel_model();
   set_phase(GamePhase::BUY_PHASE);
   // The local seat's round opened in the model (its start, passives and
-  // income); the screen draws it. Otherwise the listeners above (round-start
-  // board effects, the bot's preparation) have run; only now does the
-  // round's income arrive.
+  // income); the screen draws it.
   // A royale's seat still waiting for its hero (no draft pick reached it) takes the screen's.
   if (_local_seat && !_local_seat->seat().hero.offers.empty()) {
     const std::string hero = _heroes && _heroes->player_hero ? _heroes->player_hero->id : "";
@@ -548,39 +524,14 @@ void GameManager::start_buy_phase() {
     _local_seat->show(_links.royale_take_opening_events());
   else if (on_model)
     _local_seat->show(std::exchange(_opening_events, {}));
-  // Online no seat of this machine is on a model: the player state opens the
-  // round itself and runs its passives until the server's state replaces the
-  // economy (the server is to be authoritative). Every local match is on the model.
-  else if (_player) _player->start_new_round();
+  // Online no seat of this machine is on a model: the round opens with no
+  // change here; the server's buy state brings the economy.
   if (!match_active) return;
   const bool waiting = royale_awaiting();
-  run_buy_start_passives(!on_model, !waiting);
   if (royale_active() && _links.royale_on_buy_phase_started) _links.royale_on_buy_phase_started();
   _phase_timer->stop();
   if (!waiting && _player) _phase_timer->start(std::max(GameRules::MIN_BUY_PHASE_SEC, _player->buy_phase_sec));
   if (!is_online_match() && _links.history_buy_started) _links.history_buy_started();
-}
-
-bool GameManager::player_needs_buy_start() const {
-  return _player && (!_player->get_unlocked_passives().empty() || has_settle_tally(_player->tally));
-}
-
-bool GameManager::bot_needs_buy_start() const {
-  // A bot on the model has its round opened there, passives and all.
-  if (_model) return false;
-  return _ai_controller && (!bot()->get_unlocked_passives().empty() || has_settle_tally(bot()->tally));
-}
-
-void GameManager::run_buy_start_passives(bool player_side, bool bot_side) {
-  const bool player = player_side && player_needs_buy_start();
-  const bool bot = bot_side && bot_needs_buy_start();
-  if ((!player && !bot) || !_links.run_board_op) return;
-  const int mine = local_side();
-  const int theirs = 1 - mine;
-  _links.run_board_op([=](CombatEngine& engine) {
-    if (player) CombatEffects::run_hero_passives(engine, mine, "BUY_PHASE_START");
-    if (bot) CombatEffects::run_hero_passives(engine, theirs, "BUY_PHASE_START");
-  });
 }
 
 void GameManager::on_royale_round_ready() {
@@ -590,7 +541,6 @@ void GameManager::on_royale_round_ready() {
     return;
   }
   if (current_phase != GamePhase::BUY_PHASE) return;
-  run_buy_start_passives(false, true);
   if (_local_player_ended_turn) {
     if (_links.royale_complete_bot_buys) _links.royale_complete_bot_buys();
     start_combat_phase();
@@ -835,12 +785,6 @@ void GameManager::on_match_ended() {
   match_config = MatchConfig{};
   picked_heroes.clear();
   _recorded_match_key.clear();
-
-  const bool playout = _links.royale_playout_running && _links.royale_playout_running();
-  if (!playout) {
-    shared_card_pool.clear();
-    card_pool_capacity.clear();
-  }
 
   register_game_board(nullptr);
   _local_player_ended_turn = false;

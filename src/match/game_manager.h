@@ -89,8 +89,6 @@ class GameManager : public QObject {
   MatchConfig match_config;
   bool match_active = false;
   int match_round = 0;
-  CardPool shared_card_pool;
-  CardPool card_pool_capacity;
   std::vector<std::string> picked_heroes;
   std::vector<Dict> last_rating_changes;
   bool rating_settled = false;
@@ -147,7 +145,6 @@ class GameManager : public QObject {
   bool has_local_player_ended_turn() const { return _local_player_ended_turn; }
   std::string buy_wait_text() const;
   bool is_online_match() const { return match_config.online_server; }
-  void return_to_pool(const std::string& card_id, int copies = 1);
   // Trimmed; an empty or already recorded id is ignored.
   void record_picked_hero(const std::string& hero_id);
   bool is_combat_starting() const { return _combat_starting; }
@@ -189,13 +186,9 @@ class GameManager : public QObject {
   int story_outcome() const;
   void create_duel_bot(const std::string& enemy_faction, const std::string& difficulty);
   void free_duel_bot();
-  void build_card_pool();
   bool decide_draft() const;
   void apply_preselected_heroes();
   bool select_configured_hero(bool is_player, const std::string& hero_id);
-  void run_buy_start_passives(bool player_side, bool bot_side);
-  bool bot_needs_buy_start() const;
-  bool player_needs_buy_start() const;
   void bot_complete_buy();
   void continue_end_turn(QObject* screen);
   void begin_combat();
@@ -236,7 +229,6 @@ class GameManager : public QObject {
   int _story_round = 1;
   std::vector<std::string> _story_fallen;
   QPointer<CombatController> _driver;
-  DetRng _pool_rng;
   DetRng _fight_rng;
   DetRng _hero_rng;
   MatchConfig _last_config;

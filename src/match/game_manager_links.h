@@ -65,9 +65,7 @@ struct GameManagerLinks {
   std::function<bool()> royale_watching;
   std::function<void()> royale_stop_watching;
   std::function<void(bool keep_playout)> royale_clear;
-  std::function<bool()> royale_playout_running;
   std::function<std::pair<int, int>()> royale_fights_status;  // done, total
-  std::function<int()> royale_lobby_size;
   // The royale's match model, whose seat 0 the player plays; none outside a royale.
   std::function<MatchModel*()> royale_model;
   // What the openings of the player's rounds did on its board since the last call.

@@ -460,12 +460,6 @@ std::string MatchConfig::normalize_difficulty(const std::string& raw) {
 
 std::string MatchConfig::difficulty() const { return normalize_difficulty(ai_difficulty); }
 
-int MatchConfig::card_pool_players(int royale_lobby_size) const {
-  const int given = max_players ? *max_players : player_count;
-  if (given > 0) return is_local_royale() ? std::clamp(given, ROYALE_MIN_PLAYERS, ROYALE_MAX_PLAYERS) : given;
-  return is_local_royale() ? royale_lobby_size : DUEL_PLAYERS;
-}
-
 int MatchConfig::royale_seats() const {
   int seats = player_count;
   if (seats <= 0 && max_players) seats = *max_players;

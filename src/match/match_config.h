@@ -148,10 +148,6 @@ struct MatchConfig {
   // "easy", "normal" or "hard"; anything else is "normal".
   std::string difficulty() const;
   static std::string normalize_difficulty(const std::string& raw);
-  // Players the shared card pool is sized for: max_players, else
-  // player_count; a positive value as given in a duel, clamped to the royale
-  // range in a local royale; otherwise the royale's lobby size or a duel's 2.
-  int card_pool_players(int royale_lobby_size = ROYALE_LOBBY_SIZE) const;
   // Seats of a local royale: player_count, else max_players, else 10, clamped.
   int royale_seats() const;
   // Whether the match opens with the hero draft.

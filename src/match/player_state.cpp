@@ -123,23 +123,6 @@ GameRules PlayerState::match_rules() const {
   return GameRules::from_dict(d);
 }
 
-void PlayerState::apply_economy_rules(int start_gold, int start_income) {
-  starting_gold = std::max(0, start_gold);
-  starting_income = std::max(0, start_income);
-  income = starting_income;
-  emit_tavern_economy();
-}
-
-void PlayerState::apply_tavern_upgrade_costs(const std::vector<int>& costs) {
-  // The rules reader completes a short list from the defaults; reuse it on
-  // a whole default file, so it finds nothing else to complain about.
-  Dict data = GameRules().to_dict();
-  data["tavern_upgrade_costs"] = costs;
-  tavern_upgrade_costs = GameRules::from_dict(data).tavern_upgrade_costs();
-  current_upgrade_cost = ShopRules::upgrade_cost_for(tavern_upgrade_costs, tavern_tier);
-  emit_tavern_economy();
-}
-
 // ---------------------------------------------------------------- match and rounds
 
 void PlayerState::reset_match_state() {
@@ -170,52 +153,12 @@ void PlayerState::reset_match_state() {
   Q_EMIT xp_changed(0, current_xp, max_xp);
 }
 
-void PlayerState::start_buy_phase() {
-  free_rerolls_used = 0;
-  blood_price_used = 0;
-  buy_discount_used = false;
-  if (buy_phases_started > 0) {
-    income_growth += income_per_round;
-    income += income_per_round;
-  }
-  ++buy_phases_started;
-  add_gold(income);
-  if (current_upgrade_cost > 0) --current_upgrade_cost;
-  emit_tavern_economy();
-}
-
 // ---------------------------------------------------------------- gold and tavern
 
 void PlayerState::add_gold(int amount) {
   if (amount == 0) return;
   gold += amount;
   emit_gold();
-}
-
-bool PlayerState::spend_gold(int amount) {
-  if (amount < 0) {
-    Log::warning(text::fmt("PlayerState.spend_gold: negative amount (%d) ignored.", {std::to_string(amount)}));
-    return false;
-  }
-  if (gold < amount) return false;
-  gold -= amount;
-  emit_gold();
-  return true;
-}
-
-void PlayerState::upgrade_tavern(int /*cost*/) {
-  // The local seat on the match model upgrades through its command.
-  if (links().on_model()) {
-    links().seat_command("upgrade", Dict::object());
-    return;
-  }
-  if (tavern_tier >= get_max_tavern_tier() || current_upgrade_cost < 0) return;
-  if (!spend_gold(get_effective_upgrade_cost())) return;
-  ++tavern_tier;
-  income = starting_income + (tavern_tier - 1) + income_bonus + income_growth;
-  // The next tier's full price: discounts on the previous cost do not carry over.
-  current_upgrade_cost = ShopRules::upgrade_cost_for(tavern_upgrade_costs, tavern_tier);
-  emit_tavern_economy();
 }
 
 int PlayerState::get_effective_upgrade_cost() const {
@@ -234,11 +177,6 @@ void PlayerState::add_income_bonus(int amount) {
   if (amount == 0) return;
   income_bonus += amount;
   income += amount;
-  emit_tavern_economy();
-}
-
-void PlayerState::set_shop_frozen(bool frozen) {
-  is_shop_frozen = frozen;
   emit_tavern_economy();
 }
 

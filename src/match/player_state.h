@@ -5,11 +5,12 @@
 // the tally of named counters shared with the combat model. It also holds the
 // rules-file values the match uses; every other part reads them here.
 //
-// This is the only place the local economy changes. Offline the combat
-// driver applies the combat model's events through the operations below and
-// the shop pays here; online apply_server_state adopts the server's buy
-// state whole. Nothing is saved: the service lives for the run and is reset
-// at every match start.
+// It holds no rules of its own: on the match model it mirrors the local seat
+// (take_seat) and signals what changed; the fight on screen (and the board
+// steps around it) reach it through the operations below, from the combat
+// driver, until the settlement brings them into the seat; online apply_server_state
+// adopts the server's buy state whole. Nothing is saved: the service lives
+// for the run and is reset at every match start.
 //
 // Hero skills (the second half of this class, player_state_skills.cpp): the
 // skill tree unlocks through unlock_skill; the combat driver marks used skills
@@ -120,16 +121,11 @@ class PlayerState : public QObject {
 
   // ---- operations
   void reset_match_state();
-  void start_new_round() { start_buy_phase(); }
-  void start_buy_phase();
   void add_gold(int amount);
-  bool spend_gold(int amount);
-  void upgrade_tavern(int cost = -1);
   int get_effective_upgrade_cost() const;
   void discount_upgrade(int amount);
   int get_max_tavern_tier() const;
   void add_income_bonus(int amount);
-  void set_shop_frozen(bool frozen);
   int get_reroll_cost(int base_cost) const;
   int get_max_hp() const;
   void take_damage(int amount);
@@ -149,8 +145,6 @@ class PlayerState : public QObject {
   void take_seat(const SeatState& seat);
   // points: the skill points shown (the seat's, or the fight's less what an unlock took).
   void take_seat_skills(const SeatState& seat, int points);
-  void apply_economy_rules(int start_gold, int start_income);
-  void apply_tavern_upgrade_costs(const std::vector<int>& costs);
   // tavern_economy_changed with the current values; the shop calls it after
   // changing a buy counter.
   void emit_tavern_economy();

@@ -127,7 +127,6 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
     l.royale_awaiting_round_end = [this] { return royale_awaiting; };
     l.royale_complete_bot_buys = [this] { ++royale_buys; };
     l.royale_handle_combat_ended = [this] { return royale_finishes_round; };
-    l.royale_playout_running = [this] { return playout; };
     l.royale_fights_status = [] { return std::pair<int, int>{1, 3}; };
     l.royale_clear = [this](bool keep) { royale_clears.push_back(keep); };
     l.send_buy_intent = [this](const std::string& intent, const Dict&) {
@@ -194,7 +193,6 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
   bool royale = false;
   bool royale_awaiting = false;
   bool royale_finishes_round = true;
-  bool playout = false;
   bool account = true;
 };
 

@@ -204,21 +204,23 @@ TEST_F(BuyPhaseOpsTest, BotsBoughtCardGetsEntryAndBotPassivesButNoPrompt) {
   EXPECT_TRUE(drafts_opened.empty());
 }
 
-TEST_F(BuyPhaseOpsTest, RoundHooksRunForBothSidesOnlyOffline) {
+// The round's start is the seats' (the model's, or the server's online):
+// the screen's board runs none of it when the buy phase opens.
+TEST_F(BuyPhaseOpsTest, TheBuyPhaseOpeningRunsNoRoundStartOnTheScreensBoard) {
   put(Zone::PLAYER, 0, "farmer", "p0");
   put(Zone::ENEMY, 0, "farmer", "e0");
   player->gold = 0;
   bot.gold = 0;
   bus->change_phase(GamePhase::BUY_PHASE);
-  EXPECT_EQ(player->gold, 1);
-  EXPECT_EQ(bot.gold, 1);
+  EXPECT_EQ(player->gold, 0);
+  EXPECT_EQ(bot.gold, 0);
   online = true;
   bus->change_phase(GamePhase::BUY_PHASE);
   CombatUnit miner = CombatUnit::from_card_data(cards.get_card("miner"), "neutral");
   ASSERT_TRUE(board.place_unit(Zone::PLAYER, 3, miner.to_dict(), "m3", true));
   abilities->card_entered(Zone::PLAYER, "m3");
-  EXPECT_EQ(player->gold, 1);
-  EXPECT_EQ(bot.gold, 1);
+  EXPECT_EQ(player->gold, 0) << "online the server runs the entry";
+  EXPECT_EQ(bot.gold, 0);
 }
 
 TEST_F(BuyPhaseOpsTest, PlayTargetPromptComesBeforeTheMutationDraft) {
@@ -255,24 +257,6 @@ TEST_F(BuyPhaseOpsTest, ConsumableTargetsAndPlay) {
   EXPECT_EQ(health_of(Zone::PLAYER, "g4"), 4);
   EXPECT_EQ(health_of(Zone::PLAYER, "g1"), 3);
   EXPECT_EQ(driver->card_key_for(BuyBoardOps::ITEM_SOURCE_UID), "");
-}
-
-TEST_F(BuyPhaseOpsTest, PassiveUnlockRunsTheModelsUnlockEffectOffline) {
-  std::vector<std::string> unlocked;
-  CombatLinks l = driver->combat_links();
-  l.on_skill_unlocked = [&](CombatEngine& e, int side, const Dict& skill) {
-    unlocked.push_back(dict_str(skill, "id"));
-    e.grant_gold(side, 1);
-  };
-  driver->set_combat_links(l);
-  player->gold = 0;
-  Q_EMIT player->skill_unlocked(passive("aura", "MODIFIER", "SELL_BONUS", 1));
-  Q_EMIT player->skill_unlocked(Dict{{"id", "strike"}, {"type", "active"}});
-  EXPECT_EQ(unlocked, std::vector<std::string>{"aura"});
-  EXPECT_EQ(player->gold, 1);
-  online = true;
-  Q_EMIT player->skill_unlocked(passive("aura2", "MODIFIER", "SELL_BONUS", 1));
-  EXPECT_EQ(unlocked.size(), 1u);
 }
 
 TEST_F(BuyPhaseOpsTest, OnlineBuyEventsAreShownOnTheCardsOfTheirSlots) {

@@ -34,10 +34,10 @@ TEST_F(GameManagerTest, StartSetsUpTheDuelAndOpensTheBuyPhase) {
   ASSERT_NE(gm->ai_controller(), nullptr);
   EXPECT_EQ(gm->ai_controller()->parent(), gm.get());
   EXPECT_EQ(gm->ai_controller()->objectName(), "AIController");
-  // Two seats' worth of every shoppable neutral card, with the same capacity.
-  EXPECT_EQ(gm->shared_card_pool, ShopRules::initial_pool(cards.all_cards(), 2));
-  EXPECT_FALSE(gm->shared_card_pool.empty());
-  EXPECT_EQ(gm->card_pool_capacity, gm->shared_card_pool);
+  // The duel's model holds two seats' worth of every shoppable neutral card.
+  ASSERT_NE(gm->match_model(), nullptr);
+  EXPECT_EQ(gm->match_model()->state().pool_capacity, ShopRules::initial_pool(cards.all_cards(), 2));
+  EXPECT_FALSE(gm->match_model()->state().pool_capacity.empty());
   EXPECT_EQ(clock_releases, 1);
   EXPECT_FALSE(history.recording.empty());
   EXPECT_EQ(history.buy_starts, 1);
@@ -51,6 +51,25 @@ TEST_F(GameManagerTest, StartSetsUpTheDuelAndOpensTheBuyPhase) {
 // Which matches play on the duel's model: every local duel, a story battle
 // from its start with its fixed boards (its fight waits for a screen), never
 // an online match or a replay (an online match played back).
+// Online the server's buy state brings the economy: opening a round changes
+// nothing in the player state here, however often it opens.
+TEST_F(GameManagerTest, OnlineTheRoundOpensWithNoLocalEconomy) {
+  MatchConfig config = duel();
+  config.online_server = true;
+  config.mode = MatchConfig::MODE_ONLINE_DUEL;
+  gm->start_game(config);
+  ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  ASSERT_EQ(gm->match_model(), nullptr);
+  const int gold = player->gold, income = player->income, cost = player->current_upgrade_cost;
+  EXPECT_EQ(gold, player->starting_gold);
+  gm->start_buy_phase();
+  EXPECT_EQ(player->gold, gold);
+  EXPECT_EQ(player->income, income);
+  EXPECT_EQ(player->current_upgrade_cost, cost);
+  EXPECT_EQ(player->buy_phases_started, 0);
+  Q_EMIT bus->match_ended();
+}
+
 TEST_F(GameManagerTest, EveryLocalDuelIsOnTheModelAndNoOnlineMatchOrReplayIs) {
   struct Case {
     const char* name;
@@ -430,23 +449,6 @@ TEST_F(GameManagerTest, LethalFatigueEndsTheMatchOnceAndFirstForThePlayer) {
   }
 }
 
-TEST_F(GameManagerTest, ReturnsToThePoolNeverPassTheCapacity) {
-  gm->start_game(duel());
-  const std::string id = gm->shared_card_pool.begin()->first;
-  const int full = gm->card_pool_capacity.at(id);
-  gm->shared_card_pool[id] = full - 2;
-  gm->return_to_pool(id, 5);
-  EXPECT_EQ(gm->shared_card_pool.at(id), full);
-  gm->shared_card_pool[id] = 1;
-  gm->return_to_pool(id, 0);
-  gm->return_to_pool(id, -3);
-  EXPECT_EQ(gm->shared_card_pool.at(id), 1);
-  gm->return_to_pool("human_1");
-  gm->return_to_pool("no_such_card", 2);
-  EXPECT_EQ(gm->shared_card_pool.count("human_1"), 0u);
-  EXPECT_EQ(gm->shared_card_pool.count("no_such_card"), 0u);
-}
-
 TEST_F(GameManagerTest, OfflineRoyaleWaitsForItsRoundBeforeTheFight) {
   royale = true;
   royale_awaiting = true;
@@ -455,7 +457,7 @@ TEST_F(GameManagerTest, OfflineRoyaleWaitsForItsRoundBeforeTheFight) {
   gm->start_game(config);
   EXPECT_EQ(royale_setups, 1);
   EXPECT_EQ(gm->ai_controller(), nullptr);
-  EXPECT_EQ(gm->shared_card_pool, ShopRules::initial_pool(cards.all_cards(), 10));
+  EXPECT_EQ(gm->match_model(), nullptr) << "the royale's model is the royale's";
   // An early buy phase while the other fights run has no countdown.
   ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
   EXPECT_FALSE(gm->phase_timer()->is_running());

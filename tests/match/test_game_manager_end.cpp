@@ -29,10 +29,11 @@ TEST_F(GameOverTest, GameOverStopsTheMatchAndSendsTheRecordedSummary) {
   EXPECT_FALSE(gm->match_active);
   EXPECT_FALSE(gm->phase_timer()->is_running());
   EXPECT_EQ(gm->last_result(), std::optional<bool>(false));
-  // The phase, the configuration and the pool stay for the results screen.
+  // The phase, the configuration and the model with its pool stay for the results screen.
   EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
   EXPECT_EQ(gm->match_config.player_hero, "knight");
-  EXPECT_FALSE(gm->shared_card_pool.empty());
+  ASSERT_NE(gm->match_model(), nullptr);
+  EXPECT_FALSE(gm->match_model()->state().pool.empty());
   EXPECT_TRUE(summaries.empty());  // a deferred call
   flush_deferred();
   ASSERT_EQ(summaries.size(), 1u);
@@ -118,8 +119,7 @@ TEST_F(GameOverTest, TeardownLeavesNothingOfTheMatch) {
   EXPECT_EQ(gm->current_phase, GamePhase::LOBBY);
   EXPECT_EQ(gm->match_config, MatchConfig{});
   EXPECT_TRUE(gm->picked_heroes.empty());
-  EXPECT_TRUE(gm->shared_card_pool.empty());
-  EXPECT_TRUE(gm->card_pool_capacity.empty());
+  EXPECT_EQ(gm->match_model(), nullptr);
   EXPECT_EQ(gm->game_board(), nullptr);
   EXPECT_TRUE(bot.isNull());
   EXPECT_EQ(gm->ai_controller(), nullptr);
@@ -131,20 +131,6 @@ TEST_F(GameOverTest, TeardownLeavesNothingOfTheMatch) {
   EXPECT_EQ(royale_clears.back(), true);
 }
 
-TEST_F(GameOverTest, TeardownKeepsThePoolForARunningRoyalePlayout) {
-  gm->start_game(duel());
-  const CardPool pool = gm->shared_card_pool;
-  playout = true;
-  Q_EMIT bus->match_ended();
-  EXPECT_EQ(gm->shared_card_pool, pool);
-  EXPECT_EQ(gm->card_pool_capacity, pool);
-  // The next start replaces them.
-  playout = false;
-  gm->shared_card_pool.begin()->second = 0;
-  gm->start_game(duel());
-  EXPECT_EQ(gm->shared_card_pool, pool);
-}
-
 TEST_F(GameOverTest, SecondMatchStartsCleanAfterAFirstEndedMidHold) {
   gm_test::FakeScreen screen;
   gm->register_game_board(&screen);
@@ -154,8 +140,6 @@ TEST_F(GameOverTest, SecondMatchStartsCleanAfterAFirstEndedMidHold) {
   QPointer<DuelBot> first_bot = gm->ai_controller();
   first_stats->count_gold_spent(9);
   gm->record_picked_hero("extra");
-  const std::string first_id = gm->shared_card_pool.begin()->first;
-  gm->shared_card_pool[first_id] = 0;
   gm->force_end_buy_phase();  // the effect hold is running
   ASSERT_TRUE(gm->is_combat_starting());
   Q_EMIT bus->match_ended();  // the player leaves mid-hold
@@ -172,9 +156,10 @@ TEST_F(GameOverTest, SecondMatchStartsCleanAfterAFirstEndedMidHold) {
   EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
   EXPECT_EQ(gm->match_round, 0);
   EXPECT_EQ(gm->picked_heroes, (std::vector<std::string>{"witch", "knight"}));
-  // A fresh pool (the bot's rolls may already hold a few copies of it).
-  EXPECT_EQ(gm->card_pool_capacity, ShopRules::initial_pool(cards.all_cards(), 2));
-  EXPECT_GT(gm->shared_card_pool[first_id], 0);
+  // A fresh model with a fresh pool.
+  ASSERT_NE(gm->match_model(), nullptr);
+  EXPECT_EQ(gm->match_model()->state().pool_capacity, ShopRules::initial_pool(cards.all_cards(), 2));
+  EXPECT_EQ(gm->match_model()->state().round, 1);
   ASSERT_NE(gm->match_stats(), nullptr);
   EXPECT_NE(gm->match_stats(), first_stats.data());
   EXPECT_EQ(gm->match_stats()->gold_spent, 0);

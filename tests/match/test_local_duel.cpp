@@ -124,7 +124,7 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
     }
     if (round >= 2 && used.upgrade == 0 && player->gold >= player->get_effective_upgrade_cost()) {
       const int tier = player->tavern_tier;
-      player->upgrade_tavern();
+      EXPECT_EQ(gm->seat_intent("upgrade", Dict::object()), "");
       if (player->tavern_tier > tier) ++used.upgrade;
     }
     for (int tries = 0; tries < 3; ++tries) {
@@ -189,7 +189,6 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
     trace = Trace{};
     used = Used{};
     gm->start_game(duel_config("easy"));
-    lifecycle_pool = gm->shared_card_pool;
     for (int round = 0; round < 200 && gm->match_active; ++round) {
       if (gm->current_phase == GamePhase::BUY_PHASE) play_buy_phase(round);
       play_fight();
@@ -229,7 +228,6 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
   std::unique_ptr<CombatBotScreen> bot_screen;
   Trace trace;
   Used used;
-  CardPool lifecycle_pool;  // the lifecycle's own pool as the match began
 };
 
 TEST_F(LocalDuelTest, DuelRunsFromTheConfigurationToGameOver) {
@@ -252,8 +250,20 @@ TEST_F(LocalDuelTest, DuelRunsFromTheConfigurationToGameOver) {
     if (c.seat == 0 && c.kind != CommandKind::END_TURN) ++player_commands;
   EXPECT_EQ(player_commands, used.buy + used.sell + used.reroll + 2 * used.freeze + used.upgrade);
   EXPECT_EQ(gm->match_model()->seat(0).stats.units_bought, used.buy);
-  // Both seats drew from the model's one pool; the lifecycle's was never touched.
-  EXPECT_EQ(gm->shared_card_pool, lifecycle_pool);
+  // Both seats drew from the model's one pool: what they hold is out of it.
+  const MatchState& state = gm->match_model()->state();
+  EXPECT_NE(state.pool, state.pool_capacity);
+  std::map<std::string, int> held;
+  for (const SeatState& seat : state.seats) {
+    for (const std::string& id : seat.rows.racial) ++held[id];
+    for (const std::string& id : seat.rows.general) ++held[id];
+    for (const std::string& id : seat.board_ids()) ++held[id];
+  }
+  for (const auto& [id, copies] : held) {
+    const auto full = state.pool_capacity.find(id);
+    if (full == state.pool_capacity.end()) continue;
+    EXPECT_LE((state.pool.count(id) ? state.pool.at(id) : 0) + copies, full->second) << id;
+  }
   // The match ended once, by a fallen hero or the round limit.
   ASSERT_EQ(t.results.size(), 1u);
   EXPECT_FALSE(gm->match_active);

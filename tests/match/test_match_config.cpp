@@ -197,27 +197,6 @@ TEST(MatchConfig, Difficulty) {
   EXPECT_EQ(MatchConfig::from_dict(Dict::object()).difficulty(), "normal");
 }
 
-TEST(MatchConfig, PlayersOfTheCardPool) {
-  struct Row {
-    Dict config;
-    int players;
-  };
-  const Row rows[] = {
-      {Dict::object(), 2},
-      {{{"player_count", 6}}, 6},
-      {{{"max_players", 0}, {"player_count", 6}}, 2},
-      {{{"max_players", 4}, {"player_count", 6}}, 4},
-      {{{"max_players", 500}}, 500},
-      {{{"mode", "battle_royale"}}, 10},
-      {{{"mode", "battle_royale"}, {"max_players", 500}}, 100},
-      {{{"mode", "battle_royale"}, {"player_count", 1}}, 2},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(MatchConfig::from_dict(row.config).card_pool_players(), row.players) << row.config.dump();
-  }
-  EXPECT_EQ(MatchConfig::from_dict({{"mode", "battle_royale"}}).card_pool_players(7), 7) << "the royale's lobby size";
-}
-
 TEST(MatchConfig, SeatsOfALocalRoyale) {
   struct Row {
     Dict config;

@@ -27,10 +27,6 @@ class PlayerStateTest : public MatchFixture {
     QObject::connect(bus.get(), &EventBus::tavern_upgraded, [this](int tier) { upgraded_to.push_back(tier); });
   }
 
-  void start_rounds(int n) {
-    for (int i = 0; i < n; ++i) player->start_buy_phase();
-  }
-
   std::vector<int> gold_events;
   std::string last_gold_player;
   std::vector<bool> game_overs;
@@ -52,12 +48,17 @@ TEST_F(PlayerStateTest, ResetGivesTheDefaultEconomy) {
 }
 
 TEST_F(PlayerStateTest, ResetClearsEverythingOfTheLastMatch) {
-  start_rounds(3);
-  player->upgrade_tavern();
+  // A match three rounds in, the tavern once upgraded (as the seat would show it).
+  player->gold = 9;
+  player->income = 8;
+  player->income_growth = 2;
+  player->buy_phases_started = 3;
+  player->tavern_tier = 2;
+  player->current_upgrade_cost = 7;
   player->add_tally("blood", 4);
   player->add_xp(20);
   player->take_damage(30);
-  player->set_shop_frozen(true);
+  player->is_shop_frozen = true;
   player->add_income_bonus(2);
   player->comeback_off = true;
   hp_events.clear();
@@ -84,69 +85,6 @@ TEST_F(PlayerStateTest, ResetClearsEverythingOfTheLastMatch) {
   EXPECT_EQ(gold_events, std::vector<int>{0});
 }
 
-// Round by round with the default rules: income grows by one from the second
-// buy phase, and the upgrade cost falls by one while above 0.
-TEST_F(PlayerStateTest, IncomePerRound) {
-  struct Row {
-    int round, gold, income, cost;
-  };
-  const Row rows[] = {{1, 5, 5, 4}, {2, 11, 6, 3}, {3, 18, 7, 2}, {4, 26, 8, 1}, {5, 35, 9, 0}, {6, 45, 10, 0}};
-  for (const Row& row : rows) {
-    player->start_buy_phase();
-    SCOPED_TRACE(row.round);
-    EXPECT_EQ(player->gold, row.gold);
-    EXPECT_EQ(player->income, row.income);
-    EXPECT_EQ(player->current_upgrade_cost, row.cost);
-    EXPECT_EQ(player->buy_phases_started, row.round);
-    EXPECT_EQ(player->income_growth, row.round - 1);
-  }
-  EXPECT_EQ(last_gold_player, "local_player");
-}
-
-TEST_F(PlayerStateTest, BuyPhaseResetsThePerPhaseCounters) {
-  player->free_rerolls_used = 2;
-  player->blood_price_used = 1;
-  player->buy_discount_used = true;
-  player->start_buy_phase();
-  EXPECT_EQ(player->free_rerolls_used, 0);
-  EXPECT_EQ(player->blood_price_used, 0);
-  EXPECT_FALSE(player->buy_discount_used);
-}
-
-TEST_F(PlayerStateTest, FirstUpgradeOfADefaultMatch) {
-  player->start_buy_phase();
-  player->upgrade_tavern();
-  EXPECT_EQ(player->gold, 1);
-  EXPECT_EQ(player->tavern_tier, 2);
-  EXPECT_EQ(player->income, 6);
-  EXPECT_EQ(player->current_upgrade_cost, 7);
-}
-
-// Full list prices after each upgrade, whatever discount the previous cost had.
-TEST_F(PlayerStateTest, UpgradeCostsPerTier) {
-  player->gold = 1000;
-  const int next_costs[] = {7, 9, 12, 15, 15};
-  for (int tier = 2; tier <= 6; ++tier) {
-    player->discount_upgrade(2);
-    player->upgrade_tavern();
-    SCOPED_TRACE(tier);
-    EXPECT_EQ(player->tavern_tier, tier);
-    EXPECT_EQ(player->current_upgrade_cost, next_costs[tier - 2]);
-    EXPECT_EQ(player->income, 5 + tier - 1);
-  }
-  const int gold = player->gold;
-  player->upgrade_tavern();
-  EXPECT_EQ(player->tavern_tier, 6) << "the highest tier stays";
-  EXPECT_EQ(player->gold, gold) << "nothing is spent at the highest tier";
-}
-
-TEST_F(PlayerStateTest, UpgradeNeedsTheGold) {
-  player->gold = 4;
-  player->upgrade_tavern();
-  EXPECT_EQ(player->tavern_tier, 1);
-  EXPECT_EQ(player->gold, 4);
-}
-
 TEST_F(PlayerStateTest, DiscountsOnTheUpgradeCost) {
   struct Row {
     int cost, discount, after;
@@ -159,67 +97,35 @@ TEST_F(PlayerStateTest, DiscountsOnTheUpgradeCost) {
   }
 }
 
-TEST_F(PlayerStateTest, ADiscountToZeroStaysAtZeroNextRound) {
-  player->current_upgrade_cost = 1;
-  player->discount_upgrade(1);
-  player->start_buy_phase();
-  EXPECT_EQ(player->current_upgrade_cost, 0);
-}
-
-TEST_F(PlayerStateTest, TavernDiscountModifierLowersTheEffectiveCost) {
+// The cost the screen shows (and warns about) takes the tavern discount as the seat does.
+TEST_F(PlayerStateTest, TavernDiscountModifierLowersTheShownCost) {
   player->unlocked_passive_skills.push_back(match_test::modifier("d1", "TAVERN_DISCOUNT", 2));
-  player->gold = 3;
   EXPECT_EQ(player->get_effective_upgrade_cost(), 3);
-  player->upgrade_tavern();
-  EXPECT_EQ(player->tavern_tier, 2);
-  EXPECT_EQ(player->gold, 0);
   player->unlocked_passive_skills.push_back(match_test::modifier("d2", "TAVERN_DISCOUNT", 20));
   EXPECT_EQ(player->get_effective_upgrade_cost(), 0);
 }
 
-TEST_F(PlayerStateTest, ANegativeCostBlocksTheUpgrade) {
-  player->apply_tavern_upgrade_costs({0, -1, 7});
-  player->gold = 100;
-  player->upgrade_tavern();
-  EXPECT_EQ(player->tavern_tier, 1);
-  EXPECT_EQ(player->gold, 100);
-}
-
-TEST_F(PlayerStateTest, AdminCostListsAreCompletedFromTheDefaults) {
-  player->apply_tavern_upgrade_costs({0, 4});
+TEST_F(PlayerStateTest, ShortCostListsAreCompletedFromTheDefaults) {
+  auto take = [&](const std::vector<int>& costs) {
+    player->load_rules(GameRules::from_dict(Dict{{"tavern_upgrade_costs", costs}}));
+    player->reset_match_state();
+  };
+  take({0, 4});
   EXPECT_EQ(player->tavern_upgrade_costs, (std::vector<int>{0, 4, 7, 9, 12, 15}));
   EXPECT_EQ(player->current_upgrade_cost, 4);
-  player->apply_tavern_upgrade_costs({});
+  take({});
   EXPECT_EQ(player->tavern_upgrade_costs, PlayerState::DEFAULT_TAVERN_UPGRADE_COSTS);
-  player->apply_tavern_upgrade_costs({0, 1, 2, 3, 4, 5, 6, 7});
+  take({0, 1, 2, 3, 4, 5, 6, 7});
   EXPECT_EQ(player->get_max_tavern_tier(), 8);
 }
 
-TEST_F(PlayerStateTest, IncomeKeepsItsInvariantThroughBonusAndTiers) {
-  player->gold = 100;
-  start_rounds(3);
-  player->add_income_bonus(2);
-  player->upgrade_tavern();
-  player->upgrade_tavern();
-  EXPECT_EQ(player->income,
-            player->starting_income + (player->tavern_tier - 1) + player->income_bonus + player->income_growth);
-  EXPECT_EQ(player->income, 5 + 2 + 2 + 2);
-}
-
-TEST_F(PlayerStateTest, SpendingGold) {
-  LogCapture log;
+TEST_F(PlayerStateTest, AddingGoldAnnouncesItUnlessNothingIsAdded) {
   player->gold = 3;
   gold_events.clear();
-  EXPECT_TRUE(player->spend_gold(0));
-  EXPECT_EQ(gold_events, std::vector<int>{3}) << "spending 0 still announces the gold";
-  EXPECT_FALSE(player->spend_gold(-1));
-  EXPECT_TRUE(log.contains(LogLevel::Warning, "PlayerState.spend_gold: negative amount (-1) ignored."));
-  EXPECT_FALSE(player->spend_gold(4));
-  EXPECT_EQ(player->gold, 3);
-  EXPECT_TRUE(player->spend_gold(3));
-  EXPECT_EQ(player->gold, 0);
   player->add_gold(0);
-  EXPECT_EQ(gold_events, (std::vector<int>{3, 0})) << "adding 0 is silent";
+  EXPECT_TRUE(gold_events.empty()) << "adding 0 is silent";
+  player->add_gold(2);
+  EXPECT_EQ(gold_events, std::vector<int>{5});
 }
 
 TEST_F(PlayerStateTest, RerollIsFreeWhileFreeRerollsRemain) {
@@ -386,9 +292,14 @@ TEST_F(PlayerStateTest, RulesFileIsRead) {
     player->load_rules_from_json();
   }
   player->reset_match_state();
-  player->start_buy_phase();
-  EXPECT_EQ(player->gold, 7);
-  EXPECT_EQ(player->current_upgrade_cost, 1);
+  EXPECT_EQ(player->gold, 3);
+  EXPECT_EQ(player->current_upgrade_cost, 2);
+  // The seats play by what the file said (their first round: MatchModelEconomy.TheFirstRoundFollowsTheRules).
+  const GameRules rules = player->match_rules();
+  EXPECT_EQ(rules.starting_gold(), 3);
+  EXPECT_EQ(rules.starting_income(), 4);
+  ASSERT_GE(rules.tavern_upgrade_costs().size(), 2u);
+  EXPECT_EQ(rules.tavern_upgrade_costs()[1], 2);
 }
 
 TEST_F(PlayerStateTest, ServerStateReplacesTheEconomy) {

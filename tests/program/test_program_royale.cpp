@@ -137,7 +137,7 @@ TEST_F(ProgramRoyale, TenSeatsFromTheStartWindowPlayRoundsWhoseLiveFightsReplayF
   ASSERT_TRUE(b);
   ASSERT_TRUE(royale());
   EXPECT_EQ(royale()->lobby_size(), 10);
-  EXPECT_EQ(gm().shared_card_pool.empty(), false);
+  EXPECT_FALSE(royale()->model().state().pool.empty());
   ASSERT_EQ(gm().current_phase, GamePhase::BUY_PHASE);
   // The rail lists every seat; the enemy zone holds the opponent of the round.
   EXPECT_EQ(b->roster()->findChildren<QWidget*>("RosterEntry").size() >= 1, true);
@@ -446,7 +446,20 @@ TEST_F(ProgramRoyale, EveryPlayerActionIsACommandOfSeatZeroAndTheScreenShowsTheS
   EXPECT_TRUE(chose);
   EXPECT_EQ(seat().hero.hero_id, program->match().heroes()->player_hero->id);
   shows_seat("the round opened");
-  const CardPool lifecycle_pool = gm().shared_card_pool;
+  // What the seat holds came out of the royale's one pool: no copy is more than it had.
+  auto drawn_from_the_models_pool = [&](const std::string& where) {
+    std::map<std::string, int> held;
+    for (const std::string& id : seat().rows.racial) ++held[id];
+    for (const std::string& id : seat().rows.general) ++held[id];
+    for (const std::string& id : seat().board_ids()) ++held[id];
+    const CardPool& pool = m.state().pool;
+    for (const auto& [id, copies] : held) {
+      const auto full = m.state().pool_capacity.find(id);
+      if (full == m.state().pool_capacity.end()) continue;
+      EXPECT_LE((pool.count(id) ? pool.at(id) : 0) + copies, full->second) << where << ": " << id;
+    }
+  };
+  drawn_from_the_models_pool("the round opened");
 
   // A unit bought from the tavern, then sold.
   ShopController* shop = program->match().shop();
@@ -479,7 +492,7 @@ TEST_F(ProgramRoyale, EveryPlayerActionIsACommandOfSeatZeroAndTheScreenShowsTheS
     step();
     expect_command(CommandKind::REROLL, "rerolled");
   }
-  EXPECT_EQ(gm().shared_card_pool, lifecycle_pool) << "the player drew from the lifecycle's pool";
+  drawn_from_the_models_pool("after the tavern's tools");
 
   // The round's end is the seat's end of turn; the fight is settled into the seat.
   auto put_off_skill_offer = [&] {
@@ -499,7 +512,7 @@ TEST_F(ProgramRoyale, EveryPlayerActionIsACommandOfSeatZeroAndTheScreenShowsTheS
           step(30);
           expect_command(CommandKind::BUY, "bought to fight with");
         }
-    EXPECT_EQ(gm().shared_card_pool, lifecycle_pool) << "the player drew from the lifecycle's pool";
+    drawn_from_the_models_pool("bought to fight with");
     if (r == 1) save_shot("royale_1280x720_buy");
     const size_t log_before = m.log().size();
     const int round = royale()->round_index();

@@ -475,7 +475,8 @@ TEST_F(TwoServiceSets, EachSetsContentReachesOnlyItsOwnTextsCataloguesAndDuel) {
     config.enemy_faction = "undeads";
     config.ai_difficulty = "easy";
     m->match()->start_game(config);
-    EXPECT_EQ(m->match()->shared_card_pool.count(dropped), m == &match_a ? 1u : 0u);
+    ASSERT_NE(m->match()->match_model(), nullptr);
+    EXPECT_EQ(m->match()->match_model()->state().pool_capacity.count(dropped), m == &match_a ? 1u : 0u);
     EXPECT_EQ(m->driver()->catalog()->has_card(dropped), m == &match_a);
     DuelBot* bot = m->match()->ai_controller();
     ASSERT_TRUE(bot);

@@ -322,24 +322,15 @@ void PhaseFlow::_on_upgrade_pressed() {
     _player->links().send_intent("upgrade", Dict::object());
     return;
   }
+  // With neither a server nor a seat on the match model nothing happens, as in the shop.
+  if (!_player->links().on_model()) return;
   if (_player->gold < _player->get_effective_upgrade_cost()) {
     const QString text = card_t(this, "ui.shop.no_gold_upgrade", "Not enough gold to upgrade");
     if (_toasts) _toasts->show_warning(text, 1.2);
     return;
   }
-  // The local seat on the match model upgrades through its command (which counts the gold and draws the offers).
-  if (_player->links().on_model()) {
-    if (_player->links().seat_command("upgrade", Dict::object()).empty()) _refresh_hud_economy();
-    return;
-  }
-  const int tier = _player->tavern_tier;
-  const int gold = _player->gold;
-  _player->upgrade_tavern();
-  if (_player->tavern_tier == tier) return;
-  // The upgrade's price counts as gold spent like every other payment.
-  if (_match && _match->match_stats()) _match->match_stats()->count_gold_spent(gold - _player->gold);
-  _refresh_hud_economy();
-  if (_shop) _shop->on_tavern_upgraded();
+  // The seat's command counts the gold and draws the offers.
+  if (_player->links().seat_command("upgrade", Dict::object()).empty()) _refresh_hud_economy();
 }
 
 void PhaseFlow::_on_freeze_pressed() {

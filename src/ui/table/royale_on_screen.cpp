@@ -168,13 +168,9 @@ void RoyaleOnScreen::wire_links() {
   l.royale_clear = [self](bool keep_playout) {
     if (self) self->clear(keep_playout);
   };
-  l.royale_playout_running = [self] {
-    return self && ((self->_royale && self->_royale->playout_running()) || self->_playing_out);
-  };
   l.royale_fights_status = [self] {
     return self && self->_royale ? self->_royale->side_fights_status() : std::pair<int, int>{0, 0};
   };
-  l.royale_lobby_size = [self] { return self && self->_royale ? self->_royale->lobby_size() : RoyaleConfig::LOBBY_SIZE; };
   l.royale_model = [self]() -> MatchModel* { return self && self->_royale ? &self->_royale->model() : nullptr; };
   l.royale_take_opening_events = [self] {
     return self && self->_royale ? self->_royale->take_player_opening_events() : std::vector<Dict>{};

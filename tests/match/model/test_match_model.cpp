@@ -736,4 +736,43 @@ TEST(MatchModelSkills, ACastNamesTheUnitItCopiesByItsSlot) {
   EXPECT_EQ(m.log().back(), cast);
 }
 
+// A unit's round-start effect runs as its seat's round opens, for every
+// seat that holds one: the architect takes one off the upgrade cost on top of
+// the round's own step down.
+TEST(MatchModelRounds, ABoardsRoundStartEffectRunsAsTheSeatsRoundOpens) {
+  MatchSetup setup = duel(43);
+  setup.seats[0].board = {"card_hum_architect"};
+  setup.seats[1].board = {"card_hum_architect"};
+  MatchModel m(std::move(setup), catalogs(), scripted());
+  ASSERT_EQ(m.seat(0).board.size(), 1u);
+  const int cost = m.seat(0).economy.upgrade_cost;
+  ASSERT_GE(cost, 2);
+  ASSERT_TRUE(m.apply(Command::end_turn(0)).ok());
+  ASSERT_TRUE(m.apply(Command::end_turn(1)).ok());
+  ASSERT_EQ(m.seat(0).board.size(), 1u);
+  EXPECT_EQ(m.seat(0).economy.upgrade_cost, cost - 2);
+  EXPECT_EQ(m.seat(1).economy.upgrade_cost, m.seat(0).economy.upgrade_cost);
+}
+
+// Unlocking a passive runs its unlock effect on the seat at once, once; an
+// active skill's unlock changes nothing but the skills.
+TEST(MatchModelSkills, APassivesUnlockEffectRunsOnTheSeatOnce) {
+  MatchModel m(duel(37, "hero_evo_geneticist"), catalogs(), scripted());
+  const int max_hp = m.seat(0).hero.max_hp();
+  const int hp = m.seat(0).hero.hp;
+  ASSERT_TRUE(m.apply(Command::unlock_skill(0, "hero_evo_geneticist_tier_1_3")).ok());  // five more hit points
+  EXPECT_EQ(m.seat(0).hero.max_hp(), max_hp + 5);
+  EXPECT_GE(m.seat(0).hero.hp, hp);
+  ASSERT_TRUE(m.apply(Command::end_turn(0)).ok());
+  ASSERT_TRUE(m.apply(Command::end_turn(1)).ok());
+  EXPECT_EQ(m.seat(0).hero.max_hp(), max_hp + 5) << "the unlock effect ran again";
+
+  MatchModel active(duel(37, "hero_hum_king"), catalogs(), scripted());
+  const int king_max = active.seat(0).hero.max_hp();
+  const int king_gold = active.seat(0).economy.gold;
+  ASSERT_TRUE(active.apply(Command::unlock_skill(0, "hero_hum_king_tier_1_1")).ok());
+  EXPECT_EQ(active.seat(0).hero.max_hp(), king_max);
+  EXPECT_EQ(active.seat(0).economy.gold, king_gold);
+}
+
 }  // namespace

@@ -116,7 +116,8 @@ TEST_F(BuyTargetingTest, ARefusedBuyPhaseSkillChangesNothingAndSaysWhy) {
 
 TEST_F(BuyTargetingTest, ACardThatBuffsAChosenAllyAsksForItBeforeItIsBought) {
   start_king_duel(80);
-  player()->upgrade_tavern();  // the bard is of the second tier
+  ASSERT_EQ(match()->seat_intent("upgrade", Dict::object()), "");  // the bard is of the second tier
+  EXPECT_EQ(player()->tavern_tier, 2) << "the player state shows the seat";
   ASSERT_EQ(seat().economy.tavern_tier, 2);
   QPointer<CardUI> ally = buy_unit(1);
   ASSERT_TRUE(ally);

@@ -38,7 +38,8 @@ TEST_F(MutationDraft, ABoughtDrafterOffersTwoMutationsEachRoundAndEachPickChange
   ASSERT_EQ(match()->current_phase, GamePhase::BUY_PHASE);
   ASSERT_TRUE(draft());
   EXPECT_FALSE(draft()->isVisible());
-  player()->upgrade_tavern();  // the whelp is of the second tier
+  ASSERT_EQ(match()->seat_intent("upgrade", Dict::object()), "");  // the whelp is of the second tier
+  EXPECT_EQ(player()->tavern_tier, 2) << "the player state shows the seat";
   ASSERT_EQ(seat().economy.tavern_tier, 2);
 
   QPointer<CardUI> whelp = buy("card_evo_whelp");
