@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "program/wiring_cards.h"
 #include "ui/card/card_match_hooks.h"
 #include "app/audio_bus_layout.h"
 #include "app/audio_manager.h"
@@ -198,6 +199,10 @@ class Program {
   // The statistics come from the game server once a server link exists; until
   // then the cache and the packaged table serve.
   StrategyHints _hints;
+  // What the cards and the skill slots ask of the program; they outlive every card.
+  std::unique_ptr<ProgramTouch> _touch;
+  std::unique_ptr<ProgramInspection> _inspection;
+  std::unique_ptr<DriverSquadSplit> _squad_split;
   std::unique_ptr<PhaseFlowServices> _match;
   // The inspection and touch hooks of the cards outside a match screen (the
   // match's own bundle carries the same ones for its cards).

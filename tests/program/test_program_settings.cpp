@@ -403,18 +403,18 @@ TEST_F(ProgramSettings, SkillSlotsAndRosterShowTheTapTooltip) {
   GameBoard* board = start_duel();
   ASSERT_TRUE(board && board->match_hud() && board->match_hud()->skill_slots() && board->roster());
   HeroSkillSlots* slots = board->match_hud()->skill_slots();
-  ASSERT_TRUE(slots->links.show_tap_tooltip);
-  slots->links.show_tap_tooltip("Fireball: 3 damage to a unit.", QPoint());
+  ASSERT_TRUE(slots->tap_tooltip());
+  slots->tap_tooltip()->show_tap_tooltip("Fireball: 3 damage to a unit.", QPoint());
   TouchTooltip* tip = TouchTooltip::of(&program->window());
   ASSERT_TRUE(tip && tip->isVisible());
   EXPECT_EQ(tip->body()->text(), "Fireball: 3 damage to a unit.");
   ASSERT_TRUE(board->roster()->sources().show_tap_tooltip);
   board->roster()->sources().show_tap_tooltip("Ignar: 40 health.", QPoint());
   EXPECT_EQ(tip->body()->text(), "Ignar: 40 health.");
-  ASSERT_TRUE(slots->links.prefer_tap_actions);
-  EXPECT_FALSE(slots->links.prefer_tap_actions());
+  ASSERT_TRUE(slots->touch());
+  EXPECT_FALSE(slots->tap_actions());
   program->display().handheld_override = true;
   program->display().set_touch_controls("tap");
-  EXPECT_TRUE(slots->links.prefer_tap_actions());
+  EXPECT_TRUE(slots->tap_actions());
   program->display().handheld_override.reset();
 }

@@ -403,10 +403,8 @@ TEST_F(ProgramWiring, TheDropZonesFloatingTextRisesOnTheEffectOverlay) {
   const std::string key = place_squad("card_hum_militia", 1);
   CardUI* card = program->match().view()->card_by_key(key);
   ASSERT_TRUE(card);
-  const auto& float_text = program->match().drop_links().float_text;
-  ASSERT_TRUE(float_text) << "the program leaves the drop zone's floating text unset";
-
-  float_text(card, "Fused!", Qt::yellow);
+  // The drop zone floats a fusion's "Fused!" from the card itself.
+  card->show_floating_text("Fused!", Qt::yellow);
   auto* overlay = program->window().findChild<VFXOverlay*>(VFXOverlay::OBJECT_NAME);
   ASSERT_TRUE(overlay);
   ASSERT_FALSE(overlay->texts().empty());

@@ -175,7 +175,7 @@ bool MatchOverlays::online() const {
 
 bool MatchOverlays::watching() const {
   if (links.is_watch_only) return links.is_watch_only();
-  return _board && _board->links.is_watch_only && _board->links.is_watch_only();
+  return _board && _board->watching();
 }
 
 bool MatchOverlays::spectating() const { return links.is_spectating && links.is_spectating(); }

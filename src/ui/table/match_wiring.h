@@ -23,8 +23,8 @@ class PhaseFlowServices;
 class QWidget;
 class SceneManager;
 class TableFx;
+struct TableEffects;
 class VFXManager;
-struct CombatViewLinks;
 
 class MatchWiring {
  public:
@@ -50,8 +50,6 @@ class MatchWiring {
   VFXManager* vfx() const { return _vfx.get(); }
   // Fills a match screen's combat view and phase flow (done for every mounted screen).
   void wire_board(GameBoard* board);
-  // The view's effect, sound and gold links; links the match flow already set stay.
-  static void fill_view_links(CombatViewLinks& links, VFXManager* vfx, AudioManager* audio, GameBoard* board);
 
  private:
   explicit MatchWiring(const Parts& parts);
@@ -63,6 +61,7 @@ class MatchWiring {
   QPointer<NotificationManager> _notifications;
   std::unique_ptr<VFXManager> _vfx;
   std::unique_ptr<TableFx> _fx;  // the effect links of the window; they go with this
+  std::unique_ptr<TableEffects> _effects;  // what _fx plays through
   std::unique_ptr<CardTextMaker> _texts;  // the card texts of the window, on the effect overlay
   QMetaObject::Connection _scene_connection;
 };
