@@ -126,6 +126,7 @@ class HeroSkillSlots : public QWidget {
 
   void set_hud(SkillSlotsHud* hud) { _hud = hud; }
   void set_aiming(SkillAiming* aiming) { _aiming = aiming; }
+  SkillAiming* aiming() const { return _aiming; }
   // Tap actions follow touch (none: the desktop's); a long press shows the tap tooltip (none: the slot's own).
   void set_touch(TouchInput* touch) { _touch = touch; }
   void set_tap_tooltip(TapTooltip* tip) { _tap_tooltip = tip; }
