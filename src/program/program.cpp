@@ -459,12 +459,7 @@ void Program::wire_card_inspection() {
   // press on a card's small widgets shows their text in the tap tooltip.
   _touch = std::make_unique<ProgramTouch>(display, &_window, _content);
   match.card_hooks().touch = _touch.get();
-  QWidget* window = &_window;
-  Services& content_services = _content;
-  QObject::connect(CardUI::signals_hub(), &CardUISignals::tap_tooltip_requested, &_window,
-                   [window, &content_services](const QString& text, const QPoint& anchor) {
-                     TouchTooltip::show_text(window, text, content_services.i18n(), anchor);
-                   });
+  match.card_hooks().tap_tooltip = _touch.get();
   StrategyHints& hints = _hints;
   auto hints_for = [&hints](const std::string& card_id) {
     std::vector<StrategyHintRow> rows;
@@ -485,6 +480,7 @@ void Program::wire_card_inspection() {
   // inspection and touch hooks on the window.
   CardMatchHooks& outside = _window_card_hooks.hooks;
   outside.touch = _touch.get();
+  outside.tap_tooltip = _touch.get();
   outside.inspection = _inspection.get();
   _window_card_hooks.attach_to(&_window);
   // A language change refills a shown popup.

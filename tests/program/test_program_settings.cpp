@@ -299,13 +299,15 @@ TEST_F(ProgramSettings, TouchLayoutAndTapTooltipFollowTheProgramsSettings) {
   EXPECT_TRUE(CardMatchHooks::of(&program->window()).touch_ui());
   EXPECT_TRUE(CardMatchHooks::of(&program->window()).tap_actions());
 
-  Q_EMIT CardUI::signals_hub()->tap_tooltip_requested("Poison: loses 1 health at the start of each turn.", QPoint());
+  const CardMatchHooks& window_hooks = CardMatchHooks::of(&program->window());
+  ASSERT_EQ(window_hooks.tap_tooltip, program->match().card_hooks().tap_tooltip);
+  window_hooks.show_tap_tooltip("Poison: loses 1 health at the start of each turn.", QPoint());
   auto* tip = TouchTooltip::of(&program->window());
   ASSERT_TRUE(tip && tip->isVisible());
   EXPECT_EQ(tip->body()->text().toStdString(), "Poison: loses 1 health at the start of each turn.");
   for (const char* lang : {"en", "ru"}) {
     program->content().i18n()->switch_language(lang, false);
-    Q_EMIT CardUI::signals_hub()->tap_tooltip_requested(
+    window_hooks.show_tap_tooltip(
         lang == std::string("en") ? "Poison: loses 1 health at the start of each turn."
                                   : "Яд: теряет 1 здоровье в начале каждого хода.",
         QPoint());

@@ -3,7 +3,7 @@
 // intents, targeting), of the program (inspection popup, touch, the squad
 // split) and of the online client. The match services own one bundle and
 // attach it to each match screen they make; the program attaches another
-// (inspection and touch) to its window. A card reads the bundle nearest up
+// (inspection, touch and the tap tooltip) to its window. A card reads the bundle nearest up
 // its parents; a missing interface answers as outside a match, so cards work
 // in menus, galleries and tests without the services.
 #include <QString>
@@ -93,6 +93,8 @@ struct CardMatchHooks {
   CardTargeting* aim = nullptr;
   CardInspection* inspection = nullptr;
   TouchInput* touch = nullptr;
+  // A long press on a card's small widgets (badges, ability chips) shows their text here.
+  TapTooltip* tap_tooltip = nullptr;
   OnlineTable* online_table = nullptr;
 
   // Safe calls with the answers of "no match".
@@ -120,6 +122,9 @@ struct CardMatchHooks {
     if (aim) aim->clear_targeting();
   }
   bool touch_ui() const { return touch && touch->is_touch_ui(); }
+  void show_tap_tooltip(const QString& text, QPoint anchor) const {
+    if (tap_tooltip) tap_tooltip->show_tap_tooltip(text, anchor);
+  }
   bool tap_actions() const { return touch && touch->prefer_tap_actions(); }
   bool tap_selection() const { return shop && shop->has_tap_selection(); }
   void buy_card(CardUI* card) const {

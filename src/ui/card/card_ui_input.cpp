@@ -345,7 +345,6 @@ void CardUI::_start_drag(const QPoint& pointer) {
     if (auto* w = qobject_cast<QWidget*>(child)) w->setVisible(false);
   }
   update();
-  Q_EMIT signals_hub()->drag_started(this);
 }
 
 namespace {
