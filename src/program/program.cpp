@@ -373,30 +373,14 @@ void Program::wire_shop_and_cards() {
   match.shop()->set_shop_links(std::move(shop));
 
   // A squad split on the card is one buy-phase board operation on its unit.
-  match.card_hooks().run_split = [&match](CardUI* card) {
-    CombatController* driver = match.driver();
-    if (!card || !driver) return;
-    const int side = driver->local_side;
-    const std::string key = card->id;
-    driver->run_board_op([side, key](CombatEngine& engine) {
-      for (CombatUnit* unit : engine.state.living_units(side)) {
-        if (unit->instance_key != key) continue;
-        BuyBoardOps::split(engine, unit);
-        return;
-      }
-    });
-  };
+  _squad_split = std::make_unique<DriverSquadSplit>(match);
+  match.card_hooks().split = _squad_split.get();
 
   // With simplified effects a phase change never waits for the board's effects to end.
   DisplaySettings& display = _display;
   CombatLinks combat = match.driver()->combat_links();
   combat.vfx_simplified = [&display] { return display.is_vfx_simplified(); };
   match.driver()->set_combat_links(std::move(combat));
-
-  // The drop zone's floating texts (a fusion's "Fused!") rise from the card.
-  match.drop_links().float_text = [](CardUI* card, const QString& text, const QColor& colour) {
-    if (card) card->show_floating_text(text, colour);
-  };
 }
 
 void Program::wire_scenes() {
@@ -448,15 +432,9 @@ void Program::wire_card_inspection() {
   _tooltip->links.is_touch_ui = [&display] { return TouchHelpers::is_touch_ui(&display); };
   // The touch layout and tap actions follow the display settings; a long
   // press on a card's small widgets shows their text in the tap tooltip.
-  CardMatchHooks& touch = match.card_hooks();
-  touch.is_touch_ui = [&display] { return TouchHelpers::is_touch_ui(&display); };
-  touch.prefer_tap_actions = [&display] { return TouchHelpers::prefer_tap_actions(&display); };
-  QWidget* window = &_window;
-  Services& content_services = _content;
-  QObject::connect(CardUI::signals_hub(), &CardUISignals::tap_tooltip_requested, &_window,
-                   [window, &content_services](const QString& text, const QPoint& anchor) {
-                     TouchTooltip::show_text(window, text, content_services.i18n(), anchor);
-                   });
+  _touch = std::make_unique<ProgramTouch>(display, &_window, _content);
+  match.card_hooks().touch = _touch.get();
+  match.card_hooks().tap_tooltip = _touch.get();
   StrategyHints& hints = _hints;
   auto hints_for = [&hints](const std::string& card_id) {
     std::vector<StrategyHintRow> rows;
@@ -471,32 +449,14 @@ void Program::wire_card_inspection() {
   // A right click, a long press or a hover on any card reaches these.
   CardPreviewPopup* popup = _preview;
   CardHoverTooltip* tooltip = _tooltip;
-  CardMatchHooks& hooks = match.card_hooks();
-  hooks.show_preview = [popup, &match](CardUI* card, bool sticky) {
-    if (!card || !card->card_data) return;
-    popup->links.context.in_match = match.match() && match.match()->match_active;
-    popup->show_preview(CardPreviewContent::card_ui_to_dictionary(*card), sticky);
-  };
-  hooks.hide_preview = [popup] { popup->hide_preview(); };
-  hooks.preview_visible = [popup] { return popup->shown(); };
-  hooks.preview_sticky = [popup] { return popup->sticky(); };
-  hooks.preview_card_id = [popup] { return popup->current_card_id(); };
-  hooks.show_tooltip = [tooltip](CardUI* card) { tooltip->show_card(card); };
-  hooks.hide_tooltip = [tooltip](CardUI* card) {
-    if (!card || tooltip->card() == card) tooltip->hide_tooltip();
-  };
+  _inspection = std::make_unique<ProgramInspection>(popup, tooltip, match);
+  match.card_hooks().inspection = _inspection.get();
   // Cards outside a match screen (the menus, the collection) find the same
   // inspection and touch hooks on the window.
   CardMatchHooks& outside = _window_card_hooks.hooks;
-  outside.is_touch_ui = touch.is_touch_ui;
-  outside.prefer_tap_actions = touch.prefer_tap_actions;
-  outside.show_preview = hooks.show_preview;
-  outside.hide_preview = hooks.hide_preview;
-  outside.preview_visible = hooks.preview_visible;
-  outside.preview_sticky = hooks.preview_sticky;
-  outside.preview_card_id = hooks.preview_card_id;
-  outside.show_tooltip = hooks.show_tooltip;
-  outside.hide_tooltip = hooks.hide_tooltip;
+  outside.touch = _touch.get();
+  outside.tap_tooltip = _touch.get();
+  outside.inspection = _inspection.get();
   _window_card_hooks.attach_to(&_window);
   // A language change refills a shown popup.
   QPointer<CardPreviewPopup> guard(popup);
@@ -635,9 +595,8 @@ void Program::wire_tap_tooltips(GameBoard* board) {
     TouchTooltip::show_text(window, text, content.i18n(), anchor);
   };
   if (MatchHUD* hud = board->match_hud(); hud && hud->skill_slots()) {
-    DisplaySettings& display = _display;
-    hud->skill_slots()->links.show_tap_tooltip = show;
-    hud->skill_slots()->links.prefer_tap_actions = [&display] { return TouchHelpers::prefer_tap_actions(&display); };
+    hud->skill_slots()->set_tap_tooltip(_touch.get());
+    hud->skill_slots()->set_touch(_touch.get());
   }
   if (OpponentRosterBar* roster = board->roster()) {
     OpponentRosterBar::Sources sources = roster->sources();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "program/wiring_cards.h"
 #include "ui/card/card_match_hooks.h"
 #include "app/audio_bus_layout.h"
 #include "app/audio_manager.h"
@@ -206,6 +207,10 @@ class Program {
   std::unique_ptr<ProgramMatchFeedback> _match_feedback;
   std::unique_ptr<ProgramResults> _results;
   std::unique_ptr<LeaveEndsMatch> _leave_match;
+  // What the cards and the skill slots ask of the program; they outlive every card.
+  std::unique_ptr<ProgramTouch> _touch;
+  std::unique_ptr<ProgramInspection> _inspection;
+  std::unique_ptr<DriverSquadSplit> _squad_split;
   std::unique_ptr<PhaseFlowServices> _match;
   // The inspection and touch hooks of the cards outside a match screen (the
   // match's own bundle carries the same ones for its cards).

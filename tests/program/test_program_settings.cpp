@@ -299,13 +299,15 @@ TEST_F(ProgramSettings, TouchLayoutAndTapTooltipFollowTheProgramsSettings) {
   EXPECT_TRUE(CardMatchHooks::of(&program->window()).touch_ui());
   EXPECT_TRUE(CardMatchHooks::of(&program->window()).tap_actions());
 
-  Q_EMIT CardUI::signals_hub()->tap_tooltip_requested("Poison: loses 1 health at the start of each turn.", QPoint());
+  const CardMatchHooks& window_hooks = CardMatchHooks::of(&program->window());
+  ASSERT_EQ(window_hooks.tap_tooltip, program->match().card_hooks().tap_tooltip);
+  window_hooks.show_tap_tooltip("Poison: loses 1 health at the start of each turn.", QPoint());
   auto* tip = TouchTooltip::of(&program->window());
   ASSERT_TRUE(tip && tip->isVisible());
   EXPECT_EQ(tip->body()->text().toStdString(), "Poison: loses 1 health at the start of each turn.");
   for (const char* lang : {"en", "ru"}) {
     program->content().i18n()->switch_language(lang, false);
-    Q_EMIT CardUI::signals_hub()->tap_tooltip_requested(
+    window_hooks.show_tap_tooltip(
         lang == std::string("en") ? "Poison: loses 1 health at the start of each turn."
                                   : "Яд: теряет 1 здоровье в начале каждого хода.",
         QPoint());
@@ -403,18 +405,18 @@ TEST_F(ProgramSettings, SkillSlotsAndRosterShowTheTapTooltip) {
   GameBoard* board = start_duel();
   ASSERT_TRUE(board && board->match_hud() && board->match_hud()->skill_slots() && board->roster());
   HeroSkillSlots* slots = board->match_hud()->skill_slots();
-  ASSERT_TRUE(slots->links.show_tap_tooltip);
-  slots->links.show_tap_tooltip("Fireball: 3 damage to a unit.", QPoint());
+  ASSERT_TRUE(slots->tap_tooltip());
+  slots->tap_tooltip()->show_tap_tooltip("Fireball: 3 damage to a unit.", QPoint());
   TouchTooltip* tip = TouchTooltip::of(&program->window());
   ASSERT_TRUE(tip && tip->isVisible());
   EXPECT_EQ(tip->body()->text(), "Fireball: 3 damage to a unit.");
   ASSERT_TRUE(board->roster()->sources().show_tap_tooltip);
   board->roster()->sources().show_tap_tooltip("Ignar: 40 health.", QPoint());
   EXPECT_EQ(tip->body()->text(), "Ignar: 40 health.");
-  ASSERT_TRUE(slots->links.prefer_tap_actions);
-  EXPECT_FALSE(slots->links.prefer_tap_actions());
+  ASSERT_TRUE(slots->touch());
+  EXPECT_FALSE(slots->tap_actions());
   program->display().handheld_override = true;
   program->display().set_touch_controls("tap");
-  EXPECT_TRUE(slots->links.prefer_tap_actions());
+  EXPECT_TRUE(slots->tap_actions());
   program->display().handheld_override.reset();
 }

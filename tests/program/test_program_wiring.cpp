@@ -63,6 +63,9 @@
 #include "combat/combat_rules.h"
 #include "ui/table/phase_flow.h"
 #include "program/program.h"
+#include "ui/table/combat_targeting.h"
+#include "ui/table/targeting_arrow.h"
+#include "ui/table/drop_zone_links.h"
 #include "program_fixture.h"
 #include "ui/card/card_cosmetics.h"
 #include "match/match_stats.h"
@@ -446,16 +449,56 @@ TEST_F(ProgramWiring, SplittingASquadOnItsCardMakesASecondUnit) {
   EXPECT_EQ(units_of(card_id), 2) << "the split never reached the board";
 }
 
+// The match screen's cards, drop zones, skill slots and aim reach the
+// program's match services through the interfaces its wiring fills: a click
+// on a tavern card buys it, a card dropped on a tavern row sells it, and the
+// skill slots aim through the screen's targeting.
+TEST_F(ProgramWiring, TheScreensCardsZonesAndSlotsReachTheMatchServices) {
+  GameBoard* board = start_duel("humans", 20);
+  ASSERT_TRUE(board && board->match_hud() && board->match_hud()->skill_slots());
+  const CardMatchHooks& hooks = CardMatchHooks::of(board->player_zone);
+  EXPECT_TRUE(hooks.flow && hooks.shop && hooks.intents_out && hooks.split && hooks.aim && hooks.inspection && hooks.touch)
+      << "a card on the match screen misses part of the program's wiring";
+  EXPECT_EQ(hooks.aim, static_cast<CardTargeting*>(program->match().targeting()));
+  EXPECT_EQ(hooks.phase(), phase_value(GamePhase::BUY_PHASE));
+  EXPECT_EQ(hooks.flight_host(), board);
+  const DropZoneLinks& zones = DropZoneLinks::of(board->player_zone);
+  ASSERT_TRUE(zones.shop && zones.board_ops);
+  EXPECT_EQ(zones.board_ops->local_side(), program->match().driver()->local_side);
+
+  // A desktop click on a tavern card buys it onto the board.
+  const auto [kind, slot] = offer_of("card_hum_militia");
+  ASSERT_GE(slot, 0);
+  CardDropZone* row = kind == ShopRowKind::RACIAL ? board->racial_zone : board->shop_zone;
+  CardUI* offer = nullptr;
+  for (CardUI* c : row->get_placed_cards())
+    if (row->slot_index_of(c) == slot) offer = c;
+  ASSERT_TRUE(offer);
+  QTest::mouseClick(offer, Qt::LeftButton, {}, QPoint(20, 20));
+  step(30);
+  ASSERT_EQ(units_of("card_hum_militia"), 1) << "the click bought nothing";
+
+  // The bought unit dropped on the tavern sells it.
+  CardUI* own = nullptr;
+  for (CardUI* c : board->player_zone->get_placed_cards())
+    if (c->card_data && c->card_data->id == "card_hum_militia") own = c;
+  ASSERT_TRUE(own);
+  zones.shop->sell_card(own, board->player_zone->slot_index_of(own));
+  step(10);
+  EXPECT_EQ(units_of("card_hum_militia"), 0) << "the sale never reached the shop";
+
+  // The skill slots aim through the screen's targeting.
+  EXPECT_EQ(board->match_hud()->skill_slots()->aiming(), static_cast<SkillAiming*>(program->match().targeting()));
+}
+
 TEST_F(ProgramWiring, TheDropZonesFloatingTextRisesOnTheEffectOverlay) {
   GameBoard* board = start_duel();
   ASSERT_TRUE(board);
   const std::string key = place_squad("card_hum_militia", 1);
   CardUI* card = program->match().view()->card_by_key(key);
   ASSERT_TRUE(card);
-  const auto& float_text = program->match().drop_links().float_text;
-  ASSERT_TRUE(float_text) << "the program leaves the drop zone's floating text unset";
-
-  float_text(card, "Fused!", Qt::yellow);
+  // The drop zone floats a fusion's "Fused!" from the card itself.
+  card->show_floating_text("Fused!", Qt::yellow);
   auto* overlay = program->window().findChild<VFXOverlay*>(VFXOverlay::OBJECT_NAME);
   ASSERT_TRUE(overlay);
   ASSERT_FALSE(overlay->texts().empty());

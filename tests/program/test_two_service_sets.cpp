@@ -354,10 +354,15 @@ TEST_F(TwoServiceSets, ACardsTextsOnABoardComeFromItsWindowsTexts) {
 }
 
 TEST_F(TwoServiceSets, HitFeedbackShakesOnlyItsOwnWindow) {
-  TableFx fx_a, fx_b;
-  int shakes_a = 0, shakes_b = 0;
-  fx_a.links.shake_screen = [&] { ++shakes_a; };
-  fx_b.links.shake_screen = [&] { ++shakes_b; };
+  struct Shakes : TableEffects {
+    int count = 0;
+    void play_vfx(const std::string&, QWidget*) override {}
+    void shake_screen() override { ++count; }
+    int current_phase() const override { return 0; }
+  } effects_a, effects_b;
+  TableFx fx_a(&effects_a), fx_b(&effects_b);
+  int& shakes_a = effects_a.count;
+  int& shakes_b = effects_b.count;
   fx_a.attach_to(&a->window);
   fx_b.attach_to(&b->window);
   auto* card_a = new QWidget(&a->window);

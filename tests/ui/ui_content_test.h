@@ -19,6 +19,7 @@
 #include "data/i18n_manager.h"
 #include "ui/card/card_art_manager.h"
 #include "ui/card/card_ui.h"
+#include "card_match_fake.h"
 #include "ui/table/drop_zone_links.h"
 
 class UiContentTest : public ::testing::Test {
@@ -50,7 +51,8 @@ class UiContentTest : public ::testing::Test {
     std::filesystem::remove_all(user_dir);
   }
 
-  // The card hooks and drop-zone links a test fills, found by what it attaches them to.
+  // The card hooks and drop-zone links a test fills (mostly with card_match),
+  // found by what it attaches them to.
   CardMatchHooks& hooks() { return card_hooks_scope.hooks; }
   DropZoneLinks& drop_links() { return drop_links_scope.hooks; }
   void attach_hooks(QObject* root) {
@@ -60,6 +62,7 @@ class UiContentTest : public ::testing::Test {
   // The texts and catalogues above, found from root and everything under it
   // as they are from the program's window.
   void attach_content(QObject* root) { content_scope.attach_to(root); }
+  FakeCardMatch card_match;
   CardHooksScope card_hooks_scope;
   DropZoneLinksScope drop_links_scope;
 

@@ -141,7 +141,7 @@ AbilityChip::AbilityChip(const AbilityData* ability, const Look& look, int overf
     setToolTip(_tooltip);
     _long_press = new LongPress(this, [this] {
       if (!_tooltip.isEmpty())
-        Q_EMIT CardUI::signals_hub()->tap_tooltip_requested(_tooltip, mapToGlobal(rect().center()));
+        CardMatchHooks::of(this).show_tap_tooltip(_tooltip, mapToGlobal(rect().center()));
     });
   }
   measure();

@@ -188,7 +188,7 @@ void CardStrikeAnim::strike(QRectF target_global, std::function<void()> landed) 
   _size = usable(_card->size());
 
   const CardMatchHooks& hooks = _card->hooks();
-  QWidget* host = hooks.flight_host ? hooks.flight_host() : nullptr;
+  QWidget* host = hooks.flight_host();
   if (!host && _card->window() != _card) host = _card->window();
   if (!host) host = _card->parentWidget();
   if (host != _card->parentWidget()) _card->setParent(host);

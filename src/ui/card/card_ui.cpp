@@ -213,7 +213,7 @@ void CardUI::detach_from_slot() {
   QWidget* p2 = p1 ? p1->parentWidget() : nullptr;
   bool in_slot = !dynamic_cast<CardZone*>(slot) && (dynamic_cast<CardZone*>(p1) || dynamic_cast<CardZone*>(p2));
   if (!in_slot) return;
-  QWidget* host = hooks().flight_host ? hooks().flight_host() : nullptr;
+  QWidget* host = hooks().flight_host();
   if (!host) host = window() != this ? window() : nullptr;
   if (!host || host == slot) return;
   QPoint global = mapToGlobal(QPoint(0, 0));
@@ -236,10 +236,10 @@ void CardUI::split_card() {
   CardZone* z = enclosing_zone();
   if (!z || z->zone_type() != CardZone::PLAYER_BOARD || !z->has_empty_slot()) return;
   if (hooks().intents()) {
-    if (hooks().send_buy_intent) hooks().send_buy_intent("split", Dict{{"slot", z->slot_index_of(this)}});
+    hooks().send_buy_intent("split", Dict{{"slot", z->slot_index_of(this)}});
     return;
   }
-  if (hooks().run_split) hooks().run_split(this);
+  hooks().run_split(this);
 }
 
 void CardUI::set_exhausted(bool is_exhausted) {

@@ -32,13 +32,14 @@ class SigilRow;
 class Tween;
 class CardUI;
 
-// Announcements shared by all card widgets (drags, tap tooltips).
+// The end of a card drag, announced to every card and drop zone: they clear
+// their drag marks. One pointer drags at most one card in the process, and
+// a card or zone connects when it is made, before it joins a screen, so this
+// stays one hub of the process; it carries no match state.
 class CardUISignals : public QObject {
   Q_OBJECT
  Q_SIGNALS:
-  void drag_started(CardUI* source);
   void drag_ended();
-  void tap_tooltip_requested(const QString& text, const QPoint& global_anchor);
 };
 
 // RGBA factors of the whole-card tint; values above 1 brighten.

@@ -32,8 +32,8 @@ void CardUI::_cancel_inspection_preview() {
 
 void CardUI::_open_inspection() {
   _stop_hover_tooltip();
-  if (hooks().targeting() && hooks().clear_targeting) hooks().clear_targeting();
-  if (hooks().show_preview) hooks().show_preview(this, true);
+  if (hooks().targeting()) hooks().clear_targeting();
+  hooks().show_popup(this, true);
 }
 
 void CardUI::_inspection_toggle() {
@@ -146,15 +146,15 @@ void CardUI::_buy_phase_tap() {
   CardZone* z = enclosing_zone();
   if (!z || z->zone_type() == CardZone::ENEMY_BOARD) return;
   if (hooks().tap_actions() || hooks().tap_selection()) {
-    if (hooks().tap_card) hooks().tap_card(this);
+    hooks().tap_card(this);
     return;
   }
-  if (z->zone_type() == CardZone::SHOP && hooks().buy_card) hooks().buy_card(this);
+  if (z->zone_type() == CardZone::SHOP) hooks().buy_card(this);
 }
 
 void CardUI::_on_long_press() {
   if (preview_mode || _dying || is_dragging || !_press_active || !_long_press_armed || !card_data) return;
-  if (hooks().targeting() && hooks().is_valid_target && hooks().is_valid_target(this)) {
+  if (hooks().targeting() && hooks().valid_target(this)) {
     _long_press_armed = false;
     return;
   }
@@ -194,7 +194,7 @@ void CardUI::enterEvent(QEnterEvent* event) {
 void CardUI::_on_hover_timeout() {
   if (!_hovered || is_dragging || _press_active || _dying || !card_data) return;
   if (hooks().popup_visible() && hooks().popup_sticky()) return;
-  if (hooks().show_tooltip) hooks().show_tooltip(this);
+  hooks().show_hover_tooltip(this);
 }
 
 void CardUI::_stop_hover_tooltip() {
@@ -289,9 +289,7 @@ bool CardUI::_split_possible_here() const {
 void CardUI::_stack_badge_pressed() {
   CardZone* z = enclosing_zone();
   if (z && !z->has_empty_slot()) {
-    if (hooks().show_warning) {
-      hooks().show_warning(card_t(this, "ui.shop.split_no_space", "No free slot to split the squad into"), 1.2);
-    }
+    hooks().show_warning(card_t(this, "ui.shop.split_no_space", "No free slot to split the squad into"), 1.2);
     return;
   }
   split_card();
@@ -347,7 +345,6 @@ void CardUI::_start_drag(const QPoint& pointer) {
     if (auto* w = qobject_cast<QWidget*>(child)) w->setVisible(false);
   }
   update();
-  Q_EMIT signals_hub()->drag_started(this);
 }
 
 namespace {

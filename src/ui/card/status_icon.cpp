@@ -28,7 +28,7 @@ QPointF pt(QPointF c, double r, double x, double y) { return c + QPointF(x * r, 
 StatusIcon::StatusIcon(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TranslucentBackground);
   _long_press = new LongPress(this, [this] {
-    Q_EMIT CardUI::signals_hub()->tap_tooltip_requested(_tooltip, mapToGlobal(rect().center()));
+    CardMatchHooks::of(this).show_tap_tooltip(_tooltip, mapToGlobal(rect().center()));
   });
 }
 

@@ -236,7 +236,7 @@ void CardDropZone::_set_lit(DropSlot* slot) {
 int CardDropZone::sell_price_for(const CardUI* card) const {
   if (!card || !card->card_data) return 0;
   int bonus = 0;
-  if (links().sell_bonus) bonus = links().sell_bonus();
+  if (links().shop) bonus = links().shop->sell_bonus();
   return ShopRules::sell_price(card->card_data.get(), bonus, card->stack_count);
 }
 
@@ -282,9 +282,9 @@ void CardDropZone::leaveEvent(QEvent* event) {
 // ---------------------------------------------------------------- zone tap
 
 void CardDropZone::mousePressEvent(QMouseEvent* event) {
-  bool tap_mode = links().has_tap_selection ? links().has_tap_selection() : CardMatchHooks::of(this).tap_selection();
+  bool tap_mode = CardMatchHooks::of(this).tap_selection();
   if (event->button() == Qt::LeftButton && _is_buy_phase() && !_is_watch_only() && tap_mode &&
-      links().handle_zone_tap && links().handle_zone_tap(this, event->position().toPoint())) {
+      links().shop && links().shop->handle_zone_tap(this, event->position().toPoint())) {
     event->accept();
     return;
   }
@@ -292,7 +292,7 @@ void CardDropZone::mousePressEvent(QMouseEvent* event) {
 }
 
 bool CardDropZone::_is_buy_phase() const {
-  int phase = links().current_phase ? links().current_phase() : CardMatchHooks::of(this).phase();
+  int phase = CardMatchHooks::of(this).phase();
   return phase == CardMatchHooks::BUY_PHASE;
 }
 

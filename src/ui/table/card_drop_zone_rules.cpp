@@ -90,7 +90,7 @@ void CardDropZone::drop_card(const QPoint& at, const CardDragPayload& payload) {
   if (_type == SHOP && source->zone_type() == PLAYER_BOARD) {
     _clear_sell_hint();
     int slot = source->slot_index_of(dragged);
-    if (links().sell_card) links().sell_card(dragged, slot);
+    if (links().shop) links().shop->sell_card(dragged, slot);
     return;
   }
   DropSlot* target = _get_slot_at(at);
@@ -98,7 +98,7 @@ void CardDropZone::drop_card(const QPoint& at, const CardDragPayload& payload) {
   if (!target) return;
   if (source != this && _type == PLAYER_BOARD && source->zone_type() == SHOP) {
     int preferred = get_slot_index(target);
-    if (links().buy_card) links().buy_card(dragged, source, preferred);
+    if (links().shop) links().shop->buy_card(dragged, source, preferred);
     return;
   }
   _swap_or_place(dragged, target);
@@ -124,9 +124,7 @@ void CardDropZone::_swap_or_place(CardUI* dragged, DropSlot* target_slot, int fu
                                     ? ElementalFusion::result_id_for_cards(dragged->card_data->id, existing->card_data->id)
                                     : std::string();
       if (!fused.empty()) dragged->is_dragging = false;
-      int sent = -1;
-      if (links().send_buy_intent) sent = links().send_buy_intent("move", args);
-      else if (CardMatchHooks::of(this).send_buy_intent) sent = CardMatchHooks::of(this).send_buy_intent("move", args);
+      const int sent = CardMatchHooks::of(this).send_buy_intent("move", args);
       if (sent >= 0 && !fused.empty()) _float_fused(fused);
     }
     return;
@@ -163,12 +161,13 @@ void CardDropZone::_swap(CardUI* dragged, CardUI* existing, DropSlot* target_slo
 
 void CardDropZone::_run_pair_op(CardUI* dragged, CardUI* existing, const char* op, const std::string& result_id,
                                 int slot) {
-  if (!links().run_board_op) return;
-  int side = links().local_side ? links().local_side() : 0;
+  ZoneBoardOps* ops = links().board_ops;
+  if (!ops) return;
+  int side = ops->local_side();
   std::string from_key = dragged->id;
   std::string into_key = existing->id;
   std::string kind = op;
-  links().run_board_op([=](CombatEngine& engine) {
+  ops->run_board_op([=](CombatEngine& engine) {
     CombatUnit* source = unit_for(engine, side, from_key);
     CombatUnit* target = unit_for(engine, side, into_key);
     if (!source || !target) return;
@@ -188,7 +187,7 @@ void CardDropZone::_float_fused(const std::string& result_id) {
   for (CardUI* c : get_placed_cards()) {
     if (!c->card_data || c->card_data->id != result_id) continue;
     QString floating = card_t(this, "ui.shop.fused_float", "Fused!");
-    if (links().float_text) links().float_text(c, floating, QColor::fromRgbF(0.85f, 0.7f, 0.2f));
+    c->show_floating_text(floating, QColor::fromRgbF(0.85f, 0.7f, 0.2f));
     break;
   }
 }
@@ -259,7 +258,7 @@ bool CardDropZone::_try_elemental_fusion(CardUI* dragged, CardUI* existing, Drop
   _run_pair_op(dragged, existing, "fuse", result_id, get_slot_index(target_slot));
   _float_fused(result_id);
   QString toast = card_t(this, "ui.shop.fused", Dict{{"card", card_display_name(this, *result).toStdString()}}, "Fused: {card}");
-  if (links().show_info) links().show_info(toast, 1.6);
-  else if (NotificationManager* n = NotificationManager::of(this)) n->show_info(toast, 1.6);
+  if (!CardMatchHooks::of(this).show_warning(toast, 1.6))
+    if (NotificationManager* n = NotificationManager::of(this)) n->show_info(toast, 1.6);
   return true;
 }

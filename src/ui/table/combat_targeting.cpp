@@ -45,7 +45,14 @@ CombatTargeting::CombatTargeting(CombatController* driver, GameBoard* board, Tar
   if (_arrow) connect(_arrow, &TargetingArrow::target_selected, this, &CombatTargeting::_on_target_selected);
 }
 
-CombatTargeting::~CombatTargeting() = default;
+CombatTargeting::~CombatTargeting() {
+  // The card hooks outlive this screen's aim: they answer "not aiming" again.
+  if (_card_hooks && _card_hooks->aim == this) _card_hooks->aim = nullptr;
+}
+
+bool CombatTargeting::is_targeting() const { return _arrow && _arrow->is_targeting; }
+
+bool CombatTargeting::is_valid_target(CardUI* card) const { return is_valid_target(static_cast<const QWidget*>(card)); }
 
 CardUI* CombatTargeting::attacker() const { return _attacker.data(); }
 
@@ -64,11 +71,8 @@ void CombatTargeting::install(CardMatchHooks* card_hooks) {
     _driver->set_combat_links(std::move(cl));
   }
   if (card_hooks) {
-    card_hooks->is_targeting = [self] { return self && self->_arrow && self->_arrow->is_targeting; };
-    card_hooks->is_valid_target = [self](CardUI* card) { return self && self->is_valid_target(card); };
-    card_hooks->clear_targeting = [self] {
-      if (self) self->_clear_targeting_state();
-    };
+    card_hooks->aim = this;
+    _card_hooks = card_hooks;
   }
   if (EventBus* bus = _board ? _board->services().bus.data() : nullptr)
     connect(bus, &EventBus::card_clicked, this, [this](QObject* card) { _on_card_clicked(qobject_cast<CardUI*>(card)); });
@@ -230,7 +234,7 @@ void CombatTargeting::begin_arrow(QWidget* source, const std::vector<QWidget*>& 
   _valid.assign(valid.begin(), valid.end());
   if (!_arrow) return;
   QPointF origin = QRectF(source->mapToGlobal(QPoint(0, 0)), QSizeF(source->size())).center();
-  bool tap = links.prefer_tap_actions ? links.prefer_tap_actions() : CardMatchHooks::of(_board).tap_actions();
+  bool tap = CardMatchHooks::of(_board).tap_actions();
   _arrow->begin_targeting(origin, valid, tap || always_sticky);
   std::vector<QWidget*> friendly;
   if (_board) {
@@ -336,7 +340,7 @@ void CombatTargeting::_on_target_selected(QWidget* target) {
       std::vector<QPointer<CardUI>> again = allies;
       QTimer::singleShot(0, this, [self, play_source, again] {
         if (!self || !play_source) return;
-        if (self->links.restart_play_target && self->links.restart_play_target(play_source->id)) return;
+        if (self->_buy_phase && self->_buy_phase->restart_play_target(play_source->id)) return;
         std::vector<CardUI*> alive;
         for (const QPointer<CardUI>& a : again)
           if (a) alive.push_back(a);
@@ -361,8 +365,8 @@ void CombatTargeting::_on_target_selected(QWidget* target) {
       resolve_play_target(play_source, qobject_cast<CardUI*>(target));
       return;
     case Mode::ITEM_TARGET:
-      if (item_source && qobject_cast<CardUI*>(target) && links.buy_item_onto)
-        links.buy_item_onto(item_source, qobject_cast<CardUI*>(target));
+      if (item_source && qobject_cast<CardUI*>(target) && _buy_phase)
+        _buy_phase->buy_item_onto(item_source, qobject_cast<CardUI*>(target));
       return;
     case Mode::NONE:
       return;
@@ -386,8 +390,8 @@ void CombatTargeting::pick_attack(const TargetRef& ref, int attacker_uid) {
   const bool own_hero = ref.is_hero() && TargetRef::int_or(ref.side, -1) == side;
   if (own_hero && unit && !unit->has_tag("healer")) {
     const int damage = int(std::max<int64_t>(0, unit->attack));
-    if (links.confirm_own_hero) {
-      links.confirm_own_hero(damage, submit, [self] {
+    if (_own_hero) {
+      _own_hero->confirm_own_hero(damage, submit, [self] {
         if (self) self->clear_attacker_selection();
       });
       return;
@@ -444,10 +448,10 @@ void CombatTargeting::pick_skill(const Dict& skill, const TargetRef& ref, QWidge
       self->_resolve_buy_phase_skill(skill, picked, copy_key);
     }
   };
-  if (own_hero && effect == "DEAL_DAMAGE" && links.confirm_own_hero) {
+  if (own_hero && effect == "DEAL_DAMAGE" && _own_hero) {
     int64_t damage = dict_int(skill, "value", 0);
     if (combat && _driver->get_state()) damage += _driver->get_state()->modifier(local_side(), "SPELL_POWER");
-    links.confirm_own_hero(int(std::max<int64_t>(0, damage)), cast, [] {});
+    _own_hero->confirm_own_hero(int(std::max<int64_t>(0, damage)), cast, [] {});
     return;
   }
   cast();
@@ -468,13 +472,14 @@ Dict CombatTargeting::_buy_target_by_slot(QWidget* target) const {
 
 void CombatTargeting::_resolve_buy_phase_skill(const Dict& skill, QWidget* target, const std::string& copy_source_key) {
   if (!skill.is_object() || skill.empty() || !_driver) return;
-  if (links.is_online && links.is_online()) {
+  const CardMatchHooks& intents = CardMatchHooks::of(_board);
+  if (intents.intents()) {
     Dict args{{"skill_id", dict_str(skill, "id", "")}, {"target", _buy_target_by_slot(target)}};
     // A copy names the unit it is made of by its slot.
     if (!copy_source_key.empty() && _board && _board->player_zone)
       for (CardUI* c : _board->player_zone->get_placed_cards())
         if (c->id == copy_source_key) args["source"] = _board->player_zone->slot_index_of(c);
-    if (links.send_buy_intent) links.send_buy_intent("cast_skill", args);
+    intents.send_buy_intent("cast_skill", args);
     return;
   }
   // The reference is made again on the operation's own board state: cards by
@@ -501,9 +506,9 @@ void CombatTargeting::_resolve_buy_phase_skill(const Dict& skill, QWidget* targe
 
 void CombatTargeting::resolve_play_target(CardUI* source, CardUI* chosen) {
   if (!source || !chosen || !_driver) return;
-  if (links.is_online && links.is_online()) {
+  if (const CardMatchHooks& intents = CardMatchHooks::of(_board); intents.intents()) {
     const int slot = _board && _board->player_zone ? _board->player_zone->slot_index_of(chosen) : -1;
-    if (links.send_buy_intent) links.send_buy_intent("choose_play_target", Dict{{"slot", slot}});
+    intents.send_buy_intent("choose_play_target", Dict{{"slot", slot}});
     return;
   }
   const std::string source_key = source->id;
@@ -514,7 +519,7 @@ void CombatTargeting::resolve_play_target(CardUI* source, CardUI* chosen) {
     if (from && onto) BuyBoardOps::resolve_chosen_play(engine, from, onto);
   });
   CardUI* after = card_for_key(source_key);
-  if (after && after->health > 0 && links.start_mutation_draft) links.start_mutation_draft(source_key);
+  if (after && after->health > 0 && _buy_phase) _buy_phase->start_mutation_draft(source_key);
 }
 
 void CombatTargeting::_on_card_clicked(CardUI* card) {
@@ -536,15 +541,14 @@ void CombatTargeting::_on_card_clicked(CardUI* card) {
 }
 
 void CombatTargeting::show_toast(const QString& text, double seconds) {
-  if (links.show_warning) links.show_warning(text, seconds);
-  else if (CardMatchHooks::of(_board).show_warning) CardMatchHooks::of(_board).show_warning(text, seconds);
+  CardMatchHooks::of(_board).show_warning(text, seconds);
 }
 
 void CombatTargeting::_warn_rejection(const std::string& code) {
   _last_warning = code;
   if (code == CombatRules::ERR_INVALID_TARGET || code == CombatRules::ERR_INVALID_SKILL ||
       code == CombatRules::ERR_TARGET_PROTECTED) {
-    if (links.play_sound) links.play_sound(DENY_SOUND);
+    if (_sounds) _sounds->play_sound(DENY_SOUND);
   }
   const std::string key = "ui.combat.reject." + code;
   const I18nManager* i18n = ContentScope::of(_board).i18n;

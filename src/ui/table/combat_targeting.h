@@ -9,9 +9,9 @@
 // The driver itself sits below the widgets, so it reaches this class through
 // its CombatLinks (clear_targeting, start_follow_up_targeting), which
 // install() fills. Buy-phase skills and on-play targets run as the driver's
-// board operations; the question before hurting the own hero, the online
-// intents, the buy-phase prompts, consumables, sounds and toasts come
-// through CombatTargetingLinks.
+// board operations; the question before hurting the own hero, the buy-phase
+// prompts, consumables and sounds come through the interfaces below, the
+// intents, tap actions and toasts through the card hooks of the board.
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -22,36 +22,41 @@
 #include "combat/combat_action.h"
 #include "combat/combat_state.h"
 #include "core/dict_fwd.h"
+#include "ui/card/card_match_hooks.h"
+#include "ui/table/skill_aiming.h"
 
 class CardUI;
-struct CardMatchHooks;
 class CombatController;
 class GameBoard;
 class HeroUI;
 class QWidget;
 class TargetingArrow;
 
-struct CombatTargetingLinks {
-  // The board's widgets; answered from the match screen when unset.
-  std::function<bool()> prefer_tap_actions;  // TouchHelpers.prefer_tap_actions
-  std::function<void(const std::string& file)> play_sound;
-  std::function<void(const QString& text, double seconds)> show_warning;
-  // The question before the player hurts the own hero; it answers through
-  // one of the two callbacks, later. Unset: confirmed at once.
-  std::function<void(int damage, std::function<void()> confirm, std::function<void()> cancel)> confirm_own_hero;
-  // An online buy phase sends its choices to the server as intents.
-  std::function<bool()> is_online;
-  std::function<void(const std::string& intent, const Dict& args)> send_buy_intent;
-  // The buy-phase hooks: the on-play prompt of a card opened again
-  // (AbilityEngine._maybe_start_play_target) and the mutation draft after a
-  // resolved on-play effect (AbilityEngine._maybe_start_mutation_draft).
-  std::function<bool(const std::string& source_key)> restart_play_target;
-  std::function<void(const std::string& source_key)> start_mutation_draft;
-  // The tavern consumable bought onto the picked ally (ShopController.buy_card).
-  std::function<void(CardUI* shop_card, CardUI* target)> buy_item_onto;
+// The buy-phase hooks: the on-play prompt of a card opened again
+// (AbilityEngine._maybe_start_play_target), the mutation draft after a
+// resolved on-play effect (AbilityEngine._maybe_start_mutation_draft) and
+// the tavern consumable bought onto the picked ally (ShopController.buy_card).
+struct BuyPhaseTargets {
+  virtual ~BuyPhaseTargets() = default;
+  virtual bool restart_play_target(const std::string& source_key) = 0;
+  virtual void start_mutation_draft(const std::string& source_key) = 0;
+  virtual void buy_item_onto(CardUI* shop_card, CardUI* target) = 0;
 };
 
-class CombatTargeting : public QObject {
+// The deny sound of a refused aim.
+struct TargetingSounds {
+  virtual ~TargetingSounds() = default;
+  virtual void play_sound(const std::string& file) = 0;
+};
+
+// The question before the player hurts the own hero; it answers through one
+// of the two callbacks, later. None: confirmed at once.
+struct OwnHeroQuestion {
+  virtual ~OwnHeroQuestion() = default;
+  virtual void confirm_own_hero(int damage, std::function<void()> confirm, std::function<void()> cancel) = 0;
+};
+
+class CombatTargeting : public QObject, public SkillAiming, public CardTargeting {
   Q_OBJECT
  public:
   enum class Mode { NONE, ATTACK, SKILL, PLAY_TARGET, ITEM_TARGET };
@@ -62,7 +67,10 @@ class CombatTargeting : public QObject {
   CombatTargeting(CombatController* driver, GameBoard* board, TargetingArrow* arrow, QObject* parent = nullptr);
   ~CombatTargeting() override;
 
-  CombatTargetingLinks links;
+  void set_buy_phase(BuyPhaseTargets* targets) { _buy_phase = targets; }
+  void set_sounds(TargetingSounds* sounds) { _sounds = sounds; }
+  void set_own_hero_question(OwnHeroQuestion* question) { _own_hero = question; }
+  OwnHeroQuestion* own_hero_question() const { return _own_hero; }
 
   // Connects the driver's targeting links, the card hooks (when given: the
   // bundle the board's cards read) and the hub's card clicks.
@@ -71,12 +79,13 @@ class CombatTargeting : public QObject {
   // Entry points (Part of the driver's targeting).
   bool begin_attack(CardUI* attacker);
   bool begin_follow_up(int uid);
-  bool start_skill_targeting(QWidget* source, const Dict& skill);
+  bool start_skill_targeting(QWidget* source, const Dict& skill) override;
   bool start_play_targeting(CardUI* source, const std::vector<CardUI*>& valid_allies);
   bool start_item_targeting(CardUI* shop_card, const std::vector<CardUI*>& valid_allies);
   void _on_card_clicked(CardUI* card);
   void _on_target_selected(QWidget* target);
   void _clear_targeting_state();
+  void clear_targeting() override { _clear_targeting_state(); }
   // Removes the chosen attacker's tint and forgets it.
   void clear_attacker_selection();
   void _warn_rejection(const std::string& code);
@@ -92,6 +101,9 @@ class CombatTargeting : public QObject {
   TargetingArrow* arrow() const { return _arrow; }
   const std::vector<QPointer<QWidget>>& permitted() const { return _valid; }
   bool is_valid_target(const QWidget* w) const;
+  // The card hooks' view of the aim.
+  bool is_targeting() const override;
+  bool is_valid_target(CardUI* card) const override;
   // The target reference of a card, portrait or slot in the aim's state; empty when none.
   TargetRef target_for(QWidget* node) const;
   // The reference of a portrait or a slot, which needs no state; empty for anything else.
@@ -129,4 +141,8 @@ class CombatTargeting : public QObject {
   // Buy-phase aims work on a snapshot of the boards.
   std::unique_ptr<CombatState> _snapshot;
   std::string _last_warning;
+  CardMatchHooks* _card_hooks = nullptr;  // the bundle install() joined, whose aim is this
+  BuyPhaseTargets* _buy_phase = nullptr;
+  TargetingSounds* _sounds = nullptr;
+  OwnHeroQuestion* _own_hero = nullptr;
 };

@@ -24,6 +24,7 @@
 #include "ui/table/game_board.h"
 #include "ui/table/hero_hud.h"
 #include "ui/table/hit_juice.h"
+#include "ui/table/phase_flow.h"
 
 namespace {
 
@@ -333,7 +334,7 @@ void CombatView::until_landed(QPointer<CardUI> card, int frames_left, Done fn) {
   after_frames(1, [this, card, frames_left, fn] { until_landed(card, frames_left - 1, fn); });
 }
 
-int CombatView::phase() const { return links.current_phase ? links.current_phase() : CardMatchHooks::of(this).phase(); }
+int CombatView::phase() const { return CardMatchHooks::of(this).phase(); }
 
 bool CombatView::in_combat() const { return _driver ? _driver->is_combat_active() : CardMatchHooks::of(this).combat_active(); }
 
@@ -345,17 +346,17 @@ void CombatView::play(const Dict& effect, QWidget* source, QWidget* target, bool
   if (!effect.is_object() || effect.empty()) return;
   // A widget that is there but hidden shows nothing of the effect.
   if ((source && !source->isVisible()) || (target && !target->isVisible())) return;
-  if (links.play_resolved) links.play_resolved(effect, source, target, reverse);
+  if (_player) _player->play_resolved(effect, source, target, reverse);
 }
 
 Dict CombatView::named(const std::string& id, const std::string& position) const {
-  if (links.effect) return links.effect(id, position);
+  if (_catalog) return _catalog->effect(id, position);
   return Dict{{"id", id}, {"path", ""}, {"position", position}};
 }
 
 double CombatView::travel_of(const Dict& effect) const {
   const std::string position = dict_str(effect, "position", "TRAVEL");
-  if (links.travel_duration) return links.travel_duration(position);
+  if (_catalog) return _catalog->travel_duration(position);
   return position == "GATHER_TRAVEL" ? GATHER_SEC : PROJECTILE_SEC;
 }
 
@@ -525,11 +526,11 @@ void CombatView::present_strike(const Dict& event, Done done) {
   attacker->animate_melee_attack(aim_rect, [this, self = QPointer<CombatView>(this), attacker, aim, done] {
     if (!self) return;
     if (attacker && attacker->card_data) {
-      if (links.play_card_sound) links.play_card_sound(attacker->card_data->id, "hit");
-      if (links.resolve_strike)
-        play(links.resolve_strike(keywords_of(attacker), attacker->card_data->attack_vfx, std::max(0, attacker->attack)),
+      if (_sounds) _sounds->play_card_sound(attacker->card_data->id, "hit");
+      if (_catalog)
+        play(_catalog->resolve_strike(keywords_of(attacker), attacker->card_data->attack_vfx, std::max(0, attacker->attack)),
              attacker, aim);
-      if (attacker->attack >= HEAVY_DAMAGE_THRESHOLD && links.shake_screen) links.shake_screen();
+      if (attacker->attack >= HEAVY_DAMAGE_THRESHOLD && _player) _player->shake_screen();
     }
     done();
   });
@@ -555,7 +556,7 @@ void CombatView::present_unit_update(const Dict& event) {
   if (!card) return;
   if (reason == "carapace_broken") {
     text_over(card, card_t(this, "ui.combat.carapace_broken", "Blocked!"), COLOR_CARAPACE);
-    if (links.resolve_carapace_break) play(links.resolve_carapace_break(), nullptr, card);
+    if (_catalog) play(_catalog->resolve_carapace_break(), nullptr, card);
     card->play_carapace_break();
   } else if (type == "poison_applied") {
     play(named("poison_splash"), nullptr, card);
@@ -570,7 +571,7 @@ void CombatView::present_unit_update(const Dict& event) {
   } else if (reason == "stats") {
     present_stat_change(card, card->attack - before_attack, card->health - before_health);
   } else if (reason == "status") {
-    if (links.resolve_status) play(links.resolve_status(dict_str(event, "status")), nullptr, card);
+    if (_catalog) play(_catalog->resolve_status(dict_str(event, "status")), nullptr, card);
   } else if (reason == "stealth_revealed") {
     play(named("stealth_reveal"), nullptr, card);
   } else if (reason == "carapace_restored") {
@@ -594,7 +595,7 @@ void CombatView::present_stat_change(CardUI* card_in, int d_attack, int d_health
   const bool buy_phase = !in_combat();
   auto show = [this, card, d_attack, d_health, awaited, buy_phase] {
     if (!card) return;
-    if (links.resolve_stats_change) play(links.resolve_stats_change(d_attack, d_health), nullptr, card);
+    if (_catalog) play(_catalog->resolve_stats_change(d_attack, d_health), nullptr, card);
     if ((d_attack != 0 || d_health != 0) && (awaited || buy_phase))
       text_over(card, stats_delta_text(d_attack, d_health), d_attack + d_health >= 0 ? COLOR_HEAL : COLOR_DEBUFF);
   };
@@ -617,8 +618,8 @@ void CombatView::present_damage(const Dict& event, Done done) {
       play(named("spell_bolt", "TRAVEL"), hero_ui_for(_skill_caster), target);
       _flown[uid] = source_uid;
       wait = HERO_BOLT_SEC;
-    } else if (!already && source && target && source != target && source->card_data && links.resolve_projectile) {
-      play(links.resolve_projectile("DEAL_DAMAGE", "", keywords_of(source),
+    } else if (!already && source && target && source != target && source->card_data && _catalog) {
+      play(_catalog->resolve_projectile("DEAL_DAMAGE", "", keywords_of(source),
                                     FactionDatabase::resolve_in(ContentScope::of(this).factions, source->card_data->faction), source->card_data->id),
            source, target);
       _flown[uid] = source_uid;
@@ -638,11 +639,11 @@ void CombatView::present_damage(const Dict& event, Done done) {
     if (kind == "ability") {
       if (_flown.count(uid)) _flown.erase(uid);
       else play(named("spell_bolt", "TARGET"), nullptr, target);
-    } else if (kind != "poison" && links.resolve_damage) {
-      play(links.resolve_damage(kind, amount), nullptr, target);
+    } else if (kind != "poison" && _catalog) {
+      play(_catalog->resolve_damage(kind, amount), nullptr, target);
     }
-    if (source && kind == "attack" && dealt > 0 && source->has_tag("vampirism") && links.resolve_vampirism)
-      play(links.resolve_vampirism(), target, source, true);
+    if (source && kind == "attack" && dealt > 0 && source->has_tag("vampirism") && _catalog)
+      play(_catalog->resolve_vampirism(), target, source, true);
   }
   after_sec(wait, done);
 }
@@ -661,8 +662,8 @@ void CombatView::present_hero_damage(const Dict& event, Done done) {
   double wait = 0;
   const int other = side == CombatState::SIDE_A ? CombatState::SIDE_B : CombatState::SIDE_A;
   if (source && source->card_data && portrait) {
-    if (links.resolve_projectile)
-      play(links.resolve_projectile("DEAL_DAMAGE", "", keywords_of(source),
+    if (_catalog)
+      play(_catalog->resolve_projectile("DEAL_DAMAGE", "", keywords_of(source),
                                     FactionDatabase::resolve_in(ContentScope::of(this).factions, source->card_data->faction), source->card_data->id),
            source, portrait);
     wait = PROJECTILE_SEC;
@@ -703,7 +704,7 @@ void CombatView::ability_title(CardUI* source, const std::string& effect, int so
 
 void CombatView::present_ability_fx(const Dict& event, Done done) {
   const std::string sound = dict_str(event, "sound_effect");
-  if (!text::trim(sound).empty() && links.play_path) links.play_path(sound);
+  if (!text::trim(sound).empty() && _sounds) _sounds->play_path(sound);
   const int source_uid = dict_int(event, "source_uid", -1), target_uid = dict_int(event, "target_uid", -1);
   const int caster_side = dict_int(event, "caster_side", -1);
   const std::string effect = dict_str(event, "effect"), status = dict_str(event, "status");
@@ -718,14 +719,14 @@ void CombatView::present_ability_fx(const Dict& event, Done done) {
     HeroHUD* portrait = hero_ui_for(caster_side);
     if (!shown(portrait)) return done();
     if (!target) {
-      if (links.resolve_ability_fx) play(links.resolve_ability_fx(authored, true), nullptr, portrait);
+      if (_catalog) play(_catalog->resolve_ability_fx(authored, true), nullptr, portrait);
       return done();
     }
     if (!has_path) {
       if (effect == "SACRIFICE_HEAL_HERO" || effect == "SACRIFICE_HEAL_MAX") {
-        if (links.resolve_vampirism) play(links.resolve_vampirism(), target, portrait, true);
-      } else if (links.resolve_projectile) {
-        play(links.resolve_projectile(effect, status, {}, "", ""), portrait, target);
+        if (_catalog) play(_catalog->resolve_vampirism(), target, portrait, true);
+      } else if (_catalog) {
+        play(_catalog->resolve_projectile(effect, status, {}, "", ""), portrait, target);
       }
       _flown[target_uid] = source_uid;
       expect_landing(target_uid, PROJECTILE_SEC);
@@ -735,8 +736,8 @@ void CombatView::present_ability_fx(const Dict& event, Done done) {
     Dict projectile;
     if (source->card_data->id == "card_1065") projectile = named("shadow_bolt", "GATHER_TRAVEL");
     else if (source->card_data->id == "card_4010" && effect == "DEAL_DAMAGE") projectile = named("fire_bolt", "TRAVEL");
-    else if (links.resolve_projectile)
-      projectile = links.resolve_projectile(effect, status, keywords_of(source),
+    else if (_catalog)
+      projectile = _catalog->resolve_projectile(effect, status, keywords_of(source),
                                             FactionDatabase::resolve_in(ContentScope::of(this).factions, source->card_data->faction),
                                             source->card_data->id);
     play(projectile, source, target);
@@ -746,17 +747,18 @@ void CombatView::present_ability_fx(const Dict& event, Done done) {
     return after_sec(flight_wait(source_uid, dict_str(projectile, "id", effect), travel), done);
   }
   if (!has_path && (effect == "DEAL_DAMAGE" || effect == "ECHO_STRIKE")) return done();
-  if (links.resolve_ability_fx) play(links.resolve_ability_fx(authored, source_uid == target_uid), source, target);
+  if (_catalog) play(_catalog->resolve_ability_fx(authored, source_uid == target_uid), source, target);
   done();
 }
 
 void CombatView::present_gold(const Dict& event) {
   if (dict_int(event, "side", -1) != _local_side || !_board) return;
   CardUI* source = card_for(dict_int(event, "source_uid", -1));
-  QWidget* counter = links.gold_anchor ? links.gold_anchor() : nullptr;
+  // The bound screen's gold counter, which its phase flow holds while the coin flies.
+  QWidget* counter = _board->gold_anchor();
   if (!shown(source) || !shown(counter)) return;
   text_over(source, "+" + QString::number(dict_int(event, "amount", 0)), COLOR_GOLD);
-  if (links.hold_gold_display) links.hold_gold_display(GOLD_HOLD_SEC);
+  if (PhaseFlow* flow = PhaseFlow::of(_board)) flow->hold_gold_display(GOLD_HOLD_SEC);
   play(named("gold_bolt", "TRAVEL"), source, counter);
 }
 
@@ -791,7 +793,7 @@ void CombatView::present_death(const Dict& event) {
   CardUI* card = card_for(uid);
   if (!card) return;
   sync_unit(dict::get(event, "unit"));
-  if (links.play_card_sound && card->card_data) links.play_card_sound(card->card_data->id, "death");
+  if (_sounds && card->card_data) _sounds->play_card_sound(card->card_data->id, "death");
   play(named("death_burst"), nullptr, card);
   HitJuice::killing_blow(card);
   card->detach_from_slot();
@@ -857,7 +859,7 @@ void CombatView::present_moved(const Dict& event) {
 }
 
 void CombatView::resync_slots(int side) {
-  const CombatState* state = links.state ? links.state() : (_driver ? _driver->get_state() : nullptr);
+  const CombatState* state = _state_source ? _state_source->state() : (_driver ? _driver->get_state() : nullptr);
   CardDropZone* zone = zone_for(side);
   if (!state || !zone) return;
   std::vector<std::pair<CardUI*, int>> moves;

@@ -7,9 +7,10 @@
 // event only then. It also keeps the effect hold: how long the visible
 // effects started so far keep running, which holds the next phase change.
 //
-// Effects and sounds go through CombatViewLinks (the effect catalogue and
-// player, the audio service, the match screen's gold counter); unset entries
-// show or play nothing, so the view runs without those services.
+// Effects and sounds go through the effect catalogue and player and the
+// audio service the match wiring gives it; the gold counter is the bound
+// screen's. Without them the view shows or plays nothing, so it runs without
+// those services.
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -31,34 +32,44 @@ class GameBoard;
 class HeroHUD;
 class QWidget;
 
-struct CombatViewLinks {
-  // ---- the effect catalogue (VFXDefaults); an unset resolver gives no effect
-  std::function<Dict(const std::vector<std::string>& keywords, const Dict& authored, int damage)> resolve_strike;
-  std::function<Dict(const std::string& effect, const std::string& status, const std::vector<std::string>& keywords,
-                     const std::string& faction, const std::string& card_id)>
-      resolve_projectile;
-  std::function<Dict(const std::string& kind, int amount)> resolve_damage;
-  std::function<Dict()> resolve_vampirism;
-  std::function<Dict()> resolve_carapace_break;
-  std::function<Dict(int attack_delta, int health_delta)> resolve_stats_change;
-  std::function<Dict(const std::string& status)> resolve_status;
-  std::function<Dict(const Dict& authored, bool is_support)> resolve_ability_fx;
-  // An effect by id and spawn type; {"id", "path": "", "position"} when unset.
-  std::function<Dict(const std::string& id, const std::string& position)> effect;
-  // Flight time of a spawn type; 0.6 s for GATHER_TRAVEL and 0.28 s otherwise when unset.
-  std::function<double(const std::string& position)> travel_duration;
-  // ---- the effect player (VFXManager.play_resolved) and the screen shake
-  std::function<void(const Dict& effect, QWidget* source, QWidget* target, bool reverse_travel)> play_resolved;
-  std::function<void()> shake_screen;
-  // ---- sound (AudioManager.play_card_sound / play_path)
-  std::function<void(const std::string& card_id, const std::string& kind)> play_card_sound;
-  std::function<void(const std::string& path)> play_path;
-  // ---- the match screen's gold counter (9.106) and the match phase
-  std::function<QWidget*()> gold_anchor;
-  std::function<void(double seconds)> hold_gold_display;
-  std::function<int()> current_phase;  // the card hooks' phase when unset
-  // The state the boards follow (the driver's current combat); for resyncs.
-  std::function<const CombatState*()> state;
+// The effect catalogue (VFXDefaults): each resolver gives an effect record
+// ({"id", "path", "position"}); an empty record shows nothing.
+struct CombatEffectCatalog {
+  virtual ~CombatEffectCatalog() = default;
+  virtual Dict resolve_strike(const std::vector<std::string>& keywords, const Dict& authored, int damage) const = 0;
+  virtual Dict resolve_projectile(const std::string& effect, const std::string& status,
+                                  const std::vector<std::string>& keywords, const std::string& faction,
+                                  const std::string& card_id) const = 0;
+  virtual Dict resolve_damage(const std::string& kind, int amount) const = 0;
+  virtual Dict resolve_vampirism() const = 0;
+  virtual Dict resolve_carapace_break() const = 0;
+  virtual Dict resolve_stats_change(int attack_delta, int health_delta) const = 0;
+  virtual Dict resolve_status(const std::string& status) const = 0;
+  virtual Dict resolve_ability_fx(const Dict& authored, bool is_support) const = 0;
+  // An effect by id and spawn type.
+  virtual Dict effect(const std::string& id, const std::string& position) const = 0;
+  // Flight time of a spawn type.
+  virtual double travel_duration(const std::string& position) const = 0;
+};
+
+// The effect player (VFXManager.play_resolved) and the screen shake.
+struct CombatEffectPlayer {
+  virtual ~CombatEffectPlayer() = default;
+  virtual void play_resolved(const Dict& effect, QWidget* source, QWidget* target, bool reverse_travel) = 0;
+  virtual void shake_screen() = 0;
+};
+
+// Sound (AudioManager.play_card_sound / play_path).
+struct CombatSounds {
+  virtual ~CombatSounds() = default;
+  virtual void play_card_sound(const std::string& card_id, const std::string& kind) = 0;
+  virtual void play_path(const std::string& path) = 0;
+};
+
+// Test seam: the state the boards follow on a resync; the driver's current combat when none.
+struct CombatViewState {
+  virtual ~CombatViewState() = default;
+  virtual const CombatState* state() const = 0;
 };
 
 class CombatView : public QObject, public CombatBoard {
@@ -98,7 +109,14 @@ class CombatView : public QObject, public CombatBoard {
   explicit CombatView(QObject* parent = nullptr);
   ~CombatView() override;
 
-  CombatViewLinks links;
+  // Without a catalogue an effect by id plays as {"id", "path": "", "position"} and a flight
+  // takes 0.6 s (GATHER_TRAVEL) or 0.28 s; without a player or sounds nothing plays.
+  void set_effects(const CombatEffectCatalog* catalog, CombatEffectPlayer* player) {
+    _catalog = catalog;
+    _player = player;
+  }
+  void set_sounds(CombatSounds* sounds) { _sounds = sounds; }
+  void set_state_source(const CombatViewState* source) { _state_source = source; }
 
   // ---- binding and lookup
   void set_driver(CombatController* driver);
@@ -198,4 +216,8 @@ class CombatView : public QObject, public CombatBoard {
   std::map<int, double> _landing_due;  // target uid -> time
   double _hold_until = 0;
   int _next_key = 1;
+  const CombatEffectCatalog* _catalog = nullptr;
+  CombatEffectPlayer* _player = nullptr;
+  CombatSounds* _sounds = nullptr;
+  const CombatViewState* _state_source = nullptr;
 };

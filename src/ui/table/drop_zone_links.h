@@ -1,16 +1,13 @@
 #pragma once
-// What the drop zones ask of the match services: the shop's purchase and
-// sale, the combat driver's board operations, online sync's intents, the
-// shop's tap mode, the player's sell modifier, toasts and floating texts.
-// The match services own one bundle and attach it to each match screen they
-// make; a zone reads the bundle nearest up its parents. An unset entry
-// answers as no match would (nothing bought, sold or run), and the phase,
-// online and watch questions fall back to the card hooks found there.
-#include <QColor>
+// What the drop zones ask of the match services: the shop's purchase, sale
+// and tap mode, the player's sell modifier and the combat driver's board
+// operations. The match services own one bundle and attach it to each match
+// screen they make; a zone reads the bundle nearest up its parents. A missing
+// interface answers as no match would (nothing bought, sold or run); the
+// phase, the intents, the online and watch questions and the toasts come
+// from the card hooks found there.
 #include <QPoint>
-#include <QString>
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "app/service_scope.h"
@@ -20,32 +17,35 @@ class CardDropZone;
 class CardUI;
 class CombatEngine;
 
+struct ZoneShop {
+  virtual ~ZoneShop() = default;
+  // ShopController.buy_card for an offer of a tavern row, aimed at a board slot.
+  virtual void buy_card(CardUI* card, CardDropZone* row, int preferred_slot) = 0;
+  // ShopController.sell_card of the unit in a board slot.
+  virtual void sell_card(CardUI* card, int board_slot) = 0;
+  // PlayerState.get_modifier("SELL_BONUS").
+  virtual int sell_bonus() const = 0;
+  // ShopController's tap mode: a tap on the zone while a card is selected.
+  virtual bool handle_zone_tap(CardDropZone* zone, const QPoint& position) = 0;
+};
+
+// CombatController.run_board_op and the local player's side.
+struct ZoneBoardOps {
+  using BoardOp = std::function<void(CombatEngine&)>;
+  virtual ~ZoneBoardOps() = default;
+  virtual std::vector<Dict> run_board_op(const BoardOp& op) = 0;
+  virtual int local_side() const = 0;
+};
+
 struct DropZoneLinks {
   static constexpr const char* SCOPE_KEY = "quorval_drop_zone_links";
   // The bundle attached nearest to the object; the empty one outside any.
   static const DropZoneLinks& of(const QObject* object) { return HookScope<DropZoneLinks>::of(object); }
 
-  using BoardOp = std::function<void(CombatEngine&)>;
+  using BoardOp = ZoneBoardOps::BoardOp;
 
-  std::function<int()> current_phase;
-
-  // ShopController.buy_card for an offer of a tavern row, aimed at a board slot.
-  std::function<void(CardUI* card, CardDropZone* row, int preferred_slot)> buy_card;
-  // ShopController.sell_card of the unit in a board slot.
-  std::function<void(CardUI* card, int board_slot)> sell_card;
-  // PlayerState.get_modifier("SELL_BONUS").
-  std::function<int()> sell_bonus;
-  // CombatController.run_board_op and the local player's side (0 when unset).
-  std::function<std::vector<Dict>(const BoardOp& op)> run_board_op;
-  std::function<int()> local_side;
-  // OnlineBuySync.send.
-  std::function<int(const std::string& intent, const Dict& payload)> send_buy_intent;
-  // ShopController's tap mode.
-  std::function<bool()> has_tap_selection;
-  std::function<bool(CardDropZone* zone, const QPoint& position)> handle_zone_tap;
-  // Presentation.
-  std::function<void(const QString& text, double seconds)> show_info;
-  std::function<void(CardUI* card, const QString& text, const QColor& colour)> float_text;
+  ZoneShop* shop = nullptr;
+  ZoneBoardOps* board_ops = nullptr;
 };
 
 using DropZoneLinksScope = HookScope<DropZoneLinks>;

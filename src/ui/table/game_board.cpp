@@ -158,7 +158,7 @@ void GameBoard::showEvent(QShowEvent* event) {
 
 void GameBoard::_enter_tree() {
   _entered = true;
-  if (links.register_game_board) links.register_game_board(this);
+  if (_match) _match->register_game_board(this);
   // A member function, not a lambda: Qt can only keep a connection unique by
   // comparing its slot, so a board that enters the tree again is not connected twice.
   if (UIAssetManager* assets = UIAssetManager::of(this))
@@ -184,15 +184,13 @@ double GameBoard::gold_hold_sec() const {
 }
 
 int GameBoard::current_phase() const {
-  if (links.current_phase) return links.current_phase();
+  if (_match) return _match->current_phase();
   return CardMatchHooks::of(this).phase();
 }
 
 bool GameBoard::_touch() const { return CardMatchHooks::of(this).touch_ui(); }
-bool GameBoard::_story_tavern() const { return links.is_story_tavern && links.is_story_tavern(); }
-bool GameBoard::_watching() const {
-  return links.is_watch_only ? links.is_watch_only() : CardMatchHooks::of(this).watch_only();
-}
+bool GameBoard::story_tavern() const { return _story && _story->is_story_tavern(); }
+bool GameBoard::watching() const { return CardMatchHooks::of(this).watch_only(); }
 
 QWidget* GameBoard::member(const std::string& name) const {
   QWidget* w = nullptr;
@@ -226,8 +224,8 @@ void GameBoard::apply_phase_layout(int phase) {
   bool draft = phase == CardMatchHooks::HERO_DRAFT;
   bool buy = phase == CardMatchHooks::BUY_PHASE;
   bool combat = phase == CardMatchHooks::COMBAT_PHASE;
-  bool story = _story_tavern();
-  bool watching = _watching();
+  bool story = story_tavern();
+  bool watching = this->watching();
   if (_roster) _roster->refresh();
   _racial_row->setVisible(!combat);
   _general_row->setVisible(!combat && !story);
@@ -265,7 +263,7 @@ void GameBoard::_apply_background_for_phase(int phase) {
 }
 
 void GameBoard::_refresh_tavern_headers() {
-  bool story = _story_tavern();
+  bool story = story_tavern();
   _racial_header->show_faction(player_faction);
   _general_header->show_general();
   _racial_header->set_visible_content(!story);
@@ -323,7 +321,7 @@ void GameBoard::refresh_tool_displays() {
     int left = ps->blood_price_left();
     _blood->setText(card_t(this, "ui.board.blood_price", Dict{{"left", left}}, "Blood price ({left})"));
     _blood->setEnabled(left > 0);
-    _blood->setChecked(left > 0 && links.blood_price_armed && links.blood_price_armed());
+    _blood->setChecked(left > 0 && _match && _match->blood_price_armed());
   }
   QTimer::singleShot(0, this, [this] { _refresh_frost_overlays(); });
 }

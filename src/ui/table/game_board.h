@@ -55,7 +55,12 @@ class GameBoard : public QWidget {
                      QWidget* parent = nullptr);
   ~GameBoard() override;
 
-  GameBoardLinks links;
+  // The match this screen shows (none: a local duel outside a match) and the story tavern (none: not one).
+  void set_match(BoardMatch* match) { _match = match; }
+  void set_story_tavern(StoryTavern* tavern) { _story = tavern; }
+  bool story_tavern() const;
+  // Only watching: the card hooks' online client says so.
+  bool watching() const;
   // The match services this screen shows; its parts read them here.
   const MatchScreenServices& services() const { return _services; }
 
@@ -136,8 +141,6 @@ class GameBoard : public QWidget {
   void _layout_rows();
   QString _tool_tip(const QString& text, const QString& key) const;
   bool _touch() const;
-  bool _story_tavern() const;
-  bool _watching() const;
   void _build_popups();
   void _apply_popup_phase(int phase);
   void _on_hero_selected(bool is_player, const std::string& hero_id);
@@ -166,6 +169,8 @@ class GameBoard : public QWidget {
   TavernTool* _freeze = nullptr;
   QPushButton* _blood = nullptr;
   MatchScreenServices _services;
+  BoardMatch* _match = nullptr;
+  StoryTavern* _story = nullptr;
   QWidget* _hud = nullptr;
   QWidget* _draft_overlay = nullptr;
   int _popup_phase = -1;

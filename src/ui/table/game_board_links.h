@@ -1,17 +1,18 @@
 #pragma once
-// What the match screen asks of the match flow: the phase, story tavern and
-// watch mode and its registration with the match service (the touch layout
-// comes with the card hooks). Unset entries answer as a local duel without
-// those services.
-#include <functional>
-#include <string>
-
+// What the match screen asks of the match it shows, and of the story
+// campaign's tavern (the program runs no story tavern yet, so it passes
+// none). Without them the screen answers as a local duel outside a match:
+// the phase of the card hooks, nothing registered, no blood price armed.
 class GameBoard;
 
-struct GameBoardLinks {
-  std::function<int()> current_phase;                   // GameManager.current_phase
-  std::function<bool()> is_story_tavern;                // GameManager.is_story_tavern
-  std::function<bool()> is_watch_only;                  // OnlineClient.is_watch_only
-  std::function<void(GameBoard* board)> register_game_board;  // GameManager.register_game_board
-  std::function<bool()> blood_price_armed;              // ShopController.blood_price_armed
+struct BoardMatch {
+  virtual ~BoardMatch() = default;
+  virtual int current_phase() const = 0;                  // GameManager.current_phase
+  virtual void register_game_board(GameBoard* board) = 0;  // GameManager.register_game_board
+  virtual bool blood_price_armed() const = 0;             // ShopController.blood_price_armed
+};
+
+struct StoryTavern {
+  virtual ~StoryTavern() = default;
+  virtual bool is_story_tavern() const = 0;  // GameManager.is_story_tavern
 };

@@ -108,7 +108,7 @@ void GameBoard::close_hero_draft() {
 
 void GameBoard::_on_skill_tree_pressed() {
   SkillTreeUI* tree = tree_of(skill_tree_ui);
-  if (!tree || _watching() || current_phase() != CardMatchHooks::BUY_PHASE) return;
+  if (!tree || watching() || current_phase() != CardMatchHooks::BUY_PHASE) return;
   if (tree->isVisible()) {
     tree->close_tree();
     return;
@@ -131,7 +131,7 @@ void GameBoard::_request_skill_offer() {
 bool GameBoard::_offer_skill_pick() {
   SkillTreeUI* tree = tree_of(skill_tree_ui);
   SkillPickPopup* pick = pick_of(skill_pick_popup);
-  if (!tree || !pick || _watching() || current_phase() != CardMatchHooks::BUY_PHASE) return false;
+  if (!tree || !pick || watching() || current_phase() != CardMatchHooks::BUY_PHASE) return false;
   if (tree->isVisible() || tree->unlock_guard || _skill_pick_dismissed_at == _buy_phase_index) return false;
   HeroManager* hm = _services.heroes.data();
   if (!hm || !hm->player_hero || pick->isVisible()) return false;

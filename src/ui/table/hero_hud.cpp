@@ -149,8 +149,8 @@ void HeroHUD::show_hp(int old_val, int new_val, int max_val, bool animate) {
   int d = new_val - old_val;
   if (d < 0) float_text(QString::number(d), DAMAGE_COLOR);
   else if (d > 0) float_text("+" + QString::number(d), HEAL_COLOR);
-  const TableFxLinks& fx = TableFxLinks::of(this);
-  int phase = fx.current_phase ? fx.current_phase() : CardMatchHooks::of(this).phase();
+  const TableEffects* fx = TableFx::effects_of(this);
+  int phase = fx ? fx->current_phase() : CardMatchHooks::of(this).phase();
   // In combat the combat presentation plays its own effects.
   if (d != 0 && in_screen() && phase == CardMatchHooks::BUY_PHASE) play_effect(d < 0 ? "blood_splash" : "heal_glow");
 }
@@ -168,8 +168,7 @@ void HeroHUD::float_text(const QString& text, const QColor& color) {
 }
 
 void HeroHUD::play_effect(const std::string& id) {
-  const TableFxLinks& fx = TableFxLinks::of(this);
-  if (fx.play_vfx) fx.play_vfx(id, this);
+  if (TableEffects* fx = TableFx::effects_of(this)) fx->play_vfx(id, this);
 }
 
 void HeroHUD::on_level_up(int new_level) {

@@ -283,7 +283,7 @@ int HeroSkillSlots::slot_px_for_ring(int ring) {
 
 void HeroSkillSlots::set_slot_px(int px) {
   _slot_px = px;
-  const bool touch = links.is_touch_ui && links.is_touch_ui();
+  const bool touch = _hud && _hud->is_touch_ui();
   const int side = touch ? std::max(px, MIN_TOUCH_PX) : px;
   for (HeroSkillSlot* s : _slots) s->setFixedSize(side, side);
 }
@@ -313,7 +313,7 @@ QString HeroSkillSlots::placeholder_text(const Dict& skill) {
 }
 
 int HeroSkillSlots::phase() const {
-  if (links.current_phase) return links.current_phase();
+  if (_hud) return _hud->current_phase();
   if (PlayerState* ps = _services.player.data()) return ps->links().phase();
   return CardMatchHooks::LOBBY;
 }
@@ -323,7 +323,7 @@ bool HeroSkillSlots::can_use(const Dict& skill) const {
   return ps && ps->can_use_skill(skill);
 }
 
-bool HeroSkillSlots::tap_actions() const { return links.prefer_tap_actions && links.prefer_tap_actions(); }
+bool HeroSkillSlots::tap_actions() const { return _touch && _touch->prefer_tap_actions(); }
 
 void HeroSkillSlots::_assign_skill_to_slot(HeroSkillSlot* slot, const Dict& skill) {
   if (!slot) return;
@@ -394,7 +394,7 @@ void HeroSkillSlots::_refresh_all_active_slot_visuals() {
 
 void HeroSkillSlots::_on_skill_unlocked(const Dict& skill) {
   if (!skill.is_object() || skill.empty()) return;
-  if (links.refresh_economy) links.refresh_economy();
+  if (_hud) _hud->refresh_economy();
   if (!is_active_skill(skill)) return;
   for (HeroSkillSlot* s : _slots) {
     if (s->filled) continue;
@@ -406,7 +406,7 @@ void HeroSkillSlots::_on_skill_unlocked(const Dict& skill) {
 void HeroSkillSlots::_on_active_slot_pressed(HeroSkillSlot* slot) {
   if (!slot || !slot->filled || !slot->skill_data.is_object() || slot->skill_data.empty()) return;
   if (!can_use(slot->skill_data)) return;
-  if (links.start_skill_targeting) links.start_skill_targeting(slot, slot->skill_data);
+  if (_aiming) _aiming->start_skill_targeting(slot, slot->skill_data);
 }
 
 void HeroSkillSlots::press_slot(int index) {
@@ -417,8 +417,8 @@ void HeroSkillSlots::press_slot(int index) {
 void HeroSkillSlots::_on_long_press(HeroSkillSlot* slot) {
   const QString text = slot->toolTip();
   if (text.trimmed().isEmpty()) return;
-  if (links.clear_targeting) links.clear_targeting();
+  if (_aiming) _aiming->clear_targeting();
   QPoint anchor = slot->mapToGlobal(slot->rect().center());
-  if (links.show_tap_tooltip) links.show_tap_tooltip(text, anchor);
+  if (_tap_tooltip) _tap_tooltip->show_tap_tooltip(text, anchor);
   else show_tooltip(slot, text);
 }

@@ -14,6 +14,8 @@
 #include <string>
 
 #include "core/dict.h"
+#include "ui/card/touch_input.h"
+#include "ui/table/skill_aiming.h"
 #include "ui/table/match_screen_services.h"
 
 class QLabel;
@@ -84,16 +86,14 @@ class HeroSkillSlot : public QAbstractButton {
   QPoint _press_pos;
 };
 
-// What the slots ask of the match: unset entries answer from the player
-// state, the match phase and the desktop.
-struct HeroSkillSlotLinks {
-  std::function<int()> current_phase;
-  std::function<bool(QWidget* source, const Dict& skill)> start_skill_targeting;
-  std::function<void()> clear_targeting;                              // the driver's _clear_targeting_state
-  std::function<bool()> prefer_tap_actions;                           // TouchHelpers.prefer_tap_actions
-  std::function<bool()> is_touch_ui;
-  std::function<void(const QString& text, QPoint anchor)> show_tap_tooltip;  // TouchTooltip.show_text
-  std::function<void()> refresh_economy;                              // the HUD's economy refresh
+// What the slots ask of the HUD they sit in: the match phase, the touch
+// layout and the economy shown beside them (none: the player state's phase,
+// the desktop layout, nothing refreshed).
+struct SkillSlotsHud {
+  virtual ~SkillSlotsHud() = default;
+  virtual int current_phase() const = 0;
+  virtual bool is_touch_ui() const = 0;
+  virtual void refresh_economy() = 0;
 };
 
 class HeroSkillSlots : public QWidget {
@@ -124,7 +124,14 @@ class HeroSkillSlots : public QWidget {
 
   explicit HeroSkillSlots(MatchScreenServices services = {}, QWidget* parent = nullptr);
 
-  HeroSkillSlotLinks links;
+  void set_hud(SkillSlotsHud* hud) { _hud = hud; }
+  void set_aiming(SkillAiming* aiming) { _aiming = aiming; }
+  SkillAiming* aiming() const { return _aiming; }
+  // Tap actions follow touch (none: the desktop's); a long press shows the tap tooltip (none: the slot's own).
+  void set_touch(TouchInput* touch) { _touch = touch; }
+  void set_tap_tooltip(TapTooltip* tip) { _tap_tooltip = tip; }
+  TouchInput* touch() const { return _touch; }
+  TapTooltip* tap_tooltip() const { return _tap_tooltip; }
 
   HeroSkillSlot* active_slot_1 = nullptr;
   HeroSkillSlot* active_slot_2 = nullptr;
@@ -160,6 +167,10 @@ class HeroSkillSlots : public QWidget {
 
  private:
   MatchScreenServices _services;
+  SkillSlotsHud* _hud = nullptr;
+  SkillAiming* _aiming = nullptr;
+  TouchInput* _touch = nullptr;
+  TapTooltip* _tap_tooltip = nullptr;
   int phase() const;
   bool can_use(const Dict& skill) const;
   std::array<HeroSkillSlot*, SLOT_COUNT> _slots{};

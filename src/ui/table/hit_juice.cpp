@@ -67,8 +67,8 @@ HitJuice::Impact HitJuice::impact(QWidget* target, int amount, bool on_hero) {
   if (hero) hero->flash_hit(out.peak, FLASH_SEC, RECOVER_SEC);
   else new HitFlash(target, on_hero ? FLASH_HERO : FLASH_CARD, out.peak);
 
-  const TableFxLinks& links = TableFxLinks::of(target);
-  bool positive = links.coin ? links.coin() : QRandomGenerator::global()->bounded(2) == 0;
+  const TableFx* fx = TableFx::of(target);
+  bool positive = fx && fx->coin ? fx->coin->flip() : QRandomGenerator::global()->bounded(2) == 0;
   out.kick_deg = (positive ? 1.0 : -1.0) * (2.0 + 4.0 * strength);
   // The portrait turns back over a fixed time; a card eases back by its own tilt.
   if (hero) hero->kick(out.kick_deg, KICK_RETURN_SEC);
@@ -76,15 +76,14 @@ HitJuice::Impact HitJuice::impact(QWidget* target, int amount, bool on_hero) {
 
   if (on_hero && amount >= HERO_SHAKE_DAMAGE) {
     out.shook = true;
-    if (links.shake_screen) links.shake_screen();
+    if (fx && fx->effects) fx->effects->shake_screen();
   }
   return out;
 }
 
 bool HitJuice::killing_blow(const QWidget* where) {
   if (simplified(where)) return false;
-  const TableFxLinks& links = TableFxLinks::of(where);
-  if (links.shake_screen) links.shake_screen();
+  if (TableEffects* effects = TableFx::effects_of(where)) effects->shake_screen();
   return true;
 }
 

@@ -220,6 +220,18 @@ MatchHUD::~MatchHUD() {
     _language_texts->language_changed.disconnect(_language_slot);
 }
 
+// The slots' phase, touch layout and economy are this HUD's.
+class MatchHUD::SlotsHost : public QObject, public SkillSlotsHud {
+ public:
+  explicit SlotsHost(MatchHUD* hud) : QObject(hud), _hud(hud) {}
+  int current_phase() const override { return _hud->phase(); }
+  bool is_touch_ui() const override { return _hud->touch(); }
+  void refresh_economy() override { _hud->refresh_economy(); }
+
+ private:
+  MatchHUD* _hud;
+};
+
 void MatchHUD::build() {
   _skin = new ThemedPanel(this);
   _skin->setObjectName("HudSkin");
@@ -255,10 +267,9 @@ void MatchHUD::build() {
   row->setStretchFactor(_hero_block, 4);
   row->setStretchFactor(_gap, 1);
 
-  _slots->links.current_phase = [this] { return phase(); };
-  _slots->links.is_touch_ui = [this] { return touch(); };
-  _slots->links.refresh_economy = [this] { refresh_economy(); };
+  _slots->set_hud(new SlotsHost(this));
 }
+
 
 void MatchHUD::build_left(QWidget* row_widget) {
   _left = box(row_widget, "HudLeft");
@@ -410,10 +421,7 @@ void MatchHUD::apply_icon(QLabel* icon, const char* key, int px) {
 
 bool MatchHUD::touch() const { return _board && CardMatchHooks::of(_board).touch_ui(); }
 
-bool MatchHUD::watching() const {
-  if (_board && _board->links.is_watch_only) return _board->links.is_watch_only();
-  return false;
-}
+bool MatchHUD::watching() const { return _board && _board->watching(); }
 
 int MatchHUD::phase() const { return _board ? _board->current_phase() : 0; }
 

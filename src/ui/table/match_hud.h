@@ -195,6 +195,7 @@ class MatchHUD : public QWidget {
   void apply_icon(QLabel* icon, const char* key, int px);
   void on_frame();
   double frame_time() const;  // the board's frame clock's time, 0 without one
+  class SlotsHost;  // the skill slots' view of this HUD
   bool touch() const;
   bool watching() const;
   int phase() const;

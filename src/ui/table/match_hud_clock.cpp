@@ -176,7 +176,7 @@ void MatchHUD::update_clock() {
     set_clock(QString::number(n), true, left / std::max(0.1, limit), n <= TIMER_RED_SEC, n);
     return;
   }
-  const bool story = _board && _board->links.is_story_tavern && _board->links.is_story_tavern();
+  const bool story = _board && _board->story_tavern();
   if (story) {
     set_clock(QStringLiteral("\u2014"), true, -1, false, -1);
     return;

@@ -173,7 +173,7 @@ bool MatchOverlays::online() const {
 
 bool MatchOverlays::watching() const {
   if (_watching) return _watching->is_watch_only();
-  return _board && _board->links.is_watch_only && _board->links.is_watch_only();
+  return _board && _board->watching();
 }
 
 bool MatchOverlays::spectating() const { return _watching && _watching->is_spectating(); }

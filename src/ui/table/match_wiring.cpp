@@ -21,42 +21,9 @@
 #include "ui/table/phase_flow.h"
 #include "ui/table/phase_flow_services.h"
 #include "ui/table/skill_pick_popup.h"
-#include "ui/table/table_fx_links.h"
+#include "ui/table/match_wiring_effects.h"
 #include "vfx/vfx_defaults.h"
 #include "vfx/vfx_manager.h"
-
-namespace {
-
-Dict dict_of(const ResolvedEffect& r) { return r.to_dict(); }
-
-// Plays an effect record of the view. A catalogue id plays its own library
-// scene whatever path the record carries; a record without one (an authored
-// effect, possibly from an outside event) plays only from the packaged library.
-void play_record(VFXManager* vfx, const Dict& effect, QWidget* source, QWidget* target, bool reverse) {
-  const std::string id = dict_str(effect, "id");
-  const std::string path = dict_str(effect, "path");
-  const std::string position = dict_str(effect, "position");
-  if (!id.empty() && VFXDefaults::is_known_id(id)) {
-    vfx->play_resolved(ResolvedEffect{id, VFXDefaults::library_path(id), position}, source, target, reverse);
-    return;
-  }
-  if (path.empty()) return;
-  vfx->play_event_path(path, position.empty() ? "TARGET" : position, source, target, reverse);
-}
-
-}  // namespace
-
-// A library effect by id on a widget, played by the effect player.
-class LibraryEffects : public MatchEffects {
- public:
-  explicit LibraryEffects(VFXManager* vfx) : _vfx(vfx) {}
-  void play_vfx(const std::string& effect_id, QWidget* target) override {
-    if (_vfx && !effect_id.empty()) _vfx->play_vfx(VFXDefaults::library_path(effect_id), "TARGET", nullptr, target);
-  }
-
- private:
-  QPointer<VFXManager> _vfx;
-};
 
 MatchWiring::MatchWiring(const Parts& parts)
     : _parts(parts),
@@ -64,8 +31,7 @@ MatchWiring::MatchWiring(const Parts& parts)
       _match(parts.match),
       _notifications(parts.notifications),
       _vfx(std::make_unique<VFXManager>()),
-      _fx(std::make_unique<TableFx>()),
-      _effects(std::make_unique<LibraryEffects>(_vfx.get())) {
+      _fx(std::make_unique<TableFx>()) {
   _vfx->setObjectName("VFXManager");
 }
 
@@ -122,15 +88,9 @@ void MatchWiring::wire_effect_player() {
   vfx->start();
 
   QPointer<VFXManager> player(vfx);
-  TableFxLinks& fx = _fx->links;
+  _effects = std::make_unique<WindowEffects>(vfx, match);
+  _fx->effects = _effects.get();
   if (_parts.scene_root) _fx->attach_to(_parts.scene_root);
-  fx.play_vfx = [player](const std::string& effect_id, QWidget* target) {
-    if (player && !effect_id.empty()) player->play_vfx(VFXDefaults::library_path(effect_id), "TARGET", nullptr, target);
-  };
-  fx.shake_screen = [player] {
-    if (player) player->shake_screen();
-  };
-  fx.current_phase = links.current_phase;
   // The card texts go to the effect overlay of the scene root, above every screen.
   _texts = std::make_unique<CardTextMaker>(
       [player](QWidget*, QPoint global_centre, const QString& text, const QColor& color, int font_px) {
@@ -151,61 +111,12 @@ void MatchWiring::wire_services() {
   }
 }
 
-void MatchWiring::fill_view_links(CombatViewLinks& links, VFXManager* vfx, AudioManager* audio, GameBoard* board) {
-  links.resolve_strike = [](const std::vector<std::string>& keywords, const Dict& authored, int damage) {
-    return dict_of(VFXDefaults::resolve_strike(keywords, authored, damage));
-  };
-  links.resolve_projectile = [](const std::string& effect, const std::string& status,
-                                const std::vector<std::string>& keywords, const std::string& faction,
-                                const std::string& card_id) {
-    return dict_of(VFXDefaults::resolve_projectile(effect, status, keywords, faction, card_id));
-  };
-  links.resolve_damage = [](const std::string& kind, int amount) {
-    return dict_of(VFXDefaults::resolve_damage(kind, amount));
-  };
-  links.resolve_vampirism = [] { return dict_of(VFXDefaults::resolve_vampirism()); };
-  links.resolve_carapace_break = [] { return dict_of(VFXDefaults::resolve_carapace_break()); };
-  links.resolve_stats_change = [](int attack_delta, int health_delta) {
-    return dict_of(VFXDefaults::resolve_stats_change(attack_delta, health_delta));
-  };
-  links.resolve_status = [](const std::string& status) { return dict_of(VFXDefaults::resolve_status(status)); };
-  links.resolve_ability_fx = [](const Dict& authored, bool is_support) {
-    return dict_of(VFXDefaults::resolve_ability_fx(authored, is_support));
-  };
-  links.effect = [](const std::string& id, const std::string& position) {
-    return dict_of(VFXDefaults::effect(id, position));
-  };
-  links.travel_duration = [](const std::string& position) { return VFXManager::travel_duration(position); };
-
-  QPointer<VFXManager> player(vfx);
-  links.play_resolved = [player](const Dict& effect, QWidget* source, QWidget* target, bool reverse) {
-    if (player) play_record(player, effect, source, target, reverse);
-  };
-  links.shake_screen = [player] {
-    if (player) player->shake_screen();
-  };
-
-  QPointer<AudioManager> sound(audio);
-  links.play_card_sound = [sound, cards = ContentScope::of(board).cards](const std::string& card_id,
-                                                                          const std::string& kind) {
-    CardDatabase* db = cards;
-    if (sound && db) sound->play_card_sound(db->get_card(card_id), kind);
-  };
-  links.play_path = [sound](const std::string& path) {
-    if (sound) sound->play_event_path(path);
-  };
-
-  QPointer<GameBoard> screen(board);
-  if (!links.gold_anchor)
-    links.gold_anchor = [screen]() -> QWidget* { return screen ? screen->gold_anchor() : nullptr; };
-  if (!links.hold_gold_display)
-    links.hold_gold_display = [screen](double seconds) {
-      if (PhaseFlow* flow = screen ? PhaseFlow::of(screen) : nullptr) flow->hold_gold_display(seconds);
-    };
-}
-
 void MatchWiring::wire_board(GameBoard* board) {
   if (!board) return;
-  if (auto* view = board->findChild<CombatView*>("CombatView")) fill_view_links(view->links, _vfx.get(), _audio, board);
+  // One set per view: a screen wired again takes this wiring's in place of the one before.
+  if (auto* view = board->findChild<CombatView*>("CombatView")) {
+    delete view->findChild<QObject*>(ViewServices::OBJECT_NAME, Qt::FindDirectChildrenOnly);
+    new ViewServices(view, _vfx.get(), _audio, ContentScope::of(board).cards);
+  }
   if (PhaseFlow* flow = PhaseFlow::of(board)) flow->set_effects(_effects.get());
 }

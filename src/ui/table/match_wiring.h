@@ -17,15 +17,15 @@ class AudioManager;
 class CardTextMaker;
 class CombatView;
 class FrameClock;
-class LibraryEffects;
 class GameBoard;
 class NotificationManager;
 class PhaseFlowServices;
 class QWidget;
 class SceneManager;
 class TableFx;
+class WindowEffects;
+struct TableEffects;
 class VFXManager;
-struct CombatViewLinks;
 
 class MatchWiring {
  public:
@@ -51,8 +51,6 @@ class MatchWiring {
   VFXManager* vfx() const { return _vfx.get(); }
   // Fills a match screen's combat view and phase flow (done for every mounted screen).
   void wire_board(GameBoard* board);
-  // The view's effect, sound and gold links; links the match flow already set stay.
-  static void fill_view_links(CombatViewLinks& links, VFXManager* vfx, AudioManager* audio, GameBoard* board);
 
  private:
   explicit MatchWiring(const Parts& parts);
@@ -65,7 +63,7 @@ class MatchWiring {
   QPointer<NotificationManager> _notifications;
   std::unique_ptr<VFXManager> _vfx;
   std::unique_ptr<TableFx> _fx;  // the effect links of the window; they go with this
-  std::unique_ptr<LibraryEffects> _effects;  // the phase flows' effects, on the effect player
+  std::unique_ptr<WindowEffects> _effects;  // what _fx and the phase flows play through
   std::unique_ptr<CardTextMaker> _texts;  // the card texts of the window, on the effect overlay
   QMetaObject::Connection _scene_connection;
 };

@@ -37,6 +37,7 @@
 #include "ui/table/opponent_roster_bar.h"
 #include "ui/table/own_hero_confirm.h"
 #include "ui/table/phase_flow_board.h"
+#include "ui/table/phase_flow_screen_links.h"
 #include "ui/table/targeting_arrow.h"
 
 namespace {
@@ -318,52 +319,81 @@ CombatTargeting* PhaseFlowServices::targeting() const { return _targeting.data()
 
 CombatView* PhaseFlowServices::view() const { return _view.data(); }
 
-void PhaseFlowServices::wire_card_hooks() {
-  QPointer<PhaseFlowServices> self(this);
-  CardMatchHooks& hooks = _card_hooks.hooks;
-  hooks.current_phase = [self] { return self ? phase_value(self->_match->current_phase) : CardMatchHooks::LOBBY; };
-  hooks.is_combat_active = [self] { return self && self->_driver->is_combat_active(); };
-  hooks.buy_card = [self](CardUI* card) {
-    if (self) self->buy_shown_offer(card, -1);
-  };
-  hooks.has_tap_selection = [self] { return self && self->_shop->has_tap_selection(); };
-  hooks.tap_card = [self](CardUI* card) {
-    if (!self) return;
-    if (const std::optional<ShopController::CardRef> ref = shop_ref_of(self->_board, card)) self->_shop->tap_card(*ref);
-  };
-  hooks.flight_host = [self]() -> QWidget* { return self ? self->_board.data() : nullptr; };
-  MatchLinksPtr links = _links;
-  hooks.sends_intents = [links] { return links && links->sends_intents(); };
-  hooks.send_buy_intent = [links](const std::string& intent, const Dict& args) {
-    return links ? links->send_intent(intent, args) : -1;
-  };
-  hooks.show_warning = [self](const QString& text, double seconds) {
-    if (self && self->_toasts) self->_toasts->show_warning(text, seconds);
-  };
+// What the cards and drop zones of the screens made here ask of these
+// services: the phase, the driver and its board operations, the shop, the
+// intents and the toasts.
+class PhaseFlowServices::ScreenHooks : public CardMatchFlow, public CardShop, public CardIntents,
+                                       public ZoneShop, public ZoneBoardOps, public BuyPhaseTargets,
+                                       public TargetingSounds, public OwnHeroQuestion {
+ public:
+  explicit ScreenHooks(PhaseFlowServices* services) : _s(services) {}
 
-  DropZoneLinks& drops = _drop_links.hooks;
-  drops.current_phase = hooks.current_phase;
-  drops.buy_card = [self](CardUI* card, CardDropZone* row, int preferred_slot) {
-    if (!self || !self->_board || !card || !row) return;
-    const ShopRowKind kind = row == self->_board->racial_zone ? ShopRowKind::RACIAL : ShopRowKind::GENERAL;
-    self->_shop->buy_card(kind, row->slot_index_of(card), preferred_slot);
-  };
-  drops.sell_card = [self](CardUI*, int board_slot) {
-    if (self) self->_shop->sell_card(board_slot);
-  };
-  drops.sell_bonus = [self] { return self ? self->_player->get_modifier("SELL_BONUS") : 0; };
-  drops.run_board_op = [self](const DropZoneLinks::BoardOp& op) {
-    return self ? self->_driver->run_board_op(op) : std::vector<Dict>{};
-  };
-  drops.local_side = [self] { return self ? self->_driver->local_side : 0; };
-  drops.show_info = hooks.show_warning;
-  drops.has_tap_selection = hooks.has_tap_selection;
-  drops.handle_zone_tap = [self](CardDropZone* zone, const QPoint& position) {
-    if (!self || !zone) return false;
-    const std::optional<ShopController::Zone> where = shop_zone_of(self->_board, zone);
+  // CardMatchFlow
+  int current_phase() const override { return _s->_match ? phase_value(_s->_match->current_phase) : CardMatchHooks::LOBBY; }
+  bool is_combat_active() const override { return _s->_driver && _s->_driver->is_combat_active(); }
+  QWidget* flight_host() const override { return _s->_board.data(); }
+  void show_warning(const QString& text, double seconds) override {
+    if (_s->_toasts) _s->_toasts->show_warning(text, seconds);
+  }
+  // CardShop
+  bool has_tap_selection() const override { return _s->_shop && _s->_shop->has_tap_selection(); }
+  void buy_card(CardUI* card) override { _s->buy_shown_offer(card, -1); }
+  void tap_card(CardUI* card) override {
+    if (const std::optional<ShopController::CardRef> ref = shop_ref_of(_s->_board, card)) _s->_shop->tap_card(*ref);
+  }
+  // CardIntents
+  bool sends_intents() const override { return _s->_links && _s->_links->sends_intents(); }
+  int send_buy_intent(const std::string& intent, const Dict& args) override {
+    return _s->_links ? _s->_links->send_intent(intent, args) : -1;
+  }
+  // ZoneShop
+  void buy_card(CardUI* card, CardDropZone* row, int preferred_slot) override {
+    if (!_s->_board || !card || !row) return;
+    const ShopRowKind kind = row == _s->_board->racial_zone ? ShopRowKind::RACIAL : ShopRowKind::GENERAL;
+    _s->_shop->buy_card(kind, row->slot_index_of(card), preferred_slot);
+  }
+  void sell_card(CardUI*, int board_slot) override { _s->_shop->sell_card(board_slot); }
+  int sell_bonus() const override { return _s->_player->get_modifier("SELL_BONUS"); }
+  bool handle_zone_tap(CardDropZone* zone, const QPoint& position) override {
+    if (!zone) return false;
+    const std::optional<ShopController::Zone> where = shop_zone_of(_s->_board, zone);
     if (!where) return false;
-    return self->_shop->handle_zone_tap(*where, zone->get_slot_index(zone->_get_slot_at(position)));
-  };
+    return _s->_shop->handle_zone_tap(*where, zone->get_slot_index(zone->_get_slot_at(position)));
+  }
+  // ZoneBoardOps
+  std::vector<Dict> run_board_op(const BoardOp& op) override { return _s->_driver->run_board_op(op); }
+  int local_side() const override { return _s->_driver->local_side; }
+  // BuyPhaseTargets
+  bool restart_play_target(const std::string& key) override { return _s->_abilities->_maybe_start_play_target(key); }
+  void start_mutation_draft(const std::string& key) override { _s->_abilities->_maybe_start_mutation_draft(key); }
+  void buy_item_onto(CardUI* item, CardUI* ally) override {
+    if (_s->_board && ally) _s->buy_shown_offer(item, _s->_board->player_zone->slot_index_of(ally));
+  }
+  // TargetingSounds
+  void play_sound(const std::string& file) override {
+    if (_s->_sounds) _s->_sounds->play_sfx(file);
+  }
+  // OwnHeroQuestion: the question lives on the window; it goes with the match screen.
+  void confirm_own_hero(int damage, std::function<void()> confirm, std::function<void()> cancel) override {
+    GameBoard* board = _s->_board.data();
+    if (!board) return;
+    if (OwnHeroConfirm* q = OwnHeroConfirm::open_on(board, damage, std::move(confirm), std::move(cancel)))
+      QObject::connect(board, &QObject::destroyed, q, &OwnHeroConfirm::cancel);
+  }
+
+ private:
+  PhaseFlowServices* _s;
+};
+
+void PhaseFlowServices::wire_card_hooks() {
+  _screen_hooks = std::make_unique<ScreenHooks>(this);
+  CardMatchHooks& hooks = _card_hooks.hooks;
+  hooks.flow = _screen_hooks.get();
+  hooks.shop = _screen_hooks.get();
+  hooks.intents_out = _screen_hooks.get();
+  DropZoneLinks& drops = _drop_links.hooks;
+  drops.shop = _screen_hooks.get();
+  drops.board_ops = _screen_hooks.get();
 }
 
 void PhaseFlowServices::on_board_gone() {
@@ -402,12 +432,7 @@ GameBoard* PhaseFlowServices::create_board() {
     if (self) self->on_board_gone();
   });
   QPointer<GameManager> match(_match.get());
-  board->links.current_phase = [match] { return match ? phase_value(match->current_phase) : CardMatchHooks::LOBBY; };
-  board->links.register_game_board = [match, screen](GameBoard*) {
-    if (match) match->register_game_board(screen);
-  };
-  QPointer<ShopController> shop(_shop.get());
-  board->links.blood_price_armed = [shop] { return shop && shop->blood_price_armed(); };
+  new ScreenMatch(board, _match.get(), screen, _shop.get());
   if (board->overlays) board->overlays->set_action_clock(_screen_parts.get());
   _match->register_game_board(screen);
   // The rail's duel row: the enemy hero as the hero state holds it.
@@ -440,9 +465,6 @@ GameBoard* PhaseFlowServices::create_board() {
   view->setObjectName("CombatView");
   view->set_driver(_driver.get());
   view->bind(board, _driver->local_side);
-  QPointer<PhaseFlowServices> me(this);
-  view->links.current_phase = [match] { return match ? phase_value(match->current_phase) : CardMatchHooks::LOBBY; };
-  view->links.state = [me]() -> const CombatState* { return me ? me->_driver->get_state() : nullptr; };
   _view = view;
   _driver->set_board(view);
 
@@ -459,10 +481,6 @@ GameBoard* PhaseFlowServices::create_board() {
     if (flow_ptr) flow_ptr->set_input_blocked(on);
   };
   flow->start();
-  view->links.gold_anchor = [flow_ptr]() -> QWidget* { return flow_ptr ? flow_ptr->gold_anchor() : nullptr; };
-  view->links.hold_gold_display = [flow_ptr](double seconds) {
-    if (flow_ptr) flow_ptr->hold_gold_display(seconds);
-  };
   if (MatchHUD* hud = board->match_hud()) hud->set_flow(flow);
 
   wire_mutation_draft(board);
@@ -481,43 +499,11 @@ void PhaseFlowServices::wire_mutation_draft(GameBoard* board) {
 }
 
 void PhaseFlowServices::wire_targeting(GameBoard* board, CombatTargeting* targeting) {
-  QPointer<PhaseFlowServices> self(this);
-  QPointer<GameBoard> b(board);
-  CombatTargetingLinks& tl = targeting->links;
-  tl.show_warning = [self](const QString& text, double seconds) {
-    if (self && self->_toasts) self->_toasts->show_warning(text, seconds);
-  };
-  tl.play_sound = [self](const std::string& key) {
-    if (self && self->_sounds) self->_sounds->play_sfx(key);
-  };
-  tl.confirm_own_hero = [b](int damage, std::function<void()> confirm, std::function<void()> cancel) {
-    if (!b) return;
-    // The question lives on the window; it goes with the match screen.
-    if (OwnHeroConfirm* q = OwnHeroConfirm::open_on(b, damage, std::move(confirm), std::move(cancel)))
-      QObject::connect(b.data(), &QObject::destroyed, q, &OwnHeroConfirm::cancel);
-  };
-  MatchLinksPtr links = _links;
-  tl.is_online = [links] { return links && links->sends_intents(); };
-  tl.send_buy_intent = [links](const std::string& intent, const Dict& args) {
-    if (links) links->send_intent(intent, args);
-  };
-  tl.restart_play_target = [self](const std::string& key) { return self && self->_abilities->_maybe_start_play_target(key); };
-  tl.start_mutation_draft = [self](const std::string& key) {
-    if (self) self->_abilities->_maybe_start_mutation_draft(key);
-  };
-  tl.buy_item_onto = [self](CardUI* item, CardUI* ally) {
-    if (self && self->_board && ally) self->buy_shown_offer(item, self->_board->player_zone->slot_index_of(ally));
-  };
+  targeting->set_buy_phase(_screen_hooks.get());
+  targeting->set_sounds(_screen_hooks.get());
+  targeting->set_own_hero_question(_screen_hooks.get());
   if (MatchHUD* hud = board->match_hud()) {
-    if (HeroSkillSlots* slots = hud->skill_slots()) {
-      QPointer<CombatTargeting> aim(targeting);
-      slots->links.start_skill_targeting = [aim](QWidget* source, const Dict& skill) {
-        return aim && aim->start_skill_targeting(source, skill);
-      };
-      slots->links.clear_targeting = [aim] {
-        if (aim) aim->_clear_targeting_state();
-      };
-    }
+    if (HeroSkillSlots* slots = hud->skill_slots()) slots->set_aiming(targeting);
   }
 }
 

@@ -114,6 +114,8 @@ class PhaseFlowServices : public QObject {
   std::unique_ptr<CombatBotScreen> _bot_screen;
   std::unique_ptr<MemoryCombatBoard> _idle_board;
   MatchLinksPtr _links;
+  class ScreenHooks;
+  std::unique_ptr<ScreenHooks> _screen_hooks;  // what _card_hooks and _drop_links point at
   CardHooksScope _card_hooks;
   DropZoneLinksScope _drop_links;
 

@@ -7,10 +7,6 @@ namespace {
 constexpr const char* FX_PROPERTY = "quorval_table_fx";
 }  // namespace
 
-const TableFxLinks& TableFxLinks::of(const QObject* object) {
-  static const TableFxLinks none;
-  const TableFx* fx = ServiceScope::find_as<TableFx>(object, FX_PROPERTY);
-  return fx ? fx->links : none;
-}
+const TableFx* TableFx::of(const QObject* object) { return ServiceScope::find_as<TableFx>(object, FX_PROPERTY); }
 
 void TableFx::attach_to(QObject* root) { ServiceScope::attach(root, FX_PROPERTY, this); }

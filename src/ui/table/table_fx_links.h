@@ -1,34 +1,43 @@
 #pragma once
 // What the portraits and hit feedback ask of the effects and the match flow:
 // an effect played on a widget (VFXManager.play_vfx of VFXDefaults.library_path),
-// the screen shake, the current phase and the coin of a hit kick (the
-// simplified-effects setting is the widget's window's own display settings).
-// Each window has its own set: the match wiring attaches one to the window it
-// paints effects over, and a widget reads the set of its window. Unset
-// entries, and a widget under no set, play nothing and answer as outside a
-// match.
+// the screen shake and the current phase (the simplified-effects setting is
+// the widget's window's own display settings). Each window has its own set:
+// the match wiring attaches one to the window it paints effects over, and a
+// widget reads the set of its window. A widget under no set plays nothing
+// and answers as outside a match.
 #include <QObject>
-#include <functional>
 #include <string>
 
 class QWidget;
 
-struct TableFxLinks {
-  std::function<void(const std::string& effect_id, QWidget* target)> play_vfx;
-  std::function<void()> shake_screen;
-  std::function<int()> current_phase;    // GameManager.current_phase; the card hooks' phase when unset
-  std::function<bool()> coin;            // the kick's side; a fair coin when unset
-
-  // The set attached nearest to the object (an empty one when none is).
-  static const TableFxLinks& of(const QObject* object);
+struct TableEffects {
+  virtual ~TableEffects() = default;
+  virtual void play_vfx(const std::string& effect_id, QWidget* target) = 0;
+  virtual void shake_screen() = 0;
+  virtual int current_phase() const = 0;  // GameManager.current_phase
 };
 
-// Owns one set of links and makes it the set of a window.
+// Test seam: the side of a hit kick (true: positive); a fair coin when none.
+struct KickCoin {
+  virtual ~KickCoin() = default;
+  virtual bool flip() = 0;
+};
+
+// Makes one window's effects (and coin) the set of that window.
 class TableFx : public QObject {
   Q_OBJECT
  public:
-  explicit TableFx(QObject* parent = nullptr) : QObject(parent) {}
+  explicit TableFx(TableEffects* effects = nullptr, QObject* parent = nullptr) : QObject(parent), effects(effects) {}
   void attach_to(QObject* root);
 
-  TableFxLinks links;
+  // The set attached nearest to the object; null when none is.
+  static const TableFx* of(const QObject* object);
+  static TableEffects* effects_of(const QObject* object) {
+    const TableFx* fx = of(object);
+    return fx ? fx->effects : nullptr;
+  }
+
+  TableEffects* effects = nullptr;
+  KickCoin* coin = nullptr;
 };

@@ -273,11 +273,16 @@ TEST_F(AbilityChips, SettersClampAndIgnoreChangesBelowTheirThresholds) {
 }
 
 TEST_F(AbilityChips, LongPressShowsTheRuleLineUnlessThePointerDrifts) {
-  std::vector<QString> tips;
-  QObject::connect(CardUI::signals_hub(), &CardUISignals::tap_tooltip_requested, CardUI::signals_hub(),
-                   [&tips](const QString& text, const QPoint&) { tips.push_back(text); });
+  struct Tips : TapTooltip {
+    std::vector<QString> shown;
+    void show_tap_tooltip(const QString& text, QPoint) override { shown.push_back(text); }
+  } recorded;
+  std::vector<QString>& tips = recorded.shown;
+  CardHooksScope scope;
+  scope.hooks.tap_tooltip = &recorded;
   AbilityIconBar bar;
   clock.attach_to(&bar);  // the long press times itself on its window's frame clock
+  scope.attach_to(&bar);
   bar.setup(std::vector<AbilityData>{ability("ON_DEATH", "DEAL_DAMAGE", 3)});
   AbilityChip* chip = bar.chips().at(0);
   ASSERT_FALSE(chip->tooltip_text().isEmpty());
@@ -302,6 +307,7 @@ TEST_F(AbilityChips, LongPressShowsTheRuleLineUnlessThePointerDrifts) {
   // A status badge explains itself the same way.
   StatusIcon badge;
   clock.attach_to(&badge);
+  scope.attach_to(&badge);
   badge.setup("poison", false, true, QString(), "Poison: hurts");
   send_mouse(&badge, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton);
   clock.advance(0.5);

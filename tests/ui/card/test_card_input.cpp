@@ -9,19 +9,10 @@ class CardInput : public CardEnv {
   void SetUp() override {
     CardEnv::SetUp();
     auto& h = hooks();
-    h.current_phase = [this] { return phase; };
-    h.buy_card = [this](CardUI* c) { bought.push_back(c); };
-    h.show_preview = [this](CardUI* c, bool sticky) {
-      popup_id = c->id;
-      popup_sticky = sticky;
-      popup_open = true;
-    };
-    h.hide_preview = [this] { popup_open = false; };
-    h.preview_visible = [this] { return popup_open; };
-    h.preview_sticky = [this] { return popup_sticky; };
-    h.preview_card_id = [this] { return popup_id; };
-    h.run_split = [this](CardUI*) { ++splits; };
-    h.show_warning = [this](const QString& t, double) { warnings.push_back(t); };
+    h.flow = &card_match;
+    h.shop = &card_match;
+    h.inspection = &card_match;
+    h.split = &card_match;
     clock.attach_to(&window);
     attach_hooks(&window);
     attach_content(&window);
@@ -36,13 +27,13 @@ class CardInput : public CardEnv {
     own_card->setup(card("card_hum_militia"));
     window.show();
   }
-  int phase = CardMatchHooks::BUY_PHASE;
-  std::vector<CardUI*> bought;
-  bool popup_open = false;
-  bool popup_sticky = false;
-  std::string popup_id;
-  int splits = 0;
-  std::vector<QString> warnings;
+  int& phase = card_match.phase;
+  std::vector<CardUI*>& bought = card_match.bought;
+  bool& popup_open = card_match.popup_open;
+  bool& popup_sticky = card_match.popup_sticky;
+  std::string& popup_id = card_match.popup_id;
+  int& splits = card_match.splits;
+  std::vector<QString>& warnings = card_match.warnings;
   QWidget window;
   FakeZone* shop = nullptr;
   FakeZone* board = nullptr;
@@ -88,7 +79,8 @@ TEST_F(CardInput, RightClickTogglesAndSwitchesTheInspection) {
   EXPECT_EQ(popup_id, own_card->id);
   QTest::mouseClick(own_card, Qt::RightButton, {}, QPoint(60, 80));
   EXPECT_FALSE(popup_open);
-  hooks().is_watch_only = [] { return true; };
+  card_match.watching = true;
+  hooks().online_table = &card_match;
   QTest::mouseClick(own_card, Qt::RightButton, {}, QPoint(60, 80));
   EXPECT_FALSE(popup_open) << "watching ignores input, inspection included";
 }

@@ -104,8 +104,8 @@ TEST_F(CardUIState, OverlappingHoldsKeepOldNumbersUntilTheLastEnds) {
 }
 
 TEST_F(CardUIState, CombatSnapshotGreysSpentLivingUnitsOverATween) {
-  bool combat = true;
-  hooks().is_combat_active = [&] { return combat; };
+  card_match.combat = true;
+  hooks().flow = &card_match;
   QWidget host;
   clock.attach_to(&host);
   attach_hooks(&host);
@@ -126,8 +126,9 @@ TEST_F(CardUIState, CombatSnapshotGreysSpentLivingUnitsOverATween) {
 }
 
 TEST_F(CardUIState, InspirationSecondMarkDimsOnlyInCombatAfterAnAttack) {
-  bool combat = true;
-  hooks().is_combat_active = [&] { return combat; };
+  bool& combat = card_match.combat;
+  combat = true;
+  hooks().flow = &card_match;
   CardUI w;
   attach_hooks(&w);
   attach_content(&w);
@@ -191,17 +192,15 @@ TEST_F(CardUIState, AnnouncesReadyOnEntryAndRemovedOnEveryExit) {
 }
 
 TEST_F(CardUIState, SplitOnlyOnTheOwnBoardInTheBuyPhaseWithRoom) {
-  int phase = CardMatchHooks::BUY_PHASE;
-  int splits = 0;
-  std::vector<Dict> intents;
-  bool online = false;
-  hooks().current_phase = [&] { return phase; };
-  hooks().run_split = [&](CardUI*) { ++splits; };
-  hooks().is_online_match = [&] { return online; };
-  hooks().send_buy_intent = [&](const std::string& name, const Dict& p) {
-    intents.push_back(Dict{{"intent", name}, {"payload", p}});
-    return 1;
-  };
+  int& phase = card_match.phase;
+  phase = CardMatchHooks::BUY_PHASE;
+  int& splits = card_match.splits;
+  const std::vector<std::pair<std::string, Dict>>& intents = card_match.intents;
+  bool& online = card_match.online;
+  hooks().flow = &card_match;
+  hooks().split = &card_match;
+  hooks().online_table = &card_match;
+  hooks().intents_out = &card_match;
   FakeZone board(CardZone::PLAYER_BOARD), shop(CardZone::SHOP);
   attach_hooks(&board);
   attach_content(&board);
@@ -225,7 +224,8 @@ TEST_F(CardUIState, SplitOnlyOnTheOwnBoardInTheBuyPhaseWithRoom) {
   online = true;
   w->split_card();
   ASSERT_EQ(intents.size(), 1u);
-  EXPECT_EQ(intents[0], (Dict{{"intent", "split"}, {"payload", Dict{{"slot", 0}}}}));
+  EXPECT_EQ(intents[0].first, "split");
+  EXPECT_EQ(intents[0].second, (Dict{{"slot", 0}}));
   auto* t = new CardUI(shop.add_slot(0, 0));
   t->setup(card("card_hum_militia"));
   t->stack_count = 3;

@@ -17,6 +17,7 @@
 #include "match/game_manager.h"
 #include "match/hero_manager.h"
 #include "match/player_state.h"
+#include "board_fakes.h"
 #include "table_test_env.h"
 #include "ui/shell/notification_manager.h"
 #include "ui/theme/theme_manager.h"
@@ -73,10 +74,12 @@ class PopupEnv : public TableEnv {
     make_board(size);
     // The toasts cover the window the match screen is shown in, as in the program.
     make_notes(board.get());
-    board->links.current_phase = [this] { return phase_value(game->current_phase); };
+    board_match.game = game.get();
+    board->set_match(&board_match);
     theme->apply_style_to(board.get());
     QObject::connect(bus.get(), &EventBus::phase_changed, board.get(), [this](int p) { board->apply_phase_layout(p); });
   }
+  FakeBoardMatch board_match;
   // The child rectangle in the coordinates of top.
   static QRect in(QWidget* w, QWidget* top) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); }
   void shot(QWidget* w, const QString& name, QSize scaled = {}) {

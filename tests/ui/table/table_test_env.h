@@ -29,8 +29,7 @@ class TableEnv : public UiContentTest {
     set_up_content("table", "en", "en_US");
     // Fight seeds and shop draws come from here: every run the same.
     RandomSource::seed(20261231);
-    hooks().current_phase = [this] { return phase; };
-    drop_links().current_phase = [this] { return phase; };
+    hooks().flow = &card_match;
   }
   void TearDown() override {
     board.reset();
@@ -75,6 +74,6 @@ class TableEnv : public UiContentTest {
   }
   static QRect rect_in(QWidget* w, QWidget* top) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); }
 
-  int phase = CardMatchHooks::BUY_PHASE;
+  int& phase = card_match.phase;  // the match phase the cards and zones see
   std::unique_ptr<GameBoard> board;
 };

@@ -212,7 +212,8 @@ TEST_F(BuyTargetingTest, TheOwnHeroQuestionShowsTheDamageAndAnswersOnce) {
 TEST_F(BuyTargetingTest, TheQuestionGoesWithTheMatchScreen) {
   GameBoard* b = open_board();
   int confirmed = 0, cancelled = 0;
-  services->targeting()->links.confirm_own_hero(3, [&] { ++confirmed; }, [&] { ++cancelled; });
+  ASSERT_TRUE(services->targeting()->own_hero_question());
+  services->targeting()->own_hero_question()->confirm_own_hero(3, [&] { ++confirmed; }, [&] { ++cancelled; });
   ASSERT_TRUE(OwnHeroConfirm::open_one(b));
   QWidget* window = b->window();
   delete b;

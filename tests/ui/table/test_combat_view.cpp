@@ -77,18 +77,9 @@ class CombatViewTest : public TableEnv {
     attach_content(view.get());  // the program's view is the board's child and reads its catalogue
     view->set_driver(driver.get());
     view->bind(board.get(), CombatState::SIDE_A);
-    view->links.play_resolved = [this](const Dict& e, QWidget*, QWidget*, bool) {
-      played.push_back(dict_str(e, "id"));
-    };
-    view->links.resolve_damage = [](const std::string& kind, int) {
-      return Dict{{"id", "damage_" + kind}, {"path", ""}, {"position", "TARGET"}};
-    };
-    view->links.resolve_strike = [](const std::vector<std::string>&, const Dict&, int) {
-      return Dict{{"id", "hit_slash"}, {"path", ""}, {"position", "TARGET"}};
-    };
+    view->set_effects(&effects, &effects);
     driver->set_board(view.get());
-    hooks().flight_host = [this] { return board.get(); };
-    hooks().is_combat_active = [this] { return driver && driver->is_combat_active(); };
+    hooks().flow = &view_flow;
     QObject::connect(view.get(), &CombatView::event_presented,
                      [this](const Dict& e) { presented.push_back(dict_str(e, "type")); });
   }
@@ -147,6 +138,45 @@ class CombatViewTest : public TableEnv {
   std::vector<std::string> engine_log;
   std::vector<std::string> presented;
   std::vector<std::string> played;
+  // A small effect catalogue (strikes and damage only; the rest shows nothing) whose plays are recorded.
+  struct RecordedEffects : CombatEffectCatalog, CombatEffectPlayer {
+    std::vector<std::string>* played;
+    explicit RecordedEffects(std::vector<std::string>* out) : played(out) {}
+    static Dict record(const std::string& id, const std::string& position = "TARGET") {
+      return Dict{{"id", id}, {"path", ""}, {"position", position}};
+    }
+    Dict resolve_strike(const std::vector<std::string>&, const Dict&, int) const override { return record("hit_slash"); }
+    Dict resolve_projectile(const std::string&, const std::string&, const std::vector<std::string>&, const std::string&,
+                            const std::string&) const override {
+      return Dict();
+    }
+    Dict resolve_damage(const std::string& kind, int) const override { return record("damage_" + kind); }
+    Dict resolve_vampirism() const override { return Dict(); }
+    Dict resolve_carapace_break() const override { return Dict(); }
+    Dict resolve_stats_change(int, int) const override { return Dict(); }
+    Dict resolve_status(const std::string&) const override { return Dict(); }
+    Dict resolve_ability_fx(const Dict&, bool) const override { return Dict(); }
+    Dict effect(const std::string& id, const std::string& position) const override { return record(id, position); }
+    double travel_duration(const std::string& position) const override {
+      return position == "GATHER_TRAVEL" ? CombatView::GATHER_SEC : CombatView::PROJECTILE_SEC;
+    }
+    void play_resolved(const Dict& e, QWidget*, QWidget*, bool) override { played->push_back(dict_str(e, "id")); }
+    void shake_screen() override {}
+  } effects{&played};
+  // Test seam: the state a resync follows.
+  struct GivenState : CombatViewState {
+    const CombatState* given = nullptr;
+    const CombatState* state() const override { return given; }
+  };
+  // The cards' match: the fixture's phase, the driver's fight, the board as the flights' host.
+  struct ViewFlow : CardMatchFlow {
+    CombatViewTest* t;
+    explicit ViewFlow(CombatViewTest* test) : t(test) {}
+    int current_phase() const override { return t->phase; }
+    bool is_combat_active() const override { return t->driver && t->driver->is_combat_active(); }
+    QWidget* flight_host() const override { return t->board.get(); }
+    void show_warning(const QString&, double) override {}
+  } view_flow{this};
 };
 
 TEST_F(CombatViewTest, AFightIsPresentedInTheEnginesOrderAndLeavesNothingBehind) {
@@ -305,7 +335,9 @@ TEST_F(CombatViewTest, AMoveIntoATakenSlotPutsTheCardBackAndResyncs) {
   ASSERT_TRUE(pa && pb);
   view->lend(pa->uid, mover);
   view->lend(pb->uid, sitter);
-  view->links.state = [&state] { return &state; };
+  GivenState follow;
+  follow.given = &state;
+  view->set_state_source(&follow);
 
   LogCapture log;
   Dict unit = pa->to_dict();
@@ -317,7 +349,7 @@ TEST_F(CombatViewTest, AMoveIntoATakenSlotPutsTheCardBackAndResyncs) {
   EXPECT_EQ(board->player_zone->slot_index_of(sitter), 1);
 
   // Without a state to follow it goes back to the slot it came from.
-  view->links.state = [] { return static_cast<const CombatState*>(nullptr); };
+  follow.given = nullptr;
   view->present(Dict{{"from_side", 0}, {"side", 0}, {"slot", 1}, {"uid", pa->uid}, {"unit", unit}, {"type", "unit_moved"}},
                 nullptr);
   EXPECT_EQ(board->player_zone->slot_index_of(mover), 3);

@@ -25,17 +25,11 @@ class DropRules : public TableEnv {
  protected:
   void SetUp() override {
     TableEnv::SetUp();
-    auto& l = drop_links();
-    hooks().is_online_match = [this] { return online; };  // the zones ask the cards' match hooks
-    l.buy_card = [this](CardUI* c, CardDropZone* row, int slot) { buys.push_back({c, row, slot}); };
-    l.sell_card = [this](CardUI*, int slot) { sales.push_back(slot); };
-    l.sell_bonus = [] { return 0; };
-    l.send_buy_intent = [this](const std::string& intent, const Dict& args) {
-      intents.push_back({intent, args});
-      return int(intents.size());
-    };
-    l.show_info = [this](const QString& t, double) { toasts.push_back(t); };
-    l.run_board_op = [this](const DropZoneLinks::BoardOp& op) { return run_op(op); };
+    // The zones ask the cards' match hooks for the online question, the intents and the toasts.
+    hooks().online_table = &card_match;
+    hooks().intents_out = &card_match;
+    drop_links().shop = &card_match;
+    drop_links().board_ops = &ops_runner;
     make_board({1280, 720});
   }
   // The combat driver's part in small: a state from the player board, the op, the units after it.
@@ -85,22 +79,24 @@ class DropRules : public TableEnv {
     settle();
   }
 
-  struct Buy {
-    CardUI* card;
-    CardDropZone* row;
-    int slot;
-  };
   struct After {
     std::string key, card_id;
     int stack;
   };
-  bool online = false;
-  std::vector<Buy> buys;
-  std::vector<int> sales;
-  std::vector<std::pair<std::string, Dict>> intents;
-  std::vector<QString> toasts;
+  bool& online = card_match.online;
+  std::vector<FakeCardMatch::Buy>& buys = card_match.zone_buys;
+  std::vector<int>& sales = card_match.sales;
+  std::vector<std::pair<std::string, Dict>>& intents = card_match.intents;
+  std::vector<QString>& toasts = card_match.warnings;
   std::vector<After> after_op;
   int ops = 0;
+  // The driver's board operations, run by run_op on the player board.
+  struct OpsRunner : ZoneBoardOps {
+    DropRules* t;
+    explicit OpsRunner(DropRules* test) : t(test) {}
+    std::vector<Dict> run_board_op(const BoardOp& op) override { return t->run_op(op); }
+    int local_side() const override { return 0; }
+  } ops_runner{this};
 };
 
 TEST_F(DropRules, DragCasesFollowTheBuyPhaseRules) {
@@ -336,13 +332,11 @@ TEST_F(DropRules, SocketsShowThePlusOnlyOnThePlayerBoard) {
 }
 
 TEST_F(DropRules, ZoneTapGoesToTheShopsTapMode) {
-  std::vector<QPoint> taps;
-  bool selection = true;
-  drop_links().has_tap_selection = [&] { return selection; };
-  drop_links().handle_zone_tap = [&](CardDropZone* z, const QPoint& p) {
-    taps.push_back(p);
-    return z == board->player_zone;
-  };
+  std::vector<QPoint>& taps = card_match.zone_taps;
+  bool& selection = card_match.selection;
+  selection = true;
+  hooks().shop = &card_match;
+  card_match.tap_zone = board->player_zone;
   QWidget* slot = board->player_zone->get_slots()[3];
   QTest::mouseClick(slot, Qt::LeftButton, {}, QPoint(5, 5));
   ASSERT_EQ(taps.size(), 1u);

@@ -1,6 +1,7 @@
 // The match screen at the sizes the game runs at: geometry checks that fail
 // when zones leave the window, overlap or get the wrong slots, and
 // screenshots of the buy phase with packaged cards in every zone.
+#include "board_fakes.h"
 #include "table_test_env.h"
 #include "ui/table/hero_hud.h"
 #include "ui/table/tavern_row_header.h"
@@ -157,14 +158,16 @@ TEST_F(MatchScreenLayout, MembersForTheCoachAndPhaseStates) {
   EXPECT_FALSE(board->member("skill_tree_ui")) << "missing";
   EXPECT_EQ(board->findChild<QWidget*>("RacialRowHeader")->width(), BoardLayout::TAVERN_HEADER_W);
   EXPECT_TRUE(board->reroll_button()->isEnabled());
-  bool watching = true;
-  board->links.is_watch_only = [&] { return watching; };
+  bool& watching = card_match.watching;
+  watching = true;
+  hooks().online_table = &card_match;
   board->apply_phase_layout(CardMatchHooks::BUY_PHASE);
   EXPECT_FALSE(board->reroll_button()->isEnabled());
   EXPECT_FALSE(board->upgrade_button()->isEnabled());
-  bool story = true;
+  FakeStoryTavern tavern;
+  tavern.story = true;
   watching = false;
-  board->links.is_story_tavern = [&] { return story; };
+  board->set_story_tavern(&tavern);
   board->apply_phase_layout(CardMatchHooks::BUY_PHASE);
   settle();
   EXPECT_FALSE(board->shop_zone->isVisibleTo(board.get()));

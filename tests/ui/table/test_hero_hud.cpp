@@ -145,9 +145,8 @@ class HudTest : public TableEnv {
     bus = std::make_unique<EventBus>();
     player = std::make_unique<PlayerState>(bus.get());
     heroes_mgr = std::make_unique<HeroManager>(bus.get(), player.get());
-    fx.links.play_vfx = [this](const std::string& id, QWidget*) { effects.push_back(id); };
-    fx.links.shake_screen = [this] { ++shakes; };
-    fx.links.coin = [] { return true; };
+    fx.effects = &table_effects;
+    fx.coin = &heads;
     host = std::make_unique<QWidget>();
     clock.attach_to(host.get());
     fx.attach_to(host.get());
@@ -196,9 +195,22 @@ class HudTest : public TableEnv {
   std::unique_ptr<QWidget> host;
   HeroHUD* mine = nullptr;
   HeroHUD* theirs = nullptr;
+  // The host's effects: recorded, in the fixture's phase.
+  struct RecordedEffects : TableEffects {
+    HudTest* test;
+    explicit RecordedEffects(HudTest* t) : test(t) {}
+    void play_vfx(const std::string& id, QWidget*) override { test->effects.push_back(id); }
+    void shake_screen() override { ++test->shakes; }
+    int current_phase() const override { return test->phase; }
+  };
+  struct Heads : KickCoin {
+    bool flip() override { return true; }
+  };
   std::vector<std::string> effects;
   int shakes = 0;
   DisplaySettings display;  // the host's own; never saved
+  RecordedEffects table_effects{this};
+  Heads heads;
   TableFx fx;               // the host's effect links
 };
 

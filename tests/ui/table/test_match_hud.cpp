@@ -101,10 +101,12 @@ TEST_F(MatchHud, ClockCountsThePhaseTimer) {
 }
 
 TEST_F(MatchHud, ClockNamesSituationsWithoutACountdown) {
-  bool story = false, watching = false;
+  bool& watching = card_match.watching;
+  FakeStoryTavern tavern;
+  bool& story = tavern.story;
   open_screen({1280, 720});
-  board->links.is_story_tavern = [&] { return story; };
-  board->links.is_watch_only = [&] { return watching; };
+  board->set_story_tavern(&tavern);
+  hooks().online_table = &card_match;
   game->phase_timer()->start(30);
   story = true;
   frames();

@@ -246,7 +246,7 @@ TEST_F(MatchWiringTest, HitFeedbackAndCardTextsGoToTheEffectOverlay) {
 
   // Gone with the wiring: nothing points at the freed effect player.
   wiring.reset();
-  EXPECT_FALSE(TableFxLinks::of(b).play_vfx);
+  EXPECT_EQ(TableFx::effects_of(b), nullptr);
   EXPECT_EQ(CardTextMaker::of(card), nullptr);
   EXPECT_FALSE(notifications->play_sfx);
 }

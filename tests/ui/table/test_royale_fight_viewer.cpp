@@ -47,7 +47,7 @@ class RoyaleViewerTest : public TableEnv {
     view->set_driver(driver.get());
     view->bind(board.get(), CombatState::SIDE_A);
     driver->set_board(view.get());
-    hooks().flight_host = [this] { return board.get(); };
+    card_match.host = board.get();
     timer = std::make_unique<PhaseTimer>(&clock);
     viewer = std::make_unique<RoyaleFightViewer>(board.get(), view.get(), heroes.get(), bus.get());
     attach_content(viewer.get());  // the program parents it under its window

@@ -136,7 +136,8 @@ TEST_F(SkillOfferBoard, WholeTreeOpensTheTreeAndTheTreeBlocksOffers) {
   clock.step();
   EXPECT_FALSE(pick->isVisible()) << "no offer while the tree is open";
   links->is_watch_only = [] { return true; };
-  board->links.is_watch_only = [] { return true; };
+  card_match.watching = true;
+  hooks().online_table = &card_match;
   tree->hide();
   EXPECT_FALSE(board->_offer_skill_pick()) << "never while only watching";
 }

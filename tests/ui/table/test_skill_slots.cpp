@@ -27,6 +27,20 @@ class SkillSlots : public HudEnv {
   }
   HeroSkillSlots* slots() { return hud->skill_slots(); }
   std::string id_in(int slot) { return dict_str(slots()->active_slots()[size_t(slot)]->skill_data, "id"); }
+  // The driver's aim, recorded: the skills aimed (each from its slot) and the clears.
+  struct RecordedAim : SkillAiming {
+    std::vector<std::pair<QWidget*, std::string>> aimed;
+    int clears = 0;
+    bool start_skill_targeting(QWidget* source, const Dict& skill) override {
+      aimed.emplace_back(source, dict_str(skill, "id"));
+      return true;
+    }
+    void clear_targeting() override { ++clears; }
+  } aim;
+  struct RecordedTip : TapTooltip {
+    QStringList shown;
+    void show_tap_tooltip(const QString& text, QPoint) override { shown << text; }
+  } tip;
 };
 
 TEST_F(SkillSlots, SkillsTakeTheirTierSlotAtTheNextSync) {
@@ -74,7 +88,8 @@ TEST_F(SkillSlots, TheTooltipEndsWithHowToUseTheSkill) {
   const QString text = QString::fromStdString(HeroDatabase::skill_tooltip(i18n.get(), player->unlocked_active_skills[0]));
   EXPECT_EQ(slots()->active_slot_1->toolTip(), text + "\n" + HeroSkillSlots::usage_hint(slots(), false));
   EXPECT_TRUE(slots()->active_slot_2->toolTip().isEmpty()) << "an empty slot explains nothing";
-  slots()->links.prefer_tap_actions = [] { return true; };
+  card_match.tap = true;
+  slots()->set_touch(&card_match);
   slots()->_sync_active_slots_from_state();
   EXPECT_EQ(slots()->active_slot_1->toolTip(), text + "\n" + HeroSkillSlots::usage_hint(slots(), true));
   EXPECT_NE(HeroSkillSlots::usage_hint(slots(), true), HeroSkillSlots::usage_hint(slots(), false));
@@ -105,15 +120,13 @@ TEST_F(SkillSlots, PressStartsTargetingOnlyWhenUsable) {
   open_screen({1280, 720});
   unlock(active("sk_a", 1));
   enter_phase(GamePhase::BUY_PHASE);
-  std::vector<std::string> aimed;
-  slots()->links.start_skill_targeting = [&](QWidget* source, const Dict& skill) {
-    EXPECT_EQ(source, slots()->active_slot_1);
-    aimed.push_back(dict_str(skill, "id"));
-    return true;
-  };
+  slots()->set_aiming(&aim);
+  const auto& aimed = aim.aimed;
   QTest::keyClick(board.get(), Qt::Key_1);
   QTest::keyClick(board.get(), Qt::Key_2);  // empty slot
-  EXPECT_EQ(aimed, std::vector<std::string>{"sk_a"});
+  ASSERT_EQ(aimed.size(), 1u);
+  EXPECT_EQ(aimed[0].first, slots()->active_slot_1);
+  EXPECT_EQ(aimed[0].second, "sk_a");
   player->mark_skill_used("sk_a");
   QTest::mouseClick(slots()->active_slot_1, Qt::LeftButton);
   EXPECT_EQ(aimed.size(), 1u) << "an unusable skill does nothing";
@@ -123,32 +136,32 @@ TEST_F(SkillSlots, LongPressExplainsAndMovementCancels) {
   open_screen({1280, 720});
   unlock(active("sk_a", 1));
   enter_phase(GamePhase::BUY_PHASE);
-  int aims = 0, clears = 0;
-  QStringList shown;
-  slots()->links.start_skill_targeting = [&](QWidget*, const Dict&) { return ++aims > 0; };
-  slots()->links.clear_targeting = [&] { ++clears; };
-  slots()->links.show_tap_tooltip = [&](const QString& text, QPoint) { shown << text; };
+  slots()->set_aiming(&aim);
+  slots()->set_tap_tooltip(&tip);
+  const int& clears = aim.clears;
+  const QStringList& shown = tip.shown;
   HeroSkillSlot* s = slots()->active_slot_1;
   // Desktop: the press aims at once, the held press then explains and cancels.
   QTest::mousePress(s, Qt::LeftButton, {}, QPoint(10, 10));
-  EXPECT_EQ(aims, 1);
+  EXPECT_EQ(aim.aimed.size(), 1u);
   frames(int(HeroSkillSlots::LONG_PRESS_SEC * 60) + 2);
   EXPECT_EQ(shown.size(), 1);
   EXPECT_EQ(clears, 1);
   QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(10, 10));
-  EXPECT_EQ(aims, 1) << "the release of a fired long press is consumed";
+  EXPECT_EQ(aim.aimed.size(), 1u) << "the release of a fired long press is consumed";
 
   // Tap actions: a short tap uses the skill, a long press only explains.
-  bool taps = true;
-  slots()->links.prefer_tap_actions = [&] { return taps; };
+  bool& taps = card_match.tap;
+  taps = true;
+  slots()->set_touch(&card_match);
   QTest::mousePress(s, Qt::LeftButton, {}, QPoint(10, 10));
-  EXPECT_EQ(aims, 1);
+  EXPECT_EQ(aim.aimed.size(), 1u);
   QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(10, 10));
-  EXPECT_EQ(aims, 2);
+  EXPECT_EQ(aim.aimed.size(), 2u);
   QTest::mousePress(s, Qt::LeftButton, {}, QPoint(10, 10));
   frames(40);
   QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(10, 10));
-  EXPECT_EQ(aims, 2);
+  EXPECT_EQ(aim.aimed.size(), 2u);
   EXPECT_EQ(shown.size(), 2);
 
   // Moving more than 12 px never shows the tooltip.

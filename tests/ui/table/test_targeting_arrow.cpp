@@ -309,8 +309,7 @@ class CombatAimTest : public TableEnv {
     settle();
     arrow = TargetingArrow::create_on(board.get());
     aim = std::make_unique<CombatTargeting>(driver.get(), board.get(), arrow);
-    aim->links.play_sound = [this](const std::string& s) { sounds.push_back(s); };
-    aim->links.show_warning = [this](const QString& t, double) { warnings.push_back(t); };
+    aim->set_sounds(&recorded_sounds);
     aim->install();
   }
   void TearDown() override {
@@ -367,8 +366,20 @@ class CombatAimTest : public TableEnv {
   std::unique_ptr<CombatController> driver;
   TargetingArrow* arrow = nullptr;
   std::unique_ptr<CombatTargeting> aim;
-  std::vector<std::string> sounds;
-  std::vector<QString> warnings;
+  struct RecordedSounds : TargetingSounds {
+    std::vector<std::string> played;
+    void play_sound(const std::string& file) override { played.push_back(file); }
+  } recorded_sounds;
+  // The buy-phase prompts, recorded; an on-play prompt is never opened again from outside.
+  struct RecordedBuyPhase : BuyPhaseTargets {
+    std::vector<std::string> drafts;
+    std::vector<std::pair<CardUI*, CardUI*>> bought;
+    bool restart_play_target(const std::string&) override { return false; }
+    void start_mutation_draft(const std::string& key) override { drafts.push_back(key); }
+    void buy_item_onto(CardUI* shop_card, CardUI* target) override { bought.push_back({shop_card, target}); }
+  } buy_phase;
+  std::vector<std::string>& sounds = recorded_sounds.played;
+  std::vector<QString>& warnings = card_match.warnings;  // the toasts go to the cards' match
 };
 
 TEST_F(CombatAimTest, AttackOffersExactlyTheRuleTargetsAndRefusesAProtectedUnit) {
@@ -452,7 +463,8 @@ TEST_F(CombatAimTest, AttackOffersExactlyTheRuleTargetsAndRefusesAProtectedUnit)
 }
 
 TEST_F(CombatAimTest, TapAimingPicksOnThePressAndCardClicksFollowTheStickyRules) {
-  aim->links.prefer_tap_actions = [] { return true; };
+  card_match.tap = true;
+  hooks().touch = &card_match;
   auto humans = plain_ids(3);
   ASSERT_GE(humans.size(), 3u);
   CardUI* striker = put(board->player_zone, CombatBoard::Zone::PLAYER, 0, humans[0], "p_striker", 9, 9);
@@ -495,8 +507,8 @@ TEST_F(CombatAimTest, PlayTargetCannotBeSkippedAndResolvesOnThePickedAlly) {
   CardUI* source = put(board->player_zone, CombatBoard::Zone::PLAYER, 0, "card_neu_bard", "p_src", 2, 2);
   CardUI* ally = put(board->player_zone, CombatBoard::Zone::PLAYER, 1, humans[0], "p_ally", 2, 2);
   settle();
-  std::vector<std::string> drafts;
-  aim->links.start_mutation_draft = [&](const std::string& key) { drafts.push_back(key); };
+  aim->set_buy_phase(&buy_phase);
+  const std::vector<std::string>& drafts = buy_phase.drafts;
   auto ally_stats = [&] {
     for (const BoardCard& c : model.cards(CombatBoard::Zone::PLAYER))
       if (c.instance_key == "p_ally") return std::pair<int64_t, int64_t>{dict_int(c.unit, "attack", 0), dict_int(c.unit, "max_health", 0)};
@@ -540,8 +552,8 @@ TEST_F(CombatAimTest, ItemTargetBuysOntoThePickedAllyAndANoPickBuysNothing) {
   CardUI* ally = put(board->player_zone, CombatBoard::Zone::PLAYER, 2, humans[0], "p_ally", 2, 2);
   CardUI* other = put(board->player_zone, CombatBoard::Zone::PLAYER, 3, humans[1], "p_other", 2, 2);
   settle();
-  std::vector<std::pair<CardUI*, CardUI*>> bought;
-  aim->links.buy_item_onto = [&](CardUI* shop_card, CardUI* target) { bought.push_back({shop_card, target}); };
+  aim->set_buy_phase(&buy_phase);
+  const std::vector<std::pair<CardUI*, CardUI*>>& bought = buy_phase.bought;
   QTest::mousePress(item, Qt::LeftButton);
   ASSERT_TRUE(aim->start_item_targeting(item, {ally}));
   EXPECT_EQ(aim->mode(), CombatTargeting::Mode::ITEM_TARGET);
@@ -647,10 +659,14 @@ TEST_F(CombatAimTest, OwnHeroIsStruckOnlyAfterConfirmationOnTheOwnTurn) {
     int damage;
     std::function<void()> confirm, cancel;
   };
-  std::vector<Asked> asked;
-  aim->links.confirm_own_hero = [&](int damage, std::function<void()> confirm, std::function<void()> cancel) {
-    asked.push_back({damage, std::move(confirm), std::move(cancel)});
-  };
+  struct Question : OwnHeroQuestion {
+    std::vector<Asked> asked;
+    void confirm_own_hero(int damage, std::function<void()> confirm, std::function<void()> cancel) override {
+      asked.push_back({damage, std::move(confirm), std::move(cancel)});
+    }
+  } question;
+  std::vector<Asked>& asked = question.asked;
+  aim->set_own_hero_question(&question);
   driver->pending_combat_seed = 4242;
   driver->start_combat();
   ASSERT_TRUE(run_to_local_turn());

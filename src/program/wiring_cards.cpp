@@ -1,0 +1,66 @@
+#include "program/wiring_cards.h"
+
+#include "app/display_settings.h"
+#include "app/services.h"
+#include "combat/buy_board_ops.h"
+#include "combat/combat_engine.h"
+#include "match/combat_controller.h"
+#include "match/game_manager.h"
+#include "match/match_stats.h"  // game_manager.h holds a QPointer to it
+#include "ui/card/card_hover_tooltip.h"
+#include "ui/card/card_preview_content.h"
+#include "ui/card/card_preview_popup.h"
+#include "ui/card/card_ui.h"
+#include "ui/table/game_board.h"
+#include "ui/table/phase_flow_services.h"
+#include "ui/theme/touch_helpers.h"
+#include "ui/theme/touch_tooltip.h"
+
+bool ProgramTouch::is_touch_ui() const { return TouchHelpers::is_touch_ui(&_display); }
+
+bool ProgramTouch::prefer_tap_actions() const { return TouchHelpers::prefer_tap_actions(&_display); }
+
+void ProgramTouch::show_tap_tooltip(const QString& text, QPoint anchor) {
+  if (_window) TouchTooltip::show_text(_window, text, _content.i18n(), anchor);
+}
+
+ProgramInspection::ProgramInspection(CardPreviewPopup* popup, CardHoverTooltip* tooltip, PhaseFlowServices& match)
+    : _popup(popup), _tooltip(tooltip), _match(match) {}
+
+bool ProgramInspection::preview_visible() const { return _popup && _popup->shown(); }
+
+bool ProgramInspection::preview_sticky() const { return _popup && _popup->sticky(); }
+
+std::string ProgramInspection::preview_card_id() const { return _popup ? _popup->current_card_id() : std::string(); }
+
+void ProgramInspection::show_preview(CardUI* card, bool sticky) {
+  if (!_popup || !card || !card->card_data) return;
+  _popup->links.context.in_match = _match.match() && _match.match()->match_active;
+  _popup->show_preview(CardPreviewContent::card_ui_to_dictionary(*card), sticky);
+}
+
+void ProgramInspection::hide_preview() {
+  if (_popup) _popup->hide_preview();
+}
+
+void ProgramInspection::show_tooltip(CardUI* card) {
+  if (_tooltip) _tooltip->show_card(card);
+}
+
+void ProgramInspection::hide_tooltip(CardUI* card) {
+  if (_tooltip && (!card || _tooltip->card() == card)) _tooltip->hide_tooltip();
+}
+
+void DriverSquadSplit::run_split(CardUI* card) {
+  CombatController* driver = _match.driver();
+  if (!card || !driver) return;
+  const int side = driver->local_side;
+  const std::string key = card->id;
+  driver->run_board_op([side, key](CombatEngine& engine) {
+    for (CombatUnit* unit : engine.state.living_units(side)) {
+      if (unit->instance_key != key) continue;
+      BuyBoardOps::split(engine, unit);
+      return;
+    }
+  });
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Small fakes of what the match screen asks of its match, shared by the
+// screen's tests.
+#include "match/game_manager.h"
+#include "ui/table/game_board_links.h"
+
+// A story campaign's tavern, on or off.
+struct FakeStoryTavern : StoryTavern {
+  bool story = false;
+  bool is_story_tavern() const override { return story; }
+};
+
+// The screen's match: the phase of a GameManager; registrations are counted.
+struct FakeBoardMatch : BoardMatch {
+  const GameManager* game = nullptr;
+  bool armed = false;
+  int registrations = 0;
+  int current_phase() const override { return game ? phase_value(game->current_phase) : 0; }
+  void register_game_board(GameBoard*) override { ++registrations; }
+  bool blood_price_armed() const override { return armed; }
+};
