@@ -2,7 +2,7 @@
 // The duel bot as the match lifecycle sees it: a bot seat (BotBuySeat) with
 // the controls that start and finish its buy turn, and the links to the
 // services it plays through. The bots' layer implements it (AIController);
-// the lifecycle creates one through GameManagerLinks::make_duel_bot, which the
+// the lifecycle creates one through DuelBotFactory::make_duel_bot, which the
 // program fills, so the match services never depend on the bots' layer.
 #include <QObject>
 #include <functional>

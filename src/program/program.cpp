@@ -1,4 +1,5 @@
 #include "program/program.h"
+#include "program/wiring_match.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -147,10 +148,8 @@ Program::Program(const Options& options) : _patches(options.patches) {
   _sign_in_at_start = options.sign_in_at_start;
   // The match asks the account whether a finished offline match can be
   // reported, and clears the last match's XP record when a new one starts.
-  GameManagerLinks& links = _match->match()->links();
-  ServerAPI& server = *_server;
-  links.has_account = [&server] { return server.has_account(); };
-  links.clear_account_progress = [&server] { server.clear_account_progress(); };
+  _match_account = std::make_unique<ServerMatchAccount>(*_server);
+  _match->match()->set_account(_match_account.get());
   _account_gate = std::make_unique<ServerAccountGate>(*_server);
   _online = std::make_unique<OnlineClient>(OnlineClient::Deps{_sockets, _frames.wall_clock(), _frames, *_secrets,
                                                                *_account_gate, _version, user_data, options.args,
@@ -332,6 +331,7 @@ Program::~Program() {
   if (I18nManager* i18n = _content.i18n(); i18n && _language_conn) i18n->language_changed.disconnect(_language_conn);
   _wiring.reset();
   _royale.reset();
+  _match->match()->set_account(nullptr);
 }
 
 void Program::wire_match_sounds_and_toasts() {
@@ -402,10 +402,8 @@ void Program::wire_shop_and_cards() {
   };
 
   // With simplified effects a phase change never waits for the board's effects to end.
-  DisplaySettings& display = _display;
-  CombatLinks combat = match.driver()->combat_links();
-  combat.vfx_simplified = [&display] { return display.is_vfx_simplified(); };
-  match.driver()->set_combat_links(std::move(combat));
+  _effect_quality = std::make_unique<DisplayEffectQuality>(_display);
+  match.driver()->set_effect_quality(_effect_quality.get());
 
   // The drop zone's floating texts (a fusion's "Fused!") rise from the card.
   match.drop_links().float_text = [](CardUI* card, const QString& text, const QColor& colour) {

@@ -258,13 +258,16 @@ TEST_F(BuyPhaseOpsTest, ConsumableTargetsAndPlay) {
 }
 
 TEST_F(BuyPhaseOpsTest, PassiveUnlockRunsTheModelsUnlockEffectOffline) {
-  std::vector<std::string> unlocked;
-  CombatLinks l = driver->combat_links();
-  l.on_skill_unlocked = [&](CombatEngine& e, int side, const Dict& skill) {
-    unlocked.push_back(dict_str(skill, "id"));
-    e.grant_gold(side, 1);
-  };
-  driver->set_combat_links(l);
+  // Notes each unlocked skill and grants a gold in the model.
+  struct Unlocks : SkillUnlockEffects {
+    void on_skill_unlocked(CombatEngine& e, int side, const Dict& skill) override {
+      ids.push_back(dict_str(skill, "id"));
+      e.grant_gold(side, 1);
+    }
+    std::vector<std::string> ids;
+  } unlocks;
+  driver->set_skill_unlocks(&unlocks);
+  const std::vector<std::string>& unlocked = unlocks.ids;
   player->gold = 0;
   Q_EMIT player->skill_unlocked(passive("aura", "MODIFIER", "SELL_BONUS", 1));
   Q_EMIT player->skill_unlocked(Dict{{"id", "strike"}, {"type", "active"}});

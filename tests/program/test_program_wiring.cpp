@@ -417,13 +417,13 @@ TEST_F(ProgramWiring, TheDropZonesFloatingTextRisesOnTheEffectOverlay) {
 // change may skip waiting for the board's effects.
 TEST_F(ProgramWiring, TheDriverSkipsTheEffectHoldWithSimplifiedEffects) {
   ASSERT_TRUE(start_duel());
-  const CombatLinks& links = program->match().driver()->combat_links();
-  ASSERT_TRUE(links.vfx_simplified) << "the program leaves the driver's effect quality unset";
+  const EffectQuality* quality = program->match().driver()->effect_quality();
+  ASSERT_TRUE(quality) << "the program leaves the driver's effect quality unset";
   program->display().set_vfx_quality(DisplaySettings::VFX_SIMPLIFIED, false);
-  EXPECT_TRUE(links.vfx_simplified());
+  EXPECT_TRUE(quality->vfx_simplified());
   EXPECT_DOUBLE_EQ(program->match().driver()->phase_fx_hold_sec(), 0.0);
   program->display().set_vfx_quality(DisplaySettings::VFX_FULL, false);
-  EXPECT_FALSE(links.vfx_simplified());
+  EXPECT_FALSE(quality->vfx_simplified());
 }
 
 TEST_F(ProgramWiring, TheBoardsCardsFollowTheProgramsEffectQuality) {

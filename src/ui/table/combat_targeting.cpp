@@ -45,23 +45,23 @@ CombatTargeting::CombatTargeting(CombatController* driver, GameBoard* board, Tar
   if (_arrow) connect(_arrow, &TargetingArrow::target_selected, this, &CombatTargeting::_on_target_selected);
 }
 
-CombatTargeting::~CombatTargeting() = default;
+CombatTargeting::~CombatTargeting() {
+  if (_driver && _driver->targeting() == this) _driver->set_targeting(nullptr);
+}
+
+void CombatTargeting::clear_targeting() {
+  _clear_targeting_state();
+  clear_attacker_selection();
+}
+
+void CombatTargeting::start_follow_up_targeting(int uid) { begin_follow_up(uid); }
 
 CardUI* CombatTargeting::attacker() const { return _attacker.data(); }
 
 void CombatTargeting::install(CardMatchHooks* card_hooks) {
   QPointer<CombatTargeting> self(this);
   if (_driver) {
-    CombatLinks cl = _driver->combat_links();
-    cl.clear_targeting = [self] {
-      if (!self) return;
-      self->_clear_targeting_state();
-      self->clear_attacker_selection();
-    };
-    cl.start_follow_up_targeting = [self](int uid) {
-      if (self) self->begin_follow_up(uid);
-    };
-    _driver->set_combat_links(std::move(cl));
+    _driver->set_targeting(this);
   }
   if (card_hooks) {
     card_hooks->is_targeting = [self] { return self && self->_arrow && self->_arrow->is_targeting; };

@@ -7,7 +7,7 @@
 // combat skill goes to CombatController::submit_action.
 //
 // The driver itself sits below the widgets, so it reaches this class through
-// its CombatLinks (clear_targeting, start_follow_up_targeting), which
+// its CombatTargetingOps (clear_targeting, start_follow_up_targeting), which
 // install() fills. Buy-phase skills and on-play targets run as the driver's
 // board operations; the question before hurting the own hero, the online
 // intents, the buy-phase prompts, consumables, sounds and toasts come
@@ -22,6 +22,7 @@
 #include "combat/combat_action.h"
 #include "combat/combat_state.h"
 #include "core/dict_fwd.h"
+#include "match/combat_driver_links.h"
 
 class CardUI;
 struct CardMatchHooks;
@@ -51,7 +52,7 @@ struct CombatTargetingLinks {
   std::function<void(CardUI* shop_card, CardUI* target)> buy_item_onto;
 };
 
-class CombatTargeting : public QObject {
+class CombatTargeting : public QObject, public CombatTargetingOps {
   Q_OBJECT
  public:
   enum class Mode { NONE, ATTACK, SKILL, PLAY_TARGET, ITEM_TARGET };
@@ -67,6 +68,11 @@ class CombatTargeting : public QObject {
   // Connects the driver's targeting links, the card hooks (when given: the
   // bundle the board's cards read) and the hub's card clicks.
   void install(CardMatchHooks* card_hooks = nullptr);
+
+  // What the driver asks of the targeting: the selection and arrows put out,
+  // and the follow-up strike of a unit.
+  void clear_targeting() override;
+  void start_follow_up_targeting(int uid) override;
 
   // Entry points (Part of the driver's targeting).
   bool begin_attack(CardUI* attacker);

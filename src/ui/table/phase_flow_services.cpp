@@ -9,7 +9,6 @@
 #include <optional>
 
 
-#include "ai/ai_controller.h"
 #include "app/content_scope.h"
 #include "match/ability_engine.h"
 #include "match/combat_bot_screen.h"
@@ -36,6 +35,7 @@
 #include "ui/table/match_overlays.h"
 #include "ui/table/opponent_roster_bar.h"
 #include "ui/table/own_hero_confirm.h"
+#include "ui/table/phase_flow_adapters.h"
 #include "ui/table/phase_flow_board.h"
 #include "ui/table/targeting_arrow.h"
 
@@ -102,12 +102,6 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
   _driver = std::make_unique<CombatController>(_bus.get(), _player.get(), _heroes.get(), frames);
   _abilities = std::make_unique<AbilityEngine>(_bus.get(), _driver.get());
   _match = std::make_unique<GameManager>(_bus.get(), _player.get(), _heroes.get(), frames);
-  // The duel bot comes from the bots' layer, which the match services do not link.
-  _match->links().make_duel_bot = [player = _player.get(), heroes = _heroes.get(), frames](EventBus* bus,
-                                                                                         QObject* parent) -> DuelBot* {
-    return new AIController(bus, player, heroes, frames, parent);
-  };
-
   _match->fill_match_links(*_links);
   _player->set_links(_links);
   _heroes->set_links(_links);
@@ -120,7 +114,8 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
   _bot_screen = std::make_unique<CombatBotScreen>(_driver.get());
   _match->wire_shop(_shop.get());
   _match->wire_combat_driver(_driver.get());
-  _match->links().bot_screen = [this]() -> BotScreen* { return _bot_screen.get(); };
+  _duel_bots = std::make_unique<PhaseFlowDuelBots>(_player.get(), _heroes.get(), frames, _bot_screen.get());
+  _match->set_duel_bots(_duel_bots.get());
   LocalSeatServices seat;
   seat.shop = _shop.get();
   seat.driver = _driver.get();
@@ -171,19 +166,10 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
   // The tap selection is lit as a friendly target until it is used or dropped.
   connect(_shop.get(), &ShopController::tap_selection_changed, this, &PhaseFlowServices::show_tap_selection);
 
-  _match->links().notify = [self](const std::string& kind, const std::string& key, const std::string& fallback,
-                                  const Dict& values, double seconds) {
-    if (!self || key.empty()) return;
-    const QString text = card_t(self->_board.data(), key, values, fallback.empty() ? key : fallback);
-    if (kind == "alert" && self->flow_links.show_alert) self->flow_links.show_alert(text, seconds);
-    else if (self->flow_links.show_warning) self->flow_links.show_warning(text, seconds);
-  };
-  CombatLinks combat = _driver->combat_links();
-  combat.show_info = [self](const std::string& text, double seconds) {
-    if (self && self->flow_links.show_warning) self->flow_links.show_warning(QString::fromStdString(text), seconds);
-  };
-  combat.has_display = [self] { return self && self->_board && self->_board->isVisible(); };
-  _driver->set_combat_links(std::move(combat));
+  _notices = std::make_unique<PhaseFlowNotices>(*this);
+  _match->set_notices(_notices.get());
+  _presentation = std::make_unique<PhaseFlowPresentation>(*this);
+  _driver->set_presentation(_presentation.get());
 
   AbilityEngineLinks hooks;
   hooks.has_board = [self] { return self && self->_board; };

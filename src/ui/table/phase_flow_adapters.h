@@ -1,0 +1,48 @@
+#pragma once
+// What the match services on screen ask of the screen and of the layers above
+// them, answered by the PhaseFlowServices that owns both: each adapter is a
+// member of it and reads the board it currently shows.
+#include "match/combat_driver_links.h"
+#include "match/game_manager_links.h"
+
+class FrameClock;
+class HeroManager;
+class PhaseFlowServices;
+class PlayerState;
+
+// The duel bot comes from the bots' layer, which the match services do not link.
+class PhaseFlowDuelBots : public DuelBotFactory {
+ public:
+  PhaseFlowDuelBots(PlayerState* player, HeroManager* heroes, FrameClock* frames, BotScreen* screen)
+      : _player(player), _heroes(heroes), _frames(frames), _screen(screen) {}
+  DuelBot* make_duel_bot(EventBus* bus, QObject* parent) override;
+  BotScreen* bot_screen() override { return _screen; }
+
+ private:
+  PlayerState* _player;
+  HeroManager* _heroes;
+  FrameClock* _frames;
+  BotScreen* _screen;
+};
+
+// The match's toasts in the board's texts, through the phase flow's alert and warning.
+class PhaseFlowNotices : public MatchNotices {
+ public:
+  explicit PhaseFlowNotices(PhaseFlowServices& services) : _services(services) {}
+  void notify(const std::string& kind, const std::string& key, const std::string& fallback, const Dict& values,
+              double seconds) override;
+
+ private:
+  PhaseFlowServices& _services;
+};
+
+// The driver's toasts and whether the board is on screen to play its effects.
+class PhaseFlowPresentation : public CombatPresentation {
+ public:
+  explicit PhaseFlowPresentation(PhaseFlowServices& services) : _services(services) {}
+  void show_info(const std::string& text, double seconds) override;
+  bool has_display() override;
+
+ private:
+  PhaseFlowServices& _services;
+};
