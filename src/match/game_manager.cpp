@@ -48,7 +48,31 @@ GameManager::GameManager(EventBus* bus, PlayerState* player, HeroManager* heroes
   if (_bus) connect(_bus, &EventBus::match_ended, this, &GameManager::on_match_ended);
 }
 
-// The duel bot goes before the model whose seat it plays.
+// The lifecycle's and the shop's calls on the combat driver it was wired to;
+// a driver gone answers as no driver would.
+class GameManager::DriverFights : public FightDriver, public ShopBoard {
+ public:
+  explicit DriverFights(CombatController* driver) : _driver(driver) {}
+  void start_combat(const Cards&, const Cards&) override {
+    if (_driver) _driver->start_combat();
+  }
+  void abort_combat() override {
+    if (_driver) _driver->abort_combat();
+  }
+  double phase_fx_hold_sec() override { return _driver ? _driver->phase_fx_hold_sec() : 0.0; }
+  void release_clock_holds() override {
+    if (_driver) _driver->release_all_clock_holds();
+  }
+  std::vector<Dict> run_board_op(const FightDriver::BoardOp& op) override {
+    return _driver ? _driver->run_board_op(op) : std::vector<Dict>{};
+  }
+  int local_side() override { return _driver ? _driver->local_side : 0; }
+  BoardView player_board() override { return _driver ? _driver->player_board() : BoardView{}; }
+
+ private:
+  QPointer<CombatController> _driver;
+};
+
 // What the combat driver asks of this match.
 class GameManager::DriverLifecycle : public CombatLifecycle {
  public:
@@ -65,8 +89,23 @@ class GameManager::DriverLifecycle : public CombatLifecycle {
   GameManager& _gm;
 };
 
+// Rerolls the shop sent, counted in this match's statistics.
+class GameManager::ShopRerolls : public ShopStats {
+ public:
+  explicit ShopRerolls(GameManager& gm) : _gm(gm) {}
+  void count_reroll() override {
+    if (_gm._match_stats) _gm._match_stats->count_reroll();
+  }
+
+ private:
+  GameManager& _gm;
+};
+
+// The duel bot goes before the model whose seat it plays.
 GameManager::~GameManager() {
   if (_driver && _driver->lifecycle() == _driver_lifecycle.get()) _driver->set_lifecycle(nullptr);
+  if (_shop && _shop->stats() == _shop_stats.get()) _shop->set_stats(nullptr);
+  if (_shop && _shop->board_ops() == _driver_fights.get()) _shop->set_board_ops(nullptr);
   free_duel_bot();
 }
 
@@ -94,41 +133,9 @@ std::string GameManager::seat_intent(const std::string& intent, const Dict& payl
 void GameManager::wire_shop(ShopController* shop) {
   _shop = shop;
   if (!shop) return;
-  QPointer<GameManager> self(this);
-  ShopLinks links = shop->shop_links();
-  links.count_reroll = [self] {
-    if (self && self->_match_stats) self->_match_stats->count_reroll();
-  };
-  shop->set_shop_links(std::move(links));
+  _shop_stats = std::make_unique<ShopRerolls>(*this);
+  shop->set_stats(_shop_stats.get());
 }
-
-namespace {
-
-// The lifecycle's calls on the combat driver it was wired to; a driver gone
-// answers as no driver would.
-class DriverFights : public FightDriver {
- public:
-  explicit DriverFights(CombatController* driver) : _driver(driver) {}
-  void start_combat(const Cards&, const Cards&) override {
-    if (_driver) _driver->start_combat();
-  }
-  void abort_combat() override {
-    if (_driver) _driver->abort_combat();
-  }
-  double phase_fx_hold_sec() override { return _driver ? _driver->phase_fx_hold_sec() : 0.0; }
-  void release_clock_holds() override {
-    if (_driver) _driver->release_all_clock_holds();
-  }
-  std::vector<Dict> run_board_op(const BoardOp& op) override {
-    return _driver ? _driver->run_board_op(op) : std::vector<Dict>{};
-  }
-  int local_side() override { return _driver ? _driver->local_side : 0; }
-
- private:
-  QPointer<CombatController> _driver;
-};
-
-}  // namespace
 
 void GameManager::wire_combat_driver(CombatController* driver) {
   if (!driver) return;
@@ -155,14 +162,8 @@ void GameManager::wire_combat_driver(CombatController* driver) {
   connect(driver, &CombatController::combat_opened, this, count);
   connect(driver, &CombatController::action_applied, this, [count](const Dict&, const std::vector<Dict>& events) { count(events); });
 
-  if (_shop) {
-    ShopLinks shop = _shop->shop_links();
-    if (!shop.player_board) shop.player_board = [d] { return d ? d->player_board() : BoardView{}; };
-    if (!shop.run_board_op)
-      shop.run_board_op = [d](const ShopLinks::BoardOp& op) { return d ? d->run_board_op(op) : std::vector<Dict>{}; };
-    if (!shop.local_side) shop.local_side = [d] { return d ? d->local_side : 0; };
-    _shop->set_shop_links(std::move(shop));
-  }
+  // The shop's board is the driver's unless it was given one.
+  if (_shop && !_shop->board_ops()) _shop->set_board_ops(_driver_fights.get());
 }
 
 // ------------------------------------------------------------------ helpers

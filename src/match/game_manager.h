@@ -230,8 +230,11 @@ class GameManager : public QObject {
   const I18nManager* _i18n = nullptr;
   class DriverLifecycle;
   std::unique_ptr<DriverLifecycle> _driver_lifecycle;  // the driver's view of this match
+  class ShopRerolls;
+  std::unique_ptr<ShopRerolls> _shop_stats;  // the shop's view of this match's statistics
   FightDriver* _fights = nullptr;
-  std::unique_ptr<FightDriver> _driver_fights;  // wire_combat_driver's
+  class DriverFights;
+  std::unique_ptr<DriverFights> _driver_fights;  // wire_combat_driver's
   DuelBotFactory* _duel_bots = nullptr;
   RoyaleRounds* _royale = nullptr;
   WatchMode* _watch = nullptr;

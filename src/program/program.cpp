@@ -378,13 +378,9 @@ void Program::wire_match_sounds_and_toasts() {
 
 void Program::wire_shop_and_cards() {
   PhaseFlowServices& match = *_match;
-  AudioManager& audio = _audio;
-  // A purchase plays the card's own drop sound, else the stock purchase sound.
-  ShopLinks shop = match.shop()->shop_links();
-  shop.play_buy_sound = [&audio](const CardPtr& card) { audio.play_buy_sound(card); };
-  // Selling plays the card's drop sound.
-  shop.play_card_sound = [&audio](const CardPtr& card, const std::string& kind) { audio.play_card_sound(card, kind); };
-  match.shop()->set_shop_links(std::move(shop));
+  // A purchase plays the card's own drop sound, else the stock purchase sound;
+  // selling plays the card's drop sound.
+  match.shop()->set_sounds(&_audio);
 
   // A squad split on the card is one buy-phase board operation on its unit.
   match.card_hooks().run_split = [&match](CardUI* card) {

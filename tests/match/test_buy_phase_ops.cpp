@@ -144,11 +144,15 @@ TEST_F(BuyPhaseOpsTest, AShopSaleOfTheSeatPaysOnceAndTheDriversZoneDropsTheCard)
   ShopController shop(bus.get(), player.get(), &frames);
   shop.set_links(links);
   shop.set_card_database(&cards);
-  ShopLinks l;
-  l.player_board = [this] { return driver->player_board(); };
-  l.run_board_op = [this](const ShopLinks::BoardOp& op) { return driver->run_board_op(op); };
-  l.local_side = [this] { return driver->local_side; };
-  shop.set_shop_links(l);
+  // The shop's board is the driver's.
+  struct DriverBoard : ShopBoard {
+    explicit DriverBoard(CombatController& driver) : driver(driver) {}
+    BoardView player_board() override { return driver.player_board(); }
+    std::vector<Dict> run_board_op(const BoardOp& op) override { return driver.run_board_op(op); }
+    int local_side() override { return driver.local_side; }
+    CombatController& driver;
+  } board_ops(*driver);
+  shop.set_board_ops(&board_ops);
   LocalSeatServices services;
   services.bus = bus.get();
   services.player = player.get();

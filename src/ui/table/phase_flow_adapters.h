@@ -4,6 +4,7 @@
 // member of it and reads the board it currently shows.
 #include "match/combat_driver_links.h"
 #include "match/game_manager_links.h"
+#include "match/shop_services.h"
 
 class FrameClock;
 class HeroManager;
@@ -42,6 +43,22 @@ class PhaseFlowPresentation : public CombatPresentation {
   explicit PhaseFlowPresentation(PhaseFlowServices& services) : _services(services) {}
   void show_info(const std::string& text, double seconds) override;
   bool has_display() override;
+
+ private:
+  PhaseFlowServices& _services;
+};
+
+// The tavern on the board: item targeting, the board's drop rules and the
+// card's split for tap mode, and the tavern's warnings.
+class PhaseFlowShopScreen : public ShopScreen {
+ public:
+  explicit PhaseFlowShopScreen(PhaseFlowServices& services) : _services(services) {}
+  bool has_board() override;
+  void start_item_targeting(int offer_id, const std::vector<int>& target_slots) override;
+  bool move_board_card(int from_slot, int to_slot) override;
+  bool split_board_card(int slot) override;
+  bool prefer_tap_actions() override;
+  void show_warning(const std::string& key) override;
 
  private:
   PhaseFlowServices& _services;

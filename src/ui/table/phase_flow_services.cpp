@@ -79,14 +79,6 @@ std::optional<ShopController::CardRef> shop_ref_of(const GameBoard* board, const
   return std::nullopt;
 }
 
-// The card widget in a slot of the player's board.
-CardUI* player_card_in_slot(const GameBoard* board, int slot) {
-  if (!board || !board->player_zone) return nullptr;
-  const std::vector<DropSlot*> slots = board->player_zone->get_slots();
-  if (slot < 0 || slot >= int(slots.size())) return nullptr;
-  return board->player_zone->get_card_in_slot(slots[size_t(slot)]);
-}
-
 }  // namespace
 
 PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QObject* parent) : QObject(parent) {
@@ -124,45 +116,8 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
   _match->set_local_seat_services(seat);
 
   QPointer<PhaseFlowServices> self(this);
-  ShopLinks shop = _shop->shop_links();
-  shop.has_board = [self] { return self && self->_board; };
-  shop.start_item_targeting = [self](int offer_id, const std::vector<int>& target_slots) {
-    if (!self || !self->_board || !self->_targeting) return;
-    GameBoard* b = self->_board;
-    CardUI* item = nullptr;
-    for (auto [zone, kind] : self->tavern_rows()) {
-      const int slot = self->_shop->rows().row(kind).slot_of(offer_id);
-      if (slot < 0) continue;
-      for (CardUI* c : zone->get_placed_cards())
-        if (zone->slot_index_of(c) == slot) item = c;
-    }
-    std::vector<CardUI*> allies;
-    for (CardUI* c : b->player_zone->get_placed_cards())
-      if (std::find(target_slots.begin(), target_slots.end(), b->player_zone->slot_index_of(c)) != target_slots.end())
-        allies.push_back(c);
-    if (item) self->_targeting->start_item_targeting(item, allies);
-  };
-  shop.show_warning = [self](const std::string& key) {
-    if (self && self->flow_links.show_warning) self->flow_links.show_warning(card_t(self->_board.data(), key, key), 1.2);
-  };
-  // Tap mode moves and splits a board card as a drag and the card's own split would.
-  shop.prefer_tap_actions = [self] { return self && self->_card_hooks.hooks.tap_actions(); };
-  shop.move_board_card = [self](int from_slot, int to_slot) {
-    if (!self || !self->_board) return false;
-    CardDropZone* zone = self->_board->player_zone;
-    CardUI* card = player_card_in_slot(self->_board, from_slot);
-    const std::vector<DropSlot*> slots = zone ? zone->get_slots() : std::vector<DropSlot*>{};
-    if (!card || to_slot < 0 || to_slot >= int(slots.size()) || from_slot == to_slot) return false;
-    zone->_swap_or_place(card, slots[size_t(to_slot)]);
-    return true;
-  };
-  shop.split_board_card = [self](int slot) {
-    CardUI* card = self ? player_card_in_slot(self->_board, slot) : nullptr;
-    if (!card) return false;
-    card->split_card();
-    return true;
-  };
-  _shop->set_shop_links(std::move(shop));
+  _shop_screen = std::make_unique<PhaseFlowShopScreen>(*this);
+  _shop->set_screen(_shop_screen.get());
   // The tap selection is lit as a friendly target until it is used or dropped.
   connect(_shop.get(), &ShopController::tap_selection_changed, this, &PhaseFlowServices::show_tap_selection);
 

@@ -39,6 +39,7 @@ class PhaseFlowBoard;
 class PhaseFlowDuelBots;
 class PhaseFlowNotices;
 class PhaseFlowPresentation;
+class PhaseFlowShopScreen;
 class PlayerState;
 class ShopController;
 class TaskPool;
@@ -82,6 +83,7 @@ class PhaseFlowServices : public QObject {
   CombatView* view() const;
 
  private:
+  friend class PhaseFlowShopScreen;
   void wire_card_hooks();
   void wire_mutation_draft(GameBoard* board);
   void wire_targeting(GameBoard* board, CombatTargeting* targeting);
@@ -106,6 +108,7 @@ class PhaseFlowServices : public QObject {
   std::unique_ptr<PhaseFlowDuelBots> _duel_bots;
   std::unique_ptr<PhaseFlowNotices> _notices;
   std::unique_ptr<PhaseFlowPresentation> _presentation;
+  std::unique_ptr<PhaseFlowShopScreen> _shop_screen;
   std::unique_ptr<MemoryCombatBoard> _idle_board;
   MatchLinksPtr _links;
   CardHooksScope _card_hooks;
