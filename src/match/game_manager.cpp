@@ -89,6 +89,18 @@ class GameManager::DriverLifecycle : public CombatLifecycle {
   GameManager& _gm;
 };
 
+// What the duel bot asks of this match.
+class GameManager::BotMatch : public DuelBotMatch {
+ public:
+  explicit BotMatch(GameManager& gm) : _gm(gm) {}
+  int current_phase() const override { return phase_value(_gm.current_phase); }
+  bool match_active() const override { return _gm.match_active; }
+  BotScreen* screen() override { return _gm._duel_bots ? _gm._duel_bots->bot_screen() : nullptr; }
+
+ private:
+  GameManager& _gm;
+};
+
 // Rerolls the shop sent, counted in this match's statistics.
 class GameManager::ShopRerolls : public ShopStats {
  public:
@@ -504,19 +516,13 @@ void GameManager::create_duel_bot(const std::string& enemy_faction, const std::s
   if (!bot) return;
   bot->rng.set_seed(static_cast<int64_t>(MatchStreams::derive(_seed, StreamKind::BOT, 1) & 0x7FFFFFFFFFFFFFFFull));
   bot->setObjectName(BOT_NAME);
-  QPointer<GameManager> self(this);
-  AIControllerLinks links;
-  links.current_phase = [self] { return self ? phase_value(self->current_phase) : phase_value(GamePhase::LOBBY); };
-  links.match_active = [self] { return self && self->match_active; };
-  links.screen = [self]() -> BotScreen* {
-    return self && self->_duel_bots ? self->_duel_bots->bot_screen() : nullptr;
-  };
+  if (!_bot_match) _bot_match = std::make_unique<BotMatch>(*this);
+  bot->set_match(_bot_match.get());
   // The bot reads this match's catalogues and fights with the driver's
   // catalogue (one of this match's cards when there is no driver).
   std::shared_ptr<const CombatCatalog> catalog = _driver ? _driver->catalog() : nullptr;
   if (!catalog && cards()) catalog = CombatCatalog::from_database(*cards());
-  if (catalog) links.catalog = [catalog] { return catalog; };
-  bot->set_links(std::move(links));
+  bot->set_catalog(std::move(catalog));
   bot->env.cards = cards();
   bot->env.heroes = hero_db();
   bot->env.factions = _factions;

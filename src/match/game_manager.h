@@ -230,6 +230,8 @@ class GameManager : public QObject {
   const I18nManager* _i18n = nullptr;
   class DriverLifecycle;
   std::unique_ptr<DriverLifecycle> _driver_lifecycle;  // the driver's view of this match
+  class BotMatch;
+  std::unique_ptr<BotMatch> _bot_match;  // the duel bot's view of this match
   class ShopRerolls;
   std::unique_ptr<ShopRerolls> _shop_stats;  // the shop's view of this match's statistics
   FightDriver* _fights = nullptr;

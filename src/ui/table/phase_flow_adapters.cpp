@@ -3,10 +3,14 @@
 #include <algorithm>
 
 #include "ai/ai_controller.h"
+#include "match/game_manager.h"
+#include "match/local_seat.h"
+#include "match/model/match_model.h"
 #include "match/shop_controller.h"
 #include "ui/card/card_ui.h"
 #include "ui/table/card_drop_zone.h"
 #include "ui/table/combat_targeting.h"
+#include "ui/table/mutation_draft_ui.h"
 #include "ui/table/targeting_arrow.h"
 #include "ui/card/card_text.h"
 #include "ui/table/game_board.h"
@@ -85,4 +89,46 @@ bool PhaseFlowShopScreen::split_board_card(int slot) {
   if (!card) return false;
   card->split_card();
   return true;
+}
+
+bool PhaseFlowAbilityScreen::has_board() { return !_services._board.isNull(); }
+
+std::optional<std::pair<CombatBoard::Zone, std::string>> PhaseFlowAbilityScreen::identify_card(QObject* object) {
+  auto* card = qobject_cast<CardUI*>(object);
+  GameBoard* board = _services._board;
+  if (!board || !card) return std::nullopt;
+  if (board->player_zone->slot_index_of(card) >= 0) return std::pair{CombatBoard::Zone::PLAYER, card->id};
+  if (board->enemy_zone->slot_index_of(card) >= 0) return std::pair{CombatBoard::Zone::ENEMY, card->id};
+  return std::nullopt;
+}
+
+void PhaseFlowAbilityScreen::start_play_targeting(const std::string& source_key,
+                                                  const std::vector<std::string>& target_keys) {
+  if (!_services._targeting) return;
+  std::vector<CardUI*> allies;
+  for (const std::string& key : target_keys)
+    if (CardUI* c = _services.player_card(key)) allies.push_back(c);
+  if (CardUI* source = _services.player_card(source_key)) _services._targeting->start_play_targeting(source, allies);
+}
+
+// A unit whose card drafts mutations offers them on the match screen's overlay.
+void PhaseFlowAbilityScreen::start_mutation_draft(int drafts, const std::string& card_key) {
+  GameBoard* board = _services._board;
+  if (!board) return;
+  auto* draft = qobject_cast<MutationDraftUI*>(board->mutation_draft_ui.data());
+  CardUI* card = _services.player_card(card_key);
+  if (!draft || !card) return;
+  // The local seat on the match model drew its options; the pick is its command.
+  const MatchModel* model = _services._match->match_model();
+  if (_services._links->on_model() && model) {
+    const SeatState& seat = model->seat(LocalSeat::SEAT);
+    if (!seat.pending || seat.pending->kind != PendingChoice::Kind::MUTATION || seat.pending->instance_key != card_key)
+      return;
+    MatchLinksPtr links = _services._links;
+    draft->show_remote_choice(seat.pending->options, seat.pending->drafts_left, [links](const std::string& id) {
+      if (links) links->seat_command("choose_mutation", Dict{{"id", id}});
+    });
+    return;
+  }
+  draft->start_draft(drafts, card);
 }

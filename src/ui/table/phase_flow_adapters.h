@@ -3,6 +3,7 @@
 // them, answered by the PhaseFlowServices that owns both: each adapter is a
 // member of it and reads the board it currently shows.
 #include "match/combat_driver_links.h"
+#include "match/ability_engine.h"
 #include "match/game_manager_links.h"
 #include "match/shop_services.h"
 
@@ -59,6 +60,20 @@ class PhaseFlowShopScreen : public ShopScreen {
   bool split_board_card(int slot) override;
   bool prefer_tap_actions() override;
   void show_warning(const std::string& key) override;
+
+ private:
+  PhaseFlowServices& _services;
+};
+
+// The buy-phase abilities' prompts on the board: the cards a spawned widget
+// stands for, the on-play targeting and the mutation draft.
+class PhaseFlowAbilityScreen : public AbilityScreen {
+ public:
+  explicit PhaseFlowAbilityScreen(PhaseFlowServices& services) : _services(services) {}
+  bool has_board() override;
+  std::optional<std::pair<CombatBoard::Zone, std::string>> identify_card(QObject* object) override;
+  void start_play_targeting(const std::string& source_key, const std::vector<std::string>& target_keys) override;
+  void start_mutation_draft(int drafts, const std::string& card_key) override;
 
  private:
   PhaseFlowServices& _services;

@@ -115,7 +115,6 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
   seat.frames = frames;
   _match->set_local_seat_services(seat);
 
-  QPointer<PhaseFlowServices> self(this);
   _shop_screen = std::make_unique<PhaseFlowShopScreen>(*this);
   _shop->set_screen(_shop_screen.get());
   // The tap selection is lit as a friendly target until it is used or dropped.
@@ -126,43 +125,8 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
   _presentation = std::make_unique<PhaseFlowPresentation>(*this);
   _driver->set_presentation(_presentation.get());
 
-  AbilityEngineLinks hooks;
-  hooks.has_board = [self] { return self && self->_board; };
-  hooks.identify_card = [self](QObject* object) -> std::optional<std::pair<CombatBoard::Zone, std::string>> {
-    auto* card = qobject_cast<CardUI*>(object);
-    if (!self || !self->_board || !card) return std::nullopt;
-    if (self->_board->player_zone->slot_index_of(card) >= 0) return std::pair{CombatBoard::Zone::PLAYER, card->id};
-    if (self->_board->enemy_zone->slot_index_of(card) >= 0) return std::pair{CombatBoard::Zone::ENEMY, card->id};
-    return std::nullopt;
-  };
-  hooks.start_play_targeting = [self](const std::string& source_key, const std::vector<std::string>& target_keys) {
-    if (!self || !self->_targeting) return;
-    std::vector<CardUI*> allies;
-    for (const std::string& key : target_keys)
-      if (CardUI* c = self->player_card(key)) allies.push_back(c);
-    if (CardUI* source = self->player_card(source_key)) self->_targeting->start_play_targeting(source, allies);
-  };
-  // A unit whose card drafts mutations offers them on the match screen's overlay.
-  hooks.start_mutation_draft = [self](int drafts, const std::string& card_key) {
-    if (!self || !self->_board) return;
-    auto* draft = qobject_cast<MutationDraftUI*>(self->_board->mutation_draft_ui.data());
-    CardUI* card = self->player_card(card_key);
-    if (!draft || !card) return;
-    // The local seat on the match model drew its options; the pick is its command.
-    const MatchModel* model = self->_match->match_model();
-    if (self->_links->on_model() && model) {
-      const SeatState& seat = model->seat(LocalSeat::SEAT);
-      if (!seat.pending || seat.pending->kind != PendingChoice::Kind::MUTATION || seat.pending->instance_key != card_key)
-        return;
-      MatchLinksPtr links = self->_links;
-      draft->show_remote_choice(seat.pending->options, seat.pending->drafts_left, [links](const std::string& id) {
-        if (links) links->seat_command("choose_mutation", Dict{{"id", id}});
-      });
-      return;
-    }
-    draft->start_draft(drafts, card);
-  };
-  _abilities->set_engine_links(std::move(hooks));
+  _ability_screen = std::make_unique<PhaseFlowAbilityScreen>(*this);
+  _abilities->set_screen(_ability_screen.get());
   wire_card_hooks();
 }
 

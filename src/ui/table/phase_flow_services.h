@@ -40,6 +40,7 @@ class PhaseFlowDuelBots;
 class PhaseFlowNotices;
 class PhaseFlowPresentation;
 class PhaseFlowShopScreen;
+class PhaseFlowAbilityScreen;
 class PlayerState;
 class ShopController;
 class TaskPool;
@@ -84,6 +85,7 @@ class PhaseFlowServices : public QObject {
 
  private:
   friend class PhaseFlowShopScreen;
+  friend class PhaseFlowAbilityScreen;
   void wire_card_hooks();
   void wire_mutation_draft(GameBoard* board);
   void wire_targeting(GameBoard* board, CombatTargeting* targeting);
@@ -109,6 +111,7 @@ class PhaseFlowServices : public QObject {
   std::unique_ptr<PhaseFlowNotices> _notices;
   std::unique_ptr<PhaseFlowPresentation> _presentation;
   std::unique_ptr<PhaseFlowShopScreen> _shop_screen;
+  std::unique_ptr<PhaseFlowAbilityScreen> _ability_screen;
   std::unique_ptr<MemoryCombatBoard> _idle_board;
   MatchLinksPtr _links;
   CardHooksScope _card_hooks;
