@@ -74,7 +74,7 @@ BotBuySeat* CombatController::duel_bot() const { return offline_royale() ? nullp
 double CombatController::now() const { return FrameClock::wall_of(_frames).now_seconds(); }
 
 void CombatController::clear_targeting() {
-  if (_targeting) _targeting->clear_targeting();
+  if (_targeting) _targeting->reset_targeting();
 }
 
 void CombatController::show_info(const std::string& key, double seconds) {

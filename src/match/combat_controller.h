@@ -79,6 +79,7 @@ class CombatController : public QObject {
   void set_targeting(CombatTargetingOps* targeting) { _targeting = targeting; }
   CombatTargetingOps* targeting() const { return _targeting; }
   void set_presentation(CombatPresentation* presentation) { _presentation = presentation; }
+  CombatPresentation* presentation() const { return _presentation; }
   void set_effect_quality(EffectQuality* quality) { _quality = quality; }
   EffectQuality* effect_quality() const { return _quality; }
   void set_skill_unlocks(SkillUnlockEffects* unlocks) { _unlocks = unlocks; }

@@ -37,7 +37,7 @@ struct CombatRecorder {
 // The match screen's targeting (the attacker selection, arrows and prompts).
 struct CombatTargetingOps {
   virtual ~CombatTargetingOps() = default;
-  virtual void clear_targeting() = 0;
+  virtual void reset_targeting() = 0;  // the selection and the arrows put out
   virtual void start_follow_up_targeting(int uid) = 0;
 };
 

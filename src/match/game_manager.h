@@ -80,6 +80,7 @@ class GameManager : public QObject {
   MatchAccount* account() const { return _account; }
   void set_offline_reports(OfflineMatchReport* reports) { _offline_reports = reports; }
   void set_notices(MatchNotices* notices) { _notices = notices; }
+  MatchNotices* notices() const { return _notices; }
   // The catalogues and texts of this match (none until they are given).
   void set_card_database(const CardDatabase* cards) { _cards = cards; }
   void set_hero_database(HeroDatabase* heroes) { _hero_db = heroes; }

@@ -165,7 +165,7 @@ class DriverFixture : public match_test::TimedMatchFixture {
     void record_combat_events(const Dict& action, const std::vector<Dict>&, const Dict&) override {
       f.recorded_actions.push_back(action);
     }
-    void clear_targeting() override { ++f.targeting_cleared; }
+    void reset_targeting() override { ++f.targeting_cleared; }
     void start_follow_up_targeting(int uid) override { f.follow_ups.push_back(uid); }
     void show_info(const std::string& text, double seconds) override { f.infos.push_back({text, seconds}); }
     bool has_display() override { return f.display; }

@@ -49,7 +49,7 @@ CombatTargeting::~CombatTargeting() {
   if (_driver && _driver->targeting() == this) _driver->set_targeting(nullptr);
 }
 
-void CombatTargeting::clear_targeting() {
+void CombatTargeting::reset_targeting() {
   _clear_targeting_state();
   clear_attacker_selection();
 }

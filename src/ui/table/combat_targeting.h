@@ -7,7 +7,7 @@
 // combat skill goes to CombatController::submit_action.
 //
 // The driver itself sits below the widgets, so it reaches this class through
-// its CombatTargetingOps (clear_targeting, start_follow_up_targeting), which
+// its CombatTargetingOps (reset_targeting, start_follow_up_targeting), which
 // install() fills. Buy-phase skills and on-play targets run as the driver's
 // board operations; the question before hurting the own hero, the online
 // intents, the buy-phase prompts, consumables, sounds and toasts come
@@ -71,7 +71,7 @@ class CombatTargeting : public QObject, public CombatTargetingOps {
 
   // What the driver asks of the targeting: the selection and arrows put out,
   // and the follow-up strike of a unit.
-  void clear_targeting() override;
+  void reset_targeting() override;
   void start_follow_up_targeting(int uid) override;
 
   // Entry points (Part of the driver's targeting).
