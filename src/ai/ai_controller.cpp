@@ -17,6 +17,22 @@
 
 // ------------------------------------------------------------------ set-up
 
+// The seat's comeback passives come from the player state; its actions are
+// announced on this bot's signal.
+class AIController::SeatHost : public BotSeatHost {
+ public:
+  explicit SeatHost(AIController& bot) : _bot(bot) {}
+  std::vector<Dict> with_comeback(std::vector<Dict> passives, int level, const std::string& hero_id) override {
+    return _bot._player ? _bot._player->with_comeback(std::move(passives), level, hero_id) : passives;
+  }
+  void announce_action(const std::string& type, const Dict& payload) override {
+    Q_EMIT _bot.enemy_action_received(type, payload);
+  }
+
+ private:
+  AIController& _bot;
+};
+
 AIController::AIController(EventBus* bus, PlayerState* player, HeroManager* heroes, FrameClock* frames,
                            QObject* parent)
     : DuelBot(parent), _bus(bus), _player(player), _heroes(heroes), _frames(frames) {
@@ -33,17 +49,14 @@ AIController::~AIController() = default;
 HeroManager* AIController::hero_holder() const { return _heroes.data(); }
 EventBus* AIController::event_bus() const { return _bus.data(); }
 
-void AIController::set_links(AIControllerLinks links) {
-  _links = std::move(links);
+void AIController::set_match(DuelBotMatch* match) {
+  _match = match;
   _fill_env();
 }
 
 void AIController::_fill_env() {
-  env.announce = [this](const std::string& type, const Dict& payload) { Q_EMIT enemy_action_received(type, payload); };
-  QPointer<PlayerState> player(_player);
-  env.with_comeback = [player](std::vector<Dict> passives, int level, const std::string& hero_id) {
-    return player ? player->with_comeback(std::move(passives), level, hero_id) : passives;
-  };
+  if (!_seat_host) _seat_host = std::make_unique<SeatHost>(*this);
+  env.host = _seat_host.get();
 }
 
 void AIController::_load_rules() {
@@ -68,7 +81,7 @@ void AIController::initialize_match(const std::string& player_faction, const std
 // ------------------------------------------------------------------ rounds
 
 bool AIController::_in_buy_phase() const {
-  return _links.current_phase && _links.current_phase() == phase_value(GamePhase::BUY_PHASE);
+  return _match && _match->current_phase() == phase_value(GamePhase::BUY_PHASE);
 }
 
 void AIController::_on_phase_changed(int phase) {
@@ -123,7 +136,7 @@ void AIController::_select_hero() {
 }
 
 void AIController::_count_board() {
-  BotScreen* screen = _links.screen ? _links.screen() : nullptr;
+  BotScreen* screen = _match ? _match->screen() : nullptr;
   BotZone* zone = screen ? screen->enemy_zone() : nullptr;
   if (participant_id.empty() && zone) {
     capture_board_from_zone(zone);
@@ -139,7 +152,7 @@ void AIController::_count_board() {
 }
 
 void AIController::_scout_player() {
-  BotScreen* screen = _links.screen ? _links.screen() : nullptr;
+  BotScreen* screen = _match ? _match->screen() : nullptr;
   if (!screen) return;
   const CombatState state = screen->snapshot_board();
   rivals = {AIPolicy::giant_profile(state.living_units(screen->local_side()))};
@@ -209,7 +222,7 @@ void AIController::ensure_buy_complete() {
 
 void AIController::_on_buy_step() {
   if (!_buy_running) return;
-  const bool go_on = (_links.match_active && _links.match_active()) && _in_buy_phase();
+  const bool go_on = (_match && _match->match_active()) && _in_buy_phase();
   _show_steps(go_on);
   if (_shown.empty()) _end_paced_buy();
 }
@@ -236,8 +249,8 @@ void AIController::_end_paced_buy() {
 // ------------------------------------------------------------------ board
 
 bool AIController::has_board_on_screen() const {
-  if (!participant_id.empty() || !_links.screen) return false;
-  BotScreen* screen = _links.screen();
+  if (!participant_id.empty() || !_match) return false;
+  BotScreen* screen = _match->screen();
   return screen && screen->enemy_zone();
 }
 
@@ -331,7 +344,7 @@ RoyaleSeat AIController::seat_from_bot(const AIController* bot, bool is_ghost) {
 // ------------------------------------------------------------------ the seat on the match model
 
 std::shared_ptr<const CombatCatalog> AIController::_catalog() const {
-  if (_links.catalog) return _links.catalog();
+  if (_given_catalog) return _given_catalog;
   // Without one handed in, the bot's own, built once from the cards it was given.
   if (!_own_catalog) {
     const CardDatabase* cards = env.card_db();
@@ -375,7 +388,7 @@ void AIController::show_model_seat() {
   if (!_model) return;
   _select_hero();
   _take_seat();
-  if (BotScreen* screen = _links.screen ? _links.screen() : nullptr) screen->show_enemy_units(_seat_units());
+  if (BotScreen* screen = _match ? _match->screen() : nullptr) screen->show_enemy_units(_seat_units());
 }
 
 void AIController::_prepare_model_round() {
@@ -384,7 +397,7 @@ void AIController::_prepare_model_round() {
   _buy_actions_done = false;
   _shown.clear();
   _take_seat();
-  BotScreen* screen = _links.screen ? _links.screen() : nullptr;
+  BotScreen* screen = _match ? _match->screen() : nullptr;
   if (!screen) return;
   screen->show_enemy_units(_seat_units());
   // The seat scouts the player's zone, which draws the player's seat.
@@ -417,7 +430,7 @@ SeatFightResult AIController::close_model_round() {
   };
   r.xp = std::max(0, total(hero_level, hero_xp) - total(s.hero.level, s.hero.xp));
   // Without a screen no fight was fought on it: the seat keeps its board.
-  BotScreen* screen = _links.screen ? _links.screen() : nullptr;
+  BotScreen* screen = _match ? _match->screen() : nullptr;
   const std::shared_ptr<const CombatCatalog> catalog = _catalog();
   r.replace_board = screen != nullptr;
   if (screen) {
@@ -452,7 +465,7 @@ void AIController::_play_model_turn(bool paced) {
 }
 
 void AIController::_show_steps(bool up_to_purchase) {
-  BotScreen* screen = _links.screen ? _links.screen() : nullptr;
+  BotScreen* screen = _match ? _match->screen() : nullptr;
   while (!_shown.empty()) {
     ShownStep step = std::move(_shown.front());
     _shown.pop_front();

@@ -10,8 +10,8 @@
 // model plays) takes no buy turn and only follows its record.
 //
 // The services it reaches live partly above this layer (the match flow, the
-// shop, the screen, the royale); AIControllerLinks names what it needs of
-// them, and an empty function answers as a match without that service would.
+// shop, the screen, the royale); DuelBotMatch names what it needs of the
+// match, and a bot without one answers as a bot outside any match would.
 #include <QObject>
 #include <QPointer>
 #include <deque>
@@ -45,8 +45,8 @@ class AIController : public DuelBot {
                         FrameClock* frames = nullptr, QObject* parent = nullptr);
   ~AIController() override;
 
-  void set_links(AIControllerLinks links) override;
-  const AIControllerLinks& links() const override { return _links; }
+  void set_match(DuelBotMatch* match) override;
+  void set_catalog(std::shared_ptr<const CombatCatalog> catalog) override { _given_catalog = std::move(catalog); }
 
   // ---- set-up
   void initialize_match(const std::string& player_faction = "", const std::string& forced_faction = "",
@@ -126,7 +126,10 @@ class AIController : public DuelBot {
   QPointer<PlayerState> _player;
   QPointer<HeroManager> _heroes;
   QPointer<FrameClock> _frames;
-  AIControllerLinks _links;
+  DuelBotMatch* _match = nullptr;
+  std::shared_ptr<const CombatCatalog> _given_catalog;
+  class SeatHost;
+  std::unique_ptr<SeatHost> _seat_host;  // env.host: the player state and this bot's signal
   MatchModel* _model = nullptr;  // the GameManager's, which outlives this bot
   int _model_seat = 1;
   std::unique_ptr<BotSeatPlayer> _seat_player;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/purchase_sounds.h"
 #include "app/ui_asset_manager.h"
 #include "core/dict_fwd.h"
 #include "data/card_data.h"
@@ -38,7 +39,7 @@ class AudioPlayer {
   virtual void set_bus_gain(double linear) = 0;
 };
 
-class AudioManager : public QObject {
+class AudioManager : public QObject, public PurchaseSounds {
   Q_OBJECT
  public:
   enum class Role { Music, Interface, Pool };
@@ -85,8 +86,8 @@ class AudioManager : public QObject {
   void play_sfx(const Dict& value);
   void play_path(const std::string& path, const std::string& fallback_file = "");
   std::shared_ptr<AudioStream> load_stream_from_path(const std::string& path);
-  void play_buy_sound(const CardPtr& card = nullptr);
-  void play_card_sound(const CardPtr& card, const std::string& sound_key);
+  void play_buy_sound(const CardPtr& card = nullptr) override;
+  void play_card_sound(const CardPtr& card, const std::string& sound_key) override;
 
   // Sounds named by events from outside (online, replays): a path must lie in
   // the packaged audio folder, a UI asset key must match ^[a-z0-9_]+$ and its

@@ -20,8 +20,8 @@ AbilityEngine::AbilityEngine(EventBus* bus, CombatController* driver, QObject* p
     : QObject(parent), _bus(bus), _driver(driver) {
   if (!_bus) return;
   connect(_bus, &EventBus::combat_unit_spawned, this, [this](QObject* card) {
-    if (!card || !_hooks.identify_card) return;
-    const auto where = _hooks.identify_card(card);
+    if (!card || !_screen) return;
+    const auto where = _screen->identify_card(card);
     if (where) card_entered(where->first, where->second);
   });
   connect(_bus, &EventBus::ON_BUY_PHASE_END, this, [this] { on_buy_phase_end(); });
@@ -34,13 +34,13 @@ bool AbilityEngine::in_buy_phase() const { return links().phase() == phase_value
 
 bool AbilityEngine::has_player_board() const {
   if (!_driver || !_driver->board()) return false;
-  if (_hooks.has_board && !_hooks.has_board()) return false;
+  if (_screen && !_screen->has_board()) return false;
   return _driver->board()->slot_count(CombatBoard::Zone::PLAYER) >= 0;
 }
 
 bool AbilityEngine::owns_board() const {
   if (links().online() || !_driver || _driver->is_combat_active() || !_driver->board()) return false;
-  return !_hooks.has_board || _hooks.has_board();
+  return !_screen || _screen->has_board();
 }
 
 CardPtr AbilityEngine::card_of(const std::string& instance_key) const {
@@ -169,7 +169,7 @@ bool AbilityEngine::_maybe_start_play_target(const std::string& instance_key) {
   if (!card || !BuyBoardOps::needs_play_target(card.get()) || !in_buy_phase() || !has_player_board()) return false;
   const std::vector<std::string> targets = play_target_cards(instance_key);
   if (targets.empty()) return false;
-  if (_hooks.start_play_targeting) _hooks.start_play_targeting(instance_key, targets);
+  if (_screen) _screen->start_play_targeting(instance_key, targets);
   return true;
 }
 
@@ -178,5 +178,5 @@ void AbilityEngine::_maybe_start_mutation_draft(const std::string& instance_key)
   if (!card) return;
   const int drafts = BuyBoardOps::mutation_drafts(card.get());
   if (drafts <= 0 || !in_buy_phase() || !has_player_board()) return;
-  if (_hooks.start_mutation_draft) _hooks.start_mutation_draft(drafts, instance_key);
+  if (_screen) _screen->start_mutation_draft(drafts, instance_key);
 }

@@ -24,15 +24,17 @@
 class CombatController;
 class EventBus;
 
-struct AbilityEngineLinks {
-  // A match screen is registered (GameManager._game_board); true when unset.
-  std::function<bool()> has_board;
+// The match screen the buy-phase abilities prompt on.
+struct AbilityScreen {
+  virtual ~AbilityScreen() = default;
+  // A match screen is registered (GameManager._game_board).
+  virtual bool has_board() = 0;
   // The zone and key of a card widget; none for a card outside both boards.
-  std::function<std::optional<std::pair<CombatBoard::Zone, std::string>>(QObject* card)> identify_card;
+  virtual std::optional<std::pair<CombatBoard::Zone, std::string>> identify_card(QObject* card) = 0;
   // The driver's play targeting with the source and its valid targets.
-  std::function<void(const std::string& source_key, const std::vector<std::string>& target_keys)> start_play_targeting;
+  virtual void start_play_targeting(const std::string& source_key, const std::vector<std::string>& target_keys) = 0;
   // The match screen's mutation draft overlay (MutationDraftUI.start_draft).
-  std::function<void(int drafts, const std::string& card_key)> start_mutation_draft;
+  virtual void start_mutation_draft(int drafts, const std::string& card_key) = 0;
 };
 
 class AbilityEngine : public QObject {
@@ -42,7 +44,8 @@ class AbilityEngine : public QObject {
   ~AbilityEngine() override;
 
   void set_links(MatchLinksPtr links) { _links = std::move(links); }
-  void set_engine_links(AbilityEngineLinks links) { _hooks = std::move(links); }
+  // The match screen; none: the abilities run without prompts.
+  void set_screen(AbilityScreen* screen) { _screen = screen; }
 
   bool owns_board() const;
   // A card was placed on a board through its ordinary placing.
@@ -73,5 +76,5 @@ class AbilityEngine : public QObject {
   QPointer<EventBus> _bus;
   QPointer<CombatController> _driver;
   MatchLinksPtr _links;
-  AbilityEngineLinks _hooks;
+  AbilityScreen* _screen = nullptr;
 };

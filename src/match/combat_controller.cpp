@@ -48,27 +48,27 @@ std::shared_ptr<const CombatCatalog> CombatController::catalog() {
 // ---------------------------------------------------------------- links
 
 const MatchLinks& CombatController::links() const { return _links ? *_links : no_links(); }
-bool CombatController::match_active() const { return _combat.match_active ? _combat.match_active() : true; }
+bool CombatController::match_active() const { return _lifecycle ? _lifecycle->match_active() : true; }
 bool CombatController::online() const { return links().online(); }
 bool CombatController::watch_only() const { return links().watch_only(); }
 bool CombatController::offline_royale() const { return links().offline_royale(); }
 bool CombatController::royale_active() const { return links().offline_royale() || links().online_royale(); }
 bool CombatController::enemy_is_ghost() const { return pending_enemy_is_ghost && offline_royale(); }
 BotBuySeat* CombatController::combat_bot() const {
-  if (online() || !_combat.combat_bot) return nullptr;
-  return _combat.combat_bot();
+  if (online() || !_lifecycle) return nullptr;
+  return _lifecycle->combat_bot();
 }
 // The bot whose economy the driver keeps: only the duel's.
 BotBuySeat* CombatController::duel_bot() const { return offline_royale() ? nullptr : combat_bot(); }
 double CombatController::now() const { return FrameClock::wall_of(_frames).now_seconds(); }
 
 void CombatController::clear_targeting() {
-  if (_combat.clear_targeting) _combat.clear_targeting();
+  if (_targeting) _targeting->reset_targeting();
 }
 
 void CombatController::show_info(const std::string& key, double seconds) {
-  if (!_combat.show_info) return;
-  _combat.show_info(_i18n ? _i18n->t(key) : key, seconds);
+  if (!_presentation) return;
+  _presentation->show_info(_i18n ? _i18n->t(key) : key, seconds);
 }
 
 // ---------------------------------------------------------------- queries
@@ -185,7 +185,7 @@ void CombatController::start_combat(const std::vector<Dict>&, const std::vector<
   const Dict initial = _state->to_dict();
   std::vector<Dict> opening = _engine->begin(CombatRules::FIRST_BY_BOARDS);
   give_keys(*_state);
-  if (_combat.record_combat_start) _combat.record_combat_start(initial, _state->to_dict(), opening);
+  if (_recorder) _recorder->record_combat_start(initial, _state->to_dict(), opening);
   Q_EMIT combat_opened(opening);
   _enqueue(opening);
 }
@@ -219,7 +219,7 @@ std::string CombatController::submit_action(const CombatAction& action) {
   ++_applied_count;
   give_keys(*_state);
   const Dict record = action.to_dict();
-  if (_combat.record_combat_events) _combat.record_combat_events(record, result.events, _state->to_dict());
+  if (_recorder) _recorder->record_combat_events(record, result.events, _state->to_dict());
   Q_EMIT action_applied(record, result.events);
   _enqueue(result.events);
   return "";
@@ -270,7 +270,7 @@ void CombatController::on_playback_idle(int generation) {
   const int follow_up = _state->follow_up_uid;
   if (follow_up >= 0 && !card_key_for(follow_up).empty()) {
     show_info("ui.combat.follow_up_pick", FOLLOW_UP_TOAST_SEC);
-    if (_combat.start_follow_up_targeting) _combat.start_follow_up_targeting(follow_up);
+    if (_targeting) _targeting->start_follow_up_targeting(follow_up);
   }
 }
 
@@ -290,7 +290,7 @@ void CombatController::finish_combat(const std::string& reason) {
   (void)reason;
   teardown();
   if (_board) _board->reset_combat_visuals();
-  if (match_active() && _combat.end_combat_phase) _combat.end_combat_phase();
+  if (match_active() && _lifecycle) _lifecycle->end_combat_phase();
 }
 
 void CombatController::abort_combat() { teardown(); }

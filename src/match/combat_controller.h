@@ -18,8 +18,8 @@
 // The boards and their presenter are a CombatBoard (the match screen later,
 // MemoryCombatBoard headless). What the driver needs of the services around
 // it (the match lifecycle, the bot seat, the match history, targeting and
-// toasts) comes through CombatLinks; an empty function answers as a local
-// duel without that service would.
+// toasts) comes through the small interfaces below; a missing one answers as
+// a local duel without that service would.
 #include <QObject>
 #include <QPointer>
 #include <deque>
@@ -34,6 +34,7 @@
 #include "combat/combat_state.h"
 #include "core/dict.h"
 #include "match/combat_board.h"
+#include "match/combat_driver_links.h"
 #include "match/match_links.h"
 #include "match/shop/purchase_rules.h"
 #include "match/task_pool.h"
@@ -48,29 +49,6 @@ class EventBus;
 class FrameClock;
 class HeroManager;
 class PlayerState;
-
-struct CombatLinks {
-  // ---- match lifecycle (GameManager)
-  // The next seed from the match's fight stream; the general random source when unset.
-  std::function<int64_t()> next_seed;
-  // Gold a buy-phase effect really took from the player (the match statistics).
-  std::function<void(int amount)> count_gold_spent;
-  std::function<bool()> match_active;    // true when unset
-  std::function<void()> end_combat_phase;
-  // The bot that plays the enemy side: the duel's bot, the royale opponent's
-  // or the ghost's source bot; none online or when there is none.
-  std::function<BotBuySeat*()> combat_bot;
-  // ---- local match history (recorded offline matches only)
-  std::function<void(const Dict& initial, const Dict& state, const std::vector<Dict>& events)> record_combat_start;
-  std::function<void(const Dict& action, const std::vector<Dict>& events, const Dict& state)> record_combat_events;
-  // ---- targeting (the attacker selection, arrows and prompts)
-  std::function<void()> clear_targeting;
-  std::function<void(int uid)> start_follow_up_targeting;
-  // ---- presentation
-  std::function<void(const std::string& text, double seconds)> show_info;
-  std::function<bool()> has_display;     // false when unset: no effects to wait for
-  std::function<bool()> vfx_simplified;  // DisplaySettings.is_vfx_simplified()
-};
 
 class CombatController : public QObject {
   Q_OBJECT
@@ -93,8 +71,17 @@ class CombatController : public QObject {
   ~CombatController() override;
 
   void set_links(MatchLinksPtr links) { _links = std::move(links); }
-  void set_combat_links(CombatLinks links) { _combat = std::move(links); }
-  const CombatLinks& combat_links() const { return _combat; }
+  // The services around the driver; a null one is not in this program.
+  void set_lifecycle(CombatLifecycle* lifecycle) { _lifecycle = lifecycle; }
+  CombatLifecycle* lifecycle() const { return _lifecycle; }
+  void set_recorder(CombatRecorder* recorder) { _recorder = recorder; }
+  CombatRecorder* recorder() const { return _recorder; }
+  void set_targeting(CombatTargetingOps* targeting) { _targeting = targeting; }
+  CombatTargetingOps* targeting() const { return _targeting; }
+  void set_presentation(CombatPresentation* presentation) { _presentation = presentation; }
+  CombatPresentation* presentation() const { return _presentation; }
+  void set_effect_quality(EffectQuality* quality) { _quality = quality; }
+  EffectQuality* effect_quality() const { return _quality; }
   void set_board(CombatBoard* board) { _board = board; }
   CombatBoard* board() const { return _board; }
   // The worker pool of bot decisions; a synchronous one when unset.
@@ -250,7 +237,11 @@ class CombatController : public QObject {
   QPointer<PlayerState> _player;
   QPointer<HeroManager> _heroes;
   MatchLinksPtr _links;
-  CombatLinks _combat;
+  CombatLifecycle* _lifecycle = nullptr;
+  CombatRecorder* _recorder = nullptr;
+  CombatTargetingOps* _targeting = nullptr;
+  CombatPresentation* _presentation = nullptr;
+  EffectQuality* _quality = nullptr;
   CombatBoard* _board = nullptr;
   TaskPool* _pool = nullptr;
   std::unique_ptr<TaskPool> _own_pool;

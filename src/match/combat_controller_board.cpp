@@ -31,8 +31,8 @@ CombatState CombatController::build_snapshot(bool for_combat) {
     state.set_seed(pending_combat_seed);
     pending_combat_seed = -1;
   } else {
-    state.set_seed(_combat.next_seed ? _combat.next_seed()
-                                     : static_cast<int64_t>(RandomSource::next_u64() & 0xFFFFFFFFull));
+    state.set_seed(_lifecycle ? _lifecycle->next_seed()
+                              : static_cast<int64_t>(RandomSource::next_u64() & 0xFFFFFFFFull));
   }
   state.catalog = catalog();
   _uid_keys.clear();
@@ -196,8 +196,8 @@ void CombatController::present_buy_events(const std::vector<Dict>& events, int l
 }
 
 double CombatController::phase_fx_hold_sec() const {
-  if (!_board || !_combat.has_display || !_combat.has_display()) return 0.0;
-  if (_combat.vfx_simplified && _combat.vfx_simplified()) return 0.0;
+  if (!_board || !_presentation || !_presentation->has_display()) return 0.0;
+  if (_quality && _quality->vfx_simplified()) return 0.0;
   return std::max(0.0, _board->fx_pending_sec());
 }
 
@@ -217,7 +217,7 @@ void CombatController::_apply_board_event(const Dict& event) {
   } else if (type == CombatEvent::GOLD_SPENT) {
     const int paid = std::min(std::max(0, amount), std::max(0, _player->gold));
     lower_player_gold(amount);
-    if (paid > 0 && _combat.count_gold_spent) _combat.count_gold_spent(paid);
+    if (paid > 0 && _lifecycle) _lifecycle->count_gold_spent(paid);
   } else if (type == CombatEvent::INCOME_GRANTED) {
     _player->add_income_bonus(amount);
   } else if (type == CombatEvent::UPGRADE_DISCOUNTED) {

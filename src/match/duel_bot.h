@@ -1,8 +1,8 @@
 #pragma once
 // The duel bot as the match lifecycle sees it: a bot seat (BotBuySeat) with
-// the controls that start and finish its buy turn, and the links to the
-// services it plays through. The bots' layer implements it (AIController);
-// the lifecycle creates one through GameManagerLinks::make_duel_bot, which the
+// the controls that start and finish its buy turn, and the match it plays
+// in. The bots' layer implements it (AIController);
+// the lifecycle creates one through DuelBotFactory::make_duel_bot, which the
 // program fills, so the match services never depend on the bots' layer.
 #include <QObject>
 #include <functional>
@@ -19,13 +19,13 @@ class CombatCatalog;
 class CombatEngine;
 class CombatUnit;
 
-struct AIControllerLinks {
-  std::function<int()> current_phase;  // GameManager.current_phase (the lobby phase when unset)
-  std::function<bool()> match_active;  // GameManager.match_active
+// What a duel bot asks of the match it plays in (GameManager).
+struct DuelBotMatch {
+  virtual ~DuelBotMatch() = default;
+  virtual int current_phase() const = 0;
+  virtual bool match_active() const = 0;
   // The registered match screen and its combat driver; none when there is none.
-  std::function<BotScreen*()> screen;
-  // BattleRoyaleManager.get_catalog(); the shared fight catalogue when unset.
-  std::function<std::shared_ptr<const CombatCatalog>()> catalog;
+  virtual BotScreen* screen() = 0;
 };
 
 class DuelBot : public QObject, public BotBuySeat {
@@ -34,8 +34,10 @@ class DuelBot : public QObject, public BotBuySeat {
   using QObject::QObject;
   ~DuelBot() override = default;
 
-  virtual void set_links(AIControllerLinks links) = 0;
-  virtual const AIControllerLinks& links() const = 0;
+  // The match it plays in; none: the lobby phase, no match and no screen.
+  virtual void set_match(DuelBotMatch* match) = 0;
+  // The fight catalogue (the driver's); none: one built from the bot's own cards.
+  virtual void set_catalog(std::shared_ptr<const CombatCatalog> catalog) = 0;
   virtual void initialize_match(const std::string& player_faction = "", const std::string& forced_faction = "",
                                 const std::string& difficulty = "normal") = 0;
   // Asks a running buy turn to finish soon; is_buying() turns false when it has.

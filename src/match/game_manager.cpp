@@ -41,8 +41,78 @@ GameManager::GameManager(EventBus* bus, PlayerState* player, HeroManager* heroes
   if (_bus) connect(_bus, &EventBus::match_ended, this, &GameManager::on_match_ended);
 }
 
+// The lifecycle's and the shop's calls on the combat driver it was wired to;
+// a driver gone answers as no driver would.
+class GameManager::DriverFights : public FightDriver, public ShopBoard {
+ public:
+  explicit DriverFights(CombatController* driver) : _driver(driver) {}
+  void start_combat(const Cards&, const Cards&) override {
+    if (_driver) _driver->start_combat();
+  }
+  void abort_combat() override {
+    if (_driver) _driver->abort_combat();
+  }
+  double phase_fx_hold_sec() override { return _driver ? _driver->phase_fx_hold_sec() : 0.0; }
+  void release_clock_holds() override {
+    if (_driver) _driver->release_all_clock_holds();
+  }
+  std::vector<Dict> run_board_op(const FightDriver::BoardOp& op) override {
+    return _driver ? _driver->run_board_op(op) : std::vector<Dict>{};
+  }
+  int local_side() override { return _driver ? _driver->local_side : 0; }
+  BoardView player_board() override { return _driver ? _driver->player_board() : BoardView{}; }
+
+ private:
+  QPointer<CombatController> _driver;
+};
+
+// What the combat driver asks of this match.
+class GameManager::DriverLifecycle : public CombatLifecycle {
+ public:
+  explicit DriverLifecycle(GameManager& gm) : _gm(gm) {}
+  int64_t next_seed() override { return static_cast<int64_t>(_gm._fight_rng.next_u32()); }
+  void count_gold_spent(int amount) override {
+    if (_gm._match_stats) _gm._match_stats->count_gold_spent(amount);
+  }
+  bool match_active() const override { return _gm.match_active; }
+  void end_combat_phase() override { _gm.end_combat_phase(); }
+  BotBuySeat* combat_bot() override { return _gm.ai_controller(); }
+
+ private:
+  GameManager& _gm;
+};
+
+// What the duel bot asks of this match.
+class GameManager::BotMatch : public DuelBotMatch {
+ public:
+  explicit BotMatch(GameManager& gm) : _gm(gm) {}
+  int current_phase() const override { return phase_value(_gm.current_phase); }
+  bool match_active() const override { return _gm.match_active; }
+  BotScreen* screen() override { return _gm._duel_bots ? _gm._duel_bots->bot_screen() : nullptr; }
+
+ private:
+  GameManager& _gm;
+};
+
+// Rerolls the shop sent, counted in this match's statistics.
+class GameManager::ShopRerolls : public ShopStats {
+ public:
+  explicit ShopRerolls(GameManager& gm) : _gm(gm) {}
+  void count_reroll() override {
+    if (_gm._match_stats) _gm._match_stats->count_reroll();
+  }
+
+ private:
+  GameManager& _gm;
+};
+
 // The duel bot goes before the model whose seat it plays.
-GameManager::~GameManager() { free_duel_bot(); }
+GameManager::~GameManager() {
+  if (_driver && _driver->lifecycle() == _driver_lifecycle.get()) _driver->set_lifecycle(nullptr);
+  if (_shop && _shop->stats() == _shop_stats.get()) _shop->set_stats(nullptr);
+  if (_shop && _shop->board_ops() == _driver_fights.get()) _shop->set_board_ops(nullptr);
+  free_duel_bot();
+}
 
 DuelBot* GameManager::ai_controller() const { return _ai_controller.data(); }
 
@@ -68,12 +138,8 @@ std::string GameManager::seat_intent(const std::string& intent, const Dict& payl
 void GameManager::wire_shop(ShopController* shop) {
   _shop = shop;
   if (!shop) return;
-  QPointer<GameManager> self(this);
-  ShopLinks links = shop->shop_links();
-  links.count_reroll = [self] {
-    if (self && self->_match_stats) self->_match_stats->count_reroll();
-  };
-  shop->set_shop_links(std::move(links));
+  _shop_stats = std::make_unique<ShopRerolls>(*this);
+  shop->set_stats(_shop_stats.get());
 }
 
 void GameManager::wire_combat_driver(CombatController* driver) {
@@ -81,30 +147,11 @@ void GameManager::wire_combat_driver(CombatController* driver) {
   _driver = driver;
   QPointer<CombatController> d(driver);
   QPointer<GameManager> self(this);
-  _links.start_combat = [d](const GameManagerLinks::Cards&, const GameManagerLinks::Cards&) {
-    if (d) d->start_combat();
-  };
-  _links.abort_combat = [d] {
-    if (d) d->abort_combat();
-  };
-  _links.phase_fx_hold_sec = [d] { return d ? d->phase_fx_hold_sec() : 0.0; };
-  _links.release_clock_holds = [d] {
-    if (d) d->release_all_clock_holds();
-  };
-  _links.run_board_op = [d](const GameManagerLinks::BoardOp& op) { return d ? d->run_board_op(op) : std::vector<Dict>{}; };
-  _links.local_side = [d] { return d ? d->local_side : 0; };
+  _driver_fights = std::make_unique<DriverFights>(driver);
+  _fights = _driver_fights.get();
 
-  CombatLinks combat = driver->combat_links();
-  combat.match_active = [self] { return self && self->match_active; };
-  combat.end_combat_phase = [self] {
-    if (self) self->end_combat_phase();
-  };
-  combat.combat_bot = [self]() -> BotBuySeat* { return self ? self->ai_controller() : nullptr; };
-  combat.next_seed = [self]() -> int64_t { return self ? static_cast<int64_t>(self->_fight_rng.next_u32()) : 0; };
-  combat.count_gold_spent = [self](int amount) {
-    if (self && self->_match_stats) self->_match_stats->count_gold_spent(amount);
-  };
-  driver->set_combat_links(std::move(combat));
+  _driver_lifecycle = std::make_unique<DriverLifecycle>(*this);
+  driver->set_lifecycle(_driver_lifecycle.get());
 
   // Damage dealt to the enemy hero, as the driver applied it, and the fight's
   // own tallies, from its opening to its last action.
@@ -120,14 +167,8 @@ void GameManager::wire_combat_driver(CombatController* driver) {
   connect(driver, &CombatController::combat_opened, this, count);
   connect(driver, &CombatController::action_applied, this, [count](const Dict&, const std::vector<Dict>& events) { count(events); });
 
-  if (_shop) {
-    ShopLinks shop = _shop->shop_links();
-    if (!shop.player_board) shop.player_board = [d] { return d ? d->player_board() : BoardView{}; };
-    if (!shop.run_board_op)
-      shop.run_board_op = [d](const ShopLinks::BoardOp& op) { return d ? d->run_board_op(op) : std::vector<Dict>{}; };
-    if (!shop.local_side) shop.local_side = [d] { return d ? d->local_side : 0; };
-    _shop->set_shop_links(std::move(shop));
-  }
+  // The shop's board is the driver's unless it was given one.
+  if (_shop && !_shop->board_ops()) _shop->set_board_ops(_driver_fights.get());
 }
 
 // ------------------------------------------------------------------ helpers
@@ -137,19 +178,19 @@ void GameManager::set_phase(GamePhase phase) {
   if (_bus) _bus->change_phase(phase);
 }
 
-bool GameManager::royale_active() const { return _links.royale_active && _links.royale_active(); }
+bool GameManager::royale_active() const { return _royale && _royale->active(); }
 
 bool GameManager::royale_awaiting() const {
-  return royale_active() && _links.royale_awaiting_round_end && _links.royale_awaiting_round_end();
+  return royale_active() && _royale->awaiting_round_end();
 }
 
-bool GameManager::watch_only() const { return _links.is_watch_only && _links.is_watch_only(); }
+bool GameManager::watch_only() const { return _watch && _watch->watch_only(); }
 
-int GameManager::local_side() const { return _links.local_side ? _links.local_side() : 0; }
+int GameManager::local_side() const { return _fights ? _fights->local_side() : 0; }
 
 void GameManager::notify(const std::string& kind, const std::string& key, const std::string& fallback,
                          const Dict& values, double seconds) const {
-  if (_links.notify) _links.notify(kind, key, fallback, values, seconds);
+  if (_notices) _notices->notify(kind, key, fallback, values, seconds);
 }
 
 const CardDatabase* GameManager::cards() const { return _cards; }
@@ -194,7 +235,7 @@ void GameManager::start_game(const MatchConfig& config) {
   _hero_rng = MatchStreams::stream(_seed, StreamKind::HEROES, 0);
   last_rating_changes.clear();
   rating_settled = false;
-  if (_links.clear_account_progress) _links.clear_account_progress();
+  if (_account) _account->clear_account_progress();
 
   if (_match_stats) {
     _match_stats->finish(_match_stats->final_board_units);
@@ -218,7 +259,7 @@ void GameManager::start_game(const MatchConfig& config) {
 
   // The local seat of a royale plays on the royale's model: it goes first.
   _local_seat.reset();
-  if (_links.royale_clear) _links.royale_clear(false);
+  if (_royale) _royale->clear(false);
 
   if (_player) _player->faction = config.resolved_player_faction();
   _local_player_ended_turn = false;
@@ -232,7 +273,7 @@ void GameManager::start_game(const MatchConfig& config) {
   const std::string difficulty = config.ai_difficulty.empty() ? MatchConfig::DEFAULT_DIFFICULTY : config.ai_difficulty;
   if (config.is_local_royale()) {
     free_duel_bot();
-    if (_links.royale_setup_match) _links.royale_setup_match(match_config);
+    if (_royale) _royale->setup_match(match_config);
     open_royale_seat();
   } else if (!config.online_server) {
     create_duel_bot(text::trim(config.enemy_faction), difficulty);
@@ -242,13 +283,13 @@ void GameManager::start_game(const MatchConfig& config) {
 
   _phase_timer->stop();
   _phase_timer->release_all();
-  if (_links.release_clock_holds) _links.release_clock_holds();
+  if (_fights) _fights->release_clock_holds();
 
   const bool draft = decide_draft();
 
   _recorded_match_key.clear();
   const bool recorded = !config.online_server && !config.story_battle && !config.tutorial && !config.replay;
-  if (recorded && _links.history_match_started) _recorded_match_key = _links.history_match_started(config.is_local_royale());
+  if (recorded && _history) _recorded_match_key = _history->match_started(config.is_local_royale());
 
   if (config.story_battle) {
     if (_ai_controller) bot()->auto_buy_on_phase = false;
@@ -267,7 +308,7 @@ void GameManager::start_game(const MatchConfig& config) {
     set_phase(GamePhase::HERO_DRAFT);
   } else {
     apply_preselected_heroes();
-    if (royale_active() && _links.royale_prepare_combat) _links.royale_prepare_combat();
+    if (royale_active()) _royale->prepare_combat();
     start_buy_phase();
   }
 
@@ -412,7 +453,7 @@ int GameManager::story_outcome() const {
 
 void GameManager::open_royale_seat() {
   _local_seat.reset();
-  MatchModel* model = _links.royale_model ? _links.royale_model() : nullptr;
+  MatchModel* model = _royale ? _royale->model() : nullptr;
   if (!model || !_player) return;
   _local_seat = std::make_unique<LocalSeat>(*model, seat_services());
 }
@@ -453,27 +494,21 @@ void GameManager::close_duel_round(bool last, bool open_next) {
 
 void GameManager::create_duel_bot(const std::string& enemy_faction, const std::string& difficulty) {
   free_duel_bot();
-  if (!_links.make_duel_bot) {
+  if (!_duel_bots) {
     Log::warning(NO_BOT_MAKER_WARNING);
     return;
   }
-  DuelBot* bot = _links.make_duel_bot(_bus, this);
+  DuelBot* bot = _duel_bots->make_duel_bot(_bus, this);
   if (!bot) return;
   bot->rng.set_seed(static_cast<int64_t>(MatchStreams::derive(_seed, StreamKind::BOT, 1) & 0x7FFFFFFFFFFFFFFFull));
   bot->setObjectName(BOT_NAME);
-  QPointer<GameManager> self(this);
-  AIControllerLinks links;
-  links.current_phase = [self] { return self ? phase_value(self->current_phase) : phase_value(GamePhase::LOBBY); };
-  links.match_active = [self] { return self && self->match_active; };
-  links.screen = [self]() -> BotScreen* {
-    return self && self->_links.bot_screen ? self->_links.bot_screen() : nullptr;
-  };
+  if (!_bot_match) _bot_match = std::make_unique<BotMatch>(*this);
+  bot->set_match(_bot_match.get());
   // The bot reads this match's catalogues and fights with the driver's
   // catalogue (one of this match's cards when there is no driver).
   std::shared_ptr<const CombatCatalog> catalog = _driver ? _driver->catalog() : nullptr;
   if (!catalog && cards()) catalog = CombatCatalog::from_database(*cards());
-  if (catalog) links.catalog = [catalog] { return catalog; };
-  bot->set_links(std::move(links));
+  bot->set_catalog(std::move(catalog));
   bot->env.cards = cards();
   bot->env.heroes = hero_db();
   bot->env.factions = _factions;
@@ -520,18 +555,17 @@ void GameManager::start_buy_phase() {
     seat_intent("choose_hero", Dict{{"hero_id", hero.empty() ? _local_seat->seat().hero.offers.front() : hero}});
   }
   const bool on_model = _local_seat != nullptr;
-  if (on_model && royale_active() && _links.royale_take_opening_events)
-    _local_seat->show(_links.royale_take_opening_events());
+  if (on_model && royale_active()) _local_seat->show(_royale->take_opening_events());
   else if (on_model)
     _local_seat->show(std::exchange(_opening_events, {}));
   // Online no seat of this machine is on a model: the round opens with no
   // change here; the server's buy state brings the economy.
   if (!match_active) return;
   const bool waiting = royale_awaiting();
-  if (royale_active() && _links.royale_on_buy_phase_started) _links.royale_on_buy_phase_started();
+  if (royale_active()) _royale->on_buy_phase_started();
   _phase_timer->stop();
   if (!waiting && _player) _phase_timer->start(std::max(GameRules::MIN_BUY_PHASE_SEC, _player->buy_phase_sec));
-  if (!is_online_match() && _links.history_buy_started) _links.history_buy_started();
+  if (!is_online_match() && _history) _history->buy_started();
 }
 
 void GameManager::on_royale_round_ready() {
@@ -542,7 +576,7 @@ void GameManager::on_royale_round_ready() {
   }
   if (current_phase != GamePhase::BUY_PHASE) return;
   if (_local_player_ended_turn) {
-    if (_links.royale_complete_bot_buys) _links.royale_complete_bot_buys();
+    if (_royale) _royale->complete_bot_buys();
     start_combat_phase();
   } else if (_player) {
     _phase_timer->stop();
@@ -558,13 +592,13 @@ void GameManager::force_end_buy_phase() {
     return;
   }
   if (is_online_match()) {
-    if (_links.send_buy_intent) _links.send_buy_intent("end_turn", Dict::object());
+    if (_online) _online->send_buy_intent("end_turn", Dict::object());
     notify("info", "ui.online.waiting_opponent", "Waiting for the opponent…", Dict::object(), INFO_SEC);
     return;
   }
   _phase_timer->stop();
   if (royale_active()) {
-    if (_links.royale_complete_bot_buys) _links.royale_complete_bot_buys();
+    if (_royale) _royale->complete_bot_buys();
     start_combat_phase();
     return;
   }
@@ -600,7 +634,7 @@ bool GameManager::can_resume_buy_turn() const {
 void GameManager::player_resume_buy_turn() {
   if (!can_resume_buy_turn()) return;
   if (is_online_match()) {
-    if (_links.send_buy_intent) _links.send_buy_intent("undo_end_turn", Dict::object());
+    if (_online) _online->send_buy_intent("undo_end_turn", Dict::object());
     return;
   }
   _local_player_ended_turn = false;
@@ -610,7 +644,7 @@ std::string GameManager::buy_wait_text() const {
   if (current_phase != GamePhase::BUY_PHASE) return "";
   const I18nManager* i18n = _i18n;
   if (royale_awaiting()) {
-    const auto status = _links.royale_fights_status ? _links.royale_fights_status() : std::pair<int, int>{0, 0};
+    const auto status = _royale ? _royale->fights_status() : std::pair<int, int>{0, 0};
     const Dict values = {{"done", status.first}, {"total", status.second}};
     const std::string fallback = "Fights {done}/{total}";
     return i18n ? i18n->t("ui.board.waiting_fights", values, fallback) : I18nManager::format(fallback, values);
@@ -635,14 +669,14 @@ void GameManager::start_combat_phase() {
   if (is_online_match()) {
     if (!_local_player_ended_turn) {
       _local_player_ended_turn = true;
-      if (_links.send_buy_intent) _links.send_buy_intent("end_turn", Dict::object());
+      if (_online) _online->send_buy_intent("end_turn", Dict::object());
     }
     return;
   }
   if (royale_active()) {
-    if (_links.royale_watching && _links.royale_watching() && _links.royale_stop_watching) _links.royale_stop_watching();
-    if (_links.royale_complete_bot_buys) _links.royale_complete_bot_buys();
-    if (_links.royale_prepare_combat) _links.royale_prepare_combat();
+    if (_royale && _royale->watching()) _royale->stop_watching();
+    if (_royale) _royale->complete_bot_buys();
+    if (_royale) _royale->prepare_combat();
   } else if (current_mode == GameMode::SINGLEPLAYER && !match_config.story_battle) {
     bot_complete_buy();
   }
@@ -652,7 +686,7 @@ void GameManager::start_combat_phase() {
   if (_bus) Q_EMIT _bus->ON_BUY_PHASE_END();
   if (!match_active) return;
 
-  const double hold = _links.phase_fx_hold_sec ? _links.phase_fx_hold_sec() : 0.0;
+  const double hold = _fights ? _fights->phase_fx_hold_sec() : 0.0;
   if (hold <= 0.0) {
     begin_combat();
     return;
@@ -676,15 +710,15 @@ void GameManager::start_combat_phase() {
 void GameManager::begin_combat() {
   set_phase(GamePhase::COMBAT_PHASE);
   _phase_timer->stop();
-  GameManagerLinks::Cards player_cards;
-  GameManagerLinks::Cards enemy_cards;
+  FightDriver::Cards player_cards;
+  FightDriver::Cards enemy_cards;
   if (MatchScreen* board = game_board()) {
     player_cards = board->player_cards();
     enemy_cards = board->enemy_cards();
   } else {
     Log::warning(NO_BOARD_WARNING);
   }
-  if (_links.start_combat) _links.start_combat(player_cards, enemy_cards);
+  if (_fights) _fights->start_combat(player_cards, enemy_cards);
 }
 
 void GameManager::end_combat_phase() {
@@ -698,7 +732,7 @@ void GameManager::end_combat_phase() {
   if (fatigue > 0) notify("alert", "ui.match.fatigue", "", Dict{{"value", fatigue}}, ALERT_SEC);
 
   if (royale_active()) {
-    const bool royale_finishes = _links.royale_handle_combat_ended && _links.royale_handle_combat_ended();
+    const bool royale_finishes = _royale && _royale->handle_combat_ended();
     if (!royale_finishes) start_buy_phase();
     return;
   }
@@ -743,7 +777,7 @@ void GameManager::on_game_over(bool won) {
   _last_result = won;
   _phase_timer->stop();
   if (is_online_match()) return;
-  if (_links.history_game_over) _links.history_game_over(won);
+  if (_history) _history->game_over(won);
   // Only the match this run recorded is summarised: a tutorial or a story
   // battle records nothing, so the newest entry would be an earlier match.
   const std::string key = _recorded_match_key;
@@ -757,26 +791,26 @@ void GameManager::on_game_over(bool won) {
 
 void GameManager::send_offline_summary(bool won, const std::string& recorded_key) {
   if (watch_only()) return;
-  if (!_links.has_account || !_links.has_account() || !_links.send_offline_match) return;
-  const std::vector<Dict> entries = _links.history_entries ? _links.history_entries() : std::vector<Dict>{};
+  if (!_account || !_account->has_account() || !_offline_reports) return;
+  const std::vector<Dict> entries = _history ? _history->entries() : std::vector<Dict>{};
   if (entries.empty()) return;
   const Dict& newest = entries.front();
   if (!OfflineMatchSummary::is_offline_entry(newest) || dict_str(newest, "id", "") != recorded_key) return;
-  const int board_units = _links.history_final_board_units ? _links.history_final_board_units() : 0;
+  const int board_units = _history ? _history->final_board_units() : 0;
   const OfflineMatchSummary summary =
       OfflineMatchSummary::build(newest, won, _match_stats, _player ? _player->tavern_tier : 1, board_units,
                                  _player ? _player->xp_earned : 0);
-  _links.send_offline_match(summary.to_dict());
+  _offline_reports->send_offline_match(summary.to_dict());
 }
 
 void GameManager::on_match_ended() {
-  if (_links.history_abandon) _links.history_abandon();
-  if (_links.royale_watching && _links.royale_watching() && _links.royale_stop_watching) _links.royale_stop_watching();
+  if (_history) _history->abandon();
+  if (_royale && _royale->watching()) _royale->stop_watching();
   match_active = false;
   _combat_starting = false;
   _phase_timer->stop();
   _phase_timer->release_all();
-  if (_links.abort_combat) _links.abort_combat();
+  if (_fights) _fights->abort_combat();
   _waits.clear();
   if (_wait_tick) disconnect(_wait_tick);
   _wait_tick = {};
@@ -790,7 +824,7 @@ void GameManager::on_match_ended() {
   _local_player_ended_turn = false;
   free_duel_bot();
 
-  if (_links.royale_clear) _links.royale_clear(true);
+  if (_royale) _royale->clear(true);
   if (_heroes) _heroes->clear_heroes();
 
   if (_bus) _bus->change_phase(GamePhase::LOBBY);

@@ -8,7 +8,7 @@
 //
 // The services around the lifecycle (match screen, combat driver, royale,
 // story battles, online glue, history, server) are reached through
-// GameManagerLinks, so a match runs headless. Timers and waits read the
+// the interfaces of game_manager_links.h, so a match runs headless. Timers and waits read the
 // wall clock of its FrameClock and the FrameClock itself: nothing here sleeps.
 #include <QObject>
 #include <QPointer>
@@ -67,8 +67,20 @@ class GameManager : public QObject {
   GameManager(EventBus* bus, PlayerState* player, HeroManager* heroes, FrameClock* frames, QObject* parent = nullptr);
   ~GameManager() override;
 
-  void set_links(GameManagerLinks links) { _links = std::move(links); }
-  GameManagerLinks& links() { return _links; }
+  // The services around the lifecycle; a null one is not in this program.
+  // wire_combat_driver sets the fight driver.
+  void set_fight_driver(FightDriver* fights) { _fights = fights; }
+  void set_duel_bots(DuelBotFactory* bots) { _duel_bots = bots; }
+  void set_royale(RoyaleRounds* royale) { _royale = royale; }
+  RoyaleRounds* royale() const { return _royale; }
+  void set_watch_mode(WatchMode* watch) { _watch = watch; }
+  void set_online_channel(OnlineMatchChannel* online) { _online = online; }
+  void set_history(MatchHistoryLog* history) { _history = history; }
+  void set_account(MatchAccount* account) { _account = account; }
+  MatchAccount* account() const { return _account; }
+  void set_offline_reports(OfflineMatchReport* reports) { _offline_reports = reports; }
+  void set_notices(MatchNotices* notices) { _notices = notices; }
+  MatchNotices* notices() const { return _notices; }
   // The catalogues and texts of this match (none until they are given).
   void set_card_database(const CardDatabase* cards) { _cards = cards; }
   void set_hero_database(HeroDatabase* heroes) { _hero_db = heroes; }
@@ -210,7 +222,23 @@ class GameManager : public QObject {
   HeroDatabase* _hero_db = nullptr;
   const FactionDatabase* _factions = nullptr;
   const I18nManager* _i18n = nullptr;
-  GameManagerLinks _links;
+  class DriverLifecycle;
+  std::unique_ptr<DriverLifecycle> _driver_lifecycle;  // the driver's view of this match
+  class BotMatch;
+  std::unique_ptr<BotMatch> _bot_match;  // the duel bot's view of this match
+  class ShopRerolls;
+  std::unique_ptr<ShopRerolls> _shop_stats;  // the shop's view of this match's statistics
+  FightDriver* _fights = nullptr;
+  class DriverFights;
+  std::unique_ptr<DriverFights> _driver_fights;  // wire_combat_driver's
+  DuelBotFactory* _duel_bots = nullptr;
+  RoyaleRounds* _royale = nullptr;
+  WatchMode* _watch = nullptr;
+  OnlineMatchChannel* _online = nullptr;
+  MatchHistoryLog* _history = nullptr;
+  MatchAccount* _account = nullptr;
+  OfflineMatchReport* _offline_reports = nullptr;
+  MatchNotices* _notices = nullptr;
 
   PhaseTimer* _phase_timer = nullptr;
   QPointer<MatchStats> _match_stats;

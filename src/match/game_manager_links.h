@@ -3,15 +3,16 @@
 // the combat driver, the offline battle royale, story battles, the online
 // glue, the local history, the server client, mobile behaviour and toasts.
 // Those services sit beside or above the lifecycle and arrive later, so each
-// is a group of functions their owner fills; an empty function answers as a
-// local duel on a machine without that service would. A match therefore runs
-// with no screen, no server and no history at all.
+// is a small interface its owner implements and hands over; a missing one
+// answers as a local duel on a machine without that service would. A match
+// therefore runs with no screen, no server and no history at all.
 #include <QObject>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/dict_fwd.h"
+#include "match/online_match_channel.h"
 
 class BotScreen;
 class MatchModel;
@@ -36,62 +37,81 @@ class MatchScreen {
   virtual void attach_tutorial_coach() {}
 };
 
-struct GameManagerLinks {
+// What the lifecycle asks of the combat driver (CombatController).
+struct FightDriver {
   using BoardOp = std::function<void(CombatEngine&)>;
   using Cards = std::vector<QObject*>;
 
-  // ---- combat driver (CombatController)
-  std::function<void(const Cards& player_cards, const Cards& enemy_cards)> start_combat;
-  std::function<void()> abort_combat;
-  std::function<double()> phase_fx_hold_sec;  // 0 when unset
-  std::function<void()> release_clock_holds;
-  std::function<std::vector<Dict>(const BoardOp& op)> run_board_op;
-  std::function<int()> local_side;  // 0 when unset
+  virtual ~FightDriver() = default;
+  virtual void start_combat(const Cards& player_cards, const Cards& enemy_cards) = 0;
+  virtual void abort_combat() = 0;
+  virtual double phase_fx_hold_sec() = 0;
+  virtual void release_clock_holds() = 0;
+  virtual std::vector<Dict> run_board_op(const BoardOp& op) = 0;
+  virtual int local_side() = 0;
+};
 
-  // ---- the duel bot: how one is made (the bots' layer; no duel bot when
-  // unset) and the match screen and driver it plays on.
-  std::function<DuelBot*(EventBus* bus, QObject* parent)> make_duel_bot;
-  std::function<BotScreen*()> bot_screen;
+// How a duel bot is made (the bots' layer) and the screen it plays on.
+struct DuelBotFactory {
+  virtual ~DuelBotFactory() = default;
+  virtual DuelBot* make_duel_bot(EventBus* bus, QObject* parent) = 0;
+  virtual BotScreen* bot_screen() = 0;
+};
 
-  // ---- offline battle royale (BattleRoyaleManager)
-  std::function<bool()> royale_active;
-  std::function<void(const MatchConfig& config)> royale_setup_match;
-  std::function<void()> royale_prepare_combat;
-  std::function<void()> royale_on_buy_phase_started;
+// The offline battle royale's rounds (BattleRoyaleManager on the screen).
+struct RoyaleRounds {
+  virtual ~RoyaleRounds() = default;
+  virtual bool active() const = 0;
+  virtual void setup_match(const MatchConfig& config) = 0;
+  virtual void prepare_combat() = 0;
+  virtual void on_buy_phase_started() = 0;
   // true: the royale finishes the round itself and calls on_royale_round_ready.
-  std::function<bool()> royale_handle_combat_ended;
-  std::function<bool()> royale_awaiting_round_end;
-  std::function<void()> royale_complete_bot_buys;
-  std::function<bool()> royale_watching;
-  std::function<void()> royale_stop_watching;
-  std::function<void(bool keep_playout)> royale_clear;
-  std::function<std::pair<int, int>()> royale_fights_status;  // done, total
+  virtual bool handle_combat_ended() = 0;
+  virtual bool awaiting_round_end() const = 0;
+  virtual void complete_bot_buys() = 0;
+  virtual void clear(bool keep_playout) = 0;
+  virtual std::pair<int, int> fights_status() const = 0;  // done, total
   // The royale's match model, whose seat 0 the player plays; none outside a royale.
-  std::function<MatchModel*()> royale_model;
+  virtual MatchModel* model() = 0;
   // What the openings of the player's rounds did on its board since the last call.
-  std::function<std::vector<Dict>()> royale_take_opening_events;
+  virtual std::vector<Dict> take_opening_events() = 0;
+  // The player watching another pair's fight.
+  virtual bool watching() const = 0;
+  virtual void stop_watching() = 0;
+};
 
-  // ---- online glue and the online client
-  std::function<bool()> is_watch_only;
-  std::function<int(const std::string& intent, const Dict& payload)> send_buy_intent;
-
-  // ---- local history (LocalHistory)
+// The local history of offline matches (LocalHistory). The program keeps no
+// local history yet, so it passes none.
+struct MatchHistoryLog {
+  virtual ~MatchHistoryLog() = default;
   // Begins recording an offline match; the new entry's id, "" when nothing is recorded.
-  std::function<std::string(bool royale)> history_match_started;
-  std::function<void()> history_buy_started;
-  std::function<void(bool won)> history_game_over;
-  std::function<void()> history_abandon;
-  std::function<std::vector<Dict>()> history_entries;  // newest first
-  std::function<int()> history_final_board_units;
+  virtual std::string match_started(bool royale) = 0;
+  virtual void buy_started() = 0;
+  virtual void game_over(bool won) = 0;
+  virtual void abandon() = 0;
+  virtual std::vector<Dict> entries() = 0;  // newest first
+  virtual int final_board_units() = 0;
+};
 
-  // ---- server client, ranked and launch summary
-  std::function<bool()> has_account;
-  std::function<void()> clear_account_progress;
-  std::function<bool(const Dict& summary)> send_offline_match;
+// The player's account on the server (ServerAPI).
+struct MatchAccount {
+  virtual ~MatchAccount() = default;
+  virtual bool has_account() const = 0;
+  // A new match starts: the last match's XP record is cleared.
+  virtual void clear_account_progress() = 0;
+};
 
-  // ---- toasts
+// The launch summary of a finished offline match, sent to the server. Nothing
+// sends one in the program yet, so it passes none.
+struct OfflineMatchReport {
+  virtual ~OfflineMatchReport() = default;
+  virtual bool send_offline_match(const Dict& summary) = 0;
+};
+
+// Toasts on the match screen.
+struct MatchNotices {
+  virtual ~MatchNotices() = default;
   // kind "alert" or "info"; the text is a locale key with its fallback and values.
-  std::function<void(const std::string& kind, const std::string& key, const std::string& fallback,
-                     const Dict& values, double seconds)>
-      notify;
+  virtual void notify(const std::string& kind, const std::string& key, const std::string& fallback,
+                      const Dict& values, double seconds) = 0;
 };

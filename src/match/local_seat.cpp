@@ -144,15 +144,15 @@ Outcome LocalSeat::apply(const Command& command) {
     return out;
   }
   if (_shop) {
-    const ShopLinks& links = _shop->shop_links();
-    if (sold && links.play_card_sound) links.play_card_sound(sold, "drop");
+    PurchaseSounds* sounds = _shop->sounds();
+    if (sold && sounds) sounds->play_card_sound(sold, "drop");
     if (command.kind == CommandKind::REROLL && _stats) _stats->count_reroll();
     for (const MatchEvent& e : out.events) {
       if (e.kind != MatchEventKind::CARD_BOUGHT) continue;
       const CardPtr card = _model.card(e.id);
       if (!card) continue;
       if (_bus) Q_EMIT _bus->card_bought(*card);
-      if (links.play_buy_sound) links.play_buy_sound(card);
+      if (sounds) sounds->play_buy_sound(card);
     }
   }
   // Every gold the seat paid, purchases, rerolls, upgrades and effects alike.

@@ -58,31 +58,31 @@ bool ShopController::online() const { return (_links ? *_links : no_links()).onl
 
 bool ShopController::on_model() const { return (_links ? *_links : no_links()).on_model(); }
 
-bool ShopController::board_available() const { return !_shop.has_board || _shop.has_board(); }
+bool ShopController::board_available() const { return !_screen || _screen->has_board(); }
 
 const CardDatabase* ShopController::cards() const { return _cards; }
 
-BoardView ShopController::board() const { return _shop.player_board ? _shop.player_board() : BoardView{}; }
+BoardView ShopController::board() const { return _board_ops ? _board_ops->player_board() : BoardView{}; }
 
-int ShopController::side() const { return _shop.local_side ? _shop.local_side() : 0; }
+int ShopController::side() const { return _board_ops ? _board_ops->local_side() : 0; }
 
-std::vector<Dict> ShopController::board_op(const ShopLinks::BoardOp& op) {
-  if (!_shop.run_board_op) {
+std::vector<Dict> ShopController::board_op(const ShopBoard::BoardOp& op) {
+  if (!_board_ops) {
     Log::warning("ShopController: no board operations are available; the board was not changed.");
     return {};
   }
-  return _shop.run_board_op(op);
+  return _board_ops->run_board_op(op);
 }
 
 void ShopController::warn(const std::string& key) {
   const std::string shown = _i18n ? _i18n->t(key, Dict::object(), key) : key;
-  if (_shop.show_warning) _shop.show_warning(shown);
+  if (_screen) _screen->show_warning(shown);
 }
 
 void ShopController::reject(const std::string& code) { warn(text::fmt(REJECT_KEY, {code})); }
 
 int ShopController::send_intent(const std::string& intent, const Dict& args) {
-  if (_shop.send_buy_intent) return _shop.send_buy_intent(intent, args);
+  if (_intents) return _intents->send_buy_intent(intent, args);
   return (_links ? *_links : no_links()).send_intent(intent, args);
 }
 
@@ -114,7 +114,7 @@ bool ShopController::request_reroll(const std::string& /*faction*/) {
   if (on_model()) return (_links ? *_links : no_links()).seat_command("reroll", Dict::object()).empty();
   if (!online()) return false;  // no seat takes the reroll
   send_intent("reroll", Dict::object());
-  if (_shop.count_reroll) _shop.count_reroll();
+  if (_stats) _stats->count_reroll();
   return true;
 }
 
@@ -165,7 +165,7 @@ std::string ShopController::buy_card(ShopRowKind row, int slot, int preferred_sl
       return "no_target";
     }
     if (std::find(targets.begin(), targets.end(), chosen_slot) == targets.end()) {
-      if (_shop.start_item_targeting) _shop.start_item_targeting(offer->offer_id, targets);
+      if (_screen) _screen->start_item_targeting(offer->offer_id, targets);
       return TARGETING;
     }
   }
@@ -244,7 +244,7 @@ void ShopController::start_preview(ShopRowKind row, int slot, int squad_slot) {
     preview.item = _rows.row(row).take(slot);
     Q_EMIT rows_changed();
   } else if (affordable) {
-    if (_shop.play_buy_sound) _shop.play_buy_sound(card);
+    if (_sounds) _sounds->play_buy_sound(card);
     preview.sounded = true;
     preview.joins = squad_slot >= 0;
     preview.target_slot = preview.joins ? squad_slot : PurchaseRules::first_free_slot(board(), reserved_slots());
@@ -373,7 +373,7 @@ void ShopController::clear_tap_selection() {
 
 void ShopController::tap_card(CardRef card) {
   if (!in_buy_phase() || card.zone == Zone::ENEMY_BOARD) return;
-  if ((_shop.prefer_tap_actions && _shop.prefer_tap_actions()) || has_tap_selection()) {
+  if ((_screen && _screen->prefer_tap_actions()) || has_tap_selection()) {
     handle_card_tap(card);
     return;
   }
@@ -393,13 +393,13 @@ void ShopController::handle_card_tap(CardRef card) {
       clear_tap_selection();
       const BoardView view = board();
       if (card.slot >= 0 && card.slot < static_cast<int>(view.size()) &&
-          view[static_cast<size_t>(card.slot)].stack_count > 1 && _shop.split_board_card)
-        _shop.split_board_card(card.slot);
+          view[static_cast<size_t>(card.slot)].stack_count > 1 && _screen)
+        _screen->split_board_card(card.slot);
       return;
     }
     if (sel.zone == Zone::PLAYER_BOARD) {
       clear_tap_selection();
-      if (_shop.move_board_card) _shop.move_board_card(sel.slot, card.slot);
+      if (_screen) _screen->move_board_card(sel.slot, card.slot);
       return;
     }
   }
@@ -443,7 +443,7 @@ bool ShopController::handle_zone_tap(Zone zone, int slot_at_point) {
   }
   if (sel.zone == Zone::PLAYER_BOARD) {
     clear_tap_selection();
-    if (_shop.move_board_card) _shop.move_board_card(sel.slot, slot);
+    if (_screen) _screen->move_board_card(sel.slot, slot);
     return true;
   }
   return false;

@@ -13,7 +13,8 @@
 // What the shop needs of the services around it (the driver's board
 // operations and targeting, the match statistics, toasts, sounds and
 // effects, the touch layout) comes through
-// ShopLinks; an empty function answers as a local duel without a screen would.
+// the interfaces of shop_services.h; a missing one answers as a local duel
+// without a screen would.
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -21,9 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "app/purchase_sounds.h"
 #include "core/dict_fwd.h"
 #include "data/card_data.h"
 #include "match/match_links.h"
+#include "match/online_match_channel.h"
+#include "match/shop_services.h"
 #include "match/model/seat_state.h"
 #include "match/rules/shop_rules.h"
 #include "match/shop/pool_draw.h"
@@ -37,30 +41,6 @@ class CombatEngine;
 class EventBus;
 class FrameClock;
 class PlayerState;
-
-struct ShopLinks {
-  using BoardOp = std::function<void(CombatEngine&)>;
-
-  // ---- match lifecycle (GameManager)
-  std::function<bool()> has_board;  // a match screen is registered; true when unset
-  // ---- match statistics: rerolls sent to the server
-  std::function<void()> count_reroll;
-  // ---- the player's board and the combat driver
-  std::function<BoardView()> player_board;
-  std::function<std::vector<Dict>(const BoardOp& op)> run_board_op;
-  std::function<int()> local_side;  // 0 when unset
-  std::function<void(int offer_id, const std::vector<int>& target_slots)> start_item_targeting;
-  // The board's drop rules and the card's split (swap, merge, fuse, split).
-  std::function<bool(int from_slot, int to_slot)> move_board_card;
-  std::function<bool(int slot)> split_board_card;
-  // ---- online buy sync: sends and predicts; MatchLinks::send_intent when unset
-  std::function<int(const std::string& intent, const Dict& args)> send_buy_intent;
-  // ---- presentation
-  std::function<bool()> prefer_tap_actions;
-  std::function<void(const std::string& text)> show_warning;
-  std::function<void(const CardPtr& card)> play_buy_sound;
-  std::function<void(const CardPtr& card, const std::string& sound_key)> play_card_sound;
-};
 
 class ShopController : public QObject {
   Q_OBJECT
@@ -89,8 +69,17 @@ class ShopController : public QObject {
   ~ShopController() override;
 
   void set_links(MatchLinksPtr links) { _links = std::move(links); }
-  void set_shop_links(ShopLinks links) { _shop = std::move(links); }
-  const ShopLinks& shop_links() const { return _shop; }
+  // The services around the tavern; a null one is not in this program.
+  void set_board_ops(ShopBoard* board) { _board_ops = board; }
+  ShopBoard* board_ops() const { return _board_ops; }
+  void set_stats(ShopStats* stats) { _stats = stats; }
+  ShopStats* stats() const { return _stats; }
+  void set_screen(ShopScreen* screen) { _screen = screen; }
+  ShopScreen* screen() const { return _screen; }
+  void set_sounds(PurchaseSounds* sounds) { _sounds = sounds; }
+  PurchaseSounds* sounds() const { return _sounds; }
+  // Test seam: where the tavern's intents go; the match links' send_intent when null.
+  void set_intents(OnlineMatchChannel* intents) { _intents = intents; }
   // The catalogues and texts of the match this shop serves (no cards, the
   // built-in factions and the keys themselves until they are given).
   void set_card_database(const CardDatabase* cards) { _cards = cards; }
@@ -164,7 +153,7 @@ class ShopController : public QObject {
   const CardDatabase* cards() const;
   BoardView board() const;
   int side() const;
-  std::vector<Dict> board_op(const ShopLinks::BoardOp& op);
+  std::vector<Dict> board_op(const ShopBoard::BoardOp& op);
   bool on_model() const;
   std::string buy_on_model(ShopRowKind row, int slot, int preferred_slot, int chosen_slot);
   int send_intent(const std::string& intent, const Dict& args);
@@ -182,7 +171,11 @@ class ShopController : public QObject {
   QPointer<EventBus> _bus;
   QPointer<PlayerState> _player;
   MatchLinksPtr _links;
-  ShopLinks _shop;
+  ShopBoard* _board_ops = nullptr;
+  ShopStats* _stats = nullptr;
+  ShopScreen* _screen = nullptr;
+  PurchaseSounds* _sounds = nullptr;
+  OnlineMatchChannel* _intents = nullptr;
   const CardDatabase* _cards = nullptr;
   const FactionDatabase* _factions = nullptr;
   const I18nManager* _i18n = nullptr;

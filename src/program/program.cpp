@@ -1,4 +1,5 @@
 #include "program/program.h"
+#include "program/wiring_match.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -146,10 +147,8 @@ Program::Program(const Options& options) : _patches(options.patches) {
   _sign_in_at_start = options.sign_in_at_start;
   // The match asks the account whether a finished offline match can be
   // reported, and clears the last match's XP record when a new one starts.
-  GameManagerLinks& links = _match->match()->links();
-  ServerAPI& server = *_server;
-  links.has_account = [&server] { return server.has_account(); };
-  links.clear_account_progress = [&server] { server.clear_account_progress(); };
+  _match_account = std::make_unique<ServerMatchAccount>(*_server);
+  _match->match()->set_account(_match_account.get());
   _account_gate = std::make_unique<ServerAccountGate>(*_server);
   _online = std::make_unique<OnlineClient>(OnlineClient::Deps{_sockets, _frames.wall_clock(), _frames, *_secrets,
                                                                *_account_gate, _version, user_data, options.args,
@@ -331,6 +330,7 @@ Program::~Program() {
   if (I18nManager* i18n = _content.i18n(); i18n && _language_conn) i18n->language_changed.disconnect(_language_conn);
   _wiring.reset();
   _royale.reset();
+  _match->match()->set_account(nullptr);
 }
 
 void Program::wire_match_sounds_and_toasts() {
@@ -364,23 +364,17 @@ void Program::wire_match_sounds_and_toasts() {
 
 void Program::wire_shop_and_cards() {
   PhaseFlowServices& match = *_match;
-  AudioManager& audio = _audio;
-  // A purchase plays the card's own drop sound, else the stock purchase sound.
-  ShopLinks shop = match.shop()->shop_links();
-  shop.play_buy_sound = [&audio](const CardPtr& card) { audio.play_buy_sound(card); };
-  // Selling plays the card's drop sound.
-  shop.play_card_sound = [&audio](const CardPtr& card, const std::string& kind) { audio.play_card_sound(card, kind); };
-  match.shop()->set_shop_links(std::move(shop));
+  // A purchase plays the card's own drop sound, else the stock purchase sound;
+  // selling plays the card's drop sound.
+  match.shop()->set_sounds(&_audio);
 
   // A squad split on the card is one buy-phase board operation on its unit.
   _squad_split = std::make_unique<DriverSquadSplit>(match);
   match.card_hooks().split = _squad_split.get();
 
   // With simplified effects a phase change never waits for the board's effects to end.
-  DisplaySettings& display = _display;
-  CombatLinks combat = match.driver()->combat_links();
-  combat.vfx_simplified = [&display] { return display.is_vfx_simplified(); };
-  match.driver()->set_combat_links(std::move(combat));
+  _effect_quality = std::make_unique<DisplayEffectQuality>(_display);
+  match.driver()->set_effect_quality(_effect_quality.get());
 }
 
 void Program::wire_scenes() {

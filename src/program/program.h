@@ -69,6 +69,8 @@ class ProgramMatchFeedback;
 class ProgramResults;
 class LeaveEndsMatch;
 class RoyaleOnScreen;
+class ServerMatchAccount;
+class DisplayEffectQuality;
 struct AdminServices;
 
 class Program {
@@ -211,6 +213,7 @@ class Program {
   std::unique_ptr<ProgramTouch> _touch;
   std::unique_ptr<ProgramInspection> _inspection;
   std::unique_ptr<DriverSquadSplit> _squad_split;
+  std::unique_ptr<DisplayEffectQuality> _effect_quality;  // the driver's view of the display settings
   std::unique_ptr<PhaseFlowServices> _match;
   // The inspection and touch hooks of the cards outside a match screen (the
   // match's own bundle carries the same ones for its cards).
@@ -232,6 +235,7 @@ class Program {
   std::unique_ptr<TutorialState> _tutorial;
   std::unique_ptr<SecretStore> _secrets;
   std::unique_ptr<ServerAPI> _server;
+  std::unique_ptr<ServerMatchAccount> _match_account;  // the match's view of the account
   // The own look, mirrored from the server; reset whenever an account becomes ready.
   std::unique_ptr<Appearance> _appearance;
   // Living card art: atlases decoded on their own worker pool, downloaded

@@ -23,6 +23,16 @@ int64_t wall_seconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+// The royale's clocks: the given ones, else the steady and the wall clock.
+int64_t usec_now(const RoyaleEnv& env) { return env.clocks ? env.clocks->usec_now() : steady_usec(); }
+
+int64_t unix_now(const RoyaleEnv& env) { return env.clocks ? env.clocks->unix_now() : wall_seconds(); }
+
+std::function<int64_t()> usec_clock_of(const RoyaleEnv& env) {
+  RoyaleClocks* clocks = env.clocks;
+  return [clocks] { return clocks ? clocks->usec_now() : steady_usec(); };
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ records
@@ -57,8 +67,6 @@ OfflineRoyale::OfflineRoyale(RoyaleConfig config, MatchCatalogs catalogs, Royale
     _own_pool = std::make_unique<SyncTaskPool>();
     _env.pool = _own_pool.get();
   }
-  if (!_env.usec_clock) _env.usec_clock = &steady_usec;
-  if (!_env.unix_time) _env.unix_time = &wall_seconds;
   _config.lobby_size = std::clamp(_config.lobby_size, RoyaleConfig::MIN_PLAYERS, RoyaleConfig::MAX_PLAYERS);
   while (static_cast<int>(_config.bots.size()) < _config.lobby_size - 1) {
     RoyaleBotSpec spec;
@@ -414,14 +422,14 @@ bool OfflineRoyale::background_buys() {
   if (!_bg_running) return false;
   // The bots begin their turns once the player has picked a hero.
   if (_model->state().phase == MatchPhase::HERO_SELECT) return true;
-  const int64_t start = _env.usec_clock();
+  const int64_t start = usec_now(_env);
   bool took = false;
   for (; _bg_next < _bots.size(); ++_bg_next) {
     const int seat = static_cast<int>(_bg_next) + 1;
     const SeatState& s = seat_state(seat);
     if (!s.alive || s.ended_turn || _bots[_bg_next].id == _opponent_id) continue;
     if (_model->state().phase != MatchPhase::BUY) break;
-    if (took && _env.usec_clock() - start > BACKGROUND_BUY_BUDGET_USEC) return true;
+    if (took && usec_now(_env) - start > BACKGROUND_BUY_BUDGET_USEC) return true;
     _bots[_bg_next].player->play_turn();
     took = true;
   }
@@ -498,7 +506,7 @@ void OfflineRoyale::start_early_side_fights() {
     const int s = seat_of(id);
     return s >= 1 && seat_state(s).alive && seat_state(s).ended_turn;
   };
-  if (!_early) _early = std::make_unique<SideFights>(*_env.pool, _threads, _env.cooperative, _env.usec_clock);
+  if (!_early) _early = std::make_unique<SideFights>(*_env.pool, _threads, _env.cooperative, usec_clock_of(_env));
   for (const RoyalePair& p : _pairs) {
     if (p.is_focus) continue;
     bool known = false;
@@ -546,7 +554,7 @@ bool OfflineRoyale::start_combat() {
 void OfflineRoyale::start_side_fights() {
   ++_side_generation;
   supersede(_side);
-  _side = std::make_unique<SideFights>(*_env.pool, _threads, _env.cooperative, _env.usec_clock);
+  _side = std::make_unique<SideFights>(*_env.pool, _threads, _env.cooperative, usec_clock_of(_env));
   _side_list_generation = _side_generation;
   for (const RoyalePair& p : _pairs) {
     if (p.is_focus) continue;
@@ -559,7 +567,7 @@ void OfflineRoyale::start_side_fights() {
       continue;
     }
     if (early.task && !early.reaped) {
-      auto orphan = std::make_unique<SideFights>(*_env.pool, _threads, _env.cooperative, _env.usec_clock);
+      auto orphan = std::make_unique<SideFights>(*_env.pool, _threads, _env.cooperative, usec_clock_of(_env));
       orphan->add(std::move(early));
       supersede(orphan);
     }
@@ -817,17 +825,17 @@ void OfflineRoyale::playout_step() {
       _model->open_round();
       _playout_buy_next = 0;
     }
-    const int64_t start = _env.usec_clock();
+    const int64_t start = usec_now(_env);
     bool took = false;
     for (; _playout_buy_next < _bots.size(); ++_playout_buy_next) {
       const SeatState& s = seat_state(static_cast<int>(_playout_buy_next) + 1);
       if (!s.alive || s.ended_turn) continue;
-      if (took && _env.usec_clock() - start > BACKGROUND_BUY_BUDGET_USEC) return;
+      if (took && usec_now(_env) - start > BACKGROUND_BUY_BUDGET_USEC) return;
       _bots[_playout_buy_next].player->play_turn();
       took = true;
     }
     if (_model->state().phase != MatchPhase::COMBAT) return;
-    _side = std::make_unique<SideFights>(*_env.pool, _threads, _env.cooperative, _env.usec_clock);
+    _side = std::make_unique<SideFights>(*_env.pool, _threads, _env.cooperative, usec_clock_of(_env));
     for (const RoyalePair& p : _pairs) _side->add(make_run(p));
     _playout_stage = PlayoutStage::FIGHT;
   }
@@ -877,6 +885,6 @@ void OfflineRoyale::save_match_log() {
   if (_config.log_path != RoyaleConfig::DEFAULT_LOG_PATH) return;
   if (_archive_path.empty())
     _archive_path =
-        RoyaleFightLog::new_archive_path(Paths::join(_env.user_data, RoyaleFightLog::ARCHIVE_DIR), _env.unix_time());
+        RoyaleFightLog::new_archive_path(Paths::join(_env.user_data, RoyaleFightLog::ARCHIVE_DIR), unix_now(_env));
   RoyaleFightLog::archive(_archive_path, text);
 }

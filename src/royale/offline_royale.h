@@ -32,13 +32,19 @@
 
 class I18nManager;
 
+// Test seam: the royale's clocks; the steady clock and the wall clock when none is given.
+struct RoyaleClocks {
+  virtual ~RoyaleClocks() = default;
+  virtual int64_t usec_now() = 0;  // monotonic; decides only where work yields
+  virtual int64_t unix_now() = 0;  // seconds; names the archived fight log
+};
+
 struct RoyaleEnv {
   TaskPool* pool = nullptr;  // none: a synchronous pool of the royale's own
   int cores = 1;             // the device's processor count
   bool mobile = false;
   bool cooperative = false;  // no threads: side fights in slices on the caller's thread
-  std::function<int64_t()> usec_clock;  // monotonic; decides only where work yields
-  std::function<int64_t()> unix_time;   // seconds; names the archived fight log
+  RoyaleClocks* clocks = nullptr;       // test seam
   std::string user_data;                // the fight logs go here; empty: none are written
   const I18nManager* i18n = nullptr;
 };

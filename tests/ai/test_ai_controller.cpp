@@ -105,18 +105,28 @@ class FakeScreen : public BotScreen, public BotZone {
   int _keys = 0;
 };
 
+// A running match in its buy phase, on the given screen (none: off screen).
+struct BuyPhaseMatch : DuelBotMatch {
+  int current_phase() const override { return phase_value(GamePhase::BUY_PHASE); }
+  bool match_active() const override { return true; }
+  BotScreen* screen() override { return on; }
+  BotScreen* on = nullptr;
+};
+
 class AIControllerTest : public bot_test::EconomyCardsTest {
  protected:
   AIControllerTest() : EconomyCardsTest("seat") {}
 
-  AIControllerLinks links_for(FakeScreen* screen) {
-    AIControllerLinks links;
-    if (screen) links.screen = [screen] { return screen; };
-    links.catalog = [this] { return catalog; };
-    links.current_phase = [] { return phase_value(GamePhase::BUY_PHASE); };
-    links.match_active = [] { return true; };
-    return links;
+  // Seats the bot in a buy-phase match on the screen, with the test's fight catalogue.
+  void join(AIController& bot, FakeScreen* screen) {
+    auto match = std::make_unique<BuyPhaseMatch>();
+    match->on = screen;
+    bot.set_match(match.get());
+    bot.set_catalog(catalog);
+    matches.push_back(std::move(match));
   }
+
+  std::vector<std::unique_ptr<BuyPhaseMatch>> matches;  // outlive the bots they were given to
 };
 
 // A bot whose maker hands it no fight catalogue fights with one built once
@@ -130,7 +140,7 @@ TEST_F(AIControllerTest, WithoutACatalogueHandedInTheBotBuildsOneFromItsOwnCards
   const auto first = bot.fight_catalog();
   EXPECT_TRUE(first->has_card("card_t_plain"));
   EXPECT_EQ(first.get(), bot.fight_catalog().get()) << "built once";
-  bot.set_links(links_for(nullptr));
+  join(bot, nullptr);
   EXPECT_EQ(bot.fight_catalog().get(), catalog.get()) << "the catalogue handed in comes first";
 }
 
@@ -162,7 +172,7 @@ TEST_F(AIControllerTest, ABotWithoutAModelSeatTakesNoBuyTurn) {
   for (FakeScreen* on : {static_cast<FakeScreen*>(nullptr), &screen}) {
     AIController bot;
     screen.bot = &bot;
-    bot.set_links(links_for(on));
+    join(bot, on);
     bot.auto_buy_on_phase = false;
     bot.initialize_match("", "humans", "normal");
     bot.gold = 9;
@@ -232,7 +242,7 @@ TEST_F(AIControllerTest, CaptureClosesGapsAndApplyRebuildsOnlyWhenDifferent) {
 TEST_F(AIControllerTest, RoyaleBotIsNeverOnScreenAndNobodysSeatHasNoHitPoints) {
   FakeScreen screen(catalog);
   AIController bot;
-  bot.set_links(links_for(&screen));
+  join(bot, &screen);
   EXPECT_TRUE(bot.has_board_on_screen());
   bot.participant_id = "ai_3";
   EXPECT_FALSE(bot.has_board_on_screen());
@@ -255,12 +265,9 @@ class AIControllerOnTheModel : public ::testing::Test {
   // The bot's seat of a model from the seed, with gold for several purchases.
   void seat(AIController& bot, uint64_t seed, const std::string& difficulty) {
     screen.bot = &bot;
-    AIControllerLinks links;
-    links.screen = [this] { return &screen; };
-    links.catalog = [this] { return content.catalogs().combat; };
-    links.current_phase = [] { return phase_value(GamePhase::BUY_PHASE); };
-    links.match_active = [] { return true; };
-    bot.set_links(std::move(links));
+    match.on = &screen;
+    bot.set_match(&match);
+    bot.set_catalog(content.catalogs().combat);
     bot.initialize_match("", "undeads", difficulty);
     MatchSetup setup;
     setup.seed = seed;
@@ -273,6 +280,7 @@ class AIControllerOnTheModel : public ::testing::Test {
   }
 
   MatchContent content;
+  BuyPhaseMatch match;  // in its buy phase on the stand-in screen
   ManualClock clock;
   EventBus bus;
   FakeScreen screen{nullptr};

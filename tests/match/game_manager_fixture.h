@@ -79,7 +79,7 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
     gm->set_hero_database(&heroes);
     gm->set_card_database(&cards);
     gm->fill_match_links(*links);
-    gm->set_links(make_links());
+    attach_services();
     QObject::connect(bus.get(), &EventBus::phase_changed, [this](int p) { phases.push_back(p); });
     QObject::connect(player.get(), &PlayerState::game_over, [this](bool won) { results.push_back(won); });
   }
@@ -109,47 +109,94 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
     player->rules_path = (dir.path() + "/rules.json").toStdString();
   }
 
-  GameManagerLinks make_links() {
-    GameManagerLinks l;
-    l.make_duel_bot = [this](EventBus* b, QObject* parent) -> DuelBot* {
-      return new AIController(b, player.get(), hero_manager.get(), &frames, parent);
-    };
-    l.start_combat = [this](const GameManagerLinks::Cards& mine, const GameManagerLinks::Cards& theirs) {
-      ++combats;
-      combat_sizes.push_back({static_cast<int>(mine.size()), static_cast<int>(theirs.size())});
-    };
-    l.abort_combat = [this] { ++aborts; };
-    l.phase_fx_hold_sec = [this] { return fx_hold; };
-    l.release_clock_holds = [this] { ++clock_releases; };
-    l.royale_active = [this] { return royale; };
-    l.royale_setup_match = [this](const MatchConfig&) { ++royale_setups; };
-    l.royale_prepare_combat = [this] { ++royale_prepares; };
-    l.royale_awaiting_round_end = [this] { return royale_awaiting; };
-    l.royale_complete_bot_buys = [this] { ++royale_buys; };
-    l.royale_handle_combat_ended = [this] { return royale_finishes_round; };
-    l.royale_fights_status = [] { return std::pair<int, int>{1, 3}; };
-    l.royale_clear = [this](bool keep) { royale_clears.push_back(keep); };
-    l.send_buy_intent = [this](const std::string& intent, const Dict&) {
-      intents.push_back(intent);
-      return static_cast<int>(intents.size());
-    };
-    l.history_match_started = [this](bool) { return history.start(); };
-    l.history_game_over = [this](bool) {
-      history.game_over(player->faction, hero_manager->player_hero ? hero_manager->player_hero->id : "",
-                        gm->match_round);
-    };
-    l.history_abandon = [this] { ++history.abandoned; };
-    l.history_buy_started = [this] { ++history.buy_starts; };
-    l.history_entries = [this] { return history.entries; };
-    l.history_final_board_units = [this] { return 3; };
-    l.has_account = [this] { return account; };
-    l.send_offline_match = [this](const Dict& summary) {
-      summaries.push_back(summary);
+  // The combat driver's calls, counted.
+  struct FakeFights : FightDriver {
+    explicit FakeFights(GameManagerFixture& f) : f(f) {}
+    void start_combat(const Cards& mine, const Cards& theirs) override {
+      ++f.combats;
+      f.combat_sizes.push_back({static_cast<int>(mine.size()), static_cast<int>(theirs.size())});
+    }
+    void abort_combat() override { ++f.aborts; }
+    double phase_fx_hold_sec() override { return f.fx_hold; }
+    void release_clock_holds() override { ++f.clock_releases; }
+    std::vector<Dict> run_board_op(const BoardOp&) override { return {}; }
+    int local_side() override { return 0; }
+    GameManagerFixture& f;
+  };
+
+  // The bots' layer's duel bot, on the screen a test gives.
+  struct FakeBots : DuelBotFactory {
+    explicit FakeBots(GameManagerFixture& f) : f(f) {}
+    DuelBot* make_duel_bot(EventBus* b, QObject* parent) override {
+      return new AIController(b, f.player.get(), f.hero_manager.get(), &f.frames, parent);
+    }
+    BotScreen* bot_screen() override { return screen; }
+    GameManagerFixture& f;
+    BotScreen* screen = nullptr;
+  };
+
+  // The royale's answers are the fixture's flags; its calls are counted.
+  struct FakeRoyale : RoyaleRounds {
+    explicit FakeRoyale(GameManagerFixture& f) : f(f) {}
+    bool active() const override { return f.royale; }
+    void setup_match(const MatchConfig&) override { ++f.royale_setups; }
+    void prepare_combat() override { ++f.royale_prepares; }
+    void on_buy_phase_started() override {}
+    bool handle_combat_ended() override { return f.royale_finishes_round; }
+    bool awaiting_round_end() const override { return f.royale_awaiting; }
+    void complete_bot_buys() override { ++f.royale_buys; }
+    void clear(bool keep) override { f.royale_clears.push_back(keep); }
+    std::pair<int, int> fights_status() const override { return {1, 3}; }
+    MatchModel* model() override { return nullptr; }
+    std::vector<Dict> take_opening_events() override { return {}; }
+    bool watching() const override { return false; }
+    void stop_watching() override {}
+    GameManagerFixture& f;
+  };
+
+  // The online client's intents and watch mode, the history, the account, the launch
+  // summary and the toasts, recorded on the fixture.
+  struct FakeOutside : OnlineMatchChannel, WatchMode, MatchHistoryLog, MatchAccount, OfflineMatchReport,
+                       MatchNotices {
+    explicit FakeOutside(GameManagerFixture& f) : f(f) {}
+    int send_buy_intent(const std::string& intent, const Dict&) override {
+      f.intents.push_back(intent);
+      return static_cast<int>(f.intents.size());
+    }
+    bool watch_only() const override { return f.watching; }
+    std::string match_started(bool) override { return f.history.start(); }
+    void buy_started() override { ++f.history.buy_starts; }
+    void game_over(bool) override {
+      f.history.game_over(f.player->faction, f.hero_manager->player_hero ? f.hero_manager->player_hero->id : "",
+                          f.gm->match_round);
+    }
+    void abandon() override { ++f.history.abandoned; }
+    std::vector<Dict> entries() override { return f.history.entries; }
+    int final_board_units() override { return 3; }
+    bool has_account() const override { return f.account; }
+    void clear_account_progress() override {}
+    bool send_offline_match(const Dict& summary) override {
+      f.summaries.push_back(summary);
       return true;
-    };
-    l.notify = [this](const std::string& kind, const std::string& key, const std::string&, const Dict& values,
-                      double) { notices.push_back({kind, key, values}); };
-    return l;
+    }
+    void notify(const std::string& kind, const std::string& key, const std::string&, const Dict& values,
+                double) override {
+      f.notices.push_back({kind, key, values});
+    }
+    GameManagerFixture& f;
+  };
+
+  // Every neighbour of the lifecycle is the fixture's stand-in.
+  void attach_services() {
+    gm->set_fight_driver(&fights);
+    gm->set_duel_bots(&bots);
+    gm->set_royale(&royale_rounds);
+    gm->set_online_channel(&outside);
+    gm->set_watch_mode(&outside);
+    gm->set_history(&outside);
+    gm->set_account(&outside);
+    gm->set_offline_reports(&outside);
+    gm->set_notices(&outside);
   }
 
   // A duel with both heroes given, so it opens on the buy phase.
@@ -173,6 +220,10 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
     return false;
   }
 
+  FakeFights fights{*this};
+  FakeBots bots{*this};
+  FakeRoyale royale_rounds{*this};
+  FakeOutside outside{*this};
   std::unique_ptr<GameManager> gm;
   FakeHistory history;
 
@@ -194,6 +245,7 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
   bool royale_awaiting = false;
   bool royale_finishes_round = true;
   bool account = true;
+  bool watching = false;
 };
 
 }  // namespace gm_test

@@ -25,12 +25,7 @@ class BuyPhaseOpsTest : public DriverFixture {
     DriverFixture::SetUp();
     abilities = std::make_unique<AbilityEngine>(bus.get(), driver.get());
     abilities->set_links(links);
-    AbilityEngineLinks hooks;
-    hooks.start_play_targeting = [this](const std::string& source, const std::vector<std::string>& targets) {
-      play_prompts.push_back({source, targets});
-    };
-    hooks.start_mutation_draft = [this](int drafts, const std::string& key) { drafts_opened.push_back({drafts, key}); };
-    abilities->set_engine_links(hooks);
+    abilities->set_screen(&prompts);
     phase = phase_value(GamePhase::BUY_PHASE);
   }
   void TearDown() override {
@@ -41,6 +36,17 @@ class BuyPhaseOpsTest : public DriverFixture {
   std::unique_ptr<AbilityEngine> abilities;
   std::vector<std::pair<std::string, std::vector<std::string>>> play_prompts;
   std::vector<std::pair<int, std::string>> drafts_opened;
+  // A screen that records the prompts the abilities open; no card widgets.
+  struct Prompts : AbilityScreen {
+    explicit Prompts(BuyPhaseOpsTest& t) : t(t) {}
+    bool has_board() override { return true; }
+    std::optional<std::pair<CombatBoard::Zone, std::string>> identify_card(QObject*) override { return std::nullopt; }
+    void start_play_targeting(const std::string& source, const std::vector<std::string>& targets) override {
+      t.play_prompts.push_back({source, targets});
+    }
+    void start_mutation_draft(int drafts, const std::string& key) override { t.drafts_opened.push_back({drafts, key}); }
+    BuyPhaseOpsTest& t;
+  } prompts{*this};
 };
 
 TEST_F(BuyPhaseOpsTest, OperationIsRefusedDuringCombat) {
@@ -144,11 +150,15 @@ TEST_F(BuyPhaseOpsTest, AShopSaleOfTheSeatPaysOnceAndTheDriversZoneDropsTheCard)
   ShopController shop(bus.get(), player.get(), &frames);
   shop.set_links(links);
   shop.set_card_database(&cards);
-  ShopLinks l;
-  l.player_board = [this] { return driver->player_board(); };
-  l.run_board_op = [this](const ShopLinks::BoardOp& op) { return driver->run_board_op(op); };
-  l.local_side = [this] { return driver->local_side; };
-  shop.set_shop_links(l);
+  // The shop's board is the driver's.
+  struct DriverBoard : ShopBoard {
+    explicit DriverBoard(CombatController& driver) : driver(driver) {}
+    BoardView player_board() override { return driver.player_board(); }
+    std::vector<Dict> run_board_op(const BoardOp& op) override { return driver.run_board_op(op); }
+    int local_side() override { return driver.local_side; }
+    CombatController& driver;
+  } board_ops(*driver);
+  shop.set_board_ops(&board_ops);
   LocalSeatServices services;
   services.bus = bus.get();
   services.player = player.get();

@@ -18,6 +18,7 @@
 #include "combat/combat_engine.h"
 #include "combat/combat_rules.h"
 #include "data/card_database.h"
+#include "core/random_source.h"
 #include "match/combat_controller.h"
 #include "match/memory_combat_board.h"
 #include "match/task_pool.h"
@@ -127,7 +128,7 @@ class DriverFixture : public match_test::TimedMatchFixture {
     driver->set_catalog(catalog);
     driver->set_board(&board);
     driver->set_task_pool(&pool);
-    driver->set_combat_links(make_links());
+    attach_services();
   }
 
   void TearDown() override {
@@ -151,22 +152,34 @@ class DriverFixture : public match_test::TimedMatchFixture {
 
   int effect_gold_spent = 0;
 
-  CombatLinks make_links() {
-    CombatLinks l;
-    l.match_active = [this] { return match_active; };
-    l.end_combat_phase = [this] { ++combat_phases_ended; };
-    l.combat_bot = [this]() -> BotBuySeat* { return with_bot ? &bot : nullptr; };
-    l.count_gold_spent = [this](int amount) { effect_gold_spent += amount; };
-    l.record_combat_start = [this](const Dict&, const Dict&, const std::vector<Dict>&) { ++recorded_starts; };
-    l.record_combat_events = [this](const Dict& action, const std::vector<Dict>&, const Dict&) {
-      recorded_actions.push_back(action);
-    };
-    l.clear_targeting = [this] { ++targeting_cleared; };
-    l.start_follow_up_targeting = [this](int uid) { follow_ups.push_back(uid); };
-    l.show_info = [this](const std::string& text, double seconds) { infos.push_back({text, seconds}); };
-    l.has_display = [this] { return display; };
-    l.vfx_simplified = [this] { return simplified; };
-    return l;
+  // The lifecycle, the record, the targeting, the screen and the effect
+  // setting, each answering from the fixture's fields and counting its calls.
+  struct FakeSurroundings : CombatLifecycle, CombatRecorder, CombatTargetingOps, CombatPresentation, EffectQuality {
+    explicit FakeSurroundings(DriverFixture& f) : f(f) {}
+    int64_t next_seed() override { return static_cast<int64_t>(RandomSource::next_u64() & 0xFFFFFFFFull); }
+    void count_gold_spent(int amount) override { f.effect_gold_spent += amount; }
+    bool match_active() const override { return f.match_active; }
+    void end_combat_phase() override { ++f.combat_phases_ended; }
+    BotBuySeat* combat_bot() override { return f.with_bot ? &f.bot : nullptr; }
+    void record_combat_start(const Dict&, const Dict&, const std::vector<Dict>&) override { ++f.recorded_starts; }
+    void record_combat_events(const Dict& action, const std::vector<Dict>&, const Dict&) override {
+      f.recorded_actions.push_back(action);
+    }
+    void reset_targeting() override { ++f.targeting_cleared; }
+    void start_follow_up_targeting(int uid) override { f.follow_ups.push_back(uid); }
+    void show_info(const std::string& text, double seconds) override { f.infos.push_back({text, seconds}); }
+    bool has_display() override { return f.display; }
+    bool vfx_simplified() const override { return f.simplified; }
+    DriverFixture& f;
+  };
+  FakeSurroundings surroundings{*this};
+
+  void attach_services() {
+    driver->set_lifecycle(&surroundings);
+    driver->set_recorder(&surroundings);
+    driver->set_targeting(&surroundings);
+    driver->set_presentation(&surroundings);
+    driver->set_effect_quality(&surroundings);
   }
 
   void put(Zone zone, int slot, const std::string& id, const std::string& key, int attack = -1, int health = -1) {

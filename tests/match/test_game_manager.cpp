@@ -189,9 +189,7 @@ TEST_F(GameManagerTest, TheDuelsModelIsTheMatchsAndTheBotPlaysItsSeatWithoutAScr
   Q_EMIT bus->match_ended();
   EXPECT_EQ(gm->match_model(), nullptr);
 
-  GameManagerLinks links = make_links();
-  links.make_duel_bot = nullptr;
-  gm->set_links(links);
+  gm->set_duel_bots(nullptr);
   gm->start_game(duel());
   ASSERT_NE(gm->match_model(), nullptr);
   EXPECT_EQ(gm->ai_controller(), nullptr);

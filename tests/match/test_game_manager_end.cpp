@@ -92,8 +92,6 @@ TEST_F(GameOverTest, UnrecordedMatchNeverSendsTheSummaryOfAnEarlierOne) {
 }
 
 TEST_F(GameOverTest, WatchingClientIgnoresGameOver) {
-  bool watching = false;
-  gm->links().is_watch_only = [&] { return watching; };
   gm->start_game(duel());
   watching = true;
   Q_EMIT player->game_over(false);
@@ -187,7 +185,7 @@ TEST_F(GameOverTest, TournamentReturnDoesNotDependOnListenerOrder) {
   manager = gm.get();
   gm->set_hero_database(&heroes);
   gm->set_card_database(&cards);
-  gm->set_links(make_links());
+  attach_services();
   QObject::connect(bus.get(), &EventBus::match_ended, [&] {
     seen.push_back(manager->last_match_config().tournament_id);
     EXPECT_TRUE(manager->match_config.tournament_id.empty());  // the teardown already ran

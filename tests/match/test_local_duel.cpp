@@ -72,7 +72,7 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
     bot_screen = std::make_unique<CombatBotScreen>(driver.get());
     gm->wire_shop(shop.get());
     gm->wire_combat_driver(driver.get());
-    gm->links().bot_screen = [this]() -> BotScreen* { return bot_screen.get(); };
+    bots.screen = bot_screen.get();
 
     QObject::connect(bus.get(), &EventBus::card_bought, [this](const CardData&) { ++trace.cards_bought; });
     QObject::connect(bus.get(), &EventBus::gold_changed, [this](const std::string&, int) { ++trace.gold_changes; });

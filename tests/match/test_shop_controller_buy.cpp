@@ -314,9 +314,7 @@ TEST_F(ShopBuyTest, WithoutTapActionsATapOnAShopCardBuysAtOnce) {
   shop->tap_card({ShopController::Zone::GENERAL, 0});
   EXPECT_EQ(bought, std::vector<std::string>{"card_n1"});
 
-  ShopLinks l = shop->shop_links();
-  l.prefer_tap_actions = [] { return true; };
-  shop->set_shop_links(l);
+  tap_actions = true;
   offer(ShopRowKind::GENERAL, 1, "card_n2");
   shop->tap_card({ShopController::Zone::GENERAL, 1});
   EXPECT_TRUE(shop->has_tap_selection());

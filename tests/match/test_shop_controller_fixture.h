@@ -48,7 +48,7 @@ class ShopFixture : public match_test::TimedMatchFixture {
     shop = std::make_unique<ShopController>(bus.get(), player.get(), &frames);
     shop->set_links(links);
     shop->set_card_database(&cards);
-    shop->set_shop_links(make_links());
+    attach_services();
     board.assign(8, BoardSlot{});
     QObject::connect(bus.get(), &EventBus::card_bought, [this](const CardData& c) { bought.push_back(c.id); });
   }
@@ -80,34 +80,52 @@ class ShopFixture : public match_test::TimedMatchFixture {
     };
   }
 
-  ShopLinks make_links() {
-    ShopLinks l;
-    l.has_board = [this] { return has_board; };
-    l.count_reroll = [this] { ++rerolls; };
-    l.player_board = [this] { return board; };
-    l.run_board_op = [this](const ShopLinks::BoardOp& op) { return run_op(op); };
-    l.start_item_targeting = [this](int offer_id, const std::vector<int>& slots) {
-      targeting_offer = offer_id;
-      targeting_slots = slots;
-    };
-    l.send_buy_intent = [this](const std::string& intent, const Dict& args) {
-      sent.push_back({intent, args});
-      return static_cast<int>(sent.size());
-    };
-    l.show_warning = [this](const std::string& text) { warnings.push_back(text); };
-    l.move_board_card = [this](int from, int to) {
-      moves.push_back({from, to});
+  // The driver's board, the statistics, the screen and the intents, each
+  // answering from the fixture's fields and recording its calls.
+  struct FakeSurroundings : ShopBoard, ShopStats, ShopScreen, OnlineMatchChannel {
+    explicit FakeSurroundings(ShopFixture& f) : f(f) {}
+    BoardView player_board() override {
+      f.sync_board();
+      return f.board;
+    }
+    std::vector<Dict> run_board_op(const BoardOp& op) override { return f.run_op(op); }
+    int local_side() override { return 0; }
+    void count_reroll() override { ++f.rerolls; }
+    bool has_board() override { return f.has_board; }
+    void start_item_targeting(int offer_id, const std::vector<int>& slots) override {
+      f.targeting_offer = offer_id;
+      f.targeting_slots = slots;
+    }
+    bool move_board_card(int from, int to) override {
+      f.moves.push_back({from, to});
       return true;
-    };
-    l.split_board_card = [this](int slot) {
-      splits.push_back(slot);
+    }
+    bool split_board_card(int slot) override {
+      f.splits.push_back(slot);
       return true;
-    };
-    return l;
+    }
+    bool prefer_tap_actions() override { return f.tap_actions; }
+    void show_warning(const std::string& text) override { f.warnings.push_back(text); }
+    int send_buy_intent(const std::string& intent, const Dict& args) override {
+      f.sent.push_back({intent, args});
+      return static_cast<int>(f.sent.size());
+    }
+    ShopFixture& f;
+  };
+  FakeSurroundings surroundings{*this};
+
+  void attach_services() {
+    shop->set_board_ops(&surroundings);
+    shop->set_stats(&surroundings);
+    shop->set_screen(&surroundings);
+    shop->set_intents(&surroundings);
   }
 
+  // Before the board is read: the seat fixture draws its model's seat there.
+  virtual void sync_board() {}
+
   // The driver's board operation over this board.
-  std::vector<Dict> run_op(const ShopLinks::BoardOp& op) {
+  std::vector<Dict> run_op(const ShopBoard::BoardOp& op) {
     ++board_ops;
     if (in_combat) return {};
     CombatState state;
@@ -178,6 +196,7 @@ class ShopFixture : public match_test::TimedMatchFixture {
   std::unique_ptr<ShopController> shop;
   BoardView board;
   bool has_board = true;
+  bool tap_actions = false;
   bool in_combat = false;
   int rerolls = 0;
   int board_ops = 0;
@@ -220,12 +239,6 @@ class ShopSeatFixture : public ShopFixture {
     local = std::make_unique<LocalSeat>(*model, services);
     links->seat_on_model = [] { return true; };
     links->seat_intent = [this](const std::string& intent, const Dict& args) { return local->intent(intent, args); };
-    ShopLinks l = make_links();
-    l.player_board = [this] {
-      sync_board();
-      return board;
-    };
-    shop->set_shop_links(l);
     phase = phase_value(GamePhase::BUY_PHASE);
     arrange().economy.gold = 10;
     arrange().hero.hp = 30;
@@ -268,7 +281,7 @@ class ShopSeatFixture : public ShopFixture {
   }
 
   // The seat's board as the screen's zone holds it.
-  void sync_board() {
+  void sync_board() override {
     board.assign(8, BoardSlot{});
     for (const CombatUnit& u : seat().board) {
       BoardSlot s;

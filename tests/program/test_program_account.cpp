@@ -80,10 +80,10 @@ TEST_F(ProgramAccount, FirstRunRegistersAGuestAndTheNextReusesIt) {
     EXPECT_EQ(server.request_log().last(), "GET /me bearer");
     EXPECT_EQ(program.server().account().player_id, first_id);
 
-    // The match's account links are the program's client.
-    GameManagerLinks& links = program.match().match()->links();
-    ASSERT_TRUE(links.has_account);
-    EXPECT_TRUE(links.has_account());
+    // The match asks the program's client: it has the account, and a new match clears its XP record.
+    MatchAccount* account = program.match().match()->account();
+    ASSERT_TRUE(account);
+    EXPECT_TRUE(account->has_account());
     program.server().apply_account_progress(Dict{{"xp_after", 10}, {"gained", 10}});
     ASSERT_FALSE(program.server().last_account_progress().empty());
     const auto heroes = program.content().heroes()->get_all_hero_data();

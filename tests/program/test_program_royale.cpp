@@ -387,13 +387,33 @@ TEST_F(ProgramRoyale, TheMatchStatisticsCountEveryFightThePlayerFoughtOnTheScree
 TEST_F(ProgramRoyale, EveryPlayerActionIsACommandOfSeatZeroAndTheScreenShowsTheSeat) {
   program->window().resize(1280, 720);
   // The program's own link that hands the round's opening to the screen; it is called each round.
-  int openings_shown = 0;
-  auto wired = gm().links().royale_take_opening_events;
-  ASSERT_TRUE(wired);
-  gm().links().royale_take_opening_events = [&openings_shown, wired] {
-    ++openings_shown;
-    return wired();
-  };
+  ASSERT_EQ(gm().royale(), &program->royale());
+  // Forwards every call to the program's royale and counts the openings
+  // taken; it hands the match back to the program's royale when it goes.
+  struct CountingRoyale : RoyaleRounds {
+    CountingRoyale(GameManager& gm, RoyaleRounds& wired) : gm(gm), wired(wired) { gm.set_royale(this); }
+    ~CountingRoyale() override { gm.set_royale(&wired); }
+    bool active() const override { return wired.active(); }
+    void setup_match(const MatchConfig& config) override { wired.setup_match(config); }
+    void prepare_combat() override { wired.prepare_combat(); }
+    void on_buy_phase_started() override { wired.on_buy_phase_started(); }
+    bool handle_combat_ended() override { return wired.handle_combat_ended(); }
+    bool awaiting_round_end() const override { return wired.awaiting_round_end(); }
+    void complete_bot_buys() override { wired.complete_bot_buys(); }
+    void clear(bool keep_playout) override { wired.clear(keep_playout); }
+    std::pair<int, int> fights_status() const override { return wired.fights_status(); }
+    MatchModel* model() override { return wired.model(); }
+    std::vector<Dict> take_opening_events() override {
+      ++taken;
+      return wired.take_opening_events();
+    }
+    bool watching() const override { return wired.watching(); }
+    void stop_watching() override { wired.stop_watching(); }
+    GameManager& gm;
+    RoyaleRounds& wired;
+    int taken = 0;
+  } counting(gm(), program->royale());
+  const int& openings_shown = counting.taken;
   GameBoard* b = start_from_window(4);
   ASSERT_TRUE(b);
   ASSERT_TRUE(royale());

@@ -49,6 +49,11 @@
 #include "data/hero_database.h"
 #include "data/i18n_manager.h"
 #include "match/combat_controller.h"
+#include "app/audio_manager.h"
+#include "ui/table/combat_targeting.h"
+#include "ui/table/targeting_arrow.h"
+#include "ui/table/royale_on_screen.h"
+#include "ai/ai_controller.h"
 #include "match/event_bus.h"
 #include "match/duel_bot.h"
 #include "match/game_manager.h"
@@ -505,17 +510,53 @@ TEST_F(ProgramWiring, TheDropZonesFloatingTextRisesOnTheEffectOverlay) {
   EXPECT_EQ(overlay->texts().back().text, "Fused!");
 }
 
+// The match services reach the program's screen and services through what
+// the program hands them: the duel bot is the bots' layer's, the driver's
+// targeting is the board's and its record the royale's, the tavern's sounds
+// are the audio service, and the tavern's, the driver's and the match's
+// messages become toasts of the window.
+TEST_F(ProgramWiring, TheMatchServicesReachTheProgramsScreenAndServices) {
+  ASSERT_TRUE(start_duel());
+  PhaseFlowServices& match = program->match();
+  CombatController* driver = match.driver();
+  GameManager* gm = match.match();
+  EXPECT_TRUE(qobject_cast<AIController*>(gm->ai_controller())) << "no duel bot from the bots' layer";
+  ASSERT_TRUE(match.targeting());
+  EXPECT_EQ(driver->targeting(), static_cast<CombatTargetingOps*>(match.targeting()));
+  EXPECT_EQ(driver->recorder(), static_cast<CombatRecorder*>(&program->royale()));
+  EXPECT_EQ(gm->royale(), static_cast<RoyaleRounds*>(&program->royale()));
+  EXPECT_EQ(match.shop()->sounds(), static_cast<PurchaseSounds*>(&program->audio()));
+
+  auto toasted = [&](const QString& text) {
+    for (const QPointer<ToastHolder>& toast : program->notifications().active_toasts())
+      if (toast && toast->label() && toast->label()->text() == text) return true;
+    return false;
+  };
+  const QString resume = QString::fromStdString(program->content().i18n()->t("ui.board.resume_buy"));
+  ASSERT_TRUE(match.shop()->screen());
+  match.shop()->screen()->show_warning("ui.board.resume_buy");
+  EXPECT_TRUE(toasted(resume)) << "the tavern's warning";
+  program->notifications().clear_all_toasts();
+  ASSERT_TRUE(driver->presentation());
+  driver->presentation()->show_info("The driver speaks", 1.0);
+  EXPECT_TRUE(toasted("The driver speaks")) << "the driver's message";
+  program->notifications().clear_all_toasts();
+  ASSERT_TRUE(gm->notices());
+  gm->notices()->notify("alert", "ui.board.resume_buy", "", Dict::object(), 1.0);
+  EXPECT_TRUE(toasted(resume)) << "the match's notice";
+}
+
 // The combat driver asks the program's display settings whether a phase
 // change may skip waiting for the board's effects.
 TEST_F(ProgramWiring, TheDriverSkipsTheEffectHoldWithSimplifiedEffects) {
   ASSERT_TRUE(start_duel());
-  const CombatLinks& links = program->match().driver()->combat_links();
-  ASSERT_TRUE(links.vfx_simplified) << "the program leaves the driver's effect quality unset";
+  const EffectQuality* quality = program->match().driver()->effect_quality();
+  ASSERT_TRUE(quality) << "the program leaves the driver's effect quality unset";
   program->display().set_vfx_quality(DisplaySettings::VFX_SIMPLIFIED, false);
-  EXPECT_TRUE(links.vfx_simplified());
+  EXPECT_TRUE(quality->vfx_simplified());
   EXPECT_DOUBLE_EQ(program->match().driver()->phase_fx_hold_sec(), 0.0);
   program->display().set_vfx_quality(DisplaySettings::VFX_FULL, false);
-  EXPECT_FALSE(links.vfx_simplified());
+  EXPECT_FALSE(quality->vfx_simplified());
 }
 
 TEST_F(ProgramWiring, TheBoardsCardsFollowTheProgramsEffectQuality) {

@@ -463,14 +463,21 @@ TEST_F(TwoServiceSets, EachSetsContentReachesOnlyItsOwnTextsCataloguesAndDuel) {
   match_b.use_content(ContentRefs{content_b.i18n(), content_b.factions(), content_b.heroes(), content_b.cards()});
   for (PhaseFlowServices* m : {&match_a, &match_b}) {
     const Services& s = m == &match_a ? content_a : content_b;
-    std::vector<std::string> warnings;
-    ShopLinks links = m->shop()->shop_links();
-    links.show_warning = [&warnings](const std::string& text) { warnings.push_back(text); };
-    m->shop()->set_shop_links(links);
+    // Records the tavern's warnings; the set's own screen comes back after.
+    struct Warnings : ShopScreen {
+      bool has_board() override { return false; }
+      void start_item_targeting(int, const std::vector<int>&) override {}
+      bool move_board_card(int, int) override { return false; }
+      bool split_board_card(int) override { return false; }
+      bool prefer_tap_actions() override { return false; }
+      void show_warning(const std::string& text) override { shown.push_back(text); }
+      std::vector<std::string> shown;
+    } warnings;
+    ShopScreen* wired = m->shop()->screen();
+    m->shop()->set_screen(&warnings);
     m->shop()->warn("ui.board.resume_buy");
-    EXPECT_EQ(warnings, (std::vector<std::string>{s.i18n()->t("ui.board.resume_buy")}));
-    links.show_warning = nullptr;
-    m->shop()->set_shop_links(links);
+    EXPECT_EQ(warnings.shown, (std::vector<std::string>{s.i18n()->t("ui.board.resume_buy")}));
+    m->shop()->set_screen(wired);
 
     RandomSource::seed(4242);
     MatchConfig config;

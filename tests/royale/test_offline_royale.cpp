@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "ai/model/fight_run.h"
 #include "ai/model/royale_fight_sim.h"
 #include "core/file_io.h"
 #include "match/task_pool.h"
@@ -57,8 +58,12 @@ TEST(OfflineRoyale, SyncThreadedAndSlicedSideFightsGiveIdenticalLogs) {
   // Sliced on one thread with a clock that runs 1 ms per reading: many short slices.
   RoyaleEnv coop;
   coop.cooperative = true;
-  auto now = std::make_shared<int64_t>(0);
-  coop.usec_clock = [now] { return *now += 1000; };
+  struct MillisecondPerReading : RoyaleClocks {
+    int64_t usec_now() override { return now += 1000; }
+    int64_t unix_now() override { return 0; }
+    int64_t now = 0;
+  } clock;
+  coop.clocks = &clock;
   EXPECT_EQ(play_whole(10, 9001, coop), sync);
 }
 
@@ -231,7 +236,12 @@ TEST(OfflineRoyale, ThePlayersDefeatIsPlayedOutToTheLastBotAndSavedTwiceUnderOne
   RoyaleConfig c = RoyaleConfig::from_dict(Dict{{"player_count", 8}, {"match_seed", 55}});
   RoyaleEnv env;
   env.user_data = dir.string();
-  env.unix_time = [] { return int64_t{1700000000}; };
+  // The wall clock stands at one second; the steady clock runs as the machine's.
+  struct FixedWall : RoyaleClocks {
+    int64_t usec_now() override { return FightRun::monotonic_usec(); }
+    int64_t unix_now() override { return 1700000000; }
+  } clock;
+  env.clocks = &clock;
   // An easy player that never buys: it falls while bots still live.
   HeadlessRoyale h(c, catalogs(), env, "easy");
   OfflineRoyale& r = h.royale();

@@ -128,7 +128,7 @@ std::vector<Dict> BotBuySeat::get_unlocked_passives() const {
   std::vector<Dict> out;
   for (const HeroSkill& skill : unlocked_skills)
     if (dict_str(skill, "type", "") == "passive") out.push_back(skill);
-  if (env.with_comeback) out = env.with_comeback(std::move(out), hero_level, bound_hero ? bound_hero->id : "");
+  if (env.host) out = env.host->with_comeback(std::move(out), hero_level, bound_hero ? bound_hero->id : "");
   return out;
 }
 
@@ -180,5 +180,5 @@ RoyaleSeat BotBuySeat::fight_seat(bool is_ghost) const {
 }
 
 void BotBuySeat::announce(const std::string& action_type, const Dict& payload) const {
-  if (env.announce) env.announce(action_type, payload);
+  if (env.host) env.host->announce_action(action_type, payload);
 }

@@ -44,11 +44,19 @@ struct BotSeatRules {
   std::function<int(int level)> skill_points_for_level;
 };
 
-struct BotBuyEnv {
+// The duel bot around a seat: the player state's comeback passives and the
+// hub the seat's actions are announced on.
+struct BotSeatHost {
+  virtual ~BotSeatHost() = default;
   // PlayerState.with_comeback(passives, level, hero_id).
-  std::function<std::vector<Dict>(std::vector<Dict> passives, int level, const std::string& hero_id)> with_comeback;
+  virtual std::vector<Dict> with_comeback(std::vector<Dict> passives, int level, const std::string& hero_id) = 0;
   // EventBus.enemy_action_received(action_type, payload).
-  std::function<void(const std::string& action_type, const Dict& payload)> announce;
+  virtual void announce_action(const std::string& action_type, const Dict& payload) = 0;
+};
+
+struct BotBuyEnv {
+  // None: the passives as unlocked, and nothing is announced.
+  BotSeatHost* host = nullptr;
   // The catalogues; unset: the installed ones (Content).
   const CardDatabase* cards = nullptr;
   const HeroDatabase* heroes = nullptr;

@@ -48,27 +48,26 @@ CombatTargeting::CombatTargeting(CombatController* driver, GameBoard* board, Tar
 CombatTargeting::~CombatTargeting() {
   // The card hooks outlive this screen's aim: they answer "not aiming" again.
   if (_card_hooks && _card_hooks->aim == this) _card_hooks->aim = nullptr;
+  if (_driver && _driver->targeting() == this) _driver->set_targeting(nullptr);
 }
 
 bool CombatTargeting::is_targeting() const { return _arrow && _arrow->is_targeting; }
 
 bool CombatTargeting::is_valid_target(CardUI* card) const { return is_valid_target(static_cast<const QWidget*>(card)); }
 
+void CombatTargeting::reset_targeting() {
+  _clear_targeting_state();
+  clear_attacker_selection();
+}
+
+void CombatTargeting::start_follow_up_targeting(int uid) { begin_follow_up(uid); }
+
 CardUI* CombatTargeting::attacker() const { return _attacker.data(); }
 
 void CombatTargeting::install(CardMatchHooks* card_hooks) {
   QPointer<CombatTargeting> self(this);
   if (_driver) {
-    CombatLinks cl = _driver->combat_links();
-    cl.clear_targeting = [self] {
-      if (!self) return;
-      self->_clear_targeting_state();
-      self->clear_attacker_selection();
-    };
-    cl.start_follow_up_targeting = [self](int uid) {
-      if (self) self->begin_follow_up(uid);
-    };
-    _driver->set_combat_links(std::move(cl));
+    _driver->set_targeting(this);
   }
   if (card_hooks) {
     card_hooks->aim = this;

@@ -7,7 +7,7 @@
 // combat skill goes to CombatController::submit_action.
 //
 // The driver itself sits below the widgets, so it reaches this class through
-// its CombatLinks (clear_targeting, start_follow_up_targeting), which
+// its CombatTargetingOps (reset_targeting, start_follow_up_targeting), which
 // install() fills. Buy-phase skills and on-play targets run as the driver's
 // board operations; the question before hurting the own hero, the buy-phase
 // prompts, consumables and sounds come through the interfaces below, the
@@ -24,6 +24,7 @@
 #include "core/dict_fwd.h"
 #include "ui/card/card_match_hooks.h"
 #include "ui/table/skill_aiming.h"
+#include "match/combat_driver_links.h"
 
 class CardUI;
 class CombatController;
@@ -56,7 +57,7 @@ struct OwnHeroQuestion {
   virtual void confirm_own_hero(int damage, std::function<void()> confirm, std::function<void()> cancel) = 0;
 };
 
-class CombatTargeting : public QObject, public SkillAiming, public CardTargeting {
+class CombatTargeting : public QObject, public SkillAiming, public CardTargeting, public CombatTargetingOps {
   Q_OBJECT
  public:
   enum class Mode { NONE, ATTACK, SKILL, PLAY_TARGET, ITEM_TARGET };
@@ -75,6 +76,11 @@ class CombatTargeting : public QObject, public SkillAiming, public CardTargeting
   // Connects the driver's targeting links, the card hooks (when given: the
   // bundle the board's cards read) and the hub's card clicks.
   void install(CardMatchHooks* card_hooks = nullptr);
+
+  // What the driver asks of the targeting: the selection and arrows put out,
+  // and the follow-up strike of a unit.
+  void reset_targeting() override;
+  void start_follow_up_targeting(int uid) override;
 
   // Entry points (Part of the driver's targeting).
   bool begin_attack(CardUI* attacker);

@@ -730,11 +730,11 @@ void HeroDraftPopup::choose_hero(const HeroData& hero_in) {
   _refresh_card_states();
 
   const bool online = gm && gm->current_mode == GameManager::GameMode::MULTIPLAYER;
-  const bool royale = gm && gm->links().royale_active && gm->links().royale_active();
+  const bool royale = gm && gm->royale() && gm->royale()->active();
   if (!online && royale) {
     // The pick is the player's seat's choose-hero command on the royale's model.
     if (gm->local_seat()) gm->seat_intent("choose_hero", Dict{{"hero_id", hero.id}});
-    if (gm->links().royale_prepare_combat) gm->links().royale_prepare_combat();
+    gm->royale()->prepare_combat();
     _finish(hero);
     return;
   }

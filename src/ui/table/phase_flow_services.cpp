@@ -9,7 +9,6 @@
 #include <optional>
 
 
-#include "ai/ai_controller.h"
 #include "app/content_scope.h"
 #include "match/ability_engine.h"
 #include "match/combat_bot_screen.h"
@@ -36,6 +35,7 @@
 #include "ui/table/match_overlays.h"
 #include "ui/table/opponent_roster_bar.h"
 #include "ui/table/own_hero_confirm.h"
+#include "ui/table/phase_flow_adapters.h"
 #include "ui/table/phase_flow_board.h"
 #include "ui/table/phase_flow_screen_links.h"
 #include "ui/table/targeting_arrow.h"
@@ -78,14 +78,6 @@ std::optional<ShopController::CardRef> shop_ref_of(const GameBoard* board, const
     if (slot >= 0) return ShopController::CardRef{*shop_zone_of(board, zone), slot};
   }
   return std::nullopt;
-}
-
-// The card widget in a slot of the player's board.
-CardUI* player_card_in_slot(const GameBoard* board, int slot) {
-  if (!board || !board->player_zone) return nullptr;
-  const std::vector<DropSlot*> slots = board->player_zone->get_slots();
-  if (slot < 0 || slot >= int(slots.size())) return nullptr;
-  return board->player_zone->get_card_in_slot(slots[size_t(slot)]);
 }
 
 }  // namespace
@@ -133,12 +125,6 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
   _abilities = std::make_unique<AbilityEngine>(_bus.get(), _driver.get());
   _screen_parts = std::make_unique<PhaseFlowScreenParts>(_driver.get());
   _match = std::make_unique<GameManager>(_bus.get(), _player.get(), _heroes.get(), frames);
-  // The duel bot comes from the bots' layer, which the match services do not link.
-  _match->links().make_duel_bot = [player = _player.get(), heroes = _heroes.get(), frames](EventBus* bus,
-                                                                                         QObject* parent) -> DuelBot* {
-    return new AIController(bus, player, heroes, frames, parent);
-  };
-
   _match->fill_match_links(*_links);
   _player->set_links(_links);
   _heroes->set_links(_links);
@@ -151,7 +137,8 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
   _bot_screen = std::make_unique<CombatBotScreen>(_driver.get());
   _match->wire_shop(_shop.get());
   _match->wire_combat_driver(_driver.get());
-  _match->links().bot_screen = [this]() -> BotScreen* { return _bot_screen.get(); };
+  _duel_bots = std::make_unique<PhaseFlowDuelBots>(_player.get(), _heroes.get(), frames, _bot_screen.get());
+  _match->set_duel_bots(_duel_bots.get());
   LocalSeatServices seat;
   seat.shop = _shop.get();
   seat.driver = _driver.get();
@@ -159,101 +146,18 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
   seat.frames = frames;
   _match->set_local_seat_services(seat);
 
-  QPointer<PhaseFlowServices> self(this);
-  ShopLinks shop = _shop->shop_links();
-  shop.has_board = [self] { return self && self->_board; };
-  shop.start_item_targeting = [self](int offer_id, const std::vector<int>& target_slots) {
-    if (!self || !self->_board || !self->_targeting) return;
-    GameBoard* b = self->_board;
-    CardUI* item = nullptr;
-    for (auto [zone, kind] : self->tavern_rows()) {
-      const int slot = self->_shop->rows().row(kind).slot_of(offer_id);
-      if (slot < 0) continue;
-      for (CardUI* c : zone->get_placed_cards())
-        if (zone->slot_index_of(c) == slot) item = c;
-    }
-    std::vector<CardUI*> allies;
-    for (CardUI* c : b->player_zone->get_placed_cards())
-      if (std::find(target_slots.begin(), target_slots.end(), b->player_zone->slot_index_of(c)) != target_slots.end())
-        allies.push_back(c);
-    if (item) self->_targeting->start_item_targeting(item, allies);
-  };
-  shop.show_warning = [self](const std::string& key) {
-    if (self && self->_toasts) self->_toasts->show_warning(card_t(self->_board.data(), key, key), 1.2);
-  };
-  // Tap mode moves and splits a board card as a drag and the card's own split would.
-  shop.prefer_tap_actions = [self] { return self && self->_card_hooks.hooks.tap_actions(); };
-  shop.move_board_card = [self](int from_slot, int to_slot) {
-    if (!self || !self->_board) return false;
-    CardDropZone* zone = self->_board->player_zone;
-    CardUI* card = player_card_in_slot(self->_board, from_slot);
-    const std::vector<DropSlot*> slots = zone ? zone->get_slots() : std::vector<DropSlot*>{};
-    if (!card || to_slot < 0 || to_slot >= int(slots.size()) || from_slot == to_slot) return false;
-    zone->_swap_or_place(card, slots[size_t(to_slot)]);
-    return true;
-  };
-  shop.split_board_card = [self](int slot) {
-    CardUI* card = self ? player_card_in_slot(self->_board, slot) : nullptr;
-    if (!card) return false;
-    card->split_card();
-    return true;
-  };
-  _shop->set_shop_links(std::move(shop));
+  _shop_screen = std::make_unique<PhaseFlowShopScreen>(*this);
+  _shop->set_screen(_shop_screen.get());
   // The tap selection is lit as a friendly target until it is used or dropped.
   connect(_shop.get(), &ShopController::tap_selection_changed, this, &PhaseFlowServices::show_tap_selection);
 
-  _match->links().notify = [self](const std::string& kind, const std::string& key, const std::string& fallback,
-                                  const Dict& values, double seconds) {
-    if (!self || key.empty()) return;
-    const QString text = card_t(self->_board.data(), key, values, fallback.empty() ? key : fallback);
-    if (!self->_toasts) return;
-    if (kind == "alert") self->_toasts->show_alert(text, seconds);
-    else self->_toasts->show_warning(text, seconds);
-  };
-  CombatLinks combat = _driver->combat_links();
-  combat.show_info = [self](const std::string& text, double seconds) {
-    if (self && self->_toasts) self->_toasts->show_warning(QString::fromStdString(text), seconds);
-  };
-  combat.has_display = [self] { return self && self->_board && self->_board->isVisible(); };
-  _driver->set_combat_links(std::move(combat));
+  _notices = std::make_unique<PhaseFlowNotices>(*this);
+  _match->set_notices(_notices.get());
+  _presentation = std::make_unique<PhaseFlowPresentation>(*this);
+  _driver->set_presentation(_presentation.get());
 
-  AbilityEngineLinks hooks;
-  hooks.has_board = [self] { return self && self->_board; };
-  hooks.identify_card = [self](QObject* object) -> std::optional<std::pair<CombatBoard::Zone, std::string>> {
-    auto* card = qobject_cast<CardUI*>(object);
-    if (!self || !self->_board || !card) return std::nullopt;
-    if (self->_board->player_zone->slot_index_of(card) >= 0) return std::pair{CombatBoard::Zone::PLAYER, card->id};
-    if (self->_board->enemy_zone->slot_index_of(card) >= 0) return std::pair{CombatBoard::Zone::ENEMY, card->id};
-    return std::nullopt;
-  };
-  hooks.start_play_targeting = [self](const std::string& source_key, const std::vector<std::string>& target_keys) {
-    if (!self || !self->_targeting) return;
-    std::vector<CardUI*> allies;
-    for (const std::string& key : target_keys)
-      if (CardUI* c = self->player_card(key)) allies.push_back(c);
-    if (CardUI* source = self->player_card(source_key)) self->_targeting->start_play_targeting(source, allies);
-  };
-  // A unit whose card drafts mutations offers them on the match screen's overlay.
-  hooks.start_mutation_draft = [self](int drafts, const std::string& card_key) {
-    if (!self || !self->_board) return;
-    auto* draft = qobject_cast<MutationDraftUI*>(self->_board->mutation_draft_ui.data());
-    CardUI* card = self->player_card(card_key);
-    if (!draft || !card) return;
-    // The local seat on the match model drew its options; the pick is its command.
-    const MatchModel* model = self->_match->match_model();
-    if (self->_links->on_model() && model) {
-      const SeatState& seat = model->seat(LocalSeat::SEAT);
-      if (!seat.pending || seat.pending->kind != PendingChoice::Kind::MUTATION || seat.pending->instance_key != card_key)
-        return;
-      MatchLinksPtr links = self->_links;
-      draft->show_remote_choice(seat.pending->options, seat.pending->drafts_left, [links](const std::string& id) {
-        if (links) links->seat_command("choose_mutation", Dict{{"id", id}});
-      });
-      return;
-    }
-    draft->start_draft(drafts, card);
-  };
-  _abilities->set_engine_links(std::move(hooks));
+  _ability_screen = std::make_unique<PhaseFlowAbilityScreen>(*this);
+  _abilities->set_screen(_ability_screen.get());
   wire_card_hooks();
 }
 

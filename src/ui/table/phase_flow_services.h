@@ -37,6 +37,11 @@ class HeroManager;
 class MemoryCombatBoard;
 class PhaseFlowBoard;
 class PhaseFlowScreenParts;
+class PhaseFlowDuelBots;
+class PhaseFlowNotices;
+class PhaseFlowPresentation;
+class PhaseFlowShopScreen;
+class PhaseFlowAbilityScreen;
 class PlayerState;
 class ShopController;
 class TaskPool;
@@ -91,6 +96,8 @@ class PhaseFlowServices : public QObject {
   CombatView* view() const;
 
  private:
+  friend class PhaseFlowShopScreen;
+  friend class PhaseFlowAbilityScreen;
   void wire_card_hooks();
   void wire_mutation_draft(GameBoard* board);
   void wire_targeting(GameBoard* board, CombatTargeting* targeting);
@@ -112,6 +119,11 @@ class PhaseFlowServices : public QObject {
   std::unique_ptr<AbilityEngine> _abilities;
   std::unique_ptr<GameManager> _match;
   std::unique_ptr<CombatBotScreen> _bot_screen;
+  std::unique_ptr<PhaseFlowDuelBots> _duel_bots;
+  std::unique_ptr<PhaseFlowNotices> _notices;
+  std::unique_ptr<PhaseFlowPresentation> _presentation;
+  std::unique_ptr<PhaseFlowShopScreen> _shop_screen;
+  std::unique_ptr<PhaseFlowAbilityScreen> _ability_screen;
   std::unique_ptr<MemoryCombatBoard> _idle_board;
   MatchLinksPtr _links;
   class ScreenHooks;

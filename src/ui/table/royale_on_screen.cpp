@@ -122,6 +122,8 @@ RoyaleOnScreen::RoyaleOnScreen(PhaseFlowServices& match, FrameClock& frames, Opt
 }
 
 RoyaleOnScreen::~RoyaleOnScreen() {
+  if (GameManager* gm = _match.match(); gm && gm->royale() == this) gm->set_royale(nullptr);
+  if (CombatController* driver = _match.driver(); driver && driver->recorder() == this) driver->set_recorder(nullptr);
   detach_board();
   _royale.reset();
   _playing_out.reset();
@@ -142,55 +144,37 @@ bool RoyaleOnScreen::active() const { return _royale && _royale->is_active(); }
 
 bool RoyaleOnScreen::watching() const { return _viewer && _viewer->watching(); }
 
-void RoyaleOnScreen::wire_links() {
-  GameManager* gm = _match.match();
-  GameManagerLinks& l = gm->links();
-  QPointer<RoyaleOnScreen> self(this);
-  l.royale_active = [self] { return self && self->active(); };
-  l.royale_setup_match = [self](const MatchConfig& config) {
-    if (self) self->setup_match(config);
-  };
-  l.royale_prepare_combat = [self] {
-    if (self) self->prepare_combat();
-  };
-  l.royale_on_buy_phase_started = [self] {
-    if (self) self->on_buy_phase_started();
-  };
-  l.royale_handle_combat_ended = [self] { return self && self->handle_combat_ended(); };
-  l.royale_awaiting_round_end = [self] { return self && self->_royale && self->_royale->awaiting_round_end(); };
-  l.royale_complete_bot_buys = [self] {
-    if (self) self->complete_bot_buys();
-  };
-  l.royale_watching = [self] { return self && self->watching(); };
-  l.royale_stop_watching = [self] {
-    if (self && self->_viewer) self->_viewer->stop_watching();
-  };
-  l.royale_clear = [self](bool keep_playout) {
-    if (self) self->clear(keep_playout);
-  };
-  l.royale_fights_status = [self] {
-    return self && self->_royale ? self->_royale->side_fights_status() : std::pair<int, int>{0, 0};
-  };
-  l.royale_model = [self]() -> MatchModel* { return self && self->_royale ? &self->_royale->model() : nullptr; };
-  l.royale_take_opening_events = [self] {
-    return self && self->_royale ? self->_royale->take_player_opening_events() : std::vector<Dict>{};
-  };
+void RoyaleOnScreen::stop_watching() {
+  if (_viewer) _viewer->stop_watching();
+}
 
+bool RoyaleOnScreen::awaiting_round_end() const { return _royale && _royale->awaiting_round_end(); }
+
+std::pair<int, int> RoyaleOnScreen::fights_status() const {
+  return _royale ? _royale->side_fights_status() : std::pair<int, int>{0, 0};
+}
+
+MatchModel* RoyaleOnScreen::model() { return _royale ? &_royale->model() : nullptr; }
+
+std::vector<Dict> RoyaleOnScreen::take_opening_events() {
+  return _royale ? _royale->take_player_opening_events() : std::vector<Dict>{};
+}
+
+void RoyaleOnScreen::wire_links() {
+  _match.match()->set_royale(this);
   // The live fight's seats are the state the driver begins with; its actions
   // are the record's.
   CombatController* driver = _match.driver();
-  CombatLinks combat = driver->combat_links();
-  auto earlier = combat.record_combat_start;
-  combat.record_combat_start = [self, earlier](const Dict& initial, const Dict& state, const std::vector<Dict>& events) {
-    if (earlier) earlier(initial, state, events);
-    if (!self || !self->active() || !self->_recording) return;
-    const int own = self->_match.driver()->local_side;
-    self->_royale->set_live_focus_seats(seat_from_state(initial, own), seat_from_state(initial, 1 - own));
-  };
-  driver->set_combat_links(std::move(combat));
+  driver->set_recorder(this);
   connect(driver, &CombatController::action_applied, this, [this](const Dict& action, const std::vector<Dict>&) {
     if (_recording) _actions.push_back(action);
   });
+}
+
+void RoyaleOnScreen::record_combat_start(const Dict& initial, const Dict&, const std::vector<Dict>&) {
+  if (!active() || !_recording) return;
+  const int own = _match.driver()->local_side;
+  _royale->set_live_focus_seats(seat_from_state(initial, own), seat_from_state(initial, 1 - own));
 }
 
 // ------------------------------------------------------------------ set-up

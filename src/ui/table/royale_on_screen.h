@@ -20,6 +20,8 @@
 #include "ai/model/royale_fight_sim.h"
 #include "app/content_scope.h"
 #include "core/dict.h"
+#include "match/combat_driver_links.h"
+#include "match/game_manager_links.h"
 
 class AIController;
 class CardDropZone;
@@ -33,7 +35,7 @@ class RoyaleFightsPanel;
 class TaskPool;
 struct MatchConfig;
 
-class RoyaleOnScreen : public QObject {
+class RoyaleOnScreen : public QObject, public RoyaleRounds, public CombatRecorder {
   Q_OBJECT
  public:
   static constexpr double FOCUS_THINK_SEC = 1.0;
@@ -61,19 +63,27 @@ class RoyaleOnScreen : public QObject {
   // The results step aside: a toolbar at the top reopens the fights panel or
   // goes back (the panel closes, a viewing stops, back() shows the results).
   void watch_remaining(std::function<void()> back);
-  bool active() const;
-  bool watching() const;
+  bool active() const override;
+  bool watching() const override;
   // The play-out's finale lines shown in the results screen's own layout;
   // false (or unset): the results are not up, the lines stand on the board.
   std::function<bool(const QString& lines)> show_on_results;
 
-  // ---- the match flow's hand-offs (GameManagerLinks)
-  void setup_match(const MatchConfig& config);
-  void on_buy_phase_started();
-  void complete_bot_buys();
-  void prepare_combat();
-  bool handle_combat_ended();
-  void clear(bool keep_playout);
+  // ---- the match flow's hand-offs (RoyaleRounds)
+  void setup_match(const MatchConfig& config) override;
+  void on_buy_phase_started() override;
+  void complete_bot_buys() override;
+  void prepare_combat() override;
+  bool handle_combat_ended() override;
+  void clear(bool keep_playout) override;
+  bool awaiting_round_end() const override;
+  std::pair<int, int> fights_status() const override;
+  MatchModel* model() override;
+  std::vector<Dict> take_opening_events() override;
+  void stop_watching() override;
+  // The live fight's opening seats; the actions come from the driver's action_applied.
+  void record_combat_start(const Dict& initial, const Dict& state, const std::vector<Dict>& events) override;
+  void record_combat_events(const Dict&, const std::vector<Dict>&, const Dict&) override {}
 
   // Puts the player's opponent of the round (or the ghost's source) on the board.
   void show_focus_pair();

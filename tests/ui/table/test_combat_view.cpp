@@ -57,17 +57,8 @@ class CombatViewTest : public TableEnv {
     heroes_mgr = std::make_unique<HeroManager>(bus.get(), player.get());
     driver = std::make_unique<CombatController>(bus.get(), player.get(), heroes_mgr.get(), &frames);
     driver->set_catalog(CombatCatalog::from_cards(cards.all_cards()));
-    CombatLinks l;
-    l.match_active = [] { return true; };
-    l.combat_bot = []() -> BotBuySeat* { return nullptr; };
-    l.has_display = [] { return true; };
-    l.record_combat_start = [this](const Dict&, const Dict&, const std::vector<Dict>& events) {
-      for (const Dict& e : events) engine_log.push_back(dict_str(e, "type"));
-    };
-    l.record_combat_events = [this](const Dict&, const std::vector<Dict>& events, const Dict&) {
-      for (const Dict& e : events) engine_log.push_back(dict_str(e, "type"));
-    };
-    driver->set_combat_links(l);
+    driver->set_presentation(&screen);
+    driver->set_recorder(&recorder);
     phase = CardMatchHooks::COMBAT_PHASE;
     make_board({1600, 900});
     frames.attach_to(board.get());  // the fight's waits and the cards run on the counted clock
@@ -136,6 +127,21 @@ class CombatViewTest : public TableEnv {
   std::unique_ptr<CombatController> driver;
   std::unique_ptr<CombatView> view;
   std::vector<std::string> engine_log;
+  // The board is on screen; the driver's toasts go nowhere.
+  struct Screen : CombatPresentation {
+    void show_info(const std::string&, double) override {}
+    bool has_display() override { return true; }
+  } screen;
+  // The events of the fight's opening and of each action, in order.
+  struct Recorder : CombatRecorder {
+    explicit Recorder(std::vector<std::string>& log) : log(log) {}
+    void record_combat_start(const Dict&, const Dict&, const std::vector<Dict>& events) override { add(events); }
+    void record_combat_events(const Dict&, const std::vector<Dict>& events, const Dict&) override { add(events); }
+    void add(const std::vector<Dict>& events) {
+      for (const Dict& e : events) log.push_back(dict_str(e, "type"));
+    }
+    std::vector<std::string>& log;
+  } recorder{engine_log};
   std::vector<std::string> presented;
   std::vector<std::string> played;
   // A small effect catalogue (strikes and damage only; the rest shows nothing) whose plays are recorded.

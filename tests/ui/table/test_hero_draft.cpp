@@ -174,12 +174,29 @@ TEST_F(HeroDraft, DuplicatesAllowedKeepEveryCardFreeAndTheBotMayShare) {
 }
 
 TEST_F(HeroDraft, RoyalePreparesAndOnlineClosesAtOnce) {
-  int prepared = 0;
-  game->links().royale_active = [] { return true; };
-  game->links().royale_prepare_combat = [&] { ++prepared; };
+  // A royale that is running and counts its preparations; it leaves the match when it goes.
+  struct Royale : RoyaleRounds {
+    explicit Royale(GameManager* game) : game(game) { game->set_royale(this); }
+    ~Royale() override { game->set_royale(nullptr); }
+    bool active() const override { return true; }
+    void setup_match(const MatchConfig&) override {}
+    void prepare_combat() override { ++prepared; }
+    void on_buy_phase_started() override {}
+    bool handle_combat_ended() override { return true; }
+    bool awaiting_round_end() const override { return false; }
+    void complete_bot_buys() override {}
+    void clear(bool) override {}
+    std::pair<int, int> fights_status() const override { return {0, 0}; }
+    MatchModel* model() override { return nullptr; }
+    std::vector<Dict> take_opening_events() override { return {}; }
+    bool watching() const override { return false; }
+    void stop_watching() override {}
+    GameManager* game;
+    int prepared = 0;
+  } royale(game.get());
   start(Dict{{"mode", "battle_royale"}});
   QTest::mouseClick(button_of("hero_hum_king"), Qt::LeftButton);
-  EXPECT_EQ(prepared, 1);
+  EXPECT_EQ(royale.prepared, 1);
   EXPECT_FALSE(draft()->isVisible());
   EXPECT_FALSE(hero_manager->enemy_hero) << "royale bots are not drafted here";
   EXPECT_EQ(game->current_phase, GamePhase::BUY_PHASE);

@@ -299,10 +299,6 @@ class CombatAimTest : public TableEnv {
     auto hero = heroes.hero_data(heroes.all_heroes().begin().key());
     heroes_mgr->select_hero(true, *hero);
     heroes_mgr->select_hero(false, *hero);
-    CombatLinks l;
-    l.match_active = [] { return true; };
-    l.combat_bot = []() -> BotBuySeat* { return nullptr; };
-    driver->set_combat_links(l);
     phase = CardMatchHooks::COMBAT_PHASE;
     make_board({1600, 900});
     board->apply_phase_layout(CardMatchHooks::COMBAT_PHASE);

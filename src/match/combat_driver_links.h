@@ -1,0 +1,56 @@
+#pragma once
+// What the combat driver (CombatController) asks of the services around it:
+// the match lifecycle, the fight record, the screen's targeting and
+// presentation, the effect-quality setting and the skill unlocks played off
+// the match model. Each is optional: a missing one answers as a local duel
+// without that service would.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/dict_fwd.h"
+
+class BotBuySeat;
+class CombatEngine;
+
+// What the driver asks of the match lifecycle (GameManager).
+struct CombatLifecycle {
+  virtual ~CombatLifecycle() = default;
+  // The next seed from the match's fight stream.
+  virtual int64_t next_seed() = 0;
+  // Gold a buy-phase effect really took from the player (the match statistics).
+  virtual void count_gold_spent(int amount) = 0;
+  virtual bool match_active() const = 0;
+  virtual void end_combat_phase() = 0;
+  // The bot that plays the enemy side: the duel's bot, the royale opponent's
+  // or the ghost's source bot; none when there is none.
+  virtual BotBuySeat* combat_bot() = 0;
+};
+
+// The record of each fight: the seats it began with and every accepted action.
+struct CombatRecorder {
+  virtual ~CombatRecorder() = default;
+  virtual void record_combat_start(const Dict& initial, const Dict& state, const std::vector<Dict>& events) = 0;
+  virtual void record_combat_events(const Dict& action, const std::vector<Dict>& events, const Dict& state) = 0;
+};
+
+// The match screen's targeting (the attacker selection, arrows and prompts).
+struct CombatTargetingOps {
+  virtual ~CombatTargetingOps() = default;
+  virtual void reset_targeting() = 0;  // the selection and the arrows put out
+  virtual void start_follow_up_targeting(int uid) = 0;
+};
+
+// The match screen as the driver presents on it.
+struct CombatPresentation {
+  virtual ~CombatPresentation() = default;
+  virtual void show_info(const std::string& text, double seconds) = 0;
+  // false: no effects to wait for.
+  virtual bool has_display() = 0;
+};
+
+// The effect-quality setting (DisplaySettings.is_vfx_simplified()).
+struct EffectQuality {
+  virtual ~EffectQuality() = default;
+  virtual bool vfx_simplified() const = 0;
+};

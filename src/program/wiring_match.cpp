@@ -1,0 +1,10 @@
+#include "program/wiring_match.h"
+
+#include "app/display_settings.h"
+#include "app/server_api.h"
+
+bool ServerMatchAccount::has_account() const { return _server.has_account(); }
+
+void ServerMatchAccount::clear_account_progress() { _server.clear_account_progress(); }
+
+bool DisplayEffectQuality::vfx_simplified() const { return _display.is_vfx_simplified(); }

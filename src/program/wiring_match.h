@@ -1,0 +1,30 @@
+#pragma once
+// The program's services as the match lifecycle reaches them.
+#include "match/combat_driver_links.h"
+#include "match/game_manager_links.h"
+
+class DisplaySettings;
+
+class ServerAPI;
+
+// The game server's account: the match asks whether a finished offline match
+// can be reported, and clears the last match's XP record when a new one starts.
+class ServerMatchAccount : public MatchAccount {
+ public:
+  explicit ServerMatchAccount(ServerAPI& server) : _server(server) {}
+  bool has_account() const override;
+  void clear_account_progress() override;
+
+ private:
+  ServerAPI& _server;
+};
+
+// With simplified effects a phase change never waits for the board's effects to end.
+class DisplayEffectQuality : public EffectQuality {
+ public:
+  explicit DisplayEffectQuality(const DisplaySettings& display) : _display(display) {}
+  bool vfx_simplified() const override;
+
+ private:
+  const DisplaySettings& _display;
+};
