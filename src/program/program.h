@@ -37,6 +37,8 @@
 #include "app/services.h"
 #include "app/strategy_hints.h"
 #include "app/ui_asset_manager.h"
+#include "app/ui_settings.h"
+#include "core/random_source.h"
 #include "online/account_gate.h"
 #include "online/online_client.h"
 #include "online/web_socket_connection.h"
@@ -66,6 +68,10 @@ class MatchWiring;
 class PhaseFlowServices;
 class RoyaleOnScreen;
 struct AdminServices;
+class ProgramSceneServices;
+class ProgramInspectionSources;
+class ProgramMobileHooks;
+class ProgramResultExits;
 
 class Program {
  public:
@@ -87,6 +93,9 @@ class Program {
     // The wall clock the match, the bots and the screens read; the program's
     // own system clock when unset (tests pass a manual one).
     const Clock* wall_clock = nullptr;
+    // The seed of the program's general generator (generated names, a
+    // match's seed when it is given none); entropy when unset (tests fix it).
+    std::optional<uint64_t> random_seed;
   };
 
   explicit Program(const Options& options);
@@ -108,6 +117,8 @@ class Program {
   PatchLoader& patches() { return _patches; }
   GameVersion& version() { return _version; }
   Services& content() { return _content; }
+  RandomSource& random() { return _random; }
+  UISettings& ui_settings() { return _ui_settings; }
   FrameClock& frames() { return _frames; }
   AudioBusLayout& buses() { return _buses; }
   UIAssetManager& assets() { return _assets; }
@@ -183,7 +194,11 @@ class Program {
   UserDataMigrator _migration;
   PatchLoader _patches;
   GameVersion _version;
+  // The general generator: cosmetic draws and the seeds of matches given
+  // none. A match's own draws come from its seeded streams.
+  RandomSource _random;
   Services _content;
+  UISettings _ui_settings;  // the packaged display options, read through the content scope
   ContentScope _content_scope;  // the catalogues above, found from the window (and outliving it)
   QWidget _window;
   std::unique_ptr<StageView> _stage_view;  // after the stage: it goes first
@@ -198,6 +213,8 @@ class Program {
   // The statistics come from the game server once a server link exists; until
   // then the cache and the packaged table serve.
   StrategyHints _hints;
+  // The touch layout and strategy hints the card inspection reads.
+  std::unique_ptr<ProgramInspectionSources> _inspection_sources;
   std::unique_ptr<PhaseFlowServices> _match;
   // The inspection and touch hooks of the cards outside a match screen (the
   // match's own bundle carries the same ones for its cards).
@@ -205,6 +222,7 @@ class Program {
   // The offline battle royale on the match screen; gone before the match services.
   std::unique_ptr<RoyaleOnScreen> _royale;
   StartChoices _start_choices;  // the last duel's choices, offered again after it
+  std::unique_ptr<ProgramSceneServices> _scene_services;  // the match start and the editor gate the switcher asks
   SceneManager _scenes;
   std::unique_ptr<MatchWiring> _wiring;
   // The game server's client; the token lives in the protected store, never
@@ -253,11 +271,13 @@ class Program {
   std::unique_ptr<TouchDragScroll> _drag_scroll;
   // The back button, the background pause and keep-screen-on of a phone.
   std::unique_ptr<MobileRuntime> _mobile;
-  bool _frames_held_for_background = false;
+  std::unique_ptr<ProgramMobileHooks> _mobile_hooks;  // what its back button and background pause reach
   std::unique_ptr<QObject> _back_watch;
   bool _sign_in_at_start = false;
   // Children of the window, above every screen.
   CardPreviewPopup* _preview = nullptr;
   CardHoverTooltip* _tooltip = nullptr;
+  // The results screens' way back, their match start and problem report.
+  std::unique_ptr<ProgramResultExits> _result_exits;
   uint64_t _language_conn = 0;
 };

@@ -2181,3 +2181,27 @@ TEST_F(ProgramWiring, StrategyNamesAndGeneratedPlayerNamesFollowTheProgramsTexts
     EXPECT_EQ(cyrillic, std::string(lang) == "ru") << lang << " " << name.toStdString();
   }
 }
+
+// The effect player reads the match screen the program wires it to: a gold
+// change floats at the duel's gold counter and a tier-up glows at its tavern tier.
+TEST_F(ProgramWiring, TheEffectPlayerPlaysAtTheDuelsGoldCounterAndTavernTier) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  step_seconds(1.0);
+  EventBus* bus = program->match().bus();
+  VFXOverlay* before = VFXOverlay::of(&program->window(), false);
+  const size_t texts_before = before ? before->texts().size() : 0;
+  const int gold = program->match().player()->gold;
+  Q_EMIT bus->gold_changed("player", gold + 4);
+  step_seconds(board->gold_hold_sec() + 0.05);
+  VFXOverlay* overlay = VFXOverlay::of(&program->window(), false);
+  ASSERT_TRUE(overlay) << "no effect overlay over the program's window";
+  bool floated = false;
+  for (const auto& t : overlay->texts()) floated = floated || t.text == "+4";
+  EXPECT_TRUE(floated) << "the gold gain did not float (" << overlay->texts().size() - texts_before << " new texts)";
+
+  const size_t effects_before = overlay->effects().size();
+  Q_EMIT bus->tavern_upgraded(2);
+  step();
+  EXPECT_GT(overlay->effects().size(), effects_before) << "the tier-up played no effect at the tavern tier";
+}

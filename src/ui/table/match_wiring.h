@@ -24,6 +24,7 @@ class QWidget;
 class SceneManager;
 class TableFx;
 class VFXManager;
+class MatchEffectsView;
 struct CombatViewLinks;
 
 class MatchWiring {
@@ -61,6 +62,7 @@ class MatchWiring {
   Parts _parts;
   QPointer<AudioManager> _audio;
   QPointer<NotificationManager> _notifications;
+  std::unique_ptr<MatchEffectsView> _vfx_view;  // what the effect player reads and sounds; outlives it
   std::unique_ptr<VFXManager> _vfx;
   std::unique_ptr<TableFx> _fx;  // the effect links of the window; they go with this
   std::unique_ptr<CardTextMaker> _texts;  // the card texts of the window, on the effect overlay

@@ -449,8 +449,11 @@ void PhaseFlowServices::wire_mutation_draft(GameBoard* board) {
   auto* draft = new MutationDraftUI(board);
   board->mutation_draft_ui = draft;
   QPointer<PhaseFlowServices> self(this);
-  draft->links.draw_options = [](int count, const std::vector<std::string>& tags) {
-    return MutationManager::get_random_options(count, tags);
+  draft->links.draw_options = [self](int count, const std::vector<std::string>& tags) {
+    GameManager* match = self ? self->_match.get() : nullptr;
+    if (!match) return std::vector<Dict>{};
+    return MutationManager::get_random_options(count, tags,
+                                               [match](int64_t lo, int64_t hi) { return match->mutation_pick(lo, hi); });
   };
   // The pick is one buy-phase board operation on the card's unit; its events update the card.
   draft->links.apply_pick = [self](CardUI* card, const std::string& mutation_id) {
