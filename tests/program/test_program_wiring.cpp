@@ -2205,3 +2205,24 @@ TEST_F(ProgramWiring, TheEffectPlayerPlaysAtTheDuelsGoldCounterAndTavernTier) {
   step();
   EXPECT_GT(overlay->effects().size(), effects_before) << "the tier-up played no effect at the tavern tier";
 }
+
+// The hover tooltip reads the program's strategy hints and its touch layout:
+// a card of the bots' strategies names them, and a touch layout shows none.
+TEST_F(ProgramWiring, TheHoverTooltipNamesTheProgramsStrategiesAndKeepsOffATouchLayout) {
+  auto* card = new CardUI(&program->window());
+  card->setup(program->content().cards()->get_card("card_hum_militia"));
+  card->resize(120, 174);
+  card->show();
+  CardHoverTooltip& tooltip = program->tooltip();
+  tooltip.show_card(card);
+  const std::string caption =
+      card_t(program->content().i18n(), "ui.card_preview.strategies", "Strategies").toStdString();
+  const auto& lines = tooltip.shown_lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), caption), lines.end()) << "no strategy hints in the tooltip";
+  tooltip.hide_tooltip();
+
+  program->display().handheld_override = true;
+  tooltip.show_card(card);
+  EXPECT_FALSE(tooltip.isVisible()) << "a tooltip on a touch layout";
+  delete card;
+}
