@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "core/paths.h"
+#include "core/random_source.h"
 #include "ui/home/menu_backdrop.h"
 #include "ui/home/menu_hero.h"
 #include "ui/home/menu_posters.h"
@@ -26,7 +27,8 @@ void layout_home(benchmark::State& state, QSize view) {
   root.resize(view);
   MenuHeroSetup setup;
   setup.save_path = dir.filePath("home_mode.cfg").toStdString();
-  auto* backdrop = new MenuBackdrop(false, 1.5, &root);
+  RandomSource random(1);
+  auto* backdrop = new MenuBackdrop(false, random, 1.5, &root);
   auto* hero = new MenuHero(setup, &root);
   auto* posters = new MenuPosters(&root);
   auto* bar = new MenuTopBar(TopBarServices{}, &root);
@@ -53,7 +55,8 @@ void BM_LayoutHome1920x1080(benchmark::State& state) { layout_home(state, QSize(
 void BM_LayoutHome720x1520(benchmark::State& state) { layout_home(state, QSize(720, 1520)); }
 
 void BM_BackdropFrame(benchmark::State& state) {
-  MenuBackdrop backdrop(false, 1.5);
+  RandomSource random(1);
+  MenuBackdrop backdrop(false, random, 1.5);
   backdrop.resize(1920, 1080);
   backdrop.set_picture(QImage(1920, 1080, QImage::Format_ARGB32_Premultiplied));
   QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);

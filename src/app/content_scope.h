@@ -9,12 +9,14 @@ class I18nManager;
 class FactionDatabase;
 class HeroDatabase;
 class CardDatabase;
+class UISettings;
 
 struct ContentRefs {
   I18nManager* i18n = nullptr;
   FactionDatabase* factions = nullptr;
   HeroDatabase* heroes = nullptr;
   CardDatabase* cards = nullptr;
+  UISettings* ui_settings = nullptr;  // the packaged display options; their defaults when none
 };
 
 class ContentScope : public QObject {

@@ -54,7 +54,7 @@ bool ProfileManager::save_profile() {
 
 QString ProfileManager::ensure_name() {
   if (PlayerNames::is_default(player_name.toStdString())) {
-    player_name = QString::fromStdString(PlayerNames::generate(PlayerNames::language_of(_i18n)));
+    player_name = QString::fromStdString(PlayerNames::generate(PlayerNames::language_of(_i18n), names_random()));
     save_profile();
   }
   return player_name.trimmed();
@@ -75,4 +75,4 @@ void ProfileManager::choose_name(const QString& new_name) {
   Q_EMIT name_changed(player_name);
 }
 
-QString ProfileManager::generate_numbered() { return QString::fromStdString(PlayerNames::generate(PlayerNames::language_of(_i18n), true)); }
+QString ProfileManager::generate_numbered() { return QString::fromStdString(PlayerNames::generate(PlayerNames::language_of(_i18n), names_random(), true)); }

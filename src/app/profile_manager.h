@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "app/account_names.h"
+#include "core/random_source.h"
 
 class I18nManager;
 
@@ -32,6 +33,10 @@ class ProfileManager : public QObject, public AccountNames {
   void set_account(const AccountNameSource* account) { _account = account; }
   // Generated names are in the language of these texts (the primary one without).
   void set_texts(const I18nManager* i18n) { _i18n = i18n; }
+  // The generator generated names come from (the program's cosmetic one);
+  // a profile given none draws from one of its own.
+  void set_random(RandomSource* random) { _random = random; }
+  RandomSource& names_random() { return _random ? *_random : _own_random; }
   const QString& path() const { return _path; }
 
   // What registration asks of the profile.
@@ -47,4 +52,7 @@ class ProfileManager : public QObject, public AccountNames {
   QString _path;
   const AccountNameSource* _account = nullptr;
   const I18nManager* _i18n = nullptr;
+  RandomSource* _random = nullptr;
+  RandomSource _own_random;
+
 };

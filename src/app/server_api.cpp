@@ -430,7 +430,7 @@ void ServerAPI::register_attempt(QString name, QString base, bool generated, int
            return;
          }
          const QString next = generated ? _names.generate_numbered()
-                                        : QString("%1_%2").arg(base).arg(RandomSource::range(0, 9999), 4, 10, QChar('0'));
+                                        : QString("%1_%2").arg(base).arg((_random ? *_random : _own_random).range(0, 9999), 4, 10, QChar('0'));
          register_attempt(next, base, generated, left - 1, done);
        });
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/account_names.h"
+#include "core/random_source.h"
 #include "core/dict.h"
 
 class Clock;
@@ -83,6 +84,10 @@ class ServerAPI : public QObject, public AccountNameSource {
             FrameClock& frames, PlatformServices* platform = nullptr, RatingSink* ratings = nullptr,
             TutorialState* tutorial = nullptr, QObject* parent = nullptr);
   ~ServerAPI() override;
+
+  // The generator a taken name's number suffix comes from (the program's
+  // cosmetic one); a client given none draws from one of its own.
+  void set_random(RandomSource* random) { _random = random; }
 
   const QString& base_url() const { return _base; }
   const AccountState& account() const { return _acc; }
@@ -162,6 +167,8 @@ class ServerAPI : public QObject, public AccountNameSource {
   QString _base, _account_path;
   SecretStore& _secrets;
   AccountNames& _names;
+  RandomSource* _random = nullptr;
+  RandomSource _own_random;
   const Clock& _clock;
   FrameClock& _frames;
   PlatformServices* _platform;

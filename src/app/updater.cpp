@@ -1,7 +1,6 @@
 #include "app/updater.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -38,7 +37,6 @@ Updater::Updater(PatchLoader& patches, UpdateFetcher& fetcher, const Clock& cloc
                  QObject* parent)
     : QObject(parent), _patches(patches), _fetcher(fetcher), _clock(clock), _headless(headless) {
   setObjectName("Updater");
-  unix_now = [] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; };
   connect(&frames, &FrameClock::ticked, this, [this] { on_frame(); });
 }
 
@@ -83,7 +81,7 @@ void Updater::on_frame() {
 
 void Updater::auto_check(int wave) {
   if (wave != _wave) return;
-  if (_last_answer_unix >= 0.0 && unix_now() - _last_answer_unix < MIN_GAP_SEC) return;
+  if (_last_answer_unix >= 0.0 && double(_clock.unix_seconds()) - _last_answer_unix < MIN_GAP_SEC) return;
   QPointer<Updater> self(this);
   check([self, wave](const std::string& found) {
     if (!self || found != "offline" || wave != self->_wave) return;
@@ -101,7 +99,7 @@ void Updater::check(std::function<void(const std::string&)> done) {
   }
   _busy = true;
   const QString url = QString::fromStdString(manifest_url()) + "?t=" +
-                      QString::number(static_cast<qint64>(std::floor(unix_now())));
+                      QString::number(static_cast<qint64>(_clock.unix_seconds()));
   QPointer<Updater> self(this);
   _fetcher.get(url, CHECK_TIMEOUT_SEC, [self, done](const UpdateFetcher::Result& r) {
     if (!self) return;
@@ -111,7 +109,7 @@ void Updater::check(std::function<void(const std::string&)> done) {
       const Dict parsed = Dict::parse(r.body.toStdString(), nullptr, false);
       if (!parsed.is_discarded() && parsed.is_object()) {
         self->_manifest = parsed;
-        self->_last_answer_unix = self->unix_now();
+        self->_last_answer_unix = double(self->_clock.unix_seconds());
         found = decide(parsed, self->_patches.build_id(), self->current_patch_id());
         self->_pending = found == "none" ? "" : found;
         if (found == "full") Q_EMIT self->full_update_available(QString::fromStdString(self->pending_full_url()));

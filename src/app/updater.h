@@ -28,11 +28,9 @@ class Updater : public QObject {
   static constexpr double PROGRESS_SEC = 0.25;
   static inline const std::vector<double> RETRY_SEC = {5.0, 15.0, 40.0, 90.0};
 
-  // unix_now: the system clock in Unix seconds (tests move it).
+  // The clock gives both the timers' time and the Unix time of the answers.
   Updater(PatchLoader& patches, UpdateFetcher& fetcher, const Clock& clock, FrameClock& frames, bool headless,
           QObject* parent = nullptr);
-
-  std::function<double()> unix_now;
 
   bool enabled() const;
   // The first check 4 s on, then every 600 s; nothing when off or headless.

@@ -1,6 +1,10 @@
 #pragma once
 // The packaged content root and the user-data folder. Both can be overridden
-// (command line, tests); relative names are joined onto them.
+// (command line, tests); relative names are joined onto them. These are facts
+// of the process, set once at its start (by main from the command line, the
+// overlay by the program's patch loader before anything reads a packaged
+// file), so they stay process-wide: every service set of a process reads the
+// same folders.
 #include <string>
 
 class Paths {

@@ -183,14 +183,14 @@ std::vector<Dict> FactionDatabase::get_selectable_factions() const {
   return out;
 }
 
-std::string FactionDatabase::resolve_random(const std::string& faction_id) const {
-  return faction_id == RANDOM_ID ? random_selectable_id() : faction_id;
+std::string FactionDatabase::resolve_random(const std::string& faction_id, RandomSource& random) const {
+  return faction_id == RANDOM_ID ? random_selectable_id(random) : faction_id;
 }
 
-std::string FactionDatabase::random_selectable_id() const {
+std::string FactionDatabase::random_selectable_id(RandomSource& random) const {
   std::vector<Dict> choices = get_selectable_factions();
   if (choices.empty()) return NO_SELECTABLE_FALLBACK;
-  auto pick = RandomSource::range(0, static_cast<int64_t>(choices.size()) - 1);
+  auto pick = random.range(0, static_cast<int64_t>(choices.size()) - 1);
   return entry_id(choices[static_cast<size_t>(pick)]);
 }
 

@@ -10,6 +10,7 @@
 #include "core/dict.h"
 #include "core/paths.h"
 
+class RandomSource;
 class I18nManager;
 
 class FactionDatabase {
@@ -40,8 +41,9 @@ class FactionDatabase {
   std::string get_display_name(const std::string& raw) const;
   std::vector<std::string> get_ids() const;
   std::vector<Dict> get_selectable_factions() const;
-  std::string resolve_random(const std::string& faction_id) const;
-  std::string random_selectable_id() const;
+  // Outside a match (a match draws its random faction from its own stream).
+  std::string resolve_random(const std::string& faction_id, RandomSource& random) const;
+  std::string random_selectable_id(RandomSource& random) const;
 
   const std::vector<Dict>& all_factions() const { return _factions; }
 

@@ -144,16 +144,16 @@ std::vector<HeroData> HeroDatabase::get_all_hero_data() const {
   return out;
 }
 
-std::string HeroDatabase::random_hero_id() const {
+std::string HeroDatabase::random_hero_id(RandomSource& random) const {
   if (_heroes.empty()) return "";
-  auto pick = RandomSource::range(0, static_cast<int64_t>(_heroes.size()) - 1);
+  auto pick = random.range(0, static_cast<int64_t>(_heroes.size()) - 1);
   auto it = _heroes.begin();
   std::advance(it, pick);
   return it.key();
 }
 
-std::string HeroDatabase::resolve_random(const std::string& hero_id) const {
-  return hero_id == RANDOM_ID ? random_hero_id() : hero_id;
+std::string HeroDatabase::resolve_random(const std::string& hero_id, RandomSource& random) const {
+  return hero_id == RANDOM_ID ? random_hero_id(random) : hero_id;
 }
 
 std::string HeroDatabase::portrait_path(const std::string& id) const {

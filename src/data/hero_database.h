@@ -10,6 +10,7 @@
 #include "core/paths.h"
 #include "data/hero_data.h"
 
+class RandomSource;
 class FactionDatabase;
 class I18nManager;
 
@@ -42,8 +43,9 @@ class HeroDatabase {
   const Dict& all_heroes() const { return _heroes; }
 
   std::vector<HeroData> get_all_hero_data() const;
-  std::string random_hero_id() const;
-  std::string resolve_random(const std::string& hero_id) const;
+  // Outside a match (a match draws its random hero from its own stream).
+  std::string random_hero_id(RandomSource& random) const;
+  std::string resolve_random(const std::string& hero_id, RandomSource& random) const;
   // The entry's portrait, else the packaged default for the id; "" for an empty id.
   std::string portrait_path(const std::string& id) const;
 

@@ -177,7 +177,6 @@ void I18nManager::switch_language(const std::string& lang, bool persist) {
   std::string code = has_language(lang) ? lang : default_language();
   _current_language = code;
   // No platform text-translation service here: every text goes through text().
-  install_fallback_fonts();
   if (persist) persist_language(code);
   language_changed.emit(code);
 }
@@ -245,7 +244,6 @@ std::string I18nManager::cjk_font() const {
   return _font;
 }
 
-void I18nManager::install_fallback_fonts() { fallback_fonts_installed.emit(cjk_font()); }
 
 // ---- editing ----
 
@@ -482,6 +480,5 @@ void I18nManager::reload() {
   for (const auto& info : languages()) codes.push_back(info.code);
   Log::info(text::fmt("I18nManager: %d languages (%s).", {std::to_string(codes.size()), text::join(codes, ", ")}));
 
-  install_fallback_fonts();
   locale_reloaded.emit();
 }

@@ -56,10 +56,6 @@ class I18nManager {
   Signal<const std::string&> language_changed;
   // At the end of every reload.
   Signal<> locale_reloaded;
-  // Whenever the fallback fonts are installed (reload, switch): the packaged
-  // path of the current language's CJK font, "" when it has none. The theme
-  // sets it as the only fallback of each of interface_fonts().
-  Signal<const std::string&> fallback_fonts_installed;
 
   // Lookup.
   std::string text(const std::string& key, const Dict& params = Dict::object()) const;
@@ -109,7 +105,6 @@ class I18nManager {
 
   bool load_locale_folder();
   void merge_story_folder();
-  void install_fallback_fonts();
   void persist_language(const std::string& code) const;
   std::string saved_language() const;
   Table file_table(const std::string& lang) const;

@@ -69,14 +69,15 @@ PlayerNames::WordLists PlayerNames::word_lists(const std::string& lang) {
   return {};
 }
 
-std::string PlayerNames::generate(const std::string& lang, bool numbered, std::mt19937_64* rng) {
+std::string PlayerNames::generate(const std::string& lang, RandomSource& random, bool numbered) {
+  std::mt19937_64 fresh(random.next_u64());
+  return generate(lang, numbered, fresh);
+}
+
+std::string PlayerNames::generate(const std::string& lang, bool numbered, std::mt19937_64& generator) {
   WordLists lists = word_lists(lang);
   if (lists.adjectives.empty() || lists.nouns.empty()) return FALLBACK;
-  std::mt19937_64 fresh;
-  if (!rng) {
-    fresh.seed(RandomSource::next_u64());
-    rng = &fresh;
-  }
+  std::mt19937_64* rng = &generator;
   // Draw order is adjective, noun, number: a seeded generator gives the same name.
   std::string name = lists.adjectives[draw_index(*rng, lists.adjectives.size())];
   name += " " + lists.nouns[draw_index(*rng, lists.nouns.size())];

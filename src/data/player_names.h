@@ -8,6 +8,7 @@
 #include <vector>
 
 class I18nManager;
+class RandomSource;
 
 class PlayerNames {
  public:
@@ -17,9 +18,10 @@ class PlayerNames {
   static constexpr const char* OLD_DEFAULT = "^player([ _]?[0-9]+)?$";
 
   // lang "" means the primary language ("ru"): callers pass the language of
-  // the texts they show. Without rng a fresh generator seeded from the general
-  // random source is used.
-  static std::string generate(const std::string& lang = "", bool numbered = false, std::mt19937_64* rng = nullptr);
+  // the texts they show. The same generator state gives the same name.
+  static std::string generate(const std::string& lang, bool numbered, std::mt19937_64& rng);
+  // A fresh generator seeded from `random` (the program's cosmetic one).
+  static std::string generate(const std::string& lang, RandomSource& random, bool numbered = false);
   static bool is_default(const std::string& name);
   // The language of the given texts, "" without them.
   static std::string language_of(const I18nManager* i18n);

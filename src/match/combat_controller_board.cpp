@@ -8,7 +8,7 @@
 #include "combat/combat_engine.h"
 #include "combat/combat_event.h"
 #include "core/log.h"
-#include "core/random_source.h"
+#include "match/model/match_streams.h"
 #include "core/text.h"
 #include "match/combat_controller.h"
 #include "match/event_bus.h"
@@ -32,7 +32,7 @@ CombatState CombatController::build_snapshot(bool for_combat) {
     pending_combat_seed = -1;
   } else {
     state.set_seed(_lifecycle ? _lifecycle->next_seed()
-                              : static_cast<int64_t>(RandomSource::next_u64() & 0xFFFFFFFFull));
+                              : static_cast<int64_t>(MatchStreams::random_seed() & 0xFFFFFFFFull));
   }
   state.catalog = catalog();
   _uid_keys.clear();

@@ -228,11 +228,13 @@ void GameManager::start_game(const MatchConfig& config) {
 
   match_active = true;
   match_round = 0;
-  // No seed given: one from the general source, so a test that seeds that source replays the match.
+  // No seed given: one from the program's generator (a test seeds it to replay the match), else entropy.
   _seed = config.match_seed > 0 ? static_cast<uint64_t>(config.match_seed)
-                                : (RandomSource::next_u64() & 0x7FFFFFFFFFFFFFFFull) | 1u;
+                                : ((_seed_source ? _seed_source->next_u64() : MatchStreams::random_seed()) &
+                                   0x7FFFFFFFFFFFFFFFull) | 1u;
   _fight_rng = MatchStreams::stream(_seed, StreamKind::FIGHT, 0);
   _hero_rng = MatchStreams::stream(_seed, StreamKind::HEROES, 0);
+  _mutation_rng = MatchStreams::stream(_seed, StreamKind::MUTATIONS, 0);
   last_rating_changes.clear();
   rating_settled = false;
   if (_account) _account->clear_account_progress();

@@ -32,10 +32,10 @@ void HeroManager::initialize_pool(const std::vector<HeroData>& all_heroes, const
   for (const HeroData& hero : all_heroes) {
     if (!hero.id.empty()) _pool.push_back(hero);
   }
-  // Fisher-Yates on the general source: a bot's hero is a choice outside a fight.
+  // Fisher-Yates on the match's hero stream; no picker keeps the order.
   for (size_t i = _pool.size(); i > 1; --i) {
     const int64_t hi = static_cast<int64_t>(i) - 1;
-    const auto j = static_cast<size_t>(pick ? pick(0, hi) : RandomSource::range(0, hi));
+    const auto j = static_cast<size_t>(pick ? pick(0, hi) : hi);
     std::swap(_pool[i - 1], _pool[j]);
   }
 }

@@ -36,8 +36,8 @@ class HeroManager : public QObject {
   // Uniform whole number in [lo, hi].
   using Picker = std::function<int64_t(int64_t lo, int64_t hi)>;
   // Empties the pool, adds every hero with an id and shuffles them with the
-  // picker (the match's hero stream), or the general random source without one.
-  void initialize_pool(const std::vector<HeroData>& all_heroes, const Picker& pick = nullptr);
+  // picker (the match's hero stream).
+  void initialize_pool(const std::vector<HeroData>& all_heroes, const Picker& pick);
   // Takes up to amount heroes off the end of the pool; none is handed out twice.
   std::vector<HeroData> get_draft_choices(int amount);
   // Sets a side's hero at its full health; nullptr logs a warning.

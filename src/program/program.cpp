@@ -1,5 +1,10 @@
 #include "program/program.h"
 #include "program/wiring_match.h"
+#include "program/wiring_inspection.h"
+#include "program/wiring_mobile.h"
+#include "program/wiring_results.h"
+#include "program/wiring_scenes.h"
+#include "program/wiring_settings.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -62,6 +67,7 @@
 
 Program::Program(const Options& options) : _patches(options.patches) {
   _frames.set_wall_clock(options.wall_clock ? options.wall_clock : &_clock);
+  if (options.random_seed) _random.seed(*options.random_seed);
   _content.start(options.lang);
 
   _window.setObjectName("Root");
@@ -78,7 +84,7 @@ Program::Program(const Options& options) : _patches(options.patches) {
 
   // The art the screens read, found from the window; a screen built before
   // it is mounted gets it handed down.
-  _content_scope.refs = {_content.i18n(), _content.factions(), _content.heroes(), _content.cards()};
+  _content_scope.refs = {_content.i18n(), _content.factions(), _content.heroes(), _content.cards(), &_ui_settings};
   const CardServices card_services{&_assets, &_card_art, &_frames, &_theme, nullptr, &_content_scope};
   card_services.attach_to(&_window);
   _assets.load_config();
@@ -100,6 +106,7 @@ Program::Program(const Options& options) : _patches(options.patches) {
   // shop, combat driver and match flow (which makes the duel bot per match).
   _match = std::make_unique<PhaseFlowServices>(&_frames, options.threaded_bots);
   _match->set_card_services(card_services);
+  _match->match()->set_seed_source(&_random);
   // The offline royale: its side fights on worker threads unless the tests
   // keep the bots' work on the calling thread; the mobile tag lowers the threads.
   RoyaleOnScreen::Options royale;
@@ -121,10 +128,14 @@ Program::Program(const Options& options) : _patches(options.patches) {
   // says otherwise.
   const QString user_data = QString::fromStdString(Paths::user_data());
   _features = options.features ? *options.features : Features::of_build();
+  // The display options read the build's platform tags (no feedback link on the web platforms).
+  for (const char* tag : {"yandex", "vk", "mobile"})
+    if (_features.has(tag)) _ui_settings.feature_tags.insert(tag);
   _platform = std::make_unique<PlatformServices>(_features, options.args, user_data + "/achievements.cfg", nullptr,
                                                  _frames);
   _profile = std::make_unique<ProfileManager>(user_data + "/" + ProfileManager::FILE_NAME);
   _profile->set_texts(_content.i18n());
+  _profile->set_random(&_random);
   _hints.set_texts(_content.i18n());
   _ranked = std::make_unique<RankedManager>(QString::fromStdString(Paths::content_path(RankedManager::RULES_PATH)),
                                             *_profile, *_content.i18n());
@@ -137,6 +148,7 @@ Program::Program(const Options& options) : _patches(options.patches) {
                                         user_data + "/account.cfg", *_secrets, *_profile, _clock, _frames,
                                         _platform.get(), _ranked.get(), _tutorial.get());
   _profile->set_account(_server.get());
+  _server->set_random(&_random);
   _appearance = std::make_unique<Appearance>(*_server, *_match->bus());
   // A new guest, a sign-in or another account: the look is that account's,
   // read again by the next screen that shows it.
@@ -203,61 +215,10 @@ void Program::wire_generation() {
 
 void Program::wire_mobile() {
   _mobile = std::make_unique<MobileRuntime>(&_window, _content.i18n(), _features.has("mobile") || _features.has("android"));
-  MobileLinks& l = _mobile->links;
+  _mobile_hooks = std::make_unique<ProgramMobileHooks>(*_match, _preview, &_window, _frames);
+  _mobile->set_back_targets(_mobile_hooks.get());
+  _mobile->set_match_pause(_mobile_hooks.get());
   PhaseFlowServices& match = *_match;
-  CardPreviewPopup* preview = _preview;
-  QWidget* window = &_window;
-  l.preview_visible = [preview] { return preview->shown(); };
-  l.hide_preview = [preview, window] {
-    preview->hide_preview();
-    CardPreviewPopup::close_now(window);
-  };
-  l.close_open_settings = [window] {
-    for (SettingsMenu* s : window->findChildren<SettingsMenu*>())
-      if (s->is_open()) {
-        s->close_menu();
-        return true;
-      }
-    for (InMatchMenu* m : window->findChildren<InMatchMenu*>())
-      if (m->is_open()) {
-        m->close_menu();
-        return true;
-      }
-    return false;
-  };
-  l.match_active = [&match] { return match.match() && match.match()->match_active; };
-  l.open_pause_menu = [&match] {
-    GameBoard* board = match.board();
-    if (!board || !board->overlays || !board->isVisible()) return false;
-    board->overlays->_toggle_pause_menu();
-    return true;
-  };
-  l.pause_menu_open = [&match] {
-    GameBoard* board = match.board();
-    return board && board->overlays && board->overlays->settings_menu()->is_open();
-  };
-  l.online_live_match = [&match] { return match.match() && match.match()->is_online_match(); };
-  l.game_paused = [this, &match] {
-    GameBoard* board = match.board();
-    return _frames_held_for_background || (board && board->overlays && board->overlays->game_paused());
-  };
-  // The background pause holds the phase clock and the frames the match runs on.
-  l.set_game_paused = [this, &match](bool paused) {
-    if (PhaseTimer* timer = match.match() ? match.match()->phase_timer() : nullptr) {
-      if (paused) timer->pause("background");
-      else timer->release("background");
-    }
-    if (paused && _frames.running()) {
-      _frames.stop();
-      _frames_held_for_background = true;
-    } else if (!paused && _frames_held_for_background) {
-      _frames.start();
-      _frames_held_for_background = false;
-    } else if (!paused) {
-      _frames_held_for_background = false;
-    }
-  };
-  l.quit = [window] { window->close(); };
   MobileRuntime& mobile = *_mobile;
   QObject::connect(match.bus(), &EventBus::match_ended, _mobile.get(), [&mobile] { mobile.on_match_ended(); });
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, _mobile.get(), [&mobile](Qt::ApplicationState s) {
@@ -394,9 +355,9 @@ void Program::wire_scenes() {
     _mobile->notify_match_active(true);
     return board;
   });
-  _scenes.hooks.start_match = [&match](const Dict& config) { match.start_match(config); };
-  // The admin panel opens only in an editor run of an editor build.
-  _scenes.hooks.admin_allowed = [this] { return AdminAccess::allowed(_features); };
+  _scene_services = std::make_unique<ProgramSceneServices>(match, _features);
+  _scenes.set_match_starter(_scene_services.get());
+  _scenes.set_admin_gate(_scene_services.get());
 #ifdef QUORVAL_EDITOR
   _scenes.register_screen("AdminPanel", [this] { return new AdminPanel(admin_services()); });
 #endif
@@ -416,29 +377,23 @@ void Program::wire_card_inspection() {
   _tooltip = new CardHoverTooltip(&_window);
   _preview = new CardPreviewPopup(&_window, &_frames);
   DisplaySettings& display = _display;
-  _preview->links.simplified_effects = [&display] { return display.is_vfx_simplified(); };
+  _inspection_sources = std::make_unique<ProgramInspectionSources>(_display, _hints);
   CardPreviewContent::Context& context = _preview->links.context;
   context.in_match = false;
   context.i18n = _content.i18n();
   context.factions = _content.factions();
   context.cards = _content.cards();
   context.tally = [&match](const std::string& key) { return match.player() ? match.player()->tally_value(key) : 0; };
-  _tooltip->links.is_touch_ui = [&display] { return TouchHelpers::is_touch_ui(&display); };
+  _tooltip->set_touch_layout(_inspection_sources.get());
   // The touch layout and tap actions follow the display settings; a long
   // press on a card's small widgets shows their text in the tap tooltip.
   _touch = std::make_unique<ProgramTouch>(display, &_window, _content);
   match.card_hooks().touch = _touch.get();
   match.card_hooks().tap_tooltip = _touch.get();
-  StrategyHints& hints = _hints;
-  auto hints_for = [&hints](const std::string& card_id) {
-    std::vector<StrategyHintRow> rows;
-    for (const StrategyHints::Row& r : hints.for_card(card_id)) rows.push_back({r.id, r.name, r.tier, r.win_rate, r.core});
-    return rows;
-  };
-  context.hints_enabled = [&hints] { return hints.enabled(); };
-  context.hints_for = hints_for;
-  _tooltip->links.hints_enabled = context.hints_enabled;
-  _tooltip->links.hints_for = hints_for;
+  const CardStrategyHints* hints = _inspection_sources.get();
+  context.hints_enabled = [hints] { return hints->hints_enabled(); };
+  context.hints_for = [hints](const std::string& card_id) { return hints->hints_for(card_id); };
+  _tooltip->set_strategy_hints(hints);
 
   // A right click, a long press or a hover on any card reaches these.
   CardPreviewPopup* popup = _preview;
@@ -464,6 +419,7 @@ void Program::wire_card_inspection() {
 void Program::wire_results() {
   PhaseFlowServices& match = *_match;
   RoyaleOnScreen& royale = *_royale;
+  _result_exits = std::make_unique<ProgramResultExits>(*this, match.bus(), _scenes);
   _results = std::make_unique<ProgramResults>(*this);
   match.set_results_screen(_results.get());
   // The royale's play-out finale joins the results' left column.
@@ -499,6 +455,7 @@ AdminServices Program::admin_services() {
   s.ranked = _ranked.get();
   s.ui_assets = &_assets;
   s.audio = &_audio;
+  s.ui_settings = &_ui_settings;
   s.content_root = Paths::content();
   s.translation = TranslationSettings::read(Paths::user_path(TranslationSettings::FILE_NAME));
   return s;
@@ -568,8 +525,7 @@ void Program::wire_main_menu(StartWindow* menu) {
     QObject::connect(menu, &StartWindow::resume_declined, &online, [&online] { online.leave_match(); });
     offer_resume();
   }
-  auto* settings = new SettingsMenu(menu, settings_services());
-  settings->links.context = [] { return SettingsContext{true, false, false}; };
+  auto* settings = new SettingsMenu(menu, settings_services());  // no host: the main menu's context
   QPointer<SettingsMenu> guard(settings);
   QObject::connect(menu, &StartWindow::settings_requested, settings, [guard] {
     if (guard) guard->open_menu();
@@ -606,19 +562,7 @@ void Program::wire_match_settings(GameBoard* board) {
   InMatchMenu* menu = board->overlays->settings_menu();
   auto* settings = new SettingsMenu(board->overlays->settings_layer(), settings_services());
   QPointer<InMatchMenu> host(menu);
-  const bool web = _features.has("web");
-  settings->links.context = [host, web] {
-    // The menu leaves without a question only while watching.
-    return SettingsContext{false, host && !host->confirm_leave, web};
-  };
-  settings->links.leave_match = [host] {
-    if (!host) return;
-    std::function<void()> leave = host->leave_match;
-    host->close_menu();
-    if (leave) leave();
-  };
-  QWidget* window = &_window;
-  settings->links.quit = [window] { window->close(); };
+  settings->set_host(new InMatchSettingsHost(menu, &_window, _features.has("web"), settings));
   QObject::connect(settings, &SettingsMenu::closed, menu, [host] {
     if (host) host->close_menu();
   });

@@ -38,6 +38,8 @@
 #include "app/services.h"
 #include "app/strategy_hints.h"
 #include "app/ui_asset_manager.h"
+#include "app/ui_settings.h"
+#include "core/random_source.h"
 #include "online/account_gate.h"
 #include "online/online_client.h"
 #include "online/web_socket_connection.h"
@@ -72,6 +74,10 @@ class RoyaleOnScreen;
 class ServerMatchAccount;
 class DisplayEffectQuality;
 struct AdminServices;
+class ProgramSceneServices;
+class ProgramInspectionSources;
+class ProgramMobileHooks;
+class ProgramResultExits;
 
 class Program {
  public:
@@ -93,6 +99,9 @@ class Program {
     // The wall clock the match, the bots and the screens read; the program's
     // own system clock when unset (tests pass a manual one).
     const Clock* wall_clock = nullptr;
+    // The seed of the program's general generator (generated names, a
+    // match's seed when it is given none); entropy when unset (tests fix it).
+    std::optional<uint64_t> random_seed;
   };
 
   explicit Program(const Options& options);
@@ -114,6 +123,8 @@ class Program {
   PatchLoader& patches() { return _patches; }
   GameVersion& version() { return _version; }
   Services& content() { return _content; }
+  RandomSource& random() { return _random; }
+  UISettings& ui_settings() { return _ui_settings; }
   FrameClock& frames() { return _frames; }
   AudioBusLayout& buses() { return _buses; }
   UIAssetManager& assets() { return _assets; }
@@ -124,6 +135,7 @@ class Program {
   AudioManager& audio() { return _audio; }
   PhaseFlowServices& match() { return *_match; }
   RoyaleOnScreen& royale() { return *_royale; }
+  ProgramResultExits* result_exits() { return _result_exits.get(); }
   SceneManager& scenes() { return _scenes; }
   MatchWiring& wiring() { return *_wiring; }
   ServerAPI& server() { return *_server; }
@@ -189,7 +201,11 @@ class Program {
   UserDataMigrator _migration;
   PatchLoader _patches;
   GameVersion _version;
+  // The general generator: cosmetic draws and the seeds of matches given
+  // none. A match's own draws come from its seeded streams.
+  RandomSource _random;
   Services _content;
+  UISettings _ui_settings;  // the packaged display options, read through the content scope
   ContentScope _content_scope;  // the catalogues above, found from the window (and outliving it)
   QWidget _window;
   std::unique_ptr<StageView> _stage_view;  // after the stage: it goes first
@@ -214,6 +230,8 @@ class Program {
   std::unique_ptr<ProgramInspection> _inspection;
   std::unique_ptr<DriverSquadSplit> _squad_split;
   std::unique_ptr<DisplayEffectQuality> _effect_quality;  // the driver's view of the display settings
+  // The touch layout and strategy hints the card inspection reads.
+  std::unique_ptr<ProgramInspectionSources> _inspection_sources;
   std::unique_ptr<PhaseFlowServices> _match;
   // The inspection and touch hooks of the cards outside a match screen (the
   // match's own bundle carries the same ones for its cards).
@@ -221,6 +239,7 @@ class Program {
   // The offline battle royale on the match screen; gone before the match services.
   std::unique_ptr<RoyaleOnScreen> _royale;
   StartChoices _start_choices;  // the last duel's choices, offered again after it
+  std::unique_ptr<ProgramSceneServices> _scene_services;  // the match start and the editor gate the switcher asks
   SceneManager _scenes;
   std::unique_ptr<MatchWiring> _wiring;
   // The game server's client; the token lives in the protected store, never
@@ -270,11 +289,13 @@ class Program {
   std::unique_ptr<TouchDragScroll> _drag_scroll;
   // The back button, the background pause and keep-screen-on of a phone.
   std::unique_ptr<MobileRuntime> _mobile;
-  bool _frames_held_for_background = false;
+  std::unique_ptr<ProgramMobileHooks> _mobile_hooks;  // what its back button and background pause reach
   std::unique_ptr<QObject> _back_watch;
   bool _sign_in_at_start = false;
   // Children of the window, above every screen.
   CardPreviewPopup* _preview = nullptr;
   CardHoverTooltip* _tooltip = nullptr;
+  // The results screens' way back, their match start and problem report.
+  std::unique_ptr<ProgramResultExits> _result_exits;
   uint64_t _language_conn = 0;
 };

@@ -46,9 +46,9 @@ void VFXManager::set_frame_clock(FrameClock* clock) {
 void VFXManager::start() {
   if (_started) return;
   _started = true;
-  if (links.player_gold) _last_gold = links.player_gold();
+  if (_view) _last_gold = _view->player_gold();
   _recipe_sounds->play = [this](const std::string& key) {
-    if (links.play_sfx) links.play_sfx(key);
+    if (_sounds) _sounds->play_effect_sound(key);
   };
   if (EventBus* bus = _bus.data()) {
     _bus_connections = {
@@ -81,7 +81,7 @@ QPointF VFXManager::position_of(QWidget* w) {
 }
 
 QWidget* VFXManager::match_screen() const {
-  if (links.match_screen) return links.match_screen();
+  if (_view) return _view->match_screen();
   for (QWidget* top : QApplication::topLevelWidgets()) {
     if (top->objectName() == MATCH_SCREEN_NAME) return top;
     if (auto* found = top->findChild<QWidget*>(MATCH_SCREEN_NAME)) return found;
@@ -401,14 +401,14 @@ void VFXManager::on_gold_changed(const std::string& player_id, int new_amount) {
   const int delta = new_amount - _last_gold;
   _last_gold = new_amount;
   if (delta == 0) return;
-  const bool active = links.match_active && links.match_active();
+  const bool active = _view && _view->match_active();
   if (!active) return;
   show_gold_change(delta);
 }
 
 void VFXManager::show_gold_change(int delta) {
-  if (!match_screen() || !links.gold_anchor) return;
-  QPointer<QWidget> anchor = links.gold_anchor();
+  if (!match_screen() || !_view) return;
+  QPointer<QWidget> anchor = _view->gold_anchor();
   if (!anchor || !anchor->isVisible() || anchor->width() < 4 || anchor->mapToGlobal(QPoint(0, 0)).x() < 1) return;
   auto show = [this, anchor, delta] {
     if (!anchor || !anchor->isVisible()) return;
@@ -420,7 +420,7 @@ void VFXManager::show_gold_change(int delta) {
       float_text(at.toPoint(), QString("-%1").arg(-delta), GOLD_LOSS_COLOR);
     }
   };
-  const double hold = links.gold_hold_sec ? links.gold_hold_sec() : 0.0;
+  const double hold = _view ? _view->gold_hold_sec() : 0.0;
   if (hold > 0)
     after(hold, show);
   else
@@ -428,7 +428,7 @@ void VFXManager::show_gold_change(int delta) {
 }
 
 void VFXManager::on_combat_unit_spawned(QObject* card) {
-  const int phase = links.current_phase ? links.current_phase() : phase_value(GamePhase::LOBBY);
+  const int phase = _view ? _view->current_phase() : phase_value(GamePhase::LOBBY);
   if (phase != phase_value(GamePhase::BUY_PHASE)) return;
   auto* ui = qobject_cast<CardUI*>(card);
   if (!ui) return;
@@ -445,7 +445,7 @@ void VFXManager::on_combat_unit_spawned(QObject* card) {
 
 void VFXManager::on_tavern_upgraded(int new_tier) {
   (void)new_tier;
-  QWidget* anchor = links.tavern_anchor ? links.tavern_anchor() : nullptr;
+  QWidget* anchor = _view ? _view->tavern_anchor() : nullptr;
   if (!anchor || !anchor->isVisible()) return;
   play_vfx(VFXDefaults::library_path("level_up"), "TARGET", nullptr, anchor);
 }

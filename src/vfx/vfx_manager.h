@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "vfx/vfx_match_view.h"
 #include "vfx/vfx_defaults.h"
 
 class EventBus;
@@ -56,19 +57,6 @@ class VFXManager : public QObject {
 
   // What the player reads of the match screen and the match services. The
   // match screen sets the anchors; unset entries answer as outside a match.
-  struct Links {
-    std::function<QWidget*()> match_screen;  // default: the first widget named "GameBoard"
-    std::function<QWidget*()> gold_anchor;
-    std::function<QWidget*()> tavern_anchor;
-    std::function<double()> gold_hold_sec;
-    std::function<bool()> match_active;   // unset: no match runs
-    std::function<int()> current_phase;   // unset: the lobby
-    std::function<int()> player_gold;     // unset: 0
-    // The audio service, by sound key ("fx/arrow.wav"); unset plays nothing.
-    std::function<void(const std::string& key)> play_sfx;
-  };
-  Links links;
-
   explicit VFXManager(QObject* parent = nullptr);
   ~VFXManager() override;
 
@@ -76,6 +64,10 @@ class VFXManager : public QObject {
   // frame clock nothing ticks the effects.
   void set_event_bus(EventBus* bus);
   void set_frame_clock(FrameClock* clock);
+  // The running match screen (none: the first widget named "GameBoard", no
+  // match running, the lobby, no gold) and the sounds (none: silent).
+  void set_match_view(const VfxMatchView* view) { _view = view; }
+  void set_sounds(EffectSounds* sounds) { _sounds = sounds; }
   // The widget effects are painted over (the screen host); without one the
   // caster's or target's window, else the first visible window.
   void set_scene_root(QWidget* root);
@@ -159,6 +151,8 @@ class VFXManager : public QObject {
   double uniform(double lo, double hi);
 
   QPointer<EventBus> _bus;
+  const VfxMatchView* _view = nullptr;
+  EffectSounds* _sounds = nullptr;
   QPointer<FrameClock> _clock;
   std::shared_ptr<RecipeSounds> _recipe_sounds;  // its recipes' sounds and their gap
   QPointer<QWidget> _scene_root;

@@ -10,28 +10,27 @@ namespace {
 class UISettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    UISettings::reset_for_tests();
     path = dir.filePath("ui_settings.json").toStdString();
-    UISettings::path_override = path;
+    settings.path_override = path;
   }
-  void TearDown() override { UISettings::reset_for_tests(); }
   QTemporaryDir dir;
   std::string path;
+  UISettings settings;
 };
 }  // namespace
 
 TEST_F(UISettingsTest, DefaultsWithoutAFileAndListenersHearTheFirstRead) {
   QObject owner;
   int calls = 0;
-  UISettings::subscribe(&owner, [&] { ++calls; });
-  UISettings::subscribe(&owner, [&] { calls += 100; });  // one per owner
-  EXPECT_FALSE(UISettings::card_face_ability_chips());
-  EXPECT_TRUE(UISettings::card_preview_ability_chips());
-  EXPECT_EQ(UISettings::feedback_url(), "");
-  EXPECT_FALSE(UISettings::story_voice());
+  settings.subscribe(&owner, [&] { ++calls; });
+  settings.subscribe(&owner, [&] { calls += 100; });  // one per owner
+  EXPECT_FALSE(settings.card_face_ability_chips());
+  EXPECT_TRUE(settings.card_preview_ability_chips());
+  EXPECT_EQ(settings.feedback_url(), "");
+  EXPECT_FALSE(settings.story_voice());
   EXPECT_EQ(calls, 1);
   FileIO::write_atomic(path, "{broken");
-  UISettings::reload_from_disk();
+  settings.reload_from_disk();
   EXPECT_EQ(calls, 2);  // notified even for a malformed file
 }
 
@@ -50,15 +49,15 @@ TEST_F(UISettingsTest, ValuesAndLinkCleaning) {
   };
   for (const auto& c : cases) {
     FileIO::write_atomic(path, c.file);
-    UISettings::reload_from_disk();
-    EXPECT_EQ(UISettings::card_face_ability_chips(), c.face) << c.file;
-    EXPECT_TRUE(UISettings::card_preview_ability_chips()) << c.file;
-    EXPECT_EQ(UISettings::feedback_url(), c.url) << c.file;
+    settings.reload_from_disk();
+    EXPECT_EQ(settings.card_face_ability_chips(), c.face) << c.file;
+    EXPECT_TRUE(settings.card_preview_ability_chips()) << c.file;
+    EXPECT_EQ(settings.feedback_url(), c.url) << c.file;
   }
-  UISettings::feature_tags = {"vk"};
+  settings.feature_tags = {"vk"};
   FileIO::write_atomic(path, R"({"feedback_url": "https://example.org"})");
-  UISettings::reload_from_disk();
-  EXPECT_EQ(UISettings::feedback_url(), "");
+  settings.reload_from_disk();
+  EXPECT_EQ(settings.feedback_url(), "");
 }
 
 TEST_F(UISettingsTest, SettersWriteTheFourKeysAndNotifyOnChange) {
@@ -66,24 +65,43 @@ TEST_F(UISettingsTest, SettersWriteTheFourKeysAndNotifyOnChange) {
   auto owner = std::make_unique<QObject>();
   QObject other;
   int other_calls = 0;
-  UISettings::subscribe(owner.get(), [&] { ++calls; });
-  UISettings::subscribe(&other, [&] { ++other_calls; });
-  UISettings::set_story_voice(true);
+  settings.subscribe(owner.get(), [&] { ++calls; });
+  settings.subscribe(&other, [&] { ++other_calls; });
+  settings.set_story_voice(true);
   EXPECT_EQ(calls, 2);  // first read, then the change
   std::string text = FileIO::read(path).data;
   EXPECT_EQ(text,
             "{\n\t\"card_face_ability_chips\": false,\n\t\"card_preview_ability_chips\": true,\n\t\"feedback_url\": "
             "\"\",\n\t\"story_voice\": true\n}\n");
-  UISettings::set_story_voice(true);  // same value: rewritten, nobody told
+  settings.set_story_voice(true);  // same value: rewritten, nobody told
   EXPECT_EQ(calls, 2);
   owner.reset();  // a freed listener is dropped; the others still hear
-  UISettings::set_feedback_url(" http://a.b ");
+  settings.set_feedback_url(" http://a.b ");
   EXPECT_EQ(other_calls, 3);
-  EXPECT_EQ(UISettings::feedback_url(), "http://a.b");
+  EXPECT_EQ(settings.feedback_url(), "http://a.b");
 
   LogCapture log;
-  UISettings::path_override = "/proc/quorval-no-write/ui_settings.json";
-  UISettings::set_card_face_ability_chips(true);
+  settings.path_override = "/proc/quorval-no-write/ui_settings.json";
+  settings.set_card_face_ability_chips(true);
   EXPECT_EQ(log.count(LogLevel::Error), 1);
-  EXPECT_TRUE(UISettings::card_face_ability_chips());  // stays in force for the run
+  EXPECT_TRUE(settings.card_face_ability_chips());  // stays in force for the run
+}
+
+TEST_F(UISettingsTest, TwoSettingsObjectsKeepTheirOwnValuesFilesAndListeners) {
+  UISettings other;
+  other.path_override = dir.filePath("other.json").toStdString();
+  FileIO::write_atomic(path, R"({"card_face_ability_chips": true, "feedback_url": "https://a.example"})");
+  QObject owner;
+  int calls = 0, other_calls = 0;
+  settings.subscribe(&owner, [&] { ++calls; });
+  other.subscribe(&owner, [&] { ++other_calls; });
+  EXPECT_TRUE(settings.card_face_ability_chips());
+  EXPECT_FALSE(other.card_face_ability_chips());
+  other.feature_tags = {"yandex"};
+  other.set_feedback_url("https://b.example");
+  EXPECT_EQ(other.feedback_url(), "");  // a web platform's build shows no link
+  EXPECT_EQ(settings.feedback_url(), "https://a.example");
+  EXPECT_EQ(calls, 1);        // its own first read only
+  EXPECT_EQ(other_calls, 2);  // its first read and its own change
+  EXPECT_EQ(FileIO::read(path).data.find("b.example"), std::string::npos);
 }

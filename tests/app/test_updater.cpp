@@ -76,8 +76,7 @@ struct UpdaterEnv {
   QTemporaryDir tmp;
   fs::path root{tmp.path().toStdString()};
   TestSigner signer;
-  ManualClock clock{500.0};
-  double unix_time = 1'800'000'000.0;
+  ManualClock clock{500.0, 1'712'345'678.0};  // the wall time the manifest link carries
   FrameClock frames;
   FakeFetcher fetcher;
   std::unique_ptr<PatchLoader> patches;
@@ -95,7 +94,6 @@ struct UpdaterEnv {
     patches = std::make_unique<PatchLoader>(
         PatchLoader::Setup{(root / "self_update.json").string(), (root / "patches").string(), signer.public_key()});
     updater = std::make_unique<Updater>(*patches, fetcher, clock, frames, headless);
-    updater->unix_now = [this] { return unix_time; };
   }
   ~UpdaterEnv() {
     updater.reset();
@@ -106,7 +104,6 @@ struct UpdaterEnv {
     const int n = std::max(1, int(seconds * 60.0 + 0.5));
     for (int i = 0; i < n; ++i) {
       clock.advance(FrameClock::FRAME_SECONDS);
-      unix_time += FrameClock::FRAME_SECONDS;
       frames.step();
     }
   }
@@ -160,7 +157,7 @@ TEST(Updater, ChecksAtFourSecondsAfterResumeAndEveryTenMinutesWithAGap) {
   EXPECT_TRUE(env.fetcher.calls.empty());
   env.pass(0.2);
   ASSERT_EQ(env.fetcher.calls.size(), 1u);
-  EXPECT_TRUE(env.fetcher.calls.front().url.startsWith("https://updates.example/m.json?t=18000000"));
+  EXPECT_TRUE(env.fetcher.calls.front().url.startsWith("https://updates.example/m.json?t=1712345682"));
   env.fetcher.answer(200, env.manifest(BUILD));
   EXPECT_EQ(env.updater->pending(), "");
   // A resume 2.5 s later falls inside the 60 s gap: skipped.

@@ -155,15 +155,15 @@ TEST_F(FactionDatabaseTest, DisplayNamesUseTheResolvedIdOrTheRawValue) {
 
 TEST_F(FactionDatabaseTest, RandomChoicesComeFromSelectableFactions) {
   FactionDatabase db;
-  RandomSource::seed(7);
+  RandomSource random(7);
   std::set<std::string> seen;
-  for (int i = 0; i < 200; ++i) seen.insert(db.resolve_random(FactionDatabase::RANDOM_ID));
+  for (int i = 0; i < 200; ++i) seen.insert(db.resolve_random(FactionDatabase::RANDOM_ID, random));
   EXPECT_EQ(seen, (std::set<std::string>{"humans", "evolphs", "undeads", "elementals"}));
-  EXPECT_EQ(db.resolve_random("undeads"), "undeads");
-  EXPECT_EQ(db.resolve_random("Random"), "Random");
+  EXPECT_EQ(db.resolve_random("undeads", random), "undeads");
+  EXPECT_EQ(db.resolve_random("Random", random), "Random");
 
   db.load_from_json(FIXTURES + "none_selectable.json");
-  EXPECT_EQ(db.resolve_random("random"), "Humans");
+  EXPECT_EQ(db.resolve_random("random", random), "Humans");
   EXPECT_TRUE(db.get_selectable_factions().empty());
 }
 

@@ -93,7 +93,8 @@ TEST_F(HeroDatabaseTest, UnusableFilesLeaveNoHeroes) {
     db.load_database_from_json(c.path);
     EXPECT_TRUE(db.all_heroes().empty()) << c.path;
     EXPECT_EQ(log.texts(LogLevel::Error), std::vector<std::string>{c.message}) << c.path;
-    EXPECT_EQ(db.random_hero_id(), "");
+    RandomSource random;
+    EXPECT_EQ(db.random_hero_id(random), "");
   }
 }
 
@@ -169,11 +170,11 @@ TEST_F(HeroDatabaseTest, QueriesHandOutCopiesAndRecords) {
   EXPECT_EQ(records[0].active_ability_cost, 2);
   EXPECT_EQ(records[1].max_health, 33);
 
-  RandomSource::seed(3);
+  RandomSource random(3);
   std::set<std::string> seen;
-  for (int i = 0; i < 100; ++i) seen.insert(db.resolve_random(HeroDatabase::RANDOM_ID));
+  for (int i = 0; i < 100; ++i) seen.insert(db.resolve_random(HeroDatabase::RANDOM_ID, random));
   EXPECT_EQ(seen, (std::set<std::string>{"hero_knight", "hero_twice", "hero_plain"}));
-  EXPECT_EQ(db.resolve_random("hero_plain"), "hero_plain");
+  EXPECT_EQ(db.resolve_random("hero_plain", random), "hero_plain");
 }
 
 TEST_F(HeroDatabaseTest, PortraitPaths) {

@@ -337,12 +337,10 @@ TEST_F(I18nTest, MissingSettingsFileIsCreatedOnPersistedSwitch) {
 
 // ---- signals and fonts ----
 
-TEST_F(I18nTest, ReloadAndSwitchInstallTheFallbackFont) {
+TEST_F(I18nTest, EachLanguageSwitchedToGivesItsFallbackFont) {
   auto i18n = make(LOCALES + "full", {"ru", "ru_RU"});
   int reloads = 0;
-  std::vector<std::string> fonts;
   i18n->locale_reloaded.connect([&] { ++reloads; });
-  i18n->fallback_fonts_installed.connect([&](const std::string& font) { fonts.push_back(font); });
 
   struct Case {
     std::string lang;
@@ -356,15 +354,12 @@ TEST_F(I18nTest, ReloadAndSwitchInstallTheFallbackFont) {
   for (const auto& c : cases) {
     i18n->switch_language(c.lang, false);
     EXPECT_EQ(i18n->cjk_font(), c.font) << c.lang;
-    ASSERT_FALSE(fonts.empty());
-    EXPECT_EQ(fonts.back(), c.font) << c.lang;
   }
-  EXPECT_EQ(fonts.size(), cases.size());
 
   i18n->switch_language("ja", false);
   i18n->reload();
   EXPECT_EQ(reloads, 1);
-  EXPECT_EQ(fonts.back(), "assets/fonts/NotoSansJP-VF.ttf");
+  EXPECT_EQ(i18n->cjk_font(), "assets/fonts/NotoSansJP-VF.ttf");
   EXPECT_EQ(I18nManager::interface_fonts().size(), 8u);
   EXPECT_EQ(I18nManager::interface_fonts().front(), "assets/fonts/Manrope-Variable.ttf");
 }

@@ -76,6 +76,7 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
     TimedMatchFixture::SetUp();
     write_cards();
     gm = std::make_unique<GameManager>(bus.get(), player.get(), hero_manager.get(), &frames);
+    gm->set_seed_source(&random);
     gm->set_hero_database(&heroes);
     gm->set_card_database(&cards);
     gm->fill_match_links(*links);

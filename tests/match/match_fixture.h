@@ -77,6 +77,8 @@ inline GameRules default_rules() { return rules_of(Dict::object()); }
 
 class MatchFixture : public ::testing::Test {
  protected:
+  // The seed of a match given none: every run the same.
+  RandomSource random{1234};
   // A record written to a file of the test folder.
   void write_file(const QString& name, const Dict& data) {
     QFile f(dir.path() + "/" + name);
@@ -86,7 +88,6 @@ class MatchFixture : public ::testing::Test {
   }
 
   void SetUp() override {
-    RandomSource::seed(1234);
     ASSERT_TRUE(dir.isValid());
     heroes.save_heroes_array(test_heroes(), (dir.path() + "/heroes.json").toStdString());
     bus = std::make_unique<EventBus>();

@@ -182,6 +182,7 @@ TEST_F(GameOverTest, TournamentReturnDoesNotDependOnListenerOrder) {
   // One listener connected before the lifecycle, one after it.
   QObject::connect(bus.get(), &EventBus::match_ended, [&] { seen.push_back(manager->last_match_config().tournament_id); });
   gm = std::make_unique<GameManager>(bus.get(), player.get(), hero_manager.get(), &frames);
+  gm->set_seed_source(&random);
   manager = gm.get();
   gm->set_hero_database(&heroes);
   gm->set_card_database(&cards);

@@ -25,6 +25,8 @@ std::vector<HeroData> roster(int n) {
 
 class HeroManagerTest : public MatchFixture {
  protected:
+  // A seeded picker in place of the match's hero stream.
+  const HeroManager::Picker shuffle = [this](int64_t lo, int64_t hi) { return random.range(lo, hi); };
   void SetUp() override {
     MatchFixture::SetUp();
     QObject::connect(bus.get(), &EventBus::hero_selected,
@@ -40,7 +42,7 @@ class HeroManagerTest : public MatchFixture {
 };
 
 TEST_F(HeroManagerTest, DraftChoicesNeverRepeatAHero) {
-  hero_manager->initialize_pool(roster(7));
+  hero_manager->initialize_pool(roster(7), shuffle);
   std::set<std::string> seen;
   for (int amount : {3, 1, 2, 4}) {
     for (const HeroData& h : hero_manager->get_draft_choices(amount)) {
@@ -52,7 +54,7 @@ TEST_F(HeroManagerTest, DraftChoicesNeverRepeatAHero) {
 }
 
 TEST_F(HeroManagerTest, AnExhaustedPoolHandsOutWhatIsLeft) {
-  hero_manager->initialize_pool(roster(2));
+  hero_manager->initialize_pool(roster(2), shuffle);
   EXPECT_TRUE(hero_manager->get_draft_choices(0).empty());
   EXPECT_TRUE(hero_manager->get_draft_choices(-2).empty());
   EXPECT_EQ(hero_manager->get_draft_choices(3).size(), 2u);
@@ -61,7 +63,7 @@ TEST_F(HeroManagerTest, AnExhaustedPoolHandsOutWhatIsLeft) {
 }
 
 TEST_F(HeroManagerTest, ChoicesComeOffTheEndOfThePool) {
-  hero_manager->initialize_pool(roster(5));
+  hero_manager->initialize_pool(roster(5), shuffle);
   const std::vector<HeroData> pool = hero_manager->pool();
   const std::vector<HeroData> taken = hero_manager->get_draft_choices(2);
   ASSERT_EQ(taken.size(), 2u);
@@ -72,7 +74,7 @@ TEST_F(HeroManagerTest, ChoicesComeOffTheEndOfThePool) {
 TEST_F(HeroManagerTest, ThePoolIsRefilledAndShuffled) {
   std::vector<HeroData> heroes = roster(12);
   heroes.push_back(make_hero(""));  // not a hero
-  hero_manager->initialize_pool(heroes);
+  hero_manager->initialize_pool(heroes, shuffle);
   EXPECT_EQ(hero_manager->pool_size(), 12u);
   std::vector<std::string> order;
   for (const HeroData& h : hero_manager->pool()) order.push_back(h.id);
@@ -82,7 +84,7 @@ TEST_F(HeroManagerTest, ThePoolIsRefilledAndShuffled) {
   for (const HeroData& h : roster(12)) catalogue.push_back(h.id);
   EXPECT_NE(order, catalogue);
 
-  hero_manager->initialize_pool(roster(3));
+  hero_manager->initialize_pool(roster(3), shuffle);
   EXPECT_EQ(hero_manager->pool_size(), 3u) << "a new match starts from a new pool";
 }
 

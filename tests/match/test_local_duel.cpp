@@ -171,9 +171,9 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
     }
   }
 
-  // Both heroes chosen, humans against undeads; seed 0 takes the general random source's.
+  // Both heroes chosen, humans against undeads; seed 0 takes one from the fixture's generator.
   MatchConfig duel_config(const std::string& difficulty, int64_t seed = 0) {
-    RandomSource::seed(4242);
+    random.seed(4242);
     MatchConfig config;
     config.player_hero = real_heroes.get_all_hero_data().front().id;
     config.enemy_hero = real_heroes.get_all_hero_data().back().id;

@@ -24,8 +24,8 @@ class ProgramFixture : public ::testing::Test {
     ASSERT_TRUE(user_data.isValid());
     Paths::set_content(content_root);
     Paths::set_user_data(user_data.path().toStdString());
-    RandomSource::seed(seed);
     Program::Options timed = options;
+    timed.random_seed = uint64_t(seed);
     timed.wall_clock = &time;
     program = std::make_unique<Program>(timed);
     program->start(false);

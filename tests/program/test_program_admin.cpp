@@ -3,6 +3,7 @@
 // content root in use and hands back to the menu.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -34,6 +35,7 @@
 #include "ui/card/card_art_manager.h"
 #endif
 #include "core/file_io.h"
+#include "data/card_database.h"
 #include "data/hero_database.h"
 #include "match/player_state.h"
 #include "match/shop_controller.h"
@@ -572,5 +574,30 @@ TEST_F(ProgramAdmin, TranslateMissingRunsTheToolOfTheUsersSettingsAgainstTheStan
   // The key is in the protected store, not in the settings file.
   EXPECT_EQ(FileIO::read(user_data.path().toStdString() + "/art_settings.cfg").data.find("user-typed-key"),
             std::string::npos);
+}
+#endif
+
+#ifdef QUORVAL_EDITOR
+// The UI Assets tab's display options are the program's: the face-chip box
+// switches them, and a card in the program's window grows its chip column.
+TEST_F(ProgramAdmin, TheFaceChipBoxSwitchesTheProgramsDisplayOptionsForItsCards) {
+  AdminPanel* panel = open_editor_panel();
+  ASSERT_NE(panel, nullptr);
+  panel->tabs()->setCurrentIndex(5);
+  step(2);
+  auto* face = panel->findChild<QCheckBox*>("CardFaceAbilityChips");
+  ASSERT_NE(face, nullptr);
+  auto* card = new CardUI(&program->window());
+  card->resize(120, 174);
+  card->setup(program->content().cards()->get_card("card_evo_plague_bloom"));
+  card->show();
+  step();
+  const bool before = program->ui_settings().card_face_ability_chips();
+  EXPECT_EQ(face->isChecked(), before);
+  EXPECT_EQ(card->ability_bar() != nullptr, before);
+  face->setChecked(!before);
+  EXPECT_EQ(program->ui_settings().card_face_ability_chips(), !before);
+  EXPECT_EQ(card->ability_bar() != nullptr, !before) << "the card did not follow the program's display options";
+  delete card;
 }
 #endif

@@ -2327,3 +2327,48 @@ TEST_F(ProgramWiring, StrategyNamesAndGeneratedPlayerNamesFollowTheProgramsTexts
     EXPECT_EQ(cyrillic, std::string(lang) == "ru") << lang << " " << name.toStdString();
   }
 }
+
+// The effect player reads the match screen the program wires it to: a gold
+// change floats at the duel's gold counter and a tier-up glows at its tavern tier.
+TEST_F(ProgramWiring, TheEffectPlayerPlaysAtTheDuelsGoldCounterAndTavernTier) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  step_seconds(1.0);
+  EventBus* bus = program->match().bus();
+  VFXOverlay* before = VFXOverlay::of(&program->window(), false);
+  const size_t texts_before = before ? before->texts().size() : 0;
+  const int gold = program->match().player()->gold;
+  Q_EMIT bus->gold_changed("player", gold + 4);
+  step_seconds(board->gold_hold_sec() + 0.05);
+  VFXOverlay* overlay = VFXOverlay::of(&program->window(), false);
+  ASSERT_TRUE(overlay) << "no effect overlay over the program's window";
+  bool floated = false;
+  for (const auto& t : overlay->texts()) floated = floated || t.text == "+4";
+  EXPECT_TRUE(floated) << "the gold gain did not float (" << overlay->texts().size() - texts_before << " new texts)";
+
+  const size_t effects_before = overlay->effects().size();
+  Q_EMIT bus->tavern_upgraded(2);
+  step();
+  EXPECT_GT(overlay->effects().size(), effects_before) << "the tier-up played no effect at the tavern tier";
+}
+
+// The hover tooltip reads the program's strategy hints and its touch layout:
+// a card of the bots' strategies names them, and a touch layout shows none.
+TEST_F(ProgramWiring, TheHoverTooltipNamesTheProgramsStrategiesAndKeepsOffATouchLayout) {
+  auto* card = new CardUI(&program->window());
+  card->setup(program->content().cards()->get_card("card_hum_militia"));
+  card->resize(120, 174);
+  card->show();
+  CardHoverTooltip& tooltip = program->tooltip();
+  tooltip.show_card(card);
+  const std::string caption =
+      card_t(program->content().i18n(), "ui.card_preview.strategies", "Strategies").toStdString();
+  const auto& lines = tooltip.shown_lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), caption), lines.end()) << "no strategy hints in the tooltip";
+  tooltip.hide_tooltip();
+
+  program->display().handheld_override = true;
+  tooltip.show_card(card);
+  EXPECT_FALSE(tooltip.isVisible()) << "a tooltip on a touch layout";
+  delete card;
+}

@@ -18,6 +18,7 @@
 #include "app/frame_clock.h"
 #include "app/services.h"
 #include "app/ui_asset_manager.h"
+#include "app/ui_settings.h"
 #include "core/file_io.h"
 #include "core/paths.h"
 #include "combat/combat_catalog.h"
@@ -27,6 +28,7 @@
 #include "data/faction_database.h"
 #include "data/hero_database.h"
 #include "data/i18n_manager.h"
+#include "data/player_names.h"
 #include "data/status_catalog.h"
 #include "match/combat_controller.h"
 #include "match/duel_bot.h"
@@ -34,6 +36,7 @@
 #include "match/match_config.h"
 #include "match/phase_timer.h"
 #include "match/shop_controller.h"
+#include "program/program.h"
 #include "ui/card/card_art_manager.h"
 #include "ui/card/card_hover_tooltip.h"
 #include "ui/card/card_preview_content.h"
@@ -479,7 +482,8 @@ TEST_F(TwoServiceSets, EachSetsContentReachesOnlyItsOwnTextsCataloguesAndDuel) {
     EXPECT_EQ(warnings.shown, (std::vector<std::string>{s.i18n()->t("ui.board.resume_buy")}));
     m->shop()->set_screen(wired);
 
-    RandomSource::seed(4242);
+    RandomSource random(4242);
+    m->match()->set_seed_source(&random);
     MatchConfig config;
     config.player_hero = s.heroes()->get_all_hero_data().front().id;
     config.enemy_hero = s.heroes()->get_all_hero_data().back().id;
@@ -497,4 +501,66 @@ TEST_F(TwoServiceSets, EachSetsContentReachesOnlyItsOwnTextsCataloguesAndDuel) {
     EXPECT_EQ(bot->env.factions, s.factions());
     EXPECT_EQ(bot->fight_catalog(), m->driver()->catalog());
   }
+}
+
+// Two whole programs in one process: each has its own general generator (the
+// seed of a match given none, its generated names) and its own display
+// options, which its windows' cards read and the build's tags shape.
+TEST_F(TwoServiceSets, TwoProgramsShareNoGeneratorAndNoDisplayOptions) {
+  QTemporaryDir user;
+  ASSERT_TRUE(user.isValid());
+  Paths::set_user_data(user.path().toStdString());
+  ManualClock wall{100.0};
+  std::vector<std::string> played;
+  Program::Options options;
+  options.threaded_bots = false;
+  options.keyring = false;
+  options.wall_clock = &wall;
+  options.random_seed = 7;
+  options.player_factory = [&played](AudioManager::Role) { return std::make_unique<JournalPlayer>(&played); };
+  Features plain;
+  options.features = plain;
+  Program first(options);
+  Features web = plain;
+  web.set("vk", true);
+  options.features = web;
+  Program second(options);
+
+  // The same seed in both; draws in one never shift the other.
+  first.random().seed(5);
+  second.random().seed(5);
+  for (int i = 0; i < 3; ++i) first.profile().generate_numbered();
+  const auto seed_of_a_duel = [](Program& p) {
+    MatchConfig config;
+    config.player_hero = p.content().heroes()->get_all_hero_data().front().id;
+    config.enemy_hero = p.content().heroes()->get_all_hero_data().back().id;
+    config.player_faction = "humans";
+    config.enemy_faction = "undeads";
+    config.ai_difficulty = "easy";
+    p.match().match()->start_game(config);
+    return p.match().match()->match_seed();
+  };
+  RandomSource expected(5);
+  const uint64_t first_draw = (expected.next_u64() & 0x7FFFFFFFFFFFFFFFull) | 1u;
+  EXPECT_EQ(seed_of_a_duel(second), first_draw);
+  EXPECT_NE(seed_of_a_duel(first), first_draw);
+
+  // A generated name is drawn from the program's own generator.
+  second.random().seed(11);
+  RandomSource same(11);
+  const std::string lang = PlayerNames::language_of(second.content().i18n());
+  EXPECT_EQ(second.profile().generate_numbered().toStdString(), PlayerNames::generate(lang, same, true));
+
+  // Display options: each window's cards read their own program's.
+  EXPECT_EQ(ContentScope::of(&first.window()).ui_settings, &first.ui_settings());
+  EXPECT_EQ(ContentScope::of(&second.window()).ui_settings, &second.ui_settings());
+  const bool face = first.ui_settings().card_face_ability_chips();
+  first.ui_settings().set_card_face_ability_chips(!face, false);
+  EXPECT_EQ(second.ui_settings().card_face_ability_chips(), face);
+  // The web platform's build shows no feedback link, the other does.
+  first.ui_settings().set_feedback_url("https://feedback.example", false);
+  second.ui_settings().set_feedback_url("https://feedback.example", false);
+  EXPECT_EQ(first.ui_settings().feedback_url(), "https://feedback.example");
+  EXPECT_EQ(second.ui_settings().feedback_url(), "");
+  Paths::set_user_data("");
 }

@@ -12,6 +12,7 @@
 
 #include "app/content_scope.h"
 #include "app/frame_clock.h"
+#include "app/ui_settings.h"
 #include "core/paths.h"
 #include "data/card_database.h"
 #include "data/faction_database.h"
@@ -44,7 +45,7 @@ class UiContentTest : public ::testing::Test {
     cards.load_database_from_json();
     heroes.set_factions(&factions);
     heroes.load_database_from_json();
-    content_scope.refs = {i18n.get(), &factions, &heroes, &cards};
+    content_scope.refs = {i18n.get(), &factions, &heroes, &cards, &ui_settings};
     art = std::make_unique<ArtManager>(false);
   }
   void tear_down_content() {
@@ -73,5 +74,6 @@ class UiContentTest : public ::testing::Test {
   FactionDatabase factions;
   HeroDatabase heroes;
   std::unique_ptr<ArtManager> art;
+  UISettings ui_settings;
   ContentScope content_scope;
 };

@@ -347,9 +347,8 @@ TEST_F(VfxPlayer, GoldChangesAtTheCounter) {
   auto* counter = new QLabel("12", host.get());
   counter->setGeometry(1100, 20, 60, 30);
   counter->show();
-  vfx->links.gold_anchor = [counter] { return counter; };
-  double hold = 0;
-  vfx->links.gold_hold_sec = [&hold] { return hold; };
+  view.gold_widget = counter;
+  double& hold = view.hold;
   start_gold = 5;
   vfx->start();
   EXPECT_EQ(vfx->last_known_gold(), 5);
@@ -455,7 +454,7 @@ TEST_F(VfxPlayer, TierUpGlowsAtTheTierCounter) {
   Q_EMIT bus.tavern_upgraded(3);
   EXPECT_EQ(overlay(), nullptr);
   auto* tier = spot("TierDial", 80, 80);
-  vfx->links.tavern_anchor = [tier] { return tier; };
+  view.tavern_widget = tier;
   tier->hide();
   Q_EMIT bus.tavern_upgraded(3);
   EXPECT_EQ(overlay(), nullptr);

@@ -21,6 +21,26 @@
 #include "vfx/vfx_overlay.h"
 #include "vfx/vfx_recipe.h"
 
+// The effect player's view of a test's screen: the fixture's fields, read when asked.
+struct FixtureView : VfxMatchView, EffectSounds {
+  QWidget* const* screen = nullptr;
+  const bool* active = nullptr;
+  const int* phase = nullptr;
+  const int* gold = nullptr;
+  std::vector<std::string>* sounds = nullptr;
+  QWidget* gold_widget = nullptr;
+  QWidget* tavern_widget = nullptr;
+  double hold = 0.0;
+  QWidget* match_screen() const override { return *screen; }
+  QWidget* gold_anchor() const override { return gold_widget; }
+  QWidget* tavern_anchor() const override { return tavern_widget; }
+  double gold_hold_sec() const override { return hold; }
+  bool match_active() const override { return *active; }
+  int current_phase() const override { return *phase; }
+  int player_gold() const override { return *gold; }
+  void play_effect_sound(const std::string& key) override { sounds->push_back(key); }
+};
+
 class VfxEnv : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,12 +58,14 @@ class VfxEnv : public ::testing::Test {
     vfx->set_event_bus(&bus);
     vfx->set_frame_clock(&clock);
     vfx->set_scene_root(host.get());
-    vfx->links.match_active = [this] { return match_active; };
-    vfx->links.current_phase = [this] { return phase; };
-    vfx->links.player_gold = [this] { return start_gold; };
+    view.screen = &screen;
+    view.active = &match_active;
+    view.phase = &phase;
+    view.gold = &start_gold;
+    view.sounds = &sounds;
+    vfx->set_match_view(&view);
+    vfx->set_sounds(&view);
     display.attach_to(host.get());
-    vfx->links.play_sfx = [this](const std::string& key) { sounds.push_back(key); };
-    vfx->links.match_screen = [this] { return screen; };
   }
   void TearDown() override {
     vfx.reset();
@@ -83,6 +105,7 @@ class VfxEnv : public ::testing::Test {
   QWidget* caster = nullptr;
   QWidget* target = nullptr;
   QWidget* screen = nullptr;
+  FixtureView view;
   std::unique_ptr<VFXManager> vfx;
   bool match_active = true;
   int phase = 2;

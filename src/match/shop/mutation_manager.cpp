@@ -32,7 +32,7 @@ std::vector<Dict> MutationManager::get_random_options(int count, const std::vect
   // Fisher-Yates from the back; a picker answering out of range keeps the element in place.
   for (size_t i = eligible.size(); i > 1; --i) {
     const int64_t hi = static_cast<int64_t>(i) - 1;
-    int64_t j = pick ? pick(0, hi) : RandomSource::range(0, hi);
+    int64_t j = pick ? pick(0, hi) : hi;
     if (j < 0 || j > hi) j = hi;
     std::swap(eligible[i - 1], eligible[static_cast<size_t>(j)]);
   }

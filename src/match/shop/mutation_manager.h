@@ -12,7 +12,7 @@
 
 class MutationManager {
  public:
-  // Uniform whole number in [lo, hi]; the general random source when empty.
+  // Uniform whole number in [lo, hi], from one of the match's streams.
   using Picker = std::function<int64_t(int64_t lo, int64_t hi)>;
 
   // The mutation table as records {"id": ...}, in table order.
@@ -21,6 +21,6 @@ class MutationManager {
   // Up to count records of the eligible mutations in shuffled order: "hp" and
   // "atk" always, a keyword only when owned_tags does not hold it. Empty for a
   // count of 0 or less.
-  static std::vector<Dict> get_random_options(int count, const std::vector<std::string>& owned_tags = {},
-                                              const Picker& pick = nullptr);
+  static std::vector<Dict> get_random_options(int count, const std::vector<std::string>& owned_tags,
+                                              const Picker& pick);
 };

@@ -23,7 +23,7 @@ CardPtr PoolDraw::draw(CardPool& pool, const CardLookup& lookup, int tier_limit,
   int64_t tickets = 0;
   for (const auto& entry : list) tickets += entry.second;
   if (tickets <= 0) return nullptr;
-  int64_t ticket = pick ? pick(0, tickets - 1) : RandomSource::range(0, tickets - 1);
+  int64_t ticket = pick ? pick(0, tickets - 1) : 0;
   // A picker answering out of range still lands on a real ticket.
   if (ticket < 0 || ticket >= tickets) ticket = 0;
   for (const auto& [id, copies] : list) {

@@ -18,7 +18,7 @@ class DetRng;
 class PoolDraw {
  public:
   using CardLookup = std::function<CardPtr(const std::string&)>;
-  // Uniform whole number in [lo, hi]; the general random source when empty.
+  // Uniform whole number in [lo, hi], from the match's pool stream.
   using Picker = std::function<int64_t(int64_t lo, int64_t hi)>;
 
   // The pool's ids with copies left that may be offered up to tier_limit, in
@@ -27,7 +27,7 @@ class PoolDraw {
                                                           int tier_limit);
   // Draws one card and takes its copy out of the pool; nullptr (pool
   // unchanged) when nothing fits.
-  static CardPtr draw(CardPool& pool, const CardLookup& lookup, int tier_limit, const Picker& pick = nullptr);
+  static CardPtr draw(CardPool& pool, const CardLookup& lookup, int tier_limit, const Picker& pick);
 
   // The shoppable neutral cards of a catalogue, in its order: what a seat's
   // general row is drawn from.

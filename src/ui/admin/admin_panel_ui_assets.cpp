@@ -183,6 +183,8 @@ void AdminPanel::_add_ui_asset_category(const QString& title_text, const Dict& e
 }
 
 void AdminPanel::_add_card_face_settings_section() {
+  UISettings* settings = _services.ui_settings;
+  if (!settings) return;  // a panel built without the display options has no such block
   QWidget* list = _ui_asset_list;
   _ui_asset_layout->addWidget(category_title("Card face", list));
   _ui_asset_layout->addWidget(
@@ -190,26 +192,26 @@ void AdminPanel::_add_card_face_settings_section() {
                      "Face chips apply to cards on screen immediately; preview chips apply the next time a card is "
                      "inspected.",
                      list));
-  UISettings::reload_from_disk();
+  settings->reload_from_disk();
   const QString unsaved = QString("UISettings: %1 could not be written; the change holds for this run only.")
                               .arg(UISettings::CONFIG_PATH);
-  auto tick = [&](const char* name, const QString& text, bool value, bool (*setter)(bool, bool)) {
+  auto tick = [&](const char* name, const QString& text, bool value, bool (UISettings::*setter)(bool, bool)) {
     auto* box = new QCheckBox(text, list);
     box->setObjectName(name);
     box->setChecked(value);  // before the connection: showing the value is no toggle
-    connect(box, &QCheckBox::toggled, this, [this, setter, unsaved](bool on) {
-      if (!setter(on, true)) _set_status(unsaved);
+    connect(box, &QCheckBox::toggled, this, [this, settings, setter, unsaved](bool on) {
+      if (!(settings->*setter)(on, true)) _set_status(unsaved);
     });
     _ui_asset_layout->addWidget(box);
   };
   tick("CardFaceAbilityChips", "Show ability chips on the card face (left-edge column)",
-       UISettings::card_face_ability_chips(), &UISettings::set_card_face_ability_chips);
+       settings->card_face_ability_chips(), &UISettings::set_card_face_ability_chips);
   tick("CardPreviewAbilityChips", "Show ability chips in the card hover / inspect description",
-       UISettings::card_preview_ability_chips(), &UISettings::set_card_preview_ability_chips);
+       settings->card_preview_ability_chips(), &UISettings::set_card_preview_ability_chips);
   tick("StoryVoice",
        QString("Campaign voice-over (assets/audio/story; exported builds leave the files out — see %1)")
            .arg(STORY_EXPORT_SETTINGS),
-       UISettings::story_voice(), &UISettings::set_story_voice);
+       settings->story_voice(), &UISettings::set_story_voice);
   _ui_asset_layout->addWidget(wrapping_label(
       "Feedback link (main menu and match result: \"Feedback / report a problem\"). "
       "http(s) only; empty hides the button. Saved on Enter or when the field loses focus.",
@@ -217,11 +219,11 @@ void AdminPanel::_add_card_face_settings_section() {
   _feedback_url = new QLineEdit(list);
   _feedback_url->setObjectName("FeedbackUrl");
   _feedback_url->setPlaceholderText("https://vk.com/your_game_group");
-  _feedback_url->setText(q(UISettings::feedback_url()));
-  connect(_feedback_url, &QLineEdit::editingFinished, this, [this, unsaved] {
-    const bool written = UISettings::set_feedback_url(_feedback_url->text().toStdString());
+  _feedback_url->setText(q(settings->feedback_url()));
+  connect(_feedback_url, &QLineEdit::editingFinished, this, [this, settings, unsaved] {
+    const bool written = settings->set_feedback_url(_feedback_url->text().toStdString());
     // A rejected link empties the field.
-    _feedback_url->setText(q(UISettings::feedback_url()));
+    _feedback_url->setText(q(settings->feedback_url()));
     if (!written) _set_status(unsaved);
   });
   _ui_asset_layout->addWidget(_feedback_url);

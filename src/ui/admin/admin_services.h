@@ -24,6 +24,7 @@ class RankedManager;
 class SceneManager;
 class SecretStore;
 class UIAssetManager;
+class UISettings;
 
 struct AdminServices {
   SceneManager* scenes = nullptr;
@@ -43,6 +44,8 @@ struct AdminServices {
   ArtManager* card_art = nullptr;
   // The interface asset table the UI Assets tab edits.
   UIAssetManager* ui_assets = nullptr;
+  // The packaged display options the UI Assets tab edits.
+  UISettings* ui_settings = nullptr;
   // Plays the sound pickers' and the asset rows' previews on its "SFX" bus.
   AudioManager* audio = nullptr;
   std::string content_root;  // the packaged folder the panel writes

@@ -78,7 +78,7 @@ void CardHoverTooltip::add_line(const QString& html, int px, const QColor& colou
 
 void CardHoverTooltip::show_card(CardUI* card) {
   if (!card || !card->card_data) return;
-  if (links.is_touch_ui && links.is_touch_ui()) return;
+  if (_touch && _touch->is_touch_ui()) return;
   _card = card;
   while (QLayoutItem* item = _layout->takeAt(0)) {
     if (item->widget()) delete item->widget();
@@ -117,8 +117,8 @@ void CardHoverTooltip::show_card(CardUI* card) {
   }
   if (lines.size() > size_t(MAX_ABILITIES)) add_line("…", 12, UITokens::TEXT_MUTED, "…");
 
-  if (links.hints_for && (!links.hints_enabled || links.hints_enabled())) {
-    const std::vector<StrategyHintRow> rows = links.hints_for(data.id);
+  if (_hints && _hints->hints_enabled()) {
+    const std::vector<StrategyHintRow> rows = _hints->hints_for(data.id);
     if (!rows.empty()) {
       const QString caption = card_t(i18n, "ui.card_preview.strategies", "Strategies");
       add_line(caption.toHtmlEscaped(), 12, UITokens::GOLD, caption.toStdString());

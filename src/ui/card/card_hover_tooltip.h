@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/card/card_inspection_sources.h"
 #include "ui/card/card_preview_content.h"
 
 class CardUI;
@@ -28,15 +29,12 @@ class CardHoverTooltip : public QWidget {
   static constexpr int EDGE = 8;
   static constexpr int GAP = 12;
 
-  struct Links {
-    std::function<bool()> is_touch_ui;
-    std::function<bool()> hints_enabled;
-    std::function<std::vector<StrategyHintRow>(const std::string& card_id)> hints_for;
-  };
-
   explicit CardHoverTooltip(QWidget* root);
 
-  Links links;
+  // No tooltips on a touch layout; none given: a desktop one.
+  void set_touch_layout(const TouchLayout* touch) { _touch = touch; }
+  // The strategy lines of a card; none given: no such lines.
+  void set_strategy_hints(const CardStrategyHints* hints) { _hints = hints; }
 
   void show_card(CardUI* card);
   void hide_tooltip();
@@ -52,6 +50,8 @@ class CardHoverTooltip : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  const TouchLayout* _touch = nullptr;
+  const CardStrategyHints* _hints = nullptr;
   void add_line(const QString& html, int px, const QColor& colour, const std::string& plain,
                 const std::string& badge = "");
   void place_now();

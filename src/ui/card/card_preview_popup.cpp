@@ -21,6 +21,7 @@
 #include "core/text.h"
 #include "data/card_database.h"
 #include "app/content_scope.h"
+#include "app/display_settings.h"
 #include "data/faction_database.h"
 #include "app/ui_settings.h"
 #include "data/ability_data.h"
@@ -330,6 +331,8 @@ void CardPreviewPopup::fill(const Dict& record) {
   fill_rules();
 }
 
+bool CardPreviewPopup::simplified() const { return DisplaySettings::vfx_simplified_for(this); }
+
 void CardPreviewPopup::fill_rules() {
   _section_title->setText(card_t(this, "ui.card_preview.abilities", "Abilities").toHtmlEscaped());
   while (QLayoutItem* item = _rules_layout->takeAt(0)) {
@@ -337,6 +340,8 @@ void CardPreviewPopup::fill_rules() {
     delete item;
   }
   _lines = CardPreviewContent::rules_lines(_record, content_context());
+  UISettings* settings = ContentScope::of(this).ui_settings;
+  const bool preview_chips = settings ? settings->card_preview_ability_chips() : UISettings::DEFAULT_PREVIEW;
   for (const PreviewLine& line : _lines) {
     const bool gloss = line.kind == PreviewLine::GLOSSARY;
     const QColor colour = line.kind == PreviewLine::SECTION ? UITokens::GOLD
@@ -354,7 +359,7 @@ void CardPreviewPopup::fill_rules() {
       badge->setFixedSize(24, 24);
       badge->setup(line.badge_key, line.badge_granted, line.badge_active, line.badge_count, QString());
       icon = badge;
-    } else if (line.ability_index >= 0 && UISettings::card_preview_ability_chips()) {
+    } else if (line.ability_index >= 0 && preview_chips) {
       const Dict& abilities = _record.contains("abilities") ? _record["abilities"] : Dict::array();
       if (abilities.is_array() && size_t(line.ability_index) < abilities.size() &&
           abilities[size_t(line.ability_index)].is_object()) {

@@ -45,7 +45,6 @@ class CardPreviewPopup : public QWidget {
   // catalogues it reads; the effects switch.
   struct Links {
     CardPreviewContent::Context context;
-    std::function<bool()> simplified_effects;
   };
 
   explicit CardPreviewPopup(QWidget* root, FrameClock* clock = nullptr);
@@ -97,7 +96,8 @@ class CardPreviewPopup : public QWidget {
   int panel_height_for(int panel_width);
   void relayout();
   void arrange_stats(bool two_rows);
-  bool simplified() const { return links.simplified_effects && links.simplified_effects(); }
+  // The window's effect quality: simplified effects skip the fades.
+  bool simplified() const;
 
   QPointer<QWidget> _root;
   QPointer<FrameClock> _clock;

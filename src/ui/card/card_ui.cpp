@@ -436,11 +436,13 @@ void CardUI::_enter_tree() {
     _frame_source = clock;
     _frame_conn = clock ? connect(clock, &FrameClock::ticked, this, &CardUI::_tick) : QMetaObject::Connection();
   }
-  UISettings::subscribe(this, [this] {
-    _sync_ability_bar();
-    _sync_face_layout(true);
-    update();
-  });
+  _ui_settings = ContentScope::of(this).ui_settings;
+  if (_ui_settings)
+    _ui_settings->subscribe(this, [this] {
+      _sync_ability_bar();
+      _sync_face_layout(true);
+      update();
+    });
   if (!_entered_once) {
     _entered_once = true;
     if (!preview_mode) {
@@ -483,7 +485,8 @@ void CardUI::_enter_tree() {
 
 void CardUI::_exit_tree() {
   _in_tree = false;
-  UISettings::unsubscribe(this);
+  if (_ui_settings) _ui_settings->unsubscribe(this);
+  _ui_settings = nullptr;
   _stop_hover_tooltip();
   if (preview_mode || id.empty()) return;
   if (hooks().popup_visible() && !hooks().popup_sticky() && hooks().popup_card_id() == id) hooks().hide_popup();

@@ -22,6 +22,7 @@
 #include "ui/card/card_match_hooks.h"
 #include "ui/card/card_zone.h"
 
+class UISettings;
 class CardStatusAura;
 class CardHoverLift;
 class FrameClock;
@@ -383,4 +384,5 @@ class CardUI : public QWidget {
   QPointer<FrameClock> _frame_source;
   uint64_t _language_conn = 0;
   const void* _language_source = nullptr;
+  UISettings* _ui_settings = nullptr;  // the display options subscribed to while in a tree
 };

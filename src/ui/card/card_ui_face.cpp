@@ -107,7 +107,10 @@ void draw_glyph(QPainter& p, const QString& kind, const QColor& c, double px, co
   p.restore();
 }
 
-bool is_mobile_build() { return UISettings::feature_tags.count("mobile") > 0; }
+bool is_mobile_build(const QObject* from) {
+  const UISettings* settings = ContentScope::of(from).ui_settings;
+  return settings && settings->feature_tags.count("mobile") > 0;
+}
 
 
 // The defender's shield: the top half of its picture, standing on the card's
@@ -295,7 +298,7 @@ void CardUI::_layout_face() {
   m.emblem = round_away(m.stat * 0.8);
   m.chip_font = int(std::clamp(round_away(m.em * 0.82), 9.0, 18.0));
   m.tier_font = int(std::clamp(round_away(m.em * 0.95), 9.0, 20.0));
-  m.status_badge = int(std::max(12.0, round_away(m.tier * (is_mobile_build() ? 1.0 : 0.85))));
+  m.status_badge = int(std::max(12.0, round_away(m.tier * (is_mobile_build(this) ? 1.0 : 0.85))));
   m.status_gap = int(std::max(1.0, round_away(m.em * 0.3)));
   m.status_top = m.margin + m.tier + std::max(2.0, m.tier * 0.18);
   m.ability_top = m.margin + m.chip + 2;
@@ -373,7 +376,8 @@ void CardUI::_fit_name_label() {
 }
 
 void CardUI::_sync_ability_bar() {
-  const bool wanted = UISettings::card_face_ability_chips() && !preview_lite;
+  UISettings* settings = ContentScope::of(this).ui_settings;
+  const bool wanted = (settings ? settings->card_face_ability_chips() : UISettings::DEFAULT_FACE) && !preview_lite;
   if (!wanted) {
     delete _ability_bar;
     _ability_bar = nullptr;

@@ -29,9 +29,9 @@ double ember_alpha(double t) {
 }
 }  // namespace
 
-MenuBackdrop::MenuBackdrop(bool parallax_allowed, double video_ratio, QWidget* parent)
+MenuBackdrop::MenuBackdrop(bool parallax_allowed, RandomSource& random, double video_ratio, QWidget* parent)
     : QWidget(parent), _parallax_allowed(parallax_allowed), _video_ratio(video_ratio > 0 ? video_ratio : 1.5),
-      _rng(uint32_t(RandomSource::next_u64())) {
+      _rng(uint32_t(random.next_u64())) {
   setObjectName("MenuBackdrop");
   setAttribute(Qt::WA_TransparentForMouseEvents);
   // Pre-run: the screen is already full of embers when it first shows.

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+class RandomSource;
 class MenuBackdrop : public QWidget {
   Q_OBJECT
  public:
@@ -26,7 +27,8 @@ class MenuBackdrop : public QWidget {
   };
 
   // parallax_allowed: a desktop build on a real display without a touchscreen.
-  explicit MenuBackdrop(bool parallax_allowed, double video_ratio = 1.5, QWidget* parent = nullptr);
+  // random: the program's cosmetic generator, which seeds the backdrop's drift.
+  MenuBackdrop(bool parallax_allowed, RandomSource& random, double video_ratio = 1.5, QWidget* parent = nullptr);
 
   void set_picture(const QImage& picture);
   const QImage& picture() const { return _picture; }

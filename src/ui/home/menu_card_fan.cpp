@@ -22,8 +22,8 @@ namespace {
 double sine_in_out(double t) { return 0.5 - 0.5 * std::cos(M_PI * std::clamp(t, 0.0, 1.0)); }
 
 template <class T>
-void shuffle(std::vector<T>& v) {
-  for (size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[size_t(RandomSource::range(0, int64_t(i) - 1))]);
+void shuffle(std::vector<T>& v, RandomSource& random) {
+  for (size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[size_t(random.range(0, int64_t(i) - 1))]);
 }
 
 bool contains(const std::vector<std::string>& list, const std::string& id) {
@@ -49,7 +49,7 @@ QTransform slot_transform(const QWidget* slot, double angle) {
 
 }  // namespace
 
-std::vector<FanPick> MenuCardFan::pick_cards(const CardDatabase& db, FanHistory& history,
+std::vector<FanPick> MenuCardFan::pick_cards(const CardDatabase& db, FanHistory& history, RandomSource& random,
                                              const LivingArtItems* living, bool simplified) {
   struct Candidate {
     FanPick pick;
@@ -62,7 +62,7 @@ std::vector<FanPick> MenuCardFan::pick_cards(const CardDatabase& db, FanHistory&
       if (card && card->tier >= 4 && !contains(history.shown_last, card->id) && CardDatabase::is_shoppable(card.get()))
         candidates.push_back({{card->id, item.item_id}, card->faction});
     }
-  shuffle(candidates);
+  shuffle(candidates, random);
   std::vector<FanPick> picks;
   std::vector<std::string> factions, taken;
   const bool distinct = candidates.size() > 6;
@@ -80,7 +80,7 @@ std::vector<FanPick> MenuCardFan::pick_cards(const CardDatabase& db, FanHistory&
       if (card->tier >= 5 && CardDatabase::is_shoppable(card.get()) && !contains(history.shown_last, card->id) &&
           !contains(taken, card->id))
         pool.push_back(card->id);
-    shuffle(pool);
+    shuffle(pool, random);
     for (size_t i = 0; i < pool.size() && picks.size() < 3; ++i) {
       picks.push_back({pool[i], ""});
       taken.push_back(pool[i]);
@@ -90,9 +90,9 @@ std::vector<FanPick> MenuCardFan::pick_cards(const CardDatabase& db, FanHistory&
   return picks;
 }
 
-MenuCardFan::MenuCardFan(const CardDatabase& cards, FanHistory& history, const LivingArtItems* living,
-                         CardPreviewPopup* popup, QWidget* parent)
-    : QWidget(parent), _db(cards), _history(history), _living(living), _popup(popup) {
+MenuCardFan::MenuCardFan(const CardDatabase& cards, FanHistory& history, RandomSource& random,
+                         const LivingArtItems* living, CardPreviewPopup* popup, QWidget* parent)
+    : QWidget(parent), _db(cards), _history(history), _random(random), _living(living), _popup(popup) {
   setObjectName("MenuCardFan");
   setAttribute(Qt::WA_TransparentForMouseEvents);
   // Widgets cannot be tilted: the slots stay hidden and hold the cards, and
@@ -115,7 +115,7 @@ void MenuCardFan::showEvent(QShowEvent* event) {
 
 void MenuCardFan::fill() {
   _filled = true;
-  _picks = pick_cards(_db, _history, _living, DisplaySettings::vfx_simplified_for(this));
+  _picks = pick_cards(_db, _history, _random, _living, DisplaySettings::vfx_simplified_for(this));
   const int order[] = {2, 0, 1};  // first pick in the centre, then left, then right
   for (size_t i = 0; i < _picks.size() && i < 3; ++i) {
     CardPtr card = _db.get_card(_picks[i].card_id);

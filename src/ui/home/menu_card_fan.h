@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class RandomSource;
 class CardDatabase;
 class CardPreviewPopup;
 class CardUI;
@@ -49,11 +50,13 @@ class MenuCardFan : public QWidget {
   static constexpr double BOB_LEG = 3.4;
   static constexpr double OVERHANG = 60.0;  // design px of room round the box for the tilted cards
 
-  MenuCardFan(const CardDatabase& cards, FanHistory& history, const LivingArtItems* living, CardPreviewPopup* popup,
-              QWidget* parent = nullptr);
+  // random: the program's cosmetic generator, which shuffles the picks.
+  MenuCardFan(const CardDatabase& cards, FanHistory& history, RandomSource& random, const LivingArtItems* living,
+              CardPreviewPopup* popup, QWidget* parent = nullptr);
 
   // Up to three cards; records them as the ones shown last time.
-  static std::vector<FanPick> pick_cards(const CardDatabase& cards, FanHistory& history, const LivingArtItems* living,
+  static std::vector<FanPick> pick_cards(const CardDatabase& cards, FanHistory& history, RandomSource& random,
+                                         const LivingArtItems* living,
                                          bool simplified);
 
   void layout_fan(double k);
@@ -81,6 +84,7 @@ class MenuCardFan : public QWidget {
 
   const CardDatabase& _db;
   FanHistory& _history;
+  RandomSource& _random;
   const LivingArtItems* _living;
   QPointer<CardPreviewPopup> _popup;
   bool _filled = false;

@@ -228,17 +228,17 @@ void GameOverScreen::build() {
   connect(_menu_button, &QPushButton::clicked, this, &GameOverScreen::on_back);
   connect(_again_button, &QPushButton::clicked, this, &GameOverScreen::on_again);
   connect(_watch_button, &QPushButton::clicked, this, [this] {
-    if (!links.watch_remaining) return;
+    if (!_royale) return;
     hide();
     QPointer<GameOverScreen> self(this);
-    links.watch_remaining([self] {
+    _royale->watch_remaining([self] {
       if (!self) return;
       self->show();
       self->raise();
     });
   });
   connect(_feedback_button, &QPushButton::clicked, this, [this] {
-    if (links.open_feedback) links.open_feedback("result");
+    if (_reports) _reports->open_feedback(this, "result");
   });
 }
 
@@ -254,9 +254,9 @@ void GameOverScreen::set_epilogue(const QString& text) {
 void GameOverScreen::show_screen(bool is_victory) {
   build();
   _victory = is_victory;
-  MatchStats* stats = links.stats ? links.stats() : nullptr;
-  if (stats) stats->finish_with_board(links.final_board ? links.final_board() : std::vector<Dict>{});
-  const Dict config = links.match_config ? links.match_config() : Dict::object();
+  MatchStats* stats = _results ? _results->stats() : nullptr;
+  if (stats) stats->finish_with_board(_results->final_board());
+  const Dict config = _results ? _results->match_config() : Dict::object();
   _again_config = config.is_object() ? config : Dict::object();
 
   _title->setText(upper(is_victory ? card_t(this, "ui.result.victory", "Victory") : card_t(this, "ui.result.defeat", "Defeat")));
@@ -266,7 +266,7 @@ void GameOverScreen::show_screen(bool is_victory) {
   _again_button->setText(upper(card_t(this, "ui.result.again", "Play again")));
   _watch_button->setText(upper(card_t(this, "ui.result.watch_remaining", "Watch the remaining fights")));
   _feedback_button->setText(card_t(this, "ui.feedback.button", "Report a problem"));
-  _feedback_button->setVisible(!dict_bool(config, "replay", false) && bool(links.open_feedback));
+  _feedback_button->setVisible(!dict_bool(config, "replay", false) && _reports != nullptr);
 
   fill_place();
   fill_buttons();
@@ -295,7 +295,7 @@ std::pair<int, int> GameOverScreen::duel_place(const Dict& config, bool victory)
 }
 
 void GameOverScreen::fill_place() {
-  std::pair<int, int> place = links.royale_place ? links.royale_place(_victory) : std::pair<int, int>{0, 0};
+  std::pair<int, int> place = _royale ? _royale->royale_place(_victory) : std::pair<int, int>{0, 0};
   if (place.first <= 0) place = duel_place(_again_config, _victory);
   const bool shown = place.first > 0;
   _numeral_box->setVisible(shown);
@@ -307,8 +307,8 @@ void GameOverScreen::fill_place() {
 void GameOverScreen::fill_match_line(int seats) {
   QStringList parts;
   if (seats > 2) parts << plural("ui.result.of_heroes", seats, "of {n} heroes", this);
-  if (MatchStats* stats = links.stats ? links.stats() : nullptr) {
-    const int rounds = std::max(stats->rounds, links.match_round ? links.match_round() : 0);
+  if (MatchStats* stats = _results ? _results->stats() : nullptr) {
+    const int rounds = std::max(stats->rounds, _results->match_round());
     if (rounds > 0) parts << plural("ui.result.rounds", rounds, "{n} rounds", this);
     parts << plural("ui.result.minutes", stats->minutes(), "{n} min", this);
   }
@@ -317,7 +317,7 @@ void GameOverScreen::fill_match_line(int seats) {
 }
 
 void GameOverScreen::fill_rating() {
-  const std::vector<Dict> changes = links.rating_changes ? links.rating_changes() : std::vector<Dict>{};
+  const std::vector<Dict> changes = _results ? _results->rating_changes() : std::vector<Dict>{};
   const bool ranked = dict_bool(_again_config, "is_ranked", false);
   _rating_eyebrow->setText(upper(card_t(this, "ui.result.rating", "Rating")));
   _rating_wait->stop();
@@ -423,11 +423,10 @@ void GameOverScreen::fill_summary(MatchStats* stats) {
 }
 
 void GameOverScreen::fill_buttons() {
-  const bool again = can_play_again(_again_config) && bool(links.start_match);
+  const bool again = can_play_again(_again_config) && _exits;
   _again_button->setVisible(again);
   // Watching the remaining fights: a lost royale whose fight log is not empty.
-  _watch_button->setVisible(!_victory && links.can_watch_remaining && links.watch_remaining &&
-                            links.can_watch_remaining());
+  _watch_button->setVisible(!_victory && _royale && _royale->can_watch_remaining());
   _menu_button->setProperty("primary", !again);
 }
 
@@ -524,7 +523,7 @@ void GameOverScreen::relayout() {
   _best_eyebrow->setVisible(best);
   _best_holder->setVisible(best);
   _best_line->setVisible(best);
-  MatchStats* stats = links.stats ? links.stats() : nullptr;
+  MatchStats* stats = _results ? _results->stats() : nullptr;
   _summary_eyebrow->setVisible(stats);
   _summary->setVisible(stats);
 
@@ -634,19 +633,18 @@ void GameOverScreen::set_veil(double alpha) {
 // ------------------------------------------------------------------ actions
 
 void GameOverScreen::on_back() {
-  if (links.back_to_menu) links.back_to_menu();
+  if (_exits) _exits->back_to_menu();
 }
 
 void GameOverScreen::on_again() {
   const Dict config = _again_config;  // a copy: the screen goes with the match
-  auto start = links.start_match;
-  auto back = links.back_to_menu;
+  ResultExits* exits = _exits;  // the program's: it outlives the screen, which goes with the match
   QObject* context = parentWidget() && parentWidget()->window() ? parentWidget()->window() : nullptr;
-  if (back) back();
-  if (!start) return;
+  if (!exits) return;
+  exits->back_to_menu();
   // The new match starts once the old one has been torn down.
-  if (context) QTimer::singleShot(0, context, [start, config] { start(config); });
-  else start(config);
+  if (context) QTimer::singleShot(0, context, [exits, config] { exits->start_match(config); });
+  else exits->start_match(config);
 }
 
 // ------------------------------------------------------------------ painting and input

@@ -3,7 +3,7 @@
 // board, the best unit and six statistics, with a way back to the menu, a new
 // match with the same set-up and a problem report. The blocks that only an
 // online match fills (rating, account progress, watching the remaining
-// fights) read from links the online services fill; unset, they stay hidden.
+// fights) read from what the program hands it; without it, they stay hidden.
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/dict.h"
+#include "ui/result/result_sources.h"
 
 class CardUI;
 class FrameClock;
@@ -23,26 +24,6 @@ class QPushButton;
 class QVBoxLayout;
 class Tween;
 
-struct GameOverLinks {
-  std::function<MatchStats*()> stats;
-  // A copy of the running match's configuration (MatchConfig's dictionary).
-  std::function<Dict()> match_config;
-  std::function<int()> match_round;
-  // (place, seats) of a battle royale, given by the royale that runs the
-  // match; (0, 0) or unset outside one (a duel places itself).
-  std::function<std::pair<int, int>(bool victory)> royale_place;
-  // After a defeat in a battle royale: whether fights are left to watch, and
-  // watching them (the results hide; back() shows them again).
-  std::function<bool()> can_watch_remaining;
-  std::function<void(std::function<void()> back)> watch_remaining;
-  // The player's board as it stands (card records with final attack and health).
-  std::function<std::vector<Dict>()> final_board;
-  std::function<void()> back_to_menu;
-  std::function<void(const Dict& config)> start_match;
-  std::function<void(const std::string& context)> open_feedback;
-  // Online-only blocks.
-  std::function<std::vector<Dict>()> rating_changes;  // [{before, after, ...}]; none: hidden
-};
 
 class GameOverScreen : public QWidget {
   Q_OBJECT
@@ -54,7 +35,10 @@ class GameOverScreen : public QWidget {
 
   explicit GameOverScreen(QWidget* parent, FrameClock* clock = nullptr);
 
-  GameOverLinks links;
+  void set_results(const MatchResultSource* results) { _results = results; }
+  void set_royale(RoyaleResults* royale) { _royale = royale; }
+  void set_exits(ResultExits* exits) { _exits = exits; }
+  void set_problem_reports(ProblemReports* reports) { _reports = reports; }
 
   void show_screen(bool is_victory);
   bool victory() const { return _victory; }
@@ -85,6 +69,10 @@ class GameOverScreen : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  const MatchResultSource* _results = nullptr;
+  RoyaleResults* _royale = nullptr;
+  ResultExits* _exits = nullptr;
+  ProblemReports* _reports = nullptr;
   void build();
   void fill_place();
   void fill_match_line(int seats);

@@ -33,12 +33,12 @@ std::string MobileRuntime::handle_back_request() {
   };
   if (!is_mobile()) return done("none");
   // 1. The card inspection.
-  if (links.preview_visible && links.preview_visible()) {
-    if (links.hide_preview) links.hide_preview();
+  if (_back && _back->preview_visible()) {
+    _back->hide_preview();
     return done("preview");
   }
   // 2. An open settings screen.
-  if (links.close_open_settings && links.close_open_settings()) return done("popup");
+  if (_back && _back->close_open_settings()) return done("popup");
   // 3. An open dialog: the exit confirmation is dismissed, any other hidden.
   if (_root) {
     for (QDialog* d : _root->findChildren<QDialog*>()) {
@@ -49,7 +49,7 @@ std::string MobileRuntime::handle_back_request() {
     }
   }
   // 4. The match's pause menu, which is closed at this point.
-  if (links.match_active && links.match_active() && links.open_pause_menu && links.open_pause_menu())
+  if (_pause && _pause->match_active() && _back && _back->open_pause_menu())
     return done("menu");
   // 5. The exit confirmation.
   ask_exit();
@@ -70,7 +70,7 @@ void MobileRuntime::ask_exit() {
   connect(box, &QMessageBox::finished, this, [this, box, quit] {
     const bool confirmed = box->clickedButton() == quit;
     dismiss_exit();
-    if (confirmed && links.quit) links.quit();
+    if (confirmed && _back) _back->quit();
   });
   _exit_dialog = box;
   box->setWindowModality(Qt::NonModal);
@@ -87,18 +87,19 @@ void MobileRuntime::dismiss_exit() {
 
 void MobileRuntime::handle_app_paused() {
   if (!is_mobile()) return;
-  if (links.online_live_match && links.online_live_match()) return;  // a live online match runs on
-  if (!(links.match_active && links.match_active())) return;
-  if (links.game_paused && links.game_paused()) return;  // already paused; the resume leaves it so
-  if (links.set_game_paused) links.set_game_paused(true);
+  if (!_pause) return;
+  if (_pause->online_live_match()) return;  // a live online match runs on
+  if (!_pause->match_active()) return;
+  if (_pause->game_paused()) return;  // already paused; the resume leaves it so
+  _pause->set_game_paused(true);
   _paused_for_background = true;
 }
 
 void MobileRuntime::handle_app_resumed() {
   if (!is_mobile() || !_paused_for_background) return;
   _paused_for_background = false;
-  if (links.pause_menu_open && links.pause_menu_open()) return;
-  if (links.set_game_paused) links.set_game_paused(false);
+  if (!_pause || _pause->pause_menu_open()) return;
+  _pause->set_game_paused(false);
 }
 
 void MobileRuntime::on_match_ended() {

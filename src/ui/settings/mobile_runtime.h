@@ -12,33 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "ui/settings/mobile_hooks.h"
+
 class I18nManager;
 class QWidget;
 
 // The screens and the match as the back button and the background pause
 // see them; the program fills every entry.
-struct MobileLinks {
-  std::function<bool()> preview_visible;
-  std::function<void()> hide_preview;
-  // Closes an open settings screen of the mounted screen (unpausing when it
-  // paused); false when none is open.
-  std::function<bool()> close_open_settings;
-  std::function<bool()> match_active;
-  // The match screen is mounted with its pause menu: opens it.
-  std::function<bool()> open_pause_menu;
-  std::function<bool()> pause_menu_open;
-  std::function<bool()> online_live_match;  // an online match or live spectating, not a replay
-  std::function<bool()> game_paused;
-  std::function<void(bool paused)> set_game_paused;
-  std::function<void()> quit;
-};
 
 class MobileRuntime : public QObject {
   Q_OBJECT
  public:
   MobileRuntime(QWidget* root, const I18nManager* i18n, bool mobile_build, QObject* parent = nullptr);
 
-  MobileLinks links;
+  void set_back_targets(MobileBackTargets* targets) { _back = targets; }
+  void set_match_pause(MobileMatchPause* pause) { _pause = pause; }
   std::optional<bool> mobile_override;
   std::vector<bool> keep_on_calls;
   std::string last_back_action;
@@ -54,6 +42,8 @@ class MobileRuntime : public QObject {
   QMessageBox* exit_dialog() const { return _exit_dialog; }
 
  private:
+  MobileBackTargets* _back = nullptr;
+  MobileMatchPause* _pause = nullptr;
   void ask_exit();
   void dismiss_exit();
 

@@ -180,7 +180,7 @@ SettingsMenu::SettingsMenu(QWidget* parent, SettingsMenuServices services)
   connect(_quit, &QPushButton::clicked, this, [this] {
     if (_paused_game && set_game_paused) set_game_paused(false);
     _paused_game = false;
-    if (links.quit) links.quit();
+    if (_host) _host->quit();
   });
   col->addWidget(_actions);
 
@@ -324,7 +324,7 @@ void SettingsMenu::build_confirm() {
   connect(_confirm_ok, &QPushButton::clicked, this, [this] {
     _confirm->hide();
     hide_for_action();
-    if (links.leave_match) links.leave_match();
+    if (_host) _host->leave_match();
   });
   panel->installEventFilter(this);
   _confirm = panel;
@@ -366,7 +366,7 @@ void SettingsMenu::relabel_lists() {
 }
 
 void SettingsMenu::apply_context() {
-  _context = links.context ? links.context() : SettingsContext{};
+  _context = _host ? _host->context() : SettingsContext{};
   _surrender->setVisible(!_context.in_main_menu);
   _surrender->setText(QString::fromStdString(
       t(_context.watch_only ? "ui.settings.leave_replay" : "ui.settings.surrender")));
@@ -455,7 +455,7 @@ void SettingsMenu::toggle_menu() {
 void SettingsMenu::on_surrender() {
   if (_context.watch_only) {
     hide_for_action();
-    if (links.leave_match) links.leave_match();
+    if (_host) _host->leave_match();
     return;
   }
   ask_surrender();

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/settings/settings_menu_host.h"
 #include "ui/theme/themed_panel.h"
 
 class AudioBusLayout;
@@ -38,18 +39,6 @@ struct SettingsMenuServices {
 };
 
 // Where the screen stands, read at each opening.
-struct SettingsContext {
-  bool in_main_menu = true;
-  bool watch_only = false;  // a replay or live spectating
-  bool web = false;         // no quit button on the web
-};
-
-struct SettingsMenuLinks {
-  std::function<SettingsContext()> context;  // the main menu's context when unset
-  // Surrender after the question, or leave a replay at once.
-  std::function<void()> leave_match;
-  std::function<void()> quit;
-};
 
 class SettingsMenu : public ThemedPanel {
   Q_OBJECT
@@ -72,7 +61,8 @@ class SettingsMenu : public ThemedPanel {
 
   bool pauses_game_when_open = false;
   std::function<void(bool paused)> set_game_paused;  // used only when pauses_game_when_open
-  SettingsMenuLinks links;
+  // Where the screen stands and its ways out; none: the main menu's context.
+  void set_host(SettingsMenuHost* host) { _host = host; }
 
   void open_menu();
   void close_menu();
@@ -107,6 +97,7 @@ class SettingsMenu : public ThemedPanel {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  SettingsMenuHost* _host = nullptr;
   std::string t(const std::string& key, const std::string& fallback = "") const;
   QLabel* bind_label(QWidget* parent, const char* name, const std::string& key);
   QWidget* add_choice_row(const char* name, const std::string& key, QWidget* control);

@@ -142,7 +142,7 @@ void SceneManager::start_game(const Dict& match_config) {
   QWidget* board = create("GameBoard");
   board->setProperty("player_faction", QString::fromStdString(faction));
   mount(board);
-  if (hooks.start_match) hooks.start_match(config);
+  if (_match_starter) _match_starter->start_match(config);
 }
 
 void SceneManager::return_to_main_menu() {

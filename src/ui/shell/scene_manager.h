@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "ui/shell/scene_services.h"
 #include "core/dict.h"
 
 class SafeArea;
@@ -33,11 +34,10 @@ class SceneManager : public QObject {
 
   // What the switcher reads of the other services. The campaign, lobby,
   // tutorial, editor and web builds add theirs with the code that fills them.
-  struct Hooks {
-    std::function<void(const Dict&)> start_match;  // the match flow's start_game
-    // The editor gate (AdminAccess); unset, the admin panel never opens.
-    std::function<bool()> admin_allowed;
-  } hooks;
+  // The match flow's start_game; none: a started game mounts its screen only.
+  void set_match_starter(MatchStarter* starter) { _match_starter = starter; }
+  // The editor gate (AdminAccess); none: the admin panel never opens.
+  void set_admin_gate(const AdminGate* gate) { _admin_gate = gate; }
 
   // Start-up: the safe area, then the first mount after the start-up frame.
   void start();
@@ -53,7 +53,7 @@ class SceneManager : public QObject {
   // Mounts the "AdminPanel" screen when the editor gate allows it; otherwise
   // nothing happens and the current screen stays.
   void open_admin_panel();
-  bool admin_allowed() const { return hooks.admin_allowed && hooks.admin_allowed(); }
+  bool admin_allowed() const { return _admin_gate && _admin_gate->admin_allowed(); }
   void return_to_main_menu();
   // The event hub's match_ended.
   void on_match_ended();
@@ -67,6 +67,8 @@ class SceneManager : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  MatchStarter* _match_starter = nullptr;
+  const AdminGate* _admin_gate = nullptr;
   void clear_current();
   void free_start_screen();
   QWidget* create(const std::string& node_name);

@@ -714,8 +714,9 @@ void HeroDraftPopup::pick_random() {
     if (!h.id.empty() && !_is_taken(h.id)) free.push_back(&h);
   if (free.empty()) return;
   GameManager* gm = _services.match.data();
+  if (!gm) return;  // the random pick is a draw of the match's hero stream
   const int64_t last = int64_t(free.size()) - 1;
-  HeroData chosen = *free[size_t(gm ? gm->hero_pick(0, last) : RandomSource::range(0, last))];
+  HeroData chosen = *free[size_t(gm->hero_pick(0, last))];
   choose_hero(chosen);
 }
 

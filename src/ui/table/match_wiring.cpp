@@ -22,6 +22,7 @@
 #include "ui/table/phase_flow_services.h"
 #include "ui/table/skill_pick_popup.h"
 #include "ui/table/match_wiring_effects.h"
+#include "ui/table/wiring_vfx.h"
 #include "vfx/vfx_defaults.h"
 #include "vfx/vfx_manager.h"
 
@@ -64,25 +65,12 @@ std::unique_ptr<MatchWiring> MatchWiring::connect(const Parts& parts) {
 void MatchWiring::wire_effect_player() {
   VFXManager* vfx = _vfx.get();
   QPointer<PhaseFlowServices> match(_parts.match);
-  QPointer<AudioManager> audio(_parts.audio);
-  VFXManager::Links& links = vfx->links;
+  _vfx_view = std::make_unique<MatchEffectsView>(match.data(), _parts.audio);
   if (match) {
     vfx->set_event_bus(match->bus());
-    links.match_screen = [match]() -> QWidget* { return match ? match->board() : nullptr; };
-    links.gold_anchor = [match]() -> QWidget* { return match && match->board() ? match->board()->gold_anchor() : nullptr; };
-    links.tavern_anchor = [match]() -> QWidget* {
-      return match && match->board() ? match->board()->tavern_anchor() : nullptr;
-    };
-    links.gold_hold_sec = [match] { return match && match->board() ? match->board()->gold_hold_sec() : 0.0; };
-    links.match_active = [match] { return match && match->match() && match->match()->match_active; };
-    links.current_phase = [match] {
-      return match && match->match() ? phase_value(match->match()->current_phase) : phase_value(GamePhase::LOBBY);
-    };
-    links.player_gold = [match] { return match && match->player() ? match->player()->gold : 0; };
+    vfx->set_match_view(_vfx_view.get());
   }
-  links.play_sfx = [audio](const std::string& key) {
-    if (audio && !key.empty()) audio->play_sfx(key);
-  };
+  vfx->set_sounds(_vfx_view.get());
   vfx->set_frame_clock(_parts.frame_clock ? _parts.frame_clock : FrameClock::of(_parts.scene_root));
   if (_parts.scene_root) vfx->set_scene_root(_parts.scene_root);
   vfx->start();

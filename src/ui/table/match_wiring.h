@@ -26,6 +26,7 @@ class TableFx;
 class WindowEffects;
 struct TableEffects;
 class VFXManager;
+class MatchEffectsView;
 
 class MatchWiring {
  public:
@@ -61,6 +62,7 @@ class MatchWiring {
   QPointer<AudioManager> _audio;
   QPointer<PhaseFlowServices> _match;  // its flows play the effects below until this goes
   QPointer<NotificationManager> _notifications;
+  std::unique_ptr<MatchEffectsView> _vfx_view;  // what the effect player reads and sounds; outlives it
   std::unique_ptr<VFXManager> _vfx;
   std::unique_ptr<TableFx> _fx;  // the effect links of the window; they go with this
   std::unique_ptr<WindowEffects> _effects;  // what _fx and the phase flows play through

@@ -87,12 +87,16 @@ std::optional<ShopController::CardRef> shop_ref_of(const GameBoard* board, const
 // operation on the card's unit, whose events update the card.
 class PhaseFlowScreenParts : public ActionClockHold, public MutationPicks {
  public:
-  explicit PhaseFlowScreenParts(CombatController* driver) : _driver(driver) {}
+  PhaseFlowScreenParts(CombatController* driver, GameManager* match) : _driver(driver), _match(match) {}
   void hold_action_clock(const std::string& holder, bool on) override {
     if (_driver) _driver->hold_clock(holder, on);
   }
   std::vector<Dict> draw_options(int count, const std::vector<std::string>& tags) override {
-    return MutationManager::get_random_options(count, tags);
+    // The match's own mutation stream: a seeded match offers the same options again.
+    GameManager* match = _match.data();
+    if (!match) return {};
+    return MutationManager::get_random_options(count, tags,
+                                               [match](int64_t lo, int64_t hi) { return match->mutation_pick(lo, hi); });
   }
   void apply_pick(CardUI* card, const std::string& mutation_id) override {
     if (!card || !_driver) return;
@@ -109,6 +113,7 @@ class PhaseFlowScreenParts : public ActionClockHold, public MutationPicks {
 
  private:
   QPointer<CombatController> _driver;
+  QPointer<GameManager> _match;
 };
 
 PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QObject* parent) : QObject(parent) {
@@ -123,8 +128,8 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
   _shop = std::make_unique<ShopController>(_bus.get(), _player.get(), frames);
   _driver = std::make_unique<CombatController>(_bus.get(), _player.get(), _heroes.get(), frames);
   _abilities = std::make_unique<AbilityEngine>(_bus.get(), _driver.get());
-  _screen_parts = std::make_unique<PhaseFlowScreenParts>(_driver.get());
   _match = std::make_unique<GameManager>(_bus.get(), _player.get(), _heroes.get(), frames);
+  _screen_parts = std::make_unique<PhaseFlowScreenParts>(_driver.get(), _match.get());
   _match->fill_match_links(*_links);
   _player->set_links(_links);
   _heroes->set_links(_links);

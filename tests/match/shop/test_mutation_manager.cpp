@@ -38,8 +38,9 @@ TEST(MutationOffers, EligibleMutationsFollowTheUnitsTags) {
     EXPECT_EQ(std::set<std::string>(all.begin(), all.end()), row.eligible);
     EXPECT_EQ(all.size(), row.eligible.size());
     for (int64_t seed = 1; seed <= 10; ++seed) {
-      RandomSource::seed(static_cast<uint64_t>(seed));
-      const std::vector<std::string> two = ids(MutationManager::get_random_options(2, row.owned));
+      RandomSource random(static_cast<uint64_t>(seed));
+      const std::vector<std::string> two = ids(MutationManager::get_random_options(
+          2, row.owned, [&random](int64_t lo, int64_t hi) { return random.range(lo, hi); }));
       ASSERT_EQ(two.size(), 2u);
       EXPECT_NE(two[0], two[1]);
       for (const std::string& id : two) EXPECT_TRUE(row.eligible.count(id)) << id;
@@ -48,8 +49,8 @@ TEST(MutationOffers, EligibleMutationsFollowTheUnitsTags) {
 }
 
 TEST(MutationOffers, NothingForACountOfZeroOrLess) {
-  EXPECT_TRUE(MutationManager::get_random_options(0).empty());
-  EXPECT_TRUE(MutationManager::get_random_options(-3).empty());
+  EXPECT_TRUE(MutationManager::get_random_options(0, {}, lowest).empty());
+  EXPECT_TRUE(MutationManager::get_random_options(-3, {}, lowest).empty());
 }
 
 TEST(MutationOffers, ThePickerDecidesTheShuffle) {

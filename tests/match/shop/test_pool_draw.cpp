@@ -74,16 +74,17 @@ TEST_F(PoolDrawTest, EachCopyLeftIsOneTicketAndTheDrawnCopyLeavesThePool) {
 TEST_F(PoolDrawTest, NothingToDrawLeavesThePoolAsItWas) {
   add({"card_high", "neutral", 4}, 2);
   const CardPool before = pool;
-  EXPECT_EQ(PoolDraw::draw(pool, lookup(), 1), nullptr);
+  EXPECT_EQ(PoolDraw::draw(pool, lookup(), 1, [](int64_t lo, int64_t) { return lo; }), nullptr);
   EXPECT_EQ(pool, before);
 }
 
 TEST_F(PoolDrawTest, SeededDrawsEmptyThePoolExactlyOnceEach) {
   add({"card_a"}, 2);
   add({"card_b"}, 3);
-  RandomSource::seed(77);
+  RandomSource random(77);
+  const auto pick = [&random](int64_t lo, int64_t hi) { return random.range(lo, hi); };
   std::map<std::string, int> drawn;
-  while (CardPtr card = PoolDraw::draw(pool, lookup(), 1)) ++drawn[card->id];
+  while (CardPtr card = PoolDraw::draw(pool, lookup(), 1, pick)) ++drawn[card->id];
   EXPECT_EQ(drawn, (std::map<std::string, int>{{"card_a", 2}, {"card_b", 3}}));
   EXPECT_EQ(pool, (CardPool{{"card_a", 0}, {"card_b", 0}}));
 }

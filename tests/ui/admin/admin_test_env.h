@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "../shell/fake_scene_services.h"
 #include "app/clock.h"
 #include "app/frame_clock.h"
 #include "app/game_version.h"
@@ -23,6 +24,7 @@
 #include "data/i18n_manager.h"
 #include "ui/admin/admin_panel.h"
 #include "app/content_scope.h"
+#include "app/ui_settings.h"
 #include "ui/shell/scene_manager.h"
 
 class AdminPanelTest : public ::testing::Test {
@@ -44,13 +46,13 @@ class AdminPanelTest : public ::testing::Test {
     heroes.load_database_from_json(root + "/data/heroes.json");
     cards.set_factions(&factions);
     cards.load_database_from_json(root + "/data/cards.json");
-    content_scope.refs = ContentRefs{i18n.get(), &factions, &heroes, &cards};
+    content_scope.refs = ContentRefs{i18n.get(), &factions, &heroes, &cards, &ui_settings};
     content_scope.attach_to(&window);  // as the program attaches its catalogues to its window
     window.resize(1280, 720);
     frames.attach_to(&window);
     scenes.set_root(&window);
     scenes.register_screen("MainMenuUI", [] { return new QLabel("menu"); });
-    scenes.hooks.admin_allowed = [] { return true; };
+    scenes.set_admin_gate(&admin_gate);
     scenes.register_screen("AdminPanel", [this] { return new AdminPanel(services()); });
   }
   void TearDown() override {
@@ -67,6 +69,7 @@ class AdminPanelTest : public ::testing::Test {
     s.heroes = &heroes;
     s.version = &version;
     s.secrets = &secrets;
+    s.ui_settings = &ui_settings;
     s.clock = &clock;
     s.frames = &frames;
     s.generator = generator;
@@ -117,6 +120,8 @@ class AdminPanelTest : public ::testing::Test {
   TranslationSettings translation;
   AIGenerator* generator = nullptr;
   QWidget window;
+  UISettings ui_settings;
   ContentScope content_scope;
+  FixedAdminGate admin_gate{true};
   SceneManager scenes;
 };

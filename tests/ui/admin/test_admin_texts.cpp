@@ -140,6 +140,9 @@ TEST_F(AdminPanelTest, WithoutARussianTableTheTextLanguageStaysRussianUntilOneIs
   setup.settings_path = file("settings.cfg");
   setup.system_locale = SystemLocale::from_name("en_GB");
   i18n = std::make_unique<I18nManager>(setup);
+  // The catalogues and the window read the new texts, not the freed ones.
+  factions.set_texts(i18n.get());
+  content_scope.refs.i18n = i18n.get();
   AdminPanel* panel = open();
   ASSERT_GE(panel->language_box()->count(), 1);
   EXPECT_EQ(panel->language_box()->currentData().toString(), "en");

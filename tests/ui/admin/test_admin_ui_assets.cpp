@@ -41,7 +41,6 @@ class AdminUIAssetsTest : public AdminPanelTest {
     ASSERT_TRUE(user.isValid());
     saved_user = Paths::user_data();
     Paths::set_user_data(user.path().toStdString());
-    UISettings::reset_for_tests();
     ASSERT_TRUE(stub.start());
     generator = std::make_unique<AIGenerator>(net);
     generator->api_url = stub.url(GenStub::CLOUD_IMAGES_PATH);
@@ -62,7 +61,6 @@ class AdminUIAssetsTest : public AdminPanelTest {
   }
   void TearDown() override {
     AdminPanelTest::TearDown();
-    UISettings::reset_for_tests();
     Paths::set_user_data(saved_user);
   }
   // The asset table as the program reads it at start, then the panel on its UI Assets tab.
@@ -407,7 +405,7 @@ TEST_F(AdminUIAssetsTest, WritesThatFailAreNamedInTheStatusLine) {
   face->click();
   EXPECT_EQ(panel->status_text(),
             "UISettings: data/ui_settings.json could not be written; the change holds for this run only.");
-  EXPECT_EQ(UISettings::card_face_ability_chips(), face->isChecked());
+  EXPECT_EQ(ui_settings.card_face_ability_chips(), face->isChecked());
   QLineEdit* link = panel->feedback_url_field();
   link->setFocus();
   QTest::keyClicks(link, "https://example.org/bugs");

@@ -43,7 +43,6 @@ class AbilityChips : public CardEnv {
   }
   void TearDown() override {
     AbilityIcons::reset_cache_for_tests();
-    UISettings::reset_for_tests();
     CardEnv::TearDown();
   }
   // An asset table that knows the poison badge's packaged art.
@@ -331,6 +330,7 @@ TEST_F(AbilityChips, InlineChipShowsTriggerArrowAndEffectWithoutInput) {
 
 TEST_F(AbilityChips, CardFaceGrowsAndDropsItsChipColumnWithTheSetting) {
   QWidget host;
+  attach_content(&host);  // the display options are read through it
   host.resize(400, 400);
   CardUI* card = new CardUI(&host);
   card->resize(120, 174);
@@ -338,7 +338,7 @@ TEST_F(AbilityChips, CardFaceGrowsAndDropsItsChipColumnWithTheSetting) {
   host.show();
   EXPECT_EQ(card->ability_bar(), nullptr);  // off by default
 
-  UISettings::set_card_face_ability_chips(true, false);
+  ui_settings.set_card_face_ability_chips(true, false);
   AbilityIconBar* bar = card->ability_bar();
   ASSERT_TRUE(bar);
   EXPECT_TRUE(bar->vertical());
@@ -359,11 +359,11 @@ TEST_F(AbilityChips, CardFaceGrowsAndDropsItsChipColumnWithTheSetting) {
   card->resize(240, 348);
   EXPECT_EQ(bar->glyph_size(), 24);
 
-  UISettings::set_card_face_ability_chips(false, false);
+  ui_settings.set_card_face_ability_chips(false, false);
   EXPECT_EQ(card->ability_bar(), nullptr);
 
   // A lite preview never has one.
-  UISettings::set_card_face_ability_chips(true, false);
+  ui_settings.set_card_face_ability_chips(true, false);
   CardUI* lite = new CardUI(&host);
   lite->preview_lite = true;
   lite->setup(cards.get_card("card_evo_plague_bloom"));
@@ -371,8 +371,9 @@ TEST_F(AbilityChips, CardFaceGrowsAndDropsItsChipColumnWithTheSetting) {
 }
 
 TEST_F(AbilityChips, ChipColumnsStayInsideTheirCardsAtEverySize) {
-  UISettings::set_card_face_ability_chips(true, false);
+  ui_settings.set_card_face_ability_chips(true, false);
   QWidget host;
+  attach_content(&host);  // the display options are read through it
   host.setStyleSheet("background: #15121a;");
   host.resize(1000, 560);
   art->attach_to(&host);

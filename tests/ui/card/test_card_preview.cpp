@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include "app/display_settings.h"
 #include "card_test_env.h"
 #include "combat/combat_effects.h"
 #include "data/ability_data.h"
@@ -301,8 +302,10 @@ TEST_P(CardPreviewEveryCard, LaysOutItsSectionsApart) {
   i18n->switch_language(lang, false);
   QWidget root;
   root.resize(size);
+  DisplaySettings display;  // simplified effects: no fades to run
+  display.set_vfx_quality(DisplaySettings::VFX_SIMPLIFIED, false);
+  display.attach_to(&root);
   CardPreviewPopup popup(&root, &clock);
-  popup.links.simplified_effects = [] { return true; };  // no fades to run
   root.show();
   for (const CardPtr& c : cards.get_all_cards()) {
     popup.show_preview(CardPreviewContent::card_to_dictionary(*c), true);
@@ -418,7 +421,10 @@ TEST_F(CardPreview, TooltipShowsAtMostThreeRulesAndFourKeywords) {
     EXPECT_GE(line->height(), line->heightForWidth(line->width())) << line->text().toStdString();
   save_shot(root, "tooltip_1280x720");
 
-  tooltip.links.is_touch_ui = [] { return true; };
+  struct Touch : TouchLayout {
+    bool is_touch_ui() const override { return true; }
+  } touch;
+  tooltip.set_touch_layout(&touch);
   tooltip.hide_tooltip();
   tooltip.show_card(widget);
   EXPECT_FALSE(tooltip.isVisible()) << "no tooltip on a touch UI";

@@ -12,6 +12,7 @@
 #include "app/ranked_manager.h"
 #include "app/ui_asset_manager.h"
 #include "core/paths.h"
+#include "core/random_source.h"
 #include "data/card_database.h"
 #include "data/faction_database.h"
 #include "data/i18n_manager.h"
@@ -52,13 +53,14 @@ struct ComposedHome : ::testing::Test {
 TEST_F(ComposedHome, EveryWidgetPlacedAtThreeSizes) {
   for (QSize view : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
     HomeTestEnv env;
+    RandomSource random{5};
     ArtManager art;
     HomeHost host;
     host.setParent(&env.root);
     env.root.resize(view);
     host.resize(view);
     art.attach_to(&env.root);
-    auto* backdrop = new MenuBackdrop(false, 1.5, &host);
+    auto* backdrop = new MenuBackdrop(false, random, 1.5, &host);
     backdrop->set_picture(UIAssetManager::load_image_from_path("assets/images/ui/bg_main_menu.png"));
     backdrop->setGeometry(QRect(QPoint(0, 0), view));
     const HomeTexts texts{&i18n};
@@ -100,7 +102,7 @@ TEST_F(ComposedHome, EveryWidgetPlacedAtThreeSizes) {
 
     // The fan stands on the right where the screen is wide enough.
     FanHistory history;
-    auto* fan = new MenuCardFan(cards, history, nullptr, nullptr, &host);
+    auto* fan = new MenuCardFan(cards, history, random, nullptr, nullptr, &host);
     fan->layout_fan(k);
     fan->move(QPoint(view.width() - fan->box_size().width() - int(HomeStyle::px(96, k, 20)),
                      bar->geometry().bottom() + 1) -

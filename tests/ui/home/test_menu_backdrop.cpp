@@ -13,8 +13,8 @@ namespace {
 
 TEST(MenuBackdrop, PointerSmoothsTowardsTheCornerAndShiftsTheLayer) {
   HomeTestEnv env;
-  RandomSource::seed(7);
-  auto* b = new MenuBackdrop(true, 1.5, &env.root);
+  RandomSource random(7);
+  auto* b = new MenuBackdrop(true, random, 1.5, &env.root);
   b->resize(1600, 900);
   env.root.show();
   ASSERT_TRUE(b->parallax_on());
@@ -28,7 +28,8 @@ TEST(MenuBackdrop, PointerSmoothsTowardsTheCornerAndShiftsTheLayer) {
 
 TEST(MenuBackdrop, NoParallaxWhereItIsNotAllowed) {
   HomeTestEnv env;
-  auto* b = new MenuBackdrop(false, 1.5, &env.root);
+  RandomSource random;
+  auto* b = new MenuBackdrop(false, random, 1.5, &env.root);
   b->resize(1280, 720);
   env.root.show();
   EXPECT_FALSE(b->parallax_on());
@@ -39,7 +40,8 @@ TEST(MenuBackdrop, NoParallaxWhereItIsNotAllowed) {
 
 TEST(MenuBackdrop, ZoomCycleStartsAndReturnsAtItsSmallest) {
   HomeTestEnv env;
-  auto* b = new MenuBackdrop(false, 1.5, &env.root);
+  RandomSource random;
+  auto* b = new MenuBackdrop(false, random, 1.5, &env.root);
   b->resize(800, 600);
   EXPECT_DOUBLE_EQ(b->zoom(), MenuBackdrop::KB_FROM);
   for (int i = 0; i < 38 * 60; ++i) b->step(1.0 / 60, {});
@@ -50,12 +52,12 @@ TEST(MenuBackdrop, ZoomCycleStartsAndReturnsAtItsSmallest) {
 
 TEST(MenuBackdrop, EmbersRiseFromBelowTheWholeWidthAndFollowTheQuality) {
   HomeTestEnv env;
-  RandomSource::seed(11);
-  auto* narrow = new MenuBackdrop(false, 1.5, &env.root);
+  RandomSource random(11);
+  auto* narrow = new MenuBackdrop(false, random, 1.5, &env.root);
   narrow->resize(150, 600);
   EXPECT_EQ(narrow->ember_box_half(), QPointF(100, 6));
   EXPECT_EQ(narrow->ember_box_centre(), QPointF(75, 608));
-  auto* b = new MenuBackdrop(false, 1.5, &env.root);
+  auto* b = new MenuBackdrop(false, random, 1.5, &env.root);
   b->resize(1600, 900);
   env.root.show();
   ASSERT_EQ(b->embers().size(), size_t(MenuBackdrop::EMBERS_FULL));
@@ -86,7 +88,8 @@ TEST(MenuBackdrop, EmbersRiseFromBelowTheWholeWidthAndFollowTheQuality) {
 }
 
 TEST(MenuBackdrop, VideoFrameCoversTheScreen) {
-  MenuBackdrop b(false, 1.5);
+  RandomSource random;
+  MenuBackdrop b(false, random, 1.5);
   for (QSize s : {QSize(1920, 1080), QSize(720, 1520)}) {
     b.resize(s);
     const QRectF f = b.video_frame();

@@ -25,7 +25,6 @@ struct FanTest : ::testing::Test {
   void SetUp() override {
     Paths::set_content(QUORVAL_CONTENT);
     db.load_database_from_json(Paths::content_path(CardDatabase::DEFAULT_CARDS_PATH));
-    RandomSource::seed(1234);
   }
   // Shoppable cards of at least min_tier, by faction.
   std::map<std::string, std::vector<std::string>> by_faction(int min_tier) const {
@@ -38,10 +37,11 @@ struct FanTest : ::testing::Test {
   std::string faction_of(const std::string& id) const { return db.get_card(id)->faction; }
   CardDatabase db;
   FanHistory history;
+  RandomSource random{1234};
 };
 
 TEST_F(FanTest, TheNextFanNeverRepeatsTheLastOne) {
-  const auto first = MenuCardFan::pick_cards(db, history, nullptr, false);
+  const auto first = MenuCardFan::pick_cards(db, history, random, nullptr, false);
   ASSERT_EQ(first.size(), 3u);
   std::set<std::string> shown;
   for (const FanPick& p : first) {
@@ -53,15 +53,15 @@ TEST_F(FanTest, TheNextFanNeverRepeatsTheLastOne) {
   EXPECT_EQ(history.shown_last.size(), 3u);
   for (int run = 0; run < 5; ++run) {
     const std::vector<std::string> last = history.shown_last;
-    for (const FanPick& p : MenuCardFan::pick_cards(db, history, nullptr, false))
+    for (const FanPick& p : MenuCardFan::pick_cards(db, history, random, nullptr, false))
       EXPECT_EQ(std::count(last.begin(), last.end(), p.card_id), 0) << p.card_id;
   }
   // The same seed gives the same fan.
   FanHistory a, b;
-  RandomSource::seed(99);
-  const auto x = MenuCardFan::pick_cards(db, a, nullptr, false);
-  RandomSource::seed(99);
-  const auto y = MenuCardFan::pick_cards(db, b, nullptr, false);
+  random.seed(99);
+  const auto x = MenuCardFan::pick_cards(db, a, random, nullptr, false);
+  random.seed(99);
+  const auto y = MenuCardFan::pick_cards(db, b, random, nullptr, false);
   ASSERT_EQ(x.size(), y.size());
   for (size_t i = 0; i < x.size(); ++i) EXPECT_EQ(x[i].card_id, y[i].card_id);
 }
@@ -75,9 +75,9 @@ TEST_F(FanTest, ManyCandidatesGiveDistinctFactionsAndFewMayRepeat) {
   std::set<std::string> factions_held;
   for (const auto& it : living.items) factions_held.insert(faction_of(it.card_id));
   for (int seed = 1; seed <= 8; ++seed) {
-    RandomSource::seed(uint64_t(seed));
+    random.seed(uint64_t(seed));
     FanHistory fresh;
-    const auto picks = MenuCardFan::pick_cards(db, fresh, &living, false);
+    const auto picks = MenuCardFan::pick_cards(db, fresh, random, &living, false);
     ASSERT_EQ(picks.size(), 3u);
     std::set<std::string> factions;
     int living_picks = 0;
@@ -90,7 +90,7 @@ TEST_F(FanTest, ManyCandidatesGiveDistinctFactionsAndFewMayRepeat) {
   }
   // Simplified effects: no living art at all.
   FanHistory fresh;
-  for (const FanPick& p : MenuCardFan::pick_cards(db, fresh, &living, true)) {
+  for (const FanPick& p : MenuCardFan::pick_cards(db, fresh, random, &living, true)) {
     EXPECT_EQ(p.item_id, "");
     EXPECT_GE(tier_of(p.card_id), 5);
   }
@@ -103,7 +103,7 @@ TEST_F(FanTest, ManyCandidatesGiveDistinctFactionsAndFewMayRepeat) {
   }
   if (!six.items.empty()) {
     FanHistory h;
-    const auto picks = MenuCardFan::pick_cards(db, h, &six, false);
+    const auto picks = MenuCardFan::pick_cards(db, h, random, &six, false);
     ASSERT_EQ(picks.size(), 3u);
     for (const FanPick& p : picks) EXPECT_FALSE(p.item_id.empty());
   }
@@ -113,7 +113,7 @@ TEST_F(FanTest, LayoutNumbersAndAPressReachesThePreview) {
   HomeTestEnv env;
   env.root.resize(1600, 900);
   auto* popup = new CardPreviewPopup(&env.root, &env.frames);
-  auto* fan = new MenuCardFan(db, history, nullptr, popup, &env.root);
+  auto* fan = new MenuCardFan(db, history, random, nullptr, popup, &env.root);
   fan->layout_fan(1.0);
   EXPECT_NEAR(fan->cards_foot(), 525.1, 0.05);
   EXPECT_EQ(fan->box_size(), QSize(660, 640));

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QLabel>
 
+#include "../shell/fake_scene_services.h"
 #include "core/dict.h"
 #include <QPushButton>
 #include <QTest>
@@ -45,12 +46,13 @@ TEST(StartWindow, TheAdminButtonExistsOnlyWhileTheEditorGateAllowsIt) {
     EXPECT_EQ(without_switcher.admin_button(), nullptr);
     EXPECT_EQ(without_switcher.findChild<QPushButton*>("AdminButton"), nullptr);
   }
-  scenes.hooks.admin_allowed = [] { return false; };
+  FixedAdminGate refuse(false), allow(true);
+  scenes.set_admin_gate(&refuse);
   {
     StartWindow refused(&scenes);
     EXPECT_EQ(refused.findChild<QPushButton*>("AdminButton"), nullptr);
   }
-  scenes.hooks.admin_allowed = [] { return true; };
+  scenes.set_admin_gate(&allow);
   auto* allowed = new StartWindow(&scenes, &root);
   root.show();
   QPushButton* admin = allowed->findChild<QPushButton*>("AdminButton");

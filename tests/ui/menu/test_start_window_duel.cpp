@@ -11,6 +11,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "../shell/fake_scene_services.h"
 #include "core/dict.h"
 #include "app/content_scope.h"
 #include "core/paths.h"
@@ -44,7 +45,7 @@ struct ProgramStartScreens {
     content.attach_to(&root);
     root.resize(800, 450);
     scenes.set_root(&root);
-    scenes.hooks.start_match = [this](const Dict& config) { started.push_back(config); };
+    scenes.set_match_starter(&starts);
     scenes.register_screen("GameBoard", [] {
       auto* board = new QWidget;
       board->setObjectName("GameBoard");
@@ -58,7 +59,8 @@ struct ProgramStartScreens {
   QWidget root;
   StartChoices remembered;
   SceneManager scenes;
-  std::vector<Dict> started;
+  RecordedMatchStarts starts;
+  std::vector<Dict>& started = starts.started;
 };
 
 double luminance(const QColor& c) {
@@ -89,8 +91,9 @@ TEST_F(StartWindowDuel, StartStartsTheDuelThroughTheScreenSwitcher) {
   root.resize(800, 450);
   SceneManager scenes;
   scenes.set_root(&root);
-  std::vector<Dict> started;
-  scenes.hooks.start_match = [&](const Dict& config) { started.push_back(config); };
+  RecordedMatchStarts starts;
+  const std::vector<Dict>& started = starts.started;
+  scenes.set_match_starter(&starts);
   auto* board = new QWidget;
   board->setObjectName("GameBoard");
   scenes.register_screen("GameBoard", [board] { return board; });

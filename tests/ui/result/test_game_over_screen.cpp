@@ -56,25 +56,53 @@ class Results : public UiContentTest {
     now += 7 * 60 + 20;
   }
 
+  // What a results screen reads: the fixture's statistics, its configuration,
+  // round 2, a board of two cards; a royale place and ratings when a test sets them.
+  struct FakeResults : MatchResultSource, RoyaleResults {
+    MatchStats* match_stats = nullptr;
+    Dict config;
+    std::pair<int, int> place{0, 0};
+    std::vector<Dict> ratings;
+    MatchStats* stats() const override { return match_stats; }
+    Dict match_config() const override { return config; }
+    int match_round() const override { return 2; }
+    std::vector<Dict> final_board() const override {
+      return std::vector<Dict>{Dict{{"card_id", "card_hum_militia"}, {"attack", 5}, {"health", 7}},
+                               Dict{{"card_id", "card_hum_squire"}, {"attack", 2}, {"health", 3}}};
+    }
+    std::vector<Dict> rating_changes() const override { return ratings; }
+    std::pair<int, int> royale_place(bool) const override { return place; }
+    bool can_watch_remaining() const override { return false; }
+    void watch_remaining(std::function<void()>) override {}
+  };
+  // The buttons' ways out, counted.
+  struct RecordedExits : ResultExits {
+    int menus = 0;
+    std::vector<Dict> started;
+    void back_to_menu() override { ++menus; }
+    void start_match(const Dict& config) override { started.push_back(config); }
+  };
+
   GameOverScreen* make_screen(QWidget& root, const Dict& config) {
     attach_content(&root);
     auto* screen = new GameOverScreen(&root, &clock);
-    screen->links.stats = [this] { return &stats; };
-    screen->links.match_config = [config] { return config; };
-    screen->links.match_round = [] { return 2; };
-    screen->links.final_board = [] {
-      return std::vector<Dict>{Dict{{"card_id", "card_hum_militia"}, {"attack", 5}, {"health", 7}},
-                               Dict{{"card_id", "card_hum_squire"}, {"attack", 2}, {"health", 3}}};
-    };
-    screen->links.back_to_menu = [this] { ++menus; };
-    screen->links.start_match = [this](const Dict& c) { started.push_back(c); };
+    auto& results = *fakes.emplace_back(std::make_unique<FakeResults>());
+    results.match_stats = &stats;
+    results.config = config;
+    screen->set_results(&results);
+    screen->set_royale(&results);
+    screen->set_exits(&exits);
     return screen;
   }
+  // The reads of the screen made last.
+  FakeResults& results() { return *fakes.back(); }
 
   double now = 100.0;
   MatchStats stats{nullptr};
-  int menus = 0;
-  std::vector<Dict> started;
+  std::vector<std::unique_ptr<FakeResults>> fakes;
+  RecordedExits exits;
+  int& menus = exits.menus;
+  std::vector<Dict>& started = exits.started;
 };
 
 TEST_F(Results, StatisticsCountFightsStreaksDamageAndTheBestCard) {
@@ -157,7 +185,7 @@ TEST_F(Results, ARoyalePlaceComesFromItsInputAndCountsTheSeats) {
   root.resize(1920, 1080);
   root.show();
   GameOverScreen* screen = make_screen(root, Dict{{"mode", "battle_royale"}});
-  screen->links.royale_place = [](bool) { return std::pair<int, int>{4, 10}; };
+  results().place = {4, 10};
   screen->show_screen(false);
   clock.step(120);
   EXPECT_EQ(screen->text_of("PlaceNumeral"), "4");
@@ -177,7 +205,7 @@ TEST_F(Results, TheRollInAndTheRatingCountUpRunOnTheFrameClock) {
   root.resize(1280, 720);
   root.show();
   GameOverScreen* screen = make_screen(root, Dict{{"mode", "1v1"}});
-  screen->links.rating_changes = [] { return std::vector<Dict>{Dict{{"before", 1100.0}, {"after", 1250.0}}}; };
+  results().ratings = {Dict{{"before", 1100.0}, {"after", 1250.0}}};
   screen->show_screen(true);
   EXPECT_DOUBLE_EQ(screen->content_opacity(), 0.0);
   EXPECT_EQ(screen->text_of("RatingValue"), "1 100");

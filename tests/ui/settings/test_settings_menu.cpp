@@ -31,6 +31,15 @@
 
 namespace {
 
+// The screen's host as a test sets it: a context, and how often each way out was taken.
+struct RecordingHost : SettingsMenuHost {
+  SettingsContext shown;
+  int left = 0, quits = 0;
+  SettingsContext context() const override { return shown; }
+  void leave_match() override { ++left; }
+  void quit() override { ++quits; }
+};
+
 struct SettingsEnv {
   QTemporaryDir temp;
   FrameClock clock;
@@ -41,8 +50,10 @@ struct SettingsEnv {
   ThemeManager theme;
   std::unique_ptr<QWidget> host;
   SettingsMenu* menu = nullptr;
-  SettingsContext context;
-  int left = 0, quits = 0;
+  RecordingHost recorder;
+  SettingsContext& context = recorder.shown;
+  int& left = recorder.left;
+  int& quits = recorder.quits;
   std::vector<bool> pauses;
 
   explicit SettingsEnv(QSize size = {1280, 720}, bool with_buses = true) {
@@ -65,9 +76,7 @@ struct SettingsEnv {
     SettingsMenuServices s{&display, with_buses ? &buses : nullptr, i18n.get(), &hints, &theme,
                            [] { return std::string("Version 1.0 · balance — · content 0123456789ab"); }};
     menu = new SettingsMenu(host.get(), s);
-    menu->links.context = [this] { return context; };
-    menu->links.leave_match = [this] { ++left; };
-    menu->links.quit = [this] { ++quits; };
+    menu->set_host(&recorder);
     menu->set_game_paused = [this](bool p) { pauses.push_back(p); };
     host->show();
   }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 
+#include "fake_scene_services.h"
 #include "shell_test_env.h"
 #include "ui/shell/safe_area.h"
 #include "ui/shell/scene_manager.h"
@@ -14,8 +15,17 @@ void settle() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+class SceneManagerTest;
+
+// Records the configuration and whether the match screen was mounted when the match started.
+struct StartWatch : MatchStarter {
+  SceneManagerTest* test = nullptr;
+  void start_match(const Dict& config) override;
+};
+
 class SceneManagerTest : public ::testing::Test {
  protected:
+  friend struct StartWatch;
   void SetUp() override {
     root = ShellTestEnv::dark_window({800, 600});
     start_screen = new QLabel("start", root.get());
@@ -23,10 +33,8 @@ class SceneManagerTest : public ::testing::Test {
     scenes.set_start_screen(start_screen);
     // The plain start window stands in for the main menu until it exists.
     scenes.register_screen("MainMenuUI", [] { return new QLabel("QUORVAL"); });
-    scenes.hooks.start_match = [this](const Dict& c) {
-      started = c;
-      board_in_tree_at_start = scenes.current_scene() && scenes.current_scene()->objectName() == "GameBoard";
-    };
+    starter.test = this;
+    scenes.set_match_starter(&starter);
     root->show();
   }
   std::string current() { return scenes.current_scene() ? scenes.current_scene()->objectName().toStdString() : ""; }
@@ -42,7 +50,15 @@ class SceneManagerTest : public ::testing::Test {
   SceneManager scenes;
   Dict started;
   bool board_in_tree_at_start = false;
+  StartWatch starter;
+  FixedAdminGate refuse{false}, allow{true};
 };
+
+void StartWatch::start_match(const Dict& config) {
+  test->started = config;
+  test->board_in_tree_at_start =
+      test->scenes.current_scene() && test->scenes.current_scene()->objectName() == "GameBoard";
+}
 }  // namespace
 
 TEST_F(SceneManagerTest, FirstMountWaitsForTheStartFrameThenShowsTheMenu) {
@@ -134,14 +150,14 @@ TEST_F(SceneManagerTest, TheAdminPanelOpensOnlyWhenTheEditorGateAllowsIt) {
   QWidget* menu = scenes.current_scene();
   // No gate at all, and a gate that refuses: the menu stays mounted.
   for (bool assign_gate : {false, true}) {
-    if (assign_gate) scenes.hooks.admin_allowed = [] { return false; };
+    if (assign_gate) scenes.set_admin_gate(&refuse);
     EXPECT_FALSE(scenes.admin_allowed());
     scenes.open_admin_panel();
     settle();
     EXPECT_EQ(scenes.current_scene(), menu);
     EXPECT_EQ(current(), "MainMenuUI");
   }
-  scenes.hooks.admin_allowed = [] { return true; };
+  scenes.set_admin_gate(&allow);
   scenes.open_admin_panel();
   settle();
   EXPECT_EQ(current(), "AdminPanel");

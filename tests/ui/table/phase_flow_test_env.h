@@ -37,8 +37,8 @@ class PhaseFlowEnv : public TableEnv {
   void SetUp() override {
     TableEnv::SetUp();
     clock.set_wall_clock(&time);
-    RandomSource::seed(4242);
     services = std::make_unique<PhaseFlowServices>(&clock, false);
+    services->match()->set_seed_source(&random);
     services->set_card_services({nullptr, nullptr, nullptr, nullptr, nullptr, &content_scope});
     services->set_sounds(&feedback);
     services->set_music_variants(&feedback);
@@ -148,6 +148,7 @@ class PhaseFlowEnv : public TableEnv {
 
   int frames_stepped = 0;
   ManualClock time{1000.0};
+  RandomSource random{4242};  // the seed of a match given none
   std::unique_ptr<PhaseFlowServices> services;
   std::unique_ptr<QWidget> host;
   QTemporaryDir rules_dir;

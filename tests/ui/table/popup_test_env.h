@@ -26,7 +26,6 @@ class PopupEnv : public TableEnv {
  protected:
   void SetUp() override {
     TableEnv::SetUp();
-    RandomSource::seed(77);
     settings = std::make_unique<DisplaySettings>();
     settings->settings_path = (user_dir / "display.cfg").string();
     settings->platform.headless = true;
@@ -39,6 +38,7 @@ class PopupEnv : public TableEnv {
     hero_manager = std::make_unique<HeroManager>(bus.get(), player.get());
     player->set_hero_manager(hero_manager.get());
     game = std::make_unique<GameManager>(bus.get(), player.get(), hero_manager.get(), &clock);
+    game->set_seed_source(&random);
     links = std::make_shared<MatchLinks>();
     game->fill_match_links(*links);
     player->set_links(links);
@@ -127,6 +127,7 @@ class PopupEnv : public TableEnv {
   std::unique_ptr<EventBus> bus;
   std::unique_ptr<PlayerState> player;
   std::unique_ptr<HeroManager> hero_manager;
+  RandomSource random{77};  // the seed of a match given none
   std::unique_ptr<GameManager> game;
   MatchLinksPtr links;
   std::unique_ptr<QWidget> host;

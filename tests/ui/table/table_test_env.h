@@ -16,7 +16,6 @@
 #include "data/faction_database.h"
 #include "data/hero_database.h"
 #include "data/i18n_manager.h"
-#include "core/random_source.h"
 #include "ui/card/card_art_manager.h"
 #include "ui/card/card_ui.h"
 #include "ui/table/card_drop_zone.h"
@@ -27,8 +26,6 @@ class TableEnv : public UiContentTest {
  protected:
   void SetUp() override {
     set_up_content("table", "en", "en_US");
-    // Fight seeds and shop draws come from here: every run the same.
-    RandomSource::seed(20261231);
     hooks().flow = &card_match;
   }
   void TearDown() override {

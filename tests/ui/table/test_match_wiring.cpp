@@ -54,7 +54,8 @@ class MatchWiringTest : public PhaseFlowEnv {
     scenes = std::make_unique<SceneManager>();
     scenes->set_root(host.get());
     scenes->register_screen("GameBoard", [this] { return services->create_board(); });
-    scenes->hooks.start_match = [this](const Dict& config) { services->start_match(config); };
+    starter.services = services.get();
+    scenes->set_match_starter(&starter);
     log_hook = Log::add_hook([this](LogLevel level, const std::string& line) {
       if (level == LogLevel::Warning) warnings_logged.push_back(line);
     });
@@ -111,6 +112,11 @@ class MatchWiringTest : public PhaseFlowEnv {
   AudioManager audio;
   std::vector<std::string> pool_played, other_played;
   std::unique_ptr<NotificationManager> notifications;
+  // The match flow starts what the switcher starts, as in the program.
+  struct ServicesStarter : MatchStarter {
+    PhaseFlowServices* services = nullptr;
+    void start_match(const Dict& config) override { services->start_match(config); }
+  } starter;
   std::unique_ptr<SceneManager> scenes;
   std::unique_ptr<MatchWiring> wiring;
   std::vector<std::string> warnings_logged;

@@ -1,0 +1,16 @@
+#include "program/wiring_inspection.h"
+
+#include "app/display_settings.h"
+#include "app/strategy_hints.h"
+#include "ui/card/card_preview_content.h"
+#include "ui/theme/touch_helpers.h"
+
+bool ProgramInspectionSources::is_touch_ui() const { return TouchHelpers::is_touch_ui(&_display); }
+
+bool ProgramInspectionSources::hints_enabled() const { return _hints.enabled(); }
+
+std::vector<StrategyHintRow> ProgramInspectionSources::hints_for(const std::string& card_id) const {
+  std::vector<StrategyHintRow> rows;
+  for (const StrategyHints::Row& r : _hints.for_card(card_id)) rows.push_back({r.id, r.name, r.tier, r.win_rate, r.core});
+  return rows;
+}

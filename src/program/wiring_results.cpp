@@ -1,0 +1,61 @@
+#include "program/wiring_results.h"
+
+#include "core/dict.h"
+#include "match/event_bus.h"
+#include "match/game_manager.h"
+#include "match/match_stats.h"
+#include "program/program.h"
+#include "ui/card/card_ui.h"
+#include "ui/settings/feedback_dialog.h"
+#include "ui/shell/scene_manager.h"
+#include "ui/table/game_board.h"
+#include "ui/table/phase_flow_services.h"
+#include "ui/table/card_drop_zone.h"
+#include "ui/table/royale_on_screen.h"
+
+ScreenResults::ScreenResults(PhaseFlowServices& match, RoyaleOnScreen& royale, GameBoard* board, QObject* parent)
+    : QObject(parent), _match(match), _royale(royale), _board(board) {}
+
+MatchStats* ScreenResults::stats() const { return _match.match() ? _match.match()->match_stats() : nullptr; }
+
+Dict ScreenResults::match_config() const {
+  return _match.match() ? _match.match()->match_config.to_dict() : Dict::object();
+}
+
+int ScreenResults::match_round() const { return _match.match() ? _match.match()->match_round : 0; }
+
+std::vector<Dict> ScreenResults::final_board() const {
+  std::vector<Dict> cards;
+  if (!_board || !_board->player_zone) return cards;
+  for (CardUI* c : _board->player_zone->get_placed_cards()) {
+    if (!c->card_data) continue;
+    cards.push_back(Dict{{"card_id", c->card_data->id}, {"attack", c->attack}, {"health", c->health},
+                         {"stack_count", c->stack_count}});
+  }
+  return cards;
+}
+
+std::vector<Dict> ScreenResults::rating_changes() const {
+  return _match.match() ? _match.match()->last_rating_changes : std::vector<Dict>{};
+}
+
+std::pair<int, int> ScreenResults::royale_place(bool) const { return _royale.player_place(); }
+
+bool ScreenResults::can_watch_remaining() const { return _royale.can_watch_remaining(); }
+
+void ScreenResults::watch_remaining(std::function<void()> back) { _royale.watch_remaining(std::move(back)); }
+
+ProgramResultExits::ProgramResultExits(Program& program, EventBus* bus, SceneManager& scenes)
+    : _program(program), _bus(bus), _scenes(scenes) {}
+
+ProgramResultExits::~ProgramResultExits() = default;
+
+void ProgramResultExits::back_to_menu() {
+  if (_bus) Q_EMIT _bus->match_ended();
+}
+
+void ProgramResultExits::start_match(const Dict& config) { _scenes.start_game(config); }
+
+void ProgramResultExits::open_feedback(QWidget* over, const std::string& context) {
+  FeedbackDialog::open(over, _program.feedback_services(), context);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// What the program's results screen reads and where its buttons go: the
+// match and royale of the board it stands on (one per screen, its child),
+// and the program's way back to the menu, its match start and feedback form.
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+#include "ui/result/result_sources.h"
+
+class EventBus;
+class GameBoard;
+class PhaseFlowServices;
+class Program;
+class RoyaleOnScreen;
+class SceneManager;
+
+class ScreenResults : public QObject, public MatchResultSource, public RoyaleResults {
+ public:
+  ScreenResults(PhaseFlowServices& match, RoyaleOnScreen& royale, GameBoard* board, QObject* parent);
+  MatchStats* stats() const override;
+  Dict match_config() const override;
+  int match_round() const override;
+  std::vector<Dict> final_board() const override;
+  std::vector<Dict> rating_changes() const override;
+  std::pair<int, int> royale_place(bool victory) const override;
+  bool can_watch_remaining() const override;
+  void watch_remaining(std::function<void()> back) override;
+
+ private:
+  PhaseFlowServices& _match;
+  RoyaleOnScreen& _royale;
+  QPointer<GameBoard> _board;
+};
+
+class ProgramResultExits : public ResultExits, public ProblemReports {
+ public:
+  ProgramResultExits(Program& program, EventBus* bus, SceneManager& scenes);
+  ~ProgramResultExits() override;
+  void back_to_menu() override;
+  void start_match(const Dict& config) override;
+  // "Report a problem" opens the feedback form over the results.
+  void open_feedback(QWidget* over, const std::string& context) override;
+
+ private:
+  Program& _program;
+  QPointer<EventBus> _bus;
+  SceneManager& _scenes;
+};

@@ -1,0 +1,47 @@
+#pragma once
+// What the results screen reads and where its buttons go. The program fills
+// each; a screen given none shows the blocks without them (no statistics, no
+// royale place, no play again, no problem report).
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/dict_fwd.h"
+
+class MatchStats;
+class QWidget;
+
+struct MatchResultSource {
+  virtual ~MatchResultSource() = default;
+  virtual MatchStats* stats() const = 0;
+  // A copy of the running match's configuration (MatchConfig's dictionary).
+  virtual Dict match_config() const = 0;
+  virtual int match_round() const = 0;
+  // The player's board as it stands (card records with final attack and health).
+  virtual std::vector<Dict> final_board() const = 0;
+  // Online only: [{before, after, ...}]; none: the rating block stays hidden.
+  virtual std::vector<Dict> rating_changes() const = 0;
+};
+
+struct RoyaleResults {
+  virtual ~RoyaleResults() = default;
+  // (place, seats) of a battle royale; (0, 0) outside one (a duel places itself).
+  virtual std::pair<int, int> royale_place(bool victory) const = 0;
+  // After a defeat: whether fights are left to watch, and watching them (the
+  // results hide; back() shows them again).
+  virtual bool can_watch_remaining() const = 0;
+  virtual void watch_remaining(std::function<void()> back) = 0;
+};
+
+struct ResultExits {
+  virtual ~ResultExits() = default;
+  virtual void back_to_menu() = 0;
+  virtual void start_match(const Dict& config) = 0;
+};
+
+struct ProblemReports {
+  virtual ~ProblemReports() = default;
+  // Opens the feedback form over `over` with the context ("result").
+  virtual void open_feedback(QWidget* over, const std::string& context) = 0;
+};
