@@ -14,9 +14,12 @@ void UnitKeywords::_note_status(std::string_view key, const StatusValue& value) 
 }
 
 std::vector<UnitKeywords::Entry>& UnitKeywords::_own() {
-  if (!_entries)
+  if (!_entries) {
+    // Room for a unit's usual few keywords and markers, so the first hits of
+    // a fight do not grow the block one entry at a time.
     _entries = std::make_shared<std::vector<Entry>>();
-  else if (_entries.use_count() > 1)
+    _entries->reserve(FIRST_CAPACITY);
+  } else if (_entries.use_count() > 1)
     _entries = std::make_shared<std::vector<Entry>>(*_entries);
   return *_entries;
 }
@@ -48,12 +51,14 @@ bool UnitKeywords::add_tag(std::string_view tag) {
 }
 
 bool UnitKeywords::remove_tag(std::string_view tag) {
+  // An interned key absent from the mask is in no entry.
+  const int bit = key_bit(tag);
+  if (bit >= 0 && !has_tag_bit(bit)) return false;
   for (size_t i = 0; i < _tag_count; ++i) {
     if (_list()[i].first == tag) {
       std::vector<Entry>& list = _own();
       list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
       --_tag_count;
-      const int bit = key_bit(tag);
       if (bit >= 0) _tag_mask &= ~(1u << bit);
       return true;
     }
@@ -90,11 +95,12 @@ void UnitKeywords::append_status_unique(std::string key, StatusValue value) {
 }
 
 bool UnitKeywords::erase_status(std::string_view key) {
+  const int bit = key_bit(key);
+  if (bit >= 0 && !status_bit_present(bit)) return false;
   for (size_t i = _tag_count; i < _list().size(); ++i) {
     if (_list()[i].first == key) {
       std::vector<Entry>& list = _own();
       list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-      const int bit = key_bit(key);
       if (bit >= 0) {
         _status_present &= ~(1u << bit);
         _status_true &= ~(1u << bit);

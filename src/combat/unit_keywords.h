@@ -192,6 +192,7 @@ class UnitKeywords {
   // The block to change: this copy's own, made first when it is shared or missing.
   std::vector<Entry>& _own();
   static constexpr size_t NONE = static_cast<size_t>(-1);
+  static constexpr size_t FIRST_CAPACITY = 8;
   // The status entry's position in the block, NONE when absent.
   size_t _status_index(std::string_view key, int bit) const;
 };
