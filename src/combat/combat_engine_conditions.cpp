@@ -131,7 +131,7 @@ void CombatEngine::clear_limits(CombatUnit* unit, const std::vector<std::string>
   for (const auto& entry : unit->statuses())
     for (const std::string& prefix : prefixes)
       if (text::starts_with(entry.first, prefix)) {
-        doomed.push_back(entry.first);
+        doomed.push_back(entry.first.str());
         break;
       }
   for (const std::string& key : doomed) unit->erase_status(key);

@@ -92,7 +92,7 @@ int CombatEngine::damage_unit(CombatUnit* unit, int amount, int source_uid, cons
     // has_status for a key already in normal form: the exact tag or a true status.
     const StatusValue* marked = unit->status(hurt);
     bool hurt_before = marked && marked->truthy();
-    for (const std::string& tag : unit->tags()) hurt_before = hurt_before || tag == hurt;
+    for (const std::string_view tag : unit->tags()) hurt_before = hurt_before || tag == hurt;
     if (!hurt_before) {
       unit->set_status(hurt, true);
       resolve_trigger(unit, "ON_SURVIVE_DAMAGE");
