@@ -44,10 +44,10 @@ bool token_holds(const CombatUnit* unit, const CombatUnit* source, const std::st
 }
 
 bool erase_prefixed(CombatUnit* unit, const char* prefix) {
-  std::vector<std::string> doomed;
+  std::vector<StatusKey> doomed;
   for (const auto& entry : unit->statuses())
     if (text::starts_with(entry.first, prefix)) doomed.push_back(entry.first);
-  for (const std::string& key : doomed) unit->erase_status(key);
+  for (const StatusKey& key : doomed) unit->erase_status(key);
   return !doomed.empty();
 }
 
@@ -82,18 +82,18 @@ bool clean_unit(CombatUnit* u, bool keeps_buffs) {
   u->erase_status("drowned_attack_loss");
 
   // Only keys of the two prefixes below are touched.
-  std::vector<std::string> keys;
+  std::vector<StatusKey> keys;
   for (const auto& entry : u->statuses())
     if (text::starts_with(entry.first, "combat_")) keys.push_back(entry.first);
   const std::string lost_prefix = "combat_lost_";
   const std::string only_prefix = CombatEffects::COMBAT_ONLY_PREFIX;
-  for (const std::string& key : keys) {
+  for (const StatusKey& key : keys) {
     if (text::starts_with(key, lost_prefix)) {
       u->erase_status(key);
-      u->add_tag(key.substr(lost_prefix.size()));
+      u->add_tag(key.view().substr(lost_prefix.size()));
       changed = true;
     } else if (text::starts_with(key, only_prefix)) {
-      const std::string named = key.substr(only_prefix.size());
+      const std::string named(key.view().substr(only_prefix.size()));
       u->erase_status(key);
       u->remove_tag(named);
       u->erase_status(named);
@@ -250,7 +250,7 @@ void CombatEffects::clear_combat_statuses(CombatEngine& engine) {
     // After the buffs are taken back, so the health comes back up to the restored maximum only.
     std::vector<std::string> hunger;
     for (const auto& entry : u->statuses())
-      if (text::starts_with(entry.first, HUNGER_LOSS_PREFIX)) hunger.push_back(entry.first);
+      if (text::starts_with(entry.first, HUNGER_LOSS_PREFIX)) hunger.push_back(entry.first.str());
     for (const std::string& key : hunger) _give_back_hunger(engine, u, key);
     if (changed && engine.recording())
       engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *u, {{"reason", "combat_cleanup"}});

@@ -131,7 +131,7 @@ void CombatEngine::clear_limits(CombatUnit* unit, const std::vector<std::string>
   for (const auto& entry : unit->statuses())
     for (const std::string& prefix : prefixes)
       if (text::starts_with(entry.first, prefix)) {
-        doomed.push_back(entry.first);
+        doomed.push_back(entry.first.str());
         break;
       }
   for (const std::string& key : doomed) unit->erase_status(key);
@@ -154,7 +154,8 @@ void CombatEngine::limit_spend(CombatUnit* unit, int index, const std::string& c
 
 void CombatEngine::add_tally(int side, const std::string& key, int amount) {
   if (amount <= 0 || !CombatState::is_side(side)) return;
-  if ((key == "fallen" && side_has_rule(side, "DOUBLE_FALLEN")) || (key == "blood" && side_has_rule(side, "DOUBLE_BLOOD")))
+  const std::string_view k = key;
+  if ((k == "fallen" && side_has_rule(side, "DOUBLE_FALLEN")) || (k == "blood" && side_has_rule(side, "DOUBLE_BLOOD")))
     amount = sat::mul(amount, 2);
   state.add_counter(side, key, amount);
   if (recording()) {

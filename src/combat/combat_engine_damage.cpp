@@ -16,9 +16,13 @@ namespace {
 // Written as a literal where asked at every hit, so its bit is found when compiling.
 static_assert(std::string_view(CombatEffects::DROWNED) == "drowned");
 
-bool is_credited_kind(const std::string& kind) {
+// Kinds are compared as views: the lengths first, so a hit's several kind
+// questions rarely reach a byte comparison.
+bool is_kind(std::string_view kind, std::string_view k) { return kind == k; }
+
+bool is_credited_kind(std::string_view kind) {
   for (const char* k : CombatEngine::CREDITED_KINDS)
-    if (kind == k) return true;
+    if (is_kind(kind, k)) return true;
   return false;
 }
 
@@ -44,7 +48,8 @@ std::string_view CombatEngine::_hurt_marker() {
 int CombatEngine::_drowned_landed(int incoming) { return sat::clamp((int64_t{incoming} * 3 + 1) / 2); }
 
 bool CombatEngine::_pierces(int source_uid, const std::string& kind) const {
-  if (kind != CombatEvent::KIND_ATTACK && kind != CombatEvent::KIND_CLEAVE && kind != CombatEvent::KIND_OVERFLOW)
+  if (!is_kind(kind, CombatEvent::KIND_ATTACK) && !is_kind(kind, CombatEvent::KIND_CLEAVE) &&
+      !is_kind(kind, CombatEvent::KIND_OVERFLOW))
     return false;
   const CombatUnit* source = state.get_unit(source_uid);
   return source && source->has_tag("pierce");
@@ -87,7 +92,7 @@ int CombatEngine::damage_unit(CombatUnit* unit, int amount, int source_uid, cons
     // has_status for a key already in normal form: the exact tag or a true status.
     const StatusValue* marked = unit->status(hurt);
     bool hurt_before = marked && marked->truthy();
-    for (const std::string& tag : unit->tags()) hurt_before = hurt_before || tag == hurt;
+    for (const std::string_view tag : unit->tags()) hurt_before = hurt_before || tag == hurt;
     if (!hurt_before) {
       unit->set_status(hurt, true);
       resolve_trigger(unit, "ON_SURVIVE_DAMAGE");
@@ -102,7 +107,8 @@ int CombatEngine::damage_unit(CombatUnit* unit, int amount, int source_uid, cons
 
 void CombatEngine::_poison_any_hit(CombatUnit* unit, int dealt, int source_uid, const std::string& kind) {
   if (dealt <= 0 || !unit->is_alive()) return;
-  if (kind != CombatEvent::KIND_ATTACK && kind != CombatEvent::KIND_CLEAVE && kind != CombatEvent::KIND_RETALIATION)
+  if (!is_kind(kind, CombatEvent::KIND_ATTACK) && !is_kind(kind, CombatEvent::KIND_CLEAVE) &&
+      !is_kind(kind, CombatEvent::KIND_RETALIATION))
     return;
   const CombatUnit* source = state.get_unit(source_uid);
   if (!source || source == unit || !passive(source, "POISON_ANY_HIT")) return;

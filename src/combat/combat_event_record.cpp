@@ -90,7 +90,7 @@ void write_unit(const CombatUnit& u, CanonicalWriter& out) {
   }
   out.put("},\"tags\":[");
   bool first = true;
-  for (const std::string& tag : u.tags()) {
+  for (const std::string_view tag : u.tags()) {
     if (!first) out.put(',');
     first = false;
     out.text(tag);

@@ -67,15 +67,17 @@ std::optional<CombatAction> CombatPolicy::first_legal_action(const CombatState& 
   // The first of the guarded targets, found without listing them: the first
   // living defender in slot order while any lives, else the first visible unit.
   std::optional<int> first_foe;
-  // One walk in slot order notes both candidates.
+  // One walk in slot order notes both candidates; it ends at the first defender.
   auto find_first_foe = [&] {
-    int first_defender = -1;
+    const int enemy = CombatState::opponent(side);
     int first_visible = -1;
-    state.for_each_living(CombatState::opponent(side), [&](const CombatUnit& u) {
-      if (first_defender < 0 && u.is_defender()) first_defender = u.uid;
-      if (first_visible < 0 && !u.has_tag("invisible")) first_visible = u.uid;
-    });
-    return first_defender >= 0 ? first_defender : first_visible;
+    for (int slot = 0; slot < state.slot_count(enemy); ++slot) {
+      const CombatUnit* u = state.unit_at(enemy, slot);
+      if (!u || !u->is_alive()) continue;
+      if (u->is_defender()) return u->uid;
+      if (first_visible < 0 && !u->has_tag("invisible")) first_visible = u->uid;
+    }
+    return first_visible;
   };
   auto try_mover = [&](const CombatUnit* attacker) -> std::optional<CombatAction> {
     if (!first_foe) first_foe = find_first_foe();

@@ -236,13 +236,13 @@ Dict CombatState::get_tally(int side) const {
   return out;
 }
 
-int64_t CombatState::counter(int side, const std::string& key) const {
+int64_t CombatState::counter(int side, std::string_view key) const {
   if (!is_side(side)) return 0;
   const int64_t* v = counters[static_cast<size_t>(side)].find(key);
   return v ? *v : 0;
 }
 
-void CombatState::add_counter(int side, const std::string& key, int64_t amount) {
+void CombatState::add_counter(int side, std::string_view key, int64_t amount) {
   if (!is_side(side)) return;
   CounterMap& c = counters[static_cast<size_t>(side)];
   if (int64_t* v = c.find(key))

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -190,8 +191,8 @@ class CombatState {
   // Tallies, counters and modifiers.
   void set_tally(int side, const Dict& tally);
   Dict get_tally(int side) const;
-  int64_t counter(int side, const std::string& key) const;
-  void add_counter(int side, const std::string& key, int64_t amount);
+  int64_t counter(int side, std::string_view key) const;
+  void add_counter(int side, std::string_view key, int64_t amount);
   std::vector<Dict> passives_for(int side, const std::string& trigger) const;
   int64_t modifier(int side, const std::string& effect) const;
   Dict modifier_skill(int side, const std::string& effect) const;

@@ -200,7 +200,7 @@ UnitSnapshot CombatUnit::to_dict() const {
   Dict tag_list = Dict::array();
   Dict::array_t& tag_items = tag_list.get_ref<Dict::array_t&>();
   tag_items.reserve(_kw.tags().size());
-  for (const std::string& tag : _kw.tags()) tag_items.emplace_back(tag);
+  for (const std::string_view tag : _kw.tags()) tag_items.emplace_back(std::string(tag));
   e.emplace_back("tags", std::move(tag_list));
   Dict status_obj = Dict::object();
   ObjectEntries& status_items = entries_of(status_obj);
@@ -208,9 +208,9 @@ UnitSnapshot CombatUnit::to_dict() const {
   // Status keys are unique in the store.
   for (const auto& [key, value] : _kw.statuses()) {
     if (value.boolean)
-      status_items.emplace_back(key, value.value != 0);
+      status_items.emplace_back(key.str(), value.value != 0);
     else
-      status_items.emplace_back(key, value.value);
+      status_items.emplace_back(key.str(), value.value);
   }
   e.emplace_back("statuses", std::move(status_obj));
   Dict stacks = Dict::array();
@@ -359,8 +359,8 @@ std::vector<std::string> CombatUnit::gained_tags() const {
   if (!card_data) return _kw.tag_list();
   const std::vector<std::string> own = card_tags(card_data.get());
   std::vector<std::string> out;
-  for (const std::string& tag : _kw.tags())
-    if (!contains(own, tag)) out.push_back(tag);
+  for (const std::string_view tag : _kw.tags())
+    if (!contains(own, tag)) out.emplace_back(tag);
   return out;
 }
 
@@ -373,7 +373,7 @@ const std::vector<AbilityData>& CombatUnit::get_abilities() const {
   return card_data ? card_data->abilities : no_abilities();
 }
 
-const std::string* CombatUnit::_squad_entry_key() const {
+const StatusKey* CombatUnit::_squad_entry_key() const {
   for (const auto& entry : _kw.statuses())
     if (text::starts_with(entry.first, SQUAD_KW_PREFIX)) return &entry.first;
   return nullptr;
@@ -384,7 +384,7 @@ int CombatUnit::_member_count() const { return std::clamp(stack_count, 1, MAX_ST
 std::vector<std::vector<std::string>> CombatUnit::squad_members() const {
   const size_t count = static_cast<size_t>(_member_count());
   const std::vector<std::string> gained = gained_tags();
-  const std::string* key = _squad_entry_key();
+  const StatusKey* key = _squad_entry_key();
   if (!key) return std::vector<std::vector<std::string>>(count, gained);
 
   std::vector<std::vector<std::string>> members =
@@ -410,7 +410,7 @@ std::vector<std::vector<std::string>> CombatUnit::squad_members() const {
 }
 
 void CombatUnit::set_squad_members(const std::vector<std::vector<std::string>>& given) {
-  if (const std::string* key = _squad_entry_key()) _kw.erase_status(std::string(*key));
+  if (const StatusKey* key = _squad_entry_key()) _kw.erase_status(key->str());
   const size_t count = static_cast<size_t>(_member_count());
   std::vector<std::vector<std::string>> members = given;
   fold_members(members, count);

@@ -161,6 +161,6 @@ class CombatUnit {
   bool _has_tag_other(std::string_view tag) const;
   bool _has_status_other(std::string_view name) const;
   bool _status_truthy(std::string_view key) const;
-  const std::string* _squad_entry_key() const;
+  const StatusKey* _squad_entry_key() const;
   int _member_count() const;
 };

@@ -17,12 +17,12 @@ class OrderedFlatMap {
 
   const V* find(std::string_view key) const {
     for (const Entry& e : _entries)
-      if (e.first == key) return &e.second;
+      if (_same(e.first, key)) return &e.second;
     return nullptr;
   }
   V* find(std::string_view key) {
     for (Entry& e : _entries)
-      if (e.first == key) return &e.second;
+      if (_same(e.first, key)) return &e.second;
     return nullptr;
   }
   bool contains(std::string_view key) const { return find(key) != nullptr; }
@@ -40,7 +40,7 @@ class OrderedFlatMap {
 
   bool erase(std::string_view key) {
     for (auto it = _entries.begin(); it != _entries.end(); ++it) {
-      if (it->first == key) {
+      if (_same(it->first, key)) {
         _entries.erase(it);
         return true;
       }
@@ -58,4 +58,11 @@ class OrderedFlatMap {
 
  private:
   std::vector<Entry> _entries;
+
+  // Length and first letter before the bytes: keys of one length ("blood",
+  // "heart") are common and most lookups miss several entries first.
+  static bool _same(const std::string& a, std::string_view b) {
+    return a.size() == b.size() &&
+           (b.empty() || (a[0] == b[0] && std::char_traits<char>::compare(a.data(), b.data(), b.size()) == 0));
+  }
 };

@@ -2,9 +2,18 @@
 
 #include <iterator>
 
+namespace {
 
-void UnitKeywords::_note_status(std::string_view key, const StatusValue& value) {
-  const int bit = key_bit(key);
+// Whether the entry holds the key: an interned key by its index alone, any
+// other by its text (an interned text never equals one that is not).
+bool holds(const UnitKeywords::Entry& e, std::string_view key, int bit) {
+  if (bit >= 0) return e.first.bit() == bit;
+  return e.first.bit() < 0 && e.first == key;
+}
+
+}  // namespace
+
+void UnitKeywords::_note_status(int bit, const StatusValue& value) {
   if (bit < 0) return;
   _status_present |= 1u << bit;
   if (value.truthy())
@@ -14,17 +23,21 @@ void UnitKeywords::_note_status(std::string_view key, const StatusValue& value) 
 }
 
 std::vector<UnitKeywords::Entry>& UnitKeywords::_own() {
-  if (!_entries)
+  if (!_entries) {
+    // Room for a unit's usual few keywords and markers, so the first hits of
+    // a fight do not grow the block one entry at a time.
     _entries = std::make_shared<std::vector<Entry>>();
-  else if (_entries.use_count() > 1)
+    _entries->reserve(FIRST_CAPACITY);
+  } else if (_entries.use_count() > 1) {
     _entries = std::make_shared<std::vector<Entry>>(*_entries);
+  }
   return *_entries;
 }
 
 std::vector<std::string> UnitKeywords::tag_list() const {
   std::vector<std::string> out;
   out.reserve(_tag_count);
-  for (const std::string& tag : tags()) out.push_back(tag);
+  for (const std::string_view tag : tags()) out.emplace_back(tag);
   return out;
 }
 
@@ -33,27 +46,29 @@ bool UnitKeywords::has_tag(std::string_view tag) const {
   if (bit >= 0) return has_tag_bit(bit);
   const std::vector<Entry>& list = _list();
   for (size_t i = 0; i < _tag_count; ++i)
-    if (list[i].first == tag) return true;
+    if (holds(list[i], tag, bit)) return true;
   return false;
 }
 
 bool UnitKeywords::add_tag(std::string_view tag) {
-  if (has_tag(tag)) return false;
-  std::vector<Entry>& list = _own();
-  list.emplace(list.begin() + _tag_count, std::string(tag), StatusValue{});
-  ++_tag_count;
   const int bit = key_bit(tag);
+  if (bit >= 0 ? has_tag_bit(bit) : has_tag(tag)) return false;
+  std::vector<Entry>& list = _own();
+  list.emplace(list.begin() + _tag_count, StatusKey(tag, bit), StatusValue{});
+  ++_tag_count;
   if (bit >= 0) _tag_mask |= 1u << bit;
   return true;
 }
 
 bool UnitKeywords::remove_tag(std::string_view tag) {
+  // An interned key absent from the mask is in no entry.
+  const int bit = key_bit(tag);
+  if (bit >= 0 && !has_tag_bit(bit)) return false;
   for (size_t i = 0; i < _tag_count; ++i) {
-    if (_list()[i].first == tag) {
+    if (holds(_list()[i], tag, bit)) {
       std::vector<Entry>& list = _own();
       list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
       --_tag_count;
-      const int bit = key_bit(tag);
       if (bit >= 0) _tag_mask &= ~(1u << bit);
       return true;
     }
@@ -65,7 +80,7 @@ size_t UnitKeywords::_status_index(std::string_view key, int bit) const {
   if (bit >= 0 && !((_status_present >> bit) & 1u)) return NONE;
   const std::vector<Entry>& list = _list();
   for (size_t i = _tag_count; i < list.size(); ++i)
-    if (list[i].first == key) return i;
+    if (holds(list[i], key, bit)) return i;
   return NONE;
 }
 
@@ -75,32 +90,32 @@ const StatusValue* UnitKeywords::find_status(std::string_view key, int bit) cons
 }
 
 void UnitKeywords::set_status(std::string_view key, StatusValue value) {
-  _note_status(key, value);
-  if (const size_t at = _status_index(key, key_bit(key)); at != NONE) {
+  const int bit = key_bit(key);
+  _note_status(bit, value);
+  if (const size_t at = _status_index(key, bit); at != NONE) {
     // An unchanged value leaves a shared block shared.
     if (_list()[at].second != value) _own()[at].second = value;
     return;
   }
-  _own().emplace_back(std::string(key), value);
+  _own().emplace_back(StatusKey(key, bit), value);
 }
 
-void UnitKeywords::append_status_unique(std::string key, StatusValue value) {
-  _note_status(key, value);
-  _own().emplace_back(std::move(key), value);
+void UnitKeywords::append_status_unique(std::string_view key, StatusValue value) {
+  const int bit = key_bit(key);
+  _note_status(bit, value);
+  _own().emplace_back(StatusKey(key, bit), value);
 }
 
 bool UnitKeywords::erase_status(std::string_view key) {
-  for (size_t i = _tag_count; i < _list().size(); ++i) {
-    if (_list()[i].first == key) {
-      std::vector<Entry>& list = _own();
-      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-      const int bit = key_bit(key);
-      if (bit >= 0) {
-        _status_present &= ~(1u << bit);
-        _status_true &= ~(1u << bit);
-      }
-      return true;
-    }
+  const int bit = key_bit(key);
+  if (bit >= 0 && !status_bit_present(bit)) return false;
+  const size_t at = _status_index(key, bit);
+  if (at == NONE) return false;
+  std::vector<Entry>& list = _own();
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+  if (bit >= 0) {
+    _status_present &= ~(1u << bit);
+    _status_true &= ~(1u << bit);
   }
-  return false;
+  return true;
 }

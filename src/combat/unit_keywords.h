@@ -10,6 +10,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <ostream>
 #include <memory>
 #include <span>
 #include <string>
@@ -72,23 +74,104 @@ constexpr ByLength build_by_length() {
 inline constexpr ByLength BY_LENGTH = build_by_length();
 static_assert(BY_LENGTH.fits, "every key fits the length table");
 
+// The key's index in KEYS, or -1 for a key that is not interned.
+constexpr int bit_of(std::string_view key) {
+  if (key.empty() || key.size() > MAX_LENGTH) return -1;
+  // Only the few keys of the same length are compared, first and last
+  // letters first.
+  for (const int8_t i : BY_LENGTH.at[key.size()]) {
+    if (i < 0) return -1;
+    const std::string_view k = KEYS[static_cast<size_t>(i)];
+    if (k.front() != key.front() || k.back() != key.back()) continue;
+    size_t c = 1;
+    while (c < k.size() && k[c] == key[c]) ++c;
+    if (c == k.size()) return i;
+  }
+  return -1;
+}
+
 }  // namespace unit_keyword_table
+
+// The key of a tag or status entry: its text and, for an interned key, its
+// index in the table, so lookups of interned keys compare one number. Texts
+// up to INLINE bytes live in the key itself (every interned key, the hurt
+// markers "combat_only_hurt_t<turn>", the fight-only markers), so setting
+// one allocates nothing; longer texts go to the heap.
+class StatusKey {
+ public:
+  static constexpr size_t INLINE = 32;
+
+  StatusKey() = default;
+  explicit StatusKey(std::string_view text) : StatusKey(text, unit_keyword_table::bit_of(text)) {}
+  // For a text whose bit_of the caller already holds.
+  StatusKey(std::string_view text, int bit) : _size(static_cast<uint32_t>(text.size())), _bit(bit) { _fill(text); }
+  StatusKey(const StatusKey& other) : _size(other._size), _bit(other._bit) { _fill(other.view()); }
+  StatusKey(StatusKey&& other) noexcept : _store(other._store), _size(other._size), _bit(other._bit) {
+    other._size = 0;
+    other._bit = -1;
+  }
+  StatusKey& operator=(const StatusKey& other) {
+    if (this != &other) {
+      StatusKey copy(other);
+      swap(copy);
+    }
+    return *this;
+  }
+  StatusKey& operator=(StatusKey&& other) noexcept {
+    swap(other);
+    return *this;
+  }
+  ~StatusKey() {
+    if (_on_heap()) delete[] _store.heap;
+  }
+  void swap(StatusKey& other) noexcept {
+    std::swap(_store, other._store);
+    std::swap(_size, other._size);
+    std::swap(_bit, other._bit);
+  }
+
+  std::string_view view() const { return {_on_heap() ? _store.heap : _store.chars, _size}; }
+  operator std::string_view() const { return view(); }
+  std::string str() const { return std::string(view()); }
+  size_t size() const { return _size; }
+  bool empty() const { return _size == 0; }
+  // The index in unit_keyword_table::KEYS, or -1.
+  int bit() const { return _bit; }
+
+  bool operator==(const StatusKey& other) const { return _bit == other._bit && view() == other.view(); }
+  friend bool operator==(const StatusKey& key, std::string_view text) { return key.view() == text; }
+  friend std::ostream& operator<<(std::ostream& out, const StatusKey& key) { return out << key.view(); }
+
+ private:
+  union Store {
+    char chars[INLINE];
+    char* heap;
+  } _store{};  // zeroed, so a copy of a short key never reads unset bytes
+  uint32_t _size = 0;
+  int32_t _bit = -1;
+
+  bool _on_heap() const { return _size > INLINE; }
+  void _fill(std::string_view text) {
+    char* out = _store.chars;
+    if (_on_heap()) out = _store.heap = new char[text.size()];
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  }
+};
 
 class UnitKeywords {
  public:
-  using Entry = std::pair<std::string, StatusValue>;
+  using Entry = std::pair<StatusKey, StatusValue>;
 
   // Iterates the tag section, yielding the tag texts.
   class TagRange {
    public:
     class iterator {
      public:
-      using value_type = std::string;
+      using value_type = std::string_view;
       using difference_type = std::ptrdiff_t;
       iterator() = default;
       explicit iterator(const Entry* e) : _e(e) {}
-      const std::string& operator*() const { return _e->first; }
-      const std::string* operator->() const { return &_e->first; }
+      std::string_view operator*() const { return _e->first.view(); }
       iterator& operator++() {
         ++_e;
         return *this;
@@ -108,7 +191,7 @@ class UnitKeywords {
     iterator end() const { return iterator(_first + _count); }
     size_t size() const { return _count; }
     bool empty() const { return _count == 0; }
-    const std::string& operator[](size_t i) const { return _first[i].first; }
+    std::string_view operator[](size_t i) const { return _first[i].first.view(); }
 
    private:
     const Entry* _first;
@@ -120,21 +203,7 @@ class UnitKeywords {
   static_assert(KEYS.size() <= 32, "the masks hold 32 bits");
   // The key's bit, or -1 for a key that is not interned. Inline: the rules
   // ask it for every keyword question.
-  static constexpr int key_bit(std::string_view key) {
-    using namespace unit_keyword_table;
-    if (key.empty() || key.size() > MAX_LENGTH) return -1;
-    // Only the few keys of the same length are compared, first and last
-    // letters first.
-    for (const int8_t i : BY_LENGTH.at[key.size()]) {
-      if (i < 0) return -1;
-      const std::string_view k = KEYS[static_cast<size_t>(i)];
-      if (k.front() != key.front() || k.back() != key.back()) continue;
-      size_t c = 1;
-      while (c < k.size() && k[c] == key[c]) ++c;
-      if (c == k.size()) return i;
-    }
-    return -1;
-  }
+  static constexpr int key_bit(std::string_view key) { return unit_keyword_table::bit_of(key); }
 
   TagRange tags() const { return TagRange(_list().data(), _tag_count); }
   std::vector<std::string> tag_list() const;
@@ -159,7 +228,7 @@ class UnitKeywords {
   // A new key goes to the end of the statuses; a known key keeps its place.
   void set_status(std::string_view key, StatusValue value);
   // For keys known to be new (read from a JSON object, whose keys are unique).
-  void append_status_unique(std::string key, StatusValue value);
+  void append_status_unique(std::string_view key, StatusValue value);
   bool erase_status(std::string_view key);
   void clear_statuses() {
     if (status_count() > 0) _own().resize(_tag_count);
@@ -184,7 +253,7 @@ class UnitKeywords {
   uint32_t _status_present = 0;
   uint32_t _status_true = 0;
 
-  void _note_status(std::string_view key, const StatusValue& value);
+  void _note_status(int bit, const StatusValue& value);
   const std::vector<Entry>& _list() const {
     static const std::vector<Entry> none;
     return _entries ? *_entries : none;
@@ -192,6 +261,7 @@ class UnitKeywords {
   // The block to change: this copy's own, made first when it is shared or missing.
   std::vector<Entry>& _own();
   static constexpr size_t NONE = static_cast<size_t>(-1);
+  static constexpr size_t FIRST_CAPACITY = 8;
   // The status entry's position in the block, NONE when absent.
   size_t _status_index(std::string_view key, int bit) const;
 };

@@ -16,8 +16,15 @@ constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c
 std::string trim(std::string_view s);
 std::string lower(std::string_view s);
 std::string upper(std::string_view s);
-bool starts_with(std::string_view s, std::string_view prefix);
-bool ends_with(std::string_view s, std::string_view suffix);
+// In line: the fights ask them of every status and counter key, mostly
+// with a literal prefix, whose length is then known when compiling.
+inline bool starts_with(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && std::char_traits<char>::compare(s.data(), prefix.data(), prefix.size()) == 0;
+}
+inline bool ends_with(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() &&
+         std::char_traits<char>::compare(s.data() + (s.size() - suffix.size()), suffix.data(), suffix.size()) == 0;
+}
 std::vector<std::string> split(std::string_view s, char sep);
 std::string join(const std::vector<std::string>& parts, std::string_view sep);
 std::string replace_all(std::string s, std::string_view from, std::string_view to);

@@ -39,7 +39,7 @@ Form form_of(const CombatUnit& u) {
   Form f{u.card_id, u.side, u.slot, u.attack, u.health, u.max_health, u.max_attacks, u.attacks_left, u.stack_count,
          u.tag_list(), {}, u.poison_stacks};
   std::sort(f.tags.begin(), f.tags.end());
-  for (const auto& [key, value] : u.statuses()) f.statuses[key] = value.value;
+  for (const auto& [key, value] : u.statuses()) f.statuses[key.str()] = value.value;
   return f;
 }
 

@@ -155,7 +155,7 @@ TEST(CombatUnitTags, TagsAndStatusesKeepTheirOwnOrder) {
   u.set_status_int("veiled", 2);
   EXPECT_EQ(u.tag_list(), (std::vector<std::string>{"cleave", "swift"}));
   std::vector<std::string> keys;
-  for (const auto& [key, value] : u.statuses()) keys.push_back(key);
+  for (const auto& [key, value] : u.statuses()) keys.push_back(key.str());
   EXPECT_EQ(keys, (std::vector<std::string>{"veiled", "swift", "cleave"}));
   EXPECT_EQ(u.status_int("veiled"), 2);
   EXPECT_TRUE(u.remove_tag("cleave"));
@@ -191,7 +191,7 @@ TEST(CombatUnitSquads, MembersWithoutAnEntryAllCarryTheGainedTags) {
   EXPECT_EQ(u.squad_members(), (Members{{"cleave"}, {}, {}}));
 
   u.set_squad_members({{"cleave"}, {"cleave"}, {"cleave"}});
-  for (const auto& [key, value] : u.statuses()) EXPECT_NE(key.rfind("squad_kw:", 0), 0u) << key;
+  for (const auto& [key, value] : u.statuses()) EXPECT_NE(key.view().rfind("squad_kw:", 0), 0u) << key;
 }
 
 TEST(CombatUnitSquads, FoldingMergesTheLastMembers) {

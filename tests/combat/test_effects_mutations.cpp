@@ -21,8 +21,8 @@ const std::vector<std::string> kAllKeywords = {"defender", "poison", "vampirism"
 std::string mutation_of(const CombatUnit& u) {
   std::string found;
   for (const auto& entry : u.statuses())
-    if (entry.first.rfind(CombatEffects::MUTATION_STATUS_PREFIX, 0) == 0)
-      found += entry.first.substr(std::string_view(CombatEffects::MUTATION_STATUS_PREFIX).size());
+    if (entry.first.view().rfind(CombatEffects::MUTATION_STATUS_PREFIX, 0) == 0)
+      found += entry.first.view().substr(std::string_view(CombatEffects::MUTATION_STATUS_PREFIX).size());
   return found;
 }
 

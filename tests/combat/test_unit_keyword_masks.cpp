@@ -4,6 +4,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "combat/combat_unit.h"
 #include "combat/unit_keywords.h"
@@ -12,7 +14,7 @@ namespace {
 
 // What the masks must answer, read by scanning the texts.
 bool scanned_tag(const UnitKeywords& kw, std::string_view key) {
-  for (const std::string& tag : kw.tags())
+  for (const std::string_view tag : kw.tags())
     if (tag == key) return true;
   return false;
 }
@@ -151,3 +153,56 @@ TEST(UnitKeywordMasks, CopiesStayIndependentUnderEveryChange) {
 }
 
 }  // namespace
+
+// Keys are held in line up to StatusKey::INLINE bytes and on the heap past
+// it: every length on both sides of the edge keeps its text through copies,
+// moves, assignments and a store that grows, erases and is copied.
+TEST(UnitKeywordMasks, KeysOfEveryLengthKeepTheirTexts) {
+  std::vector<std::string> texts;
+  for (size_t n = 0; n <= 2 * StatusKey::INLINE + 3; ++n) {
+    std::string t;
+    for (size_t i = 0; i < n; ++i) t.push_back(static_cast<char>('a' + (i * 7 + n) % 26));
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    const StatusKey key(t);
+    EXPECT_EQ(key.view(), t);
+    EXPECT_EQ(key.bit(), UnitKeywords::key_bit(t));
+    StatusKey copy(key);
+    StatusKey moved(std::move(copy));
+    EXPECT_EQ(moved.view(), t);
+    StatusKey assigned("x");
+    assigned = key;
+    EXPECT_EQ(assigned.view(), t);
+    EXPECT_TRUE(assigned == key);
+    StatusKey other("combat_only_hurt_t1");
+    other = std::move(assigned);
+    EXPECT_EQ(other.view(), t);
+    const StatusKey& same = other;
+    other = same;  // assigning a key to itself keeps the text
+    EXPECT_EQ(other.view(), t);
+  }
+  // Interned keys carry their bit; an equal text outside the table has none.
+  EXPECT_EQ(StatusKey("poisoned").bit(), UnitKeywords::key_bit("poisoned"));
+  EXPECT_GE(StatusKey("poisoned").bit(), 0);
+  EXPECT_EQ(StatusKey("poisoned_").bit(), -1);
+  EXPECT_FALSE(StatusKey("poison") == StatusKey("poisoned"));
+
+  UnitKeywords kw;
+  for (size_t i = 0; i < texts.size(); ++i) kw.set_status(texts[i] + "#", StatusValue::number(static_cast<int64_t>(i)));
+  const UnitKeywords before = kw;
+  kw.erase_status(texts[3] + "#");
+  kw.set_status("defender", StatusValue::flag(true));
+  kw.set_status(texts.back() + "#", StatusValue::number(-1));
+  ASSERT_EQ(before.status_count(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(before.statuses()[i].first.view(), texts[i] + "#");
+    ASSERT_NE(before.find_status(texts[i] + "#"), nullptr);
+    EXPECT_EQ(before.find_status(texts[i] + "#")->value, static_cast<int64_t>(i));
+  }
+  EXPECT_EQ(kw.find_status(texts[3] + "#"), nullptr);
+  EXPECT_EQ(kw.find_status(texts.back() + "#")->value, -1);
+  EXPECT_EQ(kw.statuses().back().first.view(), "defender");
+  EXPECT_EQ(kw.status_count(), texts.size());
+  expect_consistent(kw, "after the long keys");
+}

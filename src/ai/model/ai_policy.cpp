@@ -83,7 +83,7 @@ double AIPolicy::unit_value(const CombatUnit* unit, bool with_strikes) {
   if (!unit || !unit->is_alive()) return 0.0;
   const double attack = std::max(0, unit->attack);
   double v = attack * 1.0 + std::max(0, unit->health) * 0.8;
-  for (const std::string& tag : unit->tags()) v += keyword_value(tag);
+  for (const std::string_view tag : unit->tags()) v += keyword_value(std::string(tag));
   if (unit->has_tag("inspiration")) v += attack * 0.6;
   if (unit->has_carapace_up()) v += attack * 0.2 + 2.0;
   if (with_strikes) v += unit->attacks_left * attack * 0.25;

@@ -29,7 +29,7 @@ CardPtr find_card(const std::string& card_id, const CombatCatalog* catalog) {
 void replace_statuses(CombatUnit& unit, const Dict& statuses) {
   std::vector<std::string> keys;
   keys.reserve(unit.status_count());
-  for (const auto& entry : unit.statuses()) keys.push_back(entry.first);
+  for (const auto& entry : unit.statuses()) keys.push_back(entry.first.str());
   for (const std::string& key : keys) unit.erase_status(key);
   size_t count = 0;
   for (auto it = statuses.begin(); it != statuses.end(); ++it) {
@@ -50,9 +50,9 @@ Dict statuses_of(const CombatUnit& unit) {
   Dict out = Dict::object();
   for (const auto& [key, value] : unit.statuses()) {
     if (value.boolean)
-      out[key] = value.value != 0;
+      out[key.str()] = value.value != 0;
     else
-      out[key] = value.value;
+      out[key.str()] = value.value;
   }
   return out;
 }
