@@ -24,7 +24,7 @@ std::shared_ptr<const CombatCatalog> CombatCatalog::from_cards(const std::vector
       continue;
     }
     catalog->_cards.emplace(card->id, card);
-    if (!card->abilities.empty()) catalog->_compiled.emplace_back(card.get(), CombatEffects::compile(*card));
+    if (!card->abilities.empty()) catalog->_compiled.push_back(CombatEffects::compile(*card));
     const std::string faction = resolver ? resolver(card->faction) : card->faction;
     catalog->_faction_of.emplace(card->id, faction);
     if (card->is_consumable) continue;
@@ -79,6 +79,8 @@ constexpr TriggersByLength build_triggers_by_length() {
 
 constexpr TriggersByLength TRIGGERS_BY_LENGTH = build_triggers_by_length();
 static_assert(TRIGGERS_BY_LENGTH.fits, "every fired trigger has a bit of the 64-bit mask and fits the length table");
+static_assert(CombatEngine::FIRED_TRIGGERS.size() <= CompiledCard::FIRST_CAPABILITY_BIT,
+              "the fired triggers' bits stay below the capability bits");
 
 size_t slot_hash(const CardData* card, size_t mask) {
   return static_cast<size_t>((reinterpret_cast<uintptr_t>(card) >> 4) * 0x9E3779B97F4A7C15ull) & mask;
@@ -89,15 +91,15 @@ size_t slot_hash(const CardData* card, size_t mask) {
 void CombatCatalog::_index_compiled() {
   // The list is complete and stays put from here on: the records may borrow
   // from their abilities and the table may point at them.
-  for (auto& entry : _compiled)
-    for (CompiledAbility& c : entry.second.abilities) c.bind();
+  for (CompiledCard& entry : _compiled)
+    for (CompiledAbility& c : entry.abilities) c.bind();
   size_t size = 1;
   while (size < _compiled.size() * 2) size <<= 1;
   _compiled_slots.assign(_compiled.empty() ? 0 : size, CompiledSlot{});
-  for (const auto& [card, compiled] : _compiled) {
-    size_t i = slot_hash(card, size - 1);
+  for (const CompiledCard& compiled : _compiled) {
+    size_t i = slot_hash(compiled.card, size - 1);
     while (_compiled_slots[i].card) i = (i + 1) & (size - 1);
-    _compiled_slots[i] = {card, &compiled, compiled.abilities.size()};
+    _compiled_slots[i] = {compiled.card, &compiled};
   }
 }
 
@@ -116,7 +118,7 @@ const CompiledCard* CombatCatalog::compiled_card(const CardData* card) const {
   const size_t mask = _compiled_slots.size() - 1;
   for (size_t i = slot_hash(card, mask);; i = (i + 1) & mask) {
     const CompiledSlot& slot = _compiled_slots[i];
-    if (slot.card == card) return slot.abilities == card->abilities.size() ? slot.compiled : nullptr;
+    if (slot.card == card) return slot.compiled->ability_count == card->abilities.size() ? slot.compiled : nullptr;
     if (!slot.card) return nullptr;
   }
 }
@@ -124,10 +126,15 @@ const CompiledCard* CombatCatalog::compiled_card(const CardData* card) const {
 int CombatCatalog::trigger_bit(std::string_view trigger) {
   if (trigger.empty() || trigger.size() > TRIGGER_MAX_LENGTH) return -1;
   // Every trigger starts "ON_": the last letter tells most of one length apart.
-  for (const int8_t i : TRIGGERS_BY_LENGTH.at[trigger.size()]) {
+  // The texts are short and every firing asks: compared in place, not by a library call.
+  const size_t n = trigger.size();
+  for (const int8_t i : TRIGGERS_BY_LENGTH.at[n]) {
     if (i < 0) return -1;
     const std::string_view k = CombatEngine::FIRED_TRIGGERS[static_cast<size_t>(i)];
-    if (k.back() == trigger.back() && k == trigger) return i;
+    if (k[n - 1] != trigger[n - 1]) continue;
+    size_t at = 0;
+    while (at < n && k[at] == trigger[at]) ++at;
+    if (at == n) return i;
   }
   return -1;
 }

@@ -54,7 +54,7 @@ struct SideNeeds {
 // catalogue's compiled abilities when the unit holds its record.
 void add_givers(const CombatState& state, const CombatUnit& u, SideNeeds& out) {
   const std::vector<AbilityData>& abilities = u.card_data->abilities;
-  if (const CompiledCard* compiled = state.catalog ? state.catalog->compiled_card(u.card_data.get()) : nullptr) {
+  if (const CompiledCard* compiled = state.catalog ? state.catalog->compiled_card(u) : nullptr) {
     out.aura_givers = out.aura_givers || compiled->adjacent_aura;
     out.veil_givers = out.veil_givers || compiled->veils_allies;
     return;
@@ -67,9 +67,11 @@ void add_givers(const CombatState& state, const CombatUnit& u, SideNeeds& out) {
 
 SideNeeds side_needs(const CombatState& state, int side) {
   SideNeeds out;
-  const bool may_have_abilities = state.may_have_abilities(side);
+  // Only a side where a giver has stood can have one now.
+  const bool may_give = state.side_may_fire(side, CompiledCard::ADJACENT_AURA_BIT) ||
+                        state.side_may_fire(side, CompiledCard::VEILS_ALLIES_BIT);
   state.for_each_living(side, [&](const CombatUnit& u) {
-    if (may_have_abilities && u.card_data && !u.card_data->abilities.empty()) add_givers(state, u, out);
+    if (may_give && u.card_data && !u.card_data->abilities.empty()) add_givers(state, u, out);
     out.statuses |= u.status_mask();
   });
   return out;
@@ -131,9 +133,14 @@ bool CombatEffects::veils_allies(const AbilityData& a) {
 void CombatEffects::refresh_adjacent_auras(CombatEngine& engine) {
   CombatState& state = engine.state;
   if (!state.started || state.is_over) return;
-  // Without abilities on either side and no aura or veil held anywhere the
+  // Without a giver on either side and no aura or veil held anywhere the
   // walks below would find nothing to change.
-  if (!state.may_have_abilities(CombatState::SIDE_A) && !state.may_have_abilities(CombatState::SIDE_B) &&
+  // A side where no giver has stood has none now (the side masks).
+  const auto may_give = [&](int side) {
+    return state.side_may_fire(side, CompiledCard::ADJACENT_AURA_BIT) ||
+           state.side_may_fire(side, CompiledCard::VEILS_ALLIES_BIT);
+  };
+  if (!may_give(CombatState::SIDE_A) && !may_give(CombatState::SIDE_B) &&
       !state.any_stored([](const CombatUnit& u) { return (u.status_mask() & (AURA_BITS | VEIL_BITS)) != 0; }))
     return;
   // Units without abilities want no aura; only one that holds an aura has

@@ -193,15 +193,23 @@ CompiledAbility CombatEffects::compile(const AbilityData& ability) {
   c.trigger_bit = CombatCatalog::trigger_bit(c.trigger);
   c.conditional = !text::trim(ability.condition).empty();
   c.doubles_trigger = ability.trigger_label_is("PASSIVE") && ability.effect_label_is("DOUBLE_TRIGGER");
-  if (c.doubles_trigger) c.doubled_trigger = CombatEngine::trigger_synonym(text::upper(text::trim(ability.string_value)));
+  if (c.doubles_trigger) {
+    c.doubled_trigger = CombatEngine::trigger_synonym(text::upper(text::trim(ability.string_value)));
+    c.doubled_trigger_bit = CombatCatalog::trigger_bit(c.doubled_trigger);
+  }
+  c.limit = CombatEngine::_limit_spec(ability.condition, 0);
   return c;
 }
 
 CompiledCard CombatEffects::compile(const CardData& card) {
   CompiledCard out;
+  out.card = &card;
+  out.ability_count = card.abilities.size();
   out.abilities.reserve(card.abilities.size());
   for (const AbilityData& ability : card.abilities) {
     CompiledAbility c = compile(ability);
+    // A limit without a group counts the ability's own uses, by its place on the card.
+    c.limit = CombatEngine::_limit_spec(ability.condition, static_cast<int>(out.abilities.size()));
     if (c.trigger_bit >= 0) out.triggers |= uint64_t{1} << c.trigger_bit;
     out.passive = out.passive || c.passive;
     if (c.passive) out.passive_rules |= passive_rule_bit(c.effect_label);
@@ -214,6 +222,13 @@ CompiledCard CombatEffects::compile(const CardData& card) {
   out.counts_streak = used.streak;
   out.counts_fallen = used.fallen;
   out.counts_spilled = used.spilled;
+  const auto capability = [&](bool holds, int bit) {
+    if (holds) out.triggers |= uint64_t{1} << bit;
+  };
+  capability(out.doubles_triggers, CompiledCard::DOUBLES_TRIGGER_BIT);
+  capability(out.adjacent_aura, CompiledCard::ADJACENT_AURA_BIT);
+  capability(out.veils_allies, CompiledCard::VEILS_ALLIES_BIT);
+  capability(used.streak || used.fallen || used.spilled, CompiledCard::READS_COUNTER_BIT);
   return out;
 }
 
