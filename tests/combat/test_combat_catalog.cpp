@@ -143,6 +143,12 @@ TEST(CombatCatalog, TriggerBitsNameExactlyTheFiredTriggers) {
     EXPECT_EQ(CombatCatalog::trigger_bit(" " + name), -1) << name;
     EXPECT_EQ(CombatCatalog::trigger_bit(name + "_X"), -1) << name;
     EXPECT_EQ(CombatCatalog::trigger_bit(name.substr(0, name.size() - 1)), -1) << name;
+    // One letter changed anywhere (no fired trigger holds a Q): the whole text is compared.
+    for (size_t at = 0; at < name.size(); ++at) {
+      std::string changed = name;
+      changed[at] = 'Q';
+      EXPECT_EQ(CombatCatalog::trigger_bit(changed), -1) << changed;
+    }
   }
   EXPECT_EQ(CombatCatalog::trigger_bit(""), -1);
   EXPECT_EQ(CombatCatalog::trigger_bit("ON_PING"), -1);
