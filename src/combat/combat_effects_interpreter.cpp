@@ -97,14 +97,16 @@ int count_keywords(CombatState& state, const CombatUnit& source) {
 }
 
 // The per-count applied to a record other than "RANDOM_ALLIES": value and an
-// A/H payload grow by the count.
-void multiply_record(EffectRecord& effect, int times) {
+// A/H payload grow by the count. The dictionary only feeds the visual-effect
+// events, so a quiet fight leaves it as compiled.
+void multiply_record(EffectRecord& effect, int times, bool recording) {
   effect.value = clamp_int(static_cast<int64_t>(effect.value) * times);
   if (effect.string_value.find('/') != std::string::npos) {
     const auto [a, h] = CombatEffects::stat_pair(effect.string_value, 0);
     effect.string_value = std::to_string(clamp_int(static_cast<int64_t>(a) * times)) + "/" +
                           std::to_string(clamp_int(static_cast<int64_t>(h) * times));
   }
+  if (!recording) return;
   Dict& record = effect.record.own();
   record["value"] = effect.value;
   record["string_value"] = effect.string_value;
@@ -128,11 +130,11 @@ void run_record(CombatEngine& engine, CombatUnit& source, EffectRecord& effect, 
                 EffectHandler handler) {
   if (!per.empty()) {
     const int count = CombatEffects::per_count(engine, &source, per);
-    effect.record.own().erase("per");
+    if (engine.recording()) effect.record.own().erase("per");
     if (effect.target == "RANDOM_ALLIES")
       effect.pick_count = count;
     else
-      multiply_record(effect, count);
+      multiply_record(effect, count, engine.recording());
   }
   if (!handler) {
     Log::warning(text::fmt("CombatEffects: unhandled effect '%s' on '%s'.", {effect.effect, source.card_id}));
