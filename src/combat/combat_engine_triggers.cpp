@@ -186,7 +186,8 @@ void CombatEngine::resolve_trigger(CombatUnit* unit, std::string_view wanted, in
     if (compiled) {
       const CompiledAbility& c = (*compiled)[i];
       if (chosen_ally_uid == -1 && c.chosen_ally) continue;
-      if (c.conditional && !condition_met(unit, ability.condition)) continue;
+      // A use limit is no condition that can fail (its head is "limit" in some case).
+      if (c.conditional && !c.limit.valid && !condition_met(unit, ability.condition)) continue;
       bool unfiltered = false;
       if (!c.filter.empty() && subject != Subject::NONE) {
         const CombatUnit* who = state.get_unit(_subject_uid(subject));
