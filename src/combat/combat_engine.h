@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "combat/apply_result.h"
@@ -163,7 +164,31 @@ class CombatEngine {
   void grant_income(int side, int amount);
 
   // ------------------------------------------------------------ summons, moves, triggers
-  void resolve_trigger(CombatUnit* unit, std::string_view trigger);
+  // A trigger written as a literal: its bit (CombatCatalog::trigger_bit, -1
+  // for a text outside the fired triggers) is found when the program is
+  // compiled, not at every firing of every unit.
+  struct TriggerLiteral {
+    std::string_view name;
+    int bit = -1;
+    template <size_t N>
+    consteval TriggerLiteral(const char (&s)[N])  // literals convert implicitly
+        : name(s, N - 1) {
+      for (size_t i = 0; i < FIRED_TRIGGERS.size(); ++i)
+        if (FIRED_TRIGGERS[i] == name) bit = static_cast<int>(i);
+    }
+  };
+  void resolve_trigger(CombatUnit* unit, TriggerLiteral trigger) {
+    if (trigger.bit >= 0)
+      resolve_trigger(unit, trigger.name, trigger.bit);
+    else
+      _resolve_trigger_text(unit, trigger.name);
+  }
+  // Any other text (a string, a view, a pointer): its bit is looked up.
+  template <typename Text>
+    requires(std::is_convertible_v<const Text&, std::string_view> && !std::is_array_v<Text>)
+  void resolve_trigger(CombatUnit* unit, const Text& trigger) {
+    _resolve_trigger_text(unit, std::string_view(trigger));
+  }
   // The same for an upper-case trigger whose CombatCatalog::trigger_bit the caller holds.
   void resolve_trigger(CombatUnit* unit, std::string_view trigger, int trigger_bit);
   int trigger_repeats(int side, const std::string& key) const;
@@ -283,5 +308,6 @@ class CombatEngine {
   bool _doubles_summons(int side) const;
   bool _first_strike_swift(const CombatUnit* attacker);
   int _trigger_repeats(int side, std::string_view key, int trigger_bit) const;
+  void _resolve_trigger_text(CombatUnit* unit, std::string_view trigger);
   int _subject_uid(Subject subject) const;
 };

@@ -131,7 +131,7 @@ int CombatEngine::_subject_uid(Subject subject) const {
 
 // ================================================================= triggers
 
-void CombatEngine::resolve_trigger(CombatUnit* unit, std::string_view trigger) {
+void CombatEngine::_resolve_trigger_text(CombatUnit* unit, std::string_view trigger) {
   if (!unit || !unit->card_data || unit->card_data->abilities.empty()) return;
   if (_trigger_depth >= MAX_TRIGGER_DEPTH) {
     Log::warning(text::fmt("CombatEngine: trigger depth limit hit on %s (%s).", {unit->card_id, std::string(trigger)}));
