@@ -186,8 +186,6 @@ void CombatEffects::react_to_ally(CombatEngine& engine, CombatUnit* unit, std::s
   if (!engine.state.may_have_abilities(unit->side)) return;
   const int bit = CombatCatalog::trigger_bit(trigger);
   if (!engine.state.side_may_fire(unit->side, bit)) return;
-  // The trigger's bit serves every ally when the text is upper case (resolve_trigger folds any other).
-  const bool upper = bit >= 0 || std::none_of(trigger.begin(), trigger.end(), [](char c) { return c >= 'a' && c <= 'z'; });
   const int saved = engine.entered_uid;
   engine.entered_uid = unit->uid;
   std::vector<int> allies;  // taken once; units without abilities have nothing to resolve
@@ -196,11 +194,7 @@ void CombatEffects::react_to_ally(CombatEngine& engine, CombatUnit* unit, std::s
   });
   for (int uid : allies) {
     CombatUnit* ally = engine.state.get_unit(uid);
-    if (!ally || !ally->is_alive()) continue;
-    if (upper)
-      engine.resolve_trigger(ally, trigger, bit);
-    else
-      engine.resolve_trigger(ally, trigger);
+    if (ally && ally->is_alive()) engine.resolve_trigger(ally, trigger, bit);
   }
   engine.entered_uid = saved;
 }

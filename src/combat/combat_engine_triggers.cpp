@@ -73,16 +73,11 @@ class UidList {
   std::vector<int> _more;
 };
 
-// Each listed unit still alive resolves the trigger: by its bit when the
-// text is upper case, else as written (resolve_trigger folds it).
-void resolve_each(CombatEngine& engine, const UidList& uids, std::string_view trigger, bool upper, int bit) {
+// Each listed unit still alive resolves the trigger by the bit found once.
+void resolve_each(CombatEngine& engine, const UidList& uids, std::string_view trigger, int bit) {
   uids.each([&](int uid) {
     CombatUnit* u = engine.state.get_unit(uid);
-    if (!u || !u->is_alive()) return;
-    if (upper)
-      engine.resolve_trigger(u, trigger, bit);
-    else
-      engine.resolve_trigger(u, trigger);
+    if (u && u->is_alive()) engine.resolve_trigger(u, trigger, bit);
   });
 }
 
@@ -150,6 +145,11 @@ void CombatEngine::_resolve_trigger_text(CombatUnit* unit, std::string_view trig
 
 void CombatEngine::resolve_trigger(CombatUnit* unit, std::string_view wanted, int bit) {
   if (!unit || !unit->card_data || unit->card_data->abilities.empty()) return;
+  // No fired trigger has lower-case letters: such a text is folded first.
+  if (bit < 0 && has_lower_case(wanted)) {
+    _resolve_trigger_text(unit, wanted);
+    return;
+  }
   if (_trigger_depth >= MAX_TRIGGER_DEPTH) {
     Log::warning(text::fmt("CombatEngine: trigger depth limit hit on %s (%s).", {unit->card_id, std::string(wanted)}));
     return;
@@ -260,13 +260,12 @@ void CombatEngine::_resolve_side_trigger(int side, std::string_view trigger) {
   // The trigger's bit is looked up only on a side that may hold abilities.
   if (!state.may_have_abilities(side)) return;
   const int bit = CombatCatalog::trigger_bit(trigger);
-  const bool upper = bit >= 0 || !has_lower_case(trigger);
   if (!state.side_may_fire(side, bit)) return;
   UidList uids;  // taken once; units without abilities have nothing to resolve
   state.for_each_living(side, [&](const CombatUnit& u) {
     if (u.card_data && !u.card_data->abilities.empty()) uids.push(u.uid);
   });
-  resolve_each(*this, uids, trigger, upper, bit);
+  resolve_each(*this, uids, trigger, bit);
 }
 
 void CombatEngine::_resolve_all_trigger(std::string_view trigger) { resolve_global_trigger(trigger, -1); }
@@ -275,14 +274,13 @@ void CombatEngine::resolve_global_trigger(std::string_view trigger, int context_
   if (!state.may_have_abilities(CombatState::SIDE_A) && !state.may_have_abilities(CombatState::SIDE_B)) return;
   UidList uids;
   const int bit = CombatCatalog::trigger_bit(trigger);
-  const bool upper = bit >= 0 || !has_lower_case(trigger);
   for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) {
     if (!state.side_may_fire(side, bit)) continue;
     state.for_each_living(side, [&](const CombatUnit& u) {
       if (u.uid != context_uid && u.card_data && !u.card_data->abilities.empty()) uids.push(u.uid);
     });
   }
-  resolve_each(*this, uids, trigger, upper, bit);
+  resolve_each(*this, uids, trigger, bit);
 }
 
 std::vector<CombatUnit*> CombatEngine::adjacent_units(const CombatUnit* unit) {
