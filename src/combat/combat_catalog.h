@@ -2,6 +2,7 @@
 // The fight's read-only view of the card catalogue: cards by id, each card's
 // resolved faction, and per-faction pools for random summons. Built once and
 // then shared, unchanged, by every state and worker thread.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "combat/combat_unit.h"
 #include "combat/effect_record.h"
 
 #include "data/card_data.h"
@@ -47,6 +49,21 @@ class CombatCatalog {
   // The same with the card-wide answers; nullptr also when the record's
   // ability list no longer matches what was compiled.
   const CompiledCard* compiled_card(const CardData* card) const;
+  // The same for the unit's record, answered by the unit's handle when that
+  // names this catalogue's entry for the record (else looked up).
+  const CompiledCard* compiled_card(const CombatUnit& unit) const {
+    const CompiledCard* held = unit.compiled.card;
+    const CardData* card = unit.card_data.get();
+    if (held && card && _holds(held) && held->card == card && held->ability_count == card->abilities.size())
+      return held;
+    return compiled_card(card);
+  }
+  // The same, and the unit keeps the answer as its handle.
+  const CompiledCard* bind_compiled(CombatUnit& unit) const {
+    const CompiledCard* found = compiled_card(static_cast<const CombatUnit&>(unit));
+    unit.compiled.card = found;
+    return found;
+  }
   // The trigger's bit in CompiledCard::triggers (its index among
   // CombatEngine::FIRED_TRIGGERS, exact upper-case text), -1 for any other text.
   static int trigger_bit(std::string_view trigger);
@@ -56,14 +73,21 @@ class CombatCatalog {
   std::map<std::string, std::string> _faction_of;
   std::map<std::string, std::vector<std::string>> _faction_pools;
   // By record: units hold the catalogue's own records.
-  std::vector<std::pair<const CardData*, CompiledCard>> _compiled;
+  std::vector<CompiledCard> _compiled;
+  // Whether the entry is one of this catalogue's own (compared by address
+  // only: a handle from another catalogue is never read).
+  bool _holds(const CompiledCard* entry) const {
+    const auto at = reinterpret_cast<uintptr_t>(entry);
+    const auto first = reinterpret_cast<uintptr_t>(_compiled.data());
+    return at >= first && at < first + _compiled.size() * sizeof(CompiledCard) &&
+           (at - first) % sizeof(CompiledCard) == 0;
+  }
   // The same entries in an open-addressed table (a power of two in size,
   // empty slots null) with the compiled length of each ability list: every
   // trigger of every unit asks it.
   struct CompiledSlot {
     const CardData* card = nullptr;
     const CompiledCard* compiled = nullptr;
-    size_t abilities = 0;
   };
   std::vector<CompiledSlot> _compiled_slots;
   void _index_compiled();

@@ -167,7 +167,7 @@ CombatEffects::CountersUsed CombatEffects::counters_used(const CardData& card) {
 
 CombatEffects::CountersUsed CombatEffects::counters_used(const CombatState& state, const CombatUnit* unit) {
   if (!unit || !unit->card_data) return CountersUsed{};
-  if (const CompiledCard* c = state.catalog ? state.catalog->compiled_card(unit->card_data.get()) : nullptr)
+  if (const CompiledCard* c = state.catalog ? state.catalog->compiled_card(*unit) : nullptr)
     return CountersUsed{c->counts_streak, c->counts_fallen, c->counts_spilled};
   return counters_used(*unit->card_data);
 }
@@ -183,9 +183,9 @@ std::vector<int> CombatEffects::poison_healer_sides(const CombatEngine& engine) 
 
 void CombatEffects::react_to_ally(CombatEngine& engine, CombatUnit* unit, std::string_view trigger) {
   if (!unit || !unit->is_alive() || engine.state.get_unit(unit->uid) != unit) return;
-  if (!engine.state.may_have_abilities(unit->side) ||
-      !engine.state.side_may_fire(unit->side, CombatCatalog::trigger_bit(trigger)))
-    return;
+  if (!engine.state.may_have_abilities(unit->side)) return;
+  const int bit = CombatCatalog::trigger_bit(trigger);
+  if (!engine.state.side_may_fire(unit->side, bit)) return;
   const int saved = engine.entered_uid;
   engine.entered_uid = unit->uid;
   std::vector<int> allies;  // taken once; units without abilities have nothing to resolve
@@ -194,7 +194,7 @@ void CombatEffects::react_to_ally(CombatEngine& engine, CombatUnit* unit, std::s
   });
   for (int uid : allies) {
     CombatUnit* ally = engine.state.get_unit(uid);
-    if (ally && ally->is_alive()) engine.resolve_trigger(ally, trigger);
+    if (ally && ally->is_alive()) engine.resolve_trigger(ally, trigger, bit);
   }
   engine.entered_uid = saved;
 }
@@ -214,7 +214,7 @@ void CombatEffects::on_unit_entered(CombatEngine& engine, CombatUnit* unit) {
       if (u->uid != unit->uid) allies.push_back(u->uid);
     for (int uid : allies) {
       CombatUnit* ally = state.get_unit(uid);
-      if (ally && ally->is_alive()) engine.resolve_trigger(ally, "ON_ALLY_SUMMONED");
+      if (ally && ally->is_alive()) engine.resolve_trigger(ally, "ON_ALLY_SUMMONED", SUMMONED_BIT);
     }
     engine.entered_uid = saved;
   }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,7 +55,7 @@ struct SideNeeds {
 // catalogue's compiled abilities when the unit holds its record.
 void add_givers(const CombatState& state, const CombatUnit& u, SideNeeds& out) {
   const std::vector<AbilityData>& abilities = u.card_data->abilities;
-  if (const CompiledCard* compiled = state.catalog ? state.catalog->compiled_card(u.card_data.get()) : nullptr) {
+  if (const CompiledCard* compiled = state.catalog ? state.catalog->compiled_card(u) : nullptr) {
     out.aura_givers = out.aura_givers || compiled->adjacent_aura;
     out.veil_givers = out.veil_givers || compiled->veils_allies;
     return;
@@ -67,9 +68,11 @@ void add_givers(const CombatState& state, const CombatUnit& u, SideNeeds& out) {
 
 SideNeeds side_needs(const CombatState& state, int side) {
   SideNeeds out;
-  const bool may_have_abilities = state.may_have_abilities(side);
+  // Only a side where a giver has stood can have one now.
+  const bool may_give = state.side_may_fire(side, CompiledCard::ADJACENT_AURA_BIT) ||
+                        state.side_may_fire(side, CompiledCard::VEILS_ALLIES_BIT);
   state.for_each_living(side, [&](const CombatUnit& u) {
-    if (may_have_abilities && u.card_data && !u.card_data->abilities.empty()) add_givers(state, u, out);
+    if (may_give && u.card_data && !u.card_data->abilities.empty()) add_givers(state, u, out);
     out.statuses |= u.status_mask();
   });
   return out;
@@ -87,35 +90,47 @@ constexpr uint32_t AURA_BITS = (1u << AURA_ATTACK_BIT) | (1u << AURA_HEALTH_BIT)
 bool needs_aura_refresh(const SideNeeds& needs) { return needs.aura_givers || (needs.statuses & AURA_BITS) != 0; }
 bool needs_veil_refresh(const SideNeeds& needs) { return needs.veil_givers || (needs.statuses & VEIL_BITS) != 0; }
 
+// The fight-only marker of invisibility a veil gave.
+constexpr std::string_view VEIL_MARKER = "combat_only_invisible";
+static_assert(VEIL_MARKER.starts_with(std::string_view(CombatEffects::COMBAT_ONLY_PREFIX)) &&
+              VEIL_MARKER.substr(std::string_view(CombatEffects::COMBAT_ONLY_PREFIX).size()) == "invisible");
+
+bool gives_veil(const CombatState& state, const CombatUnit& u) {
+  if (const CompiledCard* compiled = state.catalog ? state.catalog->compiled_card(u) : nullptr)
+    return compiled->veils_allies;
+  return CombatEffects::has_effect(&u, "VEIL_ALLIES", "PASSIVE");
+}
+
 // No giver can stand on a side without abilities, and only a veiled unit
-// has anything to lose: needs says whether either holds.
+// has anything to lose: needs says whether either holds, and whether the
+// side has a giver now (it was read from the board as it stands).
 void refresh_side_veils(CombatEngine& engine, int side, const SideNeeds& needs) {
   if (!needs_veil_refresh(needs)) return;
-  const std::string marker = std::string(CombatEffects::COMBAT_ONLY_PREFIX) + "invisible";
-  std::vector<CombatUnit*> givers;
-  std::vector<CombatUnit*> others;
-  for (CombatUnit* u : engine.state.living_units(side))
-    (CombatEffects::has_effect(u, "VEIL_ALLIES", "PASSIVE") ? givers : others).push_back(u);
-  for (CombatUnit* u : others) {
+  CombatState& state = engine.state;
+  const bool givers = needs.veil_givers;
+  // Changing a unit's statuses moves no unit, so the walk is over the row itself.
+  state.for_each_living(side, [&](CombatUnit& unit) {
+    CombatUnit* u = &unit;
     const int64_t veiled = u->status_int_bit(VEIL_BIT, CombatEffects::VEIL_STATUS, 0);
-    if (!givers.empty() && veiled == 0) {
+    if (givers && veiled == 0) {
+      if (gives_veil(state, *u)) return;  // a giver does not veil itself
       if (u->has_tag("invisible")) {
         // Invisible on its own: the veil leaves that alone and is spent on it.
         u->set_status_int(CombatEffects::VEIL_STATUS, 2);
-        continue;
+        return;
       }
       u->set_status_int(CombatEffects::VEIL_STATUS, 1);
       u->add_tag("invisible");
-      u->set_status(marker, true);
+      u->set_status(VEIL_MARKER, true);
       if (engine.recording())
         engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *u, {{"reason", "status"}, {"status", "invisible"}});
-    } else if (givers.empty() && veiled == 1) {
+    } else if (!givers && veiled == 1) {
       u->set_status_int(CombatEffects::VEIL_STATUS, 2);
       // A unit that already revealed itself by striking has nothing more to lose.
-      if (u->erase_status(marker) && u->remove_tag("invisible") && engine.recording())
+      if (u->erase_status(VEIL_MARKER) && u->remove_tag("invisible") && engine.recording())
         engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *u, {{"reason", "stealth_revealed"}});
     }
-  }
+  });
 }
 
 }  // namespace
@@ -131,9 +146,14 @@ bool CombatEffects::veils_allies(const AbilityData& a) {
 void CombatEffects::refresh_adjacent_auras(CombatEngine& engine) {
   CombatState& state = engine.state;
   if (!state.started || state.is_over) return;
-  // Without abilities on either side and no aura or veil held anywhere the
+  // Without a giver on either side and no aura or veil held anywhere the
   // walks below would find nothing to change.
-  if (!state.may_have_abilities(CombatState::SIDE_A) && !state.may_have_abilities(CombatState::SIDE_B) &&
+  // A side where no giver has stood has none now (the side masks).
+  const auto may_give = [&](int side) {
+    return state.side_may_fire(side, CompiledCard::ADJACENT_AURA_BIT) ||
+           state.side_may_fire(side, CompiledCard::VEILS_ALLIES_BIT);
+  };
+  if (!may_give(CombatState::SIDE_A) && !may_give(CombatState::SIDE_B) &&
       !state.any_stored([](const CombatUnit& u) { return (u.status_mask() & (AURA_BITS | VEIL_BITS)) != 0; }))
     return;
   // Units without abilities want no aura; only one that holds an aura has

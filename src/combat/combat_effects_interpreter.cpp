@@ -97,14 +97,16 @@ int count_keywords(CombatState& state, const CombatUnit& source) {
 }
 
 // The per-count applied to a record other than "RANDOM_ALLIES": value and an
-// A/H payload grow by the count.
-void multiply_record(EffectRecord& effect, int times) {
+// A/H payload grow by the count. The dictionary only feeds the visual-effect
+// events, so a quiet fight leaves it as compiled.
+void multiply_record(EffectRecord& effect, int times, bool recording) {
   effect.value = clamp_int(static_cast<int64_t>(effect.value) * times);
   if (effect.string_value.find('/') != std::string::npos) {
     const auto [a, h] = CombatEffects::stat_pair(effect.string_value, 0);
     effect.string_value = std::to_string(clamp_int(static_cast<int64_t>(a) * times)) + "/" +
                           std::to_string(clamp_int(static_cast<int64_t>(h) * times));
   }
+  if (!recording) return;
   Dict& record = effect.record.own();
   record["value"] = effect.value;
   record["string_value"] = effect.string_value;
@@ -128,11 +130,11 @@ void run_record(CombatEngine& engine, CombatUnit& source, EffectRecord& effect, 
                 EffectHandler handler) {
   if (!per.empty()) {
     const int count = CombatEffects::per_count(engine, &source, per);
-    effect.record.own().erase("per");
+    if (engine.recording()) effect.record.own().erase("per");
     if (effect.target == "RANDOM_ALLIES")
       effect.pick_count = count;
     else
-      multiply_record(effect, count);
+      multiply_record(effect, count, engine.recording());
   }
   if (!handler) {
     Log::warning(text::fmt("CombatEffects: unhandled effect '%s' on '%s'.", {effect.effect, source.card_id}));
@@ -193,15 +195,23 @@ CompiledAbility CombatEffects::compile(const AbilityData& ability) {
   c.trigger_bit = CombatCatalog::trigger_bit(c.trigger);
   c.conditional = !text::trim(ability.condition).empty();
   c.doubles_trigger = ability.trigger_label_is("PASSIVE") && ability.effect_label_is("DOUBLE_TRIGGER");
-  if (c.doubles_trigger) c.doubled_trigger = CombatEngine::trigger_synonym(text::upper(text::trim(ability.string_value)));
+  if (c.doubles_trigger) {
+    c.doubled_trigger = CombatEngine::trigger_synonym(text::upper(text::trim(ability.string_value)));
+    c.doubled_trigger_bit = CombatCatalog::trigger_bit(c.doubled_trigger);
+  }
+  c.limit = CombatEngine::_limit_spec(ability.condition, 0);
   return c;
 }
 
 CompiledCard CombatEffects::compile(const CardData& card) {
   CompiledCard out;
+  out.card = &card;
+  out.ability_count = card.abilities.size();
   out.abilities.reserve(card.abilities.size());
   for (const AbilityData& ability : card.abilities) {
     CompiledAbility c = compile(ability);
+    // A limit without a group counts the ability's own uses, by its place on the card.
+    c.limit = CombatEngine::_limit_spec(ability.condition, static_cast<int>(out.abilities.size()));
     if (c.trigger_bit >= 0) out.triggers |= uint64_t{1} << c.trigger_bit;
     out.passive = out.passive || c.passive;
     if (c.passive) out.passive_rules |= passive_rule_bit(c.effect_label);
@@ -214,6 +224,13 @@ CompiledCard CombatEffects::compile(const CardData& card) {
   out.counts_streak = used.streak;
   out.counts_fallen = used.fallen;
   out.counts_spilled = used.spilled;
+  const auto capability = [&](bool holds, int bit) {
+    if (holds) out.triggers |= uint64_t{1} << bit;
+  };
+  capability(out.doubles_triggers, CompiledCard::DOUBLES_TRIGGER_BIT);
+  capability(out.adjacent_aura, CompiledCard::ADJACENT_AURA_BIT);
+  capability(out.veils_allies, CompiledCard::VEILS_ALLIES_BIT);
+  capability(used.streak || used.fallen || used.spilled, CompiledCard::READS_COUNTER_BIT);
   return out;
 }
 

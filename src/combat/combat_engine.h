@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "combat/apply_result.h"
@@ -27,6 +28,7 @@
 #include "combat/combat_event_log.h"
 #include "combat/combat_state.h"
 #include "combat/combat_unit.h"
+#include "combat/use_limit.h"
 #include "core/dict_fwd.h"
 
 class CombatEngine {
@@ -63,11 +65,9 @@ class CombatEngine {
   static std::string trigger_synonym(const std::string& key);
 
   // A parsed use-limit condition.
-  struct LimitSpec {
-    bool valid = false;
-    int max = 0;
-    std::string stem;
-  };
+  using LimitSpec = UseLimit;
+  // An empty spec when the condition is no use limit; index is the ability's place on its card.
+  static LimitSpec _limit_spec(const std::string& condition, int index);
 
   explicit CombatEngine(CombatState& state);
   CombatEngine(const CombatEngine&) = delete;
@@ -164,7 +164,33 @@ class CombatEngine {
   void grant_income(int side, int amount);
 
   // ------------------------------------------------------------ summons, moves, triggers
-  void resolve_trigger(CombatUnit* unit, std::string_view trigger);
+  // A trigger written as a literal: its bit (CombatCatalog::trigger_bit, -1
+  // for a text outside the fired triggers) is found when the program is
+  // compiled, not at every firing of every unit.
+  struct TriggerLiteral {
+    std::string_view name;
+    int bit = -1;
+    template <size_t N>
+    consteval TriggerLiteral(const char (&s)[N])  // literals convert implicitly
+        : name(s, N - 1) {
+      for (size_t i = 0; i < FIRED_TRIGGERS.size(); ++i)
+        if (FIRED_TRIGGERS[i] == name) bit = static_cast<int>(i);
+    }
+  };
+  void resolve_trigger(CombatUnit* unit, TriggerLiteral trigger) {
+    if (trigger.bit >= 0)
+      resolve_trigger(unit, trigger.name, trigger.bit);
+    else
+      _resolve_trigger_text(unit, trigger.name);
+  }
+  // Any other text (a string, a view, a pointer): its bit is looked up.
+  template <typename Text>
+    requires(std::is_convertible_v<const Text&, std::string_view> && !std::is_array_v<Text>)
+  void resolve_trigger(CombatUnit* unit, const Text& trigger) {
+    _resolve_trigger_text(unit, std::string_view(trigger));
+  }
+  // The same for an upper-case trigger whose CombatCatalog::trigger_bit the caller holds.
+  void resolve_trigger(CombatUnit* unit, std::string_view trigger, int trigger_bit);
   int trigger_repeats(int side, const std::string& key) const;
   void resolve_side_trigger(int side, std::string_view trigger);
   void resolve_global_trigger(std::string_view trigger, int context_uid = -1);
@@ -184,6 +210,9 @@ class CombatEngine {
   static void clear_limits(CombatUnit* unit, const std::vector<std::string>& prefixes);
   bool limit_room(const CombatUnit* unit, int index, const std::string& condition) const;
   void limit_spend(CombatUnit* unit, int index, const std::string& condition);
+  // The same for a limit read beforehand (a compiled ability's).
+  bool limit_room(const CombatUnit* unit, const LimitSpec& spec) const;
+  void limit_spend(CombatUnit* unit, const LimitSpec& spec);
   void add_tally(int side, const std::string& key, int amount);
   int spend_tally(int side, const std::string& key);
   void refresh_counter_badges(int side);
@@ -278,7 +307,7 @@ class CombatEngine {
   void _resolve_all_trigger(std::string_view trigger);
   bool _doubles_summons(int side) const;
   bool _first_strike_swift(const CombatUnit* attacker);
-  // An empty spec when the condition is no use limit.
-  static LimitSpec _limit_spec(const std::string& condition, int index);
+  int _trigger_repeats(int side, std::string_view key, int trigger_bit) const;
+  void _resolve_trigger_text(CombatUnit* unit, std::string_view trigger);
   int _subject_uid(Subject subject) const;
 };

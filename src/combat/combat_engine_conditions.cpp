@@ -42,7 +42,7 @@ bool CombatEngine::side_has_rule(int side, std::string_view effect, int exclude_
   return state.any_living(side, [&](const CombatUnit& u) {
     if (u.uid == exclude_uid || !u.card_data || u.card_data->abilities.empty()) return false;
     // The catalogue's compiled labels when the unit holds its record.
-    const CompiledCard* compiled = state.catalog ? state.catalog->compiled_card(u.card_data.get()) : nullptr;
+    const CompiledCard* compiled = state.catalog ? state.catalog->compiled_card(u) : nullptr;
     if (!compiled) return has_passive(&u, effect);
     return compiled->may_hold_rule(rule) && std::any_of(compiled->abilities.begin(), compiled->abilities.end(),
                                             [&](const CompiledAbility& c) { return c.passive && c.effect_label == effect; });
@@ -117,9 +117,14 @@ CombatEngine::LimitSpec CombatEngine::_limit_spec(const std::string& condition, 
 
 int CombatEngine::limit_used(const CombatUnit* unit, const std::string& stem) {
   if (!unit) return 0;
+  // One key, its number rewritten for each use counted.
+  std::string key = stem + "_";
+  const size_t base = key.size();
   int used = 0;
   while (true) {
-    const StatusValue* v = unit->status(stem + "_" + std::to_string(used + 1));
+    key.resize(base);
+    key += std::to_string(used + 1);
+    const StatusValue* v = unit->status(key);
     if (!v || !v->truthy()) return used;
     ++used;
   }
@@ -138,15 +143,21 @@ void CombatEngine::clear_limits(CombatUnit* unit, const std::vector<std::string>
 }
 
 bool CombatEngine::limit_room(const CombatUnit* unit, int index, const std::string& condition) const {
-  const LimitSpec spec = _limit_spec(condition, index);
-  if (!spec.valid) return true;
-  return spec.max > 0 && limit_used(unit, spec.stem) < spec.max;
+  return limit_room(unit, _limit_spec(condition, index));
 }
 
 void CombatEngine::limit_spend(CombatUnit* unit, int index, const std::string& condition) {
   if (!unit) return;
-  const LimitSpec spec = _limit_spec(condition, index);
-  if (!spec.valid) return;
+  limit_spend(unit, _limit_spec(condition, index));
+}
+
+bool CombatEngine::limit_room(const CombatUnit* unit, const LimitSpec& spec) const {
+  if (!spec.valid) return true;
+  return spec.max > 0 && limit_used(unit, spec.stem) < spec.max;
+}
+
+void CombatEngine::limit_spend(CombatUnit* unit, const LimitSpec& spec) {
+  if (!unit || !spec.valid) return;
   unit->set_status(spec.stem + "_" + std::to_string(limit_used(unit, spec.stem) + 1), true);
 }
 
@@ -187,7 +198,8 @@ void CombatEngine::refresh_counter_badges(int side) {
   // A side without abilities only drops stale badges: without any there is
   // nothing to do. A walk over the masks of the whole table (no row checks)
   // usually answers that no unit anywhere holds one.
-  if (!state.may_have_abilities(side)) {
+  // The same holds on a side where no unit that stood there reads a counter.
+  if (!state.side_may_fire(side, CompiledCard::READS_COUNTER_BIT)) {
     auto holds_badge = [](const CombatUnit& u) { return (u.status_mask() & BADGES) != 0; };
     if (!state.any_stored(holds_badge) || !state.any_living(side, holds_badge)) return;
   }

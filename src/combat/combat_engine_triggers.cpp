@@ -2,6 +2,8 @@
 // nesting limit), their fan-out over sides, summons, transformations, moves
 // and the record of used hero skills.
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "combat/combat_catalog.h"
 #include "combat/combat_effects.h"
@@ -12,10 +14,71 @@
 
 namespace {
 
-bool runs_when_dead(const std::string& key) {
+bool runs_when_dead(std::string_view key) {
   for (const char* k : CombatEngine::RUNS_WHEN_DEAD)
     if (key == k) return true;
   return false;
+}
+
+// What resolving a trigger needs to know of its key, read once per fired
+// trigger: any other text runs only while alive, has no subject, is not the
+// battle start, and is its own synonym.
+struct TriggerFacts {
+  bool runs_when_dead = false;
+  CombatEngine::Subject subject = CombatEngine::Subject::NONE;
+  int synonym_bit = -1;  // the bit of trigger_synonym(key); -1: compare the key's own text
+  bool battle_start = false;
+};
+
+const std::array<TriggerFacts, CombatEngine::FIRED_TRIGGERS.size()> FIRED_FACTS = [] {
+  std::array<TriggerFacts, CombatEngine::FIRED_TRIGGERS.size()> out{};
+  for (size_t i = 0; i < out.size(); ++i) {
+    const std::string key(CombatEngine::FIRED_TRIGGERS[i]);
+    out[i].runs_when_dead = runs_when_dead(key);
+    out[i].subject = CombatEngine::subject_of(key);
+    out[i].synonym_bit = CombatCatalog::trigger_bit(CombatEngine::trigger_synonym(key));
+    out[i].battle_start = key == "ON_BATTLE_START";
+  }
+  return out;
+}();
+
+const TriggerFacts& trigger_facts(int bit) {
+  static const TriggerFacts OTHER{};
+  return bit >= 0 ? FIRED_FACTS[static_cast<size_t>(bit)] : OTHER;
+}
+
+bool has_lower_case(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// The uids a fan-out visits, taken before any of them fires; a full board
+// fits without allocating.
+class UidList {
+ public:
+  void push(int uid) {
+    if (_count < _fixed.size())
+      _fixed[_count++] = uid;
+    else
+      _more.push_back(uid);
+  }
+  template <typename Visit>
+  void each(Visit visit) const {
+    for (size_t i = 0; i < _count; ++i) visit(_fixed[i]);
+    for (const int uid : _more) visit(uid);
+  }
+
+ private:
+  std::array<int, 32> _fixed{};
+  size_t _count = 0;
+  std::vector<int> _more;
+};
+
+// Each listed unit still alive resolves the trigger by the bit found once.
+void resolve_each(CombatEngine& engine, const UidList& uids, std::string_view trigger, int bit) {
+  uids.each([&](int uid) {
+    CombatUnit* u = engine.state.get_unit(uid);
+    if (u && u->is_alive()) engine.resolve_trigger(u, trigger, bit);
+  });
 }
 
 }  // namespace
@@ -63,62 +126,79 @@ int CombatEngine::_subject_uid(Subject subject) const {
 
 // ================================================================= triggers
 
-void CombatEngine::resolve_trigger(CombatUnit* unit, std::string_view trigger) {
+void CombatEngine::_resolve_trigger_text(CombatUnit* unit, std::string_view trigger) {
   if (!unit || !unit->card_data || unit->card_data->abilities.empty()) return;
   if (_trigger_depth >= MAX_TRIGGER_DEPTH) {
     Log::warning(text::fmt("CombatEngine: trigger depth limit hit on %s (%s).", {unit->card_id, std::string(trigger)}));
     return;
   }
-  // Triggers come upper-cased from the engine; a copy is made only when one does not.
-  std::string upper_copy;
-  std::string_view wanted = trigger;
-  if (std::any_of(trigger.begin(), trigger.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
-    upper_copy = text::upper(trigger);
-    wanted = upper_copy;
+  // Triggers come upper-cased from the engine (a fired trigger's text is);
+  // a copy is made only when one does not.
+  const int bit = CombatCatalog::trigger_bit(trigger);
+  if (bit < 0 && has_lower_case(trigger)) {
+    const std::string upper = text::upper(trigger);
+    resolve_trigger(unit, upper, CombatCatalog::trigger_bit(upper));
+    return;
+  }
+  resolve_trigger(unit, trigger, bit);
+}
+
+void CombatEngine::resolve_trigger(CombatUnit* unit, std::string_view wanted, int bit) {
+  if (!unit || !unit->card_data || unit->card_data->abilities.empty()) return;
+  // No fired trigger has lower-case letters: such a text is folded first.
+  if (bit < 0 && has_lower_case(wanted)) {
+    _resolve_trigger_text(unit, wanted);
+    return;
+  }
+  if (_trigger_depth >= MAX_TRIGGER_DEPTH) {
+    Log::warning(text::fmt("CombatEngine: trigger depth limit hit on %s (%s).", {unit->card_id, std::string(wanted)}));
+    return;
   }
   // The catalogue's compiled abilities when the card is its own record: their
   // trigger labels are already upper-cased, and a fired trigger none of them
   // has is answered by the card's mask.
-  const CompiledCard* compiled_card = state.catalog ? state.catalog->compiled_card(unit->card_data.get()) : nullptr;
-  const int bit = CombatCatalog::trigger_bit(wanted);
+  const CompiledCard* compiled_card = state.catalog ? state.catalog->bind_compiled(*unit) : nullptr;
   if (compiled_card && !compiled_card->may_fire(bit)) return;
   const std::vector<CompiledAbility>* compiled = compiled_card ? &compiled_card->abilities : nullptr;
-  // The card record is shared and read-only, so the ability list stays put
-  // even if the unit is replaced meanwhile.
-  const CardPtr card = unit->card_data;
-  const auto has_trigger = [&](size_t i, std::string_view want) {
-    if (!compiled) return card->abilities[i].trigger_label_is(want);
-    return bit >= 0 ? (*compiled)[i].trigger_bit == bit : (*compiled)[i].trigger == want;
+  const std::vector<AbilityData>& abilities = unit->card_data->abilities;
+  const auto has_trigger = [&](size_t i) {
+    if (!compiled) return abilities[i].trigger_label_is(wanted);
+    return bit >= 0 ? (*compiled)[i].trigger_bit == bit : (*compiled)[i].trigger == wanted;
   };
   // Most units have no ability of this trigger: spare them the side scan for doubled triggers.
   size_t first = 0;
-  while (first < card->abilities.size() && !has_trigger(first, wanted)) ++first;
-  if (first == card->abilities.size()) return;
-  const std::string key(wanted);
-  const bool dead_ok = runs_when_dead(key);
-  const Subject subject = subject_of(key);
-  const int repeats = trigger_repeats(unit->side, key);
+  while (first < abilities.size() && !has_trigger(first)) ++first;
+  if (first == abilities.size()) return;
+  // The card record is shared and read-only, so the ability list stays put
+  // even if the unit is replaced meanwhile.
+  const CardPtr card = unit->card_data;
+  const TriggerFacts& facts = trigger_facts(bit);
+  const bool dead_ok = facts.runs_when_dead;
+  const Subject subject = facts.subject;
+  const int repeats = _trigger_repeats(unit->side, wanted, bit);
+  // The observer (a test seam) takes the key as a string.
+  const std::string observed_key = ability_observer ? std::string(wanted) : std::string();
   _trigger_depth += 1;
   for (size_t i = first; i < card->abilities.size(); ++i) {
     if (unit->is_dead && !dead_ok) break;
     const AbilityData& ability = card->abilities[i];
-    if (!has_trigger(i, key)) continue;
+    if (!has_trigger(i)) continue;
     if (compiled) {
       const CompiledAbility& c = (*compiled)[i];
       if (chosen_ally_uid == -1 && c.chosen_ally) continue;
-      if (c.conditional && !condition_met(unit, ability.condition)) continue;
+      // A use limit is no condition that can fail (its head is "limit" in some case).
+      if (c.conditional && !c.limit.valid && !condition_met(unit, ability.condition)) continue;
       bool unfiltered = false;
       if (!c.filter.empty() && subject != Subject::NONE) {
         const CombatUnit* who = state.get_unit(_subject_uid(subject));
         if (!who || !CombatEffects::unit_matches(who, unit, c.filter)) continue;
         unfiltered = true;
       }
-      const int index = static_cast<int>(i);
       for (int r = 0; r < repeats; ++r) {
         if (unit->is_dead && !dead_ok) break;
-        if (c.conditional && !limit_room(unit, index, ability.condition)) break;
-        if (c.conditional) limit_spend(unit, index, ability.condition);
-        if (ability_observer) ability_observer(*unit, key, unfiltered ? c.effect_unfiltered : c.effect);
+        if (c.limit.valid && !limit_room(unit, c.limit)) break;
+        if (c.limit.valid) limit_spend(unit, c.limit);
+        if (ability_observer) ability_observer(*unit, observed_key, unfiltered ? c.effect_unfiltered : c.effect);
         CombatEffects::execute(*this, unit, c, unfiltered);
       }
       continue;
@@ -138,7 +218,7 @@ void CombatEngine::resolve_trigger(CombatUnit* unit, std::string_view trigger) {
       if (unit->is_dead && !dead_ok) break;
       if (!limit_room(unit, index, ability.condition)) break;
       limit_spend(unit, index, ability.condition);
-      if (ability_observer) ability_observer(*unit, key, effect);
+      if (ability_observer) ability_observer(*unit, observed_key, effect);
       // The last run may have the record itself; earlier ones get copies.
       if (r + 1 == repeats) CombatEffects::execute(*this, unit, std::move(effect));
       else CombatEffects::execute(*this, unit, Dict(effect));
@@ -148,19 +228,26 @@ void CombatEngine::resolve_trigger(CombatUnit* unit, std::string_view trigger) {
 }
 
 int CombatEngine::trigger_repeats(int side, const std::string& key) const {
-  if (key == "ON_BATTLE_START" || !CombatState::is_side(side)) return 1;
-  // Only a passive ability doubles a trigger.
-  static const int PASSIVE_BIT = CombatCatalog::trigger_bit("PASSIVE");
-  if (!state.side_may_fire(side, PASSIVE_BIT)) return 1;
-  const std::string wanted = trigger_synonym(key);
+  return _trigger_repeats(side, key, CombatCatalog::trigger_bit(key));
+}
+
+int CombatEngine::_trigger_repeats(int side, std::string_view key, int bit) const {
+  if (!CombatState::is_side(side) || trigger_facts(bit).battle_start) return 1;
+  // Only a card that doubles a trigger can double this one.
+  if (!state.side_may_fire(side, CompiledCard::DOUBLES_TRIGGER_BIT)) return 1;
+  const int wanted_bit = trigger_facts(bit).synonym_bit;
+  const std::string wanted = wanted_bit >= 0 ? std::string() : trigger_synonym(std::string(key));
   const bool doubled = state.any_living(side, [&](const CombatUnit& u) {
-    if (const CompiledCard* c = state.catalog ? state.catalog->compiled_card(u.card_data.get()) : nullptr)
+    if (const CompiledCard* c = state.catalog ? state.catalog->compiled_card(u) : nullptr)
       return c->doubles_triggers && std::any_of(c->abilities.begin(), c->abilities.end(), [&](const CompiledAbility& a) {
-               return a.doubles_trigger && a.doubled_trigger == wanted;
+               if (!a.doubles_trigger) return false;
+               // Two fired triggers are the same text exactly when they have the same bit.
+               return wanted_bit >= 0 ? a.doubled_trigger_bit == wanted_bit : a.doubled_trigger == wanted;
              });
+    const std::string& want = wanted_bit >= 0 ? std::string(FIRED_TRIGGERS[static_cast<size_t>(wanted_bit)]) : wanted;
     for (const AbilityData& a : u.get_abilities()) {
       if (!a.trigger_label_is("PASSIVE") || !a.effect_label_is("DOUBLE_TRIGGER")) continue;
-      if (trigger_synonym(text::upper(text::trim(a.string_value))) == wanted) return true;
+      if (trigger_synonym(text::upper(text::trim(a.string_value))) == want) return true;
     }
     return false;
   });
@@ -171,33 +258,29 @@ void CombatEngine::resolve_side_trigger(int side, std::string_view trigger) { _r
 
 void CombatEngine::_resolve_side_trigger(int side, std::string_view trigger) {
   // The trigger's bit is looked up only on a side that may hold abilities.
-  if (!state.may_have_abilities(side) || !state.side_may_fire(side, CombatCatalog::trigger_bit(trigger))) return;
-  std::vector<int> uids;  // taken once; units without abilities have nothing to resolve
+  if (!state.may_have_abilities(side)) return;
+  const int bit = CombatCatalog::trigger_bit(trigger);
+  if (!state.side_may_fire(side, bit)) return;
+  UidList uids;  // taken once; units without abilities have nothing to resolve
   state.for_each_living(side, [&](const CombatUnit& u) {
-    if (u.card_data && !u.card_data->abilities.empty()) uids.push_back(u.uid);
+    if (u.card_data && !u.card_data->abilities.empty()) uids.push(u.uid);
   });
-  for (int uid : uids) {
-    CombatUnit* u = state.get_unit(uid);
-    if (u && u->is_alive()) resolve_trigger(u, trigger);
-  }
+  resolve_each(*this, uids, trigger, bit);
 }
 
 void CombatEngine::_resolve_all_trigger(std::string_view trigger) { resolve_global_trigger(trigger, -1); }
 
 void CombatEngine::resolve_global_trigger(std::string_view trigger, int context_uid) {
   if (!state.may_have_abilities(CombatState::SIDE_A) && !state.may_have_abilities(CombatState::SIDE_B)) return;
-  std::vector<int> uids;
+  UidList uids;
   const int bit = CombatCatalog::trigger_bit(trigger);
   for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) {
     if (!state.side_may_fire(side, bit)) continue;
     state.for_each_living(side, [&](const CombatUnit& u) {
-      if (u.uid != context_uid && u.card_data && !u.card_data->abilities.empty()) uids.push_back(u.uid);
+      if (u.uid != context_uid && u.card_data && !u.card_data->abilities.empty()) uids.push(u.uid);
     });
   }
-  for (int uid : uids) {
-    CombatUnit* u = state.get_unit(uid);
-    if (u && u->is_alive()) resolve_trigger(u, trigger);
-  }
+  resolve_each(*this, uids, trigger, bit);
 }
 
 std::vector<CombatUnit*> CombatEngine::adjacent_units(const CombatUnit* unit) {

@@ -125,6 +125,7 @@ CombatUnit* CombatState::add_unit(CombatUnit unit, int side, int slot) {
   unit.side = side;
   unit.slot = slot;
   row[static_cast<size_t>(slot)] = unit.uid;
+  if (catalog) catalog->bind_compiled(unit);
   note_capabilities(unit);
   return _units.store(std::move(unit));
 }
@@ -132,7 +133,7 @@ CombatUnit* CombatState::add_unit(CombatUnit unit, int side, int slot) {
 void CombatState::note_capabilities(const CombatUnit& unit) {
   if (is_side(unit.side) && unit.card_data && !unit.card_data->abilities.empty()) {
     _ability_sides |= 1u << unit.side;
-    const CompiledCard* compiled = catalog ? catalog->compiled_card(unit.card_data.get()) : nullptr;
+    const CompiledCard* compiled = catalog ? catalog->compiled_card(unit) : nullptr;
     _side_triggers[static_cast<size_t>(unit.side)] |= compiled ? compiled->triggers : ~uint64_t{0};
     _side_rules[static_cast<size_t>(unit.side)] |= compiled ? compiled->passive_rules : ~uint64_t{0};
   }

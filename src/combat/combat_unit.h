@@ -16,6 +16,16 @@
 #include "data/content_limits.h"
 
 class CombatCatalog;
+struct CompiledCard;
+
+// A unit's handle to its card's compiled abilities, set by the catalogue that
+// answered (CombatCatalog::bind_compiled) and checked against the asking
+// catalogue at every use, so a stale or foreign handle only costs a lookup.
+// Not part of the unit's value: units compare equal whatever they hold.
+struct CompiledHandle {
+  const CompiledCard* card = nullptr;
+  bool operator==(const CompiledHandle&) const { return true; }
+};
 
 struct PoisonStack {
   int amount = 0;
@@ -71,6 +81,7 @@ class CombatUnit {
   bool is_dead = false;
   int death_slot = -1;
   std::string instance_key;
+  CompiledHandle compiled;
 
   static CombatUnit from_card_data(const CardPtr& data, const std::string& faction_key = "");
   UnitSnapshot to_dict() const;

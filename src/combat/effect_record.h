@@ -7,8 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "combat/use_limit.h"
 #include "core/dict.h"
 
+class CardData;
 class CombatEngine;
 class CombatUnit;
 
@@ -59,12 +61,15 @@ using EffectHandler = void (*)(CombatEngine& engine, CombatUnit& source, const E
 struct CompiledAbility {
   std::string trigger;     // the upper-cased trigger label
   int trigger_bit = -1;    // its bit among the fired triggers (CombatCatalog::trigger_bit), -1 outside them
-  // The trimmed condition is not empty: the condition and the use limit are read at each firing.
+  // The trimmed condition is not empty: the condition is read at each firing.
   bool conditional = false;
+  UseLimit limit;  // the condition read as a use limit (its stem counts this ability's index on the card)
   // PASSIVE DOUBLE_TRIGGER with the labels as written (untrimmed), and the
-  // trigger it doubles (its payload trimmed, upper-cased, synonyms merged).
+  // trigger it doubles (its payload trimmed, upper-cased, synonyms merged)
+  // with that trigger's bit (-1 for a text outside the fired triggers).
   bool doubles_trigger = false;
   std::string doubled_trigger;
+  int doubled_trigger_bit = -1;
   bool chosen_ally = false;  // aims at an ally the player chooses
   // Passive gifts to neighbours the refresh after every death looks for.
   bool adjacent_aura = false;  // PASSIVE ADJACENT_AURA (labels trimmed)
@@ -92,8 +97,20 @@ struct CompiledAbility {
 // no ability, so the card is passed over), and the passive rules and the
 // counters they read.
 struct CompiledCard {
+  // Bits of the trigger mask above the fired triggers, for card-wide answers
+  // that a side's mask (CombatState::side_may_fire) then gives for the whole
+  // side: a trigger doubled, an adjacent aura given, allies veiled, a counter
+  // badge read.
+  static constexpr int DOUBLES_TRIGGER_BIT = 63;
+  static constexpr int ADJACENT_AURA_BIT = 62;
+  static constexpr int VEILS_ALLIES_BIT = 61;
+  static constexpr int READS_COUNTER_BIT = 60;
+  static constexpr int FIRST_CAPABILITY_BIT = 60;
+
+  const CardData* card = nullptr;  // the record compiled
+  size_t ability_count = 0;        // its ability list's length when compiled
   std::vector<CompiledAbility> abilities;
-  uint64_t triggers = 0;         // bits of the abilities' trigger labels
+  uint64_t triggers = 0;         // bits of the abilities' trigger labels, and the capability bits above
   bool passive = false;          // some trigger label is PASSIVE
   bool doubles_triggers = false;  // some ability doubles a trigger
   bool adjacent_aura = false;

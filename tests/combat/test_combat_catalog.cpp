@@ -143,6 +143,12 @@ TEST(CombatCatalog, TriggerBitsNameExactlyTheFiredTriggers) {
     EXPECT_EQ(CombatCatalog::trigger_bit(" " + name), -1) << name;
     EXPECT_EQ(CombatCatalog::trigger_bit(name + "_X"), -1) << name;
     EXPECT_EQ(CombatCatalog::trigger_bit(name.substr(0, name.size() - 1)), -1) << name;
+    // One letter changed anywhere (no fired trigger holds a Q): the whole text is compared.
+    for (size_t at = 0; at < name.size(); ++at) {
+      std::string changed = name;
+      changed[at] = 'Q';
+      EXPECT_EQ(CombatCatalog::trigger_bit(changed), -1) << changed;
+    }
   }
   EXPECT_EQ(CombatCatalog::trigger_bit(""), -1);
   EXPECT_EQ(CombatCatalog::trigger_bit("ON_PING"), -1);
@@ -171,7 +177,8 @@ TEST(CombatCatalog, CompiledCardsAnswerAsTheirAbilities) {
       {ability("passive", "double_trigger", " on_buy_start "), ability("PASSIVE", " DOUBLE_TRIGGER", "ON_DEATH")},
       {ability(" PASSIVE ", "ADJACENT_AURA"), ability("PASSIVE", "VEIL_ALLIES ")},
       {ability("", "", "", "streak:2", "fallen:3"), ability("ON_KILL", "HEAL", "", "", "blood:1")},
-      {ability("ON_PING", "HEAL", "", " limit:1:combat")},
+      {ability("ON_PING", "HEAL", "", " limit:1:combat"), ability("ON_DEATH", "HEAL", "", "LIMIT:2:Round: Pack "),
+       ability("ON_DEATH", "HEAL", "", "limit:x:combat"), ability("ON_DEATH", "HEAL", "", "limit:1:combat: ")},
   };
   for (size_t i = 0; i < loose.size(); ++i) {
     auto c = std::const_pointer_cast<CardData>(make_card("card_loose_" + std::to_string(i), 1, 1));
@@ -202,6 +209,14 @@ TEST(CombatCatalog, CompiledCardsAnswerAsTheirAbilities) {
         EXPECT_EQ(c.doubled_trigger, CombatEngine::trigger_synonym(text::upper(text::trim(a.string_value)))) << card->id;
       }
       EXPECT_EQ(c.conditional, !text::trim(a.condition).empty()) << card->id;
+      if (doubling) {
+        EXPECT_EQ(c.doubled_trigger_bit, CombatCatalog::trigger_bit(c.doubled_trigger)) << card->id;
+      }
+      // The use limit as the engine reads it at a firing, with the ability's own place on the card.
+      const CombatEngine::LimitSpec limit = CombatEngine::_limit_spec(a.condition, static_cast<int>(i));
+      EXPECT_EQ(c.limit.valid, limit.valid) << card->id << " " << a.condition;
+      EXPECT_EQ(c.limit.max, limit.max) << card->id << " " << a.condition;
+      EXPECT_EQ(c.limit.stem, limit.stem) << card->id << " " << a.condition;
       passive = passive || a.trigger_label_is("PASSIVE");
       if (a.trigger_label_is("PASSIVE")) {
         EXPECT_TRUE(compiled->may_hold_rule(passive_rule_bit(text::upper(text::trim(a.get_effect_label())))))
@@ -219,9 +234,23 @@ TEST(CombatCatalog, CompiledCardsAnswerAsTheirAbilities) {
     EXPECT_EQ(compiled->counts_streak, used.streak) << card->id;
     EXPECT_EQ(compiled->counts_fallen, used.fallen) << card->id;
     EXPECT_EQ(compiled->counts_spilled, used.spilled) << card->id;
+    // The capability bits of the mask, which a side's mask carries for all its units.
+    EXPECT_EQ(compiled->may_fire(CompiledCard::DOUBLES_TRIGGER_BIT), doubles) << card->id;
+    EXPECT_EQ(compiled->may_fire(CompiledCard::ADJACENT_AURA_BIT), aura) << card->id;
+    EXPECT_EQ(compiled->may_fire(CompiledCard::VEILS_ALLIES_BIT), veil) << card->id;
+    EXPECT_EQ(compiled->may_fire(CompiledCard::READS_COUNTER_BIT), used.streak || used.fallen || used.spilled)
+        << card->id;
   }
   EXPECT_GT(compiled_cards, loose.size()) << "the pack's own ability cards are among them";
   // The loose spellings read as the rules read them.
+  const CompiledCard* limits = catalog->compiled_card(cards.back().get());
+  ASSERT_TRUE(limits);
+  EXPECT_EQ(limits->abilities[0].limit.stem, std::string(CombatEngine::LIMIT_COMBAT_PREFIX) + "a0");
+  EXPECT_EQ(limits->abilities[1].limit.stem, std::string(CombatEngine::LIMIT_ROUND_PREFIX) + "pack");
+  EXPECT_EQ(limits->abilities[1].limit.max, 2);
+  EXPECT_FALSE(limits->abilities[2].limit.valid) << "no number: no limit";
+  EXPECT_EQ(limits->abilities[3].limit.stem, std::string(CombatEngine::LIMIT_COMBAT_PREFIX) + "a3")
+      << "a blank group counts the ability alone, by its place";
   const CompiledCard* first = catalog->compiled_card(cards[cards.size() - 5].get());
   ASSERT_TRUE(first);
   EXPECT_TRUE(first->may_fire(CombatCatalog::trigger_bit("ON_ATTACK"))) << "labels are upper-cased";
@@ -249,3 +278,58 @@ TEST(CombatCatalog, ARecordOfAnotherLengthHasNoCompiledCard) {
 }
 
 }  // namespace
+
+// A unit's handle answers only for the catalogue that holds the entry and
+// only while the unit keeps the record it was bound for: a handle from
+// another or a dead catalogue, or one left from a record the unit no longer
+// has, gives the asking catalogue's own answer. Units compare equal whatever
+// handle they hold.
+TEST(CombatCatalog, AUnitsHandleAnswersOnlyForItsOwnCatalogueAndRecord) {
+  AbilityData a;
+  a.trigger_label = "ON_ATTACK";
+  a.effect_label = "HEAL";
+  auto healer = std::const_pointer_cast<CardData>(make_card("card_healer", 1, 1));
+  healer->abilities = {a};
+  auto other = std::const_pointer_cast<CardData>(make_card("card_other", 1, 1));
+  other->abilities = {a, a};
+  const CardPtr plain = make_card("card_plain", 1, 1);
+  const auto first = CombatCatalog::from_cards({healer, other, plain});
+  const auto second = CombatCatalog::from_cards({healer});
+
+  CombatUnit unit = CombatUnit::from_card_data(healer);
+  EXPECT_EQ(unit.compiled.card, nullptr) << "a unit made from a record holds no handle";
+  EXPECT_EQ(first->compiled_card(unit), first->compiled_card(healer.get())) << "without a handle it is looked up";
+  const CompiledCard* bound = first->bind_compiled(unit);
+  ASSERT_TRUE(bound);
+  EXPECT_EQ(unit.compiled.card, bound);
+  EXPECT_EQ(bound->card, healer.get());
+  EXPECT_EQ(first->compiled_card(unit), bound);
+  EXPECT_EQ(second->compiled_card(unit), second->compiled_card(healer.get())) << "a foreign handle is not used";
+  EXPECT_NE(second->compiled_card(unit), bound);
+
+  CombatUnit copy = unit;
+  copy.compiled = {};
+  EXPECT_EQ(copy, unit) << "the handle is no part of the unit's value";
+
+  unit.card_data = other;  // the record changed under the handle
+  EXPECT_EQ(first->compiled_card(unit), first->compiled_card(other.get()));
+  unit.card_data = plain;
+  EXPECT_EQ(first->compiled_card(unit), nullptr) << "a record without abilities has no compiled card";
+
+  // A handle outliving its catalogue is never read: the new catalogue answers by lookup.
+  CombatUnit stale = CombatUnit::from_card_data(healer);
+  {
+    const auto gone = CombatCatalog::from_cards({healer});
+    gone->bind_compiled(stale);
+    ASSERT_TRUE(stale.compiled.card);
+  }
+  const auto fresh = CombatCatalog::from_cards({plain, healer});
+  EXPECT_EQ(fresh->compiled_card(stale), fresh->compiled_card(healer.get()));
+
+  // A state binds the units it places.
+  CombatState state;
+  state.catalog = first;
+  CombatUnit* placed = state.add_unit(CombatUnit::from_card_data(healer), CombatState::SIDE_A, 0);
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(placed->compiled.card, first->compiled_card(healer.get()));
+}

@@ -3,6 +3,7 @@
 // transformations, moves and the trigger depth limit.
 #include <gtest/gtest.h>
 
+#include "combat/combat_catalog.h"
 #include "combat_test_support.h"
 #include "core/log.h"
 #include "test_engine_support.h"
@@ -383,6 +384,42 @@ TEST(EngineTriggers, NestingStopsAtTheDepthLimitWithAWarning) {
   runs = 0;
   engine.resolve_trigger(u, "ON_PING");
   EXPECT_EQ(runs, CombatEngine::MAX_TRIGGER_DEPTH);
+}
+
+// A trigger is found however it reaches the engine: a literal (its bit
+// found when compiled), a run-time text, a bit the caller holds, or a side or
+// board-wide fan-out, in upper or lower case, and with or without the
+// catalogue's compiled card. A text that is no fired trigger fires nothing.
+TEST(EngineTriggers, EveryFormOfATriggerFiresTheSameAbility) {
+  auto card = card_with("mourner", 1, 5, {Dict{{"trigger", "ON_ALLY_KILL"}, {"effect", "BUFF_STATS"}}});
+  for (const bool catalogued : {true, false}) {
+    CombatState s;
+    if (catalogued) s.catalog = CombatCatalog::from_cards({card});
+    CombatUnit* u = s.add_unit(CombatUnit::from_card_data(card), 0);
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->compiled.card != nullptr, catalogued);
+    CombatEngine engine(s);
+    std::vector<std::string> keys;
+    engine.ability_observer = [&](const CombatUnit&, const std::string& key, const Dict&) { keys.push_back(key); };
+    const std::string lower_text = "on_Ally_kill";
+    const std::string_view upper_view = "ON_ALLY_KILL";
+    const int bit = CombatCatalog::trigger_bit("ON_ALLY_KILL");
+    engine.resolve_trigger(u, "ON_ALLY_KILL");
+    engine.resolve_trigger(u, "on_ally_kill");
+    engine.resolve_trigger(u, lower_text);
+    engine.resolve_trigger(u, upper_view);
+    engine.resolve_trigger(u, upper_view, bit);
+    engine.resolve_trigger(u, "on_ally_kill", -1);
+    engine.resolve_side_trigger(0, "on_ally_kill");
+    engine.resolve_global_trigger("ON_ALLY_KILL");
+    engine.resolve_global_trigger("on_ally_kill");
+    EXPECT_EQ(keys, std::vector<std::string>(9, "ON_ALLY_KILL")) << (catalogued ? "compiled" : "by label");
+    keys.clear();
+    engine.resolve_trigger(u, "ON_ALLY_KIL");
+    engine.resolve_trigger(u, std::string("ON_ALLY_KILLS"));
+    engine.resolve_global_trigger("ON_PING");
+    EXPECT_TRUE(keys.empty());
+  }
 }
 
 TEST(EngineTriggers, DoubleTriggerSynonyms) {

@@ -14,6 +14,7 @@
 #include "core/hashing.h"
 #include "core/text.h"
 #include "data/card_database.h"
+#include "data/compiled_skill.h"
 #include "data/faction_database.h"
 #include "data/hero_database.h"
 #include "match/model/match_streams.h"
@@ -1154,10 +1155,14 @@ MatchError MatchModel::do_split(SeatState& seat, const Command& c, Outcome& out)
 }
 
 MatchError MatchModel::do_cast(SeatState& seat, const Command& c, Outcome& out) {
-  Dict skill = Dict::object();
-  for (const Dict& s : seat.actives("BUY_PHASE"))
-    if (dict_str(s, "id", "") == c.id) skill = s;
-  if (skill.empty()) return MatchError::UNKNOWN_SKILL;
+  // The seat's own entry (the last buy-phase active of the id), compiled once for the cast.
+  const Dict* entry = nullptr;
+  for (const Dict& s : seat.hero.skills)
+    if (dict_str(s, "type", "") == "active" && dict_str(s, "usable_phase", "") == "BUY_PHASE" &&
+        dict_str(s, "id", "") == c.id)
+      entry = &s;
+  if (!entry || entry->empty()) return MatchError::UNKNOWN_SKILL;
+  const SkillHandle skill = CompiledSkill::compile(*entry);
   if (std::find(seat.hero.used_skills.begin(), seat.hero.used_skills.end(), c.id) != seat.hero.used_skills.end())
     return MatchError::SKILL_USED;
   TargetRef target;
@@ -1178,7 +1183,7 @@ MatchError MatchModel::do_cast(SeatState& seat, const Command& c, Outcome& out) 
                          if (const CombatUnit* u = engine.state.unit_at(side, unit_slot)) t = CombatAction::target_unit(u->uid);
                        if (copy_slot >= 0)
                          if (const CombatUnit* u = engine.state.unit_at(side, copy_slot)) t.source_uid = u->uid;
-                       CombatEffects::execute_hero_skill(engine, side, skill, t);
+                       CombatEffects::execute_hero_skill(engine, side, *skill, t);
                      }), out);
   if (std::find(seat.hero.used_skills.begin(), seat.hero.used_skills.end(), c.id) == seat.hero.used_skills.end())
     seat.hero.used_skills.push_back(c.id);
