@@ -14,6 +14,7 @@
 #include "combat/canonical_writer.h"
 #include "combat/combat_catalog.h"
 #include "combat/combat_state.h"
+#include "combat/unit_snapshot_keys.h"
 #include "core/dict.h"
 
 // ------------------------------------------------------------------ writer
@@ -28,18 +29,24 @@ void write_int_pair(CanonicalWriter& out, const std::array<int, 2>& v) {
   out.put(']');
 }
 
-void write_id_pair(CanonicalWriter& out, const std::array<std::vector<std::string>, 2>& lists) {
+// "[[...],[...]]": one list per side, each item written by item().
+template <typename T, typename Item>
+void write_list_pair(CanonicalWriter& out, const std::array<std::vector<T>, 2>& lists, Item item) {
   out.put('[');
   for (size_t side = 0; side < 2; ++side) {
     if (side) out.put(',');
     out.put('[');
     for (size_t i = 0; i < lists[side].size(); ++i) {
       if (i) out.put(',');
-      out.text(lists[side][i]);
+      item(lists[side][i]);
     }
     out.put(']');
   }
   out.put(']');
+}
+
+void write_id_pair(CanonicalWriter& out, const std::array<std::vector<std::string>, 2>& lists) {
+  write_list_pair(out, lists, [&](const std::string& id) { out.text(id); });
 }
 
 void write_counters(CanonicalWriter& out, const CounterMap& counters) {
@@ -122,17 +129,9 @@ void CombatState::write_canonical(CanonicalWriter& out) const {
   out.integer(rng.seed());
   out.put("\",\"rng_state\":\"");
   out.unsigned_integer(rng.state());
-  out.put("\",\"slots\":[");
-  for (size_t side = 0; side < 2; ++side) {
-    if (side) out.put(',');
-    out.put('[');
-    for (size_t i = 0; i < slots[side].size(); ++i) {
-      if (i) out.put(',');
-      out.integer(slots[side][i]);
-    }
-    out.put(']');
-  }
-  out.put("],\"started\":");
+  out.put("\",\"slots\":");
+  write_list_pair(out, slots, [&](int uid) { out.integer(uid); });
+  out.put(",\"started\":");
   out.boolean(started);
   out.put(",\"time_bank\":[");
   out.real(time_bank[0]);
@@ -158,15 +157,9 @@ void CombatState::write_canonical(CanonicalWriter& out) const {
 
 namespace {
 
-enum UnitKey : int {
-  U_UID, U_SIDE, U_SLOT, U_CARD_ID, U_FACTION_KEY, U_ATTACK, U_HEALTH, U_MAX_HEALTH, U_BASE_ATTACK, U_BASE_HEALTH,
-  U_MAX_ATTACKS, U_ATTACKS_LEFT, U_STACK_COUNT, U_XP_BOUNTY, U_TAGS, U_STATUSES, U_POISON_STACKS, U_IS_DEAD,
-  U_INSTANCE_KEY, U_COUNT
-};
-constexpr std::array<std::string_view, U_COUNT> UNIT_KEYS = {
-    "uid",         "side",         "slot",        "card_id",     "faction_key", "attack",        "health",
-    "max_health",  "base_attack",  "base_health", "max_attacks", "attacks_left", "stack_count", "xp_bounty",
-    "tags",        "statuses",     "poison_stacks", "is_dead",   "instance_key"};
+using namespace unit_snapshot;  // the unit's F_ field names
+constexpr int U_COUNT = F_COUNT;
+constexpr const auto& UNIT_KEYS = unit_snapshot::KEYS;
 
 enum StateKey : int {
   S_UNITS, S_SLOTS, S_HERO_HP, S_HERO_MAX_HP, S_HERO_PRESENT, S_HERO_IDS, S_USED_SKILLS, S_TURN_SKILLS, S_FIRED_ONCE,
@@ -180,6 +173,60 @@ constexpr std::array<std::string_view, S_COUNT> STATE_KEYS = {
     "current_side", "follow_up_uid", "turn_number",  "loser_side",        "last_attacker_uid", "last_defender_uid",
     "next_uid",     "opening_turn_pending", "started", "is_over",         "time_bank",         "end_reason",
     "rng_seed",     "rng_state"};
+
+// The keys of an object with fixed fields, quotes included, as 8-byte
+// words: a key where one is expected is matched in place, unscanned.
+template <size_t N>
+struct Keys {
+  static constexpr size_t WORDS = 3;
+  std::array<std::string_view, N> names;
+  std::array<std::array<uint64_t, WORDS>, N> words{};
+  std::array<uint8_t, N> sizes{};  // quoted size
+  // The key after each one in byte order (the canonical text's order),
+  // indexed by key + 1 (0: the first key): the guesses a reader starts from.
+  std::array<int8_t, N + 1> canonical_follows{};
+
+  explicit constexpr Keys(const std::array<std::string_view, N>& n) : names(n) {
+    for (size_t k = 0; k < N; ++k) {
+      const size_t size = names[k].size() + 2;
+      sizes[k] = static_cast<uint8_t>(size);
+      for (size_t i = 0; i < size && i < WORDS * 8; ++i) {
+        const char c = i == 0 || i == size - 1 ? '"' : names[k][i - 1];
+        words[k][i / 8] |= uint64_t{static_cast<unsigned char>(c)} << (8 * (i % 8));
+      }
+    }
+    std::array<int8_t, N> order{};
+    for (size_t k = 0; k < N; ++k) order[k] = static_cast<int8_t>(k);
+    for (size_t i = 0; i < N; ++i)
+      for (size_t j = i + 1; j < N; ++j)
+        if (names[static_cast<size_t>(order[j])] < names[static_cast<size_t>(order[i])]) std::swap(order[i], order[j]);
+    for (int8_t& f : canonical_follows) f = -1;
+    canonical_follows[0] = order[0];
+    for (size_t i = 0; i + 1 < N; ++i) canonical_follows[static_cast<size_t>(order[i]) + 1] = order[i + 1];
+  }
+  // Whether the quoted key k starts at p (with at least WORDS * 8 bytes readable).
+  constexpr bool at(const char* p, size_t k) const {
+    const size_t size = sizes[k];
+    if (size > WORDS * 8) return false;
+    for (size_t w = 0; w * 8 < size; ++w) {
+      uint64_t word;
+      std::memcpy(&word, p + w * 8, 8);
+      const size_t left = size - w * 8;
+      if (left < 8) word &= (uint64_t{1} << (8 * left)) - 1;
+      if (word != words[k][w]) return false;
+    }
+    return true;
+  }
+  constexpr int find(std::string_view key) const {
+    for (size_t k = 0; k < N; ++k)
+      if (names[k] == key) return static_cast<int>(k);
+    return -1;
+  }
+};
+static_assert(std::endian::native == std::endian::little, "keys are compared as little-endian words");
+
+constexpr Keys<U_COUNT> UNIT_KEY_TABLE(UNIT_KEYS);
+constexpr Keys<S_COUNT> STATE_KEY_TABLE(STATE_KEYS);
 
 constexpr uint32_t all_of(int count) { return static_cast<uint32_t>((uint64_t{1} << count) - 1); }
 
@@ -209,15 +256,8 @@ class SnapshotTextReader {
   std::vector<std::string> _tags;
   std::vector<std::pair<std::string, StatusValue>> _statuses;
   std::vector<PoisonStack> _poison;
-  std::array<int8_t, U_COUNT + 1> _unit_follows = filled<U_COUNT + 1>();
-  std::array<int8_t, S_COUNT + 1> _state_follows = filled<S_COUNT + 1>();
-
-  template <size_t N>
-  static constexpr std::array<int8_t, N> filled() {
-    std::array<int8_t, N> a{};
-    for (int8_t& v : a) v = -1;
-    return a;
-  }
+  std::array<int8_t, U_COUNT + 1> _unit_follows = UNIT_KEY_TABLE.canonical_follows;
+  std::array<int8_t, S_COUNT + 1> _state_follows = STATE_KEY_TABLE.canonical_follows;
 
   static int clamp(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -INT_LIMIT, INT_LIMIT)); }
 
@@ -377,45 +417,6 @@ class SnapshotTextReader {
     size_t i = 0;
     return array([&] { return i < 2 && item(i++); }) && i == 2;
   }
-  // The keys of an object with fixed fields, quotes included, as 8-byte
-  // words: a key where one is expected is matched in place, unscanned.
-  template <size_t N>
-  struct Keys {
-    static constexpr size_t WORDS = 3;
-    std::array<std::string_view, N> names;
-    std::array<std::array<uint64_t, WORDS>, N> words{};
-    std::array<uint8_t, N> sizes{};  // quoted size
-
-    explicit constexpr Keys(const std::array<std::string_view, N>& n) : names(n) {
-      for (size_t k = 0; k < N; ++k) {
-        const size_t size = names[k].size() + 2;
-        sizes[k] = static_cast<uint8_t>(size);
-        for (size_t i = 0; i < size && i < WORDS * 8; ++i) {
-          const char c = i == 0 || i == size - 1 ? '"' : names[k][i - 1];
-          words[k][i / 8] |= uint64_t{static_cast<unsigned char>(c)} << (8 * (i % 8));
-        }
-      }
-    }
-    // Whether the quoted key k starts at p (with at least WORDS * 8 bytes readable).
-    constexpr bool at(const char* p, size_t k) const {
-      const size_t size = sizes[k];
-      if (size > WORDS * 8) return false;
-      for (size_t w = 0; w * 8 < size; ++w) {
-        uint64_t word;
-        std::memcpy(&word, p + w * 8, 8);
-        const size_t left = size - w * 8;
-        if (left < 8) word &= (uint64_t{1} << (8 * left)) - 1;
-        if (word != words[k][w]) return false;
-      }
-      return true;
-    }
-    constexpr int find(std::string_view key) const {
-      for (size_t k = 0; k < N; ++k)
-        if (names[k] == key) return static_cast<int>(k);
-      return -1;
-    }
-  };
-  static_assert(std::endian::native == std::endian::little, "keys are compared as little-endian words");
 
   // An object with fixed fields: entry(field) reads each value, each field
   // once. Snapshots of one writer list their keys in one order, so the key
@@ -520,28 +521,27 @@ bool SnapshotTextReader::unit(CombatUnit& u, const CombatCatalog* catalog) {
   _statuses.clear();
   _poison.clear();
   uint32_t seen = 0;
-  static constexpr Keys<U_COUNT> keys(UNIT_KEYS);
-  const bool read = fields(keys, _unit_follows, seen, [&](int field) {
+  const bool read = fields(UNIT_KEY_TABLE, _unit_follows, seen, [&](int field) {
     switch (field) {
-      case U_UID: return number(u.uid);
-      case U_SIDE: return number(u.side);
-      case U_SLOT: return number(u.slot);
-      case U_CARD_ID: return text(u.card_id);
-      case U_FACTION_KEY: return text(u.faction_key);
-      case U_ATTACK: return number(u.attack);
-      case U_HEALTH: return number(u.health);
-      case U_MAX_HEALTH: return number(u.max_health);
-      case U_BASE_ATTACK: return number(u.base_attack);
-      case U_BASE_HEALTH: return number(u.base_health);
-      case U_MAX_ATTACKS: return number(u.max_attacks);
-      case U_ATTACKS_LEFT: return number(u.attacks_left);
-      case U_STACK_COUNT: return number(u.stack_count);
-      case U_XP_BOUNTY: return number(u.xp_bounty);
-      case U_IS_DEAD: return boolean(u.is_dead);
-      case U_INSTANCE_KEY: return text(u.instance_key);
-      case U_TAGS:
+      case F_UID: return number(u.uid);
+      case F_SIDE: return number(u.side);
+      case F_SLOT: return number(u.slot);
+      case F_CARD_ID: return text(u.card_id);
+      case F_FACTION_KEY: return text(u.faction_key);
+      case F_ATTACK: return number(u.attack);
+      case F_HEALTH: return number(u.health);
+      case F_MAX_HEALTH: return number(u.max_health);
+      case F_BASE_ATTACK: return number(u.base_attack);
+      case F_BASE_HEALTH: return number(u.base_health);
+      case F_MAX_ATTACKS: return number(u.max_attacks);
+      case F_ATTACKS_LEFT: return number(u.attacks_left);
+      case F_STACK_COUNT: return number(u.stack_count);
+      case F_XP_BOUNTY: return number(u.xp_bounty);
+      case F_IS_DEAD: return boolean(u.is_dead);
+      case F_INSTANCE_KEY: return text(u.instance_key);
+      case F_TAGS:
         return array([&] { return _tags.size() < CombatUnit::MAX_SNAPSHOT_TAGS && text(_tags.emplace_back()); });
-      case U_STATUSES:
+      case F_STATUSES:
         return object([&](std::string_view name) {
           if (_statuses.size() >= CombatUnit::MAX_SNAPSHOT_STATUSES) return false;
           for (const auto& entry : _statuses)
@@ -560,7 +560,7 @@ bool SnapshotTextReader::unit(CombatUnit& u, const CombatCatalog* catalog) {
           _statuses.emplace_back(std::string(name), v);
           return true;
         });
-      case U_POISON_STACKS:
+      case F_POISON_STACKS:
         return array([&] {
           if (_poison.size() >= CombatUnit::MAX_SNAPSHOT_POISON_STACKS) return false;
           PoisonStack& stack = _poison.emplace_back();
@@ -607,8 +607,7 @@ bool SnapshotTextReader::read(CombatState& s) {
     std::string_view v;
     return text(v) && DetRng::parse_decimal(std::string(v), out);
   };
-  static constexpr Keys<S_COUNT> keys(STATE_KEYS);
-  const bool read = fields(keys, _state_follows, seen, [&](int field) {
+  const bool read = fields(STATE_KEY_TABLE, _state_follows, seen, [&](int field) {
     switch (field) {
       case S_UNITS: return units(restored, catalog);
       case S_SLOTS:

@@ -5,6 +5,7 @@
 
 #include "combat/canonical_writer.h"
 #include "combat/combat_catalog.h"
+#include "combat/unit_snapshot_keys.h"
 #include "core/log.h"
 #include "core/text.h"
 
@@ -25,16 +26,9 @@ int clamp_snapshot_int(int64_t v) {
 
 int snapshot_int(const Dict& d, std::string_view key, int def) { return clamp_snapshot_int(dict_int64(d, key, def)); }
 
-// The fields of a unit snapshot in the order to_dict writes them.
-enum UnitField : size_t {
-  F_UID, F_SIDE, F_SLOT, F_CARD_ID, F_FACTION_KEY, F_ATTACK, F_HEALTH, F_MAX_HEALTH, F_BASE_ATTACK, F_BASE_HEALTH,
-  F_MAX_ATTACKS, F_ATTACKS_LEFT, F_STACK_COUNT, F_XP_BOUNTY, F_TAGS, F_STATUSES, F_POISON_STACKS, F_IS_DEAD,
-  F_INSTANCE_KEY, F_COUNT
-};
-constexpr std::array<std::string_view, F_COUNT> UNIT_FIELDS = {
-    "uid",         "side",         "slot",        "card_id",     "faction_key", "attack",        "health",
-    "max_health",  "base_attack",  "base_health", "max_attacks", "attacks_left", "stack_count", "xp_bounty",
-    "tags",        "statuses",     "poison_stacks", "is_dead",   "instance_key"};
+using unit_snapshot::Field;
+using namespace unit_snapshot;  // the F_ field names
+constexpr const auto& UNIT_FIELDS = unit_snapshot::KEYS;
 
 // A snapshot's fields found in one walk over the object (its first entry of
 // each key, as a search would find): a snapshot written by to_dict matches
@@ -61,11 +55,11 @@ class UnitFields {
       if (!_at[field]) _at[field] = &it.value();
     }
   }
-  const Dict& operator[](UnitField f) const {
+  const Dict& operator[](Field f) const {
     static const Dict kNull;
     return _at[f] ? *_at[f] : kNull;
   }
-  int number(UnitField f, int def) const { return clamp_snapshot_int(dict::to_int((*this)[f], def)); }
+  int number(Field f, int def) const { return clamp_snapshot_int(dict::to_int((*this)[f], def)); }
 
  private:
   std::array<const Dict*, F_COUNT> _at{};
