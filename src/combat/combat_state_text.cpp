@@ -578,6 +578,7 @@ bool SnapshotTextReader::unit(CombatUnit& u, const CombatCatalog* catalog) {
   if (!read || seen != all_of(U_COUNT)) return false;
   // Whatever the dictionary path would report is left to it.
   if (u.uid < 0 || u.stack_count > CombatUnit::MAX_STACK_COUNT) return false;
+  u._kw.reserve(_tags.size() + _statuses.size() + (_poison.empty() ? 0 : 2));
   for (std::string& tag : _tags) u._restore_tag(std::move(tag), true);
   u._kw.clear_statuses();
   for (auto& [key, v] : _statuses) u._restore_status(std::move(key), v);

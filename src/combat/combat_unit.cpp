@@ -327,6 +327,14 @@ CombatUnit CombatUnit::from_dict(const UnitSnapshot& data, const CombatCatalog* 
   const Dict& status_obj = field[F_STATUSES];
   // A stored status list replaces the statuses the tags would set.
   const bool statuses_stored = status_obj.is_object();
+  const Dict& stacks = field[F_POISON_STACKS];
+  // Room for what is restored below: without stored statuses each tag is
+  // one as well; poison adds its tag and status.
+  {
+    const size_t tags = tag_list.is_array() ? std::min(tag_list.size(), MAX_SNAPSHOT_TAGS) : 0;
+    const size_t statuses = statuses_stored ? std::min(status_obj.size(), MAX_SNAPSHOT_STATUSES) : tags;
+    unit._kw.reserve(tags + statuses + (stacks.is_array() && !stacks.empty() ? 2 : 0));
+  }
   if (tag_list.is_array()) {
     for (const Dict& entry : tag_list) {
       if (!(entry.is_string() || entry.is_number() || entry.is_boolean())) continue;
@@ -347,7 +355,6 @@ CombatUnit CombatUnit::from_dict(const UnitSnapshot& data, const CombatCatalog* 
     }
   }
 
-  const Dict& stacks = field[F_POISON_STACKS];
   if (stacks.is_array()) {
     for (const Dict& entry : stacks) {
       if (!entry.is_object()) continue;
