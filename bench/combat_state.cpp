@@ -12,6 +12,8 @@
 #include "combat/combat_catalog.h"
 #include "combat/combat_state.h"
 #include "combat/combat_unit.h"
+#include "core/dict.h"
+#include "core/hashing.h"
 #include "data/card_data.h"
 
 namespace {
@@ -102,5 +104,56 @@ void BM_FromSnapshot(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_FromSnapshot);
+
+// The same trip through text as the program's files and payloads carry it,
+// by way of the dictionary: its canonical text, then parsed and restored.
+void BM_SnapshotTextRoundTripViaDict(benchmark::State& bench) {
+  const auto catalog = bench_catalog();
+  const CombatState state = full_state(catalog);
+  for (auto _ : bench) {
+    const std::string text = Hashing::canonical_json(state.to_dict());
+    Dict parsed;
+    parse_dict(text, parsed);
+    CombatState restored = CombatState::from_dict(parsed, catalog);
+    benchmark::DoNotOptimize(restored);
+  }
+}
+BENCHMARK(BM_SnapshotTextRoundTripViaDict);
+
+// The same text written from the fields and read straight into a state.
+void BM_SnapshotTextRoundTrip(benchmark::State& bench) {
+  const auto catalog = bench_catalog();
+  const CombatState state = full_state(catalog);
+  for (auto _ : bench) {
+    const std::string text = state.canonical_text();
+    CombatState restored;
+    CombatState::from_text(text, restored, catalog);
+    benchmark::DoNotOptimize(restored);
+  }
+}
+BENCHMARK(BM_SnapshotTextRoundTrip);
+
+void BM_ToSnapshotText(benchmark::State& bench) {
+  const CombatState state = full_state(bench_catalog());
+  size_t bytes = 0;
+  for (auto _ : bench) {
+    std::string text = state.canonical_text();
+    bytes = text.size();
+    benchmark::DoNotOptimize(text);
+  }
+  bench.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ToSnapshotText);
+
+void BM_FromSnapshotText(benchmark::State& bench) {
+  const auto catalog = bench_catalog();
+  const std::string text = full_state(catalog).canonical_text();
+  for (auto _ : bench) {
+    CombatState restored;
+    CombatState::from_text(text, restored, catalog);
+    benchmark::DoNotOptimize(restored);
+  }
+}
+BENCHMARK(BM_FromSnapshotText);
 
 }  // namespace

@@ -87,6 +87,14 @@ class CanonicalWriter {
     const auto has_byte = [&](uint64_t v, uint64_t b) { return below(v ^ (ONES * b), 1); };
     return ((x & HIGH) | below(x, 0x20) | has_byte(x, '"') | has_byte(x, '\\')) == 0;
   }
+  // Byte order (as std::string compares), the order of canonical keys;
+  // written out: the keys are short, and most differ within their first letters.
+  static constexpr bool key_before(std::string_view a, std::string_view b) {
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    return a.size() < b.size();
+  }
   // Any value, objects with their keys sorted.
   void value(const Dict& v);
   // Hands what the block holds to the sink.

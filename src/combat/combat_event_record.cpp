@@ -11,96 +11,8 @@ namespace {
 
 using ObjectEntries = std::vector<std::pair<const std::string, Dict>>;
 
-// Byte order (as std::string compares), written out: the keys are short,
-// and most differ within their first letters.
-bool text_before(std::string_view a, std::string_view b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
-  return a.size() < b.size();
-}
-
 int pair_first(int64_t packed) { return static_cast<int32_t>(static_cast<uint64_t>(packed) & 0xffffffffu); }
 int pair_second(int64_t packed) { return static_cast<int32_t>(static_cast<uint64_t>(packed) >> 32); }
-
-// CombatUnit::to_dict() in canonical form, written from the unit's fields;
-// the keys stand in byte order, as the canonical form sorts them.
-void write_unit(const CombatUnit& u, CanonicalWriter& out) {
-  out.put("{\"attack\":");
-  out.integer(u.attack);
-  out.put(",\"attacks_left\":");
-  out.integer(u.attacks_left);
-  out.put(",\"base_attack\":");
-  out.integer(u.base_attack);
-  out.put(",\"base_health\":");
-  out.integer(u.base_health);
-  out.put(",\"card_id\":");
-  out.text(u.card_id);
-  out.put(",\"faction_key\":");
-  out.text(u.faction_key);
-  out.put(",\"health\":");
-  out.integer(u.health);
-  out.put(",\"instance_key\":");
-  out.text(u.instance_key);
-  out.put(",\"is_dead\":");
-  out.boolean(u.is_dead);
-  out.put(",\"max_attacks\":");
-  out.integer(u.max_attacks);
-  out.put(",\"max_health\":");
-  out.integer(u.max_health);
-  out.put(",\"poison_stacks\":[");
-  for (size_t i = 0; i < u.poison_stacks.size(); ++i) {
-    if (i) out.put(',');
-    out.put("{\"amount\":");
-    out.integer(u.poison_stacks[i].amount);
-    out.put(",\"turns_left\":");
-    out.integer(u.poison_stacks[i].turns_left);
-    out.put('}');
-  }
-  out.put("],\"side\":");
-  out.integer(u.side);
-  out.put(",\"slot\":");
-  out.integer(u.slot);
-  out.put(",\"stack_count\":");
-  out.integer(u.stack_count);
-  out.put(",\"statuses\":{");
-  {
-    const auto statuses = u.statuses();
-    // Few entries: sorted by pointer, in place on the stack when they fit.
-    constexpr size_t INLINE = 48;
-    std::array<const UnitKeywords::Entry*, INLINE> inline_order;
-    std::vector<const UnitKeywords::Entry*> heap_order;
-    const UnitKeywords::Entry** order = inline_order.data();
-    if (statuses.size() > INLINE) {
-      heap_order.resize(statuses.size());
-      order = heap_order.data();
-    }
-    for (size_t i = 0; i < statuses.size(); ++i) order[i] = &statuses[i];
-    std::sort(order, order + statuses.size(),
-              [](const UnitKeywords::Entry* a, const UnitKeywords::Entry* b) { return text_before(a->first, b->first); });
-    for (size_t i = 0; i < statuses.size(); ++i) {
-      if (i) out.put(',');
-      out.text(order[i]->first);
-      out.put(':');
-      if (order[i]->second.boolean)
-        out.boolean(order[i]->second.value != 0);
-      else
-        out.integer(order[i]->second.value);
-    }
-  }
-  out.put("},\"tags\":[");
-  bool first = true;
-  for (const std::string_view tag : u.tags()) {
-    if (!first) out.put(',');
-    first = false;
-    out.text(tag);
-  }
-  out.put("],\"uid\":");
-  out.integer(u.uid);
-  out.put(",\"xp_bounty\":");
-  out.integer(u.xp_bounty);
-  out.put('}');
-}
 
 // TargetRef::to_dict() in canonical form: kind, side, slot, source_uid, uid as present.
 void write_target(const TargetRef& t, CanonicalWriter& out) {
@@ -240,7 +152,7 @@ void CombatEventRecord::write_canonical(CanonicalWriter& out) const {
   keys[n++] = {"type", 4, -3};
   // Few keys: an insertion sort.
   for (size_t i = 1; i < n; ++i)
-    for (size_t j = i; j > 0 && text_before(keys[j].name(), keys[j - 1].name()); --j) std::swap(keys[j], keys[j - 1]);
+    for (size_t j = i; j > 0 && CanonicalWriter::key_before(keys[j].name(), keys[j - 1].name()); --j) std::swap(keys[j], keys[j - 1]);
   out.put('{');
   for (size_t k = 0; k < n; ++k) {
     if (k) out.put(',');
@@ -252,7 +164,7 @@ void CombatEventRecord::write_canonical(CanonicalWriter& out) const {
       continue;
     }
     if (which == -2) {
-      write_unit(*_unit, out);
+      _unit->write_canonical(out);
       continue;
     }
     if (which == -3) {
@@ -272,7 +184,7 @@ void CombatEventRecord::write_canonical(CanonicalWriter& out) const {
         out.put('[');
         for (size_t i = 0; i < _rare->unit_list.size(); ++i) {
           if (i) out.put(',');
-          write_unit(_rare->unit_list[i], out);
+          _rare->unit_list[i].write_canonical(out);
         }
         out.put(']');
         break;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <set>
 
 #include "combat/combat_catalog.h"
 #include "core/log.h"
@@ -308,33 +307,35 @@ CombatSnapshot CombatState::to_dict() const {
   // Reserved up front: growing an ordered object copies the values it holds
   // (its entries have const keys), and the first value is the whole unit list.
   Dict d = Dict::object();
-  d.get_ref<Dict::object_t&>().reserve(26);
+  // Each key is written once: appended without operator[]'s search.
+  std::vector<std::pair<const std::string, Dict>>& e = d.get_ref<Dict::object_t&>();
+  e.reserve(26);
   Dict unit_list = Dict::array();
   unit_list.get_ref<Dict::array_t&>().reserve(_units.size());
   for (const CombatUnit& u : _units) unit_list.push_back(u.to_dict());
-  d["units"] = std::move(unit_list);
+  e.emplace_back("units", std::move(unit_list));
   Dict rows = Dict::array();
   for (const std::vector<int>& row : slots) {
     Dict r = Dict::array();
     for (int uid : row) r.push_back(uid);
     rows.push_back(std::move(r));
   }
-  d["slots"] = std::move(rows);
-  d["hero_hp"] = value_pair(hero_hp);
-  d["hero_max_hp"] = value_pair(hero_max_hp);
-  d["hero_present"] = value_pair(hero_present);
-  d["hero_ids"] = value_pair(hero_ids);
-  d["used_skills"] = id_pair(used_skills);
-  d["turn_skills"] = id_pair(turn_skills);
-  d["fired_once"] = id_pair(fired_once);
+  e.emplace_back("slots", std::move(rows));
+  e.emplace_back("hero_hp", value_pair(hero_hp));
+  e.emplace_back("hero_max_hp", value_pair(hero_max_hp));
+  e.emplace_back("hero_present", value_pair(hero_present));
+  e.emplace_back("hero_ids", value_pair(hero_ids));
+  e.emplace_back("used_skills", id_pair(used_skills));
+  e.emplace_back("turn_skills", id_pair(turn_skills));
+  e.emplace_back("fired_once", id_pair(fired_once));
   Dict passives = Dict::array();
   for (int side = 0; side < 2; ++side) {
     Dict l = Dict::array();
     for (const Dict& p : hero_passives(side)) l.push_back(p);
     passives.push_back(std::move(l));
   }
-  d["hero_passives"] = std::move(passives);
-  d["gold"] = value_pair(gold);
+  e.emplace_back("hero_passives", std::move(passives));
+  e.emplace_back("gold", value_pair(gold));
   Dict counter_pair = Dict::array();
   for (const CounterMap& c : counters) {
     Dict obj = Dict::object();
@@ -342,21 +343,21 @@ CombatSnapshot CombatState::to_dict() const {
     for (const auto& [key, value] : c) obj[key] = value;
     counter_pair.push_back(std::move(obj));
   }
-  d["counters"] = std::move(counter_pair);
-  d["current_side"] = current_side;
-  d["follow_up_uid"] = follow_up_uid;
-  d["turn_number"] = turn_number;
-  d["loser_side"] = loser_side;
-  d["last_attacker_uid"] = last_attacker_uid;
-  d["last_defender_uid"] = last_defender_uid;
-  d["next_uid"] = next_uid;
-  d["opening_turn_pending"] = opening_turn_pending;
-  d["started"] = started;
-  d["is_over"] = is_over;
-  d["time_bank"] = value_pair(time_bank);
-  d["end_reason"] = end_reason;
-  d["rng_seed"] = std::to_string(rng.seed());
-  d["rng_state"] = std::to_string(rng.state());
+  e.emplace_back("counters", std::move(counter_pair));
+  e.emplace_back("current_side", current_side);
+  e.emplace_back("follow_up_uid", follow_up_uid);
+  e.emplace_back("turn_number", turn_number);
+  e.emplace_back("loser_side", loser_side);
+  e.emplace_back("last_attacker_uid", last_attacker_uid);
+  e.emplace_back("last_defender_uid", last_defender_uid);
+  e.emplace_back("next_uid", next_uid);
+  e.emplace_back("opening_turn_pending", opening_turn_pending);
+  e.emplace_back("started", started);
+  e.emplace_back("is_over", is_over);
+  e.emplace_back("time_bank", value_pair(time_bank));
+  e.emplace_back("end_reason", end_reason);
+  e.emplace_back("rng_seed", std::to_string(rng.seed()));
+  e.emplace_back("rng_state", std::to_string(rng.state()));
   return d;
 }
 
@@ -411,6 +412,7 @@ void CombatState::_restore_units(const CombatSnapshot& data) {
   }
   // Gathered first and indexed once: a long list restores in n log n.
   std::vector<CombatUnit> restored;
+  restored.reserve(list.size());
   std::map<int, size_t> positions;
   for (const Dict& entry : list) {
     if (!entry.is_object()) continue;
@@ -435,7 +437,10 @@ void CombatState::_restore_units(const CombatSnapshot& data) {
 void CombatState::_reconcile_board() {
   // Rows name units; each unit's side and slot must match the one row entry
   // that holds it, so that no later step indexes a row with a stale slot.
-  std::set<int> placed;
+  // Rows hold few slots: a short list beats a tree here.
+  std::vector<int> placed;
+  placed.reserve(slots[0].size() + slots[1].size());
+  const auto is_placed = [&](int uid) { return std::find(placed.begin(), placed.end(), uid) != placed.end(); };
   for (int side = 0; side < 2; ++side) {
     std::vector<int>& row = slots[static_cast<size_t>(side)];
     for (size_t i = 0; i < row.size(); ++i) {
@@ -448,12 +453,13 @@ void CombatState::_reconcile_board() {
         row[i] = EMPTY_SLOT;
         continue;
       }
-      if (!placed.insert(uid).second) {
+      if (is_placed(uid)) {
         warn("CombatState: unit %d stands in more than one slot; slot %d of side %d left empty.",
              {std::to_string(uid), std::to_string(i), std::to_string(side)});
         row[i] = EMPTY_SLOT;
         continue;
       }
+      placed.push_back(uid);
       if (u->side != side || u->slot != static_cast<int>(i)) {
         warn("CombatState: unit %d says side %d slot %d but stands in slot %d of side %d; the row wins.",
              {std::to_string(uid), std::to_string(u->side), std::to_string(u->slot), std::to_string(i),
@@ -464,7 +470,7 @@ void CombatState::_reconcile_board() {
     }
   }
   for (CombatUnit& u : _units) {
-    if (placed.count(u.uid)) continue;
+    if (is_placed(u.uid)) continue;
     if (u.slot != EMPTY_SLOT) {
       warn("CombatState: unit %d says slot %d but no row holds it; taken off the board.",
            {std::to_string(u.uid), std::to_string(u.slot)});
@@ -520,11 +526,33 @@ void CombatState::_restore_scalars(const CombatSnapshot& data) {
   }
 
   current_side = snapshot_int(data, "current_side", SIDE_A);
+  follow_up_uid = snapshot_int(data, "follow_up_uid", -1);
+  opening_turn_pending = dict_bool(data, "opening_turn_pending", true);
+  turn_number = snapshot_int(data, "turn_number", 0);
+  started = dict_bool(data, "started", false);
+  is_over = dict_bool(data, "is_over", false);
+  end_reason = dict_str(data, "end_reason", "");
+  loser_side = snapshot_int(data, "loser_side", -1);
+  last_attacker_uid = snapshot_int(data, "last_attacker_uid", -1);
+  last_defender_uid = snapshot_int(data, "last_defender_uid", -1);
+  next_uid = snapshot_int(data, "next_uid", 1);
+  const Dict& bank = dict::get(data, "time_bank");
+  if (bank.is_array() && bank.size() >= 2) {
+    for (size_t i = 0; i < 2; ++i) time_bank[i] = _bank_seconds(dict::to_double(bank[i], 0.0));
+  }
+  _settle_scalars();
+}
+
+double CombatState::_bank_seconds(double v) {
+  if (!std::isfinite(v) || v < 0.0) v = 0.0;
+  return std::min(v, kTimeBankLimit);
+}
+
+void CombatState::_settle_scalars() {
   if (!is_side(current_side)) {
     warn("CombatState: side to move %d is not a side; side 0 moves.", {std::to_string(current_side)});
     current_side = SIDE_A;
   }
-  follow_up_uid = snapshot_int(data, "follow_up_uid", -1);
   if (follow_up_uid < 0) {
     follow_up_uid = -1;
   } else if (!get_unit(follow_up_uid)) {
@@ -532,33 +560,17 @@ void CombatState::_restore_scalars(const CombatSnapshot& data) {
     warn("CombatState: follow-up unit %d does not exist; no follow-up pending.", {std::to_string(follow_up_uid)});
     follow_up_uid = -1;
   }
-  opening_turn_pending = dict_bool(data, "opening_turn_pending", true);
-  turn_number = std::max(0, snapshot_int(data, "turn_number", 0));
-  started = dict_bool(data, "started", false);
-  is_over = dict_bool(data, "is_over", false);
-  end_reason = dict_str(data, "end_reason", "");
-  loser_side = snapshot_int(data, "loser_side", -1);
+  turn_number = std::max(0, turn_number);
   if (loser_side != -1 && !is_side(loser_side)) {
     warn("CombatState: losing side %d is not a side; no loser.", {std::to_string(loser_side)});
     loser_side = -1;
   }
-  last_attacker_uid = snapshot_int(data, "last_attacker_uid", -1);
-  last_defender_uid = snapshot_int(data, "last_defender_uid", -1);
-  next_uid = snapshot_int(data, "next_uid", 1);
   const int lowest_free = std::max(1, _units.max_uid() + 1);
   if (next_uid < lowest_free) {
     // A next uid at or below a stored one would hand a new unit an existing identity.
     if (!_units.empty())
       warn("CombatState: next uid %d is taken; raised to %d.", {std::to_string(next_uid), std::to_string(lowest_free)});
     next_uid = lowest_free;
-  }
-  const Dict& bank = dict::get(data, "time_bank");
-  if (bank.is_array() && bank.size() >= 2) {
-    for (size_t i = 0; i < 2; ++i) {
-      double v = dict::to_double(bank[i], 0.0);
-      if (!std::isfinite(v) || v < 0.0) v = 0.0;
-      time_bank[i] = std::min(v, kTimeBankLimit);
-    }
   }
 }
 
@@ -584,6 +596,10 @@ void CombatState::_restore_rng(const CombatSnapshot& data) {
   int64_t state_value = 0;
   read("rng_seed", seed);
   read("rng_state", state_value);
+  _settle_rng(seed, state_value);
+}
+
+void CombatState::_settle_rng(int64_t seed, int64_t state_value) {
   rng.set_seed(seed);
   if (state_value < 0 || state_value > static_cast<int64_t>(DetRng::MASK32)) {
     warn("CombatState: generator state %d is outside 32 bits; its low 32 bits are kept.", {std::to_string(state_value)});

@@ -21,7 +21,9 @@
 #include "combat/ordered_flat_map.h"
 #include "core/dict_fwd.h"
 
+class CanonicalWriter;
 class CombatCatalog;
+class SnapshotTextReader;
 
 using CounterMap = OrderedFlatMap<int64_t>;
 // The dictionary form of a state: server payloads, histories, predictors, bot copies.
@@ -76,6 +78,17 @@ class CombatState {
   void set_seed(int64_t seed) { rng.set_seed(seed); }
   CombatSnapshot to_dict() const;
   static CombatState from_dict(const CombatSnapshot& data, std::shared_ptr<const CombatCatalog> catalog = nullptr);
+  // The snapshot as text, for files and payloads: the canonical JSON of
+  // to_dict() (Hashing::canonical_json), written from the fields without
+  // building the dictionary.
+  std::string canonical_text() const;
+  void write_canonical(CanonicalWriter& out) const;
+  // The state of a snapshot's text: the same state, defaults and warnings as
+  // parse_dict followed by from_dict. A whole, well-formed snapshot is read
+  // straight into the state; any other text takes the dictionary path.
+  // False (out untouched, error naming the fault) when the text is not JSON.
+  static bool from_text(std::string_view text, CombatState& out, std::shared_ptr<const CombatCatalog> catalog = nullptr,
+                        std::string* error = nullptr);
   // An independent copy whose generator continues the same sequence.
   CombatState duplicate_state() const { return *this; }
 
@@ -214,4 +227,11 @@ class CombatState {
   void _reconcile_board();
   void _restore_scalars(const CombatSnapshot& data);
   void _restore_rng(const CombatSnapshot& data);
+  // The checks after the fields are read, shared by both readers: each
+  // repairs what later steps rely on and says what it changed.
+  void _settle_scalars();
+  void _settle_rng(int64_t seed, int64_t state_value);
+  // A stored time bank made safe: finite, not negative, bounded.
+  static double _bank_seconds(double v);
+  friend class SnapshotTextReader;
 };

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "combat/canonical_writer.h"
 #include "combat/combat_catalog.h"
+#include "combat/unit_snapshot_keys.h"
 #include "core/log.h"
 #include "core/text.h"
 
@@ -24,16 +26,9 @@ int clamp_snapshot_int(int64_t v) {
 
 int snapshot_int(const Dict& d, std::string_view key, int def) { return clamp_snapshot_int(dict_int64(d, key, def)); }
 
-// The fields of a unit snapshot in the order to_dict writes them.
-enum UnitField : size_t {
-  F_UID, F_SIDE, F_SLOT, F_CARD_ID, F_FACTION_KEY, F_ATTACK, F_HEALTH, F_MAX_HEALTH, F_BASE_ATTACK, F_BASE_HEALTH,
-  F_MAX_ATTACKS, F_ATTACKS_LEFT, F_STACK_COUNT, F_XP_BOUNTY, F_TAGS, F_STATUSES, F_POISON_STACKS, F_IS_DEAD,
-  F_INSTANCE_KEY, F_COUNT
-};
-constexpr std::array<std::string_view, F_COUNT> UNIT_FIELDS = {
-    "uid",         "side",         "slot",        "card_id",     "faction_key", "attack",        "health",
-    "max_health",  "base_attack",  "base_health", "max_attacks", "attacks_left", "stack_count", "xp_bounty",
-    "tags",        "statuses",     "poison_stacks", "is_dead",   "instance_key"};
+using unit_snapshot::Field;
+using namespace unit_snapshot;  // the F_ field names
+constexpr const auto& UNIT_FIELDS = unit_snapshot::KEYS;
 
 // A snapshot's fields found in one walk over the object (its first entry of
 // each key, as a search would find): a snapshot written by to_dict matches
@@ -60,11 +55,11 @@ class UnitFields {
       if (!_at[field]) _at[field] = &it.value();
     }
   }
-  const Dict& operator[](UnitField f) const {
+  const Dict& operator[](Field f) const {
     static const Dict kNull;
     return _at[f] ? *_at[f] : kNull;
   }
-  int number(UnitField f, int def) const { return clamp_snapshot_int(dict::to_int((*this)[f], def)); }
+  int number(Field f, int def) const { return clamp_snapshot_int(dict::to_int((*this)[f], def)); }
 
  private:
   std::array<const Dict*, F_COUNT> _at{};
@@ -228,6 +223,85 @@ UnitSnapshot CombatUnit::to_dict() const {
   return d;
 }
 
+// The keys stand in byte order, as the canonical form sorts them.
+void CombatUnit::write_canonical(CanonicalWriter& out) const {
+  const CombatUnit& u = *this;
+  out.put("{\"attack\":");
+  out.integer(u.attack);
+  out.put(",\"attacks_left\":");
+  out.integer(u.attacks_left);
+  out.put(",\"base_attack\":");
+  out.integer(u.base_attack);
+  out.put(",\"base_health\":");
+  out.integer(u.base_health);
+  out.put(",\"card_id\":");
+  out.text(u.card_id);
+  out.put(",\"faction_key\":");
+  out.text(u.faction_key);
+  out.put(",\"health\":");
+  out.integer(u.health);
+  out.put(",\"instance_key\":");
+  out.text(u.instance_key);
+  out.put(",\"is_dead\":");
+  out.boolean(u.is_dead);
+  out.put(",\"max_attacks\":");
+  out.integer(u.max_attacks);
+  out.put(",\"max_health\":");
+  out.integer(u.max_health);
+  out.put(",\"poison_stacks\":[");
+  for (size_t i = 0; i < u.poison_stacks.size(); ++i) {
+    if (i) out.put(',');
+    out.put("{\"amount\":");
+    out.integer(u.poison_stacks[i].amount);
+    out.put(",\"turns_left\":");
+    out.integer(u.poison_stacks[i].turns_left);
+    out.put('}');
+  }
+  out.put("],\"side\":");
+  out.integer(u.side);
+  out.put(",\"slot\":");
+  out.integer(u.slot);
+  out.put(",\"stack_count\":");
+  out.integer(u.stack_count);
+  out.put(",\"statuses\":{");
+  {
+    const auto statuses = u.statuses();
+    // Few entries: sorted by pointer, in place on the stack when they fit.
+    constexpr size_t INLINE = 48;
+    std::array<const UnitKeywords::Entry*, INLINE> inline_order;
+    std::vector<const UnitKeywords::Entry*> heap_order;
+    const UnitKeywords::Entry** order = inline_order.data();
+    if (statuses.size() > INLINE) {
+      heap_order.resize(statuses.size());
+      order = heap_order.data();
+    }
+    for (size_t i = 0; i < statuses.size(); ++i) order[i] = &statuses[i];
+    std::sort(order, order + statuses.size(),
+              [](const UnitKeywords::Entry* a, const UnitKeywords::Entry* b) { return CanonicalWriter::key_before(a->first, b->first); });
+    for (size_t i = 0; i < statuses.size(); ++i) {
+      if (i) out.put(',');
+      out.text(order[i]->first);
+      out.put(':');
+      if (order[i]->second.boolean)
+        out.boolean(order[i]->second.value != 0);
+      else
+        out.integer(order[i]->second.value);
+    }
+  }
+  out.put("},\"tags\":[");
+  bool first = true;
+  for (const std::string_view tag : u.tags()) {
+    if (!first) out.put(',');
+    first = false;
+    out.text(tag);
+  }
+  out.put("],\"uid\":");
+  out.integer(u.uid);
+  out.put(",\"xp_bounty\":");
+  out.integer(u.xp_bounty);
+  out.put('}');
+}
+
 CombatUnit CombatUnit::from_dict(const UnitSnapshot& data, const CombatCatalog* catalog) {
   CombatUnit unit;
   const UnitFields field(data);
@@ -244,11 +318,7 @@ CombatUnit CombatUnit::from_dict(const UnitSnapshot& data, const CombatCatalog* 
   unit.max_attacks = field.number(F_MAX_ATTACKS, 1);
   unit.attacks_left = field.number(F_ATTACKS_LEFT, 0);
   unit.stack_count = field.number(F_STACK_COUNT, 1);
-  if (unit.stack_count > MAX_STACK_COUNT) {
-    Log::warning(text::fmt("CombatUnit: stack count %d of unit %d capped at %d.",
-                           {std::to_string(unit.stack_count), std::to_string(unit.uid), std::to_string(MAX_STACK_COUNT)}));
-    unit.stack_count = MAX_STACK_COUNT;
-  }
+  unit._restore_stack_cap();
   unit.xp_bounty = field.number(F_XP_BOUNTY, 0);
   unit.is_dead = dict::to_bool(field[F_IS_DEAD], false);
   unit.instance_key = dict::to_str(field[F_INSTANCE_KEY], "");
@@ -257,18 +327,18 @@ CombatUnit CombatUnit::from_dict(const UnitSnapshot& data, const CombatCatalog* 
   const Dict& status_obj = field[F_STATUSES];
   // A stored status list replaces the statuses the tags would set.
   const bool statuses_stored = status_obj.is_object();
+  const Dict& stacks = field[F_POISON_STACKS];
+  // Room for what is restored below: without stored statuses each tag is
+  // one as well; poison adds its tag and status.
+  {
+    const size_t tags = tag_list.is_array() ? std::min(tag_list.size(), MAX_SNAPSHOT_TAGS) : 0;
+    const size_t statuses = statuses_stored ? std::min(status_obj.size(), MAX_SNAPSHOT_STATUSES) : tags;
+    unit._kw.reserve(tags + statuses + (stacks.is_array() && !stacks.empty() ? 2 : 0));
+  }
   if (tag_list.is_array()) {
     for (const Dict& entry : tag_list) {
       if (!(entry.is_string() || entry.is_number() || entry.is_boolean())) continue;
-      std::string tag = dict::to_str(entry);
-      if (tag.empty() || unit._has_tag_exact(tag)) continue;
-      if (unit._kw.tags().size() >= MAX_SNAPSHOT_TAGS) {
-        Log::warning(text::fmt("CombatUnit: unit %d has more than %d tags; the rest are dropped.",
-                               {std::to_string(unit.uid), std::to_string(MAX_SNAPSHOT_TAGS)}));
-        break;
-      }
-      unit._kw.add_tag(tag);
-      if (!statuses_stored) unit.set_status(tag, true);
+      if (!unit._restore_tag(dict::to_str(entry), statuses_stored)) break;
     }
   }
 
@@ -281,40 +351,69 @@ CombatUnit CombatUnit::from_dict(const UnitSnapshot& data, const CombatCatalog* 
                                {it.key(), std::to_string(unit.uid)}));
         continue;
       }
-      if (unit._kw.status_count() >= MAX_SNAPSHOT_STATUSES) {
-        Log::warning(text::fmt("CombatUnit: unit %d has more than %d statuses; the rest are dropped.",
-                               {std::to_string(unit.uid), std::to_string(MAX_SNAPSHOT_STATUSES)}));
-        break;
-      }
-      unit._kw.append_status_unique(it.key(), value);
+      if (!unit._restore_status(it.key(), value)) break;
     }
   }
 
-  const Dict& stacks = field[F_POISON_STACKS];
   if (stacks.is_array()) {
     for (const Dict& entry : stacks) {
       if (!entry.is_object()) continue;
-      PoisonStack stack{snapshot_int(entry, "amount", 0), snapshot_int(entry, "turns_left", 0)};
-      if (stack.amount <= 0) continue;
-      if (stack.turns_left <= 0 || stack.turns_left > 3) stack.turns_left = 3;
-      if (unit.poison_stacks.size() >= MAX_SNAPSHOT_POISON_STACKS) {
-        Log::warning(text::fmt("CombatUnit: unit %d has more than %d poison stacks; the rest are dropped.",
-                               {std::to_string(unit.uid), std::to_string(MAX_SNAPSHOT_POISON_STACKS)}));
+      if (!unit._restore_poison(PoisonStack{snapshot_int(entry, "amount", 0), snapshot_int(entry, "turns_left", 0)}))
         break;
-      }
-      unit.poison_stacks.push_back(stack);
-      // A unit that already carries the tag keeps its squad lists as stored:
-      // rewriting them here, before the card is known, would count the card's
-      // own keywords as gained and change the snapshot on every round trip.
-      if (unit._has_tag_exact("poisoned"))
-        unit.set_status("poisoned", true);
-      else
-        unit.add_tag("poisoned");
     }
   }
 
   if (catalog) unit.card_data = catalog->get_card(unit.card_id);
   return unit;
+}
+
+void CombatUnit::_restore_stack_cap() {
+  if (stack_count <= MAX_STACK_COUNT) return;
+  Log::warning(text::fmt("CombatUnit: stack count %d of unit %d capped at %d.",
+                         {std::to_string(stack_count), std::to_string(uid), std::to_string(MAX_STACK_COUNT)}));
+  stack_count = MAX_STACK_COUNT;
+}
+
+bool CombatUnit::_restore_tag(std::string tag, bool statuses_stored) {
+  if (tag.empty()) return true;
+  if (_kw.tags().size() >= MAX_SNAPSHOT_TAGS) {
+    if (_has_tag_exact(tag)) return true;
+    Log::warning(text::fmt("CombatUnit: unit %d has more than %d tags; the rest are dropped.",
+                           {std::to_string(uid), std::to_string(MAX_SNAPSHOT_TAGS)}));
+    return false;
+  }
+  // A tag already held is passed over.
+  if (_kw.add_tag(tag) && !statuses_stored) set_status(tag, true);
+  return true;
+}
+
+bool CombatUnit::_restore_status(std::string key, StatusValue value) {
+  if (_kw.status_count() >= MAX_SNAPSHOT_STATUSES) {
+    Log::warning(text::fmt("CombatUnit: unit %d has more than %d statuses; the rest are dropped.",
+                           {std::to_string(uid), std::to_string(MAX_SNAPSHOT_STATUSES)}));
+    return false;
+  }
+  _kw.append_status_unique(std::move(key), value);
+  return true;
+}
+
+bool CombatUnit::_restore_poison(PoisonStack stack) {
+  if (stack.amount <= 0) return true;
+  if (stack.turns_left <= 0 || stack.turns_left > 3) stack.turns_left = 3;
+  if (poison_stacks.size() >= MAX_SNAPSHOT_POISON_STACKS) {
+    Log::warning(text::fmt("CombatUnit: unit %d has more than %d poison stacks; the rest are dropped.",
+                           {std::to_string(uid), std::to_string(MAX_SNAPSHOT_POISON_STACKS)}));
+    return false;
+  }
+  poison_stacks.push_back(stack);
+  // A unit that already carries the tag keeps its squad lists as stored:
+  // rewriting them here, before the card is known, would count the card's
+  // own keywords as gained and change the snapshot on every round trip.
+  if (_has_tag_exact("poisoned"))
+    set_status("poisoned", true);
+  else
+    add_tag("poisoned");
+  return true;
 }
 
 bool CombatUnit::_status_truthy(std::string_view key) const {

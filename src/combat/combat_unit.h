@@ -15,6 +15,7 @@
 #include "data/card_data.h"
 #include "data/content_limits.h"
 
+class CanonicalWriter;
 class CombatCatalog;
 struct CompiledCard;
 
@@ -26,6 +27,7 @@ struct CompiledHandle {
   const CompiledCard* card = nullptr;
   bool operator==(const CompiledHandle&) const { return true; }
 };
+class SnapshotTextReader;
 
 struct PoisonStack {
   int amount = 0;
@@ -86,6 +88,8 @@ class CombatUnit {
   static CombatUnit from_card_data(const CardPtr& data, const std::string& faction_key = "");
   UnitSnapshot to_dict() const;
   static CombatUnit from_dict(const UnitSnapshot& data, const CombatCatalog* catalog = nullptr);
+  // to_dict() in canonical form (keys in byte order, no blanks), written from the fields.
+  void write_canonical(CanonicalWriter& out) const;
   static std::vector<std::string> card_tags(const CardData* data);
   static std::string normalize_tag(std::string_view tag);
   static int creatures_alive(int64_t hp, int64_t max_hp, int64_t count);
@@ -166,6 +170,16 @@ class CombatUnit {
 
  private:
   UnitKeywords _kw;
+
+  // The steps of a restore after the plain fields, shared by the dictionary
+  // and the text readers and taken in this order: the stack cap, each tag,
+  // then (when the snapshot stores them) the statuses, then each poison
+  // stack. The three list steps answer false once their limit is reached.
+  void _restore_stack_cap();
+  bool _restore_tag(std::string tag, bool statuses_stored);
+  bool _restore_status(std::string key, StatusValue value);
+  bool _restore_poison(PoisonStack stack);
+  friend class SnapshotTextReader;
 
   bool _has_tag_exact(std::string_view tag) const { return _kw.has_tag(tag); }
   // has_tag and has_status for a key that is not interned.

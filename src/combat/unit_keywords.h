@@ -230,6 +230,10 @@ class UnitKeywords {
   // For keys known to be new (read from a JSON object, whose keys are unique).
   void append_status_unique(std::string_view key, StatusValue value);
   bool erase_status(std::string_view key);
+  // Room for n entries, tags and statuses together (a unit being restored).
+  void reserve(size_t n) {
+    if (n > 0) _own().reserve(n);
+  }
   void clear_statuses() {
     if (status_count() > 0) _own().resize(_tag_count);
     _status_present = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,11 +10,15 @@
 #include "combat/combat_catalog.h"
 #include "combat/combat_state.h"
 #include "combat_test_support.h"
+#include "core/hashing.h"
+#include "snapshot_text_check.h"
 #include "core/log.h"
 
 using combat_test::make_card;
 using combat_test::make_unit;
 using combat_test::place;
+using combat_test::expect_snapshot_text_paths_agree;
+using combat_test::expect_text_restores_as_dictionary;
 
 namespace {
 
@@ -486,6 +491,182 @@ TEST(CombatStateSnapshot, MalformedSnapshotsFallBackAndAreReported) {
         found = found || line.find(c.warning) != std::string::npos;
       EXPECT_TRUE(found) << "expected a warning containing: " << c.warning;
     }
+  }
+}
+
+// States whose texts and numbers take every branch of the writer: texts
+// needing escapes, reals, unsigned and negative numbers, nested passives.
+std::vector<std::pair<const char*, CombatState>> text_states(const std::shared_ptr<const CombatCatalog>& catalog) {
+  std::vector<std::pair<const char*, CombatState>> out;
+  out.emplace_back("new state", CombatState());
+  out.emplace_back("no slots", CombatState(0));
+  out.emplace_back("rich state", rich_state(catalog));
+  CombatState odd = rich_state(catalog);
+  CombatUnit* u = odd.get_unit(1);
+  u->card_id = "card \"quoted\" \\ back\nslash\t\x01";
+  u->instance_key = "caf\xc3\xa9 \xe2\x9c\x93";
+  u->faction_key = std::string("a\x7f", 2);
+  u->set_status_int("a status key longer than sixteen", -7);
+  u->set_status("\"quoted\" marker", false);
+  u->add_tag("tag with a \"quote\"");
+  odd.end_reason = "line\nbreak";
+  odd.hero_ids = {"hero\\", "\xd0\xb3\xd0\xb5\xd1\x80\xd0\xbe\xd0\xb9"};
+  odd.used_skills[1] = {"", "x\"y"};
+  odd.add_counter(0, "skill_recharge:\"odd\"", -3);
+  odd.add_counter(0, "Zeta", 1);
+  odd.add_counter(0, "alpha", 2);
+  odd.set_hero_passives(1, {Dict{{"value", -2.5}, {"big", std::numeric_limits<uint64_t>::max()}, {"neg", -9},
+                                 {"none", nullptr}, {"on", true}, {"list", Dict::array({1.0e-9, "t\u00e9", Dict::object()})},
+                                 {"deep", {{"a", {{"b", {{"c", Dict::array()}}}}}}}},
+                            Dict("a bare text"), Dict(7)});
+  odd.time_bank = {1.0e-7, 123456.789};
+  odd.set_seed(-1);
+  odd.rng.next_u32();
+  out.emplace_back("odd texts and numbers", std::move(odd));
+  CombatState over = rich_state(catalog);
+  over.is_over = true;
+  over.loser_side = 1;
+  over.end_reason = CombatState::HERO_LOST;
+  over.time_bank = {0.0, 85.0};
+  over.set_seed(std::numeric_limits<int64_t>::max());
+  out.emplace_back("finished fight", std::move(over));
+  return out;
+}
+
+TEST(CombatStateSnapshotText, CanonicalTextAndItsReadingMatchTheDictionary) {
+  const auto catalog = test_catalog();
+  for (const auto& [name, state] : text_states(catalog)) {
+    SCOPED_TRACE(name);
+    expect_snapshot_text_paths_agree(state, catalog);
+    CombatState restored;
+    ASSERT_TRUE(CombatState::from_text(state.canonical_text(), restored, catalog));
+    EXPECT_EQ(restored.canonical_text(), state.canonical_text()) << "the text round trip is exact";
+  }
+  // A text that is not UTF-8 is written with replacement characters, as the
+  // dictionary's canonical form writes it.
+  CombatState broken = rich_state(catalog);
+  broken.get_unit(1)->card_id = "bad \xff\xfe byte";
+  EXPECT_EQ(broken.canonical_text(), Hashing::canonical_json(broken.to_dict()));
+  expect_text_restores_as_dictionary(broken.canonical_text(), catalog);
+}
+
+// Texts the direct reader leaves to the dictionary path, and texts it reads
+// itself: either way the state, the answer and the warnings are the same.
+TEST(CombatStateSnapshotText, EditedTextsRestoreAsTheirDictionaries) {
+  const auto catalog = test_catalog();
+  const std::string good = rich_state(catalog).canonical_text();
+  auto edited = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  // The first unit field of that key dropped with its value (its comma too).
+  auto without = [&](const std::string& key) {
+    std::string text = good;
+    const size_t at = text.find("\"" + key + "\":", text.find("\"units\":"));
+    EXPECT_NE(at, std::string::npos) << key;
+    if (at == std::string::npos) return text;
+    size_t end = at + key.size() + 3;
+    for (int depth = 0; end < text.size(); ++end) {
+      const char c = text[end];
+      if (c == '[' || c == '{') ++depth;
+      if (c == ']' || c == '}') {
+        if (depth == 0) break;
+        --depth;
+      }
+      if (c == ',' && depth == 0) break;
+    }
+    const bool comma_after = end < text.size() && text[end] == ',';
+    text.erase(comma_after ? at : at - 1, end - at + 1);
+    return text;
+  };
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"empty text", ""},
+      {"not JSON", "not json"},
+      {"cut short", good.substr(0, good.size() / 2)},
+      {"trailing text", good + " x"},
+      {"trailing blanks", good + " \n\t\r "},
+      {"byte order mark", "\xef\xbb\xbf" + good},
+      {"a list", "[1,2]"},
+      {"empty object", "{}"},
+      {"repeated key first", "{\"turn_number\":3," + good.substr(1)},
+      {"repeated key last", good.substr(0, good.size() - 1) + ",\"turn_number\":3}"},
+      {"unknown key", "{\"later\":[1,{\"x\":2}]," + good.substr(1)},
+      {"missing key", edited("\"turn_number\":9,", "")},
+      {"real for a whole number", edited("\"turn_number\":9", "\"turn_number\":9.75")},
+      {"exponent", edited("\"turn_number\":9", "\"turn_number\":9e1")},
+      {"minus zero", edited("\"turn_number\":9", "\"turn_number\":-0")},
+      {"leading zero", edited("\"turn_number\":9", "\"turn_number\":09")},
+      {"nineteen digits", edited("\"turn_number\":9", "\"turn_number\":1234567890123456789")},
+      {"number as text", edited("\"turn_number\":9", "\"turn_number\":\"9\"")},
+      {"overflowing real", edited("[12.5,0.25]", "[1e999,0.25]")},
+      {"tiny real", edited("[12.5,0.25]", "[1e-400,0.25]")},
+      {"whole time bank", edited("[12.5,0.25]", "[12,-3]")},
+      {"short time bank", edited("[12.5,0.25]", "[12.5]")},
+      {"escaped text", edited("\"hero_knight\"", "\"hero_\\u006bnight\"")},
+      {"raw control byte", edited("\"hero_knight\"", "\"hero\tknight\"")},
+      {"delete byte", edited("\"hero_knight\"", "\"hero\x7fknight\"")},
+      {"side out of range", edited("\"current_side\":1", "\"current_side\":5")},
+      {"loser out of range", edited("\"loser_side\":-1", "\"loser_side\":-4")},
+      {"taken next uid", edited("\"next_uid\":4", "\"next_uid\":2")},
+      {"missing follow-up", edited("\"follow_up_uid\":2", "\"follow_up_uid\":77")},
+      {"negative turn", edited("\"turn_number\":9", "\"turn_number\":-9")},
+      {"huge number", edited("\"gold\":[7,0]", "\"gold\":[123456789012345678,-123456789012345678]")},
+      {"generator beyond 32 bits", edited("\"rng_state\":\"", "\"rng_state\":\"9")},
+      {"generator not a number", edited("\"rng_seed\":\"", "\"rng_seed\":\"x")},
+      {"generator as a number", edited("\"rng_seed\":\"-123456789012\"", "\"rng_seed\":-123456789012")},
+      {"row names a missing unit", edited("\"slots\":[[", "\"slots\":[[44,")},
+      {"row too long", edited("\"slots\":[[", "\"slots\":[[-1,-1,-1,-1,-1,-1,-1,-1,")},
+      {"bad uid in a row", edited("\"slots\":[[", "\"slots\":[[-3,")},
+      {"one row", edited("\"slots\":[[", "\"slots\":[[-1]],\"x\":[[")},
+      {"unit side disagrees", edited("\"side\":0", "\"side\":1")},
+      {"unit without uid", edited("\"uid\":1,", "")},
+      {"unit without statuses", without("statuses")},
+      {"unit without tags", without("tags")},
+      {"unit without poison stacks", without("poison_stacks")},
+      {"unit without a number", without("xp_bounty")},
+      {"unit without its card", without("card_id")},
+      {"negative uid", edited("\"uid\":1,", "\"uid\":-1,")},
+      {"repeated uid", edited("\"uid\":2,", "\"uid\":1,")},
+      {"repeated unit key", edited("\"uid\":1,", "\"uid\":1,\"uid\":3,")},
+      {"repeated status", edited("\"statuses\":{", "\"statuses\":{\"veiled\":5,")},
+      {"status as a real", edited("\"veiled\":2", "\"veiled\":2.5")},
+      {"status as a text", edited("\"veiled\":2", "\"veiled\":\"2\"")},
+      {"huge stack", edited("\"stack_count\":3", "\"stack_count\":300")},
+      {"tag as a number", edited("\"tags\":[", "\"tags\":[7,")},
+      {"empty and repeated tags", edited("\"tags\":[", "\"tags\":[\"\",\"cleave\",\"cleave\",")},
+      {"poison stack with a third key", edited("{\"amount\":2,", "{\"extra\":1,\"amount\":2,")},
+      {"poison stack without turns", edited(",\"turns_left\":3}", "}")},
+      {"weak poison", edited("{\"amount\":2,\"turns_left\":3}", "{\"amount\":0,\"turns_left\":9},{\"amount\":1,\"turns_left\":9}")},
+      {"repeated counter", edited("\"blood\":3", "\"blood\":3,\"blood\":4")},
+      {"counter as a real", edited("\"blood\":3", "\"blood\":3.5")},
+      {"repeated passive key", edited("\"effect\":\"SPELL_POWER\"", "\"effect\":\"SPELL_POWER\",\"effect\":\"X\"")},
+      {"passive real", edited("\"value\":2", "\"value\":2.0")},
+      {"passive deep", edited("\"list\":[1,2,3]", "\"list\":" + std::string(20, '[') + std::string(20, ']'))},
+      {"passive too deep for JSON", edited("\"list\":[1,2,3]", "\"list\":" + std::string(70, '[') + std::string(70, ']'))},
+      {"blanks everywhere", [&] {
+         std::string spaced;
+         for (char c : good) {
+           spaced += c;
+           if (c == ',' || c == ':' || c == '[' || c == '{') spaced += " \n\t";
+         }
+         return spaced;
+       }()},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    expect_text_restores_as_dictionary(text, catalog);
+  }
+}
+
+TEST(CombatStateSnapshotText, MalformedSnapshotsReadAsTextRestoreAsTheirDictionaries) {
+  const auto catalog = test_catalog();
+  for (const MalformedCase& c : malformed_cases()) {
+    SCOPED_TRACE(c.name);
+    expect_text_restores_as_dictionary(c.snapshot.dump(), catalog);
+    expect_text_restores_as_dictionary(Hashing::canonical_json(c.snapshot), catalog);
   }
 }
 

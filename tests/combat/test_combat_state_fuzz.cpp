@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -15,6 +16,8 @@
 #include "combat/combat_rules.h"
 #include "combat/combat_state.h"
 #include "combat_test_support.h"
+#include "core/hashing.h"
+#include "snapshot_text_check.h"
 #include "core/log.h"
 
 using combat_test::make_card;
@@ -257,6 +260,36 @@ TEST(CombatStateFuzz, MutatedSnapshotsRestoreConsistently) {
     const CombatState again = CombatState::from_dict(once, catalog);
     ASSERT_EQ(again.to_dict().dump(), once.dump());
     log.clear();
+  }
+}
+
+// The same mutations travelling as text, and texts edited byte by byte: the
+// direct reader takes what it can and leaves the rest to the dictionary
+// path, so every text restores (or is refused) as its dictionary would be.
+TEST(CombatStateFuzz, MutatedSnapshotTextsRestoreAsTheirDictionaries) {
+  const auto catalog = fuzz_catalog();
+  const Dict good = good_snapshot(catalog);
+  const std::string canonical = Hashing::canonical_json(good);
+  Mutator mutator(20270101u);
+  for (int round = 0; round < 600; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Dict snap = good;
+    const size_t steps = 1 + mutator.pick(4);
+    for (size_t i = 0; i < steps; ++i) mutator.mutate(snap);
+    ASSERT_NO_FATAL_FAILURE(combat_test::expect_text_restores_as_dictionary(
+        round % 2 ? snap.dump() : Hashing::canonical_json(snap), catalog));
+
+    std::string text = canonical;
+    const char* const alphabet = "{}[]\",:-0123456789.eE truefalsn\\\x01\x7f\xc3";
+    for (size_t i = 1 + mutator.pick(3); i > 0; --i) {
+      const size_t at = mutator.pick(text.size());
+      switch (mutator.pick(3)) {
+        case 0: text.erase(at, 1); break;
+        case 1: text.insert(at, 1, alphabet[mutator.pick(std::strlen(alphabet))]); break;
+        default: text[at] = alphabet[mutator.pick(std::strlen(alphabet))]; break;
+      }
+    }
+    ASSERT_NO_FATAL_FAILURE(combat_test::expect_text_restores_as_dictionary(text, catalog));
   }
 }
 

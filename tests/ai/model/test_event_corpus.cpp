@@ -5,7 +5,8 @@
 // and bot policies (the bots using the heroes' combat skills). What is stored
 // per round is the SHA-256 of its event log in key order, the simulator's hash
 // of the same log and the hash of the final snapshot; a few rounds are stored
-// whole, so that a difference names the first event that changed.
+// whole, so that a difference names the first event that changed. Each
+// round's snapshots are also written and read back as text both ways.
 //
 // Set QUORVAL_WRITE_EVENT_CORPUS to a folder to write the corpus there
 // instead of comparing (the test then fails, so a rewrite is never silent).
@@ -35,6 +36,7 @@
 #include "data/card_database.h"
 #include "data/faction_database.h"
 #include "../../combat/packaged_pack.h"
+#include "../../combat/snapshot_text_check.h"
 
 namespace {
 
@@ -160,6 +162,9 @@ class EventCorpus : public ::testing::Test {
       }
       take(shop.take_events());
     }
+    // The snapshot's text and its reading agree with the dictionary's at the
+    // buy phase's end, after the opening and at the end of the fight.
+    combat_test::expect_snapshot_text_paths_agree(state, _pack->catalog);
 
     // 0 first, 1 random, 2 easy, 3 normal, 4 hard (rarely: it searches replies).
     std::array<int, 2> policy{};
@@ -170,6 +175,7 @@ class EventCorpus : public ::testing::Test {
     const char* const difficulty[] = {"", "", "easy", "normal", "hard"};
     CombatEngine engine(state);
     take(engine.begin(CombatRules::FIRST_BY_BOARDS));
+    combat_test::expect_snapshot_text_paths_agree(state, _pack->catalog);
     DetRng random_policy(seed);
     const std::array<std::vector<SkillHandle>, 2> combat_skills = {
         CompiledSkill::compile_all(heroes[0]->combat_skills), CompiledSkill::compile_all(heroes[1]->combat_skills)};
@@ -193,6 +199,7 @@ class EventCorpus : public ::testing::Test {
       take(std::move(result.events));
     }
     round.typed_hash = typed.finish();
+    combat_test::expect_snapshot_text_paths_agree(state, _pack->catalog);
     round.state = Hashing::canonical_json(state.to_dict());
     return round;
   }
