@@ -522,9 +522,14 @@ void AIController::_take_seat() {
     unit_board.push_back(std::move(row));
   }
   _board_unit_count = static_cast<int>(unit_board.size());
-  HeroManager* heroes = _heroes;
-  if (heroes && heroes->enemy_hero && heroes->enemy_hero_health != h.hp) {
-    heroes->enemy_hero_health = h.hp;
-    if (_bus) Q_EMIT _bus->hero_health_changed(false, h.hp);
-  }
+  if (_heroes) _heroes->show_enemy_health(h.hp);
+}
+
+void AIController::take_model_vitals() {
+  if (!_model) return;
+  const SeatState& s = _model->seat(_model_seat);
+  hero_hp = s.hero.hp;
+  max_hero_hp = s.hero.max_hp();
+  tally = s.economy.tally;
+  if (_heroes) _heroes->show_enemy_health(s.hero.hp);
 }

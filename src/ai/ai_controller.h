@@ -64,6 +64,7 @@ class AIController : public DuelBot {
   std::shared_ptr<const CombatCatalog> fight_catalog() const override;
   void take_model_seat(MatchModel& model, int seat) override;
   void show_model_seat() override;
+  void take_model_vitals() override;
   // The match model whose seat this bot plays; none without one.
   const MatchModel* model() const { return _model; }
 

@@ -59,4 +59,7 @@ class DuelBot : public QObject, public BotBuySeat {
   // Before the next buy phase opens: the bot ends its turn on the model and
   // says what the fight it fought on screen left for its seat.
   virtual SeatFightResult close_model_round() = 0;
+  // After a settlement at the fight's end: the bot's record and the enemy
+  // hero's hit points take the seat's hit points and tally.
+  virtual void take_model_vitals() = 0;
 };

@@ -460,7 +460,7 @@ void GameManager::open_royale_seat() {
   _local_seat = std::make_unique<LocalSeat>(*model, seat_services());
 }
 
-void GameManager::close_duel_round(bool last, bool open_next) {
+void GameManager::close_duel_round(bool last, bool open_next, int fatigue) {
   if (!_model || _model->game_over()) return;
   if (!_model->seat(LocalSeat::SEAT).alive) {
     if (last) _model->close_match();
@@ -480,13 +480,18 @@ void GameManager::close_duel_round(bool last, bool open_next) {
       _model->apply(Command::end_turn(DUEL_BOT_SEAT));
     bot_fight.hero_hp = nobody.hero.hp;
   }
-  if (_model->state().phase == MatchPhase::COMBAT) {
+  // A round settled at the fight's end (its fatigue) is not settled again.
+  const bool settled = std::exchange(_round_settled, false);
+  if (_model->state().phase == MatchPhase::COMBAT && !settled) {
     RoundSettlement settlement;
     // The player's fight was fought on the screen like the bot's: what it
     // left goes into seat 0. The settlement is logged, so the duel replays
     // from its seed and log although its fights were the screen's.
     settlement.results.push_back(_local_seat->fight_result());
     settlement.results.push_back(bot_fight);
+    settlement.fatigue = std::max(0, fatigue);
+    if (settlement.fatigue > 0 && settlement.results.front().hero_hp <= settlement.fatigue)
+      settlement.fatigue_seats = {LocalSeat::SEAT};
     _model->settle(settlement);
   }
   if (last) _model->close_match();
@@ -744,18 +749,25 @@ void GameManager::end_combat_phase() {
   }
   if (game_board()) game_board()->play_fallen_deaths();
 
-  if (fatigue > 0 && _player) {
-    _player->add_tally("blood", std::min(fatigue, std::max(0, _player->current_hp)));
-    _player->take_damage(fatigue);
-    if (_player->current_hp <= 0 || !match_active) return;
-    if (_heroes) {
-      if (_ai_controller) {
-        const int blood = std::min(fatigue, std::max(0, _heroes->enemy_hero_health));
-        bot()->tally["blood"] = dict_int(bot()->tally, "blood", 0) + blood;
-      }
-      _heroes->apply_damage(false, fatigue);
-      if ((_heroes->enemy_hero && _heroes->enemy_hero_health <= 0) || !match_active) return;
+  if (fatigue > 0 && _model && _local_seat) {
+    // The fatigue is the round's settlement on the model; the screen shows
+    // the hit points and blood tallies it left, and a hero it fells ends the match.
+    close_duel_round(false, false, fatigue);
+    _round_settled = true;
+    const SeatState& own = _model->seat(LocalSeat::SEAT);
+    const SeatState& foe = _model->seat(DUEL_BOT_SEAT);
+    if (_player) _player->take_seat_vitals(own);
+    if (_ai_controller) bot()->take_model_vitals();
+    else if (_heroes) _heroes->show_enemy_health(foe.hero.hp);
+    if (own.hero.hp <= 0) {
+      if (_player && !_player->links().defers_player_elimination()) Q_EMIT _player->game_over(false);
+      return;
     }
+    if (_heroes && _heroes->enemy_hero && foe.hero.hp <= 0) {
+      if (_player) Q_EMIT _player->game_over(true);
+      return;
+    }
+    if (!match_active) return;
   }
 
   if (round_limit_reached()) {
@@ -824,6 +836,7 @@ void GameManager::on_match_ended() {
 
   register_game_board(nullptr);
   _local_player_ended_turn = false;
+  _round_settled = false;
   free_duel_bot();
 
   if (_royale) _royale->clear(true);

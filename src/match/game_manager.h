@@ -194,7 +194,11 @@ class GameManager : public QObject {
   // Ends both seats' turns, settles the round just fought into the duel's
   // model, then opens the next one (unless open_next is false), or closes the
   // match when it was the last.
-  void close_duel_round(bool last = false, bool open_next = true);
+  // fatigue: the round's hero damage, taken in the settlement (from the local
+  // seat alone when it falls to it: the player falls first).
+  void close_duel_round(bool last = false, bool open_next = true, int fatigue = 0);
+  // The round just fought is settled and its next round not yet opened.
+  bool _round_settled = false;
   // A story battle's start once its screen is up: both seats drawn, then the fight.
   void begin_story_battle();
   // After a story battle's fight: settled into the seats, then decided from

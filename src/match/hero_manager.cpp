@@ -84,6 +84,12 @@ void HeroManager::clear_heroes() {
   enemy_hero_health = 0;
 }
 
+void HeroManager::show_enemy_health(int hp) {
+  if (!enemy_hero || enemy_hero_health == hp) return;
+  enemy_hero_health = hp;
+  if (_bus) Q_EMIT _bus->hero_health_changed(false, hp);
+}
+
 void HeroManager::apply_damage(bool is_player, int amount) {
   if (amount <= 0) return;
   if (is_player) {

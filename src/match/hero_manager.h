@@ -45,6 +45,8 @@ class HeroManager : public QObject {
   void select_hero(bool is_player, const HeroData& hero) { select_hero(is_player, &hero); }
   void clear_heroes();
   void apply_damage(bool is_player, int amount);
+  // Draws the enemy hero at the hit points its seat holds (no rule runs).
+  void show_enemy_health(int hp);
 
   size_t pool_size() const { return _pool.size(); }
   const std::vector<HeroData>& pool() const { return _pool; }

@@ -13,7 +13,8 @@
 // for the run and is reset at every match start.
 //
 // Hero skills (the second half of this class, player_state_skills.cpp): the
-// skill tree unlocks through unlock_skill; the combat driver marks used skills
+// skill tree unlocks through unlock_skill (the seat's command, online the
+// server's intent); the combat driver marks used skills
 // (mark_skill_used for each "skill_used" event of the local side), clears the
 // per-turn ones at each local turn (clear_turn_skill_cooldowns), puts
 // get_unlocked_passives() and used_skills_this_phase into every combat state
@@ -143,6 +144,8 @@ class PlayerState : public QObject {
   // the seat's (player_state_seat.cpp); the signals tell what changed. The
   // skills alone while the screen fights (the rest is the fight's then).
   void take_seat(const SeatState& seat);
+  // The seat's hit points, their maximum and the tally (a settlement at the fight's end).
+  void take_seat_vitals(const SeatState& seat);
   // points: the skill points shown (the seat's, or the fight's less what an unlock took).
   void take_seat_skills(const SeatState& seat, int points);
   // tavern_economy_changed with the current values; the shop calls it after
@@ -190,6 +193,8 @@ class PlayerState : public QObject {
   int skill_tier(const std::string& skill_id) const;
   void record_unlock(const std::string& id);
   void unlock_from_server(const Dict& state);
+  // Mirrors a skill the server has unlocked: its slot and twin, no points.
+  void take_server_unlock(const Dict& skill_data, const std::string& id);
   void apply_server_economy(const Dict& state);
   void apply_server_skills(const Dict& state);
   void apply_server_hero(const Dict& state);

@@ -26,11 +26,9 @@ void PlayerState::take_seat(const SeatState& seat) {
   free_rerolls_used = e.free_rerolls_used;
   blood_price_used = e.blood_price_used;
   buy_discount_used = e.buy_discount_used;
-  tally = e.tally.is_object() ? e.tally : Dict::object();
   emit_tavern_economy();
 
-  max_hp_bonus = h.max_hp() - hero_base_max_hp();
-  if (h.hp != current_hp) set_hp(std::max(0, h.hp));
+  take_seat_vitals(seat);
   const int xp_before = current_xp;
   while (hero_level < h.level) {
     ++hero_level;
@@ -44,6 +42,12 @@ void PlayerState::take_seat(const SeatState& seat) {
   if (current_xp != xp_before) Q_EMIT xp_changed(xp_before, current_xp, max_xp);
   used_skills_this_phase = h.used_skills;
   take_seat_skills(seat, h.skill_points);
+}
+
+void PlayerState::take_seat_vitals(const SeatState& seat) {
+  tally = seat.economy.tally.is_object() ? seat.economy.tally : Dict::object();
+  max_hp_bonus = seat.hero.max_hp() - hero_base_max_hp();
+  if (seat.hero.hp != current_hp) set_hp(std::max(0, seat.hero.hp));
 }
 
 void PlayerState::take_seat_skills(const SeatState& seat, int points) {

@@ -100,27 +100,23 @@ bool PlayerState::unlock_skill(const Dict& skill_data) {
     Log::warning("PlayerState.unlock_skill: skill missing id.");
     return false;
   }
-  // A negative cost would hand out points; it counts as free.
-  const int cost = std::max(0, dict_int(skill_data, "cost", 0));
-  // The local seat on the match model learns it through its command.
+  // The seat learns it through its command; online the server does and the
+  // unlock arrives with its next state. Without either nothing is learnt.
   if (links().on_model()) return links().seat_command("unlock_skill", Dict{{"skill_id", id}}).empty();
-  if (links().online() && cost > 0) {
-    // The server unlocks it; the unlock arrives with its next state.
+  if (links().online()) {
     Dict payload = Dict::object();
     payload["skill_id"] = id;
     links().send_intent("unlock_skill", payload);
-    return false;
   }
-  if (skill_points < cost || is_skill_unlocked(id)) return false;
+  return false;
+}
 
-  skill_points -= cost;
-  Q_EMIT skill_points_changed(skill_points);
+void PlayerState::take_server_unlock(const Dict& skill_data, const std::string& id) {
   record_unlock(id);
-
   const Dict enriched = enrich_skill(skill_data, id);
   const std::string type = skill_type_of(enriched);
   if (type == "active") {
-    // A fourth counted active keeps its unlock (the points are spent) but gets no slot.
+    // A fourth counted active keeps its unlock but gets no slot.
     if (active_slot_count() < ShopRules::MAX_ACTIVE_SKILLS) {
       const std::vector<Dict> entries = ShopRules::unlock_entries(enriched);
       unlocked_active_skills.push_back(enriched);
@@ -138,7 +134,6 @@ bool PlayerState::unlock_skill(const Dict& skill_data) {
     unlocked_passive_skills.push_back(enriched);
   }
   Q_EMIT skill_unlocked(enriched);
-  return true;
 }
 
 int PlayerState::active_slot_count() const {
@@ -235,9 +230,6 @@ void PlayerState::unlock_from_server(const Dict& state) {
     Dict skill = find_in_tiers(hero, id);
     // Ids the hero does not list (twins) arrive with their skill.
     if (skill.empty()) continue;
-    skill["cost"] = 0;
-    const int points = skill_points;
-    unlock_skill(skill);
-    skill_points = points;
+    take_server_unlock(skill, id);
   }
 }

@@ -18,6 +18,18 @@ constexpr int DRAFT = phase_value(GamePhase::HERO_DRAFT);
 
 class GameManagerTest : public GameManagerFixture {};
 
+// The rounds settled into the duel's model, and the last settlement's record.
+int settlements(const MatchModel& model) {
+  int n = 0;
+  for (const Command& c : model.log()) n += c.kind == CommandKind::SETTLE ? 1 : 0;
+  return n;
+}
+Dict last_settlement(const MatchModel& model) {
+  for (auto it = model.log().rbegin(); it != model.log().rend(); ++it)
+    if (it->kind == CommandKind::SETTLE) return it->data;
+  return Dict::object();
+}
+
 TEST_F(GameManagerTest, StartSetsUpTheDuelAndOpensTheBuyPhase) {
   gm->start_game(duel());
   EXPECT_TRUE(gm->match_active);
@@ -376,6 +388,16 @@ TEST_F(GameManagerTest, FatigueFromTheTwentiethFight) {
     EXPECT_EQ(noticed("ui.match.fatigue"), c.fatigue > 0);
     EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
     EXPECT_TRUE(results.empty());
+    // The fatigue is the round's settlement on the model: the seats hold
+    // what the screen shows, and the log's settlement carries it.
+    const MatchModel* model = gm->match_model();
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->seat(LocalSeat::SEAT).hero.hp, player->current_hp);
+    EXPECT_EQ(model->seat(GameManager::DUEL_BOT_SEAT).hero.hp, hero_manager->enemy_hero_health);
+    EXPECT_EQ(dict_int(model->seat(LocalSeat::SEAT).economy.tally, "blood", 0), c.fatigue);
+    EXPECT_EQ(dict_int(model->seat(GameManager::DUEL_BOT_SEAT).economy.tally, "blood", 0), c.fatigue);
+    EXPECT_EQ(settlements(*model), 1) << "one settlement for the round";
+    EXPECT_EQ(dict_int(last_settlement(*model), "fatigue", -1), c.fatigue);
     Q_EMIT bus->match_ended();
   }
 }
@@ -443,6 +465,13 @@ TEST_F(GameManagerTest, LethalFatigueEndsTheMatchOnceAndFirstForThePlayer) {
     EXPECT_EQ(hero_manager->enemy_hero_health, c.enemy_hp_after);
     EXPECT_FALSE(noticed("ui.online.round_limit"));
     EXPECT_FALSE(gm->match_active);
+    const MatchModel* model = gm->match_model();
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->seat(LocalSeat::SEAT).alive, c.won);
+    EXPECT_EQ(model->seat(LocalSeat::SEAT).hero.hp, player->current_hp);
+    EXPECT_EQ(model->seat(GameManager::DUEL_BOT_SEAT).hero.hp, c.enemy_hp_after);
+    EXPECT_TRUE(model->game_over());
+    EXPECT_EQ(settlements(*model), 1) << "the game over settles the round no second time";
     Q_EMIT bus->match_ended();
   }
 }

@@ -1,13 +1,27 @@
-// Hero skills of the local player: unlocking with points, slots and twins,
-// use marks per phase and per turn, modifiers and the comeback passive.
+// Hero skills of the local player: an unlock is the seat's command (online the
+// server's intent) and the player state shows what the seat learnt; use marks
+// per phase and per turn, modifiers and the comeback passive. The unlock
+// rules themselves are the match model's (test_match_model_skill_unlocks).
 #include <gtest/gtest.h>
 
 #include "core/log.h"
 #include "match_fixture.h"
+#include "test_shop_controller_fixture.h"
 
 using match_test::MatchFixture;
 
 namespace {
+
+// The knight's skill as the hero file has it.
+Dict knight_skill(const HeroDatabase& heroes, const std::string& id) {
+  const Dict knight = heroes.get_hero("knight");
+  for (const char* tier : {"tier_1", "tier_2", "tier_3"}) {
+    for (const Dict& s : knight["skills"][tier]) {
+      if (s["id"] == id) return s;
+    }
+  }
+  return Dict::object();
+}
 
 class HeroSkillsTest : public MatchFixture {
  protected:
@@ -21,15 +35,32 @@ class HeroSkillsTest : public MatchFixture {
     points_events.clear();
   }
 
-  // The knight's skill as the hero file has it.
-  Dict knight_skill(const std::string& id) const {
-    const Dict knight = heroes.get_hero("knight");
-    for (const char* tier : {"tier_1", "tier_2", "tier_3"}) {
-      for (const Dict& s : knight["skills"][tier]) {
-        if (s["id"] == id) return s;
-      }
-    }
-    return Dict::object();
+  Dict knight_skill(const std::string& id) const { return ::knight_skill(heroes, id); }
+
+  std::vector<int> points_events;
+  std::vector<Dict> unlocked;
+  std::vector<std::string> used;
+  int resets = 0;
+};
+
+// The player state over the local seat of a match model: the knight's seat
+// learns through its commands and the screen's state shows it.
+class SeatSkillsTest : public shop_test::ShopSeatFixture {
+ protected:
+  void SetUp() override {
+    ShopSeatFixture::SetUp();
+    QObject::connect(player.get(), &PlayerState::skill_points_changed, [this](int n) { points_events.push_back(n); });
+    QObject::connect(player.get(), &PlayerState::skill_unlocked, [this](const Dict& s) { unlocked.push_back(s); });
+    QObject::connect(player.get(), &PlayerState::skill_used, [this](const std::string& id) { used.push_back(id); });
+    QObject::connect(player.get(), &PlayerState::skill_cooldowns_reset, [this] { ++resets; });
+    ASSERT_EQ(player->skill_points, 1);
+  }
+
+  Dict knight_skill(const std::string& id) const { return ::knight_skill(heroes, id); }
+  void give_points(int points) {
+    arrange().hero.skill_points += points;
+    local->show();
+    points_events.clear();
   }
 
   std::vector<int> points_events;
@@ -38,8 +69,10 @@ class HeroSkillsTest : public MatchFixture {
   int resets = 0;
 };
 
-TEST_F(HeroSkillsTest, UnlockingATierOneActive) {
-  ASSERT_TRUE(player->unlock_skill(match_test::skill("knight_rally", "active", 1)));
+TEST_F(SeatSkillsTest, UnlockingATierOneActive) {
+  ASSERT_TRUE(player->unlock_skill(knight_skill("knight_rally")));
+  EXPECT_EQ(seat().hero.skill_points, 0);
+  EXPECT_EQ(seat().hero.unlocked_ids, std::vector<std::string>{"knight_rally"});
   EXPECT_EQ(player->skill_points, 0);
   EXPECT_EQ(points_events, std::vector<int>{0});
   ASSERT_EQ(unlocked.size(), 1u);
@@ -50,15 +83,31 @@ TEST_F(HeroSkillsTest, UnlockingATierOneActive) {
   EXPECT_EQ(player->unlocked_skills, std::vector<std::string>{"knight_rally"});
 }
 
-TEST_F(HeroSkillsTest, UnlockNeedsPointsAndHappensOnce) {
+TEST_F(SeatSkillsTest, UnlockNeedsPointsAndHappensOnce) {
   EXPECT_FALSE(player->unlock_skill(knight_skill("knight_charge"))) << "costs 2, 1 point held";
   EXPECT_TRUE(player->unlocked_skills.empty());
-  player->add_skill_points(4);
+  EXPECT_TRUE(unlocked.empty());
+  give_points(4);
   EXPECT_TRUE(player->unlock_skill(knight_skill("knight_charge")));
   EXPECT_EQ(unlocked.back()["tier"], 2);
   EXPECT_FALSE(player->unlock_skill(knight_skill("knight_charge")));
   EXPECT_EQ(player->skill_points, 3);
+  EXPECT_EQ(seat().hero.skill_points, 3);
+  EXPECT_EQ(unlocked.size(), 1u) << "the refused second unlock shows nothing";
   EXPECT_FALSE(player->unlock_skill(Dict::object()));
+}
+
+// With no seat and no server nothing is learnt, a free skill neither.
+TEST_F(HeroSkillsTest, WithoutASeatOrAServerNothingIsLearnt) {
+  phase = phase_value(GamePhase::BUY_PHASE);
+  for (const Dict& skill : {knight_skill("knight_rally"), match_test::skill("free", "passive", 0)}) {
+    EXPECT_FALSE(player->unlock_skill(skill)) << skill["id"];
+  }
+  EXPECT_TRUE(player->unlocked_skills.empty());
+  EXPECT_TRUE(player->unlocked_passive_skills.empty());
+  EXPECT_TRUE(unlocked.empty());
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(player->skill_points, 1);
 }
 
 TEST_F(HeroSkillsTest, ASkillWithoutAnIdIsRefused) {
@@ -66,15 +115,13 @@ TEST_F(HeroSkillsTest, ASkillWithoutAnIdIsRefused) {
   EXPECT_FALSE(player->unlock_skill({{"id", "  "}, {"type", "active"}, {"cost", 0}}));
   EXPECT_TRUE(log.contains(LogLevel::Warning, "PlayerState.unlock_skill: skill missing id."));
   EXPECT_EQ(player->skill_points, 1);
+  online = true;
+  EXPECT_FALSE(player->unlock_skill({{"id", ""}, {"type", "active"}, {"cost", 0}}));
+  EXPECT_TRUE(sent.empty()) << "no intent without an id";
 }
 
-TEST_F(HeroSkillsTest, ANegativeCostGivesNoPoints) {
-  EXPECT_TRUE(player->unlock_skill(match_test::skill("odd", "passive", -3)));
-  EXPECT_EQ(player->skill_points, 1);
-}
-
-TEST_F(HeroSkillsTest, APhaseTwinTakesNoSlotOfItsOwn) {
-  player->add_skill_points(10);
+TEST_F(SeatSkillsTest, APhaseTwinTakesNoSlotOfItsOwn) {
+  give_points(10);
   ASSERT_TRUE(player->unlock_skill(knight_skill("knight_strike")));
   ASSERT_EQ(player->unlocked_active_skills.size(), 2u);
   const Dict& twin = player->unlocked_active_skills[1];
@@ -87,8 +134,8 @@ TEST_F(HeroSkillsTest, APhaseTwinTakesNoSlotOfItsOwn) {
   EXPECT_EQ(player->skill_points, 10);
 }
 
-TEST_F(HeroSkillsTest, AFourthActiveIsKeptWithoutASlot) {
-  player->add_skill_points(20);
+TEST_F(SeatSkillsTest, AFourthActiveIsKeptWithoutASlot) {
+  give_points(19);
   for (const char* id : {"knight_strike", "knight_rally", "knight_charge"}) ASSERT_TRUE(player->unlock_skill(knight_skill(id)));
   EXPECT_EQ(player->active_slot_count(), 3);
   const int points = player->skill_points;
@@ -102,17 +149,22 @@ TEST_F(HeroSkillsTest, AFourthActiveIsKeptWithoutASlot) {
 TEST_F(HeroSkillsTest, OnlineUnlocksGoToTheServer) {
   online = true;
   EXPECT_FALSE(player->unlock_skill(knight_skill("knight_rally")));
-  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_FALSE(player->unlock_skill(match_test::skill("free", "passive", 0))) << "a free skill too";
+  ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].first, "unlock_skill");
   EXPECT_EQ(sent[0].second, (Dict{{"skill_id", "knight_rally"}}));
+  EXPECT_EQ(sent[1].second, (Dict{{"skill_id", "free"}}));
   EXPECT_EQ(player->skill_points, 1);
   EXPECT_TRUE(player->unlocked_skills.empty());
+  EXPECT_TRUE(unlocked.empty());
 
   player->apply_server_state({{"hero_id", "knight"}, {"unlocked_skills", {"knight_rally", "knight_strike_combat"}}});
   EXPECT_TRUE(player->is_skill_unlocked("knight_rally"));
   EXPECT_FALSE(player->is_skill_unlocked("knight_strike_combat")) << "a twin comes only with its skill";
   EXPECT_EQ(player->skill_points, 1) << "no point is spent locally";
-  EXPECT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent.size(), 2u) << "the server's unlocks are shown, not asked for again";
+  ASSERT_EQ(unlocked.size(), 1u);
+  EXPECT_EQ(unlocked[0]["tier"], 1);
   EXPECT_EQ(resets, 1);
 }
 
@@ -121,18 +173,20 @@ TEST_F(HeroSkillsTest, ServerStateSetsTheUsedSkills) {
   EXPECT_EQ(player->used_skills_this_phase, (std::vector<std::string>{"a", "b"}));
 }
 
-TEST_F(HeroSkillsTest, PerTurnSkillsRechargeEachTurn) {
-  player->add_skill_points(5);
-  player->unlock_skill(knight_skill("knight_rally"));
-  player->unlock_skill(match_test::skill("plain", "active", 0));
+TEST_F(SeatSkillsTest, PerTurnSkillsRechargeEachTurn) {
+  give_points(4);
+  ASSERT_TRUE(player->unlock_skill(knight_skill("knight_rally")));
+  ASSERT_TRUE(player->unlock_skill(knight_skill("knight_banner")));
+  resets = 0;
   phase = phase_value(GamePhase::COMBAT_PHASE);
   const Dict rally = player->unlocked_active_skills[0];
   const Dict plain = player->unlocked_active_skills[1];
+  ASSERT_EQ(plain["id"], "knight_banner");
   EXPECT_TRUE(player->can_use_skill(rally));
   player->mark_skill_used("knight_rally");
-  player->mark_skill_used(" plain ");
-  player->mark_skill_used("plain");
-  EXPECT_EQ(used, (std::vector<std::string>{"knight_rally", "plain"}));
+  player->mark_skill_used(" knight_banner ");
+  player->mark_skill_used("knight_banner");
+  EXPECT_EQ(used, (std::vector<std::string>{"knight_rally", "knight_banner"}));
   EXPECT_FALSE(player->can_use_skill(rally));
 
   player->clear_turn_skill_cooldowns();
@@ -146,9 +200,8 @@ TEST_F(HeroSkillsTest, PerTurnSkillsRechargeEachTurn) {
   EXPECT_TRUE(player->used_skills_this_phase.empty());
 }
 
-TEST_F(HeroSkillsTest, SkillsKeepToTheirPhase) {
-  player->add_skill_points(5);
-  player->unlock_skill(knight_skill("knight_strike"));
+TEST_F(SeatSkillsTest, SkillsKeepToTheirPhase) {
+  ASSERT_TRUE(player->unlock_skill(knight_skill("knight_strike")));
   const Dict buy_face = player->unlocked_active_skills[0];
   const Dict combat_face = player->unlocked_active_skills[1];
   struct Row {
@@ -166,9 +219,9 @@ TEST_F(HeroSkillsTest, SkillsKeepToTheirPhase) {
   EXPECT_FALSE(player->can_use_skill(match_test::skill("not_unlocked", "active", 0)));
 }
 
-TEST_F(HeroSkillsTest, EveryOtherBuyPhaseWaitsForItsRecharge) {
-  player->add_skill_points(5);
-  player->unlock_skill(knight_skill("knight_charge"));
+TEST_F(SeatSkillsTest, EveryOtherBuyPhaseWaitsForItsRecharge) {
+  give_points(1);
+  ASSERT_TRUE(player->unlock_skill(knight_skill("knight_charge")));
   const Dict charge = player->unlocked_active_skills[0];
   EXPECT_TRUE(player->can_use_skill(charge));
   player->add_tally("skill_recharge:knight_charge", 2);
@@ -215,9 +268,9 @@ TEST_F(HeroSkillsTest, AHerosOwnComebackReplacesTheRulesOne) {
   EXPECT_EQ(player->with_comeback({}, 4, "witch").size(), 0u);
 }
 
-TEST_F(HeroSkillsTest, UnlockedPassivesAreCopies) {
-  player->add_skill_points(5);
-  player->unlock_skill(knight_skill("knight_guard"));
+TEST_F(SeatSkillsTest, UnlockedPassivesAreCopies) {
+  give_points(1);
+  ASSERT_TRUE(player->unlock_skill(knight_skill("knight_guard")));
   std::vector<Dict> passives = player->get_unlocked_passives();
   ASSERT_EQ(passives.size(), 1u);
   passives[0]["value"] = 99;
@@ -235,9 +288,9 @@ TEST_F(HeroSkillsTest, BloodPriceUsesLeft) {
   EXPECT_EQ(player->blood_price_left(), 0);
 }
 
-TEST_F(HeroSkillsTest, MatchResetForgetsTheSkills) {
-  player->add_skill_points(5);
-  player->unlock_skill(knight_skill("knight_guard"));
+TEST_F(SeatSkillsTest, MatchResetForgetsTheSkills) {
+  give_points(1);
+  ASSERT_TRUE(player->unlock_skill(knight_skill("knight_guard")));
   player->mark_skill_used("knight_guard");
   player->reset_match_state();
   EXPECT_EQ(player->skill_points, 1);

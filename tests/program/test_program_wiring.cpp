@@ -59,6 +59,7 @@
 #include "match/game_manager.h"
 #include "match/local_seat.h"
 #include "match/model/match_model.h"
+#include "match/rules/shop_rules.h"
 #include "match/rules/game_rules.h"
 #include "match/hero_manager.h"
 #include "match/model/match_model.h"
@@ -714,6 +715,43 @@ TEST_F(ProgramWiring, GameOverBlocksTheInputBeforeTheLastBlowEnds) {
   step_seconds(6.5);
   EXPECT_TRUE(flow->input_blocked());
   EXPECT_TRUE(board->findChild<QWidget*>("GameOverLayer")) << "no results after the wait";
+}
+
+// A duel's fatigue is the round's settlement on the match model: the seats
+// lose it after the fight, the blood tallies count it, and the screen's
+// heroes stand at the seats' hit points.
+TEST_F(ProgramWiring, TheDuelsFatigueIsTheSeatsAndTheScreenShowsIt) {
+  std::ifstream in(Paths::content_path(GameRules::RULES_PATH));
+  Dict rules = Dict::parse(in, nullptr, false);
+  rules["fatigue_from_round"] = 1;
+  rules["fatigue_step"] = 3;
+  const std::string path = user_data.filePath("test_rules.json").toStdString();
+  std::ofstream(path) << rules.dump();
+  program->match().player()->rules_path = path;
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  put_off_skill_offer(board);
+  GameManager* match = program->match().match();
+  const MatchModel* model = match->match_model();
+  ASSERT_TRUE(model);
+  match->force_end_buy_phase();
+  for (int i = 0; i < 900 && match->current_phase == GamePhase::BUY_PHASE; ++i) step();
+  fight_to_the_tavern(4000);
+  ASSERT_EQ(match->current_phase, GamePhase::BUY_PHASE);
+  Dict settled = Dict::object();
+  for (const Command& c : model->log())
+    if (c.kind == CommandKind::SETTLE) settled = c.data;
+  const int fatigue = dict_int(settled, "fatigue", 0);
+  EXPECT_EQ(fatigue, ShopRules::fatigue_damage(match->match_round, 1, 3));
+  ASSERT_GT(fatigue, 0);
+  const SeatState& own = model->seat(LocalSeat::SEAT);
+  const SeatState& foe = model->seat(GameManager::DUEL_BOT_SEAT);
+  EXPECT_EQ(program->match().player()->current_hp, own.hero.hp);
+  EXPECT_EQ(program->match().heroes()->enemy_hero_health, foe.hero.hp);
+  EXPECT_GE(dict_int(own.economy.tally, "blood", 0), fatigue);
+  EXPECT_GE(dict_int(foe.economy.tally, "blood", 0), fatigue);
+  EXPECT_EQ(program->match().player()->tally_value("blood"), dict_int(own.economy.tally, "blood", 0));
+  program->window().grab().save(QString::fromStdString(shot_dir()) + "/fatigue_1280x720.png");
 }
 
 // The match screen reaches the shop and the combat driver only through the

@@ -13,6 +13,7 @@
 #include "data/hero_database.h"
 
 #include "match/model/match_model.h"
+#include "../model_seat_access.h"
 #include "match_model_support.h"
 
 using match_test::catalogs;
@@ -612,6 +613,49 @@ TEST(MatchOwnerRecords, NoSeatMaySettleOrOpenARound) {
   for (const Command& c : {settle, open, close}) EXPECT_EQ(model.apply(c).error, MatchError::BAD_COMMAND) << command_name(c.kind);
   EXPECT_EQ(model.state().to_dict(), before);
   EXPECT_TRUE(model.log().empty());
+}
+
+// A duel's fatigue in its settlement: after the fight's results, every
+// living seat pays it into its blood tally; when it fells the local seat
+// alone is named, so the other hero keeps its hit points.
+TEST(MatchModelFights, ASettlementsFatigueFollowsTheFightsResults) {
+  struct Case {
+    const char* name;
+    int hp_after_fight;
+    std::vector<int> seats;
+    int own_hp, other_hp, own_blood;
+    bool own_alive;
+  };
+  const std::vector<Case> cases = {
+      {"both seats pay", 20, {}, 17, 27, 3 + 1, true},
+      {"the fatigue fells the player first", 2, {0}, 0, 30, 2 + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MatchSetup setup = duel(59);
+    setup.external_fights = true;
+    MatchModel m(setup, catalogs(), FightResolver{});
+    MatchModelTestAccess::seat(m, 1).hero.hp = 30;
+    ASSERT_TRUE(m.apply(Command::end_turn(0)).ok());
+    ASSERT_TRUE(m.apply(Command::end_turn(1)).ok());
+    SeatFightResult own;
+    own.seat = 0;
+    own.hero_hp = c.hp_after_fight;
+    own.tally = Dict{{"blood", 1}};
+    SeatFightResult other;
+    other.seat = 1;
+    other.hero_hp = 30;
+    RoundSettlement settlement;
+    settlement.results = {own, other};
+    settlement.fatigue = 3;
+    settlement.fatigue_seats = c.seats;
+    ASSERT_TRUE(m.settle(settlement).ok());
+    EXPECT_EQ(m.seat(0).hero.hp, c.own_hp);
+    EXPECT_EQ(m.seat(1).hero.hp, c.other_hp);
+    EXPECT_EQ(dict_int(m.seat(0).economy.tally, "blood", 0), c.own_blood) << "only what was paid";
+    EXPECT_EQ(m.seat(0).alive, c.own_alive);
+    EXPECT_TRUE(m.seat(1).alive);
+  }
 }
 
 TEST(MatchModelFights, FatigueAndTheRoundLimit) {

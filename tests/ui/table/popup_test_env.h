@@ -16,8 +16,12 @@
 #include "match/match_stats.h"
 #include "match/game_manager.h"
 #include "match/hero_manager.h"
+#include "combat/combat_catalog.h"
+#include "match/local_seat.h"
+#include "match/model/match_model.h"
 #include "match/player_state.h"
 #include "board_fakes.h"
+#include "../../match/model_seat_access.h"
 #include "table_test_env.h"
 #include "ui/shell/notification_manager.h"
 #include "ui/theme/theme_manager.h"
@@ -59,6 +63,8 @@ class PopupEnv : public TableEnv {
     QObject::connect(notes, &NotificationManager::action_error, [this](const QString& text) { warnings << text; });
   }
   void TearDown() override {
+    local.reset();
+    model.reset();
     board.reset();
     host.reset();
     game.reset();
@@ -80,6 +86,32 @@ class PopupEnv : public TableEnv {
     QObject::connect(bus.get(), &EventBus::phase_changed, board.get(), [this](int p) { board->apply_phase_layout(p); });
   }
   FakeBoardMatch board_match;
+  // The player's seat (the hero chosen for the player) of a duel on the match
+  // model, the player state showing it: the popups' unlocks are its commands.
+  void seat_the_player(int points) {
+    MatchSetup setup;
+    setup.seed = 77;
+    const std::string hero = hero_manager->player_hero ? hero_manager->player_hero->id : "";
+    setup.seats = {SeatSetup{"Player", "humans", hero}, SeatSetup{"Nobody", "undeads", ""}};
+    setup.rules = player->match_rules();
+    setup.external_fights = true;
+    model = std::make_unique<MatchModel>(std::move(setup),
+                                         MatchCatalogs{&cards, &heroes, &factions, CombatCatalog::from_database(cards)},
+                                         FightResolver{});
+    LocalSeatServices services;
+    services.bus = bus.get();
+    services.player = player.get();
+    local = std::make_unique<LocalSeat>(*model, services);
+    links->seat_on_model = [] { return true; };
+    links->seat_intent = [this](const std::string& intent, const Dict& args) { return local->intent(intent, args); };
+    set_points(points);
+  }
+  // The seat holds this many skill points; the screen shows them.
+  void set_points(int points) {
+    MatchModelTestAccess::seat(*model, LocalSeat::SEAT).hero.skill_points = points;
+    local->show();
+  }
+  int points() const { return model->seat(LocalSeat::SEAT).hero.skill_points; }
   // The child rectangle in the coordinates of top.
   static QRect in(QWidget* w, QWidget* top) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); }
   void shot(QWidget* w, const QString& name, QSize scaled = {}) {
@@ -130,6 +162,8 @@ class PopupEnv : public TableEnv {
   RandomSource random{77};  // the seed of a match given none
   std::unique_ptr<GameManager> game;
   MatchLinksPtr links;
+  std::unique_ptr<MatchModel> model;
+  std::unique_ptr<LocalSeat> local;
   std::unique_ptr<QWidget> host;
   NotificationManager* notes = nullptr;
   QStringList warnings;

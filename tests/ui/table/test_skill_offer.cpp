@@ -59,7 +59,7 @@ class SkillOfferBoard : public PopupEnv {
     tree = qobject_cast<SkillTreeUI*>(board->skill_tree_ui.data());
     ASSERT_TRUE(pick && tree);
     hero_manager->select_hero(true, *heroes.hero_data("hero_hum_king"));
-    player->skill_points = 1;
+    seat_the_player(1);
   }
   void enter_buy() {
     game->current_phase = GamePhase::BUY_PHASE;
@@ -77,11 +77,11 @@ class SkillOfferBoard : public PopupEnv {
 };
 
 TEST_F(SkillOfferBoard, BuyPhaseOffersAndAMousePickUnlocks) {
-  player->skill_points = 0;
+  set_points(0);
   enter_buy();
   EXPECT_FALSE(pick->isVisible()) << "no points, no offer";
   leave_buy();
-  player->skill_points = 1;
+  set_points(1);
   enter_buy();
   ASSERT_TRUE(pick->isVisible());
   EXPECT_TRUE(board->popups_block_shortcuts());
@@ -107,7 +107,7 @@ TEST_F(SkillOfferBoard, KeyboardPicksAndEscapeIsLater) {
   // Later holds for this buy phase ...
   EXPECT_FALSE(board->_offer_skill_pick());
   // ... until the points rise.
-  player->add_skill_points(1);
+  set_points(points() + 1);
   clock.step();
   settle();
   ASSERT_TRUE(pick->isVisible());
@@ -117,7 +117,7 @@ TEST_F(SkillOfferBoard, KeyboardPicksAndEscapeIsLater) {
   EXPECT_FALSE(pick->isVisible());
   EXPECT_EQ(player->unlocked_skills.size(), 1u);
   EXPECT_EQ(player->unlocked_skills[0].rfind("hero_hum_king_tier_2_", 0), 0u) << "two points: tier 2";
-  player->add_skill_points(1);
+  set_points(points() + 1);
   clock.step();
   ASSERT_TRUE(pick->isVisible());
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_3);
@@ -132,7 +132,7 @@ TEST_F(SkillOfferBoard, WholeTreeOpensTheTreeAndTheTreeBlocksOffers) {
   EXPECT_EQ(asked.count(), 1);
   EXPECT_FALSE(pick->isVisible());
   EXPECT_TRUE(tree->isVisible());
-  player->add_skill_points(1);
+  set_points(points() + 1);
   clock.step();
   EXPECT_FALSE(pick->isVisible()) << "no offer while the tree is open";
   links->is_watch_only = [] { return true; };
@@ -143,7 +143,7 @@ TEST_F(SkillOfferBoard, WholeTreeOpensTheTreeAndTheTreeBlocksOffers) {
 }
 
 TEST_F(SkillOfferBoard, ControlsWearTheThemeAndTextsAreLight) {
-  player->skill_points = 2;
+  set_points(2);
   enter_buy();
   ASSERT_TRUE(pick->isVisible());
   step_seconds(0.8);
@@ -174,7 +174,7 @@ TEST_F(SkillOfferBoard, NoPhaseBannerWhileVisibleAndOpeningDropsOne) {
 }
 
 TEST_F(SkillOfferBoard, FitsEveryScreenSize) {
-  player->skill_points = 2;
+  set_points(2);
   enter_buy();
   ASSERT_TRUE(pick->isVisible());
   for (QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520), QSize(1152, 2432)}) {

@@ -23,6 +23,7 @@ class SkillTree : public PopupEnv {
     board->apply_phase_layout(phase_value(GamePhase::BUY_PHASE));
     settle();
     if (board->skill_pick_popup) board->skill_pick_popup->hide();
+    seat_the_player(1);
   }
   // The share of pixels two pictures of one size have nearly alike.
   static double share_alike(const QImage& a_in, const QImage& b_in) {
@@ -66,7 +67,7 @@ TEST_F(SkillTree, BuildsTiersButtonsAndComebackFromTheRecord) {
 }
 
 TEST_F(SkillTree, UnlockByMouseWithExactPointsAndWarnWhenShort) {
-  player->skill_points = 2;
+  set_points(2);
   board->_on_skill_tree_pressed();
   ASSERT_TRUE(tree->isVisible());
   SkillTreeButton* two = tree->button_for("hero_hum_king_tier_2_1");
@@ -75,7 +76,7 @@ TEST_F(SkillTree, UnlockByMouseWithExactPointsAndWarnWhenShort) {
   EXPECT_FALSE(two->isEnabled());
   EXPECT_EQ(player->skill_points, 0);
   EXPECT_EQ(tree->points_label()->text(), "Skill Points: 0");
-  player->skill_points = 2;
+  set_points(2);
   SkillTreeButton* three = tree->button_for("hero_hum_king_tier_3_1");
   QTest::mouseClick(three, Qt::LeftButton);
   EXPECT_FALSE(three->unlocked());
@@ -84,7 +85,7 @@ TEST_F(SkillTree, UnlockByMouseWithExactPointsAndWarnWhenShort) {
 }
 
 TEST_F(SkillTree, KeyboardMovesBetweenSkillsAndUnlocksTheFocusedOne) {
-  player->skill_points = 5;
+  set_points(5);
   board->_on_skill_tree_pressed();
   SkillTreeButton* first = tree->button_for("hero_hum_king_tier_1_1");
   EXPECT_EQ(QApplication::focusWidget(), first);
@@ -102,7 +103,7 @@ TEST_F(SkillTree, KeyboardMovesBetweenSkillsAndUnlocksTheFocusedOne) {
 }
 
 TEST_F(SkillTree, UnlockElsewhereMarksTheButtonAndOnlineWaitsForTheServer) {
-  player->skill_points = 3;
+  set_points(3);
   board->_on_skill_tree_pressed();
   player->unlock_skill(heroes.get_hero("hero_hum_king")["skills"]["tier_1"][1]);
   EXPECT_TRUE(tree->button_for("hero_hum_king_tier_1_2")->unlocked());
@@ -117,14 +118,15 @@ TEST_F(SkillTree, UnlockElsewhereMarksTheButtonAndOnlineWaitsForTheServer) {
   QTest::mouseClick(paid, Qt::LeftButton);
   EXPECT_FALSE(paid->unlocked()) << "the server's state brings the unlock";
   EXPECT_EQ(sent, std::vector<std::string>{"unlock_skill"});
-  // A free skill is unlocked at once, online too.
+  // A free skill is the server's to unlock too.
   tree->build_tree(Dict{{"id", "x"}, {"skills", {{"tier_1", {Dict{{"id", "free_one"}, {"type", "passive"}}}}}}});
   QTest::mouseClick(tree->button_for("free_one"), Qt::LeftButton);
-  EXPECT_TRUE(tree->button_for("free_one")->unlocked());
+  EXPECT_FALSE(tree->button_for("free_one")->unlocked());
+  EXPECT_EQ(sent, (std::vector<std::string>{"unlock_skill", "unlock_skill"}));
 }
 
 TEST_F(SkillTree, TutorialGuardRefusesPassivesFirst) {
-  player->skill_points = 3;
+  set_points(3);
   tree->unlock_guard = [this](const Dict& skill) -> std::string {
     if (SkillTreeStyle::is_active(skill) || player->active_slot_count() > 0) return "";
     return "Pick the active skill first.";
@@ -140,7 +142,7 @@ TEST_F(SkillTree, TutorialGuardRefusesPassivesFirst) {
 }
 
 TEST_F(SkillTree, LongPressShowsTheTextAndDoesNotUnlock) {
-  player->skill_points = 3;
+  set_points(3);
   board->_on_skill_tree_pressed();
   SkillTreeButton* b = tree->button_for("hero_hum_king_tier_1_1");
   QTest::mousePress(b, Qt::LeftButton, {}, b->rect().center());
@@ -189,7 +191,7 @@ TEST_F(SkillTree, BoardButtonTogglesAndLeavingTheBuyPhaseHidesWithoutClosed) {
 }
 
 TEST_F(SkillTree, ControlsWearTheThemeAndTextsAreLight) {
-  player->skill_points = 3;
+  set_points(3);
   board->_on_skill_tree_pressed();
   step_seconds(0.8);
   expect_themed(tree->close_button(), "GhostButton");
@@ -209,7 +211,7 @@ TEST_F(SkillTree, ControlsWearTheThemeAndTextsAreLight) {
 }
 
 TEST_F(SkillTree, FitsEveryScreenSize) {
-  player->skill_points = 3;
+  set_points(3);
   player->unlock_skill(heroes.get_hero("hero_hum_king")["skills"]["tier_1"][0]);
   board->_on_skill_tree_pressed();
   for (QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520), QSize(1152, 2432)}) {
