@@ -377,17 +377,17 @@ void Program::wire_card_inspection() {
   _tooltip = new CardHoverTooltip(&_window);
   _preview = new CardPreviewPopup(&_window, &_frames);
   DisplaySettings& display = _display;
-  _inspection_sources = std::make_unique<ProgramInspectionSources>(_display, _hints);
+  _inspection_sources = std::make_unique<ProgramInspectionSources>(_hints);
   CardPreviewContent::Context& context = _preview->links.context;
   context.in_match = false;
   context.i18n = _content.i18n();
   context.factions = _content.factions();
   context.cards = _content.cards();
   context.tally = [&match](const std::string& key) { return match.player() ? match.player()->tally_value(key) : 0; };
-  _tooltip->set_touch_layout(_inspection_sources.get());
   // The touch layout and tap actions follow the display settings; a long
   // press on a card's small widgets shows their text in the tap tooltip.
   _touch = std::make_unique<ProgramTouch>(display, &_window, _content);
+  _tooltip->set_touch_layout(_touch.get());
   match.card_hooks().touch = _touch.get();
   match.card_hooks().tap_tooltip = _touch.get();
   const CardStrategyHints* hints = _inspection_sources.get();

@@ -1,11 +1,7 @@
 #include "program/wiring_inspection.h"
 
-#include "app/display_settings.h"
 #include "app/strategy_hints.h"
 #include "ui/card/card_preview_content.h"
-#include "ui/theme/touch_helpers.h"
-
-bool ProgramInspectionSources::is_touch_ui() const { return TouchHelpers::is_touch_ui(&_display); }
 
 bool ProgramInspectionSources::hints_enabled() const { return _hints.enabled(); }
 

@@ -1,19 +1,16 @@
 #pragma once
-// What the program's card inspection reads: the touch layout of its display
-// settings and the strategy hints of its hint service.
+// What the program's card inspection reads of its hint service: the strategy
+// hints (the touch layout is the cards' touch input, ProgramTouch).
 #include "ui/card/card_inspection_sources.h"
 
-class DisplaySettings;
 class StrategyHints;
 
-class ProgramInspectionSources : public TouchLayout, public CardStrategyHints {
+class ProgramInspectionSources : public CardStrategyHints {
  public:
-  ProgramInspectionSources(const DisplaySettings& display, StrategyHints& hints) : _display(display), _hints(hints) {}
-  bool is_touch_ui() const override;
+  explicit ProgramInspectionSources(StrategyHints& hints) : _hints(hints) {}
   bool hints_enabled() const override;
   std::vector<StrategyHintRow> hints_for(const std::string& card_id) const override;
 
  private:
-  const DisplaySettings& _display;
   StrategyHints& _hints;
 };

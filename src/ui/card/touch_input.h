@@ -7,9 +7,10 @@
 #include <QPoint>
 #include <QString>
 
-struct TouchInput {
-  virtual ~TouchInput() = default;
-  virtual bool is_touch_ui() const = 0;
+#include "ui/card/card_inspection_sources.h"
+
+// The touch layout (is_touch_ui) and whether taps stand in for drags.
+struct TouchInput : TouchLayout {
   virtual bool prefer_tap_actions() const = 0;
 };
 
