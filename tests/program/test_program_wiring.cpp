@@ -68,6 +68,7 @@
 #include "match/shop_controller.h"
 #include "combat/combat_rules.h"
 #include "ui/table/phase_flow.h"
+#include "data/elemental_fusion.h"
 #include "program/program.h"
 #include "ui/table/combat_targeting.h"
 #include "ui/table/targeting_arrow.h"
@@ -509,6 +510,38 @@ TEST_F(ProgramWiring, TheDropZonesFloatingTextRisesOnTheEffectOverlay) {
   ASSERT_TRUE(overlay);
   ASSERT_FALSE(overlay->texts().empty());
   EXPECT_EQ(overlay->texts().back().text, "Fused!");
+}
+
+// Two elementals of the seat fused by a drag on the screen: the seat holds the
+// fused card and the card shown for it says "Fused!" on the effect overlay.
+TEST_F(ProgramWiring, AFusionDraggedOnTheScreenFusesTheSeatsPairAndFloatsFused) {
+  GameBoard* board = start_duel("elementals", 12);
+  ASSERT_TRUE(board);
+  const std::string fused = ElementalFusion::result_id_for_cards("card_7001", "card_7002");
+  ASSERT_FALSE(fused.empty());
+  const std::string fire = place_squad("card_7001", 1);
+  const std::string air = place_squad("card_7002", 1);
+  ASSERT_FALSE(fire.empty());
+  ASSERT_FALSE(air.empty());
+  CardDropZone* zone = board->player_zone;
+  CardUI* dragged = nullptr;
+  CardUI* partner = nullptr;
+  for (CardUI* c : zone->get_placed_cards()) {
+    if (c->id == fire) dragged = c;
+    if (c->id == air) partner = c;
+  }
+  ASSERT_TRUE(dragged && partner);
+  DropSlot* onto = zone->get_slots()[size_t(zone->slot_index_of(partner))];
+  auto* overlay = program->window().findChild<VFXOverlay*>(VFXOverlay::OBJECT_NAME);
+  ASSERT_TRUE(overlay);
+  const size_t floated = overlay->texts().size();
+  zone->_swap_or_place(dragged, onto, CardDropZone::FUSE_NO);
+  step(10);
+  EXPECT_EQ(units_of(fused), 1) << "the seat never fused its pair";
+  EXPECT_EQ(units_of("card_7001") + units_of("card_7002"), 0);
+  bool shown = false;
+  for (size_t i = floated; i < overlay->texts().size(); ++i) shown = shown || overlay->texts()[i].text == "Fused!";
+  EXPECT_TRUE(shown) << "the fused card floated no \"Fused!\"";
 }
 
 // The match services reach the program's screen and services through what
