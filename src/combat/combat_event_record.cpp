@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "combat/canonical_writer.h"
+#include "combat/unit_canonical.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ void CombatEventRecord::write_canonical(CanonicalWriter& out) const {
       continue;
     }
     if (which == -2) {
-      _unit->write_canonical(out);
+      write_unit_canonical(*_unit, out);
       continue;
     }
     if (which == -3) {
@@ -184,7 +185,7 @@ void CombatEventRecord::write_canonical(CanonicalWriter& out) const {
         out.put('[');
         for (size_t i = 0; i < _rare->unit_list.size(); ++i) {
           if (i) out.put(',');
-          _rare->unit_list[i].write_canonical(out);
+          write_unit_canonical(_rare->unit_list[i], out);
         }
         out.put(']');
         break;
