@@ -301,18 +301,9 @@ void Program::wire_match_sounds_and_toasts() {
   match.set_sounds(_match_feedback.get());
   match.set_toasts(_match_feedback.get());
 
-  // Phase and your-turn banners follow the hub while a match runs.
-  notifications.match_active = [&match] { return match.match() && match.match()->match_active; };
-  // The match screen's menu and popups stand above the banners.
-  notifications.banner_cover = [&match, &notifications] {
-    QRegion cover;
-    GameBoard* board = match.board();
-    if (!board || !board->isVisible()) return cover;
-    for (QWidget* w : {board->settings_menu.data(), board->hero_draft_popup.data(), board->skill_tree_ui.data(),
-                       board->skill_pick_popup.data(), board->mutation_draft_ui.data()})
-      if (w && w->isVisible()) cover += QRect(notifications.mapFromGlobal(w->mapToGlobal(QPoint())), w->size());
-    return cover;
-  };
+  // Phase and your-turn banners follow the hub while a match runs, under the match screen's menu and popups.
+  _banners = std::make_unique<ProgramBanners>(match, notifications);
+  notifications.set_match(_banners.get());
   QObject::connect(match.bus(), &EventBus::phase_changed, &notifications, [&notifications](int phase) {
     if (phase == static_cast<int>(GamePhase::BUY_PHASE)) notifications.on_phase_changed("buy");
     else if (phase == static_cast<int>(GamePhase::COMBAT_PHASE)) notifications.on_phase_changed("combat");

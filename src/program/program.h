@@ -69,6 +69,7 @@ class MatchWiring;
 class PhaseFlowServices;
 class ProgramMatchFeedback;
 class ProgramResults;
+class ProgramBanners;
 class LeaveEndsMatch;
 class RoyaleOnScreen;
 class ServerMatchAccount;
@@ -224,6 +225,7 @@ class Program {
   // made as the match is wired, gone after it.
   std::unique_ptr<ProgramMatchFeedback> _match_feedback;
   std::unique_ptr<ProgramResults> _results;
+  std::unique_ptr<ProgramBanners> _banners;
   std::unique_ptr<LeaveEndsMatch> _leave_match;
   // What the cards and the skill slots ask of the program; they outlive every card.
   std::unique_ptr<ProgramTouch> _touch;

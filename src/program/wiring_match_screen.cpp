@@ -54,6 +54,18 @@ void ProgramResults::show_results(GameBoard* board, bool victory) {
   screen->show_screen(victory);
 }
 
+bool ProgramBanners::match_active() const { return _match.match() && _match.match()->match_active; }
+
+QRegion ProgramBanners::banner_cover() const {
+  QRegion cover;
+  GameBoard* board = _match.board();
+  if (!board || !board->isVisible()) return cover;
+  for (QWidget* w : {board->settings_menu.data(), board->hero_draft_popup.data(), board->skill_tree_ui.data(),
+                     board->skill_pick_popup.data(), board->mutation_draft_ui.data()})
+    if (w && w->isVisible()) cover += QRect(_layer.mapFromGlobal(w->mapToGlobal(QPoint())), w->size());
+  return cover;
+}
+
 void LeaveEndsMatch::leave_match() {
   if (_bus) Q_EMIT _bus->match_ended();
 }

@@ -4,14 +4,15 @@
 // with everything it reads, and the in-match menu's way out.
 #include <QPointer>
 
+#include "ui/shell/notification_manager.h"
 #include "ui/table/match_feedback.h"
 #include "ui/table/match_overlays.h"
 #include "ui/table/phase_flow.h"
 
 class AudioManager;
 class EventBus;
-class NotificationManager;
 class Program;
+class PhaseFlowServices;
 class UIAssetManager;
 
 class ProgramMatchFeedback : public MatchSounds, public MatchToasts {
@@ -39,6 +40,19 @@ class ProgramResults : public ResultsScreen {
 
  private:
   Program& _program;
+};
+
+// What the toast layer's match banners read of the program's match: whether
+// it runs, and the match screen's menu and popups, which stand above them.
+class ProgramBanners : public BannerMatch {
+ public:
+  ProgramBanners(PhaseFlowServices& match, NotificationManager& layer) : _match(match), _layer(layer) {}
+  bool match_active() const override;
+  QRegion banner_cover() const override;
+
+ private:
+  PhaseFlowServices& _match;
+  NotificationManager& _layer;
 };
 
 // A confirmed surrender ends the duel the way leaving the results does: the

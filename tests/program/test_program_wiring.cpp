@@ -512,6 +512,31 @@ TEST_F(ProgramWiring, TheDropZonesFloatingTextRisesOnTheEffectOverlay) {
   EXPECT_EQ(overlay->texts().back().text, "Fused!");
 }
 
+// The toast layer's match banners read the program's match: none before a
+// duel, one in it; a skill offer on the screen holds the phase banner back and
+// an open popup of the match screen is cut out of where banners are drawn.
+TEST_F(ProgramWiring, TheToastLayersBannersFollowTheProgramsMatchAndItsPopups) {
+  NotificationManager& layer = program->notifications();
+  layer.on_phase_changed("buy");
+  EXPECT_FALSE(layer.phase_toast()) << "a banner without a match";
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  ASSERT_TRUE(layer.sounds());
+  ASSERT_TRUE(layer.banner_gate());
+  // The round's skill offer stands open: it holds the banner back and is cut out of it.
+  QWidget* offer = board->skill_pick_popup.data();
+  ASSERT_TRUE(offer && offer->isVisible());
+  EXPECT_TRUE(layer.banner_gate()->phase_banner_blocked());
+  EXPECT_FALSE(layer.banner_cover().isEmpty());
+  layer.on_phase_changed("buy");
+  EXPECT_FALSE(layer.phase_toast()) << "a banner over the skill offer";
+  offer->hide();
+  EXPECT_FALSE(layer.banner_gate()->phase_banner_blocked());
+  EXPECT_TRUE(layer.banner_cover().isEmpty());
+  layer.on_phase_changed("combat");
+  EXPECT_TRUE(layer.phase_toast()) << "no banner in a running duel";
+}
+
 // Two elementals of the seat fused by a drag on the screen: the seat holds the
 // fused card and the card shown for it says "Fused!" on the effect overlay.
 TEST_F(ProgramWiring, AFusionDraggedOnTheScreenFusesTheSeatsPairAndFloatsFused) {

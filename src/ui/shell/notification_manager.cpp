@@ -48,7 +48,7 @@ void ToastHolder::paintEvent(QPaintEvent*) {
   if (opacity <= 0.0 || !_banner) return;
   QPainter p(this);
   auto* layer = qobject_cast<NotificationManager*>(parentWidget());
-  if (under_popups && layer && layer->banner_cover) {
+  if (under_popups && layer) {
     const QRegion open = QRegion(rect()) - layer->banner_cover().translated(-pos());
     if (open.isEmpty()) return;
     p.setClipRegion(open);
@@ -113,7 +113,7 @@ ToastHolder* NotificationManager::show_toast(const QString& text, double duratio
   if (warning) {
     Q_EMIT action_error(text);
     if (auto* assets = UIAssetManager::of(this))
-      if (auto sound = assets->get_audio("sfx_error"); sound && play_sfx) play_sfx(sound);
+      if (auto sound = assets->get_audio("sfx_error"); sound && _sounds) _sounds->play_sfx(sound);
   }
   follow_host();
   auto* holder = new ToastHolder(this);
@@ -238,18 +238,18 @@ void NotificationManager::clear_all_toasts() {
 }
 
 void NotificationManager::on_phase_changed(const QString& phase) {
-  if (!match_active || !match_active()) return;
+  if (!_match || !_match->match_active()) return;
   QString p = phase.trimmed().toLower();
   const char* key = p == "buy" ? "ui.board.phase_buy" : p == "combat" ? "ui.board.phase_combat" : nullptr;
   if (!key) return;
   dismiss_phase_banner();
-  if (phase_banner_blocked && phase_banner_blocked()) return;
+  if (_gate && _gate->phase_banner_blocked()) return;
   _phase_toast = show_toast(localised(this, key), PHASE_ALERT_DURATION, UITokens::GOLD, false);
   if (_phase_toast) _phase_toast->under_popups = true;
 }
 
 void NotificationManager::on_combat_turn_changed(bool is_player_turn, double) {
-  if (!match_active || !match_active() || !is_player_turn) return;
+  if (!_match || !_match->match_active() || !is_player_turn) return;
   if (_turn_toast) dismiss(_turn_toast);
   _turn_toast = show_toast(localised(this, "ui.board.your_turn"), YOUR_TURN_DURATION, UITokens::SUCCESS, false);
   if (_turn_toast) _turn_toast->under_popups = true;

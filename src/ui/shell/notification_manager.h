@@ -19,6 +19,27 @@ struct AudioStream;
 class QLabel;
 class Tween;
 
+// What the phase and your-turn banners read of the match screen: whether a
+// match runs, and where its menu and popups stand (the layer's coordinates),
+// where banners are not drawn. None: no match banners.
+struct BannerMatch {
+  virtual ~BannerMatch() = default;
+  virtual bool match_active() const = 0;
+  virtual QRegion banner_cover() const = 0;
+};
+
+// A screen that holds the phase banner back (a "blocks_phase_banner" node is visible).
+struct PhaseBannerGate {
+  virtual ~PhaseBannerGate() = default;
+  virtual bool phase_banner_blocked() const = 0;
+};
+
+// The sound of a warning toast.
+struct ToastSounds {
+  virtual ~ToastSounds() = default;
+  virtual void play_sfx(std::shared_ptr<AudioStream> stream) = 0;
+};
+
 // The holder of one toast: it places the toast and paints its banner with the
 // banner's scale, opacity and float.
 class ToastHolder : public QWidget {
@@ -66,12 +87,13 @@ class NotificationManager : public QWidget {
   // over its window), or nullptr.
   static NotificationManager* of(const QWidget* widget);
 
-  // What the service reads of the match and plays through; set by the program.
-  std::function<bool()> match_active;
-  std::function<bool()> phase_banner_blocked;  // a "blocks_phase_banner" node is visible
-  std::function<void(std::shared_ptr<AudioStream>)> play_sfx;
-  // Where the screen's menu and popups stand (this layer's coordinates): banners are not drawn there.
-  std::function<QRegion()> banner_cover;
+  // What the service reads of the match and plays through; set by the program and the match wiring.
+  void set_match(const BannerMatch* match) { _match = match; }
+  void set_banner_gate(const PhaseBannerGate* gate) { _gate = gate; }
+  const PhaseBannerGate* banner_gate() const { return _gate; }
+  void set_sounds(ToastSounds* sounds) { _sounds = sounds; }
+  ToastSounds* sounds() const { return _sounds; }
+  QRegion banner_cover() const { return _match ? _match->banner_cover() : QRegion(); }
 
   ToastHolder* show_info(const QString& text, double duration = 1.2);
   ToastHolder* show_warning(const QString& text, double duration = 1.2, const QColor& color = QColor());
@@ -96,6 +118,9 @@ class NotificationManager : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  const BannerMatch* _match = nullptr;
+  const PhaseBannerGate* _gate = nullptr;
+  ToastSounds* _sounds = nullptr;
   ToastHolder* show_toast(const QString& text, double duration, const QColor& color, bool warning);
   void end_toast(ToastHolder* holder);
   void dismiss(ToastHolder* holder);

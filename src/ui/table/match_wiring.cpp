@@ -41,8 +41,8 @@ MatchWiring::~MatchWiring() {
   if (_match) _match->set_effects(nullptr);
   // The window's effect links and card texts go with _fx and _texts.
   if (_notifications) {
-    _notifications->play_sfx = nullptr;
-    _notifications->phase_banner_blocked = nullptr;
+    if (_notifications->sounds() == _banners.get()) _notifications->set_sounds(nullptr);
+    if (_notifications->banner_gate() == _banners.get()) _notifications->set_banner_gate(nullptr);
   }
 }
 
@@ -90,12 +90,10 @@ void MatchWiring::wire_effect_player() {
 
 void MatchWiring::wire_services() {
   if (_notifications) {
-    QPointer<AudioManager> audio(_parts.audio);
-    _notifications->play_sfx = [audio](std::shared_ptr<AudioStream> stream) {
-      if (audio) audio->play_sfx(stream);
-    };
-    QPointer<QWidget> root(_parts.scene_root ? _parts.scene_root : _notifications->parentWidget());
-    _notifications->phase_banner_blocked = [root] { return root && SkillPickPopup::blocks_phase_banner(root); };
+    _banners = std::make_unique<WindowBanners>(_parts.audio,
+                                               _parts.scene_root ? _parts.scene_root : _notifications->parentWidget());
+    _notifications->set_sounds(_banners.get());
+    _notifications->set_banner_gate(_banners.get());
   }
 }
 

@@ -23,6 +23,7 @@ class PhaseFlowServices;
 class QWidget;
 class SceneManager;
 class TableFx;
+class WindowBanners;
 class WindowEffects;
 struct TableEffects;
 class VFXManager;
@@ -65,6 +66,7 @@ class MatchWiring {
   std::unique_ptr<MatchEffectsView> _vfx_view;  // what the effect player reads and sounds; outlives it
   std::unique_ptr<VFXManager> _vfx;
   std::unique_ptr<TableFx> _fx;  // the effect links of the window; they go with this
+  std::unique_ptr<WindowBanners> _banners;  // the toast layer's sound and banner gate
   std::unique_ptr<WindowEffects> _effects;  // what _fx and the phase flows play through
   std::unique_ptr<CardTextMaker> _texts;  // the card texts of the window, on the effect overlay
   QMetaObject::Connection _scene_connection;

@@ -7,8 +7,15 @@
 #include "match/match_stats.h"  // game_manager.h holds a QPointer to it
 #include "ui/table/game_board.h"
 #include "ui/table/phase_flow_services.h"
+#include "ui/table/skill_pick_popup.h"
 #include "vfx/vfx_defaults.h"
 #include "vfx/vfx_manager.h"
+
+void WindowBanners::play_sfx(std::shared_ptr<AudioStream> stream) {
+  if (_audio) _audio->play_sfx(stream);
+}
+
+bool WindowBanners::phase_banner_blocked() const { return _root && SkillPickPopup::blocks_phase_banner(_root); }
 
 void WindowEffects::play_vfx(const std::string& effect_id, QWidget* target) {
   if (_player && !effect_id.empty()) _player->play_vfx(VFXDefaults::library_path(effect_id), "TARGET", nullptr, target);

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "ui/table/combat_view.h"
+#include "ui/shell/notification_manager.h"
 #include "ui/table/match_feedback.h"
 #include "ui/table/table_fx_links.h"
 
@@ -14,6 +15,19 @@ class PhaseFlowServices;
 class VFXManager;
 
 // The phase flows' library effects play through the same player.
+// The toast layer's warning sound (the audio service) and its phase-banner
+// gate (a visible "blocks_phase_banner" node under the scene root).
+class WindowBanners : public ToastSounds, public PhaseBannerGate {
+ public:
+  WindowBanners(AudioManager* audio, QWidget* root) : _audio(audio), _root(root) {}
+  void play_sfx(std::shared_ptr<AudioStream> stream) override;
+  bool phase_banner_blocked() const override;
+
+ private:
+  QPointer<AudioManager> _audio;
+  QPointer<QWidget> _root;
+};
+
 class WindowEffects : public TableEffects, public MatchEffects {
  public:
   WindowEffects(VFXManager* player, PhaseFlowServices* match) : _player(player), _match(match) {}

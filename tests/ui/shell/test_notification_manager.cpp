@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "app/ui_asset_manager.h"
+#include "fake_toast_match.h"
 #include "shell_test_env.h"
 #include "ui/shell/notification_manager.h"
 
@@ -16,10 +17,12 @@ class NotificationTest : public ::testing::Test {
     host = ShellTestEnv::dark_window();
     env.clock.attach_to(host.get());
     toasts = new NotificationManager(host.get());
+    fake.attach_to(toasts);
     host->show();
   }
   QColor label_color(ToastHolder* h) { return h->label()->palette().color(QPalette::WindowText); }
   ShellTestEnv env;
+  FakeToastMatch fake;  // outlives the layer, which host owns
   std::unique_ptr<QWidget> host;
   NotificationManager* toasts = nullptr;
 };
@@ -49,7 +52,7 @@ TEST_F(NotificationTest, KindsTakeTheirColoursAndWarningsAreHeard) {
   assets.attach_to(host.get());
   assets.asset_paths["sfx_error"] = sound.toStdString();
   int played = 0;
-  toasts->play_sfx = [&](std::shared_ptr<AudioStream> s) {
+  fake.sound = [&](std::shared_ptr<AudioStream> s) {
     ASSERT_TRUE(s);
     ++played;
   };
@@ -136,8 +139,8 @@ TEST_F(NotificationTest, LifetimeFollowsTheDuration) {
 
 TEST_F(NotificationTest, PhaseAndTurnBanners) {
   bool active = false, blocked = false;
-  toasts->match_active = [&] { return active; };
-  toasts->phase_banner_blocked = [&] { return blocked; };
+  fake.active = [&] { return active; };
+  fake.blocked = [&] { return blocked; };
   toasts->on_phase_changed("buy");
   toasts->on_combat_turn_changed(true, 20);
   EXPECT_TRUE(toasts->active_toasts().empty());  // outside a match: nothing
@@ -174,7 +177,7 @@ TEST_F(NotificationTest, PhaseAndTurnBanners) {
 
 TEST_F(NotificationTest, ScreenshotOfEveryKindAndBothBanners) {
   bool active = true;
-  toasts->match_active = [&] { return active; };
+  fake.active = [&] { return active; };
   host->resize(1152, 1000);  // room for five stacked toasts
   toasts->show_info("Info: +3 gold", 3.0);
   toasts->show_warning("Warning: not enough gold", 3.0);

@@ -23,6 +23,7 @@
 #include "board_fakes.h"
 #include "../../match/model_seat_access.h"
 #include "table_test_env.h"
+#include "../shell/fake_toast_match.h"
 #include "ui/shell/notification_manager.h"
 #include "ui/theme/theme_manager.h"
 
@@ -60,6 +61,7 @@ class PopupEnv : public TableEnv {
   void make_notes(QWidget* window) {
     delete notes;
     notes = new NotificationManager(window);
+    toast_match.attach_to(notes);
     QObject::connect(notes, &NotificationManager::action_error, [this](const QString& text) { warnings << text; });
   }
   void TearDown() override {
@@ -154,6 +156,7 @@ class PopupEnv : public TableEnv {
     settle();
   }
 
+  FakeToastMatch toast_match;  // outlives the toast layer
   std::unique_ptr<DisplaySettings> settings;
   std::unique_ptr<ThemeManager> theme;
   std::unique_ptr<EventBus> bus;

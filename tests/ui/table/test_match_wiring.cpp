@@ -223,15 +223,16 @@ TEST_F(MatchWiringTest, WarningToastsPlayTheirSoundAndSkillOffersBlockThePhaseBa
   notifications->show_warning("Not enough gold");
   EXPECT_TRUE(has(pool_played, "sfx_error.wav"));
 
-  ASSERT_TRUE(notifications->phase_banner_blocked);
-  EXPECT_FALSE(notifications->phase_banner_blocked());
+  const PhaseBannerGate* gate = notifications->banner_gate();
+  ASSERT_TRUE(gate);
+  EXPECT_FALSE(gate->phase_banner_blocked());
   auto* offer = new QWidget(host.get());
   offer->setProperty(SkillPickPopup::GROUP_PROPERTY, true);
   host->show();
   offer->show();
-  EXPECT_TRUE(notifications->phase_banner_blocked());
+  EXPECT_TRUE(gate->phase_banner_blocked());
   offer->hide();
-  EXPECT_FALSE(notifications->phase_banner_blocked());
+  EXPECT_FALSE(gate->phase_banner_blocked());
 }
 
 TEST_F(MatchWiringTest, HitFeedbackAndCardTextsGoToTheEffectOverlay) {
@@ -254,7 +255,8 @@ TEST_F(MatchWiringTest, HitFeedbackAndCardTextsGoToTheEffectOverlay) {
   wiring.reset();
   EXPECT_EQ(TableFx::effects_of(b), nullptr);
   EXPECT_EQ(CardTextMaker::of(card), nullptr);
-  EXPECT_FALSE(notifications->play_sfx);
+  EXPECT_EQ(notifications->sounds(), nullptr);
+  EXPECT_EQ(notifications->banner_gate(), nullptr);
 }
 
 // The duel bot plays beside this set's own services, not whichever set was made first.

@@ -160,8 +160,8 @@ TEST_F(SkillOfferBoard, ControlsWearTheThemeAndTextsAreLight) {
 }
 
 TEST_F(SkillOfferBoard, NoPhaseBannerWhileVisibleAndOpeningDropsOne) {
-  notes->match_active = [] { return true; };
-  notes->phase_banner_blocked = [this] { return SkillPickPopup::blocks_phase_banner(board.get()); };
+  toast_match.active = [] { return true; };
+  toast_match.blocked = [this] { return SkillPickPopup::blocks_phase_banner(board.get()); };
   notes->on_phase_changed("buy");
   ASSERT_TRUE(notes->phase_toast());
   enter_buy();
