@@ -14,6 +14,7 @@
 #include "combat/canonical_writer.h"
 #include "combat/combat_catalog.h"
 #include "combat/combat_state.h"
+#include "combat/unit_canonical.h"
 #include "combat/unit_snapshot_keys.h"
 #include "core/dict.h"
 
@@ -146,7 +147,7 @@ void CombatState::write_canonical(CanonicalWriter& out) const {
   for (const CombatUnit& u : _units) {
     if (!first) out.put(',');
     first = false;
-    u.write_canonical(out);
+    write_unit_canonical(u, out);
   }
   out.put("],\"used_skills\":");
   write_id_pair(out, used_skills);

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "combat/canonical_writer.h"
 #include "combat/combat_catalog.h"
-#include "combat/unit_canonical.h"
 #include "combat/unit_snapshot_keys.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -223,9 +221,6 @@ UnitSnapshot CombatUnit::to_dict() const {
   e.emplace_back("instance_key", instance_key);
   return d;
 }
-
-// The inline writer the event log shares (unit_canonical.h).
-void CombatUnit::write_canonical(CanonicalWriter& out) const { write_unit_canonical(*this, out); }
 
 CombatUnit CombatUnit::from_dict(const UnitSnapshot& data, const CombatCatalog* catalog) {
   CombatUnit unit;

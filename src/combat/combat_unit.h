@@ -15,7 +15,6 @@
 #include "data/card_data.h"
 #include "data/content_limits.h"
 
-class CanonicalWriter;
 class CombatCatalog;
 struct CompiledCard;
 
@@ -88,8 +87,6 @@ class CombatUnit {
   static CombatUnit from_card_data(const CardPtr& data, const std::string& faction_key = "");
   UnitSnapshot to_dict() const;
   static CombatUnit from_dict(const UnitSnapshot& data, const CombatCatalog* catalog = nullptr);
-  // to_dict() in canonical form (keys in byte order, no blanks), written from the fields.
-  void write_canonical(CanonicalWriter& out) const;
   static std::vector<std::string> card_tags(const CardData* data);
   static std::string normalize_tag(std::string_view tag);
   static int creatures_alive(int64_t hp, int64_t max_hp, int64_t count);

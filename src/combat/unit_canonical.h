@@ -1,8 +1,8 @@
 #pragma once
 // A unit's snapshot (CombatUnit::to_dict()) in canonical form, written from its
 // fields with the keys in byte order, as the canonical form sorts them. Inline
-// so the event log's writer, which writes a unit into most events, keeps it
-// in its own loop.
+// so the event log's and the state's writers, which write units in their
+// loops, keep it there.
 #include <algorithm>
 #include <array>
 #include <string_view>
