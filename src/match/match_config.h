@@ -58,7 +58,6 @@ struct MatchConfig {
   static constexpr int ROYALE_MIN_PLAYERS = 2;
   static constexpr int ROYALE_MAX_PLAYERS = 100;
   static constexpr int ROYALE_LOBBY_SIZE = 10;
-  static constexpr int DUEL_PLAYERS = 2;
 
   // The kind of match.
   std::string mode = MODE_DUEL;

@@ -9,11 +9,9 @@
 #include "program/wiring_results.h"
 #include "ui/card/card_hover_tooltip.h"
 #include "ui/card/card_preview_popup.h"
-#include "ui/card/card_ui.h"
+#include "ui/card/card_ui.h"  // card_hover_tooltip.h holds a QPointer to it
 #include "ui/result/game_over_screen.h"
-#include "ui/settings/feedback_dialog.h"
 #include "ui/shell/notification_manager.h"
-#include "ui/table/card_drop_zone.h"
 #include "ui/table/game_board.h"
 #include "ui/table/phase_flow_services.h"
 #include "ui/table/royale_on_screen.h"

@@ -20,7 +20,6 @@
 #include "ui/table/game_board.h"
 #include "ui/table/phase_flow.h"
 #include "ui/table/phase_flow_services.h"
-#include "ui/table/skill_pick_popup.h"
 #include "ui/table/match_wiring_effects.h"
 #include "ui/table/wiring_vfx.h"
 #include "vfx/vfx_defaults.h"
