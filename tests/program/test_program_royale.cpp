@@ -606,3 +606,26 @@ TEST_F(ProgramRoyale, TheSeatsPlayByTheRulesFileThePlayerReads) {
   EXPECT_GE(me.economy.gold, 7);
   EXPECT_EQ(program->match().player()->gold, me.economy.gold);
 }
+
+// The fatigue a royale round costs is the seat's settlement: after the round
+// the screen's hero stands at the seat's hit points with the seat's blood
+// tally, the fatigue paid among it.
+TEST_F(ProgramRoyale, TheRoundsFatigueIsTheSeatsAndTheScreenShowsIt) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string path = dir.filePath("rules.json").toStdString();
+  ASSERT_TRUE(FileIO::write_atomic(path, R"({"fatigue_from_round": 1, "fatigue_step": 4})"));
+  program->match().player()->rules_path = path;
+  GameBoard* b = start_from_window(4, 4242);
+  ASSERT_TRUE(b);
+  ASSERT_TRUE(royale());
+  PlayerState* player = program->match().player();
+  const int blood_before = player->tally_value("blood");
+  play_round();
+  ASSERT_TRUE(gm().match_active);
+  const SeatState& me = royale()->model().seat(OfflineRoyale::PLAYER_SEAT);
+  EXPECT_GT(dict_int(me.economy.tally, "blood", 0), blood_before) << "the fatigue was not counted as blood";
+  EXPECT_EQ(player->current_hp, me.hero.hp);
+  EXPECT_EQ(player->get_max_hp(), me.hero.max_hp());
+  EXPECT_EQ(player->tally_value("blood"), dict_int(me.economy.tally, "blood", 0));
+}

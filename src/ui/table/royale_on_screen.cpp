@@ -487,11 +487,8 @@ bool RoyaleOnScreen::handle_combat_ended() {
 void RoyaleOnScreen::follow_seat_hp() {
   if (!_royale) return;
   PlayerState* p = _match.player();
-  const SeatState& me = _royale->model().seat(OfflineRoyale::PLAYER_SEAT);
-  if (!p || me.hero.hp >= p->current_hp) return;
-  const int lost = p->current_hp - std::max(0, me.hero.hp);
-  p->add_tally("blood", lost);
-  p->take_damage(lost);
+  // The seat's hit points and blood tally are the settlement's (the fatigue paid among them).
+  if (p) p->take_seat_vitals(_royale->model().seat(OfflineRoyale::PLAYER_SEAT));
 }
 
 void RoyaleOnScreen::tick() {
