@@ -89,6 +89,7 @@
 #include "ui/table/match_hud.h"
 #include "ui/theme/theme_manager.h"
 #include "ui/shell/notification_manager.h"
+#include "ui/theme/ui_tokens.h"
 #include "ui/shell/stage_view.h"
 #include "ui/menu/start_window.h"
 #include "ui/table/card_drop_zone.h"
@@ -810,6 +811,41 @@ TEST_F(ProgramWiring, TheDuelsFatigueIsTheSeatsAndTheScreenShowsIt) {
   EXPECT_GE(dict_int(foe.economy.tally, "blood", 0), fatigue);
   EXPECT_EQ(program->match().player()->tally_value("blood"), dict_int(own.economy.tally, "blood", 0));
   program->window().grab().save(QString::fromStdString(shot_dir()) + "/fatigue_1280x720.png");
+}
+
+// The fight's notes (who strikes first) are information in gold, not
+// warnings with the error sound, and a fight shorter than them leaves none
+// standing over the tavern.
+TEST_F(ProgramWiring, TheFightsFirstStrikerNoteIsInformationAndLeavesWithTheFight) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  put_off_skill_offer(board);
+  GameManager* match = program->match().match();
+  NotificationManager& toasts = program->notifications();
+  QStringList warnings;
+  QObject::connect(&toasts, &NotificationManager::action_error, [&warnings](const QString& t) { warnings << t; });
+  QStringList notes;
+  for (const char* key : {"ui.combat.first_lots_you", "ui.combat.first_lots_enemy", "ui.combat.first_more_you",
+                          "ui.combat.first_more_enemy"})
+    notes << QString::fromStdString(program->content().i18n()->t(key));
+  auto first_striker_note = [&toasts, &notes]() -> ToastHolder* {
+    for (const QPointer<ToastHolder>& h : toasts.active_toasts())
+      if (h && notes.contains(h->label()->text())) return h.data();
+    return nullptr;
+  };
+  match->force_end_buy_phase();
+  ToastHolder* seen = nullptr;
+  for (int i = 0; i < 900 && !seen && match->match_active; ++i) {
+    step();
+    seen = first_striker_note();
+  }
+  ASSERT_TRUE(seen) << "no first-striker note in the fight";
+  EXPECT_EQ(seen->label()->palette().color(QPalette::WindowText), UITokens::GOLD);
+  for (const QString& w : warnings) EXPECT_FALSE(w == seen->label()->text()) << "shown as a warning";
+  fight_to_the_tavern(4000);
+  ASSERT_EQ(match->current_phase, GamePhase::BUY_PHASE);
+  step();
+  EXPECT_FALSE(first_striker_note()) << "the fight's note stands over the tavern";
 }
 
 // The match screen reaches the shop and the combat driver only through the

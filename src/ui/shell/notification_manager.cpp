@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/ui_asset_manager.h"
 #include "ui/theme/theme_manager.h"
@@ -95,7 +96,9 @@ void NotificationManager::follow_host() {
 }
 
 ToastHolder* NotificationManager::show_info(const QString& text, double duration) {
-  return show_toast(text, duration, UITokens::GOLD, false);
+  ToastHolder* holder = show_toast(text, duration, UITokens::GOLD, false);
+  if (_in_combat && holder) _combat_infos.emplace_back(holder);
+  return holder;
 }
 
 ToastHolder* NotificationManager::show_warning(const QString& text, double duration, const QColor& color) {
@@ -243,6 +246,13 @@ void NotificationManager::on_phase_changed(const QString& phase) {
   const char* key = p == "buy" ? "ui.board.phase_buy" : p == "combat" ? "ui.board.phase_combat" : nullptr;
   if (!key) return;
   dismiss_phase_banner();
+  _in_combat = p == "combat";
+  if (!_in_combat) {
+    // A short fight's notes would otherwise stand over the tavern; alerts and warnings stay.
+    for (const QPointer<ToastHolder>& note : std::exchange(_combat_infos, {}))
+      if (note) dismiss(note);
+    if (_turn_toast) dismiss(_turn_toast);
+  }
   if (_gate && _gate->phase_banner_blocked()) return;
   _phase_toast = show_toast(localised(this, key), PHASE_ALERT_DURATION, UITokens::GOLD, false);
   if (_phase_toast) _phase_toast->under_popups = true;

@@ -130,4 +130,7 @@ class NotificationManager : public QWidget {
   std::vector<QPointer<ToastHolder>> _active;
   QPointer<ToastHolder> _phase_toast;
   QPointer<ToastHolder> _turn_toast;
+  // The fight's notes (who strikes first, the turn banner) go when the tavern opens.
+  bool _in_combat = false;
+  std::vector<QPointer<ToastHolder>> _combat_infos;
 };

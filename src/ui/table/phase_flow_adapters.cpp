@@ -31,7 +31,7 @@ void PhaseFlowNotices::notify(const std::string& kind, const std::string& key, c
 }
 
 void PhaseFlowPresentation::show_info(const std::string& text, double seconds) {
-  if (MatchToasts* toasts = _services.toasts()) toasts->show_warning(QString::fromStdString(text), seconds);
+  if (MatchToasts* toasts = _services.toasts()) toasts->show_info(QString::fromStdString(text), seconds);
 }
 
 bool PhaseFlowPresentation::has_display() { return _services.board() && _services.board()->isVisible(); }

@@ -175,6 +175,35 @@ TEST_F(NotificationTest, PhaseAndTurnBanners) {
   EXPECT_EQ(toasts->turn_toast(), nullptr);
 }
 
+// A fight too short for its notes leaves none over the tavern; the round's
+// alerts (fatigue) and warnings stand their time.
+TEST_F(NotificationTest, TheFightsNotesGoWhenTheTavernOpens) {
+  fake.active = [] { return true; };
+  QPointer<ToastHolder> before = toasts->show_info("from the tavern", 10.0);
+  toasts->on_phase_changed("combat");
+  QPointer<ToastHolder> first = toasts->show_info("the enemy goes first", 10.0);
+  toasts->on_combat_turn_changed(true, 20);
+  QPointer<ToastHolder> turn = toasts->turn_toast();
+  QPointer<ToastHolder> fatigue = toasts->show_alert("fatigue", 10.0);
+  QPointer<ToastHolder> refused = toasts->show_warning("not your turn", 10.0);
+  ASSERT_TRUE(first && turn && fatigue && refused);
+  toasts->on_phase_changed("buy");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(first);
+  EXPECT_FALSE(turn);
+  EXPECT_EQ(toasts->turn_toast(), nullptr);
+  EXPECT_TRUE(fatigue);
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(before);
+  ASSERT_TRUE(toasts->phase_toast());
+  // A note of the tavern is not the fight's: the next fight leaves it alone.
+  QPointer<ToastHolder> tavern = toasts->show_info("sold", 10.0);
+  toasts->on_phase_changed("combat");
+  toasts->on_phase_changed("buy");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(tavern);
+}
+
 TEST_F(NotificationTest, ScreenshotOfEveryKindAndBothBanners) {
   bool active = true;
   fake.active = [&] { return active; };
