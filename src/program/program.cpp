@@ -4,6 +4,7 @@
 #include "program/wiring_mobile.h"
 #include "program/wiring_results.h"
 #include "program/wiring_scenes.h"
+#include "program/wiring_drag_scroll.h"
 #include "program/wiring_settings.h"
 
 #include <QEvent>
@@ -56,7 +57,6 @@
 #include "ui/cosmetics/look_pictures.h"
 #include "match/task_pool.h"
 #include "ui/theme/touch_helpers.h"
-#include "ui/theme/touch_tooltip.h"
 #include "ui/settings/settings_menu.h"
 #include "ui/table/hero_skill_slots.h"
 #include "ui/table/in_match_menu.h"
@@ -170,12 +170,8 @@ Program::Program(const Options& options) : _patches(options.patches) {
 
   // A drag of a card or the targeting arrow is never a scroll.
   _drag_scroll = std::make_unique<TouchDragScroll>(&_window, &_display);
-  _drag_scroll->targeting = [&match = *_match] { return match.card_hooks().targeting(); };
-  _drag_scroll->drag_and_drop_running = [&window = _window] {
-    for (CardUI* card : window.findChildren<CardUI*>())
-      if (card->is_dragging) return true;
-    return false;
-  };
+  _other_drags = std::make_unique<ProgramOtherDrags>(&_window, *_match);
+  _drag_scroll->set_other_drags(_other_drags.get());
   wire_mobile();
 }
 
@@ -368,13 +364,13 @@ void Program::wire_card_inspection() {
   _tooltip = new CardHoverTooltip(&_window);
   _preview = new CardPreviewPopup(&_window, &_frames);
   DisplaySettings& display = _display;
-  _inspection_sources = std::make_unique<ProgramInspectionSources>(_hints);
+  _inspection_sources = std::make_unique<ProgramInspectionSources>(_hints, match);
   CardPreviewContent::Context& context = _preview->links.context;
   context.in_match = false;
   context.i18n = _content.i18n();
   context.factions = _content.factions();
   context.cards = _content.cards();
-  context.tally = [&match](const std::string& key) { return match.player() ? match.player()->tally_value(key) : 0; };
+  context.tally = _inspection_sources.get();
   // The touch layout and tap actions follow the display settings; a long
   // press on a card's small widgets shows their text in the tap tooltip.
   _touch = std::make_unique<ProgramTouch>(display, &_window, _content);
@@ -382,8 +378,7 @@ void Program::wire_card_inspection() {
   match.card_hooks().touch = _touch.get();
   match.card_hooks().tap_tooltip = _touch.get();
   const CardStrategyHints* hints = _inspection_sources.get();
-  context.hints_enabled = [hints] { return hints->hints_enabled(); };
-  context.hints_for = [hints](const std::string& card_id) { return hints->hints_for(card_id); };
+  context.hints = hints;
   _tooltip->set_strategy_hints(hints);
 
   // A right click, a long press or a hover on any card reaches these.
@@ -454,7 +449,8 @@ AdminServices Program::admin_services() {
 #endif
 
 SettingsMenuServices Program::settings_services() {
-  return SettingsMenuServices{&_display, &_buses, _content.i18n(), &_hints, &_theme, [this] { return version_line(); }};
+  if (!_version_line) _version_line = std::make_unique<ProgramVersionLine>(*this);
+  return SettingsMenuServices{&_display, &_buses, _content.i18n(), &_hints, &_theme, _version_line.get()};
 }
 
 FeedbackServices Program::feedback_services() {
@@ -527,22 +523,16 @@ void Program::wire_main_menu(StartWindow* menu) {
   wire_shop_section(menu);
 }
 
-// The skill slots' and the opponent roster's long presses show their text
-// in the tap tooltip; the slots' tap actions follow the touch settings.
+// The skill slots' and the opponent roster's long presses and taps show their
+// text in the tap tooltip; both follow the touch settings.
 void Program::wire_tap_tooltips(GameBoard* board) {
-  QWidget* window = &_window;
-  Services& content = _content;
-  auto show = [window, &content](const QString& text, QPoint anchor) {
-    TouchTooltip::show_text(window, text, content.i18n(), anchor);
-  };
   if (MatchHUD* hud = board->match_hud(); hud && hud->skill_slots()) {
     hud->skill_slots()->set_tap_tooltip(_touch.get());
     hud->skill_slots()->set_touch(_touch.get());
   }
   if (OpponentRosterBar* roster = board->roster()) {
-    OpponentRosterBar::Sources sources = roster->sources();
-    sources.show_tap_tooltip = show;
-    roster->set_sources(std::move(sources));
+    roster->set_tap_tooltip(_touch.get());
+    roster->set_touch(_touch.get());
   }
 }
 
@@ -553,18 +543,12 @@ void Program::wire_match_settings(GameBoard* board) {
   InMatchMenu* menu = board->overlays->settings_menu();
   auto* settings = new SettingsMenu(board->overlays->settings_layer(), settings_services());
   QPointer<InMatchMenu> host(menu);
+  // Its Settings button opens this screen over it.
   settings->set_host(new InMatchSettingsHost(menu, &_window, _features.has("web"), settings));
   QObject::connect(settings, &SettingsMenu::closed, menu, [host] {
     if (host) host->close_menu();
   });
   QPointer<SettingsMenu> guard(settings);
-  // The menu's own panel steps aside while the screen stands over it; the
-  // menu shows it again when it closes.
-  menu->open_settings = [guard, host] {
-    if (!guard || !host) return;
-    host->panel()->hide();
-    guard->open_menu();
-  };
   // The menu closed another way (its button, a match end) takes the screen along.
   QObject::connect(menu, &InMatchMenu::closed, settings, [guard] {
     if (guard && guard->is_open()) guard->close_menu();

@@ -79,6 +79,8 @@ class ProgramSceneServices;
 class ProgramInspectionSources;
 class ProgramMobileHooks;
 class ProgramResultExits;
+class ProgramVersionLine;
+class ProgramOtherDrags;
 
 class Program {
  public:
@@ -227,6 +229,7 @@ class Program {
   std::unique_ptr<ProgramResults> _results;
   std::unique_ptr<ProgramBanners> _banners;
   std::unique_ptr<LeaveEndsMatch> _leave_match;
+  std::unique_ptr<ProgramVersionLine> _version_line;  // every settings screen's, made with the first
   // What the cards and the skill slots ask of the program; they outlive every card.
   std::unique_ptr<ProgramTouch> _touch;
   std::unique_ptr<ProgramInspection> _inspection;
@@ -288,6 +291,7 @@ class Program {
   std::unique_ptr<NetworkUpdateFetcher> _fetcher;
   std::unique_ptr<Updater> _updater;
   // Finger (or, on a desktop layout, left-button) drags scroll lists.
+  std::unique_ptr<ProgramOtherDrags> _other_drags;  // the drags the scroller stands aside for
   std::unique_ptr<TouchDragScroll> _drag_scroll;
   // The back button, the background pause and keep-screen-on of a phone.
   std::unique_ptr<MobileRuntime> _mobile;

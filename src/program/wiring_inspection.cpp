@@ -1,7 +1,10 @@
 #include "program/wiring_inspection.h"
 
 #include "app/strategy_hints.h"
+#include "match/player_state.h"
 #include "ui/card/card_preview_content.h"
+#include "ui/table/game_board.h"
+#include "ui/table/phase_flow_services.h"
 
 bool ProgramInspectionSources::hints_enabled() const { return _hints.enabled(); }
 
@@ -9,4 +12,8 @@ std::vector<StrategyHintRow> ProgramInspectionSources::hints_for(const std::stri
   std::vector<StrategyHintRow> rows;
   for (const StrategyHints::Row& r : _hints.for_card(card_id)) rows.push_back({r.id, r.name, r.tier, r.win_rate, r.core});
   return rows;
+}
+
+int ProgramInspectionSources::tally_value(const std::string& key) const {
+  return _match.player() ? _match.player()->tally_value(key) : 0;
 }

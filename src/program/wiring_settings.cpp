@@ -1,21 +1,33 @@
 #include "program/wiring_settings.h"
 
-#include <functional>
+#include "program/program.h"
 
-#include "ui/table/in_match_menu.h"
+InMatchSettingsHost::InMatchSettingsHost(InMatchMenu* menu, QWidget* window, bool web, SettingsMenu* settings)
+    : QObject(settings), _menu(menu), _window(window), _web(web), _settings(settings) {
+  if (menu) menu->set_settings(this);
+}
 
-InMatchSettingsHost::InMatchSettingsHost(InMatchMenu* menu, QWidget* window, bool web, QObject* parent)
-    : QObject(parent), _menu(menu), _window(window), _web(web) {}
+InMatchSettingsHost::~InMatchSettingsHost() {
+  if (_menu && _menu->settings() == this) _menu->set_settings(nullptr);
+}
 
 // The menu leaves without a question only while watching.
 SettingsContext InMatchSettingsHost::context() const { return SettingsContext{false, _menu && !_menu->confirm_leave, _web}; }
 
 void InMatchSettingsHost::leave_match() {
   if (!_menu) return;
-  std::function<void()> leave = _menu->leave_match;
+  PauseAndLeave* match = _menu->match();
   _menu->close_menu();
-  if (leave) leave();
+  if (match) match->leave_match();
 }
+
+void InMatchSettingsHost::open_settings() {
+  if (!_settings || !_menu) return;
+  _menu->panel()->hide();
+  _settings->open_menu();
+}
+
+std::string ProgramVersionLine::version_line() const { return _program.version_line(); }
 
 void InMatchSettingsHost::quit() {
   if (_window) _window->close();

@@ -1,24 +1,41 @@
 #pragma once
-// The match screen's settings: they stand over the in-match menu, leave the
-// match the menu's own way and close the program's window. One per settings
-// screen, its child.
+// The match screen's settings: they stand over the in-match menu (its
+// Settings button opens them), leave the match the menu's own way and close
+// the program's window. One per settings screen, its child.
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
+#include "ui/settings/settings_menu.h"
 #include "ui/settings/settings_menu_host.h"
+#include "ui/table/in_match_menu.h"
 
-class InMatchMenu;
+class Program;
 
-class InMatchSettingsHost : public QObject, public SettingsMenuHost {
+class InMatchSettingsHost : public QObject, public SettingsMenuHost, public MenuSettings {
  public:
-  InMatchSettingsHost(InMatchMenu* menu, QWidget* window, bool web, QObject* parent);
+  InMatchSettingsHost(InMatchMenu* menu, QWidget* window, bool web, SettingsMenu* settings);
+  ~InMatchSettingsHost() override;
   SettingsContext context() const override;
   void leave_match() override;
   void quit() override;
+  // The menu's own panel steps aside while the screen stands over it; the
+  // menu shows it again when it closes.
+  void open_settings() override;
 
  private:
   QPointer<InMatchMenu> _menu;
   QPointer<QWidget> _window;
   bool _web;
+  QPointer<SettingsMenu> _settings;
+};
+
+// The version line every settings screen shows: the program's.
+class ProgramVersionLine : public VersionLine {
+ public:
+  explicit ProgramVersionLine(Program& program) : _program(program) {}
+  std::string version_line() const override;
+
+ private:
+  Program& _program;
 };

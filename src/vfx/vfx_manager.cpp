@@ -30,11 +30,16 @@ VFXManager::VFXManager(QObject* parent)
 
 VFXManager::~VFXManager() {
   // Effects still shown on an overlay outlive this; their sounds stop here.
-  _recipe_sounds->play = nullptr;
+  _recipe_sounds->sounds = nullptr;
 }
 
 void VFXManager::set_event_bus(EventBus* bus) { _bus = bus; }
 void VFXManager::set_scene_root(QWidget* root) { _scene_root = root; }
+
+void VFXManager::set_sounds(EffectSounds* sounds) {
+  _sounds = sounds;
+  if (_started) _recipe_sounds->sounds = sounds;  // its recipes sound from start() on
+}
 
 void VFXManager::set_frame_clock(FrameClock* clock) {
   disconnect(_tick);
@@ -47,9 +52,7 @@ void VFXManager::start() {
   if (_started) return;
   _started = true;
   if (_view) _last_gold = _view->player_gold();
-  _recipe_sounds->play = [this](const std::string& key) {
-    if (_sounds) _sounds->play_effect_sound(key);
-  };
+  _recipe_sounds->sounds = _sounds;
   if (EventBus* bus = _bus.data()) {
     _bus_connections = {
         connect(bus, &EventBus::card_ui_ready, this, &VFXManager::on_card_ui_ready),

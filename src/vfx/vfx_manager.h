@@ -67,7 +67,7 @@ class VFXManager : public QObject {
   // The running match screen (none: the first widget named "GameBoard", no
   // match running, the lobby, no gold) and the sounds (none: silent).
   void set_match_view(const VfxMatchView* view) { _view = view; }
-  void set_sounds(EffectSounds* sounds) { _sounds = sounds; }
+  void set_sounds(EffectSounds* sounds);
   // The widget effects are painted over (the screen host); without one the
   // caster's or target's window, else the first visible window.
   void set_scene_root(QWidget* root);

@@ -9,6 +9,7 @@
 #include "app/frame_clock.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "vfx/vfx_match_view.h"
 #include "vfx/vfx_textures.h"
 
 namespace {
@@ -167,5 +168,5 @@ void VFXRecipe::play_sound(int moment) {
   const double last_ms = last == times.end() ? -100000.0 : last->second;
   if (now_ms - last_ms < SOUND_GAP_MS) return;
   times[file] = now_ms;
-  if (sound_sink->play) sound_sink->play(std::string("fx/") + file);
+  if (sound_sink->sounds) sound_sink->sounds->play_effect_sound(std::string("fx/") + file);
 }

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QColor>
 #include <QImage>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,12 +14,13 @@
 #include "vfx/vfx_node.h"
 
 class FrameClock;
+struct EffectSounds;
 
 // Where the sounds of an effect player's recipes go ("fx/<file>"), and when
 // each file last sounded (one file sounds at most once per gap, measured on
 // the wall clock of the player's frames).
 struct RecipeSounds {
-  std::function<void(const std::string& key)> play;  // unset plays nothing
+  EffectSounds* sounds = nullptr;  // none plays nothing
   std::map<std::string, double> last_ms;
   QPointer<FrameClock> frames;
 };

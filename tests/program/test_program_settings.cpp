@@ -21,6 +21,7 @@
 #include "ui/settings/feedback_dialog.h"
 #include "ui/settings/mobile_runtime.h"
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include "ui/card/card_ui.h"
 #include "ui/theme/touch_tooltip.h"
 #include <QLineEdit>
@@ -338,15 +339,26 @@ TEST_F(ProgramSettings, DraggingScrollsTheSettingsBody) {
   QWidget& w = program->window();
   const QPoint start = settings->body()->mapTo(&w, settings->body()->rect().center() - QPoint(150, 0));
   QWindow* win = w.windowHandle();
-  QTest::mousePress(win, Qt::LeftButton, {}, start);
-  for (int dy : {6, 12, 30, 60}) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(start - QPoint(0, dy)), QPointF(w.mapToGlobal(start - QPoint(0, dy))),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(win, &move);
-  }
-  QTest::mouseRelease(win, Qt::LeftButton, {}, start - QPoint(0, 60));
+  auto drag_up = [&] {
+    QTest::mousePress(win, Qt::LeftButton, {}, start);
+    for (int dy : {6, 12, 30, 60}) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(start - QPoint(0, dy)), QPointF(w.mapToGlobal(start - QPoint(0, dy))),
+                       Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(win, &move);
+    }
+    QTest::mouseRelease(win, Qt::LeftButton, {}, start - QPoint(0, 60));
+  };
+  drag_up();
   EXPECT_GT(bar->value(), 0);
   EXPECT_TRUE(settings->is_open());
+
+  // While a card of the window is dragged, the same drag scrolls nothing.
+  bar->setValue(0);
+  auto* card = new CardUI(&w);
+  card->is_dragging = true;
+  drag_up();
+  EXPECT_EQ(bar->value(), 0) << "a card drag scrolled the settings";
+  delete card;
 }
 
 // A phone's back button walks back through the duel: it opens the pause menu,
@@ -410,9 +422,23 @@ TEST_F(ProgramSettings, SkillSlotsAndRosterShowTheTapTooltip) {
   TouchTooltip* tip = TouchTooltip::of(&program->window());
   ASSERT_TRUE(tip && tip->isVisible());
   EXPECT_EQ(tip->body()->text(), "Fireball: 3 damage to a unit.");
-  ASSERT_TRUE(board->roster()->sources().show_tap_tooltip);
-  board->roster()->sources().show_tap_tooltip("Ignar: 40 health.", QPoint());
-  EXPECT_EQ(tip->body()->text(), "Ignar: 40 health.");
+  // On a handheld a tap on the duel's opponent in the roster shows its summary there.
+  OpponentRosterBar* roster = board->roster();
+  ASSERT_EQ(roster->tap_tooltip(), slots->tap_tooltip());
+  ASSERT_EQ(roster->entries().size(), 1u) << "no duel row from the match";
+  RosterEntry* foe = roster->entries().front();
+  program->display().handheld_override = true;
+  const QPointF at = QPointF(foe->rect().center());
+  QMouseEvent press(QEvent::MouseButtonPress, at, at, foe->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(foe, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, at, foe->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(foe, &release);
+  ASSERT_FALSE(roster->last_summary().isEmpty());
+  EXPECT_EQ(tip->body()->text(), roster->last_summary());
+  program->window().grab().save(shot_dir() + "/roster_tap_summary.png");
+  program->display().handheld_override.reset();
   ASSERT_TRUE(slots->touch());
   EXPECT_FALSE(slots->tap_actions());
   program->display().handheld_override = true;

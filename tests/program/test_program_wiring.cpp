@@ -776,6 +776,27 @@ TEST_F(ProgramWiring, GameOverBlocksTheInputBeforeTheLastBlowEnds) {
   EXPECT_TRUE(board->findChild<QWidget*>("GameOverLayer")) << "no results after the wait";
 }
 
+// While a fight's start waits for the buy phase's effects the match blocks
+// the input through the screen it registered: the program's screen hands it
+// to the phase flow's blocker.
+TEST_F(ProgramWiring, TheMatchBlocksTheScreensInputThroughThePhaseFlow) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  PhaseFlow* flow = program->match().flow();
+  ASSERT_TRUE(flow);
+  ASSERT_FALSE(flow->input_blocked());
+  MatchScreen* screen = program->match().match()->game_board();
+  ASSERT_TRUE(screen);
+  ASSERT_EQ(screen->screen_object(), board);
+  screen->set_input_blocked(true);
+  EXPECT_TRUE(flow->input_blocked());
+  auto* blocker = board->findChild<QWidget*>("PhaseFxInputBlocker");
+  ASSERT_TRUE(blocker);
+  EXPECT_TRUE(blocker->isVisible());
+  screen->set_input_blocked(false);
+  EXPECT_FALSE(flow->input_blocked());
+}
+
 // A duel's fatigue is the round's settlement on the match model: the seats
 // lose it after the fight, the blood tallies count it, and the screen's
 // heroes stand at the seats' hit points.
@@ -1009,6 +1030,29 @@ TEST_F(ProgramWiring, RightClickLongPressAndHoverOnACardOpenItsInspection) {
   QApplication::sendEvent(card, &leave);
   step();
   EXPECT_FALSE(tooltip.isVisible());
+}
+
+// In a duel the popup counts a card's per-fallen ability with the local
+// player's own tally.
+TEST_F(ProgramWiring, ThePopupCountsTheLocalPlayersFallenInADuel) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board && board->shop_zone);
+  const auto offers = board->shop_zone->get_placed_cards();
+  ASSERT_FALSE(offers.empty());
+  CardPreviewPopup& popup = program->preview();
+  // A right click on a tavern card opens the popup as in a match.
+  QTest::mouseClick(offers.front(), Qt::RightButton, {}, QPoint(20, 20));
+  step(20);
+  ASSERT_TRUE(popup.shown());
+  CardPtr lich = program->content().cards()->get_card("card_und_lich");
+  ASSERT_TRUE(lich);
+  program->match().player()->add_tally("fallen", 3);
+  popup.show_preview(CardPreviewContent::card_to_dictionary(*lich), true);
+  const std::string now = program->content().i18n()->t("ui.card_preview.fallen_now", Dict{{"n", 3}}, "Now: {n}");
+  bool counted = false;
+  for (const PreviewLine& line : popup.lines()) counted = counted || line.plain == now;
+  EXPECT_TRUE(counted) << "no \"" << now << "\" line";
+  CardPreviewPopup::close_now(&program->window());
 }
 
 // Every card of the pack opens in the popup without clipping, in both
@@ -2479,9 +2523,14 @@ TEST_F(ProgramWiring, TheEffectPlayerPlaysAtTheDuelsGoldCounterAndTavernTier) {
   EXPECT_TRUE(floated) << "the gold gain did not float (" << overlay->texts().size() - texts_before << " new texts)";
 
   const size_t effects_before = overlay->effects().size();
+  pool_played.clear();
   Q_EMIT bus->tavern_upgraded(2);
   step();
   EXPECT_GT(overlay->effects().size(), effects_before) << "the tier-up played no effect at the tavern tier";
+  // The glow's recipe sounds its bell through the program's audio service.
+  const bool bell = std::any_of(pool_played.begin(), pool_played.end(),
+                                [](const std::string& f) { return f.find("impactBell_heavy_001") != std::string::npos; });
+  EXPECT_TRUE(bell) << "the tier-up glow played no sound; played: " << pool_played.size();
 }
 
 // The hover tooltip reads the program's strategy hints and its touch layout:

@@ -7,6 +7,7 @@
 #include "app/frame_clock.h"
 #include "core/text.h"
 #include "vfx/vfx_defaults.h"
+#include "vfx/vfx_match_view.h"
 #include "vfx/vfx_recipe.h"
 
 namespace {
@@ -16,7 +17,7 @@ class RecipeEnv : public ::testing::Test {
   void SetUp() override {
     frames.set_wall_clock(&time);
     out->frames = &frames;
-    out->play = [this](const std::string& key) { sounds.push_back(key); };
+    out->sounds = &heard_sounds;
   }
   // A recipe whose sounds this test hears.
   std::unique_ptr<VFXRecipe> heard(const std::string& id) {
@@ -30,7 +31,11 @@ class RecipeEnv : public ::testing::Test {
   }
   ManualClock time{50.0};
   FrameClock frames;  // only its wall clock: the recipes' sound gap
-  std::vector<std::string> sounds;
+  struct Heard : EffectSounds {
+    std::vector<std::string> keys;
+    void play_effect_sound(const std::string& key) override { keys.push_back(key); }
+  } heard_sounds;
+  std::vector<std::string>& sounds = heard_sounds.keys;
   std::shared_ptr<RecipeSounds> out = std::make_shared<RecipeSounds>();
 };
 
@@ -196,9 +201,10 @@ TEST_F(RecipeEnv, SoundsWithTheirGap) {
   VFXRecipe unheard("level_up");
   unheard.entered_tree();
   EXPECT_TRUE(sounds.empty());
-  std::vector<std::string> other_sounds;
+  Heard other_heard;
+  std::vector<std::string>& other_sounds = other_heard.keys;
   auto other = std::make_shared<RecipeSounds>();
-  other->play = [&other_sounds](const std::string& key) { other_sounds.push_back(key); };
+  other->sounds = &other_heard;
   auto mine = heard("level_up"), theirs = std::make_unique<VFXRecipe>("level_up");
   theirs->sound_sink = other;
   time.advance(0.2);

@@ -87,9 +87,7 @@ int main(int argc, char** argv) {
   ContentScope shown(ContentRefs{content.i18n(), content.factions(), content.heroes(), content.cards()});
   shown.attach_to(&screen);
   auto* bar = new OpponentRosterBar(&screen);
-  OpponentRosterBar::Sources sources;
-  sources.royale = &royale.royale();
-  bar->set_sources(sources);
+  bar->set_royale(&royale.royale());
   for (int r = 0; r < rounds && royale.royale().is_active(); ++r) {
     royale.play_round();
     bar->refresh();

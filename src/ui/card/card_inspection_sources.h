@@ -1,7 +1,8 @@
 #pragma once
 // What the card inspection (the hover tooltip and the popup) reads of the
-// program: whether the layout is a touch one, and the bots' strategy hints
-// for a card. The program fills both; none means a desktop layout and no hints.
+// program: whether the layout is a touch one, the bots' strategy hints for a
+// card, and the local player's tallies in the running match. The program
+// fills them; none means a desktop layout, no hints and no tallies.
 #include <string>
 #include <vector>
 
@@ -10,6 +11,13 @@ struct StrategyHintRow;
 struct TouchLayout {
   virtual ~TouchLayout() = default;
   virtual bool is_touch_ui() const = 0;
+};
+
+// The local player's tally ("fallen", "blood") the popup counts a tavern
+// card's per-count buffs with.
+struct PlayerTally {
+  virtual ~PlayerTally() = default;
+  virtual int tally_value(const std::string& key) const = 0;
 };
 
 struct CardStrategyHints {

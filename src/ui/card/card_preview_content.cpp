@@ -102,9 +102,7 @@ size_t utf8_length(const std::string& s) {
   return n;
 }
 
-int per_count_value(const std::function<int(const std::string&)>& tally, const std::string& key) {
-  return tally ? tally(key) : 0;
-}
+int per_count_value(const PlayerTally* tally, const std::string& key) { return tally ? tally->tally_value(key) : 0; }
 
 }  // namespace
 
@@ -158,9 +156,7 @@ Dict CardPreviewContent::card_ui_to_dictionary(const CardUI& w) {
   return d;
 }
 
-std::pair<int, int> CardPreviewContent::buy_gain(const Dict& abilities,
-                                                 const std::function<int(const std::string&)>& tally,
-                                                 int blood_cost) {
+std::pair<int, int> CardPreviewContent::buy_gain(const Dict& abilities, const PlayerTally* tally, int blood_cost) {
   int atk = 0, hp = 0;
   if (!abilities.is_array()) return {0, 0};
   for (const Dict& a : abilities) {
@@ -458,8 +454,8 @@ std::vector<PreviewLine> CardPreviewContent::rules_lines(const Dict& record, con
   }
 
   // 12. Strategy hints.
-  if (ctx.hints_for && (!ctx.hints_enabled || ctx.hints_enabled())) {
-    const std::vector<StrategyHintRow> rows = ctx.hints_for(id);
+  if (ctx.hints && ctx.hints->hints_enabled()) {
+    const std::vector<StrategyHintRow> rows = ctx.hints->hints_for(id);
     if (!rows.empty()) {
       section(out, i18n, "ui.card_preview.strategies", "Strategies");
       for (const StrategyHintRow& row : rows) out.push_back(make_line(PreviewLine::RULE, hint_line(row, i18n)));

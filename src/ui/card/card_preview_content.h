@@ -5,12 +5,12 @@
 // so the order of sections, the buy gain and the glossary are checked without
 // a screen.
 #include <QString>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/dict_fwd.h"
+#include "ui/card/card_inspection_sources.h"
 
 class CardData;
 class CardDatabase;
@@ -68,9 +68,8 @@ class CardPreviewContent {
   // What the rules list may ask of the match; empty answers outside one.
   struct Context {
     bool in_match = false;
-    std::function<int(const std::string& key)> tally;  // the local player's tally
-    std::function<bool()> hints_enabled;
-    std::function<std::vector<StrategyHintRow>(const std::string& card_id)> hints_for;
+    const PlayerTally* tally = nullptr;  // the local player's tally
+    const CardStrategyHints* hints = nullptr;
     // The catalogues it reads; unset, the built-in fallback texts, the
     // faction ids and no printed card to weigh buffs against.
     const I18nManager* i18n = nullptr;
@@ -82,8 +81,7 @@ class CardPreviewContent {
                                  const I18nManager* i18n = nullptr);
   static Dict card_ui_to_dictionary(const CardUI& widget);
   // The stats a tavern card would gain from its play abilities if bought now.
-  static std::pair<int, int> buy_gain(const Dict& abilities, const std::function<int(const std::string&)>& tally,
-                                      int blood_cost);
+  static std::pair<int, int> buy_gain(const Dict& abilities, const PlayerTally* tally, int blood_cost);
   // Mutation id -> count, in the order of the statuses.
   static std::vector<std::pair<std::string, int>> mutation_counts(const Dict& statuses);
 

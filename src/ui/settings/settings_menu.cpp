@@ -178,7 +178,7 @@ SettingsMenu::SettingsMenu(QWidget* parent, SettingsMenuServices services)
   connect(_resume, &QPushButton::clicked, this, [this] { close_menu(); });
   connect(_surrender, &QPushButton::clicked, this, [this] { on_surrender(); });
   connect(_quit, &QPushButton::clicked, this, [this] {
-    if (_paused_game && set_game_paused) set_game_paused(false);
+    if (_paused_game && _pause) _pause->set_game_paused(false);
     _paused_game = false;
     if (_host) _host->quit();
   });
@@ -398,7 +398,7 @@ void SettingsMenu::sync_controls() {
 }
 
 void SettingsMenu::set_version_line() {
-  _version->setText(_s.version_line ? QString::fromStdString(_s.version_line()) : QString());
+  _version->setText(_s.version ? QString::fromStdString(_s.version->version_line()) : QString());
   _version->setVisible(!_version->text().isEmpty());
 }
 
@@ -429,16 +429,16 @@ void SettingsMenu::open_menu() {
       if (self && self->is_open()) UIEffects::popup_in(self);
     });
   }
-  if (pauses_game_when_open && set_game_paused && !_paused_game) {
+  if (pauses_game_when_open && _pause && !_paused_game) {
     _paused_game = true;
-    set_game_paused(true);
+    _pause->set_game_paused(true);
   }
 }
 
 void SettingsMenu::hide_for_action() {
   hide();
   _confirm->hide();
-  if (_paused_game && set_game_paused) set_game_paused(false);
+  if (_paused_game && _pause) _pause->set_game_paused(false);
   _paused_game = false;
 }
 

@@ -6,7 +6,6 @@
 // leave it). Every control changes the running game at once; the services
 // that own the values save them (settings.cfg).
 #include <QPointer>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +27,12 @@ class QSlider;
 class StrategyHints;
 class ThemeManager;
 
+// The version line the screen shows (the build, the content pack, the patch).
+struct VersionLine {
+  virtual ~VersionLine() = default;
+  virtual std::string version_line() const = 0;
+};
+
 // What the screen changes and reads; the program hands its own down.
 struct SettingsMenuServices {
   DisplaySettings* display = nullptr;
@@ -35,7 +40,7 @@ struct SettingsMenuServices {
   I18nManager* i18n = nullptr;
   StrategyHints* hints = nullptr;
   ThemeManager* theme = nullptr;
-  std::function<std::string()> version_line;
+  const VersionLine* version = nullptr;  // none: no version line
 };
 
 // Where the screen stands, read at each opening.
@@ -60,7 +65,7 @@ class SettingsMenu : public ThemedPanel {
   ~SettingsMenu() override;
 
   bool pauses_game_when_open = false;
-  std::function<void(bool paused)> set_game_paused;  // used only when pauses_game_when_open
+  void set_pause(SettingsGamePause* pause) { _pause = pause; }  // used only when pauses_game_when_open
   // Where the screen stands and its ways out; none: the main menu's context.
   void set_host(SettingsMenuHost* host) { _host = host; }
 
@@ -98,6 +103,7 @@ class SettingsMenu : public ThemedPanel {
 
  private:
   SettingsMenuHost* _host = nullptr;
+  SettingsGamePause* _pause = nullptr;
   std::string t(const std::string& key, const std::string& fallback = "") const;
   QLabel* bind_label(QWidget* parent, const char* name, const std::string& key);
   QWidget* add_choice_row(const char* name, const std::string& key, QWidget* control);

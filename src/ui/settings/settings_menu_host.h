@@ -9,6 +9,14 @@ struct SettingsContext {
   bool web = false;         // no quit button on the web
 };
 
+// Pauses the game while the screen is open (SettingsMenu::pauses_game_when_open).
+// No settings screen of this program pauses on its own yet (in a match the
+// menu under it pauses), so the program passes none.
+struct SettingsGamePause {
+  virtual ~SettingsGamePause() = default;
+  virtual void set_game_paused(bool paused) = 0;
+};
+
 struct SettingsMenuHost {
   virtual ~SettingsMenuHost() = default;
   virtual SettingsContext context() const = 0;

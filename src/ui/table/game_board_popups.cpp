@@ -132,7 +132,7 @@ bool GameBoard::_offer_skill_pick() {
   SkillTreeUI* tree = tree_of(skill_tree_ui);
   SkillPickPopup* pick = pick_of(skill_pick_popup);
   if (!tree || !pick || watching() || current_phase() != CardMatchHooks::BUY_PHASE) return false;
-  if (tree->isVisible() || tree->unlock_guard || _skill_pick_dismissed_at == _buy_phase_index) return false;
+  if (tree->isVisible() || tree->unlock_guard() || _skill_pick_dismissed_at == _buy_phase_index) return false;
   HeroManager* hm = _services.heroes.data();
   if (!hm || !hm->player_hero || pick->isVisible()) return false;
   const HeroDatabase* db = ContentScope::of(this).heroes;

@@ -33,7 +33,7 @@ InMatchMenu::InMatchMenu(QWidget* parent) : QWidget(parent) {
   _settings->setProperty(ThemedStyle::VARIATION_PROPERTY, "GhostButton");
   _settings->setMinimumSize(220, 44);
   connect(_settings, &QPushButton::clicked, this, [this] {
-    if (open_settings) open_settings();
+    if (_settings_screen) _settings_screen->open_settings();
   });
   col->addWidget(_settings);
   _leave = new QPushButton(_panel);
@@ -111,13 +111,13 @@ void InMatchMenu::cancel_leave() {
 
 void InMatchMenu::leave_now() {
   close_menu();
-  if (leave_match) leave_match();
+  if (_match) _match->leave_match();
 }
 
 void InMatchMenu::open_menu() {
   if (!isHidden()) return;
-  _leave->setVisible(bool(leave_match));
-  _settings->setVisible(bool(open_settings));
+  _leave->setVisible(_match != nullptr);
+  _settings->setVisible(_settings_screen != nullptr);
   if (parentWidget()) setGeometry(parentWidget()->rect());
   _confirm->hide();
   _panel->show();
@@ -125,9 +125,9 @@ void InMatchMenu::open_menu() {
   show();
   raise();
   _resume->setFocus();
-  if (pauses_game_when_open && set_game_paused) {
+  if (pauses_game_when_open && _match) {
     _paused_game = true;
-    set_game_paused(true);
+    _match->set_game_paused(true);
   }
   Q_EMIT opened();
 }
@@ -139,7 +139,7 @@ void InMatchMenu::close_menu() {
   _panel->show();
   if (_paused_game) {
     _paused_game = false;
-    if (set_game_paused) set_game_paused(false);
+    if (_match) _match->set_game_paused(false);
   }
   Q_EMIT closed();
 }

@@ -4,10 +4,23 @@
 // (offline); every close, by any means, announces closed. Its Settings
 // button opens the settings screen that the program puts over it.
 #include <QWidget>
-#include <functional>
 
 class QLabel;
 class QPushButton;
+
+// The match the menu stands over: opening pauses it (when the menu pauses the
+// game), the leave button leaves it (surrender, or leave the replay).
+struct PauseAndLeave {
+  virtual ~PauseAndLeave() = default;
+  virtual void set_game_paused(bool paused) = 0;
+  virtual void leave_match() = 0;
+};
+
+// The settings screen the program puts over the menu.
+struct MenuSettings {
+  virtual ~MenuSettings() = default;
+  virtual void open_settings() = 0;
+};
 
 class InMatchMenu : public QWidget {
   Q_OBJECT
@@ -16,14 +29,14 @@ class InMatchMenu : public QWidget {
 
   // Opening pauses the game and closing resumes it (set per open by the screen).
   bool pauses_game_when_open = true;
-  // The leave action (surrender or leave the replay); the button hides when unset.
-  std::function<void()> leave_match;
   // Leaving asks first (a surrender); leaving a replay goes at once.
   bool confirm_leave = true;
-  // Opens the settings screen over the menu; the button hides when unset.
-  std::function<void()> open_settings;
-  // Pauses and resumes the game for pauses_game_when_open.
-  std::function<void(bool paused)> set_game_paused;
+  // The match's pause and leave; none: nothing pauses and the leave button hides.
+  void set_match(PauseAndLeave* match) { _match = match; }
+  PauseAndLeave* match() const { return _match; }
+  // The settings screen over the menu; none: the settings button hides.
+  void set_settings(MenuSettings* settings) { _settings_screen = settings; }
+  MenuSettings* settings() const { return _settings_screen; }
 
   void open_menu();
   void close_menu();
@@ -71,4 +84,6 @@ class InMatchMenu : public QWidget {
   QPushButton* _confirm_ok = nullptr;
   QPushButton* _confirm_cancel = nullptr;
   bool _paused_game = false;
+  PauseAndLeave* _match = nullptr;
+  MenuSettings* _settings_screen = nullptr;
 };

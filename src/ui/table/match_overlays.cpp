@@ -114,13 +114,7 @@ MatchOverlays::MatchOverlays(GameBoard* board) : QObject(board), _board(board) {
   board->settings_menu = _menu;
   connect(_menu, &InMatchMenu::closed, this, [this] { on_menu_closed(); });
   connect(_menu, &InMatchMenu::opened, this, [this] { update_layer_mask(); });
-  _menu->set_game_paused = [this](bool paused) {
-    _game_paused = paused;
-    default_game_pause(paused);
-  };
-  _menu->leave_match = [this] {
-    if (_leave) _leave->leave_match();
-  };
+  _menu->set_match(this);
 
   board->installEventFilter(this);
   if (MatchHUD* hud = board->match_hud()) {
@@ -264,6 +258,15 @@ void MatchOverlays::on_menu_closed() {
     if (_online) _online->request_pause(false);
   }
   update_layer_mask();
+}
+
+void MatchOverlays::set_game_paused(bool paused) {
+  _game_paused = paused;
+  default_game_pause(paused);
+}
+
+void MatchOverlays::leave_match() {
+  if (_leave) _leave->leave_match();
 }
 
 void MatchOverlays::default_game_pause(bool paused) {

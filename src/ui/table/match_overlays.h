@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/dict_fwd.h"
+#include "ui/table/in_match_menu.h"
 #include "ui/table/match_feedback.h"
 #include "ui/table/match_hud_sources.h"
 
@@ -21,7 +22,6 @@ class GameBoard;
 class GameManager;
 class HeroManager;
 class I18nManager;
-class InMatchMenu;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -60,7 +60,7 @@ struct MatchLeave {
   virtual void leave_match() = 0;
 };
 
-class MatchOverlays : public QObject, public MatchMenu {
+class MatchOverlays : public QObject, public MatchMenu, public PauseAndLeave {
   Q_OBJECT
  public:
   static constexpr int COMPACT_BOARD_H = 620;
@@ -105,6 +105,9 @@ class MatchOverlays : public QObject, public MatchMenu {
   bool clocks_held() const { return _held.has_value(); }
   bool game_paused() const override { return _game_paused; }
   void toggle_menu() override { _toggle_pause_menu(); }
+  // The in-match menu's pause (offline) and its leave action.
+  void set_game_paused(bool paused) override;
+  void leave_match() override;
   void release_held_clocks();
 
   // Server messages.

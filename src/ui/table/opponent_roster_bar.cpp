@@ -17,6 +17,7 @@
 #include "data/i18n_manager.h"
 #include "royale/royale_names.h"
 #include "royale/royale_standings_source.h"
+#include "ui/card/touch_input.h"
 #include "ui/table/portrait_ring.h"
 #include "ui/table/rail_feed.h"
 #include "ui/table/rail_style.h"
@@ -96,9 +97,9 @@ void RosterEntry::mousePressEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
-  if (event->button() == Qt::LeftButton && touch_ui && touch_ui()) {
+  if (event->button() == Qt::LeftButton && bar && bar->touch_ui()) {
     _press = event->globalPosition().toPoint();
-    _press_scroll = scroll_value ? scroll_value() : 0;
+    _press_scroll = bar->scroll_value();
     _pressed = true;
     event->accept();
     return;
@@ -112,7 +113,7 @@ void RosterEntry::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint at = event->globalPosition().toPoint();
     const QPoint moved = at - _press;
     const double distance = std::hypot(moved.x(), moved.y());
-    const bool dragging = scroll_value && scroll_value() != _press_scroll;
+    const bool dragging = bar && bar->scroll_value() != _press_scroll;
     if (distance < OpponentRosterBar::LONG_PRESS_MOVE_PX && !dragging) Q_EMIT summary_wanted(QString::fromStdString(id), at);
     event->accept();
     return;
@@ -186,21 +187,31 @@ OpponentRosterBar::OpponentRosterBar(QWidget* parent) : QWidget(parent) {
 
 OpponentRosterBar::~OpponentRosterBar() = default;
 
-void OpponentRosterBar::set_sources(Sources sources) {
-  _sources = std::move(sources);
-  if (_sources.royale) {
+void OpponentRosterBar::set_royale(RoyaleStandingsSource* royale) {
+  const bool changed = royale != _royale_source;
+  _royale_source = royale;
+  if (royale && changed) {
     QPointer<OpponentRosterBar> self(this);
     auto later = [self] {
       if (self) self->queue_refresh();
     };
-    _sources.royale->standings_changed.connect(later);
-    _sources.royale->pairs_changed.connect(later);
-    _sources.royale->opponent_changed.connect([self](std::string, int) {
+    royale->standings_changed.connect(later);
+    royale->pairs_changed.connect(later);
+    royale->opponent_changed.connect([self](std::string, int) {
       if (self) self->queue_refresh();
     });
   }
   refresh();
 }
+
+void OpponentRosterBar::set_match(RosterMatch* match) {
+  _match = match;
+  refresh();
+}
+
+bool OpponentRosterBar::touch_ui() const { return _touch && _touch->is_touch_ui(); }
+
+int OpponentRosterBar::scroll_value() const { return _scroll->verticalScrollBar()->value(); }
 
 QString OpponentRosterBar::tr(const std::string& key, const Dict& params, const std::string& fallback) const {
   const I18nManager* i18n = ContentScope::of(this).i18n;
@@ -219,7 +230,7 @@ void OpponentRosterBar::queue_refresh() {
 }
 
 void OpponentRosterBar::on_phase_changed(bool combat, int own_hp, int foe_hp) {
-  if (!(_sources.royale && _sources.royale->is_active())) _feed->on_duel_phase(combat, own_hp, foe_hp);
+  if (!(_royale_source && _royale_source->is_active())) _feed->on_duel_phase(combat, own_hp, foe_hp);
   refresh();
 }
 
@@ -231,9 +242,9 @@ void OpponentRosterBar::on_language_changed() {
 }
 
 std::vector<Dict> OpponentRosterBar::collect_rows() const {
-  if (_sources.royale && _sources.royale->is_active()) return _sources.royale->get_standings();
-  if (_sources.duel_row) {
-    Dict row = _sources.duel_row();
+  if (_royale_source && _royale_source->is_active()) return _royale_source->get_standings();
+  if (_match) {
+    Dict row = _match->duel_row();
     if (row.is_object() && !row.empty()) return {row};
   }
   return {};
@@ -307,7 +318,7 @@ QString OpponentRosterBar::status_text(const Dict& row) const {
   if (dict_bool(row, "is_ghost", false)) return tr("ui.royale.ghost_tag", Dict::object(), "Copy").toUpper();
   if (dict_bool(row, "is_self", false)) return tr("ui.rail.you", Dict::object(), "YOU");
   if (_royale && dict_bool(row, "is_focus", false)) {
-    const bool combat = _sources.combat_phase && _sources.combat_phase();
+    const bool combat = _match && _match->combat_phase();
     return combat ? tr("ui.rail.fighting", Dict::object(), "NEXT") : tr("ui.rail.next", Dict::object(), "NEXT");
   }
   return tr("ui.rail.tavern", Dict{{"tier", RailStyle::roman(static_cast<int>(dict_int(row, "tavern_tier", 1))).toStdString()}},
@@ -324,7 +335,7 @@ QStringList OpponentRosterBar::edge_lines(const Dict& row) const {
 }
 
 QString OpponentRosterBar::last_fight_line(const std::string& pid) const {
-  const RoyaleStandingsSource* royale = _sources.royale && _sources.royale->is_active() ? _sources.royale : nullptr;
+  const RoyaleStandingsSource* royale = _royale_source && _royale_source->is_active() ? _royale_source : nullptr;
   if (!royale) return tr("ui.royale.info.no_fight", Dict::object(), "No fights yet");
   for (int round = royale->round_index(); round >= 0; --round) {
     for (const Dict& rec : royale->get_fights_for_round(round)) {
@@ -408,8 +419,7 @@ QImage OpponentRosterBar::portrait(const std::string& hero_id) {
 
 RosterEntry* OpponentRosterBar::make_entry(bool compact, QWidget* parent) {
   auto* e = new RosterEntry(compact, parent);
-  e->touch_ui = [this] { return _sources.touch_ui && _sources.touch_ui(); };
-  e->scroll_value = [this] { return _scroll->verticalScrollBar()->value(); };
+  e->bar = this;
   connect(e, &RosterEntry::summary_wanted, this, &OpponentRosterBar::open_summary);
   return e;
 }
@@ -418,7 +428,7 @@ void OpponentRosterBar::open_summary(const QString& id, QPoint global) {
   for (const Dict& row : collect_rows()) {
     if (dict_str(row, "id", "") != id.toStdString()) continue;
     _last_summary = summary_text(row);
-    if (_sources.show_tap_tooltip) _sources.show_tap_tooltip(_last_summary, global);
+    if (_tap_tooltip) _tap_tooltip->show_tap_tooltip(_last_summary, global);
     return;
   }
 }
@@ -492,7 +502,7 @@ void OpponentRosterBar::show_row(RosterEntry* e, const Dict& row) {
 
 void OpponentRosterBar::refresh() {
   std::vector<Dict> rows = collect_rows();
-  _royale = _sources.royale && _sources.royale->is_active();
+  _royale = _royale_source && _royale_source->is_active();
   Dict own;
   std::vector<Dict> opponents;
   for (const Dict& r : rows) {
@@ -574,7 +584,7 @@ void OpponentRosterBar::refresh() {
   }
   _title->setText(title_text());
   if (_royale) {
-    _feed->update_royale(rows, _places, *_sources.royale);
+    _feed->update_royale(rows, _places, *_royale_source);
   } else {
     _feed->update_duel(RoyaleNames::localized(dict_str(opponents.front(), "name", "Foe"), ContentScope::of(this).i18n));
   }

@@ -6,10 +6,10 @@
 // pinned above the scrolling list. Below the list the results feed.
 //
 // It reads the running royale through RoyaleStandingsSource and, in a duel,
-// the opponent row the match wiring gives it.
+// the opponent row of the match (RosterMatch); a tap on an entry shows its
+// summary in the program's tap tooltip.
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -18,12 +18,24 @@
 #include "core/dict.h"
 
 class I18nManager;
+class OpponentRosterBar;
 class PortraitRing;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class RailFeed;
 class RoyaleStandingsSource;
+struct TapTooltip;
+struct TouchLayout;
+
+// The match the rail stands in: the duel's opponent row and whether its fight
+// runs (the royale's focus row reads "fighting" then). The match services fill it.
+struct RosterMatch {
+  virtual ~RosterMatch() = default;
+  // The duel's opponent row (a StandingRow); null or empty: none.
+  virtual Dict duel_row() const = 0;
+  virtual bool combat_phase() const = 0;
+};
 
 class RosterEntry : public QWidget {
   Q_OBJECT
@@ -40,10 +52,9 @@ class RosterEntry : public QWidget {
   QString full_name;
   QString short_name;
   double dim = 1.0;
-  // Set by the bar: the touch layout is on; where the list is scrolled (a
-  // release after the list moved under the finger is a drag, not a tap).
-  std::function<bool()> touch_ui;
-  std::function<int()> scroll_value;
+  // Set by the bar: it says whether the touch layout is on and where its list
+  // is scrolled (a release after the list moved under the finger is a drag, not a tap).
+  QPointer<OpponentRosterBar> bar;
 
   void fit_name();
 
@@ -76,20 +87,21 @@ class OpponentRosterBar : public QWidget {
   static constexpr int LONG_PRESS_MOVE_PX = 12;
   static constexpr const char* HERO_PORTRAIT_DIR = "assets/images/heroes/";
 
-  struct Sources {
-    // The running royale, none in a duel.
-    RoyaleStandingsSource* royale = nullptr;
-    // The duel's opponent row (a StandingRow); null or empty: none.
-    std::function<Dict()> duel_row;
-    std::function<bool()> combat_phase;
-    std::function<bool()> touch_ui;
-    std::function<void(const QString& text, QPoint anchor)> show_tap_tooltip;
-  };
-
   explicit OpponentRosterBar(QWidget* parent = nullptr);
   ~OpponentRosterBar() override;
-  void set_sources(Sources sources);
-  const Sources& sources() const { return _sources; }
+  // The running royale, none in a duel; each change refreshes the rail.
+  void set_royale(RoyaleStandingsSource* royale);
+  // The match's duel row and phase; none: no duel row, never "fighting".
+  void set_match(RosterMatch* match);
+  // The touch layout (none: a desktop's) and where a tap shows an entry's summary (none: nowhere).
+  void set_touch(TouchLayout* touch) { _touch = touch; }
+  void set_tap_tooltip(TapTooltip* tip) { _tap_tooltip = tip; }
+  RoyaleStandingsSource* royale() const { return _royale_source; }
+  RosterMatch* match() const { return _match; }
+  TouchLayout* touch() const { return _touch; }
+  TapTooltip* tap_tooltip() const { return _tap_tooltip; }
+  bool touch_ui() const;
+  int scroll_value() const;
 
   void refresh();
   // Sits at the left edge of its parent, only as tall as its content needs.
@@ -139,7 +151,10 @@ class OpponentRosterBar : public QWidget {
   QString tr(const std::string& key, const Dict& params, const std::string& fallback) const;
   QImage portrait(const std::string& hero_id);
 
-  Sources _sources;
+  RoyaleStandingsSource* _royale_source = nullptr;
+  RosterMatch* _match = nullptr;
+  TouchLayout* _touch = nullptr;
+  TapTooltip* _tap_tooltip = nullptr;
   QLabel* _title = nullptr;
   QWidget* _self_slot = nullptr;
   QVBoxLayout* _self_layout = nullptr;

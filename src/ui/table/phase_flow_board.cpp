@@ -3,8 +3,11 @@
 #include "ui/card/card_ui.h"
 #include "ui/table/card_drop_zone.h"
 #include "ui/table/game_board.h"
+#include "ui/table/phase_flow.h"
 
 PhaseFlowBoard::PhaseFlowBoard(GameBoard* board) : _board(board) {}
+
+void PhaseFlowBoard::set_flow(PhaseFlow* flow) { _flow = flow; }
 
 QObject* PhaseFlowBoard::screen_object() { return _board.data(); }
 
@@ -34,5 +37,5 @@ void PhaseFlowBoard::play_fallen_deaths() {
 }
 
 void PhaseFlowBoard::set_input_blocked(bool blocked) {
-  if (block_input) block_input(blocked);
+  if (_flow) _flow->set_input_blocked(blocked);
 }

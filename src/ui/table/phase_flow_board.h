@@ -3,20 +3,20 @@
 // card widgets on both boards, the fallen cards cleared between phases and
 // the input blocker. The driver's view of the zones is the combat view.
 #include <QPointer>
-#include <functional>
 #include <vector>
 
 #include "match/game_manager_links.h"
 
 class CardDropZone;
 class GameBoard;
+class PhaseFlow;
 
 class PhaseFlowBoard : public MatchScreen {
  public:
   explicit PhaseFlowBoard(GameBoard* board);
 
-  // The phase flow's input blocker.
-  std::function<void(bool blocked)> block_input;
+  // The phase flow whose input blocker the match raises and lowers; none: nothing blocks.
+  void set_flow(PhaseFlow* flow);
 
   GameBoard* game_board() const { return _board; }
 
@@ -30,4 +30,5 @@ class PhaseFlowBoard : public MatchScreen {
   std::vector<QObject*> cards_of(CardDropZone* zone) const;
 
   QPointer<GameBoard> _board;
+  QPointer<PhaseFlow> _flow;
 };

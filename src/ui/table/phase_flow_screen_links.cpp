@@ -1,6 +1,8 @@
 #include "ui/table/phase_flow_screen_links.h"
 
+#include "data/hero_data.h"
 #include "match/game_manager.h"
+#include "match/hero_manager.h"
 #include "match/shop_controller.h"
 #include "ui/card/card_match_hooks.h"
 #include "ui/table/game_board.h"
@@ -18,3 +20,32 @@ void ScreenMatch::register_game_board(GameBoard*) {
 }
 
 bool ScreenMatch::blood_price_armed() const { return _shop && _shop->blood_price_armed(); }
+
+ScreenRosterMatch::ScreenRosterMatch(OpponentRosterBar* rail, HeroManager* heroes, GameManager* match,
+                                     const I18nManager* texts)
+    : QObject(rail), _heroes(heroes), _match(match), _texts(texts) {
+  rail->set_match(this);
+}
+
+Dict ScreenRosterMatch::duel_row() const {
+  if (!_heroes || !_heroes->enemy_hero) return Dict();
+  const HeroData& hero = *_heroes->enemy_hero;
+  const std::string name = hero.hero_name(_texts);
+  return Dict{{"id", _match && _match->ai_controller() ? "ai_1v1" : "enemy_hero"},
+              {"name", name.empty() ? std::string("Opponent") : name},
+              {"hp", _heroes->enemy_hero_health},
+              {"max_hp", hero.max_health},
+              {"tavern_tier", 1},
+              {"hero_level", 1},
+              {"hero_id", hero.id},
+              {"is_alive", _heroes->enemy_hero_health > 0},
+              {"is_focus", true},
+              {"is_ghost", false},
+              {"ghost_label", ""},
+              {"pair_finished", false},
+              {"gold_edge", 0}};
+}
+
+bool ScreenRosterMatch::combat_phase() const {
+  return _match && phase_value(_match->current_phase) == CardMatchHooks::COMBAT_PHASE;
+}

@@ -6,8 +6,11 @@
 #include <QPointer>
 
 #include "ui/table/game_board_links.h"
+#include "ui/table/opponent_roster_bar.h"
 
 class GameManager;
+class HeroManager;
+class I18nManager;
 class PhaseFlowBoard;
 class ShopController;
 
@@ -23,4 +26,17 @@ class ScreenMatch : public QObject, public BoardMatch {
   QPointer<GameManager> _match;
   PhaseFlowBoard* _screen;  // owned by the board's holder, a sibling of this
   QPointer<ShopController> _shop;
+};
+
+// The rail's duel row: the enemy hero as the hero state holds it; the match's phase.
+class ScreenRosterMatch : public QObject, public RosterMatch {
+ public:
+  ScreenRosterMatch(OpponentRosterBar* rail, HeroManager* heroes, GameManager* match, const I18nManager* texts);
+  Dict duel_row() const override;
+  bool combat_phase() const override;
+
+ private:
+  QPointer<HeroManager> _heroes;
+  QPointer<GameManager> _match;
+  const I18nManager* _texts;
 };

@@ -340,34 +340,11 @@ GameBoard* PhaseFlowServices::create_board() {
   new BoardHolder(board, screen, [self] {
     if (self) self->on_board_gone();
   });
-  QPointer<GameManager> match(_match.get());
   new ScreenMatch(board, _match.get(), screen, _shop.get());
   if (board->overlays) board->overlays->set_action_clock(_screen_parts.get());
   _match->register_game_board(screen);
   // The rail's duel row: the enemy hero as the hero state holds it.
-  QPointer<HeroManager> heroes(_heroes.get());
-  OpponentRosterBar::Sources rail;
-  rail.duel_row = [heroes, match, texts = ContentScope::of(board).i18n]() -> Dict {
-    if (!heroes || !heroes->enemy_hero) return Dict();
-    const HeroData& hero = *heroes->enemy_hero;
-    const std::string name = hero.hero_name(texts);
-    return Dict{{"id", match && match->ai_controller() ? "ai_1v1" : "enemy_hero"},
-                {"name", name.empty() ? std::string("Opponent") : name},
-                {"hp", heroes->enemy_hero_health},
-                {"max_hp", hero.max_health},
-                {"tavern_tier", 1},
-                {"hero_level", 1},
-                {"hero_id", hero.id},
-                {"is_alive", heroes->enemy_hero_health > 0},
-                {"is_focus", true},
-                {"is_ghost", false},
-                {"ghost_label", ""},
-                {"pair_finished", false},
-                {"gold_edge", 0}};
-  };
-  rail.combat_phase = [match] { return match && phase_value(match->current_phase) == CardMatchHooks::COMBAT_PHASE; };
-  rail.touch_ui = [board] { return CardMatchHooks::of(board).touch_ui(); };
-  board->roster()->set_sources(std::move(rail));
+  new ScreenRosterMatch(board->roster(), _heroes.get(), _match.get(), ContentScope::of(board).i18n);
 
   // The combat view is the driver's board and presenter while this screen lives.
   auto* view = new CombatView(board);
@@ -385,10 +362,7 @@ GameBoard* PhaseFlowServices::create_board() {
   flow->set_campaign(_campaign);
   flow->set_game_over_listener(_game_over);
   flow->set_results_screen(_results);
-  QPointer<PhaseFlow> flow_ptr(flow);
-  screen->block_input = [flow_ptr](bool on) {
-    if (flow_ptr) flow_ptr->set_input_blocked(on);
-  };
+  screen->set_flow(flow);
   flow->start();
   if (MatchHUD* hud = board->match_hud()) hud->set_flow(flow);
 

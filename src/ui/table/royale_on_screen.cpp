@@ -232,11 +232,7 @@ void RoyaleOnScreen::attach_board() {
   GameBoard* board = _match.board();
   if (!board || !_royale) return;
   _board = board;
-  if (OpponentRosterBar* rail = board->roster()) {
-    OpponentRosterBar::Sources sources = rail->sources();
-    sources.royale = _royale.get();
-    rail->set_sources(std::move(sources));
-  }
+  if (OpponentRosterBar* rail = board->roster()) rail->set_royale(_royale.get());
   if (!_viewer) {
     auto* viewer = new RoyaleFightViewer(board, _match.view(), _match.heroes(), _match.bus(), board);
     viewer->set_royale(_parts.get());
@@ -256,11 +252,7 @@ void RoyaleOnScreen::attach_board() {
 void RoyaleOnScreen::detach_board() {
   if (_viewer) _viewer->clear();
   if (_board) {
-    if (OpponentRosterBar* rail = _board->roster()) {
-      OpponentRosterBar::Sources sources = rail->sources();
-      sources.royale = nullptr;
-      rail->set_sources(std::move(sources));
-    }
+    if (OpponentRosterBar* rail = _board->roster()) rail->set_royale(nullptr);
   }
   if (_panel) delete _panel.data();
   if (_viewer) delete _viewer.data();
@@ -559,10 +551,8 @@ void RoyaleOnScreen::on_royale_game_over(bool won) {
   if (_panel && _panel->opener()) _panel->opener()->hide();
   // The rail would fall back to a duel's opponent row over the results: it leaves too.
   if (GameBoard* board = _match.board(); board && board->roster()) {
-    OpponentRosterBar::Sources sources = board->roster()->sources();
-    sources.royale = nullptr;
-    sources.duel_row = nullptr;
-    board->roster()->set_sources(std::move(sources));
+    board->roster()->set_royale(nullptr);
+    board->roster()->set_match(nullptr);
   }
   if (PlayerState* p = _match.player()) {
     // The seat's fall (or the last bot's) ends the player's match.

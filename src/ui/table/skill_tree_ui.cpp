@@ -531,8 +531,8 @@ void SkillTreeUI::try_unlock(SkillTreeButton* button) {
   if (!button || button->unlocked()) return;
   if (button->consume_long_press()) return;
   const Dict skill = button->skill();
-  if (unlock_guard) {
-    const std::string refusal = unlock_guard(skill);
+  if (_unlock_guard) {
+    const std::string refusal = _unlock_guard->unlock_refusal(skill);
     if (!refusal.empty()) {
       SkillTreeStyle::warn(this, QString::fromStdString(refusal));
       return;

@@ -9,7 +9,6 @@
 // one, Escape closes.
 #include <QPushButton>
 #include <QPointer>
-#include <functional>
 #include <map>
 #include <string>
 
@@ -69,6 +68,14 @@ class SkillTreeButton : public QPushButton {
   bool _long_pressed = false;
 };
 
+// A guard on skill unlocks (the tutorial coach's, which asks for the active
+// skill first): a refusal text for a skill, empty to allow it. The coach is
+// not in this program yet, so it passes none.
+struct SkillUnlockGuard {
+  virtual ~SkillUnlockGuard() = default;
+  virtual std::string unlock_refusal(const Dict& skill) const = 0;
+};
+
 class SkillTreeUI : public ThemedPanel {
   Q_OBJECT
  public:
@@ -83,8 +90,9 @@ class SkillTreeUI : public ThemedPanel {
   explicit SkillTreeUI(MatchScreenServices services = {}, QWidget* parent = nullptr);
   ~SkillTreeUI() override;
 
-  // Given a skill record, a refusal text; empty allows the unlock. Empty callable: no guard.
-  std::function<std::string(const Dict& skill)> unlock_guard;
+  // None: every unlock the points allow goes through.
+  void set_unlock_guard(const SkillUnlockGuard* guard) { _unlock_guard = guard; }
+  const SkillUnlockGuard* unlock_guard() const { return _unlock_guard; }
 
   void build_tree(const Dict& hero_data);
   void open_for_hero(const Dict& hero_data);
@@ -111,6 +119,7 @@ class SkillTreeUI : public ThemedPanel {
 
  private:
   MatchScreenServices _services;
+  const SkillUnlockGuard* _unlock_guard = nullptr;
   void _build_frame();
   void _follow_parent();
   void _refresh_points();

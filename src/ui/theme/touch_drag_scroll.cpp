@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/clock.h"
 #include "ui/theme/touch_helpers.h"
 
 namespace {
@@ -31,11 +32,12 @@ QScrollBar* bar_of(QAbstractScrollArea* s, int axis) {
 
 }  // namespace
 
+double TouchDragScroll::now() const { return _clock ? _clock->now_seconds() : _monotonic.elapsed() / 1000.0; }
+
 TouchDragScroll::TouchDragScroll(QWidget* root, const DisplaySettings* display, QObject* parent)
     : QObject(parent), _root(root), _display(display) {
   setObjectName("TouchDragScroll");
   _monotonic.start();
-  now = [this] { return _monotonic.elapsed() / 1000.0; };
   if (root) {
     root->winId();
     _window = root->windowHandle();
@@ -176,7 +178,7 @@ bool TouchDragScroll::on_drag(int index, QPoint pos) {
 }
 
 bool TouchDragScroll::try_begin(QPoint moved) {
-  if ((targeting && targeting()) || (drag_and_drop_running && drag_and_drop_running())) return false;
+  if (_other_drags && (_other_drags->targeting() || _other_drags->card_drag_running())) return false;
   if (!_origin) return false;
   for (QWidget* w = _origin; w; w = w->parentWidget()) {
     if (blocks_scrolling(w)) return false;

@@ -10,12 +10,20 @@
 #include <QPoint>
 #include <QPointer>
 #include <QTimer>
-#include <functional>
 #include <optional>
 
+class Clock;
 class DisplaySettings;
 class QWidget;
 class QWindow;
+
+// The screens' own drags, which never become a scroll: a card being dragged
+// and the combat targeting arrow. The program fills it; none: neither runs.
+struct OtherDrags {
+  virtual ~OtherDrags() = default;
+  virtual bool card_drag_running() const = 0;
+  virtual bool targeting() const = 0;
+};
 
 class TouchDragScroll : public QObject {
   Q_OBJECT
@@ -30,12 +38,9 @@ class TouchDragScroll : public QObject {
 
   std::optional<bool> enabled_override;
   std::optional<bool> mouse_override;
-  // Seconds of a monotonic clock (tests move it by hand).
-  std::function<double()> now;
-  // Whether an interface drag-and-drop is running (card drags); none: never.
-  std::function<bool()> drag_and_drop_running = [] { return false; };
-  // Whether the combat targeting arrow is up.
-  std::function<bool()> targeting = [] { return false; };
+  // Test seam: the monotonic clock (tests move it by hand); the scroller's own when unset.
+  void set_clock(const Clock* clock) { _clock = clock; }
+  void set_other_drags(const OtherDrags* drags) { _other_drags = drags; }
 
   bool is_enabled() const;
   bool is_mouse_enabled() const;
@@ -59,6 +64,7 @@ class TouchDragScroll : public QObject {
   QWidget* origin_at(QPoint pos) const;
   void cancel_press();
   void stop_fling();
+  double now() const;
   void scroll_by(QAbstractScrollArea* scroll, int axis, double amount);
 
   QPointer<QWidget> _root;
@@ -80,4 +86,6 @@ class TouchDragScroll : public QObject {
   QTimer _fling_timer;
   QElapsedTimer _monotonic;
   double _last_fling_tick = 0.0;
+  const Clock* _clock = nullptr;
+  const OtherDrags* _other_drags = nullptr;
 };

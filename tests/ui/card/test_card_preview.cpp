@@ -77,8 +77,16 @@ std::vector<std::string> section_faults(const CardPreviewPopup& popup) {
 
 }  // namespace
 
+// The local player's fallen units and blood paid, as a test sets them.
+struct FixedTally : PlayerTally {
+  int fallen = 0, blood = 0;
+  int tally_value(const std::string& key) const override { return key == "fallen" ? fallen : key == "blood" ? blood : 0; }
+};
+
 class CardPreview : public CardEnv {
  protected:
+  FixedTally _tally;
+
   std::string t(const std::string& key, const std::string& fallback, const Dict& params = Dict::object()) const {
     return card_t(i18n.get(), key, params, fallback).toStdString();
   }
@@ -90,10 +98,12 @@ class CardPreview : public CardEnv {
     c.cards = &cards;
     return c;
   }
-  CardPreviewContent::Context match_context(int fallen = 0, int blood = 0) const {
+  CardPreviewContent::Context match_context(int fallen = 0, int blood = 0) {
     CardPreviewContent::Context c = content();
     c.in_match = true;
-    c.tally = [fallen, blood](const std::string& key) { return key == "fallen" ? fallen : key == "blood" ? blood : 0; };
+    _tally.fallen = fallen;
+    _tally.blood = blood;
+    c.tally = &_tally;
     return c;
   }
 };
@@ -118,8 +128,10 @@ TEST_F(CardPreview, BuyGainCountsPlayBuffsByTallyStepAndCap) {
        5, 0, 0, {0, 0}},
   };
   for (const Case& c : cases) {
-    auto tally = [&c](const std::string& key) { return key == "fallen" ? c.fallen : key == "blood" ? c.blood : 0; };
-    EXPECT_EQ(CardPreviewContent::buy_gain(c.abilities, tally, c.blood_cost), c.gain) << c.what;
+    FixedTally tally;
+    tally.fallen = c.fallen;
+    tally.blood = c.blood;
+    EXPECT_EQ(CardPreviewContent::buy_gain(c.abilities, &tally, c.blood_cost), c.gain) << c.what;
   }
 }
 
@@ -249,9 +261,15 @@ TEST_F(CardPreview, HealthShowsItsMaximumOnlyWhenALiveUnitIsWounded) {
 TEST_F(CardPreview, StrategyHintsFollowTheSwitch) {
   CardData c = plain_card();
   CardPreviewContent::Context ctx = content();
-  bool on = true;
-  ctx.hints_enabled = [&on] { return on; };
-  ctx.hints_for = [](const std::string&) { return std::vector<StrategyHintRow>{{"rush", "Rush", "S", 0.6, true}}; };
+  struct SwitchedHints : CardStrategyHints {
+    bool on = true;
+    bool hints_enabled() const override { return on; }
+    std::vector<StrategyHintRow> hints_for(const std::string&) const override {
+      return {{"rush", "Rush", "S", 0.6, true}};
+    }
+  } hints;
+  bool& on = hints.on;
+  ctx.hints = &hints;
   const auto lines = CardPreviewContent::rules_lines(CardPreviewContent::card_to_dictionary(c), ctx);
   const int section = index_of(lines, t("ui.card_preview.strategies", "Strategies"));
   ASSERT_GE(section, 0);

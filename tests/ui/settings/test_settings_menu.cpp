@@ -40,6 +40,15 @@ struct RecordingHost : SettingsMenuHost {
   void quit() override { ++quits; }
 };
 
+struct RecordingPause : SettingsGamePause {
+  std::vector<bool> pauses;
+  void set_game_paused(bool paused) override { pauses.push_back(paused); }
+};
+
+struct FixedVersion : VersionLine {
+  std::string version_line() const override { return "Version 1.0 · balance — · content 0123456789ab"; }
+};
+
 struct SettingsEnv {
   QTemporaryDir temp;
   FrameClock clock;
@@ -54,7 +63,9 @@ struct SettingsEnv {
   SettingsContext& context = recorder.shown;
   int& left = recorder.left;
   int& quits = recorder.quits;
-  std::vector<bool> pauses;
+  RecordingPause pause;
+  std::vector<bool>& pauses = pause.pauses;
+  FixedVersion version;
 
   explicit SettingsEnv(QSize size = {1280, 720}, bool with_buses = true) {
     Paths::set_content(QUORVAL_CONTENT);
@@ -73,11 +84,10 @@ struct SettingsEnv {
     host = std::make_unique<QWidget>();
     host->resize(size);
     clock.attach_to(host.get());
-    SettingsMenuServices s{&display, with_buses ? &buses : nullptr, i18n.get(), &hints, &theme,
-                           [] { return std::string("Version 1.0 · balance — · content 0123456789ab"); }};
+    SettingsMenuServices s{&display, with_buses ? &buses : nullptr, i18n.get(), &hints, &theme, &version};
     menu = new SettingsMenu(host.get(), s);
     menu->set_host(&recorder);
-    menu->set_game_paused = [this](bool p) { pauses.push_back(p); };
+    menu->set_pause(&pause);
     host->show();
   }
   ~SettingsEnv() {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "royale/royale_standings_source.h"
+#include "ui/card/touch_input.h"
 #include "ui/table/opponent_roster_bar.h"
 #include "ui/table/portrait_ring.h"
 #include "ui/table/rail_feed.h"
@@ -28,6 +29,21 @@ class ScriptedRoyale : public RoyaleStandingsSource {
   }
   int round_index() const override { return round; }
   std::string opponent_display_name() const override { return "Opponent"; }
+};
+
+// The match the rail stands in: a duel row and the phase, as the test sets them.
+struct FakeRosterMatch : RosterMatch {
+  Dict row;
+  bool combat = false;
+  Dict duel_row() const override { return row; }
+  bool combat_phase() const override { return combat; }
+};
+
+struct FakeTouch : TouchLayout, TapTooltip {
+  bool touch = true;
+  QString shown;
+  bool is_touch_ui() const override { return touch; }
+  void show_tap_tooltip(const QString& text, QPoint) override { shown = text; }
 };
 
 Dict row(const std::string& id, int hp, bool alive = true, int max_hp = 40) {
@@ -62,9 +78,7 @@ TEST(OpponentRosterBar, CompactFromTwelveOpponentsWithTheOwnRowPinned) {
     ScriptedRoyale royale;
     royale.rows = seats(opponents);
     auto* bar = new OpponentRosterBar(&screen);
-    OpponentRosterBar::Sources s;
-    s.royale = &royale;
-    bar->set_sources(s);
+    bar->set_royale(&royale);
     const bool compact = opponents >= 12;
     EXPECT_EQ(bar->compact(), compact) << opponents;
     EXPECT_EQ(bar->entries().size(), static_cast<size_t>(compact ? opponents : opponents + 1));
@@ -93,9 +107,7 @@ TEST(OpponentRosterBar, PlacesOfTheFallen) {
   ScriptedRoyale royale;
   royale.rows = {row("player", 30), row("ai_1", 20), row("ai_2", 10), row("ai_3", 0, false), row("ai_4", 5)};
   auto* bar = new OpponentRosterBar(&screen);
-  OpponentRosterBar::Sources s;
-  s.royale = &royale;
-  bar->set_sources(s);
+  bar->set_royale(&royale);
   EXPECT_EQ(bar->places().count("ai_3"), 0u);  // out before the bar saw it alive
   royale.rows[2]["is_alive"] = false;
   royale.rows[4]["is_alive"] = false;
@@ -111,11 +123,10 @@ TEST(OpponentRosterBar, PlacesOfTheFallen) {
   // A duel's defeated opponent takes place 2.
   QWidget duel_screen;
   auto* duel = new OpponentRosterBar(&duel_screen);
-  Dict foe = row("ai_1v1", 12);
-  OpponentRosterBar::Sources d;
-  d.duel_row = [&foe] { return foe; };
-  duel->set_sources(d);
-  foe["is_alive"] = false;
+  FakeRosterMatch match;
+  match.row = row("ai_1v1", 12);
+  duel->set_match(&match);
+  match.row["is_alive"] = false;
   duel->refresh();
   EXPECT_EQ(duel->places().at("ai_1v1"), 2);
 }
@@ -129,9 +140,7 @@ TEST(OpponentRosterBar, DangerColourAtAQuarterAndNeverForTheOwnRow) {
   ScriptedRoyale royale;
   royale.rows = {row("player", 5), row("ai_1", 10), row("ai_2", 11)};
   auto* bar = new OpponentRosterBar(&screen);
-  OpponentRosterBar::Sources s;
-  s.royale = &royale;
-  bar->set_sources(s);
+  bar->set_royale(&royale);
   for (RosterEntry* e : bar->entries()) {
     const bool danger = e->hp->styleSheet().contains(UITokens::DANGER.name(QColor::HexArgb));
     EXPECT_EQ(danger, e->id == "ai_1") << e->id;
@@ -150,11 +159,9 @@ TEST(OpponentRosterBar, StatusLinesInTheirOrder) {
   out["is_ghost"] = true;
   royale.rows = {row("player", 5), ghost, focus, out, row("ai_4", 9)};
   auto* bar = new OpponentRosterBar(&screen);
-  OpponentRosterBar::Sources s;
-  s.royale = &royale;
-  bool combat = false;
-  s.combat_phase = [&combat] { return combat; };
-  bar->set_sources(s);
+  FakeRosterMatch match;
+  bar->set_match(&match);
+  bar->set_royale(&royale);
   EXPECT_EQ(bar->status_text(ghost).toStdString(), "COPY");
   EXPECT_EQ(bar->status_text(out).toStdString(), "OUT");
   EXPECT_EQ(bar->status_text(focus).toStdString(), "NEXT");
@@ -170,9 +177,7 @@ TEST(OpponentRosterBar, GoldEdgeBadgeAndSummary) {
   weak["creatures"] = 3;
   royale.rows = {row("player", 5), weak, row("ai_2", 9)};
   auto* bar = new OpponentRosterBar(&screen);
-  OpponentRosterBar::Sources s;
-  s.royale = &royale;
-  bar->set_sources(s);
+  bar->set_royale(&royale);
   for (RosterEntry* e : bar->entries()) {
     if (e->id == "ai_1") {
       EXPECT_FALSE(e->edge->isHidden());
@@ -217,12 +222,11 @@ TEST(OpponentRosterBar, ATapThatMovedTwelvePixelsOpensNothing) {
   ScriptedRoyale royale;
   royale.rows = {row("player", 5), row("ai_1", 20)};
   auto* bar = new OpponentRosterBar(&screen);
-  OpponentRosterBar::Sources s;
-  s.royale = &royale;
-  s.touch_ui = [] { return true; };
-  QString shown;
-  s.show_tap_tooltip = [&shown](const QString& text, QPoint) { shown = text; };
-  bar->set_sources(s);
+  FakeTouch touch;
+  QString& shown = touch.shown;
+  bar->set_touch(&touch);
+  bar->set_tap_tooltip(&touch);
+  bar->set_royale(&royale);
   RosterEntry* entry = nullptr;
   for (RosterEntry* e : bar->entries())
     if (e->id == "ai_1") entry = e;

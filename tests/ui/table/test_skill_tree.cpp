@@ -127,10 +127,15 @@ TEST_F(SkillTree, UnlockElsewhereMarksTheButtonAndOnlineWaitsForTheServer) {
 
 TEST_F(SkillTree, TutorialGuardRefusesPassivesFirst) {
   set_points(3);
-  tree->unlock_guard = [this](const Dict& skill) -> std::string {
-    if (SkillTreeStyle::is_active(skill) || player->active_slot_count() > 0) return "";
-    return "Pick the active skill first.";
-  };
+  struct ActiveFirst : SkillUnlockGuard {
+    const PlayerState* player;
+    explicit ActiveFirst(const PlayerState* p) : player(p) {}
+    std::string unlock_refusal(const Dict& skill) const override {
+      if (SkillTreeStyle::is_active(skill) || player->active_slot_count() > 0) return "";
+      return "Pick the active skill first.";
+    }
+  } guard(player.get());
+  tree->set_unlock_guard(&guard);
   board->_on_skill_tree_pressed();
   QTest::mouseClick(tree->button_for("hero_hum_king_tier_1_2"), Qt::LeftButton);
   EXPECT_EQ(warnings, QStringList{"Pick the active skill first."});

@@ -12,9 +12,17 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "app/clock.h"
 #include "ui/theme/touch_drag_scroll.h"
 
 namespace {
+
+// The screens' drags as a test sets them.
+struct FakeDrags : OtherDrags {
+  bool card = false, arrow = false;
+  bool card_drag_running() const override { return card; }
+  bool targeting() const override { return arrow; }
+};
 
 struct ScrollEnv {
   QWidget window;
@@ -23,7 +31,8 @@ struct ScrollEnv {
   QSlider* slider = nullptr;
   QLineEdit* field = nullptr;
   int clicks = 0;
-  double t = 0.0;
+  ManualClock clock;
+  FakeDrags drags;
   std::unique_ptr<TouchDragScroll> scroller;
 
   explicit ScrollEnv(bool horizontal_only = false) {
@@ -48,7 +57,8 @@ struct ScrollEnv {
     QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
     window.show();
     scroller = std::make_unique<TouchDragScroll>(&window, nullptr);
-    scroller->now = [this] { return t; };
+    scroller->set_clock(&clock);
+    scroller->set_other_drags(&drags);
   }
   QWindow* win() { return window.windowHandle(); }
   int value(int axis = 1) const {
@@ -59,7 +69,7 @@ struct ScrollEnv {
     QTest::mousePress(win(), b, {}, a);
     QPoint last = a;
     for (QPoint s : steps) {
-      t += dt;
+      clock.advance(dt);
       last = s;
       QMouseEvent move(QEvent::MouseMove, QPointF(s), QPointF(window.mapToGlobal(s)), Qt::NoButton, b, Qt::NoModifier);
       QApplication::sendEvent(win(), &move);
@@ -93,11 +103,11 @@ TEST(TouchDragScroll, SlidersFieldsAndOtherButtonsKeepTheirDrags) {
   EXPECT_EQ(env.value(), 0);
   env.mouse_drag({100, 60}, {{100, 40}, {100, 10}}, 0.016, Qt::RightButton);
   EXPECT_EQ(env.value(), 0);
-  env.scroller->targeting = [] { return true; };
+  env.drags.arrow = true;
   env.mouse_drag({100, 60}, {{100, 40}, {100, 10}});
   EXPECT_EQ(env.value(), 0);
-  env.scroller->targeting = [] { return false; };
-  env.scroller->drag_and_drop_running = [] { return true; };
+  env.drags.arrow = false;
+  env.drags.card = true;
   env.mouse_drag({100, 60}, {{100, 40}, {100, 10}});
   EXPECT_EQ(env.value(), 0);
 }
@@ -160,7 +170,7 @@ TEST(TouchDragScroll, UnderTheTouchLayoutFingersScrollAndTheMouseDoesNot) {
   QPointingDevice* finger = QTest::createTouchDevice();
   QTest::touchEvent(env.win(), finger).press(1, QPoint(300, 250), env.win());
   for (int y : {240, 230, 200}) {
-    env.t += 0.016;
+    env.clock.advance(0.016);
     QTest::touchEvent(env.win(), finger).move(1, QPoint(300, y), env.win());
   }
   EXPECT_TRUE(env.scroller->is_dragging());
