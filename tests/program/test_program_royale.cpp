@@ -644,7 +644,8 @@ TEST_F(ProgramRoyale, TheOpponentFallingInTheLiveFightReachesTheRoyale) {
   EXPECT_EQ(dict_str(royale()->get_standings().back(), "id", ""), opponent) << "a fallen row stands last";
   EXPECT_EQ(royale()->model().seat(royale()->seat_of(opponent)).hero.hp, hp_on_model)
       << "the seat changes only by the fight's settlement";
-  step();
+  step(3);
+  save_shot("royale_opponent_fell");
   EXPECT_TRUE(gm().match_active);
   EXPECT_TRUE(results.empty()) << "the opponent's fall ended the royale as it ends a duel";
 }

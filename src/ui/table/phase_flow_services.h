@@ -71,7 +71,7 @@ class PhaseFlowServices : public QObject {
   DropZoneLinks& drop_links() { return _drop_links.hooks; }
   // The record the player state, the hero pool, the shop, the driver and the
   // abilities read; the match fills it, the royale and an online client add theirs.
-  MatchLinks& match_links() const { return *_links; }
+  MatchLinks& match_links() { return *_links; }
   // The art every new match screen and its cards read; its content (when it
   // carries one) becomes the match services' content too.
   void set_card_services(const CardServices& services);
