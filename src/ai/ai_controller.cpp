@@ -68,8 +68,8 @@ void AIController::_load_rules() {
   rules.starting_skill_points = player->starting_skill_points;
   rules.hero_xp_thresholds = player->hero_xp_thresholds;
   rules.max_hero_level = player->get_max_hero_level();
-  QPointer<PlayerState> guarded(player);
-  rules.skill_points_for_level = [guarded](int level) { return guarded ? guarded->skill_points_for_level(level) : 1; };
+  rules.skill_points_per_level = player->skill_points_per_level;
+  rules.skill_points_by_level = player->skill_points_by_level;
 }
 
 void AIController::initialize_match(const std::string& player_faction, const std::string& forced_faction,

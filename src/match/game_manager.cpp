@@ -94,6 +94,22 @@ class GameManager::BotMatch : public DuelBotMatch {
   GameManager& _gm;
 };
 
+// The phase, the online flag and the local seat's intents, as the player
+// state, the hero pool, the shop and the driver read them.
+class GameManager::SeatLinks : public MatchLifecycle, public LocalSeatIntents {
+ public:
+  explicit SeatLinks(GameManager& gm) : _gm(gm) {}
+  int current_phase() const override { return phase_value(_gm.current_phase); }
+  bool is_online_match() const override { return _gm.is_online_match(); }
+  bool seat_on_model() const override { return _gm._local_seat && _gm.match_active; }
+  std::string seat_intent(const std::string& intent, const Dict& payload) override {
+    return _gm.seat_intent(intent, payload);
+  }
+
+ private:
+  GameManager& _gm;
+};
+
 // Rerolls the shop sent, counted in this match's statistics.
 class GameManager::ShopRerolls : public ShopStats {
  public:
@@ -111,6 +127,10 @@ GameManager::~GameManager() {
   if (_driver && _driver->lifecycle() == _driver_lifecycle.get()) _driver->set_lifecycle(nullptr);
   if (_shop && _shop->stats() == _shop_stats.get()) _shop->set_stats(nullptr);
   if (_shop && _shop->board_ops() == _driver_fights.get()) _shop->set_board_ops(nullptr);
+  if (MatchLinksPtr links = _links.lock()) {
+    if (links->lifecycle == _seat_links.get()) links->lifecycle = nullptr;
+    if (links->local_seat == _seat_links.get()) links->local_seat = nullptr;
+  }
   free_duel_bot();
 }
 
@@ -118,16 +138,12 @@ DuelBot* GameManager::ai_controller() const { return _ai_controller.data(); }
 
 void GameManager::set_ai_controller(DuelBot* bot) { _ai_controller = bot; }
 
-void GameManager::fill_match_links(MatchLinks& links) {
-  QPointer<GameManager> self(this);
-  links.current_phase = [self] { return self ? phase_value(self->current_phase) : phase_value(GamePhase::LOBBY); };
-  links.is_online_match = [self] { return self && self->is_online_match(); };
-  // The royale decides falls and wins at its round end, not the blow that lands.
-  links.offline_royale_active = [self] { return self && self->royale_active(); };
-  links.seat_on_model = [self] { return self && self->_local_seat && self->match_active; };
-  links.seat_intent = [self](const std::string& intent, const Dict& payload) -> std::string {
-    return self ? self->seat_intent(intent, payload) : std::string(error_code(MatchError::UNKNOWN_SEAT));
-  };
+void GameManager::fill_match_links(const MatchLinksPtr& links) {
+  if (!links) return;
+  if (!_seat_links) _seat_links = std::make_unique<SeatLinks>(*this);
+  links->lifecycle = _seat_links.get();
+  links->local_seat = _seat_links.get();
+  _links = links;
 }
 
 std::string GameManager::seat_intent(const std::string& intent, const Dict& payload) {

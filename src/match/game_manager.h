@@ -87,8 +87,9 @@ class GameManager : public QObject {
   void set_hero_database(HeroDatabase* heroes) { _hero_db = heroes; }
   void set_faction_database(const FactionDatabase* factions) { _factions = factions; }
   void set_texts(const I18nManager* i18n) { _i18n = i18n; }
-  // Points the shared links' phase and online answers at this match.
-  void fill_match_links(MatchLinks& links);
+  // Points the shared links' phase, online and local seat answers at this
+  // match, until it goes.
+  void fill_match_links(const MatchLinksPtr& links);
   // Gives the shop the pool and the statistics it reports to.
   void wire_shop(ShopController* shop);
   // Fills the combat-driver calls of the links, the driver's own calls back
@@ -238,6 +239,9 @@ class GameManager : public QObject {
   std::unique_ptr<BotMatch> _bot_match;  // the duel bot's view of this match
   class ShopRerolls;
   std::unique_ptr<ShopRerolls> _shop_stats;  // the shop's view of this match's statistics
+  class SeatLinks;
+  std::unique_ptr<SeatLinks> _seat_links;  // the shared links' view of this match
+  std::weak_ptr<MatchLinks> _links;        // the record fill_match_links filled
   FightDriver* _fights = nullptr;
   class DriverFights;
   std::unique_ptr<DriverFights> _driver_fights;  // wire_combat_driver's

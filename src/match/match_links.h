@@ -1,53 +1,79 @@
 #pragma once
 // What the player state and the hero pool ask of services that sit beside or
-// above them: the lifecycle's phase and online flag, the battle royales, the
-// online client's watch mode and its intents. Whoever owns those services
-// fills the functions once and hands one shared record to both; any function
-// left empty answers as a local duel on this machine would (lobby phase,
+// above them: the lifecycle's phase and online flag, the local seat's
+// intents, the battle royales, the online client's watch mode and its
+// intents. Each is a small interface its owner implements; the owners set
+// their pointers in one shared record handed to every consumer. A pointer
+// left null answers as a local duel on this machine would (lobby phase,
 // offline, no royale, not watching, nothing sent).
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/dict_fwd.h"
 #include "match/game_phase.h"
+#include "match/online_match_channel.h"
+
+// The match lifecycle's state (GameManager).
+struct MatchLifecycle {
+  virtual ~MatchLifecycle() = default;
+  virtual int current_phase() const = 0;  // a GamePhase value
+  virtual bool is_online_match() const = 0;
+};
+
+// The local duel's seat on the match model (GameManager's LocalSeat): while
+// seat_on_model answers true the screen sends its tavern actions as intents,
+// as it does online, and the seat carries them out as its commands.
+struct LocalSeatIntents {
+  virtual ~LocalSeatIntents() = default;
+  virtual bool seat_on_model() const = 0;
+  // "" when accepted, else the refusal code the seat showed.
+  virtual std::string seat_intent(const std::string& intent, const Dict& payload) = 0;
+};
+
+// The offline battle royale (BattleRoyaleManager on the screen): it decides
+// falls and wins at its round end, not the blow that lands.
+struct OfflineRoyaleFalls {
+  virtual ~OfflineRoyaleFalls() = default;
+  virtual bool offline_royale_active() const = 0;
+  // The round's opponent fell in the live fight.
+  virtual void focus_opponent_killed() = 0;
+};
+
+// The online battle royale (OnlineRoyaleManager): the server decides the
+// falls. The program plays no online royale on screen yet, so it passes none.
+struct OnlineRoyaleFalls {
+  virtual ~OnlineRoyaleFalls() = default;
+  virtual bool online_royale_active() const = 0;
+};
 
 struct MatchLinks {
-  std::function<int()> current_phase;           // GameManager.current_phase
-  std::function<bool()> is_online_match;        // GameManager.is_online_match()
-  std::function<bool()> offline_royale_active;  // BattleRoyaleManager.is_active()
-  std::function<bool()> online_royale_active;   // OnlineRoyaleManager.is_active()
-  std::function<bool()> is_watch_only;          // OnlineClient.is_watch_only()
-  // OnlineClient.send_buy_intent(intent, payload) -> the client sequence number.
-  std::function<int(const std::string& intent, const Dict& payload)> send_buy_intent;
-  // BattleRoyaleManager.on_focus_opponent_killed(): the round's opponent fell.
-  std::function<void()> focus_opponent_killed;
-  // The local duel's seat on the match model (GameManager's LocalSeat): while
-  // seat_on_model answers true the screen sends its tavern actions as intents,
-  // as it does online, and the seat carries them out as its commands;
-  // seat_intent answers "" when accepted, else the refusal code it showed.
-  std::function<bool()> seat_on_model;
-  std::function<std::string(const std::string& intent, const Dict& payload)> seat_intent;
+  MatchLifecycle* lifecycle = nullptr;                 // GameManager
+  LocalSeatIntents* local_seat = nullptr;              // GameManager's local seat
+  OfflineRoyaleFalls* offline_royale_falls = nullptr;  // the royale on the screen
+  OnlineRoyaleFalls* online_royale_falls = nullptr;    // the online royale
+  WatchMode* watch = nullptr;                          // the online client
+  OnlineMatchChannel* online_channel = nullptr;        // the online client's intents
 
-  int phase() const { return current_phase ? current_phase() : phase_value(GamePhase::LOBBY); }
-  bool online() const { return is_online_match && is_online_match(); }
-  bool offline_royale() const { return offline_royale_active && offline_royale_active(); }
-  bool online_royale() const { return online_royale_active && online_royale_active(); }
-  bool watch_only() const { return is_watch_only && is_watch_only(); }
-  bool on_model() const { return !online() && seat_on_model && seat_on_model() && seat_intent; }
+  int phase() const { return lifecycle ? lifecycle->current_phase() : phase_value(GamePhase::LOBBY); }
+  bool online() const { return lifecycle && lifecycle->is_online_match(); }
+  bool offline_royale() const { return offline_royale_falls && offline_royale_falls->offline_royale_active(); }
+  bool online_royale() const { return online_royale_falls && online_royale_falls->online_royale_active(); }
+  bool watch_only() const { return watch && watch->watch_only(); }
+  bool on_model() const { return !online() && local_seat && local_seat->seat_on_model(); }
   // The screen's actions go out as intents (to the server, or to the local seat on the model).
   bool sends_intents() const { return online() || on_model(); }
-  // -1 when nothing could be sent (or the local seat refused it).
+  // -1 when nothing could be sent (or the local seat refused it); else the
+  // client sequence number (0 for the local seat).
   int send_intent(const std::string& intent, const Dict& payload) const {
-    if (on_model()) return seat_intent(intent, payload).empty() ? 0 : -1;
-    return send_buy_intent ? send_buy_intent(intent, payload) : -1;
+    if (on_model()) return local_seat->seat_intent(intent, payload).empty() ? 0 : -1;
+    return online_channel ? online_channel->send_buy_intent(intent, payload) : -1;
   }
   // The local seat's answer: "" accepted, else the refusal code; "offline" when no seat takes intents.
   std::string seat_command(const std::string& intent, const Dict& payload) const {
-    return on_model() ? seat_intent(intent, payload) : std::string("offline");
+    return on_model() ? local_seat->seat_intent(intent, payload) : std::string("offline");
   }
   void opponent_killed() const {
-    if (focus_opponent_killed) focus_opponent_killed();
+    if (offline_royale_falls) offline_royale_falls->focus_opponent_killed();
   }
   // The royale managers decide a seat's elimination; a watching client never
   // ends a match by its own hero falling.

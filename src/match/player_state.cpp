@@ -248,10 +248,7 @@ int PlayerState::get_max_hero_level() const { return ShopRules::max_hero_level(h
 void PlayerState::recompute_max_xp() { max_xp = get_xp_to_next_level(); }
 
 int PlayerState::skill_points_for_level(int level) const {
-  if (level >= 0 && level < static_cast<int>(skill_points_by_level.size())) {
-    return skill_points_by_level[static_cast<size_t>(level)];
-  }
-  return skill_points_per_level;
+  return GameRules::skill_points_for_level(skill_points_by_level, skill_points_per_level, level);
 }
 
 void PlayerState::add_xp(int amount) {

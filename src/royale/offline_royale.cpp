@@ -236,12 +236,13 @@ std::vector<Dict> OfflineRoyale::get_standings() const {
     Dict row = Dict::object();
     row["id"] = b.id;
     row["name"] = b.name;
-    row["hp"] = s.hero.hp;
+    const bool fell = _focus.opponent_fell && b.id == _focus.opponent_id;
+    row["hp"] = fell ? 0 : s.hero.hp;
     row["max_hp"] = s.hero.max_hp();
     row["tavern_tier"] = s.economy.tavern_tier;
     row["hero_level"] = s.hero.level;
     row["hero_id"] = s.hero.hero_id;
-    row["is_alive"] = s.alive;
+    row["is_alive"] = s.alive && !fell;
     row["is_self"] = false;
     row["is_focus"] = !focus_id.empty() && b.id == focus_id;
     const bool ghost = _focus_is_ghost && b.id == _ghost_source_id;
@@ -657,6 +658,12 @@ void OfflineRoyale::apply_side_results(SideFights& list, bool playout) {
 }
 
 // ------------------------------------------------------------------ the live fight and the round end
+
+void OfflineRoyale::on_focus_opponent_killed() {
+  if (!_active || !_focus.valid || _focus.is_ghost || _focus.opponent_fell || !bot(_focus.opponent_id)) return;
+  _focus.opponent_fell = true;
+  standings_changed.emit();
+}
 
 bool OfflineRoyale::end_focus_fight(const LiveFightEnd& end) {
   if (!_active || _awaiting_round_end) return false;

@@ -57,6 +57,7 @@ struct FocusFight {
   int64_t seed = 0;
   bool is_ghost = false;
   std::string opponent_id;  // the bot, or the ghost's source
+  bool opponent_fell = false;  // the bot's hero fell in the live fight
 };
 
 // How the live fight ended, as the driver saw it.
@@ -138,6 +139,10 @@ class OfflineRoyale : public RoyaleStandingsSource {
   // soon as the side fights are done) and the next buy phase waits for it;
   // false: the early-buy rule holds and the player's next buy phase is open.
   bool end_focus_fight(const LiveFightEnd& end);
+  // The round's opponent fell in the live fight: the standings show it out at
+  // once (the fight's settlement makes it the model's). Nothing for a ghost
+  // or without a live fight.
+  void on_focus_opponent_killed();
   bool awaiting_round_end() const { return _awaiting_round_end; }
   // [done, total] while the round end waits, else [0, 0].
   std::pair<int, int> side_fights_status() const;

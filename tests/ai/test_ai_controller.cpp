@@ -10,6 +10,7 @@
 #include "combat/combat_effects.h"
 #include "combat/combat_engine.h"
 #include "match/event_bus.h"
+#include "match/player_state.h"
 #include "match/rules/game_rules.h"
 
 namespace {
@@ -203,6 +204,26 @@ TEST_F(AIControllerTest, ExperienceBeyondTheTopLevelOnlyAccumulates) {
   EXPECT_EQ(bot.hero_level, 3);
   EXPECT_EQ(bot.skill_points, points + 2);
   EXPECT_GT(bot.hero_xp, 400);
+}
+
+// Each level the bot's seat reaches grants the player's rules' skill points:
+// the level's entry of the table, else the points per level.
+TEST_F(AIControllerTest, LevelUpsGrantTheRulesSkillPoints) {
+  EventBus bus;
+  PlayerState player(&bus);
+  player.load_rules(GameRules::from_dict(Dict{{"hero_xp_thresholds", {0, 0, 2, 6, 12}},
+                                              {"skill_points_per_level", 3},
+                                              {"skill_points_by_level", {0, 0, 2}}}));
+  AIController bot(&bus, &player);
+  bot.initialize_match("", "humans");
+  const int points = bot.skill_points;
+  bot.add_xp(2);
+  ASSERT_EQ(bot.hero_level, 2);
+  EXPECT_EQ(bot.skill_points, points + 2) << "the table's entry for level 2";
+  bot.add_xp(4);
+  ASSERT_EQ(bot.hero_level, 3);
+  EXPECT_EQ(bot.skill_points, points + 5) << "past the table: the points per level";
+  EXPECT_EQ(bot.skill_points - points, player.skill_points_for_level(2) + player.skill_points_for_level(3));
 }
 
 TEST_F(AIControllerTest, CaptureClosesGapsAndApplyRebuildsOnlyWhenDifferent) {

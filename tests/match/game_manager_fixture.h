@@ -79,7 +79,7 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
     gm->set_seed_source(&random);
     gm->set_hero_database(&heroes);
     gm->set_card_database(&cards);
-    gm->fill_match_links(*links);
+    gm->fill_match_links(links);
     attach_services();
     QObject::connect(bus.get(), &EventBus::phase_changed, [this](int p) { phases.push_back(p); });
     QObject::connect(player.get(), &PlayerState::game_over, [this](bool won) { results.push_back(won); });
@@ -137,9 +137,11 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
   };
 
   // The royale's answers are the fixture's flags; its calls are counted.
-  struct FakeRoyale : RoyaleRounds {
+  struct FakeRoyale : RoyaleRounds, OfflineRoyaleFalls {
     explicit FakeRoyale(GameManagerFixture& f) : f(f) {}
     bool active() const override { return f.royale; }
+    bool offline_royale_active() const override { return f.royale; }
+    void focus_opponent_killed() override { ++f.opponents_killed; }
     void setup_match(const MatchConfig&) override { ++f.royale_setups; }
     void prepare_combat() override { ++f.royale_prepares; }
     void on_buy_phase_started() override {}
@@ -192,6 +194,7 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
     gm->set_fight_driver(&fights);
     gm->set_duel_bots(&bots);
     gm->set_royale(&royale_rounds);
+    links->offline_royale_falls = &royale_rounds;
     gm->set_online_channel(&outside);
     gm->set_watch_mode(&outside);
     gm->set_history(&outside);

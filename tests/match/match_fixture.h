@@ -20,6 +20,7 @@
 #include "data/hero_database.h"
 #include "match/event_bus.h"
 #include "match/hero_manager.h"
+#include "fake_match_links.h"
 #include "match/match_links.h"
 #include "match/player_state.h"
 #include "match/rules/game_rules.h"
@@ -96,16 +97,7 @@ class MatchFixture : public ::testing::Test {
     player->load_rules(default_rules());
     hero_manager = std::make_unique<HeroManager>(bus.get(), player.get());
     links = std::make_shared<MatchLinks>();
-    links->current_phase = [this] { return phase; };
-    links->is_online_match = [this] { return online; };
-    links->offline_royale_active = [this] { return offline_royale; };
-    links->online_royale_active = [this] { return online_royale; };
-    links->is_watch_only = [this] { return watch_only; };
-    links->send_buy_intent = [this](const std::string& intent, const Dict& payload) {
-      sent.push_back({intent, payload});
-      return static_cast<int>(sent.size());
-    };
-    links->focus_opponent_killed = [this] { ++opponents_killed; };
+    link_answers.fill(*links);
     player->set_links(links);
     hero_manager->set_links(links);
     player->reset_match_state();
@@ -121,15 +113,18 @@ class MatchFixture : public ::testing::Test {
   std::unique_ptr<EventBus> bus;
   std::unique_ptr<PlayerState> player;
   std::unique_ptr<HeroManager> hero_manager;
+  // What the links ask, one stand-in; the tests set its answers and read what
+  // it heard through the names below.
+  FakeMatchLinks link_answers;
   MatchLinksPtr links;
 
-  int phase = phase_value(GamePhase::LOBBY);
-  bool online = false;
-  bool offline_royale = false;
-  bool online_royale = false;
-  bool watch_only = false;
-  std::vector<std::pair<std::string, Dict>> sent;
-  int opponents_killed = 0;
+  int& phase = link_answers.phase;
+  bool& online = link_answers.online;
+  bool& offline_royale = link_answers.offline_royale;
+  bool& online_royale = link_answers.online_royale;
+  bool& watch_only = link_answers.watching;
+  std::vector<std::pair<std::string, Dict>>& sent = link_answers.sent;
+  int& opponents_killed = link_answers.opponents_killed;
 };
 
 // The match on a manual clock installed for the test and a hand-stepped frame

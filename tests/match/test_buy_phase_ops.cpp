@@ -166,8 +166,9 @@ TEST_F(BuyPhaseOpsTest, AShopSaleOfTheSeatPaysOnceAndTheDriversZoneDropsTheCard)
   services.driver = driver.get();
   services.frames = &frames;
   LocalSeat seat(model, services);
-  links->seat_on_model = [] { return true; };
-  links->seat_intent = [&seat](const std::string& intent, const Dict& args) { return seat.intent(intent, args); };
+  FakeSeatIntents intents;
+  intents.seat = &seat;
+  links->local_seat = &intents;
 
   SeatState& arranged = MatchModelTestAccess::seat(model, LocalSeat::SEAT);
   arranged.economy.gold = 0;
@@ -186,8 +187,7 @@ TEST_F(BuyPhaseOpsTest, AShopSaleOfTheSeatPaysOnceAndTheDriversZoneDropsTheCard)
   const int paid = player->gold;
   shop.sell_card(2);  // nothing left there
   EXPECT_EQ(model.seat(LocalSeat::SEAT).economy.gold, paid);
-  links->seat_on_model = nullptr;
-  links->seat_intent = nullptr;
+  links->local_seat = nullptr;
 }
 
 TEST_F(BuyPhaseOpsTest, CardEnteringRunsItsEntryAndMachineBoughtOnce) {

@@ -226,7 +226,7 @@ TEST_F(ShopBuyTest, ASquadSellsForEveryCopyPlusTheBonusAndNeverReturnsToThePool)
 }
 
 TEST_F(ShopBuyTest, WithoutASeatOrAServerNothingIsBoughtOrSold) {
-  links->seat_on_model = [] { return false; };
+  seat_intents.on_model = false;
   offer(ShopRowKind::GENERAL, 0, "card_n1");
   put(1, "card_n2", "n2");
   const std::string before = model->state().to_dict().dump();

@@ -237,8 +237,8 @@ class ShopSeatFixture : public ShopFixture {
     services.shop = shop.get();
     services.frames = &frames;
     local = std::make_unique<LocalSeat>(*model, services);
-    links->seat_on_model = [] { return true; };
-    links->seat_intent = [this](const std::string& intent, const Dict& args) { return local->intent(intent, args); };
+    seat_intents.seat = local.get();
+    links->local_seat = &seat_intents;
     phase = phase_value(GamePhase::BUY_PHASE);
     arrange().economy.gold = 10;
     arrange().hero.hp = 30;
@@ -247,6 +247,7 @@ class ShopSeatFixture : public ShopFixture {
 
   void TearDown() override {
     local.reset();
+    seat_intents.seat = nullptr;
     ShopFixture::TearDown();
   }
 
@@ -303,6 +304,7 @@ class ShopSeatFixture : public ShopFixture {
     return slot < static_cast<int>(g.size()) ? g[static_cast<size_t>(slot)] : "";
   }
 
+  FakeSeatIntents seat_intents;  // the links' local seat: carried out by `local`
   std::unique_ptr<MatchModel> model;
   std::unique_ptr<LocalSeat> local;
 };

@@ -629,3 +629,46 @@ TEST_F(ProgramRoyale, TheRoundsFatigueIsTheSeatsAndTheScreenShowsIt) {
   EXPECT_EQ(player->get_max_hp(), me.hero.max_hp());
   EXPECT_EQ(player->tally_value("blood"), dict_int(me.economy.tally, "blood", 0));
 }
+
+// The round's opponent falling in the live fight (the blow the driver deals
+// when the fight hits its hero) reaches the program's royale: its standings
+// show the opponent out at once, and the duel's rule (the enemy's fall wins
+// the match) is not applied, as the royale decides at its round's end.
+TEST_F(ProgramRoyale, TheOpponentFallingInTheLiveFightReachesTheRoyale) {
+  program->window().resize(1280, 720);
+  ASSERT_TRUE(start_from_window(4));
+  ASSERT_TRUE(royale());
+  std::vector<bool> results;
+  QObject::connect(program->match().player(), &PlayerState::game_over, [&](bool won) { results.push_back(won); });
+  QWidget* end_turn = board()->findChild<QWidget*>("EndTurnButton");
+  ASSERT_TRUE(end_turn);
+  QTest::mouseClick(end_turn, Qt::LeftButton);
+  CombatController* driver = program->match().driver();
+  for (int f = 0; f < 600 && !driver->is_combat_active(); ++f) step();
+  ASSERT_TRUE(driver->is_combat_active());
+  ASSERT_TRUE(royale()->focus_fight().valid);
+  ASSERT_FALSE(royale()->focus_fight().is_ghost) << "four seats pair the player with a bot";
+  const std::string opponent = royale()->focus_fight().opponent_id;
+  auto row_of = [&](const std::string& id) {
+    for (const Dict& row : royale()->get_standings())
+      if (dict_str(row, "id", "") == id) return row;
+    return Dict::object();
+  };
+  ASSERT_TRUE(dict_bool(row_of(opponent), "is_alive", false));
+  const int hp_on_model = royale()->model().seat(royale()->seat_of(opponent)).hero.hp;
+  ASSERT_GT(hp_on_model, 0);
+
+  HeroManager* heroes = program->match().heroes();
+  heroes->apply_damage(false, heroes->enemy_hero_health);
+  EXPECT_EQ(heroes->enemy_hero_health, 0);
+  const Dict fallen = row_of(opponent);
+  EXPECT_EQ(dict_int(fallen, "hp", -1), 0);
+  EXPECT_FALSE(dict_bool(fallen, "is_alive", true));
+  EXPECT_EQ(dict_str(royale()->get_standings().back(), "id", ""), opponent) << "a fallen row stands last";
+  EXPECT_EQ(royale()->model().seat(royale()->seat_of(opponent)).hero.hp, hp_on_model)
+      << "the seat changes only by the fight's settlement";
+  step(3);
+  save_shot("royale_opponent_fell");
+  EXPECT_TRUE(gm().match_active);
+  EXPECT_TRUE(results.empty()) << "the opponent's fall ended the royale as it ends a duel";
+}

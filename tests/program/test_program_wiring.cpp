@@ -606,6 +606,43 @@ TEST_F(ProgramWiring, TheMatchServicesReachTheProgramsScreenAndServices) {
   EXPECT_TRUE(toasted(resume)) << "the match's notice";
 }
 
+// The record the player state, the hero pool, the shop, the driver and the
+// abilities read is filled by the program's own services: the phase and the
+// online flag are the match's, an intent sent as the screen sends it reaches
+// the seat on the model, and the royale's falls are the program's royale
+// (which answers only while a royale runs, so a duel's fall ends the duel).
+// The program plays online on no screen: no client watches or sends.
+TEST_F(ProgramWiring, TheMatchLinksAnswerFromTheProgramsMatchSeatAndRoyale) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  put_off_skill_offer(board);
+  PhaseFlowServices& match = program->match();
+  const MatchLinks& links = match.player()->links();
+  EXPECT_EQ(&links, &match.heroes()->links());
+  EXPECT_EQ(&links, &match.match_links());
+  EXPECT_EQ(links.offline_royale_falls, static_cast<OfflineRoyaleFalls*>(&program->royale()));
+  EXPECT_EQ(links.watch, nullptr);
+  EXPECT_EQ(links.online_channel, nullptr);
+  EXPECT_EQ(links.online_royale_falls, nullptr);
+  EXPECT_EQ(links.phase(), phase_value(GamePhase::BUY_PHASE));
+  EXPECT_FALSE(links.online());
+  EXPECT_FALSE(links.defers_player_elimination());
+  ASSERT_TRUE(links.on_model());
+  ASSERT_TRUE(links.sends_intents());
+  const bool frozen = seat().economy.frozen;
+  EXPECT_EQ(links.send_intent("freeze", Dict::object()), 0);
+  EXPECT_NE(seat().economy.frozen, frozen) << "the freeze never reached the seat";
+  EXPECT_EQ(links.seat_command("freeze", Dict::object()), "");
+  EXPECT_EQ(seat().economy.frozen, frozen);
+  // A refusal is the seat's own code.
+  EXPECT_EQ(links.seat_command("split", Dict{{"slot", 6}}).empty(), false);
+  GameManager* gm = match.match();
+  gm->force_end_buy_phase();
+  for (int i = 0; i < 900 && gm->current_phase == GamePhase::BUY_PHASE; ++i) step();
+  ASSERT_EQ(gm->current_phase, GamePhase::COMBAT_PHASE);
+  EXPECT_EQ(links.phase(), phase_value(GamePhase::COMBAT_PHASE));
+}
+
 // The combat driver asks the program's display settings whether a phase
 // change may skip waiting for the board's effects.
 TEST_F(ProgramWiring, TheDriverSkipsTheEffectHoldWithSimplifiedEffects) {

@@ -315,6 +315,47 @@ TEST(OfflineRoyale, StandingsAndFightsOfTheRound) {
   for (const Dict& f : fights) EXPECT_FALSE(dict_bool(f, "pending", true));
 }
 
+// The round's opponent falling in the live fight shows in the standings at
+// once, before the fight's settlement makes it the model's; without a live
+// fight nothing changes.
+TEST(OfflineRoyale, TheOpponentsFallInTheLiveFightShowsInTheStandingsAtOnce) {
+  HeadlessRoyale h(config(6, 12), catalogs(), RoyaleEnv{});
+  OfflineRoyale& r = h.royale();
+  int changes = 0;
+  r.standings_changed.connect([&changes] { ++changes; });
+  auto row_of = [&r](const std::string& id) {
+    for (const Dict& row : r.get_standings())
+      if (dict_str(row, "id", "") == id) return row;
+    return Dict::object();
+  };
+  const std::vector<Dict> before = r.get_standings();
+  r.on_focus_opponent_killed();
+  EXPECT_EQ(changes, 0) << "no live fight yet";
+  EXPECT_EQ(r.get_standings(), before);
+
+  ASSERT_TRUE(to_combat(r));
+  const FocusFight focus = r.focus_fight();
+  ASSERT_TRUE(focus.valid);
+  ASSERT_FALSE(focus.is_ghost) << "six seats pair the player with a bot";
+  const int seat = r.seat_of(focus.opponent_id);
+  const int hp = r.model().seat(seat).hero.hp;
+  ASSERT_GT(hp, 0);
+  changes = 0;
+  r.on_focus_opponent_killed();
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(dict_int(row_of(focus.opponent_id), "hp", -1), 0);
+  EXPECT_FALSE(dict_bool(row_of(focus.opponent_id), "is_alive", true));
+  EXPECT_EQ(dict_str(r.get_standings().back(), "id", ""), focus.opponent_id) << "a fallen row stands last";
+  EXPECT_EQ(r.model().seat(seat).hero.hp, hp) << "the seat changes only by the fight's settlement";
+  r.on_focus_opponent_killed();
+  EXPECT_EQ(changes, 1) << "one fall is told once";
+
+  // The fight's end settles the seat: the standings are the model's again.
+  r.end_focus_fight(live_fight(r));
+  EXPECT_EQ(dict_int(row_of(focus.opponent_id), "hp", -1), r.model().seat(seat).hero.hp);
+  EXPECT_EQ(dict_bool(row_of(focus.opponent_id), "is_alive", false), r.model().seat(seat).alive);
+}
+
 // A bot's difficulty gives its seat the income edge the standings show.
 TEST(OfflineRoyale, EachBotsDifficultyGivesItsIncomeEdge) {
   RoyaleConfig c = config(4, 5);

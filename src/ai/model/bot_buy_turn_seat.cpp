@@ -120,7 +120,7 @@ void BotBuySeat::add_xp(int amount) {
     if (hero_xp < need) break;
     hero_xp -= need;
     ++hero_level;
-    skill_points += rules.skill_points_for_level ? rules.skill_points_for_level(hero_level) : 1;
+    skill_points += GameRules::skill_points_for_level(rules.skill_points_by_level, rules.skill_points_per_level, hero_level);
   }
 }
 

@@ -11,7 +11,6 @@
 // mutation pool, the comeback rule, the hub's announcements) it reaches
 // through BotBuyEnv; an empty function answers as a match without that
 // service would (no pool, no mutations, no comeback, nobody listening).
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,8 +39,9 @@ struct BotSeatRules {
   int starting_skill_points = GameRules::DEFAULT_STARTING_SKILL_POINTS;
   std::vector<int> hero_xp_thresholds = GameRules::DEFAULT_HERO_XP_THRESHOLDS;
   int max_hero_level = GameRules::MAX_HERO_LEVEL;
-  // Skill points granted on reaching a level; 1 per level when unset.
-  std::function<int(int level)> skill_points_for_level;
+  // Skill points granted on reaching a level (GameRules::skill_points_for_level).
+  int skill_points_per_level = GameRules::DEFAULT_SKILL_POINTS_PER_LEVEL;
+  std::vector<int> skill_points_by_level;
 };
 
 // The duel bot around a seat: the player state's comeback passives and the

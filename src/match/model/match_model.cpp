@@ -1260,11 +1260,7 @@ MatchError MatchModel::do_end_turn(SeatState& seat, Outcome& out) {
 
 // ------------------------------------------------------------------ hero progress
 
-int MatchModel::skill_points_for_level(int level) const {
-  const std::vector<int>& by_level = _setup.rules.skill_points_by_level();
-  if (level >= 0 && level < static_cast<int>(by_level.size())) return by_level[static_cast<size_t>(level)];
-  return _setup.rules.skill_points_per_level();
-}
+int MatchModel::skill_points_for_level(int level) const { return _setup.rules.skill_points_for_level(level); }
 
 void MatchModel::add_xp(SeatState& seat, int amount, Outcome& out) {
   if (amount <= 0) return;

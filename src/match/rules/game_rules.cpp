@@ -290,6 +290,11 @@ int GameRules::max_tavern_tier() const {
   return std::max(1, saturate(static_cast<int64_t>(_tavern_upgrade_costs.size())));
 }
 
+int GameRules::skill_points_for_level(const std::vector<int>& by_level, int per_level, int level) {
+  if (level >= 0 && level < static_cast<int>(by_level.size())) return by_level[static_cast<size_t>(level)];
+  return per_level;
+}
+
 int GameRules::max_hero_level() const {
   const int64_t levels = static_cast<int64_t>(_hero_xp_thresholds.size()) - 1;
   return static_cast<int>(std::clamp<int64_t>(levels, 1, MAX_HERO_LEVEL));

@@ -93,6 +93,11 @@ class GameRules {
   int starting_skill_points() const { return _starting_skill_points; }
   int skill_points_per_level() const { return _skill_points_per_level; }
   const std::vector<int>& skill_points_by_level() const { return _skill_points_by_level; }
+  // Skill points granted on reaching a level: its entry of the table, else the points per level.
+  int skill_points_for_level(int level) const {
+    return skill_points_for_level(_skill_points_by_level, _skill_points_per_level, level);
+  }
+  static int skill_points_for_level(const std::vector<int>& by_level, int per_level, int level);
 
   // Match length.
   int max_match_rounds() const { return _max_match_rounds; }

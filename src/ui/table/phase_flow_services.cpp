@@ -130,7 +130,7 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
   _abilities = std::make_unique<AbilityEngine>(_bus.get(), _driver.get());
   _match = std::make_unique<GameManager>(_bus.get(), _player.get(), _heroes.get(), frames);
   _screen_parts = std::make_unique<PhaseFlowScreenParts>(_driver.get(), _match.get());
-  _match->fill_match_links(*_links);
+  _match->fill_match_links(_links);
   _player->set_links(_links);
   _heroes->set_links(_links);
   _shop->set_links(_links);

@@ -69,6 +69,9 @@ class PhaseFlowServices : public QObject {
   // What the cards and drop zones of every match screen made here read.
   CardMatchHooks& card_hooks() { return _card_hooks.hooks; }
   DropZoneLinks& drop_links() { return _drop_links.hooks; }
+  // The record the player state, the hero pool, the shop, the driver and the
+  // abilities read; the match fills it, the royale and an online client add theirs.
+  MatchLinks& match_links() { return *_links; }
   // The art every new match screen and its cards read; its content (when it
   // carries one) becomes the match services' content too.
   void set_card_services(const CardServices& services);

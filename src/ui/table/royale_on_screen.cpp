@@ -123,6 +123,7 @@ RoyaleOnScreen::RoyaleOnScreen(PhaseFlowServices& match, FrameClock& frames, Opt
 
 RoyaleOnScreen::~RoyaleOnScreen() {
   if (GameManager* gm = _match.match(); gm && gm->royale() == this) gm->set_royale(nullptr);
+  if (_match.match_links().offline_royale_falls == this) _match.match_links().offline_royale_falls = nullptr;
   if (CombatController* driver = _match.driver(); driver && driver->recorder() == this) driver->set_recorder(nullptr);
   detach_board();
   _royale.reset();
@@ -144,6 +145,10 @@ bool RoyaleOnScreen::active() const { return _royale && _royale->is_active(); }
 
 bool RoyaleOnScreen::watching() const { return _viewer && _viewer->watching(); }
 
+void RoyaleOnScreen::focus_opponent_killed() {
+  if (_royale) _royale->on_focus_opponent_killed();
+}
+
 void RoyaleOnScreen::stop_watching() {
   if (_viewer) _viewer->stop_watching();
 }
@@ -162,6 +167,7 @@ std::vector<Dict> RoyaleOnScreen::take_opening_events() {
 
 void RoyaleOnScreen::wire_links() {
   _match.match()->set_royale(this);
+  _match.match_links().offline_royale_falls = this;
   // The live fight's seats are the state the driver begins with; its actions
   // are the record's.
   CombatController* driver = _match.driver();

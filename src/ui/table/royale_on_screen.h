@@ -22,6 +22,7 @@
 #include "core/dict.h"
 #include "match/combat_driver_links.h"
 #include "match/game_manager_links.h"
+#include "match/match_links.h"
 
 class AIController;
 class CardDropZone;
@@ -35,7 +36,7 @@ class RoyaleFightsPanel;
 class TaskPool;
 struct MatchConfig;
 
-class RoyaleOnScreen : public QObject, public RoyaleRounds, public CombatRecorder {
+class RoyaleOnScreen : public QObject, public RoyaleRounds, public CombatRecorder, public OfflineRoyaleFalls {
   Q_OBJECT
  public:
   static constexpr double FOCUS_THINK_SEC = 1.0;
@@ -84,6 +85,9 @@ class RoyaleOnScreen : public QObject, public RoyaleRounds, public CombatRecorde
   // The live fight's opening seats; the actions come from the driver's action_applied.
   void record_combat_start(const Dict& initial, const Dict& state, const std::vector<Dict>& events) override;
   void record_combat_events(const Dict&, const std::vector<Dict>&, const Dict&) override {}
+  // ---- what the player state and the hero pool ask of the royale (OfflineRoyaleFalls)
+  bool offline_royale_active() const override { return active(); }
+  void focus_opponent_killed() override;
 
   // Puts the player's opponent of the round (or the ghost's source) on the board.
   void show_focus_pair();

@@ -21,6 +21,7 @@
 #include "match/model/match_model.h"
 #include "match/player_state.h"
 #include "board_fakes.h"
+#include "../../match/fake_match_links.h"
 #include "../../match/model_seat_access.h"
 #include "table_test_env.h"
 #include "../shell/fake_toast_match.h"
@@ -45,7 +46,7 @@ class PopupEnv : public TableEnv {
     game = std::make_unique<GameManager>(bus.get(), player.get(), hero_manager.get(), &clock);
     game->set_seed_source(&random);
     links = std::make_shared<MatchLinks>();
-    game->fill_match_links(*links);
+    game->fill_match_links(links);
     player->set_links(links);
     hero_manager->set_links(links);
     host = std::make_unique<QWidget>();
@@ -104,8 +105,8 @@ class PopupEnv : public TableEnv {
     services.bus = bus.get();
     services.player = player.get();
     local = std::make_unique<LocalSeat>(*model, services);
-    links->seat_on_model = [] { return true; };
-    links->seat_intent = [this](const std::string& intent, const Dict& args) { return local->intent(intent, args); };
+    seat_intents.seat = local.get();
+    links->local_seat = &seat_intents;
     set_points(points);
   }
   // The seat holds this many skill points; the screen shows them.
@@ -163,6 +164,9 @@ class PopupEnv : public TableEnv {
   std::unique_ptr<PlayerState> player;
   std::unique_ptr<HeroManager> hero_manager;
   RandomSource random{77};  // the seed of a match given none
+  // Outlive the match services that read them through the links.
+  FakeMatchLinks outside;  // what a test puts in place of the online client or a royale
+  FakeSeatIntents seat_intents;
   std::unique_ptr<GameManager> game;
   MatchLinksPtr links;
   std::unique_ptr<MatchModel> model;

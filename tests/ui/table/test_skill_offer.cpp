@@ -135,7 +135,8 @@ TEST_F(SkillOfferBoard, WholeTreeOpensTheTreeAndTheTreeBlocksOffers) {
   set_points(points() + 1);
   clock.step();
   EXPECT_FALSE(pick->isVisible()) << "no offer while the tree is open";
-  links->is_watch_only = [] { return true; };
+  outside.watching = true;
+  links->watch = &outside;
   card_match.watching = true;
   hooks().online_table = &card_match;
   tree->hide();

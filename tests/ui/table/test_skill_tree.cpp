@@ -108,21 +108,20 @@ TEST_F(SkillTree, UnlockElsewhereMarksTheButtonAndOnlineWaitsForTheServer) {
   player->unlock_skill(heroes.get_hero("hero_hum_king")["skills"]["tier_1"][1]);
   EXPECT_TRUE(tree->button_for("hero_hum_king_tier_1_2")->unlocked());
   EXPECT_EQ(tree->points_label()->text(), "Skill Points: 2");
-  std::vector<std::string> sent;
-  links->is_online_match = [] { return true; };
-  links->send_buy_intent = [&](const std::string& intent, const Dict&) {
-    sent.push_back(intent);
-    return 1;
-  };
+  // The match is online: the server takes the unlocks.
+  outside.phase = phase_value(game->current_phase);
+  outside.online = true;
+  links->lifecycle = &outside;
+  links->online_channel = &outside;
   SkillTreeButton* paid = tree->button_for("hero_hum_king_tier_2_1");
   QTest::mouseClick(paid, Qt::LeftButton);
   EXPECT_FALSE(paid->unlocked()) << "the server's state brings the unlock";
-  EXPECT_EQ(sent, std::vector<std::string>{"unlock_skill"});
+  EXPECT_EQ(outside.sent_intents(), std::vector<std::string>{"unlock_skill"});
   // A free skill is the server's to unlock too.
   tree->build_tree(Dict{{"id", "x"}, {"skills", {{"tier_1", {Dict{{"id", "free_one"}, {"type", "passive"}}}}}}});
   QTest::mouseClick(tree->button_for("free_one"), Qt::LeftButton);
   EXPECT_FALSE(tree->button_for("free_one")->unlocked());
-  EXPECT_EQ(sent, (std::vector<std::string>{"unlock_skill", "unlock_skill"}));
+  EXPECT_EQ(outside.sent_intents(), (std::vector<std::string>{"unlock_skill", "unlock_skill"}));
 }
 
 TEST_F(SkillTree, TutorialGuardRefusesPassivesFirst) {
