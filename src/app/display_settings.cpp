@@ -125,7 +125,7 @@ void DisplaySettings::start() {
 
 std::string DisplaySettings::ui_skin() const {
   if (!_ui_skin.empty()) return _ui_skin;
-  return default_skin_provider ? default_skin_provider() : "classic";
+  return _default_skin ? _default_skin->default_skin() : "classic";
 }
 
 bool DisplaySettings::is_handheld_for_ui_scale() const {

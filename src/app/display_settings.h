@@ -17,6 +17,12 @@
 class QWindow;
 class AudioBusLayout;
 
+// Who knows the skin worn while the player has saved none (the theme).
+struct DefaultSkinSource {
+  virtual ~DefaultSkinSource() = default;
+  virtual std::string default_skin() = 0;
+};
+
 class DisplaySettings : public QObject {
   Q_OBJECT
  public:
@@ -56,8 +62,8 @@ class DisplaySettings : public QObject {
   std::string settings_path;                // default: user data settings.cfg
   std::optional<bool> handheld_override;    // decides is_handheld_for_ui_scale when set
   Platform platform;
-  // The theme's default skin while the player has saved none.
-  std::function<std::string()> default_skin_provider;
+  // The theme's default skin while the player has saved none ("classic" without one).
+  void set_default_skin_source(DefaultSkinSource* source) { _default_skin = source; }
 
   void set_window(QWindow* window);
   void set_audio(AudioBusLayout* buses);
@@ -122,6 +128,7 @@ class DisplaySettings : public QObject {
   std::string _vfx_quality = VFX_FULL;
   std::string _touch_controls = TOUCH_DRAG;
   std::string _ui_skin;
+  DefaultSkinSource* _default_skin = nullptr;
   double _effective_ui_scale = 1.0;
   bool _applying_ui_scale = false;
   bool _sound_muted = false;

@@ -408,14 +408,7 @@ void Program::wire_results() {
   _result_exits = std::make_unique<ProgramResultExits>(*this, match.bus(), _scenes);
   _results = std::make_unique<ProgramResults>(*this);
   match.set_results_screen(_results.get());
-  // The royale's play-out finale joins the results' left column.
-  royale.show_on_results = [&match](const QString& lines) {
-    GameBoard* board = match.board();
-    auto* screen = board ? board->findChild<GameOverScreen*>(GameOverScreen::NODE_NAME) : nullptr;
-    if (!screen) return false;
-    screen->set_epilogue(lines);
-    return true;
-  };
+  royale.set_results_epilogue(_results.get());
 }
 
 std::string Program::version_line() {
@@ -464,7 +457,8 @@ FeedbackServices Program::feedback_services() {
   s.platform = LaunchStats::platform();
   s.channel = LaunchStats::channel(_features);
   ServerAPI& server = *_server;
-  s.account_name = [&server] { return server.has_account() ? server.account().username.toStdString() : std::string(); };
+  if (!_feedback_account) _feedback_account = std::make_unique<ProgramFeedbackAccount>(server);
+  s.account = _feedback_account.get();
   return s;
 }
 
@@ -560,13 +554,7 @@ void Program::wire_match_settings(GameBoard* board) {
 void Program::wire_skin_to_match() {
   PhaseFlowServices& match = *_match;
   Services& content = _content;
-  _theme.match_faction_provider = [&match, &content] {
-    GameManager* gm = match.match();
-    PlayerState* player = match.player();
-    if (!gm || !gm->match_active || !player) return std::string();
-    FactionDatabase* factions = content.factions();
-    return factions ? factions->resolve_id(player->faction) : player->faction;
-  };
+  _match_faction = std::make_unique<ProgramMatchFaction>(match, content, _theme);
   ThemeManager& theme = _theme;
   QObject::connect(match.bus(), &EventBus::phase_changed, &theme, [&theme] { theme.follow_match_faction(false); });
 }

@@ -81,6 +81,8 @@ class ProgramMobileHooks;
 class ProgramResultExits;
 class ProgramVersionLine;
 class ProgramOtherDrags;
+class ProgramMatchFaction;
+class ProgramFeedbackAccount;
 
 class Program {
  public:
@@ -238,6 +240,7 @@ class Program {
   // The touch layout and strategy hints the card inspection reads.
   std::unique_ptr<ProgramInspectionSources> _inspection_sources;
   std::unique_ptr<PhaseFlowServices> _match;
+  std::unique_ptr<ProgramMatchFaction> _match_faction;  // what the "auto" skin reads of the match
   // The inspection and touch hooks of the cards outside a match screen (the
   // match's own bundle carries the same ones for its cards).
   CardHooksScope _window_card_hooks;
@@ -259,6 +262,7 @@ class Program {
   std::unique_ptr<TutorialState> _tutorial;
   std::unique_ptr<SecretStore> _secrets;
   std::unique_ptr<ServerAPI> _server;
+  std::unique_ptr<ProgramFeedbackAccount> _feedback_account;  // the feedback forms' account, made with the first
   std::unique_ptr<ServerMatchAccount> _match_account;  // the match's view of the account
   // The own look, mirrored from the server; reset whenever an account becomes ready.
   std::unique_ptr<Appearance> _appearance;

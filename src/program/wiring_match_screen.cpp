@@ -1,6 +1,9 @@
 #include "program/wiring_match_screen.h"
 
 #include "app/audio_manager.h"
+#include "app/services.h"
+#include "data/faction_database.h"
+#include "match/player_state.h"
 #include "app/ui_asset_manager.h"
 #include "match/event_bus.h"
 #include "match/game_manager.h"
@@ -36,6 +39,14 @@ void ProgramMatchFeedback::show_alert(const QString& text, double seconds) {
   _notifications.show_alert(text, seconds);
 }
 
+bool ProgramResults::show_epilogue(const QString& lines) {
+  GameBoard* board = _program.match().board();
+  auto* screen = board ? board->findChild<GameOverScreen*>(GameOverScreen::NODE_NAME) : nullptr;
+  if (!screen) return false;
+  screen->set_epilogue(lines);
+  return true;
+}
+
 void ProgramResults::show_results(GameBoard* board, bool victory) {
   if (!board) return;
   Program& program = _program;
@@ -66,4 +77,19 @@ QRegion ProgramBanners::banner_cover() const {
 
 void LeaveEndsMatch::leave_match() {
   if (_bus) Q_EMIT _bus->match_ended();
+}
+
+ProgramMatchFaction::ProgramMatchFaction(PhaseFlowServices& match, Services& content, ThemeManager& theme)
+    : _match(match), _content(content), _theme(theme) {
+  _theme.set_match_faction_source(this);
+}
+
+ProgramMatchFaction::~ProgramMatchFaction() { _theme.set_match_faction_source(nullptr); }
+
+std::string ProgramMatchFaction::local_faction() const {
+  GameManager* gm = _match.match();
+  PlayerState* player = _match.player();
+  if (!gm || !gm->match_active || !player) return std::string();
+  FactionDatabase* factions = _content.factions();
+  return factions ? factions->resolve_id(player->faction) : player->faction;
 }

@@ -8,11 +8,14 @@
 #include "ui/table/match_feedback.h"
 #include "ui/table/match_overlays.h"
 #include "ui/table/phase_flow.h"
+#include "ui/table/results_epilogue.h"
+#include "ui/theme/theme_manager.h"
 
 class AudioManager;
 class EventBus;
 class Program;
 class PhaseFlowServices;
+class Services;
 class UIAssetManager;
 
 class ProgramMatchFeedback : public MatchSounds, public MatchToasts {
@@ -33,10 +36,12 @@ class ProgramMatchFeedback : public MatchSounds, public MatchToasts {
 
 // The results screen over the board, reading the match, the royale and the
 // feedback form of the program.
-class ProgramResults : public ResultsScreen {
+class ProgramResults : public ResultsScreen, public ResultsEpilogue {
  public:
   explicit ProgramResults(Program& program) : _program(program) {}
   void show_results(GameBoard* board, bool victory) override;
+  // The royale's play-out finale joins the results' left column.
+  bool show_epilogue(const QString& lines) override;
 
  private:
   Program& _program;
@@ -64,4 +69,18 @@ class LeaveEndsMatch : public MatchLeave {
 
  private:
   QPointer<EventBus> _bus;
+};
+
+// The "auto" skin wears the local player's faction while a match runs. Older
+// defaults spell factions by name ("Humans"): the catalogue gives the id.
+class ProgramMatchFaction : public MatchFactionSource {
+ public:
+  ProgramMatchFaction(PhaseFlowServices& match, Services& content, ThemeManager& theme);
+  ~ProgramMatchFaction() override;
+  std::string local_faction() const override;
+
+ private:
+  PhaseFlowServices& _match;
+  Services& _content;
+  ThemeManager& _theme;
 };

@@ -1,5 +1,6 @@
 #include "program/wiring_settings.h"
 
+#include "app/server_api.h"
 #include "program/program.h"
 
 InMatchSettingsHost::InMatchSettingsHost(InMatchMenu* menu, QWidget* window, bool web, SettingsMenu* settings)
@@ -31,4 +32,8 @@ std::string ProgramVersionLine::version_line() const { return _program.version_l
 
 void InMatchSettingsHost::quit() {
   if (_window) _window->close();
+}
+
+std::string ProgramFeedbackAccount::account_name() const {
+  return _server.has_account() ? _server.account().username.toStdString() : std::string();
 }

@@ -6,11 +6,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "ui/settings/feedback_dialog.h"
 #include "ui/settings/settings_menu.h"
 #include "ui/settings/settings_menu_host.h"
 #include "ui/table/in_match_menu.h"
 
 class Program;
+class ServerAPI;
 
 class InMatchSettingsHost : public QObject, public SettingsMenuHost, public MenuSettings {
  public:
@@ -38,4 +40,14 @@ class ProgramVersionLine : public VersionLine {
 
  private:
   Program& _program;
+};
+
+// The feedback form's account: the game server's signed-in name.
+class ProgramFeedbackAccount : public FeedbackAccount {
+ public:
+  explicit ProgramFeedbackAccount(ServerAPI& server) : _server(server) {}
+  std::string account_name() const override;
+
+ private:
+  ServerAPI& _server;
 };

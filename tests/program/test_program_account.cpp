@@ -17,6 +17,7 @@
 #include "data/hero_database.h"
 #include "match/game_manager.h"
 #include "program/program.h"
+#include "ui/settings/feedback_dialog.h"
 #include "ui/menu/name_dialog.h"
 #include "ui/table/game_board.h"
 #include "ui/table/phase_flow_services.h"
@@ -57,6 +58,24 @@ class ProgramAccount : public ::testing::Test {
   DevServer server;
   std::vector<std::string> played;
 };
+
+// The feedback form names the account the program signed in with, and none before.
+TEST_F(ProgramAccount, TheFeedbackFormNamesTheSignedInAccount) {
+  Program::Options options = account_options(server, &played);
+  options.sign_in_at_start = false;
+  Program program(options);
+  program.start(false);
+  FeedbackServices before = program.feedback_services();
+  ASSERT_TRUE(before.account);
+  EXPECT_EQ(before.account->account_name(), "");
+  bool ready = false;
+  program.server().ensure_account("Feedback Writer", true, [&ready](const QString&) { ready = true; });
+  ASSERT_TRUE(wait_for([&] { return ready && program.server().has_account(); }));
+  FeedbackServices after = program.feedback_services();
+  ASSERT_TRUE(after.account);
+  EXPECT_EQ(after.account->account_name(), program.server().account().username.toStdString());
+  EXPECT_FALSE(after.account->account_name().empty());
+}
 
 TEST_F(ProgramAccount, FirstRunRegistersAGuestAndTheNextReusesIt) {
   Program::Options options = account_options(server, &played);

@@ -282,7 +282,7 @@ Dict FeedbackDialog::build_payload() const {
   p["client_version"] = _s.version ? _s.version->client_version() : GameVersion::build_client_version();
   p["content_version"] = _s.version ? _s.version->content_version() : "";
   p["language"] = _s.i18n ? _s.i18n->current_language() : "";
-  p["account"] = _s.account_name ? _s.account_name() : "";
+  p["account"] = _s.account ? _s.account->account_name() : "";
   p["context"] = _context;
   if (!_replay.isEmpty() && _attach->isChecked()) p["replay"] = _replay.toBase64().toStdString();
   return p;

@@ -23,13 +23,19 @@ class QPlainTextEdit;
 class QPushButton;
 class QVariantAnimation;
 
+// The account the form names in its report: "" without one for the current server.
+struct FeedbackAccount {
+  virtual ~FeedbackAccount() = default;
+  virtual std::string account_name() const = 0;
+};
+
 struct FeedbackServices {
   FeedbackSender* sender = nullptr;
   I18nManager* i18n = nullptr;
   GameVersion* version = nullptr;
   NotificationManager* toasts = nullptr;
   std::string install_id, platform, channel;
-  std::function<std::string()> account_name;  // "" without an account for the current server
+  const FeedbackAccount* account = nullptr;  // none: the report names no account
   std::string draft_path;                     // default: user data feedback_draft.cfg
 };
 

@@ -19,7 +19,16 @@ SceneManager::SceneManager(QObject* parent) : QObject(parent) {
   connect(this, &SceneManager::match_ended, this, &SceneManager::on_match_ended);
 }
 
-SceneManager::~SceneManager() = default;
+SceneManager::~SceneManager() {
+  for (const QPointer<QWidget>& screen : _leaving) delete screen.data();
+}
+
+void SceneManager::let_go(QWidget* screen) {
+  screen->hide();
+  screen->deleteLater();
+  std::erase_if(_leaving, [](const QPointer<QWidget>& w) { return w.isNull(); });
+  _leaving.emplace_back(screen);
+}
 
 void SceneManager::set_root(QWidget* root) {
   if (_root) _root->removeEventFilter(this);
@@ -47,15 +56,14 @@ void SceneManager::clear_current() {
     QWidget* old = _current;
     old->hide();
     old->setParent(nullptr);
-    old->deleteLater();  // neither draws nor takes input after the switch
+    let_go(old);  // neither draws nor takes input after the switch
   }
   _current = nullptr;
 }
 
 void SceneManager::free_start_screen() {
   if (_start_screen && _start_screen != _current) {
-    _start_screen->hide();
-    _start_screen->deleteLater();
+    let_go(_start_screen);
   }
   _start_screen = nullptr;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ui/shell/scene_services.h"
 #include "core/dict.h"
@@ -71,6 +72,7 @@ class SceneManager : public QObject {
   const AdminGate* _admin_gate = nullptr;
   void clear_current();
   void free_start_screen();
+  void let_go(QWidget* screen);
   QWidget* create(const std::string& node_name);
   void mount(QWidget* screen);
   void ensure_host();
@@ -81,6 +83,9 @@ class SceneManager : public QObject {
   QPointer<QWidget> _root;
   QPointer<QWidget> _start_screen;
   QPointer<QWidget> _current;
+  // Screens let go and not yet deleted: they read the services of the program
+  // that made them, so none outlives this switcher.
+  std::vector<QPointer<QWidget>> _leaving;
   QPointer<QWidget> _safe_host;
   SafeArea* _safe_area = nullptr;
   std::map<std::string, Factory> _factories;

@@ -540,7 +540,7 @@ void RoyaleOnScreen::show_finale(const Dict& finale) {
   lines << t("ui.royale.finale_rounds", "{n} rounds played out", Dict{{"n", dict_int(finale, "rounds", 0)}});
   label->setText(lines.join("\n"));
   // The results screen lays the lines out under its place, title and match line.
-  if (results && show_on_results && show_on_results(label->text())) {
+  if (results && _epilogue && _epilogue->show_epilogue(label->text())) {
     label->hide();
     return;
   }

@@ -23,6 +23,7 @@
 #include "match/combat_driver_links.h"
 #include "match/game_manager_links.h"
 #include "match/match_links.h"
+#include "ui/table/results_epilogue.h"
 
 class AIController;
 class CardDropZone;
@@ -66,9 +67,9 @@ class RoyaleOnScreen : public QObject, public RoyaleRounds, public CombatRecorde
   void watch_remaining(std::function<void()> back);
   bool active() const override;
   bool watching() const override;
-  // The play-out's finale lines shown in the results screen's own layout;
-  // false (or unset): the results are not up, the lines stand on the board.
-  std::function<bool(const QString& lines)> show_on_results;
+  // Where the play-out's finale lines go in the results screen's own layout
+  // (none, or its answer false: the results are not up, the lines stand on the board).
+  void set_results_epilogue(ResultsEpilogue* epilogue) { _epilogue = epilogue; }
 
   // ---- the match flow's hand-offs (RoyaleRounds)
   void setup_match(const MatchConfig& config) override;
@@ -130,4 +131,5 @@ class RoyaleOnScreen : public QObject, public RoyaleRounds, public CombatRecorde
   bool _round_pending = false;  // the live fight is over; the round end is awaited
   double _focus_turn_due = -1.0;
   bool _ending = false;
+  ResultsEpilogue* _epilogue = nullptr;
 };

@@ -46,7 +46,9 @@ const char* const STATES[] = {"normal", "hover", "pressed", "disabled", "focus"}
 
 ThemeManager::ThemeManager(QObject* parent) : QObject(parent) {}
 
-ThemeManager::~ThemeManager() = default;
+ThemeManager::~ThemeManager() {
+  if (_settings) _settings->set_default_skin_source(nullptr);
+}
 
 void ThemeManager::attach_to(QObject* root) { ServiceScope::attach(root, THEME_PROPERTY, this); }
 
@@ -55,10 +57,13 @@ ThemeManager* ThemeManager::of(const QObject* object) {
 }
 
 void ThemeManager::set_display_settings(DisplaySettings* s) {
-  if (_settings) disconnect(_settings, nullptr, this, nullptr);
+  if (_settings) {
+    disconnect(_settings, nullptr, this, nullptr);
+    _settings->set_default_skin_source(nullptr);
+  }
   _settings = s;
   if (s) {
-    s->default_skin_provider = [this] { return default_skin(); };
+    s->set_default_skin_source(this);
     connect(s, &DisplaySettings::ui_skin_changed, this, [this] { apply_skin(); });
     connect(s, &DisplaySettings::ui_scale_changed, this, [this](double k) { set_ui_scale(k); });
     set_ui_scale(s->effective_ui_scale());
@@ -191,7 +196,7 @@ std::string ThemeManager::current_skin() const {
 
 void ThemeManager::follow_match_faction(bool in_menu) {
   std::string f;
-  if (!in_menu && match_faction_provider) f = text::lower(text::trim(match_faction_provider()));
+  if (!in_menu && _faction_source) f = text::lower(text::trim(_faction_source->local_faction()));
   if (f == _match_faction) return;
   _match_faction = f;
   if (_settings && _settings->ui_skin() == SKIN_AUTO) _settings->announce_skin_change(SKIN_AUTO);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/display_settings.h"
 #include "core/dict.h"
 #include "ui/theme/game_theme.h"
 #include "ui/theme/glass_button_style.h"
@@ -21,12 +22,17 @@
 #include "ui/theme/skin_style_box.h"
 #include "ui/theme/themed_style.h"
 
-class DisplaySettings;
 class ThemedPanel;
 class QProgressBar;
 class QWidget;
 
-class ThemeManager : public QObject {
+// The local player's faction while a match runs, "" otherwise: the "auto" skin wears it.
+struct MatchFactionSource {
+  virtual ~MatchFactionSource() = default;
+  virtual std::string local_faction() const = 0;
+};
+
+class ThemeManager : public QObject, public DefaultSkinSource {
   Q_OBJECT
  public:
   static constexpr const char* SKINS_PATH = "data/ui_skins.json";
@@ -52,8 +58,8 @@ class ThemeManager : public QObject {
   // Which settings the skin follows; and where the skins file is (tests).
   void set_display_settings(DisplaySettings* settings);
   std::string skins_path;  // default: packaged data/ui_skins.json
-  // The local player's faction while a match runs, "" otherwise.
-  std::function<std::string()> match_faction_provider;
+  // Where the match's faction is read (none: the menu's skin all along).
+  void set_match_faction_source(const MatchFactionSource* source) { _faction_source = source; }
 
   // Start-up: read the skins, build the root theme, set it on the application.
   void start(bool install_app_style = true);
@@ -76,7 +82,7 @@ class ThemeManager : public QObject {
   // Skins.
   void load_skins();
   const std::vector<std::string>& skin_list() const { return _skin_order; }
-  std::string default_skin();
+  std::string default_skin() override;
   std::string current_skin() const;
   std::string base_skin() const { return _base_skin; }
   std::shared_ptr<SkinStyleBox> skin_style(const std::string& piece, const std::string& skin = "",
@@ -132,6 +138,7 @@ class ThemeManager : public QObject {
   std::string _base_skin = SKIN_CLASSIC;
   bool _skins_read = false;
   std::string _match_faction;
+  const MatchFactionSource* _faction_source = nullptr;
 
   struct PanelEntry {
     QPointer<ThemedPanel> panel;

@@ -38,6 +38,12 @@ class RecordingFeedback : public FeedbackSender {
   }
 };
 
+struct NamedAccount : FeedbackAccount {
+  explicit NamedAccount(const std::string& n) : name(n) {}
+  const std::string& name;
+  std::string account_name() const override { return name; }
+};
+
 struct FeedbackEnv {
   QTemporaryDir tmp;
   std::unique_ptr<I18nManager> i18n;
@@ -45,6 +51,7 @@ struct FeedbackEnv {
   RecordingFeedback sender;
   QWidget window;
   std::string account;
+  NamedAccount account_source{account};
 
   FeedbackEnv() {
     Paths::set_content(QUORVAL_CONTENT);
@@ -66,7 +73,7 @@ struct FeedbackEnv {
     s.install_id = std::string(32, 'c');
     s.platform = "linux";
     s.channel = "site";
-    s.account_name = [this] { return account; };
+    s.account = &account_source;
     s.draft_path = draft_path();
     return s;
   }

@@ -120,6 +120,30 @@ TEST_F(SceneManagerTest, EndOfMatchReturnsToTheMainMenu) {
   EXPECT_EQ(mounted_count(), 1);
 }
 
+// A screen switched away from reads the services of the program that made
+// it: when that program's switcher goes before the next event loop turn, the
+// screens it let go go with it, never later beside another program's.
+TEST(SceneManagerLifetime, TheScreensLetGoGoWithTheSwitcher) {
+  auto root = ShellTestEnv::dark_window({800, 600});
+  QPointer<QWidget> menu, start;
+  {
+    SceneManager scenes;
+    start = new QLabel("start", root.get());
+    scenes.set_root(root.get());
+    scenes.set_start_screen(start);
+    scenes.register_screen("MainMenuUI", [] { return new QLabel("QUORVAL"); });
+    scenes.open_main_menu();
+    menu = scenes.current_scene();
+    ASSERT_TRUE(menu);
+    scenes.open_world_map();
+    ASSERT_NE(scenes.current_scene(), menu.data());
+    EXPECT_TRUE(menu) << "let go, deleted at the next turn of the loop";
+  }
+  EXPECT_FALSE(menu) << "a screen let go outlived its switcher";
+  EXPECT_FALSE(start);
+  settle();
+}
+
 TEST_F(SceneManagerTest, StoryScreensOpenAtTheirDefaultStart) {
   scenes.open_story_scene("");
   EXPECT_EQ(scenes.current_scene()->property("start_node_id").toString(), "prologue_start");

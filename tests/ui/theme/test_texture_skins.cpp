@@ -44,8 +44,12 @@ TEST(TextureSkins, SkinListOrderDefaultAndBase) {
 
 TEST(TextureSkins, SkinInForceFollowsTheMatchFactionUnderAuto) {
   ThemeTestEnv env(PACKAGED, saved_skin("auto"));
-  std::string faction;
-  env.theme->match_faction_provider = [&] { return faction; };
+  struct Faction : MatchFactionSource {
+    std::string id;
+    std::string local_faction() const override { return id; }
+  } source;
+  std::string& faction = source.id;
+  env.theme->set_match_faction_source(&source);
   EXPECT_EQ(env.theme->current_skin(), "stone");  // outside a match: the base skin
   int changes = 0;
   QObject::connect(env.settings.get(), &DisplaySettings::ui_skin_changed, [&](const QString& s) {
