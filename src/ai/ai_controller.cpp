@@ -405,6 +405,13 @@ void AIController::_prepare_model_round() {
   _seat_player->set_scouted_rivals({AIPolicy::giant_profile(state.living_units(screen->local_side()))});
 }
 
+Outcome AIController::end_model_turn() {
+  if (!_model) return Outcome{};
+  const SeatState& s = _model->seat(_model_seat);
+  if (!s.alive || s.ended_turn || _model->state().phase != MatchPhase::BUY) return Outcome{};
+  return _model->apply(Command::end_turn(_model_seat));
+}
+
 SeatFightResult AIController::close_model_round() {
   SeatFightResult r;
   r.seat = _model_seat;
@@ -412,9 +419,8 @@ SeatFightResult AIController::close_model_round() {
   const SeatState& before = _model->seat(_model_seat);
   r.hero_hp = before.hero.hp;
   if (!before.alive) return r;
-  // The bot's turn ends here rather than when it finished buying, so the end
-  // of the round runs once on its board: on screen, where the fight began.
-  if (_model->state().phase == MatchPhase::BUY && !before.ended_turn) _model->apply(Command::end_turn(_model_seat));
+  // A round closed before its fight began (the match ended in the buy phase).
+  end_model_turn();
   const SeatState& s = _model->seat(_model_seat);
   HeroManager* heroes = _heroes;
   r.hero_hp = heroes && heroes->enemy_hero ? heroes->enemy_hero_health : hero_hp;

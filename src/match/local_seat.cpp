@@ -250,9 +250,10 @@ void LocalSeat::show(const std::vector<Dict>& opening_events) {
   if (_driver && !opening_events.empty()) _driver->present_buy_events(opening_events);
 }
 
-void LocalSeat::show_without_tavern() {
+void LocalSeat::show_without_tavern(const std::vector<Dict>& events) {
   if (_player) _player->take_seat(seat());
   show_board();
+  if (_driver && !events.empty()) _driver->present_buy_events(events);
 }
 
 void LocalSeat::show_board() {

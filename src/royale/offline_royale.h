@@ -124,6 +124,8 @@ class OfflineRoyale : public RoyaleStandingsSource {
   // What the openings of the player's rounds did on its board (the round's
   // start, the passives) since the last call, for the screen to show.
   std::vector<Dict> take_player_opening_events();
+  // What the closing of the player's buy phase (its turn's end) did on its board.
+  std::vector<Dict> take_player_closing_events();
 
   // ---- hand-offs of the match flow
   // The player's opponent takes its turn (after its think delay on screen).
@@ -262,4 +264,5 @@ class OfflineRoyale : public RoyaleStandingsSource {
   std::vector<std::string> _out_order;
   std::string _archive_path;
   std::vector<Dict> _player_opening;
+  std::vector<Dict> _player_closing;
 };

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ai/model/royale_fight_sim.h"
 #include "app/clock.h"
 #include "combat/combat_policy.h"
@@ -101,7 +103,8 @@ class ProgramRoyale : public ProgramFixture {
   }
   // The player ends the turn; the live fight is played with the first legal
   // actions, to the next buy phase or the end of the match.
-  void play_round(const std::string& fight_shot = "") {
+  // at_fight: called once as the live fight is under way.
+  void play_round(const std::string& fight_shot = "", std::function<void()> at_fight = nullptr) {
     const int round = royale()->round_index();
     bool shot = fight_shot.empty();
     int fight_frames = 0;
@@ -114,6 +117,10 @@ class ProgramRoyale : public ProgramFixture {
       if (gm().current_phase == GamePhase::BUY_PHASE && royale()->round_index() > round &&
           !royale()->awaiting_round_end())
         return;
+      if (at_fight && driver->is_combat_active()) {
+        at_fight();
+        at_fight = nullptr;
+      }
       // A moment into the fight, once its first blows are shown.
       if (!shot && driver->is_combat_active() && ++fight_frames > 20) {
         save_shot(fight_shot);
@@ -265,9 +272,11 @@ TEST_F(ProgramRoyale, ThePlayersFallShowsTheRoyalePlaceAndThePlayOutsFinale) {
   ASSERT_TRUE(b);
   ASSERT_EQ(gm().current_phase, GamePhase::BUY_PHASE);
   PlayerState* player = program->match().player();
-  player->take_damage(player->current_hp);
-  EXPECT_TRUE(gm().match_active) << "the hero fell in the buy phase but the royale decides at its round end";
-  play_round();
+  // The hero falls as the live fight opens; the royale decides at its round end.
+  play_round("", [&] {
+    player->take_damage(player->current_hp);
+    EXPECT_TRUE(gm().match_active) << "the hero fell in the fight but the royale decides at its round end";
+  });
   EXPECT_FALSE(gm().match_active);
   ASSERT_TRUE(royale());
   EXPECT_EQ(royale()->player_place(), 4);
@@ -407,6 +416,7 @@ TEST_F(ProgramRoyale, EveryPlayerActionIsACommandOfSeatZeroAndTheScreenShowsTheS
       ++taken;
       return wired.take_opening_events();
     }
+    std::vector<Dict> take_closing_events() override { return wired.take_closing_events(); }
     bool watching() const override { return wired.watching(); }
     void stop_watching() override { wired.stop_watching(); }
     GameManager& gm;

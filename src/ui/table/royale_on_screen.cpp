@@ -160,6 +160,10 @@ std::vector<Dict> RoyaleOnScreen::take_opening_events() {
   return _royale ? _royale->take_player_opening_events() : std::vector<Dict>{};
 }
 
+std::vector<Dict> RoyaleOnScreen::take_closing_events() {
+  return _royale ? _royale->take_player_closing_events() : std::vector<Dict>{};
+}
+
 void RoyaleOnScreen::wire_links() {
   _match.match()->set_royale(this);
   // The live fight's seats are the state the driver begins with; its actions
