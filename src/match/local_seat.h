@@ -63,8 +63,9 @@ class LocalSeat {
   // Draws the seat's values and board but not its tavern rows (a story battle
   // has no shop) and presents the board-step events.
   void show_without_tavern(const std::vector<Dict>& events = {});
-  // What the fight on the screen left for the seat: hit points, gold, income,
-  // upgrade cost, tally, experience and the surviving units.
+  // What the fight on the screen changed for the seat: hit points, the
+  // surviving units, experience, and the maximum, gold, income, upgrade cost
+  // and tally where the fight's effects changed them.
   SeatFightResult fight_result() const;
   // Purchases still in flight land on the zone now.
   void land_flights();

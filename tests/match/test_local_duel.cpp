@@ -550,9 +550,23 @@ TEST_F(LocalDuelTest, TheFightBeginsFromTheSeatsAsTheRoundsClosingStepsLeftThem)
   // The screen's values are the seat's as the fight begins.
   EXPECT_EQ(player->gold, seat.economy.gold);
   EXPECT_EQ(player->tally, seat.economy.tally);
-  // The fight changes only what it fights over: the next round opens from
-  // the settlement with the buffs counted once.
+  // The settlement carries what the fight changed, nothing the seat held
+  // already; the next round opens from it with the buffs counted once.
+  const SeatEconomy at_start = seat.economy;
+  const int max_hp_at_start = seat.hero.max_hp();
   play_fight();
+  Dict settled;
+  for (const Command& c : model->log())
+    if (c.kind == CommandKind::SETTLE) settled = dict::get(c.data, "results")[0];
+  ASSERT_TRUE(settled.is_object());
+  const int gold = dict_int(settled, "gold", -1);
+  EXPECT_TRUE(gold == -1 || gold != at_start.gold) << "the seat's own gold came back as the fight's";
+  const int cost = dict_int(settled, "upgrade_cost", -1);
+  EXPECT_TRUE(cost == -1 || cost != at_start.upgrade_cost);
+  const Dict& tally = dict::get(settled, "tally");
+  EXPECT_TRUE(tally.empty() || tally != at_start.tally);
+  const int max_hp = dict_int(settled, "hero_max_hp", 0);
+  EXPECT_TRUE(max_hp == 0 || max_hp != max_hp_at_start);
   if (!gm->match_active) return;
   ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
   const std::vector<BoardCard> zone = board.cards(Zone::PLAYER);
