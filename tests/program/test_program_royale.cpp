@@ -12,7 +12,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include "ai/model/royale_fight_sim.h"
 #include "app/clock.h"
@@ -598,6 +600,56 @@ TEST_F(ProgramRoyale, TheLiveFightsEnemyFightsWithTheSeatsHeroSkills) {
     }
   }
   EXPECT_GT(with_skills, 0) << "no opponent held a passive skill: the check above compared nothing";
+}
+
+// The live fight begins from the two seats as the round's closing board
+// steps left them: unit by unit (card, attack, health, slot) on both sides,
+// round after round, and the screen runs no closing step of its own.
+TEST_F(ProgramRoyale, TheLiveFightBeginsFromBothSeatsAsTheRoundsClosingLeftThem) {
+  GameBoard* b = start_from_window(4, 7);
+  ASSERT_TRUE(b && royale());
+  CombatController* driver = program->match().driver();
+  std::vector<Dict> opened;
+  QObject::connect(driver, &CombatController::combat_opened, driver, [&opened](const std::vector<Dict>& events) {
+    for (const Dict& e : events)
+      if (opened.empty() && dict_str(e, "type") == "combat_started") opened = dict::get(e, "units").get<std::vector<Dict>>();
+  });
+  auto side_of = [&](int side) {
+    std::vector<std::tuple<int, std::string, int, int>> out;
+    for (const Dict& u : opened)
+      if (dict_int(u, "side", -1) == side)
+        out.emplace_back(dict_int(u, "slot", -1), dict_str(u, "card_id"), dict_int(u, "attack", 0), dict_int(u, "health", 0));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto seat_of = [&](int index) {
+    std::vector<std::tuple<int, std::string, int, int>> out;
+    for (const CombatUnit& u : royale()->model().seat(index).board) out.emplace_back(u.slot, u.card_id, u.attack, u.health);
+    return out;
+  };
+  int units = 0;
+  for (int r = 0; r < 3 && gm().match_active; ++r) {
+    SCOPED_TRACE(r);
+    if (b->skill_pick_popup && b->skill_pick_popup->isVisible())
+      if (auto* later = b->skill_pick_popup->findChild<QPushButton*>("LaterButton")) later->click();
+    step(5);
+    // The player's seat buys what it can afford of its faction's row.
+    for (int i = 0; i < 3; ++i) gm().seat_intent("buy", Dict{{"row", "racial"}, {"index", i}, {"slot", -1}});
+    step(30);
+    opened.clear();
+    play_round("", [&] {
+      ASSERT_FALSE(opened.empty());
+      const int foe = royale()->seat_of(royale()->focus_fight().opponent_id);
+      ASSERT_GE(foe, 1);
+      EXPECT_EQ(side_of(driver->local_side), seat_of(OfflineRoyale::PLAYER_SEAT));
+      if (!royale()->focus_fight().is_ghost) {
+        EXPECT_EQ(side_of(1 - driver->local_side), seat_of(foe));
+      }
+      units += static_cast<int>(opened.size());
+    });
+    if (!royale()) break;
+  }
+  EXPECT_GT(units, 0) << "no fight had units: the check above compared nothing";
 }
 
 // Every seat of the royale plays by the rules file the player state reads, as
