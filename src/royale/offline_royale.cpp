@@ -458,10 +458,12 @@ void OfflineRoyale::ensure_all_buys_complete() {
 // ------------------------------------------------------------------ the player on a screen
 
 void OfflineRoyale::end_player_turn() {
+  _closing = Outcome{};
   if (!_active || !player_alive()) return;
   const SeatState& me = seat_state(PLAYER_SEAT);
   if (me.ended_turn || _model->state().phase != MatchPhase::BUY) return;
-  _player_closing = _model->apply(Command::end_turn(PLAYER_SEAT)).seat_combat_events(PLAYER_SEAT);
+  _closing = _model->apply(Command::end_turn(PLAYER_SEAT));
+  _player_closing = _closing.seat_combat_events(PLAYER_SEAT);
 }
 
 void OfflineRoyale::keep_player_opening(const Outcome& opened) {

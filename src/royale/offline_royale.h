@@ -126,6 +126,8 @@ class OfflineRoyale : public RoyaleStandingsSource {
   std::vector<Dict> take_player_opening_events();
   // What the closing of the player's buy phase (its turn's end) did on its board.
   std::vector<Dict> take_player_closing_events();
+  // What the same closing did on another seat's board (the opponent the screen shows).
+  std::vector<Dict> closing_events_of(int seat) const { return _closing.seat_combat_events(seat); }
 
   // ---- hand-offs of the match flow
   // The player's opponent takes its turn (after its think delay on screen).
@@ -265,4 +267,5 @@ class OfflineRoyale : public RoyaleStandingsSource {
   std::string _archive_path;
   std::vector<Dict> _player_opening;
   std::vector<Dict> _player_closing;
+  Outcome _closing;  // the player's end of turn, which closed the round's buying
 };

@@ -646,6 +646,7 @@ TEST_F(ProgramRoyale, TheLiveFightBeginsFromBothSeatsAsTheRoundsClosingLeftThem)
         EXPECT_EQ(side_of(1 - driver->local_side), seat_of(foe));
       }
       units += static_cast<int>(opened.size());
+      save_shot("royale_fight_start_round_" + std::to_string(r + 1));
     });
     if (!royale()) break;
   }
