@@ -405,6 +405,13 @@ void AIController::_prepare_model_round() {
   _seat_player->set_scouted_rivals({AIPolicy::giant_profile(state.living_units(screen->local_side()))});
 }
 
+Outcome AIController::end_model_turn() {
+  if (!_model) return Outcome{};
+  const SeatState& s = _model->seat(_model_seat);
+  if (!s.alive || s.ended_turn || _model->state().phase != MatchPhase::BUY) return Outcome{};
+  return _model->apply(Command::end_turn(_model_seat));
+}
+
 SeatFightResult AIController::close_model_round() {
   SeatFightResult r;
   r.seat = _model_seat;
@@ -412,17 +419,17 @@ SeatFightResult AIController::close_model_round() {
   const SeatState& before = _model->seat(_model_seat);
   r.hero_hp = before.hero.hp;
   if (!before.alive) return r;
-  // The bot's turn ends here rather than when it finished buying, so the end
-  // of the round runs once on its board: on screen, where the fight began.
-  if (_model->state().phase == MatchPhase::BUY && !before.ended_turn) _model->apply(Command::end_turn(_model_seat));
+  // A round closed before its fight began (the match ended in the buy phase).
+  end_model_turn();
   const SeatState& s = _model->seat(_model_seat);
   HeroManager* heroes = _heroes;
+  // The record took the seat as the fight began: what differs is the fight's.
   r.hero_hp = heroes && heroes->enemy_hero ? heroes->enemy_hero_health : hero_hp;
-  r.hero_max_hp = max_hero_hp;
-  r.gold = gold;
+  if (max_hero_hp != s.hero.max_hp()) r.hero_max_hp = max_hero_hp;
+  if (gold != s.economy.gold) r.gold = gold;
   r.income_bonus = income - s.economy.income;
-  r.upgrade_cost = current_upgrade_cost;
-  r.tally = tally;
+  if (current_upgrade_cost != s.economy.upgrade_cost) r.upgrade_cost = current_upgrade_cost;
+  if (tally != s.economy.tally) r.tally = tally;
   // Experience the fight's kills earned: the record's total past the seat's.
   auto total = [this](int level, int xp) {
     for (int l = 1; l < level; ++l) xp += ShopRules::xp_to_next(rules.hero_xp_thresholds, l, rules.max_hero_level);

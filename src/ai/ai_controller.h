@@ -59,6 +59,7 @@ class AIController : public DuelBot {
   void finish_buy_soon() override;
   bool is_buying() const override { return _buy_running; }
   void ensure_buy_complete() override;
+  Outcome end_model_turn() override;
   SeatFightResult close_model_round() override;
   SeatSetup model_seat() override;
   std::shared_ptr<const CombatCatalog> fight_catalog() const override;

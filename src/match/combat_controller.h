@@ -144,7 +144,9 @@ class CombatController : public QObject {
   // ---- buy-phase board operations
   using BoardOp = std::function<void(CombatEngine&)>;
   std::vector<Dict> run_board_op(const BoardOp& op);
-  void present_buy_events(const std::vector<Dict>& events, int lent_uid = -1, const std::string& lent_key = "");
+  // Shows a seat's board-step events (its own board is side 0 of them) on the
+  // cards of the zone that draws the seat, matched by slot.
+  void present_buy_events(const std::vector<Dict>& events, CombatBoard::Zone zone = CombatBoard::Zone::PLAYER);
   double phase_fx_hold_sec() const;
   void _apply_board_event(const Dict& event);
   void _apply_bot_event(const Dict& event);

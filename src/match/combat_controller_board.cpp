@@ -174,11 +174,11 @@ std::vector<Dict> CombatController::run_board_op(const BoardOp& op) {
   return events;
 }
 
-void CombatController::present_buy_events(const std::vector<Dict>& events, int lent_uid, const std::string& lent_key) {
-  if (!_board || is_combat_active() || _board->slot_count(CombatBoard::Zone::PLAYER) < 0) return;
+void CombatController::present_buy_events(const std::vector<Dict>& events, CombatBoard::Zone zone) {
+  if (!_board || is_combat_active() || _board->slot_count(zone) < 0) return;
   _uid_keys.clear();
-  // The server's uids are mapped to the cards by slot on the player's board.
-  const std::vector<BoardCard> own = _board->cards(CombatBoard::Zone::PLAYER);
+  // The seat's uids are mapped to the cards by slot on its zone.
+  const std::vector<BoardCard> own = _board->cards(zone);
   for (const Dict& event : events) {
     const Dict& unit = dict::get(event, "unit");
     if (!unit.is_object()) continue;
@@ -186,13 +186,26 @@ void CombatController::present_buy_events(const std::vector<Dict>& events, int l
     for (const BoardCard& card : own)
       if (card.slot == slot) lend_view_card(dict_int(unit, "uid", -1), card.instance_key);
   }
-  if (!lent_key.empty()) lend_view_card(lent_uid, lent_key);
+  // The seat's side 0 is the side its zone stands for on this screen.
+  const int seat_side = zone == CombatBoard::Zone::PLAYER ? local_side : CombatState::opponent(local_side);
+  auto on_screen = [seat_side](Dict& d) {
+    for (const char* key : {"side", "caster_side"})
+      if (d.contains(key) && d[key].is_number_integer())
+        d[key] = d[key].get<int>() == CombatState::SIDE_A ? seat_side : CombatState::opponent(seat_side);
+  };
   for (const Dict& event : events) {
     const std::string type = dict_str(event, "type");
-    if (std::find(PRESENTED_BUY_EVENTS.begin(), PRESENTED_BUY_EVENTS.end(), type) != PRESENTED_BUY_EVENTS.end())
+    if (std::find(PRESENTED_BUY_EVENTS.begin(), PRESENTED_BUY_EVENTS.end(), type) == PRESENTED_BUY_EVENTS.end())
+      continue;
+    if (seat_side == CombatState::SIDE_A) {
       _board->present(event, nullptr);
+      continue;
+    }
+    Dict shown = event;
+    on_screen(shown);
+    if (shown.contains("unit") && shown["unit"].is_object()) on_screen(shown["unit"]);
+    _board->present(shown, nullptr);
   }
-  lend_view_card(lent_uid, "");
 }
 
 double CombatController::phase_fx_hold_sec() const {

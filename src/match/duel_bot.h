@@ -56,8 +56,11 @@ class DuelBot : public QObject, public BotBuySeat {
   // A round with no buy turn (a story battle's fixed board): the bot's record
   // takes its seat and the enemy zone draws the seat's board.
   virtual void show_model_seat() = 0;
-  // Before the next buy phase opens: the bot ends its turn on the model and
-  // says what the fight it fought on screen left for its seat.
+  // The buy phase ends: the bot ends its turn on the model (the outcome of
+  // that end; none when its turn was over or it has no seat).
+  virtual Outcome end_model_turn() = 0;
+  // Before the next buy phase opens: what the fight the bot fought on screen
+  // changed for its seat (its turn ends here if it has not yet).
   virtual SeatFightResult close_model_round() = 0;
   // After a settlement at the fight's end: the bot's record and the enemy
   // hero's hit points take the seat's hit points and tally.

@@ -37,8 +37,6 @@ class EventBus : public QObject {
   void hero_selected(bool is_player, const std::string& hero_id);
   void hero_health_changed(bool is_player, int current_health);
   void combat_unit_spawned(QObject* card);
-  // The one hub signal in upper case: end-of-round board effects hear it.
-  void ON_BUY_PHASE_END();
   void card_clicked(QObject* card);
   void combat_turn_changed(bool is_player_turn, int time_left);
   void card_ui_ready(const std::string& card_id, QObject* ui_node);

@@ -482,8 +482,8 @@ void GameManager::close_duel_round(bool last, bool open_next, int fatigue) {
     if (last) _model->close_match();
     return;
   }
-  // The fight just fought goes into the model before the round's listeners
-  // run: the player's turn ends first, so the bot's end opens the fights.
+  // The turns ended as the fight began (end_buy_turns); a round closed with
+  // no fight (the match ended in its buy phase) ends them here, the player's first.
   if (_model->state().phase == MatchPhase::BUY && !_model->seat(LocalSeat::SEAT).ended_turn)
     _model->apply(Command::end_turn(LocalSeat::SEAT));
   SeatFightResult bot_fight;
@@ -706,7 +706,7 @@ void GameManager::start_combat_phase() {
   if (game_board()) game_board()->play_fallen_deaths();
   // A purchase still flying lands before the fight is built from the board.
   if (_local_seat) _local_seat->land_flights();
-  if (_bus) Q_EMIT _bus->ON_BUY_PHASE_END();
+  end_buy_turns();
   if (!match_active) return;
 
   const double hold = _fights ? _fights->phase_fx_hold_sec() : 0.0;
@@ -728,6 +728,45 @@ void GameManager::start_combat_phase() {
                if (!match_active || current_phase != phase_before) return;
                begin_combat();
              });
+}
+
+void GameManager::end_buy_turns() {
+  if (!_local_seat) return;
+  // The royale's seat ended its turn as the royale prepared the fight.
+  if (royale_active()) {
+    _local_seat->show(_royale->take_closing_events());
+    return;
+  }
+  if (!_model || _model->game_over()) return;
+  // The player's turn ends first, then the bot's, whose end runs the round's
+  // closing board steps on both seats: the fight begins from the seats as
+  // they left them, and the screen shows what the steps did.
+  Outcome closed;
+  auto take = [&closed](Outcome out) {
+    for (size_t i = 0; i < out.combat_events.size() && i < out.combat_event_seats.size(); ++i) {
+      closed.combat_events.push_back(std::move(out.combat_events[i]));
+      closed.combat_event_seats.push_back(out.combat_event_seats[i]);
+    }
+  };
+  const bool buying = _model->state().phase == MatchPhase::BUY;
+  if (buying && _model->seat(LocalSeat::SEAT).alive && !_model->seat(LocalSeat::SEAT).ended_turn)
+    take(_model->apply(Command::end_turn(LocalSeat::SEAT)));
+  if (_ai_controller) {
+    take(bot()->end_model_turn());
+  } else {
+    // Without a bot the second seat is nobody's: its turn ends with the player's.
+    const SeatState& nobody = _model->seat(DUEL_BOT_SEAT);
+    if (_model->state().phase == MatchPhase::BUY && nobody.alive && !nobody.ended_turn)
+      take(_model->apply(Command::end_turn(DUEL_BOT_SEAT)));
+  }
+  if (!buying) return;
+  const std::vector<Dict> own = closed.seat_combat_events(LocalSeat::SEAT);
+  if (match_config.story_battle) _local_seat->show_without_tavern(own);
+  else _local_seat->show(own);
+  if (!_ai_controller) return;
+  bot()->show_model_seat();
+  const std::vector<Dict> foe = closed.seat_combat_events(DUEL_BOT_SEAT);
+  if (_driver && !foe.empty()) _driver->present_buy_events(foe, CombatBoard::Zone::ENEMY);
 }
 
 void GameManager::begin_combat() {

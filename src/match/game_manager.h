@@ -214,6 +214,9 @@ class GameManager : public QObject {
   bool select_configured_hero(bool is_player, const std::string& hero_id);
   void bot_complete_buy();
   void continue_end_turn(QObject* screen);
+  // The buy phase ends in the seats (the player's turn, then the bot's) and
+  // the screen draws them as the fight begins from them.
+  void end_buy_turns();
   void begin_combat();
 
   void on_game_over(bool won);

@@ -75,6 +75,8 @@ struct RoyaleRounds {
   virtual MatchModel* model() = 0;
   // What the openings of the player's rounds did on its board since the last call.
   virtual std::vector<Dict> take_opening_events() = 0;
+  // What the closing of the player's buy phase did on its board since the last call.
+  virtual std::vector<Dict> take_closing_events() = 0;
   // The player watching another pair's fight.
   virtual bool watching() const = 0;
   virtual void stop_watching() = 0;

@@ -250,9 +250,10 @@ void LocalSeat::show(const std::vector<Dict>& opening_events) {
   if (_driver && !opening_events.empty()) _driver->present_buy_events(opening_events);
 }
 
-void LocalSeat::show_without_tavern() {
+void LocalSeat::show_without_tavern(const std::vector<Dict>& events) {
   if (_player) _player->take_seat(seat());
   show_board();
+  if (_driver && !events.empty()) _driver->present_buy_events(events);
 }
 
 void LocalSeat::show_board() {
@@ -267,13 +268,14 @@ SeatFightResult LocalSeat::fight_result() const {
   r.seat = SEAT;
   const SeatState& s = seat();
   if (_player) {
+    // The player state took the seat as the fight began: what differs is the fight's.
     const PlayerState& p = *_player;
     r.hero_hp = p.current_hp;
-    r.hero_max_hp = p.get_max_hp();
-    r.gold = p.gold;
+    if (p.get_max_hp() != s.hero.max_hp()) r.hero_max_hp = p.get_max_hp();
+    if (p.gold != s.economy.gold) r.gold = p.gold;
     r.income_bonus = p.income - s.economy.income;
-    r.upgrade_cost = p.current_upgrade_cost;
-    r.tally = p.tally;
+    if (p.current_upgrade_cost != s.economy.upgrade_cost) r.upgrade_cost = p.current_upgrade_cost;
+    if (p.tally != s.economy.tally) r.tally = p.tally;
     r.xp = std::max(0, p.xp_earned - s.hero.xp_earned);
   } else {
     r.hero_hp = s.hero.hp;

@@ -8,9 +8,10 @@
 // the player zone its board (a purchase lands there after its flight, which
 // is only the picture), and the board steps' events are presented.
 //
-// Between the buy phases the fight is the screen's: the player state and the
-// zone are the fight's until fight_result() hands what it left to the
-// settlement, as the bot's seat does.
+// The fight on the screen begins from the seat after the round's closing
+// board steps: from then the player state and the zone are the fight's until
+// fight_result() hands what the fight changed to the settlement, as the bot's
+// seat does.
 #include <QMetaObject>
 #include <QPointer>
 #include <optional>
@@ -59,10 +60,12 @@ class LocalSeat {
 
   // Draws the whole seat (a round opened) and presents the opening's board-step events.
   void show(const std::vector<Dict>& opening_events = {});
-  // Draws the seat's values and board but not its tavern rows (a story battle has no shop).
-  void show_without_tavern();
-  // What the fight on the screen left for the seat: hit points, gold, income,
-  // upgrade cost, tally, experience and the surviving units.
+  // Draws the seat's values and board but not its tavern rows (a story battle
+  // has no shop) and presents the board-step events.
+  void show_without_tavern(const std::vector<Dict>& events = {});
+  // What the fight on the screen changed for the seat: hit points, the
+  // surviving units, experience, and the maximum, gold, income, upgrade cost
+  // and tally where the fight's effects changed them.
   SeatFightResult fight_result() const;
   // Purchases still in flight land on the zone now.
   void land_flights();

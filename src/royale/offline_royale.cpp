@@ -459,10 +459,12 @@ void OfflineRoyale::ensure_all_buys_complete() {
 // ------------------------------------------------------------------ the player on a screen
 
 void OfflineRoyale::end_player_turn() {
+  _closing = Outcome{};
   if (!_active || !player_alive()) return;
   const SeatState& me = seat_state(PLAYER_SEAT);
   if (me.ended_turn || _model->state().phase != MatchPhase::BUY) return;
-  _model->apply(Command::end_turn(PLAYER_SEAT));
+  _closing = _model->apply(Command::end_turn(PLAYER_SEAT));
+  _player_closing = _closing.seat_combat_events(PLAYER_SEAT);
 }
 
 void OfflineRoyale::keep_player_opening(const Outcome& opened) {
@@ -470,6 +472,8 @@ void OfflineRoyale::keep_player_opening(const Outcome& opened) {
 }
 
 std::vector<Dict> OfflineRoyale::take_player_opening_events() { return std::exchange(_player_opening, {}); }
+
+std::vector<Dict> OfflineRoyale::take_player_closing_events() { return std::exchange(_player_closing, {}); }
 
 void OfflineRoyale::set_live_focus_seats(const RoyaleSeat& seat_a, const RoyaleSeat& seat_b) {
   if (!_focus.valid || !_focus_record.is_object()) return;

@@ -125,6 +125,10 @@ class OfflineRoyale : public RoyaleStandingsSource {
   // What the openings of the player's rounds did on its board (the round's
   // start, the passives) since the last call, for the screen to show.
   std::vector<Dict> take_player_opening_events();
+  // What the closing of the player's buy phase (its turn's end) did on its board.
+  std::vector<Dict> take_player_closing_events();
+  // What the same closing did on another seat's board (the opponent the screen shows).
+  std::vector<Dict> closing_events_of(int seat) const { return _closing.seat_combat_events(seat); }
 
   // ---- hand-offs of the match flow
   // The player's opponent takes its turn (after its think delay on screen).
@@ -267,4 +271,6 @@ class OfflineRoyale : public RoyaleStandingsSource {
   std::vector<std::string> _out_order;
   std::string _archive_path;
   std::vector<Dict> _player_opening;
+  std::vector<Dict> _player_closing;
+  Outcome _closing;  // the player's end of turn, which closed the round's buying
 };

@@ -152,6 +152,7 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
     std::pair<int, int> fights_status() const override { return {1, 3}; }
     MatchModel* model() override { return nullptr; }
     std::vector<Dict> take_opening_events() override { return {}; }
+    std::vector<Dict> take_closing_events() override { return {}; }
     bool watching() const override { return false; }
     void stop_watching() override {}
     GameManagerFixture& f;

@@ -3,12 +3,25 @@
 // (the player's seat 0, a second seat nobody plays), and a test's way to
 // arrange a seat as its case needs (a friend of the model); everything after
 // the arrangement goes through commands.
+#include <algorithm>
 #include <memory>
 
+#include "combat/combat_state.h"
 #include "match/model/match_model.h"
 
 struct MatchModelTestAccess {
   static SeatState& seat(MatchModel& model, int index) { return model.seat_mut(index); }
+  // The unit joins the seat's board in its first free slot; false when the board is full.
+  static bool place(MatchModel& model, int index, CombatUnit unit) {
+    SeatState& held = seat(model, index);
+    unit.slot = -1;
+    for (int slot = 0; slot < CombatState::DEFAULT_SLOTS && unit.slot < 0; ++slot)
+      if (!held.unit_at(slot)) unit.slot = slot;
+    if (unit.slot < 0) return false;
+    held.board.push_back(std::move(unit));
+    std::sort(held.board.begin(), held.board.end(), [](const CombatUnit& x, const CombatUnit& y) { return x.slot < y.slot; });
+    return true;
+  }
 };
 
 namespace match_test {

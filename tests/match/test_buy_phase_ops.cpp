@@ -1,5 +1,6 @@
 // Buy-phase board operations through the driver (snapshot, operation,
-// ledgers, write-back) and the buy-phase ability hooks built on them.
+// ledgers, write-back), the seats' board-step events on the screen and the
+// prompts of a landed card's on-play effect.
 #include <gtest/gtest.h>
 
 #include "combat/buy_board_ops.h"
@@ -23,7 +24,7 @@ class BuyPhaseOpsTest : public DriverFixture {
  protected:
   void SetUp() override {
     DriverFixture::SetUp();
-    abilities = std::make_unique<AbilityEngine>(bus.get(), driver.get());
+    abilities = std::make_unique<AbilityEngine>(driver.get());
     abilities->set_links(links);
     abilities->set_screen(&prompts);
     phase = phase_value(GamePhase::BUY_PHASE);
@@ -40,7 +41,6 @@ class BuyPhaseOpsTest : public DriverFixture {
   struct Prompts : AbilityScreen {
     explicit Prompts(BuyPhaseOpsTest& t) : t(t) {}
     bool has_board() override { return true; }
-    std::optional<std::pair<CombatBoard::Zone, std::string>> identify_card(QObject*) override { return std::nullopt; }
     void start_play_targeting(const std::string& source, const std::vector<std::string>& targets) override {
       t.play_prompts.push_back({source, targets});
     }
@@ -190,30 +190,6 @@ TEST_F(BuyPhaseOpsTest, AShopSaleOfTheSeatPaysOnceAndTheDriversZoneDropsTheCard)
   links->local_seat = nullptr;
 }
 
-TEST_F(BuyPhaseOpsTest, CardEnteringRunsItsEntryAndMachineBoughtOnce) {
-  player->unlocked_passive_skills.push_back(passive("gear", "MACHINE_BOUGHT", "ADD_GOLD", 5));
-  player->gold = 0;
-  CombatUnit miner = CombatUnit::from_card_data(cards.get_card("miner"), "neutral");
-  ASSERT_TRUE(board.place_unit(Zone::PLAYER, 0, miner.to_dict(), "m0", true));
-  abilities->card_entered(Zone::PLAYER, "m0");
-  EXPECT_EQ(player->gold, 2 + 5);  // the card's ON_PLAY and the passive
-  // Re-showing the card later: the marker was taken, the passive stays out.
-  abilities->card_entered(Zone::PLAYER, "m0");
-  EXPECT_EQ(player->gold, 2 + 5 + 2);
-}
-
-TEST_F(BuyPhaseOpsTest, BotsBoughtCardGetsEntryAndBotPassivesButNoPrompt) {
-  bot.unlocked_skills.push_back(passive("bot_gear", "MACHINE_BOUGHT", "ADD_GOLD", 5));
-  bot.gold = 0;
-  put(Zone::ENEMY, 0, "grunt", "e0");
-  CombatUnit medic = CombatUnit::from_card_data(cards.get_card("miner"), "neutral");
-  ASSERT_TRUE(board.place_unit(Zone::ENEMY, 1, medic.to_dict(), "e1", true));
-  abilities->card_entered(Zone::ENEMY, "e1");
-  EXPECT_EQ(bot.gold, 2 + 5);
-  EXPECT_TRUE(play_prompts.empty());
-  EXPECT_TRUE(drafts_opened.empty());
-}
-
 // The round's start is the seats' (the model's, or the server's online):
 // the screen's board runs none of it when the buy phase opens.
 TEST_F(BuyPhaseOpsTest, TheBuyPhaseOpeningRunsNoRoundStartOnTheScreensBoard) {
@@ -226,47 +202,36 @@ TEST_F(BuyPhaseOpsTest, TheBuyPhaseOpeningRunsNoRoundStartOnTheScreensBoard) {
   EXPECT_EQ(bot.gold, 0);
   online = true;
   bus->change_phase(GamePhase::BUY_PHASE);
-  CombatUnit miner = CombatUnit::from_card_data(cards.get_card("miner"), "neutral");
-  ASSERT_TRUE(board.place_unit(Zone::PLAYER, 3, miner.to_dict(), "m3", true));
-  abilities->card_entered(Zone::PLAYER, "m3");
-  EXPECT_EQ(player->gold, 0) << "online the server runs the entry";
+  EXPECT_EQ(player->gold, 0);
   EXPECT_EQ(bot.gold, 0);
 }
 
-TEST_F(BuyPhaseOpsTest, PlayTargetPromptComesBeforeTheMutationDraft) {
-  // No other unit fits: no prompt.
+// The prompts a landed card's on-play effect asks for: the allies it may
+// take in slot order (the source left out), none when no ally fits, a
+// mutation draft for a card that drafts, nothing outside the buy phase.
+TEST_F(BuyPhaseOpsTest, APlayTargetPromptListsTheFittingAlliesAndADraftOpensForItsCard) {
   put(Zone::PLAYER, 0, "medic", "m0");
-  abilities->card_entered(Zone::PLAYER, "m0");
+  EXPECT_FALSE(abilities->_maybe_start_play_target("m0"));
   EXPECT_TRUE(play_prompts.empty());
-  // With allies the prompt lists them in slot order, the source left out.
   put(Zone::PLAYER, 5, "grunt", "g5");
   put(Zone::PLAYER, 2, "grunt", "g2");
-  abilities->card_entered(Zone::PLAYER, "m0");
+  EXPECT_TRUE(abilities->_maybe_start_play_target("m0"));
   ASSERT_EQ(play_prompts.size(), 1u);
   EXPECT_EQ(play_prompts[0].first, "m0");
   EXPECT_EQ(play_prompts[0].second, (std::vector<std::string>{"g2", "g5"}));
   EXPECT_TRUE(drafts_opened.empty());
-  // A card that drafts mutations opens its draft at once.
   put(Zone::PLAYER, 6, "shifter", "s6");
-  abilities->card_entered(Zone::PLAYER, "s6");
+  EXPECT_FALSE(abilities->_maybe_start_play_target("s6")) << "a drafting card asks for no ally";
+  abilities->_maybe_start_mutation_draft("s6");
   ASSERT_EQ(drafts_opened.size(), 1u);
   EXPECT_EQ(drafts_opened[0], std::make_pair(2, std::string("s6")));
-  // Outside the buy phase nothing opens.
+  abilities->_maybe_start_mutation_draft("g2");
+  EXPECT_EQ(drafts_opened.size(), 1u) << "a card that drafts nothing opens no draft";
   phase = phase_value(GamePhase::COMBAT_PHASE);
-  abilities->card_entered(Zone::PLAYER, "s6");
+  EXPECT_FALSE(abilities->_maybe_start_play_target("m0"));
+  abilities->_maybe_start_mutation_draft("s6");
+  EXPECT_EQ(play_prompts.size(), 1u);
   EXPECT_EQ(drafts_opened.size(), 1u);
-}
-
-TEST_F(BuyPhaseOpsTest, ConsumableTargetsAndPlay) {
-  put(Zone::PLAYER, 4, "grunt", "g4");
-  put(Zone::PLAYER, 1, "grunt", "g1");
-  const CardPtr potion = cards.get_card("potion");
-  EXPECT_EQ(abilities->consumable_target_cards(potion), (std::vector<std::string>{"g1", "g4"}));
-  EXPECT_EQ(abilities->consumable_target_slots(potion), (std::vector<int>{1, 4}));
-  abilities->play_consumable_at(potion, 4, "item_1");
-  EXPECT_EQ(health_of(Zone::PLAYER, "g4"), 4);
-  EXPECT_EQ(health_of(Zone::PLAYER, "g1"), 3);
-  EXPECT_EQ(driver->card_key_for(BuyBoardOps::ITEM_SOURCE_UID), "");
 }
 
 TEST_F(BuyPhaseOpsTest, OnlineBuyEventsAreShownOnTheCardsOfTheirSlots) {
@@ -282,6 +247,30 @@ TEST_F(BuyPhaseOpsTest, OnlineBuyEventsAreShownOnTheCardsOfTheirSlots) {
   EXPECT_EQ(dict_str(board.shown[0], "type"), "unit_updated");
   EXPECT_EQ(dict_str(board.shown[1], "type"), "ability_fx");
   EXPECT_EQ(player->gold, 0);  // the server's buy state brings the numbers
+}
+
+// The bot's seat's board steps (its board is side 0 of them) show on the
+// enemy zone's cards, matched by slot, and on the enemy's side of the screen.
+TEST_F(BuyPhaseOpsTest, ASeatsEventsShowOnTheZoneThatDrawsIt) {
+  put(Zone::PLAYER, 0, "grunt", "p0");
+  put(Zone::ENEMY, 0, "grunt", "e0");
+  const int enemy = CombatState::opponent(driver->local_side);
+  const Dict unit = {{"uid", 1}, {"slot", 0}, {"side", 0}};
+  driver->present_buy_events({Dict{{"type", "heal"}, {"uid", 1}, {"side", 0}, {"amount", 1}, {"unit", unit}},
+                              Dict{{"type", "hero_healed"}, {"side", 0}, {"amount", 2}},
+                              Dict{{"type", "gold_granted"}, {"side", 0}, {"amount", 3}}},
+                             Zone::ENEMY);
+  ASSERT_EQ(board.shown.size(), 2u);
+  EXPECT_EQ(dict_int(board.shown[0], "side", -1), enemy);
+  EXPECT_EQ(dict_int(dict::get(board.shown[0], "unit"), "side", -1), enemy);
+  EXPECT_EQ(dict_int(board.shown[1], "side", -1), enemy);
+  EXPECT_EQ(driver->card_key_for(1), "e0");
+  // The player's own seat keeps its sides.
+  board.shown.clear();
+  driver->present_buy_events({Dict{{"type", "heal"}, {"uid", 1}, {"side", 0}, {"amount", 1}, {"unit", unit}}});
+  ASSERT_EQ(board.shown.size(), 1u);
+  EXPECT_EQ(dict_int(board.shown[0], "side", -1), driver->local_side);
+  EXPECT_EQ(driver->card_key_for(1), "p0");
 }
 
 TEST_F(BuyPhaseOpsTest, PhaseEffectHoldNeedsADisplayAndFullEffects) {

@@ -187,7 +187,14 @@ TEST_F(GameManagerTest, TheDuelsModelIsTheMatchsAndTheBotPlaysItsSeatWithoutAScr
   ASSERT_EQ(gm->current_phase, GamePhase::COMBAT_PHASE);
   const SeatState& seat = model->seat(GameManager::DUEL_BOT_SEAT);
   ASSERT_GE(seat.stats.units_bought, 1) << "the bot bought nothing";
-  for (const Command& c : model->log()) EXPECT_EQ(c.seat, GameManager::DUEL_BOT_SEAT) << command_name(c.kind);
+  // The bot's commands, then the buy phase's end: the player's turn, then the bot's.
+  const std::vector<Command>& log = model->log();
+  ASSERT_GE(log.size(), 2u);
+  for (size_t i = 0; i + 2 < log.size(); ++i) EXPECT_EQ(log[i].seat, GameManager::DUEL_BOT_SEAT) << command_name(log[i].kind);
+  EXPECT_EQ(log[log.size() - 2].kind, CommandKind::END_TURN);
+  EXPECT_EQ(log[log.size() - 2].seat, LocalSeat::SEAT);
+  EXPECT_EQ(log.back().kind, CommandKind::END_TURN);
+  EXPECT_EQ(log.back().seat, GameManager::DUEL_BOT_SEAT);
   EXPECT_EQ(bot->gold, seat.economy.gold);
   EXPECT_EQ(bot->unit_board.size(), seat.board.size());
   const std::vector<std::string> bought = seat.board_ids();
@@ -332,8 +339,13 @@ TEST_F(GameManagerTest, EndTurnStartsOneFightWithTheBoardsCards) {
 TEST_F(GameManagerTest, EffectHoldDelaysTheFightAndSwallowsASecondStart) {
   gm_test::FakeScreen screen;
   gm->register_game_board(&screen);
-  int round_end_effects = 0;
-  QObject::connect(bus.get(), &EventBus::ON_BUY_PHASE_END, [&] { ++round_end_effects; });
+  // The buy phase ends once in the seats: one end of turn each.
+  auto turns_ended = [this] {
+    int ended = 0;
+    if (const MatchModel* model = gm->match_model())
+      for (const Command& c : model->log()) ended += c.kind == CommandKind::END_TURN;
+    return ended;
+  };
   fx_hold = 0.5;
   gm->start_game(duel());
   expire_buy_timer();  // the timer starts the combat: the hold begins
@@ -341,7 +353,7 @@ TEST_F(GameManagerTest, EffectHoldDelaysTheFightAndSwallowsASecondStart) {
   EXPECT_TRUE(screen.blocked);
   EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
   gm->force_end_buy_phase();  // a late End Turn during the hold
-  EXPECT_EQ(round_end_effects, 1);
+  EXPECT_EQ(turns_ended(), 2);
   clock.advance(0.3);
   frames.step();
   EXPECT_EQ(combats, 0);

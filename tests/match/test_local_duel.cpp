@@ -25,6 +25,7 @@
 #include "match/model/match_model.h"
 #include "match/shop_controller.h"
 #include "match/task_pool.h"
+#include "model_seat_access.h"
 
 namespace {
 
@@ -502,6 +503,75 @@ TEST_F(LocalDuelTest, TheFightStartsFromBothSeatsAndIsSettledIntoThePlayersSeat)
       EXPECT_EQ(dict_int(zone[i].unit, "health", 0), seat.board[i].health);
     }
   }
+}
+
+// The round's closing board steps are the seats': they run once, as the buy
+// phase ends, and the fight on the screen begins from the boards they left.
+// Two squires each give a human ally +0/+1 at the round's end: the seat holds
+// the two buffs when the fight starts, and so does the fight's opening state,
+// unit by unit on both sides.
+TEST_F(LocalDuelTest, TheFightBeginsFromTheSeatsAsTheRoundsClosingStepsLeftThem) {
+  LogCapture quiet;
+  gm->start_game(duel_config("normal", 11));
+  MatchModel* model = const_cast<MatchModel*>(gm->match_model());
+  ASSERT_NE(model, nullptr);
+  step();
+  SeatState& arranged = MatchModelTestAccess::seat(*model, LocalSeat::SEAT);
+  arranged.rows.general[0] = "card_hum_squire";
+  arranged.rows.general[1] = "card_hum_squire";
+  arranged.economy.gold = 10;
+  for (int index : {0, 1})
+    ASSERT_EQ(gm->seat_intent("buy", Dict{{"row", "general"}, {"index", index}, {"slot", -1}}), "");
+  step(30);  // the purchases land
+  const SeatState& seat = model->seat(LocalSeat::SEAT);
+  auto health = [](const std::vector<CombatUnit>& board) {
+    int sum = 0;
+    for (const CombatUnit& u : board) sum += u.health;
+    return sum;
+  };
+  ASSERT_EQ(seat.board.size(), 2u);
+  const int bought_health = health(seat.board);
+  gm->force_end_buy_phase();
+  for (int i = 0; i < BOT_WAIT_FRAMES && !driver->is_combat_active(); ++i) step();
+  ASSERT_TRUE(driver->is_combat_active());
+  EXPECT_EQ(health(seat.board), bought_health + 2) << "each squire's buff ran once, on the seat";
+  for (int s : {LocalSeat::SEAT, GameManager::DUEL_BOT_SEAT}) {
+    const int side = s == LocalSeat::SEAT ? driver->local_side : CombatState::opponent(driver->local_side);
+    const std::vector<const CombatUnit*> fought = driver->get_state()->living_units(side);
+    const std::vector<CombatUnit>& held = model->seat(s).board;
+    ASSERT_EQ(fought.size(), held.size()) << "seat " << s;
+    for (size_t i = 0; i < held.size(); ++i) {
+      EXPECT_EQ(fought[i]->instance_key, held[i].instance_key) << "seat " << s;
+      EXPECT_EQ(fought[i]->attack, held[i].attack) << "seat " << s << " " << held[i].instance_key;
+      EXPECT_EQ(fought[i]->health, held[i].health) << "seat " << s << " " << held[i].instance_key;
+      EXPECT_EQ(fought[i]->max_health, held[i].max_health) << "seat " << s << " " << held[i].instance_key;
+    }
+  }
+  // The screen's values are the seat's as the fight begins.
+  EXPECT_EQ(player->gold, seat.economy.gold);
+  EXPECT_EQ(player->tally, seat.economy.tally);
+  // The settlement carries what the fight changed, nothing the seat held
+  // already; the next round opens from it with the buffs counted once.
+  const SeatEconomy at_start = seat.economy;
+  const int max_hp_at_start = seat.hero.max_hp();
+  play_fight();
+  Dict settled;
+  for (const Command& c : model->log())
+    if (c.kind == CommandKind::SETTLE) settled = dict::get(c.data, "results")[0];
+  ASSERT_TRUE(settled.is_object());
+  const int gold = dict_int(settled, "gold", -1);
+  EXPECT_TRUE(gold == -1 || gold != at_start.gold) << "the seat's own gold came back as the fight's";
+  const int cost = dict_int(settled, "upgrade_cost", -1);
+  EXPECT_TRUE(cost == -1 || cost != at_start.upgrade_cost);
+  const Dict& tally = dict::get(settled, "tally");
+  EXPECT_TRUE(tally.empty() || tally != at_start.tally);
+  const int max_hp = dict_int(settled, "hero_max_hp", 0);
+  EXPECT_TRUE(max_hp == 0 || max_hp != max_hp_at_start);
+  if (!gm->match_active) return;
+  ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  const std::vector<BoardCard> zone = board.cards(Zone::PLAYER);
+  ASSERT_EQ(zone.size(), seat.board.size());
+  for (size_t i = 0; i < zone.size(); ++i) EXPECT_EQ(dict_int(zone[i].unit, "health", 0), seat.board[i].health);
 }
 
 // The screen's intents become the seat's commands as the board reads them:

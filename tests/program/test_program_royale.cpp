@@ -12,6 +12,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <tuple>
+
 #include "ai/model/royale_fight_sim.h"
 #include "app/clock.h"
 #include "combat/combat_policy.h"
@@ -101,7 +105,8 @@ class ProgramRoyale : public ProgramFixture {
   }
   // The player ends the turn; the live fight is played with the first legal
   // actions, to the next buy phase or the end of the match.
-  void play_round(const std::string& fight_shot = "") {
+  // at_fight: called once as the live fight is under way.
+  void play_round(const std::string& fight_shot = "", std::function<void()> at_fight = nullptr) {
     const int round = royale()->round_index();
     bool shot = fight_shot.empty();
     int fight_frames = 0;
@@ -114,6 +119,10 @@ class ProgramRoyale : public ProgramFixture {
       if (gm().current_phase == GamePhase::BUY_PHASE && royale()->round_index() > round &&
           !royale()->awaiting_round_end())
         return;
+      if (at_fight && driver->is_combat_active()) {
+        at_fight();
+        at_fight = nullptr;
+      }
       // A moment into the fight, once its first blows are shown.
       if (!shot && driver->is_combat_active() && ++fight_frames > 20) {
         save_shot(fight_shot);
@@ -265,9 +274,11 @@ TEST_F(ProgramRoyale, ThePlayersFallShowsTheRoyalePlaceAndThePlayOutsFinale) {
   ASSERT_TRUE(b);
   ASSERT_EQ(gm().current_phase, GamePhase::BUY_PHASE);
   PlayerState* player = program->match().player();
-  player->take_damage(player->current_hp);
-  EXPECT_TRUE(gm().match_active) << "the hero fell in the buy phase but the royale decides at its round end";
-  play_round();
+  // The hero falls as the live fight opens; the royale decides at its round end.
+  play_round("", [&] {
+    player->take_damage(player->current_hp);
+    EXPECT_TRUE(gm().match_active) << "the hero fell in the fight but the royale decides at its round end";
+  });
   EXPECT_FALSE(gm().match_active);
   ASSERT_TRUE(royale());
   EXPECT_EQ(royale()->player_place(), 4);
@@ -407,6 +418,7 @@ TEST_F(ProgramRoyale, EveryPlayerActionIsACommandOfSeatZeroAndTheScreenShowsTheS
       ++taken;
       return wired.take_opening_events();
     }
+    std::vector<Dict> take_closing_events() override { return wired.take_closing_events(); }
     bool watching() const override { return wired.watching(); }
     void stop_watching() override { wired.stop_watching(); }
     GameManager& gm;
@@ -588,6 +600,57 @@ TEST_F(ProgramRoyale, TheLiveFightsEnemyFightsWithTheSeatsHeroSkills) {
     }
   }
   EXPECT_GT(with_skills, 0) << "no opponent held a passive skill: the check above compared nothing";
+}
+
+// The live fight begins from the two seats as the round's closing board
+// steps left them: unit by unit (card, attack, health, slot) on both sides,
+// round after round, and the screen runs no closing step of its own.
+TEST_F(ProgramRoyale, TheLiveFightBeginsFromBothSeatsAsTheRoundsClosingLeftThem) {
+  GameBoard* b = start_from_window(4, 7);
+  ASSERT_TRUE(b && royale());
+  CombatController* driver = program->match().driver();
+  std::vector<Dict> opened;
+  QObject::connect(driver, &CombatController::combat_opened, driver, [&opened](const std::vector<Dict>& events) {
+    for (const Dict& e : events)
+      if (opened.empty() && dict_str(e, "type") == "combat_started") opened = dict::get(e, "units").get<std::vector<Dict>>();
+  });
+  auto side_of = [&](int side) {
+    std::vector<std::tuple<int, std::string, int, int>> out;
+    for (const Dict& u : opened)
+      if (dict_int(u, "side", -1) == side)
+        out.emplace_back(dict_int(u, "slot", -1), dict_str(u, "card_id"), dict_int(u, "attack", 0), dict_int(u, "health", 0));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto seat_of = [&](int index) {
+    std::vector<std::tuple<int, std::string, int, int>> out;
+    for (const CombatUnit& u : royale()->model().seat(index).board) out.emplace_back(u.slot, u.card_id, u.attack, u.health);
+    return out;
+  };
+  int units = 0;
+  for (int r = 0; r < 3 && gm().match_active; ++r) {
+    SCOPED_TRACE(r);
+    if (b->skill_pick_popup && b->skill_pick_popup->isVisible())
+      if (auto* later = b->skill_pick_popup->findChild<QPushButton*>("LaterButton")) later->click();
+    step(5);
+    // The player's seat buys what it can afford of its faction's row.
+    for (int i = 0; i < 3; ++i) gm().seat_intent("buy", Dict{{"row", "racial"}, {"index", i}, {"slot", -1}});
+    step(30);
+    opened.clear();
+    play_round("", [&] {
+      ASSERT_FALSE(opened.empty());
+      const int foe = royale()->seat_of(royale()->focus_fight().opponent_id);
+      ASSERT_GE(foe, 1);
+      EXPECT_EQ(side_of(driver->local_side), seat_of(OfflineRoyale::PLAYER_SEAT));
+      if (!royale()->focus_fight().is_ghost) {
+        EXPECT_EQ(side_of(1 - driver->local_side), seat_of(foe));
+      }
+      units += static_cast<int>(opened.size());
+      save_shot("royale_fight_start_round_" + std::to_string(r + 1));
+    });
+    if (!royale()) break;
+  }
+  EXPECT_GT(units, 0) << "no fight had units: the check above compared nothing";
 }
 
 // Every seat of the royale plays by the rules file the player state reads, as

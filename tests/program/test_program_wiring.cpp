@@ -73,6 +73,7 @@
 #include "ui/table/combat_targeting.h"
 #include "ui/table/targeting_arrow.h"
 #include "ui/table/drop_zone_links.h"
+#include "../match/model_seat_access.h"
 #include "program_fixture.h"
 #include "ui/card/card_cosmetics.h"
 #include "match/match_stats.h"
@@ -153,6 +154,17 @@ class ProgramWiring : public ProgramFixture {
   }
   // The running duel's seat of the player on the match model.
   const SeatState& seat() const { return program->match().match()->match_model()->seat(LocalSeat::SEAT); }
+  // A unit of the card joins a seat of the duel in its first free slot, as
+  // a case arranges it; the screen draws it when it next draws the seat.
+  bool seat_unit(int index, const std::string& card_id) {
+    MatchModel& model = *const_cast<MatchModel*>(program->match().match()->match_model());
+    CardPtr card = program->content().cards()->get_card(card_id);
+    if (!card) return false;
+    CombatUnit unit = CombatUnit::from_card_data(card, FactionDatabase::resolve_in(program->content().factions(), card->faction));
+    unit.instance_key = "arranged_" + std::to_string(index) + "_" + std::to_string(++arranged);
+    return MatchModelTestAccess::place(model, index, std::move(unit));
+  }
+  int arranged = 0;
   // Rerolls until a tavern row offers the card; its row and slot (slot -1: never offered).
   std::pair<ShopRowKind, int> offer_of(const std::string& card_id) {
     ShopController* shop = program->match().shop();
@@ -906,6 +918,74 @@ TEST_F(ProgramWiring, TheFightsFirstStrikerNoteIsInformationAndLeavesWithTheFigh
   EXPECT_FALSE(first_striker_note()) << "the fight's note stands over the tavern";
 }
 
+// The buy phase ends in the seats: the round's closing board steps run once,
+// on the model, and the fight on the screen begins from the seats they left.
+// A squire's end-of-round buff is on the seat, on the fight's unit and on the
+// card the player sees alike.
+TEST_F(ProgramWiring, TheFightBeginsFromTheSeatsAfterTheRoundsClosingSteps) {
+  GameBoard* board = start_duel("humans", 40);
+  ASSERT_TRUE(board);
+  put_off_skill_offer(board);
+  GameManager* match = program->match().match();
+  const MatchModel* model = match->match_model();
+  ASSERT_TRUE(model);
+  ASSERT_FALSE(place_squad("card_hum_squire", 1).empty());
+  ShopController* shop = program->match().shop();
+  for (int i = 0; i < shop->rows().row(ShopRowKind::RACIAL).max_slots() && seat().board.size() < 2; ++i) {
+    const ShopOffer* o = shop->rows().row(ShopRowKind::RACIAL).offer_at(i);
+    if (o && o->card && !o->card->is_consumable && o->card->id != "card_hum_squire" &&
+        o->card->cost <= seat().economy.gold) {
+      EXPECT_EQ(shop->buy_card(ShopRowKind::RACIAL, i, -1), "");
+    }
+    step(30);
+  }
+  ASSERT_EQ(seat().board.size(), 2u);
+  int bought = 0;
+  for (const CombatUnit& u : seat().board) bought += u.attack + u.health;
+  program->window().grab().save(QString::fromStdString(shot_dir()) + "/round_end_before.png");
+  CombatController* driver = program->match().driver();
+  // The fight's opening state, unit by unit, before its start-of-fight effects.
+  std::vector<Dict> opened;
+  QObject::connect(driver, &CombatController::combat_opened, driver, [&opened](const std::vector<Dict>& events) {
+    for (const Dict& e : events)
+      if (opened.empty() && dict_str(e, "type") == "combat_started") opened = dict::get(e, "units").get<std::vector<Dict>>();
+  });
+  match->force_end_buy_phase();
+  for (int i = 0; i < 900 && !driver->is_combat_active(); ++i) step();
+  ASSERT_TRUE(driver->is_combat_active());
+  program->window().grab().save(QString::fromStdString(shot_dir()) + "/round_end_fight.png");
+  int closed = 0;
+  for (const CombatUnit& u : seat().board) closed += u.attack + u.health;
+  EXPECT_GT(closed, bought) << "the squire's buff is the seat's as the fight begins";
+  CardDropZone* zone = board->player_zone;
+  for (int s : {LocalSeat::SEAT, GameManager::DUEL_BOT_SEAT}) {
+    const int side = s == LocalSeat::SEAT ? driver->local_side : CombatState::opponent(driver->local_side);
+    std::vector<Dict> fought;
+    for (const Dict& u : opened)
+      if (dict_int(u, "side", -1) == side) fought.push_back(u);
+    std::sort(fought.begin(), fought.end(),
+              [](const Dict& x, const Dict& y) { return dict_int(x, "slot", 0) < dict_int(y, "slot", 0); });
+    const std::vector<CombatUnit>& held = model->seat(s).board;
+    ASSERT_EQ(fought.size(), held.size()) << "seat " << s;
+    for (size_t i = 0; i < held.size(); ++i) {
+      EXPECT_EQ(dict_str(fought[i], "instance_key"), held[i].instance_key) << "seat " << s;
+      EXPECT_EQ(dict_int(fought[i], "attack", -1), held[i].attack) << "seat " << s << " " << held[i].card_id;
+      EXPECT_EQ(dict_int(fought[i], "health", -1), held[i].health) << "seat " << s << " " << held[i].card_id;
+    }
+  }
+  for (const CombatUnit& u : seat().board) {
+    CardUI* c = zone->get_card_in_slot(zone->get_slots()[size_t(u.slot)]);
+    ASSERT_TRUE(c) << "nothing in slot " << u.slot;
+    EXPECT_EQ(c->attack, u.attack) << u.card_id;
+    EXPECT_EQ(c->health, u.health) << u.card_id;
+  }
+  EXPECT_EQ(program->match().player()->gold, seat().economy.gold);
+  fight_to_the_tavern(4000);
+  if (!match->match_active) return;
+  ASSERT_EQ(match->current_phase, GamePhase::BUY_PHASE);
+  expect_screen_shows_seat("the next round");
+}
+
 // The match screen reaches the shop and the combat driver only through the
 // links the program's wiring fills: the blood-price switch shows the shop's
 // state, the in-match menu holds the fight's action clock, and the HUD's
@@ -943,17 +1023,10 @@ TEST_F(ProgramWiring, TheMatchScreenReadsTheShopAndTheDriverThroughItsLinks) {
   // bot's (what its seat bought and one more) two to one, so the fight opens
   // on the player's turn.
   program->match().match()->ai_controller()->ensure_buy_complete();
-  CardPtr card = program->content().cards()->get_card("card_hum_militia");
-  driver->run_board_op([&](CombatEngine& engine) {
-    ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_in(program->content().factions(), card->faction)),
-                                   1 - driver->local_side));
-  });
-  const int enemies = static_cast<int>(board->enemy_zone->get_placed_cards().size());
+  ASSERT_TRUE(seat_unit(GameManager::DUEL_BOT_SEAT, "card_hum_militia"));
+  const int enemies = static_cast<int>(program->match().match()->match_model()->seat(GameManager::DUEL_BOT_SEAT).board.size());
   for (int i = 0; i < std::min(CombatState::DEFAULT_SLOTS, 2 * enemies + 1); ++i)
-    driver->run_board_op([&](CombatEngine& engine) {
-      ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_in(program->content().factions(), card->faction)),
-                                     driver->local_side));
-    });
+    ASSERT_TRUE(seat_unit(LocalSeat::SEAT, "card_hum_militia"));
   program->match().match()->force_end_buy_phase();
   for (int i = 0; i < 900 && !(driver->is_local_turn() && driver->action_timer_running()); ++i) step();
   ASSERT_TRUE(driver->action_timer_running()) << "the player's turn never came";
@@ -2428,6 +2501,8 @@ TEST_F(ProgramWiring, AStoryBattleFightsFromItsSeatsFixedBoardsAndSettlesIntoThe
                  {"story_rounds", 2},
                  {"player_board", Dict::array({"card_hum_militia", "card_no_such_card", "card_hum_squire"})},
                  {"enemy_board", Dict::array({"card_und_skeleton", "card_und_ghoul"})}};
+  // A match seed whose first fight leaves both fixed boards standing.
+  config["match_seed"] = 1;
   program->scenes().start_game(config);
   auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
   ASSERT_TRUE(board);

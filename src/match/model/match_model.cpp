@@ -769,6 +769,9 @@ MatchError MatchModel::check_seat(const Command& c) const {
     if (_state.phase != MatchPhase::HERO_SELECT) return MatchError::WRONG_PHASE;
     return MatchError::OK;
   }
+  // A skill may be learnt while the owner fights the round on its screen.
+  if (c.kind == CommandKind::UNLOCK_SKILL && _setup.external_fights && _state.phase == MatchPhase::COMBAT)
+    return MatchError::OK;
   if (_state.phase != MatchPhase::BUY) return MatchError::WRONG_PHASE;
   if (s.ended_turn) return MatchError::TURN_ENDED;
   const bool answers = c.kind == CommandKind::CHOOSE_MUTATION || c.kind == CommandKind::PLAY;

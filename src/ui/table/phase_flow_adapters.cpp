@@ -93,15 +93,6 @@ bool PhaseFlowShopScreen::split_board_card(int slot) {
 
 bool PhaseFlowAbilityScreen::has_board() { return !_services._board.isNull(); }
 
-std::optional<std::pair<CombatBoard::Zone, std::string>> PhaseFlowAbilityScreen::identify_card(QObject* object) {
-  auto* card = qobject_cast<CardUI*>(object);
-  GameBoard* board = _services._board;
-  if (!board || !card) return std::nullopt;
-  if (board->player_zone->slot_index_of(card) >= 0) return std::pair{CombatBoard::Zone::PLAYER, card->id};
-  if (board->enemy_zone->slot_index_of(card) >= 0) return std::pair{CombatBoard::Zone::ENEMY, card->id};
-  return std::nullopt;
-}
-
 void PhaseFlowAbilityScreen::start_play_targeting(const std::string& source_key,
                                                   const std::vector<std::string>& target_keys) {
   if (!_services._targeting) return;

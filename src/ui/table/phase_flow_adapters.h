@@ -71,7 +71,6 @@ class PhaseFlowAbilityScreen : public AbilityScreen {
  public:
   explicit PhaseFlowAbilityScreen(PhaseFlowServices& services) : _services(services) {}
   bool has_board() override;
-  std::optional<std::pair<CombatBoard::Zone, std::string>> identify_card(QObject* object) override;
   void start_play_targeting(const std::string& source_key, const std::vector<std::string>& target_keys) override;
   void start_mutation_draft(int drafts, const std::string& card_key) override;
 

@@ -127,7 +127,7 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
   _player->set_hero_manager(_heroes.get());
   _shop = std::make_unique<ShopController>(_bus.get(), _player.get(), frames);
   _driver = std::make_unique<CombatController>(_bus.get(), _player.get(), _heroes.get(), frames);
-  _abilities = std::make_unique<AbilityEngine>(_bus.get(), _driver.get());
+  _abilities = std::make_unique<AbilityEngine>(_driver.get());
   _match = std::make_unique<GameManager>(_bus.get(), _player.get(), _heroes.get(), frames);
   _screen_parts = std::make_unique<PhaseFlowScreenParts>(_driver.get(), _match.get());
   _match->fill_match_links(_links);

@@ -165,6 +165,10 @@ std::vector<Dict> RoyaleOnScreen::take_opening_events() {
   return _royale ? _royale->take_player_opening_events() : std::vector<Dict>{};
 }
 
+std::vector<Dict> RoyaleOnScreen::take_closing_events() {
+  return _royale ? _royale->take_player_closing_events() : std::vector<Dict>{};
+}
+
 void RoyaleOnScreen::wire_links() {
   _match.match()->set_royale(this);
   _match.match_links().offline_royale_falls = this;
@@ -422,6 +426,13 @@ void RoyaleOnScreen::prepare_combat() {
   _royale->end_player_turn();
   if (!_royale->start_combat()) return;
   show_focus_pair();
+  // What the round's closing did on the opponent's board plays on the enemy zone.
+  const std::string source = _royale->focus_is_ghost() ? _royale->focus_ghost_source_id() : _royale->current_opponent_id();
+  const int shown = source.empty() ? -1 : _royale->seat_of(source);
+  if (shown >= 1 && !watching()) {
+    const std::vector<Dict> closing = _royale->closing_events_of(shown);
+    if (!closing.empty()) _match.driver()->present_buy_events(closing, CombatBoard::Zone::ENEMY);
+  }
   const FocusFight& focus = _royale->focus_fight();
   CombatController* driver = _match.driver();
   _actions.clear();

@@ -82,6 +82,7 @@ class RoyaleOnScreen : public QObject, public RoyaleRounds, public CombatRecorde
   std::pair<int, int> fights_status() const override;
   MatchModel* model() override;
   std::vector<Dict> take_opening_events() override;
+  std::vector<Dict> take_closing_events() override;
   void stop_watching() override;
   // The live fight's opening seats; the actions come from the driver's action_applied.
   void record_combat_start(const Dict& initial, const Dict& state, const std::vector<Dict>& events) override;

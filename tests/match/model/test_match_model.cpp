@@ -236,6 +236,61 @@ TEST(MatchModelBots, TheBotSeatsPurchaseRunsItsOnPlayAbility) {
   EXPECT_EQ(m.seat(0).unit_count(), 0);  // the player's seat is untouched
 }
 
+// A purchase runs the bought unit's entry and the seat's "MACHINE_BOUGHT"
+// passives once, on either seat: the engineer's passive gives a bought
+// machine +1/+1, and the board steps that follow do not run it again.
+TEST(MatchModelBuys, ABoughtMachineTakesTheSeatsPassiveOnce) {
+  const std::string golem = "card_neu_golem";
+  const CardPtr card = match_test::catalogs().cards->get_card(golem);
+  ASSERT_TRUE(card) << golem << " is gone from the content";
+  for (int buyer : {0, 1}) {
+    MatchSetup setup = duel(23, "hero_hum_engineer", "hero_hum_engineer");
+    setup.seats[1].faction = "humans";
+    setup.rules = GameRules::from_dict(Dict{{"starting_gold", 400}});
+    MatchModel m(setup, catalogs(), scripted());
+    MatchModelTestAccess::seat(m, buyer).hero.skill_points = 5;
+    ASSERT_TRUE(m.apply(Command::unlock_skill(buyer, "hero_hum_engineer_tier_1_2")).ok()) << "seat " << buyer;
+    ASSERT_TRUE(m.apply(Command::upgrade(buyer)).ok());
+    const int at = reroll_until_offered(m, buyer, golem);
+    ASSERT_GE(at, 0) << "the golem was never offered";
+    ASSERT_TRUE(m.apply(Command::buy(buyer, ShopRowId::GENERAL, at)).ok());
+    ASSERT_EQ(m.seat(buyer).board.size(), 1u);
+    const CombatUnit& bought = m.seat(buyer).board.front();
+    EXPECT_EQ(bought.attack, card->base_attack + 1) << "seat " << buyer;
+    EXPECT_EQ(bought.health, card->base_health + 1) << "seat " << buyer;
+    ASSERT_TRUE(m.apply(Command::pair(CommandKind::MOVE, buyer, bought.slot, bought.slot + 1)).ok());
+    const CombatUnit& moved = m.seat(buyer).board.front();
+    EXPECT_EQ(moved.attack, card->base_attack + 1) << "a later board step runs no purchase passive";
+    EXPECT_EQ(moved.health, card->base_health + 1);
+    EXPECT_TRUE(m.seat(1 - buyer).board.empty());
+  }
+}
+
+// An item aimed at an ally is spent on that ally alone: the whetstone's
+// +2 attack lands on the unit of the aimed slot and the item takes no slot.
+TEST(MatchModelBuys, AnItemAimedAtAnAllyIsSpentOnThatAlly) {
+  const std::string whetstone = "card_neu_whetstone";
+  ASSERT_TRUE(match_test::catalogs().cards->get_card(whetstone)) << whetstone << " is gone from the content";
+  MatchSetup setup = duel(31);
+  setup.rules = GameRules::from_dict(Dict{{"starting_gold", 400}});
+  MatchModel m(setup, catalogs(), scripted());
+  for (int units = 0; units < 2; ++units) {
+    const auto [row, index] = first_buyable(m, 0);
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(m.apply(Command::buy(0, row, index)).ok());
+  }
+  ASSERT_EQ(m.seat(0).board.size(), 2u);
+  const std::vector<CombatUnit> before = m.seat(0).board;
+  const int at = reroll_until_offered(m, 0, whetstone);
+  ASSERT_GE(at, 0) << "the whetstone was never offered";
+  ASSERT_TRUE(m.apply(Command::buy(0, ShopRowId::GENERAL, at, -1, before[1].slot)).ok());
+  const std::vector<CombatUnit>& after = m.seat(0).board;
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0].attack, before[0].attack);
+  EXPECT_EQ(after[1].attack, before[1].attack + 2);
+  EXPECT_EQ(after[1].health, before[1].health);
+}
+
 // Each refusal has its own code: the screen's text and a server's answer tell them apart.
 TEST(MatchModelRefusals, EveryErrorHasItsOwnCode) {
   std::set<std::string> codes;
@@ -325,6 +380,23 @@ TEST(MatchModelRefusals, NothingIsChargedOrRerolledDuringAFight) {
   for (MatchError e : answers) EXPECT_EQ(e, MatchError::WRONG_PHASE);
   EXPECT_EQ(m.seat(0).stats.rerolls, 0);
   EXPECT_EQ(m.seat(0).stats.gold_spent, 0);
+}
+
+// While the owner fights the round on its screen a seat may still learn a
+// skill; nothing of the tavern is open to it then.
+TEST(MatchModelRefusals, AnOwnersFightLeavesOnlyTheSkillUnlockOpen) {
+  MatchSetup setup = duel(34, "hero_und_bloodqueen");
+  setup.external_fights = true;
+  MatchModel m(setup, catalogs(), scripted());
+  ASSERT_TRUE(m.apply(Command::end_turn(0)).ok());
+  ASSERT_TRUE(m.apply(Command::end_turn(1)).ok());
+  ASSERT_EQ(m.state().phase, MatchPhase::COMBAT);
+  for (const Command& c : {Command::reroll(0), Command::upgrade(0), Command::buy(0, ShopRowId::RACIAL, 0)})
+    EXPECT_EQ(m.apply(c).error, MatchError::WRONG_PHASE) << command_name(c.kind);
+  const int points = m.seat(0).hero.skill_points;
+  ASSERT_TRUE(m.apply(Command::unlock_skill(0, "hero_und_bloodqueen_tier_1_2")).ok());
+  EXPECT_LT(m.seat(0).hero.skill_points, points);
+  EXPECT_EQ(m.log().back().kind, CommandKind::UNLOCK_SKILL);
 }
 
 TEST(MatchModelBloodPrice, NeverBringsTheHeroToZero) {

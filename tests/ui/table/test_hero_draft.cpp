@@ -189,6 +189,7 @@ TEST_F(HeroDraft, RoyalePreparesAndOnlineClosesAtOnce) {
     std::pair<int, int> fights_status() const override { return {0, 0}; }
     MatchModel* model() override { return nullptr; }
     std::vector<Dict> take_opening_events() override { return {}; }
+    std::vector<Dict> take_closing_events() override { return {}; }
     bool watching() const override { return false; }
     void stop_watching() override {}
     GameManager* game;

@@ -6,6 +6,7 @@
 
 #include "app/ui_asset_manager.h"
 #include "combat/combat_unit.h"
+#include "../../match/model_seat_access.h"
 #include "phase_flow_test_env.h"
 #include "ui/card/status_icon.h"
 #include "ui/table/hero_draft_popup.h"
@@ -66,19 +67,18 @@ TEST_F(UiArtPackTest, ADefenderOnEitherBoardShowsItsShieldBeyondTheCard) {
   GameBoard* b = open_board();
   services->start_match(duel_config());
   step(2);
-  // The bot's board is drawn from its seat of the match model: its turn
-  // first, then the defender joins it in a free slot.
+  // The boards are drawn from the seats of the match model as the fight
+  // begins: the bot's turn first, then each defender joins its seat in a free slot.
   ASSERT_TRUE(match()->ai_controller());
   match()->ai_controller()->ensure_buy_complete();
-  for (const auto& [zone, id, key] : {std::tuple{CombatBoard::Zone::PLAYER, "card_hum_militia", "own"},
-                                      std::tuple{CombatBoard::Zone::ENEMY, "card_und_dread_knight", "enemy"}}) {
+  MatchModel& model = *const_cast<MatchModel*>(match()->match_model());
+  for (const auto& [seat, id, key] : {std::tuple{LocalSeat::SEAT, "card_hum_militia", "own"},
+                                      std::tuple{GameManager::DUEL_BOT_SEAT, "card_und_dread_knight", "enemy"}}) {
     CardPtr data = cards.get_card(id);
     ASSERT_TRUE(data) << id;
-    const UnitSnapshot unit = CombatUnit::from_card_data(data, FactionDatabase::resolve_in(&factions, data->faction)).to_dict();
-    bool placed = false;
-    for (int slot = 0; slot < CombatState::DEFAULT_SLOTS && !placed; ++slot)
-      placed = services->view()->place_card(zone, slot, unit, key, false);
-    ASSERT_TRUE(placed);
+    CombatUnit unit = CombatUnit::from_card_data(data, FactionDatabase::resolve_in(&factions, data->faction));
+    unit.instance_key = key;
+    ASSERT_TRUE(MatchModelTestAccess::place(model, seat, std::move(unit))) << key;
   }
   match()->force_end_buy_phase();
   // Looked at as the fight opens, before a striker leaves its slot.
