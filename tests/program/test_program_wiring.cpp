@@ -653,6 +653,10 @@ TEST_F(ProgramWiring, TheMatchLinksAnswerFromTheProgramsMatchSeatAndRoyale) {
   for (int i = 0; i < 900 && gm->current_phase == GamePhase::BUY_PHASE; ++i) step();
   ASSERT_EQ(gm->current_phase, GamePhase::COMBAT_PHASE);
   EXPECT_EQ(links.phase(), phase_value(GamePhase::COMBAT_PHASE));
+  // The seat's turn ended with the buy phase: a tavern action in the fight is refused, nothing paid.
+  const int gold = gm->match_model()->seat(LocalSeat::SEAT).economy.gold;
+  EXPECT_NE(links.seat_command("reroll", Dict::object()), "");
+  EXPECT_EQ(gm->match_model()->seat(LocalSeat::SEAT).economy.gold, gold);
 }
 
 // The combat driver asks the program's display settings whether a phase
