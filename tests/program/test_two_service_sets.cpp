@@ -402,9 +402,8 @@ TEST_F(TwoServiceSets, ToastsAndTheSafeAreaBelongToTheirWindow) {
 
 // Two sets of content services in one process, one in English and one in
 // Russian, with one tavern card missing from set b's catalogue: the texts, the
-// catalogues and a duel of each read only their own set. Only the first set
-// fills the process-wide registry the widgets still read, so model code that
-// read it would show set a's texts or cards in set b.
+// catalogues and a duel of each read only their own set: code that read a
+// process-wide catalogue would show set a's texts or cards in set b.
 TEST_F(TwoServiceSets, EachSetsContentReachesOnlyItsOwnTextsCataloguesAndDuel) {
   Services content_a;
   content_a.start("en");
