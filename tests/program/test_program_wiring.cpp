@@ -483,8 +483,7 @@ TEST_F(ProgramWiring, TheScreensCardsZonesAndSlotsReachTheMatchServices) {
   EXPECT_EQ(hooks.phase(), phase_value(GamePhase::BUY_PHASE));
   EXPECT_EQ(hooks.flight_host(), board);
   const DropZoneLinks& zones = DropZoneLinks::of(board->player_zone);
-  ASSERT_TRUE(zones.shop && zones.board_ops);
-  EXPECT_EQ(zones.board_ops->local_side(), program->match().driver()->local_side);
+  ASSERT_TRUE(zones.shop);
 
   // A desktop click on a tavern card buys it onto the board.
   const auto [kind, slot] = offer_of("card_hum_militia");

@@ -232,7 +232,7 @@ CombatView* PhaseFlowServices::view() const { return _view.data(); }
 // services: the phase, the driver and its board operations, the shop, the
 // intents and the toasts.
 class PhaseFlowServices::ScreenHooks : public CardMatchFlow, public CardShop, public CardIntents,
-                                       public ZoneShop, public ZoneBoardOps, public BuyPhaseTargets,
+                                       public ZoneShop, public BuyPhaseTargets,
                                        public TargetingSounds, public OwnHeroQuestion {
  public:
   explicit ScreenHooks(PhaseFlowServices* services) : _s(services) {}
@@ -269,12 +269,8 @@ class PhaseFlowServices::ScreenHooks : public CardMatchFlow, public CardShop, pu
     if (!where) return false;
     return _s->_shop->handle_zone_tap(*where, zone->get_slot_index(zone->_get_slot_at(position)));
   }
-  // ZoneBoardOps
-  std::vector<Dict> run_board_op(const BoardOp& op) override { return _s->_driver->run_board_op(op); }
-  int local_side() const override { return _s->_driver->local_side; }
   // BuyPhaseTargets
   bool restart_play_target(const std::string& key) override { return _s->_abilities->_maybe_start_play_target(key); }
-  void start_mutation_draft(const std::string& key) override { _s->_abilities->_maybe_start_mutation_draft(key); }
   void buy_item_onto(CardUI* item, CardUI* ally) override {
     if (_s->_board && ally) _s->buy_shown_offer(item, _s->_board->player_zone->slot_index_of(ally));
   }
@@ -302,7 +298,6 @@ void PhaseFlowServices::wire_card_hooks() {
   hooks.intents_out = _screen_hooks.get();
   DropZoneLinks& drops = _drop_links.hooks;
   drops.shop = _screen_hooks.get();
-  drops.board_ops = _screen_hooks.get();
 }
 
 void PhaseFlowServices::on_board_gone() {
