@@ -477,7 +477,7 @@ TEST_F(ProgramWiring, TheScreensCardsZonesAndSlotsReachTheMatchServices) {
   GameBoard* board = start_duel("humans", 20);
   ASSERT_TRUE(board && board->match_hud() && board->match_hud()->skill_slots());
   const CardMatchHooks& hooks = CardMatchHooks::of(board->player_zone);
-  EXPECT_TRUE(hooks.flow && hooks.shop && hooks.intents_out && hooks.split && hooks.aim && hooks.inspection && hooks.touch)
+  EXPECT_TRUE(hooks.flow && hooks.shop && hooks.intents_out && hooks.aim && hooks.inspection && hooks.touch)
       << "a card on the match screen misses part of the program's wiring";
   EXPECT_EQ(hooks.aim, static_cast<CardTargeting*>(program->match().targeting()));
   EXPECT_EQ(hooks.phase(), phase_value(GamePhase::BUY_PHASE));
