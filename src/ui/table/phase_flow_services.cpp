@@ -1,8 +1,5 @@
 #include "ui/table/phase_flow_services.h"
 
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
-#include "match/shop/mutation_manager.h"
 #include "ui/table/mutation_draft_ui.h"
 
 #include <algorithm>
@@ -82,38 +79,16 @@ std::optional<ShopController::CardRef> shop_ref_of(const GameBoard* board, const
 
 }  // namespace
 
-// The driver's action clock held by the overlays of every match screen, and
-// the mutation draft's options and picks: each pick is one buy-phase board
-// operation on the card's unit, whose events update the card.
-class PhaseFlowScreenParts : public ActionClockHold, public MutationPicks {
+// The driver's action clock held by the overlays of every match screen.
+class PhaseFlowScreenParts : public ActionClockHold {
  public:
-  PhaseFlowScreenParts(CombatController* driver, GameManager* match) : _driver(driver), _match(match) {}
+  explicit PhaseFlowScreenParts(CombatController* driver) : _driver(driver) {}
   void hold_action_clock(const std::string& holder, bool on) override {
     if (_driver) _driver->hold_clock(holder, on);
-  }
-  std::vector<Dict> draw_options(int count, const std::vector<std::string>& tags) override {
-    // The match's own mutation stream: a seeded match offers the same options again.
-    GameManager* match = _match.data();
-    if (!match) return {};
-    return MutationManager::get_random_options(count, tags,
-                                               [match](int64_t lo, int64_t hi) { return match->mutation_pick(lo, hi); });
-  }
-  void apply_pick(CardUI* card, const std::string& mutation_id) override {
-    if (!card || !_driver) return;
-    const std::string key = card->id;
-    const int side = _driver->local_side;
-    _driver->run_board_op([key, side, mutation_id](CombatEngine& engine) {
-      for (CombatUnit* unit : engine.state.living_units(side)) {
-        if (unit->instance_key != key) continue;
-        CombatEffects::apply_mutation(engine, unit, mutation_id);
-        return;
-      }
-    });
   }
 
  private:
   QPointer<CombatController> _driver;
-  QPointer<GameManager> _match;
 };
 
 PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QObject* parent) : QObject(parent) {
@@ -129,7 +104,7 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
   _driver = std::make_unique<CombatController>(_bus.get(), _player.get(), _heroes.get(), frames);
   _abilities = std::make_unique<AbilityEngine>(_driver.get());
   _match = std::make_unique<GameManager>(_bus.get(), _player.get(), _heroes.get(), frames);
-  _screen_parts = std::make_unique<PhaseFlowScreenParts>(_driver.get(), _match.get());
+  _screen_parts = std::make_unique<PhaseFlowScreenParts>(_driver.get());
   _match->fill_match_links(_links);
   _player->set_links(_links);
   _heroes->set_links(_links);
@@ -373,7 +348,6 @@ GameBoard* PhaseFlowServices::create_board() {
 void PhaseFlowServices::wire_mutation_draft(GameBoard* board) {
   auto* draft = new MutationDraftUI(board);
   board->mutation_draft_ui = draft;
-  draft->set_picks(_screen_parts.get());
 }
 
 void PhaseFlowServices::wire_targeting(GameBoard* board, CombatTargeting* targeting) {
