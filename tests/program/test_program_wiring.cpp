@@ -2017,6 +2017,7 @@ TEST_F(ProgramOnStage, EveryTavernActionIsACommandOfThePlayersSeatAndTheScreenSh
   expect_command(CommandKind::MERGE, "merged onto slot 0");
   ASSERT_TRUE(card_in(0));
   EXPECT_EQ(card_in(0)->stack_count, 2);
+  save("seat_merged_1280x720");
   card_in(0)->split_card();
   step(10);
   expect_command(CommandKind::SPLIT, "split");
