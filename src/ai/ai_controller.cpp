@@ -163,13 +163,6 @@ int AIController::live_hero_hp() const {
   return heroes && heroes->enemy_hero_health > 0 ? heroes->enemy_hero_health : hero_hp;
 }
 
-void AIController::apply_board_op_events(const std::vector<Dict>& events, int side) {
-  HeroManager* heroes = _heroes;
-  int enemy_health = heroes ? heroes->enemy_hero_health : hero_hp;
-  BotBuyEconomy::apply_board_op(*this, events, side, enemy_health);
-  if (heroes) heroes->enemy_hero_health = enemy_health;
-}
-
 // ------------------------------------------------------------------ starting a turn
 
 void AIController::_run_buy_actions_async() {

@@ -77,7 +77,6 @@ class AIController : public DuelBot {
   static RoyaleSeat seat_from_bot(const AIController* bot, bool is_ghost = false);
   // What the combat driver does with the bot side's events of a board step
   // on screen: the record follows them until the seat is settled.
-  void apply_board_op_events(const std::vector<Dict>& events, int side);
 
   // The live hero HP on screen: the enemy hero's health when above 0.
   int live_hero_hp() const;

@@ -52,9 +52,6 @@ class BotScreen {
   // CombatController.local_side and _snapshot_board().
   virtual int local_side() const = 0;
   virtual CombatState snapshot_board() = 0;
-  // CombatController.run_board_op: the driver presents the events and applies
-  // the bot side's to the seat (AIController::apply_board_op_events).
-  virtual std::vector<Dict> run_board_op(const std::function<void(CombatEngine&)>& op) = 0;
   // The enemy zone's living cards as the combat model's unit records, each
   // with its instance key and slot (the board a fight on screen left).
   virtual std::vector<UnitSnapshot> enemy_units() = 0;

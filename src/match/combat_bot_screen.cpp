@@ -44,10 +44,6 @@ int CombatBotScreen::local_side() const { return _driver ? _driver->local_side :
 
 CombatState CombatBotScreen::snapshot_board() { return _driver ? _driver->_snapshot_board() : CombatState(); }
 
-std::vector<Dict> CombatBotScreen::run_board_op(const std::function<void(CombatEngine&)>& op) {
-  return _driver ? _driver->run_board_op(op) : std::vector<Dict>{};
-}
-
 std::vector<UnitSnapshot> CombatBotScreen::enemy_units() {
   std::vector<UnitSnapshot> out;
   CombatBoard* b = board();

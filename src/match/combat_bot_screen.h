@@ -22,7 +22,6 @@ class CombatBotScreen : public BotScreen, public BotZone {
   void move_cards(const std::vector<std::pair<std::string, int>>& instance_slots) override;
   int local_side() const override;
   CombatState snapshot_board() override;
-  std::vector<Dict> run_board_op(const std::function<void(CombatEngine&)>& op) override;
   std::vector<UnitSnapshot> enemy_units() override;
   void show_enemy_units(const std::vector<UnitSnapshot>& units) override;
 

@@ -250,7 +250,6 @@ void GameManager::start_game(const MatchConfig& config) {
                                    0x7FFFFFFFFFFFFFFFull) | 1u;
   _fight_rng = MatchStreams::stream(_seed, StreamKind::FIGHT, 0);
   _hero_rng = MatchStreams::stream(_seed, StreamKind::HEROES, 0);
-  _mutation_rng = MatchStreams::stream(_seed, StreamKind::MUTATIONS, 0);
   last_rating_changes.clear();
   rating_settled = false;
   if (_account) _account->clear_account_progress();

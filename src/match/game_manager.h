@@ -135,7 +135,6 @@ class GameManager : public QObject {
   // draft's shuffle and its random pick).
   int64_t hero_pick(int64_t lo, int64_t hi) { return _hero_rng.randi_range(lo, hi); }
   // The same from the match's mutation stream (a draft drawn off the match model).
-  int64_t mutation_pick(int64_t lo, int64_t hi) { return _mutation_rng.randi_range(lo, hi); }
   // Where a match given no seed takes its seed from: the program's generator;
   // entropy when none.
   void set_seed_source(RandomSource* random) { _seed_source = random; }
@@ -276,7 +275,6 @@ class GameManager : public QObject {
   QPointer<CombatController> _driver;
   DetRng _fight_rng;
   DetRng _hero_rng;
-  DetRng _mutation_rng;
   RandomSource* _seed_source = nullptr;
   MatchConfig _last_config;
   std::optional<bool> _last_result;

@@ -316,10 +316,6 @@ void Program::wire_shop_and_cards() {
   // selling plays the card's drop sound.
   match.shop()->set_sounds(&_audio);
 
-  // A squad split on the card is one buy-phase board operation on its unit.
-  _squad_split = std::make_unique<DriverSquadSplit>(match);
-  match.card_hooks().split = _squad_split.get();
-
   // With simplified effects a phase change never waits for the board's effects to end.
   _effect_quality = std::make_unique<DisplayEffectQuality>(_display);
   match.driver()->set_effect_quality(_effect_quality.get());

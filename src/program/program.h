@@ -235,7 +235,6 @@ class Program {
   // What the cards and the skill slots ask of the program; they outlive every card.
   std::unique_ptr<ProgramTouch> _touch;
   std::unique_ptr<ProgramInspection> _inspection;
-  std::unique_ptr<DriverSquadSplit> _squad_split;
   std::unique_ptr<DisplayEffectQuality> _effect_quality;  // the driver's view of the display settings
   // The touch layout and strategy hints the card inspection reads.
   std::unique_ptr<ProgramInspectionSources> _inspection_sources;

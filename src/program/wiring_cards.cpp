@@ -2,8 +2,6 @@
 
 #include "app/display_settings.h"
 #include "app/services.h"
-#include "combat/buy_board_ops.h"
-#include "combat/combat_engine.h"
 #include "match/combat_controller.h"
 #include "match/game_manager.h"
 #include "match/match_stats.h"  // game_manager.h holds a QPointer to it
@@ -49,18 +47,4 @@ void ProgramInspection::show_tooltip(CardUI* card) {
 
 void ProgramInspection::hide_tooltip(CardUI* card) {
   if (_tooltip && (!card || _tooltip->card() == card)) _tooltip->hide_tooltip();
-}
-
-void DriverSquadSplit::run_split(CardUI* card) {
-  CombatController* driver = _match.driver();
-  if (!card || !driver) return;
-  const int side = driver->local_side;
-  const std::string key = card->id;
-  driver->run_board_op([side, key](CombatEngine& engine) {
-    for (CombatUnit* unit : engine.state.living_units(side)) {
-      if (unit->instance_key != key) continue;
-      BuyBoardOps::split(engine, unit);
-      return;
-    }
-  });
 }

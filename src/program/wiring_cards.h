@@ -48,12 +48,3 @@ class ProgramInspection : public CardInspection {
   PhaseFlowServices& _match;
 };
 
-// A squad split on the card is one buy-phase board operation on its unit.
-class DriverSquadSplit : public SquadSplit {
- public:
-  explicit DriverSquadSplit(PhaseFlowServices& match) : _match(match) {}
-  void run_split(CardUI* card) override;
-
- private:
-  PhaseFlowServices& _match;
-};

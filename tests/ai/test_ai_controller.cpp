@@ -92,15 +92,6 @@ class FakeScreen : public BotScreen, public BotZone {
     s.set_tally(1, bot->tally);
     return s;
   }
-  std::vector<Dict> run_board_op(const std::function<void(CombatEngine&)>& op) override {
-    CombatState s = snapshot_board();
-    CombatEngine engine(s);
-    op(engine);
-    std::vector<Dict> events = engine.take_events();
-    bot->apply_board_op_events(events, 1);
-    board = s;
-    return events;
-  }
 
  private:
   int _keys = 0;

@@ -26,6 +26,8 @@
 #include "match/shop_controller.h"
 #include "match/task_pool.h"
 #include "model_seat_access.h"
+#include "model/match_model_support.h"
+#include "data/elemental_fusion.h"
 
 namespace {
 
@@ -639,6 +641,27 @@ TEST_F(LocalDuelTest, EachIntentOfTheScreenIsTheCommandTheSeatReads) {
   EXPECT_TRUE(on_hero.flag);
   // Without a mutation owed, a pick finds no option.
   EXPECT_EQ(LocalSeat::command_for(*model, "choose_mutation", Dict{{"id", "hp"}})->index, -1);
+}
+
+// A card dropped on another is a move the seat reads by what stands there: an
+// elemental pair is a fusion into the card it makes, two unique copies swap
+// instead of stacking.
+TEST(LocalSeatMoves, AnElementalPairFusesAndUniqueCopiesSwap) {
+  MatchSetup setup = match_test::duel(84);
+  setup.seats[0].board = {"card_7001", "card_7002", "card_hum_high_king", "card_hum_high_king"};
+  MatchModel model(setup, match_test::catalogs(), match_test::scripted());
+  ASSERT_EQ(model.seat(0).unit_count(), 4);
+  const std::optional<Command> fuse = LocalSeat::command_for(model, "move", Dict{{"from", 0}, {"to", 1}});
+  ASSERT_TRUE(fuse);
+  EXPECT_EQ(fuse->kind, CommandKind::FUSE);
+  EXPECT_EQ(fuse->id, ElementalFusion::result_id_for_cards("card_7001", "card_7002"));
+  const std::optional<Command> swap = LocalSeat::command_for(model, "move", Dict{{"from", 2}, {"to", 3}});
+  ASSERT_TRUE(swap);
+  EXPECT_EQ(swap->kind, CommandKind::SWAP);
+  const std::string first = model.seat(0).unit_at(2)->instance_key;
+  ASSERT_TRUE(model.apply(*swap).ok());
+  EXPECT_EQ(model.seat(0).unit_at(3)->instance_key, first);
+  EXPECT_EQ(model.seat(0).unit_at(3)->stack_count, 1);
 }
 
 

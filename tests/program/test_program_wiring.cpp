@@ -477,14 +477,13 @@ TEST_F(ProgramWiring, TheScreensCardsZonesAndSlotsReachTheMatchServices) {
   GameBoard* board = start_duel("humans", 20);
   ASSERT_TRUE(board && board->match_hud() && board->match_hud()->skill_slots());
   const CardMatchHooks& hooks = CardMatchHooks::of(board->player_zone);
-  EXPECT_TRUE(hooks.flow && hooks.shop && hooks.intents_out && hooks.split && hooks.aim && hooks.inspection && hooks.touch)
+  EXPECT_TRUE(hooks.flow && hooks.shop && hooks.intents_out && hooks.aim && hooks.inspection && hooks.touch)
       << "a card on the match screen misses part of the program's wiring";
   EXPECT_EQ(hooks.aim, static_cast<CardTargeting*>(program->match().targeting()));
   EXPECT_EQ(hooks.phase(), phase_value(GamePhase::BUY_PHASE));
   EXPECT_EQ(hooks.flight_host(), board);
   const DropZoneLinks& zones = DropZoneLinks::of(board->player_zone);
-  ASSERT_TRUE(zones.shop && zones.board_ops);
-  EXPECT_EQ(zones.board_ops->local_side(), program->match().driver()->local_side);
+  ASSERT_TRUE(zones.shop);
 
   // A desktop click on a tavern card buys it onto the board.
   const auto [kind, slot] = offer_of("card_hum_militia");
@@ -2018,6 +2017,7 @@ TEST_F(ProgramOnStage, EveryTavernActionIsACommandOfThePlayersSeatAndTheScreenSh
   expect_command(CommandKind::MERGE, "merged onto slot 0");
   ASSERT_TRUE(card_in(0));
   EXPECT_EQ(card_in(0)->stack_count, 2);
+  save("seat_merged_1280x720");
   card_in(0)->split_card();
   step(10);
   expect_command(CommandKind::SPLIT, "split");

@@ -14,7 +14,7 @@
 #include "ui/card/card_match_hooks.h"
 #include "ui/table/drop_zone_links.h"
 
-struct FakeCardMatch : CardMatchFlow, CardShop, CardIntents, SquadSplit, CardTargeting, CardInspection, TouchInput,
+struct FakeCardMatch : CardMatchFlow, CardShop, CardIntents, CardTargeting, CardInspection, TouchInput,
                        OnlineTable, ZoneShop {
   // CardMatchFlow
   int phase = CardMatchHooks::BUY_PHASE;
@@ -39,9 +39,6 @@ struct FakeCardMatch : CardMatchFlow, CardShop, CardIntents, SquadSplit, CardTar
     intents.emplace_back(intent, payload);
     return int(intents.size());
   }
-  // SquadSplit
-  int splits = 0;
-  void run_split(CardUI*) override { ++splits; }
   // CardTargeting
   bool aiming = false;
   std::set<const CardUI*> valid;

@@ -43,12 +43,6 @@ struct CardIntents {
   virtual int send_buy_intent(const std::string& intent, const Dict& payload) = 0;
 };
 
-// The offline split: one buy-phase board operation on the card's unit.
-struct SquadSplit {
-  virtual ~SquadSplit() = default;
-  virtual void run_split(CardUI* card) = 0;
-};
-
 // Combat targeting (CombatTargeting).
 struct CardTargeting {
   virtual ~CardTargeting() = default;
@@ -89,7 +83,6 @@ struct CardMatchHooks {
   CardMatchFlow* flow = nullptr;
   CardShop* shop = nullptr;
   CardIntents* intents_out = nullptr;
-  SquadSplit* split = nullptr;
   CardTargeting* aim = nullptr;
   CardInspection* inspection = nullptr;
   TouchInput* touch = nullptr;
@@ -112,9 +105,6 @@ struct CardMatchHooks {
   // The sequence number of the sent intent; -1 when there is none to send to.
   int send_buy_intent(const std::string& intent, const Dict& payload) const {
     return intents_out ? intents_out->send_buy_intent(intent, payload) : -1;
-  }
-  void run_split(CardUI* card) const {
-    if (split) split->run_split(card);
   }
   bool targeting() const { return aim && aim->is_targeting(); }
   bool valid_target(CardUI* card) const { return aim && aim->is_valid_target(card); }

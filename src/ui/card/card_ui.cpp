@@ -235,11 +235,8 @@ void CardUI::split_card() {
   if (stack_count <= 1 || hooks().phase() != CardMatchHooks::BUY_PHASE) return;
   CardZone* z = enclosing_zone();
   if (!z || z->zone_type() != CardZone::PLAYER_BOARD || !z->has_empty_slot()) return;
-  if (hooks().intents()) {
-    hooks().send_buy_intent("split", Dict{{"slot", z->slot_index_of(this)}});
-    return;
-  }
-  hooks().run_split(this);
+  // Only the seat (on the match model or on the server) splits a squad.
+  if (hooks().intents()) hooks().send_buy_intent("split", Dict{{"slot", z->slot_index_of(this)}});
 }
 
 void CardUI::set_exhausted(bool is_exhausted) {

@@ -120,12 +120,8 @@ class CardDropZone : public QWidget, public CardZone {
   bool _is_online() const;
   bool _is_watch_only() const;
   void _open_fuse_dialog(CardUI* dragged, CardUI* existing, DropSlot* target_slot);
-  void _run_pair_op(CardUI* dragged, CardUI* existing, const char* op, const std::string& result_id = "",
-                    int slot = -1);
-  bool _try_elemental_fusion(CardUI* dragged, CardUI* existing, DropSlot* target_slot);
   // "Fused!" over the card a fusion made.
   void _float_fused(const std::string& result_id);
-  void _swap(CardUI* dragged, CardUI* existing, DropSlot* target_slot);
 
   ZoneType _type = SHOP;
   int _columns = GRID_COLUMNS;

@@ -1,19 +1,13 @@
 // Drop zone: what a dropped card does. Drops follow the buy-phase rules; the
 // rules themselves (prices, limits, merges, fusions) belong to the shop and
-// the board operations, which the zone only calls.
+// the seat, which the zone only asks.
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
 
-#include "combat/buy_board_ops.h"
-#include "combat/combat_engine.h"
-#include "core/log.h"
-#include "data/card_database.h"
-#include "app/content_scope.h"
 #include "data/elemental_fusion.h"
 #include "ui/card/card_text.h"
 #include "ui/card/card_ui.h"
-#include "ui/shell/notification_manager.h"
 #include "ui/table/card_drop_zone.h"
 #include "ui/table/fuse_dialog.h"
 
@@ -35,13 +29,6 @@ std::string trimmed_upper(std::string s) {
 
 QString card_display_name(const QObject* from, const CardData& card) {
   return card_t(from, "card." + card.id + ".name", card.card_name);
-}
-
-CombatUnit* unit_for(CombatEngine& engine, int side, const std::string& key) {
-  for (CombatUnit* u : engine.state.living_units(side)) {
-    if (u->instance_key == key) return u;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -113,74 +100,20 @@ void CardDropZone::_swap_or_place(CardUI* dragged, DropSlot* target_slot, int fu
     _open_fuse_dialog(dragged, existing, target_slot);
     return;
   }
-  if (_is_online() && _type == PLAYER_BOARD) {
-    int from = slot_index_of(dragged);
-    if (from >= 0 && existing != dragged) {
-      Dict args{{"from", from}, {"to", get_slot_index(target_slot)}};
-      if (fuse_choice == FUSE_YES) args["fuse"] = true;
-      // An elemental pair fuses: the card it became says so once it is shown.
-      const std::string fused = fuse_choice != FUSE_YES && existing && existing != dragged && dragged->card_data &&
-                                        existing->card_data
-                                    ? ElementalFusion::result_id_for_cards(dragged->card_data->id, existing->card_data->id)
-                                    : std::string();
-      if (!fused.empty()) dragged->is_dragging = false;
-      const int sent = CardMatchHooks::of(this).send_buy_intent("move", args);
-      if (sent >= 0 && !fused.empty()) _float_fused(fused);
-    }
-    return;
-  }
-  if (!existing || existing == dragged) {
-    _reparent_to_slot(dragged, target_slot);
-    return;
-  }
-  if (fuse_choice == FUSE_YES) {
-    _run_pair_op(dragged, existing, "graft_or_absorb");
-    return;
-  }
-  if (_type == PLAYER_BOARD && dragged->card_data && existing->card_data &&
-      dragged->card_data->id == existing->card_data->id && !dragged->card_data->is_unique) {
-    _run_pair_op(dragged, existing, "merge");
-    return;
-  }
-  if (_try_elemental_fusion(dragged, existing, target_slot)) return;
-  _swap(dragged, existing, target_slot);
-}
-
-void CardDropZone::_swap(CardUI* dragged, CardUI* existing, DropSlot* target_slot) {
-  auto* own_slot = qobject_cast<DropSlot*>(dragged->parentWidget());
-  if (own_slot) {
-    _reparent_to_slot(existing, own_slot);
-    _reparent_to_slot(dragged, target_slot);
-    return;
-  }
-  DropSlot* free_slot = _find_first_empty_slot();
-  if (!free_slot) return;
-  _reparent_to_slot(existing, free_slot);
-  _reparent_to_slot(dragged, target_slot);
-}
-
-void CardDropZone::_run_pair_op(CardUI* dragged, CardUI* existing, const char* op, const std::string& result_id,
-                                int slot) {
-  ZoneBoardOps* ops = links().board_ops;
-  if (!ops) return;
-  int side = ops->local_side();
-  std::string from_key = dragged->id;
-  std::string into_key = existing->id;
-  std::string kind = op;
-  ops->run_board_op([=](CombatEngine& engine) {
-    CombatUnit* source = unit_for(engine, side, from_key);
-    CombatUnit* target = unit_for(engine, side, into_key);
-    if (!source || !target) return;
-    if (kind == "merge") {
-      BuyBoardOps::merge(engine, source, target);
-    } else if (kind == "fuse") {
-      BuyBoardOps::fuse(engine, source, target, result_id, slot);
-    } else if (BuyBoardOps::can_graft(source, target)) {
-      BuyBoardOps::graft(engine, source, target);
-    } else {
-      BuyBoardOps::absorb(engine, source, target);
-    }
-  });
+  // Only the seat (on the match model or on the server) moves, merges or fuses
+  // a card: the zone sends the move and draws the seat's answer.
+  if (!_is_online() || _type != PLAYER_BOARD) return;
+  const int from = slot_index_of(dragged);
+  if (from < 0 || existing == dragged) return;
+  Dict args{{"from", from}, {"to", get_slot_index(target_slot)}};
+  if (fuse_choice == FUSE_YES) args["fuse"] = true;
+  // An elemental pair fuses: the card it became says so once it is shown.
+  const std::string fused = fuse_choice != FUSE_YES && existing && dragged->card_data && existing->card_data
+                                ? ElementalFusion::result_id_for_cards(dragged->card_data->id, existing->card_data->id)
+                                : std::string();
+  if (!fused.empty()) dragged->is_dragging = false;
+  const int sent = CardMatchHooks::of(this).send_buy_intent("move", args);
+  if (sent >= 0 && !fused.empty()) _float_fused(fused);
 }
 
 void CardDropZone::_float_fused(const std::string& result_id) {
@@ -241,24 +174,4 @@ void CardDropZone::_open_fuse_dialog(CardUI* dragged, CardUI* existing, DropSlot
   dialog->show();
   dialog->raise();
   dialog->setFocus();
-}
-
-bool CardDropZone::_try_elemental_fusion(CardUI* dragged, CardUI* existing, DropSlot* target_slot) {
-  if (_type != PLAYER_BOARD || !dragged->card_data || !existing->card_data) return false;
-  std::string result_id = ElementalFusion::result_id_for_cards(dragged->card_data->id, existing->card_data->id);
-  if (result_id.empty()) return false;
-  CardDatabase* cards = ContentScope::of(this).cards;
-  CardPtr result = cards ? cards->get_card(result_id) : nullptr;
-  if (!result) {
-    Log::warning("ElementalFusion: missing result card '" + result_id + "'.");
-    return false;
-  }
-  // The fused card replaces both; the end of the drag must not restore the old one.
-  dragged->is_dragging = false;
-  _run_pair_op(dragged, existing, "fuse", result_id, get_slot_index(target_slot));
-  _float_fused(result_id);
-  QString toast = card_t(this, "ui.shop.fused", Dict{{"card", card_display_name(this, *result).toStdString()}}, "Fused: {card}");
-  if (!CardMatchHooks::of(this).show_warning(toast, 1.6))
-    if (NotificationManager* n = NotificationManager::of(this)) n->show_info(toast, 1.6);
-  return true;
 }

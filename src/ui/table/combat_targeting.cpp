@@ -5,9 +5,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "combat/buy_board_ops.h"
 #include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
 #include "combat/combat_rules.h"
 #include "core/text.h"
 #include "app/content_scope.h"
@@ -471,54 +469,24 @@ Dict CombatTargeting::_buy_target_by_slot(QWidget* target) const {
 
 void CombatTargeting::_resolve_buy_phase_skill(const Dict& skill, QWidget* target, const std::string& copy_source_key) {
   if (!skill.is_object() || skill.empty() || !_driver) return;
+  // Only the seat (on the match model or on the server) casts: with neither, nothing runs.
   const CardMatchHooks& intents = CardMatchHooks::of(_board);
-  if (intents.intents()) {
-    Dict args{{"skill_id", dict_str(skill, "id", "")}, {"target", _buy_target_by_slot(target)}};
-    // A copy names the unit it is made of by its slot.
-    if (!copy_source_key.empty() && _board && _board->player_zone)
-      for (CardUI* c : _board->player_zone->get_placed_cards())
-        if (c->id == copy_source_key) args["source"] = _board->player_zone->slot_index_of(c);
-    intents.send_buy_intent("cast_skill", args);
-    return;
-  }
-  // The reference is made again on the operation's own board state: cards by
-  // their keys, portraits and slots as they are.
-  const std::string card_key = qobject_cast<CardUI*>(target) ? qobject_cast<CardUI*>(target)->id : std::string();
-  const TargetRef portable = card_key.empty() ? board_ref_for(target) : TargetRef();
-  const int side = local_side();
-  std::string err;
-  _driver->run_board_op([&](CombatEngine& engine) {
-    TargetRef ref = portable;
-    if (!card_key.empty()) {
-      const CombatUnit* unit = CombatController::unit_of(&engine.state, card_key);
-      ref = unit ? CombatAction::target_unit(unit->uid) : TargetRef();
-    }
-    if (!copy_source_key.empty()) {
-      const CombatUnit* source = CombatController::unit_of(&engine.state, copy_source_key);
-      ref.source_uid = source ? source->uid : -1;
-    }
-    err = CombatRules::validate_hero_skill(engine.state, side, skill, ref, CombatRules::PHASE_BUY);
-    if (err.empty()) CombatEffects::execute_hero_skill(engine, side, skill, ref);
-  });
-  if (!err.empty()) _warn_rejection(err);
+  if (!intents.intents()) return;
+  Dict args{{"skill_id", dict_str(skill, "id", "")}, {"target", _buy_target_by_slot(target)}};
+  // A copy names the unit it is made of by its slot.
+  if (!copy_source_key.empty() && _board && _board->player_zone)
+    for (CardUI* c : _board->player_zone->get_placed_cards())
+      if (c->id == copy_source_key) args["source"] = _board->player_zone->slot_index_of(c);
+  intents.send_buy_intent("cast_skill", args);
 }
 
 void CombatTargeting::resolve_play_target(CardUI* source, CardUI* chosen) {
   if (!source || !chosen || !_driver) return;
-  if (const CardMatchHooks& intents = CardMatchHooks::of(_board); intents.intents()) {
-    const int slot = _board && _board->player_zone ? _board->player_zone->slot_index_of(chosen) : -1;
-    intents.send_buy_intent("choose_play_target", Dict{{"slot", slot}});
-    return;
-  }
-  const std::string source_key = source->id;
-  const std::string chosen_key = chosen->id;
-  _driver->run_board_op([&](CombatEngine& engine) {
-    CombatUnit* from = CombatController::unit_of(&engine.state, source_key);
-    CombatUnit* onto = CombatController::unit_of(&engine.state, chosen_key);
-    if (from && onto) BuyBoardOps::resolve_chosen_play(engine, from, onto);
-  });
-  CardUI* after = card_for_key(source_key);
-  if (after && after->health > 0 && _buy_phase) _buy_phase->start_mutation_draft(source_key);
+  // The seat resolves the card's effect and then offers its mutations; with no seat nothing runs.
+  const CardMatchHooks& intents = CardMatchHooks::of(_board);
+  if (!intents.intents()) return;
+  const int slot = _board && _board->player_zone ? _board->player_zone->slot_index_of(chosen) : -1;
+  intents.send_buy_intent("choose_play_target", Dict{{"slot", slot}});
 }
 
 void CombatTargeting::_on_card_clicked(CardUI* card) {

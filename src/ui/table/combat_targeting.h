@@ -34,13 +34,11 @@ class QWidget;
 class TargetingArrow;
 
 // The buy-phase hooks: the on-play prompt of a card opened again
-// (AbilityEngine._maybe_start_play_target), the mutation draft after a
-// resolved on-play effect (AbilityEngine._maybe_start_mutation_draft) and
-// the tavern consumable bought onto the picked ally (ShopController.buy_card).
+// (AbilityEngine._maybe_start_play_target) and the tavern consumable bought
+// onto the picked ally (ShopController.buy_card).
 struct BuyPhaseTargets {
   virtual ~BuyPhaseTargets() = default;
   virtual bool restart_play_target(const std::string& source_key) = 0;
-  virtual void start_mutation_draft(const std::string& source_key) = 0;
   virtual void buy_item_onto(CardUI* shop_card, CardUI* target) = 0;
 };
 

@@ -1,21 +1,16 @@
 #pragma once
 // What the drop zones ask of the match services: the shop's purchase, sale
-// and tap mode, the player's sell modifier and the combat driver's board
-// operations. The match services own one bundle and attach it to each match
+// and tap mode and the player's sell modifier. The match services own one bundle and attach it to each match
 // screen they make; a zone reads the bundle nearest up its parents. A missing
-// interface answers as no match would (nothing bought, sold or run); the
+// interface answers as no match would (nothing bought or sold); the
 // phase, the intents, the online and watch questions and the toasts come
 // from the card hooks found there.
 #include <QPoint>
-#include <functional>
-#include <vector>
 
 #include "app/service_scope.h"
-#include "core/dict_fwd.h"
 
 class CardDropZone;
 class CardUI;
-class CombatEngine;
 
 struct ZoneShop {
   virtual ~ZoneShop() = default;
@@ -29,23 +24,12 @@ struct ZoneShop {
   virtual bool handle_zone_tap(CardDropZone* zone, const QPoint& position) = 0;
 };
 
-// CombatController.run_board_op and the local player's side.
-struct ZoneBoardOps {
-  using BoardOp = std::function<void(CombatEngine&)>;
-  virtual ~ZoneBoardOps() = default;
-  virtual std::vector<Dict> run_board_op(const BoardOp& op) = 0;
-  virtual int local_side() const = 0;
-};
-
 struct DropZoneLinks {
   static constexpr const char* SCOPE_KEY = "quorval_drop_zone_links";
   // The bundle attached nearest to the object; the empty one outside any.
   static const DropZoneLinks& of(const QObject* object) { return HookScope<DropZoneLinks>::of(object); }
 
-  using BoardOp = ZoneBoardOps::BoardOp;
-
   ZoneShop* shop = nullptr;
-  ZoneBoardOps* board_ops = nullptr;
 };
 
 using DropZoneLinksScope = HookScope<DropZoneLinks>;

@@ -98,25 +98,6 @@ MutationDraftUI::MutationDraftUI(QWidget* parent) : QWidget(parent) {
 
 QString MutationDraftUI::title_text() const { return _title->text(); }
 
-void MutationDraftUI::start_draft(int drafts_left, CardUI* target_card) {
-  _drafts_left = drafts_left;
-  _target = target_card;
-  _remote_pick = nullptr;
-  _locked = false;
-  if (drafts_left <= 0 || !_target) {
-    hide();
-    _target = nullptr;
-    return;
-  }
-  _options.clear();
-  const std::vector<Dict> offer = _picks ? _picks->draw_options(2, _target->tags) : std::vector<Dict>{};
-  for (const Dict& o : offer) {
-    const std::string id = dict_str(o, "id", "");
-    if (!id.empty()) _options.push_back(id);
-  }
-  rebuild(drafts_left);
-}
-
 void MutationDraftUI::show_remote_choice(const std::vector<std::string>& option_ids, int remaining,
                                          std::function<void(const std::string&)> on_pick) {
   _remote_pick = std::move(on_pick);
@@ -145,23 +126,14 @@ void MutationDraftUI::rebuild(int count) {
 }
 
 void MutationDraftUI::pick(const std::string& mutation_id) {
-  if (_locked || !isVisible()) return;
+  // Only the seat's options are shown, and each is picked once.
+  if (_locked || !isVisible() || !_remote_pick) return;
   _locked = true;
-  if (_remote_pick) {
-    auto send = std::move(_remote_pick);
-    _remote_pick = nullptr;
-    hide();
-    Q_EMIT mutation_selected(mutation_id);
-    send(mutation_id);
-    return;
-  }
-  const std::string id = text::lower(text::trim(mutation_id));
-  QPointer<MutationDraftUI> self(this);
-  if (_target && _picks) _picks->apply_pick(_target, id);
-  if (!self) return;
-  Q_EMIT mutation_selected(id);
-  if (!self) return;
-  start_draft(_drafts_left - 1, _target);
+  auto send = std::move(_remote_pick);
+  _remote_pick = nullptr;
+  hide();
+  Q_EMIT mutation_selected(mutation_id);
+  send(mutation_id);
 }
 
 bool MutationDraftUI::eventFilter(QObject* watched, QEvent* event) {

@@ -103,7 +103,7 @@ void PhaseFlowAbilityScreen::start_play_targeting(const std::string& source_key,
 }
 
 // A unit whose card drafts mutations offers them on the match screen's overlay.
-void PhaseFlowAbilityScreen::start_mutation_draft(int drafts, const std::string& card_key) {
+void PhaseFlowAbilityScreen::start_mutation_draft(int, const std::string& card_key) {
   GameBoard* board = _services._board;
   if (!board) return;
   auto* draft = qobject_cast<MutationDraftUI*>(board->mutation_draft_ui.data());
@@ -111,15 +111,12 @@ void PhaseFlowAbilityScreen::start_mutation_draft(int drafts, const std::string&
   if (!draft || !card) return;
   // The local seat on the match model drew its options; the pick is its command.
   const MatchModel* model = _services._match->match_model();
-  if (_services._links->on_model() && model) {
-    const SeatState& seat = model->seat(LocalSeat::SEAT);
-    if (!seat.pending || seat.pending->kind != PendingChoice::Kind::MUTATION || seat.pending->instance_key != card_key)
-      return;
-    MatchLinksPtr links = _services._links;
-    draft->show_remote_choice(seat.pending->options, seat.pending->drafts_left, [links](const std::string& id) {
-      if (links) links->seat_command("choose_mutation", Dict{{"id", id}});
-    });
+  if (!_services._links->on_model() || !model) return;
+  const SeatState& seat = model->seat(LocalSeat::SEAT);
+  if (!seat.pending || seat.pending->kind != PendingChoice::Kind::MUTATION || seat.pending->instance_key != card_key)
     return;
-  }
-  draft->start_draft(drafts, card);
+  MatchLinksPtr links = _services._links;
+  draft->show_remote_choice(seat.pending->options, seat.pending->drafts_left, [links](const std::string& id) {
+    if (links) links->seat_command("choose_mutation", Dict{{"id", id}});
+  });
 }

@@ -1,8 +1,5 @@
 #include "ui/table/phase_flow_services.h"
 
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
-#include "match/shop/mutation_manager.h"
 #include "ui/table/mutation_draft_ui.h"
 
 #include <algorithm>
@@ -82,38 +79,16 @@ std::optional<ShopController::CardRef> shop_ref_of(const GameBoard* board, const
 
 }  // namespace
 
-// The driver's action clock held by the overlays of every match screen, and
-// the mutation draft's options and picks: each pick is one buy-phase board
-// operation on the card's unit, whose events update the card.
-class PhaseFlowScreenParts : public ActionClockHold, public MutationPicks {
+// The driver's action clock held by the overlays of every match screen.
+class PhaseFlowScreenParts : public ActionClockHold {
  public:
-  PhaseFlowScreenParts(CombatController* driver, GameManager* match) : _driver(driver), _match(match) {}
+  explicit PhaseFlowScreenParts(CombatController* driver) : _driver(driver) {}
   void hold_action_clock(const std::string& holder, bool on) override {
     if (_driver) _driver->hold_clock(holder, on);
-  }
-  std::vector<Dict> draw_options(int count, const std::vector<std::string>& tags) override {
-    // The match's own mutation stream: a seeded match offers the same options again.
-    GameManager* match = _match.data();
-    if (!match) return {};
-    return MutationManager::get_random_options(count, tags,
-                                               [match](int64_t lo, int64_t hi) { return match->mutation_pick(lo, hi); });
-  }
-  void apply_pick(CardUI* card, const std::string& mutation_id) override {
-    if (!card || !_driver) return;
-    const std::string key = card->id;
-    const int side = _driver->local_side;
-    _driver->run_board_op([key, side, mutation_id](CombatEngine& engine) {
-      for (CombatUnit* unit : engine.state.living_units(side)) {
-        if (unit->instance_key != key) continue;
-        CombatEffects::apply_mutation(engine, unit, mutation_id);
-        return;
-      }
-    });
   }
 
  private:
   QPointer<CombatController> _driver;
-  QPointer<GameManager> _match;
 };
 
 PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QObject* parent) : QObject(parent) {
@@ -129,7 +104,7 @@ PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QOb
   _driver = std::make_unique<CombatController>(_bus.get(), _player.get(), _heroes.get(), frames);
   _abilities = std::make_unique<AbilityEngine>(_driver.get());
   _match = std::make_unique<GameManager>(_bus.get(), _player.get(), _heroes.get(), frames);
-  _screen_parts = std::make_unique<PhaseFlowScreenParts>(_driver.get(), _match.get());
+  _screen_parts = std::make_unique<PhaseFlowScreenParts>(_driver.get());
   _match->fill_match_links(_links);
   _player->set_links(_links);
   _heroes->set_links(_links);
@@ -232,7 +207,7 @@ CombatView* PhaseFlowServices::view() const { return _view.data(); }
 // services: the phase, the driver and its board operations, the shop, the
 // intents and the toasts.
 class PhaseFlowServices::ScreenHooks : public CardMatchFlow, public CardShop, public CardIntents,
-                                       public ZoneShop, public ZoneBoardOps, public BuyPhaseTargets,
+                                       public ZoneShop, public BuyPhaseTargets,
                                        public TargetingSounds, public OwnHeroQuestion {
  public:
   explicit ScreenHooks(PhaseFlowServices* services) : _s(services) {}
@@ -269,12 +244,8 @@ class PhaseFlowServices::ScreenHooks : public CardMatchFlow, public CardShop, pu
     if (!where) return false;
     return _s->_shop->handle_zone_tap(*where, zone->get_slot_index(zone->_get_slot_at(position)));
   }
-  // ZoneBoardOps
-  std::vector<Dict> run_board_op(const BoardOp& op) override { return _s->_driver->run_board_op(op); }
-  int local_side() const override { return _s->_driver->local_side; }
   // BuyPhaseTargets
   bool restart_play_target(const std::string& key) override { return _s->_abilities->_maybe_start_play_target(key); }
-  void start_mutation_draft(const std::string& key) override { _s->_abilities->_maybe_start_mutation_draft(key); }
   void buy_item_onto(CardUI* item, CardUI* ally) override {
     if (_s->_board && ally) _s->buy_shown_offer(item, _s->_board->player_zone->slot_index_of(ally));
   }
@@ -302,7 +273,6 @@ void PhaseFlowServices::wire_card_hooks() {
   hooks.intents_out = _screen_hooks.get();
   DropZoneLinks& drops = _drop_links.hooks;
   drops.shop = _screen_hooks.get();
-  drops.board_ops = _screen_hooks.get();
 }
 
 void PhaseFlowServices::on_board_gone() {
@@ -378,7 +348,6 @@ GameBoard* PhaseFlowServices::create_board() {
 void PhaseFlowServices::wire_mutation_draft(GameBoard* board) {
   auto* draft = new MutationDraftUI(board);
   board->mutation_draft_ui = draft;
-  draft->set_picks(_screen_parts.get());
 }
 
 void PhaseFlowServices::wire_targeting(GameBoard* board, CombatTargeting* targeting) {

@@ -48,23 +48,4 @@ TEST(BotBuyEconomy, ADiscountNeverOpensAClosedTierNorRaisesTheCost) {
   }
 }
 
-TEST(BotBuyEconomy, BoardOpEventsMoveGoldHitPointsTallyAndSkills) {
-  BotBuySeat seat;
-  seat.gold = 3;
-  int enemy_health = 30;
-  BotBuyEconomy::apply_board_op(seat,
-                                {Dict{{"side", 1}, {"amount", 4}, {"type", "gold_granted"}},
-                                 Dict{{"side", 1}, {"amount", 9}, {"type", "gold_spent"}},
-                                 Dict{{"side", 1}, {"amount", 5}, {"hp", 25}, {"source_uid", -1}, {"type", "hero_damaged"}},
-                                 Dict{{"side", 1}, {"key", "blood"}, {"amount", 5}, {"total", 5}, {"type", "tally_changed"}},
-                                 Dict{{"side", 1}, {"skill_id", "s1"}, {"hero_id", ""}, {"type", "skill_used"}},
-                                 Dict{{"side", 0}, {"amount", 50}, {"type", "gold_granted"}}},
-                                1, enemy_health);
-  EXPECT_EQ(seat.gold, 0);  // 3 + 4 - 9, not below 0; the other side's gold is ignored
-  EXPECT_EQ(enemy_health, 25);
-  EXPECT_EQ(seat.hero_hp, 25);
-  EXPECT_EQ(dict_int(seat.tally, "blood", 0), 5);
-  EXPECT_EQ(seat.used_skills, std::vector<std::string>{"s1"});
-}
-
 }  // namespace

@@ -10,6 +10,7 @@
 #include "combat/buy_board_ops.h"
 #include "combat/combat_state.h"
 #include "data/card_database.h"
+#include "data/elemental_fusion.h"
 #include "data/hero_database.h"
 
 #include "match/model/match_model.h"
@@ -820,6 +821,51 @@ TEST(MatchModelBoard, MoveSwapAndMergeThroughCommands) {
   EXPECT_EQ(m.apply(Command::split(0, m.seat(0).board[0].slot)).error, MatchError::BAD_TARGET);
   EXPECT_EQ(m.apply(Command::split(0, 6)).error, MatchError::NO_UNIT);
   EXPECT_EQ(m.log().size(), logged);
+}
+
+// The pairs a drop on the board asks of the seat: an elemental pair fuses into
+// the card it makes, an ally goes into a card that takes allies (grafted where
+// it may be, else absorbed), a unique card never stacks with its copy.
+TEST(MatchModelBoard, FuseGraftAbsorbAndUniquePairsThroughCommands) {
+  MatchSetup setup = duel(83);
+  setup.seats[0].board = {"card_7001", "card_7002", "card_evo_larva", "card_evo_chimera", "card_hum_high_king",
+                          "card_hum_high_king"};
+  MatchModel m(setup, catalogs(), scripted());
+  ASSERT_EQ(m.seat(0).unit_count(), 6);
+  const std::string fused = ElementalFusion::result_id_for_cards("card_7001", "card_7002");
+  ASSERT_FALSE(fused.empty());
+
+  // Two unique copies: refused, nothing moves, nothing is logged.
+  const size_t logged = m.log().size();
+  EXPECT_EQ(m.apply(Command::pair(CommandKind::MERGE, 0, 4, 5)).error, MatchError::CANNOT_JOIN);
+  EXPECT_EQ(m.log().size(), logged);
+  ASSERT_EQ(m.seat(0).unit_count(), 6);
+  EXPECT_EQ(m.seat(0).unit_at(5)->stack_count, 1);
+  // A fusion names a card the match knows.
+  EXPECT_EQ(m.apply(Command::pair(CommandKind::FUSE, 0, 0, 1, "card_nobody")).error, MatchError::CANNOT_JOIN);
+
+  const Outcome fusion = m.apply(Command::pair(CommandKind::FUSE, 0, 0, 1, fused));
+  ASSERT_TRUE(fusion.ok()) << error_code(fusion.error);
+  EXPECT_EQ(m.seat(0).unit_count(), 5);
+  int made = 0;
+  for (const CombatUnit& u : m.seat(0).board) {
+    made += u.card_id == fused;
+    EXPECT_NE(u.card_id, "card_7001");
+    EXPECT_NE(u.card_id, "card_7002");
+  }
+  EXPECT_EQ(made, 1);
+
+  const CombatUnit* larva = m.seat(0).unit_at(2);
+  const CombatUnit* chimera = m.seat(0).unit_at(3);
+  ASSERT_TRUE(larva && chimera);
+  const std::string chimera_key = chimera->instance_key;
+  const CommandKind into = BuyBoardOps::can_graft(larva, chimera) ? CommandKind::GRAFT : CommandKind::ABSORB;
+  const Outcome joined = m.apply(Command::pair(into, 0, 2, 3));
+  ASSERT_TRUE(joined.ok()) << error_code(joined.error);
+  EXPECT_EQ(m.seat(0).unit_count(), 4);
+  EXPECT_EQ(m.seat(0).unit_at(2), nullptr) << "the ally went into the chimera";
+  ASSERT_NE(m.seat(0).unit_at(3), nullptr);
+  EXPECT_EQ(m.seat(0).unit_at(3)->instance_key, chimera_key);
 }
 
 namespace {

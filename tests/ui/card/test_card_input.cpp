@@ -12,7 +12,8 @@ class CardInput : public CardEnv {
     h.flow = &card_match;
     h.shop = &card_match;
     h.inspection = &card_match;
-    h.split = &card_match;
+    h.intents_out = &card_match;
+    card_match.sends = true;  // the local seat on the match model splits the squad
     clock.attach_to(&window);
     attach_hooks(&window);
     attach_content(&window);
@@ -32,7 +33,12 @@ class CardInput : public CardEnv {
   bool& popup_open = card_match.popup_open;
   bool& popup_sticky = card_match.popup_sticky;
   std::string& popup_id = card_match.popup_id;
-  int& splits = card_match.splits;
+  // The splits the card asked of the seat.
+  int splits() const {
+    int n = 0;
+    for (const auto& [intent, args] : card_match.intents) n += intent == "split";
+    return n;
+  }
   std::vector<QString>& warnings = card_match.warnings;
   QWidget window;
   FakeZone* shop = nullptr;
@@ -89,10 +95,10 @@ TEST_F(CardInput, ShiftClickAndTheStackBadgeSplitASquad) {
   own_card->stack_count = 3;
   own_card->sync_combat_labels();
   QTest::mouseClick(own_card, Qt::LeftButton, Qt::ShiftModifier, QPoint(60, 80));
-  EXPECT_EQ(splits, 1);
+  EXPECT_EQ(splits(), 1);
   board->empty_slot = false;
   QTest::mouseClick(own_card, Qt::LeftButton, Qt::ShiftModifier, QPoint(60, 80));
-  EXPECT_EQ(splits, 1);
+  EXPECT_EQ(splits(), 1);
   EXPECT_TRUE(warnings.empty()) << "Shift+click on a full board says nothing";
   ASSERT_TRUE(own_card->stack_badge_visible());
   QTest::mouseClick(own_card->stack_badge(), Qt::LeftButton, {}, QPoint(4, 4));
@@ -100,7 +106,7 @@ TEST_F(CardInput, ShiftClickAndTheStackBadgeSplitASquad) {
   EXPECT_EQ(warnings[0], "Нет свободной ячейки, чтобы разделить отряд");
   board->empty_slot = true;
   QTest::mouseClick(own_card->stack_badge(), Qt::LeftButton, {}, QPoint(4, 4));
-  EXPECT_EQ(splits, 2);
+  EXPECT_EQ(splits(), 2);
 }
 
 TEST_F(CardInput, DragShowsTheLiveUnitAndDropsOnTheZoneUnderThePointer) {

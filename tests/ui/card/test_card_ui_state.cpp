@@ -194,11 +194,10 @@ TEST_F(CardUIState, AnnouncesReadyOnEntryAndRemovedOnEveryExit) {
 TEST_F(CardUIState, SplitOnlyOnTheOwnBoardInTheBuyPhaseWithRoom) {
   int& phase = card_match.phase;
   phase = CardMatchHooks::BUY_PHASE;
-  int& splits = card_match.splits;
-  const std::vector<std::pair<std::string, Dict>>& intents = card_match.intents;
+  std::vector<std::pair<std::string, Dict>>& intents = card_match.intents;
   bool& online = card_match.online;
+  bool& seat = card_match.sends;  // the local seat on the match model
   hooks().flow = &card_match;
-  hooks().split = &card_match;
   hooks().online_table = &card_match;
   hooks().intents_out = &card_match;
   FakeZone board(CardZone::PLAYER_BOARD), shop(CardZone::SHOP);
@@ -208,28 +207,38 @@ TEST_F(CardUIState, SplitOnlyOnTheOwnBoardInTheBuyPhaseWithRoom) {
   attach_content(&shop);
   auto* w = new CardUI(board.add_slot(0, 0));
   w->setup(card("card_hum_militia"));
+  seat = true;
   w->split_card();
-  EXPECT_EQ(splits, 0) << "a single creature";
+  EXPECT_TRUE(intents.empty()) << "a single creature";
   w->stack_count = 3;
   phase = CardMatchHooks::COMBAT_PHASE;
   w->split_card();
-  EXPECT_EQ(splits, 0) << "outside the buy phase";
+  EXPECT_TRUE(intents.empty()) << "outside the buy phase";
   phase = CardMatchHooks::BUY_PHASE;
   board.empty_slot = false;
   w->split_card();
-  EXPECT_EQ(splits, 0) << "a full board";
+  EXPECT_TRUE(intents.empty()) << "a full board";
   board.empty_slot = true;
-  w->split_card();
-  EXPECT_EQ(splits, 1);
-  online = true;
-  w->split_card();
-  ASSERT_EQ(intents.size(), 1u);
-  EXPECT_EQ(intents[0].first, "split");
-  EXPECT_EQ(intents[0].second, (Dict{{"slot", 0}}));
+  // The seat splits the squad, on the match model or on the server; with neither nothing runs.
+  for (const auto& [on_model, on_server] : {std::pair{true, false}, std::pair{false, true}, std::pair{false, false}}) {
+    SCOPED_TRACE(on_model ? "on the model" : on_server ? "online" : "no seat");
+    intents.clear();
+    seat = on_model;
+    online = on_server;
+    w->split_card();
+    if (!on_model && !on_server) {
+      EXPECT_TRUE(intents.empty());
+      continue;
+    }
+    ASSERT_EQ(intents.size(), 1u);
+    EXPECT_EQ(intents[0].first, "split");
+    EXPECT_EQ(intents[0].second, (Dict{{"slot", 0}}));
+  }
+  seat = true;
+  intents.clear();
   auto* t = new CardUI(shop.add_slot(0, 0));
   t->setup(card("card_hum_militia"));
   t->stack_count = 3;
   t->split_card();
-  EXPECT_EQ(splits, 1) << "a tavern card";
-  EXPECT_EQ(intents.size(), 1u);
+  EXPECT_TRUE(intents.empty()) << "a tavern card";
 }

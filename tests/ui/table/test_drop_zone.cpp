@@ -1,13 +1,11 @@
 // The buy-phase drop rules, driven with real mouse drags on the match screen:
 // each case names where the card comes from, where it is let go, what stands
-// there, and what must follow (a purchase, a sale, a move, a swap, a board
-// operation, an online intent, or nothing).
+// there, and what must follow (a purchase, a sale, a move intent to the seat,
+// or nothing). The seat, on the match model or the server, carries a move
+// out; with neither the board stays as it is.
 #include <QPushButton>
 #include <QTest>
 
-#include "combat/buy_board_ops.h"
-#include "combat/combat_catalog.h"
-#include "combat/combat_engine.h"
 #include "data/elemental_fusion.h"
 #include "table_test_env.h"
 #include "match/event_bus.h"
@@ -29,27 +27,7 @@ class DropRules : public TableEnv {
     hooks().online_table = &card_match;
     hooks().intents_out = &card_match;
     drop_links().shop = &card_match;
-    drop_links().board_ops = &ops_runner;
     make_board({1280, 720});
-  }
-  // The combat driver's part in small: a state from the player board, the op, the units after it.
-  std::vector<Dict> run_op(const DropZoneLinks::BoardOp& op) {
-    CombatState state;
-    state.catalog = CombatCatalog::from_database(cards);
-    CombatEngine engine(state);
-    const auto slots = board->player_zone->get_slots();
-    for (size_t i = 0; i < slots.size(); ++i) {
-      CardUI* c = slots[i]->card();
-      if (!c) continue;
-      CombatUnit u = BuyBoardOps::new_unit(engine, c->card_data->id);
-      u.instance_key = c->id;
-      BuyBoardOps::place(engine, u, 0, int(i));
-    }
-    op(engine);
-    after_op.clear();
-    for (const CombatUnit* u : state.living_units(0)) after_op.push_back({u->instance_key, u->card_id, u->stack_count});
-    ++ops;
-    return {};
   }
   CardDropZone* zone(Z z) const {
     switch (z) {
@@ -79,28 +57,18 @@ class DropRules : public TableEnv {
     settle();
   }
 
-  struct After {
-    std::string key, card_id;
-    int stack;
-  };
   bool& online = card_match.online;
+  bool& seat = card_match.sends;  // the local seat on the match model takes the intents
   std::vector<FakeCardMatch::Buy>& buys = card_match.zone_buys;
   std::vector<int>& sales = card_match.sales;
   std::vector<std::pair<std::string, Dict>>& intents = card_match.intents;
   std::vector<QString>& toasts = card_match.warnings;
-  std::vector<After> after_op;
-  int ops = 0;
-  // The driver's board operations, run by run_op on the player board.
-  struct OpsRunner : ZoneBoardOps {
-    DropRules* t;
-    explicit OpsRunner(DropRules* test) : t(test) {}
-    std::vector<Dict> run_board_op(const BoardOp& op) override { return t->run_op(op); }
-    int local_side() const override { return 0; }
-  } ops_runner{this};
 };
 
 TEST_F(DropRules, DragCasesFollowTheBuyPhaseRules) {
-  enum class Expect { BUY, SELL, PLACED, SWAPPED, MERGED, NOTHING, MOVE_INTENT };
+  enum class Expect { BUY, SELL, PLACED, NOTHING, MOVE_INTENT };
+  // Who takes the screen's intents: nobody, the local seat on the match model, the server.
+  enum class Seat { NONE, MODEL, SERVER };
   struct Case {
     const char* name;
     Z from;
@@ -109,29 +77,41 @@ TEST_F(DropRules, DragCasesFollowTheBuyPhaseRules) {
     int to_slot;
     const char* occupant;  // what stands in the target slot ("" = empty)
     int phase;
-    bool online;
+    Seat seat;
     Expect expect;
   } cases[] = {
-      {"tavern to empty own slot buys into it", Z::RACIAL, 0, Z::PLAYER, 5, "", CardMatchHooks::BUY_PHASE, false, Expect::BUY},
-      {"general row to own slot buys", Z::GENERAL, 2, Z::PLAYER, 1, "", CardMatchHooks::BUY_PHASE, false, Expect::BUY},
+      {"tavern to empty own slot buys into it", Z::RACIAL, 0, Z::PLAYER, 5, "", CardMatchHooks::BUY_PHASE, Seat::NONE, Expect::BUY},
+      {"general row to own slot buys", Z::GENERAL, 2, Z::PLAYER, 1, "", CardMatchHooks::BUY_PHASE, Seat::NONE, Expect::BUY},
       {"tavern card onto an own copy buys, aimed at the squad", Z::RACIAL, 0, Z::PLAYER, 3, "card_hum_militia",
-       CardMatchHooks::BUY_PHASE, false, Expect::BUY},
-      {"own card onto a tavern row sells", Z::PLAYER, 2, Z::GENERAL, 4, "", CardMatchHooks::BUY_PHASE, false, Expect::SELL},
-      {"own card to an empty own slot moves", Z::PLAYER, 0, Z::PLAYER, 6, "", CardMatchHooks::BUY_PHASE, false, Expect::PLACED},
-      {"own card onto another card swaps", Z::PLAYER, 0, Z::PLAYER, 4, "card_hum_archer", CardMatchHooks::BUY_PHASE, false,
-       Expect::SWAPPED},
-      {"two copies merge", Z::PLAYER, 0, Z::PLAYER, 4, "card_hum_militia", CardMatchHooks::BUY_PHASE, false, Expect::MERGED},
-      {"own card back onto its own slot changes nothing", Z::PLAYER, 0, Z::PLAYER, 0, "", CardMatchHooks::BUY_PHASE, false,
+       CardMatchHooks::BUY_PHASE, Seat::NONE, Expect::BUY},
+      {"own card onto a tavern row sells", Z::PLAYER, 2, Z::GENERAL, 4, "", CardMatchHooks::BUY_PHASE, Seat::NONE, Expect::SELL},
+      {"a move to an empty own slot is the seat's", Z::PLAYER, 0, Z::PLAYER, 6, "", CardMatchHooks::BUY_PHASE, Seat::MODEL,
+       Expect::MOVE_INTENT},
+      {"onto another card the seat swaps", Z::PLAYER, 0, Z::PLAYER, 4, "card_hum_archer", CardMatchHooks::BUY_PHASE, Seat::MODEL,
+       Expect::MOVE_INTENT},
+      {"onto a copy the seat merges", Z::PLAYER, 0, Z::PLAYER, 4, "card_hum_militia", CardMatchHooks::BUY_PHASE, Seat::MODEL,
+       Expect::MOVE_INTENT},
+      {"unique copies are the seat's to swap", Z::PLAYER, 0, Z::PLAYER, 4, "card_hum_high_king", CardMatchHooks::BUY_PHASE,
+       Seat::MODEL, Expect::MOVE_INTENT},
+      {"own card back onto its own slot sends nothing", Z::PLAYER, 0, Z::PLAYER, 0, "", CardMatchHooks::BUY_PHASE, Seat::MODEL,
        Expect::PLACED},
-      {"within a tavern row is refused", Z::RACIAL, 0, Z::RACIAL, 5, "", CardMatchHooks::BUY_PHASE, false, Expect::NOTHING},
-      {"between the tavern rows is refused", Z::RACIAL, 0, Z::GENERAL, 5, "", CardMatchHooks::BUY_PHASE, false, Expect::NOTHING},
-      {"nothing drags during combat", Z::RACIAL, 0, Z::PLAYER, 5, "", CardMatchHooks::COMBAT_PHASE, false, Expect::NOTHING},
-      {"nothing drops in the hero draft", Z::PLAYER, 0, Z::PLAYER, 6, "", CardMatchHooks::HERO_DRAFT, false, Expect::NOTHING},
-      {"online a board move sends one intent", Z::PLAYER, 0, Z::PLAYER, 6, "", CardMatchHooks::BUY_PHASE, true,
+      {"with no seat a move changes nothing", Z::PLAYER, 0, Z::PLAYER, 6, "", CardMatchHooks::BUY_PHASE, Seat::NONE,
+       Expect::NOTHING},
+      {"with no seat a copy does not merge", Z::PLAYER, 0, Z::PLAYER, 4, "card_hum_militia", CardMatchHooks::BUY_PHASE,
+       Seat::NONE, Expect::NOTHING},
+      {"within a tavern row is refused", Z::RACIAL, 0, Z::RACIAL, 5, "", CardMatchHooks::BUY_PHASE, Seat::MODEL, Expect::NOTHING},
+      {"between the tavern rows is refused", Z::RACIAL, 0, Z::GENERAL, 5, "", CardMatchHooks::BUY_PHASE, Seat::MODEL,
+       Expect::NOTHING},
+      {"nothing is bought during combat", Z::RACIAL, 0, Z::PLAYER, 5, "", CardMatchHooks::COMBAT_PHASE, Seat::MODEL,
+       Expect::NOTHING},
+      {"nothing moves during combat", Z::PLAYER, 0, Z::PLAYER, 6, "", CardMatchHooks::COMBAT_PHASE, Seat::MODEL, Expect::NOTHING},
+      {"nothing drops in the hero draft", Z::PLAYER, 0, Z::PLAYER, 6, "", CardMatchHooks::HERO_DRAFT, Seat::MODEL,
+       Expect::NOTHING},
+      {"online a board move sends one intent", Z::PLAYER, 0, Z::PLAYER, 6, "", CardMatchHooks::BUY_PHASE, Seat::SERVER,
        Expect::MOVE_INTENT},
       {"online a merge is the server's: one intent", Z::PLAYER, 0, Z::PLAYER, 4, "card_hum_militia", CardMatchHooks::BUY_PHASE,
-       true, Expect::MOVE_INTENT},
-      {"online own slot sends nothing", Z::PLAYER, 0, Z::PLAYER, 0, "", CardMatchHooks::BUY_PHASE, true, Expect::PLACED},
+       Seat::SERVER, Expect::MOVE_INTENT},
+      {"online own slot sends nothing", Z::PLAYER, 0, Z::PLAYER, 0, "", CardMatchHooks::BUY_PHASE, Seat::SERVER, Expect::PLACED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,12 +119,13 @@ TEST_F(DropRules, DragCasesFollowTheBuyPhaseRules) {
     buys.clear();
     sales.clear();
     intents.clear();
-    ops = 0;
     phase = CardMatchHooks::BUY_PHASE;
-    online = c.online;
-    CardUI* dragged = put(c.from, c.from_slot, c.from == Z::PLAYER ? "card_hum_militia" : "card_hum_militia");
-    CardUI* occupant = *c.occupant ? put(c.to, c.to_slot, c.occupant) : nullptr;
-    if (c.from == Z::PLAYER && c.to == Z::PLAYER && c.from_slot == c.to_slot) occupant = nullptr;
+    online = c.seat == Seat::SERVER;
+    seat = c.seat == Seat::MODEL;
+    CardUI* dragged = put(c.from, c.from_slot, *c.occupant && std::string(c.occupant) == "card_hum_high_king"
+                                                   ? "card_hum_high_king"
+                                                   : "card_hum_militia");
+    if (*c.occupant) put(c.to, c.to_slot, c.occupant);
     std::vector<CardUI*> before = zone(Z::PLAYER)->get_placed_cards();
     phase = c.phase;
     drag(dragged, c.to, c.to_slot);
@@ -152,7 +133,6 @@ TEST_F(DropRules, DragCasesFollowTheBuyPhaseRules) {
 
     CardDropZone* from = zone(c.from);
     CardDropZone* to = zone(c.to);
-    int dragged_at = to->slot_index_of(dragged);
     switch (c.expect) {
       case Expect::BUY:
         ASSERT_EQ(buys.size(), 1u);
@@ -166,30 +146,17 @@ TEST_F(DropRules, DragCasesFollowTheBuyPhaseRules) {
         EXPECT_EQ(sales[0], c.from_slot);
         break;
       case Expect::PLACED:
-        EXPECT_EQ(dragged_at, c.to_slot);
+        EXPECT_EQ(to->slot_index_of(dragged), c.to_slot);
         EXPECT_TRUE(intents.empty());
-        EXPECT_EQ(ops, 0);
         break;
-      case Expect::SWAPPED:
-        EXPECT_EQ(dragged_at, c.to_slot);
-        EXPECT_EQ(to->slot_index_of(occupant), c.from_slot);
-        EXPECT_EQ(ops, 0);
-        break;
-      case Expect::MERGED: {
-        ASSERT_EQ(ops, 1);
-        ASSERT_EQ(after_op.size(), 1u) << "the dragged unit joined the other";
-        EXPECT_EQ(after_op[0].key, occupant->id);
-        EXPECT_EQ(after_op[0].stack, 2);
-        break;
-      }
       case Expect::MOVE_INTENT:
         ASSERT_EQ(intents.size(), 1u);
         EXPECT_EQ(intents[0].first, "move");
         EXPECT_EQ(dict_int(intents[0].second, "from", -1), c.from_slot);
         EXPECT_EQ(dict_int(intents[0].second, "to", -1), c.to_slot);
         EXPECT_FALSE(intents[0].second.contains("fuse"));
-        EXPECT_EQ(from->slot_index_of(dragged), c.from_slot) << "online nothing moves locally";
-        EXPECT_EQ(ops, 0);
+        EXPECT_EQ(from->slot_index_of(dragged), c.from_slot) << "the seat moves the card, not the zone";
+        EXPECT_EQ(zone(Z::PLAYER)->get_placed_cards(), before);
         break;
       case Expect::NOTHING:
         EXPECT_TRUE(buys.empty());
@@ -205,15 +172,6 @@ TEST_F(DropRules, DragCasesFollowTheBuyPhaseRules) {
       EXPECT_TRUE(!zone(z)->sell_hint() || !zone(z)->sell_hint()->isVisible());
     }
   }
-}
-
-TEST_F(DropRules, UniqueCopiesSwapInsteadOfMerging) {
-  CardUI* a = put(Z::PLAYER, 0, "card_hum_high_king");
-  CardUI* b = put(Z::PLAYER, 3, "card_hum_high_king");
-  drag(a, Z::PLAYER, 3);
-  EXPECT_EQ(ops, 0);
-  EXPECT_EQ(board->player_zone->slot_index_of(a), 3);
-  EXPECT_EQ(board->player_zone->slot_index_of(b), 0);
 }
 
 TEST_F(DropRules, SellHintShowsThePriceWhileOverATavernRow) {
@@ -244,55 +202,57 @@ TEST_F(DropRules, SellHintShowsThePriceWhileOverATavernRow) {
 }
 
 TEST_F(DropRules, FuseDialogAsksAndEitherAnswerActs) {
-  // The chimera takes allies into itself: dropping another own card on it asks first.
-  for (bool confirm : {true, false}) {
-    SCOPED_TRACE(confirm ? "fuse" : "just swap");
-    board->player_zone->clear_cards();
-    ops = 0;
-    CardUI* ally = put(Z::PLAYER, 0, "card_evo_larva");
-    CardUI* chimera = put(Z::PLAYER, 2, "card_evo_chimera");
-    drag(ally, Z::PLAYER, 2);
-    FuseDialog* dialog = board->player_zone->fuse_dialog();
-    ASSERT_TRUE(dialog);
-    EXPECT_EQ(ops, 0) << "nothing happens before the answer";
-    EXPECT_GE(dialog->width(), FuseDialog::MIN_WIDTH);
-    QTest::mouseClick(confirm ? dialog->yes_button() : dialog->no_button(), Qt::LeftButton);
-    settle();
-    if (confirm) {
-      ASSERT_EQ(ops, 1);
-      ASSERT_EQ(after_op.size(), 1u) << "the ally went into the chimera";
-      EXPECT_EQ(after_op[0].key, chimera->id);
-    } else {
-      EXPECT_EQ(ops, 0);
-      EXPECT_EQ(board->player_zone->slot_index_of(ally), 2);
-      EXPECT_EQ(board->player_zone->slot_index_of(chimera), 0);
+  // The chimera takes allies into itself: dropping another own card on it asks
+  // first; the answer goes to the seat as a move, with the fuse flag for yes.
+  for (bool on_server : {false, true}) {
+    for (bool confirm : {true, false}) {
+      SCOPED_TRACE(std::string(on_server ? "online, " : "on the model, ") + (confirm ? "fuse" : "just swap"));
+      board->player_zone->clear_cards();
+      intents.clear();
+      online = on_server;
+      seat = !on_server;
+      CardUI* ally = put(Z::PLAYER, 0, "card_evo_larva");
+      CardUI* chimera = put(Z::PLAYER, 2, "card_evo_chimera");
+      drag(ally, Z::PLAYER, 2);
+      FuseDialog* dialog = board->player_zone->fuse_dialog();
+      ASSERT_TRUE(dialog);
+      EXPECT_TRUE(intents.empty()) << "nothing happens before the answer";
+      EXPECT_GE(dialog->width(), FuseDialog::MIN_WIDTH);
+      QTest::mouseClick(confirm ? dialog->yes_button() : dialog->no_button(), Qt::LeftButton);
+      settle();
+      ASSERT_EQ(intents.size(), 1u);
+      EXPECT_EQ(intents[0].first, "move");
+      EXPECT_EQ(intents[0].second, confirm ? (Dict{{"from", 0}, {"to", 2}, {"fuse", true}}) : (Dict{{"from", 0}, {"to", 2}}));
+      EXPECT_EQ(board->player_zone->slot_index_of(ally), 0) << "the seat moves the cards";
+      EXPECT_EQ(board->player_zone->slot_index_of(chimera), 2);
     }
   }
 }
 
-TEST_F(DropRules, OnlineFuseAnswerSendsTheFuseFlag) {
-  online = true;
+TEST_F(DropRules, WithNoSeatTheFuseAnswerChangesNothing) {
   CardUI* ally = put(Z::PLAYER, 0, "card_evo_larva");
-  put(Z::PLAYER, 2, "card_evo_chimera");
+  CardUI* chimera = put(Z::PLAYER, 2, "card_evo_chimera");
   drag(ally, Z::PLAYER, 2);
   ASSERT_TRUE(board->player_zone->fuse_dialog());
   QTest::mouseClick(board->player_zone->fuse_dialog()->yes_button(), Qt::LeftButton);
-  ASSERT_EQ(intents.size(), 1u);
-  EXPECT_EQ(intents[0].first, "move");
-  EXPECT_EQ(intents[0].second, (Dict{{"from", 0}, {"to", 2}, {"fuse", true}}));
+  settle();
+  EXPECT_TRUE(intents.empty());
+  EXPECT_EQ(board->player_zone->slot_index_of(ally), 0);
+  EXPECT_EQ(board->player_zone->slot_index_of(chimera), 2);
 }
 
-TEST_F(DropRules, ElementalPairFusesAndAnnouncesIt) {
+TEST_F(DropRules, ElementalPairIsTheSeatsMoveAndItsResultFloats) {
   std::string result = ElementalFusion::result_id_for_cards("card_7001", "card_7002");
   ASSERT_FALSE(result.empty());
   ASSERT_TRUE(cards.get_card(result)) << result;
+  seat = true;
   CardUI* fire = put(Z::PLAYER, 1, "card_7001");
   put(Z::PLAYER, 4, "card_7002");
   drag(fire, Z::PLAYER, 4);
-  ASSERT_EQ(ops, 1);
-  ASSERT_EQ(after_op.size(), 1u);
-  EXPECT_EQ(after_op[0].card_id, result);
-  ASSERT_EQ(toasts.size(), 1u);
+  ASSERT_EQ(intents.size(), 1u);
+  EXPECT_EQ(intents[0].second, (Dict{{"from", 1}, {"to", 4}}));
+  EXPECT_FALSE(fire->is_dragging) << "the fused card replaces both: the drag's end restores nothing";
+  EXPECT_TRUE(toasts.empty());
 }
 
 TEST_F(DropRules, QuietPlacementAndAddCard) {

@@ -73,27 +73,24 @@ TEST_F(MutationDraft, ABoughtDrafterOffersTwoMutationsEachRoundAndEachPickChange
   EXPECT_FALSE(seat().pending);
 }
 
-TEST_F(MutationDraft, OwnedKeywordsAreNeverOfferedAndAnOnlinePickIsSentOnce) {
+// The overlay shows the seat's options and sends one pick; without a seat's
+// options a press picks nothing. (Which keywords a unit may be offered is the
+// mutation offers' rule: MutationOffers.EligibleMutationsFollowTheUnitsTags.)
+TEST_F(MutationDraft, TheSeatsOptionsAreShownAndAPickIsSentOnce) {
   board = open_board();
   ASSERT_TRUE(draft());
-  auto* card = new CardUI(board);
-  card->setup(cards.get_card("card_evo_whelp"));
-  card->tags = {"poison", "defender", "vampirism", "regeneration", "inspiration"};
-  for (int round = 0; round < 20; ++round) {
-    draft()->start_draft(1, card);
-    for (const std::string& id : draft()->current_options()) EXPECT_TRUE(id == "hp" || id == "atk") << id;
-  }
   std::vector<std::string> sent;
   std::vector<std::string> announced;
   QObject::connect(draft(), &MutationDraftUI::mutation_selected, [&announced](const std::string& id) { announced.push_back(id); });
+  draft()->pick("atk");
+  EXPECT_TRUE(announced.empty()) << "nothing is shown: nothing is picked";
   draft()->show_remote_choice({"poison", "atk"}, 2, [&sent](const std::string& id) { sent.push_back(id); });
+  EXPECT_TRUE(draft()->isVisible());
+  EXPECT_EQ(draft()->current_options(), (std::vector<std::string>{"poison", "atk"}));
   EXPECT_TRUE(draft()->title_text().contains("2"));
   draft()->pick("atk");
   draft()->pick("poison");
   EXPECT_EQ(sent, std::vector<std::string>{"atk"});
   EXPECT_EQ(announced, std::vector<std::string>{"atk"});
   EXPECT_FALSE(draft()->isVisible());
-  delete card;
-  draft()->start_draft(2, nullptr);
-  EXPECT_FALSE(draft()->isVisible()) << "no target: no draft";
 }

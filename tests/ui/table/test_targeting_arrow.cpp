@@ -368,10 +368,8 @@ class CombatAimTest : public TableEnv {
   } recorded_sounds;
   // The buy-phase prompts, recorded; an on-play prompt is never opened again from outside.
   struct RecordedBuyPhase : BuyPhaseTargets {
-    std::vector<std::string> drafts;
     std::vector<std::pair<CardUI*, CardUI*>> bought;
     bool restart_play_target(const std::string&) override { return false; }
-    void start_mutation_draft(const std::string& key) override { drafts.push_back(key); }
     void buy_item_onto(CardUI* shop_card, CardUI* target) override { bought.push_back({shop_card, target}); }
   } buy_phase;
   std::vector<std::string>& sounds = recorded_sounds.played;
@@ -496,15 +494,18 @@ TEST_F(CombatAimTest, TapAimingPicksOnThePressAndCardClicksFollowTheStickyRules)
   EXPECT_FALSE(arrow->is_targeting);
 }
 
-TEST_F(CombatAimTest, PlayTargetCannotBeSkippedAndResolvesOnThePickedAlly) {
+// The pick goes to the seat, which resolves the card's effect (and offers its
+// mutations after); with no seat the pick changes nothing.
+TEST_F(CombatAimTest, PlayTargetCannotBeSkippedAndThePickedAllyGoesToTheSeat) {
   phase = CardMatchHooks::BUY_PHASE;
+  hooks().intents_out = &card_match;
+  card_match.sends = true;  // the local seat on the match model
   auto humans = plain_ids(1);
   // The bard's on-play effect lands on an ally the player picks.
   CardUI* source = put(board->player_zone, CombatBoard::Zone::PLAYER, 0, "card_neu_bard", "p_src", 2, 2);
   CardUI* ally = put(board->player_zone, CombatBoard::Zone::PLAYER, 1, humans[0], "p_ally", 2, 2);
   settle();
   aim->set_buy_phase(&buy_phase);
-  const std::vector<std::string>& drafts = buy_phase.drafts;
   auto ally_stats = [&] {
     for (const BoardCard& c : model.cards(CombatBoard::Zone::PLAYER))
       if (c.instance_key == "p_ally") return std::pair<int64_t, int64_t>{dict_int(c.unit, "attack", 0), dict_int(c.unit, "max_health", 0)};
@@ -533,11 +534,24 @@ TEST_F(CombatAimTest, PlayTargetCannotBeSkippedAndResolvesOnThePickedAlly) {
   EXPECT_EQ(arrow->current_color(), TargetingArrow::COLOR_FRIENDLY);
   QTest::mouseRelease(ally, Qt::LeftButton, {}, QPoint(22, 22));
   EXPECT_FALSE(arrow->is_targeting);
-  // One board operation ran the on-play effect on the ally; the source then opens its draft prompt.
-  const auto after = ally_stats();
-  EXPECT_TRUE(after.first > before.first || after.second > before.second)
-      << after.first << "/" << after.second << " from " << before.first << "/" << before.second;
-  EXPECT_EQ(drafts, std::vector<std::string>{"p_src"});
+  // The seat is asked once, with the ally's slot; the screen changes nothing itself.
+  ASSERT_EQ(card_match.intents.size(), 1u);
+  EXPECT_EQ(card_match.intents[0].first, "choose_play_target");
+  EXPECT_EQ(card_match.intents[0].second, (Dict{{"slot", 1}}));
+  EXPECT_EQ(ally_stats(), before);
+
+  // With no seat the same pick runs nothing.
+  card_match.sends = false;
+  card_match.intents.clear();
+  ASSERT_TRUE(aim->start_play_targeting(source, {ally}));
+  QTest::mousePress(ally, Qt::LeftButton, {}, QPoint(20, 20));
+  QTest::mouseMove(ally, QPoint(22, 22));
+  clock.step();
+  QTest::mouseRelease(ally, Qt::LeftButton, {}, QPoint(22, 22));
+  EXPECT_FALSE(arrow->is_targeting) << "the pick was taken";
+  settle();
+  EXPECT_TRUE(card_match.intents.empty());
+  EXPECT_EQ(ally_stats(), before);
 }
 
 TEST_F(CombatAimTest, ItemTargetBuysOntoThePickedAllyAndANoPickBuysNothing) {
