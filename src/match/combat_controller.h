@@ -136,6 +136,8 @@ class CombatController : public QObject {
   static CombatUnit* unit_of(CombatState* state, const std::string& instance_key);
   // The player's board as the shop sees it.
   BoardView player_board();
+  // The player's slots a tavern item may aim at on the board as it stands (asked, nothing changed).
+  std::vector<int> consumable_target_slots(const CardPtr& card);
   // Registers a card that is not on a board (a consumed item) under a uid
   // for the presentation of the current operation; "" removes it.
   void lend_view_card(int uid, const std::string& instance_key);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ai/model/bot_buy_turn_seat.h"
+#include "combat/buy_board_ops.h"
 #include "combat/combat_catalog.h"
 #include "combat/combat_engine.h"
 #include "combat/combat_event.h"
@@ -100,6 +101,17 @@ CombatUnit* CombatController::unit_of(CombatState* state, const std::string& ins
       if (u->instance_key == instance_key) return u;
   }
   return nullptr;
+}
+
+std::vector<int> CombatController::consumable_target_slots(const CardPtr& card) {
+  std::vector<int> slots;
+  if (!card || is_combat_active()) return slots;
+  CombatState state = _snapshot_board();
+  CombatEngine engine(state);
+  engine.quiet = true;
+  for (const CombatUnit* unit : BuyBoardOps::consumable_targets(engine, local_side, card)) slots.push_back(unit->slot);
+  std::sort(slots.begin(), slots.end());
+  return slots;
 }
 
 BoardView CombatController::player_board() {

@@ -56,8 +56,8 @@ class GameManager::DriverFights : public FightDriver, public ShopBoard {
   void release_clock_holds() override {
     if (_driver) _driver->release_all_clock_holds();
   }
-  std::vector<Dict> run_board_op(const FightDriver::BoardOp& op) override {
-    return _driver ? _driver->run_board_op(op) : std::vector<Dict>{};
+  std::vector<int> consumable_target_slots(const CardPtr& card) override {
+    return _driver ? _driver->consumable_target_slots(card) : std::vector<int>{};
   }
   int local_side() override { return _driver ? _driver->local_side : 0; }
   BoardView player_board() override { return _driver ? _driver->player_board() : BoardView{}; }

@@ -39,7 +39,6 @@ class MatchScreen {
 
 // What the lifecycle asks of the combat driver (CombatController).
 struct FightDriver {
-  using BoardOp = std::function<void(CombatEngine&)>;
   using Cards = std::vector<QObject*>;
 
   virtual ~FightDriver() = default;
@@ -47,7 +46,6 @@ struct FightDriver {
   virtual void abort_combat() = 0;
   virtual double phase_fx_hold_sec() = 0;
   virtual void release_clock_holds() = 0;
-  virtual std::vector<Dict> run_board_op(const BoardOp& op) = 0;
   virtual int local_side() = 0;
 };
 

@@ -66,14 +66,6 @@ BoardView ShopController::board() const { return _board_ops ? _board_ops->player
 
 int ShopController::side() const { return _board_ops ? _board_ops->local_side() : 0; }
 
-std::vector<Dict> ShopController::board_op(const ShopBoard::BoardOp& op) {
-  if (!_board_ops) {
-    Log::warning("ShopController: no board operations are available; the board was not changed.");
-    return {};
-  }
-  return _board_ops->run_board_op(op);
-}
-
 void ShopController::warn(const std::string& key) {
   const std::string shown = _i18n ? _i18n->t(key, Dict::object(), key) : key;
   if (_screen) _screen->show_warning(shown);
@@ -141,14 +133,7 @@ std::vector<int> ShopController::reserved_slots() const {
 }
 
 std::vector<int> ShopController::consumable_targets(const CardPtr& card) {
-  // Asked on a throw-away board operation that changes nothing.
-  std::vector<int> slots;
-  const int s = side();
-  board_op([&](CombatEngine& engine) {
-    for (CombatUnit* unit : BuyBoardOps::consumable_targets(engine, s, card)) slots.push_back(unit->slot);
-  });
-  std::sort(slots.begin(), slots.end());
-  return slots;
+  return _board_ops ? _board_ops->consumable_target_slots(card) : std::vector<int>{};
 }
 
 std::string ShopController::buy_card(ShopRowKind row, int slot, int preferred_slot, int chosen_slot) {

@@ -153,7 +153,6 @@ class ShopController : public QObject {
   const CardDatabase* cards() const;
   BoardView board() const;
   int side() const;
-  std::vector<Dict> board_op(const ShopBoard::BoardOp& op);
   bool on_model() const;
   std::string buy_on_model(ShopRowKind row, int slot, int preferred_slot, int chosen_slot);
   int send_intent(const std::string& intent, const Dict& args);

@@ -13,11 +13,11 @@ class CombatEngine;
 
 // The player's board as the combat driver holds it.
 struct ShopBoard {
-  using BoardOp = std::function<void(CombatEngine&)>;
 
   virtual ~ShopBoard() = default;
   virtual BoardView player_board() = 0;
-  virtual std::vector<Dict> run_board_op(const BoardOp& op) = 0;
+  // The player's slots a tavern item may aim at, sorted.
+  virtual std::vector<int> consumable_target_slots(const CardPtr& card) = 0;
   virtual int local_side() = 0;
 };
 

@@ -120,7 +120,6 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
     void abort_combat() override { ++f.aborts; }
     double phase_fx_hold_sec() override { return f.fx_hold; }
     void release_clock_holds() override { ++f.clock_releases; }
-    std::vector<Dict> run_board_op(const BoardOp&) override { return {}; }
     int local_side() override { return 0; }
     GameManagerFixture& f;
   };

@@ -154,7 +154,9 @@ TEST_F(BuyPhaseOpsTest, AShopSaleOfTheSeatPaysOnceAndTheDriversZoneDropsTheCard)
   struct DriverBoard : ShopBoard {
     explicit DriverBoard(CombatController& driver) : driver(driver) {}
     BoardView player_board() override { return driver.player_board(); }
-    std::vector<Dict> run_board_op(const BoardOp& op) override { return driver.run_board_op(op); }
+    std::vector<int> consumable_target_slots(const CardPtr& card) override {
+      return driver.consumable_target_slots(card);
+    }
     int local_side() override { return driver.local_side; }
     CombatController& driver;
   } board_ops(*driver);

@@ -5,6 +5,7 @@
 // driver's board operations (a fresh state from the board, the operation,
 // gold events to the player, the living units written back); and the same
 // shop over the local seat of a match model.
+#include "combat/buy_board_ops.h"
 #include "combat/combat_catalog.h"
 #include "combat/combat_engine.h"
 #include "combat/combat_state.h"
@@ -88,7 +89,7 @@ class ShopFixture : public match_test::TimedMatchFixture {
       f.sync_board();
       return f.board;
     }
-    std::vector<Dict> run_board_op(const BoardOp& op) override { return f.run_op(op); }
+    std::vector<int> consumable_target_slots(const CardPtr& card) override { return f.consumable_slots(card); }
     int local_side() override { return 0; }
     void count_reroll() override { ++f.rerolls; }
     bool has_board() override { return f.has_board; }
@@ -124,9 +125,8 @@ class ShopFixture : public match_test::TimedMatchFixture {
   // Before the board is read: the seat fixture draws its model's seat there.
   virtual void sync_board() {}
 
-  // The driver's board operation over this board.
-  std::vector<Dict> run_op(const ShopBoard::BoardOp& op) {
-    ++board_ops;
+  // The slots a tavern item may aim at on this board, as the driver answers.
+  std::vector<int> consumable_slots(const CardPtr& card) {
     if (in_combat) return {};
     CombatState state;
     state.catalog = catalog;
@@ -143,20 +143,11 @@ class ShopFixture : public match_test::TimedMatchFixture {
       state.add_unit(std::move(u), 0, i);
     }
     CombatEngine engine(state);
-    op(engine);
-    std::vector<Dict> events = engine.take_events();
-    for (const Dict& e : events)
-      if (dict_str(e, "type") == "gold_granted" && dict_int(e, "side", 0) == 0) player->add_gold(dict_int(e, "amount"));
-    board.assign(8, BoardSlot{});
-    for (const CombatUnit* u : state.living_units(0)) {
-      BoardSlot s;
-      s.card = u->card_data;
-      s.instance_key = u->instance_key;
-      s.health = u->health;
-      s.stack_count = u->stack_count;
-      board[static_cast<size_t>(u->slot)] = s;
-    }
-    return events;
+    engine.quiet = true;
+    std::vector<int> slots;
+    for (const CombatUnit* u : BuyBoardOps::consumable_targets(engine, 0, card)) slots.push_back(u->slot);
+    std::sort(slots.begin(), slots.end());
+    return slots;
   }
 
   void put(int slot, const std::string& id, const std::string& key, int stack = 1) {
@@ -199,7 +190,6 @@ class ShopFixture : public match_test::TimedMatchFixture {
   bool tap_actions = false;
   bool in_combat = false;
   int rerolls = 0;
-  int board_ops = 0;
   int targeting_offer = 0;
   std::vector<int> targeting_slots;
   std::vector<std::string> warnings;
