@@ -989,6 +989,34 @@ TEST_F(ProgramWiring, TheFightBeginsFromTheSeatsAfterTheRoundsClosingSteps) {
   expect_screen_shows_seat("the next round");
 }
 
+// The tavern asks the driver which of the player's units an item may aim at,
+// on the board the seat drew: with no unit the item is refused, with one it
+// waits for its target, and aimed at the unit the seat spends it there.
+TEST_F(ProgramWiring, AnItemAimsAtTheUnitsTheSeatDrewOnTheBoard) {
+  GameBoard* board = start_duel("humans", 40);
+  ASSERT_TRUE(board);
+  put_off_skill_offer(board);
+  ShopController* shop = program->match().shop();
+  const MatchModel* model = program->match().match()->match_model();
+  ASSERT_TRUE(shop && model);
+  auto [row, index] = offer_of("card_neu_whetstone");
+  ASSERT_GE(index, 0) << "no whetstone offered";
+  EXPECT_EQ(shop->buy_card(row, index, -1, -1), "no_target");
+  ASSERT_FALSE(place_squad("card_hum_militia", 1).empty());
+  step(30);
+  std::tie(row, index) = offer_of("card_neu_whetstone");
+  ASSERT_GE(index, 0) << "no whetstone offered";
+  const std::vector<CombatUnit>& units = model->seat(LocalSeat::SEAT).board;
+  ASSERT_EQ(units.size(), 1u);
+  const int slot = units.front().slot;
+  const int attack = units.front().attack;
+  EXPECT_EQ(shop->buy_card(row, index, -1, -1), ShopController::TARGETING);
+  EXPECT_EQ(model->seat(LocalSeat::SEAT).board.front().attack, attack) << "the question changed the unit";
+  EXPECT_EQ(shop->buy_card(row, index, -1, slot), "");
+  step(30);
+  EXPECT_EQ(model->seat(LocalSeat::SEAT).board.front().attack, attack + 2);
+}
+
 // The match screen reaches the shop and the combat driver only through the
 // links the program's wiring fills: the blood-price switch shows the shop's
 // state, the in-match menu holds the fight's action clock, and the HUD's
