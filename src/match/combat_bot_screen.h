@@ -1,10 +1,8 @@
 #pragma once
 // The duel bot's view of the match screen and the driver (BotScreen), built
 // on the driver's boards: the enemy zone as a BotZone and the driver's
-// snapshot and board operations. The bot buys on its seat of the match model,
-// whose buy command runs the bought card's entry, so the zone only shows the
-// seat's board. The bot's side events of those operations reach the bot
-// through the driver's bot ledger, once.
+// snapshot. The bot buys on its seat of the match model, whose buy command
+// runs the bought card's entry, so the zone only shows the seat's board.
 #include <functional>
 #include <string>
 

@@ -12,8 +12,8 @@
 // (a presentation, the next frame, a bot decision) sees it and stops, and the
 // queue is dropped as a whole.
 //
-// Outside combat run_board_op makes every rule-bearing board change on a
-// throw-away snapshot and writes the result back to the boards.
+// Outside combat the boards are the seats' as the match model drew them; the
+// driver only shows the events of their board steps.
 //
 // The boards and their presenter are a CombatBoard (the match screen later,
 // MemoryCombatBoard headless). What the driver needs of the services around
@@ -143,21 +143,19 @@ class CombatController : public QObject {
   void lend_view_card(int uid, const std::string& instance_key);
   std::string card_key_for(int uid) const;
 
-  // ---- buy-phase board operations
-  using BoardOp = std::function<void(CombatEngine&)>;
-  std::vector<Dict> run_board_op(const BoardOp& op);
+  // ---- the buy phase: the seats' board steps are the match model's
   // Shows a seat's board-step events (its own board is side 0 of them) on the
   // cards of the zone that draws the seat, matched by slot.
   void present_buy_events(const std::vector<Dict>& events, CombatBoard::Zone zone = CombatBoard::Zone::PLAYER);
   double phase_fx_hold_sec() const;
-  void _apply_board_event(const Dict& event);
-  void _apply_bot_event(const Dict& event);
 
   // ---- event playback
   // Appends events and starts the playback when it is not running.
   void _enqueue(const std::vector<Dict>& events);
   // Applies one presented event to the match.
   void _apply_event(const Dict& event);
+  // The duel bot's gold, hit points and tallies as its side's fight events change them.
+  void _apply_bot_event(const Dict& event);
 
  Q_SIGNALS:
   void action_applied(const Dict& action, const std::vector<Dict>& events);

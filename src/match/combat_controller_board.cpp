@@ -163,29 +163,6 @@ void CombatController::sync_boards(CombatState& state) {
 
 // ---------------------------------------------------------------- board operations
 
-std::vector<Dict> CombatController::run_board_op(const BoardOp& op) {
-  if (is_combat_active()) {
-    Log::warning("CombatController.run_board_op: not available during combat.");
-    return {};
-  }
-  CombatState state = _snapshot_board();
-  std::vector<Dict> events;
-  {
-    CombatEngine engine(state);
-    if (op) op(engine);
-    engine.refresh_counter_badges(local_side);
-    events = engine.take_events();
-  }
-  give_keys(state);
-  for (const Dict& event : events) {
-    if (_board) _board->present(event, nullptr);
-    _apply_board_event(event);
-  }
-  sync_boards(state);
-  _uid_keys.clear();
-  return events;
-}
-
 void CombatController::present_buy_events(const std::vector<Dict>& events, CombatBoard::Zone zone) {
   if (!_board || is_combat_active() || _board->slot_count(zone) < 0) return;
   _uid_keys.clear();
@@ -226,39 +203,7 @@ double CombatController::phase_fx_hold_sec() const {
   return std::max(0.0, _board->fx_pending_sec());
 }
 
-// ---------------------------------------------------------------- ledgers
-
-void CombatController::_apply_board_event(const Dict& event) {
-  const int side = dict_int(event, "side", local_side);
-  if (side != local_side) {
-    _apply_bot_event(event);
-    return;
-  }
-  if (!_player) return;
-  const std::string type = dict_str(event, "type");
-  const int amount = dict_int(event, "amount", 0);
-  if (type == CombatEvent::GOLD_GRANTED) {
-    _player->add_gold(amount);
-  } else if (type == CombatEvent::GOLD_SPENT) {
-    const int paid = std::min(std::max(0, amount), std::max(0, _player->gold));
-    lower_player_gold(amount);
-    if (paid > 0 && _lifecycle) _lifecycle->count_gold_spent(paid);
-  } else if (type == CombatEvent::INCOME_GRANTED) {
-    _player->add_income_bonus(amount);
-  } else if (type == CombatEvent::UPGRADE_DISCOUNTED) {
-    _player->discount_upgrade(amount);
-  } else if (type == CombatEvent::HERO_DAMAGED) {
-    _player->take_damage(amount);
-  } else if (type == CombatEvent::HERO_HEALED) {
-    _player->heal_hero(amount);
-  } else if (type == CombatEvent::HERO_MAX_HP_CHANGED) {
-    _player->add_max_hp_bonus(amount);
-  } else if (type == CombatEvent::SKILL_USED) {
-    _player->mark_skill_used(dict_str(event, "skill_id"));
-  } else if (type == CombatEvent::TALLY_CHANGED) {
-    _player->tally[dict_str(event, "key")] = dict_int(event, "total", 0);
-  }
-}
+// ---------------------------------------------------------------- the bot's ledger in a fight
 
 void CombatController::_apply_bot_event(const Dict& event) {
   BotBuySeat* bot = duel_bot();

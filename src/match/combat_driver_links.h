@@ -18,8 +18,6 @@ struct CombatLifecycle {
   virtual ~CombatLifecycle() = default;
   // The next seed from the match's fight stream.
   virtual int64_t next_seed() = 0;
-  // Gold a buy-phase effect really took from the player (the match statistics).
-  virtual void count_gold_spent(int amount) = 0;
   virtual bool match_active() const = 0;
   virtual void end_combat_phase() = 0;
   // The bot that plays the enemy side: the duel's bot, the royale opponent's

@@ -71,9 +71,6 @@ class GameManager::DriverLifecycle : public CombatLifecycle {
  public:
   explicit DriverLifecycle(GameManager& gm) : _gm(gm) {}
   int64_t next_seed() override { return static_cast<int64_t>(_gm._fight_rng.next_u32()); }
-  void count_gold_spent(int amount) override {
-    if (_gm._match_stats) _gm._match_stats->count_gold_spent(amount);
-  }
   bool match_active() const override { return _gm.match_active; }
   void end_combat_phase() override { _gm.end_combat_phase(); }
   BotBuySeat* combat_bot() override { return _gm.ai_controller(); }

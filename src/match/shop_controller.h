@@ -10,8 +10,8 @@
 // picture of a bought card flies for BUY_FLY_SEC before it lands); online the
 // shop only sends intents and shows previews until the server answers.
 //
-// What the shop needs of the services around it (the driver's board
-// operations and targeting, the match statistics, toasts, sounds and
+// What the shop needs of the services around it (the driver's board and
+// an item's targets, the match statistics, toasts, sounds and
 // effects, the touch layout) comes through
 // the interfaces of shop_services.h; a missing one answers as a local duel
 // without a screen would.

@@ -1,6 +1,6 @@
 #pragma once
 // What the tavern (ShopController) asks of the services around it: the
-// driver's board operations, the match statistics and the match screen. Each
+// driver's board (its cards and an item's targets), the match statistics and the match screen. Each
 // is optional: a missing one answers as a local duel without a screen would.
 #include <functional>
 #include <string>

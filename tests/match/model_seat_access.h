@@ -4,7 +4,9 @@
 // arrange a seat as its case needs (a friend of the model); everything after
 // the arrangement goes through commands.
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "combat/combat_state.h"
 #include "match/model/match_model.h"
@@ -21,6 +23,13 @@ struct MatchModelTestAccess {
     held.board.push_back(std::move(unit));
     std::sort(held.board.begin(), held.board.end(), [](const CombatUnit& x, const CombatUnit& y) { return x.slot < y.slot; });
     return true;
+  }
+  // A buy-phase board step on the seat, as a command's effects run it; its events.
+  static std::vector<Dict> board_step(MatchModel& model, int index, const std::function<void(CombatEngine&, int)>& step) {
+    Outcome out;
+    std::vector<Dict> events = model.board_step(seat(model, index), step);
+    model.apply_board_events(seat(model, index), events, out);
+    return events;
   }
 };
 

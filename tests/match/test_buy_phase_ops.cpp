@@ -1,6 +1,5 @@
-// Buy-phase board operations through the driver (snapshot, operation,
-// ledgers, write-back), the seats' board-step events on the screen and the
-// prompts of a landed card's on-play effect.
+// The buy phase on the driver: the seats' board-step events on the screen,
+// a sale through the seat, and the prompts of a landed card's on-play effect.
 #include <gtest/gtest.h>
 
 #include "combat/buy_board_ops.h"
@@ -48,100 +47,6 @@ class BuyPhaseOpsTest : public DriverFixture {
     BuyPhaseOpsTest& t;
   } prompts{*this};
 };
-
-TEST_F(BuyPhaseOpsTest, OperationIsRefusedDuringCombat) {
-  put(Zone::PLAYER, 0, "grunt", "p0");
-  put(Zone::PLAYER, 1, "grunt", "p1");
-  put(Zone::ENEMY, 0, "grunt", "e0");
-  driver->start_combat();
-  ASSERT_TRUE(driver->is_combat_active());
-  bool ran = false;
-  LogCapture log;
-  EXPECT_TRUE(driver->run_board_op([&](CombatEngine&) { ran = true; }).empty());
-  EXPECT_FALSE(ran);
-  EXPECT_TRUE(log.contains(LogLevel::Warning, "CombatController.run_board_op: not available during combat."));
-}
-
-TEST_F(BuyPhaseOpsTest, PlayerLedgerFollowsTheEvents) {
-  player->gold = 4;
-  player->current_hp = 40;
-  player->current_upgrade_cost = 5;
-  driver->run_board_op([](CombatEngine& e) {
-    e.grant_gold(0, 3);
-    e.spend_gold(0, 20);  // never below 0
-    e.grant_gold(0, 2);
-    e.grant_income(0, 1);
-    e.damage_hero(0, 6);
-    e.heal_hero(0, 2);
-    e.raise_hero_max_hp(0, 4);
-    e.add_tally(0, "fallen", 3);
-  });
-  EXPECT_EQ(player->gold, 2);
-  EXPECT_EQ(player->income_bonus, 1);
-  EXPECT_EQ(player->current_hp, 40 - 6 + 2 + 4);  // a higher maximum lifts the hp too
-  EXPECT_EQ(player->max_hp_bonus, 4);
-  EXPECT_EQ(player->tally_value("fallen"), 3);
-}
-
-TEST_F(BuyPhaseOpsTest, GoldAnEffectTakesCountsAsSpent) {
-  player->gold = 3;
-  driver->run_board_op([](CombatEngine& e) {
-    e.spend_gold(0, 2);
-    e.spend_gold(0, 5);  // only 1 left to take
-    e.spend_gold(1, 4);  // the bot's
-  });
-  EXPECT_EQ(player->gold, 0);
-  EXPECT_EQ(effect_gold_spent, 3);
-}
-
-TEST_F(BuyPhaseOpsTest, BuyPhaseDamageCanEndTheMatch) {
-  player->current_hp = 3;
-  QSignalSpy over(player.get(), &PlayerState::game_over);
-  driver->run_board_op([](CombatEngine& e) { e.damage_hero(0, 5); });
-  EXPECT_EQ(player->current_hp, 0);
-  ASSERT_EQ(over.count(), 1);
-  EXPECT_FALSE(over.at(0).at(0).toBool());
-}
-
-TEST_F(BuyPhaseOpsTest, BotLedgerOnlyInADuel) {
-  bot.gold = 5;
-  bot.max_hero_hp = 30;
-  hero_manager->enemy_hero_health = 20;
-  driver->run_board_op([](CombatEngine& e) {
-    e.grant_gold(1, 2);
-    e.heal_hero(1, 4);
-    e.raise_hero_max_hp(1, 6);
-  });
-  EXPECT_EQ(bot.gold, 7);
-  // The heal sets the hp the event carries; a higher maximum leaves the health.
-  const int healed = hero_manager->enemy_hero_health;
-  EXPECT_EQ(healed, 24);
-  EXPECT_EQ(bot.hero_hp, 24);
-  EXPECT_EQ(bot.max_hero_hp, 36);
-  offline_royale = true;
-  driver->run_board_op([](CombatEngine& e) { e.grant_gold(1, 2); });
-  EXPECT_EQ(bot.gold, 7);
-}
-
-TEST_F(BuyPhaseOpsTest, FinalUnitsAreWrittenBackAndNewOnesGetKeys) {
-  put(Zone::PLAYER, 0, "grunt", "p0");
-  put(Zone::PLAYER, 1, "grunt", "p1");
-  driver->run_board_op([](CombatEngine& e) {
-    CombatUnit* p0 = CombatController::unit_of(&e.state, "p0");
-    e.buff_unit(p0, 2, 3, true);
-    e.summon(0, "brute", 4);
-    e.remove_unit(CombatController::unit_of(&e.state, "p1"), "sold");
-  });
-  EXPECT_EQ(health_of(Zone::PLAYER, "p0"), 6);
-  EXPECT_EQ(board.find(Zone::PLAYER, "p1"), nullptr);
-  const BoardCard* summoned = board.at(Zone::PLAYER, 4);
-  ASSERT_NE(summoned, nullptr);
-  EXPECT_FALSE(summoned->instance_key.empty());
-  EXPECT_EQ(dict_str(summoned->unit, "card_id"), "brute");
-  // The next snapshot finds the summoned unit by its key.
-  CombatState s = driver->_snapshot_board();
-  EXPECT_NE(CombatController::unit_of(&s, summoned->instance_key), nullptr);
-}
 
 TEST_F(BuyPhaseOpsTest, AShopSaleOfTheSeatPaysOnceAndTheDriversZoneDropsTheCard) {
   std::unique_ptr<MatchModel> owned =

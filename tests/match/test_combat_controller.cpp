@@ -71,10 +71,9 @@ TEST_F(CombatControllerTest, GhostEnemyOfTheRoyaleHasNoHeroToHit) {
   EXPECT_FALSE(driver->_snapshot_board().hero_present[1]);
 }
 
-TEST_F(CombatControllerTest, PendingSeedSurvivesBoardOperationsAndSeedsTheFight) {
+TEST_F(CombatControllerTest, PendingSeedSurvivesTheBoardsSnapshotAndSeedsTheFight) {
   stronger_player_vs_wall();
   driver->pending_combat_seed = 4242;
-  driver->run_board_op([](CombatEngine&) {});
   CombatState other = driver->_snapshot_board();
   EXPECT_EQ(driver->pending_combat_seed, 4242);
   EXPECT_NE(other.rng.seed(), 4242);

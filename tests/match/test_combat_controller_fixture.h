@@ -150,15 +150,12 @@ class DriverFixture : public match_test::TimedMatchFixture {
     };
   }
 
-  int effect_gold_spent = 0;
-
   // The lifecycle, the record, the targeting, the screen and the effect
   // setting, each answering from the fixture's fields and counting its calls.
   struct FakeSurroundings : CombatLifecycle, CombatRecorder, CombatTargetingOps, CombatPresentation, EffectQuality {
     explicit FakeSurroundings(DriverFixture& f) : f(f) {}
     RandomSource seeds{20261231};  // every run fights the same
     int64_t next_seed() override { return static_cast<int64_t>(seeds.next_u64() & 0xFFFFFFFFull); }
-    void count_gold_spent(int amount) override { f.effect_gold_spent += amount; }
     bool match_active() const override { return f.match_active; }
     void end_combat_phase() override { ++f.combat_phases_ended; }
     BotBuySeat* combat_bot() override { return f.with_bot ? &f.bot : nullptr; }

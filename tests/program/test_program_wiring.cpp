@@ -795,12 +795,9 @@ TEST_F(ProgramWiring, GameOverBlocksTheInputBeforeTheLastBlowEnds) {
   CombatController* driver = program->match().driver();
   CardPtr card = program->content().cards()->get_card("card_hum_militia");
   // The bot's turn plays while the squad is bought; a unit of its own stands in when it bought none.
-  driver->run_board_op([&](CombatEngine& engine) {
-    const int enemy = 1 - driver->local_side;
-    if (!engine.state.living_units(enemy).empty()) return;
-    ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_in(program->content().factions(), card->faction)),
-                                   enemy, 0));
-  });
+  if (program->match().match()->match_model()->seat(GameManager::DUEL_BOT_SEAT).board.empty()) {
+    ASSERT_TRUE(seat_unit(GameManager::DUEL_BOT_SEAT, card->id));
+  }
   program->match().match()->force_end_buy_phase();
   for (int i = 0; i < 900 && !driver->is_presenting(); ++i) {
     if (strike_if_my_turn() && driver->is_presenting()) break;
@@ -1578,12 +1575,9 @@ TEST_F(ProgramWiring, AfterAHeroSkillTheUnitsThatCanActKeepTheirOutline) {
   CombatController* driver = program->match().driver();
   CardPtr card = program->content().cards()->get_card("card_hum_militia");
   // The bot's turn plays while the squad is bought; a unit of its own stands in when it bought none.
-  driver->run_board_op([&](CombatEngine& engine) {
-    const int enemy = 1 - driver->local_side;
-    if (!engine.state.living_units(enemy).empty()) return;
-    ASSERT_TRUE(BuyBoardOps::place(engine, CombatUnit::from_card_data(card, FactionDatabase::resolve_in(program->content().factions(), card->faction)),
-                                   enemy, 0));
-  });
+  if (program->match().match()->match_model()->seat(GameManager::DUEL_BOT_SEAT).board.empty()) {
+    ASSERT_TRUE(seat_unit(GameManager::DUEL_BOT_SEAT, card->id));
+  }
   program->match().match()->force_end_buy_phase();
   for (int i = 0; i < 900 && !(driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()); ++i)
     step();

@@ -8,8 +8,8 @@
 //
 // The driver itself sits below the widgets, so it reaches this class through
 // its CombatTargetingOps (reset_targeting, start_follow_up_targeting), which
-// install() fills. Buy-phase skills and on-play targets run as the driver's
-// board operations; the question before hurting the own hero, the buy-phase
+// install() fills. Buy-phase skills and on-play targets go to the seat as its
+// commands; the question before hurting the own hero, the buy-phase
 // prompts, consumables and sounds come through the interfaces below, the
 // intents, tap actions and toasts through the card hooks of the board.
 #include <QObject>

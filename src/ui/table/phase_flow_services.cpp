@@ -204,8 +204,7 @@ CombatTargeting* PhaseFlowServices::targeting() const { return _targeting.data()
 CombatView* PhaseFlowServices::view() const { return _view.data(); }
 
 // What the cards and drop zones of the screens made here ask of these
-// services: the phase, the driver and its board operations, the shop, the
-// intents and the toasts.
+// services: the phase, the driver, the shop, the intents and the toasts.
 class PhaseFlowServices::ScreenHooks : public CardMatchFlow, public CardShop, public CardIntents,
                                        public ZoneShop, public BuyPhaseTargets,
                                        public TargetingSounds, public OwnHeroQuestion {

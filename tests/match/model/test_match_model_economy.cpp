@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "../model_seat_access.h"
+#include "combat/combat_engine.h"
+#include "data/card_database.h"
 #include "match/model/match_model.h"
 #include "match/rules/game_rules.h"
 #include "match_model_support.h"
@@ -147,3 +149,46 @@ TEST(MatchModelEconomy, TheFirstRoundFollowsTheRules) {
 }
 
 }  // namespace
+
+// What a buy-phase effect does to its seat is the seat's ledger: gold granted
+// and taken (never below 0, what was really taken counted as spent), income,
+// the hero's hit points and maximum, tallies; a summoned unit takes a key and
+// a removed one leaves the board. The other seat is untouched.
+TEST(MatchModelEconomy, ABoardStepsEffectsAreTheSeatsLedger) {
+  MatchModel m(duel(53), catalogs(), scripted());
+  SeatState& seat = MatchModelTestAccess::seat(m, 0);
+  seat.economy.gold = 4;
+  const int hp = seat.hero.hp;
+  const int spent = seat.stats.gold_spent;
+  const int income = seat.economy.income;
+  const int other_gold = m.seat(1).economy.gold;
+  MatchModelTestAccess::board_step(m, 0, [](CombatEngine& e, int side) {
+    e.grant_gold(side, 3);
+    e.spend_gold(side, 20);  // only 7 to take
+    e.grant_gold(side, 2);
+    e.grant_income(side, 1);
+    e.damage_hero(side, 6);
+    e.heal_hero(side, 2);
+    e.raise_hero_max_hp(side, 4);
+    e.add_tally(side, "fallen", 3);
+  });
+  EXPECT_EQ(m.seat(0).economy.gold, 2);
+  EXPECT_EQ(m.seat(0).stats.gold_spent - spent, 7);
+  EXPECT_EQ(m.seat(0).economy.income, income + 1);
+  EXPECT_EQ(m.seat(0).hero.max_hp_bonus, 4);
+  EXPECT_EQ(m.seat(0).hero.hp, hp - 6 + 2 + 4);  // a higher maximum lifts the hit points too
+  EXPECT_EQ(dict_int(m.seat(0).economy.tally, "fallen", 0), 3);
+  EXPECT_EQ(m.seat(1).economy.gold, other_gold);
+
+  const std::string summoned = catalogs().cards->all_cards().front()->id;
+  MatchModelTestAccess::board_step(m, 0, [&summoned](CombatEngine& e, int side) { e.summon(side, summoned, 4); });
+  ASSERT_EQ(m.seat(0).board.size(), 1u);
+  const CombatUnit kept = m.seat(0).board.front();
+  EXPECT_EQ(kept.slot, 4);
+  EXPECT_FALSE(kept.instance_key.empty());
+  MatchModelTestAccess::board_step(m, 0, [&kept](CombatEngine& e, int side) {
+    for (CombatUnit* u : e.state.living_units(side))
+      if (u->instance_key == kept.instance_key) e.remove_unit(u, "sold");
+  });
+  EXPECT_TRUE(m.seat(0).board.empty());
+}

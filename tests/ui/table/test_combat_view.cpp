@@ -248,10 +248,10 @@ TEST_F(CombatViewTest, AFightIsPresentedInTheEnginesOrderAndLeavesNothingBehind)
   EXPECT_DOUBLE_EQ(view->fx_pending_sec(), 0.0);
 }
 
-// A unit summoned by a buy-phase board operation got a uid of that
-// operation's state; in the next fight that uid is another unit, and the
-// view must not take the old card for it.
-TEST_F(CombatViewTest, UidsOfABoardOperationDoNotNameCardsInTheNextFight) {
+// A seat's board-step events lend cards under the seat's uids while they
+// are shown; in the next fight those uids are other units, and the view must
+// not take the lent card for them.
+TEST_F(CombatViewTest, UidsLentForABoardStepDoNotNameCardsInTheNextFight) {
   auto humans = ids_of("humans", 4);
   auto undeads = ids_of("undeads", 4);
   ASSERT_GE(humans.size(), 3u);
@@ -261,11 +261,7 @@ TEST_F(CombatViewTest, UidsOfABoardOperationDoNotNameCardsInTheNextFight) {
     put(CombatBoard::Zone::ENEMY, i + 1, undeads[size_t(i)], "e" + std::to_string(i));
   }
   settle();
-  int summoned_uid = -1;
-  driver->run_board_op([&](CombatEngine& engine) {
-    if (CombatUnit* u = engine.summon(CombatState::SIDE_B, undeads[0], 0)) summoned_uid = u->uid;
-  });
-  ASSERT_GE(summoned_uid, 0);
+  for (int uid = 0; uid < 6; ++uid) driver->lend_view_card(uid, "e0");
   settle();
   LogCapture log;
   driver->pending_combat_seed = 4242;
