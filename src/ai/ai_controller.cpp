@@ -4,7 +4,6 @@
 #include <random>
 
 #include "ai/model/bot_seat_player.h"
-#include "ai/model/bot_buy_turn_economy.h"
 #include "app/clock.h"
 #include "app/frame_clock.h"
 #include "combat/combat_catalog.h"
