@@ -3,7 +3,6 @@
 // on the driver's boards: the enemy zone as a BotZone and the driver's
 // snapshot. The bot buys on its seat of the match model, whose buy command
 // runs the bought card's entry, so the zone only shows the seat's board.
-#include <functional>
 #include <string>
 
 #include "match/bot_screen.h"

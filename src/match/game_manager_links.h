@@ -7,7 +7,6 @@
 // answers as a local duel on a machine without that service would. A match
 // therefore runs with no screen, no server and no history at all.
 #include <QObject>
-#include <functional>
 #include <string>
 #include <vector>
 

@@ -64,7 +64,6 @@ const CardDatabase* ShopController::cards() const { return _cards; }
 
 BoardView ShopController::board() const { return _board_ops ? _board_ops->player_board() : BoardView{}; }
 
-int ShopController::side() const { return _board_ops ? _board_ops->local_side() : 0; }
 
 void ShopController::warn(const std::string& key) {
   const std::string shown = _i18n ? _i18n->t(key, Dict::object(), key) : key;

@@ -152,7 +152,6 @@ class ShopController : public QObject {
   bool board_available() const;
   const CardDatabase* cards() const;
   BoardView board() const;
-  int side() const;
   bool on_model() const;
   std::string buy_on_model(ShopRowKind row, int slot, int preferred_slot, int chosen_slot);
   int send_intent(const std::string& intent, const Dict& args);

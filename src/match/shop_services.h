@@ -2,7 +2,6 @@
 // What the tavern (ShopController) asks of the services around it: the
 // driver's board (its cards and an item's targets), the match statistics and the match screen. Each
 // is optional: a missing one answers as a local duel without a screen would.
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,6 @@ struct ShopBoard {
   virtual BoardView player_board() = 0;
   // The player's slots a tavern item may aim at, sorted.
   virtual std::vector<int> consumable_target_slots(const CardPtr& card) = 0;
-  virtual int local_side() = 0;
 };
 
 // The match statistics: rerolls sent to the server.

@@ -62,7 +62,6 @@ TEST_F(BuyPhaseOpsTest, AShopSaleOfTheSeatPaysOnceAndTheDriversZoneDropsTheCard)
     std::vector<int> consumable_target_slots(const CardPtr& card) override {
       return driver.consumable_target_slots(card);
     }
-    int local_side() override { return driver.local_side; }
     CombatController& driver;
   } board_ops(*driver);
   shop.set_board_ops(&board_ops);

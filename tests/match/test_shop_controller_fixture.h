@@ -90,7 +90,6 @@ class ShopFixture : public match_test::TimedMatchFixture {
       return f.board;
     }
     std::vector<int> consumable_target_slots(const CardPtr& card) override { return f.consumable_slots(card); }
-    int local_side() override { return 0; }
     void count_reroll() override { ++f.rerolls; }
     bool has_board() override { return f.has_board; }
     void start_item_targeting(int offer_id, const std::vector<int>& slots) override {
