@@ -479,19 +479,12 @@ void GameManager::close_duel_round(bool last, bool open_next, int fatigue) {
     return;
   }
   // The turns ended as the fight began (end_buy_turns); a round closed with
-  // no fight (the match ended in its buy phase) ends them here, the player's first.
-  if (_model->state().phase == MatchPhase::BUY && !_model->seat(LocalSeat::SEAT).ended_turn)
-    _model->apply(Command::end_turn(LocalSeat::SEAT));
+  // no fight (the match ended in its buy phase) ends them here.
+  end_model_turns();
   SeatFightResult bot_fight;
   bot_fight.seat = DUEL_BOT_SEAT;
-  if (_ai_controller) {
-    bot_fight = bot()->close_model_round();
-  } else {
-    const SeatState& nobody = _model->seat(DUEL_BOT_SEAT);
-    if (_model->state().phase == MatchPhase::BUY && nobody.alive && !nobody.ended_turn)
-      _model->apply(Command::end_turn(DUEL_BOT_SEAT));
-    bot_fight.hero_hp = nobody.hero.hp;
-  }
+  if (_ai_controller) bot_fight = bot()->close_model_round();
+  else bot_fight.hero_hp = _model->seat(DUEL_BOT_SEAT).hero.hp;
   // A round settled at the fight's end (its fatigue) is not settled again.
   const bool settled = std::exchange(_round_settled, false);
   if (_model->state().phase == MatchPhase::COMBAT && !settled) {
@@ -726,17 +719,9 @@ void GameManager::start_combat_phase() {
              });
 }
 
-void GameManager::end_buy_turns() {
-  if (!_local_seat) return;
-  // The royale's seat ended its turn as the royale prepared the fight.
-  if (royale_active()) {
-    _local_seat->show(_royale->take_closing_events());
-    return;
-  }
-  if (!_model || _model->game_over()) return;
+Outcome GameManager::end_model_turns() {
   // The player's turn ends first, then the bot's, whose end runs the round's
-  // closing board steps on both seats: the fight begins from the seats as
-  // they left them, and the screen shows what the steps did.
+  // closing board steps on both seats.
   Outcome closed;
   auto take = [&closed](Outcome out) {
     for (size_t i = 0; i < out.combat_events.size() && i < out.combat_event_seats.size(); ++i) {
@@ -744,18 +729,28 @@ void GameManager::end_buy_turns() {
       closed.combat_event_seats.push_back(out.combat_event_seats[i]);
     }
   };
-  const bool buying = _model->state().phase == MatchPhase::BUY;
-  if (buying && _model->seat(LocalSeat::SEAT).alive && !_model->seat(LocalSeat::SEAT).ended_turn)
-    take(_model->apply(Command::end_turn(LocalSeat::SEAT)));
-  if (_ai_controller) {
-    take(bot()->end_model_turn());
-  } else {
-    // Without a bot the second seat is nobody's: its turn ends with the player's.
-    const SeatState& nobody = _model->seat(DUEL_BOT_SEAT);
-    if (_model->state().phase == MatchPhase::BUY && nobody.alive && !nobody.ended_turn)
-      take(_model->apply(Command::end_turn(DUEL_BOT_SEAT)));
+  auto open = [this](int seat) {
+    const SeatState& s = _model->seat(seat);
+    return _model->state().phase == MatchPhase::BUY && s.alive && !s.ended_turn;
+  };
+  if (open(LocalSeat::SEAT)) take(_model->apply(Command::end_turn(LocalSeat::SEAT)));
+  // Without a bot the second seat is nobody's: its turn ends with the player's.
+  if (_ai_controller) take(bot()->end_model_turn());
+  else if (open(DUEL_BOT_SEAT)) take(_model->apply(Command::end_turn(DUEL_BOT_SEAT)));
+  return closed;
+}
+
+void GameManager::end_buy_turns() {
+  if (!_local_seat) return;
+  // The royale's seat ended its turn as the royale prepared the fight.
+  if (royale_active()) {
+    _local_seat->show(_royale->take_closing_events());
+    return;
   }
-  if (!buying) return;
+  if (!_model || _model->game_over() || _model->state().phase != MatchPhase::BUY) return;
+  // The fight begins from the seats as the round's closing board steps left
+  // them, and the screen shows what the steps did.
+  const Outcome closed = end_model_turns();
   const std::vector<Dict> own = closed.seat_combat_events(LocalSeat::SEAT);
   if (match_config.story_battle) _local_seat->show_without_tavern(own);
   else _local_seat->show(own);

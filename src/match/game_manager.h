@@ -216,6 +216,8 @@ class GameManager : public QObject {
   // The buy phase ends in the seats (the player's turn, then the bot's) and
   // the screen draws them as the fight begins from them.
   void end_buy_turns();
+  // Ends the duel's turns still open on the model, the player's first; what their board steps did.
+  Outcome end_model_turns();
   void begin_combat();
 
   void on_game_over(bool won);
