@@ -415,13 +415,8 @@ SeatFightResult AIController::close_model_round() {
   end_model_turn();
   const SeatState& s = _model->seat(_model_seat);
   HeroManager* heroes = _heroes;
-  // The record took the seat as the fight began: what differs is the fight's.
   r.hero_hp = heroes && heroes->enemy_hero ? heroes->enemy_hero_health : hero_hp;
-  if (max_hero_hp != s.hero.max_hp()) r.hero_max_hp = max_hero_hp;
-  if (gold != s.economy.gold) r.gold = gold;
-  r.income_bonus = income - s.economy.income;
-  if (current_upgrade_cost != s.economy.upgrade_cost) r.upgrade_cost = current_upgrade_cost;
-  if (tally != s.economy.tally) r.tally = tally;
+  r.take_changed(s, max_hero_hp, gold, income, current_upgrade_cost, tally);
   // Experience the fight's kills earned: the record's total past the seat's.
   auto total = [this](int level, int xp) {
     for (int l = 1; l < level; ++l) xp += ShopRules::xp_to_next(rules.hero_xp_thresholds, l, rules.max_hero_level);

@@ -271,11 +271,7 @@ SeatFightResult LocalSeat::fight_result() const {
     // The player state took the seat as the fight began: what differs is the fight's.
     const PlayerState& p = *_player;
     r.hero_hp = p.current_hp;
-    if (p.get_max_hp() != s.hero.max_hp()) r.hero_max_hp = p.get_max_hp();
-    if (p.gold != s.economy.gold) r.gold = p.gold;
-    r.income_bonus = p.income - s.economy.income;
-    if (p.current_upgrade_cost != s.economy.upgrade_cost) r.upgrade_cost = p.current_upgrade_cost;
-    if (p.tally != s.economy.tally) r.tally = p.tally;
+    r.take_changed(s, p.get_max_hp(), p.gold, p.income, p.current_upgrade_cost, p.tally);
     r.xp = std::max(0, p.xp_earned - s.hero.xp_earned);
   } else {
     r.hero_hp = s.hero.hp;

@@ -109,6 +109,9 @@ struct SeatFightResult {
   int income_bonus = 0;   // income the fight granted
   int upgrade_cost = -1;  // the upgrade cost after the fight; -1: unchanged
 
+  // A fight fought on a screen whose record took the seat as the fight began:
+  // the record's values after it, kept where the fight changed them.
+  void take_changed(const SeatState& before, int max_hp, int gold_after, int income, int cost, const Dict& tally_after);
   Dict to_dict() const;
   // The survivors are rebuilt through the catalogue the match reads.
   static SeatFightResult from_dict(const Dict& d, const CombatCatalog* catalog);
