@@ -13,12 +13,12 @@
 
 #include "core/dict.h"
 #include "core/paths.h"
-#include "data/card_database.h"
-#include "data/faction_database.h"
-#include "data/hero_database.h"
-#include "data/i18n_manager.h"
-#include "ui/admin/admin_panel.h"
-#include "ui/admin/card_editor.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
+#include "model/data/hero_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/admin/admin_panel.h"
+#include "screens/admin/card_editor.h"
 #include "widget_bench_main.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include "core/file_io.h"
 #include "core/paths.h"
-#include "data/i18n_manager.h"
-#include "ui/admin/hero_skill_editor_row.h"
-#include "ui/admin/vfx_editor_block.h"
+#include "model/data/i18n_manager.h"
+#include "screens/admin/hero_skill_editor_row.h"
+#include "screens/admin/vfx_editor_block.h"
 #include "widget_bench_main.h"
 
 namespace {

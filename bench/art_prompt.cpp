@@ -7,14 +7,14 @@
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
-#include "app/frame_clock.h"
-#include "app/gen/ai_generator.h"
-#include "app/gen/art_generation.h"
-#include "app/secret_store.h"
-#include "app/services.h"
 #include "core/log.h"
 #include "core/paths.h"
-#include "data/card_database.h"
+#include "model/data/card_database.h"
+#include "services/app/frame_clock.h"
+#include "services/app/gen/ai_generator.h"
+#include "services/app/gen/art_generation.h"
+#include "services/app/secret_store.h"
+#include "services/app/services.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "ui/cosmetics/avatar_frame.h"
+#include "screens/cosmetics/avatar_frame.h"
 #include "widget_bench_main.h"
 
 namespace {

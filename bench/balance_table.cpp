@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "core/paths.h"
-#include "data/i18n_manager.h"
-#include "ui/admin/admin_panel.h"
-#include "ui/admin/balance_table_tab.h"
+#include "model/data/i18n_manager.h"
+#include "screens/admin/admin_panel.h"
+#include "screens/admin/balance_table_tab.h"
 #include "widget_bench_main.h"
 
 namespace {

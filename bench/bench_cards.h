@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_catalog.h"
-#include "data/card_data.h"
+#include "model/combat/combat_catalog.h"
+#include "model/data/card_data.h"
 
 namespace bench {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "ai/model/match_content.h"
+#include "model/bots/match_content.h"
 
 namespace bench {
 

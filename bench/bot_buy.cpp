@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "ai/model/bot_seat_player.h"
-#include "ai/model/headless_match.h"
 #include "bench_content.h"
+#include "model/bots/bot_seat_player.h"
+#include "model/bots/headless_match.h"
 
 namespace {
 

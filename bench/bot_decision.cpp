@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "ai/model/ai_policy.h"
-#include "combat/combat_catalog.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_rules.h"
-#include "combat/combat_state.h"
-#include "combat/det_rng.h"
-#include "data/card_data.h"
+#include "model/bots/ai_policy.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_rules.h"
+#include "model/combat/combat_state.h"
+#include "model/combat/det_rng.h"
+#include "model/data/card_data.h"
 
 namespace {
 

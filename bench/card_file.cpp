@@ -9,8 +9,8 @@
 
 #include "core/dict.h"
 #include "core/file_io.h"
-#include "data/card_database.h"
-#include "data/card_file_form.h"
+#include "model/data/card_database.h"
+#include "model/data/card_file_form.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_catalog.h"
-#include "combat/combat_state.h"
-#include "combat/combat_unit.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_state.h"
+#include "model/combat/combat_unit.h"
 #include "core/dict.h"
 #include "core/hashing.h"
-#include "data/card_data.h"
+#include "model/data/card_data.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "app/gen/art_generation.h"
+#include "services/app/gen/art_generation.h"
 
 namespace {
 

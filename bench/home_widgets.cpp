@@ -9,14 +9,14 @@
 
 #include "core/paths.h"
 #include "core/random_source.h"
-#include "ui/home/menu_backdrop.h"
-#include "ui/home/menu_hero.h"
-#include "ui/home/menu_posters.h"
-#include "ui/home/menu_round_button.h"
-#include "ui/home/menu_section_page.h"
-#include "ui/home/menu_top_bar.h"
-#include "ui/home/trial_tiles.h"
-#include "ui/theme/glass_panel.h"
+#include "screens/home/menu_backdrop.h"
+#include "screens/home/menu_hero.h"
+#include "screens/home/menu_posters.h"
+#include "screens/home/menu_round_button.h"
+#include "screens/home/menu_section_page.h"
+#include "screens/home/menu_top_bar.h"
+#include "screens/home/trial_tiles.h"
+#include "screens/theme/glass_panel.h"
 #include "widget_bench_main.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <QPainter>
 #include <memory>
 
-#include "app/frame_clock.h"
-#include "ui/card/living_art_layer.h"
+#include "screens/card/living_art_layer.h"
+#include "services/app/frame_clock.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <QTemporaryDir>
 #include <deque>
 
-#include "app/clock.h"
-#include "app/frame_clock.h"
-#include "app/game_version.h"
-#include "app/secret_store.h"
-#include "online/account_gate.h"
-#include "online/online_client.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
+#include "services/app/game_version.h"
+#include "services/app/secret_store.h"
+#include "services/online/account_gate.h"
+#include "services/online/online_client.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "ai/model/match_fights.h"
-#include "match/task_pool.h"
-#include "royale/headless_royale.h"
 #include "bench_content.h"
+#include "model/bots/match_fights.h"
+#include "model/royale/headless_royale.h"
+#include "services/match/task_pool.h"
 
 namespace {
 

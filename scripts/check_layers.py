@@ -2,18 +2,21 @@
 """Fails when code includes a header of a higher layer, or when the library
 targets depend on each other in a cycle.
 
-Layers, lowest first: base, model, services, screens, program. A file may
-include headers of its own layer and of the layers below it. The known
+Layers, lowest first: base, model, services, screens, program, each a top
+folder of src/ (tools/ is program code). A file may include headers of its own
+layer and of the layers below it, and a file of a library only headers of that
+library and of the libraries it links, directly or through others (the
+quorval_library calls of CMakeLists.txt say which). The known
 violations that are still being removed are listed, each with its reason, in
 scripts/layering-allow.txt; a listed include that no longer exists is
 reported too, so the list only shrinks.
 
-  scripts/check_layers.py [--graph build/dev [--print-graph]]
+  scripts/check_layers.py [--root DIR] [--graph build/dev [--print-graph]]
 
 With --graph, the CMake target graph of that build folder is written with
 `cmake --graphviz` and checked for cycles among the quorval libraries; with
 --print-graph as well, each library is printed with the libraries it links
-directly ("quorval_ai -> quorval_ai_model quorval_app quorval_match").
+directly ("quorval_bots -> quorval_bots_model quorval_app quorval_match").
 """
 import argparse
 import os
@@ -22,32 +25,22 @@ import subprocess
 import sys
 import tempfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-ALLOW_FILE = os.path.join(ROOT, "scripts", "layering-allow.txt")
 LAYER_NAMES = ["base", "model", "services", "screens", "program"]
-# Longest prefix wins; paths are relative to the repository root.
+# A file's layer is the top folder it lives in; paths are relative to the root.
 LAYER_OF_PREFIX = {
     "src/core/": 0,
-    "src/data/": 1,
-    "src/combat/": 1,
-    "src/match/model/": 1,
-    "src/match/rules/": 1,
-    "src/match/shop/": 1,
-    "src/ai/model/": 1,
-    "src/royale/": 1,
-    "src/match/": 2,
-    "src/ai/": 2,
-    "src/app/": 2,
-    "src/platform/": 2,
-    "src/online/": 2,
-    "src/replay/": 2,
-    "src/ui/": 3,
-    "src/vfx/": 3,
+    "src/model/": 1,
+    "src/services/": 2,
+    "src/screens/": 3,
     "src/program/": 4,
     "tools/": 4,
 }
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# Both spellings: a header of ours written with <...> is checked like "...".
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 SOURCE_EXT = (".h", ".hpp", ".cpp", ".cc")
+# quorval_library(NAME FOLDER LINKS ...) and later target_link_libraries(NAME PUBLIC ...).
+LIBRARY = re.compile(r"quorval_library\(\s*(\w+)\s+(\S+)\s+LINKS\s+([^)]*)\)")
+EXTRA_LINKS = re.compile(r"target_link_libraries\(\s*(quorval_\w+)\s+(?:PUBLIC|INTERFACE)\s+([^)]*)\)")
 
 
 def layer_of(rel):
@@ -58,29 +51,60 @@ def layer_of(rel):
     return None if best is None else best[1]
 
 
-def resolve(including_rel, name):
+def resolve(root, including_rel, name, quoted):
     """The repository path an include names, or None when it is not ours."""
-    for candidate in (os.path.join(os.path.dirname(including_rel), name), os.path.join("src", name)):
+    candidates = [os.path.join("src", name)]
+    if quoted:
+        candidates.insert(0, os.path.join(os.path.dirname(including_rel), name))
+    for candidate in candidates:
         candidate = os.path.normpath(candidate)
-        if os.path.isfile(os.path.join(ROOT, candidate)):
+        if os.path.isfile(os.path.join(root, candidate)):
             return candidate
     return None
 
 
-def source_files():
+def source_files(root):
     for top in ("src", "tools"):
-        for folder, _, files in os.walk(os.path.join(ROOT, top)):
+        for folder, _, files in os.walk(os.path.join(root, top)):
             for f in sorted(files):
                 if f.endswith(SOURCE_EXT):
-                    yield os.path.relpath(os.path.join(folder, f), ROOT)
+                    yield os.path.relpath(os.path.join(folder, f), root)
 
 
-def read_allow_list():
-    """The allowed upward includes and the allowed library cycles, each with its reason."""
+def read_libraries(root):
+    """Each library's folder under src/ and the set of quorval libraries it links, directly or not."""
+    with open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8") as f:
+        text = re.sub(r"#[^\n]*", "", f.read())
+    folder_of, links = {}, {}
+    for name, folder, linked in LIBRARY.findall(text):
+        folder_of[name] = "src/" + folder.strip("/")
+        links[name] = {t for t in linked.split() if t.startswith("quorval_")}
+    for name, linked in EXTRA_LINKS.findall(text):
+        links.setdefault(name, set()).update(t for t in linked.split() if t.startswith("quorval_"))
+    closure = {}
+
+    def close(name, seen):
+        if name in closure:
+            return closure[name]
+        result = set()
+        for dep in links.get(name, ()):
+            if dep not in seen:
+                result |= {dep} | close(dep, seen | {dep})
+        closure[name] = result
+        return result
+
+    for name in links:
+        close(name, {name})
+    library_of_folder = {folder: name for name, folder in folder_of.items()}
+    return library_of_folder, closure
+
+
+def read_allow_list(allow_file):
+    """The allowed includes and the allowed library cycles, each with its reason."""
     includes, cycles = {}, set()
-    if not os.path.isfile(ALLOW_FILE):
+    if not os.path.isfile(allow_file):
         return includes, cycles
-    with open(ALLOW_FILE, encoding="utf-8") as f:
+    with open(allow_file, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             line = line.strip()
             if not line or line.startswith("#"):
@@ -92,34 +116,53 @@ def read_allow_list():
             elif len(parts) == 4 and parts[0] == "cycle" and parts[2] == "<->" and reason.strip():
                 cycles.add(frozenset((parts[1], parts[3])))
             else:
-                sys.exit(f"{ALLOW_FILE}:{number}: expected 'include FILE -> HEADER  # reason' "
+                sys.exit(f"{allow_file}:{number}: expected 'include FILE -> HEADER  # reason' "
                          "or 'cycle TARGET <-> TARGET  # reason'")
     return includes, cycles
 
 
-def check_includes():
-    allowed, _ = read_allow_list()
+def include_problem(rel, target, library_of_folder, closure):
+    """Why including TARGET from REL breaks the layering, or None."""
+    own, theirs = layer_of(rel), layer_of(target)
+    if own is None or theirs is None:
+        return None
+    if theirs > own:
+        return f"{LAYER_NAMES[own]} code includes {target} ({LAYER_NAMES[theirs]})"
+    if not rel.startswith("src/"):
+        return None  # a tool's own target decides what it links
+    including = library_of_folder.get(os.path.dirname(rel))
+    included = library_of_folder.get(os.path.dirname(target))
+    if including is None or included is None or including == included:
+        return None
+    if included not in closure.get(including, set()):
+        return f"{target} belongs to {included}, which {including} does not link"
+    return None
+
+
+def check_includes(root, allow_file):
+    allowed, _ = read_allow_list(allow_file)
+    library_of_folder, closure = read_libraries(root)
     used = set()
     errors = []
-    for rel in source_files():
-        own = layer_of(rel)
-        if own is None:
+    for rel in source_files(root):
+        if rel.startswith("src/") and os.path.dirname(rel) not in library_of_folder:
+            errors.append(f"{rel}: its folder is no library's folder in CMakeLists.txt")
             continue
-        with open(os.path.join(ROOT, rel), encoding="utf-8", errors="replace") as f:
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
             for number, line in enumerate(f, 1):
                 m = INCLUDE.match(line)
                 if not m:
                     continue
-                target = resolve(rel, m.group(1))
-                theirs = layer_of(target) if target else None
-                if theirs is None or theirs <= own:
+                target = resolve(root, rel, m.group(2), m.group(1) == '"')
+                problem = include_problem(rel, target, library_of_folder, closure) if target else None
+                if problem is None:
                     continue
                 if (rel, target) in allowed:
                     used.add((rel, target))
                     continue
-                errors.append(f"{rel}:{number}: {LAYER_NAMES[own]} code includes {target} ({LAYER_NAMES[theirs]})")
+                errors.append(f"{rel}:{number}: {problem}")
     for key in sorted(set(allowed) - used):
-        errors.append(f"{ALLOW_FILE}: '{key[0]} -> {key[1]}' is allowed but no longer included; remove the entry")
+        errors.append(f"{allow_file}: '{key[0]} -> {key[1]}' is allowed but no longer included; remove the entry")
     return errors
 
 
@@ -150,7 +193,7 @@ def find_cycle(edges):
     return None
 
 
-def check_graph(build_dir, print_graph=False):
+def check_graph(build_dir, allow_file, print_graph=False):
     with tempfile.TemporaryDirectory() as tmp:
         dot = os.path.join(tmp, "targets.dot")
         result = subprocess.run(["cmake", f"--graphviz={dot}", "."], cwd=build_dir, capture_output=True, text=True)
@@ -170,7 +213,7 @@ def check_graph(build_dir, print_graph=False):
         for lib in sorted(set(edges) | {b for links in edges.values() for b in links}):
             print(lib + " -> " + " ".join(sorted(edges.get(lib, ()))))
     errors = []
-    _, allowed = read_allow_list()
+    _, allowed = read_allow_list(allow_file)
     while True:
         cycle = find_cycle(edges)
         if not cycle:
@@ -186,13 +229,17 @@ def check_graph(build_dir, print_graph=False):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                        help="the repository to check (default: the one this script is in)")
     parser.add_argument("--graph", metavar="BUILD_DIR", help="also check the CMake target graph of this build")
     parser.add_argument("--print-graph", action="store_true",
                         help="with --graph, print each library and the libraries it links directly")
     args = parser.parse_args()
-    errors = check_includes()
+    root = os.path.abspath(args.root)
+    allow_file = os.path.join(root, "scripts", "layering-allow.txt")
+    errors = check_includes(root, allow_file)
     if args.graph:
-        errors += check_graph(os.path.abspath(args.graph), args.print_graph)
+        errors += check_graph(os.path.abspath(args.graph), allow_file, args.print_graph)
     elif args.print_graph:
         parser.error("--print-graph needs --graph BUILD_DIR")
     for e in errors:

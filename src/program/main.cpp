@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "app/command_line.h"
 #include "core/paths.h"
 #include "program/program.h"
+#include "services/app/command_line.h"
 
 int main(int argc, char** argv) {
   // The help needs no window system: answer it before Qt looks for a display.

@@ -7,16 +7,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
 #include "program/program.h"
-#include "ui/card/card_cosmetics.h"
-#include "ui/cosmetics/card_shop_ui.h"
-#include "ui/cosmetics/cosmetics_catalog.h"
-#include "ui/cosmetics/look_pictures.h"
-#include "ui/home/home_style.h"
-#include "ui/home/menu_section_page.h"
-#include "ui/table/game_board.h"
-#include "ui/table/phase_flow_services.h"
+#include "screens/card/card_cosmetics.h"
+#include "screens/cosmetics/card_shop_ui.h"
+#include "screens/cosmetics/cosmetics_catalog.h"
+#include "screens/cosmetics/look_pictures.h"
+#include "screens/home/home_style.h"
+#include "screens/home/menu_section_page.h"
+#include "screens/table/game_board.h"
+#include "screens/table/phase_flow_services.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
 #include "program/wiring_cards.h"
 
-#include "app/display_settings.h"
-#include "app/services.h"
-#include "match/combat_controller.h"
-#include "match/game_manager.h"
-#include "match/match_stats.h"  // game_manager.h holds a QPointer to it
-#include "ui/card/card_hover_tooltip.h"
-#include "ui/card/card_preview_content.h"
-#include "ui/card/card_preview_popup.h"
-#include "ui/card/card_ui.h"
-#include "ui/table/game_board.h"
-#include "ui/table/phase_flow_services.h"
-#include "ui/theme/touch_helpers.h"
-#include "ui/theme/touch_tooltip.h"
+#include "screens/card/card_hover_tooltip.h"
+#include "screens/card/card_preview_content.h"
+#include "screens/card/card_preview_popup.h"
+#include "screens/card/card_ui.h"
+#include "screens/table/game_board.h"
+#include "screens/table/phase_flow_services.h"
+#include "screens/theme/touch_helpers.h"
+#include "screens/theme/touch_tooltip.h"
+#include "services/app/display_settings.h"
+#include "services/app/services.h"
+#include "services/match/combat_controller.h"
+#include "services/match/game_manager.h"
+#include "services/match/match_stats.h"  // game_manager.h holds a QPointer to it
 
 bool ProgramTouch::is_touch_ui() const { return TouchHelpers::is_touch_ui(&_display); }
 

@@ -6,8 +6,8 @@
 // of each and hands them to the card hooks and the skill slots.
 #include <QPointer>
 
-#include "ui/card/card_match_hooks.h"
-#include "ui/card/touch_input.h"
+#include "screens/card/card_match_hooks.h"
+#include "screens/card/touch_input.h"
 
 class CardHoverTooltip;
 class CardPreviewPopup;

@@ -1,9 +1,9 @@
 #include "program/wiring_drag_scroll.h"
 
-#include "ui/card/card_match_hooks.h"
-#include "ui/card/card_ui.h"
-#include "ui/table/game_board.h"
-#include "ui/table/phase_flow_services.h"
+#include "screens/card/card_match_hooks.h"
+#include "screens/card/card_ui.h"
+#include "screens/table/game_board.h"
+#include "screens/table/phase_flow_services.h"
 
 bool ProgramOtherDrags::card_drag_running() const {
   if (!_window) return false;

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/theme/touch_drag_scroll.h"
+#include "screens/theme/touch_drag_scroll.h"
 
 class PhaseFlowServices;
 

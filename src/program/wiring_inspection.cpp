@@ -1,10 +1,10 @@
 #include "program/wiring_inspection.h"
 
-#include "app/strategy_hints.h"
-#include "match/player_state.h"
-#include "ui/card/card_preview_content.h"
-#include "ui/table/game_board.h"
-#include "ui/table/phase_flow_services.h"
+#include "screens/card/card_preview_content.h"
+#include "screens/table/game_board.h"
+#include "screens/table/phase_flow_services.h"
+#include "services/app/strategy_hints.h"
+#include "services/match/player_state.h"
 
 bool ProgramInspectionSources::hints_enabled() const { return _hints.enabled(); }
 

@@ -2,7 +2,7 @@
 // What the program's card inspection reads of its hint service and its
 // match: the strategy hints and the local player's tallies (the touch layout
 // is the cards' touch input, ProgramTouch).
-#include "ui/card/card_inspection_sources.h"
+#include "screens/card/card_inspection_sources.h"
 
 class PhaseFlowServices;
 class StrategyHints;

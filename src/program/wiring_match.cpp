@@ -1,7 +1,7 @@
 #include "program/wiring_match.h"
 
-#include "app/display_settings.h"
-#include "app/server_api.h"
+#include "services/app/display_settings.h"
+#include "services/app/server_api.h"
 
 bool ServerMatchAccount::has_account() const { return _server.has_account(); }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The program's services as the match lifecycle reaches them.
-#include "match/combat_driver_links.h"
-#include "match/game_manager_links.h"
+#include "services/match/combat_driver_links.h"
+#include "services/match/game_manager_links.h"
 
 class DisplaySettings;
 

@@ -1,23 +1,23 @@
 #include "program/wiring_match_screen.h"
 
-#include "app/audio_manager.h"
-#include "app/services.h"
-#include "data/faction_database.h"
-#include "match/player_state.h"
-#include "app/ui_asset_manager.h"
-#include "match/event_bus.h"
-#include "match/game_manager.h"
-#include "match/match_stats.h"  // game_manager.h holds a QPointer to it
+#include "model/data/faction_database.h"
 #include "program/program.h"
 #include "program/wiring_results.h"
-#include "ui/card/card_hover_tooltip.h"
-#include "ui/card/card_preview_popup.h"
-#include "ui/card/card_ui.h"  // card_hover_tooltip.h holds a QPointer to it
-#include "ui/result/game_over_screen.h"
-#include "ui/shell/notification_manager.h"
-#include "ui/table/game_board.h"
-#include "ui/table/phase_flow_services.h"
-#include "ui/table/royale_on_screen.h"
+#include "screens/card/card_hover_tooltip.h"
+#include "screens/card/card_preview_popup.h"
+#include "screens/card/card_ui.h"  // card_hover_tooltip.h holds a QPointer to it
+#include "screens/result/game_over_screen.h"
+#include "screens/shell/notification_manager.h"
+#include "screens/table/game_board.h"
+#include "screens/table/phase_flow_services.h"
+#include "screens/table/royale_on_screen.h"
+#include "services/app/audio_manager.h"
+#include "services/app/services.h"
+#include "services/app/ui_asset_manager.h"
+#include "services/match/event_bus.h"
+#include "services/match/game_manager.h"
+#include "services/match/match_stats.h"  // game_manager.h holds a QPointer to it
+#include "services/match/player_state.h"
 
 void ProgramMatchFeedback::play_sfx(const std::string& key) {
   if (key.empty()) return;

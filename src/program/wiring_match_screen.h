@@ -4,12 +4,12 @@
 // with everything it reads, and the in-match menu's way out.
 #include <QPointer>
 
-#include "ui/shell/notification_manager.h"
-#include "ui/table/match_feedback.h"
-#include "ui/table/match_overlays.h"
-#include "ui/table/phase_flow.h"
-#include "ui/table/results_epilogue.h"
-#include "ui/theme/theme_manager.h"
+#include "screens/shell/notification_manager.h"
+#include "screens/table/match_feedback.h"
+#include "screens/table/match_overlays.h"
+#include "screens/table/phase_flow.h"
+#include "screens/table/results_epilogue.h"
+#include "screens/theme/theme_manager.h"
 
 class AudioManager;
 class EventBus;

@@ -1,15 +1,15 @@
 #include "program/wiring_mobile.h"
 
-#include "app/frame_clock.h"
-#include "match/game_manager.h"
-#include "match/match_stats.h"  // game_manager.h holds a QPointer to it
-#include "match/phase_timer.h"
-#include "ui/card/card_preview_popup.h"
-#include "ui/settings/settings_menu.h"
-#include "ui/table/game_board.h"
-#include "ui/table/in_match_menu.h"
-#include "ui/table/match_overlays.h"
-#include "ui/table/phase_flow_services.h"
+#include "screens/card/card_preview_popup.h"
+#include "screens/settings/settings_menu.h"
+#include "screens/table/game_board.h"
+#include "screens/table/in_match_menu.h"
+#include "screens/table/match_overlays.h"
+#include "screens/table/phase_flow_services.h"
+#include "services/app/frame_clock.h"
+#include "services/match/game_manager.h"
+#include "services/match/match_stats.h"  // game_manager.h holds a QPointer to it
+#include "services/match/phase_timer.h"
 
 bool ProgramMobileHooks::preview_visible() const { return _preview->shown(); }
 

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/settings/mobile_hooks.h"
+#include "screens/settings/mobile_hooks.h"
 
 class CardPreviewPopup;
 class FrameClock;

@@ -1,17 +1,17 @@
 #include "program/wiring_results.h"
 
 #include "core/dict.h"
-#include "match/event_bus.h"
-#include "match/game_manager.h"
-#include "match/match_stats.h"
 #include "program/program.h"
-#include "ui/card/card_ui.h"
-#include "ui/settings/feedback_dialog.h"
-#include "ui/shell/scene_manager.h"
-#include "ui/table/game_board.h"
-#include "ui/table/phase_flow_services.h"
-#include "ui/table/card_drop_zone.h"
-#include "ui/table/royale_on_screen.h"
+#include "screens/card/card_ui.h"
+#include "screens/settings/feedback_dialog.h"
+#include "screens/shell/scene_manager.h"
+#include "screens/table/card_drop_zone.h"
+#include "screens/table/game_board.h"
+#include "screens/table/phase_flow_services.h"
+#include "screens/table/royale_on_screen.h"
+#include "services/match/event_bus.h"
+#include "services/match/game_manager.h"
+#include "services/match/match_stats.h"
 
 ScreenResults::ScreenResults(PhaseFlowServices& match, RoyaleOnScreen& royale, GameBoard* board, QObject* parent)
     : QObject(parent), _match(match), _royale(royale), _board(board) {}

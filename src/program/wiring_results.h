@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <functional>
 
-#include "ui/result/result_sources.h"
+#include "screens/result/result_sources.h"
 
 class EventBus;
 class GameBoard;

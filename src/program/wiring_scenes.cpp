@@ -1,11 +1,11 @@
 #include "program/wiring_scenes.h"
 
-#include "app/admin_access.h"
-#include "app/features.h"
-#include "match/game_manager.h"
-#include "match/match_stats.h"  // game_manager.h holds a QPointer to it
-#include "ui/table/game_board.h"
-#include "ui/table/phase_flow_services.h"
+#include "screens/table/game_board.h"
+#include "screens/table/phase_flow_services.h"
+#include "services/app/admin_access.h"
+#include "services/app/features.h"
+#include "services/match/game_manager.h"
+#include "services/match/match_stats.h"  // game_manager.h holds a QPointer to it
 
 void ProgramSceneServices::start_match(const Dict& config) { _match.start_match(config); }
 

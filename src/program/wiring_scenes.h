@@ -1,7 +1,7 @@
 #pragma once
 // What the program's screen switcher asks of the rest of the program: the
 // local match flow starts its matches, the build's tags gate the admin panel.
-#include "ui/shell/scene_services.h"
+#include "screens/shell/scene_services.h"
 
 class Features;
 class PhaseFlowServices;

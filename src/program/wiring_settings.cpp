@@ -1,7 +1,7 @@
 #include "program/wiring_settings.h"
 
-#include "app/server_api.h"
 #include "program/program.h"
+#include "services/app/server_api.h"
 
 InMatchSettingsHost::InMatchSettingsHost(InMatchMenu* menu, QWidget* window, bool web, SettingsMenu* settings)
     : QObject(settings), _menu(menu), _window(window), _web(web), _settings(settings) {

@@ -6,10 +6,10 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/settings/feedback_dialog.h"
-#include "ui/settings/settings_menu.h"
-#include "ui/settings/settings_menu_host.h"
-#include "ui/table/in_match_menu.h"
+#include "screens/settings/feedback_dialog.h"
+#include "screens/settings/settings_menu.h"
+#include "screens/settings/settings_menu_host.h"
+#include "screens/table/in_match_menu.h"
 
 class Program;
 class ServerAPI;

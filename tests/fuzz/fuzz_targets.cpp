@@ -9,19 +9,19 @@
 #include <sstream>
 #include <string_view>
 
-#include "combat/combat_catalog.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_policy.h"
-#include "combat/combat_state.h"
-#include "combat/det_rng.h"
 #include "core/config_file.h"
 #include "core/dict.h"
 #include "core/file_io.h"
-#include "data/card_database.h"
-#include "data/faction_database.h"
-#include "data/hero_database.h"
-#include "data/i18n_manager.h"
-#include "match/rules/game_rules.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_policy.h"
+#include "model/combat/combat_state.h"
+#include "model/combat/det_rng.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
+#include "model/data/hero_database.h"
+#include "model/data/i18n_manager.h"
+#include "model/match/rules/game_rules.h"
 #include "sim_runner.h"
 
 namespace fs = std::filesystem;

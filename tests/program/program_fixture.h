@@ -8,11 +8,11 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/clock.h"
-#include "app/frame_clock.h"
 #include "core/paths.h"
 #include "core/random_source.h"
 #include "program/program.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
 
 class ProgramFixture : public ::testing::Test {
  protected:

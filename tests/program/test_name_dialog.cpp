@@ -10,19 +10,19 @@
 
 #include <memory>
 
-#include "../app/packaged_locale.h"
+#include "../services/app/packaged_locale.h"
 #include "../tools/devserver/event_wait.h"
-#include "app/clock.h"
-#include "app/features.h"
-#include "app/frame_clock.h"
-#include "app/platform_services.h"
-#include "app/profile_manager.h"
-#include "app/secret_store.h"
-#include "app/server_api.h"
 #include "core/paths.h"
-#include "data/i18n_manager.h"
 #include "dev_server.h"
-#include "ui/menu/name_dialog.h"
+#include "model/data/i18n_manager.h"
+#include "screens/menu/name_dialog.h"
+#include "services/app/clock.h"
+#include "services/app/features.h"
+#include "services/app/frame_clock.h"
+#include "services/app/platform_services.h"
+#include "services/app/profile_manager.h"
+#include "services/app/secret_store.h"
+#include "services/app/server_api.h"
 
 namespace {
 

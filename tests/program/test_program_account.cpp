@@ -10,17 +10,17 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "../app/journal_player.h"
-#include "core/paths.h"
+#include "../services/app/journal_player.h"
 #include "../tools/devserver/event_wait.h"
+#include "core/paths.h"
 #include "dev_server.h"
-#include "data/hero_database.h"
-#include "match/game_manager.h"
+#include "model/data/hero_database.h"
 #include "program/program.h"
-#include "ui/settings/feedback_dialog.h"
-#include "ui/menu/name_dialog.h"
-#include "ui/table/game_board.h"
-#include "ui/table/phase_flow_services.h"
+#include "screens/menu/name_dialog.h"
+#include "screens/settings/feedback_dialog.h"
+#include "screens/table/game_board.h"
+#include "screens/table/phase_flow_services.h"
+#include "services/match/game_manager.h"
 
 namespace {
 

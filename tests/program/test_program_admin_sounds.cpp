@@ -10,13 +10,13 @@
 #include <QTest>
 #include <filesystem>
 
-#include "../app/journal_player.h"
+#include "../services/app/journal_player.h"
 #include "program_fixture.h"
 #ifdef QUORVAL_EDITOR
-#include "app/features.h"
-#include "ui/admin/admin_panel.h"
-#include "ui/admin/audio_editor_block.h"
-#include "ui/admin/hero_skill_editor_row.h"
+#include "screens/admin/admin_panel.h"
+#include "screens/admin/audio_editor_block.h"
+#include "screens/admin/hero_skill_editor_row.h"
+#include "services/app/features.h"
 #endif
 
 namespace fs = std::filesystem;

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "../tools/devserver/event_wait.h"
-#include "app/features.h"
 #include "core/dict.h"
 #include "gen_stub.h"
 #include "program_fixture.h"
+#include "services/app/features.h"
 
 namespace {
 

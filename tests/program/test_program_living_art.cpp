@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "program_fixture.h"
-#include "ui/card/atlas_cache.h"
-#include "ui/card/atlas_downloads.h"
-#include "ui/card/card_cosmetics.h"
+#include "screens/card/atlas_cache.h"
+#include "screens/card/atlas_downloads.h"
+#include "screens/card/card_cosmetics.h"
 
 class ProgramLivingArt : public ProgramFixture {};
 

@@ -5,14 +5,14 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "../app/journal_player.h"
-#include "app/keychain_secret_store.h"
+#include "../services/app/journal_player.h"
 #include "core/file_io.h"
-#include "online/resume_store.h"
 #include "program_fixture.h"
-#include "ui/menu/resume_offer_dialog.h"
-#include "ui/menu/start_window.h"
-#include "ui/shell/notification_manager.h"
+#include "screens/menu/resume_offer_dialog.h"
+#include "screens/menu/start_window.h"
+#include "screens/shell/notification_manager.h"
+#include "services/app/keychain_secret_store.h"
+#include "services/online/resume_store.h"
 
 namespace {
 

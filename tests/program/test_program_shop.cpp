@@ -14,16 +14,16 @@
 #include <QTimer>
 
 #include "../tools/devserver/event_wait.h"
-#include "data/i18n_manager.h"
 #include "dev_server.h"
+#include "model/data/i18n_manager.h"
 #include "program_fixture.h"
-#include "ui/card/atlas_cache.h"
-#include "ui/card/card_cosmetics.h"
-#include "ui/card/living_art_layer.h"
-#include "ui/cosmetics/appearance.h"
-#include "ui/cosmetics/card_shop_ui.h"
-#include "ui/home/menu_section_page.h"
-#include "ui/menu/start_window.h"
+#include "screens/card/atlas_cache.h"
+#include "screens/card/card_cosmetics.h"
+#include "screens/card/living_art_layer.h"
+#include "screens/cosmetics/appearance.h"
+#include "screens/cosmetics/card_shop_ui.h"
+#include "screens/home/menu_section_page.h"
+#include "screens/menu/start_window.h"
 
 namespace {
 

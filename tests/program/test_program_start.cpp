@@ -8,17 +8,17 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../app/journal_player.h"
-#include "../app/http_test_server.h"
-#include "../app/patch_signing.h"
+#include "../services/app/http_test_server.h"
+#include "../services/app/journal_player.h"
+#include "../services/app/patch_signing.h"
 #include "../tools/devserver/event_wait.h"
 #include "core/config_file.h"
-#include "core/log.h"
-#include "app/clock.h"
 #include "core/file_io.h"
+#include "core/log.h"
 #include "core/paths.h"
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
 #include "program/program.h"
+#include "services/app/clock.h"
 
 namespace fs = std::filesystem;
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/dict.h"
-#include "ui/card/card_match_hooks.h"
-#include "ui/table/drop_zone_links.h"
+#include "screens/card/card_match_hooks.h"
+#include "screens/table/drop_zone_links.h"
 
 struct FakeCardMatch : CardMatchFlow, CardShop, CardIntents, CardTargeting, CardInspection, TouchInput,
                        OnlineTable, ZoneShop {
@@ -91,7 +91,7 @@ struct FakeCardMatch : CardMatchFlow, CardShop, CardIntents, CardTargeting, Card
   }
 };
 
-#include "ui/card/card_ui.h"
+#include "screens/card/card_ui.h"
 
 inline void FakeCardMatch::show_preview(CardUI* card, bool sticky) {
   popup_id = card->id;

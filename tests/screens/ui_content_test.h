@@ -10,18 +10,18 @@
 #include <memory>
 #include <string>
 
-#include "app/content_scope.h"
-#include "app/frame_clock.h"
-#include "app/ui_settings.h"
-#include "core/paths.h"
-#include "data/card_database.h"
-#include "data/faction_database.h"
-#include "data/hero_database.h"
-#include "data/i18n_manager.h"
-#include "ui/card/card_art_manager.h"
-#include "ui/card/card_ui.h"
 #include "card_match_fake.h"
-#include "ui/table/drop_zone_links.h"
+#include "core/paths.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
+#include "model/data/hero_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/card/card_art_manager.h"
+#include "screens/card/card_ui.h"
+#include "screens/table/drop_zone_links.h"
+#include "services/app/content_scope.h"
+#include "services/app/frame_clock.h"
+#include "services/app/ui_settings.h"
 
 class UiContentTest : public ::testing::Test {
  protected:

@@ -25,7 +25,7 @@ ABILITY_PX = 96
 WHEN = "#ffe08a"  # every trigger picture: the theme's pale gold
 
 # stem -> (icon, tint). Keep in step with the stems of AbilityIcons
-# (src/ui/card/ability_icons.cpp); the content check fails on a stem
+# (src/screens/card/ability_icons.cpp); the content check fails on a stem
 # without its picture.
 STEMS = {
     "when_death": ("death-skull", "#d8b8ff"),

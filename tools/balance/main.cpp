@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "ai/model/card_balance_run.h"
-#include "ai/model/match_content.h"
 #include "core/content_canonical.h"
 #include "core/file_io.h"
 #include "core/paths.h"
+#include "model/bots/card_balance_run.h"
+#include "model/bots/match_content.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "data/ability_data.h"
-#include "data/card_database.h"
-#include "data/hero_database.h"
-#include "ui/card/ability_icons.h"
+#include "model/data/ability_data.h"
+#include "model/data/card_database.h"
+#include "model/data/hero_database.h"
+#include "screens/card/ability_icons.h"
 
 namespace {
 

@@ -5,21 +5,21 @@
 #include <optional>
 #include <set>
 
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
 #include "core/file_io.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "data/ability_catalog.h"
-#include "data/card_database.h"
-#include "data/faction_database.h"
-#include "data/hero_database.h"
-#include "data/i18n_manager.h"
-#include "data/status_catalog.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
+#include "model/data/ability_catalog.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
+#include "model/data/hero_database.h"
+#include "model/data/i18n_manager.h"
+#include "model/data/status_catalog.h"
 #include "shop_check.h"
-#if __has_include("match/rules/game_rules.h")
-#include "match/rules/game_rules.h"
+#if __has_include("model/match/rules/game_rules.h")
+#include "model/match/rules/game_rules.h"
 #define CONTENT_CHECK_HAS_RULES 1
 #endif
 

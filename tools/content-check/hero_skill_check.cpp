@@ -6,16 +6,16 @@
 #include <set>
 #include <string_view>
 
-#include "combat/combat_action.h"
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_event.h"
-#include "combat/combat_rules.h"
-#include "combat/combat_state.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "data/hero_database.h"
+#include "model/combat/combat_action.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_event.h"
+#include "model/combat/combat_rules.h"
+#include "model/combat/combat_state.h"
+#include "model/data/hero_database.h"
 
 const std::vector<std::string> HeroSkillCheck::ACTIVE_EFFECTS = {
     "DEAL_DAMAGE",        "AOE_DAMAGE",   "SELF_DAMAGE_AOE",     "HEART_RELEASE", "APPLY_STATUS_ALL",

@@ -7,10 +7,10 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "data/ability_text.h"
-#include "data/card_database.h"
-#include "data/faction_database.h"
-#include "data/i18n_manager.h"
+#include "model/data/ability_text.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
+#include "model/data/i18n_manager.h"
 
 const std::vector<std::string> RuleTextCheck::LANGUAGES = {"ru", "en"};
 

@@ -10,9 +10,9 @@
 #include "core/file_io.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "data/card_database.h"
-#include "ui/card/atlas_cache.h"
-#include "ui/card/living_art_layer.h"
+#include "model/data/card_database.h"
+#include "screens/card/atlas_cache.h"
+#include "screens/card/living_art_layer.h"
 
 namespace {
 

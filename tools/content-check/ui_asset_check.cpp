@@ -12,8 +12,8 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "data/faction_database.h"
-#include "data/status_catalog.h"
+#include "model/data/faction_database.h"
+#include "model/data/status_catalog.h"
 
 namespace {
 

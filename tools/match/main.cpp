@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "ai/model/fight_run.h"
-#include "ai/model/headless_match.h"
-#include "ai/model/match_content.h"
 #include "core/paths.h"
+#include "model/bots/fight_run.h"
+#include "model/bots/headless_match.h"
+#include "model/bots/match_content.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <filesystem>
 #include <iostream>
 
-#include "ai/model/match_content.h"
-#include "app/content_scope.h"
 #include "core/paths.h"
-#include "data/i18n_manager.h"
-#include "royale/headless_royale.h"
-#include "ui/table/opponent_roster_bar.h"
-#include "ui/table/rail_feed.h"
+#include "model/bots/match_content.h"
+#include "model/data/i18n_manager.h"
+#include "model/royale/headless_royale.h"
+#include "screens/table/opponent_roster_bar.h"
+#include "screens/table/rail_feed.h"
+#include "services/app/content_scope.h"
 
 namespace {
 

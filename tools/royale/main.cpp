@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "ai/model/match_content.h"
 #include "core/paths.h"
-#include "match/task_pool.h"
-#include "royale/headless_royale.h"
+#include "model/bots/match_content.h"
+#include "model/royale/headless_royale.h"
+#include "services/match/task_pool.h"
 
 namespace {
 

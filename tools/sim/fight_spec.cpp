@@ -5,8 +5,8 @@
 
 #include "core/file_io.h"
 #include "core/text.h"
-#include "data/card_database.h"
-#include "data/hero_database.h"
+#include "model/data/card_database.h"
+#include "model/data/hero_database.h"
 
 namespace {
 

@@ -5,24 +5,24 @@
 #include <filesystem>
 #include <ostream>
 
-#include "ai/model/ai_policy.h"
-#include "ai/model/royale_fight_sim.h"
-#include "combat/combat_action.h"
-#include "combat/combat_catalog.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_policy.h"
-#include "combat/combat_rules.h"
-#include "combat/combat_state.h"
-#include "combat/combat_unit.h"
-#include "combat/det_rng.h"
-#include "combat/event_hash.h"
 #include "core/hashing.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "data/card_database.h"
-#include "data/hero_database.h"
-#include "match/rules/game_rules.h"
+#include "model/bots/ai_policy.h"
+#include "model/bots/royale_fight_sim.h"
+#include "model/combat/combat_action.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_policy.h"
+#include "model/combat/combat_rules.h"
+#include "model/combat/combat_state.h"
+#include "model/combat/combat_unit.h"
+#include "model/combat/det_rng.h"
+#include "model/combat/event_hash.h"
+#include "model/data/card_database.h"
+#include "model/data/hero_database.h"
+#include "model/match/rules/game_rules.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "ai/model/match_content.h"
-#include "combat/combat_state.h"
-#include "combat/event_hash.h"
 #include "core/dict.h"
 #include "fight_spec.h"
+#include "model/bots/match_content.h"
+#include "model/combat/combat_state.h"
+#include "model/combat/event_hash.h"
 
 class CardDatabase;
 class CombatCatalog;

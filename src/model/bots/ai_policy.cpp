@@ -1,4 +1,4 @@
-#include "ai/model/ai_policy.h"
+#include "model/bots/ai_policy.h"
 
 #include <algorithm>
 #include <array>
@@ -6,10 +6,10 @@
 #include <cmath>
 #include <string_view>
 
-#include "combat/combat_engine.h"
-#include "combat/combat_rules.h"
-#include "combat/det_rng.h"
 #include "core/text.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_rules.h"
+#include "model/combat/det_rng.h"
 
 const std::vector<std::pair<std::string, double>> AIPolicy::KEYWORD_VALUE = {
     {"defender", 2.0}, {"carapace", 2.5}, {"ranged", 2.5},    {"inspiration", 3.0},  {"swift", 2.5},

@@ -16,12 +16,12 @@
 #include <utility>
 #include <vector>
 
-#include "combat/combat_action.h"
-#include "combat/combat_state.h"
-#include "combat/combat_unit.h"
 #include "core/dict_fwd.h"
-#include "data/card_data.h"
-#include "data/compiled_skill.h"
+#include "model/combat/combat_action.h"
+#include "model/combat/combat_state.h"
+#include "model/combat/combat_unit.h"
+#include "model/data/card_data.h"
+#include "model/data/compiled_skill.h"
 
 class CombatCatalog;
 class DetRng;

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <tuple>
 
-#include "ai/model/ai_policy.h"
-#include "combat/buy_board_effects.h"
 #include "core/text.h"
+#include "model/bots/ai_policy.h"
+#include "model/match/tavern/buy_board_effects.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/model/ai_policy.h"
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_rules.h"
 #include "core/text.h"
-#include "data/faction_database.h"
-#include "match/rules/shop_rules.h"
+#include "model/bots/ai_policy.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_rules.h"
+#include "model/data/faction_database.h"
+#include "model/match/rules/shop_rules.h"
 
 const std::vector<std::pair<std::string, double>> AIPolicy::MUTATION_VALUE = {
     {"hp", 4.0},        {"atk", 4.5},          {"defender", 2.0}, {"poison", 3.0},

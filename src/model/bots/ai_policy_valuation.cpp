@@ -4,14 +4,14 @@
 #include <mutex>
 #include <set>
 
-#include "ai/model/ai_policy.h"
-#include "combat/combat_catalog.h"
 #include "core/file_io.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "data/card_database.h"
-#include "data/elemental_fusion.h"
-#include "data/faction_database.h"
+#include "model/bots/ai_policy.h"
+#include "model/combat/combat_catalog.h"
+#include "model/data/card_database.h"
+#include "model/data/elemental_fusion.h"
+#include "model/data/faction_database.h"
 
 const std::vector<int> AIPolicy::TAVERN_TIER_BY_ROUND = {1, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6};
 const std::vector<std::pair<std::string, int>> AIPolicy::PLAN_REROLLS = {{"easy", 1}, {"normal", 3}, {"hard", 4}};

@@ -1,9 +1,9 @@
-#include "ai/model/bot_buy_plan.h"
+#include "model/bots/bot_buy_plan.h"
 
 #include <algorithm>
 
-#include "combat/combat_state.h"
-#include "combat/det_rng.h"
+#include "model/combat/combat_state.h"
+#include "model/combat/det_rng.h"
 
 namespace {
 

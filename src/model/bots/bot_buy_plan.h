@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "ai/model/ai_policy.h"
-#include "combat/combat_unit.h"
-#include "data/card_data.h"
+#include "model/bots/ai_policy.h"
+#include "model/combat/combat_unit.h"
+#include "model/data/card_data.h"
 
 class CombatCatalog;
 class DetRng;

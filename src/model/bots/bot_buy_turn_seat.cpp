@@ -1,12 +1,12 @@
-#include "ai/model/bot_buy_turn_seat.h"
+#include "model/bots/bot_buy_turn_seat.h"
 
 #include <algorithm>
 
-#include "combat/combat_unit.h"
 #include "core/text.h"
-#include "data/card_database.h"
-#include "data/faction_database.h"
-#include "data/hero_database.h"
+#include "model/combat/combat_unit.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
+#include "model/data/hero_database.h"
 
 // ------------------------------------------------------------------ env
 

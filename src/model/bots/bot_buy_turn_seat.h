@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "ai/model/ai_policy.h"
-#include "ai/model/bot_buy_plan.h"
-#include "ai/model/royale_fight_sim.h"
-#include "combat/det_rng.h"
 #include "core/dict.h"
-#include "data/card_data.h"
-#include "data/hero_data.h"
-#include "match/rules/game_rules.h"
-#include "match/rules/shop_rules.h"
+#include "model/bots/ai_policy.h"
+#include "model/bots/bot_buy_plan.h"
+#include "model/bots/royale_fight_sim.h"
+#include "model/combat/det_rng.h"
+#include "model/data/card_data.h"
+#include "model/data/hero_data.h"
+#include "model/match/rules/game_rules.h"
+#include "model/match/rules/shop_rules.h"
 
 class CardDatabase;
 class CombatEngine;

@@ -1,18 +1,18 @@
-#include "ai/model/bot_seat_player.h"
+#include "model/bots/bot_seat_player.h"
 
 #include <algorithm>
 #include <optional>
 #include <utility>
 
-#include "ai/model/royale_fight_sim.h"
-#include "combat/buy_board_ops.h"
-#include "combat/combat_action.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_state.h"
-#include "data/card_database.h"
-#include "data/hero_database.h"
-#include "match/model/match_streams.h"
-#include "match/shop/purchase_rules.h"
+#include "model/bots/royale_fight_sim.h"
+#include "model/combat/combat_action.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_state.h"
+#include "model/data/card_database.h"
+#include "model/data/hero_database.h"
+#include "model/match/match_streams.h"
+#include "model/match/tavern/buy_board_ops.h"
+#include "model/match/tavern/purchase_rules.h"
 
 namespace {
 

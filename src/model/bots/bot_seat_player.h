@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "ai/model/ai_policy.h"
-#include "ai/model/bot_buy_plan.h"
-#include "combat/det_rng.h"
 #include "core/dict_fwd.h"
-#include "match/model/match_model.h"
+#include "model/bots/ai_policy.h"
+#include "model/bots/bot_buy_plan.h"
+#include "model/combat/det_rng.h"
+#include "model/match/match_model.h"
 
 class BotSeatPlayer {
  public:

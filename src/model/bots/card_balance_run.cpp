@@ -1,11 +1,11 @@
-#include "ai/model/card_balance_run.h"
+#include "model/bots/card_balance_run.h"
 
 #include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
 
-#include "ai/model/headless_match.h"
+#include "model/bots/headless_match.h"
 
 namespace {
 

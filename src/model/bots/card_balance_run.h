@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/dict_fwd.h"
-#include "match/model/match_model.h"
-#include "match/rules/game_rules.h"
+#include "model/match/match_model.h"
+#include "model/match/rules/game_rules.h"
 
 struct CardBalanceCounts {
   int64_t offered = 0;

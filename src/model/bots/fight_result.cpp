@@ -1,4 +1,4 @@
-#include "ai/model/fight_result.h"
+#include "model/bots/fight_result.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/model/royale_fight_sim.h"
-#include "combat/combat_action.h"
 #include "core/dict.h"
+#include "model/bots/royale_fight_sim.h"
+#include "model/combat/combat_action.h"
 
 struct FightResult {
   // The fight is over (not merely stopped at the step limit).

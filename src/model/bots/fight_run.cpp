@@ -1,14 +1,14 @@
-#include "ai/model/fight_run.h"
+#include "model/bots/fight_run.h"
 
 #include <algorithm>
 #include <chrono>
 #include <limits>
 #include <utility>
 
-#include "ai/model/ai_policy.h"
-#include "combat/combat_event.h"
-#include "combat/combat_rules.h"
-#include "combat/det_rng.h"
+#include "model/bots/ai_policy.h"
+#include "model/combat/combat_event.h"
+#include "model/combat/combat_rules.h"
+#include "model/combat/det_rng.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "ai/model/fight_result.h"
-#include "ai/model/royale_fight_sim.h"
-#include "combat/combat_action.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_state.h"
 #include "core/dict.h"
+#include "model/bots/fight_result.h"
+#include "model/bots/royale_fight_sim.h"
+#include "model/combat/combat_action.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_state.h"
 
 class CombatCatalog;
 

@@ -1,6 +1,6 @@
-#include "ai/model/headless_match.h"
+#include "model/bots/headless_match.h"
 
-#include "ai/model/match_fights.h"
+#include "model/bots/match_fights.h"
 
 namespace {
 

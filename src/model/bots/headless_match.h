@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/model/bot_seat_player.h"
-#include "match/model/match_model.h"
+#include "model/bots/bot_seat_player.h"
+#include "model/match/match_model.h"
 
 class HeadlessMatch {
  public:

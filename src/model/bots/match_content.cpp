@@ -1,15 +1,15 @@
-#include "ai/model/match_content.h"
+#include "model/bots/match_content.h"
 
 #include <filesystem>
 
-#include "combat/combat_catalog.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "data/card_database.h"
-#include "data/faction_database.h"
-#include "data/hero_database.h"
-#include "data/i18n_manager.h"
+#include "model/combat/combat_catalog.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
+#include "model/data/hero_database.h"
+#include "model/data/i18n_manager.h"
 
 MatchContent::MatchContent() = default;
 

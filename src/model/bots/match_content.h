@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "match/model/match_model.h"
+#include "model/match/match_model.h"
 
 class CardDatabase;
 class FactionDatabase;

@@ -1,7 +1,7 @@
-#include "ai/model/match_fights.h"
+#include "model/bots/match_fights.h"
 
-#include "ai/model/fight_run.h"
-#include "combat/combat_state.h"
+#include "model/bots/fight_run.h"
+#include "model/combat/combat_state.h"
 
 RoyaleSeat MatchFights::fight_seat(const MatchModel& model, const SeatState& seat, const std::string& difficulty) {
   RoyaleSeat out = Dict::object();

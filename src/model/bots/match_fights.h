@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/model/royale_fight_sim.h"
-#include "match/model/match_model.h"
+#include "model/bots/royale_fight_sim.h"
+#include "model/match/match_model.h"
 
 class CombatCatalog;
 

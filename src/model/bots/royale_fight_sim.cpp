@@ -1,16 +1,16 @@
-#include "ai/model/royale_fight_sim.h"
+#include "model/bots/royale_fight_sim.h"
 
-#include "ai/model/fight_result.h"
-#include "ai/model/fight_run.h"
+#include "model/bots/fight_result.h"
+#include "model/bots/fight_run.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "combat/combat_catalog.h"
-#include "combat/det_rng.h"
 #include "core/text.h"
-#include "data/card_database.h"
-#include "data/faction_database.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/det_rng.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_action.h"
-#include "combat/combat_state.h"
-#include "combat/combat_unit.h"
 #include "core/dict.h"
-#include "data/card_data.h"
+#include "model/combat/combat_action.h"
+#include "model/combat/combat_state.h"
+#include "model/combat/combat_unit.h"
+#include "model/data/card_data.h"
 
 class CombatCatalog;
 struct FightResult;

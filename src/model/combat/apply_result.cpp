@@ -1,4 +1,4 @@
-#include "combat/apply_result.h"
+#include "model/combat/apply_result.h"
 
 #include <utility>
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_event_record.h"
 #include "core/dict_fwd.h"
+#include "model/combat/combat_event_record.h"
 
 struct ApplyResult {
   bool ok = false;

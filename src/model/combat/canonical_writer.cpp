@@ -1,4 +1,4 @@
-#include "combat/canonical_writer.h"
+#include "model/combat/canonical_writer.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "combat/combat_action.h"
+#include "model/combat/combat_action.h"
 
 #include <algorithm>
 #include <array>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/dict_fwd.h"
-#include "data/compiled_skill.h"
+#include "model/data/compiled_skill.h"
 
 // A unit by uid, a hero by side or a board slot by side and slot. A copy
 // summon's second aim also names the unit copied (source_uid). A field read

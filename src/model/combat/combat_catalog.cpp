@@ -1,16 +1,16 @@
-#include "combat/combat_catalog.h"
+#include "model/combat/combat_catalog.h"
 
 #include <array>
 #include <cstdint>
 #include <cstring>
 
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
-#include "combat/det_rng.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "data/card_database.h"
-#include "data/faction_database.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/det_rng.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
 
 std::shared_ptr<const CombatCatalog> CombatCatalog::from_cards(const std::vector<CardPtr>& cards,
                                                                const FactionResolver& resolver) {

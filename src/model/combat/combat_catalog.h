@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "combat/combat_unit.h"
-#include "combat/effect_record.h"
+#include "model/combat/combat_unit.h"
+#include "model/combat/effect_record.h"
 
-#include "data/card_data.h"
+#include "model/data/card_data.h"
 
 class CardDatabase;
 class DetRng;

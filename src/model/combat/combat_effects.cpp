@@ -1,13 +1,13 @@
-#include "combat/combat_effects.h"
+#include "model/combat/combat_effects.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 
-#include "combat/combat_catalog.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_event.h"
 #include "core/text.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_event.h"
 
 namespace {
 

@@ -26,11 +26,11 @@
 #include <utility>
 #include <vector>
 
-#include "combat/combat_action.h"
-#include "combat/combat_state.h"
-#include "combat/combat_unit.h"
-#include "combat/effect_record.h"
 #include "core/dict_fwd.h"
+#include "model/combat/combat_action.h"
+#include "model/combat/combat_state.h"
+#include "model/combat/combat_unit.h"
+#include "model/combat/effect_record.h"
 
 class CombatEngine;
 

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "combat/combat_catalog.h"
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_event.h"
 #include "core/text.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_event.h"
 
 namespace {
 

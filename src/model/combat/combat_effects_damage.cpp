@@ -2,14 +2,14 @@
 // change goes through an engine operation, which emits its event; these
 // rules decide who is affected, in which order, and where the "ability_fx"
 // events stand between the changes.
-#include "combat/combat_effects_damage.h"
+#include "model/combat/combat_effects_damage.h"
 
 #include <algorithm>
 
-#include "combat/combat_engine.h"
-#include "combat/combat_event.h"
-#include "combat/combat_rules.h"
 #include "core/text.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_event.h"
+#include "model/combat/combat_rules.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 // These rules consume or reshape own units; every consumption takes the
 // prey's return ticket first and redeems it last, so a fed unit comes back
 // after all the reactions to its death have run.
-#include "combat/combat_effects_devour.h"
+#include "model/combat/combat_effects_devour.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "combat/combat_engine.h"
-#include "combat/combat_event.h"
-#include "combat/combat_rules.h"
 #include "core/text.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_event.h"
+#include "model/combat/combat_rules.h"
 
 namespace {
 

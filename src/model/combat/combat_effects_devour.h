@@ -4,7 +4,7 @@
 // each has the EffectHandler signature of combat_effects.h. The reactions to
 // a strike on an own unit and the hunger bookkeeping are CombatEffects
 // members (devour_struck, restore_hunger, ...), defined in the same file.
-#include "combat/combat_effects.h"
+#include "model/combat/combat_effects.h"
 
 namespace effect_handlers {
 

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_event.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "data/content_limits.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_event.h"
+#include "model/data/content_limits.h"
 
 namespace {
 

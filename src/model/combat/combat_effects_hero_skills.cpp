@@ -12,14 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_event.h"
-#include "combat/combat_rules.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "data/content_limits.h"
-#include "data/elemental_fusion.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_event.h"
+#include "model/combat/combat_rules.h"
+#include "model/data/content_limits.h"
+#include "model/data/elemental_fusion.h"
 
 namespace {
 

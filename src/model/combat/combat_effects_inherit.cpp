@@ -1,14 +1,14 @@
 // Effect family: inheritance, absorption and carapaces, with the mechanisms
 // other rules call around a consumption (the fed return), a kill
 // (enthralment) and a strike on an ally (the reforge).
-#include "combat/combat_effects_inherit.h"
+#include "model/combat/combat_effects_inherit.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "combat/combat_engine.h"
-#include "combat/combat_event.h"
 #include "core/text.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_event.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // EffectHandler signature of combat_effects.h. The mechanisms around them
 // (fed returns, enthralment, the reforge reaction, carapace refreshes) are
 // CombatEffects members, defined in the same file.
-#include "combat/combat_effects.h"
+#include "model/combat/combat_effects.h"
 
 namespace effect_handlers {
 

@@ -7,12 +7,12 @@
 #include <climits>
 #include <limits>
 
-#include "combat/combat_catalog.h"
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "data/elemental_fusion.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
+#include "model/data/elemental_fusion.h"
 
 namespace {
 

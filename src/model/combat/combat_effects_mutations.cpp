@@ -1,13 +1,13 @@
 // Effect family: mutations, the permanent one-step upgrades of a unit that
 // mutation drafts, unit effects, hero skills and grafting hand out.
-#include "combat/combat_effects_mutations.h"
+#include "model/combat/combat_effects_mutations.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "combat/combat_engine.h"
-#include "combat/combat_event.h"
 #include "core/text.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_event.h"
 
 namespace {
 

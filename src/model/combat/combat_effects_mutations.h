@@ -3,7 +3,7 @@
 // (combat_effects_table.cpp); each has the EffectHandler signature of
 // combat_effects.h. The mutation table and the operations that apply one
 // (CombatEffects::apply_mutation, apply_random_mutation) are in the same file.
-#include "combat/combat_effects.h"
+#include "model/combat/combat_effects.h"
 
 namespace effect_handlers {
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "combat/combat_catalog.h"
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_event.h"
-#include "data/elemental_fusion.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_event.h"
+#include "model/data/elemental_fusion.h"
 
 namespace {
 

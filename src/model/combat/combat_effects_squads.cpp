@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
 #include "core/text.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
 
 void CombatEffects::summon_status(CombatEngine& engine, CombatUnit* unit) {
   if (!unit || !CombatState::is_side(unit->side) || !engine.state.has_modifier(unit->side, "SUMMON_STATUS")) return;

@@ -1,14 +1,14 @@
 // Effect family: summons, squads, transformations, creatures and gold; with
 // the summon and squad operations they share with hero skills and passives.
-#include "combat/combat_effects_summons.h"
+#include "model/combat/combat_effects_summons.h"
 
 #include <algorithm>
 
-#include "combat/combat_catalog.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_event.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_event.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Effect family: summons, squads, transformations, creatures and gold.
 // Handlers of the interpreter's registration table (combat_effects_table.cpp);
 // each has the EffectHandler signature of combat_effects.h.
-#include "combat/combat_effects.h"
+#include "model/combat/combat_effects.h"
 
 namespace effect_handlers {
 

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <utility>
 
-#include "combat/combat_effects.h"
-#include "combat/combat_effects_damage.h"
-#include "combat/combat_effects_summons.h"
-#include "combat/combat_effects_devour.h"
-#include "combat/combat_effects_inherit.h"
-#include "combat/combat_effects_mutations.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_effects_damage.h"
+#include "model/combat/combat_effects_devour.h"
+#include "model/combat/combat_effects_inherit.h"
+#include "model/combat/combat_effects_mutations.h"
+#include "model/combat/combat_effects_summons.h"
 
 namespace {
 

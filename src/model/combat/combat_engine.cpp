@@ -1,12 +1,12 @@
 // Construction, events, the opening of a fight, the action entry point, the
 // turn machine with its time banks, and the end of a fight.
-#include "combat/combat_engine.h"
+#include "model/combat/combat_engine.h"
 
 #include <algorithm>
 
-#include "combat/combat_effects.h"
-#include "combat/combat_event.h"
-#include "combat/combat_rules.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_event.h"
+#include "model/combat/combat_rules.h"
 
 namespace {
 

@@ -23,13 +23,13 @@
 #include <type_traits>
 #include <vector>
 
-#include "combat/apply_result.h"
-#include "combat/combat_action.h"
-#include "combat/combat_event_log.h"
-#include "combat/combat_state.h"
-#include "combat/combat_unit.h"
-#include "combat/use_limit.h"
 #include "core/dict_fwd.h"
+#include "model/combat/apply_result.h"
+#include "model/combat/combat_action.h"
+#include "model/combat/combat_event_log.h"
+#include "model/combat/combat_state.h"
+#include "model/combat/combat_unit.h"
+#include "model/combat/use_limit.h"
 
 class CombatEngine {
  public:

@@ -2,11 +2,11 @@
 // counter badges that show them on units.
 #include <algorithm>
 
-#include "combat/combat_catalog.h"
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_event.h"
 #include "core/text.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_event.h"
 
 namespace {
 

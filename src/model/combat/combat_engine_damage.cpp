@@ -5,11 +5,11 @@
 #include <charconv>
 #include <cstring>
 
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_event.h"
-#include "combat/combat_rules.h"
 #include "core/text.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_event.h"
+#include "model/combat/combat_rules.h"
 
 namespace {
 

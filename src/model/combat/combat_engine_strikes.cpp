@@ -3,11 +3,11 @@
 // the hero strike, madness, deferred deaths and the finish of a strike.
 #include <algorithm>
 
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_event.h"
-#include "combat/combat_rules.h"
 #include "core/text.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_event.h"
+#include "model/combat/combat_rules.h"
 
 namespace {
 

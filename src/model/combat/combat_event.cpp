@@ -1,9 +1,9 @@
-#include "combat/combat_event.h"
+#include "model/combat/combat_event.h"
 
 #include <algorithm>
 
-#include "combat/combat_unit.h"
 #include "core/text.h"
+#include "model/combat/combat_unit.h"
 
 const std::vector<CombatEvent::TypeSpec>& CombatEvent::types() {
   static const std::vector<TypeSpec> kTypes = {

@@ -1,11 +1,11 @@
-#include "combat/combat_event_log.h"
+#include "model/combat/combat_event_log.h"
 
 #include <utility>
 
-#include "combat/combat_event.h"
-#include "combat/combat_unit.h"
 #include "core/text.h"
-#include "data/compiled_skill.h"
+#include "model/combat/combat_event.h"
+#include "model/combat/combat_unit.h"
+#include "model/data/compiled_skill.h"
 
 void CombatEventLog::emit(const std::string& type, Dict data) {
   if (quiet) return;

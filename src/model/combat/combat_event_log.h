@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_event.h"
-#include "combat/combat_event_record.h"
 #include "core/dict_fwd.h"
+#include "model/combat/combat_event.h"
+#include "model/combat/combat_event_record.h"
 
 class CombatUnit;
 class CompiledSkill;

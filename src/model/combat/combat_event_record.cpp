@@ -1,12 +1,12 @@
-#include "combat/combat_event_record.h"
+#include "model/combat/combat_event_record.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <utility>
 
-#include "combat/canonical_writer.h"
-#include "combat/unit_canonical.h"
+#include "model/combat/canonical_writer.h"
+#include "model/combat/unit_canonical.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "combat/combat_action.h"
-#include "combat/combat_event.h"
-#include "combat/combat_unit.h"
 #include "core/dict.h"
+#include "model/combat/combat_action.h"
+#include "model/combat/combat_event.h"
+#include "model/combat/combat_unit.h"
 
 class CanonicalWriter;
 

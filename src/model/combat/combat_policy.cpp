@@ -1,9 +1,9 @@
-#include "combat/combat_policy.h"
+#include "model/combat/combat_policy.h"
 
 #include <algorithm>
 
-#include "combat/combat_rules.h"
-#include "combat/det_rng.h"
+#include "model/combat/combat_rules.h"
+#include "model/combat/det_rng.h"
 
 namespace {
 

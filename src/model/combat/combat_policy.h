@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "combat/combat_action.h"
-#include "combat/combat_state.h"
+#include "model/combat/combat_action.h"
+#include "model/combat/combat_state.h"
 
 class DetRng;
 

@@ -1,13 +1,13 @@
-#include "combat/combat_rules.h"
+#include "model/combat/combat_rules.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
 
-#include "combat/combat_effects.h"
 #include "core/text.h"
-#include "match/rules/game_rules.h"
+#include "model/combat/combat_effects.h"
+#include "model/match/rules/game_rules.h"
 
 namespace {
 

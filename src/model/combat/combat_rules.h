@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_action.h"
-#include "combat/combat_state.h"
-#include "combat/combat_unit.h"
 #include "core/dict_fwd.h"
+#include "model/combat/combat_action.h"
+#include "model/combat/combat_state.h"
+#include "model/combat/combat_unit.h"
 
 class CombatRules {
  public:

@@ -1,13 +1,13 @@
-#include "combat/combat_state.h"
+#include "model/combat/combat_state.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
 
-#include "combat/combat_catalog.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "model/combat/combat_catalog.h"
 
 namespace {
 

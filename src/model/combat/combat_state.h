@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "combat/combat_unit.h"
-#include "combat/combat_unit_table.h"
-#include "combat/det_rng.h"
-#include "combat/ordered_flat_map.h"
 #include "core/dict_fwd.h"
+#include "model/combat/combat_unit.h"
+#include "model/combat/combat_unit_table.h"
+#include "model/combat/det_rng.h"
+#include "model/combat/ordered_flat_map.h"
 
 class CanonicalWriter;
 class CombatCatalog;

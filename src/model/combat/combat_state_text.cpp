@@ -11,12 +11,12 @@
 #include <limits>
 #include <utility>
 
-#include "combat/canonical_writer.h"
-#include "combat/combat_catalog.h"
-#include "combat/combat_state.h"
-#include "combat/unit_canonical.h"
-#include "combat/unit_snapshot_keys.h"
 #include "core/dict.h"
+#include "model/combat/canonical_writer.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_state.h"
+#include "model/combat/unit_canonical.h"
+#include "model/combat/unit_snapshot_keys.h"
 
 // ------------------------------------------------------------------ writer
 

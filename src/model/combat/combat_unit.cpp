@@ -1,12 +1,12 @@
-#include "combat/combat_unit.h"
+#include "model/combat/combat_unit.h"
 
 #include <algorithm>
 #include <array>
 
-#include "combat/combat_catalog.h"
-#include "combat/unit_snapshot_keys.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/unit_snapshot_keys.h"
 
 namespace {
 

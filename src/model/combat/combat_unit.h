@@ -10,10 +10,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "combat/unit_keywords.h"
 #include "core/dict_fwd.h"
-#include "data/card_data.h"
-#include "data/content_limits.h"
+#include "model/combat/unit_keywords.h"
+#include "model/data/card_data.h"
+#include "model/data/content_limits.h"
 
 class CombatCatalog;
 struct CompiledCard;

@@ -1,4 +1,4 @@
-#include "combat/combat_unit_table.h"
+#include "model/combat/combat_unit_table.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "combat/combat_unit.h"
+#include "model/combat/combat_unit.h"
 
 class CombatUnitTable {
  public:

@@ -1,4 +1,4 @@
-#include "combat/det_rng.h"
+#include "model/combat/det_rng.h"
 
 #include <charconv>
 

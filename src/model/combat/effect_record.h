@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "combat/use_limit.h"
 #include "core/dict.h"
+#include "model/combat/use_limit.h"
 
 class CardData;
 class CombatEngine;

@@ -1,9 +1,9 @@
-#include "combat/event_hash.h"
+#include "model/combat/event_hash.h"
 
 #include <openssl/evp.h>
 
-#include "combat/combat_event_record.h"
 #include "core/dict.h"
+#include "model/combat/combat_event_record.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "combat/canonical_writer.h"
-#include "combat/combat_event_record.h"
 #include "core/dict_fwd.h"
+#include "model/combat/canonical_writer.h"
+#include "model/combat/combat_event_record.h"
 
 class EventHash {
  public:

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "combat/canonical_writer.h"
-#include "combat/combat_unit.h"
+#include "model/combat/canonical_writer.h"
+#include "model/combat/combat_unit.h"
 
 inline void write_unit_canonical(const CombatUnit& u, CanonicalWriter& out) {
   out.put("{\"attack\":");

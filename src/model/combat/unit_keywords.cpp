@@ -1,4 +1,4 @@
-#include "combat/unit_keywords.h"
+#include "model/combat/unit_keywords.h"
 
 #include <iterator>
 

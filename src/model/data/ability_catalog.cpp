@@ -1,4 +1,4 @@
-#include "data/ability_catalog.h"
+#include "model/data/ability_catalog.h"
 
 const std::vector<std::string> AbilityCatalog::TRIGGERS = {
     "ON_PLAY",

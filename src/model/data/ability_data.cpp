@@ -1,4 +1,4 @@
-#include "data/ability_data.h"
+#include "model/data/ability_data.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "data/ability_text.h"
+#include "model/data/ability_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,11 +6,11 @@
 
 #include "core/dict.h"
 #include "core/text.h"
-#include "data/ability_data.h"
-#include "data/card_data.h"
-#include "data/card_database.h"
-#include "data/i18n_manager.h"
-#include "data/status_catalog.h"
+#include "model/data/ability_data.h"
+#include "model/data/card_data.h"
+#include "model/data/card_database.h"
+#include "model/data/i18n_manager.h"
+#include "model/data/status_catalog.h"
 
 const std::vector<AbilityText::Alias> AbilityText::TRIGGER_ALIASES = {
     {"ON_COMBAT_START", "ON_BATTLE_START"},  {"ON_BUY_PHASE_START", "ON_STORE_START"},

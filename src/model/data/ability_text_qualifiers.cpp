@@ -5,8 +5,8 @@
 
 #include "core/dict.h"
 #include "core/text.h"
-#include "data/ability_text.h"
-#include "data/status_catalog.h"
+#include "model/data/ability_text.h"
+#include "model/data/status_catalog.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "data/card_data.h"
+#include "model/data/card_data.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "core/text.h"
-#include "data/faction_database.h"
-#include "data/i18n_manager.h"
+#include "model/data/faction_database.h"
+#include "model/data/i18n_manager.h"
 
 const std::vector<std::string> CardData::INNATE_STATUS_KEYS = {"ranged", "long_distance"};
 

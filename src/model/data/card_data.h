@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/dict.h"
-#include "data/ability_data.h"
+#include "model/data/ability_data.h"
 
 class FactionDatabase;
 class I18nManager;

@@ -1,7 +1,7 @@
-#include "data/card_database.h"
+#include "model/data/card_database.h"
 
 #include "core/dict.h"
-#include "data/json_array_file.h"
+#include "model/data/json_array_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,11 +12,11 @@
 #include "core/file_io.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "data/content_limits.h"
-#include "data/elemental_fusion.h"
-#include "data/faction_database.h"
-#include "data/hero_database.h"
-#include "data/tavern_cards.h"
+#include "model/data/content_limits.h"
+#include "model/data/elemental_fusion.h"
+#include "model/data/faction_database.h"
+#include "model/data/hero_database.h"
+#include "model/data/tavern_cards.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "core/dict_fwd.h"
 #include "core/paths.h"
-#include "data/card_data.h"
+#include "model/data/card_data.h"
 
 class FactionDatabase;
 class HeroDatabase;

@@ -1,4 +1,4 @@
-#include "data/card_file_form.h"
+#include "model/data/card_file_form.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include "core/dict.h"
 #include "core/file_io.h"
 #include "core/hashing.h"
-#include "data/card_data.h"
-#include "data/json_array_file.h"
+#include "model/data/card_data.h"
+#include "model/data/json_array_file.h"
 
 namespace {
 

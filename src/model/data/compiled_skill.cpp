@@ -1,4 +1,4 @@
-#include "data/compiled_skill.h"
+#include "model/data/compiled_skill.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "data/elemental_fusion.h"
+#include "model/data/elemental_fusion.h"
 
 #include <algorithm>
 #include <bit>

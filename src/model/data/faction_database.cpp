@@ -1,6 +1,6 @@
-#include "data/faction_database.h"
+#include "model/data/faction_database.h"
 
-#include "data/json_array_file.h"
+#include "model/data/json_array_file.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -12,7 +12,7 @@
 #include "core/log.h"
 #include "core/random_source.h"
 #include "core/text.h"
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
 
 namespace {
 

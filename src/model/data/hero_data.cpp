@@ -1,9 +1,9 @@
-#include "data/hero_data.h"
+#include "model/data/hero_data.h"
 
 #include <nlohmann/json.hpp>
 
 #include "core/text.h"
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
 
 std::string HeroData::hero_name(const I18nManager* i18n) const {
   if (!name_override.empty()) return name_override;

@@ -1,6 +1,6 @@
-#include "data/hero_database.h"
+#include "model/data/hero_database.h"
 
-#include "data/json_array_file.h"
+#include "model/data/json_array_file.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -12,9 +12,9 @@
 #include "core/log.h"
 #include "core/random_source.h"
 #include "core/text.h"
-#include "data/content_limits.h"
-#include "data/faction_database.h"
-#include "data/i18n_manager.h"
+#include "model/data/content_limits.h"
+#include "model/data/faction_database.h"
+#include "model/data/i18n_manager.h"
 
 namespace {
 

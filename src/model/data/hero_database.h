@@ -8,7 +8,7 @@
 
 #include "core/dict.h"
 #include "core/paths.h"
-#include "data/hero_data.h"
+#include "model/data/hero_data.h"
 
 class RandomSource;
 class FactionDatabase;

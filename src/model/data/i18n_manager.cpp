@@ -1,4 +1,4 @@
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
 
 #include <algorithm>
 #include <cctype>

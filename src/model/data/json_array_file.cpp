@@ -1,4 +1,4 @@
-#include "data/json_array_file.h"
+#include "model/data/json_array_file.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "data/player_names.h"
+#include "model/data/player_names.h"
 
 #include <mutex>
 #include <optional>
@@ -9,7 +9,7 @@
 #include "core/paths.h"
 #include "core/random_source.h"
 #include "core/text.h"
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
 
 namespace {
 

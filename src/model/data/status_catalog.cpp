@@ -1,10 +1,10 @@
-#include "data/status_catalog.h"
+#include "model/data/status_catalog.h"
 
 #include <cctype>
 #include <nlohmann/json.hpp>
 
 #include "core/text.h"
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
 
 namespace {
 

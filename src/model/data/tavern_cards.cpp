@@ -1,9 +1,9 @@
-#include "data/tavern_cards.h"
+#include "model/data/tavern_cards.h"
 
 #include <algorithm>
 
 #include "core/text.h"
-#include "data/faction_database.h"
+#include "model/data/faction_database.h"
 
 namespace {
 bool blank(const std::string& s) { return text::trim(s).empty(); }

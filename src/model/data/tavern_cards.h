@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/card_data.h"
+#include "model/data/card_data.h"
 
 class TavernCards {
  public:

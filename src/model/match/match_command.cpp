@@ -1,10 +1,10 @@
-#include "match/model/match_command.h"
+#include "model/match/match_command.h"
 
 #include <array>
 #include <utility>
 
-#include "combat/combat_rules.h"
-#include "match/shop/purchase_rules.h"
+#include "model/combat/combat_rules.h"
+#include "model/match/tavern/purchase_rules.h"
 
 namespace {
 

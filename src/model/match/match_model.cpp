@@ -1,28 +1,28 @@
-#include "match/model/match_model.h"
+#include "model/match/match_model.h"
 
 #include <algorithm>
 #include <optional>
 #include <utility>
 
-#include "combat/buy_board_ops.h"
-#include "combat/combat_action.h"
-#include "combat/combat_catalog.h"
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_event.h"
-#include "combat/combat_state.h"
 #include "core/hashing.h"
 #include "core/text.h"
-#include "data/card_database.h"
-#include "data/compiled_skill.h"
-#include "data/faction_database.h"
-#include "data/hero_database.h"
-#include "match/model/match_streams.h"
-#include "match/shop/mutation_manager.h"
-#include "match/shop/economy_rules.h"
-#include "match/shop/pool_draw.h"
-#include "match/shop/purchase_rules.h"
-#include "match/shop/shop_board_ops.h"
+#include "model/combat/combat_action.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_event.h"
+#include "model/combat/combat_state.h"
+#include "model/data/card_database.h"
+#include "model/data/compiled_skill.h"
+#include "model/data/faction_database.h"
+#include "model/data/hero_database.h"
+#include "model/match/match_streams.h"
+#include "model/match/tavern/buy_board_ops.h"
+#include "model/match/tavern/economy_rules.h"
+#include "model/match/tavern/mutation_manager.h"
+#include "model/match/tavern/pool_draw.h"
+#include "model/match/tavern/purchase_rules.h"
+#include "model/match/tavern/shop_board_ops.h"
 
 namespace {
 

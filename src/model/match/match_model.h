@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "match/model/match_command.h"
-#include "match/model/seat_state.h"
-#include "match/rules/game_rules.h"
-#include "match/rules/shop_rules.h"
+#include "model/match/match_command.h"
+#include "model/match/rules/game_rules.h"
+#include "model/match/rules/shop_rules.h"
+#include "model/match/seat_state.h"
 
 class CardDatabase;
 class CombatCatalog;

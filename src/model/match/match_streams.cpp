@@ -1,4 +1,4 @@
-#include "match/model/match_streams.h"
+#include "model/match/match_streams.h"
 
 #include <random>
 

@@ -5,7 +5,7 @@
 // never shifts another.
 #include <cstdint>
 
-#include "combat/det_rng.h"
+#include "model/combat/det_rng.h"
 
 enum class StreamKind : uint64_t {
   POOL = 1,       // general offers drawn from the shared pool, per seat

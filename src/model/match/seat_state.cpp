@@ -1,9 +1,9 @@
-#include "match/model/seat_state.h"
+#include "model/match/seat_state.h"
 
 #include <algorithm>
 
-#include "match/rules/game_rules.h"
-#include "match/rules/shop_rules.h"
+#include "model/match/rules/game_rules.h"
+#include "model/match/rules/shop_rules.h"
 
 namespace {
 

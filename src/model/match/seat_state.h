@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_unit.h"
-#include "combat/det_rng.h"
 #include "core/dict.h"
+#include "model/combat/combat_unit.h"
+#include "model/combat/det_rng.h"
 
 class GameRules;
 

@@ -1,4 +1,4 @@
-#include "royale/headless_royale.h"
+#include "model/royale/headless_royale.h"
 
 HeadlessRoyale::HeadlessRoyale(RoyaleConfig config, const MatchCatalogs& catalogs, RoyaleEnv env,
                                std::string player_difficulty)

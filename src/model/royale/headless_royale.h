@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "royale/offline_royale.h"
+#include "model/royale/offline_royale.h"
 
 class HeadlessRoyale {
  public:

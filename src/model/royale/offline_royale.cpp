@@ -1,19 +1,19 @@
-#include "royale/offline_royale.h"
+#include "model/royale/offline_royale.h"
 
 #include <algorithm>
 #include <chrono>
 #include <utility>
 
-#include "ai/model/ai_policy.h"
-#include "ai/model/bot_buy_turn_seat.h"
-#include "ai/model/match_fights.h"
-#include "ai/model/royale_fight_sim.h"
 #include "core/paths.h"
-#include "data/i18n_manager.h"
-#include "match/model/match_streams.h"
-#include "match/rules/shop_rules.h"
-#include "royale/royale_fight_log.h"
-#include "royale/royale_names.h"
+#include "model/bots/ai_policy.h"
+#include "model/bots/bot_buy_turn_seat.h"
+#include "model/bots/match_fights.h"
+#include "model/bots/royale_fight_sim.h"
+#include "model/data/i18n_manager.h"
+#include "model/match/match_streams.h"
+#include "model/match/rules/shop_rules.h"
+#include "model/royale/royale_fight_log.h"
+#include "model/royale/royale_names.h"
 
 namespace {
 

@@ -20,15 +20,15 @@
 #include <string>
 #include <vector>
 
-#include "ai/model/bot_seat_player.h"
-#include "ai/model/fight_run.h"
-#include "combat/det_rng.h"
 #include "core/task_pool.h"
-#include "match/model/match_model.h"
-#include "royale/royale_config.h"
-#include "royale/royale_pairing.h"
-#include "royale/royale_standings_source.h"
-#include "royale/side_fights.h"
+#include "model/bots/bot_seat_player.h"
+#include "model/bots/fight_run.h"
+#include "model/combat/det_rng.h"
+#include "model/match/match_model.h"
+#include "model/royale/royale_config.h"
+#include "model/royale/royale_pairing.h"
+#include "model/royale/royale_standings_source.h"
+#include "model/royale/side_fights.h"
 
 class I18nManager;
 

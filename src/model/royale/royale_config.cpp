@@ -1,11 +1,11 @@
-#include "royale/royale_config.h"
+#include "model/royale/royale_config.h"
 
 #include <algorithm>
 
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "royale/royale_names.h"
+#include "model/royale/royale_names.h"
 
 namespace {
 

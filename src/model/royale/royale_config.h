@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/dict_fwd.h"
-#include "match/rules/game_rules.h"
+#include "model/match/rules/game_rules.h"
 
 struct RoyaleBotSpec {
   std::string name;

@@ -1,4 +1,4 @@
-#include "royale/royale_fight_log.h"
+#include "model/royale/royale_fight_log.h"
 
 #include <algorithm>
 #include <filesystem>

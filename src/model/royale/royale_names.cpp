@@ -1,9 +1,9 @@
-#include "royale/royale_names.h"
+#include "model/royale/royale_names.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
 
 const std::vector<std::string>& RoyaleNames::bot_names() {
   static const std::vector<std::string> names = {

@@ -1,4 +1,4 @@
-#include "royale/royale_pairing.h"
+#include "model/royale/royale_pairing.h"
 
 #include <algorithm>
 

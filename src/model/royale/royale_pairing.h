@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "combat/det_rng.h"
 #include "core/dict_fwd.h"
+#include "model/combat/det_rng.h"
 
 struct RoyalePair {
   std::string fight_id;  // "r%d_%s_vs_%s" as formed, before the player moves to side a

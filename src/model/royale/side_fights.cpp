@@ -1,4 +1,4 @@
-#include "royale/side_fights.h"
+#include "model/royale/side_fights.h"
 
 #include <algorithm>
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "ai/model/fight_run.h"
 #include "core/task_pool.h"
-#include "royale/royale_pairing.h"
+#include "model/bots/fight_run.h"
+#include "model/royale/royale_pairing.h"
 
 struct SideRun {
   RoyalePair pair;

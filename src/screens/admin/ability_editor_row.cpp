@@ -1,4 +1,4 @@
-#include "ui/admin/ability_editor_row.h"
+#include "screens/admin/ability_editor_row.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -10,9 +10,9 @@
 #include <climits>
 
 #include "core/text.h"
-#include "data/ability_catalog.h"
-#include "ui/admin/vfx_editor_block.h"
-#include "ui/theme/wrap_flow_layout.h"
+#include "model/data/ability_catalog.h"
+#include "screens/admin/vfx_editor_block.h"
+#include "screens/theme/wrap_flow_layout.h"
 
 const std::vector<std::string> AbilityEditorRow::EDITED_KEYS = {
     "trigger", "effect", "value", "effect_value", "string_value", "status", "target", "target_type", "vfx"};

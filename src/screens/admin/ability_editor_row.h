@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/dict.h"
-#include "ui/admin/card_choices.h"
+#include "screens/admin/card_choices.h"
 
 class I18nManager;
 class QComboBox;

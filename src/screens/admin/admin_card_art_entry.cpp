@@ -1,4 +1,4 @@
-#include "ui/admin/admin_card_art_entry.h"
+#include "screens/admin/admin_card_art_entry.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -6,12 +6,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/content_scope.h"
 #include "core/text.h"
-#include "data/card_database.h"
-#include "data/i18n_manager.h"
-#include "ui/card/card_art_manager.h"
-#include "ui/card/card_ui.h"
+#include "model/data/card_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/card/card_art_manager.h"
+#include "screens/card/card_ui.h"
+#include "services/app/content_scope.h"
 
 namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }

@@ -1,4 +1,4 @@
-#include "ui/admin/admin_panel.h"
+#include "screens/admin/admin_panel.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -14,28 +14,28 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/clock.h"
-#include "app/content_scope.h"
-#include "app/frame_clock.h"
-#include "app/gen/art_generation.h"
-#include "app/game_version.h"
-#include "app/secret_store.h"
 #include "core/file_io.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "data/ability_text.h"
-#include "data/card_database.h"
-#include "data/card_file_form.h"
-#include "data/faction_database.h"
-#include "data/hero_database.h"
-#include "data/i18n_manager.h"
-#include "ui/admin/balance_table_tab.h"
-#include "ui/admin/card_text_editor.h"
-#include "ui/admin/translation_run.h"
-#include "ui/shell/scene_manager.h"
-#include "ui/theme/ui_effects.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/ability_text.h"
+#include "model/data/card_database.h"
+#include "model/data/card_file_form.h"
+#include "model/data/faction_database.h"
+#include "model/data/hero_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/admin/balance_table_tab.h"
+#include "screens/admin/card_text_editor.h"
+#include "screens/admin/translation_run.h"
+#include "screens/shell/scene_manager.h"
+#include "screens/theme/ui_effects.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/clock.h"
+#include "services/app/content_scope.h"
+#include "services/app/frame_clock.h"
+#include "services/app/game_version.h"
+#include "services/app/gen/art_generation.h"
+#include "services/app/secret_store.h"
 
 namespace {
 

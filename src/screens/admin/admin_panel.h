@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "core/dict.h"
-#include "ui/admin/admin_services.h"
-#include "ui/admin/card_choices.h"
-#include "ui/card/card_art_manager.h"
+#include "screens/admin/admin_services.h"
+#include "screens/admin/card_choices.h"
+#include "screens/card/card_art_manager.h"
 
 class AdminCardArtEntry;
 class BalanceTableTab;

@@ -10,12 +10,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/frame_clock.h"
-#include "app/gen/ai_generator.h"
-#include "app/gen/art_generation.h"
 #include "core/text.h"
-#include "ui/admin/admin_card_art_entry.h"
-#include "ui/admin/admin_panel.h"
+#include "screens/admin/admin_card_art_entry.h"
+#include "screens/admin/admin_panel.h"
+#include "services/app/frame_clock.h"
+#include "services/app/gen/ai_generator.h"
+#include "services/app/gen/art_generation.h"
 
 namespace {
 

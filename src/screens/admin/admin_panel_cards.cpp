@@ -17,18 +17,18 @@
 #include <map>
 #include <set>
 
-#include "app/content_scope.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "data/card_database.h"
-#include "data/faction_database.h"
-#include "data/i18n_manager.h"
-#include "ui/admin/admin_panel.h"
-#include "ui/admin/card_editor.h"
-#include "ui/admin/card_text_editor.h"
-#include "ui/admin/wheel_guard.h"
-#include "ui/card/card_art_manager.h"
-#include "ui/card/card_ui.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/admin/admin_panel.h"
+#include "screens/admin/card_editor.h"
+#include "screens/admin/card_text_editor.h"
+#include "screens/admin/wheel_guard.h"
+#include "screens/card/card_art_manager.h"
+#include "screens/card/card_ui.h"
+#include "services/app/content_scope.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <QVBoxLayout>
 #include <set>
 
-#include "app/game_version.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "data/faction_database.h"
-#include "data/i18n_manager.h"
-#include "ui/admin/admin_panel.h"
+#include "model/data/faction_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/admin/admin_panel.h"
+#include "services/app/game_version.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
-#include "app/gen/ai_generator.h"
-#include "app/gen/art_generation.h"
-#include "ui/admin/admin_panel.h"
-#include "ui/card/card_art_manager.h"
+#include "screens/admin/admin_panel.h"
+#include "screens/card/card_art_manager.h"
+#include "services/app/gen/ai_generator.h"
+#include "services/app/gen/art_generation.h"
 
 void AdminPanel::connect_generation() {
   if (_services.card_art)

@@ -16,23 +16,23 @@
 #include <QPixmap>
 #include <QPointer>
 
-#include "app/content_scope.h"
-#include "app/game_version.h"
-#include "app/gen/ai_generator.h"
-#include "app/gen/art_prompt_wording.h"
-#include "app/ui_asset_manager.h"
-#include "core/paths.h"
-#include "ui/admin/hero_skill_editor_row.h"
 #include "core/file_io.h"
+#include "core/paths.h"
 #include "core/text.h"
-#include "data/hero_database.h"
-#include "data/i18n_manager.h"
-#include "ui/admin/admin_panel.h"
-#include "ui/admin/hero_skill_editor_row.h"
-#include "ui/admin/user_art_file.h"
-#include "ui/admin/vfx_editor_block.h"
-#include "ui/admin/wheel_guard.h"
-#include "ui/card/card_art_manager.h"
+#include "model/data/hero_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/admin/admin_panel.h"
+#include "screens/admin/hero_skill_editor_row.h"
+#include "screens/admin/hero_skill_editor_row.h"
+#include "screens/admin/user_art_file.h"
+#include "screens/admin/vfx_editor_block.h"
+#include "screens/admin/wheel_guard.h"
+#include "screens/card/card_art_manager.h"
+#include "services/app/content_scope.h"
+#include "services/app/game_version.h"
+#include "services/app/gen/ai_generator.h"
+#include "services/app/gen/art_prompt_wording.h"
+#include "services/app/ui_asset_manager.h"
 
 namespace {
 

@@ -13,17 +13,17 @@
 #include <QScrollArea>
 #include <QSpinBox>
 
-#include "app/game_version.h"
-#include "app/ranked_manager.h"
-#include "combat/combat_rules.h"
 #include "core/dict.h"
 #include "core/file_io.h"
 #include "core/hashing.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "data/card_file_form.h"
-#include "match/rules/game_rules.h"
-#include "ui/admin/admin_panel.h"
+#include "model/combat/combat_rules.h"
+#include "model/data/card_file_form.h"
+#include "model/match/rules/game_rules.h"
+#include "screens/admin/admin_panel.h"
+#include "services/app/game_version.h"
+#include "services/app/ranked_manager.h"
 
 Dict AdminPanel::merge_rules(const Dict& existing, const Dict& edits) {
   Dict result = existing.is_object() ? existing : Dict::object();

@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "app/secret_store.h"
-#include "data/i18n_manager.h"
-#include "ui/admin/admin_panel.h"
-#include "ui/admin/card_text_editor.h"
-#include "ui/admin/translation_run.h"
+#include "model/data/i18n_manager.h"
+#include "screens/admin/admin_panel.h"
+#include "screens/admin/card_text_editor.h"
+#include "screens/admin/translation_run.h"
+#include "services/app/secret_store.h"
 
 namespace {
 

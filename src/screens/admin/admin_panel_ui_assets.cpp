@@ -7,11 +7,11 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/content_scope.h"
-#include "app/ui_settings.h"
-#include "data/status_catalog.h"
-#include "ui/admin/admin_panel.h"
-#include "ui/admin/ui_asset_editor_row.h"
+#include "model/data/status_catalog.h"
+#include "screens/admin/admin_panel.h"
+#include "screens/admin/ui_asset_editor_row.h"
+#include "services/app/content_scope.h"
+#include "services/app/ui_settings.h"
 
 namespace {
 

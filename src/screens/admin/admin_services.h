@@ -6,7 +6,7 @@
 // tool's time-out reads and the screen switcher it leaves through.
 #include <string>
 
-#include "ui/admin/translation_settings.h"
+#include "screens/admin/translation_settings.h"
 
 class AIGenerator;
 class AudioManager;

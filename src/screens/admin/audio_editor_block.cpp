@@ -1,4 +1,4 @@
-#include "ui/admin/audio_editor_block.h"
+#include "screens/admin/audio_editor_block.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/audio_manager.h"
-#include "app/clock.h"
-#include "app/gen/ai_generator.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "ui/admin/user_art_file.h"
+#include "screens/admin/user_art_file.h"
+#include "services/app/audio_manager.h"
+#include "services/app/clock.h"
+#include "services/app/gen/ai_generator.h"
 
 AudioEditorBlock::AudioEditorBlock(QWidget* parent) : QWidget(parent) { setObjectName("AudioEditorBlock"); }
 

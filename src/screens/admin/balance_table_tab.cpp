@@ -1,4 +1,4 @@
-#include "ui/admin/balance_table_tab.h"
+#include "screens/admin/balance_table_tab.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,15 +23,15 @@
 #include <cmath>
 #include <optional>
 
-#include "app/content_scope.h"
-#include "app/game_version.h"
 #include "core/file_io.h"
 #include "core/text.h"
-#include "data/ability_text.h"
-#include "data/card_database.h"
-#include "data/i18n_manager.h"
-#include "ui/admin/admin_panel.h"
-#include "ui/admin/editor_tags.h"
+#include "model/data/ability_text.h"
+#include "model/data/card_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/admin/admin_panel.h"
+#include "screens/admin/editor_tags.h"
+#include "services/app/content_scope.h"
+#include "services/app/game_version.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "ui/admin/card_choices.h"
+#include "screens/admin/card_choices.h"
 
 #include "core/text.h"
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
 
 std::vector<CardChoice> CardChoices::make(const I18nManager* i18n, const std::vector<Dict>& cards) {
   std::vector<CardChoice> out;

@@ -1,4 +1,4 @@
-#include "ui/admin/card_editor.h"
+#include "screens/admin/card_editor.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -11,12 +11,12 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "data/card_file_form.h"
-#include "ui/admin/ability_editor_row.h"
-#include "ui/admin/audio_editor_block.h"
-#include "ui/admin/editor_tags.h"
-#include "ui/admin/vfx_editor_block.h"
-#include "ui/admin/wheel_guard.h"
+#include "model/data/card_file_form.h"
+#include "screens/admin/ability_editor_row.h"
+#include "screens/admin/audio_editor_block.h"
+#include "screens/admin/editor_tags.h"
+#include "screens/admin/vfx_editor_block.h"
+#include "screens/admin/wheel_guard.h"
 
 namespace {
 

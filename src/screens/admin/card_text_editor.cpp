@@ -1,4 +1,4 @@
-#include "ui/admin/card_text_editor.h"
+#include "screens/admin/card_text_editor.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "ui/card/card_preview_popup.h"
+#include "screens/card/card_preview_popup.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/admin/hero_skill_catalog.h"
+#include "screens/admin/hero_skill_catalog.h"
 
 #include <algorithm>
 #include <cstring>

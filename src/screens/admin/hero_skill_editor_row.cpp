@@ -1,4 +1,4 @@
-#include "ui/admin/hero_skill_editor_row.h"
+#include "screens/admin/hero_skill_editor_row.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -15,18 +15,18 @@
 #include <algorithm>
 #include <climits>
 
-#include "app/gen/ai_generator.h"
-#include "app/ui_asset_manager.h"
 #include "core/file_io.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "data/i18n_manager.h"
-#include "ui/admin/audio_editor_block.h"
-#include "ui/admin/hero_skill_catalog.h"
-#include "ui/admin/user_art_file.h"
-#include "ui/admin/vfx_editor_block.h"
-#include "ui/theme/wrap_flow_layout.h"
+#include "model/data/i18n_manager.h"
+#include "screens/admin/audio_editor_block.h"
+#include "screens/admin/hero_skill_catalog.h"
+#include "screens/admin/user_art_file.h"
+#include "screens/admin/vfx_editor_block.h"
+#include "screens/theme/wrap_flow_layout.h"
+#include "services/app/gen/ai_generator.h"
+#include "services/app/ui_asset_manager.h"
 
 namespace {
 

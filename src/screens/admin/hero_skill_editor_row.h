@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/dict.h"
-#include "ui/admin/card_choices.h"
+#include "screens/admin/card_choices.h"
 
 class AIGenerator;
 class AudioEditorBlock;

@@ -1,11 +1,11 @@
-#include "ui/admin/translation_run.h"
+#include "screens/admin/translation_run.h"
 
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
-#include "app/clock.h"
-#include "app/frame_clock.h"
-#include "ui/admin/translation_settings.h"
+#include "screens/admin/translation_settings.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
 
 TranslationRun::TranslationRun(const Clock& clock, FrameClock& frames, QObject* parent)
     : QObject(parent), _clock(clock), _frames(frames) {

@@ -1,4 +1,4 @@
-#include "ui/admin/translation_settings.h"
+#include "screens/admin/translation_settings.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

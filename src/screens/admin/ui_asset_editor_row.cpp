@@ -1,4 +1,4 @@
-#include "ui/admin/ui_asset_editor_row.h"
+#include "screens/admin/ui_asset_editor_row.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -14,13 +14,13 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include "app/audio_manager.h"
-#include "app/gen/ai_generator.h"
-#include "app/ui_asset_manager.h"
 #include "core/file_io.h"
 #include "core/log.h"
 #include "core/paths.h"
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
+#include "services/app/audio_manager.h"
+#include "services/app/gen/ai_generator.h"
+#include "services/app/ui_asset_manager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/admin/user_art_file.h"
+#include "screens/admin/user_art_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ui/admin/vfx_editor_block.h"
+#include "screens/admin/vfx_editor_block.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "vfx/vfx_defaults.h"
-#include "vfx/vfx_library.h"
-#include "vfx/vfx_recipe.h"
+#include "screens/vfx/vfx_defaults.h"
+#include "screens/vfx/vfx_library.h"
+#include "screens/vfx/vfx_recipe.h"
 
 const std::vector<std::string> VFXEditorBlock::POSITIONS = {"TARGET", "CASTER", "CENTER", "TRAVEL"};
 

@@ -1,4 +1,4 @@
-#include "ui/admin/wheel_guard.h"
+#include "screens/admin/wheel_guard.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>

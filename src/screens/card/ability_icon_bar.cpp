@@ -1,4 +1,4 @@
-#include "ui/card/ability_icon_bar.h"
+#include "screens/card/ability_icon_bar.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -7,13 +7,13 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/content_scope.h"
-#include "app/ui_asset_manager.h"
-#include "data/ability_text.h"
-#include "ui/card/ability_icons.h"
-#include "ui/card/card_ui.h"
-#include "ui/card/long_press.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/ability_text.h"
+#include "screens/card/ability_icons.h"
+#include "screens/card/card_ui.h"
+#include "screens/card/long_press.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/content_scope.h"
+#include "services/app/ui_asset_manager.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/dict_fwd.h"
-#include "data/ability_data.h"
+#include "model/data/ability_data.h"
 
 class LongPress;
 

@@ -1,4 +1,4 @@
-#include "ui/card/ability_icons.h"
+#include "screens/card/ability_icons.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <set>
 
-#include "app/ui_asset_manager.h"
-#include "combat/combat_effects.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "data/ability_data.h"
-#include "data/ability_text.h"
-#include "data/status_catalog.h"
-#include "ui/card/card_art_manager.h"
+#include "model/combat/combat_effects.h"
+#include "model/data/ability_data.h"
+#include "model/data/ability_text.h"
+#include "model/data/status_catalog.h"
+#include "screens/card/card_art_manager.h"
+#include "services/app/ui_asset_manager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/card/atlas_cache.h"
+#include "screens/card/atlas_cache.h"
 
 #include <QAbstractScrollArea>
 #include <QFile>
@@ -7,9 +7,9 @@
 #include <QImageReader>
 #include <algorithm>
 
-#include "app/frame_clock.h"
 #include "core/paths.h"
-#include "ui/card/card_art_manager.h"
+#include "screens/card/card_art_manager.h"
+#include "services/app/frame_clock.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/card/atlas_downloads.h"
+#include "screens/card/atlas_downloads.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -6,10 +6,10 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "app/clock.h"
-#include "app/frame_clock.h"
 #include "core/file_io.h"
-#include "ui/card/atlas_cache.h"
+#include "screens/card/atlas_cache.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
 
 AtlasDownloads::AtlasDownloads(AtlasCache& cache, QNetworkAccessManager& net, FrameClock& frames, const Clock& clock,
                                bool enabled, QString base, QObject* parent)

@@ -1,4 +1,4 @@
-#include "ui/card/card_art_manager.h"
+#include "screens/card/card_art_manager.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -6,12 +6,12 @@
 #include <QPointer>
 #include <cmath>
 
-#include "app/service_scope.h"
-#include "app/ui_asset_manager.h"
 #include "core/file_io.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "services/app/service_scope.h"
+#include "services/app/ui_asset_manager.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <set>
 #include <string>
 
-#include "app/gen/art_generation.h"
+#include "services/app/gen/art_generation.h"
 
 // A card's art: a decoded image, or the placeholder (no image, art size).
 struct CardArtTexture {

@@ -1,4 +1,4 @@
-#include "ui/card/card_cosmetics.h"
+#include "screens/card/card_cosmetics.h"
 
 #include <QColor>
 #include <QRandomGenerator>
@@ -6,15 +6,15 @@
 #include <QPointF>
 #include <algorithm>
 
-#include "app/display_settings.h"
-#include "app/service_scope.h"
 #include "core/config_file.h"
 #include "core/file_io.h"
 #include "core/paths.h"
-#include "data/i18n_manager.h"
-#include "ui/card/atlas_cache.h"
-#include "ui/card/atlas_downloads.h"
-#include "ui/card/living_art_layer.h"
+#include "model/data/i18n_manager.h"
+#include "screens/card/atlas_cache.h"
+#include "screens/card/atlas_downloads.h"
+#include "screens/card/living_art_layer.h"
+#include "services/app/display_settings.h"
+#include "services/app/service_scope.h"
 
 namespace {
 

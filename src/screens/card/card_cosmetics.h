@@ -15,7 +15,7 @@
 #include <set>
 #include <vector>
 
-#include "ui/card/living_art_item.h"
+#include "screens/card/living_art_item.h"
 
 class AtlasCache;
 class AtlasDownloads;

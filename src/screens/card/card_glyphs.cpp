@@ -1,4 +1,4 @@
-#include "ui/card/card_glyphs.h"
+#include "screens/card/card_glyphs.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

@@ -1,9 +1,9 @@
-#include "ui/card/card_hover_lift.h"
+#include "screens/card/card_hover_lift.h"
 
 #include <QPainter>
 #include <cmath>
 
-#include "ui/card/card_ui.h"
+#include "screens/card/card_ui.h"
 
 CardHoverLift::CardHoverLift(CardUI* card) : QWidget(card->window()), _card(card) {
   setObjectName(OBJECT_NAME);

@@ -1,4 +1,4 @@
-#include "ui/card/card_hover_tooltip.h"
+#include "screens/card/card_hover_tooltip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,13 +7,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/content_scope.h"
-#include "data/status_catalog.h"
-#include "ui/card/card_text.h"
-#include "ui/card/card_ui.h"
-#include "ui/card/status_badge_bar.h"
-#include "ui/card/status_icon.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/status_catalog.h"
+#include "screens/card/card_text.h"
+#include "screens/card/card_ui.h"
+#include "screens/card/status_badge_bar.h"
+#include "screens/card/status_icon.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/content_scope.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/card/card_inspection_sources.h"
-#include "ui/card/card_preview_content.h"
+#include "screens/card/card_inspection_sources.h"
+#include "screens/card/card_preview_content.h"
 
 class CardUI;
 class QVBoxLayout;

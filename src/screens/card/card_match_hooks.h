@@ -9,9 +9,9 @@
 #include <QString>
 #include <string>
 
-#include "app/service_scope.h"
 #include "core/dict_fwd.h"
-#include "ui/card/touch_input.h"
+#include "screens/card/touch_input.h"
+#include "services/app/service_scope.h"
 
 class CardUI;
 class QWidget;

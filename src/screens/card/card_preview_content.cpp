@@ -1,23 +1,23 @@
-#include "ui/card/card_preview_content.h"
+#include "screens/card/card_preview_content.h"
 
 #include <QFile>
 #include <algorithm>
 #include <set>
 
-#include "combat/combat_effects.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "data/ability_data.h"
-#include "data/ability_text.h"
-#include "data/card_data.h"
-#include "data/card_database.h"
-#include "app/content_scope.h"
-#include "data/faction_database.h"
-#include "data/i18n_manager.h"
-#include "data/status_catalog.h"
-#include "ui/card/card_text.h"
-#include "ui/card/card_ui.h"
-#include "ui/card/status_badge_bar.h"
+#include "model/combat/combat_effects.h"
+#include "model/data/ability_data.h"
+#include "model/data/ability_text.h"
+#include "model/data/card_data.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
+#include "model/data/i18n_manager.h"
+#include "model/data/status_catalog.h"
+#include "screens/card/card_text.h"
+#include "screens/card/card_ui.h"
+#include "screens/card/status_badge_bar.h"
+#include "services/app/content_scope.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/dict_fwd.h"
-#include "ui/card/card_inspection_sources.h"
+#include "screens/card/card_inspection_sources.h"
 
 class CardData;
 class CardDatabase;

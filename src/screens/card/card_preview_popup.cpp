@@ -1,4 +1,4 @@
-#include "ui/card/card_preview_popup.h"
+#include "screens/card/card_preview_popup.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -17,23 +17,23 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/frame_clock.h"
 #include "core/text.h"
-#include "data/card_database.h"
-#include "app/content_scope.h"
-#include "app/display_settings.h"
-#include "data/faction_database.h"
-#include "app/ui_settings.h"
-#include "data/ability_data.h"
-#include "ui/card/ability_icon_bar.h"
-#include "ui/card/card_art_manager.h"
-#include "ui/card/card_text.h"
-#include "ui/card/card_ui.h"
-#include "ui/card/elemental_sigils.h"
-#include "ui/card/squad_bar.h"
-#include "ui/card/status_icon.h"
-#include "ui/theme/tween.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/ability_data.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
+#include "screens/card/ability_icon_bar.h"
+#include "screens/card/card_art_manager.h"
+#include "screens/card/card_text.h"
+#include "screens/card/card_ui.h"
+#include "screens/card/elemental_sigils.h"
+#include "screens/card/squad_bar.h"
+#include "screens/card/status_icon.h"
+#include "screens/theme/tween.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/content_scope.h"
+#include "services/app/display_settings.h"
+#include "services/app/frame_clock.h"
+#include "services/app/ui_settings.h"
 
 // The card image with its rounded corners and the tier rim of the card face.
 class PreviewArt : public QWidget {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/dict.h"
-#include "ui/card/card_preview_content.h"
+#include "screens/card/card_preview_content.h"
 
 class QLabel;
 class QPushButton;

@@ -1,12 +1,12 @@
-#include "ui/card/card_services.h"
+#include "screens/card/card_services.h"
 
-#include "app/content_scope.h"
-#include "app/frame_clock.h"
-#include "app/service_scope.h"
-#include "app/ui_asset_manager.h"
-#include "match/event_bus.h"
-#include "ui/card/card_art_manager.h"
-#include "ui/theme/theme_manager.h"
+#include "screens/card/card_art_manager.h"
+#include "screens/theme/theme_manager.h"
+#include "services/app/content_scope.h"
+#include "services/app/frame_clock.h"
+#include "services/app/service_scope.h"
+#include "services/app/ui_asset_manager.h"
+#include "services/match/event_bus.h"
 
 namespace {
 constexpr const char* BUS_PROPERTY = "quorval_event_bus";

@@ -1,4 +1,4 @@
-#include "ui/card/card_status_aura.h"
+#include "screens/card/card_status_aura.h"
 
 #include <QPainter>
 #include <QRadialGradient>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/frame_clock.h"
+#include "services/app/frame_clock.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The melee strike, the burn-away death and the floating texts of a card
 // widget; the CardUI entry points that start them are defined here too.
-#include "ui/card/card_strike_anim.h"
+#include "screens/card/card_strike_anim.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -10,16 +10,16 @@
 #include <utility>
 #include <cmath>
 
-#include "app/frame_clock.h"
-#include "app/service_scope.h"
 #include "core/dict.h"
 #include "core/file_io.h"
 #include "core/log.h"
 #include "core/paths.h"
-#include "ui/card/card_ui.h"
-#include "ui/card/card_zone.h"
-#include "ui/theme/tween.h"
-#include "ui/theme/ui_effects.h"
+#include "screens/card/card_ui.h"
+#include "screens/card/card_zone.h"
+#include "screens/theme/tween.h"
+#include "screens/theme/ui_effects.h"
+#include "services/app/frame_clock.h"
+#include "services/app/service_scope.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <QString>
 #include <string>
 
-#include "app/content_scope.h"
 #include "core/dict.h"
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
+#include "services/app/content_scope.h"
 
 inline QString card_t(const I18nManager* i18n, const std::string& key, const Dict& params,
                       const std::string& fallback) {

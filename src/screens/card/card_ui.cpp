@@ -1,23 +1,23 @@
 // Card widget: state, set-up, snapshots, combat markings and lifecycle.
-#include "ui/card/card_ui.h"
+#include "screens/card/card_ui.h"
 
 #include <QEvent>
 #include <QTimer>
 #include <atomic>
 
-#include "app/frame_clock.h"
-#include "app/ui_asset_manager.h"
-#include "app/ui_settings.h"
-#include "combat/combat_unit.h"
-#include "data/card_database.h"
-#include "app/content_scope.h"
-#include "data/i18n_manager.h"
-#include "match/event_bus.h"
-#include "ui/card/card_services.h"
-#include "ui/card/living_art_layer.h"
-#include "ui/card/frame_timer.h"
-#include "ui/card/status_badge_bar.h"
-#include "ui/theme/tween.h"
+#include "model/combat/combat_unit.h"
+#include "model/data/card_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/card/card_services.h"
+#include "screens/card/frame_timer.h"
+#include "screens/card/living_art_layer.h"
+#include "screens/card/status_badge_bar.h"
+#include "screens/theme/tween.h"
+#include "services/app/content_scope.h"
+#include "services/app/frame_clock.h"
+#include "services/app/ui_asset_manager.h"
+#include "services/app/ui_settings.h"
+#include "services/match/event_bus.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "core/dict.h"
-#include "data/card_data.h"
-#include "ui/card/card_art_manager.h"
-#include "ui/card/card_match_hooks.h"
-#include "ui/card/card_zone.h"
+#include "model/data/card_data.h"
+#include "screens/card/card_art_manager.h"
+#include "screens/card/card_match_hooks.h"
+#include "screens/card/card_zone.h"
 
 class UISettings;
 class CardStatusAura;

@@ -5,16 +5,16 @@
 #include <QMouseEvent>
 #include <QToolTip>
 
-#include "app/content_scope.h"
-#include "app/frame_clock.h"
-#include "data/ability_text.h"
-#include "data/card_data.h"
-#include "ui/card/card_hover_lift.h"
-#include "ui/card/card_text.h"
-#include "ui/card/card_ui.h"
-#include "ui/card/frame_timer.h"
-#include "ui/card/status_badge_bar.h"
-#include "ui/theme/tween.h"
+#include "model/data/ability_text.h"
+#include "model/data/card_data.h"
+#include "screens/card/card_hover_lift.h"
+#include "screens/card/card_text.h"
+#include "screens/card/card_ui.h"
+#include "screens/card/frame_timer.h"
+#include "screens/card/status_badge_bar.h"
+#include "screens/theme/tween.h"
+#include "services/app/content_scope.h"
+#include "services/app/frame_clock.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <memory>
 
-#include "data/card_data.h"
+#include "model/data/card_data.h"
 
 class CardUI;
 class QWidget;

@@ -1,14 +1,14 @@
-#include "ui/card/elemental_sigils.h"
+#include "screens/card/elemental_sigils.h"
 
 #include <QEnterEvent>
 #include <QPainter>
 #include <cmath>
 
-#include "app/content_scope.h"
-#include "app/ui_asset_manager.h"
-#include "data/elemental_fusion.h"
-#include "ui/card/card_text.h"
-#include "ui/theme/ui_effects.h"
+#include "model/data/elemental_fusion.h"
+#include "screens/card/card_text.h"
+#include "screens/theme/ui_effects.h"
+#include "services/app/content_scope.h"
+#include "services/app/ui_asset_manager.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "ui/card/frame_timer.h"
+#include "screens/card/frame_timer.h"
 
-#include "app/frame_clock.h"
+#include "services/app/frame_clock.h"
 
 FrameTimer::FrameTimer(double seconds, QObject* parent) : QObject(parent), _seconds(seconds) {}
 

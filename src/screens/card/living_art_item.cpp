@@ -1,4 +1,4 @@
-#include "ui/card/living_art_item.h"
+#include "screens/card/living_art_item.h"
 
 std::optional<LivingArtItem> LivingArtItem::from_dict(const Dict& d) {
   if (!d.is_object()) return std::nullopt;

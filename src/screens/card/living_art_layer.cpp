@@ -1,10 +1,10 @@
-#include "ui/card/living_art_layer.h"
+#include "screens/card/living_art_layer.h"
 
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
-#include "app/frame_clock.h"
+#include "services/app/frame_clock.h"
 
 LivingArtLayer::LivingArtLayer(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);

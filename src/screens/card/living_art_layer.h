@@ -12,8 +12,8 @@
 #include <QWidget>
 #include <map>
 
-#include "ui/card/atlas_cache.h"
-#include "ui/card/living_art_item.h"
+#include "screens/card/atlas_cache.h"
+#include "screens/card/living_art_item.h"
 
 class FrameClock;
 

@@ -1,10 +1,10 @@
-#include "ui/card/long_press.h"
+#include "screens/card/long_press.h"
 
 #include <QLineF>
 #include <QMouseEvent>
 
-#include "ui/card/card_ui.h"
-#include "ui/card/frame_timer.h"
+#include "screens/card/card_ui.h"
+#include "screens/card/frame_timer.h"
 
 LongPress::LongPress(QObject* owner, std::function<void()> fired)
     : QObject(owner), _timer(new FrameTimer(SECONDS, this)), _fired_action(std::move(fired)) {

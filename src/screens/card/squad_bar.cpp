@@ -1,4 +1,4 @@
-#include "ui/card/squad_bar.h"
+#include "screens/card/squad_bar.h"
 
 #include <QPainter>
 #include <algorithm>

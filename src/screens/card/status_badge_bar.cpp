@@ -1,12 +1,12 @@
-#include "ui/card/status_badge_bar.h"
+#include "screens/card/status_badge_bar.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/content_scope.h"
-#include "data/status_catalog.h"
-#include "ui/card/card_text.h"
-#include "ui/card/status_icon.h"
+#include "model/data/status_catalog.h"
+#include "screens/card/card_text.h"
+#include "screens/card/status_icon.h"
+#include "services/app/content_scope.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/card/status_icon.h"
+#include "screens/card/status_icon.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -7,11 +7,11 @@
 #include <cmath>
 #include <map>
 
-#include "app/ui_asset_manager.h"
-#include "data/status_catalog.h"
-#include "ui/card/card_match_hooks.h"
-#include "ui/card/card_ui.h"
-#include "ui/card/long_press.h"
+#include "model/data/status_catalog.h"
+#include "screens/card/card_match_hooks.h"
+#include "screens/card/card_ui.h"
+#include "screens/card/long_press.h"
+#include "services/app/ui_asset_manager.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QPoint>
 #include <QString>
 
-#include "ui/card/card_inspection_sources.h"
+#include "screens/card/card_inspection_sources.h"
 
 // The touch layout (is_touch_ui) and whether taps stand in for drags.
 struct TouchInput : TouchLayout {

@@ -1,11 +1,11 @@
-#include "ui/cosmetics/appearance.h"
+#include "screens/cosmetics/appearance.h"
 
 #include <QPointer>
 
-#include "app/server_api.h"
-#include "data/i18n_manager.h"
-#include "match/event_bus.h"
-#include "ui/cosmetics/avatar_frame.h"
+#include "model/data/i18n_manager.h"
+#include "screens/cosmetics/avatar_frame.h"
+#include "services/app/server_api.h"
+#include "services/match/event_bus.h"
 
 namespace {
 

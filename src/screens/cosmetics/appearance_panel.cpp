@@ -1,4 +1,4 @@
-#include "ui/cosmetics/appearance_panel.h"
+#include "screens/cosmetics/appearance_panel.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -9,19 +9,19 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/profile_manager.h"
-#include "app/server_api.h"
-#include "data/card_database.h"
-#include "data/hero_database.h"
-#include "data/i18n_manager.h"
-#include "match/event_bus.h"
-#include "ui/cosmetics/appearance.h"
-#include "ui/cosmetics/avatar_frame.h"
-#include "ui/cosmetics/cosmetics_catalog.h"
-#include "ui/cosmetics/look_pictures.h"
-#include "ui/table/portrait_ring.h"
-#include "ui/theme/ui_tokens.h"
-#include "ui/theme/wrap_flow_layout.h"
+#include "model/data/card_database.h"
+#include "model/data/hero_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/cosmetics/appearance.h"
+#include "screens/cosmetics/avatar_frame.h"
+#include "screens/cosmetics/cosmetics_catalog.h"
+#include "screens/cosmetics/look_pictures.h"
+#include "screens/table/portrait_ring.h"
+#include "screens/theme/ui_tokens.h"
+#include "screens/theme/wrap_flow_layout.h"
+#include "services/app/profile_manager.h"
+#include "services/app/server_api.h"
+#include "services/match/event_bus.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/cosmetics/avatar_frame.h"
+#include "screens/cosmetics/avatar_frame.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/cosmetics/card_shop_ui.h"
+#include "screens/cosmetics/card_shop_ui.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -16,17 +16,17 @@
 #include <cmath>
 #include <set>
 
-#include "app/clock.h"
-#include "app/frame_clock.h"
-#include "data/card_database.h"
-#include "data/faction_database.h"
-#include "data/i18n_manager.h"
-#include "ui/card/card_cosmetics.h"
-#include "ui/card/card_ui.h"
-#include "ui/shell/notification_manager.h"
-#include "ui/theme/faction_style.h"
-#include "ui/theme/themed_style.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/card/card_cosmetics.h"
+#include "screens/card/card_ui.h"
+#include "screens/shell/notification_manager.h"
+#include "screens/theme/faction_style.h"
+#include "screens/theme/themed_style.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
 
 namespace {
 

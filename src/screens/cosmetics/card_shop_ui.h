@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/card/card_ui.h"
-#include "ui/card/living_art_item.h"
-#include "ui/cosmetics/appearance_panel.h"
+#include "screens/card/card_ui.h"
+#include "screens/card/living_art_item.h"
+#include "screens/cosmetics/appearance_panel.h"
 
 class CardCosmetics;
 class CardDatabase;

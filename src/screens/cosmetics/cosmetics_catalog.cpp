@@ -1,13 +1,13 @@
-#include "ui/cosmetics/cosmetics_catalog.h"
+#include "screens/cosmetics/cosmetics_catalog.h"
 
 #include <cmath>
 
 #include "core/file_io.h"
 #include "core/log.h"
 #include "core/paths.h"
-#include "data/card_database.h"
-#include "data/i18n_manager.h"
-#include "ui/cosmetics/avatar_frame.h"
+#include "model/data/card_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/cosmetics/avatar_frame.h"
 
 CosmeticsCatalog::CosmeticsCatalog(const CardDatabase& cards, std::string path)
     : _cards(cards), _path(path.empty() ? Paths::content_path(PATH) : std::move(path)) {}

@@ -1,4 +1,4 @@
-#include "ui/cosmetics/look_chip.h"
+#include "screens/cosmetics/look_chip.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/cosmetics/appearance.h"
-#include "ui/cosmetics/avatar_frame.h"
-#include "ui/cosmetics/look_pictures.h"
+#include "screens/cosmetics/appearance.h"
+#include "screens/cosmetics/avatar_frame.h"
+#include "screens/cosmetics/look_pictures.h"
 
 LookChip::LookChip(const LookPictures* pictures, const I18nManager& i18n, QWidget* parent)
     : QWidget(parent), _pictures(pictures), _i18n(i18n) {

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "ui/cosmetics/appearance.h"
+#include "screens/cosmetics/appearance.h"
 
 class I18nManager;
 class LookPictures;

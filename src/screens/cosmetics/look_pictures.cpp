@@ -1,11 +1,11 @@
-#include "ui/cosmetics/look_pictures.h"
+#include "screens/cosmetics/look_pictures.h"
 
-#include "app/ui_asset_manager.h"
-#include "data/card_database.h"
-#include "data/hero_database.h"
-#include "ui/card/card_art_manager.h"
-#include "ui/cosmetics/appearance.h"
-#include "ui/table/hero_ui.h"
+#include "model/data/card_database.h"
+#include "model/data/hero_database.h"
+#include "screens/card/card_art_manager.h"
+#include "screens/cosmetics/appearance.h"
+#include "screens/table/hero_ui.h"
+#include "services/app/ui_asset_manager.h"
 
 LookPictures::LookPictures(const CardDatabase& cards, const HeroDatabase& heroes, ArtManager& art,
                            const I18nManager* i18n)

@@ -1,4 +1,4 @@
-#include "ui/home/home_mode_choice.h"
+#include "screens/home/home_mode_choice.h"
 
 #include <algorithm>
 

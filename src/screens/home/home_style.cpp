@@ -1,4 +1,4 @@
-#include "ui/home/home_style.h"
+#include "screens/home/home_style.h"
 
 #include <QAbstractButton>
 #include <QFontMetrics>
@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/i18n_manager.h"
-#include "ui/theme/button_juice.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/i18n_manager.h"
+#include "screens/theme/button_juice.h"
+#include "screens/theme/ui_tokens.h"
 
 QString HomeTexts::text(const std::string& key, const Dict& params) const {
   if (!i18n) return QString::fromStdString(I18nManager::format(key, params));

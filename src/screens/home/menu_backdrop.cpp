@@ -1,4 +1,4 @@
-#include "ui/home/menu_backdrop.h"
+#include "screens/home/menu_backdrop.h"
 
 #include <QCursor>
 #include <QLinearGradient>
@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/display_settings.h"
-#include "app/frame_clock.h"
 #include "core/random_source.h"
-#include "ui/home/home_style.h"
+#include "screens/home/home_style.h"
+#include "services/app/display_settings.h"
+#include "services/app/frame_clock.h"
 
 namespace {
 double sine_in_out(double t) { return 0.5 - 0.5 * std::cos(M_PI * std::clamp(t, 0.0, 1.0)); }

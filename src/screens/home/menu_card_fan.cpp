@@ -1,4 +1,4 @@
-#include "ui/home/menu_card_fan.h"
+#include "screens/home/menu_card_fan.h"
 
 #include <QInputEvent>
 #include <QMouseEvent>
@@ -9,13 +9,13 @@
 #include <cmath>
 #include <random>
 
-#include "app/display_settings.h"
-#include "app/frame_clock.h"
 #include "core/random_source.h"
-#include "data/card_database.h"
-#include "ui/card/card_preview_content.h"
-#include "ui/card/card_preview_popup.h"
-#include "ui/card/card_ui.h"
+#include "model/data/card_database.h"
+#include "screens/card/card_preview_content.h"
+#include "screens/card/card_preview_popup.h"
+#include "screens/card/card_ui.h"
+#include "services/app/display_settings.h"
+#include "services/app/frame_clock.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/home/menu_hero.h"
+#include "screens/home/menu_hero.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -8,15 +8,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/clock.h"
-#include "app/frame_clock.h"
 #include "core/log.h"
-#include "data/faction_database.h"
-#include "ui/shell/notification_manager.h"
-#include "ui/theme/themed_style.h"
-#include "ui/theme/tween.h"
-#include "ui/theme/ui_effects.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/faction_database.h"
+#include "screens/shell/notification_manager.h"
+#include "screens/theme/themed_style.h"
+#include "screens/theme/tween.h"
+#include "screens/theme/ui_effects.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "ui/home/home_mode_choice.h"
-#include "ui/home/home_style.h"
+#include "screens/home/home_mode_choice.h"
+#include "screens/home/home_style.h"
 
 class Clock;
 class FactionDatabase;

@@ -1,4 +1,4 @@
-#include "ui/home/menu_poster_tile.h"
+#include "screens/home/menu_poster_tile.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/frame_clock.h"
-#include "ui/home/home_style.h"
-#include "ui/theme/tween.h"
-#include "ui/theme/ui_tokens.h"
+#include "screens/home/home_style.h"
+#include "screens/theme/tween.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/frame_clock.h"
 
 namespace {
 double sine_in_out(double t) { return 0.5 - 0.5 * std::cos(M_PI * std::clamp(t, 0.0, 1.0)); }

@@ -1,10 +1,10 @@
-#include "ui/home/menu_posters.h"
+#include "screens/home/menu_posters.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "ui/home/home_style.h"
-#include "ui/home/menu_poster_tile.h"
+#include "screens/home/home_style.h"
+#include "screens/home/menu_poster_tile.h"
 
 MenuPosters::MenuPosters(QWidget* parent) : QWidget(parent) {
   setObjectName("MenuPosters");

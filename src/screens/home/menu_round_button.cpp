@@ -1,14 +1,14 @@
-#include "ui/home/menu_round_button.h"
+#include "screens/home/menu_round_button.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
-#include "app/display_settings.h"
-#include "ui/home/home_style.h"
-#include "ui/theme/tween.h"
-#include "ui/theme/ui_tokens.h"
+#include "screens/home/home_style.h"
+#include "screens/theme/tween.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/display_settings.h"
 
 namespace {
 const QColor HALO = QColor::fromRgbF(1.0f, 0.72f, 0.34f, 1.0f);

@@ -1,4 +1,4 @@
-#include "ui/home/menu_section_page.h"
+#include "screens/home/menu_section_page.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -9,12 +9,12 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/display_settings.h"
-#include "ui/theme/glass_panel.h"
-#include "ui/theme/themed_style.h"
-#include "ui/theme/tween.h"
-#include "ui/theme/ui_effects.h"
-#include "ui/theme/ui_tokens.h"
+#include "screens/theme/glass_panel.h"
+#include "screens/theme/themed_style.h"
+#include "screens/theme/tween.h"
+#include "screens/theme/ui_effects.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/display_settings.h"
 
 namespace {
 const QColor DIM = QColor::fromRgbF(0.02f, 0.018f, 0.024f, 0.66f);

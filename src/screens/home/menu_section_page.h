@@ -8,7 +8,7 @@
 #include <QSize>
 #include <QWidget>
 
-#include "ui/home/home_style.h"
+#include "screens/home/home_style.h"
 
 class GlassPanel;
 class QLabel;

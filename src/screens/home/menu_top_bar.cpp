@@ -1,4 +1,4 @@
-#include "ui/home/menu_top_bar.h"
+#include "screens/home/menu_top_bar.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -10,14 +10,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/display_settings.h"
-#include "app/profile_manager.h"
-#include "app/ranked_manager.h"
-#include "app/server_api.h"
-#include "app/ui_asset_manager.h"
-#include "data/i18n_manager.h"
-#include "ui/home/menu_round_button.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/i18n_manager.h"
+#include "screens/home/menu_round_button.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/display_settings.h"
+#include "services/app/profile_manager.h"
+#include "services/app/ranked_manager.h"
+#include "services/app/server_api.h"
+#include "services/app/ui_asset_manager.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <map>
 
-#include "ui/home/home_style.h"
+#include "screens/home/home_style.h"
 
 class ProfileManager;
 class QAbstractButton;

@@ -1,4 +1,4 @@
-#include "ui/home/trial_tiles.h"
+#include "screens/home/trial_tiles.h"
 
 #include <QEnterEvent>
 #include <QFocusEvent>
@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/content_scope.h"
-#include "app/ui_asset_manager.h"
 #include "core/paths.h"
-#include "data/card_database.h"
-#include "ui/card/card_art_manager.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/card_database.h"
+#include "screens/card/card_art_manager.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/content_scope.h"
+#include "services/app/ui_asset_manager.h"
 
 namespace {
 const QColor PLATE = QColor::fromRgbF(0.055f, 0.047f, 0.055f, 1.0f);

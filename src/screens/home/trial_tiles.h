@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/dict.h"
-#include "ui/home/home_style.h"
+#include "screens/home/home_style.h"
 
 class CardDatabase;
 

@@ -1,9 +1,9 @@
-#include "ui/menu/modal_card.h"
+#include "screens/menu/modal_card.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "ui/theme/glass_panel.h"
+#include "screens/theme/glass_panel.h"
 
 ModalCard ModalCard::make(QWidget* overlay, const char* name, int width) {
   ModalCard c;

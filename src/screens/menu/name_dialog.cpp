@@ -1,4 +1,4 @@
-#include "ui/menu/name_dialog.h"
+#include "screens/menu/name_dialog.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -10,12 +10,12 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include "app/platform_services.h"
-#include "app/profile_manager.h"
-#include "app/server_api.h"
-#include "data/i18n_manager.h"
-#include "data/player_names.h"
-#include "ui/menu/modal_card.h"
+#include "model/data/i18n_manager.h"
+#include "model/data/player_names.h"
+#include "screens/menu/modal_card.h"
+#include "services/app/platform_services.h"
+#include "services/app/profile_manager.h"
+#include "services/app/server_api.h"
 
 bool NameDialog::should_ask(const ServerAPI& server, const ProfileManager& profile, const PlatformServices& platform) {
   if (server.has_account()) return PlayerNames::is_default(server.account().username.toStdString());

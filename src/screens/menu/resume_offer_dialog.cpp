@@ -1,4 +1,4 @@
-#include "ui/menu/resume_offer_dialog.h"
+#include "screens/menu/resume_offer_dialog.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/content_scope.h"
-#include "data/i18n_manager.h"
-#include "ui/menu/modal_card.h"
-#include "ui/theme/themed_style.h"
+#include "model/data/i18n_manager.h"
+#include "screens/menu/modal_card.h"
+#include "screens/theme/themed_style.h"
+#include "services/app/content_scope.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/menu/start_window.h"
+#include "screens/menu/start_window.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -11,15 +11,15 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app/ui_asset_manager.h"
 #include "core/dict.h"
-#include "app/content_scope.h"
-#include "data/faction_database.h"
-#include "data/i18n_manager.h"
-#include "ui/menu/resume_offer_dialog.h"
-#include "ui/shell/scene_manager.h"
-#include "ui/theme/faction_style.h"
-#include "ui/theme/themed_style.h"
+#include "model/data/faction_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/menu/resume_offer_dialog.h"
+#include "screens/shell/scene_manager.h"
+#include "screens/theme/faction_style.h"
+#include "screens/theme/themed_style.h"
+#include "services/app/content_scope.h"
+#include "services/app/ui_asset_manager.h"
 
 namespace {
 

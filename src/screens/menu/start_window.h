@@ -8,8 +8,8 @@
 #include <QWidget>
 #include <string>
 
-#include "app/content_scope.h"
 #include "core/dict_fwd.h"
+#include "services/app/content_scope.h"
 
 class QComboBox;
 class QKeyEvent;

@@ -1,4 +1,4 @@
-#include "ui/result/game_over_screen.h"
+#include "screens/result/game_over_screen.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,17 +12,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/frame_clock.h"
-#include "data/card_database.h"
-#include "app/content_scope.h"
-#include "data/i18n_manager.h"
-#include "match/match_stats.h"
-#include "ui/card/card_text.h"
-#include "ui/card/frame_timer.h"
-#include "ui/card/card_ui.h"
-#include "ui/result/results_layout.h"
-#include "ui/theme/tween.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/card_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/card/card_text.h"
+#include "screens/card/card_ui.h"
+#include "screens/card/frame_timer.h"
+#include "screens/result/results_layout.h"
+#include "screens/theme/tween.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/content_scope.h"
+#include "services/app/frame_clock.h"
+#include "services/match/match_stats.h"
 
 class ResultsVeil : public QWidget {
  public:

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/dict.h"
-#include "ui/result/result_sources.h"
+#include "screens/result/result_sources.h"
 
 class CardUI;
 class FrameClock;

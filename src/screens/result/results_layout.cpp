@@ -1,4 +1,4 @@
-#include "ui/result/results_layout.h"
+#include "screens/result/results_layout.h"
 
 #include <algorithm>
 #include <cmath>

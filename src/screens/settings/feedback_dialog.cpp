@@ -1,4 +1,4 @@
-#include "ui/settings/feedback_dialog.h"
+#include "screens/settings/feedback_dialog.h"
 
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
@@ -18,15 +18,15 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/game_version.h"
-#include "app/server_post_sender.h"
 #include "core/config_file.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "data/i18n_manager.h"
-#include "ui/shell/notification_manager.h"
-#include "ui/theme/themed_style.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/i18n_manager.h"
+#include "screens/shell/notification_manager.h"
+#include "screens/theme/themed_style.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/game_version.h"
+#include "services/app/server_post_sender.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "ui/settings/mobile_runtime.h"
+#include "screens/settings/mobile_runtime.h"
 
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
 
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
 
 MobileRuntime::MobileRuntime(QWidget* root, const I18nManager* i18n, bool mobile_build, QObject* parent)
     : QObject(parent), _root(root), _i18n(i18n), _mobile_build(mobile_build) {

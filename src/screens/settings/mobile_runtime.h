@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/settings/mobile_hooks.h"
+#include "screens/settings/mobile_hooks.h"
 
 class I18nManager;
 class QWidget;

@@ -1,4 +1,4 @@
-#include "ui/settings/settings_menu.h"
+#include "screens/settings/settings_menu.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,18 +17,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/audio_bus_layout.h"
-#include "app/display_settings.h"
-#include "app/frame_clock.h"
-#include "app/strategy_hints.h"
 #include "core/log.h"
-#include "data/i18n_manager.h"
-#include "ui/shell/language_picker.h"
-#include "ui/theme/glass_panel.h"
-#include "ui/theme/theme_manager.h"
-#include "ui/theme/themed_style.h"
-#include "ui/theme/ui_effects.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/i18n_manager.h"
+#include "screens/shell/language_picker.h"
+#include "screens/theme/glass_panel.h"
+#include "screens/theme/theme_manager.h"
+#include "screens/theme/themed_style.h"
+#include "screens/theme/ui_effects.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/audio_bus_layout.h"
+#include "services/app/display_settings.h"
+#include "services/app/frame_clock.h"
+#include "services/app/strategy_hints.h"
 
 namespace {
 

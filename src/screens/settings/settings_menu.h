@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "ui/settings/settings_menu_host.h"
-#include "ui/theme/themed_panel.h"
+#include "screens/settings/settings_menu_host.h"
+#include "screens/theme/themed_panel.h"
 
 class AudioBusLayout;
 class DisplaySettings;

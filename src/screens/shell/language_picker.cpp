@@ -1,8 +1,8 @@
 // Model headers first: their Signal has a member named like Qt's Q_EMIT macro.
-#include "app/content_scope.h"
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
+#include "services/app/content_scope.h"
 // (the Qt side)
-#include "ui/shell/language_picker.h"
+#include "screens/shell/language_picker.h"
 
 #include <QPointer>
 

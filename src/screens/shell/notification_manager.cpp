@@ -1,8 +1,8 @@
 // Model headers first: their Signal has a member named like Qt's Q_EMIT macro.
-#include "app/content_scope.h"
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
+#include "services/app/content_scope.h"
 // (the Qt side)
-#include "ui/shell/notification_manager.h"
+#include "screens/shell/notification_manager.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -13,11 +13,11 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "app/ui_asset_manager.h"
-#include "ui/theme/theme_manager.h"
-#include "ui/theme/themed_style.h"
-#include "ui/theme/tween.h"
-#include "ui/theme/ui_tokens.h"
+#include "screens/theme/theme_manager.h"
+#include "screens/theme/themed_style.h"
+#include "screens/theme/tween.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/ui_asset_manager.h"
 
 namespace {
 

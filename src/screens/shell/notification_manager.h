@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/theme/themed_panel.h"
+#include "screens/theme/themed_panel.h"
 
 struct AudioStream;
 class QLabel;

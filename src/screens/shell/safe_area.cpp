@@ -1,4 +1,4 @@
-#include "ui/shell/safe_area.h"
+#include "screens/shell/safe_area.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <cmath>
 
-#include "app/display_settings.h"
+#include "services/app/display_settings.h"
 
 namespace {
 bool same(double v, double s) {

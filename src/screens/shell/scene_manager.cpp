@@ -1,4 +1,4 @@
-#include "ui/shell/scene_manager.h"
+#include "screens/shell/scene_manager.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/text.h"
-#include "ui/shell/safe_area.h"
+#include "screens/shell/safe_area.h"
 
 namespace {
 constexpr const char* DEFAULT_FACTION = "Humans";  // CardData::FACTION_HUMANS

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/shell/scene_services.h"
 #include "core/dict.h"
+#include "screens/shell/scene_services.h"
 
 class SafeArea;
 

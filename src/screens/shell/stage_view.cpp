@@ -1,4 +1,4 @@
-#include "ui/shell/stage_view.h"
+#include "screens/shell/stage_view.h"
 
 #include <QApplication>
 #include <QCursor>

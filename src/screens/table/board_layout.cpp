@@ -1,4 +1,4 @@
-#include "ui/table/board_layout.h"
+#include "screens/table/board_layout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Drop zone: slots, placement and the drag feedback. The drop rules are in
 // card_drop_zone_rules.cpp.
-#include "ui/table/card_drop_zone.h"
+#include "screens/table/card_drop_zone.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,18 +8,18 @@
 
 #include "core/dict.h"
 #include "core/log.h"
-#include "data/card_data.h"
-#include "match/event_bus.h"
-#include "match/rules/shop_rules.h"
-#include "ui/card/card_services.h"
-#include "ui/card/card_text.h"
-#include "ui/card/card_services.h"
-#include "ui/card/card_ui.h"
-#include "ui/table/board_layout.h"
-#include "ui/table/fuse_dialog.h"
-#include "ui/table/sell_hint_panel.h"
-#include "ui/table/socket_style.h"
-#include "ui/theme/ui_effects.h"
+#include "model/data/card_data.h"
+#include "model/match/rules/shop_rules.h"
+#include "screens/card/card_services.h"
+#include "screens/card/card_services.h"
+#include "screens/card/card_text.h"
+#include "screens/card/card_ui.h"
+#include "screens/table/board_layout.h"
+#include "screens/table/fuse_dialog.h"
+#include "screens/table/sell_hint_panel.h"
+#include "screens/table/socket_style.h"
+#include "screens/theme/ui_effects.h"
+#include "services/match/event_bus.h"
 
 // ---------------------------------------------------------------- slots
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "match/shop/tavern_rows.h"
-#include "ui/card/card_zone.h"
-#include "ui/table/drop_zone_links.h"
-#include "ui/table/fuse_dialog.h"
+#include "model/match/tavern/tavern_rows.h"
+#include "screens/card/card_zone.h"
+#include "screens/table/drop_zone_links.h"
+#include "screens/table/fuse_dialog.h"
 
 class CardUI;
 

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cctype>
 
-#include "data/elemental_fusion.h"
-#include "ui/card/card_text.h"
-#include "ui/card/card_ui.h"
-#include "ui/table/card_drop_zone.h"
-#include "ui/table/fuse_dialog.h"
+#include "model/data/elemental_fusion.h"
+#include "screens/card/card_text.h"
+#include "screens/card/card_ui.h"
+#include "screens/table/card_drop_zone.h"
+#include "screens/table/fuse_dialog.h"
 
 namespace {
 

@@ -1,23 +1,23 @@
-#include "ui/table/combat_targeting.h"
+#include "screens/table/combat_targeting.h"
 
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
-#include "combat/combat_effects.h"
-#include "combat/combat_rules.h"
 #include "core/text.h"
-#include "app/content_scope.h"
-#include "data/i18n_manager.h"
-#include "match/combat_controller.h"
-#include "match/event_bus.h"
-#include "ui/card/card_text.h"
-#include "ui/card/card_ui.h"
-#include "ui/table/card_drop_zone.h"
-#include "ui/table/game_board.h"
-#include "ui/table/hero_hud.h"
-#include "ui/table/targeting_arrow.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_rules.h"
+#include "model/data/i18n_manager.h"
+#include "screens/card/card_text.h"
+#include "screens/card/card_ui.h"
+#include "screens/table/card_drop_zone.h"
+#include "screens/table/game_board.h"
+#include "screens/table/hero_hud.h"
+#include "screens/table/targeting_arrow.h"
+#include "services/app/content_scope.h"
+#include "services/match/combat_controller.h"
+#include "services/match/event_bus.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_action.h"
-#include "combat/combat_state.h"
 #include "core/dict_fwd.h"
-#include "ui/card/card_match_hooks.h"
-#include "ui/table/skill_aiming.h"
-#include "match/combat_driver_links.h"
+#include "model/combat/combat_action.h"
+#include "model/combat/combat_state.h"
+#include "screens/card/card_match_hooks.h"
+#include "screens/table/skill_aiming.h"
+#include "services/match/combat_driver_links.h"
 
 class CardUI;
 class CombatController;

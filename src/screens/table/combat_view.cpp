@@ -1,30 +1,30 @@
 // The combat view: the boards of the match screen for the combat driver, and
 // the presentation of each combat event with the waits that pace a fight.
-#include "ui/table/combat_view.h"
+#include "screens/table/combat_view.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
-#include "app/frame_clock.h"
-#include "combat/combat_action.h"
-#include "combat/combat_state.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "data/card_database.h"
-#include "app/content_scope.h"
-#include "data/faction_database.h"
-#include "data/hero_database.h"
-#include "match/combat_controller.h"
-#include "ui/card/card_strike_anim.h"
-#include "ui/card/card_text.h"
-#include "ui/card/card_ui.h"
-#include "ui/table/card_drop_zone.h"
-#include "ui/table/floating_text.h"
-#include "ui/table/game_board.h"
-#include "ui/table/hero_hud.h"
-#include "ui/table/hit_juice.h"
-#include "ui/table/phase_flow.h"
+#include "model/combat/combat_action.h"
+#include "model/combat/combat_state.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
+#include "model/data/hero_database.h"
+#include "screens/card/card_strike_anim.h"
+#include "screens/card/card_text.h"
+#include "screens/card/card_ui.h"
+#include "screens/table/card_drop_zone.h"
+#include "screens/table/floating_text.h"
+#include "screens/table/game_board.h"
+#include "screens/table/hero_hud.h"
+#include "screens/table/hit_juice.h"
+#include "screens/table/phase_flow.h"
+#include "services/app/content_scope.h"
+#include "services/app/frame_clock.h"
+#include "services/match/combat_controller.h"
 
 namespace {
 

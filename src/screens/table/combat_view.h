@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_unit.h"
 #include "core/dict_fwd.h"
-#include "match/combat_board.h"
+#include "model/combat/combat_unit.h"
+#include "services/match/combat_board.h"
 
 class CardDropZone;
 class CardUI;

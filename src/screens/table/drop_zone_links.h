@@ -7,7 +7,7 @@
 // from the card hooks found there.
 #include <QPoint>
 
-#include "app/service_scope.h"
+#include "services/app/service_scope.h"
 
 class CardDropZone;
 class CardUI;

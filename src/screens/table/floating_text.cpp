@@ -1,11 +1,11 @@
-#include "ui/table/floating_text.h"
+#include "screens/table/floating_text.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
 
-#include "ui/table/rail_style.h"
-#include "ui/theme/tween.h"
+#include "screens/table/rail_style.h"
+#include "screens/theme/tween.h"
 
 FloatingText::FloatingText(QWidget* host) : QWidget(host) {
   setObjectName("FloatingText");

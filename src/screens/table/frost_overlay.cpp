@@ -1,4 +1,4 @@
-#include "ui/table/frost_overlay.h"
+#include "screens/table/frost_overlay.h"
 
 #include <QEvent>
 #include <QLinearGradient>
@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/frame_clock.h"
-#include "ui/card/card_ui.h"
-#include "ui/table/card_drop_zone.h"
+#include "screens/card/card_ui.h"
+#include "screens/table/card_drop_zone.h"
+#include "services/app/frame_clock.h"
 
 FrostOverlay::FrostOverlay(CardUI* card, CardDropZone* row, std::function<bool()> is_frozen)
     : QWidget(card), _card(card), _row(row), _is_frozen(std::move(is_frozen)) {

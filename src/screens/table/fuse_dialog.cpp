@@ -1,4 +1,4 @@
-#include "ui/table/fuse_dialog.h"
+#include "screens/table/fuse_dialog.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/table/card_drop_zone.h"
-#include "ui/theme/ui_tokens.h"
+#include "screens/table/card_drop_zone.h"
+#include "screens/theme/ui_tokens.h"
 
 FuseDialog::FuseDialog(QWidget* parent, const QString& title, const QString& text, const QString& yes,
                        const QString& no, Answer answer)

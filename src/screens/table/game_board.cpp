@@ -1,31 +1,31 @@
 // The match screen: its parts, the phase states of those parts, the tool
 // displays and the backgrounds. The fit of zones and tools is in
 // game_board_layout.cpp.
-#include "ui/table/game_board.h"
+#include "screens/table/game_board.h"
 
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
 
-#include "app/ui_asset_manager.h"
-#include "match/event_bus.h"
-#include "match/player_state.h"
-#include "match/shop_controller.h"
-#include "ui/card/card_text.h"
-#include "ui/card/card_ui.h"
-#include "ui/table/card_drop_zone.h"
-#include "ui/table/frost_overlay.h"
-#include "ui/table/hero_hud.h"
-#include "ui/table/match_hud.h"
-#include "ui/table/match_overlays.h"
-#include "ui/table/opponent_roster_bar.h"
-#include "ui/table/phase_flow.h"
-#include "ui/table/table_spotlight.h"
-#include "ui/table/tavern_row_header.h"
-#include "ui/table/tavern_tool.h"
-#include "ui/theme/theme_manager.h"
-#include "ui/theme/ui_tokens.h"
+#include "screens/card/card_text.h"
+#include "screens/card/card_ui.h"
+#include "screens/table/card_drop_zone.h"
+#include "screens/table/frost_overlay.h"
+#include "screens/table/hero_hud.h"
+#include "screens/table/match_hud.h"
+#include "screens/table/match_overlays.h"
+#include "screens/table/opponent_roster_bar.h"
+#include "screens/table/phase_flow.h"
+#include "screens/table/table_spotlight.h"
+#include "screens/table/tavern_row_header.h"
+#include "screens/table/tavern_tool.h"
+#include "screens/theme/theme_manager.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/ui_asset_manager.h"
+#include "services/match/event_bus.h"
+#include "services/match/player_state.h"
+#include "services/match/shop_controller.h"
 
 namespace {
 

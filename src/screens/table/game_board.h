@@ -9,10 +9,10 @@
 #include <QWidget>
 #include <string>
 
-#include "ui/card/card_services.h"
-#include "ui/table/board_layout.h"
-#include "ui/table/game_board_links.h"
-#include "ui/table/match_screen_services.h"
+#include "screens/card/card_services.h"
+#include "screens/table/board_layout.h"
+#include "screens/table/game_board_links.h"
+#include "screens/table/match_screen_services.h"
 
 class CardDropZone;
 class HeroHUD;

@@ -5,15 +5,15 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "ui/card/card_match_hooks.h"
-#include "ui/table/card_drop_zone.h"
-#include "ui/table/game_board.h"
-#include "ui/table/hero_hud.h"
-#include "ui/table/skill_pick_popup.h"
-#include "ui/table/table_spotlight.h"
-#include "ui/table/tavern_row_header.h"
-#include "ui/table/opponent_roster_bar.h"
-#include "ui/table/tavern_tool.h"
+#include "screens/card/card_match_hooks.h"
+#include "screens/table/card_drop_zone.h"
+#include "screens/table/game_board.h"
+#include "screens/table/hero_hud.h"
+#include "screens/table/opponent_roster_bar.h"
+#include "screens/table/skill_pick_popup.h"
+#include "screens/table/table_spotlight.h"
+#include "screens/table/tavern_row_header.h"
+#include "screens/table/tavern_tool.h"
 
 void GameBoard::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

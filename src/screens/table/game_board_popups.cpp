@@ -5,22 +5,22 @@
 #include <QPainter>
 #include <QPointer>
 
-#include "app/frame_clock.h"
 #include "core/log.h"
-#include "app/content_scope.h"
-#include "data/hero_database.h"
-#include "match/event_bus.h"
-#include "match/match_stats.h"  // game_manager.h holds a QPointer to it
-#include "match/game_manager.h"
-#include "match/hero_manager.h"
-#include "match/player_state.h"
-#include "ui/card/card_match_hooks.h"
-#include "ui/table/game_board.h"
+#include "model/data/hero_database.h"
+#include "screens/card/card_match_hooks.h"
+#include "screens/table/game_board.h"
+#include "services/app/content_scope.h"
+#include "services/app/frame_clock.h"
+#include "services/match/event_bus.h"
+#include "services/match/game_manager.h"
+#include "services/match/hero_manager.h"
+#include "services/match/match_stats.h"  // game_manager.h holds a QPointer to it
+#include "services/match/player_state.h"
 
-#include "ui/table/opponent_roster_bar.h"
-#include "ui/table/hero_draft_popup.h"
-#include "ui/table/skill_pick_popup.h"
-#include "ui/table/skill_tree_ui.h"
+#include "screens/table/hero_draft_popup.h"
+#include "screens/table/opponent_roster_bar.h"
+#include "screens/table/skill_pick_popup.h"
+#include "screens/table/skill_tree_ui.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/table/hero_draft_popup.h"
+#include "screens/table/hero_draft_popup.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -15,27 +15,27 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ui_asset_manager.h"
 #include "core/log.h"
 #include "core/random_source.h"
 #include "core/text.h"
-#include "app/content_scope.h"
-#include "data/faction_database.h"
-#include "data/hero_database.h"
-#include "data/i18n_manager.h"
-#include "match/match_stats.h"  // game_manager.h holds a QPointer to it
-#include "match/game_manager.h"
-#include "match/hero_manager.h"
-#include "match/player_state.h"
-#include "ui/shell/stage_view.h"
-#include "ui/card/card_text.h"
-#include "ui/card/frame_timer.h"
-#include "ui/table/hero_ui.h"
-#include "ui/table/skill_tree_style.h"
-#include "ui/theme/themed_panel.h"
-#include "ui/theme/themed_style.h"
-#include "ui/theme/ui_effects.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/faction_database.h"
+#include "model/data/hero_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/card/card_text.h"
+#include "screens/card/frame_timer.h"
+#include "screens/shell/stage_view.h"
+#include "screens/table/hero_ui.h"
+#include "screens/table/skill_tree_style.h"
+#include "screens/theme/themed_panel.h"
+#include "screens/theme/themed_style.h"
+#include "screens/theme/ui_effects.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/content_scope.h"
+#include "services/app/ui_asset_manager.h"
+#include "services/match/game_manager.h"
+#include "services/match/hero_manager.h"
+#include "services/match/match_stats.h"  // game_manager.h holds a QPointer to it
+#include "services/match/player_state.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "core/signal.h"
-#include "data/hero_data.h"
-#include "match/match_config.h"
-#include "ui/table/match_screen_services.h"
+#include "model/data/hero_data.h"
+#include "screens/table/match_screen_services.h"
+#include "services/match/match_config.h"
 
 class FrameTimer;
 class HeroDatabase;

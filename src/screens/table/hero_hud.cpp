@@ -1,24 +1,24 @@
-#include "ui/table/hero_hud.h"
+#include "screens/table/hero_hud.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <algorithm>
 
-#include "app/content_scope.h"
-#include "app/frame_clock.h"
-#include "app/ui_asset_manager.h"
-#include "data/faction_database.h"
-#include "match/hero_manager.h"
-#include "match/player_state.h"
-#include "ui/card/card_match_hooks.h"
-#include "ui/card/card_text.h"
-#include "ui/card/card_ui.h"
-#include "ui/table/floating_text.h"
-#include "ui/table/portrait_ring.h"
-#include "ui/table/rail_style.h"
-#include "ui/table/table_fx_links.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/faction_database.h"
+#include "screens/card/card_match_hooks.h"
+#include "screens/card/card_text.h"
+#include "screens/card/card_ui.h"
+#include "screens/table/floating_text.h"
+#include "screens/table/portrait_ring.h"
+#include "screens/table/rail_style.h"
+#include "screens/table/table_fx_links.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/content_scope.h"
+#include "services/app/frame_clock.h"
+#include "services/app/ui_asset_manager.h"
+#include "services/match/hero_manager.h"
+#include "services/match/player_state.h"
 
 namespace {
 

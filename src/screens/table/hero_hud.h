@@ -5,7 +5,7 @@
 // player's level and heart charges on small pills, and a faction emblem.
 #include <string>
 
-#include "ui/table/hero_ui.h"
+#include "screens/table/hero_ui.h"
 
 class QLabel;
 

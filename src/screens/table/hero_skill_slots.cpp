@@ -1,6 +1,6 @@
 // The hero skill slots: faces from the player state, tints by readiness,
 // presses into targeting and the long press that explains a skill.
-#include "ui/table/hero_skill_slots.h"
+#include "screens/table/hero_skill_slots.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -14,17 +14,17 @@
 #include <cmath>
 #include <map>
 
-#include "app/content_scope.h"
-#include "app/frame_clock.h"
-#include "app/ui_asset_manager.h"
 #include "core/text.h"
-#include "data/hero_database.h"
-#include "match/player_state.h"
-#include "ui/card/ability_icons.h"
-#include "ui/card/card_match_hooks.h"
-#include "ui/card/card_text.h"
-#include "ui/table/skill_tree_style.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/hero_database.h"
+#include "screens/card/ability_icons.h"
+#include "screens/card/card_match_hooks.h"
+#include "screens/card/card_text.h"
+#include "screens/table/skill_tree_style.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/content_scope.h"
+#include "services/app/frame_clock.h"
+#include "services/app/ui_asset_manager.h"
+#include "services/match/player_state.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "core/dict.h"
-#include "ui/card/touch_input.h"
-#include "ui/table/skill_aiming.h"
-#include "ui/table/match_screen_services.h"
+#include "screens/card/touch_input.h"
+#include "screens/table/match_screen_services.h"
+#include "screens/table/skill_aiming.h"
 
 class QLabel;
 class HeroSkillSlots;

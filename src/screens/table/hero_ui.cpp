@@ -1,4 +1,4 @@
-#include "ui/table/hero_ui.h"
+#include "screens/table/hero_ui.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,16 +6,16 @@
 #include <QPainterPath>
 #include <algorithm>
 
-#include "app/ui_asset_manager.h"
 #include "core/dict.h"
-#include "app/content_scope.h"
-#include "data/hero_database.h"
-#include "match/event_bus.h"
-#include "ui/card/card_ui.h"
-#include "ui/table/portrait_ring.h"
-#include "ui/table/rail_style.h"
-#include "ui/theme/tween.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/hero_database.h"
+#include "screens/card/card_ui.h"
+#include "screens/table/portrait_ring.h"
+#include "screens/table/rail_style.h"
+#include "screens/theme/tween.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/content_scope.h"
+#include "services/app/ui_asset_manager.h"
+#include "services/match/event_bus.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/dict_fwd.h"
-#include "data/hero_data.h"
-#include "ui/table/match_screen_services.h"
+#include "model/data/hero_data.h"
+#include "screens/table/match_screen_services.h"
 
 class HeroDatabase;
 class PortraitRing;

@@ -1,4 +1,4 @@
-#include "ui/table/hit_juice.h"
+#include "screens/table/hit_juice.h"
 
 #include <QPainter>
 #include <QRandomGenerator>
@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/display_settings.h"
-#include "ui/card/card_ui.h"
-#include "ui/table/floating_text.h"
-#include "ui/table/hero_ui.h"
-#include "ui/table/table_fx_links.h"
-#include "ui/theme/tween.h"
+#include "screens/card/card_ui.h"
+#include "screens/table/floating_text.h"
+#include "screens/table/hero_ui.h"
+#include "screens/table/table_fx_links.h"
+#include "screens/theme/tween.h"
+#include "services/app/display_settings.h"
 
 namespace {
 

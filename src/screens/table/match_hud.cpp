@@ -1,7 +1,7 @@
 // The bottom HUD: its blocks, sizes from the ring size, the height it asks
 // of the screen, the economy and hero displays, and the turn glow. The
 // clock display and the hotkeys are in match_hud_clock.cpp.
-#include "ui/table/match_hud.h"
+#include "screens/table/match_hud.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -14,27 +14,27 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/frame_clock.h"
-#include "app/ui_asset_manager.h"
-#include "app/content_scope.h"
-#include "data/hero_data.h"
-#include "data/i18n_manager.h"
-#include "match/event_bus.h"
-#include "match/hero_manager.h"
-#include "match/player_state.h"
-#include "ui/card/card_match_hooks.h"
-#include "ui/card/card_text.h"
-#include "ui/table/end_turn_button.h"
-#include "ui/table/game_board.h"
-#include "ui/table/hero_skill_slots.h"
-#include "ui/table/tavern_tool.h"
-#include "ui/table/tier_dial.h"
-#include "ui/theme/flat_style.h"
-#include "ui/theme/skin_style_box.h"
-#include "ui/theme/theme_manager.h"
-#include "ui/theme/themed_panel.h"
-#include "ui/theme/themed_style.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/hero_data.h"
+#include "model/data/i18n_manager.h"
+#include "screens/card/card_match_hooks.h"
+#include "screens/card/card_text.h"
+#include "screens/table/end_turn_button.h"
+#include "screens/table/game_board.h"
+#include "screens/table/hero_skill_slots.h"
+#include "screens/table/tavern_tool.h"
+#include "screens/table/tier_dial.h"
+#include "screens/theme/flat_style.h"
+#include "screens/theme/skin_style_box.h"
+#include "screens/theme/theme_manager.h"
+#include "screens/theme/themed_panel.h"
+#include "screens/theme/themed_style.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/content_scope.h"
+#include "services/app/frame_clock.h"
+#include "services/app/ui_asset_manager.h"
+#include "services/match/event_bus.h"
+#include "services/match/hero_manager.h"
+#include "services/match/player_state.h"
 
 namespace {
 

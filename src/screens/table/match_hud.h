@@ -14,7 +14,7 @@
 #include <optional>
 #include <utility>
 
-#include "ui/table/match_hud_sources.h"
+#include "screens/table/match_hud_sources.h"
 
 class EndTurnButton;
 class EventBus;

@@ -13,23 +13,23 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/display_settings.h"
-#include "app/frame_clock.h"
-#include "match/event_bus.h"
-#include "match/game_manager.h"
-#include "match/hero_manager.h"
-#include "match/match_stats.h"  // game_manager.h holds a QPointer to it
-#include "match/phase_timer.h"
-#include "match/player_state.h"
-#include "ui/shell/stage_view.h"
-#include "ui/card/card_match_hooks.h"
-#include "ui/card/card_text.h"
-#include "ui/table/end_turn_button.h"
-#include "ui/table/game_board.h"
-#include "ui/table/hero_skill_slots.h"
-#include "ui/table/match_hud.h"
-#include "ui/table/tavern_tool.h"
-#include "ui/theme/ui_tokens.h"
+#include "screens/card/card_match_hooks.h"
+#include "screens/card/card_text.h"
+#include "screens/shell/stage_view.h"
+#include "screens/table/end_turn_button.h"
+#include "screens/table/game_board.h"
+#include "screens/table/hero_skill_slots.h"
+#include "screens/table/match_hud.h"
+#include "screens/table/tavern_tool.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/display_settings.h"
+#include "services/app/frame_clock.h"
+#include "services/match/event_bus.h"
+#include "services/match/game_manager.h"
+#include "services/match/hero_manager.h"
+#include "services/match/match_stats.h"  // game_manager.h holds a QPointer to it
+#include "services/match/phase_timer.h"
+#include "services/match/player_state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The overlays of the match screen: the menu and its pause, the round
 // banner, the spectator count and the online pause with its banners.
-#include "ui/table/match_overlays.h"
+#include "screens/table/match_overlays.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -11,26 +11,26 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/clock.h"
-#include "app/frame_clock.h"
 #include "core/dict.h"
-#include "app/content_scope.h"
-#include "data/hero_data.h"
-#include "data/i18n_manager.h"
-#include "match/combat_controller.h"
-#include "match/event_bus.h"
-#include "match/game_manager.h"
-#include "match/hero_manager.h"
-#include "match/match_stats.h"  // game_manager.h holds a QPointer to it
-#include "match/phase_timer.h"
-#include "ui/card/card_match_hooks.h"
-#include "ui/card/card_text.h"
-#include "ui/shell/notification_manager.h"
-#include "ui/table/game_board.h"
-#include "ui/table/in_match_menu.h"
-#include "ui/table/match_hud.h"
-#include "ui/table/round_banner.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/hero_data.h"
+#include "model/data/i18n_manager.h"
+#include "screens/card/card_match_hooks.h"
+#include "screens/card/card_text.h"
+#include "screens/shell/notification_manager.h"
+#include "screens/table/game_board.h"
+#include "screens/table/in_match_menu.h"
+#include "screens/table/match_hud.h"
+#include "screens/table/round_banner.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/clock.h"
+#include "services/app/content_scope.h"
+#include "services/app/frame_clock.h"
+#include "services/match/combat_controller.h"
+#include "services/match/event_bus.h"
+#include "services/match/game_manager.h"
+#include "services/match/hero_manager.h"
+#include "services/match/match_stats.h"  // game_manager.h holds a QPointer to it
+#include "services/match/phase_timer.h"
 
 namespace {
 

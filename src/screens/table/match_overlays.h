@@ -13,9 +13,9 @@
 #include <string>
 
 #include "core/dict_fwd.h"
-#include "ui/table/in_match_menu.h"
-#include "ui/table/match_feedback.h"
-#include "ui/table/match_hud_sources.h"
+#include "screens/table/in_match_menu.h"
+#include "screens/table/match_feedback.h"
+#include "screens/table/match_hud_sources.h"
 
 class EventBus;
 class GameBoard;

@@ -1,15 +1,15 @@
-#include "ui/table/match_wiring_effects.h"
+#include "screens/table/match_wiring_effects.h"
 
-#include "app/audio_manager.h"
 #include "core/dict.h"
-#include "data/card_database.h"
-#include "match/game_manager.h"
-#include "match/match_stats.h"  // game_manager.h holds a QPointer to it
-#include "ui/table/game_board.h"
-#include "ui/table/phase_flow_services.h"
-#include "ui/table/skill_pick_popup.h"
-#include "vfx/vfx_defaults.h"
-#include "vfx/vfx_manager.h"
+#include "model/data/card_database.h"
+#include "screens/table/game_board.h"
+#include "screens/table/phase_flow_services.h"
+#include "screens/table/skill_pick_popup.h"
+#include "screens/vfx/vfx_defaults.h"
+#include "screens/vfx/vfx_manager.h"
+#include "services/app/audio_manager.h"
+#include "services/match/game_manager.h"
+#include "services/match/match_stats.h"  // game_manager.h holds a QPointer to it
 
 void WindowBanners::play_sfx(std::shared_ptr<AudioStream> stream) {
   if (_audio) _audio->play_sfx(stream);

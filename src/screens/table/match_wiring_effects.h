@@ -4,10 +4,10 @@
 // phase) and of each match screen's combat view, made by the match wiring.
 #include <QPointer>
 
-#include "ui/table/combat_view.h"
-#include "ui/shell/notification_manager.h"
-#include "ui/table/match_feedback.h"
-#include "ui/table/table_fx_links.h"
+#include "screens/shell/notification_manager.h"
+#include "screens/table/combat_view.h"
+#include "screens/table/match_feedback.h"
+#include "screens/table/table_fx_links.h"
 
 class AudioManager;
 class CardDatabase;

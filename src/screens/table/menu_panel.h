@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QWidget>
 
-#include "ui/theme/ui_tokens.h"
+#include "screens/theme/ui_tokens.h"
 
 class MenuPanel : public QWidget {
  public:

@@ -1,4 +1,4 @@
-#include "ui/table/mutation_draft_ui.h"
+#include "screens/table/mutation_draft_ui.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 
 #include "core/text.h"
-#include "ui/card/card_text.h"
-#include "ui/card/card_ui.h"
-#include "ui/theme/ui_effects.h"
-#include "ui/theme/ui_tokens.h"
+#include "screens/card/card_text.h"
+#include "screens/card/card_ui.h"
+#include "screens/theme/ui_effects.h"
+#include "screens/theme/ui_tokens.h"
 
 namespace {
 

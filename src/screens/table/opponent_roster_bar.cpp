@@ -1,4 +1,4 @@
-#include "ui/table/opponent_roster_bar.h"
+#include "screens/table/opponent_roster_bar.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -13,15 +13,15 @@
 #include <algorithm>
 
 #include "core/paths.h"
-#include "app/content_scope.h"
-#include "data/i18n_manager.h"
-#include "royale/royale_names.h"
-#include "royale/royale_standings_source.h"
-#include "ui/card/touch_input.h"
-#include "ui/table/portrait_ring.h"
-#include "ui/table/rail_feed.h"
-#include "ui/table/rail_style.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/i18n_manager.h"
+#include "model/royale/royale_names.h"
+#include "model/royale/royale_standings_source.h"
+#include "screens/card/touch_input.h"
+#include "screens/table/portrait_ring.h"
+#include "screens/table/rail_feed.h"
+#include "screens/table/rail_style.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/content_scope.h"
 
 namespace {
 

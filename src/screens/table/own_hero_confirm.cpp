@@ -1,4 +1,4 @@
-#include "ui/table/own_hero_confirm.h"
+#include "screens/table/own_hero_confirm.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/card/card_text.h"
-#include "ui/table/menu_panel.h"
-#include "ui/theme/themed_style.h"
-#include "ui/theme/ui_tokens.h"
+#include "screens/card/card_text.h"
+#include "screens/table/menu_panel.h"
+#include "screens/theme/themed_style.h"
+#include "screens/theme/ui_tokens.h"
 
 namespace {
 constexpr const char* OBJECT_NAME = "OwnHeroConfirm";

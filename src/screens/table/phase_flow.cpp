@@ -1,4 +1,4 @@
-#include "ui/table/phase_flow.h"
+#include "screens/table/phase_flow.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -10,28 +10,28 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/clock.h"
-#include "app/frame_clock.h"
-#include "app/ui_asset_manager.h"
 #include "core/log.h"
-#include "data/faction_database.h"
-#include "app/content_scope.h"
-#include "match/combat_controller.h"
-#include "match/event_bus.h"
-#include "match/game_manager.h"
-#include "match/hero_manager.h"
-#include "match/match_stats.h"
-#include "match/player_state.h"
-#include "match/shop_controller.h"
-#include "ui/card/card_match_hooks.h"
-#include "ui/card/card_strike_anim.h"
-#include "ui/card/card_text.h"
-#include "ui/card/card_ui.h"
-#include "ui/table/card_drop_zone.h"
-#include "ui/table/end_turn_button.h"
-#include "ui/table/game_board.h"
-#include "ui/table/hero_hud.h"
-#include "ui/table/tavern_tool.h"
+#include "model/data/faction_database.h"
+#include "screens/card/card_match_hooks.h"
+#include "screens/card/card_strike_anim.h"
+#include "screens/card/card_text.h"
+#include "screens/card/card_ui.h"
+#include "screens/table/card_drop_zone.h"
+#include "screens/table/end_turn_button.h"
+#include "screens/table/game_board.h"
+#include "screens/table/hero_hud.h"
+#include "screens/table/tavern_tool.h"
+#include "services/app/clock.h"
+#include "services/app/content_scope.h"
+#include "services/app/frame_clock.h"
+#include "services/app/ui_asset_manager.h"
+#include "services/match/combat_controller.h"
+#include "services/match/event_bus.h"
+#include "services/match/game_manager.h"
+#include "services/match/hero_manager.h"
+#include "services/match/match_stats.h"
+#include "services/match/player_state.h"
+#include "services/match/shop_controller.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "ui/table/match_feedback.h"
-#include "ui/table/match_hud_sources.h"
+#include "screens/table/match_feedback.h"
+#include "screens/table/match_hud_sources.h"
 
 class CardUI;
 class CombatController;

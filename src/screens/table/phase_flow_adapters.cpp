@@ -1,20 +1,20 @@
-#include "ui/table/phase_flow_adapters.h"
+#include "screens/table/phase_flow_adapters.h"
 
 #include <algorithm>
 
-#include "ai/ai_controller.h"
-#include "match/game_manager.h"
-#include "match/local_seat.h"
-#include "match/model/match_model.h"
-#include "match/shop_controller.h"
-#include "ui/card/card_ui.h"
-#include "ui/table/card_drop_zone.h"
-#include "ui/table/combat_targeting.h"
-#include "ui/table/mutation_draft_ui.h"
-#include "ui/table/targeting_arrow.h"
-#include "ui/card/card_text.h"
-#include "ui/table/game_board.h"
-#include "ui/table/phase_flow_services.h"
+#include "model/match/match_model.h"
+#include "screens/card/card_text.h"
+#include "screens/card/card_ui.h"
+#include "screens/table/card_drop_zone.h"
+#include "screens/table/combat_targeting.h"
+#include "screens/table/game_board.h"
+#include "screens/table/mutation_draft_ui.h"
+#include "screens/table/phase_flow_services.h"
+#include "screens/table/targeting_arrow.h"
+#include "services/bots/ai_controller.h"
+#include "services/match/game_manager.h"
+#include "services/match/local_seat.h"
+#include "services/match/shop_controller.h"
 
 DuelBot* PhaseFlowDuelBots::make_duel_bot(EventBus* bus, QObject* parent) {
   return new AIController(bus, _player, _heroes, _frames, parent);

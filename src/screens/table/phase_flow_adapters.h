@@ -2,10 +2,10 @@
 // What the match services on screen ask of the screen and of the layers above
 // them, answered by the PhaseFlowServices that owns both: each adapter is a
 // member of it and reads the board it currently shows.
-#include "match/combat_driver_links.h"
-#include "match/ability_engine.h"
-#include "match/game_manager_links.h"
-#include "match/shop_services.h"
+#include "services/match/ability_engine.h"
+#include "services/match/combat_driver_links.h"
+#include "services/match/game_manager_links.h"
+#include "services/match/shop_services.h"
 
 class FrameClock;
 class HeroManager;

@@ -1,9 +1,9 @@
-#include "ui/table/phase_flow_board.h"
+#include "screens/table/phase_flow_board.h"
 
-#include "ui/card/card_ui.h"
-#include "ui/table/card_drop_zone.h"
-#include "ui/table/game_board.h"
-#include "ui/table/phase_flow.h"
+#include "screens/card/card_ui.h"
+#include "screens/table/card_drop_zone.h"
+#include "screens/table/game_board.h"
+#include "screens/table/phase_flow.h"
 
 PhaseFlowBoard::PhaseFlowBoard(GameBoard* board) : _board(board) {}
 

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <vector>
 
-#include "match/game_manager_links.h"
+#include "services/match/game_manager_links.h"
 
 class CardDropZone;
 class GameBoard;

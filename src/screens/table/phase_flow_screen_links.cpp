@@ -1,12 +1,12 @@
-#include "ui/table/phase_flow_screen_links.h"
+#include "screens/table/phase_flow_screen_links.h"
 
-#include "data/hero_data.h"
-#include "match/game_manager.h"
-#include "match/hero_manager.h"
-#include "match/shop_controller.h"
-#include "ui/card/card_match_hooks.h"
-#include "ui/table/game_board.h"
-#include "ui/table/phase_flow_board.h"
+#include "model/data/hero_data.h"
+#include "screens/card/card_match_hooks.h"
+#include "screens/table/game_board.h"
+#include "screens/table/phase_flow_board.h"
+#include "services/match/game_manager.h"
+#include "services/match/hero_manager.h"
+#include "services/match/shop_controller.h"
 
 ScreenMatch::ScreenMatch(GameBoard* board, GameManager* match, PhaseFlowBoard* screen, ShopController* shop)
     : QObject(board), _match(match), _screen(screen), _shop(shop) {

@@ -5,8 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
-#include "ui/table/game_board_links.h"
-#include "ui/table/opponent_roster_bar.h"
+#include "screens/table/game_board_links.h"
+#include "screens/table/opponent_roster_bar.h"
 
 class GameManager;
 class HeroManager;

@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "match/match_links.h"
-#include "match/shop/tavern_rows.h"
-#include "ui/card/card_match_hooks.h"
-#include "ui/card/card_services.h"
-#include "ui/table/drop_zone_links.h"
-#include "ui/table/phase_flow.h"
+#include "model/match/tavern/tavern_rows.h"
+#include "screens/card/card_match_hooks.h"
+#include "screens/card/card_services.h"
+#include "screens/table/drop_zone_links.h"
+#include "screens/table/phase_flow.h"
+#include "services/match/match_links.h"
 
 class AbilityEngine;
 struct ContentRefs;

@@ -1,11 +1,11 @@
-#include "ui/table/portrait_ring.h"
+#include "screens/table/portrait_ring.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
-#include "ui/theme/tween.h"
+#include "screens/theme/tween.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/table/rail_style.h"
+#include "screens/table/rail_style.h"
 
 class Tween;
 

@@ -1,15 +1,15 @@
-#include "ui/table/rail_feed.h"
+#include "screens/table/rail_feed.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "data/i18n_manager.h"
-#include "royale/royale_names.h"
-#include "royale/royale_standings_source.h"
-#include "ui/table/opponent_roster_bar.h"
-#include "ui/table/rail_style.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/i18n_manager.h"
+#include "model/royale/royale_names.h"
+#include "model/royale/royale_standings_source.h"
+#include "screens/table/opponent_roster_bar.h"
+#include "screens/table/rail_style.h"
+#include "screens/theme/ui_tokens.h"
 
 namespace {
 

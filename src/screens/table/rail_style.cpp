@@ -1,4 +1,4 @@
-#include "ui/table/rail_style.h"
+#include "screens/table/rail_style.h"
 
 #include <QLabel>
 #include <QRegularExpression>
@@ -6,7 +6,7 @@
 #include <map>
 #include <tuple>
 
-#include "ui/theme/ui_tokens.h"
+#include "screens/theme/ui_tokens.h"
 
 namespace {
 

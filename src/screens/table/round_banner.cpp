@@ -1,12 +1,12 @@
-#include "ui/table/round_banner.h"
+#include "screens/table/round_banner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 
-#include "ui/table/rail_style.h"
-#include "ui/theme/ui_tokens.h"
+#include "screens/table/rail_style.h"
+#include "screens/theme/ui_tokens.h"
 
 namespace {
 

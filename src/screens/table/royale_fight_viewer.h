@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "core/dict.h"
-#include "data/hero_data.h"
+#include "model/data/hero_data.h"
 
 class CardDropZone;
 class CardUI;

@@ -1,4 +1,4 @@
-#include "ui/table/royale_fights_panel.h"
+#include "screens/table/royale_fights_panel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -13,11 +13,11 @@
 #include <algorithm>
 
 #include "core/dict.h"
-#include "app/content_scope.h"
-#include "data/i18n_manager.h"
-#include "royale/offline_royale.h"
-#include "royale/royale_standings_source.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/i18n_manager.h"
+#include "model/royale/offline_royale.h"
+#include "model/royale/royale_standings_source.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/content_scope.h"
 
 namespace {
 

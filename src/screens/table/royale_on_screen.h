@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "ai/model/royale_fight_sim.h"
-#include "app/content_scope.h"
 #include "core/dict.h"
-#include "match/combat_driver_links.h"
-#include "match/game_manager_links.h"
-#include "match/match_links.h"
-#include "ui/table/results_epilogue.h"
+#include "model/bots/royale_fight_sim.h"
+#include "screens/table/results_epilogue.h"
+#include "services/app/content_scope.h"
+#include "services/match/combat_driver_links.h"
+#include "services/match/game_manager_links.h"
+#include "services/match/match_links.h"
 
 class AIController;
 class CardDropZone;

@@ -1,4 +1,4 @@
-#include "ui/table/sell_hint_panel.h"
+#include "screens/table/sell_hint_panel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,9 +6,9 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-#include "app/ui_asset_manager.h"
-#include "ui/card/card_glyphs.h"
-#include "ui/theme/ui_tokens.h"
+#include "screens/card/card_glyphs.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/ui_asset_manager.h"
 
 SellHintPanel::SellHintPanel(QWidget* parent) : QWidget(parent) {
   setObjectName("SellHint");

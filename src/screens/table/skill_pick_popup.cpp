@@ -1,4 +1,4 @@
-#include "ui/table/skill_pick_popup.h"
+#include "screens/table/skill_pick_popup.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -7,15 +7,15 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "app/content_scope.h"
-#include "data/hero_database.h"
-#include "match/player_state.h"
-#include "ui/card/card_text.h"
-#include "ui/shell/notification_manager.h"
-#include "ui/table/skill_tree_style.h"
-#include "ui/theme/themed_style.h"
-#include "ui/theme/ui_effects.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/hero_database.h"
+#include "screens/card/card_text.h"
+#include "screens/shell/notification_manager.h"
+#include "screens/table/skill_tree_style.h"
+#include "screens/theme/themed_style.h"
+#include "screens/theme/ui_effects.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/content_scope.h"
+#include "services/match/player_state.h"
 
 namespace {
 

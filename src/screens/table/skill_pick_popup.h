@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/dict.h"
-#include "ui/theme/themed_panel.h"
-#include "ui/table/match_screen_services.h"
+#include "screens/table/match_screen_services.h"
+#include "screens/theme/themed_panel.h"
 
 class QBoxLayout;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "ui/table/skill_tree_style.h"
+#include "screens/table/skill_tree_style.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,16 +14,16 @@
 #include <map>
 #include <tuple>
 
-#include "app/ui_asset_manager.h"
 #include "core/dict.h"
 #include "core/text.h"
-#include "match/player_state.h"
-#include "ui/shell/stage_view.h"
-#include "ui/card/frame_timer.h"
-#include "ui/shell/notification_manager.h"
-#include "ui/theme/glass_panel.h"
-#include "ui/theme/theme_manager.h"
-#include "ui/theme/ui_tokens.h"
+#include "screens/card/frame_timer.h"
+#include "screens/shell/notification_manager.h"
+#include "screens/shell/stage_view.h"
+#include "screens/theme/glass_panel.h"
+#include "screens/theme/theme_manager.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/ui_asset_manager.h"
+#include "services/match/player_state.h"
 
 void SkillTreeStyle::dress_panel(ThemedPanel* panel, int margin) {
   if (!panel) return;

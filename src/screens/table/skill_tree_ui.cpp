@@ -1,4 +1,4 @@
-#include "ui/table/skill_tree_ui.h"
+#include "screens/table/skill_tree_ui.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -13,19 +13,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/content_scope.h"
-#include "ui/card/card_ui.h"
 #include "core/text.h"
-#include "data/hero_database.h"
-#include "match/hero_manager.h"
-#include "match/player_state.h"
-#include "ui/card/card_text.h"
-#include "ui/card/frame_timer.h"
-#include "ui/table/skill_tree_style.h"
-#include "ui/theme/themed_style.h"
-#include "ui/theme/ui_effects.h"
-#include "ui/theme/item_list_layout.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/hero_database.h"
+#include "screens/card/card_text.h"
+#include "screens/card/card_ui.h"
+#include "screens/card/frame_timer.h"
+#include "screens/table/skill_tree_style.h"
+#include "screens/theme/item_list_layout.h"
+#include "screens/theme/themed_style.h"
+#include "screens/theme/ui_effects.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/content_scope.h"
+#include "services/match/hero_manager.h"
+#include "services/match/player_state.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "core/dict.h"
-#include "ui/theme/themed_panel.h"
-#include "ui/table/match_screen_services.h"
+#include "screens/table/match_screen_services.h"
+#include "screens/theme/themed_panel.h"
 
 class FrameTimer;
 class QLabel;

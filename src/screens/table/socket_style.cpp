@@ -1,4 +1,4 @@
-#include "ui/table/socket_style.h"
+#include "screens/table/socket_style.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "ui/table/table_fx_links.h"
+#include "screens/table/table_fx_links.h"
 
-#include "app/service_scope.h"
+#include "services/app/service_scope.h"
 
 namespace {
 // The object property that names the effect links of a widget tree.

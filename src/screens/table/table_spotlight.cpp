@@ -1,4 +1,4 @@
-#include "ui/table/table_spotlight.h"
+#include "screens/table/table_spotlight.h"
 
 #include <QLinearGradient>
 #include <QPainter>

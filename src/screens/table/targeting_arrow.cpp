@@ -1,4 +1,4 @@
-#include "ui/table/targeting_arrow.h"
+#include "screens/table/targeting_arrow.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/frame_clock.h"
+#include "services/app/frame_clock.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/table/tavern_row_header.h"
+#include "screens/table/tavern_row_header.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -6,13 +6,13 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "app/ui_asset_manager.h"
-#include "app/content_scope.h"
-#include "data/faction_database.h"
-#include "data/i18n_manager.h"
-#include "ui/card/card_text.h"
-#include "ui/table/pointer_passthrough.h"
-#include "ui/table/rail_style.h"
+#include "model/data/faction_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/card/card_text.h"
+#include "screens/table/pointer_passthrough.h"
+#include "screens/table/rail_style.h"
+#include "services/app/content_scope.h"
+#include "services/app/ui_asset_manager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/table/tavern_tool.h"
+#include "screens/table/tavern_tool.h"
 
 #include <QEnterEvent>
 #include <QPainter>
@@ -7,9 +7,9 @@
 #include <cmath>
 #include <map>
 
-#include "ui/table/rail_style.h"
-#include "ui/theme/glass_button_style.h"
-#include "ui/theme/ui_tokens.h"
+#include "screens/table/rail_style.h"
+#include "screens/theme/glass_button_style.h"
+#include "screens/theme/ui_tokens.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "ui/table/tier_dial.h"
+#include "screens/table/tier_dial.h"
 
 #include <QEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
-#include "ui/table/pointer_passthrough.h"
+#include "screens/table/pointer_passthrough.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "ui/table/wiring_vfx.h"
+#include "screens/table/wiring_vfx.h"
 
-#include "app/audio_manager.h"
-#include "match/game_manager.h"
-#include "match/match_stats.h"  // game_manager.h holds a QPointer to it
-#include "match/player_state.h"
-#include "ui/table/game_board.h"
-#include "ui/table/phase_flow_services.h"
+#include "screens/table/game_board.h"
+#include "screens/table/phase_flow_services.h"
+#include "services/app/audio_manager.h"
+#include "services/match/game_manager.h"
+#include "services/match/match_stats.h"  // game_manager.h holds a QPointer to it
+#include "services/match/player_state.h"
 
 MatchEffectsView::MatchEffectsView(PhaseFlowServices* match, AudioManager* audio) : _match(match), _audio(audio) {}
 

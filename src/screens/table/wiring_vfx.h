@@ -3,7 +3,7 @@
 // the match wiring owns one and hands it to its effect player.
 #include <QPointer>
 
-#include "vfx/vfx_match_view.h"
+#include "screens/vfx/vfx_match_view.h"
 
 class AudioManager;
 class PhaseFlowServices;

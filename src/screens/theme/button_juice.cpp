@@ -1,4 +1,4 @@
-#include "ui/theme/button_juice.h"
+#include "screens/theme/button_juice.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -8,15 +8,15 @@
 #include <QProgressBar>
 #include <QRadioButton>
 
-#include "app/display_settings.h"
-#include "app/frame_clock.h"
 #include "core/file_io.h"
 #include "core/paths.h"
-#include "ui/theme/sheen_sweep.h"
-#include "ui/theme/theme_manager.h"
-#include "ui/theme/themed_style.h"
-#include "ui/theme/tween.h"
-#include "ui/theme/ui_effects.h"
+#include "screens/theme/sheen_sweep.h"
+#include "screens/theme/theme_manager.h"
+#include "screens/theme/themed_style.h"
+#include "screens/theme/tween.h"
+#include "screens/theme/ui_effects.h"
+#include "services/app/display_settings.h"
+#include "services/app/frame_clock.h"
 
 namespace {
 constexpr const char* PRESS_MARK = "_press_juice";

@@ -1,4 +1,4 @@
-#include "ui/theme/faction_style.h"
+#include "screens/theme/faction_style.h"
 
 #include <QComboBox>
 #include <QIcon>
@@ -9,8 +9,8 @@
 #include <cmath>
 #include <map>
 
-#include "app/ui_asset_manager.h"
 #include "core/text.h"
+#include "services/app/ui_asset_manager.h"
 
 namespace {
 

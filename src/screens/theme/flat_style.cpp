@@ -1,4 +1,4 @@
-#include "ui/theme/flat_style.h"
+#include "screens/theme/flat_style.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -3,7 +3,7 @@
 // drop shadow and an optional grow beyond the control (focus rings).
 #include <QColor>
 
-#include "ui/theme/panel_style.h"
+#include "screens/theme/panel_style.h"
 
 class FlatStyle : public PanelStyle {
  public:

@@ -1,8 +1,8 @@
-#include "ui/theme/game_font.h"
+#include "screens/theme/game_font.h"
 
 #include <algorithm>
 
-#include "ui/theme/ui_tokens.h"
+#include "screens/theme/ui_tokens.h"
 
 int GameFont::weight() const {
   auto it = variations.find(UITokens::_WGHT);

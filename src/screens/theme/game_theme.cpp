@@ -1,4 +1,4 @@
-#include "ui/theme/game_theme.h"
+#include "screens/theme/game_theme.h"
 
 void GameTheme::set_style(const std::string& k, const std::string& n, PanelStylePtr s) { _kinds[k].styles[n] = s; }
 void GameTheme::set_color(const std::string& k, const std::string& n, const QColor& c) { _kinds[k].colors[n] = c; }

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "ui/theme/game_font.h"
-#include "ui/theme/panel_style.h"
+#include "screens/theme/game_font.h"
+#include "screens/theme/panel_style.h"
 
 class GameTheme {
  public:

@@ -1,4 +1,4 @@
-#include "ui/theme/glass_backdrop.h"
+#include "screens/theme/glass_backdrop.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ui/theme/glass_button_style.h"
+#include "screens/theme/glass_button_style.h"
 
 #include <QPainter>
 #include <QPainterPath>

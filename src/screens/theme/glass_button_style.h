@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "ui/theme/panel_style.h"
+#include "screens/theme/panel_style.h"
 
 class GlassButtonStyle : public PanelStyle {
  public:

@@ -1,12 +1,12 @@
-#include "ui/theme/glass_panel.h"
+#include "screens/theme/glass_panel.h"
 
-#include "app/display_settings.h"
 #include "core/dict.h"
 #include "core/file_io.h"
 #include "core/paths.h"
-#include "ui/theme/flat_style.h"
-#include "ui/theme/theme_manager.h"
-#include "ui/theme/ui_tokens.h"
+#include "screens/theme/flat_style.h"
+#include "screens/theme/theme_manager.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/display_settings.h"
 
 GlassPanel::GlassPanel(QWidget* parent) : ThemedPanel(parent) { setObjectName("GlassPanel"); }
 

@@ -4,7 +4,7 @@
 // with a panel piece it shows that piece; under the flat skin the glass
 // material (tint, warm highlight, gold rim, rounded corners); with effects
 // simplified or blur off the theme's flat "GlassPanel" face.
-#include "ui/theme/themed_panel.h"
+#include "screens/theme/themed_panel.h"
 
 class GlassPanel : public ThemedPanel {
   Q_OBJECT

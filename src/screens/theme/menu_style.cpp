@@ -1,4 +1,4 @@
-#include "ui/theme/menu_style.h"
+#include "screens/theme/menu_style.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -11,8 +11,8 @@
 #include <map>
 #include <tuple>
 
-#include "ui/theme/flat_style.h"
-#include "ui/theme/ui_tokens.h"
+#include "screens/theme/flat_style.h"
+#include "screens/theme/ui_tokens.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/theme/game_font.h"
+#include "screens/theme/game_font.h"
 
 class FlatStyle;
 class QLabel;

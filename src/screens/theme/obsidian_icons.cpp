@@ -1,4 +1,4 @@
-#include "ui/theme/obsidian_icons.h"
+#include "screens/theme/obsidian_icons.h"
 
 #include <algorithm>
 #include <array>

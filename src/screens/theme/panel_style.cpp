@@ -1,4 +1,4 @@
-#include "ui/theme/panel_style.h"
+#include "screens/theme/panel_style.h"
 
 void PanelStyle::draw(QPainter&, const QRectF&) const {}
 

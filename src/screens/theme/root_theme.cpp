@@ -1,8 +1,8 @@
-#include "ui/theme/root_theme.h"
+#include "screens/theme/root_theme.h"
 
-#include "ui/theme/obsidian_icons.h"
-#include "ui/theme/theme_faces.h"
-#include "ui/theme/ui_tokens.h"
+#include "screens/theme/obsidian_icons.h"
+#include "screens/theme/theme_faces.h"
+#include "screens/theme/ui_tokens.h"
 
 namespace {
 using T = UITokens;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/theme/game_theme.h"
+#include "screens/theme/game_theme.h"
 
 class RootTheme {
  public:

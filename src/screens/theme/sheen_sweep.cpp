@@ -1,11 +1,11 @@
-#include "ui/theme/sheen_sweep.h"
+#include "screens/theme/sheen_sweep.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 #include <QWidget>
 #include <cmath>
 
-#include "app/frame_clock.h"
+#include "services/app/frame_clock.h"
 
 namespace {
 constexpr const char* FOLLOWER_NAME = "_sheen_follower";

@@ -1,4 +1,4 @@
-#include "ui/theme/skin_style_box.h"
+#include "screens/theme/skin_style_box.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include <array>
 #include <vector>
 
-#include "ui/theme/panel_style.h"
+#include "screens/theme/panel_style.h"
 
 class SkinStyleBox : public PanelStyle {
  public:

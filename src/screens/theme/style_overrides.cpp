@@ -1,4 +1,4 @@
-#include "ui/theme/style_overrides.h"
+#include "screens/theme/style_overrides.h"
 
 #include <map>
 

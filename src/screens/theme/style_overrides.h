@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <string>
 
-#include "ui/theme/panel_style.h"
+#include "screens/theme/panel_style.h"
 
 class StyleOverrides {
  public:

@@ -1,4 +1,4 @@
-#include "ui/theme/theme_faces.h"
+#include "screens/theme/theme_faces.h"
 
 #include <algorithm>
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/theme/flat_style.h"
-#include "ui/theme/glass_button_style.h"
-#include "ui/theme/ui_tokens.h"
+#include "screens/theme/flat_style.h"
+#include "screens/theme/glass_button_style.h"
+#include "screens/theme/ui_tokens.h"
 
 class ThemeFaces {
  public:

@@ -1,4 +1,4 @@
-#include "ui/theme/theme_manager.h"
+#include "screens/theme/theme_manager.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -6,17 +6,17 @@
 #include <QProgressBar>
 #include <cmath>
 
-#include "app/display_settings.h"
-#include "app/service_scope.h"
 #include "core/file_io.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "ui/theme/button_juice.h"
-#include "ui/theme/style_overrides.h"
-#include "ui/theme/theme_faces.h"
-#include "ui/theme/themed_panel.h"
-#include "ui/theme/themed_style.h"
-#include "ui/theme/ui_tokens.h"
+#include "screens/theme/button_juice.h"
+#include "screens/theme/style_overrides.h"
+#include "screens/theme/theme_faces.h"
+#include "screens/theme/themed_panel.h"
+#include "screens/theme/themed_style.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/display_settings.h"
+#include "services/app/service_scope.h"
 
 namespace {
 constexpr const char* THEME_PROPERTY = "quorval_theme";

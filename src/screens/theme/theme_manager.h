@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "app/display_settings.h"
 #include "core/dict.h"
-#include "ui/theme/game_theme.h"
-#include "ui/theme/glass_button_style.h"
-#include "ui/theme/root_theme.h"
-#include "ui/theme/skin_style_box.h"
-#include "ui/theme/themed_style.h"
+#include "screens/theme/game_theme.h"
+#include "screens/theme/glass_button_style.h"
+#include "screens/theme/root_theme.h"
+#include "screens/theme/skin_style_box.h"
+#include "screens/theme/themed_style.h"
+#include "services/app/display_settings.h"
 
 class ThemedPanel;
 class QProgressBar;

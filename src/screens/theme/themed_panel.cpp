@@ -1,15 +1,15 @@
-#include "ui/theme/themed_panel.h"
+#include "screens/theme/themed_panel.h"
 
 #include <QEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 
-#include "ui/theme/glass_backdrop.h"
-#include "ui/theme/style_overrides.h"
-#include "ui/theme/theme_manager.h"
-#include "ui/theme/themed_style.h"
-#include "ui/theme/ui_effects.h"
+#include "screens/theme/glass_backdrop.h"
+#include "screens/theme/style_overrides.h"
+#include "screens/theme/theme_manager.h"
+#include "screens/theme/themed_style.h"
+#include "screens/theme/ui_effects.h"
 
 ThemedPanel::ThemedPanel(QWidget* parent, const QString& variation) : QWidget(parent) {
   setAttribute(Qt::WA_TranslucentBackground, false);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "ui/theme/panel_style.h"
+#include "screens/theme/panel_style.h"
 
 // What the glass shader is given; painted in code over the panel's face.
 struct GlassMaterial {

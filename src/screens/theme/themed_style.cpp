@@ -1,4 +1,4 @@
-#include "ui/theme/themed_style.h"
+#include "screens/theme/themed_style.h"
 
 #include <QFontMetricsF>
 
@@ -23,10 +23,10 @@
 #include <QToolButton>
 #include <QTreeView>
 
-#include "ui/theme/game_theme.h"
-#include "ui/theme/sheen_sweep.h"
-#include "ui/theme/style_overrides.h"
-#include "ui/theme/ui_effects.h"
+#include "screens/theme/game_theme.h"
+#include "screens/theme/sheen_sweep.h"
+#include "screens/theme/style_overrides.h"
+#include "screens/theme/ui_effects.h"
 
 namespace {
 bool has_variation(const QWidget* w) {

@@ -1,4 +1,4 @@
-#include "ui/theme/touch_drag_scroll.h"
+#include "screens/theme/touch_drag_scroll.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/clock.h"
-#include "ui/theme/touch_helpers.h"
+#include "screens/theme/touch_helpers.h"
+#include "services/app/clock.h"
 
 namespace {
 

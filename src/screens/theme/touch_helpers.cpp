@@ -1,4 +1,4 @@
-#include "ui/theme/touch_helpers.h"
+#include "screens/theme/touch_helpers.h"
 
 #include <QAbstractButton>
 #include <QTabBar>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/display_settings.h"
+#include "services/app/display_settings.h"
 
 bool TouchHelpers::is_touch_ui(const DisplaySettings* display) {
   return display && display->is_handheld_for_ui_scale();

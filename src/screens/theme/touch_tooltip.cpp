@@ -1,4 +1,4 @@
-#include "ui/theme/touch_tooltip.h"
+#include "screens/theme/touch_tooltip.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "data/i18n_manager.h"
-#include "ui/theme/glass_panel.h"
-#include "ui/theme/themed_panel.h"
-#include "ui/theme/touch_helpers.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/i18n_manager.h"
+#include "screens/theme/glass_panel.h"
+#include "screens/theme/themed_panel.h"
+#include "screens/theme/touch_helpers.h"
+#include "screens/theme/ui_tokens.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "ui/theme/tween.h"
+#include "screens/theme/tween.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/frame_clock.h"
+#include "services/app/frame_clock.h"
 
 Tween::Tween(QObject* target, FrameClock* clock) : QObject(target), _clock(clock ? clock : FrameClock::of(target)) {}
 

@@ -1,9 +1,9 @@
-#include "ui/theme/ui_effects.h"
+#include "screens/theme/ui_effects.h"
 
 #include <QGraphicsOpacityEffect>
 
-#include "app/display_settings.h"
-#include "ui/theme/tween.h"
+#include "screens/theme/tween.h"
+#include "services/app/display_settings.h"
 
 namespace {
 constexpr const char* SCALE = "ui_scale";

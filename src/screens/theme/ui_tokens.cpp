@@ -1,6 +1,6 @@
-#include "ui/theme/ui_tokens.h"
+#include "screens/theme/ui_tokens.h"
 
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
 
 #include <QFile>
 #include <QFontDatabase>

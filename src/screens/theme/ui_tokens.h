@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "ui/theme/flat_style.h"
-#include "ui/theme/game_font.h"
+#include "screens/theme/flat_style.h"
+#include "screens/theme/game_font.h"
 
 // An OpenType tag as one integer, its first letter in the most significant byte.
 constexpr uint32_t opentype_tag(const char (&t)[5]) {

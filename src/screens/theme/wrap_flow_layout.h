@@ -5,8 +5,8 @@
 #include <QRect>
 #include <algorithm>
 
-#include "ui/theme/item_list_layout.h"
-#include "ui/theme/ui_tokens.h"
+#include "screens/theme/item_list_layout.h"
+#include "screens/theme/ui_tokens.h"
 
 class WrapFlowLayout : public ItemListLayout {
  public:

@@ -1,10 +1,10 @@
-#include "vfx/particle_emitter.h"
+#include "screens/vfx/particle_emitter.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "vfx/size_curve.h"
-#include "vfx/vfx_textures.h"
+#include "screens/vfx/size_curve.h"
+#include "screens/vfx/vfx_textures.h"
 
 namespace {
 double uniform(std::mt19937& rng, double lo, double hi) {

@@ -1,4 +1,4 @@
-#include "vfx/recipe_layer.h"
+#include "screens/vfx/recipe_layer.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "vfx/size_curve.h"
+#include "screens/vfx/size_curve.h"
 
 #include <cstddef>
 

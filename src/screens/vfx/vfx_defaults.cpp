@@ -1,9 +1,9 @@
-#include "vfx/vfx_defaults.h"
+#include "screens/vfx/vfx_defaults.h"
 
 #include <algorithm>
 
 #include "core/text.h"
-#include "data/elemental_fusion.h"
+#include "model/data/elemental_fusion.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "vfx/vfx_effect.h"
+#include "screens/vfx/vfx_effect.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/dict_fwd.h"
-#include "vfx/vfx_node.h"
-#include "vfx/vfx_shader.h"
-#include "vfx/vfx_textures.h"
+#include "screens/vfx/vfx_node.h"
+#include "screens/vfx/vfx_shader.h"
+#include "screens/vfx/vfx_textures.h"
 
 class VFXEffect : public VFXNode {
  public:

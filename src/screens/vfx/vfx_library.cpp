@@ -1,4 +1,4 @@
-#include "vfx/vfx_library.h"
+#include "screens/vfx/vfx_library.h"
 
 #include <QDir>
 #include <algorithm>
@@ -7,10 +7,10 @@
 #include "core/file_io.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "vfx/vfx_defaults.h"
-#include "vfx/vfx_effect.h"
-#include "vfx/vfx_manager.h"
-#include "vfx/vfx_recipe.h"
+#include "screens/vfx/vfx_defaults.h"
+#include "screens/vfx/vfx_effect.h"
+#include "screens/vfx/vfx_manager.h"
+#include "screens/vfx/vfx_recipe.h"
 
 std::string VFXLibrary::scene_name(const std::string& vfx_path) {
   const std::string p = text::trim(vfx_path);

@@ -1,4 +1,4 @@
-#include "vfx/vfx_manager.h"
+#include "screens/vfx/vfx_manager.h"
 
 #include <QApplication>
 #include <QRandomGenerator>
@@ -7,18 +7,18 @@
 #include <cmath>
 #include <regex>
 
-#include "app/display_settings.h"
-#include "app/frame_clock.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "match/event_bus.h"
-#include "match/game_phase.h"
-#include "ui/card/card_ui.h"
-#include "ui/card/card_zone.h"
-#include "vfx/vfx_library.h"
-#include "vfx/vfx_node.h"
-#include "vfx/vfx_overlay.h"
-#include "vfx/vfx_recipe.h"
+#include "screens/card/card_ui.h"
+#include "screens/card/card_zone.h"
+#include "screens/vfx/vfx_library.h"
+#include "screens/vfx/vfx_node.h"
+#include "screens/vfx/vfx_overlay.h"
+#include "screens/vfx/vfx_recipe.h"
+#include "services/app/display_settings.h"
+#include "services/app/frame_clock.h"
+#include "services/match/event_bus.h"
+#include "services/match/game_phase.h"
 
 namespace {
 QString point_text(QPointF p) { return QString("(%1, %2)").arg(p.x()).arg(p.y()); }

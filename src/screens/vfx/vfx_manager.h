@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "vfx/vfx_match_view.h"
-#include "vfx/vfx_defaults.h"
+#include "screens/vfx/vfx_defaults.h"
+#include "screens/vfx/vfx_match_view.h"
 
 class EventBus;
 class FrameClock;

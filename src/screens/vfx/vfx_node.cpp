@@ -1,10 +1,10 @@
-#include "vfx/vfx_node.h"
+#include "screens/vfx/vfx_node.h"
 
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cmath>
 
-#include "vfx/vfx_manager.h"
+#include "screens/vfx/vfx_manager.h"
 
 VFXNode::VFXNode() : rng(QRandomGenerator::global()->generate()) {}
 VFXNode::~VFXNode() = default;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "vfx/particle_emitter.h"
-#include "vfx/vfx_sprite.h"
+#include "screens/vfx/particle_emitter.h"
+#include "screens/vfx/vfx_sprite.h"
 
 class VFXNode {
  public:

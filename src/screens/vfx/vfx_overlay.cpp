@@ -1,12 +1,12 @@
-#include "vfx/vfx_overlay.h"
+#include "screens/vfx/vfx_overlay.h"
 
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 
-#include "app/frame_clock.h"
-#include "ui/theme/ui_tokens.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/frame_clock.h"
 
 QPointF VFXOverlay::FloatingText::centre() const {
   const double k = std::clamp(age / TEXT_LIFE_SEC, 0.0, 1.0);

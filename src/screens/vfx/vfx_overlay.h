@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "vfx/vfx_node.h"
+#include "screens/vfx/vfx_node.h"
 
 class FrameClock;
 

@@ -1,16 +1,16 @@
-#include "vfx/vfx_recipe.h"
+#include "screens/vfx/vfx_recipe.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <random>
 
-#include "app/clock.h"
-#include "app/frame_clock.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "vfx/vfx_match_view.h"
-#include "vfx/vfx_textures.h"
+#include "screens/vfx/vfx_match_view.h"
+#include "screens/vfx/vfx_textures.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
 
 namespace {
 

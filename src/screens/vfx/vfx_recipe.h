@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "vfx/recipe_layer.h"
-#include "vfx/vfx_node.h"
+#include "screens/vfx/recipe_layer.h"
+#include "screens/vfx/vfx_node.h"
 
 class FrameClock;
 struct EffectSounds;

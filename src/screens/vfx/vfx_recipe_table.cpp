@@ -1,5 +1,5 @@
 // The recipe and sound tables of the code-built effects.
-#include "vfx/vfx_recipe.h"
+#include "screens/vfx/vfx_recipe.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "vfx/vfx_shader.h"
+#include "screens/vfx/vfx_shader.h"
 
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -10,7 +10,7 @@
 #include "core/file_io.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "vfx/vfx_textures.h"
+#include "screens/vfx/vfx_textures.h"
 
 namespace {
 

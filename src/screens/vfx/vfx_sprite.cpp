@@ -1,9 +1,9 @@
-#include "vfx/vfx_sprite.h"
+#include "screens/vfx/vfx_sprite.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "vfx/vfx_textures.h"
+#include "screens/vfx/vfx_textures.h"
 
 void VFXSprite::start(std::optional<QPointF> travel_heading) {
   _started = true;

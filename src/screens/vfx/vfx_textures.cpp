@@ -1,12 +1,12 @@
-#include "vfx/vfx_textures.h"
+#include "screens/vfx/vfx_textures.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 
-#include "vfx/particle_emitter.h"
-#include "vfx/vfx_shader.h"
+#include "screens/vfx/particle_emitter.h"
+#include "screens/vfx/vfx_shader.h"
 
 namespace {
 

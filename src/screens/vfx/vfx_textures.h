@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <string>
 
-#include "vfx/size_curve.h"
+#include "screens/vfx/size_curve.h"
 
 class ParticleEmitter;
 class VFXShader;

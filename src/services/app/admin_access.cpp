@@ -1,6 +1,6 @@
-#include "app/admin_access.h"
+#include "services/app/admin_access.h"
 
-#include "app/features.h"
+#include "services/app/features.h"
 
 bool AdminAccess::allowed(const Features& features) {
 #ifdef QUORVAL_EDITOR

@@ -1,4 +1,4 @@
-#include "app/audio_bus_layout.h"
+#include "services/app/audio_bus_layout.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "app/audio_manager.h"
+#include "services/app/audio_manager.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -19,12 +19,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/audio_bus_layout.h"
-#include "app/frame_clock.h"
 #include "core/dict.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "services/app/audio_bus_layout.h"
+#include "services/app/frame_clock.h"
 
 namespace {
 constexpr const char* PACKAGED_PREFIX = "res://";

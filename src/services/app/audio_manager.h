@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/purchase_sounds.h"
-#include "app/ui_asset_manager.h"
 #include "core/dict_fwd.h"
-#include "data/card_data.h"
+#include "model/data/card_data.h"
+#include "services/app/purchase_sounds.h"
+#include "services/app/ui_asset_manager.h"
 
 class AudioBusLayout;
 class FrameClock;

@@ -1,4 +1,4 @@
-#include "app/clock.h"
+#include "services/app/clock.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "app/command_line.h"
+#include "services/app/command_line.h"
 
 #include <stdexcept>
 

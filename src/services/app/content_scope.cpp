@@ -1,6 +1,6 @@
-#include "app/content_scope.h"
+#include "services/app/content_scope.h"
 
-#include "app/service_scope.h"
+#include "services/app/service_scope.h"
 
 namespace {
 constexpr const char* CONTENT_KEY = "quorvalContent";

@@ -1,4 +1,4 @@
-#include "app/display_settings.h"
+#include "services/app/display_settings.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/audio_bus_layout.h"
-#include "app/service_scope.h"
 #include "core/config_file.h"
 #include "core/dict.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "services/app/audio_bus_layout.h"
+#include "services/app/service_scope.h"
 
 namespace {
 // The window property that names the window's settings.

@@ -1,4 +1,4 @@
-#include "app/error_reports.h"
+#include "services/app/error_reports.h"
 
 #include <QCryptographicHash>
 #include <QSysInfo>
@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <regex>
 
-#include "app/frame_clock.h"
-#include "app/game_version.h"
 #include "core/config_file.h"
 #include "core/file_io.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "services/app/frame_clock.h"
+#include "services/app/game_version.h"
 
 namespace {
 

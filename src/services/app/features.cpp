@@ -1,4 +1,4 @@
-#include "app/features.h"
+#include "services/app/features.h"
 
 Features Features::of_build() {
   Features f;

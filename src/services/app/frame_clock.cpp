@@ -1,10 +1,10 @@
-#include "app/frame_clock.h"
+#include "services/app/frame_clock.h"
 
 #include <QTimer>
 #include <cmath>
 
-#include "app/clock.h"
-#include "app/service_scope.h"
+#include "services/app/clock.h"
+#include "services/app/service_scope.h"
 
 namespace {
 constexpr const char* CLOCK_PROPERTY = "quorval_frame_clock";

@@ -1,10 +1,10 @@
-#include "app/game_version.h"
+#include "services/app/game_version.h"
 
 #include "core/content_canonical.h"
 #include "core/dict.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
 
 #ifndef QUORVAL_CLIENT_VERSION
 #define QUORVAL_CLIENT_VERSION ""

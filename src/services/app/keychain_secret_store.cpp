@@ -1,4 +1,4 @@
-#include "app/keychain_secret_store.h"
+#include "services/app/keychain_secret_store.h"
 
 #include <QObject>
 #include <QSemaphore>

@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "app/secret_store.h"
+#include "services/app/secret_store.h"
 
 class QThread;
 class QObject;

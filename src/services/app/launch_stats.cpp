@@ -1,11 +1,11 @@
-#include "app/launch_stats.h"
+#include "services/app/launch_stats.h"
 
 #include <QString>
 #include <QSysInfo>
 
-#include "app/features.h"
 #include "core/config_file.h"
 #include "core/paths.h"
+#include "services/app/features.h"
 
 #include <openssl/rand.h>
 

@@ -1,4 +1,4 @@
-#include "app/patch_loader.h"
+#include "services/app/patch_loader.h"
 
 #include <openssl/evp.h>
 

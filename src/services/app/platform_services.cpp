@@ -1,12 +1,12 @@
-#include "app/platform_services.h"
+#include "services/app/platform_services.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "app/features.h"
-#include "app/frame_clock.h"
 #include "core/config_file.h"
 #include "core/log.h"
+#include "services/app/features.h"
+#include "services/app/frame_clock.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/profile_manager.h"
+#include "services/app/profile_manager.h"
 
 #include <algorithm>
 #include <limits>
@@ -6,7 +6,7 @@
 #include "core/dict.h"
 #include "core/file_io.h"
 #include "core/log.h"
-#include "data/player_names.h"
+#include "model/data/player_names.h"
 
 namespace {
 // A stored count as an int; a value beyond the int range is held at its end.

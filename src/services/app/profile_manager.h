@@ -5,8 +5,8 @@
 #include <QObject>
 #include <QString>
 
-#include "app/account_names.h"
 #include "core/random_source.h"
+#include "services/app/account_names.h"
 
 class I18nManager;
 

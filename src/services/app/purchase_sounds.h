@@ -3,7 +3,7 @@
 // seat ask for them; the audio service plays them.
 #include <string>
 
-#include "data/card_data.h"
+#include "model/data/card_data.h"
 
 struct PurchaseSounds {
   virtual ~PurchaseSounds() = default;

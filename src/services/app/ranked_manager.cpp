@@ -1,15 +1,15 @@
-#include "app/ranked_manager.h"
+#include "services/app/ranked_manager.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-#include "app/profile_manager.h"
-#include "app/server_api.h"
 #include "core/file_io.h"
 #include "core/log.h"
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
+#include "services/app/profile_manager.h"
+#include "services/app/server_api.h"
 
 const char* const RankedManager::ROMAN[6] = {"", "I", "II", "III", "IV", "V"};
 

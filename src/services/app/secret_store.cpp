@@ -1,4 +1,4 @@
-#include "app/secret_store.h"
+#include "services/app/secret_store.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/server_api.h"
+#include "services/app/server_api.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,15 +11,15 @@
 #include <cmath>
 #include <limits>
 
-#include "app/clock.h"
-#include "app/frame_clock.h"
-#include "app/platform_services.h"
-#include "app/ranked_manager.h"
-#include "app/secret_store.h"
-#include "app/tutorial_state.h"
 #include "core/config_file.h"
 #include "core/log.h"
 #include "core/random_source.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
+#include "services/app/platform_services.h"
+#include "services/app/ranked_manager.h"
+#include "services/app/secret_store.h"
+#include "services/app/tutorial_state.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/account_names.h"
-#include "core/random_source.h"
 #include "core/dict.h"
+#include "core/random_source.h"
+#include "services/app/account_names.h"
 
 class Clock;
 class FrameClock;

@@ -1,6 +1,6 @@
-#include "app/server_post_sender.h"
+#include "services/app/server_post_sender.h"
 
-#include "app/server_api.h"
+#include "services/app/server_api.h"
 
 void ServerPostSender::post(const char* path, double timeout, const Dict& body, std::function<void(bool)> done) {
   _server.send("POST", path, QByteArray::fromStdString(body.dump(-1, ' ', false, Dict::error_handler_t::replace)),

@@ -3,8 +3,8 @@
 // requests: a POST of the JSON body, no account token, success on status 200.
 #include <functional>
 
-#include "app/error_reports.h"
 #include "core/dict_fwd.h"
+#include "services/app/error_reports.h"
 
 class ServerAPI;
 

@@ -1,4 +1,4 @@
-#include "app/service_scope.h"
+#include "services/app/service_scope.h"
 
 #include <QVariant>
 

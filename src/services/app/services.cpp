@@ -1,11 +1,11 @@
-#include "app/services.h"
+#include "services/app/services.h"
 
 #include "core/log.h"
 #include "core/paths.h"
-#include "data/card_database.h"
-#include "data/faction_database.h"
-#include "data/hero_database.h"
-#include "data/i18n_manager.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
+#include "model/data/hero_database.h"
+#include "model/data/i18n_manager.h"
 
 Services::Services() = default;
 

@@ -1,4 +1,4 @@
-#include "app/strategy_hints.h"
+#include "services/app/strategy_hints.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>
@@ -9,7 +9,7 @@
 #include "core/config_file.h"
 #include "core/file_io.h"
 #include "core/paths.h"
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/tutorial_state.h"
+#include "services/app/tutorial_state.h"
 
 #include "core/config_file.h"
 #include "core/log.h"

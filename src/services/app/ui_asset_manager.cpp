@@ -1,4 +1,4 @@
-#include "app/ui_asset_manager.h"
+#include "services/app/ui_asset_manager.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/service_scope.h"
 #include "core/dict.h"
 #include "core/file_io.h"
 #include "core/hashing.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "services/app/service_scope.h"
 
 namespace {
 // The object property that names the art table of a widget tree.

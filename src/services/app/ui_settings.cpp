@@ -1,4 +1,4 @@
-#include "app/ui_settings.h"
+#include "services/app/ui_settings.h"
 
 #include "core/dict.h"
 #include "core/file_io.h"

@@ -1,4 +1,4 @@
-#include "app/update_fetcher.h"
+#include "services/app/update_fetcher.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -7,8 +7,8 @@
 #include <QNetworkRequest>
 #include <algorithm>
 
-#include "app/clock.h"
-#include "app/frame_clock.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
 
 NetworkUpdateFetcher::NetworkUpdateFetcher(const Clock& clock, FrameClock& frames, QObject* parent)
     : QObject(parent), _clock(clock), _net(new QNetworkAccessManager(this)) {

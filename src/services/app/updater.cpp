@@ -1,4 +1,4 @@
-#include "app/updater.h"
+#include "services/app/updater.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/clock.h"
-#include "app/frame_clock.h"
-#include "app/patch_loader.h"
-#include "app/update_fetcher.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
+#include "services/app/patch_loader.h"
+#include "services/app/update_fetcher.h"
 
 namespace {
 

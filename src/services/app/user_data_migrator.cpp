@@ -1,4 +1,4 @@
-#include "app/user_data_migrator.h"
+#include "services/app/user_data_migrator.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,18 +1,18 @@
-#include "ai/ai_controller.h"
+#include "services/bots/ai_controller.h"
 
 #include <algorithm>
 #include <random>
 
-#include "ai/model/bot_seat_player.h"
-#include "app/clock.h"
-#include "app/frame_clock.h"
-#include "combat/combat_catalog.h"
-#include "combat/combat_engine.h"
 #include "core/text.h"
-#include "data/card_database.h"
-#include "match/event_bus.h"
-#include "match/hero_manager.h"
-#include "match/player_state.h"
+#include "model/bots/bot_seat_player.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_engine.h"
+#include "model/data/card_database.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
+#include "services/match/event_bus.h"
+#include "services/match/hero_manager.h"
+#include "services/match/player_state.h"
 
 // ------------------------------------------------------------------ set-up
 

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "match/duel_bot.h"
-#include "ai/model/bot_buy_turn_seat.h"
 #include "core/dict.h"
+#include "model/bots/bot_buy_turn_seat.h"
+#include "services/match/duel_bot.h"
 
 class BotSeatPlayer;
 class CombatCatalog;

@@ -1,11 +1,11 @@
-#include "match/ability_engine.h"
+#include "services/match/ability_engine.h"
 
 #include <algorithm>
 
-#include "combat/buy_board_ops.h"
-#include "combat/combat_catalog.h"
-#include "combat/combat_engine.h"
-#include "match/combat_controller.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_engine.h"
+#include "model/match/tavern/buy_board_ops.h"
+#include "services/match/combat_controller.h"
 
 namespace {
 const MatchLinks& no_links() {

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "data/card_data.h"
-#include "match/combat_board.h"
-#include "match/match_links.h"
+#include "model/data/card_data.h"
+#include "services/match/combat_board.h"
+#include "services/match/match_links.h"
 
 class CombatController;
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "combat/combat_state.h"
 #include "core/dict_fwd.h"
-#include "data/card_data.h"
+#include "model/combat/combat_state.h"
+#include "model/data/card_data.h"
 
 class CombatEngine;
 

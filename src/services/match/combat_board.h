@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_unit.h"
 #include "core/dict_fwd.h"
-#include "data/card_data.h"
+#include "model/combat/combat_unit.h"
+#include "model/data/card_data.h"
 
 struct BoardCard {
   int slot = -1;

@@ -1,11 +1,11 @@
-#include "match/combat_bot_screen.h"
+#include "services/match/combat_bot_screen.h"
 
 #include <algorithm>
 
-#include "combat/combat_catalog.h"
-#include "combat/combat_engine.h"
 #include "core/text.h"
-#include "match/combat_controller.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_engine.h"
+#include "services/match/combat_controller.h"
 
 namespace {
 constexpr CombatBoard::Zone ENEMY = CombatBoard::Zone::ENEMY;

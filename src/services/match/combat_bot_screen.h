@@ -5,8 +5,8 @@
 // runs the bought card's entry, so the zone only shows the seat's board.
 #include <string>
 
-#include "match/bot_screen.h"
-#include "match/combat_board.h"
+#include "services/match/bot_screen.h"
+#include "services/match/combat_board.h"
 
 class CombatController;
 

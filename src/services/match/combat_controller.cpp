@@ -1,22 +1,22 @@
-#include "match/combat_controller.h"
+#include "services/match/combat_controller.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "ai/model/bot_buy_turn_seat.h"
-#include "app/clock.h"
-#include "app/frame_clock.h"
-#include "combat/combat_catalog.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_rules.h"
 #include "core/log.h"
 #include "core/random_source.h"
 #include "core/text.h"
-#include "data/card_database.h"
-#include "data/i18n_manager.h"
-#include "match/event_bus.h"
-#include "match/hero_manager.h"
-#include "match/player_state.h"
+#include "model/bots/bot_buy_turn_seat.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_rules.h"
+#include "model/data/card_database.h"
+#include "model/data/i18n_manager.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
+#include "services/match/event_bus.h"
+#include "services/match/hero_manager.h"
+#include "services/match/player_state.h"
 
 namespace {
 const MatchLinks& no_links() {

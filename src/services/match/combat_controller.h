@@ -30,14 +30,14 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_action.h"
-#include "combat/combat_state.h"
 #include "core/dict.h"
-#include "match/combat_board.h"
-#include "match/combat_driver_links.h"
-#include "match/match_links.h"
-#include "match/shop/purchase_rules.h"
-#include "match/task_pool.h"
+#include "model/combat/combat_action.h"
+#include "model/combat/combat_state.h"
+#include "model/match/tavern/purchase_rules.h"
+#include "services/match/combat_board.h"
+#include "services/match/combat_driver_links.h"
+#include "services/match/match_links.h"
+#include "services/match/task_pool.h"
 
 class BotBuySeat;
 class CardDatabase;

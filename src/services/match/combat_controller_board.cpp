@@ -3,18 +3,18 @@
 // the two ledgers their events are applied to.
 #include <algorithm>
 
-#include "ai/model/bot_buy_turn_seat.h"
-#include "combat/buy_board_ops.h"
-#include "combat/combat_catalog.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_event.h"
 #include "core/log.h"
-#include "match/model/match_streams.h"
 #include "core/text.h"
-#include "match/combat_controller.h"
-#include "match/event_bus.h"
-#include "match/hero_manager.h"
-#include "match/player_state.h"
+#include "model/bots/bot_buy_turn_seat.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_event.h"
+#include "model/match/match_streams.h"
+#include "model/match/tavern/buy_board_ops.h"
+#include "services/match/combat_controller.h"
+#include "services/match/event_bus.h"
+#include "services/match/hero_manager.h"
+#include "services/match/player_state.h"
 
 // ---------------------------------------------------------------- snapshot
 

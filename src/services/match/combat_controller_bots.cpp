@@ -4,11 +4,11 @@
 // per frame. At most one task runs per bot: a decision asked for while an
 // older one (overtaken by a time-out, or left by a torn-down combat) is still
 // running waits for it, and the older answer is dropped.
-#include "ai/model/ai_policy.h"
-#include "ai/model/bot_buy_turn_seat.h"
-#include "app/frame_clock.h"
-#include "combat/combat_rules.h"
-#include "match/combat_controller.h"
+#include "model/bots/ai_policy.h"
+#include "model/bots/bot_buy_turn_seat.h"
+#include "model/combat/combat_rules.h"
+#include "services/app/frame_clock.h"
+#include "services/match/combat_controller.h"
 
 void CombatController::schedule_opponent_turn(int generation) {
   // ENEMY_THINK_SEC is 0: the decision starts on the next frame.

@@ -1,2 +1,2 @@
 // The meta-object of the duel-bot interface lives with the match services.
-#include "match/duel_bot.h"
+#include "services/match/duel_bot.h"

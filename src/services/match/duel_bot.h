@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "ai/model/bot_buy_turn_seat.h"
 #include "core/dict_fwd.h"
-#include "match/bot_screen.h"
-#include "match/model/match_model.h"
+#include "model/bots/bot_buy_turn_seat.h"
+#include "model/match/match_model.h"
+#include "services/match/bot_screen.h"
 
 class CombatCatalog;
 class CombatEngine;

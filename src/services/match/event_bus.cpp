@@ -1,4 +1,4 @@
-#include "match/event_bus.h"
+#include "services/match/event_bus.h"
 
 EventBus::EventBus(QObject* parent) : QObject(parent) {
   setObjectName("EventBus");

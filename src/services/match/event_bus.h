@@ -13,8 +13,8 @@
 #include <string>
 
 #include "core/dict_fwd.h"
-#include "data/card_data.h"
-#include "match/game_phase.h"
+#include "model/data/card_data.h"
+#include "services/match/game_phase.h"
 
 class EventBus : public QObject {
   Q_OBJECT

@@ -6,17 +6,17 @@
 
 #include <QPointer>
 
-#include "ai/model/bot_buy_turn_seat.h"
-#include "app/clock.h"
-#include "combat/combat_action.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_event.h"
-#include "combat/combat_rules.h"
 #include "core/text.h"
-#include "match/combat_controller.h"
-#include "match/event_bus.h"
-#include "match/hero_manager.h"
-#include "match/player_state.h"
+#include "model/bots/bot_buy_turn_seat.h"
+#include "model/combat/combat_action.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_event.h"
+#include "model/combat/combat_rules.h"
+#include "services/app/clock.h"
+#include "services/match/combat_controller.h"
+#include "services/match/event_bus.h"
+#include "services/match/hero_manager.h"
+#include "services/match/player_state.h"
 
 namespace {
 

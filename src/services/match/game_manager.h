@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "combat/det_rng.h"
 #include "core/dict.h"
-#include "match/game_manager_links.h"
-#include "match/game_phase.h"
-#include "match/local_seat.h"
-#include "match/match_config.h"
-#include "match/match_links.h"
-#include "match/match_stats.h"
-#include "match/rules/shop_rules.h"
+#include "model/combat/det_rng.h"
+#include "model/match/rules/shop_rules.h"
+#include "services/match/game_manager_links.h"
+#include "services/match/game_phase.h"
+#include "services/match/local_seat.h"
+#include "services/match/match_config.h"
+#include "services/match/match_links.h"
+#include "services/match/match_stats.h"
 
 class RandomSource;
 class DuelBot;

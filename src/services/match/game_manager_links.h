@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/dict_fwd.h"
-#include "match/online_match_channel.h"
+#include "services/match/online_match_channel.h"
 
 class BotScreen;
 class MatchModel;

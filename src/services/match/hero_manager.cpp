@@ -1,12 +1,12 @@
-#include "match/hero_manager.h"
+#include "services/match/hero_manager.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "core/log.h"
 #include "core/random_source.h"
-#include "match/event_bus.h"
-#include "match/player_state.h"
+#include "services/match/event_bus.h"
+#include "services/match/player_state.h"
 
 namespace {
 

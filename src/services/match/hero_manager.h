@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
-#include "data/hero_data.h"
-#include "match/match_links.h"
+#include "model/data/hero_data.h"
+#include "services/match/match_links.h"
 
 class EventBus;
 class PlayerState;

@@ -1,23 +1,23 @@
 // The combat headers come before any Qt header: CombatState has a member
 // named like Qt's "slots" keyword macro.
-#include "combat/buy_board_ops.h"
-#include "combat/combat_state.h"
-#include "combat/combat_catalog.h"
-#include "match/local_seat.h"
+#include "model/match/tavern/buy_board_ops.h"
+#include "model/combat/combat_state.h"
+#include "model/combat/combat_catalog.h"
+#include "services/match/local_seat.h"
 
 #include <algorithm>
 
-#include "app/clock.h"
-#include "app/frame_clock.h"
 #include "core/text.h"
-#include "data/elemental_fusion.h"
-#include "match/ability_engine.h"
-#include "match/combat_controller.h"
-#include "match/event_bus.h"
-#include "match/match_stats.h"
-#include "match/model/match_model.h"
-#include "match/player_state.h"
-#include "match/shop_controller.h"
+#include "model/data/elemental_fusion.h"
+#include "model/match/match_model.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
+#include "services/match/ability_engine.h"
+#include "services/match/combat_controller.h"
+#include "services/match/event_bus.h"
+#include "services/match/match_stats.h"
+#include "services/match/player_state.h"
+#include "services/match/shop_controller.h"
 
 namespace {
 

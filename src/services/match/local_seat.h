@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/dict.h"
-#include "match/model/match_command.h"
+#include "model/match/match_command.h"
 
 class AbilityEngine;
 class CombatController;

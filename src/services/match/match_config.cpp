@@ -1,4 +1,4 @@
-#include "match/match_config.h"
+#include "services/match/match_config.h"
 
 #include <algorithm>
 #include <cmath>

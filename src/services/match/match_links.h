@@ -10,8 +10,8 @@
 #include <string>
 
 #include "core/dict_fwd.h"
-#include "match/game_phase.h"
-#include "match/online_match_channel.h"
+#include "services/match/game_phase.h"
+#include "services/match/online_match_channel.h"
 
 // The match lifecycle's state (GameManager).
 struct MatchLifecycle {

@@ -1,9 +1,9 @@
-#include "match/match_stats.h"
+#include "services/match/match_stats.h"
 
 #include <cmath>
 
-#include "combat/combat_event.h"
-#include "match/event_bus.h"
+#include "model/combat/combat_event.h"
+#include "services/match/event_bus.h"
 
 MatchStats::MatchStats(EventBus* bus, QObject* parent) : QObject(parent), _bus(bus) {}
 

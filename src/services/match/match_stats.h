@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "data/card_data.h"
+#include "model/data/card_data.h"
 
 class EventBus;
 

@@ -1,8 +1,8 @@
-#include "match/match_summary.h"
+#include "services/match/match_summary.h"
 
 #include <algorithm>
 
-#include "match/match_stats.h"
+#include "services/match/match_stats.h"
 
 bool OfflineMatchSummary::is_offline_entry(const Dict& entry) {
   if (!entry.is_object()) return false;

@@ -1,4 +1,4 @@
-#include "match/memory_combat_board.h"
+#include "services/match/memory_combat_board.h"
 
 #include <algorithm>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_catalog.h"
-#include "match/combat_board.h"
+#include "model/combat/combat_catalog.h"
+#include "services/match/combat_board.h"
 
 class MemoryCombatBoard : public CombatBoard {
  public:

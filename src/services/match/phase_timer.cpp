@@ -1,9 +1,9 @@
-#include "match/phase_timer.h"
+#include "services/match/phase_timer.h"
 
 #include <algorithm>
 
-#include "app/clock.h"
-#include "app/frame_clock.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
 
 PhaseTimer::PhaseTimer(FrameClock* frames, QObject* parent) : QObject(parent), _frames(frames) {
   setObjectName("PhaseTimer");

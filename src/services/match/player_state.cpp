@@ -1,17 +1,17 @@
-#include "match/player_state.h"
+#include "services/match/player_state.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 
-#include "combat/combat_rules.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "match/event_bus.h"
-#include "match/hero_manager.h"
-#include "match/rules/shop_rules.h"
+#include "model/combat/combat_rules.h"
+#include "model/match/rules/shop_rules.h"
+#include "services/match/event_bus.h"
+#include "services/match/hero_manager.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "core/dict.h"
-#include "match/game_phase.h"
-#include "match/match_links.h"
-#include "match/rules/game_rules.h"
+#include "model/match/rules/game_rules.h"
+#include "services/match/game_phase.h"
+#include "services/match/match_links.h"
 
 class EventBus;
 class HeroDatabase;

@@ -1,12 +1,12 @@
 #include <algorithm>
 
-#include "combat/combat_rules.h"
 #include "core/text.h"
-#include "match/hero_manager.h"
-#include "match/event_bus.h"
-#include "match/model/seat_state.h"
-#include "match/player_state.h"
-#include "match/rules/shop_rules.h"
+#include "model/combat/combat_rules.h"
+#include "model/match/rules/shop_rules.h"
+#include "model/match/seat_state.h"
+#include "services/match/event_bus.h"
+#include "services/match/hero_manager.h"
+#include "services/match/player_state.h"
 
 void PlayerState::take_seat(const SeatState& seat) {
   const SeatEconomy& e = seat.economy;

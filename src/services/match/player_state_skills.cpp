@@ -5,13 +5,13 @@
 #include <limits>
 #include <set>
 
-#include "combat/combat_rules.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "data/hero_database.h"
-#include "match/hero_manager.h"
-#include "match/player_state.h"
-#include "match/rules/shop_rules.h"
+#include "model/combat/combat_rules.h"
+#include "model/data/hero_database.h"
+#include "model/match/rules/shop_rules.h"
+#include "services/match/hero_manager.h"
+#include "services/match/player_state.h"
 
 namespace {
 

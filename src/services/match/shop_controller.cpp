@@ -1,22 +1,22 @@
 // The combat headers come before any Qt header: CombatState has a member
 // named like Qt's "slots" keyword macro.
-#include "combat/buy_board_ops.h"
-#include "combat/combat_engine.h"
-#include "match/shop_controller.h"
+#include "model/match/tavern/buy_board_ops.h"
+#include "model/combat/combat_engine.h"
+#include "services/match/shop_controller.h"
 
 #include <algorithm>
 
-#include "app/clock.h"
-#include "app/frame_clock.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "data/card_database.h"
-#include "data/faction_database.h"
-#include "data/i18n_manager.h"
-#include "match/event_bus.h"
-#include "match/player_state.h"
-#include "match/shop/pool_draw.h"
-#include "match/shop/shop_board_ops.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
+#include "model/data/i18n_manager.h"
+#include "model/match/tavern/pool_draw.h"
+#include "model/match/tavern/shop_board_ops.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
+#include "services/match/event_bus.h"
+#include "services/match/player_state.h"
 
 namespace {
 

@@ -22,17 +22,17 @@
 #include <string>
 #include <vector>
 
-#include "app/purchase_sounds.h"
 #include "core/dict_fwd.h"
-#include "data/card_data.h"
-#include "match/match_links.h"
-#include "match/online_match_channel.h"
-#include "match/shop_services.h"
-#include "match/model/seat_state.h"
-#include "match/rules/shop_rules.h"
-#include "match/shop/pool_draw.h"
-#include "match/shop/purchase_rules.h"
-#include "match/shop/tavern_rows.h"
+#include "model/data/card_data.h"
+#include "model/match/rules/shop_rules.h"
+#include "model/match/seat_state.h"
+#include "model/match/tavern/pool_draw.h"
+#include "model/match/tavern/purchase_rules.h"
+#include "model/match/tavern/tavern_rows.h"
+#include "services/app/purchase_sounds.h"
+#include "services/match/match_links.h"
+#include "services/match/online_match_channel.h"
+#include "services/match/shop_services.h"
 
 class CardDatabase;
 class FactionDatabase;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/dict_fwd.h"
-#include "match/shop/purchase_rules.h"
+#include "model/match/tavern/purchase_rules.h"
 
 class CombatEngine;
 

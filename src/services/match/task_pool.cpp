@@ -1,4 +1,4 @@
-#include "match/task_pool.h"
+#include "services/match/task_pool.h"
 
 #include <QThread>
 #include <QThreadPool>

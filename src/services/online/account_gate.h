@@ -1,7 +1,7 @@
 #pragma once
 // Whether the account's bearer token may go into a message: only while the
 // REST client holds an account of the server the client talks to.
-#include "app/server_api.h"
+#include "services/app/server_api.h"
 
 class AccountGate {
  public:

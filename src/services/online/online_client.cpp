@@ -1,15 +1,15 @@
-#include "online/online_client.h"
+#include "services/online/online_client.h"
 
 #include <QDir>
 #include <algorithm>
 #include <cmath>
 
-#include "app/clock.h"
-#include "app/frame_clock.h"
-#include "app/game_version.h"
 #include "core/log.h"
-#include "data/i18n_manager.h"
-#include "online/account_gate.h"
+#include "model/data/i18n_manager.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
+#include "services/app/game_version.h"
+#include "services/online/account_gate.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "core/dict_fwd.h"
-#include "online/online_messages.h"
-#include "online/online_socket.h"
-#include "online/resume_store.h"
+#include "services/online/online_messages.h"
+#include "services/online/online_socket.h"
+#include "services/online/resume_store.h"
 
 class AccountGate;
 class Clock;

@@ -1,4 +1,4 @@
-#include "online/online_messages.h"
+#include "services/online/online_messages.h"
 
 #include <algorithm>
 

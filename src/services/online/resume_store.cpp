@@ -1,11 +1,11 @@
-#include "online/resume_store.h"
+#include "services/online/resume_store.h"
 
 #include <QFile>
 
-#include "app/secret_store.h"
 #include "core/config_file.h"
 #include "core/dict.h"
 #include "core/log.h"
+#include "services/app/secret_store.h"
 
 namespace {
 

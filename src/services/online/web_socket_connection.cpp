@@ -1,4 +1,4 @@
-#include "online/web_socket_connection.h"
+#include "services/online/web_socket_connection.h"
 
 #include <QUrl>
 #include <QWebSocket>

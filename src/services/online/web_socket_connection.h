@@ -4,7 +4,7 @@
 #include <QObject>
 #include <deque>
 
-#include "online/online_socket.h"
+#include "services/online/online_socket.h"
 
 class QWebSocket;
 

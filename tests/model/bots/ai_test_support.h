@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "ai/model/ai_policy.h"
-#include "combat/combat_catalog.h"
-#include "combat/combat_state.h"
-#include "combat/combat_unit.h"
 #include "core/dict_fwd.h"
 #include "core/paths.h"
-#include "data/card_data.h"
+#include "model/bots/ai_policy.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_state.h"
+#include "model/combat/combat_unit.h"
+#include "model/data/card_data.h"
 
 namespace ai_test {
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "ai/model/ai_policy.h"
 #include "ai_test_support.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_rules.h"
-#include "combat/det_rng.h"
+#include "model/bots/ai_policy.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_rules.h"
+#include "model/combat/det_rng.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "ai/model/ai_policy.h"
-#include "ai/model/royale_fight_sim.h"
-#include "combat/combat_catalog.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_rules.h"
-#include "combat/det_rng.h"
 #include "core/log.h"
-#include "data/card_database.h"
+#include "model/bots/ai_policy.h"
+#include "model/bots/royale_fight_sim.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_rules.h"
+#include "model/combat/det_rng.h"
+#include "model/data/card_database.h"
 
 namespace {
 

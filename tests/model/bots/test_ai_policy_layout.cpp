@@ -4,9 +4,9 @@
 #include <cmath>
 #include <optional>
 
-#include "ai/model/ai_policy.h"
 #include "ai_test_support.h"
 #include "core/paths.h"
+#include "model/bots/ai_policy.h"
 
 namespace {
 

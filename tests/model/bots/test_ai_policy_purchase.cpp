@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "ai/model/ai_policy.h"
 #include "ai_test_support.h"
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
 #include "core/paths.h"
+#include "model/bots/ai_policy.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ai/model/ai_policy.h"
 #include "ai_test_support.h"
 #include "core/file_io.h"
 #include "core/paths.h"
-#include "data/card_database.h"
-#include "data/faction_database.h"
-#include "data/hero_database.h"
+#include "model/bots/ai_policy.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
+#include "model/data/hero_database.h"
 
 namespace {
 

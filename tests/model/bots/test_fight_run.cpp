@@ -8,16 +8,16 @@
 #include <thread>
 #include <vector>
 
-#include "ai/model/ai_policy.h"
-#include "ai/model/fight_result.h"
-#include "ai/model/fight_run.h"
-#include "ai/model/royale_fight_sim.h"
 #include "ai_test_support.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_event.h"
-#include "combat/combat_policy.h"
-#include "combat/combat_rules.h"
-#include "combat/det_rng.h"
+#include "model/bots/ai_policy.h"
+#include "model/bots/fight_result.h"
+#include "model/bots/fight_run.h"
+#include "model/bots/royale_fight_sim.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_event.h"
+#include "model/combat/combat_policy.h"
+#include "model/combat/combat_rules.h"
+#include "model/combat/det_rng.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "ai/model/royale_fight_sim.h"
 #include "ai_test_support.h"
-#include "combat/combat_catalog.h"
-#include "combat/det_rng.h"
-#include "data/card_database.h"
+#include "model/bots/royale_fight_sim.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/det_rng.h"
+#include "model/data/card_database.h"
 
 namespace {
 

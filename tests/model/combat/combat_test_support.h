@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_state.h"
-#include "combat/combat_unit.h"
-#include "data/card_data.h"
+#include "model/combat/combat_state.h"
+#include "model/combat/combat_unit.h"
+#include "model/data/card_data.h"
 
 namespace combat_test {
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "combat/buy_board_ops.h"
-#include "combat/combat_effects.h"
 #include "core/log.h"
+#include "model/combat/combat_effects.h"
+#include "model/match/tavern/buy_board_ops.h"
 #include "test_engine_support.h"
 
 namespace effect_cases {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_effects.h"
 #include "effect_case_runner.h"
+#include "model/combat/combat_effects.h"
 
 namespace guard_cases {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_catalog.h"
-#include "combat/combat_rules.h"
 #include "core/log.h"
 #include "core/paths.h"
-#include "data/card_database.h"
-#include "data/faction_database.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_rules.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
 
 struct PackagedPack {
   FactionDatabase factions;

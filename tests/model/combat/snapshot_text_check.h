@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_state.h"
 #include "core/dict.h"
 #include "core/hashing.h"
 #include "core/log.h"
+#include "model/combat/combat_state.h"
 
 namespace combat_test {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_catalog.h"
-#include "combat/combat_effects.h"
-#include "combat/det_rng.h"
 #include "guards_case_runner.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/det_rng.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_action.h"
+#include "model/combat/combat_action.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_catalog.h"
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
-#include "combat/det_rng.h"
 #include "combat_test_support.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "data/card_database.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/det_rng.h"
+#include "model/data/card_database.h"
 #include "packaged_pack.h"
 
 using combat_test::make_card;

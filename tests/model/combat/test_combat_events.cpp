@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "combat/apply_result.h"
-#include "combat/combat_action.h"
-#include "combat/combat_event.h"
-#include "combat/combat_event_log.h"
-#include "combat/combat_state.h"
 #include "combat_test_support.h"
+#include "model/combat/apply_result.h"
+#include "model/combat/combat_action.h"
+#include "model/combat/combat_event.h"
+#include "model/combat/combat_event_log.h"
+#include "model/combat/combat_state.h"
 
 using combat_test::make_unit;
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_catalog.h"
-#include "combat/combat_state.h"
 #include "combat_test_support.h"
 #include "core/hashing.h"
-#include "snapshot_text_check.h"
 #include "core/log.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_state.h"
+#include "snapshot_text_check.h"
 
 using combat_test::make_card;
 using combat_test::make_unit;

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_action.h"
-#include "combat/combat_catalog.h"
-#include "combat/combat_rules.h"
-#include "combat/combat_state.h"
 #include "combat_test_support.h"
 #include "core/hashing.h"
-#include "snapshot_text_check.h"
 #include "core/log.h"
+#include "model/combat/combat_action.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_rules.h"
+#include "model/combat/combat_state.h"
+#include "snapshot_text_check.h"
 
 using combat_test::make_card;
 

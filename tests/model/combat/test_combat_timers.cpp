@@ -4,10 +4,10 @@
 #include <thread>
 #include <vector>
 
-#include "combat/combat_rules.h"
-#include "combat/combat_state.h"
 #include "core/log.h"
 #include "core/paths.h"
+#include "model/combat/combat_rules.h"
+#include "model/combat/combat_state.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_catalog.h"
-#include "combat/combat_unit.h"
 #include "combat_test_support.h"
 #include "core/log.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_unit.h"
 
 using combat_test::make_card;
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_catalog.h"
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_rules.h"
 #include "combat_test_support.h"
-#include "data/card_database.h"
-#include "data/compiled_skill.h"
-#include "data/hero_database.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_rules.h"
+#include "model/data/card_database.h"
+#include "model/data/compiled_skill.h"
+#include "model/data/hero_database.h"
 
 namespace {
 

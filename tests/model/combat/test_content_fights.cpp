@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "combat/buy_board_ops.h"
-#include "combat/combat_catalog.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_policy.h"
-#include "combat/combat_rules.h"
-#include "combat/combat_state.h"
-#include "combat/det_rng.h"
 #include "core/log.h"
 #include "core/paths.h"
-#include "data/card_database.h"
-#include "data/faction_database.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_policy.h"
+#include "model/combat/combat_rules.h"
+#include "model/combat/combat_state.h"
+#include "model/combat/det_rng.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
+#include "model/match/tavern/buy_board_ops.h"
 #include "packaged_pack.h"
 
 namespace {

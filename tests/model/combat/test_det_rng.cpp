@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "combat/det_rng.h"
+#include "model/combat/det_rng.h"
 
 namespace {
 

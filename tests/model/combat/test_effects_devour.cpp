@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "combat/combat_effects.h"
 #include "combat_test_support.h"
 #include "effect_case_runner.h"
+#include "model/combat/combat_effects.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // and the rules that are easier to state in code.
 #include <gtest/gtest.h>
 
-#include "combat/combat_effects.h"
 #include "combat_test_support.h"
 #include "effect_case_runner.h"
+#include "model/combat/combat_effects.h"
 
 namespace {
 

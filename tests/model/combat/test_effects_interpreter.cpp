@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_effects.h"
 #include "core/log.h"
-#include "data/ability_catalog.h"
+#include "model/combat/combat_effects.h"
+#include "model/data/ability_catalog.h"
 #include "test_engine_support.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // effects (tests/fixtures/combat/effects/mutations.json for the fixtures).
 #include <gtest/gtest.h>
 
-#include "combat/combat_effects.h"
 #include "combat_test_support.h"
 #include "effect_case_runner.h"
+#include "model/combat/combat_effects.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // transformations, moves and the trigger depth limit.
 #include <gtest/gtest.h>
 
-#include "combat/combat_catalog.h"
 #include "combat_test_support.h"
 #include "core/log.h"
+#include "model/combat/combat_catalog.h"
 #include "test_engine_support.h"
 
 namespace {

@@ -3,10 +3,10 @@
 // logs, and many seeded random fights keep the engine's invariants.
 #include <gtest/gtest.h>
 
-#include "combat/combat_policy.h"
-#include "combat/det_rng.h"
 #include "combat_test_support.h"
 #include "core/hashing.h"
+#include "model/combat/combat_policy.h"
+#include "model/combat/det_rng.h"
 #include "test_engine_support.h"
 
 namespace {

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_catalog.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_event.h"
-#include "combat/combat_rules.h"
-#include "combat/combat_state.h"
 #include "core/dict.h"
 #include "core/file_io.h"
-#include "data/card_data.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_event.h"
+#include "model/combat/combat_rules.h"
+#include "model/combat/combat_state.h"
+#include "model/data/card_data.h"
 
 namespace engine_test {
 

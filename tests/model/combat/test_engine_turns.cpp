@@ -1,8 +1,8 @@
 // The opening, the turn machine's draws and time banks, refusals and the quiet engine.
 #include <gtest/gtest.h>
 
-#include "combat/combat_policy.h"
-#include "combat/det_rng.h"
+#include "model/combat/combat_policy.h"
+#include "model/combat/det_rng.h"
 #include "test_engine_support.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_event_log.h"
-#include "combat/combat_unit.h"
-#include "combat/event_hash.h"
 #include "core/dict.h"
 #include "core/hashing.h"
+#include "model/combat/combat_event_log.h"
+#include "model/combat/combat_unit.h"
+#include "model/combat/event_hash.h"
 
 namespace {
 

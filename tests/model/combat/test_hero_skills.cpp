@@ -2,10 +2,10 @@
 // engine's path from a HERO_SKILL action and the unit across a slot.
 #include <gtest/gtest.h>
 
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
 #include "combat_test_support.h"
 #include "hero_case_runner.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
 
 namespace {
 

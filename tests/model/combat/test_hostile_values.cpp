@@ -6,12 +6,12 @@
 #include <climits>
 #include <set>
 
-#include "combat/combat_catalog.h"
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_policy.h"
 #include "combat_test_support.h"
 #include "core/log.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_policy.h"
 
 namespace {
 

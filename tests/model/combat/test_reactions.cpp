@@ -2,9 +2,9 @@
 // lethal guards: small fixture fights (tests/fixtures/combat/guards/reactions.json).
 #include <gtest/gtest.h>
 
-#include "combat/combat_effects.h"
 #include "combat_test_support.h"
 #include "guards_case_runner.h"
+#include "model/combat/combat_effects.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // to a whole side: small cases (tests/fixtures/combat/guards/settlements.json).
 #include <gtest/gtest.h>
 
-#include "combat/combat_effects.h"
 #include "guards_case_runner.h"
+#include "model/combat/combat_effects.h"
 
 namespace {
 

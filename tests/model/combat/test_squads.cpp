@@ -3,8 +3,8 @@
 // (tests/fixtures/combat/guards/squads.json) and the ":combat" suffix.
 #include <gtest/gtest.h>
 
-#include "combat/combat_effects.h"
 #include "guards_case_runner.h"
+#include "model/combat/combat_effects.h"
 
 namespace {
 

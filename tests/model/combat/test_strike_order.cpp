@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_action.h"
-#include "combat/combat_rules.h"
-#include "combat/combat_state.h"
 #include "combat_test_support.h"
+#include "model/combat/combat_action.h"
+#include "model/combat/combat_rules.h"
+#include "model/combat/combat_state.h"
 
 using combat_test::make_unit;
 using combat_test::place;

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "combat/combat_unit.h"
-#include "combat/unit_keywords.h"
+#include "model/combat/combat_unit.h"
+#include "model/combat/unit_keywords.h"
 
 namespace {
 

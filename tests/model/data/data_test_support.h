@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
 
 namespace data_test {
 

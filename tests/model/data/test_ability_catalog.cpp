@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "data/ability_catalog.h"
+#include "model/data/ability_catalog.h"
 
 namespace {
 

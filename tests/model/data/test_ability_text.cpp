@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "data/ability_data.h"
-#include "data/ability_text.h"
-#include "data/card_data.h"
-#include "data/card_database.h"
-#include "data/i18n_manager.h"
+#include "model/data/ability_data.h"
+#include "model/data/ability_text.h"
+#include "model/data/card_data.h"
+#include "model/data/card_database.h"
+#include "model/data/i18n_manager.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "data/ability_text.h"
+#include "model/data/ability_text.h"
 
 // The qualifier languages with the built-in English fallbacks (no locale tables installed).
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "data/ability_data.h"
-#include "data/card_data.h"
-#include "data/faction_database.h"
-#include "data/hero_data.h"
-#include "data/i18n_manager.h"
+#include "model/data/ability_data.h"
+#include "model/data/card_data.h"
+#include "model/data/faction_database.h"
+#include "model/data/hero_data.h"
+#include "model/data/i18n_manager.h"
 
 namespace {
 

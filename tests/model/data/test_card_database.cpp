@@ -9,9 +9,9 @@
 
 #include "core/file_io.h"
 #include "core/log.h"
-#include "data/card_database.h"
-#include "data/faction_database.h"
-#include "data/hero_database.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
+#include "model/data/hero_database.h"
 
 namespace fs = std::filesystem;
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "core/log.h"
-#include "data/card_database.h"
-#include "data/content_limits.h"
-#include "data/hero_database.h"
+#include "model/data/card_database.h"
+#include "model/data/content_limits.h"
+#include "model/data/hero_database.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "data/elemental_fusion.h"
+#include "model/data/elemental_fusion.h"
 
 using Names = std::vector<std::string>;
 

@@ -13,9 +13,9 @@
 #include "core/hashing.h"
 #include "core/log.h"
 #include "core/random_source.h"
-#include "data/faction_database.h"
-#include "data/hero_database.h"
-#include "data/i18n_manager.h"
+#include "model/data/faction_database.h"
+#include "model/data/hero_database.h"
+#include "model/data/i18n_manager.h"
 
 namespace fs = std::filesystem;
 

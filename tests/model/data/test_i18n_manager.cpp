@@ -14,7 +14,7 @@
 #include "core/file_io.h"
 #include "core/hashing.h"
 #include "core/log.h"
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
 
 namespace fs = std::filesystem;
 

@@ -39,7 +39,7 @@ using Table = std::map<std::string, std::string>;
 
 struct KeyUse {
   std::string key;
-  std::string where;  // "src/ui/x.cpp:12"
+  std::string where;  // "src/screens/x.cpp:12"
   bool plural = false;  // read through plural(), which splits the "|" forms
 };
 
@@ -135,19 +135,19 @@ std::vector<Family> families(const fs::path& root) {
   };
 
   // Refusals of the combat rules, the shop and the match model share one family.
-  std::vector<std::string> codes = captures(root / "src/combat/combat_rules.h", R"re(ERR_[A-Z_]+\s*=\s*"([a-z_]+)")re");
+  std::vector<std::string> codes = captures(root / "src/model/combat/combat_rules.h", R"re(ERR_[A-Z_]+\s*=\s*"([a-z_]+)")re");
   for (const auto& [file, re] : std::vector<std::pair<std::string, std::string>>{
-           {"src/match/shop_controller.cpp", R"re(reject\("([a-z_]+)"\))re"},
-           {"src/match/rules/shop_rules.cpp", R"re(return "([a-z_]+)";)re"},
-           {"src/match/model/match_command.cpp", R"re(MatchError::[A-Z_]+: return "([a-z_]+)";)re"}}) {
+           {"src/services/match/shop_controller.cpp", R"re(reject\("([a-z_]+)"\))re"},
+           {"src/model/match/rules/shop_rules.cpp", R"re(return "([a-z_]+)";)re"},
+           {"src/model/match/match_command.cpp", R"re(MatchError::[A-Z_]+: return "([a-z_]+)";)re"}}) {
     std::vector<std::string> found = captures(root / file, re);
     if (found.empty()) out.push_back({"ui.combat.reject.", {}, "no refusal codes found in " + file + "; update this test"});
     codes.insert(codes.end(), found.begin(), found.end());
   }
   std::sort(codes.begin(), codes.end());
   codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-  expand("ui.combat.reject.", "ui.combat.reject.%s", codes, "src/combat/combat_rules.h");
-  expand("ui.combat.reject.%s", "ui.combat.reject.%s", codes, "src/combat/combat_rules.h");
+  expand("ui.combat.reject.", "ui.combat.reject.%s", codes, "src/model/combat/combat_rules.h");
+  expand("ui.combat.reject.%s", "ui.combat.reject.%s", codes, "src/model/combat/combat_rules.h");
 
   // The first-striker toast: how the side was found, then whose side it is.
   Family first{"ui.combat.first_%s_%s", {}, ""};
@@ -155,13 +155,13 @@ std::vector<Family> families(const fs::path& root) {
     for (const char* who : {"you", "enemy"}) first.keys.push_back(std::string("ui.combat.first_") + how + "_" + who);
   out.push_back(first);
 
-  expand("ui.status.", "ui.status.%s_detail", quoted_list(root / "src/ui/card/status_badge_bar.h", "COUNTER_KEYS ="),
-         "src/ui/card/status_badge_bar.h");
+  expand("ui.status.", "ui.status.%s_detail", quoted_list(root / "src/screens/card/status_badge_bar.h", "COUNTER_KEYS ="),
+         "src/screens/card/status_badge_bar.h");
 
   // The royale's bot names: each default name (and the spare one) becomes its
   // key in lower case with "_" for blanks.
   {
-    const fs::path names_file = root / "src/royale/royale_names.cpp";
+    const fs::path names_file = root / "src/model/royale/royale_names.cpp";
     const std::string text = read_text(names_file);
     const size_t at = text.find("names = {");
     const size_t close = at == std::string::npos ? std::string::npos : text.find('}', at);
@@ -171,22 +171,22 @@ std::vector<Family> families(const fs::path& root) {
       static const std::regex name(R"re("([A-Z][A-Za-z ]+)")re");
       for (std::sregex_iterator m(body.begin(), body.end(), name), end; m != end; ++m) names.push_back((*m)[1]);
     }
-    const std::vector<std::string> spare = captures(root / "src/royale/royale_names.h", R"re(EXTRA_NAME\s*=\s*"([A-Za-z ]+)")re");
+    const std::vector<std::string> spare = captures(root / "src/model/royale/royale_names.h", R"re(EXTRA_NAME\s*=\s*"([A-Za-z ]+)")re");
     names.insert(names.end(), spare.begin(), spare.end());
     for (std::string& n : names)
       for (char& c : n) c = c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    expand("ui.bot_name.", "ui.bot_name.%s", names, "src/royale/royale_names.cpp");
+    expand("ui.bot_name.", "ui.bot_name.%s", names, "src/model/royale/royale_names.cpp");
   }
 
   // The league names: the ids of the built-in league table (a rules file
   // naming other leagues brings its own texts).
-  expand("ui.league.", "ui.league.%s", captures(root / "src/app/ranked_manager.cpp", R"re(\{"([a-z]+)", [0-9]+\})re"),
-         "src/app/ranked_manager.cpp");
+  expand("ui.league.", "ui.league.%s", captures(root / "src/services/app/ranked_manager.cpp", R"re(\{"([a-z]+)", [0-9]+\})re"),
+         "src/services/app/ranked_manager.cpp");
 
   // The avatar frames' tooltips: league frames name their league, the others
   // have a text of their own.
   {
-    const std::string src = "src/ui/cosmetics/avatar_frame.cpp";
+    const std::string src = "src/screens/cosmetics/avatar_frame.cpp";
     std::vector<std::string> styles = captures(root / src, R"re(\{"([a-z0-9_]+)", \{rgb\()re");
     styles.erase(std::remove_if(styles.begin(), styles.end(),
                                 [](const std::string& id) { return id.rfind("league_", 0) == 0; }),
@@ -196,7 +196,7 @@ std::vector<Family> families(const fs::path& root) {
 
   // The home play block: its group ids and the play-mode ids of their variants.
   {
-    const std::string src = "src/ui/home/home_mode_choice.cpp";
+    const std::string src = "src/screens/home/home_mode_choice.cpp";
     const std::vector<std::string> groups = captures(root / src, R"re(\{"([a-z]+)", \{")re");
     std::vector<std::string> modes = captures(root / src, R"re("((?:mp|sp|sr)_[a-z0-9_]+)")re");
     std::sort(modes.begin(), modes.end());
@@ -207,9 +207,9 @@ std::vector<Family> families(const fs::path& root) {
   }
   // The home top bar's links and round buttons.
   {
-    std::vector<std::string> ids = quoted_list(root / "src/ui/home/menu_top_bar.h", "LINK_IDS =");
+    std::vector<std::string> ids = quoted_list(root / "src/screens/home/menu_top_bar.h", "LINK_IDS =");
     if (!ids.empty()) ids.insert(ids.end(), {"feedback", "exit"});
-    expand("ui.menu.nav.", "ui.menu.nav.%s", ids, "src/ui/home/menu_top_bar.h");
+    expand("ui.menu.nav.", "ui.menu.nav.%s", ids, "src/screens/home/menu_top_bar.h");
   }
   // A tile's default title and blurb: trials bring their own texts; the
   // guided first match's tile is the one the menu builds itself.
@@ -223,7 +223,7 @@ std::vector<Family> families(const fs::path& root) {
   // the language-model opponent's and the version's (others show the
   // server's own message).
   {
-    const std::string src = "src/online/online_messages.cpp";
+    const std::string src = "src/services/online/online_messages.cpp";
     std::vector<std::string> codes = quoted_list(root / src, "LLM_ERRORS =");
     const std::vector<std::string> version = quoted_list(root / src, "VERSION_ERRORS =");
     if (!codes.empty() && !version.empty()) codes.insert(codes.end(), version.begin(), version.end());
@@ -325,8 +325,8 @@ TEST_F(LocaleKeys, EveryRefusalCodeOfTheRulesAndTheShopHasATextAndMutationsHaveN
         if (!tables[lang].count(key)) missing.push_back(std::string(lang) + ": " + key);
   }
   // The combat view names a unit's mutation under "mutation.<id>.name".
-  const std::vector<std::string> pool = quoted_list(SOURCE_ROOT / "src/combat/combat_effects.h", "MUTATION_POOL =");
-  EXPECT_FALSE(pool.empty()) << "MUTATION_POOL not found in src/combat/combat_effects.h";
+  const std::vector<std::string> pool = quoted_list(SOURCE_ROOT / "src/model/combat/combat_effects.h", "MUTATION_POOL =");
+  EXPECT_FALSE(pool.empty()) << "MUTATION_POOL not found in src/model/combat/combat_effects.h";
   for (const std::string& id : pool)
     for (const char* lang : LANGUAGES)
       if (!tables[lang].count("mutation." + id + ".name")) missing.push_back(std::string(lang) + ": mutation." + id + ".name");
@@ -339,7 +339,7 @@ TEST_F(LocaleKeys, EveryRefusalCodeOfTheRulesAndTheShopHasATextAndMutationsHaveN
 TEST_F(LocaleKeys, ReportsEachKindOfFaultInAMadeUpSourceTree) {
   const fs::path root = fs::temp_directory_path() / ("quorval_locale_keys_" + std::to_string(::getpid()));
   fs::remove_all(root);
-  ASSERT_TRUE(FileIO::write_atomic((root / "src/ui/x/screen.cpp").string(),
+  ASSERT_TRUE(FileIO::write_atomic((root / "src/screens/x/screen.cpp").string(),
                                    "QString a = card_t(\"ui.made_up.key\", \"Made up\");\n"
                                    "auto b = i18n->t(\"ui.only_ru\");\n"
                                    "auto c = i18n->t(\"ui.odd_params\");\n"
@@ -359,15 +359,15 @@ TEST_F(LocaleKeys, ReportsEachKindOfFaultInAMadeUpSourceTree) {
   fs::remove_all(root);
 
   const std::vector<std::string> expected = {
-      "ru.json has no text for \"ui.made_up.key\" (src/ui/x/screen.cpp:1)",
-      "en.json has no text for \"ui.made_up.key\" (src/ui/x/screen.cpp:1)",
-      "en.json has no text for \"ui.only_ru\" (src/ui/x/screen.cpp:2)",
-      "\"ui.odd_params\": the Russian and English texts have different placeholders (src/ui/x/screen.cpp:3)",
-      "ru.json: \"ui.forms\" has plural forms but is read whole (src/ui/x/screen.cpp:7)",
-      "\"ui.built.%s\" is completed at run time (src/ui/x/screen.cpp:5); list its completions in "
+      "ru.json has no text for \"ui.made_up.key\" (src/screens/x/screen.cpp:1)",
+      "en.json has no text for \"ui.made_up.key\" (src/screens/x/screen.cpp:1)",
+      "en.json has no text for \"ui.only_ru\" (src/screens/x/screen.cpp:2)",
+      "\"ui.odd_params\": the Russian and English texts have different placeholders (src/screens/x/screen.cpp:3)",
+      "ru.json: \"ui.forms\" has plural forms but is read whole (src/screens/x/screen.cpp:7)",
+      "\"ui.built.%s\" is completed at run time (src/screens/x/screen.cpp:5); list its completions in "
       "test_locale_keys.cpp",
-      "ru.json has no text for \"ui.status.streak_detail\" (src/ui/x/screen.cpp:6)",
-      "en.json has no text for \"ui.status.streak_detail\" (src/ui/x/screen.cpp:6)",
+      "ru.json has no text for \"ui.status.streak_detail\" (src/screens/x/screen.cpp:6)",
+      "en.json has no text for \"ui.status.streak_detail\" (src/screens/x/screen.cpp:6)",
   };
   EXPECT_EQ(found, expected) << joined(found);
 }

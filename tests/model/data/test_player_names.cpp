@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include "core/log.h"
-#include "core/text.h"
-#include "data/i18n_manager.h"
 #include "core/random_source.h"
-#include "data/player_names.h"
+#include "core/text.h"
+#include "model/data/i18n_manager.h"
+#include "model/data/player_names.h"
 
 namespace fs = std::filesystem;
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "data/i18n_manager.h"
-#include "data/status_catalog.h"
+#include "model/data/i18n_manager.h"
+#include "model/data/status_catalog.h"
 
 namespace {
 

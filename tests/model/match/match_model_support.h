@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "ai/model/match_content.h"
-#include "match/model/match_model.h"
+#include "model/bots/match_content.h"
+#include "model/match/match_model.h"
 
 namespace match_test {
 

@@ -2,8 +2,8 @@
 // same tally on any number of threads, the Wilson interval and the report rows.
 #include <gtest/gtest.h>
 
-#include "ai/model/card_balance_run.h"
 #include "match_model_support.h"
+#include "model/bots/card_balance_run.h"
 
 using match_test::catalogs;
 

@@ -7,15 +7,15 @@
 #include <set>
 #include <string>
 
-#include "combat/buy_board_ops.h"
-#include "combat/combat_state.h"
-#include "data/card_database.h"
-#include "data/elemental_fusion.h"
-#include "data/hero_database.h"
+#include "model/combat/combat_state.h"
+#include "model/data/card_database.h"
+#include "model/data/elemental_fusion.h"
+#include "model/data/hero_database.h"
+#include "model/match/tavern/buy_board_ops.h"
 
-#include "match/model/match_model.h"
-#include "../model_seat_access.h"
+#include "../../services/match/model_seat_access.h"
 #include "match_model_support.h"
+#include "model/match/match_model.h"
 
 using match_test::catalogs;
 using match_test::duel;

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "../model_seat_access.h"
-#include "combat/combat_engine.h"
-#include "data/card_database.h"
-#include "match/model/match_model.h"
-#include "match/rules/game_rules.h"
+#include "../../services/match/model_seat_access.h"
 #include "match_model_support.h"
+#include "model/combat/combat_engine.h"
+#include "model/data/card_database.h"
+#include "model/match/match_model.h"
+#include "model/match/rules/game_rules.h"
 
 using match_test::catalogs;
 using match_test::duel;

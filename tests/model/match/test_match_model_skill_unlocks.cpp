@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "../model_seat_access.h"
-#include "data/hero_database.h"
-#include "match/model/match_model.h"
+#include "../../services/match/model_seat_access.h"
 #include "match_model_support.h"
+#include "model/data/hero_database.h"
+#include "model/match/match_model.h"
 
 using match_test::catalogs;
 

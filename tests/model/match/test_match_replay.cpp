@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "ai/model/bot_seat_player.h"
-#include "ai/model/headless_match.h"
-#include "ai/model/match_fights.h"
 #include "match_model_support.h"
+#include "model/bots/bot_seat_player.h"
+#include "model/bots/headless_match.h"
+#include "model/bots/match_fights.h"
 
 using match_test::catalogs;
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/model/match_content.h"
 #include "core/task_pool.h"
-#include "royale/headless_royale.h"
+#include "model/bots/match_content.h"
+#include "model/royale/headless_royale.h"
 
 namespace royale_test {
 

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <map>
 
-#include "ai/model/fight_run.h"
-#include "ai/model/royale_fight_sim.h"
 #include "core/file_io.h"
-#include "match/task_pool.h"
+#include "model/bots/fight_run.h"
+#include "model/bots/royale_fight_sim.h"
 #include "royale_support.h"
+#include "services/match/task_pool.h"
 
 namespace fs = std::filesystem;
 using namespace royale_test;

@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "core/log.h"
-#include "data/i18n_manager.h"
-#include "royale/royale_config.h"
-#include "royale/royale_names.h"
+#include "model/data/i18n_manager.h"
+#include "model/royale/royale_config.h"
+#include "model/royale/royale_names.h"
 
 namespace {
 

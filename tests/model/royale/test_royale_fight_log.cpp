@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "core/file_io.h"
-#include "royale/royale_fight_log.h"
+#include "model/royale/royale_fight_log.h"
 
 namespace fs = std::filesystem;
 

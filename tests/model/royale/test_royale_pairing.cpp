@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "royale/royale_pairing.h"
+#include "model/royale/royale_pairing.h"
 
 namespace {
 

@@ -12,20 +12,20 @@
 #include <memory>
 
 #include "../shell/fake_scene_services.h"
-#include "app/clock.h"
-#include "app/frame_clock.h"
-#include "app/game_version.h"
-#include "app/secret_store.h"
 #include "core/file_io.h"
 #include "core/paths.h"
-#include "data/card_database.h"
-#include "data/faction_database.h"
-#include "data/hero_database.h"
-#include "data/i18n_manager.h"
-#include "ui/admin/admin_panel.h"
-#include "app/content_scope.h"
-#include "app/ui_settings.h"
-#include "ui/shell/scene_manager.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
+#include "model/data/hero_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/admin/admin_panel.h"
+#include "screens/shell/scene_manager.h"
+#include "services/app/clock.h"
+#include "services/app/content_scope.h"
+#include "services/app/frame_clock.h"
+#include "services/app/game_version.h"
+#include "services/app/secret_store.h"
+#include "services/app/ui_settings.h"
 
 class AdminPanelTest : public ::testing::Test {
  protected:

@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 
 #include "admin_test_env.h"
-#include "data/ability_catalog.h"
-#include "ui/admin/ability_editor_row.h"
-#include "ui/admin/audio_editor_block.h"
-#include "ui/admin/vfx_editor_block.h"
+#include "model/data/ability_catalog.h"
+#include "screens/admin/ability_editor_row.h"
+#include "screens/admin/audio_editor_block.h"
+#include "screens/admin/vfx_editor_block.h"
 
 namespace {
 

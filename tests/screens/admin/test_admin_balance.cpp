@@ -20,7 +20,7 @@
 #include "admin_test_env.h"
 #include "core/content_canonical.h"
 #include "core/dict.h"
-#include "ui/admin/balance_table_tab.h"
+#include "screens/admin/balance_table_tab.h"
 
 namespace {
 

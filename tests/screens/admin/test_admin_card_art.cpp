@@ -18,13 +18,13 @@
 #include "../../tools/devserver/event_wait.h"
 #include "admin_shots.h"
 #include "admin_test_env.h"
-#include "app/gen/ai_generator.h"
-#include "app/gen/art_generation.h"
 #include "gen_stub.h"
-#include "ui/admin/admin_card_art_entry.h"
-#include "ui/admin/card_text_editor.h"
-#include "ui/card/card_art_manager.h"
-#include "ui/card/card_services.h"
+#include "screens/admin/admin_card_art_entry.h"
+#include "screens/admin/card_text_editor.h"
+#include "screens/card/card_art_manager.h"
+#include "screens/card/card_services.h"
+#include "services/app/gen/ai_generator.h"
+#include "services/app/gen/art_generation.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include "admin_shots.h"
 #include "admin_test_env.h"
 #include "core/dict.h"
-#include "ui/admin/ability_editor_row.h"
-#include "ui/admin/audio_editor_block.h"
-#include "ui/admin/card_editor.h"
-#include "ui/admin/card_text_editor.h"
-#include "ui/admin/editor_tags.h"
-#include "ui/card/card_ui.h"
+#include "screens/admin/ability_editor_row.h"
+#include "screens/admin/audio_editor_block.h"
+#include "screens/admin/card_editor.h"
+#include "screens/admin/card_text_editor.h"
+#include "screens/admin/editor_tags.h"
+#include "screens/card/card_ui.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <QTest>
 
 #include "admin_test_env.h"
-#include "ui/admin/hero_skill_editor_row.h"
+#include "screens/admin/hero_skill_editor_row.h"
 
 namespace {
 

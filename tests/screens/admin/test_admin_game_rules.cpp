@@ -14,9 +14,9 @@
 
 #include "admin_shots.h"
 #include "admin_test_env.h"
-#include "combat/combat_rules.h"
 #include "core/dict.h"
-#include "match/player_state.h"
+#include "model/combat/combat_rules.h"
+#include "services/match/player_state.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 
 #include "../../tools/devserver/event_wait.h"
 #include "admin_test_env.h"
-#include "app/gen/ai_generator.h"
-#include "gen_stub.h"
 #include "core/dict.h"
 #include "core/hashing.h"
-#include "ui/admin/hero_skill_editor_row.h"
-#include "ui/admin/vfx_editor_block.h"
-#include "ui/card/card_art_manager.h"
+#include "gen_stub.h"
+#include "screens/admin/hero_skill_editor_row.h"
+#include "screens/admin/vfx_editor_block.h"
+#include "screens/card/card_art_manager.h"
+#include "services/app/gen/ai_generator.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "admin_test_env.h"
 #include "core/dict.h"
-#include "data/card_file_form.h"
-#include "ui/admin/card_text_editor.h"
+#include "model/data/card_file_form.h"
+#include "screens/admin/card_text_editor.h"
 
 namespace fs = std::filesystem;
 

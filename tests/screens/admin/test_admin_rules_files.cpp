@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/dict.h"
-#include "ui/admin/admin_panel.h"
+#include "screens/admin/admin_panel.h"
 
 namespace {
 

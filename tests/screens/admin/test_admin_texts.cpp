@@ -7,7 +7,7 @@
 #include <QPlainTextEdit>
 
 #include "admin_test_env.h"
-#include "ui/admin/card_text_editor.h"
+#include "screens/admin/card_text_editor.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "admin_test_env.h"
 #include "core/log.h"
 #include "gen_stub.h"
-#include "ui/admin/card_text_editor.h"
+#include "screens/admin/card_text_editor.h"
 
 namespace {
 

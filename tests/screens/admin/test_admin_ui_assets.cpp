@@ -18,17 +18,17 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "../../app/journal_player.h"
+#include "../../services/app/journal_player.h"
 #include "../../tools/devserver/event_wait.h"
 #include "admin_shots.h"
 #include "admin_test_env.h"
-#include "app/audio_manager.h"
-#include "app/gen/ai_generator.h"
-#include "app/ui_asset_manager.h"
-#include "app/ui_settings.h"
-#include "data/status_catalog.h"
 #include "gen_stub.h"
-#include "ui/admin/ui_asset_editor_row.h"
+#include "model/data/status_catalog.h"
+#include "screens/admin/ui_asset_editor_row.h"
+#include "services/app/audio_manager.h"
+#include "services/app/gen/ai_generator.h"
+#include "services/app/ui_asset_manager.h"
+#include "services/app/ui_settings.h"
 
 namespace {
 

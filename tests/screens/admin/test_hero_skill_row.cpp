@@ -10,12 +10,12 @@
 
 #include "../../tools/devserver/event_wait.h"
 #include "admin_test_env.h"
-#include "app/gen/ai_generator.h"
-#include "gen_stub.h"
 #include "core/text.h"
-#include "ui/admin/audio_editor_block.h"
-#include "ui/admin/hero_skill_editor_row.h"
-#include "ui/admin/vfx_editor_block.h"
+#include "gen_stub.h"
+#include "screens/admin/audio_editor_block.h"
+#include "screens/admin/hero_skill_editor_row.h"
+#include "screens/admin/vfx_editor_block.h"
+#include "services/app/gen/ai_generator.h"
 
 namespace {
 

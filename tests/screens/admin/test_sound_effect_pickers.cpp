@@ -10,18 +10,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../../app/journal_player.h"
+#include "../../services/app/journal_player.h"
 #include "../../tools/devserver/event_wait.h"
 #include "admin_test_env.h"
-#include "app/gen/ai_generator.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "gen_stub.h"
-#include "ui/admin/audio_editor_block.h"
-#include "ui/admin/vfx_editor_block.h"
-#include "vfx/vfx_library.h"
-#include "vfx/vfx_node.h"
-#include "vfx/vfx_recipe.h"
+#include "screens/admin/audio_editor_block.h"
+#include "screens/admin/vfx_editor_block.h"
+#include "screens/vfx/vfx_library.h"
+#include "screens/vfx/vfx_node.h"
+#include "screens/vfx/vfx_recipe.h"
+#include "services/app/gen/ai_generator.h"
 
 namespace {
 

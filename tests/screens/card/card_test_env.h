@@ -12,15 +12,15 @@
 #include <memory>
 #include <string>
 
-#include "app/frame_clock.h"
-#include "core/paths.h"
-#include "data/card_database.h"
-#include "data/faction_database.h"
-#include "data/i18n_manager.h"
-#include "ui/card/card_art_manager.h"
-#include "ui/card/card_ui.h"
-#include "ui/card/card_zone.h"
 #include "../ui_content_test.h"
+#include "core/paths.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/card/card_art_manager.h"
+#include "screens/card/card_ui.h"
+#include "screens/card/card_zone.h"
+#include "services/app/frame_clock.h"
 
 class CardEnv : public UiContentTest {
  protected:

@@ -5,13 +5,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/ui_asset_manager.h"
-#include "app/ui_settings.h"
 #include "card_test_env.h"
-#include "data/ability_data.h"
-#include "ui/card/ability_icon_bar.h"
-#include "ui/card/ability_icons.h"
-#include "ui/card/status_icon.h"
+#include "model/data/ability_data.h"
+#include "screens/card/ability_icon_bar.h"
+#include "screens/card/ability_icons.h"
+#include "screens/card/status_icon.h"
+#include "services/app/ui_asset_manager.h"
+#include "services/app/ui_settings.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "card_test_env.h"
 #include "core/task_pool.h"
-#include "match/task_pool.h"
-#include "ui/card/atlas_cache.h"
+#include "screens/card/atlas_cache.h"
+#include "services/match/task_pool.h"
 
 namespace {
 

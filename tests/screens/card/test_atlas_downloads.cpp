@@ -9,13 +9,13 @@
 #include <filesystem>
 
 #include "../../tools/devserver/event_wait.h"
-#include "app/clock.h"
 #include "card_test_env.h"
 #include "core/file_io.h"
 #include "core/task_pool.h"
 #include "dev_server.h"
-#include "ui/card/atlas_cache.h"
-#include "ui/card/atlas_downloads.h"
+#include "screens/card/atlas_cache.h"
+#include "screens/card/atlas_downloads.h"
+#include "services/app/clock.h"
 
 namespace {
 

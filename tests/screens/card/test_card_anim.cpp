@@ -7,8 +7,8 @@
 
 #include "card_test_env.h"
 #include "core/log.h"
-#include "ui/card/card_strike_anim.h"
-#include "ui/theme/ui_effects.h"
+#include "screens/card/card_strike_anim.h"
+#include "screens/theme/ui_effects.h"
 
 namespace {
 

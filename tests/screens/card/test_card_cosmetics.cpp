@@ -7,15 +7,15 @@
 #include <fstream>
 #include <list>
 
-#include "app/clock.h"
-#include "app/display_settings.h"
 #include "card_test_env.h"
 #include "core/config_file.h"
 #include "core/task_pool.h"
-#include "ui/card/atlas_cache.h"
-#include "ui/card/atlas_downloads.h"
-#include "ui/card/card_cosmetics.h"
-#include "ui/card/living_art_layer.h"
+#include "screens/card/atlas_cache.h"
+#include "screens/card/atlas_downloads.h"
+#include "screens/card/card_cosmetics.h"
+#include "screens/card/living_art_layer.h"
+#include "services/app/clock.h"
+#include "services/app/display_settings.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <QPainter>
 
 #include "card_test_env.h"
-#include "ui/card/card_glyphs.h"
-#include "ui/card/elemental_sigils.h"
-#include "ui/card/status_badge_bar.h"
-#include "ui/card/status_icon.h"
-#include "ui/theme/ui_tokens.h"
+#include "screens/card/card_glyphs.h"
+#include "screens/card/elemental_sigils.h"
+#include "screens/card/status_badge_bar.h"
+#include "screens/card/status_icon.h"
+#include "screens/theme/ui_tokens.h"
 
 using CardFace = CardEnv;
 

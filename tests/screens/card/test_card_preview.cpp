@@ -7,15 +7,15 @@
 #include <QScrollArea>
 #include <QTest>
 
-#include "app/display_settings.h"
 #include "card_test_env.h"
-#include "combat/combat_effects.h"
-#include "data/ability_data.h"
-#include "data/status_catalog.h"
-#include "ui/card/card_hover_tooltip.h"
-#include "ui/card/card_preview_content.h"
-#include "ui/card/card_preview_popup.h"
-#include "ui/card/card_text.h"
+#include "model/combat/combat_effects.h"
+#include "model/data/ability_data.h"
+#include "model/data/status_catalog.h"
+#include "screens/card/card_hover_tooltip.h"
+#include "screens/card/card_preview_content.h"
+#include "screens/card/card_preview_popup.h"
+#include "screens/card/card_text.h"
+#include "services/app/display_settings.h"
 
 namespace {
 

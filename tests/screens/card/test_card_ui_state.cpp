@@ -2,9 +2,9 @@
 #include <QApplication>
 
 #include "card_test_env.h"
-#include "combat/combat_unit.h"
-#include "match/event_bus.h"
-#include "ui/card/card_services.h"
+#include "model/combat/combat_unit.h"
+#include "screens/card/card_services.h"
+#include "services/match/event_bus.h"
 
 using CardUIState = CardEnv;
 

@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "card_test_env.h"
-#include "ui/card/card_status_aura.h"
+#include "screens/card/card_status_aura.h"
 
 class StatusAura : public CardEnv {};
 

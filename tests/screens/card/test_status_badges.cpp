@@ -1,12 +1,12 @@
 // The status catalogue's presentation tables and highlighting, the badge
 // gathering, the squad bar and the elemental sigils.
 #include "card_test_env.h"
-#include "data/status_catalog.h"
-#include "data/elemental_fusion.h"
-#include "ui/card/elemental_sigils.h"
-#include "ui/card/squad_bar.h"
-#include "ui/card/status_badge_bar.h"
-#include "ui/card/status_icon.h"
+#include "model/data/elemental_fusion.h"
+#include "model/data/status_catalog.h"
+#include "screens/card/elemental_sigils.h"
+#include "screens/card/squad_bar.h"
+#include "screens/card/status_badge_bar.h"
+#include "screens/card/status_icon.h"
 
 using StatusBadges = CardEnv;
 

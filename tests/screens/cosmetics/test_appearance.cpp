@@ -9,13 +9,13 @@
 #include <QTemporaryDir>
 
 #include "../../tools/devserver/event_wait.h"
-#include "app/clock.h"
-#include "app/frame_clock.h"
-#include "app/secret_store.h"
-#include "app/server_api.h"
 #include "dev_server.h"
-#include "match/event_bus.h"
-#include "ui/cosmetics/appearance.h"
+#include "screens/cosmetics/appearance.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
+#include "services/app/secret_store.h"
+#include "services/app/server_api.h"
+#include "services/match/event_bus.h"
 
 namespace {
 

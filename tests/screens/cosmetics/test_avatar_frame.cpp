@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "core/paths.h"
-#include "data/i18n_manager.h"
-#include "ui/cosmetics/avatar_frame.h"
+#include "model/data/i18n_manager.h"
+#include "screens/cosmetics/avatar_frame.h"
 
 namespace {
 

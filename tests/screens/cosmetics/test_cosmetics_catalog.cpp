@@ -7,9 +7,9 @@
 
 #include "core/dict.h"
 #include "core/paths.h"
-#include "data/card_database.h"
-#include "data/i18n_manager.h"
-#include "ui/cosmetics/cosmetics_catalog.h"
+#include "model/data/card_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/cosmetics/cosmetics_catalog.h"
 
 namespace {
 

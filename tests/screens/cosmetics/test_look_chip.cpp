@@ -8,9 +8,9 @@
 
 #include "core/dict.h"
 #include "core/paths.h"
-#include "data/i18n_manager.h"
-#include "ui/cosmetics/avatar_frame.h"
-#include "ui/cosmetics/look_chip.h"
+#include "model/data/i18n_manager.h"
+#include "screens/cosmetics/avatar_frame.h"
+#include "screens/cosmetics/look_chip.h"
 
 namespace {
 
@@ -217,10 +217,10 @@ TEST(LookChip, ChipsFillASheet) {
 
 }  // namespace
 
-#include "data/card_database.h"
-#include "data/hero_database.h"
-#include "ui/card/card_art_manager.h"
-#include "ui/cosmetics/look_pictures.h"
+#include "model/data/card_database.h"
+#include "model/data/hero_database.h"
+#include "screens/card/card_art_manager.h"
+#include "screens/cosmetics/look_pictures.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QImage>
 #include <QWidget>
 
-#include "app/frame_clock.h"
 #include "../theme/theme_test_env.h"
+#include "services/app/frame_clock.h"
 
 struct HomeTestEnv {
   HomeTestEnv() {

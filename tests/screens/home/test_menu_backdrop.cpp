@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "core/random_source.h"
-#include "ui/home/menu_backdrop.h"
 #include "home_test_env.h"
+#include "screens/home/menu_backdrop.h"
 
 namespace {
 

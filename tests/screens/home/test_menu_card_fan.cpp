@@ -8,11 +8,11 @@
 
 #include "core/paths.h"
 #include "core/random_source.h"
-#include "data/card_database.h"
-#include "ui/card/card_preview_popup.h"
-#include "ui/card/card_ui.h"
-#include "ui/home/menu_card_fan.h"
 #include "home_test_env.h"
+#include "model/data/card_database.h"
+#include "screens/card/card_preview_popup.h"
+#include "screens/card/card_ui.h"
+#include "screens/home/menu_card_fan.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/clock.h"
 #include "core/config_file.h"
 #include "core/paths.h"
-#include "data/faction_database.h"
-#include "data/i18n_manager.h"
-#include "ui/home/menu_hero.h"
-#include "ui/shell/notification_manager.h"
 #include "home_test_env.h"
+#include "model/data/faction_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/home/menu_hero.h"
+#include "screens/shell/notification_manager.h"
+#include "services/app/clock.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ui/home/menu_poster_tile.h"
-#include "ui/home/menu_posters.h"
 #include "home_test_env.h"
+#include "screens/home/menu_poster_tile.h"
+#include "screens/home/menu_posters.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QTest>
 #include <cmath>
 
-#include "ui/home/menu_round_button.h"
 #include "home_test_env.h"
+#include "screens/home/menu_round_button.h"
 
 namespace {
 

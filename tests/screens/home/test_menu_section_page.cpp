@@ -8,10 +8,10 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "ui/home/menu_section_page.h"
-#include "ui/theme/glass_panel.h"
-#include "ui/theme/ui_effects.h"
 #include "home_test_env.h"
+#include "screens/home/menu_section_page.h"
+#include "screens/theme/glass_panel.h"
+#include "screens/theme/ui_effects.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/profile_manager.h"
-#include "app/ranked_manager.h"
 #include "core/paths.h"
-#include "data/i18n_manager.h"
-#include "ui/home/menu_round_button.h"
-#include "ui/home/menu_top_bar.h"
 #include "home_test_env.h"
+#include "model/data/i18n_manager.h"
+#include "screens/home/menu_round_button.h"
+#include "screens/home/menu_top_bar.h"
+#include "services/app/profile_manager.h"
+#include "services/app/ranked_manager.h"
 
 namespace {
 

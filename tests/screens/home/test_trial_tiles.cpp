@@ -7,11 +7,11 @@
 #include <QTest>
 
 #include "core/paths.h"
-#include "data/card_database.h"
-#include "data/i18n_manager.h"
-#include "ui/card/card_art_manager.h"
-#include "ui/home/trial_tiles.h"
 #include "home_test_env.h"
+#include "model/data/card_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/card/card_art_manager.h"
+#include "screens/home/trial_tiles.h"
 
 namespace {
 

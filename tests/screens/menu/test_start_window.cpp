@@ -11,9 +11,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/ui_asset_manager.h"
-#include "ui/menu/start_window.h"
-#include "ui/shell/scene_manager.h"
+#include "screens/menu/start_window.h"
+#include "screens/shell/scene_manager.h"
+#include "services/app/ui_asset_manager.h"
 
 TEST(StartWindow, ShowsTitleAndStatusAndRendersHeadless) {
   StartWindow w;

@@ -12,14 +12,14 @@
 #include <cmath>
 
 #include "../shell/fake_scene_services.h"
-#include "core/dict.h"
-#include "app/content_scope.h"
-#include "core/paths.h"
-#include "data/faction_database.h"
-#include "data/i18n_manager.h"
-#include "ui/menu/start_window.h"
-#include "ui/shell/scene_manager.h"
 #include "../theme/theme_test_env.h"
+#include "core/dict.h"
+#include "core/paths.h"
+#include "model/data/faction_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/menu/start_window.h"
+#include "screens/shell/scene_manager.h"
+#include "services/app/content_scope.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <QEnterEvent>
 #include <QPushButton>
 
-#include "combat/combat_event.h"
-#include "match/match_stats.h"
-#include "ui/card/card_text.h"
-#include "ui/card/card_ui.h"
-#include "ui/result/game_over_screen.h"
-#include "ui/result/results_layout.h"
 #include "../ui_content_test.h"
+#include "model/combat/combat_event.h"
+#include "screens/card/card_text.h"
+#include "screens/card/card_ui.h"
+#include "screens/result/game_over_screen.h"
+#include "screens/result/results_layout.h"
+#include "services/match/match_stats.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <deque>
 #include <memory>
 
-#include "app/game_version.h"
-#include "app/server_post_sender.h"
 #include "core/config_file.h"
 #include "core/file_io.h"
 #include "core/paths.h"
-#include "data/i18n_manager.h"
-#include "ui/settings/feedback_dialog.h"
+#include "model/data/i18n_manager.h"
+#include "screens/settings/feedback_dialog.h"
+#include "services/app/game_version.h"
+#include "services/app/server_post_sender.h"
 
 namespace {
 

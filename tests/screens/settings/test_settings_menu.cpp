@@ -17,17 +17,17 @@
 #include <cmath>
 #include <memory>
 
-#include "app/audio_bus_layout.h"
-#include "app/display_settings.h"
-#include "app/frame_clock.h"
-#include "app/strategy_hints.h"
 #include "core/config_file.h"
 #include "core/log.h"
 #include "core/paths.h"
-#include "data/i18n_manager.h"
-#include "ui/settings/settings_menu.h"
-#include "ui/shell/language_picker.h"
-#include "ui/theme/theme_manager.h"
+#include "model/data/i18n_manager.h"
+#include "screens/settings/settings_menu.h"
+#include "screens/shell/language_picker.h"
+#include "screens/theme/theme_manager.h"
+#include "services/app/audio_bus_layout.h"
+#include "services/app/display_settings.h"
+#include "services/app/frame_clock.h"
+#include "services/app/strategy_hints.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/dict.h"
-#include "ui/shell/scene_services.h"
+#include "screens/shell/scene_services.h"
 
 struct RecordedMatchStarts : MatchStarter {
   std::vector<Dict> started;

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "ui/shell/notification_manager.h"
+#include "screens/shell/notification_manager.h"
 
 struct FakeToastMatch : BannerMatch, PhaseBannerGate, ToastSounds {
   std::function<bool()> active = [] { return false; };

@@ -9,12 +9,12 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/display_settings.h"
-#include "app/frame_clock.h"
 #include "core/paths.h"
-#include "data/i18n_manager.h"
-#include "ui/theme/theme_manager.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/data/i18n_manager.h"
+#include "screens/theme/theme_manager.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/display_settings.h"
+#include "services/app/frame_clock.h"
 
 struct ShellTestEnv {
   ShellTestEnv() {

@@ -1,5 +1,5 @@
 // Model headers first: their Signal has a member named like Qt's Q_EMIT macro.
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
 // (the Qt side)
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "core/config_file.h"
 #include "core/file_io.h"
-#include "ui/shell/language_picker.h"
+#include "screens/shell/language_picker.h"
 
 namespace {
 class LanguagePickerTest : public ::testing::Test {

@@ -5,10 +5,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include "app/ui_asset_manager.h"
 #include "fake_toast_match.h"
+#include "screens/shell/notification_manager.h"
+#include "services/app/ui_asset_manager.h"
 #include "shell_test_env.h"
-#include "ui/shell/notification_manager.h"
 
 namespace {
 class NotificationTest : public ::testing::Test {

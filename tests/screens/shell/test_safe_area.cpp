@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "ui/shell/safe_area.h"
+#include "screens/shell/safe_area.h"
 
 namespace {
 SafeArea::Display phone(QRect safe) {

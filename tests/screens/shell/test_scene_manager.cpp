@@ -5,9 +5,9 @@
 #include <QSignalSpy>
 
 #include "fake_scene_services.h"
+#include "screens/shell/safe_area.h"
+#include "screens/shell/scene_manager.h"
 #include "shell_test_env.h"
-#include "ui/shell/safe_area.h"
-#include "ui/shell/scene_manager.h"
 
 namespace {
 void settle() {

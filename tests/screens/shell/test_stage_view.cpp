@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/shell/stage_view.h"
+#include "screens/shell/stage_view.h"
 
 namespace {
 

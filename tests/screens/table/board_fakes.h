@@ -1,8 +1,8 @@
 #pragma once
 // Small fakes of what the match screen asks of its match, shared by the
 // screen's tests.
-#include "match/game_manager.h"
-#include "ui/table/game_board_links.h"
+#include "screens/table/game_board_links.h"
+#include "services/match/game_manager.h"
 
 // A story campaign's tavern, on or off.
 struct FakeStoryTavern : StoryTavern {

@@ -5,11 +5,11 @@
 #include <QDir>
 #include <QTest>
 
-#include "app/clock.h"
-#include "match/phase_timer.h"
 #include "popup_test_env.h"
-#include "ui/table/match_hud.h"
-#include "ui/table/match_overlays.h"
+#include "screens/table/match_hud.h"
+#include "screens/table/match_overlays.h"
+#include "services/app/clock.h"
+#include "services/match/phase_timer.h"
 
 class HudEnv : public PopupEnv {
  protected:

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "ui/table/match_feedback.h"
-#include "ui/table/phase_flow.h"
+#include "screens/table/match_feedback.h"
+#include "screens/table/phase_flow.h"
 
 struct RecordedFeedback : MatchSounds, MatchToasts, MatchEffects, MusicVariants {
   void play_sfx(const std::string& key) override { sfx.push_back(key); }

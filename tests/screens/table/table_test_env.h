@@ -10,17 +10,17 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/frame_clock.h"
-#include "core/paths.h"
-#include "data/card_database.h"
-#include "data/faction_database.h"
-#include "data/hero_database.h"
-#include "data/i18n_manager.h"
-#include "ui/card/card_art_manager.h"
-#include "ui/card/card_ui.h"
-#include "ui/table/card_drop_zone.h"
-#include "ui/table/game_board.h"
 #include "../ui_content_test.h"
+#include "core/paths.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
+#include "model/data/hero_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/card/card_art_manager.h"
+#include "screens/card/card_ui.h"
+#include "screens/table/card_drop_zone.h"
+#include "screens/table/game_board.h"
+#include "services/app/frame_clock.h"
 
 class TableEnv : public UiContentTest {
  protected:

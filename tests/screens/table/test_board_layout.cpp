@@ -1,7 +1,7 @@
 // The match screen's sizing rules at the screen sizes the game meets.
 #include <gtest/gtest.h>
 
-#include "ui/table/board_layout.h"
+#include "screens/table/board_layout.h"
 
 struct FitCase {
   int w, h, hud;

@@ -5,19 +5,19 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "combat/combat_engine.h"
-#include "data/hero_database.h"
-#include "match/ability_engine.h"
-#include "match/shop/shop_board_ops.h"
-#include "match/local_seat.h"
-#include "ui/card/card_text.h"
-#include "match/model/match_model.h"
+#include "model/combat/combat_engine.h"
+#include "model/data/hero_database.h"
+#include "model/match/match_model.h"
+#include "model/match/tavern/shop_board_ops.h"
 #include "phase_flow_test_env.h"
-#include "ui/table/combat_targeting.h"
-#include "ui/table/hero_skill_slots.h"
-#include "ui/table/match_hud.h"
-#include "ui/table/own_hero_confirm.h"
-#include "ui/table/targeting_arrow.h"
+#include "screens/card/card_text.h"
+#include "screens/table/combat_targeting.h"
+#include "screens/table/hero_skill_slots.h"
+#include "screens/table/match_hud.h"
+#include "screens/table/own_hero_confirm.h"
+#include "screens/table/targeting_arrow.h"
+#include "services/match/ability_engine.h"
+#include "services/match/local_seat.h"
 
 namespace {
 

@@ -5,22 +5,22 @@
 #include <QDir>
 #include <QPointer>
 
-#include "app/clock.h"
-#include "combat/combat_action.h"
-#include "combat/combat_catalog.h"
-#include "combat/combat_policy.h"
-#include "combat/combat_state.h"
 #include "core/log.h"
-#include "match/combat_controller.h"
-#include "match/event_bus.h"
-#include "match/hero_manager.h"
-#include "match/player_state.h"
+#include "model/combat/combat_action.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_policy.h"
+#include "model/combat/combat_state.h"
+#include "screens/card/card_strike_anim.h"
+#include "screens/table/combat_view.h"
+#include "screens/table/floating_text.h"
+#include "screens/table/hero_hud.h"
+#include "services/app/clock.h"
+#include "services/match/combat_controller.h"
+#include "services/match/event_bus.h"
+#include "services/match/hero_manager.h"
+#include "services/match/player_state.h"
 #include "table_test_env.h"
-#include "ui/card/card_strike_anim.h"
-#include "ui/table/combat_view.h"
-#include "combat/combat_engine.h"
-#include "ui/table/floating_text.h"
-#include "ui/table/hero_hud.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "data/elemental_fusion.h"
+#include "model/data/elemental_fusion.h"
+#include "model/match/rules/shop_rules.h"
+#include "screens/card/card_services.h"
+#include "screens/table/sell_hint_panel.h"
+#include "services/match/event_bus.h"
 #include "table_test_env.h"
-#include "match/event_bus.h"
-#include "match/rules/shop_rules.h"
-#include "ui/card/card_services.h"
-#include "ui/table/sell_hint_panel.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <QDir>
 #include <QPushButton>
 
-#include "combat/combat_rules.h"
-#include "data/i18n_manager.h"
+#include "model/combat/combat_rules.h"
+#include "model/data/i18n_manager.h"
 #include "phase_flow_test_env.h"
-#include "ui/table/combat_targeting.h"
-#include "ui/table/hero_draft_popup.h"
-#include "ui/table/hero_hud.h"
-#include "ui/table/targeting_arrow.h"
+#include "screens/table/combat_targeting.h"
+#include "screens/table/hero_draft_popup.h"
+#include "screens/table/hero_hud.h"
+#include "screens/table/targeting_arrow.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // when zones leave the window, overlap or get the wrong slots, and
 // screenshots of the buy phase with packaged cards in every zone.
 #include "board_fakes.h"
+#include "screens/table/hero_hud.h"
+#include "screens/table/tavern_row_header.h"
+#include "screens/table/tavern_tool.h"
 #include "table_test_env.h"
-#include "ui/table/hero_hud.h"
-#include "ui/table/tavern_row_header.h"
-#include "ui/table/tavern_tool.h"
 
 namespace {
 

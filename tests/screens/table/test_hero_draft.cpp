@@ -9,7 +9,7 @@
 #include <set>
 
 #include "popup_test_env.h"
-#include "ui/table/hero_draft_popup.h"
+#include "screens/table/hero_draft_popup.h"
 
 using State = HeroDraftPopup::CardState;
 

@@ -6,19 +6,19 @@
 #include <QTest>
 #include <cmath>
 
-#include "app/display_settings.h"
 #include "core/paths.h"
-#include "match/event_bus.h"
-#include "match/hero_manager.h"
-#include "match/player_state.h"
+#include "screens/table/floating_text.h"
+#include "screens/table/hero_hud.h"
+#include "screens/table/hit_juice.h"
+#include "screens/table/portrait_ring.h"
+#include "screens/table/rail_style.h"
+#include "screens/table/table_fx_links.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/display_settings.h"
+#include "services/match/event_bus.h"
+#include "services/match/hero_manager.h"
+#include "services/match/player_state.h"
 #include "table_test_env.h"
-#include "ui/table/floating_text.h"
-#include "ui/table/hero_hud.h"
-#include "ui/table/hit_juice.h"
-#include "ui/table/portrait_ring.h"
-#include "ui/table/rail_style.h"
-#include "ui/table/table_fx_links.h"
-#include "ui/theme/ui_tokens.h"
 
 namespace {
 

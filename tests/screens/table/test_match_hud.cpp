@@ -4,12 +4,12 @@
 #include <QPushButton>
 
 #include "hud_test_env.h"
-#include "ui/table/end_turn_button.h"
-#include "ui/table/hero_skill_slots.h"
-#include "ui/table/in_match_menu.h"
-#include "ui/table/tavern_tool.h"
-#include "ui/table/tier_dial.h"
-#include "ui/theme/ui_tokens.h"
+#include "screens/table/end_turn_button.h"
+#include "screens/table/hero_skill_slots.h"
+#include "screens/table/in_match_menu.h"
+#include "screens/table/tavern_tool.h"
+#include "screens/table/tier_dial.h"
+#include "screens/theme/ui_tokens.h"
 
 using MatchHud = HudEnv;
 

@@ -1,7 +1,7 @@
 // The mutation draft: a bought unit whose card drafts mutations offers them
 // on the match screen, round after round, and each pick changes the unit.
 #include "phase_flow_test_env.h"
-#include "ui/table/mutation_draft_ui.h"
+#include "screens/table/mutation_draft_ui.h"
 
 class MutationDraft : public PhaseFlowEnv {
  protected:

@@ -6,12 +6,12 @@
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
-#include "royale/royale_standings_source.h"
-#include "ui/card/touch_input.h"
-#include "ui/table/opponent_roster_bar.h"
-#include "ui/table/portrait_ring.h"
-#include "ui/table/rail_feed.h"
-#include "ui/theme/ui_tokens.h"
+#include "model/royale/royale_standings_source.h"
+#include "screens/card/touch_input.h"
+#include "screens/table/opponent_roster_bar.h"
+#include "screens/table/portrait_ring.h"
+#include "screens/table/rail_feed.h"
+#include "screens/theme/ui_tokens.h"
 
 namespace {
 

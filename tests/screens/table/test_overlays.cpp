@@ -6,9 +6,9 @@
 
 #include "hud_test_env.h"
 #include "match_screen_fakes.h"
-#include "ui/card/card_text.h"
-#include "ui/table/in_match_menu.h"
-#include "ui/table/round_banner.h"
+#include "screens/card/card_text.h"
+#include "screens/table/in_match_menu.h"
+#include "screens/table/round_banner.h"
 
 // The online client of a match on the server: what it was asked to send.
 struct FakeOnline : OnlineMatchPause {

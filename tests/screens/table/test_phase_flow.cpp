@@ -4,11 +4,11 @@
 // hand-off (the campaign keeps its result when the board goes meanwhile).
 #include <QAbstractButton>
 
-#include "combat/combat_rules.h"
 #include "core/log.h"
+#include "model/combat/combat_rules.h"
 #include "phase_flow_test_env.h"
-#include "ui/table/hero_hud.h"
-#include "ui/table/tavern_tool.h"
+#include "screens/table/hero_hud.h"
+#include "screens/table/tavern_tool.h"
 
 namespace {
 

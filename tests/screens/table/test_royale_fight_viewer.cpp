@@ -5,22 +5,22 @@
 #include <QCoreApplication>
 #include <set>
 
-#include "ai/model/fight_result.h"
-#include "ai/model/royale_fight_sim.h"
-#include "app/clock.h"
-#include "combat/combat_catalog.h"
-#include "combat/combat_state.h"
 #include "core/log.h"
-#include "match/combat_controller.h"
-#include "match/event_bus.h"
-#include "match/hero_manager.h"
-#include "match/phase_timer.h"
-#include "match/player_state.h"
+#include "model/bots/fight_result.h"
+#include "model/bots/royale_fight_sim.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_state.h"
+#include "screens/card/card_strike_anim.h"
+#include "screens/table/combat_view.h"
+#include "screens/table/hero_hud.h"
+#include "screens/table/royale_fight_viewer.h"
+#include "services/app/clock.h"
+#include "services/match/combat_controller.h"
+#include "services/match/event_bus.h"
+#include "services/match/hero_manager.h"
+#include "services/match/phase_timer.h"
+#include "services/match/player_state.h"
 #include "table_test_env.h"
-#include "ui/card/card_strike_anim.h"
-#include "ui/table/combat_view.h"
-#include "ui/table/hero_hud.h"
-#include "ui/table/royale_fight_viewer.h"
 
 namespace {
 

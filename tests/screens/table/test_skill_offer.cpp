@@ -6,8 +6,8 @@
 
 #include "../qt_message_capture.h"
 #include "popup_test_env.h"
-#include "ui/table/skill_pick_popup.h"
-#include "ui/table/skill_tree_ui.h"
+#include "screens/table/skill_pick_popup.h"
+#include "screens/table/skill_tree_ui.h"
 
 namespace {
 Dict sk(const std::string& id, const std::string& type, int cost) {

@@ -3,10 +3,10 @@
 #include <QLabel>
 
 #include "hud_test_env.h"
-#include "app/ui_asset_manager.h"
-#include "match/player_state.h"
-#include "ui/card/ability_icons.h"
-#include "ui/table/hero_skill_slots.h"
+#include "screens/card/ability_icons.h"
+#include "screens/table/hero_skill_slots.h"
+#include "services/app/ui_asset_manager.h"
+#include "services/match/player_state.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <QSignalSpy>
 
 #include "popup_test_env.h"
-#include "ui/table/skill_tree_style.h"
-#include "ui/table/skill_tree_ui.h"
+#include "screens/table/skill_tree_style.h"
+#include "screens/table/skill_tree_ui.h"
 
 class SkillTree : public PopupEnv {
  protected:

@@ -6,15 +6,15 @@
 #include <QTest>
 #include <cmath>
 
+#include "screens/table/end_turn_button.h"
+#include "screens/table/round_banner.h"
+#include "screens/table/socket_style.h"
+#include "screens/table/table_spotlight.h"
+#include "screens/table/tavern_row_header.h"
+#include "screens/table/tavern_tool.h"
+#include "screens/table/tier_dial.h"
+#include "screens/theme/ui_tokens.h"
 #include "table_test_env.h"
-#include "ui/table/end_turn_button.h"
-#include "ui/table/round_banner.h"
-#include "ui/table/socket_style.h"
-#include "ui/table/table_spotlight.h"
-#include "ui/table/tavern_row_header.h"
-#include "ui/table/tavern_tool.h"
-#include "ui/table/tier_dial.h"
-#include "ui/theme/ui_tokens.h"
 
 namespace {
 

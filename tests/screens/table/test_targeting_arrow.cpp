@@ -8,19 +8,19 @@
 #include <QTest>
 #include <cmath>
 
-#include "app/clock.h"
-#include "combat/combat_catalog.h"
-#include "combat/combat_rules.h"
-#include "match/combat_controller.h"
-#include "match/event_bus.h"
-#include "match/hero_manager.h"
-#include "match/memory_combat_board.h"
-#include "match/player_state.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_rules.h"
+#include "screens/card/card_text.h"
+#include "screens/table/combat_targeting.h"
+#include "screens/table/hero_hud.h"
+#include "screens/table/targeting_arrow.h"
+#include "services/app/clock.h"
+#include "services/match/combat_controller.h"
+#include "services/match/event_bus.h"
+#include "services/match/hero_manager.h"
+#include "services/match/memory_combat_board.h"
+#include "services/match/player_state.h"
 #include "table_test_env.h"
-#include "ui/card/card_text.h"
-#include "ui/table/combat_targeting.h"
-#include "ui/table/hero_hud.h"
-#include "ui/table/targeting_arrow.h"
 
 namespace {
 

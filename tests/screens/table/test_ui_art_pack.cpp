@@ -4,14 +4,14 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/ui_asset_manager.h"
-#include "combat/combat_unit.h"
-#include "../../match/model_seat_access.h"
+#include "../../services/match/model_seat_access.h"
+#include "model/combat/combat_unit.h"
 #include "phase_flow_test_env.h"
-#include "ui/card/status_icon.h"
-#include "ui/table/hero_draft_popup.h"
-#include "ui/table/hero_hud.h"
-#include "ui/table/tavern_row_header.h"
+#include "screens/card/status_icon.h"
+#include "screens/table/hero_draft_popup.h"
+#include "screens/table/hero_hud.h"
+#include "screens/table/tavern_row_header.h"
+#include "services/app/ui_asset_manager.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/frame_clock.h"
+#include "screens/theme/button_juice.h"
+#include "screens/theme/themed_style.h"
+#include "screens/theme/ui_effects.h"
+#include "services/app/frame_clock.h"
 #include "theme_test_env.h"
-#include "ui/theme/button_juice.h"
-#include "ui/theme/themed_style.h"
-#include "ui/theme/ui_effects.h"
 
 namespace {
 struct JuiceEnv {

@@ -10,11 +10,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/ui_asset_manager.h"
 #include "core/paths.h"
-#include "ui/theme/faction_style.h"
-#include "ui/theme/flat_style.h"
-#include "ui/theme/menu_style.h"
+#include "screens/theme/faction_style.h"
+#include "screens/theme/flat_style.h"
+#include "screens/theme/menu_style.h"
+#include "services/app/ui_asset_manager.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "ui/theme/glass_button_style.h"
+#include "screens/theme/glass_button_style.h"
 
 namespace {
 QImage render(const PanelStyle& s, QSize size, QRectF rect) {

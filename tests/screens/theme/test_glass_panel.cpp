@@ -3,9 +3,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "screens/theme/glass_panel.h"
+#include "screens/theme/themed_style.h"
 #include "theme_test_env.h"
-#include "ui/theme/glass_panel.h"
-#include "ui/theme/themed_style.h"
 
 namespace {
 const std::string PACKAGED = std::string(QUORVAL_CONTENT) + "/data/ui_skins.json";

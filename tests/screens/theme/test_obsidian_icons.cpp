@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/theme/obsidian_icons.h"
+#include "screens/theme/obsidian_icons.h"
 
 TEST(ObsidianIcons, SizesAndCaching) {
   struct Case {

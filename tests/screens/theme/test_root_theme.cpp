@@ -11,11 +11,11 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "screens/theme/root_theme.h"
+#include "screens/theme/themed_panel.h"
+#include "screens/theme/themed_style.h"
+#include "screens/theme/ui_tokens.h"
 #include "theme_test_env.h"
-#include "ui/theme/root_theme.h"
-#include "ui/theme/themed_panel.h"
-#include "ui/theme/themed_style.h"
-#include "ui/theme/ui_tokens.h"
 
 namespace {
 QPushButton* button(QWidget* parent, const QString& text, const QString& variation = "", bool enabled = true) {

@@ -4,11 +4,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "app/frame_clock.h"
+#include "screens/theme/button_juice.h"
+#include "screens/theme/sheen_sweep.h"
+#include "screens/theme/themed_style.h"
+#include "services/app/frame_clock.h"
 #include "theme_test_env.h"
-#include "ui/theme/button_juice.h"
-#include "ui/theme/sheen_sweep.h"
-#include "ui/theme/themed_style.h"
 
 namespace {
 struct SheenEnv {

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "ui/theme/skin_style_box.h"
+#include "screens/theme/skin_style_box.h"
 
 namespace {
 std::shared_ptr<const QImage> gradient_texture(int w, int h) {

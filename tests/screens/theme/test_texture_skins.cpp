@@ -5,12 +5,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "screens/theme/flat_style.h"
+#include "screens/theme/style_overrides.h"
+#include "screens/theme/themed_panel.h"
+#include "screens/theme/themed_style.h"
+#include "screens/theme/ui_tokens.h"
 #include "theme_test_env.h"
-#include "ui/theme/flat_style.h"
-#include "ui/theme/style_overrides.h"
-#include "ui/theme/themed_panel.h"
-#include "ui/theme/themed_style.h"
-#include "ui/theme/ui_tokens.h"
 
 namespace {
 std::string fixture(const char* name) { return std::string(QUORVAL_FIXTURES) + "/theme/" + name; }

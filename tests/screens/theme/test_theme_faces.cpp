@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/theme/theme_faces.h"
+#include "screens/theme/theme_faces.h"
 
 TEST(ThemeFaces, PlateStatesAndMargins) {
   auto focus = ThemeFaces::_plate("focus", 10, 12);

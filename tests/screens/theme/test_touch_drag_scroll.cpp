@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "app/clock.h"
-#include "ui/theme/touch_drag_scroll.h"
+#include "screens/theme/touch_drag_scroll.h"
+#include "services/app/clock.h"
 
 namespace {
 

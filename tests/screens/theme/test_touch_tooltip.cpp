@@ -8,11 +8,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/display_settings.h"
 #include "core/paths.h"
-#include "data/i18n_manager.h"
-#include "ui/theme/touch_helpers.h"
-#include "ui/theme/touch_tooltip.h"
+#include "model/data/i18n_manager.h"
+#include "screens/theme/touch_helpers.h"
+#include "screens/theme/touch_tooltip.h"
+#include "services/app/display_settings.h"
 
 namespace {
 

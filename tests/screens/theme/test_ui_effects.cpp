@@ -3,10 +3,10 @@
 #include <QObject>
 #include <QPushButton>
 
-#include "app/frame_clock.h"
+#include "screens/theme/tween.h"
+#include "screens/theme/ui_effects.h"
+#include "services/app/frame_clock.h"
 #include "theme_test_env.h"
-#include "ui/theme/tween.h"
-#include "ui/theme/ui_effects.h"
 
 namespace {
 struct MotionEnv {

@@ -7,10 +7,10 @@
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
+#include "screens/theme/glass_panel.h"
+#include "screens/theme/themed_style.h"
+#include "screens/theme/ui_tokens.h"
 #include "theme_test_env.h"
-#include "ui/theme/glass_panel.h"
-#include "ui/theme/themed_style.h"
-#include "ui/theme/ui_tokens.h"
 
 namespace {
 const std::string PACKAGED = std::string(QUORVAL_CONTENT) + "/data/ui_skins.json";

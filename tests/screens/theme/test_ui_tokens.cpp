@@ -5,7 +5,7 @@
 #include <QFontDatabase>
 #include <QTemporaryDir>
 
-#include "ui/theme/ui_tokens.h"
+#include "screens/theme/ui_tokens.h"
 
 namespace {
 struct FontRoot {

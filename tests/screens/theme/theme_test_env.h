@@ -8,9 +8,9 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/display_settings.h"
 #include "core/paths.h"
-#include "ui/theme/theme_manager.h"
+#include "screens/theme/theme_manager.h"
+#include "services/app/display_settings.h"
 
 struct ThemeTestEnv {
   ThemeTestEnv(const std::string& skins_json_path = "", const std::string& settings_text = "") {

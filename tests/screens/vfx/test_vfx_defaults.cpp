@@ -3,8 +3,8 @@
 
 #include <set>
 
-#include "vfx/vfx_defaults.h"
-#include "vfx/vfx_recipe.h"
+#include "screens/vfx/vfx_defaults.h"
+#include "screens/vfx/vfx_recipe.h"
 
 namespace {
 Dict authored(const std::string& path, const std::string& position = "") {

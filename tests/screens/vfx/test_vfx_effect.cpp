@@ -5,10 +5,10 @@
 #include <QPainter>
 #include <set>
 
-#include "vfx/vfx_effect.h"
-#include "vfx/vfx_library.h"
-#include "vfx/vfx_shader.h"
-#include "vfx/vfx_textures.h"
+#include "screens/vfx/vfx_effect.h"
+#include "screens/vfx/vfx_library.h"
+#include "screens/vfx/vfx_shader.h"
+#include "screens/vfx/vfx_textures.h"
 #include "vfx_test_env.h"
 
 namespace {

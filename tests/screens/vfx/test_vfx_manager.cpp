@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "core/log.h"
-#include "ui/card/card_ui.h"
+#include "screens/card/card_ui.h"
 #include "vfx_test_env.h"
 
 namespace {

@@ -3,12 +3,12 @@
 
 #include <memory>
 
-#include "app/clock.h"
-#include "app/frame_clock.h"
 #include "core/text.h"
-#include "vfx/vfx_defaults.h"
-#include "vfx/vfx_match_view.h"
-#include "vfx/vfx_recipe.h"
+#include "screens/vfx/vfx_defaults.h"
+#include "screens/vfx/vfx_match_view.h"
+#include "screens/vfx/vfx_recipe.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <QPainter>
 #include <filesystem>
 
-#include "data/card_database.h"
-#include "data/faction_database.h"
-#include "data/i18n_manager.h"
-#include "ui/card/card_art_manager.h"
-#include "ui/card/card_ui.h"
-#include "vfx/vfx_library.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/card/card_art_manager.h"
+#include "screens/card/card_ui.h"
+#include "screens/vfx/vfx_library.h"
 #include "vfx_test_env.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <QImage>
 #include <set>
 
-#include "vfx/particle_emitter.h"
-#include "vfx/vfx_recipe.h"
-#include "vfx/vfx_textures.h"
+#include "screens/vfx/particle_emitter.h"
+#include "screens/vfx/vfx_recipe.h"
+#include "screens/vfx/vfx_textures.h"
 
 namespace {
 double alpha_at(const QImage& img, int x, int y) { return qAlpha(img.pixel(x, y)) / 255.0; }

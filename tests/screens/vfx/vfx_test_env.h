@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/display_settings.h"
-#include "app/frame_clock.h"
 #include "core/paths.h"
-#include "match/event_bus.h"
-#include "ui/card/card_zone.h"
-#include "vfx/vfx_manager.h"
-#include "vfx/vfx_overlay.h"
-#include "vfx/vfx_recipe.h"
+#include "screens/card/card_zone.h"
+#include "screens/vfx/vfx_manager.h"
+#include "screens/vfx/vfx_overlay.h"
+#include "screens/vfx/vfx_recipe.h"
+#include "services/app/clock.h"
+#include "services/app/display_settings.h"
+#include "services/app/frame_clock.h"
+#include "services/match/event_bus.h"
 
 // The effect player's view of a test's screen: the fixture's fields, read when asked.
 struct FixtureView : VfxMatchView, EffectSounds {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/audio_manager.h"
+#include "services/app/audio_manager.h"
 
 class JournalPlayer : public AudioPlayer {
  public:

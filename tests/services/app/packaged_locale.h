@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
 
 inline std::unique_ptr<I18nManager> packaged_locale(const QTemporaryDir& dir, const std::string& lang = "en") {
   I18nSetup setup;

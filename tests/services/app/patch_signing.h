@@ -6,9 +6,9 @@
 #include <QByteArray>
 #include <string>
 
-#include "app/patch_loader.h"
 #include "core/dict_fwd.h"
 #include "core/hashing.h"
+#include "services/app/patch_loader.h"
 
 class TestSigner {
  public:

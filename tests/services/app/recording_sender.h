@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/error_reports.h"
 #include "core/dict.h"
+#include "services/app/error_reports.h"
 
 class RecordingSender : public ErrorReportSender {
  public:

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/platform_services.h"
+#include "services/app/platform_services.h"
 
 class ScriptedPage : public WebBridge {
  public:

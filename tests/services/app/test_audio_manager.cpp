@@ -9,12 +9,12 @@
 #include <QtEndian>
 #include <set>
 
-#include "app/audio_bus_layout.h"
-#include "app/audio_manager.h"
-#include "app/frame_clock.h"
-#include "app/ui_asset_manager.h"
 #include "core/log.h"
 #include "core/paths.h"
+#include "services/app/audio_bus_layout.h"
+#include "services/app/audio_manager.h"
+#include "services/app/frame_clock.h"
+#include "services/app/ui_asset_manager.h"
 
 // A stand-in for a push button: the hooks need only the pressed() signal.
 class FakeButton : public QObject {

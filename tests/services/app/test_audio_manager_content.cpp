@@ -7,10 +7,10 @@
 #include <QFileInfo>
 #include <QtEndian>
 
-#include "app/audio_manager.h"
-#include "app/ui_asset_manager.h"
 #include "core/log.h"
 #include "core/paths.h"
+#include "services/app/audio_manager.h"
+#include "services/app/ui_asset_manager.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/admin_access.h"
-#include "app/command_line.h"
-#include "app/features.h"
+#include "services/app/admin_access.h"
+#include "services/app/command_line.h"
+#include "services/app/features.h"
 
 #ifdef QUORVAL_EDITOR
 constexpr bool AdminAccessBuilt = true;

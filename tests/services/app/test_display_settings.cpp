@@ -8,10 +8,10 @@
 #include <cmath>
 #include <fstream>
 
-#include "app/audio_bus_layout.h"
-#include "app/display_settings.h"
 #include "core/config_file.h"
 #include "core/file_io.h"
+#include "services/app/audio_bus_layout.h"
+#include "services/app/display_settings.h"
 
 namespace {
 class DisplaySettingsTest : public ::testing::Test {

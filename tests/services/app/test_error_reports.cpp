@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <thread>
 
-#include "app/error_reports.h"
-#include "app/frame_clock.h"
-#include "app/game_version.h"
 #include "core/config_file.h"
 #include "core/file_io.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "recording_sender.h"
+#include "services/app/error_reports.h"
+#include "services/app/frame_clock.h"
+#include "services/app/game_version.h"
 
 namespace {
 

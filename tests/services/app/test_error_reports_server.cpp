@@ -7,19 +7,19 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "../tools/devserver/event_wait.h"
-#include "app/clock.h"
-#include "app/error_reports.h"
-#include "app/frame_clock.h"
-#include "app/game_version.h"
-#include "app/profile_manager.h"
-#include "app/secret_store.h"
-#include "app/server_api.h"
-#include "app/server_post_sender.h"
+#include "../../tools/devserver/event_wait.h"
 #include "core/config_file.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "http_test_server.h"
+#include "services/app/clock.h"
+#include "services/app/error_reports.h"
+#include "services/app/frame_clock.h"
+#include "services/app/game_version.h"
+#include "services/app/profile_manager.h"
+#include "services/app/secret_store.h"
+#include "services/app/server_api.h"
+#include "services/app/server_post_sender.h"
 
 TEST(ErrorReportsServer, ReportsArePostedToTheErrorEndpointOneAtATime) {
   QTemporaryDir dir;

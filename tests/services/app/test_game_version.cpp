@@ -2,10 +2,10 @@
 
 #include <QTemporaryDir>
 
-#include "app/game_version.h"
 #include "core/content_canonical.h"
 #include "core/paths.h"
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
+#include "services/app/game_version.h"
 
 TEST(GameVersion, BuildTagTakesTheSecondPartAndThePatchLevel) {
   const struct {

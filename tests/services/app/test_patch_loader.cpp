@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/game_version.h"
-#include "app/patch_loader.h"
 #include "core/file_io.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "patch_signing.h"
+#include "services/app/game_version.h"
+#include "services/app/patch_loader.h"
 
 namespace fs = std::filesystem;
 

@@ -4,11 +4,11 @@
 
 #include <optional>
 
-#include "app/features.h"
-#include "app/frame_clock.h"
-#include "app/platform_services.h"
 #include "core/log.h"
 #include "scripted_page.h"
+#include "services/app/features.h"
+#include "services/app/frame_clock.h"
+#include "services/app/platform_services.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/profile_manager.h"
 #include "core/log.h"
 #include "core/paths.h"
+#include "services/app/profile_manager.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <memory>
 
-#include "app/profile_manager.h"
-#include "app/ranked_manager.h"
 #include "core/log.h"
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
 #include "packaged_locale.h"
+#include "services/app/profile_manager.h"
+#include "services/app/ranked_manager.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "app/keychain_secret_store.h"
+#include "services/app/keychain_secret_store.h"
 
 namespace {
 

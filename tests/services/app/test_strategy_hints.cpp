@@ -10,10 +10,10 @@
 
 #include <fstream>
 
-#include "app/strategy_hints.h"
 #include "core/file_io.h"
 #include "core/paths.h"
-#include "data/i18n_manager.h"
+#include "model/data/i18n_manager.h"
+#include "services/app/strategy_hints.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <QTemporaryDir>
 #include <set>
 
-#include "app/ui_asset_manager.h"
 #include "core/dict.h"
 #include "core/file_io.h"
 #include "core/log.h"
 #include "core/paths.h"
+#include "services/app/ui_asset_manager.h"
 
 namespace {
 class UIAssetManagerTest : public ::testing::Test {

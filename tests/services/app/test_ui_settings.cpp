@@ -2,9 +2,9 @@
 
 #include <QTemporaryDir>
 
-#include "app/ui_settings.h"
 #include "core/file_io.h"
 #include "core/log.h"
+#include "services/app/ui_settings.h"
 
 namespace {
 class UISettingsTest : public ::testing::Test {

@@ -8,17 +8,17 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../tools/devserver/event_wait.h"
-#include "app/clock.h"
-#include "app/frame_clock.h"
-#include "app/patch_loader.h"
-#include "app/update_fetcher.h"
-#include "app/updater.h"
+#include "../../tools/devserver/event_wait.h"
 #include "core/file_io.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "http_test_server.h"
 #include "patch_signing.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
+#include "services/app/patch_loader.h"
+#include "services/app/update_fetcher.h"
+#include "services/app/updater.h"
 
 namespace fs = std::filesystem;
 

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/user_data_migrator.h"
 #include "core/file_io.h"
 #include "core/log.h"
+#include "services/app/user_data_migrator.h"
 
 namespace fs = std::filesystem;
 

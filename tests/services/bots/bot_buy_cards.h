@@ -11,10 +11,10 @@
 #include <string>
 #include <utility>
 
-#include "combat/combat_catalog.h"
 #include "core/dict_fwd.h"
-#include "data/card_database.h"
-#include "match/rules/shop_rules.h"
+#include "model/combat/combat_catalog.h"
+#include "model/data/card_database.h"
+#include "model/match/rules/shop_rules.h"
 
 namespace bot_test {
 

@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "ai/ai_controller.h"
-#include "ai/model/match_content.h"
-#include "app/clock.h"
-#include "app/frame_clock.h"
 #include "bot_buy_cards.h"
-#include "combat/buy_board_ops.h"
-#include "combat/combat_catalog.h"
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
-#include "match/event_bus.h"
-#include "match/player_state.h"
-#include "match/rules/game_rules.h"
+#include "model/bots/match_content.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
+#include "model/match/rules/game_rules.h"
+#include "model/match/tavern/buy_board_ops.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
+#include "services/bots/ai_controller.h"
+#include "services/match/event_bus.h"
+#include "services/match/player_state.h"
 
 namespace {
 

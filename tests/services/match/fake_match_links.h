@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/dict.h"
-#include "match/local_seat.h"
-#include "match/match_links.h"
-#include "match/model/match_command.h"
+#include "model/match/match_command.h"
+#include "services/match/local_seat.h"
+#include "services/match/match_links.h"
 
 struct FakeMatchLinks : MatchLifecycle, OfflineRoyaleFalls, OnlineRoyaleFalls, WatchMode, OnlineMatchChannel {
   int phase = phase_value(GamePhase::LOBBY);

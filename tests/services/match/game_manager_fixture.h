@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "ai/ai_controller.h"
-#include "app/clock.h"
-#include "app/frame_clock.h"
-#include "data/card_database.h"
-#include "match/game_manager.h"
-#include "match/match_stats.h"
-#include "match/phase_timer.h"
 #include "match_fixture.h"
+#include "model/data/card_database.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
+#include "services/bots/ai_controller.h"
+#include "services/match/game_manager.h"
+#include "services/match/match_stats.h"
+#include "services/match/phase_timer.h"
 
 namespace gm_test {
 

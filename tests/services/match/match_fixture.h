@@ -11,19 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/frame_clock.h"
-#include "combat/combat_catalog.h"
 #include "core/log.h"
 #include "core/random_source.h"
-#include "data/card_database.h"
-#include "data/hero_database.h"
-#include "match/event_bus.h"
-#include "match/hero_manager.h"
 #include "fake_match_links.h"
-#include "match/match_links.h"
-#include "match/player_state.h"
-#include "match/rules/game_rules.h"
+#include "model/combat/combat_catalog.h"
+#include "model/data/card_database.h"
+#include "model/data/hero_database.h"
+#include "model/match/rules/game_rules.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
+#include "services/match/event_bus.h"
+#include "services/match/hero_manager.h"
+#include "services/match/match_links.h"
+#include "services/match/player_state.h"
 
 namespace match_test {
 

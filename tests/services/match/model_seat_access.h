@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "combat/combat_state.h"
-#include "match/model/match_model.h"
+#include "model/combat/combat_state.h"
+#include "model/match/match_model.h"
 
 struct MatchModelTestAccess {
   static SeatState& seat(MatchModel& model, int index) { return model.seat_mut(index); }

@@ -4,7 +4,7 @@
 // next one.
 #include <gtest/gtest.h>
 
-#include "match/event_bus.h"
+#include "services/match/event_bus.h"
 #include "test_combat_controller_fixture.h"
 
 using namespace driver_test;

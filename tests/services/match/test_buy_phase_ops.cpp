@@ -2,17 +2,17 @@
 // a sale through the seat, and the prompts of a landed card's on-play effect.
 #include <gtest/gtest.h>
 
-#include "combat/buy_board_ops.h"
 #include "core/log.h"
-#include "match/ability_engine.h"
-#include "match/combat_bot_screen.h"
-#include "match/event_bus.h"
-#include "match/hero_manager.h"
-#include "match/local_seat.h"
-#include "match/model/match_model.h"
-#include "match/player_state.h"
-#include "match/shop_controller.h"
+#include "model/match/match_model.h"
+#include "model/match/tavern/buy_board_ops.h"
 #include "model_seat_access.h"
+#include "services/match/ability_engine.h"
+#include "services/match/combat_bot_screen.h"
+#include "services/match/event_bus.h"
+#include "services/match/hero_manager.h"
+#include "services/match/local_seat.h"
+#include "services/match/player_state.h"
+#include "services/match/shop_controller.h"
 #include "test_combat_controller_fixture.h"
 
 using namespace driver_test;

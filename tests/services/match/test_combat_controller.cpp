@@ -2,11 +2,11 @@
 // checks of a submitted action, the time bank and the action timer.
 #include <gtest/gtest.h>
 
-#include "combat/combat_event.h"
 #include "core/log.h"
-#include "match/event_bus.h"
-#include "match/hero_manager.h"
-#include "match/player_state.h"
+#include "model/combat/combat_event.h"
+#include "services/match/event_bus.h"
+#include "services/match/hero_manager.h"
+#include "services/match/player_state.h"
 #include "test_combat_controller_fixture.h"
 
 using namespace driver_test;

@@ -11,18 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "ai/model/bot_buy_turn_seat.h"
-#include "app/clock.h"
-#include "app/frame_clock.h"
-#include "combat/combat_catalog.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_rules.h"
-#include "data/card_database.h"
 #include "core/random_source.h"
-#include "match/combat_controller.h"
-#include "match/memory_combat_board.h"
-#include "match/task_pool.h"
 #include "match_fixture.h"
+#include "model/bots/bot_buy_turn_seat.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_rules.h"
+#include "model/data/card_database.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
+#include "services/match/combat_controller.h"
+#include "services/match/memory_combat_board.h"
+#include "services/match/task_pool.h"
 
 namespace driver_test {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "match/event_bus.h"
+#include "services/match/event_bus.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // event does to the match.
 #include <gtest/gtest.h>
 
-#include "match/event_bus.h"
-#include "match/hero_manager.h"
-#include "match/player_state.h"
+#include "services/match/event_bus.h"
+#include "services/match/hero_manager.h"
+#include "services/match/player_state.h"
 #include "test_combat_controller_fixture.h"
 
 using namespace driver_test;

@@ -2,11 +2,11 @@
 // manual clock, fatigue and the round limit, End Turn and the effect hold.
 #include <QCoreApplication>
 
-#include "ai/ai_controller.h"
 #include "game_manager_fixture.h"
-#include "match/model/match_model.h"
-#include "match/rules/shop_rules.h"
-#include "match/shop_controller.h"
+#include "model/match/match_model.h"
+#include "model/match/rules/shop_rules.h"
+#include "services/bots/ai_controller.h"
+#include "services/match/shop_controller.h"
 
 namespace {
 

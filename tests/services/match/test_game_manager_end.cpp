@@ -1,9 +1,9 @@
 // Game over, the offline match summary and the teardown back to the lobby.
 #include <QCoreApplication>
 
-#include "ai/ai_controller.h"
 #include "game_manager_fixture.h"
-#include "match/match_summary.h"
+#include "services/bots/ai_controller.h"
+#include "services/match/match_summary.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/model/headless_match.h"
-#include "ai/model/match_content.h"
-#include "match/task_pool.h"
+#include "model/bots/headless_match.h"
+#include "model/bots/match_content.h"
+#include "services/match/task_pool.h"
 
 namespace {
 

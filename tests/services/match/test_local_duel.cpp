@@ -5,29 +5,29 @@
 // plays its own side. Time runs on the manual clock and the frame clock.
 #include <QCoreApplication>
 
-#include "ai/ai_controller.h"
+#include "services/bots/ai_controller.h"
 #include <QTemporaryDir>
 #include <fstream>
-#include "combat/buy_board_ops.h"
+#include "../../model/match/match_model_support.h"
 #include "core/paths.h"
-#include "match/local_seat.h"
-#include "match/rules/game_rules.h"
-#include "combat/combat_catalog.h"
-#include "combat/combat_event.h"
-#include "combat/combat_rules.h"
 #include "core/random_source.h"
-#include "data/faction_database.h"
-#include "data/hero_database.h"
 #include "game_manager_fixture.h"
-#include "match/combat_bot_screen.h"
-#include "match/combat_controller.h"
-#include "match/memory_combat_board.h"
-#include "match/model/match_model.h"
-#include "match/shop_controller.h"
-#include "match/task_pool.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_event.h"
+#include "model/combat/combat_rules.h"
+#include "model/data/elemental_fusion.h"
+#include "model/data/faction_database.h"
+#include "model/data/hero_database.h"
+#include "model/match/match_model.h"
+#include "model/match/rules/game_rules.h"
+#include "model/match/tavern/buy_board_ops.h"
 #include "model_seat_access.h"
-#include "model/match_model_support.h"
-#include "data/elemental_fusion.h"
+#include "services/match/combat_bot_screen.h"
+#include "services/match/combat_controller.h"
+#include "services/match/local_seat.h"
+#include "services/match/memory_combat_board.h"
+#include "services/match/shop_controller.h"
+#include "services/match/task_pool.h"
 
 namespace {
 

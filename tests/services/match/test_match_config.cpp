@@ -4,7 +4,7 @@
 
 #include "core/log.h"
 #include "core/paths.h"
-#include "match/match_config.h"
+#include "services/match/match_config.h"
 
 namespace {
 

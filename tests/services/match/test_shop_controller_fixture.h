@@ -5,20 +5,20 @@
 // driver's board operations (a fresh state from the board, the operation,
 // gold events to the player, the living units written back); and the same
 // shop over the local seat of a match model.
-#include "combat/buy_board_ops.h"
-#include "combat/combat_catalog.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_state.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_state.h"
+#include "model/match/tavern/buy_board_ops.h"
 
 
-#include "app/clock.h"
-#include "app/frame_clock.h"
-#include "data/card_database.h"
-#include "match/local_seat.h"
-#include "match/model/match_model.h"
-#include "match/shop_controller.h"
 #include "match_fixture.h"
+#include "model/data/card_database.h"
+#include "model/match/match_model.h"
 #include "model_seat_access.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
+#include "services/match/local_seat.h"
+#include "services/match/shop_controller.h"
 
 namespace shop_test {
 

@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "app/frame_clock.h"
+#include "services/app/frame_clock.h"
 
 template <class S, class F>
 bool run_until_stepping(S step, F cond, int limit_ms = 10000) {

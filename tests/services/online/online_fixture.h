@@ -12,13 +12,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/frame_clock.h"
-#include "app/game_version.h"
-#include "app/secret_store.h"
 #include "core/dict.h"
-#include "online/account_gate.h"
-#include "online/online_client.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
+#include "services/app/game_version.h"
+#include "services/app/secret_store.h"
+#include "services/online/account_gate.h"
+#include "services/online/online_client.h"
 
 // A server message as it travels.
 inline Dict msg(const std::string& type, const Dict& payload = Dict::object()) {

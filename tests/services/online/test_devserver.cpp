@@ -8,11 +8,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "core/paths.h"
 #include "core/log.h"
+#include "core/paths.h"
 #include "event_loop.h"
-#include "online/web_socket_connection.h"
 #include "online_fixture.h"
+#include "services/online/web_socket_connection.h"
 
 namespace {
 

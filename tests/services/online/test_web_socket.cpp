@@ -6,8 +6,8 @@
 #include <QWebSocketServer>
 
 #include "event_loop.h"
-#include "online/web_socket_connection.h"
 #include "online_fixture.h"
+#include "services/online/web_socket_connection.h"
 
 namespace {
 

@@ -16,22 +16,22 @@
 
 #include <memory>
 
-#include "app/clock.h"
-#include "app/features.h"
-#include "app/platform_services.h"
-#include "app/frame_clock.h"
-#include "app/secret_store.h"
-#include "app/server_api.h"
-#include "app/tutorial_state.h"
-#include "app/profile_manager.h"
-#include "app/ranked_manager.h"
-#include "data/i18n_manager.h"
-#include "../../app/packaged_locale.h"
-#include "../../app/scripted_page.h"
+#include "../../services/app/packaged_locale.h"
+#include "../../services/app/scripted_page.h"
 #include "core/log.h"
 #include "dev_server.h"
 #include "event_wait.h"
 #include "http_raw.h"
+#include "model/data/i18n_manager.h"
+#include "services/app/clock.h"
+#include "services/app/features.h"
+#include "services/app/frame_clock.h"
+#include "services/app/platform_services.h"
+#include "services/app/profile_manager.h"
+#include "services/app/ranked_manager.h"
+#include "services/app/secret_store.h"
+#include "services/app/server_api.h"
+#include "services/app/tutorial_state.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <sstream>
 
-#include "combat/combat_rules.h"
 #include "core/dict.h"
 #include "fight_spec.h"
+#include "model/combat/combat_rules.h"
 #include "sim_runner.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "match/rules/game_rules.h"
+#include "model/match/rules/game_rules.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "match/rules/shop_rules.h"
+#include "model/match/rules/shop_rules.h"
 
 #include <nlohmann/json.hpp>
 
@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "core/text.h"
-#include "data/faction_database.h"
-#include "data/tavern_cards.h"
+#include "model/data/faction_database.h"
+#include "model/data/tavern_cards.h"
 
 namespace {
 

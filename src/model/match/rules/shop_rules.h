@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/dict_fwd.h"
-#include "data/card_data.h"
-#include "data/tavern_cards.h"
+#include "model/data/card_data.h"
+#include "model/data/tavern_cards.h"
 
 // Card id -> copies left. A sorted map, so walking the pool never depends on
 // the order the catalogue happened to list its cards.

@@ -1,9 +1,9 @@
-#include "combat/buy_board_effects.h"
+#include "model/match/tavern/buy_board_effects.h"
 
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_unit.h"
 #include "core/text.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_unit.h"
 
 std::pair<int, int> BuyBoardEffects::stat_pair(const std::string& payload, int value) {
   return CombatEffects::stat_pair(payload, value);

@@ -1,17 +1,17 @@
-#include "combat/buy_board_ops.h"
+#include "model/match/tavern/buy_board_ops.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "combat/buy_board_effects.h"
-#include "combat/combat_catalog.h"
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_event.h"
-#include "combat/combat_state.h"
 #include "core/text.h"
-#include "data/ability_data.h"
-#include "data/elemental_fusion.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_event.h"
+#include "model/combat/combat_state.h"
+#include "model/data/ability_data.h"
+#include "model/data/elemental_fusion.h"
+#include "model/match/tavern/buy_board_effects.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "combat/combat_unit.h"
-#include "data/card_data.h"
+#include "model/combat/combat_unit.h"
+#include "model/data/card_data.h"
 
 class AbilityData;
 class CombatEngine;

@@ -1,8 +1,8 @@
-#include "match/shop/economy_rules.h"
+#include "model/match/tavern/economy_rules.h"
 
 #include <algorithm>
 
-#include "combat/combat_event.h"
+#include "model/combat/combat_event.h"
 
 int EconomyRules::round_growth(int phases_started, int income_per_round) {
   return phases_started > 0 ? income_per_round : 0;

@@ -1,11 +1,11 @@
-#include "match/shop/mutation_manager.h"
+#include "model/match/tavern/mutation_manager.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "combat/combat_effects.h"
 #include "core/random_source.h"
 #include "core/text.h"
+#include "model/combat/combat_effects.h"
 
 namespace {
 

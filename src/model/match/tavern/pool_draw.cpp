@@ -1,8 +1,8 @@
-#include "match/shop/pool_draw.h"
+#include "model/match/tavern/pool_draw.h"
 
-#include "combat/det_rng.h"
 #include "core/random_source.h"
-#include "data/card_database.h"
+#include "model/combat/det_rng.h"
+#include "model/data/card_database.h"
 
 std::vector<std::pair<std::string, int>> PoolDraw::entries(const CardPool& pool, const CardLookup& lookup,
                                                            int tier_limit) {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "data/card_data.h"
-#include "match/rules/shop_rules.h"
+#include "model/data/card_data.h"
+#include "model/match/rules/shop_rules.h"
 
 class CardDatabase;
 class DetRng;

@@ -1,9 +1,9 @@
-#include "match/shop/purchase_rules.h"
+#include "model/match/tavern/purchase_rules.h"
 
 #include <algorithm>
 
-#include "data/faction_database.h"
-#include "match/rules/shop_rules.h"
+#include "model/data/faction_database.h"
+#include "model/match/rules/shop_rules.h"
 
 std::vector<CardPtr> PurchaseRules::board_cards(const BoardView& board) {
   std::vector<CardPtr> cards;

@@ -1,8 +1,8 @@
-#include "match/shop/shop_board_ops.h"
+#include "model/match/tavern/shop_board_ops.h"
 
-#include "combat/buy_board_ops.h"
-#include "combat/combat_effects.h"
-#include "combat/combat_engine.h"
+#include "model/combat/combat_effects.h"
+#include "model/combat/combat_engine.h"
+#include "model/match/tavern/buy_board_ops.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "match/shop/shop_row.h"
+#include "model/match/tavern/shop_row.h"
 
 #include <algorithm>
 

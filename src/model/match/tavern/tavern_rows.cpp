@@ -1,7 +1,7 @@
-#include "match/shop/tavern_rows.h"
+#include "model/match/tavern/tavern_rows.h"
 
 #include "core/text.h"
-#include "match/rules/shop_rules.h"
+#include "model/match/rules/shop_rules.h"
 
 bool TavernRows::update_racial(const std::string& faction_id, int tier, const Candidates& candidates) {
   if (!_racial.is_empty() && !faction_id.empty() && faction_id == _racial_faction && tier == _racial_tier) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "data/card_data.h"
-#include "match/shop/shop_row.h"
+#include "model/data/card_data.h"
+#include "model/match/tavern/shop_row.h"
 
 enum class ShopRowKind { RACIAL, GENERAL };
 

@@ -1,4 +1,4 @@
-#include "app/gen/ai_generator.h"
+#include "services/app/gen/ai_generator.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -12,12 +12,12 @@
 #include <QNetworkRequest>
 #include <cmath>
 
-#include "app/gen/art_prompt_wording.h"
-#include "app/ui_asset_manager.h"
 #include "core/dict.h"
 #include "core/file_io.h"
 #include "core/log.h"
 #include "core/paths.h"
+#include "services/app/gen/art_prompt_wording.h"
+#include "services/app/ui_asset_manager.h"
 
 const char* const AIGenerator::SD_STYLE_SUFFIX =
     ", grim dark fantasy, cinematic realism, hyperrealistic textures of skin, scales, metal and bone, vivid "

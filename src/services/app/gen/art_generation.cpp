@@ -1,4 +1,4 @@
-#include "app/gen/art_generation.h"
+#include "services/app/gen/art_generation.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -9,14 +9,14 @@
 #include <QNetworkRequest>
 #include <cmath>
 
-#include "app/frame_clock.h"
-#include "app/secret_store.h"
-#include "app/ui_asset_manager.h"
 #include "core/log.h"
 #include "core/paths.h"
-#include "data/ability_text.h"
-#include "data/card_database.h"
-#include "data/i18n_manager.h"
+#include "model/data/ability_text.h"
+#include "model/data/card_database.h"
+#include "model/data/i18n_manager.h"
+#include "services/app/frame_clock.h"
+#include "services/app/secret_store.h"
+#include "services/app/ui_asset_manager.h"
 
 namespace {
 

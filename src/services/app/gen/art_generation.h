@@ -13,10 +13,10 @@
 #include <set>
 #include <string>
 
-#include "app/gen/ai_generator.h"
-#include "app/gen/art_prompt_wording.h"
-#include "app/gen/art_settings.h"
 #include "core/dict.h"
+#include "services/app/gen/ai_generator.h"
+#include "services/app/gen/art_prompt_wording.h"
+#include "services/app/gen/art_settings.h"
 
 class CardDatabase;
 class FrameClock;

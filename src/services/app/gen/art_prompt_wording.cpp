@@ -1,4 +1,4 @@
-#include "app/gen/art_prompt_wording.h"
+#include "services/app/gen/art_prompt_wording.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,10 +1,10 @@
-#include "app/gen/art_settings.h"
+#include "services/app/gen/art_settings.h"
 
 #include <cerrno>
 
-#include "app/secret_store.h"
 #include "core/config_file.h"
 #include "core/log.h"
+#include "services/app/secret_store.h"
 
 namespace {
 

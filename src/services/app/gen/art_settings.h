@@ -6,7 +6,7 @@
 // of the file when the file is read.
 #include <QString>
 
-#include "app/gen/ai_generator.h"
+#include "services/app/gen/ai_generator.h"
 
 class SecretStore;
 

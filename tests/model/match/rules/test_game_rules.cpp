@@ -10,7 +10,7 @@
 #include "core/hashing.h"
 #include "core/log.h"
 #include "core/paths.h"
-#include "match/rules/game_rules.h"
+#include "model/match/rules/game_rules.h"
 
 namespace fs = std::filesystem;
 

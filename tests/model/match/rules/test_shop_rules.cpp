@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "match/rules/shop_rules.h"
 #include "core/text.h"
+#include "model/match/rules/shop_rules.h"
 
 namespace {
 

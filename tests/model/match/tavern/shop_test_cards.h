@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "../../combat/test_buy_board_ops_support.h"
-#include "data/card_data.h"
+#include "model/data/card_data.h"
+#include "test_buy_board_ops_support.h"
 
 namespace shop_test {
 

@@ -2,8 +2,8 @@
 // squads joining and splitting.
 #include <gtest/gtest.h>
 
-#include "combat/buy_board_ops.h"
-#include "combat/combat_event.h"
+#include "model/combat/combat_event.h"
+#include "model/match/tavern/buy_board_ops.h"
 #include "test_buy_board_ops_support.h"
 
 using buy_test::ability;

@@ -2,10 +2,10 @@
 // and mutation drafts.
 #include <gtest/gtest.h>
 
-#include "combat/buy_board_ops.h"
-#include "combat/combat_event.h"
-#include "data/card_database.h"
-#include "data/elemental_fusion.h"
+#include "model/combat/combat_event.h"
+#include "model/data/card_database.h"
+#include "model/data/elemental_fusion.h"
+#include "model/match/tavern/buy_board_ops.h"
 #include "test_buy_board_ops_support.h"
 
 using buy_test::ability;

@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "combat/combat_catalog.h"
-#include "combat/combat_engine.h"
-#include "combat/combat_state.h"
-#include "combat/combat_unit.h"
 #include "core/dict_fwd.h"
-#include "data/ability_data.h"
-#include "data/card_data.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_state.h"
+#include "model/combat/combat_unit.h"
+#include "model/data/ability_data.h"
+#include "model/data/card_data.h"
 
 namespace buy_test {
 

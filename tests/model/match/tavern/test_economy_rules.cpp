@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/dict.h"
-#include "match/shop/economy_rules.h"
+#include "model/match/tavern/economy_rules.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The mutation draft's offer: eligibility by the unit's tags, the count, and
 // the shuffle through the injected picker.
-#include "match/shop/mutation_manager.h"
+#include "model/match/tavern/mutation_manager.h"
 
 #include <gtest/gtest.h>
 

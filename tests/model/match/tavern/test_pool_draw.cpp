@@ -5,7 +5,7 @@
 #include <map>
 
 #include "core/random_source.h"
-#include "match/shop/pool_draw.h"
+#include "model/match/tavern/pool_draw.h"
 #include "shop_test_cards.h"
 
 using shop_test::CardSpec;

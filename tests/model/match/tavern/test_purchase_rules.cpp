@@ -2,7 +2,7 @@
 // and slots that a purchase in flight already holds.
 #include <gtest/gtest.h>
 
-#include "match/shop/purchase_rules.h"
+#include "model/match/tavern/purchase_rules.h"
 #include "shop_test_cards.h"
 
 using shop_test::ability;

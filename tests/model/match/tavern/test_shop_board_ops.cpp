@@ -2,8 +2,8 @@
 // bought copy, selling, and the blood-purchase reactions.
 #include <gtest/gtest.h>
 
-#include "combat/combat_event.h"
-#include "match/shop/shop_board_ops.h"
+#include "model/combat/combat_event.h"
+#include "model/match/tavern/shop_board_ops.h"
 #include "shop_test_cards.h"
 
 using shop_test::ability;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "match/rules/shop_rules.h"
-#include "match/shop/tavern_rows.h"
+#include "model/match/rules/shop_rules.h"
+#include "model/match/tavern/tavern_rows.h"
 #include "shop_test_cards.h"
 
 using shop_test::card;

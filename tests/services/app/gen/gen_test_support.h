@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "../../tools/devserver/event_wait.h"
-#include "app/frame_clock.h"
-#include "app/gen/ai_generator.h"
-#include "app/gen/art_generation.h"
-#include "app/secret_store.h"
+#include "../../../tools/devserver/event_wait.h"
 #include "core/paths.h"
 #include "gen_stub.h"
+#include "services/app/frame_clock.h"
+#include "services/app/gen/ai_generator.h"
+#include "services/app/gen/art_generation.h"
+#include "services/app/secret_store.h"
 
 // Records what reaches the art store.
 class RecordingArtStore : public CardArtStore {

@@ -8,10 +8,10 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-#include "app/ui_asset_manager.h"
 #include "core/config_file.h"
 #include "core/log.h"
 #include "gen_test_support.h"
+#include "services/app/ui_asset_manager.h"
 
 namespace {
 

@@ -7,17 +7,17 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/frame_clock.h"
-#include "app/gen/ai_generator.h"
-#include "app/gen/art_generation.h"
-#include "app/gen/art_prompt_wording.h"
-#include "app/secret_store.h"
 #include "core/dict.h"
 #include "core/log.h"
-#include "app/services.h"
-#include "data/card_database.h"
-#include "data/i18n_manager.h"
 #include "gen_test_support.h"
+#include "model/data/card_database.h"
+#include "model/data/i18n_manager.h"
+#include "services/app/frame_clock.h"
+#include "services/app/gen/ai_generator.h"
+#include "services/app/gen/art_generation.h"
+#include "services/app/gen/art_prompt_wording.h"
+#include "services/app/secret_store.h"
+#include "services/app/services.h"
 
 namespace {
 
