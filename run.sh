@@ -4,10 +4,19 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# The options need no build: print them at once.
+for arg in "$@"; do
+  case "$arg" in
+    --) break ;;
+    --help|-h) cat src/services/app/command_line_help.txt; exit 0 ;;
+  esac
+done
+
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
-# Only the game: tests and benchmarks are ./test.sh's business.
-cmake --build --preset release -j "${JOBS:-$(nproc 2>/dev/null || echo 4)}" --target quorval quorval-translate
+# Only the game, its translation tool and the development server: tests and
+# benchmarks are ./test.sh's business.
+cmake --build --preset release -j "${JOBS:-$(nproc 2>/dev/null || echo 4)}" --target quorval quorval-translate quorval-devserver
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   # No display: run under a virtual one so the game still starts.

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "command_line_help.h"  // generated from command_line_help.txt
 #include "core/text.h"
 
 namespace {
@@ -86,20 +87,6 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
 }
 
 std::string CommandLine::usage() {
-  return "Usage: quorval [options]\n"
-         "  --content=DIR      packaged content root (default: the content folder beside the program)\n"
-         "  --user-data=DIR    user-data folder (default: $XDG_DATA_HOME/quorval)\n"
-         "  --online-server=URL  the game server (default http://127.0.0.1:8000)\n"
-         "  --platform=ID      platform backend (debug builds: fake)\n"
-         "  --platform-fake-id=ID, --platform-fake-name=NAME  the fake platform's identity\n"
-         "  --lang=ru|en       interface language for this run and later ones\n"
-         "  --quit-after=MS    close after MS milliseconds\n"
-         "  --screenshot=FILE  save a PNG of the window before closing (with --quit-after)\n"
-         "  --window-size=WxH  open the window at that size\n"
-         "  --no-stage-view    lay the screens out in window pixels instead of stretching the design\n"
-         "  --no-error-reports send no error reports to the game server\n"
-         "  --editor           open the content editor's admin panel from the start window\n"
-         "                     (builds made with QUORVAL_EDITOR only)\n"
-         "  -- --error-reports  send error reports from a headless run too\n"
-         "  --help             this text\n";
+  // One text for the program and for run.sh, which prints it before building.
+  return QUORVAL_HELP_TEXT;
 }
