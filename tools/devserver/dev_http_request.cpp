@@ -7,7 +7,9 @@ DevHttpRequest::State DevHttpRequest::feed(const QByteArray& bytes) {
   _buf += bytes;
   if (_head_end < 0) {
     // The end marker may straddle the last feed: look back three bytes at most.
-    const qsizetype at = _buf.indexOf("\r\n\r\n", qMax<qsizetype>(0, _scanned - 3));
+    const qsizetype from = qMax<qsizetype>(0, _scanned - 3);
+    const qsizetype at = _buf.indexOf("\r\n\r\n", from);
+    _looked += _buf.size() - from;
     _scanned = _buf.size();
     if (at < 0) return _buf.size() > MAX_HEAD_BYTES ? fail(413, "too_large") : State::NeedMore;
     if (at > MAX_HEAD_BYTES) return fail(413, "too_large");

@@ -16,6 +16,8 @@ class DevHttpRequest {
   State feed(const QByteArray& bytes);
   State state() const { return _state; }
   qsizetype received() const { return _buf.size(); }
+  // Bytes searched for the head's end so far: about the bytes received, however they came.
+  qsizetype looked_at() const { return _looked; }
 
   // Filled once the head is in.
   QString method, path, bearer;
@@ -38,5 +40,6 @@ class DevHttpRequest {
   qsizetype _scanned = 0;   // where the search for the head's end goes on
   qsizetype _head_end = -1;  // first byte of the body
   qsizetype _length = 0;
+  qsizetype _looked = 0;
   State _state = State::NeedMore;
 };

@@ -115,9 +115,11 @@ bool dev_server_name_valid(const QString& name) {
 }
 
 QString dev_server_name_key(const QString& name) {
-  // NFKC, then the full Unicode case fold, then NFKC again: folding can undo a
-  // composition ("ǅ" and the like), so the key is the same however the name was typed.
+  // NFKC, the case fold, then NFKC again, as folding can undo a composition.
+  // Qt folds one character to one, so upper-casing first brings in the
+  // mappings to several ("ß" to "SS"): "Straße" and "STRASSE" meet.
   return name.normalized(QString::NormalizationForm_KC)
+      .toUpper()
       .toCaseFolded()
       .normalized(QString::NormalizationForm_KC)
       .simplified();
@@ -180,8 +182,6 @@ bool DevServer::start(quint16 port, const QString& db_path, QString* error) {
       "CREATE TABLE IF NOT EXISTS tokens (hash TEXT PRIMARY KEY, account_id TEXT NOT NULL)",
       "CREATE TABLE IF NOT EXISTS identities (provider TEXT NOT NULL, ext_id TEXT NOT NULL,"
       " account_id TEXT NOT NULL, PRIMARY KEY (provider, ext_id))",
-      // Earlier files kept live link codes in clear; they live ten minutes, so they simply go.
-      "DROP TABLE IF EXISTS link_codes",
       "CREATE TABLE IF NOT EXISTS link_code_hashes (hash TEXT PRIMARY KEY, account_id TEXT NOT NULL,"
       " expires INTEGER NOT NULL)",
       "CREATE TABLE IF NOT EXISTS looks (account_id TEXT PRIMARY KEY, avatar TEXT NOT NULL, frame TEXT NOT NULL)",
@@ -193,9 +193,10 @@ bool DevServer::start(quint16 port, const QString& db_path, QString* error) {
       return false;
     }
   }
-  if (!add_name_keys(error)) return false;
+  if (!add_name_keys(error) || !drop_clear_link_codes(error)) return false;
   _tcp = new QTcpServer(this);
   _tcp->setMaxPendingConnections(qMax(30, _options.connections));
+  _tcp->setListenBacklogSize(1024);  // a burst of clients waits in the kernel instead of retrying
   if (!_tcp->listen(QHostAddress::LocalHost, port)) {
     if (error) *error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(_tcp->errorString());
     return false;
@@ -233,6 +234,21 @@ bool DevServer::add_name_keys(QString* error) {
   }
   QSqlQuery index(db);
   index.exec("CREATE INDEX IF NOT EXISTS accounts_name_key ON accounts (name_key)");
+  return true;
+}
+
+bool DevServer::drop_clear_link_codes(QString* error) {
+  // Earlier files kept live link codes in clear. They live ten minutes, so they
+  // simply go, and the file is rewritten so no freed page keeps them.
+  QSqlDatabase db = QSqlDatabase::database(_connection);
+  QSqlQuery old(db);
+  if (!old.exec("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'link_codes'") || !old.next()) return true;
+  old.finish();
+  QSqlQuery drop(db), vacuum(db);
+  if (!drop.exec("DROP TABLE link_codes") || !vacuum.exec("VACUUM")) {
+    if (error) *error = QStringLiteral("cannot drop the old link codes: ") + db.lastError().text();
+    return false;
+  }
   return true;
 }
 
@@ -347,6 +363,7 @@ void DevServer::drop(quint64 id) {
 }
 
 void DevServer::sweep() {
+  _stats.sweeps += 1;
   const qint64 now = now_ms();
   QList<quint64> late, stale;
   for (auto it = _conns.begin(); it != _conns.end(); ++it) {
@@ -542,7 +559,7 @@ QJsonObject DevServer::account_json(const QString& account) {
 }
 
 DevServer::Answer DevServer::reg(const QJsonObject& in) {
-  const QString name = in.value("username").toString().trimmed();
+  const QString name = in.value("username").toString().trimmed().normalized(QString::NormalizationForm_C);
   if (const QString refusal = name_refusal(name); !refusal.isEmpty()) return {422, detail(refusal)};
   if (!username_free(name)) return {409, detail("username_taken")};
   const QString id = create_account(name);
@@ -592,6 +609,7 @@ DevServer::Answer DevServer::store_login(const QJsonObject& in) {
   if (id.isEmpty()) {
     QString base = in.value("username").toString().trimmed();
     if (base.isEmpty()) base = ticket_name.trimmed();
+    base = base.normalized(QString::NormalizationForm_C);
     if (!dev_server_name_valid(base)) base = QStringLiteral("player");
     QString name = base.left(19);
     for (int n = 0; !username_free(name) && n < 50; ++n)
@@ -698,7 +716,7 @@ DevServer::Answer DevServer::set_appearance(const QString& account, const QJsonO
 
 DevServer::Answer DevServer::rename(const QString& account, const QJsonObject& in) {
   if (++_renames[account] > RENAMES_ALLOWED) return {429, detail("too_many_attempts")};
-  const QString name = in.value("username").toString().trimmed();
+  const QString name = in.value("username").toString().trimmed().normalized(QString::NormalizationForm_C);
   if (const QString refusal = name_refusal(name); !refusal.isEmpty()) return {422, detail(refusal)};
   if (!username_free(name, account)) return {409, detail("username_taken")};
   QSqlQuery q(QSqlDatabase::database(_connection));

@@ -104,6 +104,7 @@ class DevServer : public QObject, private LobbyPeers {
   // What the connection caps and time-outs did so far, and what is open now.
   struct ConnectionStats {
     int open = 0, accepted = 0, refused = 0, dropped = 0, timed_out = 0;
+    int sweeps = 0;       // looks at the time-outs
     qint64 bytes_in = 0;  // bytes read from every connection
   };
   ConnectionStats connection_stats() const;
@@ -152,6 +153,7 @@ class DevServer : public QObject, private LobbyPeers {
     Answer answer;
   };
   bool add_name_keys(QString* error);
+  bool drop_clear_link_codes(QString* error);
   qint64 now_ms() const;
   void accept(QTcpSocket* socket);
   void on_ready_read(quint64 id);
