@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <memory>
 #include <vector>
 
@@ -88,10 +90,21 @@ TEST(HttpRequest, RefusesWhatIsNoRequestOrTooLarge) {
             DevHttpRequest::State::Done);
 }
 
+// Client and server share this process: the idle clients need their own descriptors.
+bool descriptors_for(rlim_t wanted) {
+  rlimit lim{};
+  if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return false;
+  if (lim.rlim_cur >= wanted) return true;
+  if (lim.rlim_max < wanted) return false;
+  lim.rlim_cur = wanted;
+  return setrlimit(RLIMIT_NOFILE, &lim) == 0;
+}
+
 TEST(ConnectionCaps, ARealRequestIsAnsweredUnderTwoThousandIdleConnections) {
+  constexpr int IDLE = 2000;
+  if (!descriptors_for(2 * IDLE + 512)) GTEST_SKIP() << "the hard limit on open files is below what the clients need";
   DevServer server;
   ASSERT_TRUE(server.start(0, {}));
-  constexpr int IDLE = 2000;
   std::vector<std::unique_ptr<TcpClient>> idle;
   for (int batch = 0; batch < IDLE / 100; ++batch) {
     for (int i = 0; i < 100; ++i) idle.push_back(std::make_unique<TcpClient>(server.port()));
