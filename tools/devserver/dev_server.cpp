@@ -14,8 +14,6 @@
 #include <QTimer>
 #include <QUuid>
 
-#include <sys/stat.h>
-
 #include "dev_secrets.h"
 
 namespace {
@@ -74,17 +72,16 @@ bool scripts_go_together(QChar::Script a, QChar::Script b) {
 }
 
 // The SQLite file holds token and code hashes: only its owner reads it. A new
-// file is made 0600 before SQLite opens it (its journals take its mode).
+// file is created 0600 before SQLite opens it (its journals take its mode).
 bool keep_private(const QString& path, QString* error) {
-  const QByteArray native = QFile::encodeName(path);
   if (!QFile::exists(path)) {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
       if (error) *error = QStringLiteral("cannot create the database %1: %2").arg(path, f.errorString());
       return false;
     }
   }
-  if (::chmod(native.constData(), S_IRUSR | S_IWUSR) != 0) {
+  if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
     if (error) *error = QStringLiteral("cannot make the database %1 private").arg(path);
     return false;
   }
@@ -94,9 +91,8 @@ bool keep_private(const QString& path, QString* error) {
 }  // namespace
 
 bool dev_server_name_mixes_scripts(const QString& name) {
-  const QString folded = name.normalized(QString::NormalizationForm_KC);
   QList<QChar::Script> scripts;
-  const QList<uint> points = folded.toUcs4();
+  const QList<uint> points = name.normalized(QString::NormalizationForm_KC).toUcs4();
   for (uint cp : points) {
     const QChar::Script s = QChar::script(cp);
     if (s == QChar::Script_Common || s == QChar::Script_Inherited || s == QChar::Script_Unknown) continue;
