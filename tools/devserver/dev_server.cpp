@@ -319,7 +319,7 @@ void DevServer::accept(QTcpSocket* socket) {
   const DevConnections::Admission admission = _limits.admit(id, address);
   for (quint64 gone : admission.dropped) drop(gone);
   if (!admission.admitted) {
-    // Every connection of the address is in use: this one is turned away at once.
+    // No waiting connection could make room: this one is turned away at once.
     _stats.refused += 1;
     socket->write(answer_bytes(503, detail("too_many_connections")));
     socket->flush();
