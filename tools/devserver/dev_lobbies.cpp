@@ -45,8 +45,9 @@ QString clean_faction(const QString& raw) {
 
 bool DevLobbies::handles(const QString& type) { return lobby_types().contains(type); }
 
-void DevLobbies::handle(quint64 peer, const QString& type, const QJsonObject& in, bool has_account) {
-  if (type == "create_lobby") return create(peer, in, has_account);
+void DevLobbies::handle(quint64 peer, const QString& type, const QJsonObject& in, const LobbyCaller& caller) {
+  const bool has_account = !caller.account.isEmpty();
+  if (type == "create_lobby") return create(peer, in, caller);
   if (type == "join_lobby") return join(peer, in, has_account);
   if (type == "rejoin_lobby") return rejoin(peer, in);
   if (type == "leave_lobby") return leave(peer);
@@ -87,17 +88,32 @@ void DevLobbies::handle(quint64 peer, const QString& type, const QJsonObject& in
   broadcast_state(*lobby);
 }
 
-void DevLobbies::create(quint64 peer, const QJsonObject& in, bool has_account) {
+void DevLobbies::create(quint64 peer, const QJsonObject& in, const LobbyCaller& caller) {
   if (_seats.contains(peer)) return error(peer, "create_lobby", "in_lobby");
   sweep_idle();
-  if (_lobbies.size() >= _limit) return error(peer, "create_lobby", "lobby_limit");
+  if (_lobbies.size() >= _limit || at_cap(caller)) return error(peer, "create_lobby", "lobby_limit");
   QString code;
   do code = dev_server_code(CODE_LENGTH);
   while (_lobbies.contains(code));
   Lobby& lobby = _lobbies[code];
   lobby.code = code;
-  lobby.host_key = add_member(lobby, peer, in, has_account, "player");
+  lobby.host_account = caller.account;
+  lobby.host_address = caller.address;
+  lobby.host_key = add_member(lobby, peer, in, !caller.account.isEmpty(), "player");
   broadcast_state(lobby);
+}
+
+bool DevLobbies::at_cap(const LobbyCaller& caller) const {
+  // A lobby whose host's connection dropped still counts until it is swept
+  // away: reconnecting does not buy another.
+  int hosted = 0;
+  for (const Lobby& l : _lobbies) {
+    if (caller.account.isEmpty())
+      hosted += l.host_account.isEmpty() && l.host_address == caller.address ? 1 : 0;
+    else
+      hosted += l.host_account == caller.account ? 1 : 0;
+  }
+  return hosted >= (caller.account.isEmpty() ? _guests_per_address : _per_account);
 }
 
 void DevLobbies::join(quint64 peer, const QJsonObject& in, bool has_account) {

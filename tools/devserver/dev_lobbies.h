@@ -15,19 +15,32 @@ class LobbyPeers {
   virtual void send(quint64 peer, const QString& type, const QJsonObject& payload) = 0;
 };
 
+// Who sent a lobby message: the account its token names ("" for a guest) and
+// the address of its connection.
+struct LobbyCaller {
+  QString account;
+  QString address;
+};
+
 class DevLobbies {
  public:
   explicit DevLobbies(LobbyPeers& peers) : _peers(peers) {}
 
   // The message types handle() takes.
   static bool handles(const QString& type);
-  // has_account: the message carried a valid account token (the caller checks it).
-  void handle(quint64 peer, const QString& type, const QJsonObject& payload, bool has_account = false);
+  // The caller's account comes from a token the server checked.
+  void handle(quint64 peer, const QString& type, const QJsonObject& payload, const LobbyCaller& caller = {});
   // The peer's connection closed: its member stays, disconnected, until it rejoins or leaves.
   void peer_gone(quint64 peer);
 
   // Lobbies the server keeps at most ("lobby_limit" beyond).
   void set_limit(int lobbies) { _limit = lobbies; }
+  // Lobbies one account hosts at once, and lobbies guests of one address host
+  // at once (a connection hosts one at a time), "lobby_limit" beyond.
+  void set_caps(int per_account, int guests_per_address) {
+    _per_account = per_account;
+    _guests_per_address = guests_per_address;
+  }
   // How long a lobby without any connected member is kept before a new lobby sweeps it away.
   void set_idle_grace_ms(qint64 ms) { _grace_ms = ms; }
   QStringList codes() const { return _lobbies.keys(); }
@@ -40,6 +53,7 @@ class DevLobbies {
   };
   struct Lobby {
     QString code, host_key, room_id;
+    QString host_account, host_address;  // who made it, for the caps
     QString mode = "online_1v1";
     int player_count = 10, max_spectators = 8, spectator_delay_sec = 0;
     bool spectators_allowed = true, match_in_progress = false, party_ranked = true;
@@ -52,7 +66,9 @@ class DevLobbies {
     QString code, key;
   };
 
-  void create(quint64 peer, const QJsonObject& in, bool has_account);
+  void create(quint64 peer, const QJsonObject& in, const LobbyCaller& caller);
+  // Whether the caller already hosts as many lobbies as it may.
+  bool at_cap(const LobbyCaller& caller) const;
   void join(quint64 peer, const QJsonObject& in, bool has_account);
   void rejoin(quint64 peer, const QJsonObject& in);
   void leave(quint64 peer);
@@ -80,5 +96,6 @@ class DevLobbies {
   QHash<QString, Lobby> _lobbies;  // by code
   QHash<quint64, Seat> _seats;     // peer -> its lobby and member
   int _limit = 1000;
+  int _per_account = 3, _guests_per_address = 10;
   qint64 _grace_ms = 10 * 60 * 1000;
 };

@@ -13,18 +13,15 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUuid>
-#include <QWebSocket>
-#include <QWebSocketServer>
 
 #include "dev_secrets.h"
 
 namespace {
 
-constexpr qsizetype MAX_REQUEST_BYTES = 64 * 1024;
 constexpr qsizetype MAX_SCRIPT_BYTES = 16 * 1024 * 1024;  // scripted frames may be large
 constexpr int LINK_CODE_SECONDS = 600;
-constexpr int CLAIM_FAILURES_ALLOWED = 5;
 constexpr int RENAMES_ALLOWED = 5;
+constexpr int CLAIM_KEYS_KEPT = 4096;  // wrong codes remembered before stale ones are swept
 const QString WS_ROUTE = QStringLiteral("GET /ws");
 const QString WS_SCRIPT_KEY = QStringLiteral("ws_script");
 
@@ -38,7 +35,10 @@ const char* reason_phrase(int status) {
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 404: return "Not Found";
+    case 408: return "Request Timeout";
     case 409: return "Conflict";
+    case 411: return "Length Required";
+    case 413: return "Content Too Large";
     case 422: return "Unprocessable Entity";
     case 429: return "Too Many Requests";
     case 503: return "Service Unavailable";
@@ -57,31 +57,101 @@ QJsonObject parse_object(const QByteArray& body, bool* ok) {
   return doc.object();
 }
 
+QByteArray answer_bytes(int status, const QByteArray& body) {
+  return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason_phrase(status) +
+         "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// The scripts a name's letters may come from together: Japanese writes Han
+// with its two kana, Korean Han with Hangul; any other pair is two scripts.
+bool scripts_go_together(QChar::Script a, QChar::Script b) {
+  const auto pair = [&](QChar::Script x, QChar::Script y) { return (a == x && b == y) || (a == y && b == x); };
+  return a == b || pair(QChar::Script_Han, QChar::Script_Hiragana) || pair(QChar::Script_Han, QChar::Script_Katakana) ||
+         pair(QChar::Script_Hiragana, QChar::Script_Katakana) || pair(QChar::Script_Han, QChar::Script_Hangul);
+}
+
+// The SQLite file holds token and code hashes: only its owner reads it. A new
+// file is created 0600 before SQLite opens it (its journals take its mode).
+bool keep_private(const QString& path, QString* error) {
+  if (!QFile::exists(path)) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+      if (error) *error = QStringLiteral("cannot create the database %1: %2").arg(path, f.errorString());
+      return false;
+    }
+  }
+  if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (error) *error = QStringLiteral("cannot make the database %1 private").arg(path);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool dev_server_name_mixes_scripts(const QString& name) {
+  QList<QChar::Script> scripts;
+  const QList<uint> points = name.normalized(QString::NormalizationForm_KC).toUcs4();
+  for (uint cp : points) {
+    const QChar::Script s = QChar::script(cp);
+    if (s == QChar::Script_Common || s == QChar::Script_Inherited || s == QChar::Script_Unknown) continue;
+    for (QChar::Script other : scripts)
+      if (!scripts_go_together(s, other)) return true;
+    if (!scripts.contains(s)) scripts.append(s);
+  }
+  return false;
+}
 
 bool dev_server_name_valid(const QString& name) {
   if (name.size() < 3 || name.size() > 24 || name != name.trimmed()) return false;
   for (QChar c : name)
     if (!c.isLetterOrNumber() && c != u'_' && c != u'-' && c != u' ') return false;
-  return true;
+  return !dev_server_name_mixes_scripts(name);
 }
 
-DevServer::DevServer(QObject* parent) : QObject(parent) {}
+QString dev_server_name_key(const QString& name) {
+  // NFKC, the case fold, then NFKC again, as folding can undo a composition.
+  // Qt folds one character to one, so upper-casing first brings in the
+  // mappings to several ("ß" to "SS"): "Straße" and "STRASSE" meet.
+  return name.normalized(QString::NormalizationForm_KC)
+      .toUpper()
+      .toCaseFolded()
+      .normalized(QString::NormalizationForm_KC)
+      .simplified();
+}
+
+namespace {
+
+// The 422 detail for a name the server does not take, "" for a good one.
+QString name_refusal(const QString& name) {
+  if (dev_server_name_valid(name)) return {};
+  return dev_server_name_mixes_scripts(name) ? QStringLiteral("mixed_scripts") : QStringLiteral("invalid_username");
+}
+
+}  // namespace
+
+DevServer::DevServer(QObject* parent) : DevServer(DevServerOptions{}, parent) {}
+
+DevServer::DevServer(DevServerOptions options, QObject* parent)
+    : QObject(parent), _options(std::move(options)), _limits(_options.connections_per_address, _options.connections) {
+  _steady.start();
+  _lobbies.set_caps(_options.lobbies_per_account, _options.guest_lobbies_per_address);
+}
 
 DevServer::~DevServer() {
-  for (Held& h : _held)
-    if (h.socket) h.socket->abort();
   _held.clear();
-  // The WebSockets go before the servers under them, without their handlers.
-  for (WsConn& c : _ws_conns) {
-    if (!c.ws) continue;
-    c.ws->disconnect(this);
-    c.ws->abort();
-    delete c.ws;
+  // The connections go before the server under them, without their handlers.
+  const QList<quint64> ids = _conns.keys();
+  for (quint64 id : ids) {
+    const QPointer<QTcpSocket> s = _conns.value(id).socket;
+    if (!s) continue;
+    s->disconnect(this);
+    s->abort();
+    delete s.data();
   }
+  _conns.clear();
   _ws_conns.clear();
-  for (QPointer<QTcpSocket>& s : _half_open)
-    if (s) s->abort();
   if (_tcp) _tcp->close();
   if (!_connection.isEmpty()) {
     { QSqlDatabase db = QSqlDatabase::database(_connection, false); db.close(); }
@@ -89,7 +159,10 @@ DevServer::~DevServer() {
   }
 }
 
+qint64 DevServer::now_ms() const { return _options.clock ? _options.clock() : _steady.elapsed(); }
+
 bool DevServer::start(quint16 port, const QString& db_path, QString* error) {
+  if (!db_path.isEmpty() && !keep_private(db_path, error)) return false;
   _connection = QStringLiteral("devserver_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), _connection);
   db.setDatabaseName(db_path.isEmpty() ? QStringLiteral(":memory:") : db_path);
@@ -105,7 +178,8 @@ bool DevServer::start(quint16 port, const QString& db_path, QString* error) {
       "CREATE TABLE IF NOT EXISTS tokens (hash TEXT PRIMARY KEY, account_id TEXT NOT NULL)",
       "CREATE TABLE IF NOT EXISTS identities (provider TEXT NOT NULL, ext_id TEXT NOT NULL,"
       " account_id TEXT NOT NULL, PRIMARY KEY (provider, ext_id))",
-      "CREATE TABLE IF NOT EXISTS link_codes (code TEXT PRIMARY KEY, account_id TEXT NOT NULL, expires INTEGER NOT NULL)",
+      "CREATE TABLE IF NOT EXISTS link_code_hashes (hash TEXT PRIMARY KEY, account_id TEXT NOT NULL,"
+      " expires INTEGER NOT NULL)",
       "CREATE TABLE IF NOT EXISTS looks (account_id TEXT PRIMARY KEY, avatar TEXT NOT NULL, frame TEXT NOT NULL)",
   };
   for (const char* sql : schema) {
@@ -115,20 +189,62 @@ bool DevServer::start(quint16 port, const QString& db_path, QString* error) {
       return false;
     }
   }
+  if (!add_name_keys(error) || !drop_clear_link_codes(error)) return false;
   _tcp = new QTcpServer(this);
+  _tcp->setMaxPendingConnections(qMax(30, _options.connections));
+  _tcp->setListenBacklogSize(1024);  // a burst of clients waits in the kernel instead of retrying
   if (!_tcp->listen(QHostAddress::LocalHost, port)) {
     if (error) *error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(_tcp->errorString());
     return false;
   }
-  _wss = new QWebSocketServer(QStringLiteral("quorval-devserver"), QWebSocketServer::NonSecureMode, this);
-  connect(_wss, &QWebSocketServer::newConnection, this, &DevServer::on_ws_connected);
   connect(_tcp, &QTcpServer::newConnection, this, [this] {
-    while (QTcpSocket* s = _tcp->nextPendingConnection()) {
-      s->setSocketOption(QAbstractSocket::LowDelayOption, 1);  // small frames go out at once
-      connect(s, &QTcpSocket::readyRead, this, [this, s] { on_ready_read(s); });
-      connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-    }
+    while (QTcpSocket* s = _tcp->nextPendingConnection()) accept(s);
   });
+  _sweeper = new QTimer(this);
+  connect(_sweeper, &QTimer::timeout, this, &DevServer::sweep);
+  _sweeper->start(qMax(1, _options.sweep_interval_ms));
+  return true;
+}
+
+bool DevServer::add_name_keys(QString* error) {
+  // Files from before the name key get the column, and every name its key.
+  QSqlDatabase db = QSqlDatabase::database(_connection);
+  QSqlQuery probe(db);
+  if (!probe.exec("SELECT name_key FROM accounts LIMIT 1")) {
+    QSqlQuery alter(db);
+    if (!alter.exec("ALTER TABLE accounts ADD COLUMN name_key TEXT")) {
+      if (error) *error = QStringLiteral("cannot prepare the database: ") + alter.lastError().text();
+      return false;
+    }
+  }
+  QSqlQuery missing(db);
+  QList<QPair<QString, QString>> rows;
+  if (missing.exec("SELECT id, username FROM accounts WHERE name_key IS NULL"))
+    while (missing.next()) rows.append({missing.value(0).toString(), missing.value(1).toString()});
+  for (const auto& [id, name] : rows) {
+    QSqlQuery set(db);
+    set.prepare("UPDATE accounts SET name_key = ? WHERE id = ?");
+    set.addBindValue(dev_server_name_key(name));
+    set.addBindValue(id);
+    set.exec();
+  }
+  QSqlQuery index(db);
+  index.exec("CREATE INDEX IF NOT EXISTS accounts_name_key ON accounts (name_key)");
+  return true;
+}
+
+bool DevServer::drop_clear_link_codes(QString* error) {
+  // Earlier files kept live link codes in clear. They live ten minutes, so they
+  // simply go, and the file is rewritten so no freed page keeps them.
+  QSqlDatabase db = QSqlDatabase::database(_connection);
+  QSqlQuery old(db);
+  if (!old.exec("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'link_codes'") || !old.next()) return true;
+  old.finish();
+  QSqlQuery drop(db), vacuum(db);
+  if (!drop.exec("DROP TABLE link_codes") || !vacuum.exec("VACUUM")) {
+    if (error) *error = QStringLiteral("cannot drop the old link codes: ") + db.lastError().text();
+    return false;
+  }
   return true;
 }
 
@@ -173,55 +289,124 @@ bool DevServer::load_faults(const QString& path, QString* error) {
 void DevServer::release_held() {
   QList<Held> held;
   held.swap(_held);
-  for (Held& h : held)
-    if (h.socket) write_answer(h.socket, h.answer);
+  for (const Held& h : held) write_answer(h.conn, h.answer);
 }
 
-void DevServer::on_ready_read(QTcpSocket* socket) {
-  // Peeked, not read, until a whole request is in: an upgrade hands the socket
-  // over with its handshake still unread.
-  if (socket->bytesAvailable() > MAX_REQUEST_BYTES) {
-    write_answer(socket, {413, detail("too_large")});
-    return;
-  }
-  const QByteArray buf = socket->peek(socket->bytesAvailable());
-  const qsizetype head_end = buf.indexOf("\r\n\r\n");
-  if (head_end < 0) return;
-  const QList<QByteArray> lines = buf.left(head_end).split('\n');
-  const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-  Request req;
-  req.method = QString::fromLatin1(first.value(0));
-  req.path = QString::fromUtf8(first.value(1)).section(u'?', 0, 0);
-  qsizetype length = 0;
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    const QByteArray line = lines[i].trimmed();
-    const qsizetype colon = line.indexOf(':');
-    if (colon < 0) continue;
-    const QByteArray name = line.left(colon).trimmed().toLower();
-    const QByteArray value = line.mid(colon + 1).trimmed();
-    if (name == "content-length") length = value.toLongLong();
-    if (name == "authorization" && value.startsWith("Bearer ")) req.bearer = QString::fromLatin1(value.mid(7));
-    if (name == "upgrade" && value.toLower() == "websocket") req.websocket = true;
-  }
-  if (req.method == "GET" && req.path == "/ws" && req.websocket) {
-    upgrade(socket);
-    return;
-  }
-  if (length < 0 || length > MAX_REQUEST_BYTES) {
-    write_answer(socket, {413, detail("too_large")});
-    return;
-  }
-  if (buf.size() - (head_end + 4) < length) return;
-  socket->read(head_end + 4 + length);
-  req.body = buf.mid(head_end + 4, length);
-  respond(socket, req);
-}
-
-void DevServer::respond(QTcpSocket* socket, const Request& req) {
-  const QString key = req.method + u' ' + req.path;
-  const QString line = key + (req.bearer.isEmpty() ? QString() : QStringLiteral(" bearer"));
+void DevServer::note(const QString& line) {
   _log.append(line);
+  while (_log.size() > qMax(1, _options.log_lines)) _log.removeFirst();
   Q_EMIT request_seen(line);
+}
+
+// ---- Connections ----
+
+DevServer::ConnectionStats DevServer::connection_stats() const {
+  ConnectionStats out = _stats;
+  out.open = static_cast<int>(_conns.size());
+  return out;
+}
+
+int DevServer::half_open_count() const {
+  int n = 0;
+  for (const Conn& c : _conns) n += c.phase == Conn::Phase::HalfOpen ? 1 : 0;
+  return n;
+}
+
+void DevServer::accept(QTcpSocket* socket) {
+  const quint64 id = ++_next_conn;
+  const QString address = socket->peerAddress().toString();
+  _stats.accepted += 1;
+  const DevConnections::Admission admission = _limits.admit(id, address);
+  for (quint64 gone : admission.dropped) drop(gone);
+  if (!admission.admitted) {
+    // No waiting connection could make room: this one is turned away at once.
+    _stats.refused += 1;
+    socket->write(answer_bytes(503, detail("too_many_connections")));
+    socket->flush();
+    socket->abort();
+    socket->deleteLater();
+    return;
+  }
+  socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);  // small frames go out at once
+  Conn c;
+  c.socket = socket;
+  c.address = address;
+  c.opened_ms = c.last_byte_ms = now_ms();
+  _conns.insert(id, c);
+  connect(socket, &QTcpSocket::readyRead, this, [this, id] { on_ready_read(id); });
+  connect(socket, &QTcpSocket::disconnected, this, [this, id] { forget(id); });
+}
+
+void DevServer::forget(quint64 id) {
+  const auto it = _conns.find(id);
+  if (it == _conns.end()) return;
+  const QPointer<QTcpSocket> socket = it->socket;
+  _conns.erase(it);
+  _limits.remove(id);
+  if (_ws_conns.remove(id) > 0) _lobbies.peer_gone(id);
+  if (socket) {
+    socket->disconnect(this);
+    socket->deleteLater();
+  }
+}
+
+void DevServer::drop(quint64 id) {
+  const QPointer<QTcpSocket> socket = _conns.value(id).socket;
+  if (!_conns.contains(id)) return;
+  _stats.dropped += 1;
+  forget(id);
+  if (socket) socket->abort();
+}
+
+void DevServer::sweep() {
+  _stats.sweeps += 1;
+  const qint64 now = now_ms();
+  QList<quint64> late, stale;
+  for (auto it = _conns.begin(); it != _conns.end(); ++it) {
+    const Conn& c = it.value();
+    if (c.phase == Conn::Phase::Reading &&
+        (now - c.last_byte_ms >= _options.idle_timeout_ms || now - c.opened_ms >= _options.request_timeout_ms))
+      late.append(it.key());
+    if (c.phase == Conn::Phase::Closing && now - c.answered_ms >= _options.answer_timeout_ms) stale.append(it.key());
+  }
+  for (quint64 id : late) {
+    _stats.timed_out += 1;
+    write_answer(id, {408, detail("request_timeout")});
+  }
+  for (quint64 id : stale) drop(id);
+}
+
+void DevServer::on_ready_read(quint64 id) {
+  const auto it = _conns.find(id);
+  if (it == _conns.end() || !it->socket) return;
+  const QByteArray bytes = it->socket->readAll();
+  _stats.bytes_in += bytes.size();
+  switch (it->phase) {
+    case Conn::Phase::Reading: break;
+    case Conn::Phase::Socket: return on_ws_bytes(id, bytes);
+    default: return;  // past its request: what still comes is read and dropped
+  }
+  it->last_byte_ms = now_ms();
+  switch (it->request.feed(bytes)) {
+    case DevHttpRequest::State::NeedMore: return;
+    case DevHttpRequest::State::Bad:
+      return write_answer(id, {it->request.error_status, detail(it->request.error_detail)});
+    case DevHttpRequest::State::Done: return on_request(id);
+  }
+}
+
+void DevServer::on_request(quint64 id) {
+  Conn& c = _conns[id];
+  const DevHttpRequest& in = c.request;
+  if (in.method == "GET" && in.path == "/ws" && in.upgrade_websocket) return upgrade(id);
+  c.phase = Conn::Phase::Answering;
+  _limits.set_waiting(id, false);
+  respond(id, {in.method, in.path, in.bearer, c.address, in.body()});
+}
+
+void DevServer::respond(quint64 id, const Request& req) {
+  const QString key = req.method + u' ' + req.path;
+  note(key + (req.bearer.isEmpty() ? QString() : QStringLiteral(" bearer")));
 
   QJsonObject fault = _faults.value(key).toObject();
   if (!fault.isEmpty() && fault.contains("times")) {
@@ -229,7 +414,9 @@ void DevServer::respond(QTcpSocket* socket, const Request& req) {
   }
   if (!fault.isEmpty()) _fault_hits[key] += 1;
   if (fault.value("close").toBool()) {
-    socket->abort();
+    const QPointer<QTcpSocket> s = _conns.value(id).socket;
+    forget(id);
+    if (s) s->abort();
     return;
   }
   Answer a;
@@ -241,26 +428,25 @@ void DevServer::respond(QTcpSocket* socket, const Request& req) {
     a = route(req);  // applied now, answered later when delayed or held
   }
   if (fault.value("hold").toBool()) {
-    _held.append({QPointer<QTcpSocket>(socket), a});
+    _held.append({id, a});
     return;
   }
   const int delay = fault.value("delay_ms").toInt(0);
   if (delay > 0) {
-    QPointer<QTcpSocket> s(socket);
-    QTimer::singleShot(delay, this, [this, s, a] {
-      if (s) write_answer(s, a);
-    });
+    QTimer::singleShot(delay, this, [this, id, a] { write_answer(id, a); });
     return;
   }
-  write_answer(socket, a);
+  write_answer(id, a);
 }
 
-void DevServer::write_answer(QTcpSocket* socket, const Answer& a) {
-  QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reason_phrase(a.status) + "\r\n";
-  out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(a.body.size()) +
-         "\r\nConnection: close\r\n\r\n" + a.body;
-  socket->write(out);
-  socket->disconnectFromHost();
+void DevServer::write_answer(quint64 id, const Answer& a) {
+  const auto it = _conns.find(id);
+  if (it == _conns.end() || !it->socket) return;
+  it->phase = Conn::Phase::Closing;
+  it->answered_ms = now_ms();
+  _limits.set_waiting(id, true);  // an answer the client leaves unread may go to make room
+  it->socket->write(answer_bytes(a.status, a.body));
+  it->socket->disconnectFromHost();
 }
 
 DevServer::Answer DevServer::live_art(const QString& name) const {
@@ -281,7 +467,7 @@ DevServer::Answer DevServer::route(const Request& req) {
   const QString key = req.method + u' ' + req.path;
   if (key == "POST /register") return reg(in);
   if (key == "POST /account/store/login") return store_login(in);
-  if (key == "POST /account/claim") return claim(in);
+  if (key == "POST /account/claim") return claim(in, req.address);
   const bool authed_route = key == "GET /me" || key == "PATCH /me" || key == "POST /account/store/link" ||
                             key == "POST /account/link_code" || key == "POST /presence" ||
                             key == "GET /me/appearance" || key == "POST /me/appearance";
@@ -304,7 +490,8 @@ DevServer::Answer DevServer::route(const Request& req) {
 
 bool DevServer::username_free(const QString& name, const QString& except) {
   QSqlQuery q(QSqlDatabase::database(_connection));
-  q.prepare("SELECT id FROM accounts WHERE username = ?");
+  q.prepare("SELECT id FROM accounts WHERE name_key = ? OR username = ?");
+  q.addBindValue(dev_server_name_key(name));
   q.addBindValue(name);
   if (!q.exec()) return false;
   while (q.next())
@@ -315,9 +502,10 @@ bool DevServer::username_free(const QString& name, const QString& except) {
 QString DevServer::create_account(const QString& username) {
   const QString id = QStringLiteral("p_") + dev_server_random_hex(8);
   QSqlQuery q(QSqlDatabase::database(_connection));
-  q.prepare("INSERT INTO accounts (id, username) VALUES (?, ?)");
+  q.prepare("INSERT INTO accounts (id, username, name_key) VALUES (?, ?, ?)");
   q.addBindValue(id);
   q.addBindValue(username);
+  q.addBindValue(dev_server_name_key(username));
   return q.exec() ? id : QString();
 }
 
@@ -367,8 +555,8 @@ QJsonObject DevServer::account_json(const QString& account) {
 }
 
 DevServer::Answer DevServer::reg(const QJsonObject& in) {
-  const QString name = in.value("username").toString().trimmed();
-  if (!dev_server_name_valid(name)) return {422, detail("invalid_username")};
+  const QString name = in.value("username").toString().trimmed().normalized(QString::NormalizationForm_C);
+  if (const QString refusal = name_refusal(name); !refusal.isEmpty()) return {422, detail(refusal)};
   if (!username_free(name)) return {409, detail("username_taken")};
   const QString id = create_account(name);
   if (id.isEmpty()) return {409, detail("username_taken")};
@@ -417,6 +605,7 @@ DevServer::Answer DevServer::store_login(const QJsonObject& in) {
   if (id.isEmpty()) {
     QString base = in.value("username").toString().trimmed();
     if (base.isEmpty()) base = ticket_name.trimmed();
+    base = base.normalized(QString::NormalizationForm_C);
     if (!dev_server_name_valid(base)) base = QStringLiteral("player");
     QString name = base.left(19);
     for (int n = 0; !username_free(name) && n < 50; ++n)
@@ -523,12 +712,13 @@ DevServer::Answer DevServer::set_appearance(const QString& account, const QJsonO
 
 DevServer::Answer DevServer::rename(const QString& account, const QJsonObject& in) {
   if (++_renames[account] > RENAMES_ALLOWED) return {429, detail("too_many_attempts")};
-  const QString name = in.value("username").toString().trimmed();
-  if (!dev_server_name_valid(name)) return {422, detail("invalid_username")};
+  const QString name = in.value("username").toString().trimmed().normalized(QString::NormalizationForm_C);
+  if (const QString refusal = name_refusal(name); !refusal.isEmpty()) return {422, detail(refusal)};
   if (!username_free(name, account)) return {409, detail("username_taken")};
   QSqlQuery q(QSqlDatabase::database(_connection));
-  q.prepare("UPDATE accounts SET username = ? WHERE id = ?");
+  q.prepare("UPDATE accounts SET username = ?, name_key = ? WHERE id = ?");
   q.addBindValue(name);
+  q.addBindValue(dev_server_name_key(name));
   q.addBindValue(account);
   if (!q.exec()) return {409, detail("username_taken")};
   return me(account);
@@ -537,29 +727,61 @@ DevServer::Answer DevServer::rename(const QString& account, const QJsonObject& i
 DevServer::Answer DevServer::link_code(const QString& account) {
   const QString code = dev_server_code(8);
   QSqlQuery q(QSqlDatabase::database(_connection));
-  q.prepare("INSERT OR REPLACE INTO link_codes (code, account_id, expires) VALUES (?, ?, ?)");
-  q.addBindValue(code);
+  // Only the code's hash is kept: a copied database claims no account.
+  q.prepare("INSERT OR REPLACE INTO link_code_hashes (hash, account_id, expires) VALUES (?, ?, ?)");
+  q.addBindValue(dev_server_secret_hash(code));
   q.addBindValue(account);
   q.addBindValue(QDateTime::currentSecsSinceEpoch() + LINK_CODE_SECONDS);
   if (!q.exec()) return {500, detail("db_error")};
   return {200, QJsonDocument(QJsonObject{{"code", code}, {"expires_in", LINK_CODE_SECONDS}}).toJson(QJsonDocument::Compact)};
 }
 
-DevServer::Answer DevServer::claim(const QJsonObject& in) {
-  if (_failed_claims >= CLAIM_FAILURES_ALLOWED) return {429, detail("too_many_attempts")};
-  const QString code = in.value("code").toString();
+bool DevServer::claims_locked(const QString& address, const QString& code_hash) {
+  const qint64 since = now_ms() - _options.claim_window_ms;
+  const auto recent = [&](const QString& key) {
+    const auto it = _claim_failures.find(key);
+    if (it == _claim_failures.end()) return 0;
+    while (!it->isEmpty() && it->first() <= since) it->removeFirst();
+    const int n = static_cast<int>(it->size());
+    if (n == 0) _claim_failures.erase(it);
+    return n;
+  };
+  return recent(QStringLiteral("address:") + address) >= _options.claim_failures ||
+         recent(QStringLiteral("code:") + code_hash) >= _options.claim_failures;
+}
+
+void DevServer::claim_failed(const QString& address, const QString& code_hash) {
+  const qint64 now = now_ms();
+  if (_claim_failures.size() >= CLAIM_KEYS_KEPT) {
+    // Many distinct wrong codes: the ones past the window go first, then the codes themselves (the address still counts).
+    for (auto it = _claim_failures.begin(); it != _claim_failures.end();)
+      it = it->isEmpty() || it->last() <= now - _options.claim_window_ms ? _claim_failures.erase(it) : std::next(it);
+    if (_claim_failures.size() >= CLAIM_KEYS_KEPT)
+      for (auto it = _claim_failures.begin(); it != _claim_failures.end();)
+        it = it.key().startsWith(QStringLiteral("code:")) ? _claim_failures.erase(it) : std::next(it);
+  }
+  _claim_failures[QStringLiteral("address:") + address].append(now);
+  _claim_failures[QStringLiteral("code:") + code_hash].append(now);
+}
+
+DevServer::Answer DevServer::claim(const QJsonObject& in, const QString& address) {
+  // Codes are shown in capitals; a code typed in small letters or with blanks is the same code.
+  const QString code = in.value("code").toString().trimmed().toUpper();
+  const QString hash = dev_server_secret_hash(code);
+  // Wrong codes lock the address that sent them and the code tried, never everyone.
+  if (claims_locked(address, hash)) return {429, detail("too_many_attempts")};
   QSqlQuery q(QSqlDatabase::database(_connection));
-  q.prepare("SELECT account_id FROM link_codes WHERE code = ? AND expires >= ?");
-  q.addBindValue(code);
+  q.prepare("SELECT account_id FROM link_code_hashes WHERE hash = ? AND expires >= ?");
+  q.addBindValue(hash);
   q.addBindValue(QDateTime::currentSecsSinceEpoch());
   if (!q.exec() || !q.next()) {
-    ++_failed_claims;
+    claim_failed(address, hash);
     return {404, detail("invalid_code")};
   }
   const QString id = q.value(0).toString();
   QSqlQuery del(QSqlDatabase::database(_connection));
-  del.prepare("DELETE FROM link_codes WHERE code = ?");
-  del.addBindValue(code);
+  del.prepare("DELETE FROM link_code_hashes WHERE hash = ?");
+  del.addBindValue(hash);
   del.exec();
   QJsonObject out = account_json(id);
   out["token"] = new_token(id);
@@ -621,12 +843,6 @@ void DevServer::require_content_version(const QString& content_version, const QS
   _balance_label = balance_label;
 }
 
-int DevServer::half_open_count() const {
-  int n = 0;
-  for (const QPointer<QTcpSocket>& s : _half_open) n += s ? 1 : 0;
-  return n;
-}
-
 QJsonObject DevServer::next_ws_fault() {
   const QJsonValue v = _faults.value(WS_ROUTE);
   const QJsonArray entries = v.isArray() ? v.toArray() : v.isObject() ? QJsonArray{v} : QJsonArray{};
@@ -640,52 +856,60 @@ QJsonObject DevServer::next_ws_fault() {
   return {};
 }
 
-void DevServer::upgrade(QTcpSocket* socket) {
-  _log.append(WS_ROUTE);
-  Q_EMIT request_seen(WS_ROUTE);
+void DevServer::upgrade(quint64 id) {
+  Conn& c = _conns[id];
+  note(WS_ROUTE);
   const QJsonObject fault = next_ws_fault();
-  if (fault.value("refuse").toBool()) {
-    write_answer(socket, {503, detail("refused")});
-    return;
-  }
-  disconnect(socket, nullptr, this, nullptr);
+  if (fault.value("refuse").toBool()) return write_answer(id, {503, detail("refused")});
+  _limits.set_waiting(id, false);  // a connection a script keeps, or a WebSocket, is never dropped for room
   if (fault.value("half_open").toBool()) {
     // The connection stays up and everything sent on it is read and dropped.
-    connect(socket, &QTcpSocket::readyRead, this, [socket] { socket->readAll(); });
-    _half_open.append(socket);
+    c.phase = Conn::Phase::HalfOpen;
     return;
   }
-  // The WebSocket owns the connection from here on.
-  disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-  const quint16 port = socket->peerPort();
-  _pending.insert(port, {socket, fault});
-  // A handshake Qt turns down never reaches on_ws_connected: its entry goes with the socket.
-  connect(socket, &QObject::destroyed, this, [this, port, socket] {
-    const auto it = _pending.find(port);
-    if (it != _pending.end() && (it->tcp.isNull() || it->tcp.data() == socket)) _pending.erase(it);
-  });
-  _wss->handleConnection(socket);
+  const QByteArray accept_key = DevWsFramer::accept_key(c.request.ws_key);
+  if (!c.request.connection_upgrade || c.request.ws_version != "13" || accept_key.isEmpty())
+    return write_answer(id, {400, detail("bad_handshake")});
+  c.phase = Conn::Phase::Socket;
+  c.socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                  "Sec-WebSocket-Accept: " + accept_key + "\r\n\r\n");
+  // Frames that came in the same segment as the handshake are read now, after the greeting.
+  const QByteArray early = c.request.rest();
+  WsConn w;
+  w.tcp = c.socket;
+  w.fault = fault;
+  w.player_id = QStringLiteral("c_") + dev_server_random_hex(6);
+  _ws_conns.insert(id, w);
+  send(id, "welcome", {{"player_id", w.player_id}});
+  for (const QJsonValue& frame : _ws_script.value("on_connect").toArray()) send_frame(id, frame_text(frame));
+  const auto it = _ws_conns.find(id);
+  if (it != _ws_conns.end()) close_if_due(*it);
+  if (!early.isEmpty()) on_ws_bytes(id, early);
 }
 
-void DevServer::on_ws_connected() {
-  while (QWebSocket* ws = _wss->nextPendingConnection()) {
-    ws->setMaxAllowedIncomingFrameSize(MAX_WS_MESSAGE_BYTES);
-    ws->setMaxAllowedIncomingMessageSize(MAX_WS_MESSAGE_BYTES);
-    ws->setOutgoingFrameSize(MAX_WS_MESSAGE_BYTES);  // a message of up to 2 MiB goes out as one frame
-    const quint64 peer = ++_next_peer;
-    const PendingUpgrade pending = _pending.take(ws->peerPort());
-    WsConn c;
-    c.ws = ws;
-    c.tcp = pending.tcp;
-    c.fault = pending.fault;
-    c.player_id = QStringLiteral("c_") + dev_server_random_hex(6);
-    _ws_conns.insert(peer, c);
-    connect(ws, &QWebSocket::textMessageReceived, this, [this, peer](const QString& text) { on_ws_message(peer, text); });
-    connect(ws, &QWebSocket::disconnected, this, [this, peer] { on_ws_gone(peer); });
-    send(peer, "welcome", {{"player_id", c.player_id}});
-    for (const QJsonValue& frame : _ws_script.value("on_connect").toArray()) send_frame(peer, frame_text(frame));
-    close_if_due(_ws_conns[peer]);
+void DevServer::on_ws_bytes(quint64 peer, const QByteArray& bytes) {
+  auto it = _ws_conns.find(peer);
+  if (it == _ws_conns.end() || it->ended) return;
+  const QList<DevWsFramer::Event> events = it->framer.feed(bytes);
+  for (const DevWsFramer::Event& e : events) {
+    it = _ws_conns.find(peer);  // a handler may have closed it
+    if (it == _ws_conns.end() || it->ended || !it->tcp) return;
+    switch (e.kind) {
+      case DevWsFramer::Event::Text: on_ws_message(peer, QString::fromUtf8(e.data)); break;
+      case DevWsFramer::Event::Binary: break;  // the game speaks text only
+      case DevWsFramer::Event::Ping: it->tcp->write(DevWsFramer::pong_frame(e.data)); break;
+      case DevWsFramer::Event::Close: end_ws(peer, e.code == 1005 ? DevWsFramer::CLOSE_NORMAL : e.code); break;
+      case DevWsFramer::Event::Fail: end_ws(peer, e.code); break;
+    }
   }
+}
+
+void DevServer::end_ws(quint64 peer, quint16 code) {
+  const auto it = _ws_conns.find(peer);
+  if (it == _ws_conns.end() || it->ended || !it->tcp) return;
+  it->ended = true;
+  it->tcp->write(DevWsFramer::close_frame(code));
+  it->tcp->disconnectFromHost();  // the server ends the TCP stream once its close frame is out
 }
 
 void DevServer::on_ws_message(quint64 peer, const QString& text) {
@@ -699,8 +923,7 @@ void DevServer::on_ws_message(quint64 peer, const QString& text) {
   QString line = QStringLiteral("WS ") + (type.isEmpty() ? QStringLiteral("?") : type);
   if (!payload.value("token").toString().isEmpty()) line += QStringLiteral(" token");
   if (!payload.value("member_token").toString().isEmpty()) line += QStringLiteral(" member_token");
-  _log.append(line);
-  Q_EMIT request_seen(line);
+  note(line);
 
   if (!type.isEmpty() && !muted(*it)) {
     const QJsonObject answers = _ws_script.value("answers").toObject();
@@ -716,9 +939,8 @@ void DevServer::on_ws_message(quint64 peer, const QString& text) {
 
 void DevServer::close_if_due(WsConn& c) {
   const int close_after = c.fault.value("close_after").toInt(-1);
-  if (close_after < 0 || c.inbound < close_after || !c.tcp || !c.ws) return;
+  if (close_after < 0 || c.inbound < close_after || !c.tcp) return;
   c.ended = true;
-  c.ws->flush();
   c.tcp->disconnectFromHost();  // a plain end of the stream after what was sent: no close frame
 }
 
@@ -734,9 +956,12 @@ void DevServer::handle_ws(quint64 peer, const QString& type, const QJsonObject& 
                  {"server_content_version", _content_version}});
   }
   const QString token = payload.value("token").toString();
-  const bool has_account = !token.isEmpty() && !account_of_token(token).isEmpty();
-  if (!token.isEmpty() && !has_account) return send(peer, "auth_failed", {});
-  if (DevLobbies::handles(type)) return _lobbies.handle(peer, type, payload, has_account);
+  const QString account = token.isEmpty() ? QString() : account_of_token(token);
+  if (!token.isEmpty() && account.isEmpty()) return send(peer, "auth_failed", {});
+  if (DevLobbies::handles(type)) {
+    const auto conn = _conns.constFind(peer);
+    return _lobbies.handle(peer, type, payload, {account, conn == _conns.constEnd() ? QString() : conn->address});
+  }
   send(peer, "error",
        {{"code", "unknown_type"},
         {"request", type},
@@ -751,17 +976,11 @@ bool DevServer::muted(const WsConn& c) const {
 
 void DevServer::send_frame(quint64 peer, const QString& text) {
   const auto it = _ws_conns.constFind(peer);
-  if (it == _ws_conns.constEnd() || !it->ws || muted(*it)) return;
-  it->ws->sendTextMessage(text);
+  if (it == _ws_conns.constEnd() || !it->tcp || it->ended || muted(*it)) return;
+  it->tcp->write(DevWsFramer::text_frame(text.toUtf8()));
   _ws_frames_sent += 1;
 }
 
 void DevServer::send(quint64 peer, const QString& type, const QJsonObject& payload) {
   send_frame(peer, frame_text(QJsonObject{{"type", type}, {"payload", payload}}));
-}
-
-void DevServer::on_ws_gone(quint64 peer) {
-  const WsConn c = _ws_conns.take(peer);
-  _lobbies.peer_gone(peer);
-  if (c.ws) c.ws->deleteLater();
 }

@@ -3,6 +3,7 @@
 // over plain HTTP/1.1 on 127.0.0.1, accounts in SQLite (a file or memory), and
 // on the same port the game's WebSocket at /ws with private lobbies.
 // Tests run it in-process and may script faults per route and socket frames.
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -11,12 +12,34 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+#include "dev_connections.h"
+#include "dev_http_request.h"
 #include "dev_lobbies.h"
+#include "dev_ws_framer.h"
 
 class QTcpServer;
 class QTcpSocket;
-class QWebSocket;
-class QWebSocketServer;
+class QTimer;
+
+// What one client may hold of the server, and how long a request may take.
+// Tests set small values; the defaults are what the README lists.
+struct DevServerOptions {
+  int connections_per_address = 128;
+  int connections = 512;
+  qint64 idle_timeout_ms = 10'000;     // a request with no byte for this long is answered 408
+  qint64 request_timeout_ms = 30'000;  // a request not whole this long after its connection came is answered 408
+  qint64 answer_timeout_ms = 30'000;   // a written answer not taken by then is dropped with its connection
+  int sweep_interval_ms = 250;         // how often the time-outs are looked at
+  int log_lines = 10'000;              // the request log keeps the latest lines only
+  int lobbies_per_account = 3;         // lobbies an account hosts at once
+  int guest_lobbies_per_address = 10;  // lobbies guests of one address host at once
+  int claim_failures = 5;              // wrong link codes per address, and tries of one code, within the window
+  qint64 claim_window_ms = 10 * 60 * 1000;
+  // Milliseconds on a steady clock; empty = the process's own. Tests move it by hand.
+  std::function<qint64()> clock;
+};
 
 class DevServer : public QObject, private LobbyPeers {
   Q_OBJECT
@@ -25,6 +48,7 @@ class DevServer : public QObject, private LobbyPeers {
   static constexpr quint64 MAX_WS_MESSAGE_BYTES = 2 * 1024 * 1024;
 
   explicit DevServer(QObject* parent = nullptr);
+  explicit DevServer(DevServerOptions options, QObject* parent = nullptr);
   ~DevServer() override;
 
   // Listens on 127.0.0.1:port (0 = any free port); db_path empty = in memory.
@@ -76,12 +100,20 @@ class DevServer : public QObject, private LobbyPeers {
   // Frames written on every socket so far: what a silent connection must not raise.
   int ws_frames_sent() const { return _ws_frames_sent; }
   int half_open_count() const;
-  int pending_upgrade_count() const { return static_cast<int>(_pending.size()); }
+
+  // What the connection caps and time-outs did so far, and what is open now.
+  struct ConnectionStats {
+    int open = 0, accepted = 0, refused = 0, dropped = 0, timed_out = 0;
+    int sweeps = 0;       // looks at the time-outs
+    qint64 bytes_in = 0;  // bytes read from every connection
+  };
+  ConnectionStats connection_stats() const;
+  int connection_count(const QString& address) const { return _limits.count(address); }
 
   // One line per request: "METHOD /path" plus " bearer" when it carried one;
   // one per socket message: "WS type" plus " token" and " member_token" for
   // the secrets it carried ("WS ?" for a frame that is no JSON object).
-  // No secret itself is ever logged.
+  // No secret itself is ever logged; the latest options.log_lines are kept.
   const QStringList& request_log() const { return _log; }
   int account_count() const;
   QStringList usernames() const;
@@ -91,43 +123,59 @@ class DevServer : public QObject, private LobbyPeers {
 
  private:
   struct Request {
-    QString method, path, bearer;
+    QString method, path, bearer, address;
     QByteArray body;
-    bool websocket = false;
+  };
+  // Every open TCP connection: reading its request, answering it, closing, or
+  // carrying a WebSocket (or a scripted half-open one).
+  struct Conn {
+    enum class Phase { Reading, Answering, Closing, Socket, HalfOpen };
+    QPointer<QTcpSocket> socket;
+    QString address;
+    Phase phase = Phase::Reading;
+    DevHttpRequest request;
+    qint64 opened_ms = 0, last_byte_ms = 0, answered_ms = 0;
   };
   struct WsConn {
-    QPointer<QWebSocket> ws;
     QPointer<QTcpSocket> tcp;
+    DevWsFramer framer{MAX_WS_MESSAGE_BYTES};
     QString player_id;
     QJsonObject fault;
     int inbound = 0;
-    bool ended = false;  // closed by a fault: what still comes in is not read
-  };
-  struct PendingUpgrade {
-    QPointer<QTcpSocket> tcp;
-    QJsonObject fault;
+    bool ended = false;  // closed by a fault or a close frame: what still comes in is not read
   };
   struct Answer {
     int status = 200;
     QByteArray body;
   };
   struct Held {
-    QPointer<QTcpSocket> socket;
+    quint64 conn;
     Answer answer;
   };
-  void on_ready_read(QTcpSocket* socket);
-  void upgrade(QTcpSocket* socket);
+  bool add_name_keys(QString* error);
+  bool drop_clear_link_codes(QString* error);
+  qint64 now_ms() const;
+  void accept(QTcpSocket* socket);
+  void on_ready_read(quint64 id);
+  void on_request(quint64 id);
+  void forget(quint64 id);
+  void drop(quint64 id);
+  void sweep();
+  void set_phase(Conn& c, Conn::Phase phase);
+  void note(const QString& line);
+  void upgrade(quint64 id);
   QJsonObject next_ws_fault();
-  void on_ws_connected();
+  void on_ws_bytes(quint64 peer, const QByteArray& bytes);
+  void end_ws(quint64 peer, quint16 code);
+  void on_ready_read(QTcpSocket* socket);
   void on_ws_message(quint64 peer, const QString& text);
-  void on_ws_gone(quint64 peer);
   void handle_ws(quint64 peer, const QString& type, const QJsonObject& payload);
   bool muted(const WsConn& c) const;
   void close_if_due(WsConn& c);
   void send_frame(quint64 peer, const QString& text);
   void send(quint64 peer, const QString& type, const QJsonObject& payload) override;
-  void respond(QTcpSocket* socket, const Request& req);
-  void write_answer(QTcpSocket* socket, const Answer& a);
+  void respond(quint64 id, const Request& req);
+  void write_answer(quint64 id, const Answer& a);
   Answer route(const Request& req);
   Answer live_art(const QString& name) const;
   Answer reg(const QJsonObject& in);
@@ -136,7 +184,9 @@ class DevServer : public QObject, private LobbyPeers {
   Answer me(const QString& account);
   Answer rename(const QString& account, const QJsonObject& in);
   Answer link_code(const QString& account);
-  Answer claim(const QJsonObject& in);
+  Answer claim(const QJsonObject& in, const QString& address);
+  bool claims_locked(const QString& address, const QString& code_hash);
+  void claim_failed(const QString& address, const QString& code_hash);
   Answer appearance(const QString& account);
   Answer set_appearance(const QString& account, const QJsonObject& in);
   QJsonObject unlocked_looks(const QString& account);
@@ -149,21 +199,25 @@ class DevServer : public QObject, private LobbyPeers {
   QJsonArray stores_of(const QString& account);
   bool username_free(const QString& name, const QString& except = QString());
 
+  DevServerOptions _options;
+  QElapsedTimer _steady;
   QTcpServer* _tcp = nullptr;
+  QTimer* _sweeper = nullptr;
   QString _connection;
   QJsonObject _faults;
   QString _live_art;
   QHash<QString, int> _fault_hits;
   QList<Held> _held;
   QStringList _log;
-  int _failed_claims = 0;
+  // When each wrong link code came, keyed "address:<peer>" and "code:<hash>".
+  QHash<QString, QList<qint64>> _claim_failures;
   QHash<QString, int> _renames;
 
-  QWebSocketServer* _wss = nullptr;
-  QHash<quint16, PendingUpgrade> _pending;  // by the client's port, until the handshake ends
-  QHash<quint64, WsConn> _ws_conns;
-  QList<QPointer<QTcpSocket>> _half_open;
-  quint64 _next_peer = 0;
+  DevConnections _limits;
+  QHash<quint64, Conn> _conns;
+  QHash<quint64, WsConn> _ws_conns;  // by the id of their connection
+  quint64 _next_conn = 0;
+  ConnectionStats _stats;
   int _ws_frames_sent = 0;
   QJsonObject _ws_script;
   QJsonObject _look_seed;
@@ -171,5 +225,11 @@ class DevServer : public QObject, private LobbyPeers {
   DevLobbies _lobbies{*this};
 };
 
-// Valid account names: 3 to 24 letters, digits, '_', '-' or inner blanks (any script).
+// Valid account names: 3 to 24 letters, digits, '_', '-' or inner blanks, the
+// letters of one script (Han may go with Hiragana and Katakana, or with Hangul).
 bool dev_server_name_valid(const QString& name);
+// Whether the letters of the name come from more than one script.
+bool dev_server_name_mixes_scripts(const QString& name);
+// What two names that are the same for a reader share: compatibility forms
+// and case folded the Unicode way ("Äx", "äx" and "ＡＸ"-like variants meet).
+QString dev_server_name_key(const QString& name);

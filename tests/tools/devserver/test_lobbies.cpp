@@ -285,6 +285,35 @@ TEST_F(LobbyTest, IdleLobbiesAreSweptOnlyAfterTheGrace) {
   EXPECT_FALSE(server.lobby_codes().contains(first.code));
 }
 
+// Reconnecting buys no extra lobby: the ones a dropped host left still count.
+TEST(LobbyCaps, AnAccountAndTheGuestsOfAnAddressHostOnlySoManyLobbies) {
+  DevServerOptions o;
+  o.lobbies_per_account = 2;
+  o.guest_lobbies_per_address = 1;
+  DevServer server(o);
+  ASSERT_TRUE(server.start(0, {}));
+  const auto token_of = [&](const QString& name) {
+    return raw(server, "POST", "/register", {{"username", name}}).body.value("token").toString();
+  };
+  const QString first = token_of("First Host"), second = token_of("Second Host");
+  // The answer to a create_lobby from a fresh connection, which then drops.
+  const auto create_and_drop = [&](const QString& token) {
+    WsPeer p(server.ws_url());
+    EXPECT_TRUE(p.greeted());
+    p.send("create_lobby", LobbyTest::identity("Host", token));
+    const QJsonObject answer = p.next();
+    return WsPeer::type_of(answer) == "error" ? answer.value("payload").toObject().value("code").toString()
+                                              : WsPeer::type_of(answer);
+  };
+  EXPECT_EQ(create_and_drop(first), "lobby_joined");
+  EXPECT_EQ(create_and_drop(first), "lobby_joined");
+  EXPECT_EQ(create_and_drop(first), "lobby_limit");
+  EXPECT_EQ(create_and_drop(second), "lobby_joined");  // another account has its own lobbies
+  EXPECT_EQ(create_and_drop({}), "lobby_joined");
+  EXPECT_EQ(create_and_drop({}), "lobby_limit");
+  EXPECT_EQ(server.lobby_codes().size(), 4);
+}
+
 // Each refusal, with the lobby as it was before the request.
 TEST_F(LobbyTest, RefusalsNameTheirLobbyErrorCode) {
   const QString token = raw(server, "POST", "/register", {{"username", "Accounted"}}).body.value("token").toString();

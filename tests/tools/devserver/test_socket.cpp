@@ -142,7 +142,7 @@ TEST_F(SocketTest, ATurnedDownUpgradeLeavesNothingBehind) {
   tcp.write("GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n");
   ASSERT_TRUE(wait_for([&] { return tcp.state() == QAbstractSocket::UnconnectedState; }));
   EXPECT_FALSE(in.startsWith("HTTP/1.1 101"));  // the connection ends, not upgraded
-  EXPECT_TRUE(wait_for([&] { return server.pending_upgrade_count() == 0; }));
+  EXPECT_TRUE(wait_for([&] { return server.connection_stats().open == 0; }));
   EXPECT_EQ(server.ws_connection_count(), 0);
   EXPECT_TRUE(peer()->drain().isEmpty());
 }
