@@ -18,5 +18,7 @@ python3 tools/art-gen/gen_art.py --check
 
 # No include from a lower layer to a higher one, no cycle among the libraries.
 python3 scripts/check_layers.py --graph build/dev
+# No JSON text from outside is parsed past the bounded reader.
+python3 scripts/check_json_reads.py
 
 ctest --preset dev -j "$jobs"

@@ -1,7 +1,5 @@
 #include "core/content_canonical.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -64,17 +62,20 @@ void append(std::string& out, const Dict& v) {
     case Dict::value_t::object: {
       // std::string compares as unsigned bytes: the order of UTF-8 bytes is
       // the order of code points.
-      std::vector<std::string> keys;
-      for (auto it = v.begin(); it != v.end(); ++it) keys.push_back(it.key());
-      std::sort(keys.begin(), keys.end());
+      // Sorted with their values at hand: a lookup by key in an ordered map
+      // is a linear search.
+      std::vector<std::pair<const std::string*, const Dict*>> members;
+      members.reserve(v.size());
+      for (const auto& [key, value] : v.get_ref<const Dict::object_t&>()) members.emplace_back(&key, &value);
+      std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
       out.push_back('{');
       bool first = true;
-      for (const auto& k : keys) {
+      for (const auto& [key, value] : members) {
         if (!first) out.push_back(',');
         first = false;
-        append_string(out, k);
+        append_string(out, *key);
         out.push_back(':');
-        append(out, v.at(k));
+        append(out, *value);
       }
       out.push_back('}');
       return;
@@ -135,9 +136,10 @@ std::string ContentCanonical::canonical(const Dict& value) {
 std::string ContentCanonical::canonical_json_text(const std::string& text) {
   std::string body = text;
   if (body.rfind("\xEF\xBB\xBF", 0) == 0) body.erase(0, 3);
-  // Duplicate keys keep their last value: the parser assigns each in turn.
-  Dict parsed = Dict::parse(body, nullptr, false);
-  if (parsed.is_discarded()) return "null";
+  // Duplicate keys keep their last value. Text the bounded reader refuses
+  // (too deep, too many keys) is no content: it counts as "null".
+  Dict parsed;
+  if (!parse_dict(body, parsed)) return "null";
   return canonical(parsed);
 }
 
@@ -161,8 +163,8 @@ std::string ContentCanonical::balance_label_of(const std::string& rules_path) {
   if (!r.ok) return "";
   std::string body = r.data;
   if (body.rfind("\xEF\xBB\xBF", 0) == 0) body.erase(0, 3);
-  const Dict parsed = Dict::parse(body, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return "";
+  Dict parsed;
+  if (!parse_dict(body, parsed) || !parsed.is_object()) return "";
   auto it = parsed.find("balance_version");
   if (it == parsed.end()) return "";
   std::string label = it->is_string() ? it->get<std::string>() : canonical(*it);

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "core/log.h"
@@ -161,6 +163,10 @@ int nesting_depth(std::string_view text, int limit) {
 // gathered first and stored once at their final size, so no key is copied as
 // an object grows (twice as fast as the library's own builder on a large
 // text). A repeated key keeps its first place and its last value, as there.
+// The library's ordered map finds a key by a linear search, so repeated keys
+// of a large object are found through a hash of its keys instead: building
+// an object is linear in its keys. An object past MAX_JSON_OBJECT_KEYS stops
+// the parse, since every later lookup in it is linear too.
 class Builder : public nlohmann::json_sax<Dict> {
  public:
   bool null() override { return put(Dict(nullptr)); }
@@ -172,18 +178,18 @@ class Builder : public nlohmann::json_sax<Dict> {
   bool binary(binary_t& v) override { return put(Dict::binary(std::move(v))); }
   bool start_object(std::size_t) override { return open(true); }
   bool key(string_t& k) override {
-    _levels[_depth - 1].key = std::move(k);
+    Level& level = _levels[_depth - 1];
+    if (level.members.size() >= MAX_JSON_OBJECT_KEYS) {
+      refused = "an object holds more than " + std::to_string(MAX_JSON_OBJECT_KEYS) + " keys";
+      return false;
+    }
+    level.key = std::move(k);
     return true;
   }
   bool end_object() override {
     Level& level = _levels[--_depth];
     Dict object(Dict::value_t::object);
-    auto& members = object.get_ref<Dict::object_t&>();
-    members.reserve(level.members.size());
-    for (auto& [k, v] : level.members) {
-      auto placed = members.emplace(std::move(k), std::move(v));
-      if (!placed.second) placed.first->second = std::move(v);
-    }
+    store_members(level.members, object.get_ref<Dict::object_t&>());
     level.members.clear();
     return put(std::move(object));
   }
@@ -203,17 +209,53 @@ class Builder : public nlohmann::json_sax<Dict> {
   }
 
   Dict take() { return std::move(_root); }
-  std::string error;
+  std::string error;    // the parser's own, for text that is not JSON
+  std::string refused;  // a limit of ours the text went past
 
  private:
   // The containers being read, outermost first; their lists keep their
   // capacity for the next container at that depth.
+  using Members = std::vector<std::pair<std::string, Dict>>;
   struct Level {
     bool object = false;
     std::string key;
-    std::vector<std::pair<std::string, Dict>> members;
+    Members members;
     std::vector<Dict> items;
   };
+
+  // Up to this many members, a linear search for a repeated key is cheaper
+  // than hashing them.
+  static constexpr size_t LINEAR_MEMBERS = 16;
+
+  static void store_members(Members& from, Dict::object_t& members) {
+    // The ordered map is a vector of its pairs: filled in place, once.
+    Dict::object_t::Container& slots = members;
+    slots.reserve(from.size());
+    if (from.size() <= LINEAR_MEMBERS) {
+      for (auto& [k, v] : from) {
+        auto placed = members.emplace(std::move(k), std::move(v));
+        if (!placed.second) placed.first->second = std::move(v);
+      }
+      return;
+    }
+    // Where each member goes: its own new slot, or the slot of the first
+    // member with its key.
+    std::vector<size_t> slot_of(from.size());
+    {
+      std::unordered_map<std::string_view, size_t> first;
+      first.reserve(from.size());
+      size_t count = 0;
+      for (size_t i = 0; i < from.size(); ++i) {
+        auto [it, fresh] = first.try_emplace(std::string_view(from[i].first), count);
+        slot_of[i] = it->second;
+        if (fresh) ++count;
+      }
+    }
+    for (size_t i = 0; i < from.size(); ++i) {
+      if (slot_of[i] == slots.size()) slots.emplace_back(std::move(from[i].first), std::move(from[i].second));
+      else slots[slot_of[i]].second = std::move(from[i].second);
+    }
+  }
 
   bool open(bool object) {
     if (_depth == _levels.size()) _levels.emplace_back();
@@ -247,7 +289,12 @@ bool parse_dict(std::string_view text, Dict& out, std::string& error) {
   }
   Builder builder;
   if (!Dict::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true, true)) {
-    error = std::string("not JSON (") + builder.error + ")";
+    if (builder.refused.empty()) {
+      error = std::string("not JSON (") + builder.error + ")";
+    } else {
+      error = builder.refused;
+      Log::warning("Dict: JSON text where " + error + " is not read.");
+    }
     return false;
   }
   out = builder.take();
@@ -258,4 +305,9 @@ bool parse_dict(std::string_view text, Dict& out, std::string& error) {
 bool parse_dict(std::string_view text, Dict& out) {
   std::string error;
   return parse_dict(text, out, error);
+}
+
+Dict dict_from_text(std::string_view text, const Dict& fallback) {
+  Dict out;
+  return parse_dict(text, out) ? out : fallback;
 }

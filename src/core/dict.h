@@ -4,6 +4,7 @@
 // it falls back to, so a wrong type never throws past the reader.
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,11 +38,18 @@ Dict dict_arr(const Dict& d, std::string_view key);
 std::vector<std::string> dict_str_list(const Dict& d, std::string_view key);
 
 // The one entry for JSON from outside (files, messages, snapshots). Parses
-// text; false (and out untouched) when it is not JSON or nests arrays and
+// text; false (and out untouched) when it is not JSON, nests arrays and
 // objects deeper than MAX_JSON_DEPTH, which is refused before anything is
-// built: copying and comparing a Dict recurse once per level.
+// built (copying and comparing a Dict recurse once per level), or holds an
+// object of more than MAX_JSON_OBJECT_KEYS members (a key is found in an
+// object by a linear search, so every reader of a huge one would be slow).
+// Building an object is linear in its keys.
 inline constexpr int MAX_JSON_DEPTH = 64;
+inline constexpr size_t MAX_JSON_OBJECT_KEYS = 20000;
 bool parse_dict(std::string_view text, Dict& out);
-// The same; error names the fault ("nested deeper than 64 levels", "not JSON
-// (...)") when it answers false.
+// The same; error names the fault ("nested deeper than 64 levels", "an object
+// holds more than 20000 keys", "not JSON (...)") when it answers false.
 bool parse_dict(std::string_view text, Dict& out, std::string& error);
+// The text parsed by parse_dict, or fallback (null unless given) when it
+// refuses the text.
+Dict dict_from_text(std::string_view text, const Dict& fallback = Dict());

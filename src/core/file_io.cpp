@@ -54,55 +54,96 @@ void remove_stale_temporaries(const fs::path& target) {
 
 }  // namespace
 
-FileReadResult FileIO::read(const std::string& path, size_t max_bytes) {
-  FileReadResult r;
+namespace {
+
+// Opens path for reading when it is a regular file within max_bytes: the
+// descriptor, or -1 with r's exists and error set.
+int open_regular(const std::string& path, size_t max_bytes, FileReadResult& r) {
   std::error_code ec;
   r.exists = fs::exists(path, ec) && !fs::is_directory(path, ec);
   if (!r.exists) {
     r.error = ENOENT;
-    return r;
+    return -1;
   }
   // Non-blocking open: a FIFO must not stall the reader before it is refused.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     r.error = errno ? errno : EACCES;
-    return r;
+    return -1;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     r.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
-    return r;
+    return -1;
   }
-  if (max_bytes != NO_LIMIT && static_cast<uint64_t>(st.st_size) > max_bytes) {
+  if (max_bytes != FileIO::NO_LIMIT && static_cast<uint64_t>(st.st_size) > max_bytes) {
     r.error = EFBIG;
     ::close(fd);
-    return r;
+    return -1;
   }
-  std::string data;
-  data.reserve(static_cast<size_t>(st.st_size));
+  return fd;
+}
+
+// Reads fd to its end in pieces handed to sink; r.ok when all went.
+void read_all(int fd, size_t max_bytes, const FileIO::ChunkSink& sink, FileReadResult& r) {
   char buffer[65536];
+  size_t total = 0;
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       r.error = errno;
-      ::close(fd);
-      return r;
+      return;
     }
     // The file may grow while it is read; the limit still holds.
-    if (max_bytes != NO_LIMIT && data.size() + static_cast<size_t>(n) > max_bytes) {
+    total += static_cast<size_t>(n);
+    if (max_bytes != FileIO::NO_LIMIT && total > max_bytes) {
       r.error = EFBIG;
-      ::close(fd);
-      return r;
+      return;
     }
-    data.append(buffer, static_cast<size_t>(n));
+    if (!sink(std::string_view(buffer, static_cast<size_t>(n)))) {
+      r.error = ECANCELED;
+      return;
+    }
   }
-  ::close(fd);
-  r.data = std::move(data);
   r.ok = true;
+}
+
+}  // namespace
+
+FileReadResult FileIO::read(const std::string& path, size_t max_bytes) {
+  FileReadResult r;
+  const int fd = open_regular(path, max_bytes, r);
+  if (fd < 0) return r;
+  struct stat st {};
+  std::string data;
+  if (::fstat(fd, &st) == 0) data.reserve(static_cast<size_t>(st.st_size));
+  read_all(fd, max_bytes, [&data](std::string_view piece) {
+    data.append(piece);
+    return true;
+  }, r);
+  ::close(fd);
+  if (r.ok) r.data = std::move(data);
   return r;
+}
+
+FileReadResult FileIO::read_chunks(const std::string& path, const ChunkSink& sink, size_t max_bytes) {
+  FileReadResult r;
+  const int fd = open_regular(path, max_bytes, r);
+  if (fd < 0) return r;
+  read_all(fd, max_bytes, sink, r);
+  ::close(fd);
+  return r;
+}
+
+bool FileIO::is_readable_file(const std::string& path) {
+  FileReadResult r;
+  const int fd = open_regular(path, NO_LIMIT, r);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 bool FileIO::exists(const std::string& path) {

@@ -48,3 +48,51 @@ bool Gzip::decompress(const std::string& input, std::string& output, size_t max_
   output = std::move(out);
   return true;
 }
+
+struct Gzip::Inflater::Stream {
+  z_stream zs{};
+  bool open = false;
+};
+
+Gzip::Inflater::Inflater(size_t max_output, Sink sink)
+    : _zs(std::make_unique<Stream>()), _max_output(max_output), _sink(std::move(sink)) {
+  _zs->open = inflateInit2(&_zs->zs, 15 + 16) == Z_OK;
+  if (!_zs->open) _error = "broken";
+}
+
+Gzip::Inflater::~Inflater() {
+  if (_zs->open) inflateEnd(&_zs->zs);
+}
+
+bool Gzip::Inflater::feed(std::string_view input) {
+  if (!_error.empty()) return false;
+  if (_finished) return true;
+  z_stream& zs = _zs->zs;
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+  zs.avail_in = static_cast<uInt>(input.size());
+  char buf[65536];
+  while (!_finished) {
+    zs.next_out = reinterpret_cast<Bytef*>(buf);
+    zs.avail_out = sizeof buf;
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+      _error = "broken";
+      return false;
+    }
+    const size_t n = sizeof buf - zs.avail_out;
+    _produced += n;
+    if (_produced > _max_output) {
+      _error = "too_large";
+      return false;
+    }
+    if (n > 0 && !_sink(std::string_view(buf, n))) {
+      _error = "refused";
+      return false;
+    }
+    if (rc == Z_STREAM_END) _finished = true;
+    // All input taken and the output buffer not filled: wait for more.
+    else if (zs.avail_in == 0 && zs.avail_out != 0) break;
+    else if (rc == Z_BUF_ERROR && n == 0) break;
+  }
+  return true;
+}

@@ -224,3 +224,47 @@ TEST_F(ConfigFileTest, StaleTemporariesOfTheTargetAreRemovedAtTheNextWrite) {
 }
 
 }  // namespace
+
+TEST_F(ConfigFileTest, ChunkedReadsAndTheRegularFileCheckRefuseWhatReadRefuses) {
+  const std::string plain = path("plain.txt"), fifo = path("fifo"), folder = path("folder"), zero = path("zero");
+  std::string text(200000, '\0');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  ASSERT_TRUE(FileIO::write_atomic(plain, text));
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(folder);
+  fs::create_symlink("/dev/zero", zero);
+  const struct {
+    std::string path;
+    size_t limit;
+    bool readable;
+    int error;  // of read_chunks
+  } cases[] = {
+      {plain, FileIO::NO_LIMIT, true, 0},   {plain, 1000, true, EFBIG},  {fifo, FileIO::NO_LIMIT, false, EINVAL},
+      {zero, FileIO::NO_LIMIT, false, EINVAL}, {folder, FileIO::NO_LIMIT, false, ENOENT},
+      {path("missing"), FileIO::NO_LIMIT, false, ENOENT},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileIO::is_readable_file(c.path), c.readable) << c.path;
+    std::string got;
+    size_t pieces = 0;
+    const FileReadResult r = FileIO::read_chunks(c.path, [&](std::string_view piece) {
+      EXPECT_LE(piece.size(), 65536u);
+      got.append(piece);
+      ++pieces;
+      return true;
+    }, c.limit);
+    EXPECT_EQ(r.ok, c.error == 0) << c.path;
+    EXPECT_EQ(r.error, c.error) << c.path;
+    EXPECT_TRUE(r.data.empty());
+    if (c.error == 0) {
+      EXPECT_EQ(got, text);
+      EXPECT_GT(pieces, 1u);
+    }
+  }
+  // A sink that has had enough stops the read.
+  size_t pieces = 0;
+  const FileReadResult stopped = FileIO::read_chunks(plain, [&](std::string_view) { return ++pieces < 2; });
+  EXPECT_FALSE(stopped.ok);
+  EXPECT_EQ(stopped.error, ECANCELED);
+  EXPECT_EQ(pieces, 2u);
+}

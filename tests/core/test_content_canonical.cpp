@@ -73,6 +73,24 @@ TEST(ContentCanonical, TextsThatDoNotParseAndMissingFilesCountAsNull) {
   EXPECT_EQ(ContentCanonical::canonical_file("/no/such/quorval/file.json"), "null");
 }
 
+// A version is digested from files anyone can edit; one nested 200,000
+// levels deep once took the checker and the error report down.
+TEST(ContentCanonical, TextsTheBoundedReaderRefusesCountAsNull) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  const std::string at_limit = std::string(MAX_JSON_DEPTH, '[') + std::string(MAX_JSON_DEPTH, ']');
+  std::string many = "{";
+  for (size_t i = 0; i <= MAX_JSON_OBJECT_KEYS; ++i) many += (i ? ",\"" : "\"") + std::to_string(i) + "\":0";
+  many += "}";
+  EXPECT_EQ(canon(deep), "null");
+  EXPECT_EQ(canon(many), "null");
+  EXPECT_EQ(canon(at_limit), at_limit);
+
+  ContentRoot root("deep");
+  root.write("data/rules.json", "{\"balance_version\": \"b\", \"x\": " + deep + "}");
+  EXPECT_EQ(ContentCanonical::balance_label_of((root.root / "data/rules.json").string()), "");
+  EXPECT_EQ(root.version(), "ac8299c6aae7");  // four nulls, as with no files at all
+}
+
 TEST(ContentCanonical, VersionOfFourMissingFilesIsTheDigestOfFourNulls) {
   ContentRoot root("missing");
   EXPECT_EQ(std::string("null\nnull\nnull\nnull").size(), 19u);

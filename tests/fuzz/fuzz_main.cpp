@@ -5,6 +5,8 @@
 //       a seeded mutation loop over the corpus for about SECONDS; each input
 //       is written to DIR (default: the working folder) as crash-<n> before it
 //       runs, so the one that brings the process down is left behind.
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -120,6 +122,8 @@ int usage() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // The services' readers are Qt objects.
+  QCoreApplication app(argc, argv);
   if (args.size() == 1 && args[0] == "--list") {
     for (const fuzz::TargetInfo& t : fuzz::targets()) std::printf("%s\n", t.name);
     return 0;

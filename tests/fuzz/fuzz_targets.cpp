@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
 #include "core/config_file.h"
 #include "core/dict.h"
@@ -30,10 +31,6 @@ namespace fuzz {
 
 namespace {
 
-std::string text_of(std::span<const uint8_t> bytes) {
-  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
 // One scratch folder per process; readers that take a path read the bytes
 // from a file in it.
 const fs::path& scratch() {
@@ -55,13 +52,20 @@ void write_plain(const std::string& path, std::span<const uint8_t> bytes) {
     fail("scratch", "cannot write " + path);
 }
 
-namespace {
+std::string text_of(std::span<const uint8_t> bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::string scratch_path(const std::string& relative) { return (scratch() / relative).string(); }
 
 std::string put(const std::string& relative, std::span<const uint8_t> bytes) {
-  const std::string p = (scratch() / relative).string();
+  const std::string p = scratch_path(relative);
+  fs::create_directories(fs::path(p).parent_path());
   write_plain(p, bytes);
   return p;
 }
+
+namespace {
 
 const CardDatabase& packaged_cards() {
   static const CardDatabase cards = [] {
@@ -182,10 +186,17 @@ constexpr TargetInfo kTargets[] = {
 
 }  // namespace
 
-std::span<const TargetInfo> targets() { return kTargets; }
+std::span<const TargetInfo> targets() {
+  static const std::vector<TargetInfo> all = [] {
+    std::vector<TargetInfo> list(std::begin(kTargets), std::end(kTargets));
+    for (const TargetInfo& t : app_targets()) list.push_back(t);
+    return list;
+  }();
+  return all;
+}
 
 const TargetInfo* find_target(const std::string& name) {
-  for (const TargetInfo& t : kTargets)
+  for (const TargetInfo& t : targets())
     if (name == t.name) return &t;
   return nullptr;
 }

@@ -18,10 +18,17 @@ struct TargetInfo {
 };
 
 std::span<const TargetInfo> targets();
+// The targets of the application's services (error reports, patches,
+// updates, the profile, the account and its tokens, strategy statistics).
+std::span<const TargetInfo> app_targets();
 const TargetInfo* find_target(const std::string& name);
 
 // Writes bytes to path, replacing what was there (no flush to disk).
 void write_plain(const std::string& path, std::span<const uint8_t> bytes);
+// The process's scratch folder, and bytes written to a file in it.
+std::string scratch_path(const std::string& relative);
+std::string put(const std::string& relative, std::span<const uint8_t> bytes);
+std::string text_of(std::span<const uint8_t> bytes);
 
 // Reports a broken promise with the target's name and aborts.
 [[noreturn]] void fail(const char* target, const std::string& what);

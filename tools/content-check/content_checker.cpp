@@ -276,7 +276,7 @@ void ContentChecker::check_locale_keys(const I18nManager& i18n, const FactionDat
   }
   // The bots' strategies are named to the player in the card's strategy hints.
   const FileReadResult strategies_file = FileIO::read(Paths::join(_root, STRATEGIES_FILE), 8 * 1024 * 1024);
-  const Dict strategies = strategies_file.ok ? Dict::parse(strategies_file.data, nullptr, false) : Dict();
+  const Dict strategies = strategies_file.ok ? dict_from_text(strategies_file.data) : Dict();
   const Dict strategy_list = strategies.is_array() ? strategies
                              : strategies.is_object() && strategies.contains("strategies") ? strategies["strategies"]
                                                                                           : Dict::array();

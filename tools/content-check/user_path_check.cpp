@@ -62,7 +62,7 @@ std::vector<UserPathCheck::Found> UserPathCheck::find(const std::string& root) {
     const FileReadResult file = FileIO::read(Paths::join(root, rel));
     if (!file.ok) continue;
     std::vector<std::string> paths;
-    collect(Dict::parse(file.data, nullptr, false), paths);
+    collect(dict_from_text(file.data), paths);
     for (const std::string& p : paths) out.push_back({rel, p});
   }
   return out;

@@ -246,7 +246,7 @@ void AdminPanel::_refresh_hero_art_preview() {
                                                                   : content_file(portrait);
   // Read afresh, so a file written a moment ago shows.
   QImage image;
-  const bool on_disk = FileIO::exists(file);
+  const bool on_disk = FileIO::is_readable_file(file);
   const bool shown = on_disk && image.load(q(file));
   // Without a portrait the hero shows the card art of its id: an uploaded
   // picture, the packaged card art, or the placeholder.

@@ -30,7 +30,7 @@ std::string folder_of(const std::string& p) {
 std::unique_ptr<VFXNode> authored(const std::string& path) {
   const FileReadResult file = FileIO::read(Paths::content_path(path), 256 * 1024);
   if (!file.ok) return nullptr;
-  std::unique_ptr<VFXEffect> fx = VFXEffect::from_scene(Dict::parse(file.data, nullptr, false));
+  std::unique_ptr<VFXEffect> fx = VFXEffect::from_scene(dict_from_text(file.data));
   return fx;
 }
 
@@ -60,7 +60,7 @@ std::vector<std::string> VFXLibrary::authored_scenes() {
       const std::string path = dir + entry.toStdString();
       if (!is_library_path(path)) continue;
       const FileReadResult file = FileIO::read(Paths::content_path(path), 256 * 1024);
-      if (file.ok && dict_str(Dict::parse(file.data, nullptr, false), "type") == "VFXEffect") out.push_back(path);
+      if (file.ok && dict_str(dict_from_text(file.data), "type") == "VFXEffect") out.push_back(path);
     }
   }
   std::sort(out.begin(), out.end());

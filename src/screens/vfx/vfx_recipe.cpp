@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "core/file_io.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "screens/vfx/vfx_match_view.h"
@@ -40,7 +41,7 @@ const QImage& VFXRecipe::texture(const std::string& name) {
   } else {
     if (Paths::is_safe_relative(name)) {
       const QString file = QString::fromStdString(Paths::content_path(std::string(TEXTURE_DIR) + name + ".png"));
-      if (QFileInfo::exists(file)) image.load(file);
+      if (FileIO::is_readable_file(file.toStdString())) image.load(file);
     }
     if (!image.isNull()) image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())

@@ -53,7 +53,7 @@ std::unique_ptr<VFXShader> VFXShader::load(const std::string& packaged_path) {
   if (!Paths::is_safe_relative(packaged_path)) return nullptr;
   const FileReadResult file = FileIO::read(Paths::content_path(packaged_path), 64 * 1024);
   if (!file.ok) return nullptr;
-  const Dict d = Dict::parse(file.data, nullptr, false);
+  const Dict d = dict_from_text(file.data);
   if (!d.is_object()) return nullptr;
   const std::string name = text::lower(dict_str(d, "program"));
   std::unique_ptr<VFXShader> shader;

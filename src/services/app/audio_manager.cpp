@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "core/dict.h"
+#include "core/file_io.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
@@ -62,9 +63,9 @@ std::shared_ptr<AudioStream> file_stream(const QString& file) {
   s->path = file;
   s->format = QFileInfo(file).suffix().toLower();
   if (s->format != "mp3") return s;
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) return nullptr;
-  s->data = f.readAll();
+  const FileReadResult bytes = FileIO::read(file.toStdString());
+  if (!bytes.ok) return nullptr;
+  s->data = QByteArray::fromStdString(bytes.data);
   return s->data.isEmpty() ? nullptr : s;
 }
 
@@ -72,7 +73,7 @@ std::shared_ptr<AudioStream> file_stream(const QString& file) {
 // declares at least one loop.
 bool wav_declares_loop(const QString& path) {
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
+  if (!FileIO::is_readable_file(path.toStdString()) || !f.open(QIODevice::ReadOnly)) return false;
   QByteArray head = f.read(12);
   if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE") return false;
   while (true) {

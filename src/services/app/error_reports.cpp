@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <regex>
+#include <string_view>
 
 #include "core/config_file.h"
 #include "core/file_io.h"
@@ -36,6 +36,48 @@ std::string first_chars(const std::string& s, size_t n) {
     }
   }
   return s;
+}
+
+// A byte that may stand in a user's folder name (any but separators, blanks,
+// colons and quotes; the bytes of a UTF-8 letter all may).
+bool user_name_char(char c) {
+  switch (c) {
+    case '/': case '\\': case ' ': case '\t': case '\n': case '\v': case '\f': case '\r': case ':': case '\'': case '"':
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// Whether s holds word at i, ASCII letters in any case.
+bool word_at(const std::string& s, size_t i, std::string_view word) {
+  if (s.size() - i < word.size()) return false;
+  for (size_t k = 0; k < word.size(); ++k)
+    if (text::ascii_lower(s[i + k]) != word[k]) return false;
+  return true;
+}
+
+// The length of a home-folder prefix at i that a user name follows: a drive,
+// separators, "users" and separators ("C:\\Users\\"), or "/home/", or
+// "/users/"; 0 when none does.
+size_t home_prefix_at(const std::string& s, size_t i) {
+  size_t end = 0;
+  const bool letter = (s[i] >= 'A' && s[i] <= 'Z') || (s[i] >= 'a' && s[i] <= 'z');
+  if (letter && i + 2 < s.size() && s[i + 1] == ':' && is_separator(s[i + 2])) {
+    size_t j = i + 2;
+    while (j < s.size() && is_separator(s[j])) ++j;
+    if (word_at(s, j, "users") && j + 5 < s.size() && is_separator(s[j + 5])) {
+      j += 5;
+      while (j < s.size() && is_separator(s[j])) ++j;
+      end = j;
+    }
+  }
+  for (const std::string_view folder : {std::string_view("/home/"), std::string_view("/users/")})
+    if (end == 0 && word_at(s, i, folder)) end = i + folder.size();
+  if (end == 0 || end >= s.size() || !user_name_char(s[end])) return 0;
+  return end - i;
 }
 
 std::string rtrim(std::string s) {
@@ -300,10 +342,21 @@ std::string ErrorReports::message_key(const std::string& kind, const std::string
 }
 
 std::string ErrorReports::scrub(const std::string& text) {
-  // The user's folder name after a home-folder prefix becomes "~".
-  static const std::regex home(R"(([A-Za-z]:[/\\]+users[/\\]+|/home/|/users/)[^/\\ \t\n\v\f\r:'"]+)",
-                               std::regex::ECMAScript | std::regex::icase);
-  const std::string named = std::regex_replace(text, home, "$1~");
+  // The user's folder name after a home-folder prefix becomes "~". One pass
+  // over the text, so no line, however long, costs more than its length.
+  std::string named;
+  named.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const size_t prefix = home_prefix_at(text, i);
+    if (prefix == 0) {
+      named += text[i++];
+      continue;
+    }
+    named.append(text, i, prefix);
+    named += '~';
+    i += prefix;
+    while (i < text.size() && user_name_char(text[i])) ++i;
+  }
   // Runs of 32 or more token characters: keys, tokens, long digests.
   std::string out;
   out.reserve(named.size());

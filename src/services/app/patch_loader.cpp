@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "services/app/patch_pack_unpacker.h"
 
 #ifndef QUORVAL_PATCH_PUBLIC_KEY
 #define QUORVAL_PATCH_PUBLIC_KEY ""
@@ -39,9 +40,28 @@ bool is_sha256_hex(const std::string& s) {
   return s.size() == 64 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
+// Digested as it is read: a pack is never held whole.
 std::string file_sha256(const std::string& path) {
-  const FileReadResult r = FileIO::read(path, PatchLoader::MAX_PACK_BYTES);
-  return r.ok ? Hashing::sha256_hex(r.data) : "";
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  if (!ctx || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) {
+    EVP_MD_CTX_free(ctx);
+    return "";
+  }
+  const FileReadResult r = FileIO::read_chunks(
+      path, [ctx](std::string_view piece) { return EVP_DigestUpdate(ctx, piece.data(), piece.size()) == 1; },
+      PatchLoader::MAX_PACK_BYTES);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  const bool ok = r.ok && EVP_DigestFinal_ex(ctx, digest, &length) == 1;
+  EVP_MD_CTX_free(ctx);
+  if (!ok) return "";
+  static const char* const hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < length; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 0xF];
+  }
+  return out;
 }
 
 }  // namespace
@@ -58,9 +78,12 @@ BuildInfo BuildInfo::from_dict(const Dict& d) {
 
 std::string PatchLoader::build_public_key() { return QUORVAL_PATCH_PUBLIC_KEY; }
 
+PatchLoader::PatchLoader() : PatchLoader(Setup{}) {}
+
 PatchLoader::PatchLoader(Setup setup)
     : patch_dir(setup.patch_dir.empty() ? Paths::user_path(PATCH_DIR) : setup.patch_dir),
-      _public_key(setup.public_key.empty() ? build_public_key() : setup.public_key) {
+      _public_key(setup.public_key.empty() ? build_public_key() : setup.public_key),
+      _max_unpacked(setup.max_unpacked_bytes) {
   _start(setup.info_path.empty() ? Paths::content_path(INFO_PATH) : setup.info_path);
 }
 
@@ -112,27 +135,31 @@ void PatchLoader::_start(const std::string& info_path) {
 }
 
 bool PatchLoader::_mount(const std::string& pack_path) {
-  const FileReadResult r = FileIO::read(pack_path, MAX_PACK_BYTES);
-  std::string json_text;
-  if (!r.ok || !Gzip::decompress(r.data, json_text)) return false;
-  const Dict doc = Dict::parse(json_text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object() || !doc.contains("files") || !doc["files"].is_object()) return false;
-
-  // Every name is checked before anything is written: a pack that names a
-  // path outside its folder is refused whole.
-  std::map<std::string, std::string> files;
-  for (auto it = doc["files"].begin(); it != doc["files"].end(); ++it) {
-    std::string bytes;
-    if (!Paths::is_safe_relative(it.key()) || it.key().find('\\') != std::string::npos || !it.value().is_string() ||
-        !decode_base64(it.value().get<std::string>(), bytes))
-      return false;
-    files[it.key()] = std::move(bytes);
-  }
+  // Unpacked into a folder of its own first: a pack refused half-way (a bad
+  // name, past the cap) leaves nothing behind.
   const std::string mount = _mount_dir();
+  const std::string staging = mount + ".new";
   std::error_code ec;
-  fs::remove_all(mount, ec);
-  for (const auto& [rel, bytes] : files)
-    if (!FileIO::write_atomic(Paths::join(mount, rel), bytes)) return false;
+  fs::remove_all(staging, ec);
+  PatchPackUnpacker unpacker(staging);
+  Gzip::Inflater inflater(_max_unpacked, [&unpacker](std::string_view text) { return unpacker.feed(text); });
+  const FileReadResult read =
+      FileIO::read_chunks(pack_path, [&inflater](std::string_view piece) { return inflater.feed(piece); },
+                          MAX_PACK_BYTES);
+  const bool whole = read.ok && inflater.finished() && unpacker.finish();
+  if (whole) {
+    fs::remove_all(mount, ec);
+    fs::rename(staging, mount, ec);
+  }
+  if (!whole || ec) {
+    std::string why = !unpacker.error().empty()         ? unpacker.error()
+                      : inflater.error() == "too_large" ? "it unpacks to more than " + std::to_string(_max_unpacked) + " bytes"
+                      : ec                              ? "the unpacked folder cannot be put in place"
+                                                        : "not a whole gzip stream";
+    Log::warning("PatchLoader: the pack '" + pack_path + "' is not used: " + why + ".");
+    fs::remove_all(staging, ec);
+    return false;
+  }
   Paths::set_content_overlay(mount);
   _overlay_set = mount;
   return true;
@@ -235,8 +262,8 @@ std::string PatchLoader::make_pack(const std::map<std::string, std::string>& fil
 Dict PatchLoader::read_json(const std::string& path) {
   const FileReadResult r = FileIO::read(path, 1u << 20);
   if (!r.ok) return Dict::object();
-  Dict d = Dict::parse(r.data, nullptr, false);
-  return (!d.is_discarded() && d.is_object()) ? d : Dict::object();
+  const Dict d = dict_from_text(r.data);
+  return d.is_object() ? d : Dict::object();
 }
 
 bool PatchLoader::write_json(const std::string& path, const Dict& data) {

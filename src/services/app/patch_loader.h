@@ -7,7 +7,8 @@
 //
 // A pack is a gzip-compressed JSON object {"files": {"data/rules.json":
 // "<base64>", ...}}; its files are unpacked into a folder that stands in for
-// the packaged files of the same names (Paths::set_content_overlay).
+// the packaged files of the same names (Paths::set_content_overlay). The
+// record and the build information are read through the bounded reader.
 #include <map>
 #include <string>
 
@@ -35,15 +36,21 @@ class PatchLoader {
   static constexpr int MAX_FAILED_BOOTS = 2;
   // A pack file beyond this is not read (no real patch comes near it).
   static constexpr size_t MAX_PACK_BYTES = 512u << 20;
+  // What a pack may inflate to, its files' text all told; a pack past it
+  // (a gzip bomb) is refused when the inflating gets there. Packs are
+  // unpacked as they inflate, so memory stays small whatever the size.
+  static constexpr size_t MAX_UNPACKED_BYTES = 256u << 20;
 
   struct Setup {
     std::string info_path;   // default: packaged self_update.json
     std::string patch_dir;   // default: user data patches/
     std::string public_key;  // base64 of the raw 32-byte Ed25519 key; default: the build's
+    size_t max_unpacked_bytes = MAX_UNPACKED_BYTES;
   };
 
   // Does the whole start-up at once.
-  explicit PatchLoader(Setup setup = {});
+  PatchLoader();
+  explicit PatchLoader(Setup setup);
   ~PatchLoader();
   PatchLoader(const PatchLoader&) = delete;
   PatchLoader& operator=(const PatchLoader&) = delete;
@@ -97,6 +104,7 @@ class PatchLoader {
 
   BuildInfo _build_info;
   std::string _public_key;
+  size_t _max_unpacked = MAX_UNPACKED_BYTES;
   std::string _loaded_patch_id;
   std::string _overlay_set;  // the overlay this loader set, withdrawn when it goes
 };

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include "core/file_io.h"
+
 std::optional<QString> MemorySecretStore::read(const QString& key) const {
   auto it = _values.find(key);
   if (it == _values.end()) return std::nullopt;
@@ -27,9 +29,11 @@ FileSecretStore::FileSecretStore(QString path) : _path(std::move(path)) {}
 
 std::map<QString, QString> FileSecretStore::load() const {
   std::map<QString, QString> out;
-  QFile f(_path);
-  if (!f.open(QIODevice::ReadOnly)) return out;
-  const QJsonObject obj = QJsonDocument::fromJson(f.read(1 << 20)).object();
+  // Read only when it is a regular file: a FIFO in its place must not stall
+  // the start-up.
+  const FileReadResult file = FileIO::read(_path.toStdString(), 1 << 20);
+  if (!file.ok) return out;
+  const QJsonObject obj = QJsonDocument::fromJson(QByteArray::fromStdString(file.data)).object();
   for (auto it = obj.begin(); it != obj.end(); ++it)
     if (it.value().isString()) out[it.key()] = it.value().toString();
   return out;

@@ -16,8 +16,7 @@ namespace {
 Dict read_json(const std::string& path) {
   const FileReadResult file = FileIO::read(path, 8 * 1024 * 1024);
   if (!file.ok) return Dict();
-  Dict d = Dict::parse(file.data, nullptr, false);
-  return d.is_discarded() ? Dict() : d;
+  return dict_from_text(file.data);
 }
 
 bool has_builds(const Dict& d) { return d.is_object() && d.contains("builds") && d["builds"].is_object(); }
@@ -45,8 +44,9 @@ void HttpStrategyStatsSource::fetch(std::function<void(const Dict& answer)> done
     Dict answer = Dict::object();
     if (reply->error() == QNetworkReply::NoError) {
       const QByteArray body = reply->read(MAX_BYTES);
-      Dict parsed = Dict::parse(body.toStdString(), nullptr, false);
-      if (!parsed.is_discarded() && parsed.is_object()) answer = std::move(parsed);
+      Dict parsed;
+      if (parse_dict(std::string_view(body.constData(), static_cast<size_t>(body.size())), parsed) && parsed.is_object())
+        answer = std::move(parsed);
     }
     if (done) done(answer);
   });

@@ -294,9 +294,9 @@ std::shared_ptr<AudioStream> UIAssetManager::get_audio(const std::string& key) c
   stream->path = f;
   stream->format = QFileInfo(f).suffix().toLower();
   if (stream->format == "mp3") {
-    QFile file(f);
-    if (!file.open(QIODevice::ReadOnly)) return nullptr;
-    stream->data = file.readAll();
+    const FileReadResult bytes = FileIO::read(f.toStdString());
+    if (!bytes.ok) return nullptr;
+    stream->data = QByteArray::fromStdString(bytes.data);
     if (stream->data.isEmpty()) return nullptr;
   }
   return stream;

@@ -106,8 +106,9 @@ void Updater::check(std::function<void(const std::string&)> done) {
     self->_busy = false;
     std::string found = "offline";
     if (r.started && r.status == 200) {
-      const Dict parsed = Dict::parse(r.body.toStdString(), nullptr, false);
-      if (!parsed.is_discarded() && parsed.is_object()) {
+      Dict parsed;
+      if (parse_dict(std::string_view(r.body.constData(), static_cast<size_t>(r.body.size())), parsed) &&
+          parsed.is_object()) {
         self->_manifest = parsed;
         self->_last_answer_unix = double(self->_clock.unix_seconds());
         found = decide(parsed, self->_patches.build_id(), self->current_patch_id());

@@ -17,7 +17,7 @@ StoredSecret read_secret(const SecretStore& secrets) {
   const std::optional<QString> raw = secrets.read(ResumeStore::SECRET_KEY);
   if (!raw) return {};
   const std::string text = raw->toStdString();
-  const Dict d = Dict::parse(text, nullptr, false);
+  const Dict d = dict_from_text(text);
   if (!d.is_object()) return {};
   return {QString::fromStdString(dict_str(d, "token")), QString::fromStdString(dict_str(d, "url"))};
 }

@@ -3,8 +3,13 @@
 // packaged scenes as the effect player loads and frees them.
 #include <QImage>
 #include <QPainter>
+#include <unistd.h>
+
+#include <filesystem>
 #include <set>
 
+#include "core/file_io.h"
+#include "core/paths.h"
 #include "screens/vfx/vfx_effect.h"
 #include "screens/vfx/vfx_library.h"
 #include "screens/vfx/vfx_shader.h"
@@ -243,4 +248,23 @@ TEST_F(VfxEffect, PackagedScenesLoadAsAuthoredEffectsAndThePlayerFreesThem) {
   EXPECT_NE(only_effect(), nullptr);
   run(0.1);
   EXPECT_EQ(overlay() ? overlay()->effects().size() : 0u, 0u);
+}
+
+// Scenes and programs nested past the limit once crashed the game as they
+// were read: now they are not read at all.
+TEST(VfxFiles, ScenesAndProgramsNestedPastTheLimitAreNone) {
+  Paths::set_content(QUORVAL_CONTENT);
+  const std::string overlay = (std::filesystem::temp_directory_path() / ("quorval_vfx_deep_" + std::to_string(::getpid()))).string();
+  // Each within its file's size limit; a type that is no text is read as
+  // its JSON text, which once recursed through every level.
+  const std::string scene = R"({"type": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  const std::string program = R"({"program": )" + std::string(30000, '[') + std::string(30000, ']') + "}";
+  ASSERT_TRUE(FileIO::write_atomic(overlay + "/assets/vfx/deep_scene", scene));
+  ASSERT_TRUE(FileIO::write_atomic(overlay + "/assets/vfx/library/vfx_deep", program));
+  Paths::set_content_overlay(overlay);
+  EXPECT_EQ(VFXLibrary::load("assets/vfx/deep_scene"), nullptr);
+  EXPECT_EQ(VFXShader::load("assets/vfx/library/vfx_deep"), nullptr);
+  Paths::set_content_overlay("");
+  Paths::set_content("");
+  std::filesystem::remove_all(overlay);
 }

@@ -103,8 +103,41 @@ TEST(ErrorReports, ScrubReplacesUserNamesAndTokenRuns) {
       {"token=abcdefghijklmnopqrstuvwxyz012345 end", "<…> end"},  // "token=" is part of the run
       {"k abcdefghijklmnopqrstuvwxyz01234 end", "k abcdefghijklmnopqrstuvwxyz01234 end"},  // 31 stay
       {"k abcdefghijklmnopqrstuvwxyz012345 end", "k <…> end"},                           // 32 go
+      {"/home/", "/home/"},                                   // no name after the prefix
+      {"/home//x /home/ y", "/home//x /home/ y"},              // nor a separator or a blank
+      {"c:/users/", "c:/users/"},
+      {"ab:\\USERS//x", "ab:\\USERS//~"},                  // the drive is the letter before the colon
+      {"C:\\Usersx\\a", "C:\\Usersx\\a"},                  // "Users" must end at a separator
+      {"/home/a/home/b", "/home/~/home/~"},
+      {"x/Home/ann\"/users/bo:", "x/Home/~\"/users/~:"},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorReports::scrub(c.in), c.out) << c.in;
+}
+
+// A home folder followed by 50,000 letters once took the scrubber past the
+// end of its stack. The tail of a killed run is scrubbed at the next start,
+// and a running game logs account.cfg's server address: both must go through.
+TEST(ErrorReports, AHomeFolderOfFiftyThousandLettersIsScrubbedAtStartAndWhileRunning) {
+  const std::string name(50000, 'a');
+  const std::string line = "ServerAPI: the saved account belongs to '/home/" + name + "'; using 'x'.";
+  EXPECT_EQ(ErrorReports::scrub(line), "ServerAPI: the saved account belongs to '/home/~'; using 'x'.");
+  EXPECT_EQ(ErrorReports::scrub("C:\\Users\\" + name), "C:\\Users\\~");
+
+  ReportsEnv env;
+  ConfigFile open_session;
+  open_session.set("session", "open", true);
+  ASSERT_TRUE(open_session.save(env.reports_state_path()));
+  ASSERT_TRUE(FileIO::write_atomic(env.reports_tail_path(), "launch\n" + line + "\n"));
+  env.reports->start(&env.frames);
+  ASSERT_EQ(env.sender.posted.size(), 1u);
+  EXPECT_EQ(dict_str(env.sender.posted[0], "log", ""),
+            "launch\nServerAPI: the saved account belongs to '/home/~'; using 'x'.\n");
+
+  Log::warning(line);
+  env.frame(ErrorReports::TAIL_FLUSH_SEC);
+  const std::string tail = env.tail();
+  EXPECT_NE(tail.find("belongs to '/home/~'"), std::string::npos);
+  EXPECT_EQ(tail.find(name), std::string::npos);
 }
 
 TEST(ErrorReports, MessageKeyMasksNumbersAndAddressesOfTheFirstLine) {

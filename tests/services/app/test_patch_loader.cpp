@@ -9,6 +9,8 @@
 #include <fstream>
 
 #include "core/file_io.h"
+#include "core/gzip.h"
+#include "core/hashing.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "patch_signing.h"
@@ -279,4 +281,107 @@ TEST_F(PatchLoaderTest, UnwritableBootCountStartsOnThePackagedFiles) {
   EXPECT_EQ(Paths::content_path("data/rules.json"), (content / "data/rules.json").string());
   EXPECT_EQ(slurp(patches / "installed.json"), before);
   EXPECT_TRUE(log.contains(LogLevel::Warning, "PatchLoader: the boot count cannot be written"));
+}
+
+namespace {
+
+// Puts a pack and its record in place as an install leaves them, ready for
+// the next start.
+void place_pack(const fs::path& patches, const std::string& pack) {
+  PatchLoader::write_json((patches / "installed.json").string(),
+                          {{"base", BUILD}, {"id", "p"}, {"file", "patch.pck"}, {"failed_boots", 0},
+                           {"sha256", Hashing::sha256_hex(pack)}});
+  spit(patches / "patch.pck", pack);
+}
+
+std::string gzip(const std::string& text) {
+  std::string out;
+  EXPECT_TRUE(Gzip::compress(text, out));
+  return out;
+}
+
+}  // namespace
+
+TEST_F(PatchLoaderTest, PacksAreUnpackedAsTheyStreamWithEscapesRepeatsAndUnpaddedText) {
+  std::string big(300000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
+  const std::string b64 = QByteArray::fromStdString(big).toBase64().toStdString();
+  std::string escaped_b64 = b64;  // JSON may escape every slash
+  for (size_t at = escaped_b64.find('/'); at != std::string::npos; at = escaped_b64.find('/', at + 2))
+    escaped_b64.replace(at, 1, "\\/");
+  const std::string text = " {\n \"files\" : {\"data\\/big.bin\": \"" + escaped_b64 +
+                           "\", \"data/rules.json\": \"eA==\", \"data/r\\u00e9.txt\": \"eXo\","
+                           " \"data/rules.json\": \"" +
+                           QByteArray(R"({"balance_version": "p2"})").toBase64().toStdString() + "\"}}\n";
+  place_pack(patches, gzip(text));
+  PatchLoader loader(setup());
+  ASSERT_EQ(loader.loaded_patch_id(), "p");
+  EXPECT_EQ(slurp(Paths::content_path("data/big.bin")), big);
+  EXPECT_EQ(slurp(Paths::content_path("data/rules.json")), R"({"balance_version": "p2"})");  // the last one
+  EXPECT_EQ(slurp(Paths::content_path("data/ré.txt")), "yz");
+  EXPECT_FALSE(fs::exists(patches / ".mounted.new"));
+}
+
+// Packs that once took memory by the gigabyte, or start-up by minutes: each
+// refused with its reason, the packaged files used, nothing left unpacked.
+TEST_F(PatchLoaderTest, PacksPastTheCapsAreRefusedWholeAndRemoved) {
+  const size_t cap = 64 * 1024;
+  std::string many = "{\"files\": {";
+  for (int i = 0; i < 200000; ++i) many += (i ? ",\"f" : "\"f") + std::to_string(i) + "\":\"eA==\"";
+  many += "}}";
+  const struct {
+    const char* name;
+    std::string pack;
+    const char* reason;
+  } cases[] = {
+      {"one file larger than the cap",
+       PatchLoader::make_pack({{"data/rules.json", "{}"}, {"data/big.bin", std::string(cap, 'x')}}),
+       "it unpacks to more than 65536 bytes"},
+      // Two megabytes of one letter gzip to a few kilobytes.
+      {"a gzip bomb", gzip("{\"files\": {\"a.bin\": \"" + std::string(2u << 20, 'A') + "\"}}"),
+       "it unpacks to more than 65536 bytes"},
+      {"200,000 files", gzip(many), "the pack names more than 10000 files"},
+      {"a name outside the folder", PatchLoader::make_pack({{"a", "x"}, {"../evil", "x"}}),
+       "the pack names a path outside its folder: '../evil'"},
+      {"a text that is not base64", gzip(R"({"files": {"a": "e\nA=="}})"), "a file's content is not base64"},
+      {"more than files", gzip(R"({"files": {}, "extra": 1})"), "it holds more than \"files\""},
+      {"cut short", gzip(R"({"files": {"a": "eA==")"), "the pack text ends early"},
+  };
+  for (const auto& c : cases) {
+    place_pack(patches, c.pack);
+    log.clear();
+    PatchLoader::Setup small = setup();
+    small.max_unpacked_bytes = c.name == std::string("200,000 files") ? PatchLoader::MAX_UNPACKED_BYTES : cap;
+    PatchLoader loader(small);
+    EXPECT_EQ(loader.loaded_patch_id(), "") << c.name;
+    EXPECT_EQ(Paths::content_overlay(), "") << c.name;
+    EXPECT_TRUE(fs::is_empty(patches)) << c.name;
+    bool said = false;
+    for (const std::string& line : log.texts(LogLevel::Warning)) said = said || line.find(c.reason) != std::string::npos;
+    EXPECT_TRUE(said) << c.name;
+  }
+}
+
+// A record or build information nested past the limit once crashed the game
+// before the boot count was raised, so every start crashed again.
+TEST_F(PatchLoaderTest, DeepOrHugeRecordsAreIgnoredAndTheGameStartsOnThePackagedFiles) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  std::string many = "{";
+  for (size_t i = 0; i <= MAX_JSON_OBJECT_KEYS; ++i) many += (i ? ",\"" : "\"") + std::to_string(i) + "\":0";
+  many += "}";
+  const std::string pack = patched_rules_pack();
+  const std::string good_record = std::string(R"({"base": ")") + BUILD + R"(", "id": "p", "file": "patch.pck",)" +
+                                  R"( "failed_boots": 0, "sha256": ")" + Hashing::sha256_hex(pack) + "\"";
+  for (const std::string& record : {good_record + ", \"note\": " + deep + "}", many}) {
+    spit(patches / "installed.json", record);
+    spit(patches / "patch.pck", pack);
+    PatchLoader loader(setup());
+    EXPECT_TRUE(loader.enabled());
+    EXPECT_EQ(loader.loaded_patch_id(), "");
+    EXPECT_EQ(Paths::content_overlay(), "");
+  }
+  // A build id that is not a text is read as its canonical JSON text.
+  spit(content / "self_update.json", R"({"patch_id": "", "build_id": )" + deep + "}");
+  PatchLoader without_info(setup());
+  EXPECT_FALSE(without_info.enabled());
 }

@@ -223,3 +223,25 @@ TEST_F(Hints, TheSwitchIsOnWithoutAFileAndStaysOffOnceTurnedOff) {
   const std::string text = FileIO::read(Paths::user_path(StrategyHints::SETTINGS_PATH)).data;
   EXPECT_NE(text.find("[hints]"), std::string::npos) << text;
 }
+
+// Statistics nested past the limit, in the cache or in the server's answer,
+// once took the game down as they were copied: now they are not statistics.
+TEST_F(Hints, DeepStatisticsInTheCacheOrTheAnswerAreIgnored) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  const std::string deep_stats = R"({"builds": {"humans_shield_wall": {"tier": "A", "x": )" + deep + "}}}";
+  ASSERT_TRUE(FileIO::write_atomic(Paths::user_path(StrategyHints::CACHE_PATH),
+                                   R"({"fetched_at": 1, )" + deep_stats.substr(1)));
+  StrategyHints hints;
+  hints.now = [this] { return now; };
+  EXPECT_EQ(hints.fetched_at(), 0);  // the cache is not read; the packaged table serves
+  EXPECT_NE(dict_str(dict::get(hints.tiers(), "humans_shield_wall"), "tier"), "A");
+  const Dict packaged = hints.tiers();
+
+  StatsStub stub(deep_stats);
+  ASSERT_LE(deep_stats.size(), static_cast<size_t>(HttpStrategyStatsSource::MAX_BYTES));
+  HttpStrategyStatsSource source(stub.url());
+  hints.set_source(&source);
+  EXPECT_FALSE(sync_now(hints));
+  EXPECT_EQ(stub.requests, 1);
+  EXPECT_EQ(hints.tiers(), packaged);
+}

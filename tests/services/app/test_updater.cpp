@@ -327,3 +327,26 @@ TEST(UpdateFetcher, GetsAndGivesUpOnAStalledDownload) {
   ASSERT_TRUE(done);
   EXPECT_FALSE(got.ok);
 }
+
+// A manifest nested past the limit once crashed the game as it was kept; one
+// of a hundred thousand keys took seconds. Both are answers that say nothing.
+TEST(Updater, AManifestTheBoundedReaderRefusesIsNoAnswer) {
+  UpdaterEnv env;
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  std::string many = R"({"base": {"build_id": "other"})";
+  for (int i = 0; i < 100000; ++i) many += ",\"k" + std::to_string(i) + "\":0";
+  many += "}";
+  for (const std::string& body : {R"({"base": {"build_id": "other"}, "x": )" + deep + "}", many}) {
+    std::string found;
+    env.updater->check([&](const std::string& f) { found = f; });
+    ASSERT_EQ(env.fetcher.calls.size(), 1u);
+    env.fetcher.answer(200, body);
+    EXPECT_EQ(found, "offline");
+    EXPECT_EQ(env.updater->pending(), "");
+  }
+  // The same source with a manifest it can read is heard again.
+  std::string found;
+  env.updater->check([&](const std::string& f) { found = f; });
+  env.fetcher.answer(200, env.manifest("other"));
+  EXPECT_EQ(found, "full");
+}

@@ -104,3 +104,15 @@ TEST_F(UserPathPromotion, PackagedTargetsFollowTheFolder) {
 }
 
 }  // namespace
+
+// A data file nested 200,000 levels deep once took the checker down in its
+// walk: such a file is no data and names nothing; the other files still do.
+TEST_F(UserPathPromotion, ADataFileNestedPastTheLimitNamesNothing) {
+  const std::string deep = std::string(200000, '[') + "\"user://arts/heroes/a.png\"" + std::string(200000, ']');
+  put(root, "data/cards.json", deep);
+  put(root, "data/heroes.json", R"([{"portrait": "user://arts/heroes/b.png"}])");
+  const std::vector<UserPathCheck::Found> found = UserPathCheck::find(root);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].file, "data/heroes.json");
+  EXPECT_EQ(found[0].path, "user://arts/heroes/b.png");
+}

@@ -729,7 +729,9 @@ void AIGenerator::generate_audio(const QString& prompt, bool is_voice, const QSt
           } else if (ext == "wav") {
             // A WAV plays from its file: one that is not a RIFF WAVE file cannot.
             QFile file(path);
-            const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(12) : QByteArray();
+            const QByteArray head = FileIO::is_readable_file(path.toStdString()) && file.open(QIODevice::ReadOnly)
+                                        ? file.read(12)
+                                        : QByteArray();
             if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
               return hard(QString("WAV runtime load failed for '%1'.").arg(save_path));
             audio.kind = GeneratedAudio::Kind::Wav;

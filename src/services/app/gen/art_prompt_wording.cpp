@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include "core/file_io.h"
 #include "core/log.h"
 
 namespace {
@@ -116,9 +117,9 @@ QString ArtPromptWording::soften(const QString& text) {
 void ArtPromptWording::load() const {
   if (_loaded) return;
   _loaded = true;
-  QFile f(_file);
-  if (!f.open(QIODevice::ReadOnly)) return;
-  const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+  const FileReadResult file = FileIO::read(_file.toStdString());
+  if (!file.ok) return;
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(file.data));
   if (!doc.isObject()) {
     Log::warning("ArtPromptWording: '" + _file.toStdString() + "' is not a JSON object.");
     return;

@@ -1,0 +1,60 @@
+// Answers of the game server and user files as the client reads them: what
+// the bounded reader refuses (too deep, an object of too many keys) is a bad
+// answer or a damaged file, never read for seconds or into a crash.
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "core/dict.h"
+#include "core/file_io.h"
+#include "core/log.h"
+#include "services/app/profile_manager.h"
+#include "services/app/server_api.h"
+
+namespace {
+
+HttpReply ok_reply(const std::string& body) {
+  HttpReply r;
+  r.result = HttpReply::Result::Success;
+  r.code = 200;
+  r.body = QByteArray::fromStdString(body);
+  return r;
+}
+
+}  // namespace
+
+TEST(OutsideTextLimits, AnswersTheBoundedReaderRefusesAreBadAnswers) {
+  LogCapture quiet;
+  const std::string account = R"({"token": "t", "username": "u")";
+  std::string many = account;
+  for (int i = 0; i < 100000; ++i) many += ",\"k" + std::to_string(i) + "\":0";
+  many += "}";
+  const std::string deep = account + ", \"x\": " + std::string(200000, '[') + std::string(200000, ']') + "}";
+  for (const std::string& body : {many, deep}) {
+    EXPECT_FALSE(ServerAPI::outcome_of(ok_reply(body)).ok);
+    EXPECT_EQ(ServerAPI::outcome_of(ok_reply(body)).reason, "bad_response");
+    EXPECT_EQ(ServerAPI::answer_of(ok_reply(body)), Dict::object());
+  }
+  // The same account without the excess is read.
+  EXPECT_TRUE(ServerAPI::outcome_of(ok_reply(account + "}")).ok);
+  EXPECT_EQ(dict_str(ServerAPI::answer_of(ok_reply(account + "}")), "token"), "t");
+}
+
+// A profile of 75,000 keys once held the start-up for seconds.
+TEST(OutsideTextLimits, AProfileOfTooManyKeysIsNotRead) {
+  LogCapture quiet;
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("profile.save").toStdString();
+  const std::string profile = R"({"player_name": "Ann", "mmr": 1500, "wins": 3)";
+  std::string many = profile;
+  for (int i = 0; i < 75000; ++i) many += ",\"k" + std::to_string(i) + "\":0";
+  ASSERT_TRUE(FileIO::write_atomic(path, many + "}"));
+  ProfileManager refused(QString::fromStdString(path));
+  EXPECT_NE(refused.player_name, "Ann");
+  EXPECT_EQ(refused.mmr, ProfileManager::DEFAULT_MMR);
+  EXPECT_EQ(FileIO::read(path).data, many + "}");  // nothing written over it
+
+  ASSERT_TRUE(FileIO::write_atomic(path, profile + "}"));
+  ProfileManager read(QString::fromStdString(path));
+  EXPECT_EQ(read.player_name, "Ann");
+  EXPECT_EQ(read.mmr, 1500);
+}
