@@ -17,6 +17,9 @@ class QUrl;
 class NetPolicy {
  public:
   static constexpr int MAX_REDIRECTS = 3;
+  // The editor's image and sound generation: an answer (base64 included)
+  // stays far below this.
+  static constexpr qint64 MAX_GENERATION_ANSWER_BYTES = 64 << 20;
 
   // Sets the redirect policy on a request before it is sent.
   static void apply(QNetworkRequest& request);

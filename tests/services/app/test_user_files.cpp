@@ -13,6 +13,7 @@
 #include "core/file_io.h"
 #include "core/log.h"
 #include "services/app/profile_manager.h"
+#include "services/app/secret_store.h"
 #include "services/app/user_files.h"
 
 namespace fs = std::filesystem;
@@ -143,4 +144,31 @@ TEST(UserFiles, TheProfileNeverWritesOverAFileItCouldNotRead) {
   EXPECT_EQ(again.player_name, "Bo");
   profile.choose_name("Cy");
   EXPECT_FALSE(FileIO::exists(path + ".bad.1"));  // a file that read is simply saved
+}
+
+// The token file on its own: one damaged while the game runs is kept aside
+// before the next secret is written, and the secrets it still gives survive.
+TEST(UserFiles, TheTokenStoreNeverWritesOverAFileThatDidNotRead) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> kept_keys;  // what the new file holds besides the new secret
+  } cases[] = {
+      {"truncated", R"({"a":"t1","b":"t)", {}},
+      {"wrong-typed entry", R"({"a":"t1","b":["t2"]})", {"a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    LogCapture quiet;
+    const std::string path = dir.filePath("secrets/tokens.json").toStdString();
+    write(path, c.text);
+    FileSecretStore store(QString::fromStdString(path));
+    ASSERT_TRUE(store.write("new", "t9"));
+    EXPECT_EQ(read(path + ".bad"), c.text);
+    EXPECT_EQ(store.read("new").value_or(""), "t9");
+    for (const std::string& key : c.kept_keys) EXPECT_TRUE(store.read(QString::fromStdString(key)).has_value()) << key;
+    ASSERT_TRUE(store.write("other", "t8"));  // a sound file is simply rewritten
+    EXPECT_FALSE(FileIO::exists(path + ".bad.1"));
+  }
 }
