@@ -15,7 +15,9 @@
 #include "services/app/clock.h"
 #include "services/app/frame_clock.h"
 #include "services/app/net_policy.h"
+#include "packaged_locale.h"
 #include "services/app/profile_manager.h"
+#include "services/app/ranked_manager.h"
 #include "services/app/secret_store.h"
 #include "services/app/server_api.h"
 #include "services/app/server_post_sender.h"
@@ -235,6 +237,34 @@ TEST(NetPolicy, AccountFieldsOfTheWrongTypeAreRefused) {
   ASSERT_TRUE(wait_for([&] { return linked; }));
   EXPECT_FALSE(link.ok);
   EXPECT_TRUE(link.link_code.isEmpty());
+}
+
+// The league service's own /me: a rating or count of another type changes nothing.
+TEST(NetPolicy, TheLeagueServiceRefusesRatingsOfTheWrongType) {
+  HttpTestServer server;
+  server.route("/register", {200, R"({"id":"p_1","username":"Ann","token":"t1","elo":1100,"qualifying_left":2})", false});
+  HostileClient client(server);
+  const auto locale = packaged_locale(client.dir);
+  RankedManager ranked(QString(QUORVAL_CONTENT) + "/data/rules.json", client.names, *locale);
+  client.api = std::make_unique<ServerAPI>(server.base_url(), client.dir.filePath("account.cfg"), client.secrets,
+                                           client.names, client.clock, client.frames, nullptr, &ranked);
+  ranked.set_server(client.api.get());
+  ASSERT_EQ(client.register_as("Ann"), "t1");
+  ASSERT_EQ(ranked.current_elo(), 1100);
+  for (const char* me : {R"({"elo":"1500"})", R"({"elo":[1500]})", R"({"elo":1500,"qualifying_left":"7"})",
+                         R"({"elo":1500,"solo_qualifying_left":{"n":1}})"}) {
+    SCOPED_TRACE(me);
+    server.route("/me", {200, me, false});
+    ranked.fetch_player_elo();
+    ASSERT_TRUE(wait_for([&] { return !ranked.fetch_running(); }));
+    EXPECT_EQ(ranked.current_elo(), 1100);
+    EXPECT_EQ(client.api->account().qualifying_left, 2);
+  }
+  server.route("/me", {200, R"({"elo":1500,"qualifying_left":1})", false});
+  ranked.fetch_player_elo();
+  ASSERT_TRUE(wait_for([&] { return !ranked.fetch_running(); }));
+  EXPECT_EQ(ranked.current_elo(), 1500);
+  EXPECT_EQ(client.api->account().qualifying_left, 1);
 }
 
 // Files the game keeps come over https, or from the loopback.
