@@ -6,6 +6,7 @@
 #include "program/wiring_scenes.h"
 #include "program/wiring_drag_scroll.h"
 #include "program/wiring_settings.h"
+#include "program/wiring_user_files.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -65,7 +66,7 @@
 #include "services/match/shop_controller.h"
 #include "services/match/task_pool.h"
 
-Program::Program(const Options& options) : _patches(options.patches) {
+Program::Program(const Options& options) : _user_files("", program_user_files()), _patches(options.patches) {
   _frames.set_wall_clock(options.wall_clock ? options.wall_clock : &_clock);
   if (options.random_seed) _random.seed(*options.random_seed);
   _content.start(options.lang);
@@ -131,8 +132,8 @@ Program::Program(const Options& options) : _patches(options.patches) {
   // The display options read the build's platform tags (no feedback link on the web platforms).
   for (const char* tag : {"yandex", "vk", "mobile"})
     if (_features.has(tag)) _ui_settings.feature_tags.insert(tag);
-  _platform = std::make_unique<PlatformServices>(_features, options.args, user_data + "/achievements.cfg", nullptr,
-                                                 _frames);
+  _platform = std::make_unique<PlatformServices>(_features, options.args, user_data + "/" + ACHIEVEMENTS_FILE,
+                                                 nullptr, _frames);
   _profile = std::make_unique<ProfileManager>(user_data + "/" + ProfileManager::FILE_NAME);
   _profile->set_texts(_content.i18n());
   _profile->set_random(&_random);
@@ -140,13 +141,14 @@ Program::Program(const Options& options) : _patches(options.patches) {
   _ranked = std::make_unique<RankedManager>(QString::fromStdString(Paths::content_path(RankedManager::RULES_PATH)),
                                             *_profile, *_content.i18n());
   _tutorial = std::make_unique<TutorialState>(user_data + "/" + TutorialState::FILE_NAME);
-  auto fallback = std::make_unique<FileSecretStore>(user_data + "/secrets/account_tokens.json");
+  auto fallback = std::make_unique<FileSecretStore>(user_data + "/" + ACCOUNT_TOKENS_FILE);
   _secrets = std::make_unique<ProtectedSecretStore>(
       options.keyring ? std::make_unique<KeychainSecretStore>("quorval") : nullptr, std::move(fallback));
-  const QString server_url = ServerAPI::server_url_setting(Paths::user_path("settings.cfg"));
+  const QString server_url = ServerAPI::server_url_setting(Paths::user_path(SETTINGS_FILE));
   _server = std::make_unique<ServerAPI>(ServerAPI::resolve_http_url(options.args, server_url),
-                                        user_data + "/account.cfg", *_secrets, *_profile, _clock, _frames,
+                                        user_data + "/" + ACCOUNT_FILE, *_secrets, *_profile, _clock, _frames,
                                         _platform.get(), _ranked.get(), _tutorial.get());
+  _server->set_account_files_damaged(_user_files.was_kept(ACCOUNT_FILE) || _user_files.was_kept(ACCOUNT_TOKENS_FILE));
   _profile->set_account(_server.get());
   _server->set_random(&_random);
   _appearance = std::make_unique<Appearance>(*_server, *_match->bus());
@@ -167,6 +169,7 @@ Program::Program(const Options& options) : _patches(options.patches) {
                                                                server_url, _content.i18n()});
   wire_error_reports(options);
   wire_online();
+  wire_user_file_notices();
 
   // A drag of a card or the targeting arrow is never a scroll.
   _drag_scroll = std::make_unique<TouchDragScroll>(&_window, &_display);
@@ -347,7 +350,10 @@ void Program::wire_scenes() {
   // A start that brings the main menu up confirms the loaded patch pack.
   PatchLoader& patches = _patches;
   QObject::connect(&_scenes, &SceneManager::scene_changed, &_scenes, [this, &patches](QWidget* scene) {
-    if (scene && scene->objectName() == "MainMenuUI") patches.mark_boot_ok();
+    if (scene && scene->objectName() == "MainMenuUI") {
+      patches.mark_boot_ok();
+      tell_kept_files();
+    }
     if (auto* menu = qobject_cast<StartWindow*>(scene)) wire_main_menu(menu);
   });
   QObject::connect(match.bus(), &EventBus::match_ended, &_scenes, &SceneManager::on_match_ended);
@@ -480,6 +486,23 @@ void Program::wire_online() {
   };
   QObject::connect(&online, &OnlineClient::resume_failed, &_scenes, moot);
   QObject::connect(&online, &OnlineClient::match_resumed, &_scenes, moot);
+}
+
+void Program::wire_user_file_notices() {
+  NotificationManager& notifications = _notifications;
+  const I18nManager* i18n = _content.i18n();
+  QObject::connect(_server.get(), &ServerAPI::account_replaced, &notifications,
+                   [&notifications, i18n](const QString& reason, const QString& previous) {
+                     const std::string text = replaced_account_notice(reason.toStdString(), previous.toStdString(), i18n);
+                     notifications.show_alert(QString::fromStdString(text), NOTICE_SEC);
+                   });
+}
+
+void Program::tell_kept_files() {
+  if (_kept_files_told) return;
+  _kept_files_told = true;
+  const std::string text = kept_files_notice(_user_files, _content.i18n());
+  if (!text.empty()) _notifications.show_warning(QString::fromStdString(text), NOTICE_SEC);
 }
 
 void Program::offer_resume() {

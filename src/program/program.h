@@ -48,6 +48,7 @@
 #include "services/app/update_fetcher.h"
 #include "services/app/updater.h"
 #include "services/app/user_data_migrator.h"
+#include "services/app/user_files.h"
 #include "services/online/account_gate.h"
 #include "services/online/online_client.h"
 #include "services/online/web_socket_connection.h"
@@ -86,6 +87,8 @@ class ProgramFeedbackAccount;
 
 class Program {
  public:
+  // How long the notices of damaged files and a replaced account stand.
+  static constexpr double NOTICE_SEC = 8.0;
   struct Options {
     std::string lang;           // "ru"/"en" overrides and saves the language
     bool threaded_bots = true;  // tests run the bots' work on the calling thread
@@ -125,6 +128,7 @@ class Program {
   QWidget& shown_window();
   StageView* stage_view() { return _stage_view.get(); }
   const UserDataMigrator& migration() const { return _migration; }
+  const UserFiles& user_files() const { return _user_files; }
   PatchLoader& patches() { return _patches; }
   GameVersion& version() { return _version; }
   Services& content() { return _content; }
@@ -177,6 +181,10 @@ class Program {
   void wire_error_reports(const Options& options);
   void wire_main_menu(StartWindow* menu);
   void wire_online();
+  // The files kept aside at this start, told once the main menu shows;
+  // a lost account, told before a new guest takes its place.
+  void wire_user_file_notices();
+  void tell_kept_files();
   void offer_resume();
   void wire_mobile();
   void wire_generation();
@@ -204,6 +212,10 @@ class Program {
   // then the patch loader applies an installed pack before anything reads a
   // packaged file.
   UserDataMigrator _migration;
+  // Every user file the game rewrites is checked next: a damaged one is kept
+  // aside before any service reads it (and writes over it).
+  UserFiles _user_files;
+  bool _kept_files_told = false;
   PatchLoader _patches;
   GameVersion _version;
   // The general generator: cosmetic draws and the seeds of matches given

@@ -9,12 +9,19 @@
 #include "core/file_io.h"
 #include "screens/card/atlas_cache.h"
 #include "services/app/clock.h"
+#include "core/log.h"
 #include "services/app/frame_clock.h"
+#include "services/app/net_policy.h"
 
 AtlasDownloads::AtlasDownloads(AtlasCache& cache, QNetworkAccessManager& net, FrameClock& frames, const Clock& clock,
                                bool enabled, QString base, QObject* parent)
     : QObject(parent), _cache(cache), _net(net), _frames(frames), _clock(clock), _enabled(enabled),
-      _base(std::move(base)) {}
+      _base(std::move(base)) {
+  if (_enabled && !NetPolicy::secure_or_loopback(QUrl(_base))) {
+    Log::warning("AtlasDownloads: '" + _base.toStdString() + "' is neither https nor the loopback; no atlas is downloaded.");
+    _enabled = false;
+  }
+}
 
 QString AtlasDownloads::live_url(const QString& manifest_url, const QString& server_url) {
   if (manifest_url.isEmpty()) {
@@ -92,14 +99,18 @@ void AtlasDownloads::pump() {
 void AtlasDownloads::send(const QString& path, const QString& rev) {
   QNetworkRequest req{QUrl(request_url(path, rev))};
   req.setTransferTimeout(TIMEOUT_MSEC);
+  NetPolicy::apply(req);
   QNetworkReply* reply = _net.get(req);
   connect(reply, &QNetworkReply::finished, this, [this, reply, path, rev] { finish(reply, path, rev); });
+  NetPolicy::cap(reply, MAX_BODY);
 }
 
 void AtlasDownloads::finish(QNetworkReply* reply, const QString& path, const QString& rev) {
   reply->deleteLater();
   _running.erase(path);
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (NetPolicy::too_large(reply))
+    Log::warning("AtlasDownloads: " + path.toStdString() + " is larger than " + std::to_string(MAX_BODY) + " bytes; cut off.");
   const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
   if (reply->error() == QNetworkReply::NoError && status == 200 && body.size() > MIN_BODY) {
     const QString file = AtlasCache::live_file(path, rev);

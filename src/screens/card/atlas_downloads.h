@@ -33,8 +33,12 @@ class AtlasDownloads : public QObject {
   static constexpr int TIMEOUT_MSEC = 60000;
   static constexpr double PUMP_SECONDS = 0.8;
   static constexpr int MIN_BODY = 1024;  // a body must be longer than this
+  // An atlas is a few megabytes at most; a larger answer is cut off unread.
+  static constexpr qint64 MAX_BODY = 32 << 20;
 
-  // enabled: false in web builds. base: live_url() of this build.
+  // enabled: false in web builds. base: live_url() of this build. The
+  // atlases carry no digest, so a base that is neither https nor the
+  // loopback downloads nothing.
   AtlasDownloads(AtlasCache& cache, QNetworkAccessManager& net, FrameClock& frames, const Clock& clock, bool enabled,
                  QString base, QObject* parent = nullptr);
 

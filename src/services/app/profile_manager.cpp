@@ -6,6 +6,7 @@
 #include "core/dict.h"
 #include "core/file_io.h"
 #include "core/log.h"
+#include "services/app/user_files.h"
 #include "model/data/player_names.h"
 
 namespace {
@@ -22,15 +23,18 @@ ProfileManager::ProfileManager(QString path, QObject* parent) : QObject(parent),
 
 void ProfileManager::load_profile() {
   const std::string path = _path.toStdString();
-  const FileReadResult file = FileIO::read(path, 1 << 20);
+  _unread = false;
+  const FileReadResult file = FileIO::read(path, MAX_BYTES);
   if (!file.exists) return;
   if (!file.ok) {
     Log::warning("ProfileManager: failed to open " + path + " for read.");
+    _unread = true;
     return;
   }
   Dict d;
   if (!parse_dict(file.data, d) || !d.is_object()) {
     Log::warning("ProfileManager: profile.save is not a JSON object; ignoring.");
+    _unread = true;
     return;
   }
   if (dict::has(d, "player_name")) player_name = QString::fromStdString(dict::to_str(dict::get(d, "player_name")));
@@ -47,6 +51,14 @@ bool ProfileManager::save_profile() {
   d["mmr"] = mmr;
   d["wins"] = wins;
   d["defeats"] = defeats;
+  if (_unread) {
+    // A file that did not read is never written over: it goes aside first.
+    if (UserFiles::keep_aside(_path.toStdString()).empty() && FileIO::exists(_path.toStdString())) {
+      Log::error("ProfileManager: " + _path.toStdString() + " did not read and cannot be moved aside; not written.");
+      return false;
+    }
+    _unread = false;
+  }
   if (FileIO::write_atomic(_path.toStdString(), d.dump())) return true;
   Log::error("ProfileManager: failed to open " + _path.toStdString() + " for write.");
   return false;

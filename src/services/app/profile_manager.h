@@ -15,6 +15,7 @@ class ProfileManager : public QObject, public AccountNames {
  public:
   static constexpr const char* FILE_NAME = "profile.save";
   static constexpr int DEFAULT_MMR = 1000;
+  static constexpr size_t MAX_BYTES = 1 << 20;
 
   // Loads the file at once: the account and league services read it while
   // they start.
@@ -54,5 +55,5 @@ class ProfileManager : public QObject, public AccountNames {
   const I18nManager* _i18n = nullptr;
   RandomSource* _random = nullptr;
   RandomSource _own_random;
-
+  bool _unread = false;  // the file stands but did not read: kept aside before the next save
 };

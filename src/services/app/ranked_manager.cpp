@@ -191,6 +191,14 @@ void RankedManager::fetch_player_elo() {
     if (!parse_dict(std::string_view(reply.body.constData(), static_cast<size_t>(reply.body.size())), d) ||
         !d.is_object())
       return;
+    // A rating or a count of another type is refused, never read as a number from text.
+    for (const char* key : {"elo", "qualifying_left", "solo_qualifying_left"}) {
+      const Dict& v = dict::get(d, key);
+      if (!v.is_null() && !v.is_number()) {
+        Log::warning(std::string("RankedManager: the answer's ") + key + " is no number; ignored.");
+        return;
+      }
+    }
     ServerAPI* server = self->_server;
     if (!server) return;
     const AccountState& acc = server->account();

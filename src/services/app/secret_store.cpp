@@ -6,6 +6,29 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <cerrno>
+
+#include "core/dict.h"
+#include "core/file_io.h"
+#include "core/log.h"
+#include "services/app/user_files.h"
+
+namespace {
+
+// A file that stands but is no JSON object of texts: rewriting it would lose
+// every secret it still holds.
+bool stands_damaged(const QString& path) {
+  const FileReadResult r = FileIO::read(path.toStdString(), 1 << 20);
+  if (!r.exists) return false;
+  if (!r.ok) return r.error == EFBIG || r.error == EINVAL;
+  Dict d;
+  if (!parse_dict(r.data, d) || !d.is_object()) return true;
+  for (const auto& [key, value] : d.items())
+    if (!value.is_string()) return true;
+  return false;
+}
+
+}  // namespace
 
 #include "core/file_io.h"
 
@@ -40,6 +63,12 @@ std::map<QString, QString> FileSecretStore::load() const {
 }
 
 bool FileSecretStore::store(const std::map<QString, QString>& values) const {
+  if (stands_damaged(_path)) {
+    // Kept whole beside it before anything is written in its place.
+    const std::string aside = UserFiles::keep_aside(_path.toStdString());
+    if (aside.empty()) return false;
+    Log::warning("FileSecretStore: " + _path.toStdString() + " did not read; kept as " + aside + ".");
+  }
   QJsonObject obj;
   for (const auto& [k, v] : values) obj[k] = v;
   const QString folder = QFileInfo(_path).absolutePath();

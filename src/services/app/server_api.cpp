@@ -16,6 +16,7 @@
 #include "core/random_source.h"
 #include "services/app/clock.h"
 #include "services/app/frame_clock.h"
+#include "services/app/net_policy.h"
 #include "services/app/platform_services.h"
 #include "services/app/ranked_manager.h"
 #include "services/app/secret_store.h"
@@ -65,6 +66,53 @@ bool parse_object(const QByteArray& body, Dict& out) {
   return parse_dict(std::string_view(body.constData(), static_cast<size_t>(body.size())), out) && out.is_object();
 }
 
+// The fields of an account answer the client keeps, each of one type; a
+// field of another type refuses the whole answer rather than being turned
+// into text or a bearer token.
+struct FieldType {
+  const char* key;
+  bool (*is)(const Dict&);
+};
+bool is_text(const Dict& v) { return v.is_string(); }
+bool is_id(const Dict& v) { return v.is_string() || v.is_number_integer(); }
+bool is_number(const Dict& v) { return v.is_number(); }
+bool is_object(const Dict& v) { return v.is_object(); }
+bool is_list(const Dict& v) { return v.is_array(); }
+const FieldType ACCOUNT_FIELDS[] = {
+    {"token", is_text},          {"id", is_id},
+    {"username", is_text},       {"elo", is_number},
+    {"br_mmr", is_number},       {"solo_mmr", is_number},
+    {"solo_games", is_number},   {"qualifying_left", is_number},
+    {"solo_qualifying_left", is_number}, {"account", is_object},
+    {"stores", is_list},
+};
+
+bool account_fields_typed(const Dict& d) {
+  for (const FieldType& f : ACCOUNT_FIELDS) {
+    const Dict& v = dict::get(d, f.key);
+    if (!v.is_null() && !f.is(v)) return false;
+  }
+  return true;
+}
+
+// A bearer token is one header value: visible ASCII, no spaces, of a sane length.
+bool token_usable(const std::string& token) {
+  if (token.empty() || token.size() > ServerAPI::MAX_TOKEN_CHARS) return false;
+  return std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 127; });
+}
+
+// A text field of an object, or def when it is absent or of another type.
+std::string text_field(const Dict& d, const char* key, const std::string& def = "") {
+  const Dict& v = dict::get(d, key);
+  return v.is_string() ? v.get<std::string>() : def;
+}
+
+// The same for a value of a user file.
+std::string text_value(const ConfigFile& cfg, const char* section, const char* key, const std::string& def = "") {
+  const Dict v = cfg.get(section, key);
+  return v.is_string() ? v.get<std::string>() : def;
+}
+
 }  // namespace
 
 QString ServerAPI::resolve_http_url(const std::vector<std::string>& args, const QString& server_url) {
@@ -90,11 +138,14 @@ QString ServerAPI::server_url_setting(const std::string& settings_path) {
 }
 
 AccountOutcome ServerAPI::outcome_of(const HttpReply& reply) {
+  if (reply.result == HttpReply::Result::TooLarge) return fail("too_large", 0);
   if (!reply.transport_ok()) return fail("unreachable", 0);
   if (!reply.is_2xx()) return fail(QString::fromUtf8(reply.body), reply.code);
   Dict d;
-  if (!parse_object(reply.body, d) || (dict_str(d, "token").empty() && dict_str(d, "username").empty()))
+  if (!parse_object(reply.body, d) || !account_fields_typed(d) ||
+      (text_field(d, "token").empty() && text_field(d, "username").empty()))
     return fail("bad_response", 0);
+  if (dict::has(d, "token") && !token_usable(text_field(d, "token"))) return fail("bad_response", 0);
   return AccountOutcome{true, {}, 0, {}, 0.0, {}};
 }
 
@@ -135,7 +186,30 @@ ServerAPI::~ServerAPI() {
 
 bool ServerAPI::has_account() const { return !_acc.token.isEmpty() && _acc.server == _base; }
 
-QString ServerAPI::secret_key(const QString& server) const { return _account_path + u'|' + server; }
+QString ServerAPI::token_key(const QString& server, const QString& player_id) {
+  return "account_token|" + server + u'|' + player_id;
+}
+
+QString ServerAPI::last_account_key(const QString& server) { return "last_account|" + server; }
+
+QString ServerAPI::legacy_secret_key(const QString& server) const { return _account_path + u'|' + server; }
+
+QString ServerAPI::read_token(const QString& server, const QString& player_id) {
+  if (server.isEmpty()) return {};
+  const QString token = _secrets.read(token_key(server, player_id)).value_or(QString());
+  if (!token.isEmpty()) return token;
+  // Kept by an older version under the file's path: moved to its new key once.
+  const QString legacy = _secrets.read(legacy_secret_key(server)).value_or(QString());
+  if (legacy.isEmpty()) return legacy;
+  if (write_token(server, player_id, legacy)) _secrets.remove(legacy_secret_key(server));
+  return legacy;
+}
+
+bool ServerAPI::write_token(const QString& server, const QString& player_id, const QString& token) {
+  if (server.isEmpty()) return false;
+  if (!_secrets.write(token_key(server, player_id), token)) return false;
+  return player_id.isEmpty() || _secrets.write(last_account_key(server), player_id);
+}
 
 void ServerAPI::send(const QByteArray& method, const QString& path, const QByteArray& body, bool bearer,
                      double timeout_sec, std::function<void(const HttpReply&)> done) {
@@ -144,6 +218,7 @@ void ServerAPI::send(const QByteArray& method, const QString& path, const QByteA
     return;
   }
   QNetworkRequest req(QUrl(_base + path));
+  NetPolicy::apply(req);  // the token goes with a redirect only to the same origin
   if (!body.isEmpty() || method == "POST" || method == "PATCH")
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
   // The token goes only to the base address that issued it.
@@ -157,10 +232,13 @@ void ServerAPI::send(const QByteArray& method, const QString& path, const QByteA
   }
   const double deadline = timeout_sec > 0.0 ? _clock.now_seconds() + timeout_sec : std::numeric_limits<double>::infinity();
   _pending[reply] = Pending{QPointer<QNetworkReply>(reply), deadline, std::move(done)};
-  connect(reply, &QNetworkReply::finished, this, [this, reply] {
+  connect(reply, &QNetworkReply::finished, this, [this, reply, path] {
     HttpReply r;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
+    if (NetPolicy::too_large(reply)) {
+      Log::warning(s("ServerAPI: the answer to " + path + " is larger than the cap; cut off unread."));
+      r.result = HttpReply::Result::TooLarge;
+    } else if (status.isValid()) {
       r.result = HttpReply::Result::Success;
       r.code = status.toInt();
       r.body = reply->readAll();
@@ -172,6 +250,7 @@ void ServerAPI::send(const QByteArray& method, const QString& path, const QByteA
     }
     finish(reply, std::move(r));
   });
+  NetPolicy::cap(reply, MAX_ANSWER_BYTES);
 }
 
 void ServerAPI::finish(QNetworkReply* reply, HttpReply r) {
@@ -230,35 +309,40 @@ void ServerAPI::run_next() {
 
 void ServerAPI::load_account() {
   ConfigFile cfg;
-  if (cfg.load(s(_account_path)) != ConfigFile::LoadStatus::Ok) return;
-  _acc.player_id = q(cfg.get_str(SECTION, "id", s(_acc.player_id)));
-  _acc.username = q(cfg.get_str(SECTION, "username", s(_acc.username)));
-  _acc.server = q(cfg.get_str(SECTION, "server", s(_acc.server)));
-  _acc.elo = cfg.get_double(SECTION, "elo", _acc.elo);
-  _acc.br_mmr = cfg.get_double(SECTION, "br_mmr", _acc.br_mmr);
-  _acc.solo_mmr = cfg.get_double(SECTION, "solo_mmr", _acc.solo_mmr);
-  _acc.solo_games = cfg.get_int(SECTION, "solo_games", _acc.solo_games);
-  _acc.qualifying_left = std::max(0, cfg.get_int(SECTION, "qualifying_left", _acc.qualifying_left));
-  _acc.solo_qualifying_left = std::max(0, cfg.get_int(SECTION, "solo_qualifying_left", _acc.solo_qualifying_left));
-  if (cfg.has_key(SECTION, "level")) {
-    const Dict lv = cfg.get(SECTION, "level");
-    _acc.level = lv.is_object() ? lv : Dict::object();
+  // A damaged file still gives what of it reads; the token is found from the store either way.
+  if (cfg.load(s(_account_path)) != ConfigFile::LoadStatus::Unreadable) {
+    _acc.player_id = q(text_value(cfg, SECTION, "id", s(_acc.player_id)));
+    _acc.username = q(text_value(cfg, SECTION, "username", s(_acc.username)));
+    _acc.server = q(text_value(cfg, SECTION, "server", s(_acc.server)));
+    _acc.elo = cfg.get_double(SECTION, "elo", _acc.elo);
+    _acc.br_mmr = cfg.get_double(SECTION, "br_mmr", _acc.br_mmr);
+    _acc.solo_mmr = cfg.get_double(SECTION, "solo_mmr", _acc.solo_mmr);
+    _acc.solo_games = cfg.get_int(SECTION, "solo_games", _acc.solo_games);
+    _acc.qualifying_left = std::max(0, cfg.get_int(SECTION, "qualifying_left", _acc.qualifying_left));
+    _acc.solo_qualifying_left = std::max(0, cfg.get_int(SECTION, "solo_qualifying_left", _acc.solo_qualifying_left));
+    if (cfg.has_key(SECTION, "level")) {
+      const Dict lv = cfg.get(SECTION, "level");
+      _acc.level = lv.is_object() ? lv : Dict::object();
+    }
+    if (cfg.has_key(SECTION, "stores")) _acc.stores = clean_stores(cfg.get(SECTION, "stores"));
+    for (const std::string& sec : cfg.sections()) {
+      if (sec.rfind(OTHER_PREFIX, 0) != 0) continue;
+      const QString server = q(text_value(cfg, sec.c_str(), "server"));
+      if (!server.isEmpty())
+        _others[server] = {q(text_value(cfg, sec.c_str(), "id")), q(text_value(cfg, sec.c_str(), "username"))};
+    }
   }
-  if (cfg.has_key(SECTION, "stores")) _acc.stores = clean_stores(cfg.get(SECTION, "stores"));
-  for (const std::string& sec : cfg.sections()) {
-    if (sec.rfind(OTHER_PREFIX, 0) != 0) continue;
-    const QString server = q(cfg.get_str(sec, "server"));
-    if (!server.isEmpty()) _others[server] = {q(cfg.get_str(sec, "id")), q(cfg.get_str(sec, "username"))};
-  }
+  const QString file_token = q(text_value(cfg, SECTION, "token"));
   if (cfg.has_key(SECTION, "token")) {
     // Written by an older version: move it to the protected store; the key
     // goes at the next save.
-    _acc.token = q(cfg.get_str(SECTION, "token"));
-    if (!_acc.token.isEmpty()) _secrets.write(secret_key(_acc.server), _acc.token);
+    _acc.token = file_token;
+    if (!_acc.token.isEmpty()) write_token(_acc.server, _acc.player_id, _acc.token);
     _legacy_token_in_file = true;
   } else {
-    _acc.token = _secrets.read(secret_key(_acc.server)).value_or(QString());
+    _acc.token = read_token(_acc.server, _acc.player_id);
   }
+  if (_acc.token.isEmpty() && (_acc.server.isEmpty() || _acc.server == _base)) recover_from_store();
   if (_acc.token.isEmpty() || _acc.server == _base || _acc.server.isEmpty()) return;
   // The account belongs to another base address: keep it (its token stays in
   // the store under its own server) and take this server's account when one
@@ -269,7 +353,7 @@ void ServerAPI::load_account() {
   AccountState fresh;
   auto here = _others.find(_base);
   if (here != _others.end()) {
-    const QString token = _secrets.read(secret_key(_base)).value_or(QString());
+    const QString token = read_token(_base, here->second.first);
     if (!token.isEmpty()) {
       fresh.player_id = here->second.first;
       fresh.username = here->second.second;
@@ -279,6 +363,35 @@ void ServerAPI::load_account() {
     }
   }
   _acc = fresh;
+  if (_acc.token.isEmpty()) recover_from_store();
+}
+
+// account.cfg is gone, damaged or names an account whose token is lost: the
+// store names the last account of this server, whose token it keeps.
+void ServerAPI::recover_from_store() {
+  const QString id = _secrets.read(last_account_key(_base)).value_or(QString());
+  const QString token = id.isEmpty() ? QString() : read_token(_base, id);
+  if (token.isEmpty() || !token_usable(s(token))) {
+    // An account of this server held before and lost now is said before a new guest replaces it.
+    if (!_acc.player_id.isEmpty()) _lost_name = _acc.username.isEmpty() ? _acc.player_id : _acc.username;
+    return;
+  }
+  if (id != _acc.player_id) {
+    Log::warning("ServerAPI: account.cfg names no usable account of this server; taking the one the secret store keeps.");
+    AccountState fresh;
+    fresh.player_id = id;
+    _acc = fresh;
+  }
+  _acc.server = _base;
+  _acc.token = token;
+  _lost_name.clear();
+}
+
+QString ServerAPI::replacement_reason() const {
+  // Damaged files say more than a missing token: they are kept aside for the player.
+  if (_files_damaged) return "files_damaged";
+  if (!_lost_name.isEmpty()) return "token_missing";
+  return {};
 }
 
 void ServerAPI::save_account() {
@@ -306,7 +419,7 @@ void ServerAPI::save_account() {
     cfg.set(sec, "id", s(who.first));
     cfg.set(sec, "username", s(who.second));
   }
-  if (!_acc.token.isEmpty() && !_secrets.write(secret_key(_acc.server), _acc.token)) {
+  if (!_acc.token.isEmpty() && !write_token(_acc.server, _acc.player_id, _acc.token)) {
     Log::warning(s("ServerAPI: could not store the account token for " + _acc.server));
     return;  // the token would be lost with the key dropped below
   }
@@ -381,6 +494,15 @@ void ServerAPI::ensure_account(const QString& display_name, bool allow_variant, 
       maybe_link_store([this, finish_op] { finish_op(has_account() ? _acc.token : QString()); });
       return;
     }
+    // The player hears of it before a new guest takes the place of an account held before.
+    const QString reason = replacement_reason();
+    if (!reason.isEmpty()) {
+      const QString previous = _lost_name;
+      _lost_name.clear();
+      _files_damaged = false;
+      Log::warning(s("ServerAPI: the account held before cannot be used (" + reason + "); registering a new guest."));
+      Q_EMIT account_replaced(reason, previous);
+    }
     QString base = cut_chars(display_name.trimmed(), NAME_LIMIT);
     if (base.isEmpty()) base = cut_chars(_names.ensure_name().trimmed(), NAME_LIMIT);
     const bool generated = !_names.name_chosen() && base == _names.local_name();
@@ -453,6 +575,7 @@ void ServerAPI::rename_account(const QString& new_name, OutcomeFn done) {
 }
 
 Dict ServerAPI::answer_of(const HttpReply& reply) {
+  if (reply.result == HttpReply::Result::TooLarge) return Dict{{"error", "too_large"}};
   if (reply.error != 0 || !reply.transport_ok() || reply.code == 0) return Dict{{"error", "offline"}};
   Dict d;
   const bool is_object = parse_object(reply.body, d);
@@ -486,6 +609,11 @@ void ServerAPI::refresh_me(std::function<void()> done) {
     send("GET", "/me", {}, true, ACCOUNT_TIMEOUT_SEC, [this, end](const HttpReply& reply) {
       Dict d;
       if (reply.error != 0 || !reply.transport_ok() || !reply.is_2xx() || !parse_object(reply.body, d)) {
+        end();
+        return;
+      }
+      if (!account_fields_typed(d)) {
+        Log::warning("ServerAPI: the account answer holds fields of the wrong type; ignored.");
         end();
         return;
       }
@@ -539,8 +667,9 @@ void ServerAPI::create_link_code(OutcomeFn done) {
       Dict d;
       if (!parse_object(reply.body, d)) return end(fail("bad_response", 0));
       const Dict& c = dict::get(d, "code");
-      const QString code = c.is_string() ? q(c.get<std::string>()) : c.is_null() ? QString() : q(c.dump());
-      end({true, {}, 0, code, dict_double(d, "expires_in", 600.0), {}});
+      const Dict& life = dict::get(d, "expires_in");
+      if (!c.is_string() || (!life.is_null() && !life.is_number())) return end(fail("bad_response", 0));
+      end({true, {}, 0, q(c.get<std::string>()), dict_double(d, "expires_in", 600.0), {}});
     });
   });
 }

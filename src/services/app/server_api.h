@@ -29,7 +29,8 @@ class TutorialState;
 struct AuthTicket;
 
 struct HttpReply {
-  enum class Result { Success, CantConnect, Timeout, ConnectionError };
+  // TooLarge: the answer passed ServerAPI::MAX_ANSWER_BYTES and was cut off unread.
+  enum class Result { Success, CantConnect, Timeout, ConnectionError, TooLarge };
   int error = 0;
   Result result = Result::CantConnect;
   int code = 0;
@@ -63,6 +64,10 @@ class ServerAPI : public QObject, public AccountNameSource {
   static constexpr double PRESENCE_INTERVAL_SEC = 60.0;
   static constexpr int REGISTER_ATTEMPTS = 3;
   static constexpr int NAME_LIMIT = 24;
+  // No answer of the game server's REST side comes near this; a longer one
+  // is aborted as it arrives.
+  static constexpr qint64 MAX_ANSWER_BYTES = 4 << 20;
+  static constexpr size_t MAX_TOKEN_CHARS = 4096;
   // The numbers of requests that fail to start: the network layer gave no
   // request / one of its kind is still under way.
   static constexpr int ERR_CANT_START = 1;
@@ -97,8 +102,17 @@ class ServerAPI : public QObject, public AccountNameSource {
 
   // Loads account.cfg; the start-up of a run with a display then signs in
   // silently (a guest under the profile name) unless an account is held.
+  // The token is kept in the secret store under the server and the account;
+  // the store also names each server's last account, so a lost account.cfg
+  // does not lose the account.
   void load_account();
   void start_up(bool with_display);
+  // The account's files were found damaged and kept aside at this start:
+  // a new guest made then is announced (account_replaced) before it is made.
+  void set_account_files_damaged(bool damaged) { _files_damaged = damaged; }
+  // The secret store's names of a server's account token and of its last account.
+  static QString token_key(const QString& server, const QString& player_id);
+  static QString last_account_key(const QString& server);
 
   using TokenFn = std::function<void(const QString& token)>;
   using OutcomeFn = std::function<void(const AccountOutcome&)>;
@@ -141,6 +155,10 @@ class ServerAPI : public QObject, public AccountNameSource {
 
  Q_SIGNALS:
   void account_ready(const QString& username);
+  // Said before a new guest account is registered in place of one this
+  // device held for the server (its token or its files could not be read);
+  // reason "token_missing" or "files_damaged", previous the old name if known.
+  void account_replaced(const QString& reason, const QString& previous);
   void account_progress_received(const Dict& progress);
 
  private:
@@ -162,7 +180,14 @@ class ServerAPI : public QObject, public AccountNameSource {
   void save_account();
   void update_presence_timer();
   void tell_rating();
-  QString secret_key(const QString& server) const;
+  // The key an older version kept the token under (the absolute path of
+  // account.cfg and the server), read once and moved to token_key.
+  QString legacy_secret_key(const QString& server) const;
+  QString read_token(const QString& server, const QString& player_id);
+  bool write_token(const QString& server, const QString& player_id, const QString& token);
+  // Why a guest registered now would replace an account held before; empty when it would not.
+  QString replacement_reason() const;
+  void recover_from_store();
 
   QString _base, _account_path;
   SecretStore& _secrets;
@@ -186,5 +211,7 @@ class ServerAPI : public QObject, public AccountNameSource {
   bool _closing = false;
   Dict _last_progress = Dict::object();
   QString _recover_name;  // the username of an account parked for another server
+  bool _files_damaged = false;
+  QString _lost_name;  // an account of this server whose token could not be found
   std::map<QString, std::pair<QString, QString>> _others;  // server -> (id, username)
 };

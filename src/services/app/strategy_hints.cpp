@@ -10,6 +10,7 @@
 #include "core/file_io.h"
 #include "core/paths.h"
 #include "model/data/i18n_manager.h"
+#include "services/app/net_policy.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ void HttpStrategyStatsSource::fetch(std::function<void(const Dict& answer)> done
   url.setPath(url.path().endsWith('/') ? url.path() + "stats/strategies" : url.path() + "/stats/strategies");
   QNetworkRequest request(url);
   request.setTransferTimeout(TIMEOUT_MSEC);
+  NetPolicy::apply(request);
   QNetworkReply* reply = _net->get(request);
+  NetPolicy::cap(reply, MAX_BYTES);
   connect(reply, &QNetworkReply::finished, this, [reply, done] {
     reply->deleteLater();
     Dict answer = Dict::object();

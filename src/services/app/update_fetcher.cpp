@@ -9,6 +9,10 @@
 
 #include "services/app/clock.h"
 #include "services/app/frame_clock.h"
+#include "services/app/net_policy.h"
+#include "services/app/patch_loader.h"
+
+qint64 NetworkUpdateFetcher::max_download_bytes() { return static_cast<qint64>(PatchLoader::MAX_PACK_BYTES); }
 
 NetworkUpdateFetcher::NetworkUpdateFetcher(const Clock& clock, FrameClock& frames, QObject* parent)
     : QObject(parent), _clock(clock), _net(new QNetworkAccessManager(this)) {
@@ -23,6 +27,7 @@ NetworkUpdateFetcher::~NetworkUpdateFetcher() {
 
 void NetworkUpdateFetcher::get(const QString& url, double timeout_sec, Done done) {
   QNetworkRequest req{QUrl(url)};
+  NetPolicy::apply(req);
   QNetworkReply* reply = _net->get(req);
   if (!reply) {
     if (done) done(Result{});
@@ -34,6 +39,7 @@ void NetworkUpdateFetcher::get(const QString& url, double timeout_sec, Done done
   r->done = std::move(done);
   _running.push_back(std::move(r));
   connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply, false); });
+  NetPolicy::cap(reply, MAX_MANIFEST_BYTES);
 }
 
 void NetworkUpdateFetcher::download(const QString& url, const QString& file_path, Progress progress, Done done) {
@@ -42,7 +48,9 @@ void NetworkUpdateFetcher::download(const QString& url, const QString& file_path
     if (done) done(Result{});
     return;
   }
-  QNetworkReply* reply = _net->get(QNetworkRequest{QUrl(url)});
+  QNetworkRequest req{QUrl(url)};
+  NetPolicy::apply(req);
+  QNetworkReply* reply = _net->get(req);
   if (!reply) {
     if (done) done(Result{});
     return;
@@ -58,7 +66,12 @@ void NetworkUpdateFetcher::download(const QString& url, const QString& file_path
   // The body goes straight into the file as it comes.
   connect(reply, &QNetworkReply::readyRead, this, [this, reply, run] {
     const QByteArray chunk = reply->readAll();
-    if (chunk.isEmpty()) return;
+    if (chunk.isEmpty() || NetPolicy::too_large(reply)) return;
+    if (run->received + chunk.size() > max_download_bytes()) {
+      // Nothing past the cap reaches the disk; the reply stops as it is cut.
+      NetPolicy::cut(reply);
+      return;
+    }
     run->file->write(chunk);
     run->received += chunk.size();
     run->last_bytes = _clock.now_seconds();
@@ -67,6 +80,7 @@ void NetworkUpdateFetcher::download(const QString& url, const QString& file_path
     if (progress) progress(run->received, total);
   });
   connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply, false); });
+  NetPolicy::cap(reply, max_download_bytes());
 }
 
 void NetworkUpdateFetcher::on_frame() {
@@ -89,8 +103,11 @@ void NetworkUpdateFetcher::finish(QNetworkReply* reply, bool timed_out) {
   if (!timed_out) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     res.status = status.isValid() ? status.toInt() : 0;
-    res.ok = status.isValid() && reply->error() == QNetworkReply::NoError;
-    if (run->is_download) {
+    res.too_large = NetPolicy::too_large(reply);
+    res.ok = status.isValid() && reply->error() == QNetworkReply::NoError && !res.too_large;
+    if (res.too_large) {
+      // Cut at its cap: nothing more of it is kept.
+    } else if (run->is_download) {
       const QByteArray rest = reply->readAll();
       if (!rest.isEmpty()) {
         run->file->write(rest);

@@ -23,6 +23,7 @@ class UpdateFetcher {
     int status = 0;
     QByteArray body;       // the manifest's body (GET only)
     qint64 received = 0;   // bytes written (downloads)
+    bool too_large = false;  // cut off at its cap: not ok
   };
   using Done = std::function<void(const Result&)>;
   using Progress = std::function<void(qint64 received, qint64 total)>;
@@ -38,6 +39,9 @@ class NetworkUpdateFetcher : public QObject, public UpdateFetcher {
   // A download that receives nothing for this long has stalled and fails,
   // so the updater is free for a later check.
   static constexpr double IDLE_LIMIT_SEC = 30.0;
+  // The manifest is small; a pack no larger than the loader takes.
+  static constexpr qint64 MAX_MANIFEST_BYTES = 1 << 20;
+  static qint64 max_download_bytes();
 
   NetworkUpdateFetcher(const Clock& clock, FrameClock& frames, QObject* parent = nullptr);
   ~NetworkUpdateFetcher() override;

@@ -204,7 +204,7 @@ void Updater::download_patch() {
     }
     if (!r.started || !r.ok || r.status != 200) {
       QFile::remove(part);
-      Q_EMIT self->update_failed("download");
+      Q_EMIT self->update_failed(r.too_large ? "too_large" : "download");
       return;
     }
     const std::string reason = self->_patches.install_downloaded(part.toStdString(), patch);

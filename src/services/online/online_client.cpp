@@ -657,7 +657,7 @@ void OnlineClient::route_error(ServerMessage& m) {
 }
 
 void OnlineClient::on_welcome(ServerMessage& m) {
-  const std::string id = dict_str(m.payload, "player_id");
+  const std::string id = online::text_field(m.payload, "player_id");
   player_id = id.empty() ? m.player_id : id;
 }
 
@@ -695,7 +695,7 @@ void OnlineClient::on_pong(ServerMessage&) {}
 void OnlineClient::on_hero_accepted(ServerMessage& m) { Q_EMIT hero_accepted(q(dict_str(m.payload, "hero_id"))); }
 
 void OnlineClient::on_hero_rejected(ServerMessage& m) {
-  rejected_hero_id = dict_str(m.payload, "hero_id");
+  rejected_hero_id = online::text_field(m.payload, "hero_id");
   Q_EMIT hero_rejected(q(dict_str(m.payload, "reason")));
 }
 
@@ -750,9 +750,9 @@ void OnlineClient::on_royale_result(ServerMessage& m) {
 }
 
 void OnlineClient::on_lobby_joined(ServerMessage& m) {
-  lobby_code = dict_str(m.payload, "code");
-  lobby_member_key = dict_str(m.payload, "member_key");
-  const std::string token = dict_str(m.payload, "member_token");
+  lobby_code = online::text_field(m.payload, "code");
+  lobby_member_key = online::text_field(m.payload, "member_key");
+  const std::string token = online::text_field(m.payload, "member_token");
   if (!token.empty()) lobby_member_token = token;
   _lobby_url = _url;
   _rejoin_pending = false;
@@ -761,7 +761,7 @@ void OnlineClient::on_lobby_joined(ServerMessage& m) {
 
 void OnlineClient::on_lobby_state(ServerMessage& m) {
   lobby_state = m.payload;
-  const std::string code = dict_str(m.payload, "code");
+  const std::string code = online::text_field(m.payload, "code");
   if (!code.empty()) lobby_code = code;
   Q_EMIT lobby_state_changed(lobby_state);
 }

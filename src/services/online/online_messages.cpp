@@ -21,6 +21,12 @@ bool listed(const std::vector<std::string>& list, const std::string& value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+std::string text_field(const Dict& d, const char* key) {
+  if (!d.is_object()) return {};
+  auto it = d.find(key);
+  return it != d.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 }  // namespace online
 
 namespace {
@@ -44,7 +50,7 @@ ServerMessage ServerMessage::from_dict(const Dict& envelope) {
   if (!envelope.is_object()) return m;
   m.type = dict_str(envelope, "type");
   m.payload = dict_obj(envelope, "payload");
-  m.player_id = dict_str(envelope, "player_id");
+  m.player_id = online::text_field(envelope, "player_id");
   return m;
 }
 
@@ -57,7 +63,7 @@ std::optional<ServerMessage> ServerMessage::parse(const QByteArray& text) {
   m.type = dict_str(d, "type");
   auto it = d.find("payload");
   if (it != d.end() && it->is_object()) m.payload = std::move(*it);
-  m.player_id = dict_str(d, "player_id");
+  m.player_id = online::text_field(d, "player_id");
   return std::optional<ServerMessage>(std::move(m));  // the payload can be 2 MiB: no copy
 }
 
@@ -70,11 +76,11 @@ QByteArray ServerMessage::envelope(const std::string& type, const Dict& payload)
 
 OnlineMatchStart OnlineMatchStart::from_dict(const Dict& p) {
   OnlineMatchStart s;
-  s.room_id = dict_str(p, "room_id");
-  s.resume_token = dict_str(p, "resume_token");
-  s.opponent_name = dict_str(p, "opponent_name");
-  s.faction = dict_str(p, "faction");
-  s.mode = dict_str(p, "mode");
+  s.room_id = online::text_field(p, "room_id");
+  s.resume_token = online::text_field(p, "resume_token");
+  s.opponent_name = online::text_field(p, "opponent_name");
+  s.faction = online::text_field(p, "faction");
+  s.mode = online::text_field(p, "mode");
   if (s.mode.empty()) s.mode = online::MODE_1V1;
   s.side = dict_int(p, "side", -1);
   s.round = dict_int(p, "round", 0);

@@ -22,6 +22,9 @@ extern const std::vector<std::string> LLM_ERRORS;
 extern const std::vector<std::string> LOBBY_SEND_TYPES;
 
 bool listed(const std::vector<std::string>& list, const std::string& value);
+// A text field the client keeps (an id, a token, a name), or empty when it is
+// absent or of another type: a list or an object is never turned into text.
+std::string text_field(const Dict& d, const char* key);
 
 }  // namespace online
 

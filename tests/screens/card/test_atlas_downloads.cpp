@@ -203,3 +203,27 @@ TEST_F(AtlasDownloadTest, WebBuildsAndNamesThatAreNotPlainFetchNothing) {
   EXPECT_TRUE(server.request_log().isEmpty());
   EXPECT_FALSE(std::filesystem::exists(user_dir / "user/cards_live"));
 }
+
+// Atlases carry no digest: a base that is neither https nor the loopback
+// downloads nothing, and an answer past the cap is cut off, never stored.
+TEST_F(AtlasDownloadTest, OnlyASecureOrLoopbackBaseDownloadsAndAnOversizedAtlasIsCut) {
+  for (const auto& [base, enabled] : std::vector<std::pair<QString, bool>>{
+           {"http://cdn.example.org/cards_live/", false},
+           {"https://cdn.example.org/cards_live/", true},
+           {AtlasDownloads::live_url("", server.base_url()), true}}) {
+    AtlasDownloads d(*cache, net, frames, clock, true, base);
+    EXPECT_EQ(d.enabled(), enabled) << base.toStdString();
+  }
+  AtlasDownloads plain(*cache, net, frames, clock, true, "http://cdn.example.org/cards_live/");
+  plain.request("assets/living/knight.png", card());
+  EXPECT_TRUE(plain.queued_paths().isEmpty());
+  EXPECT_EQ(plain.running(), 0);
+
+  serve("huge.png", QByteArray(static_cast<int>(AtlasDownloads::MAX_BODY) + 4096, 'x'));
+  QSignalSpy arrived(art.get(), &ArtManager::card_atlas_arrived);
+  downloads->request("assets/living/huge.png", card());
+  frames.step();
+  ASSERT_TRUE(wait_for([&] { return downloads->running() == 0; }));
+  EXPECT_TRUE(arrived.isEmpty());
+  EXPECT_FALSE(std::filesystem::exists(live("huge.png")));
+}

@@ -31,7 +31,21 @@ class HttpTestServer : public QObject {
   }
   QString base_url() const { return QString("http://127.0.0.1:%1").arg(_server.serverPort()); }
   // Answers for a path (the part before any "?").
-  void route(const QByteArray& path, Answer answer) { _routes[path] = answer; }
+  void route(const QByteArray& path, Answer answer) {
+    _routes[path] = answer;
+    _locations.remove(path);
+    _announced.remove(path);
+  }
+  // A redirect status with its Location header.
+  void redirect(const QByteArray& path, int status, const QByteArray& location) {
+    route(path, {status, "{}", false});
+    _locations[path] = location;
+  }
+  // Headers announcing a body of length bytes, then nothing.
+  void announce(const QByteArray& path, qint64 length) {
+    route(path, {200, "", true});
+    _announced[path] = length;
+  }
   const QVector<Request>& requests() const { return _requests; }
 
  private:
@@ -60,7 +74,9 @@ class HttpTestServer : public QObject {
     const QByteArray bare = r.path.left(r.path.indexOf('?') < 0 ? r.path.size() : r.path.indexOf('?'));
     const Answer a = _routes.value(bare, Answer{404, "{}", false});
     QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nContent-Length: " +
-                      QByteArray::number(a.body.size()) + "\r\nContent-Type: application/json\r\n";
+                      QByteArray::number(_announced.value(bare, a.body.size())) +
+                      "\r\nContent-Type: application/json\r\n";
+    if (_locations.contains(bare)) head += "Location: " + _locations.value(bare) + "\r\n";
     if (a.stall) {
       s->write(head + "\r\n");  // a body promised and never sent
       return;
@@ -71,6 +87,8 @@ class HttpTestServer : public QObject {
 
   QTcpServer _server;
   QMap<QByteArray, Answer> _routes;
+  QMap<QByteArray, QByteArray> _locations;
+  QMap<QByteArray, qint64> _announced;
   QMap<QTcpSocket*, QByteArray> _buffers;
   QVector<Request> _requests;
 };

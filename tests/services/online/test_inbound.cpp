@@ -38,6 +38,19 @@ const std::vector<Inbound>& inbound_rows() {
          EXPECT_EQ(c.resume_token(), "t2");
          EXPECT_TRUE(c.has_pending_resume());
        }},
+      // Fields of the wrong type are never kept as text: no list becomes a token or an id.
+      {"online_match_started with wrong-typed fields",
+       msg("online_match_started", Dict{{"room_id", Dict::array({"room-2"})}, {"side", 1},
+                                         {"opponent_name", Dict{{"n", "Zed"}}}, {"resume_token", Dict::array({"a"})}}),
+       {"match_found"},
+       [](C& c) {
+         EXPECT_EQ(c.room_id, "");
+         EXPECT_EQ(c.opponent_name, "");
+         EXPECT_EQ(c.resume_token(), "");
+         EXPECT_FALSE(c.has_pending_resume());
+       }},
+      {"welcome with a wrong-typed id", msg("welcome", Dict{{"player_id", Dict::array({"p-7"})}}), {},
+       [](C& c) { EXPECT_EQ(c.player_id, ""); }},
       {"server_draining", msg("server_draining"), {"server_draining"}},
       {"auth_failed", msg("auth_failed"), {"connection_error"},
        [](C& c) { EXPECT_TRUE(c.is_connected_to_server()); }},
@@ -119,6 +132,14 @@ const std::vector<Inbound>& inbound_rows() {
       {"lobby_joined", msg("lobby_joined", Dict{{"code", "QWERTY"}, {"member_key", "k"}, {"member_token", "s"}}),
        {"lobby_joined"},
        [](C& c) { EXPECT_TRUE(c.is_in_lobby()); }},
+      {"lobby_joined with wrong-typed fields",
+       msg("lobby_joined", Dict{{"code", 12}, {"member_key", Dict::array({"k"})}, {"member_token", Dict::array({"s"})}}),
+       {"lobby_joined"},
+       [](C& c) {
+         EXPECT_EQ(c.lobby_code, "");
+         EXPECT_EQ(c.lobby_member_key, "");
+         EXPECT_EQ(c.lobby_member_token, "");
+       }},
       {"lobby_state", msg("lobby_state", Dict{{"code", "ZXCVBN"}, {"host_key", "k"}}), {"lobby_state_changed"},
        [](C& c) {
          EXPECT_EQ(c.lobby_code, "ZXCVBN");

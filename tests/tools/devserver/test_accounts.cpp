@@ -343,7 +343,11 @@ TEST_F(AccountsTest, LegacyTokenKeyMovesToTheStore) {
   EXPECT_FALSE(text.contains(token.toUtf8()));
   EXPECT_FALSE(text.contains("token"));
   EXPECT_TRUE(text.contains("Old"));
-  EXPECT_EQ(secrets.size(), 1u);
+  // The token under its server and account, and the account as the server's last.
+  const QString id = reg.body.value("id").toString();
+  EXPECT_EQ(secrets.size(), 2u);
+  EXPECT_EQ(secrets.read(ServerAPI::token_key(base, id)).value_or(""), token);
+  EXPECT_EQ(secrets.read(ServerAPI::last_account_key(base)).value_or(""), id);
 }
 
 TEST_F(AccountsTest, AccountOperationsRunOneAtATime) {

@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "services/app/gen/art_prompt_wording.h"
+#include "services/app/net_policy.h"
 #include "services/app/ui_asset_manager.h"
 
 const char* const AIGenerator::SD_STYLE_SUFFIX =
@@ -193,19 +194,23 @@ QString AIGenerator::get(const QString& url, double timeout_s, Answer answer) {
     return "not an http(s) address";
   QNetworkRequest req(u);
   req.setTransferTimeout(int(timeout_s * 1000));
+  NetPolicy::apply(req);
   watch(_net.get(req), std::move(answer));
   return QString();
 }
 
 void AIGenerator::watch(QNetworkReply* reply, Answer answer) {
   connect(reply, &QNetworkReply::finished, this, [reply, answer = std::move(answer)] {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (NetPolicy::too_large(reply))
+      Log::warning("AIGenerator: an answer larger than " + std::to_string(NetPolicy::MAX_GENERATION_ANSWER_BYTES) + " bytes was cut off.");
+    const int status = NetPolicy::too_large(reply) ? 0 : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray body = reply->readAll();
     const QByteArray type = reply->rawHeader("Content-Type");
     const int error = int(reply->error());
     reply->deleteLater();
     answer(error, status, body, type);
   });
+  NetPolicy::cap(reply, NetPolicy::MAX_GENERATION_ANSWER_BYTES);
 }
 
 void AIGenerator::download_bytes(const QString& url, BytesDone done) {

@@ -11,6 +11,7 @@
 
 #include "core/log.h"
 #include "core/paths.h"
+#include "services/app/net_policy.h"
 #include "model/data/ability_text.h"
 #include "model/data/card_database.h"
 #include "model/data/i18n_manager.h"
@@ -141,7 +142,13 @@ bool ArtGeneration::generate_via_openrouter(const QString& card_id, const QStrin
   req.setTransferTimeout(int(settings.timeouts.cloud * 1000));
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   QNetworkReply* reply = _links.net.post(req, QByteArray::fromStdString(body.dump()));
+  NetPolicy::cap(reply, NetPolicy::MAX_GENERATION_ANSWER_BYTES);
   connect(reply, &QNetworkReply::finished, this, [this, reply, card_id] {
+    if (NetPolicy::too_large(reply)) {
+      reply->deleteLater();
+      _pending.erase(card_id);
+      return fail_card(card_id, QString("OpenRouter's answer is larger than %1 bytes; cut off.").arg(NetPolicy::MAX_GENERATION_ANSWER_BYTES));
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const int error = int(reply->error());
     const QByteArray data = reply->readAll();
