@@ -231,11 +231,13 @@ FightOutcome SimRunner::fight_prepared(const CombatState& prepared, const FightS
   CombatEngine engine(state);
   engine.quiet = !record_events;
   EventHash& hash = scratch->hash;
-  // The hash reads the typed events; their dictionaries are built only for a
-  // caller that keeps them.
+  // A caller that keeps no events has them written straight into the hash as
+  // they happen; otherwise the hash reads the typed events and their
+  // dictionaries are built for the caller.
+  if (record_events && !keep_events) engine.stream_events_to(&hash);
   auto collect = [&](CombatEventList&& events) {
-    hash.add(events);
     if (!keep_events) return;
+    hash.add(events);
     for (Dict& event : std::move(events).to_vector()) outcome.events.push_back(std::move(event));
   };
   collect(engine.begin(CombatRules::FIRST_BY_BOARDS));
