@@ -2,10 +2,12 @@
 // as the live fight), and the round-end rules one at a time.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
 #include "core/file_io.h"
+#include "core/hashing.h"
 #include "model/bots/fight_run.h"
 #include "model/bots/royale_fight_sim.h"
 #include "royale_support.h"
@@ -65,6 +67,39 @@ TEST(OfflineRoyale, SyncThreadedAndSlicedSideFightsGiveIdenticalLogs) {
   } clock;
   coop.clocks = &clock;
   EXPECT_EQ(play_whole(10, 9001, coop), sync);
+}
+
+// Whole royales whose fight logs were recorded once: the same bytes on the
+// calling thread, on one worker thread and on four. Set
+// QUORVAL_WRITE_ROYALE_CORPUS to a file to write the hashes there instead
+// (the test then fails, so a rewrite is never silent).
+TEST(OfflineRoyale, WholeLogsMatchTheRecordedHashesOnNoneOneAndFourThreads) {
+  const std::string path = std::string(QUORVAL_FIXTURES) + "/royale/whole_log_hashes.json";
+  Dict stored;
+  const FileReadResult read = FileIO::read(path);
+  ASSERT_TRUE(read.ok && parse_dict(read.data, stored) && stored.is_array()) << path;
+  const char* write_to = std::getenv("QUORVAL_WRITE_ROYALE_CORPUS");
+  Dict rows = Dict::array();
+  for (const Dict& row : stored) {
+    const int seats = dict_int(row, "seats", 0);
+    const uint64_t seed = static_cast<uint64_t>(dict_int64(row, "seed", 0));
+    const std::string sync = Hashing::sha256_hex(play_whole(seats, seed));
+    for (int cores : {2, 5}) {  // one thread, four threads
+      ThreadTaskPool pool(cores, false);
+      RoyaleEnv env;
+      env.pool = &pool;
+      env.cores = cores;
+      EXPECT_EQ(Hashing::sha256_hex(play_whole(seats, seed, env)), sync) << seats << " seats, " << cores << " cores";
+    }
+    if (!write_to) {
+      EXPECT_EQ(sync, dict_str(row, "sha256", "")) << seats << " seats, seed " << seed;
+    }
+    rows.push_back(Dict{{"seats", seats}, {"seed", seed}, {"sha256", sync}});
+  }
+  if (write_to) {
+    ASSERT_TRUE(FileIO::write_atomic(write_to, rows.dump(1, '\t') + "\n"));
+    FAIL() << "hashes written to " << write_to << "; unset QUORVAL_WRITE_ROYALE_CORPUS to compare";
+  }
 }
 
 TEST(OfflineRoyale, SideFightThreadsFollowTheCoresAndTheMobileTag) {
