@@ -118,11 +118,20 @@ TEST(OfflineRoyale, SideFightThreadsFollowTheCoresAndTheMobileTag) {
   OfflineRoyale& r = h.royale();
   ASSERT_TRUE(to_combat(r));
   EXPECT_EQ(pool.waiting(), 2);
+  const size_t started = pool.held.size();
   r.tick();
   EXPECT_EQ(pool.waiting(), 2);
+  // The two workers fight the five side fights between them: no other task starts.
   pool.run_all();
   r.tick();
-  EXPECT_EQ(pool.waiting(), 2);  // the next two of the five side fights
+  EXPECT_EQ(pool.held.size(), started);
+  EXPECT_EQ(pool.waiting(), 0);
+  r.end_focus_fight(live_fight(r));
+  ASSERT_TRUE(h.tick_until_round_end(10));
+  EXPECT_EQ(pool.held.size(), started);
+  int side_records = 0;
+  for (const Dict& rec : r.fight_log()) side_records += dict_bool(rec, "is_focus", true) ? 0 : 1;
+  EXPECT_EQ(side_records, 5);
 }
 
 TEST(OfflineRoyale, TheFocusRecordReplaysTheLiveFight) {
