@@ -495,6 +495,7 @@ void OfflineRoyale::set_live_focus_seats(const RoyaleSeat& seat_a, const RoyaleS
 
 void OfflineRoyale::supersede(std::unique_ptr<SideFights>& list) {
   if (!list) return;
+  list->poll(false);  // its workers take no new fight
   if (!list->idle()) _superseded.push_back(std::move(list));
   list.reset();
 }
@@ -573,11 +574,8 @@ void OfflineRoyale::start_side_fights() {
       _side->add(std::move(early));
       continue;
     }
-    if (early.task && !early.reaped) {
-      auto orphan = std::make_unique<SideFights>(*_env.pool, _threads, _env.cooperative, usec_clock_of(_env));
-      orphan->add(std::move(early));
-      supersede(orphan);
-    }
+    // An early run not taken over may still be fought by the early list's
+    // workers, which the superseded list keeps until they are done.
     _side->add(std::move(fresh));
   }
   supersede(_early);

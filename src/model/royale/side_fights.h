@@ -73,9 +73,6 @@ struct SideRun {
   std::shared_ptr<SideFightSlot> slot;
   // The finished fight's outcome (FightRun::outcome: no event list); set once done.
   std::shared_ptr<const FightResult> result;
-  // The run's own task; workers are the list's, so none for a threaded run.
-  TaskPool::TaskPtr task;
-  bool reaped = false;
   bool done = false;  // the fight has finished and its outcome was collected
 };
 
