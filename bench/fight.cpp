@@ -63,11 +63,11 @@ int fight_once(const CombatState& start, Mode mode, Scratch& scratch, bool rando
   CombatEngine engine(state);
   engine.quiet = mode == Mode::QUIET;
   DetRng policy(7);
-  // Hashed fights feed the digest call by call from the typed events, as the
-  // simulator does; nothing keeps the whole log.
+  // Hashed fights write each event straight into the digest as it happens,
+  // as the simulator's repeated runs do; nothing keeps the log.
   EventHash& hash = scratch.hash;
+  if (mode == Mode::HASHED) engine.stream_events_to(&hash);
   CombatEventList opening = engine.begin(CombatRules::FIRST_BY_BOARDS);
-  if (mode == Mode::HASHED) hash.add(opening);
   size_t events = opening.size();
   int actions = 0;
   while (!state.is_over) {
@@ -76,7 +76,6 @@ int fight_once(const CombatState& start, Mode mode, Scratch& scratch, bool rando
     if (!action) break;
     ApplyResult result = engine.apply(*action);
     events += result.events.size();
-    if (mode == Mode::HASHED) hash.add(result.events);
     ++actions;
   }
   if (mode == Mode::HASHED) benchmark::DoNotOptimize(hash.finish());
@@ -103,6 +102,7 @@ void BM_FightFirstPolicyQuiet(benchmark::State& bench) { run(bench, Mode::QUIET)
 void BM_FightFirstPolicyHashed(benchmark::State& bench) { run(bench, Mode::HASHED); }
 // A seeded draw among all legal actions at every step.
 void BM_FightRandomPolicyQuiet(benchmark::State& bench) { run(bench, Mode::QUIET, true); }
+void BM_FightRandomPolicyHashed(benchmark::State& bench) { run(bench, Mode::HASHED, true); }
 
 // ------------------------------------------------------------ ability boards
 
@@ -189,6 +189,7 @@ BENCHMARK(BM_FightFirstPolicy);
 BENCHMARK(BM_FightFirstPolicyQuiet);
 BENCHMARK(BM_FightFirstPolicyHashed);
 BENCHMARK(BM_FightRandomPolicyQuiet);
+BENCHMARK(BM_FightRandomPolicyHashed);
 BENCHMARK(BM_FightAbilityBoards);
 BENCHMARK(BM_FightAbilityBoardsQuiet);
 BENCHMARK(BM_FightAbilityBoardsHashed);

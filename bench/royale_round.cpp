@@ -28,7 +28,7 @@ RoyaleConfig hundred(uint64_t seed) {
 // 50 pairs of full boards: the twenty fullest seats of a 100-seat royale after
 // up to sixteen rounds of buying, each meeting several of the others.
 struct RoundSeats {
-  std::vector<std::pair<RoyaleSeat, RoyaleSeat>> pairs;
+  std::vector<std::pair<SideRun::Seat, SideRun::Seat>> pairs;
   std::vector<int64_t> seeds;
   double units = 0.0;
 };
@@ -44,10 +44,12 @@ const RoundSeats& round_seats() {
     std::stable_sort(all.begin(), all.end(),
                      [](const RoyaleSeat& a, const RoyaleSeat& b) { return a["units"].size() > b["units"].size(); });
     all.resize(20);
+    std::vector<SideRun::Seat> shared;
+    for (RoyaleSeat& seat : all) shared.push_back(std::make_shared<const RoyaleSeat>(std::move(seat)));
     for (size_t k = 0; k < 50; ++k) {
-      s.pairs.emplace_back(all[k % 20], all[(k * 7 + 3) % 20 == k % 20 ? (k + 1) % 20 : (k * 7 + 3) % 20]);
+      s.pairs.emplace_back(shared[k % 20], shared[(k * 7 + 3) % 20 == k % 20 ? (k + 1) % 20 : (k * 7 + 3) % 20]);
       s.seeds.push_back(static_cast<int64_t>(1000 + k));
-      s.units += static_cast<double>(s.pairs.back().first["units"].size() + s.pairs.back().second["units"].size());
+      s.units += static_cast<double>((*s.pairs.back().first)["units"].size() + (*s.pairs.back().second)["units"].size());
     }
     s.units /= 100.0;
     return s;
@@ -77,7 +79,7 @@ void BM_RoyaleRound(benchmark::State& state) {
   state.counters["pairs"] = static_cast<double>(seats.pairs.size());
   state.counters["units/seat"] = seats.units;
 }
-BENCHMARK(BM_RoyaleRound)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RoyaleRound)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WholeHundredSeatRoyale(benchmark::State& state) {
   ThreadTaskPool pool(5, false);
@@ -109,7 +111,7 @@ void BM_RoyaleRoundSetup(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<std::shared_ptr<FightRun>> runs;
     for (size_t k = 0; k < seats.pairs.size(); ++k)
-      runs.push_back(std::make_shared<FightRun>(seats.pairs[k].first, seats.pairs[k].second, seats.seeds[k],
+      runs.push_back(std::make_shared<FightRun>(*seats.pairs[k].first, *seats.pairs[k].second, seats.seeds[k],
                                                 catalogs().combat));
     benchmark::DoNotOptimize(runs.size());
   }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 
 #include "core/hashing.h"
@@ -205,8 +206,13 @@ FightOutcome SimRunner::fight_prepared(const CombatState& prepared, const FightS
                                        const std::array<std::optional<std::string>, 2>& policies,
                                        bool record_events, bool keep_events, Scratch* scratch) const {
   FightOutcome outcome;
-  std::optional<Scratch> own;
-  if (!scratch) scratch = &own.emplace();
+  // Made only when none is handed in: an empty optional of it would still be
+  // cleared (its two 8 KB writer blocks) on every fight.
+  std::unique_ptr<Scratch> own;
+  if (!scratch) {
+    own = std::make_unique<Scratch>();
+    scratch = own.get();
+  }
   CombatState& state = scratch->state;
   state = prepared;
   state.set_seed(seed);
@@ -231,11 +237,13 @@ FightOutcome SimRunner::fight_prepared(const CombatState& prepared, const FightS
   CombatEngine engine(state);
   engine.quiet = !record_events;
   EventHash& hash = scratch->hash;
-  // The hash reads the typed events; their dictionaries are built only for a
-  // caller that keeps them.
+  // A caller that keeps no events has them written straight into the hash as
+  // they happen; otherwise the hash reads the typed events and their
+  // dictionaries are built for the caller.
+  if (record_events && !keep_events) engine.stream_events_to(&hash);
   auto collect = [&](CombatEventList&& events) {
-    hash.add(events);
     if (!keep_events) return;
+    hash.add(events);
     for (Dict& event : std::move(events).to_vector()) outcome.events.push_back(std::move(event));
   };
   collect(engine.begin(CombatRules::FIRST_BY_BOARDS));

@@ -114,10 +114,15 @@ void FightRun::_collect(std::vector<Dict> events) {
 }
 
 FightResult FightRun::result() const {
+  FightResult r = outcome();
+  r.events = all_events;
+  return r;
+}
+
+FightResult FightRun::outcome() const {
   FightResult r;
   r.ok = state.is_over;
   r.seed = seed_value;
-  r.events = all_events;
   r.event_fingerprint = RoyaleFightSim::fingerprint_events(all_events);
   r.end_reason = state.is_over ? state.end_reason : "";
   r.loser_side = state.loser_side;

@@ -49,6 +49,9 @@ class FightRun {
   bool advance(int64_t budget_usec);
   // The outcome as it stands; read once advance() has answered true.
   FightResult result() const;
+  // The same without the list of events (the fingerprint stays), for callers
+  // that read only the outcome: nothing of the log is copied.
+  FightResult outcome() const;
 
   // Read by callers; only the run changes them.
   const RoyaleSeat seat_a;

@@ -97,6 +97,10 @@ class CanonicalWriter {
   }
   // Any value, objects with their keys sorted.
   void value(const Dict& v);
+  // What the block holds now, not yet handed to the sink.
+  std::string_view held() const { return {_block, static_cast<size_t>(_p - _block)}; }
+  // Drops what the block holds, unwritten.
+  void discard() { _p = _block; }
   // Hands what the block holds to the sink.
   void flush() {
     if (_p != _block) _drain(_context, _block, static_cast<size_t>(_p - _block));

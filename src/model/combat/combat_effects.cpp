@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "core/saturating.h"
 #include "core/text.h"
 #include "model/combat/combat_catalog.h"
 #include "model/combat/combat_engine.h"
@@ -65,12 +66,13 @@ bool clean_unit(CombatUnit* u, bool keeps_buffs) {
   const StatusValue* buff_attack = u->status("combat_buff_attack");
   const StatusValue* buff_health = u->status("combat_buff_health");
   if (buff_attack || buff_health) {
-    const int ta = keeps_buffs ? 0 : static_cast<int>(buff_attack ? buff_attack->value : 0);
-    const int th = keeps_buffs ? 0 : static_cast<int>(buff_health ? buff_health->value : 0);
+    // A buff read back from a snapshot may hold any 64-bit number: taken back saturating.
+    const int ta = keeps_buffs || !buff_attack ? 0 : sat::clamp(buff_attack->value);
+    const int th = keeps_buffs || !buff_health ? 0 : sat::clamp(buff_health->value);
     u->erase_status("combat_buff_attack");
     u->erase_status("combat_buff_health");
-    u->attack = std::max(0, u->attack - ta);
-    u->max_health = std::max(1, u->max_health - th);
+    u->attack = std::max(0, sat::sub(u->attack, ta));
+    u->max_health = std::max(1, sat::sub(u->max_health, th));
     u->health = std::min(u->health, u->max_health);
     changed = true;
   }

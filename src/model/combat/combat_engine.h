@@ -105,6 +105,10 @@ class CombatEngine {
   ApplyResult apply(const CombatAction& action);
 
   // ------------------------------------------------------------ events
+  // Events go straight into the hash as canonical bytes (see
+  // CombatEventLog::stream_to): begin, apply and take_events then hand out
+  // empty lists. Null records them again.
+  void stream_events_to(EventHash* hash) { _log.stream_to(hash); }
   CombatEventList take_events();
   const CombatEventList& pending_events() const { return _log.events(); }
   // False while quiet: callers can skip building event data nobody records.

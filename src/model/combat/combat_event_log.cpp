@@ -4,17 +4,32 @@
 
 #include "core/text.h"
 #include "model/combat/combat_event.h"
+#include "model/combat/event_hash.h"
 #include "model/combat/combat_unit.h"
 #include "model/data/compiled_skill.h"
 
 void CombatEventLog::emit(const std::string& type, Dict data) {
   if (quiet) return;
+  if (_stream) return _write(CombatEvent::make(type, std::move(data)));
   _events.push_back(CombatEvent::make(type, std::move(data)));
 }
 
 void CombatEventLog::emit_unit(const std::string& type, const CombatUnit& unit, Dict extra) {
   if (quiet) return;
+  if (_stream) return _write(CombatEvent::make_unit(type, unit, std::move(extra)));
   _events.push_back(CombatEvent::make_unit(type, unit, std::move(extra)));
+}
+
+void CombatEventLog::_write(CombatEvent::Type type, const EventField* fields, size_t count, const CombatUnit* unit) {
+  CombatEventRecord::write_canonical(_stream->pending_event(), type, fields, count, unit);
+}
+
+// As a record holding the whole dictionary writes it.
+void CombatEventLog::_write(const Dict& event) { _stream->pending_event().value(event); }
+
+void CombatEventLog::clear() {
+  if (_stream) _stream->discard_pending();
+  _events.clear();
 }
 
 void CombatEventLog::emit_fx(const Dict& ability, int source_uid, int target_uid, int caster_side) {
@@ -49,6 +64,7 @@ void CombatEventLog::_emit_fx(const Dict& vfx, const std::string& sound, const s
 }
 
 CombatEventList CombatEventLog::take_events() {
+  if (_stream) _stream->commit_pending();
   // A quiet fight has nothing to hand over (and keeps no room for it).
   if (_events.empty()) return {};
   CombatEventList out;

@@ -130,75 +130,152 @@ void CombatEventRecord::append_canonical(std::string& out) const {
   CanonicalWriter::append_to(out, [&](CanonicalWriter& w) { write_canonical(w); });
 }
 
-void CombatEventRecord::write_canonical(CanonicalWriter& out) const {
-  if (!_typed) {
-    out.value(_rare ? _rare->whole : Dict());
-    return;
+namespace {
+
+// An own field's key, or one of the closing keys: -1 "uid", -2 "unit", -3 "type".
+// Plain members, so arrays of them are not cleared first: only the first n are set.
+struct SortKey {
+  const char* data;
+  size_t size;
+  int which;
+  std::string_view name() const { return {data, size}; }
+};
+
+void write_units(const CombatUnit* const* units, size_t count, CanonicalWriter& out) {
+  out.put('[');
+  for (size_t i = 0; i < count; ++i) {
+    if (i) out.put(',');
+    write_unit_canonical(*units[i], out);
   }
-  // The own fields' keys with the closing ones, sorted; -1 "uid", -2 "unit", -3 "type".
-  // Plain members, so the array is not cleared first: only the first n are set.
-  struct Key {
-    const char* data;
-    size_t size;
-    int which;
-    std::string_view name() const { return {data, size}; }
-  };
-  std::array<Key, MAX_FIELDS + 3> keys;
-  size_t n = 0;
-  for (size_t i = 0; i < _field_count; ++i) keys[n++] = {_fields[i].key, _fields[i].key_size, static_cast<int>(i)};
-  if (_has_unit) {
+  out.put(']');
+}
+
+void write_pair(int64_t packed, CanonicalWriter& out) {
+  out.put('[');
+  out.integer(pair_first(packed));
+  out.put(',');
+  out.integer(pair_second(packed));
+  out.put(']');
+}
+
+// The event object with its keys sorted: the own fields' keys (keys[0..n)),
+// then "uid" and "unit" for a unit event and "type"; own(i, out) writes the
+// value of own field i.
+template <typename WriteOwn>
+void write_event(CanonicalWriter& out, std::array<SortKey, CombatEventRecord::MAX_FIELDS + 3>& keys, size_t n,
+                 CombatEvent::Type type, const CombatUnit* unit, WriteOwn&& own) {
+  if (unit) {
     keys[n++] = {"uid", 3, -1};
     keys[n++] = {"unit", 4, -2};
   }
   keys[n++] = {"type", 4, -3};
   // Few keys: an insertion sort.
   for (size_t i = 1; i < n; ++i)
-    for (size_t j = i; j > 0 && CanonicalWriter::key_before(keys[j].name(), keys[j - 1].name()); --j) std::swap(keys[j], keys[j - 1]);
+    for (size_t j = i; j > 0 && CanonicalWriter::key_before(keys[j].name(), keys[j - 1].name()); --j)
+      std::swap(keys[j], keys[j - 1]);
   out.put('{');
   for (size_t k = 0; k < n; ++k) {
     if (k) out.put(',');
     out.text(keys[k].name());
     out.put(':');
     const int which = keys[k].which;
-    if (which == -1) {
-      out.integer(_unit->uid);
-      continue;
-    }
-    if (which == -2) {
-      write_unit_canonical(*_unit, out);
-      continue;
-    }
-    if (which == -3) {
-      out.text(CombatEvent::type_name(_type));
-      continue;
-    }
-    const Field& f = _fields[static_cast<size_t>(which)];
-    switch (f.tag) {
-      case EventField::Tag::INT: out.integer(f.number); break;
-      case EventField::Tag::UINT: out.unsigned_integer(static_cast<uint64_t>(f.number)); break;
-      case EventField::Tag::BOOL: out.boolean(f.number != 0); break;
-      case EventField::Tag::REAL: out.real(f.real); break;
-      case EventField::Tag::TEXT: out.text(_texts[f.slot]); break;
-      case EventField::Tag::TARGET: write_target(_target, out); break;
-      case EventField::Tag::DICT: out.value(_rare->dicts[f.slot]); break;
-      case EventField::Tag::UNITS:
-        out.put('[');
-        for (size_t i = 0; i < _rare->unit_list.size(); ++i) {
-          if (i) out.put(',');
-          write_unit_canonical(_rare->unit_list[i], out);
-        }
-        out.put(']');
-        break;
-      case EventField::Tag::PAIR:
-        out.put('[');
-        out.integer(pair_first(f.number));
-        out.put(',');
-        out.integer(pair_second(f.number));
-        out.put(']');
-        break;
-    }
+    if (which == -1)
+      out.integer(unit->uid);
+    else if (which == -2)
+      write_unit_canonical(*unit, out);
+    else if (which == -3)
+      out.text(CombatEvent::type_name(type));
+    else
+      own(static_cast<size_t>(which), out);
   }
   out.put('}');
+}
+
+}  // namespace
+
+void CombatEventRecord::write_canonical(CanonicalWriter& out) const {
+  if (!_typed) {
+    out.value(_rare ? _rare->whole : Dict());
+    return;
+  }
+  std::array<SortKey, MAX_FIELDS + 3> keys;
+  size_t n = 0;
+  for (size_t i = 0; i < _field_count; ++i) keys[n++] = {_fields[i].key, _fields[i].key_size, static_cast<int>(i)};
+  write_event(out, keys, n, _type, _has_unit ? &*_unit : nullptr, [&](size_t i, CanonicalWriter& w) {
+    const Field& f = _fields[i];
+    switch (f.tag) {
+      case EventField::Tag::INT: w.integer(f.number); break;
+      case EventField::Tag::UINT: w.unsigned_integer(static_cast<uint64_t>(f.number)); break;
+      case EventField::Tag::BOOL: w.boolean(f.number != 0); break;
+      case EventField::Tag::REAL: w.real(f.real); break;
+      case EventField::Tag::TEXT: w.text(_texts[f.slot]); break;
+      case EventField::Tag::TARGET: write_target(_target, w); break;
+      case EventField::Tag::DICT: w.value(_rare->dicts[f.slot]); break;
+      case EventField::Tag::UNITS: {
+        w.put('[');
+        for (size_t u = 0; u < _rare->unit_list.size(); ++u) {
+          if (u) w.put(',');
+          write_unit_canonical(_rare->unit_list[u], w);
+        }
+        w.put(']');
+        break;
+      }
+      case EventField::Tag::PAIR: write_pair(f.number, w); break;
+    }
+  });
+}
+
+void CombatEventRecord::write_canonical(CanonicalWriter& out, CombatEvent::Type type, const EventField* fields,
+                                        size_t count, const CombatUnit* unit) {
+  // The fields a record keeps, as its constructor picks them: at most
+  // MAX_FIELDS, texts past MAX_TEXTS and dictionaries past MAX_DICTS left out.
+  // A record keeps one target (the last given) and one list of units (all
+  // the lists given, one after another).
+  std::array<SortKey, MAX_FIELDS + 3> keys;
+  std::array<const EventField*, MAX_FIELDS> kept;
+  size_t n = 0;
+  size_t texts = 0, dicts = 0, unit_lists = 0;
+  const TargetRef* target = nullptr;
+  for (size_t i = 0; i < count && n < MAX_FIELDS; ++i) {
+    const EventField& f = fields[i];
+    if (f.tag == EventField::Tag::TEXT && texts++ == MAX_TEXTS) {
+      texts = MAX_TEXTS;
+      continue;
+    }
+    if (f.tag == EventField::Tag::DICT && dicts++ == MAX_DICTS) {
+      dicts = MAX_DICTS;
+      continue;
+    }
+    if (f.tag == EventField::Tag::TARGET) target = f.target;
+    if (f.tag == EventField::Tag::UNITS) ++unit_lists;
+    kept[n] = &f;
+    keys[n] = {f.key.data(), f.key.size(), static_cast<int>(n)};
+    ++n;
+  }
+  // Two lists of units in one event make none of the engine's events.
+  std::vector<const CombatUnit*> joined;
+  if (unit_lists > 1)
+    for (size_t i = 0; i < n; ++i)
+      if (kept[i]->tag == EventField::Tag::UNITS) joined.insert(joined.end(), kept[i]->units->begin(), kept[i]->units->end());
+  write_event(out, keys, n, type, unit, [&](size_t i, CanonicalWriter& w) {
+    const EventField& f = *kept[i];
+    switch (f.tag) {
+      case EventField::Tag::INT: w.integer(f.number); break;
+      case EventField::Tag::UINT: w.unsigned_integer(static_cast<uint64_t>(f.number)); break;
+      case EventField::Tag::BOOL: w.boolean(f.number != 0); break;
+      case EventField::Tag::REAL: w.real(f.real); break;
+      case EventField::Tag::TEXT: w.text(f.text); break;
+      case EventField::Tag::TARGET: write_target(*target, w); break;
+      case EventField::Tag::DICT: w.value(*f.dict); break;
+      case EventField::Tag::UNITS:
+        if (unit_lists > 1)
+          write_units(joined.data(), joined.size(), w);
+        else
+          write_units(f.units->data(), f.units->size(), w);
+        break;
+      case EventField::Tag::PAIR: write_pair(f.number, w); break;
+    }
+  });
 }
 
 // ================================================================== the list

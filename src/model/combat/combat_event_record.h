@@ -95,6 +95,10 @@ class CombatEventRecord {
   // EventHash::append_canonical writes the dictionary form.
   void append_canonical(std::string& out) const;
   void write_canonical(CanonicalWriter& out) const;
+  // The canonical bytes the record made of these would write, written
+  // straight from the emit site's fields without making the record.
+  static void write_canonical(CanonicalWriter& out, CombatEvent::Type type, const EventField* fields, size_t count,
+                              const CombatUnit* unit);
 
  private:
   // Plain members (no initializers): a record sets only the fields it uses,

@@ -103,29 +103,33 @@ std::optional<CombatAction> CombatPolicy::first_legal_action(const CombatState& 
 
 std::optional<CombatAction> CombatPolicy::random_legal_action(const CombatState& state, DetRng& rng) {
   if (!running(state)) return std::nullopt;
-  // The same draw over the same list as legal_actions, but only the drawn
-  // action is built: the movers' targets are kept as plain ids.
+  // The same draw over the same list as legal_actions, counted instead of
+  // listed: every mover's targets begin with the enemy side's guarded units,
+  // found once for the pick; only what follows them (the enemy hero, then
+  // friendly targets) is the mover's own. Only the drawn action is built.
   const int side = state.current_side;
   const CombatRules::Units foes = CombatRules::guarded_targets(state, CombatState::opponent(side));
+  const CombatRules::Units no_foes;
   const CombatRules::Units attackers = movers(state);
-  // Every mover's targets one after another in one list; ends[i] is where
-  // mover i's stop.
-  std::vector<CombatRules::AttackTarget> targets;
-  std::vector<CombatRules::AttackTarget> own;
+  std::vector<CombatRules::AttackTarget> rest;
+  // ends[i]: how many actions movers 0..i offer together.
   std::vector<size_t> ends;
   ends.reserve(attackers.size());
+  size_t total = 0;
   for (const CombatUnit* attacker : attackers) {
-    CombatRules::ordered_attack_targets(state, attacker, own, &foes);
-    if (targets.empty()) targets.reserve(own.size() * attackers.size());
-    targets.insert(targets.end(), own.begin(), own.end());
-    ends.push_back(targets.size());
+    CombatRules::ordered_attack_targets(state, attacker, rest, &no_foes);
+    total += foes.size() + rest.size();
+    ends.push_back(total);
   }
-  const auto count = static_cast<int64_t>(targets.size()) + 1;  // and END_TURN
-  const int64_t pick = rng.randi_range(0, count - 1);
-  if (pick < static_cast<int64_t>(targets.size())) {
+  const int64_t pick = rng.randi_range(0, static_cast<int64_t>(total));  // the last one is END_TURN
+  if (pick < static_cast<int64_t>(total)) {
     const auto at = static_cast<size_t>(pick);
-    const size_t mover = static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), at) - ends.begin());
-    return CombatAction::attack(side, attackers[mover]->uid, targets[at].to_ref());
+    const auto mover = static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), at) - ends.begin());
+    const CombatUnit* attacker = attackers[mover];
+    const size_t offset = at - (mover ? ends[mover - 1] : 0);
+    if (offset < foes.size()) return CombatAction::attack(side, attacker->uid, CombatAction::target_unit(foes[offset]->uid));
+    CombatRules::ordered_attack_targets(state, attacker, rest, &no_foes);
+    return CombatAction::attack(side, attacker->uid, rest[offset - foes.size()].to_ref());
   }
   return CombatAction::end_turn(side);
 }

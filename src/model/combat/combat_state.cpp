@@ -158,34 +158,34 @@ void CombatState::remove_from_board(CombatUnit* unit) {
   unit->slot = EMPTY_SLOT;
 }
 
+// Each list is made with room for the whole row, so it is allocated once.
 std::vector<const CombatUnit*> CombatState::living_units(int side) const {
   std::vector<const CombatUnit*> out;
   if (!is_side(side)) return out;
-  for (int uid : slots[static_cast<size_t>(side)]) {
-    if (uid == EMPTY_SLOT) continue;
-    const CombatUnit* u = get_unit(uid);
-    if (u && u->is_alive()) out.push_back(u);
-  }
+  out.reserve(slots[static_cast<size_t>(side)].size());
+  for_each_living(side, [&](const CombatUnit& u) { out.push_back(&u); });
   return out;
 }
 
 std::vector<CombatUnit*> CombatState::living_units(int side) {
   std::vector<CombatUnit*> out;
+  if (!is_side(side)) return out;
+  out.reserve(slots[static_cast<size_t>(side)].size());
   for_each_living(side, [&](CombatUnit& u) { out.push_back(&u); });
   return out;
 }
 
 std::vector<const CombatUnit*> CombatState::all_living_units() const {
-  std::vector<const CombatUnit*> out = living_units(SIDE_A);
-  std::vector<const CombatUnit*> b = living_units(SIDE_B);
-  out.insert(out.end(), b.begin(), b.end());
+  std::vector<const CombatUnit*> out;
+  out.reserve(slots[0].size() + slots[1].size());
+  for (int side : {SIDE_A, SIDE_B}) for_each_living(side, [&](const CombatUnit& u) { out.push_back(&u); });
   return out;
 }
 
 std::vector<CombatUnit*> CombatState::all_living_units() {
-  std::vector<CombatUnit*> out = living_units(SIDE_A);
-  std::vector<CombatUnit*> b = living_units(SIDE_B);
-  out.insert(out.end(), b.begin(), b.end());
+  std::vector<CombatUnit*> out;
+  out.reserve(slots[0].size() + slots[1].size());
+  for (int side : {SIDE_A, SIDE_B}) for_each_living(side, [&](CombatUnit& u) { out.push_back(&u); });
   return out;
 }
 

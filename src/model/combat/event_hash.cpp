@@ -27,7 +27,12 @@ struct EventHash::Digest {
   ~Digest() { EVP_MD_CTX_free(ctx); }
 };
 
-EventHash::EventHash() : _digest(std::make_unique<Digest>()), _writer(&EventHash::_update, _digest.get()) { _restart(); }
+EventHash::EventHash()
+    : _digest(std::make_unique<Digest>()),
+      _writer(&EventHash::_update, _digest.get()),
+      _pending_writer(&EventHash::_keep_pending, this) {
+  _restart();
+}
 
 EventHash::~EventHash() = default;
 
@@ -36,7 +41,34 @@ void EventHash::_update(void* digest, const char* data, size_t size) {
   if (d->ok) d->ok = EVP_DigestUpdate(d->ctx, data, size) == 1;
 }
 
+void EventHash::_keep_pending(void* hash, const char* data, size_t size) {
+  static_cast<EventHash*>(hash)->_pending.append(data, size);
+}
+
+void EventHash::commit_pending() {
+  // Most calls' events fit the writer's block: taken from there, not copied out first.
+  std::string_view bytes = _pending_writer.held();
+  if (!_pending.empty()) {
+    _pending_writer.flush();
+    bytes = _pending;
+  }
+  if (!bytes.empty()) {
+    // Each pending event came with a comma before it; the log's first has none.
+    if (_first) bytes.remove_prefix(1);
+    _writer.bytes(bytes.data(), bytes.size());
+    _first = false;
+  }
+  _pending_writer.discard();
+  _pending.clear();
+}
+
+void EventHash::discard_pending() {
+  _pending_writer.discard();
+  _pending.clear();
+}
+
 void EventHash::_restart() {
+  discard_pending();
   _first = true;
   _digest->ok = _digest->ctx && EVP_DigestInit_ex(_digest->ctx, sha256(), nullptr) == 1;
   // The writer is empty here: finish() flushed it.

@@ -333,13 +333,15 @@ RoyaleSeat OfflineRoyale::seat_for(const std::string& id, bool as_ghost) const {
 SideRun OfflineRoyale::make_run(const RoyalePair& pair) const {
   SideRun r;
   r.pair = pair;
-  r.seat_a = seat_for(pair.a, false);
-  r.seat_b = seat_for(pair.b_real, pair.is_ghost);
+  RoyaleSeat a = seat_for(pair.a, false);
+  RoyaleSeat b = seat_for(pair.b_real, pair.is_ghost);
   const bool bots_only = pair.a != PLAYER_ID && pair.b_real != PLAYER_ID;
   if (bots_only && living_bots() > AIPolicy::LIGHT_SEARCH_BOTS) {
-    r.seat_a["reply_candidates"] = AIPolicy::LIGHT_REPLY_CANDIDATES;
-    r.seat_b["reply_candidates"] = AIPolicy::LIGHT_REPLY_CANDIDATES;
+    a["reply_candidates"] = AIPolicy::LIGHT_REPLY_CANDIDATES;
+    b["reply_candidates"] = AIPolicy::LIGHT_REPLY_CANDIDATES;
   }
+  r.seat_a = std::make_shared<const RoyaleSeat>(std::move(a));
+  r.seat_b = std::make_shared<const RoyaleSeat>(std::move(b));
   r.seat_index = {seat_of(pair.a), pair.is_ghost ? -1 : seat_of(pair.b_real)};
   for (int k = 0; k < 2; ++k)
     if (r.seat_index[static_cast<size_t>(k)] >= 0)
@@ -493,6 +495,7 @@ void OfflineRoyale::set_live_focus_seats(const RoyaleSeat& seat_a, const RoyaleS
 
 void OfflineRoyale::supersede(std::unique_ptr<SideFights>& list) {
   if (!list) return;
+  list->poll(false);  // its workers take no new fight
   if (!list->idle()) _superseded.push_back(std::move(list));
   list.reset();
 }
@@ -565,17 +568,14 @@ void OfflineRoyale::start_side_fights() {
     if (p.is_focus) continue;
     SideRun fresh = make_run(p);
     SideRun early;
-    if (_early && _early->take(p.fight_id, early) && early.pair.seed == p.seed && early.seat_a == fresh.seat_a &&
-        early.seat_b == fresh.seat_b) {
+    if (_early && _early->take(p.fight_id, early) && early.pair.seed == p.seed && *early.seat_a == *fresh.seat_a &&
+        *early.seat_b == *fresh.seat_b) {
       early.revision = fresh.revision;
       _side->add(std::move(early));
       continue;
     }
-    if (early.task && !early.reaped) {
-      auto orphan = std::make_unique<SideFights>(*_env.pool, _threads, _env.cooperative, usec_clock_of(_env));
-      orphan->add(std::move(early));
-      supersede(orphan);
-    }
+    // An early run not taken over may still be fought by the early list's
+    // workers, which the superseded list keeps until they are done.
     _side->add(std::move(fresh));
   }
   supersede(_early);
@@ -593,8 +593,8 @@ Dict OfflineRoyale::record_of(const SideRun& run, const FightResult& result) con
               {"ghost_source", p.ghost_source},
               {"is_focus", false},
               {"has_human", false},
-              {"seat_a", run.seat_a},
-              {"seat_b", run.seat_b},
+              {"seat_a", *run.seat_a},
+              {"seat_b", *run.seat_b},
               {"a_id", p.a},
               {"b_id", p.b_real},
               {"a_name", display_name(p.a)},
@@ -643,7 +643,7 @@ SeatFightResult seat_result(const SeatState& seat, int side, const FightResult& 
 void OfflineRoyale::apply_side_results(SideFights& list, bool playout) {
   RoundSettlement settlement;
   for (const SideRun& run : list.runs()) {
-    const FightResult result = run.run->result();
+    const FightResult& result = *run.result;
     _fight_log.push_back(record_of(run, result));
     _finished_fight_ids.insert(run.pair.fight_id);
     for (int side = 0; side < 2; ++side) {

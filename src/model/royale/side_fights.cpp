@@ -2,6 +2,55 @@
 
 #include <algorithm>
 
+// ------------------------------------------------------------------ one fight
+
+bool SideFightSlot::done() const {
+  std::lock_guard<std::mutex> lock(_mutex);
+  return _done;
+}
+
+void SideFightSlot::wait_done() const {
+  std::unique_lock<std::mutex> lock(_mutex);
+  _cv.wait(lock, [this] { return _done; });
+}
+
+void SideFightSlot::finish(std::shared_ptr<const FightResult> outcome) {
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    result = std::move(outcome);
+    state.store(DONE);
+    _done = true;
+  }
+  _cv.notify_all();
+}
+
+// ------------------------------------------------------------------ the workers' queue
+
+std::shared_ptr<SideFightSlot> SideFights::Queue::take() {
+  std::lock_guard<std::mutex> lock(mutex);
+  for (; open.load() && next < slots.size(); ++next)
+    if (slots[next]->claim()) return slots[next++];
+  return nullptr;
+}
+
+int SideFights::Queue::waiting() {
+  std::lock_guard<std::mutex> lock(mutex);
+  int n = 0;
+  for (size_t i = next; i < slots.size(); ++i)
+    if (slots[i]->state.load() == SideFightSlot::WAITING) ++n;
+  return n;
+}
+
+void SideFights::_work(const std::shared_ptr<Queue>& queue) {
+  while (std::shared_ptr<SideFightSlot> slot = queue->take()) {
+    FightRun run(*slot->seat_a, *slot->seat_b, slot->seed, slot->catalog);
+    run.advance(-1);
+    slot->finish(std::make_shared<const FightResult>(run.outcome()));
+  }
+}
+
+// ------------------------------------------------------------------ the list
+
 int SideFights::side_fight_threads(int cores, bool mobile) { return TaskPool::thread_count_for(cores, mobile); }
 
 SideFights::SideFights(TaskPool& pool, int limit, bool cooperative, std::function<int64_t()> usec_clock)
@@ -11,12 +60,25 @@ SideFights::SideFights(TaskPool& pool, int limit, bool cooperative, std::functio
 
 SideFights::~SideFights() { reap_all(); }
 
-void SideFights::add(SideRun run) { _runs.push_back(std::move(run)); }
+void SideFights::add(SideRun run) {
+  if (!run.slot) {
+    run.slot = std::make_shared<SideFightSlot>();
+    run.slot->seat_a = run.seat_a;
+    run.slot->seat_b = run.seat_b;
+    run.slot->seed = run.seed;
+    run.slot->catalog = run.catalog;
+  }
+  {
+    std::lock_guard<std::mutex> lock(_queue->mutex);
+    _queue->slots.push_back(run.slot);
+  }
+  _runs.push_back(std::move(run));
+}
 
 int SideFights::running() const {
   int n = 0;
-  for (const SideRun& r : _runs)
-    if (r.task && !r.reaped && !r.task->finished()) ++n;
+  for (const TaskPool::TaskPtr& w : _workers)
+    if (!w->finished()) ++n;
   return n;
 }
 
@@ -27,65 +89,77 @@ int SideFights::done_count() const {
   return n;
 }
 
+void SideFights::_collect() {
+  for (SideRun& r : _runs) {
+    if (r.done || !r.slot->done()) continue;
+    r.result = r.slot->result;
+    r.done = true;
+  }
+  // Finished workers are let go; the rest stay until they find nothing left.
+  std::erase_if(_workers, [](const TaskPool::TaskPtr& w) {
+    if (!w->finished()) return false;
+    w->wait();
+    return true;
+  });
+}
+
 bool SideFights::poll(bool start) {
   if (_cooperative) {
     if (!start) return all_done();
     const int64_t frame_start = _clock();
     for (SideRun& r : _runs) {
       if (r.done) continue;
-      if (!r.run) r.run = std::make_shared<FightRun>(r.seat_a, r.seat_b, r.seed, r.catalog);
+      if (!r.run) {
+        r.slot->claim();
+        r.run = std::make_shared<FightRun>(*r.seat_a, *r.seat_b, r.seed, r.catalog);
+      }
       const int64_t spent = _clock() - frame_start;
       const int64_t budget = std::max(MIN_SLICE_USEC, COOP_FRAME_BUDGET_USEC - spent);
-      if (r.run->advance(budget)) r.done = true;
+      if (r.run->advance(budget)) {
+        r.result = std::make_shared<const FightResult>(r.run->outcome());
+        r.slot->finish(r.result);
+        r.done = true;
+      }
       if (!r.done || _clock() - frame_start >= COOP_FRAME_BUDGET_USEC) break;
     }
     return all_done();
   }
+  _queue->open.store(start);
   if (start) {
-    int busy = running();
-    for (SideRun& r : _runs) {
-      if (busy >= _limit) break;
-      if (r.task || r.done) continue;
-      if (r.run) {
-        std::shared_ptr<FightRun> run = r.run;
-        r.task = _pool.start([run] { run->advance(-1); });
-      } else {
-        // The task owns copies of what it reads besides the shared catalogue.
-        r.made = std::make_shared<std::shared_ptr<FightRun>>();
-        r.task = _pool.start([made = r.made, a = r.seat_a, b = r.seat_b, seed = r.seed, catalog = r.catalog] {
-          auto run = std::make_shared<FightRun>(a, b, seed, catalog);
-          run->advance(-1);
-          *made = std::move(run);
-        });
-      }
-      ++busy;
-    }
+    const int wanted = std::min(_limit - running(), _queue->waiting());
+    for (int i = 0; i < wanted; ++i) _workers.push_back(_pool.start([queue = _queue] { _work(queue); }));
   }
-  for (SideRun& r : _runs) {
-    if (r.done || !r.task || r.reaped || !r.task->finished()) continue;
-    r.task->wait();
-    if (r.made && !r.run) r.run = *r.made;
-    r.reaped = true;
-    r.done = true;
-  }
+  _collect();
   return all_done();
 }
 
 void SideFights::wait_for_one() {
-  for (SideRun& r : _runs) {
-    if (!r.task || r.reaped || r.task->finished()) continue;
-    r.task->wait();
+  // The caller's own thread fights a cooperative list: nothing to wait for.
+  if (_cooperative) return;
+  for (const SideRun& r : _runs) {
+    if (r.done) continue;
+    // The first fight not collected yet: wait for it if someone fights it.
+    if (r.slot->state.load() != SideFightSlot::WAITING) {
+      r.slot->wait_done();
+      return;
+    }
+    break;
+  }
+  for (const TaskPool::TaskPtr& w : _workers) {
+    if (w->finished()) continue;
+    w->wait();
     return;
   }
 }
 
 void SideFights::reap_all() {
+  _queue->open.store(false);
+  for (const TaskPool::TaskPtr& w : _workers) w->wait();
+  _workers.clear();
   for (SideRun& r : _runs) {
-    if (!r.task || r.reaped) continue;
-    r.task->wait();
-    if (r.made && !r.run) r.run = *r.made;
-    r.reaped = true;
-    r.done = r.run && r.run->finished;
+    if (r.done || !r.slot->done()) continue;
+    r.result = r.slot->result;
+    r.done = true;
   }
 }
 

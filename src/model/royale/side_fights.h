@@ -1,37 +1,79 @@
 #pragma once
-// The headless fights of a royale round that the player does not watch live:
-// one FightRun per pair, made and advanced to its end by a worker task (at most
-// `limit` tasks at once), or in cooperative slices on the caller's thread
-// for builds without threads. The caller polls once per frame and never
-// blocks on a running task; each task owns its run (shared with the list),
-// so a list dropped mid-round leaves no task touching freed state.
+// The headless fights of a royale round that the player does not watch live.
+// With threads, at most `limit` worker tasks fight the list's runs: each
+// worker takes the next waiting run, fights it to its end and takes the next,
+// until none waits, so no thread idles while a fight is left. Without threads
+// the runs advance in cooperative slices on the caller's thread. The caller
+// polls once per frame, never blocks on a running fight, and takes the
+// outcomes in the list's order.
+//
+// The seats are shared read-only with the workers, each run's fight (its
+// state, engine and events) is made and freed on the worker's thread, and
+// only the outcome comes back: the caller's thread copies no seat and frees no
+// fight. What a worker touches is shared with the list, so a list dropped
+// mid-round leaves no task touching freed state, and a run taken into
+// another list keeps its fight, begun or not.
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/task_pool.h"
 #include "model/bots/fight_run.h"
 #include "model/royale/royale_pairing.h"
 
+// One fight as the workers see it: what it is fought from, and its outcome.
+struct SideFightSlot {
+  enum State { WAITING, FIGHTING, DONE };
+  std::shared_ptr<const RoyaleSeat> seat_a;
+  std::shared_ptr<const RoyaleSeat> seat_b;
+  int64_t seed = 0;
+  std::shared_ptr<const CombatCatalog> catalog;
+
+  // Taken once, by one worker of whichever list holds it, or by the cooperative list.
+  std::atomic<int> state{WAITING};
+  bool claim() {
+    int expected = WAITING;
+    return state.compare_exchange_strong(expected, FIGHTING);
+  }
+  // Set by the worker before it marks the slot done.
+  std::shared_ptr<const FightResult> result;
+
+  bool done() const;
+  // Blocks until the worker fighting it is done.
+  void wait_done() const;
+  void finish(std::shared_ptr<const FightResult> outcome);
+
+ private:
+  mutable std::mutex _mutex;
+  mutable std::condition_variable _cv;
+  bool _done = false;
+};
+
 struct SideRun {
+  using Seat = std::shared_ptr<const RoyaleSeat>;
   RoyalePair pair;
-  RoyaleSeat seat_a;
-  RoyaleSeat seat_b;
+  // Never changed once the run is added: workers read them as they stand.
+  Seat seat_a;
+  Seat seat_b;
   // Model seats of the two sides and their revisions when the run was made;
   // a result is applied only to a seat that is still at that revision.
   std::array<int, 2> seat_index{-1, -1};
   std::array<uint64_t, 2> revision{0, 0};
   int64_t seed = 0;
   std::shared_ptr<const CombatCatalog> catalog;
-  // Made by the task that fights it (its set-up already fights the combat's
-  // start), or on the caller's thread in cooperative mode; none until then.
+  // Made on the caller's thread in cooperative mode (its set-up already
+  // fights the combat's start); a worker makes and drops its own.
   std::shared_ptr<FightRun> run;
-  std::shared_ptr<std::shared_ptr<FightRun>> made;
-  TaskPool::TaskPtr task;
-  bool reaped = false;
-  bool done = false;  // the run has finished and its task (if any) was collected
+  // The worker's view of the run, made when the run is added.
+  std::shared_ptr<SideFightSlot> slot;
+  // The finished fight's outcome (FightRun::outcome: no event list); set once done.
+  std::shared_ptr<const FightResult> result;
+  bool done = false;  // the fight has finished and its outcome was collected
 };
 
 class SideFights {
@@ -44,19 +86,20 @@ class SideFights {
   static int side_fight_threads(int cores, bool mobile);
 
   SideFights(TaskPool& pool, int limit, bool cooperative, std::function<int64_t()> usec_clock);
-  ~SideFights();  // collects every started task
+  ~SideFights();  // stops the workers taking new runs and waits for them
 
   void add(SideRun run);
-  // One frame's work: start waiting runs up to the limit (or slice them in
-  // cooperative mode) and collect the finished ones in order. True when all
-  // are done. With start false nothing new starts (a superseded list).
+  // One frame's work: start workers up to the limit while runs wait (or slice
+  // them in cooperative mode) and collect the finished ones. True when all
+  // are done. With start false the workers take no new run (a superseded list).
   bool poll(bool start = true);
-  // Blocks until the first running task is done: for drivers without a
-  // frame to keep smooth (headless runs), never for the screen's thread.
+  // Blocks until the first unfinished fight of the list, or a worker, is
+  // done: for drivers without a frame to keep smooth (headless runs), never
+  // for the screen's thread.
   void wait_for_one();
-  // Blocks until every started task is done: teardown only.
+  // Blocks until every worker is done: teardown only.
   void reap_all();
-  // No task of the list is still running (a superseded list may then go).
+  // No worker of the list is still running (a superseded list may then go).
   bool idle() const { return running() == 0; }
   int done_count() const;
   int total() const { return static_cast<int>(_runs.size()); }
@@ -67,10 +110,26 @@ class SideFights {
   bool take(const std::string& fight_id, SideRun& out);
 
  private:
+  // The runs the workers may take, in the list's order, shared with them.
+  struct Queue {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<SideFightSlot>> slots;
+    size_t next = 0;  // no slot before it waits
+    std::atomic<bool> open{true};
+    // The next waiting slot, taken; null when none waits or the queue is closed.
+    std::shared_ptr<SideFightSlot> take();
+    // How many slots wait.
+    int waiting();
+  };
+  static void _work(const std::shared_ptr<Queue>& queue);
+
   int running() const;
+  void _collect();
   TaskPool& _pool;
   int _limit;
   bool _cooperative;
   std::function<int64_t()> _clock;
   std::vector<SideRun> _runs;
+  std::shared_ptr<Queue> _queue = std::make_shared<Queue>();
+  std::vector<TaskPool::TaskPtr> _workers;
 };

@@ -108,8 +108,9 @@ class EventCorpus : public ::testing::Test {
   }
 
   // One seeded round. Side A's first unit is card seed % units and its hero
-  // hero seed % heroes, so the corpus covers the whole pack.
-  static Round play(int64_t seed) {
+  // hero seed % heroes, so the corpus covers the whole pack. Streamed, the
+  // engines write their events straight into the hash and hand out none.
+  static Round play(int64_t seed, bool streamed = false) {
     Round round;
     EventHash typed;
     // Each list is hashed from its typed records, then read as dictionaries.
@@ -138,6 +139,7 @@ class EventCorpus : public ::testing::Test {
 
     {
       CombatEngine shop(state);
+      if (streamed) shop.stream_events_to(&typed);
       for (int side = 0; side < 2; ++side) {
         const int count = static_cast<int>(draw.randi_range(1, 8));
         for (int i = 0; i < count; ++i) {
@@ -174,6 +176,7 @@ class EventCorpus : public ::testing::Test {
     }
     const char* const difficulty[] = {"", "", "easy", "normal", "hard"};
     CombatEngine engine(state);
+    if (streamed) engine.stream_events_to(&typed);
     take(engine.begin(CombatRules::FIRST_BY_BOARDS));
     combat_test::expect_snapshot_text_paths_agree(state, _pack->catalog);
     DetRng random_policy(seed);
@@ -249,6 +252,10 @@ TEST_F(EventCorpus, RoundsReplayToTheStoredEvents) {
     row["log_sha256"] = ordered_hash(round.events);
     row["events_sha256"] = simulator_hash(round.events);
     EXPECT_EQ(round.typed_hash, dict_str(row, "events_sha256")) << "round " << seed;
+    const Round streamed = play(seed, true);
+    EXPECT_TRUE(streamed.events.empty()) << "round " << seed;
+    EXPECT_EQ(streamed.typed_hash, dict_str(row, "events_sha256")) << "streamed round " << seed;
+    EXPECT_EQ(streamed.state, round.state) << "streamed round " << seed;
     row["state_sha256"] = Hashing::sha256_hex(round.state);
     rows.push_back(std::move(row));
     for (int64_t whole : WHOLE_ROUNDS)

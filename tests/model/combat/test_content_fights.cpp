@@ -108,9 +108,21 @@ class ContentFights : public ::testing::Test {
     while (!state.is_over) {
       ASSERT_LT(actions, ACTION_CAP) << where << ": the fight does not end";
       const bool random = state.current_side == CombatState::SIDE_A ? random_a : random_b;
+      // Either pick is the action the whole legal list holds there: the first,
+      // or the one the same draw over the list's length names.
+      const std::vector<CombatAction> legal = CombatPolicy::legal_actions(state);
+      DetRng same_draw = policy;
+      const CombatAction* expected =
+          legal.empty() ? nullptr
+          : random ? &legal[static_cast<size_t>(same_draw.randi_range(0, static_cast<int64_t>(legal.size()) - 1))]
+                   : &legal.front();
       const std::optional<CombatAction> action =
           random ? CombatPolicy::random_legal_action(state, policy) : CombatPolicy::first_legal_action(state);
       ASSERT_TRUE(action.has_value()) << where << ": no legal action in a running fight";
+      ASSERT_NE(expected, nullptr) << where;
+      EXPECT_EQ(action->type, expected->type) << where << " action " << actions;
+      EXPECT_EQ(action->attacker_uid, expected->attacker_uid) << where << " action " << actions;
+      EXPECT_EQ(action->target, expected->target) << where << " action " << actions;
       const ApplyResult result = engine.apply(*action);
       ASSERT_TRUE(result.ok) << where << ": a legal action was refused: " << result.error;
       ++actions;

@@ -104,6 +104,35 @@ TEST(HostileValues, ChillOfTheLowestValueSaturates) {
   EXPECT_EQ(foe->attack, -kLimit);
 }
 
+TEST(HostileValues, CombatBuffsTakenBackAtCleanUpSaturate) {
+  // A snapshot may carry any 64-bit buff; taking it back once wrapped or overflowed.
+  struct Case {
+    int64_t attack_buff;
+    int64_t health_buff;
+    int attack;
+    int max_health;
+  };
+  const Case cases[] = {
+      {2, 3, 3, 7},                                   // an ordinary buff comes off as it went on
+      {INT_MIN, 0, kLimit, 10},                       // taking back the lowest int raised past the int range
+      {INT64_MIN, INT64_MIN, kLimit, kLimit},         // the lowest 64-bit value
+      {(int64_t{1} << 32) + 3, INT64_MAX, 0, 1},      // more than 32 bits: not cut to its low bits
+      {INT64_MAX, (int64_t{1} << 32) + 3, 0, 1},
+  };
+  for (const Case& c : cases) {
+    CombatState s = started_state();
+    CombatUnit* u = s.add_unit(make_unit("buffed", 5, 10), 0);
+    u->set_status_int("combat_buff_attack", c.attack_buff);
+    u->set_status_int("combat_buff_health", c.health_buff);
+    CombatEngine engine(s);
+    CombatEffects::clear_combat_statuses(engine);
+    EXPECT_EQ(u->attack, c.attack) << c.attack_buff;
+    EXPECT_EQ(u->max_health, c.max_health) << c.health_buff;
+    EXPECT_EQ(u->health, std::min(10, c.max_health)) << c.health_buff;
+    EXPECT_FALSE(u->has_status("combat_buff_attack"));
+  }
+}
+
 TEST(HostileValues, AddedCreaturesStopAtTheLargestSquad) {
   // A billion creatures once sized a member list of that many entries.
   CombatState s = started_state();

@@ -2,10 +2,12 @@
 // as the live fight), and the round-end rules one at a time.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
 #include "core/file_io.h"
+#include "core/hashing.h"
 #include "model/bots/fight_run.h"
 #include "model/bots/royale_fight_sim.h"
 #include "royale_support.h"
@@ -67,6 +69,39 @@ TEST(OfflineRoyale, SyncThreadedAndSlicedSideFightsGiveIdenticalLogs) {
   EXPECT_EQ(play_whole(10, 9001, coop), sync);
 }
 
+// Whole royales whose fight logs were recorded once: the same bytes on the
+// calling thread, on one worker thread and on four. Set
+// QUORVAL_WRITE_ROYALE_CORPUS to a file to write the hashes there instead
+// (the test then fails, so a rewrite is never silent).
+TEST(OfflineRoyale, WholeLogsMatchTheRecordedHashesOnNoneOneAndFourThreads) {
+  const std::string path = std::string(QUORVAL_FIXTURES) + "/royale/whole_log_hashes.json";
+  Dict stored;
+  const FileReadResult read = FileIO::read(path);
+  ASSERT_TRUE(read.ok && parse_dict(read.data, stored) && stored.is_array()) << path;
+  const char* write_to = std::getenv("QUORVAL_WRITE_ROYALE_CORPUS");
+  Dict rows = Dict::array();
+  for (const Dict& row : stored) {
+    const int seats = dict_int(row, "seats", 0);
+    const uint64_t seed = static_cast<uint64_t>(dict_int64(row, "seed", 0));
+    const std::string sync = Hashing::sha256_hex(play_whole(seats, seed));
+    for (int cores : {2, 5}) {  // one thread, four threads
+      ThreadTaskPool pool(cores, false);
+      RoyaleEnv env;
+      env.pool = &pool;
+      env.cores = cores;
+      EXPECT_EQ(Hashing::sha256_hex(play_whole(seats, seed, env)), sync) << seats << " seats, " << cores << " cores";
+    }
+    if (!write_to) {
+      EXPECT_EQ(sync, dict_str(row, "sha256", "")) << seats << " seats, seed " << seed;
+    }
+    rows.push_back(Dict{{"seats", seats}, {"seed", seed}, {"sha256", sync}});
+  }
+  if (write_to) {
+    ASSERT_TRUE(FileIO::write_atomic(write_to, rows.dump(1, '\t') + "\n"));
+    FAIL() << "hashes written to " << write_to << "; unset QUORVAL_WRITE_ROYALE_CORPUS to compare";
+  }
+}
+
 TEST(OfflineRoyale, SideFightThreadsFollowTheCoresAndTheMobileTag) {
   struct Case {
     int cores;
@@ -83,11 +118,20 @@ TEST(OfflineRoyale, SideFightThreadsFollowTheCoresAndTheMobileTag) {
   OfflineRoyale& r = h.royale();
   ASSERT_TRUE(to_combat(r));
   EXPECT_EQ(pool.waiting(), 2);
+  const size_t started = pool.held.size();
   r.tick();
   EXPECT_EQ(pool.waiting(), 2);
+  // The two workers fight the five side fights between them: no other task starts.
   pool.run_all();
   r.tick();
-  EXPECT_EQ(pool.waiting(), 2);  // the next two of the five side fights
+  EXPECT_EQ(pool.held.size(), started);
+  EXPECT_EQ(pool.waiting(), 0);
+  r.end_focus_fight(live_fight(r));
+  ASSERT_TRUE(h.tick_until_round_end(10));
+  EXPECT_EQ(pool.held.size(), started);
+  int side_records = 0;
+  for (const Dict& rec : r.fight_log()) side_records += dict_bool(rec, "is_focus", true) ? 0 : 1;
+  EXPECT_EQ(side_records, 5);
 }
 
 TEST(OfflineRoyale, TheFocusRecordReplaysTheLiveFight) {
