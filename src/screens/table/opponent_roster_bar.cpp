@@ -398,6 +398,13 @@ QString OpponentRosterBar::fit_name(const QString& full, const QString& shortene
     }
   }
   if (px_out) *px_out = base_px;
+  // Cut in the middle with an ellipsis: names that share their first word
+  // ("Ashen Warden", "Ashen Monk") still differ by their ends.
+  QFont f = base;
+  f.setPixelSize(base_px);
+  const QString cut = QFontMetrics(f).elidedText(full, Qt::ElideMiddle, width);
+  const QString ellipsis = QString::fromUtf8("\u2026");
+  if (cut.size() > 4 && cut.contains(ellipsis)) return cut;
   return shortened;
 }
 
