@@ -184,9 +184,18 @@ TEST(OpponentRosterBar, GoldEdgeBadgeAndSummary) {
       EXPECT_FALSE(e->edge->isHidden());
       EXPECT_EQ(e->edge->text().toStdString(), "-1");
       EXPECT_TRUE(e->edge->toolTip().contains("Weaker bot: 1 gold less every turn"));
+      // A coin beside the figure.
+      EXPECT_FALSE(e->edge_coin->isHidden());
+      EXPECT_FALSE(e->edge_coin->pixmap().isNull());
     } else {
       EXPECT_TRUE(e->edge->isHidden()) << e->id;
+      EXPECT_TRUE(e->edge_coin->isHidden()) << e->id;
     }
+  }
+  if (!qgetenv("QUORVAL_SHOT_DIR").isEmpty()) {
+    screen.resize(400, 300);
+    bar->refresh();
+    bar->grab().save(QString::fromUtf8(qgetenv("QUORVAL_SHOT_DIR")) + "/roster_gold_edge.png");
   }
   const QString summary = bar->summary_text(weak);
   EXPECT_TRUE(summary.contains("Creatures on the board: 3"));
