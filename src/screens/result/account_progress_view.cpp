@@ -15,7 +15,7 @@
 
 namespace {
 
-QString plural_of(const QObject* from, const std::string& key, int64_t n, const std::string& fallback) {
+QString plural(const std::string& key, int64_t n, const std::string& fallback, const QObject* from) {
   const I18nManager* i18n = ContentScope::of(from).i18n;
   if (i18n && i18n->has_key(key)) return QString::fromStdString(i18n->plural(key, n, Dict{{"n", n}}));
   return QString::fromStdString(I18nManager::format(fallback, Dict{{"n", n}}));
@@ -225,7 +225,7 @@ void AccountProgressView::show_path(const Dict& path) {
   const bool reward = dict_bool(path, "reward", false);
   _path_eyebrow->setText(card_t(this, "ui.path.title", "Reward path").toUpper());
   _path_count->setText(card_t(this, "ui.path.steps", Dict{{"n", s.into_before}, {"of", s.per}}, "{n} / {of}"));
-  _path_gain->setText(plural_of(this, "ui.result.path_gain", s.gained, "+{n} steps"));
+  _path_gain->setText(plural("ui.result.path_gain", s.gained, "+{n} steps", this));
   _path_gain->setVisible(s.gained > 0);
   _path_quests->setText(path_quests_line(dict::get(path, "quests")));
   _path_quests->setVisible(!_path_quests->text().isEmpty());
