@@ -863,7 +863,7 @@ TEST_F(ProgramRoyale, TheResultsShowTheBotsPlayingOnAfterThePlayersFall) {
   for (int f = 0; f < 60 * 60 && royale()->playout_running(); ++f) {
     const std::string expected = i18n->t("ui.royale.playout", Dict{{"count", royale()->living_count()}});
     if (line->isVisible() && line->text().toStdString() == expected) ++checked;
-    if (checked == 60) save_shot("royale_results_playout_1280x720");  // once the results have rolled in
+    if (line->isVisible() && line->text().toStdString() == expected) save_shot("royale_results_playout_1280x720");
     step();
   }
   EXPECT_GT(checked, 0) << "no play-out line while the bots played on";
