@@ -12,6 +12,8 @@
 #include "screens/table/phase_flow_services.h"
 #include "screens/table/royale_on_screen.h"
 #include "services/app/audio_manager.h"
+#include "services/app/ranked_manager.h"
+#include "services/app/server_api.h"
 #include "services/app/services.h"
 #include "services/app/ui_asset_manager.h"
 #include "services/match/event_bus.h"
@@ -55,9 +57,16 @@ void ProgramResults::show_results(GameBoard* board, bool victory) {
   // The last fight's banners (its phase, who strikes first) end with the match, not over the results.
   program.notifications().clear_all_toasts();
   auto* screen = new GameOverScreen(board, &program.frames());
-  auto* results = new ScreenResults(program.match(), program.royale(), board, screen);
+  auto* results = new ScreenResults(program.match(), program.royale(), board,
+                                    ScreenResults::Account{&program.server(), &program.ranked(), &program.assets()}, screen);
   screen->set_results(results);
   screen->set_royale(results);
+  screen->set_account(results);
+  // Answers that come after the screen: the account's progress and a new rating.
+  QObject::connect(&program.server(), &ServerAPI::account_progress_received, screen,
+                   [screen](const Dict& progress) { screen->on_account_progress(progress); });
+  QObject::connect(&program.ranked(), &RankedManager::elo_updated, screen,
+                   [screen](int elo) { screen->on_elo_updated(elo); });
   screen->set_exits(program.result_exits());
   screen->set_problem_reports(program.result_exits());
   screen->show_screen(victory);

@@ -12,9 +12,27 @@
 #include "services/match/event_bus.h"
 #include "services/match/game_manager.h"
 #include "services/match/match_stats.h"
+#include "services/app/ranked_manager.h"
+#include "services/app/server_api.h"
+#include "services/app/ui_asset_manager.h"
 
-ScreenResults::ScreenResults(PhaseFlowServices& match, RoyaleOnScreen& royale, GameBoard* board, QObject* parent)
-    : QObject(parent), _match(match), _royale(royale), _board(board) {}
+ScreenResults::ScreenResults(PhaseFlowServices& match, RoyaleOnScreen& royale, GameBoard* board, Account account,
+                             QObject* parent)
+    : QObject(parent), _match(match), _royale(royale), _board(board), _account(account) {}
+
+Dict ScreenResults::account_progress() const {
+  return _account.server ? _account.server->last_account_progress() : Dict::object();
+}
+
+Dict ScreenResults::league_of(int rating) const {
+  return _account.ranked ? _account.ranked->get_league_data(rating) : Dict::object();
+}
+
+QImage ScreenResults::icon(const std::string& asset_key, int px) const {
+  if (!_account.assets || asset_key.empty()) return QImage();
+  const UIAssetManager::Texture t = _account.assets->get_crisp_texture(asset_key, px);
+  return t ? *t : QImage();
+}
 
 MatchStats* ScreenResults::stats() const { return _match.match() ? _match.match()->match_stats() : nullptr; }
 
@@ -40,6 +58,8 @@ std::vector<Dict> ScreenResults::rating_changes() const {
 }
 
 std::pair<int, int> ScreenResults::royale_place(bool) const { return _royale.player_place(); }
+
+std::string ScreenResults::playout_line() const { return _royale.results_line(); }
 
 bool ScreenResults::can_watch_remaining() const { return _royale.can_watch_remaining(); }
 

@@ -10,27 +10,41 @@
 
 class EventBus;
 class GameBoard;
+class RankedManager;
+class ServerAPI;
+class UIAssetManager;
 class PhaseFlowServices;
 class Program;
 class RoyaleOnScreen;
 class SceneManager;
 
-class ScreenResults : public QObject, public MatchResultSource, public RoyaleResults {
+class ScreenResults : public QObject, public MatchResultSource, public RoyaleResults, public AccountResults {
  public:
-  ScreenResults(PhaseFlowServices& match, RoyaleOnScreen& royale, GameBoard* board, QObject* parent);
+  // The account's services read what the server answered (none offline).
+  struct Account {
+    ServerAPI* server = nullptr;
+    RankedManager* ranked = nullptr;
+    UIAssetManager* assets = nullptr;
+  };
+  ScreenResults(PhaseFlowServices& match, RoyaleOnScreen& royale, GameBoard* board, Account account, QObject* parent);
   MatchStats* stats() const override;
   Dict match_config() const override;
   int match_round() const override;
   std::vector<Dict> final_board() const override;
   std::vector<Dict> rating_changes() const override;
   std::pair<int, int> royale_place(bool victory) const override;
+  std::string playout_line() const override;
   bool can_watch_remaining() const override;
   void watch_remaining(std::function<void()> back) override;
+  Dict account_progress() const override;
+  Dict league_of(int rating) const override;
+  QImage icon(const std::string& asset_key, int px) const override;
 
  private:
   PhaseFlowServices& _match;
   RoyaleOnScreen& _royale;
   QPointer<GameBoard> _board;
+  Account _account;
 };
 
 class ProgramResultExits : public ResultExits, public ProblemReports {

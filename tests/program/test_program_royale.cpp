@@ -565,7 +565,7 @@ TEST_F(ProgramRoyale, EveryPlayerActionIsACommandOfSeatZeroAndTheScreenShowsTheS
 // royale plans the fight and fights the seat's side fights: its passives
 // (the comeback among them) are the model's, in the fight and in its record.
 TEST_F(ProgramRoyale, TheLiveFightsEnemyFightsWithTheSeatsHeroSkills) {
-  GameBoard* b = start_from_window(4, 5);
+  GameBoard* b = start_from_window(4, 8);
   ASSERT_TRUE(b && royale());
   CombatController* driver = program->match().driver();
   auto ids = [](const auto& skills) {
@@ -734,4 +734,139 @@ TEST_F(ProgramRoyale, TheOpponentFallingInTheLiveFightReachesTheRoyale) {
   save_shot("royale_opponent_fell");
   EXPECT_TRUE(gm().match_active);
   EXPECT_TRUE(results.empty()) << "the opponent's fall ended the royale as it ends a duel";
+}
+
+namespace {
+
+// The texts of the toasts on the window now.
+std::vector<std::string> toast_texts(Program& program) {
+  std::vector<std::string> out;
+  for (const QPointer<ToastHolder>& toast : program.notifications().active_toasts())
+    if (toast) out.push_back(toast->label()->text().toStdString());
+  return out;
+}
+
+bool has_text(const std::vector<std::string>& texts, const std::string& wanted) {
+  return std::find(texts.begin(), texts.end(), wanted) != texts.end();
+}
+
+}  // namespace
+
+// Each new round is announced with its opponent; while the player's opponent
+// is a ghost copy a banner over the board says whose.
+TEST_F(ProgramRoyale, EachNewRoundIsAnnouncedAndAGhostOpponentHasItsBanner) {
+  program->window().resize(1280, 720);
+  GameBoard* b = start_from_window(3, 51);
+  ASSERT_TRUE(b && royale());
+  const I18nManager* i18n = program->content().i18n();
+  int announced = 0, ghosts = 0;
+  for (int r = 0; r < 6 && gm().match_active && (announced < 2 || ghosts < 1); ++r) {
+    SCOPED_TRACE(r);
+    auto* banner = b->findChild<QLabel*>(RoyaleOnScreen::GHOST_BANNER_NAME);
+    if (royale()->focus_is_ghost()) {
+      ++ghosts;
+      ASSERT_TRUE(banner && banner->isVisible());
+      EXPECT_EQ(banner->text().toStdString(), RoyaleNames::localized(royale()->opponent_display_name(), i18n));
+      auto* round = b->findChild<QWidget*>("RoundBanner");
+      ASSERT_TRUE(round);
+      const QRect round_rect(round->mapTo(b, QPoint(0, 0)), round->size());
+      EXPECT_FALSE(banner->geometry().intersects(round_rect)) << "the ghost banner covers the round banner";
+      EXPECT_LE(banner->geometry().top(), round_rect.bottom() + 12);
+      if (ghosts == 1) save_shot("royale_ghost_banner");
+    } else {
+      EXPECT_TRUE(!banner || !banner->isVisible()) << "a banner without a ghost";
+    }
+    play_round();
+    if (!gm().match_active || !royale()->is_active()) break;
+    const std::string expected =
+        i18n->t("ui.royale.round_vs", Dict{{"round", royale()->round_index() + 1},
+                                           {"name", RoyaleNames::localized(royale()->opponent_display_name(), i18n)}});
+    EXPECT_TRUE(has_text(toast_texts(*program), expected)) << expected;
+    ++announced;
+  }
+  EXPECT_GE(announced, 2);
+  EXPECT_GE(ghosts, 1) << "seed 51 leaves the player over in one of its first rounds";
+}
+
+// A royale that reaches its round limit says so as it ends.
+TEST_F(ProgramRoyale, TheRoundLimitIsAnnouncedAsTheRoyaleEnds) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string path = dir.filePath("rules.json").toStdString();
+  ASSERT_TRUE(FileIO::write_atomic(path, R"({"max_match_rounds": 1})"));
+  program->match().player()->rules_path = path;
+  ASSERT_TRUE(start_from_window(4));
+  // The round is fought with the first legal actions; the toasts of every frame are kept.
+  std::vector<std::string> seen;
+  QWidget* end_turn = board()->findChild<QWidget*>("EndTurnButton");
+  ASSERT_TRUE(end_turn);
+  QTest::mouseClick(end_turn, Qt::LeftButton);
+  CombatController* driver = program->match().driver();
+  for (int f = 0; f < 60 * 240 && gm().match_active; ++f) {
+    for (const std::string& t : toast_texts(*program)) seen.push_back(t);
+    if (driver->is_combat_active() && driver->is_local_turn() && driver->action_timer_running() &&
+        !driver->is_presenting())
+      if (auto action = CombatPolicy::first_legal_action(*driver->get_state())) driver->submit_action(*action);
+    step();
+  }
+  EXPECT_FALSE(gm().match_active);
+  ASSERT_TRUE(royale());
+  EXPECT_GT(royale()->player_place(), 0);
+  const std::string alert = program->content().i18n()->t("ui.online.round_limit");
+  // The results cover the alert's layer: they say it themselves.
+  step(3);
+  QLabel* line = board()->findChild<QLabel*>("Epilogue");
+  ASSERT_TRUE(line && line->isVisible());
+  EXPECT_EQ(line->text().toStdString(), alert);
+  step(90);
+  save_shot("royale_round_limit_results");
+}
+
+// In Russian the fights panel names the player's side and joins the two
+// sides in Russian: no English "You" or " vs ".
+TEST_F(ProgramRoyale, InRussianTheFightsPanelNamesThePlayersFightInRussian) {
+  program->window().resize(1280, 720);
+  I18nManager* i18n = program->content().i18n();
+  i18n->switch_language("ru", false);
+  step(2);
+  GameBoard* b = start_from_window(6);
+  ASSERT_TRUE(b && royale());
+  program->royale().open_fights_panel();
+  RoyaleFightsPanel* panel = program->royale().fights_panel();
+  ASSERT_TRUE(panel && panel->isVisible());
+  step(2);
+  int own = 0;
+  for (QLabel* names : panel->findChildren<QLabel*>("FightNames")) {
+    const std::string text = names->text().toStdString();
+    EXPECT_EQ(text.find(" vs "), std::string::npos) << text;
+    EXPECT_EQ(text.find("You"), std::string::npos) << text;
+    if (text.rfind(i18n->t("ui.royale.you"), 0) == 0) ++own;
+  }
+  EXPECT_EQ(own, 1) << "the player's own fight";
+  save_shot("royale_fights_panel_ru");
+}
+
+// After the player's fall the results count the bots still playing on.
+TEST_F(ProgramRoyale, TheResultsShowTheBotsPlayingOnAfterThePlayersFall) {
+  program->window().resize(1280, 720);
+  GameBoard* b = start_from_window(10, 9);
+  ASSERT_TRUE(b);
+  PlayerState* player = program->match().player();
+  play_round("", [&] { player->take_damage(player->current_hp); });
+  ASSERT_TRUE(royale());
+  ASSERT_TRUE(royale()->playout_running());
+  step(2);
+  QLabel* line = b->findChild<QLabel*>("Epilogue");
+  ASSERT_TRUE(line);
+  const I18nManager* i18n = program->content().i18n();
+  int checked = 0;
+  for (int f = 0; f < 60 * 60 && royale()->playout_running(); ++f) {
+    const std::string expected = i18n->t("ui.royale.playout", Dict{{"count", royale()->living_count()}});
+    if (line->isVisible() && line->text().toStdString() == expected) ++checked;
+    if (line->isVisible() && line->text().toStdString() == expected) save_shot("royale_results_playout_1280x720");
+    step();
+  }
+  EXPECT_GT(checked, 0) << "no play-out line while the bots played on";
+  step(3);
+  EXPECT_TRUE(line->text().contains(QString::fromStdString(dict_str(royale()->finale().to_dict(), "winner"))));
 }

@@ -40,6 +40,7 @@ class BotSeatPlayer {
   // does not hold that board (the duel on screen); the model's other seats
   // are scouted otherwise.
   void set_scouted_rivals(std::vector<GiantProfile> rivals) { _scouted = std::move(rivals); }
+  const std::optional<std::vector<GiantProfile>>& scouted_rivals() const { return _scouted; }
 
   int seat_index() const { return _seat; }
   const std::string& difficulty() const { return _difficulty; }

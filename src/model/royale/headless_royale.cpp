@@ -66,7 +66,7 @@ Dict HeadlessRoyale::standings_json() const {
                          {"faction", s.faction},
                          {"hp", s.hero.hp},
                          {"alive", s.alive},
-                         {"place", i == OfflineRoyale::PLAYER_SEAT ? r.player_place() : s.placement},
+                         {"place", r.place_of(r.participant_id(i))},
                          {"tavern_tier", s.economy.tavern_tier}});
   }
   return Dict{{"match_seed", r.match_seed()},

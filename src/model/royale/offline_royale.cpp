@@ -9,11 +9,13 @@
 #include "model/bots/bot_buy_turn_seat.h"
 #include "model/bots/match_fights.h"
 #include "model/bots/royale_fight_sim.h"
+#include "model/data/faction_database.h"
 #include "model/data/i18n_manager.h"
 #include "model/match/match_streams.h"
 #include "model/match/rules/shop_rules.h"
 #include "model/royale/royale_fight_log.h"
 #include "model/royale/royale_names.h"
+#include "model/royale/royale_seating.h"
 
 namespace {
 
@@ -86,13 +88,29 @@ OfflineRoyale::OfflineRoyale(RoyaleConfig config, MatchCatalogs catalogs, Royale
   setup.hero_draft = false;
   setup.external_fights = true;
   setup.seats.clear();
-  SeatSetup player{_config.player_name, _config.player_faction, _config.player_hero};
+  // The player's faction as the bots are set against it; a player without
+  // one gets the faction the match would draw for seat 0.
+  std::string player_faction = FactionDatabase::resolve_in(_catalogs.factions, _config.player_faction);
+  if (player_faction.empty() || player_faction == FactionDatabase::NEUTRAL_ID) {
+    const std::vector<std::string> options = RoyaleSeating::faction_options(_catalogs.factions);
+    DetRng f = MatchStreams::stream(_seed, StreamKind::FACTION, PLAYER_SEAT);
+    player_faction = options.empty() ? "humans"
+                                     : options[static_cast<size_t>(f.randi_range(0, static_cast<int64_t>(options.size()) - 1))];
+  }
+  SeatSetup player{_config.player_name, player_faction, _config.player_hero};
   player.picks_hero = _config.player_picks_hero && _config.player_hero.empty();
   setup.seats.push_back(std::move(player));
-  // Each bot's difficulty gives its income edge, as the duel bot's does.
-  for (const RoyaleBotSpec& b : _config.bots) {
+  // Each bot: its faction (against the player's unless its seat names one),
+  // a hero of that faction, and its difficulty's edge on the income, as the
+  // duel bot's. The heroes are the royale generator's first draws, in seat order.
+  for (size_t i = 0; i < _config.bots.size(); ++i) {
+    const RoyaleBotSpec& b = _config.bots[i];
     const std::string difficulty = BotBuySeat::normalize_difficulty(b.difficulty.empty() ? _config.difficulty : b.difficulty);
-    setup.seats.push_back(SeatSetup{b.name, b.faction, b.hero, BotBuySeat::gold_edge_for(difficulty, _config.rules.starting_income())});
+    DetRng own = MatchStreams::stream(_seed, StreamKind::FACTION, i + 1);
+    const std::string faction = RoyaleSeating::bot_faction(player_faction, b.faction, _catalogs.factions, own);
+    const std::string hero = RoyaleSeating::bot_hero(b.hero, faction, _catalogs.heroes, _catalogs.factions, _rng);
+    setup.seats.push_back(
+        SeatSetup{b.name, faction, hero, BotBuySeat::gold_edge_for(difficulty, _config.rules.starting_income())});
   }
   _model = std::make_unique<MatchModel>(std::move(setup), _catalogs, FightResolver{});
   for (size_t i = 0; i < _config.bots.size(); ++i) {
@@ -228,6 +246,7 @@ std::vector<Dict> OfflineRoyale::get_standings() const {
   own["is_ghost"] = false;
   own["ghost_label"] = "";
   own["pair_finished"] = false;
+  own["placement"] = place_of(PLAYER_ID);
   rows.push_back(std::move(own));
   const std::string focus_id = _focus_is_ghost ? _ghost_source_id : _opponent_id;
   for (size_t i = 0; i < _bots.size(); ++i) {
@@ -260,6 +279,7 @@ std::vector<Dict> OfflineRoyale::get_standings() const {
       if (u.health > 0) creatures += std::max(1, u.stack_count);
     row["creatures"] = creatures;
     row["gold_edge"] = b.gold_edge;
+    row["placement"] = place_of(b.id);
     rows.push_back(std::move(row));
   }
   std::stable_sort(rows.begin(), rows.end(), [](const Dict& x, const Dict& y) {
@@ -376,7 +396,55 @@ void OfflineRoyale::pair_round() {
       }
     }
   }
+  scout_bots();
   pairs_changed.emit();
+}
+
+std::vector<GiantProfile> OfflineRoyale::rivals_of(const std::string& id) const {
+  const Bot* b = bot(id);
+  if (!b || !b->player->scouted_rivals()) return {};
+  return *b->player->scouted_rivals();
+}
+
+void OfflineRoyale::scout_bots() {
+  // Profiles of the boards as the last round left them.
+  std::map<std::string, GiantProfile> profiles;
+  for (const std::string& id : living_ids()) {
+    const int s = seat_of(id);
+    if (s < 0) continue;
+    std::vector<const CombatUnit*> units;
+    for (const CombatUnit& u : seat_state(s).board) units.push_back(&u);
+    profiles[id] = AIPolicy::giant_profile(units);
+  }
+  std::vector<std::string> strongest;
+  for (const auto& [id, profile] : profiles) strongest.push_back(id);
+  std::stable_sort(strongest.begin(), strongest.end(), [&](const std::string& x, const std::string& y) {
+    return profiles.at(x).total > profiles.at(y).total;  // the map gave ids in ascending order
+  });
+  for (Bot& b : _bots) b.player->set_scouted_rivals({});
+  auto scout = [&](const std::string& self, const std::string& rival) {
+    Bot* b = bot(self);
+    if (!b) return;
+    std::vector<GiantProfile> rivals;
+    std::vector<std::string> taken;
+    auto take = [&](const std::string& id) {
+      const auto it = profiles.find(id);
+      if (it == profiles.end() || std::find(taken.begin(), taken.end(), id) != taken.end()) return;
+      taken.push_back(id);
+      rivals.push_back(it->second);
+    };
+    take(rival);
+    for (const std::string& id : strongest)
+      if (id != self) {
+        take(id);
+        break;
+      }
+    b->player->set_scouted_rivals(std::move(rivals));
+  };
+  for (const RoyalePair& p : _pairs) {
+    scout(p.a, p.b_real);
+    if (!p.is_ghost) scout(p.b_real, p.a);
+  }
 }
 
 void OfflineRoyale::remember_last_opponents() {
@@ -672,6 +740,7 @@ void OfflineRoyale::on_focus_opponent_killed() {
 bool OfflineRoyale::end_focus_fight(const LiveFightEnd& end) {
   if (!_active || _awaiting_round_end) return false;
   _fought_round = _model->state().round;
+  _alive_before = living_seats();
   if (_focus.valid && _focus_record.is_object()) {
     Dict record = _focus_record;
     Dict actions = Dict::array();
@@ -747,6 +816,7 @@ void OfflineRoyale::round_end() {
     _model->settle(settlement);
   }
   _awaiting_round_end = false;
+  place_fallen();
   if (!player_alive()) {
     finish_match(false, 0);
     return;
@@ -756,12 +826,19 @@ void OfflineRoyale::round_end() {
     return;
   }
   if (round_limit_reached(_fought_round)) {
-    const int hp = seat_state(PLAYER_SEAT).hero.hp;
-    int place = 1;
-    for (size_t i = 0; i < _bots.size(); ++i) {
-      const SeatState& s = seat_state(static_cast<int>(i) + 1);
-      if (s.alive && s.hero.hp >= hp) ++place;
+    // A bot with as many hit points as the player ranks above them.
+    std::vector<int> standing = living_seats();
+    std::stable_sort(standing.begin(), standing.end(), [&](int x, int y) {
+      const int hx = seat_state(x).hero.hp, hy = seat_state(y).hero.hp;
+      if (hx != hy) return hx > hy;
+      return x != PLAYER_SEAT && y == PLAYER_SEAT;
+    });
+    int place = 0;
+    for (size_t k = 0; k < standing.size(); ++k) {
+      _places[participant_id(standing[k])] = static_cast<int>(k) + 1;
+      if (standing[k] == PLAYER_SEAT) place = static_cast<int>(k) + 1;
     }
+    round_limit_ended.emit(place);
     finish_match(place == 1, place);
     return;
   }
@@ -771,6 +848,7 @@ void OfflineRoyale::round_end() {
   keep_player_opening(_model->open_round());
   begin_bots_buy_round();
   emit_opponent();
+  round_opened.emit(_round_index + 1, opponent_display_name());
 }
 
 void OfflineRoyale::tick() {
@@ -793,6 +871,31 @@ void OfflineRoyale::wait_for_tasks() {
 
 // ------------------------------------------------------------------ finish and play-out
 
+std::vector<int> OfflineRoyale::living_seats() const {
+  std::vector<int> seats;
+  for (int s = 0; s < _model->seat_count(); ++s)
+    if (s == PLAYER_SEAT ? player_alive() : seat_alive(s)) seats.push_back(s);
+  return seats;
+}
+
+void OfflineRoyale::place_fallen() {
+  // Seats out in the same round end follow every seat still standing: the
+  // player first, then the bots in seat order, each on a place of its own.
+  const int standing = static_cast<int>(living_seats().size());
+  int next = standing + 1;
+  for (int s : _alive_before) {
+    const bool out = s == PLAYER_SEAT ? !player_alive() : !seat_alive(s);
+    if (!out || _places.count(participant_id(s))) continue;
+    _places[participant_id(s)] = next++;
+  }
+  _alive_before.clear();
+}
+
+int OfflineRoyale::place_of(const std::string& participant_id) const {
+  const auto it = _places.find(participant_id);
+  return it == _places.end() ? 0 : it->second;
+}
+
 void OfflineRoyale::finish_match(bool is_victory, int final_place) {
   if (!_active) return;
   _active = false;
@@ -805,6 +908,7 @@ void OfflineRoyale::finish_match(bool is_victory, int final_place) {
   _focus = FocusFight{};
   _finale = RoyaleFinale{};
   _player_place = final_place > 0 ? final_place : (is_victory ? 1 : 1 + living_bots());
+  _places[PLAYER_ID] = _player_place;
   const bool playout = !is_victory && final_place <= 0 && living_bots() >= 2;
   _archive_path.clear();
   save_match_log();
@@ -854,8 +958,10 @@ void OfflineRoyale::playout_step() {
   std::vector<int> before;
   for (size_t i = 0; i < _bots.size(); ++i)
     if (seat_alive(static_cast<int>(i) + 1)) before.push_back(static_cast<int>(i) + 1);
+  _alive_before = before;
   apply_side_results(*_side, true);
   _side.reset();
+  place_fallen();
   // Fallen of one round: the lower seat ranks higher among them.
   for (auto it = before.rbegin(); it != before.rend(); ++it)
     if (!seat_alive(*it)) _out_order.push_back(_bots[static_cast<size_t>(*it - 1)].id);
@@ -874,6 +980,9 @@ void OfflineRoyale::finish_playout() {
   _finale = RoyaleFinale{};
   _finale.empty = false;
   _finale.rounds = _playout_round;
+  for (size_t k = 0; k < order.size(); ++k)
+    if (!seat_alive(order[k])) break;
+    else _places[participant_id(order[k])] = static_cast<int>(k) + 1;
   for (size_t k = 0; k < order.size() && k < 3; ++k)
     _finale.top.emplace_back(RoyaleNames::localized(_bots[static_cast<size_t>(order[k] - 1)].name, _env.i18n),
                              static_cast<int>(k) + 1);

@@ -163,6 +163,9 @@ class OfflineRoyale : public RoyaleStandingsSource {
   int living_count() const;
   int bot_count() const { return static_cast<int>(_bots.size()); }
   int player_place() const { return _player_place; }
+  // A seat's final place once it is out (or the match is over): every seat
+  // its own place; 0 while it plays.
+  int place_of(const std::string& participant_id) const;
   const RoyaleFinale& finale() const { return _finale; }
   const std::vector<Dict>& fight_log() const { return _fight_log; }
   const std::vector<RoyalePair>& current_pairs() const { return _pairs; }
@@ -175,12 +178,17 @@ class OfflineRoyale : public RoyaleStandingsSource {
   std::string participant_id(int seat) const;
   int seat_of(const std::string& participant_id) const;
   std::string display_name(const std::string& participant_id) const;
+  // What a bot knows of its rivals this round: its opponent's board, then the
+  // strongest other board; empty for anything but a living bot.
+  std::vector<GiantProfile> rivals_of(const std::string& participant_id) const;
   // The early-buy rule for the round just fought.
   bool early_buy_allowed() const;
 
   Signal<int, int> playout_progress;  // living bots, round number
   Signal<Dict> playout_finished;      // the finale
   Signal<bool> game_over;             // the player's match ended: won or not
+  Signal<int, std::string> round_opened;  // round number (from 1), the opponent's name (untranslated)
+  Signal<int> round_limit_ended;          // the player's place at the round limit
 
  private:
   struct Bot {
@@ -198,6 +206,8 @@ class OfflineRoyale : public RoyaleStandingsSource {
   bool player_alive() const;
   int living_bots() const;
   std::vector<std::string> living_ids() const;
+  std::vector<int> living_seats() const;  // the player while alive, then the living bots
+  void place_fallen();
   std::string ghost_text(const std::string& source_id) const;
   RoyaleSeat seat_for(const std::string& participant_id, bool as_ghost) const;
   SideRun make_run(const RoyalePair& pair) const;
@@ -205,6 +215,9 @@ class OfflineRoyale : public RoyaleStandingsSource {
   bool round_limit_reached(int round_number) const;
 
   void pair_round();
+  // Every bot's rivals for its next turns: its opponent's board and the
+  // strongest other board (hard bots weigh them when buying).
+  void scout_bots();
   void remember_last_opponents();
   void mark_focus();
   void begin_bots_buy_round();
@@ -263,6 +276,8 @@ class OfflineRoyale : public RoyaleStandingsSource {
   std::vector<std::unique_ptr<SideFights>> _superseded;
 
   int _player_place = 0;
+  std::map<std::string, int> _places;
+  std::vector<int> _alive_before;  // the seats living when this round's results began
   RoyaleFinale _finale;
   bool _playout_running = false;
   enum class PlayoutStage { BUY, FIGHT } _playout_stage = PlayoutStage::BUY;

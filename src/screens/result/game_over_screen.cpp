@@ -17,11 +17,13 @@
 #include "screens/card/card_text.h"
 #include "screens/card/card_ui.h"
 #include "screens/card/frame_timer.h"
+#include "screens/result/account_progress_view.h"
 #include "screens/result/results_layout.h"
 #include "screens/theme/tween.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/content_scope.h"
 #include "services/app/frame_clock.h"
+#include "services/app/ranked_manager.h"
 #include "services/match/match_stats.h"
 
 class ResultsVeil : public QWidget {
@@ -164,6 +166,19 @@ void GameOverScreen::build() {
   rating_row->addWidget(_rating_delta);
   rating_row->addStretch();
   rating->addLayout(rating_row);
+  _league_row = new QWidget(_rating_box);
+  _league_row->setObjectName("LeagueRow");
+  auto* league = new QHBoxLayout(_league_row);
+  league->setContentsMargins(0, 0, 0, 0);
+  _league_icon = label(_league_row, "LeagueIcon");
+  _league_bar = new ResultsBar("LeagueBar", _league_row);
+  _league_text = label(_league_row, "LeagueText");
+  league->addWidget(_league_icon, 0, Qt::AlignVCenter);
+  auto* league_col = new QVBoxLayout;
+  league_col->addWidget(_league_text);
+  league_col->addWidget(_league_bar);
+  league->addLayout(league_col, 1);
+  rating->addWidget(_league_row);
   _rating_label = label(_rating_box, "RatingLabel");
   _rating_label->setWordWrap(true);
   rating->addWidget(_rating_label);
@@ -173,6 +188,8 @@ void GameOverScreen::build() {
     relayout();
   });
   _left_layout->addWidget(_rating_box);
+  _progress = new AccountProgressView(_left, _clock);
+  _left_layout->addWidget(_progress);
 
   _board_eyebrow = label(_left, "BoardEyebrow");
   _left_layout->addWidget(_board_eyebrow);
@@ -269,8 +286,15 @@ void GameOverScreen::show_screen(bool is_victory) {
   _feedback_button->setVisible(!dict_bool(config, "replay", false) && _reports != nullptr);
 
   fill_place();
+  // The play-out line as it stands; later rounds and the finale follow (set_epilogue).
+  if (_royale) {
+    const QString line = QString::fromStdString(_royale->playout_line());
+    _epilogue->setText(line);
+    _epilogue->setVisible(!line.isEmpty());
+  }
   fill_buttons();
   fill_rating();
+  if (_progress) _progress->show_progress(_account ? _account->account_progress() : Dict::object());
   fill_board(stats);
   fill_best(stats);
   fill_summary(stats);
@@ -318,12 +342,84 @@ void GameOverScreen::fill_match_line(int seats) {
 
 void GameOverScreen::fill_rating() {
   const std::vector<Dict> changes = _results ? _results->rating_changes() : std::vector<Dict>{};
+  _changes_arrived = false;
+  apply_rating_changes(changes);
+}
+
+void GameOverScreen::on_rating_changes(const std::vector<Dict>& changes) {
+  build();
+  apply_rating_changes(changes);
+  if (isVisible()) relayout();
+}
+
+void GameOverScreen::on_account_progress(const Dict& progress) {
+  if (!isVisible() || !_progress) return;
+  _progress->show_progress(progress);
+  relayout();
+  QPointer<GameOverScreen> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self) self->relayout();
+  });
+}
+
+void GameOverScreen::on_elo_updated(int new_elo) {
+  if (!_built || !dict_bool(_again_config, "is_ranked", false) || _changes_arrived) return;
+  _rating_wait->stop();
+  const Dict league = _account ? _account->league_of(new_elo) : Dict::object();
+  const QString name = QString::fromStdString(dict_str(league, "label", ""));
+  _rating_label->setText((name.isEmpty() ? QString() : name + QString::fromUtf8(" — ")) + QString::number(new_elo) +
+                         " ELO");
+  _rating_label->show();
+  _rating_box->show();
+  if (isVisible()) relayout();
+}
+
+QString GameOverScreen::division_line(const Dict& league) const {
+  const QString label = QString::fromStdString(dict_str(league, "label", ""));
+  const int next_mmr = static_cast<int>(dict_int(league, "division_next_mmr", -1));
+  if (next_mmr < 0) return label;
+  const int division = static_cast<int>(dict_int(league, "division", 0));
+  QString next;
+  if (division > 1 && division - 1 < 6) next = QString::fromLatin1(RankedManager::ROMAN[division - 1]);
+  else if (_account) next = QString::fromStdString(dict_str(_account->league_of(next_mmr), "label", ""));
+  const int pct = int(std::lround(100.0 * std::clamp(dict_double(league, "division_progress", 0.0), 0.0, 1.0)));
+  return label + QString::fromUtf8(" → ") + next + QString::fromUtf8(" · ") + QString::number(pct) + " %";
+}
+
+void GameOverScreen::show_league(int before, int after) {
+  if (_league_fill) _league_fill->kill();
+  const Dict now = _account ? _account->league_of(after) : Dict::object();
+  _league_row->setVisible(!now.empty());
+  if (now.empty()) return;
+  const Dict was = _account->league_of(before);
+  const QImage icon = _account->icon(dict_str(now, "icon", "icon_league_bronze"), 64);
+  _league_icon->setPixmap(icon.isNull() ? QPixmap() : QPixmap::fromImage(icon).scaled(32, 32, Qt::KeepAspectRatio,
+                                                                                      Qt::SmoothTransformation));
+  _league_icon->setVisible(!icon.isNull());
+  _league_text->setText(division_line(now));
+  // A new division or league starts its bar empty.
+  const bool same = dict_str(was, "label", "") == dict_str(now, "label", "");
+  _league_bar->set_value(same ? dict_double(was, "division_progress", 0.0) : 0.0);
+  const double target = dict_double(now, "division_progress", 0.0);
+  if (!_clock) {
+    _league_bar->set_value(target);
+    return;
+  }
+  auto* fill = new Tween(this, _clock);
+  fill->track([this] { return _league_bar->value(); }, [this](double v) { _league_bar->set_value(v); }, target, 1.2,
+              Tween::Ease::CubicOut, 0.5);
+  _league_fill = fill;
+  fill->start();
+}
+
+void GameOverScreen::apply_rating_changes(const std::vector<Dict>& changes) {
   const bool ranked = dict_bool(_again_config, "is_ranked", false);
   _rating_eyebrow->setText(upper(card_t(this, "ui.result.rating", "Rating")));
   _rating_wait->stop();
   _rating_label->clear();
   _rating_box->setVisible(!changes.empty() || ranked);
   for (QLabel* l : {_rating_value, _rating_was, _rating_delta}) l->setVisible(!changes.empty());
+  _league_row->hide();
   if (changes.empty()) {
     if (!ranked) return;
     // Ranked: the rating comes from the server; wait for it, but not forever.
@@ -331,12 +427,14 @@ void GameOverScreen::fill_rating() {
     _rating_wait->start();
     return;
   }
+  _changes_arrived = true;
   const int before = int(std::lround(dict_double(changes.front(), "before", 0.0)));
   const int after = int(std::lround(dict_double(changes.front(), "after", 0.0)));
   _rating_was->setText(card_t(this, "ui.result.was", Dict{{"n", thousands(before).toStdString()}}, "was {n}"));
   const int delta = after - before;
   _rating_delta->setText((delta >= 0 ? "+" : "") + QString::number(delta));
   _rating_value->setText(thousands(before));
+  show_league(before, after);
   if (_count) _count->kill();
   if (!_clock) {
     _rating_value->setText(thousands(after));
@@ -479,6 +577,8 @@ void GameOverScreen::relayout() {
   text_style(_rating_was, fs(15, 11), 500, UITokens::TEXT_MUTED);
   text_style(_rating_label, fs(12, 10), 500, UITokens::TEXT_SECONDARY);
   text_style(_rating_delta, fs(15, 11), 800, UITokens::GOLD_INK);
+  text_style(_league_text, fs(13, 10), 600, UITokens::TEXT_SECONDARY);
+  _progress->restyle(k);
   _rating_delta->setStyleSheet(_rating_delta->styleSheet().replace(
       "background: transparent;", QString("background: %1; border-radius: 10px; padding: 3px 12px;")
                                       .arg(_rating_delta->text().startsWith('-') ? UITokens::DANGER.name()
@@ -532,6 +632,8 @@ void GameOverScreen::relayout() {
   int right_w = std::max(_right->sizeHint().width(), best ? L.best_card.width() : 0);
   int right_x = width() - int(0.65 * L.margin) - right_w - int(60 * k);
   const int content_h = _content->height();
+  // The columns end above the button row (in the content's coordinates).
+  const int buttons_top = button_y - L.bar_h - fs(16, 8);
   if (L.is_wide) {
     const int room = right_x - L.margin - int(28 * k);
     const int count = int(board_cards().size());
@@ -542,7 +644,7 @@ void GameOverScreen::relayout() {
     _board_eyebrow->setVisible(has_board);
     _left->setFixedWidth(std::max(100, room));
     _left_layout->activate();
-    const int over = top + _left->sizeHint().height() - (content_h - fs(16, 8));
+    const int over = top + _left->sizeHint().height() - buttons_top;
     if (has_board && over > 0) {
       const int h = L.board_height_after_overflow(card.height(), over);
       if (h <= 0) {
@@ -560,7 +662,21 @@ void GameOverScreen::relayout() {
     _right_layout->activate();
     const int right_top = fs(40, 12);
     const int left_h = _left->sizeHint().height();
-    const int right_h = _right->sizeHint().height();
+    int right_h = _right->sizeHint().height();
+    // The best unit gives way first, so the statistics stay clear of the buttons.
+    const int right_over = right_top + right_h - buttons_top;
+    if (best && right_over > 0) {
+      const int h = L.best_card.height() - right_over;
+      if (h < 0.45 * ResultsLayout::BEST_CARD_H * k) {
+        for (QWidget* w : {static_cast<QWidget*>(_best_eyebrow), _best_holder, static_cast<QWidget*>(_best_line)}) w->hide();
+      } else {
+        const QSize scaled(int(L.best_card.width() * double(h) / L.best_card.height()), h);
+        _best_holder->setFixedSize(scaled);
+        if (_best_card) _best_card->setFixedSize(scaled);
+      }
+      _right_layout->activate();
+      right_h = _right->sizeHint().height();
+    }
     const int block_h = std::max(top + left_h, right_top + right_h);
     const int room_h = button_y - L.bar_h - fs(16, 8);
     const int drop = std::max(0, (room_h - block_h) / 2);

@@ -14,8 +14,10 @@
 #include "core/dict.h"
 #include "screens/result/result_sources.h"
 
+class AccountProgressView;
 class CardUI;
 class FrameClock;
+class ResultsBar;
 class MatchStats;
 class ResultsVeil;
 class QGridLayout;
@@ -39,6 +41,7 @@ class GameOverScreen : public QWidget {
   void set_royale(RoyaleResults* royale) { _royale = royale; }
   void set_exits(ResultExits* exits) { _exits = exits; }
   void set_problem_reports(ProblemReports* reports) { _reports = reports; }
+  void set_account(AccountResults* account) { _account = account; }
 
   void show_screen(bool is_victory);
   bool victory() const { return _victory; }
@@ -46,6 +49,14 @@ class GameOverScreen : public QWidget {
   // Lines that follow the match line in the left column (a royale's
   // play-out finale); they may arrive after the screen shows.
   void set_epilogue(const QString& text);
+  // Late answers of the services: rating changes, the account's progress
+  // (shown only while the screen is up) and a new rating of a ranked match
+  // whose changes have not come.
+  void on_rating_changes(const std::vector<Dict>& changes);
+  void on_account_progress(const Dict& progress);
+  void on_elo_updated(int new_elo);
+  // "Gold II → I · 40 %": the league of a rating and the next step up.
+  QString division_line(const Dict& league) const;
 
   static bool can_play_again(const Dict& config);
   // 1250 -> "1 250"; a minus sign before negative values.
@@ -73,10 +84,13 @@ class GameOverScreen : public QWidget {
   RoyaleResults* _royale = nullptr;
   ResultExits* _exits = nullptr;
   ProblemReports* _reports = nullptr;
+  AccountResults* _account = nullptr;
   void build();
   void fill_place();
   void fill_match_line(int seats);
   void fill_rating();
+  void apply_rating_changes(const std::vector<Dict>& changes);
+  void show_league(int before, int after);
   void fill_board(MatchStats* stats);
   void fill_best(MatchStats* stats);
   void fill_summary(MatchStats* stats);
@@ -117,6 +131,13 @@ class GameOverScreen : public QWidget {
   QLabel* _rating_was = nullptr;
   QLabel* _rating_delta = nullptr;
   QLabel* _rating_label = nullptr;
+  QWidget* _league_row = nullptr;
+  QLabel* _league_icon = nullptr;
+  ResultsBar* _league_bar = nullptr;
+  QLabel* _league_text = nullptr;
+  QPointer<Tween> _league_fill;
+  AccountProgressView* _progress = nullptr;
+  bool _changes_arrived = false;
   class FrameTimer* _rating_wait = nullptr;
   QLabel* _board_eyebrow = nullptr;
   QWidget* _board_row = nullptr;

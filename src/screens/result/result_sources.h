@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <QImage>
+
 #include "core/dict_fwd.h"
 
 class MatchStats;
@@ -28,10 +30,27 @@ struct RoyaleResults {
   virtual ~RoyaleResults() = default;
   // (place, seats) of a battle royale; (0, 0) outside one (a duel places itself).
   virtual std::pair<int, int> royale_place(bool victory) const = 0;
+  // The play-out line: the bots playing on after the player's fall, then the
+  // finale; "" outside an offline royale the player has left.
+  virtual std::string playout_line() const = 0;
   // After a defeat: whether fights are left to watch, and watching them (the
   // results hide; back() shows them again).
   virtual bool can_watch_remaining() const = 0;
   virtual void watch_remaining(std::function<void()> back) = 0;
+};
+
+// The account's side of a result: the experience and reward path the match
+// gave (the server's answer, which may come later) and the leagues of ratings.
+struct AccountResults {
+  virtual ~AccountResults() = default;
+  // level_before, level, into_before, need_before, into, need, gained, parts,
+  // path; empty: no answer (yet).
+  virtual Dict account_progress() const = 0;
+  // label, icon, division, division_progress, division_next_mmr of a rating;
+  // empty: no league table.
+  virtual Dict league_of(int rating) const = 0;
+  // An icon of the UI asset table at a size; null when the key has none.
+  virtual QImage icon(const std::string& asset_key, int px) const = 0;
 };
 
 struct ResultExits {

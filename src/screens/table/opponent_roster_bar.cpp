@@ -22,6 +22,7 @@
 #include "screens/table/rail_style.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/content_scope.h"
+#include "services/app/ui_asset_manager.h"
 
 namespace {
 
@@ -67,9 +68,22 @@ RosterEntry::RosterEntry(bool is_compact, QWidget* parent) : QWidget(parent), co
   text->addWidget(status);
   text->addStretch(1);
   row->addLayout(text, 1);
-  edge = RailStyle::label("GoldEdge", compact ? 9 : 11, UITokens::GOLD, "numeral", 700);
+  // The gold edge: a coin and a signed figure in the body face, whose plus
+  // and minus read at this size (the numeral face's do not).
+  edge_coin = new QLabel(this);
+  edge_coin->setObjectName("GoldEdgeCoin");
+  const int coin = compact ? 10 : 12;
+  edge_coin->setFixedSize(coin, coin);
+  edge_coin->setScaledContents(true);
+  edge_coin->hide();
+  edge = RailStyle::label("GoldEdge", compact ? 9 : 11, UITokens::GOLD, "body", 800);
   edge->hide();
-  row->addWidget(edge, 0, Qt::AlignVCenter);
+  auto* badge = new QHBoxLayout();
+  badge->setContentsMargins(0, 0, 0, 0);
+  badge->setSpacing(1);
+  badge->addWidget(edge_coin, 0, Qt::AlignVCenter);
+  badge->addWidget(edge, 0, Qt::AlignVCenter);
+  row->addLayout(badge);
   hp = RailStyle::label("HitPoints", compact ? 15 : 20, UITokens::TEXT_PRIMARY, "numeral", 700);
   hp->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   row->addWidget(hp, 0, Qt::AlignVCenter);
@@ -398,6 +412,13 @@ QString OpponentRosterBar::fit_name(const QString& full, const QString& shortene
     }
   }
   if (px_out) *px_out = base_px;
+  // Cut in the middle with an ellipsis: names that share their first word
+  // ("Ashen Warden", "Ashen Monk") still differ by their ends.
+  QFont f = base;
+  f.setPixelSize(base_px);
+  const QString cut = QFontMetrics(f).elidedText(full, Qt::ElideMiddle, width);
+  const QString ellipsis = QString::fromUtf8("\u2026");
+  if (cut.size() > 4 && cut.contains(ellipsis)) return cut;
   return shortened;
 }
 
@@ -461,6 +482,25 @@ void OpponentRosterBar::show_row(RosterEntry* e, const Dict& row) {
   e->hp->setStyleSheet("color: " + css(hp_colour) + ";");
   const int64_t edge = dict_int(row, "gold_edge", 0);
   e->edge->setVisible(edge != 0 && !self);
+  e->edge_coin->setVisible(edge != 0 && !self);
+  if (edge != 0 && !self && e->edge_coin->pixmap().isNull()) {
+    const int coin = e->edge_coin->width();
+    UIAssetManager* assets = UIAssetManager::of(this);
+    const UIAssetManager::Texture icon = assets ? assets->get_crisp_texture("icon_gold", 2 * coin) : nullptr;
+    QPixmap pm(2 * coin, 2 * coin);
+    if (icon && !icon->isNull()) {
+      pm = QPixmap::fromImage(*icon);
+    } else {
+      // No icon table: a drawn coin.
+      pm.fill(Qt::transparent);
+      QPainter p(&pm);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setBrush(UITokens::GOLD);
+      p.setPen(QPen(UITokens::GOLD_DIM, 2));
+      p.drawEllipse(QRectF(1, 1, 2 * coin - 2, 2 * coin - 2));
+    }
+    e->edge_coin->setPixmap(pm);
+  }
   if (edge != 0 && !self) {
     e->edge->setText((edge > 0 ? "+" : "") + QString::number(edge));
     e->edge->setStyleSheet("color: " + css(edge > 0 ? UITokens::GOLD : UITokens::TEXT_MUTED) + ";");

@@ -48,6 +48,7 @@ class RosterEntry : public QWidget {
   QLabel* name = nullptr;
   QLabel* status = nullptr;
   QLabel* edge = nullptr;
+  QLabel* edge_coin = nullptr;  // the badge's coin, beside its figure
   QLabel* hp = nullptr;
   QString full_name;
   QString short_name;

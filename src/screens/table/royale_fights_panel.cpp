@@ -242,7 +242,10 @@ void RoyaleFightsPanel::refill() {
     _rows->insertWidget(_rows->count() - 1, none);
     return;
   }
-  auto name = [this](const Dict& f, const char* key) {
+  auto name = [this](const Dict& f, const char* key, const char* id_key) {
+    // The player's own side in the player's language, whatever the record says.
+    if (dict_str(f, id_key, "") == OfflineRoyale::PLAYER_ID)
+      return text_of(this, "ui.royale.you", "You").toStdString();
     const std::string raw = dict_str(f, key, "");
     if (raw.empty()) return std::string("?");
     return _watching ? _watching->localized_name(raw) : raw;
@@ -254,7 +257,10 @@ void RoyaleFightsPanel::refill() {
     line->setContentsMargins(6, 6, 6, 6);
     line->setSpacing(8);
     auto* info = new QVBoxLayout;
-    auto* names = new QLabel(QString::fromStdString(name(f, "a_name") + "  vs  " + name(f, "b_name")), row);
+    auto* names = new QLabel(text_of(this, "ui.royale.fight_vs", "{a}  vs  {b}",
+                                     Dict{{"a", name(f, "a_name", "a_id")}, {"b", name(f, "b_name", "b_id")}}),
+                             row);
+    names->setObjectName("FightNames");
     names->setStyleSheet("color:" + colour_css(UITokens::TEXT_PRIMARY) + "; font-size:" + QString::number(UITokens::FONT_BODY - 1) + "px;");
     QStringList tags;
     const bool pending = dict_bool(f, "pending", false);

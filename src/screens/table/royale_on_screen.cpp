@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "core/log.h"
 #include "core/paths.h"
@@ -196,6 +197,8 @@ ContentRefs RoyaleOnScreen::content() const {
 
 void RoyaleOnScreen::setup_match(const MatchConfig& config) {
   clear(false);
+  _ended_at_round_limit = false;
+  _announce = {0, ""};
   Dict raw = config.to_dict();
   RoyaleConfig rc = RoyaleConfig::from_dict(raw);
   rc.player_faction = config.resolved_player_faction();
@@ -223,6 +226,19 @@ void RoyaleOnScreen::setup_match(const MatchConfig& config) {
   // change redrew the round banner: the banner names the new one.
   _royale->opponent_changed.connect([self = QPointer<RoyaleOnScreen>(this)](std::string, int) {
     if (self && self->_board && self->_board->overlays) self->_board->overlays->_refresh_round_banner();
+  });
+  // The new round's toast waits for its buy phase: the fight's notes go when the fight ends.
+  _royale->round_opened.connect([self = QPointer<RoyaleOnScreen>(this)](int round, std::string opponent) {
+    if (self) self->_announce = {round, opponent};
+  });
+  _royale->round_limit_ended.connect([self = QPointer<RoyaleOnScreen>(this)](int) {
+    if (!self) return;
+    self->_ended_at_round_limit = true;
+    if (self->_match.toasts())
+      self->_match.toasts()->show_alert(QString::fromStdString(self->round_limit_text()), ROUND_LIMIT_ALERT_SEC);
+  });
+  _royale->playout_progress.connect([self = QPointer<RoyaleOnScreen>(this)](int, int) {
+    if (self) self->show_results_line();
   });
 
   if (!_focus_bot) {
@@ -328,6 +344,7 @@ void RoyaleOnScreen::show_focus_pair() {
   const int seat_index = source.empty() ? -1 : _royale->seat_of(source);
   GameManager* gm = _match.match();
   HeroManager* heroes = _match.heroes();
+  update_ghost_banner();
   if (seat_index < 1) {
     gm->set_ai_controller(nullptr);
     return;
@@ -518,6 +535,7 @@ void RoyaleOnScreen::tick() {
     follow_seat_hp();
     if (_royale && _royale->is_active()) {
       _match.match()->on_royale_round_ready();
+      if (_announce.first > 0) announce_round(std::exchange(_announce, {0, ""}));
       // After an early buy the round's new opponent is known only now.
       if (_royale && _royale->is_active() && _match.match()->current_phase == GamePhase::BUY_PHASE) {
         _focus_turn_due = _frames.wall_clock().now_seconds() + FOCUS_THINK_SEC;
@@ -525,6 +543,86 @@ void RoyaleOnScreen::tick() {
       }
     }
   }
+}
+
+void RoyaleOnScreen::announce_round(const std::pair<int, std::string>& next) {
+  const auto& [round, opponent] = next;
+  MatchToasts* toasts = _match.toasts();
+  if (!toasts) return;
+  const I18nManager* i18n = content().i18n;
+  const Dict values{{"round", round}, {"name", RoyaleNames::localized(opponent, i18n)}};
+  const std::string fallback = "Round {round} — vs {name}";
+  toasts->show_info(
+      QString::fromStdString(i18n ? i18n->t("ui.royale.round_vs", values, fallback) : I18nManager::format(fallback, values)),
+      ROUND_TOAST_SEC);
+}
+
+void RoyaleOnScreen::update_ghost_banner() {
+  GameBoard* board = _match.board();
+  if (!board) return;
+  auto* banner = board->findChild<QLabel*>(GHOST_BANNER_NAME, Qt::FindDirectChildrenOnly);
+  const bool ghost = _royale && _royale->is_active() && _royale->focus_is_ghost() && !watching();
+  if (!ghost) {
+    if (banner) banner->hide();
+    return;
+  }
+  if (!banner) {
+    banner = new QLabel(board);
+    banner->setObjectName(GHOST_BANNER_NAME);
+    banner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    banner->setAlignment(Qt::AlignCenter);
+    banner->setStyleSheet("QLabel { color: rgb(217, 191, 89); font-size: 18px; background: transparent; }");
+  }
+  banner->setText(QString::fromStdString(RoyaleNames::localized(_royale->opponent_display_name(), content().i18n)));
+  // Across the top edge, 28 px high, above the board's own children; under
+  // the round banner, whose line it would otherwise cover.
+  int top = 8;
+  if (auto* round = board->findChild<QWidget*>("RoundBanner"); round && round->isVisible())
+    top = std::max(top, round->mapTo(board, QPoint(0, round->height())).y() + 4);
+  banner->setGeometry(0, top, board->width(), 28);
+  banner->show();
+  banner->raise();
+}
+
+std::string RoyaleOnScreen::round_limit_text() const {
+  const I18nManager* i18n = content().i18n;
+  const std::string fallback = "The round limit is reached";
+  return i18n ? i18n->t("ui.online.round_limit", Dict::object(), fallback) : fallback;
+}
+
+std::string RoyaleOnScreen::results_line() const {
+  const OfflineRoyale* r = _royale ? _royale.get() : _playing_out.get();
+  if (!r || r->player_place() <= 0) return "";
+  // The results cover the alert: they say why the royale ended themselves.
+  if (_ended_at_round_limit) return round_limit_text();
+  const I18nManager* i18n = content().i18n;
+  if (r->playout_running()) {
+    const Dict values{{"count", r->living_count()}};
+    const std::string fallback = "The bots play on: {count} left";
+    return i18n ? i18n->t("ui.royale.playout", values, fallback) : I18nManager::format(fallback, values);
+  }
+  return finale_text(r->finale().to_dict());
+}
+
+void RoyaleOnScreen::show_results_line() {
+  if (_epilogue) _epilogue->show_epilogue(QString::fromStdString(results_line()));
+}
+
+std::string RoyaleOnScreen::finale_text(const Dict& finale) const {
+  if (!finale.is_object() || finale.empty()) return "";
+  const I18nManager* i18n = content().i18n;
+  auto t = [i18n](const std::string& key, const std::string& fallback, const Dict& values) {
+    return i18n ? i18n->t(key, values, fallback) : I18nManager::format(fallback, values);
+  };
+  std::vector<std::string> lines;
+  lines.push_back(t("ui.royale.finale_winner", "Winner: {name}", Dict{{"name", dict_str(finale, "winner", "?")}}));
+  for (const Dict& row : dict_arr(finale, "top"))
+    lines.push_back(t("ui.royale.finale_place", "{place}. {name}",
+                      Dict{{"place", dict_int(row, "place", 0)}, {"name", dict_str(row, "name", "?")}}));
+  lines.push_back(t("ui.royale.finale_rounds", "{n} rounds played out", Dict{{"n", dict_int(finale, "rounds", 0)}}));
+  std::string out;
+  for (const std::string& l : lines) out += (out.empty() ? "" : "\n") + l;
+  return out;
 }
 
 void RoyaleOnScreen::show_finale(const Dict& finale) {
@@ -539,17 +637,7 @@ void RoyaleOnScreen::show_finale(const Dict& finale) {
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setStyleSheet("color: #e7b65c; font-size: 20px;");
   }
-  const I18nManager* i18n = content().i18n;
-  auto t = [i18n](const std::string& key, const std::string& fallback, const Dict& values) {
-    return QString::fromStdString(i18n ? i18n->t(key, values, fallback) : I18nManager::format(fallback, values));
-  };
-  QStringList lines;
-  lines << t("ui.royale.finale_winner", "Winner: {name}", Dict{{"name", dict_str(finale, "winner", "?")}});
-  for (const Dict& row : dict_arr(finale, "top"))
-    lines << t("ui.royale.finale_place", "{place}. {name}",
-               Dict{{"place", dict_int(row, "place", 0)}, {"name", dict_str(row, "name", "?")}});
-  lines << t("ui.royale.finale_rounds", "{n} rounds played out", Dict{{"n", dict_int(finale, "rounds", 0)}});
-  label->setText(lines.join("\n"));
+  label->setText(QString::fromStdString(finale_text(finale)));
   // The results screen lays the lines out under its place, title and match line.
   if (results && _epilogue && _epilogue->show_epilogue(label->text())) {
     label->hide();
@@ -564,6 +652,7 @@ void RoyaleOnScreen::show_finale(const Dict& finale) {
 
 void RoyaleOnScreen::on_royale_game_over(bool won) {
   _round_pending = false;
+  update_ghost_banner();
   // The results screen takes over; the fights panel's opener leaves the board.
   if (_panel && _panel->opener()) _panel->opener()->hide();
   // The rail would fall back to a duel's opponent row over the results: it leaves too.

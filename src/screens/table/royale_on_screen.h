@@ -42,6 +42,9 @@ class RoyaleOnScreen : public QObject, public RoyaleRounds, public CombatRecorde
  public:
   static constexpr double FOCUS_THINK_SEC = 1.0;
   static constexpr const char* FOCUS_BOT_NAME = "RoyaleFocusBot";
+  static constexpr const char* GHOST_BANNER_NAME = "GhostOpponentBanner";
+  static constexpr double ROUND_TOAST_SEC = 1.6;
+  static constexpr double ROUND_LIMIT_ALERT_SEC = 3.0;
 
   struct Options {
     bool mobile = false;
@@ -94,6 +97,10 @@ class RoyaleOnScreen : public QObject, public RoyaleRounds, public CombatRecorde
   // Puts the player's opponent of the round (or the ghost's source) on the board.
   void show_focus_pair();
 
+  // The results screen's play-out line: the bots still playing on after the
+  // player's fall, then the finale; "" before the player's royale is over.
+  std::string results_line() const;
+
   // The royale's round as the match screen's round banner names it.
   OfflineRoyaleRound* round_source() const;
 
@@ -109,6 +116,13 @@ class RoyaleOnScreen : public QObject, public RoyaleRounds, public CombatRecorde
   void on_royale_game_over(bool won);
   // The play-out's winner and first places, on the results screen.
   void show_finale(const Dict& finale);
+  std::string finale_text(const Dict& finale) const;
+  void show_results_line();
+  // The toast of a new round: its number and the opponent.
+  void announce_round(const std::pair<int, std::string>& next);
+  std::string round_limit_text() const;
+  // The banner over the board while the player's opponent is a ghost copy.
+  void update_ghost_banner();
 
   // What the screen's parts read of this royale: the fight viewer, the fights panel and the round banner.
   class ScreenParts;
@@ -133,4 +147,6 @@ class RoyaleOnScreen : public QObject, public RoyaleRounds, public CombatRecorde
   double _focus_turn_due = -1.0;
   bool _ending = false;
   ResultsEpilogue* _epilogue = nullptr;
+  std::pair<int, std::string> _announce{0, ""};  // the next round and its opponent, shown with its buy phase
+  bool _ended_at_round_limit = false;
 };

@@ -231,6 +231,10 @@ std::vector<Family> families(const fs::path& root) {
     expand("ui.online.error.", "ui.online.error.%s", codes, src);
   }
 
+  // The parts of the account's experience are the server's; these are the
+  // ones it names today, and an unknown one shows its key.
+  out.push_back({"ui.result.xp_part.", {"ui.result.xp_part.match", "ui.result.xp_part.win", "ui.result.xp_part.quests"}, ""});
+
   // The reasons of a refused pause are the server's own; there is no list of
   // them on this side, and an unknown one shows the generic fallback.
   out.push_back({"ui.pause.refused.", {}, ""});

@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QPushButton>
 
 #include "../ui_content_test.h"
 #include "model/combat/combat_event.h"
 #include "screens/card/card_text.h"
 #include "screens/card/card_ui.h"
+#include "screens/result/account_progress_view.h"
 #include "screens/result/game_over_screen.h"
 #include "screens/result/results_layout.h"
 #include "services/match/match_stats.h"
@@ -58,7 +60,26 @@ class Results : public UiContentTest {
 
   // What a results screen reads: the fixture's statistics, its configuration,
   // round 2, a board of two cards; a royale place and ratings when a test sets them.
-  struct FakeResults : MatchResultSource, RoyaleResults {
+  struct FakeResults : MatchResultSource, RoyaleResults, AccountResults {
+    Dict progress = Dict::object();
+    Dict account_progress() const override { return progress; }
+    // Leagues of 200 points with two divisions of 100 each: "Silver II" below 1200, "Silver I" below 1300.
+    Dict league_of(int rating) const override {
+      if (rating < 0) return Dict::object();
+      const int division = rating % 200 < 100 ? 2 : 1;
+      const std::string name = rating < 1200 ? "Bronze" : "Silver";
+      const int floor = rating - rating % 100;
+      return Dict{{"label", name + (division == 2 ? " II" : " I")},
+                  {"icon", "icon_league_" + name},
+                  {"division", division},
+                  {"division_progress", (rating - floor) / 100.0},
+                  {"division_next_mmr", floor + 100}};
+    }
+    QImage icon(const std::string&, int px) const override {
+      QImage img(px, px, QImage::Format_ARGB32);
+      img.fill(Qt::yellow);
+      return img;
+    }
     MatchStats* match_stats = nullptr;
     Dict config;
     std::pair<int, int> place{0, 0};
@@ -72,6 +93,8 @@ class Results : public UiContentTest {
     }
     std::vector<Dict> rating_changes() const override { return ratings; }
     std::pair<int, int> royale_place(bool) const override { return place; }
+    std::string playout_line() const override { return playout; }
+    std::string playout;
     bool can_watch_remaining() const override { return false; }
     void watch_remaining(std::function<void()>) override {}
   };
@@ -91,6 +114,7 @@ class Results : public UiContentTest {
     results.config = config;
     screen->set_results(&results);
     screen->set_royale(&results);
+    screen->set_account(&results);
     screen->set_exits(&exits);
     return screen;
   }
@@ -369,4 +393,145 @@ TEST_F(Results, ATallStageCentresTheBlocksOverItsHeight) {
   EXPECT_GT(above, (room_bottom - room_top) / 4) << "the blocks sit at the top of the stage";
   EXPECT_NEAR(above, below, (room_bottom - room_top) / 10) << "above " << above << " below " << below;
   save_shot(root, "results_win_ru_1152x2432");
+}
+
+// The reward path's span, as the edge cases of the screen put it.
+TEST(ResultsAccount, PathSpanCrossesFillsAndCounts) {
+  struct Case {
+    int per, before, after;
+    bool reward;
+    int into_before, into, gained;
+    double from, to;
+    bool crossed, full;
+  } cases[] = {
+      {10, 18, 21, true, 8, 1, 3, 0.8, 0.1, true, false},
+      {10, 15, 20, true, 5, 10, 5, 0.5, 1.0, true, true},
+      {10, 15, 20, false, 5, 0, 5, 0.5, 0.0, true, false},
+      {10, 3, 7, false, 3, 7, 4, 0.3, 0.7, false, false},
+      {0, 2, 2, false, 0, 0, 0, 0.0, 0.0, false, false},  // a step of 0 counts as 1
+      {10, 30, 5, false, 5, 5, 0, 0.5, 0.5, false, false},  // "before" never above "after"
+  };
+  for (const Case& c : cases) {
+    const auto s = AccountProgressView::path_span(
+        Dict{{"step_per_reward", c.per}, {"steps_before", c.before}, {"steps", c.after}, {"reward", c.reward}});
+    SCOPED_TRACE(std::to_string(c.before) + " -> " + std::to_string(c.after));
+    EXPECT_EQ(s.into_before, c.into_before);
+    EXPECT_EQ(s.into, c.into);
+    EXPECT_EQ(s.gained, c.gained);
+    EXPECT_NEAR(s.from, c.from, 1e-9);
+    EXPECT_NEAR(s.to, c.to, 1e-9);
+    EXPECT_EQ(s.crossed, c.crossed);
+    EXPECT_EQ(s.full, c.full);
+  }
+  EXPECT_DOUBLE_EQ(AccountProgressView::account_ratio(5, 0), 1.0);
+  EXPECT_DOUBLE_EQ(AccountProgressView::account_ratio(30, 120), 0.25);
+  EXPECT_EQ(AccountProgressView::path_quests_line(Dict::array({Dict{{"text", "Win 3"}}, 7, Dict{{"text", "Buy 10"}}})),
+            QString::fromUtf8("✓ Win 3 · ✓ Buy 10"));
+}
+
+TEST_F(Results, TheAccountsExperienceAndRewardPathFillInAndALevelUpShows) {
+  play_fights();
+  QWidget root;
+  root.resize(1600, 900);
+  root.show();
+  GameOverScreen* screen = make_screen(root, Dict{{"mode", "1v1"}});
+  screen->show_screen(true);
+  clock.step(120);
+  EXPECT_FALSE(screen->block_visible("ProgressRow")) << "no answer, no row";
+  // The answer comes while the results are up.
+  const Dict progress{{"level_before", 4},
+                      {"level", 5},
+                      {"into_before", 80},
+                      {"need_before", 100},
+                      {"into", 30},
+                      {"need", 120},
+                      {"gained", 50},
+                      {"parts", Dict::array({Dict{{"key", "match"}, {"xp", 20}}, Dict{{"key", "win"}, {"xp", 30}},
+                                             Dict{{"key", "none"}, {"xp", 0}}})},
+                      {"path", Dict{{"step_per_reward", 10}, {"steps_before", 18}, {"steps", 21}, {"reward", true}}}};
+  screen->on_account_progress(progress);
+  EXPECT_TRUE(screen->block_visible("ProgressRow"));
+  EXPECT_TRUE(screen->block_visible("XpBox"));
+  EXPECT_TRUE(screen->block_visible("PathBox"));
+  auto* xp = screen->findChild<ResultsBar*>("XpBar");
+  auto* path = screen->findChild<ResultsBar*>("PathBar");
+  ASSERT_TRUE(xp && path);
+  EXPECT_NEAR(xp->value(), 0.8, 1e-9);
+  EXPECT_EQ(screen->text_of("XpLevel"), card_t(i18n.get(), "ui.result.xp_level", Dict{{"level", 4}}, ""));
+  EXPECT_EQ(screen->text_of("XpParts"), card_t(i18n.get(), "ui.result.xp_part.win", "") + " +30" + QString::fromUtf8(" · ") +
+                                            card_t(i18n.get(), "ui.result.xp_part.match", "") + " +20");
+  EXPECT_FALSE(screen->block_visible("XpLevelUp"));
+  EXPECT_EQ(screen->text_of("PathCount"), card_t(i18n.get(), "ui.path.steps", Dict{{"n", 8}, {"of", 10}}, ""));
+  clock.step(60 * 4);
+  EXPECT_EQ(screen->text_of("XpLevel"), card_t(i18n.get(), "ui.result.xp_level", Dict{{"level", 5}}, ""));
+  EXPECT_TRUE(screen->block_visible("XpLevelUp"));
+  EXPECT_NEAR(xp->value(), 0.25, 1e-9);
+  EXPECT_TRUE(screen->block_visible("PathReward"));
+  EXPECT_NEAR(path->value(), 0.1, 1e-9);
+  EXPECT_EQ(screen->text_of("PathCount"), card_t(i18n.get(), "ui.path.steps", Dict{{"n", 1}, {"of", 10}}, ""));
+  save_shot(root, "results_account_1600x900");
+  // Hidden results take no late answer.
+  screen->hide();
+  screen->on_account_progress(Dict{{"level_before", 9}});
+  EXPECT_EQ(screen->text_of("XpLevel"), card_t(i18n.get(), "ui.result.xp_level", Dict{{"level", 5}}, ""));
+}
+
+TEST_F(Results, TheLeagueRowFollowsTheRatingChangeAndALateRatingNamesTheLeague) {
+  play_fights();
+  QWidget root;
+  root.resize(1600, 900);
+  root.show();
+  GameOverScreen* screen = make_screen(root, Dict{{"mode", "1v1"}, {"is_ranked", true}});
+  screen->show_screen(true);
+  EXPECT_FALSE(screen->block_visible("LeagueRow"));
+  EXPECT_TRUE(screen->waiting_for_rating());
+  // A new rating before any change: the league and the number.
+  screen->on_elo_updated(1234);
+  EXPECT_FALSE(screen->waiting_for_rating());
+  EXPECT_EQ(screen->text_of("RatingLabel"), QString::fromUtf8("Silver II — 1234 ELO"));
+  // The changes come: the league row of the new rating, its bar filling on the clock.
+  screen->on_rating_changes({Dict{{"before", 1150.0}, {"after", 1234.0}}});
+  EXPECT_TRUE(screen->block_visible("LeagueRow"));
+  EXPECT_EQ(screen->text_of("LeagueText"), QString::fromUtf8("Silver II → I · 34 %"));
+  auto* bar = screen->findChild<ResultsBar*>("LeagueBar");
+  ASSERT_TRUE(bar);
+  EXPECT_DOUBLE_EQ(bar->value(), 0.0) << "a new league starts its bar empty";
+  clock.step(120);
+  EXPECT_NEAR(bar->value(), 0.34, 1e-9);
+  EXPECT_EQ(screen->text_of("RatingValue"), "1 234");
+  // After the changes a new rating changes nothing.
+  screen->on_elo_updated(1500);
+  EXPECT_NE(screen->text_of("RatingLabel"), QString::fromUtf8("Silver I — 1500 ELO"));
+  // The second division of a league names the next league.
+  EXPECT_EQ(screen->division_line(results().league_of(1150)), QString::fromUtf8("Bronze I → Silver II · 50 %"));
+}
+
+// At 1280x720 a royale's results keep their statistics clear of the buttons.
+TEST_F(Results, TheButtonsCoverNoStatisticAtTheSmallDesktopSize) {
+  play_fights();
+  for (QSize size : {QSize(1280, 720), QSize(1366, 768), QSize(1920, 1080)}) {
+    QWidget root;
+    root.resize(size);
+    root.show();
+    GameOverScreen* screen = make_screen(root, Dict{{"mode", "battle_royale"}});
+    results().place = {6, 10};
+    results().playout = "The bots play on: 4 left";
+    screen->show_screen(false);
+    clock.step(120);
+    SCOPED_TRACE(size.width());
+    EXPECT_EQ(screen->text_of("Epilogue").toStdString(), "The bots play on: 4 left");
+    auto rect_of = [screen](const QWidget* w) { return QRect(w->mapTo(screen, QPoint(0, 0)), w->size()); };
+    std::vector<QWidget*> blocks;
+    for (QLabel* l : screen->findChildren<QLabel*>())
+      if (l->isVisible() && !l->text().isEmpty()) blocks.push_back(l);
+    for (CardUI* c : screen->findChildren<CardUI*>())
+      if (c->isVisible()) blocks.push_back(c);
+    for (const char* name : {"BackToMainMenuButton", "PlayAgainButton", "WatchRemainingButton"}) {
+      auto* b = screen->findChild<QPushButton*>(name);
+      if (!b || !b->isVisible()) continue;
+      for (QWidget* w : blocks)
+        EXPECT_FALSE(rect_of(b).intersects(rect_of(w))) << name << " covers " << w->objectName().toStdString();
+    }
+    save_shot(root, QString("results_royale_%1x%2").arg(size.width()).arg(size.height()));
+  }
 }

@@ -11,6 +11,7 @@
 #include "screens/table/opponent_roster_bar.h"
 #include "screens/table/portrait_ring.h"
 #include "screens/table/rail_feed.h"
+#include "screens/table/rail_style.h"
 #include "screens/theme/ui_tokens.h"
 
 namespace {
@@ -183,9 +184,18 @@ TEST(OpponentRosterBar, GoldEdgeBadgeAndSummary) {
       EXPECT_FALSE(e->edge->isHidden());
       EXPECT_EQ(e->edge->text().toStdString(), "-1");
       EXPECT_TRUE(e->edge->toolTip().contains("Weaker bot: 1 gold less every turn"));
+      // A coin beside the figure.
+      EXPECT_FALSE(e->edge_coin->isHidden());
+      EXPECT_FALSE(e->edge_coin->pixmap().isNull());
     } else {
       EXPECT_TRUE(e->edge->isHidden()) << e->id;
+      EXPECT_TRUE(e->edge_coin->isHidden()) << e->id;
     }
+  }
+  if (!qgetenv("QUORVAL_SHOT_DIR").isEmpty()) {
+    screen.resize(400, 300);
+    bar->refresh();
+    bar->grab().save(QString::fromUtf8(qgetenv("QUORVAL_SHOT_DIR")) + "/roster_gold_edge.png");
   }
   const QString summary = bar->summary_text(weak);
   EXPECT_TRUE(summary.contains("Creatures on the board: 3"));
@@ -214,6 +224,22 @@ TEST(OpponentRosterBar, RepeatedBotNamesFitAsFirstWordAndNumber) {
   EXPECT_EQ(OpponentRosterBar::fit_name("Ashen Warden 2", "Ash…", tight, font, 12, &px), "Ashen 2");
   EXPECT_EQ(OpponentRosterBar::fit_name("Ashen Warden 2", "Ash…", 3, font, 12, &px), "Ash…");
   EXPECT_EQ(OpponentRosterBar::fit_name("", "x", 100, font, 12), "");
+}
+
+TEST(OpponentRosterBar, NamesThatShareTheirFirstWordAreCutInTheMiddleAndStayApart) {
+  QFont font;
+  font.setPixelSize(12);
+  const QString ellipsis = QString::fromUtf8("…");
+  const QString ashen = QString::fromUtf8("Пепельный страж"), cinder = QString::fromUtf8("Пепельный монах");
+  QFont smallest = font;
+  smallest.setPixelSize(9);
+  const int tight = QFontMetrics(smallest).horizontalAdvance(ashen) - 12;
+  const QString a = OpponentRosterBar::fit_name(ashen, RailStyle::short_name(ashen, 10), tight, font, 12);
+  const QString c = OpponentRosterBar::fit_name(cinder, RailStyle::short_name(cinder, 10), tight, font, 12);
+  EXPECT_NE(a, c);
+  EXPECT_TRUE(a.contains(ellipsis)) << a.toStdString();
+  EXPECT_TRUE(a.endsWith(QString::fromUtf8("ж"))) << a.toStdString();
+  EXPECT_LE(QFontMetrics(font).horizontalAdvance(a), tight);
 }
 
 TEST(OpponentRosterBar, ATapThatMovedTwelvePixelsOpensNothing) {
