@@ -314,6 +314,16 @@ TEST(HostedFight, TheFightsOwnResultSettlesItsSeatsOnce) {
     HostedDuel::play_fight(m, at.fighters, 500);
     ASSERT_TRUE(m.fight()->over());
     const CombatState end = m.fight()->state;
+    // A result names only what the fight changed, as a screen's record did.
+    for (int s : {0, 1}) {
+      const SeatState& seat = m.seat(s);
+      const SeatFightResult r = m.fight()->result_of(s, seat);
+      const size_t i = static_cast<size_t>(s);
+      EXPECT_EQ(r.gold, end.gold[i] == seat.economy.gold ? -1 : end.gold[i]) << s;
+      EXPECT_EQ(r.hero_max_hp, end.hero_max_hp[i] == seat.hero.max_hp() ? 0 : end.hero_max_hp[i]) << s;
+      EXPECT_EQ(r.tally.empty(), end.get_tally(s) == seat.economy.tally) << s;
+      EXPECT_TRUE(r.upgrade_cost == -1 || r.upgrade_cost != seat.economy.upgrade_cost) << s;
+    }
     const int total_xp_before[2] = {m.seat(0).hero.xp_earned, m.seat(1).hero.xp_earned};
     const int64_t kills[2] = {m.fight()->result_of(0, m.seat(0)).xp, m.fight()->result_of(1, m.seat(1)).xp};
 
