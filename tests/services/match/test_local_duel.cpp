@@ -370,6 +370,27 @@ TEST_F(LocalDuelTest, TheBotPlaysItsSeatOfTheMatchModel) {
   EXPECT_EQ(gm->match_model(), nullptr);
 }
 
+// The duel played on the screen, its fights included, is its model's seed and
+// log: run headless from them it ends in the same state.
+TEST_F(LocalDuelTest, TheDuelOnTheScreenReplaysHeadlessFromItsSeedAndLog) {
+  LogCapture quiet;
+  play_match();
+  const MatchModel* played = gm->match_model();
+  ASSERT_NE(played, nullptr);
+  ASSERT_TRUE(played->game_over());
+  MatchModel headless(played->setup(), played->catalogs(), FightResolver{});
+  int fights = 0;
+  for (size_t i = 0; i < played->log().size(); ++i) {
+    const Command& record = played->log()[i];
+    if (record.kind == CommandKind::FIGHT_START) ++fights;
+    const Outcome out = headless.replay(record);
+    ASSERT_TRUE(out.ok()) << "record " << i << " " << command_name(record.kind) << ": " << error_code(out.error);
+  }
+  EXPECT_GT(fights, 0);
+  EXPECT_EQ(headless.state_fingerprint(), played->state_fingerprint());
+  EXPECT_EQ(headless.log_sha256(), played->log_sha256());
+}
+
 // A fight that raises the enemy hero's maximum hit points (in the fight the
 // model hosts) raises its seat's maximum, and the next fight starts from the
 // raised maximum; an event the driver only presents changes no seat.
