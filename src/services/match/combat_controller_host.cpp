@@ -50,6 +50,8 @@ void CombatController::take_hosted_state() {
 }
 
 std::string CombatController::submit_hosted(const CombatAction& action) {
+  // The match may have let its model go (it ended) before this driver heard of it.
+  if (!_lifecycle || _lifecycle->fight_host() != _host || !_host->fight()) return CombatRules::ERR_COMBAT_OVER;
   const bool skill = action.type == CombatAction::Type::HERO_SKILL;
   if (!skill) {
     // What the turn used so far, of which the model has not heard yet.

@@ -370,6 +370,46 @@ TEST_F(LocalDuelTest, TheBotPlaysItsSeatOfTheMatchModel) {
   EXPECT_EQ(gm->match_model(), nullptr);
 }
 
+// The player's picks are the seat's fight commands: an accepted strike is one
+// command of seat 0 in the log (after the owner's clock) and the driver shows
+// the model's fight; a refused one answers the fight's own code and logs nothing.
+TEST_F(LocalDuelTest, ThePlayersPicksAreTheSeatsFightCommands) {
+  LogCapture quiet;
+  purse(20);
+  gm->start_game(duel_config("normal", 3));
+  const MatchModel* model = gm->match_model();
+  ASSERT_NE(model, nullptr);
+  play_buy_phase(0);
+  gm->force_end_buy_phase();
+  for (int i = 0; i < 3000 && !(driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()); ++i)
+    step();
+  ASSERT_TRUE(driver->is_combat_active() && driver->is_local_turn());
+  ASSERT_NE(model->fight(), nullptr);
+  const CombatState* state = driver->get_state();
+  const int me = driver->local_side;
+  const std::vector<const CombatUnit*> ready = CombatRules::ready_attackers(*state, me);
+  ASSERT_FALSE(ready.empty());
+  const std::vector<const CombatUnit*> theirs = state->living_units(CombatState::opponent(me));
+
+  ASSERT_FALSE(theirs.empty());
+  const size_t before = model->log().size();
+  // A strike with the other side's unit is the fight's refusal, and nothing is logged.
+  const std::string refused =
+      driver->submit_action(CombatAction::attack(me, theirs.front()->uid, CombatAction::target_hero(CombatState::opponent(me))));
+  EXPECT_FALSE(refused.empty());
+  EXPECT_EQ(model->log().size(), before);
+  const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, ready.front());
+  ASSERT_FALSE(targets.empty());
+  ASSERT_EQ(driver->submit_action(CombatAction::attack(me, ready.front()->uid, targets.front())), "");
+  ASSERT_GT(model->log().size(), before);
+  const Command& strike = model->log().back();
+  EXPECT_EQ(strike.kind, CommandKind::FIGHT_ATTACK);
+  EXPECT_EQ(strike.seat, LocalSeat::SEAT);
+  EXPECT_EQ(strike.index, ready.front()->uid);
+  for (size_t i = before; i + 1 < model->log().size(); ++i) EXPECT_EQ(model->log()[i].kind, CommandKind::FIGHT_CLOCK);
+  EXPECT_EQ(driver->get_state()->to_dict()["units"], model->fight()->state.to_dict()["units"]);
+}
+
 // The duel played on the screen, its fights included, is its model's seed and
 // log: run headless from them it ends in the same state.
 TEST_F(LocalDuelTest, TheDuelOnTheScreenReplaysHeadlessFromItsSeedAndLog) {
