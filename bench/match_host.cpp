@@ -37,8 +37,9 @@ void BM_HostedDuel(benchmark::State& state) {
   }
   const double n = static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations());
-  state.counters["rounds/duel"] = benchmark::Counter(static_cast<double>(rounds) / n);
-  state.counters["moves/duel"] = benchmark::Counter(static_cast<double>(moves) / n);
+  // Each thread counts its own duels; the figures are their average.
+  state.counters["rounds/duel"] = benchmark::Counter(static_cast<double>(rounds) / n, benchmark::Counter::kAvgThreads);
+  state.counters["moves/duel"] = benchmark::Counter(static_cast<double>(moves) / n, benchmark::Counter::kAvgThreads);
 }
 BENCHMARK(BM_HostedDuel)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(4)->UseRealTime();
 
