@@ -1590,7 +1590,11 @@ TEST_F(ProgramWiring, AfterAHeroSkillTheUnitsThatCanActKeepTheirOutline) {
   ASSERT_TRUE(unit_card);
   ASSERT_TRUE(unit_card->ready_frame_visible());
 
-  const Dict heal = {{"id", "test_heal"}, {"type", "active"}, {"effect", "HEAL"}, {"target", "FRIENDLY_UNIT"}, {"value", 1}};
+  const Dict heal = {{"id", "test_heal"},         {"type", "active"}, {"usable_phase", CombatRules::PHASE_COMBAT},
+                     {"effect", "HEAL"},           {"target", "FRIENDLY_UNIT"}, {"value", 1}};
+  // The fight takes a skill the seat's hero holds.
+  MatchModel& model = *const_cast<MatchModel*>(program->match().match()->match_model());
+  MatchModelTestAccess::seat(model, LocalSeat::SEAT).hero.skills.push_back(heal);
   ASSERT_EQ(driver->submit_action(CombatAction::hero_skill(side, heal, CombatAction::target_unit(ready.front()->uid))), "");
   for (int i = 0; i < 600 && driver->is_presenting(); ++i) step();
   step(5);

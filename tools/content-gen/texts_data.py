@@ -129,6 +129,11 @@ REJECTS = {
     "unknown_hero": ("That hero is not on offer.", "Этого героя нет среди предложенных."),
     "hero_chosen": ("Your hero is already chosen.", "Герой уже выбран."),
     "bad_command": ("That action is not possible.", "Это действие невозможно."),
+    # The refusals of the fight the match hosts.
+    "no_fight": ("There is no fight going on.", "Сейчас боя нет."),
+    "fight_running": ("The fight is still going on.", "Бой ещё идёт."),
+    "fight_refused": ("The fight does not allow that move.", "В бою такой ход невозможен."),
+    "server_only": ("Only the host can do that.", "Это может только хозяин матча."),
 }
 
 # Russian adjectives are masculine and every Russian noun is masculine, so any

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "model/bots/ai_policy.h"
-#include "model/combat/combat_event.h"
 #include "model/combat/combat_rules.h"
 #include "model/combat/det_rng.h"
 
@@ -43,6 +42,17 @@ FightRun::FightRun(RoyaleSeat a, RoyaleSeat b, int64_t seed, std::shared_ptr<con
       diff_a(difficulty_of(seat_a)),
       diff_b(difficulty_of(seat_b)),
       replies{replies_of(seat_a), replies_of(seat_b)} {
+  _collect(engine.begin(CombatRules::FIRST_BY_BOARDS));
+}
+
+FightRun::FightRun(CombatState opening, int64_t seed, std::vector<CombatActionRecord> recorded)
+    : seat_a(Dict::object()),
+      seat_b(Dict::object()),
+      seed_value(seed),
+      recorded_actions(std::move(recorded)),
+      state(std::move(opening)),
+      engine(state),
+      replies{AIPolicy::REPLY_CANDIDATES, AIPolicy::REPLY_CANDIDATES} {
   _collect(engine.begin(CombatRules::FIRST_BY_BOARDS));
 }
 
@@ -101,16 +111,11 @@ void FightRun::_close() {
 
 void FightRun::_collect(std::vector<Dict> events) {
   for (Dict& event : events) {
-    const std::string type = dict_str(event, "type", "");
-    if (type == CombatEvent::COMBAT_ENDING) in_end_step = true;
-    if (!in_end_step && (type == CombatEvent::UNIT_DIED || type == CombatEvent::CREATURES_LOST)) {
-      // The kill bounty goes to the other side, whoever dealt the blow.
-      const int64_t side = dict_int64(event, "side", -1);
-      if (side == CombatState::SIDE_A || side == CombatState::SIDE_B)
-        xp[static_cast<size_t>(1 - side)] += dict_int64(event, "xp_bounty", 0);
-    }
+    kills.take(event);
     all_events.push_back(std::move(event));
   }
+  xp = kills.xp;
+  in_end_step = kills.in_end_step;
 }
 
 FightResult FightRun::result() const {

@@ -22,6 +22,7 @@
 #include "model/combat/combat_action.h"
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_state.h"
+#include "model/combat/kill_bounty.h"
 
 class CombatCatalog;
 
@@ -40,6 +41,9 @@ class FightRun {
 
   FightRun(RoyaleSeat seat_a, RoyaleSeat seat_b, int64_t seed_value, std::shared_ptr<const CombatCatalog> catalog,
            std::vector<CombatActionRecord> recorded_actions = {});
+  // A run over a fight state built elsewhere (the match model's opening of a
+  // hosted fight), both sides at the default difficulty.
+  FightRun(CombatState opening, int64_t seed_value, std::vector<CombatActionRecord> recorded_actions = {});
   FightRun(const FightRun&) = delete;
   FightRun& operator=(const FightRun&) = delete;
 
@@ -61,6 +65,8 @@ class FightRun {
   CombatState state;
   CombatEngine engine;
   std::vector<Dict> all_events;
+  // The kills' experience as counted so far (kills), mirrored in xp and in_end_step.
+  KillBounty kills;
   std::array<int64_t, 2> xp{0, 0};
   bool in_end_step = false;
   std::vector<CombatActionRecord> actions_log;

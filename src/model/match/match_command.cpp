@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<CommandKind, const char*>, 21> COMMAND_NAMES{{
+constexpr std::array<std::pair<CommandKind, const char*>, 27> COMMAND_NAMES{{
     {CommandKind::BUY, "buy"},
     {CommandKind::SELL, "sell"},
     {CommandKind::REROLL, "reroll"},
@@ -30,6 +30,12 @@ constexpr std::array<std::pair<CommandKind, const char*>, 21> COMMAND_NAMES{{
     {CommandKind::SETTLE, "settle"},
     {CommandKind::OPEN_ROUND, "open_round"},
     {CommandKind::CLOSE_MATCH, "close_match"},
+    {CommandKind::FIGHT_ATTACK, "fight_attack"},
+    {CommandKind::FIGHT_SKILL, "fight_skill"},
+    {CommandKind::FIGHT_END_TURN, "fight_end_turn"},
+    {CommandKind::FIGHT_START, "fight_start"},
+    {CommandKind::FIGHT_CLOCK, "fight_clock"},
+    {CommandKind::FIGHT_TIMEOUT, "fight_timeout"},
 }};
 
 Command make(CommandKind kind, int seat) {
@@ -83,6 +89,12 @@ const char* error_code(MatchError error) {
     case MatchError::UNKNOWN_HERO: return "unknown_hero";
     case MatchError::HERO_CHOSEN: return "hero_chosen";
     case MatchError::BAD_COMMAND: return "bad_command";
+    case MatchError::NO_FIGHT: return "no_fight";
+    case MatchError::FIGHT_RUNNING: return "fight_running";
+    case MatchError::FIGHT_OVER: return CombatRules::ERR_COMBAT_OVER;
+    case MatchError::NOT_YOUR_TURN: return CombatRules::ERR_NOT_YOUR_TURN;
+    case MatchError::FIGHT_REFUSED: return "fight_refused";
+    case MatchError::SERVER_ONLY: return "server_only";
   }
   return "bad_command";
 }
@@ -103,7 +115,8 @@ Dict Command::to_dict() const {
 }
 
 bool Command::by_owner() const {
-  return kind == CommandKind::SETTLE || kind == CommandKind::OPEN_ROUND || kind == CommandKind::CLOSE_MATCH;
+  return kind == CommandKind::SETTLE || kind == CommandKind::OPEN_ROUND || kind == CommandKind::CLOSE_MATCH ||
+         kind == CommandKind::FIGHT_START || kind == CommandKind::FIGHT_CLOCK || kind == CommandKind::FIGHT_TIMEOUT;
 }
 
 std::optional<Command> Command::from_dict(const Dict& d) {
@@ -186,3 +199,19 @@ Command Command::unlock_skill(int seat, const std::string& skill_id) {
 }
 
 Command Command::end_turn(int seat) { return make(CommandKind::END_TURN, seat); }
+
+Command Command::fight_attack(int seat, int attacker_uid, const Dict& target) {
+  Command c = make(CommandKind::FIGHT_ATTACK, seat);
+  c.index = attacker_uid;
+  c.data = target;
+  return c;
+}
+
+Command Command::fight_skill(int seat, const std::string& skill_id, const Dict& target) {
+  Command c = make(CommandKind::FIGHT_SKILL, seat);
+  c.id = skill_id;
+  c.data = target;
+  return c;
+}
+
+Command Command::fight_end_turn(int seat) { return make(CommandKind::FIGHT_END_TURN, seat); }

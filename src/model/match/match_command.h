@@ -38,6 +38,15 @@ enum class CommandKind {
   SETTLE,           // data: the round's settlement record
   OPEN_ROUND,       // index: the one seat opened early (-1: every living seat)
   CLOSE_MATCH,
+  // The round's hosted fight (see MatchFight). A seat's moves, given by the
+  // seat to move:
+  FIGHT_ATTACK,     // index: the attacker's uid; data: the target (TargetRef's dictionary)
+  FIGHT_SKILL,      // id: a combat-phase active of the seat's hero; data: the target
+  FIGHT_END_TURN,
+  // The owner's records of the hosted fight: refused from a seat ("server_only").
+  FIGHT_START,      // slot: seat on side 0, target: seat on side 1; data: {"seed"}
+  FIGHT_CLOCK,      // index: milliseconds the side to move has used
+  FIGHT_TIMEOUT,    // the side to move's time ran out (or it gave no usable move)
 };
 
 // Ok, or why a command was refused. The refused command changes nothing.
@@ -67,6 +76,12 @@ enum class MatchError {
   UNKNOWN_HERO,
   HERO_CHOSEN,
   BAD_COMMAND,
+  NO_FIGHT,        // no hosted fight is running
+  FIGHT_RUNNING,   // the round's fight is not over yet
+  FIGHT_OVER,      // the fight has ended
+  NOT_YOUR_TURN,   // the seat is not the one to move
+  FIGHT_REFUSED,   // the fight's rules refused the move; Outcome::detail says why
+  SERVER_ONLY,     // only the match's owner may give it
 };
 
 enum class ShopRowId { RACIAL, GENERAL };
@@ -80,7 +95,7 @@ struct Command {
   int target = -1;
   bool flag = false;
   std::string id;
-  Dict data;  // the owner's records' payload; null for a seat's command
+  Dict data;  // the owner's records' payload, a fight move's target; null for the other commands
 
   // A record of the match owner (settle, open_round, close_match), not a seat's command.
   bool by_owner() const;
@@ -102,6 +117,9 @@ struct Command {
   static Command choose_hero(int seat, const std::string& hero_id);
   static Command unlock_skill(int seat, const std::string& skill_id);
   static Command end_turn(int seat);
+  static Command fight_attack(int seat, int attacker_uid, const Dict& target);
+  static Command fight_skill(int seat, const std::string& skill_id, const Dict& target);
+  static Command fight_end_turn(int seat);
 };
 
 // What changed; the screen redraws from the state, the events say what to animate.
@@ -126,6 +144,10 @@ enum class MatchEventKind {
   FIGHT_RESOLVED,    // value: the other seat; the fight's events travel in the outcome
   SEAT_ELIMINATED,
   GAME_OVER,         // value: the winning seat, -1 for none
+  FIGHT_STARTED,     // seat: side 0's seat, value: side 1's seat
+  FIGHT_TURN,        // seat: the seat to move, value: its time limit in milliseconds
+  FIGHT_TIME_UP,     // seat: the seat whose time ran out
+  FIGHT_ENDED,       // value: the losing seat, -1 for a draw
 };
 
 struct MatchEvent {
@@ -150,6 +172,8 @@ struct Outcome {
       if (combat_event_seats[i] == seat) out.push_back(combat_events[i]);
     return out;
   }
+  // A fight move the fight's rules refused: their own code ("target_protected" …).
+  std::string detail;
   bool ok() const { return error == MatchError::OK; }
 };
 

@@ -542,7 +542,15 @@ Outcome MatchModel::settle(const RoundSettlement& settlement) {
     out.error = MatchError::WRONG_PHASE;
     return out;
   }
-  for (const SeatFightResult& r : settlement.results) apply_fight_result(r, out);
+  if (_fight && !_fight->over()) {
+    out.error = MatchError::FIGHT_RUNNING;
+    return out;
+  }
+  // The hosted fight's seats are settled from the fight itself.
+  apply_hosted_results(out);
+  for (const SeatFightResult& r : settlement.results)
+    if (!_fight || _fight->side_of(r.seat) < 0) apply_fight_result(r, out);
+  _fight.reset();
   if (settlement.fatigue > 0) {
     for (SeatState& seat : _state.seats) {
       if (!seat.alive) continue;
@@ -593,6 +601,11 @@ void MatchModel::note_revisions(const Outcome& out) {
 }
 
 Outcome MatchModel::open_round(int only_seat) {
+  if (_fight) {
+    Outcome refused;
+    refused.error = MatchError::FIGHT_RUNNING;
+    return refused;
+  }
   Outcome out = open_round_now(only_seat);
   if (!out.ok()) return out;
   Command record;
@@ -664,6 +677,10 @@ Outcome MatchModel::replay(const Command& record) {
     case CommandKind::SETTLE: return settle(RoundSettlement::from_dict(record.data, _catalogs.combat.get()));
     case CommandKind::OPEN_ROUND: return open_round(record.index);
     case CommandKind::CLOSE_MATCH: return close_match();
+    case CommandKind::FIGHT_START:
+      return start_fight(record.slot, record.target, dict_int64(record.data, "seed", -1));
+    case CommandKind::FIGHT_CLOCK: return fight_clock(record.index);
+    case CommandKind::FIGHT_TIMEOUT: return fight_timeout();
     default: return apply(record);
   }
 }
@@ -789,6 +806,7 @@ MatchError MatchModel::check_seat(const Command& c) const {
 }
 
 Outcome MatchModel::apply(const Command& c) {
+  if (is_fight_command(c.kind)) return apply_fight_move(c);
   Outcome out;
   out.error = c.by_owner() ? MatchError::BAD_COMMAND : check_seat(c);
   if (!out.ok()) return out;
@@ -837,7 +855,14 @@ Outcome MatchModel::apply(const Command& c) {
     case CommandKind::END_TURN: out.error = do_end_turn(s, out); break;
     case CommandKind::SETTLE:
     case CommandKind::OPEN_ROUND:
-    case CommandKind::CLOSE_MATCH: out.error = MatchError::BAD_COMMAND; break;
+    case CommandKind::CLOSE_MATCH:
+    // The fight's commands were answered above.
+    case CommandKind::FIGHT_ATTACK:
+    case CommandKind::FIGHT_SKILL:
+    case CommandKind::FIGHT_END_TURN:
+    case CommandKind::FIGHT_START:
+    case CommandKind::FIGHT_CLOCK:
+    case CommandKind::FIGHT_TIMEOUT: out.error = MatchError::BAD_COMMAND; break;
   }
   if (!out.ok()) {
     if (seat_before) seat_mut(c.seat) = std::move(*seat_before);

@@ -16,10 +16,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "model/match/match_command.h"
+#include "model/match/match_fight.h"
 #include "model/match/rules/game_rules.h"
 #include "model/match/rules/shop_rules.h"
 #include "model/match/seat_state.h"
@@ -69,6 +71,8 @@ struct MatchSetup {
   // the last turn's end runs only the closing board steps and leaves the
   // match in the combat phase until settle() and open_round().
   bool external_fights = false;
+  // The durations of a hosted fight's action timer and time banks.
+  FightClockRules fight_clock;
 };
 
 // Both heroes of one fight; side 0 is seat a.
@@ -181,6 +185,26 @@ class MatchModel {
   // Ends the match; the winner is the one living seat, if just one lives.
   Outcome close_match();
 
+  // ---- the round's hosted fight (match_model_fight.cpp), for a match whose owner fights its rounds
+  // The owner starts it in the combat phase from the two seats as they
+  // stand (seat_a on side 0); a seed below 0 is drawn from the match's fight
+  // stream. The seat to move then gives its moves through apply (attack,
+  // hero skill, end of turn); the owner's clock and time-outs come through
+  // the two calls below. Each accepted call is logged as the owner's record.
+  // Its result settles the two seats at the next settle(), computed from the
+  // fight itself; the settlement's own results for them are not used.
+  Outcome start_fight(int seat_a, int seat_b, int64_t seed = -1);
+  // The fight's state before its opening, as start_fight builds it from the two seats.
+  CombatState fight_opening(int seat_a, int seat_b, int64_t seed) const;
+  // The side to move used ms milliseconds of its turn.
+  Outcome fight_clock(int ms);
+  // The side to move loses its move (its time ran out, or it gave none the fight takes).
+  Outcome fight_timeout();
+  // The running or finished fight of the round; null when none is hosted.
+  const MatchFight* fight() const { return _fight ? &*_fight : nullptr; }
+  // The SHA-256 of the whole state, the hosted fight included.
+  std::string state_fingerprint() const;
+
   // ---- reading the rules for a seat (what the screen and the bots show and decide with)
   CardPtr card(const std::string& card_id) const;
   std::vector<Dict> passives(const SeatState& seat) const;
@@ -224,6 +248,12 @@ class MatchModel {
   void apply_board_events(SeatState& seat, const std::vector<Dict>& events, Outcome& out);
 
   MatchError check_seat(const Command& c) const;
+  static bool is_fight_command(CommandKind kind);
+  Outcome apply_fight_move(const Command& c);
+  MatchError fight_owner_check() const;
+  void report_fight_move(std::vector<Dict> events, bool new_turn, Outcome& out);
+  void log_owner(Command record);
+  void apply_hosted_results(Outcome& out);
   MatchError do_buy(SeatState& seat, const Command& c, Outcome& out);
   MatchError do_sell(SeatState& seat, const Command& c, Outcome& out);
   MatchError do_reroll(SeatState& seat, Outcome& out);
@@ -248,4 +278,5 @@ class MatchModel {
   MatchState _state;
   std::vector<Command> _log;
   std::vector<CardPtr> _neutral_shop_cards;  // shoppable neutral cards in catalogue order
+  std::optional<MatchFight> _fight;  // the round's hosted fight, until the round is settled
 };

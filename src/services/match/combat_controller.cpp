@@ -173,8 +173,6 @@ void CombatController::start_combat(const std::vector<Dict>&, const std::vector<
     return;
   }
   clear_targeting();
-  _state = std::make_unique<CombatState>(build_snapshot(true));
-  _engine = std::make_unique<CombatEngine>(*_state);
   _in_end_step = false;
   enemy_combat_xp = 0;
   _awaiting_side = -1;
@@ -182,8 +180,14 @@ void CombatController::start_combat(const std::vector<Dict>&, const std::vector<
   _opponent_retry = false;
   _remote = false;
 
-  const Dict initial = _state->to_dict();
-  std::vector<Dict> opening = _engine->begin(CombatRules::FIRST_BY_BOARDS);
+  Dict initial;
+  std::vector<Dict> opening;
+  if (!open_hosted(initial, opening)) {
+    _state = std::make_unique<CombatState>(build_snapshot(true));
+    _engine = std::make_unique<CombatEngine>(*_state);
+    initial = _state->to_dict();
+    opening = _engine->begin(CombatRules::FIRST_BY_BOARDS);
+  }
   give_keys(*_state);
   if (_recorder) _recorder->record_combat_start(initial, _state->to_dict(), opening);
   Q_EMIT combat_opened(opening);
@@ -198,6 +202,7 @@ std::string CombatController::submit_action(const CombatAction& action) {
   if (_is_playing) return BUSY;
   // The server-driven path belongs to the online glue.
   if (_remote || !_engine) return SERVER_ONLY;
+  if (_host) return submit_hosted(action);
 
   const std::array<double, 2> banks = _state->time_bank;
   const bool skill = action.type == CombatAction::Type::HERO_SKILL;
@@ -207,7 +212,12 @@ std::string CombatController::submit_action(const CombatAction& action) {
     _state->time_bank = banks;
     return result.error.empty() ? CombatRules::ERR_INVALID_TARGET : result.error;
   }
+  accept_action(action, result.events);
+  return "";
+}
 
+void CombatController::accept_action(const CombatAction& action, const std::vector<Dict>& events) {
+  const bool skill = action.type == CombatAction::Type::HERO_SKILL;
   if (skill) {
     _clock_replay_hold = true;
     apply_pause_state();
@@ -219,10 +229,9 @@ std::string CombatController::submit_action(const CombatAction& action) {
   ++_applied_count;
   give_keys(*_state);
   const Dict record = action.to_dict();
-  if (_recorder) _recorder->record_combat_events(record, result.events, _state->to_dict());
-  Q_EMIT action_applied(record, result.events);
-  _enqueue(result.events);
-  return "";
+  if (_recorder) _recorder->record_combat_events(record, events, _state->to_dict());
+  Q_EMIT action_applied(record, events);
+  _enqueue(events);
 }
 
 std::string CombatController::end_local_turn() {
@@ -310,6 +319,8 @@ void CombatController::teardown() {
   clear_targeting();
   _engine.reset();
   _state.reset();
+  _host = nullptr;
+  _host_clock_ms = 0;
   _remote = false;
   _uid_keys.clear();
   Q_EMIT presentation_idle();

@@ -1,13 +1,17 @@
 #pragma once
 // The client's driver of one combat, and of every buy-phase board change.
 //
-// Offline it builds a CombatState from the two boards (_snapshot_board),
-// creates an engine on it and feeds it one action at a time: the local
-// player's from the targeting, the bot's from its combat policy (a worker
-// task on a copy of the fight), and a TIMEOUT when the action timer runs out.
+// In a duel the fight is the match model's (combat_controller_host.cpp): the
+// model starts it from the two seats, the local player's picks from the
+// targeting and the bot's decisions from its combat policy (a worker task on
+// a copy of the fight) go to it as the seats' commands, and the action
+// timer reaches it as the owner's clock and a time-out when it runs out; the
+// model settles both seats from the fight. Elsewhere (the royale) the driver
+// builds a CombatState from the two boards (_snapshot_board) and feeds its
+// own engine the same actions.
 // Every accepted action's events go through one queue, presented strictly in
-// order by the board's presenter and only then applied to the match (the
-// player state, the enemy hero, the duel bot, experience and the hub). A
+// order by the board's presenter and only then shown on the screen's
+// services (the player state, the enemy hero, experience and the hub). A
 // teardown raises the generation; whatever still waits from the old combat
 // (a presentation, the next frame, a bot decision) sees it and stops, and the
 // queue is dropped as a whole.
@@ -44,6 +48,7 @@ class CardDatabase;
 class CombatCatalog;
 class I18nManager;
 class CombatEngine;
+class MatchModel;
 class CombatUnit;
 class EventBus;
 class FrameClock;
@@ -152,10 +157,9 @@ class CombatController : public QObject {
   // ---- event playback
   // Appends events and starts the playback when it is not running.
   void _enqueue(const std::vector<Dict>& events);
-  // Applies one presented event to the match.
+  // Applies one presented event to the screen's services (the player's
+  // state, the heroes' health, the hub); the seats change only in the model.
   void _apply_event(const Dict& event);
-  // The duel bot's gold, hit points and tallies as its side's fight events change them.
-  void _apply_bot_event(const Dict& event);
 
  Q_SIGNALS:
   void action_applied(const Dict& action, const std::vector<Dict>& events);
@@ -193,6 +197,13 @@ class CombatController : public QObject {
   double now() const;
   void clear_targeting();
   void show_info(const std::string& key, double seconds);
+
+  // The fight hosted by the match model (combat_controller_host.cpp).
+  bool open_hosted(Dict& initial, std::vector<Dict>& opening);
+  std::string submit_hosted(const CombatAction& action);
+  void take_hosted_state();
+  // An accepted action's events: the timer, the record, the queue.
+  void accept_action(const CombatAction& action, const std::vector<Dict>& events);
 
   // Snapshot helpers.
   CombatState build_snapshot(bool for_combat);
@@ -254,6 +265,9 @@ class CombatController : public QObject {
 
   std::unique_ptr<CombatState> _state;
   std::unique_ptr<CombatEngine> _engine;
+  // The model whose fight this is; _state is then its copy for the screen and the bot.
+  MatchModel* _host = nullptr;
+  int _host_clock_ms = 0;  // of the running turn, already on the model's clock
   bool _remote = false;
   ActionTimer _timer;
   std::set<std::string> _clock_holds;

@@ -8,7 +8,6 @@
 #include "model/bots/bot_buy_turn_seat.h"
 #include "model/combat/combat_catalog.h"
 #include "model/combat/combat_engine.h"
-#include "model/combat/combat_event.h"
 #include "model/match/match_streams.h"
 #include "model/match/tavern/buy_board_ops.h"
 #include "services/match/combat_controller.h"
@@ -201,39 +200,4 @@ double CombatController::phase_fx_hold_sec() const {
   if (!_board || !_presentation || !_presentation->has_display()) return 0.0;
   if (_quality && _quality->vfx_simplified()) return 0.0;
   return std::max(0.0, _board->fx_pending_sec());
-}
-
-// ---------------------------------------------------------------- the bot's ledger in a fight
-
-void CombatController::_apply_bot_event(const Dict& event) {
-  BotBuySeat* bot = duel_bot();
-  if (!bot || dict_int(event, "side", -1) != CombatState::opponent(local_side)) return;
-  const std::string type = dict_str(event, "type");
-  const int amount = dict_int(event, "amount", 0);
-  if (type == CombatEvent::GOLD_GRANTED) {
-    bot->gold += amount;
-  } else if (type == CombatEvent::GOLD_SPENT) {
-    bot->gold = std::max(0, bot->gold - amount);
-  } else if (type == CombatEvent::INCOME_GRANTED) {
-    bot->income += amount;
-  } else if (type == CombatEvent::UPGRADE_DISCOUNTED) {
-    bot->current_upgrade_cost = std::max(0, bot->current_upgrade_cost - amount);
-  } else if (type == CombatEvent::HERO_DAMAGED) {
-    if (_heroes) {
-      _heroes->apply_damage(false, amount);
-      bot->hero_hp = _heroes->enemy_hero_health;
-    }
-  } else if (type == CombatEvent::HERO_HEALED) {
-    if (_heroes) {
-      _heroes->enemy_hero_health = dict_int(event, "hp", _heroes->enemy_hero_health);
-      bot->hero_hp = _heroes->enemy_hero_health;
-      if (_bus) Q_EMIT _bus->hero_health_changed(false, _heroes->enemy_hero_health);
-    }
-  } else if (type == CombatEvent::HERO_MAX_HP_CHANGED) {
-    bot->max_hero_hp = dict_int(event, "max_hp", bot->max_hero_hp);
-  } else if (type == CombatEvent::TALLY_CHANGED) {
-    bot->tally[dict_str(event, "key")] = dict_int(event, "total", 0);
-  } else if (type == CombatEvent::SKILL_USED) {
-    bot->mark_skill_used(dict_str(event, "skill_id"));
-  }
 }

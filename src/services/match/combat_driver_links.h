@@ -12,6 +12,7 @@
 
 class BotBuySeat;
 class CombatEngine;
+class MatchModel;
 
 // What the driver asks of the match lifecycle (GameManager).
 struct CombatLifecycle {
@@ -23,6 +24,12 @@ struct CombatLifecycle {
   // The bot that plays the enemy side: the duel's bot, the royale opponent's
   // or the ghost's source bot; none when there is none.
   virtual BotBuySeat* combat_bot() = 0;
+  // The match model that hosts the fight the driver shows: the fight is the
+  // model's, its moves the seats' commands and its clock the driver's. None:
+  // the driver runs the fight on its own engine (the royale).
+  virtual MatchModel* fight_host() { return nullptr; }
+  // The seat that fights on a side of the screen's fight.
+  virtual int seat_of_side(int side) const { return side; }
 };
 
 // The record of each fight: the seats it began with and every accepted action.

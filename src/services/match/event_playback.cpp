@@ -12,25 +12,12 @@
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_event.h"
 #include "model/combat/combat_rules.h"
+#include "model/combat/kill_bounty.h"
 #include "services/app/clock.h"
 #include "services/match/combat_controller.h"
 #include "services/match/event_bus.h"
 #include "services/match/hero_manager.h"
 #include "services/match/player_state.h"
-
-namespace {
-
-// Opponent events that first go to the duel bot's own ledger.
-bool bot_ledger_type(const std::string& type) {
-  static const char* const TYPES[] = {CombatEvent::GOLD_GRANTED,        CombatEvent::GOLD_SPENT,
-                                      CombatEvent::INCOME_GRANTED,      CombatEvent::SKILL_USED,
-                                      CombatEvent::HERO_MAX_HP_CHANGED, CombatEvent::TALLY_CHANGED};
-  for (const char* t : TYPES)
-    if (type == t) return true;
-  return false;
-}
-
-}  // namespace
 
 void CombatController::_enqueue(const std::vector<Dict>& events) {
   if (!events.empty()) refresh_ready_frames(-1);
@@ -116,8 +103,6 @@ void CombatController::_apply_event(const Dict& event) {
   const int amount = dict_int(event, "amount", 0);
   const bool own = side == local_side;
   const bool other = side >= 0 && !own;
-
-  if (!_remote && other && bot_ledger_type(type)) _apply_bot_event(event);
 
   if (type == CombatEvent::COMBAT_STARTED) {
     announce_first_striker(event);
@@ -219,13 +204,14 @@ void CombatController::on_unit_died(const Dict& event) {
 }
 
 void CombatController::grant_kill_xp(const Dict& event) {
-  if (_in_end_step) return;
-  const int bounty = dict_int(event, "xp_bounty", 0);
-  if (dict_int(event, "side", -1) != local_side) {
+  const KillBounty::Credit credit = KillBounty::credit(event, _in_end_step);
+  if (credit.side < 0) return;
+  const int bounty = static_cast<int>(credit.xp);
+  if (credit.side == local_side) {
     if (_player) _player->add_xp(bounty);
     return;
   }
   enemy_combat_xp += bounty;
-  if (_remote) return;
+  if (_remote || _host) return;
   if (BotBuySeat* bot = duel_bot()) bot->add_xp(bounty);
 }

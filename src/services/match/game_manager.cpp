@@ -74,6 +74,12 @@ class GameManager::DriverLifecycle : public CombatLifecycle {
   bool match_active() const override { return _gm.match_active; }
   void end_combat_phase() override { _gm.end_combat_phase(); }
   BotBuySeat* combat_bot() override { return _gm.ai_controller(); }
+  // The duel's fights are its model's.
+  MatchModel* fight_host() override { return _gm._model && _gm.duel_on_model() ? _gm._model.get() : nullptr; }
+  int seat_of_side(int side) const override {
+    const int local = _gm._driver ? _gm._driver->local_side : CombatState::SIDE_A;
+    return side == local ? LocalSeat::SEAT : DUEL_BOT_SEAT;
+  }
 
  private:
   GameManager& _gm;
@@ -489,14 +495,17 @@ void GameManager::close_duel_round(bool last, bool open_next, int fatigue) {
   const bool settled = std::exchange(_round_settled, false);
   if (_model->state().phase == MatchPhase::COMBAT && !settled) {
     RoundSettlement settlement;
-    // The player's fight was fought on the screen like the bot's: what it
-    // left goes into seat 0. The settlement is logged, so the duel replays
-    // from its seed and log although its fights were the screen's.
-    settlement.results.push_back(_local_seat->fight_result());
-    settlement.results.push_back(bot_fight);
+    // A fight the model hosted settles both seats from the fight itself; a
+    // round without one keeps what the seats' records say.
+    const MatchFight* fight = _model->fight();
+    const int own_hp = fight ? fight->state.hero_hp[static_cast<size_t>(fight->side_of(LocalSeat::SEAT))]
+                             : _local_seat->fight_result().hero_hp;
+    if (!fight) {
+      settlement.results.push_back(_local_seat->fight_result());
+      settlement.results.push_back(bot_fight);
+    }
     settlement.fatigue = std::max(0, fatigue);
-    if (settlement.fatigue > 0 && settlement.results.front().hero_hp <= settlement.fatigue)
-      settlement.fatigue_seats = {LocalSeat::SEAT};
+    if (settlement.fatigue > 0 && own_hp <= settlement.fatigue) settlement.fatigue_seats = {LocalSeat::SEAT};
     _model->settle(settlement);
   }
   if (last) _model->close_match();

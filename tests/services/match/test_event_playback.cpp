@@ -161,18 +161,18 @@ TEST_F(EventPlaybackTest, FirstStrikerAnnouncement) {
   }
 }
 
-TEST_F(EventPlaybackTest, OpponentEconomyEventsGoToTheDuelBot) {
+// The duel's fight is the match model's, which settles the bot's seat from
+// the fight itself: the opponent's economy events are only shown, and
+// neither the bot's record nor the player's takes them.
+TEST_F(EventPlaybackTest, OpponentEconomyEventsChangeNoLedgerOnTheScreen) {
   bot.gold = 4;
   player->gold = 2;
   driver->_enqueue({ev("gold_granted", {{"side", 1}, {"amount", 3}}), ev("skill_used", {{"side", 1}, {"skill_id", "x"}}),
                     ev("tally_changed", {{"side", 1}, {"key", "blood"}, {"total", 5}})});
-  EXPECT_EQ(bot.gold, 7);
+  EXPECT_EQ(bot.gold, 4);
   EXPECT_EQ(player->gold, 2);
-  EXPECT_EQ(bot.used_skills, std::vector<std::string>{"x"});
-  EXPECT_EQ(dict_int(bot.tally, "blood"), 5);
-  offline_royale = true;
-  driver->_enqueue({ev("gold_granted", {{"side", 1}, {"amount", 3}})});
-  EXPECT_EQ(bot.gold, 7);
+  EXPECT_TRUE(bot.used_skills.empty());
+  EXPECT_EQ(dict_int(bot.tally, "blood", 0), 0);
 }
 
 }  // namespace

@@ -249,9 +249,17 @@ TEST_F(LocalDuelTest, DuelRunsFromTheConfigurationToGameOver) {
   // Each of the player's tavern actions was one command of its seat in the model.
   ASSERT_NE(gm->match_model(), nullptr);
   int player_commands = 0;
-  for (const Command& c : gm->match_model()->log())
-    if (c.seat == 0 && c.kind != CommandKind::END_TURN) ++player_commands;
+  int fight_records = 0;
+  for (const Command& c : gm->match_model()->log()) {
+    const bool fight = c.kind == CommandKind::FIGHT_ATTACK || c.kind == CommandKind::FIGHT_SKILL ||
+                       c.kind == CommandKind::FIGHT_END_TURN || c.kind == CommandKind::FIGHT_START ||
+                       c.kind == CommandKind::FIGHT_CLOCK || c.kind == CommandKind::FIGHT_TIMEOUT;
+    if (fight) ++fight_records;
+    else if (c.seat == 0 && c.kind != CommandKind::END_TURN) ++player_commands;
+  }
   EXPECT_EQ(player_commands, used.buy + used.sell + used.reroll + 2 * used.freeze + used.upgrade);
+  // The fights were the model's: started, timed and moved through its log.
+  EXPECT_GT(fight_records, t.rounds);
   EXPECT_EQ(gm->match_model()->seat(0).stats.units_bought, used.buy);
   // Both seats drew from the model's one pool: what they hold is out of it.
   const MatchState& state = gm->match_model()->state();
@@ -362,9 +370,70 @@ TEST_F(LocalDuelTest, TheBotPlaysItsSeatOfTheMatchModel) {
   EXPECT_EQ(gm->match_model(), nullptr);
 }
 
-// A fight that raises the enemy hero's maximum hit points (its event as the
-// driver applies it) raises its seat's maximum, and the next fight starts
-// from the raised maximum.
+// The player's picks are the seat's fight commands: an accepted strike is one
+// command of seat 0 in the log (after the owner's clock) and the driver shows
+// the model's fight; a refused one answers the fight's own code and logs nothing.
+TEST_F(LocalDuelTest, ThePlayersPicksAreTheSeatsFightCommands) {
+  LogCapture quiet;
+  purse(20);
+  gm->start_game(duel_config("normal", 3));
+  const MatchModel* model = gm->match_model();
+  ASSERT_NE(model, nullptr);
+  play_buy_phase(0);
+  gm->force_end_buy_phase();
+  for (int i = 0; i < 3000 && !(driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()); ++i)
+    step();
+  ASSERT_TRUE(driver->is_combat_active() && driver->is_local_turn());
+  ASSERT_NE(model->fight(), nullptr);
+  const CombatState* state = driver->get_state();
+  const int me = driver->local_side;
+  const std::vector<const CombatUnit*> ready = CombatRules::ready_attackers(*state, me);
+  ASSERT_FALSE(ready.empty());
+  const std::vector<const CombatUnit*> theirs = state->living_units(CombatState::opponent(me));
+
+  ASSERT_FALSE(theirs.empty());
+  const size_t before = model->log().size();
+  // A strike with the other side's unit is the fight's refusal, and nothing is logged.
+  const std::string refused =
+      driver->submit_action(CombatAction::attack(me, theirs.front()->uid, CombatAction::target_hero(CombatState::opponent(me))));
+  EXPECT_FALSE(refused.empty());
+  EXPECT_EQ(model->log().size(), before);
+  const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, ready.front());
+  ASSERT_FALSE(targets.empty());
+  ASSERT_EQ(driver->submit_action(CombatAction::attack(me, ready.front()->uid, targets.front())), "");
+  ASSERT_GT(model->log().size(), before);
+  const Command& strike = model->log().back();
+  EXPECT_EQ(strike.kind, CommandKind::FIGHT_ATTACK);
+  EXPECT_EQ(strike.seat, LocalSeat::SEAT);
+  EXPECT_EQ(strike.index, ready.front()->uid);
+  for (size_t i = before; i + 1 < model->log().size(); ++i) EXPECT_EQ(model->log()[i].kind, CommandKind::FIGHT_CLOCK);
+  EXPECT_EQ(driver->get_state()->to_dict()["units"], model->fight()->state.to_dict()["units"]);
+}
+
+// The duel played on the screen, its fights included, is its model's seed and
+// log: run headless from them it ends in the same state.
+TEST_F(LocalDuelTest, TheDuelOnTheScreenReplaysHeadlessFromItsSeedAndLog) {
+  LogCapture quiet;
+  play_match();
+  const MatchModel* played = gm->match_model();
+  ASSERT_NE(played, nullptr);
+  ASSERT_TRUE(played->game_over());
+  MatchModel headless(played->setup(), played->catalogs(), FightResolver{});
+  int fights = 0;
+  for (size_t i = 0; i < played->log().size(); ++i) {
+    const Command& record = played->log()[i];
+    if (record.kind == CommandKind::FIGHT_START) ++fights;
+    const Outcome out = headless.replay(record);
+    ASSERT_TRUE(out.ok()) << "record " << i << " " << command_name(record.kind) << ": " << error_code(out.error);
+  }
+  EXPECT_GT(fights, 0);
+  EXPECT_EQ(headless.state_fingerprint(), played->state_fingerprint());
+  EXPECT_EQ(headless.log_sha256(), played->log_sha256());
+}
+
+// A fight that raises the enemy hero's maximum hit points (in the fight the
+// model hosts) raises its seat's maximum, and the next fight starts from the
+// raised maximum; an event the driver only presents changes no seat.
 TEST_F(LocalDuelTest, TheEnemyHerosMaximumGainedInAFightStaysForTheNextFight) {
   LogCapture quiet;
   gm->start_game(duel_config("normal", 7));
@@ -375,7 +444,10 @@ TEST_F(LocalDuelTest, TheEnemyHerosMaximumGainedInAFightStaysForTheNextFight) {
   for (int i = 0; i < BOT_WAIT_FRAMES && !driver->is_combat_active(); ++i) step();
   ASSERT_TRUE(driver->is_combat_active());
   const int enemy = CombatState::opponent(driver->local_side);
-  driver->_apply_event(Dict{{"type", CombatEvent::HERO_MAX_HP_CHANGED}, {"side", enemy}, {"amount", 5}, {"max_hp", base + 5}});
+  driver->_apply_event(Dict{{"type", CombatEvent::HERO_MAX_HP_CHANGED}, {"side", enemy}, {"amount", 7}, {"max_hp", base + 7}});
+  ASSERT_NE(model->fight(), nullptr);
+  ASSERT_FALSE(model->fight()->over());
+  MatchModelTestAccess::fight_engine(*const_cast<MatchModel*>(model)).raise_hero_max_hp(enemy, 5);
   play_fight();
   ASSERT_TRUE(gm->match_active);
   ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
@@ -552,23 +624,19 @@ TEST_F(LocalDuelTest, TheFightBeginsFromTheSeatsAsTheRoundsClosingStepsLeftThem)
   // The screen's values are the seat's as the fight begins.
   EXPECT_EQ(player->gold, seat.economy.gold);
   EXPECT_EQ(player->tally, seat.economy.tally);
-  // The settlement carries what the fight changed, nothing the seat held
-  // already; the next round opens from it with the buffs counted once.
-  const SeatEconomy at_start = seat.economy;
-  const int max_hp_at_start = seat.hero.max_hp();
+  // The fight was the model's, and the round is settled from it: the
+  // settlement's record names no seat's values of its own; the next round
+  // opens from the fight's survivors with the buffs counted once.
   play_fight();
+  bool started = false;
   Dict settled;
-  for (const Command& c : model->log())
-    if (c.kind == CommandKind::SETTLE) settled = dict::get(c.data, "results")[0];
+  for (const Command& c : model->log()) {
+    if (c.kind == CommandKind::FIGHT_START) started = true;
+    if (c.kind == CommandKind::SETTLE) settled = c.data;
+  }
+  EXPECT_TRUE(started);
   ASSERT_TRUE(settled.is_object());
-  const int gold = dict_int(settled, "gold", -1);
-  EXPECT_TRUE(gold == -1 || gold != at_start.gold) << "the seat's own gold came back as the fight's";
-  const int cost = dict_int(settled, "upgrade_cost", -1);
-  EXPECT_TRUE(cost == -1 || cost != at_start.upgrade_cost);
-  const Dict& tally = dict::get(settled, "tally");
-  EXPECT_TRUE(tally.empty() || tally != at_start.tally);
-  const int max_hp = dict_int(settled, "hero_max_hp", 0);
-  EXPECT_TRUE(max_hp == 0 || max_hp != max_hp_at_start);
+  EXPECT_TRUE(dict_arr(settled, "results").empty());
   if (!gm->match_active) return;
   ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
   const std::vector<BoardCard> zone = board.cards(Zone::PLAYER);

@@ -1,0 +1,159 @@
+#include "model/match/match_fight.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "model/combat/combat_catalog.h"
+#include "model/match/match_model.h"
+#include "model/match/tavern/economy_rules.h"
+
+namespace {
+
+constexpr int SIDES[] = {CombatState::SIDE_A, CombatState::SIDE_B};
+
+int to_ms(double seconds) { return static_cast<int>(std::lround(std::clamp(seconds, 0.0, CombatRules::MAX_TIMER_SEC) * 1000.0)); }
+
+}  // namespace
+
+double FightClockRules::time_bank(int strikes) const {
+  return std::max(0, strikes) * strike_turn_sec + first_strike_bonus_sec;
+}
+
+MatchFight::MatchFight(int a, int b, int64_t seed_value, CombatState opening, FightClockRules rules,
+                       std::array<int, 2> upgrade_costs)
+    : seat_a(a),
+      seat_b(b),
+      seed(seed_value),
+      clock(rules),
+      state(std::move(opening)),
+      engine(state),
+      _start_upgrade_cost(upgrade_costs),
+      _upgrade_cost(upgrade_costs) {
+  _start_hp = {state.hero_hp[0], state.hero_hp[1]};
+}
+
+MatchFight::MatchFight(const MatchFight& o)
+    : seat_a(o.seat_a),
+      seat_b(o.seat_b),
+      seed(o.seed),
+      clock(o.clock),
+      state(o.state),
+      engine(state),
+      _used_ms(o._used_ms),
+      _kills(o._kills),
+      _start_hp(o._start_hp),
+      _income(o._income),
+      _start_upgrade_cost(o._start_upgrade_cost),
+      _upgrade_cost(o._upgrade_cost) {}
+
+std::vector<Dict> MatchFight::begin() {
+  std::vector<Dict> events = engine.begin(CombatRules::FIRST_BY_BOARDS);
+  // The banks come from this match's clock rules: the strikes each side
+  // opens with, counted as the engine counts them.
+  for (int side : SIDES) {
+    int strikes = 0;
+    std::as_const(state).for_each_living(side, [&](const CombatUnit& u) {
+      if (u.can_strike()) strikes += u.attacks_left;
+    });
+    state.time_bank[static_cast<size_t>(side)] = clock.time_bank(strikes);
+  }
+  _used_ms = 0;
+  count(events);
+  return events;
+}
+
+ApplyResult MatchFight::act(const CombatAction& action) {
+  const std::array<double, 2> banks = state.time_bank;
+  const bool skill = action.type == CombatAction::Type::HERO_SKILL;
+  if (!skill && !over()) engine.spend_time(state.current_side, _used_ms / 1000.0);
+  ApplyResult result = engine.apply(action);
+  if (!result.ok) {
+    state.time_bank = banks;
+    return result;
+  }
+  // A hero skill leaves the turn (and its clock) running.
+  if (!skill) _used_ms = 0;
+  count(result.events);
+  return result;
+}
+
+bool MatchFight::use_time(int ms) {
+  if (over() || ms <= 0) return false;
+  const int limit = turn_limit_ms();
+  const bool was_up = _used_ms >= limit;
+  _used_ms = std::min(limit, _used_ms + ms);
+  return !was_up && _used_ms >= limit;
+}
+
+int MatchFight::side_of(int seat) const {
+  if (seat == seat_a) return CombatState::SIDE_A;
+  if (seat == seat_b) return CombatState::SIDE_B;
+  return -1;
+}
+
+int MatchFight::turn_limit_ms() const {
+  if (over()) return 0;
+  return to_ms(CombatRules::turn_time_limit_for(state, state.current_side));
+}
+
+int MatchFight::loser_seat() const {
+  if (!over() || !CombatState::is_side(state.loser_side)) return -1;
+  return seat_on(state.loser_side);
+}
+
+void MatchFight::count(const std::vector<Dict>& events) {
+  for (const Dict& e : events) _kills.take(e);
+  for (int side : SIDES) {
+    const size_t s = static_cast<size_t>(side);
+    const EconomyRules::Granted g = EconomyRules::granted(events, side, _upgrade_cost[s]);
+    _income[s] += g.income;
+    _upgrade_cost[s] = g.upgrade_cost;
+  }
+}
+
+SeatFightResult MatchFight::result_of(int side, const SeatState& seat) const {
+  SeatFightResult r;
+  const size_t s = static_cast<size_t>(side);
+  const size_t o = static_cast<size_t>(CombatState::opponent(side));
+  r.seat = seat_on(side);
+  r.hero_hp = state.hero_hp[s];
+  if (state.hero_max_hp[s] != seat.hero.max_hp()) r.hero_max_hp = state.hero_max_hp[s];
+  r.xp = static_cast<int>(std::clamp<int64_t>(_kills.xp[s], 0, 1 << 30));
+  r.damage_dealt = std::max(0, _start_hp[o] - state.hero_hp[o]);
+  r.outcome = state.loser_side == side ? -1 : (CombatState::is_side(state.loser_side) ? 1 : 0);
+  const Dict tally = state.get_tally(side);
+  if (tally != seat.economy.tally) r.tally = tally;
+  const int gold = std::max(0, state.gold[s]);
+  if (gold != seat.economy.gold) r.gold = gold;
+  r.income_bonus = _income[s];
+  if (_upgrade_cost[s] != _start_upgrade_cost[s]) r.upgrade_cost = _upgrade_cost[s];
+  // The survivors as a board card keeps them between fights.
+  r.replace_board = true;
+  const CombatCatalog* catalog = state.catalog.get();
+  for (const CombatUnit* u : state.living_units(side)) {
+    CombatUnit unit = CombatUnit::from_dict(u->to_dict(), catalog);
+    if (!unit.card_data && catalog) unit.card_data = catalog->get_card(unit.card_id);
+    if (!unit.card_data) continue;
+    unit.uid = -1;
+    unit.is_dead = false;
+    unit.instance_key = u->instance_key;
+    unit.slot = u->slot;
+    if (catalog) unit.faction_key = catalog->get_faction_key(unit.card_id);
+    r.survivors.push_back(std::move(unit));
+  }
+  return r;
+}
+
+Dict MatchFight::to_dict() const {
+  Dict d = Dict::object();
+  d["seat_a"] = seat_a;
+  d["seat_b"] = seat_b;
+  d["seed"] = seed;
+  d["turn_used_ms"] = _used_ms;
+  d["xp"] = Dict::array({_kills.xp[0], _kills.xp[1]});
+  d["income"] = Dict::array({_income[0], _income[1]});
+  d["upgrade_cost"] = Dict::array({_upgrade_cost[0], _upgrade_cost[1]});
+  d["state"] = state.to_dict();
+  return d;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The round's hosted fight: one fight between two seats of a match, held by
+// the match model and moved only through its commands (the seats' moves, the
+// owner's clock and time-outs). Side 0 is seat_a. The action timer and the time
+// banks are part of it and advance only by the owner's clock records, so a
+// fight replays from the match log like any other command.
+//
+// What the fight did to a seat (hit points, the kills' experience, gold,
+// income, upgrade cost, tallies, the surviving board) is read off the fight
+// itself once it is over (result_of), never taken from whoever watched it.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/dict.h"
+#include "model/combat/apply_result.h"
+#include "model/combat/combat_action.h"
+#include "model/combat/combat_engine.h"
+#include "model/combat/combat_rules.h"
+#include "model/combat/combat_state.h"
+#include "model/combat/kill_bounty.h"
+
+struct SeatFightResult;
+struct SeatState;
+
+// The durations of a fight's clock: each strike a side has at the opening adds
+// strike_turn_sec to its time bank, the bank starts with the bonus on top.
+struct FightClockRules {
+  double strike_turn_sec = CombatRules::ACTION_TIMER_SEC;
+  double first_strike_bonus_sec = CombatRules::FIRST_STRIKE_BONUS_SEC;
+  double time_bank(int strikes) const;
+};
+
+class MatchFight {
+ public:
+  // upgrade_costs: each seat's upgrade cost as the fight begins (its discounts lower them).
+  MatchFight(int seat_a, int seat_b, int64_t seed, CombatState opening, FightClockRules clock,
+             std::array<int, 2> upgrade_costs);
+  // A copy runs on its own state and engine (a copied match).
+  MatchFight(const MatchFight& other);
+  MatchFight& operator=(const MatchFight&) = delete;
+
+  // The opening: the fight's first events; the banks are filled from the clock rules.
+  std::vector<Dict> begin();
+  // One move of the side to move. Every move but a hero skill is charged the
+  // time its turn has used; a refused move changes nothing.
+  ApplyResult act(const CombatAction& action);
+  // The side to move used `ms` more of its turn (never past its limit).
+  // True when this call used the turn's time up.
+  bool use_time(int ms);
+
+  int seat_on(int side) const { return side == CombatState::SIDE_A ? seat_a : seat_b; }
+  // The seat's side, or -1 when it does not fight here.
+  int side_of(int seat) const;
+  bool over() const { return state.is_over; }
+  int side_to_move() const { return over() ? -1 : state.current_side; }
+  int turn_limit_ms() const;
+  int turn_used_ms() const { return _used_ms; }
+  bool time_up() const { return !over() && _used_ms >= turn_limit_ms(); }
+  // The losing seat, -1 for a draw or while the fight runs.
+  int loser_seat() const;
+
+  // What the fight did to the seat on `side`, the seat as it stands before
+  // the result is applied (only what changed is set).
+  SeatFightResult result_of(int side, const SeatState& seat) const;
+  // Everything a replay must reproduce: for state fingerprints.
+  Dict to_dict() const;
+
+  const int seat_a;
+  const int seat_b;
+  const int64_t seed;
+  const FightClockRules clock;
+  CombatState state;
+  CombatEngine engine;
+
+ private:
+  void count(const std::vector<Dict>& events);
+
+  int _used_ms = 0;
+  KillBounty _kills;
+  std::array<int, 2> _start_hp{0, 0};
+  std::array<int, 2> _income{0, 0};
+  std::array<int, 2> _start_upgrade_cost{0, 0};
+  std::array<int, 2> _upgrade_cost{0, 0};  // after the fight's discounts so far
+};

@@ -1,0 +1,78 @@
+// The fight the match model hosts, as the driver plays it: the model starts
+// it from the seats, every pick of the player and every decision of the bot
+// goes to it as the seat's command, the driver's action timer reaches it as
+// the owner's clock and time-outs, and the driver presents the events the
+// model answers. The driver's state is the model's fight, copied after each
+// move for the screen and the bot's thinking.
+#include <cmath>
+#include <utility>
+
+#include "core/log.h"
+#include "model/bots/fight_seat_player.h"
+#include "model/combat/combat_engine.h"
+#include "model/match/match_model.h"
+#include "services/match/combat_controller.h"
+
+bool CombatController::open_hosted(Dict& initial, std::vector<Dict>& opening) {
+  MatchModel* host = _lifecycle ? _lifecycle->fight_host() : nullptr;
+  if (!host) return false;
+  // The seed is drawn as for a fight on the driver's own engine.
+  const int64_t seed = pending_combat_seed >= 0 ? pending_combat_seed : _lifecycle->next_seed();
+  pending_combat_seed = -1;
+  const int seat_a = _lifecycle->seat_of_side(CombatState::SIDE_A);
+  const int seat_b = _lifecycle->seat_of_side(CombatState::SIDE_B);
+  const Dict before = host->fight_opening(seat_a, seat_b, seed).to_dict();
+  Outcome out = host->start_fight(seat_a, seat_b, seed);
+  if (!out.ok()) {
+    Log::warning(std::string("CombatController: the match did not start the fight: ") + error_code(out.error));
+    pending_combat_seed = seed;
+    return false;
+  }
+  _host = host;
+  _host_clock_ms = 0;
+  _state = std::make_unique<CombatState>(host->fight()->state);
+  _engine = std::make_unique<CombatEngine>(*_state);
+  _uid_keys.clear();
+  for (const CombatUnit* u : std::as_const(*_state).all_living_units())
+    if (!u->instance_key.empty()) _uid_keys.emplace_back(u->uid, u->instance_key);
+  initial = before;
+  opening = std::move(out.combat_events);
+  return true;
+}
+
+void CombatController::take_hosted_state() {
+  const MatchFight* fight = _host ? _host->fight() : nullptr;
+  if (!fight || !_state) return;
+  *_state = fight->state;
+  // The model's units carry no presenter keys of their own for units the fight made.
+  for (CombatUnit* u : _state->all_living_units())
+    if (u->instance_key.empty()) u->instance_key = card_key_for(u->uid);
+}
+
+std::string CombatController::submit_hosted(const CombatAction& action) {
+  // The match may have let its model go (it ended) before this driver heard of it.
+  if (!_lifecycle || _lifecycle->fight_host() != _host || !_host->fight()) return CombatRules::ERR_COMBAT_OVER;
+  const bool skill = action.type == CombatAction::Type::HERO_SKILL;
+  if (!skill) {
+    // What the turn used so far, of which the model has not heard yet.
+    const int used = static_cast<int>(std::lround(turn_elapsed() * 1000.0));
+    if (used > _host_clock_ms) {
+      _host->fight_clock(used - _host_clock_ms);
+      _host_clock_ms = used;
+    }
+  }
+  Outcome out;
+  if (action.type == CombatAction::Type::TIMEOUT) {
+    out = _host->fight_timeout();
+  } else if (const std::optional<Command> command =
+                 FightSeatPlayer::command_for(_lifecycle->seat_of_side(action.side), action)) {
+    out = _host->apply(*command);
+  } else {
+    return CombatRules::ERR_INVALID_TARGET;
+  }
+  if (!out.ok()) return out.detail.empty() ? error_code(out.error) : out.detail;
+  if (!skill) _host_clock_ms = 0;
+  take_hosted_state();
+  accept_action(action, out.combat_events);
+  return "";
+}
