@@ -2036,7 +2036,7 @@ TEST_F(ProgramOnStage, EveryTavernActionIsACommandOfThePlayersSeatAndTheScreenSh
   expect_command(CommandKind::MOVE, "moved to slot 5");
   ASSERT_TRUE(card_in(5));
   drag(on_window(card_in(5)), on_window(card_in(0)));
-  expect_command(CommandKind::MERGE, "merged onto slot 0");
+  expect_command(CommandKind::MOVE, "merged onto slot 0");
   ASSERT_TRUE(card_in(0));
   EXPECT_EQ(card_in(0)->stack_count, 2);
   save("seat_merged_1280x720");
@@ -2058,7 +2058,7 @@ TEST_F(ProgramOnStage, EveryTavernActionIsACommandOfThePlayersSeatAndTheScreenSh
   ASSERT_TRUE(card_in(6));
   const std::string moving = card_in(6)->id;
   drag(on_window(card_in(6)), on_window(card_in(0)));
-  expect_command(CommandKind::SWAP, "swapped");
+  expect_command(CommandKind::MOVE, "swapped");
   ASSERT_TRUE(card_in(0));
   EXPECT_EQ(card_in(0)->id, moving);
 

@@ -83,6 +83,8 @@ const char* error_code(MatchError error) {
     case MatchError::UNKNOWN_HERO: return "unknown_hero";
     case MatchError::HERO_CHOSEN: return "hero_chosen";
     case MatchError::BAD_COMMAND: return "bad_command";
+    case MatchError::WRONG_SEAT: return "wrong_seat";
+    case MatchError::OWNER_ONLY: return "owner_only";
   }
   return "bad_command";
 }
@@ -153,6 +155,12 @@ Command Command::pair(CommandKind kind, int seat, int slot, int target, const st
   c.slot = slot;
   c.target = target;
   c.id = id;
+  return c;
+}
+
+Command Command::move(int seat, int from, int to, bool fusion) {
+  Command c = pair(CommandKind::MOVE, seat, from, to);
+  c.flag = fusion;
   return c;
 }
 
