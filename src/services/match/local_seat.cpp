@@ -151,6 +151,10 @@ void LocalSeat::refuse(MatchError error, const Command& command) {
     _shop->warn(ShopController::NO_GOLD_REROLL_KEY);
     return;
   }
+  if (command.kind == CommandKind::UPGRADE && error == MatchError::NOT_ENOUGH_GOLD) {
+    _shop->warn(ShopController::NO_GOLD_UPGRADE_KEY);
+    return;
+  }
   _shop->reject(error_code(error));
   // A choice still owed comes back on the screen.
   if (error == MatchError::CHOICE_PENDING && seat().pending && _abilities) {
