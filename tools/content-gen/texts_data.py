@@ -129,6 +129,9 @@ REJECTS = {
     "unknown_hero": ("That hero is not on offer.", "Этого героя нет среди предложенных."),
     "hero_chosen": ("Your hero is already chosen.", "Герой уже выбран."),
     "bad_command": ("That action is not possible.", "Это действие невозможно."),
+    # A seat's port refuses these before the match model is asked.
+    "wrong_seat": ("That is another player's move.", "Это ход другого игрока."),
+    "owner_only": ("Only the host of the match may do that.", "Это может сделать только хозяин матча."),
 }
 
 # Russian adjectives are masculine and every Russian noun is masculine, so any
