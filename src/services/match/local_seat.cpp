@@ -145,6 +145,8 @@ Outcome LocalSeat::apply(const Command& command) {
   return out;
 }
 
+int LocalSeat::sell_price(int slot) const { return SeatPort(_model, SEAT).sell_price(slot); }
+
 void LocalSeat::refuse(MatchError error, const Command& command) {
   if (!_shop) return;
   if (command.kind == CommandKind::REROLL && error == MatchError::NOT_ENOUGH_GOLD) {
