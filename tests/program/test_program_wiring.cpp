@@ -581,6 +581,33 @@ TEST_F(ProgramWiring, AFusionDraggedOnTheScreenFusesTheSeatsPairAndFloatsFused) 
   EXPECT_TRUE(shown) << "the fused card floated no \"Fused!\"";
 }
 
+// A board card dragged over the tavern shows the price the seat quotes for
+// its sale: a squad sells for its copies as the seat counts them, whatever
+// count the card on the screen holds.
+TEST_F(ProgramWiring, TheSellHintShowsTheSeatsOwnPrice) {
+  GameBoard* board = start_duel("humans", 40);
+  ASSERT_TRUE(board);
+  const std::string squad = place_squad("card_hum_militia", 2);
+  ASSERT_FALSE(squad.empty());
+  CardUI* card = nullptr;
+  for (CardUI* c : board->player_zone->get_placed_cards())
+    if (c->id == squad) card = c;
+  ASSERT_TRUE(card);
+  const int slot = board->player_zone->slot_index_of(card);
+  const CombatUnit* unit = seat().unit_at(slot);
+  ASSERT_TRUE(unit);
+  ASSERT_EQ(unit->stack_count, 2);
+  const int quoted = program->match().match()->local_seat()->sell_price(slot);
+  EXPECT_EQ(quoted, ShopRules::sell_price(unit->card_data.get(), seat().modifier("SELL_BONUS"), 2));
+  card->stack_count = 5;
+  EXPECT_EQ(board->shop_zone->sell_price_for(card), quoted);
+  card->stack_count = 2;
+  // An empty slot has no price.
+  int empty = 0;
+  while (seat().unit_at(empty)) ++empty;
+  EXPECT_EQ(program->match().match()->local_seat()->sell_price(empty), -1);
+}
+
 // The match services reach the program's screen and services through what
 // the program hands them: the duel bot is the bots' layer's, the driver's
 // targeting is the board's and its record the royale's, the tavern's sounds
@@ -2040,7 +2067,7 @@ TEST_F(ProgramOnStage, EveryTavernActionIsACommandOfThePlayersSeatAndTheScreenSh
   expect_command(CommandKind::MOVE, "moved to slot 5");
   ASSERT_TRUE(card_in(5));
   drag(on_window(card_in(5)), on_window(card_in(0)));
-  expect_command(CommandKind::MERGE, "merged onto slot 0");
+  expect_command(CommandKind::MOVE, "merged onto slot 0");
   ASSERT_TRUE(card_in(0));
   EXPECT_EQ(card_in(0)->stack_count, 2);
   save("seat_merged_1280x720");
@@ -2062,7 +2089,7 @@ TEST_F(ProgramOnStage, EveryTavernActionIsACommandOfThePlayersSeatAndTheScreenSh
   ASSERT_TRUE(card_in(6));
   const std::string moving = card_in(6)->id;
   drag(on_window(card_in(6)), on_window(card_in(0)));
-  expect_command(CommandKind::SWAP, "swapped");
+  expect_command(CommandKind::MOVE, "swapped");
   ASSERT_TRUE(card_in(0));
   EXPECT_EQ(card_in(0)->id, moving);
 

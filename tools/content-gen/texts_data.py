@@ -134,6 +134,9 @@ REJECTS = {
     "fight_running": ("The fight is still going on.", "Бой ещё идёт."),
     "fight_refused": ("The fight does not allow that move.", "В бою такой ход невозможен."),
     "server_only": ("Only the host can do that.", "Это может только хозяин матча."),
+    # A seat's port refuses these before the match model is asked.
+    "wrong_seat": ("That is another player's move.", "Это ход другого игрока."),
+    "owner_only": ("Only the host of the match may do that.", "Это может сделать только хозяин матча."),
 }
 
 # Russian adjectives are masculine and every Russian noun is masculine, so any

@@ -28,12 +28,13 @@ std::string normalized(const std::string& difficulty) {
 
 BotSeatPlayer::BotSeatPlayer(MatchModel& model, int seat, std::string difficulty)
     : _model(model),
+      _port(model, seat),
       _seat(seat),
       _difficulty(normalized(difficulty)),
       _rng(MatchStreams::stream(model.seed(), StreamKind::BOT, static_cast<uint64_t>(seat))) {}
 
 bool BotSeatPlayer::send(const Command& command) {
-  const Outcome out = _model.apply(command);
+  const Outcome out = _port.apply(command);
   if (!out.ok()) ++_refused;
   if (out.ok() && _observer) _observer(command, out);
   return out.ok();
@@ -310,10 +311,18 @@ void BotSeatPlayer::combine(bool force_room) {
     if (!join) return;
     const int a = all[join->first]->slot;
     const int b = all[join->second]->slot;
-    Command c = Command::pair(CommandKind::MERGE, _seat, a, b);
-    if (join->kind == BotBuyPlan::JoinKind::GRAFT) c = Command::pair(CommandKind::GRAFT, _seat, a, b);
-    if (join->kind == BotBuyPlan::JoinKind::FUSE) c = Command::pair(CommandKind::FUSE, _seat, a, b, join->fused);
-    if (!send(c)) return;
+    // The model decides what the move means; a join it would not make as
+    // planned counts as refused, and the bot stops combining.
+    const bool graft = join->kind == BotBuyPlan::JoinKind::GRAFT;
+    const MoveJoin made = _port.move_join(a, b, graft);
+    const CommandKind planned = graft ? CommandKind::GRAFT
+                                : join->kind == BotBuyPlan::JoinKind::FUSE ? CommandKind::FUSE
+                                                                           : CommandKind::MERGE;
+    if (made.error != MatchError::OK || made.kind != planned || made.fused != join->fused) {
+      ++_refused;
+      return;
+    }
+    if (!send(Command::move(_seat, a, b, graft))) return;
     if (force_room) return;
   }
 }
@@ -332,7 +341,10 @@ void BotSeatPlayer::arrange() {
     for (const CombatUnit& u : seat().board)
       if (u.instance_key == key) from = u.slot;
     if (from < 0 || from == slot) continue;
-    const bool taken = seat().unit_at(slot) != nullptr;
-    send(Command::pair(taken ? CommandKind::SWAP : CommandKind::MOVE, _seat, from, slot));
+    // A place on the board, never a join: where the move would merge or
+    // fuse the two, the seat asks for the plain swap.
+    const CommandKind kind = _port.move_join(from, slot, false).kind;
+    const bool joins = kind != CommandKind::MOVE && kind != CommandKind::SWAP;
+    send(joins ? Command::pair(CommandKind::SWAP, _seat, from, slot) : Command::move(_seat, from, slot));
   }
 }

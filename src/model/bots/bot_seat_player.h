@@ -1,7 +1,7 @@
 #pragma once
 // A bot playing one seat of a match model: it reads the seat and decides with
-// the bot policy, and every change it makes is a command through
-// MatchModel::apply, the same commands a player's screen sends. Its own
+// the bot policy, and every change it makes is a command through its seat's
+// port, the same commands a player's screen sends. Its own
 // choices (an easy bot's whims) come from the match's bot stream of its seat,
 // so a bot's turn replays with the match.
 #include <functional>
@@ -15,6 +15,7 @@
 #include "model/bots/bot_buy_plan.h"
 #include "model/combat/det_rng.h"
 #include "model/match/match_model.h"
+#include "model/match/seat_port.h"
 
 class BotSeatPlayer {
  public:
@@ -80,6 +81,7 @@ class BotSeatPlayer {
   int cheapest_racial() const;
 
   MatchModel& _model;
+  SeatPort _port;
   int _seat;
   std::string _difficulty;
   DetRng _rng;

@@ -95,6 +95,8 @@ const char* error_code(MatchError error) {
     case MatchError::NOT_YOUR_TURN: return CombatRules::ERR_NOT_YOUR_TURN;
     case MatchError::FIGHT_REFUSED: return "fight_refused";
     case MatchError::SERVER_ONLY: return "server_only";
+    case MatchError::WRONG_SEAT: return "wrong_seat";
+    case MatchError::OWNER_ONLY: return "owner_only";
   }
   return "bad_command";
 }
@@ -166,6 +168,12 @@ Command Command::pair(CommandKind kind, int seat, int slot, int target, const st
   c.slot = slot;
   c.target = target;
   c.id = id;
+  return c;
+}
+
+Command Command::move(int seat, int from, int to, bool fusion) {
+  Command c = pair(CommandKind::MOVE, seat, from, to);
+  c.flag = fusion;
   return c;
 }
 

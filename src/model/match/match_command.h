@@ -18,10 +18,14 @@ enum class CommandKind {
   REROLL,
   FREEZE,           // flag: frozen or not
   UPGRADE,
-  MOVE,             // slot -> target (an empty slot)
+  MOVE,             // slot onto target; flag: the fusion a drop asked for (graft or absorb).
+                    // The model derives what it means: onto an empty slot a move, onto a
+                    // copy a merge, onto an elemental partner the recipe's fusion, else a swap.
+  // The joins a move means, kept so stored logs replay; the model checks each
+  // (a fusion must give the recipe's card), and a seat sends a move instead.
   SWAP,             // slot <-> target (both taken)
   MERGE,            // slot (source) into target: copies of one card
-  FUSE,             // slot and target fuse into id (the result card)
+  FUSE,             // slot and target fuse into id (the recipe's result card)
   GRAFT,            // slot grafted onto target
   ABSORB,           // slot absorbed by target
   SPLIT,            // slot: a squad; one member leaves it for the first empty slot
@@ -82,6 +86,8 @@ enum class MatchError {
   NOT_YOUR_TURN,   // the seat is not the one to move
   FIGHT_REFUSED,   // the fight's rules refused the move; Outcome::detail says why
   SERVER_ONLY,     // only the match's owner may give it
+  WRONG_SEAT,          // a seat's port was given another seat's command
+  OWNER_ONLY,          // an owner's operation asked through a seat's port
 };
 
 enum class ShopRowId { RACIAL, GENERAL };
@@ -110,6 +116,8 @@ struct Command {
   static Command freeze(int seat, bool frozen);
   static Command upgrade(int seat);
   static Command pair(CommandKind kind, int seat, int slot, int target, const std::string& id = "");
+  // A board card dropped onto another slot; fusion: the graft or absorption the drop asked for.
+  static Command move(int seat, int from, int to, bool fusion = false);
   static Command split(int seat, int slot);
   static Command play(int seat, int slot, int target);
   static Command cast(int seat, const std::string& skill_id, int target = -1);

@@ -14,6 +14,7 @@
 #include "model/combat/combat_state.h"
 #include "model/data/card_database.h"
 #include "model/data/compiled_skill.h"
+#include "model/data/elemental_fusion.h"
 #include "model/data/faction_database.h"
 #include "model/data/hero_database.h"
 #include "model/match/match_streams.h"
@@ -168,6 +169,13 @@ MatchModel::MatchModel(MatchSetup setup, MatchCatalogs catalogs, FightResolver f
     : _setup(std::move(setup)), _catalogs(std::move(catalogs)), _fights(std::move(fights)) {
   start_match();
 }
+
+MatchModel::MatchModel(const MatchModel& from, Scratch)
+    : _setup(from._setup),
+      _catalogs(from._catalogs),
+      _fights(from._fights),
+      _state(from._state),
+      _neutral_shop_cards(from._neutral_shop_cards) {}
 
 std::string MatchModel::resolve_faction(const std::string& raw) const {
   if (_catalogs.factions) return _catalogs.factions->resolve_id(raw);
@@ -354,6 +362,33 @@ MatchError MatchModel::buy_error(const SeatState& seat, ShopRowId row, int index
   if (!c || !ShopRules::is_shoppable(c.get())) return MatchError::NO_OFFER;
   if (!ShopRules::board_limit_error(c.get(), seat.board_ids()).empty()) return MatchError::BOARD_LIMIT;
   return MatchError::OK;
+}
+
+MoveJoin MatchModel::move_join(const SeatState& seat, int from, int to, bool fusion_wanted) const {
+  MoveJoin j;
+  if (from < 0 || from >= CombatState::DEFAULT_SLOTS || to < 0 || to >= CombatState::DEFAULT_SLOTS || from == to) {
+    j.error = MatchError::BAD_TARGET;
+    return j;
+  }
+  const CombatUnit* a = seat.unit_at(from);
+  const CombatUnit* b = seat.unit_at(to);
+  if (!a) {
+    j.error = MatchError::NO_UNIT;
+    return j;
+  }
+  if (!b) return j;
+  if (fusion_wanted) {
+    j.kind = BuyBoardOps::can_graft(a, b) ? CommandKind::GRAFT : CommandKind::ABSORB;
+  } else if (a->card_id == b->card_id && !(a->card_data && a->card_data->is_unique)) {
+    j.kind = CommandKind::MERGE;
+  } else if (std::string fused = ElementalFusion::result_id_for_cards(a->card_id, b->card_id);
+             !fused.empty() && card(fused)) {
+    j.kind = CommandKind::FUSE;
+    j.fused = std::move(fused);
+  } else {
+    j.kind = CommandKind::SWAP;
+  }
+  return j;
 }
 
 std::string MatchModel::log_sha256() const {
@@ -805,6 +840,15 @@ MatchError MatchModel::check_seat(const Command& c) const {
   return MatchError::OK;
 }
 
+MatchError MatchModel::check(const Command& c) const {
+  if (c.by_owner()) return MatchError::BAD_COMMAND;
+  if (const MatchError e = check_seat(c); e != MatchError::OK) return e;
+  // Ending a turn is never refused once the seat may act (and would run the fights).
+  if (c.kind == CommandKind::END_TURN) return MatchError::OK;
+  MatchModel scratch(*this, Scratch{});
+  return scratch.apply(c).error;
+}
+
 Outcome MatchModel::apply(const Command& c) {
   if (is_fight_command(c.kind)) return apply_fight_move(c);
   Outcome out;
@@ -1128,7 +1172,15 @@ MatchError MatchModel::do_upgrade(SeatState& seat, Outcome& out) {
   return MatchError::OK;
 }
 
-MatchError MatchModel::do_board_pair(SeatState& seat, const Command& c, Outcome& out) {
+MatchError MatchModel::do_board_pair(SeatState& seat, const Command& sent, Outcome& out) {
+  // A move is read as the join it means; the old joins are checked as sent.
+  Command c = sent;
+  if (sent.kind == CommandKind::MOVE) {
+    const MoveJoin join = move_join(seat, sent.slot, sent.target, sent.flag);
+    if (join.error != MatchError::OK) return join.error;
+    c.kind = join.kind;
+    c.id = join.fused;
+  }
   if (c.slot < 0 || c.slot >= CombatState::DEFAULT_SLOTS || c.target < 0 || c.target >= CombatState::DEFAULT_SLOTS ||
       c.slot == c.target)
     return MatchError::BAD_TARGET;
@@ -1158,7 +1210,10 @@ MatchError MatchModel::do_board_pair(SeatState& seat, const Command& c, Outcome&
   if (c.kind == CommandKind::MERGE && (a->card_id != b->card_id || (a->card_data && a->card_data->is_unique)))
     return MatchError::CANNOT_JOIN;
   if (c.kind == CommandKind::GRAFT && !BuyBoardOps::can_graft(a, b)) return MatchError::CANNOT_JOIN;
-  if (c.kind == CommandKind::FUSE && (c.id.empty() || !card(c.id))) return MatchError::CANNOT_JOIN;
+  // Only the recipe's card: a fusion into any other card is refused.
+  if (c.kind == CommandKind::FUSE &&
+      (c.id.empty() || !card(c.id) || c.id != ElementalFusion::result_id_for_cards(a->card_id, b->card_id)))
+    return MatchError::CANNOT_JOIN;
   bool done = false;
   const CommandKind kind = c.kind;
   const std::string fused = c.id;

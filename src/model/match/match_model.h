@@ -92,6 +92,15 @@ struct FightReport {
   std::vector<Dict> events;
 };
 
+// What a move of one board card onto another slot means, as the model reads
+// the board and the catalogue's recipes: the join it makes (MOVE for a plain
+// move onto an empty slot) and, for a fusion, the recipe's result.
+struct MoveJoin {
+  MatchError error = MatchError::OK;
+  CommandKind kind = CommandKind::MOVE;
+  std::string fused;
+};
+
 class MatchModel;
 // Runs one fight between two seats of the model (which it only reads).
 using FightResolver = std::function<FightReport(const MatchModel& model, const FightRequest& request)>;
@@ -169,6 +178,8 @@ class MatchModel {
   // A fresh model of the same setup and catalogues that replays a whole log
   // ends in the same state.
   Outcome replay(const Command& record);
+  // The error apply would answer, without changing or logging anything.
+  MatchError check(const Command& command) const;
   bool game_over() const { return _state.phase == MatchPhase::GAME_OVER; }
 
   // ---- rounds fought by the owner (MatchSetup::external_fights)
@@ -213,6 +224,8 @@ class MatchModel {
   CombatState board_state(const SeatState& seat) const;
   // What a purchase of the offer would cost and why it would be refused.
   MatchError buy_error(const SeatState& seat, ShopRowId row, int index) const;
+  // What the seat's move from one slot onto another would do.
+  MoveJoin move_join(const SeatState& seat, int from, int to, bool fusion_wanted) const;
   std::string resolve_faction(const std::string& raw) const;
   // The mutation options of a pending draft, as records {"id": ...}.
   std::vector<Dict> pending_mutations(const SeatState& seat) const;
@@ -222,6 +235,10 @@ class MatchModel {
   friend struct Board;
   // Tests arrange a seat as a case needs it (defined by the tests only).
   friend struct MatchModelTestAccess;
+
+  // A copy without the log, for a dry run.
+  struct Scratch {};
+  MatchModel(const MatchModel& from, Scratch);
 
   SeatState& seat_mut(int index) { return _state.seats[static_cast<size_t>(index)]; }
   void start_match();

@@ -20,6 +20,12 @@ struct ZoneShop {
   virtual void sell_card(CardUI* card, int board_slot) = 0;
   // PlayerState.get_modifier("SELL_BONUS").
   virtual int sell_bonus() const = 0;
+  // The seat's own price for a sale of the unit in a board slot; -1 where no
+  // seat answers (online, where the zone reads the price rule itself).
+  virtual int sell_price(int board_slot) const {
+    (void)board_slot;
+    return -1;
+  }
   // ShopController's tap mode: a tap on the zone while a card is selected.
   virtual bool handle_zone_tap(CardDropZone* zone, const QPoint& position) = 0;
 };

@@ -324,12 +324,7 @@ void PhaseFlow::_on_upgrade_pressed() {
   }
   // With neither a server nor a seat on the match model nothing happens, as in the shop.
   if (!_player->links().on_model()) return;
-  if (_player->gold < _player->get_effective_upgrade_cost()) {
-    const QString text = card_t(this, "ui.shop.no_gold_upgrade", "Not enough gold to upgrade");
-    if (_toasts) _toasts->show_warning(text, 1.2);
-    return;
-  }
-  // The seat's command counts the gold and draws the offers.
+  // The seat's command counts the gold (a purse too small is its warning) and draws the offers.
   if (_player->links().seat_command("upgrade", Dict::object()).empty()) _refresh_hud_economy();
 }
 

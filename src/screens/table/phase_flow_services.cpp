@@ -237,6 +237,7 @@ class PhaseFlowServices::ScreenHooks : public CardMatchFlow, public CardShop, pu
   }
   void sell_card(CardUI*, int board_slot) override { _s->_shop->sell_card(board_slot); }
   int sell_bonus() const override { return _s->_player->get_modifier("SELL_BONUS"); }
+  int sell_price(int board_slot) const override { return _s->_links ? _s->_links->sell_quote(board_slot) : -1; }
   bool handle_zone_tap(CardDropZone* zone, const QPoint& position) override {
     if (!zone) return false;
     const std::optional<ShopController::Zone> where = shop_zone_of(_s->_board, zone);

@@ -108,6 +108,7 @@ class GameManager::SeatLinks : public MatchLifecycle, public LocalSeatIntents {
   std::string seat_intent(const std::string& intent, const Dict& payload) override {
     return _gm.seat_intent(intent, payload);
   }
+  int seat_sell_price(int slot) const override { return _gm._local_seat ? _gm._local_seat->sell_price(slot) : -1; }
 
  private:
   GameManager& _gm;

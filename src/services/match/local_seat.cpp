@@ -1,6 +1,5 @@
 // The combat headers come before any Qt header: CombatState has a member
 // named like Qt's "slots" keyword macro.
-#include "model/match/tavern/buy_board_ops.h"
 #include "model/combat/combat_state.h"
 #include "model/combat/combat_catalog.h"
 #include "services/match/local_seat.h"
@@ -8,8 +7,8 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "model/data/elemental_fusion.h"
 #include "model/match/match_model.h"
+#include "model/match/seat_port.h"
 #include "services/app/clock.h"
 #include "services/app/frame_clock.h"
 #include "services/match/ability_engine.h"
@@ -24,25 +23,6 @@ namespace {
 double now(const FrameClock* frames) { return FrameClock::wall_of(frames).now_seconds(); }
 
 int arg_int(const Dict& args, const char* key) { return dict_int(args, key, -1); }
-
-// A move of one board card onto another slot, as the board's drop rules read
-// it: onto an empty slot it moves, onto a copy it merges, asked to fuse it
-// grafts or is absorbed, onto its elemental partner it fuses, else it swaps.
-Command move_command(const MatchModel& model, int from, int to, bool fuse) {
-  const SeatState& seat = model.seat(LocalSeat::SEAT);
-  const CombatUnit* a = seat.unit_at(from);
-  const CombatUnit* b = seat.unit_at(to);
-  if (!a || !b) return Command::pair(CommandKind::MOVE, LocalSeat::SEAT, from, to);
-  if (fuse) {
-    const CommandKind kind = BuyBoardOps::can_graft(a, b) ? CommandKind::GRAFT : CommandKind::ABSORB;
-    return Command::pair(kind, LocalSeat::SEAT, from, to);
-  }
-  if (a->card_id == b->card_id && !(a->card_data && a->card_data->is_unique))
-    return Command::pair(CommandKind::MERGE, LocalSeat::SEAT, from, to);
-  const std::string fused = ElementalFusion::result_id_for_cards(a->card_id, b->card_id);
-  if (!fused.empty() && model.card(fused)) return Command::pair(CommandKind::FUSE, LocalSeat::SEAT, from, to, fused);
-  return Command::pair(CommandKind::SWAP, LocalSeat::SEAT, from, to);
-}
 
 UnitSnapshot snapshot_of(const CombatUnit& u) {
   UnitSnapshot d = u.to_dict();
@@ -83,7 +63,8 @@ std::optional<Command> LocalSeat::command_for(const MatchModel& model, const std
   if (name == "reroll") return Command::reroll(SEAT);
   if (name == "freeze") return Command::freeze(SEAT, !seat.economy.frozen);
   if (name == "upgrade") return Command::upgrade(SEAT);
-  if (name == "move") return move_command(model, arg_int(args, "from"), arg_int(args, "to"), dict_bool(args, "fuse", false));
+  // What the move means (a merge, the recipe's fusion, a graft, a swap) is the model's to read.
+  if (name == "move") return Command::move(SEAT, arg_int(args, "from"), arg_int(args, "to"), dict_bool(args, "fuse", false));
   if (name == "split") return Command::split(SEAT, arg_int(args, "slot"));
   if (name == "choose_hero") return Command::choose_hero(SEAT, text::trim(dict_str(args, "hero_id")));
   if (name == "unlock_skill") return Command::unlock_skill(SEAT, text::trim(dict_str(args, "skill_id")));
@@ -130,7 +111,7 @@ Outcome LocalSeat::apply(const Command& command) {
     if (const CombatUnit* u = seat().unit_at(command.slot)) sold = u->card_data;
   const int tier_before = seat().economy.tavern_tier;
   const int points_before = seat().hero.skill_points;
-  const Outcome out = _model.apply(command);
+  const Outcome out = SeatPort(_model, SEAT).apply(command);
   if (!out.ok()) {
     refuse(out.error, command);
     return out;
@@ -164,10 +145,16 @@ Outcome LocalSeat::apply(const Command& command) {
   return out;
 }
 
+int LocalSeat::sell_price(int slot) const { return SeatPort(_model, SEAT).sell_price(slot); }
+
 void LocalSeat::refuse(MatchError error, const Command& command) {
   if (!_shop) return;
   if (command.kind == CommandKind::REROLL && error == MatchError::NOT_ENOUGH_GOLD) {
     _shop->warn(ShopController::NO_GOLD_REROLL_KEY);
+    return;
+  }
+  if (command.kind == CommandKind::UPGRADE && error == MatchError::NOT_ENOUGH_GOLD) {
+    _shop->warn(ShopController::NO_GOLD_UPGRADE_KEY);
     return;
   }
   _shop->reject(error_code(error));

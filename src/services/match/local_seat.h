@@ -57,6 +57,8 @@ class LocalSeat {
   // The command of an intent on the seat as it stands; none for an intent the seat does not take.
   static std::optional<Command> command_for(const MatchModel& model, const std::string& name, const Dict& args);
   Outcome apply(const Command& command);
+  // The seat's quote for a sale of its unit on the slot; -1 for an empty slot.
+  int sell_price(int slot) const;
 
   // Draws the whole seat (a round opened) and presents the opening's board-step events.
   void show(const std::vector<Dict>& opening_events = {});

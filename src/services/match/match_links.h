@@ -28,6 +28,11 @@ struct LocalSeatIntents {
   virtual bool seat_on_model() const = 0;
   // "" when accepted, else the refusal code the seat showed.
   virtual std::string seat_intent(const std::string& intent, const Dict& payload) = 0;
+  // The gold a sale of the seat's unit on the board slot gives, as the seat quotes it; -1 for none.
+  virtual int seat_sell_price(int slot) const {
+    (void)slot;
+    return -1;
+  }
 };
 
 // The offline battle royale (BattleRoyaleManager on the screen): it decides
@@ -72,6 +77,8 @@ struct MatchLinks {
   std::string seat_command(const std::string& intent, const Dict& payload) const {
     return on_model() ? local_seat->seat_intent(intent, payload) : std::string("offline");
   }
+  // The local seat's sell price of a board slot; -1 where no seat on the model answers.
+  int sell_quote(int slot) const { return on_model() ? local_seat->seat_sell_price(slot) : -1; }
   void opponent_killed() const {
     if (offline_royale_falls) offline_royale_falls->focus_opponent_killed();
   }

@@ -53,6 +53,7 @@ class ShopController : public QObject {
   static constexpr double ITEM_USED_HOLD_SEC = 0.75;
   static constexpr const char* REJECT_KEY = "ui.combat.reject.%s";
   static constexpr const char* NO_GOLD_REROLL_KEY = "ui.shop.no_gold_reroll";
+  static constexpr const char* NO_GOLD_UPGRADE_KEY = "ui.shop.no_gold_upgrade";
   // buy_card's answers besides "" (accepted) and the refusal codes.
   static constexpr const char* IGNORED = "ignored";
   static constexpr const char* TARGETING = "targeting";

@@ -797,9 +797,11 @@ TEST(MatchModelBoard, MoveSwapAndMergeThroughCommands) {
   ASSERT_TRUE(m.apply(Command::pair(CommandKind::SWAP, 0, 2, 7)).ok());
   EXPECT_EQ(m.seat(0).unit_at(2)->instance_key, key7);
   EXPECT_EQ(m.seat(0).unit_at(7)->instance_key, key2);
-  EXPECT_EQ(m.apply(Command::pair(CommandKind::MOVE, 0, 2, 7)).error, MatchError::BAD_TARGET);
-
-  const Outcome merged = m.apply(Command::pair(CommandKind::MERGE, 0, 2, 7));
+  // Onto its copy a move is a merge, as the model reads it; so is the merge of a stored log.
+  MatchModel stored = m;
+  const Outcome merged = m.apply(Command::move(0, 2, 7));
+  ASSERT_TRUE(stored.apply(Command::pair(CommandKind::MERGE, 0, 2, 7)).ok());
+  EXPECT_EQ(stored.state().to_dict(), m.state().to_dict());
   ASSERT_TRUE(merged.ok()) << error_code(merged.error);
   ASSERT_EQ(m.seat(0).unit_count(), 1);
   EXPECT_EQ(m.seat(0).board[0].card_id, id);

@@ -644,10 +644,11 @@ TEST_F(LocalDuelTest, TheFightBeginsFromTheSeatsAsTheRoundsClosingStepsLeftThem)
   for (size_t i = 0; i < zone.size(); ++i) EXPECT_EQ(dict_int(zone[i].unit, "health", 0), seat.board[i].health);
 }
 
-// The screen's intents become the seat's commands as the board reads them:
-// a move onto an empty slot moves, onto a copy merges, asked to fuse grafts
-// or is absorbed, onto another card swaps; a skill's target kinds and a
-// mutation's id find their fields; an unknown intent is no command.
+// The screen's intents become the seat's commands: a drop on the board is a
+// move the model reads (onto an empty slot it moves, onto a copy merges,
+// asked to fuse grafts or is absorbed, onto another card swaps); a skill's
+// target kinds and a mutation's id find their fields; an unknown intent is no
+// command.
 TEST_F(LocalDuelTest, EachIntentOfTheScreenIsTheCommandTheSeatReads) {
   LogCapture quiet;
   purse(30);  // three units in the first round
@@ -670,23 +671,28 @@ TEST_F(LocalDuelTest, EachIntentOfTheScreenIsTheCommandTheSeatReads) {
     const char* intent;
     Dict args;
     CommandKind kind;
+    CommandKind join;  // what the model reads a move as
   };
   const Case cases[] = {
-      {"move", Dict{{"from", 0}, {"to", 4}}, CommandKind::MOVE},
-      {"move", Dict{{"from", 0}, {"to", 1}}, CommandKind::MERGE},
-      {"move", Dict{{"from", 0}, {"to", 2}}, CommandKind::SWAP},
-      {"move", Dict{{"from", 0}, {"to", 2}, {"fuse", true}}, fuse},
-      {"sell", Dict{{"slot", 0}}, CommandKind::SELL},
-      {"reroll", Dict::object(), CommandKind::REROLL},
-      {"upgrade", Dict::object(), CommandKind::UPGRADE},
-      {"split", Dict{{"slot", 0}}, CommandKind::SPLIT},
-      {"unlock_skill", Dict{{"skill_id", "x"}}, CommandKind::UNLOCK_SKILL},
+      {"move", Dict{{"from", 0}, {"to", 4}}, CommandKind::MOVE, CommandKind::MOVE},
+      {"move", Dict{{"from", 0}, {"to", 1}}, CommandKind::MOVE, CommandKind::MERGE},
+      {"move", Dict{{"from", 0}, {"to", 2}}, CommandKind::MOVE, CommandKind::SWAP},
+      {"move", Dict{{"from", 0}, {"to", 2}, {"fuse", true}}, CommandKind::MOVE, fuse},
+      {"sell", Dict{{"slot", 0}}, CommandKind::SELL, CommandKind::SELL},
+      {"reroll", Dict::object(), CommandKind::REROLL, CommandKind::REROLL},
+      {"upgrade", Dict::object(), CommandKind::UPGRADE, CommandKind::UPGRADE},
+      {"split", Dict{{"slot", 0}}, CommandKind::SPLIT, CommandKind::SPLIT},
+      {"unlock_skill", Dict{{"skill_id", "x"}}, CommandKind::UNLOCK_SKILL, CommandKind::UNLOCK_SKILL},
   };
   for (const Case& c : cases) {
     const std::optional<Command> command = LocalSeat::command_for(*model, c.intent, c.args);
     ASSERT_TRUE(command) << c.intent;
     EXPECT_EQ(command->kind, c.kind) << c.intent;
     EXPECT_EQ(command->seat, LocalSeat::SEAT);
+    if (command->kind != CommandKind::MOVE) continue;
+    EXPECT_EQ(command->flag, dict_bool(c.args, "fuse", false));
+    EXPECT_EQ(model->move_join(seat, command->slot, command->target, command->flag).kind, c.join)
+        << c.args.dump();
   }
   EXPECT_FALSE(LocalSeat::command_for(*model, "dance", Dict::object()));
   // Freezing toggles what the seat holds.
@@ -711,8 +717,8 @@ TEST_F(LocalDuelTest, EachIntentOfTheScreenIsTheCommandTheSeatReads) {
   EXPECT_EQ(LocalSeat::command_for(*model, "choose_mutation", Dict{{"id", "hp"}})->index, -1);
 }
 
-// A card dropped on another is a move the seat reads by what stands there: an
-// elemental pair is a fusion into the card it makes, two unique copies swap
+// A card dropped on another is a move the model reads by what stands there:
+// an elemental pair is a fusion into the recipe's card, two unique copies swap
 // instead of stacking.
 TEST(LocalSeatMoves, AnElementalPairFusesAndUniqueCopiesSwap) {
   MatchSetup setup = match_test::duel(84);
@@ -721,15 +727,19 @@ TEST(LocalSeatMoves, AnElementalPairFusesAndUniqueCopiesSwap) {
   ASSERT_EQ(model.seat(0).unit_count(), 4);
   const std::optional<Command> fuse = LocalSeat::command_for(model, "move", Dict{{"from", 0}, {"to", 1}});
   ASSERT_TRUE(fuse);
-  EXPECT_EQ(fuse->kind, CommandKind::FUSE);
-  EXPECT_EQ(fuse->id, ElementalFusion::result_id_for_cards("card_7001", "card_7002"));
+  EXPECT_EQ(fuse->kind, CommandKind::MOVE);
+  const MoveJoin fusion = model.move_join(model.seat(0), 0, 1, false);
+  EXPECT_EQ(fusion.kind, CommandKind::FUSE);
+  EXPECT_EQ(fusion.fused, ElementalFusion::result_id_for_cards("card_7001", "card_7002"));
   const std::optional<Command> swap = LocalSeat::command_for(model, "move", Dict{{"from", 2}, {"to", 3}});
   ASSERT_TRUE(swap);
-  EXPECT_EQ(swap->kind, CommandKind::SWAP);
+  EXPECT_EQ(model.move_join(model.seat(0), 2, 3, false).kind, CommandKind::SWAP);
   const std::string first = model.seat(0).unit_at(2)->instance_key;
   ASSERT_TRUE(model.apply(*swap).ok());
   EXPECT_EQ(model.seat(0).unit_at(3)->instance_key, first);
   EXPECT_EQ(model.seat(0).unit_at(3)->stack_count, 1);
+  ASSERT_TRUE(model.apply(*fuse).ok());
+  EXPECT_EQ(model.seat(0).unit_at(1)->card_id, fusion.fused);
 }
 
 

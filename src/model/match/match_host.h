@@ -1,0 +1,41 @@
+#pragma once
+// The owner's side of a match: whoever runs a match (the local duel's
+// lifecycle, the offline royale, a server room, a headless run) holds the
+// host, and only the host opens rounds, settles them and closes the match.
+// Each actor is handed a port bound to its seat (SeatPort), through which it
+// gives that seat's commands and nothing else, and each seat is sent its
+// view (SeatView), never the full state.
+//
+// The host owns the model; the ports it hands out point into it, so the host
+// stays where it was built (it is neither copied nor moved) while ports live.
+#include "model/match/match_model.h"
+#include "model/match/seat_port.h"
+#include "model/match/seat_view.h"
+
+class MatchHost {
+ public:
+  MatchHost(MatchSetup setup, MatchCatalogs catalogs, FightResolver fights)
+      : _model(std::move(setup), std::move(catalogs), std::move(fights)) {}
+  MatchHost(const MatchHost&) = delete;
+  MatchHost& operator=(const MatchHost&) = delete;
+
+  // The whole match, for the owner's own reading (fingerprints, the log, a replay file).
+  const MatchModel& model() const { return _model; }
+  // The owner's own model, for the in-process bots, which still read the match whole.
+  MatchModel& model() { return _model; }
+  int seat_count() const { return _model.seat_count(); }
+  // A port bound to one seat of the match (0 .. seat_count() - 1).
+  SeatPort port(int seat) { return SeatPort(_model, seat); }
+  SeatView view_for(int seat) const { return SeatView::of(_model, seat); }
+
+  // ---- the owner's operations (each logged as the owner's record)
+  Outcome open_round(int only_seat = -1) { return _model.open_round(only_seat); }
+  Outcome settle(const RoundSettlement& settlement) { return _model.settle(settlement); }
+  Outcome close_match() { return _model.close_match(); }
+  // One record of a stored log, a seat's command or the owner's record alike.
+  Outcome replay(const Command& record) { return _model.replay(record); }
+  // The fight's clock and the owner's time-out come here once the fight is model state.
+
+ private:
+  MatchModel _model;
+};

@@ -1,0 +1,153 @@
+#include "model/match/seat_view.h"
+
+#include "model/combat/combat_state.h"
+#include "model/data/card_data.h"
+#include "model/match/rules/shop_rules.h"
+#include "model/match/tavern/purchase_rules.h"
+
+namespace {
+
+Dict int_array(const std::vector<int>& values) {
+  Dict a = Dict::array();
+  for (int v : values) a.push_back(v);
+  return a;
+}
+
+Dict choice_dict(const std::optional<PendingChoice>& pending) {
+  if (!pending) return Dict(nullptr);
+  Dict d = Dict::object();
+  d["kind"] = pending->kind == PendingChoice::Kind::MUTATION ? "mutation" : "play_target";
+  d["unit"] = pending->instance_key;
+  Dict options = Dict::array();
+  for (const std::string& id : pending->options) options.push_back(id);
+  d["options"] = std::move(options);
+  d["drafts_left"] = pending->drafts_left;
+  return d;
+}
+
+std::vector<int> offer_costs(const MatchModel& model, const SeatState& seat, const std::vector<std::string>& ids,
+                             const std::vector<CardPtr>& board_cards) {
+  std::vector<int> out;
+  for (const std::string& id : ids) {
+    const CardPtr card = model.card(id);
+    if (!card) {
+      out.push_back(-1);
+      continue;
+    }
+    out.push_back(PurchaseRules::quote(card.get(), board_cards, seat.economy.buy_discount_used, Dict::object(),
+                                       seat.economy.gold, seat.hero.hp)
+                      .gold_price);
+  }
+  return out;
+}
+
+}  // namespace
+
+Dict OwnSeatView::to_dict() const {
+  // Written by the seat's own writer, so the view's keys are the full state's.
+  SeatState s;
+  s.index = index;
+  s.name = name;
+  s.faction = faction;
+  s.alive = alive;
+  s.ended_turn = ended_turn;
+  s.placement = placement;
+  s.economy = economy;
+  s.hero = hero;
+  s.rows = rows;
+  s.board = board;
+  s.stats = stats;
+  s.pending = pending;
+  Dict d = s.to_dict();
+  d.erase("rng");
+  return d;
+}
+
+Dict RivalSeatView::to_dict() const {
+  Dict d = Dict::object();
+  d["index"] = index;
+  d["name"] = name;
+  d["alive"] = alive;
+  d["placement"] = placement;
+  d["economy"] = Dict{{"tavern_tier", tavern_tier}};
+  d["hero"] = Dict{{"hero_id", hero_id}, {"hp", hp}, {"max_hp", max_hp}};
+  return d;
+}
+
+Dict SeatQuotes::to_dict() const {
+  Dict d = Dict::object();
+  d["reroll"] = reroll;
+  d["upgrade"] = upgrade;
+  d["racial"] = int_array(racial);
+  d["general"] = int_array(general);
+  d["sell"] = int_array(sell);
+  return d;
+}
+
+Dict SeatView::to_dict() const {
+  Dict d = Dict::object();
+  d["seat"] = seat;
+  d["round"] = round;
+  d["phase"] = phase_name(phase);
+  d["winner"] = winner;
+  Dict seats = Dict::array();
+  size_t next = 0;
+  const int count = static_cast<int>(rivals.size()) + (seat >= 0 ? 1 : 0);
+  for (int i = 0; i < count; ++i) {
+    if (i == seat) seats.push_back(own.to_dict());
+    else if (next < rivals.size()) seats.push_back(rivals[next++].to_dict());
+  }
+  d["seats"] = std::move(seats);
+  d["choice"] = choice_dict(own.pending);
+  d["quotes"] = quotes.to_dict();
+  return d;
+}
+
+SeatQuotes SeatView::quotes_of(const MatchModel& model, const SeatState& seat) {
+  SeatQuotes q;
+  q.reroll = seat.reroll_cost();
+  q.upgrade = seat.may_upgrade(model.rules()) ? seat.effective_upgrade_cost() : -1;
+  std::vector<CardPtr> board_cards;
+  for (const CombatUnit& u : seat.board)
+    if (u.card_data) board_cards.push_back(u.card_data);
+  q.racial = offer_costs(model, seat, seat.rows.racial, board_cards);
+  q.general = offer_costs(model, seat, seat.rows.general, board_cards);
+  const int bonus = seat.modifier("SELL_BONUS");
+  for (int slot = 0; slot < CombatState::DEFAULT_SLOTS; ++slot) {
+    const CombatUnit* u = seat.unit_at(slot);
+    q.sell.push_back(u ? ShopRules::sell_price(u->card_data.get(), bonus, u->stack_count) : -1);
+  }
+  return q;
+}
+
+SeatView SeatView::of(const MatchModel& model, int seat) {
+  SeatView v;
+  if (seat < 0 || seat >= model.seat_count()) return v;
+  const MatchState& st = model.state();
+  v.seat = seat;
+  v.round = st.round;
+  v.phase = st.phase;
+  v.winner = st.winner;
+  for (const SeatState& s : st.seats) {
+    if (s.index != seat) {
+      v.rivals.push_back(RivalSeatView{s.index, s.name, s.hero.hero_id, s.hero.hp, s.hero.max_hp(),
+                                       s.economy.tavern_tier, s.alive, s.placement});
+      continue;
+    }
+    OwnSeatView& o = v.own;
+    o.index = s.index;
+    o.name = s.name;
+    o.faction = s.faction;
+    o.alive = s.alive;
+    o.ended_turn = s.ended_turn;
+    o.placement = s.placement;
+    o.economy = s.economy;
+    o.hero = s.hero;
+    o.rows = s.rows;
+    o.board = s.board;
+    o.stats = s.stats;
+    o.pending = s.pending;
+    v.quotes = quotes_of(model, s);
+  }
+  return v;
+}

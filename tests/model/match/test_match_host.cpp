@@ -1,0 +1,423 @@
+// The host, the seat ports and the views: a port gives only its seat's
+// commands, the model reads what a move means, a dry run answers as the
+// command would be answered, and a view shows a seat only what it may see.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "match_model_support.h"
+#include "model/bots/bot_seat_player.h"
+#include "model/combat/combat_state.h"
+#include "model/data/card_database.h"
+#include "model/data/elemental_fusion.h"
+#include "model/match/match_host.h"
+#include "model/match/tavern/buy_board_ops.h"
+
+namespace {
+
+using namespace match_test;
+
+// The fixed board of the refusal and move cases: an elemental pair, an ally
+// and a card that takes allies, two unique copies, two plain copies.
+const std::vector<std::string> BOARD = {"card_7001",          "card_7002",          "card_evo_larva",
+                                        "card_evo_chimera",   "card_hum_high_king", "card_hum_high_king",
+                                        "card_hum_militia",   "card_hum_militia"};
+
+MatchSetup board_duel(uint64_t seed) {
+  MatchSetup setup = duel(seed);
+  setup.seats[0].board = BOARD;
+  return setup;
+}
+
+// A unit card of the top tier, as a forged fusion names it.
+std::string top_tier_card() {
+  for (const CardPtr& c : catalogs().cards->all_cards())
+    if (c && c->tier >= 6 && !c->is_consumable && ElementalFusion::elements_of(c->id).empty()) return c->id;
+  return "";
+}
+
+Command owner_record(CommandKind kind, int seat) {
+  Command c;
+  c.kind = kind;
+  c.seat = seat;
+  return c;
+}
+
+// Every key path of a dictionary with its value: "seats/1/hero/hp" -> 100.
+void flatten(const Dict& d, const std::string& at, std::map<std::string, Dict>& out) {
+  if (d.is_object() && !d.empty()) {
+    for (auto it = d.begin(); it != d.end(); ++it) flatten(it.value(), at.empty() ? it.key() : at + "/" + it.key(), out);
+  } else if (d.is_array() && !d.empty()) {
+    for (size_t i = 0; i < d.size(); ++i) flatten(d[i], at + "/" + std::to_string(i), out);
+  } else {
+    out[at] = d;
+  }
+}
+
+std::map<std::string, Dict> paths(const Dict& d) {
+  std::map<std::string, Dict> out;
+  flatten(d, "", out);
+  return out;
+}
+
+bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+// ------------------------------------------------------------------ refusals
+
+// Every refusal of the host and the ports, as one table: each is answered
+// with its code by the dry run and by apply alike, and the state and the log
+// stay as they were.
+TEST(MatchHostRefusals, EachRefusalHasItsCodeAndChangesNothing) {
+  MatchHost host(board_duel(41), catalogs(), scripted());
+  ASSERT_EQ(host.model().seat(0).unit_count(), CombatState::DEFAULT_SLOTS);
+  const std::string fused = ElementalFusion::result_id_for_cards("card_7001", "card_7002");
+  const std::string forged = top_tier_card();
+  ASSERT_FALSE(fused.empty());
+  ASSERT_FALSE(forged.empty());
+  ASSERT_TRUE(host.model().card(forged));
+  // Another recipe's result: a card the catalogue has, but not what this pair makes.
+  const std::string other_recipe = ElementalFusion::result_id_for_cards("card_7001", "card_7003");
+  ASSERT_FALSE(other_recipe.empty());
+  ASSERT_NE(other_recipe, fused);
+  ASSERT_TRUE(host.model().card(other_recipe));
+
+  struct Case {
+    const char* name;
+    int port;
+    Command command;
+    MatchError error;
+  };
+  const std::vector<Case> cases = {
+      {"a forged fusion result of the top tier", 0, Command::pair(CommandKind::FUSE, 0, 0, 1, forged),
+       MatchError::CANNOT_JOIN},
+      {"another recipe's result for the pair", 0, Command::pair(CommandKind::FUSE, 0, 0, 1, other_recipe),
+       MatchError::CANNOT_JOIN},
+      {"a fusion of a pair no recipe joins", 0, Command::pair(CommandKind::FUSE, 0, 6, 3, fused),
+       MatchError::CANNOT_JOIN},
+      {"a merge of two different cards", 0, Command::pair(CommandKind::MERGE, 0, 0, 1), MatchError::CANNOT_JOIN},
+      {"a move that merges unique copies", 0, Command::pair(CommandKind::MERGE, 0, 4, 5), MatchError::CANNOT_JOIN},
+      {"a graft the ally cannot take", 0, Command::pair(CommandKind::GRAFT, 0, 6, 0), MatchError::CANNOT_JOIN},
+      {"a move asked to fuse where nothing takes allies", 0, Command::move(0, 6, 0, true), MatchError::CANNOT_JOIN},
+      {"a move from a slot off the board", 0, Command::move(0, 8, 1), MatchError::BAD_TARGET},
+      {"a command for another seat", 0, Command::reroll(1), MatchError::WRONG_SEAT},
+      {"a move for another seat", 1, Command::move(0, 0, 1), MatchError::WRONG_SEAT},
+      {"a seat out of the match", 0, Command::reroll(7), MatchError::WRONG_SEAT},
+      {"a settlement through a port", 0, owner_record(CommandKind::SETTLE, 0), MatchError::OWNER_ONLY},
+      {"a round opened through a port", 1, owner_record(CommandKind::OPEN_ROUND, 1), MatchError::OWNER_ONLY},
+      {"the match closed through a port", 0, owner_record(CommandKind::CLOSE_MATCH, -1), MatchError::OWNER_ONLY},
+      // The fight's refusals join this table once the fight is model state:
+      // a time-out from a seat, a combat action out of turn or after the fight ended.
+  };
+  for (const Case& c : cases) {
+    SeatPort port = host.port(c.port);
+    const Dict before = host.model().state().to_dict();
+    const std::string log_before = host.model().log_sha256();
+    const size_t logged = host.model().log().size();
+    EXPECT_EQ(port.check(c.command), c.error) << c.name << ": " << error_code(port.check(c.command));
+    const Outcome out = port.apply(c.command);
+    EXPECT_EQ(out.error, c.error) << c.name << ": " << error_code(out.error);
+    EXPECT_TRUE(out.events.empty()) << c.name;
+    EXPECT_TRUE(out.combat_events.empty()) << c.name;
+    EXPECT_EQ(host.model().state().to_dict(), before) << c.name;
+    EXPECT_EQ(host.model().log().size(), logged) << c.name;
+    EXPECT_EQ(host.model().log_sha256(), log_before) << c.name;
+  }
+  // The codes the screen shows for the port's own refusals.
+  EXPECT_STREQ(error_code(MatchError::WRONG_SEAT), "wrong_seat");
+  EXPECT_STREQ(error_code(MatchError::OWNER_ONLY), "owner_only");
+}
+
+// The owner's operations are the host's: through it they are taken and logged.
+TEST(MatchHostOwner, TheHostSettlesOpensAndClosesWhatNoPortMay) {
+  MatchSetup setup = duel(42);
+  setup.external_fights = true;
+  MatchHost host(setup, catalogs(), scripted());
+  ASSERT_TRUE(host.port(0).apply(Command::end_turn(0)).ok());
+  ASSERT_TRUE(host.port(1).apply(Command::end_turn(1)).ok());
+  ASSERT_EQ(host.model().state().phase, MatchPhase::COMBAT);
+  RoundSettlement settlement;
+  settlement.results.push_back(SeatFightResult{});
+  settlement.results.back().seat = 1;
+  settlement.results.back().hero_hp = host.model().seat(1).hero.hp - 5;
+  Command through_port = owner_record(CommandKind::SETTLE, 0);
+  through_port.data = settlement.to_dict();
+  EXPECT_EQ(host.port(0).apply(through_port).error, MatchError::OWNER_ONLY);
+  EXPECT_EQ(host.model().seat(1).hero.hp, host.model().seat(1).hero.max_hp());
+
+  ASSERT_TRUE(host.settle(settlement).ok());
+  EXPECT_EQ(host.model().seat(1).hero.hp, host.model().seat(1).hero.max_hp() - 5);
+  ASSERT_TRUE(host.open_round().ok());
+  EXPECT_EQ(host.model().state().phase, MatchPhase::BUY);
+  EXPECT_EQ(host.model().state().round, 2);
+  ASSERT_TRUE(host.close_match().ok());
+  EXPECT_EQ(host.model().state().phase, MatchPhase::GAME_OVER);
+
+  // The log holds the seats' commands and the host's records, and replays whole.
+  MatchHost again(setup, catalogs(), scripted());
+  for (const Command& record : host.model().log()) ASSERT_TRUE(again.replay(record).ok()) << command_name(record.kind);
+  EXPECT_EQ(again.model().state().to_dict(), host.model().state().to_dict());
+  EXPECT_EQ(again.model().log_sha256(), host.model().log_sha256());
+}
+
+// ------------------------------------------------------------------ the model decides
+
+// A move names two slots and, where a choice exists, whether the fusion is
+// wanted; the model reads the join from the board and the recipes, the log
+// keeps the move as it was sent and replays to the same board.
+TEST(MatchHostMoves, TheModelReadsWhatAMoveMeans) {
+  const std::string fused = ElementalFusion::result_id_for_cards("card_7001", "card_7002");
+  MatchHost probe(board_duel(43), catalogs(), scripted());
+  const SeatState& seat = probe.model().seat(0);
+  const CommandKind into = BuyBoardOps::can_graft(seat.unit_at(2), seat.unit_at(3)) ? CommandKind::GRAFT
+                                                                                     : CommandKind::ABSORB;
+  struct Case {
+    const char* name;
+    int from;
+    int to;
+    bool fusion;
+    CommandKind kind;
+    std::string result;
+    int units_after;
+  };
+  const std::vector<Case> cases = {
+      {"an elemental pair fuses into the recipe's card", 0, 1, false, CommandKind::FUSE, fused, 7},
+      {"asked to fuse, the ally goes into the card that takes allies", 2, 3, true, into, "", 7},
+      {"without the fusion the ally only swaps", 2, 3, false, CommandKind::SWAP, "", 8},
+      {"unique copies swap instead of stacking", 4, 5, false, CommandKind::SWAP, "", 8},
+      {"plain copies merge", 6, 7, false, CommandKind::MERGE, "", 7},
+      {"two cards of no recipe swap", 6, 0, false, CommandKind::SWAP, "", 8},
+  };
+  for (const Case& c : cases) {
+    MatchHost host(board_duel(43), catalogs(), scripted());
+    SeatPort port = host.port(0);
+    const MoveJoin join = port.move_join(c.from, c.to, c.fusion);
+    EXPECT_EQ(join.error, MatchError::OK) << c.name;
+    EXPECT_EQ(join.kind, c.kind) << c.name << ": " << command_name(join.kind);
+    EXPECT_EQ(join.fused, c.result) << c.name;
+    const Command move = Command::move(0, c.from, c.to, c.fusion);
+    ASSERT_EQ(port.check(move), MatchError::OK) << c.name;
+    const Outcome out = port.apply(move);
+    ASSERT_TRUE(out.ok()) << c.name << ": " << error_code(out.error);
+    EXPECT_EQ(host.model().seat(0).unit_count(), c.units_after) << c.name;
+    if (!c.result.empty()) {
+      EXPECT_EQ(host.model().seat(0).unit_at(c.to)->card_id, c.result) << c.name;
+    }
+    ASSERT_EQ(host.model().log().size(), 1u);
+    EXPECT_EQ(host.model().log().back(), move) << c.name;
+
+    // The same move sent as the join it meant leaves the same board.
+    MatchHost old(board_duel(43), catalogs(), scripted());
+    ASSERT_TRUE(old.port(0).apply(Command::pair(c.kind, 0, c.from, c.to, c.result)).ok()) << c.name;
+    EXPECT_EQ(old.model().state().to_dict(), host.model().state().to_dict()) << c.name;
+    // And the move replays from the log.
+    MatchHost replayed(board_duel(43), catalogs(), scripted());
+    ASSERT_TRUE(replayed.replay(move).ok()) << c.name;
+    EXPECT_EQ(replayed.model().state().to_dict(), host.model().state().to_dict()) << c.name;
+  }
+  // Onto an empty slot a move only moves.
+  MatchSetup spare = duel(43);
+  spare.seats[0].board = {"card_hum_militia"};
+  MatchHost host(spare, catalogs(), scripted());
+  EXPECT_EQ(host.port(0).move_join(0, 5, false).kind, CommandKind::MOVE);
+  ASSERT_TRUE(host.port(0).apply(Command::move(0, 0, 5)).ok());
+  EXPECT_NE(host.model().seat(0).unit_at(5), nullptr);
+  EXPECT_EQ(host.model().seat(0).unit_at(0), nullptr);
+}
+
+// ------------------------------------------------------------------ views
+
+// At every phase of a scripted match (the draft, each buy phase as the bots
+// buy, the fights, the end), each seat's view is a part of the full state:
+// every value it shows is the state's, its own seat is whole but for the
+// streams, and of the others only the name, the hero, its health, the tier
+// and the place show. Nothing of the seed, the pool or the streams.
+TEST(MatchHostViews, AViewShowsNoPrivateFieldAtAnyPhase) {
+  MatchSetup setup = duel(44);
+  setup.hero_draft = true;
+  setup.seats.push_back(SeatSetup{"Third", "", ""});
+  // The higher seat of a fight loses it, so the match ends with places given.
+  MatchHost host(setup, catalogs(), scripted([](const MatchModel&, const FightRequest& request, FightReport& r) {
+    const int side = request.seat_a > request.seat_b ? 0 : 1;
+    r.hero_hp[side] = std::max(0, r.hero_hp[side] - 40);
+    r.loser_side = side;
+  }));
+  const std::set<std::string> public_fields = {"index",          "name",        "alive",   "placement",
+                                               "economy/tavern_tier", "hero/hero_id", "hero/hp", "hero/max_hp"};
+  std::set<std::string> phases_seen;
+  int checks = 0;
+  auto check_views = [&](const std::string& when) {
+    const Dict full = host.model().state().to_dict();
+    const std::map<std::string, Dict> state = paths(full);
+    phases_seen.insert(dict_str(full, "phase", ""));
+    for (int s = 0; s < host.seat_count(); ++s) {
+      const SeatView view = host.view_for(s);
+      ASSERT_EQ(view.seat, s);
+      const std::map<std::string, Dict> shown = paths(view.to_dict());
+      const std::string own = "seats/" + std::to_string(s) + "/";
+      for (const auto& [path, value] : shown) {
+        if (path == "seat" || starts_with(path, "choice") || starts_with(path, "quotes")) continue;
+        const auto it = state.find(path);
+        ASSERT_NE(it, state.end()) << when << ", seat " << s << " sees " << path << " the state does not hold";
+        EXPECT_EQ(it->second, value) << when << ", seat " << s << ": " << path;
+        EXPECT_FALSE(starts_with(path, "seed") || starts_with(path, "pool") || path.find("/rng") != std::string::npos)
+            << when << ", seat " << s << " sees " << path;
+        if (starts_with(path, "seats/") && !starts_with(path, own)) {
+          const std::string field = path.substr(path.find('/', 6) + 1);
+          EXPECT_TRUE(public_fields.count(field)) << when << ", seat " << s << " sees " << path;
+        }
+      }
+      // The own seat is shown whole, but for its streams.
+      for (const auto& [path, value] : state) {
+        if (!starts_with(path, own) || starts_with(path, own + "rng")) continue;
+        EXPECT_TRUE(shown.count(path)) << when << ", seat " << s << " misses its own " << path;
+      }
+      // The choice it owes is its own.
+      const SeatState& me = host.model().seat(s);
+      EXPECT_EQ(view.own.pending.has_value(), me.pending.has_value()) << when;
+      ++checks;
+    }
+  };
+
+  check_views("the draft");
+  ASSERT_EQ(host.model().state().phase, MatchPhase::HERO_SELECT);
+  std::vector<std::unique_ptr<BotSeatPlayer>> bots;
+  for (int s = 0; s < host.seat_count(); ++s) bots.push_back(std::make_unique<BotSeatPlayer>(host.model(), s, "hard"));
+  for (auto& bot : bots) {
+    bot->choose_hero();
+    check_views("after a hero was chosen");
+  }
+  for (int round = 0; round < 30 && !host.model().game_over(); ++round) {
+    check_views("a buy phase opened");
+    for (auto& bot : bots) {
+      bot->play_turn(false);
+      check_views("after a bot's buys");
+      if (host.model().seat(bot->seat_index()).alive && !host.model().game_over())
+        host.port(bot->seat_index()).apply(Command::end_turn(bot->seat_index()));
+      check_views("after a turn ended");
+    }
+  }
+  EXPECT_TRUE(host.model().game_over());
+  EXPECT_TRUE(phases_seen.count("hero_select"));
+  EXPECT_TRUE(phases_seen.count("buy"));
+  EXPECT_TRUE(phases_seen.count("game_over"));
+  EXPECT_GT(checks, 0);
+
+  // What a view leaves out is really in the state it was cut from.
+  const std::map<std::string, Dict> state = paths(host.model().state().to_dict());
+  EXPECT_TRUE(state.count("seed"));
+  EXPECT_TRUE(state.count("seats/1/economy/gold"));
+  EXPECT_TRUE(state.count("seats/1/rng/0"));
+  const std::map<std::string, Dict> shown = paths(host.view_for(0).to_dict());
+  EXPECT_FALSE(shown.count("seats/1/economy/gold"));
+  EXPECT_TRUE(shown.count("seats/0/economy/gold"));
+  EXPECT_TRUE(shown.count("seats/1/hero/hp"));
+  EXPECT_EQ(host.view_for(7).seat, -1);
+}
+
+// A view's prices are the ones the model charges: a reroll, an upgrade, an
+// offer and a sale cost what the view said.
+TEST(MatchHostViews, TheQuotesAreWhatTheModelCharges) {
+  MatchSetup setup = duel(45);
+  setup.seats[0].board = {"card_hum_militia", "card_hum_militia"};
+  MatchHost host(setup, catalogs(), scripted());
+  SeatPort port = host.port(0);
+  const auto gold = [&] { return host.model().seat(0).economy.gold; };
+  ASSERT_TRUE(port.apply(Command::move(0, 0, 1)).ok());  // a squad of two sells for its copies
+
+  const SeatQuotes quotes = port.view().quotes;
+  ASSERT_EQ(quotes.sell.size(), static_cast<size_t>(CombatState::DEFAULT_SLOTS));
+  EXPECT_EQ(quotes.sell[0], -1);
+  EXPECT_EQ(quotes.sell[1], port.sell_price(1));
+  // What the sale paid and what the purchase took, as the model reports them
+  // (the cards' own effects may move gold after).
+  const Outcome sold = port.apply(Command::sell(0, 1));
+  ASSERT_TRUE(sold.ok());
+  const auto first = [](const Outcome& out, MatchEventKind kind) {
+    for (const MatchEvent& e : out.events)
+      if (e.kind == kind) return e.value;
+    return -1;
+  };
+  EXPECT_EQ(first(sold, MatchEventKind::CARD_SOLD), quotes.sell[1]);
+
+  const auto [row, index] = first_buyable(host.model(), 0);
+  ASSERT_GE(index, 0);
+  const BuyQuote buy = port.buy_quote(row, index);
+  ASSERT_EQ(buy.error, MatchError::OK);
+  const SeatQuotes now = port.quotes();
+  const std::vector<int>& offers = row == ShopRowId::RACIAL ? now.racial : now.general;
+  EXPECT_EQ(offers[static_cast<size_t>(index)], buy.gold);
+  int before = gold();
+  const Outcome bought = port.apply(Command::buy(0, row, index));
+  ASSERT_TRUE(bought.ok());
+  if (buy.gold > 0) {
+    EXPECT_EQ(first(bought, MatchEventKind::GOLD_CHANGED), before - buy.gold);
+  }
+
+  const int reroll = port.reroll_cost();
+  EXPECT_EQ(reroll, port.quotes().reroll);
+  before = gold();
+  if (before >= reroll) {
+    ASSERT_TRUE(port.apply(Command::reroll(0)).ok());
+    EXPECT_EQ(gold(), before - reroll);
+  }
+  const int upgrade = port.upgrade_cost();
+  EXPECT_EQ(upgrade, port.quotes().upgrade);
+  EXPECT_EQ(port.check(Command::upgrade(0)), gold() >= upgrade ? MatchError::OK : MatchError::NOT_ENOUGH_GOLD);
+  EXPECT_EQ(port.buy_quote(ShopRowId::GENERAL, 99).error, MatchError::NO_OFFER);
+  EXPECT_EQ(port.sell_price(6), -1);
+}
+
+// ------------------------------------------------------------------ dry runs
+
+// Over a scripted match of random commands, the dry run answers what apply
+// then answers, and the dry run itself changes neither the state nor the log.
+TEST(MatchHostChecks, ADryRunAnswersAsApplyAndChangesNothing) {
+  MatchSetup setup = duel(46);
+  setup.hero_draft = true;
+  MatchHost host(setup, catalogs(), scripted([](const MatchModel&, const FightRequest&, FightReport& r) {
+    r.hero_hp[1] = std::max(0, r.hero_hp[1] - 9);
+    r.loser_side = 1;
+  }));
+  DetRng pick(46);
+  auto any = [&pick](int lo, int hi) { return static_cast<int>(pick.randi_range(lo, hi)); };
+  std::map<MatchError, int> answers;
+  for (int step = 0; step < 1500 && !host.model().game_over(); ++step) {
+    const int seat = any(0, 1);
+    const SeatState& s = host.model().seat(seat);
+    Command c;
+    switch (any(0, 11)) {
+      case 0: c = Command::buy(seat, any(0, 1) ? ShopRowId::RACIAL : ShopRowId::GENERAL, any(-1, 6), any(-1, 8), any(-1, 8)); break;
+      case 1: c = Command::sell(seat, any(-1, 8)); break;
+      case 2: c = Command::reroll(seat); break;
+      case 3: c = Command::upgrade(seat); break;
+      case 4: c = Command::freeze(seat, any(0, 1) == 1); break;
+      case 5: c = Command::move(seat, any(-1, 8), any(-1, 8), any(0, 3) == 0); break;
+      case 6: c = Command::choose_mutation(seat, any(-1, 2)); break;
+      case 7: c = Command::play(seat, any(-1, 8), any(-1, 8)); break;
+      case 8:
+        c = Command::choose_hero(seat, s.hero.offers.empty() ? "nobody"
+                                                              : s.hero.offers[static_cast<size_t>(any(0, static_cast<int>(s.hero.offers.size()) - 1))]);
+        break;
+      case 9: c = Command::split(seat, any(-1, 8)); break;
+      case 10: c = Command::reroll(1 - seat); break;  // through the other seat's port
+      default: c = Command::end_turn(seat); break;
+    }
+    const Dict before = host.model().state().to_dict();
+    const std::string log_before = host.model().log_sha256();
+    const MatchError dry = host.port(seat).check(c);
+    ASSERT_EQ(host.model().state().to_dict(), before) << "step " << step << ": " << c.to_dict().dump();
+    ASSERT_EQ(host.model().log_sha256(), log_before) << "step " << step;
+    const MatchError applied = host.port(seat).apply(c).error;
+    ASSERT_EQ(dry, applied) << "step " << step << ": " << c.to_dict().dump() << " checked " << error_code(dry)
+                            << ", applied " << error_code(applied);
+    ++answers[applied];
+  }
+  // The script reached both answers and several refusals.
+  EXPECT_GT(answers[MatchError::OK], 20);
+  EXPECT_GE(answers.size(), 5u);
+}
