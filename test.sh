@@ -18,5 +18,7 @@ python3 tools/art-gen/gen_art.py --check
 
 # No include from a lower layer to a higher one, no cycle among the libraries.
 python3 scripts/check_layers.py --graph build/dev
+# No process-wide state under the model: no Paths, no mutable global or static.
+python3 scripts/check_model_state.py
 
 ctest --preset dev -j "$jobs"

@@ -5,8 +5,7 @@
 // seeded from the fight seed and the action's index. So a run is reproduced
 // exactly from its seats, seed and recorded actions, however it is sliced.
 //
-// Constructed on the main thread (it reads the catalogue and the combat timer
-// settings); after that one worker may advance it while nothing else touches
+// Constructed on the main thread (it reads the catalogue); after that one worker may advance it while nothing else touches
 // it. The engine refers to the run's own state, so a run is never copied.
 #include <array>
 #include <cstdint>
@@ -38,8 +37,9 @@ class FightRun {
 
   static int64_t monotonic_usec();
 
+  // timers: the match's fight timers (the built-in ones for a fight of no match).
   FightRun(RoyaleSeat seat_a, RoyaleSeat seat_b, int64_t seed_value, std::shared_ptr<const CombatCatalog> catalog,
-           std::vector<CombatActionRecord> recorded_actions = {});
+           std::vector<CombatActionRecord> recorded_actions = {}, const CombatTimers& timers = {});
   FightRun(const FightRun&) = delete;
   FightRun& operator=(const FightRun&) = delete;
 

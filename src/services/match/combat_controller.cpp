@@ -175,6 +175,7 @@ void CombatController::start_combat(const std::vector<Dict>&, const std::vector<
   clear_targeting();
   _state = std::make_unique<CombatState>(build_snapshot(true));
   _engine = std::make_unique<CombatEngine>(*_state);
+  if (_player) _engine->timers = _player->combat_timers;
   _in_end_step = false;
   enemy_combat_xp = 0;
   _awaiting_side = -1;

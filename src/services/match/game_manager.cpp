@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/log.h"
+#include "core/paths.h"
 #include "core/random_source.h"
 #include "core/text.h"
 #include "model/combat/combat_catalog.h"
@@ -334,7 +335,7 @@ void GameManager::fill_hero_pool() {
   HeroDatabase* db = hero_db();
   std::vector<HeroData> all;
   if (db) {
-    if (db->all_heroes().empty()) db->load_database_from_json();
+    if (db->all_heroes().empty()) db->load_database_from_json(Paths::content_path(HeroDatabase::DEFAULT_PATH));
     all = db->get_all_hero_data();
   }
   if (all.empty()) Log::error(EMPTY_HEROES_ERROR);

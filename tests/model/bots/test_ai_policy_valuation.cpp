@@ -147,11 +147,11 @@ TEST_F(TuningFiles, PackagedTablesNameKnownContent) {
   Paths::set_content(QUORVAL_CONTENT);
   AIPolicy::reset_tuning_caches();
   FactionDatabase factions;
-  factions.load_from_json();
+  factions.load_from_json(Paths::content_path(FactionDatabase::DEFAULT_PATH));
   CardDatabase cards(&factions);
-  cards.load_database_from_json();
+  cards.load_database_from_json(Paths::content_path(CardDatabase::DEFAULT_CARDS_PATH));
   HeroDatabase heroes;
-  heroes.load_database_from_json();
+  heroes.load_database_from_json(Paths::content_path(HeroDatabase::DEFAULT_PATH));
   ASSERT_NE(cards.get_card("card_hum_militia"), nullptr);
 
   const CardPtr militia = cards.get_card("card_hum_militia");
