@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/path_text.h"
 #include "core/text.h"
+#include "model/bots/bot_tuning.h"
 #include "model/combat/combat_catalog.h"
 #include "model/data/card_database.h"
 #include "model/data/faction_database.h"
@@ -53,5 +54,6 @@ bool MatchContent::load(const std::string& root, std::string& error) {
   _catalogs.heroes = _heroes.get();
   _catalogs.factions = _factions.get();
   _catalogs.combat = CombatCatalog::from_database(*_cards);
+  _catalogs.bot_tuning = BotTuning::load(root);
   return true;
 }

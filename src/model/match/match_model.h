@@ -25,6 +25,7 @@
 #include "model/match/seat_state.h"
 
 class CardDatabase;
+class BotTuning;
 class CombatCatalog;
 class CombatEngine;
 class CombatState;
@@ -40,6 +41,8 @@ struct MatchCatalogs {
   const HeroDatabase* heroes = nullptr;
   const FactionDatabase* factions = nullptr;
   std::shared_ptr<const CombatCatalog> combat;
+  // The bots' tuning tables (none: the bots value cards by their stats).
+  std::shared_ptr<const BotTuning> bot_tuning;
 };
 
 struct SeatSetup {

@@ -8,6 +8,7 @@
 #include "core/paths.h"
 #include "core/random_source.h"
 #include "core/text.h"
+#include "model/bots/bot_tuning.h"
 #include "model/combat/combat_catalog.h"
 #include "model/combat/combat_event.h"
 #include "model/data/card_database.h"
@@ -377,9 +378,18 @@ void GameManager::open_duel_model() {
   // The fights on the screen read the driver's catalogue; the seats read the same one.
   if (_driver) catalogs.combat = _driver->catalog();
   if (!catalogs.combat && _ai_controller) catalogs.combat = bot()->fight_catalog();
+  catalogs.bot_tuning = bot_tuning();
   _model = std::make_unique<MatchModel>(std::move(setup), std::move(catalogs), FightResolver{});
   _local_seat = std::make_unique<LocalSeat>(*_model, seat_services());
   if (_ai_controller) bot()->take_model_seat(*_model, DUEL_BOT_SEAT);
+}
+
+std::shared_ptr<const BotTuning> GameManager::bot_tuning() {
+  if (!_bot_tuning)
+    _bot_tuning = std::make_shared<const BotTuning>(BotTuning::load_files(Paths::content_path(BotTuning::CARD_POWER_PATH),
+                                                                          Paths::content_path(BotTuning::POWER_MODEL_PATH),
+                                                                          Paths::content_path(BotTuning::BUILDS_PATH)));
+  return _bot_tuning;
 }
 
 LocalSeatServices GameManager::seat_services() const {

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/log.h"
 #include "match_model_support.h"
 #include "model/bots/bot_seat_player.h"
+#include "model/bots/bot_tuning.h"
 #include "model/bots/headless_match.h"
 #include "model/bots/match_fights.h"
 
@@ -137,9 +140,10 @@ TEST(MatchConcurrency, MatchesOnWorkerThreadsMatchTheSameMatchesRunAlone) {
 
 namespace {
 
-// What a match played under its rules: its log, its result, what its seats
-// started with and what the first upgrade cost, and every turn's time limit
-// its fights announced (the time banks its fight timers filled).
+// What a match played under its rules and its bots' tuning: its log, its
+// result, what its seats started with and what the first upgrade cost, and
+// every turn's time limit its fights announced (the time banks its fight
+// timers filled).
 struct RulesRun {
   std::string log_and_result;
   std::vector<int> opening_gold;
@@ -148,12 +152,14 @@ struct RulesRun {
   bool operator==(const RulesRun&) const = default;
 };
 
-RulesRun play_under(const GameRules& rules, uint64_t seed) {
+RulesRun play_under(const GameRules& rules, const std::shared_ptr<const BotTuning>& tuning, uint64_t seed) {
   MatchSetup setup = match_test::duel(seed);
   setup.rules = rules;
+  MatchCatalogs own = catalogs();
+  own.bot_tuning = tuning;
   RulesRun out;
   const FightResolver fights = MatchFights::resolver({"normal", "normal"});
-  MatchModel model(setup, catalogs(), [&out, fights](const MatchModel& m, const FightRequest& request) {
+  MatchModel model(setup, own, [&out, fights](const MatchModel& m, const FightRequest& request) {
     FightReport report = fights(m, request);
     for (const Dict& e : report.events)
       if (dict_str(e, "type", "") == "turn_started") out.time_limits.push_back(dict_double(e, "time_limit", -1.0));
@@ -175,16 +181,24 @@ RulesRun play_under(const GameRules& rules, uint64_t seed) {
 
 }  // namespace
 
-TEST(MatchConcurrency, MatchesWithDifferentRulesOnTwoThreadsEachPlayTheirOwn) {
+TEST(MatchConcurrency, MatchesWithDifferentRulesAndTuningOnTwoThreadsEachPlayTheirOwn) {
+  LogCapture quiet;  // tables that leave the leagues out warn about them
   const GameRules quick = GameRules::from_dict(Dict::parse(R"({
     "starting_income": 9, "income_per_round": 2, "tavern_upgrade_costs": [0, 3, 4, 6, 8, 10],
     "timers": {"strike_turn_sec": 4, "first_strike_bonus_sec": 1}})"));
   const GameRules slow = GameRules::from_dict(Dict::parse(R"({
     "starting_income": 4, "income_per_round": 0, "tavern_upgrade_costs": [0, 9, 11, 13, 15, 18],
     "timers": {"strike_turn_sec": 25, "first_strike_bonus_sec": 9}})"));
+  // The packaged tuning tables against none at all (the bots then value cards by their stats).
+  const std::shared_ptr<const BotTuning> packaged = catalogs().bot_tuning;
+  ASSERT_NE(packaged, nullptr);
+  ASSERT_FALSE(packaged->builds().empty());
+  const auto untuned = std::make_shared<const BotTuning>();
   const uint64_t seed = 4141;
-  const RulesRun quick_alone = play_under(quick, seed);
-  const RulesRun slow_alone = play_under(slow, seed);
+  const RulesRun quick_alone = play_under(quick, packaged, seed);
+  const RulesRun slow_alone = play_under(slow, untuned, seed);
+  // The same rules with the other tuning is another match: the tuning is the match's own too.
+  EXPECT_NE(play_under(quick, untuned, seed).log_and_result, quick_alone.log_and_result);
 
   // Each table shows in its own match.
   for (int gold : quick_alone.opening_gold) EXPECT_EQ(gold, 9);
@@ -205,8 +219,8 @@ TEST(MatchConcurrency, MatchesWithDifferentRulesOnTwoThreadsEachPlayTheirOwn) {
 
   // Both at once, several times over: each still plays exactly as it did alone.
   for (int pass = 0; pass < 3; ++pass) {
-    auto quick_run = std::async(std::launch::async, play_under, std::cref(quick), seed);
-    auto slow_run = std::async(std::launch::async, play_under, std::cref(slow), seed);
+    auto quick_run = std::async(std::launch::async, play_under, std::cref(quick), std::cref(packaged), seed);
+    auto slow_run = std::async(std::launch::async, play_under, std::cref(slow), std::cref(untuned), seed);
     EXPECT_EQ(quick_run.get(), quick_alone) << "pass " << pass;
     EXPECT_EQ(slow_run.get(), slow_alone) << "pass " << pass;
   }
