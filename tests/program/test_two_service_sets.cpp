@@ -548,7 +548,9 @@ TEST_F(TwoServiceSets, TwoProgramsShareNoGeneratorAndNoDisplayOptions) {
   second.random().seed(11);
   RandomSource same(11);
   const std::string lang = PlayerNames::language_of(second.content().i18n());
-  EXPECT_EQ(second.profile().generate_numbered().toStdString(), PlayerNames::generate(lang, same, true));
+  const PlayerNames packaged = PlayerNames::load(Paths::content_path(PlayerNames::DATA_PATH));
+  ASSERT_TRUE(packaged.loaded());
+  EXPECT_EQ(second.profile().generate_numbered().toStdString(), packaged.generate(lang, same, true));
 
   // Display options: each window's cards read their own program's.
   EXPECT_EQ(ContentScope::of(&first.window()).ui_settings, &first.ui_settings());

@@ -6,6 +6,7 @@
 #include "core/dict.h"
 #include "core/file_io.h"
 #include "core/log.h"
+#include "core/paths.h"
 #include "model/data/player_names.h"
 
 namespace {
@@ -54,7 +55,7 @@ bool ProfileManager::save_profile() {
 
 QString ProfileManager::ensure_name() {
   if (PlayerNames::is_default(player_name.toStdString())) {
-    player_name = QString::fromStdString(PlayerNames::generate(PlayerNames::language_of(_i18n), names_random()));
+    player_name = QString::fromStdString(names().generate(PlayerNames::language_of(_i18n), names_random()));
     save_profile();
   }
   return player_name.trimmed();
@@ -75,4 +76,11 @@ void ProfileManager::choose_name(const QString& new_name) {
   Q_EMIT name_changed(player_name);
 }
 
-QString ProfileManager::generate_numbered() { return QString::fromStdString(PlayerNames::generate(PlayerNames::language_of(_i18n), names_random(), true)); }
+QString ProfileManager::generate_numbered() {
+  return QString::fromStdString(names().generate(PlayerNames::language_of(_i18n), names_random(), true));
+}
+
+const PlayerNames& ProfileManager::names() {
+  if (!_names.loaded()) _names = PlayerNames::load(Paths::content_path(PlayerNames::DATA_PATH));
+  return _names;
+}
