@@ -93,8 +93,9 @@ double AIPolicy::counter_bonus(const CardData* card, double giant, const CombatU
   return giant * COUNTER_KEYWORD_BONUS * answers;
 }
 
-double AIPolicy::purchase_score(const CardData* card, const BotTuning& tuning, const std::vector<std::string>& board_ids,
-                                int hero_missing_hp, bool smart, int defender_gap, int tavern_tier, const StrategyBuild& build,
+double AIPolicy::purchase_score(const CardData* card, const BotTuning& tuning,
+                                const std::vector<std::string>& board_ids, int hero_missing_hp, bool smart,
+                                int defender_gap, int tavern_tier, const StrategyBuild& build,
                                 double counter) {
   if (!card) return NEG_INF;
   const int blood = std::max(0, card->blood_cost);

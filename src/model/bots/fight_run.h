@@ -6,7 +6,8 @@
 // exactly from its seats, seed and recorded actions, however it is sliced.
 //
 // Constructed on the main thread (it reads the catalogue); after that one
-// worker may advance it while nothing else touches it. The engine refers to the run's own state, so a run is never copied.
+// worker may advance it while nothing else touches it. The engine refers to
+// the run's own state, so a run is never copied.
 #include <array>
 #include <cstdint>
 #include <functional>

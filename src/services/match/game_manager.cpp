@@ -385,10 +385,10 @@ void GameManager::open_duel_model() {
 }
 
 std::shared_ptr<const BotTuning> GameManager::bot_tuning() {
-  if (!_bot_tuning)
-    _bot_tuning = std::make_shared<const BotTuning>(BotTuning::load_files(Paths::content_path(BotTuning::CARD_POWER_PATH),
-                                                                          Paths::content_path(BotTuning::POWER_MODEL_PATH),
-                                                                          Paths::content_path(BotTuning::BUILDS_PATH)));
+  if (_bot_tuning) return _bot_tuning;
+  _bot_tuning = std::make_shared<const BotTuning>(BotTuning::load_files(
+      Paths::content_path(BotTuning::CARD_POWER_PATH), Paths::content_path(BotTuning::POWER_MODEL_PATH),
+      Paths::content_path(BotTuning::BUILDS_PATH)));
   return _bot_tuning;
 }
 

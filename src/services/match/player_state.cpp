@@ -125,7 +125,9 @@ GameRules PlayerState::match_rules() const {
   return GameRules::from_dict(d);
 }
 
-void PlayerState::set_fight_timers(const Dict& timers) { combat_timers = CombatTimers::from_dict(timers, combat_timers); }
+void PlayerState::set_fight_timers(const Dict& timers) {
+  combat_timers = CombatTimers::from_dict(timers, combat_timers);
+}
 
 // ---------------------------------------------------------------- match and rounds
 
