@@ -20,5 +20,7 @@ python3 tools/art-gen/gen_art.py --check
 python3 scripts/check_layers.py --graph build/dev
 # No JSON text from outside is parsed past the bounded reader.
 python3 scripts/check_json_reads.py
+# No process-wide state under the model: no Paths, no mutable global or static.
+python3 scripts/check_model_state.py
 
 ctest --preset dev -j "$jobs"

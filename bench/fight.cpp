@@ -86,7 +86,6 @@ int fight_once(const CombatState& start, Mode mode, Scratch& scratch, bool rando
 void run(benchmark::State& bench, Mode mode, bool random = false) {
   const auto catalog = bench::keyword_mix_catalog();
   const CombatState start = start_state(catalog);
-  CombatRules::configure_timers(Dict::object());
   int64_t actions = 0;
   Scratch scratch;
   for (auto _ : bench) actions += fight_once(start, mode, scratch, random);
@@ -162,7 +161,6 @@ void run_abilities(benchmark::State& bench, Mode mode) {
     bench.SkipWithError("no ability cards: run from the repository or set QUORVAL_CONTENT");
     return;
   }
-  CombatRules::configure_timers(Dict::object());
   // The interpreter's warnings (a trigger nesting limit, say) must not time the terminal.
   LogCapture silence;
   int64_t actions = 0;

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "core/path_text.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -80,10 +82,7 @@ void Paths::set_program_dir(const std::string& dir) {
   state().program_dir = dir;
 }
 
-std::string Paths::join(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  return (fs::path(dir) / name).string();
-}
+std::string Paths::join(const std::string& dir, const std::string& name) { return PathText::join(dir, name); }
 
 void Paths::set_content_overlay(const std::string& dir) {
   std::lock_guard lock(state().mutex);
@@ -113,11 +112,4 @@ std::string Paths::free_user_file(const std::string& dir, const std::string& ste
   return relative;
 }
 
-bool Paths::is_safe_relative(const std::string& relative) {
-  if (relative.empty() || relative.find('\0') != std::string::npos) return false;
-  fs::path p(relative);
-  if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return false;
-  for (const auto& part : p)
-    if (part == "..") return false;
-  return true;
-}
+bool Paths::is_safe_relative(const std::string& relative) { return PathText::is_safe_relative(relative); }

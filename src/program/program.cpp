@@ -434,6 +434,7 @@ AdminServices Program::admin_services() {
   s.card_art = &_card_art;
   s.audio = &_audio;
   s.ranked = _ranked.get();
+  s.fight_timers = _match->player();
   s.ui_assets = &_assets;
   s.audio = &_audio;
   s.ui_settings = &_ui_settings;

@@ -37,13 +37,16 @@
 #include "../services/app/journal_player.h"
 #include "../tools/devserver/event_wait.h"
 #include "core/file_io.h"
+#include "model/combat/combat_timers.h"
 #include "model/data/card_database.h"
+#include "model/match/match_model.h"
 #include "model/data/hero_database.h"
 #include "program_fixture.h"
 #include "screens/card/card_ui.h"
 #include "screens/table/card_drop_zone.h"
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
+#include "services/match/game_manager.h"
 #include "services/match/player_state.h"
 #include "services/match/shop_controller.h"
 
@@ -394,6 +397,45 @@ TEST_F(ProgramAdmin, StartingGoldSavedOnTheGameRulesTabRaisesTheNextDuelsPurse) 
   step(2);
   ASSERT_EQ(scene_name(), "MainMenuUI");
   EXPECT_EQ(first_purse(), before + 6);
+}
+
+// The fight timers saved on the Game Rules tab are the rules of the next
+// duel's match, through the program's own wiring; the match before keeps its own.
+TEST_F(ProgramAdmin, FightTimersSavedOnTheGameRulesTabAreTheNextDuelsRules) {
+  use_content_copy();
+  start_with_editor(true);
+  const auto heroes = program->content().heroes()->get_all_hero_data();
+  const Dict config = {{"mode", "1v1"}, {"player_faction", "humans"}, {"enemy_faction", "undeads"}, {"ai_difficulty", "easy"},
+                       {"player_hero", heroes.front().id}, {"enemy_hero", heroes.back().id}};
+  auto start_duel = [&] {
+    program->scenes().start_game(config);
+    step(180);
+    EXPECT_NE(qobject_cast<GameBoard*>(scene()), nullptr);
+    const MatchModel* model = program->match().match()->match_model();
+    EXPECT_NE(model, nullptr);
+    return model ? CombatTimers::from_rules(model->rules()) : CombatTimers{};
+  };
+  const CombatTimers before = start_duel();
+  EXPECT_EQ(before, CombatTimers{});
+
+  program->scenes().open_admin_panel();
+  step(2);
+  auto* panel = qobject_cast<AdminPanel*>(scene());
+  ASSERT_NE(panel, nullptr);
+  QSpinBox* strike = panel->rules_spin("StrikeTurnSecSpin");
+  QSpinBox* bonus = panel->rules_spin("FirstStrikeBonusSpin");
+  ASSERT_NE(strike, nullptr);
+  ASSERT_NE(bonus, nullptr);
+  strike->setValue(17);
+  bonus->setValue(3);
+  QTest::mouseClick(panel->save_rules_button(), Qt::LeftButton);
+  ASSERT_TRUE(panel->status_text().startsWith("Saved game rules to data/rules.json.")) << panel->status_text().toStdString();
+  // At once, for the matches the program starts next.
+  EXPECT_EQ(program->match().player()->combat_timers, (CombatTimers{17.0, 3.0}));
+  QTest::mouseClick(panel->back_button(), Qt::LeftButton);
+  step(2);
+  ASSERT_EQ(scene_name(), "MainMenuUI");
+  EXPECT_EQ(start_duel(), (CombatTimers{17.0, 3.0}));
 }
 
 // The pack's balance report against the program's own content version: fresh

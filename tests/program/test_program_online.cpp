@@ -7,6 +7,7 @@
 
 #include "../services/app/journal_player.h"
 #include "core/file_io.h"
+#include "core/paths.h"
 #include "program_fixture.h"
 #include "screens/menu/resume_offer_dialog.h"
 #include "screens/menu/start_window.h"

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "../tools/devserver/event_wait.h"
+#include "core/paths.h"
 #include "dev_server.h"
 #include "model/data/i18n_manager.h"
 #include "program_fixture.h"

@@ -245,7 +245,7 @@ TEST_F(TwoServiceSets, CardsAndBoardsReadTheArtOfTheSetThatMadeThem) {
 // it reads the record of its own set.
 TEST_F(TwoServiceSets, CardsReadTheCatalogueAttachedToTheirWindow) {
   CardDatabase cards_a;
-  cards_a.load_database_from_json();
+  cards_a.load_database_from_json(Paths::content_path(CardDatabase::DEFAULT_CARDS_PATH));
   const std::vector<CardPtr> all = cards_a.all_cards();
   ASSERT_FALSE(all.empty());
   const std::string id = all.front()->id;
@@ -292,7 +292,7 @@ TEST_F(TwoServiceSets, CardsReadTheCatalogueAttachedToTheirWindow) {
 // would show the built-in English and fail the Russian window.
 TEST_F(TwoServiceSets, ACardsTextsOnABoardComeFromItsWindowsTexts) {
   auto texts_in = [](const QString& dir, const std::string& lang, const std::string& locale) {
-    I18nSetup setup;
+    I18nSetup setup = Services::packaged_i18n_setup();
     setup.settings_path = (dir + "/texts.cfg").toStdString();
     setup.system_locale = SystemLocale{lang, locale};
     auto i18n = std::make_unique<I18nManager>(setup);
@@ -304,7 +304,7 @@ TEST_F(TwoServiceSets, ACardsTextsOnABoardComeFromItsWindowsTexts) {
   ASSERT_EQ(ru->t("ui.card_preview.unique"), "Уникальная");
   ASSERT_EQ(en->t("ui.card_preview.unique"), "Unique");
   CardDatabase cards;
-  cards.load_database_from_json();
+  cards.load_database_from_json(Paths::content_path(CardDatabase::DEFAULT_CARDS_PATH));
   const CardPtr militia = cards.get_card("card_hum_militia");
   ASSERT_TRUE(militia);
 
@@ -548,7 +548,9 @@ TEST_F(TwoServiceSets, TwoProgramsShareNoGeneratorAndNoDisplayOptions) {
   second.random().seed(11);
   RandomSource same(11);
   const std::string lang = PlayerNames::language_of(second.content().i18n());
-  EXPECT_EQ(second.profile().generate_numbered().toStdString(), PlayerNames::generate(lang, same, true));
+  const PlayerNames packaged = PlayerNames::load(Paths::content_path(PlayerNames::DATA_PATH));
+  ASSERT_TRUE(packaged.loaded());
+  EXPECT_EQ(second.profile().generate_numbered().toStdString(), packaged.generate(lang, same, true));
 
   // Display options: each window's cards read their own program's.
   EXPECT_EQ(ContentScope::of(&first.window()).ui_settings, &first.ui_settings());

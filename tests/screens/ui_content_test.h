@@ -21,6 +21,7 @@
 #include "screens/table/drop_zone_links.h"
 #include "services/app/content_scope.h"
 #include "services/app/frame_clock.h"
+#include "services/app/services.h"
 #include "services/app/ui_settings.h"
 
 class UiContentTest : public ::testing::Test {
@@ -34,17 +35,17 @@ class UiContentTest : public ::testing::Test {
     std::filesystem::create_directories(user_dir);
     Paths::set_content(QUORVAL_CONTENT);
     Paths::set_user_data(user_dir.string());
-    I18nSetup setup;
+    I18nSetup setup = Services::packaged_i18n_setup();
     setup.settings_path = (user_dir / "settings.cfg").string();
     setup.system_locale = SystemLocale{lang, locale};
     i18n = std::make_unique<I18nManager>(setup);
     i18n->switch_language(lang, false);
     factions.set_texts(i18n.get());
-    factions.load_from_json();
+    factions.load_from_json(Paths::content_path(FactionDatabase::DEFAULT_PATH));
     cards.set_factions(&factions);
-    cards.load_database_from_json();
+    cards.load_database_from_json(Paths::content_path(CardDatabase::DEFAULT_CARDS_PATH));
     heroes.set_factions(&factions);
-    heroes.load_database_from_json();
+    heroes.load_database_from_json(Paths::content_path(HeroDatabase::DEFAULT_PATH));
     content_scope.refs = {i18n.get(), &factions, &heroes, &cards, &ui_settings};
     art = std::make_unique<ArtManager>(false);
   }

@@ -159,9 +159,7 @@ bool SimRunner::load_content(const std::string& root, std::string& error) {
 
   // The fight timers come from this root's rules; without a readable file
   // the built-in ones apply, never the packaged file's.
-  CombatRules::reset_timers();
-  const GameRules rules = GameRules::load_file(Paths::join(root, GameRules::RULES_PATH));
-  CombatRules::configure_timers(rules.file_read() && rules.timers_is_object() ? rules.timers() : Dict::object());
+  _timers = CombatTimers::from_rules(GameRules::load_file(Paths::join(root, GameRules::RULES_PATH)));
 
   if (!_content.load(root, error)) return false;
   _catalog = _content.catalogs().combat;
@@ -235,6 +233,7 @@ FightOutcome SimRunner::fight_prepared(const CombatState& prepared, const FightS
   };
 
   CombatEngine engine(state);
+  engine.timers = _timers;
   engine.quiet = !record_events;
   EventHash& hash = scratch->hash;
   // A caller that keeps no events has them written straight into the hash as

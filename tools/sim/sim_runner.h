@@ -15,6 +15,7 @@
 #include "fight_spec.h"
 #include "model/bots/match_content.h"
 #include "model/combat/combat_state.h"
+#include "model/combat/combat_timers.h"
 #include "model/combat/event_hash.h"
 
 class CardDatabase;
@@ -76,6 +77,8 @@ class SimRunner {
   // The loaded catalogues (empty before load_content).
   const MatchContent& content() const { return _content; }
   bool content_loaded() const { return _catalog != nullptr; }
+  // The fight timers of the loaded root's rules (the built-in ones without a readable file).
+  const CombatTimers& timers() const { return _timers; }
 
   // One fight of a checked fight description, with the given seed and the
   // file's policies unless overridden. Requires loaded content. Without recording, the
@@ -112,6 +115,7 @@ class SimRunner {
   const CardDatabase* _cards = nullptr;
   std::shared_ptr<const CombatCatalog> _catalog;
   std::string _content_root;
+  CombatTimers _timers;  // the root's rules' fight timers
 
   int _run_single(const FightSpec& spec, const SimOptions& options, std::ostream& out) const;
   int _run_repeat(const FightSpec& spec, const SimOptions& options, std::ostream& out) const;

@@ -3,8 +3,9 @@
 // copies of the fight, one board evaluation, noise by difficulty, the hard
 // bot's look at the opponent's best reply), card valuation and the tavern
 // schedule, board layout and threat measures, and purchase scoring.
-// Static functions and constant tables only; nothing is kept between calls
-// except the packaged tuning tables, read once on first use.
+// Static functions and constant tables only; nothing is kept between calls.
+// The tuning tables (card power, the power model, the builds) are the match's
+// (bot_tuning.h), handed to the functions that read them.
 //
 // The implementation is split by topic: ai_policy.cpp (combat),
 // ai_policy_valuation.cpp, ai_policy_layout.cpp, ai_policy_purchase.cpp.
@@ -23,6 +24,7 @@
 #include "model/data/card_data.h"
 #include "model/data/compiled_skill.h"
 
+class BotTuning;
 class CombatCatalog;
 class DetRng;
 
@@ -85,9 +87,6 @@ class AIPolicy {
                                                           int reply_candidates = REPLY_CANDIDATES);
 
   // ------------------------------------------------------------ valuation, schedule, builds
-  static constexpr const char* CARD_POWER_PATH = "data/card_power.json";
-  static constexpr const char* POWER_MODEL_PATH = "data/power_model.json";
-  static constexpr const char* BUILDS_PATH = "data/strategies.json";
   static constexpr std::array<const char*, 4> INCOME_TRIGGERS = {"ON_PHASE_END", "ON_COMBAT_PHASE_END",
                                                                  "ON_BUY_PHASE_START", "ON_BUY_PHASE_END"};
   static const std::vector<int> TAVERN_TIER_BY_ROUND;
@@ -107,12 +106,12 @@ class AIPolicy {
   static constexpr int FULL_BOARD_REROLL_GOLD = 12;
 
   static int plan_rerolls(const std::string& difficulty);
-  // -1.0 without an entry; a negative entry counts as none for its users.
-  static double card_power(const CardData* card);
-  static double stat_power(const CardData* card);
-  static double unit_worth(const CombatUnit* unit);
+  // The unit by its card's measured power and its growth since (its plain value without an entry).
+  static double unit_worth(const CombatUnit* unit, const BotTuning& tuning);
   static bool income_card(const CardData* card);
-  static double card_value(const CardData* card, bool smart = false);
+  // smart: by the measured power where the table has an entry.
+  static double card_value(const CardData* card, bool smart, const BotTuning& tuning);
+  static double card_value(const CardData* card);
   static int tavern_tier_wanted(int round_no, const std::vector<int>& table = TAVERN_TIER_BY_ROUND);
   static bool upgrade_first(int round_no, int tavern_tier, int units, int gold, int cost,
                             const std::vector<int>& table = TAVERN_TIER_BY_ROUND, int min_units = UPGRADE_MIN_UNITS);
@@ -125,16 +124,11 @@ class AIPolicy {
   static double build_bonus(const StrategyBuild& build, const std::string& card_id, int card_tier, int tavern_tier,
                             int copies);
   static bool in_build(const StrategyBuild& build, const std::string& card_id);
-  // Read once per run; later calls answer the same list.
-  static const std::vector<StrategyBuild>& load_builds();
   static double build_fit(const StrategyBuild& build, const std::string& hero_id,
                           const std::vector<std::string>& board_ids, const std::vector<std::string>& shop_ids);
   static StrategyBuild adapt_build(const std::vector<StrategyBuild>& builds, const std::string& faction,
                                    const std::string& hero_id, const std::vector<std::string>& board_ids,
                                    const std::vector<std::string>& shop_ids, const StrategyBuild& current);
-  // Forget the tuning tables so the next use reads the files again (tests only;
-  // the running game reads them once).
-  static void reset_tuning_caches();
 
   // ------------------------------------------------------------ layout, threats, items
   using Layout = std::vector<int>;
@@ -161,8 +155,8 @@ class AIPolicy {
   static std::pair<Layout, int> mirror_cost(const Layout& layout, const std::vector<int>& current);
   static bool eats_left(const CardData* card);
   static bool returns_fed(const CardData* card);
-  static double feed_loss(const CardData* card);
-  static FeedInfo feed_info(const CardData* card, bool defender);
+  static double feed_loss(const CardData* card, const BotTuning& tuning);
+  static FeedInfo feed_info(const CardData* card, bool defender, const BotTuning& tuning);
   static Layout feed_layout(const Layout& layout, const std::vector<FeedInfo>& units);
   // Where a bot puts its units: spread against cleave from the spread tier on
   // when that exposes fewer, then each feeder beside what it eats. present[slot]
@@ -179,7 +173,8 @@ class AIPolicy {
   static double siege_threat(const std::vector<GiantProfile>& profiles, int our_best_attack);
   static bool breaks_guard(const CardData* card);
   static std::string item_status(const CardData* card);
-  static const CombatUnit* item_target(const CardData* card, const std::vector<const CombatUnit*>& candidates);
+  static const CombatUnit* item_target(const CardData* card, const std::vector<const CombatUnit*>& candidates,
+                                       const BotTuning& tuning);
 
   // ------------------------------------------------------------ purchases, mutations, skills
   static constexpr double BLOOD_HP_WEIGHT = 1.2;
@@ -208,7 +203,8 @@ class AIPolicy {
   static double counter_bonus(const CardData* card, double giant, const CombatUnit* poison_target = nullptr,
                               double siege = 0.0, int sieges_owned = 0);
   // NEG_INF for a missing card or an item that cannot be used.
-  static double purchase_score(const CardData* card, const std::vector<std::string>& board_ids, int hero_missing_hp,
+  static double purchase_score(const CardData* card, const BotTuning& tuning, const std::vector<std::string>& board_ids,
+                               int hero_missing_hp,
                                bool smart = false, int defender_gap = 0, int tavern_tier = 0,
                                const StrategyBuild& build = Dict::object(), double counter = 0.0);
   static bool blood_purchase_ok(const CardData* card, int hero_hp, int hero_max_hp);

@@ -7,6 +7,7 @@
 
 #include "core/text.h"
 #include "model/bots/ai_policy.h"
+#include "model/bots/bot_tuning.h"
 #include "model/match/tavern/buy_board_effects.h"
 
 namespace {
@@ -204,16 +205,16 @@ bool AIPolicy::returns_fed(const CardData* card) {
   return false;
 }
 
-double AIPolicy::feed_loss(const CardData* card) {
+double AIPolicy::feed_loss(const CardData* card, const BotTuning& tuning) {
   if (!card) return 0.0;
-  const double power = card_power(card);
+  const double power = tuning.card_power(card);
   // Without a measured power an ability is assumed worth more than a meal.
   if (power < 0.0) return card->abilities.empty() ? 0.0 : FEED_LOSS_LIMIT + 1.0;
-  return std::max(0.0, power - stat_power(card));
+  return std::max(0.0, power - tuning.stat_power(card));
 }
 
-FeedInfo AIPolicy::feed_info(const CardData* card, bool defender) {
-  return FeedInfo{eats_left(card), defender, returns_fed(card), feed_loss(card)};
+FeedInfo AIPolicy::feed_info(const CardData* card, bool defender, const BotTuning& tuning) {
+  return FeedInfo{eats_left(card), defender, returns_fed(card), feed_loss(card, tuning)};
 }
 
 AIPolicy::Layout AIPolicy::feed_layout(const Layout& layout, const std::vector<FeedInfo>& units) {
@@ -407,7 +408,8 @@ std::string AIPolicy::item_status(const CardData* card) {
   return "";
 }
 
-const CombatUnit* AIPolicy::item_target(const CardData* card, const std::vector<const CombatUnit*>& candidates) {
+const CombatUnit* AIPolicy::item_target(const CardData* card, const std::vector<const CombatUnit*>& candidates,
+                                        const BotTuning& tuning) {
   std::vector<const CombatUnit*> pool;
   for (const CombatUnit* u : candidates)
     if (u) pool.push_back(u);
@@ -425,7 +427,7 @@ const CombatUnit* AIPolicy::item_target(const CardData* card, const std::vector<
   auto key = [&](const CombatUnit* u) -> Key {
     if (status == "poison") return {u->attack * (u->is_ranged() ? 1.5 : 1.0), u->health, -u->slot};
     if (status == "invisible") return {u->attack, u->health, -u->slot};
-    return {unit_worth(u), -u->slot, 0};
+    return {unit_worth(u, tuning), -u->slot, 0};
   };
   const CombatUnit* best = fit.front();
   Key best_key = key(best);

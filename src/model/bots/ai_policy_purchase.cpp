@@ -6,6 +6,7 @@
 
 #include "core/text.h"
 #include "model/bots/ai_policy.h"
+#include "model/bots/bot_tuning.h"
 #include "model/combat/combat_effects.h"
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_rules.h"
@@ -92,8 +93,9 @@ double AIPolicy::counter_bonus(const CardData* card, double giant, const CombatU
   return giant * COUNTER_KEYWORD_BONUS * answers;
 }
 
-double AIPolicy::purchase_score(const CardData* card, const std::vector<std::string>& board_ids, int hero_missing_hp,
-                                bool smart, int defender_gap, int tavern_tier, const StrategyBuild& build,
+double AIPolicy::purchase_score(const CardData* card, const BotTuning& tuning,
+                                const std::vector<std::string>& board_ids, int hero_missing_hp, bool smart,
+                                int defender_gap, int tavern_tier, const StrategyBuild& build,
                                 double counter) {
   if (!card) return NEG_INF;
   const int blood = std::max(0, card->blood_cost);
@@ -110,9 +112,9 @@ double AIPolicy::purchase_score(const CardData* card, const std::vector<std::str
   }
 
   const int copies = static_cast<int>(std::count(board_ids.begin(), board_ids.end(), card->id));
-  double value = card_value(card, smart);
+  double value = card_value(card, smart, tuning);
   // A second income card earns no more than the first: value it by its body.
-  if (smart && copies > 0 && income_card(card)) value = std::min(value, stat_power(card));
+  if (smart && copies > 0 && income_card(card)) value = std::min(value, tuning.stat_power(card));
   double score = value * per_gold * 4.0 + value * 0.15;
   if (blood > 0) score -= blood * BLOOD_HP_WEIGHT;
   score -= (in_build(build, card->id) ? BUILD_COPY_FADE : COPY_FADE) * copies;

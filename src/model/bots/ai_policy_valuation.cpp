@@ -1,13 +1,11 @@
 // Card valuation, the tavern schedule, joining units and strategies (builds).
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <set>
 
-#include "core/file_io.h"
-#include "core/paths.h"
 #include "core/text.h"
 #include "model/bots/ai_policy.h"
+#include "model/bots/bot_tuning.h"
 #include "model/combat/combat_catalog.h"
 #include "model/data/card_database.h"
 #include "model/data/elemental_fusion.h"
@@ -17,54 +15,6 @@ const std::vector<int> AIPolicy::TAVERN_TIER_BY_ROUND = {1, 1, 1, 2, 2, 3, 3, 4,
 const std::vector<std::pair<std::string, int>> AIPolicy::PLAN_REROLLS = {{"easy", 1}, {"normal", 3}, {"hard", 4}};
 
 namespace {
-
-// The packaged tuning tables. Filled on first use and kept for the run; a
-// missing or malformed file leaves the defaults without a report.
-struct Tuning {
-  std::mutex mutex;
-  bool power_loaded = false;
-  std::map<std::string, double> power;
-  double w_attack = 1.0;
-  double w_health = 0.5;
-  bool builds_loaded = false;
-  std::vector<StrategyBuild> builds;
-};
-
-Tuning& tuning() {
-  static Tuning t;
-  return t;
-}
-
-bool read_json(const char* relative, Dict& out) {
-  const FileReadResult file = FileIO::read(Paths::content_path(relative));
-  return file.ok && parse_dict(file.data, out);
-}
-
-void load_power(Tuning& t) {
-  t.power_loaded = true;
-  Dict table;
-  if (read_json(AIPolicy::CARD_POWER_PATH, table)) {
-    const Dict& power = dict::get(table, "power");
-    if (power.is_object())
-      for (auto it = power.begin(); it != power.end(); ++it)
-        if (it.value().is_number()) t.power[it.key()] = it.value().get<double>();
-  }
-  Dict model;
-  if (read_json(AIPolicy::POWER_MODEL_PATH, model)) {
-    const Dict& weights = dict::get(model, "weights");
-    if (weights.is_object()) {
-      t.w_attack = dict_double(weights, "attack", 1.0);
-      t.w_health = dict_double(weights, "health", 0.5);
-    }
-  }
-}
-
-const Tuning& power_tables() {
-  Tuning& t = tuning();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  if (!t.power_loaded) load_power(t);
-  return t;
-}
 
 bool list_has(const Dict& build, const char* key, const std::string& card_id) {
   const Dict& list = dict::get(build, key);
@@ -94,27 +44,13 @@ int AIPolicy::plan_rerolls(const std::string& difficulty) {
   return 1;
 }
 
-double AIPolicy::card_power(const CardData* card) {
-  if (!card) return -1.0;
-  const Tuning& t = power_tables();
-  auto it = t.power.find(card->id);
-  return it == t.power.end() ? -1.0 : it->second;
-}
-
-double AIPolicy::stat_power(const CardData* card) {
-  if (!card) return 0.0;
-  const Tuning& t = power_tables();
-  return card->base_attack * t.w_attack + card->base_health * t.w_health;
-}
-
-double AIPolicy::unit_worth(const CombatUnit* unit) {
+double AIPolicy::unit_worth(const CombatUnit* unit, const BotTuning& tuning) {
   if (!unit || !unit->is_alive() || !unit->card_data) return 0.0;
   const CardData* card = unit->card_data.get();
-  const double power = card_power(card);
+  const double power = tuning.card_power(card);
   if (power < 0.0) return unit_value(unit);
-  const Tuning& t = power_tables();
-  const double worth =
-      power + (unit->attack - card->base_attack) * t.w_attack + (unit->health - card->base_health) * t.w_health;
+  const double worth = power + (unit->attack - card->base_attack) * tuning.w_attack() +
+                       (unit->health - card->base_health) * tuning.w_health();
   return std::max(0.5, worth);
 }
 
@@ -130,12 +66,17 @@ bool AIPolicy::income_card(const CardData* card) {
   return false;
 }
 
-double AIPolicy::card_value(const CardData* card, bool smart) {
+double AIPolicy::card_value(const CardData* card, bool smart, const BotTuning& tuning) {
   if (!card) return 0.0;
   if (smart) {
-    const double power = card_power(card);
+    const double power = tuning.card_power(card);
     if (power >= 0.0) return power;
   }
+  return card_value(card);
+}
+
+double AIPolicy::card_value(const CardData* card) {
+  if (!card) return 0.0;
   // The unit lives only inside this call, so it may point at the record without owning it.
   const CombatUnit unit = CombatUnit::from_card_data(CardPtr(CardPtr(), card));
   double v = unit_value(&unit);
@@ -223,20 +164,6 @@ bool AIPolicy::in_build(const StrategyBuild& build, const std::string& card_id) 
   return list_has(build, "core", card_id) || list_has(build, "support", card_id);
 }
 
-const std::vector<StrategyBuild>& AIPolicy::load_builds() {
-  Tuning& t = tuning();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  if (!t.builds_loaded) {
-    t.builds_loaded = true;
-    Dict data;
-    if (FileIO::exists(Paths::content_path(BUILDS_PATH)) && read_json(BUILDS_PATH, data)) {
-      const Dict& list = data.is_object() ? dict::get(data, "strategies") : data;
-      if (list.is_array()) t.builds.assign(list.begin(), list.end());
-    }
-  }
-  return t.builds;
-}
-
 double AIPolicy::build_fit(const StrategyBuild& build, const std::string& hero_id,
                            const std::vector<std::string>& board_ids, const std::vector<std::string>& shop_ids) {
   if (!build.is_object()) return 0.0;
@@ -284,13 +211,3 @@ StrategyBuild AIPolicy::adapt_build(const std::vector<StrategyBuild>& builds, co
   return *best;
 }
 
-void AIPolicy::reset_tuning_caches() {
-  Tuning& t = tuning();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  t.power_loaded = false;
-  t.power.clear();
-  t.w_attack = 1.0;
-  t.w_health = 0.5;
-  t.builds_loaded = false;
-  t.builds.clear();
-}

@@ -35,9 +35,11 @@ BotBuyPlan::Facts BotBuyPlan::facts(const Units& units, int tavern_tier, bool fu
 }
 
 double BotBuyPlan::offer_score(const CardData* card, const Facts& f, int missing_hp, bool smart, bool easy,
-                               int tavern_tier, const StrategyBuild& build, const CombatUnit* target, DetRng& rng) {
+                               int tavern_tier, const StrategyBuild& build, const CombatUnit* target, DetRng& rng,
+                               const BotTuning& tuning) {
   const double counter = AIPolicy::counter_bonus(card, f.giant, target, f.siege, f.siege_count);
-  double score = AIPolicy::purchase_score(card, f.ids, missing_hp, smart, f.defender_gap, tavern_tier, build, counter);
+  double score =
+      AIPolicy::purchase_score(card, tuning, f.ids, missing_hp, smart, f.defender_gap, tavern_tier, build, counter);
   if (easy) score += rng.randf_range(0.0, 3.0);
   return score;
 }
@@ -55,7 +57,8 @@ bool BotBuyPlan::reroll_worth(int gold, int cost, int cheapest_offer, const Fact
 
 std::optional<size_t> BotBuyPlan::unit_to_replace(const Units& units, const CardData* card, const Facts& f,
                                                   int tavern_tier, const StrategyBuild& build, bool smart,
-                                                  const std::string& difficulty, int gold, bool by_tag) {
+                                                  const std::string& difficulty, int gold, bool by_tag,
+                                                  const BotTuning& tuning) {
   if (!card) return std::nullopt;
   const int wanted = AIPolicy::defenders_wanted(tavern_tier, f.units, true);
   const bool keep = f.defenders <= wanted;
@@ -69,7 +72,7 @@ std::optional<size_t> BotBuyPlan::unit_to_replace(const Units& units, const Card
     if (u->card_id == card->id) copy = true;
     const bool defends = guards(u, by_tag);
     if (swap ? !defends : (keep && defends)) continue;
-    double worth = smart ? AIPolicy::unit_worth(u) : AIPolicy::unit_value(u);
+    double worth = smart ? AIPolicy::unit_worth(u, tuning) : AIPolicy::unit_value(u);
     if (AIPolicy::in_build(build, u->card_id)) worth *= AIPolicy::BUILD_KEEP_FACTOR;
     if (f.siege >= AIPolicy::SIEGE_FROM && AIPolicy::breaks_guard(u->card_data.get()))
       worth *= AIPolicy::COUNTER_SIEGE_KEEP;
@@ -79,7 +82,7 @@ std::optional<size_t> BotBuyPlan::unit_to_replace(const Units& units, const Card
     }
   }
   if (!weakest) return std::nullopt;
-  double value = AIPolicy::card_value(card, smart);
+  double value = AIPolicy::card_value(card, smart, tuning);
   const bool forced = offer_defends && f.defender_gap > 0 && !guards(units[*weakest], by_tag);
   if (forced) return weakest;
   if (AIPolicy::in_build(build, card->id) && !copy) value *= AIPolicy::BUILD_KEEP_FACTOR;
@@ -112,7 +115,7 @@ std::optional<BotBuyPlan::Join> BotBuyPlan::next_join(const Units& units, const 
 }
 
 std::vector<std::pair<size_t, int>> BotBuyPlan::arrangement(const Units& units, int tavern_tier, int slot_count,
-                                                            bool by_tag) {
+                                                            bool by_tag, const BotTuning& tuning) {
   std::vector<LayoutFlags> flags;
   std::vector<FeedInfo> feed;
   std::vector<int> current;
@@ -121,7 +124,7 @@ std::vector<std::pair<size_t, int>> BotBuyPlan::arrangement(const Units& units, 
     const CombatUnit* u = units[i];
     const bool defends = guards(u, by_tag);
     flags.push_back(LayoutFlags{defends, AIPolicy::neighbourly(u->card_data.get())});
-    feed.push_back(AIPolicy::feed_info(u->card_data.get(), defends));
+    feed.push_back(AIPolicy::feed_info(u->card_data.get(), defends, tuning));
     current.push_back(u->slot);
     if (u->slot >= 0 && static_cast<size_t>(u->slot) < present.size())
       present[static_cast<size_t>(u->slot)] = static_cast<int>(i);

@@ -13,6 +13,7 @@
 #include "model/combat/combat_unit.h"
 #include "model/data/card_data.h"
 
+class BotTuning;
 class CombatCatalog;
 class DetRng;
 
@@ -50,7 +51,8 @@ class BotBuyPlan {
   // How much the bot wants an offer; target is where an item would go. An
   // easy bot's whim is one draw from rng.
   static double offer_score(const CardData* card, const Facts& f, int missing_hp, bool smart, bool easy,
-                            int tavern_tier, const StrategyBuild& build, const CombatUnit* target, DetRng& rng);
+                            int tavern_tier, const StrategyBuild& build, const CombatUnit* target, DetRng& rng,
+                            const BotTuning& tuning);
   // Whether a smart bot freezes the row for an offer it cannot pay yet but
   // will next round.
   static bool freeze_for(const CardData* wanted, int gold, int income, int hero_hp, int hero_max_hp);
@@ -61,7 +63,8 @@ class BotBuyPlan {
   // none when the card is not worth the swap.
   static std::optional<size_t> unit_to_replace(const Units& units, const CardData* card, const Facts& f,
                                                int tavern_tier, const StrategyBuild& build, bool smart,
-                                               const std::string& difficulty, int gold, bool by_tag);
+                                               const std::string& difficulty, int gold, bool by_tag,
+                                               const BotTuning& tuning);
 
   // The next two units to join: graft, merge copies or fuse.
   enum class JoinKind { GRAFT, MERGE, FUSE };
@@ -77,7 +80,7 @@ class BotBuyPlan {
   // Where each unit should stand: (index into units, slot) for every unit the
   // layout places; empty when the board already stands so.
   static std::vector<std::pair<size_t, int>> arrangement(const Units& units, int tavern_tier, int slot_count,
-                                                         bool by_tag);
+                                                         bool by_tag, const BotTuning& tuning);
 
   // The unit a bought card's play effect aims at: the least valuable one.
   template <typename UnitPtr>

@@ -1,5 +1,7 @@
 #include "model/bots/bot_seat_player.h"
 
+#include "model/bots/bot_tuning.h"
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -48,6 +50,11 @@ void BotSeatPlayer::choose_hero() {
 }
 
 // ------------------------------------------------------------------ reading the seat
+
+const BotTuning& BotSeatPlayer::tuning() const {
+  static const BotTuning NONE;
+  return _model.catalogs().bot_tuning ? *_model.catalogs().bot_tuning : NONE;
+}
 
 BotBuyPlan::Units BotSeatPlayer::units() const {
   BotBuyPlan::Units out;
@@ -206,7 +213,7 @@ void BotSeatPlayer::adapt_strategy() {
     if (!id.empty()) shop.push_back(id);
   for (const std::string& id : seat().rows.general)
     if (!id.empty()) shop.push_back(id);
-  _build = AIPolicy::adapt_build(AIPolicy::load_builds(), seat().faction, seat().hero.hero_id, f.ids, shop, _build);
+  _build = AIPolicy::adapt_build(tuning().builds(), seat().faction, seat().hero.hero_id, f.ids, shop, _build);
 }
 
 // ------------------------------------------------------------------ the shop
@@ -240,11 +247,12 @@ std::pair<BotSeatPlayer::Offer, BotSeatPlayer::Offer> BotSeatPlayer::best_offers
         const std::vector<CombatUnit*> fitting = BuyBoardOps::consumable_targets(*engine, SIDE, card);
         if (fitting.empty()) continue;
         std::vector<const CombatUnit*> cands(fitting.begin(), fitting.end());
-        target = easy() ? cands.front() : AIPolicy::item_target(card.get(), cands);
+        target = easy() ? cands.front() : AIPolicy::item_target(card.get(), cands, tuning());
         if (!target) continue;
       }
       const double score =
-          BotBuyPlan::offer_score(card.get(), f, missing, smart(), easy(), s.economy.tavern_tier, _build, target, _rng);
+          BotBuyPlan::offer_score(card.get(), f, missing, smart(), easy(), s.economy.tavern_tier, _build, target, _rng,
+                                  tuning());
       const Offer offer{row_id, static_cast<int>(i), card->id, score, target ? target->slot : -1};
       if (score > 0.0 && (dream.empty() || score > dream.score)) dream = offer;
       if (score <= 0.0 || (!best.empty() && score <= best.score)) continue;
@@ -296,7 +304,8 @@ bool BotSeatPlayer::replace_weakest(const CardPtr& card) {
   const SeatState& s = seat();
   const BotBuyPlan::Units all = units();
   const std::optional<size_t> pick = BotBuyPlan::unit_to_replace(all, card.get(), facts(), s.economy.tavern_tier,
-                                                                 _build, smart(), _difficulty, s.economy.gold, false);
+                                                                 _build, smart(), _difficulty, s.economy.gold, false,
+                                                                 tuning());
   return pick && send(Command::sell(_seat, all[*pick]->slot));
 }
 
@@ -331,7 +340,7 @@ void BotSeatPlayer::arrange() {
   if (easy()) return;
   const BotBuyPlan::Units all = units();
   const std::vector<std::pair<size_t, int>> moves =
-      BotBuyPlan::arrangement(all, seat().economy.tavern_tier, CombatState::DEFAULT_SLOTS, false);
+      BotBuyPlan::arrangement(all, seat().economy.tavern_tier, CombatState::DEFAULT_SLOTS, false, tuning());
   // Each unit to its new slot, by swaps and moves on the board as it stands.
   std::vector<std::string> keys;
   for (const CombatUnit* u : all) keys.push_back(u->instance_key);

@@ -60,6 +60,8 @@ class BotSeatPlayer {
   using Facts = BotBuyPlan::Facts;
 
   const SeatState& seat() const { return _model.seat(_seat); }
+  // The match's tuning tables (none: the bots value cards by their stats).
+  const BotTuning& tuning() const;
   bool send(const Command& command);
   bool smart() const { return _difficulty == "hard"; }
   bool easy() const { return _difficulty == "easy"; }

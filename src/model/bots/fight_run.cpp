@@ -32,7 +32,7 @@ int64_t FightRun::monotonic_usec() {
 }
 
 FightRun::FightRun(RoyaleSeat a, RoyaleSeat b, int64_t seed, std::shared_ptr<const CombatCatalog> catalog,
-                   std::vector<CombatActionRecord> recorded)
+                   std::vector<CombatActionRecord> recorded, const CombatTimers& timers)
     : seat_a(std::move(a)),
       seat_b(std::move(b)),
       seed_value(seed),
@@ -42,6 +42,7 @@ FightRun::FightRun(RoyaleSeat a, RoyaleSeat b, int64_t seed, std::shared_ptr<con
       diff_a(difficulty_of(seat_a)),
       diff_b(difficulty_of(seat_b)),
       replies{replies_of(seat_a), replies_of(seat_b)} {
+  engine.timers = timers;
   _collect(engine.begin(CombatRules::FIRST_BY_BOARDS));
 }
 

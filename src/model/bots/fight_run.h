@@ -5,9 +5,9 @@
 // seeded from the fight seed and the action's index. So a run is reproduced
 // exactly from its seats, seed and recorded actions, however it is sliced.
 //
-// Constructed on the main thread (it reads the catalogue and the combat timer
-// settings); after that one worker may advance it while nothing else touches
-// it. The engine refers to the run's own state, so a run is never copied.
+// Constructed on the main thread (it reads the catalogue); after that one
+// worker may advance it while nothing else touches it. The engine refers to
+// the run's own state, so a run is never copied.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -39,10 +39,11 @@ class FightRun {
 
   static int64_t monotonic_usec();
 
+  // timers: the match's fight timers (the built-in ones for a fight of no match).
   FightRun(RoyaleSeat seat_a, RoyaleSeat seat_b, int64_t seed_value, std::shared_ptr<const CombatCatalog> catalog,
-           std::vector<CombatActionRecord> recorded_actions = {});
+           std::vector<CombatActionRecord> recorded_actions = {}, const CombatTimers& timers = {});
   // A run over a fight state built elsewhere (the match model's opening of a
-  // hosted fight), both sides at the default difficulty.
+  // hosted fight, whose banks it already holds), both sides at the default difficulty.
   FightRun(CombatState opening, int64_t seed_value, std::vector<CombatActionRecord> recorded_actions = {});
   FightRun(const FightRun&) = delete;
   FightRun& operator=(const FightRun&) = delete;

@@ -6,6 +6,7 @@
 // decisions are the log's records, so the duel replays from its seed and log.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ class HostedDuel {
     std::vector<std::string> difficulties;  // per seat; "normal" when missing
     bool hero_draft = true;
     GameRules rules;
-    FightClockRules fight_clock;
+    std::optional<FightClockRules> fight_clock;  // unset: the rules table's fight timers
     // The time a bot's move takes on the owner's clock.
     int think_ms = 700;
   };

@@ -3,8 +3,9 @@
 #include <filesystem>
 
 #include "core/log.h"
-#include "core/paths.h"
+#include "core/path_text.h"
 #include "core/text.h"
+#include "model/bots/bot_tuning.h"
 #include "model/combat/combat_catalog.h"
 #include "model/data/card_database.h"
 #include "model/data/faction_database.h"
@@ -21,14 +22,14 @@ bool MatchContent::load(const std::string& root, std::string& error) {
     error = text::fmt("content folder '%s' not found", {root});
     return false;
   }
-  const std::string cards_path = Paths::join(root, "data/cards.json");
-  const std::string heroes_path = Paths::join(root, "data/heroes.json");
+  const std::string cards_path = PathText::join(root, "data/cards.json");
+  const std::string heroes_path = PathText::join(root, "data/heroes.json");
   LogCapture quiet_loading;
   auto factions = std::make_unique<FactionDatabase>();
-  factions->load_from_json(Paths::join(root, "data/factions.json"));
+  factions->load_from_json(PathText::join(root, "data/factions.json"));
   I18nSetup setup;
-  setup.locale_dir = Paths::join(root, "data/locale");
-  setup.story_dir = Paths::join(setup.locale_dir, "story");
+  setup.locale_dir = PathText::join(root, "data/locale");
+  setup.story_dir = PathText::join(setup.locale_dir, "story");
   setup.settings_path = "/dev/null";  // nothing is saved
   setup.system_locale = SystemLocale::from_name("en_US");
   auto i18n = std::make_unique<I18nManager>(setup);
@@ -53,5 +54,6 @@ bool MatchContent::load(const std::string& root, std::string& error) {
   _catalogs.heroes = _heroes.get();
   _catalogs.factions = _factions.get();
   _catalogs.combat = CombatCatalog::from_database(*_cards);
+  _catalogs.bot_tuning = BotTuning::load(root);
   return true;
 }

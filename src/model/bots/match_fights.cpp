@@ -38,7 +38,7 @@ FightReport MatchFights::resolve(const MatchModel& model, const FightRequest& re
   };
   FightRun run(fight_seat(model, model.seat(request.seat_a), difficulty(request.seat_a)),
                fight_seat(model, model.seat(request.seat_b), difficulty(request.seat_b)), request.seed,
-               model.catalogs().combat);
+               model.catalogs().combat, {}, CombatTimers::from_rules(model.rules()));
   run.advance(-1);
   const FightResult result = run.result();
   FightReport report;

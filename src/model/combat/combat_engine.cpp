@@ -127,7 +127,7 @@ void CombatEngine::_fill_time_banks() {
     state.for_each_living(side, [&](const CombatUnit& u) {
       if (u.can_strike()) strikes += u.attacks_left;
     });
-    state.time_bank[static_cast<size_t>(side)] = CombatRules::combat_time_bank(strikes);
+    state.time_bank[static_cast<size_t>(side)] = timers.time_bank(strikes);
   }
 }
 

@@ -28,6 +28,7 @@
 #include "model/combat/combat_action.h"
 #include "model/combat/combat_event_log.h"
 #include "model/combat/combat_state.h"
+#include "model/combat/combat_timers.h"
 #include "model/combat/combat_unit.h"
 #include "model/combat/use_limit.h"
 
@@ -76,6 +77,8 @@ class CombatEngine {
   CombatState& state;
   // No event is recorded at all; rules and state changes are the same.
   bool quiet = false;
+  // The match's fight timers: begin() fills each side's time bank from them.
+  CombatTimers timers;
 
   // Context of the running resolution; every operation that sets one puts
   // the previous value back when it ends.

@@ -1,13 +1,10 @@
 #include "model/combat/combat_rules.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <mutex>
 
 #include "core/text.h"
 #include "model/combat/combat_effects.h"
-#include "model/match/rules/game_rules.h"
 
 namespace {
 
@@ -91,24 +88,6 @@ std::string price_error(const CombatState& state, int side, const CompiledSkill&
     default:
       return CombatRules::OK;
   }
-}
-
-// ------------------------------------------------------------------- timers
-
-std::atomic<double> g_strike_turn_sec{CombatRules::ACTION_TIMER_SEC};
-std::atomic<double> g_first_strike_bonus_sec{CombatRules::FIRST_STRIKE_BONUS_SEC};
-std::atomic<bool> g_timers_set{false};
-std::atomic<bool> g_timers_loaded{false};
-std::mutex g_timer_load_mutex;
-
-// A timer value from the rules: a number (or numeric text) within bounds; anything else keeps the current value.
-bool read_timer(const Dict& timers, const char* key, double floor, double& out) {
-  const Dict& v = dict::get(timers, key);
-  if (v.is_null()) return false;
-  const double value = dict::to_double(v, std::nan(""));
-  if (!std::isfinite(value)) return false;
-  out = std::clamp(value, floor, CombatRules::MAX_TIMER_SEC);
-  return true;
 }
 
 }  // namespace
@@ -434,50 +413,6 @@ int64_t CombatRules::steal_cost(const CombatUnit* unit) {
 }
 
 // ==================================================================== timers
-
-void CombatRules::configure_timers(const Dict& timers) {
-  g_timers_set.store(true);
-  double value = 0.0;
-  if (read_timer(timers, "strike_turn_sec", MIN_STRIKE_TURN_SEC, value)) g_strike_turn_sec.store(value);
-  if (read_timer(timers, "first_strike_bonus_sec", 0.0, value)) g_first_strike_bonus_sec.store(value);
-}
-
-void CombatRules::_ensure_timers_loaded() {
-  if (g_timers_loaded.load(std::memory_order_acquire)) return;
-  // One-time initialisation; a worker task may be the first to ask.
-  std::lock_guard<std::mutex> lock(g_timer_load_mutex);
-  if (g_timers_loaded.load(std::memory_order_relaxed)) return;
-  if (!g_timers_set.load()) {
-    const GameRules rules = GameRules::load();
-    if (rules.file_read() && rules.timers_is_object()) configure_timers(rules.timers());
-  }
-  g_timers_loaded.store(true, std::memory_order_release);
-}
-
-double CombatRules::strike_turn_sec() {
-  _ensure_timers_loaded();
-  return g_strike_turn_sec.load();
-}
-
-double CombatRules::first_strike_bonus_sec() {
-  _ensure_timers_loaded();
-  return g_first_strike_bonus_sec.load();
-}
-
-bool CombatRules::timers_configured() { return g_timers_set.load(); }
-
-void CombatRules::reset_timers() {
-  std::lock_guard<std::mutex> lock(g_timer_load_mutex);
-  g_strike_turn_sec.store(ACTION_TIMER_SEC);
-  g_first_strike_bonus_sec.store(FIRST_STRIKE_BONUS_SEC);
-  g_timers_set.store(false);
-  g_timers_loaded.store(false);
-}
-
-double CombatRules::combat_time_bank(int strikes) {
-  _ensure_timers_loaded();
-  return std::max(0, strikes) * g_strike_turn_sec.load() + g_first_strike_bonus_sec.load();
-}
 
 double CombatRules::turn_time_limit_for(const CombatState& state, int side) {
   if (!CombatState::is_side(side)) return MIN_TURN_SEC;

@@ -1,7 +1,9 @@
 #pragma once
 // Static rules of a fight: who strikes first, who may strike, what a unit may
 // attack, whether an action is allowed (with its error code), hero-skill
-// targets, unit prices and the combat timers. Nothing here changes a state.
+// targets, unit prices and the turn's time limit. Nothing here changes a
+// state; the timers a fight fills its banks from are the match's
+// (combat_timers.h).
 #include <array>
 #include <string>
 #include <vector>
@@ -9,21 +11,18 @@
 #include "core/dict_fwd.h"
 #include "model/combat/combat_action.h"
 #include "model/combat/combat_state.h"
+#include "model/combat/combat_timers.h"
 #include "model/combat/combat_unit.h"
 
 class CombatRules {
  public:
   // Defaults and fixed numbers.
-  static constexpr double ACTION_TIMER_SEC = 10.0;
-  static constexpr double FIRST_STRIKE_BONUS_SEC = 5.0;
+  static constexpr double ACTION_TIMER_SEC = CombatTimers::DEFAULT_STRIKE_TURN_SEC;
+  static constexpr double FIRST_STRIKE_BONUS_SEC = CombatTimers::DEFAULT_FIRST_STRIKE_BONUS_SEC;
   static constexpr int MADNESS_HITS = 3;
   static constexpr int POISON_DURATION = 3;
   static constexpr int FIRST_BY_BOARDS = -1;
   static constexpr double MIN_TURN_SEC = 1.0;
-  static constexpr double MIN_STRIKE_TURN_SEC = 3.0;
-  // Upper bound for a timer value from the rules file: a broken file must not
-  // turn a time bank into infinity or a number no timer can hold.
-  static constexpr double MAX_TIMER_SEC = 86400.0;
 
   // Error codes; "" is success.
   static constexpr const char* OK = "";
@@ -104,17 +103,6 @@ class CombatRules {
   static int unit_cost(const CombatUnit* unit);
   static int64_t steal_cost(const CombatUnit* unit);
 
-  // Timers, shared by every state and thread.
-  static void configure_timers(const Dict& timers);
-  static double combat_time_bank(int strikes);
+  // The side's time for its turn: what is left of its bank, at least MIN_TURN_SEC.
   static double turn_time_limit_for(const CombatState& state, int side);
-  static double strike_turn_sec();
-  static double first_strike_bonus_sec();
-  static bool timers_configured();
-  // Back to the built-in defaults as at start-up, so the rules file is read
-  // again on the next time-bank question (tests, the editor's reload).
-  static void reset_timers();
-
- private:
-  static void _ensure_timers_loaded();
 };

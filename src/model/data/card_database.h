@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/dict_fwd.h"
-#include "core/paths.h"
 #include "model/data/card_data.h"
 
 class FactionDatabase;
@@ -28,7 +27,7 @@ class CardDatabase {
   const FactionDatabase* factions() const { return _factions; }
 
   // Refills the table from a card file; a file that cannot be used leaves the table as it was.
-  void load_database_from_json(const std::string& file_path = Paths::content_path(DEFAULT_CARDS_PATH));
+  void load_database_from_json(const std::string& file_path);
   // One record from a card object, its faction resolved through factions (the
   // built-in factions when null), or nullptr when it has no id; index only serves the messages.
   static CardPtr create_card_from_dictionary(const Dict& data, const FactionDatabase* factions, int index = -1);

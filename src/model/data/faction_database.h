@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/dict.h"
-#include "core/paths.h"
 
 class RandomSource;
 class I18nManager;
@@ -28,9 +27,9 @@ class FactionDatabase {
   void set_texts(const I18nManager* i18n) { _i18n = i18n; }
   const I18nManager* texts() const { return _i18n; }
 
-  void load_from_json(const std::string& file_path = Paths::content_path(DEFAULT_PATH));
+  void load_from_json(const std::string& file_path);
   // Writes the list as packaged JSON (tabs, sorted keys, final newline), whole or not at all.
-  bool save_to_json(const std::string& file_path = Paths::content_path(DEFAULT_PATH)) const;
+  bool save_to_json(const std::string& file_path) const;
   // Replaces the list with copies of the given faction objects (non-objects are dropped).
   void set_factions(const std::vector<Dict>& factions);
 

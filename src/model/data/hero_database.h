@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/dict.h"
-#include "core/paths.h"
 #include "model/data/hero_data.h"
 
 class RandomSource;
@@ -31,10 +30,9 @@ class HeroDatabase {
   const FactionDatabase* factions() const { return _factions; }
 
   // Empties the table, then reads the file; a failed load leaves no heroes.
-  void load_database_from_json(const std::string& file_path = Paths::content_path(DEFAULT_PATH));
+  void load_database_from_json(const std::string& file_path);
   // Replaces the table and writes the file (packaged JSON, whole or not at all).
-  bool save_heroes_array(const std::vector<HeroEntry>& heroes,
-                         const std::string& file_path = Paths::content_path(DEFAULT_PATH));
+  bool save_heroes_array(const std::vector<HeroEntry>& heroes, const std::string& file_path);
 
   // Deep copies, so callers may change what they get; an unknown id gives an empty object.
   HeroEntry get_hero(const std::string& id) const;

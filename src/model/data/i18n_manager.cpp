@@ -9,14 +9,13 @@
 #include "core/file_io.h"
 #include "core/hashing.h"
 #include "core/log.h"
-#include "core/paths.h"
+#include "core/path_text.h"
 #include "core/text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const SETTINGS_FILE = "settings.cfg";
 const char* const SETTINGS_SECTION = "ui";
 const char* const SETTINGS_KEY = "language";
 const char* const LOCALE_SUFFIX = ".json";
@@ -77,12 +76,10 @@ SystemLocale SystemLocale::from_environment() {
 
 // ---- construction ----
 
-I18nManager::I18nManager() : I18nManager(I18nSetup{}) {}
-
 I18nManager::I18nManager(I18nSetup setup)
-    : _locale_dir(setup.locale_dir.empty() ? Paths::content_path(LOCALE_DIR) : setup.locale_dir),
-      _story_dir(setup.story_dir.empty() ? Paths::join(_locale_dir, "story") : setup.story_dir),
-      _settings_path(setup.settings_path.empty() ? Paths::user_path(SETTINGS_FILE) : setup.settings_path) {
+    : _locale_dir(setup.locale_dir),
+      _story_dir(setup.story_dir.empty() ? PathText::join(_locale_dir, "story") : setup.story_dir),
+      _settings_path(setup.settings_path) {
   _system_locale = setup.system_locale ? *setup.system_locale : SystemLocale::from_environment();
   reload();
   // A saved language whose table is gone falls back to the default without
@@ -188,12 +185,14 @@ bool I18nManager::set_current_language_quietly(const std::string& lang) {
 }
 
 std::string I18nManager::saved_language() const {
+  if (_settings_path.empty()) return "";
   ConfigFile cfg;
   cfg.load(_settings_path);
   return text::trim(cfg.get_str(SETTINGS_SECTION, SETTINGS_KEY, ""));
 }
 
 void I18nManager::persist_language(const std::string& code) const {
+  if (_settings_path.empty()) return;
   // A settings file that exists but cannot be read would be replaced by one
   // holding only the language, losing every other service's settings.
   FileReadResult existing = FileIO::read(_settings_path);
@@ -293,7 +292,7 @@ void I18nManager::set_text(const std::string& lang, const std::string& key, cons
 }
 
 std::string I18nManager::file_path(const std::string& lang, const std::string& suffix) const {
-  return Paths::join(_locale_dir, lang + suffix);
+  return PathText::join(_locale_dir, lang + suffix);
 }
 
 Dict I18nManager::language_meta(const std::string& lang) const {

@@ -35,9 +35,10 @@ struct LanguageInfo {
 // Where the service reads and writes; empty fields take the packaged and
 // user-data defaults, so tests point it at their own folders.
 struct I18nSetup {
-  std::string locale_dir;     // default: packaged data/locale
-  std::string story_dir;      // default: <locale_dir>/story
-  std::string settings_path;  // default: user data settings.cfg
+  // Given by the owner (the program: Services::packaged_i18n_setup()).
+  std::string locale_dir;
+  std::string story_dir;      // empty: <locale_dir>/story
+  std::string settings_path;  // where the chosen language is kept; empty: nowhere
   std::optional<SystemLocale> system_locale;  // default: from the environment
 };
 
@@ -48,8 +49,9 @@ class I18nManager {
   static constexpr const char* META_KEY = "_meta";
   static constexpr const char* LOCALE_DIR = "data/locale";
   static constexpr const char* STORY_DIR = "data/locale/story";
+  // The user-data file the chosen language is kept in.
+  static constexpr const char* SETTINGS_FILE = "settings.cfg";
 
-  I18nManager();
   explicit I18nManager(I18nSetup setup);
 
   // After every switch_language (also to the same code) and every successful save.

@@ -1,28 +1,14 @@
 #include "model/data/player_names.h"
 
-#include <mutex>
-#include <optional>
 #include <regex>
 
 #include "core/dict.h"
 #include "core/file_io.h"
-#include "core/paths.h"
 #include "core/random_source.h"
 #include "core/text.h"
 #include "model/data/i18n_manager.h"
 
 namespace {
-
-struct NameCache {
-  std::mutex mutex;
-  std::string path;           // "" = packaged DATA_PATH
-  std::optional<Dict> names;  // the parsed file, once it was read as an object
-};
-
-NameCache& cache() {
-  static NameCache c;
-  return c;
-}
 
 // Only non-empty texts are words; anything else in a list is skipped.
 std::vector<std::string> words(const Dict& entry, const char* key) {
@@ -43,19 +29,18 @@ size_t draw_index(std::mt19937_64& rng, size_t count) {
 
 std::string PlayerNames::language_of(const I18nManager* i18n) { return i18n ? i18n->current_language() : ""; }
 
-PlayerNames::WordLists PlayerNames::word_lists(const std::string& lang) {
-  Dict names;
-  {
-    std::lock_guard lock(cache().mutex);
-    if (!cache().names) {
-      std::string path = cache().path.empty() ? Paths::content_path(DATA_PATH) : cache().path;
-      FileReadResult r = FileIO::read(path);
-      Dict parsed;
-      if (r.ok && parse_dict(r.data, parsed) && parsed.is_object()) cache().names = std::move(parsed);
-    }
-    if (!cache().names) return {};
-    names = *cache().names;
-  }
+PlayerNames::PlayerNames(const Dict& names) : _names(names.is_object() ? names : Dict()) {}
+
+PlayerNames PlayerNames::load(const std::string& path) {
+  const FileReadResult r = FileIO::read(path);
+  Dict parsed;
+  if (!r.ok || !parse_dict(r.data, parsed)) return PlayerNames();
+  return PlayerNames(parsed);
+}
+
+PlayerNames::WordLists PlayerNames::word_lists(const std::string& lang) const {
+  if (!loaded()) return {};
+  const Dict& names = _names;
   std::string code = lang;
   if (code.empty()) code = I18nManager::PRIMARY_LANGUAGE;
   // A language whose lists are missing or empty borrows the English ones,
@@ -69,12 +54,12 @@ PlayerNames::WordLists PlayerNames::word_lists(const std::string& lang) {
   return {};
 }
 
-std::string PlayerNames::generate(const std::string& lang, RandomSource& random, bool numbered) {
+std::string PlayerNames::generate(const std::string& lang, RandomSource& random, bool numbered) const {
   std::mt19937_64 fresh(random.next_u64());
   return generate(lang, numbered, fresh);
 }
 
-std::string PlayerNames::generate(const std::string& lang, bool numbered, std::mt19937_64& generator) {
+std::string PlayerNames::generate(const std::string& lang, bool numbered, std::mt19937_64& generator) const {
   WordLists lists = word_lists(lang);
   if (lists.adjectives.empty() || lists.nouns.empty()) return FALLBACK;
   std::mt19937_64* rng = &generator;
@@ -89,15 +74,4 @@ bool PlayerNames::is_default(const std::string& name) {
   static const std::regex pattern(OLD_DEFAULT, std::regex::ECMAScript | std::regex::icase);
   std::string trimmed = text::trim(name);
   return trimmed.empty() || std::regex_match(trimmed, pattern);
-}
-
-void PlayerNames::set_data_path(const std::string& path) {
-  std::lock_guard lock(cache().mutex);
-  cache().path = path;
-  cache().names.reset();
-}
-
-void PlayerNames::clear_cache() {
-  std::lock_guard lock(cache().mutex);
-  cache().names.reset();
 }

@@ -228,28 +228,10 @@ struct HighlightRule {
   std::string key;
 };
 
-struct RuleCache {
-  bool built = false;
-  const I18nManager* i18n = nullptr;
-  std::string language;
+// Built for each text from the catalogue and language asked, so two players
+// reading two catalogues each see their own names highlighted.
+std::vector<HighlightRule> highlight_rules(const I18nManager* i18n) {
   std::vector<HighlightRule> rules;
-};
-
-RuleCache& rule_cache() {
-  static RuleCache cache;
-  return cache;
-}
-
-// Built again whenever another i18n or language asks, so two players reading
-// two catalogues each see their own names highlighted.
-const std::vector<HighlightRule>& highlight_rules(const I18nManager* i18n) {
-  std::string lang = i18n ? i18n->current_language() : "";
-  RuleCache& cache = rule_cache();
-  if (cache.built && cache.i18n == i18n && cache.language == lang) return cache.rules;
-  cache.built = true;
-  cache.i18n = i18n;
-  cache.language = lang;
-  cache.rules.clear();
   static const std::u32string SOFT_ENDINGS = U"аеиоуыэюяйь";
   for (const std::string& key : StatusCatalog::ORDER) {
     bool skipped = false;
@@ -258,9 +240,9 @@ const std::vector<HighlightRule>& highlight_rules(const I18nManager* i18n) {
     std::u32string name = decode_utf8(text::trim(StatusCatalog::display_name(i18n, key)));
     if (name.size() < 3) continue;
     if (SOFT_ENDINGS.find(fold_lower(name.back())) != std::u32string::npos) name.pop_back();
-    cache.rules.push_back({name, decode_utf8("[b][color=" + StatusCatalog::color_of(key) + "]"), key});
+    rules.push_back({name, decode_utf8("[b][color=" + StatusCatalog::color_of(key) + "]"), key});
   }
-  return cache.rules;
+  return rules;
 }
 
 // The end of the word that the rule matches at position i, or npos.

@@ -16,10 +16,6 @@ int to_ms(double seconds) { return static_cast<int>(std::lround(std::clamp(secon
 
 }  // namespace
 
-double FightClockRules::time_bank(int strikes) const {
-  return std::max(0, strikes) * strike_turn_sec + first_strike_bonus_sec;
-}
-
 MatchFight::MatchFight(int a, int b, int64_t seed_value, CombatState opening, FightClockRules rules,
                        std::array<int, 2> upgrade_costs)
     : seat_a(a),

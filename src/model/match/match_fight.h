@@ -19,18 +19,16 @@
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_rules.h"
 #include "model/combat/combat_state.h"
+#include "model/combat/combat_timers.h"
 #include "model/combat/kill_bounty.h"
 
 struct SeatFightResult;
 struct SeatState;
 
-// The durations of a fight's clock: each strike a side has at the opening adds
-// strike_turn_sec to its time bank, the bank starts with the bonus on top.
-struct FightClockRules {
-  double strike_turn_sec = CombatRules::ACTION_TIMER_SEC;
-  double first_strike_bonus_sec = CombatRules::FIRST_STRIKE_BONUS_SEC;
-  double time_bank(int strikes) const;
-};
+// The durations of a fight's clock are the match's fight timers: each strike a
+// side has at the opening adds strike_turn_sec to its time bank, the bank
+// starts with the bonus on top.
+using FightClockRules = CombatTimers;
 
 class MatchFight {
  public:

@@ -27,6 +27,7 @@
 #include "model/match/seat_state.h"
 
 class CardDatabase;
+class BotTuning;
 class CombatCatalog;
 class CombatEngine;
 class CombatState;
@@ -42,6 +43,8 @@ struct MatchCatalogs {
   const HeroDatabase* heroes = nullptr;
   const FactionDatabase* factions = nullptr;
   std::shared_ptr<const CombatCatalog> combat;
+  // The bots' tuning tables (none: the bots value cards by their stats).
+  std::shared_ptr<const BotTuning> bot_tuning;
 };
 
 struct SeatSetup {
@@ -71,8 +74,9 @@ struct MatchSetup {
   // the last turn's end runs only the closing board steps and leaves the
   // match in the combat phase until settle() and open_round().
   bool external_fights = false;
-  // The durations of a hosted fight's action timer and time banks.
-  FightClockRules fight_clock;
+  // The durations of a hosted fight's action timer and time banks; unset: the
+  // rules table's fight timers.
+  std::optional<FightClockRules> fight_clock;
 };
 
 // Both heroes of one fight; side 0 is seat a.

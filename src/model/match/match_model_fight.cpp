@@ -88,7 +88,8 @@ Outcome MatchModel::start_fight(int seat_a, int seat_b, int64_t seed) {
         MatchStreams::derive(_state.seed, StreamKind::FIGHT, static_cast<uint64_t>(_state.round) << 1 | 1) & 0x7FFFFFFFull);
 
   CombatState opening = fight_opening(seat_a, seat_b, seed);
-  _fight.emplace(seat_a, seat_b, seed, std::move(opening), _setup.fight_clock,
+  _fight.emplace(seat_a, seat_b, seed, std::move(opening),
+                 _setup.fight_clock ? *_setup.fight_clock : CombatTimers::from_rules(_setup.rules),
                  std::array<int, 2>{seat(seat_a).economy.upgrade_cost, seat(seat_b).economy.upgrade_cost});
   Outcome out;
   emit(out, MatchEventKind::FIGHT_STARTED, seat_a, seat_b);

@@ -40,7 +40,7 @@ bool HeadlessRoyale::play_round() {
   const FocusFight& focus = r.focus_fight();
   LiveFightEnd end;
   if (focus.valid) {
-    FightRun live(focus.seat_a, focus.seat_b, focus.seed, m.catalogs().combat);
+    FightRun live(focus.seat_a, focus.seat_b, focus.seed, m.catalogs().combat, {}, CombatTimers::from_rules(m.rules()));
     live.advance(-1);
     end = LiveFightEnd::from_run(live);
     _live_fingerprints.push_back(end.fingerprint);

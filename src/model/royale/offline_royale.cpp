@@ -4,7 +4,7 @@
 #include <chrono>
 #include <utility>
 
-#include "core/paths.h"
+#include "core/path_text.h"
 #include "model/bots/ai_policy.h"
 #include "model/bots/bot_buy_turn_seat.h"
 #include "model/bots/match_fights.h"
@@ -1001,10 +1001,10 @@ void OfflineRoyale::finish_playout() {
 void OfflineRoyale::save_match_log() {
   if (_config.log_path.empty() || _env.user_data.empty()) return;
   const std::string text = log_document().dump();
-  if (!RoyaleFightLog::write(Paths::join(_env.user_data, _config.log_path), text)) return;
+  if (!RoyaleFightLog::write(PathText::join(_env.user_data, _config.log_path), text)) return;
   if (_config.log_path != RoyaleConfig::DEFAULT_LOG_PATH) return;
   if (_archive_path.empty())
     _archive_path =
-        RoyaleFightLog::new_archive_path(Paths::join(_env.user_data, RoyaleFightLog::ARCHIVE_DIR), unix_now(_env));
+        RoyaleFightLog::new_archive_path(PathText::join(_env.user_data, RoyaleFightLog::ARCHIVE_DIR), unix_now(_env));
   RoyaleFightLog::archive(_archive_path, text);
 }

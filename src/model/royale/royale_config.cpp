@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/log.h"
-#include "core/paths.h"
+#include "core/path_text.h"
 #include "core/text.h"
 #include "model/royale/royale_names.h"
 
@@ -34,7 +34,7 @@ bool RoyaleConfig::log_path_allowed(const std::string& path) {
   if (path.empty()) return true;
   // A drive letter or a scheme ("file:", "http://") names a place outside the folder.
   if (path.find(':') != std::string::npos || path.find('\\') != std::string::npos) return false;
-  return Paths::is_safe_relative(path);
+  return PathText::is_safe_relative(path);
 }
 
 RoyaleConfig RoyaleConfig::from_dict(const Dict& config) {

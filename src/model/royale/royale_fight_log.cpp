@@ -7,7 +7,7 @@
 
 #include "core/file_io.h"
 #include "core/log.h"
-#include "core/paths.h"
+#include "core/path_text.h"
 
 namespace fs = std::filesystem;
 
@@ -19,8 +19,8 @@ bool RoyaleFightLog::write(const std::string& path, const std::string& text) {
 
 std::string RoyaleFightLog::new_archive_path(const std::string& folder, int64_t unix_time) {
   const std::string stem = std::to_string(unix_time);
-  std::string path = Paths::join(folder, stem + ".json");
-  for (int n = 2; FileIO::exists(path); ++n) path = Paths::join(folder, stem + "_" + std::to_string(n) + ".json");
+  std::string path = PathText::join(folder, stem + ".json");
+  for (int n = 2; FileIO::exists(path); ++n) path = PathText::join(folder, stem + "_" + std::to_string(n) + ".json");
   return path;
 }
 

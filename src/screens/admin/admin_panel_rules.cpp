@@ -24,6 +24,7 @@
 #include "screens/admin/admin_panel.h"
 #include "services/app/game_version.h"
 #include "services/app/ranked_manager.h"
+#include "services/match/fight_timer_settings.h"
 
 Dict AdminPanel::merge_rules(const Dict& existing, const Dict& edits) {
   Dict result = existing.is_object() ? existing : Dict::object();
@@ -349,8 +350,8 @@ bool AdminPanel::_save_rules_to_json() {
     _set_status(QString("Failed to save rules (editor-only for %1/).").arg(QString::fromStdString(_services.content_root)));
     return false;
   }
-  // The running game takes the timers only once the file holds them.
-  CombatRules::configure_timers(edits["timers"]);
+  // New matches take the timers only once the file holds them.
+  if (_services.fight_timers) _services.fight_timers->set_fight_timers(edits["timers"]);
   const bool spectators_saved = _save_tournament_spectators();
   if (_services.version) _services.version->clear_cache();
   if (_services.ranked) _services.ranked->reload_rules();

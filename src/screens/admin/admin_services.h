@@ -17,6 +17,7 @@ class CardDatabase;
 class Clock;
 class FactionDatabase;
 class FrameClock;
+struct FightTimerSettings;
 class GameVersion;
 class HeroDatabase;
 class I18nManager;
@@ -35,6 +36,7 @@ struct AdminServices {
   GameVersion* version = nullptr;
   SecretStore* secrets = nullptr;
   RankedManager* ranked = nullptr;  // takes the leagues of a saved rules file
+  FightTimerSettings* fight_timers = nullptr;  // takes the fight timers of a saved rules file
   const Clock* clock = nullptr;
   FrameClock* frames = nullptr;
   // The art store's generation side (settings, import) and the image service.

@@ -207,7 +207,8 @@ void RoyaleOnScreen::setup_match(const MatchConfig& config) {
   // The seats play by the rules file the player state read, as the duel's do.
   if (PlayerState* p = _match.player()) rc.rules = p->match_rules();
   const ContentRefs refs = content();
-  MatchCatalogs catalogs{refs.cards, refs.heroes, refs.factions, _match.driver()->catalog()};
+  MatchCatalogs catalogs{refs.cards, refs.heroes, refs.factions, _match.driver()->catalog(),
+                         _match.match()->bot_tuning()};
   RoyaleEnv env;
   env.pool = _pool.get();
   env.cores = _options.cores > 0 ? _options.cores : QThread::idealThreadCount();

@@ -6,8 +6,9 @@
 #include "core/dict.h"
 #include "core/file_io.h"
 #include "core/log.h"
-#include "services/app/user_files.h"
+#include "core/paths.h"
 #include "model/data/player_names.h"
+#include "services/app/user_files.h"
 
 namespace {
 // A stored count as an int; a value beyond the int range is held at its end.
@@ -66,7 +67,7 @@ bool ProfileManager::save_profile() {
 
 QString ProfileManager::ensure_name() {
   if (PlayerNames::is_default(player_name.toStdString())) {
-    player_name = QString::fromStdString(PlayerNames::generate(PlayerNames::language_of(_i18n), names_random()));
+    player_name = QString::fromStdString(names().generate(PlayerNames::language_of(_i18n), names_random()));
     save_profile();
   }
   return player_name.trimmed();
@@ -87,4 +88,11 @@ void ProfileManager::choose_name(const QString& new_name) {
   Q_EMIT name_changed(player_name);
 }
 
-QString ProfileManager::generate_numbered() { return QString::fromStdString(PlayerNames::generate(PlayerNames::language_of(_i18n), names_random(), true)); }
+QString ProfileManager::generate_numbered() {
+  return QString::fromStdString(names().generate(PlayerNames::language_of(_i18n), names_random(), true));
+}
+
+const PlayerNames& ProfileManager::names() {
+  if (!_names.loaded()) _names = PlayerNames::load(Paths::content_path(PlayerNames::DATA_PATH));
+  return _names;
+}

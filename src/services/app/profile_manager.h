@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "core/random_source.h"
+#include "model/data/player_names.h"
 #include "services/app/account_names.h"
 
 class I18nManager;
@@ -38,6 +39,9 @@ class ProfileManager : public QObject, public AccountNames {
   // a profile given none draws from one of its own.
   void set_random(RandomSource* random) { _random = random; }
   RandomSource& names_random() { return _random ? *_random : _own_random; }
+  // The packaged name lists (a patch pack's where it has them), read at the
+  // first ask; a file that could not be read is tried again at the next.
+  const PlayerNames& names();
   const QString& path() const { return _path; }
 
   // What registration asks of the profile.
@@ -56,4 +60,5 @@ class ProfileManager : public QObject, public AccountNames {
   RandomSource* _random = nullptr;
   RandomSource _own_random;
   bool _unread = false;  // the file stands but did not read: kept aside before the next save
+  PlayerNames _names;
 };

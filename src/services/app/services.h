@@ -6,6 +6,7 @@
 #include <string>
 
 class I18nManager;
+struct I18nSetup;
 class FactionDatabase;
 class HeroDatabase;
 class CardDatabase;
@@ -21,6 +22,9 @@ class Services {
   // and saves the language when given.
   void start(const std::string& lang = "");
   std::string start_summary() const;
+
+  // The locale tables and the language setting where the program's folders hold them.
+  static I18nSetup packaged_i18n_setup();
 
   I18nManager* i18n() const { return _i18n.get(); }
   FactionDatabase* factions() const { return _factions.get(); }

@@ -185,6 +185,7 @@ void CombatController::start_combat(const std::vector<Dict>&, const std::vector<
   if (!open_hosted(initial, opening)) {
     _state = std::make_unique<CombatState>(build_snapshot(true));
     _engine = std::make_unique<CombatEngine>(*_state);
+    if (_player) _engine->timers = _player->combat_timers;
     initial = _state->to_dict();
     opening = _engine->begin(CombatRules::FIRST_BY_BOARDS);
   }

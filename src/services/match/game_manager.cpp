@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "core/log.h"
+#include "core/paths.h"
 #include "core/random_source.h"
 #include "core/text.h"
+#include "model/bots/bot_tuning.h"
 #include "model/combat/combat_catalog.h"
 #include "model/combat/combat_event.h"
 #include "model/data/card_database.h"
@@ -341,7 +343,7 @@ void GameManager::fill_hero_pool() {
   HeroDatabase* db = hero_db();
   std::vector<HeroData> all;
   if (db) {
-    if (db->all_heroes().empty()) db->load_database_from_json();
+    if (db->all_heroes().empty()) db->load_database_from_json(Paths::content_path(HeroDatabase::DEFAULT_PATH));
     all = db->get_all_hero_data();
   }
   if (all.empty()) Log::error(EMPTY_HEROES_ERROR);
@@ -383,9 +385,18 @@ void GameManager::open_duel_model() {
   // The fights on the screen read the driver's catalogue; the seats read the same one.
   if (_driver) catalogs.combat = _driver->catalog();
   if (!catalogs.combat && _ai_controller) catalogs.combat = bot()->fight_catalog();
+  catalogs.bot_tuning = bot_tuning();
   _model = std::make_unique<MatchModel>(std::move(setup), std::move(catalogs), FightResolver{});
   _local_seat = std::make_unique<LocalSeat>(*_model, seat_services());
   if (_ai_controller) bot()->take_model_seat(*_model, DUEL_BOT_SEAT);
+}
+
+std::shared_ptr<const BotTuning> GameManager::bot_tuning() {
+  if (_bot_tuning) return _bot_tuning;
+  _bot_tuning = std::make_shared<const BotTuning>(BotTuning::load_files(
+      Paths::content_path(BotTuning::CARD_POWER_PATH), Paths::content_path(BotTuning::POWER_MODEL_PATH),
+      Paths::content_path(BotTuning::BUILDS_PATH)));
+  return _bot_tuning;
 }
 
 LocalSeatServices GameManager::seat_services() const {

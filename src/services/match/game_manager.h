@@ -33,6 +33,7 @@ class DuelBot;
 class CardDatabase;
 class FactionDatabase;
 class I18nManager;
+class BotTuning;
 class CombatCatalog;
 class MatchModel;
 struct SeatFightResult;
@@ -125,6 +126,9 @@ class GameManager : public QObject {
   // online match played back). In an offline royale the model is the royale's and
   // only the local seat is here (match_model() is none).
   const MatchModel* match_model() const { return _model.get(); }
+  // The bots' tuning tables of the matches this lifecycle starts: the
+  // packaged files (a patch pack's where it has them), read at the first ask.
+  std::shared_ptr<const BotTuning> bot_tuning();
   const LocalSeat* local_seat() const { return _local_seat.get(); }
   // The services the local seat draws on (the program's match services).
   void set_local_seat_services(LocalSeatServices services) { _seat_services = services; }
@@ -231,6 +235,7 @@ class GameManager : public QObject {
 
   QPointer<EventBus> _bus;
   QPointer<PlayerState> _player;
+  std::shared_ptr<const BotTuning> _bot_tuning;
   QPointer<HeroManager> _heroes;
   QPointer<ShopController> _shop;
   const CardDatabase* _cards = nullptr;

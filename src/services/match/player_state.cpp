@@ -92,7 +92,7 @@ void PlayerState::load_rules(const GameRules& rules) {
     comeback_loss_gold = rules.comeback_loss_gold();
     if (rules.timers_is_object()) {
       buy_phase_sec = rules.timers_buy_phase_sec();
-      CombatRules::configure_timers(rules.timers());
+      combat_timers = CombatTimers::from_dict(rules.timers(), combat_timers);
     }
     tavern_upgrade_costs = rules.tavern_upgrade_costs();
     hero_xp_thresholds = rules.hero_xp_thresholds();
@@ -119,8 +119,14 @@ GameRules PlayerState::match_rules() const {
   d["comeback_min_hero_level"] = comeback_min_hero_level;
   d["comeback_min_loss"] = comeback_min_loss;
   d["comeback_loss_gold"] = comeback_loss_gold;
-  d["timers"] = Dict{{"buy_phase_sec", buy_phase_sec}};
+  d["timers"] = Dict{{"buy_phase_sec", buy_phase_sec},
+                     {"strike_turn_sec", combat_timers.strike_turn_sec},
+                     {"first_strike_bonus_sec", combat_timers.first_strike_bonus_sec}};
   return GameRules::from_dict(d);
+}
+
+void PlayerState::set_fight_timers(const Dict& timers) {
+  combat_timers = CombatTimers::from_dict(timers, combat_timers);
 }
 
 // ---------------------------------------------------------------- match and rounds

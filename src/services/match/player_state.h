@@ -26,7 +26,9 @@
 #include <vector>
 
 #include "core/dict.h"
+#include "model/combat/combat_timers.h"
 #include "model/match/rules/game_rules.h"
+#include "services/match/fight_timer_settings.h"
 #include "services/match/game_phase.h"
 #include "services/match/match_links.h"
 
@@ -35,7 +37,7 @@ class HeroDatabase;
 struct SeatState;
 class HeroManager;
 
-class PlayerState : public QObject {
+class PlayerState : public QObject, public FightTimerSettings {
   Q_OBJECT
  public:
   static constexpr const char* PLAYER_ID = "local_player";
@@ -108,6 +110,8 @@ class PlayerState : public QObject {
   int comeback_min_loss = GameRules::DEFAULT_COMEBACK_MIN_LOSS;
   std::vector<int> comeback_loss_gold;
   double buy_phase_sec = DEFAULT_BUY_PHASE_SEC;
+  // The fight timers of the matches this state starts (its rules' "timers").
+  CombatTimers combat_timers;
   std::vector<int> tavern_upgrade_costs = GameRules::DEFAULT_TAVERN_UPGRADE_COSTS;
   std::vector<int> hero_xp_thresholds = GameRules::DEFAULT_HERO_XP_THRESHOLDS;
 
@@ -119,6 +123,7 @@ class PlayerState : public QObject {
   std::string rules_path;  // empty: the packaged data/rules.json
   // The rule values in force, as the match model reads them.
   GameRules match_rules() const;
+  void set_fight_timers(const Dict& timers) override;
 
   // ---- operations
   void reset_match_state();

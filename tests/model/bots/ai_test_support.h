@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/dict_fwd.h"
-#include "core/paths.h"
 #include "model/bots/ai_policy.h"
+#include "model/bots/bot_tuning.h"
 #include "model/combat/combat_catalog.h"
 #include "model/combat/combat_state.h"
 #include "model/combat/combat_unit.h"
@@ -54,20 +54,11 @@ inline CombatUnit* place(CombatState& state, const std::string& card_id, int sid
   return state.add_unit(CombatUnit::from_card_data(c, state.catalog->get_faction_key(card_id)), side, slot);
 }
 
-// Points the packaged content root at a fixture folder and makes the tuning
-// tables read again, restoring both afterwards.
+// The tuning tables read from a fixture folder (none until a test names one).
 class TuningFiles : public ::testing::Test {
  protected:
-  std::string saved_content;
-  void SetUp() override { saved_content = Paths::content(); }
-  void TearDown() override {
-    Paths::set_content(saved_content);
-    AIPolicy::reset_tuning_caches();
-  }
-  void use(const std::string& folder) {
-    Paths::set_content(std::string(QUORVAL_FIXTURES) + "/ai/" + folder);
-    AIPolicy::reset_tuning_caches();
-  }
+  BotTuning tuning;
+  void use(const std::string& folder) { tuning = *BotTuning::load(std::string(QUORVAL_FIXTURES) + "/ai/" + folder); }
 };
 
 }  // namespace ai_test

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "ai_test_support.h"
-#include "core/paths.h"
 #include "model/bots/ai_policy.h"
+#include "model/bots/bot_tuning.h"
 
 namespace {
 
@@ -16,15 +16,9 @@ using Layout = AIPolicy::Layout;
 
 constexpr int E = CombatState::EMPTY_SLOT;
 
-// The tuning files (ai_test::TuningFiles) pointed at nothing unless a test
-// names a fixture folder, so the power table is known.
-class PowerTable : public ai_test::TuningFiles {
- protected:
-  void SetUp() override {
-    TuningFiles::SetUp();
-    use("no_such_folder");
-  }
-};
+// The tuning tables (ai_test::TuningFiles) are none unless a test names a
+// fixture folder, so the power table is known.
+class PowerTable : public ai_test::TuningFiles {};
 
 LayoutFlags plain() { return {false, false}; }
 LayoutFlags guard() { return {true, false}; }
@@ -215,9 +209,9 @@ TEST(CardTraits, AbilitiesThatShapeTheLayout) {
 TEST_F(PowerTable, FeedLossFromThePowerTable) {
   const CardPtr with_ability = card("card_x", Dict{{"abilities", {ability("ON_DEATH", "HEAL", 1)}}});
   const CardPtr vanilla = card("card_y");
-  EXPECT_EQ(AIPolicy::feed_loss(with_ability.get()), AIPolicy::FEED_LOSS_LIMIT + 1.0);
-  EXPECT_EQ(AIPolicy::feed_loss(vanilla.get()), 0.0);
-  EXPECT_EQ(AIPolicy::feed_loss(nullptr), 0.0);
+  EXPECT_EQ(AIPolicy::feed_loss(with_ability.get(), tuning), AIPolicy::FEED_LOSS_LIMIT + 1.0);
+  EXPECT_EQ(AIPolicy::feed_loss(vanilla.get(), tuning), 0.0);
+  EXPECT_EQ(AIPolicy::feed_loss(nullptr, tuning), 0.0);
 
   use("tuning");  // weights 2 / 1
   struct Case {
@@ -237,8 +231,8 @@ TEST_F(PowerTable, FeedLossFromThePowerTable) {
         card(c.id, Dict{{"attack", 3},
                         {"health", 4},
                         {"abilities", c.abilities ? Dict{ability("ON_DEATH", "HEAL", 1)} : Dict::array()}});
-    EXPECT_DOUBLE_EQ(AIPolicy::feed_loss(cd.get()), c.expected) << c.id;
-    const FeedInfo info = AIPolicy::feed_info(cd.get(), true);
+    EXPECT_DOUBLE_EQ(AIPolicy::feed_loss(cd.get(), tuning), c.expected) << c.id;
+    const FeedInfo info = AIPolicy::feed_info(cd.get(), true, tuning);
     EXPECT_TRUE(info.defender);
     EXPECT_DOUBLE_EQ(info.feed_loss, c.expected);
   }
@@ -451,7 +445,7 @@ TEST_F(PowerTable, ItemStatusAndTarget) {
       {"a defender may take other items", stone.get(), {brute, wall}, wall},
       {"no candidates", stone.get(), {}, nullptr},
   };
-  for (const Case& c : cases) EXPECT_EQ(AIPolicy::item_target(c.item, c.candidates), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(AIPolicy::item_target(c.item, c.candidates, BotTuning{}), c.expected) << c.name;
 }
 
 }  // namespace

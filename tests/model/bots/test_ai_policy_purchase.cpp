@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "ai_test_support.h"
-#include "core/paths.h"
 #include "model/bots/ai_policy.h"
+#include "model/bots/bot_tuning.h"
 #include "model/combat/combat_effects.h"
 #include "model/combat/combat_engine.h"
 
@@ -13,19 +13,10 @@ namespace {
 using ai_test::ability;
 using ai_test::card;
 
-// Card values here come from the unit evaluation: no power table is in reach.
+// Card values here come from the unit evaluation: no power table is handed in.
 class NoPowerTable : public ::testing::Test {
  protected:
-  std::string saved_content;
-  void SetUp() override {
-    saved_content = Paths::content();
-    Paths::set_content(std::string(QUORVAL_FIXTURES) + "/ai/no_such_folder");
-    AIPolicy::reset_tuning_caches();
-  }
-  void TearDown() override {
-    Paths::set_content(saved_content);
-    AIPolicy::reset_tuning_caches();
-  }
+  const BotTuning tuning;
 };
 
 Dict poison_item_ability() { return ability("ON_PLAY", "APPLY_STATUS", 0, "CHOSEN_ALLY", "poison"); }
@@ -132,19 +123,20 @@ TEST_F(NoPowerTable, PurchaseScoreOfUnits) {
       {"the counter bonus is added", plain.get(), {}, 1, Dict::object(), 2.5, base + 2.5},
   };
   for (const Case& c : cases)
-    EXPECT_NEAR(AIPolicy::purchase_score(c.card, c.board, 0, false, 0, c.tavern, c.build, c.counter), c.expected, 1e-9)
+    EXPECT_NEAR(AIPolicy::purchase_score(c.card, tuning, c.board, 0, false, 0, c.tavern, c.build, c.counter),
+                c.expected, 1e-9)
         << c.name;
-  EXPECT_EQ(AIPolicy::purchase_score(nullptr, {}, 0), AIPolicy::NEG_INF);
+  EXPECT_EQ(AIPolicy::purchase_score(nullptr, tuning, {}, 0), AIPolicy::NEG_INF);
 }
 
 TEST_F(NoPowerTable, MissingDefendersOutrankEverything) {
   const CardPtr wall = card("card_wall", Dict{{"attack", 0}, {"health", 2}, {"cost", 3}, {"tags", {"defender"}}});
   const CardPtr giant = card("card_giant", Dict{{"attack", 30}, {"health", 30}, {"cost", 3}});
-  const double with_gap = AIPolicy::purchase_score(wall.get(), {}, 0, false, 1, 1);
-  const double without = AIPolicy::purchase_score(wall.get(), {}, 0, false, 0, 1);
+  const double with_gap = AIPolicy::purchase_score(wall.get(), tuning, {}, 0, false, 1, 1);
+  const double without = AIPolicy::purchase_score(wall.get(), tuning, {}, 0, false, 0, 1);
   EXPECT_NEAR(with_gap - without, 100.0, 1e-9);
-  EXPECT_GT(with_gap, AIPolicy::purchase_score(giant.get(), {}, 0, false, 1, 1));
-  EXPECT_LT(without, AIPolicy::purchase_score(giant.get(), {}, 0, false, 0, 1));
+  EXPECT_GT(with_gap, AIPolicy::purchase_score(giant.get(), tuning, {}, 0, false, 1, 1));
+  EXPECT_LT(without, AIPolicy::purchase_score(giant.get(), tuning, {}, 0, false, 0, 1));
 }
 
 TEST_F(NoPowerTable, HardBotsValueAnotherIncomeCopyByItsBody) {
@@ -156,9 +148,9 @@ TEST_F(NoPowerTable, HardBotsValueAnotherIncomeCopyByItsBody) {
   const double body = 2 * 1.0 + 3 * 0.5;
   auto score = [](double value, int copies) { return value / 3 * 4.0 + value * 0.15 - 2.0 * copies; };
   const std::vector<std::string> owned = {"card_income"};
-  EXPECT_NEAR(AIPolicy::purchase_score(income.get(), {}, 0, true), score(full, 0), 1e-9);
-  EXPECT_NEAR(AIPolicy::purchase_score(income.get(), owned, 0, true), score(body, 1), 1e-9);
-  EXPECT_NEAR(AIPolicy::purchase_score(income.get(), owned, 0, false), score(full, 1), 1e-9);
+  EXPECT_NEAR(AIPolicy::purchase_score(income.get(), tuning, {}, 0, true), score(full, 0), 1e-9);
+  EXPECT_NEAR(AIPolicy::purchase_score(income.get(), tuning, owned, 0, true), score(body, 1), 1e-9);
+  EXPECT_NEAR(AIPolicy::purchase_score(income.get(), tuning, owned, 0, false), score(full, 1), 1e-9);
 }
 
 TEST_F(NoPowerTable, PurchaseScoreOfItems) {
@@ -192,7 +184,8 @@ TEST_F(NoPowerTable, PurchaseScoreOfItems) {
       {"a summon with room", scroll.get(), two, 0, 0.0, 5.0 / 3 * 4.0 + 5.0 * 0.15},
   };
   for (const Case& c : cases) {
-    const double got = AIPolicy::purchase_score(c.card, c.board, c.missing, true, 0, 1, Dict::object(), c.counter);
+    const double got =
+        AIPolicy::purchase_score(c.card, tuning, c.board, c.missing, true, 0, 1, Dict::object(), c.counter);
     if (std::isinf(c.expected))
       EXPECT_EQ(got, c.expected) << c.name;
     else

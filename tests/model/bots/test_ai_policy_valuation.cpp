@@ -6,8 +6,8 @@
 
 #include "ai_test_support.h"
 #include "core/file_io.h"
-#include "core/paths.h"
 #include "model/bots/ai_policy.h"
+#include "model/bots/bot_tuning.h"
 #include "model/data/card_database.h"
 #include "model/data/faction_database.h"
 #include "model/data/hero_database.h"
@@ -78,13 +78,13 @@ TEST(Evaluate, LethalBeforeDifferenceAndGhostsHaveNoHeroTerm) {
 TEST_F(TuningFiles, WithoutPowerTableHardAndNormalValueAlike) {
   use("no_such_folder");
   const CardPtr c = card("card_big", Dict{{"attack", 3}, {"health", 4}, {"abilities", {ability("ON_BUY_PHASE_START", "GIVE_GOLD", 2)}}});
-  EXPECT_EQ(AIPolicy::card_power(c.get()), -1.0);
-  EXPECT_DOUBLE_EQ(AIPolicy::card_value(c.get(), true), AIPolicy::card_value(c.get(), false));
-  EXPECT_NEAR(AIPolicy::card_value(c.get(), false), 3 + 3.2 + 1.0 + 3.0 + 1.2, 1e-9);
+  EXPECT_EQ(tuning.card_power(c.get()), -1.0);
+  EXPECT_DOUBLE_EQ(AIPolicy::card_value(c.get(), true, tuning), AIPolicy::card_value(c.get(), false, tuning));
+  EXPECT_NEAR(AIPolicy::card_value(c.get(), false, tuning), 3 + 3.2 + 1.0 + 3.0 + 1.2, 1e-9);
   CombatUnit u = unit_of(c);
-  EXPECT_DOUBLE_EQ(AIPolicy::unit_worth(&u), AIPolicy::unit_value(&u));
-  EXPECT_DOUBLE_EQ(AIPolicy::stat_power(c.get()), 3 * 1.0 + 4 * 0.5);
-  EXPECT_TRUE(AIPolicy::load_builds().empty());
+  EXPECT_DOUBLE_EQ(AIPolicy::unit_worth(&u, tuning), AIPolicy::unit_value(&u));
+  EXPECT_DOUBLE_EQ(tuning.stat_power(c.get()), 3 * 1.0 + 4 * 0.5);
+  EXPECT_TRUE(tuning.builds().empty());
 }
 
 TEST_F(TuningFiles, PowerTableAndModelShapeTheHardBotsValues) {
@@ -99,74 +99,80 @@ TEST_F(TuningFiles, PowerTableAndModelShapeTheHardBotsValues) {
       {"card_none", -1.0, false}};
   for (const Case& c : cases) {
     const CardPtr cd = card(c.id, Dict{{"attack", 3}, {"health", 4}});
-    EXPECT_DOUBLE_EQ(AIPolicy::card_power(cd.get()), c.power) << c.id;
-    const double plain = AIPolicy::card_value(cd.get(), false);
-    EXPECT_DOUBLE_EQ(AIPolicy::card_value(cd.get(), true), c.smart_uses_it ? c.power : plain) << c.id;
+    EXPECT_DOUBLE_EQ(tuning.card_power(cd.get()), c.power) << c.id;
+    const double plain = AIPolicy::card_value(cd.get(), false, tuning);
+    EXPECT_DOUBLE_EQ(AIPolicy::card_value(cd.get(), true, tuning), c.smart_uses_it ? c.power : plain) << c.id;
   }
   const CardPtr big = card("card_big", Dict{{"attack", 3}, {"health", 4}});
-  EXPECT_DOUBLE_EQ(AIPolicy::stat_power(big.get()), 3 * 2.0 + 4 * 1.0);
+  EXPECT_DOUBLE_EQ(tuning.stat_power(big.get()), 3 * 2.0 + 4 * 1.0);
   CombatUnit u = unit_of(big);
   u.attack = 5;
   u.health = 3;
-  EXPECT_DOUBLE_EQ(AIPolicy::unit_worth(&u), 20.5 + 2 * 2.0 - 1 * 1.0);
+  EXPECT_DOUBLE_EQ(AIPolicy::unit_worth(&u, tuning), 20.5 + 2 * 2.0 - 1 * 1.0);
   u.health = 0;
-  EXPECT_EQ(AIPolicy::unit_worth(&u), 0.0);
+  EXPECT_EQ(AIPolicy::unit_worth(&u, tuning), 0.0);
   CombatUnit zero = unit_of(card("card_zero", Dict{{"attack", 1}, {"health", 1}}));
   zero.attack = -20;
-  EXPECT_EQ(AIPolicy::unit_worth(&zero), 0.5);
+  EXPECT_EQ(AIPolicy::unit_worth(&zero, tuning), 0.5);
 
-  const auto& builds = AIPolicy::load_builds();
-  ASSERT_EQ(builds.size(), 3u);
-  EXPECT_EQ(&builds, &AIPolicy::load_builds());
+  ASSERT_EQ(tuning.builds().size(), 3u);
 }
 
 TEST_F(TuningFiles, MalformedFilesKeepDefaultsAndBareStrategyListsLoad) {
   use("tuning_broken");
   const CardPtr c = card("card_a", Dict{{"attack", 3}, {"health", 4}});
-  EXPECT_EQ(AIPolicy::card_power(c.get()), -1.0);
-  EXPECT_DOUBLE_EQ(AIPolicy::stat_power(c.get()), 5.0);
-  ASSERT_EQ(AIPolicy::load_builds().size(), 1u);
-  EXPECT_EQ(AIPolicy::load_builds()[0]["id"], "bare");
+  EXPECT_EQ(tuning.card_power(c.get()), -1.0);
+  EXPECT_DOUBLE_EQ(tuning.stat_power(c.get()), 5.0);
+  ASSERT_EQ(tuning.builds().size(), 1u);
+  EXPECT_EQ(tuning.builds()[0]["id"], "bare");
 }
 
-TEST_F(TuningFiles, StrategyListIsLookedForOnlyOnce) {
+// Tables once read stay as they were for the matches holding them; the next
+// read of the folder sees the files as they are then.
+TEST_F(TuningFiles, ReadTablesKeepWhatTheyReadAndEachReadSeesItsFolder) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quorval_ai_builds_once";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "data");
-  Paths::set_content(dir.string());
-  AIPolicy::reset_tuning_caches();
-  EXPECT_TRUE(AIPolicy::load_builds().empty());
+  const std::shared_ptr<const BotTuning> before = BotTuning::load(dir.string());
+  EXPECT_TRUE(before->builds().empty());
   std::ofstream(dir / "data" / "strategies.json") << R"([{"id": "late", "core": ["card_a"]}])";
-  EXPECT_TRUE(AIPolicy::load_builds().empty());
+  EXPECT_TRUE(before->builds().empty());
+  const std::shared_ptr<const BotTuning> after = BotTuning::load(dir.string());
+  ASSERT_EQ(after->builds().size(), 1u);
+  EXPECT_EQ(after->builds()[0]["id"], "late");
+  // Two tables side by side: the other folder's own.
+  use("tuning");
+  EXPECT_EQ(tuning.builds().size(), 3u);
+  EXPECT_EQ(after->builds().size(), 1u);
   std::filesystem::remove_all(dir);
 }
 
 // The packaged tables name cards, heroes and factions of the packaged
 // catalogues: a renamed card would silently lose its power or strategy.
 TEST_F(TuningFiles, PackagedTablesNameKnownContent) {
-  Paths::set_content(QUORVAL_CONTENT);
-  AIPolicy::reset_tuning_caches();
+  const auto packaged = [](const std::string& relative) { return std::string(QUORVAL_CONTENT) + "/" + relative; };
+  tuning = *BotTuning::load(QUORVAL_CONTENT);
   FactionDatabase factions;
-  factions.load_from_json();
+  factions.load_from_json(packaged(FactionDatabase::DEFAULT_PATH));
   CardDatabase cards(&factions);
-  cards.load_database_from_json();
+  cards.load_database_from_json(packaged(CardDatabase::DEFAULT_CARDS_PATH));
   HeroDatabase heroes;
-  heroes.load_database_from_json();
+  heroes.load_database_from_json(packaged(HeroDatabase::DEFAULT_PATH));
   ASSERT_NE(cards.get_card("card_hum_militia"), nullptr);
 
   const CardPtr militia = cards.get_card("card_hum_militia");
-  EXPECT_GE(AIPolicy::card_power(militia.get()), 0.0);
-  const FileReadResult file = FileIO::read(Paths::content_path(AIPolicy::CARD_POWER_PATH));
+  EXPECT_GE(tuning.card_power(militia.get()), 0.0);
+  const FileReadResult file = FileIO::read(packaged(BotTuning::CARD_POWER_PATH));
   Dict table;
   ASSERT_TRUE(file.ok && parse_dict(file.data, table));
   for (auto it = table["power"].begin(); it != table["power"].end(); ++it) {
     const CardPtr card_data = cards.get_card(it.key());
     ASSERT_NE(card_data, nullptr) << it.key();
     EXPECT_FALSE(card_data->is_consumable) << it.key();
-    EXPECT_GE(AIPolicy::card_power(card_data.get()), 0.0) << it.key();
+    EXPECT_GE(tuning.card_power(card_data.get()), 0.0) << it.key();
   }
 
-  const auto& builds = AIPolicy::load_builds();
+  const auto& builds = tuning.builds();
   ASSERT_FALSE(builds.empty());
   for (const StrategyBuild& build : builds) {
     const std::string id = dict_str(build, "id", "");

@@ -27,7 +27,6 @@ struct PackagedPack {
     cards.load_database_from_json(std::string(QUORVAL_CONTENT) + "/data/cards.json");
     catalog = CombatCatalog::from_database(cards);
     for (const CardPtr& card : cards.all_cards()) (CardDatabase::is_consumable(card.get()) ? items : units).push_back(card);
-    CombatRules::configure_timers(Dict::object());
   }
   ~PackagedPack() = default;
   PackagedPack(const PackagedPack&) = delete;

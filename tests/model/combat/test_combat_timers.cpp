@@ -1,35 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/log.h"
-#include "core/paths.h"
 #include "model/combat/combat_rules.h"
 #include "model/combat/combat_state.h"
+#include "model/combat/combat_timers.h"
+#include "model/match/rules/game_rules.h"
 
 namespace {
 
-// Timer settings are process-wide: every test starts from the built-in
-// defaults and leaves them so.
-class CombatTimers : public ::testing::Test {
- protected:
-  void SetUp() override {
-    _old_content = Paths::content();
-    CombatRules::reset_timers();
-  }
-  void TearDown() override {
-    Paths::set_content(_old_content);
-    CombatRules::reset_timers();
-  }
-  static std::string fixture(const std::string& name) { return std::string(QUORVAL_FIXTURES) + "/combat/" + name; }
+std::string fixture_rules(const std::string& folder) {
+  return std::string(QUORVAL_FIXTURES) + "/combat/" + folder + "/" + GameRules::RULES_PATH;
+}
 
- private:
-  std::string _old_content;
-};
-
-TEST_F(CombatTimers, ConfiguredValuesHaveFloors) {
+TEST(CombatTimers, ValuesFromTheRulesHaveFloorsAndCeilings) {
   struct Case {
     Dict timers;
     double strike, bonus;
@@ -40,32 +26,30 @@ TEST_F(CombatTimers, ConfiguredValuesHaveFloors) {
       {{{"strike_turn_sec", 7.5}, {"first_strike_bonus_sec", 1.5}}, 7.5, 1.5},
       {{{"strike_turn_sec", "12"}}, 12.0, 5.0},
       {{{"strike_turn_sec", "slow"}, {"first_strike_bonus_sec", Dict::array()}}, 10.0, 5.0},
-      {{{"strike_turn_sec", 1e300}}, CombatRules::MAX_TIMER_SEC, 5.0},
+      {{{"strike_turn_sec", 1e300}}, CombatTimers::MAX_TIMER_SEC, 5.0},
       {Dict::object(), 10.0, 5.0},
       {Dict("not timers"), 10.0, 5.0},
   };
-  Paths::set_content(fixture("rules_timers"));  // must not be read once configured
   for (const Case& c : cases) {
-    CombatRules::reset_timers();
-    CombatRules::configure_timers(c.timers);
-    EXPECT_TRUE(CombatRules::timers_configured());
-    EXPECT_DOUBLE_EQ(CombatRules::strike_turn_sec(), c.strike) << c.timers.dump();
-    EXPECT_DOUBLE_EQ(CombatRules::first_strike_bonus_sec(), c.bonus) << c.timers.dump();
+    const CombatTimers t = CombatTimers::from_dict(c.timers);
+    EXPECT_DOUBLE_EQ(t.strike_turn_sec, c.strike) << c.timers.dump();
+    EXPECT_DOUBLE_EQ(t.first_strike_bonus_sec, c.bonus) << c.timers.dump();
   }
 }
 
-TEST_F(CombatTimers, MissingKeysKeepTheCurrentValue) {
-  CombatRules::configure_timers({{"strike_turn_sec", 20}, {"first_strike_bonus_sec", 8}});
-  CombatRules::configure_timers({{"first_strike_bonus_sec", 1}});
-  EXPECT_DOUBLE_EQ(CombatRules::strike_turn_sec(), 20.0);
-  EXPECT_DOUBLE_EQ(CombatRules::first_strike_bonus_sec(), 1.0);
+TEST(CombatTimers, MissingKeysKeepTheBaseValue) {
+  const CombatTimers base = CombatTimers::from_dict({{"strike_turn_sec", 20}, {"first_strike_bonus_sec", 8}});
+  const CombatTimers t = CombatTimers::from_dict({{"first_strike_bonus_sec", 1}}, base);
+  EXPECT_DOUBLE_EQ(t.strike_turn_sec, 20.0);
+  EXPECT_DOUBLE_EQ(t.first_strike_bonus_sec, 1.0);
 }
 
-TEST_F(CombatTimers, TimeBankAndTurnLimit) {
-  Paths::set_content(fixture("missing_folder"));
-  EXPECT_DOUBLE_EQ(CombatRules::combat_time_bank(4), 45.0);
-  EXPECT_DOUBLE_EQ(CombatRules::combat_time_bank(0), 5.0);
-  EXPECT_DOUBLE_EQ(CombatRules::combat_time_bank(-3), 5.0);
+TEST(CombatTimers, TimeBankAndTurnLimit) {
+  const CombatTimers t;
+  EXPECT_DOUBLE_EQ(t.time_bank(4), 45.0);
+  EXPECT_DOUBLE_EQ(t.time_bank(0), 5.0);
+  EXPECT_DOUBLE_EQ(t.time_bank(-3), 5.0);
+  EXPECT_DOUBLE_EQ(CombatTimers::from_dict({{"strike_turn_sec", 12}, {"first_strike_bonus_sec", 2}}).time_bank(2), 26.0);
   CombatState s;
   s.time_bank = {0.4, 17.25};
   EXPECT_DOUBLE_EQ(CombatRules::turn_time_limit_for(s, 0), 1.0);
@@ -73,7 +57,7 @@ TEST_F(CombatTimers, TimeBankAndTurnLimit) {
   EXPECT_DOUBLE_EQ(CombatRules::turn_time_limit_for(s, 5), CombatRules::MIN_TURN_SEC);
 }
 
-TEST_F(CombatTimers, FirstUseReadsTheRulesFileOnce) {
+TEST(CombatTimers, ARulesTableGivesItsTimers) {
   struct Case {
     const char* folder;
     double bank_for_two;  // two strikes
@@ -86,31 +70,19 @@ TEST_F(CombatTimers, FirstUseReadsTheRulesFileOnce) {
       {"missing_folder", 2 * 10.0 + 5.0},
   };
   for (const Case& c : cases) {
-    CombatRules::reset_timers();
-    Paths::set_content(fixture(c.folder));
     LogCapture log;
-    EXPECT_DOUBLE_EQ(CombatRules::combat_time_bank(2), c.bank_for_two) << c.folder;
-    // Loaded once: a changed file is not read again until the settings are reset.
-    Paths::set_content(fixture("rules_timers"));
-    EXPECT_DOUBLE_EQ(CombatRules::combat_time_bank(2), c.bank_for_two) << c.folder;
+    const CombatTimers t = CombatTimers::from_rules(GameRules::load_file(fixture_rules(c.folder)));
+    EXPECT_DOUBLE_EQ(t.time_bank(2), c.bank_for_two) << c.folder;
   }
 }
 
-TEST_F(CombatTimers, PackagedRulesGiveTheDefaults) {
-  Paths::set_content(QUORVAL_CONTENT);
+TEST(CombatTimers, PackagedRulesGiveTheDefaults) {
   LogCapture log;
-  EXPECT_DOUBLE_EQ(CombatRules::combat_time_bank(1), 15.0);
+  const CombatTimers t =
+      CombatTimers::from_rules(GameRules::load_file(std::string(QUORVAL_CONTENT) + "/" + GameRules::RULES_PATH));
+  EXPECT_EQ(t, CombatTimers{});
+  EXPECT_DOUBLE_EQ(t.time_bank(1), 15.0);
   EXPECT_EQ(log.count(LogLevel::Warning), 0);
-}
-
-TEST_F(CombatTimers, ConcurrentFirstUseAgrees) {
-  Paths::set_content(fixture("rules_timers"));
-  LogCapture log;
-  std::vector<double> banks(4, 0.0);
-  std::vector<std::thread> threads;
-  for (size_t i = 0; i < banks.size(); ++i) threads.emplace_back([&banks, i] { banks[i] = CombatRules::combat_time_bank(3); });
-  for (std::thread& t : threads) t.join();
-  for (double b : banks) EXPECT_DOUBLE_EQ(b, 3 * 12.0 + 2.0);
 }
 
 }  // namespace

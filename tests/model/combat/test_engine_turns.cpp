@@ -1,6 +1,9 @@
 // The opening, the turn machine's draws and time banks, refusals and the quiet engine.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "model/combat/combat_policy.h"
 #include "model/combat/det_rng.h"
 #include "test_engine_support.h"
@@ -23,11 +26,7 @@ Dict spec_of(const char* text, int64_t seed = 7) {
   return d;
 }
 
-class EngineTurns : public testing::Test {
- protected:
-  void SetUp() override { CombatRules::reset_timers(); }
-  void TearDown() override { CombatRules::reset_timers(); }
-};
+class EngineTurns : public testing::Test {};
 
 TEST_F(EngineTurns, EqualWeightsDrawTheFirstSideByLots) {
   for (int64_t seed : {1, 2, 3, 4, 5, 6}) {
@@ -46,7 +45,6 @@ TEST_F(EngineTurns, EqualWeightsDrawTheFirstSideByLots) {
 }
 
 TEST_F(EngineTurns, OpeningFillsAttacksReportsUnitsAndBanks) {
-  CombatRules::configure_timers(Dict{{"strike_turn_sec", 10.0}, {"first_strike_bonus_sec", 5.0}});
   std::unique_ptr<Fight> fight = build_fight(spec_of(R"({
     "cards": {"plain": {"attack": 1, "health": 10}, "twin": {"attack": 1, "health": 10, "tags": ["inspiration"]},
               "statue": {"attack": 1, "health": 10, "tags": ["cannot_attack"]}},
@@ -70,6 +68,35 @@ TEST_F(EngineTurns, OpeningFillsAttacksReportsUnitsAndBanks) {
   EXPECT_DOUBLE_EQ(fight->state.time_bank[1], 1 * 10.0 + 5.0);
   EXPECT_DOUBLE_EQ(dict_double(events.back(), "time_limit", 0), 25.0);
   EXPECT_TRUE(engine.begin(CombatState::SIDE_A).empty()) << "a started state opens only once";
+}
+
+TEST_F(EngineTurns, EachEngineFillsItsBanksFromItsOwnTimers) {
+  struct Case {
+    CombatTimers timers;
+    double bank_a, bank_b;  // side A may strike twice, side B once
+  };
+  const std::vector<Case> cases = {
+      {CombatTimers{}, 2 * 10.0 + 5.0, 10.0 + 5.0},
+      {CombatTimers{4.0, 0.0}, 8.0, 4.0},
+      {CombatTimers{30.0, 12.5}, 72.5, 42.5},
+  };
+  // Every fight is built before any begins, so a value shared between them would show.
+  std::vector<std::unique_ptr<Fight>> fights;
+  std::vector<std::unique_ptr<CombatEngine>> engines;
+  for (const Case& c : cases) {
+    fights.push_back(build_fight(spec_of(R"({
+      "cards": {"plain": {"attack": 1, "health": 10}, "twin": {"attack": 1, "health": 10, "tags": ["inspiration"]}},
+      "a": [{"card": "twin", "slot": 0}], "b": [{"card": "plain", "slot": 0}]
+    })")));
+    engines.push_back(std::make_unique<CombatEngine>(fights.back()->state));
+    engines.back()->timers = c.timers;
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::vector<Dict> events = engines[i]->begin(CombatState::SIDE_A);
+    EXPECT_DOUBLE_EQ(fights[i]->state.time_bank[0], cases[i].bank_a) << i;
+    EXPECT_DOUBLE_EQ(fights[i]->state.time_bank[1], cases[i].bank_b) << i;
+    EXPECT_DOUBLE_EQ(dict_double(events.back(), "time_limit", 0), cases[i].bank_a) << i;
+  }
 }
 
 TEST_F(EngineTurns, SpendTimeNeverGoesBelowZeroAndLimitIsAtLeastOneSecond) {

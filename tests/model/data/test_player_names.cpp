@@ -49,14 +49,11 @@ class PlayerNamesTest : public ::testing::Test {
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
-    PlayerNames::set_data_path(NAMES + "names.json");
   }
-  void TearDown() override {
-    PlayerNames::set_data_path("");
-    fs::remove_all(dir);
-  }
+  void TearDown() override { fs::remove_all(dir); }
   fs::path dir;
   RandomSource random{31};
+  const PlayerNames names = PlayerNames::load(NAMES + "names.json");
 };
 
 TEST_F(PlayerNamesTest, MissingListsFallBackToEnglishThenPlayer) {
@@ -77,19 +74,18 @@ TEST_F(PlayerNamesTest, MissingListsFallBackToEnglishThenPlayer) {
       {"does_not_exist.json", "en", "Player"},
   };
   for (const auto& c : cases) {
-    PlayerNames::set_data_path(NAMES + c.file);
+    const PlayerNames from_file = PlayerNames::load(NAMES + c.file);
     std::mt19937_64 rng(5);
-    std::string name = PlayerNames::generate(c.lang, false, rng);
+    std::string name = from_file.generate(c.lang, false, rng);
     EXPECT_EQ(source_of(name), c.source) << c.file << " " << c.lang << ": " << name;
   }
-  PlayerNames::set_data_path(NAMES + "no_english.json");
-  EXPECT_EQ(PlayerNames::generate("ja", random), "Hayai Kitsune");
+  EXPECT_EQ(PlayerNames::load(NAMES + "no_english.json").generate("ja", random), "Hayai Kitsune");
 }
 
 TEST_F(PlayerNamesTest, LanguageFollowsTheGivenTexts) {
   std::mt19937_64 rng(1);
-  EXPECT_EQ(source_of(PlayerNames::generate("", false, rng)), "ru");  // no language: the primary one
-  EXPECT_EQ(source_of(PlayerNames::generate(PlayerNames::language_of(nullptr), false, rng)), "ru");
+  EXPECT_EQ(source_of(names.generate("", false, rng)), "ru");  // no language: the primary one
+  EXPECT_EQ(source_of(names.generate(PlayerNames::language_of(nullptr), false, rng)), "ru");
 
   LogCapture quiet;
   I18nSetup setup;
@@ -98,16 +94,16 @@ TEST_F(PlayerNamesTest, LanguageFollowsTheGivenTexts) {
   setup.system_locale = SystemLocale{"en", "en_GB"};
   I18nManager i18n(setup);
   ASSERT_EQ(i18n.current_language(), "en");
-  EXPECT_EQ(source_of(PlayerNames::generate(PlayerNames::language_of(&i18n), false, rng)), "en");
+  EXPECT_EQ(source_of(names.generate(PlayerNames::language_of(&i18n), false, rng)), "en");
   i18n.switch_language("ru", false);
-  EXPECT_EQ(source_of(PlayerNames::generate(PlayerNames::language_of(&i18n), false, rng)), "ru");
+  EXPECT_EQ(source_of(names.generate(PlayerNames::language_of(&i18n), false, rng)), "ru");
 }
 
 TEST_F(PlayerNamesTest, NumberedNameEndsInTwoDigits) {
   std::set<int> numbers;
   for (uint64_t seed = 0; seed < 300; ++seed) {
     std::mt19937_64 rng(seed);
-    std::string name = PlayerNames::generate("en", true, rng);
+    std::string name = names.generate("en", true, rng);
     size_t blank = name.rfind(' ');
     ASSERT_NE(blank, std::string::npos) << name;
     std::string number = name.substr(blank + 1);
@@ -127,35 +123,42 @@ TEST_F(PlayerNamesTest, SameSeedGivesSameName) {
   for (uint64_t seed : {1u, 2u, 3u, 42u, 1000u}) {
     for (bool numbered : {false, true}) {
       std::mt19937_64 a(seed), b(seed);
-      std::string first = PlayerNames::generate("en", numbered, a);
-      EXPECT_EQ(PlayerNames::generate("en", numbered, b), first) << seed;
+      std::string first = names.generate("en", numbered, a);
+      EXPECT_EQ(names.generate("en", numbered, b), first) << seed;
       // The name's prefix does not depend on whether a number follows.
       std::mt19937_64 c(seed);
-      std::string plain = PlayerNames::generate("en", false, c);
+      std::string plain = names.generate("en", false, c);
       EXPECT_EQ(first.substr(0, plain.size()), plain);
       seen.insert(plain);
     }
   }
   EXPECT_GT(seen.size(), 1u);
-  EXPECT_EQ(source_of(PlayerNames::generate("en", random)), "en");  // own generator
+  EXPECT_EQ(source_of(names.generate("en", random)), "en");  // own generator
 }
 
-TEST_F(PlayerNamesTest, FailedReadIsRetriedAndGoodFileIsCached) {
+TEST_F(PlayerNamesTest, AFailedReadGivesNoListsAndReadListsKeepWhatTheyRead) {
   fs::path file = dir / "names.json";
-  PlayerNames::set_data_path(file.string());
-  EXPECT_EQ(PlayerNames::generate("en", random), "Player");
+  const PlayerNames missing = PlayerNames::load(file.string());
+  EXPECT_FALSE(missing.loaded());
+  EXPECT_EQ(missing.generate("en", random), "Player");
 
   std::ofstream(file) << "{\"en\": [";
-  EXPECT_EQ(PlayerNames::generate("en", random), "Player");
+  const PlayerNames broken = PlayerNames::load(file.string());
+  EXPECT_FALSE(broken.loaded());
+  EXPECT_EQ(broken.generate("en", random), "Player");
+  std::ofstream(file) << "[\"not an object\"]";
+  EXPECT_FALSE(PlayerNames::load(file.string()).loaded());
 
   std::ofstream(file) << R"({"en": {"adjectives": ["Quiet"], "nouns": ["Heron"]}})";
-  EXPECT_EQ(PlayerNames::generate("en", random), "Quiet Heron");
+  const PlayerNames first = PlayerNames::load(file.string());
+  EXPECT_TRUE(first.loaded());
+  EXPECT_EQ(first.generate("en", random), "Quiet Heron");
 
-  // Read once per run: a changed file is not read again.
+  // Lists once read do not follow the file; the next read does.
   std::ofstream(file) << R"({"en": {"adjectives": ["Loud"], "nouns": ["Crow"]}})";
-  EXPECT_EQ(PlayerNames::generate("en", random), "Quiet Heron");
-  PlayerNames::clear_cache();
-  EXPECT_EQ(PlayerNames::generate("en", random), "Loud Crow");
+  EXPECT_EQ(first.generate("en", random), "Quiet Heron");
+  EXPECT_EQ(PlayerNames::load(file.string()).generate("en", random), "Loud Crow");
+  EXPECT_EQ(missing.generate("en", random), "Player");
 }
 
 TEST(PlayerNamesDefault, RecognisesOldDefaultNames) {

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/log.h"
 #include "match_model_support.h"
 #include "model/bots/bot_seat_player.h"
+#include "model/bots/bot_tuning.h"
 #include "model/bots/headless_match.h"
 #include "model/bots/match_fights.h"
 
@@ -133,4 +136,92 @@ TEST(MatchConcurrency, MatchesOnWorkerThreadsMatchTheSameMatchesRunAlone) {
   for (size_t i = 0; i < seeds.size(); ++i) EXPECT_EQ(running[i].get(), alone[i]) << "seed " << seeds[i];
   // Different seeds are different matches.
   EXPECT_NE(alone[0], alone[1]);
+}
+
+namespace {
+
+// What a match played under its rules and its bots' tuning: its log, its
+// result, what its seats started with and what the first upgrade cost, and
+// every turn's time limit its fights announced (the time banks its fight
+// timers filled).
+struct RulesRun {
+  std::string log_and_result;
+  std::vector<int> opening_gold;
+  std::vector<int> first_upgrade_cost;
+  std::vector<double> time_limits;
+  bool operator==(const RulesRun&) const = default;
+};
+
+RulesRun play_under(const GameRules& rules, const std::shared_ptr<const BotTuning>& tuning, uint64_t seed) {
+  MatchSetup setup = match_test::duel(seed);
+  setup.rules = rules;
+  MatchCatalogs own = catalogs();
+  own.bot_tuning = tuning;
+  RulesRun out;
+  const FightResolver fights = MatchFights::resolver({"normal", "normal"});
+  MatchModel model(setup, own, [&out, fights](const MatchModel& m, const FightRequest& request) {
+    FightReport report = fights(m, request);
+    for (const Dict& e : report.events)
+      if (dict_str(e, "type", "") == "turn_started") out.time_limits.push_back(dict_double(e, "time_limit", -1.0));
+    return report;
+  });
+  for (int seat = 0; seat < model.seat_count(); ++seat) {
+    out.opening_gold.push_back(model.seat(seat).economy.gold);
+    out.first_upgrade_cost.push_back(model.seat(seat).economy.upgrade_cost);
+  }
+  std::vector<BotSeatPlayer> bots;
+  for (int seat = 0; seat < model.seat_count(); ++seat) bots.emplace_back(model, seat, "normal");
+  for (int round = 0; round < 6 && !model.game_over(); ++round)
+    for (BotSeatPlayer& bot : bots) bot.play_turn();
+  out.log_and_result = model.log_sha256() + " round " + std::to_string(model.state().round);
+  for (const SeatState& s : model.state().seats)
+    out.log_and_result += " | " + std::to_string(s.hero.hp) + " " + std::to_string(s.economy.tavern_tier);
+  return out;
+}
+
+}  // namespace
+
+TEST(MatchConcurrency, MatchesWithDifferentRulesAndTuningOnTwoThreadsEachPlayTheirOwn) {
+  LogCapture quiet;  // tables that leave the leagues out warn about them
+  const GameRules quick = GameRules::from_dict(Dict::parse(R"({
+    "starting_income": 9, "income_per_round": 2, "tavern_upgrade_costs": [0, 3, 4, 6, 8, 10],
+    "timers": {"strike_turn_sec": 4, "first_strike_bonus_sec": 1}})"));
+  const GameRules slow = GameRules::from_dict(Dict::parse(R"({
+    "starting_income": 4, "income_per_round": 0, "tavern_upgrade_costs": [0, 9, 11, 13, 15, 18],
+    "timers": {"strike_turn_sec": 25, "first_strike_bonus_sec": 9}})"));
+  // The packaged tuning tables against none at all (the bots then value cards by their stats).
+  const std::shared_ptr<const BotTuning> packaged = catalogs().bot_tuning;
+  ASSERT_NE(packaged, nullptr);
+  ASSERT_FALSE(packaged->builds().empty());
+  const auto untuned = std::make_shared<const BotTuning>();
+  const uint64_t seed = 4141;
+  const RulesRun quick_alone = play_under(quick, packaged, seed);
+  const RulesRun slow_alone = play_under(slow, untuned, seed);
+  // The same rules with the other tuning is another match: the tuning is the match's own too.
+  EXPECT_NE(play_under(quick, untuned, seed).log_and_result, quick_alone.log_and_result);
+
+  // Each table shows in its own match.
+  for (int gold : quick_alone.opening_gold) EXPECT_EQ(gold, 9);
+  for (int gold : slow_alone.opening_gold) EXPECT_EQ(gold, 4);
+  // The table's tier-two price, one gold off once the first round opens.
+  for (int cost : quick_alone.first_upgrade_cost) EXPECT_EQ(cost, 3 - 1);
+  for (int cost : slow_alone.first_upgrade_cost) EXPECT_EQ(cost, 9 - 1);
+  ASSERT_FALSE(quick_alone.time_limits.empty());
+  ASSERT_FALSE(slow_alone.time_limits.empty());
+  // A fight's first turn announces the whole bank: the bonus plus whole strikes.
+  const auto whole_strikes = [](double limit, double strike, double bonus) {
+    const double strikes = (limit - bonus) / strike;
+    return strikes >= 0.0 && strikes == static_cast<double>(static_cast<int>(strikes));
+  };
+  EXPECT_TRUE(whole_strikes(quick_alone.time_limits.front(), 4.0, 1.0)) << quick_alone.time_limits.front();
+  EXPECT_TRUE(whole_strikes(slow_alone.time_limits.front(), 25.0, 9.0)) << slow_alone.time_limits.front();
+  EXPECT_NE(quick_alone.log_and_result, slow_alone.log_and_result);
+
+  // Both at once, several times over: each still plays exactly as it did alone.
+  for (int pass = 0; pass < 3; ++pass) {
+    auto quick_run = std::async(std::launch::async, play_under, std::cref(quick), std::cref(packaged), seed);
+    auto slow_run = std::async(std::launch::async, play_under, std::cref(slow), std::cref(untuned), seed);
+    EXPECT_EQ(quick_run.get(), quick_alone) << "pass " << pass;
+    EXPECT_EQ(slow_run.get(), slow_alone) << "pass " << pass;
+  }
 }

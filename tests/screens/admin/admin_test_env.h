@@ -75,6 +75,7 @@ class AdminPanelTest : public ::testing::Test {
     s.generator = generator;
     s.content_root = root;
     s.translation = translation;
+    s.fight_timers = fight_timers;
     return s;
   }
   AdminPanel* open() {
@@ -119,6 +120,7 @@ class AdminPanelTest : public ::testing::Test {
   FrameClock frames;
   TranslationSettings translation;
   AIGenerator* generator = nullptr;
+  FightTimerSettings* fight_timers = nullptr;
   QWidget window;
   UISettings ui_settings;
   ContentScope content_scope;

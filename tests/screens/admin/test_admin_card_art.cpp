@@ -18,6 +18,7 @@
 #include "../../tools/devserver/event_wait.h"
 #include "admin_shots.h"
 #include "admin_test_env.h"
+#include "core/paths.h"
 #include "gen_stub.h"
 #include "screens/admin/admin_card_art_entry.h"
 #include "screens/admin/card_text_editor.h"

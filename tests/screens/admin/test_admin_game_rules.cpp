@@ -11,11 +11,11 @@
 #include <QTabWidget>
 #include <QTest>
 #include <filesystem>
+#include <memory>
 
 #include "admin_shots.h"
 #include "admin_test_env.h"
 #include "core/dict.h"
-#include "model/combat/combat_rules.h"
 #include "services/match/player_state.h"
 
 namespace {
@@ -24,10 +24,19 @@ constexpr int RULES_TAB = 6;
 
 class AdminRulesTest : public AdminPanelTest {
  protected:
-  void TearDown() override {
-    CombatRules::reset_timers();
-    AdminPanelTest::TearDown();
+  // The rules the next match starts with take the saved timers.
+  void SetUp() override {
+    AdminPanelTest::SetUp();
+    next_match = std::make_unique<PlayerState>(nullptr);
+    fight_timers = next_match.get();
   }
+  void TearDown() override {
+    fight_timers = nullptr;
+    AdminPanelTest::TearDown();
+    next_match.reset();
+  }
+  double strike_turn_sec() const { return next_match->combat_timers.strike_turn_sec; }
+  std::unique_ptr<PlayerState> next_match;
   void write(const std::string& relative, const std::string& text) { ASSERT_TRUE(FileIO::write_atomic(file(relative), text)); }
   AdminPanel* open_rules_tab() {
     AdminPanel* panel = open();
@@ -118,8 +127,7 @@ TEST_F(AdminRulesTest, SpectatorsAreRewrittenInPlaceAndAMissingFileIsNeverCreate
 }
 
 TEST_F(AdminRulesTest, AnUnreadableRulesFileIsNeverOverwrittenAndTimersWaitForTheWrite) {
-  CombatRules::reset_timers();
-  const double strike_before = CombatRules::strike_turn_sec();
+  const double strike_before = strike_turn_sec();
   write(AdminPanel::RULES_PATH, "{ not json");
   AdminPanel* panel = open_rules_tab();
   type_value(panel->rules_spin("StrikeTurnSecSpin"), 40);
@@ -127,7 +135,7 @@ TEST_F(AdminRulesTest, AnUnreadableRulesFileIsNeverOverwrittenAndTimersWaitForTh
   EXPECT_EQ(panel->status_text(),
             "The rules file data/rules.json could not be read; it was left as it is and nothing was saved.");
   EXPECT_EQ(read(AdminPanel::RULES_PATH), "{ not json");
-  EXPECT_EQ(CombatRules::strike_turn_sec(), strike_before);
+  EXPECT_EQ(strike_turn_sec(), strike_before);
 
   // A write that fails (a folder in the file's place) pushes no timers either.
   std::filesystem::remove(file(AdminPanel::RULES_PATH));
@@ -135,14 +143,15 @@ TEST_F(AdminRulesTest, AnUnreadableRulesFileIsNeverOverwrittenAndTimersWaitForTh
   QTest::mouseClick(panel->save_rules_button(), Qt::LeftButton);
   EXPECT_TRUE(panel->status_text().startsWith("The rules file") || panel->status_text().startsWith("Failed to save rules"))
       << panel->status_text().toStdString();
-  EXPECT_EQ(CombatRules::strike_turn_sec(), strike_before);
+  EXPECT_EQ(strike_turn_sec(), strike_before);
 
   // A missing file is created from the edits, and then the timers follow.
   std::filesystem::remove(file(AdminPanel::RULES_PATH));
   QTest::mouseClick(panel->save_rules_button(), Qt::LeftButton);
   EXPECT_TRUE(panel->status_text().startsWith("Saved game rules to data/rules.json.")) << panel->status_text().toStdString();
   EXPECT_EQ(rules_file()["timers"]["strike_turn_sec"], 40);
-  EXPECT_EQ(CombatRules::strike_turn_sec(), 40.0);
+  EXPECT_EQ(strike_turn_sec(), 40.0);
+  EXPECT_EQ(next_match->match_rules().timers_strike_turn_sec(), 40.0);
 }
 
 TEST_F(AdminRulesTest, ScreenshotOfTheGameRulesTab) {

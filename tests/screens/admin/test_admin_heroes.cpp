@@ -20,6 +20,7 @@
 #include "admin_test_env.h"
 #include "core/dict.h"
 #include "core/hashing.h"
+#include "core/paths.h"
 #include "gen_stub.h"
 #include "screens/admin/hero_skill_editor_row.h"
 #include "screens/admin/vfx_editor_block.h"

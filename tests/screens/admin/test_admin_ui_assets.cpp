@@ -22,6 +22,7 @@
 #include "../../tools/devserver/event_wait.h"
 #include "admin_shots.h"
 #include "admin_test_env.h"
+#include "core/paths.h"
 #include "gen_stub.h"
 #include "model/data/status_catalog.h"
 #include "screens/admin/ui_asset_editor_row.h"

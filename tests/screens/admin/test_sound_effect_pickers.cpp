@@ -14,6 +14,7 @@
 #include "../../tools/devserver/event_wait.h"
 #include "admin_test_env.h"
 #include "core/log.h"
+#include "core/paths.h"
 #include "core/text.h"
 #include "gen_stub.h"
 #include "screens/admin/audio_editor_block.h"

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "card_test_env.h"
+#include "core/paths.h"
 #include "model/data/ability_data.h"
 #include "screens/card/ability_icon_bar.h"
 #include "screens/card/ability_icons.h"

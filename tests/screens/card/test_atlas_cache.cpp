@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "card_test_env.h"
+#include "core/paths.h"
 #include "core/task_pool.h"
 #include "screens/card/atlas_cache.h"
 #include "services/match/task_pool.h"

@@ -11,6 +11,7 @@
 #include "../../tools/devserver/event_wait.h"
 #include "card_test_env.h"
 #include "core/file_io.h"
+#include "core/paths.h"
 #include "core/task_pool.h"
 #include "dev_server.h"
 #include "screens/card/atlas_cache.h"

@@ -7,6 +7,7 @@
 
 #include "card_test_env.h"
 #include "core/log.h"
+#include "core/paths.h"
 #include "screens/card/card_strike_anim.h"
 #include "screens/theme/ui_effects.h"
 

@@ -7,6 +7,7 @@
 #include "card_test_env.h"
 #include "core/file_io.h"
 #include "core/log.h"
+#include "core/paths.h"
 
 namespace {
 

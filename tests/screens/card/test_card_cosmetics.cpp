@@ -9,6 +9,7 @@
 
 #include "card_test_env.h"
 #include "core/config_file.h"
+#include "core/paths.h"
 #include "core/task_pool.h"
 #include "screens/card/atlas_cache.h"
 #include "screens/card/atlas_downloads.h"

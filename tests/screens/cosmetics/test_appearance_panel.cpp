@@ -26,6 +26,7 @@
 #include "services/app/profile_manager.h"
 #include "services/app/secret_store.h"
 #include "services/app/server_api.h"
+#include "services/app/services.h"
 #include "services/match/event_bus.h"
 
 namespace {
@@ -38,9 +39,9 @@ class PickerTest : public ::testing::Test {
     ASSERT_TRUE(server.set_look_seed(QJsonObject{
         {"*", QJsonObject{{"avatars", QJsonArray{"hero:hero_hum_engineer", "card:card_hum_archer"}},
                           {"frames", QJsonArray{"league_gold", "account_10", "velvet"}}}}}));
-    cards.load_database_from_json();
-    heroes.load_database_from_json();
-    I18nSetup setup;
+    cards.load_database_from_json(Paths::content_path(CardDatabase::DEFAULT_CARDS_PATH));
+    heroes.load_database_from_json(Paths::content_path(HeroDatabase::DEFAULT_PATH));
+    I18nSetup setup = Services::packaged_i18n_setup();
     setup.settings_path = dir.filePath("settings.cfg").toStdString();
     setup.system_locale = SystemLocale{"en", "en_GB"};
     i18n = std::make_unique<I18nManager>(setup);

@@ -10,6 +10,7 @@
 #include "core/paths.h"
 #include "model/data/i18n_manager.h"
 #include "screens/cosmetics/avatar_frame.h"
+#include "services/app/services.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ struct LocaleEnv {
   std::unique_ptr<I18nManager> i18n;
   explicit LocaleEnv(const std::string& lang = "en") {
     Paths::set_content(QUORVAL_CONTENT);
-    I18nSetup setup;
+    I18nSetup setup = Services::packaged_i18n_setup();
     setup.settings_path = tmp.filePath("settings.cfg").toStdString();
     setup.system_locale = SystemLocale{lang, lang};
     i18n = std::make_unique<I18nManager>(setup);

@@ -15,6 +15,7 @@
 
 #include "../ui_content_test.h"
 #include "core/config_file.h"
+#include "core/paths.h"
 #include "core/task_pool.h"
 #include "screens/card/atlas_cache.h"
 #include "screens/card/atlas_downloads.h"

@@ -10,6 +10,7 @@
 #include "model/data/card_database.h"
 #include "model/data/i18n_manager.h"
 #include "screens/cosmetics/cosmetics_catalog.h"
+#include "services/app/services.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ struct CatalogEnv {
   std::unique_ptr<I18nManager> i18n;
   CatalogEnv() {
     Paths::set_content(QUORVAL_CONTENT);
-    cards.load_database_from_json();
-    I18nSetup setup;
+    cards.load_database_from_json(Paths::content_path(CardDatabase::DEFAULT_CARDS_PATH));
+    I18nSetup setup = Services::packaged_i18n_setup();
     setup.settings_path = tmp.filePath("settings.cfg").toStdString();
     setup.system_locale = SystemLocale{"en", "en_GB"};
     i18n = std::make_unique<I18nManager>(setup);

@@ -11,6 +11,7 @@
 #include "model/data/i18n_manager.h"
 #include "screens/cosmetics/avatar_frame.h"
 #include "screens/cosmetics/look_chip.h"
+#include "services/app/services.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ struct LocaleEnv {
   std::unique_ptr<I18nManager> i18n;
   LocaleEnv() {
     Paths::set_content(QUORVAL_CONTENT);
-    I18nSetup setup;
+    I18nSetup setup = Services::packaged_i18n_setup();
     setup.settings_path = tmp.filePath("settings.cfg").toStdString();
     setup.system_locale = SystemLocale{"en", "en_GB"};
     i18n = std::make_unique<I18nManager>(setup);
@@ -227,9 +228,9 @@ namespace {
 TEST(LookPictures, HeroesAndCardsOfTheCataloguesHavePicturesOtherIdsNone) {
   Paths::set_content(QUORVAL_CONTENT);
   CardDatabase cards;
-  cards.load_database_from_json();
+  cards.load_database_from_json(Paths::content_path(CardDatabase::DEFAULT_CARDS_PATH));
   HeroDatabase heroes;
-  heroes.load_database_from_json();
+  heroes.load_database_from_json(Paths::content_path(HeroDatabase::DEFAULT_PATH));
   ArtManager art;
   LookPictures pictures(cards, heroes, art);
   QImage hero = pictures.portrait_texture("hero:hero_hum_king");

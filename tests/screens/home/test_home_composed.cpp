@@ -27,6 +27,7 @@
 #include "screens/theme/glass_panel.h"
 #include "services/app/profile_manager.h"
 #include "services/app/ranked_manager.h"
+#include "services/app/services.h"
 #include "services/app/ui_asset_manager.h"
 
 namespace {
@@ -37,13 +38,13 @@ using HomeHost = QWidget;
 struct ComposedHome : ::testing::Test {
   void SetUp() override {
     Paths::set_content(QUORVAL_CONTENT);
-    factions.load_from_json();
+    factions.load_from_json(Paths::content_path(FactionDatabase::DEFAULT_PATH));
     cards.load_database_from_json(Paths::content_path(CardDatabase::DEFAULT_CARDS_PATH));
     i18n.switch_language("en", false);
     profile.choose_name("Morgana");
   }
   QTemporaryDir dir;
-  I18nManager i18n;
+  I18nManager i18n{Services::packaged_i18n_setup()};
   ProfileManager profile{dir.filePath("profile.save")};
   RankedManager ranked{QString(QUORVAL_CONTENT) + "/data/rules.json", profile, i18n};
   FactionDatabase factions;

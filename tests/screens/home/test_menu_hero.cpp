@@ -19,13 +19,14 @@
 #include "screens/home/menu_hero.h"
 #include "screens/shell/notification_manager.h"
 #include "services/app/clock.h"
+#include "services/app/services.h"
 
 namespace {
 
 struct HeroTest : ::testing::Test {
   void SetUp() override {
     Paths::set_content(QUORVAL_CONTENT);
-    factions.load_from_json();
+    factions.load_from_json(Paths::content_path(FactionDatabase::DEFAULT_PATH));
     i18n.switch_language("en", false);
     path = dir.filePath("home_mode.cfg").toStdString();
   }
@@ -56,7 +57,7 @@ struct HeroTest : ::testing::Test {
   QTemporaryDir dir;
   std::string path;
   FactionDatabase factions;
-  I18nManager i18n;
+  I18nManager i18n{Services::packaged_i18n_setup()};
   ManualClock clock{500.0};
 };
 

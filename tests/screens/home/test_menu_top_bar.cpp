@@ -15,6 +15,7 @@
 #include "screens/home/menu_top_bar.h"
 #include "services/app/profile_manager.h"
 #include "services/app/ranked_manager.h"
+#include "services/app/services.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct TopBarTest : ::testing::Test {
   }
   HomeTestEnv env;
   QTemporaryDir dir;
-  I18nManager i18n;
+  I18nManager i18n{Services::packaged_i18n_setup()};
   std::unique_ptr<ProfileManager> profile;
   std::unique_ptr<RankedManager> ranked;
 };

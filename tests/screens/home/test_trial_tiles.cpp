@@ -12,6 +12,7 @@
 #include "model/data/i18n_manager.h"
 #include "screens/card/card_art_manager.h"
 #include "screens/home/trial_tiles.h"
+#include "services/app/services.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST_F(GridTest, NumberingSkipsTheTutorialTileWherever_ItStands) {
     for (size_t i = 0; i < trials.size(); ++i) EXPECT_EQ(trials[i], int(i) + 1);
   }
   // With real texts the number is put in, and the tutorial's defaults use its id.
-  I18nManager i18n;
+  I18nManager i18n{Services::packaged_i18n_setup()};
   i18n.switch_language("en", false);
   TrialTiles g(HomeTexts{&i18n}, &cards, &env.root);
   g.setup(entries({tut, {{"id", "t1"}}}), Dict::object());

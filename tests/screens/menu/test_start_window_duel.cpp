@@ -20,6 +20,7 @@
 #include "screens/menu/start_window.h"
 #include "screens/shell/scene_manager.h"
 #include "services/app/content_scope.h"
+#include "services/app/services.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class StartWindowDuel : public ::testing::Test {
  protected:
   void SetUp() override {
     Paths::set_content(QUORVAL_CONTENT);
-    factions.load_from_json();
+    factions.load_from_json(Paths::content_path(FactionDatabase::DEFAULT_PATH));
     content.refs.factions = &factions;
     content.attach_to(&window);
   }
@@ -141,7 +142,7 @@ TEST_F(StartWindowDuel, TheNextStartWindowOffersTheChoicesOfTheLastDuel) {
 TEST_F(StartWindowDuel, TheSwitchersStartWindowIsWordedInTheTextsOfItsWindow) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  I18nSetup setup;
+  I18nSetup setup = Services::packaged_i18n_setup();
   setup.settings_path = (dir.path() + "/texts.cfg").toStdString();
   setup.system_locale = SystemLocale{"ru", "ru_RU"};
   I18nManager texts(setup);

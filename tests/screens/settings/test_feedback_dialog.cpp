@@ -20,6 +20,7 @@
 #include "screens/settings/feedback_dialog.h"
 #include "services/app/game_version.h"
 #include "services/app/server_post_sender.h"
+#include "services/app/services.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ struct FeedbackEnv {
 
   FeedbackEnv() {
     Paths::set_content(QUORVAL_CONTENT);
-    I18nSetup setup;
+    I18nSetup setup = Services::packaged_i18n_setup();
     setup.settings_path = tmp.filePath("settings.cfg").toStdString();
     setup.system_locale = SystemLocale{"en", "en_GB"};
     i18n = std::make_unique<I18nManager>(setup);

@@ -27,6 +27,7 @@
 #include "services/app/audio_bus_layout.h"
 #include "services/app/display_settings.h"
 #include "services/app/frame_clock.h"
+#include "services/app/services.h"
 #include "services/app/strategy_hints.h"
 
 namespace {
@@ -70,7 +71,7 @@ struct SettingsEnv {
   explicit SettingsEnv(QSize size = {1280, 720}, bool with_buses = true) {
     Paths::set_content(QUORVAL_CONTENT);
     Paths::set_user_data(temp.path().toStdString());
-    I18nSetup setup;
+    I18nSetup setup = Services::packaged_i18n_setup();
     setup.settings_path = settings_path();
     setup.system_locale = SystemLocale{"en", "en_GB"};
     i18n = std::make_unique<I18nManager>(setup);

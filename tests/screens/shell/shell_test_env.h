@@ -15,6 +15,7 @@
 #include "screens/theme/ui_tokens.h"
 #include "services/app/display_settings.h"
 #include "services/app/frame_clock.h"
+#include "services/app/services.h"
 
 struct ShellTestEnv {
   ShellTestEnv() {
@@ -22,7 +23,7 @@ struct ShellTestEnv {
     settings_path = temp.filePath("settings.cfg").toStdString();  // one folder per test: ctest runs them in parallel
     QFile::remove(QString::fromStdString(settings_path));
     // The packaged English table, so banners and toasts show their real texts.
-    I18nSetup setup;
+    I18nSetup setup = Services::packaged_i18n_setup();
     setup.settings_path = temp.filePath("lang.cfg").toStdString();
     setup.system_locale = SystemLocale{"en", "en_GB"};
     i18n = std::make_unique<I18nManager>(setup);

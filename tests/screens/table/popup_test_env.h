@@ -98,9 +98,8 @@ class PopupEnv : public TableEnv {
     setup.seats = {SeatSetup{"Player", "humans", hero}, SeatSetup{"Nobody", "undeads", ""}};
     setup.rules = player->match_rules();
     setup.external_fights = true;
-    model = std::make_unique<MatchModel>(std::move(setup),
-                                         MatchCatalogs{&cards, &heroes, &factions, CombatCatalog::from_database(cards)},
-                                         FightResolver{});
+    MatchCatalogs catalogs{&cards, &heroes, &factions, CombatCatalog::from_database(cards), nullptr};
+    model = std::make_unique<MatchModel>(std::move(setup), std::move(catalogs), FightResolver{});
     LocalSeatServices services;
     services.bus = bus.get();
     services.player = player.get();

@@ -13,6 +13,7 @@
 #include "screens/theme/touch_helpers.h"
 #include "screens/theme/touch_tooltip.h"
 #include "services/app/display_settings.h"
+#include "services/app/services.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ struct TooltipEnv {
   Counter* under = nullptr;
   TooltipEnv() {
     Paths::set_content(QUORVAL_CONTENT);
-    I18nSetup setup;
+    I18nSetup setup = Services::packaged_i18n_setup();
     setup.settings_path = tmp.filePath("settings.cfg").toStdString();
     setup.system_locale = SystemLocale{"en", "en_GB"};
     i18n = std::make_unique<I18nManager>(setup);

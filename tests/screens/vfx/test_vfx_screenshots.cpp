@@ -9,12 +9,14 @@
 #include <QPainter>
 #include <filesystem>
 
+#include "core/paths.h"
 #include "model/data/card_database.h"
 #include "model/data/faction_database.h"
 #include "model/data/i18n_manager.h"
 #include "screens/card/card_art_manager.h"
 #include "screens/card/card_ui.h"
 #include "screens/vfx/vfx_library.h"
+#include "services/app/services.h"
 #include "vfx_test_env.h"
 
 namespace {
@@ -40,13 +42,13 @@ class VfxShots : public VfxEnv {
     user_dir = std::filesystem::temp_directory_path() / ("quorval_vfx_" + std::to_string(::getpid()));
     std::filesystem::create_directories(user_dir);
     Paths::set_user_data(user_dir.string());
-    I18nSetup setup;
+    I18nSetup setup = Services::packaged_i18n_setup();
     setup.settings_path = (user_dir / "settings.cfg").string();
     setup.system_locale = SystemLocale{"en", "en_US"};
     i18n = std::make_unique<I18nManager>(setup);
     i18n->switch_language("en", false);
-    cards.load_database_from_json();
-    factions.load_from_json();
+    cards.load_database_from_json(Paths::content_path(CardDatabase::DEFAULT_CARDS_PATH));
+    factions.load_from_json(Paths::content_path(FactionDatabase::DEFAULT_PATH));
     art = std::make_unique<ArtManager>(false);
     art->attach_to(host.get());
     backdrop = new Backdrop(host.get());

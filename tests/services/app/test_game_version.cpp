@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "model/data/i18n_manager.h"
 #include "services/app/game_version.h"
+#include "services/app/services.h"
 
 TEST(GameVersion, BuildTagTakesTheSecondPartAndThePatchLevel) {
   const struct {
@@ -32,7 +33,7 @@ TEST(GameVersion, DescribeBalanceStandsInForEmptyValues) {
 TEST(GameVersion, VersionLineFillsTheLocaleText) {
   QTemporaryDir tmp;
   Paths::set_content(QUORVAL_CONTENT);
-  I18nSetup setup;
+  I18nSetup setup = Services::packaged_i18n_setup();
   setup.settings_path = tmp.filePath("lang.cfg").toStdString();
   setup.system_locale = SystemLocale{"en", "en_GB"};
   I18nManager i18n(setup);

@@ -13,6 +13,7 @@
 #include "core/file_io.h"
 #include "core/paths.h"
 #include "model/data/i18n_manager.h"
+#include "services/app/services.h"
 #include "services/app/strategy_hints.h"
 
 namespace {
@@ -183,7 +184,7 @@ TEST_F(Hints, RowsGoByTierThenCoreThenWinRate) {
 }
 
 TEST_F(Hints, EveryPackagedStrategyIsShownByItsNameInBothLanguages) {
-  I18nSetup setup;
+  I18nSetup setup = Services::packaged_i18n_setup();
   setup.settings_path = Paths::user_path("settings.cfg");
   setup.system_locale = SystemLocale::from_name("en_US");
   I18nManager i18n(setup);

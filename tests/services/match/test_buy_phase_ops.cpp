@@ -49,8 +49,8 @@ class BuyPhaseOpsTest : public DriverFixture {
 };
 
 TEST_F(BuyPhaseOpsTest, AShopSaleOfTheSeatPaysOnceAndTheDriversZoneDropsTheCard) {
-  std::unique_ptr<MatchModel> owned =
-      match_test::knight_duel_model(5, player->match_rules(), MatchCatalogs{&cards, &heroes, nullptr, catalog});
+  const MatchCatalogs catalogs{&cards, &heroes, nullptr, catalog, nullptr};
+  std::unique_ptr<MatchModel> owned = match_test::knight_duel_model(5, player->match_rules(), catalogs);
   MatchModel& model = *owned;
   ShopController shop(bus.get(), player.get(), &frames);
   shop.set_links(links);

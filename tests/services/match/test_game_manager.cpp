@@ -2,6 +2,7 @@
 // manual clock, fatigue and the round limit, End Turn and the effect hold.
 #include <QCoreApplication>
 
+#include "core/paths.h"
 #include "game_manager_fixture.h"
 #include "model/match/match_model.h"
 #include "model/match/rules/shop_rules.h"

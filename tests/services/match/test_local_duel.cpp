@@ -53,11 +53,11 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
   void SetUp() override {
     GameManagerFixture::SetUp();
     LogCapture quiet;
-    factions.load_from_json();
+    factions.load_from_json(Paths::content_path(FactionDatabase::DEFAULT_PATH));
     real_cards.set_factions(&factions);
-    real_cards.load_database_from_json();
+    real_cards.load_database_from_json(Paths::content_path(CardDatabase::DEFAULT_CARDS_PATH));
     real_heroes.set_factions(&factions);
-    real_heroes.load_database_from_json();
+    real_heroes.load_database_from_json(Paths::content_path(HeroDatabase::DEFAULT_PATH));
     gm->set_card_database(&real_cards);
     gm->set_hero_database(&real_heroes);
     gm->set_faction_database(&factions);

@@ -219,7 +219,8 @@ class ShopSeatFixture : public ShopFixture {
       }
     load_cards(list);
     hero_manager->select_hero(true, hero("knight"));
-    model = match_test::knight_duel_model(77, player->match_rules(), MatchCatalogs{&cards, &heroes, nullptr, catalog});
+    const MatchCatalogs catalogs{&cards, &heroes, nullptr, catalog, nullptr};
+    model = match_test::knight_duel_model(77, player->match_rules(), catalogs);
     LocalSeatServices services;
     services.bus = bus.get();
     services.player = player.get();

@@ -30,10 +30,7 @@ SimRun run(SimRunner& runner, const std::vector<std::string>& args) {
   return r;
 }
 
-class SimHostileTest : public ::testing::Test {
- protected:
-  void TearDown() override { CombatRules::reset_timers(); }
-};
+class SimHostileTest : public ::testing::Test {};
 
 TEST_F(SimHostileTest, ARunawayFightStopsAtTheActionLimit) {
   // Every strike grants the striker its attack back; such a fight once ran a
@@ -51,8 +48,14 @@ TEST_F(SimHostileTest, ARunawayFightStopsAtTheActionLimit) {
 TEST_F(SimHostileTest, TheContentRootsOwnRulesSetTheTimers) {
   SimRunner runner;
   ASSERT_EQ(run(runner, {"--content", RUNAWAY_ROOT, FIXTURES + "odd.json"}).code, SimRunner::EXIT_OK);
-  EXPECT_DOUBLE_EQ(CombatRules::strike_turn_sec(), 7.0);
-  EXPECT_DOUBLE_EQ(CombatRules::first_strike_bonus_sec(), 2.0);
+  EXPECT_DOUBLE_EQ(runner.timers().strike_turn_sec, 7.0);
+  EXPECT_DOUBLE_EQ(runner.timers().first_strike_bonus_sec, 2.0);
+  // A second runner over another root keeps its own timers beside the first.
+  SimRunner packaged;
+  std::string error;
+  ASSERT_TRUE(packaged.load_content(QUORVAL_CONTENT, error)) << error;
+  EXPECT_EQ(packaged.timers(), CombatTimers{});
+  EXPECT_DOUBLE_EQ(runner.timers().strike_turn_sec, 7.0);
 }
 
 TEST_F(SimHostileTest, EngineWarningsReachStderrOnlyWhenAsked) {

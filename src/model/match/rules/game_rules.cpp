@@ -8,7 +8,6 @@
 
 #include "core/file_io.h"
 #include "core/log.h"
-#include "core/paths.h"
 #include "core/text.h"
 
 namespace {
@@ -142,8 +141,6 @@ Dict whole_list_dict(const std::vector<int>& list) {
 }  // namespace
 
 GameRules::GameRules() = default;
-
-GameRules GameRules::load() { return load_file(Paths::content_path(RULES_PATH)); }
 
 GameRules GameRules::load_file(const std::string& path) {
   const FileReadResult file = FileIO::read(path);

@@ -1,6 +1,6 @@
 #pragma once
-// The tunable rules of a match and of the ranked ladder, read from the
-// packaged rules file. Every key has a default and a floor or clamp; a value
+// The tunable rules of a match and of the ranked ladder, read from a rules
+// file the caller names. Every key has a default and a floor or clamp; a value
 // of the wrong kind falls back to that key's default alone, and a file that
 // is missing or is not a JSON object gives the defaults throughout.
 #include <string>
@@ -64,8 +64,7 @@ class GameRules {
   // Every key at its default.
   GameRules();
 
-  // The packaged file (Paths::content_path(RULES_PATH)).
-  static GameRules load();
+  // The file at path (the packaged one is RULES_PATH under the content root the caller names).
   static GameRules load_file(const std::string& path);
   // The rules of an already parsed file; anything but an object gives the defaults.
   static GameRules from_dict(const Dict& data);

@@ -335,12 +335,9 @@ TEST(GameRulesPackaged, PackagedFileLoadsQuietlyAndHoldsEveryKeyAtItsDefault) {
   EXPECT_EQ(Hashing::sorted(parse(file.data)), Hashing::sorted(GameRules().to_dict()));
 }
 
-TEST(GameRulesPackaged, LoadReadsTheContentRoot) {
-  const std::string previous = Paths::content();
-  Paths::set_content(QUORVAL_CONTENT);
+TEST(GameRulesPackaged, ThePackagedFileReadsWithoutWarnings) {
   LogCapture log;
-  const GameRules rules = GameRules::load();
-  Paths::set_content(previous);
+  const GameRules rules = GameRules::load_file(std::string(QUORVAL_CONTENT) + "/" + GameRules::RULES_PATH);
   EXPECT_TRUE(rules.file_read());
   EXPECT_EQ(log.count(LogLevel::Warning), 0);
 }

@@ -9,6 +9,7 @@
 
 #include "core/dict.h"
 #include "core/log.h"
+#include "core/paths.h"
 #include "gen_test_support.h"
 #include "model/data/card_database.h"
 #include "model/data/i18n_manager.h"

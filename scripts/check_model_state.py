@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Fails when model code (src/model) reaches process-wide state: names the
+process's folders (Paths::, core/paths.h) or declares a variable that
+outlives a match and can change (a non-const global or static, an atomic, a
+thread_local). Constants are fine; so is state inside an object a match owns.
+
+Files still being moved off such state are listed, each with its reason, in
+scripts/model-state-allow.txt ("path  # reason"); a listed file that no
+longer has a finding is reported too, so the list only shrinks.
+
+  scripts/check_model_state.py [--root DIR]
+"""
+import argparse
+import os
+import re
+import sys
+
+MODEL_DIR = "src/model"
+ALLOW_FILE = os.path.join("scripts", "model-state-allow.txt")
+SOURCE_EXT = (".h", ".hpp", ".cpp", ".cc")
+
+PATHS_USE = re.compile(r"\bPaths::")
+PATHS_INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]core/paths\.h[">]')
+ATOMIC = re.compile(r"\bstd::atomic\b|^\s*#\s*include\s*<atomic>|\bthread_local\b")
+# A static variable: "static" then a type and a name, maybe an initialiser, no
+# parameter list (a function), not const.
+STATIC_VAR = re.compile(r"^\s*static\s+(?P<decl>[^;()]*?)\s*(?:=[^;]*|\{[^;]*\})?;\s*$")
+# A variable at namespace scope: an unindented declaration with no parameter list.
+NAMESPACE_VAR = re.compile(r"^(?P<decl>[A-Za-z_][\w:<>,\s\*&\[\]]*?\s[\*&]*[A-Za-z_]\w*(?:\[[^\]]*\])?)\s*(?:=[^;]*|\{[^;]*\})?;\s*$")
+NOT_A_VARIABLE = re.compile(
+    r"^(?:static_assert|using|typedef|template|return|class|struct|enum|union|namespace|extern|friend|"
+    r"public|private|protected|case|default|goto|break|continue|delete|throw|co_return)\b")
+
+
+def strip_code(text):
+    """The text with comments and string and character literals blanked, line breaks kept."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            i = n if j < 0 else j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append("\n" * text.count("\n", i, j))
+            i = j
+        elif c == 'R' and text.startswith('R"', i):
+            m = re.match(r'R"([^(\s]*)\(', text[i:])
+            if not m:
+                out.append(c)
+                i += 1
+                continue
+            end = text.find(")" + m.group(1) + '"', i)
+            end = n if end < 0 else end + len(m.group(1)) + 2
+            out.append('""' + "\n" * text.count("\n", i, end))
+            i = end
+        elif c in "\"'":
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            out.append(c + c)
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def is_const(decl):
+    """Whether the declared variable itself cannot change (a pointer to const data still can)."""
+    words = decl.replace("*", " * ").replace("&", " & ").split()
+    lead = [w for w in words if w not in ("inline", "static")]
+    if lead and lead[0] == "constexpr":
+        return True
+    if "*" in words:
+        # "T* const name": the pointer itself is constant.
+        return len(words) >= 2 and words[-2] == "const"
+    return bool(lead) and lead[0] == "const" or (len(words) >= 2 and words[-2] == "const")
+
+
+def findings(rel, text):
+    found = []
+    code = strip_code(text)
+    for number, line in enumerate(code.split("\n"), 1):
+        raw = text.split("\n")[number - 1] if number - 1 < len(text.split("\n")) else line
+        if PATHS_INCLUDE.match(raw):
+            found.append(f"{rel}:{number}: model code includes core/paths.h (the process's folders)")
+        if PATHS_USE.search(line):
+            found.append(f"{rel}:{number}: model code names Paths:: (the process's folders)")
+        if ATOMIC.search(line) or (raw.lstrip().startswith("#") and "<atomic>" in raw):
+            found.append(f"{rel}:{number}: model code declares shared mutable state (atomic or thread_local)")
+            continue
+        m = STATIC_VAR.match(line)
+        if m and not is_const(m.group("decl")) and not line.lstrip().startswith("static_assert"):
+            found.append(f"{rel}:{number}: model code declares a mutable static: {line.strip()}")
+            continue
+        if rel.endswith((".cpp", ".cc")) and line[:1] not in (" ", "\t", "#", "}", "{", ""):
+            m = NAMESPACE_VAR.match(line)
+            if m and not NOT_A_VARIABLE.match(line) and not is_const(m.group("decl")):
+                found.append(f"{rel}:{number}: model code declares a mutable global: {line.strip()}")
+    return sorted(set(found), key=lambda f: (f.split(":")[0], int(f.split(":")[1])))
+
+
+def read_allow(root):
+    allowed = {}
+    path = os.path.join(root, ALLOW_FILE)
+    if not os.path.exists(path):
+        return allowed
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            entry = line.split("#", 1)[0].strip()
+            if entry:
+                allowed[entry] = number
+    return allowed
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    args = parser.parse_args(argv)
+    root = os.path.abspath(args.root)
+    allowed = read_allow(root)
+    problems = []
+    flagged = set()
+    for folder, _, files in sorted(os.walk(os.path.join(root, MODEL_DIR))):
+        for name in sorted(files):
+            if not name.endswith(SOURCE_EXT):
+                continue
+            path = os.path.join(folder, name)
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            with open(path, encoding="utf-8", errors="replace") as f:
+                found = findings(rel, f.read())
+            if not found:
+                continue
+            flagged.add(rel)
+            if rel not in allowed:
+                problems.extend(found)
+    for rel, number in sorted(allowed.items()):
+        if rel not in flagged:
+            problems.append(f"{ALLOW_FILE}:{number}: {rel} is allowed but has no finding any more; remove the entry")
+    for p in problems:
+        print(p)
+    if problems:
+        print(f"model state: {len(problems)} problem(s)")
+        return 1
+    print("model state: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""The model-state check on small trees: each kind of process-wide state it
+must find, the look-alikes it must leave alone, and its allow-list."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check_model_state.py")
+
+CLEAN = {
+    "src/model/combat/combat_rules.h": (
+        "#pragma once\n"
+        "#include <string>\n"
+        "class CombatRules {\n"
+        " public:\n"
+        "  static constexpr double MIN_TURN_SEC = 1.0;\n"
+        "  static inline const std::string NAME = \"rules\";\n"
+        "  static const std::vector<int> TABLE;\n"
+        "  static int strike_weight(const Units& units);\n"
+        "  static double turn_time_limit_for(const CombatState& state, int side);\n"
+        "  int counter = 0;\n"
+        "};\n"),
+    "src/model/combat/combat_rules.cpp": (
+        '#include "model/combat/combat_rules.h"\n'
+        "namespace {\n"
+        "const char* const KEY = \"strike_turn_sec\";\n"
+        "constexpr int LIMIT = 3;\n"
+        "// std::atomic<int> in a comment, Paths:: in a comment, static int x;\n"
+        "int helper(int a);\n"
+        "}  // namespace\n"
+        "const std::vector<int> CombatRules::TABLE = {1, 2};\n"
+        "int CombatRules::strike_weight(const Units& units) {\n"
+        "  static const std::string label = \"Paths::content()\";\n"
+        "  int weight = 0;\n"
+        "  return weight;\n"
+        "}\n"),
+    # Code outside the model may read the process's folders.
+    "src/services/app/services.cpp": '#include "core/paths.h"\nstd::string root() { return Paths::content(); }\nint g_count = 0;\n',
+}
+
+
+def run(tree, allow=None):
+    with tempfile.TemporaryDirectory() as root:
+        os.makedirs(os.path.join(root, "scripts"))
+        if allow is not None:
+            with open(os.path.join(root, "scripts", "model-state-allow.txt"), "w") as f:
+                f.write(allow)
+        for rel, text in tree.items():
+            path = os.path.join(root, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+        result = subprocess.run([sys.executable, SCRIPT, "--root", root], capture_output=True, text=True)
+        return result.returncode, result.stdout + result.stderr
+
+
+class CheckModelState(unittest.TestCase):
+    def test_a_clean_tree_passes(self):
+        code, out = run(CLEAN)
+        self.assertEqual(code, 0, out)
+        self.assertIn("model state: ok", out)
+
+    def test_each_kind_of_process_state_is_named(self):
+        cases = [
+            ("a Paths read", "src/model/data/names.cpp",
+             "std::string path() { return Paths::content_path(\"data/names.json\"); }\n",
+             "src/model/data/names.cpp:1: model code names Paths::"),
+            ("a Paths default argument in a header", "src/model/data/cards.h",
+             "#pragma once\nvoid load(const std::string& p = Paths::content_path(\"x\"));\n",
+             "src/model/data/cards.h:2: model code names Paths::"),
+            ("the folders' header", "src/model/data/cards.cpp", '#include "core/paths.h"\n',
+             "src/model/data/cards.cpp:1: model code includes core/paths.h"),
+            ("an atomic", "src/model/combat/timers.cpp", "std::atomic<double> g_strike{10.0};\n",
+             "src/model/combat/timers.cpp:1: model code declares shared mutable state"),
+            ("an atomic's header", "src/model/combat/timers.cpp", "#include <atomic>\n",
+             "src/model/combat/timers.cpp:1: model code declares shared mutable state"),
+            ("a thread_local", "src/model/combat/timers.cpp", "void f() {\n  thread_local int n = 0;\n}\n",
+             "src/model/combat/timers.cpp:2: model code declares shared mutable state"),
+            ("a function's static cache", "src/model/bots/tuning.cpp",
+             "Tuning& tuning() {\n  static Tuning t;\n  return t;\n}\n",
+             "src/model/bots/tuning.cpp:2: model code declares a mutable static: static Tuning t;"),
+            ("a class's non-const static member", "src/model/bots/tuning.h",
+             "#pragma once\nclass T {\n  static inline std::vector<int> table{1};\n};\n",
+             "src/model/bots/tuning.h:3: model code declares a mutable static"),
+            ("a global in an anonymous namespace", "src/model/combat/timers.cpp",
+             "namespace {\nstd::mutex g_timer_load_mutex;\n}\n",
+             "src/model/combat/timers.cpp:2: model code declares a mutable global: std::mutex g_timer_load_mutex;"),
+            ("a global pointer to const data", "src/model/combat/timers.cpp",
+             "const char* g_name = \"x\";\n",
+             "src/model/combat/timers.cpp:1: model code declares a mutable global"),
+            ("a static global with an initialiser", "src/model/combat/timers.cpp",
+             "static double g_bonus = 5.0;\n",
+             "src/model/combat/timers.cpp:1: model code declares a mutable static"),
+        ]
+        for what, rel, text, message in cases:
+            with self.subTest(what):
+                tree = dict(CLEAN)
+                tree[rel] = text
+                code, out = run(tree)
+                self.assertEqual(code, 1, out)
+                self.assertIn(message, out)
+                self.assertIn("model state: 1 problem(s)", out)
+
+    def test_an_allowed_file_passes_and_a_stale_entry_fails(self):
+        tree = dict(CLEAN)
+        tree["src/model/data/names.cpp"] = "Names& names() {\n  static Names n;\n  return n;\n}\n"
+        entry = "src/model/data/names.cpp  # being moved into a record\n"
+        code, out = run(tree, entry)
+        self.assertEqual(code, 0, out)
+        code, out = run(CLEAN, entry)
+        self.assertEqual(code, 1, out)
+        self.assertIn("src/model/data/names.cpp is allowed but has no finding any more", out)
+
+
+if __name__ == "__main__":
+    unittest.main()
