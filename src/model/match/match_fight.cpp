@@ -12,7 +12,7 @@ namespace {
 
 constexpr int SIDES[] = {CombatState::SIDE_A, CombatState::SIDE_B};
 
-int to_ms(double seconds) { return static_cast<int>(std::lround(std::clamp(seconds, 0.0, CombatRules::MAX_TIMER_SEC) * 1000.0)); }
+int to_ms(double seconds) { return static_cast<int>(std::lround(std::clamp(seconds, 0.0, CombatTimers::MAX_TIMER_SEC) * 1000.0)); }
 
 }  // namespace
 
