@@ -3,13 +3,10 @@
 library's readers called directly, through an alias and in tools are found;
 the bounded reader itself, our own parse functions, comments, texts and tests
 are not."""
-import os
-import subprocess
-import sys
-import tempfile
 import unittest
 
-SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check_json_reads.py")
+from script_tree import run_on_tree
+
 
 CLEAN = {
     "src/core/dict.cpp": "bool parse_dict() { return Dict::sax_parse(a, b, &builder); }\n",
@@ -41,14 +38,7 @@ FAULTS = [
 
 
 def run(tree):
-    with tempfile.TemporaryDirectory() as root:
-        for rel, text in tree.items():
-            path = os.path.join(root, rel)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w") as f:
-                f.write(text)
-        result = subprocess.run([sys.executable, SCRIPT, "--root", root], capture_output=True, text=True)
-        return result.returncode, result.stdout + result.stderr
+    return run_on_tree("check_json_reads.py", tree)
 
 
 class CheckJsonReads(unittest.TestCase):

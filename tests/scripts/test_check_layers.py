@@ -1,13 +1,10 @@
 #!/usr/bin/env python3
 """The layering check on small trees: an upward include, an include of a
 library the including one does not link, and a clean tree."""
-import os
-import subprocess
-import sys
-import tempfile
 import unittest
 
-SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check_layers.py")
+from script_tree import run_on_tree
+
 
 CMAKE = """
 quorval_library(quorval_core core LINKS nlohmann_json::nlohmann_json)
@@ -35,20 +32,10 @@ CLEAN = {
 
 
 def run(tree, extra_allow=None):
-    with tempfile.TemporaryDirectory() as root:
-        os.makedirs(os.path.join(root, "scripts"))
-        with open(os.path.join(root, "CMakeLists.txt"), "w") as f:
-            f.write(CMAKE)
-        if extra_allow:
-            with open(os.path.join(root, "scripts", "layering-allow.txt"), "w") as f:
-                f.write(extra_allow)
-        for rel, text in tree.items():
-            path = os.path.join(root, rel)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w") as f:
-                f.write(text)
-        result = subprocess.run([sys.executable, SCRIPT, "--root", root], capture_output=True, text=True)
-        return result.returncode, result.stdout + result.stderr
+    tree = dict(tree, **{"CMakeLists.txt": CMAKE})
+    if extra_allow:
+        tree["scripts/layering-allow.txt"] = extra_allow
+    return run_on_tree("check_layers.py", tree)
 
 
 class CheckLayers(unittest.TestCase):

@@ -1,13 +1,10 @@
 #!/usr/bin/env python3
 """The model-state check on small trees: each kind of process-wide state it
 must find, the look-alikes it must leave alone, and its allow-list."""
-import os
-import subprocess
-import sys
-import tempfile
 import unittest
 
-SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check_model_state.py")
+from script_tree import run_on_tree
+
 
 CLEAN = {
     "src/model/combat/combat_rules.h": (
@@ -42,18 +39,10 @@ CLEAN = {
 
 
 def run(tree, allow=None):
-    with tempfile.TemporaryDirectory() as root:
-        os.makedirs(os.path.join(root, "scripts"))
-        if allow is not None:
-            with open(os.path.join(root, "scripts", "model-state-allow.txt"), "w") as f:
-                f.write(allow)
-        for rel, text in tree.items():
-            path = os.path.join(root, rel)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w") as f:
-                f.write(text)
-        result = subprocess.run([sys.executable, SCRIPT, "--root", root], capture_output=True, text=True)
-        return result.returncode, result.stdout + result.stderr
+    tree = dict(tree)
+    if allow is not None:
+        tree["scripts/model-state-allow.txt"] = allow
+    return run_on_tree("check_model_state.py", tree)
 
 
 class CheckModelState(unittest.TestCase):
