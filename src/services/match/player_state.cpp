@@ -64,6 +64,7 @@ void PlayerState::load_rules_from_json() {
 }
 
 void PlayerState::load_rules(const GameRules& rules) {
+  _read_rules = rules;
   if (!rules.file_read()) {
     // Without a readable file only the economy starts over; the round limit,
     // fatigue and comeback keep what an earlier read set.
@@ -103,7 +104,8 @@ void PlayerState::load_rules(const GameRules& rules) {
 }
 
 GameRules PlayerState::match_rules() const {
-  Dict d = Dict::object();
+  // The rules read last (leagues, rating, royale keys) under the values set here.
+  Dict d = _read_rules.to_dict();
   d["starting_gold"] = starting_gold;
   d["starting_income"] = starting_income;
   d["income_per_round"] = income_per_round;

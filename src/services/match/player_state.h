@@ -208,4 +208,5 @@ class PlayerState : public QObject, public FightTimerSettings {
   QPointer<HeroManager> _heroes;
   const HeroDatabase* _hero_db = nullptr;
   MatchLinksPtr _links;
+  GameRules _read_rules;  // the rules table load_rules took last, whole
 };

@@ -328,6 +328,25 @@ TEST_F(PlayerStateTest, ServerStateReplacesTheEconomy) {
   EXPECT_EQ(upgraded_to, std::vector<int>{3}) << "a lower tier is no upgrade";
 }
 
+// The rules a match is started with are the whole table read, under the
+// values the state holds: the leagues and the royale keys the state does not
+// mirror come through, and building them warns of nothing.
+TEST_F(PlayerStateTest, TheMatchRulesKeepWhatTheStateDoesNotMirror) {
+  const std::string path = (dir.path() + "/rules.json").toStdString();
+  std::ofstream(path) << R"({"starting_gold": 3, "rank_tiers": [{"id": "tin", "min_mmr": 0}, {"id": "lead", "min_mmr": 900}],
+                            "royale": {"bot_mmr": 1234}})";
+  player->rules_path = path;
+  player->load_rules_from_json();
+  player->starting_gold = 6;
+  LogCapture log;
+  const GameRules rules = player->match_rules();
+  EXPECT_EQ(log.count(LogLevel::Warning), 0);
+  EXPECT_EQ(rules.starting_gold(), 6);
+  ASSERT_EQ(rules.rank_tiers().size(), 2u);
+  EXPECT_EQ(rules.rank_tiers()[1].id, "lead");
+  EXPECT_EQ(rules.royale_bot_mmr(), 1234);
+}
+
 TEST_F(PlayerStateTest, ServerStateKeysOfTheWrongKindAreIgnored) {
   player->gold = 5;
   player->apply_server_state({{"gold", "lots"}, {"frozen", 1}, {"tavern_tier", nullptr}});
