@@ -128,7 +128,7 @@ void NameDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void NameDialog::reroll() {
-  _field->setText(QString::fromStdString(PlayerNames::generate("", _profile.names_random())));
+  _field->setText(QString::fromStdString(PlayerNames::generate(PlayerNames::language_of(&_i18n), _profile.names_random())));
   _status->clear();
 }
 
