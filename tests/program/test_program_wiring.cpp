@@ -2263,6 +2263,50 @@ TEST_F(ProgramOnStage, TheHeroDraftLiesAboveEveryPartOfTheRoyalesScreen) {
   EXPECT_EQ(uncovered, 0) << "drawn above the draft: " << first;
 }
 
+// A purchase floats its price from the gold counter, and no float of a
+// finished match is left over the next match's hero draft.
+TEST_F(ProgramOnStage, GoldFloatsRiseFromTheGoldCounterAndEndWithTheMatch) {
+  show_at({1280, 720});
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  put_off_skill_offer(board);
+  CardUI* card = tavern_card();
+  ASSERT_TRUE(card);
+  const int gold = program->match().player()->gold;
+  QWidget* counter = board->gold_anchor();
+  ASSERT_TRUE(counter && counter->isVisible());
+  drag(on_window(card), on_window(program->match().board()->player_zone->get_slots().front()));
+  ASSERT_LT(program->match().player()->gold, gold) << "nothing was bought";
+  step_seconds(board->gold_hold_sec() + 0.05);
+  VFXOverlay* overlay = VFXOverlay::of(&program->window(), false);
+  ASSERT_TRUE(overlay);
+  const QString price = QString("-%1").arg(gold - program->match().player()->gold);
+  const VFXOverlay::FloatingText* floated = nullptr;
+  for (const auto& t : overlay->texts())
+    if (t.text == price) floated = &t;
+  ASSERT_TRUE(floated) << "the price did not float";
+  const QPointF at_counter = QPointF(overlay->mapFromGlobal(counter->mapToGlobal(counter->rect().center())));
+  EXPECT_LT(std::abs(floated->start.x() - at_counter.x()), counter->width()) << "the price floats from x " << floated->start.x() << ", the counter is at " << at_counter.x();
+  EXPECT_LT(std::abs(floated->start.y() - at_counter.y()), 80.0) << "the price floats from y " << floated->start.y() << ", the counter is at " << at_counter.y();
+  save("gold_float_1280x720");
+
+  // The match ends while a gain still floats; the next match's draft shows none.
+  Q_EMIT program->match().bus()->gold_changed("player", program->match().player()->gold + 5);
+  PlayerState* player = program->match().player();
+  player->take_damage(player->current_hp);
+  step(3);
+  program->scenes().return_to_main_menu();
+  step(3);
+  program->scenes().start_game(Dict{{"mode", "1v1"}, {"player_faction", "humans"}, {"enemy_faction", "undeads"},
+                                    {"ai_difficulty", "easy"}});
+  step_seconds(0.5);
+  ASSERT_EQ(program->match().match()->current_phase, GamePhase::HERO_DRAFT);
+  if (VFXOverlay* now = VFXOverlay::of(&program->window(), false)) {
+    for (const auto& t : now->texts()) ADD_FAILURE() << "\"" << t.text.toStdString() << "\" floats over the new match's draft";
+  }
+  save("gold_float_next_draft_1280x720");
+}
+
 TEST_F(ProgramOnStage, AHandheldGetsTheMatchScreensTouchLayout) {
   show_at({1280, 720});
   program->display().handheld_override = true;

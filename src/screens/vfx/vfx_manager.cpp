@@ -62,6 +62,14 @@ void VFXManager::start() {
         connect(bus, &EventBus::gold_changed, this, &VFXManager::on_gold_changed),
         connect(bus, &EventBus::combat_unit_spawned, this, &VFXManager::on_combat_unit_spawned),
         connect(bus, &EventBus::tavern_upgraded, this, &VFXManager::on_tavern_upgraded),
+        // A finished match's numbers leave with its screen; a new match
+        // begins without them (its lobby and hero draft show no gold).
+        connect(bus, &EventBus::match_ended, this, &VFXManager::clear_floating_texts),
+        connect(bus, &EventBus::phase_changed, this,
+                [this](int phase) {
+                  if (phase != phase_value(GamePhase::BUY_PHASE) && phase != phase_value(GamePhase::COMBAT_PHASE))
+                    clear_floating_texts();
+                }),
     };
   }
   // Effect images load once, after start-up has finished.
@@ -406,7 +414,16 @@ void VFXManager::on_gold_changed(const std::string& player_id, int new_amount) {
   if (delta == 0) return;
   const bool active = _view && _view->match_active();
   if (!active) return;
+  // The counter shows in the tavern and the fight; the reset of a match's
+  // start (its hero draft) is no gain or spending.
+  const int phase = _view->current_phase();
+  if (phase != phase_value(GamePhase::BUY_PHASE) && phase != phase_value(GamePhase::COMBAT_PHASE)) return;
   show_gold_change(delta);
+}
+
+void VFXManager::clear_floating_texts() {
+  if (QWidget* host = host_for(nullptr, nullptr))
+    if (VFXOverlay* overlay = VFXOverlay::of(host, false)) overlay->clear_texts();
 }
 
 void VFXManager::show_gold_change(int delta) {
