@@ -2185,7 +2185,6 @@ TEST_F(ProgramOnStage, EscapeClosesTheCardInspectionFirstAndLeavesNothingOfItDra
   CardPreviewPopup& popup = program->preview();
   CardUI* card = tavern_card();
   ASSERT_TRUE(card && menu);
-  const QImage before = view().grab().toImage();
   QTest::mouseClick(view().viewport(), Qt::RightButton, {}, on_window(card));
   step(30);
   ASSERT_TRUE(popup.shown() && popup.sticky()) << "a right click opened no inspection";
@@ -2197,20 +2196,25 @@ TEST_F(ProgramOnStage, EscapeClosesTheCardInspectionFirstAndLeavesNothingOfItDra
   press_escape();
   EXPECT_FALSE(popup.isVisible()) << "Escape left the inspection open";
   EXPECT_FALSE(menu->is_open()) << "Escape opened the menu under the inspection";
-  // What the window shows is what the stage draws now: the popup's place was drawn again.
-  QApplication::processEvents();
-  const QImage shown = QGuiApplication::primaryScreen()->grabWindow(view().winId()).toImage().convertToFormat(QImage::Format_RGB32);
-  const QImage fresh = view().grab().toImage().convertToFormat(QImage::Format_RGB32);
-  shown.save(QString::fromStdString(shot_dir()) + "/inspection_closed_by_escape_1280x720.png");
-  ASSERT_EQ(shown.size(), fresh.size());
-  int stale = 0;
-  for (int y = 0; y < fresh.height(); y += 4)
-    for (int x = 0; x < fresh.width(); x += 4) {
-      const QColor a = shown.pixelColor(x, y), b = fresh.pixelColor(x, y);
-      if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 60) ++stale;
-    }
-  EXPECT_LT(stale, fresh.width() * fresh.height() / 16 / 200) << stale << " sampled pixels still show the closed popup";
-  (void)before;
+  // What the window shows (its flushed picture) is what the stage draws now:
+  // the popup's place was drawn again. Sampled every 4 px; a few differ by
+  // the clock's ring and the card's idle motion.
+  auto expect_nothing_left = [&](const std::string& name) {
+    QApplication::processEvents();
+    const QImage shown =
+        QGuiApplication::primaryScreen()->grabWindow(view().winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = view().grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shown.save(QString::fromStdString(shot_dir() + "/" + name + ".png"));
+    ASSERT_EQ(shown.size(), fresh.size());
+    int stale = 0;
+    for (int y = 0; y < fresh.height(); y += 4)
+      for (int x = 0; x < fresh.width(); x += 4) {
+        const QColor a = shown.pixelColor(x, y), b = fresh.pixelColor(x, y);
+        if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 60) ++stale;
+      }
+    EXPECT_LT(stale, fresh.width() * fresh.height() / 16 / 200) << name << ": " << stale << " sampled pixels still show the closed popup";
+  };
+  expect_nothing_left("inspection_closed_by_escape_1280x720");
   press_escape();
   EXPECT_TRUE(menu->is_open()) << "the next Escape does not open the menu";
   press_escape();
@@ -2226,9 +2230,7 @@ TEST_F(ProgramOnStage, EscapeClosesTheCardInspectionFirstAndLeavesNothingOfItDra
   step(30);
   EXPECT_FALSE(popup.isVisible());
   EXPECT_FALSE(menu->is_open());
-  QApplication::processEvents();
-  const QImage shown2 = QGuiApplication::primaryScreen()->grabWindow(view().winId()).toImage().convertToFormat(QImage::Format_RGB32);
-  shown2.save(QString::fromStdString(shot_dir()) + "/inspection_closed_by_close_1280x720.png");
+  expect_nothing_left("inspection_closed_by_close_1280x720");
 }
 
 // The hero draft is modal: wherever the player looks on the screen, the
@@ -2285,9 +2287,16 @@ TEST_F(ProgramOnStage, GoldFloatsRiseFromTheGoldCounterAndEndWithTheMatch) {
   for (const auto& t : overlay->texts())
     if (t.text == price) floated = &t;
   ASSERT_TRUE(floated) << "the price did not float";
-  const QPointF at_counter = QPointF(overlay->mapFromGlobal(counter->mapToGlobal(counter->rect().center())));
-  EXPECT_LT(std::abs(floated->start.x() - at_counter.x()), counter->width()) << "the price floats from x " << floated->start.x() << ", the counter is at " << at_counter.x();
-  EXPECT_LT(std::abs(floated->start.y() - at_counter.y()), 80.0) << "the price floats from y " << floated->start.y() << ", the counter is at " << at_counter.y();
+  // It starts over the counter's number: between the digits' edges, at most a line above them.
+  auto* label = qobject_cast<QLabel*>(counter);
+  ASSERT_TRUE(label);
+  const int digits = label->fontMetrics().horizontalAdvance(label->text());
+  const QPointF left = QPointF(overlay->mapFromGlobal(label->mapToGlobal(label->contentsRect().topLeft())));
+  EXPECT_GE(floated->start.x(), left.x()) << "the price floats left of the counter";
+  EXPECT_LE(floated->start.x(), left.x() + std::max(digits, 1)) << "the price floats from x " << floated->start.x()
+                                                                 << ", the number ends at " << left.x() + digits;
+  EXPECT_GE(floated->start.y(), left.y() - label->height()) << "the price floats from y " << floated->start.y();
+  EXPECT_LE(floated->start.y(), left.y() + label->height()) << "the price floats from y " << floated->start.y();
   save("gold_float_1280x720");
 
   // The match ends while a gain still floats; the next match's draft shows none.

@@ -1,6 +1,7 @@
 #include "screens/vfx/vfx_manager.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <algorithm>
@@ -432,7 +433,13 @@ void VFXManager::show_gold_change(int delta) {
   if (!anchor || !anchor->isVisible() || anchor->width() < 4 || anchor->mapToGlobal(QPoint(0, 0)).x() < 1) return;
   auto show = [this, anchor, delta] {
     if (!anchor || !anchor->isVisible()) return;
-    const QPointF at = position_of(anchor) - QPointF(0, GOLD_TEXT_LIFT_PX);
+    QPointF at = position_of(anchor) - QPointF(0, GOLD_TEXT_LIFT_PX);
+    // A counter drawn at its left edge rises from its number, not from the
+    // empty rest of its box.
+    if (auto* label = qobject_cast<QLabel*>(anchor.data()); label && (label->alignment() & Qt::AlignLeft)) {
+      const int text_w = label->fontMetrics().horizontalAdvance(label->text());
+      at.setX(label->mapToGlobal(QPoint(label->contentsRect().left() + text_w / 2, 0)).x());
+    }
     if (delta > 0) {
       float_text(at.toPoint(), QString("+%1").arg(delta), GOLD_GAIN_COLOR);
       play_resolved(VFXDefaults::resolve_gold(), nullptr, anchor);
