@@ -547,9 +547,8 @@ TEST_F(ProgramSettings, EveryMountedScreenFollowsALanguageChangeAtOnce) {
 }
 
 // Over the start window the settings screen has no match to resume: its one
-// action closes it; the version line names the packaged balance, and a
-// handheld gets the touch size on every button.
-TEST_F(ProgramSettings, TheStartWindowsSettingsCloseNameTheBalanceAndKeepTheTouchSize) {
+// action closes it; a handheld gets the touch size on every button.
+TEST_F(ProgramSettings, TheStartWindowsSettingsCloseAndKeepTheTouchSize) {
   program->display().handheld_override = true;
   auto* start = qobject_cast<StartWindow*>(program->scenes().current_scene());
   ASSERT_TRUE(start);
@@ -562,11 +561,10 @@ TEST_F(ProgramSettings, TheStartWindowsSettingsCloseNameTheBalanceAndKeepTheTouc
   EXPECT_NE(settings->resume_button()->text().toStdString(), i18n->t("ui.settings.resume"));
   EXPECT_FALSE(settings->surrender_button()->isVisible());
   EXPECT_FALSE(settings->quit_button()->isVisible());
-  const std::string balance = program->version().balance_label();
-  EXPECT_FALSE(balance.empty()) << "the packaged rules carry no balance label";
+  // The version line is the program's own, with its content version.
   const std::string line = settings->version_label()->text().toStdString();
-  EXPECT_NE(line.find(balance), std::string::npos) << line;
-  EXPECT_EQ(line.find("\xE2\x80\x94"), std::string::npos) << line;
+  EXPECT_EQ(line, program->version_line());
+  EXPECT_NE(line.find(program->version().content_version()), std::string::npos) << line;
   for (QAbstractButton* b : settings->findChildren<QAbstractButton*>()) {
     EXPECT_GE(b->minimumWidth(), 40) << b->objectName().toStdString();
     EXPECT_GE(b->minimumHeight(), 40) << b->objectName().toStdString();
