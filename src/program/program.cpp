@@ -528,8 +528,12 @@ void Program::wire_main_menu(StartWindow* menu) {
   }
   auto* settings = new SettingsMenu(menu, settings_services());  // no host: the main menu's context
   QPointer<SettingsMenu> guard(settings);
-  QObject::connect(menu, &StartWindow::settings_requested, settings, [guard] {
-    if (guard) guard->open_menu();
+  const DisplaySettings& display = _display;
+  QObject::connect(menu, &StartWindow::settings_requested, settings, [guard, &display] {
+    if (!guard) return;
+    // A handheld run gets the touch size on every button of the screen.
+    if (TouchHelpers::is_touch_ui(&display)) TouchHelpers::ensure_tree_min_size(guard);
+    guard->open_menu();
   });
   QObject::connect(menu, &StartWindow::feedback_requested, menu, [this, menu] {
     FeedbackDialog::open(menu, feedback_services(), "menu");
@@ -556,6 +560,11 @@ void Program::wire_tap_tooltips(GameBoard* board) {
 void Program::wire_match_settings(GameBoard* board) {
   InMatchMenu* menu = board->overlays->settings_menu();
   auto* settings = new SettingsMenu(board->overlays->settings_layer(), settings_services());
+  // On the touch layout the menu's and the settings screen's buttons keep the touch size.
+  if (TouchHelpers::is_touch_ui(&_display)) {
+    TouchHelpers::ensure_tree_min_size(settings);
+    if (menu) TouchHelpers::ensure_tree_min_size(menu->panel());
+  }
   QPointer<InMatchMenu> host(menu);
   // Its Settings button opens this screen over it.
   settings->set_host(new InMatchSettingsHost(menu, &_window, _features.has("web"), settings));

@@ -8,10 +8,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 
 #include "../services/app/packaged_locale.h"
 #include "../tools/devserver/event_wait.h"
+#include "core/dict.h"
 #include "core/paths.h"
 #include "dev_server.h"
 #include "model/data/i18n_manager.h"
@@ -113,6 +115,34 @@ TEST_F(NameDialogTest, WhoIsAsked) {
   NameDialog* d = open();
   ASSERT_TRUE(done_closes(d, "Bea Two"));
   EXPECT_FALSE(NameDialog::should_ask(*api, *profile, *platform));
+}
+
+// Another offers a name of the interface's language, whichever it is.
+TEST_F(NameDialogTest, AnotherOffersANameInTheInterfacesLanguage) {
+  std::ifstream in(std::string(QUORVAL_CONTENT) + "/data/player_names.json");
+  const Dict lists = Dict::parse(in, nullptr, false);
+  ASSERT_TRUE(lists.is_object());
+  for (const std::string lang : {"en", "ru", "en"}) {
+    i18n->switch_language(lang, false);
+    NameDialog* d = open();
+    auto* another = d->findChild<QPushButton*>("RerollButton");
+    ASSERT_TRUE(another);
+    for (int i = 0; i < 5; ++i) {
+      another->click();
+      const std::string name = d->field()->text().toStdString();
+      const size_t blank = name.find(' ');
+      ASSERT_NE(blank, std::string::npos) << name;
+      const Dict& words = lists[lang];
+      auto listed = [](const Dict& list, const std::string& word) {
+        for (const Dict& w : list)
+          if (w.is_string() && w.get<std::string>() == word) return true;
+        return false;
+      };
+      EXPECT_TRUE(listed(words["adjectives"], name.substr(0, blank))) << lang << ": " << name;
+      EXPECT_TRUE(listed(words["nouns"], name.substr(blank + 1))) << lang << ": " << name;
+    }
+    delete d;
+  }
 }
 
 TEST_F(NameDialogTest, WithoutAnAccountDoneRegistersExactlyThatName) {

@@ -2,6 +2,7 @@
 // Settings opens it over the paused duel with the program's services, its
 // changes reach the running game, and its actions leave the way the menu does.
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <map>
 
 #include "../services/app/http_test_server.h"
 #include "../services/app/journal_player.h"
@@ -444,5 +447,141 @@ TEST_F(ProgramSettings, SkillSlotsAndRosterShowTheTapTooltip) {
   program->display().handheld_override = true;
   program->display().set_touch_controls("tap");
   EXPECT_TRUE(slots->tap_actions());
+  program->display().handheld_override.reset();
+}
+
+namespace {
+
+// The texts of both packaged tables: every English text whose Russian one differs.
+std::map<QString, QString> english_texts_that_change(const std::string& content_root) {
+  auto table = [&](const char* lang) {
+    std::ifstream in(content_root + "/data/locale/" + lang + ".json");
+    return Dict::parse(in, nullptr, false);
+  };
+  const Dict en = table("en");
+  const Dict ru = table("ru");
+  std::map<QString, QString> out;
+  for (auto it = en.begin(); it != en.end(); ++it) {
+    if (!it->is_string() || !ru.contains(it.key()) || !ru[it.key()].is_string()) continue;
+    const QString from = QString::fromStdString(it->get<std::string>()).trimmed();
+    const QString to = QString::fromStdString(ru[it.key()].get<std::string>()).trimmed();
+    if (from.size() > 2 && from != to) out[from] = to;
+  }
+  return out;
+}
+
+// The shown texts under a root (labels, buttons, list items) still in English.
+std::vector<std::string> english_left(QWidget* root, const std::map<QString, QString>& english) {
+  std::vector<std::string> left;
+  auto check = [&](QWidget* w, const QString& text) {
+    if (english.count(text.trimmed())) left.push_back(w->objectName().toStdString() + ": " + text.toStdString());
+  };
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(root)) continue;
+    if (auto* l = qobject_cast<QLabel*>(w)) check(l, l->text());
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) check(b, b->text());
+    if (auto* c = qobject_cast<QComboBox*>(w))
+      for (int i = 0; i < c->count(); ++i) check(c, c->itemText(i));
+  }
+  return left;
+}
+
+}  // namespace
+
+// A language chosen on any mounted screen reaches every text shown at once:
+// the start window with its settings screen and feedback form, then the
+// match screen with its menu and settings screen.
+TEST_F(ProgramSettings, EveryMountedScreenFollowsALanguageChangeAtOnce) {
+  const std::map<QString, QString> english = english_texts_that_change(content_root);
+  ASSERT_GT(english.size(), 100u);
+  I18nManager* i18n = program->content().i18n();
+  auto* start = qobject_cast<StartWindow*>(program->scenes().current_scene());
+  ASSERT_TRUE(start);
+  auto expect_language = [&](QWidget* root, const std::string& lang, const std::string& where) {
+    const std::vector<std::string> left = english_left(root, english);
+    if (lang == "ru") {
+      std::string all;
+      for (const std::string& l : left) all += "\n  " + l;
+      EXPECT_TRUE(left.empty()) << where << ": English texts left:" << all;
+    } else {
+      EXPECT_FALSE(left.empty()) << where << ": no English text found in English";
+    }
+  };
+  expect_language(&program->window(), "en", "start window");
+  QTest::mouseClick(start->settings_button(), Qt::LeftButton);
+  step(3);
+  auto* settings = start->findChild<SettingsMenu*>("SettingsScreen");
+  ASSERT_TRUE(settings && settings->is_open());
+  i18n->switch_language("ru", false);
+  step(3);
+  expect_language(&program->window(), "ru", "start window with its settings");
+  program->window().grab().save(shot_dir() + "/start_window_settings_ru.png");
+  settings->close_menu();
+  step(3);
+  program->window().grab().save(shot_dir() + "/start_window_ru.png");
+  i18n->switch_language("en", false);
+  step(3);
+  expect_language(&program->window(), "en", "start window back in English");
+
+  QTest::mouseClick(start->feedback_button(), Qt::LeftButton);
+  step(3);
+  auto* feedback = program->window().findChild<FeedbackDialog*>();
+  ASSERT_TRUE(feedback && feedback->isVisible());
+  i18n->switch_language("ru", false);
+  step(3);
+  expect_language(&program->window(), "ru", "start window with the feedback form");
+  feedback->close();
+  step(3);
+  i18n->switch_language("en", false);
+  step(3);
+
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  SettingsMenu* in_match = open_settings(board);
+  ASSERT_TRUE(in_match);
+  expect_language(board, "en", "match screen");
+  i18n->switch_language("ru", false);
+  step(3);
+  expect_language(board, "ru", "match screen with its settings");
+  program->window().grab().save(shot_dir() + "/match_settings_ru.png");
+}
+
+// Over the start window the settings screen has no match to resume: its one
+// action closes it; a handheld gets the touch size on every button.
+TEST_F(ProgramSettings, TheStartWindowsSettingsCloseAndKeepTheTouchSize) {
+  program->display().handheld_override = true;
+  auto* start = qobject_cast<StartWindow*>(program->scenes().current_scene());
+  ASSERT_TRUE(start);
+  QTest::mouseClick(start->settings_button(), Qt::LeftButton);
+  step(3);
+  auto* settings = start->findChild<SettingsMenu*>("SettingsScreen");
+  ASSERT_TRUE(settings && settings->is_open());
+  const I18nManager* i18n = program->content().i18n();
+  EXPECT_EQ(settings->resume_button()->text().toStdString(), i18n->t("ui.common.close"));
+  EXPECT_NE(settings->resume_button()->text().toStdString(), i18n->t("ui.settings.resume"));
+  EXPECT_FALSE(settings->surrender_button()->isVisible());
+  EXPECT_FALSE(settings->quit_button()->isVisible());
+  // The version line is the program's own, with its content version.
+  const std::string line = settings->version_label()->text().toStdString();
+  EXPECT_EQ(line, program->version_line());
+  EXPECT_NE(line.find(program->version().content_version()), std::string::npos) << line;
+  for (QAbstractButton* b : settings->findChildren<QAbstractButton*>()) {
+    EXPECT_GE(b->minimumWidth(), 40) << b->objectName().toStdString();
+    EXPECT_GE(b->minimumHeight(), 40) << b->objectName().toStdString();
+  }
+  program->window().grab().save(shot_dir() + "/start_window_settings_en.png");
+  QTest::mouseClick(settings->resume_button(), Qt::LeftButton);
+  step();
+  EXPECT_FALSE(settings->is_open());
+
+  // In a match the same button resumes, and the menu's and screen's buttons keep the touch size too.
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  SettingsMenu* in_match = open_settings(board);
+  ASSERT_TRUE(in_match);
+  EXPECT_EQ(in_match->resume_button()->text().toStdString(), i18n->t("ui.settings.resume"));
+  for (QWidget* root : {static_cast<QWidget*>(in_match), board->overlays->settings_menu()->panel()})
+    for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
+      EXPECT_GE(b->minimumHeight(), 40) << b->objectName().toStdString();
   program->display().handheld_override.reset();
 }

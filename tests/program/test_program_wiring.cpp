@@ -2201,6 +2201,152 @@ TEST_F(ProgramOnStage, TapModeSelectsACardAndTheNextTapBuysMovesSplitsOrSellsIt)
 // card hooks the program wires: on a handheld the end-turn button names no
 // key and the skill slots keep their touch size (the screen's own links used
 // to answer "no touch" whatever the device).
+// Escape over a held-open card inspection closes the inspection, not the
+// screen below it; the next Escape opens the menu. Once closed, nothing of
+// the popup is left on the window the player sees.
+TEST_F(ProgramOnStage, EscapeClosesTheCardInspectionFirstAndLeavesNothingOfItDrawn) {
+  show_at({1280, 720});
+  view().setUpdatesEnabled(true);
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board && board->overlays);
+  put_off_skill_offer(board);
+  QApplication::setActiveWindow(&view());
+  view().setFocus();
+  InMatchMenu* menu = board->overlays->settings_menu();
+  CardPreviewPopup& popup = program->preview();
+  CardUI* card = tavern_card();
+  ASSERT_TRUE(card && menu);
+  QTest::mouseClick(view().viewport(), Qt::RightButton, {}, on_window(card));
+  step(30);
+  ASSERT_TRUE(popup.shown() && popup.sticky()) << "a right click opened no inspection";
+  save("inspection_open_1280x720");
+  auto press_escape = [&] {
+    QTest::keyClick(&view(), Qt::Key_Escape);
+    step(30);
+  };
+  press_escape();
+  EXPECT_FALSE(popup.isVisible()) << "Escape left the inspection open";
+  EXPECT_FALSE(menu->is_open()) << "Escape opened the menu under the inspection";
+  // What the window shows (its flushed picture) is what the stage draws now:
+  // the popup's place was drawn again. Sampled every 4 px; a few differ by
+  // the clock's ring and the card's idle motion.
+  auto expect_nothing_left = [&](const std::string& name) {
+    QApplication::processEvents();
+    const QImage shown =
+        QGuiApplication::primaryScreen()->grabWindow(view().winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = view().grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shown.save(QString::fromStdString(shot_dir() + "/" + name + ".png"));
+    ASSERT_EQ(shown.size(), fresh.size());
+    int stale = 0;
+    for (int y = 0; y < fresh.height(); y += 4)
+      for (int x = 0; x < fresh.width(); x += 4) {
+        const QColor a = shown.pixelColor(x, y), b = fresh.pixelColor(x, y);
+        if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 60) ++stale;
+      }
+    EXPECT_LT(stale, fresh.width() * fresh.height() / 16 / 200) << name << ": " << stale << " sampled pixels still show the closed popup";
+  };
+  expect_nothing_left("inspection_closed_by_escape_1280x720");
+  press_escape();
+  EXPECT_TRUE(menu->is_open()) << "the next Escape does not open the menu";
+  press_escape();
+  EXPECT_FALSE(menu->is_open());
+
+  // The Close button closes it as well, and nothing of it stays drawn either.
+  QTest::mouseClick(view().viewport(), Qt::RightButton, {}, on_window(tavern_card()));
+  step(30);
+  ASSERT_TRUE(popup.shown());
+  auto* close = popup.findChild<QPushButton*>("PreviewClose");
+  ASSERT_TRUE(close && close->isVisible());
+  QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, on_window(close));
+  step(30);
+  EXPECT_FALSE(popup.isVisible());
+  EXPECT_FALSE(menu->is_open());
+  expect_nothing_left("inspection_closed_by_close_1280x720");
+}
+
+// The hero draft is modal: wherever the player looks on the screen, the
+// draft or its veil is on top, the royale's fights button and the round
+// banner included.
+TEST_F(ProgramOnStage, TheHeroDraftLiesAboveEveryPartOfTheRoyalesScreen) {
+  show_at({1280, 720});
+  program->scenes().start_game(Dict{{"mode", "battle_royale"}, {"player_faction", "humans"},
+                                    {"ai_difficulty", "easy"}, {"player_count", 10}});
+  auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+  ASSERT_TRUE(board);
+  step_seconds(1.0);
+  ASSERT_EQ(program->match().match()->current_phase, GamePhase::HERO_DRAFT);
+  QWidget* draft = board->hero_draft_popup.data();
+  ASSERT_TRUE(draft && draft->isVisible());
+  QWidget* veil = board->draft_overlay();
+  QWidget* fights = board->findChild<QWidget*>("RoyaleFightsButton");
+  ASSERT_TRUE(fights && fights->isVisible()) << "no fights button in the royale";
+  save("royale_hero_draft_1280x720");
+  int uncovered = 0;
+  std::string first;
+  for (int y = 2; y < board->height(); y += 16)
+    for (int x = 2; x < board->width(); x += 16) {
+      QWidget* top = board->childAt(x, y);
+      bool covered = false;
+      for (QWidget* w = top; w && !covered; w = w->parentWidget()) covered = w == draft || w == veil;
+      if (top && !covered) {
+        if (first.empty()) first = top->objectName().toStdString() + " at " + std::to_string(x) + "," + std::to_string(y);
+        ++uncovered;
+      }
+    }
+  EXPECT_EQ(uncovered, 0) << "drawn above the draft: " << first;
+}
+
+// A purchase floats its price from the gold counter, and no float of a
+// finished match is left over the next match's hero draft.
+TEST_F(ProgramOnStage, GoldFloatsRiseFromTheGoldCounterAndEndWithTheMatch) {
+  show_at({1280, 720});
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board);
+  put_off_skill_offer(board);
+  CardUI* card = tavern_card();
+  ASSERT_TRUE(card);
+  const int gold = program->match().player()->gold;
+  QWidget* counter = board->gold_anchor();
+  ASSERT_TRUE(counter && counter->isVisible());
+  drag(on_window(card), on_window(program->match().board()->player_zone->get_slots().front()));
+  ASSERT_LT(program->match().player()->gold, gold) << "nothing was bought";
+  step_seconds(board->gold_hold_sec() + 0.05);
+  VFXOverlay* overlay = VFXOverlay::of(&program->window(), false);
+  ASSERT_TRUE(overlay);
+  const QString price = QString("-%1").arg(gold - program->match().player()->gold);
+  const VFXOverlay::FloatingText* floated = nullptr;
+  for (const auto& t : overlay->texts())
+    if (t.text == price) floated = &t;
+  ASSERT_TRUE(floated) << "the price did not float";
+  // It starts over the counter's number: between the digits' edges, at most a line above them.
+  auto* label = qobject_cast<QLabel*>(counter);
+  ASSERT_TRUE(label);
+  const int digits = label->fontMetrics().horizontalAdvance(label->text());
+  const QPointF left = QPointF(overlay->mapFromGlobal(label->mapToGlobal(label->contentsRect().topLeft())));
+  EXPECT_GE(floated->start.x(), left.x()) << "the price floats left of the counter";
+  EXPECT_LE(floated->start.x(), left.x() + std::max(digits, 1)) << "the price floats from x " << floated->start.x()
+                                                                 << ", the number ends at " << left.x() + digits;
+  EXPECT_GE(floated->start.y(), left.y() - label->height()) << "the price floats from y " << floated->start.y();
+  EXPECT_LE(floated->start.y(), left.y() + label->height()) << "the price floats from y " << floated->start.y();
+  save("gold_float_1280x720");
+
+  // The match ends while a gain still floats; the next match's draft shows none.
+  Q_EMIT program->match().bus()->gold_changed("player", program->match().player()->gold + 5);
+  PlayerState* player = program->match().player();
+  player->take_damage(player->current_hp);
+  step(3);
+  program->scenes().return_to_main_menu();
+  step(3);
+  program->scenes().start_game(Dict{{"mode", "1v1"}, {"player_faction", "humans"}, {"enemy_faction", "undeads"},
+                                    {"ai_difficulty", "easy"}});
+  step_seconds(0.5);
+  ASSERT_EQ(program->match().match()->current_phase, GamePhase::HERO_DRAFT);
+  if (VFXOverlay* now = VFXOverlay::of(&program->window(), false)) {
+    for (const auto& t : now->texts()) ADD_FAILURE() << "\"" << t.text.toStdString() << "\" floats over the new match's draft";
+  }
+  save("gold_float_next_draft_1280x720");
+}
+
 TEST_F(ProgramOnStage, AHandheldGetsTheMatchScreensTouchLayout) {
   show_at({1280, 720});
   program->display().handheld_override = true;

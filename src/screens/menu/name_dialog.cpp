@@ -128,7 +128,7 @@ void NameDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void NameDialog::reroll() {
-  _field->setText(QString::fromStdString(_profile.names().generate("", _profile.names_random())));
+  _field->setText(QString::fromStdString(_profile.names().generate(PlayerNames::language_of(&_i18n), _profile.names_random())));
   _status->clear();
 }
 

@@ -64,6 +64,7 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   fields.setColor(QPalette::WindowText, fields.color(QPalette::Text));
   choices->setPalette(fields);
   auto* form = new QFormLayout(choices);
+  _form = form;
   _faction = new QComboBox(choices);
   _faction->setObjectName("FactionBox");
   fill_factions();
@@ -138,6 +139,52 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   layout->addStretch(3);
 }
 
+StartWindow::~StartWindow() {
+  // Only while the table it follows is still the one its tree reads (the slot itself holds a weak pointer).
+  if (_language_texts && _language_conn && content().i18n == _language_texts)
+    _language_texts->language_changed.disconnect(_language_conn);
+}
+
+void StartWindow::follow_language(I18nManager* texts) {
+  if (texts == _language_texts) return;
+  if (_language_texts && _language_conn) _language_texts->language_changed.disconnect(_language_conn);
+  _language_texts = texts;
+  _language_conn = 0;
+  if (!texts) return;
+  QPointer<StartWindow> self(this);
+  _language_conn = texts->language_changed.connect([self](const std::string&) {
+    if (self) self->retranslate();
+  });
+}
+
+void StartWindow::retranslate() {
+  const I18nManager* texts = content().i18n;
+  auto relabel = [this](QWidget* field, const QString& text) {
+    if (auto* label = qobject_cast<QLabel*>(_form->labelForField(field))) label->setText(text);
+  };
+  relabel(_faction, tr_key(texts, "ui.menu.faction", "Faction"));
+  relabel(_difficulty, tr_key(texts, "ui.menu.difficulty", "Bot"));
+  relabel(_seats, tr_key(texts, "ui.menu.royale_seats", "Royale seats"));
+  const char* const difficulty_keys[][2] = {{"ui.menu.difficulty_easy", "Easy"},
+                                            {"ui.menu.difficulty_normal", "Normal"},
+                                            {"ui.menu.difficulty_hard", "Hard"}};
+  for (int i = 0; i < _difficulty->count() && i < 3; ++i)
+    _difficulty->setItemText(i, tr_key(texts, difficulty_keys[i][0], difficulty_keys[i][1]));
+  // The factions keep their ids and the choice; only the names follow.
+  if (const FactionDatabase* factions = content().factions) {
+    for (int i = 0; i < _faction->count(); ++i) {
+      const std::string name = factions->get_display_name(_faction->itemData(i).toString().toStdString());
+      if (!name.empty()) _faction->setItemText(i, QString::fromStdString(name));
+    }
+  }
+  _start->setText(tr_key(texts, "ui.menu.play_duel", "Play a duel"));
+  _royale->setText(tr_key(texts, "ui.menu.play_royale", "Play a battle royale"));
+  _settings->setText(tr_key(texts, "ui.menu.settings", "Settings"));
+  _feedback->setText(tr_key(texts, "ui.menu.feedback", "Feedback"));
+  _shop->setText(tr_key(texts, "ui.menu.nav.shop", "Shop"));
+  if (_admin) _admin->setText(tr_key(texts, "ui.menu.admin", "Admin panel"));
+}
+
 ContentRefs StartWindow::content() const {
   if (ContentScope::find(this) || !_scenes) return ContentScope::of(this);
   return ContentScope::of(_scenes->root());
@@ -157,6 +204,12 @@ void StartWindow::fill_factions() {
 
 void StartWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // Mounted now: the texts are the window's, and a language chosen before
+  // the window was shown is taken up at once.
+  if (I18nManager* texts = content().i18n; texts != _language_texts) {
+    follow_language(texts);
+    retranslate();
+  }
   // Mounted now: the program's table is found through the parents.
   UIAssetManager* assets = UIAssetManager::of(this);
   if (assets && assets != _assets) {

@@ -5,13 +5,16 @@
 // seat count, player included), and starts either through the screen
 // switcher's start call.
 #include <QPointer>
+#include <cstdint>
 #include <QWidget>
 #include <string>
 
 #include "core/dict_fwd.h"
 #include "services/app/content_scope.h"
 
+class I18nManager;
 class QComboBox;
+class QFormLayout;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
@@ -40,6 +43,7 @@ class StartWindow : public QWidget {
 
   // scenes: the screen switcher that starts the duel (none: the request is only signalled).
   explicit StartWindow(SceneManager* scenes = nullptr, QWidget* parent = nullptr);
+  ~StartWindow() override;
   void set_status(const QString& text);
   // Selects the given faction (any spelling the faction catalogue resolves)
   // and difficulty; an unknown or empty value keeps the current choice.
@@ -75,6 +79,8 @@ class StartWindow : public QWidget {
   // The faction options carry their emblems from the interface asset table
   // the window is shown under, and follow a change of that table at once.
   void refresh_faction_emblems();
+  // Sets every text of the window again in the current language.
+  void retranslate();
 
  Q_SIGNALS:
   // The duel was handed to the screen switcher (or to no one, headless).
@@ -100,6 +106,12 @@ class StartWindow : public QWidget {
   void start_duel();
   void start_royale();
 
+  // Follows that table's language changes (none: no longer follows any).
+  void follow_language(I18nManager* texts);
+
+  QFormLayout* _form = nullptr;
+  I18nManager* _language_texts = nullptr;
+  uint64_t _language_conn = 0;
   QLabel* _title = nullptr;
   QLabel* _status = nullptr;
   QComboBox* _faction = nullptr;

@@ -133,6 +133,12 @@ FeedbackDialog::FeedbackDialog(QWidget* layer, FeedbackServices services, std::s
   _column = std::clamp(layer->width() - 80, 300, 560);
   build();
   restore_draft();
+  if (_s.i18n) {
+    QPointer<FeedbackDialog> self(this);
+    _language_conn = _s.i18n->language_changed.connect([self](const std::string&) {
+      if (self) self->retranslate();
+    });
+  }
   // Fades in over 0.2 s on Qt's own timer: it runs while the game is paused
   // and whatever the effect quality.
   auto* effect = new QGraphicsOpacityEffect(this);
@@ -145,6 +151,27 @@ FeedbackDialog::FeedbackDialog(QWidget* layer, FeedbackServices services, std::s
   connect(_fade, &QVariantAnimation::valueChanged, this, [effect](const QVariant& v) { effect->setOpacity(v.toDouble()); });
   connect(_fade, &QVariantAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
   _fade->start();
+}
+
+FeedbackDialog::~FeedbackDialog() {
+  if (_s.i18n && _language_conn) _s.i18n->language_changed.disconnect(_language_conn);
+}
+
+void FeedbackDialog::retranslate() {
+  auto label = [this](const char* name, const std::string& key, bool upper) {
+    if (auto* l = _card->findChild<QLabel*>(name)) {
+      const QString text = QString::fromStdString(t(key));
+      l->setText(upper ? text.toUpper() : text);
+    }
+  };
+  label("Eyebrow", "ui.feedback.eyebrow", true);
+  label("Title", "ui.feedback.title", false);
+  label("Hint", "ui.feedback.hint", false);
+  _message->setPlaceholderText(QString::fromStdString(t("ui.feedback.placeholder")));
+  _contact->setPlaceholderText(QString::fromStdString(t("ui.feedback.contact")));
+  _attach->setText(QString::fromStdString(t("ui.feedback.attach_replay")));
+  _cancel->setText(QString::fromStdString(t("ui.feedback.cancel")).toUpper());
+  _send->setText(QString::fromStdString(t("ui.feedback.send")).toUpper());
 }
 
 std::string FeedbackDialog::t(const std::string& key) const { return _s.i18n ? _s.i18n->t(key) : key; }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +52,7 @@ class FeedbackDialog : public QWidget {
 
   // Opens the form over the window that holds host; an open form is returned
   // as it is (its context and replay stay).
+  ~FeedbackDialog() override;
   static FeedbackDialog* open(QWidget* host, FeedbackServices services, const std::string& context = "menu",
                               const QByteArray& replay = {});
 
@@ -86,6 +88,8 @@ class FeedbackDialog : public QWidget {
   };
   std::string t(const std::string& key) const;
   void build();
+  // Sets the form's texts in the current language; the typed text stays.
+  void retranslate();
   void restore_draft();
   void save_draft() const;
   void on_text_changed();
@@ -105,4 +109,5 @@ class FeedbackDialog : public QWidget {
   QPushButton* _cancel = nullptr;
   QVariantAnimation* _fade = nullptr;
   int _column = 300;
+  uint64_t _language_conn = 0;
 };

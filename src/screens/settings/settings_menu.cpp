@@ -371,6 +371,9 @@ void SettingsMenu::apply_context() {
   _surrender->setText(QString::fromStdString(
       t(_context.watch_only ? "ui.settings.leave_replay" : "ui.settings.surrender")));
   _quit->setVisible(!_context.in_main_menu && !_context.web);
+  // With no match running there is nothing to resume: the button only closes the screen.
+  _resume->setText(QString::fromStdString(
+      _context.in_main_menu ? t("ui.common.close", "Close") : t("ui.settings.resume", "Resume")));
   if (is_open()) fit();
 }
 

@@ -83,6 +83,8 @@ class GameBoard : public QWidget {
   QWidget* draft_overlay() const { return _draft_overlay; }
   void _show_hero_draft();
   void close_hero_draft();
+  // The modal draft stays above whatever a part of the screen raised since.
+  void _keep_draft_on_top();
   void _on_skill_tree_pressed();
   // Asks for a skill offer at the end of the frame (the conditions are checked then).
   void _request_skill_offer();
@@ -173,6 +175,7 @@ class GameBoard : public QWidget {
   StoryTavern* _story = nullptr;
   QWidget* _hud = nullptr;
   QWidget* _draft_overlay = nullptr;
+  QMetaObject::Connection _draft_on_top;
   int _popup_phase = -1;
   int _buy_phase_index = 0;
   int _skill_pick_dismissed_at = -1;  // the buy phase in which the offer was put off

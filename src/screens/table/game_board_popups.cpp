@@ -97,8 +97,31 @@ void GameBoard::_show_hero_draft() {
     connect(draft, &HeroDraftPopup::hero_chosen, this, [this] { _draft_overlay->hide(); });
   }
   draft->raise();
+  // Buttons that place themselves later (a rail's opener, a banner) raise
+  // themselves; each frame the veil and the draft go back on top.
+  if (FrameClock* clock = FrameClock::of(this); clock && !_draft_on_top)
+    _draft_on_top = connect(clock, &FrameClock::ticked, this, [this] { _keep_draft_on_top(); });
   GameManager* gm = _services.match.data();
   draft->setup_draft(gm ? gm->match_config : MatchConfig{});
+}
+
+void GameBoard::_keep_draft_on_top() {
+  HeroDraftPopup* draft = draft_of(hero_draft_popup);
+  if (!draft || !draft->isVisible()) {
+    disconnect(_draft_on_top);
+    _draft_on_top = {};
+    return;
+  }
+  // The last shown widget child is drawn on top.
+  const QObjectList& kids = children();
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+    auto* w = qobject_cast<QWidget*>(*it);
+    if (!w || w->isHidden()) continue;
+    if (w == draft) return;
+    break;
+  }
+  if (_draft_overlay->isVisible()) _draft_overlay->raise();
+  draft->raise();
 }
 
 void GameBoard::close_hero_draft() {

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "screens/card/card_match_hooks.h"
+#include "screens/card/card_preview_popup.h"
 #include "screens/card/card_text.h"
 #include "screens/shell/stage_view.h"
 #include "screens/table/end_turn_button.h"
@@ -234,7 +235,15 @@ bool MatchHUD::handle_key(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     // The menu never opens over the hero draft, nor once the match is over
     // (the last blow's wait and the results keep the screen).
-    if (!_menu || !_board) return false;
+    if (!_board) return false;
+    // The topmost popup closes first: the card inspection lies above the whole screen.
+    if (auto* preview = _board->window()->findChild<CardPreviewPopup*>(CardPreviewPopup::NODE_NAME,
+                                                                        Qt::FindDirectChildrenOnly);
+        preview && preview->shown()) {
+      preview->hide_preview();
+      return true;
+    }
+    if (!_menu) return false;
     for (QWidget* draft : {_board->hero_draft_popup.data(), _board->draft_overlay()})
       if (draft && draft->isVisible()) return false;
     if (_flow && _flow->game_over_shown()) return false;

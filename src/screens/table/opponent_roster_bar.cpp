@@ -156,6 +156,13 @@ void RosterEntry::paintEvent(QPaintEvent*) {
 
 OpponentRosterBar::OpponentRosterBar(QWidget* parent) : QWidget(parent) {
   setObjectName("OpponentRosterBar");
+  if (I18nManager* i18n = ContentScope::of(parent).i18n) {
+    _language_texts = i18n;
+    QPointer<OpponentRosterBar> self(this);
+    _language_conn = i18n->language_changed.connect([self](const std::string&) {
+      if (self) self->on_language_changed();
+    });
+  }
   setAttribute(Qt::WA_StyledBackground, false);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(UITokens::SPACE_SM, UITokens::SPACE_SM, UITokens::SPACE_SM, UITokens::SPACE_SM);
@@ -199,7 +206,11 @@ OpponentRosterBar::OpponentRosterBar(QWidget* parent) : QWidget(parent) {
   hide();
 }
 
-OpponentRosterBar::~OpponentRosterBar() = default;
+OpponentRosterBar::~OpponentRosterBar() {
+  // Only while the texts it connected to are still the ones its tree reads (the slot itself holds a weak pointer).
+  if (_language_texts && _language_conn && ContentScope::of(this).i18n == _language_texts)
+    _language_texts->language_changed.disconnect(_language_conn);
+}
 
 void OpponentRosterBar::set_royale(RoyaleStandingsSource* royale) {
   const bool changed = royale != _royale_source;

@@ -10,6 +10,7 @@
 // summary in the program's tap tooltip.
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -152,6 +153,8 @@ class OpponentRosterBar : public QWidget {
   QString tr(const std::string& key, const Dict& params, const std::string& fallback) const;
   QImage portrait(const std::string& hero_id);
 
+  class I18nManager* _language_texts = nullptr;  // whose language changes _language_conn follows
+  uint64_t _language_conn = 0;
   RoyaleStandingsSource* _royale_source = nullptr;
   RosterMatch* _match = nullptr;
   TouchLayout* _touch = nullptr;

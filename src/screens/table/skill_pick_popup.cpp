@@ -5,9 +5,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <algorithm>
 
 #include "model/data/hero_database.h"
+#include "model/data/i18n_manager.h"
 #include "screens/card/card_text.h"
 #include "screens/shell/notification_manager.h"
 #include "screens/table/skill_tree_style.h"
@@ -36,8 +38,6 @@ SkillPickOption::SkillPickOption(const Dict& skill, QWidget* parent) : QPushButt
   setObjectName(QString::fromStdString("Option_" + SkillTreeStyle::id_of(skill)));
   setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  const QString rules = QString::fromStdString(HeroDatabase::skill_text(ContentScope::of(this).i18n, skill));
-  setToolTip(rules);
   // The content lives in its own child, so the layouts around ask this button
   // (and its least height) rather than the content's layout.
   _content = new QWidget(this);
@@ -52,14 +52,13 @@ SkillPickOption::SkillPickOption(const Dict& skill, QWidget* parent) : QPushButt
   icon->setFixedSize(ICON_SIZE, ICON_SIZE);
   icon->setPixmap(QPixmap::fromImage(SkillTreeStyle::skill_icon(skill, ICON_SIZE)));
   col->addWidget(icon, 0, Qt::AlignHCenter);
-  auto* kind = new QLabel(SkillTreeStyle::is_active(skill) ? t(this, "ui.skill_tree.active") : t(this, "ui.skill_tree.passive"),
-                          host);
+  auto* kind = new QLabel(host);
   kind->setObjectName("OptionKind");
   kind->setFont(SkillTreeStyle::body_font(UITokens::FONT_CAPTION, true));
   SkillTreeStyle::set_colour(kind, UITokens::GOLD_HOVER);
   kind->setAlignment(Qt::AlignCenter);
   col->addWidget(kind);
-  auto* text = new QLabel(rules, host);
+  auto* text = new QLabel(host);
   text->setObjectName("OptionText");
   text->setFont(SkillTreeStyle::body_font(UITokens::FONT_CAPTION + 1));
   SkillTreeStyle::set_colour(text, UITokens::TEXT_PRIMARY);
@@ -70,6 +69,15 @@ SkillPickOption::SkillPickOption(const Dict& skill, QWidget* parent) : QPushButt
   col->addStretch(1);
   for (QWidget* w : {static_cast<QWidget*>(icon), static_cast<QWidget*>(kind), static_cast<QWidget*>(text)})
     w->setAttribute(Qt::WA_TransparentForMouseEvents);
+  retranslate();
+}
+
+void SkillPickOption::retranslate() {
+  const QString rules = QString::fromStdString(HeroDatabase::skill_text(ContentScope::of(this).i18n, _skill));
+  setToolTip(rules);
+  if (auto* kind = _content->findChild<QLabel*>("OptionKind"))
+    kind->setText(SkillTreeStyle::is_active(_skill) ? t(this, "ui.skill_tree.active") : t(this, "ui.skill_tree.passive"));
+  if (auto* text = _content->findChild<QLabel*>("OptionText")) text->setText(rules);
 }
 
 int SkillPickOption::heightForWidth(int w) const {
@@ -139,6 +147,13 @@ SkillPickPopup::SkillPickPopup(MatchScreenServices services, QWidget* parent)
   setObjectName("SkillPickPopup");
   setProperty(GROUP_PROPERTY, true);
   hide();
+  if (I18nManager* i18n = ContentScope::of(parent).i18n) {
+    _language_texts = i18n;
+    QPointer<SkillPickPopup> self(this);
+    _language_conn = i18n->language_changed.connect([self](const std::string&) {
+      if (self) self->_retranslate();
+    });
+  }
   SkillTreeStyle::dress_panel(this, PANEL_MARGIN);
   auto* col = new QVBoxLayout(this);
   col->setSpacing(8);
@@ -191,6 +206,12 @@ SkillPickPopup::SkillPickPopup(MatchScreenServices services, QWidget* parent)
   if (parent) parent->installEventFilter(this);
 }
 
+SkillPickPopup::~SkillPickPopup() {
+  // Only while the texts it connected to are still the ones its tree reads (the slot itself holds a weak pointer).
+  if (_language_texts && _language_conn && ContentScope::of(this).i18n == _language_texts)
+    _language_texts->language_changed.disconnect(_language_conn);
+}
+
 std::vector<SkillPickOption*> SkillPickPopup::options() const {
   std::vector<SkillPickOption*> out;
   for (int i = 0; i < _option_layout->count(); ++i)
@@ -205,11 +226,7 @@ bool SkillPickPopup::open_for(const Dict& hero_data) {
   if (!ps) return false;
   std::vector<Dict> offered = offer(hero_data, ps->skill_points, ps->unlocked_skills, ps->active_slot_count());
   if (offered.empty()) return false;
-  _title->setText(t(this, "ui.skill_pick.title", Dict::object(), "New hero skill"));
-  _hint->setText(t(this, "ui.skill_pick.hint", Dict{{"points", ps->skill_points}},
-                   "Pick one — or save points for a higher tier."));
-  _later->setText(t(this, "ui.skill_pick.later", Dict::object(), "Later"));
-  _tree->setText(t(this, "ui.skill_pick.tree", Dict::object(), "Whole tree"));
+  _retranslate();
   const auto old = options();
   for (SkillPickOption* o : old) {
     _option_layout->removeWidget(o);
@@ -234,6 +251,16 @@ bool SkillPickPopup::open_for(const Dict& hero_data) {
   options().front()->setFocus(Qt::OtherFocusReason);
   if (NotificationManager* n = NotificationManager::of(this)) n->dismiss_phase_banner();
   return true;
+}
+
+void SkillPickPopup::_retranslate() {
+  PlayerState* ps = _services.player.data();
+  _title->setText(t(this, "ui.skill_pick.title", Dict::object(), "New hero skill"));
+  _hint->setText(t(this, "ui.skill_pick.hint", Dict{{"points", ps ? ps->skill_points : 0}},
+                   "Pick one — or save points for a higher tier."));
+  _later->setText(t(this, "ui.skill_pick.later", Dict::object(), "Later"));
+  _tree->setText(t(this, "ui.skill_pick.tree", Dict::object(), "Whole tree"));
+  for (SkillPickOption* o : options()) o->retranslate();
 }
 
 void SkillPickPopup::pick(const Dict& skill) {

@@ -10,6 +10,7 @@
 // The window belongs to the group "blocks_phase_banner": while it is
 // visible the notifications show no phase banner (blocks_phase_banner()).
 #include <QPushButton>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "screens/table/match_screen_services.h"
 #include "screens/theme/themed_panel.h"
 
+class I18nManager;
 class QBoxLayout;
 class QLabel;
 
@@ -31,6 +33,8 @@ class SkillPickOption : public QPushButton {
 
   SkillPickOption(const Dict& skill, QWidget* parent);
   const Dict& skill() const { return _skill; }
+  // The kind and rules text in the current language.
+  void retranslate();
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override;
   QSize sizeHint() const override;
@@ -56,6 +60,7 @@ class SkillPickPopup : public ThemedPanel {
   static constexpr const char* GROUP_PROPERTY = "blocks_phase_banner";
 
   explicit SkillPickPopup(MatchScreenServices services = {}, QWidget* parent = nullptr);
+  ~SkillPickPopup() override;
 
   // The skills to offer, deep copies in list order.
   static std::vector<Dict> offer(const Dict& hero_data, int points, const std::vector<std::string>& unlocked,
@@ -87,6 +92,8 @@ class SkillPickPopup : public ThemedPanel {
  private:
   MatchScreenServices _services;
   void _follow_parent();
+  // The texts of an open offer in the current language.
+  void _retranslate();
   bool _handle_key(int key);
   std::vector<QWidget*> _focus_items() const;
 
@@ -96,4 +103,6 @@ class SkillPickPopup : public ThemedPanel {
   QBoxLayout* _option_layout = nullptr;
   QPushButton* _later = nullptr;
   QPushButton* _tree = nullptr;
+  I18nManager* _language_texts = nullptr;
+  uint64_t _language_conn = 0;
 };

@@ -1,6 +1,7 @@
 #include "screens/vfx/vfx_manager.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <algorithm>
@@ -62,6 +63,14 @@ void VFXManager::start() {
         connect(bus, &EventBus::gold_changed, this, &VFXManager::on_gold_changed),
         connect(bus, &EventBus::combat_unit_spawned, this, &VFXManager::on_combat_unit_spawned),
         connect(bus, &EventBus::tavern_upgraded, this, &VFXManager::on_tavern_upgraded),
+        // A finished match's numbers leave with its screen; a new match
+        // begins without them (its lobby and hero draft show no gold).
+        connect(bus, &EventBus::match_ended, this, &VFXManager::clear_floating_texts),
+        connect(bus, &EventBus::phase_changed, this,
+                [this](int phase) {
+                  if (phase != phase_value(GamePhase::BUY_PHASE) && phase != phase_value(GamePhase::COMBAT_PHASE))
+                    clear_floating_texts();
+                }),
     };
   }
   // Effect images load once, after start-up has finished.
@@ -406,7 +415,16 @@ void VFXManager::on_gold_changed(const std::string& player_id, int new_amount) {
   if (delta == 0) return;
   const bool active = _view && _view->match_active();
   if (!active) return;
+  // The counter shows in the tavern and the fight; the reset of a match's
+  // start (its hero draft) is no gain or spending.
+  const int phase = _view->current_phase();
+  if (phase != phase_value(GamePhase::BUY_PHASE) && phase != phase_value(GamePhase::COMBAT_PHASE)) return;
   show_gold_change(delta);
+}
+
+void VFXManager::clear_floating_texts() {
+  if (QWidget* host = host_for(nullptr, nullptr))
+    if (VFXOverlay* overlay = VFXOverlay::of(host, false)) overlay->clear_texts();
 }
 
 void VFXManager::show_gold_change(int delta) {
@@ -415,7 +433,13 @@ void VFXManager::show_gold_change(int delta) {
   if (!anchor || !anchor->isVisible() || anchor->width() < 4 || anchor->mapToGlobal(QPoint(0, 0)).x() < 1) return;
   auto show = [this, anchor, delta] {
     if (!anchor || !anchor->isVisible()) return;
-    const QPointF at = position_of(anchor) - QPointF(0, GOLD_TEXT_LIFT_PX);
+    QPointF at = position_of(anchor) - QPointF(0, GOLD_TEXT_LIFT_PX);
+    // A counter drawn at its left edge rises from its number, not from the
+    // empty rest of its box.
+    if (auto* label = qobject_cast<QLabel*>(anchor.data()); label && (label->alignment() & Qt::AlignLeft)) {
+      const int text_w = label->fontMetrics().horizontalAdvance(label->text());
+      at.setX(label->mapToGlobal(QPoint(label->contentsRect().left() + text_w / 2, 0)).x());
+    }
     if (delta > 0) {
       float_text(at.toPoint(), QString("+%1").arg(delta), GOLD_GAIN_COLOR);
       play_resolved(VFXDefaults::resolve_gold(), nullptr, anchor);

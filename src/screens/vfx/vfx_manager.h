@@ -146,6 +146,7 @@ class VFXManager : public QObject {
   bool simplified() const;
   QWidget* match_screen() const;
   void show_gold_change(int delta);
+  void clear_floating_texts();
   static bool usable(QWidget* w);
   static QPointF position_of(QWidget* w);
   double uniform(double lo, double hi);

@@ -71,6 +71,12 @@ VFXNode* VFXOverlay::add_effect(std::unique_ptr<VFXNode> node, double life_secon
   return raw;
 }
 
+void VFXOverlay::clear_texts() {
+  if (_texts.empty()) return;
+  _texts.clear();
+  update();
+}
+
 void VFXOverlay::add_text(const FloatingText& text) {
   _texts.push_back(text);
   fit_host();

@@ -46,6 +46,8 @@ class VFXOverlay : public QWidget {
   // Takes the effect; it is freed after life_seconds. Returns the node, still owned here.
   VFXNode* add_effect(std::unique_ptr<VFXNode> node, double life_seconds);
   void add_text(const FloatingText& text);
+  // Drops every floating text at once (the screen they told of is gone).
+  void clear_texts();
   const std::vector<Effect>& effects() const { return _effects; }
   const std::vector<FloatingText>& texts() const { return _texts; }
   bool idle() const { return _effects.empty() && _texts.empty(); }

@@ -196,7 +196,8 @@ TEST(SettingsMenu, EveryControlWorksFromTheKeyboardAndIsSaved) {
   press(picker, ru > picker->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
   EXPECT_EQ(env.i18n->current_language(), "ru");
   EXPECT_EQ(env.saved().get_str("ui", "language"), "ru");
-  EXPECT_EQ(m.resume_button()->text().toStdString(), "Продолжить");
+  // Without a match (no host) the resume button only closes the screen.
+  EXPECT_EQ(m.resume_button()->text().toStdString(), "Закрыть");
   EXPECT_EQ(m.vfx_list()->itemText(1).toStdString(), "Упрощённое");
 
   QSignalSpy closed(&m, &SettingsMenu::closed);

@@ -352,7 +352,9 @@ TEST_F(VfxPlayer, GoldChangesAtTheCounter) {
   start_gold = 5;
   vfx->start();
   EXPECT_EQ(vfx->last_known_gold(), 5);
-  const QPointF above = centre_of(counter) - QPointF(0, 26);
+  // Just above the number, which the counter draws at its left edge.
+  const int digits = counter->fontMetrics().horizontalAdvance(counter->text());
+  const QPointF above(counter->x() + counter->contentsRect().left() + digits / 2, centre_of(counter).y() - 26);
 
   Q_EMIT bus.gold_changed("player", 8);
   ASSERT_NE(overlay(), nullptr);
