@@ -58,7 +58,7 @@ Dict AdminPanel::_read_json_dict(const std::string& path) {
 }
 
 std::vector<int> AdminPanel::_cost_rows_of(const Dict& stored) {
-  std::vector<int> costs = {0, 5, 7, 9, 12, 15};
+  std::vector<int> costs = GameRules::DEFAULT_TAVERN_UPGRADE_COSTS;
   if (stored.is_array()) {
     costs.clear();
     for (const Dict& entry : stored) costs.push_back(static_cast<int>(std::llround(dict::to_double(entry, 0.0))));
