@@ -21,7 +21,7 @@ class HostedDuel {
     std::vector<std::string> difficulties;  // per seat; "normal" when missing
     bool hero_draft = true;
     GameRules rules;
-    std::optional<FightClockRules> fight_clock;  // unset: the rules table's fight timers
+    std::optional<CombatTimers> fight_clock;  // unset: the rules table's fight timers
     // The time a bot's move takes on the owner's clock.
     int think_ms = 700;
   };

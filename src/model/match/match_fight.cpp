@@ -16,7 +16,7 @@ int to_ms(double seconds) { return static_cast<int>(std::lround(std::clamp(secon
 
 }  // namespace
 
-MatchFight::MatchFight(int a, int b, int64_t seed_value, CombatState opening, FightClockRules rules,
+MatchFight::MatchFight(int a, int b, int64_t seed_value, CombatState opening, CombatTimers rules,
                        std::array<int, 2> upgrade_costs)
     : seat_a(a),
       seat_b(b),

@@ -25,15 +25,10 @@
 struct SeatFightResult;
 struct SeatState;
 
-// The durations of a fight's clock are the match's fight timers: each strike a
-// side has at the opening adds strike_turn_sec to its time bank, the bank
-// starts with the bonus on top.
-using FightClockRules = CombatTimers;
-
 class MatchFight {
  public:
   // upgrade_costs: each seat's upgrade cost as the fight begins (its discounts lower them).
-  MatchFight(int seat_a, int seat_b, int64_t seed, CombatState opening, FightClockRules clock,
+  MatchFight(int seat_a, int seat_b, int64_t seed, CombatState opening, CombatTimers clock,
              std::array<int, 2> upgrade_costs);
   // A copy runs on its own state and engine (a copied match).
   MatchFight(const MatchFight& other);
@@ -68,7 +63,7 @@ class MatchFight {
   const int seat_a;
   const int seat_b;
   const int64_t seed;
-  const FightClockRules clock;
+  const CombatTimers clock;
   CombatState state;
   CombatEngine engine;
 

@@ -76,7 +76,7 @@ struct MatchSetup {
   bool external_fights = false;
   // The durations of a hosted fight's action timer and time banks; unset: the
   // rules table's fight timers.
-  std::optional<FightClockRules> fight_clock;
+  std::optional<CombatTimers> fight_clock;
 };
 
 // Both heroes of one fight; side 0 is seat a.

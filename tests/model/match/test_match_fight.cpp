@@ -261,7 +261,7 @@ TEST(HostedFight, EveryNewErrorHasItsOwnCode) {
 // match's clock rules.
 TEST(HostedFight, TheClockIsTheOwnersAndTheBanksTheMatchs) {
   MatchSetup slow = hosted_setup(5);
-  slow.fight_clock = FightClockRules{3.0, 1.0};
+  slow.fight_clock = CombatTimers{3.0, 1.0};
   AtCombat at(5, 3, slow);
   ASSERT_TRUE(at.ready());
   MatchModel& m = at.model;
