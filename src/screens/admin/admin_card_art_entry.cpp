@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "model/data/card_database.h"
 #include "model/data/i18n_manager.h"
+#include "screens/admin/text_language_scope.h"
 #include "screens/card/card_art_manager.h"
 #include "screens/card/card_ui.h"
 #include "services/app/content_scope.h"
@@ -17,7 +18,7 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
-AdminCardArtEntry::AdminCardArtEntry(ArtManager* art, const I18nManager* i18n, QWidget* parent)
+AdminCardArtEntry::AdminCardArtEntry(ArtManager* art, I18nManager* i18n, QWidget* parent)
     : QWidget(parent), _art(art), _i18n(i18n) {
   setObjectName("CardArtEntry");
 }
@@ -80,7 +81,9 @@ void AdminCardArtEntry::setup(const Dict& card) {
   _card_id = text::trim(dict_str(card, "id", ""));
   std::string name = dict_str(card, "card_name", _card_id);
   if (_i18n && !_card_id.empty()) {
-    const std::string found = _i18n->text(text::fmt("card.%s.name", {_card_id}));
+    const std::string key = text::fmt("card.%s.name", {_card_id});
+    std::string found = text_language.empty() ? std::string() : _i18n->get_text_in(text_language, key);
+    if (found.empty()) found = _i18n->text(key);
     if (!found.empty()) name = found;
   }
   if (name.empty()) name = "Unnamed";
@@ -97,6 +100,7 @@ void AdminCardArtEntry::refresh_preview() {
   // A record that does not make a card leaves the preview as it was.
   CardPtr card = CardDatabase::create_card_from_dictionary(_card, ContentScope::of(this).factions);
   if (!card) return;
+  TextLanguageScope in_edited(_i18n, text_language);
   _preview->setup(card);
 }
 

@@ -21,7 +21,9 @@ class AdminCardArtEntry : public QWidget {
   static constexpr int PREVIEW_W = 120;
   static constexpr int PREVIEW_H = 160;
 
-  AdminCardArtEntry(ArtManager* art, const I18nManager* i18n, QWidget* parent = nullptr);
+  AdminCardArtEntry(ArtManager* art, I18nManager* i18n, QWidget* parent = nullptr);
+  // The language the editor edits texts in: the row's name and preview use it.
+  std::string text_language;
 
   void setup(const Dict& card);
   void refresh();
@@ -46,7 +48,7 @@ class AdminCardArtEntry : public QWidget {
   void refresh_art_status();
 
   ArtManager* _art;
-  const I18nManager* _i18n;
+  I18nManager* _i18n;
   std::string _card_id;
   Dict _card = Dict::object();
   CardUI* _preview = nullptr;

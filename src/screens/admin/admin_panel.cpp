@@ -30,6 +30,8 @@
 #include "screens/shell/scene_manager.h"
 #include "screens/theme/ui_effects.h"
 #include "screens/theme/ui_tokens.h"
+#include "screens/admin/admin_card_art_entry.h"
+#include "screens/admin/text_language_scope.h"
 #include "services/app/clock.h"
 #include "services/app/content_scope.h"
 #include "services/app/frame_clock.h"
@@ -421,11 +423,8 @@ void AdminPanel::_refresh_text_helpers() {
   Dict entry = current_cards[static_cast<size_t>(selected_card_index)];
   entry["id"] = text::trim(_id_field->text().toStdString()) + "__preview";
   CardPtr card = CardDatabase::create_card_from_dictionary(entry, _services.factions);
-  I18nManager& i18n = *_services.i18n;
-  const std::string former = i18n.current_language();
-  i18n.set_current_language_quietly(_text_language);
-  const std::string rules = card ? AbilityText(&i18n, _services.cards).for_card(card.get()) : "";
-  i18n.set_current_language_quietly(former);
+  TextLanguageScope in_edited(_services.i18n, _text_language);
+  const std::string rules = card ? AbilityText(_services.i18n, _services.cards).for_card(card.get()) : "";
   _texts->set_generated_rules(q(rules));
 }
 
@@ -440,6 +439,14 @@ void AdminPanel::_on_text_language_selected(int index) {
   if (selected_faction_index >= 0) _populate_faction_editor(current_factions[static_cast<size_t>(selected_faction_index)]);
   if (selected_hero_index >= 0) _populate_hero_editor(current_heroes[static_cast<size_t>(selected_hero_index)]);
   rebuild_card_list();
+  for (const auto& [id, row] : _art_entries) {
+    if (!row) continue;
+    row->text_language = _text_language;
+    const Dict card = row->card_dict();
+    row->setup(card);
+  }
+  _refresh_card_preview();
+  if (_balance) _balance->texts_changed();
   _set_status(QString("Editing texts in '%1'.").arg(q(code)));
 }
 

@@ -393,6 +393,7 @@ void AdminPanel::_build_art_batch(int token, size_t from) {
   const size_t end = std::min(current_cards.size(), from + static_cast<size_t>(_ART_ENTRIES_PER_FRAME));
   for (size_t i = from; i < end; ++i) {
     auto* row = new AdminCardArtEntry(_services.card_art, _services.i18n, _art_list);
+    row->text_language = _text_language;
     lay->addWidget(row);
     row->setup(current_cards[i]);
     connect(row, &AdminCardArtEntry::upload_pressed, this, [this](const QString& id) { _open_upload_dialog(id.toStdString()); });

@@ -28,6 +28,7 @@
 #include "screens/admin/wheel_guard.h"
 #include "screens/card/card_art_manager.h"
 #include "screens/card/card_ui.h"
+#include "screens/admin/text_language_scope.h"
 #include "services/app/content_scope.h"
 
 namespace {
@@ -413,7 +414,10 @@ void AdminPanel::_refresh_card_preview() {
   const Dict entry = selected_card_index >= 0 ? current_cards[static_cast<size_t>(selected_card_index)] : Dict::object();
   // An entry without an id makes no card: the preview stays empty.
   CardPtr card = CardDatabase::create_card_from_dictionary(entry, _services.factions);
-  _card_preview->setup(card);
+  {
+    TextLanguageScope in_edited(_services.i18n, _text_language);
+    _card_preview->setup(card);
+  }
   _card_preview->setVisible(card != nullptr);
   if (id.empty())
     _card_art_status->setText("Set a card id before uploading or generating art.");

@@ -30,6 +30,7 @@
 #include "model/data/i18n_manager.h"
 #include "screens/admin/admin_panel.h"
 #include "screens/admin/editor_tags.h"
+#include "screens/admin/text_language_scope.h"
 #include "services/app/content_scope.h"
 #include "services/app/game_version.h"
 
@@ -549,8 +550,11 @@ BalanceTableTab::RowFacts BalanceTableTab::facts_of(const Dict& card) const {
   RowFacts f;
   f.id = card_id(card);
   const std::string stored_id = dict_str(card, "id", "");
+  // Names and rules read as the editor's text language has them, like the card list.
+  I18nManager* i18n = _host ? _host->services().i18n : nullptr;
+  TextLanguageScope in_edited(i18n, _host ? _host->text_language() : std::string());
   std::string name;
-  if (_host && _host->services().i18n) name = _host->services().i18n->text(text::fmt("card.%s.name", {stored_id}));
+  if (i18n) name = i18n->text(text::fmt("card.%s.name", {stored_id}));
   if (name.empty()) name = dict_str(card, "card_name", "");
   if (name.empty()) name = stored_id;
   f.name = q(name);
@@ -559,8 +563,12 @@ BalanceTableTab::RowFacts BalanceTableTab::facts_of(const Dict& card) const {
   f.keywords = tags.join(", ");
   CardPtr record = CardDatabase::create_card_from_dictionary(card, ContentScope::of(this).factions);
   f.abilities_full = record ? q(AbilityText(ContentScope::of(this).i18n, ContentScope::of(this).cards).for_card(record.get())) : QString();
-  QString one_line = f.abilities_full;
-  one_line.replace("\r\n", "; ").replace('\n', "; ");
+  // One line: a sentence that ends itself is followed by a space, a bare phrase by "; ".
+  QString one_line;
+  for (const QString& part : QString(f.abilities_full).replace("\r\n", "\n").split('\n', Qt::SkipEmptyParts)) {
+    if (!one_line.isEmpty()) one_line += QStringLiteral(".!?").contains(one_line.back()) ? " " : "; ";
+    one_line += part.trimmed();
+  }
   if (one_line.size() > ABILITY_SHORT_LIMIT) one_line = one_line.left(ABILITY_SHORT_LIMIT - 1) + "…";
   f.abilities_short = one_line;
   f.stat_total = int_or(card, "attack", "base_attack", 0) + int_or(card, "health", "base_health", 0);

@@ -85,6 +85,8 @@ class BalanceTableTab : public QWidget {
   void reload_from_host();
   // Cards with an id and a baseline whose balance part differs from it.
   int unsaved_count() const;
+  // Names and rules texts again, after the editor's text language changed.
+  void texts_changed() { rebuild_table(); }
   void save();
   void revert();
 

@@ -234,11 +234,14 @@ TEST_F(AdminBalanceTest, AbilityTextIsShortenedToOneLine) {
   for (const LanguageInfo& lang : i18n->languages()) {
     i18n->set_text(lang.code, "card.card_b.ability", seventy);
     i18n->set_text(lang.code, "card.card_c.ability", "First line\nSecond line");
+    i18n->set_text(lang.code, "card.card_d.ability", "Swift.\nAfter its strike: 1 damage.");
   }
   open_balance(false);
   EXPECT_EQ(cell("card_b", Col::ABILITIES), QString(55, 'x') + "…");
   EXPECT_EQ(row("card_b")->toolTip(Col::ABILITIES), QString(70, 'x'));
   EXPECT_EQ(cell("card_c", Col::ABILITIES), "First line; Second line");
+  // A line that ends its sentence is not followed by a second mark.
+  EXPECT_EQ(cell("card_d", Col::ABILITIES), "Swift. After its strike: 1 damage.");
 }
 
 TEST_F(AdminBalanceTest, ACostEditByKeyboardMarksTheCellAndSettingItBackClearsIt) {

@@ -5,9 +5,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTreeWidget>
 
 #include "admin_test_env.h"
+#include "screens/admin/admin_card_art_entry.h"
+#include "screens/admin/balance_table_tab.h"
 #include "screens/admin/card_text_editor.h"
+#include "screens/card/card_ui.h"
 
 namespace {
 
@@ -149,4 +153,42 @@ TEST_F(AdminPanelTest, WithoutARussianTableTheTextLanguageStaysRussianUntilOneIs
   EXPECT_EQ(panel->text_language(), "ru");
   panel->_on_text_language_selected(0);
   EXPECT_EQ(panel->text_language(), "en");
+}
+
+// The editor edits one language while the interface speaks another: the
+// Balance rows, the Card Art rows and the card preview show the edited
+// language's names and rules, and follow a switch at once.
+TEST_F(AdminPanelTest, RowsAndPreviewsShowTheTextLanguageBeingEdited) {
+  i18n->set_current_language_quietly("en");
+  AdminPanel* panel = open();
+  ASSERT_EQ(panel->text_language(), "ru");
+  const std::string id = "card_hum_archer";
+  const QString ru = QString::fromStdString(i18n->get_text_in("ru", key("name", id)));
+  const QString en = QString::fromStdString(i18n->get_text_in("en", key("name", id)));
+  ASSERT_FALSE(ru.isEmpty());
+  ASSERT_NE(ru, en);
+  panel->_rebuild_art_entries();
+  while (panel->art_entry(QString::fromStdString(id)) == nullptr && frames.frame_count() < 100) frames.step();
+  panel->select_card(index_of(panel, id));
+  BalanceTableTab* balance = panel->balance_tab();
+  ASSERT_NE(balance, nullptr);
+  balance->texts_changed();
+
+  struct Shown {
+    const char* lang;
+    QString name;
+  };
+  for (const Shown& expected : {Shown{"ru", ru}, Shown{"en", en}, Shown{"ru", ru}}) {
+    const int index = panel->language_box()->findData(expected.lang);
+    ASSERT_GE(index, 0);
+    panel->language_box()->setCurrentIndex(index);
+    panel->_on_text_language_selected(index);
+    SCOPED_TRACE(expected.lang);
+    ASSERT_NE(balance->row_of(id), nullptr);
+    EXPECT_EQ(balance->row_of(id)->text(BalanceTableTab::Col::NAME), expected.name);
+    EXPECT_TRUE(panel->art_entry(QString::fromStdString(id))->name_text().startsWith(expected.name + "  ["));
+    EXPECT_EQ(panel->card_preview()->name_text(), expected.name);
+    // The interface language is left as it was.
+    EXPECT_EQ(i18n->current_language(), "en");
+  }
 }
