@@ -113,6 +113,9 @@ TEST_F(ProgramSettings, InMatchMenuOpensSettingsThatChangeTheRunningGame) {
   // The version line is the program's own.
   EXPECT_EQ(settings->version_label()->text().toStdString(), program->version_line());
   EXPECT_NE(program->version_line().find(program->version().content_version()), std::string::npos);
+  // The packaged rules carry a balance label, so the line names one rather than "—".
+  ASSERT_FALSE(program->version().balance_label().empty());
+  EXPECT_NE(program->version_line().find(program->version().balance_label()), std::string::npos);
 
   // The program's display settings and buses, saved in the program's settings.cfg.
   settings->vfx_list()->setFocus();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "core/content_canonical.h"
@@ -42,11 +44,13 @@ TEST(GameVersion, VersionLineFillsTheLocaleText) {
   GameVersion version("1.4.0");
   const std::string content = version.content_version();
   EXPECT_EQ(content.size(), 12u);
-  // The packaged rules carry no balance label: shown as a dash.
+  // The packaged rules carry a balance label.
+  const std::string label = version.balance_label();
+  ASSERT_FALSE(label.empty());
   EXPECT_EQ(version.display_line(&i18n, "quorval-b41-linux", "quorval-b41-linux-p3"),
-            "Version 1.4.0 (b41 p3) · balance \xE2\x80\x94 · content " + content);
+            "Version 1.4.0 (b41 p3) · balance " + label + " · content " + content);
   i18n.switch_language("ru", false);
-  EXPECT_EQ(version.display_line(&i18n, "", ""), "Версия 1.4.0 · баланс \xE2\x80\x94 · контент " + content);
+  EXPECT_EQ(version.display_line(&i18n, "", ""), "Версия 1.4.0 · баланс " + label + " · контент " + content);
 
   // The cache holds until cleared: the packaged files give the same value again.
   std::vector<std::string> files;
@@ -57,5 +61,16 @@ TEST(GameVersion, VersionLineFillsTheLocaleText) {
   EXPECT_EQ(GameVersion("").client_version(), "0.0.0");
   // The build configures its own version.
   EXPECT_NE(GameVersion::build_client_version(), "0.0.0");
+
+  // Rules without a label show a dash in its place.
+  QDir(tmp.path()).mkpath("unlabelled/data");
+  QFile rules(tmp.filePath("unlabelled/data/rules.json"));
+  ASSERT_TRUE(rules.open(QIODevice::WriteOnly));
+  rules.write(R"({"balance_version": "  "})");
+  rules.close();
+  Paths::set_content(tmp.filePath("unlabelled").toStdString());
+  GameVersion unlabelled("1.4.0");
+  EXPECT_EQ(unlabelled.display_line(&i18n, "", ""),
+            "Версия 1.4.0 · баланс \xE2\x80\x94 · контент " + unlabelled.content_version());
   Paths::set_content("");
 }

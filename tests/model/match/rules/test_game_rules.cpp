@@ -327,12 +327,16 @@ TEST(GameRulesPackaged, PackagedFileLoadsQuietlyAndHoldsEveryKeyAtItsDefault) {
   EXPECT_TRUE(rules.file_read());
   EXPECT_TRUE(log.lines().empty()) << (log.lines().empty() ? "" : log.lines().front().text);
   expect_default_match_rules(rules);
-  expect_same_rules(rules, GameRules());
+  Dict labelled = GameRules().to_dict();
+  labelled["balance_version"] = rules.balance_version();
+  expect_same_rules(rules, GameRules::from_dict(labelled));
 
-  // Every key is written out, none more: the file equals the full default table.
+  // Every key is written out, none more: the file equals the full default
+  // table but for the balance label the pack ships, which the version line shows.
   const FileReadResult file = FileIO::read(path);
   ASSERT_TRUE(file.ok);
-  EXPECT_EQ(Hashing::sorted(parse(file.data)), Hashing::sorted(GameRules().to_dict()));
+  EXPECT_FALSE(rules.balance_version().empty());
+  EXPECT_EQ(Hashing::sorted(parse(file.data)), Hashing::sorted(labelled));
 }
 
 TEST(GameRulesPackaged, ThePackagedFileReadsWithoutWarnings) {
