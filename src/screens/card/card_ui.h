@@ -366,6 +366,8 @@ class CardUI : public QWidget {
   bool _long_press_fired = false;
   bool _drag_suppressed = false;
   bool _hold_tip_shown = false;
+  // This press opened an aim: the arrow takes its release, so the aim's end is the press's end.
+  bool _press_began_aim = false;
   bool _hovered = false;
   double _hover_scale = 1.0;
   double _shine = 0.0;

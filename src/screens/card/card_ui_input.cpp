@@ -66,11 +66,13 @@ void CardUI::mousePressEvent(QMouseEvent* event) {
   _long_press_fired = false;
   _drag_suppressed = false;
   _hold_tip_shown = false;
+  _press_began_aim = false;
   if (_long_press_timer) _long_press_timer->start();
   if (hooks().phase() == CardMatchHooks::COMBAT_PHASE && !hooks().tap_actions()) {
     if (hooks().popup_visible() && !hooks().popup_sticky()) hooks().hide_popup();
     bool was_targeting = hooks().targeting();
     _announce_clicked();
+    _press_began_aim = !was_targeting && hooks().targeting();
     if (was_targeting && !hooks().targeting()) {
       _long_press_armed = false;
       if (_long_press_timer) _long_press_timer->stop();
@@ -154,6 +156,14 @@ void CardUI::_buy_phase_tap() {
 
 void CardUI::_on_long_press() {
   if (preview_mode || _dying || is_dragging || !_press_active || !_long_press_armed || !card_data) return;
+  if (_press_began_aim && !hooks().targeting()) {
+    // The aim this press opened is over: its release went to the arrow, so
+    // the press ended there and a click is no hold.
+    _press_active = false;
+    _long_press_armed = false;
+    _press_began_aim = false;
+    return;
+  }
   if (hooks().targeting() && hooks().valid_target(this)) {
     _long_press_armed = false;
     return;

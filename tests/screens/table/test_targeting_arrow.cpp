@@ -456,6 +456,41 @@ TEST_F(CombatAimTest, AttackOffersExactlyTheRuleTargetsAndRefusesAProtectedUnit)
   EXPECT_FALSE(driver->is_local_turn());  // the strike used the turn
 }
 
+// On a desktop a click on an own unit in combat opens the aim from it and
+// ends it on the release; the press ends with it, so no inspection opens
+// after the hold time. A real hold still inspects and cancels the aim.
+TEST_F(CombatAimTest, AClickOnAnOwnUnitAimsWithoutInspectingAndAHoldInspects) {
+  aim->install(&hooks());
+  hooks().inspection = &card_match;
+  auto ids = plain_ids(2);
+  ASSERT_GE(ids.size(), 2u);
+  CardUI* striker = put(board->player_zone, CombatBoard::Zone::PLAYER, 0, ids[0], "p_striker", 3, 3);
+  put(board->enemy_zone, CombatBoard::Zone::ENEMY, 0, ids[1], "e_foe", 1, 2);
+  settle();
+  driver->pending_combat_seed = 4242;
+  driver->start_combat();
+  ASSERT_TRUE(run_to_local_turn());
+  const QPoint centre = striker->rect().center();
+  const int hold_frames = int(CardUI::LONG_PRESS_SEC / FrameClock::FRAME_SECONDS) + 6;
+
+  QTest::mousePress(striker, Qt::LeftButton, {}, centre);
+  EXPECT_TRUE(arrow->is_targeting);
+  EXPECT_EQ(aim->mode(), CombatTargeting::Mode::ATTACK);
+  QTest::mouseRelease(striker, Qt::LeftButton, {}, centre);
+  EXPECT_FALSE(arrow->is_targeting);
+  clock.step(hold_frames);
+  EXPECT_FALSE(card_match.popup_open);
+  EXPECT_TRUE(driver->is_local_turn());  // nothing was submitted
+
+  QTest::mousePress(striker, Qt::LeftButton, {}, centre);
+  ASSERT_TRUE(arrow->is_targeting);
+  clock.step(hold_frames);
+  EXPECT_TRUE(card_match.popup_open);
+  EXPECT_EQ(card_match.popup_id, "p_striker");
+  EXPECT_FALSE(arrow->is_targeting);
+  QTest::mouseRelease(striker, Qt::LeftButton, {}, centre);
+}
+
 TEST_F(CombatAimTest, TapAimingPicksOnThePressAndCardClicksFollowTheStickyRules) {
   card_match.tap = true;
   hooks().touch = &card_match;
