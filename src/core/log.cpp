@@ -8,7 +8,7 @@ namespace {
 
 struct LogHub {
   std::mutex mutex;
-  std::vector<std::pair<int, Log::Hook>> hooks;
+  std::vector<std::pair<int, Log::PlacedHook>> hooks;
   int next_id = 0;
   bool echo = true;
 };
@@ -29,12 +29,39 @@ const char* Log::level_name(LogLevel level) {
   return "INFO";
 }
 
-void Log::info(const std::string& message) { write(LogLevel::Info, message); }
-void Log::warning(const std::string& message) { write(LogLevel::Warning, message); }
-void Log::error(const std::string& message) { write(LogLevel::Error, message); }
+LogPlace LogPlace::of(const std::source_location& where) {
+  LogPlace p;
+  std::string file = where.file_name() ? where.file_name() : "";
+  // The file's own name: the folders differ between machines, and a long
+  // path would read as a token to the reports' scrubber.
+  if (const size_t slash = file.find_last_of("/\\"); slash != std::string::npos) file.erase(0, slash + 1);
+  p.file = file;
+  p.line = static_cast<int>(where.line());
+  std::string fn = where.function_name() ? where.function_name() : "";
+  // "void Ns::Class::name(args) const" -> "Ns::Class::name"
+  if (const size_t paren = fn.find('('); paren != std::string::npos) fn.erase(paren);
+  if (const size_t space = fn.rfind(' '); space != std::string::npos) fn.erase(0, space + 1);
+  p.function = fn;
+  return p;
+}
 
-void Log::write(LogLevel level, const std::string& message) {
-  std::vector<Hook> hooks;
+std::string LogPlace::text() const {
+  if (file.empty()) return "?";
+  std::string out = file + ":" + std::to_string(line);
+  if (!function.empty()) out += " @ " + function + "()";
+  return out;
+}
+
+void Log::info(const std::string& message) { write(LogLevel::Info, message); }
+void Log::warning(const std::string& message, std::source_location where) {
+  write(LogLevel::Warning, message, LogPlace::of(where));
+}
+void Log::error(const std::string& message, std::source_location where) {
+  write(LogLevel::Error, message, LogPlace::of(where));
+}
+
+void Log::write(LogLevel level, const std::string& message, const LogPlace& place) {
+  std::vector<PlacedHook> hooks;
   bool echo;
   {
     std::lock_guard lock(hub().mutex);
@@ -42,10 +69,16 @@ void Log::write(LogLevel level, const std::string& message) {
     echo = hub().echo;
   }
   if (echo) std::fprintf(stderr, "%s %s\n", level_name(level), message.c_str());
-  for (auto& h : hooks) h(level, message);
+  for (auto& h : hooks) h(level, message, place);
 }
 
 int Log::add_hook(Hook hook) {
+  return add_placed_hook([hook = std::move(hook)](LogLevel level, const std::string& line, const LogPlace&) {
+    hook(level, line);
+  });
+}
+
+int Log::add_placed_hook(PlacedHook hook) {
   std::lock_guard lock(hub().mutex);
   int id = ++hub().next_id;
   hub().hooks.emplace_back(id, std::move(hook));

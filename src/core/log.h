@@ -3,22 +3,36 @@
 // A capture hook sees every line (error reports keep a tail of them; tests
 // read what a loader said).
 #include <functional>
+#include <source_location>
 #include <string>
 #include <vector>
 
 enum class LogLevel { Info, Warning, Error };
 
+// Where a line was written, for the error reports' "at:" line.
+struct LogPlace {
+  std::string file;      // the source file's name
+  int line = 0;
+  std::string function;  // the bare name, without return type or parameters
+  static LogPlace of(const std::source_location& where);
+  // "file:line @ function()", or "?" when nothing is known.
+  std::string text() const;
+};
+
 class Log {
  public:
   using Hook = std::function<void(LogLevel, const std::string&)>;
+  using PlacedHook = std::function<void(LogLevel, const std::string&, const LogPlace&)>;
 
   static void info(const std::string& message);
-  static void warning(const std::string& message);
-  static void error(const std::string& message);
-  static void write(LogLevel level, const std::string& message);
+  static void warning(const std::string& message, std::source_location where = std::source_location::current());
+  static void error(const std::string& message, std::source_location where = std::source_location::current());
+  static void write(LogLevel level, const std::string& message, const LogPlace& place = {});
 
   // Returns a hook id; hooks run in the order added, on the thread that logs.
   static int add_hook(Hook hook);
+  // The same, with the place each warning or error was written at.
+  static int add_placed_hook(PlacedHook hook);
   static void remove_hook(int id);
   // Whether lines are also printed to stderr (on by default).
   static void set_echo(bool echo);

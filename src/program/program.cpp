@@ -172,7 +172,11 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
   wire_user_file_notices();
 
   // A drag of a card or the targeting arrow is never a scroll.
-  _drag_scroll = std::make_unique<TouchDragScroll>(&_window, &_display);
+  // On the stage view the view's window takes the input, in window pixels.
+  StageView* view = _stage_view.get();
+  _drag_scroll = view ? std::make_unique<TouchDragScroll>(&_window, &_display, nullptr, view,
+                                                          [view](QPointF p) { return view->to_stage(p); })
+                      : std::make_unique<TouchDragScroll>(&_window, &_display);
   _other_drags = std::make_unique<ProgramOtherDrags>(&_window, *_match);
   _drag_scroll->set_other_drags(_other_drags.get());
   wire_mobile();
@@ -217,6 +221,7 @@ void Program::wire_mobile() {
   _mobile_hooks = std::make_unique<ProgramMobileHooks>(*_match, _preview, &_window, _frames);
   _mobile->set_back_targets(_mobile_hooks.get());
   _mobile->set_match_pause(_mobile_hooks.get());
+  _mobile->set_device_screen(&_device_screen);
   PhaseFlowServices& match = *_match;
   MobileRuntime& mobile = *_mobile;
   QObject::connect(match.bus(), &EventBus::match_ended, _mobile.get(), [&mobile] { mobile.on_match_ended(); });
@@ -472,14 +477,19 @@ void Program::wire_online() {
   OnlineClient& online = *_online;
   _frames.call_at_frame_end(&online, [&online] { online.start_up(); });
   ErrorReports& reports = *_errors;
-  QObject::connect(&online, &OnlineClient::connection_lost, &reports,
-                   [&reports] { reports.note("online connection lost"); });
-  QObject::connect(&online, &OnlineClient::match_resumed, &reports, [&reports](const Dict& p) {
-    reports.note("online match resumed (phase " + dict_str(p, "phase") + ", round " +
-                 std::to_string(dict_int(p, "round")) + ")");
+  PhaseFlowServices& flow = *_match;
+  const auto game_phase = [&flow] {
+    return std::to_string(flow.match() ? static_cast<int>(flow.match()->current_phase) : 0);
+  };
+  QObject::connect(&online, &OnlineClient::connection_lost, &reports, [&reports, &flow, game_phase] {
+    const bool active = flow.match() && flow.match()->match_active;
+    reports.note("online connection lost; game_phase=" + game_phase() + "; match_active=" + (active ? "true" : "false"));
   });
-  QObject::connect(&online, &OnlineClient::resume_failed, &reports, [&reports](const QString& reason) {
-    reports.note("online resume failed: " + reason.toStdString());
+  QObject::connect(&online, &OnlineClient::match_resumed, &reports, [&reports](const Dict& p) {
+    reports.note("online match resumed; phase=" + dict_str(p, "phase") + "; round=" + std::to_string(dict_int(p, "round")));
+  });
+  QObject::connect(&online, &OnlineClient::resume_failed, &reports, [&reports, game_phase](const QString& reason) {
+    reports.note("online resume failed; reason=" + reason.toStdString() + "; game_phase=" + game_phase());
   });
   QObject::connect(&online, &OnlineClient::connection_lost, &_scenes, [this] { offer_resume(); });
   const auto moot = [this] {

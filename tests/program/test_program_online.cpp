@@ -49,8 +49,8 @@ TEST_F(ProgramOnline, APendingResumeIsOfferedAndDecliningLeavesTheMatch) {
   ResumeOfferDialog* offer = menu()->resume_offer();
   ASSERT_TRUE(offer);
   EXPECT_TRUE(offer->isVisible());
-  EXPECT_NE(FileIO::read(Paths::user_path("error_reports_tail.log")).data.find("online connection lost"),
-            std::string::npos);
+  const auto tail = [] { return FileIO::read(Paths::user_path("error_reports_tail.log")).data; };
+  EXPECT_NE(tail().find("online connection lost; game_phase=0; match_active=false"), std::string::npos) << tail();
 
   offer->cancel_button()->click();
   step(2);
@@ -59,6 +59,12 @@ TEST_F(ProgramOnline, APendingResumeIsOfferedAndDecliningLeavesTheMatch) {
   EXPECT_FALSE(QFile::exists(user_data.filePath(ResumeStore::FILE_NAME)));
   EXPECT_FALSE(program->secrets().read(ResumeStore::SECRET_KEY));
   EXPECT_FALSE(menu()->resume_offer());
+
+  // The other breadcrumbs of the online connection.
+  Q_EMIT program->online().match_resumed(Dict{{"phase", "buy"}, {"round", 4}});
+  EXPECT_NE(tail().find("online match resumed; phase=buy; round=4"), std::string::npos) << tail();
+  Q_EMIT program->online().resume_failed("expired");
+  EXPECT_NE(tail().find("online resume failed; reason=expired; game_phase=0"), std::string::npos) << tail();
 }
 
 TEST_F(ProgramOnline, AcceptingTheOfferShowsTheReconnectingToast) {

@@ -3,8 +3,11 @@
 #include <QCryptographicHash>
 #include <QSysInfo>
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <string_view>
 
 #include "core/config_file.h"
@@ -18,6 +21,71 @@
 namespace {
 
 const char* const SESSION = "session";
+
+// Qt's own warnings and errors reach the sink through its message handler,
+// which is one per process: the running service's sink is held here, and
+// every message is passed on to the handler that was there before.
+struct QtSink {
+  std::mutex mutex;
+  std::weak_ptr<ReportLogger> logger;
+  QtMessageHandler previous = nullptr;
+  bool installed = false;
+};
+
+QtSink& qt_sink() {
+  static QtSink sink;
+  return sink;
+}
+
+std::string qt_place(const QMessageLogContext& context) {
+  if (!context.file || !*context.file) return "?";
+  LogPlace place;
+  place.file = context.file;
+  if (const size_t slash = place.file.find_last_of("/\\"); slash != std::string::npos) place.file.erase(0, slash + 1);
+  place.line = context.line;
+  if (context.function) {
+    std::string fn = context.function;
+    if (const size_t paren = fn.find('('); paren != std::string::npos) fn.erase(paren);
+    if (const size_t space = fn.rfind(' '); space != std::string::npos) fn.erase(0, space + 1);
+    place.function = fn;
+  }
+  return place.text();
+}
+
+void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  std::shared_ptr<ReportLogger> logger;
+  QtMessageHandler previous = nullptr;
+  {
+    std::lock_guard lock(qt_sink().mutex);
+    logger = qt_sink().logger.lock();
+    previous = qt_sink().previous;
+  }
+  if (logger) {
+    const std::string text = message.toStdString();
+    switch (type) {
+      case QtDebugMsg:
+      case QtInfoMsg: logger->print(text); break;
+      case QtWarningMsg: logger->error("WARNING", text, qt_place(context)); break;
+      case QtCriticalMsg:
+      case QtFatalMsg: logger->error("ERROR", text, qt_place(context)); break;
+    }
+  }
+  if (previous) previous(type, context, message);
+  else std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+}
+
+void attach_qt_sink(const std::shared_ptr<ReportLogger>& logger) {
+  std::lock_guard lock(qt_sink().mutex);
+  qt_sink().logger = logger;
+  if (qt_sink().installed) return;
+  qt_sink().installed = true;
+  qt_sink().previous = qInstallMessageHandler(on_qt_message);
+}
+
+void detach_qt_sink(const std::shared_ptr<ReportLogger>& logger) {
+  std::lock_guard lock(qt_sink().mutex);
+  if (qt_sink().logger.lock() == logger) qt_sink().logger.reset();
+}
 
 bool token_char(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
@@ -162,12 +230,13 @@ void ErrorReports::start(FrameClock* frames) {
   mark_session(true);
   _logger = std::make_shared<ReportLogger>();
   std::weak_ptr<ReportLogger> sink = _logger;
-  _log_hook = Log::add_hook([sink](LogLevel level, const std::string& line) {
+  _log_hook = Log::add_placed_hook([sink](LogLevel level, const std::string& line, const LogPlace& place) {
     std::shared_ptr<ReportLogger> logger = sink.lock();
     if (!logger) return;
     if (level == LogLevel::Info) logger->print(line);
-    else logger->error(level == LogLevel::Warning ? "WARNING" : "ERROR", line, "?");
+    else logger->error(level == LogLevel::Warning ? "WARNING" : "ERROR", line, place.text());
   });
+  attach_qt_sink(_logger);
   note("launch; " + device_summary());
   _frames = frames;
   if (frames) _frame_conn = connect(frames, &FrameClock::ticked, this, [this](double dt) { on_frame(dt); });
@@ -179,6 +248,7 @@ void ErrorReports::stop() {
   mark_session(false);
   if (_log_hook >= 0) Log::remove_hook(_log_hook);
   _log_hook = -1;
+  detach_qt_sink(_logger);
   disconnect(_frame_conn);
   _logger.reset();
 }

@@ -181,6 +181,35 @@ TEST(ErrorReports, CapturedErrorsBecomeOneReportEachAndWarningsStayInTheRing) {
       ErrorReports::message_key("error", "Loader: card 0 broke at 0x0")));
 }
 
+// Each entry names where it was written: the program's own lines by their
+// source file, line and function, and Qt's warnings and errors, which reach
+// the reports through Qt's message handler, by what Qt knows of theirs.
+TEST(ErrorReports, EntriesNameTheirPlaceAndQtMessagesAreCaptured) {
+  ReportsEnv env;
+  env.reports->start(&env.frames);
+  const int line = __LINE__ + 1;
+  Log::warning("Loader: placed");
+  const std::vector<std::string> lines = env.reports->logger()->lines();
+  ASSERT_FALSE(lines.empty());
+  // (The test's long class name reads as a token to the scrubber.)
+  EXPECT_EQ(lines.back(), "WARNING: Loader: placed\n   at: test_error_reports.cpp:" + std::to_string(line) +
+                              " @ <\u2026>::TestBody()");
+
+  qWarning("a Qt warning");
+  EXPECT_EQ(env.reports->logger()->lines().back().rfind("WARNING: a Qt warning\n   at: ", 0), 0u);
+  qCritical("a Qt error");
+  env.frame();
+  ASSERT_EQ(env.sender.posted.size(), 1u);
+  EXPECT_EQ(dict_str(env.sender.posted[0], "message", ""), "a Qt error");
+  EXPECT_NE(dict_str(env.sender.posted[0], "log", "").find("ERROR: a Qt error\n   at: "), std::string::npos);
+
+  // A stopped service hears Qt no more.
+  env.reports->stop();
+  qCritical("after the end");
+  env.frame();
+  EXPECT_EQ(env.sender.posted.size(), 1u);
+}
+
 TEST(ErrorReports, RingKeepsTheLastFiftyEntriesAndTheTailFollowsWithinTwoSeconds) {
   ReportsEnv env;
   env.reports->start(&env.frames);
