@@ -26,6 +26,7 @@
 #include "services/app/audio_manager.h"
 #include "services/app/clock.h"
 #include "services/app/content_scope.h"
+#include "services/app/device_screen.h"
 #include "services/app/display_settings.h"
 #include "services/app/error_reports.h"
 #include "services/app/features.h"
@@ -163,6 +164,7 @@ class Program {
   Updater& updater() { return *_updater; }
   TouchDragScroll& drag_scroll() { return *_drag_scroll; }
   MobileRuntime& mobile() { return *_mobile; }
+  const DeviceScreenStandIn& device_screen() const { return _device_screen; }
   OnlineClient& online() { return *_online; }
   CardCosmetics& cosmetics() { return *_cosmetics; }
   AtlasCache& atlases() { return *_atlases; }
@@ -309,6 +311,7 @@ class Program {
   std::unique_ptr<ProgramOtherDrags> _other_drags;  // the drags the scroller stands aside for
   std::unique_ptr<TouchDragScroll> _drag_scroll;
   // The back button, the background pause and keep-screen-on of a phone.
+  DeviceScreenStandIn _device_screen;  // before the runtime that calls it
   std::unique_ptr<MobileRuntime> _mobile;
   std::unique_ptr<ProgramMobileHooks> _mobile_hooks;  // what its back button and background pause reach
   std::unique_ptr<QObject> _back_watch;

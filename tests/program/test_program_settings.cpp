@@ -373,11 +373,18 @@ TEST_F(ProgramSettings, DraggingScrollsTheSettingsBody) {
 TEST_F(ProgramSettings, BackButtonAndBackgroundPauseOnAPhone) {
   MobileRuntime& mobile = program->mobile();
   EXPECT_EQ(mobile.handle_back_request(), "none");  // a desktop build
+  // A desktop build keeps the record of the keep-awake requests and leaves the screen to its own settings.
+  mobile.notify_match_active(true);
+  EXPECT_TRUE(mobile.keep_on_calls.back());
+  EXPECT_FALSE(program->device_screen().kept_on());
+  mobile.notify_match_active(false);
   mobile.mobile_override = true;
   GameBoard* board = start_duel();
   ASSERT_TRUE(board);
   EXPECT_FALSE(mobile.keep_on_calls.empty());
   EXPECT_TRUE(mobile.keep_on_calls.back());
+  // On a phone the request reaches the device.
+  EXPECT_TRUE(program->device_screen().kept_on());
   if (board->skill_pick_popup && board->skill_pick_popup->isVisible())
     if (auto* later = board->skill_pick_popup->findChild<QPushButton*>("LaterButton")) later->click();
   step(5);
@@ -409,6 +416,7 @@ TEST_F(ProgramSettings, BackButtonAndBackgroundPauseOnAPhone) {
   Q_EMIT program->match().bus()->match_ended();
   step(5);
   EXPECT_FALSE(mobile.keep_on_calls.back());
+  EXPECT_FALSE(program->device_screen().kept_on());
   EXPECT_EQ(mobile.handle_back_request(), "exit");
   ASSERT_TRUE(mobile.exit_dialog());
   EXPECT_EQ(mobile.exit_dialog()->objectName(), "MobileExitDialog");

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "model/data/i18n_manager.h"
+#include "services/app/device_screen.h"
 
 MobileRuntime::MobileRuntime(QWidget* root, const I18nManager* i18n, bool mobile_build, QObject* parent)
     : QObject(parent), _root(root), _i18n(i18n), _mobile_build(mobile_build) {
@@ -22,8 +23,8 @@ void MobileRuntime::notify_match_active(bool active) {
 
 void MobileRuntime::set_keep_screen_on(bool enabled) {
   keep_on_calls.push_back(enabled);
-  // A desktop build keeps only the record; a phone's own keep-awake call has
-  // no desktop stand-in here.
+  // A desktop lets its own power settings decide: it keeps only the record.
+  if (is_mobile() && _screen) _screen->keep_screen_on(enabled);
 }
 
 std::string MobileRuntime::handle_back_request() {

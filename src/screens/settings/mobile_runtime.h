@@ -3,7 +3,8 @@
 // is open (the card inspection, a settings screen, a dialog, the match's
 // pause menu) and ends with an exit confirmation; a match pauses when the
 // application goes to the background and resumes when it comes back; the
-// screen stays on while a match runs. Desktop builds only keep the record.
+// screen stays on while a match runs. Desktop builds only keep the record of
+// the keep-awake requests; a phone build hands them to the device.
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -14,6 +15,7 @@
 
 #include "screens/settings/mobile_hooks.h"
 
+class DeviceScreen;
 class I18nManager;
 class QWidget;
 
@@ -27,6 +29,8 @@ class MobileRuntime : public QObject {
 
   void set_back_targets(MobileBackTargets* targets) { _back = targets; }
   void set_match_pause(MobileMatchPause* pause) { _pause = pause; }
+  // The device's keep-awake switch, which a phone build is handed each request.
+  void set_device_screen(DeviceScreen* screen) { _screen = screen; }
   std::optional<bool> mobile_override;
   std::vector<bool> keep_on_calls;
   std::string last_back_action;
@@ -44,6 +48,7 @@ class MobileRuntime : public QObject {
  private:
   MobileBackTargets* _back = nullptr;
   MobileMatchPause* _pause = nullptr;
+  DeviceScreen* _screen = nullptr;
   void ask_exit();
   void dismiss_exit();
 

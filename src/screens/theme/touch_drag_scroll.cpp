@@ -34,13 +34,16 @@ QScrollBar* bar_of(QAbstractScrollArea* s, int axis) {
 
 double TouchDragScroll::now() const { return _clock ? _clock->now_seconds() : _monotonic.elapsed() / 1000.0; }
 
-TouchDragScroll::TouchDragScroll(QWidget* root, const DisplaySettings* display, QObject* parent)
-    : QObject(parent), _root(root), _display(display) {
+TouchDragScroll::TouchDragScroll(QWidget* root, const DisplaySettings* display, QObject* parent, QWidget* input,
+                                 ToRoot to_root)
+    : QObject(parent), _root(root), _to_root(std::move(to_root)), _display(display) {
   setObjectName("TouchDragScroll");
   _monotonic.start();
-  if (root) {
-    root->winId();
-    _window = root->windowHandle();
+  // Only the widget that takes the input is asked for its native window: a
+  // stage must never get one of its own.
+  if (QWidget* source = input ? input : root) {
+    source->winId();
+    _window = source->windowHandle();
     if (_window) _window->installEventFilter(this);
   }
   // A running fling ticks on its own timer: the frame clock stops while the
@@ -51,6 +54,10 @@ TouchDragScroll::TouchDragScroll(QWidget* root, const DisplaySettings* display, 
     step_fling(std::clamp(t - _last_fling_tick, 0.0, 0.1));
     _last_fling_tick = t;
   });
+}
+
+QPoint TouchDragScroll::on_root(QPointF window_point) const {
+  return (_to_root ? _to_root(window_point) : window_point).toPoint();
 }
 
 bool TouchDragScroll::is_enabled() const {
@@ -78,7 +85,7 @@ bool TouchDragScroll::eventFilter(QObject* watched, QEvent* event) {
       auto* te = static_cast<QTouchEvent*>(event);
       bool consumed = false;
       for (const QEventPoint& p : te->points()) {
-        const QPoint pos = p.position().toPoint();
+        const QPoint pos = on_root(p.position());
         if (p.state() == QEventPoint::Pressed) on_press(p.id(), pos);
         else if (p.state() == QEventPoint::Released) on_release(p.id());
         else if (p.state() == QEventPoint::Updated) consumed = on_drag(p.id(), pos) || consumed;
@@ -90,9 +97,9 @@ bool TouchDragScroll::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove: {
       auto* me = static_cast<QMouseEvent*>(event);
-      const QPoint pos = me->position().toPoint();
       // The synthetic cancelling motion must reach the controls.
-      if (pos.x() <= CANCEL_POS.x() / 2) break;
+      if (me->position().x() <= CANCEL_POS.x() / 2) break;
+      const QPoint pos = on_root(me->position());
       if (is_enabled()) {
         // Under the touch layout fingers scroll; motions of a drag in progress go nowhere else.
         if (event->type() == QEvent::MouseMove && _dragging) return true;

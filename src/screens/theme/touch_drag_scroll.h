@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <optional>
 
 class Clock;
@@ -33,8 +34,14 @@ class TouchDragScroll : public QObject {
   static constexpr double MAX_FLING_SPEED = 4000.0;
   static inline const QPoint CANCEL_POS{-100000, -100000};
 
-  // Watches the input of the window that holds root.
-  TouchDragScroll(QWidget* root, const DisplaySettings* display, QObject* parent = nullptr);
+  // A point of the input window in root's coordinates.
+  using ToRoot = std::function<QPointF(QPointF)>;
+  // Watches the input of the window that holds root. A root shown by another
+  // widget (the stage inside its view) has no window of its own: `input` is
+  // the widget whose native window takes the input, and `to_root` maps its
+  // points onto the root.
+  TouchDragScroll(QWidget* root, const DisplaySettings* display, QObject* parent = nullptr, QWidget* input = nullptr,
+                  ToRoot to_root = {});
 
   std::optional<bool> enabled_override;
   std::optional<bool> mouse_override;
@@ -62,12 +69,14 @@ class TouchDragScroll : public QObject {
   void on_release(int index);
   bool try_begin(QPoint moved);
   QWidget* origin_at(QPoint pos) const;
+  QPoint on_root(QPointF window_point) const;
   void cancel_press();
   void stop_fling();
   double now() const;
   void scroll_by(QAbstractScrollArea* scroll, int axis, double amount);
 
   QPointer<QWidget> _root;
+  ToRoot _to_root;
   QPointer<QWindow> _window;
   const DisplaySettings* _display = nullptr;
   int _index = -1;
