@@ -97,7 +97,8 @@ void ThemedStyle::polish(QWidget* w) {
   QProxyStyle::polish(w);
   if (!w) return;
   std::string kind = kind_of(w);
-  if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QSlider*>(w) || qobject_cast<QComboBox*>(w))
+  if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QSlider*>(w) || qobject_cast<QComboBox*>(w) ||
+      qobject_cast<QScrollBar*>(w))
     w->setAttribute(Qt::WA_Hover, true);
   // A font or palette a screen set itself stays; only the theme's own is renewed.
   bool own_font = !w->testAttribute(Qt::WA_SetFont) || w->font() == w->property("_theme_font").value<QFont>();
@@ -326,6 +327,25 @@ void ThemedStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComple
     p->restore();
     return;
   }
+  if (cc == CC_ScrollBar) {
+    // A thin track with a pill grabber, in the theme's colours; no arrow buttons.
+    const auto* so = qstyleoption_cast<const QStyleOptionSlider*>(opt);
+    if (!so) return;
+    const std::string kind = so->orientation == Qt::Horizontal ? "HScrollBar" : "VScrollBar";
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    if (auto track = _theme->style(kind, "scroll")) track->draw(*p, QRectF(subControlRect(cc, so, SC_ScrollBarGroove, w)));
+    if (so->maximum > so->minimum) {
+      const bool on_grabber = so->activeSubControls & SC_ScrollBarSlider;
+      const char* name = on_grabber && (so->state & State_Sunken)     ? "grabber_pressed"
+                         : on_grabber && (so->state & State_MouseOver) ? "grabber_highlight"
+                                                                       : "grabber";
+      const QRectF grabber = QRectF(subControlRect(cc, so, SC_ScrollBarSlider, w)).adjusted(2, 2, -2, -2);
+      if (auto face = _theme->style(kind, name)) face->draw(*p, grabber);
+    }
+    p->restore();
+    return;
+  }
   if (cc == CC_ComboBox) {
     // Option buttons wear the plain button's plates, with a small chevron.
     std::string state = button_state(opt);
@@ -394,6 +414,10 @@ int ThemedStyle::pixelMetric(PixelMetric m, const QStyleOption* opt, const QWidg
     case PM_SliderLength:
     case PM_SliderControlThickness:
       return 24;
+    case PM_ScrollBarExtent:
+      return SCROLL_BAR_EXTENT_PX;
+    case PM_ScrollBarSliderMin:
+      return SCROLL_GRABBER_MIN_PX;
     case PM_ButtonShiftVertical:
     case PM_ButtonShiftHorizontal:
       return 0;  // the pressed face's own margins sink the label
@@ -412,6 +436,41 @@ QRect ThemedStyle::subControlRect(ComplexControl cc, const QStyleOptionComplex* 
     auto face = _theme->style(kind_of(w), "normal");
     QMarginsF m = (face ? face->content_margins + reserved(*face) : QMarginsF(10, 6, 10, 6)) * _ui_scale;
     return opt->rect.adjusted(int(m.left()), int(m.top()), -int(m.right()) - int(20 * _ui_scale), -int(m.bottom()));
+  }
+  if (cc == CC_ScrollBar) {
+    if (const auto* so = qstyleoption_cast<const QStyleOptionSlider*>(opt)) {
+      // The whole bar is track: the grabber's share of it is the page's share of the content.
+      const bool horizontal = so->orientation == Qt::Horizontal;
+      const QRect r = so->rect;
+      const int length = horizontal ? r.width() : r.height();
+      const qint64 range = qint64(so->maximum) - so->minimum;
+      int handle = range > 0 ? int(qint64(length) * so->pageStep / std::max<qint64>(1, range + so->pageStep)) : length;
+      handle = std::clamp(handle, std::min(length, SCROLL_GRABBER_MIN_PX), length);
+      const int at = range > 0 ? sliderPositionFromValue(so->minimum, so->maximum, so->sliderPosition, length - handle,
+                                                         so->upsideDown)
+                               : 0;
+      const QRect grabber = horizontal ? QRect(r.left() + at, r.top(), handle, r.height())
+                                       : QRect(r.left(), r.top() + at, r.width(), handle);
+      switch (sc) {
+        case SC_ScrollBarAddLine:
+        case SC_ScrollBarSubLine:
+        case SC_ScrollBarFirst:
+        case SC_ScrollBarLast:
+          return {};
+        case SC_ScrollBarGroove:
+          return r;
+        case SC_ScrollBarSlider:
+          return grabber;
+        case SC_ScrollBarSubPage:
+          return horizontal ? QRect(r.left(), r.top(), grabber.left() - r.left(), r.height())
+                            : QRect(r.left(), r.top(), r.width(), grabber.top() - r.top());
+        case SC_ScrollBarAddPage:
+          return horizontal ? QRect(grabber.right() + 1, r.top(), r.right() - grabber.right(), r.height())
+                            : QRect(r.left(), grabber.bottom() + 1, r.width(), r.bottom() - grabber.bottom());
+        default:
+          break;
+      }
+    }
   }
   return QProxyStyle::subControlRect(cc, opt, sc, w);
 }

@@ -2,7 +2,7 @@
 // Draws the standard Qt controls from the root theme: each widget's control
 // kind comes from its class, or from its "theme_type_variation" property when
 // a screen names a variation ("PrimaryButton", "Caption" ...). Buttons, check
-// boxes, switches, line edits, sliders, progress bars, tooltips and menus use
+// boxes, switches, line edits, sliders, scroll bars, progress bars, tooltips and menus use
 // the theme's faces, icons, colours and fonts.
 #include <QProxyStyle>
 #include <memory>
@@ -18,6 +18,9 @@ class ThemedStyle : public QProxyStyle {
   static constexpr const char* SWITCH_PROPERTY = "toggle_switch";
   // A face may draw this far beyond its control; the rest of a glow is clipped.
   static constexpr double MAX_RESERVED_OVERDRAW = 10.0;
+  // Scroll bars are a thin track with a pill grabber, wide enough for a thumb to catch.
+  static constexpr int SCROLL_BAR_EXTENT_PX = 10;
+  static constexpr int SCROLL_GRABBER_MIN_PX = 24;
 
   explicit ThemedStyle(std::shared_ptr<const GameTheme> theme);
   const GameTheme& theme() const { return *_theme; }

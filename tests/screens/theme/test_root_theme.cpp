@@ -8,6 +8,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+#include <QTest>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -179,4 +183,52 @@ TEST(RootTheme, ASmallButtonKeepsItsCaption) {
   };
   EXPECT_GT(bright(small->geometry()), 20);
   EXPECT_LT(bright(blank->geometry()), 5);
+}
+
+// Scroll bars are the theme's thin dark track with a pale pill grabber, not
+// the platform's white bar with arrows; the grabber's length is the page's
+// share of the content, and a press on the track below it pages down.
+TEST(RootTheme, ScrollBarsAreAThinTrackWithAGrabberThatPages) {
+  ThemeTestEnv env;
+  QWidget root;
+  root.setAutoFillBackground(true);
+  QPalette pal;
+  pal.setColor(QPalette::Window, UITokens::BG_DEEP);
+  root.setPalette(pal);
+  auto* area = new QScrollArea(&root);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setGeometry(0, 0, 200, 400);
+  auto* page = new QWidget;
+  page->setFixedSize(180, 1600);
+  area->setWidget(page);
+  env.theme->apply_style_to(&root);
+  root.resize(200, 400);
+  root.show();
+  QScrollBar* bar = area->verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->width(), ThemedStyle::SCROLL_BAR_EXTENT_PX);
+  QImage img = ThemeTestEnv::shoot(root, "theme_scroll_bar.png");
+  const QRect on_root(bar->mapTo(&root, QPoint()), bar->size());
+  int brightest = 0;
+  for (int y = on_root.top(); y <= on_root.bottom(); ++y)
+    for (int x = on_root.left(); x <= on_root.right(); ++x) brightest = std::max(brightest, img.pixelColor(x, y).lightness());
+  EXPECT_LT(brightest, 200) << "a white native bar";
+  // The grabber at the top, the page's share of the track (about 400 of 1600), lighter than the track below it.
+  QStyleOptionSlider opt;
+  opt.initFrom(bar);
+  opt.orientation = Qt::Vertical;
+  opt.minimum = bar->minimum();
+  opt.maximum = bar->maximum();
+  opt.sliderPosition = bar->value();
+  opt.pageStep = bar->pageStep();
+  const QRect grabber = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+  EXPECT_EQ(grabber.top(), 0);
+  const double share = double(bar->pageStep()) / (bar->maximum() - bar->minimum() + bar->pageStep());
+  EXPECT_NEAR(grabber.height(), bar->height() * share, 1.0);
+  EXPECT_NEAR(share, 0.25, 0.02);
+  const QPoint grip = bar->mapTo(&root, grabber.center());
+  const QPoint track = bar->mapTo(&root, QPoint(bar->width() / 2, 300));
+  EXPECT_GT(img.pixelColor(grip).lightness(), img.pixelColor(track).lightness() + 20);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 300));
+  EXPECT_EQ(bar->value(), bar->pageStep());
 }
