@@ -228,7 +228,24 @@ void DevLobbies::start_match(Lobby& lobby, quint64 peer) {
   for (const Member* p : players) all_ready = all_ready && p->ready && p->peer != 0;
   if (!all_ready) return error(peer, "start_lobby_match", "not_ready");
 
-  // The room is announced to its players; hosting its play comes with the match rooms.
+  if (lobby.mode != "online_royale" && players.size() == 2) {
+    QList<DevLobbyPlayer> handed;
+    for (const Member* p : players) handed.append(DevLobbyPlayer{p->peer, p->name, p->faction, QString()});
+    QList<quint64> watchers;
+    for (const Member& m : lobby.members)
+      if (m.role == "spectator" && m.peer != 0 && lobby.spectators_allowed) watchers.append(m.peer);
+    const LobbyMatchHosting hosting = _peers.host_lobby_match(handed, watchers);
+    if (!hosting.error.isEmpty()) return error(peer, "start_lobby_match", hosting.error);
+    if (hosting.hosted) {
+      lobby.match_in_progress = true;
+      lobby.room_id = hosting.room_id;
+      lobby.in_match.clear();
+      for (const Member* p : players) lobby.in_match.append(p->key);
+      broadcast_state(lobby);
+      return;
+    }
+  }
+  // A server without rooms (no content) only announces the match to its players.
   lobby.match_in_progress = true;
   lobby.room_id = QStringLiteral("r_") + dev_server_random_hex(8);
   lobby.in_match.clear();

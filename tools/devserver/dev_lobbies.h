@@ -9,10 +9,30 @@
 #include <QString>
 #include <QStringList>
 
+// A player a lobby hands over to a match room.
+struct DevLobbyPlayer {
+  quint64 peer = 0;
+  QString name, faction, account;
+};
+
+// What became of a lobby's match: a room hosts it, the room could not open
+// (error, a lobby code), or the server hosts no rooms and only announces it.
+struct LobbyMatchHosting {
+  bool hosted = false;
+  QString room_id;
+  QString error;
+};
+
 class LobbyPeers {
  public:
   virtual ~LobbyPeers() = default;
   virtual void send(quint64 peer, const QString& type, const QJsonObject& payload) = 0;
+  // Opens the room of a lobby's duel; the room tells its players and spectators.
+  virtual LobbyMatchHosting host_lobby_match(const QList<DevLobbyPlayer>& players, const QList<quint64>& spectators) {
+    (void)players;
+    (void)spectators;
+    return {};
+  }
 };
 
 // Who sent a lobby message: the account its token names ("" for a guest) and
