@@ -142,12 +142,67 @@ class RoomPlayer {
     return QJsonDocument::fromJson(QByteArray::fromStdString(record.dump())).object();
   }
 
+  // Takes one message off the socket (or the backlog) if one is there, and
+  // plays on: a buy phase by the script (unless its round is held), a fight
+  // turn of its own with the bot policy's move. The message, or empty.
+  QJsonObject play_one() {
+    QJsonObject m;
+    if (!backlog.empty()) {
+      m = backlog.front();
+      backlog.pop_front();
+    } else if (!peer.inbox.isEmpty()) {
+      m = QJsonDocument::fromJson(peer.inbox.takeFirst().toUtf8()).object();
+    } else {
+      return {};
+    }
+    const QString type = WsPeer::type_of(m);
+    const QJsonObject p = m.value("payload").toObject();
+    last_type = type;
+    if (type == "match_over") over = p;
+    if (type == "buy_state") {
+      state = p.value("state").toObject();
+      round = p.value("round").toInt();
+      if (round != hold_round) play_buy_phase(round);
+      return m;
+    }
+    if (type == "combat_start") side = p.value("side").toInt();
+    if (type == "combat_start" || type == "combat_events") fight = p.value("state").toObject();
+    if (type == "action_rejected") {
+      action(QJsonObject{{"type", "END_TURN"}, {"side", side}});
+      return m;
+    }
+    if ((type == "combat_start" || type == "combat_events") && my_turn() && !hold_fight) action(fight_move(fight));
+    return m;
+  }
+  bool my_turn() const {
+    return !fight.isEmpty() && !fight.value("is_over").toBool() && fight.value("current_side").toInt() == side;
+  }
+
   WsPeer peer;
   std::deque<QJsonObject> backlog;
+  QJsonObject over;   // the match-over payload once it came
+  QJsonObject fight;  // the fight as last sent
+  QString last_type;
+  int round = 0;
+  int hold_round = -1;     // a buy phase the test plays itself
+  bool hold_fight = false;  // fight turns the test plays itself
   QJsonObject state;  // the last buy snapshot
   std::map<std::string, int> done;  // intents the server carried out, by name
   int seq = 0;
   int side = 0;
 };
+
+// Plays every player on until done() holds (false when it never does).
+template <class Done>
+bool drive(std::initializer_list<RoomPlayer*> players, Done done) {
+  QElapsedTimer spent;
+  spent.start();
+  while (!done() && spent.elapsed() < 20'000) {
+    bool any = false;
+    for (RoomPlayer* p : players) any = !p->play_one().isEmpty() || any;
+    if (!any) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  }
+  return done();
+}
 
 }  // namespace room_test
