@@ -299,6 +299,17 @@ bool DevLobbies::leave_match(Lobby& lobby, const QString& key) {
   return true;
 }
 
+void DevLobbies::room_ended(const QString& room_id) {
+  for (Lobby& lobby : _lobbies) {
+    if (!lobby.match_in_progress || lobby.room_id != room_id) continue;
+    lobby.in_match.clear();
+    lobby.match_in_progress = false;
+    lobby.room_id.clear();
+    for (Member& m : lobby.members) m.ready = false;
+    broadcast_state(lobby);
+  }
+}
+
 void DevLobbies::peer_gone(quint64 peer) {
   const auto seat = _seats.constFind(peer);
   if (seat == _seats.constEnd()) return;

@@ -50,6 +50,8 @@ class DevLobbies {
   static bool handles(const QString& type);
   // The caller's account comes from a token the server checked.
   void handle(quint64 peer, const QString& type, const QJsonObject& payload, const LobbyCaller& caller = {});
+  // The room of a lobby's match ended: the lobby is free for the next one.
+  void room_ended(const QString& room_id);
   // The peer's connection closed: its member stays, disconnected, until it rejoins or leaves.
   void peer_gone(quint64 peer);
 

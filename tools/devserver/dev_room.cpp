@@ -135,16 +135,16 @@ Dict DevRoom::buy_snapshot(const SeatView& view) {
   return s;
 }
 
-void DevRoom::send_buy_state(int seat, const std::vector<Dict>& events) {
+void DevRoom::send_buy_state(int seat, int64_t now_ms) {
   if (is_bot(seat)) return;
   const SeatView view = _host->view_for(seat);
   Dict opponent = Dict::object();
   for (const RivalSeatView& r : view.rivals)
     opponent = Dict{{"hero_id", r.hero_id}, {"hero_hp", r.hp}, {"gold_edge", 0}, {"tavern_early", false}};
-  const double left = std::max<int64_t>(0, _deadline_ms - _turn_mark_ms) / 1000.0;
+  const double left = static_cast<double>(std::max<int64_t>(0, _deadline_ms - now_ms)) / 1000.0;
   _send(seat, "buy_state",
         Dict{{"round", view.round}, {"state", buy_snapshot(view)}, {"opponent", opponent}, {"deadline_sec", left},
-             {"events", event_list(events)}});
+             {"events", Dict::array()}});
 }
 
 // ---- the hero pick
@@ -174,7 +174,7 @@ void DevRoom::open_buy_phase(int64_t now_ms) {
   _turn_mark_ms = now_ms;
   const int64_t length = _times.buy_ms > 0 ? _times.buy_ms : static_cast<int64_t>(_rules.timers_buy_phase_sec() * 1000.0);
   _deadline_ms = now_ms + length;
-  for (int s = 0; s < seat_count(); ++s) send_buy_state(s);
+  for (int s = 0; s < seat_count(); ++s) send_buy_state(s, now_ms);
   // The bots play their whole turn at once, through their own ports.
   for (int s = 0; s < seat_count(); ++s) {
     if (!_buyers[static_cast<size_t>(s)] || _host->model().state().phase != MatchPhase::BUY) continue;
@@ -528,10 +528,9 @@ void DevRoom::tick(int64_t now_ms) {
 // ---- coming back
 
 void DevRoom::resend_view(int seat, int64_t now_ms) {
-  (void)now_ms;
   if (is_bot(seat)) return;
   switch (_host->model().state().phase) {
-    case MatchPhase::BUY: return send_buy_state(seat);
+    case MatchPhase::BUY: return send_buy_state(seat, now_ms);
     case MatchPhase::COMBAT:
       if (_host->model().fight()) _send(seat, "combat_start", combat_start_payload(seat, true));
       return;

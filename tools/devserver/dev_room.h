@@ -96,7 +96,7 @@ class DevRoom {
  private:
   bool is_bot(int seat) const { return _seats[static_cast<size_t>(seat)].bot; }
   std::optional<Command> intent_command(int seat, const std::string& intent, const Dict& payload, std::string& error) const;
-  void send_buy_state(int seat, const std::vector<Dict>& events = {});
+  void send_buy_state(int seat, int64_t now_ms);
   void buy_answer(int seat, const std::string& intent, const Outcome& out, int client_seq, const std::string& error = "");
   void after_buy_command(int seat, const Outcome& out, int64_t now_ms);
   void open_buy_phase(int64_t now_ms);

@@ -398,5 +398,6 @@ void DevRooms::finish(Room& room) {
   const QString id = room.id;
   _finished.emplace_back(id, room.duel->log_record());
   while (static_cast<int>(_finished.size()) > std::max(1, _options.logs_kept)) _finished.pop_front();
-  _rooms.erase(id);  // last: `room` dies here
+  _rooms.erase(id);  // `room` dies here
+  if (_on_finished) _on_finished(id);
 }

@@ -59,6 +59,8 @@ class DevRooms {
   }
   bool has_content() const { return _catalogs && _rules; }
   void set_options(const DevRoomsOptions& options) { _options = options; }
+  // Told the id of every room that ends (a lobby's match is over then).
+  void set_on_finished(std::function<void(const QString& room_id)> on_finished) { _on_finished = std::move(on_finished); }
   const DevRoomsOptions& options() const { return _options; }
 
   static bool handles(const QString& type);
@@ -118,6 +120,7 @@ class DevRooms {
   const MatchCatalogs* _catalogs = nullptr;
   const GameRules* _rules = nullptr;
   DevRoomsOptions _options;
+  std::function<void(const QString&)> _on_finished;
   std::deque<Waiting> _queue;
   std::map<QString, std::unique_ptr<Room>> _rooms;  // by id, in id order
   QHash<quint64, QPair<QString, int>> _seat_of;     // peer -> room and seat

@@ -137,6 +137,7 @@ DevServer::DevServer(DevServerOptions options, QObject* parent)
     : QObject(parent), _options(std::move(options)), _limits(_options.connections_per_address, _options.connections) {
   _steady.start();
   _lobbies.set_caps(_options.lobbies_per_account, _options.guest_lobbies_per_address);
+  _rooms.set_on_finished([this](const QString& room_id) { _lobbies.room_ended(room_id); });
 }
 
 DevServer::~DevServer() {

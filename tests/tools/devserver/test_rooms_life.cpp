@@ -172,6 +172,13 @@ TEST(DevRoomsLife, ALobbyDuelIsARoomItsSpectatorsWatchButCannotPlay) {
   EXPECT_TRUE(seen.contains("buy_state"));
   EXPECT_TRUE(seen.contains("combat_start"));
   EXPECT_EQ(seen.last(), "match_over");
+  // The lobby is free again once its room ended.
+  host.backlog.clear();
+  host.peer.drain();
+  host.peer.send("set_ready", {{"ready", true}});
+  const QJsonObject after = host.peer.next();
+  ASSERT_EQ(WsPeer::type_of(after), "lobby_state");
+  EXPECT_FALSE(after.value("payload").toObject().value("match_in_progress").toBool());
 }
 
 TEST(DevRoomsLife, CapsTurnSearchersAwayAndIdleRoomsAreClosed) {
