@@ -27,6 +27,8 @@ class LobbyPeers {
  public:
   virtual ~LobbyPeers() = default;
   virtual void send(quint64 peer, const QString& type, const QJsonObject& payload) = 0;
+  // A whole envelope already written as compact JSON text.
+  virtual void send_text(quint64 peer, const QString& frame) = 0;
   // Opens the room of a lobby's duel; the room tells its players and spectators.
   virtual LobbyMatchHosting host_lobby_match(const QList<DevLobbyPlayer>& players, const QList<quint64>& spectators) {
     (void)players;

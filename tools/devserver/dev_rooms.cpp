@@ -20,10 +20,6 @@ constexpr int XP_PER_LEVEL = 1000;  // as the account answer counts levels
 const QStringList ROOM_TYPES{"find_match", "cancel_find_match", "pick_hero",  "buy_intent",
                              "combat_action", "resume_match",   "leave_match"};
 
-QJsonObject to_json(const Dict& d) {
-  return QJsonDocument::fromJson(QByteArray::fromStdString(d.dump())).object();
-}
-
 Dict to_dict(const QJsonObject& o) {
   return dict_from_text(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), Dict::object());
 }
@@ -229,14 +225,16 @@ QString DevRooms::start_lobby_match(const QList<DevLobbyPlayer>& players, const 
 // ---- inside a room
 
 void DevRooms::send_seat(Room& room, int seat, const std::string& type, const Dict& payload) {
-  const QJsonObject p = to_json(payload);
+  // Written once as text: the fight's messages carry whole combat states.
   const quint64 peer = room.seats[static_cast<size_t>(seat)].peer;
-  if (peer != 0) _peers.send(peer, QString::fromStdString(type), p);
+  if (peer != 0) _peers.send_text(peer, QString::fromStdString(Dict{{"type", type}, {"payload", payload}}.dump()));
   // The spectators see the first seat's view.
   if (seat != 0 || room.spectators.isEmpty()) return;
   const Dict entry{{"t_ms", _now_ms - room.started_ms}, {"seat", 0}, {"type", type}, {"payload", payload}};
   room.entries.push_back(entry);
-  for (quint64 w : room.spectators) _peers.send(w, "spectate_entry", {{"entry", to_json(entry)}});
+  const QString frame =
+      QString::fromStdString(Dict{{"type", "spectate_entry"}, {"payload", Dict{{"entry", entry}}}}.dump());
+  for (quint64 w : room.spectators) _peers.send_text(w, frame);
 }
 
 void DevRooms::resume(quint64 peer, const QJsonObject& in, qint64 now_ms) {

@@ -182,6 +182,7 @@ class DevServer : public QObject, private LobbyPeers, private DevRatings {
   void close_if_due(WsConn& c);
   void send_frame(quint64 peer, const QString& text);
   void send(quint64 peer, const QString& type, const QJsonObject& payload) override;
+  void send_text(quint64 peer, const QString& frame) override { send_frame(peer, frame); }
   LobbyMatchHosting host_lobby_match(const QList<DevLobbyPlayer>& players, const QList<quint64>& spectators) override;
   Account rating_of(const QString& account) override;
   void store_rating(const QString& account, double elo, int qualifying_left, int xp) override;
