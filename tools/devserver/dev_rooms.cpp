@@ -231,7 +231,6 @@ void DevRooms::send_seat(Room& room, int seat, const std::string& type, const Di
   // The spectators see the first seat's view.
   if (seat != 0 || room.spectators.isEmpty()) return;
   const Dict entry{{"t_ms", _now_ms - room.started_ms}, {"seat", 0}, {"type", type}, {"payload", payload}};
-  room.entries.push_back(entry);
   const QString frame =
       QString::fromStdString(Dict{{"type", "spectate_entry"}, {"payload", Dict{{"entry", entry}}}}.dump());
   for (quint64 w : room.spectators) _peers.send_text(w, frame);

@@ -99,7 +99,6 @@ class DevRooms {
     std::vector<Seat> seats;
     QList<quint64> spectators;
     qint64 started_ms = 0, idle_since_ms = -1;
-    Dict entries = Dict::array();  // the spectators' feed so far
   };
 
   void find_match(quint64 peer, const QJsonObject& in, const QString& account, qint64 now_ms);

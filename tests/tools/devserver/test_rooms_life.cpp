@@ -226,3 +226,27 @@ TEST(DevRoomsLife, CapsTurnSearchersAwayAndIdleRoomsAreClosed) {
   rs.advance(1'000);
   EXPECT_EQ(rs.server->rooms().room_count(), 0);
 }
+
+TEST(DevRoomsLife, RoomsPlayedSideBySideEndAsTheSameRoomsPlayedOneAfterTheOther) {
+  // Room n of a seeded server plays the same seed however the rooms interleave.
+  const auto play = [](bool side_by_side) {
+    RoomServer rs({}, 21);
+    RoomPlayer a(rs.server->ws_url()), b(rs.server->ws_url());
+    QStringList ids;
+    for (RoomPlayer* p : {&a, &b}) {
+      p->peer.send("find_match", bot_search());
+      ids << p->await("online_match_started").value("room_id").toString();
+      pick(*p);
+      if (!side_by_side) {
+        EXPECT_TRUE(drive({p}, [&] { return !p->over.isEmpty(); }));
+      }
+    }
+    EXPECT_TRUE(drive({&a, &b}, [&] { return !a.over.isEmpty() && !b.over.isEmpty(); }));
+    std::vector<std::string> prints;
+    for (const QString& id : ids) prints.push_back(rs.server->rooms().room_log(id)["fingerprint"].get<std::string>());
+    return prints;
+  };
+  const std::vector<std::string> alone = play(false), together = play(true);
+  EXPECT_EQ(alone, together);
+  EXPECT_NE(alone[0], alone[1]);
+}
