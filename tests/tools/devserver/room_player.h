@@ -98,6 +98,9 @@ class RoomPlayer {
     args["client_seq"] = ++seq;
     peer.send("buy_intent", args);
     for (int i = 0; i < 10'000; ++i) {
+      // A socket the server dropped answers nothing: the caller resumes.
+      wait_for([&] { return !peer.inbox.isEmpty() || peer.ws.state() == QAbstractSocket::UnconnectedState; });
+      if (peer.inbox.isEmpty() && peer.ws.state() == QAbstractSocket::UnconnectedState) return {};
       const QJsonObject m = peer.next();
       if (m.isEmpty()) break;
       const QJsonObject p = m.value("payload").toObject();
