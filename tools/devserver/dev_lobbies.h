@@ -72,6 +72,7 @@ class DevLobbies {
  private:
   struct Member {
     QString key, name, role, faction, token_hash;
+    QString account;  // the account its token named, "" for a guest
     bool ready = false, has_account = false;
     quint64 peer = 0;  // 0 = disconnected
   };
@@ -93,7 +94,7 @@ class DevLobbies {
   void create(quint64 peer, const QJsonObject& in, const LobbyCaller& caller);
   // Whether the caller already hosts as many lobbies as it may.
   bool at_cap(const LobbyCaller& caller) const;
-  void join(quint64 peer, const QJsonObject& in, bool has_account);
+  void join(quint64 peer, const QJsonObject& in, const QString& account);
   void rejoin(quint64 peer, const QJsonObject& in);
   void leave(quint64 peer);
   void set_role(Lobby& lobby, Member& me, const QJsonObject& in);
@@ -105,7 +106,7 @@ class DevLobbies {
   bool leave_match(Lobby& lobby, const QString& key);
 
   // Adds the member, answers "lobby_joined" with its token, and gives its key.
-  QString add_member(Lobby& lobby, quint64 peer, const QJsonObject& in, bool has_account, const QString& role);
+  QString add_member(Lobby& lobby, quint64 peer, const QJsonObject& in, const QString& account, const QString& role);
   // The refusal a member of this role meets on entering the lobby, "" when none.
   QString role_refusal(const Lobby& lobby, const QString& role) const;
   int seats(const Lobby& lobby) const { return lobby.mode == "online_royale" ? lobby.player_count : 2; }

@@ -1,6 +1,7 @@
 #include "dev_room.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "model/bots/hosted_duel.h"
 #include "model/bots/royale_fight_sim.h"
@@ -26,6 +27,14 @@ int int_of(const Dict& d, const char* key, int fallback) {
   if (it == d.end() || !it->is_number_integer()) return fallback;
   const int64_t v = it->get<int64_t>();
   return v < -1'000'000 || v > 1'000'000 ? fallback : static_cast<int>(v);
+}
+
+// The client's action number: any whole number up to the int range (its counter rises over a whole run).
+int seq_of(const Dict& d) {
+  if (!d.is_object()) return 0;
+  const auto it = d.find("client_seq");
+  if (it == d.end() || !it->is_number_integer()) return 0;
+  return static_cast<int>(std::clamp<int64_t>(it->get<int64_t>(), 0, std::numeric_limits<int>::max()));
 }
 
 bool bool_of(const Dict& d, const char* key) {
@@ -259,7 +268,7 @@ void DevRoom::buy_answer(int seat, const std::string& intent, const Outcome& out
 
 void DevRoom::buy_intent(int seat, const Dict& payload, int64_t now_ms) {
   const std::string intent = text_of(payload, "intent");
-  const int seq = std::max(0, int_of(payload, "client_seq", 0));
+  const int seq = seq_of(payload);
   if (_result.over) return buy_answer(seat, intent, Outcome{MatchError::WRONG_PHASE, {}, {}, {}, ""}, seq);
   std::string error;
   const std::optional<Command> command = intent_command(seat, intent, payload, error);
@@ -355,7 +364,7 @@ void DevRoom::charge_clock(int64_t now_ms) {
 }
 
 void DevRoom::combat_action(int seat, const Dict& payload, int64_t now_ms) {
-  const int seq = std::max(0, int_of(payload, "client_seq", 0));
+  const int seq = seq_of(payload);
   const Dict action = payload.is_object() && payload.contains("action") && payload["action"].is_object()
                           ? payload["action"]
                           : Dict::object();

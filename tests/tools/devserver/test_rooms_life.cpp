@@ -132,7 +132,10 @@ TEST(DevRoomsLife, ALobbyDuelIsARoomItsSpectatorsWatchButCannotPlay) {
   const auto identity = [](const QString& name) {
     return QJsonObject{{"name", name}, {"faction", "humans"}, {"client_version", "0.1.0"}, {"content_version", "any"}};
   };
-  host.peer.send("create_lobby", identity("Ann"));
+  const QString token = raw(*rs.server, "POST", "/register", {{"username", "Ann"}}).body.value("token").toString();
+  QJsonObject with_account = identity("Ann");
+  with_account["token"] = token;
+  host.peer.send("create_lobby", with_account);
   const QString code = host.await("lobby_joined").value("code").toString();
   for (auto [p, role, name] : {std::tuple{&guest, "player", "Bob"}, std::tuple{&watcher, "spectator", "Cid"}}) {
     QJsonObject in = identity(name);
@@ -162,6 +165,10 @@ TEST(DevRoomsLife, ALobbyDuelIsARoomItsSpectatorsWatchButCannotPlay) {
 
   for (RoomPlayer* p : {&host, &guest}) pick(*p);
   ASSERT_TRUE(drive({&host, &guest}, [&] { return !host.over.isEmpty() && !guest.over.isEmpty(); }));
+  // A lobby duel is casual: the host's account gains experience, no rating; the guest keeps nothing.
+  EXPECT_TRUE(host.over.value("rating").toArray().isEmpty());
+  EXPECT_GE(host.over.value("account").toObject().value("xp_after").toInt(), 40);
+  EXPECT_TRUE(guest.over.value("account").toObject().isEmpty());
   // The watcher saw the first seat's messages, the end among them, then the feed's end.
   QStringList seen;
   for (QJsonObject m = watcher.next(); !m.isEmpty(); m = watcher.next()) {
