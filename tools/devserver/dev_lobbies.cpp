@@ -233,7 +233,7 @@ void DevLobbies::start_match(Lobby& lobby, quint64 peer) {
     QList<quint64> watchers;
     for (const Member& m : lobby.members)
       if (m.role == "spectator" && m.peer != 0 && lobby.spectators_allowed) watchers.append(m.peer);
-    const LobbyMatchHosting hosting = _peers.host_lobby_match(handed, watchers);
+    const LobbyMatchHosting hosting = _peers.host_lobby_match(handed, watchers, lobby.spectator_delay_sec);
     if (!hosting.error.isEmpty()) return error(peer, "start_lobby_match", hosting.error);
     if (hosting.hosted) {
       lobby.match_in_progress = true;

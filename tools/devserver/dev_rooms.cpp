@@ -141,7 +141,7 @@ void DevRooms::cancel(quint64 peer) {
 }
 
 void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QString& difficulty, qint64 now_ms,
-                         const QList<quint64>& spectators) {
+                         const QList<quint64>& spectators, int delay_sec) {
   if (static_cast<int>(_rooms.size()) >= _options.max_rooms) {
     for (const Waiting& p : players) refuse(p.peer, "find_match", "server_busy");
     return;
@@ -150,6 +150,7 @@ void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QStri
   room->ranked = ranked;
   room->started_ms = now_ms;
   room->spectators = spectators;
+  room->spectator_delay_ms = static_cast<qint64>(std::clamp(delay_sec, 0, 600)) * 1000;
   do room->id = QStringLiteral("r_") + dev_server_random_hex(8);
   while (_rooms.count(room->id) > 0);
   std::vector<DevRoomSeat> seats;
@@ -196,7 +197,7 @@ void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QStri
     for (quint64 w : raw->spectators) {
       _watching.insert(w, id);
       _peers.send(w, "spectate_started",
-                  {{"room_id", id}, {"view", "lobby"}, {"delay_sec", 0},
+                  {{"room_id", id}, {"view", "lobby"}, {"delay_sec", static_cast<int>(raw->spectator_delay_ms / 1000)},
                    {"match", QJsonObject{{"id", id}, {"mode", "online_1v1"}}}, {"players", list}});
       _peers.send(w, "spectate_sync", {{"entries", QJsonArray{}}});
     }
@@ -208,7 +209,7 @@ void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QStri
 }
 
 QString DevRooms::start_lobby_match(const QList<DevLobbyPlayer>& players, const QList<quint64>& spectators,
-                                    qint64 now_ms) {
+                                    qint64 now_ms, int delay_sec) {
   if (!_catalogs || !_rules || players.size() != 2 || static_cast<int>(_rooms.size()) >= _options.max_rooms) return {};
   QList<Waiting> seats;
   for (const DevLobbyPlayer& p : players) {
@@ -216,7 +217,7 @@ QString DevRooms::start_lobby_match(const QList<DevLobbyPlayer>& players, const 
     seats.append(Waiting{p.peer, p.account, clean_name(p.name), clean_faction(p.faction), false, now_ms});
   }
   const int before = room_count();
-  open_room(seats, false, {}, now_ms, spectators);
+  open_room(seats, false, {}, now_ms, spectators, delay_sec);
   if (room_count() == before) return {};
   const auto seat = _seat_of.constFind(players.front().peer);
   return seat == _seat_of.constEnd() ? QString() : seat->first;
@@ -231,9 +232,28 @@ void DevRooms::send_seat(Room& room, int seat, const std::string& type, const Di
   // The spectators see the first seat's view.
   if (seat != 0 || room.spectators.isEmpty()) return;
   const Dict entry{{"t_ms", _now_ms - room.started_ms}, {"seat", 0}, {"type", type}, {"payload", payload}};
-  const QString frame =
-      QString::fromStdString(Dict{{"type", "spectate_entry"}, {"payload", Dict{{"entry", entry}}}}.dump());
-  for (quint64 w : room.spectators) _peers.send_text(w, frame);
+  to_spectators(room, QString::fromStdString(Dict{{"type", "spectate_entry"}, {"payload", Dict{{"entry", entry}}}}.dump()));
+}
+
+void DevRooms::to_spectators(const Room& room, const QString& frame) {
+  if (room.spectator_delay_ms <= 0) {
+    for (quint64 w : room.spectators) _peers.send_text(w, frame);
+    return;
+  }
+  // Every room's delay is fixed, and the clock only rises, so the queue stays in due order per room.
+  _feed.push_back(Delayed{_now_ms + room.spectator_delay_ms, room.spectators, frame});
+}
+
+void DevRooms::flush_feeds(qint64 now_ms) {
+  // Frames of rooms with different delays interleave: each is sent when due, in the order queued.
+  for (auto it = _feed.begin(); it != _feed.end();) {
+    if (it->due_ms > now_ms) {
+      ++it;
+      continue;
+    }
+    for (quint64 w : it->peers) _peers.send_text(w, it->frame);
+    it = _feed.erase(it);
+  }
 }
 
 void DevRooms::resume(quint64 peer, const QJsonObject& in, qint64 now_ms) {
@@ -305,6 +325,7 @@ void DevRooms::peer_gone(quint64 peer, qint64 now_ms) {
 
 void DevRooms::tick(qint64 now_ms) {
   _now_ms = now_ms;
+  flush_feeds(now_ms);
   // A searcher who waited long enough meets a server bot.
   while (!_queue.empty() && now_ms - _queue.front().since_ms >= _options.bot_wait_ms) {
     const Waiting w = _queue.front();
@@ -386,10 +407,8 @@ void DevRooms::finish(Room& room) {
     p["round"] = r.rounds;
     send_seat(room, s, "match_over", to_dict(p));
   }
-  for (quint64 w : room.spectators) {
-    _watching.remove(w);
-    _peers.send(w, "spectate_ended", {{"room_id", room.id}});
-  }
+  for (quint64 w : room.spectators) _watching.remove(w);
+  to_spectators(room, QString::fromStdString(Dict{{"type", "spectate_ended"}, {"payload", Dict{{"room_id", room.id.toStdString()}}}}.dump()));
   for (const Seat& seat : room.seats)
     if (seat.peer != 0) _seat_of.remove(seat.peer);
   const QString id = room.id;

@@ -71,7 +71,8 @@ class DevRooms {
 
   // A lobby's duel as a room: the players are told "online_match_started", the
   // spectators get the feed. The room id, or "" when no room could open.
-  QString start_lobby_match(const QList<DevLobbyPlayer>& players, const QList<quint64>& spectators, qint64 now_ms);
+  QString start_lobby_match(const QList<DevLobbyPlayer>& players, const QList<quint64>& spectators, qint64 now_ms,
+                            int delay_sec = 0);
 
   int room_count() const { return static_cast<int>(_rooms.size()); }
   int queue_size() const { return static_cast<int>(_queue.size()); }
@@ -98,6 +99,7 @@ class DevRooms {
     std::unique_ptr<DevRoom> duel;
     std::vector<Seat> seats;
     QList<quint64> spectators;
+    qint64 spectator_delay_ms = 0;
     qint64 started_ms = 0, idle_since_ms = -1;
   };
 
@@ -105,7 +107,10 @@ class DevRooms {
   void cancel(quint64 peer);
   bool in_queue(quint64 peer) const;
   void open_room(const QList<Waiting>& players, bool ranked, const QString& difficulty, qint64 now_ms,
-                 const QList<quint64>& spectators = {});
+                 const QList<quint64>& spectators = {}, int delay_sec = 0);
+  // A frame for spectators, sent once the room's delay has passed.
+  void to_spectators(const Room& room, const QString& frame);
+  void flush_feeds(qint64 now_ms);
   void resume(quint64 peer, const QJsonObject& in, qint64 now_ms);
   void leave(quint64 peer);
   void refuse(quint64 peer, const QString& request, const QString& code);
@@ -125,6 +130,12 @@ class DevRooms {
   QHash<quint64, QPair<QString, int>> _seat_of;     // peer -> room and seat
   QHash<quint64, QString> _watching;                // spectator peer -> room
   std::deque<std::pair<QString, Dict>> _finished;   // logs of finished rooms
+  struct Delayed {
+    qint64 due_ms = 0;
+    QList<quint64> peers;
+    QString frame;
+  };
+  std::deque<Delayed> _feed;  // spectator frames waiting for their delay, in the order they are due
   uint64_t _rooms_opened = 0;
   qint64 _now_ms = 0;
 };

@@ -996,10 +996,11 @@ void DevServer::send(quint64 peer, const QString& type, const QJsonObject& paylo
 
 // ---- Match rooms
 
-LobbyMatchHosting DevServer::host_lobby_match(const QList<DevLobbyPlayer>& players, const QList<quint64>& spectators) {
+LobbyMatchHosting DevServer::host_lobby_match(const QList<DevLobbyPlayer>& players, const QList<quint64>& spectators,
+                                              int delay_sec) {
   LobbyMatchHosting out;
   if (!_rooms.has_content()) return out;
-  out.room_id = _rooms.start_lobby_match(players, spectators, now_ms());
+  out.room_id = _rooms.start_lobby_match(players, spectators, now_ms(), delay_sec);
   out.hosted = !out.room_id.isEmpty();
   if (!out.hosted) out.error = QStringLiteral("lobby_limit");
   return out;

@@ -126,56 +126,82 @@ TEST(DevRoomsLife, ASeatGoneBeyondTheWindowLosesAndCannotResume) {
   EXPECT_EQ(back.await("resume_failed").value("reason").toString(), "unknown_room");
 }
 
-TEST(DevRoomsLife, ALobbyDuelIsARoomItsSpectatorsWatchButCannotPlay) {
+namespace {
+
+// A lobby of a host with an account, a guest and a spectator, its duel started.
+struct LobbyDuel {
   RoomServer rs;
-  RoomPlayer host(rs.server->ws_url()), guest(rs.server->ws_url()), watcher(rs.server->ws_url());
-  const auto identity = [](const QString& name) {
-    return QJsonObject{{"name", name}, {"faction", "humans"}, {"client_version", "0.1.0"}, {"content_version", "any"}};
-  };
-  const QString token = raw(*rs.server, "POST", "/register", {{"username", "Ann"}}).body.value("token").toString();
-  QJsonObject with_account = identity("Ann");
-  with_account["token"] = token;
-  host.peer.send("create_lobby", with_account);
-  const QString code = host.await("lobby_joined").value("code").toString();
-  for (auto [p, role, name] : {std::tuple{&guest, "player", "Bob"}, std::tuple{&watcher, "spectator", "Cid"}}) {
-    QJsonObject in = identity(name);
-    in["code"] = code;
-    in["role"] = role;
-    p->peer.send("join_lobby", in);
-    p->await("lobby_joined");
+  RoomPlayer host{rs.server->ws_url()}, guest{rs.server->ws_url()}, watcher{rs.server->ws_url()};
+  QString room_id;
+  QJsonObject feed;  // the spectator's "spectate_started"
+
+  explicit LobbyDuel(int delay_sec = 0) {
+    const auto identity = [](const QString& name) {
+      return QJsonObject{{"name", name}, {"faction", "humans"}, {"client_version", "0.1.0"}, {"content_version", "any"}};
+    };
+    QJsonObject with_account = identity("Ann");
+    with_account["token"] = raw(*rs.server, "POST", "/register", {{"username", "Ann"}}).body.value("token").toString();
+    host.peer.send("create_lobby", with_account);
+    const QString code = host.await("lobby_joined").value("code").toString();
+    if (delay_sec > 0) host.peer.send("set_lobby_options", {{"spectator_delay_sec", delay_sec}});
+    for (auto [p, role, name] : {std::tuple{&guest, "player", "Bob"}, std::tuple{&watcher, "spectator", "Cid"}}) {
+      QJsonObject in = identity(name);
+      in["code"] = code;
+      in["role"] = role;
+      p->peer.send("join_lobby", in);
+      p->await("lobby_joined");
+    }
+    for (RoomPlayer* p : {&host, &guest}) p->peer.send("set_ready", {{"ready", true}});
+    host.peer.drain();
+    guest.peer.drain();
+    host.peer.send("start_lobby_match");
+    room_id = host.await("online_match_started").value("room_id").toString();
+    guest.await("online_match_started");
+    feed = watcher.await("spectate_started");
+    watcher.await("spectate_sync");
   }
-  for (RoomPlayer* p : {&host, &guest}) p->peer.send("set_ready", {{"ready", true}});
-  host.peer.drain();
-  guest.peer.drain();
-  host.peer.send("start_lobby_match");
-  const QJsonObject started = host.await("online_match_started");
-  guest.await("online_match_started");
-  const QString room_id = started.value("room_id").toString();
+  // The types of the feed's entries up to its end.
+  QStringList watched() {
+    QStringList seen;
+    for (QJsonObject m = watcher.next(); !m.isEmpty(); m = watcher.next()) {
+      if (WsPeer::type_of(m) == "spectate_ended") return seen << "spectate_ended";
+      if (WsPeer::type_of(m) == "spectate_entry")
+        seen << m.value("payload").toObject().value("entry").toObject().value("type").toString();
+    }
+    return seen;
+  }
+  void play_out() {
+    for (RoomPlayer* p : {&host, &guest}) pick(*p);
+    EXPECT_TRUE(drive({&host, &guest}, [&] { return !host.over.isEmpty() && !guest.over.isEmpty(); }));
+  }
+};
+
+}  // namespace
+
+TEST(DevRoomsLife, ALobbyDuelIsARoomItsSpectatorsWatchButCannotPlay) {
+  LobbyDuel lobby;
+  RoomServer& rs = lobby.rs;
+  RoomPlayer &host = lobby.host, &guest = lobby.guest, &watcher = lobby.watcher;
+  const QString room_id = lobby.room_id;
   EXPECT_EQ(rs.server->rooms().room_ids(), QStringList{room_id});
   EXPECT_EQ(host.await("spectators_update").value("count").toInt(), 1);
-  const QJsonObject feed = watcher.await("spectate_started");
-  EXPECT_EQ(feed.value("room_id").toString(), room_id);
-  EXPECT_EQ(feed.value("players").toArray().size(), 2);
-  watcher.await("spectate_sync");
+  EXPECT_EQ(lobby.feed.value("room_id").toString(), room_id);
+  EXPECT_EQ(lobby.feed.value("players").toArray().size(), 2);
+  EXPECT_EQ(lobby.feed.value("delay_sec").toInt(), 0);
 
   watcher.peer.send("combat_action", {{"action", QJsonObject{{"type", "END_TURN"}}}, {"client_seq", 1}});
   EXPECT_EQ(watcher.await("action_rejected").value("error").toString(), "watch_only");
   watcher.peer.send("buy_intent", {{"intent", "reroll"}, {"client_seq", 2}});
   EXPECT_EQ(watcher.await("buy_update").value("error").toString(), "watch_only");
 
-  for (RoomPlayer* p : {&host, &guest}) pick(*p);
-  ASSERT_TRUE(drive({&host, &guest}, [&] { return !host.over.isEmpty() && !guest.over.isEmpty(); }));
+  lobby.play_out();
   // A lobby duel is casual: the host's account gains experience, no rating; the guest keeps nothing.
   EXPECT_TRUE(host.over.value("rating").toArray().isEmpty());
   EXPECT_GE(host.over.value("account").toObject().value("xp_after").toInt(), 40);
   EXPECT_TRUE(guest.over.value("account").toObject().isEmpty());
   // The watcher saw the first seat's messages, the end among them, then the feed's end.
-  QStringList seen;
-  for (QJsonObject m = watcher.next(); !m.isEmpty(); m = watcher.next()) {
-    if (WsPeer::type_of(m) == "spectate_ended") break;
-    if (WsPeer::type_of(m) == "spectate_entry")
-      seen << m.value("payload").toObject().value("entry").toObject().value("type").toString();
-  }
+  QStringList seen = lobby.watched();
+  ASSERT_EQ(seen.takeLast(), "spectate_ended");
   EXPECT_TRUE(seen.contains("buy_state"));
   EXPECT_TRUE(seen.contains("combat_start"));
   EXPECT_EQ(seen.last(), "match_over");
@@ -186,6 +212,24 @@ TEST(DevRoomsLife, ALobbyDuelIsARoomItsSpectatorsWatchButCannotPlay) {
   const QJsonObject after = host.peer.next();
   ASSERT_EQ(WsPeer::type_of(after), "lobby_state");
   EXPECT_FALSE(after.value("payload").toObject().value("match_in_progress").toBool());
+}
+
+TEST(DevRoomsLife, ALobbysSpectatorsSeeItsDuelAsLateAsItsDelay) {
+  LobbyDuel lobby(30);
+  EXPECT_EQ(lobby.feed.value("delay_sec").toInt(), 30);
+  lobby.play_out();
+  // The whole duel is over on the players' side, and nothing of it reached the watcher yet.
+  // (The watcher is a lobby member too: the lobby's own states still reach it.)
+  EXPECT_FALSE(lobby.watcher.peer.drain().contains("spectate_entry"));
+  lobby.rs.advance(29'999);
+  EXPECT_FALSE(lobby.watcher.peer.drain().contains("spectate_entry"));
+  lobby.rs.advance(1);
+  const QStringList seen = lobby.watched();
+  ASSERT_GE(seen.size(), 3);
+  EXPECT_EQ(seen.first(), "hero_accepted");
+  EXPECT_TRUE(seen.contains("buy_state"));
+  EXPECT_EQ(seen[seen.size() - 2], "match_over");
+  EXPECT_EQ(seen.last(), "spectate_ended");
 }
 
 TEST(DevRoomsLife, CapsTurnSearchersAwayAndIdleRoomsAreClosed) {
