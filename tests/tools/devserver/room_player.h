@@ -97,6 +97,8 @@ class RoomPlayer {
     args["intent"] = name;
     args["client_seq"] = ++seq;
     peer.send("buy_intent", args);
+    // A server gone silent answers nothing: the caller resumes on a new socket.
+    if (++sent, mute_after >= 0 && sent > mute_after) return {};
     for (int i = 0; i < 10'000; ++i) {
       // A socket the server dropped answers nothing: the caller resumes.
       wait_for([&] { return !peer.inbox.isEmpty() || peer.ws.state() == QAbstractSocket::UnconnectedState; });
@@ -116,7 +118,10 @@ class RoomPlayer {
   }
   void action(const QJsonObject& record) {
     peer.send("combat_action", {{"action", record}, {"client_seq", ++seq}});
+    ++sent;
   }
+  // The server stopped answering this socket (its messages past mute_after go unread).
+  bool muted() const { return mute_after >= 0 && sent > mute_after; }
 
   // The scripted turn: reroll, freeze, buy, move, sell as the round asks, then end it.
   void play_buy_phase(int round) {
@@ -193,6 +198,8 @@ class RoomPlayer {
   std::map<std::string, int> done;  // intents the server carried out, by name
   int seq = 0;
   int side = 0;
+  int sent = 0;         // messages sent on this socket
+  int mute_after = -1;  // the server answers only this many of them (-1: all)
 };
 
 // Plays every player on until done() holds (false when it never does).

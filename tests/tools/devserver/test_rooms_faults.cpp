@@ -1,6 +1,6 @@
-// The server drops a client's socket after each of its messages of a scripted
-// duel in turn: the client resumes every time, is sent the server's own view
-// of its seat, and the duel still plays to its end.
+// The server drops or silences a client's socket after each of its messages
+// of a scripted duel in turn: the client resumes every time, is sent the
+// server's own view of its seat, and the duel still plays to its end.
 #include "room_player.h"
 
 using namespace room_test;
@@ -16,13 +16,17 @@ struct DropRun {
   int messages = 0;  // the client's messages in a duel without a drop
 };
 
-// Plays one duel against the bot whose first socket the server closes once the
-// client's message `drop_after` is answered (0: never).
-DropRun play_with_drop(int drop_after) {
+enum class Fault { CLOSE, SILENCE };
+
+// Plays one duel against the bot whose first socket the server closes, or
+// stops answering, once the client's message `after` is answered (0: never).
+DropRun play_with_drop(int after, Fault fault = Fault::CLOSE) {
   RoomServer rs;
-  if (drop_after > 0) {
+  if (after > 0) {
     QString error;
-    EXPECT_TRUE(rs.server->set_faults({{"GET /ws", QJsonArray{QJsonObject{{"close_after", drop_after}, {"times", 1}}}}}, &error));
+    const QJsonObject entry = fault == Fault::CLOSE ? QJsonObject{{"close_after", after}, {"times", 1}}
+                                                    : QJsonObject{{"silence", true}, {"after", after}, {"times", 1}};
+    EXPECT_TRUE(rs.server->set_faults({{"GET /ws", QJsonArray{entry}}}, &error));
   }
   DropRun run;
   auto me = std::make_unique<RoomPlayer>(rs.server->ws_url());
@@ -32,10 +36,13 @@ DropRun play_with_drop(int drop_after) {
   const QString room_id = started.value("room_id").toString();
   const QJsonObject resume{{"room_id", room_id}, {"resume_token", started.value("resume_token")}};
   me->peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
-  // Dropped once everything the server sent before the drop was played.
+  me->sent = 2;
+  if (fault == Fault::SILENCE && after > 0) me->mute_after = after;
+  // Dropped (or silent) once everything the server sent before was played. A
+  // silent socket stays open: the client leaves it, as its silence rule does.
   const auto seen = [&] {
-    return !me->over.isEmpty() || (me->peer.ws.state() == QAbstractSocket::UnconnectedState &&
-                                   me->peer.inbox.isEmpty() && me->backlog.empty());
+    const bool gone = me->peer.ws.state() == QAbstractSocket::UnconnectedState || me->muted();
+    return !me->over.isEmpty() || (gone && me->peer.inbox.isEmpty() && me->backlog.empty());
   };
   while (drive({me.get()}, seen) && me->over.isEmpty()) {
     // Back on a new socket, carrying on the client's own counter.
@@ -78,6 +85,17 @@ DropRun play_with_drop(int drop_after) {
 }
 
 }  // namespace
+
+TEST(DevRoomsFaults, ASilenceAfterAnyMessageOfTheDuelIsResumedIntoTheServersView) {
+  const DropRun clean = play_with_drop(0);
+  ASSERT_TRUE(clean.over);
+  for (int n = 1; n < clean.messages; ++n) {
+    SCOPED_TRACE("silent after message " + std::to_string(n));
+    const DropRun run = play_with_drop(n, Fault::SILENCE);
+    EXPECT_TRUE(run.over);
+    EXPECT_EQ(run.resumes, 1);
+  }
+}
 
 TEST(DevRoomsFaults, ADropAfterAnyMessageOfTheDuelIsResumedIntoTheServersView) {
   const DropRun clean = play_with_drop(0);
