@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "dev_secrets.h"
+#include "model/data/faction_database.h"
 
 namespace {
 
@@ -155,7 +156,10 @@ void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QStri
   while (_rooms.count(room->id) > 0);
   std::vector<DevRoomSeat> seats;
   for (const Waiting& p : players) {
-    seats.push_back(DevRoomSeat{p.name.toStdString(), p.faction.toStdString(), false, "normal"});
+    // A faction the catalogue does not know plays a random one.
+    std::string faction = p.faction.toStdString();
+    if (_catalogs->factions && !_catalogs->factions->is_valid(faction)) faction.clear();
+    seats.push_back(DevRoomSeat{p.name.toStdString(), faction, false, "normal"});
     room->seats.push_back(Seat{p.peer, p.account, QString(), -1});
   }
   if (players.size() == 1) {

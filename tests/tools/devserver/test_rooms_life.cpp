@@ -2,6 +2,7 @@
 // that drops and comes back, a lobby's duel with its spectators, and the caps
 // and time-outs that keep one process hosting many rooms.
 #include "http_raw.h"
+#include "model/data/faction_database.h"
 #include "room_player.h"
 
 using namespace room_test;
@@ -300,4 +301,26 @@ TEST(DevRoomsLife, RoomsPlayedSideBySideEndAsTheSameRoomsPlayedOneAfterTheOther)
   const std::vector<std::string> alone = play(false), together = play(true);
   EXPECT_EQ(alone, together);
   EXPECT_NE(alone[0], alone[1]);
+}
+
+TEST(DevRoomsLife, TheSearchedFactionIsResolvedThroughTheCatalogue) {
+  struct Case {
+    const char* asked;
+    const char* given;  // "" : any faction of the catalogue
+  };
+  for (const Case& c : {Case{"humans", "humans"}, Case{"Humans", "humans"}, Case{"no_such_faction", ""},
+                        Case{"random", ""}}) {
+    SCOPED_TRACE(c.asked);
+    RoomServer rs;
+    RoomPlayer me(rs.server->ws_url());
+    QJsonObject search = bot_search();
+    search["faction"] = c.asked;
+    me.peer.send("find_match", search);
+    const std::string given = me.await("online_match_started").value("faction").toString().toStdString();
+    if (*c.given) {
+      EXPECT_EQ(given, c.given);
+    }
+    EXPECT_TRUE(content().content.factions()->is_valid(given)) << given;
+    EXPECT_NE(given, c.asked == std::string("random") ? "random" : "no_such_faction");
+  }
 }
