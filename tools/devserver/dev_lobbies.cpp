@@ -46,9 +46,8 @@ QString clean_faction(const QString& raw) {
 bool DevLobbies::handles(const QString& type) { return lobby_types().contains(type); }
 
 void DevLobbies::handle(quint64 peer, const QString& type, const QJsonObject& in, const LobbyCaller& caller) {
-  const bool has_account = !caller.account.isEmpty();
   if (type == "create_lobby") return create(peer, in, caller);
-  if (type == "join_lobby") return join(peer, in, has_account);
+  if (type == "join_lobby") return join(peer, in, caller.account);
   if (type == "rejoin_lobby") return rejoin(peer, in);
   if (type == "leave_lobby") return leave(peer);
 
@@ -99,7 +98,7 @@ void DevLobbies::create(quint64 peer, const QJsonObject& in, const LobbyCaller& 
   lobby.code = code;
   lobby.host_account = caller.account;
   lobby.host_address = caller.address;
-  lobby.host_key = add_member(lobby, peer, in, !caller.account.isEmpty(), "player");
+  lobby.host_key = add_member(lobby, peer, in, caller.account, "player");
   broadcast_state(lobby);
 }
 
@@ -116,7 +115,7 @@ bool DevLobbies::at_cap(const LobbyCaller& caller) const {
   return hosted >= (caller.account.isEmpty() ? _guests_per_address : _per_account);
 }
 
-void DevLobbies::join(quint64 peer, const QJsonObject& in, bool has_account) {
+void DevLobbies::join(quint64 peer, const QJsonObject& in, const QString& account) {
   if (_seats.contains(peer)) return error(peer, "join_lobby", "in_lobby");
   const QString code = in.value("code").toString().trimmed().toUpper();
   auto it = _lobbies.find(code);
@@ -124,7 +123,7 @@ void DevLobbies::join(quint64 peer, const QJsonObject& in, bool has_account) {
   const QString role = in.value("role").toString("player");
   const QString refusal = role_refusal(*it, role);
   if (!refusal.isEmpty()) return error(peer, "join_lobby", refusal);
-  add_member(*it, peer, in, has_account, role);
+  add_member(*it, peer, in, account, role);
   broadcast_state(*it);
 }
 
@@ -228,7 +227,24 @@ void DevLobbies::start_match(Lobby& lobby, quint64 peer) {
   for (const Member* p : players) all_ready = all_ready && p->ready && p->peer != 0;
   if (!all_ready) return error(peer, "start_lobby_match", "not_ready");
 
-  // The room is announced to its players; hosting its play comes with the match rooms.
+  if (lobby.mode != "online_royale" && players.size() == 2) {
+    QList<DevLobbyPlayer> handed;
+    for (const Member* p : players) handed.append(DevLobbyPlayer{p->peer, p->name, p->faction, p->account});
+    QList<quint64> watchers;
+    for (const Member& m : lobby.members)
+      if (m.role == "spectator" && m.peer != 0 && lobby.spectators_allowed) watchers.append(m.peer);
+    const LobbyMatchHosting hosting = _peers.host_lobby_match(handed, watchers, lobby.spectator_delay_sec);
+    if (!hosting.error.isEmpty()) return error(peer, "start_lobby_match", hosting.error);
+    if (hosting.hosted) {
+      lobby.match_in_progress = true;
+      lobby.room_id = hosting.room_id;
+      lobby.in_match.clear();
+      for (const Member* p : players) lobby.in_match.append(p->key);
+      broadcast_state(lobby);
+      return;
+    }
+  }
+  // A server without rooms (no content) only announces the match to its players.
   lobby.match_in_progress = true;
   lobby.room_id = QStringLiteral("r_") + dev_server_random_hex(8);
   lobby.in_match.clear();
@@ -282,6 +298,17 @@ bool DevLobbies::leave_match(Lobby& lobby, const QString& key) {
   return true;
 }
 
+void DevLobbies::room_ended(const QString& room_id) {
+  for (Lobby& lobby : _lobbies) {
+    if (!lobby.match_in_progress || lobby.room_id != room_id) continue;
+    lobby.in_match.clear();
+    lobby.match_in_progress = false;
+    lobby.room_id.clear();
+    for (Member& m : lobby.members) m.ready = false;
+    broadcast_state(lobby);
+  }
+}
+
 void DevLobbies::peer_gone(quint64 peer) {
   const auto seat = _seats.constFind(peer);
   if (seat == _seats.constEnd()) return;
@@ -298,7 +325,7 @@ void DevLobbies::peer_gone(quint64 peer) {
   broadcast_state(*it);
 }
 
-QString DevLobbies::add_member(Lobby& lobby, quint64 peer, const QJsonObject& in, bool has_account,
+QString DevLobbies::add_member(Lobby& lobby, quint64 peer, const QJsonObject& in, const QString& account,
                                const QString& role) {
   Member m;
   do m.key = QStringLiteral("m") + dev_server_random_hex(4);
@@ -306,7 +333,8 @@ QString DevLobbies::add_member(Lobby& lobby, quint64 peer, const QJsonObject& in
   m.name = clean_name(in);
   m.faction = clean_faction(in.value("faction").toString());
   m.role = role;
-  m.has_account = has_account;
+  m.account = account;
+  m.has_account = !account.isEmpty();
   m.peer = peer;
   const QString token = dev_server_random_hex(32);
   m.token_hash = dev_server_secret_hash(token);

@@ -9,10 +9,35 @@
 #include <QString>
 #include <QStringList>
 
+// A player a lobby hands over to a match room.
+struct DevLobbyPlayer {
+  quint64 peer = 0;
+  QString name, faction, account;
+};
+
+// What became of a lobby's match: a room hosts it, the room could not open
+// (error, a lobby code), or the server hosts no rooms and only announces it.
+struct LobbyMatchHosting {
+  bool hosted = false;
+  QString room_id;
+  QString error;
+};
+
 class LobbyPeers {
  public:
   virtual ~LobbyPeers() = default;
   virtual void send(quint64 peer, const QString& type, const QJsonObject& payload) = 0;
+  // A whole envelope already written as compact JSON text.
+  virtual void send_text(quint64 peer, const QString& frame) = 0;
+  // Opens the room of a lobby's duel; the room tells its players and its
+  // spectators, who see it delay_sec late.
+  virtual LobbyMatchHosting host_lobby_match(const QList<DevLobbyPlayer>& players, const QList<quint64>& spectators,
+                                             int delay_sec) {
+    (void)players;
+    (void)spectators;
+    (void)delay_sec;
+    return {};
+  }
 };
 
 // Who sent a lobby message: the account its token names ("" for a guest) and
@@ -30,6 +55,8 @@ class DevLobbies {
   static bool handles(const QString& type);
   // The caller's account comes from a token the server checked.
   void handle(quint64 peer, const QString& type, const QJsonObject& payload, const LobbyCaller& caller = {});
+  // The room of a lobby's match ended: the lobby is free for the next one.
+  void room_ended(const QString& room_id);
   // The peer's connection closed: its member stays, disconnected, until it rejoins or leaves.
   void peer_gone(quint64 peer);
 
@@ -48,6 +75,7 @@ class DevLobbies {
  private:
   struct Member {
     QString key, name, role, faction, token_hash;
+    QString account;  // the account its token named, "" for a guest
     bool ready = false, has_account = false;
     quint64 peer = 0;  // 0 = disconnected
   };
@@ -69,7 +97,7 @@ class DevLobbies {
   void create(quint64 peer, const QJsonObject& in, const LobbyCaller& caller);
   // Whether the caller already hosts as many lobbies as it may.
   bool at_cap(const LobbyCaller& caller) const;
-  void join(quint64 peer, const QJsonObject& in, bool has_account);
+  void join(quint64 peer, const QJsonObject& in, const QString& account);
   void rejoin(quint64 peer, const QJsonObject& in);
   void leave(quint64 peer);
   void set_role(Lobby& lobby, Member& me, const QJsonObject& in);
@@ -81,7 +109,7 @@ class DevLobbies {
   bool leave_match(Lobby& lobby, const QString& key);
 
   // Adds the member, answers "lobby_joined" with its token, and gives its key.
-  QString add_member(Lobby& lobby, quint64 peer, const QJsonObject& in, bool has_account, const QString& role);
+  QString add_member(Lobby& lobby, quint64 peer, const QJsonObject& in, const QString& account, const QString& role);
   // The refusal a member of this role meets on entering the lobby, "" when none.
   QString role_refusal(const Lobby& lobby, const QString& role) const;
   int seats(const Lobby& lobby) const { return lobby.mode == "online_royale" ? lobby.player_count : 2; }

@@ -137,6 +137,7 @@ DevServer::DevServer(DevServerOptions options, QObject* parent)
     : QObject(parent), _options(std::move(options)), _limits(_options.connections_per_address, _options.connections) {
   _steady.start();
   _lobbies.set_caps(_options.lobbies_per_account, _options.guest_lobbies_per_address);
+  _rooms.set_on_finished([this](const QString& room_id) { _lobbies.room_ended(room_id); });
 }
 
 DevServer::~DevServer() {
@@ -343,7 +344,10 @@ void DevServer::forget(quint64 id) {
   const QPointer<QTcpSocket> socket = it->socket;
   _conns.erase(it);
   _limits.remove(id);
-  if (_ws_conns.remove(id) > 0) _lobbies.peer_gone(id);
+  if (_ws_conns.remove(id) > 0) {
+    _lobbies.peer_gone(id);
+    _rooms.peer_gone(id, now_ms());
+  }
   if (socket) {
     socket->disconnect(this);
     socket->deleteLater();
@@ -374,6 +378,7 @@ void DevServer::sweep() {
     write_answer(id, {408, detail("request_timeout")});
   }
   for (quint64 id : stale) drop(id);
+  _rooms.tick(now);
 }
 
 void DevServer::on_ready_read(quint64 id) {
@@ -958,6 +963,10 @@ void DevServer::handle_ws(quint64 peer, const QString& type, const QJsonObject& 
   const QString token = payload.value("token").toString();
   const QString account = token.isEmpty() ? QString() : account_of_token(token);
   if (!token.isEmpty() && account.isEmpty()) return send(peer, "auth_failed", {});
+  if (DevRooms::handles(type)) {
+    _rooms.handle(peer, type, payload, account, now_ms());
+    if (type != "leave_match") return;
+  }
   if (DevLobbies::handles(type)) {
     const auto conn = _conns.constFind(peer);
     return _lobbies.handle(peer, type, payload, {account, conn == _conns.constEnd() ? QString() : conn->address});
@@ -983,4 +992,40 @@ void DevServer::send_frame(quint64 peer, const QString& text) {
 
 void DevServer::send(quint64 peer, const QString& type, const QJsonObject& payload) {
   send_frame(peer, frame_text(QJsonObject{{"type", type}, {"payload", payload}}));
+}
+
+// ---- Match rooms
+
+LobbyMatchHosting DevServer::host_lobby_match(const QList<DevLobbyPlayer>& players, const QList<quint64>& spectators,
+                                              int delay_sec) {
+  LobbyMatchHosting out;
+  if (!_rooms.has_content()) return out;
+  out.room_id = _rooms.start_lobby_match(players, spectators, now_ms(), delay_sec);
+  out.hosted = !out.room_id.isEmpty();
+  if (!out.hosted) out.error = QStringLiteral("lobby_limit");
+  return out;
+}
+
+DevRatings::Account DevServer::rating_of(const QString& account) {
+  Account a;
+  QSqlQuery q(QSqlDatabase::database(_connection));
+  q.prepare("SELECT username, elo, qualifying_left, xp FROM accounts WHERE id = ?");
+  q.addBindValue(account);
+  if (!q.exec() || !q.next()) return a;
+  a.found = true;
+  a.name = q.value(0).toString();
+  a.elo = q.value(1).toDouble();
+  a.qualifying_left = q.value(2).toInt();
+  a.xp = q.value(3).toInt();
+  return a;
+}
+
+void DevServer::store_rating(const QString& account, double elo, int qualifying_left, int xp) {
+  QSqlQuery q(QSqlDatabase::database(_connection));
+  q.prepare("UPDATE accounts SET elo = ?, qualifying_left = ?, xp = ? WHERE id = ?");
+  q.addBindValue(elo);
+  q.addBindValue(qualifying_left);
+  q.addBindValue(xp);
+  q.addBindValue(account);
+  q.exec();
 }

@@ -17,6 +17,7 @@
 #include "dev_connections.h"
 #include "dev_http_request.h"
 #include "dev_lobbies.h"
+#include "dev_rooms.h"
 #include "dev_ws_framer.h"
 
 class QTcpServer;
@@ -41,7 +42,7 @@ struct DevServerOptions {
   std::function<qint64()> clock;
 };
 
-class DevServer : public QObject, private LobbyPeers {
+class DevServer : public QObject, private LobbyPeers, private DevRatings {
   Q_OBJECT
  public:
   // Largest inbound WebSocket message; a larger one closes the connection.
@@ -96,6 +97,13 @@ class DevServer : public QObject, private LobbyPeers {
   void set_lobby_limit(int lobbies) { _lobbies.set_limit(lobbies); }
   void set_lobby_idle_grace_ms(qint64 ms) { _lobbies.set_idle_grace_ms(ms); }
   QStringList lobby_codes() const { return _lobbies.codes(); }
+  // The catalogues and rules the match rooms play (loaded before start, kept
+  // alive by the caller); without them "find_match" is refused.
+  void set_match_content(const MatchCatalogs* catalogs, const GameRules* rules) { _rooms.set_content(catalogs, rules); }
+  void set_room_options(const DevRoomsOptions& options) { _rooms.set_options(options); }
+  const DevRooms& rooms() const { return _rooms; }
+  // Looks at the rooms' time-outs now (the sweep does so on its own).
+  void tick_rooms() { _rooms.tick(now_ms()); }
   int ws_connection_count() const { return static_cast<int>(_ws_conns.size()); }
   // Frames written on every socket so far: what a silent connection must not raise.
   int ws_frames_sent() const { return _ws_frames_sent; }
@@ -174,6 +182,11 @@ class DevServer : public QObject, private LobbyPeers {
   void close_if_due(WsConn& c);
   void send_frame(quint64 peer, const QString& text);
   void send(quint64 peer, const QString& type, const QJsonObject& payload) override;
+  void send_text(quint64 peer, const QString& frame) override { send_frame(peer, frame); }
+  LobbyMatchHosting host_lobby_match(const QList<DevLobbyPlayer>& players, const QList<quint64>& spectators,
+                                     int delay_sec) override;
+  Account rating_of(const QString& account) override;
+  void store_rating(const QString& account, double elo, int qualifying_left, int xp) override;
   void respond(quint64 id, const Request& req);
   void write_answer(quint64 id, const Answer& a);
   Answer route(const Request& req);
@@ -223,6 +236,7 @@ class DevServer : public QObject, private LobbyPeers {
   QJsonObject _look_seed;
   QString _content_version, _balance_label;
   DevLobbies _lobbies{*this};
+  DevRooms _rooms{*this, *this};
 };
 
 // Valid account names: 3 to 24 letters, digits, '_', '-' or inner blanks, the

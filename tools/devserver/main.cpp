@@ -8,6 +8,8 @@
 #include "core/content_canonical.h"
 #include "core/paths.h"
 #include "dev_server.h"
+#include "model/bots/match_content.h"
+#include "model/match/rules/game_rules.h"
 
 namespace {
 
@@ -27,14 +29,24 @@ bool load_content_version(DevServer& server, const QString& content_dir, QString
   return true;
 }
 
+// A whole number of seconds or a seed from the command line; false for anything else.
+bool whole_arg(const QString& text, qulonglong max, qulonglong* out) {
+  bool ok = false;
+  const qulonglong v = text.toULongLong(&ok);
+  if (!ok || v > max) return false;
+  *out = v;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   int port = 8000;
-  QString db, faults, content, seed, live_art;
+  QString db, faults, content, looks, live_art;
   bool any_version = false;
+  DevRoomsOptions rooms;
   for (qsizetype i = 1; i < args.size(); ++i) {
     const QString a = args[i];
     const bool has_value = i + 1 < args.size();
@@ -50,7 +62,20 @@ int main(int argc, char** argv) {
     } else if (a == "--faults" && has_value) {
       faults = args[++i];
     } else if (a == "--seed" && has_value) {
-      seed = args[++i];
+      qulonglong v = 0;
+      const QString value = args[++i];
+      // A number seeds the rooms; a file name is the looks file under its older option name.
+      if (whole_arg(value, ~0ull, &v)) rooms.seed = v;
+      else looks = value;
+    } else if (a == "--looks" && has_value) {
+      looks = args[++i];
+    } else if (a == "--bot-wait" && has_value) {
+      qulonglong v = 0;
+      if (!whole_arg(args[++i], 3600, &v)) {
+        std::fprintf(stderr, "quorval-devserver: --bot-wait wants 0 to 3600 seconds\n");
+        return 2;
+      }
+      rooms.bot_wait_ms = static_cast<qint64>(v) * 1000;
     } else if (a == "--content" && has_value) {
       content = args[++i];
     } else if (a == "--live-art" && has_value) {
@@ -60,24 +85,37 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: quorval-devserver [--port N] [--db FILE] [--faults FILE] [--content DIR] [--live-art DIR] [--any-version]\n"
-                   "                         [--seed FILE]\n"
+                   "                         [--seed N] [--bot-wait SEC] [--looks FILE]\n"
                    "  --port N        port on 127.0.0.1 (default 8000; 0 = any free port)\n"
                    "  --db FILE       SQLite database (default: in memory)\n"
                    "  --faults FILE   JSON fault script per route, socket faults and socket script\n"
                    "  --content DIR   content root whose version clients must bring (default: the packaged one)\n"
                    "  --live-art DIR  serve the living-art atlases of DIR under any path ending in /cards_live/\n"
                    "  --any-version   let clients of any content version in\n"
-                   "  --seed FILE     JSON of the looks accounts may wear, by username (\"*\": any other)\n");
+                   "  --seed N        seed of the match rooms: room n plays a seed derived from N (default: random)\n"
+                   "  --bot-wait SEC  a lone searcher meets a server bot after SEC seconds (default 20)\n"
+                   "  --looks FILE    JSON of the looks accounts may wear, by username (\"*\": any other)\n");
       return a == "--help" ? 0 : 2;
     }
   }
   Paths::set_program_dir(QCoreApplication::applicationDirPath().toStdString());
+  // The rooms play the content the server serves (loaded before the server,
+  // which reads it to its end); without it only accounts and lobbies run.
+  if (!content.isEmpty()) Paths::set_content(content.toStdString());
+  MatchContent match_content;
+  GameRules rules;
+  std::string content_error;
+  const bool rooms_play = match_content.load(Paths::content(), content_error);
+  if (rooms_play) rules = GameRules::load_file(Paths::content_path(GameRules::RULES_PATH));
+  else std::fprintf(stderr, "quorval-devserver: no match rooms: %s\n", content_error.c_str());
   DevServer server;
   server.set_live_art_dir(live_art);
+  server.set_room_options(rooms);
+  if (rooms_play) server.set_match_content(&match_content.catalogs(), &rules);
   QString error;
   if ((!any_version && !load_content_version(server, content, &error)) ||
       !server.start(static_cast<quint16>(port), db, &error) || (!faults.isEmpty() && !server.load_faults(faults, &error)) ||
-      (!seed.isEmpty() && !server.load_look_seed(seed, &error))) {
+      (!looks.isEmpty() && !server.load_look_seed(looks, &error))) {
     std::fprintf(stderr, "quorval-devserver: %s\n", qPrintable(error));
     return 1;
   }

@@ -80,7 +80,8 @@ TEST_F(SocketTest, VersionThenTokenDecideWhetherARequestIsTaken) {
       {"create_lobby", "0123456789ab", BOGUS, false, "error", "version_mismatch"},
       {"join_lobby", "0123456789ab", NONE, false, "error", "version_mismatch"},
       {"find_match", "0123456789ab", NONE, false, "error", "version_mismatch"},
-      {"find_match", SERVER_CONTENT, NONE, false, "error", "unknown_type"},
+      // Past the version gate; a server without content opens no room.
+      {"find_match", SERVER_CONTENT, NONE, false, "error", "no_content"},
       {"tournament_hello", std::nullopt, BOGUS, false, "auth_failed", ""},
   };
   for (const Case& c : cases) {

@@ -67,8 +67,9 @@ TEST_F(SocketFaultTest, ScriptSendsFramesOnConnectAndAnswersTypesInsteadOfTheSer
   }
   WsPeer plain(server.ws_url());
   ASSERT_TRUE(plain.greeted());
+  // Without the script the server answers for itself: it hosts no room r_1.
   plain.send("resume_match", {{"room_id", "r_1"}});
-  EXPECT_EQ(plain.expect("error").value("code").toString(), "unknown_type");
+  EXPECT_EQ(plain.expect("resume_failed").value("reason").toString(), "unknown_room");
 
   QString error;
   EXPECT_FALSE(server.set_ws_script({{"on_connect", QJsonArray{5}}}, &error));

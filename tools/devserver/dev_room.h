@@ -1,0 +1,130 @@
+#pragma once
+// One hosted duel of the development server: the room is the match's owner
+// (a MatchHost with the model's hosted fights), each client holds the port of
+// its seat, and a server bot plays a seat through its own port. The room turns
+// a client's intents and fight actions into its seat's commands and sends each
+// seat only what that seat may see (its buy state, the fight, the round's
+// end). Time is the room's: every deadline is read off the now the server
+// passes in, and every time-out becomes the owner's record in the match log,
+// so the room's log replays headless to the same end.
+//
+// Plain C++ on the model's Dict; the server's socket side converts.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/dict.h"
+#include "model/bots/bot_seat_player.h"
+#include "model/bots/fight_seat_player.h"
+#include "model/match/match_host.h"
+
+struct DevRoomSeat {
+  std::string name;
+  std::string faction;  // a faction id, or "" for a random one
+  bool bot = false;
+  std::string difficulty = "normal";  // a bot's
+};
+
+struct DevRoomTimes {
+  int64_t pick_ms = 30'000;     // the hero pick
+  int64_t buy_ms = 0;           // a buy phase; 0: the rules' buy-phase length
+  int bot_think_ms = 700;       // what a bot's fight move costs on the fight's clock
+};
+
+// How a room ended, for the server's ratings and the match-over message.
+struct DevRoomResult {
+  bool over = false;
+  int winner = -1;           // the winning seat, -1 for none
+  std::string reason;        // "hero_dead", "round_limit", "disconnect", "surrender"
+  int rounds = 0;
+};
+
+class DevRoom {
+ public:
+  // What the room sends one seat: a message type and its payload.
+  using Send = std::function<void(int seat, const std::string& type, const Dict& payload)>;
+
+  DevRoom(uint64_t seed, std::vector<DevRoomSeat> seats, const GameRules& rules, const MatchCatalogs& catalogs,
+          DevRoomTimes times, Send send);
+  DevRoom(const DevRoom&) = delete;
+  DevRoom& operator=(const DevRoom&) = delete;
+
+  // Starts the clock of the hero pick; the bots pick at once.
+  void begin(int64_t now_ms);
+  // A client's messages, by seat. Each answers its seat and may move the match on.
+  void pick_hero(int seat, const Dict& payload, int64_t now_ms);
+  void buy_intent(int seat, const Dict& payload, int64_t now_ms);
+  void combat_action(int seat, const Dict& payload, int64_t now_ms);
+  // The seat's player gave up (left the match): the other seat wins.
+  void forfeit(int seat, const std::string& reason);
+  // Time-outs the room's clock has reached.
+  void tick(int64_t now_ms);
+
+  // What a seat that comes back is sent: "match_resumed" extras and the
+  // phase's state ("buy_state", or "combat_start" with resumed).
+  void resend_view(int seat, int64_t now_ms);
+  // The phase as the client names it: "buy", "combat" or "over" ("pick" before the first buy).
+  std::string phase_name() const;
+  int round() const;
+  const DevRoomResult& result() const { return _result; }
+  int seat_count() const { return static_cast<int>(_seats.size()); }
+  const DevRoomSeat& seat(int index) const { return _seats.at(static_cast<size_t>(index)); }
+  const std::string& faction_of(int seat) const;
+  std::string hero_of(int seat) const;
+
+  // The room's log: the match's seed and seats, the model's command log and
+  // how the room ended. replay() runs it headless.
+  Dict log_record() const;
+  // A fresh model of the log's setup given its whole command log: its final
+  // state's fingerprint and the result the log names ("" when the log does not replay).
+  struct Replayed {
+    bool ok = false;
+    std::string fingerprint;
+    int winner = -1;
+    std::string error;
+  };
+  static Replayed replay(const Dict& log, const GameRules& rules, const MatchCatalogs& catalogs);
+  std::string fingerprint() const { return _host->model().state_fingerprint(); }
+  const MatchModel& model() const { return _host->model(); }
+
+  // A buy snapshot of the seat (what "buy_state" and "buy_update" carry).
+  static Dict buy_snapshot(const SeatView& view);
+
+ private:
+  bool is_bot(int seat) const { return _seats[static_cast<size_t>(seat)].bot; }
+  std::optional<Command> intent_command(int seat, const std::string& intent, const Dict& payload, std::string& error) const;
+  void send_buy_state(int seat, int64_t now_ms);
+  void buy_answer(int seat, const std::string& intent, const Outcome& out, int client_seq, const std::string& error = "");
+  void after_buy_command(int seat, const Outcome& out, int64_t now_ms);
+  void open_buy_phase(int64_t now_ms);
+  void start_fight(int64_t now_ms);
+  void reject_action(int seat, const std::string& error, int client_seq, const std::string& detail = "");
+  // A move of the fight was taken: every human seat sees the action and the fight after it.
+  void broadcast_move(const Dict& action, const Outcome& out, int by_seat, int client_seq, int64_t now_ms);
+  void charge_clock(int64_t now_ms);
+  void play_bots_in_fight(int64_t now_ms);
+  void time_out_fight_turn(int64_t now_ms);
+  void finish_round(int64_t now_ms);
+  void finish_match(int winner, const std::string& reason);
+  Dict combat_start_payload(int seat, bool resumed) const;
+
+  std::vector<DevRoomSeat> _seats;
+  GameRules _rules;
+  DevRoomTimes _times;
+  Send _send;
+  uint64_t _seed = 0;
+  std::unique_ptr<MatchHost> _host;
+  std::vector<SeatPort> _ports;
+  std::vector<std::unique_ptr<BotSeatPlayer>> _buyers;  // null for a client's seat
+  std::vector<std::unique_ptr<FightSeatPlayer>> _fighters;
+  std::vector<int> _last_seq;  // the highest action number taken from each seat
+  int64_t _deadline_ms = 0;    // of the pick or the buy phase
+  int64_t _turn_mark_ms = 0;   // when the fight's clock was last charged
+  int _fight_moves = 0;
+  Dict _fight_opening;         // the fight as it began, for a seat that joins it late
+  std::vector<Dict> _fight_opening_events;
+  DevRoomResult _result;
+};

@@ -1,0 +1,423 @@
+#include "dev_rooms.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+
+#include "dev_secrets.h"
+#include "model/data/faction_database.h"
+
+namespace {
+
+constexpr int MAX_NAME_CHARS = 24;
+constexpr int MAX_FACTION_CHARS = 32;
+constexpr int XP_PER_MATCH = 40;
+constexpr int XP_PER_WIN = 60;
+constexpr int XP_PER_LEVEL = 1000;  // as the account answer counts levels
+
+const QStringList ROOM_TYPES{"find_match", "cancel_find_match", "pick_hero",  "buy_intent",
+                             "combat_action", "resume_match",   "leave_match"};
+
+Dict to_dict(const QJsonObject& o) {
+  return dict_from_text(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), Dict::object());
+}
+
+QString clean_name(const QString& raw) {
+  QString name;
+  for (QChar c : raw) name += c.isPrint() ? c : u' ';
+  name = name.simplified().left(MAX_NAME_CHARS).trimmed();
+  return name.isEmpty() ? QStringLiteral("Player") : name;
+}
+
+// The model resolves the faction through its catalogue; "random" and junk become the random faction.
+QString clean_faction(const QString& raw) {
+  const QString f = raw.trimmed().left(MAX_FACTION_CHARS);
+  return f.compare(QStringLiteral("random"), Qt::CaseInsensitive) == 0 ? QString() : f;
+}
+
+uint64_t splitmix(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+QJsonObject level_of(int xp) {
+  return QJsonObject{{"level", 1 + xp / XP_PER_LEVEL}, {"into", xp % XP_PER_LEVEL}, {"need", XP_PER_LEVEL}};
+}
+
+}  // namespace
+
+bool DevRooms::handles(const QString& type) { return ROOM_TYPES.contains(type); }
+
+QStringList DevRooms::room_ids() const {
+  QStringList out;
+  for (const auto& [id, room] : _rooms) out.append(id);
+  return out;
+}
+
+const DevRoom* DevRooms::room(const QString& room_id) const {
+  const auto it = _rooms.find(room_id);
+  return it == _rooms.end() ? nullptr : it->second->duel.get();
+}
+
+Dict DevRooms::room_log(const QString& room_id) const {
+  if (const DevRoom* r = room(room_id)) return r->log_record();
+  for (const auto& [id, log] : _finished)
+    if (id == room_id) return log;
+  return Dict();
+}
+
+uint64_t DevRooms::next_seed() {
+  const uint64_t n = ++_rooms_opened;
+  if (_options.seed == 0) return QRandomGenerator::system()->generate64() | 1;
+  return splitmix(_options.seed + n) | 1;  // never 0, which would draw a random seed
+}
+
+void DevRooms::refuse(quint64 peer, const QString& request, const QString& code) {
+  _peers.send(peer, "error", {{"code", code}, {"request", request}, {"message", QStringLiteral("refused: %1").arg(code)}});
+}
+
+void DevRooms::handle(quint64 peer, const QString& type, const QJsonObject& in, const QString& account, qint64 now_ms) {
+  _now_ms = now_ms;
+  if (type == "find_match") return find_match(peer, in, account, now_ms);
+  if (type == "cancel_find_match") return cancel(peer);
+  if (type == "resume_match") return resume(peer, in, now_ms);
+  if (type == "leave_match") return leave(peer);
+  if (_watching.contains(peer)) {
+    // A spectator only watches.
+    if (type == "combat_action") _peers.send(peer, "action_rejected", {{"error", "watch_only"}});
+    else if (type == "buy_intent") _peers.send(peer, "buy_update", {{"intent", in.value("intent")}, {"ok", false}, {"error", "watch_only"}});
+    return;
+  }
+  const auto seat = _seat_of.constFind(peer);
+  const auto it = seat == _seat_of.constEnd() ? _rooms.end() : _rooms.find(seat->first);
+  if (it == _rooms.end()) return refuse(peer, type, "not_in_match");
+  Room& room = *it->second;
+  const Dict payload = to_dict(in);
+  if (type == "pick_hero") room.duel->pick_hero(seat->second, payload, now_ms);
+  else if (type == "buy_intent") room.duel->buy_intent(seat->second, payload, now_ms);
+  else if (type == "combat_action") room.duel->combat_action(seat->second, payload, now_ms);
+  if (room.duel->result().over) finish(room);
+}
+
+// ---- the search
+
+bool DevRooms::in_queue(quint64 peer) const {
+  return std::any_of(_queue.begin(), _queue.end(), [peer](const Waiting& w) { return w.peer == peer; });
+}
+
+void DevRooms::find_match(quint64 peer, const QJsonObject& in, const QString& account, qint64 now_ms) {
+  if (!_catalogs || !_rules) return refuse(peer, "find_match", "no_content");
+  if (_seat_of.contains(peer)) return refuse(peer, "find_match", "in_match");
+  const QString mode = in.value("mode").toString("online_1v1");
+  if (mode != "online_1v1" && !mode.isEmpty()) return refuse(peer, "find_match", "mode_unavailable");
+  cancel(peer);  // a second search replaces the first
+  Waiting me{peer, account, clean_name(in.value("name").toString()), clean_faction(in.value("faction").toString()),
+             in.value("ranked").toBool(false), now_ms};
+  if (in.value("bots_only").toBool(false)) {
+    const QString difficulty = in.value("bot_difficulty").toString("normal");
+    return open_room({me}, me.ranked, QStringList{"easy", "normal", "hard"}.contains(difficulty) ? difficulty : "normal",
+                     now_ms);
+  }
+  for (auto w = _queue.begin(); w != _queue.end(); ++w) {
+    // The same account never meets itself.
+    if (w->ranked != me.ranked || (!account.isEmpty() && w->account == account)) continue;
+    const Waiting other = *w;
+    _queue.erase(w);
+    return open_room({other, me}, me.ranked, {}, now_ms);
+  }
+  if (static_cast<int>(_queue.size()) >= _options.max_queue) return refuse(peer, "find_match", "queue_full");
+  _queue.push_back(me);
+  _peers.send(peer, "queue_update", {{"mode", "online_1v1"}, {"queue_size", 1}, {"max_players", 2}});
+  if (_options.bot_wait_ms <= 0) tick(now_ms);
+}
+
+void DevRooms::cancel(quint64 peer) {
+  _queue.erase(std::remove_if(_queue.begin(), _queue.end(), [peer](const Waiting& w) { return w.peer == peer; }),
+               _queue.end());
+}
+
+void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QString& difficulty, qint64 now_ms,
+                         const QList<quint64>& spectators, int delay_sec) {
+  if (static_cast<int>(_rooms.size()) >= _options.max_rooms) {
+    for (const Waiting& p : players) refuse(p.peer, "find_match", "server_busy");
+    return;
+  }
+  auto room = std::make_unique<Room>();
+  room->ranked = ranked;
+  room->started_ms = now_ms;
+  room->spectators = spectators;
+  room->spectator_delay_ms = static_cast<qint64>(std::clamp(delay_sec, 0, 600)) * 1000;
+  do room->id = QStringLiteral("r_") + dev_server_random_hex(8);
+  while (_rooms.count(room->id) > 0);
+  std::vector<DevRoomSeat> seats;
+  for (const Waiting& p : players) {
+    // A faction the catalogue does not know plays a random one.
+    std::string faction = p.faction.toStdString();
+    if (_catalogs->factions && !_catalogs->factions->is_valid(faction)) faction.clear();
+    seats.push_back(DevRoomSeat{p.name.toStdString(), faction, false, "normal"});
+    room->seats.push_back(Seat{p.peer, p.account, QString(), -1});
+  }
+  if (players.size() == 1) {
+    const QString d = difficulty.isEmpty() ? QStringLiteral("normal") : difficulty;
+    seats.push_back(DevRoomSeat{QStringLiteral("Bot (%1)").arg(d).toStdString(), "", true, d.toStdString()});
+    room->seats.push_back(Seat{});
+  }
+  Room* raw = room.get();
+  const QString id = room->id;
+  room->duel = std::make_unique<DevRoom>(next_seed(), std::move(seats), *_rules, *_catalogs, _options.times,
+                                         [this, raw](int seat, const std::string& type, const Dict& payload) {
+                                           send_seat(*raw, seat, type, payload);
+                                         });
+  _rooms.emplace(id, std::move(room));
+  for (int s = 0; s < raw->duel->seat_count(); ++s) {
+    Seat& seat = raw->seats[static_cast<size_t>(s)];
+    if (seat.peer == 0) continue;
+    _seat_of.insert(seat.peer, {id, s});
+    const QString token = dev_server_random_hex(16);
+    seat.token_hash = dev_server_secret_hash(token);  // only the hash is kept
+    const int other = 1 - s;
+    _peers.send(seat.peer, "online_match_started",
+                {{"room_id", id},
+                 {"resume_token", token},
+                 {"side", s},
+                 {"opponent_name", QString::fromStdString(raw->duel->seat(other).name)},
+                 {"faction", QString::fromStdString(raw->duel->faction_of(s))},
+                 {"round", 0},
+                 {"mode", "online_1v1"}});
+  }
+  if (!raw->spectators.isEmpty()) {
+    QJsonArray list;
+    for (int s = 0; s < raw->duel->seat_count(); ++s)
+      list.append(QJsonObject{{"seat", s},
+                              {"name", QString::fromStdString(raw->duel->seat(s).name)},
+                              {"is_bot", raw->duel->seat(s).bot},
+                              {"faction", QString::fromStdString(raw->duel->faction_of(s))},
+                              {"hero_id", ""}});
+    for (quint64 w : raw->spectators) {
+      _watching.insert(w, id);
+      _peers.send(w, "spectate_started",
+                  {{"room_id", id}, {"view", "lobby"}, {"delay_sec", static_cast<int>(raw->spectator_delay_ms / 1000)},
+                   {"match", QJsonObject{{"id", id}, {"mode", "online_1v1"}}}, {"players", list}});
+      _peers.send(w, "spectate_sync", {{"entries", QJsonArray{}}});
+    }
+    for (const Seat& seat : raw->seats)
+      if (seat.peer != 0) _peers.send(seat.peer, "spectators_update", {{"count", static_cast<int>(raw->spectators.size())}});
+  }
+  raw->duel->begin(now_ms);
+  if (raw->duel->result().over) finish(*raw);
+}
+
+QString DevRooms::start_lobby_match(const QList<DevLobbyPlayer>& players, const QList<quint64>& spectators,
+                                    qint64 now_ms, int delay_sec) {
+  if (!_catalogs || !_rules || players.size() != 2 || static_cast<int>(_rooms.size()) >= _options.max_rooms) return {};
+  QList<Waiting> seats;
+  for (const DevLobbyPlayer& p : players) {
+    cancel(p.peer);
+    seats.append(Waiting{p.peer, p.account, clean_name(p.name), clean_faction(p.faction), false, now_ms});
+  }
+  const int before = room_count();
+  open_room(seats, false, {}, now_ms, spectators, delay_sec);
+  if (room_count() == before) return {};
+  const auto seat = _seat_of.constFind(players.front().peer);
+  return seat == _seat_of.constEnd() ? QString() : seat->first;
+}
+
+// ---- inside a room
+
+void DevRooms::send_seat(Room& room, int seat, const std::string& type, const Dict& payload) {
+  // Written once as text: the fight's messages carry whole combat states.
+  const quint64 peer = room.seats[static_cast<size_t>(seat)].peer;
+  if (peer != 0) _peers.send_text(peer, QString::fromStdString(Dict{{"type", type}, {"payload", payload}}.dump()));
+  // The spectators see the first seat's view.
+  if (seat != 0 || room.spectators.isEmpty()) return;
+  const Dict entry{{"t_ms", _now_ms - room.started_ms}, {"seat", 0}, {"type", type}, {"payload", payload}};
+  to_spectators(room, QString::fromStdString(Dict{{"type", "spectate_entry"}, {"payload", Dict{{"entry", entry}}}}.dump()));
+}
+
+void DevRooms::to_spectators(const Room& room, const QString& frame) {
+  if (room.spectator_delay_ms <= 0) {
+    for (quint64 w : room.spectators) _peers.send_text(w, frame);
+    return;
+  }
+  // Every room's delay is fixed, and the clock only rises, so the queue stays in due order per room.
+  _feed.push_back(Delayed{_now_ms + room.spectator_delay_ms, room.spectators, frame});
+}
+
+void DevRooms::flush_feeds(qint64 now_ms) {
+  // Frames of rooms with different delays interleave: each is sent when due, in the order queued.
+  for (auto it = _feed.begin(); it != _feed.end();) {
+    if (it->due_ms > now_ms) {
+      ++it;
+      continue;
+    }
+    for (quint64 w : it->peers) _peers.send_text(w, it->frame);
+    it = _feed.erase(it);
+  }
+}
+
+void DevRooms::resume(quint64 peer, const QJsonObject& in, qint64 now_ms) {
+  const QString room_id = in.value("room_id").toString();
+  const auto it = _rooms.find(room_id);
+  if (it == _rooms.end()) return _peers.send(peer, "resume_failed", {{"reason", "unknown_room"}});
+  Room& room = *it->second;
+  const QString hash = dev_server_secret_hash(in.value("resume_token").toString());
+  int found = -1;
+  for (size_t s = 0; s < room.seats.size(); ++s)
+    if (!room.seats[s].token_hash.isEmpty() && room.seats[s].token_hash == hash) found = static_cast<int>(s);
+  if (found < 0) return _peers.send(peer, "resume_failed", {{"reason", "bad_token"}});
+  Seat& seat = room.seats[static_cast<size_t>(found)];
+  if (seat.peer != 0 && seat.peer != peer) _seat_of.remove(seat.peer);  // the old connection is replaced
+  seat.peer = peer;
+  seat.dropped_ms = -1;
+  room.idle_since_ms = -1;
+  _seat_of.insert(peer, {room.id, found});
+  const int other = 1 - found;
+  _peers.send(peer, "match_resumed",
+              {{"room_id", room.id},
+               {"side", found},
+               {"round", room.duel->round()},
+               {"mode", "online_1v1"},
+               {"phase", QString::fromStdString(room.duel->phase_name())},
+               {"faction", QString::fromStdString(room.duel->faction_of(found))},
+               {"hero_id", QString::fromStdString(room.duel->hero_of(found))},
+               {"opponent_name", QString::fromStdString(room.duel->seat(other).name)}});
+  room.duel->resend_view(found, now_ms);
+  const quint64 other_peer = room.seats[static_cast<size_t>(other)].peer;
+  if (other_peer != 0) _peers.send(other_peer, "opponent_connection", {{"connected", true}, {"window_sec", 0}});
+}
+
+void DevRooms::leave(quint64 peer) {
+  cancel(peer);
+  if (_watching.remove(peer) > 0) return;
+  const auto seat = _seat_of.constFind(peer);
+  if (seat == _seat_of.constEnd()) return;
+  const auto it = _rooms.find(seat->first);
+  const int index = seat->second;
+  _seat_of.remove(peer);
+  if (it == _rooms.end()) return;
+  it->second->seats[static_cast<size_t>(index)].peer = 0;
+  it->second->duel->forfeit(index, "surrender");
+  finish(*it->second);
+}
+
+void DevRooms::peer_gone(quint64 peer, qint64 now_ms) {
+  cancel(peer);
+  _watching.remove(peer);
+  const auto seat = _seat_of.constFind(peer);
+  if (seat == _seat_of.constEnd()) return;
+  const auto it = _rooms.find(seat->first);
+  const int index = seat->second;
+  _seat_of.remove(peer);
+  if (it == _rooms.end()) return;
+  Room& room = *it->second;
+  Seat& s = room.seats[static_cast<size_t>(index)];
+  s.peer = 0;
+  s.dropped_ms = now_ms;
+  const quint64 other = room.seats[static_cast<size_t>(1 - index)].peer;
+  if (other != 0)
+    _peers.send(other, "opponent_connection",
+                {{"connected", false}, {"window_sec", static_cast<int>(_options.resume_window_ms / 1000)}});
+  bool anyone = false;
+  for (const Seat& x : room.seats) anyone = anyone || x.peer != 0;
+  if (!anyone) room.idle_since_ms = now_ms;
+}
+
+void DevRooms::tick(qint64 now_ms) {
+  _now_ms = now_ms;
+  flush_feeds(now_ms);
+  // A searcher who waited long enough meets a server bot.
+  while (!_queue.empty() && now_ms - _queue.front().since_ms >= _options.bot_wait_ms) {
+    const Waiting w = _queue.front();
+    _queue.pop_front();
+    open_room({w}, w.ranked, "normal", now_ms);
+  }
+  QStringList done;
+  for (auto& [id, room] : _rooms) {
+    room->duel->tick(now_ms);
+    for (size_t s = 0; s < room->seats.size() && !room->duel->result().over; ++s) {
+      const Seat& seat = room->seats[s];
+      if (seat.dropped_ms >= 0 && now_ms - seat.dropped_ms >= _options.resume_window_ms)
+        room->duel->forfeit(static_cast<int>(s), "disconnect");
+    }
+    if (!room->duel->result().over && room->idle_since_ms >= 0 && now_ms - room->idle_since_ms >= _options.idle_room_ms)
+      room->duel->forfeit(-1, "disconnect");
+    if (room->duel->result().over) done.append(id);
+  }
+  for (const QString& id : done) {
+    const auto it = _rooms.find(id);
+    if (it != _rooms.end()) finish(*it->second);
+  }
+}
+
+// ---- the end
+
+QJsonObject DevRooms::rating_answer(Room& room, int seat, bool won) {
+  const Seat& me = room.seats[static_cast<size_t>(seat)];
+  QJsonObject out{{"rating", QJsonArray{}}, {"elo", QJsonValue::Null}, {"br_mmr", QJsonValue::Null},
+                  {"account", QJsonObject{}}};
+  if (me.account.isEmpty()) return out;  // a guest without an account keeps nothing
+  const DevRatings::Account mine = _ratings.rating_of(me.account);
+  if (!mine.found) return out;
+  double elo = mine.elo;
+  int qualifying = mine.qualifying_left;
+  QJsonArray rating;
+  if (room.ranked) {
+    const Seat& other = room.seats[static_cast<size_t>(1 - seat)];
+    double theirs = _rules->rating_start_mmr();  // a server bot plays at the starting rating
+    if (!other.account.isEmpty())
+      if (const DevRatings::Account a = _ratings.rating_of(other.account); a.found) theirs = a.elo;
+    const double expected = 1.0 / (1.0 + std::pow(10.0, (theirs - elo) / 400.0));
+    const int k = qualifying > 0 ? _rules->rating_calibration_k() : _rules->rating_k();
+    const double after = std::round((elo + k * ((won ? 1.0 : 0.0) - expected)) * 10.0) / 10.0;
+    const int left = std::max(0, qualifying - 1);
+    rating.append(QJsonObject{{"kind", "duel"}, {"before", elo}, {"after", after}, {"qualifying_left", left},
+                              {"placed", qualifying > 0 && left == 0}});
+    elo = after;
+    qualifying = left;
+  }
+  const int gained = XP_PER_MATCH + (won ? XP_PER_WIN : 0);
+  const int xp_after = mine.xp + gained;
+  _ratings.store_rating(me.account, elo, qualifying, xp_after);
+  QJsonArray parts{QJsonObject{{"key", "match"}, {"xp", XP_PER_MATCH}}};
+  if (won) parts.prepend(QJsonObject{{"key", "win"}, {"xp", XP_PER_WIN}});  // largest first
+  const QJsonObject before = level_of(mine.xp), now = level_of(xp_after);
+  QJsonObject account{{"xp_after", xp_after}, {"gained", gained},
+                      {"level_before", before.value("level")}, {"into_before", before.value("into")},
+                      {"need_before", before.value("need")}, {"parts", parts}};
+  for (auto it = now.begin(); it != now.end(); ++it) account.insert(it.key(), it.value());
+  out["rating"] = rating;
+  // The duel rating the account holds after the match.
+  out["elo"] = elo;
+  out["account"] = account;
+  return out;
+}
+
+void DevRooms::finish(Room& room) {
+  if (!room.duel->result().over) return;
+  const DevRoomResult& r = room.duel->result();
+  for (int s = 0; s < room.duel->seat_count(); ++s) {
+    if (room.duel->seat(s).bot) continue;
+    QJsonObject p = rating_answer(room, s, r.winner == s);
+    p["room_id"] = room.id;
+    p["you_won"] = r.winner == s;
+    p["reason"] = QString::fromStdString(r.reason);
+    p["mode"] = "online_1v1";
+    p["placement"] = QJsonValue::Null;
+    p["round"] = r.rounds;
+    send_seat(room, s, "match_over", to_dict(p));
+  }
+  for (quint64 w : room.spectators) _watching.remove(w);
+  to_spectators(room, QString::fromStdString(Dict{{"type", "spectate_ended"}, {"payload", Dict{{"room_id", room.id.toStdString()}}}}.dump()));
+  for (const Seat& seat : room.seats)
+    if (seat.peer != 0) _seat_of.remove(seat.peer);
+  const QString id = room.id;
+  _finished.emplace_back(id, room.duel->log_record());
+  while (static_cast<int>(_finished.size()) > std::max(1, _options.logs_kept)) _finished.pop_front();
+  _rooms.erase(id);  // `room` dies here
+  if (_on_finished) _on_finished(id);
+}

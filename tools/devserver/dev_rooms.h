@@ -1,0 +1,141 @@
+#pragma once
+// The match rooms of the development server: the duel search ("find_match",
+// "queue_update", "cancel_find_match"), the rooms it opens (two waiting
+// clients, or one and a server bot after the bot wait), lobby matches, the
+// seats' messages inside a room, resuming a dropped seat, the spectators of a
+// lobby match, and the end of a match with its ratings and experience.
+//
+// Rooms share nothing but the accounts store (DevRatings) and the read-only
+// catalogues; each is a DevRoom with its own seeded model. Time is the
+// server's clock, passed in, so tests move it by hand.
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "dev_lobbies.h"
+#include "dev_room.h"
+
+// The ratings and experience the accounts store keeps.
+class DevRatings {
+ public:
+  struct Account {
+    bool found = false;
+    QString name;
+    double elo = 1000.0;
+    int qualifying_left = 0;
+    int xp = 0;
+  };
+  virtual ~DevRatings() = default;
+  virtual Account rating_of(const QString& account) = 0;
+  virtual void store_rating(const QString& account, double elo, int qualifying_left, int xp) = 0;
+};
+
+struct DevRoomsOptions {
+  qint64 bot_wait_ms = 20'000;       // a lone searcher meets a server bot after this long
+  int max_rooms = 2000;              // rooms running at once; a search beyond waits ("server_busy" to a lobby)
+  int max_queue = 1000;              // searchers waiting at once
+  qint64 resume_window_ms = 40'000;  // a dropped seat may come back this long, then forfeits
+  qint64 idle_room_ms = 120'000;     // a room with no client connected this long is closed
+  int logs_kept = 200;               // the logs of finished rooms kept, newest last
+  uint64_t seed = 0;                 // 0: rooms draw their seeds; else room n plays a seed derived from it
+  DevRoomTimes times;
+};
+
+class DevRooms {
+ public:
+  DevRooms(LobbyPeers& peers, DevRatings& ratings) : _peers(peers), _ratings(ratings) {}
+
+  // Without content no room opens ("no_content").
+  void set_content(const MatchCatalogs* catalogs, const GameRules* rules) {
+    _catalogs = catalogs;
+    _rules = rules;
+  }
+  bool has_content() const { return _catalogs && _rules; }
+  void set_options(const DevRoomsOptions& options) { _options = options; }
+  // Told the id of every room that ends (a lobby's match is over then).
+  void set_on_finished(std::function<void(const QString& room_id)> on_finished) { _on_finished = std::move(on_finished); }
+  const DevRoomsOptions& options() const { return _options; }
+
+  static bool handles(const QString& type);
+  void handle(quint64 peer, const QString& type, const QJsonObject& payload, const QString& account, qint64 now_ms);
+  void peer_gone(quint64 peer, qint64 now_ms);
+  // Time-outs of the search, the rooms and the dropped seats.
+  void tick(qint64 now_ms);
+
+  // A lobby's duel as a room: the players are told "online_match_started", the
+  // spectators get the feed. The room id, or "" when no room could open.
+  QString start_lobby_match(const QList<DevLobbyPlayer>& players, const QList<quint64>& spectators, qint64 now_ms,
+                            int delay_sec = 0);
+
+  int room_count() const { return static_cast<int>(_rooms.size()); }
+  int queue_size() const { return static_cast<int>(_queue.size()); }
+  QStringList room_ids() const;
+  // A running or finished room's log (null when the server has none).
+  Dict room_log(const QString& room_id) const;
+  const DevRoom* room(const QString& room_id) const;
+
+ private:
+  struct Waiting {
+    quint64 peer = 0;
+    QString account, name, faction;
+    bool ranked = false;
+    qint64 since_ms = 0;
+  };
+  struct Seat {
+    quint64 peer = 0;  // 0: a bot, or a client that dropped
+    QString account, token_hash;
+    qint64 dropped_ms = -1;
+  };
+  struct Room {
+    QString id;
+    bool ranked = false;
+    std::unique_ptr<DevRoom> duel;
+    std::vector<Seat> seats;
+    QList<quint64> spectators;
+    qint64 spectator_delay_ms = 0;
+    qint64 started_ms = 0, idle_since_ms = -1;
+  };
+
+  void find_match(quint64 peer, const QJsonObject& in, const QString& account, qint64 now_ms);
+  void cancel(quint64 peer);
+  bool in_queue(quint64 peer) const;
+  void open_room(const QList<Waiting>& players, bool ranked, const QString& difficulty, qint64 now_ms,
+                 const QList<quint64>& spectators = {}, int delay_sec = 0);
+  // A frame for spectators, sent once the room's delay has passed.
+  void to_spectators(const Room& room, const QString& frame);
+  void flush_feeds(qint64 now_ms);
+  void resume(quint64 peer, const QJsonObject& in, qint64 now_ms);
+  void leave(quint64 peer);
+  void refuse(quint64 peer, const QString& request, const QString& code);
+  void send_seat(Room& room, int seat, const std::string& type, const Dict& payload);
+  void finish(Room& room);
+  QJsonObject rating_answer(Room& room, int seat, bool won);
+  uint64_t next_seed();
+
+  LobbyPeers& _peers;
+  DevRatings& _ratings;
+  const MatchCatalogs* _catalogs = nullptr;
+  const GameRules* _rules = nullptr;
+  DevRoomsOptions _options;
+  std::function<void(const QString&)> _on_finished;
+  std::deque<Waiting> _queue;
+  std::map<QString, std::unique_ptr<Room>> _rooms;  // by id, in id order
+  QHash<quint64, QPair<QString, int>> _seat_of;     // peer -> room and seat
+  QHash<quint64, QString> _watching;                // spectator peer -> room
+  std::deque<std::pair<QString, Dict>> _finished;   // logs of finished rooms
+  struct Delayed {
+    qint64 due_ms = 0;
+    QList<quint64> peers;
+    QString frame;
+  };
+  std::deque<Delayed> _feed;  // spectator frames waiting for their delay, in the order they are due
+  uint64_t _rooms_opened = 0;
+  qint64 _now_ms = 0;
+};
