@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTabBar>
@@ -43,7 +44,7 @@ std::string ThemedStyle::base_kind_of(const QWidget* w) {
   if (qobject_cast<const QCheckBox*>(w)) return w->property(SWITCH_PROPERTY).toBool() ? "CheckButton" : "CheckBox";
   if (qobject_cast<const QPushButton*>(w) || qobject_cast<const QToolButton*>(w)) return "Button";
   if (qobject_cast<const QComboBox*>(w)) return "OptionButton";
-  if (qobject_cast<const QLineEdit*>(w)) return "LineEdit";
+  if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w)) return "LineEdit";
   if (qobject_cast<const QProgressBar*>(w)) return "ProgressBar";
   if (auto* s = qobject_cast<const QSlider*>(w)) return s->orientation() == Qt::Horizontal ? "HSlider" : "VSlider";
   if (auto* s = qobject_cast<const QScrollBar*>(w))
@@ -98,7 +99,7 @@ void ThemedStyle::polish(QWidget* w) {
   if (!w) return;
   std::string kind = kind_of(w);
   if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QSlider*>(w) || qobject_cast<QComboBox*>(w) ||
-      qobject_cast<QScrollBar*>(w))
+      qobject_cast<QScrollBar*>(w) || qobject_cast<QAbstractSpinBox*>(w))
     w->setAttribute(Qt::WA_Hover, true);
   // A font or palette a screen set itself stays; only the theme's own is renewed.
   bool own_font = !w->testAttribute(Qt::WA_SetFont) || w->font() == w->property("_theme_font").value<QFont>();
@@ -279,6 +280,8 @@ void ThemedStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QP
     case PE_FrameFocusRect:
       return;  // focus rings are faces of their own
     case PE_PanelLineEdit: {
+      // The field of a spin box is drawn by the spin box around it.
+      if (w && qobject_cast<const QAbstractSpinBox*>(w->parentWidget())) return;
       const char* name = (opt->state & State_HasFocus) ? "focus" : "normal";
       if (const auto* le = qobject_cast<const QLineEdit*>(w); le && le->isReadOnly()) name = "read_only";
       p->setRenderHint(QPainter::Antialiasing);
@@ -342,6 +345,36 @@ void ThemedStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComple
                                                                        : "grabber";
       const QRectF grabber = QRectF(subControlRect(cc, so, SC_ScrollBarSlider, w)).adjusted(2, 2, -2, -2);
       if (auto face = _theme->style(kind, name)) face->draw(*p, grabber);
+    }
+    p->restore();
+    return;
+  }
+  if (cc == CC_SpinBox) {
+    // A spin box is a line edit's field with two small chevrons at its end.
+    const auto* so = qstyleoption_cast<const QStyleOptionSpinBox*>(opt);
+    if (!so) return;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    draw_face("LineEdit", (so->state & State_HasFocus) ? "focus" : "normal", p, QRectF(so->rect));
+    const QColor on = _theme->color("LineEdit", "font_color").value_or(so->palette.text().color());
+    const QColor off = _theme->color("LineEdit", "font_uneditable_color").value_or(QColor(on.red(), on.green(), on.blue(), 90));
+    const auto chevron = [&](SubControl part, bool up, bool enabled) {
+      const QRectF r = subControlRect(cc, so, part, w);
+      const bool hot = (so->activeSubControls & part) && (so->state & State_MouseOver);
+      const QPointF c = r.center();
+      const double dx = 4.0 * _ui_scale, dy = (up ? -2.0 : 2.0) * _ui_scale;
+      QPainterPath path;
+      path.moveTo(c + QPointF(-dx, -dy));
+      path.lineTo(c + QPointF(0, dy));
+      path.lineTo(c + QPointF(dx, -dy));
+      QColor colour = enabled ? on : off;
+      if (enabled && hot) colour = _theme->color("Button", "font_hover_color").value_or(on);
+      p->setPen(QPen(colour, 1.6 * _ui_scale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p->drawPath(path);
+    };
+    if (so->buttonSymbols != QAbstractSpinBox::NoButtons) {
+      chevron(SC_SpinBoxUp, true, so->stepEnabled & QAbstractSpinBox::StepUpEnabled);
+      chevron(SC_SpinBoxDown, false, so->stepEnabled & QAbstractSpinBox::StepDownEnabled);
     }
     p->restore();
     return;
@@ -436,6 +469,30 @@ QRect ThemedStyle::subControlRect(ComplexControl cc, const QStyleOptionComplex* 
     auto face = _theme->style(kind_of(w), "normal");
     QMarginsF m = (face ? face->content_margins + reserved(*face) : QMarginsF(10, 6, 10, 6)) * _ui_scale;
     return opt->rect.adjusted(int(m.left()), int(m.top()), -int(m.right()) - int(20 * _ui_scale), -int(m.bottom()));
+  }
+  if (cc == CC_SpinBox) {
+    if (const auto* so = qstyleoption_cast<const QStyleOptionSpinBox*>(opt)) {
+      const QRect r = so->rect;
+      const int arrows = so->buttonSymbols == QAbstractSpinBox::NoButtons ? 0 : int(std::lround(22 * _ui_scale));
+      const QRect column(r.right() - arrows + 1, r.top(), arrows, r.height());
+      switch (sc) {
+        case SC_SpinBoxFrame:
+          return r;
+        case SC_SpinBoxUp:
+          return QRect(column.left(), column.top(), column.width(), column.height() / 2);
+        case SC_SpinBoxDown:
+          return QRect(column.left(), column.top() + column.height() / 2, column.width(),
+                       column.height() - column.height() / 2);
+        case SC_SpinBoxEditField: {
+          // The face's side margin; the text keeps the field's whole height, as short as it is.
+          auto face = _theme->style("LineEdit", "normal");
+          const int side = int(std::lround((face ? face->content_margins.left() : 10.0) * _ui_scale));
+          return r.adjusted(side, 1, -arrows, -1);
+        }
+        default:
+          break;
+      }
+    }
   }
   if (cc == CC_ScrollBar) {
     if (const auto* so = qstyleoption_cast<const QStyleOptionSlider*>(opt)) {

@@ -13,6 +13,8 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QSlider>
+#include <QSpinBox>
+#include <QStyleOptionSpinBox>
 #include <QVBoxLayout>
 
 #include "screens/theme/root_theme.h"
@@ -231,4 +233,44 @@ TEST(RootTheme, ScrollBarsAreAThinTrackWithAGrabberThatPages) {
   EXPECT_GT(img.pixelColor(grip).lightness(), img.pixelColor(track).lightness() + 20);
   QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 300));
   EXPECT_EQ(bar->value(), bar->pageStep());
+}
+
+// A spin box wears the line edit's field with two chevrons: the same face
+// as a line edit beside it, no platform arrows, and each half of the
+// chevron column steps its way.
+TEST(RootTheme, ASpinBoxIsALineEditFieldWithChevrons) {
+  ThemeTestEnv env;
+  QWidget root;
+  root.setAutoFillBackground(true);
+  QPalette pal;
+  pal.setColor(QPalette::Window, UITokens::BG_DEEP);
+  root.setPalette(pal);
+  auto* spin = new QSpinBox(&root);
+  spin->setRange(2, 100);
+  spin->setValue(10);
+  auto* edit = new QLineEdit(&root);
+  env.theme->apply_style_to(&root);
+  root.resize(260, 110);
+  spin->setGeometry(10, 10, 240, 40);
+  edit->setGeometry(10, 60, 240, 40);
+  root.show();
+  QImage img = ThemeTestEnv::shoot(root, "theme_spin_box.png");
+  // The faces match a few pixels inside their left edges, below any text.
+  const QColor spin_face = img.pixelColor(14, 46), edit_face = img.pixelColor(14, 96);
+  EXPECT_LT(std::abs(spin_face.lightness() - edit_face.lightness()), 8);
+  int brightest = 0;
+  for (int y = 12; y < 48; ++y)
+    for (int x = 220; x < 248; ++x) brightest = std::max(brightest, img.pixelColor(x, y).lightness());
+  EXPECT_LT(brightest, 235) << "white platform arrows";
+  EXPECT_GT(brightest, spin_face.lightness() + 40) << "no chevrons drawn";
+  QStyleOptionSpinBox opt;
+  opt.initFrom(spin);
+  opt.rect = spin->rect();
+  const QRect up = spin->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxUp, spin);
+  const QRect down = spin->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxDown, spin);
+  QTest::mouseClick(spin, Qt::LeftButton, {}, up.center());
+  EXPECT_EQ(spin->value(), 11);
+  QTest::mouseClick(spin, Qt::LeftButton, {}, down.center());
+  QTest::mouseClick(spin, Qt::LeftButton, {}, down.center());
+  EXPECT_EQ(spin->value(), 9);
 }
