@@ -59,7 +59,7 @@
 #include "services/match/event_bus.h"
 #include "services/match/game_manager.h"
 #include "services/match/game_manager_links.h"
-#include "services/match/game_phase.h"
+#include "model/match/match_phase.h"
 #include "services/match/phase_timer.h"
 #include "services/match/player_state.h"
 #include "services/match/player_state.h"
@@ -277,7 +277,8 @@ void Program::wire_error_reports(const Options& options) {
   ErrorReports& reports = *_errors;
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, _errors.get(),
                    [&reports, &match](Qt::ApplicationState state) {
-                     const int phase = match.match() ? static_cast<int>(match.match()->current_phase) : 0;
+                     const int phase = match.match() ? phase_value(match.match()->current_phase)
+                                                 : phase_value(MatchPhase::GAME_OVER);
                      if (state == Qt::ApplicationSuspended || state == Qt::ApplicationHidden) reports.on_app_paused(phase);
                      else if (state == Qt::ApplicationActive) reports.on_app_resumed(phase);
                    });
@@ -309,8 +310,8 @@ void Program::wire_match_sounds_and_toasts() {
   _banners = std::make_unique<ProgramBanners>(match, notifications);
   notifications.set_match(_banners.get());
   QObject::connect(match.bus(), &EventBus::phase_changed, &notifications, [&notifications](int phase) {
-    if (phase == static_cast<int>(GamePhase::BUY_PHASE)) notifications.on_phase_changed("buy");
-    else if (phase == static_cast<int>(GamePhase::COMBAT_PHASE)) notifications.on_phase_changed("combat");
+    if (phase == phase_value(MatchPhase::BUY)) notifications.on_phase_changed("buy");
+    else if (phase == phase_value(MatchPhase::COMBAT)) notifications.on_phase_changed("combat");
   });
   QObject::connect(match.bus(), &EventBus::combat_turn_changed, &notifications,
                    [&notifications](bool is_player_turn, int time_left) {

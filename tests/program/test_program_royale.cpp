@@ -100,7 +100,7 @@ class ProgramRoyale : public ProgramFixture {
     auto* draft = b ? qobject_cast<HeroDraftPopup*>(b->hero_draft_popup.data()) : nullptr;
     EXPECT_TRUE(draft && draft->isVisible());
     if (draft) draft->pick_random();
-    for (int f = 0; f < 600 && gm().current_phase != GamePhase::BUY_PHASE; ++f) step();
+    for (int f = 0; f < 600 && gm().current_phase != MatchPhase::BUY; ++f) step();
     return b;
   }
   // The player ends the turn; the live fight is played with the first legal
@@ -116,7 +116,7 @@ class ProgramRoyale : public ProgramFixture {
     CombatController* driver = program->match().driver();
     for (int f = 0; f < 60 * 240; ++f) {
       if (!gm().match_active) return;
-      if (gm().current_phase == GamePhase::BUY_PHASE && royale()->round_index() > round &&
+      if (gm().current_phase == MatchPhase::BUY && royale()->round_index() > round &&
           !royale()->awaiting_round_end())
         return;
       if (at_fight && driver->is_combat_active()) {
@@ -147,7 +147,7 @@ TEST_F(ProgramRoyale, TenSeatsFromTheStartWindowPlayRoundsWhoseLiveFightsReplayF
   ASSERT_TRUE(royale());
   EXPECT_EQ(royale()->lobby_size(), 10);
   EXPECT_FALSE(royale()->model().state().pool.empty());
-  ASSERT_EQ(gm().current_phase, GamePhase::BUY_PHASE);
+  ASSERT_EQ(gm().current_phase, MatchPhase::BUY);
   // The rail lists every seat; the enemy zone holds the opponent of the round.
   EXPECT_EQ(b->roster()->findChildren<QWidget*>("RosterEntry").size() >= 1, true);
   EXPECT_EQ(royale()->get_standings().size(), 10u);
@@ -190,7 +190,7 @@ TEST_F(ProgramRoyale, TheRoundBannerNamesTheRoyalesRoundAndTheOpponentOfTheRound
   };
   banner_shows("the first buy phase");
   play_round();
-  if (gm().match_active && gm().current_phase == GamePhase::BUY_PHASE) banner_shows("the second buy phase");
+  if (gm().match_active && gm().current_phase == MatchPhase::BUY) banner_shows("the second buy phase");
 }
 
 // In Russian the banner names the opponent as the rail does: the bot's
@@ -217,10 +217,10 @@ TEST_F(ProgramRoyale, InRussianTheRoundBannerNamesTheOpponentAsTheRailDoes) {
 TEST_F(ProgramRoyale, ASideFightIsWatchedFromTheFightsPanelAndTheBoardComesBack) {
   GameBoard* b = start_from_window(6);
   ASSERT_TRUE(b);
-  ASSERT_EQ(gm().current_phase, GamePhase::BUY_PHASE);
+  ASSERT_EQ(gm().current_phase, MatchPhase::BUY);
   play_round();
   ASSERT_TRUE(gm().match_active);
-  ASSERT_EQ(gm().current_phase, GamePhase::BUY_PHASE);
+  ASSERT_EQ(gm().current_phase, MatchPhase::BUY);
   step(90);  // the opponent's think delay: its turn is over
   const std::vector<Dict> player_before = RoyaleFightViewer::capture_zone(b->player_zone);
   const std::vector<Dict> enemy_before = RoyaleFightViewer::capture_zone(b->enemy_zone);
@@ -272,7 +272,7 @@ TEST_F(ProgramRoyale, ThePlayersFallShowsTheRoyalePlaceAndThePlayOutsFinale) {
   program->window().resize(1280, 720);
   GameBoard* b = start_from_window(4);
   ASSERT_TRUE(b);
-  ASSERT_EQ(gm().current_phase, GamePhase::BUY_PHASE);
+  ASSERT_EQ(gm().current_phase, MatchPhase::BUY);
   PlayerState* player = program->match().player();
   // The hero falls as the live fight opens; the royale decides at its round end.
   play_round("", [&] {
@@ -413,7 +413,7 @@ TEST_F(ProgramRoyale, EveryPlayerActionIsACommandOfSeatZeroAndTheScreenShowsTheS
     void complete_bot_buys() override { wired.complete_bot_buys(); }
     void clear(bool keep_playout) override { wired.clear(keep_playout); }
     std::pair<int, int> fights_status() const override { return wired.fights_status(); }
-    MatchModel* model() override { return wired.model(); }
+    std::optional<SeatPort> player_port() override { return wired.player_port(); }
     std::vector<Dict> take_opening_events() override {
       ++taken;
       return wired.take_opening_events();
@@ -591,7 +591,7 @@ TEST_F(ProgramRoyale, TheLiveFightsEnemyFightsWithTheSeatsHeroSkills) {
     EXPECT_EQ(ids(dict::get(focus.seat_b, "passives")), held) << "the fight's record";
     const int round = royale()->round_index();
     for (int f = 0; f < 60 * 240 && gm().match_active; ++f) {
-      if (gm().current_phase == GamePhase::BUY_PHASE && royale()->round_index() > round && !royale()->awaiting_round_end())
+      if (gm().current_phase == MatchPhase::BUY && royale()->round_index() > round && !royale()->awaiting_round_end())
         break;
       if (driver->is_combat_active() && driver->is_local_turn() && driver->action_timer_running() &&
           !driver->is_presenting())

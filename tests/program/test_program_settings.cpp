@@ -53,7 +53,7 @@
 #include "services/app/game_version.h"
 #include "services/match/event_bus.h"
 #include "services/match/game_manager.h"
-#include "services/match/game_phase.h"
+#include "model/match/match_phase.h"
 
 namespace {
 

@@ -149,7 +149,7 @@ class ProgramWiring : public ProgramFixture {
     auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
     EXPECT_TRUE(board);
     step_seconds(3.0);
-    EXPECT_EQ(program->match().match()->current_phase, GamePhase::BUY_PHASE);
+    EXPECT_EQ(program->match().match()->current_phase, MatchPhase::BUY);
     return board;
   }
   // The running duel's seat of the player on the match model.
@@ -263,7 +263,7 @@ class ProgramWiring : public ProgramFixture {
   }
   void fight_to_the_tavern(int frames) {
     GameManager* match = program->match().match();
-    for (int i = 0; i < frames && match->current_phase != GamePhase::BUY_PHASE && match->match_active; ++i) {
+    for (int i = 0; i < frames && match->current_phase != MatchPhase::BUY && match->match_active; ++i) {
       strike_if_my_turn();
       step();
     }
@@ -480,7 +480,7 @@ TEST_F(ProgramWiring, TheScreensCardsZonesAndSlotsReachTheMatchServices) {
   EXPECT_TRUE(hooks.flow && hooks.shop && hooks.intents_out && hooks.aim && hooks.inspection && hooks.touch)
       << "a card on the match screen misses part of the program's wiring";
   EXPECT_EQ(hooks.aim, static_cast<CardTargeting*>(program->match().targeting()));
-  EXPECT_EQ(hooks.phase(), phase_value(GamePhase::BUY_PHASE));
+  EXPECT_EQ(hooks.phase(), phase_value(MatchPhase::BUY));
   EXPECT_EQ(hooks.flight_host(), board);
   const DropZoneLinks& zones = DropZoneLinks::of(board->player_zone);
   ASSERT_TRUE(zones.shop);
@@ -662,7 +662,7 @@ TEST_F(ProgramWiring, TheMatchLinksAnswerFromTheProgramsMatchSeatAndRoyale) {
   EXPECT_EQ(links.watch, nullptr);
   EXPECT_EQ(links.online_channel, nullptr);
   EXPECT_EQ(links.online_royale_falls, nullptr);
-  EXPECT_EQ(links.phase(), phase_value(GamePhase::BUY_PHASE));
+  EXPECT_EQ(links.phase(), phase_value(MatchPhase::BUY));
   EXPECT_FALSE(links.online());
   EXPECT_FALSE(links.defers_player_elimination());
   ASSERT_TRUE(links.on_model());
@@ -676,9 +676,9 @@ TEST_F(ProgramWiring, TheMatchLinksAnswerFromTheProgramsMatchSeatAndRoyale) {
   EXPECT_EQ(links.seat_command("split", Dict{{"slot", 6}}).empty(), false);
   GameManager* gm = match.match();
   gm->force_end_buy_phase();
-  for (int i = 0; i < 900 && gm->current_phase == GamePhase::BUY_PHASE; ++i) step();
-  ASSERT_EQ(gm->current_phase, GamePhase::COMBAT_PHASE);
-  EXPECT_EQ(links.phase(), phase_value(GamePhase::COMBAT_PHASE));
+  for (int i = 0; i < 900 && gm->current_phase == MatchPhase::BUY; ++i) step();
+  ASSERT_EQ(gm->current_phase, MatchPhase::COMBAT);
+  EXPECT_EQ(links.phase(), phase_value(MatchPhase::COMBAT));
   // The seat's turn ended with the buy phase: a tavern action in the fight is refused, nothing paid.
   const int gold = gm->match_model()->seat(LocalSeat::SEAT).economy.gold;
   EXPECT_NE(links.seat_command("reroll", Dict::object()), "");
@@ -770,7 +770,7 @@ TEST_F(ProgramWiring, SurrenderAsksThenEndsTheDuelAndTheStartWindowReturns) {
   EXPECT_TRUE(qobject_cast<StartWindow*>(program->scenes().current_scene())) << "the start window did not come back";
   EXPECT_FALSE(gone) << "the match screen outlived the surrender";
   EXPECT_FALSE(program->match().match()->match_active);
-  EXPECT_EQ(program->match().match()->current_phase, GamePhase::LOBBY);
+  EXPECT_EQ(program->match().match()->current_phase, MatchPhase::GAME_OVER);
 
   // The services are ready for the next duel.
   ASSERT_TRUE(start_duel());
@@ -809,7 +809,7 @@ TEST_F(ProgramWiring, SpaceEndsTheTurnWhateverHeldTheFocusLast) {
   QTest::keyClick(focus, Qt::Key_Space);
   step(5);
   EXPECT_TRUE(program->match().match()->has_local_player_ended_turn() ||
-              program->match().match()->current_phase != GamePhase::BUY_PHASE)
+              program->match().match()->current_phase != MatchPhase::BUY)
       << "Space went to " << focus->objectName().toStdString();
 }
 
@@ -891,9 +891,9 @@ TEST_F(ProgramWiring, TheDuelsFatigueIsTheSeatsAndTheScreenShowsIt) {
   const MatchModel* model = match->match_model();
   ASSERT_TRUE(model);
   match->force_end_buy_phase();
-  for (int i = 0; i < 900 && match->current_phase == GamePhase::BUY_PHASE; ++i) step();
+  for (int i = 0; i < 900 && match->current_phase == MatchPhase::BUY; ++i) step();
   fight_to_the_tavern(4000);
-  ASSERT_EQ(match->current_phase, GamePhase::BUY_PHASE);
+  ASSERT_EQ(match->current_phase, MatchPhase::BUY);
   Dict settled = Dict::object();
   for (const Command& c : model->log())
     if (c.kind == CommandKind::SETTLE) settled = c.data;
@@ -940,7 +940,7 @@ TEST_F(ProgramWiring, TheFightsFirstStrikerNoteIsInformationAndLeavesWithTheFigh
   EXPECT_EQ(seen->label()->palette().color(QPalette::WindowText), UITokens::GOLD);
   for (const QString& w : warnings) EXPECT_FALSE(w == seen->label()->text()) << "shown as a warning";
   fight_to_the_tavern(4000);
-  ASSERT_EQ(match->current_phase, GamePhase::BUY_PHASE);
+  ASSERT_EQ(match->current_phase, MatchPhase::BUY);
   step();
   EXPECT_FALSE(first_striker_note()) << "the fight's note stands over the tavern";
 }
@@ -1009,7 +1009,7 @@ TEST_F(ProgramWiring, TheFightBeginsFromTheSeatsAfterTheRoundsClosingSteps) {
   EXPECT_EQ(program->match().player()->gold, seat().economy.gold);
   fight_to_the_tavern(4000);
   if (!match->match_active) return;
-  ASSERT_EQ(match->current_phase, GamePhase::BUY_PHASE);
+  ASSERT_EQ(match->current_phase, MatchPhase::BUY);
   expect_screen_shows_seat("the next round");
 }
 
@@ -1055,7 +1055,7 @@ TEST_F(ProgramWiring, TheMatchScreenReadsTheShopAndTheDriverThroughItsLinks) {
 
   player->unlocked_passive_skills.push_back(
       Dict{{"id", "test_blood_price"}, {"effect", "BLOOD_PRICE"}, {"value", "2"}, {"value2", "2"}});
-  board->apply_phase_layout(phase_value(GamePhase::BUY_PHASE));
+  board->apply_phase_layout(phase_value(MatchPhase::BUY));
   ASSERT_TRUE(board->blood_price_button()->isVisible());
   EXPECT_FALSE(board->blood_price_button()->isChecked());
   shop->toggle_blood_price();
@@ -1274,11 +1274,11 @@ TEST_F(ProgramWiring, AFightPlayedOnTheScreenIsCountedForTheResults) {
   ASSERT_FALSE(place_squad("card_hum_militia", 1).empty());
   GameManager* match = program->match().match();
   match->force_end_buy_phase();
-  for (int i = 0; i < 600 && match->current_phase != GamePhase::COMBAT_PHASE; ++i) step();
-  ASSERT_EQ(match->current_phase, GamePhase::COMBAT_PHASE);
+  for (int i = 0; i < 600 && match->current_phase != MatchPhase::COMBAT; ++i) step();
+  ASSERT_EQ(match->current_phase, MatchPhase::COMBAT);
   // The fight played to its end: the player attacks whenever it is its turn.
   fight_to_the_tavern(3000);
-  ASSERT_EQ(match->current_phase, GamePhase::BUY_PHASE) << "the fight did not end";
+  ASSERT_EQ(match->current_phase, MatchPhase::BUY) << "the fight did not end";
   MatchStats* stats = match->match_stats();
   ASSERT_TRUE(stats);
   EXPECT_EQ(stats->rounds, 1);
@@ -1321,7 +1321,7 @@ TEST_F(ProgramWiring, EveryGoldPaidInTheTavernReachesTheResultsScreen) {
   ASSERT_TRUE(board);
   step_seconds(3.0);
   GameManager* match = program->match().match();
-  ASSERT_EQ(match->current_phase, GamePhase::BUY_PHASE);
+  ASSERT_EQ(match->current_phase, MatchPhase::BUY);
   put_off_skill_offer(board);
   MatchStats* stats = match->match_stats();
   ASSERT_TRUE(stats);
@@ -1752,7 +1752,7 @@ TEST_F(ProgramWiring, EscapeOpensTheMenuNeitherOverTheHeroDraftNorAfterGameOver)
   ASSERT_TRUE(board && board->overlays);
   QApplication::setActiveWindow(&program->window());
   step_seconds(1.0);
-  ASSERT_EQ(program->match().match()->current_phase, GamePhase::HERO_DRAFT);
+  ASSERT_EQ(program->match().match()->current_phase, MatchPhase::HERO_SELECT);
   auto* draft = qobject_cast<HeroDraftPopup*>(board->hero_draft_popup.data());
   ASSERT_TRUE(draft && draft->isVisible()) << "no hero draft";
   program->window().grab().save(QString::fromStdString(shot_dir()) + "/hero_draft_1280x720.png");
@@ -1769,7 +1769,7 @@ TEST_F(ProgramWiring, EscapeOpensTheMenuNeitherOverTheHeroDraftNorAfterGameOver)
 
   draft->pick_random();
   step_seconds(2.0);
-  ASSERT_EQ(program->match().match()->current_phase, GamePhase::BUY_PHASE);
+  ASSERT_EQ(program->match().match()->current_phase, MatchPhase::BUY);
   put_off_skill_offer(board);
   press_escape();
   EXPECT_TRUE(menu->is_open()) << "Escape does not open the menu in the buy phase";
@@ -1927,7 +1927,7 @@ TEST_F(ProgramOnStage, APhoneWindowHoldsEveryZoneAndToolAndPlaysARound) {
   QTest::keyClick(&view(), Qt::Key_Space);
   step(5);
   GameManager* match = program->match().match();
-  EXPECT_TRUE(match->has_local_player_ended_turn() || match->current_phase != GamePhase::BUY_PHASE)
+  EXPECT_TRUE(match->has_local_player_ended_turn() || match->current_phase != MatchPhase::BUY)
       << "Space on the window did not end the turn";
   match->force_end_buy_phase();
   CombatController* driver = program->match().driver();
@@ -1940,7 +1940,7 @@ TEST_F(ProgramOnStage, APhoneWindowHoldsEveryZoneAndToolAndPlaysARound) {
   expect_all_inside(board, "fight 720x1520");
   save("stage_fight_720x1520");
   fight_to_the_tavern(4000);
-  EXPECT_EQ(match->current_phase, GamePhase::BUY_PHASE) << "the round did not come back to the tavern";
+  EXPECT_EQ(match->current_phase, MatchPhase::BUY) << "the round did not come back to the tavern";
   step(30);
   expect_all_inside(board, "second buy phase 720x1520");
 }
@@ -2000,7 +2000,7 @@ class LiveStage : public ProgramOnStage {
 
     GameManager* match = program->match().match();
     draft->pick_random();
-    step_until([&] { return match->current_phase == GamePhase::BUY_PHASE && board->skill_pick_popup &&
+    step_until([&] { return match->current_phase == MatchPhase::BUY && board->skill_pick_popup &&
                             board->skill_pick_popup->isVisible(); });
     step(40);
     expect_whole("skill_offer_" + name);
@@ -2274,7 +2274,7 @@ TEST_F(ProgramOnStage, TheHeroDraftLiesAboveEveryPartOfTheRoyalesScreen) {
   auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
   ASSERT_TRUE(board);
   step_seconds(1.0);
-  ASSERT_EQ(program->match().match()->current_phase, GamePhase::HERO_DRAFT);
+  ASSERT_EQ(program->match().match()->current_phase, MatchPhase::HERO_SELECT);
   QWidget* draft = board->hero_draft_popup.data();
   ASSERT_TRUE(draft && draft->isVisible());
   QWidget* veil = board->draft_overlay();
@@ -2340,7 +2340,7 @@ TEST_F(ProgramOnStage, GoldFloatsRiseFromTheGoldCounterAndEndWithTheMatch) {
   program->scenes().start_game(Dict{{"mode", "1v1"}, {"player_faction", "humans"}, {"enemy_faction", "undeads"},
                                     {"ai_difficulty", "easy"}});
   step_seconds(0.5);
-  ASSERT_EQ(program->match().match()->current_phase, GamePhase::HERO_DRAFT);
+  ASSERT_EQ(program->match().match()->current_phase, MatchPhase::HERO_SELECT);
   if (VFXOverlay* now = VFXOverlay::of(&program->window(), false)) {
     for (const auto& t : now->texts()) ADD_FAILURE() << "\"" << t.text.toStdString() << "\" floats over the new match's draft";
   }
@@ -2595,7 +2595,7 @@ class DuelOnStage : public ProgramOnStage {
   void fight_my_turns(GameBoard* board, Played& played) {
     CombatController* driver = program->match().driver();
     GameManager* match = program->match().match();
-    for (int i = 0; i < 6000 && match->match_active && match->current_phase == GamePhase::COMBAT_PHASE; ++i) {
+    for (int i = 0; i < 6000 && match->match_active && match->current_phase == MatchPhase::COMBAT; ++i) {
       if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
         const CombatState* state = driver->get_state();
         for (const CombatUnit* u : CombatRules::ready_attackers(*state, driver->local_side)) {
@@ -2633,7 +2633,7 @@ class DuelOnStage : public ProgramOnStage {
     GameManager* match = program->match().match();
     QApplication::setActiveWindow(&view());
     for (int round = 0; round < 40 && match->match_active; ++round) {
-      for (int i = 0; i < 600 && match->match_active && match->current_phase != GamePhase::BUY_PHASE; ++i) step();
+      for (int i = 0; i < 600 && match->match_active && match->current_phase != MatchPhase::BUY; ++i) step();
       if (!match->match_active) break;
       step(10);
       put_off_skill_offer(board);
@@ -2647,9 +2647,9 @@ class DuelOnStage : public ProgramOnStage {
       view().setFocus();
       QTest::keyClick(&view(), Qt::Key_Space);
       step(5);
-      if (!match->has_local_player_ended_turn() && match->current_phase == GamePhase::BUY_PHASE)
+      if (!match->has_local_player_ended_turn() && match->current_phase == MatchPhase::BUY)
         match->force_end_buy_phase();  // Space was refused: the fight must still come
-      for (int i = 0; i < 600 && match->match_active && match->current_phase == GamePhase::BUY_PHASE; ++i) step();
+      for (int i = 0; i < 600 && match->match_active && match->current_phase == MatchPhase::BUY; ++i) step();
       step(30);
       if (played.rounds == 2) save("duel_" + size_name + "_fight");
       fight_my_turns(board, played);
@@ -2741,7 +2741,7 @@ TEST_F(ProgramWiring, AStoryBattleFightsFromItsSeatsFixedBoardsAndSettlesIntoThe
   CombatController* driver = program->match().driver();
   for (int i = 0; i < 600 && !driver->is_combat_active(); ++i) step();
   ASSERT_TRUE(driver->is_combat_active()) << "the story battle's fight never began";
-  EXPECT_EQ(match->current_phase, GamePhase::COMBAT_PHASE);
+  EXPECT_EQ(match->current_phase, MatchPhase::COMBAT);
   auto settlements = [&] {
     int n = 0;
     for (const Command& c : model->log()) n += c.kind == CommandKind::SETTLE ? 1 : 0;
@@ -2770,7 +2770,7 @@ TEST_F(ProgramWiring, AStoryBattleFightsFromItsSeatsFixedBoardsAndSettlesIntoThe
       EXPECT_GT(living(model->seat(0)), 0);
       EXPECT_GT(living(model->seat(1)), 0);
       shows_seats("after a fight");
-      EXPECT_NE(match->current_phase, GamePhase::BUY_PHASE);
+      EXPECT_NE(match->current_phase, MatchPhase::BUY);
     }
   }
   ASSERT_TRUE(model->game_over()) << "the story battle did not end";

@@ -14,6 +14,7 @@
 #include "core/paths.h"
 #include "core/random_source.h"
 #include "model/combat/combat_catalog.h"
+#include "model/match/match_phase.h"
 #include "model/data/ability_text.h"
 #include "model/data/card_database.h"
 #include "model/data/faction_database.h"
@@ -361,7 +362,7 @@ TEST_F(TwoServiceSets, HitFeedbackShakesOnlyItsOwnWindow) {
     int count = 0;
     void play_vfx(const std::string&, QWidget*) override {}
     void shake_screen() override { ++count; }
-    int current_phase() const override { return 0; }
+    int current_phase() const override { return phase_value(MatchPhase::GAME_OVER); }
   } effects_a, effects_b;
   TableFx fx_a(&effects_a), fx_b(&effects_b);
   int& shakes_a = effects_a.count;

@@ -17,7 +17,7 @@
 struct FakeCardMatch : CardMatchFlow, CardShop, CardIntents, CardTargeting, CardInspection, TouchInput,
                        OnlineTable, ZoneShop {
   // CardMatchFlow
-  int phase = CardMatchHooks::BUY_PHASE;
+  int phase = phase_value(MatchPhase::BUY);
   bool combat = false;
   QWidget* host = nullptr;
   std::vector<QString> warnings;
@@ -88,6 +88,13 @@ struct FakeCardMatch : CardMatchFlow, CardShop, CardIntents, CardTargeting, Card
   bool handle_zone_tap(CardDropZone* zone, const QPoint& position) override {
     zone_taps.push_back(position);
     return zone == tap_zone;
+  }
+  // The seat's answer to a board move; none: no seat answers, as online.
+  std::optional<MoveAnswer> seat_answer;
+  std::vector<std::pair<int, int>> asked_moves;
+  std::optional<MoveAnswer> move_answer(int from, int to) const override {
+    const_cast<FakeCardMatch*>(this)->asked_moves.emplace_back(from, to);
+    return seat_answer;
   }
 };
 

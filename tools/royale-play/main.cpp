@@ -88,7 +88,7 @@ class Player {
     step(20);
     if (draft->isVisible()) draft->pick_random();
     step(240);
-    return gm().current_phase == GamePhase::BUY_PHASE;
+    return gm().current_phase == MatchPhase::BUY;
   }
 
   // One attack by mouse: the attacker, then the target; false when the
@@ -118,7 +118,7 @@ class Player {
     bool shot_taken = false;
     for (int f = 0; f < 60 * 600; ++f) {
       if (!gm().match_active || !royale()) return false;
-      if (gm().current_phase == GamePhase::BUY_PHASE && royale()->round_index() > round && !royale()->awaiting_round_end())
+      if (gm().current_phase == MatchPhase::BUY && royale()->round_index() > round && !royale()->awaiting_round_end())
         return true;
       if (driver->is_combat_active() && driver->is_local_turn() && driver->action_timer_running() &&
           !driver->is_presenting()) {

@@ -22,6 +22,7 @@
 
 #include "model/match/match_command.h"
 #include "model/match/match_fight.h"
+#include "model/match/match_phase.h"
 #include "model/match/rules/game_rules.h"
 #include "model/match/rules/shop_rules.h"
 #include "model/match/seat_state.h"
@@ -34,8 +35,6 @@ class CombatState;
 class FactionDatabase;
 class HeroDatabase;
 
-enum class MatchPhase { HERO_SELECT, BUY, COMBAT, GAME_OVER };
-const char* phase_name(MatchPhase phase);
 
 // Read-only catalogues a match reads; loaded before the first match starts.
 struct MatchCatalogs {

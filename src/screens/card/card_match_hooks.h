@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/dict_fwd.h"
+#include "model/match/match_phase.h"
 #include "screens/card/touch_input.h"
 #include "services/app/service_scope.h"
 
@@ -77,9 +78,6 @@ struct CardMatchHooks {
   // The bundle attached nearest to the object; the empty one outside any.
   static const CardMatchHooks& of(const QObject* object) { return HookScope<CardMatchHooks>::of(object); }
 
-  // The values of GameManager's phases, as on the event hub.
-  enum Phase { LOBBY = 0, HERO_DRAFT = 1, BUY_PHASE = 2, COMBAT_PHASE = 3 };
-
   CardMatchFlow* flow = nullptr;
   CardShop* shop = nullptr;
   CardIntents* intents_out = nullptr;
@@ -91,7 +89,7 @@ struct CardMatchHooks {
   OnlineTable* online_table = nullptr;
 
   // Safe calls with the answers of "no match".
-  int phase() const { return flow ? flow->current_phase() : LOBBY; }
+  int phase() const { return flow ? flow->current_phase() : phase_value(MatchPhase::GAME_OVER); }
   bool combat_active() const { return flow && flow->is_combat_active(); }
   QWidget* flight_host() const { return flow ? flow->flight_host() : nullptr; }
   // Shown when there is a match flow; false when not.

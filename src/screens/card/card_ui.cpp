@@ -232,7 +232,7 @@ bool CardUI::_on_player_board() const {
 }
 
 void CardUI::split_card() {
-  if (stack_count <= 1 || hooks().phase() != CardMatchHooks::BUY_PHASE) return;
+  if (stack_count <= 1 || hooks().phase() != phase_value(MatchPhase::BUY)) return;
   CardZone* z = enclosing_zone();
   if (!z || z->zone_type() != CardZone::PLAYER_BOARD || !z->has_empty_slot()) return;
   // Only the seat (on the match model or on the server) splits a squad.
@@ -403,7 +403,7 @@ bool CardUI::event(QEvent* e) {
           if (!self) return;
           self->_refresh_outer_marks();
           self->_refresh_zone_chrome();
-          if (self->has_tag("invisible") && self->hooks().phase() != CardMatchHooks::COMBAT_PHASE) {
+          if (self->has_tag("invisible") && self->hooks().phase() != phase_value(MatchPhase::COMBAT)) {
             self->_refresh_tag_visuals();
           }
           self->update();

@@ -68,7 +68,7 @@ void CardUI::mousePressEvent(QMouseEvent* event) {
   _hold_tip_shown = false;
   _press_began_aim = false;
   if (_long_press_timer) _long_press_timer->start();
-  if (hooks().phase() == CardMatchHooks::COMBAT_PHASE && !hooks().tap_actions()) {
+  if (hooks().phase() == phase_value(MatchPhase::COMBAT) && !hooks().tap_actions()) {
     if (hooks().popup_visible() && !hooks().popup_sticky()) hooks().hide_popup();
     bool was_targeting = hooks().targeting();
     _announce_clicked();
@@ -131,15 +131,15 @@ void CardUI::mouseReleaseEvent(QMouseEvent* event) {
   if (fired) return;
   _cancel_inspection_preview();
   int phase = hooks().phase();
-  if ((event->modifiers() & Qt::ShiftModifier) && phase == CardMatchHooks::BUY_PHASE && _on_player_board()) {
+  if ((event->modifiers() & Qt::ShiftModifier) && phase == phase_value(MatchPhase::BUY) && _on_player_board()) {
     split_card();
     return;
   }
-  if (phase == CardMatchHooks::BUY_PHASE) {
+  if (phase == phase_value(MatchPhase::BUY)) {
     _buy_phase_tap();
     return;
   }
-  if (phase == CardMatchHooks::COMBAT_PHASE && hooks().tap_actions()) {
+  if (phase == phase_value(MatchPhase::COMBAT) && hooks().tap_actions()) {
     _announce_clicked();
   }
 }
@@ -293,7 +293,7 @@ void CardUI::kick(double degrees) {
 // Splitting.
 
 bool CardUI::_split_possible_here() const {
-  return stack_count > 1 && hooks().phase() == CardMatchHooks::BUY_PHASE && _on_player_board();
+  return stack_count > 1 && hooks().phase() == phase_value(MatchPhase::BUY) && _on_player_board();
 }
 
 void CardUI::_stack_badge_pressed() {
@@ -310,7 +310,7 @@ void CardUI::_stack_badge_pressed() {
 bool CardUI::_can_start_drag() const {
   if (_drag_suppressed || _long_press_fired) return false;
   if (preview_mode || _dying || hooks().watch_only() || !card_data) return false;
-  if (hooks().phase() != CardMatchHooks::BUY_PHASE) return false;
+  if (hooks().phase() != phase_value(MatchPhase::BUY)) return false;
   CardZone* z = enclosing_zone();
   return z && z->zone_type() != CardZone::ENEMY_BOARD;
 }

@@ -298,7 +298,7 @@ void CardDropZone::mousePressEvent(QMouseEvent* event) {
 
 bool CardDropZone::_is_buy_phase() const {
   int phase = CardMatchHooks::of(this).phase();
-  return phase == CardMatchHooks::BUY_PHASE;
+  return phase == phase_value(MatchPhase::BUY);
 }
 
 bool CardDropZone::_is_online() const {

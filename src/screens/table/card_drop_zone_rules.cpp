@@ -105,12 +105,17 @@ void CardDropZone::_swap_or_place(CardUI* dragged, DropSlot* target_slot, int fu
   if (!_is_online() || _type != PLAYER_BOARD) return;
   const int from = slot_index_of(dragged);
   if (from < 0 || existing == dragged) return;
-  Dict args{{"from", from}, {"to", get_slot_index(target_slot)}};
+  const int to = get_slot_index(target_slot);
+  Dict args{{"from", from}, {"to", to}};
   if (fuse_choice == FUSE_YES) args["fuse"] = true;
   // An elemental pair fuses: the card it became says so once it is shown.
-  const std::string fused = fuse_choice != FUSE_YES && existing && dragged->card_data && existing->card_data
-                                ? ElementalFusion::result_id_for_cards(dragged->card_data->id, existing->card_data->id)
-                                : std::string();
+  std::string fused;
+  if (fuse_choice != FUSE_YES && existing) {
+    const std::optional<ZoneShop::MoveAnswer> answer = links().shop ? links().shop->move_answer(from, to) : std::nullopt;
+    if (answer) fused = answer->fused;
+    else if (dragged->card_data && existing->card_data)
+      fused = ElementalFusion::result_id_for_cards(dragged->card_data->id, existing->card_data->id);
+  }
   if (!fused.empty()) dragged->is_dragging = false;
   const int sent = CardMatchHooks::of(this).send_buy_intent("move", args);
   if (sent >= 0 && !fused.empty()) _float_fused(fused);
@@ -130,6 +135,11 @@ bool CardDropZone::_may_fuse_into(CardUI* dragged, CardUI* existing) const {
   if (!dragged->card_data || !existing->card_data) return false;
   if (dragged->card_data->id == existing->card_data->id) return false;
   if (slot_index_of(dragged) < 0) return false;
+  // The seat says whether it would take the fusion; online the cards' abilities tell.
+  if (links().shop)
+    if (const std::optional<ZoneShop::MoveAnswer> answer =
+            links().shop->move_answer(slot_index_of(dragged), slot_index_of(existing)))
+      return answer->fusion_taken;
   for (const AbilityData& a : existing->card_data->abilities) {
     if (trimmed_upper(a.get_effect_label()) == "FUSE_ALLIES") return true;
   }

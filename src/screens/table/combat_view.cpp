@@ -696,7 +696,7 @@ void CombatView::expect_landing(int target_uid, double seconds) {
 
 void CombatView::ability_title(CardUI* source, const std::string& effect, int source_uid) {
   if (!source || !source->isVisible() || effect.empty() || has(PLAIN_EFFECTS, effect)) return;
-  if (phase() != CardMatchHooks::COMBAT_PHASE) return;
+  if (phase() != phase_value(MatchPhase::COMBAT)) return;
   if (throttled(text::fmt("%d:%s", {std::to_string(source_uid), effect}))) return;
   const QString title = card_t(this, text::fmt("ability.title.%s", {effect}), "");
   text_at(source, 0.18, title, COLOR_ABILITY);

@@ -6,6 +6,8 @@
 // phase, the intents, the online and watch questions and the toasts come
 // from the card hooks found there.
 #include <QPoint>
+#include <optional>
+#include <string>
 
 #include "services/app/service_scope.h"
 
@@ -28,6 +30,20 @@ struct ZoneShop {
   }
   // ShopController's tap mode: a tap on the zone while a card is selected.
   virtual bool handle_zone_tap(CardDropZone* zone, const QPoint& position) = 0;
+
+  // The seat's answer to a move of its unit from one board slot onto another,
+  // without making it: the card an elemental pair fuses into ("" for none) and
+  // whether a move asking for a fusion (a graft or an absorption) would be taken.
+  struct MoveAnswer {
+    std::string fused;
+    bool fusion_taken = false;
+  };
+  // None where no seat answers (online, where the zone reads the cards' abilities itself).
+  virtual std::optional<MoveAnswer> move_answer(int from, int to) const {
+    (void)from;
+    (void)to;
+    return std::nullopt;
+  }
 };
 
 struct DropZoneLinks {

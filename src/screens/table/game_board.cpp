@@ -221,9 +221,9 @@ void GameBoard::use_body_font(QPushButton* button) {
 
 void GameBoard::apply_phase_layout(int phase) {
   _phase = phase;
-  bool draft = phase == CardMatchHooks::HERO_DRAFT;
-  bool buy = phase == CardMatchHooks::BUY_PHASE;
-  bool combat = phase == CardMatchHooks::COMBAT_PHASE;
+  bool draft = phase == phase_value(MatchPhase::HERO_SELECT);
+  bool buy = phase == phase_value(MatchPhase::BUY);
+  bool combat = phase == phase_value(MatchPhase::COMBAT);
   bool story = story_tavern();
   bool watching = this->watching();
   if (_roster) _roster->refresh();
@@ -240,7 +240,7 @@ void GameBoard::apply_phase_layout(int phase) {
   bool blood = ps && buy && !watching && !ps->get_blood_price_skill().empty();
   _blood->setVisible(blood);
   (void)draft;
-  if (phase != CardMatchHooks::LOBBY) _apply_background_for_phase(phase);
+  if (phase != phase_value(MatchPhase::GAME_OVER)) _apply_background_for_phase(phase);
   if (!combat) _refresh_tavern_headers();
   refresh_tool_displays();
   _apply_popup_phase(phase);
@@ -248,8 +248,8 @@ void GameBoard::apply_phase_layout(int phase) {
 }
 
 void GameBoard::_apply_background_for_phase(int phase) {
-  if (phase == CardMatchHooks::LOBBY) return;
-  bool combat = phase == CardMatchHooks::COMBAT_PHASE;
+  if (phase == phase_value(MatchPhase::GAME_OVER)) return;
+  bool combat = phase == phase_value(MatchPhase::COMBAT);
   _spotlight->set_combat(combat);
   const char* key = combat ? "bg_combat" : "bg_tavern";
   QImage picture;
@@ -287,7 +287,11 @@ void GameBoard::refresh_tool_displays() {
   PlayerState* ps = _services.player.data();
   bool captions = _reroll->caption_visible();
   bool touch = _touch();
-  int reroll_cost = ps ? ps->get_reroll_cost(ShopController::REROLL_COST) : ShopController::REROLL_COST;
+  // The seat's own prices where a seat on the model answers; online the player state's copy of the server's.
+  const std::optional<SeatQuotes> quotes = ps ? ps->links().quotes() : std::nullopt;
+  int reroll_cost = quotes ? quotes->reroll
+                    : ps   ? ps->get_reroll_cost(ShopController::REROLL_COST)
+                           : ShopController::REROLL_COST;
   _reroll->set_caption(captions ? card_t(this, "ui.table.reroll", "Reroll") : QString());
   _reroll->set_badge(QString::number(reroll_cost));
   _reroll->set_key_hint(touch ? QString() : "R");
@@ -295,8 +299,8 @@ void GameBoard::refresh_tool_displays() {
 
   int tier = ps ? ps->tavern_tier : 1;
   int top = ps ? ps->get_max_tavern_tier() : 6;
-  int cost = ps ? ps->get_effective_upgrade_cost() : 0;
-  bool at_top = tier >= top;
+  int cost = quotes ? quotes->upgrade : ps ? ps->get_effective_upgrade_cost() : 0;
+  bool at_top = quotes ? quotes->upgrade < 0 : tier >= top;
   QString up_caption = at_top ? card_t(this, "ui.table.upgrade_max", "Top tier")
                               : card_t(this, "ui.table.upgrade_to",
                                        Dict{{"from", roman(tier).toStdString()}, {"to", roman(tier + 1).toStdString()}},

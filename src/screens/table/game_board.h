@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <string>
 
+#include "model/match/match_phase.h"
 #include "screens/card/card_services.h"
 #include "screens/table/board_layout.h"
 #include "screens/table/game_board_links.h"
@@ -150,7 +151,7 @@ class GameBoard : public QWidget {
 
   bool _entered = false;
   bool _fitting = false;
-  int _phase = 0;
+  int _phase = phase_value(MatchPhase::GAME_OVER);
   int _hud_height = BoardLayout::HUD_HEIGHT;
   BoardLayout::Fit _fit;
 

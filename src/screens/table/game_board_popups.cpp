@@ -70,13 +70,13 @@ void GameBoard::_build_popups() {
 void GameBoard::_apply_popup_phase(int phase) {
   const bool changed = phase != _popup_phase;
   _popup_phase = phase;
-  if (phase == CardMatchHooks::HERO_DRAFT) {
+  if (phase == phase_value(MatchPhase::HERO_SELECT)) {
     if (changed) _show_hero_draft();
-  } else if (phase == CardMatchHooks::BUY_PHASE || phase == CardMatchHooks::COMBAT_PHASE) {
+  } else if (phase == phase_value(MatchPhase::BUY) || phase == phase_value(MatchPhase::COMBAT)) {
     _draft_overlay->hide();
     if (HeroDraftPopup* d = draft_of(hero_draft_popup)) d->hide_draft();
   }
-  if (phase != CardMatchHooks::BUY_PHASE) {
+  if (phase != phase_value(MatchPhase::BUY)) {
     // Leaving the buy phase closes the tree without its closed signal.
     if (skill_tree_ui) skill_tree_ui->hide();
     if (skill_pick_popup) skill_pick_popup->hide();
@@ -131,7 +131,7 @@ void GameBoard::close_hero_draft() {
 
 void GameBoard::_on_skill_tree_pressed() {
   SkillTreeUI* tree = tree_of(skill_tree_ui);
-  if (!tree || watching() || current_phase() != CardMatchHooks::BUY_PHASE) return;
+  if (!tree || watching() || current_phase() != phase_value(MatchPhase::BUY)) return;
   if (tree->isVisible()) {
     tree->close_tree();
     return;
@@ -154,7 +154,7 @@ void GameBoard::_request_skill_offer() {
 bool GameBoard::_offer_skill_pick() {
   SkillTreeUI* tree = tree_of(skill_tree_ui);
   SkillPickPopup* pick = pick_of(skill_pick_popup);
-  if (!tree || !pick || watching() || current_phase() != CardMatchHooks::BUY_PHASE) return false;
+  if (!tree || !pick || watching() || current_phase() != phase_value(MatchPhase::BUY)) return false;
   if (tree->isVisible() || tree->unlock_guard() || _skill_pick_dismissed_at == _buy_phase_index) return false;
   HeroManager* hm = _services.heroes.data();
   if (!hm || !hm->player_hero || pick->isVisible()) return false;

@@ -152,7 +152,7 @@ void HeroHUD::show_hp(int old_val, int new_val, int max_val, bool animate) {
   const TableEffects* fx = TableFx::effects_of(this);
   int phase = fx ? fx->current_phase() : CardMatchHooks::of(this).phase();
   // In combat the combat presentation plays its own effects.
-  if (d != 0 && in_screen() && phase == CardMatchHooks::BUY_PHASE) play_effect(d < 0 ? "blood_splash" : "heal_glow");
+  if (d != 0 && in_screen() && phase == phase_value(MatchPhase::BUY)) play_effect(d < 0 ? "blood_splash" : "heal_glow");
 }
 
 void HeroHUD::_on_hero_health_changed(bool is_player, int current_health) {

@@ -315,7 +315,7 @@ QString HeroSkillSlots::placeholder_text(const Dict& skill) {
 int HeroSkillSlots::phase() const {
   if (_hud) return _hud->current_phase();
   if (PlayerState* ps = _services.player.data()) return ps->links().phase();
-  return CardMatchHooks::LOBBY;
+  return phase_value(MatchPhase::GAME_OVER);
 }
 
 bool HeroSkillSlots::can_use(const Dict& skill) const {
@@ -351,7 +351,7 @@ void HeroSkillSlots::_sync_active_slots_from_state() {
   }
   PlayerState* ps = _services.player.data();
   if (!ps) return;
-  const std::string phase_name = phase() == CardMatchHooks::BUY_PHASE ? "BUY_PHASE" : "COMBAT_PHASE";
+  const std::string phase_name = phase() == phase_value(MatchPhase::BUY) ? "BUY_PHASE" : "COMBAT_PHASE";
   const std::vector<Dict>& actives = ps->unlocked_active_skills;
   for (const Dict& skill : actives) {
     if (!twin_of(skill).empty()) continue;

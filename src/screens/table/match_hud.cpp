@@ -423,7 +423,7 @@ bool MatchHUD::touch() const { return _board && CardMatchHooks::of(_board).touch
 
 bool MatchHUD::watching() const { return _board && _board->watching(); }
 
-int MatchHUD::phase() const { return _board ? _board->current_phase() : 0; }
+int MatchHUD::phase() const { return _board ? _board->current_phase() : phase_value(MatchPhase::GAME_OVER); }
 
 QString MatchHUD::hotkey_tip(const QString& text, const QString& key) const {
   return touch() ? text : text + "  [" + key + "]";
@@ -635,7 +635,7 @@ void MatchHUD::retranslate() {
 void MatchHUD::on_phase_changed(int new_phase) {
   (void)new_phase;
   _set_end_turn_pulse(false);
-  const bool buy = phase() == 2;
+  const bool buy = phase() == phase_value(MatchPhase::BUY);
   _tree_button->setEnabled(buy && !watching());
   _tree_button->setVisible(true);
   _sp_box->setVisible(true);

@@ -95,7 +95,7 @@ EventBus* MatchHUD::event_bus() const { return _board ? _board->services().bus.d
 
 QString MatchHUD::end_turn_caption() const {
   GameManager* gm = match_service();
-  if (phase() == CardMatchHooks::BUY_PHASE && gm && gm->has_local_player_ended_turn())
+  if (phase() == phase_value(MatchPhase::BUY) && gm && gm->has_local_player_ended_turn())
     return card_t(this, "ui.board.resume_buy", "Resume");
   return card_t(this, "ui.board.end_turn", "End turn");
 }
@@ -153,20 +153,20 @@ void MatchHUD::update_clock() {
   }
   GameManager* gm = match_service();
   const int p = phase();
-  if (p == CardMatchHooks::BUY_PHASE) {
+  if (p == phase_value(MatchPhase::BUY)) {
     const bool ended = gm && gm->has_local_player_ended_turn();
     _end_turn->setEnabled(!(ended && !gm->can_resume_buy_turn()));
   }
   // The caption follows the phase too: a "Resume" left from the buy phase
   // must not stand on the button through the fight. The tip follows the
   // touch layout, known only once the screen is in its match's tree.
-  if (p == CardMatchHooks::BUY_PHASE || p == CardMatchHooks::COMBAT_PHASE) {
+  if (p == phase_value(MatchPhase::BUY) || p == phase_value(MatchPhase::COMBAT)) {
     const QString caption = end_turn_caption();
     if (caption != _end_turn->text()) _end_turn->setText(caption);
     const QString tip = hotkey_tip(caption, "Space");
     if (tip != _end_turn->toolTip()) _end_turn->setToolTip(tip);
   }
-  if (p == CardMatchHooks::COMBAT_PHASE) {
+  if (p == phase_value(MatchPhase::COMBAT)) {
     const auto action = _flow ? _flow->action_clock() : std::nullopt;
     if (!action) {
       set_clock(card_t(this, "ui.board.combat", "Fight"), false, -1, false, -1);

@@ -227,7 +227,7 @@ void MatchOverlays::fit() {
   _badge->setGeometry(W - 160, 14, 68, 28);
   _banner->adjustSize();
   _banner->move((W - _banner->width()) / 2, BANNER_TOP);
-  const bool combat = _board->current_phase() == CardMatchHooks::COMBAT_PHASE;
+  const bool combat = _board->current_phase() == phase_value(MatchPhase::COMBAT);
   _banner->setVisible(_board->height() >= COMPACT_BOARD_H || combat);
   for (QWidget* w : {_pause_banner.data(), _vote_banner.data()}) {
     if (!w) continue;
@@ -322,9 +322,9 @@ void MatchOverlays::_refresh_round_banner() {
     phase_text = card_t(this, "ui.table.spectating", "Spectating");
   } else if (watching()) {
     phase_text = card_t(this, "ui.table.replay", "Replay");
-  } else if (phase == CardMatchHooks::HERO_DRAFT) {
+  } else if (phase == phase_value(MatchPhase::HERO_SELECT)) {
     phase_text = card_t(this, "ui.table.phase_draft", "Hero draft");
-  } else if (phase == CardMatchHooks::COMBAT_PHASE) {
+  } else if (phase == phase_value(MatchPhase::COMBAT)) {
     phase_text = card_t(this, "ui.table.phase_combat", "Combat");
     if (!name.empty()) next_text = card_t(this, "ui.table.foe", Dict{{"name", name}}, "vs {name}");
   } else {
@@ -332,7 +332,7 @@ void MatchOverlays::_refresh_round_banner() {
     if (!name.empty()) next_text = card_t(this, "ui.table.next_fight", Dict{{"name", name}}, "Next: {name}");
   }
   QString round_text;
-  if (phase != CardMatchHooks::HERO_DRAFT)
+  if (phase != phase_value(MatchPhase::HERO_SELECT))
     round_text = card_t(this, "ui.table.round", Dict{{"n", round_number()}}, "Round {n}");
   _banner->show_state(round_text, phase_text, next_text);
   fit();
@@ -395,7 +395,7 @@ void MatchOverlays::on_match_unpaused(const Dict& msg) {
   const double deadline = dict_double(msg, "deadline_sec", 0.0);
   GameManager* gm = match_service();
   PhaseTimer* timer = gm ? gm->phase_timer() : nullptr;
-  const bool combat = _board && _board->current_phase() == CardMatchHooks::COMBAT_PHASE;
+  const bool combat = _board && _board->current_phase() == phase_value(MatchPhase::COMBAT);
   if (deadline > 0 && !combat && timer && timer->is_running() && !timer->is_paused()) timer->start(deadline);
   if (_pause_banner) {
     delete _pause_banner.data();

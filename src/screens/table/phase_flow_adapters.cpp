@@ -110,9 +110,9 @@ void PhaseFlowAbilityScreen::start_mutation_draft(int, const std::string& card_k
   CardUI* card = _services.player_card(card_key);
   if (!draft || !card) return;
   // The local seat on the match model drew its options; the pick is its command.
-  const MatchModel* model = _services._match->match_model();
-  if (!_services._links->on_model() || !model) return;
-  const SeatState& seat = model->seat(LocalSeat::SEAT);
+  const LocalSeat* local = _services._match->local_seat();
+  if (!_services._links->on_model() || !local) return;
+  const SeatState& seat = local->seat();
   if (!seat.pending || seat.pending->kind != PendingChoice::Kind::MUTATION || seat.pending->instance_key != card_key)
     return;
   MatchLinksPtr links = _services._links;

@@ -13,7 +13,7 @@ ScreenMatch::ScreenMatch(GameBoard* board, GameManager* match, PhaseFlowBoard* s
   board->set_match(this);
 }
 
-int ScreenMatch::current_phase() const { return _match ? phase_value(_match->current_phase) : CardMatchHooks::LOBBY; }
+int ScreenMatch::current_phase() const { return _match ? phase_value(_match->current_phase) : phase_value(MatchPhase::GAME_OVER); }
 
 void ScreenMatch::register_game_board(GameBoard*) {
   if (_match) _match->register_game_board(_screen);
@@ -47,5 +47,5 @@ Dict ScreenRosterMatch::duel_row() const {
 }
 
 bool ScreenRosterMatch::combat_phase() const {
-  return _match && phase_value(_match->current_phase) == CardMatchHooks::COMBAT_PHASE;
+  return _match && phase_value(_match->current_phase) == phase_value(MatchPhase::COMBAT);
 }

@@ -212,7 +212,7 @@ class PhaseFlowServices::ScreenHooks : public CardMatchFlow, public CardShop, pu
   explicit ScreenHooks(PhaseFlowServices* services) : _s(services) {}
 
   // CardMatchFlow
-  int current_phase() const override { return _s->_match ? phase_value(_s->_match->current_phase) : CardMatchHooks::LOBBY; }
+  int current_phase() const override { return _s->_match ? phase_value(_s->_match->current_phase) : phase_value(MatchPhase::GAME_OVER); }
   bool is_combat_active() const override { return _s->_driver && _s->_driver->is_combat_active(); }
   QWidget* flight_host() const override { return _s->_board.data(); }
   void show_warning(const QString& text, double seconds) override {
@@ -238,6 +238,16 @@ class PhaseFlowServices::ScreenHooks : public CardMatchFlow, public CardShop, pu
   void sell_card(CardUI*, int board_slot) override { _s->_shop->sell_card(board_slot); }
   int sell_bonus() const override { return _s->_player->get_modifier("SELL_BONUS"); }
   int sell_price(int board_slot) const override { return _s->_links ? _s->_links->sell_quote(board_slot) : -1; }
+  std::optional<MoveAnswer> move_answer(int from, int to) const override {
+    const LocalSeat* seat = _s->_match ? _s->_match->local_seat() : nullptr;
+    if (!seat || !_s->_links || !_s->_links->on_model()) return std::nullopt;
+    const SeatPort& port = seat->port();
+    MoveAnswer answer;
+    const MoveJoin join = port.move_join(from, to, false);
+    if (join.error == MatchError::OK && join.kind == CommandKind::FUSE) answer.fused = join.fused;
+    answer.fusion_taken = port.check(Command::move(port.seat(), from, to, true)) == MatchError::OK;
+    return answer;
+  }
   bool handle_zone_tap(CardDropZone* zone, const QPoint& position) override {
     if (!zone) return false;
     const std::optional<ShopController::Zone> where = shop_zone_of(_s->_board, zone);

@@ -148,7 +148,7 @@ bool RoyaleFightViewer::watch_record(const Dict& record, int view_side) {
   const std::vector<int> theirs_uids = side_uids(numbered, 1 - local);
 
   // The fight is shown on the combat layout, with the enemy zone in view.
-  _board->apply_phase_layout(CardMatchHooks::COMBAT_PHASE);
+  _board->apply_phase_layout(phase_value(MatchPhase::COMBAT));
   if (_view) _view->bind(_board, local);
   _shown.clear();
   show_units(_board->player_zone, mine.contains("units") ? mine["units"] : Dict::array(), mine_uids);

@@ -37,7 +37,7 @@
 #include "services/match/combat_controller.h"
 #include "services/match/event_bus.h"
 #include "services/match/game_manager.h"
-#include "services/match/game_phase.h"
+#include "model/match/match_phase.h"
 #include "services/match/hero_manager.h"
 #include "services/match/local_seat.h"
 #include "services/match/match_config.h"
@@ -71,7 +71,7 @@ class RoyaleOnScreen::ScreenParts : public RoyaleFightRecords,
   void standings_changed() override {
     if (_r._royale) _r._royale->standings_changed.emit();
   }
-  bool buy_phase() const override { return _r._match.match()->current_phase == GamePhase::BUY_PHASE; }
+  bool buy_phase() const override { return _r._match.match()->current_phase == MatchPhase::BUY; }
   int layout_phase() const override { return phase_value(_r._match.match()->current_phase); }
   PhaseTimer* buy_timer() const override { return _r._match.match()->phase_timer(); }
   bool combat_active() const override { return _r._match.driver()->is_combat_active(); }
@@ -160,7 +160,10 @@ std::pair<int, int> RoyaleOnScreen::fights_status() const {
   return _royale ? _royale->side_fights_status() : std::pair<int, int>{0, 0};
 }
 
-MatchModel* RoyaleOnScreen::model() { return _royale ? &_royale->model() : nullptr; }
+std::optional<SeatPort> RoyaleOnScreen::player_port() {
+  if (!_royale) return std::nullopt;
+  return SeatPort(_royale->model(), OfflineRoyale::PLAYER_SEAT);
+}
 
 std::vector<Dict> RoyaleOnScreen::take_opening_events() {
   return _royale ? _royale->take_player_opening_events() : std::vector<Dict>{};
@@ -435,7 +438,7 @@ void RoyaleOnScreen::prepare_combat() {
   if (!active()) return;
   GameManager* gm = _match.match();
   // At the match's start the round has only begun: the board shows the opponent.
-  if (gm->current_phase != GamePhase::BUY_PHASE) {
+  if (gm->current_phase != MatchPhase::BUY) {
     show_focus_pair();
     return;
   }
@@ -538,7 +541,7 @@ void RoyaleOnScreen::tick() {
       _match.match()->on_royale_round_ready();
       if (_announce.first > 0) announce_round(std::exchange(_announce, {0, ""}));
       // After an early buy the round's new opponent is known only now.
-      if (_royale && _royale->is_active() && _match.match()->current_phase == GamePhase::BUY_PHASE) {
+      if (_royale && _royale->is_active() && _match.match()->current_phase == MatchPhase::BUY) {
         _focus_turn_due = _frames.wall_clock().now_seconds() + FOCUS_THINK_SEC;
         show_focus_pair();
       }

@@ -83,7 +83,7 @@ class RoyaleOnScreen : public QObject, public RoyaleRounds, public CombatRecorde
   void clear(bool keep_playout) override;
   bool awaiting_round_end() const override;
   std::pair<int, int> fights_status() const override;
-  MatchModel* model() override;
+  std::optional<SeatPort> player_port() override;
   std::vector<Dict> take_opening_events() override;
   std::vector<Dict> take_closing_events() override;
   void stop_watching() override;

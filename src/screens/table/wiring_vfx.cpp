@@ -26,7 +26,7 @@ double MatchEffectsView::gold_hold_sec() const {
 bool MatchEffectsView::match_active() const { return _match && _match->match() && _match->match()->match_active; }
 
 int MatchEffectsView::current_phase() const {
-  return _match && _match->match() ? phase_value(_match->match()->current_phase) : phase_value(GamePhase::LOBBY);
+  return _match && _match->match() ? phase_value(_match->match()->current_phase) : phase_value(MatchPhase::GAME_OVER);
 }
 
 int MatchEffectsView::player_gold() const { return _match && _match->player() ? _match->player()->gold : 0; }

@@ -19,7 +19,7 @@
 #include "services/app/display_settings.h"
 #include "services/app/frame_clock.h"
 #include "services/match/event_bus.h"
-#include "services/match/game_phase.h"
+#include "model/match/match_phase.h"
 
 namespace {
 QString point_text(QPointF p) { return QString("(%1, %2)").arg(p.x()).arg(p.y()); }
@@ -68,7 +68,7 @@ void VFXManager::start() {
         connect(bus, &EventBus::match_ended, this, &VFXManager::clear_floating_texts),
         connect(bus, &EventBus::phase_changed, this,
                 [this](int phase) {
-                  if (phase != phase_value(GamePhase::BUY_PHASE) && phase != phase_value(GamePhase::COMBAT_PHASE))
+                  if (phase != phase_value(MatchPhase::BUY) && phase != phase_value(MatchPhase::COMBAT))
                     clear_floating_texts();
                 }),
     };
@@ -418,7 +418,7 @@ void VFXManager::on_gold_changed(const std::string& player_id, int new_amount) {
   // The counter shows in the tavern and the fight; the reset of a match's
   // start (its hero draft) is no gain or spending.
   const int phase = _view->current_phase();
-  if (phase != phase_value(GamePhase::BUY_PHASE) && phase != phase_value(GamePhase::COMBAT_PHASE)) return;
+  if (phase != phase_value(MatchPhase::BUY) && phase != phase_value(MatchPhase::COMBAT)) return;
   show_gold_change(delta);
 }
 
@@ -455,8 +455,8 @@ void VFXManager::show_gold_change(int delta) {
 }
 
 void VFXManager::on_combat_unit_spawned(QObject* card) {
-  const int phase = _view ? _view->current_phase() : phase_value(GamePhase::LOBBY);
-  if (phase != phase_value(GamePhase::BUY_PHASE)) return;
+  const int phase = _view ? _view->current_phase() : phase_value(MatchPhase::GAME_OVER);
+  if (phase != phase_value(MatchPhase::BUY)) return;
   auto* ui = qobject_cast<CardUI*>(card);
   if (!ui) return;
   CardZone* zone = ui->enclosing_zone();

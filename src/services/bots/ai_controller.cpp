@@ -80,11 +80,11 @@ void AIController::initialize_match(const std::string& player_faction, const std
 // ------------------------------------------------------------------ rounds
 
 bool AIController::_in_buy_phase() const {
-  return _match && _match->current_phase() == phase_value(GamePhase::BUY_PHASE);
+  return _match && _match->current_phase() == phase_value(MatchPhase::BUY);
 }
 
 void AIController::_on_phase_changed(int phase) {
-  if (!auto_buy_on_phase || phase != phase_value(GamePhase::BUY_PHASE)) return;
+  if (!auto_buy_on_phase || phase != phase_value(MatchPhase::BUY)) return;
   _prepare_round();
   _run_buy_actions_async();
 }
@@ -102,7 +102,7 @@ void AIController::reset_buy_round() {
 
 void AIController::_prepare_round() {
   if (!_initialized) initialize_match(_player ? _player->faction : "");
-  if (_model) {
+  if (_port) {
     _prepare_model_round();
     return;
   }
@@ -188,7 +188,7 @@ void AIController::_execute_buy_turn(bool paced) {
   _buy_actions_done = true;
   if (!is_alive) return;
   // The seat buys only through commands on its model; without one there is no turn to play.
-  if (!_model) {
+  if (!_port) {
     Q_EMIT buy_finished();
     return;
   }
@@ -358,10 +358,10 @@ SeatSetup AIController::model_seat() {
 
 std::shared_ptr<const CombatCatalog> AIController::fight_catalog() const { return _catalog(); }
 
-void AIController::take_model_seat(MatchModel& model, int seat) {
-  _model = &model;
-  _model_seat = seat;
-  _seat_player = std::make_unique<BotSeatPlayer>(model, seat, ai_difficulty);
+void AIController::take_model_seat(MatchHost& host, int seat) {
+  _port = host.port(seat);
+  // The buy plan weighs the rivals' boards, so the in-process player reads the match whole.
+  _seat_player = std::make_unique<BotSeatPlayer>(host.model(), seat, ai_difficulty);
   _seat_player->set_observer([this](const Command& command, const Outcome& outcome) {
     ShownStep step;
     step.board = _seat_units();
@@ -369,7 +369,7 @@ void AIController::take_model_seat(MatchModel& model, int seat) {
       for (const MatchEvent& e : outcome.events)
         if (e.kind == MatchEventKind::CARD_BOUGHT) step.bought = e.id;
     if (command.kind == CommandKind::UPGRADE) {
-      const SeatEconomy& e = _model->seat(_model_seat).economy;
+      const SeatEconomy& e = _port->state().economy;
       step.upgraded = Dict{{"tavern_tier", e.tavern_tier}, {"income", e.income}, {"bot_id", participant_id}};
     }
     _shown.push_back(std::move(step));
@@ -377,7 +377,7 @@ void AIController::take_model_seat(MatchModel& model, int seat) {
 }
 
 void AIController::show_model_seat() {
-  if (!_model) return;
+  if (!_port) return;
   _select_hero();
   _take_seat();
   if (BotScreen* screen = _match ? _match->screen() : nullptr) screen->show_enemy_units(_seat_units());
@@ -398,22 +398,22 @@ void AIController::_prepare_model_round() {
 }
 
 Outcome AIController::end_model_turn() {
-  if (!_model) return Outcome{};
-  const SeatState& s = _model->seat(_model_seat);
-  if (!s.alive || s.ended_turn || _model->state().phase != MatchPhase::BUY) return Outcome{};
-  return _model->apply(Command::end_turn(_model_seat));
+  if (!_port) return Outcome{};
+  const SeatState& s = _port->state();
+  if (!s.alive || s.ended_turn || _port->rules_of_match().state().phase != MatchPhase::BUY) return Outcome{};
+  return _port->apply(Command::end_turn(_port->seat()));
 }
 
 SeatFightResult AIController::close_model_round() {
   SeatFightResult r;
-  r.seat = _model_seat;
-  if (!_model) return r;
-  const SeatState& before = _model->seat(_model_seat);
+  r.seat = _port ? _port->seat() : DUEL_SEAT;
+  if (!_port) return r;
+  const SeatState& before = _port->state();
   r.hero_hp = before.hero.hp;
   if (!before.alive) return r;
   // A round closed before its fight began (the match ended in the buy phase).
   end_model_turn();
-  const SeatState& s = _model->seat(_model_seat);
+  const SeatState& s = _port->state();
   HeroManager* heroes = _heroes;
   r.hero_hp = heroes && heroes->enemy_hero ? heroes->enemy_hero_health : hero_hp;
   r.take_changed(s, max_hero_hp, gold, income, current_upgrade_cost, tally);
@@ -473,8 +473,8 @@ void AIController::_show_steps(bool up_to_purchase) {
 
 std::vector<UnitSnapshot> AIController::_seat_units() const {
   std::vector<UnitSnapshot> out;
-  if (!_model) return out;
-  for (const CombatUnit& u : _model->seat(_model_seat).board) {
+  if (!_port) return out;
+  for (const CombatUnit& u : _port->state().board) {
     UnitSnapshot d = u.to_dict();
     d["instance_key"] = u.instance_key;
     d["slot"] = u.slot;
@@ -484,7 +484,7 @@ std::vector<UnitSnapshot> AIController::_seat_units() const {
 }
 
 void AIController::_take_seat() {
-  const SeatState& s = _model->seat(_model_seat);
+  const SeatState& s = _port->state();
   const SeatEconomy& e = s.economy;
   const SeatHero& h = s.hero;
   gold = e.gold;
@@ -520,8 +520,8 @@ void AIController::_take_seat() {
 }
 
 void AIController::take_model_vitals() {
-  if (!_model) return;
-  const SeatState& s = _model->seat(_model_seat);
+  if (!_port) return;
+  const SeatState& s = _port->state();
   hero_hp = s.hero.hp;
   max_hero_hp = s.hero.max_hp();
   tally = s.economy.tally;

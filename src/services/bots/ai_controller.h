@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ class AIController : public DuelBot {
   Q_OBJECT
  public:
   static constexpr double BUY_THINK_SEC = 1.0;
+  static constexpr int DUEL_SEAT = 1;  // the seat a duel gives its bot
 
   // Listens to the bus's phase changes and seeds the generator from entropy;
   // the rules and the comeback passives come from the player state, the
@@ -63,11 +65,11 @@ class AIController : public DuelBot {
   SeatFightResult close_model_round() override;
   SeatSetup model_seat() override;
   std::shared_ptr<const CombatCatalog> fight_catalog() const override;
-  void take_model_seat(MatchModel& model, int seat) override;
+  void take_model_seat(MatchHost& host, int seat) override;
   void show_model_seat() override;
   void take_model_vitals() override;
   // The match model whose seat this bot plays; none without one.
-  const MatchModel* model() const { return _model; }
+  const MatchModel* model() const { return _port ? &_port->rules_of_match() : nullptr; }
 
   // ---- board
   bool has_board_on_screen() const;
@@ -131,8 +133,7 @@ class AIController : public DuelBot {
   std::shared_ptr<const CombatCatalog> _given_catalog;
   class SeatHost;
   std::unique_ptr<SeatHost> _seat_host;  // env.host: the player state and this bot's signal
-  MatchModel* _model = nullptr;  // the GameManager's, which outlives this bot
-  int _model_seat = 1;
+  std::optional<SeatPort> _port;  // the seat of the owner's match, which outlives this bot
   std::unique_ptr<BotSeatPlayer> _seat_player;
   std::deque<ShownStep> _shown;
   QPointer<QObject> _think;

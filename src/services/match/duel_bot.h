@@ -12,7 +12,7 @@
 
 #include "core/dict_fwd.h"
 #include "model/bots/bot_buy_turn_seat.h"
-#include "model/match/match_model.h"
+#include "model/match/match_host.h"
 #include "services/match/bot_screen.h"
 
 class CombatCatalog;
@@ -51,8 +51,8 @@ class DuelBot : public QObject, public BotBuySeat {
   virtual SeatSetup model_seat() = 0;
   // The fights' catalogue the bot reads.
   virtual std::shared_ptr<const CombatCatalog> fight_catalog() const = 0;
-  // The match gives the bot its seat of the model; the model outlives the bot's use of it.
-  virtual void take_model_seat(MatchModel& model, int seat) = 0;
+  // The match's owner gives the bot its seat's port; the host outlives the bot's use of it.
+  virtual void take_model_seat(MatchHost& host, int seat) = 0;
   // A round with no buy turn (a story battle's fixed board): the bot's record
   // takes its seat and the enemy zone draws the seat's board.
   virtual void show_model_seat() = 0;

@@ -14,7 +14,7 @@
 
 #include "core/dict_fwd.h"
 #include "model/data/card_data.h"
-#include "services/match/game_phase.h"
+#include "model/match/match_phase.h"
 
 class EventBus : public QObject {
   Q_OBJECT
@@ -24,7 +24,7 @@ class EventBus : public QObject {
 
   // The one way a phase change is announced.
   void change_phase(int new_phase);
-  void change_phase(GamePhase new_phase) { change_phase(phase_value(new_phase)); }
+  void change_phase(MatchPhase new_phase) { change_phase(phase_value(new_phase)); }
 
  Q_SIGNALS:
   void phase_changed(int new_phase);

@@ -207,8 +207,10 @@ void CombatController::grant_kill_xp(const Dict& event) {
   const KillBounty::Credit credit = KillBounty::credit(event, _in_end_step);
   if (credit.side < 0) return;
   const int bounty = static_cast<int>(credit.xp);
+  // A fight the match model hosts counts its kills itself, once: the seat's
+  // settlement brings the experience, which the player state then draws.
   if (credit.side == local_side) {
-    if (_player) _player->add_xp(bounty);
+    if (_player && !_host) _player->add_xp(bounty);
     return;
   }
   enemy_combat_xp += bounty;

@@ -15,7 +15,7 @@
 #include "model/data/faction_database.h"
 #include "model/data/hero_database.h"
 #include "model/data/i18n_manager.h"
-#include "model/match/match_model.h"
+#include "model/match/match_host.h"
 #include "model/match/match_streams.h"
 #include "services/app/clock.h"
 #include "services/app/frame_clock.h"
@@ -77,7 +77,7 @@ class GameManager::DriverLifecycle : public CombatLifecycle {
   void end_combat_phase() override { _gm.end_combat_phase(); }
   BotBuySeat* combat_bot() override { return _gm.ai_controller(); }
   // The duel's fights are its model's.
-  MatchModel* fight_host() override { return _gm._model && _gm.duel_on_model() ? _gm._model.get() : nullptr; }
+  MatchModel* fight_host() override { return _gm._host && _gm.duel_on_model() ? &_gm._host->model() : nullptr; }
   int seat_of_side(int side) const override {
     const int local = _gm._driver ? _gm._driver->local_side : CombatState::SIDE_A;
     return side == local ? LocalSeat::SEAT : DUEL_BOT_SEAT;
@@ -111,6 +111,10 @@ class GameManager::SeatLinks : public MatchLifecycle, public LocalSeatIntents {
     return _gm.seat_intent(intent, payload);
   }
   int seat_sell_price(int slot) const override { return _gm._local_seat ? _gm._local_seat->sell_price(slot) : -1; }
+  std::optional<SeatQuotes> seat_quotes() const override {
+    if (!_gm._local_seat) return std::nullopt;
+    return _gm._local_seat->port().quotes();
+  }
 
  private:
   GameManager& _gm;
@@ -139,6 +143,8 @@ GameManager::~GameManager() {
   }
   free_duel_bot();
 }
+
+const MatchModel* GameManager::match_model() const { return _host ? &_host->model() : nullptr; }
 
 DuelBot* GameManager::ai_controller() const { return _ai_controller.data(); }
 
@@ -195,7 +201,7 @@ void GameManager::wire_combat_driver(CombatController* driver) {
 
 // ------------------------------------------------------------------ helpers
 
-void GameManager::set_phase(GamePhase phase) {
+void GameManager::set_phase(MatchPhase phase) {
   current_phase = phase;
   if (_bus) _bus->change_phase(phase);
 }
@@ -232,8 +238,22 @@ void GameManager::record_picked_hero(const std::string& hero_id) {
   picked_heroes.push_back(id);
 }
 
+const GameRules* GameManager::match_rules() const {
+  if (_host) return &_host->model().rules();
+  if (_local_seat) return &_local_seat->port().rules_of_match().rules();
+  return nullptr;
+}
+
 bool GameManager::round_limit_reached() const {
-  return _player && _player->max_match_rounds > 0 && match_round >= _player->max_match_rounds;
+  const GameRules* rules = match_rules();
+  const int limit = rules ? rules->max_match_rounds() : _player ? _player->max_match_rounds : 0;
+  return limit > 0 && match_round >= limit;
+}
+
+int GameManager::fatigue_of_round(int round) const {
+  if (const GameRules* rules = match_rules())
+    return ShopRules::fatigue_damage(round, rules->fatigue_from_round(), rules->fatigue_step());
+  return _player ? _player->fatigue_damage(round) : 0;
 }
 
 // ------------------------------------------------------------------ start
@@ -328,7 +348,7 @@ void GameManager::start_game(const MatchConfig& config) {
   }
 
   if (draft) {
-    set_phase(GamePhase::HERO_DRAFT);
+    set_phase(MatchPhase::HERO_SELECT);
   } else {
     apply_preselected_heroes();
     if (royale_active()) _royale->prepare_combat();
@@ -354,7 +374,7 @@ void GameManager::free_duel_bot() {
   if (_ai_controller && bot()->parent() == this) delete bot();
   _ai_controller = nullptr;
   _local_seat.reset();
-  _model.reset();
+  _host.reset();
 }
 
 bool GameManager::duel_on_model() const {
@@ -365,7 +385,7 @@ bool GameManager::duel_on_model() const {
 }
 
 void GameManager::open_duel_model() {
-  if (_model || !duel_on_model() || !_player) return;
+  if (_host || !duel_on_model() || !_player) return;
   MatchSetup setup;
   setup.seed = _seed;
   const std::string player_hero = _heroes && _heroes->player_hero ? _heroes->player_hero->id : "";
@@ -386,9 +406,9 @@ void GameManager::open_duel_model() {
   if (_driver) catalogs.combat = _driver->catalog();
   if (!catalogs.combat && _ai_controller) catalogs.combat = bot()->fight_catalog();
   catalogs.bot_tuning = bot_tuning();
-  _model = std::make_unique<MatchModel>(std::move(setup), std::move(catalogs), FightResolver{});
-  _local_seat = std::make_unique<LocalSeat>(*_model, seat_services());
-  if (_ai_controller) bot()->take_model_seat(*_model, DUEL_BOT_SEAT);
+  _host = std::make_unique<MatchHost>(std::move(setup), std::move(catalogs), FightResolver{});
+  _local_seat = std::make_unique<LocalSeat>(_host->port(LocalSeat::SEAT), seat_services());
+  if (_ai_controller) bot()->take_model_seat(*_host, DUEL_BOT_SEAT);
 }
 
 std::shared_ptr<const BotTuning> GameManager::bot_tuning() {
@@ -411,16 +431,16 @@ LocalSeatServices GameManager::seat_services() const {
 }
 
 void GameManager::begin_story_battle() {
-  if (!match_active || !game_board() || !_model || !_local_seat) return;
+  if (!match_active || !game_board() || !_host || !_local_seat) return;
   _local_seat->show_without_tavern();
   if (_ai_controller) bot()->show_model_seat();
   start_combat_phase();
 }
 
 void GameManager::end_story_round() {
-  const std::vector<CombatUnit> fought = _model ? _model->seat(LocalSeat::SEAT).board : std::vector<CombatUnit>{};
+  const std::vector<CombatUnit> fought = _host ? _host->model().seat(LocalSeat::SEAT).board : std::vector<CombatUnit>{};
   close_duel_round(false, false);
-  if (!_model) return;
+  if (!_host) return;
   // The watched cards of the player's board that the fight left dead.
   const StoryObjectives& goals = match_config.objectives;
   std::vector<std::string> watched = goals.protect;
@@ -428,7 +448,7 @@ void GameManager::end_story_round() {
   if (match_config.fallen_effects.is_object())
     for (auto it = match_config.fallen_effects.begin(); it != match_config.fallen_effects.end(); ++it)
       watched.push_back(it.key());
-  const std::vector<CombatUnit>& left = _model->seat(LocalSeat::SEAT).board;
+  const std::vector<CombatUnit>& left = _host->model().seat(LocalSeat::SEAT).board;
   for (const CombatUnit& u : fought) {
     const bool stands = std::any_of(left.begin(), left.end(),
                                     [&u](const CombatUnit& s) { return s.instance_key == u.instance_key; });
@@ -448,7 +468,7 @@ void GameManager::end_story_round() {
     return;
   }
   // The round is settled already: the match closes with the seats as they are.
-  _model->close_match();
+  _host->close_match();
   match_active = false;
   if (_player) Q_EMIT _player->game_over(outcome > 0);
 }
@@ -463,8 +483,8 @@ int GameManager::story_outcome() const {
     return std::any_of(seat.board.begin(), seat.board.end(),
                        [&card_id](const CombatUnit& u) { return u.card_id == card_id && u.health > 0; });
   };
-  const SeatState& mine = _model->seat(LocalSeat::SEAT);
-  const SeatState& theirs = _model->seat(DUEL_BOT_SEAT);
+  const SeatState& mine = _host->model().seat(LocalSeat::SEAT);
+  const SeatState& theirs = _host->model().seat(DUEL_BOT_SEAT);
   const int own = living(mine), foe = living(theirs);
   const int max_rounds = std::max(1, match_config.story_rounds);
   const StoryObjectives& goals = match_config.objectives;
@@ -485,15 +505,15 @@ int GameManager::story_outcome() const {
 
 void GameManager::open_royale_seat() {
   _local_seat.reset();
-  MatchModel* model = _royale ? _royale->model() : nullptr;
-  if (!model || !_player) return;
-  _local_seat = std::make_unique<LocalSeat>(*model, seat_services());
+  std::optional<SeatPort> port = _royale ? _royale->player_port() : std::nullopt;
+  if (!port || !_player) return;
+  _local_seat = std::make_unique<LocalSeat>(*port, seat_services());
 }
 
 void GameManager::close_duel_round(bool last, bool open_next, int fatigue) {
-  if (!_model || _model->game_over()) return;
-  if (!_model->seat(LocalSeat::SEAT).alive) {
-    if (last) _model->close_match();
+  if (!_host || _host->model().game_over()) return;
+  if (!_host->model().seat(LocalSeat::SEAT).alive) {
+    if (last) _host->close_match();
     return;
   }
   // The turns ended as the fight began (end_buy_turns); a round closed with
@@ -502,14 +522,14 @@ void GameManager::close_duel_round(bool last, bool open_next, int fatigue) {
   SeatFightResult bot_fight;
   bot_fight.seat = DUEL_BOT_SEAT;
   if (_ai_controller) bot_fight = bot()->close_model_round();
-  else bot_fight.hero_hp = _model->seat(DUEL_BOT_SEAT).hero.hp;
+  else bot_fight.hero_hp = _host->model().seat(DUEL_BOT_SEAT).hero.hp;
   // A round settled at the fight's end (its fatigue) is not settled again.
   const bool settled = std::exchange(_round_settled, false);
-  if (_model->state().phase == MatchPhase::COMBAT && !settled) {
+  if (_host->model().state().phase == MatchPhase::COMBAT && !settled) {
     RoundSettlement settlement;
     // A fight the model hosted settles both seats from the fight itself; a
     // round without one keeps what the seats' records say.
-    const MatchFight* fight = _model->fight();
+    const MatchFight* fight = _host->model().fight();
     const int own_hp = fight ? fight->state.hero_hp[static_cast<size_t>(fight->side_of(LocalSeat::SEAT))]
                              : _local_seat->fight_result().hero_hp;
     if (!fight) {
@@ -518,11 +538,11 @@ void GameManager::close_duel_round(bool last, bool open_next, int fatigue) {
     }
     settlement.fatigue = std::max(0, fatigue);
     if (settlement.fatigue > 0 && own_hp <= settlement.fatigue) settlement.fatigue_seats = {LocalSeat::SEAT};
-    _model->settle(settlement);
+    _host->settle(settlement);
   }
-  if (last) _model->close_match();
-  else if (open_next && _model->state().phase == MatchPhase::COMBAT)
-    _opening_events = _model->open_round().seat_combat_events(LocalSeat::SEAT);
+  if (last) _host->close_match();
+  else if (open_next && _host->model().state().phase == MatchPhase::COMBAT)
+    _opening_events = _host->open_round().seat_combat_events(LocalSeat::SEAT);
 }
 
 void GameManager::create_duel_bot(const std::string& enemy_faction, const std::string& difficulty) {
@@ -577,9 +597,9 @@ void GameManager::start_buy_phase() {
   _local_player_ended_turn = false;
   // The local duel's model opens at its first buy phase (after the hero
   // draft); each later buy phase settles the round just fought into it first.
-  if (_model) close_duel_round();
+  if (_host) close_duel_round();
   else open_duel_model();
-  set_phase(GamePhase::BUY_PHASE);
+  set_phase(MatchPhase::BUY);
   // The local seat's round opened in the model (its start, passives and
   // income); the screen draws it.
   // A royale's seat still waiting for its hero (no draft pick reached it) takes the screen's.
@@ -603,11 +623,11 @@ void GameManager::start_buy_phase() {
 
 void GameManager::on_royale_round_ready() {
   if (!match_active) return;
-  if (current_phase == GamePhase::COMBAT_PHASE) {
+  if (current_phase == MatchPhase::COMBAT) {
     start_buy_phase();
     return;
   }
-  if (current_phase != GamePhase::BUY_PHASE) return;
+  if (current_phase != MatchPhase::BUY) return;
   if (_local_player_ended_turn) {
     if (_royale) _royale->complete_bot_buys();
     start_combat_phase();
@@ -618,7 +638,7 @@ void GameManager::on_royale_round_ready() {
 }
 
 void GameManager::force_end_buy_phase() {
-  if (!match_active || current_phase != GamePhase::BUY_PHASE || _local_player_ended_turn) return;
+  if (!match_active || current_phase != MatchPhase::BUY || _local_player_ended_turn) return;
   _local_player_ended_turn = true;
   if (royale_awaiting()) {
     notify("info", "ui.royale.wait_fights", "Waiting for the other fights…", Dict::object(), INFO_SEC);
@@ -653,13 +673,13 @@ void GameManager::force_end_buy_phase() {
 }
 
 void GameManager::continue_end_turn(QObject* screen) {
-  if (_board_object.data() != screen || !match_active || current_phase != GamePhase::BUY_PHASE) return;
+  if (_board_object.data() != screen || !match_active || current_phase != MatchPhase::BUY) return;
   if (_ai_controller) bot()->ensure_buy_complete();
   start_combat_phase();
 }
 
 bool GameManager::can_resume_buy_turn() const {
-  if (!match_active || current_phase != GamePhase::BUY_PHASE || !_local_player_ended_turn) return false;
+  if (!match_active || current_phase != MatchPhase::BUY || !_local_player_ended_turn) return false;
   if (is_online_match()) return !watch_only();
   return royale_awaiting();
 }
@@ -674,7 +694,7 @@ void GameManager::player_resume_buy_turn() {
 }
 
 std::string GameManager::buy_wait_text() const {
-  if (current_phase != GamePhase::BUY_PHASE) return "";
+  if (current_phase != MatchPhase::BUY) return "";
   const I18nManager* i18n = _i18n;
   if (royale_awaiting()) {
     const auto status = _royale ? _royale->fights_status() : std::pair<int, int>{0, 0};
@@ -687,7 +707,7 @@ std::string GameManager::buy_wait_text() const {
 
 void GameManager::on_phase_timeout() {
   if (!match_active || watch_only()) return;
-  if (current_phase == GamePhase::BUY_PHASE) start_combat_phase();
+  if (current_phase == MatchPhase::BUY) start_combat_phase();
 }
 
 // ------------------------------------------------------------------ combat phase
@@ -698,7 +718,7 @@ void GameManager::bot_complete_buy() {
 
 void GameManager::start_combat_phase() {
   // A fight already running is never started twice (a late timer, a second call).
-  if (!match_active || _combat_starting || current_phase == GamePhase::COMBAT_PHASE) return;
+  if (!match_active || _combat_starting || current_phase == MatchPhase::COMBAT) return;
   if (is_online_match()) {
     if (!_local_player_ended_turn) {
       _local_player_ended_turn = true;
@@ -728,7 +748,7 @@ void GameManager::start_combat_phase() {
   QPointer<QObject> screen = _board_object;
   const bool had_screen = !screen.isNull();
   if (game_board()) game_board()->set_input_blocked(true);
-  const GamePhase phase_before = current_phase;
+  const MatchPhase phase_before = current_phase;
   const double until = FrameClock::wall_of(_frames).now_seconds() + hold;
   wait_until([frames = _frames, until] { return FrameClock::wall_of(frames).now_seconds() >= until; },
              [this, screen, had_screen, phase_before] {
@@ -751,13 +771,13 @@ Outcome GameManager::end_model_turns() {
     }
   };
   auto open = [this](int seat) {
-    const SeatState& s = _model->seat(seat);
-    return _model->state().phase == MatchPhase::BUY && s.alive && !s.ended_turn;
+    const SeatState& s = _host->model().seat(seat);
+    return _host->model().state().phase == MatchPhase::BUY && s.alive && !s.ended_turn;
   };
-  if (open(LocalSeat::SEAT)) take(_model->apply(Command::end_turn(LocalSeat::SEAT)));
+  if (open(LocalSeat::SEAT)) take(_host->port(LocalSeat::SEAT).apply(Command::end_turn(LocalSeat::SEAT)));
   // Without a bot the second seat is nobody's: its turn ends with the player's.
   if (_ai_controller) take(bot()->end_model_turn());
-  else if (open(DUEL_BOT_SEAT)) take(_model->apply(Command::end_turn(DUEL_BOT_SEAT)));
+  else if (open(DUEL_BOT_SEAT)) take(_host->port(DUEL_BOT_SEAT).apply(Command::end_turn(DUEL_BOT_SEAT)));
   return closed;
 }
 
@@ -768,7 +788,7 @@ void GameManager::end_buy_turns() {
     _local_seat->show(_royale->take_closing_events());
     return;
   }
-  if (!_model || _model->game_over() || _model->state().phase != MatchPhase::BUY) return;
+  if (!_host || _host->model().game_over() || _host->model().state().phase != MatchPhase::BUY) return;
   // The fight begins from the seats as the round's closing board steps left
   // them, and the screen shows what the steps did.
   const Outcome closed = end_model_turns();
@@ -782,7 +802,7 @@ void GameManager::end_buy_turns() {
 }
 
 void GameManager::begin_combat() {
-  set_phase(GamePhase::COMBAT_PHASE);
+  set_phase(MatchPhase::COMBAT);
   _phase_timer->stop();
   FightDriver::Cards player_cards;
   FightDriver::Cards enemy_cards;
@@ -802,7 +822,7 @@ void GameManager::end_combat_phase() {
     return;
   }
   ++match_round;
-  const int fatigue = _player ? _player->fatigue_damage(match_round) : 0;
+  const int fatigue = fatigue_of_round(match_round);
   if (fatigue > 0) notify("alert", "ui.match.fatigue", "", Dict{{"value", fatigue}}, ALERT_SEC);
 
   if (royale_active()) {
@@ -816,13 +836,13 @@ void GameManager::end_combat_phase() {
   }
   if (game_board()) game_board()->play_fallen_deaths();
 
-  if (fatigue > 0 && _model && _local_seat) {
+  if (fatigue > 0 && _host && _local_seat) {
     // The fatigue is the round's settlement on the model; the screen shows
     // the hit points and blood tallies it left, and a hero it fells ends the match.
     close_duel_round(false, false, fatigue);
     _round_settled = true;
-    const SeatState& own = _model->seat(LocalSeat::SEAT);
-    const SeatState& foe = _model->seat(DUEL_BOT_SEAT);
+    const SeatState& own = _host->model().seat(LocalSeat::SEAT);
+    const SeatState& foe = _host->model().seat(DUEL_BOT_SEAT);
     if (_player) _player->take_seat_vitals(own);
     if (_ai_controller) bot()->take_model_vitals();
     else if (_heroes) _heroes->show_enemy_health(foe.hero.hp);
@@ -896,7 +916,7 @@ void GameManager::on_match_ended() {
   if (_wait_tick) disconnect(_wait_tick);
   _wait_tick = {};
 
-  current_phase = GamePhase::LOBBY;
+  current_phase = MatchPhase::GAME_OVER;
   match_config = MatchConfig{};
   picked_heroes.clear();
   _recorded_match_key.clear();
@@ -909,7 +929,7 @@ void GameManager::on_match_ended() {
   if (_royale) _royale->clear(true);
   if (_heroes) _heroes->clear_heroes();
 
-  if (_bus) _bus->change_phase(GamePhase::LOBBY);
+  if (_bus) _bus->change_phase(MatchPhase::GAME_OVER);
 }
 
 // ------------------------------------------------------------------ waits

@@ -22,7 +22,7 @@
 #include "model/combat/det_rng.h"
 #include "model/match/rules/shop_rules.h"
 #include "services/match/game_manager_links.h"
-#include "services/match/game_phase.h"
+#include "model/match/match_phase.h"
 #include "services/match/local_seat.h"
 #include "services/match/match_config.h"
 #include "services/match/match_links.h"
@@ -35,6 +35,7 @@ class FactionDatabase;
 class I18nManager;
 class BotTuning;
 class CombatCatalog;
+class MatchHost;
 class MatchModel;
 struct SeatFightResult;
 struct SeatSetup;
@@ -50,7 +51,6 @@ class ShopController;
 class GameManager : public QObject {
   Q_OBJECT
  public:
-  using GamePhase = ::GamePhase;
   enum class GameMode { MULTIPLAYER, SINGLEPLAYER };
 
   static constexpr int BOT_FINISH_WAIT_FRAMES = 60;
@@ -99,7 +99,7 @@ class GameManager : public QObject {
   void wire_combat_driver(CombatController* driver);
 
   // ---- state of the match
-  GamePhase current_phase = GamePhase::LOBBY;
+  MatchPhase current_phase = MatchPhase::GAME_OVER;
   GameMode current_mode = GameMode::SINGLEPLAYER;
   MatchConfig match_config;
   bool match_active = false;
@@ -125,7 +125,7 @@ class GameManager : public QObject {
   // opens at its start with the fixed boards), online or in a replay (an
   // online match played back). In an offline royale the model is the royale's and
   // only the local seat is here (match_model() is none).
-  const MatchModel* match_model() const { return _model.get(); }
+  const MatchModel* match_model() const;
   // The bots' tuning tables of the matches this lifecycle starts: the
   // packaged files (a patch pack's where it has them), read at the first ask.
   std::shared_ptr<const BotTuning> bot_tuning();
@@ -161,6 +161,7 @@ class GameManager : public QObject {
   void start_combat_phase();
   void end_combat_phase();
   void on_royale_round_ready();
+  // The match's round limit and fatigue come from its model's rules (online, from the rules the player state read).
   bool round_limit_reached() const;
   bool can_resume_buy_turn() const;
   void player_resume_buy_turn();
@@ -176,7 +177,10 @@ class GameManager : public QObject {
  private:
   struct Wait;
 
-  void set_phase(GamePhase phase);
+  void set_phase(MatchPhase phase);
+  // The rules of the model the local seat plays on; none online.
+  const GameRules* match_rules() const;
+  int fatigue_of_round(int round) const;
   bool royale_active() const;
   bool royale_awaiting() const;
   bool watch_only() const;
@@ -271,7 +275,7 @@ class GameManager : public QObject {
   QPointer<QObject> _board_object;
 
   uint64_t _seed = 0;
-  std::unique_ptr<MatchModel> _model;  // outlives the duel bot that plays a seat of it
+  std::unique_ptr<MatchHost> _host;  // the duel's; outlives the duel bot and the local seat that hold its ports
   std::unique_ptr<LocalSeat> _local_seat;  // goes before the model
   LocalSeatServices _seat_services;
   std::vector<Dict> _opening_events;  // the local seat's board steps as the round opened

@@ -7,14 +7,15 @@
 // answers as a local duel on a machine without that service would. A match
 // therefore runs with no screen, no server and no history at all.
 #include <QObject>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/dict_fwd.h"
+#include "model/match/seat_port.h"
 #include "services/match/online_match_channel.h"
 
 class BotScreen;
-class MatchModel;
 class DuelBot;
 class EventBus;
 class CombatEngine;
@@ -68,8 +69,8 @@ struct RoyaleRounds {
   virtual void complete_bot_buys() = 0;
   virtual void clear(bool keep_playout) = 0;
   virtual std::pair<int, int> fights_status() const = 0;  // done, total
-  // The royale's match model, whose seat 0 the player plays; none outside a royale.
-  virtual MatchModel* model() = 0;
+  // The port of the royale's seat 0, which the player plays; none outside a royale.
+  virtual std::optional<SeatPort> player_port() = 0;
   // What the openings of the player's rounds did on its board since the last call.
   virtual std::vector<Dict> take_opening_events() = 0;
   // What the closing of the player's buy phase did on its board since the last call.

@@ -61,7 +61,6 @@ void HeroManager::select_hero(bool is_player, const HeroData* hero) {
   int health = chosen.max_health;
   if (is_player) {
     player_hero = chosen;
-    player_hero_health = health;
     if (_player) {
       const int old = _player->current_hp;
       _player->current_hp = health;
@@ -73,16 +72,17 @@ void HeroManager::select_hero(bool is_player, const HeroData* hero) {
   }
   if (_bus) {
     Q_EMIT _bus->hero_selected(is_player, chosen.id);
-    Q_EMIT _bus->hero_health_changed(is_player, is_player ? player_hero_health : enemy_hero_health);
+    Q_EMIT _bus->hero_health_changed(is_player, health);
   }
 }
 
 void HeroManager::clear_heroes() {
   player_hero.reset();
   enemy_hero.reset();
-  player_hero_health = 0;
   enemy_hero_health = 0;
 }
+
+int HeroManager::player_hero_health() const { return player_hero && _player ? _player->current_hp : 0; }
 
 void HeroManager::show_enemy_health(int hp) {
   if (!enemy_hero || enemy_hero_health == hp) return;

@@ -3,7 +3,7 @@
 // opponent's currently shown (the duel bot, a royale round's opponent, the
 // online opponent). It owns the shuffled pool bots take a hero from when none
 // was chosen for them, and it is the only holder of the enemy hero's hit
-// points; the player's own live in the player state and are mirrored here.
+// points; the player's own are the player state's, which draws its seat.
 // The pool and both heroes are per match: refilled at every match start and
 // cleared at the start and at the teardown.
 #include <QObject>
@@ -30,8 +30,9 @@ class HeroManager : public QObject {
 
   std::optional<HeroData> player_hero;
   std::optional<HeroData> enemy_hero;
-  int player_hero_health = 0;  // mirror of the player state's hit points
   int enemy_hero_health = 0;
+  // The player's hit points as the player state draws them; 0 with no hero chosen.
+  int player_hero_health() const;
 
   // Uniform whole number in [lo, hi].
   using Picker = std::function<int64_t(int64_t lo, int64_t hi)>;

@@ -33,8 +33,8 @@ UnitSnapshot snapshot_of(const CombatUnit& u) {
 
 }  // namespace
 
-LocalSeat::LocalSeat(MatchModel& model, LocalSeatServices services)
-    : _model(model),
+LocalSeat::LocalSeat(SeatPort port, LocalSeatServices services)
+    : _port(port),
       _bus(services.bus),
       _player(services.player),
       _shop(services.shop),
@@ -49,7 +49,7 @@ LocalSeat::~LocalSeat() {
   if (_flight_tick) QObject::disconnect(_flight_tick);
 }
 
-const SeatState& LocalSeat::seat() const { return _model.seat(SEAT); }
+const SeatState& LocalSeat::seat() const { return _port.state(); }
 
 std::optional<Command> LocalSeat::command_for(const MatchModel& model, const std::string& name, const Dict& args) {
   const SeatState& seat = model.seat(SEAT);
@@ -98,7 +98,7 @@ std::optional<Command> LocalSeat::command_for(const MatchModel& model, const std
 }
 
 std::string LocalSeat::intent(const std::string& name, const Dict& args) {
-  const std::optional<Command> command = command_for(_model, name, args);
+  const std::optional<Command> command = command_for(_port.rules_of_match(), name, args);
   if (!command) return error_code(MatchError::BAD_COMMAND);
   const Outcome out = apply(*command);
   return out.ok() ? "" : error_code(out.error);
@@ -111,7 +111,7 @@ Outcome LocalSeat::apply(const Command& command) {
     if (const CombatUnit* u = seat().unit_at(command.slot)) sold = u->card_data;
   const int tier_before = seat().economy.tavern_tier;
   const int points_before = seat().hero.skill_points;
-  const Outcome out = SeatPort(_model, SEAT).apply(command);
+  const Outcome out = _port.apply(command);
   if (!out.ok()) {
     refuse(out.error, command);
     return out;
@@ -120,7 +120,7 @@ Outcome LocalSeat::apply(const Command& command) {
   if (command.kind == CommandKind::CHOOSE_HERO) return out;
   // While the screen fights only a skill can be learnt; the rest of the
   // player state is the fight's until the settlement.
-  if (_player && _player->links().phase() != phase_value(GamePhase::BUY_PHASE)) {
+  if (_player && _player->links().phase() != phase_value(MatchPhase::BUY)) {
     _player->take_seat_skills(seat(), _player->skill_points - (points_before - seat().hero.skill_points));
     return out;
   }
@@ -130,7 +130,7 @@ Outcome LocalSeat::apply(const Command& command) {
     if (command.kind == CommandKind::REROLL && _stats) _stats->count_reroll();
     for (const MatchEvent& e : out.events) {
       if (e.kind != MatchEventKind::CARD_BOUGHT) continue;
-      const CardPtr card = _model.card(e.id);
+      const CardPtr card = _port.rules_of_match().card(e.id);
       if (!card) continue;
       if (_bus) Q_EMIT _bus->card_bought(*card);
       if (sounds) sounds->play_buy_sound(card);
@@ -145,7 +145,7 @@ Outcome LocalSeat::apply(const Command& command) {
   return out;
 }
 
-int LocalSeat::sell_price(int slot) const { return SeatPort(_model, SEAT).sell_price(slot); }
+int LocalSeat::sell_price(int slot) const { return _port.sell_price(slot); }
 
 void LocalSeat::refuse(MatchError error, const Command& command) {
   if (!_shop) return;
@@ -176,7 +176,7 @@ void LocalSeat::present(const Outcome& out, const Command& command) {
   if (command.kind == CommandKind::BUY)
     for (const MatchEvent& e : out.events)
       if (e.kind == MatchEventKind::CARD_BOUGHT)
-        if (const CardPtr card = _model.card(e.id)) unit_bought = !card->is_consumable;
+        if (const CardPtr card = _port.rules_of_match().card(e.id)) unit_bought = !card->is_consumable;
   _pending_events = out.seat_combat_events(SEAT);
   _pending_prompts.clear();
   for (const MatchEvent& e : out.events)

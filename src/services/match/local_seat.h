@@ -20,6 +20,7 @@
 
 #include "core/dict.h"
 #include "model/match/match_command.h"
+#include "model/match/seat_port.h"
 
 class AbilityEngine;
 class CombatController;
@@ -46,12 +47,14 @@ class LocalSeat {
  public:
   static constexpr int SEAT = 0;
 
-  LocalSeat(MatchModel& model, LocalSeatServices services);
+  // port: the seat's, handed out by the match's owner (the duel's lifecycle, the royale).
+  LocalSeat(SeatPort port, LocalSeatServices services);
   ~LocalSeat();
   LocalSeat(const LocalSeat&) = delete;
   LocalSeat& operator=(const LocalSeat&) = delete;
 
   const SeatState& seat() const;
+  const SeatPort& port() const { return _port; }
   // "" when the intent was carried out, else the refusal code (shown as a warning).
   std::string intent(const std::string& name, const Dict& args);
   // The command of an intent on the seat as it stands; none for an intent the seat does not take.
@@ -79,7 +82,7 @@ class LocalSeat {
   void watch_flight();
   void land_flights_now();
 
-  MatchModel& _model;
+  SeatPort _port;
   QPointer<EventBus> _bus;
   QPointer<PlayerState> _player;
   QPointer<ShopController> _shop;

@@ -7,16 +7,18 @@
 // left null answers as a local duel on this machine would (lobby phase,
 // offline, no royale, not watching, nothing sent).
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/dict_fwd.h"
-#include "services/match/game_phase.h"
+#include "model/match/match_phase.h"
+#include "model/match/seat_view.h"
 #include "services/match/online_match_channel.h"
 
 // The match lifecycle's state (GameManager).
 struct MatchLifecycle {
   virtual ~MatchLifecycle() = default;
-  virtual int current_phase() const = 0;  // a GamePhase value
+  virtual int current_phase() const = 0;  // a MatchPhase value
   virtual bool is_online_match() const = 0;
 };
 
@@ -33,6 +35,8 @@ struct LocalSeatIntents {
     (void)slot;
     return -1;
   }
+  // The prices the seat's screen shows (reroll, upgrade, offers, sales), as the seat's rules give them now.
+  virtual std::optional<SeatQuotes> seat_quotes() const { return std::nullopt; }
 };
 
 // The offline battle royale (BattleRoyaleManager on the screen): it decides
@@ -59,7 +63,7 @@ struct MatchLinks {
   WatchMode* watch = nullptr;                          // the online client
   OnlineMatchChannel* online_channel = nullptr;        // the online client's intents
 
-  int phase() const { return lifecycle ? lifecycle->current_phase() : phase_value(GamePhase::LOBBY); }
+  int phase() const { return lifecycle ? lifecycle->current_phase() : phase_value(MatchPhase::GAME_OVER); }
   bool online() const { return lifecycle && lifecycle->is_online_match(); }
   bool offline_royale() const { return offline_royale_falls && offline_royale_falls->offline_royale_active(); }
   bool online_royale() const { return online_royale_falls && online_royale_falls->online_royale_active(); }
@@ -79,6 +83,8 @@ struct MatchLinks {
   }
   // The local seat's sell price of a board slot; -1 where no seat on the model answers.
   int sell_quote(int slot) const { return on_model() ? local_seat->seat_sell_price(slot) : -1; }
+  // The local seat's prices; none where no seat on the model answers (online the server's state brings them).
+  std::optional<SeatQuotes> quotes() const { return on_model() ? local_seat->seat_quotes() : std::nullopt; }
   void opponent_killed() const {
     if (offline_royale_falls) offline_royale_falls->focus_opponent_killed();
   }

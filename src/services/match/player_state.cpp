@@ -217,7 +217,6 @@ std::string PlayerState::selected_hero_id() const {
 void PlayerState::set_hp(int new_hp) {
   const int old = current_hp;
   current_hp = new_hp;
-  if (_heroes && _heroes->player_hero) _heroes->player_hero_health = current_hp;
   if (_bus) Q_EMIT _bus->hero_health_changed(true, current_hp);
   Q_EMIT hp_changed(old, current_hp, get_max_hp());
 }

@@ -29,7 +29,7 @@
 #include "model/combat/combat_timers.h"
 #include "model/match/rules/game_rules.h"
 #include "services/match/fight_timer_settings.h"
-#include "services/match/game_phase.h"
+#include "model/match/match_phase.h"
 #include "services/match/match_links.h"
 
 class EventBus;

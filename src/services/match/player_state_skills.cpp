@@ -153,8 +153,8 @@ bool PlayerState::can_use_skill(const Dict& skill_data) const {
     return false;
   }
   const std::string phase = text::upper(text::trim(dict_str(skill_data, "usable_phase", "ANY")));
-  if (phase == CombatRules::PHASE_BUY) return links().phase() == phase_value(GamePhase::BUY_PHASE);
-  if (phase == CombatRules::PHASE_COMBAT) return links().phase() == phase_value(GamePhase::COMBAT_PHASE);
+  if (phase == CombatRules::PHASE_BUY) return links().phase() == phase_value(MatchPhase::BUY);
+  if (phase == CombatRules::PHASE_COMBAT) return links().phase() == phase_value(MatchPhase::COMBAT);
   return true;
 }
 

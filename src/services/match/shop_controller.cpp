@@ -51,7 +51,7 @@ ShopController::~ShopController() = default;
 // ---------------------------------------------------------------- surroundings
 
 bool ShopController::in_buy_phase() const {
-  return (_links ? *_links : no_links()).phase() == phase_value(GamePhase::BUY_PHASE);
+  return (_links ? *_links : no_links()).phase() == phase_value(MatchPhase::BUY);
 }
 
 bool ShopController::online() const { return (_links ? *_links : no_links()).online(); }
@@ -153,6 +153,11 @@ std::string ShopController::buy_card(ShopRowKind row, int slot, int preferred_sl
       return TARGETING;
     }
   }
+  // The seat's rules decide a purchase on the model (its refusal is shown as any other).
+  if (on_model()) return buy_on_model(row, slot, preferred_slot, chosen_slot);
+  // Only a seat on the model or the server carries a purchase out.
+  if (!online()) return IGNORED;
+  // Online the server decides; what the client can see refused is not sent.
   if (card->is_consumable && BuyBoardOps::consumable_needs_slot(card.get()) &&
       PurchaseRules::first_free_slot(view, reserved) < 0) {
     reject("no_space");
@@ -163,9 +168,6 @@ std::string ShopController::buy_card(ShopRowKind row, int slot, int preferred_sl
     reject(limit);
     return limit;
   }
-  if (on_model()) return buy_on_model(row, slot, preferred_slot, chosen_slot);
-  // Only a seat on the model or the server carries a purchase out.
-  if (!online()) return IGNORED;
   return buy_online(row, slot, PurchaseRules::squad_slot(card.get(), view, preferred_slot, reserved), chosen_slot);
 }
 

@@ -53,7 +53,7 @@ TEST_F(CardInput, DesktopClickBuysATavernCardAndNothingElse) {
   EXPECT_EQ(bought[0], tavern_card);
   QTest::mouseClick(own_card, Qt::LeftButton, {}, QPoint(60, 80));
   EXPECT_EQ(bought.size(), 1u) << "an own card without a tap selection does nothing";
-  phase = CardMatchHooks::COMBAT_PHASE;
+  phase = phase_value(MatchPhase::COMBAT);
   QTest::mouseClick(tavern_card, Qt::LeftButton, {}, QPoint(60, 80));
   EXPECT_EQ(bought.size(), 1u);
 }
@@ -146,7 +146,7 @@ TEST_F(CardInput, EnemyCardsCombatAndWatchingNeverDrag) {
   foe->setup(card("card_hum_militia"));
   foe->show();
   for (CardUI* c : {foe, own_card}) {
-    if (c == own_card) phase = CardMatchHooks::COMBAT_PHASE;
+    if (c == own_card) phase = phase_value(MatchPhase::COMBAT);
     QTest::mousePress(c, Qt::LeftButton, {}, QPoint(60, 80));
     QTest::mouseMove(c, QPoint(90, 20));
     EXPECT_FALSE(c->is_dragging);

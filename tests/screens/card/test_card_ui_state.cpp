@@ -193,7 +193,7 @@ TEST_F(CardUIState, AnnouncesReadyOnEntryAndRemovedOnEveryExit) {
 
 TEST_F(CardUIState, SplitOnlyOnTheOwnBoardInTheBuyPhaseWithRoom) {
   int& phase = card_match.phase;
-  phase = CardMatchHooks::BUY_PHASE;
+  phase = phase_value(MatchPhase::BUY);
   std::vector<std::pair<std::string, Dict>>& intents = card_match.intents;
   bool& online = card_match.online;
   bool& seat = card_match.sends;  // the local seat on the match model
@@ -211,10 +211,10 @@ TEST_F(CardUIState, SplitOnlyOnTheOwnBoardInTheBuyPhaseWithRoom) {
   w->split_card();
   EXPECT_TRUE(intents.empty()) << "a single creature";
   w->stack_count = 3;
-  phase = CardMatchHooks::COMBAT_PHASE;
+  phase = phase_value(MatchPhase::COMBAT);
   w->split_card();
   EXPECT_TRUE(intents.empty()) << "outside the buy phase";
-  phase = CardMatchHooks::BUY_PHASE;
+  phase = phase_value(MatchPhase::BUY);
   board.empty_slot = false;
   w->split_card();
   EXPECT_TRUE(intents.empty()) << "a full board";

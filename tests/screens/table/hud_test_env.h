@@ -21,14 +21,14 @@ class HudEnv : public PopupEnv {
     board.reset();
     PopupEnv::TearDown();
   }
-  void open_screen(QSize size, GamePhase p = GamePhase::BUY_PHASE) {
+  void open_screen(QSize size, MatchPhase p = MatchPhase::BUY) {
     game->current_phase = p;
     make_match_board(size);
     settle();
     hud = board->match_hud();
     overlays = board->overlays;
   }
-  void enter_phase(GamePhase p) {
+  void enter_phase(MatchPhase p) {
     game->current_phase = p;
     Q_EMIT bus->phase_changed(phase_value(p));
     settle();

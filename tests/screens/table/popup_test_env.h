@@ -103,7 +103,7 @@ class PopupEnv : public TableEnv {
     LocalSeatServices services;
     services.bus = bus.get();
     services.player = player.get();
-    local = std::make_unique<LocalSeat>(*model, services);
+    local = std::make_unique<LocalSeat>(SeatPort(*model, LocalSeat::SEAT), services);
     seat_intents.seat = local.get();
     links->local_seat = &seat_intents;
     set_points(points);

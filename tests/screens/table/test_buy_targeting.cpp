@@ -32,7 +32,7 @@ class BuyTargetingTest : public PhaseFlowEnv {
     config["player_hero"] = "hero_hum_king";
     services->start_match(config);
     step(2);
-    EXPECT_EQ(match()->current_phase, GamePhase::BUY_PHASE);
+    EXPECT_EQ(match()->current_phase, MatchPhase::BUY);
     EXPECT_NE(match()->local_seat(), nullptr);
     return b;
   }

@@ -59,10 +59,10 @@ class CombatViewTest : public TableEnv {
     driver->set_catalog(CombatCatalog::from_cards(cards.all_cards()));
     driver->set_presentation(&screen);
     driver->set_recorder(&recorder);
-    phase = CardMatchHooks::COMBAT_PHASE;
+    phase = phase_value(MatchPhase::COMBAT);
     make_board({1600, 900});
     frames.attach_to(board.get());  // the fight's waits and the cards run on the counted clock
-    board->apply_phase_layout(CardMatchHooks::COMBAT_PHASE);
+    board->apply_phase_layout(phase_value(MatchPhase::COMBAT));
     settle();
     view = std::make_unique<CombatView>();
     attach_content(view.get());  // the program's view is the board's child and reads its catalogue

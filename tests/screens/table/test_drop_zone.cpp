@@ -63,6 +63,8 @@ class DropRules : public TableEnv {
   std::vector<int>& sales = card_match.sales;
   std::vector<std::pair<std::string, Dict>>& intents = card_match.intents;
   std::vector<QString>& toasts = card_match.warnings;
+  std::optional<FakeCardMatch::MoveAnswer>& seat_answer = card_match.seat_answer;
+  std::vector<std::pair<int, int>>& asked_moves = card_match.asked_moves;
 };
 
 TEST_F(DropRules, DragCasesFollowTheBuyPhaseRules) {
@@ -80,38 +82,38 @@ TEST_F(DropRules, DragCasesFollowTheBuyPhaseRules) {
     Seat seat;
     Expect expect;
   } cases[] = {
-      {"tavern to empty own slot buys into it", Z::RACIAL, 0, Z::PLAYER, 5, "", CardMatchHooks::BUY_PHASE, Seat::NONE, Expect::BUY},
-      {"general row to own slot buys", Z::GENERAL, 2, Z::PLAYER, 1, "", CardMatchHooks::BUY_PHASE, Seat::NONE, Expect::BUY},
+      {"tavern to empty own slot buys into it", Z::RACIAL, 0, Z::PLAYER, 5, "", phase_value(MatchPhase::BUY), Seat::NONE, Expect::BUY},
+      {"general row to own slot buys", Z::GENERAL, 2, Z::PLAYER, 1, "", phase_value(MatchPhase::BUY), Seat::NONE, Expect::BUY},
       {"tavern card onto an own copy buys, aimed at the squad", Z::RACIAL, 0, Z::PLAYER, 3, "card_hum_militia",
-       CardMatchHooks::BUY_PHASE, Seat::NONE, Expect::BUY},
-      {"own card onto a tavern row sells", Z::PLAYER, 2, Z::GENERAL, 4, "", CardMatchHooks::BUY_PHASE, Seat::NONE, Expect::SELL},
-      {"a move to an empty own slot is the seat's", Z::PLAYER, 0, Z::PLAYER, 6, "", CardMatchHooks::BUY_PHASE, Seat::MODEL,
+       phase_value(MatchPhase::BUY), Seat::NONE, Expect::BUY},
+      {"own card onto a tavern row sells", Z::PLAYER, 2, Z::GENERAL, 4, "", phase_value(MatchPhase::BUY), Seat::NONE, Expect::SELL},
+      {"a move to an empty own slot is the seat's", Z::PLAYER, 0, Z::PLAYER, 6, "", phase_value(MatchPhase::BUY), Seat::MODEL,
        Expect::MOVE_INTENT},
-      {"onto another card the seat swaps", Z::PLAYER, 0, Z::PLAYER, 4, "card_hum_archer", CardMatchHooks::BUY_PHASE, Seat::MODEL,
+      {"onto another card the seat swaps", Z::PLAYER, 0, Z::PLAYER, 4, "card_hum_archer", phase_value(MatchPhase::BUY), Seat::MODEL,
        Expect::MOVE_INTENT},
-      {"onto a copy the seat merges", Z::PLAYER, 0, Z::PLAYER, 4, "card_hum_militia", CardMatchHooks::BUY_PHASE, Seat::MODEL,
+      {"onto a copy the seat merges", Z::PLAYER, 0, Z::PLAYER, 4, "card_hum_militia", phase_value(MatchPhase::BUY), Seat::MODEL,
        Expect::MOVE_INTENT},
-      {"unique copies are the seat's to swap", Z::PLAYER, 0, Z::PLAYER, 4, "card_hum_high_king", CardMatchHooks::BUY_PHASE,
+      {"unique copies are the seat's to swap", Z::PLAYER, 0, Z::PLAYER, 4, "card_hum_high_king", phase_value(MatchPhase::BUY),
        Seat::MODEL, Expect::MOVE_INTENT},
-      {"own card back onto its own slot sends nothing", Z::PLAYER, 0, Z::PLAYER, 0, "", CardMatchHooks::BUY_PHASE, Seat::MODEL,
+      {"own card back onto its own slot sends nothing", Z::PLAYER, 0, Z::PLAYER, 0, "", phase_value(MatchPhase::BUY), Seat::MODEL,
        Expect::PLACED},
-      {"with no seat a move changes nothing", Z::PLAYER, 0, Z::PLAYER, 6, "", CardMatchHooks::BUY_PHASE, Seat::NONE,
+      {"with no seat a move changes nothing", Z::PLAYER, 0, Z::PLAYER, 6, "", phase_value(MatchPhase::BUY), Seat::NONE,
        Expect::NOTHING},
-      {"with no seat a copy does not merge", Z::PLAYER, 0, Z::PLAYER, 4, "card_hum_militia", CardMatchHooks::BUY_PHASE,
+      {"with no seat a copy does not merge", Z::PLAYER, 0, Z::PLAYER, 4, "card_hum_militia", phase_value(MatchPhase::BUY),
        Seat::NONE, Expect::NOTHING},
-      {"within a tavern row is refused", Z::RACIAL, 0, Z::RACIAL, 5, "", CardMatchHooks::BUY_PHASE, Seat::MODEL, Expect::NOTHING},
-      {"between the tavern rows is refused", Z::RACIAL, 0, Z::GENERAL, 5, "", CardMatchHooks::BUY_PHASE, Seat::MODEL,
+      {"within a tavern row is refused", Z::RACIAL, 0, Z::RACIAL, 5, "", phase_value(MatchPhase::BUY), Seat::MODEL, Expect::NOTHING},
+      {"between the tavern rows is refused", Z::RACIAL, 0, Z::GENERAL, 5, "", phase_value(MatchPhase::BUY), Seat::MODEL,
        Expect::NOTHING},
-      {"nothing is bought during combat", Z::RACIAL, 0, Z::PLAYER, 5, "", CardMatchHooks::COMBAT_PHASE, Seat::MODEL,
+      {"nothing is bought during combat", Z::RACIAL, 0, Z::PLAYER, 5, "", phase_value(MatchPhase::COMBAT), Seat::MODEL,
        Expect::NOTHING},
-      {"nothing moves during combat", Z::PLAYER, 0, Z::PLAYER, 6, "", CardMatchHooks::COMBAT_PHASE, Seat::MODEL, Expect::NOTHING},
-      {"nothing drops in the hero draft", Z::PLAYER, 0, Z::PLAYER, 6, "", CardMatchHooks::HERO_DRAFT, Seat::MODEL,
+      {"nothing moves during combat", Z::PLAYER, 0, Z::PLAYER, 6, "", phase_value(MatchPhase::COMBAT), Seat::MODEL, Expect::NOTHING},
+      {"nothing drops in the hero draft", Z::PLAYER, 0, Z::PLAYER, 6, "", phase_value(MatchPhase::HERO_SELECT), Seat::MODEL,
        Expect::NOTHING},
-      {"online a board move sends one intent", Z::PLAYER, 0, Z::PLAYER, 6, "", CardMatchHooks::BUY_PHASE, Seat::SERVER,
+      {"online a board move sends one intent", Z::PLAYER, 0, Z::PLAYER, 6, "", phase_value(MatchPhase::BUY), Seat::SERVER,
        Expect::MOVE_INTENT},
-      {"online a merge is the server's: one intent", Z::PLAYER, 0, Z::PLAYER, 4, "card_hum_militia", CardMatchHooks::BUY_PHASE,
+      {"online a merge is the server's: one intent", Z::PLAYER, 0, Z::PLAYER, 4, "card_hum_militia", phase_value(MatchPhase::BUY),
        Seat::SERVER, Expect::MOVE_INTENT},
-      {"online own slot sends nothing", Z::PLAYER, 0, Z::PLAYER, 0, "", CardMatchHooks::BUY_PHASE, Seat::SERVER, Expect::PLACED},
+      {"online own slot sends nothing", Z::PLAYER, 0, Z::PLAYER, 0, "", phase_value(MatchPhase::BUY), Seat::SERVER, Expect::PLACED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,7 +121,7 @@ TEST_F(DropRules, DragCasesFollowTheBuyPhaseRules) {
     buys.clear();
     sales.clear();
     intents.clear();
-    phase = CardMatchHooks::BUY_PHASE;
+    phase = phase_value(MatchPhase::BUY);
     online = c.seat == Seat::SERVER;
     seat = c.seat == Seat::MODEL;
     CardUI* dragged = put(c.from, c.from_slot, *c.occupant && std::string(c.occupant) == "card_hum_high_king"
@@ -129,7 +131,7 @@ TEST_F(DropRules, DragCasesFollowTheBuyPhaseRules) {
     std::vector<CardUI*> before = zone(Z::PLAYER)->get_placed_cards();
     phase = c.phase;
     drag(dragged, c.to, c.to_slot);
-    phase = CardMatchHooks::BUY_PHASE;
+    phase = phase_value(MatchPhase::BUY);
 
     CardDropZone* from = zone(c.from);
     CardDropZone* to = zone(c.to);
@@ -227,6 +229,53 @@ TEST_F(DropRules, FuseDialogAsksAndEitherAnswerActs) {
       EXPECT_EQ(board->player_zone->slot_index_of(chimera), 2);
     }
   }
+}
+
+// Where a seat answers, it decides whether a fusion is offered and what an
+// elemental pair became, whatever the cards' widgets carry.
+TEST_F(DropRules, TheSeatDecidesWhetherAFusionIsOfferedAndWhatAPairFusedInto) {
+  struct Case {
+    const char* name;
+    const char* dragged;
+    const char* onto;
+    bool fusion_taken;
+    bool asks;
+  };
+  const std::vector<Case> cases = {
+      {"an absorber the seat refuses is a plain move", "card_evo_larva", "card_evo_chimera", false, false},
+      {"an absorber the seat takes is asked about", "card_evo_larva", "card_evo_chimera", true, true},
+      {"a pair the seat would fuse on request is asked about", "card_hum_militia", "card_hum_archer", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    board->player_zone->clear_cards();
+    intents.clear();
+    asked_moves.clear();
+    seat = true;
+    seat_answer = FakeCardMatch::MoveAnswer{"", c.fusion_taken};
+    CardUI* a = put(Z::PLAYER, 0, c.dragged);
+    put(Z::PLAYER, 2, c.onto);
+    drag(a, Z::PLAYER, 2);
+    FuseDialog* dialog = board->player_zone->fuse_dialog();
+    EXPECT_EQ(dialog != nullptr && dialog->isVisible(), c.asks);
+    EXPECT_FALSE(asked_moves.empty());
+    if (c.asks) {
+      EXPECT_TRUE(intents.empty());
+      QTest::mouseClick(dialog->no_button(), Qt::LeftButton);
+      settle();
+    }
+    ASSERT_EQ(intents.size(), 1u);
+    EXPECT_EQ(intents[0].second, (Dict{{"from", 0}, {"to", 2}}));
+  }
+  // What a pair fuses into is the seat's answer; the zone works out nothing itself.
+  board->player_zone->clear_cards();
+  intents.clear();
+  seat_answer = FakeCardMatch::MoveAnswer{"card_7001", false};
+  CardUI* militia = put(Z::PLAYER, 1, "card_hum_militia");
+  put(Z::PLAYER, 4, "card_hum_archer");
+  drag(militia, Z::PLAYER, 4);
+  ASSERT_EQ(intents.size(), 1u);
+  EXPECT_FALSE(militia->is_dragging) << "the seat's fusion replaces both cards";
 }
 
 TEST_F(DropRules, WithNoSeatTheFuseAnswerChangesNothing) {

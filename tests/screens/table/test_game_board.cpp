@@ -105,7 +105,7 @@ TEST_F(MatchScreenLayout, TooNarrowForEightSlotsKeepsTheFloorAndTheToolsBesideTh
 TEST_F(MatchScreenLayout, CombatShowsTheEnemyRowAndCentresTheRows) {
   make_board({1280, 720});
   fill();
-  phase = CardMatchHooks::COMBAT_PHASE;
+  phase = phase_value(MatchPhase::COMBAT);
   board->apply_phase_layout(phase);
   settle();
   EXPECT_FALSE(board->racial_zone->isVisibleTo(board.get()));
@@ -121,7 +121,7 @@ TEST_F(MatchScreenLayout, CombatShowsTheEnemyRowAndCentresTheRows) {
       << "in combat the enemy row tops the board area";
   EXPECT_GT(player.top(), enemy.bottom() + 100) << "the battlefield between the boards";
   shot("combat_1280x720");
-  phase = CardMatchHooks::BUY_PHASE;
+  phase = phase_value(MatchPhase::BUY);
   board->apply_phase_layout(phase);
   settle();
   EXPECT_FALSE(board->enemy_zone->isVisibleTo(board.get()));
@@ -161,14 +161,14 @@ TEST_F(MatchScreenLayout, MembersForTheCoachAndPhaseStates) {
   bool& watching = card_match.watching;
   watching = true;
   hooks().online_table = &card_match;
-  board->apply_phase_layout(CardMatchHooks::BUY_PHASE);
+  board->apply_phase_layout(phase_value(MatchPhase::BUY));
   EXPECT_FALSE(board->reroll_button()->isEnabled());
   EXPECT_FALSE(board->upgrade_button()->isEnabled());
   FakeStoryTavern tavern;
   tavern.story = true;
   watching = false;
   board->set_story_tavern(&tavern);
-  board->apply_phase_layout(CardMatchHooks::BUY_PHASE);
+  board->apply_phase_layout(phase_value(MatchPhase::BUY));
   settle();
   EXPECT_FALSE(board->shop_zone->isVisibleTo(board.get()));
   EXPECT_FALSE(board->tavern_controls()->isVisibleTo(board.get()));

@@ -63,7 +63,7 @@ class HeroDraft : public PopupEnv {
     make_match_board({1280, 720});
     game->start_game(config);
     settle();
-    ASSERT_EQ(game->current_phase, GamePhase::HERO_DRAFT);
+    ASSERT_EQ(game->current_phase, MatchPhase::HERO_SELECT);
     ASSERT_TRUE(draft());
   }
 };
@@ -110,7 +110,7 @@ TEST_F(HeroDraft, OfflineDuelByMouseThenBotPickThenBuyPhase) {
   EXPECT_EQ(chosen, 1);
   EXPECT_FALSE(d->isVisible());
   EXPECT_FALSE(board->draft_overlay()->isVisible());
-  EXPECT_EQ(game->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_EQ(game->current_phase, MatchPhase::BUY);
 }
 
 TEST_F(HeroDraft, KeyboardArrowsAndReturnChooseTheFocusedHero) {
@@ -187,7 +187,7 @@ TEST_F(HeroDraft, RoyalePreparesAndOnlineClosesAtOnce) {
     void complete_bot_buys() override {}
     void clear(bool) override {}
     std::pair<int, int> fights_status() const override { return {0, 0}; }
-    MatchModel* model() override { return nullptr; }
+    std::optional<SeatPort> player_port() override { return std::nullopt; }
     std::vector<Dict> take_opening_events() override { return {}; }
     std::vector<Dict> take_closing_events() override { return {}; }
     bool watching() const override { return false; }
@@ -200,7 +200,7 @@ TEST_F(HeroDraft, RoyalePreparesAndOnlineClosesAtOnce) {
   EXPECT_EQ(royale.prepared, 1);
   EXPECT_FALSE(draft()->isVisible());
   EXPECT_FALSE(hero_manager->enemy_hero) << "royale bots are not drafted here";
-  EXPECT_EQ(game->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_EQ(game->current_phase, MatchPhase::BUY);
 }
 
 TEST_F(HeroDraft, OnlineClosesAtOnceAndARefusalReopensWithTheHeroTaken) {
@@ -237,7 +237,7 @@ TEST_F(HeroDraft, EmptyCatalogueSkipsToTheBuyPhase) {
   board->_show_hero_draft();
   EXPECT_TRUE(log.contains(LogLevel::Warning, HeroDraftPopup::EMPTY_POOL_WARNING));
   EXPECT_FALSE(draft()->isVisible());
-  EXPECT_EQ(game->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_EQ(game->current_phase, MatchPhase::BUY);
 }
 
 TEST_F(HeroDraft, SkillLineTooltipAndLanguageChange) {
@@ -317,7 +317,7 @@ TEST_F(HeroDraft, PopupFreedDuringTheWaitStopsTheFlow) {
   delete board->hero_draft_popup.data();
   step_seconds(1.2);
   EXPECT_FALSE(hero_manager->enemy_hero);
-  EXPECT_EQ(game->current_phase, GamePhase::HERO_DRAFT);
+  EXPECT_EQ(game->current_phase, MatchPhase::HERO_SELECT);
 }
 
 TEST_F(HeroDraft, FitsEveryScreenSize) {

@@ -234,7 +234,7 @@ TEST_F(HudTest, DamageInTheBuyPhaseShowsNumberBloodAndAnimatedRing) {
   EXPECT_DOUBLE_EQ(mine->ring()->hp_value(), max - 3);
 
   // The same in combat: the number and the ring, no blood.
-  phase = CardMatchHooks::COMBAT_PHASE;
+  phase = phase_value(MatchPhase::COMBAT);
   player->take_damage(3);
   EXPECT_EQ(effects.size(), 1u);
   EXPECT_EQ(floats().back()->text(), "-3");

@@ -92,7 +92,7 @@ TEST_F(MatchHud, ClockCountsThePhaseTimer) {
   }
   // A stopped timer in the draft reads 0 with an empty ring, red and pulsing.
   timer->stop();
-  enter_phase(GamePhase::HERO_DRAFT);
+  enter_phase(MatchPhase::HERO_SELECT);
   frames();
   EXPECT_EQ(hud->phase_timer_label()->text(), "0");
   EXPECT_DOUBLE_EQ(hud->end_turn_button()->fraction(), 0.0);
@@ -115,7 +115,7 @@ TEST_F(MatchHud, ClockNamesSituationsWithoutACountdown) {
   EXPECT_FALSE(hud->end_turn_button()->urgent());
   story = false;
   // Combat without a running action timer.
-  enter_phase(GamePhase::COMBAT_PHASE);
+  enter_phase(MatchPhase::COMBAT);
   frames();
   EXPECT_EQ(hud->phase_timer_label()->text(), "Fight");
   EXPECT_FALSE(hud->clock_big());
@@ -264,6 +264,6 @@ TEST_F(MatchHud, EndTurnCaptionAndTurnGlow) {
   hud->_set_end_turn_pulse(false);
   EXPECT_FALSE(hud->turn_glow_active());
   EXPECT_EQ(hud->end_turn_tint(), QColor(Qt::white));
-  enter_phase(GamePhase::BUY_PHASE);
+  enter_phase(MatchPhase::BUY);
   EXPECT_FALSE(hud->turn_glow_active());
 }

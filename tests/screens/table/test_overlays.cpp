@@ -120,7 +120,7 @@ TEST_F(Overlays, HeldClocksKeepTheFirstPauseFlag) {
   timer->release("tutorial");
   EXPECT_NEAR(timer->time_left(), 30.0, 1e-6) << "no restart while the timer was paused";
   // During combat the deadline is not applied either.
-  enter_phase(GamePhase::COMBAT_PHASE);
+  enter_phase(MatchPhase::COMBAT);
   timer->start(30);
   overlays->on_match_paused({{"mine", false}, {"by_name", "Rival"}});
   overlays->on_match_unpaused({{"deadline_sec", 12}});
@@ -204,7 +204,7 @@ TEST_F(Overlays, WatchingHoldsClocksWithoutBanners) {
 }
 
 TEST_F(Overlays, RoundBannerTexts) {
-  open_screen({1280, 720}, GamePhase::HERO_DRAFT);
+  open_screen({1280, 720}, MatchPhase::HERO_SELECT);
   overlays->_refresh_round_banner();
   RoundBanner* banner = overlays->round_banner();
   EXPECT_TRUE(banner->round_label()->isHidden()) << "no round during the draft";
@@ -212,12 +212,12 @@ TEST_F(Overlays, RoundBannerTexts) {
   hero_manager->enemy_hero = HeroData{};
   hero_manager->enemy_hero->name_override = "Bone Lord \u2014 Morvek ";
   game->match_round = 0;
-  enter_phase(GamePhase::BUY_PHASE);
+  enter_phase(MatchPhase::BUY);
   EXPECT_EQ(banner->round_label()->text(), "Round 1");
   EXPECT_EQ(banner->phase_label()->text(), "Tavern");
   EXPECT_EQ(banner->next_label()->text(), "Next: MORVEK");
   duel_shot(board.get(), "round_banner", QRect(340, 0, 600, 60));
-  enter_phase(GamePhase::COMBAT_PHASE);
+  enter_phase(MatchPhase::COMBAT);
   EXPECT_EQ(banner->phase_label()->text(), "Combat");
   EXPECT_EQ(banner->next_label()->text(), "vs MORVEK");
   // A royale names its own opponent and round.
@@ -230,7 +230,7 @@ TEST_F(Overlays, RoundBannerTexts) {
   board->resize(1280, 600);
   settle();
   EXPECT_TRUE(banner->isVisible());
-  enter_phase(GamePhase::BUY_PHASE);
+  enter_phase(MatchPhase::BUY);
   EXPECT_FALSE(banner->isVisible());
 }
 

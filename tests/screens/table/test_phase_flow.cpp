@@ -18,7 +18,7 @@ TEST_F(PhaseFlowTest, EachPhaseShowsEnablesAndPlaysItsOwnParts) {
   GameBoard* b = open_board();
   services->start_match(duel_config());
   step(2);
-  ASSERT_EQ(match()->current_phase, GamePhase::BUY_PHASE);
+  ASSERT_EQ(match()->current_phase, MatchPhase::BUY);
   EXPECT_EQ(flow()->buy_phase_index(), 1);
   ASSERT_TRUE(flow()->end_turn_button());
   EXPECT_TRUE(flow()->end_turn_button()->isEnabled());
@@ -43,7 +43,7 @@ TEST_F(PhaseFlowTest, EachPhaseShowsEnablesAndPlaysItsOwnParts) {
   QTest::mouseClick(flow()->end_turn_button(), Qt::LeftButton);
   EXPECT_FALSE(flow()->end_turn_button()->isEnabled());
   step(70);  // the bot finishes its buys
-  ASSERT_EQ(match()->current_phase, GamePhase::COMBAT_PHASE);
+  ASSERT_EQ(match()->current_phase, MatchPhase::COMBAT);
   EXPECT_TRUE(b->enemy_zone->isVisibleTo(b));
   EXPECT_FALSE(b->shop_zone->isVisibleTo(b));
   EXPECT_FALSE(b->reroll_button()->isEnabled());
@@ -63,7 +63,7 @@ TEST_F(PhaseFlowTest, TavernToolsActAndRefuseWithTheirFeedback) {
   purse(20);
   services->start_match(duel_config());
   step(2);
-  ASSERT_EQ(match()->current_phase, GamePhase::BUY_PHASE);
+  ASSERT_EQ(match()->current_phase, MatchPhase::BUY);
   const int tier = player()->tavern_tier;
 
   // Freezing plays the frost on every visible general offer; thawing plays nothing.
@@ -113,11 +113,36 @@ TEST_F(PhaseFlowTest, TavernToolsActAndRefuseWithTheirFeedback) {
   EXPECT_FALSE(warnings.front().isEmpty());
 
   // Outside the buy phase the tools do nothing.
-  match()->current_phase = GamePhase::COMBAT_PHASE;
+  match()->current_phase = MatchPhase::COMBAT;
   const int gold = player()->gold;
   flow()->_on_reroll_pressed();
   flow()->_on_upgrade_pressed();
   EXPECT_EQ(player()->gold, gold);
+}
+
+// The tools' prices are the seat's quotes, whatever the player state holds.
+TEST_F(PhaseFlowTest, TheTavernToolsShowTheSeatsOwnPrices) {
+  GameBoard* b = open_board();
+  purse(20);
+  services->start_match(duel_config());
+  step(2);
+  ASSERT_EQ(match()->current_phase, MatchPhase::BUY);
+  ASSERT_NE(match()->local_seat(), nullptr);
+  const SeatQuotes quotes = match()->local_seat()->port().quotes();
+  ASSERT_GT(quotes.upgrade, 0);
+  player()->current_upgrade_cost = quotes.upgrade + 7;
+  player()->tavern_tier = 99;
+  b->refresh_tool_displays();
+  EXPECT_EQ(b->reroll_button()->badge(), QString::number(quotes.reroll));
+  EXPECT_EQ(b->upgrade_button()->badge(), QString::number(quotes.upgrade));
+  flow()->_refresh_hud_economy();
+  EXPECT_TRUE(b->upgrade_button()->isEnabled()) << "the seat is not at its top tier";
+
+  // An upgrade is priced again by the seat.
+  QTest::mouseClick(b->upgrade_button(), Qt::LeftButton);
+  ASSERT_EQ(seat().economy.tavern_tier, 2);
+  const SeatQuotes after = match()->local_seat()->port().quotes();
+  EXPECT_EQ(b->upgrade_button()->badge(), after.upgrade < 0 ? QString() : QString::number(after.upgrade));
 }
 
 TEST_F(PhaseFlowTest, OverlappingGoldHoldsShowTheAmountWhenTheLastCoinLands) {
@@ -203,7 +228,7 @@ TEST_F(PhaseFlowTest, GameOverRecordsTheCampaignResultBeforeWaitingForThePresent
     }
     step();
   }
-  ASSERT_EQ(match()->current_phase, GamePhase::COMBAT_PHASE);
+  ASSERT_EQ(match()->current_phase, MatchPhase::COMBAT);
   ASSERT_TRUE(driver()->is_presenting());
 
   Q_EMIT player()->game_over(true);
@@ -277,7 +302,7 @@ TEST_F(PhaseFlowTest, GameOverHandsTheMatchOnOnce) {
   ASSERT_TRUE(go_on);
   go_on->click();
   EXPECT_EQ(ended, 1);
-  EXPECT_EQ(match()->current_phase, GamePhase::LOBBY);
+  EXPECT_EQ(match()->current_phase, MatchPhase::GAME_OVER);
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ class RoyaleViewerTest : public TableEnv {
     std::vector<Dict> fight_log() const override { return t.log; }
     void show_focus_pair() override { ++t.focus_shown; }
     void standings_changed() override { ++t.standings; }
-    bool buy_phase() const override { return t.phase == CardMatchHooks::BUY_PHASE; }
+    bool buy_phase() const override { return t.phase == phase_value(MatchPhase::BUY); }
     int layout_phase() const override { return t.phase; }
     PhaseTimer* buy_timer() const override { return t.timer.get(); }
     bool combat_active() const override { return t.driver->is_combat_active(); }
@@ -270,9 +270,9 @@ TEST_F(RoyaleViewerTest, RefusalsToastsMismatchAndTheGhostsFullHealth) {
   pending["pending"] = true;
   log = {ghost, pending};
 
-  phase = CardMatchHooks::COMBAT_PHASE;
+  phase = phase_value(MatchPhase::COMBAT);
   EXPECT_FALSE(viewer->watch_fight("r1_ai_1_ai_2"));
-  phase = CardMatchHooks::BUY_PHASE;
+  phase = phase_value(MatchPhase::BUY);
   EXPECT_FALSE(viewer->watch_fight("r1_ai_3_ai_4"));
   EXPECT_FALSE(viewer->watch_fight("no_such_fight"));
   EXPECT_EQ(toasts, (std::vector<std::string>{"ui.royale.watch_buy_only", "ui.royale.fight_not_ready",
@@ -282,7 +282,7 @@ TEST_F(RoyaleViewerTest, RefusalsToastsMismatchAndTheGhostsFullHealth) {
   // After the match any phase will do; a wrong stored fingerprint is logged once and shown anyway.
   active = false;
   place = 4;
-  phase = CardMatchHooks::COMBAT_PHASE;
+  phase = phase_value(MatchPhase::COMBAT);
   log.front()["event_fingerprint"] = "not-the-fight";
   LogCapture capture;
   ASSERT_TRUE(viewer->watch_fight("r1_ai_1_ai_2"));

@@ -62,14 +62,14 @@ class SkillOfferBoard : public PopupEnv {
     seat_the_player(1);
   }
   void enter_buy() {
-    game->current_phase = GamePhase::BUY_PHASE;
-    board->apply_phase_layout(phase_value(GamePhase::BUY_PHASE));
+    game->current_phase = MatchPhase::BUY;
+    board->apply_phase_layout(phase_value(MatchPhase::BUY));
     clock.step();
     settle();
   }
   void leave_buy() {
-    game->current_phase = GamePhase::COMBAT_PHASE;
-    board->apply_phase_layout(phase_value(GamePhase::COMBAT_PHASE));
+    game->current_phase = MatchPhase::COMBAT;
+    board->apply_phase_layout(phase_value(MatchPhase::COMBAT));
     clock.step();
   }
   SkillPickPopup* pick = nullptr;

@@ -49,7 +49,7 @@ TEST_F(SkillSlots, SkillsTakeTheirTierSlotAtTheNextSync) {
   unlock(second);
   slots()->_on_skill_unlocked(second);
   EXPECT_EQ(id_in(0), "sk_two") << "a new unlock takes the first free slot";
-  enter_phase(GamePhase::BUY_PHASE);
+  enter_phase(MatchPhase::BUY);
   EXPECT_EQ(id_in(0), "");
   EXPECT_EQ(id_in(1), "sk_two");
 
@@ -69,22 +69,22 @@ TEST_F(SkillSlots, PhaseTwinShowsInItsPhase) {
   open_screen({1280, 720});
   unlock(active("sk_storm", 1, "COMBAT_PHASE"));
   unlock(active("sk_storm_buy", 1, "BUY_PHASE", "sk_storm"));
-  enter_phase(GamePhase::BUY_PHASE);
+  enter_phase(MatchPhase::BUY);
   EXPECT_EQ(id_in(0), "sk_storm_buy");
   EXPECT_EQ(id_in(1), "") << "twins take no slot of their own";
   EXPECT_EQ(slots()->active_slot_1->toolTip(),
             QString::fromStdString(HeroDatabase::skill_tooltip(i18n.get(), player->unlocked_active_skills[1])) + "\n" +
                 HeroSkillSlots::usage_hint(slots(), false));
-  enter_phase(GamePhase::COMBAT_PHASE);
+  enter_phase(MatchPhase::COMBAT);
   EXPECT_EQ(id_in(0), "sk_storm");
-  enter_phase(GamePhase::HERO_DRAFT);
+  enter_phase(MatchPhase::HERO_SELECT);
   EXPECT_EQ(id_in(0), "sk_storm") << "the draft shows the combat faces";
 }
 
 TEST_F(SkillSlots, TheTooltipEndsWithHowToUseTheSkill) {
   open_screen({1280, 720});
   unlock(active("sk_a", 1));
-  enter_phase(GamePhase::BUY_PHASE);
+  enter_phase(MatchPhase::BUY);
   const QString text = QString::fromStdString(HeroDatabase::skill_tooltip(i18n.get(), player->unlocked_active_skills[0]));
   EXPECT_EQ(slots()->active_slot_1->toolTip(), text + "\n" + HeroSkillSlots::usage_hint(slots(), false));
   EXPECT_TRUE(slots()->active_slot_2->toolTip().isEmpty()) << "an empty slot explains nothing";
@@ -98,7 +98,7 @@ TEST_F(SkillSlots, TheTooltipEndsWithHowToUseTheSkill) {
 TEST_F(SkillSlots, TintFollowsReadiness) {
   open_screen({1280, 720});
   unlock(active("sk_a", 1));
-  enter_phase(GamePhase::BUY_PHASE);
+  enter_phase(MatchPhase::BUY);
   HeroSkillSlot* s = slots()->active_slot_1;
   EXPECT_EQ(s->modulate(), HeroSkillSlots::ACTIVE_SLOT_READY_MODULATE);
   EXPECT_TRUE(s->ready());
@@ -119,7 +119,7 @@ TEST_F(SkillSlots, TintFollowsReadiness) {
 TEST_F(SkillSlots, PressStartsTargetingOnlyWhenUsable) {
   open_screen({1280, 720});
   unlock(active("sk_a", 1));
-  enter_phase(GamePhase::BUY_PHASE);
+  enter_phase(MatchPhase::BUY);
   slots()->set_aiming(&aim);
   const auto& aimed = aim.aimed;
   QTest::keyClick(board.get(), Qt::Key_1);
@@ -135,7 +135,7 @@ TEST_F(SkillSlots, PressStartsTargetingOnlyWhenUsable) {
 TEST_F(SkillSlots, LongPressExplainsAndMovementCancels) {
   open_screen({1280, 720});
   unlock(active("sk_a", 1));
-  enter_phase(GamePhase::BUY_PHASE);
+  enter_phase(MatchPhase::BUY);
   slots()->set_aiming(&aim);
   slots()->set_tap_tooltip(&tip);
   const int& clears = aim.clears;

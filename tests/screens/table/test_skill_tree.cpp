@@ -19,8 +19,8 @@ class SkillTree : public PopupEnv {
     tree = qobject_cast<SkillTreeUI*>(board->skill_tree_ui.data());
     ASSERT_TRUE(tree);
     hero_manager->select_hero(true, *heroes.hero_data("hero_hum_king"));
-    game->current_phase = GamePhase::BUY_PHASE;
-    board->apply_phase_layout(phase_value(GamePhase::BUY_PHASE));
+    game->current_phase = MatchPhase::BUY;
+    board->apply_phase_layout(phase_value(MatchPhase::BUY));
     settle();
     if (board->skill_pick_popup) board->skill_pick_popup->hide();
     seat_the_player(1);
@@ -186,8 +186,8 @@ TEST_F(SkillTree, BoardButtonTogglesAndLeavingTheBuyPhaseHidesWithoutClosed) {
   EXPECT_FALSE(tree->isVisible());
   EXPECT_EQ(closed.count(), 1);
   board->_on_skill_tree_pressed();
-  game->current_phase = GamePhase::COMBAT_PHASE;
-  board->apply_phase_layout(phase_value(GamePhase::COMBAT_PHASE));
+  game->current_phase = MatchPhase::COMBAT;
+  board->apply_phase_layout(phase_value(MatchPhase::COMBAT));
   EXPECT_FALSE(tree->isVisible());
   EXPECT_EQ(closed.count(), 1);
   board->_on_skill_tree_pressed();

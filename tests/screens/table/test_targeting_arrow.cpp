@@ -299,9 +299,9 @@ class CombatAimTest : public TableEnv {
     auto hero = heroes.hero_data(heroes.all_heroes().begin().key());
     heroes_mgr->select_hero(true, *hero);
     heroes_mgr->select_hero(false, *hero);
-    phase = CardMatchHooks::COMBAT_PHASE;
+    phase = phase_value(MatchPhase::COMBAT);
     make_board({1600, 900});
-    board->apply_phase_layout(CardMatchHooks::COMBAT_PHASE);
+    board->apply_phase_layout(phase_value(MatchPhase::COMBAT));
     settle();
     arrow = TargetingArrow::create_on(board.get());
     aim = std::make_unique<CombatTargeting>(driver.get(), board.get(), arrow);
@@ -532,7 +532,7 @@ TEST_F(CombatAimTest, TapAimingPicksOnThePressAndCardClicksFollowTheStickyRules)
 // The pick goes to the seat, which resolves the card's effect (and offers its
 // mutations after); with no seat the pick changes nothing.
 TEST_F(CombatAimTest, PlayTargetCannotBeSkippedAndThePickedAllyGoesToTheSeat) {
-  phase = CardMatchHooks::BUY_PHASE;
+  phase = phase_value(MatchPhase::BUY);
   hooks().intents_out = &card_match;
   card_match.sends = true;  // the local seat on the match model
   auto humans = plain_ids(1);
@@ -590,7 +590,7 @@ TEST_F(CombatAimTest, PlayTargetCannotBeSkippedAndThePickedAllyGoesToTheSeat) {
 }
 
 TEST_F(CombatAimTest, ItemTargetBuysOntoThePickedAllyAndANoPickBuysNothing) {
-  phase = CardMatchHooks::BUY_PHASE;
+  phase = phase_value(MatchPhase::BUY);
   auto humans = plain_ids(2);
   CardUI* item = new_card("card_neu_whetstone");
   ASSERT_TRUE(board->shop_zone->place_card_quietly(item, 0));

@@ -441,10 +441,10 @@ TEST_F(VfxPlayer, LandingOnlyOnTheOwnBoardInTheBuyPhase) {
   EXPECT_EQ(landed(), 1);
   EXPECT_EQ(only_effect()->position, centre_of(mine));
   run(1.0);
-  phase = 3;
+  phase = phase_value(MatchPhase::COMBAT);
   Q_EMIT bus.combat_unit_spawned(mine);
   EXPECT_EQ(landed(), 0);
-  phase = 2;
+  phase = phase_value(MatchPhase::BUY);
   // A card freed before the deferred call is skipped.
   Q_EMIT bus.combat_unit_spawned(mine);
   delete mine;

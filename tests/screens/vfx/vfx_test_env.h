@@ -108,7 +108,7 @@ class VfxEnv : public ::testing::Test {
   FixtureView view;
   std::unique_ptr<VFXManager> vfx;
   bool match_active = true;
-  int phase = 2;
+  int phase = phase_value(MatchPhase::BUY);
   int start_gold = 0;
   // The host window's display settings (never saved: the tests only switch them).
   DisplaySettings display;

@@ -99,7 +99,7 @@ class FakeScreen : public BotScreen, public BotZone {
 
 // A running match in its buy phase, on the given screen (none: off screen).
 struct BuyPhaseMatch : DuelBotMatch {
-  int current_phase() const override { return phase_value(GamePhase::BUY_PHASE); }
+  int current_phase() const override { return phase_value(MatchPhase::BUY); }
   bool match_active() const override { return true; }
   BotScreen* screen() override { return on; }
   BotScreen* on = nullptr;
@@ -286,9 +286,10 @@ class AIControllerOnTheModel : public ::testing::Test {
     setup.seats = {SeatSetup{"Player", "humans", ""}, bot.model_seat()};
     setup.external_fights = true;
     setup.rules = GameRules::from_dict(Dict{{"starting_gold", 10}});
-    model = std::make_unique<MatchModel>(setup, content.catalogs(), FightResolver{});
-    model->apply(Command::end_turn(0));
-    bot.take_model_seat(*model, kSeat);
+    host = std::make_unique<MatchHost>(setup, content.catalogs(), FightResolver{});
+    model = &host->model();
+    host->port(0).apply(Command::end_turn(0));
+    bot.take_model_seat(*host, kSeat);
   }
 
   MatchContent content;
@@ -296,7 +297,8 @@ class AIControllerOnTheModel : public ::testing::Test {
   ManualClock clock;
   EventBus bus;
   FakeScreen screen{nullptr};
-  std::unique_ptr<MatchModel> model;
+  std::unique_ptr<MatchHost> host;
+  const MatchModel* model = nullptr;
 };
 
 // After the think delay the rules play the whole turn as commands, the zone
@@ -313,8 +315,8 @@ TEST_F(AIControllerOnTheModel, TheThinkDelayThenAPurchaseAFrameOfTheSeatsTurn) {
     if (type == "buy_card") bought.push_back(dict_str(payload, "card_id"));
   });
 
-  bus.change_phase(GamePhase::BUY_PHASE);
-  ASSERT_EQ(bot.model(), model.get());
+  bus.change_phase(MatchPhase::BUY);
+  ASSERT_EQ(bot.model(), model);
   const SeatState& seat = model->seat(kSeat);
   EXPECT_EQ(seat.faction, "undeads");
   EXPECT_EQ(bot.gold, seat.economy.gold) << "the record takes the opened round's values";
@@ -355,7 +357,7 @@ TEST_F(AIControllerOnTheModel, WithoutAFrameClockTheSeatsTurnIsPlayedAtOnce) {
     buys += type == "buy_card";
   });
 
-  bus.change_phase(GamePhase::BUY_PHASE);
+  bus.change_phase(MatchPhase::BUY);
   const SeatState& seat = model->seat(kSeat);
   ASSERT_GE(seat.stats.units_bought, 2);
   EXPECT_EQ(buys, seat.stats.units_bought);

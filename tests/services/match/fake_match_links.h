@@ -12,7 +12,7 @@
 #include "services/match/match_links.h"
 
 struct FakeMatchLinks : MatchLifecycle, OfflineRoyaleFalls, OnlineRoyaleFalls, WatchMode, OnlineMatchChannel {
-  int phase = phase_value(GamePhase::LOBBY);
+  int phase = phase_value(MatchPhase::GAME_OVER);
   bool online = false;
   bool offline_royale = false;
   bool online_royale = false;

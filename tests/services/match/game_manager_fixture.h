@@ -149,7 +149,7 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
     void complete_bot_buys() override { ++f.royale_buys; }
     void clear(bool keep) override { f.royale_clears.push_back(keep); }
     std::pair<int, int> fights_status() const override { return {1, 3}; }
-    MatchModel* model() override { return nullptr; }
+    std::optional<SeatPort> player_port() override { return std::nullopt; }
     std::vector<Dict> take_opening_events() override { return {}; }
     std::vector<Dict> take_closing_events() override { return {}; }
     bool watching() const override { return false; }

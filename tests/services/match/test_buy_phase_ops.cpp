@@ -26,7 +26,7 @@ class BuyPhaseOpsTest : public DriverFixture {
     abilities = std::make_unique<AbilityEngine>(driver.get());
     abilities->set_links(links);
     abilities->set_screen(&prompts);
-    phase = phase_value(GamePhase::BUY_PHASE);
+    phase = phase_value(MatchPhase::BUY);
   }
   void TearDown() override {
     abilities.reset();
@@ -71,7 +71,7 @@ TEST_F(BuyPhaseOpsTest, AShopSaleOfTheSeatPaysOnceAndTheDriversZoneDropsTheCard)
   services.shop = &shop;
   services.driver = driver.get();
   services.frames = &frames;
-  LocalSeat seat(model, services);
+  LocalSeat seat(SeatPort(model, LocalSeat::SEAT), services);
   FakeSeatIntents intents;
   intents.seat = &seat;
   links->local_seat = &intents;
@@ -103,11 +103,11 @@ TEST_F(BuyPhaseOpsTest, TheBuyPhaseOpeningRunsNoRoundStartOnTheScreensBoard) {
   put(Zone::ENEMY, 0, "farmer", "e0");
   player->gold = 0;
   bot.gold = 0;
-  bus->change_phase(GamePhase::BUY_PHASE);
+  bus->change_phase(MatchPhase::BUY);
   EXPECT_EQ(player->gold, 0);
   EXPECT_EQ(bot.gold, 0);
   online = true;
-  bus->change_phase(GamePhase::BUY_PHASE);
+  bus->change_phase(MatchPhase::BUY);
   EXPECT_EQ(player->gold, 0);
   EXPECT_EQ(bot.gold, 0);
 }
@@ -133,7 +133,7 @@ TEST_F(BuyPhaseOpsTest, APlayTargetPromptListsTheFittingAlliesAndADraftOpensForI
   EXPECT_EQ(drafts_opened[0], std::make_pair(2, std::string("s6")));
   abilities->_maybe_start_mutation_draft("g2");
   EXPECT_EQ(drafts_opened.size(), 1u) << "a card that drafts nothing opens no draft";
-  phase = phase_value(GamePhase::COMBAT_PHASE);
+  phase = phase_value(MatchPhase::COMBAT);
   EXPECT_FALSE(abilities->_maybe_start_play_target("m0"));
   abilities->_maybe_start_mutation_draft("s6");
   EXPECT_EQ(play_prompts.size(), 1u);

@@ -13,9 +13,9 @@ namespace {
 
 using gm_test::GameManagerFixture;
 
-constexpr int BUY = phase_value(GamePhase::BUY_PHASE);
-constexpr int COMBAT = phase_value(GamePhase::COMBAT_PHASE);
-constexpr int DRAFT = phase_value(GamePhase::HERO_DRAFT);
+constexpr int BUY = phase_value(MatchPhase::BUY);
+constexpr int COMBAT = phase_value(MatchPhase::COMBAT);
+constexpr int DRAFT = phase_value(MatchPhase::HERO_SELECT);
 
 class GameManagerTest : public GameManagerFixture {};
 
@@ -36,7 +36,7 @@ TEST_F(GameManagerTest, StartSetsUpTheDuelAndOpensTheBuyPhase) {
   EXPECT_TRUE(gm->match_active);
   EXPECT_EQ(gm->match_round, 0);
   EXPECT_EQ(gm->current_mode, GameManager::GameMode::SINGLEPLAYER);
-  EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
   EXPECT_EQ(phases, std::vector<int>{BUY});
   EXPECT_EQ(gm->picked_heroes, (std::vector<std::string>{"knight", "witch"}));
   ASSERT_TRUE(hero_manager->player_hero && hero_manager->enemy_hero);
@@ -71,7 +71,7 @@ TEST_F(GameManagerTest, OnlineTheRoundOpensWithNoLocalEconomy) {
   config.online_server = true;
   config.mode = MatchConfig::MODE_ONLINE_DUEL;
   gm->start_game(config);
-  ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
   ASSERT_EQ(gm->match_model(), nullptr);
   const int gold = player->gold, income = player->income, cost = player->current_upgrade_cost;
   EXPECT_EQ(gold, player->starting_gold);
@@ -108,7 +108,7 @@ TEST_F(GameManagerTest, EveryLocalDuelIsOnTheModelAndNoOnlineMatchOrReplayIs) {
       EXPECT_EQ(model->seat(0).hero.hero_id, "knight");
       EXPECT_EQ(model->seat(1).hero.hero_id, "witch");
       QCoreApplication::processEvents();
-      EXPECT_NE(gm->current_phase, GamePhase::COMBAT_PHASE) << "a fight began without a screen";
+      EXPECT_NE(gm->current_phase, MatchPhase::COMBAT) << "a fight began without a screen";
     } else if (model) {
       EXPECT_TRUE(model->seat(0).board.empty()) << "a duel's boards are bought";
     }
@@ -152,7 +152,7 @@ TEST_F(GameManagerTest, AStoryBattleIsDecidedFromItsSeatsByTheFirstRuleThatAppli
     gm->start_game(config);
     QCoreApplication::processEvents();
     for (int round = 0; round < 6 && results.empty(); ++round) {
-      ASSERT_EQ(gm->current_phase, GamePhase::COMBAT_PHASE) << c.name;
+      ASSERT_EQ(gm->current_phase, MatchPhase::COMBAT) << c.name;
       gm->end_combat_phase();
       QCoreApplication::processEvents();
     }
@@ -183,9 +183,9 @@ TEST_F(GameManagerTest, TheDuelsModelIsTheMatchsAndTheBotPlaysItsSeatWithoutAScr
   EXPECT_EQ(model->seat(1).faction, "undeads");
 
   gm->force_end_buy_phase();
-  for (int i = 0; i <= GameManager::BOT_FINISH_WAIT_FRAMES && gm->current_phase == GamePhase::BUY_PHASE; ++i)
+  for (int i = 0; i <= GameManager::BOT_FINISH_WAIT_FRAMES && gm->current_phase == MatchPhase::BUY; ++i)
     frames.step();
-  ASSERT_EQ(gm->current_phase, GamePhase::COMBAT_PHASE);
+  ASSERT_EQ(gm->current_phase, MatchPhase::COMBAT);
   const SeatState& seat = model->seat(GameManager::DUEL_BOT_SEAT);
   ASSERT_GE(seat.stats.units_bought, 1) << "the bot bought nothing";
   // The bot's commands, then the buy phase's end: the player's turn, then the bot's.
@@ -201,7 +201,7 @@ TEST_F(GameManagerTest, TheDuelsModelIsTheMatchsAndTheBotPlaysItsSeatWithoutAScr
   const std::vector<std::string> bought = seat.board_ids();
 
   gm->end_combat_phase();
-  ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
   EXPECT_EQ(model->state().round, 2);
   EXPECT_EQ(model->state().phase, MatchPhase::BUY);
   EXPECT_EQ(model->seat(1).board_ids(), bought) << "no fight on a screen: the seat keeps its board";
@@ -250,7 +250,7 @@ TEST_F(GameManagerTest, DraftDecisionFollowsTheConfiguration) {
 
 TEST_F(GameManagerTest, HeroDraftPicksLeadToTheBuyPhase) {
   gm->start_game(duel("", ""));
-  ASSERT_EQ(gm->current_phase, GamePhase::HERO_DRAFT);
+  ASSERT_EQ(gm->current_phase, MatchPhase::HERO_SELECT);
   EXPECT_TRUE(gm->picked_heroes.empty());
   EXPECT_FALSE(gm->phase_timer()->is_running());
   // What the draft popup does: record both picks (twice and blank are ignored), then the buy phase.
@@ -262,7 +262,7 @@ TEST_F(GameManagerTest, HeroDraftPicksLeadToTheBuyPhase) {
   hero_manager->select_hero(false, hero("witch"));
   gm->start_buy_phase();
   EXPECT_EQ(gm->picked_heroes, (std::vector<std::string>{"knight", "witch"}));
-  EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
   EXPECT_TRUE(gm->phase_timer()->is_running());
 }
 
@@ -276,7 +276,7 @@ TEST_F(GameManagerTest, EmptyHeroFileIsLoggedAndTheDraftPoolIsEmpty) {
   Paths::set_content(QUORVAL_CONTENT);
   EXPECT_TRUE(log.contains(LogLevel::Error, GameManager::EMPTY_HEROES_ERROR));
   EXPECT_EQ(hero_manager->pool_size(), 0u);
-  EXPECT_EQ(gm->current_phase, GamePhase::HERO_DRAFT);
+  EXPECT_EQ(gm->current_phase, MatchPhase::HERO_SELECT);
 }
 
 TEST_F(GameManagerTest, BuyPhaseIsAnnouncedBeforeTheRoundIncome) {
@@ -294,11 +294,11 @@ TEST_F(GameManagerTest, TimerExpiryStartsTheFightOnTheManualClock) {
   gm->start_game(duel());
   clock.advance(29.5);
   frames.step();
-  EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
   LogCapture log;
   clock.advance(0.6);
   frames.step();
-  EXPECT_EQ(gm->current_phase, GamePhase::COMBAT_PHASE);
+  EXPECT_EQ(gm->current_phase, MatchPhase::COMBAT);
   EXPECT_EQ(combats, 1);
   EXPECT_TRUE(log.contains(LogLevel::Warning, GameManager::NO_BOARD_WARNING));
   EXPECT_FALSE(gm->phase_timer()->is_running());
@@ -312,12 +312,12 @@ TEST_F(GameManagerTest, PausedTimerDoesNotCountTheHeldTime) {
   gm->phase_timer()->pause("tutorial");
   clock.advance(100.0);
   frames.step();
-  EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
   EXPECT_DOUBLE_EQ(gm->phase_timer()->time_left(), 20.0);
   gm->phase_timer()->release("tutorial");
   clock.advance(20.0);
   frames.step();
-  EXPECT_EQ(gm->current_phase, GamePhase::COMBAT_PHASE);
+  EXPECT_EQ(gm->current_phase, MatchPhase::COMBAT);
 }
 
 TEST_F(GameManagerTest, EndTurnStartsOneFightWithTheBoardsCards) {
@@ -332,7 +332,7 @@ TEST_F(GameManagerTest, EndTurnStartsOneFightWithTheBoardsCards) {
   EXPECT_EQ(combats, 1);
   ASSERT_EQ(combat_sizes.size(), 1u);
   EXPECT_EQ(combat_sizes[0], (std::pair<int, int>{2, 1}));
-  EXPECT_EQ(gm->current_phase, GamePhase::COMBAT_PHASE);
+  EXPECT_EQ(gm->current_phase, MatchPhase::COMBAT);
   EXPECT_GE(screen.death_calls, 1);
   EXPECT_TRUE(gm->has_local_player_ended_turn());
 }
@@ -352,7 +352,7 @@ TEST_F(GameManagerTest, EffectHoldDelaysTheFightAndSwallowsASecondStart) {
   expire_buy_timer();  // the timer starts the combat: the hold begins
   EXPECT_TRUE(gm->is_combat_starting());
   EXPECT_TRUE(screen.blocked);
-  EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
   gm->force_end_buy_phase();  // a late End Turn during the hold
   EXPECT_EQ(turns_ended(), 2);
   clock.advance(0.3);
@@ -363,7 +363,7 @@ TEST_F(GameManagerTest, EffectHoldDelaysTheFightAndSwallowsASecondStart) {
   EXPECT_EQ(combats, 1);
   EXPECT_FALSE(screen.blocked);
   EXPECT_FALSE(gm->is_combat_starting());
-  EXPECT_EQ(gm->current_phase, GamePhase::COMBAT_PHASE);
+  EXPECT_EQ(gm->current_phase, MatchPhase::COMBAT);
 }
 
 TEST_F(GameManagerTest, EffectHoldGivesUpWhenTheScreenChanged) {
@@ -377,7 +377,7 @@ TEST_F(GameManagerTest, EffectHoldGivesUpWhenTheScreenChanged) {
   clock.advance(1.0);
   frames.step(2);
   EXPECT_EQ(combats, 0);
-  EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
 }
 
 TEST_F(GameManagerTest, FatigueFromTheTwentiethFight) {
@@ -399,7 +399,7 @@ TEST_F(GameManagerTest, FatigueFromTheTwentiethFight) {
     EXPECT_EQ(player->tally_value("blood"), c.fatigue);
     EXPECT_EQ(dict_int(gm->ai_controller()->tally, "blood", 0), c.fatigue);
     EXPECT_EQ(noticed("ui.match.fatigue"), c.fatigue > 0);
-    EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+    EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
     EXPECT_TRUE(results.empty());
     // The fatigue is the round's settlement on the model: the seats hold
     // what the screen shows, and the log's settlement carries it.
@@ -435,10 +435,27 @@ TEST_F(GameManagerTest, RoundLimitDecidesByHitPointsWithATieLost) {
     EXPECT_TRUE(gm->round_limit_reached());
     EXPECT_TRUE(noticed("ui.online.round_limit"));
     // Game over leaves the phase where it was until the match ends.
-    EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+    EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
     EXPECT_FALSE(gm->phase_timer()->is_running());
     Q_EMIT bus->match_ended();
   }
+}
+
+// The match plays by the rules it opened with: a later change of the player
+// state's rule values moves neither its round limit nor its fatigue.
+TEST_F(GameManagerTest, TheRoundLimitAndFatigueAreTheMatchsOwnRules) {
+  use_rules(Dict{{"max_match_rounds", 3}, {"fatigue_from_round", 50}});
+  LogCapture quiet;
+  gm->start_game(duel());
+  ASSERT_NE(gm->match_model(), nullptr);
+  player->load_rules(GameRules::from_dict(Dict{{"max_match_rounds", 0}, {"fatigue_from_round", 1}, {"fatigue_step", 9}}));
+  gm->match_round = 2;
+  results.clear();
+  gm->end_combat_phase();
+  EXPECT_TRUE(gm->round_limit_reached());
+  EXPECT_EQ(results.size(), 1u) << "the limit of 3 rounds ended the match";
+  EXPECT_FALSE(noticed("ui.match.fatigue")) << "no fatigue before round 50";
+  Q_EMIT bus->match_ended();
 }
 
 TEST_F(GameManagerTest, NoRoundLimitWhenItIsZero) {
@@ -449,7 +466,7 @@ TEST_F(GameManagerTest, NoRoundLimitWhenItIsZero) {
   gm->end_combat_phase();
   EXPECT_TRUE(results.empty());
   EXPECT_FALSE(gm->round_limit_reached());
-  EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
 }
 
 TEST_F(GameManagerTest, LethalFatigueEndsTheMatchOnceAndFirstForThePlayer) {
@@ -499,7 +516,7 @@ TEST_F(GameManagerTest, OfflineRoyaleWaitsForItsRoundBeforeTheFight) {
   EXPECT_EQ(gm->ai_controller(), nullptr);
   EXPECT_EQ(gm->match_model(), nullptr) << "the royale's model is the royale's";
   // An early buy phase while the other fights run has no countdown.
-  ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
   EXPECT_FALSE(gm->phase_timer()->is_running());
   EXPECT_EQ(gm->buy_wait_text(), "Fights 1/3");
   gm->force_end_buy_phase();
@@ -520,7 +537,7 @@ TEST_F(GameManagerTest, OfflineRoyaleWaitsForItsRoundBeforeTheFight) {
   royale_finishes_round = false;
   royale_awaiting = true;
   gm->end_combat_phase();
-  EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
   EXPECT_FALSE(gm->phase_timer()->is_running());
 }
 

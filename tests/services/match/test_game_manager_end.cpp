@@ -30,7 +30,7 @@ TEST_F(GameOverTest, GameOverStopsTheMatchAndSendsTheRecordedSummary) {
   EXPECT_FALSE(gm->phase_timer()->is_running());
   EXPECT_EQ(gm->last_result(), std::optional<bool>(false));
   // The phase, the configuration and the model with its pool stay for the results screen.
-  EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
   EXPECT_EQ(gm->match_config.player_hero, "knight");
   ASSERT_NE(gm->match_model(), nullptr);
   EXPECT_FALSE(gm->match_model()->state().pool.empty());
@@ -113,8 +113,8 @@ TEST_F(GameOverTest, TeardownLeavesNothingOfTheMatch) {
   lose();
   phases.clear();
   Q_EMIT bus->match_ended();
-  EXPECT_EQ(phases, std::vector<int>{phase_value(GamePhase::LOBBY)});
-  EXPECT_EQ(gm->current_phase, GamePhase::LOBBY);
+  EXPECT_EQ(phases, std::vector<int>{phase_value(MatchPhase::GAME_OVER)});
+  EXPECT_EQ(gm->current_phase, MatchPhase::GAME_OVER);
   EXPECT_EQ(gm->match_config, MatchConfig{});
   EXPECT_TRUE(gm->picked_heroes.empty());
   EXPECT_EQ(gm->match_model(), nullptr);
@@ -151,7 +151,7 @@ TEST_F(GameOverTest, SecondMatchStartsCleanAfterAFirstEndedMidHold) {
   EXPECT_EQ(combats, 0);
   EXPECT_FALSE(gm->is_combat_starting());
   EXPECT_FALSE(gm->has_local_player_ended_turn());
-  EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
   EXPECT_EQ(gm->match_round, 0);
   EXPECT_EQ(gm->picked_heroes, (std::vector<std::string>{"witch", "knight"}));
   // A fresh model with a fresh pool.

@@ -95,7 +95,7 @@ TEST_F(HeroManagerTest, SelectingTheLocalHeroHealsThePlayerToItsMaximum) {
   hero_manager->select_hero(true, hero("knight"));
   EXPECT_EQ(player->current_hp, 50);
   EXPECT_EQ(player->get_max_hp(), 50);
-  EXPECT_EQ(hero_manager->player_hero_health, 50);
+  EXPECT_EQ(hero_manager->player_hero_health(), 50);
   ASSERT_EQ(hp.size(), 1u);
   EXPECT_EQ(hp[0], (std::array<int, 3>{30, 50, 50}));
   EXPECT_EQ(selected, (std::vector<std::pair<bool, std::string>>{{true, "knight"}}));
@@ -161,7 +161,7 @@ TEST_F(HeroManagerTest, DamageToThePlayerGoesThroughThePlayerState) {
   hero_manager->select_hero(true, hero("witch"));
   hero_manager->apply_damage(true, 10);
   EXPECT_EQ(player->current_hp, 20);
-  EXPECT_EQ(hero_manager->player_hero_health, 20);
+  EXPECT_EQ(hero_manager->player_hero_health(), 20);
   hero_manager->apply_damage(true, 25);
   EXPECT_EQ(game_overs, std::vector<bool>{false});
 }
@@ -172,7 +172,7 @@ TEST_F(HeroManagerTest, ClearingForgetsBothHeroes) {
   hero_manager->clear_heroes();
   EXPECT_FALSE(hero_manager->player_hero.has_value());
   EXPECT_FALSE(hero_manager->enemy_hero.has_value());
-  EXPECT_EQ(hero_manager->player_hero_health, 0);
+  EXPECT_EQ(hero_manager->player_hero_health(), 0);
   EXPECT_EQ(hero_manager->enemy_hero_health, 0);
   EXPECT_EQ(player->get_max_hp(), PlayerState::DEFAULT_HERO_HP);
 }

@@ -99,7 +99,7 @@ TEST_F(SeatSkillsTest, UnlockNeedsPointsAndHappensOnce) {
 
 // With no seat and no server nothing is learnt, a free skill neither.
 TEST_F(HeroSkillsTest, WithoutASeatOrAServerNothingIsLearnt) {
-  phase = phase_value(GamePhase::BUY_PHASE);
+  phase = phase_value(MatchPhase::BUY);
   for (const Dict& skill : {knight_skill("knight_rally"), match_test::skill("free", "passive", 0)}) {
     EXPECT_FALSE(player->unlock_skill(skill)) << skill["id"];
   }
@@ -178,7 +178,7 @@ TEST_F(SeatSkillsTest, PerTurnSkillsRechargeEachTurn) {
   ASSERT_TRUE(player->unlock_skill(knight_skill("knight_rally")));
   ASSERT_TRUE(player->unlock_skill(knight_skill("knight_banner")));
   resets = 0;
-  phase = phase_value(GamePhase::COMBAT_PHASE);
+  phase = phase_value(MatchPhase::COMBAT);
   const Dict rally = player->unlocked_active_skills[0];
   const Dict plain = player->unlocked_active_skills[1];
   ASSERT_EQ(plain["id"], "knight_banner");
@@ -196,7 +196,7 @@ TEST_F(SeatSkillsTest, PerTurnSkillsRechargeEachTurn) {
   player->clear_turn_skill_cooldowns();
   EXPECT_EQ(resets, 1) << "nothing was cleared the second time";
 
-  bus->change_phase(GamePhase::BUY_PHASE);
+  bus->change_phase(MatchPhase::BUY);
   EXPECT_TRUE(player->used_skills_this_phase.empty());
 }
 
@@ -205,12 +205,12 @@ TEST_F(SeatSkillsTest, SkillsKeepToTheirPhase) {
   const Dict buy_face = player->unlocked_active_skills[0];
   const Dict combat_face = player->unlocked_active_skills[1];
   struct Row {
-    GamePhase phase;
+    MatchPhase phase;
     bool buy, combat;
   };
-  const Row rows[] = {{GamePhase::BUY_PHASE, true, false},
-                      {GamePhase::COMBAT_PHASE, false, true},
-                      {GamePhase::HERO_DRAFT, false, false}};
+  const Row rows[] = {{MatchPhase::BUY, true, false},
+                      {MatchPhase::COMBAT, false, true},
+                      {MatchPhase::HERO_SELECT, false, false}};
   for (const Row& row : rows) {
     phase = phase_value(row.phase);
     EXPECT_EQ(player->can_use_skill(buy_face), row.buy) << phase;

@@ -84,7 +84,7 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
     });
     QObject::connect(bus.get(), &EventBus::phase_changed, [this](int p) {
       trace.phases.push_back(p);
-      if (p == phase_value(GamePhase::COMBAT_PHASE)) ++trace.fights;
+      if (p == phase_value(MatchPhase::COMBAT)) ++trace.fights;
     });
     QObject::connect(player.get(), &PlayerState::game_over, [this](bool won) { trace.results.push_back(won); });
   }
@@ -157,7 +157,7 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
 
   // The scripted player's side of a fight.
   void play_fight() {
-    for (int guard = 0; guard < 20000 && gm->match_active && gm->current_phase == GamePhase::COMBAT_PHASE; ++guard) {
+    for (int guard = 0; guard < 20000 && gm->match_active && gm->current_phase == MatchPhase::COMBAT; ++guard) {
       if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
         const CombatState* state = driver->get_state();
         const int me = driver->local_side;
@@ -193,7 +193,7 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
     used = Used{};
     gm->start_game(duel_config("easy"));
     for (int round = 0; round < 200 && gm->match_active; ++round) {
-      if (gm->current_phase == GamePhase::BUY_PHASE) play_buy_phase(round);
+      if (gm->current_phase == MatchPhase::BUY) play_buy_phase(round);
       play_fight();
     }
     QCoreApplication::processEvents();
@@ -282,7 +282,7 @@ TEST_F(LocalDuelTest, DuelRunsFromTheConfigurationToGameOver) {
   EXPECT_EQ(t.results[0], t.enemy_hp == 0 || (t.player_hp > 0 && t.player_hp > t.enemy_hp));
   // Buy and combat phases alternated, one fight per finished round.
   ASSERT_GE(t.phases.size(), 2u);
-  EXPECT_EQ(t.phases.front(), phase_value(GamePhase::BUY_PHASE));
+  EXPECT_EQ(t.phases.front(), phase_value(MatchPhase::BUY));
   for (size_t i = 1; i < t.phases.size(); ++i) EXPECT_NE(t.phases[i], t.phases[i - 1]) << "at " << i;
   EXPECT_GE(t.fights, t.rounds);
   EXPECT_GT(t.rounds, 0);
@@ -296,7 +296,7 @@ TEST_F(LocalDuelTest, DuelRunsFromTheConfigurationToGameOver) {
 
   trace.phases.clear();
   Q_EMIT bus->match_ended();
-  EXPECT_EQ(trace.phases, std::vector<int>{phase_value(GamePhase::LOBBY)});
+  EXPECT_EQ(trace.phases, std::vector<int>{phase_value(MatchPhase::GAME_OVER)});
   EXPECT_FALSE(driver->is_combat_active());
   EXPECT_EQ(gm->ai_controller(), nullptr);
 }
@@ -321,7 +321,7 @@ TEST_F(LocalDuelTest, TheBotPlaysItsSeatOfTheMatchModel) {
   int rounds_seen = 0;
   int bot_buys = 0;
   for (int round = 0; round < 6 && gm->match_active; ++round) {
-    if (gm->current_phase != GamePhase::BUY_PHASE) {
+    if (gm->current_phase != MatchPhase::BUY) {
       play_fight();
       continue;
     }
@@ -351,7 +351,7 @@ TEST_F(LocalDuelTest, TheBotPlaysItsSeatOfTheMatchModel) {
     play_fight();
     if (!gm->match_active) break;
     // What the fight left of the bot's board is what the seat holds now.
-    ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+    ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
     EXPECT_EQ(board.cards(Zone::ENEMY).size(), model.seat(1).board.size());
   }
   EXPECT_GE(rounds_seen, 2);
@@ -373,6 +373,31 @@ TEST_F(LocalDuelTest, TheBotPlaysItsSeatOfTheMatchModel) {
 // The player's picks are the seat's fight commands: an accepted strike is one
 // command of seat 0 in the log (after the owner's clock) and the driver shows
 // the model's fight; a refused one answers the fight's own code and logs nothing.
+// The lifecycle holds the duel's host and hands each actor its seat's port:
+// the player's port refuses the bot seat's commands and the owner's records.
+TEST_F(LocalDuelTest, ThePlayersSeatIsAPortBoundToSeatZero) {
+  LogCapture quiet;
+  gm->start_game(duel_config("normal", 7));
+  ASSERT_NE(gm->match_model(), nullptr);
+  ASSERT_NE(gm->local_seat(), nullptr);
+  const MatchModel& model = *gm->match_model();
+  SeatPort port = gm->local_seat()->port();
+  EXPECT_EQ(port.seat(), LocalSeat::SEAT);
+  EXPECT_EQ(&port.rules_of_match(), &model);
+  const size_t logged = model.log().size();
+  const std::string before = model.state().to_dict().dump();
+  EXPECT_EQ(port.apply(Command::end_turn(GameManager::DUEL_BOT_SEAT)).error, MatchError::WRONG_SEAT);
+  EXPECT_EQ(port.apply(Command::reroll(GameManager::DUEL_BOT_SEAT)).error, MatchError::WRONG_SEAT);
+  EXPECT_EQ(model.log().size(), logged);
+  EXPECT_EQ(model.state().to_dict().dump(), before);
+  // The bot's seat is its own port's: it ends its turn there, not the player's.
+  EXPECT_FALSE(model.seat(GameManager::DUEL_BOT_SEAT).ended_turn);
+  EXPECT_TRUE(gm->ai_controller()->end_model_turn().ok());
+  EXPECT_TRUE(model.seat(GameManager::DUEL_BOT_SEAT).ended_turn);
+  EXPECT_FALSE(model.seat(LocalSeat::SEAT).ended_turn);
+  Q_EMIT bus->match_ended();
+}
+
 TEST_F(LocalDuelTest, ThePlayersPicksAreTheSeatsFightCommands) {
   LogCapture quiet;
   purse(20);
@@ -450,7 +475,7 @@ TEST_F(LocalDuelTest, TheEnemyHerosMaximumGainedInAFightStaysForTheNextFight) {
   MatchModelTestAccess::fight_engine(*const_cast<MatchModel*>(model)).raise_hero_max_hp(enemy, 5);
   play_fight();
   ASSERT_TRUE(gm->match_active);
-  ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
   EXPECT_EQ(model->seat(1).hero.max_hp(), base + 5);
   EXPECT_EQ(gm->ai_controller()->max_hero_hp, base + 5);
   gm->force_end_buy_phase();
@@ -485,7 +510,7 @@ TEST_F(LocalDuelTest, ADuelFoughtOnTheScreenReplaysHeadlessFromItsSeedAndLog) {
     if (const MatchModel* m = gm->match_model()) seen.emplace_back(m->log().size(), m->state().to_dict());
   };
   for (int round = 0; round < 200 && gm->match_active; ++round) {
-    if (gm->current_phase == GamePhase::BUY_PHASE) {
+    if (gm->current_phase == MatchPhase::BUY) {
       note();
       play_buy_phase(round);
       note();
@@ -550,7 +575,7 @@ TEST_F(LocalDuelTest, TheFightStartsFromBothSeatsAndIsSettledIntoThePlayersSeat)
   ASSERT_NE(model, nullptr);
   ASSERT_NE(gm->local_seat(), nullptr);
   for (int round = 0; round < 3 && gm->match_active; ++round) {
-    ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+    ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
     play_buy_phase(round);
     for (int i = 0; i < BOT_WAIT_FRAMES && !driver->is_combat_active(); ++i) step();
     ASSERT_TRUE(driver->is_combat_active()) << "round " << round;
@@ -564,7 +589,7 @@ TEST_F(LocalDuelTest, TheFightStartsFromBothSeatsAndIsSettledIntoThePlayersSeat)
     }
     play_fight();
     if (!gm->match_active) break;
-    ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+    ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
     const SeatState& seat = model->seat(0);
     EXPECT_EQ(model->state().round, round + 2);
     EXPECT_EQ(player->current_hp, seat.hero.hp);
@@ -638,7 +663,7 @@ TEST_F(LocalDuelTest, TheFightBeginsFromTheSeatsAsTheRoundsClosingStepsLeftThem)
   ASSERT_TRUE(settled.is_object());
   EXPECT_TRUE(dict_arr(settled, "results").empty());
   if (!gm->match_active) return;
-  ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
   const std::vector<BoardCard> zone = board.cards(Zone::PLAYER);
   ASSERT_EQ(zone.size(), seat.board.size());
   for (size_t i = 0; i < zone.size(); ++i) EXPECT_EQ(dict_int(zone[i].unit, "health", 0), seat.board[i].health);
@@ -769,7 +794,7 @@ TEST_F(LocalDuelTest, ASkillLearntDuringTheFightIsTheSeatsAndLeavesTheFightsValu
   EXPECT_EQ(player->skill_points, model->seat(0).hero.skill_points);
   EXPECT_EQ(player->gold, gold) << "the fight's gold was overwritten";
   play_fight();
-  ASSERT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
   EXPECT_EQ(player->unlocked_skills, model->seat(0).hero.unlocked_ids);
 }
 

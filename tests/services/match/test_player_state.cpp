@@ -174,7 +174,7 @@ TEST_F(PlayerStateTest, HealingAndMaximumBonus) {
   player->take_damage(10);
   player->add_max_hp_bonus(-5);
   EXPECT_EQ(player->current_hp, 40);
-  EXPECT_EQ(hero_manager->player_hero_health, 40) << "the hero holder mirrors the hit points";
+  EXPECT_EQ(hero_manager->player_hero_health(), 40) << "the hero holder mirrors the hit points";
 }
 
 TEST_F(PlayerStateTest, AMaximumCutToNothingEndsTheMatch) {
@@ -364,7 +364,7 @@ TEST_F(PlayerStateTest, ServerStateHeroAndLevels) {
   player->apply_server_state({{"hero_max_hp", 58}, {"hero_hp", 0}, {"level", 3}, {"xp", 4}, {"total_xp", 20}});
   EXPECT_EQ(player->max_hp_bonus, 8);
   EXPECT_EQ(player->current_hp, 0);
-  EXPECT_EQ(hero_manager->player_hero_health, 0);
+  EXPECT_EQ(hero_manager->player_hero_health(), 0);
   EXPECT_TRUE(game_overs.empty()) << "the server ends an online match";
   EXPECT_EQ(levels, (std::vector<int>{2, 3}));
   EXPECT_EQ(player->current_xp, 4);

@@ -136,7 +136,7 @@ TEST_F(ShopBuyTest, RefusalsAreToastsWithTheirCodesAndCostNothing) {
     EXPECT_NE(shop->rows().general().offer_at(0), nullptr) << c.id;
   }
   EXPECT_TRUE(bought.empty());
-  phase = phase_value(GamePhase::COMBAT_PHASE);
+  phase = phase_value(MatchPhase::COMBAT);
   EXPECT_EQ(shop->buy_card(ShopRowKind::GENERAL, 0), ShopController::IGNORED);
 }
 

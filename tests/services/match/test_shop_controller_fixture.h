@@ -159,8 +159,8 @@ class ShopFixture : public match_test::TimedMatchFixture {
   }
 
   void enter_buy_phase() {
-    phase = phase_value(GamePhase::BUY_PHASE);
-    bus->change_phase(GamePhase::BUY_PHASE);
+    phase = phase_value(MatchPhase::BUY);
+    bus->change_phase(MatchPhase::BUY);
     frames.step();
   }
 
@@ -226,10 +226,10 @@ class ShopSeatFixture : public ShopFixture {
     services.player = player.get();
     services.shop = shop.get();
     services.frames = &frames;
-    local = std::make_unique<LocalSeat>(*model, services);
+    local = std::make_unique<LocalSeat>(SeatPort(*model, LocalSeat::SEAT), services);
     seat_intents.seat = local.get();
     links->local_seat = &seat_intents;
-    phase = phase_value(GamePhase::BUY_PHASE);
+    phase = phase_value(MatchPhase::BUY);
     arrange().economy.gold = 10;
     arrange().hero.hp = 30;
     local->show();

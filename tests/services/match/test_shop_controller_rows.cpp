@@ -22,14 +22,14 @@ class ShopSeatRowsTest : public ShopSeatFixture {
   }
   // Both seats end their turns, the round is settled as nothing happened and the next buy phase opens.
   void next_round() {
-    phase = phase_value(GamePhase::COMBAT_PHASE);
-    bus->change_phase(GamePhase::COMBAT_PHASE);
+    phase = phase_value(MatchPhase::COMBAT);
+    bus->change_phase(MatchPhase::COMBAT);
     ASSERT_TRUE(model->apply(Command::end_turn(0)).ok());
     ASSERT_TRUE(model->apply(Command::end_turn(1)).ok());
     ASSERT_TRUE(model->settle(RoundSettlement{}).ok());
     ASSERT_TRUE(model->open_round().ok());
-    phase = phase_value(GamePhase::BUY_PHASE);
-    bus->change_phase(GamePhase::BUY_PHASE);
+    phase = phase_value(MatchPhase::BUY);
+    bus->change_phase(MatchPhase::BUY);
     local->show();
   }
 };
@@ -87,8 +87,8 @@ TEST_F(ShopSeatRowsTest, ARerollWithoutGoldIsRefusedAndRollsNothing) {
 
 TEST_F(ShopSeatRowsTest, OutsideTheBuyPhaseRerollAndFreezeDoNothing) {
   const std::vector<std::string> ids = general();
-  phase = phase_value(GamePhase::COMBAT_PHASE);
-  bus->change_phase(GamePhase::COMBAT_PHASE);
+  phase = phase_value(MatchPhase::COMBAT);
+  bus->change_phase(MatchPhase::COMBAT);
   ASSERT_TRUE(model->apply(Command::end_turn(0)).ok());
   ASSERT_TRUE(model->apply(Command::end_turn(1)).ok());
   EXPECT_FALSE(shop->request_reroll());
@@ -100,7 +100,7 @@ TEST_F(ShopSeatRowsTest, OutsideTheBuyPhaseRerollAndFreezeDoNothing) {
 }
 
 TEST_F(ShopRowsTest, TheShopDrawsNoRowOfItsOwnInAnyPhase) {
-  bus->change_phase(GamePhase::COMBAT_PHASE);
+  bus->change_phase(MatchPhase::COMBAT);
   frames.step();
   enter_buy_phase();  // no seat: nothing to show
   EXPECT_TRUE(shop->rows().general().is_empty());
