@@ -279,6 +279,9 @@ bool GameManager::on_online_match_resumed(const Dict& payload) {
   if (!is_online_match()) return true;
   notify("info", "ui.online.reconnected", "Reconnected", Dict::object(), 2.0);
   clean_up();
+  // A fight that ended while the socket was down is counted by the server's round.
+  const int round = dict_int(payload, "round", 0);
+  if (round >= 1) match_round = std::max(match_round, round - 1);
   return true;
 }
 
