@@ -591,6 +591,9 @@ void Program::wire_main_menu(StartWindow* menu) {
     QObject::connect(menu, &StartWindow::resume_declined, &online, [&online] { online.leave_match(); });
     QObject::connect(menu, &StartWindow::online_requested, menu,
                      [this](const std::string& faction, bool ranked) { find_online_duel(faction, ranked); });
+    // A duel looked for that cannot reach the server says so where it was asked for.
+    QObject::connect(&online, &OnlineClient::connection_error, menu,
+                     [menu](const QString& reason) { menu->set_status(reason); });
     offer_resume();
   }
   auto* settings = new SettingsMenu(menu, settings_services());  // no host: the main menu's context
