@@ -303,6 +303,34 @@ void PhaseFlowServices::use_content(const ContentRefs& content) {
   _match->set_texts(content.i18n);
 }
 
+// The draft and the aim a server's buy state asks for, on the shown board.
+class PhaseFlowServices::OnlinePrompts : public BuySyncPrompts {
+ public:
+  explicit OnlinePrompts(PhaseFlowServices& s) : _s(s) {}
+  void show_mutation_choice(const std::vector<std::string>& options, int remaining,
+                            std::function<void(const std::string&)> pick) override {
+    if (!_s._board) return;
+    if (!_s._board->mutation_draft_ui) _s.wire_mutation_draft(_s._board);
+    if (auto* draft = qobject_cast<MutationDraftUI*>(_s._board->mutation_draft_ui.data()))
+      draft->show_remote_choice(options, remaining, std::move(pick));
+  }
+  void hide_mutation_choice() override {
+    if (_s._board && _s._board->mutation_draft_ui && _s._board->mutation_draft_ui->isVisible())
+      _s._board->mutation_draft_ui->hide();
+  }
+  bool is_aiming() const override { return _s.targeting() && _s.targeting()->is_targeting(); }
+  bool start_play_targeting(CardUI* source) override {
+    if (!source || !_s.targeting()) return false;
+    std::vector<CardUI*> allies;
+    for (const std::string& key : _s._abilities->play_target_cards(source->id))
+      if (CardUI* ally = _s.player_card(key)) allies.push_back(ally);
+    return !allies.empty() && _s.targeting()->start_play_targeting(source, allies);
+  }
+
+ private:
+  PhaseFlowServices& _s;
+};
+
 void PhaseFlowServices::set_online(OnlineMatchChannel* client, WatchMode* watch) {
   _links->watch = watch;
   _match->set_watch_mode(watch);
@@ -319,6 +347,8 @@ void PhaseFlowServices::set_online(OnlineMatchChannel* client, WatchMode* watch)
   deps.clock = &FrameClock::wall_of(_frames);
   deps.cards = _cards;
   deps.effects = _effects;
+  if (!_prompts) _prompts = std::make_unique<OnlinePrompts>(*this);
+  deps.prompts = _prompts.get();
   QPointer<GameBoard>* shown = &_board;
   _online = std::make_unique<OnlineBuyChannel>(*client, deps, [shown] { return shown->data(); });
   _links->online_channel = _online.get();

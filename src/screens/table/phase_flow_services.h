@@ -138,6 +138,8 @@ class PhaseFlowServices : public QObject {
   std::unique_ptr<MemoryCombatBoard> _idle_board;
   MatchLinksPtr _links;
   QPointer<FrameClock> _frames;
+  class OnlinePrompts;
+  std::unique_ptr<OnlinePrompts> _prompts;
   std::unique_ptr<OnlineBuyChannel> _online;
   const CardDatabase* _cards = nullptr;
   class ScreenHooks;

@@ -283,4 +283,53 @@ TEST_F(OnlineBuySyncTest, TheChannelPredictsOnlyTheTavernIntents) {
   EXPECT_EQ(player.gold, 4);
 }
 
+struct Prompts : BuySyncPrompts {
+  std::vector<std::string> options;
+  int remaining = 0;
+  std::function<void(const std::string&)> pick;
+  int hides = 0;
+  bool aiming = false;
+  std::vector<CardUI*> aimed_from;
+  void show_mutation_choice(const std::vector<std::string>& o, int r, std::function<void(const std::string&)> p) override {
+    options = o;
+    remaining = r;
+    pick = std::move(p);
+  }
+  void hide_mutation_choice() override { ++hides; }
+  bool is_aiming() const override { return aiming; }
+  bool start_play_targeting(CardUI* source) override {
+    aimed_from.push_back(source);
+    return true;
+  }
+};
+
+TEST_F(OnlineBuySyncTest, TheServersDraftAndAimReachTheScreen) {
+  Prompts prompts;
+  OnlineBuySync::Deps deps;
+  deps.player = &player;
+  deps.intents = &intents;
+  deps.prompts = &prompts;
+  OnlineBuySync with_prompts(deps);
+  CardUI* source = own(ids_of("humans", 1)[0], 1, "src");
+  const Dict draft{{"options", Dict::array({"m_a", "m_b"})}, {"remaining", 2}};
+  with_prompts.apply(board.get(), Dict{{"pending_mutation", draft}, {"board", Dict::array({unit("src", source->card_data->id, 1, 1, 1)})},
+                                       {"pending_play_target", Dict{{"source_key", "src"}}}});
+  EXPECT_EQ(prompts.options, (std::vector<std::string>{"m_a", "m_b"}));
+  EXPECT_EQ(prompts.remaining, 2);
+  EXPECT_EQ(prompts.aimed_from, std::vector<CardUI*>{source});
+  ASSERT_TRUE(prompts.pick);
+  prompts.pick("m_b");
+  ASSERT_EQ(intents.sent.size(), 1u);
+  EXPECT_EQ(intents.sent[0].first, "choose_mutation");
+  EXPECT_EQ(dict_str(intents.sent[0].second, "mutation_id"), "m_b");
+  EXPECT_TRUE(with_prompts.pending().empty()) << "a draft pick is never pending";
+
+  // An aim already in progress is left alone; an empty draft hides the shown one.
+  prompts.aiming = true;
+  with_prompts.apply(board.get(), Dict{{"board", Dict::array({unit("src", source->card_data->id, 1, 1, 1)})},
+                                       {"pending_play_target", Dict{{"source_key", "src"}}}});
+  EXPECT_EQ(prompts.aimed_from.size(), 1u);
+  EXPECT_EQ(prompts.hides, 1);
+}
+
 }  // namespace
