@@ -1,5 +1,6 @@
 #include "program/program.h"
 #include "program/wiring_match.h"
+#include "program/wiring_online_match.h"
 #include "program/wiring_inspection.h"
 #include "program/wiring_mobile.h"
 #include "program/wiring_results.h"
@@ -285,6 +286,8 @@ void Program::wire_error_reports(const Options& options) {
 }
 
 Program::~Program() {
+  // The match services let go of the online client's channel before it goes.
+  if (_match) _match->set_online(nullptr, nullptr);
   // The menu's gallery reads the living art and the look services: it goes first.
   for (CardShopUI* shop : _window.findChildren<CardShopUI*>()) delete shop;
   _back_watch.reset();
@@ -477,6 +480,7 @@ FeedbackServices Program::feedback_services() {
 void Program::wire_online() {
   OnlineClient& online = *_online;
   _frames.call_at_frame_end(&online, [&online] { online.start_up(); });
+  wire_online_match();
   ErrorReports& reports = *_errors;
   PhaseFlowServices& flow = *_match;
   const auto game_phase = [&flow] {
@@ -498,6 +502,67 @@ void Program::wire_online() {
   };
   QObject::connect(&online, &OnlineClient::resume_failed, &_scenes, moot);
   QObject::connect(&online, &OnlineClient::match_resumed, &_scenes, moot);
+}
+
+void Program::wire_online_match() {
+  OnlineClient& online = *_online;
+  _online_channel = std::make_unique<OnlineClientChannel>(online);
+  _rating_leagues = std::make_unique<RankedLeagues>(*_ranked);
+  _match->set_online(_online_channel.get(), _online_channel.get());
+  GameManager& gm = *_match->match();
+  CombatController& driver = *_match->driver();
+  gm.set_rating_leagues(_rating_leagues.get());
+  gm.set_rating_sink(_ranked.get());
+  QObject::connect(&online, &OnlineClient::buy_state_received, &gm, &GameManager::on_online_buy_state);
+  QObject::connect(&online, &OnlineClient::buy_update_received, &gm, &GameManager::on_online_buy_update);
+  QObject::connect(&online, &OnlineClient::opponent_updated, &gm, &GameManager::on_online_opponent_update);
+  QObject::connect(&online, &OnlineClient::combat_started, &gm, &GameManager::on_online_combat_started);
+  QObject::connect(&online, &OnlineClient::match_over, &gm, &GameManager::on_online_match_over);
+  QObject::connect(&online, &OnlineClient::opponent_connection_changed, &gm,
+                   &GameManager::on_online_opponent_connection);
+  QObject::connect(&online, &OnlineClient::bot_said, &gm, &GameManager::on_online_bot_said);
+  QObject::connect(&online, &OnlineClient::hero_accepted, &gm,
+                   [&gm](const QString& hero) { gm.on_online_hero_accepted(hero.toStdString()); });
+  QObject::connect(&online, &OnlineClient::hero_rejected, &gm, [&gm, &online](const QString& reason) {
+    gm.on_online_hero_rejected(reason.toStdString(), online.rejected_hero_id);
+  });
+  QObject::connect(&online, &OnlineClient::connection_lost, &gm, [&gm] { gm.on_online_connection_lost(); });
+  QObject::connect(&online, &OnlineClient::disconnected, &gm, [&gm] { gm.on_online_connection_final(); });
+  QObject::connect(&online, &OnlineClient::resume_failed, &gm, [&gm] { gm.on_online_connection_final(); });
+  QObject::connect(&online, &OnlineClient::combat_events, &driver, &CombatController::on_remote_events);
+  QObject::connect(&online, &OnlineClient::action_rejected, &driver, &CombatController::on_remote_rejected);
+  // A resume with no match running here (a restart) starts the match screen on the server's state.
+  QObject::connect(&online, &OnlineClient::match_resumed, &gm, [this, &gm](const Dict& payload) {
+    if (gm.on_online_match_resumed(payload)) return;
+    _scenes.start_game(GameManager::resumed_config(payload).to_dict());
+    _notifications.show_info(QString::fromStdString(_content.i18n() ? _content.i18n()->t("ui.online.reconnected")
+                                                                     : std::string("Reconnected")),
+                             2.0);
+  });
+  // A duel found: the match screen plays it; the server's first buy state opens the round.
+  QObject::connect(&online, &OnlineClient::match_found, &gm, [this, &gm, &online](const Dict& payload) {
+    if (online.is_watch_only() || gm.match_active) return;
+    MatchConfig config;
+    config.online_server = true;
+    config.mode = MatchConfig::MODE_DUEL;
+    config.is_ranked = dict_bool(payload, "ranked", _online_ranked);
+    const std::string faction = dict_str(payload, "faction", online.faction);
+    if (!faction.empty()) config.player_faction = faction;
+    _scenes.start_game(config.to_dict());
+  });
+}
+
+void Program::find_online_duel(const std::string& faction, bool ranked) {
+  if (!_online) return;
+  _online_ranked = ranked;
+  const std::string name = _profile ? _profile->display_name().toStdString() : std::string();
+  _online->find_match(name, _server ? _server->account().token.toStdString() : std::string(), faction, ranked);
+  if (auto* menu = qobject_cast<StartWindow*>(_scenes.current_scene())) {
+    const I18nManager* i18n = _content.i18n();
+    menu->set_status(QString::fromStdString(i18n ? i18n->t("ui.menu.online_searching", Dict::object(),
+                                                           "Looking for an opponent…")
+                                                 : std::string("Looking for an opponent…")));
+  }
 }
 
 void Program::wire_user_file_notices() {
@@ -535,6 +600,11 @@ void Program::wire_main_menu(StartWindow* menu) {
       notifications.show_info(QString::fromStdString(text), 3.0);
     });
     QObject::connect(menu, &StartWindow::resume_declined, &online, [&online] { online.leave_match(); });
+    QObject::connect(menu, &StartWindow::online_requested, menu,
+                     [this](const std::string& faction, bool ranked) { find_online_duel(faction, ranked); });
+    // A duel looked for that cannot reach the server says so where it was asked for.
+    QObject::connect(&online, &OnlineClient::connection_error, menu,
+                     [menu](const QString& reason) { menu->set_status(reason); });
     offer_resume();
   }
   auto* settings = new SettingsMenu(menu, settings_services());  // no host: the main menu's context

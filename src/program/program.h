@@ -85,6 +85,8 @@ class ProgramVersionLine;
 class ProgramOtherDrags;
 class ProgramMatchFaction;
 class ProgramFeedbackAccount;
+class OnlineClientChannel;
+class RankedLeagues;
 
 class Program {
  public:
@@ -183,6 +185,10 @@ class Program {
   void wire_error_reports(const Options& options);
   void wire_main_menu(StartWindow* menu);
   void wire_online();
+  // The server's messages of a match to the match flow and the fight driver.
+  void wire_online_match();
+  // "Play online" of the start window: a duel looked for on the server.
+  void find_online_duel(const std::string& faction, bool ranked);
   // The files kept aside at this start, told once the main menu shows;
   // a lost account, told before a new guest takes its place.
   void wire_user_file_notices();
@@ -300,6 +306,9 @@ class Program {
   WebSocketFactory _sockets;
   std::unique_ptr<ServerAccountGate> _account_gate;
   std::unique_ptr<OnlineClient> _online;
+  std::unique_ptr<OnlineClientChannel> _online_channel;  // the match's view of the online client
+  std::unique_ptr<RankedLeagues> _rating_leagues;
+  bool _online_ranked = false;  // the kind of duel last looked for
   // Error reports and feedback go to the game server through its client.
   std::unique_ptr<ServerPostSender> _posts;
   std::unique_ptr<ErrorReports> _errors;

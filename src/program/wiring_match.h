@@ -14,6 +14,7 @@ class ServerMatchAccount : public MatchAccount {
   explicit ServerMatchAccount(ServerAPI& server) : _server(server) {}
   bool has_account() const override;
   void clear_account_progress() override;
+  void apply_server_progress(const std::vector<Dict>& rating, const Dict& account) override;
 
  private:
   ServerAPI& _server;

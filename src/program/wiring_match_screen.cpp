@@ -65,6 +65,9 @@ void ProgramResults::show_results(GameBoard* board, bool victory) {
   // Answers that come after the screen: the account's progress and a new rating.
   QObject::connect(&program.server(), &ServerAPI::account_progress_received, screen,
                    [screen](const Dict& progress) { screen->on_account_progress(progress); });
+  if (GameManager* match = program.match().match())
+    QObject::connect(match, &GameManager::rating_changes_received, screen,
+                     [screen](const std::vector<Dict>& changes) { screen->on_rating_changes(changes); });
   QObject::connect(&program.ranked(), &RankedManager::elo_updated, screen,
                    [screen](int elo) { screen->on_elo_updated(elo); });
   screen->set_exits(program.result_exits());

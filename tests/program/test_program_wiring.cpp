@@ -34,6 +34,7 @@
 #include "../services/match/model_seat_access.h"
 #include "core/dict.h"
 #include "core/file_io.h"
+#include "screens/table/online_buy_channel.h"
 #include "core/paths.h"
 #include "core/random_source.h"
 #include "model/combat/combat_engine.h"
@@ -649,7 +650,8 @@ TEST_F(ProgramWiring, TheMatchServicesReachTheProgramsScreenAndServices) {
 // online flag are the match's, an intent sent as the screen sends it reaches
 // the seat on the model, and the royale's falls are the program's royale
 // (which answers only while a royale runs, so a duel's fall ends the duel).
-// The program plays online on no screen: no client watches or sends.
+// The online client is the links' watch mode and, through the screen's buy
+// sync, their channel; a local duel neither watches nor sends to it.
 TEST_F(ProgramWiring, TheMatchLinksAnswerFromTheProgramsMatchSeatAndRoyale) {
   GameBoard* board = start_duel();
   ASSERT_TRUE(board);
@@ -659,8 +661,10 @@ TEST_F(ProgramWiring, TheMatchLinksAnswerFromTheProgramsMatchSeatAndRoyale) {
   EXPECT_EQ(&links, &match.heroes()->links());
   EXPECT_EQ(&links, &match.match_links());
   EXPECT_EQ(links.offline_royale_falls, static_cast<OfflineRoyaleFalls*>(&program->royale()));
-  EXPECT_EQ(links.watch, nullptr);
-  EXPECT_EQ(links.online_channel, nullptr);
+  ASSERT_NE(links.watch, nullptr);
+  EXPECT_FALSE(links.watch_only());
+  ASSERT_NE(match.online_channel(), nullptr);
+  EXPECT_EQ(links.online_channel, static_cast<OnlineMatchChannel*>(match.online_channel()));
   EXPECT_EQ(links.online_royale_falls, nullptr);
   EXPECT_EQ(links.phase(), phase_value(MatchPhase::BUY));
   EXPECT_FALSE(links.online());

@@ -98,6 +98,27 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   _royale->setFixedWidth(240);
   layout->addWidget(_royale, 0, Qt::AlignHCenter);
   connect(_royale, &QPushButton::clicked, this, &StartWindow::start_royale);
+
+  // A duel against another player (or the server's bot) through the game server.
+  auto* online = new QHBoxLayout;
+  online->setSpacing(8);
+  _ranked = new QComboBox(this);
+  _ranked->setObjectName("OnlineKindBox");
+  _ranked->addItem(tr_key(texts, "ui.menu.online_casual", "Casual"), false);
+  _ranked->addItem(tr_key(texts, "ui.menu.online_ranked", "Ranked"), true);
+  _ranked->view()->setPalette(fields);
+  _ranked->setPalette(fields);
+  _ranked->setFixedWidth(110);
+  _online = new QPushButton(tr_key(texts, "ui.menu.play_online", "Play online"), this);
+  _online->setObjectName("PlayOnlineButton");
+  _online->setFixedWidth(122);
+  online->addWidget(_ranked);
+  online->addWidget(_online);
+  layout->addLayout(online);
+  layout->setAlignment(online, Qt::AlignHCenter);
+  connect(_online, &QPushButton::clicked, this, [this] {
+    Q_EMIT online_requested(_faction->currentData().toString().toStdString(), _ranked->currentData().toBool());
+  });
   // The settings screen and the feedback form, which the program puts over the window.
   auto* links = new QHBoxLayout;
   links->setSpacing(12);
@@ -179,6 +200,9 @@ void StartWindow::retranslate() {
   }
   _start->setText(tr_key(texts, "ui.menu.play_duel", "Play a duel"));
   _royale->setText(tr_key(texts, "ui.menu.play_royale", "Play a battle royale"));
+  _online->setText(tr_key(texts, "ui.menu.play_online", "Play online"));
+  _ranked->setItemText(0, tr_key(texts, "ui.menu.online_casual", "Casual"));
+  _ranked->setItemText(1, tr_key(texts, "ui.menu.online_ranked", "Ranked"));
   _settings->setText(tr_key(texts, "ui.menu.settings", "Settings"));
   _feedback->setText(tr_key(texts, "ui.menu.feedback", "Feedback"));
   _shop->setText(tr_key(texts, "ui.menu.nav.shop", "Shop"));

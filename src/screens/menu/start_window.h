@@ -1,9 +1,9 @@
 #pragma once
 // The plain window the program opens until the main menu exists: it offers a
 // local duel against a bot (faction and difficulty; the hero draft opens on
-// the match screen) and an offline battle royale against 1 to 99 bots (the
-// seat count, player included), and starts either through the screen
-// switcher's start call.
+// the match screen), an offline battle royale against 1 to 99 bots (the
+// seat count, player included), started through the screen switcher's start
+// call, and an online duel (casual or ranked) the program looks for.
 #include <QPointer>
 #include <cstdint>
 #include <QWidget>
@@ -62,6 +62,8 @@ class StartWindow : public QWidget {
   QSpinBox* seats_box() const { return _seats; }
   QPushButton* start_button() const { return _start; }
   QPushButton* royale_button() const { return _royale; }
+  QPushButton* online_button() const { return _online; }
+  QComboBox* online_kind_box() const { return _ranked; }
   QPushButton* settings_button() const { return _settings; }
   QPushButton* feedback_button() const { return _feedback; }
   QPushButton* shop_button() const { return _shop; }
@@ -87,6 +89,8 @@ class StartWindow : public QWidget {
   void duel_requested(const Dict& config);
   // The royale was handed to the screen switcher.
   void royale_requested(const Dict& config);
+  // An online duel is asked for: the program sends "find_match".
+  void online_requested(const std::string& faction, bool ranked);
   void settings_requested();
   void feedback_requested();
   // The player opens the "shop" section (the living-art gallery and the look picker).
@@ -120,6 +124,8 @@ class StartWindow : public QWidget {
   QPushButton* _start = nullptr;
   QSpinBox* _seats = nullptr;
   QPushButton* _royale = nullptr;
+  QComboBox* _ranked = nullptr;
+  QPushButton* _online = nullptr;
   QPushButton* _settings = nullptr;
   QPushButton* _feedback = nullptr;
   QPushButton* _shop = nullptr;

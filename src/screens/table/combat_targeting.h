@@ -93,6 +93,7 @@ class CombatTargeting : public QObject, public SkillAiming, public CardTargeting
   // Removes the chosen attacker's tint and forgets it.
   void clear_attacker_selection();
   void _warn_rejection(const std::string& code);
+  void warn_rejection(const std::string& code) override { _warn_rejection(code); }
   // A hero skill aimed in the buy phase at target (a card, a portrait or a slot).
   void _resolve_buy_phase_skill(const Dict& skill, QWidget* target, const std::string& copy_source_key = "");
   // The buy-phase reference by slot of a card, portrait or slot; empty when none.

@@ -27,7 +27,10 @@ void PhaseFlowNotices::notify(const std::string& kind, const std::string& key, c
   if (!toasts) return;
   const QString text = card_t(_services.board(), key, values, fallback.empty() ? key : fallback);
   if (kind == "alert") toasts->show_alert(text, seconds);
-  else toasts->show_warning(text, seconds);
+  else if (kind == "info")
+    toasts->show_info(text, seconds);
+  else
+    toasts->show_warning(text, seconds);
 }
 
 void PhaseFlowPresentation::show_info(const std::string& text, double seconds) {

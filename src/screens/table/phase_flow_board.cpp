@@ -39,3 +39,15 @@ void PhaseFlowBoard::play_fallen_deaths() {
 void PhaseFlowBoard::set_input_blocked(bool blocked) {
   if (_flow) _flow->set_input_blocked(blocked);
 }
+
+void PhaseFlowBoard::clear_enemy_board() {
+  if (_board && _board->enemy_zone) _board->enemy_zone->clear_cards();
+}
+
+void PhaseFlowBoard::close_hero_draft() {
+  if (_board) _board->close_hero_draft();
+}
+
+void PhaseFlowBoard::reopen_hero_draft() {
+  if (_board) _board->_show_hero_draft();
+}

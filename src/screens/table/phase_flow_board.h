@@ -25,6 +25,9 @@ class PhaseFlowBoard : public MatchScreen {
   std::vector<QObject*> enemy_cards() override;
   void play_fallen_deaths() override;
   void set_input_blocked(bool blocked) override;
+  void clear_enemy_board() override;
+  void close_hero_draft() override;
+  void reopen_hero_draft() override;
 
  private:
   std::vector<QObject*> cards_of(CardDropZone* zone) const;

@@ -15,6 +15,7 @@
 #include "screens/table/game_board.h"
 #include "screens/table/hero_hud.h"
 #include "screens/table/hero_skill_slots.h"
+#include "screens/table/online_buy_channel.h"
 #include "screens/table/match_hud.h"
 #include "screens/table/match_overlays.h"
 #include "screens/table/opponent_roster_bar.h"
@@ -24,6 +25,7 @@
 #include "screens/table/phase_flow_screen_links.h"
 #include "screens/table/targeting_arrow.h"
 #include "services/app/content_scope.h"
+#include "services/app/frame_clock.h"
 #include "services/match/ability_engine.h"
 #include "services/match/combat_bot_screen.h"
 #include "services/match/combat_controller.h"
@@ -91,7 +93,8 @@ class PhaseFlowScreenParts : public ActionClockHold {
   QPointer<CombatController> _driver;
 };
 
-PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QObject* parent) : QObject(parent) {
+PhaseFlowServices::PhaseFlowServices(FrameClock* frames, bool threaded_bots, QObject* parent)
+    : QObject(parent), _frames(frames) {
   if (threaded_bots) _pool = std::make_unique<ThreadTaskPool>();
   else _pool = std::make_unique<SyncTaskPool>();
   _links = std::make_shared<MatchLinks>();
@@ -297,6 +300,7 @@ void PhaseFlowServices::set_card_services(const CardServices& services) {
 }
 
 void PhaseFlowServices::use_content(const ContentRefs& content) {
+  _cards = content.cards;
   _player->set_hero_database(content.heroes);
   _shop->set_card_database(content.cards);
   _shop->set_faction_database(content.factions);
@@ -307,6 +311,59 @@ void PhaseFlowServices::use_content(const ContentRefs& content) {
   _match->set_hero_database(content.heroes);
   _match->set_faction_database(content.factions);
   _match->set_texts(content.i18n);
+}
+
+// The draft and the aim a server's buy state asks for, on the shown board.
+class PhaseFlowServices::OnlinePrompts : public BuySyncPrompts {
+ public:
+  explicit OnlinePrompts(PhaseFlowServices& s) : _s(s) {}
+  void show_mutation_choice(const std::vector<std::string>& options, int remaining,
+                            std::function<void(const std::string&)> pick) override {
+    if (!_s._board) return;
+    if (!_s._board->mutation_draft_ui) _s.wire_mutation_draft(_s._board);
+    if (auto* draft = qobject_cast<MutationDraftUI*>(_s._board->mutation_draft_ui.data()))
+      draft->show_remote_choice(options, remaining, std::move(pick));
+  }
+  void hide_mutation_choice() override {
+    if (_s._board && _s._board->mutation_draft_ui && _s._board->mutation_draft_ui->isVisible())
+      _s._board->mutation_draft_ui->hide();
+  }
+  bool is_aiming() const override { return _s.targeting() && _s.targeting()->is_targeting(); }
+  bool start_play_targeting(CardUI* source) override {
+    if (!source || !_s.targeting()) return false;
+    std::vector<CardUI*> allies;
+    for (const std::string& key : _s._abilities->play_target_cards(source->id))
+      if (CardUI* ally = _s.player_card(key)) allies.push_back(ally);
+    return !allies.empty() && _s.targeting()->start_play_targeting(source, allies);
+  }
+
+ private:
+  PhaseFlowServices& _s;
+};
+
+void PhaseFlowServices::set_online(OnlineMatchChannel* client, WatchMode* watch) {
+  _links->watch = watch;
+  _match->set_watch_mode(watch);
+  if (!client) {
+    _links->online_channel = nullptr;
+    _match->set_online_channel(nullptr);
+    _match->set_online_buy_view(nullptr);
+    _online.reset();
+    return;
+  }
+  OnlineBuySync::Deps deps;
+  deps.player = _player.get();
+  deps.bus = _bus.get();
+  deps.clock = &FrameClock::wall_of(_frames);
+  deps.cards = _cards;
+  deps.effects = _effects;
+  if (!_prompts) _prompts = std::make_unique<OnlinePrompts>(*this);
+  deps.prompts = _prompts.get();
+  QPointer<GameBoard>* shown = &_board;
+  _online = std::make_unique<OnlineBuyChannel>(*client, deps, [shown] { return shown->data(); });
+  _links->online_channel = _online.get();
+  _match->set_online_channel(_online.get());
+  _match->set_online_buy_view(_online.get());
 }
 
 GameBoard* PhaseFlowServices::create_board() {

@@ -22,7 +22,9 @@
 #include "services/match/match_links.h"
 
 class AbilityEngine;
+class OnlineBuyChannel;
 struct ContentRefs;
+class CardDatabase;
 class CardDropZone;
 class CardUI;
 class CombatBotScreen;
@@ -80,6 +82,12 @@ class PhaseFlowServices : public QObject {
   // read: nothing is read from elsewhere, so a match without them has no cards.
   void use_content(const ContentRefs& content);
 
+  // The online client's channel and watch mode (after use_content): the
+  // shown board's buy phase then follows the server's states, predicting the
+  // player's intents. None: every match is local.
+  void set_online(OnlineMatchChannel* client, WatchMode* watch);
+  OnlineBuyChannel* online_channel() const { return _online.get(); }
+
   // A new match screen wired to these services (the screen switcher's "GameBoard").
   GameBoard* create_board();
   // The start call of the screen switcher.
@@ -129,6 +137,11 @@ class PhaseFlowServices : public QObject {
   std::unique_ptr<PhaseFlowAbilityScreen> _ability_screen;
   std::unique_ptr<MemoryCombatBoard> _idle_board;
   MatchLinksPtr _links;
+  QPointer<FrameClock> _frames;
+  class OnlinePrompts;
+  std::unique_ptr<OnlinePrompts> _prompts;
+  std::unique_ptr<OnlineBuyChannel> _online;
+  const CardDatabase* _cards = nullptr;
   class ScreenHooks;
   std::unique_ptr<ScreenHooks> _screen_hooks;  // what _card_hooks and _drop_links point at
   CardHooksScope _card_hooks;

@@ -201,8 +201,8 @@ std::string CombatController::submit_action(const CombatAction& action) {
   if (watch_only()) return WATCH_ONLY;
   if (!is_combat_active()) return CombatRules::ERR_COMBAT_OVER;
   if (_is_playing) return BUSY;
-  // The server-driven path belongs to the online glue.
-  if (_remote || !_engine) return SERVER_ONLY;
+  if (_remote) return submit_remote(action);
+  if (!_engine) return SERVER_ONLY;
   if (_host) return submit_hosted(action);
 
   const std::array<double, 2> banks = _state->time_bank;
@@ -247,6 +247,8 @@ void CombatController::on_playback_idle(int generation) {
   if (generation != _generation) return;
   release_skill_hold();
   if (!is_combat_active() || !_state || _state->is_over) return;
+  // A prediction on screen waits for the server before the next turn starts.
+  if (_remote && _predicted) return;
   if (watch_only()) {
     if (_awaiting_side >= 0 && _turn_needs_start) {
       _turn_needs_start = false;
@@ -323,6 +325,8 @@ void CombatController::teardown() {
   _host = nullptr;
   _host_clock_ms = 0;
   _remote = false;
+  _remote_pending = false;
+  _predicted.reset();
   _uid_keys.clear();
   Q_EMIT presentation_idle();
 }

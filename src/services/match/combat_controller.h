@@ -125,6 +125,15 @@ class CombatController : public QObject {
   // The lists the match flow passes are not read: the state comes from the boards.
   void start_combat(const std::vector<Dict>& player_cards = {}, const std::vector<Dict>& enemy_cards = {});
   std::string submit_action(const CombatAction& action);
+  // ---- a fight the server runs (combat_controller_remote.cpp)
+  void start_remote_combat(const Dict& payload);
+  // The server's answer to an action (either side's, or its time-out), and its refusal of an own one.
+  void on_remote_events(const Dict& payload);
+  void on_remote_rejected(const Dict& payload);
+  bool remote_pending() const { return _remote_pending; }
+  bool has_prediction() const { return _predicted.has_value(); }
+  // Whether the server's events bear out the predicted ones.
+  static bool prediction_holds(const std::vector<Dict>& predicted, const std::vector<Dict>& server);
   std::string end_local_turn();
   void hold_clock(const std::string& who, bool on);
   void release_all_clock_holds();
@@ -198,6 +207,13 @@ class CombatController : public QObject {
   void clear_targeting();
   void show_info(const std::string& key, double seconds);
 
+  // The server's fight (combat_controller_remote.cpp).
+  std::string submit_remote(const CombatAction& action);
+  void predict_remote(const CombatAction& action);
+  void reset_for_server_turn(const Dict& action);
+  void resync_remote();
+  std::unique_ptr<CombatState> remote_state(const Dict& snapshot);
+
   // The fight hosted by the match model (combat_controller_host.cpp).
   bool open_hosted(Dict& initial, std::vector<Dict>& opening);
   std::string submit_hosted(const CombatAction& action);
@@ -269,6 +285,8 @@ class CombatController : public QObject {
   MatchModel* _host = nullptr;
   int _host_clock_ms = 0;  // of the running turn, already on the model's clock
   bool _remote = false;
+  bool _remote_pending = false;
+  std::optional<std::vector<Dict>> _predicted;  // the events shown ahead of the server
   ActionTimer _timer;
   std::set<std::string> _clock_holds;
   bool _clock_replay_hold = false;

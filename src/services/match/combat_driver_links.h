@@ -44,6 +44,8 @@ struct CombatTargetingOps {
   virtual ~CombatTargetingOps() = default;
   virtual void reset_targeting() = 0;  // the selection and the arrows put out
   virtual void start_follow_up_targeting(int uid) = 0;
+  // The warning (sound and toast) for a refused action's code.
+  virtual void warn_rejection(const std::string& code) { (void)code; }
 };
 
 // The match screen as the driver presents on it.

@@ -48,8 +48,11 @@ void CombatController::play_next() {
     }
     Dict event = std::move(_pending_events.front());
     _pending_events.pop_front();
-    // The resync marker adopts the server's state; that is the online glue's.
-    if (dict_str(event, "type") == RESYNC_EVENT) continue;
+    // The resync marker: the screen adopts the server's last state.
+    if (dict_str(event, "type") == RESYNC_EVENT) {
+      resync_remote();
+      continue;
+    }
     if (!_board) {
       on_presented(playback, event);
       continue;

@@ -41,6 +41,7 @@ GameManager::GameManager(EventBus* bus, PlayerState* player, HeroManager* heroes
   _phase_timer = new PhaseTimer(frames, this);
   connect(_phase_timer, &PhaseTimer::timeout, this, &GameManager::on_phase_timeout);
   if (_bus) connect(_bus, &EventBus::match_ended, this, &GameManager::on_match_ended);
+  if (_bus) connect(_bus, &EventBus::hero_selected, this, &GameManager::on_hero_selected);
 }
 
 // The lifecycle's and the shop's calls on the combat driver it was wired to;
@@ -278,6 +279,10 @@ void GameManager::start_game(const MatchConfig& config) {
   _hero_rng = MatchStreams::stream(_seed, StreamKind::HEROES, 0);
   last_rating_changes.clear();
   rating_settled = false;
+  last_account_progress = Dict::object();
+  _pending_buy_state = Dict();
+  opponent_gold_edge = 0;
+  opponent_tavern_early = false;
   if (_account) _account->clear_account_progress();
 
   if (_match_stats) {
@@ -594,6 +599,11 @@ void GameManager::apply_preselected_heroes() {
 
 void GameManager::start_buy_phase() {
   if (!match_active) return;
+  // Online the server's buy state opens the round.
+  if (is_online_match()) {
+    enter_online_buy_phase();
+    return;
+  }
   _local_player_ended_turn = false;
   // The local duel's model opens at its first buy phase (after the hero
   // draft); each later buy phase settles the round just fought into it first.
@@ -819,6 +829,9 @@ void GameManager::end_combat_phase() {
   if (!match_active) return;
   if (is_online_match()) {
     ++match_round;
+    if (_pending_buy_state.is_null()) return;
+    if (game_board()) game_board()->clear_enemy_board();
+    enter_online_buy_phase();
     return;
   }
   ++match_round;
@@ -918,6 +931,8 @@ void GameManager::on_match_ended() {
 
   current_phase = MatchPhase::GAME_OVER;
   match_config = MatchConfig{};
+  _pending_buy_state = Dict();
+  if (_buy_view) _buy_view->clear_pending();
   picked_heroes.clear();
   _recorded_match_key.clear();
 

@@ -48,6 +48,9 @@ class PhaseTimer;
 class PlayerState;
 class ShopController;
 
+struct RatingLeagues;
+class RatingSink;
+
 class GameManager : public QObject {
   Q_OBJECT
  public:
@@ -82,6 +85,11 @@ class GameManager : public QObject {
   MatchAccount* account() const { return _account; }
   void set_offline_reports(OfflineMatchReport* reports) { _offline_reports = reports; }
   void set_notices(MatchNotices* notices) { _notices = notices; }
+  // The online match's screen side, leagues and rating (none: not shown, not kept).
+  void set_online_buy_view(OnlineBuyView* view) { _buy_view = view; }
+  void set_rating_leagues(const RatingLeagues* leagues) { _leagues = leagues; }
+  const RatingLeagues* rating_leagues() const { return _leagues; }
+  void set_rating_sink(RatingSink* sink) { _rating_sink = sink; }
   MatchNotices* notices() const { return _notices; }
   // The catalogues and texts of this match (none until they are given).
   void set_card_database(const CardDatabase* cards) { _cards = cards; }
@@ -107,6 +115,11 @@ class GameManager : public QObject {
   std::vector<std::string> picked_heroes;
   std::vector<Dict> last_rating_changes;
   bool rating_settled = false;
+  // The account progress (experience) the last online match over reported; {} before.
+  Dict last_account_progress = Dict::object();
+  // The opponent as the last buy state summed it up (gold_edge, tavern_early).
+  int opponent_gold_edge = 0;
+  bool opponent_tavern_early = false;
 
   MatchStats* match_stats() const { return _match_stats; }
   PhaseTimer* phase_timer() const { return _phase_timer; }
@@ -174,6 +187,29 @@ class GameManager : public QObject {
   // The mode key of the running match ("1v1" when absent).
   const std::string& mode_key() const { return _mode; }
 
+  // ---- the online match: each server message the online client raises (game_manager_online.cpp)
+  void on_online_hero_accepted(const std::string& hero_id);
+  // hero_id: the refused hero the online client kept.
+  void on_online_hero_rejected(const std::string& reason, const std::string& hero_id);
+  void on_online_buy_state(const Dict& payload);
+  void on_online_buy_update(const Dict& payload);
+  void on_online_opponent_update(const Dict& payload);
+  void on_online_combat_started(const Dict& payload);
+  void on_online_match_over(const Dict& payload);
+  // false: no match runs here to resume into; the caller starts one from the payload.
+  bool on_online_match_resumed(const Dict& payload);
+  void on_online_connection_lost();
+  // The socket closed with no match to resume, or the resume failed.
+  void on_online_connection_final(bool royale_won = false);
+  void on_online_opponent_connection(const Dict& payload);
+  void on_online_bot_said(const Dict& payload);
+  bool has_pending_buy_state() const { return !_pending_buy_state.empty(); }
+  // The configuration that resumes an online match after a restart.
+  static MatchConfig resumed_config(const Dict& payload);
+
+ Q_SIGNALS:
+  void rating_changes_received(const std::vector<Dict>& changes);
+
  private:
   struct Wait;
 
@@ -228,6 +264,14 @@ class GameManager : public QObject {
   Outcome end_model_turns();
   void begin_combat();
 
+  // The online buy phase (game_manager_online.cpp).
+  void enter_online_buy_phase();
+  void apply_online_buy_state();
+  void adopt_opponent_summary(const Dict& opponent);
+  void sync_heroes(const Dict& heroes, int local);
+  void on_hero_selected(bool is_player, const std::string& hero_id);
+  void clean_up_for_buy();
+
   void on_game_over(bool won);
   void send_offline_summary(bool won, const std::string& recorded_key);
   void on_match_ended();
@@ -266,6 +310,11 @@ class GameManager : public QObject {
   MatchAccount* _account = nullptr;
   OfflineMatchReport* _offline_reports = nullptr;
   MatchNotices* _notices = nullptr;
+  OnlineBuyView* _buy_view = nullptr;
+  const RatingLeagues* _leagues = nullptr;
+  RatingSink* _rating_sink = nullptr;
+  Dict _pending_buy_state;  // the last buy state not yet applied; null when none
+  bool _adopting_hero = false;
 
   PhaseTimer* _phase_timer = nullptr;
   QPointer<MatchStats> _match_stats;

@@ -35,6 +35,20 @@ class MatchScreen {
   virtual void set_input_blocked(bool blocked) { (void)blocked; }
   // A new tutorial coach on this screen.
   virtual void attach_tutorial_coach() {}
+  // The enemy board's cards leave (a remote fight is over).
+  virtual void clear_enemy_board() {}
+  // The hero draft closes (the server chose), or opens again (the pick was taken).
+  virtual void close_hero_draft() {}
+  virtual void reopen_hero_draft() {}
+};
+
+// The online buy phase on the match screen (OnlineBuySync): it adopts the
+// server's buy states and answers and keeps the predicted intents.
+struct OnlineBuyView {
+  virtual ~OnlineBuyView() = default;
+  virtual void apply_state(const Dict& state) = 0;
+  virtual void apply_answer(const Dict& payload) = 0;
+  virtual void clear_pending() = 0;
 };
 
 // What the lifecycle asks of the combat driver (CombatController).
@@ -99,6 +113,12 @@ struct MatchAccount {
   virtual bool has_account() const = 0;
   // A new match starts: the last match's XP record is cleared.
   virtual void clear_account_progress() = 0;
+  // An online match is over: the rating changes and the account progress
+  // (experience) the server reports.
+  virtual void apply_server_progress(const std::vector<Dict>& rating, const Dict& account) {
+    (void)rating;
+    (void)account;
+  }
 };
 
 // The launch summary of a finished offline match, sent to the server. Nothing

@@ -1,7 +1,7 @@
 #pragma once
-// The online client as the match sees it: the buy-phase intents it sends and
-// whether this client only watches. The program plays no online match on
-// screen yet, so it passes none; a match without them is a local one.
+// The online client as the match sees it: the buy-phase intents and the hero
+// pick it sends, and whether this client only watches. A match without them
+// is a local one.
 #include <string>
 
 #include "core/dict_fwd.h"
@@ -10,6 +10,12 @@ struct OnlineMatchChannel {
   virtual ~OnlineMatchChannel() = default;
   // The client sequence number of the sent intent.
   virtual int send_buy_intent(const std::string& intent, const Dict& payload) = 0;
+  virtual void pick_hero(const std::string& hero_id) { (void)hero_id; }
+  // The client sequence number of the sent fight action; -1 when nothing was sent.
+  virtual int send_combat_action(const Dict& action) {
+    (void)action;
+    return -1;
+  }
 };
 
 // A client watching a match it does not play: it sends nothing and never

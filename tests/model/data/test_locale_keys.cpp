@@ -235,6 +235,12 @@ std::vector<Family> families(const fs::path& root) {
   // ones it names today, and an unknown one shows its key.
   out.push_back({"ui.result.xp_part.", {"ui.result.xp_part.match", "ui.result.xp_part.win", "ui.result.xp_part.quests"}, ""});
 
+  // A refused buy intent is worded by its code where the table has it, else
+  // by the generic text with the code.
+  out.push_back({"ui.online.reject.", {"ui.online.reject.other", "ui.online.reject.not_enough_gold"}, ""});
+  // The kinds of rating a match over reports; an unknown kind shows itself.
+  out.push_back({"ui.rating.kind.", {"ui.rating.kind.duel", "ui.rating.kind.royale", "ui.rating.kind.solo"}, ""});
+
   // The reasons of a refused pause are the server's own; there is no list of
   // them on this side, and an unknown one shows the generic fallback.
   out.push_back({"ui.pause.refused.", {}, ""});

@@ -30,6 +30,11 @@ struct FakeMatchLinks : MatchLifecycle, OfflineRoyaleFalls, OnlineRoyaleFalls, W
     sent.push_back({intent, payload});
     return static_cast<int>(sent.size());
   }
+  std::vector<Dict> combat_sent;  // fight actions
+  int send_combat_action(const Dict& action) override {
+    combat_sent.push_back(action);
+    return static_cast<int>(combat_sent.size());
+  }
 
   std::vector<std::string> sent_intents() const {
     std::vector<std::string> names;

@@ -68,6 +68,7 @@ struct Notice {
   std::string kind;
   std::string key;
   Dict values;
+  double seconds = 0.0;
 };
 
 class GameManagerFixture : public match_test::TimedMatchFixture {
@@ -183,8 +184,8 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
       return true;
     }
     void notify(const std::string& kind, const std::string& key, const std::string&, const Dict& values,
-                double) override {
-      f.notices.push_back({kind, key, values});
+                double seconds) override {
+      f.notices.push_back({kind, key, values, seconds});
     }
     GameManagerFixture& f;
   };

@@ -1,0 +1,25 @@
+#include "program/wiring_online_match.h"
+
+#include "core/dict.h"
+#include "services/app/ranked_manager.h"
+#include "services/online/online_client.h"
+
+int OnlineClientChannel::send_buy_intent(const std::string& intent, const Dict& payload) {
+  return _client.send_buy_intent(intent, payload);
+}
+
+void OnlineClientChannel::pick_hero(const std::string& hero_id) { _client.pick_hero(hero_id); }
+
+int OnlineClientChannel::send_combat_action(const Dict& action) { return _client.send_combat_action(action); }
+
+bool OnlineClientChannel::watch_only() const { return _client.is_watch_only(); }
+
+std::string RankedLeagues::league_label(int rating) const {
+  const Dict league = _ranked.get_league_data(rating);
+  const std::string label = dict_str(league, "label");
+  return label.empty() ? dict_str(league, "name") : label;
+}
+
+int RankedLeagues::placement_games(const std::string& kind) const {
+  return kind == "solo" ? _ranked.solo_qualifying_games() : _ranked.online_qualifying_games();
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The online match as the program plays it: the online client is the match's
+// channel and watch mode, every server message of a match goes to the match
+// flow or the combat driver, and "Play online" on the start window looks for
+// a duel that the match screen then plays.
+#include <memory>
+#include <string>
+
+#include "services/match/online_match_channel.h"
+#include "services/match/online_rating_texts.h"
+
+class OnlineClient;
+class RankedManager;
+
+class OnlineClientChannel : public OnlineMatchChannel, public WatchMode {
+ public:
+  explicit OnlineClientChannel(OnlineClient& client) : _client(client) {}
+  int send_buy_intent(const std::string& intent, const Dict& payload) override;
+  void pick_hero(const std::string& hero_id) override;
+  int send_combat_action(const Dict& action) override;
+  bool watch_only() const override;
+
+ private:
+  OnlineClient& _client;
+};
+
+// The league table of the rating texts.
+class RankedLeagues : public RatingLeagues {
+ public:
+  explicit RankedLeagues(RankedManager& ranked) : _ranked(ranked) {}
+  std::string league_label(int rating) const override;
+  int placement_games(const std::string& kind) const override;
+
+ private:
+  RankedManager& _ranked;
+};

@@ -1,0 +1,249 @@
+// The match lifecycle in an online match: the server's messages become phases,
+// heroes, buy states, toasts, ratings and the result.
+#include <gtest/gtest.h>
+
+#include "game_manager_fixture.h"
+#include "model/data/i18n_manager.h"
+#include "services/match/online_rating_texts.h"
+
+namespace {
+
+using gm_test::GameManagerFixture;
+using gm_test::Notice;
+
+struct FakeLeagues : RatingLeagues {
+  int duel_games = 5;
+  int solo_games = 2;
+  std::string league_label(int rating) const override { return rating >= 1200 ? "Gold" : "Silver"; }
+  int placement_games(const std::string& kind) const override { return kind == "solo" ? solo_games : duel_games; }
+};
+
+struct ShownBuys : OnlineBuyView {
+  std::vector<Dict> states, answers;
+  int clears = 0;
+  void apply_state(const Dict& state) override { states.push_back(state); }
+  void apply_answer(const Dict& payload) override { answers.push_back(payload); }
+  void clear_pending() override { ++clears; }
+};
+
+class OnlineMatchTest : public GameManagerFixture {
+ protected:
+  void SetUp() override {
+    GameManagerFixture::SetUp();
+    gm->set_rating_leagues(&leagues);
+    gm->set_online_buy_view(&buys);
+  }
+  void start_online() {
+    MatchConfig c = duel();
+    c.online_server = true;
+    gm->start_game(c);
+    notices.clear();
+  }
+  std::vector<std::string> keys() const {
+    std::vector<std::string> out;
+    for (const Notice& n : notices) out.push_back(n.kind + " " + n.key);
+    return out;
+  }
+
+  FakeLeagues leagues;
+  ShownBuys buys;
+};
+
+TEST(OnlineRatingTexts, ChangesReadAsTheirKindAndMoveOrPlacement) {
+  FakeLeagues leagues;
+  leagues.solo_games = 2;
+  struct Case {
+    const char* change;
+    const char* text;
+  } cases[] = {
+      {R"({"before":1000.4,"after":1016.2})", "duel: 1000 → 1016 (+16)"},
+      {R"({"kind":"royale","before":1210,"after":1202})", "royale: 1210 → 1202 (-8)"},
+      {R"({"kind":"duel","before":1000,"after":1000})", "duel: 1000 → 1000 (+0)"},
+      {R"({"kind":"duel","before":1000,"after":1010,"qualifying_left":3})", "duel: Placement game 2 of 5"},
+      {R"({"kind":"solo","before":1000,"after":1010,"qualifying_left":3})", "solo: Placement game 1 of 4"},
+      {R"({"kind":"duel","before":1150,"after":1240,"placed":true})", "duel: Placed in Gold"},
+      {R"({"kind":"duel","before":1150,"after":1140,"placed":true,"qualifying_left":2})", "duel: Placed in Silver"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(OnlineRatingTexts::rating_change_text(nullptr, &leagues, Dict::parse(c.change)), c.text) << c.change;
+}
+
+TEST(OnlineRatingTexts, TheTextsComeFromBothPackagedLocaleTables) {
+  I18nSetup setup;
+  setup.locale_dir = std::string(QUORVAL_CONTENT) + "/data/locale";
+  I18nManager i18n(setup);
+  FakeLeagues leagues;
+  const Dict change{{"before", 990}, {"after", 1003}};
+  const Dict qualifying{{"kind", "duel"}, {"qualifying_left", 3}};
+  i18n.switch_language("en", false);
+  EXPECT_EQ(OnlineRatingTexts::rating_kind_name(&i18n, "arena"), "arena");
+  EXPECT_EQ(OnlineRatingTexts::rating_change_text(&i18n, &leagues, change), "Duel: 990 → 1003 (+13)");
+  EXPECT_EQ(OnlineRatingTexts::rating_change_text(&i18n, &leagues, qualifying), "Duel: Placement game 2 of 5");
+  i18n.switch_language("ru", false);
+  EXPECT_EQ(OnlineRatingTexts::rating_change_text(&i18n, &leagues, change), "Дуэль: 990 → 1003 (+13)");
+  EXPECT_EQ(OnlineRatingTexts::rating_change_text(&i18n, &leagues, qualifying), "Дуэль: Калибровочный матч 2 из 5");
+}
+
+// Every toast the server's messages raise, with its duration.
+TEST_F(OnlineMatchTest, ServerMessagesRaiseTheirToasts) {
+  struct Case {
+    const char* name;
+    std::function<void(GameManager&)> send;
+    std::vector<std::string> shown;  // "kind key"
+    double seconds;
+  } cases[] = {
+      {"opponent ready", [](GameManager& g) { g.on_online_opponent_update(Dict{{"ready", true}}); },
+       {"info ui.online.opponent_ready"}, 1.5},
+      {"opponent not ready", [](GameManager& g) { g.on_online_opponent_update(Dict{{"ready", false}}); }, {}, 0},
+      {"opponent back", [](GameManager& g) { g.on_online_opponent_connection(Dict{{"connected", true}}); },
+       {"info ui.online.opponent_back"}, 2.0},
+      {"opponent dropped",
+       [](GameManager& g) { g.on_online_opponent_connection(Dict{{"connected", false}, {"window_sec", 30}}); },
+       {"warning ui.online.opponent_dropped"}, 3.0},
+      {"bot says", [](GameManager& g) { g.on_online_bot_said(Dict{{"name", "Bot"}, {"text", " hi "}}); },
+       {"info ui.online.bot_says"}, 6.0},
+      {"bot says nothing", [](GameManager& g) { g.on_online_bot_said(Dict{{"name", "Bot"}, {"text", "  "}}); }, {}, 0},
+      {"reconnecting", [](GameManager& g) { g.on_online_connection_lost(); }, {"warning ui.online.reconnecting"}, 3.0},
+      {"hero locked", [](GameManager& g) { g.on_online_hero_rejected("hero_locked", "witch"); }, {}, 0},
+      {"hero taken", [](GameManager& g) { g.on_online_hero_rejected("hero_taken", "witch"); },
+       {"warning ui.online.hero_taken"}, 1.2},
+      {"hero refused", [](GameManager& g) { g.on_online_hero_rejected("bad_hero", "witch"); },
+       {"warning ui.online.hero_rejected"}, 1.2},
+      {"buy refused",
+       [](GameManager& g) {
+         g.on_online_buy_update(Dict{{"intent", "buy"}, {"ok", false}, {"error", "no_such_code"}});
+       },
+       {"warning ui.online.reject.other"}, 1.2},
+  };
+  for (const Case& c : cases) {
+    start_online();
+    c.send(*gm);
+    EXPECT_EQ(keys(), c.shown) << c.name;
+    if (!notices.empty()) {
+      EXPECT_DOUBLE_EQ(notices.back().seconds, c.seconds) << c.name;
+    }
+  }
+  start_online();
+  gm->on_online_hero_rejected("hero_taken", "witch");
+  EXPECT_NE(std::find(gm->picked_heroes.begin(), gm->picked_heroes.end(), "witch"), gm->picked_heroes.end());
+}
+
+TEST_F(OnlineMatchTest, AMatchOverShowsItsRatingAndAlertAndEndsTheMatch) {
+  struct Case {
+    const char* payload;
+    std::vector<std::string> shown;
+    bool won;
+  } cases[] = {
+      {R"({"rating":[{"kind":"duel","before":1000,"after":1016}],"you_won":true,"reason":"hero_dead"})",
+       {"info ui.online.rating_result"}, true},
+      {R"({"rating":[],"elo":1016,"you_won":false,"reason":"hero_dead"})", {"info ui.online.rating"}, false},
+      {R"({"you_won":true,"reason":"disconnect"})", {"alert ui.online.opponent_left"}, true},
+      {R"({"you_won":true,"reason":"surrender"})", {"alert ui.online.opponent_surrendered"}, true},
+      {R"({"you_won":false,"reason":"surrender"})", {"alert ui.online.defeat"}, false},
+      {R"({"you_won":false,"reason":"disconnect"})", {"alert ui.online.defeat"}, false},
+      {R"({"you_won":false,"reason":"round_limit"})", {"alert ui.online.round_limit"}, false},
+      {R"({"you_won":true,"reason":"whatever"})", {}, true},
+      {R"({"mode":"online_royale","br_mmr":1440.6,"placement":3,"you_won":false})",
+       {"info ui.online.br_rating", "alert ui.royale.placement"}, false},
+  };
+  for (const Case& c : cases) {
+    start_online();
+    results.clear();
+    gm->on_online_match_over(Dict::parse(c.payload));
+    EXPECT_EQ(keys(), c.shown) << c.payload;
+    ASSERT_EQ(results.size(), 1u) << c.payload;
+    EXPECT_EQ(results[0], c.won) << c.payload;
+    EXPECT_TRUE(gm->rating_settled);
+  }
+  start_online();
+  gm->on_online_match_over(Dict::parse(
+      R"({"rating":[{"kind":"duel","before":1000,"after":1016}],"account":{"xp_gained":40},"you_won":true})"));
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(dict_str(notices[0].values, "text"), "duel: 1000 → 1016 (+16)");
+  EXPECT_DOUBLE_EQ(notices[0].seconds, 4.0);
+  EXPECT_EQ(dict_int(gm->last_account_progress, "xp_gained"), 40);
+  ASSERT_EQ(gm->last_rating_changes.size(), 1u);
+}
+
+TEST_F(OnlineMatchTest, BuyStatesSetTheTimerFromTheirDeadline) {
+  player->buy_phase_sec = 45.0;
+  struct Case {
+    Dict payload;
+    double seconds;
+  } cases[] = {
+      {Dict{{"state", Dict{{"gold", 3}}}, {"deadline_sec", 0}}, 1.0},
+      {Dict{{"state", Dict{{"gold", 3}}}, {"deadline_sec", 20.5}}, 20.5},
+      {Dict{{"state", Dict{{"gold", 3}}}}, 45.0},
+  };
+  for (const Case& c : cases) {
+    start_online();
+    player->buy_phase_sec = 45.0;
+    gm->on_online_buy_state(c.payload);
+    EXPECT_NEAR(gm->phase_timer()->time_left(), c.seconds, 1e-6);
+    ASSERT_FALSE(buys.states.empty());
+    EXPECT_EQ(dict_int(buys.states.back(), "gold"), 3);
+  }
+  start_online();
+  gm->on_online_buy_state(Dict{{"state", Dict::object()}, {"waiting_fights", true}});
+  EXPECT_FALSE(gm->phase_timer()->is_running());
+}
+
+TEST_F(OnlineMatchTest, ABuyStateDuringAFightWaitsForItsEnd) {
+  start_online();
+  gm->on_online_combat_started(Dict{{"side", 0}, {"heroes", Dict::array({Dict{{"side", 1}, {"hero_id", "witch"}, {"hp", 17}}})}});
+  EXPECT_EQ(gm->current_phase, GamePhase::COMBAT_PHASE);
+  EXPECT_EQ(hero_manager->enemy_hero_health, 17);
+  buys.states.clear();
+  gm->on_online_buy_state(Dict{{"state", Dict{{"gold", 7}, {"ended_turn", false}}}});
+  // No fight driver runs a fight here, so it is applied at once.
+  EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  ASSERT_EQ(buys.states.size(), 1u);
+  EXPECT_FALSE(gm->has_pending_buy_state());
+}
+
+TEST_F(OnlineMatchTest, TheHeroSyncMovesTheOwnHeroAndAFallEndsTheDuel) {
+  start_online();
+  const int hp = player->current_hp;
+  gm->on_online_combat_started(Dict{{"side", 0}, {"heroes", Dict::array({Dict{{"side", 0}, {"hp", hp - 5}}})}});
+  EXPECT_EQ(player->current_hp, hp - 5);
+  EXPECT_TRUE(results.empty());
+  gm->on_online_combat_started(Dict{{"side", 0}, {"heroes", Dict::array({Dict{{"side", 0}, {"hp", 0}}})}});
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0]);
+}
+
+TEST_F(OnlineMatchTest, AResumeAfterTheMatchEndedStartsNothing) {
+  start_online();
+  gm->on_online_match_over(Dict{{"you_won", true}});
+  EXPECT_FALSE(gm->match_active);
+  EXPECT_TRUE(gm->on_online_match_resumed(Dict{{"phase", "buy"}}));
+  // With no match at all the caller starts one from the payload.
+  bus->match_ended();
+  EXPECT_FALSE(gm->on_online_match_resumed(Dict{{"phase", "buy"}, {"faction", "undeads"}, {"hero_id", "witch"}}));
+  const MatchConfig resumed = GameManager::resumed_config(Dict{{"faction", "undeads"}, {"hero_id", "witch"}});
+  EXPECT_TRUE(resumed.online_server);
+  EXPECT_TRUE(resumed.resumed);
+  EXPECT_EQ(resumed.resolved_player_faction(), "undeads");
+  EXPECT_EQ(resumed.player_hero, "witch");
+}
+
+TEST_F(OnlineMatchTest, APickedHeroIsSentUnlessItCameFromTheServer) {
+  struct Picks : OnlineMatchChannel {
+    std::vector<std::string> heroes;
+    int send_buy_intent(const std::string&, const Dict&) override { return 1; }
+    void pick_hero(const std::string& id) override { heroes.push_back(id); }
+  } picks;
+  gm->set_online_channel(&picks);
+  MatchConfig c;
+  c.online_server = true;
+  gm->start_game(c);
+  auto hero = heroes.hero_data("knight");
+  ASSERT_TRUE(hero);
+  hero_manager->select_hero(true, *hero);
+  EXPECT_EQ(picks.heroes, std::vector<std::string>{"knight"});
+  gm->on_online_hero_accepted("witch");
+  EXPECT_EQ(hero_manager->player_hero->id, "witch");
+  EXPECT_EQ(picks.heroes, std::vector<std::string>{"knight"});
+}
+
+}  // namespace
