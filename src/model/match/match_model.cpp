@@ -175,7 +175,8 @@ MatchModel::MatchModel(const MatchModel& from, Scratch)
       _catalogs(from._catalogs),
       _fights(from._fights),
       _state(from._state),
-      _neutral_shop_cards(from._neutral_shop_cards) {}
+      _neutral_shop_cards(from._neutral_shop_cards),
+      _fight(from._fight) {}
 
 std::string MatchModel::resolve_faction(const std::string& raw) const {
   if (_catalogs.factions) return _catalogs.factions->resolve_id(raw);
@@ -841,6 +842,11 @@ MatchError MatchModel::check_seat(const Command& c) const {
 }
 
 MatchError MatchModel::check(const Command& c) const {
+  // A fight's move is answered by the fight itself, on a copy of it.
+  if (is_fight_command(c.kind)) {
+    MatchModel scratch(*this, Scratch{});
+    return scratch.apply_fight_move(c).error;
+  }
   if (c.by_owner()) return MatchError::BAD_COMMAND;
   if (const MatchError e = check_seat(c); e != MatchError::OK) return e;
   // Ending a turn is never refused once the seat may act (and would run the fights).
