@@ -3,17 +3,22 @@
 // side by side on worker threads without touching each other.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
+#include <set>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/log.h"
+#include "core/task_pool.h"
 #include "match_model_support.h"
 #include "model/bots/bot_seat_player.h"
 #include "model/bots/bot_tuning.h"
 #include "model/bots/headless_match.h"
+#include "model/bots/hosted_duel.h"
 #include "model/bots/match_fights.h"
 
 using match_test::catalogs;
@@ -223,5 +228,104 @@ TEST(MatchConcurrency, MatchesWithDifferentRulesAndTuningOnTwoThreadsEachPlayThe
     auto slow_run = std::async(std::launch::async, play_under, std::cref(slow), std::cref(untuned), seed);
     EXPECT_EQ(quick_run.get(), quick_alone) << "pass " << pass;
     EXPECT_EQ(slow_run.get(), slow_alone) << "pass " << pass;
+  }
+}
+
+namespace {
+
+// Each task on a thread of its own: the worker threads of the replay run below.
+class ThreadPerTaskPool : public TaskPool {
+ public:
+  TaskPtr start(std::function<void()> work) override {
+    auto task = std::make_shared<Running>();
+    task->done = std::async(std::launch::async, std::move(work));
+    return task;
+  }
+  bool threaded() const override { return true; }
+
+ private:
+  struct Running : Task {
+    std::future<void> done;
+    bool finished() const override { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+    void wait() override { done.get(); }
+  };
+};
+
+// What one bot-vs-bot duel of hosted fights ended in, and whether its log,
+// replayed record by record on a fresh match, ended there too.
+struct DuelRun {
+  std::string fingerprint;
+  std::string log_sha;
+  std::string replayed_fingerprint;
+  std::string replayed_log_sha;
+  std::string refusal;  // the first record the replay refused
+  int fights = 0;
+};
+
+HostedDuel::Options many_duel_options(uint64_t seed) {
+  static const char* const levels[] = {"easy", "normal", "hard"};
+  HostedDuel::Options o;
+  o.seed = seed;
+  o.difficulties = {levels[seed % 3], levels[(seed / 3) % 3]};
+  o.hero_draft = seed % 2 == 0;
+  return o;
+}
+
+DuelRun play_and_replay(uint64_t seed) {
+  DuelRun run;
+  HostedDuel duel(many_duel_options(seed), catalogs());
+  duel.run();
+  run.fingerprint = duel.model().state_fingerprint();
+  run.log_sha = duel.model().log_sha256();
+  run.fights = duel.fights();
+  MatchModel again(duel.model().setup(), catalogs(), FightResolver{});
+  for (size_t i = 0; i < duel.model().log().size(); ++i) {
+    const Command& record = duel.model().log()[i];
+    const Outcome out = again.replay(record);
+    if (!out.ok() && run.refusal.empty())
+      run.refusal = "record " + std::to_string(i) + " " + command_name(record.kind) + ": " + error_code(out.error);
+  }
+  run.replayed_fingerprint = again.state_fingerprint();
+  run.replayed_log_sha = again.log_sha256();
+  return run;
+}
+
+}  // namespace
+
+// A thousand bot-vs-bot duels, their fights played through the fight
+// commands, on several worker threads at once: each replays from its seed
+// and log to the state its first run ended in, fights included, and a duel
+// run alone on this thread ends as it did on a worker.
+TEST(MatchConcurrency, AThousandHostedDuelsOnWorkerThreadsReplayFromTheirLogs) {
+  constexpr int DUELS = 1000;
+  constexpr int WORKERS = 4;
+  std::vector<DuelRun> runs(DUELS);
+  std::atomic<int> next{0};
+  ThreadPerTaskPool pool;
+  std::vector<TaskPool::TaskPtr> workers;
+  for (int w = 0; w < WORKERS; ++w)
+    workers.push_back(pool.start([&] {
+      for (int i = next++; i < DUELS; i = next++) runs[static_cast<size_t>(i)] = play_and_replay(7000 + static_cast<uint64_t>(i));
+    }));
+  for (const TaskPool::TaskPtr& w : workers) w->wait();
+
+  int mismatched = 0;
+  int fights = 0;
+  std::set<std::string> distinct;
+  for (int i = 0; i < DUELS; ++i) {
+    const DuelRun& r = runs[static_cast<size_t>(i)];
+    const bool same = r.refusal.empty() && r.fingerprint == r.replayed_fingerprint && r.log_sha == r.replayed_log_sha;
+    if (!same && ++mismatched <= 5) ADD_FAILURE() << "duel " << 7000 + i << " replays elsewhere " << r.refusal;
+    fights += r.fights;
+    distinct.insert(r.fingerprint);
+  }
+  EXPECT_EQ(mismatched, 0);
+  // Real duels, each its own: every one fought, and no two ended alike.
+  EXPECT_GE(fights, DUELS * 2);
+  EXPECT_EQ(distinct.size(), static_cast<size_t>(DUELS));
+  for (int i : {0, 1, 499, 998}) {
+    const DuelRun alone = play_and_replay(7000 + static_cast<uint64_t>(i));
+    EXPECT_EQ(alone.fingerprint, runs[static_cast<size_t>(i)].fingerprint) << "duel " << 7000 + i;
+    EXPECT_EQ(alone.log_sha, runs[static_cast<size_t>(i)].log_sha) << "duel " << 7000 + i;
   }
 }
