@@ -94,15 +94,6 @@ std::vector<int> int_list(const Dict& d, std::string_view key) {
 
 }  // namespace
 
-void SeatFightResult::take_changed(const SeatState& before, int max_hp, int gold_after, int income, int cost,
-                                   const Dict& tally_after) {
-  if (max_hp != before.hero.max_hp()) hero_max_hp = max_hp;
-  if (gold_after != before.economy.gold) gold = gold_after;
-  income_bonus = income - before.economy.income;
-  if (cost != before.economy.upgrade_cost) upgrade_cost = cost;
-  if (tally_after != before.economy.tally) tally = tally_after;
-}
-
 Dict SeatFightResult::to_dict() const {
   Dict d = Dict::object();
   d["seat"] = seat;
@@ -563,6 +554,9 @@ void MatchModel::apply_fight_result(const SeatFightResult& r, Outcome& out) {
   }
   if (r.replace_board) {
     seat.board = r.survivors;
+    // Units the fight brought in get their keys as any new unit of the seat does.
+    for (CombatUnit& u : seat.board)
+      if (u.instance_key.empty()) u.instance_key = "s" + std::to_string(seat.index) + "_" + std::to_string(seat.next_instance++);
     emit(out, MatchEventKind::BOARD_CHANGED, seat.index);
   }
   add_xp(seat, r.xp, out);
