@@ -16,6 +16,7 @@
 #include <functional>
 #include <tuple>
 
+#include "../services/match/model_seat_access.h"
 #include "core/file_io.h"
 #include "core/paths.h"
 #include "core/random_source.h"
@@ -79,6 +80,11 @@ class ProgramRoyale : public ProgramFixture {
   GameManager& gm() { return *program->match().match(); }
   void save_shot(const std::string& name) { ::save_shot(program->window(), name); }
   OfflineRoyale* royale() { return program->royale().royale(); }
+  // The player's hero at one hit point, so the live fight's first wound is its fall.
+  void wounded_to_one() {
+    ASSERT_TRUE(royale());
+    MatchModelTestAccess::seat(royale()->model(), OfflineRoyale::PLAYER_SEAT).hero.hp = 1;
+  }
   GameBoard* board() { return qobject_cast<GameBoard*>(program->scenes().current_scene()); }
 
   // A match seed replays the royale's draws (0: the start window's random one).
@@ -273,10 +279,10 @@ TEST_F(ProgramRoyale, ThePlayersFallShowsTheRoyalePlaceAndThePlayOutsFinale) {
   GameBoard* b = start_from_window(4);
   ASSERT_TRUE(b);
   ASSERT_EQ(gm().current_phase, MatchPhase::BUY);
-  PlayerState* player = program->match().player();
-  // The hero falls as the live fight opens; the royale decides at its round end.
+  // The hero goes into the live fight at one hit point and falls there; the
+  // royale decides at its round end.
+  wounded_to_one();
   play_round("", [&] {
-    player->take_damage(player->current_hp);
     EXPECT_TRUE(gm().match_active) << "the hero fell in the fight but the royale decides at its round end";
   });
   EXPECT_FALSE(gm().match_active);
@@ -851,8 +857,8 @@ TEST_F(ProgramRoyale, TheResultsShowTheBotsPlayingOnAfterThePlayersFall) {
   program->window().resize(1280, 720);
   GameBoard* b = start_from_window(10, 9);
   ASSERT_TRUE(b);
-  PlayerState* player = program->match().player();
-  play_round("", [&] { player->take_damage(player->current_hp); });
+  wounded_to_one();
+  play_round();
   ASSERT_TRUE(royale());
   ASSERT_TRUE(royale()->playout_running());
   step(2);

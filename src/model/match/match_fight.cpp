@@ -109,25 +109,37 @@ void MatchFight::count(const std::vector<Dict>& events) {
 }
 
 SeatFightResult MatchFight::result_of(int side, const SeatState& seat) const {
+  const size_t s = static_cast<size_t>(side);
+  FightTotals t;
+  t.xp = _kills.xp[s];
+  t.income = _income[s];
+  t.start_upgrade_cost = _start_upgrade_cost[s];
+  t.upgrade_cost = _upgrade_cost[s];
+  t.opponent_start_hp = _start_hp[static_cast<size_t>(CombatState::opponent(side))];
+  return read_result(state, side, seat_on(side), seat, t);
+}
+
+SeatFightResult MatchFight::read_result(const CombatState& end, int side, int seat_index, const SeatState& seat,
+                                        const FightTotals& t) {
   SeatFightResult r;
   const size_t s = static_cast<size_t>(side);
   const size_t o = static_cast<size_t>(CombatState::opponent(side));
-  r.seat = seat_on(side);
-  r.hero_hp = state.hero_hp[s];
-  if (state.hero_max_hp[s] != seat.hero.max_hp()) r.hero_max_hp = state.hero_max_hp[s];
-  r.xp = static_cast<int>(std::clamp<int64_t>(_kills.xp[s], 0, 1 << 30));
-  r.damage_dealt = std::max(0, _start_hp[o] - state.hero_hp[o]);
-  r.outcome = state.loser_side == side ? -1 : (CombatState::is_side(state.loser_side) ? 1 : 0);
-  const Dict tally = state.get_tally(side);
+  r.seat = seat_index;
+  r.hero_hp = end.hero_hp[s];
+  if (end.hero_max_hp[s] != seat.hero.max_hp()) r.hero_max_hp = end.hero_max_hp[s];
+  r.xp = static_cast<int>(std::clamp<int64_t>(t.xp, 0, 1 << 30));
+  r.damage_dealt = std::max(0, t.opponent_start_hp - end.hero_hp[o]);
+  r.outcome = end.loser_side == side ? -1 : (CombatState::is_side(end.loser_side) ? 1 : 0);
+  const Dict tally = end.get_tally(side);
   if (tally != seat.economy.tally) r.tally = tally;
-  const int gold = std::max(0, state.gold[s]);
+  const int gold = std::max(0, end.gold[s]);
   if (gold != seat.economy.gold) r.gold = gold;
-  r.income_bonus = _income[s];
-  if (_upgrade_cost[s] != _start_upgrade_cost[s]) r.upgrade_cost = _upgrade_cost[s];
+  r.income_bonus = t.income;
+  if (t.upgrade_cost != t.start_upgrade_cost) r.upgrade_cost = t.upgrade_cost;
   // The survivors as a board card keeps them between fights.
   r.replace_board = true;
-  const CombatCatalog* catalog = state.catalog.get();
-  for (const CombatUnit* u : state.living_units(side)) {
+  const CombatCatalog* catalog = end.catalog.get();
+  for (const CombatUnit* u : end.living_units(side)) {
     CombatUnit unit = CombatUnit::from_dict(u->to_dict(), catalog);
     if (!unit.card_data && catalog) unit.card_data = catalog->get_card(unit.card_id);
     if (!unit.card_data) continue;

@@ -25,6 +25,15 @@
 struct SeatFightResult;
 struct SeatState;
 
+// What a fight counted on its way besides its end state, for one side.
+struct FightTotals {
+  int64_t xp = 0;               // the kills' experience
+  int income = 0;               // income the fight's events granted
+  int start_upgrade_cost = 0;   // the seat's upgrade cost as the fight began
+  int upgrade_cost = 0;         // after the fight's discounts
+  int opponent_start_hp = 0;    // the other hero's hit points as the fight began
+};
+
 class MatchFight {
  public:
   // upgrade_costs: each seat's upgrade cost as the fight begins (its discounts lower them).
@@ -57,6 +66,11 @@ class MatchFight {
   // What the fight did to the seat on `side`, the seat as it stands before
   // the result is applied (only what changed is set).
   SeatFightResult result_of(int side, const SeatState& seat) const;
+  // The one reading of a finished fight's result for the seat on `side`, from
+  // its end state and totals: a hosted fight's, or a fight fought again from
+  // its record (the royale's live fight).
+  static SeatFightResult read_result(const CombatState& end, int side, int seat_index, const SeatState& seat,
+                                     const FightTotals& totals);
   // Everything a replay must reproduce: for state fingerprints.
   Dict to_dict() const;
 

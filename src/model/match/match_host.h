@@ -34,7 +34,11 @@ class MatchHost {
   Outcome close_match() { return _model.close_match(); }
   // One record of a stored log, a seat's command or the owner's record alike.
   Outcome replay(const Command& record) { return _model.replay(record); }
-  // The fight's clock and the owner's time-out come here once the fight is model state.
+  // The round's hosted fight: started from the two seats, timed by the host's
+  // clock and closed by its time-outs; the seats move through their ports.
+  Outcome start_fight(int seat_a, int seat_b, int64_t seed = -1) { return _model.start_fight(seat_a, seat_b, seed); }
+  Outcome fight_clock(int ms) { return _model.fight_clock(ms); }
+  Outcome fight_timeout() { return _model.fight_timeout(); }
 
  private:
   MatchModel _model;

@@ -94,15 +94,6 @@ std::vector<int> int_list(const Dict& d, std::string_view key) {
 
 }  // namespace
 
-void SeatFightResult::take_changed(const SeatState& before, int max_hp, int gold_after, int income, int cost,
-                                   const Dict& tally_after) {
-  if (max_hp != before.hero.max_hp()) hero_max_hp = max_hp;
-  if (gold_after != before.economy.gold) gold = gold_after;
-  income_bonus = income - before.economy.income;
-  if (cost != before.economy.upgrade_cost) upgrade_cost = cost;
-  if (tally_after != before.economy.tally) tally = tally_after;
-}
-
 Dict SeatFightResult::to_dict() const {
   Dict d = Dict::object();
   d["seat"] = seat;
@@ -175,7 +166,8 @@ MatchModel::MatchModel(const MatchModel& from, Scratch)
       _catalogs(from._catalogs),
       _fights(from._fights),
       _state(from._state),
-      _neutral_shop_cards(from._neutral_shop_cards) {}
+      _neutral_shop_cards(from._neutral_shop_cards),
+      _fight(from._fight) {}
 
 std::string MatchModel::resolve_faction(const std::string& raw) const {
   if (_catalogs.factions) return _catalogs.factions->resolve_id(raw);
@@ -562,6 +554,9 @@ void MatchModel::apply_fight_result(const SeatFightResult& r, Outcome& out) {
   }
   if (r.replace_board) {
     seat.board = r.survivors;
+    // Units the fight brought in get their keys as any new unit of the seat does.
+    for (CombatUnit& u : seat.board)
+      if (u.instance_key.empty()) u.instance_key = "s" + std::to_string(seat.index) + "_" + std::to_string(seat.next_instance++);
     emit(out, MatchEventKind::BOARD_CHANGED, seat.index);
   }
   add_xp(seat, r.xp, out);
@@ -841,6 +836,11 @@ MatchError MatchModel::check_seat(const Command& c) const {
 }
 
 MatchError MatchModel::check(const Command& c) const {
+  // A fight's move is answered by the fight itself, on a copy of it.
+  if (is_fight_command(c.kind)) {
+    MatchModel scratch(*this, Scratch{});
+    return scratch.apply_fight_move(c).error;
+  }
   if (c.by_owner()) return MatchError::BAD_COMMAND;
   if (const MatchError e = check_seat(c); e != MatchError::OK) return e;
   // Ending a turn is never refused once the seat may act (and would run the fights).

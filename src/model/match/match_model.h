@@ -119,15 +119,12 @@ struct SeatFightResult {
   Dict tally = Dict::object();  // replaces the seat's tally when not empty
   bool replace_board = false;   // the survivors become the seat's board
   std::vector<CombatUnit> survivors;
-  // What a fight's effects did to the economy (a fight fought on screen
-  // changes the seat's gold, income and upgrade cost through its events).
+  // What a fight's effects did to the economy (its events change the seat's
+  // gold, income and upgrade cost).
   int gold = -1;          // the gold after the fight; -1: unchanged
   int income_bonus = 0;   // income the fight granted
   int upgrade_cost = -1;  // the upgrade cost after the fight; -1: unchanged
 
-  // A fight fought on a screen whose record took the seat as the fight began:
-  // the record's values after it, kept where the fight changed them.
-  void take_changed(const SeatState& before, int max_hp, int gold_after, int income, int cost, const Dict& tally_after);
   Dict to_dict() const;
   // The survivors are rebuilt through the catalogue the match reads.
   static SeatFightResult from_dict(const Dict& d, const CombatCatalog* catalog);

@@ -182,11 +182,6 @@ void MatchModel::apply_hosted_results(Outcome& out) {
   if (!_fight) return;
   for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) {
     const int index = _fight->seat_on(side);
-    SeatFightResult r = _fight->result_of(side, seat(index));
-    // Units the fight brought in get their keys as any new unit of the seat does.
-    for (CombatUnit& u : r.survivors)
-      if (u.instance_key.empty())
-        u.instance_key = "s" + std::to_string(index) + "_" + std::to_string(seat_mut(index).next_instance++);
-    apply_fight_result(r, out);
+    apply_fight_result(_fight->result_of(side, seat(index)), out);
   }
 }

@@ -4,6 +4,11 @@
 #include "model/match/tavern/purchase_rules.h"
 
 MatchError SeatPort::refusal(const Command& command) const {
+  // The fight's clock and time-outs are the host's: a seat asking is answered
+  // as the game server answers a client asking for them.
+  const CommandKind k = command.kind;
+  if (k == CommandKind::FIGHT_START || k == CommandKind::FIGHT_CLOCK || k == CommandKind::FIGHT_TIMEOUT)
+    return MatchError::SERVER_ONLY;
   if (command.by_owner()) return MatchError::OWNER_ONLY;
   if (command.seat != _seat) return MatchError::WRONG_SEAT;
   if (_seat < 0 || _seat >= _model->seat_count()) return MatchError::UNKNOWN_SEAT;

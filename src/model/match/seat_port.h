@@ -27,7 +27,8 @@ class SeatPort {
   // Reads of the match's catalogues and rules, which every seat shares.
   const MatchModel& rules_of_match() const { return *_model; }
 
-  // The model's answer, or WRONG_SEAT / OWNER_ONLY before the model is asked.
+  // The model's answer, or WRONG_SEAT / OWNER_ONLY / SERVER_ONLY (the fight's
+  // clock and time-outs) before the model is asked.
   Outcome apply(const Command& command);
   MatchError check(const Command& command) const;
 

@@ -71,6 +71,12 @@ Dict RivalSeatView::to_dict() const {
   d["placement"] = placement;
   d["economy"] = Dict{{"tavern_tier", tavern_tier}};
   d["hero"] = Dict{{"hero_id", hero_id}, {"hp", hp}, {"max_hp", max_hp}};
+  if (board) {
+    // The seat's own writer, so a revealed board reads as the full state's.
+    SeatState s;
+    s.board = *board;
+    d["board"] = s.to_dict()["board"];
+  }
   return d;
 }
 
@@ -128,10 +134,14 @@ SeatView SeatView::of(const MatchModel& model, int seat) {
   v.round = st.round;
   v.phase = st.phase;
   v.winner = st.winner;
+  // The round's hosted fight shows each of its two seats the other's board.
+  const MatchFight* fight = model.fight();
+  const int opponent = fight && fight->side_of(seat) >= 0 ? fight->seat_on(1 - fight->side_of(seat)) : -1;
   for (const SeatState& s : st.seats) {
     if (s.index != seat) {
       v.rivals.push_back(RivalSeatView{s.index, s.name, s.hero.hero_id, s.hero.hp, s.hero.max_hp(),
-                                       s.economy.tavern_tier, s.alive, s.placement});
+                                       s.economy.tavern_tier, s.alive, s.placement, std::nullopt});
+      if (s.index == opponent) v.rivals.back().board = s.board;
       continue;
     }
     OwnSeatView& o = v.own;

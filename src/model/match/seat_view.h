@@ -34,7 +34,8 @@ struct OwnSeatView {
 };
 
 // Another seat, as it is seen across the table. Its board is not seen
-// between fights.
+// between fights: only the seat's opponent in the round's hosted fight sees
+// it, from the fight's start until the round is settled.
 struct RivalSeatView {
   int index = 0;
   std::string name;
@@ -44,6 +45,8 @@ struct RivalSeatView {
   int tavern_tier = 1;
   bool alive = true;
   int placement = 0;
+  // The board the rival brought into the fight against the viewing seat; unset: not revealed.
+  std::optional<std::vector<CombatUnit>> board;
   Dict to_dict() const;
 };
 

@@ -12,6 +12,7 @@
 #include "model/data/faction_database.h"
 #include "model/data/i18n_manager.h"
 #include "model/match/match_streams.h"
+#include "model/match/tavern/economy_rules.h"
 #include "model/match/rules/shop_rules.h"
 #include "model/royale/royale_fight_log.h"
 #include "model/royale/royale_names.h"
@@ -43,12 +44,6 @@ LiveFightEnd LiveFightEnd::from_run(const FightRun& run) {
   const FightResult r = run.result();
   LiveFightEnd end;
   end.actions = r.actions;
-  end.hero_hp_a = r.hero_hp_a;
-  end.hero_hp_b = r.hero_hp_b;
-  end.loser_side = r.loser_side;
-  end.xp_a = r.xp_a;
-  end.xp_b = r.xp_b;
-  end.survivors_b = r.survivors_b;
   end.fingerprint = r.event_fingerprint;
   return end;
 }
@@ -708,6 +703,27 @@ SeatFightResult seat_result(const SeatState& seat, int side, const FightResult& 
 
 }  // namespace
 
+SeatFightResult OfflineRoyale::live_result(const FightRun& fought, int seat_index) const {
+  // The player's seat is side 0 of the live fight.
+  const SeatState& seat = seat_state(seat_index);
+  FightTotals totals;
+  totals.xp = fought.xp[0];
+  const EconomyRules::Granted granted = EconomyRules::granted(fought.all_events, 0, seat.economy.upgrade_cost);
+  totals.income = granted.income;
+  totals.start_upgrade_cost = seat.economy.upgrade_cost;
+  totals.upgrade_cost = granted.upgrade_cost;
+  totals.opponent_start_hp = dict_int(fought.seat_b, "hero_hp", 0);
+  SeatFightResult r = MatchFight::read_result(fought.state, 0, seat_index, seat, totals);
+  r.hero_hp = std::max(0, r.hero_hp);
+  // A unit that stood through the fight keeps its key; one the fight brought gets a new one.
+  for (CombatUnit& u : r.survivors) {
+    if (!u.instance_key.empty()) continue;
+    for (const CombatUnit& had : seat.board)
+      if (had.slot == u.slot && had.card_id == u.card_id) u.instance_key = had.instance_key;
+  }
+  return r;
+}
+
 void OfflineRoyale::apply_side_results(SideFights& list, bool playout) {
   RoundSettlement settlement;
   for (const SideRun& run : list.runs()) {
@@ -746,14 +762,17 @@ bool OfflineRoyale::end_focus_fight(const LiveFightEnd& end) {
     Dict actions = Dict::array();
     for (const CombatActionRecord& a : end.actions) actions.push_back(a);
     record["actions"] = actions;
-    // The record's fingerprint is its re-simulation's, which replays the live fight.
-    const FightResult again =
-        RoyaleFightSim::simulate(_focus.seat_a, _focus.seat_b, _focus.seed, _catalogs.combat, end.actions);
-    record["event_fingerprint"] = again.event_fingerprint;
-    record["result"] = Dict{{"hero_hp_a", end.hero_hp_a},
-                            {"hero_hp_b", _focus.is_ghost ? 0 : end.hero_hp_b},
+    // The live fight fought again from its seats, seed and the moves the
+    // screen sent: the record's fingerprint and what settles both seats are
+    // this fight's, never what the screen's records say they were.
+    FightRun again(_focus.seat_a, _focus.seat_b, _focus.seed, _catalogs.combat, end.actions);
+    again.advance(-1);
+    const FightResult fought = again.outcome();
+    record["event_fingerprint"] = fought.event_fingerprint;
+    record["result"] = Dict{{"hero_hp_a", fought.hero_hp_a},
+                            {"hero_hp_b", _focus.is_ghost ? 0 : fought.hero_hp_b},
                             {"end_reason", "live"},
-                            {"loser_side", end.loser_side}};
+                            {"loser_side", fought.loser_side}};
     record["pending"] = false;
     _fight_log.push_back(record);
     const std::string id = dict_str(record, "fight_id", "");
@@ -762,29 +781,16 @@ bool OfflineRoyale::end_focus_fight(const LiveFightEnd& end) {
       if (p.fight_id == id) p.resolved = true;
 
     RoundSettlement settlement;
-    SeatFightResult mine;
-    mine.seat = PLAYER_SEAT;
-    mine.hero_hp = std::max(0, end.hero_hp_a);
-    mine.xp = static_cast<int>(end.xp_a);
-    const int outcome = end.loser_side < 0 ? 0 : (end.loser_side == 0 ? -1 : 1);
-    if (end.player_result) {
-      // The seat fought on the screen: what the fight left is the seat's.
-      mine = *end.player_result;
-      mine.seat = PLAYER_SEAT;
-      mine.hero_hp = std::max(0, end.hero_hp_a);
-      mine.xp = static_cast<int>(end.xp_a);
-    }
-    mine.outcome = outcome;
-    settlement.results.push_back(mine);
+    settlement.results.push_back(live_result(again, PLAYER_SEAT));
     const int foe = _focus.is_ghost ? -1 : seat_of(_focus.opponent_id);
     if (foe >= 1) {
       SeatFightResult theirs;
       theirs.seat = foe;
-      theirs.hero_hp = std::max(0, end.hero_hp_b);
-      theirs.xp = static_cast<int>(end.xp_b);
-      theirs.outcome = -mine.outcome;
+      theirs.hero_hp = std::max(0, fought.hero_hp_b);
+      theirs.xp = static_cast<int>(fought.xp_b);
+      theirs.outcome = -settlement.results.front().outcome;
       theirs.replace_board = true;
-      theirs.survivors = surviving_units(seat_state(foe), end.survivors_b);
+      theirs.survivors = surviving_units(seat_state(foe), fought.survivors_b);
       settlement.results.push_back(theirs);
     }
     // The player's fall is decided by the round end, after the side fights.

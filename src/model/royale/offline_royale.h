@@ -60,22 +60,13 @@ struct FocusFight {
   bool opponent_fell = false;  // the bot's hero fell in the live fight
 };
 
-// How the live fight ended, as the driver saw it.
+// How the live fight ended, as the driver saw it: the moves it sent. The
+// royale fights it again from them and settles the seats from that fight.
 struct LiveFightEnd {
   std::vector<CombatActionRecord> actions;
-  int hero_hp_a = 0;
-  int hero_hp_b = 0;
-  int loser_side = -1;  // the side whose hero fell; -1 none
-  int64_t xp_a = 0;
-  int64_t xp_b = 0;
-  std::vector<BoardRow> survivors_b;  // the opponent's living units at the end
   // The fingerprint the driver computed of its own events, when it has one;
   // the record keeps the re-simulation's.
   std::string fingerprint;
-  // The player's seat as the fight on the screen left it (its economy, tally
-  // and board), when the seat is played on the model; hit points and
-  // experience are the fields above.
-  std::optional<SeatFightResult> player_result;
 
   // A finished headless run of the focus seats, as a stand-in for the screen.
   static LiveFightEnd from_run(const FightRun& run);
@@ -228,6 +219,8 @@ class OfflineRoyale : public RoyaleStandingsSource {
   void collect_superseded();
   Dict record_of(const SideRun& run, const FightResult& result) const;
   void apply_side_results(SideFights& list, bool playout);
+  // What the live fight, fought again by the model, did to the player's seat.
+  SeatFightResult live_result(const FightRun& fought, int seat_index) const;
   void round_end();
   void finish_match(bool is_victory, int final_place);
   void playout_step();

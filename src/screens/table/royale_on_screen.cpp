@@ -488,25 +488,10 @@ bool RoyaleOnScreen::handle_combat_ended() {
   _recording = false;
   CombatController* driver = _match.driver();
   driver->pending_enemy_is_ghost = false;
-  const FocusFight focus = _royale->focus_fight();
+  // The royale fights the live fight again from its moves and settles the seats from it.
   LiveFightEnd end;
   for (const Dict& a : _actions) end.actions.push_back(a);
   _actions.clear();
-  PlayerState* p = _match.player();
-  HeroManager* heroes = _match.heroes();
-  end.hero_hp_a = p ? p->current_hp : 0;
-  end.hero_hp_b = heroes ? heroes->enemy_hero_health : 0;
-  if (const LocalSeat* seat = _match.match()->local_seat()) end.player_result = seat->fight_result();
-  if (focus.valid) {
-    // The survivors and experience are the re-simulation's, which is the live fight.
-    const FightResult again =
-        RoyaleFightSim::simulate(focus.seat_a, focus.seat_b, focus.seed, driver->catalog(), end.actions);
-    end.survivors_b = again.survivors_b;
-    end.xp_a = again.xp_a;
-    end.xp_b = again.xp_b;
-    end.loser_side = again.loser_side;
-    if (focus.is_ghost) end.hero_hp_b = 0;
-  }
   const bool round_end_waits = _royale->end_focus_fight(end);
   if (!_royale) return true;  // the match ended inside
   follow_seat_hp();

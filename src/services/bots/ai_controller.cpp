@@ -404,43 +404,10 @@ Outcome AIController::end_model_turn() {
   return _port->apply(Command::end_turn(_port->seat()));
 }
 
-SeatFightResult AIController::close_model_round() {
-  SeatFightResult r;
-  r.seat = _port ? _port->seat() : DUEL_SEAT;
-  if (!_port) return r;
-  const SeatState& before = _port->state();
-  r.hero_hp = before.hero.hp;
-  if (!before.alive) return r;
+void AIController::close_model_round() {
+  if (!_port || !_port->state().alive) return;
   // A round closed before its fight began (the match ended in the buy phase).
   end_model_turn();
-  const SeatState& s = _port->state();
-  HeroManager* heroes = _heroes;
-  r.hero_hp = heroes && heroes->enemy_hero ? heroes->enemy_hero_health : hero_hp;
-  r.take_changed(s, max_hero_hp, gold, income, current_upgrade_cost, tally);
-  // Experience the fight's kills earned: the record's total past the seat's.
-  auto total = [this](int level, int xp) {
-    for (int l = 1; l < level; ++l) xp += ShopRules::xp_to_next(rules.hero_xp_thresholds, l, rules.max_hero_level);
-    return xp;
-  };
-  r.xp = std::max(0, total(hero_level, hero_xp) - total(s.hero.level, s.hero.xp));
-  // Without a screen no fight was fought on it: the seat keeps its board.
-  BotScreen* screen = _match ? _match->screen() : nullptr;
-  const std::shared_ptr<const CombatCatalog> catalog = _catalog();
-  r.replace_board = screen != nullptr;
-  if (screen) {
-    for (const UnitSnapshot& snapshot : screen->enemy_units()) {
-      CombatUnit unit = CombatUnit::from_dict(snapshot, catalog.get());
-      if (!unit.card_data && catalog) unit.card_data = catalog->get_card(unit.card_id);
-      if (!unit.card_data) continue;
-      unit.uid = -1;
-      unit.is_dead = false;
-      unit.instance_key = dict_str(snapshot, "instance_key", unit.instance_key);
-      unit.slot = dict_int(snapshot, "slot", unit.slot);
-      if (catalog) unit.faction_key = catalog->get_faction_key(unit.card_id);
-      r.survivors.push_back(std::move(unit));
-    }
-  }
-  return r;
 }
 
 void AIController::_play_model_turn(bool paced) {

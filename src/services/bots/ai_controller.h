@@ -62,7 +62,7 @@ class AIController : public DuelBot {
   bool is_buying() const override { return _buy_running; }
   void ensure_buy_complete() override;
   Outcome end_model_turn() override;
-  SeatFightResult close_model_round() override;
+  void close_model_round() override;
   SeatSetup model_seat() override;
   std::shared_ptr<const CombatCatalog> fight_catalog() const override;
   void take_model_seat(MatchHost& host, int seat) override;

@@ -59,9 +59,9 @@ class DuelBot : public QObject, public BotBuySeat {
   // The buy phase ends: the bot ends its turn on the model (the outcome of
   // that end; none when its turn was over or it has no seat).
   virtual Outcome end_model_turn() = 0;
-  // Before the next buy phase opens: what the fight the bot fought on screen
-  // changed for its seat (its turn ends here if it has not yet).
-  virtual SeatFightResult close_model_round() = 0;
+  // Before the next buy phase opens: the bot's turn ends here if it has not
+  // yet (the round closed before its fight began).
+  virtual void close_model_round() = 0;
   // After a settlement at the fight's end: the bot's record and the enemy
   // hero's hit points take the seat's hit points and tally.
   virtual void take_model_vitals() = 0;

@@ -524,23 +524,16 @@ void GameManager::close_duel_round(bool last, bool open_next, int fatigue) {
   // The turns ended as the fight began (end_buy_turns); a round closed with
   // no fight (the match ended in its buy phase) ends them here.
   end_model_turns();
-  SeatFightResult bot_fight;
-  bot_fight.seat = DUEL_BOT_SEAT;
-  if (_ai_controller) bot_fight = bot()->close_model_round();
-  else bot_fight.hero_hp = _host->model().seat(DUEL_BOT_SEAT).hero.hp;
+  if (_ai_controller) bot()->close_model_round();
   // A round settled at the fight's end (its fatigue) is not settled again.
   const bool settled = std::exchange(_round_settled, false);
   if (_host->model().state().phase == MatchPhase::COMBAT && !settled) {
     RoundSettlement settlement;
     // A fight the model hosted settles both seats from the fight itself; a
-    // round without one keeps what the seats' records say.
+    // round without one leaves the seats as they are.
     const MatchFight* fight = _host->model().fight();
     const int own_hp = fight ? fight->state.hero_hp[static_cast<size_t>(fight->side_of(LocalSeat::SEAT))]
-                             : _local_seat->fight_result().hero_hp;
-    if (!fight) {
-      settlement.results.push_back(_local_seat->fight_result());
-      settlement.results.push_back(bot_fight);
-    }
+                             : _host->model().seat(LocalSeat::SEAT).hero.hp;
     settlement.fatigue = std::max(0, fatigue);
     if (settlement.fatigue > 0 && own_hp <= settlement.fatigue) settlement.fatigue_seats = {LocalSeat::SEAT};
     _host->settle(settlement);

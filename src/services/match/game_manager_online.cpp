@@ -73,7 +73,7 @@ void GameManager::on_online_hero_rejected(const std::string& reason, const std::
 
 void GameManager::enter_online_buy_phase() {
   _local_player_ended_turn = false;
-  if (current_phase != GamePhase::BUY_PHASE) set_phase(GamePhase::BUY_PHASE);
+  if (current_phase != MatchPhase::BUY) set_phase(MatchPhase::BUY);
   _phase_timer->stop();
   if (!_pending_buy_state.is_null()) apply_online_buy_state();
 }
@@ -144,11 +144,11 @@ void GameManager::on_online_buy_state(const Dict& payload) {
   // A fight still being played keeps it: the fight's end enters the buy phase.
   if (_driver && _driver->is_combat_active()) return;
   if (_royale && _royale->watching()) _royale->stop_watching();
-  if (current_phase == GamePhase::BUY_PHASE) {
+  if (current_phase == MatchPhase::BUY) {
     apply_online_buy_state();
     return;
   }
-  if (current_phase == GamePhase::COMBAT_PHASE && game_board()) game_board()->clear_enemy_board();
+  if (current_phase == MatchPhase::COMBAT && game_board()) game_board()->clear_enemy_board();
   enter_online_buy_phase();
 }
 
@@ -168,7 +168,7 @@ void GameManager::on_online_buy_update(const Dict& payload) {
       if (e.is_object()) events.push_back(e);
     _driver->present_buy_events(events);
   }
-  if (current_phase != GamePhase::BUY_PHASE) return;
+  if (current_phase != MatchPhase::BUY) return;
   if (_buy_view) _buy_view->apply_answer(payload);
   const Dict& state = member(payload, "state");
   if (state.is_object() && state.contains("ended_turn") && state["ended_turn"].is_boolean())
@@ -184,7 +184,7 @@ void GameManager::on_online_opponent_update(const Dict& payload) {
 
 void GameManager::on_online_combat_started(const Dict& payload) {
   if (!match_active || !is_online_match() || !payload.is_object()) return;
-  if (current_phase != GamePhase::COMBAT_PHASE) set_phase(GamePhase::COMBAT_PHASE);
+  if (current_phase != MatchPhase::COMBAT) set_phase(MatchPhase::COMBAT);
   _phase_timer->stop();
   if (_royale && _royale->watching()) _royale->stop_watching();
   const int side = dict_int(payload, "side", 0);
@@ -194,7 +194,7 @@ void GameManager::on_online_combat_started(const Dict& payload) {
 }
 
 void GameManager::clean_up_for_buy() {
-  if (current_phase == GamePhase::BUY_PHASE || !game_board()) return;
+  if (current_phase == MatchPhase::BUY || !game_board()) return;
   game_board()->play_fallen_deaths();
   game_board()->clear_enemy_board();
 }

@@ -249,35 +249,3 @@ void LocalSeat::show_board() {
   for (const CombatUnit& u : seat().board) units.push_back(snapshot_of(u));
   _driver->board()->sync_zone(CombatBoard::Zone::PLAYER, units);
 }
-
-SeatFightResult LocalSeat::fight_result() const {
-  SeatFightResult r;
-  r.seat = SEAT;
-  const SeatState& s = seat();
-  if (_player) {
-    // The player state took the seat as the fight began: what differs is the fight's.
-    const PlayerState& p = *_player;
-    r.hero_hp = p.current_hp;
-    r.take_changed(s, p.get_max_hp(), p.gold, p.income, p.current_upgrade_cost, p.tally);
-    r.xp = std::max(0, p.xp_earned - s.hero.xp_earned);
-  } else {
-    r.hero_hp = s.hero.hp;
-  }
-  // Without a board on screen no fight was fought there: the seat keeps its board.
-  if (!_driver || !_driver->board()) return r;
-  r.replace_board = true;
-  const std::shared_ptr<const CombatCatalog> catalog = _driver->catalog();
-  for (const BoardCard& card : _driver->board()->cards(CombatBoard::Zone::PLAYER)) {
-    if (dict_int(card.unit, "health", 0) <= 0) continue;
-    CombatUnit unit = CombatUnit::from_dict(card.unit, catalog.get());
-    if (!unit.card_data && catalog) unit.card_data = catalog->get_card(unit.card_id);
-    if (!unit.card_data) continue;
-    unit.uid = -1;
-    unit.is_dead = false;
-    unit.instance_key = card.instance_key;
-    unit.slot = card.slot;
-    if (catalog) unit.faction_key = catalog->get_faction_key(unit.card_id);
-    r.survivors.push_back(std::move(unit));
-  }
-  return r;
-}

@@ -9,9 +9,8 @@
 // is only the picture), and the board steps' events are presented.
 //
 // The fight on the screen begins from the seat after the round's closing
-// board steps: from then the player state and the zone are the fight's until
-// fight_result() hands what the fight changed to the settlement, as the bot's
-// seat does.
+// board steps; the match model fights it, and what it changed for the seat is
+// the model's to settle.
 #include <QMetaObject>
 #include <QPointer>
 #include <optional>
@@ -68,10 +67,6 @@ class LocalSeat {
   // Draws the seat's values and board but not its tavern rows (a story battle
   // has no shop) and presents the board-step events.
   void show_without_tavern(const std::vector<Dict>& events = {});
-  // What the fight on the screen changed for the seat: hit points, the
-  // surviving units, experience, and the maximum, gold, income, upgrade cost
-  // and tally where the fight's effects changed them.
-  SeatFightResult fight_result() const;
   // Purchases still in flight land on the zone now.
   void land_flights();
 

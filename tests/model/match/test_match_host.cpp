@@ -10,6 +10,9 @@
 
 #include "match_model_support.h"
 #include "model/bots/bot_seat_player.h"
+#include "model/bots/fight_seat_player.h"
+#include "model/bots/hosted_duel.h"
+#include "model/combat/combat_action.h"
 #include "model/combat/combat_state.h"
 #include "model/data/card_database.h"
 #include "model/data/elemental_fusion.h"
@@ -65,13 +68,106 @@ std::map<std::string, Dict> paths(const Dict& d) {
 
 bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
+
+// The fields of another seat every seat sees across the table.
+const std::set<std::string>& public_fields() {
+  static const std::set<std::string> fields = {"index",          "name",        "alive",   "placement",
+                                               "economy/tavern_tier", "hero/hero_id", "hero/hp", "hero/max_hp"};
+  return fields;
+}
+
+// Diffs one seat's view against the full state (the hosted fight included):
+// every value it shows is the state's; its own seat is whole but for the
+// streams; of the others only the public fields, and the board of the
+// opponent of the round's hosted fight, which the fight reveals to it alone.
+// Nothing of the seed, the pool, the streams or the fight's own state.
+void diff_view(const MatchHost& host, int s, const std::string& when) {
+  Dict full = host.model().state().to_dict();
+  if (const MatchFight* f = host.model().fight()) full["fight"] = f->to_dict();
+  const std::map<std::string, Dict> state = paths(full);
+  const SeatView view = host.view_for(s);
+  ASSERT_EQ(view.seat, s);
+  const std::map<std::string, Dict> shown = paths(view.to_dict());
+  const std::string own = "seats/" + std::to_string(s) + "/";
+  const MatchFight* fight = host.model().fight();
+  const int opponent = fight && fight->side_of(s) >= 0 ? fight->seat_on(1 - fight->side_of(s)) : -1;
+  const std::string revealed = "seats/" + std::to_string(opponent) + "/board";
+  for (const auto& [path, value] : shown) {
+    if (path == "seat" || starts_with(path, "choice") || starts_with(path, "quotes")) continue;
+    const auto it = state.find(path);
+    ASSERT_NE(it, state.end()) << when << ", seat " << s << " sees " << path << " the state does not hold";
+    EXPECT_EQ(it->second, value) << when << ", seat " << s << ": " << path;
+    EXPECT_FALSE(starts_with(path, "seed") || starts_with(path, "pool") || starts_with(path, "fight") ||
+                 path.find("/rng") != std::string::npos)
+        << when << ", seat " << s << " sees " << path;
+    if (starts_with(path, "seats/") && !starts_with(path, own)) {
+      const std::string field = path.substr(path.find('/', 6) + 1);
+      EXPECT_TRUE(public_fields().count(field) || (opponent >= 0 && (path == revealed || starts_with(path, revealed + "/"))))
+          << when << ", seat " << s << " sees " << path;
+    }
+  }
+  // The own seat is shown whole, but for its streams; the opponent's board whole once revealed.
+  for (const auto& [path, value] : state) {
+    const bool mine = starts_with(path, own) && !starts_with(path, own + "rng");
+    const bool theirs = opponent >= 0 && (path == revealed || starts_with(path, revealed + "/"));
+    if (mine || theirs) {
+      EXPECT_TRUE(shown.count(path)) << when << ", seat " << s << " misses " << path;
+    }
+  }
+  // The choice it owes is its own.
+  EXPECT_EQ(view.own.pending.has_value(), host.model().seat(s).pending.has_value()) << when;
+}
 }  // namespace
 
 // ------------------------------------------------------------------ refusals
 
-// Every refusal of the host and the ports, as one table: each is answered
-// with its code by the dry run and by apply alike, and the state and the log
-// stay as they were.
+namespace {
+
+// A hosted duel of bots brought to its third round's fight, the fight
+// started by the host; played to its end when `to_the_end`.
+struct FightingHost {
+  MatchHost host;
+  FightingHost(uint64_t seed, bool to_the_end) : host(hosted(seed), catalogs(), FightResolver{}) {
+    MatchModel& m = host.model();
+    std::vector<BotSeatPlayer> buyers{BotSeatPlayer(m, 0), BotSeatPlayer(m, 1)};
+    std::vector<FightSeatPlayer> fighters{FightSeatPlayer(m, 0), FightSeatPlayer(m, 1)};
+    while (!m.game_over()) {
+      for (BotSeatPlayer& b : buyers) b.play_turn();
+      if (m.state().round >= 3) break;
+      EXPECT_TRUE(host.start_fight(0, 1).ok());
+      HostedDuel::play_fight(m, fighters, 500);
+      EXPECT_TRUE(host.settle(HostedDuel::round_settlement(m)).ok());
+      EXPECT_TRUE(host.open_round().ok());
+    }
+    EXPECT_EQ(m.state().phase, MatchPhase::COMBAT);
+    EXPECT_TRUE(host.start_fight(0, 1).ok());
+    if (to_the_end) HostedDuel::play_fight(m, fighters, 500);
+    EXPECT_NE(m.fight(), nullptr);
+    EXPECT_EQ(m.fight() && m.fight()->over(), to_the_end);
+  }
+  static MatchSetup hosted(uint64_t seed) {
+    MatchSetup setup = duel(seed);
+    setup.external_fights = true;
+    return setup;
+  }
+  int to_move() const { return host.model().fight()->seat_on(host.model().fight()->side_to_move()); }
+  int waiting() const { return 1 - to_move(); }
+  // The uid of one of the seat's living units in the fight.
+  int unit_of(int seat) const {
+    const MatchFight& f = *host.model().fight();
+    const std::vector<const CombatUnit*> units = f.state.living_units(f.side_of(seat));
+    return units.empty() ? -1 : units.front()->uid;
+  }
+  Dict hero_of(int seat) const { return CombatAction::target_hero(host.model().fight()->side_of(seat)).to_dict(); }
+};
+
+}  // namespace
+
+// Every refusal of the host and the ports, as one table: the forged joins,
+// another seat's command, the owner's operations and the fight's clock
+// through a port, a fight move out of turn or after the fight ended. Each is
+// answered with its code by the dry run and by apply alike, and the state
+// (the hosted fight included) and the log stay as they were.
 TEST(MatchHostRefusals, EachRefusalHasItsCodeAndChangesNothing) {
   MatchHost host(board_duel(41), catalogs(), scripted());
   ASSERT_EQ(host.model().seat(0).unit_count(), CombatState::DEFAULT_SLOTS);
@@ -86,50 +182,98 @@ TEST(MatchHostRefusals, EachRefusalHasItsCodeAndChangesNothing) {
   ASSERT_NE(other_recipe, fused);
   ASSERT_TRUE(host.model().card(other_recipe));
 
+  FightingHost running(41, false);
+  FightingHost ended(41, true);
+  ASSERT_TRUE(running.host.model().fight() && !running.host.model().fight()->over());
+  ASSERT_TRUE(ended.host.model().fight() && ended.host.model().fight()->over());
+  const int mover = running.to_move();
+  const int idle = running.waiting();
+  Command clock = owner_record(CommandKind::FIGHT_CLOCK, mover);
+  clock.index = 5000;
+  Command start = owner_record(CommandKind::FIGHT_START, 0);
+  start.slot = 0;
+  start.target = 1;
+
   struct Case {
     const char* name;
+    MatchHost* at;
     int port;
     Command command;
     MatchError error;
+    const char* code;
   };
+  MatchHost* board = &host;
+  MatchHost* live = &running.host;
+  MatchHost* over = &ended.host;
   const std::vector<Case> cases = {
-      {"a forged fusion result of the top tier", 0, Command::pair(CommandKind::FUSE, 0, 0, 1, forged),
-       MatchError::CANNOT_JOIN},
-      {"another recipe's result for the pair", 0, Command::pair(CommandKind::FUSE, 0, 0, 1, other_recipe),
-       MatchError::CANNOT_JOIN},
-      {"a fusion of a pair no recipe joins", 0, Command::pair(CommandKind::FUSE, 0, 6, 3, fused),
-       MatchError::CANNOT_JOIN},
-      {"a merge of two different cards", 0, Command::pair(CommandKind::MERGE, 0, 0, 1), MatchError::CANNOT_JOIN},
-      {"a move that merges unique copies", 0, Command::pair(CommandKind::MERGE, 0, 4, 5), MatchError::CANNOT_JOIN},
-      {"a graft the ally cannot take", 0, Command::pair(CommandKind::GRAFT, 0, 6, 0), MatchError::CANNOT_JOIN},
-      {"a move asked to fuse where nothing takes allies", 0, Command::move(0, 6, 0, true), MatchError::CANNOT_JOIN},
-      {"a move from a slot off the board", 0, Command::move(0, 8, 1), MatchError::BAD_TARGET},
-      {"a command for another seat", 0, Command::reroll(1), MatchError::WRONG_SEAT},
-      {"a move for another seat", 1, Command::move(0, 0, 1), MatchError::WRONG_SEAT},
-      {"a seat out of the match", 0, Command::reroll(7), MatchError::WRONG_SEAT},
-      {"a settlement through a port", 0, owner_record(CommandKind::SETTLE, 0), MatchError::OWNER_ONLY},
-      {"a round opened through a port", 1, owner_record(CommandKind::OPEN_ROUND, 1), MatchError::OWNER_ONLY},
-      {"the match closed through a port", 0, owner_record(CommandKind::CLOSE_MATCH, -1), MatchError::OWNER_ONLY},
-      // The fight's refusals join this table once the fight is model state:
-      // a time-out from a seat, a combat action out of turn or after the fight ended.
+      {"a forged fusion result of the top tier", board, 0, Command::pair(CommandKind::FUSE, 0, 0, 1, forged),
+       MatchError::CANNOT_JOIN, "cannot_join"},
+      {"another recipe's result for the pair", board, 0, Command::pair(CommandKind::FUSE, 0, 0, 1, other_recipe),
+       MatchError::CANNOT_JOIN, "cannot_join"},
+      {"a fusion of a pair no recipe joins", board, 0, Command::pair(CommandKind::FUSE, 0, 6, 3, fused),
+       MatchError::CANNOT_JOIN, "cannot_join"},
+      {"a merge of two different cards", board, 0, Command::pair(CommandKind::MERGE, 0, 0, 1), MatchError::CANNOT_JOIN,
+       "cannot_join"},
+      {"a move that merges unique copies", board, 0, Command::pair(CommandKind::MERGE, 0, 4, 5),
+       MatchError::CANNOT_JOIN, "cannot_join"},
+      {"a graft the ally cannot take", board, 0, Command::pair(CommandKind::GRAFT, 0, 6, 0), MatchError::CANNOT_JOIN,
+       "cannot_join"},
+      {"a move asked to fuse where nothing takes allies", board, 0, Command::move(0, 6, 0, true),
+       MatchError::CANNOT_JOIN, "cannot_join"},
+      {"a move from a slot off the board", board, 0, Command::move(0, 8, 1), MatchError::BAD_TARGET, "invalid_target"},
+      {"a command for another seat", board, 0, Command::reroll(1), MatchError::WRONG_SEAT, "wrong_seat"},
+      {"a move for another seat", board, 1, Command::move(0, 0, 1), MatchError::WRONG_SEAT, "wrong_seat"},
+      {"a seat out of the match", board, 0, Command::reroll(7), MatchError::WRONG_SEAT, "wrong_seat"},
+      {"a settlement through a port", board, 0, owner_record(CommandKind::SETTLE, 0), MatchError::OWNER_ONLY,
+       "owner_only"},
+      {"a round opened through a port", board, 1, owner_record(CommandKind::OPEN_ROUND, 1), MatchError::OWNER_ONLY,
+       "owner_only"},
+      {"the match closed through a port", board, 0, owner_record(CommandKind::CLOSE_MATCH, -1),
+       MatchError::OWNER_ONLY, "owner_only"},
+      {"a time-out asked by the seat to move", live, mover, owner_record(CommandKind::FIGHT_TIMEOUT, mover),
+       MatchError::SERVER_ONLY, "server_only"},
+      {"a time-out asked by the waiting seat", live, idle, owner_record(CommandKind::FIGHT_TIMEOUT, idle),
+       MatchError::SERVER_ONLY, "server_only"},
+      {"the fight's clock advanced by a seat", live, mover, clock, MatchError::SERVER_ONLY, "server_only"},
+      {"a fight started by a seat", board, 0, start, MatchError::SERVER_ONLY, "server_only"},
+      {"a strike out of turn", live, idle,
+       Command::fight_attack(idle, running.unit_of(idle), running.hero_of(mover)), MatchError::NOT_YOUR_TURN,
+       "not_your_turn"},
+      {"an end of turn out of turn", live, idle, Command::fight_end_turn(idle), MatchError::NOT_YOUR_TURN,
+       "not_your_turn"},
+      {"a strike for the seat to move through the other's port", live, idle,
+       Command::fight_attack(mover, running.unit_of(mover), running.hero_of(idle)), MatchError::WRONG_SEAT,
+       "wrong_seat"},
+      {"a strike with the other side's unit", live, mover,
+       Command::fight_attack(mover, running.unit_of(idle), running.hero_of(idle)), MatchError::FIGHT_REFUSED,
+       "fight_refused"},
+      {"a combat skill the hero does not have", live, mover, Command::fight_skill(mover, "no_such_skill", Dict::object()),
+       MatchError::UNKNOWN_SKILL, "invalid_skill"},
+      {"a strike after the fight ended", over, 0, Command::fight_attack(0, ended.unit_of(0), ended.hero_of(1)),
+       MatchError::FIGHT_OVER, "combat_over"},
+      {"an end of turn after the fight ended", over, 1, Command::fight_end_turn(1), MatchError::FIGHT_OVER,
+       "combat_over"},
+      {"a combat move in the buy phase", board, 0, Command::fight_end_turn(0), MatchError::NO_FIGHT, "no_fight"},
   };
   for (const Case& c : cases) {
-    SeatPort port = host.port(c.port);
-    const Dict before = host.model().state().to_dict();
-    const std::string log_before = host.model().log_sha256();
-    const size_t logged = host.model().log().size();
+    MatchHost& at = *c.at;
+    SeatPort port = at.port(c.port);
+    const std::string before = at.model().state_fingerprint();
+    const std::string log_before = at.model().log_sha256();
+    const size_t logged = at.model().log().size();
     EXPECT_EQ(port.check(c.command), c.error) << c.name << ": " << error_code(port.check(c.command));
+    EXPECT_EQ(at.model().state_fingerprint(), before) << c.name << " (the dry run)";
     const Outcome out = port.apply(c.command);
     EXPECT_EQ(out.error, c.error) << c.name << ": " << error_code(out.error);
+    EXPECT_STREQ(error_code(out.error), c.code) << c.name;
     EXPECT_TRUE(out.events.empty()) << c.name;
     EXPECT_TRUE(out.combat_events.empty()) << c.name;
-    EXPECT_EQ(host.model().state().to_dict(), before) << c.name;
-    EXPECT_EQ(host.model().log().size(), logged) << c.name;
-    EXPECT_EQ(host.model().log_sha256(), log_before) << c.name;
+    EXPECT_EQ(at.model().state_fingerprint(), before) << c.name;
+    EXPECT_EQ(at.model().log().size(), logged) << c.name;
+    EXPECT_EQ(at.model().log_sha256(), log_before) << c.name;
   }
-  // The codes the screen shows for the port's own refusals.
-  EXPECT_STREQ(error_code(MatchError::WRONG_SEAT), "wrong_seat");
-  EXPECT_STREQ(error_code(MatchError::OWNER_ONLY), "owner_only");
+  // The refused moves left both fights playable: the seat to move still moves.
+  EXPECT_TRUE(running.host.port(mover).apply(Command::fight_end_turn(mover)).ok());
 }
 
 // The owner's operations are the host's: through it they are taken and logged.
@@ -246,39 +390,12 @@ TEST(MatchHostViews, AViewShowsNoPrivateFieldAtAnyPhase) {
     r.hero_hp[side] = std::max(0, r.hero_hp[side] - 40);
     r.loser_side = side;
   }));
-  const std::set<std::string> public_fields = {"index",          "name",        "alive",   "placement",
-                                               "economy/tavern_tier", "hero/hero_id", "hero/hp", "hero/max_hp"};
   std::set<std::string> phases_seen;
   int checks = 0;
   auto check_views = [&](const std::string& when) {
-    const Dict full = host.model().state().to_dict();
-    const std::map<std::string, Dict> state = paths(full);
-    phases_seen.insert(dict_str(full, "phase", ""));
+    phases_seen.insert(phase_name(host.model().state().phase));
     for (int s = 0; s < host.seat_count(); ++s) {
-      const SeatView view = host.view_for(s);
-      ASSERT_EQ(view.seat, s);
-      const std::map<std::string, Dict> shown = paths(view.to_dict());
-      const std::string own = "seats/" + std::to_string(s) + "/";
-      for (const auto& [path, value] : shown) {
-        if (path == "seat" || starts_with(path, "choice") || starts_with(path, "quotes")) continue;
-        const auto it = state.find(path);
-        ASSERT_NE(it, state.end()) << when << ", seat " << s << " sees " << path << " the state does not hold";
-        EXPECT_EQ(it->second, value) << when << ", seat " << s << ": " << path;
-        EXPECT_FALSE(starts_with(path, "seed") || starts_with(path, "pool") || path.find("/rng") != std::string::npos)
-            << when << ", seat " << s << " sees " << path;
-        if (starts_with(path, "seats/") && !starts_with(path, own)) {
-          const std::string field = path.substr(path.find('/', 6) + 1);
-          EXPECT_TRUE(public_fields.count(field)) << when << ", seat " << s << " sees " << path;
-        }
-      }
-      // The own seat is shown whole, but for its streams.
-      for (const auto& [path, value] : state) {
-        if (!starts_with(path, own) || starts_with(path, own + "rng")) continue;
-        EXPECT_TRUE(shown.count(path)) << when << ", seat " << s << " misses its own " << path;
-      }
-      // The choice it owes is its own.
-      const SeatState& me = host.model().seat(s);
-      EXPECT_EQ(view.own.pending.has_value(), me.pending.has_value()) << when;
+      diff_view(host, s, when);
       ++checks;
     }
   };
@@ -317,6 +434,59 @@ TEST(MatchHostViews, AViewShowsNoPrivateFieldAtAnyPhase) {
   EXPECT_TRUE(shown.count("seats/0/economy/gold"));
   EXPECT_TRUE(shown.count("seats/1/hero/hp"));
   EXPECT_EQ(host.view_for(7).seat, -1);
+}
+
+// A duel whose fights the model hosts, diffed at every phase and at every
+// move of its fights: each fighting seat sees the other's board from the
+// fight's start to the settlement, and never the fight's seed or streams.
+TEST(MatchHostViews, AHostedFightRevealsTheOpponentsBoardOnly) {
+  MatchSetup setup = duel(47);
+  setup.external_fights = true;
+  setup.seats.push_back(SeatSetup{"Third", "", ""});
+  MatchHost host(setup, catalogs(), FightResolver{});
+  MatchModel& m = host.model();
+  std::vector<BotSeatPlayer> buyers;
+  std::vector<FightSeatPlayer> fighters;
+  for (int s = 0; s < host.seat_count(); ++s) {
+    buyers.emplace_back(m, s);
+    fighters.emplace_back(m, s);
+  }
+  int fights_seen = 0;
+  auto check_all = [&](const std::string& when) {
+    for (int s = 0; s < host.seat_count(); ++s) diff_view(host, s, when);
+  };
+  for (int round = 1; round <= 4 && !m.game_over(); ++round) {
+    check_all("round " + std::to_string(round) + " opened");
+    for (BotSeatPlayer& b : buyers) {
+      b.play_turn();
+      check_all("after a buy turn");
+    }
+    ASSERT_EQ(m.state().phase, MatchPhase::COMBAT);
+    // Seat 2 sits this round's fight out.
+    for (int s = 0; s < host.seat_count(); ++s) EXPECT_FALSE(host.view_for(s).rivals[0].board.has_value());
+    ASSERT_TRUE(host.start_fight(0, 1).ok());
+    check_all("the fight started");
+    EXPECT_TRUE(host.view_for(0).rivals[0].board.has_value());  // seat 1, seen by seat 0
+    EXPECT_TRUE(host.view_for(1).rivals[0].board.has_value());  // seat 0, seen by seat 1
+    EXPECT_FALSE(host.view_for(0).rivals[1].board.has_value());
+    EXPECT_FALSE(host.view_for(2).rivals[0].board.has_value());
+    EXPECT_FALSE(host.view_for(2).rivals[1].board.has_value());
+    DetRng rng(static_cast<uint64_t>(round));
+    for (int move = 0; move < 60 && !m.fight()->over(); ++move) {
+      const int seat = m.fight()->seat_on(m.fight()->side_to_move());
+      if (!fighters[static_cast<size_t>(seat)].play_move(rng).ok()) host.fight_timeout();
+      check_all("fight move " + std::to_string(move));
+    }
+    HostedDuel::play_fight(m, fighters, 500);
+    check_all("the fight ended");
+    ++fights_seen;
+    ASSERT_TRUE(host.settle(HostedDuel::round_settlement(m)).ok());
+    check_all("the round settled");
+    for (int s = 0; s < host.seat_count(); ++s)
+      for (const RivalSeatView& r : host.view_for(s).rivals) EXPECT_FALSE(r.board.has_value());
+    if (!host.open_round().ok()) break;
+  }
+  EXPECT_GE(fights_seen, 2);
 }
 
 // A view's prices are the ones the model charges: a reroll, an upgrade, an

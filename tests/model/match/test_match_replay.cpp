@@ -3,17 +3,25 @@
 // side by side on worker threads without touching each other.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <future>
+#include <set>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/log.h"
+#include "core/task_pool.h"
 #include "match_model_support.h"
 #include "model/bots/bot_seat_player.h"
 #include "model/bots/bot_tuning.h"
+#include "model/bots/fight_seat_player.h"
 #include "model/bots/headless_match.h"
+#include "model/bots/hosted_duel.h"
 #include "model/bots/match_fights.h"
 
 using match_test::catalogs;
@@ -221,6 +229,173 @@ TEST(MatchConcurrency, MatchesWithDifferentRulesAndTuningOnTwoThreadsEachPlayThe
   for (int pass = 0; pass < 3; ++pass) {
     auto quick_run = std::async(std::launch::async, play_under, std::cref(quick), std::cref(packaged), seed);
     auto slow_run = std::async(std::launch::async, play_under, std::cref(slow), std::cref(untuned), seed);
+    EXPECT_EQ(quick_run.get(), quick_alone) << "pass " << pass;
+    EXPECT_EQ(slow_run.get(), slow_alone) << "pass " << pass;
+  }
+}
+
+namespace {
+
+// Each task on a thread of its own: the worker threads of the replay run below.
+class ThreadPerTaskPool : public TaskPool {
+ public:
+  TaskPtr start(std::function<void()> work) override {
+    auto task = std::make_shared<Running>();
+    task->done = std::async(std::launch::async, std::move(work));
+    return task;
+  }
+  bool threaded() const override { return true; }
+
+ private:
+  struct Running : Task {
+    std::future<void> done;
+    bool finished() const override { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+    void wait() override { done.get(); }
+  };
+};
+
+// What one bot-vs-bot duel of hosted fights ended in, and whether its log,
+// replayed record by record on a fresh match, ended there too.
+struct DuelRun {
+  std::string fingerprint;
+  std::string log_sha;
+  std::string replayed_fingerprint;
+  std::string replayed_log_sha;
+  std::string refusal;  // the first record the replay refused
+  int fights = 0;
+};
+
+HostedDuel::Options many_duel_options(uint64_t seed) {
+  static const char* const levels[] = {"easy", "normal", "hard"};
+  HostedDuel::Options o;
+  o.seed = seed;
+  o.difficulties = {levels[seed % 3], levels[(seed / 3) % 3]};
+  o.hero_draft = seed % 2 == 0;
+  return o;
+}
+
+DuelRun play_and_replay(uint64_t seed) {
+  DuelRun run;
+  HostedDuel duel(many_duel_options(seed), catalogs());
+  duel.run();
+  run.fingerprint = duel.model().state_fingerprint();
+  run.log_sha = duel.model().log_sha256();
+  run.fights = duel.fights();
+  MatchModel again(duel.model().setup(), catalogs(), FightResolver{});
+  for (size_t i = 0; i < duel.model().log().size(); ++i) {
+    const Command& record = duel.model().log()[i];
+    const Outcome out = again.replay(record);
+    if (!out.ok() && run.refusal.empty())
+      run.refusal = "record " + std::to_string(i) + " " + command_name(record.kind) + ": " + error_code(out.error);
+  }
+  run.replayed_fingerprint = again.state_fingerprint();
+  run.replayed_log_sha = again.log_sha256();
+  return run;
+}
+
+}  // namespace
+
+// A thousand bot-vs-bot duels, their fights played through the fight
+// commands, on several worker threads at once: each replays from its seed
+// and log to the state its first run ended in, fights included, and a duel
+// run alone on this thread ends as it did on a worker.
+TEST(MatchConcurrency, AThousandHostedDuelsOnWorkerThreadsReplayFromTheirLogs) {
+  constexpr int DUELS = 1000;
+  constexpr int WORKERS = 4;
+  std::vector<DuelRun> runs(DUELS);
+  std::atomic<int> next{0};
+  ThreadPerTaskPool pool;
+  std::vector<TaskPool::TaskPtr> workers;
+  for (int w = 0; w < WORKERS; ++w)
+    workers.push_back(pool.start([&] {
+      for (int i = next++; i < DUELS; i = next++) runs[static_cast<size_t>(i)] = play_and_replay(7000 + static_cast<uint64_t>(i));
+    }));
+  for (const TaskPool::TaskPtr& w : workers) w->wait();
+
+  int mismatched = 0;
+  int fights = 0;
+  std::set<std::string> distinct;
+  for (int i = 0; i < DUELS; ++i) {
+    const DuelRun& r = runs[static_cast<size_t>(i)];
+    const bool same = r.refusal.empty() && r.fingerprint == r.replayed_fingerprint && r.log_sha == r.replayed_log_sha;
+    if (!same && ++mismatched <= 5) ADD_FAILURE() << "duel " << 7000 + i << " replays elsewhere " << r.refusal;
+    fights += r.fights;
+    distinct.insert(r.fingerprint);
+  }
+  EXPECT_EQ(mismatched, 0);
+  // Real duels, each its own: every one fought, and no two ended alike.
+  EXPECT_GE(fights, DUELS * 2);
+  EXPECT_EQ(distinct.size(), static_cast<size_t>(DUELS));
+  for (int i : {0, 1, 499, 998}) {
+    const DuelRun alone = play_and_replay(7000 + static_cast<uint64_t>(i));
+    EXPECT_EQ(alone.fingerprint, runs[static_cast<size_t>(i)].fingerprint) << "duel " << 7000 + i;
+    EXPECT_EQ(alone.log_sha, runs[static_cast<size_t>(i)].log_sha) << "duel " << 7000 + i;
+  }
+}
+
+namespace {
+
+// Four rounds of a duel whose fights the model hosts, under one rules table:
+// the clock and the banks each fight started with, and where the duel ended.
+struct HostedRulesRun {
+  std::vector<CombatTimers> clocks;
+  std::vector<std::array<double, 2>> banks;
+  std::vector<int> opening_gold;
+  std::string fingerprint;
+  bool operator==(const HostedRulesRun&) const = default;
+};
+
+HostedRulesRun hosted_under(const GameRules& rules, uint64_t seed) {
+  MatchSetup setup = match_test::duel(seed);
+  setup.rules = rules;
+  setup.external_fights = true;
+  MatchModel m(setup, catalogs(), FightResolver{});
+  HostedRulesRun out;
+  for (int s = 0; s < m.seat_count(); ++s) out.opening_gold.push_back(m.seat(s).economy.gold);
+  std::vector<BotSeatPlayer> buyers{BotSeatPlayer(m, 0), BotSeatPlayer(m, 1)};
+  std::vector<FightSeatPlayer> fighters{FightSeatPlayer(m, 0), FightSeatPlayer(m, 1)};
+  for (int round = 0; round < 4 && !m.game_over(); ++round) {
+    for (BotSeatPlayer& b : buyers) b.play_turn();
+    if (!m.start_fight(0, 1).ok()) break;
+    out.clocks.push_back(m.fight()->clock);
+    out.banks.push_back(m.fight()->state.time_bank);
+    HostedDuel::play_fight(m, fighters, 500);
+    if (!m.settle(HostedDuel::round_settlement(m)).ok() || !m.open_round().ok()) break;
+  }
+  out.fingerprint = m.state_fingerprint();
+  return out;
+}
+
+}  // namespace
+
+// Two duels of hosted fights under different rules tables on two threads at
+// once: each fight runs on its own match's clock, and each duel plays as it
+// does alone.
+TEST(MatchConcurrency, HostedDuelsUnderDifferentRulesOnTwoThreadsEachFightOnTheirOwnClock) {
+  LogCapture quiet;  // tables that leave the leagues out warn about them
+  const GameRules quick = GameRules::from_dict(Dict::parse(R"({
+    "starting_income": 9, "timers": {"strike_turn_sec": 4, "first_strike_bonus_sec": 1}})"));
+  const GameRules slow = GameRules::from_dict(Dict::parse(R"({
+    "starting_income": 4, "timers": {"strike_turn_sec": 25, "first_strike_bonus_sec": 9}})"));
+  const uint64_t seed = 4242;
+  const HostedRulesRun quick_alone = hosted_under(quick, seed);
+  const HostedRulesRun slow_alone = hosted_under(slow, seed);
+  ASSERT_GE(quick_alone.clocks.size(), 2u);
+  ASSERT_GE(slow_alone.clocks.size(), 2u);
+  for (const CombatTimers& t : quick_alone.clocks) EXPECT_EQ(t, (CombatTimers{4.0, 1.0}));
+  for (const CombatTimers& t : slow_alone.clocks) EXPECT_EQ(t, (CombatTimers{25.0, 9.0}));
+  for (int gold : quick_alone.opening_gold) EXPECT_EQ(gold, 9);
+  for (int gold : slow_alone.opening_gold) EXPECT_EQ(gold, 4);
+  // A bank is the bonus plus whole strikes of its own table.
+  for (const auto& banks : slow_alone.banks)
+    for (double bank : banks) EXPECT_EQ(std::fmod(bank - 9.0, 25.0), 0.0) << bank;
+  for (const auto& banks : quick_alone.banks)
+    for (double bank : banks) EXPECT_EQ(std::fmod(bank - 1.0, 4.0), 0.0) << bank;
+  EXPECT_NE(quick_alone.fingerprint, slow_alone.fingerprint);
+
+  for (int pass = 0; pass < 3; ++pass) {
+    auto quick_run = std::async(std::launch::async, hosted_under, std::cref(quick), seed);
+    auto slow_run = std::async(std::launch::async, hosted_under, std::cref(slow), seed);
     EXPECT_EQ(quick_run.get(), quick_alone) << "pass " << pass;
     EXPECT_EQ(slow_run.get(), slow_alone) << "pass " << pass;
   }

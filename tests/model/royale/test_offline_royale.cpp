@@ -483,15 +483,15 @@ TEST(OfflineRoyale, ThePlayersSeatOnTheModelIsTheSeatOfEveryFightAndOfTheStandin
     EXPECT_EQ(dict_str(r.focus_fight().seat_a, "participant_id"), "player");
     for (const RoyalePair& p : r.current_pairs())
       if (p.is_ghost && p.ghost_source == "player") ghost_of_player = true;
-    // The fight on the screen left only the seat's first unit standing.
-    LiveFightEnd end = live_fight(r);
-    SeatFightResult left;
-    left.gold = me.economy.gold;
-    left.tally = me.economy.tally;
-    left.replace_board = true;
-    left.survivors = {me.board.front()};
-    end.player_result = left;
+    // The moves the screen sent; the model fights them again from the live seats.
+    const LiveFightEnd end = live_fight(r);
+    FightRun again(r.focus_fight().seat_a, r.focus_fight().seat_b, r.focus_fight().seed, catalogs().combat,
+                   end.actions);
+    again.advance(-1);
+    const FightResult refought = again.outcome();
+    const int xp_before = me.hero.xp_earned;
     r.end_focus_fight(end);
+    EXPECT_EQ(me.hero.xp_earned, xp_before + refought.xp_a);
     for (int i = 0; i < 50 && r.awaiting_round_end(); ++i) {
       r.wait_for_tasks();
       r.tick();
@@ -506,7 +506,10 @@ TEST(OfflineRoyale, ThePlayersSeatOnTheModelIsTheSeatOfEveryFightAndOfTheStandin
       if (!dict_bool(rec, "is_focus", false) || dict_int(rec, "round", -1) != 1) continue;
       EXPECT_EQ(dict_int(dict::get(rec, "seat_a"), "hero_hp", 0), dict_int(live_a, "hero_hp", 0));
     }
-    EXPECT_EQ(board_of(m.seat(OfflineRoyale::PLAYER_SEAT)), (std::vector<std::pair<int, std::string>>{fought.front()}));
+    // The seat's board is what the model's own fight left standing.
+    std::vector<std::pair<int, std::string>> standing;
+    for (const BoardRow& row : refought.survivors_a) standing.emplace_back(dict_int(row, "slot", -1), dict_str(row, "card_id"));
+    EXPECT_EQ(board_of(m.seat(OfflineRoyale::PLAYER_SEAT)), standing);
   }
   EXPECT_TRUE(ghost_of_player);
   EXPECT_EQ(ghost_records, 1);
@@ -558,15 +561,7 @@ TEST(OfflineRoyale, ThePlayersSeatReplaysFromTheSeedAndItsCommandLog) {
       r.ensure_all_buys_complete();
       snap();
       if (m.state().phase != MatchPhase::COMBAT || !r.start_combat()) break;
-      LiveFightEnd end = r.focus_fight().valid ? live_fight(r) : LiveFightEnd{};
-      // What the fight on a screen leaves for the seat: its economy and its board.
-      SeatFightResult left;
-      left.gold = m.seat(0).economy.gold;
-      left.tally = m.seat(0).economy.tally;
-      left.replace_board = true;
-      left.survivors = m.seat(0).board;
-      end.player_result = left;
-      r.end_focus_fight(end);
+      r.end_focus_fight(r.focus_fight().valid ? live_fight(r) : LiveFightEnd{});
       snap();
       for (int i = 0; i < 50 && r.awaiting_round_end(); ++i) {
         // The early buy: the player's next turn is open while the side fights run.

@@ -6,6 +6,7 @@
 #include "game_manager_fixture.h"
 #include "model/match/match_model.h"
 #include "model/match/rules/shop_rules.h"
+#include "model_seat_access.h"
 #include "services/bots/ai_controller.h"
 #include "services/match/shop_controller.h"
 
@@ -488,6 +489,11 @@ TEST_F(GameManagerTest, LethalFatigueEndsTheMatchOnceAndFirstForThePlayer) {
     gm->match_round = 19;
     player->current_hp = c.player_hp;
     hero_manager->enemy_hero_health = c.enemy_hp;
+    // No fight is fought here: the seats stand at these hit points as the round closes.
+    ASSERT_TRUE(gm->match_model());
+    MatchModel& arranged = const_cast<MatchModel&>(*gm->match_model());
+    MatchModelTestAccess::seat(arranged, LocalSeat::SEAT).hero.hp = c.player_hp;
+    MatchModelTestAccess::seat(arranged, GameManager::DUEL_BOT_SEAT).hero.hp = c.enemy_hp;
     results.clear();
     notices.clear();
     gm->end_combat_phase();

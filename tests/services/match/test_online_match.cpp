@@ -191,12 +191,12 @@ TEST_F(OnlineMatchTest, BuyStatesSetTheTimerFromTheirDeadline) {
 TEST_F(OnlineMatchTest, ABuyStateDuringAFightWaitsForItsEnd) {
   start_online();
   gm->on_online_combat_started(Dict{{"side", 0}, {"heroes", Dict::array({Dict{{"side", 1}, {"hero_id", "witch"}, {"hp", 17}}})}});
-  EXPECT_EQ(gm->current_phase, GamePhase::COMBAT_PHASE);
+  EXPECT_EQ(gm->current_phase, MatchPhase::COMBAT);
   EXPECT_EQ(hero_manager->enemy_hero_health, 17);
   buys.states.clear();
   gm->on_online_buy_state(Dict{{"state", Dict{{"gold", 7}, {"ended_turn", false}}}});
   // No fight driver runs a fight here, so it is applied at once.
-  EXPECT_EQ(gm->current_phase, GamePhase::BUY_PHASE);
+  EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
   ASSERT_EQ(buys.states.size(), 1u);
   EXPECT_FALSE(gm->has_pending_buy_state());
 }

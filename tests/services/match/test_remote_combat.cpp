@@ -20,7 +20,7 @@ class RemoteCombatTest : public DriverFixture {
     driver->set_catalog(catalog);
     online = true;
     with_bot = false;
-    phase = phase_value(GamePhase::COMBAT_PHASE);
+    phase = phase_value(MatchPhase::COMBAT);
   }
 
   // Both boards, the server's fight begun from them, and the driver started on it.
