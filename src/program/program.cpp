@@ -484,7 +484,7 @@ void Program::wire_online() {
   ErrorReports& reports = *_errors;
   PhaseFlowServices& flow = *_match;
   const auto game_phase = [&flow] {
-    return std::to_string(flow.match() ? static_cast<int>(flow.match()->current_phase) : 0);
+    return std::to_string(phase_value(flow.match() ? flow.match()->current_phase : MatchPhase::GAME_OVER));
   };
   QObject::connect(&online, &OnlineClient::connection_lost, &reports, [&reports, &flow, game_phase] {
     const bool active = flow.match() && flow.match()->match_active;

@@ -12,6 +12,9 @@
 #include "screens/menu/resume_offer_dialog.h"
 #include "screens/menu/start_window.h"
 #include "screens/shell/notification_manager.h"
+#include "screens/table/game_board.h"
+#include "screens/table/phase_flow_services.h"
+#include "services/match/game_manager.h"
 #include "services/app/keychain_secret_store.h"
 #include "services/online/resume_store.h"
 
@@ -50,7 +53,10 @@ TEST_F(ProgramOnline, APendingResumeIsOfferedAndDecliningLeavesTheMatch) {
   ASSERT_TRUE(offer);
   EXPECT_TRUE(offer->isVisible());
   const auto tail = [] { return FileIO::read(Paths::user_path("error_reports_tail.log")).data; };
-  EXPECT_NE(tail().find("online connection lost; game_phase=0; match_active=false"), std::string::npos) << tail();
+  // Outside a match the phase is the lifecycle's GAME_OVER.
+  const std::string outside = std::to_string(phase_value(MatchPhase::GAME_OVER));
+  EXPECT_NE(tail().find("online connection lost; game_phase=" + outside + "; match_active=false"), std::string::npos)
+      << tail();
 
   offer->cancel_button()->click();
   step(2);
@@ -64,7 +70,9 @@ TEST_F(ProgramOnline, APendingResumeIsOfferedAndDecliningLeavesTheMatch) {
   Q_EMIT program->online().match_resumed(Dict{{"phase", "buy"}, {"round", 4}});
   EXPECT_NE(tail().find("online match resumed; phase=buy; round=4"), std::string::npos) << tail();
   Q_EMIT program->online().resume_failed("expired");
-  EXPECT_NE(tail().find("online resume failed; reason=expired; game_phase=0"), std::string::npos) << tail();
+  // (The resume message may have started the match: the phase is the lifecycle's own now.)
+  const std::string now = std::to_string(phase_value(program->match().match()->current_phase));
+  EXPECT_NE(tail().find("online resume failed; reason=expired; game_phase=" + now), std::string::npos) << tail();
 }
 
 TEST_F(ProgramOnline, AcceptingTheOfferShowsTheReconnectingToast) {
