@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/dict.h"
+#include "screens/lobby/lobby_invite_friends_popup.h"
 #include "screens/lobby/lobby_links.h"
 
-class LobbyInviteFriendsPopup;
 class QCheckBox;
 class QComboBox;
 class QLabel;

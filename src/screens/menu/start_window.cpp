@@ -98,6 +98,12 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   _royale->setFixedWidth(240);
   layout->addWidget(_royale, 0, Qt::AlignHCenter);
   connect(_royale, &QPushButton::clicked, this, &StartWindow::start_royale);
+  // Every play mode, online ones and private lobbies included.
+  _play = new QPushButton(tr_key(texts, "ui.play.open", "Play modes"), this);
+  _play->setObjectName("PlayModesButton");
+  _play->setFixedWidth(240);
+  layout->addWidget(_play, 0, Qt::AlignHCenter);
+  connect(_play, &QPushButton::clicked, this, &StartWindow::play_requested);
   // The settings screen and the feedback form, which the program puts over the window.
   auto* links = new QHBoxLayout;
   links->setSpacing(12);
@@ -179,6 +185,7 @@ void StartWindow::retranslate() {
   }
   _start->setText(tr_key(texts, "ui.menu.play_duel", "Play a duel"));
   _royale->setText(tr_key(texts, "ui.menu.play_royale", "Play a battle royale"));
+  _play->setText(tr_key(texts, "ui.play.open", "Play modes"));
   _settings->setText(tr_key(texts, "ui.menu.settings", "Settings"));
   _feedback->setText(tr_key(texts, "ui.menu.feedback", "Feedback"));
   _shop->setText(tr_key(texts, "ui.menu.nav.shop", "Shop"));

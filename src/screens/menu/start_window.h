@@ -62,6 +62,7 @@ class StartWindow : public QWidget {
   QSpinBox* seats_box() const { return _seats; }
   QPushButton* start_button() const { return _start; }
   QPushButton* royale_button() const { return _royale; }
+  QPushButton* play_button() const { return _play; }
   QPushButton* settings_button() const { return _settings; }
   QPushButton* feedback_button() const { return _feedback; }
   QPushButton* shop_button() const { return _shop; }
@@ -91,6 +92,8 @@ class StartWindow : public QWidget {
   void feedback_requested();
   // The player opens the "shop" section (the living-art gallery and the look picker).
   void shop_requested();
+  // The player opens the play modes (the set-up form, online searches, private lobbies).
+  void play_requested();
   void resume_accepted();
   void resume_declined();
 
@@ -120,6 +123,7 @@ class StartWindow : public QWidget {
   QPushButton* _start = nullptr;
   QSpinBox* _seats = nullptr;
   QPushButton* _royale = nullptr;
+  QPushButton* _play = nullptr;
   QPushButton* _settings = nullptr;
   QPushButton* _feedback = nullptr;
   QPushButton* _shop = nullptr;
