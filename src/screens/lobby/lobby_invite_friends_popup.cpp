@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -34,7 +36,6 @@ LobbyInviteFriendsPopup::LobbyInviteFriendsPopup(const LobbyLinks& links, QWidge
     : QFrame(parent), _links(links) {
   setObjectName("LobbyInviteFriendsPopup");
   setFixedSize(WIDTH, HEIGHT);
-  setStyleSheet("#LobbyInviteFriendsPopup{background:rgba(20,18,26,235);border:1px solid #c9a45c;border-radius:16px;}");
   auto* v = new QVBoxLayout(this);
   _title = new QLabel(q(_links.t("ui.lobby_invite.pick_title")), this);
   _title->setObjectName("Title");
@@ -55,6 +56,8 @@ LobbyInviteFriendsPopup::LobbyInviteFriendsPopup(const LobbyLinks& links, QWidge
   _list_layout->setContentsMargins(0, 0, 0, 0);
   _list_layout->addStretch(1);
   scroll->setWidget(_list);
+  scroll->viewport()->setAutoFillBackground(false);
+  _list->setAutoFillBackground(false);
   _close = new QPushButton(q(_links.t("ui.lobby_invite.close")), this);
   _close->setObjectName("CloseButton");
   v->addWidget(_title);
@@ -197,4 +200,18 @@ void LobbyInviteFriendsPopup::on_invite(const std::string& name) {
       break;
   }
   rebuild();
+}
+
+void LobbyInviteFriendsPopup::paintEvent(QPaintEvent*) {
+  // A dark glass panel with the gold rim, opaque so the room does not show through the list.
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath panel;
+  panel.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+  QLinearGradient glass(0, 0, 0, height());
+  glass.setColorAt(0, QColor(38, 32, 46));
+  glass.setColorAt(1, QColor(20, 17, 26));
+  p.fillPath(panel, glass);
+  p.setPen(QPen(QColor(201, 164, 92), 1.2));
+  p.drawPath(panel);
 }

@@ -36,6 +36,9 @@ class LobbyInviteFriendsPopup : public QFrame {
  Q_SIGNALS:
   void invite_requested(const QString& username);
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   void rebuild();
   void request_friends();

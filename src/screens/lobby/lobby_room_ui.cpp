@@ -147,6 +147,8 @@ void LobbyRoomUI::build() {
   _members_layout->setContentsMargins(0, 0, 0, 0);
   _members_layout->addStretch(1);
   scroll->setWidget(_members_host);
+  scroll->viewport()->setAutoFillBackground(false);
+  _members_host->setAutoFillBackground(false);
   members->addWidget(_members_caption);
   members->addWidget(scroll, 1);
   middle->addLayout(members, 3);

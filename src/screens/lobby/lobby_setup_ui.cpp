@@ -125,6 +125,9 @@ void LobbySetupUI::build() {
   col->addWidget(_message);
   col->addStretch(1);
   _scroll->setWidget(content);
+  // The form lies on its host's backdrop.
+  _scroll->viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);
   outer->addWidget(_scroll, 1);
   outer->addWidget(build_buttons());
 }

@@ -27,6 +27,7 @@ GameModeCard::GameModeCard(UIAssetManager* assets, QWidget* parent) : QFrame(par
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   setMinimumWidth(MIN_WIDTH);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   auto* v = new QVBoxLayout(this);
   _image = new QLabel(this);
   _image->setObjectName("ModeImage");
@@ -188,6 +189,8 @@ void PlayMenuUI::_ensure_layout() {
   _row_layout->setSpacing(CARD_GAP);
   _row_layout->setContentsMargins(2, 2, 2, 2);
   _scroll->setWidget(_row);
+  _scroll->viewport()->setAutoFillBackground(false);
+  _row->setAutoFillBackground(false);
   _scroll->viewport()->installEventFilter(this);
   v->addWidget(_scroll, 1);
   connect(_tab_single, &QPushButton::clicked, this, [this] { show_tab(true); });
@@ -242,7 +245,7 @@ void PlayMenuUI::rebuild() {
     auto* card = new GameModeCard(_assets, _row);
     card->setup(q(e.id), q(get_mode_title(e.id)), q(get_mode_description(e.id)), q(e.img));
     connect(card, &GameModeCard::mode_selected, this, &PlayMenuUI::mode_selected);
-    _row_layout->addWidget(card);
+    _row_layout->addWidget(card, 0, Qt::AlignTop);
   }
   _row_layout->addStretch(1);
   fit_cards();

@@ -17,7 +17,19 @@ PlaySection::PlaySection(const LobbyLinks& links, const PlayModeCatalog& catalog
                          QWidget* parent)
     : QWidget(parent), _links(links) {
   setObjectName("PlaySection");
-  setAttribute(Qt::WA_StyledBackground, false);
+  // Light text on the dark wash, whatever palette the window has.
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(18, 14, 24));
+  pal.setColor(QPalette::WindowText, QColor(240, 228, 200));
+  pal.setColor(QPalette::Base, QColor(34, 28, 40));
+  pal.setColor(QPalette::AlternateBase, QColor(44, 36, 52));
+  pal.setColor(QPalette::Text, QColor(240, 228, 200));
+  pal.setColor(QPalette::Button, QColor(52, 42, 58));
+  pal.setColor(QPalette::ButtonText, QColor(240, 228, 200));
+  pal.setColor(QPalette::Highlight, QColor(112, 80, 28));
+  pal.setColor(QPalette::HighlightedText, QColor(255, 250, 236));
+  pal.setColor(QPalette::PlaceholderText, QColor(150, 140, 120));
+  setPalette(pal);
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   _menu = new PlayMenuUI(catalog, links.i18n, links.assets, this);
