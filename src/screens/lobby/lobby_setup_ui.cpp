@@ -313,6 +313,8 @@ QWidget* LobbySetupUI::block(const char* name) const { return findChild<QWidget*
 
 void LobbySetupUI::open_lobby(const std::string& mode_id, const std::string& display_title) {
   _ensure_layout();
+  // Opening puts the display to idle: a search still running would go on with nobody to answer it.
+  if (_is_online_queue) cancel_search();
   current_mode = mode_id;
   mode_title = display_title.empty() ? mode_id : display_title;
   _has_account = _links.account.has_account();

@@ -71,6 +71,11 @@ void GameModeCard::press() {
   Q_EMIT mode_selected(_mode_id);
 }
 
+void GameModeCard::mousePressEvent(QMouseEvent* event) {
+  // Taken here, so the release comes back to the card wherever on it the press was.
+  event->setAccepted(event->button() == Qt::LeftButton);
+}
+
 void GameModeCard::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) press();
   QFrame::mouseReleaseEvent(event);

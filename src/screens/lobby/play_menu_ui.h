@@ -30,6 +30,7 @@ class GameModeCard : public QFrame {
   void mode_selected(const QString& mode_id);
 
  protected:
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void enterEvent(QEnterEvent* event) override;

@@ -169,7 +169,11 @@ TEST(PlayMenu, TabsKeepTheirOwnSectionAndACardClickSelectsItsMode) {
   QTest::mouseClick(page.tab_button(true), Qt::LeftButton);
   EXPECT_EQ(page.current_section(), "casual");
   ASSERT_EQ(page.cards().size(), 2u);
-  QTest::mouseClick(page.cards()[1], Qt::LeftButton);
+  // A click on the card's picture, delivered as the window system does, reaches the card.
+  QWidget* picture = page.cards()[1]->findChild<QWidget*>("ModeImage");
+  ASSERT_NE(picture, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  QTest::mouseClick(page.windowHandle(), Qt::LeftButton, {}, picture->mapTo(&page, picture->rect().center()));
   page.cards()[0]->setFocus();
   QTest::keyClick(page.cards()[0], Qt::Key_Return);
   ASSERT_EQ(selected.size(), 2);
