@@ -23,6 +23,7 @@
 
 #include "core/dict.h"
 #include "core/paths.h"
+#include "screens/lobby/play_section.h"
 #include "model/combat/combat_engine.h"
 #include "model/data/faction_database.h"
 #include "model/data/i18n_manager.h"
@@ -168,6 +169,9 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
   _online = std::make_unique<OnlineClient>(OnlineClient::Deps{_sockets, _frames.wall_clock(), _frames, *_secrets,
                                                                *_account_gate, _version, user_data, options.args,
                                                                server_url, _content.i18n()});
+  _lobby_link = std::make_unique<OnlineLobbyLink>(*_online);
+  _play_account = std::make_unique<ServerPlayAccount>(*_server, *_profile, *_ranked, _frames.wall_clock());
+  _play_modes.load(Paths::content_path(PlayModeCatalog::FILE_PATH));
   wire_error_reports(options);
   wire_online();
   wire_user_file_notices();
@@ -290,6 +294,8 @@ Program::~Program() {
   if (_match) _match->set_online(nullptr, nullptr);
   // The menu's gallery reads the living art and the look services: it goes first.
   for (CardShopUI* shop : _window.findChildren<CardShopUI*>()) delete shop;
+  // The play section reads the online client and the account, which go before the window.
+  for (PlaySection* play : _window.findChildren<PlaySection*>()) delete play;
   _back_watch.reset();
   _mobile.reset();
   _drag_scroll.reset();
@@ -620,6 +626,7 @@ void Program::wire_main_menu(StartWindow* menu) {
     FeedbackDialog::open(menu, feedback_services(), "menu");
   });
   wire_shop_section(menu);
+  wire_play_section(menu);
 }
 
 // The skill slots' and the opponent roster's long presses and taps show their

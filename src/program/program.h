@@ -51,7 +51,10 @@
 #include "services/app/user_data_migrator.h"
 #include "services/app/user_files.h"
 #include "services/online/account_gate.h"
+#include "services/online/lobby_link.h"
 #include "services/online/online_client.h"
+#include "services/online/play_account.h"
+#include "screens/lobby/play_mode_catalog.h"
 #include "services/online/web_socket_connection.h"
 
 class AtlasCache;
@@ -168,6 +171,9 @@ class Program {
   MobileRuntime& mobile() { return *_mobile; }
   const DeviceScreenStandIn& device_screen() const { return _device_screen; }
   OnlineClient& online() { return *_online; }
+  LobbyLink& lobby_link() { return *_lobby_link; }
+  PlayAccount& play_account() { return *_play_account; }
+  const PlayModeCatalog& play_modes() const { return _play_modes; }
   CardCosmetics& cosmetics() { return *_cosmetics; }
   AtlasCache& atlases() { return *_atlases; }
   AtlasDownloads& atlas_downloads() { return *_atlas_downloads; }
@@ -200,6 +206,8 @@ class Program {
   void wire_living_art();
   // The main menu's "shop" section: the living-art gallery with the look picker (program_shop.cpp).
   void wire_shop_section(StartWindow* menu);
+  // The play section: play modes, the set-up form and the private lobbies (program_play.cpp).
+  void wire_play_section(StartWindow* menu);
 
  public:
   // What every settings screen changes and shows: the program's own services.
@@ -309,6 +317,10 @@ class Program {
   std::unique_ptr<OnlineClientChannel> _online_channel;  // the match's view of the online client
   std::unique_ptr<RankedLeagues> _rating_leagues;
   bool _online_ranked = false;  // the kind of duel last looked for
+  // What the set-up form and the lobby screens use of the online client and of the account.
+  std::unique_ptr<OnlineLobbyLink> _lobby_link;
+  std::unique_ptr<ServerPlayAccount> _play_account;
+  PlayModeCatalog _play_modes;
   // Error reports and feedback go to the game server through its client.
   std::unique_ptr<ServerPostSender> _posts;
   std::unique_ptr<ErrorReports> _errors;

@@ -119,6 +119,12 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   connect(_online, &QPushButton::clicked, this, [this] {
     Q_EMIT online_requested(_faction->currentData().toString().toStdString(), _ranked->currentData().toBool());
   });
+  // Every play mode, online ones and private lobbies included.
+  _play = new QPushButton(tr_key(texts, "ui.play.open", "Play modes"), this);
+  _play->setObjectName("PlayModesButton");
+  _play->setFixedWidth(240);
+  layout->addWidget(_play, 0, Qt::AlignHCenter);
+  connect(_play, &QPushButton::clicked, this, &StartWindow::play_requested);
   // The settings screen and the feedback form, which the program puts over the window.
   auto* links = new QHBoxLayout;
   links->setSpacing(12);
@@ -203,6 +209,7 @@ void StartWindow::retranslate() {
   _online->setText(tr_key(texts, "ui.menu.play_online", "Play online"));
   _ranked->setItemText(0, tr_key(texts, "ui.menu.online_casual", "Casual"));
   _ranked->setItemText(1, tr_key(texts, "ui.menu.online_ranked", "Ranked"));
+  _play->setText(tr_key(texts, "ui.play.open", "Play modes"));
   _settings->setText(tr_key(texts, "ui.menu.settings", "Settings"));
   _feedback->setText(tr_key(texts, "ui.menu.feedback", "Feedback"));
   _shop->setText(tr_key(texts, "ui.menu.nav.shop", "Shop"));

@@ -64,6 +64,7 @@ class StartWindow : public QWidget {
   QPushButton* royale_button() const { return _royale; }
   QPushButton* online_button() const { return _online; }
   QComboBox* online_kind_box() const { return _ranked; }
+  QPushButton* play_button() const { return _play; }
   QPushButton* settings_button() const { return _settings; }
   QPushButton* feedback_button() const { return _feedback; }
   QPushButton* shop_button() const { return _shop; }
@@ -95,6 +96,8 @@ class StartWindow : public QWidget {
   void feedback_requested();
   // The player opens the "shop" section (the living-art gallery and the look picker).
   void shop_requested();
+  // The player opens the play modes (the set-up form, online searches, private lobbies).
+  void play_requested();
   void resume_accepted();
   void resume_declined();
 
@@ -126,6 +129,7 @@ class StartWindow : public QWidget {
   QPushButton* _royale = nullptr;
   QComboBox* _ranked = nullptr;
   QPushButton* _online = nullptr;
+  QPushButton* _play = nullptr;
   QPushButton* _settings = nullptr;
   QPushButton* _feedback = nullptr;
   QPushButton* _shop = nullptr;

@@ -245,6 +245,40 @@ std::vector<Family> families(const fs::path& root) {
   // them on this side, and an unknown one shows the generic fallback.
   out.push_back({"ui.pause.refused.", {}, ""});
 
+  // The lobby screens: a lobby error has its own text for every code the
+  // client knows, and the entry form's own time-out; friend and invitation
+  // failures name the reasons the client forms itself, the server's own
+  // details falling back to the generic texts.
+  {
+    const std::string src = "src/services/online/online_messages.cpp";
+    std::vector<std::string> codes = quoted_list(root / src, "LOBBY_ERRORS =");
+    if (!codes.empty()) codes.push_back("timeout");
+    expand("ui.lobby_entry.err.", "ui.lobby_entry.err.%s", codes, src);
+  }
+  out.push_back({"ui.friends.error.",
+                 {"ui.friends.error.no_account", "ui.friends.error.unreachable", "ui.friends.error.unauthorized",
+                  "ui.friends.error.bad_response"},
+                 ""});
+  out.push_back({"ui.lobby_invite.error.", {}, ""});
+  {
+    const std::string src = "src/screens/lobby/lobby_setup_ui.h";
+    expand("ui.lobby.difficulty.", "ui.lobby.difficulty.%s", quoted_list(root / src, "DIFFICULTIES ="), src);
+  }
+  // Every play mode of the packaged catalogue has a title and a description.
+  {
+    Family modes{"ui.play.mode.", {}, ""};
+    Dict catalogue;
+    if (parse_dict(read_text(root / "content/data/play_modes.json"), catalogue) && catalogue.is_object()) {
+      for (const auto& [tab, sections] : catalogue.items())
+        for (const auto& [section, list] : sections.items())
+          for (const Dict& e : list)
+            for (const char* part : {".title", ".desc"})
+              modes.keys.push_back("ui.play.mode." + dict_str(e, "id") + part);
+    }
+    if (modes.keys.empty()) modes.problem = "no play modes found in content/data/play_modes.json; update this test";
+    out.push_back(modes);
+  }
+
   return out;
 }
 
