@@ -84,6 +84,7 @@ class ProgramVersionLine;
 class ProgramOtherDrags;
 class ProgramMatchFaction;
 class ProgramFeedbackAccount;
+class ProgramReplays;
 
 class Program {
  public:
@@ -164,6 +165,7 @@ class Program {
   TouchDragScroll& drag_scroll() { return *_drag_scroll; }
   MobileRuntime& mobile() { return *_mobile; }
   OnlineClient& online() { return *_online; }
+  ProgramReplays& replays() { return *_replays; }
   CardCosmetics& cosmetics() { return *_cosmetics; }
   AtlasCache& atlases() { return *_atlases; }
   AtlasDownloads& atlas_downloads() { return *_atlas_downloads; }
@@ -298,6 +300,11 @@ class Program {
   WebSocketFactory _sockets;
   std::unique_ptr<ServerAccountGate> _account_gate;
   std::unique_ptr<OnlineClient> _online;
+  // The match recorder, the local history and the playback of replays; it
+  // listens to the online client and the match, so it goes before them.
+  std::unique_ptr<ProgramReplays> _replays;
+  std::string _replay_at_start;  // --replay=FILE
+  int _replay_seat = 0;
   // Error reports and feedback go to the game server through its client.
   std::unique_ptr<ServerPostSender> _posts;
   std::unique_ptr<ErrorReports> _errors;

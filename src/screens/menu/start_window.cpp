@@ -98,6 +98,12 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   _royale->setFixedWidth(240);
   layout->addWidget(_royale, 0, Qt::AlignHCenter);
   connect(_royale, &QPushButton::clicked, this, &StartWindow::start_royale);
+  // The newest recorded match, until the profile screen lists the history.
+  _watch_last = new QPushButton(tr_key(texts, "ui.replay.watch_last", "Watch last match"), this);
+  _watch_last->setObjectName("WatchLastMatch");
+  _watch_last->setFixedWidth(240);
+  layout->addWidget(_watch_last, 0, Qt::AlignHCenter);
+  connect(_watch_last, &QPushButton::clicked, this, &StartWindow::watch_last_requested);
   // The settings screen and the feedback form, which the program puts over the window.
   auto* links = new QHBoxLayout;
   links->setSpacing(12);
@@ -181,6 +187,7 @@ void StartWindow::retranslate() {
   _royale->setText(tr_key(texts, "ui.menu.play_royale", "Play a battle royale"));
   _settings->setText(tr_key(texts, "ui.menu.settings", "Settings"));
   _feedback->setText(tr_key(texts, "ui.menu.feedback", "Feedback"));
+  _watch_last->setText(tr_key(texts, "ui.replay.watch_last", "Watch last match"));
   _shop->setText(tr_key(texts, "ui.menu.nav.shop", "Shop"));
   if (_admin) _admin->setText(tr_key(texts, "ui.menu.admin", "Admin panel"));
 }

@@ -64,6 +64,7 @@ class StartWindow : public QWidget {
   QPushButton* royale_button() const { return _royale; }
   QPushButton* settings_button() const { return _settings; }
   QPushButton* feedback_button() const { return _feedback; }
+  QPushButton* watch_last_button() const { return _watch_last; }
   QPushButton* shop_button() const { return _shop; }
   // Present only while the editor gate allows the admin panel.
   QPushButton* admin_button() const { return _admin; }
@@ -89,6 +90,7 @@ class StartWindow : public QWidget {
   void royale_requested(const Dict& config);
   void settings_requested();
   void feedback_requested();
+  void watch_last_requested();
   // The player opens the "shop" section (the living-art gallery and the look picker).
   void shop_requested();
   void resume_accepted();
@@ -122,6 +124,7 @@ class StartWindow : public QWidget {
   QPushButton* _royale = nullptr;
   QPushButton* _settings = nullptr;
   QPushButton* _feedback = nullptr;
+  QPushButton* _watch_last = nullptr;
   QPushButton* _shop = nullptr;
   QPushButton* _admin = nullptr;
   QPointer<SceneManager> _scenes;

@@ -79,7 +79,7 @@ bool ReplayController::start_file(const std::string& path, int seat, ReturnTo re
   }
   if (!_player.loaded()) {
     const std::string code = _player.last_error();
-    _stage.toast("alert", ReplayFormat::error_key(code), code, ERROR_TOAST_SEC);
+    _stage.toast("alert", ReplayFormat::error_key(code), code, ERROR_TOAST_SEC, Dict::object());
     return false;
   }
   return start_loaded(seat, return_to, profile_name);
@@ -91,7 +91,7 @@ bool ReplayController::start_bytes(const std::string& bytes, int seat, ReturnTo 
   _royale = false;
   if (!_player.load_bytes(bytes)) {
     const std::string code = _player.last_error();
-    _stage.toast("alert", ReplayFormat::error_key(code), code, ERROR_TOAST_SEC);
+    _stage.toast("alert", ReplayFormat::error_key(code), code, ERROR_TOAST_SEC, Dict::object());
     return false;
   }
   return start_loaded(seat, return_to, profile_name);
@@ -99,7 +99,7 @@ bool ReplayController::start_bytes(const std::string& bytes, int seat, ReturnTo 
 
 bool ReplayController::refuse_if_busy() {
   if (_stage.match_active() && !_feed.watch_only()) {
-    _stage.toast("alert", "ui.replay.error.in_match", "Leave the match first.", IN_MATCH_TOAST_SEC);
+    _stage.toast("alert", "ui.replay.error.in_match", "Leave the match first.", IN_MATCH_TOAST_SEC, Dict::object());
     return true;
   }
   return false;
@@ -108,7 +108,7 @@ bool ReplayController::refuse_if_busy() {
 bool ReplayController::start_loaded(int seat, ReturnTo return_to, const std::string& profile_name) {
   if (refuse_if_busy()) return false;
   if (!_feed.begin_playback()) {
-    _stage.toast("alert", "ui.replay.error.in_match", "Leave the match first.", IN_MATCH_TOAST_SEC);
+    _stage.toast("alert", "ui.replay.error.in_match", "Leave the match first.", IN_MATCH_TOAST_SEC, Dict::object());
     return false;
   }
   _return_to = return_to;
@@ -148,7 +148,7 @@ bool ReplayController::start_live(const Dict& started_payload, const Dict& sync_
   }
   if (!_feed.spectating() && !_feed.begin_spectating(started_payload)) {
     _live = false;
-    _stage.toast("alert", "ui.replay.error.in_match", "Leave the match first.", IN_MATCH_TOAST_SEC);
+    _stage.toast("alert", "ui.replay.error.in_match", "Leave the match first.", IN_MATCH_TOAST_SEC, Dict::object());
     return false;
   }
   Dict meta = dict_obj(started_payload, "match");
@@ -220,6 +220,9 @@ void ReplayController::on_frame() {
     ++_wait_frames;
     if (_skip_buy) {
       if (_wait_frames >= SKIP_BUY_PRESENTATION_FRAMES) _waiting = false;
+    } else if (_wait_frames > IDLE_CHECK_FRAMES && !_stage.presenting()) {
+      // Nothing was queued for the screen (or it is done without saying so).
+      _waiting = false;
     } else if (real_now() - _wait_started >= PRESENTATION_LIMIT_SEC ||
                _wait_frames * FrameClock::FRAME_SECONDS >= PRESENTATION_LIMIT_SEC) {
       // A presentation that never reports idle is left after 20 s of real time.
@@ -313,16 +316,23 @@ void ReplayController::on_replay_finished() {
 void ReplayController::show_end() {
   _ended = true;
   set_paused(true);
-  if (!_controls) return;
   if (_live) {
-    _controls->show_ended_live(_friend_view, _tournament_view);
+    if (_controls) _controls->show_ended_live(_friend_view, _tournament_view);
     return;
   }
-  _controls->show_ended();
+  if (_controls) _controls->show_ended();
   const Dict finale = dict_obj(_player.match_meta(), "finale");
-  if (!finale.empty()) {
-    const std::string winner = dict_str(finale, "winner", "");
-    if (!winner.empty()) _stage.toast("info", "ui.royale.finale", winner, FINALE_TOAST_SEC);
+  const std::string winner = dict_str(finale, "winner", "");
+  if (!winner.empty()) {
+    std::string others;
+    for (const Dict& row : dict_arr(finale, "top")) {
+      const int place = dict_int(row, "place", 0);
+      if (place <= 1) continue;
+      if (!others.empty()) others += " \u00b7 ";
+      others += std::to_string(place) + ". " + dict_str(row, "name", "");
+    }
+    const Dict values = {{"name", winner}, {"round", dict_int(finale, "rounds", 0)}, {"others", others}};
+    _stage.toast("info", "ui.royale.finale", winner, FINALE_TOAST_SEC, values);
   }
 }
 

@@ -29,6 +29,9 @@ class ReplayController : public QObject {
   static constexpr std::array<double, 4> SPEEDS = {0.5, 1.0, 2.0, 4.0};
   static constexpr double PRESENTATION_LIMIT_SEC = 20.0;
   static constexpr int SKIP_BUY_PRESENTATION_FRAMES = 3;
+  // Frames after a dispatch before an idle presentation ends the wait: the
+  // screen queues what it shows at the end of the frame.
+  static constexpr int IDLE_CHECK_FRAMES = 2;
   static constexpr double ERROR_TOAST_SEC = 4.0;
   static constexpr double IN_MATCH_TOAST_SEC = 3.0;
   static constexpr double FINALE_TOAST_SEC = 8.0;

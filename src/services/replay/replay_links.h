@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dict_fwd.h"
+#include "core/dict.h"
 
 struct MatchConfig;
 
@@ -45,9 +45,11 @@ struct ReplayStage {
   // Mounts a new match screen with this configuration (it records and sends nothing).
   virtual void open_match_screen(const MatchConfig& config) = 0;
   virtual void abort_combat() = 0;
-  // kind "alert" or "info"; the text is a locale key with its fallback.
-  virtual void toast(const std::string& kind, const std::string& key, const std::string& fallback,
-                     double seconds) = 0;
+  // The combat presentation still has events to show.
+  virtual bool presenting() const = 0;
+  // kind "alert" or "info"; the text is a locale key with its fallback and values.
+  virtual void toast(const std::string& kind, const std::string& key, const std::string& fallback, double seconds,
+                     const Dict& values) = 0;
   // The localised text of a key (the error texts, the finale line).
   virtual std::string text(const std::string& key, const std::string& fallback) const = 0;
   // The match is torn down and the start window shown; return_to names the

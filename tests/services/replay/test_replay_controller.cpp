@@ -45,18 +45,22 @@ struct FakeFeed : ReplayFeed {
 struct Toast {
   std::string kind, key;
   double seconds;
+  Dict values;
 };
 
 struct FakeStage : ReplayStage {
   bool match_active() const override { return active; }
   void open_match_screen(const MatchConfig& c) override { screens.push_back(c); }
   void abort_combat() override { ++aborts; }
-  void toast(const std::string& kind, const std::string& key, const std::string&, double seconds) override {
-    toasts.push_back({kind, key, seconds});
+  bool presenting() const override { return busy; }
+  void toast(const std::string& kind, const std::string& key, const std::string&, double seconds,
+             const Dict& values) override {
+    toasts.push_back({kind, key, seconds, values});
   }
   std::string text(const std::string& key, const std::string&) const override { return key; }
   void leave_playback(int to, const std::string&) override { left_to.push_back(to); }
   bool active = false;
+  bool busy = true;  // a presentation that reports idle only through the signal
   int aborts = 0;
   std::vector<MatchConfig> screens;
   std::vector<Toast> toasts;
@@ -187,6 +191,13 @@ TEST_F(ReplayControllerTest, APresentationThatNeverGoesIdleIsLeftAfterTwentyReal
   }
 }
 
+TEST_F(ReplayControllerTest, AFightWithNothingToPresentIsNotWaitedFor) {
+  stage.busy = false;
+  ASSERT_TRUE(start(rounds_doc(1, 100)));
+  run(3);
+  EXPECT_EQ(feed.types().back(), "match_over");
+}
+
 TEST_F(ReplayControllerTest, TimeScaleIsTheSpeedInFilesOneLiveAndAfterExit) {
   ASSERT_TRUE(start(rounds_doc(1)));
   EXPECT_DOUBLE_EQ(frames.time_scale(), 1.0);
@@ -283,6 +294,21 @@ TEST_F(ReplayControllerTest, MatchOverEndsPlaybackWithFinished) {
   controller->play_pause();
   controller->step_forward();
   EXPECT_EQ(feed.sent.size(), sent) << "ignored once ended";
+}
+
+TEST_F(ReplayControllerTest, ARoyaleWithAFinaleShowsItsLineAtTheEnd) {
+  const std::string bytes = FileIO::read(std::string(QUORVAL_FIXTURES) + "/replays/royale_finale.qreplay").data;
+  stage.busy = false;
+  ASSERT_TRUE(controller->start_bytes(bytes));
+  run(60);
+  ASSERT_TRUE(controller->ended());
+  ASSERT_FALSE(stage.toasts.empty());
+  const Toast& t = stage.toasts.back();
+  EXPECT_EQ(t.key, "ui.royale.finale");
+  EXPECT_DOUBLE_EQ(t.seconds, 8.0);
+  EXPECT_EQ(t.values["name"], "Bob");
+  EXPECT_EQ(t.values["round"], 9);
+  EXPECT_EQ(t.values["others"], "2. Ada \u00b7 3. Cyd") << "place 1 is not listed";
 }
 
 TEST_F(ReplayControllerTest, RefusedStartsChangeNothing) {
