@@ -2,7 +2,10 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -25,6 +28,32 @@ QString button_sheet() {
              "QCheckBox{color:%1;spacing:6px;}")
       .arg(rgba(UITokens::TEXT_PRIMARY), rgba(UITokens::SURFACE_HOVER), rgba(UITokens::GOLD_RIM),
            rgba(UITokens::GOLD_HOVER));
+}
+
+// The step glyph as text where the font has it; else the same sign painted
+// (a bar and a triangle), the glyph kept as the button's accessible name.
+void set_step_face(QPushButton* b, const QString& glyph, bool forward) {
+  b->setAccessibleName(glyph);
+  b->setToolTip(glyph);
+  if (QFontMetrics(b->font()).inFontUcs4(glyph.toUcs4().value(0))) {
+    b->setText(glyph);
+    return;
+  }
+  QPixmap pm(18, 18);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(UITokens::TEXT_PRIMARY);
+  const double bar_x = forward ? 13.0 : 2.0;
+  p.drawRect(QRectF(bar_x, 3, 3, 12));
+  QPolygonF tri;
+  if (forward) tri << QPointF(2, 3) << QPointF(12, 9) << QPointF(2, 15);
+  else tri << QPointF(16, 3) << QPointF(6, 9) << QPointF(16, 15);
+  p.drawPolygon(tri);
+  p.end();
+  b->setIcon(QIcon(pm));
+  b->setIconSize(QSize(18, 18));
 }
 
 // 0.5 -> "0.5", 1.0 -> "1.0": the speed as a decimal number.
@@ -90,11 +119,14 @@ ReplayControlsUI::ReplayControlsUI(QWidget* parent, const I18nManager* i18n) : Q
     buttons->addWidget(w);
   buttons->addStretch(1);
   rows->addLayout(buttons);
-  _step_back->setText(QString::fromUtf8("⏮"));
-  _step_forward->setText(QString::fromUtf8("⏭"));
+  set_step_face(_step_back, QString::fromUtf8("⏮"), false);
+  set_step_face(_step_forward, QString::fromUtf8("⏭"), true);
 
   _end = new QWidget(this);
   _end->setObjectName("EndPanel");
+  // The dim covers the bars too: the panel is above everything of the layer.
+  _end->setAttribute(Qt::WA_StyledBackground);
+  _end->setStyleSheet("#EndPanel{background:rgba(0,0,0,0.7);}");
   auto* end_col = new QVBoxLayout(_end);
   end_col->setSpacing(16);
   end_col->addStretch(1);
@@ -184,6 +216,8 @@ void ReplayControlsUI::setup(const Dict& players, int seat, const std::vector<in
   show_transport(true);
   _side->show();
   _play->setText(t("ui.replay.pause", "Pause"));
+  _prev_round->setText(t("ui.replay.prev_round", "Previous round"));
+  _next_round->setText(t("ui.replay.next_round", "Next round"));
   refresh_speed();
   _skip_buy->setText(t("ui.replay.skip_buy", "Skip buy phases"));
   _exit->setText(t("ui.replay.exit", "Leave replay"));
@@ -354,9 +388,3 @@ void ReplayControlsUI::update_mask() {
   setMask(region);
 }
 
-void ReplayControlsUI::paintEvent(QPaintEvent* event) {
-  QWidget::paintEvent(event);
-  if (_end->isHidden()) return;
-  QPainter p(this);
-  p.fillRect(rect(), QColor(0, 0, 0, static_cast<int>(255 * 0.7)));
-}

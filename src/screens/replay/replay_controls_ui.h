@@ -74,7 +74,6 @@ class ReplayControlsUI : public QWidget, public ReplayControlsView {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   QString t(const std::string& key, const std::string& fallback, const Dict& params = Dict::object()) const;
