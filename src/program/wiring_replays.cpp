@@ -38,6 +38,10 @@ ProgramReplays::ProgramReplays(const Deps& deps) : _d(deps) {
   _history->set_match(gm, _d.match.player(), _d.match.heroes());
   _history->set_combat_driver(_d.match.driver());
   gm->set_history(_history.get());
+  // The match, its links and its cards learn from here that a match is only watched.
+  gm->set_watch_mode(this);
+  _d.match.match_links().watch = this;
+  _d.match.card_hooks().online_table = this;
   LocalHistory* history = _history.get();
   connect(&_d.online, &OnlineClient::message_received, history,
           [history](const QString& type, const Dict& payload) { history->online_message(type.toStdString(), payload); });
@@ -54,6 +58,9 @@ ProgramReplays::ProgramReplays(const Deps& deps) : _d(deps) {
 
 ProgramReplays::~ProgramReplays() {
   _d.match.match()->set_history(nullptr);
+  _d.match.match()->set_watch_mode(nullptr);
+  _d.match.match_links().watch = nullptr;
+  _d.match.card_hooks().online_table = nullptr;
   drop_controller();
 }
 
@@ -129,6 +136,7 @@ void ProgramReplays::stop_spectating() { _d.online.stop_spectating(); }
 void ProgramReplays::clear_spectate_buffer() { _d.online.clear_spectate_buffer(); }
 bool ProgramReplays::spectating() const { return _d.online.is_spectating(); }
 bool ProgramReplays::watch_only() const { return _d.online.is_watch_only(); }
+bool ProgramReplays::is_online_match() const { return _d.online.is_in_match() || watch_only(); }
 void ProgramReplays::dispatch(const Dict& message) { _d.online.dispatch_local(message); }
 
 // ---------------------------------------------------------------- the stage

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "screens/card/card_match_hooks.h"
 #include "screens/replay/replay_controls_ui.h"
+#include "services/match/online_match_channel.h"
 #include "services/replay/local_history.h"
 #include "services/replay/replay_controller.h"
 #include "services/replay/replay_links.h"
@@ -23,7 +25,7 @@ class ProfileManager;
 class FrameClock;
 class I18nManager;
 
-class ProgramReplays : public QObject, public ReplayFeed, public ReplayStage {
+class ProgramReplays : public QObject, public ReplayFeed, public ReplayStage, public WatchMode, public OnlineTable {
   Q_OBJECT
  public:
   struct Deps {
@@ -62,6 +64,10 @@ class ProgramReplays : public QObject, public ReplayFeed, public ReplayStage {
   bool spectating() const override;
   bool watch_only() const override;
   void dispatch(const Dict& message) override;
+
+  // ---- WatchMode and OnlineTable: a played-back or spectated match stays passive
+  bool is_online_match() const override;
+  bool is_watch_only() const override { return watch_only(); }
 
   // ---- ReplayStage
   bool match_active() const override;

@@ -70,12 +70,19 @@ TEST_F(ProgramReplaysTest, APlayedDuelIsInTheHistoryAndWatchLastMatchPlaysItToTh
   EXPECT_TRUE(controls->meta_text_shown().contains("humans"));
   EXPECT_EQ(program->match().match()->match_config.replay, true);
 
+  // The keys reach the controls through the match screen.
+  QWidget* screen = program->scenes().current_scene();
+  QTest::keyClick(screen, Qt::Key_Space);
+  EXPECT_TRUE(c->paused());
+  QTest::keyClick(screen, Qt::Key_Space);
+  EXPECT_FALSE(c->paused());
+
   step_seconds(20.0);
   EXPECT_TRUE(c->ended()) << "a left match ends with its last message";
   EXPECT_TRUE(controls->ended_shown());
   EXPECT_EQ(history.entries().size(), 1u) << "a replay records nothing";
 
-  controls->findChild<QPushButton*>("EndExit")->click();
+  QTest::keyClick(program->scenes().current_scene(), Qt::Key_Escape);
   step(5);
   EXPECT_FALSE(program->replays().controller());
   EXPECT_FALSE(program->online().is_playback());
