@@ -82,12 +82,15 @@ void ReplayPlayer::append_entries(const Dict& entries) {
   if (!entries.is_array() || entries.empty() || !_document.is_object()) return;
   Dict& timeline = _document["timeline"];
   if (!timeline.is_array()) timeline = Dict::array();
+  // The seat timeline is built in document order, so the new entries extend
+  // it exactly as a rebuild of the whole document would, at a fraction of
+  // the cost for a long live view.
   for (const Dict& e : entries) {
-    if (e.is_object()) timeline.push_back(e);
+    if (!e.is_object()) continue;
+    timeline.push_back(e);
+    add_entry(timeline.back());
   }
-  const int keep = _cursor;
-  rebuild();
-  _cursor = std::clamp(keep, 0, size());
+  _cursor = std::clamp(_cursor, 0, size());
 }
 
 void ReplayPlayer::set_seat(int new_seat) {
