@@ -18,8 +18,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// With QUORVAL_REPLAY_FUZZ_CRASHES=DIR each input is written there before it
+// is played, so the one that stops a sanitizer run stays behind.
+void keep_input(const std::string& bytes) {
+  static const char* dir = std::getenv("QUORVAL_REPLAY_FUZZ_CRASHES");
+  if (dir && *dir) FileIO::write_atomic(std::string(dir) + "/crash-replay.qreplay", bytes);
+}
+
 // Everything a viewer does with a document; answers how many messages it played.
 int exercise(const std::string& bytes, std::mt19937& rng) {
+  keep_input(bytes);
   ReplayPlayer p("cv");
   if (!p.load_bytes(bytes)) {
     EXPECT_FALSE(p.last_error().empty());
