@@ -1,6 +1,7 @@
 #include "program/wiring_results.h"
 
 #include "model/data/card_database.h"
+#include "program/wiring_replays.h"
 
 #include "core/dict.h"
 #include "program/program.h"
@@ -90,5 +91,8 @@ void ProgramResultExits::back_to_menu() {
 void ProgramResultExits::start_match(const Dict& config) { _scenes.start_game(config); }
 
 void ProgramResultExits::open_feedback(QWidget* over, const std::string& context) {
-  FeedbackDialog::open(over, _program.feedback_services(), context);
+  // The match just played goes with the report (the form offers to leave it out).
+  const std::string replay = _program.replays().history().current_bytes();
+  FeedbackDialog::open(over, _program.feedback_services(), context,
+                       QByteArray(replay.data(), static_cast<qsizetype>(replay.size())));
 }

@@ -1,12 +1,14 @@
 // The program's replays in its own wiring: a duel played in the game is
 // recorded in the history folder, and the start window's "Watch last match"
 // plays it on a match screen with the controls, to the end panel and back.
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
 
 #include "core/file_io.h"
 #include "model/replay/replay_format.h"
 #include "program/wiring_replays.h"
+#include "program/wiring_results.h"
 #include "program_fixture.h"
 #include "screens/menu/start_window.h"
 #include "screens/replay/replay_controls_ui.h"
@@ -88,6 +90,19 @@ TEST_F(ProgramReplaysTest, APlayedDuelIsInTheHistoryAndWatchLastMatchPlaysItToTh
   EXPECT_FALSE(program->online().is_playback());
   EXPECT_TRUE(start_window()) << "the start window is back";
   EXPECT_DOUBLE_EQ(program->frames().time_scale(), 1.0);
+}
+
+TEST_F(ProgramReplaysTest, TheResultsFeedbackFormAttachesTheMatchsReplay) {
+  play_and_leave_a_duel();
+  const std::string saved = program->replays().history().current_bytes();
+  ASSERT_FALSE(saved.empty());
+  ASSERT_TRUE(ReplayFormat::read(saved, false).ok);
+  program->result_exits()->open_feedback(&program->window(), "results");
+  step(2);
+  auto* attach = program->window().findChild<QCheckBox*>("AttachReplay");
+  ASSERT_TRUE(attach);
+  EXPECT_FALSE(attach->isHidden()) << "the replay is offered with the report";
+  EXPECT_TRUE(attach->isChecked());
 }
 
 TEST_F(ProgramReplaysTest, ABrokenFileShowsItsErrorAndLeavesTheStartWindow) {
