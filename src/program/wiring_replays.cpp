@@ -50,6 +50,12 @@ ProgramReplays::ProgramReplays(const Deps& deps) : _d(deps) {
   connect(&_d.online, &OnlineClient::match_over, bus, [online, bus](const Dict& payload) {
     if (online->is_watch_only()) Q_EMIT bus->replay_finished(payload);
   });
+  // A spectate request that the server answered: once its catch-up entries
+  // are in, the live view opens on the match screen.
+  connect(&_d.online, &OnlineClient::spectate_sync, this, [this](const Dict& entries) {
+    if (_controller && _controller->running()) return;
+    watch_live(_d.online.spectate_started_payload, entries);
+  });
   // The controls stay above whichever match screen a playback mounts.
   connect(&_d.scenes, &SceneManager::scene_changed, this, [this](QWidget*) {
     if (_controls && !_controls->isHidden()) _controls->raise();
@@ -112,6 +118,14 @@ bool ProgramReplays::play_file(const std::string& path, int seat) {
 bool ProgramReplays::play_bytes(const std::string& bytes, int seat) {
   ReplayController* c = make_controller();
   if (c->start_bytes(bytes, seat)) return true;
+  drop_controller();
+  return false;
+}
+
+bool ProgramReplays::watch_live(const Dict& started_payload, const Dict& entries) {
+  if (!started_payload.is_object() || started_payload.empty()) return false;
+  ReplayController* c = make_controller();
+  if (c->start_live(started_payload, entries, dict_int(started_payload, "seat", 0))) return true;
   drop_controller();
   return false;
 }

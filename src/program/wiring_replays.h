@@ -51,6 +51,8 @@ class ProgramReplays : public QObject, public ReplayFeed, public ReplayStage, pu
 
   bool play_file(const std::string& path, int seat = 0);
   bool play_bytes(const std::string& bytes, int seat = 0);
+  // A live view of a spectated match from its start payload and the entries so far.
+  bool watch_live(const Dict& started_payload, const Dict& entries);
   // The newest match of the local history, from its own seat.
   bool watch_last_match();
 

@@ -105,6 +105,44 @@ TEST_F(ProgramReplaysTest, TheResultsFeedbackFormAttachesTheMatchsReplay) {
   EXPECT_TRUE(attach->isChecked());
 }
 
+TEST_F(ProgramReplaysTest, ALiveViewFollowsTheSpectatedMatchToItsEnd) {
+  const Dict doc =
+      ReplayFormat::read(FileIO::read(std::string(QUORVAL_FIXTURES) + "/replays/duel_3_rounds.qreplay").data, false)
+          .document;
+  ASSERT_TRUE(doc.is_object());
+  Dict entries = doc["timeline"];
+  const Dict over = entries.back();  // seat 1's end; seat 0's is before it
+  entries.erase(entries.size() - 1);
+  const Dict own_over = entries.back();
+  entries.erase(entries.size() - 1);
+  OnlineClient& online = program->online();
+  online.dispatch_local({{"type", "spectate_started"},
+                         {"payload", {{"room_id", "room-1"}, {"match", doc["match"]}, {"players", doc["players"]}}}});
+  online.dispatch_local({{"type", "spectate_sync"}, {"payload", {{"entries", entries}}}});
+  step(3);
+  ReplayController* c = program->replays().controller();
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(c->live());
+  EXPECT_TRUE(online.is_spectating());
+  ReplayControlsUI* controls = program->replays().controls();
+  ASSERT_TRUE(controls);
+  EXPECT_TRUE(controls->meta_text_shown().startsWith("LIVE"));
+  step_seconds(10.0);
+  EXPECT_FALSE(c->ended()) << "a live view waits for the match's next entries";
+  online.dispatch_local({{"type", "spectate_entry"}, {"payload", {{"entry", own_over}}}});
+  online.dispatch_local({{"type", "spectate_entry"}, {"payload", {{"entry", over}}}});
+  step_seconds(5.0);
+  EXPECT_TRUE(c->ended());
+  ASSERT_TRUE(controls->ended_shown());
+  QPushButton* back = controls->findChild<QPushButton*>("EndExit");
+  EXPECT_EQ(back->text().toStdString(), "Back to the lobby");
+  back->click();
+  step(5);
+  EXPECT_FALSE(program->replays().controller());
+  EXPECT_FALSE(online.is_spectating());
+  EXPECT_TRUE(start_window());
+}
+
 TEST_F(ProgramReplaysTest, ABrokenFileShowsItsErrorAndLeavesTheStartWindow) {
   const std::string path = user_data.filePath("broken.qreplay").toStdString();
   ASSERT_TRUE(FileIO::write_atomic(path, "{\"format\":\"quorval-replay\"}"));
