@@ -50,6 +50,7 @@
 #include "model/match/rules/shop_rules.h"
 #include "model/match/tavern/buy_board_ops.h"
 #include "program/program.h"
+#include "program/wiring_replays.h"
 #include "program_fixture.h"
 #include "screens/card/card_art_manager.h"
 #include "screens/card/card_cosmetics.h"
@@ -659,7 +660,9 @@ TEST_F(ProgramWiring, TheMatchLinksAnswerFromTheProgramsMatchSeatAndRoyale) {
   EXPECT_EQ(&links, &match.heroes()->links());
   EXPECT_EQ(&links, &match.match_links());
   EXPECT_EQ(links.offline_royale_falls, static_cast<OfflineRoyaleFalls*>(&program->royale()));
-  EXPECT_EQ(links.watch, nullptr);
+  // The replays tell the match when it is only watched; a played duel is not.
+  EXPECT_EQ(links.watch, static_cast<WatchMode*>(&program->replays()));
+  EXPECT_FALSE(links.watch_only());
   EXPECT_EQ(links.online_channel, nullptr);
   EXPECT_EQ(links.online_royale_falls, nullptr);
   EXPECT_EQ(links.phase(), phase_value(GamePhase::BUY_PHASE));
