@@ -9,9 +9,12 @@
 
 class Gzip {
  public:
+  // The most any outside stream may inflate to, unless a reader asks for less.
+  static constexpr size_t MAX_OUTPUT = 256u << 20;
+
   static bool compress(const std::string& input, std::string& output, int level = 6);
   // Refuses output above max_output bytes, so a hostile file cannot blow up memory.
-  static bool decompress(const std::string& input, std::string& output, size_t max_output = 256u << 20);
+  static bool decompress(const std::string& input, std::string& output, size_t max_output = MAX_OUTPUT);
 
   // A gzip stream inflated as its pieces arrive: neither the stream nor what
   // it inflates to is ever held whole. Output past max_output stops it.

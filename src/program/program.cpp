@@ -1,6 +1,8 @@
 #include "program/program.h"
 #include "program/wiring_match.h"
 #include "program/wiring_online_match.h"
+#include "program/wiring_replays.h"
+#include "services/app/command_line.h"
 #include "program/wiring_inspection.h"
 #include "program/wiring_mobile.h"
 #include "program/wiring_results.h"
@@ -174,6 +176,14 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
   _play_modes.load(Paths::content_path(PlayModeCatalog::FILE_PATH));
   wire_error_reports(options);
   wire_online();
+  _replays = std::make_unique<ProgramReplays>(ProgramReplays::Deps{
+      _window, _frames, *_match, *_online, _scenes, _notifications, _version, *_profile, _content.i18n(), options.args,
+      _features.has("web")});
+  {
+    const CommandLine cl = CommandLine::parse(options.args);
+    _replay_at_start = cl.replay_file;
+    _replay_seat = cl.replay_seat;
+  }
   wire_user_file_notices();
 
   // A drag of a card or the targeting arrow is never a scroll.
@@ -303,6 +313,7 @@ Program::~Program() {
   if (_errors) _errors->stop();
   _window_watch.reset();
   if (I18nManager* i18n = _content.i18n(); i18n && _language_conn) i18n->language_changed.disconnect(_language_conn);
+  _replays.reset();
   _wiring.reset();
   _royale.reset();
   _match->match()->set_account(nullptr);
@@ -625,6 +636,8 @@ void Program::wire_main_menu(StartWindow* menu) {
   QObject::connect(menu, &StartWindow::feedback_requested, menu, [this, menu] {
     FeedbackDialog::open(menu, feedback_services(), "menu");
   });
+  ProgramReplays* replays = _replays.get();
+  if (replays) QObject::connect(menu, &StartWindow::watch_last_requested, menu, [replays] { replays->watch_last_match(); });
   wire_shop_section(menu);
   wire_play_section(menu);
 }
@@ -689,7 +702,13 @@ void Program::start(bool run_frames) {
   _server->start_up(_sign_in_at_start);
   // A run with a display asks a player without a chosen name for one, over
   // whatever screen is up (the layer is no child of a screen).
-  if (_sign_in_at_start) QTimer::singleShot(0, &_window, [this] { ask_name_once(); });
+  if (_sign_in_at_start && _replay_at_start.empty()) QTimer::singleShot(0, &_window, [this] { ask_name_once(); });
+  // A replay named on the command line plays once the start window is up.
+  if (!_replay_at_start.empty()) {
+    QTimer::singleShot(0, &_window, [this] {
+      QTimer::singleShot(0, &_window, [this] { _replays->play_file(_replay_at_start, _replay_seat); });
+    });
+  }
 }
 
 void Program::ask_name_once() {

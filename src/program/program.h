@@ -90,6 +90,7 @@ class ProgramMatchFaction;
 class ProgramFeedbackAccount;
 class OnlineClientChannel;
 class RankedLeagues;
+class ProgramReplays;
 
 class Program {
  public:
@@ -174,6 +175,7 @@ class Program {
   LobbyLink& lobby_link() { return *_lobby_link; }
   PlayAccount& play_account() { return *_play_account; }
   const PlayModeCatalog& play_modes() const { return _play_modes; }
+  ProgramReplays& replays() { return *_replays; }
   CardCosmetics& cosmetics() { return *_cosmetics; }
   AtlasCache& atlases() { return *_atlases; }
   AtlasDownloads& atlas_downloads() { return *_atlas_downloads; }
@@ -321,6 +323,11 @@ class Program {
   std::unique_ptr<OnlineLobbyLink> _lobby_link;
   std::unique_ptr<ServerPlayAccount> _play_account;
   PlayModeCatalog _play_modes;
+  // The match recorder, the local history and the playback of replays; it
+  // listens to the online client and the match, so it goes before them.
+  std::unique_ptr<ProgramReplays> _replays;
+  std::string _replay_at_start;  // --replay=FILE
+  int _replay_seat = 0;
   // Error reports and feedback go to the game server through its client.
   std::unique_ptr<ServerPostSender> _posts;
   std::unique_ptr<ErrorReports> _errors;

@@ -1,4 +1,6 @@
 #include "program/wiring_match_screen.h"
+#include "services/online/online_client.h"
+#include "program/wiring_replays.h"
 
 #include "model/data/faction_database.h"
 #include "program/program.h"
@@ -59,6 +61,14 @@ void ProgramResults::show_results(GameBoard* board, bool victory) {
   auto* screen = new GameOverScreen(board, &program.frames());
   auto* results = new ScreenResults(program.match(), program.royale(), board,
                                     ScreenResults::Account{&program.server(), &program.ranked(), &program.assets()}, screen);
+  // A match the local history recorded shows the board its last fight began with.
+  const GameManager* gm = program.match().match();
+  const MatchConfig& config = gm->match_config;
+  if (!config.story_battle && !config.tutorial && !config.replay && !program.online().is_watch_only()) {
+    LocalHistory* history = &program.replays().history();
+    results->recorded_board = [history] { return history->final_board; };
+  }
+  results->catalogue = program.content().cards();
   screen->set_results(results);
   screen->set_royale(results);
   screen->set_account(results);

@@ -1,5 +1,8 @@
 #include "program/wiring_results.h"
 
+#include "model/data/card_database.h"
+#include "program/wiring_replays.h"
+
 #include "core/dict.h"
 #include "program/program.h"
 #include "screens/card/card_ui.h"
@@ -44,6 +47,17 @@ int ScreenResults::match_round() const { return _match.match() ? _match.match()-
 
 std::vector<Dict> ScreenResults::final_board() const {
   std::vector<Dict> cards;
+  for (const Dict& unit : recorded_board ? recorded_board() : std::vector<Dict>{}) {
+    // A card the catalogue no longer has is left out; a unit recorded at 0 health shows 1.
+    const std::string id = dict_str(unit, "card_id", "");
+    CardPtr card = catalogue ? catalogue->get_card(id) : nullptr;
+    if (!card) continue;
+    cards.push_back(Dict{{"card_id", id},
+                         {"attack", dict_int(unit, "attack", card->base_attack)},
+                         {"health", std::max(1, dict_int(unit, "health", card->base_health))},
+                         {"stack_count", dict_int(unit, "stack_count", 1)}});
+  }
+  if (!cards.empty()) return cards;
   if (!_board || !_board->player_zone) return cards;
   for (CardUI* c : _board->player_zone->get_placed_cards()) {
     if (!c->card_data) continue;
@@ -77,5 +91,8 @@ void ProgramResultExits::back_to_menu() {
 void ProgramResultExits::start_match(const Dict& config) { _scenes.start_game(config); }
 
 void ProgramResultExits::open_feedback(QWidget* over, const std::string& context) {
-  FeedbackDialog::open(over, _program.feedback_services(), context);
+  // The match just played goes with the report (the form offers to leave it out).
+  const std::string replay = _program.replays().history().current_bytes();
+  FeedbackDialog::open(over, _program.feedback_services(), context,
+                       QByteArray(replay.data(), static_cast<qsizetype>(replay.size())));
 }

@@ -8,6 +8,7 @@
 
 #include "screens/result/result_sources.h"
 
+class CardDatabase;
 class EventBus;
 class GameBoard;
 class RankedManager;
@@ -31,6 +32,10 @@ class ScreenResults : public QObject, public MatchResultSource, public RoyaleRes
   Dict match_config() const override;
   int match_round() const override;
   std::vector<Dict> final_board() const override;
+  // The own board at the start of the last fight the local history recorded
+  // for this match; empty when it recorded none. The live board stands in then.
+  std::function<std::vector<Dict>()> recorded_board;
+  const CardDatabase* catalogue = nullptr;  // the cards that board is read through
   std::vector<Dict> rating_changes() const override;
   std::pair<int, int> royale_place(bool victory) const override;
   std::string playout_line() const override;

@@ -51,6 +51,7 @@
 #include "model/match/rules/shop_rules.h"
 #include "model/match/tavern/buy_board_ops.h"
 #include "program/program.h"
+#include "program/wiring_replays.h"
 #include "program_fixture.h"
 #include "screens/card/card_art_manager.h"
 #include "screens/card/card_cosmetics.h"
@@ -661,6 +662,7 @@ TEST_F(ProgramWiring, TheMatchLinksAnswerFromTheProgramsMatchSeatAndRoyale) {
   EXPECT_EQ(&links, &match.heroes()->links());
   EXPECT_EQ(&links, &match.match_links());
   EXPECT_EQ(links.offline_royale_falls, static_cast<OfflineRoyaleFalls*>(&program->royale()));
+  // The match learns from the online side (its channel, or the replays that feed it) when it is only watched.
   ASSERT_NE(links.watch, nullptr);
   EXPECT_FALSE(links.watch_only());
   ASSERT_NE(match.online_channel(), nullptr);

@@ -125,6 +125,12 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   _play->setFixedWidth(240);
   layout->addWidget(_play, 0, Qt::AlignHCenter);
   connect(_play, &QPushButton::clicked, this, &StartWindow::play_requested);
+  // The newest recorded match, until the profile screen lists the history.
+  _watch_last = new QPushButton(tr_key(texts, "ui.replay.watch_last", "Watch last match"), this);
+  _watch_last->setObjectName("WatchLastMatch");
+  _watch_last->setFixedWidth(240);
+  layout->addWidget(_watch_last, 0, Qt::AlignHCenter);
+  connect(_watch_last, &QPushButton::clicked, this, &StartWindow::watch_last_requested);
   // The settings screen and the feedback form, which the program puts over the window.
   auto* links = new QHBoxLayout;
   links->setSpacing(12);
@@ -212,6 +218,7 @@ void StartWindow::retranslate() {
   _play->setText(tr_key(texts, "ui.play.open", "Play modes"));
   _settings->setText(tr_key(texts, "ui.menu.settings", "Settings"));
   _feedback->setText(tr_key(texts, "ui.menu.feedback", "Feedback"));
+  _watch_last->setText(tr_key(texts, "ui.replay.watch_last", "Watch last match"));
   _shop->setText(tr_key(texts, "ui.menu.nav.shop", "Shop"));
   if (_admin) _admin->setText(tr_key(texts, "ui.menu.admin", "Admin panel"));
 }

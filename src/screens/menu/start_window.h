@@ -67,6 +67,7 @@ class StartWindow : public QWidget {
   QPushButton* play_button() const { return _play; }
   QPushButton* settings_button() const { return _settings; }
   QPushButton* feedback_button() const { return _feedback; }
+  QPushButton* watch_last_button() const { return _watch_last; }
   QPushButton* shop_button() const { return _shop; }
   // Present only while the editor gate allows the admin panel.
   QPushButton* admin_button() const { return _admin; }
@@ -94,6 +95,7 @@ class StartWindow : public QWidget {
   void online_requested(const std::string& faction, bool ranked);
   void settings_requested();
   void feedback_requested();
+  void watch_last_requested();
   // The player opens the "shop" section (the living-art gallery and the look picker).
   void shop_requested();
   // The player opens the play modes (the set-up form, online searches, private lobbies).
@@ -132,6 +134,7 @@ class StartWindow : public QWidget {
   QPushButton* _play = nullptr;
   QPushButton* _settings = nullptr;
   QPushButton* _feedback = nullptr;
+  QPushButton* _watch_last = nullptr;
   QPushButton* _shop = nullptr;
   QPushButton* _admin = nullptr;
   QPointer<SceneManager> _scenes;

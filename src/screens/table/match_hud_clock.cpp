@@ -236,6 +236,8 @@ bool MatchHUD::handle_key(QKeyEvent* event) {
     // The menu never opens over the hero draft, nor once the match is over
     // (the last blow's wait and the results keep the screen).
     if (!_board) return false;
+    // A watched match is left through its replay controls, which take Escape.
+    if (watching()) return false;
     // The topmost popup closes first: the card inspection lies above the whole screen.
     if (auto* preview = _board->window()->findChild<CardPreviewPopup*>(CardPreviewPopup::NODE_NAME,
                                                                         Qt::FindDirectChildrenOnly);

@@ -72,6 +72,12 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
       } else {
         cl.errors.push_back("--window-size needs WIDTHxHEIGHT, each 200 to 8192 pixels");
       }
+    } else if (take_value(a, "replay", v)) {
+      if (v.empty()) cl.errors.push_back("--replay needs a file");
+      else cl.replay_file = v;
+    } else if (take_value(a, "replay-seat", v)) {
+      if (v == "0" || v == "1") cl.replay_seat = v[0] - '0';
+      else cl.errors.push_back("--replay-seat must be 0 or 1");
     } else if (take_value(a, "online-server", v)) {
       cl.online_server = v;
     } else if (text::starts_with(a, "--platform=") || text::starts_with(a, "--platform-fake-id=") ||

@@ -13,6 +13,8 @@ struct CommandLine {
   int window_width = 0;        // the window's starting size (0: the program's own)
   int window_height = 0;
   std::string online_server;   // the game server's base address (ws/wss/http/https)
+  std::string replay_file;     // a replay played once the window is up
+  int replay_seat = 0;         // the seat it is watched from
   bool show_help = false;
   bool editor = false;         // --editor: the run carries the "editor" tag (the admin panel)
   // Error reports: off with --no-error-reports; a headless run sends them

@@ -1,6 +1,7 @@
 #include "services/app/frame_clock.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "services/app/clock.h"
@@ -47,13 +48,17 @@ void FrameClock::call_at_frame_end(QObject* ctx, std::function<void()> fn) {
 
 void FrameClock::run_frame() {
   ++_frames;
-  Q_EMIT ticked(FRAME_SECONDS);
+  Q_EMIT ticked(FRAME_SECONDS * _time_scale);
   // Calls queued while these run wait for the next frame.
   std::vector<Deferred> now;
   now.swap(_deferred);
   for (auto& d : now) {
     if (d.ctx && d.fn) d.fn();
   }
+}
+
+void FrameClock::set_time_scale(double scale) {
+  _time_scale = std::isfinite(scale) && scale > 0.0 ? std::clamp(scale, MIN_TIME_SCALE, MAX_TIME_SCALE) : 1.0;
 }
 
 const Clock& FrameClock::wall_clock() const { return _wall ? *_wall : system_clock(); }

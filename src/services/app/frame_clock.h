@@ -14,6 +14,8 @@ class FrameClock : public QObject {
   Q_OBJECT
  public:
   static constexpr double FRAME_SECONDS = 1.0 / 60.0;
+  static constexpr double MIN_TIME_SCALE = 0.01;
+  static constexpr double MAX_TIME_SCALE = 16.0;
 
   explicit FrameClock(QObject* parent = nullptr);
   ~FrameClock() override;
@@ -46,6 +48,13 @@ class FrameClock : public QObject {
   // The wall clock of a frame clock; the system clock without one.
   static const Clock& wall_of(const FrameClock* frames);
 
+  // The speed of everything that runs on frame time (animations, the combat
+  // presentation): each tick reports FRAME_SECONDS times this. Replays set
+  // it to their playback speed; 1.0 otherwise. Waits that must stay real
+  // read the wall clock instead.
+  void set_time_scale(double scale);
+  double time_scale() const { return _time_scale; }
+
   int64_t frame_count() const { return _frames; }
   double elapsed() const { return _frames * FRAME_SECONDS; }
 
@@ -63,4 +72,5 @@ class FrameClock : public QObject {
   std::vector<Deferred> _deferred;
   int64_t _frames = 0;
   const Clock* _wall = nullptr;
+  double _time_scale = 1.0;
 };

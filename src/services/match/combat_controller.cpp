@@ -190,7 +190,9 @@ void CombatController::start_combat(const std::vector<Dict>&, const std::vector<
     opening = _engine->begin(CombatRules::FIRST_BY_BOARDS);
   }
   give_keys(*_state);
-  if (_recorder) _recorder->record_combat_start(initial, _state->to_dict(), opening);
+  const Dict opened = _state->to_dict();
+  if (_recorder) _recorder->record_combat_start(initial, opened, opening);
+  Q_EMIT fight_began(initial, opened, opening);
   Q_EMIT combat_opened(opening);
   _enqueue(opening);
 }

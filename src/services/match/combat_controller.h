@@ -174,6 +174,9 @@ class CombatController : public QObject {
   void action_applied(const Dict& action, const std::vector<Dict>& events);
   // The events of a fight's opening (its units, start-of-fight effects).
   void combat_opened(const std::vector<Dict>& events);
+  // The fight as it stood before its opening, after it, and the opening's
+  // events: the match recorder's start of a fight.
+  void fight_began(const Dict& initial, const Dict& state, const std::vector<Dict>& events);
   void presentation_idle();
 
  private:

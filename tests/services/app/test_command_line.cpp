@@ -34,6 +34,9 @@ TEST(CommandLine, BadValuesAreReportedAndIgnored) {
       {"--window-size=720x", "--window-size needs"},
       {"--window-size=100x1520", "--window-size needs"},
       {"--window-size=720x1520px", "--window-size needs"},
+      {"--replay=", "--replay needs a file"},
+      {"--replay-seat=2", "--replay-seat must be 0 or 1"},
+      {"--replay-seat=one", "--replay-seat must be 0 or 1"},
   };
   for (const auto& c : cases) {
     CommandLine cl = CommandLine::parse({c.arg});
@@ -43,6 +46,15 @@ TEST(CommandLine, BadValuesAreReportedAndIgnored) {
     EXPECT_TRUE(cl.content_dir.empty());
     EXPECT_EQ(cl.quit_after_ms, -1);
   }
+}
+
+TEST(CommandLine, ReadsTheReplayToPlayAndItsSeat) {
+  CommandLine cl = CommandLine::parse({"--replay=/tmp/m.qreplay", "--replay-seat=1"});
+  EXPECT_TRUE(cl.errors.empty());
+  EXPECT_EQ(cl.replay_file, "/tmp/m.qreplay");
+  EXPECT_EQ(cl.replay_seat, 1);
+  EXPECT_EQ(CommandLine::parse({}).replay_seat, 0);
+  EXPECT_NE(CommandLine::usage().find("--replay=FILE"), std::string::npos);
 }
 
 TEST(CommandLine, SmokeOptionsAndHelp) {

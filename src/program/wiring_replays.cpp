@@ -1,0 +1,185 @@
+#include "program/wiring_replays.h"
+
+#include <QTimer>
+
+#include "core/paths.h"
+#include "model/data/i18n_manager.h"
+#include "screens/replay/replay_controls_ui.h"
+#include "screens/shell/notification_manager.h"
+#include "screens/shell/scene_manager.h"
+#include "screens/table/game_board.h"
+#include "screens/table/phase_flow_services.h"
+#include "services/app/frame_clock.h"
+#include "services/app/game_version.h"
+#include "services/app/profile_manager.h"
+#include "services/match/combat_controller.h"
+#include "services/match/event_bus.h"
+#include "services/match/game_manager.h"
+#include "services/match/match_config.h"
+#include "services/online/online_client.h"
+
+ProgramReplays::ProgramReplays(const Deps& deps) : _d(deps) {
+  LocalHistoryLinks links;
+  ProfileManager* profile = &_d.profile;
+  GameVersion* version = &_d.version;
+  OnlineClient* online = &_d.online;
+  const I18nManager* i18n = _d.i18n;
+  links.display_name = [profile] { return profile->display_name().toStdString(); };
+  links.content_version = [version] { return version->content_version(); };
+  links.balance_label = [version] { return version->balance_label(); };
+  links.watch_only = [online] { return online->is_watch_only(); };
+  links.text = [i18n](const std::string& key, const std::string& fallback) {
+    return i18n ? i18n->t(key, Dict::object(), fallback) : fallback;
+  };
+  const bool tool_run = LocalHistory::is_tool_run(_d.args, Paths::content());
+  _history = std::make_unique<LocalHistory>(&_d.frames, tool_run ? LocalHistory::TOOL_RUN_DIR : LocalHistory::DIR,
+                                            std::move(links), this);
+  GameManager* gm = _d.match.match();
+  _history->set_match(gm, _d.match.player(), _d.match.heroes());
+  _history->set_combat_driver(_d.match.driver());
+  gm->set_history(_history.get());
+  // The match, its links and its cards learn from here that a match is only watched.
+  gm->set_watch_mode(this);
+  _d.match.match_links().watch = this;
+  _d.match.card_hooks().online_table = this;
+  LocalHistory* history = _history.get();
+  connect(&_d.online, &OnlineClient::message_received, history,
+          [history](const QString& type, const Dict& payload) { history->online_message(type.toStdString(), payload); });
+  // The match flow's end of a watched match: the controller shows its end panel.
+  EventBus* bus = _d.match.bus();
+  connect(&_d.online, &OnlineClient::match_over, bus, [online, bus](const Dict& payload) {
+    if (online->is_watch_only()) Q_EMIT bus->replay_finished(payload);
+  });
+  // A spectate request that the server answered: once its catch-up entries
+  // are in, the live view opens on the match screen.
+  connect(&_d.online, &OnlineClient::spectate_sync, this, [this](const Dict& entries) {
+    if (_controller && _controller->running()) return;
+    watch_live(_d.online.spectate_started_payload, entries);
+  });
+  // The controls stay above whichever match screen a playback mounts.
+  connect(&_d.scenes, &SceneManager::scene_changed, this, [this](QWidget*) {
+    if (_controls && !_controls->isHidden()) _controls->raise();
+  });
+}
+
+ProgramReplays::~ProgramReplays() {
+  _d.match.match()->set_history(nullptr);
+  _d.match.match()->set_watch_mode(nullptr);
+  _d.match.match_links().watch = nullptr;
+  _d.match.card_hooks().online_table = nullptr;
+  drop_controller();
+}
+
+ReplayController* ProgramReplays::make_controller() {
+  drop_controller();
+  _controls = new ReplayControlsUI(&_d.window, _d.i18n);
+  auto* c = new ReplayController({_d.frames, *this, *this, _controls.data(), _d.version.content_version(), _d.web}, this);
+  _controller = c;
+  ReplayControlsUI* ui = _controls;
+  connect(ui, &ReplayControlsUI::play_pause_pressed, c, &ReplayController::play_pause);
+  connect(ui, &ReplayControlsUI::speed_changed, c, &ReplayController::set_speed);
+  connect(ui, &ReplayControlsUI::step_forward_pressed, c, &ReplayController::step_forward);
+  connect(ui, &ReplayControlsUI::step_back_pressed, c, &ReplayController::step_back);
+  connect(ui, &ReplayControlsUI::prev_round_pressed, c, &ReplayController::prev_round);
+  connect(ui, &ReplayControlsUI::next_round_pressed, c, &ReplayController::next_round);
+  connect(ui, &ReplayControlsUI::seek_round_pressed, c,
+          [c](int round, const QString& phase) { c->seek_round(round, phase.toStdString()); });
+  connect(ui, &ReplayControlsUI::side_changed, c, &ReplayController::change_side);
+  connect(ui, &ReplayControlsUI::exit_pressed, c, &ReplayController::exit_playback);
+  connect(ui, &ReplayControlsUI::skip_buy_toggled, c, &ReplayController::set_skip_buy);
+  connect(ui, &ReplayControlsUI::restart_pressed, c, &ReplayController::restart);
+  connect(_d.match.driver(), &CombatController::presentation_idle, c, &ReplayController::on_presentation_idle);
+  connect(_d.match.bus(), &EventBus::replay_finished, c, [c](const Dict&) { c->on_replay_finished(); });
+  connect(&_d.online, &OnlineClient::spectate_entry, c, &ReplayController::on_spectate_entry);
+  // Freed at the end of the frame it was left in.
+  connect(c, &ReplayController::exited, this, [this] {
+    QPointer<ReplayController> gone = _controller;
+    QPointer<ReplayControlsUI> ui_gone = _controls;
+    _controller = nullptr;
+    _controls = nullptr;
+    if (gone) gone->deleteLater();
+    if (ui_gone) ui_gone->deleteLater();
+  });
+  return c;
+}
+
+void ProgramReplays::drop_controller() {
+  delete _controller.data();
+  delete _controls.data();
+}
+
+bool ProgramReplays::play_file(const std::string& path, int seat) {
+  ReplayController* c = make_controller();
+  if (c->start_file(path, seat)) return true;
+  drop_controller();
+  return false;
+}
+
+bool ProgramReplays::play_bytes(const std::string& bytes, int seat) {
+  ReplayController* c = make_controller();
+  if (c->start_bytes(bytes, seat)) return true;
+  drop_controller();
+  return false;
+}
+
+bool ProgramReplays::watch_live(const Dict& started_payload, const Dict& entries) {
+  if (!started_payload.is_object() || started_payload.empty()) return false;
+  ReplayController* c = make_controller();
+  if (c->start_live(started_payload, entries, dict_int(started_payload, "seat", 0))) return true;
+  drop_controller();
+  return false;
+}
+
+bool ProgramReplays::watch_last_match() {
+  const std::vector<Dict> entries = _history->entries();
+  const std::string bytes = entries.empty() ? "" : _history->load_bytes(dict_str(entries.front(), "id", ""));
+  if (bytes.empty()) {
+    toast("info", "ui.replay.no_last", "No recorded match yet.", 3.0);
+    return false;
+  }
+  return play_bytes(bytes, dict_int(entries.front(), "seat", 0));
+}
+
+// ---------------------------------------------------------------- the feed
+
+bool ProgramReplays::begin_playback() { return _d.online.begin_playback(); }
+void ProgramReplays::end_playback() { _d.online.end_playback(); }
+bool ProgramReplays::begin_spectating(const Dict& payload) { return _d.online.begin_spectating(payload); }
+void ProgramReplays::end_spectating() { _d.online.end_spectating(); }
+void ProgramReplays::stop_spectating() { _d.online.stop_spectating(); }
+void ProgramReplays::clear_spectate_buffer() { _d.online.clear_spectate_buffer(); }
+bool ProgramReplays::spectating() const { return _d.online.is_spectating(); }
+bool ProgramReplays::watch_only() const { return _d.online.is_watch_only(); }
+bool ProgramReplays::is_online_match() const { return _d.online.is_in_match() || watch_only(); }
+void ProgramReplays::dispatch(const Dict& message) { _d.online.dispatch_local(message); }
+
+// ---------------------------------------------------------------- the stage
+
+bool ProgramReplays::match_active() const { return _d.match.match()->match_active; }
+
+void ProgramReplays::open_match_screen(const MatchConfig& config) { _d.scenes.start_game(config.to_dict()); }
+
+void ProgramReplays::abort_combat() { _d.match.driver()->abort_combat(); }
+
+bool ProgramReplays::presenting() const { return _d.match.driver()->is_presenting(); }
+
+void ProgramReplays::toast(const std::string& kind, const std::string& key, const std::string& fallback,
+                           double seconds, const Dict& values) {
+  const QString shown = QString::fromStdString(_d.i18n ? _d.i18n->t(key, values, fallback) : fallback);
+  if (kind == "info") _d.notifications.show_info(shown, seconds);
+  else _d.notifications.show_warning(shown, seconds);
+}
+
+std::string ProgramReplays::text(const std::string& key, const std::string& fallback) const {
+  return _d.i18n ? _d.i18n->t(key, Dict::object(), fallback) : fallback;
+}
+
+void ProgramReplays::leave_playback(int return_to, const std::string& profile_name) {
+  // The profile, lobby and friends screens are not in the game yet: every
+  // way back is the start window, which the match's end mounts.
+  (void)return_to;
+  (void)profile_name;
+  GameManager* gm = _d.match.match();
+  gm->match_active = false;
+  Q_EMIT _d.match.bus()->match_ended();
+}

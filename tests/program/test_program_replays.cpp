@@ -1,0 +1,166 @@
+// The program's replays in its own wiring: a duel played in the game is
+// recorded in the history folder, and the start window's "Watch last match"
+// plays it on a match screen with the controls, to the end panel and back.
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/file_io.h"
+#include "model/replay/replay_format.h"
+#include "program/wiring_replays.h"
+#include "program/wiring_results.h"
+#include "program_fixture.h"
+#include "screens/menu/start_window.h"
+#include "screens/replay/replay_controls_ui.h"
+#include "screens/shell/scene_manager.h"
+#include "screens/table/game_board.h"
+#include "screens/table/phase_flow_services.h"
+#include "services/app/services.h"
+#include "model/data/hero_database.h"
+#include "services/match/event_bus.h"
+#include "services/match/game_manager.h"
+#include "services/online/online_client.h"
+
+namespace {
+
+class ProgramReplaysTest : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    Program::Options options;
+    options.threaded_bots = false;
+    start_program(options, 77);
+  }
+  void step_seconds(double s) { step(int(s * 60.0 + 0.5)); }
+  StartWindow* start_window() { return qobject_cast<StartWindow*>(program->scenes().current_scene()); }
+
+  // A duel left during its first buy phase: saved as "left" in round 1.
+  void play_and_leave_a_duel() {
+    const auto heroes = program->content().heroes()->get_all_hero_data();
+    program->scenes().start_game({{"mode", "1v1"}, {"player_faction", "humans"}, {"enemy_faction", "undeads"},
+                                  {"ai_difficulty", "easy"}, {"player_hero", heroes.front().id},
+                                  {"enemy_hero", heroes.back().id}});
+    step_seconds(3.0);
+    ASSERT_EQ(program->match().match()->current_phase, MatchPhase::BUY);
+    Q_EMIT program->match().bus()->match_ended();
+    step(5);
+  }
+};
+
+TEST_F(ProgramReplaysTest, APlayedDuelIsInTheHistoryAndWatchLastMatchPlaysItToTheEnd) {
+  play_and_leave_a_duel();
+  LocalHistory& history = program->replays().history();
+  const std::vector<Dict> entries = history.entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(dict_str(entries[0], "result"), "left");
+  const std::string file = user_data.filePath("history/").toStdString() +
+                           ReplayFormat::file_id(dict_str(entries[0], "id")) + ".qreplay";
+  ASSERT_TRUE(FileIO::exists(file)) << file;
+
+  StartWindow* menu = start_window();
+  ASSERT_TRUE(menu);
+  ASSERT_TRUE(menu->watch_last_button());
+  menu->watch_last_button()->click();
+  step(3);
+  ReplayController* c = program->replays().controller();
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(c->running());
+  EXPECT_TRUE(program->online().is_playback());
+  EXPECT_TRUE(qobject_cast<GameBoard*>(program->scenes().current_scene())) << "a match screen plays it";
+  ReplayControlsUI* controls = program->replays().controls();
+  ASSERT_TRUE(controls);
+  EXPECT_TRUE(controls->isVisible());
+  EXPECT_TRUE(controls->meta_text_shown().contains("humans"));
+  EXPECT_EQ(program->match().match()->match_config.replay, true);
+
+  // The keys reach the controls through the match screen.
+  QWidget* screen = program->scenes().current_scene();
+  QTest::keyClick(screen, Qt::Key_Space);
+  EXPECT_TRUE(c->paused());
+  QTest::keyClick(screen, Qt::Key_Space);
+  EXPECT_FALSE(c->paused());
+
+  step_seconds(20.0);
+  EXPECT_TRUE(c->ended()) << "a left match ends with its last message";
+  EXPECT_TRUE(controls->ended_shown());
+  EXPECT_EQ(history.entries().size(), 1u) << "a replay records nothing";
+
+  QTest::keyClick(program->scenes().current_scene(), Qt::Key_Escape);
+  step(5);
+  EXPECT_FALSE(program->replays().controller());
+  EXPECT_FALSE(program->online().is_playback());
+  EXPECT_TRUE(start_window()) << "the start window is back";
+  EXPECT_DOUBLE_EQ(program->frames().time_scale(), 1.0);
+}
+
+TEST_F(ProgramReplaysTest, TheResultsFeedbackFormAttachesTheMatchsReplay) {
+  play_and_leave_a_duel();
+  const std::string saved = program->replays().history().current_bytes();
+  ASSERT_FALSE(saved.empty());
+  ASSERT_TRUE(ReplayFormat::read(saved, false).ok);
+  program->result_exits()->open_feedback(&program->window(), "results");
+  step(2);
+  auto* attach = program->window().findChild<QCheckBox*>("AttachReplay");
+  ASSERT_TRUE(attach);
+  EXPECT_FALSE(attach->isHidden()) << "the replay is offered with the report";
+  EXPECT_TRUE(attach->isChecked());
+}
+
+TEST_F(ProgramReplaysTest, ALiveViewFollowsTheSpectatedMatchToItsEnd) {
+  const Dict doc =
+      ReplayFormat::read(FileIO::read(std::string(QUORVAL_FIXTURES) + "/replays/duel_3_rounds.qreplay").data, false)
+          .document;
+  ASSERT_TRUE(doc.is_object());
+  Dict entries = doc["timeline"];
+  const Dict over = entries.back();  // seat 1's end; seat 0's is before it
+  entries.erase(entries.size() - 1);
+  const Dict own_over = entries.back();
+  entries.erase(entries.size() - 1);
+  OnlineClient& online = program->online();
+  online.dispatch_local({{"type", "spectate_started"},
+                         {"payload", {{"room_id", "room-1"}, {"match", doc["match"]}, {"players", doc["players"]}}}});
+  online.dispatch_local({{"type", "spectate_sync"}, {"payload", {{"entries", entries}}}});
+  step(3);
+  ReplayController* c = program->replays().controller();
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(c->live());
+  EXPECT_TRUE(online.is_spectating());
+  ReplayControlsUI* controls = program->replays().controls();
+  ASSERT_TRUE(controls);
+  EXPECT_TRUE(controls->meta_text_shown().startsWith("LIVE"));
+  step_seconds(10.0);
+  EXPECT_FALSE(c->ended()) << "a live view waits for the match's next entries";
+  online.dispatch_local({{"type", "spectate_entry"}, {"payload", {{"entry", own_over}}}});
+  online.dispatch_local({{"type", "spectate_entry"}, {"payload", {{"entry", over}}}});
+  step_seconds(5.0);
+  EXPECT_TRUE(c->ended());
+  ASSERT_TRUE(controls->ended_shown());
+  QPushButton* back = controls->findChild<QPushButton*>("EndExit");
+  EXPECT_EQ(back->text().toStdString(), "Back to the lobby");
+  back->click();
+  step(5);
+  EXPECT_FALSE(program->replays().controller());
+  EXPECT_FALSE(online.is_spectating());
+  EXPECT_TRUE(start_window());
+}
+
+TEST_F(ProgramReplaysTest, ABrokenFileShowsItsErrorAndLeavesTheStartWindow) {
+  const std::string path = user_data.filePath("broken.qreplay").toStdString();
+  ASSERT_TRUE(FileIO::write_atomic(path, "{\"format\":\"quorval-replay\"}"));
+  QWidget* before = program->scenes().current_scene();
+  EXPECT_FALSE(program->replays().play_file(path));
+  step(2);
+  EXPECT_EQ(program->scenes().current_scene(), before);
+  EXPECT_FALSE(program->replays().controller());
+  EXPECT_FALSE(program->online().is_playback());
+}
+
+TEST_F(ProgramReplaysTest, WatchLastMatchWithNoHistoryStaysOnTheStartWindow) {
+  StartWindow* menu = start_window();
+  ASSERT_TRUE(menu);
+  menu->watch_last_button()->click();
+  step(2);
+  EXPECT_FALSE(program->replays().controller());
+  EXPECT_EQ(program->scenes().current_scene(), menu);
+}
+
+}  // namespace

@@ -1,0 +1,345 @@
+// The match recorder and the local history: an offline duel played headless
+// (lifecycle, shop, combat driver on plain boards, duel bot) is saved and
+// read back; online messages are recorded as they arrive; the index keeps
+// the newest fifty. Time runs on the manual clock and the frame clock.
+#include <QCoreApplication>
+#include <filesystem>
+
+#include "../match/game_manager_fixture.h"
+#include "core/file_io.h"
+#include "core/paths.h"
+#include "model/combat/combat_catalog.h"
+#include "model/combat/combat_rules.h"
+#include "model/data/faction_database.h"
+#include "model/data/hero_database.h"
+#include "model/match/match_model.h"
+#include "model/replay/replay_format.h"
+#include "model/replay/replay_player.h"
+#include "services/match/combat_bot_screen.h"
+#include "services/match/combat_controller.h"
+#include "services/match/memory_combat_board.h"
+#include "services/match/shop_controller.h"
+#include "services/match/task_pool.h"
+#include "services/replay/local_history.h"
+
+namespace {
+
+LocalHistoryLinks test_links(bool* watching = nullptr) {
+  LocalHistoryLinks l;
+  l.display_name = [] { return std::string("Ada"); };
+  l.content_version = [] { return std::string("cv-test"); };
+  l.balance_label = [] { return std::string("b1"); };
+  l.watch_only = [watching] { return watching && *watching; };
+  l.text = [](const std::string& key, const std::string&) { return "T:" + key; };
+  return l;
+}
+
+Dict read_doc(const std::string& bytes) {
+  const ReplayReadResult r = ReplayFormat::read(bytes, false);
+  EXPECT_TRUE(r.ok) << r.error;
+  return r.document;
+}
+
+std::vector<std::string> types_of(const Dict& doc) {
+  std::vector<std::string> out;
+  for (const Dict& e : doc["timeline"]) out.push_back(e["type"].get<std::string>());
+  return out;
+}
+
+class RecordedDuelTest : public gm_test::GameManagerFixture {
+ protected:
+  void SetUp() override {
+    GameManagerFixture::SetUp();
+    Paths::set_user_data(dir.path().toStdString());
+    LogCapture quiet;
+    factions.load_from_json(Paths::content_path(FactionDatabase::DEFAULT_PATH));
+    real_cards.set_factions(&factions);
+    real_cards.load_database_from_json(Paths::content_path(CardDatabase::DEFAULT_CARDS_PATH));
+    real_heroes.set_factions(&factions);
+    real_heroes.load_database_from_json(Paths::content_path(HeroDatabase::DEFAULT_PATH));
+    gm->set_card_database(&real_cards);
+    gm->set_hero_database(&real_heroes);
+    gm->set_faction_database(&factions);
+    player->set_hero_database(&real_heroes);
+    driver = std::make_unique<CombatController>(bus.get(), player.get(), hero_manager.get(), &frames);
+    driver->set_links(links);
+    driver->set_board(&board);
+    driver->set_task_pool(&tasks);
+    driver->set_card_database(&real_cards);
+    shop = std::make_unique<ShopController>(bus.get(), player.get(), &frames);
+    shop->set_links(links);
+    shop->set_card_database(&real_cards);
+    shop->set_faction_database(&factions);
+    bot_screen = std::make_unique<CombatBotScreen>(driver.get());
+    gm->wire_shop(shop.get());
+    gm->wire_combat_driver(driver.get());
+    bots.screen = bot_screen.get();
+    recorder = std::make_unique<LocalHistory>(&frames, LocalHistory::DIR, test_links());
+    recorder->set_match(gm.get(), player.get(), hero_manager.get());
+    recorder->set_combat_driver(driver.get());
+    gm->set_history(recorder.get());
+  }
+
+  void TearDown() override {
+    gm.reset();
+    recorder.reset();
+    shop.reset();
+    driver.reset();
+    GameManagerFixture::TearDown();
+  }
+
+  void step(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      clock.advance(FrameClock::FRAME_SECONDS);
+      frames.step();
+    }
+  }
+
+  void play_buy_phase() {
+    step();
+    const ShopRow& row = shop->rows().row(ShopRowKind::RACIAL);
+    for (int s = 0; s < row.max_slots(); ++s) {
+      const ShopOffer* o = row.offer_at(s);
+      if (o && o->card && !o->hidden && ShopRules::can_afford(o->card.get(), player->gold, player->current_hp)) {
+        shop->buy_card(ShopRowKind::RACIAL, s);
+        break;
+      }
+    }
+    step(40);  // the purchase lands and the poll sees it
+    gm->force_end_buy_phase();
+  }
+
+  void play_fight() {
+    for (int guard = 0; guard < 20000 && gm->match_active && gm->current_phase == MatchPhase::COMBAT; ++guard) {
+      if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
+        const CombatState* state = driver->get_state();
+        const int me = driver->local_side;
+        bool acted = false;
+        for (const CombatUnit* u : CombatRules::ready_attackers(*state, me)) {
+          const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, u);
+          if (!targets.empty() && driver->submit_action(CombatAction::attack(me, u->uid, targets.front())).empty()) {
+            acted = true;
+            break;
+          }
+        }
+        if (!acted) driver->end_local_turn();
+      }
+      step();
+    }
+  }
+
+  int buy_phases_seen() const {
+    return static_cast<int>(std::count(phases.begin(), phases.end(), phase_value(MatchPhase::BUY)));
+  }
+
+  MatchConfig config(bool heroes = true) {
+    random.seed(4242);
+    MatchConfig c;
+    if (heroes) {
+      c.player_hero = real_heroes.get_all_hero_data().front().id;
+      c.enemy_hero = real_heroes.get_all_hero_data().back().id;
+    }
+    c.player_faction = "humans";
+    c.enemy_faction = "undeads";
+    c.ai_difficulty = "easy";
+    return c;
+  }
+
+  // Plays rounds until the match ends or max_rounds buy phases were played.
+  void play(int max_rounds) {
+    gm->start_game(config());
+    for (int round = 0; round < max_rounds && gm->match_active; ++round) {
+      if (gm->current_phase == MatchPhase::BUY) play_buy_phase();
+      play_fight();
+    }
+    QCoreApplication::processEvents();
+  }
+
+  FactionDatabase factions;
+  CardDatabase real_cards;
+  HeroDatabase real_heroes;
+  MemoryCombatBoard board;
+  SyncTaskPool tasks;
+  std::unique_ptr<CombatController> driver;
+  std::unique_ptr<ShopController> shop;
+  std::unique_ptr<CombatBotScreen> bot_screen;
+  std::unique_ptr<LocalHistory> recorder;
+};
+
+TEST_F(RecordedDuelTest, RecordedDuelLoadsPlaysAndRerunsToTheSameFingerprint) {
+  LogCapture quiet;
+  play(200);
+  ASSERT_FALSE(gm->match_active);
+  const MatchModel* live = gm->match_model();
+  ASSERT_NE(live, nullptr);
+
+  const int buy_phases = buy_phases_seen();
+  ASSERT_GT(buy_phases, 1);
+  const std::vector<Dict> entries = recorder->entries();
+  ASSERT_EQ(entries.size(), 1u);
+  const Dict& entry = entries[0];
+  EXPECT_EQ(dict_int(entry, "rounds"), buy_phases);
+  EXPECT_EQ(dict_str(entry, "result"), results.at(0) ? "win" : "loss");
+  EXPECT_EQ(dict_str(entry, "mode"), "offline_1v1");
+  EXPECT_EQ(dict_str(entry, "id").rfind("local-", 0), 0u);
+  ASSERT_EQ(entry["boards"].size(), 2u);
+  EXPECT_EQ(entry["boards"][0]["seat"], 0);
+  EXPECT_EQ(entry["boards"][1]["is_bot"], true);
+
+  const std::string bytes = recorder->load_bytes(dict_str(entry, "id"));
+  const Dict doc = read_doc(bytes);
+  EXPECT_EQ(doc["match"]["end_reason"], "hero_dead");
+  EXPECT_EQ(doc["match"]["content_version"], "cv-test");
+  EXPECT_EQ(doc["players"][0]["hero_id"], live->seat(0).hero.hero_id);
+  const std::vector<std::string> types = types_of(doc);
+  EXPECT_EQ(types.front(), "online_match_started");
+  EXPECT_EQ(types.back(), "match_over");
+  EXPECT_EQ(std::count(types.begin(), types.end(), "hero_accepted"), 1);
+  EXPECT_GT(std::count(types.begin(), types.end(), "buy_update"), 0) << "the purchases were polled";
+
+  // Played back, the rounds and their keyframes are all there.
+  ReplayPlayer p("cv-test");
+  ASSERT_TRUE(p.load_bytes(bytes));
+  ASSERT_EQ(static_cast<int>(p.rounds().size()), buy_phases);
+  for (int r = 1; r <= buy_phases; ++r) {
+    EXPECT_FALSE(p.seek_round(r, ReplayPlayer::PHASE_BUY).empty()) << r;
+    EXPECT_FALSE(p.seek_round(r, ReplayPlayer::PHASE_COMBAT).empty()) << r;
+  }
+  EXPECT_EQ(p.keyframes().back().phase, "over");
+
+  // The model's log in the file reruns to the state the match ended in.
+  const Dict& log = doc["match_log"];
+  EXPECT_EQ(log["fingerprint"], live->state_fingerprint());
+  MatchModel rerun(live->setup(), live->catalogs(), FightResolver{});
+  for (const Dict& c : log["commands"]) {
+    const std::optional<Command> command = Command::from_dict(c);
+    ASSERT_TRUE(command.has_value());
+    ASSERT_TRUE(rerun.replay(*command).ok());
+  }
+  EXPECT_EQ(rerun.state_fingerprint(), live->state_fingerprint());
+  EXPECT_EQ(rerun.log_sha256(), log["log_sha256"]);
+}
+
+TEST_F(RecordedDuelTest, LeftInRoundThreeIsSavedAsLeftWithoutMatchOver) {
+  LogCapture quiet;
+  play(2);
+  ASSERT_TRUE(gm->match_active);
+  play_buy_phase();  // the third buy phase
+  ASSERT_EQ(buy_phases_seen(), 3);
+  Q_EMIT bus->match_ended();
+  const std::vector<Dict> entries = recorder->entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(dict_str(entries[0], "result"), "left");
+  EXPECT_EQ(dict_int(entries[0], "rounds"), 3);
+  const Dict doc = read_doc(recorder->load_bytes(dict_str(entries[0], "id")));
+  const std::vector<std::string> types = types_of(doc);
+  EXPECT_EQ(std::count(types.begin(), types.end(), "match_over"), 0);
+  EXPECT_EQ(std::count(types.begin(), types.end(), "buy_state"), 3);
+  EXPECT_EQ(doc["match"]["end_reason"], "left");
+}
+
+TEST_F(RecordedDuelTest, LeftBeforeTheFirstBuyPhaseLeavesNothing) {
+  LogCapture quiet;
+  gm->start_game(config(false));  // the hero draft comes first
+  ASSERT_NE(gm->current_phase, MatchPhase::BUY);
+  EXPECT_TRUE(recorder->recording());
+  Q_EMIT bus->match_ended();
+  EXPECT_FALSE(recorder->recording());
+  EXPECT_TRUE(recorder->entries().empty());
+  EXPECT_FALSE(std::filesystem::exists(recorder->folder_path()) &&
+               !std::filesystem::is_empty(recorder->folder_path()));
+}
+
+class OnlineHistoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    Paths::set_user_data(dir.path().toStdString());
+    frames.set_wall_clock(&clock);
+  }
+
+  // A whole online duel: its start, one buy phase and its end.
+  void online_match(const std::string& room, bool won = true) {
+    history.online_message("online_match_started",
+                           {{"room_id", room}, {"side", 1}, {"opponent_name", "Eve"}, {"resume_token", "secret"},
+                            {"faction", "orcs"}});
+    history.online_message("buy_state", {{"round", 1}, {"state", {{"gold", 3}, {"auth", {{"token", "t"}}}}}});
+    history.online_message("match_over", {{"you_won", won}, {"reason", "hero_dead"}, {"user_id", 9}});
+  }
+
+  QTemporaryDir dir;
+  ManualClock clock{10.0};
+  FrameClock frames;
+  bool watching = false;
+  LocalHistory history{&frames, LocalHistory::DIR, test_links(&watching)};
+};
+
+TEST_F(OnlineHistoryTest, OnlineMessagesAreRecordedWithoutSecrets) {
+  history.online_message("online_match_started", {{"room_id", "room:7/a"}, {"side", 0}, {"resume_token", "s"}});
+  history.online_message("pong", Dict::object());
+  history.online_message("welcome", Dict::object());
+  history.online_message("bot_says", {{"text", "hi"}, {"deep", Dict::array({{{"access_token", "a"}}})}});
+  history.online_message("buy_state", {{"round", 2}, {"state", {{"user_id", 5}}}});
+  history.online_message("royale_result", {{"placement", 2}, {"reason", "done"}, {"token", "x"}});
+  history.online_message("match_over", {{"you_won", true}});  // the same match: already saved
+  const std::vector<Dict> entries = history.entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(dict_str(entries[0], "result"), "loss");
+  EXPECT_EQ(dict_int(entries[0], "placement"), 2);
+  EXPECT_EQ(dict_str(entries[0], "end_reason"), "done");
+  EXPECT_EQ(dict_int(entries[0], "rounds"), 2);
+  // The id's slash and colon are underscores in the file name.
+  EXPECT_TRUE(FileIO::exists(history.folder_path() + "room_7_a.qreplay"));
+  const std::string bytes = history.load_bytes("room:7/a");
+  const Dict doc = read_doc(bytes);
+  EXPECT_EQ(types_of(doc), (std::vector<std::string>{"online_match_started", "bot_says", "buy_state", "match_over"}));
+  const std::string text = doc["timeline"].dump();
+  for (const std::string& key : ReplayFormat::secret_keys()) EXPECT_EQ(text.find('"' + key + '"'), std::string::npos) << key;
+}
+
+TEST_F(OnlineHistoryTest, NothingIsRecordedWhileWatching) {
+  watching = true;
+  online_match("watched");
+  EXPECT_FALSE(history.recording());
+  EXPECT_TRUE(history.entries().empty());
+  EXPECT_EQ(history.match_started(false), "");
+}
+
+TEST_F(OnlineHistoryTest, TheFiftyFirstSaveDropsTheOldestEntryAndItsFile) {
+  for (int i = 0; i < LocalHistory::MAX_ENTRIES; ++i) online_match("m" + std::to_string(i));
+  ASSERT_EQ(history.entries().size(), 50u);
+  ASSERT_TRUE(FileIO::exists(history.replay_path("m0")));
+  online_match("m50");
+  const std::vector<Dict> entries = history.entries();
+  ASSERT_EQ(entries.size(), 50u);
+  EXPECT_EQ(dict_str(entries.front(), "id"), "m50");
+  EXPECT_EQ(dict_str(entries.back(), "id"), "m1");
+  EXPECT_FALSE(FileIO::exists(history.replay_path("m0")));
+  EXPECT_TRUE(FileIO::exists(history.replay_path("m1")));
+}
+
+TEST_F(OnlineHistoryTest, AnUnreadableIndexStartsAFreshOne) {
+  ASSERT_TRUE(FileIO::write_atomic(history.folder_path() + "index.json", "{\"not\": \"an array\"}"));
+  EXPECT_TRUE(history.entries().empty());
+  online_match("fresh");
+  ASSERT_EQ(history.entries().size(), 1u);
+  EXPECT_EQ(history.current_bytes(), history.load_bytes("fresh"));
+}
+
+TEST_F(OnlineHistoryTest, CurrentBytesDuringARecordingHoldTheTimelineSoFar) {
+  history.online_message("online_match_started", {{"room_id", "r"}, {"side", 0}});
+  history.online_message("buy_state", {{"round", 1}});
+  const Dict doc = read_doc(history.current_bytes());
+  EXPECT_EQ(doc["timeline"].size(), 2u);
+  EXPECT_EQ(doc["match"]["rounds"], 0);
+  EXPECT_FALSE(doc["match"].contains("ended_at"));
+}
+
+TEST(LocalHistoryFolder, ToolRunsAreTheArgumentsUnderPackagedTestsOrTools) {
+  EXPECT_TRUE(LocalHistory::is_tool_run({"quorval", "/pkg/content/tests/smoke.cfg"}, "/pkg/content"));
+  EXPECT_TRUE(LocalHistory::is_tool_run({"/pkg/content/tools/x"}, "/pkg/content/"));
+  EXPECT_FALSE(LocalHistory::is_tool_run({"quorval", "/home/me/tests/x"}, "/pkg/content"));
+  EXPECT_FALSE(LocalHistory::is_tool_run({"quorval"}, ""));
+}
+
+}  // namespace
