@@ -17,6 +17,7 @@
 #include "dev_connections.h"
 #include "dev_http_request.h"
 #include "dev_lobbies.h"
+#include "dev_social.h"
 #include "dev_ws_framer.h"
 
 class QTcpServer;
@@ -41,7 +42,7 @@ struct DevServerOptions {
   std::function<qint64()> clock;
 };
 
-class DevServer : public QObject, private LobbyPeers {
+class DevServer : public QObject, private LobbyPeers, private DevSocialPeers {
   Q_OBJECT
  public:
   // Largest inbound WebSocket message; a larger one closes the connection.
@@ -116,6 +117,8 @@ class DevServer : public QObject, private LobbyPeers {
   // No secret itself is ever logged; the latest options.log_lines are kept.
   const QStringList& request_log() const { return _log; }
   int account_count() const;
+  // Friends, invitations, shared replays and reports.
+  const DevSocial& social() const { return _social; }
   QStringList usernames() const;
 
  Q_SIGNALS:
@@ -125,6 +128,7 @@ class DevServer : public QObject, private LobbyPeers {
   struct Request {
     QString method, path, bearer, address;
     QByteArray body;
+    QString query;
   };
   // Every open TCP connection: reading its request, answering it, closing, or
   // carrying a WebSocket (or a scripted half-open one).
@@ -140,6 +144,7 @@ class DevServer : public QObject, private LobbyPeers {
     QPointer<QTcpSocket> tcp;
     DevWsFramer framer{MAX_WS_MESSAGE_BYTES};
     QString player_id;
+    QString account;  // the last account a message's token named on this connection
     QJsonObject fault;
     int inbound = 0;
     bool ended = false;  // closed by a fault or a close frame: what still comes in is not read
@@ -174,6 +179,8 @@ class DevServer : public QObject, private LobbyPeers {
   void close_if_due(WsConn& c);
   void send_frame(quint64 peer, const QString& text);
   void send(quint64 peer, const QString& type, const QJsonObject& payload) override;
+  QString lobby_of(const QString& account) override;
+  void push(const QString& account, const QString& type, const QJsonObject& payload) override;
   void respond(quint64 id, const Request& req);
   void write_answer(quint64 id, const Answer& a);
   Answer route(const Request& req);
@@ -223,6 +230,7 @@ class DevServer : public QObject, private LobbyPeers {
   QJsonObject _look_seed;
   QString _content_version, _balance_label;
   DevLobbies _lobbies{*this};
+  DevSocial _social{*this, [this] { return now_ms(); }};
 };
 
 // Valid account names: 3 to 24 letters, digits, '_', '-' or inner blanks, the
