@@ -1,4 +1,8 @@
 #include "program/program.h"
+
+#include "program/wiring_social.h"
+#include "screens/theme/themed_style.h"
+#include "screens/theme/ui_tokens.h"
 #include "program/wiring_match.h"
 #include "program/wiring_inspection.h"
 #include "program/wiring_mobile.h"
@@ -8,12 +12,17 @@
 #include "program/wiring_settings.h"
 #include "program/wiring_user_files.h"
 
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
 #include <QEvent>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 
+#include "screens/theme/ui_tokens.h"
 #include "services/app/admin_access.h"
 #include "services/app/launch_stats.h"
 #ifdef QUORVAL_EDITOR
@@ -169,6 +178,7 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
                                                                server_url, _content.i18n()});
   wire_error_reports(options);
   wire_online();
+  wire_social(user_data);
   wire_user_file_notices();
 
   // A drag of a card or the targeting arrow is never a scroll.
@@ -489,6 +499,59 @@ void Program::wire_online() {
   QObject::connect(&online, &OnlineClient::match_resumed, &_scenes, moot);
 }
 
+void Program::wire_social(const QString& user_data) {
+  {
+    LaunchStats stats(Paths::user_path(LaunchStats::STATE_PATH));
+    _server->set_install_id(QString::fromStdString(stats.install_id()));
+  }
+  NotificationManager& notifications = _notifications;
+  const I18nManager* i18n = _content.i18n();
+  // Tournament reminders: a gold alert once per check-in or match in a run.
+  _server->set_alert_sink([&notifications, i18n](const QString& key, const Dict& args) {
+    const std::string text = i18n ? i18n->t(key.toStdString(), args) : key.toStdString();
+    notifications.show_alert(QString::fromStdString(text), 6.0, UITokens::GOLD);
+  });
+  _invite_ui = std::make_unique<ProgramInviteUi>(&_window, _scenes, _notifications, i18n);
+  _lobby_joiner = std::make_unique<ProgramLobbyJoiner>(*_profile, _start_choices.faction);
+  _social = std::make_unique<SocialManager>(*_server, user_data + "/" + ACCOUNT_FILE, *_online, *i18n, _clock, _frames,
+                                            *_invite_ui, *_lobby_joiner);
+}
+
+QWidget* Program::open_account_panel(QWidget* host) {
+  QWidget* root = host->window();
+  if (auto* open = root->findChild<QWidget*>("AccountLayer", Qt::FindDirectChildrenOnly)) {
+    open->raise();
+    return open;
+  }
+  const I18nManager* i18n = _content.i18n();
+  // A dimmed layer over the window, closed by its button.
+  auto* layer = new QWidget(root);
+  layer->setObjectName("AccountLayer");
+  layer->setAttribute(Qt::WA_StyledBackground);
+  layer->setStyleSheet("#AccountLayer { background: rgba(6, 6, 12, 225); }");
+  layer->setGeometry(root->rect());
+  auto* outer = new QVBoxLayout(layer);
+  auto* card = new QFrame(layer);
+  card->setObjectName("AccountCard");
+  card->setAttribute(Qt::WA_StyledBackground);
+  card->setStyleSheet("#AccountCard { background: #15141c; border: 1px solid #3a3540; border-radius: 14px; }");
+  card->setFixedSize(std::min(560, root->width() - 40), std::min(600, root->height() - 40));
+  auto* col = new QVBoxLayout(card);
+  auto* title = new QLabel(QString::fromStdString(i18n->t("ui.profile.tab.account")), card);
+  title->setProperty(ThemedStyle::VARIATION_PROPERTY, "Eyebrow");
+  col->addWidget(title);
+  col->addWidget(new AccountPanelUI(*_server, _platform.get(), *i18n, _clipboard, card), 1);
+  auto* close = new QPushButton(QString::fromStdString(i18n->t("ui.common.close")), card);
+  close->setObjectName("AccountClose");
+  close->setProperty(ThemedStyle::VARIATION_PROPERTY, "GhostButton");
+  QObject::connect(close, &QPushButton::clicked, layer, &QObject::deleteLater);
+  col->addWidget(close, 0, Qt::AlignRight);
+  outer->addWidget(card, 0, Qt::AlignCenter);
+  layer->show();
+  layer->raise();
+  return layer;
+}
+
 void Program::wire_user_file_notices() {
   NotificationManager& notifications = _notifications;
   const I18nManager* i18n = _content.i18n();
@@ -538,6 +601,8 @@ void Program::wire_main_menu(StartWindow* menu) {
   QObject::connect(menu, &StartWindow::feedback_requested, menu, [this, menu] {
     FeedbackDialog::open(menu, feedback_services(), "menu");
   });
+  // Until the profile screen holds it as a tab, the account panel opens over the window.
+  QObject::connect(menu, &StartWindow::account_requested, menu, [this, menu] { open_account_panel(menu); });
   wire_shop_section(menu);
 }
 

@@ -51,9 +51,13 @@
 #include "services/app/user_files.h"
 #include "services/online/account_gate.h"
 #include "services/online/online_client.h"
+#include "services/online/social_manager.h"
+#include "screens/settings/account_panel_ui.h"
 #include "services/online/web_socket_connection.h"
 
 class AtlasCache;
+class ProgramInviteUi;
+class ProgramLobbyJoiner;
 class AtlasDownloads;
 class CardCosmetics;
 class CosmeticsCatalog;
@@ -164,6 +168,9 @@ class Program {
   TouchDragScroll& drag_scroll() { return *_drag_scroll; }
   MobileRuntime& mobile() { return *_mobile; }
   OnlineClient& online() { return *_online; }
+  SocialManager& social() { return *_social; }
+  // The account panel on a layer over the host's window (one at a time).
+  QWidget* open_account_panel(QWidget* host);
   CardCosmetics& cosmetics() { return *_cosmetics; }
   AtlasCache& atlases() { return *_atlases; }
   AtlasDownloads& atlas_downloads() { return *_atlas_downloads; }
@@ -181,6 +188,7 @@ class Program {
   void wire_error_reports(const Options& options);
   void wire_main_menu(StartWindow* menu);
   void wire_online();
+  void wire_social(const QString& user_data);
   // The files kept aside at this start, told once the main menu shows;
   // a lost account, told before a new guest takes its place.
   void wire_user_file_notices();
@@ -298,6 +306,11 @@ class Program {
   WebSocketFactory _sockets;
   std::unique_ptr<ServerAccountGate> _account_gate;
   std::unique_ptr<OnlineClient> _online;
+  // Lobby invitations from friends, and the prompt and lobby join they need.
+  std::unique_ptr<ProgramInviteUi> _invite_ui;
+  std::unique_ptr<ProgramLobbyJoiner> _lobby_joiner;
+  std::unique_ptr<SocialManager> _social;
+  SystemClipboard _clipboard;  // where the account panel puts a link code
   // Error reports and feedback go to the game server through its client.
   std::unique_ptr<ServerPostSender> _posts;
   std::unique_ptr<ErrorReports> _errors;

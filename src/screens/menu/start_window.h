@@ -65,6 +65,7 @@ class StartWindow : public QWidget {
   QPushButton* settings_button() const { return _settings; }
   QPushButton* feedback_button() const { return _feedback; }
   QPushButton* shop_button() const { return _shop; }
+  QPushButton* account_button() const { return _account; }
   // Present only while the editor gate allows the admin panel.
   QPushButton* admin_button() const { return _admin; }
 
@@ -91,6 +92,8 @@ class StartWindow : public QWidget {
   void feedback_requested();
   // The player opens the "shop" section (the living-art gallery and the look picker).
   void shop_requested();
+  // The account panel, which the program opens over the window.
+  void account_requested();
   void resume_accepted();
   void resume_declined();
 
@@ -123,6 +126,7 @@ class StartWindow : public QWidget {
   QPushButton* _settings = nullptr;
   QPushButton* _feedback = nullptr;
   QPushButton* _shop = nullptr;
+  QPushButton* _account = nullptr;
   QPushButton* _admin = nullptr;
   QPointer<SceneManager> _scenes;
   QPointer<ResumeOfferDialog> _resume_offer;

@@ -94,6 +94,9 @@ AccountPanelUI::AccountPanelUI(ServerAPI& server, PlatformServices* platform, co
   col->addLayout(claim_row);
   col->addStretch(1);
   setWidget(body);
+  // The panel stands on whatever holds it (a tab, a layer): no plate of its own.
+  viewport()->setAutoFillBackground(false);
+  body->setAutoFillBackground(false);
 
   connect(_rename, &QPushButton::clicked, this, &AccountPanelUI::rename);
   connect(_link, &QPushButton::clicked, this, &AccountPanelUI::make_link_code);
