@@ -12,6 +12,7 @@
 #include "program/wiring_settings.h"
 #include "program/wiring_user_files.h"
 
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -178,7 +179,7 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
                                                                server_url, _content.i18n()});
   wire_error_reports(options);
   wire_online();
-  wire_social(user_data);
+  wire_social(user_data, options.args);
   wire_user_file_notices();
 
   // A drag of a card or the targeting arrow is never a scroll.
@@ -499,7 +500,7 @@ void Program::wire_online() {
   QObject::connect(&online, &OnlineClient::match_resumed, &_scenes, moot);
 }
 
-void Program::wire_social(const QString& user_data) {
+void Program::wire_social(const QString& user_data, const std::vector<std::string>& args) {
   {
     LaunchStats stats(Paths::user_path(LaunchStats::STATE_PATH));
     _server->set_install_id(QString::fromStdString(stats.install_id()));
@@ -515,6 +516,23 @@ void Program::wire_social(const QString& user_data) {
   _lobby_joiner = std::make_unique<ProgramLobbyJoiner>(*_profile, _start_choices.faction);
   _social = std::make_unique<SocialManager>(*_server, user_data + "/" + ACCOUNT_FILE, *_online, *i18n, _clock, _frames,
                                             *_invite_ui, *_lobby_joiner);
+
+  const QString qpa = QGuiApplication::platformName();
+  const bool headless = qpa == "offscreen" || qpa == "minimal";
+  const std::string package_root = QFileInfo(QString::fromStdString(Paths::content())).absolutePath().toStdString();
+  LaunchSummary::Setup launch;
+  launch.state_path = Paths::user_path(LaunchStats::STATE_PATH);
+  launch.platform = LaunchStats::platform();
+  launch.channel = LaunchStats::channel(_features);
+  launch.client_version = _version.client_version();
+  launch.content_version = _version.content_version();
+  ServerAPI& server = *_server;
+  launch.sender = [&server](const Dict& ping, std::function<void(bool)> done) { server.post_launch(ping, done); };
+  _launch = std::make_unique<LaunchSummary>(
+      launch, LaunchSummary::should_run(headless, args, args, package_root), &_frames);
+  _match_account->set_launch_summary(_launch.get());
+  if (PlayerState* player = _match->player())
+    QObject::connect(player, &PlayerState::game_over, _launch.get(), [l = _launch.get()] { l->note_match_finished(); });
 }
 
 QWidget* Program::open_account_panel(QWidget* host) {

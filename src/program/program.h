@@ -38,6 +38,7 @@
 #include "services/app/profile_manager.h"
 #include "services/app/ranked_manager.h"
 #include "services/app/secret_store.h"
+#include "services/app/launch_summary.h"
 #include "services/app/server_api.h"
 #include "services/app/server_post_sender.h"
 #include "services/app/services.h"
@@ -169,6 +170,7 @@ class Program {
   MobileRuntime& mobile() { return *_mobile; }
   OnlineClient& online() { return *_online; }
   SocialManager& social() { return *_social; }
+  LaunchSummary& launch_summary() { return *_launch; }
   // The account panel on a layer over the host's window (one at a time).
   QWidget* open_account_panel(QWidget* host);
   CardCosmetics& cosmetics() { return *_cosmetics; }
@@ -188,7 +190,7 @@ class Program {
   void wire_error_reports(const Options& options);
   void wire_main_menu(StartWindow* menu);
   void wire_online();
-  void wire_social(const QString& user_data);
+  void wire_social(const QString& user_data, const std::vector<std::string>& args);
   // The files kept aside at this start, told once the main menu shows;
   // a lost account, told before a new guest takes its place.
   void wire_user_file_notices();
@@ -311,6 +313,8 @@ class Program {
   std::unique_ptr<ProgramLobbyJoiner> _lobby_joiner;
   std::unique_ptr<SocialManager> _social;
   SystemClipboard _clipboard;  // where the account panel puts a link code
+  // The daily launch summary; off on a headless run and with --no-launch-stats.
+  std::unique_ptr<LaunchSummary> _launch;
   // Error reports and feedback go to the game server through its client.
   std::unique_ptr<ServerPostSender> _posts;
   std::unique_ptr<ErrorReports> _errors;

@@ -1,10 +1,15 @@
 #include "program/wiring_match.h"
 
+#include "services/app/launch_summary.h"
+
 #include "services/app/display_settings.h"
 #include "services/app/server_api.h"
 
 bool ServerMatchAccount::has_account() const { return _server.has_account(); }
 
-void ServerMatchAccount::clear_account_progress() { _server.clear_account_progress(); }
+void ServerMatchAccount::clear_account_progress() {
+  _server.clear_account_progress();
+  if (_launch) _launch->note_match_played();
+}
 
 bool DisplayEffectQuality::vfx_simplified() const { return _display.is_vfx_simplified(); }

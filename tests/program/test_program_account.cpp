@@ -273,6 +273,10 @@ TEST_F(ProgramAccount, TheStartWindowOpensTheAccountPanelAndInvitesArePolled) {
   // A second click raises the one panel.
   menu->account_button()->click();
   EXPECT_EQ(menu->window()->findChildren<QWidget*>("AccountLayer", Qt::FindDirectChildrenOnly).size(), 1);
+  // A headless run sends no launch summary, yet keeps one installation id.
+  EXPECT_FALSE(program.launch_summary().enabled());
+  EXPECT_FALSE(server.request_log().contains("POST /launch"));
+  EXPECT_EQ(program.launch_summary().install_id().size(), 32u);
 }
 
 }  // namespace
