@@ -531,6 +531,11 @@ void Program::wire_social(const QString& user_data, const std::vector<std::strin
   _launch = std::make_unique<LaunchSummary>(
       launch, LaunchSummary::should_run(headless, args, args, package_root), &_frames);
   _match_account->set_launch_summary(_launch.get());
+  // The program runs without a web page (no bridge), so outside a web build this stays idle.
+  _storage_guard = std::make_unique<WebStorageGuard>(
+      _features.has("web"), nullptr, _clock, _frames, [&notifications, i18n](double seconds) {
+        notifications.show_warning(QString::fromStdString(i18n->t("ui.web.private_window")), seconds);
+      });
   if (PlayerState* player = _match->player())
     QObject::connect(player, &PlayerState::game_over, _launch.get(), [l = _launch.get()] { l->note_match_finished(); });
 }
@@ -619,6 +624,8 @@ void Program::wire_main_menu(StartWindow* menu) {
   QObject::connect(menu, &StartWindow::feedback_requested, menu, [this, menu] {
     FeedbackDialog::open(menu, feedback_services(), "menu");
   });
+  // The start window stands in for the main menu: the storage check runs at its first build.
+  if (_storage_guard) _storage_guard->check(menu);
   // Until the profile screen holds it as a tab, the account panel opens over the window.
   QObject::connect(menu, &StartWindow::account_requested, menu, [this, menu] { open_account_panel(menu); });
   wire_shop_section(menu);

@@ -39,6 +39,7 @@
 #include "services/app/ranked_manager.h"
 #include "services/app/secret_store.h"
 #include "services/app/launch_summary.h"
+#include "services/app/web_storage_guard.h"
 #include "services/app/server_api.h"
 #include "services/app/server_post_sender.h"
 #include "services/app/services.h"
@@ -315,6 +316,8 @@ class Program {
   SystemClipboard _clipboard;  // where the account panel puts a link code
   // The daily launch summary; off on a headless run and with --no-launch-stats.
   std::unique_ptr<LaunchSummary> _launch;
+  // The private-window check of web builds, run once when the main menu is up.
+  std::unique_ptr<WebStorageGuard> _storage_guard;
   // Error reports and feedback go to the game server through its client.
   std::unique_ptr<ServerPostSender> _posts;
   std::unique_ptr<ErrorReports> _errors;
