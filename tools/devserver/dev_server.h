@@ -17,6 +17,7 @@
 #include "dev_connections.h"
 #include "dev_http_request.h"
 #include "dev_lobbies.h"
+#include "dev_player_data.h"
 #include "dev_social.h"
 #include "dev_ws_framer.h"
 
@@ -231,6 +232,7 @@ class DevServer : public QObject, private LobbyPeers, private DevSocialPeers {
   QString _content_version, _balance_label;
   DevLobbies _lobbies{*this};
   DevSocial _social{*this, [this] { return now_ms(); }};
+  DevPlayerData _player_data;
 };
 
 // Valid account names: 3 to 24 letters, digits, '_', '-' or inner blanks, the

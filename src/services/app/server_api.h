@@ -196,6 +196,25 @@ class ServerAPI : public QObject, public AccountNameSource {
   // The shared replay's bytes, empty on any failure.
   void get_shared_replay(const QString& code, std::function<void(const QByteArray&)> done);
   void post_launch(const Dict& payload, BoolFn done);
+  // Player data: boards, seasons, statistics, quests, the offline-match
+  // report, the reward path, profiles and match pages.
+  void get_leaderboard(const QString& mode = "1v1");
+  void get_past_seasons();
+  void get_season_leaderboard(int season, const QString& mode);
+  void get_season();
+  // The season's text ("" without a running season), days rounded up.
+  static QString season_line(const Dict& season, const std::function<std::string(const std::string&, const Dict&)>& text);
+  void get_strategy_stats(DictFn done);
+  void get_quests(DictFn done);
+  // true when the server counted the match; its XP record is then applied.
+  void send_offline_match(const Dict& summary, BoolFn done);
+  void pick_path_reward(const QString& milestone, const QString& item_id, DictFn done);
+  // filters: {queue, period, version}, each "all" when absent.
+  void get_my_profile(const Dict& filters = Dict::object());
+  void get_player_profile(const QString& player_name, const Dict& filters = Dict::object());
+  // name "" or "me": the own history; cursor: the last page's next.
+  void get_matches(const QString& name_or_me, const Dict& filters = Dict::object(), const QString& cursor = {});
+  static QString filters_query(const Dict& filters);
   // The failure word of a list, invite or friend answer (detail when a string, "unauthorized" for 401).
   static QString social_failure(const HttpReply& reply);
   // A toast the service shows (the tournament reminders); none: not shown.
@@ -208,6 +227,14 @@ class ServerAPI : public QObject, public AccountNameSource {
   // reason "token_missing" or "files_damaged", previous the old name if known.
   void account_replaced(const QString& reason, const QString& previous);
   void account_progress_received(const Dict& progress);
+  void offline_match_counted();
+  void leaderboard_received(const Dict& entries);
+  void season_received(const Dict& season);
+  void past_seasons_received(const Dict& seasons);
+  void season_leaderboard_received(int season, const QString& mode, const Dict& entries);
+  void profile_received(const Dict& data);
+  void profile_failed(const QString& reason);
+  void matches_received(const Dict& data);
   void match_details_received(const Dict& data);
   void replay_downloaded(const QString& match_id, const QByteArray& bytes);
   void replay_failed(const QString& match_id, const QString& code);
@@ -285,6 +312,8 @@ class ServerAPI : public QObject, public AccountNameSource {
   void social_object(const QByteArray& method, const QString& path, const QByteArray& body, int* seq,
                      std::function<void(const Dict&)> on_ok, std::function<void(const QString&)> on_fail);
   QString _install_id;
+  void profile_request(const QString& path, bool bearer);
+  int _leaderboard_seq = 0, _profile_seq = 0, _matches_seq = 0;
   int _match_seq = 0, _replay_seq = 0, _friends_seq = 0, _lobby_invites_seq = 0;
   Dict _my_tournaments = Dict::object();
   QStringList _tournament_alerts_shown;
