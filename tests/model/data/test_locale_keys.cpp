@@ -239,6 +239,20 @@ std::vector<Family> families(const fs::path& root) {
   // them on this side, and an unknown one shows the generic fallback.
   out.push_back({"ui.pause.refused.", {}, ""});
 
+  // The platforms an account can be linked to, and what a tournament reminder asks.
+  out.push_back({"ui.store.", {"ui.store.yandex", "ui.store.vk", "ui.store.fake"}, ""});
+  out.push_back({"ui.tournament.alert.", {"ui.tournament.alert.checkin", "ui.tournament.alert.match"}, ""});
+  // Invite error codes are the server's; a code without a text of its own
+  // falls back to the friends' text and then to the generic one.
+  out.push_back({"ui.lobby_invite.error.",
+                 {"ui.lobby_invite.error.generic", "ui.lobby_invite.error.not_found",
+                  "ui.lobby_invite.error.not_friends", "ui.lobby_invite.error.not_in_lobby"},
+                 ""});
+  out.push_back({"ui.friends.error.",
+                 {"ui.friends.error.in_lobby", "ui.friends.error.no_account", "ui.friends.error.unreachable",
+                  "ui.friends.error.unauthorized"},
+                 ""});
+
   return out;
 }
 
