@@ -1,4 +1,8 @@
 #include "program/program.h"
+
+#include "program/wiring_social.h"
+#include "screens/theme/themed_style.h"
+#include "screens/theme/ui_tokens.h"
 #include "program/wiring_match.h"
 #include "program/wiring_online_match.h"
 #include "program/wiring_replays.h"
@@ -11,12 +15,18 @@
 #include "program/wiring_settings.h"
 #include "program/wiring_user_files.h"
 
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
 #include <QEvent>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 
+#include "screens/theme/ui_tokens.h"
 #include "services/app/admin_access.h"
 #include "services/app/launch_stats.h"
 #ifdef QUORVAL_EDITOR
@@ -184,6 +194,7 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
     _replay_at_start = cl.replay_file;
     _replay_seat = cl.replay_seat;
   }
+  wire_social(user_data, options.args);
   wire_user_file_notices();
 
   // A drag of a card or the targeting arrow is never a scroll.
@@ -582,6 +593,81 @@ void Program::find_online_duel(const std::string& faction, bool ranked) {
   }
 }
 
+void Program::wire_social(const QString& user_data, const std::vector<std::string>& args) {
+  {
+    LaunchStats stats(Paths::user_path(LaunchStats::STATE_PATH));
+    _server->set_install_id(QString::fromStdString(stats.install_id()));
+  }
+  NotificationManager& notifications = _notifications;
+  const I18nManager* i18n = _content.i18n();
+  // Tournament reminders: a gold alert once per check-in or match in a run.
+  _server->set_alert_sink([&notifications, i18n](const QString& key, const Dict& args) {
+    const std::string text = i18n ? i18n->t(key.toStdString(), args) : key.toStdString();
+    notifications.show_alert(QString::fromStdString(text), 6.0, UITokens::GOLD);
+  });
+  _invite_ui = std::make_unique<ProgramInviteUi>(&_window, _scenes, _notifications, i18n);
+  _lobby_joiner = std::make_unique<ProgramLobbyJoiner>(*_profile, _start_choices.faction);
+  _social = std::make_unique<SocialManager>(*_server, user_data + "/" + ACCOUNT_FILE, *_online, *i18n, _clock, _frames,
+                                            *_invite_ui, *_lobby_joiner);
+
+  const QString qpa = QGuiApplication::platformName();
+  const bool headless = qpa == "offscreen" || qpa == "minimal";
+  const std::string package_root = QFileInfo(QString::fromStdString(Paths::content())).absolutePath().toStdString();
+  LaunchSummary::Setup launch;
+  launch.state_path = Paths::user_path(LaunchStats::STATE_PATH);
+  launch.platform = LaunchStats::platform();
+  launch.channel = LaunchStats::channel(_features);
+  launch.client_version = _version.client_version();
+  launch.content_version = _version.content_version();
+  ServerAPI& server = *_server;
+  launch.sender = [&server](const Dict& ping, std::function<void(bool)> done) { server.post_launch(ping, done); };
+  _launch = std::make_unique<LaunchSummary>(
+      launch, LaunchSummary::should_run(headless, args, args, package_root), &_frames);
+  _match_account->set_launch_summary(_launch.get());
+  // The program runs without a web page (no bridge), so outside a web build this stays idle.
+  _storage_guard = std::make_unique<WebStorageGuard>(
+      _features.has("web"), nullptr, _clock, _frames, [&notifications, i18n](double seconds) {
+        notifications.show_warning(QString::fromStdString(i18n->t("ui.web.private_window")), seconds);
+      });
+  if (PlayerState* player = _match->player())
+    QObject::connect(player, &PlayerState::game_over, _launch.get(), [l = _launch.get()] { l->note_match_finished(); });
+}
+
+QWidget* Program::open_account_panel(QWidget* host) {
+  QWidget* root = host->window();
+  if (auto* open = root->findChild<QWidget*>("AccountLayer", Qt::FindDirectChildrenOnly)) {
+    open->raise();
+    return open;
+  }
+  const I18nManager* i18n = _content.i18n();
+  // A dimmed layer over the window, closed by its button.
+  auto* layer = new QWidget(root);
+  layer->setObjectName("AccountLayer");
+  layer->setAttribute(Qt::WA_StyledBackground);
+  layer->setStyleSheet("#AccountLayer { background: rgba(6, 6, 12, 225); }");
+  layer->setGeometry(root->rect());
+  auto* outer = new QVBoxLayout(layer);
+  auto* card = new QFrame(layer);
+  card->setObjectName("AccountCard");
+  card->setAttribute(Qt::WA_StyledBackground);
+  card->setStyleSheet("#AccountCard { background: #15141c; border: 1px solid #3a3540; border-radius: 14px; }");
+  card->setFixedSize(std::min(560, root->width() - 40), std::min(600, root->height() - 40));
+  auto* col = new QVBoxLayout(card);
+  auto* title = new QLabel(QString::fromStdString(i18n->t("ui.profile.tab.account")), card);
+  title->setProperty(ThemedStyle::VARIATION_PROPERTY, "Eyebrow");
+  col->addWidget(title);
+  col->addWidget(new AccountPanelUI(*_server, _platform.get(), *i18n, _clipboard, card), 1);
+  auto* close = new QPushButton(QString::fromStdString(i18n->t("ui.common.close")), card);
+  close->setObjectName("AccountClose");
+  close->setProperty(ThemedStyle::VARIATION_PROPERTY, "GhostButton");
+  QObject::connect(close, &QPushButton::clicked, layer, &QObject::deleteLater);
+  col->addWidget(close, 0, Qt::AlignRight);
+  outer->addWidget(card, 0, Qt::AlignCenter);
+  layer->show();
+  layer->raise();
+  return layer;
+}
+
 void Program::wire_user_file_notices() {
   NotificationManager& notifications = _notifications;
   const I18nManager* i18n = _content.i18n();
@@ -638,6 +724,10 @@ void Program::wire_main_menu(StartWindow* menu) {
   });
   ProgramReplays* replays = _replays.get();
   if (replays) QObject::connect(menu, &StartWindow::watch_last_requested, menu, [replays] { replays->watch_last_match(); });
+  // The start window stands in for the main menu: the storage check runs at its first build.
+  if (_storage_guard) _storage_guard->check(menu);
+  // Until the profile screen holds it as a tab, the account panel opens over the window.
+  QObject::connect(menu, &StartWindow::account_requested, menu, [this, menu] { open_account_panel(menu); });
   wire_shop_section(menu);
   wire_play_section(menu);
 }

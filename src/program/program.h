@@ -39,6 +39,8 @@
 #include "services/app/profile_manager.h"
 #include "services/app/ranked_manager.h"
 #include "services/app/secret_store.h"
+#include "services/app/launch_summary.h"
+#include "services/app/web_storage_guard.h"
 #include "services/app/server_api.h"
 #include "services/app/server_post_sender.h"
 #include "services/app/services.h"
@@ -55,9 +57,13 @@
 #include "services/online/online_client.h"
 #include "services/online/play_account.h"
 #include "screens/lobby/play_mode_catalog.h"
+#include "services/online/social_manager.h"
+#include "screens/settings/account_panel_ui.h"
 #include "services/online/web_socket_connection.h"
 
 class AtlasCache;
+class ProgramInviteUi;
+class ProgramLobbyJoiner;
 class AtlasDownloads;
 class CardCosmetics;
 class CosmeticsCatalog;
@@ -176,6 +182,10 @@ class Program {
   PlayAccount& play_account() { return *_play_account; }
   const PlayModeCatalog& play_modes() const { return _play_modes; }
   ProgramReplays& replays() { return *_replays; }
+  SocialManager& social() { return *_social; }
+  LaunchSummary& launch_summary() { return *_launch; }
+  // The account panel on a layer over the host's window (one at a time).
+  QWidget* open_account_panel(QWidget* host);
   CardCosmetics& cosmetics() { return *_cosmetics; }
   AtlasCache& atlases() { return *_atlases; }
   AtlasDownloads& atlas_downloads() { return *_atlas_downloads; }
@@ -197,6 +207,7 @@ class Program {
   void wire_online_match();
   // "Play online" of the start window: a duel looked for on the server.
   void find_online_duel(const std::string& faction, bool ranked);
+  void wire_social(const QString& user_data, const std::vector<std::string>& args);
   // The files kept aside at this start, told once the main menu shows;
   // a lost account, told before a new guest takes its place.
   void wire_user_file_notices();
@@ -328,6 +339,15 @@ class Program {
   std::unique_ptr<ProgramReplays> _replays;
   std::string _replay_at_start;  // --replay=FILE
   int _replay_seat = 0;
+  // Lobby invitations from friends, and the prompt and lobby join they need.
+  std::unique_ptr<ProgramInviteUi> _invite_ui;
+  std::unique_ptr<ProgramLobbyJoiner> _lobby_joiner;
+  std::unique_ptr<SocialManager> _social;
+  SystemClipboard _clipboard;  // where the account panel puts a link code
+  // The daily launch summary; off on a headless run and with --no-launch-stats.
+  std::unique_ptr<LaunchSummary> _launch;
+  // The private-window check of web builds, run once when the main menu is up.
+  std::unique_ptr<WebStorageGuard> _storage_guard;
   // Error reports and feedback go to the game server through its client.
   std::unique_ptr<ServerPostSender> _posts;
   std::unique_ptr<ErrorReports> _errors;

@@ -1,13 +1,17 @@
 #include "program/wiring_match.h"
 
 #include "core/dict.h"
+#include "services/app/launch_summary.h"
 
 #include "services/app/display_settings.h"
 #include "services/app/server_api.h"
 
 bool ServerMatchAccount::has_account() const { return _server.has_account(); }
 
-void ServerMatchAccount::clear_account_progress() { _server.clear_account_progress(); }
+void ServerMatchAccount::clear_account_progress() {
+  _server.clear_account_progress();
+  if (_launch) _launch->note_match_played();
+}
 
 void ServerMatchAccount::apply_server_progress(const std::vector<Dict>& rating, const Dict& account) {
   _server.apply_rating_changes(Dict(rating));

@@ -5,19 +5,23 @@
 
 class DisplaySettings;
 
+class LaunchSummary;
 class ServerAPI;
 
 // The game server's account: the match asks whether a finished offline match
-// can be reported, and clears the last match's XP record when a new one starts.
+// can be reported, and clears the last match's XP record when a new one starts;
+// that start is also the launch summary's played match.
 class ServerMatchAccount : public MatchAccount {
  public:
   explicit ServerMatchAccount(ServerAPI& server) : _server(server) {}
   bool has_account() const override;
   void clear_account_progress() override;
   void apply_server_progress(const std::vector<Dict>& rating, const Dict& account) override;
+  void set_launch_summary(LaunchSummary* launch) { _launch = launch; }
 
  private:
   ServerAPI& _server;
+  LaunchSummary* _launch = nullptr;
 };
 
 // With simplified effects a phase change never waits for the board's effects to end.

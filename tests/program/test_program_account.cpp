@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include "model/data/hero_database.h"
 #include "program/program.h"
 #include "screens/menu/name_dialog.h"
+#include "screens/menu/start_window.h"
 #include "screens/settings/feedback_dialog.h"
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
@@ -234,6 +237,46 @@ TEST_F(ProgramAccount, TheLookIsDroppedWhenAnAccountBecomesReady) {
   ASSERT_TRUE(wait_for([&] { return synced.has_value(); }));
   EXPECT_TRUE(*synced);
   EXPECT_EQ(look.frame(), "podium");
+}
+
+}  // namespace
+
+namespace {
+
+// The program signed in, on its start window: the account button opens the
+// panel over the window with the account's name, and the invitations of the
+// standard account file are polled.
+TEST_F(ProgramAccount, TheStartWindowOpensTheAccountPanelAndInvitesArePolled) {
+  Program::Options options = account_options(server, &played);
+  options.sign_in_at_start = false;
+  Program program(options);
+  program.start(false);
+  bool ready = false;
+  program.server().ensure_account("Panel Owner", true, [&ready](const QString&) { ready = true; });
+  ASSERT_TRUE(wait_for([&] { return ready && program.server().has_account(); }));
+  for (int i = 0; i < 3; ++i) {
+    program.frames().step();
+    QCoreApplication::processEvents();
+  }
+  ASSERT_TRUE(wait_for([&] { return server.request_log().contains("GET /lobby/invites bearer"); }));
+  EXPECT_TRUE(program.social().polling());
+
+  auto* menu = qobject_cast<StartWindow*>(program.scenes().current_scene());
+  ASSERT_TRUE(menu);
+  ASSERT_TRUE(menu->account_button());
+  menu->account_button()->click();
+  QWidget* layer = menu->window()->findChild<QWidget*>("AccountLayer", Qt::FindDirectChildrenOnly);
+  ASSERT_TRUE(layer);
+  auto* status = layer->findChild<QLabel*>("AccountStatus");
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->text().contains(program.server().account().username)) << status->text().toStdString();
+  // A second click raises the one panel.
+  menu->account_button()->click();
+  EXPECT_EQ(menu->window()->findChildren<QWidget*>("AccountLayer", Qt::FindDirectChildrenOnly).size(), 1);
+  // A headless run sends no launch summary, yet keeps one installation id.
+  EXPECT_FALSE(program.launch_summary().enabled());
+  EXPECT_FALSE(server.request_log().contains("POST /launch"));
+  EXPECT_EQ(program.launch_summary().install_id().size(), 32u);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ bool DevHttpRequest::read_head() {
   if (first.size() != 3 || !first[2].startsWith("HTTP/1.")) return refuse(400, "bad_request");
   method = QString::fromLatin1(first[0]);
   path = QString::fromUtf8(first[1]).section(u'?', 0, 0);
+  query = QString::fromUtf8(first[1]).section(u'?', 1);
   bool has_length = false;
   for (qsizetype i = 1; i < lines.size(); ++i) {
     const QByteArray line = lines[i].trimmed();
@@ -68,6 +69,7 @@ bool DevHttpRequest::read_head() {
       ws_version = value;
     }
   }
-  if (_length > MAX_BODY_BYTES) return refuse(413, "too_large");
+  const qsizetype cap = path.startsWith(QStringLiteral("/replays/")) ? MAX_REPLAY_BODY_BYTES : MAX_BODY_BYTES;
+  if (_length > cap) return refuse(413, "too_large");
   return true;
 }

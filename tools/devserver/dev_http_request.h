@@ -11,6 +11,8 @@ class DevHttpRequest {
   enum class State { NeedMore, Done, Bad };
   static constexpr qsizetype MAX_HEAD_BYTES = 64 * 1024;
   static constexpr qsizetype MAX_BODY_BYTES = 64 * 1024;
+  // Replay uploads are the one kind of request with a larger body.
+  static constexpr qsizetype MAX_REPLAY_BODY_BYTES = 4 * 1024 * 1024;
 
   // Takes the next bytes of the connection; past Done or Bad nothing more is read.
   State feed(const QByteArray& bytes);
@@ -21,6 +23,7 @@ class DevHttpRequest {
 
   // Filled once the head is in.
   QString method, path, bearer;
+  QString query;  // what follows the '?', still encoded
   bool upgrade_websocket = false;   // "Upgrade: websocket"
   bool connection_upgrade = false;  // "Connection" lists "upgrade"
   QByteArray ws_key, ws_version;

@@ -71,6 +71,8 @@ class DevLobbies {
   // How long a lobby without any connected member is kept before a new lobby sweeps it away.
   void set_idle_grace_ms(qint64 ms) { _grace_ms = ms; }
   QStringList codes() const { return _lobbies.keys(); }
+  // The lobby the peer's connection is a member of, "" when none.
+  QString code_of_peer(quint64 peer) const { return _seats.value(peer).code; }
 
  private:
   struct Member {

@@ -34,6 +34,7 @@ const char* reason_phrase(int status) {
     case 200: return "OK";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
+    case 403: return "Forbidden";
     case 404: return "Not Found";
     case 408: return "Request Timeout";
     case 409: return "Conflict";
@@ -190,7 +191,9 @@ bool DevServer::start(quint16 port, const QString& db_path, QString* error) {
       return false;
     }
   }
-  if (!add_name_keys(error) || !drop_clear_link_codes(error)) return false;
+  if (!add_name_keys(error) || !drop_clear_link_codes(error) || !_social.init(_connection, error) ||
+      !_player_data.init(_connection, error))
+    return false;
   _tcp = new QTcpServer(this);
   _tcp->setMaxPendingConnections(qMax(30, _options.connections));
   _tcp->setListenBacklogSize(1024);  // a burst of clients waits in the kernel instead of retrying
@@ -201,6 +204,7 @@ bool DevServer::start(quint16 port, const QString& db_path, QString* error) {
   connect(_tcp, &QTcpServer::newConnection, this, [this] {
     while (QTcpSocket* s = _tcp->nextPendingConnection()) accept(s);
   });
+  _social.set_base_url(base_url());
   _sweeper = new QTimer(this);
   connect(_sweeper, &QTimer::timeout, this, &DevServer::sweep);
   _sweeper->start(qMax(1, _options.sweep_interval_ms));
@@ -406,7 +410,7 @@ void DevServer::on_request(quint64 id) {
   if (in.method == "GET" && in.path == "/ws" && in.upgrade_websocket) return upgrade(id);
   c.phase = Conn::Phase::Answering;
   _limits.set_waiting(id, false);
-  respond(id, {in.method, in.path, in.bearer, c.address, in.body()});
+  respond(id, {in.method, in.path, in.bearer, c.address, in.body(), in.query});
 }
 
 void DevServer::respond(quint64 id, const Request& req) {
@@ -466,6 +470,16 @@ DevServer::Answer DevServer::route(const Request& req) {
   static const QString LIVE = QStringLiteral("/cards_live/");
   const qsizetype live_at = req.path.lastIndexOf(LIVE);
   if (req.method == "GET" && !_live_art.isEmpty() && live_at >= 0) return live_art(req.path.mid(live_at + LIVE.size()));
+  if (DevSocial::handles(req.method, req.path)) {
+    const QString account = req.bearer.isEmpty() ? QString() : account_of_token(req.bearer);
+    const DevReply r = _social.route({req.method, req.path, req.query, account, req.body});
+    return {r.status, r.body};
+  }
+  if (DevPlayerData::handles(req.method, req.path)) {
+    const QString account = req.bearer.isEmpty() ? QString() : account_of_token(req.bearer);
+    const DevReply r = _player_data.route({req.method, req.path, req.query, account, req.body});
+    return {r.status, r.body};
+  }
   bool ok = false;
   const QJsonObject in = parse_object(req.body, &ok);
   if (!ok) return {400, detail("bad_json")};
@@ -963,6 +977,7 @@ void DevServer::handle_ws(quint64 peer, const QString& type, const QJsonObject& 
   const QString token = payload.value("token").toString();
   const QString account = token.isEmpty() ? QString() : account_of_token(token);
   if (!token.isEmpty() && account.isEmpty()) return send(peer, "auth_failed", {});
+  if (!account.isEmpty()) _ws_conns[peer].account = account;
   if (DevRooms::handles(type)) {
     _rooms.handle(peer, type, payload, account, now_ms());
     if (type != "leave_match") return;
@@ -1028,4 +1043,20 @@ void DevServer::store_rating(const QString& account, double elo, int qualifying_
   q.addBindValue(xp);
   q.addBindValue(account);
   q.exec();
+}
+
+QString DevServer::lobby_of(const QString& account) {
+  for (auto it = _ws_conns.cbegin(); it != _ws_conns.cend(); ++it) {
+    if (it->account != account) continue;
+    const QString code = _lobbies.code_of_peer(it.key());
+    if (!code.isEmpty()) return code;
+  }
+  return {};
+}
+
+void DevServer::push(const QString& account, const QString& type, const QJsonObject& payload) {
+  QList<quint64> peers;
+  for (auto it = _ws_conns.cbegin(); it != _ws_conns.cend(); ++it)
+    if (it->account == account && !it->ended) peers.append(it.key());
+  for (quint64 peer : peers) send(peer, type, payload);
 }

@@ -18,6 +18,8 @@
 #include "dev_http_request.h"
 #include "dev_lobbies.h"
 #include "dev_rooms.h"
+#include "dev_player_data.h"
+#include "dev_social.h"
 #include "dev_ws_framer.h"
 
 class QTcpServer;
@@ -42,7 +44,7 @@ struct DevServerOptions {
   std::function<qint64()> clock;
 };
 
-class DevServer : public QObject, private LobbyPeers, private DevRatings {
+class DevServer : public QObject, private LobbyPeers, private DevRatings, private DevSocialPeers {
   Q_OBJECT
  public:
   // Largest inbound WebSocket message; a larger one closes the connection.
@@ -124,6 +126,8 @@ class DevServer : public QObject, private LobbyPeers, private DevRatings {
   // No secret itself is ever logged; the latest options.log_lines are kept.
   const QStringList& request_log() const { return _log; }
   int account_count() const;
+  // Friends, invitations, shared replays and reports.
+  const DevSocial& social() const { return _social; }
   QStringList usernames() const;
 
  Q_SIGNALS:
@@ -133,6 +137,7 @@ class DevServer : public QObject, private LobbyPeers, private DevRatings {
   struct Request {
     QString method, path, bearer, address;
     QByteArray body;
+    QString query;
   };
   // Every open TCP connection: reading its request, answering it, closing, or
   // carrying a WebSocket (or a scripted half-open one).
@@ -148,6 +153,7 @@ class DevServer : public QObject, private LobbyPeers, private DevRatings {
     QPointer<QTcpSocket> tcp;
     DevWsFramer framer{MAX_WS_MESSAGE_BYTES};
     QString player_id;
+    QString account;  // the last account a message's token named on this connection
     QJsonObject fault;
     int inbound = 0;
     bool ended = false;  // closed by a fault or a close frame: what still comes in is not read
@@ -187,6 +193,8 @@ class DevServer : public QObject, private LobbyPeers, private DevRatings {
                                      int delay_sec) override;
   Account rating_of(const QString& account) override;
   void store_rating(const QString& account, double elo, int qualifying_left, int xp) override;
+  QString lobby_of(const QString& account) override;
+  void push(const QString& account, const QString& type, const QJsonObject& payload) override;
   void respond(quint64 id, const Request& req);
   void write_answer(quint64 id, const Answer& a);
   Answer route(const Request& req);
@@ -237,6 +245,8 @@ class DevServer : public QObject, private LobbyPeers, private DevRatings {
   QString _content_version, _balance_label;
   DevLobbies _lobbies{*this};
   DevRooms _rooms{*this, *this};
+  DevSocial _social{*this, [this] { return now_ms(); }};
+  DevPlayerData _player_data;
 };
 
 // Valid account names: 3 to 24 letters, digits, '_', '-' or inner blanks, the

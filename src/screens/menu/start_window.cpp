@@ -141,7 +141,9 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   // The living-art gallery and the look picker, the menu's "shop" section.
   _shop = new QPushButton(tr_key(texts, "ui.menu.nav.shop", "Shop"), this);
   _shop->setObjectName("ShopLink");
-  for (QPushButton* b : {_shop, _settings, _feedback}) {
+  _account = new QPushButton(tr_key(texts, "ui.menu.account", "Account"), this);
+  _account->setObjectName("AccountLink");
+  for (QPushButton* b : {_shop, _account, _settings, _feedback}) {
     b->setProperty(ThemedStyle::VARIATION_PROPERTY, "GhostButton");
     b->setFixedWidth(114);
     links->addWidget(b);
@@ -151,6 +153,7 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   connect(_settings, &QPushButton::clicked, this, &StartWindow::settings_requested);
   connect(_feedback, &QPushButton::clicked, this, &StartWindow::feedback_requested);
   connect(_shop, &QPushButton::clicked, this, &StartWindow::shop_requested);
+  connect(_account, &QPushButton::clicked, this, &StartWindow::account_requested);
   // The content editor's way in exists only in an editor run; the button is
   // not built at all otherwise.
   if (_scenes && _scenes->admin_allowed()) {
@@ -220,6 +223,7 @@ void StartWindow::retranslate() {
   _feedback->setText(tr_key(texts, "ui.menu.feedback", "Feedback"));
   _watch_last->setText(tr_key(texts, "ui.replay.watch_last", "Watch last match"));
   _shop->setText(tr_key(texts, "ui.menu.nav.shop", "Shop"));
+  _account->setText(tr_key(texts, "ui.menu.account", "Account"));
   if (_admin) _admin->setText(tr_key(texts, "ui.menu.admin", "Admin panel"));
 }
 

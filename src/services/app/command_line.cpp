@@ -30,6 +30,8 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
       cl.editor = true;
     } else if (a == "--no-error-reports") {
       cl.no_error_reports = true;
+    } else if (a == "--no-launch-stats") {
+      cl.no_launch_stats = true;
     } else if (a == "--no-stage-view") {
       cl.no_stage_view = true;
     } else if (take_value(a, "content", v)) {

@@ -20,6 +20,8 @@ struct CommandLine {
   // Error reports: off with --no-error-reports; a headless run sends them
   // only with --error-reports after a "--" separator.
   bool no_error_reports = false;
+  // No daily launch summary (--no-launch-stats).
+  bool no_launch_stats = false;
   // The screens in the window's own pixels instead of the stretched stage.
   bool no_stage_view = false;
   std::vector<std::string> user_args;  // everything after "--"

@@ -213,14 +213,21 @@ bool ServerAPI::write_token(const QString& server, const QString& player_id, con
 
 void ServerAPI::send(const QByteArray& method, const QString& path, const QByteArray& body, bool bearer,
                      double timeout_sec, std::function<void(const HttpReply&)> done) {
+  const bool json = !body.isEmpty() || method == "POST" || method == "PATCH";
+  send_typed(method, path, body, json ? QByteArray("application/json") : QByteArray(), bearer, timeout_sec,
+             std::move(done));
+}
+
+void ServerAPI::send_typed(const QByteArray& method, const QString& path, const QByteArray& body,
+                           const QByteArray& content_type, bool bearer, double timeout_sec,
+                           std::function<void(const HttpReply&)> done) {
   if (_closing) {
     if (done) done(HttpReply{});
     return;
   }
   QNetworkRequest req(QUrl(_base + path));
   NetPolicy::apply(req);  // the token goes with a redirect only to the same origin
-  if (!body.isEmpty() || method == "POST" || method == "PATCH")
-    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+  if (!content_type.isEmpty()) req.setHeader(QNetworkRequest::ContentTypeHeader, content_type);
   // The token goes only to the base address that issued it.
   if (bearer && has_account()) req.setRawHeader("Authorization", "Bearer " + _acc.token.toUtf8());
   QNetworkReply* reply = _net->sendCustomRequest(req, method, body);

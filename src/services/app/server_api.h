@@ -95,6 +95,8 @@ class ServerAPI : public QObject, public AccountNameSource {
   void set_random(RandomSource* random) { _random = random; }
 
   const QString& base_url() const { return _base; }
+  const QString& account_path() const { return _account_path; }
+  QString account_token() const { return has_account() ? _acc.token : QString(); }
   const AccountState& account() const { return _acc; }
   const QString& last_register_reason() const { return _last_register_reason; }
   bool has_account() const;
@@ -152,6 +154,71 @@ class ServerAPI : public QObject, public AccountNameSource {
   // A time-out of 0 or less leaves the request to the transport's own end.
   void send(const QByteArray& method, const QString& path, const QByteArray& body, bool bearer, double timeout_sec,
             std::function<void(const HttpReply&)> done);
+  // The same with the body's content type named (gzip uploads).
+  void send_typed(const QByteArray& method, const QString& path, const QByteArray& body, const QByteArray& content_type,
+                  bool bearer, double timeout_sec, std::function<void(const HttpReply&)> done);
+
+  // Social, archive and report requests. Lists and downloads a view shows one
+  // at a time drop the answer of a request a newer one of its kind overtook.
+  static constexpr double READ_TIMEOUT_SEC = 15.0;
+  static constexpr double SEND_REPLAY_TIMEOUT_SEC = 40.0;
+  static constexpr double REPLAY_TIMEOUT_SEC = 60.0;
+  static constexpr double LAUNCH_TIMEOUT_SEC = 10.0;
+  // The installation's id that replay uploads and shares carry.
+  void set_install_id(const QString& id) { _install_id = id; }
+  void get_match(const QString& match_id);
+  void get_replay(const QString& match_id);
+  void friends_list();
+  void friend_request(const QString& username);
+  void friend_accept(const QString& username);
+  void friend_decline(const QString& username);
+  void friend_remove(const QString& username);
+  void lobby_invites_list();
+  void lobby_invite_send(const QString& username);
+  void lobby_invite_accept(const QString& invite_id);
+  void lobby_invite_decline(const QString& invite_id);
+  // {ok, code, data, error} of any tournament path; the bearer line only with an account.
+  void tournament_request(const QString& path, const QByteArray& method, const Dict& body, DictFn done);
+  void tournaments_list(DictFn done);
+  void tournament_detail(const QString& tournament_id, DictFn done);
+  void tournament_action(const QString& tournament_id, const QString& action, const Dict& body, DictFn done);
+  // The replay's bytes, or empty bytes and "unreachable", "not_found" or "http_<status>".
+  using BytesFn = std::function<void(const QByteArray& bytes, const QString& error)>;
+  void tournament_replay(const QString& tournament_id, const QString& match_id, int game, BytesFn done);
+  void poll_my_tournaments();
+  const Dict& my_tournaments() const { return _my_tournaments; }
+  // "checkin", "match" or "" for one tournament record.
+  static QString tournament_needs_me(const Dict& t);
+  using BoolFn = std::function<void(bool ok)>;
+  void send_replay(const QByteArray& gzip_bytes, const QString& kind, BoolFn done);
+  // The share answer {code, url}, or {} on any failure.
+  void share_replay(const QByteArray& gzip_bytes, DictFn done);
+  // The shared replay's bytes, empty on any failure.
+  void get_shared_replay(const QString& code, std::function<void(const QByteArray&)> done);
+  void post_launch(const Dict& payload, BoolFn done);
+  // Player data: boards, seasons, statistics, quests, the offline-match
+  // report, the reward path, profiles and match pages.
+  void get_leaderboard(const QString& mode = "1v1");
+  void get_past_seasons();
+  void get_season_leaderboard(int season, const QString& mode);
+  void get_season();
+  // The season's text ("" without a running season), days rounded up.
+  static QString season_line(const Dict& season, const std::function<std::string(const std::string&, const Dict&)>& text);
+  void get_strategy_stats(DictFn done);
+  void get_quests(DictFn done);
+  // true when the server counted the match; its XP record is then applied.
+  void send_offline_match(const Dict& summary, BoolFn done);
+  void pick_path_reward(const QString& milestone, const QString& item_id, DictFn done);
+  // filters: {queue, period, version}, each "all" when absent.
+  void get_my_profile(const Dict& filters = Dict::object());
+  void get_player_profile(const QString& player_name, const Dict& filters = Dict::object());
+  // name "" or "me": the own history; cursor: the last page's next.
+  void get_matches(const QString& name_or_me, const Dict& filters = Dict::object(), const QString& cursor = {});
+  static QString filters_query(const Dict& filters);
+  // The failure word of a list, invite or friend answer (detail when a string, "unauthorized" for 401).
+  static QString social_failure(const HttpReply& reply);
+  // A toast the service shows (the tournament reminders); none: not shown.
+  void set_alert_sink(std::function<void(const QString& key, const Dict& args)> sink) { _alert = std::move(sink); }
 
  Q_SIGNALS:
   void account_ready(const QString& username);
@@ -160,6 +227,30 @@ class ServerAPI : public QObject, public AccountNameSource {
   // reason "token_missing" or "files_damaged", previous the old name if known.
   void account_replaced(const QString& reason, const QString& previous);
   void account_progress_received(const Dict& progress);
+  void offline_match_counted();
+  void leaderboard_received(const Dict& entries);
+  void season_received(const Dict& season);
+  void past_seasons_received(const Dict& seasons);
+  void season_leaderboard_received(int season, const QString& mode, const Dict& entries);
+  void profile_received(const Dict& data);
+  void profile_failed(const QString& reason);
+  void matches_received(const Dict& data);
+  void match_details_received(const Dict& data);
+  void replay_downloaded(const QString& match_id, const QByteArray& bytes);
+  void replay_failed(const QString& match_id, const QString& code);
+  void friends_received(const Dict& data);
+  void friends_failed(const QString& reason);
+  void friend_action_done(const QString& action, const QString& username);
+  void friend_action_failed(const QString& action, const QString& reason);
+  void lobby_invites_received(const Dict& data);
+  void lobby_invites_failed(const QString& reason);
+  void lobby_invite_sent(const QString& username, const Dict& invite);
+  void lobby_invite_send_failed(const QString& username, const QString& reason);
+  void lobby_invite_accepted(const Dict& result);
+  void lobby_invite_accept_failed(const QString& reason);
+  void lobby_invite_declined(const QString& invite_id);
+  void lobby_invite_decline_failed(const QString& reason);
+  void my_tournaments_received(const Dict& data);
 
  private:
   struct Pending {
@@ -214,4 +305,17 @@ class ServerAPI : public QObject, public AccountNameSource {
   bool _files_damaged = false;
   QString _lost_name;  // an account of this server whose token could not be found
   std::map<QString, std::pair<QString, QString>> _others;  // server -> (id, username)
+
+  void friend_action(const QString& action, const QString& username, const QByteArray& method, const QString& path,
+                     const QByteArray& body);
+  // Sends an authenticated list/invite request and hands its parsed object or failure word on.
+  void social_object(const QByteArray& method, const QString& path, const QByteArray& body, int* seq,
+                     std::function<void(const Dict&)> on_ok, std::function<void(const QString&)> on_fail);
+  QString _install_id;
+  void profile_request(const QString& path, bool bearer);
+  int _leaderboard_seq = 0, _profile_seq = 0, _matches_seq = 0;
+  int _match_seq = 0, _replay_seq = 0, _friends_seq = 0, _lobby_invites_seq = 0;
+  Dict _my_tournaments = Dict::object();
+  QStringList _tournament_alerts_shown;
+  std::function<void(const QString&, const Dict&)> _alert;
 };

@@ -256,10 +256,15 @@ std::vector<Family> families(const fs::path& root) {
     expand("ui.lobby_entry.err.", "ui.lobby_entry.err.%s", codes, src);
   }
   out.push_back({"ui.friends.error.",
-                 {"ui.friends.error.no_account", "ui.friends.error.unreachable", "ui.friends.error.unauthorized",
-                  "ui.friends.error.bad_response"},
+                 {"ui.friends.error.in_lobby", "ui.friends.error.no_account", "ui.friends.error.unreachable",
+                  "ui.friends.error.unauthorized", "ui.friends.error.bad_response"},
                  ""});
-  out.push_back({"ui.lobby_invite.error.", {}, ""});
+  // Invite error codes are the server's; a code without a text of its own
+  // falls back to the friends' text and then to the generic one.
+  out.push_back({"ui.lobby_invite.error.",
+                 {"ui.lobby_invite.error.generic", "ui.lobby_invite.error.not_found",
+                  "ui.lobby_invite.error.not_friends", "ui.lobby_invite.error.not_in_lobby"},
+                 ""});
   {
     const std::string src = "src/screens/lobby/lobby_setup_ui.h";
     expand("ui.lobby.difficulty.", "ui.lobby.difficulty.%s", quoted_list(root / src, "DIFFICULTIES ="), src);
@@ -278,6 +283,9 @@ std::vector<Family> families(const fs::path& root) {
     if (modes.keys.empty()) modes.problem = "no play modes found in content/data/play_modes.json; update this test";
     out.push_back(modes);
   }
+  // The platforms an account can be linked to, and what a tournament reminder asks.
+  out.push_back({"ui.store.", {"ui.store.yandex", "ui.store.vk", "ui.store.fake"}, ""});
+  out.push_back({"ui.tournament.alert.", {"ui.tournament.alert.checkin", "ui.tournament.alert.match"}, ""});
 
   return out;
 }

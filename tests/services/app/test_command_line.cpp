@@ -97,3 +97,11 @@ TEST(CommandLine, OnlyTheEditorFlagMakesAnEditorRun) {
   f.set("editor", true);
   EXPECT_EQ(AdminAccess::allowed(f), AdminAccessBuilt);
 }
+
+TEST(CommandLine, TheLaunchSummarySwitchIsOurs) {
+  CommandLine cl = CommandLine::parse({"--no-launch-stats"});
+  EXPECT_TRUE(cl.errors.empty());
+  EXPECT_TRUE(cl.no_launch_stats);
+  EXPECT_FALSE(CommandLine::parse({"--lang=en"}).no_launch_stats);
+  EXPECT_NE(CommandLine::usage().find("--no-launch-stats"), std::string::npos);
+}
