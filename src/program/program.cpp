@@ -3,6 +3,7 @@
 #include "program/wiring_inspection.h"
 #include "program/wiring_mobile.h"
 #include "program/wiring_results.h"
+#include "program/wiring_campaign.h"
 #include "program/wiring_scenes.h"
 #include "program/wiring_drag_scroll.h"
 #include "program/wiring_settings.h"
@@ -118,6 +119,7 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
   wire_match_sounds_and_toasts();
   wire_shop_and_cards();
   wire_scenes();
+  wire_campaign();
   wire_card_inspection();
   wire_results();
   wire_skin_to_match();
@@ -322,6 +324,18 @@ void Program::wire_shop_and_cards() {
   // With simplified effects a phase change never waits for the board's effects to end.
   _effect_quality = std::make_unique<DisplayEffectQuality>(_display);
   match.driver()->set_effect_quality(_effect_quality.get());
+}
+
+void Program::wire_campaign() {
+  ProgramCampaign::Setup setup;
+  setup.content = &_content;
+  setup.random = &_random;
+  setup.frames = &_frames;
+  setup.scenes = &_scenes;
+  setup.notices = &_notifications;
+  setup.match = _match.get();
+  setup.user_data = Paths::user_data();
+  _campaign = std::make_unique<ProgramCampaign>(setup);
 }
 
 void Program::wire_scenes() {

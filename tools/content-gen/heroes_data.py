@@ -570,3 +570,25 @@ HEROES = [
              "В начале каждого вашего хода ваши элементали получают +{value}/+{value2}."))],
       ]),
 ]
+
+
+def _tiers_of(hero_id):
+    return next(h["tiers"] for h in HEROES if h["id"] == hero_id)
+
+
+# The campaign's story heroes: the fixed heroes of story battles, each with
+# the skill tree of a starter hero of its faction.
+HEROES += [
+    H("hero_elected", "humans", 30, ("The Elected", "Избранный"),
+      ("Kyle, chosen by Oakhaven to lead its militia.",
+       "Кайл, избранный Окхейвеном вести его ополчение."),
+      _tiers_of("hero_hum_marshal")),
+    H("hero_beast", "undeads", 30, ("The Mire Beast", "Болотный зверь"),
+      ("A hunger risen from the drowned fields.",
+       "Голод, поднявшийся с утонувших полей."),
+      _tiers_of("hero_und_necrolord")),
+    H("hero_healer", "undeads", 30, ("Lina the Healer", "Целительница Лина"),
+      ("Lina mends what death has not finished with.",
+       "Лина исцеляет то, с чем смерть ещё не покончила."),
+      _tiers_of("hero_und_bloodqueen")),
+]
