@@ -84,8 +84,13 @@ void StorySceneUI::build() {
   right->addWidget(_flow_button, 0, Qt::AlignRight);
   auto* summary = new GlassPanel(this);
   summary->setObjectName("SummaryPanel");
-  auto* summary_col = new QVBoxLayout(summary);
-  _summary_text = new QLabel(summary);
+  auto* summary_outer = new QVBoxLayout(summary);
+  summary_outer->setContentsMargins(0, 0, 0, 0);
+  auto* summary_inner = new QWidget(summary);
+  summary_outer->addWidget(summary_inner);
+  auto* summary_col = new QVBoxLayout(summary_inner);
+  summary_col->setContentsMargins(UITokens::SPACE_MD, UITokens::SPACE_MD, UITokens::SPACE_MD, UITokens::SPACE_MD);
+  _summary_text = new QLabel(summary_inner);
   _summary_text->setObjectName("SummaryText");
   _summary_text->setWordWrap(true);
   _summary_text->setMinimumWidth(420);
@@ -121,12 +126,18 @@ void StorySceneUI::build() {
   auto* box = new GlassPanel(this);
   box->setObjectName("Subtitles");
   box->setMinimumHeight(110);
-  auto* box_col = new QVBoxLayout(box);
-  _speaker = new QLabel(box);
+  // The panel's own layout margins follow its skin; the text keeps its inset on an inner widget.
+  auto* box_outer = new QVBoxLayout(box);
+  box_outer->setContentsMargins(0, 0, 0, 0);
+  auto* inner = new QWidget(box);
+  box_outer->addWidget(inner);
+  auto* box_col = new QVBoxLayout(inner);
+  box_col->setContentsMargins(UITokens::SPACE_MD * 2, UITokens::SPACE_MD, UITokens::SPACE_MD * 2, UITokens::SPACE_MD);
+  _speaker = new QLabel(inner);
   _speaker->setObjectName("SpeakerLabel");
   _speaker->setStyleSheet(QString("color: %1; font-size: 18px; font-weight: 600; background: transparent;")
                               .arg(color_css(UITokens::GOLD)));
-  _text = new QLabel(box);
+  _text = new QLabel(inner);
   _text->setObjectName("DialogueText");
   _text->setWordWrap(true);
   _text->setTextFormat(Qt::RichText);
