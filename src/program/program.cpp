@@ -581,7 +581,21 @@ void Program::wire_match_settings(GameBoard* board) {
   }
   QPointer<InMatchMenu> host(menu);
   // Its Settings button opens this screen over it.
-  settings->set_host(new InMatchSettingsHost(menu, &_window, _features.has("web"), settings));
+  InMatchSettingsHost::CampaignBattle campaign;
+  GameManager* match = _match->match();
+  PlayerState* player = _match->player();
+  campaign.running = [match] { return match->match_config.is_campaign_combat && match->match_active; };
+  campaign.surrender = [match, player] {
+    match->match_active = false;
+    Q_EMIT player->game_over(false);
+  };
+  ProgramCampaign* story = _campaign.get();
+  SceneManager* scenes = &_scenes;
+  campaign.leave = [story, scenes] {
+    story->state().abandon_campaign_combat();
+    scenes->return_to_main_menu();
+  };
+  settings->set_host(new InMatchSettingsHost(menu, &_window, _features.has("web"), settings, std::move(campaign)));
   QObject::connect(settings, &SettingsMenu::closed, menu, [host] {
     if (host) host->close_menu();
   });

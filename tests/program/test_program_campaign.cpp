@@ -18,6 +18,9 @@
 #include "program_fixture.h"
 #include "screens/campaign/campaign_reward_panel.h"
 #include "screens/campaign/story_scene_ui.h"
+#include "screens/settings/settings_menu.h"
+#include "screens/table/in_match_menu.h"
+#include "screens/table/match_overlays.h"
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
 #include "services/match/combat_controller.h"
@@ -150,15 +153,24 @@ TEST_F(ProgramCampaignTest, BattleChoicePlaysOnTheModelAndReturnsToItsResultNode
   }
 }
 
-TEST_F(ProgramCampaignTest, AbandonedBattleLandsOnTheWorldMapRolledBack) {
+TEST_F(ProgramCampaignTest, BattleLeftFromTheSettingsLandsOnTheWorldMapRolledBack) {
   start(true);
   program->scenes().open_story_scene(program->campaign().engine().begin_chapter("e2e"));
   step(2);
   pick("Strong");
-  ASSERT_EQ(scene_name(), "GameBoard");
+  auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+  ASSERT_TRUE(board);
   EXPECT_EQ(state().get_flag("chose_fight"), true);
-  state().abandon_campaign_combat();
-  Q_EMIT program->match().bus()->match_ended();
+  board->overlays->menu_button()->click();
+  step();
+  QTest::mouseClick(board->overlays->settings_menu()->settings_button(), Qt::LeftButton);
+  step();
+  auto* settings = board->findChild<SettingsMenu*>("SettingsScreen");
+  ASSERT_TRUE(settings && settings->is_open());
+  ASSERT_TRUE(settings->leave_battle_button()->isVisibleTo(settings)) << "a campaign battle offers to leave it";
+  QTest::mouseClick(settings->leave_battle_button(), Qt::LeftButton);
+  step();
+  QTest::mouseClick(settings->confirm_button(), Qt::LeftButton);
   step(3);
   EXPECT_EQ(scene_name(), "WorldMapUI");
   EXPECT_FALSE(state().has_flag("chose_fight"));
