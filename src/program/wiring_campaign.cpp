@@ -13,7 +13,6 @@
 #include "services/app/services.h"
 #include "services/match/game_manager.h"
 #include "services/match/match_stats.h"  // game_manager.h holds a QPointer to it
-#include "services/match/player_state.h"
 
 std::string ProgramCampaign::content_file(const std::string& relative) {
   if (!Paths::is_safe_relative(relative)) return "";
@@ -51,13 +50,12 @@ ProgramCampaign::ProgramCampaign(const Setup& setup) : _setup(setup), _rewards(c
     setup.scenes->set_campaign_returns(this);
     setup.scenes->register_screen("StorySceneUI", [this] { return new StorySceneUI(screen_services()); });
   }
-  if (setup.match && setup.match->player())
-    QObject::connect(setup.match->player(), &PlayerState::game_over, setup.match->player(),
-                     [this](bool won) { on_game_over(won); });
+  if (setup.match) setup.match->set_campaign(this);
 }
 
 ProgramCampaign::~ProgramCampaign() {
   if (_setup.scenes) _setup.scenes->set_campaign_returns(nullptr);
+  if (_setup.match) _setup.match->set_campaign(nullptr);
 }
 
 CampaignScreenServices ProgramCampaign::screen_services() {
@@ -92,13 +90,7 @@ Dict ProgramCampaign::with_loadout(const Dict& config) const {
   return out;
 }
 
-void ProgramCampaign::on_game_over(bool won) {
-  const GameManager* match = _setup.match ? _setup.match->match() : nullptr;
-  if (!match || !match->match_config.is_campaign_combat) return;
-  // Once per battle: an abandoned battle was rolled back already.
-  if (!_state->is_in_campaign_combat()) return;
-  _state->record_combat_result(won, match->match_config.campaign_hero);
-}
+void ProgramCampaign::record_combat_result(bool won, const std::string& hero) { _state->record_combat_result(won, hero); }
 
 bool ProgramCampaign::take_open_map_after_match() {
   const bool open = _state->open_map_after_match;

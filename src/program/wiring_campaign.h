@@ -12,6 +12,7 @@
 #include "model/campaign/story_engine.h"
 #include "screens/campaign/campaign_screen_services.h"
 #include "screens/shell/scene_services.h"
+#include "screens/table/phase_flow.h"
 
 class FrameClock;
 class NotificationManager;
@@ -20,7 +21,7 @@ class RandomSource;
 class SceneManager;
 class Services;
 
-class ProgramCampaign : public CampaignReturns {
+class ProgramCampaign : public CampaignReturns, public CampaignResults {
  public:
   struct Setup {
     Services* content = nullptr;
@@ -44,13 +45,13 @@ class ProgramCampaign : public CampaignReturns {
 
   bool take_open_map_after_match() override;
   std::string consume_pending_return_node() override;
+  // The match screen's game over of a campaign battle: the result, its gold and offer, saved.
+  void record_combat_result(bool won, const std::string& hero) override;
 
   // The packaged file of a data path; "" when the path would leave the content root.
   static std::string content_file(const std::string& relative);
 
  private:
-  void on_game_over(bool won);
-
   Setup _setup;
   CampaignRewards _rewards;
   std::unique_ptr<CampaignState> _state;

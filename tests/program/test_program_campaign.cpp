@@ -17,6 +17,7 @@
 #include "program/wiring_campaign.h"
 #include "program_fixture.h"
 #include "screens/campaign/campaign_reward_panel.h"
+#include "screens/campaign/story_objectives_panel.h"
 #include "screens/campaign/story_scene_ui.h"
 #include "screens/settings/settings_menu.h"
 #include "screens/table/in_match_menu.h"
@@ -134,6 +135,15 @@ TEST_F(ProgramCampaignTest, BattleChoicePlaysOnTheModelAndReturnsToItsResultNode
     ASSERT_EQ(scene_name(), "GameBoard") << c.choice;
     EXPECT_TRUE(state().is_in_campaign_combat());
     ASSERT_TRUE(program->match().match()->match_model()) << "the story battle is not on the match model";
+    step(3);
+    auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+    ASSERT_TRUE(board && board->story_objectives());
+    EXPECT_TRUE(board->story_objectives()->isVisible()) << "a story battle shows its objectives";
+    const QRect at = board->story_objectives()->geometry();
+    EXPECT_TRUE(board->rect().contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+    EXPECT_GT(at.height(), 40);
+    board->story_objectives()->grab().save(QString::fromStdString(shot_dir()) + "/objectives_" + c.choice + ".png");
+    board->grab().save(QString::fromStdString(shot_dir()) + "/story_battle_" + c.choice + ".png");
     EXPECT_EQ(play_out(), c.expect_win) << c.choice;
     EXPECT_FALSE(state().is_in_campaign_combat());
     // Leaving the results ends the match: the story goes on at the result's node.

@@ -9,13 +9,13 @@
 StoryObjectivesPanel::StoryObjectivesPanel(const QString& title, QWidget* parent) : QWidget(parent), _title(title) {
   setObjectName("StoryObjectives");
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* glass = new GlassPanel(this);
-  glass->setObjectName("GlassPanel");
-  glass->setAttribute(Qt::WA_TransparentForMouseEvents);
-  outer->addWidget(glass);
-  _rows = new QVBoxLayout(glass);
+  // The glass lies behind the rows and follows the panel's size; the rows keep their own margins.
+  _glass = new GlassPanel(this);
+  _glass->setObjectName("GlassPanel");
+  _glass->setAttribute(Qt::WA_TransparentForMouseEvents);
+  _glass->lower();
+  _rows = new QVBoxLayout(this);
+  _rows->setSizeConstraint(QLayout::SetFixedSize);
   _rows->setContentsMargins(12, 8, 12, 8);
   _rows->setSpacing(4);
   hide();
@@ -36,6 +36,11 @@ QColor StoryObjectivesPanel::color_of(const std::string& state) {
   return Qt::white;
 }
 
+void StoryObjectivesPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  _glass->setGeometry(rect());
+}
+
 void StoryObjectivesPanel::show_lines(const std::vector<ObjectiveLine>& lines) {
   setVisible(!lines.empty());
   while (QLayoutItem* item = _rows->takeAt(0)) {
@@ -48,10 +53,13 @@ void StoryObjectivesPanel::show_lines(const std::vector<ObjectiveLine>& lines) {
     label->setWordWrap(true);
     label->setMinimumWidth(240);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->setStyleSheet(QString("color: %1; font-size: %2px; background: transparent;").arg(color.name()).arg(size));
+    label->setStyleSheet(
+        QString("color: %1; font-size: %2px; background: transparent; padding: 0 12px;").arg(color.name()).arg(size));
     _rows->addWidget(label);
+    label->show();
   };
   row(_title, UITokens::GOLD, UITokens::FONT_BODY, "ObjectivesTitle");
+  _glass->lower();
   for (const ObjectiveLine& line : lines) {
     const std::string state = line.state.empty() ? "pending" : line.state;
     const QString text = (mark_of(state) + " " + QString::fromStdString(line.text)).trimmed();

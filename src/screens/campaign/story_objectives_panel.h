@@ -6,13 +6,9 @@
 #include <string>
 #include <vector>
 
-class QVBoxLayout;
+#include "services/match/story_objective_lines.h"
 
-struct ObjectiveLine {
-  std::string kind;   // "goal", "protect", "skill" or "round"
-  std::string text;   // already localised
-  std::string state;  // "pending", "done", "failed" or "info"
-};
+class QVBoxLayout;
 
 class StoryObjectivesPanel : public QWidget {
   Q_OBJECT
@@ -23,7 +19,11 @@ class StoryObjectivesPanel : public QWidget {
   static QString mark_of(const std::string& state);
   static QColor color_of(const std::string& state);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   QString _title;
   QVBoxLayout* _rows = nullptr;
+  QWidget* _glass = nullptr;
 };

@@ -25,6 +25,7 @@ class PhaseFlowBoard : public MatchScreen {
   std::vector<QObject*> enemy_cards() override;
   void play_fallen_deaths() override;
   void set_input_blocked(bool blocked) override;
+  void show_story_objectives(const std::vector<ObjectiveLine>& lines) override;
 
  private:
   std::vector<QObject*> cards_of(CardDropZone* zone) const;

@@ -19,6 +19,7 @@ class DuelBot;
 class EventBus;
 class CombatEngine;
 struct MatchConfig;
+struct ObjectiveLine;
 
 // The registered match screen (GameBoard). Its QObject is the screen's
 // identity: waits check that the same screen is still registered.
@@ -34,6 +35,8 @@ class MatchScreen {
   virtual void set_input_blocked(bool blocked) { (void)blocked; }
   // A new tutorial coach on this screen.
   virtual void attach_tutorial_coach() {}
+  // A story battle's objectives; an empty list hides them.
+  virtual void show_story_objectives(const std::vector<ObjectiveLine>& lines) { (void)lines; }
 };
 
 // What the lifecycle asks of the combat driver (CombatController).

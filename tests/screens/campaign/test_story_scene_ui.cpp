@@ -196,6 +196,8 @@ TEST(StoryObjectivesPanel, ShowsMarkedLinesAndReplacesThem) {
   auto rows = panel->findChildren<QLabel*>("ObjectiveRow");
   ASSERT_EQ(rows.size(), 4);
   EXPECT_EQ(rows[0]->text(), QString::fromUtf8("• Defeat all"));
+  EXPECT_TRUE(rows[0]->isVisible());
+  EXPECT_GE(panel->height(), 3 * rows[0]->height()) << "the panel holds its rows";
   EXPECT_EQ(rows[1]->text(), "Round 1/5");
   EXPECT_EQ(rows[2]->text(), QString::fromUtf8("• Odd"));
   EXPECT_EQ(StoryObjectivesPanel::color_of("weird"), QColor(Qt::white));
