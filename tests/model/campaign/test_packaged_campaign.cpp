@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "model/campaign/campaign_rewards.h"
+#include "model/campaign/campaign_check.h"
 #include "model/campaign/story_director.h"
 #include "model/campaign/story_engine.h"
 
@@ -207,4 +208,16 @@ TEST(PackagedCampaign, RewardsCoverEveryKindForBothHeroesAndCostNothing) {
 TEST(PackagedCampaign, StoryHeroesAreInTheCatalogue) {
   Packaged p;
   for (const char* id : {"hero_elected", "hero_beast", "hero_healer"}) EXPECT_TRUE(p.heroes.count(id)) << id;
+}
+
+TEST(CampaignCheck, PackagedCampaignIsSound) {
+  EXPECT_EQ(CampaignCheck::problems([](const std::string& rel) { return packaged(rel); }), std::vector<std::string>{});
+}
+
+TEST(CampaignCheck, NamesTheFaultsOfABrokenCampaign) {
+  const std::vector<std::string> found = CampaignCheck::problems(campaign_test::fixture_content);
+  for (const char* fault : {"CampaignCheck: StoryEngine: chapter file missing: data/campaign/missing.json",
+                            "CampaignCheck: cannot read data/cards.json", "CampaignCheck: side_null: no start node",
+                            "CampaignCheck: ch1_start: unknown card a", "CampaignCheck: missing data/campaign/rewards.json"})
+    EXPECT_NE(std::find(found.begin(), found.end(), fault), found.end()) << fault;
 }
