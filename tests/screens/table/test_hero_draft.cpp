@@ -74,7 +74,8 @@ TEST_F(HeroDraft, OfflineDuelByMouseThenBotPickThenBuyPhase) {
   EXPECT_TRUE(d->isVisible());
   EXPECT_TRUE(board->draft_overlay()->isVisible());
   EXPECT_TRUE(board->popups_block_shortcuts());
-  ASSERT_EQ(d->cards().size(), 12u);
+  // Every hero of the catalogue, the story heroes among them.
+  ASSERT_EQ(d->cards().size(), 15u);
   int chosen = 0;
   QObject::connect(d, &HeroDraftPopup::hero_chosen, [&](const HeroData& h) {
     EXPECT_EQ(h.id, "hero_und_shadow");
