@@ -239,6 +239,12 @@ std::vector<Family> families(const fs::path& root) {
   // them on this side, and an unknown one shows the generic fallback.
   out.push_back({"ui.pause.refused.", {}, ""});
 
+  // The kinds of a campaign reward, as the reward overlay names them.
+  out.push_back({"ui.campaign.reward.kind.",
+                 {"ui.campaign.reward.kind.active", "ui.campaign.reward.kind.passive", "ui.campaign.reward.kind.item",
+                  "ui.campaign.reward.kind.ally", "ui.campaign.reward.kind.gold"},
+                 ""});
+
   return out;
 }
 
