@@ -10,6 +10,7 @@
 #include "program/wiring_inspection.h"
 #include "program/wiring_mobile.h"
 #include "program/wiring_results.h"
+#include "program/wiring_campaign.h"
 #include "program/wiring_scenes.h"
 #include "program/wiring_drag_scroll.h"
 #include "program/wiring_settings.h"
@@ -132,6 +133,7 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
   wire_match_sounds_and_toasts();
   wire_shop_and_cards();
   wire_scenes();
+  wire_campaign();
   wire_card_inspection();
   wire_results();
   wire_skin_to_match();
@@ -359,6 +361,18 @@ void Program::wire_shop_and_cards() {
   // With simplified effects a phase change never waits for the board's effects to end.
   _effect_quality = std::make_unique<DisplayEffectQuality>(_display);
   match.driver()->set_effect_quality(_effect_quality.get());
+}
+
+void Program::wire_campaign() {
+  ProgramCampaign::Setup setup;
+  setup.content = &_content;
+  setup.random = &_random;
+  setup.frames = &_frames;
+  setup.scenes = &_scenes;
+  setup.notices = &_notifications;
+  setup.match = _match.get();
+  setup.user_data = Paths::user_data();
+  _campaign = std::make_unique<ProgramCampaign>(setup);
 }
 
 void Program::wire_scenes() {
@@ -758,7 +772,21 @@ void Program::wire_match_settings(GameBoard* board) {
   }
   QPointer<InMatchMenu> host(menu);
   // Its Settings button opens this screen over it.
-  settings->set_host(new InMatchSettingsHost(menu, &_window, _features.has("web"), settings));
+  InMatchSettingsHost::CampaignBattle campaign;
+  GameManager* match = _match->match();
+  PlayerState* player = _match->player();
+  campaign.running = [match] { return match->match_config.is_campaign_combat && match->match_active; };
+  campaign.surrender = [match, player] {
+    match->match_active = false;
+    Q_EMIT player->game_over(false);
+  };
+  ProgramCampaign* story = _campaign.get();
+  SceneManager* scenes = &_scenes;
+  campaign.leave = [story, scenes] {
+    story->state().abandon_campaign_combat();
+    scenes->return_to_main_menu();
+  };
+  settings->set_host(new InMatchSettingsHost(menu, &_window, _features.has("web"), settings, std::move(campaign)));
   QObject::connect(settings, &SettingsMenu::closed, menu, [host] {
     if (host) host->close_menu();
   });

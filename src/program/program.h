@@ -87,6 +87,7 @@ class ServerMatchAccount;
 class DisplayEffectQuality;
 struct AdminServices;
 class ProgramSceneServices;
+class ProgramCampaign;
 class ProgramInspectionSources;
 class ProgramMobileHooks;
 class ProgramResultExits;
@@ -159,6 +160,7 @@ class Program {
   RoyaleOnScreen& royale() { return *_royale; }
   ProgramResultExits* result_exits() { return _result_exits.get(); }
   SceneManager& scenes() { return _scenes; }
+  ProgramCampaign& campaign() { return *_campaign; }
   MatchWiring& wiring() { return *_wiring; }
   ServerAPI& server() { return *_server; }
   Appearance& appearance() { return *_appearance; }
@@ -195,6 +197,7 @@ class Program {
   void wire_match_sounds_and_toasts();
   void wire_shop_and_cards();
   void wire_scenes();
+  void wire_campaign();
   void wire_card_inspection();
   void wire_results();
   void wire_skin_to_match();
@@ -289,6 +292,7 @@ class Program {
   StartChoices _start_choices;  // the last duel's choices, offered again after it
   std::unique_ptr<ProgramSceneServices> _scene_services;  // the match start and the editor gate the switcher asks
   SceneManager _scenes;
+  std::unique_ptr<ProgramCampaign> _campaign;  // the story scene, its progress and the way back after a battle
   std::unique_ptr<MatchWiring> _wiring;
   // The game server's client; the token lives in the protected store, never
   // in a settings file. The platform and the profile come first: the client

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 #include "screens/settings/feedback_dialog.h"
 #include "screens/settings/settings_menu.h"
@@ -16,10 +17,19 @@ class ServerAPI;
 
 class InMatchSettingsHost : public QObject, public SettingsMenuHost, public MenuSettings {
  public:
-  InMatchSettingsHost(InMatchMenu* menu, QWidget* window, bool web, SettingsMenu* settings);
+  // What the screen does in a campaign battle: whether one runs, its
+  // surrender (the battle ends as lost) and leaving it unfought.
+  struct CampaignBattle {
+    std::function<bool()> running;
+    std::function<void()> surrender;
+    std::function<void()> leave;
+  };
+  InMatchSettingsHost(InMatchMenu* menu, QWidget* window, bool web, SettingsMenu* settings,
+                      CampaignBattle campaign = {});
   ~InMatchSettingsHost() override;
   SettingsContext context() const override;
   void leave_match() override;
+  void leave_battle() override;
   void quit() override;
   // The menu's own panel steps aside while the screen stands over it; the
   // menu shows it again when it closes.
@@ -30,6 +40,7 @@ class InMatchSettingsHost : public QObject, public SettingsMenuHost, public Menu
   QPointer<QWidget> _window;
   bool _web;
   QPointer<SettingsMenu> _settings;
+  CampaignBattle _campaign;
 };
 
 // The version line every settings screen shows: the program's.

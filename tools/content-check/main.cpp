@@ -16,11 +16,24 @@
 #include "core/content_canonical.h"
 #include "core/paths.h"
 #include "hero_skill_check.h"
+#include "model/campaign/campaign_check.h"
 #include "rule_text_check.h"
 #include "ui_asset_check.h"
 #include "user_path_check.h"
 
 namespace {
+
+// The campaign loaded as the game loads it; data paths stay inside the root.
+int print_campaign(const std::string& root, std::ostream& out, int status) {
+  if (status == 2) return status;
+  const std::vector<std::string> found = CampaignCheck::problems([&root](const std::string& rel) {
+    return Paths::is_safe_relative(rel) ? Paths::join(root, rel) : std::string();
+  });
+  for (const std::string& line : found) out << "data/campaign: error: " << line << "\n";
+  out << "campaign: " << found.size() << (found.size() == 1 ? " error" : " errors") << "\n";
+  if (status != 0) return status;
+  return found.empty() ? 0 : 1;
+}
 
 int print_version(const std::string& root) {
   if (!std::filesystem::is_directory(root)) {
@@ -81,5 +94,6 @@ int main(int argc, char** argv) {
   status = RuleTextCheck::print_all(root, std::cout, status);
   status = UiAssetCheck::print_all(root, std::cout, status);
   status = UserPathCheck::print_all(root, std::cout, status);
+  status = print_campaign(root, std::cout, status);
   return AbilityIconCheck::print_all(root, std::cout, status);
 }

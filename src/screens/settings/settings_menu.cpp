@@ -175,8 +175,18 @@ SettingsMenu::SettingsMenu(QWidget* parent, SettingsMenuServices services)
   _resume = action("ResumeButton", "PrimaryButton", "ui.settings.resume");
   _surrender = action("SurrenderButton", "GhostButton", "ui.settings.surrender");
   _quit = action("QuitButton", "GhostButton", "ui.settings.quit");
+  _leave_battle = action("LeaveBattleButton", "GhostButton", "ui.campaign.leave_battle");
+  connect(_leave_battle, &QPushButton::clicked, this, [this] {
+    _asking_leave_battle = true;
+    set_confirm_texts();
+    ask_surrender();
+  });
   connect(_resume, &QPushButton::clicked, this, [this] { close_menu(); });
-  connect(_surrender, &QPushButton::clicked, this, [this] { on_surrender(); });
+  connect(_surrender, &QPushButton::clicked, this, [this] {
+    _asking_leave_battle = false;
+    set_confirm_texts();
+    on_surrender();
+  });
   connect(_quit, &QPushButton::clicked, this, [this] {
     if (_paused_game && _pause) _pause->set_game_paused(false);
     _paused_game = false;
@@ -324,7 +334,9 @@ void SettingsMenu::build_confirm() {
   connect(_confirm_ok, &QPushButton::clicked, this, [this] {
     _confirm->hide();
     hide_for_action();
-    if (_host) _host->leave_match();
+    if (!_host) return;
+    if (_asking_leave_battle) _host->leave_battle();
+    else _host->leave_match();
   });
   panel->installEventFilter(this);
   _confirm = panel;
@@ -340,11 +352,6 @@ void SettingsMenu::retranslate() {
   _hints->setToolTip(QString::fromStdString(t("ui.settings.strategy_hints_hint")));
   _hints->setAccessibleName(QString::fromStdString(t("ui.settings.strategy_hints")));
   _fullscreen->setAccessibleName(QString::fromStdString(t("ui.settings.fullscreen")));
-  _confirm_title->setText(QString::fromStdString(t("ui.settings.leave_title", "Leave Match?")));
-  _confirm_text->setText(
-      QString::fromStdString(t("ui.settings.leave_text", "Surrender and return to the main menu?")));
-  _confirm_ok->setText(QString::fromStdString(t("ui.settings.leave_ok", "Surrender")));
-  _confirm_cancel->setText(QString::fromStdString(t("ui.common.cancel", "Cancel")));
   apply_context();
   if (is_open()) {
     set_version_line();
@@ -365,11 +372,32 @@ void SettingsMenu::relabel_lists() {
   relabel(_touch, TOUCH_KEYS);
 }
 
+void SettingsMenu::set_confirm_texts() {
+  const bool campaign = _context.campaign_battle && !_context.in_main_menu;
+  if (_asking_leave_battle) {
+    _confirm_title->setText(QString::fromStdString(t("ui.campaign.leave_battle", "Leave battle")));
+    _confirm_text->setText(QString::fromStdString(
+        t("ui.campaign.leave_battle_text", "Leave the battle? The story goes back to before it.")));
+    _confirm_ok->setText(QString::fromStdString(t("ui.campaign.leave_battle_ok", "Leave")));
+  } else {
+    _confirm_title->setText(QString::fromStdString(t("ui.settings.leave_title", "Leave Match?")));
+    _confirm_text->setText(QString::fromStdString(
+        campaign ? t("ui.campaign.surrender_text", "Surrender? The battle counts as lost.")
+                 : t("ui.settings.leave_text", "Surrender and return to the main menu?")));
+    _confirm_ok->setText(QString::fromStdString(t("ui.settings.leave_ok", "Surrender")));
+  }
+  _confirm_cancel->setText(QString::fromStdString(t("ui.common.cancel", "Cancel")));
+}
+
 void SettingsMenu::apply_context() {
   _context = _host ? _host->context() : SettingsContext{};
+  const bool campaign = _context.campaign_battle && !_context.in_main_menu;
   _surrender->setVisible(!_context.in_main_menu);
   _surrender->setText(QString::fromStdString(
-      t(_context.watch_only ? "ui.settings.leave_replay" : "ui.settings.surrender")));
+      t(_context.watch_only ? "ui.settings.leave_replay"
+                            : campaign ? "ui.campaign.surrender_battle" : "ui.settings.surrender")));
+  _leave_battle->setVisible(campaign);
+  set_confirm_texts();
   _quit->setVisible(!_context.in_main_menu && !_context.web);
   // With no match running there is nothing to resume: the button only closes the screen.
   _resume->setText(QString::fromStdString(
@@ -480,7 +508,7 @@ void SettingsMenu::cancel_surrender() {
 
 void SettingsMenu::layout_actions() {
   std::vector<QPushButton*> shown;
-  for (QPushButton* b : {_resume, _surrender, _quit})
+  for (QPushButton* b : {_resume, _surrender, _leave_battle, _quit})
     if (!b->isHidden()) shown.push_back(b);
   while (_action_grid->count() > 0) delete _action_grid->takeAt(0);
   const QMargins m = layout()->contentsMargins();

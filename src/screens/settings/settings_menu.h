@@ -91,6 +91,7 @@ class SettingsMenu : public ThemedPanel {
   QScrollArea* body() const { return _body; }
   QWidget* confirm_panel() const { return _confirm; }
   QPushButton* confirm_button() const { return _confirm_ok; }
+  QPushButton* leave_battle_button() const { return _leave_battle; }
   QPushButton* cancel_button() const { return _confirm_cancel; }
 
  Q_SIGNALS:
@@ -118,6 +119,7 @@ class SettingsMenu : public ThemedPanel {
   void on_level_moved(const std::string& bus, int value);
   void on_surrender();
   void hide_for_action();
+  void set_confirm_texts();
   void ask_surrender();
   void cancel_surrender();
 
@@ -140,6 +142,8 @@ class SettingsMenu : public ThemedPanel {
   QPushButton* _resume = nullptr;
   QPushButton* _surrender = nullptr;
   QPushButton* _quit = nullptr;
+  QPushButton* _leave_battle = nullptr;
+  bool _asking_leave_battle = false;  // the dialog asks about leaving the battle, not surrendering
   QWidget* _confirm = nullptr;
   QLabel* _confirm_title = nullptr;
   QLabel* _confirm_text = nullptr;

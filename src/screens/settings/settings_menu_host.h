@@ -7,6 +7,7 @@ struct SettingsContext {
   bool in_main_menu = true;
   bool watch_only = false;  // a replay or live spectating
   bool web = false;         // no quit button on the web
+  bool campaign_battle = false;  // a story battle of the campaign runs
 };
 
 // Pauses the game while the screen is open (SettingsMenu::pauses_game_when_open).
@@ -22,5 +23,7 @@ struct SettingsMenuHost {
   virtual SettingsContext context() const = 0;
   // Surrender after the question, or leave a replay at once.
   virtual void leave_match() = 0;
+  // Leaves a campaign battle as if it was never fought (after the question).
+  virtual void leave_battle() = 0;
   virtual void quit() = 0;
 };

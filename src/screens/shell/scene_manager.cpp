@@ -159,5 +159,16 @@ void SceneManager::return_to_main_menu() {
 
 void SceneManager::on_match_ended() {
   clear_current();
+  if (_campaign) {
+    if (_campaign->take_open_map_after_match()) {
+      open_world_map();
+      return;
+    }
+    const std::string node = _campaign->consume_pending_return_node();
+    if (!node.empty()) {
+      open_story_scene(node);
+      return;
+    }
+  }
   show_main_menu();
 }

@@ -39,6 +39,8 @@ class SceneManager : public QObject {
   void set_match_starter(MatchStarter* starter) { _match_starter = starter; }
   // The editor gate (AdminAccess); none: the admin panel never opens.
   void set_admin_gate(const AdminGate* gate) { _admin_gate = gate; }
+  // The campaign's way back after a match; none: the main menu comes back.
+  void set_campaign_returns(CampaignReturns* returns) { _campaign = returns; }
 
   // Start-up: the safe area, then the first mount after the start-up frame.
   void start();
@@ -70,6 +72,7 @@ class SceneManager : public QObject {
  private:
   MatchStarter* _match_starter = nullptr;
   const AdminGate* _admin_gate = nullptr;
+  CampaignReturns* _campaign = nullptr;
   void clear_current();
   void free_start_screen();
   void let_go(QWidget* screen);

@@ -3,6 +3,7 @@
 // game_board_layout.cpp.
 #include "screens/table/game_board.h"
 
+#include <QLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
@@ -11,6 +12,8 @@
 #include "screens/card/card_text.h"
 #include "screens/card/card_ui.h"
 #include "screens/table/card_drop_zone.h"
+#include "screens/campaign/story_objectives_panel.h"
+#include "screens/card/card_text.h"
 #include "screens/table/frost_overlay.h"
 #include "screens/table/hero_hud.h"
 #include "screens/table/match_hud.h"
@@ -190,6 +193,24 @@ int GameBoard::current_phase() const {
 
 bool GameBoard::_touch() const { return CardMatchHooks::of(this).touch_ui(); }
 bool GameBoard::story_tavern() const { return _story && _story->is_story_tavern(); }
+
+void GameBoard::show_story_objectives(const std::vector<ObjectiveLine>& lines) {
+  if (lines.empty() && !_objectives) return;
+  if (!_objectives) {
+    _objectives = new StoryObjectivesPanel(card_t(this, "ui.story_battle.title", "Objectives"), this);
+  }
+  _objectives->show_lines(lines);
+  place_story_objectives();
+}
+
+void GameBoard::place_story_objectives() {
+  if (!_objectives) return;
+  if (_objectives->layout()) _objectives->layout()->activate();
+  _objectives->adjustSize();
+  // Near the top right corner, under the menu button.
+  _objectives->move(std::max(0, width() - _objectives->width() - 24), 84);
+  _objectives->raise();
+}
 bool GameBoard::watching() const { return CardMatchHooks::of(this).watch_only(); }
 
 QWidget* GameBoard::member(const std::string& name) const {

@@ -16,6 +16,8 @@
 #include "screens/table/match_screen_services.h"
 
 class CardDropZone;
+class StoryObjectivesPanel;
+struct ObjectiveLine;
 class HeroHUD;
 class MatchHUD;
 class MatchOverlays;
@@ -59,6 +61,10 @@ class GameBoard : public QWidget {
   // The match this screen shows (none: a local duel outside a match) and the story tavern (none: not one).
   void set_match(BoardMatch* match) { _match = match; }
   void set_story_tavern(StoryTavern* tavern) { _story = tavern; }
+  // The objectives panel near the top right corner, made on first need; an empty list hides it.
+  void show_story_objectives(const std::vector<ObjectiveLine>& lines);
+  StoryObjectivesPanel* story_objectives() const { return _objectives; }
+  void place_story_objectives();
   bool story_tavern() const;
   // Only watching: the card hooks' online client says so.
   bool watching() const;
@@ -174,6 +180,7 @@ class GameBoard : public QWidget {
   MatchScreenServices _services;
   BoardMatch* _match = nullptr;
   StoryTavern* _story = nullptr;
+  StoryObjectivesPanel* _objectives = nullptr;
   QWidget* _hud = nullptr;
   QWidget* _draft_overlay = nullptr;
   QMetaObject::Connection _draft_on_top;

@@ -18,6 +18,7 @@
 void GameBoard::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   _on_board_resized();
+  place_story_objectives();
 }
 
 void GameBoard::_on_board_resized() {

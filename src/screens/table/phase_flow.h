@@ -41,7 +41,7 @@ struct MusicVariants {
 };
 
 // The campaign's record of a combat it sent the player into
-// (CampaignState.record_combat_result). The program runs no campaign yet.
+// (CampaignState.record_combat_result).
 struct CampaignResults {
   virtual ~CampaignResults() = default;
   virtual void record_combat_result(bool won, const std::string& hero_id) = 0;

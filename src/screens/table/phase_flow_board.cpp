@@ -36,6 +36,10 @@ void PhaseFlowBoard::play_fallen_deaths() {
   }
 }
 
+void PhaseFlowBoard::show_story_objectives(const std::vector<ObjectiveLine>& lines) {
+  if (_board) _board->show_story_objectives(lines);
+}
+
 void PhaseFlowBoard::set_input_blocked(bool blocked) {
   if (_flow) _flow->set_input_blocked(blocked);
 }

@@ -28,6 +28,7 @@ class PhaseFlowBoard : public MatchScreen {
   void clear_enemy_board() override;
   void close_hero_draft() override;
   void reopen_hero_draft() override;
+  void show_story_objectives(const std::vector<ObjectiveLine>& lines) override;
 
  private:
   std::vector<QObject*> cards_of(CardDropZone* zone) const;

@@ -19,6 +19,7 @@
 #include "model/match/match_streams.h"
 #include "services/app/clock.h"
 #include "services/app/frame_clock.h"
+#include "services/match/story_objective_lines.h"
 #include "services/match/combat_controller.h"
 #include "services/match/duel_bot.h"
 #include "services/match/event_bus.h"
@@ -439,7 +440,21 @@ void GameManager::begin_story_battle() {
   if (!match_active || !game_board() || !_host || !_local_seat) return;
   _local_seat->show_without_tavern();
   if (_ai_controller) bot()->show_model_seat();
+  show_story_objectives(0, 0);
   start_combat_phase();
+}
+
+void GameManager::show_story_objectives(int outcome, int fights_done) {
+  if (!game_board() || !_host) return;
+  StoryBattleProgress progress;
+  progress.round = _story_round;
+  progress.fights_done = fights_done;
+  progress.outcome = outcome;
+  progress.fallen = _story_fallen;
+  for (const CombatUnit& u : _host->model().seat(DUEL_BOT_SEAT).board)
+    if (u.health > 0) progress.enemy_cards.push_back(u.card_id);
+  progress.enemies_left = !progress.enemy_cards.empty();
+  game_board()->show_story_objectives(story_objective_lines(match_config, progress, cards(), _i18n));
 }
 
 void GameManager::end_story_round() {
@@ -463,6 +478,7 @@ void GameManager::end_story_round() {
   }
   if (game_board()) game_board()->play_fallen_deaths();
   const int outcome = story_outcome();
+  show_story_objectives(outcome, _story_round);
   if (outcome == 0) {
     // The next fight from the boards as they stand, once this one has wound down.
     ++_story_round;

@@ -250,6 +250,8 @@ class GameManager : public QObject {
   void end_story_round();
   // 1 won, -1 lost, 0 undecided, from the seats as the last fight left them.
   int story_outcome() const;
+  // The battle's objectives as they stand, to the match screen.
+  void show_story_objectives(int outcome, int fights_done);
   void create_duel_bot(const std::string& enemy_faction, const std::string& difficulty);
   void free_duel_bot();
   bool decide_draft() const;

@@ -20,6 +20,7 @@ class DuelBot;
 class EventBus;
 class CombatEngine;
 struct MatchConfig;
+struct ObjectiveLine;
 
 // The registered match screen (GameBoard). Its QObject is the screen's
 // identity: waits check that the same screen is still registered.
@@ -40,6 +41,8 @@ class MatchScreen {
   // The hero draft closes (the server chose), or opens again (the pick was taken).
   virtual void close_hero_draft() {}
   virtual void reopen_hero_draft() {}
+  // A story battle's objectives; an empty list hides them.
+  virtual void show_story_objectives(const std::vector<ObjectiveLine>& lines) { (void)lines; }
 };
 
 // The online buy phase on the match screen (OnlineBuySync): it adopts the

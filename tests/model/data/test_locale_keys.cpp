@@ -286,6 +286,11 @@ std::vector<Family> families(const fs::path& root) {
   // The platforms an account can be linked to, and what a tournament reminder asks.
   out.push_back({"ui.store.", {"ui.store.yandex", "ui.store.vk", "ui.store.fake"}, ""});
   out.push_back({"ui.tournament.alert.", {"ui.tournament.alert.checkin", "ui.tournament.alert.match"}, ""});
+  // The kinds of a campaign reward, as the reward overlay names them.
+  out.push_back({"ui.campaign.reward.kind.",
+                 {"ui.campaign.reward.kind.active", "ui.campaign.reward.kind.passive", "ui.campaign.reward.kind.item",
+                  "ui.campaign.reward.kind.ally", "ui.campaign.reward.kind.gold"},
+                 ""});
 
   return out;
 }

@@ -35,9 +35,10 @@ namespace {
 // The screen's host as a test sets it: a context, and how often each way out was taken.
 struct RecordingHost : SettingsMenuHost {
   SettingsContext shown;
-  int left = 0, quits = 0;
+  int left = 0, quits = 0, left_battles = 0;
   SettingsContext context() const override { return shown; }
   void leave_match() override { ++left; }
+  void leave_battle() override { ++left_battles; }
   void quit() override { ++quits; }
 };
 

@@ -35,7 +35,7 @@ Dict full_config() {
       {"story_battle", true},
       {"trial", "trial_1"},
       {"is_campaign_combat", true},
-      {"campaign_hero", "hero_elected"},
+      {"campaign_hero", "kyle"},
       {"campaign_id", "chapter_1"},
       {"story_tavern", {{{"card", "c1"}, {"cost", 2}}, {{"card", "c2"}}}},
       {"battle_gold", 4},

@@ -1,0 +1,101 @@
+#include "program/wiring_campaign.h"
+
+#include "core/paths.h"
+#include "core/random_source.h"
+#include "core/text.h"
+#include "model/data/hero_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/campaign/story_scene_ui.h"
+#include "screens/shell/notification_manager.h"
+#include "screens/shell/scene_manager.h"
+#include "screens/table/game_board.h"
+#include "screens/table/phase_flow_services.h"
+#include "services/app/services.h"
+#include "services/match/game_manager.h"
+#include "services/match/match_stats.h"  // game_manager.h holds a QPointer to it
+
+std::string ProgramCampaign::content_file(const std::string& relative) {
+  if (!Paths::is_safe_relative(relative)) return "";
+  return Paths::content_path(relative);
+}
+
+ProgramCampaign::ProgramCampaign(const Setup& setup) : _setup(setup), _rewards(content_file(CampaignRewards::DATA_PATH)) {
+  CampaignStateSetup state;
+  state.save_path = Paths::join(setup.user_data, CampaignState::SAVE_PATH);
+  state.rewards = &_rewards;
+  RandomSource* random = setup.random;
+  state.seed_source = [random] { return random ? random->next_u64() : 0; };
+  _state = std::make_unique<CampaignState>(state);
+  StoryEngineSetup story;
+  story.content_file = &ProgramCampaign::content_file;
+  story.state = _state.get();
+  story.i18n = setup.content ? setup.content->i18n() : nullptr;
+  _engine = std::make_unique<StoryEngine>(story);
+
+  const I18nManager* i18n = story.i18n;
+  NotificationManager* notices = setup.notices;
+  _state->ability_granted.connect([i18n, notices](const std::string& id) {
+    if (!notices) return;
+    const std::string fallback = text::replace_all("New ability unlocked: %s", "%s", id);
+    const std::string line = i18n ? i18n->t("ui.campaign.ability_unlocked", Dict{{"id", id}}, fallback) : fallback;
+    notices->show_info(QString::fromStdString(line), 2.0);
+  });
+  _state->save_failed.connect([i18n, notices](const std::string&) {
+    if (!notices) return;
+    const std::string fallback = "Campaign progress could not be saved.";
+    notices->show_warning(QString::fromStdString(i18n ? i18n->t("ui.campaign.save_failed", Dict::object(), fallback) : fallback), 4.0);
+  });
+
+  if (setup.scenes) {
+    setup.scenes->set_campaign_returns(this);
+    setup.scenes->register_screen("StorySceneUI", [this] { return new StorySceneUI(screen_services()); });
+  }
+  if (setup.match) setup.match->set_campaign(this);
+}
+
+ProgramCampaign::~ProgramCampaign() {
+  if (_setup.scenes) _setup.scenes->set_campaign_returns(nullptr);
+  if (_setup.match) _setup.match->set_campaign(nullptr);
+}
+
+CampaignScreenServices ProgramCampaign::screen_services() {
+  CampaignScreenServices s;
+  s.state = _state.get();
+  s.engine = _engine.get();
+  s.rewards = &_rewards;
+  s.i18n = _setup.content ? _setup.content->i18n() : nullptr;
+  s.frames = _setup.frames;
+  s.scenes = _setup.scenes;
+  s.notices = _setup.notices;
+  if (_setup.content && _setup.content->heroes())
+    for (const HeroData& hero : _setup.content->heroes()->get_all_hero_data()) s.heroes.push_back(hero.id);
+  SceneManager* scenes = _setup.scenes;
+  s.start_battle = [this, scenes](const Dict& config) {
+    if (scenes) scenes->start_game(with_loadout(config));
+  };
+  return s;
+}
+
+Dict ProgramCampaign::with_loadout(const Dict& config) const {
+  Dict out = config;
+  const std::string hero = dict_str(config, "campaign_hero");
+  if (!CampaignRewards::is_campaign_hero(hero)) return out;
+  Dict board = dict_arr(out, "player_board");
+  for (const std::string& card : _rewards.equipped_allies(hero, *_state))
+    if (board.size() < StoryEngine::BOARD_CAP) board.push_back(card);
+  out["player_board"] = board;
+  Dict skills = dict_arr(out, "story_skills");
+  for (const Dict& skill : _rewards.equipped_skills(hero, *_state)) skills.push_back(skill);
+  out["story_skills"] = skills;
+  return out;
+}
+
+void ProgramCampaign::record_combat_result(bool won, const std::string& hero) { _state->record_combat_result(won, hero); }
+
+bool ProgramCampaign::take_open_map_after_match() {
+  const bool open = _state->open_map_after_match;
+  _state->open_map_after_match = false;
+  return open;
+}
+
+std::string ProgramCampaign::consume_pending_return_node() { return _state->consume_pending_return_node(); }

@@ -1,0 +1,28 @@
+#pragma once
+// The objectives of a story battle as lines for its panel: the goal, the
+// rounds to survive, the cards to protect, the story skills and the round,
+// each with its state. Built by the match flow; the panel only shows them.
+#include <string>
+#include <vector>
+
+struct MatchConfig;
+class CardDatabase;
+class I18nManager;
+
+struct ObjectiveLine {
+  std::string kind;   // "goal", "protect", "skill" or "round"
+  std::string text;   // already localised
+  std::string state;  // "pending", "done", "failed" or "info"
+};
+
+struct StoryBattleProgress {
+  int round = 1;         // the fight being fought (1 for the first)
+  int fights_done = 0;   // fights settled so far
+  bool enemies_left = true;
+  std::vector<std::string> enemy_cards;  // standing on the enemy board
+  std::vector<std::string> fallen;       // watched cards of the player's that fell
+  int outcome = 0;                        // 1 won, -1 lost, 0 undecided
+};
+
+std::vector<ObjectiveLine> story_objective_lines(const MatchConfig& config, const StoryBattleProgress& progress,
+                                                 const CardDatabase* cards, const I18nManager* i18n);

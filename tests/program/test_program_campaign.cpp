@@ -1,0 +1,189 @@
+// The campaign in the program: the story scene mounted by the switcher, a
+// battle choice played headless to its result and back to the story, and an
+// abandoned battle rolled back to the world map.
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/paths.h"
+#include "model/campaign/campaign_state.h"
+#include "model/campaign/story_engine.h"
+#include "model/combat/combat_rules.h"
+#include "model/data/i18n_manager.h"
+#include "model/match/match_model.h"
+#include "program/wiring_campaign.h"
+#include "program_fixture.h"
+#include "screens/campaign/campaign_reward_panel.h"
+#include "screens/campaign/story_objectives_panel.h"
+#include "screens/campaign/story_scene_ui.h"
+#include "screens/settings/settings_menu.h"
+#include "screens/table/in_match_menu.h"
+#include "screens/table/match_overlays.h"
+#include "screens/table/game_board.h"
+#include "screens/table/phase_flow_services.h"
+#include "services/match/combat_controller.h"
+#include "services/match/event_bus.h"
+#include "services/match/game_manager.h"
+#include "services/match/match_stats.h"
+#include "services/match/player_state.h"
+
+namespace {
+
+std::string shot_dir() {
+  const QString dir = qEnvironmentVariableIsSet("QUORVAL_SHOTS") ? qEnvironmentVariable("QUORVAL_SHOTS")
+                                                                 : QDir::temp().filePath("program-shots");
+  QDir().mkpath(dir);
+  return dir.toStdString();
+}
+
+class ProgramCampaignTest : public ProgramFixture {
+ protected:
+  void start(bool fixture_story) {
+    if (fixture_story) Paths::set_content_overlay(std::string(QUORVAL_FIXTURES) + "/campaign/e2e");
+    Program::Options options;
+    options.threaded_bots = false;
+    start_program(options, 99);
+  }
+  void TearDown() override {
+    ProgramFixture::TearDown();
+    Paths::set_content_overlay("");
+  }
+  CampaignState& state() { return program->campaign().state(); }
+  QString scene_name() { return program->scenes().current_scene() ? program->scenes().current_scene()->objectName() : ""; }
+  StorySceneUI* story() { return qobject_cast<StorySceneUI*>(program->scenes().current_scene()); }
+
+  bool strike_if_my_turn() {
+    CombatController* driver = program->match().driver();
+    if (!driver->is_combat_active() || !driver->is_local_turn() || driver->is_presenting()) return false;
+    const CombatState* st = driver->get_state();
+    for (const CombatUnit* u : CombatRules::ready_attackers(*st, driver->local_side)) {
+      const std::vector<TargetRef> targets = CombatRules::attack_targets(*st, u);
+      if (!targets.empty() &&
+          driver->submit_action(CombatAction::attack(driver->local_side, u->uid, targets.front())).empty())
+        break;
+    }
+    return true;
+  }
+  // Picks a choice of the story scene by its text.
+  void pick(const QString& text) {
+    StorySceneUI* scene = story();
+    ASSERT_TRUE(scene);
+    scene->finish_typewriter();
+    for (QPushButton* b : scene->choice_buttons())
+      if (b->text() == text) {
+        QTest::mouseClick(b, Qt::LeftButton);
+        step(2);
+        return;
+      }
+    FAIL() << "no choice " << text.toStdString();
+  }
+  // Plays the running story battle until the match is decided; the result.
+  bool play_out() {
+    GameManager* match = program->match().match();
+    for (int i = 0; i < 20000 && match->match_active; ++i) {
+      strike_if_my_turn();
+      step();
+    }
+    EXPECT_FALSE(match->match_active) << "the story battle did not end";
+    return match->last_result().value_or(false);
+  }
+};
+
+}  // namespace
+
+TEST_F(ProgramCampaignTest, StorySceneOfThePackagedPrologueAtThreeSizes) {
+  start(false);
+  for (QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+    program->window().resize(size);
+    program->scenes().open_story_scene("prologue_kyle");
+    step(2);
+    ASSERT_TRUE(story());
+    step(60 * 8);
+    EXPECT_TRUE(story()->choices_ready());
+    EXPECT_EQ(story()->findChild<QLabel*>("SpeakerLabel")->text().toStdString(),
+              program->content().i18n()->t("story.char.kyle"));
+    const QImage shot = program->window().grab().toImage();
+    EXPECT_EQ(shot.size(), size);
+    shot.save(QString::fromStdString(shot_dir()) + QString("/story_%1x%2.png").arg(size.width()).arg(size.height()));
+  }
+  state().pending_reward = {{"hero", "kyle"}, {"choices", {"kyle_rally", "kyle_resolve", "purse_small"}}, {"gold", 20}};
+  program->window().resize(1280, 720);
+  program->scenes().open_story_scene("prologue_start");
+  step(30);
+  auto* overlay = story()->findChild<CampaignRewardPanel*>("RewardOverlay");
+  ASSERT_TRUE(overlay);
+  EXPECT_EQ(overlay->choice_buttons().size(), 3u);
+  program->window().grab().save(QString::fromStdString(shot_dir()) + "/reward_1280x720.png");
+}
+
+TEST_F(ProgramCampaignTest, BattleChoicePlaysOnTheModelAndReturnsToItsResultNode) {
+  start(true);
+  struct Case {
+    const char* choice;
+    bool expect_win;
+    const char* node;
+  };
+  for (const Case& c : {Case{"Strong", true, "combat_e2e_strong_victory"}, Case{"Weak", false, "combat_e2e_weak_defeat"}}) {
+    // The chapter resumes at its current node: the second battle starts from the first node again.
+    program->scenes().open_story_scene("e2e_start");
+    step(2);
+    const int64_t gold_before = state().campaign_gold;
+    pick(c.choice);
+    ASSERT_EQ(scene_name(), "GameBoard") << c.choice;
+    EXPECT_TRUE(state().is_in_campaign_combat());
+    ASSERT_TRUE(program->match().match()->match_model()) << "the story battle is not on the match model";
+    step(3);
+    auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+    ASSERT_TRUE(board && board->story_objectives());
+    EXPECT_TRUE(board->story_objectives()->isVisible()) << "a story battle shows its objectives";
+    const QRect at = board->story_objectives()->geometry();
+    EXPECT_TRUE(board->rect().contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+    EXPECT_GT(at.height(), 40);
+    board->story_objectives()->grab().save(QString::fromStdString(shot_dir()) + "/objectives_" + c.choice + ".png");
+    board->grab().save(QString::fromStdString(shot_dir()) + "/story_battle_" + c.choice + ".png");
+    EXPECT_EQ(play_out(), c.expect_win) << c.choice;
+    EXPECT_FALSE(state().is_in_campaign_combat());
+    // Leaving the results ends the match: the story goes on at the result's node.
+    Q_EMIT program->match().bus()->match_ended();
+    step(3);
+    ASSERT_EQ(scene_name(), "StorySceneUI") << c.choice;
+    EXPECT_EQ(story()->node_id(), c.node);
+    EXPECT_EQ(state().get_flag("chose_fight"), true);
+    if (c.expect_win) {
+      // Kyle's won battle paid its gold and offers a reward over the story.
+      EXPECT_EQ(state().campaign_gold, gold_before + program->campaign().rewards().gold_per_win());
+      EXPECT_TRUE(story()->findChild<CampaignRewardPanel*>("RewardOverlay"));
+      state().pending_reward = Dict::object();
+    } else {
+      EXPECT_EQ(state().campaign_gold, gold_before) << "no campaign hero, no gold";
+    }
+  }
+}
+
+TEST_F(ProgramCampaignTest, BattleLeftFromTheSettingsLandsOnTheWorldMapRolledBack) {
+  start(true);
+  program->scenes().open_story_scene(program->campaign().engine().begin_chapter("e2e"));
+  step(2);
+  pick("Strong");
+  auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+  ASSERT_TRUE(board);
+  EXPECT_EQ(state().get_flag("chose_fight"), true);
+  board->overlays->menu_button()->click();
+  step();
+  QTest::mouseClick(board->overlays->settings_menu()->settings_button(), Qt::LeftButton);
+  step();
+  auto* settings = board->findChild<SettingsMenu*>("SettingsScreen");
+  ASSERT_TRUE(settings && settings->is_open());
+  ASSERT_TRUE(settings->leave_battle_button()->isVisibleTo(settings)) << "a campaign battle offers to leave it";
+  QTest::mouseClick(settings->leave_battle_button(), Qt::LeftButton);
+  step();
+  QTest::mouseClick(settings->confirm_button(), Qt::LeftButton);
+  step(3);
+  EXPECT_EQ(scene_name(), "WorldMapUI");
+  EXPECT_FALSE(state().has_flag("chose_fight"));
+  EXPECT_EQ(state().current_node_id, "e2e_start");
+  EXPECT_FALSE(state().open_map_after_match) << "the switcher took the flag";
+}

@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""The campaign's pictures, painted like the interface pictures of ui_art.py:
+story scene backgrounds, chapter covers, the campaign heroes' portraits and
+the reward icons (ally rewards show their card's own art).
+
+Everything is seeded by its key, so a re-run writes identical files into
+content/assets/images/campaign/. The SVG masters stay in the build folder.
+"""
+import json
+import os
+
+import gen_art as g
+import ui_art as ui
+
+OUT_DIR = os.path.join(g.ROOT, "content", "assets", "images", "campaign")
+MASTER_DIR = os.path.join(g.BUILD_DIR, "campaign")
+
+# key -> (folder, width, height, theme)
+BACKGROUNDS = {
+    "oakhaven": ("scenes", 1920, 1080, "main_menu"),
+    "gate": ("scenes", 1920, 1080, "combat"),
+    "mirefield": ("scenes", 1920, 1080, "world_map"),
+    "prologue": ("covers", 768, 432, "main_menu"),
+    "chapter_1": ("covers", 768, 432, "world_map"),
+}
+# key -> (folder, colour, icon)
+EMBLEMS = {
+    "kyle": ("portraits", "#d9a441", "visored-helm"),
+    "lina": ("portraits", "#7fc8a9", "hooded-figure"),
+    "kyle_rally": ("rewards", "#d9a441", "knight-banner"),
+    "kyle_resolve": ("rewards", "#d9a441", "templar-shield"),
+    "kyle_banner": ("rewards", "#d9a441", "tattered-banner"),
+    "lina_mending": ("rewards", "#7fc8a9", "healing"),
+    "lina_vigil": ("rewards", "#7fc8a9", "heart-plus"),
+    "lina_charm": ("rewards", "#7fc8a9", "skull-staff"),
+    "purse_small": ("rewards", "#e8c35a", "two-coins"),
+    "purse_large": ("rewards", "#e8c35a", "coins-pile"),
+}
+
+
+def main():
+    with open(g.ICONS_JSON, encoding="utf-8") as f:
+        icons = json.load(f)["icons"]
+    colours = g.faction_colours()
+    jobs = []
+    for key, (folder, w, h, theme) in BACKGROUNDS.items():
+        text = ui.paint_background("campaign_" + key, w, h, {"theme": theme}, colours)
+        jobs.append((folder, key, text, w, h))
+    for key, (folder, colour, icon) in EMBLEMS.items():
+        text = ui.paint_badge("campaign_" + key, colour, icon, icons[icon])
+        jobs.append((folder, key, text, ui.STATUS_PX * 2, ui.STATUS_PX * 2))
+    raster = []
+    for folder, key, text, w, h in jobs:
+        os.makedirs(os.path.join(MASTER_DIR, folder), exist_ok=True)
+        os.makedirs(os.path.join(OUT_DIR, folder), exist_ok=True)
+        svg = os.path.join(MASTER_DIR, folder, key + ".svg")
+        g.write_text_atomic(svg, text)
+        raster.append((svg, os.path.join(OUT_DIR, folder, key + ".png"), w, h, "palette", ui.source_tag(text)))
+    g.rasterise(raster)
+    print("campaign art: %d pictures" % len(raster))
+
+
+if __name__ == "__main__":
+    main()
