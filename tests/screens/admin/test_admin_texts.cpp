@@ -138,7 +138,11 @@ TEST_F(AdminPanelTest, TheComposedRulesTextShowsBesideAnOverride) {
 }
 
 TEST_F(AdminPanelTest, WithoutARussianTableTheTextLanguageStaysRussianUntilOneIsChosen) {
-  std::filesystem::remove(file("data/locale/ru.json"));
+  // Every Russian table goes, the story's own folder's included.
+  std::vector<std::filesystem::path> russian;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(file("data/locale")))
+    if (entry.path().filename() == "ru.json") russian.push_back(entry.path());
+  for (const auto& path : russian) std::filesystem::remove(path);
   I18nSetup setup;
   setup.locale_dir = file("data/locale");
   setup.settings_path = file("settings.cfg");
