@@ -199,7 +199,12 @@ TEST(DevRoyaleRooms, TheFightLogHoldsEachFinishedFightAndItReplays) {
   me.peer.send("get_fight_log", {{"fight_id", "no_such_fight"}});
   EXPECT_TRUE(me.await("fight_log").value("fight").toObject().isEmpty());
   me.peer.send("get_fight_log", QJsonObject{});
-  EXPECT_EQ(me.await("fight_log").value("fights").toArray().size(), 3);
+  const QJsonArray all = me.await("fight_log").value("fights").toArray();
+  EXPECT_EQ(all.size(), 3);
+  // The bots bought before the fight: some fight had units and moves.
+  int moves = 0;
+  for (const QJsonValue& f : all) moves += f.toObject().value("actions").toArray().size();
+  EXPECT_GT(moves, 0);
 }
 
 TEST(DevRoyaleRooms, SearchersOfOneSizeShareARoomFilledWithBotsAfterTheWait) {
@@ -273,4 +278,58 @@ TEST(DevRoyaleRooms, TheLastClientLeavingEndsTheRoyaleWithEverySeatPlaced) {
   // The leaver is last of the five; the bots are ranked as they stand.
   EXPECT_EQ(log["placements"]["0"].get<int>(), 5);
   EXPECT_EQ(log["placements"].size(), 5u);
+}
+
+TEST(DevRoyaleRooms, ALobbysRoyaleOpensARoomWithItsPlayersAndServerBots) {
+  RoomServer rs;
+  RoomPlayer host(rs.server->ws_url()), guest(rs.server->ws_url());
+  const auto identity = [](const QString& name) {
+    return QJsonObject{{"name", name}, {"faction", "humans"}, {"client_version", "0.1.0"}, {"content_version", "any"}};
+  };
+  host.peer.send("create_lobby", identity("Ann"));
+  const QString code = host.await("lobby_joined").value("code").toString();
+  host.peer.send("set_lobby_options", {{"mode", "online_royale"}, {"player_count", 4}});
+  QJsonObject in = identity("Bob");
+  in["code"] = code;
+  in["role"] = "player";
+  guest.peer.send("join_lobby", in);
+  guest.await("lobby_joined");
+  for (RoomPlayer* p : {&host, &guest}) p->peer.send("set_ready", {{"ready", true}});
+  host.peer.drain();
+  guest.peer.drain();
+  host.peer.send("start_lobby_match");
+  const QJsonObject a = host.await("online_match_started"), b = guest.await("online_match_started");
+  EXPECT_EQ(a.value("room_id"), b.value("room_id"));
+  EXPECT_EQ(a.value("mode").toString(), "online_royale");
+  EXPECT_EQ(a.value("seat_count").toInt(), 4);
+  ASSERT_NE(rs.server->rooms().royale(a.value("room_id").toString()), nullptr);
+  EXPECT_EQ(rs.server->rooms().royale(a.value("room_id").toString())->seat_count(), 4);
+  int bots = 0;
+  for (const QJsonValue& s : b.value("seats").toArray()) bots += s.toObject().value("is_bot").toBool() ? 1 : 0;
+  EXPECT_EQ(bots, 2);
+}
+
+TEST(DevRoyaleRooms, AClientThatDoesNotComeBackForfeitsAfterTheResumeWindow) {
+  DevRoomsOptions options;
+  options.resume_window_ms = 40'000;
+  RoomServer rs(options);
+  QString room_id;
+  {
+    RoomPlayer me(rs.server->ws_url());
+    me.peer.send("find_match", royale_search(3));
+    room_id = me.await("online_match_started").value("room_id").toString();
+  }
+  // The server has seen the socket go.
+  ASSERT_TRUE(wait_for([&] { return rs.server->ws_connection_count() == 0; }));
+  ASSERT_NE(rs.server->rooms().royale(room_id), nullptr);
+  rs.advance(39'000);
+  EXPECT_EQ(rs.server->rooms().room_count(), 1);
+  rs.advance(2'000);
+  ASSERT_EQ(rs.server->rooms().room_count(), 0);
+  const Dict log = rs.server->rooms().room_log(room_id);
+  EXPECT_EQ(log["result"]["reason"].get<std::string>(), "disconnect");
+  EXPECT_EQ(log["placements"]["0"].get<int>(), 3);
+  const DevRoom::Replayed replayed = DevRoom::replay(log, content().rules, content().content.catalogs());
+  ASSERT_TRUE(replayed.ok) << replayed.error;
+  EXPECT_EQ(replayed.fingerprint, log["fingerprint"].get<std::string>());
 }
