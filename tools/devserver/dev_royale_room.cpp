@@ -287,7 +287,12 @@ void DevRoyaleRoom::buy_intent(int seat, const Dict& payload, int64_t now_ms) {
              {"events", list_of(out.seat_combat_events(seat))},
              {"client_seq", seq},
              {"state", DevRoom::buy_snapshot(_host->view_for(seat))}});
-  if (ok) after_buy_command(now_ms);
+  if (!ok) return;
+  // The others' rosters follow a seat's tier and finished turn.
+  if (intent == "upgrade" || intent == "end_turn")
+    for (int s = 0; s < seat_count(); ++s)
+      if (s != seat && !is_bot(s) && !_left[static_cast<size_t>(s)]) _send(s, "royale_seat_update", seat_record(seat));
+  after_buy_command(now_ms);
 }
 
 void DevRoyaleRoom::combat_action(int seat, const Dict& payload, int64_t) {
@@ -446,6 +451,10 @@ void DevRoyaleRoom::finish_round(int64_t now_ms) {
                              {"result", f.record["result"]}});
     _records[f.pair.fight_id] = f.record;
     _record_order.push_back(f.pair.fight_id);
+  }
+  while (_record_order.size() > MAX_KEPT_FIGHTS) {
+    _records.erase(_record_order.front());
+    _record_order.erase(_record_order.begin());
   }
   // A seat that left falls with this round's settlement.
   for (int s = 0; s < seat_count(); ++s)

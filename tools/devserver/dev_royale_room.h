@@ -29,7 +29,8 @@ class DevRoyaleRoom : public DevHostedRoom {
  public:
   static constexpr int MIN_SEATS = 2;
   static constexpr int MAX_SEATS = 100;
-  static constexpr int MAX_LOG_FIGHTS = 400;  // records one "fight_log" of every fight carries, newest kept
+  static constexpr size_t MAX_LOG_FIGHTS = 400;    // records one "fight_log" of every fight carries, newest kept
+  static constexpr size_t MAX_KEPT_FIGHTS = 2000;  // full records the room holds, newest kept
 
   DevRoyaleRoom(std::string room_id, uint64_t seed, std::vector<DevRoomSeat> seats, const GameRules& rules,
                 const MatchCatalogs& catalogs, DevRoomTimes times, Send send);

@@ -234,6 +234,17 @@ TEST(DevRoyaleRooms, SearchersOfOneSizeShareARoomFilledWithBotsAfterTheWait) {
   EXPECT_EQ(so.value("seat_count").toInt(), 6);
   EXPECT_EQ(rs.server->rooms().room_count(), 2);
   EXPECT_EQ(rs.server->rooms().queue_size(), 0);
+
+  // One client's finished turn shows on the other's roster; the round waits for the second.
+  for (RoomPlayer* p : {&a, &b}) p->peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  for (RoomPlayer* p : {&a, &b}) p->await("buy_state");
+  a.intent("end_turn");
+  const QJsonObject update = b.await("royale_seat_update");
+  EXPECT_EQ(update.value("side").toInt(), sa.value("side").toInt());
+  EXPECT_EQ(update.value("name").toString(), "Ann");
+  EXPECT_EQ(rs.server->rooms().royale(sa.value("room_id").toString())->phase_name(), "buy");
+  b.intent("end_turn");
+  EXPECT_EQ(a.await("royale_round_combat").value("round").toInt(), 1);
 }
 
 TEST(DevRoyaleRooms, ADroppedClientResumesWithSeatsPairsAndItsBuyState) {
