@@ -363,30 +363,38 @@ void DevRoyaleRoom::run_fights(int64_t now_ms) {
   for (int s = 0; s < seat_count(); ++s) send_buy_state(s, now_ms, true);
 }
 
-void DevRoyaleRoom::hand_out_jobs() {
-  if (_times.bot_jobs_per_client <= 0) return;
+int DevRoyaleRoom::client_for(const Fight& f, size_t& next) const {
   std::vector<int> clients;
   for (int s = 0; s < seat_count(); ++s)
-    if (!is_bot(s) && _connected[static_cast<size_t>(s)] && !_left[static_cast<size_t>(s)]) clients.push_back(s);
-  if (clients.empty()) return;
-  std::map<int, int> given;
+    if (!is_bot(s) && _connected[static_cast<size_t>(s)] && !_left[static_cast<size_t>(s)] && !f.declined.count(s))
+      clients.push_back(s);
+  for (size_t k = 0; k < clients.size(); ++k) {
+    const int c = clients[(next + k) % clients.size()];
+    int held = 0;
+    for (const Fight& other : _fights) held += other.asked.count(c) ? 1 : 0;
+    if (held < _times.bot_jobs_per_client) {
+      next = next + k + 1;
+      return c;
+    }
+  }
+  return -1;
+}
+
+void DevRoyaleRoom::send_job(Fight& f, int seat) {
+  f.asked.insert(seat);
+  _send(seat, "bot_fight_job", Dict{{"fight_id", f.pair.fight_id}, {"round", round()}, {"seat_a", f.seat_a},
+                                    {"seat_b", f.seat_b}, {"seed", std::to_string(f.pair.seed)}});
+}
+
+void DevRoyaleRoom::hand_out_jobs() {
+  if (_times.bot_jobs_per_client <= 0) return;
   size_t next = 0;
   for (Fight& f : _fights) {
     // Only fights between bots: a client never computes its own fight.
-    if (!f.asked.empty() || !is_bot(f.seat_index[0]) || (f.seat_index[1] >= 0 && !is_bot(f.seat_index[1]))) continue;
-    const int b_seat = seat_number(f.pair.b_real);
-    if (!is_bot(b_seat)) continue;
-    int chosen = -1;
-    for (size_t k = 0; k < clients.size() && chosen < 0; ++k) {
-      const int c = clients[(next + k) % clients.size()];
-      if (given[c] < _times.bot_jobs_per_client) chosen = c;
-    }
+    if (!f.asked.empty() || !is_bot(f.seat_index[0]) || !is_bot(seat_number(f.pair.b_real))) continue;
+    const int chosen = client_for(f, next);
     if (chosen < 0) break;
-    next = (next + 1) % clients.size();
-    ++given[chosen];
-    f.asked.insert(chosen);
-    _send(chosen, "bot_fight_job", Dict{{"fight_id", f.pair.fight_id}, {"round", round()}, {"seat_a", f.seat_a},
-                                        {"seat_b", f.seat_b}, {"seed", std::to_string(f.pair.seed)}});
+    send_job(f, chosen);
   }
 }
 
@@ -396,7 +404,13 @@ void DevRoyaleRoom::answer(int seat, const Dict& payload) {
     if (f.pair.fight_id != id || !f.asked.count(seat)) continue;
     f.asked.erase(seat);
     const auto declined = payload.find("declined");
-    if (declined != payload.end() && declined->is_boolean() && declined->get<bool>()) return;  // the room's run stands
+    if (declined != payload.end() && declined->is_boolean() && declined->get<bool>()) {
+      // Another client may take it; else the room's run stands.
+      f.declined.insert(seat);
+      size_t next = static_cast<size_t>(seat);
+      if (const int other = client_for(f, next); other >= 0) send_job(f, other);
+      return;
+    }
     const auto actions = payload.find("actions");
     // Key order is the sender's: the actions are compared in canonical form.
     const bool same = text_of(payload, "event_fingerprint") == f.own.event_fingerprint && actions != payload.end() &&

@@ -85,7 +85,8 @@ class DevRoyaleRoom : public DevHostedRoom {
     RoyaleSeat seat_a, seat_b;
     FightResult own;
     Dict record;
-    std::set<int> asked;  // seats whose answer is awaited
+    std::set<int> asked;     // seats whose answer is awaited
+    std::set<int> declined;  // seats that declined it (never asked again)
   };
 
   bool is_bot(int seat) const { return _seats[static_cast<size_t>(seat)].bot; }
@@ -104,6 +105,9 @@ class DevRoyaleRoom : public DevHostedRoom {
   void after_buy_command(int64_t now_ms);
   void run_fights(int64_t now_ms);
   void hand_out_jobs();
+  // A client with room for another job that has not declined this one; -1 for none.
+  int client_for(const Fight& f, size_t& next) const;
+  void send_job(Fight& f, int seat);
   void answer(int seat, const Dict& payload);
   void finish_round(int64_t now_ms);
   void place_fallen(const std::vector<int>& before);

@@ -31,13 +31,13 @@ QJsonObject fight_answer(const QJsonObject& job, bool forge) {
 
 struct RoyaleRun {
   QJsonObject started, over;
-  int jobs = 0, round_results = 0, eliminations = 0, waiting_states = 0;
+  int jobs = 0, round_results = 0, eliminations = 0, waiting_states = 0, clock_pushes = 0;
   QJsonObject last_results;
 };
 
 // Plays the client's royale to "match_over": the script's buy phases, and an
 // answer to every bot fight it is handed (forged when asked).
-RoyaleRun play_royale(RoomServer& rs, RoomPlayer& me, bool forge = false) {
+RoyaleRun play_royale(RoomServer& rs, RoomPlayer& me, bool forge = false, bool decline = false) {
   RoyaleRun out;
   me.peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
   me.await("hero_accepted");
@@ -49,6 +49,7 @@ RoyaleRun play_royale(RoomServer& rs, RoomPlayer& me, bool forge = false) {
     if (type.isEmpty()) {
       // Nothing moves without the clock: the buy phase or the wait for answers times out.
       if (++quiet > 5) break;
+      ++out.clock_pushes;
       rs.advance(120'000);
       continue;
     }
@@ -59,7 +60,8 @@ RoyaleRun play_royale(RoomServer& rs, RoomPlayer& me, bool forge = false) {
     }
     if (type == "bot_fight_job") {
       ++out.jobs;
-      me.peer.send("bot_fight_result", fight_answer(p, forge));
+      if (decline) me.peer.send("bot_fight_result", {{"fight_id", p.value("fight_id")}, {"round", p.value("round")}, {"declined", true}});
+      else me.peer.send("bot_fight_result", fight_answer(p, forge));
     }
     if (type == "royale_round_results") {
       ++out.round_results;
@@ -343,4 +345,75 @@ TEST(DevRoyaleRooms, AClientThatDoesNotComeBackForfeitsAfterTheResumeWindow) {
   const DevRoom::Replayed replayed = DevRoom::replay(log, content().rules, content().content.catalogs());
   ASSERT_TRUE(replayed.ok) << replayed.error;
   EXPECT_EQ(replayed.fingerprint, log["fingerprint"].get<std::string>());
+}
+
+TEST(DevRoyaleRooms, DeclinedBotFightsAreTheRoomsOwnWithoutWaitingForTheClock) {
+  RoomServer rs;
+  RoomPlayer me(rs.server->ws_url());
+  me.peer.send("find_match", royale_search(8));
+  const QString room_id = me.await("online_match_started").value("room_id").toString();
+  const RoyaleRun run = play_royale(rs, me, false, true);
+  ASSERT_FALSE(run.over.isEmpty());
+  EXPECT_GT(run.jobs, 0);
+  EXPECT_EQ(run.clock_pushes, 0);
+  const Dict log = rs.server->rooms().room_log(room_id);
+  EXPECT_EQ(log["answers"]["agreed"].get<int>(), 0);
+  EXPECT_EQ(log["answers"]["refused"].get<int>(), 0);
+}
+
+TEST(DevRoyaleRooms, AFightOneClientDeclinesGoesToAnother) {
+  DevRoomsOptions options;
+  options.bot_wait_ms = 1'000;
+  RoomServer rs(options);
+  RoomPlayer a(rs.server->ws_url()), b(rs.server->ws_url());
+  a.peer.send("find_match", royale_search(6, false, "Ann"));
+  a.await("queue_update");
+  b.peer.send("find_match", royale_search(6, false, "Bob"));
+  b.await("queue_update");
+  rs.advance(1'000);
+  const int side_a = a.await("online_match_started").value("side").toInt();
+  const int side_b = b.await("online_match_started").value("side").toInt();
+  // The first client by seat is handed the round's first bot fight.
+  RoomPlayer& first = side_a < side_b ? a : b;
+  RoomPlayer& second = side_a < side_b ? b : a;
+  for (RoomPlayer* p : {&a, &b}) p->peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  for (RoomPlayer* p : {&a, &b}) p->await("buy_state");
+  a.intent("end_turn");
+  b.intent("end_turn");
+  const QJsonObject job = first.await("bot_fight_job");
+  const QString id = job.value("fight_id").toString();
+  first.peer.send("bot_fight_result", {{"fight_id", id}, {"round", job.value("round")}, {"declined", true}});
+  bool handed_on = false;
+  for (int i = 0; i < 4 && !handed_on; ++i) {
+    const QJsonObject j = second.await("bot_fight_job");
+    if (j.isEmpty()) break;
+    second.peer.send("bot_fight_result", fight_answer(j, false));
+    handed_on = j.value("fight_id").toString() == id;
+  }
+  EXPECT_TRUE(handed_on);
+  const QJsonObject results = first.await("royale_round_results");
+  EXPECT_EQ(results.value("fights").toArray().size(), 3);
+}
+
+TEST(DevRoyaleRooms, TheServersClockPicksTheHeroAndEndsTheTurnOfAClientThatWaits) {
+  DevRoomsOptions options;
+  options.times.bot_jobs_per_client = 0;
+  RoomServer rs(options);
+  RoomPlayer me(rs.server->ws_url());
+  me.peer.send("find_match", royale_search(4));
+  const QString room_id = me.await("online_match_started").value("room_id").toString();
+  rs.advance(29'000);
+  EXPECT_EQ(rs.server->rooms().royale(room_id)->phase_name(), "pick");
+  rs.advance(1'000);
+  EXPECT_FALSE(me.await("hero_accepted").value("hero_id").toString().isEmpty());
+  const QJsonObject buy = me.await("buy_state");
+  ASSERT_GT(buy.value("deadline_sec").toDouble(), 1.0);
+  rs.advance(static_cast<qint64>(buy.value("deadline_sec").toDouble() * 1000) - 1);
+  EXPECT_EQ(rs.server->rooms().royale(room_id)->phase_name(), "buy");
+  rs.advance(1);
+  const QJsonObject ended = me.await("buy_update");
+  EXPECT_EQ(ended.value("intent").toString(), "end_turn");
+  EXPECT_TRUE(ended.value("state").toObject().value("ended_turn").toBool());
+  EXPECT_EQ(me.await("royale_round_results").value("round").toInt(), 0);
+  EXPECT_EQ(me.await("buy_state").value("round").toInt(), 2);
 }
