@@ -152,13 +152,13 @@ void DevRooms::find_match(quint64 peer, const QJsonObject& in, const QString& ac
 }
 
 void DevRooms::find_royale(const Waiting& me, qint64 now_ms) {
-  if (me.bots_only || me.royale_size == 1) return open_room({me}, false, "normal", now_ms, {}, 0, me.royale_size);
+  if (me.bots_only) return open_room({me}, false, "normal", now_ms, {}, 0, me.royale_size);
   if (static_cast<int>(_queue.size()) >= _options.max_queue) return refuse(me.peer, "find_match", "queue_full");
   _queue.push_back(me);
-  open_royales(now_ms);
+  open_royales(now_ms, true);
 }
 
-void DevRooms::open_royales(qint64 now_ms) {
+void DevRooms::open_royales(qint64 now_ms, bool announce) {
   std::map<int, QList<Waiting>> by_size;
   for (const Waiting& w : _queue)
     if (w.royale_size > 0) by_size[w.royale_size].append(w);
@@ -166,9 +166,11 @@ void DevRooms::open_royales(qint64 now_ms) {
     // The oldest searcher decides the bot wait; a full set of players starts at once.
     const bool full = waiting.size() >= size;
     if (!full && now_ms - waiting.front().since_ms < _options.bot_wait_ms) {
+      // Told when the queue grows, not on every tick.
       for (const Waiting& w : waiting)
-        _peers.send(w.peer, "queue_update",
-                    {{"mode", "online_royale"}, {"queue_size", static_cast<int>(waiting.size())}, {"max_players", size}});
+        if (announce)
+          _peers.send(w.peer, "queue_update",
+                      {{"mode", "online_royale"}, {"queue_size", static_cast<int>(waiting.size())}, {"max_players", size}});
       continue;
     }
     const QList<Waiting> players = waiting.mid(0, size);

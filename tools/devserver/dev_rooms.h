@@ -116,7 +116,7 @@ class DevRooms {
                  const QList<quint64>& spectators = {}, int delay_sec = 0, int royale_size = 0);
   void find_royale(const Waiting& me, qint64 now_ms);
   // The royale searchers of one size who waited long enough (or fill it) get their room.
-  void open_royales(qint64 now_ms);
+  void open_royales(qint64 now_ms, bool announce = false);
   // A frame for spectators, sent once the room's delay has passed.
   void to_spectators(const Room& room, const QString& frame);
   void flush_feeds(qint64 now_ms);

@@ -479,7 +479,10 @@ void DevRoyaleRoom::finish_round(int64_t now_ms) {
       settlement.results.push_back(gone);
     }
   settlement.fatigue = ShopRules::fatigue_damage(round(), _rules.fatigue_from_round(), _rules.fatigue_step());
-  const std::vector<int> before = living();
+  // Seats the model still holds alive, a seat that left among them.
+  std::vector<int> before;
+  for (int s = 0; s < seat_count(); ++s)
+    if (model.seat(s).alive) before.push_back(s);
   _host->settle(settlement);
   _summaries[round_index] = summaries;
   _fights.clear();
@@ -491,7 +494,7 @@ void DevRoyaleRoom::finish_round(int64_t now_ms) {
   send_humans("royale_round_results", Dict{{"round", round_index}, {"fights", list_of(summaries)}, {"standings", standings()}});
   Dict out = Dict::array();
   for (int s : before)
-    if (place_of(s) > 0) out.push_back(Dict{{"side", s}, {"placement", place_of(s)}});
+    if (!model.seat(s).alive) out.push_back(Dict{{"side", s}, {"placement", place_of(s)}});
   if (!out.empty()) {
     send_humans("royale_eliminations", Dict{{"standings", standings()}, {"eliminated", out}});
     for (const Dict& e : out) {
@@ -580,8 +583,11 @@ void DevRoyaleRoom::set_connected(int seat, bool connected) {
 // ---- time
 
 void DevRoyaleRoom::tick(int64_t now_ms) {
-  if (_result.over || now_ms < _deadline_ms) return;
+  if (_result.over) return;
   MatchModel& model = _host->model();
+  // A seat that left ended the last turn between two messages: the round's fights begin now.
+  if (model.state().phase == MatchPhase::COMBAT && !_fights_wait) return run_fights(now_ms);
+  if (now_ms < _deadline_ms) return;
   switch (model.state().phase) {
     case MatchPhase::HERO_SELECT:
       for (int s = 0; s < seat_count() && model.state().phase == MatchPhase::HERO_SELECT; ++s) {

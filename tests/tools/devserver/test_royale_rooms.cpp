@@ -417,3 +417,34 @@ TEST(DevRoyaleRooms, TheServersClockPicksTheHeroAndEndsTheTurnOfAClientThatWaits
   EXPECT_EQ(me.await("royale_round_results").value("round").toInt(), 0);
   EXPECT_EQ(me.await("buy_state").value("round").toInt(), 2);
 }
+
+TEST(DevRoyaleRooms, AClientLeavingWhileTheOtherWaitsLetsTheRoundBeFought) {
+  DevRoomsOptions options;
+  options.bot_wait_ms = 1'000;
+  options.times.bot_jobs_per_client = 0;
+  RoomServer rs(options);
+  RoomPlayer a(rs.server->ws_url()), b(rs.server->ws_url());
+  a.peer.send("find_match", royale_search(4, false, "Ann"));
+  a.await("queue_update");
+  b.peer.send("find_match", royale_search(4, false, "Bob"));
+  b.await("queue_update");
+  rs.advance(1'000);
+  const QJsonObject started = a.await("online_match_started");
+  const QString room_id = started.value("room_id").toString();
+  b.await("online_match_started");
+  for (RoomPlayer* p : {&a, &b}) p->peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  for (RoomPlayer* p : {&a, &b}) p->await("buy_state");
+  b.intent("end_turn");
+  a.peer.send("leave_match");
+  ASSERT_TRUE(wait_for([&] { return rs.server->rooms().royale(room_id)->place_of(started.value("side").toInt()) == 4; }));
+  rs.advance(1);
+  EXPECT_EQ(b.await("royale_round_combat").value("round").toInt(), 1);
+  const QJsonObject results = b.await("royale_round_results");
+  EXPECT_EQ(results.value("fights").toArray().size(), 2);
+  // The leaver is out with the round's settlement, at the place it was given.
+  const QJsonArray out = b.await("royale_eliminations").value("eliminated").toArray();
+  bool leaver = false;
+  for (const QJsonValue& e : out)
+    leaver = leaver || (e.toObject().value("side") == started.value("side") && e.toObject().value("placement").toInt() == 4);
+  EXPECT_TRUE(leaver);
+}
