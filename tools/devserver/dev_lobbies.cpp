@@ -227,13 +227,14 @@ void DevLobbies::start_match(Lobby& lobby, quint64 peer) {
   for (const Member* p : players) all_ready = all_ready && p->ready && p->peer != 0;
   if (!all_ready) return error(peer, "start_lobby_match", "not_ready");
 
-  if (lobby.mode != "online_royale" && players.size() == 2) {
+  if (players.size() <= seats(lobby)) {
     QList<DevLobbyPlayer> handed;
     for (const Member* p : players) handed.append(DevLobbyPlayer{p->peer, p->name, p->faction, p->account});
     QList<quint64> watchers;
     for (const Member& m : lobby.members)
       if (m.role == "spectator" && m.peer != 0 && lobby.spectators_allowed) watchers.append(m.peer);
-    const LobbyMatchHosting hosting = _peers.host_lobby_match(handed, watchers, lobby.spectator_delay_sec);
+    const LobbyMatchHosting hosting =
+        _peers.host_lobby_match(handed, watchers, lobby.spectator_delay_sec, lobby.mode, seats(lobby));
     if (!hosting.error.isEmpty()) return error(peer, "start_lobby_match", hosting.error);
     if (hosting.hosted) {
       lobby.match_in_progress = true;

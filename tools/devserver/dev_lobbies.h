@@ -29,13 +29,12 @@ class LobbyPeers {
   virtual void send(quint64 peer, const QString& type, const QJsonObject& payload) = 0;
   // A whole envelope already written as compact JSON text.
   virtual void send_text(quint64 peer, const QString& frame) = 0;
-  // Opens the room of a lobby's duel; the room tells its players and its
-  // spectators, who see it delay_sec late.
+  // Opens the room of a lobby's match (a royale of seat_count seats fills the
+  // rest with server bots); the room tells its players and its spectators,
+  // who see it delay_sec late.
   virtual LobbyMatchHosting host_lobby_match(const QList<DevLobbyPlayer>& players, const QList<quint64>& spectators,
-                                             int delay_sec) {
-    (void)players;
-    (void)spectators;
-    (void)delay_sec;
+                                             int delay_sec, const QString& mode, int seat_count) {
+    (void)players, (void)spectators, (void)delay_sec, (void)mode, (void)seat_count;
     return {};
   }
 };

@@ -49,7 +49,9 @@ std::string text_of(const Dict& d, const char* key) {
   return it != d.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-MatchSetup setup_of(uint64_t seed, const std::vector<DevRoomSeat>& seats, const GameRules& rules) {
+}  // namespace
+
+MatchSetup DevRoom::setup_of(uint64_t seed, const std::vector<DevRoomSeat>& seats, const GameRules& rules) {
   MatchSetup setup;
   setup.seed = seed;
   setup.rules = rules;
@@ -64,8 +66,6 @@ MatchSetup setup_of(uint64_t seed, const std::vector<DevRoomSeat>& seats, const 
   }
   return setup;
 }
-
-}  // namespace
 
 DevRoom::DevRoom(uint64_t seed, std::vector<DevRoomSeat> seats, const GameRules& rules, const MatchCatalogs& catalogs,
                  DevRoomTimes times, Send send)
@@ -194,9 +194,8 @@ void DevRoom::open_buy_phase(int64_t now_ms) {
   if (_host->model().state().phase == MatchPhase::COMBAT) start_fight(now_ms);
 }
 
-std::optional<Command> DevRoom::intent_command(int seat, const std::string& intent, const Dict& p,
-                                               std::string& error) const {
-  const SeatState& st = _ports[static_cast<size_t>(seat)].state();
+std::optional<Command> DevRoom::intent_command(const SeatState& st, int seat, const std::string& intent,
+                                               const Dict& p, std::string& error) {
   if (intent == "buy") {
     const std::string row = text_of(p, "row");
     if (row != "racial" && row != "general") {
@@ -271,7 +270,7 @@ void DevRoom::buy_intent(int seat, const Dict& payload, int64_t now_ms) {
   const int seq = seq_of(payload);
   if (_result.over) return buy_answer(seat, intent, Outcome{MatchError::WRONG_PHASE, {}, {}, {}, ""}, seq);
   std::string error;
-  const std::optional<Command> command = intent_command(seat, intent, payload, error);
+  const std::optional<Command> command = intent_command(_ports[static_cast<size_t>(seat)].state(), seat, intent, payload, error);
   if (!command) return buy_answer(seat, intent, Outcome{}, seq, error);
   const Outcome out = _ports[static_cast<size_t>(seat)].apply(*command);
   // Intents and fight actions share the client's one rising counter.

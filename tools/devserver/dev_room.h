@@ -17,35 +17,13 @@
 #include <vector>
 
 #include "core/dict.h"
+#include "dev_hosted_room.h"
 #include "model/bots/bot_seat_player.h"
 #include "model/bots/fight_seat_player.h"
 #include "model/match/match_host.h"
 
-struct DevRoomSeat {
-  std::string name;
-  std::string faction;  // a faction id, or "" for a random one
-  bool bot = false;
-  std::string difficulty = "normal";  // a bot's
-};
-
-struct DevRoomTimes {
-  int64_t pick_ms = 30'000;     // the hero pick
-  int64_t buy_ms = 0;           // a buy phase; 0: the rules' buy-phase length
-  int bot_think_ms = 700;       // what a bot's fight move costs on the fight's clock
-};
-
-// How a room ended, for the server's ratings and the match-over message.
-struct DevRoomResult {
-  bool over = false;
-  int winner = -1;           // the winning seat, -1 for none
-  std::string reason;        // "hero_dead", "round_limit", "disconnect", "surrender"
-  int rounds = 0;
-};
-
-class DevRoom {
+class DevRoom : public DevHostedRoom {
  public:
-  // What the room sends one seat: a message type and its payload.
-  using Send = std::function<void(int seat, const std::string& type, const Dict& payload)>;
 
   DevRoom(uint64_t seed, std::vector<DevRoomSeat> seats, const GameRules& rules, const MatchCatalogs& catalogs,
           DevRoomTimes times, Send send);
@@ -53,31 +31,31 @@ class DevRoom {
   DevRoom& operator=(const DevRoom&) = delete;
 
   // Starts the clock of the hero pick; the bots pick at once.
-  void begin(int64_t now_ms);
+  void begin(int64_t now_ms) override;
   // A client's messages, by seat. Each answers its seat and may move the match on.
-  void pick_hero(int seat, const Dict& payload, int64_t now_ms);
-  void buy_intent(int seat, const Dict& payload, int64_t now_ms);
-  void combat_action(int seat, const Dict& payload, int64_t now_ms);
+  void pick_hero(int seat, const Dict& payload, int64_t now_ms) override;
+  void buy_intent(int seat, const Dict& payload, int64_t now_ms) override;
+  void combat_action(int seat, const Dict& payload, int64_t now_ms) override;
   // The seat's player gave up (left the match): the other seat wins.
-  void forfeit(int seat, const std::string& reason);
+  void forfeit(int seat, const std::string& reason) override;
   // Time-outs the room's clock has reached.
-  void tick(int64_t now_ms);
+  void tick(int64_t now_ms) override;
 
   // What a seat that comes back is sent: "match_resumed" extras and the
   // phase's state ("buy_state", or "combat_start" with resumed).
-  void resend_view(int seat, int64_t now_ms);
+  void resend_view(int seat, int64_t now_ms) override;
   // The phase as the client names it: "buy", "combat" or "over" ("pick" before the first buy).
-  std::string phase_name() const;
-  int round() const;
-  const DevRoomResult& result() const { return _result; }
-  int seat_count() const { return static_cast<int>(_seats.size()); }
-  const DevRoomSeat& seat(int index) const { return _seats.at(static_cast<size_t>(index)); }
-  const std::string& faction_of(int seat) const;
-  std::string hero_of(int seat) const;
+  std::string phase_name() const override;
+  int round() const override;
+  const DevRoomResult& result() const override { return _result; }
+  int seat_count() const override { return static_cast<int>(_seats.size()); }
+  const DevRoomSeat& seat(int index) const override { return _seats.at(static_cast<size_t>(index)); }
+  const std::string& faction_of(int seat) const override;
+  std::string hero_of(int seat) const override;
 
   // The room's log: the match's seed and seats, the model's command log and
   // how the room ended. replay() runs it headless.
-  Dict log_record() const;
+  Dict log_record() const override;
   // A fresh model of the log's setup given its whole command log: its final
   // state's fingerprint and the result the log names ("" when the log does not replay).
   struct Replayed {
@@ -87,15 +65,21 @@ class DevRoom {
     std::string error;
   };
   static Replayed replay(const Dict& log, const GameRules& rules, const MatchCatalogs& catalogs);
-  std::string fingerprint() const { return _host->model().state_fingerprint(); }
+  std::string fingerprint() const override { return _host->model().state_fingerprint(); }
   const MatchModel& model() const { return _host->model(); }
+  std::string mode() const override { return "online_1v1"; }
+  std::string opponent_name(int seat) const override { return _seats.at(static_cast<size_t>(1 - seat)).name; }
+  // The setup a room's match is built from (both modes; replay() rebuilds it).
+  static MatchSetup setup_of(uint64_t seed, const std::vector<DevRoomSeat>& seats, const GameRules& rules);
+  // A client's buy intent as the seat's command; nothing (and the error) when it names none.
+  static std::optional<Command> intent_command(const SeatState& st, int seat, const std::string& intent,
+                                               const Dict& payload, std::string& error);
 
   // A buy snapshot of the seat (what "buy_state" and "buy_update" carry).
   static Dict buy_snapshot(const SeatView& view);
 
  private:
   bool is_bot(int seat) const { return _seats[static_cast<size_t>(seat)].bot; }
-  std::optional<Command> intent_command(int seat, const std::string& intent, const Dict& payload, std::string& error) const;
   void send_buy_state(int seat, int64_t now_ms);
   void buy_answer(int seat, const std::string& intent, const Outcome& out, int client_seq, const std::string& error = "");
   void after_buy_command(int seat, const Outcome& out, int64_t now_ms);

@@ -18,8 +18,8 @@ constexpr int XP_PER_MATCH = 40;
 constexpr int XP_PER_WIN = 60;
 constexpr int XP_PER_LEVEL = 1000;  // as the account answer counts levels
 
-const QStringList ROOM_TYPES{"find_match", "cancel_find_match", "pick_hero",  "buy_intent",
-                             "combat_action", "resume_match",   "leave_match"};
+const QStringList ROOM_TYPES{"find_match",    "cancel_find_match", "pick_hero",     "buy_intent",      "combat_action",
+                             "resume_match",  "leave_match",       "get_fight_log", "bot_fight_result"};
 
 Dict to_dict(const QJsonObject& o) {
   return dict_from_text(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), Dict::object());
@@ -61,11 +61,16 @@ QStringList DevRooms::room_ids() const {
 
 const DevRoom* DevRooms::room(const QString& room_id) const {
   const auto it = _rooms.find(room_id);
-  return it == _rooms.end() ? nullptr : it->second->duel.get();
+  return it == _rooms.end() ? nullptr : dynamic_cast<const DevRoom*>(it->second->duel.get());
+}
+
+const DevRoyaleRoom* DevRooms::royale(const QString& room_id) const {
+  const auto it = _rooms.find(room_id);
+  return it == _rooms.end() ? nullptr : dynamic_cast<const DevRoyaleRoom*>(it->second->duel.get());
 }
 
 Dict DevRooms::room_log(const QString& room_id) const {
-  if (const DevRoom* r = room(room_id)) return r->log_record();
+  if (const auto it = _rooms.find(room_id); it != _rooms.end()) return it->second->duel->log_record();
   for (const auto& [id, log] : _finished)
     if (id == room_id) return log;
   return Dict();
@@ -101,6 +106,7 @@ void DevRooms::handle(quint64 peer, const QString& type, const QJsonObject& in, 
   if (type == "pick_hero") room.duel->pick_hero(seat->second, payload, now_ms);
   else if (type == "buy_intent") room.duel->buy_intent(seat->second, payload, now_ms);
   else if (type == "combat_action") room.duel->combat_action(seat->second, payload, now_ms);
+  else if (!room.duel->mode_message(seat->second, type.toStdString(), payload, now_ms)) return refuse(peer, type, "mode_unavailable");
   if (room.duel->result().over) finish(room);
 }
 
@@ -114,10 +120,19 @@ void DevRooms::find_match(quint64 peer, const QJsonObject& in, const QString& ac
   if (!_catalogs || !_rules) return refuse(peer, "find_match", "no_content");
   if (_seat_of.contains(peer)) return refuse(peer, "find_match", "in_match");
   const QString mode = in.value("mode").toString("online_1v1");
-  if (mode != "online_1v1" && !mode.isEmpty()) return refuse(peer, "find_match", "mode_unavailable");
+  if (mode != "online_1v1" && mode != "online_royale" && !mode.isEmpty())
+    return refuse(peer, "find_match", "mode_unavailable");
   cancel(peer);  // a second search replaces the first
   Waiting me{peer, account, clean_name(in.value("name").toString()), clean_faction(in.value("faction").toString()),
              in.value("ranked").toBool(false), now_ms};
+  if (mode == "online_royale") {
+    const int size = in.value("size").toInt(8);
+    if (size < DevRoyaleRoom::MIN_SEATS || size > DevRoyaleRoom::MAX_SEATS) return refuse(peer, "find_match", "bad_size");
+    me.royale_size = size;
+    me.ranked = false;  // royales keep no rating here
+    me.bots_only = in.value("bots_only").toBool(false);
+    return find_royale(me, now_ms);
+  }
   if (in.value("bots_only").toBool(false)) {
     const QString difficulty = in.value("bot_difficulty").toString("normal");
     return open_room({me}, me.ranked, QStringList{"easy", "normal", "hard"}.contains(difficulty) ? difficulty : "normal",
@@ -125,7 +140,7 @@ void DevRooms::find_match(quint64 peer, const QJsonObject& in, const QString& ac
   }
   for (auto w = _queue.begin(); w != _queue.end(); ++w) {
     // The same account never meets itself.
-    if (w->ranked != me.ranked || (!account.isEmpty() && w->account == account)) continue;
+    if (w->royale_size > 0 || w->ranked != me.ranked || (!account.isEmpty() && w->account == account)) continue;
     const Waiting other = *w;
     _queue.erase(w);
     return open_room({other, me}, me.ranked, {}, now_ms);
@@ -136,13 +151,41 @@ void DevRooms::find_match(quint64 peer, const QJsonObject& in, const QString& ac
   if (_options.bot_wait_ms <= 0) tick(now_ms);
 }
 
+void DevRooms::find_royale(const Waiting& me, qint64 now_ms) {
+  if (me.bots_only) return open_room({me}, false, "normal", now_ms, {}, 0, me.royale_size);
+  if (static_cast<int>(_queue.size()) >= _options.max_queue) return refuse(me.peer, "find_match", "queue_full");
+  _queue.push_back(me);
+  open_royales(now_ms, true);
+}
+
+void DevRooms::open_royales(qint64 now_ms, bool announce) {
+  std::map<int, QList<Waiting>> by_size;
+  for (const Waiting& w : _queue)
+    if (w.royale_size > 0) by_size[w.royale_size].append(w);
+  for (const auto& [size, waiting] : by_size) {
+    // The oldest searcher decides the bot wait; a full set of players starts at once.
+    const bool full = waiting.size() >= size;
+    if (!full && now_ms - waiting.front().since_ms < _options.bot_wait_ms) {
+      // Told when the queue grows, not on every tick.
+      for (const Waiting& w : waiting)
+        if (announce)
+          _peers.send(w.peer, "queue_update",
+                      {{"mode", "online_royale"}, {"queue_size", static_cast<int>(waiting.size())}, {"max_players", size}});
+      continue;
+    }
+    const QList<Waiting> players = waiting.mid(0, size);
+    for (const Waiting& w : players) cancel(w.peer);
+    open_room(players, false, "normal", now_ms, {}, 0, size);
+  }
+}
+
 void DevRooms::cancel(quint64 peer) {
   _queue.erase(std::remove_if(_queue.begin(), _queue.end(), [peer](const Waiting& w) { return w.peer == peer; }),
                _queue.end());
 }
 
 void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QString& difficulty, qint64 now_ms,
-                         const QList<quint64>& spectators, int delay_sec) {
+                         const QList<quint64>& spectators, int delay_sec, int royale_size) {
   if (static_cast<int>(_rooms.size()) >= _options.max_rooms) {
     for (const Waiting& p : players) refuse(p.peer, "find_match", "server_busy");
     return;
@@ -162,17 +205,25 @@ void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QStri
     seats.push_back(DevRoomSeat{p.name.toStdString(), faction, false, "normal"});
     room->seats.push_back(Seat{p.peer, p.account, QString(), -1});
   }
-  if (players.size() == 1) {
-    const QString d = difficulty.isEmpty() ? QStringLiteral("normal") : difficulty;
+  const QString d = difficulty.isEmpty() ? QStringLiteral("normal") : difficulty;
+  if (royale_size > 0) {
+    for (int n = 1; static_cast<int>(seats.size()) < royale_size; ++n) {
+      seats.push_back(DevRoomSeat{QStringLiteral("Bot %1").arg(n).toStdString(), "", true, d.toStdString()});
+      room->seats.push_back(Seat{});
+    }
+  } else if (players.size() == 1) {
     seats.push_back(DevRoomSeat{QStringLiteral("Bot (%1)").arg(d).toStdString(), "", true, d.toStdString()});
     room->seats.push_back(Seat{});
   }
   Room* raw = room.get();
   const QString id = room->id;
-  room->duel = std::make_unique<DevRoom>(next_seed(), std::move(seats), *_rules, *_catalogs, _options.times,
-                                         [this, raw](int seat, const std::string& type, const Dict& payload) {
-                                           send_seat(*raw, seat, type, payload);
-                                         });
+  auto send = [this, raw](int seat, const std::string& type, const Dict& payload) { send_seat(*raw, seat, type, payload); };
+  if (royale_size > 0)
+    room->duel = std::make_unique<DevRoyaleRoom>(id.toStdString(), next_seed(), std::move(seats), *_rules, *_catalogs,
+                                                 _options.times, send);
+  else
+    room->duel = std::make_unique<DevRoom>(next_seed(), std::move(seats), *_rules, *_catalogs, _options.times, send);
+  const QString mode = QString::fromStdString(raw->duel->mode());
   _rooms.emplace(id, std::move(room));
   for (int s = 0; s < raw->duel->seat_count(); ++s) {
     Seat& seat = raw->seats[static_cast<size_t>(s)];
@@ -180,15 +231,15 @@ void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QStri
     _seat_of.insert(seat.peer, {id, s});
     const QString token = dev_server_random_hex(16);
     seat.token_hash = dev_server_secret_hash(token);  // only the hash is kept
-    const int other = 1 - s;
-    _peers.send(seat.peer, "online_match_started",
-                {{"room_id", id},
-                 {"resume_token", token},
+    Dict started{{"room_id", id.toStdString()},
+                 {"resume_token", token.toStdString()},
                  {"side", s},
-                 {"opponent_name", QString::fromStdString(raw->duel->seat(other).name)},
-                 {"faction", QString::fromStdString(raw->duel->faction_of(s))},
+                 {"opponent_name", raw->duel->opponent_name(s)},
+                 {"faction", raw->duel->faction_of(s)},
                  {"round", 0},
-                 {"mode", "online_1v1"}});
+                 {"mode", mode.toStdString()}};
+    started.update(raw->duel->start_extras(s));
+    _peers.send_text(seat.peer, QString::fromStdString(Dict{{"type", "online_match_started"}, {"payload", started}}.dump()));
   }
   if (!raw->spectators.isEmpty()) {
     QJsonArray list;
@@ -202,7 +253,7 @@ void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QStri
       _watching.insert(w, id);
       _peers.send(w, "spectate_started",
                   {{"room_id", id}, {"view", "lobby"}, {"delay_sec", static_cast<int>(raw->spectator_delay_ms / 1000)},
-                   {"match", QJsonObject{{"id", id}, {"mode", "online_1v1"}}}, {"players", list}});
+                   {"match", QJsonObject{{"id", id}, {"mode", mode}}}, {"players", list}});
       _peers.send(w, "spectate_sync", {{"entries", QJsonArray{}}});
     }
     for (const Seat& seat : raw->seats)
@@ -213,15 +264,19 @@ void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QStri
 }
 
 QString DevRooms::start_lobby_match(const QList<DevLobbyPlayer>& players, const QList<quint64>& spectators,
-                                    qint64 now_ms, int delay_sec) {
-  if (!_catalogs || !_rules || players.size() != 2 || static_cast<int>(_rooms.size()) >= _options.max_rooms) return {};
+                                    qint64 now_ms, int delay_sec, const QString& mode, int seat_count) {
+  const bool royale = mode == "online_royale";
+  const int seats_wanted = royale ? std::clamp(seat_count, DevRoyaleRoom::MIN_SEATS, DevRoyaleRoom::MAX_SEATS) : 2;
+  if (!_catalogs || !_rules || players.size() < 2 || players.size() > seats_wanted || (!royale && players.size() != 2) ||
+      static_cast<int>(_rooms.size()) >= _options.max_rooms)
+    return {};
   QList<Waiting> seats;
   for (const DevLobbyPlayer& p : players) {
     cancel(p.peer);
     seats.append(Waiting{p.peer, p.account, clean_name(p.name), clean_faction(p.faction), false, now_ms});
   }
   const int before = room_count();
-  open_room(seats, false, {}, now_ms, spectators, delay_sec);
+  open_room(seats, false, {}, now_ms, spectators, delay_sec, royale ? seats_wanted : 0);
   if (room_count() == before) return {};
   const auto seat = _seat_of.constFind(players.front().peer);
   return seat == _seat_of.constEnd() ? QString() : seat->first;
@@ -276,18 +331,20 @@ void DevRooms::resume(quint64 peer, const QJsonObject& in, qint64 now_ms) {
   seat.dropped_ms = -1;
   room.idle_since_ms = -1;
   _seat_of.insert(peer, {room.id, found});
-  const int other = 1 - found;
-  _peers.send(peer, "match_resumed",
-              {{"room_id", room.id},
+  room.duel->set_connected(found, true);
+  Dict resumed{{"room_id", room.id.toStdString()},
                {"side", found},
                {"round", room.duel->round()},
-               {"mode", "online_1v1"},
-               {"phase", QString::fromStdString(room.duel->phase_name())},
-               {"faction", QString::fromStdString(room.duel->faction_of(found))},
-               {"hero_id", QString::fromStdString(room.duel->hero_of(found))},
-               {"opponent_name", QString::fromStdString(room.duel->seat(other).name)}});
+               {"mode", room.duel->mode()},
+               {"phase", room.duel->phase_name()},
+               {"faction", room.duel->faction_of(found)},
+               {"hero_id", room.duel->hero_of(found)},
+               {"opponent_name", room.duel->opponent_name(found)}};
+  resumed.update(room.duel->resume_extras(found));
+  _peers.send_text(peer, QString::fromStdString(Dict{{"type", "match_resumed"}, {"payload", resumed}}.dump()));
   room.duel->resend_view(found, now_ms);
-  const quint64 other_peer = room.seats[static_cast<size_t>(other)].peer;
+  if (room.seats.size() != 2) return;
+  const quint64 other_peer = room.seats[static_cast<size_t>(1 - found)].peer;
   if (other_peer != 0) _peers.send(other_peer, "opponent_connection", {{"connected", true}, {"window_sec", 0}});
 }
 
@@ -318,7 +375,8 @@ void DevRooms::peer_gone(quint64 peer, qint64 now_ms) {
   Seat& s = room.seats[static_cast<size_t>(index)];
   s.peer = 0;
   s.dropped_ms = now_ms;
-  const quint64 other = room.seats[static_cast<size_t>(1 - index)].peer;
+  room.duel->set_connected(index, false);
+  const quint64 other = room.seats.size() == 2 ? room.seats[static_cast<size_t>(1 - index)].peer : 0;
   if (other != 0)
     _peers.send(other, "opponent_connection",
                 {{"connected", false}, {"window_sec", static_cast<int>(_options.resume_window_ms / 1000)}});
@@ -331,11 +389,16 @@ void DevRooms::tick(qint64 now_ms) {
   _now_ms = now_ms;
   flush_feeds(now_ms);
   // A searcher who waited long enough meets a server bot.
-  while (!_queue.empty() && now_ms - _queue.front().since_ms >= _options.bot_wait_ms) {
-    const Waiting w = _queue.front();
-    _queue.pop_front();
-    open_room({w}, w.ranked, "normal", now_ms);
+  for (auto w = _queue.begin(); w != _queue.end();) {
+    if (w->royale_size > 0 || now_ms - w->since_ms < _options.bot_wait_ms) {
+      ++w;
+      continue;
+    }
+    const Waiting waited = *w;
+    w = _queue.erase(w);
+    open_room({waited}, waited.ranked, "normal", now_ms);
   }
+  open_royales(now_ms);
   QStringList done;
   for (auto& [id, room] : _rooms) {
     room->duel->tick(now_ms);
@@ -402,14 +465,17 @@ void DevRooms::finish(Room& room) {
   const DevRoomResult& r = room.duel->result();
   for (int s = 0; s < room.duel->seat_count(); ++s) {
     if (room.duel->seat(s).bot) continue;
-    QJsonObject p = rating_answer(room, s, r.winner == s);
+    const bool won = room.duel->won(s);
+    QJsonObject p = rating_answer(room, s, won);
     p["room_id"] = room.id;
-    p["you_won"] = r.winner == s;
+    p["you_won"] = won;
     p["reason"] = QString::fromStdString(r.reason);
-    p["mode"] = "online_1v1";
+    p["mode"] = QString::fromStdString(room.duel->mode());
     p["placement"] = QJsonValue::Null;
     p["round"] = r.rounds;
-    send_seat(room, s, "match_over", to_dict(p));
+    Dict over = to_dict(p);
+    over.update(room.duel->over_extras(s));
+    send_seat(room, s, "match_over", over);
   }
   for (quint64 w : room.spectators) _watching.remove(w);
   to_spectators(room, QString::fromStdString(Dict{{"type", "spectate_ended"}, {"payload", Dict{{"room_id", room.id.toStdString()}}}}.dump()));

@@ -1,5 +1,5 @@
 #pragma once
-// The match rooms of the development server: the duel search ("find_match",
+// The match rooms of the development server: the duel and royale search ("find_match",
 // "queue_update", "cancel_find_match"), the rooms it opens (two waiting
 // clients, or one and a server bot after the bot wait), lobby matches, the
 // seats' messages inside a room, resuming a dropped seat, the spectators of a
@@ -21,6 +21,7 @@
 
 #include "dev_lobbies.h"
 #include "dev_room.h"
+#include "dev_royale_room.h"
 
 // The ratings and experience the accounts store keeps.
 class DevRatings {
@@ -71,8 +72,9 @@ class DevRooms {
 
   // A lobby's duel as a room: the players are told "online_match_started", the
   // spectators get the feed. The room id, or "" when no room could open.
+  // A royale mode fills the seats up to seat_count with server bots.
   QString start_lobby_match(const QList<DevLobbyPlayer>& players, const QList<quint64>& spectators, qint64 now_ms,
-                            int delay_sec = 0);
+                            int delay_sec = 0, const QString& mode = QStringLiteral("online_1v1"), int seat_count = 2);
 
   int room_count() const { return static_cast<int>(_rooms.size()); }
   int queue_size() const { return static_cast<int>(_queue.size()); }
@@ -80,6 +82,7 @@ class DevRooms {
   // A running or finished room's log (null when the server has none).
   Dict room_log(const QString& room_id) const;
   const DevRoom* room(const QString& room_id) const;
+  const DevRoyaleRoom* royale(const QString& room_id) const;
 
  private:
   struct Waiting {
@@ -87,6 +90,8 @@ class DevRooms {
     QString account, name, faction;
     bool ranked = false;
     qint64 since_ms = 0;
+    int royale_size = 0;  // a royale search's seats; 0 for a duel
+    bool bots_only = false;
   };
   struct Seat {
     quint64 peer = 0;  // 0: a bot, or a client that dropped
@@ -96,7 +101,7 @@ class DevRooms {
   struct Room {
     QString id;
     bool ranked = false;
-    std::unique_ptr<DevRoom> duel;
+    std::unique_ptr<DevHostedRoom> duel;
     std::vector<Seat> seats;
     QList<quint64> spectators;
     qint64 spectator_delay_ms = 0;
@@ -106,8 +111,12 @@ class DevRooms {
   void find_match(quint64 peer, const QJsonObject& in, const QString& account, qint64 now_ms);
   void cancel(quint64 peer);
   bool in_queue(quint64 peer) const;
+  // royale_size > 0: a royale of that many seats, the ones beyond the players server bots.
   void open_room(const QList<Waiting>& players, bool ranked, const QString& difficulty, qint64 now_ms,
-                 const QList<quint64>& spectators = {}, int delay_sec = 0);
+                 const QList<quint64>& spectators = {}, int delay_sec = 0, int royale_size = 0);
+  void find_royale(const Waiting& me, qint64 now_ms);
+  // The royale searchers of one size who waited long enough (or fill it) get their room.
+  void open_royales(qint64 now_ms, bool announce = false);
   // A frame for spectators, sent once the room's delay has passed.
   void to_spectators(const Room& room, const QString& frame);
   void flush_feeds(qint64 now_ms);

@@ -1012,10 +1012,10 @@ void DevServer::send(quint64 peer, const QString& type, const QJsonObject& paylo
 // ---- Match rooms
 
 LobbyMatchHosting DevServer::host_lobby_match(const QList<DevLobbyPlayer>& players, const QList<quint64>& spectators,
-                                              int delay_sec) {
+                                              int delay_sec, const QString& mode, int seat_count) {
   LobbyMatchHosting out;
   if (!_rooms.has_content()) return out;
-  out.room_id = _rooms.start_lobby_match(players, spectators, now_ms(), delay_sec);
+  out.room_id = _rooms.start_lobby_match(players, spectators, now_ms(), delay_sec, mode, seat_count);
   out.hosted = !out.room_id.isEmpty();
   if (!out.hosted) out.error = QStringLiteral("lobby_limit");
   return out;

@@ -190,7 +190,7 @@ class DevServer : public QObject, private LobbyPeers, private DevRatings, privat
   void send(quint64 peer, const QString& type, const QJsonObject& payload) override;
   void send_text(quint64 peer, const QString& frame) override { send_frame(peer, frame); }
   LobbyMatchHosting host_lobby_match(const QList<DevLobbyPlayer>& players, const QList<quint64>& spectators,
-                                     int delay_sec) override;
+                                     int delay_sec, const QString& mode, int seat_count) override;
   Account rating_of(const QString& account) override;
   void store_rating(const QString& account, double elo, int qualifying_left, int xp) override;
   QString lobby_of(const QString& account) override;

@@ -1,0 +1,450 @@
+// The server's royale rooms over the real socket: a scripted client among
+// server bots to the end, the bot fights it is handed, a forged answer, the
+// fight log, the search of several clients, resume, leaving, and the log
+// replayed headless.
+#include "model/bots/fight_run.h"
+#include "room_player.h"
+
+using namespace room_test;
+
+namespace {
+
+QJsonObject royale_search(int size, bool bots_only = true, const QString& name = "Tester") {
+  return {{"mode", "online_royale"}, {"name", name}, {"faction", ""}, {"size", size}, {"bots_only", bots_only}};
+}
+
+QJsonObject to_json(const Dict& d) { return QJsonDocument::fromJson(QByteArray::fromStdString(d.dump())).object(); }
+
+// The client's side of a bot fight: the same headless run the worker makes.
+QJsonObject fight_answer(const QJsonObject& job, bool forge) {
+  const Dict j = as_dict(job);
+  FightRun run(j["seat_a"], j["seat_b"], RoyaleFightSim::seed_of(j["seed"]), content().content.catalogs().combat);
+  run.advance(-1);
+  const FightResult r = run.result();
+  Dict actions = Dict::array();
+  for (const CombatActionRecord& a : r.actions) actions.push_back(a);
+  if (forge) actions = Dict::array();  // a client claiming a fight it did not fight
+  Dict out{{"fight_id", j["fight_id"]}, {"round", j["round"]}, {"actions", actions},
+           {"event_fingerprint", forge ? std::string("forged") : r.event_fingerprint}};
+  return to_json(out);
+}
+
+struct RoyaleRun {
+  QJsonObject started, over;
+  int jobs = 0, round_results = 0, eliminations = 0, waiting_states = 0, clock_pushes = 0;
+  QJsonObject last_results;
+};
+
+// Plays the client's royale to "match_over": the script's buy phases, and an
+// answer to every bot fight it is handed (forged when asked).
+RoyaleRun play_royale(RoomServer& rs, RoomPlayer& me, bool forge = false, bool decline = false) {
+  RoyaleRun out;
+  me.peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  me.await("hero_accepted");
+  int quiet = 0;
+  for (int step = 0; step < 50'000; ++step) {
+    const QJsonObject m = me.next();
+    const QString type = WsPeer::type_of(m);
+    const QJsonObject p = m.value("payload").toObject();
+    if (type.isEmpty()) {
+      // Nothing moves without the clock: the buy phase or the wait for answers times out.
+      if (++quiet > 5) break;
+      ++out.clock_pushes;
+      rs.advance(120'000);
+      continue;
+    }
+    quiet = 0;
+    if (type == "match_over") {
+      out.over = p;
+      return out;
+    }
+    if (type == "bot_fight_job") {
+      ++out.jobs;
+      if (decline) me.peer.send("bot_fight_result", {{"fight_id", p.value("fight_id")}, {"round", p.value("round")}, {"declined", true}});
+      else me.peer.send("bot_fight_result", fight_answer(p, forge));
+    }
+    if (type == "royale_round_results") {
+      ++out.round_results;
+      out.last_results = p;
+    }
+    if (type == "royale_eliminations") ++out.eliminations;
+    if (type == "buy_state" && p.value("waiting_fights").toBool()) ++out.waiting_states;
+    if (type == "buy_state" && !p.value("waiting_fights").toBool()) {
+      me.state = p.value("state").toObject();
+      const bool alive = p.value("state").toObject().value("hero_hp").toInt() > 0;
+      if (alive) me.play_buy_phase(p.value("round").toInt());
+    }
+  }
+  ADD_FAILURE() << "the royale did not end";
+  return out;
+}
+
+}  // namespace
+
+TEST(DevRoyaleRooms, ScriptedClientAmongSevenBotsPlaysToTheEndAndTheLogReplays) {
+  RoomServer rs;
+  RoomPlayer me(rs.server->ws_url());
+  me.peer.send("find_match", royale_search(8));
+  const QJsonObject started = me.await("online_match_started");
+  const QString room_id = started.value("room_id").toString();
+  ASSERT_FALSE(room_id.isEmpty());
+  EXPECT_EQ(started.value("mode").toString(), "online_royale");
+  EXPECT_EQ(started.value("seat_count").toInt(), 8);
+  const QJsonArray seats = started.value("seats").toArray();
+  ASSERT_EQ(seats.size(), 8);
+  EXPECT_FALSE(seats[0].toObject().value("is_bot").toBool());
+  for (int s = 1; s < 8; ++s) EXPECT_TRUE(seats[s].toObject().value("is_bot").toBool()) << s;
+
+  const RoyaleRun run = play_royale(rs, me);
+  ASSERT_FALSE(run.over.isEmpty());
+  EXPECT_EQ(run.over.value("mode").toString(), "online_royale");
+  EXPECT_EQ(run.over.value("room_id").toString(), room_id);
+  const int place = run.over.value("placement").toInt();
+  EXPECT_GE(place, 1);
+  EXPECT_LE(place, 8);
+  EXPECT_EQ(run.over.value("you_won").toBool(), place == 1);
+  EXPECT_GT(run.jobs, 0);
+  EXPECT_GT(run.waiting_states, 0);
+  // One results message per round fought.
+  EXPECT_EQ(run.over.value("round").toInt(), run.round_results);
+  EXPECT_GE(run.round_results, 2);
+  EXPECT_GE(run.eliminations, 1);
+
+  // Every seat has a place of its own, 1 to 8.
+  const QJsonObject places = run.over.value("placements").toObject();
+  ASSERT_EQ(places.size(), 8);
+  std::set<int> seen;
+  for (const QString& k : places.keys()) seen.insert(places.value(k).toInt());
+  EXPECT_EQ(seen, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(places.value("0").toInt(), place);
+
+  const Dict log = rs.server->rooms().room_log(room_id);
+  ASSERT_TRUE(log.is_object());
+  EXPECT_EQ(log["answers"]["agreed"].get<int>(), run.jobs);
+  EXPECT_EQ(log["answers"]["refused"].get<int>(), 0);
+  const DevRoom::Replayed replayed = DevRoom::replay(log, content().rules, content().content.catalogs());
+  ASSERT_TRUE(replayed.ok) << replayed.error;
+  EXPECT_EQ(replayed.fingerprint, log["fingerprint"].get<std::string>());
+}
+
+TEST(DevRoyaleRooms, AForgedBotFightAnswerIsCaughtAndNotUsed) {
+  std::string prints[2];
+  int refused[2] = {0, 0}, jobs[2] = {0, 0};
+  for (int forge = 0; forge < 2; ++forge) {
+    RoomServer rs({}, 21);
+    RoomPlayer me(rs.server->ws_url());
+    me.peer.send("find_match", royale_search(6));
+    const QString room_id = me.await("online_match_started").value("room_id").toString();
+    const RoyaleRun run = play_royale(rs, me, forge == 1);
+    ASSERT_FALSE(run.over.isEmpty());
+    const Dict log = rs.server->rooms().room_log(room_id);
+    prints[forge] = log["fingerprint"].get<std::string>();
+    refused[forge] = log["answers"]["refused"].get<int>();
+    jobs[forge] = run.jobs;
+  }
+  EXPECT_EQ(refused[0], 0);
+  EXPECT_GT(jobs[1], 0);
+  EXPECT_EQ(refused[1], jobs[1]);
+  // The room's own runs decided both matches: the same seed gives the same match.
+  EXPECT_EQ(prints[0], prints[1]);
+}
+
+TEST(DevRoyaleRooms, SizesOutsideTwoToAHundredAreRefused) {
+  RoomServer rs;
+  RoomPlayer me(rs.server->ws_url());
+  for (int size : {1, 0, 101, -3}) {
+    me.peer.send("find_match", royale_search(size));
+    const QJsonObject e = me.await("error");
+    EXPECT_EQ(e.value("code").toString(), "bad_size") << size;
+  }
+  EXPECT_EQ(rs.server->rooms().room_count(), 0);
+  me.peer.send("find_match", royale_search(2));
+  EXPECT_EQ(me.await("online_match_started").value("seat_count").toInt(), 2);
+}
+
+TEST(DevRoyaleRooms, TheFightLogHoldsEachFinishedFightAndItReplays) {
+  DevRoomsOptions options;
+  options.times.bot_jobs_per_client = 0;  // the room fights every pair
+  RoomServer rs(options);
+  RoomPlayer me(rs.server->ws_url());
+  me.peer.send("find_match", royale_search(5));
+  me.await("online_match_started");
+  me.peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  me.await("hero_accepted");
+  const QJsonObject buy = me.await("buy_state");
+  const QJsonArray pairs = buy.value("pairs").toArray();
+  ASSERT_EQ(pairs.size(), 3);  // five seats: two pairs and a ghost
+  int ghosts = 0;
+  for (const QJsonValue& p : pairs) ghosts += p.toObject().value("is_ghost").toBool() ? 1 : 0;
+  EXPECT_EQ(ghosts, 1);
+  EXPECT_FALSE(buy.value("waiting_fights").toBool());
+  EXPECT_EQ(buy.value("standings").toArray().size(), 5);
+
+  me.intent("end_turn");
+  const QJsonObject combat = me.await("royale_round_combat");
+  EXPECT_EQ(combat.value("round").toInt(), 1);
+  EXPECT_FALSE(combat.value("your_fight").toObject().value("fight_id").toString().isEmpty());
+  const QJsonObject results = me.await("royale_round_results");
+  EXPECT_EQ(results.value("round").toInt(), 0);
+  const QJsonArray fights = results.value("fights").toArray();
+  ASSERT_EQ(fights.size(), 3);
+
+  const QString id = fights[0].toObject().value("fight_id").toString();
+  me.peer.send("get_fight_log", {{"fight_id", id}});
+  const Dict record = as_dict(me.await("fight_log").value("fight").toObject());
+  ASSERT_TRUE(record.is_object());
+  EXPECT_EQ(record["fight_id"].get<std::string>(), id.toStdString());
+  EXPECT_FALSE(record["pending"].get<bool>());
+  const FightResult again = RoyaleFightSim::resimulate(record, content().content.catalogs().combat);
+  EXPECT_EQ(again.event_fingerprint, record["event_fingerprint"].get<std::string>());
+
+  me.peer.send("get_fight_log", {{"fight_id", "no_such_fight"}});
+  EXPECT_TRUE(me.await("fight_log").value("fight").toObject().isEmpty());
+  me.peer.send("get_fight_log", QJsonObject{});
+  const QJsonArray all = me.await("fight_log").value("fights").toArray();
+  EXPECT_EQ(all.size(), 3);
+  // The bots bought before the fight: some fight had units and moves.
+  int moves = 0;
+  for (const QJsonValue& f : all) moves += f.toObject().value("actions").toArray().size();
+  EXPECT_GT(moves, 0);
+}
+
+TEST(DevRoyaleRooms, SearchersOfOneSizeShareARoomFilledWithBotsAfterTheWait) {
+  DevRoomsOptions options;
+  options.bot_wait_ms = 20'000;
+  RoomServer rs(options);
+  RoomPlayer a(rs.server->ws_url()), b(rs.server->ws_url()), other(rs.server->ws_url());
+  a.peer.send("find_match", royale_search(4, false, "Ann"));
+  EXPECT_EQ(a.await("queue_update").value("max_players").toInt(), 4);
+  other.peer.send("find_match", royale_search(6, false, "Olga"));
+  other.await("queue_update");
+  b.peer.send("find_match", royale_search(4, false, "Bob"));
+  const QJsonObject queued = b.await("queue_update");
+  EXPECT_EQ(queued.value("mode").toString(), "online_royale");
+  EXPECT_EQ(queued.value("queue_size").toInt(), 2);
+  EXPECT_EQ(rs.server->rooms().room_count(), 0);
+
+  rs.advance(20'000);
+  const QJsonObject sa = a.await("online_match_started"), sb = b.await("online_match_started");
+  EXPECT_EQ(sa.value("room_id"), sb.value("room_id"));
+  EXPECT_NE(sa.value("side").toInt(), sb.value("side").toInt());
+  int bots = 0;
+  for (const QJsonValue& s : sa.value("seats").toArray()) bots += s.toObject().value("is_bot").toBool() ? 1 : 0;
+  EXPECT_EQ(bots, 2);
+  // The other size's searcher got its room too, with five bots.
+  const QJsonObject so = other.await("online_match_started");
+  EXPECT_EQ(so.value("seat_count").toInt(), 6);
+  EXPECT_EQ(rs.server->rooms().room_count(), 2);
+  EXPECT_EQ(rs.server->rooms().queue_size(), 0);
+
+  // One client's finished turn shows on the other's roster; the round waits for the second.
+  for (RoomPlayer* p : {&a, &b}) p->peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  for (RoomPlayer* p : {&a, &b}) p->await("buy_state");
+  a.intent("end_turn");
+  const QJsonObject update = b.await("royale_seat_update");
+  EXPECT_EQ(update.value("side").toInt(), sa.value("side").toInt());
+  EXPECT_EQ(update.value("name").toString(), "Ann");
+  EXPECT_EQ(rs.server->rooms().royale(sa.value("room_id").toString())->phase_name(), "buy");
+  b.intent("end_turn");
+  EXPECT_EQ(a.await("royale_round_combat").value("round").toInt(), 1);
+}
+
+TEST(DevRoyaleRooms, ADroppedClientResumesWithSeatsPairsAndItsBuyState) {
+  RoomServer rs;
+  QString room_id, token;
+  {
+    RoomPlayer me(rs.server->ws_url());
+    me.peer.send("find_match", royale_search(4));
+    const QJsonObject started = me.await("online_match_started");
+    room_id = started.value("room_id").toString();
+    token = started.value("resume_token").toString();
+    me.peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+    me.await("buy_state");
+  }
+  RoomPlayer back(rs.server->ws_url());
+  back.peer.send("resume_match", {{"room_id", room_id}, {"resume_token", "wrong"}});
+  EXPECT_EQ(back.await("resume_failed").value("reason").toString(), "bad_token");
+  back.peer.send("resume_match", {{"room_id", room_id}, {"resume_token", token}});
+  const QJsonObject resumed = back.await("match_resumed");
+  EXPECT_EQ(resumed.value("mode").toString(), "online_royale");
+  EXPECT_EQ(resumed.value("phase").toString(), "buy");
+  EXPECT_EQ(resumed.value("seats").toArray().size(), 4);
+  EXPECT_EQ(resumed.value("pairs").toArray().size(), 2);
+  EXPECT_TRUE(resumed.value("placement").isNull());
+  const QJsonObject buy = back.await("buy_state");
+  EXPECT_EQ(buy.value("round").toInt(), 1);
+  EXPECT_EQ(buy.value("pairs").toArray().size(), 2);
+}
+
+TEST(DevRoyaleRooms, TheLastClientLeavingEndsTheRoyaleWithEverySeatPlaced) {
+  RoomServer rs;
+  RoomPlayer me(rs.server->ws_url());
+  me.peer.send("find_match", royale_search(5));
+  const QString room_id = me.await("online_match_started").value("room_id").toString();
+  me.peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  me.await("buy_state");
+  me.peer.send("leave_match");
+  ASSERT_TRUE(wait_for([&] { return rs.server->rooms().room_count() == 0; }));
+  const Dict log = rs.server->rooms().room_log(room_id);
+  ASSERT_TRUE(log.is_object());
+  EXPECT_EQ(log["result"]["reason"].get<std::string>(), "surrender");
+  // The leaver is last of the five; the bots are ranked as they stand.
+  EXPECT_EQ(log["placements"]["0"].get<int>(), 5);
+  EXPECT_EQ(log["placements"].size(), 5u);
+}
+
+TEST(DevRoyaleRooms, ALobbysRoyaleOpensARoomWithItsPlayersAndServerBots) {
+  RoomServer rs;
+  RoomPlayer host(rs.server->ws_url()), guest(rs.server->ws_url());
+  const auto identity = [](const QString& name) {
+    return QJsonObject{{"name", name}, {"faction", "humans"}, {"client_version", "0.1.0"}, {"content_version", "any"}};
+  };
+  host.peer.send("create_lobby", identity("Ann"));
+  const QString code = host.await("lobby_joined").value("code").toString();
+  host.peer.send("set_lobby_options", {{"mode", "online_royale"}, {"player_count", 4}});
+  QJsonObject in = identity("Bob");
+  in["code"] = code;
+  in["role"] = "player";
+  guest.peer.send("join_lobby", in);
+  guest.await("lobby_joined");
+  for (RoomPlayer* p : {&host, &guest}) p->peer.send("set_ready", {{"ready", true}});
+  host.peer.drain();
+  guest.peer.drain();
+  host.peer.send("start_lobby_match");
+  const QJsonObject a = host.await("online_match_started"), b = guest.await("online_match_started");
+  EXPECT_EQ(a.value("room_id"), b.value("room_id"));
+  EXPECT_EQ(a.value("mode").toString(), "online_royale");
+  EXPECT_EQ(a.value("seat_count").toInt(), 4);
+  ASSERT_NE(rs.server->rooms().royale(a.value("room_id").toString()), nullptr);
+  EXPECT_EQ(rs.server->rooms().royale(a.value("room_id").toString())->seat_count(), 4);
+  int bots = 0;
+  for (const QJsonValue& s : b.value("seats").toArray()) bots += s.toObject().value("is_bot").toBool() ? 1 : 0;
+  EXPECT_EQ(bots, 2);
+}
+
+TEST(DevRoyaleRooms, AClientThatDoesNotComeBackForfeitsAfterTheResumeWindow) {
+  DevRoomsOptions options;
+  options.resume_window_ms = 40'000;
+  RoomServer rs(options);
+  QString room_id;
+  {
+    RoomPlayer me(rs.server->ws_url());
+    me.peer.send("find_match", royale_search(3));
+    room_id = me.await("online_match_started").value("room_id").toString();
+  }
+  // The server has seen the socket go.
+  ASSERT_TRUE(wait_for([&] { return rs.server->ws_connection_count() == 0; }));
+  ASSERT_NE(rs.server->rooms().royale(room_id), nullptr);
+  rs.advance(39'000);
+  EXPECT_EQ(rs.server->rooms().room_count(), 1);
+  rs.advance(2'000);
+  ASSERT_EQ(rs.server->rooms().room_count(), 0);
+  const Dict log = rs.server->rooms().room_log(room_id);
+  EXPECT_EQ(log["result"]["reason"].get<std::string>(), "disconnect");
+  EXPECT_EQ(log["placements"]["0"].get<int>(), 3);
+  const DevRoom::Replayed replayed = DevRoom::replay(log, content().rules, content().content.catalogs());
+  ASSERT_TRUE(replayed.ok) << replayed.error;
+  EXPECT_EQ(replayed.fingerprint, log["fingerprint"].get<std::string>());
+}
+
+TEST(DevRoyaleRooms, DeclinedBotFightsAreTheRoomsOwnWithoutWaitingForTheClock) {
+  RoomServer rs;
+  RoomPlayer me(rs.server->ws_url());
+  me.peer.send("find_match", royale_search(8));
+  const QString room_id = me.await("online_match_started").value("room_id").toString();
+  const RoyaleRun run = play_royale(rs, me, false, true);
+  ASSERT_FALSE(run.over.isEmpty());
+  EXPECT_GT(run.jobs, 0);
+  EXPECT_EQ(run.clock_pushes, 0);
+  const Dict log = rs.server->rooms().room_log(room_id);
+  EXPECT_EQ(log["answers"]["agreed"].get<int>(), 0);
+  EXPECT_EQ(log["answers"]["refused"].get<int>(), 0);
+}
+
+TEST(DevRoyaleRooms, AFightOneClientDeclinesGoesToAnother) {
+  DevRoomsOptions options;
+  options.bot_wait_ms = 1'000;
+  RoomServer rs(options);
+  RoomPlayer a(rs.server->ws_url()), b(rs.server->ws_url());
+  a.peer.send("find_match", royale_search(6, false, "Ann"));
+  a.await("queue_update");
+  b.peer.send("find_match", royale_search(6, false, "Bob"));
+  b.await("queue_update");
+  rs.advance(1'000);
+  const int side_a = a.await("online_match_started").value("side").toInt();
+  const int side_b = b.await("online_match_started").value("side").toInt();
+  // The first client by seat is handed the round's first bot fight.
+  RoomPlayer& first = side_a < side_b ? a : b;
+  RoomPlayer& second = side_a < side_b ? b : a;
+  for (RoomPlayer* p : {&a, &b}) p->peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  for (RoomPlayer* p : {&a, &b}) p->await("buy_state");
+  a.intent("end_turn");
+  b.intent("end_turn");
+  const QJsonObject job = first.await("bot_fight_job");
+  const QString id = job.value("fight_id").toString();
+  first.peer.send("bot_fight_result", {{"fight_id", id}, {"round", job.value("round")}, {"declined", true}});
+  bool handed_on = false;
+  for (int i = 0; i < 4 && !handed_on; ++i) {
+    const QJsonObject j = second.await("bot_fight_job");
+    if (j.isEmpty()) break;
+    second.peer.send("bot_fight_result", fight_answer(j, false));
+    handed_on = j.value("fight_id").toString() == id;
+  }
+  EXPECT_TRUE(handed_on);
+  const QJsonObject results = first.await("royale_round_results");
+  EXPECT_EQ(results.value("fights").toArray().size(), 3);
+}
+
+TEST(DevRoyaleRooms, TheServersClockPicksTheHeroAndEndsTheTurnOfAClientThatWaits) {
+  DevRoomsOptions options;
+  options.times.bot_jobs_per_client = 0;
+  RoomServer rs(options);
+  RoomPlayer me(rs.server->ws_url());
+  me.peer.send("find_match", royale_search(4));
+  const QString room_id = me.await("online_match_started").value("room_id").toString();
+  rs.advance(29'000);
+  EXPECT_EQ(rs.server->rooms().royale(room_id)->phase_name(), "pick");
+  rs.advance(1'000);
+  EXPECT_FALSE(me.await("hero_accepted").value("hero_id").toString().isEmpty());
+  const QJsonObject buy = me.await("buy_state");
+  ASSERT_GT(buy.value("deadline_sec").toDouble(), 1.0);
+  rs.advance(static_cast<qint64>(buy.value("deadline_sec").toDouble() * 1000) - 1);
+  EXPECT_EQ(rs.server->rooms().royale(room_id)->phase_name(), "buy");
+  rs.advance(1);
+  const QJsonObject ended = me.await("buy_update");
+  EXPECT_EQ(ended.value("intent").toString(), "end_turn");
+  EXPECT_TRUE(ended.value("state").toObject().value("ended_turn").toBool());
+  EXPECT_EQ(me.await("royale_round_results").value("round").toInt(), 0);
+  EXPECT_EQ(me.await("buy_state").value("round").toInt(), 2);
+}
+
+TEST(DevRoyaleRooms, AClientLeavingWhileTheOtherWaitsLetsTheRoundBeFought) {
+  DevRoomsOptions options;
+  options.bot_wait_ms = 1'000;
+  options.times.bot_jobs_per_client = 0;
+  RoomServer rs(options);
+  RoomPlayer a(rs.server->ws_url()), b(rs.server->ws_url());
+  a.peer.send("find_match", royale_search(4, false, "Ann"));
+  a.await("queue_update");
+  b.peer.send("find_match", royale_search(4, false, "Bob"));
+  b.await("queue_update");
+  rs.advance(1'000);
+  const QJsonObject started = a.await("online_match_started");
+  const QString room_id = started.value("room_id").toString();
+  b.await("online_match_started");
+  for (RoomPlayer* p : {&a, &b}) p->peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  for (RoomPlayer* p : {&a, &b}) p->await("buy_state");
+  b.intent("end_turn");
+  a.peer.send("leave_match");
+  ASSERT_TRUE(wait_for([&] { return rs.server->rooms().royale(room_id)->place_of(started.value("side").toInt()) == 4; }));
+  rs.advance(1);
+  EXPECT_EQ(b.await("royale_round_combat").value("round").toInt(), 1);
+  const QJsonObject results = b.await("royale_round_results");
+  EXPECT_EQ(results.value("fights").toArray().size(), 2);
+  // The leaver is out with the round's settlement, at the place it was given.
+  const QJsonArray out = b.await("royale_eliminations").value("eliminated").toArray();
+  bool leaver = false;
+  for (const QJsonValue& e : out)
+    leaver = leaver || (e.toObject().value("side") == started.value("side") && e.toObject().value("placement").toInt() == 4);
+  EXPECT_TRUE(leaver);
+}

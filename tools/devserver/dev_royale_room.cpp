@@ -1,0 +1,645 @@
+#include "dev_royale_room.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/content_canonical.h"
+#include "dev_room.h"
+#include "model/bots/ai_policy.h"
+#include "model/bots/fight_run.h"
+#include "model/bots/match_fights.h"
+#include "model/match/match_streams.h"
+#include "model/match/rules/shop_rules.h"
+
+namespace {
+
+std::string text_of(const Dict& d, const char* key) {
+  if (!d.is_object()) return {};
+  const auto it = d.find(key);
+  return it != d.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+int seq_of(const Dict& d) {
+  if (!d.is_object()) return 0;
+  const auto it = d.find("client_seq");
+  if (it == d.end() || !it->is_number_integer()) return 0;
+  return static_cast<int>(std::clamp<int64_t>(it->get<int64_t>(), 0, std::numeric_limits<int>::max()));
+}
+
+Dict list_of(const std::vector<Dict>& items) {
+  Dict a = Dict::array();
+  for (const Dict& d : items) a.push_back(d);
+  return a;
+}
+
+// The seat's own units that lived through the fight, as the offline royale keeps them.
+std::vector<CombatUnit> surviving_units(const SeatState& seat, const std::vector<BoardRow>& survivors) {
+  std::vector<CombatUnit> kept;
+  for (const BoardRow& row : survivors) {
+    const int slot = dict_int(row, "slot", -1);
+    const std::string id = dict_str(row, "card_id", "");
+    for (const CombatUnit& u : seat.board)
+      if (u.slot == slot && u.card_id == id) kept.push_back(u);
+  }
+  return kept;
+}
+
+SeatFightResult seat_result(const SeatState& seat, int side, const FightResult& r) {
+  SeatFightResult out;
+  out.seat = seat.index;
+  out.hero_hp = std::max(0, side == 0 ? r.hero_hp_a : r.hero_hp_b);
+  out.xp = static_cast<int>(side == 0 ? r.xp_a : r.xp_b);
+  out.tally = side == 0 ? r.tally_a : r.tally_b;
+  out.outcome = r.loser_side < 0 ? 0 : (r.loser_side == side ? -1 : 1);
+  out.replace_board = true;
+  out.survivors = surviving_units(seat, side == 0 ? r.survivors_a : r.survivors_b);
+  return out;
+}
+
+Dict actions_of(const std::vector<CombatActionRecord>& actions) {
+  Dict a = Dict::array();
+  for (const CombatActionRecord& r : actions) a.push_back(r);
+  return a;
+}
+
+}  // namespace
+
+DevRoyaleRoom::DevRoyaleRoom(std::string room_id, uint64_t seed, std::vector<DevRoomSeat> seats, const GameRules& rules,
+                             const MatchCatalogs& catalogs, DevRoomTimes times, Send send)
+    : _room_id(std::move(room_id)), _seats(std::move(seats)), _rules(rules), _times(times), _send(std::move(send)) {
+  if (static_cast<int>(_seats.size()) > MAX_SEATS) _seats.resize(MAX_SEATS);
+  _host = std::make_unique<MatchHost>(DevRoom::setup_of(seed, _seats, rules), catalogs, FightResolver{});
+  _seed = _host->model().seed();
+  _rng = MatchStreams::stream(_seed, StreamKind::ROYALE, 0);
+  for (int i = 0; i < _host->seat_count(); ++i) {
+    _ports.push_back(_host->port(i));
+    const DevRoomSeat& s = _seats[static_cast<size_t>(i)];
+    _buyers.push_back(s.bot ? std::make_unique<BotSeatPlayer>(_host->model(), i, s.difficulty) : nullptr);
+    _connected.push_back(!s.bot);
+    _left.push_back(false);
+    _last_seq.push_back(0);
+  }
+}
+
+// ---- reading
+
+int DevRoyaleRoom::seat_number(const std::string& id) const {
+  if (id.rfind("seat_", 0) != 0) return -1;
+  const int n = std::atoi(id.c_str() + 5);
+  return n >= 0 && n < seat_count() ? n : -1;
+}
+
+std::vector<int> DevRoyaleRoom::living() const {
+  std::vector<int> out;
+  for (int s = 0; s < seat_count(); ++s)
+    if (_host->model().seat(s).alive && !_places.count(s)) out.push_back(s);
+  return out;
+}
+
+int DevRoyaleRoom::place_of(int seat) const {
+  const auto it = _places.find(seat);
+  return it == _places.end() ? 0 : it->second;
+}
+
+std::string DevRoyaleRoom::phase_name() const {
+  if (_result.over) return "over";
+  switch (_host->model().state().phase) {
+    case MatchPhase::HERO_SELECT: return "pick";
+    case MatchPhase::BUY: return "buy";
+    case MatchPhase::COMBAT: return "combat";
+    case MatchPhase::GAME_OVER: return "over";
+  }
+  return "over";
+}
+
+Dict DevRoyaleRoom::seat_record(int seat) const {
+  const SeatState& s = _host->model().seat(seat);
+  const int place = place_of(seat);
+  return Dict{{"side", seat},
+              {"name", _seats[static_cast<size_t>(seat)].name},
+              {"hero_hp", s.hero.hp},
+              {"hero_max_hp", s.hero.max_hp()},
+              {"tavern_tier", s.economy.tavern_tier},
+              {"hero_level", s.hero.level},
+              {"hero_id", s.hero.hero_id},
+              {"faction", s.faction},
+              {"alive", s.alive && place == 0},
+              {"placement", place > 0 ? Dict(place) : Dict()},
+              {"is_bot", is_bot(seat)},
+              {"creatures", static_cast<int>(s.board.size())},
+              {"gold_edge", 0},
+              {"tavern_early", false}};
+}
+
+Dict DevRoyaleRoom::standings() const {
+  Dict list = Dict::array();
+  for (int s = 0; s < seat_count(); ++s) list.push_back(seat_record(s));
+  return list;
+}
+
+Dict DevRoyaleRoom::pair_record(const RoyalePair& p) const {
+  Dict d{{"fight_id", p.fight_id}, {"seat_a", seat_number(p.a)}, {"seat_b", seat_number(p.b_real)},
+         {"is_ghost", p.is_ghost}};
+  if (p.is_ghost) d["ghost_source"] = seat_number(p.ghost_source);
+  return d;
+}
+
+Dict DevRoyaleRoom::pair_list() const {
+  Dict list = Dict::array();
+  for (const RoyalePair& p : _pairs) list.push_back(pair_record(p));
+  return list;
+}
+
+const RoyalePair* DevRoyaleRoom::pair_of(int seat) const {
+  const std::string id = participant(seat);
+  // A ghost's source fights its own pair; the copy is not the seat.
+  for (const RoyalePair& p : _pairs)
+    if (p.a == id || (!p.is_ghost && p.b_real == id)) return &p;
+  return nullptr;
+}
+
+Dict DevRoyaleRoom::opponent_of(int seat) const {
+  const RoyalePair* p = pair_of(seat);
+  if (!p) return Dict::object();
+  const int other = p->a == participant(seat) ? seat_number(p->b_real) : seat_number(p->a);
+  if (other < 0) return Dict::object();
+  const SeatState& o = _host->model().seat(other);
+  Dict d{{"hero_id", o.hero.hero_id}, {"hero_hp", o.hero.hp}, {"gold_edge", 0}, {"tavern_early", false},
+         {"side", other}, {"is_ghost", p->is_ghost}};
+  if (p->is_ghost) d["ghost_source"] = other;
+  return d;
+}
+
+std::string DevRoyaleRoom::opponent_name(int seat) const {
+  const RoyalePair* p = pair_of(seat);
+  if (!p) return "";
+  const int other = p->a == participant(seat) ? seat_number(p->b_real) : seat_number(p->a);
+  return other < 0 ? "" : _seats[static_cast<size_t>(other)].name;
+}
+
+int DevRoyaleRoom::jobs_outstanding() const {
+  int n = 0;
+  for (const Fight& f : _fights) n += f.asked.empty() ? 0 : 1;
+  return n;
+}
+
+// ---- sending
+
+void DevRoyaleRoom::send_humans(const std::string& type, const Dict& payload) {
+  for (int s = 0; s < seat_count(); ++s)
+    if (!is_bot(s) && !_left[static_cast<size_t>(s)]) _send(s, type, payload);
+}
+
+void DevRoyaleRoom::send_buy_state(int seat, int64_t now_ms, bool waiting_fights) {
+  if (is_bot(seat) || _left[static_cast<size_t>(seat)]) return;
+  const SeatView view = _host->view_for(seat);
+  const double left = static_cast<double>(std::max<int64_t>(0, _deadline_ms - now_ms)) / 1000.0;
+  _send(seat, "buy_state",
+        Dict{{"round", view.round},
+             {"state", DevRoom::buy_snapshot(view)},
+             {"opponent", opponent_of(seat)},
+             {"deadline_sec", left},
+             {"waiting_fights", waiting_fights},
+             {"events", Dict::array()},
+             {"standings", standings()},
+             {"pairs", pair_list()}});
+}
+
+Dict DevRoyaleRoom::start_extras(int) const {
+  return Dict{{"seat_count", seat_count()}, {"seats", standings()}};
+}
+
+Dict DevRoyaleRoom::resume_extras(int seat) const {
+  const int place = place_of(seat);
+  return Dict{{"seats", standings()}, {"pairs", pair_list()}, {"placement", place > 0 ? Dict(place) : Dict()}};
+}
+
+Dict DevRoyaleRoom::over_extras(int seat) const {
+  Dict places = Dict::object();
+  for (const auto& [s, place] : _places) places[std::to_string(s)] = place;
+  const int place = place_of(seat);
+  return Dict{{"placement", place > 0 ? Dict(place) : Dict()}, {"standings", standings()}, {"placements", places}};
+}
+
+// ---- the hero pick and the buy phase
+
+void DevRoyaleRoom::begin(int64_t now_ms) {
+  _deadline_ms = now_ms + _times.pick_ms;
+  if (_host->model().state().phase == MatchPhase::BUY) open_buy_phase(now_ms);
+}
+
+void DevRoyaleRoom::pick_hero(int seat, const Dict& payload, int64_t now_ms) {
+  const std::string hero = text_of(payload, "hero_id");
+  const Outcome out = _ports[static_cast<size_t>(seat)].apply(Command::choose_hero(seat, hero));
+  if (!out.ok()) {
+    const bool locked = out.error == MatchError::WRONG_PHASE || out.error == MatchError::HERO_CHOSEN;
+    _send(seat, "hero_rejected", Dict{{"hero_id", hero}, {"reason", locked ? "hero_locked" : error_code(out.error)}});
+    return;
+  }
+  _send(seat, "hero_accepted", Dict{{"hero_id", hero}});
+  if (_host->model().state().phase == MatchPhase::BUY) open_buy_phase(now_ms);
+}
+
+void DevRoyaleRoom::pair_round() {
+  std::vector<std::string> ids;
+  for (int s : living()) ids.push_back(participant(s));
+  _pairs.clear();
+  if (ids.size() < 2) return;
+  const int round_index = std::max(0, round() - 1);
+  // No seat is the player's: every pair is fought the same way.
+  RoyalePairing pairing = RoyalePairing::pair(ids, round_index, "", _last_opponent, _last_leftover, _rng);
+  _last_leftover = pairing.leftover;
+  _pairs = std::move(pairing.pairs);
+}
+
+void DevRoyaleRoom::open_buy_phase(int64_t now_ms) {
+  if (_result.over) return;
+  pair_round();
+  const int64_t length = _times.buy_ms > 0 ? _times.buy_ms : static_cast<int64_t>(_rules.timers_buy_phase_sec() * 1000.0);
+  _deadline_ms = now_ms + length;
+  for (int s = 0; s < seat_count(); ++s) send_buy_state(s, now_ms, false);
+  // Seats that cannot buy end their turns at once: the bots after their turn, the seats gone.
+  for (int s = 0; s < seat_count() && _host->model().state().phase == MatchPhase::BUY; ++s) {
+    const SeatState& st = _host->model().seat(s);
+    if (!st.alive || st.ended_turn) continue;
+    if (_buyers[static_cast<size_t>(s)]) _buyers[static_cast<size_t>(s)]->play_turn();
+    else if (_left[static_cast<size_t>(s)]) _ports[static_cast<size_t>(s)].apply(Command::end_turn(s));
+  }
+  after_buy_command(now_ms);
+}
+
+void DevRoyaleRoom::buy_intent(int seat, const Dict& payload, int64_t now_ms) {
+  const std::string intent = text_of(payload, "intent");
+  const int seq = seq_of(payload);
+  Outcome out{MatchError::WRONG_PHASE, {}, {}, {}, ""};
+  std::string error;
+  if (!_result.over && !_left[static_cast<size_t>(seat)]) {
+    const std::optional<Command> command =
+        DevRoom::intent_command(_ports[static_cast<size_t>(seat)].state(), seat, intent, payload, error);
+    out = command ? _ports[static_cast<size_t>(seat)].apply(*command) : Outcome{};
+  }
+  _last_seq[static_cast<size_t>(seat)] = std::max(_last_seq[static_cast<size_t>(seat)], seq);
+  const bool ok = error.empty() && out.ok();
+  _send(seat, "buy_update",
+        Dict{{"intent", intent},
+             {"ok", ok},
+             {"error", ok ? "" : (error.empty() ? error_code(out.error) : error)},
+             {"events", list_of(out.seat_combat_events(seat))},
+             {"client_seq", seq},
+             {"state", DevRoom::buy_snapshot(_host->view_for(seat))}});
+  if (!ok) return;
+  // The others' rosters follow a seat's tier and finished turn.
+  if (intent == "upgrade" || intent == "end_turn")
+    for (int s = 0; s < seat_count(); ++s)
+      if (s != seat && !is_bot(s) && !_left[static_cast<size_t>(s)]) _send(s, "royale_seat_update", seat_record(seat));
+  after_buy_command(now_ms);
+}
+
+void DevRoyaleRoom::combat_action(int seat, const Dict& payload, int64_t) {
+  // The room fights every pair itself.
+  _send(seat, "action_rejected", Dict{{"error", error_code(MatchError::NO_FIGHT)}, {"detail", ""},
+                                      {"client_seq", seq_of(payload)}});
+}
+
+void DevRoyaleRoom::after_buy_command(int64_t now_ms) {
+  if (_host->model().state().phase == MatchPhase::COMBAT && !_fights_wait) run_fights(now_ms);
+}
+
+// ---- the round's fights
+
+void DevRoyaleRoom::run_fights(int64_t now_ms) {
+  const MatchModel& model = _host->model();
+  _fights.clear();
+  const bool light = static_cast<int>(living().size()) > AIPolicy::LIGHT_SEARCH_BOTS;
+  for (const RoyalePair& p : _pairs) {
+    Fight f;
+    f.pair = p;
+    const int a = seat_number(p.a), b = seat_number(p.b_real);
+    if (a < 0 || b < 0) continue;
+    f.seat_index = {a, p.is_ghost ? -1 : b};
+    f.seat_a = MatchFights::fight_seat(model, model.seat(a), _seats[static_cast<size_t>(a)].difficulty);
+    f.seat_b = MatchFights::fight_seat(model, model.seat(b), _seats[static_cast<size_t>(b)].difficulty);
+    f.seat_a["participant_id"] = p.a;
+    f.seat_b["participant_id"] = p.b_real;
+    f.seat_a["name"] = _seats[static_cast<size_t>(a)].name;
+    f.seat_b["name"] = _seats[static_cast<size_t>(b)].name;
+    f.seat_a["is_ghost"] = false;
+    f.seat_b["is_ghost"] = p.is_ghost;
+    if (light) {
+      f.seat_a["reply_candidates"] = AIPolicy::LIGHT_REPLY_CANDIDATES;
+      f.seat_b["reply_candidates"] = AIPolicy::LIGHT_REPLY_CANDIDATES;
+    }
+    FightRun run(f.seat_a, f.seat_b, p.seed, model.catalogs().combat);
+    run.advance(-1);
+    f.own = run.outcome();
+    f.record = Dict{{"fight_id", p.fight_id},
+                    {"round", std::max(0, round() - 1)},
+                    {"seed", std::to_string(p.seed)},
+                    {"seat_a", f.seat_a},
+                    {"seat_b", f.seat_b},
+                    {"seat_a_index", a},
+                    {"seat_b_index", b},
+                    {"is_ghost", p.is_ghost},
+                    {"ghost_source", p.is_ghost ? Dict(b) : Dict()},
+                    {"actions", actions_of(f.own.actions)},
+                    {"event_fingerprint", f.own.event_fingerprint},
+                    {"result", Dict{{"loser_side", f.own.loser_side},
+                                    {"hero_hp_a", f.own.hero_hp_a},
+                                    {"hero_hp_b", f.own.hero_hp_b},
+                                    {"end_reason", f.own.end_reason}}},
+                    {"pending", false}};
+    _fights.push_back(std::move(f));
+  }
+  for (int s = 0; s < seat_count(); ++s) {
+    if (is_bot(s) || _left[static_cast<size_t>(s)]) continue;
+    const RoyalePair* mine = pair_of(s);
+    _send(s, "royale_round_combat", Dict{{"round", round()}, {"standings", standings()}, {"pairs", pair_list()},
+                                         {"your_fight", mine ? pair_record(*mine) : Dict::object()}});
+  }
+  hand_out_jobs();
+  if (jobs_outstanding() == 0) return finish_round(now_ms);
+  _fights_wait = true;
+  _deadline_ms = now_ms + _times.fight_answer_ms;
+  for (int s = 0; s < seat_count(); ++s) send_buy_state(s, now_ms, true);
+}
+
+int DevRoyaleRoom::client_for(const Fight& f, size_t& next) const {
+  std::vector<int> clients;
+  for (int s = 0; s < seat_count(); ++s)
+    if (!is_bot(s) && _connected[static_cast<size_t>(s)] && !_left[static_cast<size_t>(s)] && !f.declined.count(s))
+      clients.push_back(s);
+  for (size_t k = 0; k < clients.size(); ++k) {
+    const int c = clients[(next + k) % clients.size()];
+    int held = 0;
+    for (const Fight& other : _fights) held += other.asked.count(c) ? 1 : 0;
+    if (held < _times.bot_jobs_per_client) {
+      next = next + k + 1;
+      return c;
+    }
+  }
+  return -1;
+}
+
+void DevRoyaleRoom::send_job(Fight& f, int seat) {
+  f.asked.insert(seat);
+  _send(seat, "bot_fight_job", Dict{{"fight_id", f.pair.fight_id}, {"round", round()}, {"seat_a", f.seat_a},
+                                    {"seat_b", f.seat_b}, {"seed", std::to_string(f.pair.seed)}});
+}
+
+void DevRoyaleRoom::hand_out_jobs() {
+  if (_times.bot_jobs_per_client <= 0) return;
+  size_t next = 0;
+  for (Fight& f : _fights) {
+    // Only fights between bots: a client never computes its own fight.
+    if (!f.asked.empty() || !is_bot(f.seat_index[0]) || !is_bot(seat_number(f.pair.b_real))) continue;
+    const int chosen = client_for(f, next);
+    if (chosen < 0) break;
+    send_job(f, chosen);
+  }
+}
+
+void DevRoyaleRoom::answer(int seat, const Dict& payload) {
+  const std::string id = text_of(payload, "fight_id");
+  for (Fight& f : _fights) {
+    if (f.pair.fight_id != id || !f.asked.count(seat)) continue;
+    f.asked.erase(seat);
+    const auto declined = payload.find("declined");
+    if (declined != payload.end() && declined->is_boolean() && declined->get<bool>()) {
+      // Another client may take it; else the room's run stands.
+      f.declined.insert(seat);
+      size_t next = static_cast<size_t>(seat);
+      if (const int other = client_for(f, next); other >= 0) send_job(f, other);
+      return;
+    }
+    const auto actions = payload.find("actions");
+    // Key order is the sender's: the actions are compared in canonical form.
+    const bool same = text_of(payload, "event_fingerprint") == f.own.event_fingerprint && actions != payload.end() &&
+                      actions->is_array() &&
+                      ContentCanonical::canonical(*actions) == ContentCanonical::canonical(f.record["actions"]);
+    // Either way the room's own run is what the match takes.
+    if (same) ++_answers_agreed;
+    else ++_answers_refused;
+    return;
+  }
+}
+
+bool DevRoyaleRoom::mode_message(int seat, const std::string& type, const Dict& payload, int64_t now_ms) {
+  if (type == "bot_fight_result") {
+    if (!payload.is_object()) return true;
+    answer(seat, payload);
+    if (_fights_wait && jobs_outstanding() == 0) finish_round(now_ms);
+    return true;
+  }
+  if (type != "get_fight_log") return false;
+  const std::string id = text_of(payload, "fight_id");
+  if (!id.empty()) {
+    const auto it = _records.find(id);
+    _send(seat, "fight_log", Dict{{"fight", it == _records.end() ? Dict::object() : it->second}});
+    return true;
+  }
+  Dict all = Dict::array();
+  const size_t from = _record_order.size() > MAX_LOG_FIGHTS ? _record_order.size() - MAX_LOG_FIGHTS : 0;
+  for (size_t i = from; i < _record_order.size(); ++i) all.push_back(_records.at(_record_order[i]));
+  _send(seat, "fight_log", Dict{{"fights", all}});
+  return true;
+}
+
+// ---- the round's end
+
+void DevRoyaleRoom::finish_round(int64_t now_ms) {
+  _fights_wait = false;
+  MatchModel& model = _host->model();
+  const int round_index = std::max(0, round() - 1);
+  RoundSettlement settlement;
+  std::vector<Dict> summaries;
+  for (Fight& f : _fights) {
+    for (int side = 0; side < 2; ++side) {
+      const int s = f.seat_index[static_cast<size_t>(side)];
+      if (s >= 0) settlement.results.push_back(seat_result(model.seat(s), side, f.own));
+    }
+    summaries.push_back(Dict{{"fight_id", f.pair.fight_id},
+                             {"seat_a_index", f.record["seat_a_index"]},
+                             {"seat_b_index", f.record["seat_b_index"]},
+                             {"is_ghost", f.pair.is_ghost},
+                             {"ghost_source", f.record["ghost_source"]},
+                             {"result", f.record["result"]}});
+    _records[f.pair.fight_id] = f.record;
+    _record_order.push_back(f.pair.fight_id);
+  }
+  while (_record_order.size() > MAX_KEPT_FIGHTS) {
+    _records.erase(_record_order.front());
+    _record_order.erase(_record_order.begin());
+  }
+  // A seat that left falls with this round's settlement.
+  for (int s = 0; s < seat_count(); ++s)
+    if (_left[static_cast<size_t>(s)] && model.seat(s).alive) {
+      SeatFightResult gone;
+      gone.seat = s;
+      gone.hero_hp = 0;
+      settlement.results.push_back(gone);
+    }
+  settlement.fatigue = ShopRules::fatigue_damage(round(), _rules.fatigue_from_round(), _rules.fatigue_step());
+  // Seats the model still holds alive, a seat that left among them.
+  std::vector<int> before;
+  for (int s = 0; s < seat_count(); ++s)
+    if (model.seat(s).alive) before.push_back(s);
+  _host->settle(settlement);
+  _summaries[round_index] = summaries;
+  _fights.clear();
+  for (const RoyalePair& p : _pairs) {
+    _last_opponent[p.a] = p.is_ghost ? std::string(RoyalePairing::GHOST_PREFIX) + p.b_real : p.b_real;
+    if (!p.is_ghost) _last_opponent[p.b_real] = p.a;
+  }
+  place_fallen(before);
+  send_humans("royale_round_results", Dict{{"round", round_index}, {"fights", list_of(summaries)}, {"standings", standings()}});
+  Dict out = Dict::array();
+  for (int s : before)
+    if (!model.seat(s).alive) out.push_back(Dict{{"side", s}, {"placement", place_of(s)}});
+  if (!out.empty()) {
+    send_humans("royale_eliminations", Dict{{"standings", standings()}, {"eliminated", out}});
+    for (const Dict& e : out) {
+      const int s = e["side"].get<int>();
+      if (!is_bot(s) && !_left[static_cast<size_t>(s)])
+        _send(s, "royale_result", Dict{{"room_id", _room_id}, {"placement", place_of(s)}, {"you_won", false}});
+    }
+  }
+  const std::vector<int> standing = living();
+  if (standing.size() <= 1) {
+    if (standing.size() == 1) _places[standing.front()] = 1;
+    model.close_match();
+    return finish_match("hero_dead");
+  }
+  const int limit = _rules.max_match_rounds();
+  if (limit > 0 && round() >= limit) {
+    rank_the_living();
+    model.close_match();
+    return finish_match("round_limit");
+  }
+  _host->open_round();
+  open_buy_phase(now_ms);
+}
+
+void DevRoyaleRoom::place_fallen(const std::vector<int>& before) {
+  // Seats out in the same round follow every seat still standing, in seat order.
+  int next = static_cast<int>(living().size()) + 1;
+  for (int s : before)
+    if (!_host->model().seat(s).alive && !_places.count(s)) _places[s] = next++;
+}
+
+void DevRoyaleRoom::rank_the_living() {
+  std::vector<int> standing = living();
+  std::stable_sort(standing.begin(), standing.end(), [this](int x, int y) {
+    return _host->model().seat(x).hero.hp > _host->model().seat(y).hero.hp;
+  });
+  for (size_t k = 0; k < standing.size(); ++k) _places[standing[k]] = static_cast<int>(k) + 1;
+}
+
+void DevRoyaleRoom::finish_match(const std::string& reason) {
+  if (_result.over) return;
+  _result.over = true;
+  _result.reason = reason;
+  _result.rounds = round();
+  _result.winner = -1;
+  for (const auto& [s, place] : _places)
+    if (place == 1) _result.winner = s;
+}
+
+void DevRoyaleRoom::forfeit(int seat, const std::string& reason) {
+  if (_result.over) return;
+  if (seat < 0) {
+    // Nobody is left to play: the living are ranked as they stand.
+    rank_the_living();
+    return finish_match(reason);
+  }
+  if (_left[static_cast<size_t>(seat)]) return;
+  _left[static_cast<size_t>(seat)] = true;
+  _connected[static_cast<size_t>(seat)] = false;
+  if (!_places.count(seat)) _places[seat] = static_cast<int>(living().size());
+  // Its answers are no longer awaited; its turn ends.
+  for (Fight& f : _fights) f.asked.erase(seat);
+  MatchModel& model = _host->model();
+  if (model.state().phase == MatchPhase::BUY && model.seat(seat).alive && !model.seat(seat).ended_turn)
+    _ports[static_cast<size_t>(seat)].apply(Command::end_turn(seat));
+  bool humans = false;
+  for (int s = 0; s < seat_count(); ++s) humans = humans || (!is_bot(s) && !_left[static_cast<size_t>(s)] && !_places.count(s));
+  if (!humans) {
+    rank_the_living();
+    return finish_match(reason);
+  }
+  const std::vector<int> standing = living();
+  if (standing.size() == 1) {
+    _places[standing.front()] = 1;
+    return finish_match(reason);
+  }
+}
+
+void DevRoyaleRoom::set_connected(int seat, bool connected) {
+  _connected[static_cast<size_t>(seat)] = connected && !_left[static_cast<size_t>(seat)];
+  // A client that went away answers nothing: the room's own runs stand for its jobs.
+  if (!connected)
+    for (Fight& f : _fights) f.asked.erase(seat);
+}
+
+// ---- time
+
+void DevRoyaleRoom::tick(int64_t now_ms) {
+  if (_result.over) return;
+  MatchModel& model = _host->model();
+  // A seat that left ended the last turn between two messages: the round's fights begin now.
+  if (model.state().phase == MatchPhase::COMBAT && !_fights_wait) return run_fights(now_ms);
+  if (now_ms < _deadline_ms) return;
+  switch (model.state().phase) {
+    case MatchPhase::HERO_SELECT:
+      for (int s = 0; s < seat_count() && model.state().phase == MatchPhase::HERO_SELECT; ++s) {
+        const SeatState& st = model.seat(s);
+        if (!st.hero.hero_id.empty() || st.hero.offers.empty()) continue;
+        const std::string hero = st.hero.offers.front();
+        if (_ports[static_cast<size_t>(s)].apply(Command::choose_hero(s, hero)).ok() && !is_bot(s) && !_left[static_cast<size_t>(s)])
+          _send(s, "hero_accepted", Dict{{"hero_id", hero}});
+      }
+      if (model.state().phase == MatchPhase::BUY) open_buy_phase(now_ms);
+      return;
+    case MatchPhase::BUY:
+      for (int s = 0; s < seat_count() && model.state().phase == MatchPhase::BUY; ++s) {
+        const SeatState& st = model.seat(s);
+        if (!st.alive || st.ended_turn) continue;
+        const Outcome out = _ports[static_cast<size_t>(s)].apply(Command::end_turn(s));
+        if (out.ok() && !is_bot(s) && !_left[static_cast<size_t>(s)])
+          _send(s, "buy_update", Dict{{"intent", "end_turn"}, {"ok", true}, {"error", ""},
+                                      {"events", list_of(out.seat_combat_events(s))},
+                                      {"client_seq", _last_seq[static_cast<size_t>(s)]},
+                                      {"state", DevRoom::buy_snapshot(_host->view_for(s))}});
+      }
+      return after_buy_command(now_ms);
+    case MatchPhase::COMBAT:
+      // The clients that did not answer in time: the room's own runs stand.
+      if (_fights_wait) finish_round(now_ms);
+      return;
+    case MatchPhase::GAME_OVER: return;
+  }
+}
+
+void DevRoyaleRoom::resend_view(int seat, int64_t now_ms) {
+  if (is_bot(seat)) return;
+  if (_host->model().state().phase == MatchPhase::BUY || _fights_wait) send_buy_state(seat, now_ms, _fights_wait);
+}
+
+// ---- the log
+
+Dict DevRoyaleRoom::log_record() const {
+  Dict seats = Dict::array();
+  for (const DevRoomSeat& s : _seats)
+    seats.push_back(Dict{{"name", s.name}, {"faction", s.faction}, {"bot", s.bot}, {"difficulty", s.difficulty}});
+  Dict commands = Dict::array();
+  for (const Command& c : _host->model().log()) commands.push_back(c.to_dict());
+  Dict places = Dict::object();
+  for (const auto& [s, place] : _places) places[std::to_string(s)] = place;
+  return Dict{{"mode", mode()},
+              {"seed", _seed},
+              {"seats", seats},
+              {"log", commands},
+              {"result", Dict{{"over", _result.over}, {"winner", _result.winner}, {"reason", _result.reason}}},
+              {"placements", places},
+              {"answers", Dict{{"agreed", _answers_agreed}, {"refused", _answers_refused}}},
+              {"fingerprint", fingerprint()}};
+}

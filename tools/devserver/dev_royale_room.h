@@ -1,0 +1,141 @@
+#pragma once
+// One hosted battle royale of the development server: 2 to 100 seats, the
+// clients' and the server's bots, on one match model whose owner is the room
+// (a MatchHost, its rounds fought outside the model and settled into it, as
+// the offline royale's are). Each client holds its seat's port and is sent its
+// seat's view; the bots buy through their own ports. Every round the living
+// seats are paired with the offline royale's pairing (a ghost copy for an odd
+// count), the room fights every pair headless with the bot policy, and hands
+// some of the fights between bots to connected clients as "bot_fight_job":
+// an answer is checked against the room's own run and only counted when it
+// agrees, so a forged result never reaches the match. The settlements are the
+// owner's records of the model's log, so the log replays headless.
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dev_hosted_room.h"
+#include "model/bots/bot_seat_player.h"
+#include "model/bots/fight_result.h"
+#include "model/combat/det_rng.h"
+#include "model/match/match_host.h"
+#include "model/royale/royale_pairing.h"
+
+class DevRoyaleRoom : public DevHostedRoom {
+ public:
+  static constexpr int MIN_SEATS = 2;
+  static constexpr int MAX_SEATS = 100;
+  static constexpr size_t MAX_LOG_FIGHTS = 400;    // records one "fight_log" of every fight carries, newest kept
+  static constexpr size_t MAX_KEPT_FIGHTS = 2000;  // full records the room holds, newest kept
+
+  DevRoyaleRoom(std::string room_id, uint64_t seed, std::vector<DevRoomSeat> seats, const GameRules& rules,
+                const MatchCatalogs& catalogs, DevRoomTimes times, Send send);
+  DevRoyaleRoom(const DevRoyaleRoom&) = delete;
+  DevRoyaleRoom& operator=(const DevRoyaleRoom&) = delete;
+
+  std::string mode() const override { return "online_royale"; }
+  void begin(int64_t now_ms) override;
+  void pick_hero(int seat, const Dict& payload, int64_t now_ms) override;
+  void buy_intent(int seat, const Dict& payload, int64_t now_ms) override;
+  void combat_action(int seat, const Dict& payload, int64_t now_ms) override;
+  // "get_fight_log" and "bot_fight_result".
+  bool mode_message(int seat, const std::string& type, const Dict& payload, int64_t now_ms) override;
+  void set_connected(int seat, bool connected) override;
+  // The seat is out at once with the place below every seat still standing.
+  void forfeit(int seat, const std::string& reason) override;
+  void tick(int64_t now_ms) override;
+  void resend_view(int seat, int64_t now_ms) override;
+
+  Dict start_extras(int seat) const override;
+  Dict resume_extras(int seat) const override;
+  Dict over_extras(int seat) const override;
+  bool won(int seat) const override { return place_of(seat) == 1; }
+  std::string opponent_name(int seat) const override;
+
+  std::string phase_name() const override;
+  int round() const override { return _host->model().state().round; }
+  const DevRoomResult& result() const override { return _result; }
+  int seat_count() const override { return static_cast<int>(_seats.size()); }
+  const DevRoomSeat& seat(int index) const override { return _seats.at(static_cast<size_t>(index)); }
+  const std::string& faction_of(int seat) const override { return _host->model().seat(seat).faction; }
+  std::string hero_of(int seat) const override { return _host->model().seat(seat).hero.hero_id; }
+  Dict log_record() const override;
+  std::string fingerprint() const override { return _host->model().state_fingerprint(); }
+  const MatchModel& model() const { return _host->model(); }
+
+  // 0 while the seat plays.
+  int place_of(int seat) const;
+  // Clients' bot-fight answers that agreed with the room's run, and those that did not.
+  int answers_agreed() const { return _answers_agreed; }
+  int answers_refused() const { return _answers_refused; }
+  // The fights still waiting for a client's answer this round.
+  int jobs_outstanding() const;
+  const std::vector<RoyalePair>& pairs() const { return _pairs; }
+  // The seats as every "standings" list carries them, in seat order.
+  Dict standings() const;
+
+ private:
+  struct Fight {
+    RoyalePair pair;
+    std::array<int, 2> seat_index{-1, -1};  // -1 for a ghost's side
+    RoyaleSeat seat_a, seat_b;
+    FightResult own;
+    Dict record;
+    std::set<int> asked;     // seats whose answer is awaited
+    std::set<int> declined;  // seats that declined it (never asked again)
+  };
+
+  bool is_bot(int seat) const { return _seats[static_cast<size_t>(seat)].bot; }
+  int seat_number(const std::string& participant) const;
+  std::string participant(int seat) const { return "seat_" + std::to_string(seat); }
+  std::vector<int> living() const;
+  Dict seat_record(int seat) const;
+  Dict pair_record(const RoyalePair& p) const;
+  Dict pair_list() const;
+  const RoyalePair* pair_of(int seat) const;
+  Dict opponent_of(int seat) const;
+  void send_humans(const std::string& type, const Dict& payload);
+  void send_buy_state(int seat, int64_t now_ms, bool waiting_fights);
+  void pair_round();
+  void open_buy_phase(int64_t now_ms);
+  void after_buy_command(int64_t now_ms);
+  void run_fights(int64_t now_ms);
+  void hand_out_jobs();
+  // A client with room for another job that has not declined this one; -1 for none.
+  int client_for(const Fight& f, size_t& next) const;
+  void send_job(Fight& f, int seat);
+  void answer(int seat, const Dict& payload);
+  void finish_round(int64_t now_ms);
+  void place_fallen(const std::vector<int>& before);
+  void finish_match(const std::string& reason);
+  void rank_the_living();
+
+  std::string _room_id;
+  std::vector<DevRoomSeat> _seats;
+  GameRules _rules;
+  DevRoomTimes _times;
+  Send _send;
+  uint64_t _seed = 0;
+  std::unique_ptr<MatchHost> _host;
+  std::vector<SeatPort> _ports;
+  std::vector<std::unique_ptr<BotSeatPlayer>> _buyers;  // null for a client's seat
+  std::vector<bool> _connected, _left;
+  std::vector<int> _last_seq;
+  DetRng _rng;  // the pairing's draws
+  std::map<std::string, std::string> _last_opponent;
+  std::string _last_leftover;
+  std::vector<RoyalePair> _pairs;
+  std::vector<Fight> _fights;  // this round's, while the round waits for answers
+  bool _fights_wait = false;
+  int64_t _deadline_ms = 0;  // of the pick, the buy phase or the wait for answers
+  std::map<int, int> _places;  // seat -> place
+  std::map<int, std::vector<Dict>> _summaries;  // 0-based round -> its fights as summarised
+  std::map<std::string, Dict> _records;         // fight id -> the full record
+  std::vector<std::string> _record_order;
+  int _answers_agreed = 0, _answers_refused = 0;
+  DevRoomResult _result;
+};
