@@ -40,7 +40,16 @@ class CanonicalWriter {
   }
   void integer(int64_t v) {
     if (_room() < 20) flush();
-    _p = std::to_chars(_p, _block + BLOCK, v).ptr;
+    // Most numbers of a fight (stats, slots, counts) have one or two digits.
+    if (static_cast<uint64_t>(v) < 10) {
+      *_p++ = static_cast<char>('0' + v);
+    } else if (static_cast<uint64_t>(v) < 100) {
+      _p[0] = static_cast<char>('0' + v / 10);
+      _p[1] = static_cast<char>('0' + v % 10);
+      _p += 2;
+    } else {
+      _p = std::to_chars(_p, _block + BLOCK, v).ptr;
+    }
   }
   void unsigned_integer(uint64_t v) {
     if (_room() < 20) flush();
