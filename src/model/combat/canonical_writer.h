@@ -20,6 +20,21 @@ class CanonicalWriter {
   CanonicalWriter(Drain drain, void* context) : _drain(drain), _context(context) {}
   CanonicalWriter(const CanonicalWriter&) = delete;
   CanonicalWriter& operator=(const CanonicalWriter&) = delete;
+  ~CanonicalWriter() {
+    if (_cache.drop) _cache.drop(_cache.data);
+  }
+
+  // Room a long-lived writer (a hash's) keeps for what its callers prepare
+  // once and reuse from write to write (the event writer's key orders);
+  // made by the caller on first use, dropped with the writer. A writer that
+  // does not keep one leaves its callers to work without.
+  struct Cache {
+    bool kept = false;
+    void* data = nullptr;
+    void (*drop)(void*) = nullptr;
+  };
+  void keep_cache() { _cache.kept = true; }
+  Cache& cache() { return _cache; }
 
   void put(char c) {
     if (_p == _block + BLOCK) flush();
@@ -127,6 +142,7 @@ class CanonicalWriter {
  private:
   Drain _drain;
   void* _context;
+  Cache _cache;
   char _block[BLOCK];
   char* _p = _block;
 

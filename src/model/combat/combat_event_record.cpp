@@ -210,22 +210,61 @@ struct EventLayout {
   }
 };
 
+constexpr size_t EVENT_TYPES = static_cast<size_t>(CombatEvent::Type::UNKNOWN) + 1;
+// Two layouts a type, for the types whose keys differ by case; the older gives way.
+struct EventLayoutSlots {
+  std::array<EventLayout, 2> at;
+  uint8_t next = 0;
+};
+using EventLayouts = std::array<EventLayoutSlots, EVENT_TYPES>;
+
+// write_event for a writer without a table (one event written on its own): sorted here.
+template <typename WriteOwn>
+void write_event_sorted(CanonicalWriter& out, std::array<SortKey, CombatEventRecord::MAX_FIELDS + 3>& keys, size_t n,
+                        CombatEvent::Type type, const CombatUnit* unit, WriteOwn&& own) {
+  if (unit) {
+    keys[n++] = {"uid", 3, -1};
+    keys[n++] = {"unit", 4, -2};
+  }
+  keys[n++] = {"type", 4, -3};
+  // Few keys: an insertion sort.
+  for (size_t i = 1; i < n; ++i)
+    for (size_t j = i; j > 0 && CanonicalWriter::key_before(keys[j].name(), keys[j - 1].name()); --j)
+      std::swap(keys[j], keys[j - 1]);
+  out.put('{');
+  for (size_t k = 0; k < n; ++k) {
+    if (k) out.put(',');
+    out.text(keys[k].name());
+    out.put(':');
+    const int which = keys[k].which;
+    if (which == -1)
+      out.integer(unit->uid);
+    else if (which == -2)
+      write_unit_canonical(*unit, out);
+    else if (which == -3)
+      out.text(CombatEvent::type_name(type));
+    else
+      own(static_cast<size_t>(which), out);
+  }
+  out.put('}');
+}
+
 // The event object with its keys sorted: the own fields' keys (keys[0..n)),
 // then "uid" and "unit" for a unit event and "type"; own(i, out) writes the
 // value of own field i.
 template <typename WriteOwn>
 void write_event(CanonicalWriter& out, std::array<SortKey, CombatEventRecord::MAX_FIELDS + 3>& keys, size_t n,
                  CombatEvent::Type type, const CombatUnit* unit, WriteOwn&& own) {
-  // One table per thread: fights on several threads share nothing here.
-  constexpr size_t TYPES = static_cast<size_t>(CombatEvent::Type::UNKNOWN) + 1;
-  // Two layouts a type, for the types whose keys differ by case; the older gives way.
-  struct Slots {
-    std::array<EventLayout, 2> at;
-    uint8_t next = 0;
-  };
-  thread_local std::array<Slots, TYPES> layouts;
+  CanonicalWriter::Cache& cache = out.cache();
+  if (!cache.kept) return write_event_sorted(out, keys, n, type, unit, own);
+  // The writer's own table (a hash's writer lives for many fights, on one thread).
+  if (!cache.data) {
+    cache.data = new EventLayouts();
+    cache.drop = [](void* p) { delete static_cast<EventLayouts*>(p); };
+  }
+  auto& layouts = *static_cast<EventLayouts*>(cache.data);
   // The check is by content, so any type may share the last table.
-  Slots& slots = layouts[std::min(static_cast<size_t>(type), TYPES - 1)];
+  EventLayoutSlots& slots = layouts[std::min(static_cast<size_t>(type), EVENT_TYPES - 1)];
   const bool with_unit = unit != nullptr;
   EventLayout* layout = &slots.at[0];
   if (!layout->fits(keys, n, with_unit)) {

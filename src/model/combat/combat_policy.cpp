@@ -108,19 +108,9 @@ std::optional<CombatAction> CombatPolicy::random_legal_action(const CombatState&
   // found once for the pick; only what follows them (the enemy hero, then
   // friendly targets) is the mover's own. Only the drawn action is built.
   const int side = state.current_side;
-  // Every pick of a random fight passes here: the lists keep their room from
-  // pick to pick (one set per thread; nothing below calls back in).
-  struct Scratch {
-    CombatRules::Units attackers;
-    std::vector<CombatRules::AttackTarget> rest;
-    std::vector<size_t> ends;  // ends[i]: how many actions movers 0..i offer together
-  };
-  thread_local Scratch scratch;
-  CombatRules::Units& attackers = scratch.attackers;
-  std::vector<CombatRules::AttackTarget>& rest = scratch.rest;
-  std::vector<size_t>& ends = scratch.ends;
-  attackers.clear();
-  ends.clear();
+  CombatRules::Units attackers;
+  std::vector<CombatRules::AttackTarget> rest;
+  std::vector<size_t> ends;  // ends[i]: how many actions movers 0..i offer together
   const CombatRules::Units no_foes;
   size_t foes = 0;
   const int enemy = CombatState::opponent(side);
