@@ -111,6 +111,9 @@ std::optional<CombatAction> CombatPolicy::random_legal_action(const CombatState&
   CombatRules::Units attackers;
   std::vector<CombatRules::AttackTarget> rest;
   std::vector<size_t> ends;  // ends[i]: how many actions movers 0..i offer together
+  const size_t row = static_cast<size_t>(std::max(0, state.slot_count(side)));
+  attackers.reserve(row);
+  ends.reserve(row);
   const CombatRules::Units no_foes;
   size_t foes = 0;
   const int enemy = CombatState::opponent(side);
