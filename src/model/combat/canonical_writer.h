@@ -20,6 +20,21 @@ class CanonicalWriter {
   CanonicalWriter(Drain drain, void* context) : _drain(drain), _context(context) {}
   CanonicalWriter(const CanonicalWriter&) = delete;
   CanonicalWriter& operator=(const CanonicalWriter&) = delete;
+  ~CanonicalWriter() {
+    if (_cache.drop) _cache.drop(_cache.data);
+  }
+
+  // Room a long-lived writer (a hash's) keeps for what its callers prepare
+  // once and reuse from write to write (the event writer's key orders);
+  // made by the caller on first use, dropped with the writer. A writer that
+  // does not keep one leaves its callers to work without.
+  struct Cache {
+    bool kept = false;
+    void* data = nullptr;
+    void (*drop)(void*) = nullptr;
+  };
+  void keep_cache() { _cache.kept = true; }
+  Cache& cache() { return _cache; }
 
   void put(char c) {
     if (_p == _block + BLOCK) flush();
@@ -40,7 +55,16 @@ class CanonicalWriter {
   }
   void integer(int64_t v) {
     if (_room() < 20) flush();
-    _p = std::to_chars(_p, _block + BLOCK, v).ptr;
+    // Most numbers of a fight (stats, slots, counts) have one or two digits.
+    if (static_cast<uint64_t>(v) < 10) {
+      *_p++ = static_cast<char>('0' + v);
+    } else if (static_cast<uint64_t>(v) < 100) {
+      _p[0] = static_cast<char>('0' + v / 10);
+      _p[1] = static_cast<char>('0' + v % 10);
+      _p += 2;
+    } else {
+      _p = std::to_chars(_p, _block + BLOCK, v).ptr;
+    }
   }
   void unsigned_integer(uint64_t v) {
     if (_room() < 20) flush();
@@ -118,6 +142,7 @@ class CanonicalWriter {
  private:
   Drain _drain;
   void* _context;
+  Cache _cache;
   char _block[BLOCK];
   char* _p = _block;
 

@@ -22,6 +22,11 @@ int clamp_stat(int64_t v) {
 
 // The adjacent-aura pair a unit's own PASSIVE ADJACENT_AURA abilities want now.
 std::pair<int, int> wanted_aura(CombatEngine& engine, const CombatUnit* unit) {
+  // A card compiled without an aura wants none: its abilities need not be read.
+  const CombatState& state = engine.state;
+  if (const CompiledCard* compiled = state.catalog ? state.catalog->compiled_card(*unit) : nullptr;
+      compiled && !compiled->adjacent_aura)
+    return {0, 0};
   int64_t attack = 0;
   int64_t health = 0;
   for (const AbilityData& a : unit->get_abilities()) {
@@ -166,9 +171,22 @@ void CombatEffects::refresh_adjacent_auras(CombatEngine& engine) {
     return;
   }
   // Every pair is read from the board before any unit changes.
-  std::vector<std::pair<CombatUnit*, std::pair<int, int>>> wanted;
-  for (CombatUnit* u : state.all_living_units()) wanted.emplace_back(u, wanted_aura(engine, u));
-  for (const auto& [unit, pair] : wanted) _set_adjacent_aura(engine, unit, pair.first, pair.second);
+  // Runs after every death and arrival: a full board's pairs stay on the stack.
+  using Wanted = std::pair<CombatUnit*, std::pair<int, int>>;
+  std::array<Wanted, 2 * CombatState::MAX_SLOTS> inline_wanted;
+  std::vector<Wanted> more;
+  size_t count = 0;
+  for (int side : {CombatState::SIDE_A, CombatState::SIDE_B})
+    state.for_each_living(side, [&](CombatUnit& u) {
+      Wanted w{&u, wanted_aura(engine, &u)};
+      if (count < inline_wanted.size())
+        inline_wanted[count++] = w;
+      else
+        more.push_back(w);
+    });
+  for (size_t i = 0; i < count; ++i)
+    _set_adjacent_aura(engine, inline_wanted[i].first, inline_wanted[i].second.first, inline_wanted[i].second.second);
+  for (const auto& [unit, pair] : more) _set_adjacent_aura(engine, unit, pair.first, pair.second);
   refresh_veils(engine);
 }
 

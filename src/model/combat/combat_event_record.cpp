@@ -158,12 +158,70 @@ void write_pair(int64_t packed, CanonicalWriter& out) {
   out.put(']');
 }
 
-// The event object with its keys sorted: the own fields' keys (keys[0..n)),
-// then "uid" and "unit" for a unit event and "type"; own(i, out) writes the
-// value of own field i.
+// The event object's key order and key texts, kept per event type: events of
+// one type nearly always carry the same keys, so their order is sorted and
+// their quoted keys written once; each later event only checks its keys
+// against the kept ones (by content) and copies the prepared prefixes.
+struct EventLayout {
+  static constexpr size_t MAX_KEYS = CombatEventRecord::MAX_FIELDS + 3;
+  bool ready = false;
+  bool unit = false;
+  size_t own = 0;
+  // The own keys in the order given, for the check.
+  std::array<std::string, CombatEventRecord::MAX_FIELDS> given;
+  // In written order: which value follows (see SortKey), and the bytes before
+  // it ('{' or ',', the quoted key, ':'; for "type" its value too).
+  size_t count = 0;
+  std::array<int, MAX_KEYS> which{};
+  std::array<std::string, MAX_KEYS> prefix;
+
+  bool fits(const std::array<SortKey, MAX_KEYS>& keys, size_t n, bool with_unit) const {
+    if (!ready || n != own || with_unit != unit) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (keys[i].name() != given[i]) return false;
+    return true;
+  }
+
+  void build(std::array<SortKey, MAX_KEYS> keys, size_t n, CombatEvent::Type type, bool with_unit) {
+    own = n;
+    unit = with_unit;
+    for (size_t i = 0; i < n; ++i) given[i].assign(keys[i].data, keys[i].size);
+    if (with_unit) {
+      keys[n++] = {"uid", 3, -1};
+      keys[n++] = {"unit", 4, -2};
+    }
+    keys[n++] = {"type", 4, -3};
+    // Few keys: an insertion sort.
+    for (size_t i = 1; i < n; ++i)
+      for (size_t j = i; j > 0 && CanonicalWriter::key_before(keys[j].name(), keys[j - 1].name()); --j)
+        std::swap(keys[j], keys[j - 1]);
+    count = n;
+    for (size_t k = 0; k < n; ++k) {
+      which[k] = keys[k].which;
+      prefix[k].clear();
+      CanonicalWriter::append_to(prefix[k], [&](CanonicalWriter& w) {
+        w.put(k ? ',' : '{');
+        w.text(keys[k].name());
+        w.put(':');
+        if (keys[k].which == -3) w.text(CombatEvent::type_name(type));
+      });
+    }
+    ready = true;
+  }
+};
+
+constexpr size_t EVENT_TYPES = static_cast<size_t>(CombatEvent::Type::UNKNOWN) + 1;
+// Two layouts a type, for the types whose keys differ by case; the older gives way.
+struct EventLayoutSlots {
+  std::array<EventLayout, 2> at;
+  uint8_t next = 0;
+};
+using EventLayouts = std::array<EventLayoutSlots, EVENT_TYPES>;
+
+// write_event for a writer without a table (one event written on its own): sorted here.
 template <typename WriteOwn>
-void write_event(CanonicalWriter& out, std::array<SortKey, CombatEventRecord::MAX_FIELDS + 3>& keys, size_t n,
-                 CombatEvent::Type type, const CombatUnit* unit, WriteOwn&& own) {
+void write_event_sorted(CanonicalWriter& out, std::array<SortKey, CombatEventRecord::MAX_FIELDS + 3>& keys, size_t n,
+                        CombatEvent::Type type, const CombatUnit* unit, WriteOwn&& own) {
   if (unit) {
     keys[n++] = {"uid", 3, -1};
     keys[n++] = {"unit", 4, -2};
@@ -186,6 +244,46 @@ void write_event(CanonicalWriter& out, std::array<SortKey, CombatEventRecord::MA
     else if (which == -3)
       out.text(CombatEvent::type_name(type));
     else
+      own(static_cast<size_t>(which), out);
+  }
+  out.put('}');
+}
+
+// The event object with its keys sorted: the own fields' keys (keys[0..n)),
+// then "uid" and "unit" for a unit event and "type"; own(i, out) writes the
+// value of own field i.
+template <typename WriteOwn>
+void write_event(CanonicalWriter& out, std::array<SortKey, CombatEventRecord::MAX_FIELDS + 3>& keys, size_t n,
+                 CombatEvent::Type type, const CombatUnit* unit, WriteOwn&& own) {
+  CanonicalWriter::Cache& cache = out.cache();
+  if (!cache.kept) return write_event_sorted(out, keys, n, type, unit, own);
+  // The writer's own table (a hash's writer lives for many fights, on one thread).
+  if (!cache.data) {
+    cache.data = new EventLayouts();
+    cache.drop = [](void* p) { delete static_cast<EventLayouts*>(p); };
+  }
+  auto& layouts = *static_cast<EventLayouts*>(cache.data);
+  // The check is by content, so any type may share the last table.
+  EventLayoutSlots& slots = layouts[std::min(static_cast<size_t>(type), EVENT_TYPES - 1)];
+  const bool with_unit = unit != nullptr;
+  EventLayout* layout = &slots.at[0];
+  if (!layout->fits(keys, n, with_unit)) {
+    layout = &slots.at[1];
+    if (!layout->fits(keys, n, with_unit)) {
+      layout = &slots.at[slots.next];
+      slots.next ^= 1;
+      layout->build(keys, n, type, with_unit);
+    }
+  }
+  for (size_t k = 0; k < layout->count; ++k) {
+    const std::string& p = layout->prefix[k];
+    out.bytes(p.data(), p.size());
+    const int which = layout->which[k];
+    if (which == -1)
+      out.integer(unit->uid);
+    else if (which == -2)
+      write_unit_canonical(*unit, out);
+    else if (which >= 0)
       own(static_cast<size_t>(which), out);
   }
   out.put('}');

@@ -108,17 +108,34 @@ std::optional<CombatAction> CombatPolicy::random_legal_action(const CombatState&
   // found once for the pick; only what follows them (the enemy hero, then
   // friendly targets) is the mover's own. Only the drawn action is built.
   const int side = state.current_side;
-  const CombatRules::Units foes = CombatRules::guarded_targets(state, CombatState::opponent(side));
-  const CombatRules::Units no_foes;
-  const CombatRules::Units attackers = movers(state);
+  CombatRules::Units attackers;
   std::vector<CombatRules::AttackTarget> rest;
-  // ends[i]: how many actions movers 0..i offer together.
-  std::vector<size_t> ends;
-  ends.reserve(attackers.size());
+  std::vector<size_t> ends;  // ends[i]: how many actions movers 0..i offer together
+  const size_t row = static_cast<size_t>(std::max(0, state.slot_count(side)));
+  attackers.reserve(row);
+  ends.reserve(row);
+  const CombatRules::Units no_foes;
+  size_t foes = 0;
+  const int enemy = CombatState::opponent(side);
+  const bool defended = CombatRules::zone_has_defender(state, enemy);
+  // The guarded units, as CombatRules::guarded_targets finds them: only counted
+  // here, and only the drawn one looked up again.
+  auto guarded = [&](const CombatUnit& u) { return defended ? u.is_defender() : !u.has_tag("invisible"); };
+  state.for_each_living(enemy, [&](const CombatUnit& u) {
+    if (guarded(u)) ++foes;
+  });
+  if (state.follow_up_uid >= 0) {
+    const CombatUnit* u = state.get_unit(state.follow_up_uid);
+    if (u && u->side == side && may_strike(state, side, u)) attackers.push_back(u);
+  } else {
+    state.for_each_living(side, [&](const CombatUnit& u) {
+      if (may_strike(state, side, &u)) attackers.push_back(&u);
+    });
+  }
   size_t total = 0;
   for (const CombatUnit* attacker : attackers) {
     CombatRules::ordered_attack_targets(state, attacker, rest, &no_foes);
-    total += foes.size() + rest.size();
+    total += foes + rest.size();
     ends.push_back(total);
   }
   const int64_t pick = rng.randi_range(0, static_cast<int64_t>(total));  // the last one is END_TURN
@@ -127,9 +144,17 @@ std::optional<CombatAction> CombatPolicy::random_legal_action(const CombatState&
     const auto mover = static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), at) - ends.begin());
     const CombatUnit* attacker = attackers[mover];
     const size_t offset = at - (mover ? ends[mover - 1] : 0);
-    if (offset < foes.size()) return CombatAction::attack(side, attacker->uid, CombatAction::target_unit(foes[offset]->uid));
+    if (offset < foes) {
+      // The offset-th guarded unit in slot order.
+      int uid = -1;
+      size_t seen = 0;
+      state.for_each_living(enemy, [&](const CombatUnit& u) {
+        if (uid < 0 && guarded(u) && seen++ == offset) uid = u.uid;
+      });
+      return CombatAction::attack(side, attacker->uid, CombatAction::target_unit(uid));
+    }
     CombatRules::ordered_attack_targets(state, attacker, rest, &no_foes);
-    return CombatAction::attack(side, attacker->uid, rest[offset - foes.size()].to_ref());
+    return CombatAction::attack(side, attacker->uid, rest[offset - foes].to_ref());
   }
   return CombatAction::end_turn(side);
 }

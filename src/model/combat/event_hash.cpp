@@ -31,6 +31,9 @@ EventHash::EventHash()
     : _digest(std::make_unique<Digest>()),
       _writer(&EventHash::_update, _digest.get()),
       _pending_writer(&EventHash::_keep_pending, this) {
+  // Both write many events over the hash's life.
+  _writer.keep_cache();
+  _pending_writer.keep_cache();
   _restart();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,67 @@ TEST(EventHash, TypedEventsHashAsTheirDictionaries) {
   EXPECT_EQ(copy.dicts(), expected);
   hash.add(copy);
   EXPECT_EQ(hash.finish(), whole_log_digest(copy.dicts()));
+}
+
+
+// Numbers of every width, around the short forms the writer takes for one
+// and two digits, are written as the serializer writes them.
+TEST(EventHash, IntegersMatchTheCanonicalJson) {
+  for (const int64_t v : {int64_t{0}, int64_t{1}, int64_t{9}, int64_t{10}, int64_t{11}, int64_t{42}, int64_t{99},
+                          int64_t{100}, int64_t{101}, int64_t{12345}, int64_t{-1}, int64_t{-9}, int64_t{-10},
+                          int64_t{-99}, int64_t{-100}, std::numeric_limits<int64_t>::max(),
+                          std::numeric_limits<int64_t>::min()}) {
+    SCOPED_TRACE(v);
+    std::string bytes;
+    EventHash::append_canonical(Dict(v), bytes);
+    EXPECT_EQ(bytes, Hashing::canonical_json(Dict(v)));
+    EXPECT_EQ(bytes, std::to_string(v));
+  }
+}
+
+// Events of one type whose keys differ from event to event (more sets than a
+// type keeps, keys that come back, keys of the same length and another text,
+// a key needing escapes) still write their own keys in order, both
+// from records and streamed into the hash.
+TEST(EventHash, ChangingKeysOfOneTypeKeepTheirOwnOrder) {
+  auto emit_all = [&](CombatEventLog& log) {
+    EventFields a;
+    a.add({"side", 1});
+    a.add({"amount", 2});
+    log.emit(CombatEvent::Type::GOLD_GRANTED, a);
+    EventFields b;
+    b.add({"amount", 3});
+    log.emit(CombatEvent::Type::GOLD_GRANTED, b);
+    EventFields c;
+    c.add({"zeta", 4});
+    c.add({"side", 0});
+    c.add({"beta", true});
+    log.emit(CombatEvent::Type::GOLD_GRANTED, c);
+    log.emit(CombatEvent::Type::GOLD_GRANTED, a);
+    log.emit(CombatEvent::Type::GOLD_GRANTED, {{"alpha", 5}, {"side", 1}});
+    log.emit(CombatEvent::Type::GOLD_GRANTED, {{"tango", 6}, {"side", 1}});
+    log.emit(CombatEvent::Type::GOLD_GRANTED, {{"quo\"te", 7}, {"side", 1}});
+    log.emit(CombatEvent::Type::GOLD_GRANTED, b);
+  };
+  CombatEventLog log;
+  emit_all(log);
+  const CombatEventList& events = log.events();
+  ASSERT_EQ(events.size(), 8u);
+  EXPECT_EQ(events[4]["alpha"], 5);
+  EXPECT_EQ(events[5]["tango"], 6);
+  for (size_t i = 0; i < events.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::string typed;
+    events.records()[i].append_canonical(typed);
+    EXPECT_EQ(typed, Hashing::canonical_json(events[i]));
+  }
+  const std::string expected = whole_log_digest(events.dicts());
+  EventHash streamed;
+  CombatEventLog streaming;
+  streaming.stream_to(&streamed);
+  emit_all(streaming);
+  EXPECT_TRUE(streaming.take_events().empty());
+  EXPECT_EQ(streamed.finish(), expected);
 }
 
 }  // namespace
