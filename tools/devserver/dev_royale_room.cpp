@@ -32,29 +32,6 @@ Dict list_of(const std::vector<Dict>& items) {
   return a;
 }
 
-// The seat's own units that lived through the fight, as the offline royale keeps them.
-std::vector<CombatUnit> surviving_units(const SeatState& seat, const std::vector<BoardRow>& survivors) {
-  std::vector<CombatUnit> kept;
-  for (const BoardRow& row : survivors) {
-    const int slot = dict_int(row, "slot", -1);
-    const std::string id = dict_str(row, "card_id", "");
-    for (const CombatUnit& u : seat.board)
-      if (u.slot == slot && u.card_id == id) kept.push_back(u);
-  }
-  return kept;
-}
-
-SeatFightResult seat_result(const SeatState& seat, int side, const FightResult& r) {
-  SeatFightResult out;
-  out.seat = seat.index;
-  out.hero_hp = std::max(0, side == 0 ? r.hero_hp_a : r.hero_hp_b);
-  out.xp = static_cast<int>(side == 0 ? r.xp_a : r.xp_b);
-  out.tally = side == 0 ? r.tally_a : r.tally_b;
-  out.outcome = r.loser_side < 0 ? 0 : (r.loser_side == side ? -1 : 1);
-  out.replace_board = true;
-  out.survivors = surviving_units(seat, side == 0 ? r.survivors_a : r.survivors_b);
-  return out;
-}
 
 Dict actions_of(const std::vector<CombatActionRecord>& actions) {
   Dict a = Dict::array();
@@ -455,7 +432,7 @@ void DevRoyaleRoom::finish_round(int64_t now_ms) {
   for (Fight& f : _fights) {
     for (int side = 0; side < 2; ++side) {
       const int s = f.seat_index[static_cast<size_t>(side)];
-      if (s >= 0) settlement.results.push_back(seat_result(model.seat(s), side, f.own));
+      if (s >= 0) settlement.results.push_back(seat_fight_result(model.seat(s), side, f.own));
     }
     summaries.push_back(Dict{{"fight_id", f.pair.fight_id},
                              {"seat_a_index", f.record["seat_a_index"]},

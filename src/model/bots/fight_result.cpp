@@ -1,5 +1,7 @@
 #include "model/bots/fight_result.h"
 
+#include <algorithm>
+
 namespace {
 
 Dict list_of(const std::vector<Dict>& items) {
@@ -28,4 +30,27 @@ Dict FightResult::to_dict() const {
   d["tally_a"] = tally_a;
   d["tally_b"] = tally_b;
   return d;
+}
+
+std::vector<CombatUnit> surviving_units(const SeatState& seat, const std::vector<BoardRow>& survivors) {
+  std::vector<CombatUnit> kept;
+  for (const BoardRow& row : survivors) {
+    const int slot = dict_int(row, "slot", -1);
+    const std::string id = dict_str(row, "card_id", "");
+    for (const CombatUnit& u : seat.board)
+      if (u.slot == slot && u.card_id == id) kept.push_back(u);
+  }
+  return kept;
+}
+
+SeatFightResult seat_fight_result(const SeatState& seat, int side, const FightResult& r) {
+  SeatFightResult out;
+  out.seat = seat.index;
+  out.hero_hp = std::max(0, side == 0 ? r.hero_hp_a : r.hero_hp_b);
+  out.xp = static_cast<int>(side == 0 ? r.xp_a : r.xp_b);
+  out.tally = side == 0 ? r.tally_a : r.tally_b;
+  out.outcome = r.loser_side < 0 ? 0 : (r.loser_side == side ? -1 : 1);
+  out.replace_board = true;
+  out.survivors = surviving_units(seat, side == 0 ? r.survivors_a : r.survivors_b);
+  return out;
 }

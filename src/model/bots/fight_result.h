@@ -9,6 +9,7 @@
 #include "core/dict.h"
 #include "model/bots/royale_fight_sim.h"
 #include "model/combat/combat_action.h"
+#include "model/match/match_model.h"
 
 struct FightResult {
   // The fight is over (not merely stopped at the step limit).
@@ -32,3 +33,10 @@ struct FightResult {
   // The dictionary form, with the keys in the order above.
   Dict to_dict() const;
 };
+
+// What the fight settles on one of its seats (side 0 or 1): hit points,
+// experience, tally, outcome and the seat's own units that lived through it;
+// units that fell leave the board, and the fight's passing changes to the
+// others do not stay.
+SeatFightResult seat_fight_result(const SeatState& seat, int side, const FightResult& result);
+std::vector<CombatUnit> surviving_units(const SeatState& seat, const std::vector<BoardRow>& survivors);

@@ -674,35 +674,6 @@ Dict OfflineRoyale::record_of(const SideRun& run, const FightResult& result) con
               {"pending", false}};
 }
 
-namespace {
-
-// The seat's own units that lived through the fight; units that fell leave
-// the board, and the fight's passing changes to the others do not stay.
-std::vector<CombatUnit> surviving_units(const SeatState& seat, const std::vector<BoardRow>& survivors) {
-  std::vector<CombatUnit> kept;
-  for (const BoardRow& row : survivors) {
-    const int slot = dict_int(row, "slot", -1);
-    const std::string id = dict_str(row, "card_id", "");
-    for (const CombatUnit& u : seat.board)
-      if (u.slot == slot && u.card_id == id) kept.push_back(u);
-  }
-  return kept;
-}
-
-SeatFightResult seat_result(const SeatState& seat, int side, const FightResult& r) {
-  SeatFightResult out;
-  out.seat = seat.index;
-  out.hero_hp = std::max(0, side == 0 ? r.hero_hp_a : r.hero_hp_b);
-  out.xp = static_cast<int>(side == 0 ? r.xp_a : r.xp_b);
-  out.tally = side == 0 ? r.tally_a : r.tally_b;
-  out.outcome = r.loser_side < 0 ? 0 : (r.loser_side == side ? -1 : 1);
-  out.replace_board = true;
-  out.survivors = surviving_units(seat, side == 0 ? r.survivors_a : r.survivors_b);
-  return out;
-}
-
-}  // namespace
-
 SeatFightResult OfflineRoyale::live_result(const FightRun& fought, int seat_index) const {
   // The player's seat is side 0 of the live fight.
   const SeatState& seat = seat_state(seat_index);
@@ -735,7 +706,7 @@ void OfflineRoyale::apply_side_results(SideFights& list, bool playout) {
       if (seat < 1) continue;  // the player is never changed by a side fight; a ghost's source neither
       // A seat that changed after the fight was queued keeps what it has.
       if (seat_state(seat).revision != run.revision[static_cast<size_t>(side)]) continue;
-      settlement.results.push_back(seat_result(seat_state(seat), side, result));
+      settlement.results.push_back(seat_fight_result(seat_state(seat), side, result));
     }
   }
   const int round_number = playout ? _playout_round : _fought_round;
