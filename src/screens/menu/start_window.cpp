@@ -85,6 +85,8 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   // rather than the box's: they carry these explicitly.
   for (QComboBox* box : {_faction, _difficulty}) box->view()->setPalette(fields);
   choices->setFixedWidth(360);
+  // The fields keep their height when the window is short; the gaps give way.
+  choices->setMinimumHeight(choices->sizeHint().height());
   layout->addWidget(choices, 0, Qt::AlignHCenter);
 
   _start = new QPushButton(tr_key(texts, "ui.menu.play_duel", "Play a duel"), this);
@@ -122,14 +124,19 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   // Every play mode, online ones and private lobbies included.
   _play = new QPushButton(tr_key(texts, "ui.play.open", "Play modes"), this);
   _play->setObjectName("PlayModesButton");
-  _play->setFixedWidth(240);
-  layout->addWidget(_play, 0, Qt::AlignHCenter);
+  _play->setFixedWidth(170);
   connect(_play, &QPushButton::clicked, this, &StartWindow::play_requested);
   // The newest recorded match, until the profile screen lists the history.
   _watch_last = new QPushButton(tr_key(texts, "ui.replay.watch_last", "Watch last match"), this);
   _watch_last->setObjectName("WatchLastMatch");
-  _watch_last->setFixedWidth(240);
-  layout->addWidget(_watch_last, 0, Qt::AlignHCenter);
+  _watch_last->setFixedWidth(170);
+  // One row for both: the window has room for no more rows at 720 pixels.
+  auto* more = new QHBoxLayout;
+  more->setSpacing(8);
+  more->addWidget(_play);
+  more->addWidget(_watch_last);
+  layout->addLayout(more);
+  layout->setAlignment(more, Qt::AlignHCenter);
   connect(_watch_last, &QPushButton::clicked, this, &StartWindow::watch_last_requested);
   // The settings screen and the feedback form, which the program puts over the window.
   auto* links = new QHBoxLayout;
