@@ -305,8 +305,7 @@ void Program::wire_error_reports(const Options& options) {
   ErrorReports& reports = *_errors;
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, _errors.get(),
                    [&reports, &match](Qt::ApplicationState state) {
-                     const int phase = match.match() ? phase_value(match.match()->current_phase)
-                                                 : phase_value(MatchPhase::GAME_OVER);
+                     const int phase = match.match_links().phase();
                      if (state == Qt::ApplicationSuspended || state == Qt::ApplicationHidden) reports.on_app_paused(phase);
                      else if (state == Qt::ApplicationActive) reports.on_app_resumed(phase);
                    });
@@ -525,9 +524,7 @@ void Program::wire_online() {
   wire_online_match();
   ErrorReports& reports = *_errors;
   PhaseFlowServices& flow = *_match;
-  const auto game_phase = [&flow] {
-    return std::to_string(phase_value(flow.match() ? flow.match()->current_phase : MatchPhase::GAME_OVER));
-  };
+  const auto game_phase = [&flow] { return std::to_string(flow.match_links().phase()); };
   QObject::connect(&online, &OnlineClient::connection_lost, &reports, [&reports, &flow, game_phase] {
     const bool active = flow.match() && flow.match()->match_active;
     reports.note("online connection lost; game_phase=" + game_phase() + "; match_active=" + (active ? "true" : "false"));
