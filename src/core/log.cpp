@@ -30,18 +30,20 @@ const char* Log::level_name(LogLevel level) {
 }
 
 LogPlace LogPlace::of(const std::source_location& where) {
+  return of(where.file_name(), static_cast<int>(where.line()), where.function_name());
+}
+
+LogPlace LogPlace::of(const char* file_path, int line, const char* function_signature) {
   LogPlace p;
-  std::string file = where.file_name() ? where.file_name() : "";
+  p.file = file_path ? file_path : "";
   // The file's own name: the folders differ between machines, and a long
   // path would read as a token to the reports' scrubber.
-  if (const size_t slash = file.find_last_of("/\\"); slash != std::string::npos) file.erase(0, slash + 1);
-  p.file = file;
-  p.line = static_cast<int>(where.line());
-  std::string fn = where.function_name() ? where.function_name() : "";
+  if (const size_t slash = p.file.find_last_of("/\\"); slash != std::string::npos) p.file.erase(0, slash + 1);
+  p.line = line;
+  p.function = function_signature ? function_signature : "";
   // "void Ns::Class::name(args) const" -> "Ns::Class::name"
-  if (const size_t paren = fn.find('('); paren != std::string::npos) fn.erase(paren);
-  if (const size_t space = fn.rfind(' '); space != std::string::npos) fn.erase(0, space + 1);
-  p.function = fn;
+  if (const size_t paren = p.function.find('('); paren != std::string::npos) p.function.erase(paren);
+  if (const size_t space = p.function.rfind(' '); space != std::string::npos) p.function.erase(0, space + 1);
   return p;
 }
 

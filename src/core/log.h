@@ -15,6 +15,8 @@ struct LogPlace {
   int line = 0;
   std::string function;  // the bare name, without return type or parameters
   static LogPlace of(const std::source_location& where);
+  // From a compiler's file path and function signature (either may be null).
+  static LogPlace of(const char* file_path, int line, const char* function_signature);
   // "file:line @ function()", or "?" when nothing is known.
   std::string text() const;
 };

@@ -38,18 +38,7 @@ QtSink& qt_sink() {
 }
 
 std::string qt_place(const QMessageLogContext& context) {
-  if (!context.file || !*context.file) return "?";
-  LogPlace place;
-  place.file = context.file;
-  if (const size_t slash = place.file.find_last_of("/\\"); slash != std::string::npos) place.file.erase(0, slash + 1);
-  place.line = context.line;
-  if (context.function) {
-    std::string fn = context.function;
-    if (const size_t paren = fn.find('('); paren != std::string::npos) fn.erase(paren);
-    if (const size_t space = fn.rfind(' '); space != std::string::npos) fn.erase(0, space + 1);
-    place.function = fn;
-  }
-  return place.text();
+  return LogPlace::of(context.file, context.line, context.function).text();
 }
 
 void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
