@@ -30,6 +30,17 @@
 #include "screens/theme/ui_effects.h"
 
 namespace {
+// The small open chevron of option buttons and spin boxes, pointing down or up.
+void draw_chevron(QPainter* p, QPointF centre, bool up, double scale, const QColor& colour) {
+  const double dx = 4.0 * scale, dy = (up ? -2.0 : 2.0) * scale;
+  QPainterPath path;
+  path.moveTo(centre + QPointF(-dx, -dy));
+  path.lineTo(centre + QPointF(0, dy));
+  path.lineTo(centre + QPointF(dx, -dy));
+  p->setPen(QPen(colour, 1.6 * scale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p->drawPath(path);
+}
+
 bool has_variation(const QWidget* w) {
   return w && !w->property(ThemedStyle::VARIATION_PROPERTY).toString().isEmpty();
 }
@@ -361,16 +372,9 @@ void ThemedStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComple
     const auto chevron = [&](SubControl part, bool up, bool enabled) {
       const QRectF r = subControlRect(cc, so, part, w);
       const bool hot = (so->activeSubControls & part) && (so->state & State_MouseOver);
-      const QPointF c = r.center();
-      const double dx = 4.0 * _ui_scale, dy = (up ? -2.0 : 2.0) * _ui_scale;
-      QPainterPath path;
-      path.moveTo(c + QPointF(-dx, -dy));
-      path.lineTo(c + QPointF(0, dy));
-      path.lineTo(c + QPointF(dx, -dy));
       QColor colour = enabled ? on : off;
       if (enabled && hot) colour = _theme->color("Button", "font_hover_color").value_or(on);
-      p->setPen(QPen(colour, 1.6 * _ui_scale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-      p->drawPath(path);
+      draw_chevron(p, r.center(), up, _ui_scale, colour);
     };
     if (so->buttonSymbols != QAbstractSpinBox::NoButtons) {
       chevron(SC_SpinBoxUp, true, so->stepEnabled & QAbstractSpinBox::StepUpEnabled);
@@ -394,13 +398,7 @@ void ThemedStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComple
     }
     QColor arrow = _theme->color(kind_of(w), state == "hover" ? "font_hover_color" : "font_color")
                        .value_or(opt->palette.buttonText().color());
-    QPointF c(r.right() - 16, r.center().y());
-    QPainterPath chevron;
-    chevron.moveTo(c + QPointF(-4, -2));
-    chevron.lineTo(c + QPointF(0, 2));
-    chevron.lineTo(c + QPointF(4, -2));
-    p->setPen(QPen(arrow, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p->drawPath(chevron);
+    draw_chevron(p, QPointF(r.right() - 16, r.center().y()), false, 1.0, arrow);
     // The option button shows where Tab went, as a plain button does.
     if ((opt->state & State_HasFocus) && ((opt->state & State_KeyboardFocusChange) || (w && w->hasFocus()))) {
       if (_theme->style(kind_of(w), "focus")) draw_face(kind_of(w), "focus", p, r);
