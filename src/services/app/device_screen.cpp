@@ -5,6 +5,5 @@
 void DeviceScreenStandIn::keep_screen_on(bool on) {
   if (on == _on) return;
   _on = on;
-  ++_changes;
   Log::info(on ? "DeviceScreen: kept on." : "DeviceScreen: allowed to sleep.");
 }

@@ -15,9 +15,7 @@ class DeviceScreenStandIn : public DeviceScreen {
  public:
   void keep_screen_on(bool on) override;
   bool kept_on() const { return _on; }
-  int changes() const { return _changes; }
 
  private:
   bool _on = false;
-  int _changes = 0;
 };
