@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -277,6 +278,51 @@ TEST_F(ProgramAccount, TheStartWindowOpensTheAccountPanelAndInvitesArePolled) {
   EXPECT_FALSE(program.launch_summary().enabled());
   EXPECT_FALSE(server.request_log().contains("POST /launch"));
   EXPECT_EQ(program.launch_summary().install_id().size(), 32u);
+}
+
+}  // namespace
+
+namespace {
+
+// The lobby screens' account asks the program's REST client and hears the
+// game server's own answers (once these were a fixed "unreachable").
+TEST_F(ProgramAccount, TheLobbyAccountSendsFriendAndInviteRequestsToTheServer) {
+  Program::Options options = account_options(server, &played);
+  options.sign_in_at_start = false;
+  Program program(options);
+  program.start(false);
+  bool ready = false;
+  program.server().ensure_account("Lobby Host", true, [&ready](const QString&) { ready = true; });
+  ASSERT_TRUE(wait_for([&] { return ready && program.server().has_account(); }));
+  PlayAccount& account = program.play_account();
+  ASSERT_TRUE(account.has_account());
+
+  QSignalSpy listed(&account, &PlayAccount::friends_received);
+  account.friends_list();
+  ASSERT_TRUE(wait_for([&] { return listed.size() == 1; }));
+  EXPECT_TRUE(server.request_log().contains("GET /friends bearer"));
+  const Dict list = listed[0][0].value<Dict>();
+  EXPECT_TRUE(list.contains("friends")) << list.dump();
+
+  struct Case {
+    std::string name;
+    QString word;
+  };
+  const std::vector<Case> requests = {{"Nobody Here", "not_found"}, {account.my_username(), "self"}};
+  for (const Case& c : requests) {
+    QSignalSpy failed(&account, &PlayAccount::friend_action_failed);
+    account.friend_request(c.name);
+    ASSERT_TRUE(wait_for([&] { return failed.size() == 1; })) << c.name;
+    EXPECT_EQ(failed[0][0].toString(), "request");
+    EXPECT_EQ(failed[0][1].toString(), c.word) << c.name;
+  }
+
+  QSignalSpy invite_failed(&account, &PlayAccount::lobby_invite_send_failed);
+  EXPECT_EQ(account.send_lobby_invite("Nobody Here", true), PlayAccount::InviteSend::Sent);
+  ASSERT_TRUE(wait_for([&] { return invite_failed.size() == 1; }));
+  EXPECT_EQ(invite_failed[0][0].toString(), "Nobody Here");
+  EXPECT_EQ(invite_failed[0][1].toString(), "not_found");
+  EXPECT_TRUE(account.was_invite_sent_recently("Nobody Here"));
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST_F(ProgramPlay, ASearchOnAnUnreachableServerEndsIdleWithTheClientsText) {
   EXPECT_TRUE(form->start_button()->isVisible());
 }
 
-TEST_F(ProgramPlay, FriendsAndInvitationsAnswerAsAnUnreachableServiceWithoutAnAccount) {
+TEST_F(ProgramPlay, FriendsAndInvitationsWithoutAnAccountAnswerNoAccount) {
   start();
   PlayAccount& account = program->play_account();
   QSignalSpy failed(&account, &PlayAccount::friends_failed);

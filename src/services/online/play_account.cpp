@@ -1,8 +1,5 @@
 #include "services/online/play_account.h"
 
-#include <QPointer>
-#include <QTimer>
-
 #include "services/app/clock.h"
 #include "services/app/profile_manager.h"
 #include "services/app/ranked_manager.h"
@@ -33,7 +30,15 @@ void PlayAccount::forget_invite(const std::string& username) { _invites_sent.era
 
 ServerPlayAccount::ServerPlayAccount(ServerAPI& server, ProfileManager& profile, RankedManager& ranked,
                                      const Clock& clock, QObject* parent)
-    : PlayAccount(clock, parent), _server(server), _profile(profile), _ranked(ranked) {}
+    : PlayAccount(clock, parent), _server(server), _profile(profile), _ranked(ranked) {
+  // The server's answers are this account's: the lobby screens listen here only.
+  connect(&server, &ServerAPI::friends_received, this, &PlayAccount::friends_received);
+  connect(&server, &ServerAPI::friends_failed, this, &PlayAccount::friends_failed);
+  connect(&server, &ServerAPI::friend_action_done, this, &PlayAccount::friend_action_done);
+  connect(&server, &ServerAPI::friend_action_failed, this, &PlayAccount::friend_action_failed);
+  connect(&server, &ServerAPI::lobby_invite_sent, this, &PlayAccount::lobby_invite_sent);
+  connect(&server, &ServerAPI::lobby_invite_send_failed, this, &PlayAccount::lobby_invite_send_failed);
+}
 
 bool ServerPlayAccount::has_account() const { return _server.has_account(); }
 std::string ServerPlayAccount::my_token() const {
@@ -51,26 +56,12 @@ void ServerPlayAccount::ensure_account(const std::string& display_name, std::fun
 
 void ServerPlayAccount::fetch_player_elo() { _ranked.fetch_player_elo(); }
 
-void ServerPlayAccount::friends_list() {
-  QPointer<ServerPlayAccount> self(this);
-  const bool account = has_account();
-  QTimer::singleShot(0, this, [self, account] {
-    if (self) Q_EMIT self->friends_failed(account ? UNAVAILABLE : "no_account");
-  });
-}
+void ServerPlayAccount::friends_list() { _server.friends_list(); }
 
-void ServerPlayAccount::friend_request(const std::string&) {
-  QPointer<ServerPlayAccount> self(this);
-  const bool account = has_account();
-  QTimer::singleShot(0, this, [self, account] {
-    if (self) Q_EMIT self->friend_action_failed("request", account ? UNAVAILABLE : "no_account");
-  });
+void ServerPlayAccount::friend_request(const std::string& username) {
+  _server.friend_request(QString::fromStdString(username));
 }
 
 void ServerPlayAccount::post_lobby_invite(const std::string& username) {
-  QPointer<ServerPlayAccount> self(this);
-  const QString name = QString::fromStdString(username);
-  QTimer::singleShot(0, this, [self, name] {
-    if (self) Q_EMIT self->lobby_invite_send_failed(name, UNAVAILABLE);
-  });
+  _server.lobby_invite_send(QString::fromStdString(username));
 }

@@ -65,13 +65,11 @@ class PlayAccount : public QObject {
   std::map<std::string, double> _invites_sent;  // trimmed name -> when
 };
 
-// Over the program's REST client, profile and leagues. The friends and
-// invitation requests are not served by this client yet: they answer as an
-// unreachable service would, on the next turn of the event loop.
+// Over the program's REST client, profile and leagues: the friends and
+// invitation requests are the client's, and so are their answers.
 class ServerPlayAccount : public PlayAccount {
   Q_OBJECT
  public:
-  static constexpr const char* UNAVAILABLE = "unreachable";
   ServerPlayAccount(ServerAPI& server, ProfileManager& profile, RankedManager& ranked, const Clock& clock,
                     QObject* parent = nullptr);
 
