@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
@@ -14,10 +15,31 @@
 
 #include "model/data/i18n_manager.h"
 #include "screens/theme/menu_style.h"
+#include "screens/theme/ui_effects.h"
 #include "services/app/ui_asset_manager.h"
 
 namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// The card's picture, drawn at the scale its pulse and hover growth animate.
+class ModeImage : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    const QPixmap pix = pixmap();
+    const double scale = UIEffects::scale_of(this);
+    if (pix.isNull() || scale == 1.0) return QLabel::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPointF centre = QRectF(rect()).center();
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    const QSizeF size = pix.deviceIndependentSize();
+    painter.drawPixmap(QPointF(-size.width() / 2, -size.height() / 2), pix);
+  }
+};
 }  // namespace
 
 // ---- mode card ---------------------------------------------------------------
@@ -29,7 +51,7 @@ GameModeCard::GameModeCard(UIAssetManager* assets, QWidget* parent) : QFrame(par
   setMinimumWidth(MIN_WIDTH);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   auto* v = new QVBoxLayout(this);
-  _image = new QLabel(this);
+  _image = new ModeImage(this);
   _image->setObjectName("ModeImage");
   _image->setAlignment(Qt::AlignCenter);
   _image->setMinimumHeight(120);
@@ -68,6 +90,7 @@ void GameModeCard::apply_look() {
 
 void GameModeCard::press() {
   if (_mode_id.isEmpty()) return;
+  UIEffects::pulse(_image, PRESS_PULSE);
   Q_EMIT mode_selected(_mode_id);
 }
 
@@ -92,12 +115,14 @@ void GameModeCard::keyPressEvent(QKeyEvent* event) {
 void GameModeCard::enterEvent(QEnterEvent* event) {
   _hovered = true;
   apply_look();
+  UIEffects::hover_pop(_image, true, HOVER_GROWTH);
   QFrame::enterEvent(event);
 }
 
 void GameModeCard::leaveEvent(QEvent* event) {
   _hovered = false;
   apply_look();
+  UIEffects::hover_pop(_image, false, HOVER_GROWTH);
   QFrame::leaveEvent(event);
 }
 

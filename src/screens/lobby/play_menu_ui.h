@@ -21,10 +21,13 @@ class GameModeCard : public QFrame {
   Q_OBJECT
  public:
   static constexpr int MIN_WIDTH = 280;
+  static constexpr double PRESS_PULSE = 1.06;
+  static constexpr double HOVER_GROWTH = 1.035;
   explicit GameModeCard(UIAssetManager* assets, QWidget* parent = nullptr);
   void setup(const QString& id, const QString& title, const QString& desc, const QString& img_path);
   const QString& mode_id() const { return _mode_id; }
   bool hovered() const { return _hovered; }
+  QLabel* image() const { return _image; }
 
  Q_SIGNALS:
   void mode_selected(const QString& mode_id);

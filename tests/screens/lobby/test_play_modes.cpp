@@ -11,6 +11,12 @@
 #include "screens/lobby/lobby_setup_ui.h"
 #include "screens/lobby/play_menu_ui.h"
 #include "screens/lobby/play_modes.h"
+#include "screens/theme/ui_effects.h"
+#include "services/app/display_settings.h"
+#include "services/app/frame_clock.h"
+#include <QEnterEvent>
+#include <QLabel>
+#include <QCoreApplication>
 
 namespace {
 
@@ -179,6 +185,41 @@ TEST(PlayMenu, TabsKeepTheirOwnSectionAndACardClickSelectsItsMode) {
   ASSERT_EQ(selected.size(), 2);
   EXPECT_EQ(selected[0][0].toString(), "sp_br");
   EXPECT_EQ(selected[1][0].toString(), "sp_1v1");
+}
+
+}  // namespace
+
+namespace {
+
+// A chosen card's picture pulses once and a hovered one grows, unless effects are simplified.
+TEST(PlayMenu, APressPulsesThePictureAndHoverGrowsItUnlessEffectsAreSimplified) {
+  CatalogEnv env;
+  for (bool simplified : {false, true}) {
+    QWidget window;
+    DisplaySettings display;
+    display.settings_path = "";  // never saved: set_vfx_quality(…, false)
+    display.set_vfx_quality(simplified ? DisplaySettings::VFX_SIMPLIFIED : DisplaySettings::VFX_FULL, false);
+    display.attach_to(&window);
+    FrameClock frames;
+    frames.attach_to(&window);
+    auto* page = new PlayMenuUI(env.catalog, env.i18n.get(), nullptr, &window);
+    page->resize(1000, 500);
+    page->_ensure_layout();
+    ASSERT_FALSE(page->cards().empty());
+    GameModeCard* card = page->cards()[0];
+    QSignalSpy selected(card, &GameModeCard::mode_selected);
+    card->setFocus();
+    QTest::keyClick(card, Qt::Key_Return);
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_DOUBLE_EQ(UIEffects::scale_of(card->image()), simplified ? 1.0 : GameModeCard::PRESS_PULSE) << simplified;
+    EXPECT_EQ(UIEffects::running(card->image()) != nullptr, !simplified) << simplified;
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(card, &enter);
+    EXPECT_TRUE(card->hovered());
+    EXPECT_EQ(UIEffects::running(card->image()) != nullptr, !simplified) << "hover growth " << simplified;
+    frames.step(30);  // half a second of frames
+    EXPECT_DOUBLE_EQ(UIEffects::scale_of(card->image()), simplified ? 1.0 : GameModeCard::HOVER_GROWTH) << simplified;
+  }
 }
 
 }  // namespace
