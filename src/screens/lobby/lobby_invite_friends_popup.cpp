@@ -2,14 +2,14 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "screens/theme/glass_panel.h"
 #include "screens/theme/menu_style.h"
+#include "screens/theme/ui_tokens.h"
 #include "services/online/lobby_link.h"
 #include "services/online/play_account.h"
 
@@ -33,10 +33,15 @@ std::string name_of(const Dict& f) {
 }  // namespace
 
 LobbyInviteFriendsPopup::LobbyInviteFriendsPopup(const LobbyLinks& links, QWidget* parent)
-    : QFrame(parent), _links(links) {
+    : ThemedPanel(parent), _links(links) {
   setObjectName("LobbyInviteFriendsPopup");
   setFixedSize(WIDTH, HEIGHT);
+  // The layout first: the glass face sets its margins when it comes.
   auto* v = new QVBoxLayout(this);
+  GlassPanel::apply_to(this);
+  // Nearly opaque, so the room's options do not show through the list.
+  set_style_override(UITokens::make_flat(UITokens::GLASS_TINT_STRONG, UITokens::GOLD_RIM, UITokens::RADIUS_LG, 1,
+                                         UITokens::SPACE_LG, UITokens::SHADOW_SIZE, UITokens::SHADOW));
   _title = new QLabel(q(_links.t("ui.lobby_invite.pick_title")), this);
   _title->setObjectName("Title");
   MenuStyle::style_text(_title, MenuStyle::display(650), 20, MenuStyle::TITLE);
@@ -200,18 +205,4 @@ void LobbyInviteFriendsPopup::on_invite(const std::string& name) {
       break;
   }
   rebuild();
-}
-
-void LobbyInviteFriendsPopup::paintEvent(QPaintEvent*) {
-  // A dark glass panel with the gold rim, opaque so the room does not show through the list.
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath panel;
-  panel.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-  QLinearGradient glass(0, 0, 0, height());
-  glass.setColorAt(0, QColor(38, 32, 46));
-  glass.setColorAt(1, QColor(20, 17, 26));
-  p.fillPath(panel, glass);
-  p.setPen(QPen(QColor(201, 164, 92), 1.2));
-  p.drawPath(panel);
 }

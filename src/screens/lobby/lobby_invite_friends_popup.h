@@ -3,12 +3,12 @@
 // client is in: the friends from the game server, most reachable first, one
 // invite button each. A pressed or confirmed invitation stays marked for
 // the popup's life; a failed one is offered again once the cool-down ends.
-#include <QFrame>
 #include <set>
 #include <string>
 
 #include "core/dict.h"
 #include "screens/lobby/lobby_links.h"
+#include "screens/theme/themed_panel.h"
 
 class QLabel;
 class QPushButton;
@@ -16,7 +16,7 @@ class QVBoxLayout;
 
 Q_MOC_INCLUDE("core/dict.h")
 
-class LobbyInviteFriendsPopup : public QFrame {
+class LobbyInviteFriendsPopup : public ThemedPanel {
   Q_OBJECT
  public:
   static constexpr int WIDTH = 400;
@@ -35,9 +35,6 @@ class LobbyInviteFriendsPopup : public QFrame {
 
  Q_SIGNALS:
   void invite_requested(const QString& username);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   void rebuild();
