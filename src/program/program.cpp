@@ -179,6 +179,7 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
   // reported, and clears the last match's XP record when a new one starts.
   _match_account = std::make_unique<ServerMatchAccount>(*_server);
   _match->match()->set_account(_match_account.get());
+  _match->match()->set_offline_reports(_match_account.get());
   _account_gate = std::make_unique<ServerAccountGate>(*_server);
   _online = std::make_unique<OnlineClient>(OnlineClient::Deps{_sockets, _frames.wall_clock(), _frames, *_secrets,
                                                                *_account_gate, _version, user_data, options.args,
@@ -329,6 +330,7 @@ Program::~Program() {
   _wiring.reset();
   _royale.reset();
   _match->match()->set_account(nullptr);
+  _match->match()->set_offline_reports(nullptr);
 }
 
 void Program::wire_match_sounds_and_toasts() {

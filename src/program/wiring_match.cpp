@@ -13,6 +13,13 @@ void ServerMatchAccount::clear_account_progress() {
   if (_launch) _launch->note_match_played();
 }
 
+bool ServerMatchAccount::send_offline_match(const Dict& summary) {
+  if (!_server.has_account()) return false;
+  // The server counts a match key once and answers with the account's new experience.
+  _server.send_offline_match(summary, nullptr);
+  return true;
+}
+
 void ServerMatchAccount::apply_server_progress(const std::vector<Dict>& rating, const Dict& account) {
   _server.apply_rating_changes(Dict(rating));
   _server.apply_account_progress(account);

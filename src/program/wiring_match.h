@@ -9,12 +9,13 @@ class LaunchSummary;
 class ServerAPI;
 
 // The game server's account: the match asks whether a finished offline match
-// can be reported, and clears the last match's XP record when a new one starts;
-// that start is also the launch summary's played match.
-class ServerMatchAccount : public MatchAccount {
+// can be reported and reports it, and clears the last match's XP record when a
+// new one starts; that start is also the launch summary's played match.
+class ServerMatchAccount : public MatchAccount, public OfflineMatchReport {
  public:
   explicit ServerMatchAccount(ServerAPI& server) : _server(server) {}
   bool has_account() const override;
+  bool send_offline_match(const Dict& summary) override;
   void clear_account_progress() override;
   void apply_server_progress(const std::vector<Dict>& rating, const Dict& account) override;
   void set_launch_summary(LaunchSummary* launch) { _launch = launch; }

@@ -24,7 +24,9 @@
 #include "screens/settings/feedback_dialog.h"
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
+#include "services/app/server_api.h"
 #include "services/match/game_manager.h"
+#include "services/match/player_state.h"
 
 namespace {
 
@@ -323,6 +325,34 @@ TEST_F(ProgramAccount, TheLobbyAccountSendsFriendAndInviteRequestsToTheServer) {
   EXPECT_EQ(invite_failed[0][0].toString(), "Nobody Here");
   EXPECT_EQ(invite_failed[0][1].toString(), "not_found");
   EXPECT_TRUE(account.was_invite_sent_recently("Nobody Here"));
+}
+
+}  // namespace
+
+namespace {
+
+// A finished offline duel is reported to the account's server, which counts it.
+TEST_F(ProgramAccount, AFinishedOfflineDuelIsReportedToTheServer) {
+  Program::Options options = account_options(server, &played);
+  options.sign_in_at_start = false;
+  Program program(options);
+  program.start(false);
+  bool ready = false;
+  program.server().ensure_account("Offline Player", true, [&ready](const QString&) { ready = true; });
+  ASSERT_TRUE(wait_for([&] { return ready && program.server().has_account(); }));
+  QSignalSpy counted(&program.server(), &ServerAPI::offline_match_counted);
+
+  const auto heroes = program.content().heroes()->get_all_hero_data();
+  program.scenes().start_game(Dict{{"mode", "1v1"}, {"player_faction", "humans"}, {"enemy_faction", "undeads"},
+                                   {"ai_difficulty", "easy"}, {"player_hero", heroes.front().id},
+                                   {"enemy_hero", heroes.back().id}});
+  ASSERT_TRUE(wait_for([&] {
+    program.frames().step();
+    return program.match().match()->current_phase == MatchPhase::BUY;
+  }));
+  Q_EMIT program.match().player()->game_over(true);
+  ASSERT_TRUE(wait_for([&] { return counted.size() == 1; }));
+  EXPECT_TRUE(server.request_log().contains("POST /me/offline_match bearer")) << server.request_log().join("\n").toStdString();
 }
 
 }  // namespace

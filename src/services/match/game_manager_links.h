@@ -97,8 +97,7 @@ struct RoyaleRounds {
   virtual void stop_watching() = 0;
 };
 
-// The local history of offline matches (LocalHistory). The program keeps no
-// local history yet, so it passes none.
+// The local history of offline matches (LocalHistory).
 struct MatchHistoryLog {
   virtual ~MatchHistoryLog() = default;
   // Begins recording an offline match; the new entry's id, "" when nothing is recorded.
@@ -124,8 +123,7 @@ struct MatchAccount {
   }
 };
 
-// The launch summary of a finished offline match, sent to the server. Nothing
-// sends one in the program yet, so it passes none.
+// The summary of a finished offline match, sent to the server.
 struct OfflineMatchReport {
   virtual ~OfflineMatchReport() = default;
   virtual bool send_offline_match(const Dict& summary) = 0;
