@@ -49,6 +49,16 @@ class HostileContent(unittest.TestCase):
                 self.assertIn(result.returncode, (0, 1), result.stdout[-2000:] + result.stderr[-2000:])
                 subprocess.run(["rm", "-rf", root])
 
+    def test_a_play_mode_picture_without_a_file_is_reported(self):
+        with open(os.path.join(CONTENT, "data", "play_modes.json")) as f:
+            modes = f.read()
+        self.assertIn('"ui_mode_lobby"', modes)
+        root = root_with({os.path.join("data", "play_modes.json"): modes.replace('"ui_mode_lobby"', '"ui_mode_nowhere"')})
+        result = subprocess.run([CHECKER, root], capture_output=True, text=True, timeout=120)
+        subprocess.run(["rm", "-rf", root])
+        self.assertEqual(result.returncode, 1, result.stdout[-2000:])
+        self.assertIn("'ui_mode_nowhere' is read by the game but names no file", result.stdout + result.stderr)
+
     def test_the_packaged_content_still_passes(self):
         result = subprocess.run([CHECKER, CONTENT], capture_output=True, text=True, timeout=120)
         self.assertEqual(result.returncode, 0, result.stdout[-2000:] + result.stderr[-2000:])

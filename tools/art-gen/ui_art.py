@@ -85,6 +85,8 @@ MODES = {
     "ui_mode_br": ("elementals", "crown", "royale"),
     "ui_mode_ranked": ("neutral", "laurels-trophy", "ranked"),
     "ui_mode_casual": ("evolphs", "dice-six-faces-five", "casual"),
+    "ui_mode_llm": ("undeads", "brain", "oracle"),
+    "ui_mode_lobby": ("humans", "castle", "lobby"),
 }
 
 BACKGROUNDS = ["bg_tavern", "bg_combat", "bg_main_menu", "bg_world_map"]

@@ -66,6 +66,9 @@ std::string wav_fault(const std::string& bytes) {
 
 }  // namespace
 
+// A mode card fits its picture into 160 px.
+constexpr int MODE_PICTURE_PX = 160;
+
 std::vector<UiAssetCheck::Use> UiAssetCheck::read_keys(const std::vector<std::string>& selectable_factions) {
   std::vector<Use> uses = {
       // Match screen: backgrounds fill the window, HUD and header icons are crisp.
@@ -104,7 +107,21 @@ std::vector<std::string> UiAssetCheck::errors(const std::string& root) {
     factions.load_from_json(Paths::join(root, "data/factions.json"));
     for (const Dict& f : factions.get_selectable_factions()) selectable.push_back(text::lower(text::trim(dict_str(f, "id"))));
   }
-  const std::vector<Use> uses = read_keys(selectable);
+  std::vector<Use> uses = read_keys(selectable);
+  // The play-mode cards draw the picture each catalogued mode names.
+  {
+    FileReadResult modes = FileIO::read(Paths::join(root, "data/play_modes.json"));
+    Dict catalog;
+    if (modes.ok && parse_dict(modes.data, catalog) && catalog.is_object())
+      for (const auto& [tab, sections] : catalog.items())
+        if (sections.is_object())
+          for (const auto& [section, entries] : sections.items())
+            if (entries.is_array())
+              for (const Dict& e : entries) {
+                const std::string img = text::trim(dict_str(e, "img"));
+                if (!img.empty()) uses.push_back({img, MODE_PICTURE_PX, MODE_PICTURE_PX});
+              }
+  }
   auto use_of = [&uses](const std::string& key) -> std::optional<Use> {
     for (const Use& u : uses)
       if (u.key == key) return u;
