@@ -9,6 +9,7 @@
 #include "model/campaign/campaign_rewards.h"
 #include "model/campaign/campaign_state.h"
 #include "model/campaign/story_engine.h"
+#include "screens/campaign/campaign_hero_panel.h"
 #include "screens/theme/ui_tokens.h"
 #include "screens/theme/wrap_flow_layout.h"
 
@@ -46,12 +47,6 @@ bool CampaignRewardPanel::eventFilter(QObject* watched, QEvent* event) {
 void CampaignRewardPanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.72));
-}
-
-std::string CampaignRewardPanel::reward_icon(const CampaignScreenServices& services, const std::string& reward_id) {
-  if (!services.engine) return "";
-  const std::string path = services.engine->content_file("assets/images/campaign/rewards/" + reward_id + ".png");
-  return !path.empty() && QPixmap(QString::fromStdString(path)).isNull() == false ? path : "";
 }
 
 void CampaignRewardPanel::style_card_button(QPushButton* button) {
@@ -106,11 +101,11 @@ void CampaignRewardPanel::build() {
     style_card_button(button);
     auto* face = new QVBoxLayout(button);
     face->setAlignment(Qt::AlignCenter);
-    const std::string icon = reward_icon(_services, id);
-    if (!icon.empty()) {
+    const QImage icon = CampaignHeroPanel::reward_icon(_services, id);
+    if (!icon.isNull()) {
       auto* pic = new QLabel(button);
       pic->setObjectName("RewardIcon");
-      pic->setPixmap(QPixmap(QString::fromStdString(icon)).scaled(84, 84, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+      pic->setPixmap(QPixmap::fromImage(icon).scaled(84, 84, Qt::KeepAspectRatio, Qt::SmoothTransformation));
       pic->setAlignment(Qt::AlignCenter);
       pic->setAttribute(Qt::WA_TransparentForMouseEvents);
       face->addWidget(pic);

@@ -14,8 +14,6 @@ class CampaignRewardPanel : public QWidget {
   CampaignRewardPanel(const CampaignScreenServices& services, QWidget* parent);
   std::vector<QPushButton*> choice_buttons() const { return _buttons; }
   static void style_card_button(QPushButton* button);
-  // The packaged picture of a reward, "" when it has none.
-  static std::string reward_icon(const CampaignScreenServices& services, const std::string& reward_id);
 
  Q_SIGNALS:
   void reward_claimed(const QString& reward_id);
