@@ -20,10 +20,11 @@
 #include "model/campaign/campaign_state.h"
 #include "model/campaign/story_engine.h"
 #include "screens/shell/notification_manager.h"
+#include "campaign_fixture.h"
 
 namespace {
 
-std::string fixture(const std::string& name) { return std::string(QUORVAL_FIXTURES) + "/campaign/" + name; }
+std::string fixture(const std::string& name) { return campaign_fixture(name); }
 
 std::vector<std::string> ids(const std::vector<QPushButton*>& tiles) {
   std::vector<std::string> out;
@@ -31,37 +32,17 @@ std::vector<std::string> ids(const std::vector<QPushButton*>& tiles) {
   return out;
 }
 
-struct Panel {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("quorval_hero_panel_" + std::to_string(::getpid()) + "_" + std::to_string(++counter()));
-  LogCapture quiet;
-  CampaignRewards rewards;
-  std::unique_ptr<CampaignState> state;
-  std::unique_ptr<StoryEngine> engine;
+struct Panel : CampaignFixture {
   QTemporaryDir tmp;
   std::unique_ptr<I18nManager> i18n;
   QWidget window;
   NotificationManager notices{&window};
 
-  static int& counter() {
-    static int n = 0;
-    return n;
-  }
   // content: where packaged pictures are looked up.
-  explicit Panel(const std::string& rewards_file = fixture("rewards.json"), const std::string& content = "") {
-    rewards.reload(rewards_file);
-    std::filesystem::create_directories(dir);
-    CampaignStateSetup cs;
-    cs.save_path = (dir / CampaignState::SAVE_PATH).string();
-    cs.rewards = &rewards;
-    cs.seed_source = [] { return 3; };
-    state = std::make_unique<CampaignState>(cs);
-    StoryEngineSetup es;
-    es.state = state.get();
-    es.content_file = [content](const std::string& rel) {
-      return content.empty() || rel.find("..") != std::string::npos ? std::string() : content + "/" + rel;
-    };
-    engine = std::make_unique<StoryEngine>(es);
+  explicit Panel(const std::string& rewards_file = fixture("rewards.json"), const std::string& content = "")
+      : CampaignFixture(rewards_file, [content](const std::string& rel) {
+          return content.empty() || rel.find("..") != std::string::npos ? std::string() : content + "/" + rel;
+        }) {
     Paths::set_content(QUORVAL_CONTENT);
     I18nSetup setup = Services::packaged_i18n_setup();
     setup.settings_path = tmp.filePath("settings.cfg").toStdString();
@@ -71,12 +52,8 @@ struct Panel {
     window.resize(1280, 720);
     window.show();
   }
-  ~Panel() { std::filesystem::remove_all(dir); }
   CampaignScreenServices services() {
-    CampaignScreenServices s;
-    s.state = state.get();
-    s.engine = engine.get();
-    s.rewards = &rewards;
+    CampaignScreenServices s = campaign_services();
     s.notices = &notices;
     s.i18n = i18n.get();
     return s;

@@ -16,54 +16,31 @@
 #include "screens/campaign/story_objectives_panel.h"
 #include "screens/shell/scene_manager.h"
 #include "services/app/frame_clock.h"
+#include "campaign_fixture.h"
 
 namespace {
 
-std::string fixture(const std::string& name) { return std::string(QUORVAL_FIXTURES) + "/campaign/" + name; }
+std::string fixture(const std::string& name) { return campaign_fixture(name); }
 
 // The fixture campaign, a scene switcher over a window and a hand-stepped frame clock.
-struct Scene {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("quorval_story_ui_" + std::to_string(::getpid()) + "_" + std::to_string(++counter()));
-  LogCapture quiet;
-  CampaignRewards rewards{fixture("rewards.json")};
-  std::unique_ptr<CampaignState> state;
-  std::unique_ptr<StoryEngine> engine;
+struct Scene : CampaignFixture {
   FrameClock frames;
   QWidget window;
   SceneManager scenes;
   std::vector<Dict> started;
 
-  static int& counter() {
-    static int n = 0;
-    return n;
-  }
-
-  Scene() {
-    std::filesystem::create_directories(dir);
-    CampaignStateSetup cs;
-    cs.save_path = (dir / CampaignState::SAVE_PATH).string();
-    cs.rewards = &rewards;
-    cs.seed_source = [] { return 3; };
-    state = std::make_unique<CampaignState>(cs);
-    StoryEngineSetup es;
-    es.state = state.get();
-    es.content_file = [](const std::string& rel) {
-      return rel.find("..") == std::string::npos ? fixture("content/" + rel) : std::string();
-    };
-    engine = std::make_unique<StoryEngine>(es);
+  Scene()
+      : CampaignFixture(fixture("rewards.json"), [](const std::string& rel) {
+          return rel.find("..") == std::string::npos ? fixture("content/" + rel) : std::string();
+        }) {
     window.resize(1280, 720);
     scenes.set_root(&window);
     scenes.register_screen("StorySceneUI", [this] { return new StorySceneUI(services()); });
     window.show();
   }
-  ~Scene() { std::filesystem::remove_all(dir); }
 
   CampaignScreenServices services() {
-    CampaignScreenServices s;
-    s.state = state.get();
-    s.engine = engine.get();
-    s.rewards = &rewards;
+    CampaignScreenServices s = campaign_services();
     s.frames = &frames;
     s.scenes = &scenes;
     s.heroes = {"hero_a", "hero_b"};
