@@ -1,6 +1,7 @@
 // The campaign hero panel over a window: rows and stock follow the hero's
 // rewards, presses put rewards on and take them off (a full kind warns and
 // changes nothing), story values and tabs follow the hero shown.
+#include "../../support/english_texts.h"
 #include "screens/campaign/campaign_hero_panel.h"
 
 #include <QCoreApplication>
@@ -43,12 +44,7 @@ struct Panel : CampaignFixture {
       : CampaignFixture(rewards_file, [content](const std::string& rel) {
           return content.empty() || rel.find("..") != std::string::npos ? std::string() : content + "/" + rel;
         }) {
-    Paths::set_content(QUORVAL_CONTENT);
-    I18nSetup setup = Services::packaged_i18n_setup();
-    setup.settings_path = tmp.filePath("settings.cfg").toStdString();
-    setup.system_locale = SystemLocale{"en", "en_GB"};
-    i18n = std::make_unique<I18nManager>(setup);
-    i18n->switch_language("en", false);
+    i18n = packaged_english_texts(tmp);
     window.resize(1280, 720);
     window.show();
   }

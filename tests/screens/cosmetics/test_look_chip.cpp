@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "../../support/english_texts.h"
 #include "core/dict.h"
 #include "core/paths.h"
 #include "model/data/i18n_manager.h"
@@ -100,12 +101,7 @@ struct LocaleEnv {
   QTemporaryDir tmp;
   std::unique_ptr<I18nManager> i18n;
   LocaleEnv() {
-    Paths::set_content(QUORVAL_CONTENT);
-    I18nSetup setup = Services::packaged_i18n_setup();
-    setup.settings_path = tmp.filePath("settings.cfg").toStdString();
-    setup.system_locale = SystemLocale{"en", "en_GB"};
-    i18n = std::make_unique<I18nManager>(setup);
-    i18n->switch_language("en", false);
+    i18n = packaged_english_texts(tmp);
   }
   ~LocaleEnv() { Paths::set_content(""); }
 };

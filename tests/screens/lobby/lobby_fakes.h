@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/english_texts.h"
 #include "core/dict.h"
 #include "core/paths.h"
 #include "core/random_source.h"
@@ -130,12 +131,7 @@ struct LobbyEnv {
   FakePlayAccount account{clock};
 
   LobbyEnv() {
-    Paths::set_content(QUORVAL_CONTENT);
-    I18nSetup setup = Services::packaged_i18n_setup();
-    setup.settings_path = tmp.filePath("settings.cfg").toStdString();
-    setup.system_locale = SystemLocale{"en", "en_GB"};
-    i18n = std::make_unique<I18nManager>(setup);
-    i18n->switch_language("en", false);
+    i18n = packaged_english_texts(tmp);
     factions.set_texts(i18n.get());
     factions.load_from_json(Paths::content_path(FactionDatabase::DEFAULT_PATH));
     heroes.load_database_from_json(Paths::content_path(HeroDatabase::DEFAULT_PATH));

@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 
+#include "../../support/english_texts.h"
 #include "core/config_file.h"
 #include "core/file_io.h"
 #include "core/paths.h"
@@ -55,12 +56,7 @@ struct FeedbackEnv {
   NamedAccount account_source{account};
 
   FeedbackEnv() {
-    Paths::set_content(QUORVAL_CONTENT);
-    I18nSetup setup = Services::packaged_i18n_setup();
-    setup.settings_path = tmp.filePath("settings.cfg").toStdString();
-    setup.system_locale = SystemLocale{"en", "en_GB"};
-    i18n = std::make_unique<I18nManager>(setup);
-    i18n->switch_language("en", false);
+    i18n = packaged_english_texts(tmp);
     window.resize(1280, 720);
     window.show();
   }

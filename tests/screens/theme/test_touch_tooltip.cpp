@@ -8,6 +8,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "../../support/english_texts.h"
 #include "core/paths.h"
 #include "model/data/i18n_manager.h"
 #include "screens/theme/touch_helpers.h"
@@ -33,12 +34,7 @@ struct TooltipEnv {
   QWidget window;
   Counter* under = nullptr;
   TooltipEnv() {
-    Paths::set_content(QUORVAL_CONTENT);
-    I18nSetup setup = Services::packaged_i18n_setup();
-    setup.settings_path = tmp.filePath("settings.cfg").toStdString();
-    setup.system_locale = SystemLocale{"en", "en_GB"};
-    i18n = std::make_unique<I18nManager>(setup);
-    i18n->switch_language("en", false);
+    i18n = packaged_english_texts(tmp);
     window.resize(1280, 720);
     under = new Counter(&window);
     under->setGeometry(window.rect());
