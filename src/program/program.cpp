@@ -197,6 +197,7 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
     _replay_at_start = cl.replay_file;
     _replay_seat = cl.replay_seat;
   }
+  _replay_share = std::make_unique<ReplayShare>(_server.get(), nullptr, _features.has("web"), &_clipboard);
   wire_social(user_data, options.args);
   wire_user_file_notices();
 

@@ -98,6 +98,7 @@ class ProgramFeedbackAccount;
 class OnlineClientChannel;
 class RankedLeagues;
 class ProgramReplays;
+class ReplayShare;
 
 class Program {
  public:
@@ -182,6 +183,7 @@ class Program {
   OnlineClient& online() { return *_online; }
   LobbyLink& lobby_link() { return *_lobby_link; }
   PlayAccount& play_account() { return *_play_account; }
+  ReplayShare& replay_share() { return *_replay_share; }
   const PlayModeCatalog& play_modes() const { return _play_modes; }
   ProgramReplays& replays() { return *_replays; }
   SocialManager& social() { return *_social; }
@@ -347,7 +349,9 @@ class Program {
   std::unique_ptr<ProgramInviteUi> _invite_ui;
   std::unique_ptr<ProgramLobbyJoiner> _lobby_joiner;
   std::unique_ptr<SocialManager> _social;
-  SystemClipboard _clipboard;  // where the account panel puts a link code
+  SystemClipboard _clipboard;  // where the account panel puts a link code and replay links go
+  // Share links of replays, and shared replays opened by their code.
+  std::unique_ptr<ReplayShare> _replay_share;
   // The daily launch summary; off on a headless run and with --no-launch-stats.
   std::unique_ptr<LaunchSummary> _launch;
   // The private-window check of web builds, run once when the main menu is up.

@@ -115,11 +115,48 @@ bool ProgramReplays::play_file(const std::string& path, int seat) {
   return false;
 }
 
-bool ProgramReplays::play_bytes(const std::string& bytes, int seat) {
+bool ProgramReplays::play_bytes(const std::string& bytes, int seat, int return_to) {
   ReplayController* c = make_controller();
-  if (c->start_bytes(bytes, seat)) return true;
+  if (c->start_bytes(bytes, seat, ReplayController::ReturnTo(return_to))) return true;
   drop_controller();
   return false;
+}
+
+namespace {
+
+// A shared replay asked for by a screen: its toasts and playback are the
+// program's, and it opens only while that screen is still shown.
+class ScreenReplayHost : public SharedReplayHost {
+ public:
+  ScreenReplayHost(QWidget* asking, ProgramReplays& replays, FrameClock& frames)
+      : _asking(asking), _replays(replays), _frames(frames) {}
+  bool host_alive() const override { return _asking && _asking->isVisible(); }
+  void toast(const std::string& kind, const std::string& key, const std::string& fallback, double seconds) override {
+    _replays.toast(kind, key, fallback, seconds);
+  }
+  void after_frames(int frames, std::function<void()> then) override {
+    auto* waiter = new QObject(&_frames);
+    auto left = std::make_shared<int>(frames);
+    QObject::connect(&_frames, &FrameClock::ticked, waiter, [waiter, left, then = std::move(then)](double) {
+      if (*left <= 0 || --*left > 0) return;  // once, on the last of the frames
+      waiter->deleteLater();
+      then();
+    });
+  }
+  bool launch_bytes(const QByteArray& bytes, int seat, int return_to) override {
+    return _replays.play_bytes(bytes.toStdString(), seat, return_to);
+  }
+
+ private:
+  QPointer<QWidget> _asking;
+  ProgramReplays& _replays;
+  FrameClock& _frames;
+};
+
+}  // namespace
+
+std::shared_ptr<SharedReplayHost> ProgramReplays::shared_replay_host(QWidget* asking) {
+  return std::make_shared<ScreenReplayHost>(asking, *this, _d.frames);
 }
 
 bool ProgramReplays::watch_live(const Dict& started_payload, const Dict& entries) {

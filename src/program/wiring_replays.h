@@ -12,6 +12,7 @@
 #include "screens/card/card_match_hooks.h"
 #include "screens/replay/replay_controls_ui.h"
 #include "services/match/online_match_channel.h"
+#include "services/app/replay_share.h"
 #include "services/replay/local_history.h"
 #include "services/replay/replay_controller.h"
 #include "services/replay/replay_links.h"
@@ -50,7 +51,9 @@ class ProgramReplays : public QObject, public ReplayFeed, public ReplayStage, pu
   ReplayControlsUI* controls() const { return _controls; }
 
   bool play_file(const std::string& path, int seat = 0);
-  bool play_bytes(const std::string& bytes, int seat = 0);
+  bool play_bytes(const std::string& bytes, int seat = 0, int return_to = ReplayController::MAIN_MENU);
+  // What opening a shared replay asks of the screen that asked for it (gone or hidden: nothing opens).
+  std::shared_ptr<SharedReplayHost> shared_replay_host(QWidget* asking);
   // A live view of a spectated match from its start payload and the entries so far.
   bool watch_live(const Dict& started_payload, const Dict& entries);
   // The newest match of the local history, from its own seat.

@@ -24,7 +24,17 @@
 #include "screens/settings/feedback_dialog.h"
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
+#include "services/app/replay_share.h"
+#include "services/app/secret_store.h"
 #include "services/app/server_api.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
+#include "services/replay/replay_controller.h"
+#include "program/wiring_replays.h"
+#include "core/file_io.h"
+#include <QClipboard>
+#include <QGuiApplication>
+#include <optional>
 #include "services/match/game_manager.h"
 #include "services/match/player_state.h"
 
@@ -353,6 +363,73 @@ TEST_F(ProgramAccount, AFinishedOfflineDuelIsReportedToTheServer) {
   Q_EMIT program.match().player()->game_over(true);
   ASSERT_TRUE(wait_for([&] { return counted.size() == 1; }));
   EXPECT_TRUE(server.request_log().contains("POST /me/offline_match bearer")) << server.request_log().join("\n").toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Another player's client, sharing a replay through the same server.
+struct OtherClient {
+  QTemporaryDir dir;
+  MemorySecretStore secrets;
+  FixedProfile names;
+  ManualClock clock;
+  FrameClock frames;
+  ServerAPI api;
+  explicit OtherClient(const DevServer& server)
+      : api(server.base_url(), dir.filePath("account.cfg"), secrets, names, clock, frames) {}
+};
+
+// A replay shared by one player opens by its code on another's program, from
+// the screen that asked, which must still be shown; an unknown code warns.
+TEST_F(ProgramAccount, AReplaySharedByOnePlayerOpensByItsCodeOnAnother) {
+  OtherClient other(server);
+  const FileReadResult file = FileIO::read(std::string(QUORVAL_FIXTURES) + "/replays/duel_3_rounds.qreplay");
+  ASSERT_TRUE(file.ok);
+  QString link;
+  other.api.share_replay(QByteArray::fromStdString(file.data),
+                         [&link](const Dict& d) { link = QString::fromStdString(dict_str(d, "url")); });
+  ASSERT_TRUE(wait_for([&] { return !link.isEmpty(); }));
+  const QString code = ReplayShare::code_from_text(link);
+  ASSERT_EQ(code.size(), 10) << link.toStdString();
+
+  Program::Options options = account_options(server, &played);
+  options.sign_in_at_start = false;
+  Program program(options);
+  program.start(false);
+  for (int i = 0; i < 3; ++i) {
+    program.frames().step();
+    QCoreApplication::processEvents();
+  }
+  auto* menu = qobject_cast<StartWindow*>(program.scenes().current_scene());
+  ASSERT_TRUE(menu);
+  const auto step_frames = [&program] {
+    program.frames().step();
+    return false;
+  };
+
+  struct Case {
+    QString code;
+    bool asker_shown;
+    bool opens;
+  };
+  for (const Case& c : {Case{"zzzzzzzzzz", true, false}, Case{code, false, false}, Case{code, true, true}}) {
+    menu->setVisible(c.asker_shown);
+    std::optional<bool> started;
+    program.replay_share().open_code(program.replays().shared_replay_host(menu), c.code, 0, 0,
+                                     [&started](bool s) { started = s; });
+    ASSERT_TRUE(wait_for([&] { return step_frames() || started.has_value(); })) << c.code.toStdString();
+    EXPECT_EQ(*started, c.opens) << c.code.toStdString();
+  }
+  ReplayController* controller = program.replays().controller();
+  ASSERT_TRUE(controller);
+  EXPECT_TRUE(controller->running());
+  EXPECT_TRUE(server.request_log().contains("GET /replays/shared/" + code));
+
+  // The link a player offers goes to the clipboard.
+  program.replay_share().offer_link(link);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), link);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "screens/settings/account_panel_ui.h"
 
-#include <QClipboard>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,10 +13,6 @@
 #include "screens/theme/themed_style.h"
 #include "services/app/platform_services.h"
 #include "services/app/server_api.h"
-
-void SystemClipboard::put(const QString& text) {
-  if (QClipboard* c = QGuiApplication::clipboard()) c->setText(text);
-}
 
 namespace {
 

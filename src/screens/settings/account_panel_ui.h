@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "services/app/text_clipboard.h"
+
 struct AccountOutcome;
 class I18nManager;
 class PlatformServices;
@@ -16,19 +18,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class ServerAPI;
-
-// Where a made link code goes for pasting on the other device.
-class TextClipboard {
- public:
-  virtual ~TextClipboard() = default;
-  virtual void put(const QString& text) = 0;
-};
-
-// The system clipboard.
-class SystemClipboard : public TextClipboard {
- public:
-  void put(const QString& text) override;
-};
 
 class AccountPanelUI : public QScrollArea {
   Q_OBJECT

@@ -12,6 +12,7 @@
 #include "core/file_io.h"
 #include "services/app/platform_services.h"
 #include "services/app/server_api.h"
+#include "services/app/text_clipboard.h"
 
 void ReplayCache::ensure_dir() const { QDir().mkpath(_dir); }
 
@@ -59,6 +60,33 @@ void ReplayShare::share(const QByteArray& gzip_bytes, int seat, std::function<vo
   _server->share_replay(gzip_bytes, [seat, done](const Dict& answer) {
     const QString url = QString::fromStdString(dict_str(answer, "url"));
     if (done) done(url.isEmpty() ? QString() : link_with_seat(url, seat));
+  });
+}
+
+void ReplayShare::offer_link(const QString& url) {
+  // The page's own clipboard of a web build is the web bridge's, which this
+  // build does not have: the system clipboard serves every build here.
+  if (_clipboard && !url.isEmpty()) _clipboard->put(url);
+}
+
+void ReplayShare::open_code(std::shared_ptr<SharedReplayHost> host, const QString& code, int seat, int return_to,
+                            std::function<void(bool)> done) {
+  const auto answer = [done](bool started) {
+    if (done) done(started);
+  };
+  if (!host || code.trimmed().isEmpty() || !_server) return answer(false);
+  host->toast("info", "ui.replay.downloading", "Downloading the replay…", DOWNLOADING_SEC);
+  _server->get_shared_replay(code, [host, seat, return_to, answer](const QByteArray& bytes) {
+    if (bytes.isEmpty() || !host->host_alive()) {
+      host->toast("warning", "ui.replay.error.shared_missing", "That shared replay could not be found.", MISSING_SEC);
+      return answer(false);
+    }
+    host->toast("info", "ui.replay.opening", "Opening the replay…", OPENING_SEC);
+    // The toast is drawn before the playback takes the screen.
+    host->after_frames(OPENING_FRAMES, [host, bytes, seat, return_to, answer] {
+      if (!host->host_alive()) return answer(false);
+      answer(host->launch_bytes(bytes, seat, return_to));
+    });
   });
 }
 
