@@ -205,6 +205,7 @@ bool DevServer::start(quint16 port, const QString& db_path, QString* error) {
     while (QTcpSocket* s = _tcp->nextPendingConnection()) accept(s);
   });
   _social.set_base_url(base_url());
+  _updates.set_base_url(base_url());
   _sweeper = new QTimer(this);
   connect(_sweeper, &QTimer::timeout, this, &DevServer::sweep);
   _sweeper->start(qMax(1, _options.sweep_interval_ms));
@@ -466,10 +467,20 @@ DevServer::Answer DevServer::live_art(const QString& name) const {
   return {200, f.readAll()};
 }
 
+bool DevServer::set_updates(const DevUpdateSetup& setup, QString* error) {
+  if (!_updates.load(setup, error)) return false;
+  if (port() > 0) _updates.set_base_url(base_url());
+  return true;
+}
+
 DevServer::Answer DevServer::route(const Request& req) {
   static const QString LIVE = QStringLiteral("/cards_live/");
   const qsizetype live_at = req.path.lastIndexOf(LIVE);
   if (req.method == "GET" && !_live_art.isEmpty() && live_at >= 0) return live_art(req.path.mid(live_at + LIVE.size()));
+  if (DevUpdates::handles(req.method, req.path)) {
+    const auto [status, body] = _updates.route(req.path);
+    return {status, body};
+  }
   if (DevSocial::handles(req.method, req.path)) {
     const QString account = req.bearer.isEmpty() ? QString() : account_of_token(req.bearer);
     const DevReply r = _social.route({req.method, req.path, req.query, account, req.body});

@@ -20,6 +20,7 @@
 #include "dev_rooms.h"
 #include "dev_player_data.h"
 #include "dev_social.h"
+#include "dev_updates.h"
 #include "dev_ws_framer.h"
 
 class QTcpServer;
@@ -56,6 +57,9 @@ class DevServer : public QObject, private LobbyPeers, private DevRatings, privat
 
   // Listens on 127.0.0.1:port (0 = any free port); db_path empty = in memory.
   bool start(quint16 port, const QString& db_path, QString* error = nullptr);
+  // Serves a signed patch pack of the folder's files for the build (the update source).
+  bool set_updates(const DevUpdateSetup& setup, QString* error = nullptr);
+  Dict update_manifest() const { return _updates.manifest(); }
   quint16 port() const;
   QString base_url() const;
   QString ws_url() const;
@@ -247,6 +251,7 @@ class DevServer : public QObject, private LobbyPeers, private DevRatings, privat
   DevRooms _rooms{*this, *this};
   DevSocial _social{*this, [this] { return now_ms(); }};
   DevPlayerData _player_data;
+  DevUpdates _updates;
 };
 
 // Valid account names: 3 to 24 letters, digits, '_', '-' or inner blanks, the

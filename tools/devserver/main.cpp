@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
   QString db, faults, content, looks, live_art;
   bool any_version = false;
   DevRoomsOptions rooms;
+  DevUpdateSetup updates;
   for (qsizetype i = 1; i < args.size(); ++i) {
     const QString a = args[i];
     const bool has_value = i + 1 < args.size();
@@ -80,12 +81,21 @@ int main(int argc, char** argv) {
       content = args[++i];
     } else if (a == "--live-art" && has_value) {
       live_art = args[++i];
+    } else if (a == "--update-pack" && has_value) {
+      updates.pack_dir = args[++i];
+    } else if (a == "--update-key" && has_value) {
+      updates.key_pem = args[++i];
+    } else if (a == "--update-build" && has_value) {
+      updates.build_id = args[++i];
+    } else if (a == "--update-patch" && has_value) {
+      updates.patch_id = args[++i];
     } else if (a == "--any-version") {
       any_version = true;
     } else {
       std::fprintf(stderr,
                    "usage: quorval-devserver [--port N] [--db FILE] [--faults FILE] [--content DIR] [--live-art DIR] [--any-version]\n"
                    "                         [--seed N] [--bot-wait SEC] [--looks FILE]\n"
+                   "                         [--update-pack DIR --update-build ID [--update-key PEM] [--update-patch ID]]\n"
                    "  --port N        port on 127.0.0.1 (default 8000; 0 = any free port)\n"
                    "  --db FILE       SQLite database (default: in memory)\n"
                    "  --faults FILE   JSON fault script per route, socket faults and socket script\n"
@@ -94,11 +104,15 @@ int main(int argc, char** argv) {
                    "  --any-version   let clients of any content version in\n"
                    "  --seed N        seed of the match rooms: room n plays a seed derived from N (default: random)\n"
                    "  --bot-wait SEC  a lone searcher meets a server bot after SEC seconds (default 20)\n"
-                   "  --looks FILE    JSON of the looks accounts may wear, by username (\"*\": any other)\n");
+                   "  --looks FILE    JSON of the looks accounts may wear, by username (\"*\": any other)\n"
+                   "  --update-pack DIR   serve the files of DIR as a signed patch pack for build ID\n"
+                   "                      (/update/manifest.json); --update-key: its Ed25519 key (default: the\n"
+                   "                      development key beside this program's source, keys/dev_update_key.pem)\n");
       return a == "--help" ? 0 : 2;
     }
   }
   Paths::set_program_dir(QCoreApplication::applicationDirPath().toStdString());
+  if (!updates.pack_dir.isEmpty() && updates.key_pem.isEmpty()) updates.key_pem = QStringLiteral(QUORVAL_DEV_UPDATE_KEY);
   // The rooms play the content the server serves (loaded before the server,
   // which reads it to its end); without it only accounts and lobbies run.
   if (!content.isEmpty()) Paths::set_content(content.toStdString());
@@ -115,7 +129,8 @@ int main(int argc, char** argv) {
   QString error;
   if ((!any_version && !load_content_version(server, content, &error)) ||
       !server.start(static_cast<quint16>(port), db, &error) || (!faults.isEmpty() && !server.load_faults(faults, &error)) ||
-      (!looks.isEmpty() && !server.load_look_seed(looks, &error))) {
+      (!looks.isEmpty() && !server.load_look_seed(looks, &error)) ||
+      (!updates.pack_dir.isEmpty() && !server.set_updates(updates, &error))) {
     std::fprintf(stderr, "quorval-devserver: %s\n", qPrintable(error));
     return 1;
   }

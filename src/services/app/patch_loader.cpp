@@ -10,6 +10,7 @@
 #include "core/gzip.h"
 #include "core/hashing.h"
 #include "core/log.h"
+#include "core/patch_pack.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "services/app/patch_pack_unpacker.h"
@@ -183,13 +184,7 @@ void PatchLoader::clear_patches() {
   if (_overlay_set.empty()) fs::remove_all(_mount_dir(), ec);
 }
 
-std::string PatchLoader::signed_text(const Dict& patch) {
-  Dict entry = Dict::object();
-  if (patch.is_object())
-    for (const char* key : {"id", "file", "url", "size", "sha256"})
-      if (patch.contains(key)) entry[key] = patch[key];
-  return ContentCanonical::canonical(entry);
-}
+std::string PatchLoader::signed_text(const Dict& patch) { return patch_pack::signed_text(patch); }
 
 bool PatchLoader::verify_entry(const Dict& patch, const std::string& public_key_b64) {
   std::string key, sig;
@@ -249,15 +244,7 @@ std::string PatchLoader::install_downloaded(const std::string& part, const Dict&
   return "";
 }
 
-std::string PatchLoader::make_pack(const std::map<std::string, std::string>& files) {
-  Dict doc = Dict::object();
-  doc["files"] = Dict::object();
-  for (const auto& [rel, bytes] : files)
-    doc["files"][rel] = QByteArray::fromStdString(bytes).toBase64().toStdString();
-  std::string out;
-  Gzip::compress(doc.dump(), out);
-  return out;
-}
+std::string PatchLoader::make_pack(const std::map<std::string, std::string>& files) { return patch_pack::make(files); }
 
 Dict PatchLoader::read_json(const std::string& path) {
   const FileReadResult r = FileIO::read(path, 1u << 20);

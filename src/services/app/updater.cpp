@@ -24,6 +24,17 @@ bool is_https(const std::string& url) {
   return u.isValid() && u.scheme().compare("https", Qt::CaseInsensitive) == 0 && !u.host().isEmpty();
 }
 
+// Where the manifest and packs may come from: https anywhere, plain http only
+// from this machine (the development server). The pack's entry is signed and
+// its digest checked either way.
+bool is_update_source(const std::string& url) {
+  if (is_https(url)) return true;
+  const QUrl u(QString::fromStdString(url));
+  if (!u.isValid() || u.scheme().compare("http", Qt::CaseInsensitive) != 0) return false;
+  const QString host = u.host().toLower();
+  return host == "127.0.0.1" || host == "localhost" || host == "::1";
+}
+
 std::string text_of(const Dict& d, const char* key) {
   auto it = d.find(key);
   if (it == d.end() || it->is_null()) return "";
@@ -42,7 +53,7 @@ Updater::Updater(PatchLoader& patches, UpdateFetcher& fetcher, const Clock& cloc
 
 std::string Updater::manifest_url() const { return _patches.build_info().manifest_url; }
 
-bool Updater::enabled() const { return _patches.enabled() && is_https(manifest_url()); }
+bool Updater::enabled() const { return _patches.enabled() && is_update_source(manifest_url()); }
 
 void Updater::start() {
   if (!enabled() || _headless || _started) return;
@@ -215,7 +226,7 @@ void Updater::download_patch() {
       Q_EMIT self->update_failed(QString::fromStdString(reason));
     }
   };
-  if (!is_https(url)) {
+  if (!is_update_source(url)) {
     finished(UpdateFetcher::Result{});
     return;
   }

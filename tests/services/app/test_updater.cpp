@@ -134,7 +134,13 @@ TEST(Updater, DecideAndPatchNumbers) {
 }
 
 TEST(Updater, OffWithoutAnHttpsManifestOrOnAHeadlessRun) {
-  for (const char* url : {"", "http://updates.example/m.json", "ftp://x/m.json", "https://"}) {
+  // Plain http is the development server's on this machine only.
+  for (const char* url : {"http://127.0.0.1:8000/update/manifest.json", "http://localhost:9/m.json"}) {
+    UpdaterEnv env(url);
+    EXPECT_TRUE(env.updater->enabled()) << url;
+  }
+  for (const char* url : {"", "http://updates.example/m.json", "ftp://x/m.json", "https://",
+                          "http://127.0.0.2.example/m.json", "http://10.0.0.1/m.json"}) {
     UpdaterEnv env(url);
     EXPECT_FALSE(env.updater->enabled()) << url;
     env.updater->start();
