@@ -6,6 +6,7 @@
 #include "program/wiring_match.h"
 #include "program/wiring_online_match.h"
 #include "program/wiring_replays.h"
+#include "screens/menu/menu_updates.h"
 #include "services/app/command_line.h"
 #include "program/wiring_inspection.h"
 #include "program/wiring_mobile.h"
@@ -707,6 +708,23 @@ void Program::offer_resume() {
 // The main menu's settings never pause anything and offer only resume; its
 // feedback entry opens the form with the context "menu". Accepting the
 // resume offer only tells the player it runs; declining leaves the match.
+void Program::wire_menu_updates(QWidget* menu) {
+  MenuUpdateServices u;
+  u.updater = _updater.get();
+  u.patches = &_patches;
+  u.i18n = _content.i18n();
+  u.toasts = &_notifications;
+  u.frames = &_frames;
+  const QString platform = QGuiApplication::platformName();
+  u.headless = platform == "offscreen" || platform == "minimal";
+  u.desktop = !_features.has("mobile") && !_features.has("android") && !_features.has("web");
+  u.restart_args = QCoreApplication::arguments().mid(1);
+  auto* updates = new MenuUpdates(menu, u);
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, updates, [updates](Qt::ApplicationState s) {
+    if (s == Qt::ApplicationActive) updates->on_app_active();
+  });
+}
+
 void Program::wire_main_menu(StartWindow* menu) {
   if (_online) {
     OnlineClient& online = *_online;
@@ -724,6 +742,7 @@ void Program::wire_main_menu(StartWindow* menu) {
                      [menu](const QString& reason) { menu->set_status(reason); });
     offer_resume();
   }
+  wire_menu_updates(menu);
   auto* settings = new SettingsMenu(menu, settings_services());  // no host: the main menu's context
   QPointer<SettingsMenu> guard(settings);
   const DisplaySettings& display = _display;

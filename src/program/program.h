@@ -206,6 +206,8 @@ class Program {
   void ask_name_once();
   void wire_match_settings(GameBoard* board);
   void wire_error_reports(const Options& options);
+  // The update questions and progress over a menu.
+  void wire_menu_updates(QWidget* menu);
   void wire_main_menu(StartWindow* menu);
   void wire_online();
   // The server's messages of a match to the match flow and the fight driver.
