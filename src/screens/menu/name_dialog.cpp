@@ -79,14 +79,20 @@ NameDialog::NameDialog(QWidget* parent, ProfileManager& profile, ServerAPI& serv
   row->addWidget(reroll_button);
   box->addLayout(row);
   _status = label(QString(), "Status", true);
+  auto* buttons = new QHBoxLayout;
+  _later = new QPushButton(text("ui.name_dialog.later"), page);
+  _later->setObjectName("LaterButton");
   _ok = new QPushButton(text("ui.name_dialog.ok").toUpper(), page);
   _ok->setObjectName("DoneButton");
-  box->addWidget(_ok);
+  buttons->addWidget(_later, 1);
+  buttons->addWidget(_ok, 2);
+  box->addLayout(buttons);
 
   connect(_field, &QLineEdit::textEdited, this, [this] { _status->clear(); });
   connect(_field, &QLineEdit::returnPressed, this, &NameDialog::done);
   connect(reroll_button, &QPushButton::clicked, this, &NameDialog::reroll);
   connect(_ok, &QPushButton::clicked, this, &NameDialog::done);
+  connect(_later, &QPushButton::clicked, this, &NameDialog::later);
   if (parent) parent->installEventFilter(this);
   ModalCard::center(_card, this);
   raise();
@@ -162,9 +168,12 @@ void NameDialog::claim(const QString& wanted) {
   _server.ensure_account(wanted, false, [self, wanted, rename](const QString& token) {
     if (!self) return;
     if (token.isEmpty()) {
-      const bool taken = self->_server.last_register_reason() == "username_taken";
-      // Any other failure (the server down) keeps the name locally.
-      return self->finish_claim(wanted, taken ? self->text("ui.settings.account_name_taken", wanted) : QString());
+      const QString reason = self->_server.last_register_reason();
+      if (reason == "username_taken") return self->finish_claim(wanted, self->text("ui.settings.account_name_taken", wanted));
+      // The server out of reach: the name is kept on this device, and the
+      // player is told it was not claimed (Done tries again, Later closes).
+      if (reason == "unreachable" || reason.startsWith("request_error")) return self->keep_offline(wanted);
+      return self->finish_claim(wanted, {});  // any other failure keeps the name locally
     }
     // The silent start-up registration got there first, under the generated
     // name: the account takes the chosen one.
@@ -182,6 +191,13 @@ void NameDialog::finish_claim(const QString& wanted, const QString& error) {
   }
   _profile.choose_name(wanted);
   close_dialog();
+}
+
+void NameDialog::keep_offline(const QString& wanted) {
+  _busy = false;
+  _ok->setEnabled(true);
+  _profile.choose_name(wanted);
+  _status->setText(text("ui.name_dialog.offline"));
 }
 
 void NameDialog::later() {

@@ -38,6 +38,7 @@ class NameDialog : public QWidget {
   QLineEdit* field() const { return _field; }
   QLabel* status() const { return _status; }
   QPushButton* ok_button() const { return _ok; }
+  QPushButton* later_button() const { return _later; }
 
  Q_SIGNALS:
   void closed();
@@ -52,6 +53,7 @@ class NameDialog : public QWidget {
   QString text(const char* key, const QString& name = {}) const;
   void claim(const QString& wanted);
   void finish_claim(const QString& wanted, const QString& error);
+  void keep_offline(const QString& wanted);
   void close_dialog();
 
   ProfileManager& _profile;
@@ -61,5 +63,6 @@ class NameDialog : public QWidget {
   QLineEdit* _field = nullptr;
   QLabel* _status = nullptr;
   QPushButton* _ok = nullptr;
+  QPushButton* _later = nullptr;
   bool _busy = false;
 };
