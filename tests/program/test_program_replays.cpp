@@ -4,8 +4,12 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
+#include <cstdlib>
+#include <random>
 
+#include "../model/replay/replay_fixtures.h"
 #include "core/file_io.h"
+#include "core/log.h"
 #include "model/replay/replay_format.h"
 #include "program/wiring_replays.h"
 #include "program/wiring_results.h"
@@ -134,6 +138,37 @@ TEST_F(ProgramReplaysTest, AReplayFileDrawsItsBoardsAndPlaysToTheEndPanel) {
   EXPECT_TRUE(own_in_buy) << "the bought cards stand on the board in the buy phase";
   EXPECT_EQ(most_own, 3u) << "round 3's fight shows the three cards of seat 0";
   EXPECT_EQ(enemy_in_fight, (std::vector<std::string>{"card_und_skeleton", "card_und_ghoul", "card_und_blood_bat"}));
+}
+
+// Recorded messages with values of the wrong type at any key go through the
+// game's own dispatch (the match flow, the fight, the screens): each replay
+// plays to its end or is left, and the start window comes back. The seed is
+// fixed; QUORVAL_REPLAY_DISPATCH_ROUNDS sets how many documents are played.
+TEST_F(ProgramReplaysTest, RetypedReplaysPlayThroughTheGamesOwnDispatch) {
+  const char* env = std::getenv("QUORVAL_REPLAY_DISPATCH_ROUNDS");
+  const int rounds = env && std::atoi(env) > 0 ? std::atoi(env) : 6;
+  std::mt19937 rng(47);
+  std::vector<Dict> seeds;
+  for (const char* name : {"duel_3_rounds.qreplay", "left_in_buy.qreplay", "royale_finale.qreplay"})
+    seeds.push_back(ReplayFormat::read(replay_test::fixture(name), false).document);
+  LogCapture quiet;
+  int played = 0;
+  for (int i = 0; i < rounds; ++i) {
+    Dict doc = seeds[static_cast<size_t>(i) % seeds.size()];
+    for (int k = 0, n = 1 + static_cast<int>(rng() % 4); k < n; ++k) replay_test::retype_somewhere(doc["timeline"], rng);
+    ASSERT_TRUE(program->replays().play_bytes(replay_test::bytes_of(doc))) << i;
+    ReplayController* c = program->replays().controller();
+    ASSERT_TRUE(c);
+    c->set_speed(4.0);
+    for (int frame = 0; frame < 60 * 60 && !c->ended(); ++frame) step();
+    played += c->ended() ? 1 : 0;
+    c->exit_playback();
+    step(3);
+    ASSERT_TRUE(start_window()) << "document " << i << " is left for the start window";
+    EXPECT_FALSE(program->online().is_playback());
+    EXPECT_DOUBLE_EQ(program->frames().time_scale(), 1.0);
+  }
+  EXPECT_GT(played, 0) << "some retyped replays still reach their end";
 }
 
 TEST_F(ProgramReplaysTest, TheResultsFeedbackFormAttachesTheMatchsReplay) {
