@@ -8,6 +8,7 @@
 #include "screens/shell/notification_manager.h"
 #include "screens/shell/scene_manager.h"
 #include "screens/table/game_board.h"
+#include "screens/table/opponent_roster_bar.h"
 #include "screens/table/phase_flow_services.h"
 #include "services/app/frame_clock.h"
 #include "services/app/game_version.h"
@@ -57,8 +58,12 @@ ProgramReplays::ProgramReplays(const Deps& deps) : _d(deps) {
     watch_live(_d.online.spectate_started_payload, entries);
   });
   // The controls stay above whichever match screen a playback mounts.
-  connect(&_d.scenes, &SceneManager::scene_changed, this, [this](QWidget*) {
-    if (_controls && !_controls->isHidden()) _controls->raise();
+  connect(&_d.scenes, &SceneManager::scene_changed, this, [this](QWidget* scene) {
+    if (!_controls) return;
+    // The match screen's participants' rail keeps the top left corner.
+    auto* board = qobject_cast<GameBoard*>(scene);
+    _controls->keep_clear_of(board ? board->roster() : nullptr);
+    if (!_controls->isHidden()) _controls->raise();
   });
 }
 
