@@ -135,6 +135,15 @@ bool ProgramReplays::watch_live(const Dict& started_payload, const Dict& entries
   return false;
 }
 
+bool ProgramReplays::start_live(const Dict& started_payload, const Dict& entries, int seat) {
+  if (_controller && _controller->running()) return _controller->live();
+  if (!started_payload.is_object() || started_payload.empty()) return false;
+  ReplayController* c = make_controller();
+  if (c->start_live(started_payload, entries, seat)) return true;
+  drop_controller();
+  return false;
+}
+
 bool ProgramReplays::watch_last_match() {
   const std::vector<Dict> entries = _history->entries();
   const std::string bytes = entries.empty() ? "" : _history->load_bytes(dict_str(entries.front(), "id", ""));
@@ -180,10 +189,11 @@ std::string ProgramReplays::text(const std::string& key, const std::string& fall
 }
 
 void ProgramReplays::leave_playback(int return_to, const std::string& profile_name) {
-  // The profile, lobby and friends screens are not in the game yet: every
-  // way back is the start window, which the match's end mounts.
-  (void)return_to;
+  // The profile and friends screens are not in the game yet: their way back
+  // is the start window, which the match's end mounts. The lobby's is its
+  // room, which the start window reopens while this flag is up.
   (void)profile_name;
+  if (return_to == ReplayController::LOBBY && _d.online.is_in_lobby()) _d.online.return_to_lobby_after_match = true;
   GameManager* gm = _d.match.match();
   gm->match_active = false;
   Q_EMIT _d.match.bus()->match_ended();

@@ -10,6 +10,7 @@
 #include "../tools/devserver/room_player.h"
 #include "program_fixture.h"
 #include "program/wiring_replays.h"
+#include "screens/lobby/lobby_room_ui.h"
 #include "screens/menu/start_window.h"
 #include "screens/replay/replay_controls_ui.h"
 #include "screens/shell/scene_manager.h"
@@ -117,6 +118,14 @@ TEST_F(ProgramLiveView, ALobbySpectatorFollowsTheHostedDuelToItsEnd) {
   step(5);
   EXPECT_FALSE(program->replays().controller());
   EXPECT_FALSE(online.is_spectating());
+  // Back in the lobby's room, still its spectator.
+  auto* menu = qobject_cast<StartWindow*>(program->scenes().current_scene());
+  ASSERT_TRUE(menu);
+  auto* room = menu->findChild<LobbyRoomUI*>();
+  ASSERT_TRUE(room);
+  EXPECT_TRUE(room->isVisible());
+  EXPECT_TRUE(online.is_in_lobby());
+  EXPECT_FALSE(online.return_to_lobby_after_match) << "the way back is taken once";
 }
 
 }  // namespace
