@@ -4,6 +4,8 @@
 #include <QPointer>
 
 #include "program/program.h"
+#include "program/wiring_replays.h"
+#include "services/online/online_client.h"
 #include "screens/lobby/lobby_links.h"
 #include "screens/lobby/play_section.h"
 
@@ -16,10 +18,17 @@ void Program::wire_play_section(StartWindow* menu) {
   links.scenes = &_scenes;
   links.notifications = &_notifications;
   links.assets = &_assets;
-  // Live views of lobby matches open once the replay screens exist.
-  auto* section = new PlaySection(links, _play_modes, nullptr, menu);
+  // The lobby room's spectators watch its match in the replays' live view.
+  auto* section = new PlaySection(links, _play_modes, _replays.get(), menu);
   QPointer<PlaySection> guard(section);
   QObject::connect(menu, &StartWindow::play_requested, section, [guard] {
     if (guard) guard->open();
   });
+  // Back from a lobby's match (played or watched): the lobby room again.
+  if (_online->return_to_lobby_after_match && _online->is_in_lobby()) {
+    _online->return_to_lobby_after_match = false;
+    _frames.call_at_frame_end(section, [guard] {
+      if (guard) guard->open();
+    });
+  }
 }

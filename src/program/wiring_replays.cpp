@@ -8,6 +8,7 @@
 #include "screens/shell/notification_manager.h"
 #include "screens/shell/scene_manager.h"
 #include "screens/table/game_board.h"
+#include "screens/table/opponent_roster_bar.h"
 #include "screens/table/phase_flow_services.h"
 #include "services/app/frame_clock.h"
 #include "services/app/game_version.h"
@@ -57,8 +58,12 @@ ProgramReplays::ProgramReplays(const Deps& deps) : _d(deps) {
     watch_live(_d.online.spectate_started_payload, entries);
   });
   // The controls stay above whichever match screen a playback mounts.
-  connect(&_d.scenes, &SceneManager::scene_changed, this, [this](QWidget*) {
-    if (_controls && !_controls->isHidden()) _controls->raise();
+  connect(&_d.scenes, &SceneManager::scene_changed, this, [this](QWidget* scene) {
+    if (!_controls) return;
+    // The match screen's participants' rail keeps the top left corner.
+    auto* board = qobject_cast<GameBoard*>(scene);
+    _controls->keep_clear_of(board ? board->roster() : nullptr);
+    if (!_controls->isHidden()) _controls->raise();
   });
 }
 
@@ -167,6 +172,15 @@ bool ProgramReplays::watch_live(const Dict& started_payload, const Dict& entries
   return false;
 }
 
+bool ProgramReplays::start_live(const Dict& started_payload, const Dict& entries, int seat) {
+  if (_controller && _controller->running()) return _controller->live();
+  if (!started_payload.is_object() || started_payload.empty()) return false;
+  ReplayController* c = make_controller();
+  if (c->start_live(started_payload, entries, seat)) return true;
+  drop_controller();
+  return false;
+}
+
 bool ProgramReplays::watch_last_match() {
   const std::vector<Dict> entries = _history->entries();
   const std::string bytes = entries.empty() ? "" : _history->load_bytes(dict_str(entries.front(), "id", ""));
@@ -212,10 +226,11 @@ std::string ProgramReplays::text(const std::string& key, const std::string& fall
 }
 
 void ProgramReplays::leave_playback(int return_to, const std::string& profile_name) {
-  // The profile, lobby and friends screens are not in the game yet: every
-  // way back is the start window, which the match's end mounts.
-  (void)return_to;
+  // The profile and friends screens are not in the game yet: their way back
+  // is the start window, which the match's end mounts. The lobby's is its
+  // room, which the start window reopens while this flag is up.
   (void)profile_name;
+  if (return_to == ReplayController::LOBBY && _d.online.is_in_lobby()) _d.online.return_to_lobby_after_match = true;
   GameManager* gm = _d.match.match();
   gm->match_active = false;
   Q_EMIT _d.match.bus()->match_ended();

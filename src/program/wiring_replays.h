@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "screens/card/card_match_hooks.h"
+#include "screens/lobby/lobby_room_ui.h"
 #include "screens/replay/replay_controls_ui.h"
 #include "services/match/online_match_channel.h"
 #include "services/app/replay_share.h"
@@ -26,7 +27,12 @@ class ProfileManager;
 class FrameClock;
 class I18nManager;
 
-class ProgramReplays : public QObject, public ReplayFeed, public ReplayStage, public WatchMode, public OnlineTable {
+class ProgramReplays : public QObject,
+                       public ReplayFeed,
+                       public ReplayStage,
+                       public WatchMode,
+                       public OnlineTable,
+                       public LiveViewOpener {
   Q_OBJECT
  public:
   struct Deps {
@@ -58,6 +64,8 @@ class ProgramReplays : public QObject, public ReplayFeed, public ReplayStage, pu
   bool watch_live(const Dict& started_payload, const Dict& entries);
   // The newest match of the local history, from its own seat.
   bool watch_last_match();
+  // ---- LiveViewOpener: the lobby room's spectator opens the view of its match
+  bool start_live(const Dict& started_payload, const Dict& entries, int seat) override;
 
   // ---- ReplayFeed
   bool begin_playback() override;

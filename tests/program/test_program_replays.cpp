@@ -4,14 +4,20 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
+#include <cstdlib>
+#include <random>
 
+#include "../model/replay/replay_fixtures.h"
 #include "core/file_io.h"
+#include "core/log.h"
 #include "model/replay/replay_format.h"
 #include "program/wiring_replays.h"
 #include "program/wiring_results.h"
 #include "program_fixture.h"
 #include "screens/menu/start_window.h"
+#include "screens/card/card_ui.h"
 #include "screens/replay/replay_controls_ui.h"
+#include "screens/table/card_drop_zone.h"
 #include "screens/shell/scene_manager.h"
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
@@ -90,6 +96,79 @@ TEST_F(ProgramReplaysTest, APlayedDuelIsInTheHistoryAndWatchLastMatchPlaysItToTh
   EXPECT_FALSE(program->online().is_playback());
   EXPECT_TRUE(start_window()) << "the start window is back";
   EXPECT_DOUBLE_EQ(program->frames().time_scale(), 1.0);
+}
+
+// The cards of a zone of the match screen, by card id.
+std::vector<std::string> cards_of(CardDropZone* zone) {
+  std::vector<std::string> out;
+  if (!zone) return out;
+  for (CardUI* card : zone->get_placed_cards()) out.push_back(card->card_data ? card->card_data->id : "?");
+  return out;
+}
+
+TEST_F(ProgramReplaysTest, AReplayFileDrawsItsBoardsAndPlaysToTheEndPanel) {
+  const std::string path = std::string(QUORVAL_FIXTURES) + "/replays/duel_3_rounds.qreplay";
+  ASSERT_TRUE(program->replays().play_file(path));
+  step(3);
+  ReplayController* c = program->replays().controller();
+  ASSERT_TRUE(c);
+  ReplayControlsUI* controls = program->replays().controls();
+  ASSERT_TRUE(controls);
+  size_t most_own = 0, most_enemy = 0;
+  bool own_in_buy = false;
+  std::vector<std::string> enemy_in_fight;
+  for (int frame = 0; frame < 60 * 90 && !c->ended(); ++frame) {
+    step();
+    auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+    ASSERT_TRUE(board) << "the match screen stays up to the end";
+    const MatchPhase phase = program->match().match()->current_phase;
+    const std::vector<std::string> own = cards_of(board->player_zone);
+    if (phase == MatchPhase::BUY && !own.empty()) own_in_buy = true;
+    if (phase == MatchPhase::COMBAT) {
+      most_own = std::max(most_own, own.size());
+      const std::vector<std::string> enemy = cards_of(board->enemy_zone);
+      if (enemy.size() > most_enemy) {
+        most_enemy = enemy.size();
+        enemy_in_fight = enemy;
+      }
+    }
+  }
+  EXPECT_TRUE(c->ended());
+  EXPECT_TRUE(controls->ended_shown());
+  EXPECT_TRUE(own_in_buy) << "the bought cards stand on the board in the buy phase";
+  EXPECT_EQ(most_own, 3u) << "round 3's fight shows the three cards of seat 0";
+  EXPECT_EQ(enemy_in_fight, (std::vector<std::string>{"card_und_skeleton", "card_und_ghoul", "card_und_blood_bat"}));
+}
+
+// Recorded messages with values of the wrong type at any key go through the
+// game's own dispatch (the match flow, the fight, the screens): each replay
+// plays to its end or is left, and the start window comes back. The seed is
+// fixed; QUORVAL_REPLAY_DISPATCH_ROUNDS sets how many documents are played.
+TEST_F(ProgramReplaysTest, RetypedReplaysPlayThroughTheGamesOwnDispatch) {
+  const char* env = std::getenv("QUORVAL_REPLAY_DISPATCH_ROUNDS");
+  const int rounds = env && std::atoi(env) > 0 ? std::atoi(env) : 6;
+  std::mt19937 rng(47);
+  std::vector<Dict> seeds;
+  for (const char* name : {"duel_3_rounds.qreplay", "left_in_buy.qreplay", "royale_finale.qreplay"})
+    seeds.push_back(ReplayFormat::read(replay_test::fixture(name), false).document);
+  LogCapture quiet;
+  int played = 0;
+  for (int i = 0; i < rounds; ++i) {
+    Dict doc = seeds[static_cast<size_t>(i) % seeds.size()];
+    for (int k = 0, n = 1 + static_cast<int>(rng() % 4); k < n; ++k) replay_test::retype_somewhere(doc["timeline"], rng);
+    ASSERT_TRUE(program->replays().play_bytes(replay_test::bytes_of(doc))) << i;
+    ReplayController* c = program->replays().controller();
+    ASSERT_TRUE(c);
+    c->set_speed(4.0);
+    for (int frame = 0; frame < 60 * 60 && !c->ended(); ++frame) step();
+    played += c->ended() ? 1 : 0;
+    c->exit_playback();
+    step(3);
+    ASSERT_TRUE(start_window()) << "document " << i << " is left for the start window";
+    EXPECT_FALSE(program->online().is_playback());
+    EXPECT_DOUBLE_EQ(program->frames().time_scale(), 1.0);
+  }
+  EXPECT_GT(played, 0) << "some retyped replays still reach their end";
 }
 
 TEST_F(ProgramReplaysTest, TheResultsFeedbackFormAttachesTheMatchsReplay) {

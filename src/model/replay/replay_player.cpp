@@ -310,6 +310,13 @@ std::vector<Dict> ReplayPlayer::seek_round(int round_number, const std::string& 
   return {};
 }
 
+int ReplayPlayer::fight_after(int position, int round_number) const {
+  for (const Keyframe& k : _keyframes) {
+    if (k.index > position && k.type == "combat_start" && k.round == round_number) return k.index;
+  }
+  return -1;
+}
+
 std::vector<Dict> ReplayPlayer::step(int delta) {
   if (delta >= 0) return {};
   const Keyframe* k = keyframe_at_or_before(_cursor - 1);

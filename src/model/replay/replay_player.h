@@ -58,6 +58,8 @@ class ReplayPlayer {
   std::vector<Dict> seek_round(int round_number, const std::string& phase);
   std::vector<Dict> seek_index(int target);
   std::vector<Dict> step(int delta);
+  // The index of the first "combat_start" of that round after the position, -1 when none.
+  int fight_after(int position, int round_number) const;
 
   int seat() const { return _seat; }
   int cursor() const { return _cursor; }

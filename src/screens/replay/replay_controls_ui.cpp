@@ -75,16 +75,18 @@ ReplayControlsUI::ReplayControlsUI(QWidget* parent, const I18nManager* i18n) : Q
   QFont meta_font = _meta->font();
   meta_font.setPixelSize(UITokens::FONT_BODY - 1);
   _meta->setFont(meta_font);
-  _meta->setStyleSheet(QString("color:%1;").arg(rgba(UITokens::TEXT_PRIMARY)));
+  // The lines stand over the tavern rows and the enemy board: a dim backing keeps them legible.
+  const QString backing = "background:rgba(0,0,0,0.62); border-radius:6px; padding:2px 8px;";
+  _meta->setStyleSheet(QString("color:%1;").arg(rgba(UITokens::TEXT_PRIMARY)) + backing);
   _banner = new QLabel(_top);
   _banner->setObjectName("VersionBanner");
   QFont caption = _banner->font();
   caption.setPixelSize(UITokens::FONT_CAPTION);
   _banner->setFont(caption);
-  _banner->setStyleSheet(QString("color:%1;").arg(rgba(UITokens::GOLD_HOVER)));
+  _banner->setStyleSheet(QString("color:%1;").arg(rgba(UITokens::GOLD_HOVER)) + backing);
   _banner->hide();
-  top_lines->addWidget(_meta);
-  top_lines->addWidget(_banner);
+  top_lines->addWidget(_meta, 0, Qt::AlignLeft);
+  top_lines->addWidget(_banner, 0, Qt::AlignLeft);
   top_lines->addStretch(1);
 
   _bar = new QWidget(this);
@@ -352,6 +354,10 @@ bool ReplayControlsUI::handle_key(int key, bool auto_repeat) {
 
 bool ReplayControlsUI::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  if (watched == _clear_of) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide) place();
+  }
   // Keys the focused widget did not take reach the window last.
   if (watched == _key_source && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
@@ -365,10 +371,28 @@ void ReplayControlsUI::resizeEvent(QResizeEvent* event) {
   place();
 }
 
+void ReplayControlsUI::keep_clear_of(QWidget* part) {
+  if (_clear_of == part) return;
+  if (_clear_of) _clear_of->removeEventFilter(this);
+  _clear_of = part;
+  if (part) part->installEventFilter(this);
+  place();
+}
+
+int ReplayControlsUI::top_bar_left() const {
+  constexpr int GAP = 12;
+  if (!_clear_of || !_clear_of->isVisible()) return TOP_BAR_LEFT;
+  const QRect local(mapFromGlobal(_clear_of->mapToGlobal(QPoint(0, 0))), _clear_of->size());
+  // Only a part standing in the top bar's band and reaching past its start moves it.
+  if (local.top() >= TOP_BAR_BOTTOM || local.bottom() < TOP_BAR_TOP || local.right() + GAP < TOP_BAR_LEFT)
+    return TOP_BAR_LEFT;
+  return std::max(TOP_BAR_LEFT, local.right() + 1 + GAP);
+}
+
 void ReplayControlsUI::place() {
   const int w = width(), h = height();
-  _top->setGeometry(TOP_BAR_LEFT, TOP_BAR_TOP, std::max(0, w - TOP_BAR_LEFT - TOP_BAR_RIGHT),
-                    TOP_BAR_BOTTOM - TOP_BAR_TOP);
+  const int left = top_bar_left();
+  _top->setGeometry(left, TOP_BAR_TOP, std::max(0, w - left - TOP_BAR_RIGHT), TOP_BAR_BOTTOM - TOP_BAR_TOP);
   _bar->setGeometry(0, h - BAR_HEIGHT, w, BAR_HEIGHT);
   _end->setGeometry(rect());
   _end->raise();

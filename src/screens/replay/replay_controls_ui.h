@@ -57,6 +57,11 @@ class ReplayControlsUI : public QWidget, public ReplayControlsView {
   int seat() const { return _seat; }
   bool ended_shown() const;
   QString meta_text_shown() const;
+  // A part of the screen below that the top lines must not cover (the
+  // participants' rail in the top left corner): while it is shown in the top
+  // bar's band, the bar starts to its right, and follows its moves. None: the bar's own place.
+  void keep_clear_of(QWidget* part);
+  int top_bar_left() const;
 
  Q_SIGNALS:
   void play_pause_pressed();
@@ -112,4 +117,5 @@ class ReplayControlsUI : public QWidget, public ReplayControlsView {
   QPushButton* _restart = nullptr;
   QPushButton* _end_exit = nullptr;
   QPointer<QWidget> _key_source;
+  QPointer<QWidget> _clear_of;
 };

@@ -251,14 +251,14 @@ void ReplayController::pump_once() {
       continue;
     }
     if (_skip_buy && next.type == "buy_state") {
-      const std::vector<Dict> messages = _player.seek_round(next.round, ReplayPlayer::PHASE_COMBAT);
-      if (!messages.empty()) {
-        const int gen = _generation;
-        dispatch_all(messages);
-        if (gen != _generation) return;
+      // Only a fight ahead of this buy phase is jumped to: one behind it (a
+      // repeated round number) would send the cursor back and round again.
+      const int fight = _player.fight_after(_player.cursor(), next.round);
+      if (fight >= 0) {
+        dispatch_all(_player.seek_index(fight));
         return;
       }
-      // A buy phase with no fight (a match left during it): played normally.
+      // A buy phase with no fight ahead (a match left during it): played normally.
     }
     break;
   }

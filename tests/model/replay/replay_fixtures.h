@@ -1,5 +1,7 @@
 #pragma once
 // Small replay documents built in code, and the fixture files beside the tests.
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "core/dict.h"
@@ -58,5 +60,30 @@ inline Dict three_rounds(int seat = 0) {
 }
 
 inline std::string bytes_of(const Dict& doc) { return ReplayFormat::write(doc); }
+
+// Values of every JSON type, put in place of one value read by the player.
+inline Dict wrong_value(std::mt19937& rng) {
+  switch (rng() % 7) {
+    case 0: return nullptr;
+    case 1: return "text";
+    case 2: return -3.5e300;
+    case 3: return Dict::array({Dict::array(), 1});
+    case 4: return Dict::object();
+    case 5: return true;
+    default: return static_cast<int64_t>(rng()) - (int64_t{1} << 31);
+  }
+}
+
+// Replaces one value at a random place of the document (objects and arrays alike).
+inline void retype_somewhere(Dict& node, std::mt19937& rng, int depth = 0) {
+  if (!(node.is_object() || node.is_array()) || node.empty() || depth > 6 || rng() % 4 == 0) {
+    node = wrong_value(rng);
+    return;
+  }
+  size_t pick = rng() % node.size();
+  auto it = node.begin();
+  std::advance(it, static_cast<long>(pick));
+  retype_somewhere(*it, rng, depth + 1);
+}
 
 }  // namespace replay_test

@@ -1,6 +1,9 @@
 // The reader of replay files: each check in its order, the codes it answers,
 // and the parts of the format the recorder relies on.
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
 
 #include "core/gzip.h"
 #include "model/replay/replay_format.h"
@@ -71,6 +74,41 @@ TEST(ReplayReader, WebCapRefusesOneByteOverAndTheDesktopLoadsIt) {
 TEST(ReplayReader, DesktopCapIsTheOneGzipCap) {
   EXPECT_EQ(ReplayFormat::raw_cap(false), Gzip::MAX_OUTPUT);
   EXPECT_EQ(ReplayFormat::raw_cap(true), size_t{48} * 1024 * 1024);
+}
+
+// A gzip stream of a document whose text is `size` bytes, made piece by
+// piece so the text itself is never held.
+std::string gzip_of_padded_document(size_t size) {
+  const std::string head = R"({"format":"quorval-replay","version":1,"pad":")";
+  const std::string tail = R"("})";
+  z_stream zs{};
+  EXPECT_EQ(deflateInit2(&zs, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out;
+  char buf[1 << 16];
+  const std::string pad(1 << 20, 'x');
+  auto feed = [&](const char* data, size_t n, int flush) {
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    zs.avail_in = static_cast<uInt>(n);
+    do {
+      zs.next_out = reinterpret_cast<Bytef*>(buf);
+      zs.avail_out = sizeof buf;
+      deflate(&zs, flush);
+      out.append(buf, sizeof buf - zs.avail_out);
+    } while (zs.avail_out == 0);
+  };
+  feed(head.data(), head.size(), Z_NO_FLUSH);
+  for (size_t left = size - head.size() - tail.size(); left > 0;) {
+    const size_t n = std::min(left, pad.size());
+    feed(pad.data(), n, Z_NO_FLUSH);
+    left -= n;
+  }
+  feed(tail.data(), tail.size(), Z_FINISH);
+  deflateEnd(&zs);
+  return out;
+}
+
+TEST(ReplayReader, TheDesktopRefusesOneByteOverTheGzipCap) {
+  EXPECT_EQ(ReplayFormat::read(gzip_of_padded_document(Gzip::MAX_OUTPUT + 1), false).error, "replay_too_big");
 }
 
 TEST(ReplayReader, OtherContentIsMarkedAndEmptyContentNever) {

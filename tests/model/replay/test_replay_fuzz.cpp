@@ -89,31 +89,6 @@ std::string mutate_bytes(std::string s, std::mt19937& rng) {
   return s;
 }
 
-// Values of every JSON type, put in place of one value read by the player.
-Dict wrong_value(std::mt19937& rng) {
-  switch (rng() % 7) {
-    case 0: return nullptr;
-    case 1: return "text";
-    case 2: return -3.5e300;
-    case 3: return Dict::array({Dict::array(), 1});
-    case 4: return Dict::object();
-    case 5: return true;
-    default: return static_cast<int64_t>(rng()) - (int64_t{1} << 31);
-  }
-}
-
-// Replaces one value at a random place of the document (objects and arrays alike).
-void retype_somewhere(Dict& node, std::mt19937& rng, int depth = 0) {
-  if (!(node.is_object() || node.is_array()) || node.empty() || depth > 6 || rng() % 4 == 0) {
-    node = wrong_value(rng);
-    return;
-  }
-  size_t pick = rng() % node.size();
-  auto it = node.begin();
-  std::advance(it, static_cast<long>(pick));
-  retype_somewhere(*it, rng, depth + 1);
-}
-
 std::vector<std::string> seeds() {
   std::vector<std::string> out;
   for (const char* name : {"duel_3_rounds.qreplay", "seat_only_1.qreplay", "left_in_buy.qreplay",
@@ -163,7 +138,7 @@ TEST(ReplayFuzz, WrongTypesAtEveryKeyPlaySafely) {
   for (int i = 0; i < rounds_budget(); ++i) {
     Dict doc;
     ASSERT_TRUE(parse_dict(inflate(base[i % base.size()]), doc));
-    for (int k = 0, n = 1 + static_cast<int>(rng() % 3); k < n; ++k) retype_somewhere(doc, rng);
+    for (int k = 0, n = 1 + static_cast<int>(rng() % 3); k < n; ++k) replay_test::retype_somewhere(doc, rng);
     played += exercise(replay_test::bytes_of(doc), rng);
   }
   EXPECT_GT(played, 0) << "some retyped documents still load and play";

@@ -142,10 +142,14 @@ TEST(ReplayPlayerSeats, ViewsOneSeatAndTheSharedEntries) {
   ASSERT_TRUE(p.load_bytes(replay_test::fixture("duel_3_rounds.qreplay")));
   p.set_seat(1);
   int shared_fights = 0;
+  int buy_states = 0;
   for (const auto& m : p.timeline()) {
-    const Dict& seat = dict::get(m.payload, "seat");
-    if (!seat.is_null()) {
-      EXPECT_EQ(seat, 1) << m.type;
+    if (m.type == "buy_state") {
+      ++buy_states;
+      EXPECT_EQ(m.payload["state"]["hero_id"], "hero_und_necrolord") << "seat 1's own buy phase";
+    }
+    if (m.type == "online_match_started") {
+      EXPECT_EQ(m.payload["side"], 1);
     }
     if (m.type == "combat_start") {
       ++shared_fights;
@@ -153,6 +157,7 @@ TEST(ReplayPlayerSeats, ViewsOneSeatAndTheSharedEntries) {
     }
   }
   EXPECT_EQ(shared_fights, 3);
+  EXPECT_EQ(buy_states, 3);
   EXPECT_EQ(p.rounds(), (std::vector<int>{1, 2, 3}));
   p.set_seat(5);
   for (const auto& m : p.timeline()) EXPECT_TRUE(m.type == "combat_start" || m.type == "combat_events");

@@ -141,3 +141,30 @@ TEST_F(ReplayControlsTest, SkipBuyTogglesEmitTheNewState) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReplayControlsTest, TheTopLinesStartRightOfARailInTheTopLeftCorner) {
+  QWidget rail(&host);
+  rail.setGeometry(4, 10, 196, 96);
+  host.show();
+  controls->setup(two_players(), 0, {1}, "", true);
+  controls->set_shown(true);
+  EXPECT_EQ(controls->top_bar_left(), ReplayControlsUI::TOP_BAR_LEFT) << "no rail to keep clear of";
+  controls->keep_clear_of(&rail);
+  EXPECT_EQ(controls->top_bar_left(), 212);
+  EXPECT_EQ(controls->findChild<QWidget*>("TopBar")->x(), 212);
+  rail.resize(80, 96);  // a narrow rail leaves the bar where it was
+  EXPECT_EQ(controls->findChild<QWidget*>("TopBar")->x(), ReplayControlsUI::TOP_BAR_LEFT);
+  rail.setGeometry(4, 300, 400, 96);  // below the top bar's band
+  EXPECT_EQ(controls->top_bar_left(), ReplayControlsUI::TOP_BAR_LEFT);
+  rail.setGeometry(4, 10, 196, 96);
+  rail.hide();
+  EXPECT_EQ(controls->findChild<QWidget*>("TopBar")->x(), ReplayControlsUI::TOP_BAR_LEFT);
+  rail.show();
+  EXPECT_EQ(controls->findChild<QWidget*>("TopBar")->x(), 212);
+  controls->keep_clear_of(nullptr);
+  EXPECT_EQ(controls->top_bar_left(), ReplayControlsUI::TOP_BAR_LEFT);
+}
+
+}  // namespace

@@ -11,7 +11,7 @@
 #include "../../model/match/match_model_support.h"
 #include "core/paths.h"
 #include "core/random_source.h"
-#include "game_manager_fixture.h"
+#include "local_duel_fixture.h"
 #include "model/combat/combat_catalog.h"
 #include "model/combat/combat_event.h"
 #include "model/combat/combat_rules.h"
@@ -48,35 +48,10 @@ struct Trace {
   bool operator==(const Trace&) const = default;
 };
 
-class LocalDuelTest : public gm_test::GameManagerFixture {
+class LocalDuelTest : public gm_test::LocalDuelFixture {
  protected:
   void SetUp() override {
-    GameManagerFixture::SetUp();
-    LogCapture quiet;
-    factions.load_from_json(Paths::content_path(FactionDatabase::DEFAULT_PATH));
-    real_cards.set_factions(&factions);
-    real_cards.load_database_from_json(Paths::content_path(CardDatabase::DEFAULT_CARDS_PATH));
-    real_heroes.set_factions(&factions);
-    real_heroes.load_database_from_json(Paths::content_path(HeroDatabase::DEFAULT_PATH));
-    gm->set_card_database(&real_cards);
-    gm->set_hero_database(&real_heroes);
-    gm->set_faction_database(&factions);
-    player->set_hero_database(&real_heroes);
-
-    driver = std::make_unique<CombatController>(bus.get(), player.get(), hero_manager.get(), &frames);
-    driver->set_links(links);
-    driver->set_board(&board);
-    driver->set_task_pool(&tasks);
-    driver->set_card_database(&real_cards);
-    shop = std::make_unique<ShopController>(bus.get(), player.get(), &frames);
-    shop->set_links(links);
-    shop->set_card_database(&real_cards);
-    shop->set_faction_database(&factions);
-    bot_screen = std::make_unique<CombatBotScreen>(driver.get());
-    gm->wire_shop(shop.get());
-    gm->wire_combat_driver(driver.get());
-    bots.screen = bot_screen.get();
-
+    LocalDuelFixture::SetUp();
     QObject::connect(bus.get(), &EventBus::card_bought, [this](const CardData&) { ++trace.cards_bought; });
     QObject::connect(bus.get(), &EventBus::gold_changed, [this](const std::string&, int) { ++trace.gold_changes; });
     QObject::connect(bus.get(), &EventBus::hero_health_changed, [this](bool is_player, int) {
@@ -87,20 +62,6 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
       if (p == phase_value(MatchPhase::COMBAT)) ++trace.fights;
     });
     QObject::connect(player.get(), &PlayerState::game_over, [this](bool won) { trace.results.push_back(won); });
-  }
-
-  void TearDown() override {
-    gm.reset();
-    shop.reset();
-    driver.reset();
-    GameManagerFixture::TearDown();
-  }
-
-  void step(int frames_count = 1) {
-    for (int i = 0; i < frames_count; ++i) {
-      clock.advance(FrameClock::FRAME_SECONDS);
-      frames.step();
-    }
   }
 
   int first_offer(ShopRowKind kind) const {
@@ -155,38 +116,6 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
     gm->force_end_buy_phase();
   }
 
-  // The scripted player's side of a fight.
-  void play_fight() {
-    for (int guard = 0; guard < 20000 && gm->match_active && gm->current_phase == MatchPhase::COMBAT; ++guard) {
-      if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
-        const CombatState* state = driver->get_state();
-        const int me = driver->local_side;
-        bool acted = false;
-        for (const CombatUnit* u : CombatRules::ready_attackers(*state, me)) {
-          const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, u);
-          if (targets.empty()) continue;
-          acted = driver->submit_action(CombatAction::attack(me, u->uid, targets.front())).empty();
-          if (acted) break;
-        }
-        if (!acted) driver->end_local_turn();
-      }
-      step();
-    }
-  }
-
-  // Both heroes chosen, humans against undeads; seed 0 takes one from the fixture's generator.
-  MatchConfig duel_config(const std::string& difficulty, int64_t seed = 0) {
-    random.seed(4242);
-    MatchConfig config;
-    config.player_hero = real_heroes.get_all_hero_data().front().id;
-    config.enemy_hero = real_heroes.get_all_hero_data().back().id;
-    config.player_faction = "humans";
-    config.enemy_faction = "undeads";
-    config.ai_difficulty = difficulty;
-    config.match_seed = seed;
-    return config;
-  }
-
   // Plays a whole match; the trace of what the hub announced.
   Trace play_match() {
     trace = Trace{};
@@ -221,14 +150,6 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
     int buy = 0, sell = 0, reroll = 0, freeze = 0, upgrade = 0;
   };
 
-  FactionDatabase factions;
-  CardDatabase real_cards;
-  HeroDatabase real_heroes;
-  MemoryCombatBoard board;
-  SyncTaskPool tasks;
-  std::unique_ptr<CombatController> driver;
-  std::unique_ptr<ShopController> shop;
-  std::unique_ptr<CombatBotScreen> bot_screen;
   Trace trace;
   Used used;
 };

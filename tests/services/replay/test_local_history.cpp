@@ -5,21 +5,14 @@
 #include <QCoreApplication>
 #include <filesystem>
 
-#include "../match/game_manager_fixture.h"
+#include "../match/local_duel_fixture.h"
 #include "core/file_io.h"
 #include "core/paths.h"
 #include "model/combat/combat_catalog.h"
-#include "model/combat/combat_rules.h"
-#include "model/data/faction_database.h"
-#include "model/data/hero_database.h"
 #include "model/match/match_model.h"
 #include "model/replay/replay_format.h"
 #include "model/replay/replay_player.h"
-#include "services/match/combat_bot_screen.h"
-#include "services/match/combat_controller.h"
-#include "services/match/memory_combat_board.h"
 #include "services/match/shop_controller.h"
-#include "services/match/task_pool.h"
 #include "services/replay/local_history.h"
 
 namespace {
@@ -46,34 +39,11 @@ std::vector<std::string> types_of(const Dict& doc) {
   return out;
 }
 
-class RecordedDuelTest : public gm_test::GameManagerFixture {
+class RecordedDuelTest : public gm_test::LocalDuelFixture {
  protected:
   void SetUp() override {
-    GameManagerFixture::SetUp();
+    LocalDuelFixture::SetUp();
     Paths::set_user_data(dir.path().toStdString());
-    LogCapture quiet;
-    factions.load_from_json(Paths::content_path(FactionDatabase::DEFAULT_PATH));
-    real_cards.set_factions(&factions);
-    real_cards.load_database_from_json(Paths::content_path(CardDatabase::DEFAULT_CARDS_PATH));
-    real_heroes.set_factions(&factions);
-    real_heroes.load_database_from_json(Paths::content_path(HeroDatabase::DEFAULT_PATH));
-    gm->set_card_database(&real_cards);
-    gm->set_hero_database(&real_heroes);
-    gm->set_faction_database(&factions);
-    player->set_hero_database(&real_heroes);
-    driver = std::make_unique<CombatController>(bus.get(), player.get(), hero_manager.get(), &frames);
-    driver->set_links(links);
-    driver->set_board(&board);
-    driver->set_task_pool(&tasks);
-    driver->set_card_database(&real_cards);
-    shop = std::make_unique<ShopController>(bus.get(), player.get(), &frames);
-    shop->set_links(links);
-    shop->set_card_database(&real_cards);
-    shop->set_faction_database(&factions);
-    bot_screen = std::make_unique<CombatBotScreen>(driver.get());
-    gm->wire_shop(shop.get());
-    gm->wire_combat_driver(driver.get());
-    bots.screen = bot_screen.get();
     recorder = std::make_unique<LocalHistory>(&frames, LocalHistory::DIR, test_links());
     recorder->set_match(gm.get(), player.get(), hero_manager.get());
     recorder->set_combat_driver(driver.get());
@@ -83,16 +53,7 @@ class RecordedDuelTest : public gm_test::GameManagerFixture {
   void TearDown() override {
     gm.reset();
     recorder.reset();
-    shop.reset();
-    driver.reset();
-    GameManagerFixture::TearDown();
-  }
-
-  void step(int n = 1) {
-    for (int i = 0; i < n; ++i) {
-      clock.advance(FrameClock::FRAME_SECONDS);
-      frames.step();
-    }
+    LocalDuelFixture::TearDown();
   }
 
   void play_buy_phase() {
@@ -109,39 +70,13 @@ class RecordedDuelTest : public gm_test::GameManagerFixture {
     gm->force_end_buy_phase();
   }
 
-  void play_fight() {
-    for (int guard = 0; guard < 20000 && gm->match_active && gm->current_phase == MatchPhase::COMBAT; ++guard) {
-      if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
-        const CombatState* state = driver->get_state();
-        const int me = driver->local_side;
-        bool acted = false;
-        for (const CombatUnit* u : CombatRules::ready_attackers(*state, me)) {
-          const std::vector<TargetRef> targets = CombatRules::attack_targets(*state, u);
-          if (!targets.empty() && driver->submit_action(CombatAction::attack(me, u->uid, targets.front())).empty()) {
-            acted = true;
-            break;
-          }
-        }
-        if (!acted) driver->end_local_turn();
-      }
-      step();
-    }
-  }
-
   int buy_phases_seen() const {
     return static_cast<int>(std::count(phases.begin(), phases.end(), phase_value(MatchPhase::BUY)));
   }
 
   MatchConfig config(bool heroes = true) {
-    random.seed(4242);
-    MatchConfig c;
-    if (heroes) {
-      c.player_hero = real_heroes.get_all_hero_data().front().id;
-      c.enemy_hero = real_heroes.get_all_hero_data().back().id;
-    }
-    c.player_faction = "humans";
-    c.enemy_faction = "undeads";
-    c.ai_difficulty = "easy";
+    MatchConfig c = duel_config("easy");
+    if (!heroes) c.player_hero = c.enemy_hero = "";
     return c;
   }
 
@@ -155,14 +90,6 @@ class RecordedDuelTest : public gm_test::GameManagerFixture {
     QCoreApplication::processEvents();
   }
 
-  FactionDatabase factions;
-  CardDatabase real_cards;
-  HeroDatabase real_heroes;
-  MemoryCombatBoard board;
-  SyncTaskPool tasks;
-  std::unique_ptr<CombatController> driver;
-  std::unique_ptr<ShopController> shop;
-  std::unique_ptr<CombatBotScreen> bot_screen;
   std::unique_ptr<LocalHistory> recorder;
 };
 

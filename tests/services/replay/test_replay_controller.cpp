@@ -166,6 +166,13 @@ TEST_F(ReplayControllerTest, BuyMessagesArePlayedAtTheirPacedGaps) {
   EXPECT_NEAR(gap_between("buy_state", "buy_update"), 1.5, 0.02) << "3 s at 2x is 1.5 s";
 }
 
+TEST_F(ReplayControllerTest, AtTwiceTheSpeedTwoRecordedSecondsTakeOne) {
+  ASSERT_TRUE(start(rounds_doc(2, 2000)));
+  controller->set_speed(2.0);
+  run_presenting(6);
+  EXPECT_NEAR(gap_between("buy_state", "buy_update"), 1.0, 0.02);
+}
+
 TEST_F(ReplayControllerTest, AtFourTimesEveryPacedWaitIsTheShortest) {
   ASSERT_TRUE(start(rounds_doc(2, 9000)));
   controller->set_speed(4.0);
@@ -267,6 +274,29 @@ TEST_F(ReplayControllerTest, SkipBuyJumpsToFightsAndPlaysAFightlessBuyPhase) {
   EXPECT_EQ(feed.sent.back()["payload"]["round"], 4);
   EXPECT_TRUE(controller->ended());
   EXPECT_FALSE(controller->player().has_next());
+}
+
+TEST_F(ReplayControllerTest, SkipBuyNeverJumpsBackToAnEarlierFight) {
+  // Round 1 announced again after its fight (a buy state that waits for
+  // other fights): its fight lies behind, so the buy state is played.
+  Dict doc = rounds_doc(2, 100);
+  Dict& tl = doc["timeline"];
+  Dict again = Dict::array();
+  for (size_t i = 0; i < tl.size(); ++i) {
+    again.push_back(tl[i]);
+    if (i == 5)
+      again.push_back({{"t_ms", 1300}, {"seat", 0}, {"type", "buy_state"},
+                       {"payload", {{"round", 1}, {"waiting_fights", true}, {"state", {{"gold", 0}}}}}});
+  }
+  tl = again;
+  stage.busy = false;
+  ASSERT_TRUE(start(doc));
+  controller->set_skip_buy(true);
+  run(20);
+  ASSERT_TRUE(controller->ended()) << "playback reached the end";
+  const std::vector<std::string> types = feed.types();
+  EXPECT_EQ(std::count(types.begin(), types.end(), "combat_events"), 2) << "each fight played once";
+  EXPECT_EQ(types.back(), "match_over");
 }
 
 TEST_F(ReplayControllerTest, AFileWithoutMatchOverEndsWithoutFinished) {
