@@ -164,6 +164,15 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
   _server = std::make_unique<ServerAPI>(ServerAPI::resolve_http_url(options.args, server_url),
                                         user_data + "/" + ACCOUNT_FILE, *_secrets, *_profile, _clock, _frames,
                                         _platform.get(), _ranked.get(), _tutorial.get());
+  _strategy_stats = std::make_unique<ServerStrategyStats>(*_server);
+  _hints.set_source(_strategy_stats.get());
+  {
+    const Clock* wall = &_frames.wall_clock();
+    _hints.now = [wall] { return wall->unix_seconds(); };
+    const QString qpa = QGuiApplication::platformName();
+    const bool headless = qpa == "offscreen" || qpa == "minimal";
+    _refresh_hints = options.refresh_hints.value_or(!headless && !_features.has("editor"));
+  }
   _server->set_account_files_damaged(_user_files.was_kept(ACCOUNT_FILE) || _user_files.was_kept(ACCOUNT_TOKENS_FILE));
   _profile->set_account(_server.get());
   _server->set_random(&_random);
@@ -705,6 +714,8 @@ void Program::offer_resume() {
 // feedback entry opens the form with the context "menu". Accepting the
 // resume offer only tells the player it runs; declining leaves the match.
 void Program::wire_main_menu(StartWindow* menu) {
+  // Each opening of the menu asks for newer strategy statistics (at most hourly).
+  if (_refresh_hints) _hints.sync();
   if (_online) {
     OnlineClient& online = *_online;
     NotificationManager& notifications = _notifications;
