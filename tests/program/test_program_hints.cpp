@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
+#include <QPointer>
 
 #include "../services/app/journal_player.h"
 #include "../tools/devserver/event_wait.h"
@@ -51,8 +52,11 @@ TEST_F(ProgramHints, TheMainMenuTakesTheServersStatisticsAndCachesThem) {
 
   // The menu opened again within the hour asks nothing more.
   const auto asked = server.request_log().count("GET /stats/strategies");
+  QPointer<QWidget> first(program->scenes().current_scene());
   program->scenes().return_to_main_menu();
   step(3);
+  ASSERT_TRUE(first.isNull());
+  ASSERT_NE(qobject_cast<StartWindow*>(program->scenes().current_scene()), nullptr);
   EXPECT_EQ(server.request_log().count("GET /stats/strategies"), asked);
 }
 
