@@ -596,3 +596,31 @@ TEST_F(ProgramSettings, TheStartWindowsSettingsCloseAndKeepTheTouchSize) {
       EXPECT_GE(b->minimumHeight(), 40) << b->objectName().toStdString();
   program->display().handheld_override.reset();
 }
+
+// The start window's buttons and drop-downs keep room around their texts in
+// both languages ("Обратная связь", "Смотреть последний матч" are the widest).
+TEST_F(ProgramSettings, TheStartWindowsButtonsKeepTheirPaddingInEveryLanguage) {
+  I18nManager* i18n = program->content().i18n();
+  for (const char* lang : {"en", "ru"}) {
+    i18n->switch_language(lang, false);
+    step(2);
+    auto* start = qobject_cast<StartWindow*>(program->scenes().current_scene());
+    ASSERT_TRUE(start);
+    int checked = 0;
+    for (QPushButton* b : start->findChildren<QPushButton*>()) {
+      if (!b->isVisibleTo(start) || b->text().isEmpty()) continue;
+      ++checked;
+      const int text = b->fontMetrics().horizontalAdvance(b->text());
+      EXPECT_GE(b->width() - text, 2 * StartWindow::text_room(b))
+          << lang << " " << b->objectName().toStdString() << ": " << b->text().toStdString();
+    }
+    EXPECT_GE(checked, 8) << lang;
+    for (QComboBox* c : start->findChildren<QComboBox*>()) {
+      if (!c->isVisibleTo(start)) continue;
+      for (int i = 0; i < c->count(); ++i)
+        EXPECT_GE(c->width() - c->fontMetrics().horizontalAdvance(c->itemText(i)), StartWindow::LINK_PADDING + 32)
+            << lang << " " << c->objectName().toStdString() << ": " << c->itemText(i).toStdString();
+    }
+    program->window().grab().save(shot_dir() + QString("/start_window_links_%1.png").arg(lang));
+  }
+}
