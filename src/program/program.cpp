@@ -23,7 +23,11 @@
 #include <QEvent>
 #include <QVBoxLayout>
 #include <QKeyEvent>
+#include <cmath>
+
 #include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QPointer>
 #include <QTimer>
 
@@ -81,6 +85,26 @@
 #include "services/match/shop_controller.h"
 #include "services/match/task_pool.h"
 
+namespace {
+
+// What the display settings read of the run: a headless platform, a phone
+// build, and the height and density of the screen the window opens on
+// (whether it is a handheld's, by its height in inches).
+DisplaySettings::Platform display_platform(const QWindow* window, const Features& features) {
+  DisplaySettings::Platform p;
+  const QString qpa = QGuiApplication::platformName();
+  p.headless = qpa == "offscreen" || qpa == "minimal";
+  p.mobile_build = features.has("mobile");
+  const QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (screen) {
+    p.screen_height_px = int(std::lround(screen->geometry().height() * screen->devicePixelRatio()));
+    p.screen_dpi = screen->physicalDotsPerInchY();
+  }
+  return p;
+}
+
+}  // namespace
+
 Program::Program(const Options& options) : _user_files("", program_user_files()), _patches(options.patches) {
   _frames.set_wall_clock(options.wall_clock ? options.wall_clock : &_clock);
   if (options.random_seed) _random.seed(*options.random_seed);
@@ -106,6 +130,8 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
   _assets.load_config();
 
   _display.set_window(shown_window().windowHandle());
+  _display.platform =
+      display_platform(shown_window().windowHandle(), options.features ? *options.features : Features::of_build());
   _display.attach_to(&_window);
   _display.set_audio(&_buses);
   _theme.set_display_settings(&_display);

@@ -31,10 +31,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWindow>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QVariantAnimation>
 #include "core/config_file.h"
 #include "core/paths.h"
+#include "services/app/features.h"
 #include "core/random_source.h"
 #include "model/data/hero_database.h"
 #include "model/data/i18n_manager.h"
@@ -623,4 +626,20 @@ TEST_F(ProgramSettings, TheStartWindowsButtonsKeepTheirPaddingInEveryLanguage) {
     }
     program->window().grab().save(shot_dir() + QString("/start_window_links_%1.png").arg(lang));
   }
+}
+
+// The display settings know the screen the window opens on, so a screen under
+// 4.5 inches tall (a phone) gets the handheld interface scale.
+TEST_F(ProgramSettings, TheDisplaySettingsReadTheScreenTheWindowOpensOn) {
+  const DisplaySettings::Platform& p = program->display().platform;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_TRUE(screen);
+  EXPECT_TRUE(p.headless);
+  EXPECT_EQ(p.mobile_build, Features::of_build().has("mobile"));
+  EXPECT_EQ(p.screen_height_px, int(std::lround(screen->geometry().height() * screen->devicePixelRatio())));
+  EXPECT_GT(p.screen_height_px, 0);
+  EXPECT_DOUBLE_EQ(p.screen_dpi, screen->physicalDotsPerInchY());
+  EXPECT_GT(p.screen_dpi, 0.0);
+  const bool small = p.screen_height_px / p.screen_dpi < DisplaySettings::HANDHELD_HEIGHT_INCHES;
+  EXPECT_EQ(program->display().is_handheld_for_ui_scale(), small || p.mobile_build);
 }
