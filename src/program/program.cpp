@@ -24,7 +24,11 @@
 #include <QEvent>
 #include <QVBoxLayout>
 #include <QKeyEvent>
+#include <cmath>
+
 #include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QPointer>
 #include <QTimer>
 
@@ -82,6 +86,26 @@
 #include "services/match/shop_controller.h"
 #include "services/match/task_pool.h"
 
+namespace {
+
+// What the display settings read of the run: a headless platform, a phone
+// build, and the height and density of the screen the window opens on
+// (whether it is a handheld's, by its height in inches).
+DisplaySettings::Platform display_platform(const QWindow* window, const Features& features) {
+  DisplaySettings::Platform p;
+  const QString qpa = QGuiApplication::platformName();
+  p.headless = qpa == "offscreen" || qpa == "minimal";
+  p.mobile_build = features.has("mobile");
+  const QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (screen) {
+    p.screen_height_px = int(std::lround(screen->geometry().height() * screen->devicePixelRatio()));
+    p.screen_dpi = screen->physicalDotsPerInchY();
+  }
+  return p;
+}
+
+}  // namespace
+
 Program::Program(const Options& options) : _user_files("", program_user_files()), _patches(options.patches) {
   _frames.set_wall_clock(options.wall_clock ? options.wall_clock : &_clock);
   if (options.random_seed) _random.seed(*options.random_seed);
@@ -107,6 +131,8 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
   _assets.load_config();
 
   _display.set_window(shown_window().windowHandle());
+  _display.platform =
+      display_platform(shown_window().windowHandle(), options.features ? *options.features : Features::of_build());
   _display.attach_to(&_window);
   _display.set_audio(&_buses);
   _theme.set_display_settings(&_display);
@@ -165,6 +191,15 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
   _server = std::make_unique<ServerAPI>(ServerAPI::resolve_http_url(options.args, server_url),
                                         user_data + "/" + ACCOUNT_FILE, *_secrets, *_profile, _clock, _frames,
                                         _platform.get(), _ranked.get(), _tutorial.get());
+  _strategy_stats = std::make_unique<ServerStrategyStats>(*_server);
+  _hints.set_source(_strategy_stats.get());
+  {
+    const Clock* wall = &_frames.wall_clock();
+    _hints.now = [wall] { return wall->unix_seconds(); };
+    const QString qpa = QGuiApplication::platformName();
+    const bool headless = qpa == "offscreen" || qpa == "minimal";
+    _refresh_hints = options.refresh_hints.value_or(!headless && !_features.has("editor"));
+  }
   _server->set_account_files_damaged(_user_files.was_kept(ACCOUNT_FILE) || _user_files.was_kept(ACCOUNT_TOKENS_FILE));
   _profile->set_account(_server.get());
   _server->set_random(&_random);
@@ -726,6 +761,8 @@ void Program::wire_menu_updates(QWidget* menu) {
 }
 
 void Program::wire_main_menu(StartWindow* menu) {
+  // Each opening of the menu asks for newer strategy statistics (at most hourly).
+  if (_refresh_hints) _hints.sync();
   if (_online) {
     OnlineClient& online = *_online;
     NotificationManager& notifications = _notifications;

@@ -89,6 +89,7 @@ struct AdminServices;
 class ProgramSceneServices;
 class ProgramCampaign;
 class ProgramInspectionSources;
+class ServerStrategyStats;
 class ProgramMobileHooks;
 class ProgramResultExits;
 class ProgramVersionLine;
@@ -125,6 +126,9 @@ class Program {
     // The seed of the program's general generator (generated names, a
     // match's seed when it is given none); entropy when unset (tests fix it).
     std::optional<uint64_t> random_seed;
+    // Whether the main menu refreshes the strategy statistics each time it
+    // opens; unset: except on a headless run and an editor run.
+    std::optional<bool> refresh_hints;
   };
 
   explicit Program(const Options& options);
@@ -310,6 +314,8 @@ class Program {
   std::unique_ptr<TutorialState> _tutorial;
   std::unique_ptr<SecretStore> _secrets;
   std::unique_ptr<ServerAPI> _server;
+  std::unique_ptr<ServerStrategyStats> _strategy_stats;  // the hints' statistics, from the server
+  bool _refresh_hints = false;
   std::unique_ptr<ProgramFeedbackAccount> _feedback_account;  // the feedback forms' account, made with the first
   std::unique_ptr<ServerMatchAccount> _match_account;  // the match's view of the account
   // The own look, mirrored from the server; reset whenever an account becomes ready.

@@ -3,8 +3,15 @@
 #include "screens/card/card_preview_content.h"
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
+#include "services/app/server_api.h"
 #include "services/app/strategy_hints.h"
 #include "services/match/player_state.h"
+
+void ServerStrategyStats::fetch(std::function<void(const Dict& answer)> done) {
+  _server.get_strategy_stats([done](const Dict& answer) {
+    if (done) done(answer);
+  });
+}
 
 bool ProgramInspectionSources::hints_enabled() const { return _hints.enabled(); }
 

@@ -3,9 +3,20 @@
 // match: the strategy hints and the local player's tallies (the touch layout
 // is the cards' touch input, ProgramTouch).
 #include "screens/card/card_inspection_sources.h"
+#include "services/app/strategy_hints.h"
 
 class PhaseFlowServices;
-class StrategyHints;
+class ServerAPI;
+
+// The strategy statistics from the game server, through its client.
+class ServerStrategyStats : public StrategyStatsSource {
+ public:
+  explicit ServerStrategyStats(ServerAPI& server) : _server(server) {}
+  void fetch(std::function<void(const Dict& answer)> done) override;
+
+ private:
+  ServerAPI& _server;
+};
 
 class ProgramInspectionSources : public CardStrategyHints, public PlayerTally {
  public:

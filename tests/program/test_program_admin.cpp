@@ -364,6 +364,56 @@ TEST_F(ProgramAdmin, ACardEditedAndSavedInTheCardsTabIsOfferedSoInTheNextDuel) {
   EXPECT_EQ(added.effect_value, 2);
 }
 
+// The packaged card file is the editor's own form: every card shown in the
+// editor and saved gives the same bytes back.
+TEST_F(ProgramAdmin, ShowingEveryCardAndSavingLeavesThePackagedCardFileAsItIs) {
+  AdminPanel* panel = open_editor_panel();
+  ASSERT_NE(panel, nullptr);
+  const std::string path = content_root + "/data/cards.json";
+  const FileReadResult before = FileIO::read(path);
+  ASSERT_TRUE(before.ok);
+  for (size_t i = 0; i < panel->current_cards.size(); ++i) panel->select_card(static_cast<int>(i));
+  QTest::mouseClick(panel->save_cards_button(), Qt::LeftButton);
+  ASSERT_EQ(panel->status_text(), QString("Saved %1 cards to JSON.").arg(panel->current_cards.size()));
+  const FileReadResult after = FileIO::read(path);
+  ASSERT_TRUE(after.ok);
+  EXPECT_TRUE(after.data == before.data);
+}
+
+// A save after one changed field rewrites that field's line of the packaged
+// card file and no other.
+TEST_F(ProgramAdmin, SavingOneChangedCostRewritesOnlyThatLineOfTheCardFile) {
+  AdminPanel* panel = open_editor_panel();
+  ASSERT_NE(panel, nullptr);
+  const std::string path = content_root + "/data/cards.json";
+  const FileReadResult before = FileIO::read(path);
+  ASSERT_TRUE(before.ok);
+  int index = -1;
+  for (size_t i = 0; i < panel->current_cards.size(); ++i)
+    if (panel->current_cards[i].value("id", "") == "card_hum_militia") index = static_cast<int>(i);
+  ASSERT_GE(index, 0);
+  QListWidget* list = panel->card_list();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(panel->card_row_of(index))).center());
+  auto* cost = panel->findChild<QSpinBox*>("CardCostSpin");
+  ASSERT_NE(cost, nullptr);
+  const int old_cost = cost->value();
+  cost->setFocus();
+  cost->selectAll();
+  QTest::keyClicks(cost, QString::number(old_cost + 1));
+  QTest::keyClick(cost, Qt::Key_Return);
+  QTest::mouseClick(panel->save_cards_button(), Qt::LeftButton);
+  ASSERT_EQ(panel->status_text(), QString("Saved %1 cards to JSON.").arg(panel->current_cards.size()));
+  const FileReadResult after = FileIO::read(path);
+  ASSERT_TRUE(after.ok);
+  const QStringList old_lines = QString::fromStdString(before.data).split('\n');
+  const QStringList new_lines = QString::fromStdString(after.data).split('\n');
+  ASSERT_EQ(old_lines.size(), new_lines.size());
+  QStringList changed;
+  for (int i = 0; i < old_lines.size(); ++i)
+    if (old_lines[i] != new_lines[i]) changed << old_lines[i].trimmed() + " -> " + new_lines[i].trimmed();
+  EXPECT_EQ(changed, QStringList{QString("\"cost\": %1, -> \"cost\": %2,").arg(old_cost).arg(old_cost + 1)});
+}
+
 // As a new user would: the starting gold typed on the Game Rules tab and saved
 // raises the purse of the next duel's first buy phase by as much.
 TEST_F(ProgramAdmin, StartingGoldSavedOnTheGameRulesTabRaisesTheNextDuelsPurse) {

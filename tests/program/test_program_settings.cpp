@@ -31,10 +31,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWindow>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QVariantAnimation>
 #include "core/config_file.h"
 #include "core/paths.h"
+#include "services/app/features.h"
 #include "core/random_source.h"
 #include "model/data/hero_database.h"
 #include "model/data/i18n_manager.h"
@@ -595,4 +598,48 @@ TEST_F(ProgramSettings, TheStartWindowsSettingsCloseAndKeepTheTouchSize) {
     for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
       EXPECT_GE(b->minimumHeight(), 40) << b->objectName().toStdString();
   program->display().handheld_override.reset();
+}
+
+// The start window's buttons and drop-downs keep room around their texts in
+// both languages ("Обратная связь", "Смотреть последний матч" are the widest).
+TEST_F(ProgramSettings, TheStartWindowsButtonsKeepTheirPaddingInEveryLanguage) {
+  I18nManager* i18n = program->content().i18n();
+  for (const char* lang : {"en", "ru"}) {
+    i18n->switch_language(lang, false);
+    step(2);
+    auto* start = qobject_cast<StartWindow*>(program->scenes().current_scene());
+    ASSERT_TRUE(start);
+    int checked = 0;
+    for (QPushButton* b : start->findChildren<QPushButton*>()) {
+      if (!b->isVisibleTo(start) || b->text().isEmpty()) continue;
+      ++checked;
+      const int text = b->fontMetrics().horizontalAdvance(b->text());
+      EXPECT_GE(b->width() - text, 2 * StartWindow::text_room(b))
+          << lang << " " << b->objectName().toStdString() << ": " << b->text().toStdString();
+    }
+    EXPECT_GE(checked, 8) << lang;
+    for (QComboBox* c : start->findChildren<QComboBox*>()) {
+      if (!c->isVisibleTo(start)) continue;
+      for (int i = 0; i < c->count(); ++i)
+        EXPECT_GE(c->width() - c->fontMetrics().horizontalAdvance(c->itemText(i)), StartWindow::LINK_PADDING + 32)
+            << lang << " " << c->objectName().toStdString() << ": " << c->itemText(i).toStdString();
+    }
+    program->window().grab().save(shot_dir() + QString("/start_window_links_%1.png").arg(lang));
+  }
+}
+
+// The display settings know the screen the window opens on, so a screen under
+// 4.5 inches tall (a phone) gets the handheld interface scale.
+TEST_F(ProgramSettings, TheDisplaySettingsReadTheScreenTheWindowOpensOn) {
+  const DisplaySettings::Platform& p = program->display().platform;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_TRUE(screen);
+  EXPECT_TRUE(p.headless);
+  EXPECT_EQ(p.mobile_build, Features::of_build().has("mobile"));
+  EXPECT_EQ(p.screen_height_px, int(std::lround(screen->geometry().height() * screen->devicePixelRatio())));
+  EXPECT_GT(p.screen_height_px, 0);
+  EXPECT_DOUBLE_EQ(p.screen_dpi, screen->physicalDotsPerInchY());
+  EXPECT_GT(p.screen_dpi, 0.0);
+  const bool small = p.screen_height_px / p.screen_dpi < DisplaySettings::HANDHELD_HEIGHT_INCHES;
+  EXPECT_EQ(program->display().is_handheld_for_ui_scale(), small || p.mobile_build);
 }

@@ -5,7 +5,9 @@
 // interval. Match m plays seed S + m; the tallies are merged in seed order,
 // so the file is the same for any --threads. --date fixes the date written
 // (today in UTC otherwise), so a run can be repeated byte for byte.
-//   quorval-balance [--matches N] [--seed S] [--threads T] [--date YYYY-MM-DD] [--content DIR]
+// With --strategy-tiers it writes instead the packaged strategy statistics
+// (data/strategy_tiers.json): each strategy's tier, win rate, games and card picks.
+//   quorval-balance [--matches N] [--seed S] [--threads T] [--date YYYY-MM-DD] [--content DIR] [--strategy-tiers]
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -20,13 +22,17 @@
 #include "core/content_canonical.h"
 #include "core/file_io.h"
 #include "core/paths.h"
+#include "core/hashing.h"
+#include "model/bots/bot_tuning.h"
 #include "model/bots/card_balance_run.h"
+#include "model/bots/strategy_stats_run.h"
 #include "model/bots/match_content.h"
 
 namespace {
 
 int usage() {
-  std::cerr << "usage: quorval-balance [--matches N] [--seed S] [--threads T] [--date YYYY-MM-DD] [--content DIR]\n";
+  std::cerr << "usage: quorval-balance [--matches N] [--seed S] [--threads T] [--date YYYY-MM-DD] [--content DIR]"
+               " [--strategy-tiers]\n";
   return 2;
 }
 
@@ -45,6 +51,26 @@ std::string today_utc() {
   return out.str();
 }
 
+int write_strategy_tiers(const std::string& root, unsigned long long seed, unsigned long long matches,
+                         unsigned long long threads, const MatchContent& content, const GameRules& rules,
+                         std::chrono::steady_clock::time_point start) {
+  const MatchCatalogs& catalogs = content.catalogs();
+  const StrategyTally tally =
+      StrategyStatsRun::play(seed, static_cast<int>(matches), static_cast<int>(threads), catalogs, rules);
+  static const std::vector<Dict> NO_BUILDS;
+  const Dict stats = StrategyStatsRun::stats(tally, catalogs.bot_tuning ? catalogs.bot_tuning->builds() : NO_BUILDS);
+  const std::string target = Paths::join(root, StrategyStatsRun::TIERS_PATH);
+  int write_error = 0;
+  if (!FileIO::write_atomic(target, Hashing::packaged_json(stats), &write_error)) {
+    std::cerr << "quorval-balance: cannot write " << target << " (error " << write_error << ")\n";
+    return 1;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::cout << "wrote " << target << ": " << matches << " matches, " << stats["builds"].size() << " strategies\n"
+            << std::fixed << std::setprecision(1) << "played in " << seconds << " s\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,8 +81,13 @@ int main(int argc, char** argv) {
   unsigned long long threads = std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1;
   std::string date;
   std::string root;
+  bool strategy_tiers = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a == "--strategy-tiers") {
+      strategy_tiers = true;
+      continue;
+    }
     if (i + 1 >= args.size()) return usage();
     const std::string& value = args[++i];
     if (a == "--matches") {
@@ -84,6 +115,7 @@ int main(int argc, char** argv) {
   }
   const GameRules rules = GameRules::load_file(Paths::join(root, GameRules::RULES_PATH));
   const auto start = std::chrono::steady_clock::now();
+  if (strategy_tiers) return write_strategy_tiers(root, seed, matches, threads, content, rules, start);
   const CardBalanceTally tally =
       CardBalanceRun::play(seed, static_cast<int>(matches), static_cast<int>(threads), content.catalogs(), rules);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

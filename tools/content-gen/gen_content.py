@@ -358,18 +358,67 @@ def hero_json(h):
     return out
 
 
+def integral(value):
+    """Whole floats as integers at every depth, as the card editor stores numbers."""
+    if isinstance(value, float) and value.is_integer():
+        return int(value)
+    if isinstance(value, list):
+        return [integral(v) for v in value]
+    if isinstance(value, dict):
+        return {k: integral(v) for k, v in value.items()}
+    return value
+
+
+def normal_tags(tags):
+    """Trimmed, lower case, "clief" read as "cleave", first of repeats kept: the editor's tag form."""
+    out = []
+    for tag in tags:
+        t = str(tag).strip().lower()
+        t = "cleave" if t == "clief" else t
+        if t and t not in out:
+            out.append(t)
+    return out
+
+
+NO_EFFECT = {"path": "", "position": "TARGET"}
+# The card editor's keyword boxes, in its order (src/screens/admin/editor_tags.h).
+EDITOR_TAG_KEYS = ["defender", "regeneration", "vampirism", "madness", "inspiration", "long_distance", "invisible",
+                   "cleave", "poison", "healer", "carapace", "swift", "legacy", "pierce"]
+
+
+def editor_tags(c):
+    """The tags as the editor stores them: its ticked boxes in box order (a status
+    the card gives itself ticks its box), then the card's tags without a box."""
+    keys = normal_tags(c["tags"])
+    for a in c["abilities"]:
+        if str(a.get("effect", "")).strip().upper() != "APPLY_STATUS":
+            continue
+        if str(a.get("target", "SELF")).strip().upper() not in ("", "SELF"):
+            continue
+        keys += normal_tags([a.get("string_value", "")])
+    boxed = [k for k in EDITOR_TAG_KEYS if k in keys]
+    return boxed + [t for t in normal_tags(c["tags"]) if t not in EDITOR_TAG_KEYS]
+
+
 def card_json(c):
-    out = {"id": c["id"], "card_name": c["names"][0], "faction": c["faction"], "tier": c["tier"], "cost": c["cost"]}
-    if not c["flags"].get("is_consumable"):
-        out["base_attack"] = c["attack"]
-        out["base_health"] = c["health"]
-    out["tags"] = c["tags"]
+    # The card editor's normal form, so that a save of one changed field
+    # rewrites only that field: every key the editor writes once a card is
+    # shown, attack and health mirrored into their base and maximum keys (a
+    # consumable has 0 and 1, as the reader defaults), no effect or sound.
+    attack = 0 if c["flags"].get("is_consumable") else c["attack"]
+    health = 1 if c["flags"].get("is_consumable") else c["health"]
+    out = {"id": c["id"], "card_name": c["names"][0], "faction": c["faction"], "tier": c["tier"], "cost": c["cost"],
+           "attack": attack, "base_attack": attack, "health": health, "base_health": health, "max_health": health,
+           "blood_cost": 0, "copies_per_player": 5, "is_unique": False, "is_consumable": False,
+           "not_sold_in_tavern": False, "sound_drop": "", "sound_hit": "", "sound_death": "",
+           "attack_vfx": dict(NO_EFFECT)}
+    out["tags"] = editor_tags(c)
     out["xp_bounty"] = XP_BY_TIER[c["tier"]]
     for key in ("is_unique", "one_on_board", "is_consumable", "not_sold_in_tavern", "blood_cost"):
         if c["flags"].get(key):
             out[key] = c["flags"][key]
-    out["abilities"] = c["abilities"]
-    return out
+    out["abilities"] = [dict({"vfx": dict(NO_EFFECT)}, **a) for a in c["abilities"]]
+    return integral(out)
 
 
 PLACEHOLDER = re.compile(r"\{([a-z_0-9]+)\}")
@@ -516,8 +565,7 @@ def main():
             print("content-gen: " + p, file=sys.stderr)
         return 1
 
-    write(os.path.join(data, "cards.json"), json.dumps([card_json(c) for c in ALL_CARDS], ensure_ascii=False, indent="\t") + "\n",
-          stale)
+    write(os.path.join(data, "cards.json"), packaged([card_json(c) for c in ALL_CARDS]), stale)
     write(os.path.join(data, "heroes.json"), packaged([hero_json(h) for h in HEROES]), stale)
     write(os.path.join(data, "factions.json"),
           packaged([{"id": fid, "selectable": sel, "color": colour} for fid, sel, colour, _n, _l in FACTIONS]), stale)

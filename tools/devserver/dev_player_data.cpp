@@ -43,11 +43,16 @@ DevReply DevPlayerData::route(const DevRoute& r) {
     return ok({{"season", season}, {"entries", QJsonArray{}}});  // no season has ended on this server
   }
   if (r.method == "GET" && r.path == "/season") return ok({{"id", 0}, {"seconds_left", 0}});
-  if (r.method == "GET" && r.path == "/stats/strategies") return ok({{"strategies", QJsonObject{}}});
+  if (r.method == "GET" && r.path == "/stats/strategies") return ok(_strategy_stats);
   if (r.account.isEmpty()) return fail(401, "unauthorized");
   if (r.method == "GET" && r.path == "/me/quests") return ok({{"daily", QJsonArray{}}, {"weekly", QJsonArray{}}});
   if (r.method == "POST" && r.path == "/me/offline_match") return offline_match(r.account, r.body);
   return fail(404, "not_found");
+}
+
+void DevPlayerData::set_strategy_stats(const QJsonObject& stats) {
+  const QJsonValue builds = stats.value("builds");
+  _strategy_stats = QJsonObject{{"builds", builds.isObject() ? builds.toObject() : QJsonObject{}}};
 }
 
 DevReply DevPlayerData::leaderboard(const QString& query) {

@@ -3,6 +3,7 @@
 // leaderboards, the seasons, the strategy statistics, the quests and the
 // report of an offline match (counted once per match key, with XP). Reads
 // and writes go to the server's SQLite database with bound parameters.
+#include <QJsonObject>
 #include <QString>
 
 #include "dev_social.h"
@@ -17,9 +18,13 @@ class DevPlayerData {
   bool init(const QString& connection, QString* error);
   static bool handles(const QString& method, const QString& path);
   DevReply route(const DevRoute& r);
+  // What GET /stats/strategies answers: {"builds": {id: statistics}}; an
+  // object without a "builds" object answers no builds.
+  void set_strategy_stats(const QJsonObject& stats);
 
  private:
   DevReply leaderboard(const QString& query);
   DevReply offline_match(const QString& account, const QByteArray& body);
   QString _connection;
+  QJsonObject _strategy_stats{{"builds", QJsonObject{}}};
 };

@@ -107,6 +107,8 @@ class DevServer : public QObject, private LobbyPeers, private DevRatings, privat
   // alive by the caller); without them "find_match" is refused.
   void set_match_content(const MatchCatalogs* catalogs, const GameRules* rules) { _rooms.set_content(catalogs, rules); }
   void set_room_options(const DevRoomsOptions& options) { _rooms.set_options(options); }
+  // The strategy statistics GET /stats/strategies answers (none: no builds).
+  void set_strategy_stats(const QJsonObject& stats) { _player_data.set_strategy_stats(stats); }
   const DevRooms& rooms() const { return _rooms; }
   // Looks at the rooms' time-outs now (the sweep does so on its own).
   void tick_rooms() { _rooms.tick(now_ms()); }

@@ -1,6 +1,9 @@
 // quorval-devserver: the development game server on 127.0.0.1.
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 
 #include <cstdio>
@@ -36,6 +39,15 @@ bool whole_arg(const QString& text, qulonglong max, qulonglong* out) {
   if (!ok || v > max) return false;
   *out = v;
   return true;
+}
+
+// The strategy statistics this server answers: the ones the content ships,
+// measured from bot matches (tools/balance --strategy-tiers); none without them.
+QJsonObject packaged_strategy_stats() {
+  QFile file(QString::fromStdString(Paths::content_path("data/strategy_tiers.json")));
+  if (!file.open(QIODevice::ReadOnly) || file.size() > 4 * 1024 * 1024) return {};
+  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+  return doc.isObject() ? doc.object() : QJsonObject{};
 }
 
 }  // namespace
@@ -125,6 +137,7 @@ int main(int argc, char** argv) {
   DevServer server;
   server.set_live_art_dir(live_art);
   server.set_room_options(rooms);
+  server.set_strategy_stats(packaged_strategy_stats());
   if (rooms_play) server.set_match_content(&match_content.catalogs(), &rules);
   QString error;
   if ((!any_version && !load_content_version(server, content, &error)) ||

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "screens/cosmetics/appearance.h"
 #include "screens/cosmetics/avatar_frame.h"
 #include "screens/cosmetics/cosmetics_catalog.h"
+#include "screens/cosmetics/look_chip.h"
 #include "screens/cosmetics/look_pictures.h"
 #include "screens/table/portrait_ring.h"
 #include "screens/theme/ui_tokens.h"
@@ -28,6 +30,22 @@ namespace {
 QString gold_style(const QColor& c) { return QString("color: %1;").arg(c.name(QColor::HexArgb)); }
 
 QString tr_of(const I18nManager& i18n, const char* key) { return QString::fromStdString(i18n.t(key)); }
+
+// The default avatar as other players see it: the name's initial on a dark disc.
+class InitialDisc : public QWidget {
+ public:
+  explicit InitialDisc(QString name) : _name(std::move(name)) { setObjectName("DefaultAvatarDisc"); }
+  const QString& name() const { return _name; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    LookChip::draw_chip(p, size(), PlayerLook{}, _name.isEmpty() ? QStringLiteral("?") : _name, QImage());
+  }
+
+ private:
+  QString _name;
+};
 
 }  // namespace
 
@@ -54,8 +72,10 @@ LookTile::LookTile(QString item_id, bool is_frame, bool locked, bool selected, Q
 
 void LookTile::mouseReleaseEvent(QMouseEvent* event) {
   // Only the release of the left button wears; presses and other buttons do nothing.
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && !_locked)
-    Q_EMIT tapped();
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    if (_locked) Q_EMIT locked_tapped();
+    else Q_EMIT tapped();
+  }
   event->accept();
 }
 
@@ -141,14 +161,9 @@ void AppearancePanel::refresh() {
 
 QWidget* AppearancePanel::avatar_picture(const QImage& texture) {
   if (texture.isNull()) {
-    auto* q = new QLabel("?");
-    QFont f = q->font();
-    f.setPixelSize(30);
-    q->setFont(f);
-    q->setAlignment(Qt::AlignCenter);
-    q->setStyleSheet(gold_style(UITokens::TEXT_SECONDARY));
-    q->setFixedSize(CIRCLE, CIRCLE);
-    return q;
+    auto* disc = new InitialDisc(_l.profile.local_name());
+    disc->setFixedSize(CIRCLE, CIRCLE);
+    return disc;
   }
   auto* ring = new PortraitRing;
   ring->setFixedSize(CIRCLE, CIRCLE);
@@ -202,6 +217,10 @@ LookTile* AppearancePanel::add_tile(QWidget* flow, const QString& id, bool is_fr
   QPointer<AppearancePanel> self(this);
   connect(tile, &LookTile::tapped, this, [self, id, is_frame] {
     if (self) self->wear(id, is_frame);
+  });
+  // A finger has no hover: the tap on a locked tile shows its hint where the status goes.
+  connect(tile, &LookTile::locked_tapped, this, [self, tooltip] {
+    if (self && !self->_busy) self->_status->setText(tooltip);
   });
   tile->show();
   return tile;

@@ -30,6 +30,8 @@ class LookTile : public QFrame {
 
  Q_SIGNALS:
   void tapped();
+  // A locked tile tapped: it wears nothing, and the panel says how to earn it.
+  void locked_tapped();
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -74,6 +76,7 @@ class AppearancePanel : public QWidget {
   void send_look(const QString& avatar, const QString& frame);
   LookTile* add_tile(QWidget* flow, const QString& id, bool is_frame, bool locked, bool selected,
                      const QString& label, const QString& tooltip, QWidget* picture);
+  // Without a texture: the default avatar, the player's initial on a dark disc.
   QWidget* avatar_picture(const QImage& texture);
   QWidget* frame_picture(const QString& frame_id, const QImage& preview);
 

@@ -1,5 +1,6 @@
 #include "screens/menu/start_window.h"
 
+#include <algorithm>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFormLayout>
@@ -152,9 +153,9 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   _account->setObjectName("AccountLink");
   for (QPushButton* b : {_shop, _account, _settings, _feedback}) {
     b->setProperty(ThemedStyle::VARIATION_PROPERTY, "GhostButton");
-    b->setFixedWidth(114);
     links->addWidget(b);
   }
+  fit_links();
   layout->addLayout(links);
   layout->setAlignment(links, Qt::AlignHCenter);
   connect(_settings, &QPushButton::clicked, this, &StartWindow::settings_requested);
@@ -232,6 +233,36 @@ void StartWindow::retranslate() {
   _shop->setText(tr_key(texts, "ui.menu.nav.shop", "Shop"));
   _account->setText(tr_key(texts, "ui.menu.account", "Account"));
   if (_admin) _admin->setText(tr_key(texts, "ui.menu.admin", "Admin panel"));
+  fit_links();
+}
+
+int StartWindow::text_room(const QPushButton* b) {
+  // A plated button's glow takes part of its width; a ghost button has none.
+  return b->property(ThemedStyle::VARIATION_PROPERTY).toString() == "GhostButton" ? LINK_PADDING
+                                                                                  : LINK_PADDING + PLATE_GLOW;
+}
+
+// The buttons' widths follow the language: each row gets one width, wide
+// enough for its longest text with room each side, and never below its own.
+void StartWindow::fit_links() {
+  const auto fit = [](std::initializer_list<QPushButton*> row, int least) {
+    int width = least;
+    for (QPushButton* b : row) {
+      b->ensurePolished();
+      width = std::max(width, b->fontMetrics().horizontalAdvance(b->text()) + 2 * text_room(b));
+    }
+    for (QPushButton* b : row) b->setFixedWidth(width);
+  };
+  fit({_shop, _account, _settings, _feedback}, LINK_WIDTH);
+  fit({_start, _royale}, 240);
+  fit({_play, _watch_last}, 170);
+  fit({_online}, 122);
+  // The drop-down's widest choice, with its arrow's room.
+  _ranked->ensurePolished();
+  int ranked = 110;
+  for (int i = 0; i < _ranked->count(); ++i)
+    ranked = std::max(ranked, _ranked->fontMetrics().horizontalAdvance(_ranked->itemText(i)) + LINK_PADDING + 32);
+  _ranked->setFixedWidth(ranked);
 }
 
 ContentRefs StartWindow::content() const {

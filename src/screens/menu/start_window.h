@@ -40,6 +40,12 @@ class StartWindow : public QWidget {
   static constexpr int MIN_SEATS = 2;
   static constexpr int MAX_SEATS = 100;
   static constexpr int DEFAULT_SEATS = 10;
+  // The link buttons' narrowest width, and the room kept each side of their texts.
+  static constexpr int LINK_WIDTH = 114;
+  static constexpr int LINK_PADDING = 16;
+  static constexpr int PLATE_GLOW = 9;
+  // The room a button keeps each side of its text.
+  static int text_room(const QPushButton* b);
 
   // scenes: the screen switcher that starts the duel (none: the request is only signalled).
   explicit StartWindow(SceneManager* scenes = nullptr, QWidget* parent = nullptr);
@@ -111,6 +117,7 @@ class StartWindow : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void fit_links();
   // The catalogues of the window the switcher fills: the switcher makes the
   // start window before it mounts it there.
   ContentRefs content() const;

@@ -136,3 +136,15 @@ TEST(CardFileForm, ReadingTellsMissingUnreadableAndNonArrayFilesApart) {
   EXPECT_EQ(read.cards[0]["tier"], 1);
   EXPECT_EQ(read.cards[1]["id"], "b");
 }
+
+// The packaged file is what the editor would write of it, so the editor's
+// save of one changed field rewrites only that field.
+TEST(CardFileForm, ThePackagedCardFileIsItsOwnNormalForm) {
+  const std::string path = std::string(QUORVAL_CONTENT) + "/data/cards.json";
+  const FileReadResult file = FileIO::read(path);
+  ASSERT_TRUE(file.ok);
+  const CardFileForm::ReadResult read = CardFileForm::read(path);
+  ASSERT_EQ(read.fault, CardFileForm::Fault::NONE);
+  ASSERT_FALSE(read.cards.empty());
+  EXPECT_TRUE(CardFileForm::file_text(read.cards) == file.data);
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -189,3 +190,33 @@ TEST_F(PickerTest, WithoutAnAccountATapMakesAGuestFirst) {
 }
 
 }  // namespace
+
+// The default avatar is drawn as others see it, the player's initial on a
+// dark disc; a tapped locked frame wears nothing and says how to earn it.
+TEST_F(PickerTest, TheDefaultAvatarShowsTheInitialAndALockedFrameTellsItsHintWhenTapped) {
+  auto disc_of = [&](const QString& name) {
+    profile->player_name = name;
+    panel->rebuild();
+    LookTile* def = tile(panel->avatar_tiles(), "");
+    EXPECT_TRUE(def);
+    if (!def) return QImage();
+    for (QLabel* l : def->findChildren<QLabel*>()) EXPECT_NE(l->text(), "?");
+    QWidget* disc = def->findChild<QWidget*>("DefaultAvatarDisc");
+    EXPECT_TRUE(disc);
+    return disc ? disc->grab().toImage() : QImage();
+  };
+  const QImage bold = disc_of("Bold Fox");
+  const QImage quiet = disc_of("Quiet Owl");
+  ASSERT_FALSE(bold.isNull());
+  // A dark disc at the centre's edge, and another letter for another name.
+  const QColor edge = bold.pixelColor(bold.width() / 2, bold.height() / 6);
+  EXPECT_LT(edge.lightness(), 80);
+  EXPECT_NE(bold, quiet) << "the disc does not show the name's initial";
+
+  LookTile* locked = tile(panel->frame_tiles(), "league_gold");
+  ASSERT_TRUE(locked && locked->locked());
+  click(locked);
+  EXPECT_EQ(panel->status_text(), "Reach the Gold league to unlock");
+  EXPECT_EQ(posts(), 0);
+  EXPECT_TRUE(tile(panel->frame_tiles(), "")->selected());
+}

@@ -140,6 +140,28 @@ TEST_F(PlayerDataTest, SeasonsAndStatisticsAnswerEveryClient) {
   EXPECT_FALSE(server.request_log().contains("GET /stats/strategies bearer"));
 }
 
+// The statistics the server was given are what the hints take: a "builds"
+// object; a table without one answers no builds rather than anything else.
+TEST_F(PlayerDataTest, TheStrategyStatisticsAnswerTheBuildsTheServerWasGiven) {
+  const QJsonObject builds{{"humans_shield_wall", QJsonObject{{"tier", "B"}, {"win_rate", 0.5}, {"games", 12}}}};
+  struct Case {
+    QJsonObject given;
+    Dict want;
+  } cases[] = {
+      {QJsonObject{{"builds", builds}}, Dict{{"humans_shield_wall", {{"games", 12}, {"tier", "B"}, {"win_rate", 0.5}}}}},
+      {QJsonObject{{"strategies", builds}}, Dict::object()},
+      {QJsonObject{{"builds", "S"}}, Dict::object()},
+  };
+  for (const Case& c : cases) {
+    server.set_strategy_stats(c.given);
+    Dict stats;
+    api->get_strategy_stats([&](const Dict& d) { stats = d; });
+    ASSERT_TRUE(wait_for([&] { return !stats.is_null(); }));
+    ASSERT_TRUE(stats.contains("builds")) << stats.dump();
+    EXPECT_EQ(stats["builds"], c.want) << stats.dump();
+  }
+}
+
 TEST(SeasonLine, DaysAreRoundedUp) {
   const auto none = [](const std::string&, const Dict&) { return std::string(); };
   struct Case {
