@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
-#include <cstdio>
 
 #include "core/paths.h"
 #include "model/data/card_database.h"
@@ -18,6 +17,7 @@
 #include "screens/card/card_art_manager.h"
 #include "screens/theme/faction_style.h"
 #include "screens/theme/menu_style.h"
+#include "services/app/profile_history.h"
 
 namespace {
 
@@ -29,16 +29,6 @@ bool starts_with(const std::string& s, const std::string& head) { return s.rfind
 QColor faded(QColor c, double alpha) {
   c.setAlphaF(static_cast<float>(c.alphaF() * alpha));
   return c;
-}
-
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-int64_t days_from_civil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
 }
 
 struct Civil {
@@ -309,27 +299,10 @@ QString HistoryView::who_text(const HistoryContext& c, const Dict& item) {
 }
 
 bool HistoryView::parse_utc(const std::string& text, int64_t* seconds) {
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, used = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) != 6 || used != 19)
-    return false;
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60 || h < 0 || mi < 0 || s < 0) return false;
-  // Fractions of seconds are ignored; then only a "Z" may follow.
-  size_t i = 19;
-  if (i < text.size() && text[i] == '.')
-    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9';) ++i;
-  if (i < text.size() && text[i] == 'Z') ++i;
-  if (i != text.size()) return false;
-  if (seconds) *seconds = days_from_civil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
-  return true;
+  return ProfileHistory::parse_utc(text, seconds);
 }
 
-std::string HistoryView::iso_utc(int64_t seconds) {
-  const Civil t = civil_from_seconds(seconds);
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04lld-%02d-%02dT%02d:%02d:%02dZ", static_cast<long long>(t.year), t.month, t.day,
-                t.hour, t.minute, t.second);
-  return buf;
-}
+std::string HistoryView::iso_utc(int64_t seconds) { return ProfileHistory::iso_utc(seconds); }
 
 QString HistoryView::when_text(const HistoryContext& c, const Dict& item) {
   int64_t utc = 0;
