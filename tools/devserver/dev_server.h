@@ -18,7 +18,10 @@
 #include "dev_http_request.h"
 #include "dev_lobbies.h"
 #include "dev_rooms.h"
+#include <QDateTime>
+
 #include "dev_player_data.h"
+#include "dev_profiles.h"
 #include "dev_social.h"
 #include "dev_ws_framer.h"
 
@@ -128,6 +131,8 @@ class DevServer : public QObject, private LobbyPeers, private DevRatings, privat
   int account_count() const;
   // Friends, invitations, shared replays and reports.
   const DevSocial& social() const { return _social; }
+  // The stored matches the profile routes are computed from.
+  DevProfiles& profiles() { return _profiles; }
   QStringList usernames() const;
 
  Q_SIGNALS:
@@ -247,6 +252,7 @@ class DevServer : public QObject, private LobbyPeers, private DevRatings, privat
   DevRooms _rooms{*this, *this};
   DevSocial _social{*this, [this] { return now_ms(); }};
   DevPlayerData _player_data;
+  DevProfiles _profiles{[] { return QDateTime::currentSecsSinceEpoch(); }};
 };
 
 // Valid account names: 3 to 24 letters, digits, '_', '-' or inner blanks, the

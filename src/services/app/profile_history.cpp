@@ -97,6 +97,20 @@ Dict ProfileHistory::device_card(const Dict& entry) {
               {"finale", finale.is_object() ? finale : Dict::object()}};
 }
 
+std::string ProfileHistory::finale_text(const Dict& finale,
+                                        const std::function<std::string(const std::string&, const Dict&)>& text) {
+  const std::string winner = dict_str(finale, "winner");
+  if (!finale.is_object() || winner.empty()) return {};
+  std::string others;
+  for (const Dict& row : dict_arr(finale, "top")) {
+    if (!row.is_object() || dict_int(row, "place", 0) <= 1) continue;
+    if (!others.empty()) others += " · ";
+    others += std::to_string(dict_int(row, "place", 0)) + ". " + dict_str(row, "name");
+  }
+  const Dict values{{"name", winner}, {"round", dict_int(finale, "rounds", 0)}, {"others", others}};
+  return text ? text("ui.royale.finale", values) : winner;
+}
+
 int64_t ProfileHistory::sort_time(const Dict& item) {
   int64_t t = 0;
   return parse_utc(dict_str(item, "ended_at"), &t) ? t : 0;

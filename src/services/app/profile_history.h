@@ -4,6 +4,7 @@
 // (server pages and device games, newest first, with the page cursor and the
 // one request in flight), and the fight log that goes with a device royale.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ class ProfileHistory {
   static Dict device_card(const Dict& entry);
   // A row's sort time: the item's end time, 0 when missing or unreadable.
   static int64_t sort_time(const Dict& item);
+
+  // The one-line royale finale: "ui.royale.finale" with the winner, the rounds and
+  // the other top places; "" without a winner. text(key, values) gives the localised text.
+  static std::string finale_text(const Dict& finale,
+                                 const std::function<std::string(const std::string&, const Dict&)>& text);
 
   // The gzip bytes of the fight log archived for a device royale, "" when none.
   static std::string royale_log_for(const std::vector<Dict>& entries, const std::string& id,
