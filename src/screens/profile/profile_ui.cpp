@@ -5,13 +5,16 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "model/data/i18n_manager.h"
 #include "screens/profile/profile_hero.h"
+#include "screens/profile/text_button.h"
 #include "screens/theme/menu_style.h"
 #include "screens/theme/ui_tokens.h"
 #include "screens/theme/wrap_flow_layout.h"
@@ -62,6 +65,7 @@ class TabStrip : public QWidget {
 
 ProfileUI::ProfileUI(Links links, QWidget* parent) : QWidget(parent), _links(std::move(links)) {
   setObjectName("ProfileUI");
+  setFocusPolicy(Qt::StrongFocus);  // the cancel key steps back
   build();
   // Every server answer is heard once, from the start.
   ServerAPI& server = _links.server;
@@ -93,6 +97,15 @@ void ProfileUI::build() {
   _root = new QVBoxLayout(this);
   _root->setContentsMargins(UITokens::SPACE_XS, 2, UITokens::SPACE_XS, 2);
   _root->setSpacing(8);
+  // Until the home screen's section frame hosts the screen, it has its own way back.
+  _back = new TextButton(QString(), this, Qt::AlignLeft);
+  _back->setObjectName("BackButton");
+  _back->setFocusPolicy(Qt::NoFocus);
+  _back->setCursor(Qt::PointingHandCursor);
+  MenuStyle::style_text(_back, MenuStyle::body(600, 1), 13, faded(MenuStyle::TITLE, 0.7));
+  static_cast<TextButton*>(_back)->set_hover_color(MenuStyle::CHAMPAGNE_SOFT);
+  connect(_back, &QPushButton::clicked, this, &ProfileUI::go_back);
+  _root->addWidget(_back, 0, Qt::AlignLeft);
   _hero = new ProfileHero(ProfileHero::Links{_links.i18n, _links.ranks, _links.assets, _links.pictures}, this);
   _hero->hide();
   _root->addWidget(_hero);
@@ -130,6 +143,7 @@ void ProfileUI::build() {
     auto* body = new QWidget(scroll);
     body->setAutoFillBackground(false);
     scroll->setWidget(body);
+    dress_scroll(scroll);
     return scroll;
   };
   // 0 overview
@@ -179,13 +193,10 @@ void ProfileUI::build_tab_strip() {
   strip_row->setContentsMargins(0, 4, 0, 10);
   strip_row->setSpacing(0);
   for (int i = 0; i < TAB_COUNT; ++i) {
-    auto* b = new QPushButton(_strip);
+    auto* b = new TextButton(QString(), _strip, Qt::AlignLeft);
     b->setObjectName(QStringLiteral("TabButton%1").arg(i));
-    b->setFocusPolicy(Qt::NoFocus);
     b->setCursor(Qt::PointingHandCursor);
     b->setProperty("no_press_juice", true);
-    b->setFlat(true);
-    MenuStyle::strip_button(b);
     connect(b, &QPushButton::clicked, this, [this, i] { set_current_tab(i); });
     strip_row->addWidget(b);
     _tab_buttons.push_back(b);
@@ -219,13 +230,13 @@ void ProfileUI::restyle_strip() {
     MenuStyle::style_text(b, MenuStyle::body(on ? 700 : 600, 2), 12,
                           on ? MenuStyle::TITLE : faded(QColor::fromRgbF(0.97f, 0.94f, 0.88f), 0.52));
     b->setText(t(TAB_KEYS[i]).toUpper());
-    b->setContentsMargins(0, 0, 0, 0);
-    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + TAB_GAP);
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + TAB_GAP);
   }
   static_cast<TabStrip*>(_strip)->mark(_tab_buttons[static_cast<size_t>(current)]);
 }
 
 void ProfileUI::retranslate() {
+  _back->setText(QStringLiteral("← ") + t("ui.home.back"));
   _retry->setText(t("ui.profile.retry"));
   _create->setText(t("ui.profile.create_account"));
   static const char* const TIPS[] = {"ui.profile.filter.queue", "ui.profile.filter.period", "ui.profile.filter.version"};
@@ -377,6 +388,30 @@ void ProfileUI::on_tab_changed(int tab) {
   }
 }
 
+void ProfileUI::dress_scroll(QScrollArea* scroll) {
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setAutoFillBackground(false);
+  scroll->viewport()->setAutoFillBackground(false);
+  if (scroll->widget()) scroll->widget()->setAutoFillBackground(false);
+  scroll->verticalScrollBar()->setStyleSheet(UITokens::THIN_SCROLL_BAR);
+}
+
+void ProfileUI::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QLinearGradient wash(0, 0, 0, height());
+  wash.setColorAt(0, UITokens::BG_DEEP.lighter(125));
+  wash.setColorAt(1, UITokens::BG_DEEP);
+  p.fillRect(rect(), wash);
+}
+
+void ProfileUI::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+    go_back();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void ProfileUI::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   fit_head();
@@ -384,6 +419,7 @@ void ProfileUI::resizeEvent(QResizeEvent* event) {
 
 void ProfileUI::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  setFocus();
   // Shown again after a failure or before any answer: ask again.
   if (_profile.empty()) reload();
 }

@@ -64,9 +64,9 @@ class ProfileUI : public QWidget {
     ProfileClipboard* clipboard = nullptr;
     ReplayFileChooser* files = nullptr;
     NotificationManager* notices = nullptr;
-    std::function<QString()> display_name;              // the name an account is created under
-    std::function<QWidget*(QWidget* parent)> account_panel;  // the account tab's content
-    std::string royale_log_dir;                          // the offline royale's archived fight logs
+    std::function<QString()> display_name = {};              // the name an account is created under
+    std::function<QWidget*(QWidget* parent)> account_panel = {};  // the account tab's content
+    std::string royale_log_dir = {};                        // the offline royale's archived fight logs
   };
 
   explicit ProfileUI(Links links, QWidget* parent = nullptr);
@@ -96,6 +96,7 @@ class ProfileUI : public QWidget {
   // ---- parts, for tests and the host
   ProfileHero* hero() const { return _hero; }
   QPushButton* retry_button() const { return _retry; }
+  QPushButton* back_button() const { return _back; }
   QPushButton* create_account_button() const { return _create; }
   QPushButton* tab_button(int tab) const { return _tab_buttons[static_cast<size_t>(tab)]; }
   QComboBox* filter_box(int index) const { return _filter_boxes[static_cast<size_t>(index)]; }
@@ -114,12 +115,16 @@ class ProfileUI : public QWidget {
     std::vector<Dict> open, folded;
   };
   static CardPlayers card_players(const Dict& players, const std::string& own_name);
+  // A scroll area that shows the screen's backdrop through it, with the thin bar.
+  static void dress_scroll(QScrollArea* scroll);
 
  Q_SIGNALS:
   void back_requested();
   void open_player(const QString& username);
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
@@ -208,6 +213,7 @@ class ProfileUI : public QWidget {
   ProfileHero* _hero = nullptr;
   QLabel* _status = nullptr;
   QPushButton* _retry = nullptr;
+  QPushButton* _back = nullptr;
   QPushButton* _create = nullptr;
   QWidget* _tab_bar = nullptr;
   QWidget* _strip = nullptr;

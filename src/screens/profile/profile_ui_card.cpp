@@ -17,6 +17,7 @@
 #include "screens/card/card_art_manager.h"
 #include "screens/profile/profile_hero.h"
 #include "screens/profile/profile_ui.h"
+#include "screens/profile/text_button.h"
 #include "screens/shell/notification_manager.h"
 #include "screens/theme/glass_panel.h"
 #include "screens/theme/menu_style.h"
@@ -80,6 +81,7 @@ void ProfileUI::build_card() {
   _card_col->setContentsMargins(0, 0, 6, 0);
   _card_col->setSpacing(10);
   scroll->setWidget(_card_body);
+  dress_scroll(scroll);
   v->addWidget(scroll, 1);
   _card->hide();
 }
@@ -211,11 +213,11 @@ void ProfileUI::open_card(const Dict& data) {
 }
 
 QWidget* ProfileUI::fold_box(const QString& key_text, int count, QWidget* box, QWidget* parent) {
-  auto* button = new QPushButton(parent);
+  auto* button = new TextButton(QString(), parent, Qt::AlignLeft);
   button->setObjectName("FoldButton");
-  button->setFlat(true);
   button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(QStringLiteral("text-align: left;"));
+  MenuStyle::style_text(button, MenuStyle::body(600), 14, MenuStyle::CHAMPAGNE);
+  button->set_hover_color(MenuStyle::CHAMPAGNE_SOFT);
   const QString label = QStringLiteral("%1 (%2)").arg(key_text).arg(count);
   button->setText(QStringLiteral("▸ ") + label);
   box->hide();
@@ -276,12 +278,10 @@ QWidget* ProfileUI::player_plate(const Dict& p, int seats, QWidget* parent) {
   const QString shown = name.empty() ? bot_word
                         : bot        ? QStringLiteral("%1 (%2)").arg(QString::fromStdString(name), bot_word)
                                      : QString::fromStdString(name);
-  auto* name_button = new QPushButton(shown, plate);
+  auto* name_button = new TextButton(shown, plate, Qt::AlignLeft);
   name_button->setObjectName("PlayerName");
-  name_button->setFlat(true);
-  MenuStyle::strip_button(name_button);
   MenuStyle::style_text(name_button, MenuStyle::display(560), 20, won ? MenuStyle::CHAMPAGNE : MenuStyle::TITLE);
-  name_button->setStyleSheet(QStringLiteral("text-align: left;"));
+  name_button->set_hover_color(MenuStyle::CHAMPAGNE_SOFT);
   const bool opens = !bot && !name.empty() && name != dict_str(_profile, "username");
   if (opens) {
     name_button->setCursor(Qt::PointingHandCursor);

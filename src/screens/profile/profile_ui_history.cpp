@@ -43,6 +43,7 @@ QScrollArea* list_scroll(QWidget* parent, const char* name, QWidget** body, QVBo
   (*col)->setSpacing(gap);
   (*col)->addStretch();
   scroll->setWidget(*body);
+  ProfileUI::dress_scroll(scroll);
   return scroll;
 }
 

@@ -16,6 +16,7 @@
 #include "screens/card/card_art_manager.h"
 #include "screens/profile/profile_hero.h"
 #include "screens/profile/profile_ui.h"
+#include "screens/profile/text_button.h"
 #include "screens/theme/faction_style.h"
 #include "screens/theme/menu_style.h"
 #include "screens/theme/ui_tokens.h"
@@ -300,6 +301,7 @@ void ProfileUI::render_overview() {
     }
     h->addStretch();
     scroll->setWidget(strip);
+    dress_scroll(scroll);
     _overview_col->addWidget(scroll);
   }
 
@@ -358,15 +360,12 @@ void ProfileUI::render_table() {
     QString text = t(key == "id" ? std::string("ui.profile.col.name") : "ui.profile.col." + key).toUpper();
     const bool sorted = key == _sort_key;
     if (sorted) text += _sort_asc ? QStringLiteral(" ▲") : QStringLiteral(" ▼");
-    auto* b = new QPushButton(text, body);
+    auto* b = new TextButton(text, body, key == "id" ? Qt::AlignLeft : Qt::AlignCenter);
     b->setObjectName(QStringLiteral("SortButton_%1").arg(QString::fromStdString(key)));
-    b->setFlat(true);
-    MenuStyle::strip_button(b);
     b->setMinimumHeight(32);
     b->setCursor(Qt::PointingHandCursor);
-    b->setFocusPolicy(Qt::NoFocus);
     MenuStyle::style_text(b, MenuStyle::body(700, 2), 11, sorted ? MenuStyle::CHAMPAGNE : faded(LIGHT_INK, 0.55));
-    b->setStyleSheet(key == "id" ? QStringLiteral("text-align: left;") : QStringLiteral("text-align: center;"));
+    b->set_hover_color(MenuStyle::CHAMPAGNE_SOFT);
     b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     connect(b, &QPushButton::clicked, this, [this, key] {
       if (_sort_key == key) {
@@ -446,4 +445,5 @@ void ProfileUI::render_table() {
   col->addStretch();
   // The old body goes with the scroll area's own replacement.
   page->setWidget(body);
+  dress_scroll(page);
 }
