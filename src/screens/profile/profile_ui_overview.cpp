@@ -61,6 +61,7 @@ class ElidedLabel : public QLabel {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setTextFormat(Qt::PlainText);
     setText(_full);
+    setProperty("full_text", _full);
   }
 
  protected:
@@ -444,6 +445,11 @@ void ProfileUI::render_table() {
   }
   col->addStretch();
   // The old body goes with the scroll area's own replacement.
+  // The old body holds the header button that may have asked for this: it goes later.
+  if (QWidget* old = page->takeWidget()) {
+    old->hide();
+    old->deleteLater();
+  }
   page->setWidget(body);
   dress_scroll(page);
 }
