@@ -233,7 +233,8 @@ DevReply DevProfiles::profile(const QString& username, const Filters& f) {
   QSqlQuery place(db);
   place.prepare("SELECT COUNT(*) FROM accounts WHERE elo > ?");
   place.addBindValue(elo);
-  const int position = place.exec() && place.next() ? place.value(0).toInt() + 1 : 0;
+  // Only accounts stand on the leaderboard.
+  const int position = has_account && place.exec() && place.next() ? place.value(0).toInt() + 1 : 0;
   QJsonObject out{{"username", shown_name},
                   {"mmr", elo},
                   {"rank", QJsonObject{{"id", league_of(elo)}}},

@@ -412,7 +412,7 @@ QPushButton* HistoryView::make_row(const HistoryContext& c, const Dict& item, bo
   row->setFocusPolicy(Qt::NoFocus);
   row->setCursor(Qt::PointingHandCursor);
   row->setMinimumHeight(ROW_MIN_HEIGHT);
-  row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+  row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);  // a row never grows taller than its content
   row->setToolTip(QStringLiteral("%1 · %2 · %3").arg(when, type, outcome));
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(10, 8, 16, 8);

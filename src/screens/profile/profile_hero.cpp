@@ -1,5 +1,6 @@
 #include "screens/profile/profile_hero.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -157,7 +158,9 @@ ProfileHero::ProfileHero(Links links, QWidget* parent) : QWidget(parent), _links
   _avatar = new AvatarDisc(this);
   _avatar->setObjectName("Avatar");
   row->addWidget(_avatar, 0, Qt::AlignVCenter);
-  _medal = new QLabel(_avatar);
+  // The medal overhangs the disc, so it sits on the header, kept over the disc's corner.
+  _medal = new QLabel(this);
+  _avatar->installEventFilter(this);
   _medal->setObjectName("LeagueMedal");
   _medal->setScaledContents(true);
 
@@ -207,6 +210,18 @@ QWidget* ProfileHero::tile_panel(QWidget* parent) {
   return panel;
 }
 
+void ProfileHero::place_medal() {
+  const int s = _avatar->width(), m = _medal_side;
+  const QPoint at = _avatar->pos() + QPoint(static_cast<int>(s - 0.78 * m), static_cast<int>(s - 0.86 * m));
+  _medal->setGeometry(at.x(), at.y(), m, m);
+  _medal->raise();
+}
+
+bool ProfileHero::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _avatar && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) place_medal();
+  return QWidget::eventFilter(watched, event);
+}
+
 QString ProfileHero::group_digits(long long value) {
   const unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
                                                  : static_cast<unsigned long long>(value);
@@ -245,7 +260,8 @@ void ProfileHero::apply_sizes() {
   _avatar->setFixedSize(s, s);
   MenuStyle::style_text(_name, MenuStyle::display(600), _compact ? 36 : 50, MenuStyle::TITLE);
   const int m = _compact ? static_cast<int>(std::lround(MEDAL * 0.7)) : MEDAL;
-  _medal->setGeometry(static_cast<int>(s - 0.78 * m), static_cast<int>(s - 0.86 * m), m, m);
+  _medal_side = m;
+  place_medal();
   // The medal overhangs the disc: the disc keeps room for it.
   _avatar->setMinimumSize(s, s);
   _avatar->setContentsMargins(0, 0, 0, 0);
@@ -283,7 +299,7 @@ void ProfileHero::render() {
   const bool solo_best = solo_established && (solo.rating > online.rating || online_placing);
   const LeagueShown& best = solo_best ? solo : online;
   _ring = RankedManager::get_league_color(best.id);
-  const int medal_px = _medal->width() > 0 ? _medal->width() : MEDAL;
+  const int medal_px = _medal_side;
   UIAssetManager::Texture icon =
       _links.assets ? _links.assets->get_crisp_texture("icon_league_" + best.id, medal_px * 2) : nullptr;
   _medal->setPixmap(icon ? QPixmap::fromImage(*icon) : QPixmap());

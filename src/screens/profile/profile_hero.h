@@ -72,8 +72,13 @@ class ProfileHero : public QWidget {
   };
   std::vector<TileInfo> tile_info() const;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   class AvatarDisc;
+  void place_medal();
+  int _medal_side = MEDAL;
   struct LeagueShown {
     std::string id;
     int rating = 0;

@@ -51,7 +51,7 @@ class SelectAllLine : public QLineEdit {
 QWidget* flow_row(QWidget* parent, int gap) {
   auto* row = new QWidget(parent);
   new WrapFlowLayout(row, gap);
-  QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Maximum);  // as tall as its rows, no more
   p.setHeightForWidth(true);
   row->setSizePolicy(p);
   return row;
