@@ -5,6 +5,7 @@
 #include "screens/theme/ui_tokens.h"
 #include "program/wiring_match.h"
 #include "program/wiring_online_match.h"
+#include "program/wiring_profile.h"
 #include "program/wiring_replays.h"
 #include "screens/menu/menu_updates.h"
 #include "services/app/command_line.h"
@@ -235,6 +236,7 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
   }
   _replay_share = std::make_unique<ReplayShare>(_server.get(), nullptr, _features.has("web"), &_clipboard);
   wire_social(user_data, options.args);
+  wire_profile();
   wire_user_file_notices();
 
   // A drag of a card or the targeting arrow is never a scroll.
@@ -800,6 +802,8 @@ void Program::wire_main_menu(StartWindow* menu) {
   QObject::connect(menu, &StartWindow::account_requested, menu, [this, menu] { open_account_panel(menu); });
   wire_shop_section(menu);
   wire_play_section(menu);
+  ProgramProfile* profile = _profile_screen.get();
+  if (profile) QObject::connect(menu, &StartWindow::profile_requested, menu, [profile] { profile->open(); });
 }
 
 // The skill slots' and the opponent roster's long presses and taps show their

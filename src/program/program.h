@@ -100,6 +100,7 @@ class OnlineClientChannel;
 class RankedLeagues;
 class ProgramReplays;
 class ReplayShare;
+class ProgramProfile;
 
 class Program {
  public:
@@ -219,6 +220,8 @@ class Program {
   // "Play online" of the start window: a duel looked for on the server.
   void find_online_duel(const std::string& faction, bool ranked);
   void wire_social(const QString& user_data, const std::vector<std::string>& args);
+  // The profile screen the start window's Profile button opens.
+  void wire_profile();
   // The files kept aside at this start, told once the main menu shows;
   // a lost account, told before a new guest takes its place.
   void wire_user_file_notices();
@@ -351,6 +354,7 @@ class Program {
   // The match recorder, the local history and the playback of replays; it
   // listens to the online client and the match, so it goes before them.
   std::unique_ptr<ProgramReplays> _replays;
+  std::unique_ptr<ProgramProfile> _profile_screen;
   std::string _replay_at_start;  // --replay=FILE
   int _replay_seat = 0;
   // Lobby invitations from friends, and the prompt and lobby join they need.

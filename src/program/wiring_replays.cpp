@@ -113,16 +113,16 @@ void ProgramReplays::drop_controller() {
   delete _controls.data();
 }
 
-bool ProgramReplays::play_file(const std::string& path, int seat) {
+bool ProgramReplays::play_file(const std::string& path, int seat, int return_to, const std::string& profile_name) {
   ReplayController* c = make_controller();
-  if (c->start_file(path, seat)) return true;
+  if (c->start_file(path, seat, static_cast<ReplayController::ReturnTo>(return_to), profile_name)) return true;
   drop_controller();
   return false;
 }
 
-bool ProgramReplays::play_bytes(const std::string& bytes, int seat, int return_to) {
+bool ProgramReplays::play_bytes(const std::string& bytes, int seat, int return_to, const std::string& profile_name) {
   ReplayController* c = make_controller();
-  if (c->start_bytes(bytes, seat, ReplayController::ReturnTo(return_to))) return true;
+  if (c->start_bytes(bytes, seat, static_cast<ReplayController::ReturnTo>(return_to), profile_name)) return true;
   drop_controller();
   return false;
 }
@@ -226,12 +226,11 @@ std::string ProgramReplays::text(const std::string& key, const std::string& fall
 }
 
 void ProgramReplays::leave_playback(int return_to, const std::string& profile_name) {
-  // The profile and friends screens are not in the game yet: their way back
-  // is the start window, which the match's end mounts. The lobby's is its
-  // room, which the start window reopens while this flag is up.
-  (void)profile_name;
+  // The match's end mounts the start window; a screen the playback came from
+  // (the profile) then takes over.
   if (return_to == ReplayController::LOBBY && _d.online.is_in_lobby()) _d.online.return_to_lobby_after_match = true;
   GameManager* gm = _d.match.match();
   gm->match_active = false;
   Q_EMIT _d.match.bus()->match_ended();
+  Q_EMIT playback_left(return_to, QString::fromStdString(profile_name));
 }

@@ -56,8 +56,9 @@ class ProgramReplays : public QObject,
   ReplayController* controller() const { return _controller; }
   ReplayControlsUI* controls() const { return _controls; }
 
-  bool play_file(const std::string& path, int seat = 0);
-  bool play_bytes(const std::string& bytes, int seat = 0, int return_to = ReplayController::MAIN_MENU);
+  // return_to (a ReplayController::ReturnTo) and profile_name say where leaving the playback leads.
+  bool play_file(const std::string& path, int seat = 0, int return_to = 0, const std::string& profile_name = "");
+  bool play_bytes(const std::string& bytes, int seat = 0, int return_to = 0, const std::string& profile_name = "");
   // What opening a shared replay asks of the screen that asked for it (gone or hidden: nothing opens).
   std::shared_ptr<SharedReplayHost> shared_replay_host(QWidget* asking);
   // A live view of a spectated match from its start payload and the entries so far.
@@ -91,6 +92,10 @@ class ProgramReplays : public QObject,
              const Dict& values = Dict::object()) override;
   std::string text(const std::string& key, const std::string& fallback) const override;
   void leave_playback(int return_to, const std::string& profile_name) override;
+
+ Q_SIGNALS:
+  // Playback was left and the start window is back; the screen it came from may take over.
+  void playback_left(int return_to, const QString& profile_name);
 
  private:
   ReplayController* make_controller();

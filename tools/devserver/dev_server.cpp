@@ -192,7 +192,7 @@ bool DevServer::start(quint16 port, const QString& db_path, QString* error) {
     }
   }
   if (!add_name_keys(error) || !drop_clear_link_codes(error) || !_social.init(_connection, error) ||
-      !_player_data.init(_connection, error))
+      !_player_data.init(_connection, error) || !_profiles.init(_connection, error))
     return false;
   _tcp = new QTcpServer(this);
   _tcp->setMaxPendingConnections(qMax(30, _options.connections));
@@ -484,6 +484,11 @@ DevServer::Answer DevServer::route(const Request& req) {
   if (DevSocial::handles(req.method, req.path)) {
     const QString account = req.bearer.isEmpty() ? QString() : account_of_token(req.bearer);
     const DevReply r = _social.route({req.method, req.path, req.query, account, req.body});
+    return {r.status, r.body};
+  }
+  if (DevProfiles::handles(req.method, req.path)) {
+    const QString account = req.bearer.isEmpty() ? QString() : account_of_token(req.bearer);
+    const DevReply r = _profiles.route({req.method, req.path, req.query, account, req.body});
     return {r.status, r.body};
   }
   if (DevPlayerData::handles(req.method, req.path)) {

@@ -18,7 +18,10 @@
 #include "dev_http_request.h"
 #include "dev_lobbies.h"
 #include "dev_rooms.h"
+#include <QDateTime>
+
 #include "dev_player_data.h"
+#include "dev_profiles.h"
 #include "dev_social.h"
 #include "dev_updates.h"
 #include "dev_ws_framer.h"
@@ -134,6 +137,8 @@ class DevServer : public QObject, private LobbyPeers, private DevRatings, privat
   int account_count() const;
   // Friends, invitations, shared replays and reports.
   const DevSocial& social() const { return _social; }
+  // The stored matches the profile routes are computed from.
+  DevProfiles& profiles() { return _profiles; }
   QStringList usernames() const;
 
  Q_SIGNALS:
@@ -254,6 +259,7 @@ class DevServer : public QObject, private LobbyPeers, private DevRatings, privat
   DevSocial _social{*this, [this] { return now_ms(); }};
   DevPlayerData _player_data;
   DevUpdates _updates;
+  DevProfiles _profiles{[] { return QDateTime::currentSecsSinceEpoch(); }};
 };
 
 // Valid account names: 3 to 24 letters, digits, '_', '-' or inner blanks, the

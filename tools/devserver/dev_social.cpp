@@ -334,13 +334,24 @@ DevReply DevSocial::shared_download(const QString& code) {
   return {200, q.value(0).toByteArray()};
 }
 
+QList<QByteArray> DevSocial::sent_replays(const QString& kind) const {
+  QList<QByteArray> out;
+  for (const auto& [k, body] : _sent)
+    if (k == kind) out.append(body);
+  return out;
+}
+
 DevReply DevSocial::sent_upload(const DevRoute& r) {
   if (r.body.isEmpty() || r.body.size() > MAX_REPLAY_BYTES) return fail(413, "too_large");
   if (!is_gzip(r.body)) return fail(400, "not_gzip");
   const QString kind = QUrlQuery(r.query).queryItemValue("kind");
   if (kind != "replay" && kind != "royale_log") return fail(400, "bad_kind");
-  if (_sent.size() >= MAX_SENT_REPLAYS) _sent.removeFirst();
-  _sent.append(r.body.size());
+  _sent.append({kind, r.body});
+  _sent_bytes += r.body.size();
+  while (_sent.size() > MAX_SENT_REPLAYS || _sent_bytes > MAX_SENT_BYTES) {
+    _sent_bytes -= _sent.front().second.size();
+    _sent.removeFirst();
+  }
   return ok();
 }
 

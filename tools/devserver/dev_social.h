@@ -40,6 +40,7 @@ class DevSocial {
   static constexpr qsizetype MAX_REPLAY_BYTES = 4 * 1024 * 1024;
   static constexpr int MAX_SHARED_REPLAYS = 500;  // the oldest go first beyond
   static constexpr int MAX_SENT_REPLAYS = 200;
+  static constexpr qsizetype MAX_SENT_BYTES = 64 * 1024 * 1024;  // all kept bodies together
   static constexpr int MAX_REPORTS = 500;         // per kind
   static constexpr int MAX_INVITES_PER_ACCOUNT = 20;
   static constexpr int MAX_FRIEND_REQUESTS = 100;  // outgoing ones pending per account
@@ -60,6 +61,8 @@ class DevSocial {
   int report_count(const QString& kind) const { return static_cast<int>(_reports.value(kind).size()); }
   QJsonObject last_report(const QString& kind) const;
   int sent_replay_count() const { return static_cast<int>(_sent.size()); }
+  // The bodies sent to the developers of one kind ("replay", "royale_log"), oldest first.
+  QList<QByteArray> sent_replays(const QString& kind) const;
   int invite_count() const { return static_cast<int>(_invites.size()); }
 
  private:
@@ -94,6 +97,7 @@ class DevSocial {
   std::function<qint64()> _now_ms;
   QString _connection, _base_url;
   QHash<QString, Invite> _invites;  // by id
-  QList<qsizetype> _sent;           // sizes of the replays sent to the developers
+  QList<QPair<QString, QByteArray>> _sent;  // kind and body of what was sent to the developers
+  qsizetype _sent_bytes = 0;
   QHash<QString, QList<QJsonObject>> _reports;
 };

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   int port = 8000;
-  QString db, faults, content, looks, live_art;
+  QString db, faults, content, looks, live_art, matches;
   bool any_version = false;
   DevRoomsOptions rooms;
   DevUpdateSetup updates;
@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
       // A number seeds the rooms; a file name is the looks file under its older option name.
       if (whole_arg(value, ~0ull, &v)) rooms.seed = v;
       else looks = value;
+    } else if (a == "--matches" && has_value) {
+      matches = args[++i];
     } else if (a == "--looks" && has_value) {
       looks = args[++i];
     } else if (a == "--bot-wait" && has_value) {
@@ -106,7 +108,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: quorval-devserver [--port N] [--db FILE] [--faults FILE] [--content DIR] [--live-art DIR] [--any-version]\n"
-                   "                         [--seed N] [--bot-wait SEC] [--looks FILE]\n"
+                   "                         [--seed N] [--bot-wait SEC] [--looks FILE] [--matches FILE]\n"
                    "                         [--update-pack DIR --update-build ID [--update-key PEM] [--update-patch ID]]\n"
                    "  --port N        port on 127.0.0.1 (default 8000; 0 = any free port)\n"
                    "  --db FILE       SQLite database (default: in memory)\n"
@@ -117,6 +119,7 @@ int main(int argc, char** argv) {
                    "  --seed N        seed of the match rooms: room n plays a seed derived from N (default: random)\n"
                    "  --bot-wait SEC  a lone searcher meets a server bot after SEC seconds (default 20)\n"
                    "  --looks FILE    JSON of the looks accounts may wear, by username (\"*\": any other)\n"
+                   "  --matches FILE  JSON {\"matches\": [...]} of finished matches the profiles and histories show\n"
                    "  --update-pack DIR   serve the files of DIR as a signed patch pack for build ID\n"
                    "                      (/update/manifest.json); --update-key: its Ed25519 key (default: the\n"
                    "                      development key beside this program's source, keys/dev_update_key.pem)\n");
@@ -143,6 +146,7 @@ int main(int argc, char** argv) {
   if ((!any_version && !load_content_version(server, content, &error)) ||
       !server.start(static_cast<quint16>(port), db, &error) || (!faults.isEmpty() && !server.load_faults(faults, &error)) ||
       (!looks.isEmpty() && !server.load_look_seed(looks, &error)) ||
+      (!matches.isEmpty() && !server.profiles().load_matches(matches, &error)) ||
       (!updates.pack_dir.isEmpty() && !server.set_updates(updates, &error))) {
     std::fprintf(stderr, "quorval-devserver: %s\n", qPrintable(error));
     return 1;

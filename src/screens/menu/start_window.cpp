@@ -151,7 +151,9 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   _shop->setObjectName("ShopLink");
   _account = new QPushButton(tr_key(texts, "ui.menu.account", "Account"), this);
   _account->setObjectName("AccountLink");
-  for (QPushButton* b : {_shop, _account, _settings, _feedback}) {
+  _profile = new QPushButton(tr_key(texts, "ui.menu.nav.profile", "Profile"), this);
+  _profile->setObjectName("ProfileLink");
+  for (QPushButton* b : {_profile, _shop, _account, _settings, _feedback}) {
     b->setProperty(ThemedStyle::VARIATION_PROPERTY, "GhostButton");
     links->addWidget(b);
   }
@@ -162,6 +164,7 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   connect(_feedback, &QPushButton::clicked, this, &StartWindow::feedback_requested);
   connect(_shop, &QPushButton::clicked, this, &StartWindow::shop_requested);
   connect(_account, &QPushButton::clicked, this, &StartWindow::account_requested);
+  connect(_profile, &QPushButton::clicked, this, &StartWindow::profile_requested);
   // The content editor's way in exists only in an editor run; the button is
   // not built at all otherwise.
   if (_scenes && _scenes->admin_allowed()) {
@@ -232,6 +235,7 @@ void StartWindow::retranslate() {
   _watch_last->setText(tr_key(texts, "ui.replay.watch_last", "Watch last match"));
   _shop->setText(tr_key(texts, "ui.menu.nav.shop", "Shop"));
   _account->setText(tr_key(texts, "ui.menu.account", "Account"));
+  _profile->setText(tr_key(texts, "ui.menu.nav.profile", "Profile"));
   if (_admin) _admin->setText(tr_key(texts, "ui.menu.admin", "Admin panel"));
   fit_links();
 }

@@ -76,6 +76,7 @@ class StartWindow : public QWidget {
   QPushButton* watch_last_button() const { return _watch_last; }
   QPushButton* shop_button() const { return _shop; }
   QPushButton* account_button() const { return _account; }
+  QPushButton* profile_button() const { return _profile; }
   // Present only while the editor gate allows the admin panel.
   QPushButton* admin_button() const { return _admin; }
 
@@ -109,6 +110,8 @@ class StartWindow : public QWidget {
   void play_requested();
   // The account panel, which the program opens over the window.
   void account_requested();
+  // The profile screen, which the program mounts in the window's place.
+  void profile_requested();
   void resume_accepted();
   void resume_declined();
 
@@ -147,6 +150,7 @@ class StartWindow : public QWidget {
   QPushButton* _watch_last = nullptr;
   QPushButton* _shop = nullptr;
   QPushButton* _account = nullptr;
+  QPushButton* _profile = nullptr;
   QPushButton* _admin = nullptr;
   QPointer<SceneManager> _scenes;
   QPointer<ResumeOfferDialog> _resume_offer;

@@ -127,6 +127,11 @@ void SceneManager::open_story_flowchart(const std::string& chapter_id) {
 
 void SceneManager::open_main_menu() { show_main_menu(); }
 
+QWidget* SceneManager::open_profile() {
+  open_simple("ProfileUI");
+  return _current;
+}
+
 void SceneManager::open_admin_panel() {
   if (!admin_allowed()) return;
   open_simple("AdminPanel");

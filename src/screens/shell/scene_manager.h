@@ -53,6 +53,8 @@ class SceneManager : public QObject {
   void open_story_scene(const std::string& node_id = "prologue_start");
   void open_story_flowchart(const std::string& chapter_id = "prologue");
   void open_main_menu();
+  // Mounts the "ProfileUI" screen and gives it back (none without a factory).
+  QWidget* open_profile();
   // Mounts the "AdminPanel" screen when the editor gate allows it; otherwise
   // nothing happens and the current screen stays.
   void open_admin_panel();

@@ -1,0 +1,92 @@
+#include "program/wiring_profile.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+
+#include "program/wiring_replays.h"
+#include "screens/profile/profile_ui.h"
+#include "screens/shell/scene_manager.h"
+#include "services/app/replay_share.h"
+#include "services/replay/replay_controller.h"
+
+ProgramProfile::ProgramProfile(SceneManager& scenes, ProgramReplays* replays, const QString& cache_dir, ServerAPI* server,
+                               std::function<bool()> live_match, std::function<void(const QString&, int)> open_code)
+    : _scenes(scenes),
+      _replays(replays),
+      _live_match(std::move(live_match)),
+      _open_code(std::move(open_code)),
+      _cache(std::make_unique<ReplayCache>(cache_dir)),
+      _share(std::make_unique<ReplayShare>(server, nullptr, false)) {
+  if (_replays) connect(_replays, &ProgramReplays::playback_left, this, &ProgramProfile::returned);
+}
+
+ProgramProfile::~ProgramProfile() = default;
+
+ProfileUI* ProgramProfile::open(const QString& player_name) {
+  auto* screen = qobject_cast<ProfileUI*>(_scenes.open_profile());
+  if (!screen) return nullptr;
+  if (player_name.trimmed().isEmpty()) screen->open_me();
+  else screen->open_player_name(player_name);
+  return screen;
+}
+
+void ProgramProfile::adopt(ProfileUI* screen) {
+  SceneManager* scenes = &_scenes;
+  // No leaderboard yet: back always leads to the start window.
+  connect(screen, &ProfileUI::back_requested, screen, [scenes] { scenes->open_main_menu(); });
+  QPointer<ProfileUI> guard(screen);
+  connect(screen, &ProfileUI::open_player, screen, [guard](const QString& name) {
+    if (guard) guard->open_player_name(name, guard->return_to_leaderboard());
+  });
+}
+
+void ProgramProfile::returned(int return_to, const QString& profile_name) {
+  if (return_to != ReplayController::PROFILE) return;
+  open(profile_name);
+}
+
+bool ProgramProfile::live_match() const { return _live_match && _live_match(); }
+
+bool ProgramProfile::launch_bytes(const QByteArray& bytes, int seat, const QString& profile_name) {
+  return _replays && _replays->play_bytes(bytes.toStdString(), seat, ReplayController::PROFILE, profile_name.toStdString());
+}
+
+bool ProgramProfile::launch_file(const QString& path, const QString& profile_name) {
+  return _replays && _replays->play_file(path.toStdString(), 0, ReplayController::PROFILE, profile_name.toStdString());
+}
+
+void ProgramProfile::open_code(const QString& code, int seat) {
+  if (_open_code) _open_code(code, seat);
+}
+
+void ProgramProfile::put(const QString& text) {
+  if (QClipboard* c = QGuiApplication::clipboard()) c->setText(text);
+}
+
+QString ProgramProfile::text() const {
+  QClipboard* c = QGuiApplication::clipboard();
+  return c ? c->text() : QString();
+}
+
+void ProgramProfile::choose(QWidget* over, const QString& title, const QString& filter,
+                            std::function<void(const QString&)> done) {
+  // One dialog, made on first use and kept, over the whole file system.
+  if (!_dialog) {
+    _dialog = new QFileDialog(over ? over->window() : nullptr);
+    _dialog->setFileMode(QFileDialog::ExistingFile);
+    _dialog->setOption(QFileDialog::DontUseNativeDialog, false);
+  }
+  _dialog->setWindowTitle(title);
+  _dialog->setNameFilter(filter.section(';', 1).trimmed() + " (" + filter.section(';', 0, 0).trimmed() + ")");
+  if (QWidget* host = over ? over->window() : nullptr) {
+    const QSize size = host->size() * 0.6;
+    _dialog->resize(size);
+    _dialog->move(host->geometry().center() - QPoint(size.width() / 2, size.height() / 2));
+  }
+  _dialog->disconnect(this);
+  connect(_dialog, &QFileDialog::fileSelected, this, [done](const QString& path) {
+    if (done) done(path);
+  });
+  _dialog->open();
+}

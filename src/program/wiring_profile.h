@@ -1,0 +1,59 @@
+#pragma once
+// The program's profile screen: made by the screen switcher as "ProfileUI"
+// from the start window's Profile button, with the server client, the
+// catalogues, the local history, the replay cache and share links, playback
+// that comes back to the profile, the system clipboard and a file dialog.
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <string>
+
+#include "screens/profile/profile_links.h"
+
+class ProfileUI;
+class ProgramReplays;
+class QFileDialog;
+class ReplayCache;
+class ReplayShare;
+class SceneManager;
+class ServerAPI;
+
+class ProgramProfile : public QObject, public ProfileReplayHost, public ProfileClipboard, public ReplayFileChooser {
+  Q_OBJECT
+ public:
+  // make: builds the screen (the program fills its links).
+  // cache_dir: the user-data folder of downloaded replays; server: where share links are made.
+  ProgramProfile(SceneManager& scenes, ProgramReplays* replays, const QString& cache_dir, ServerAPI* server,
+                 std::function<bool()> live_match, std::function<void(const QString& code, int seat)> open_code);
+  ~ProgramProfile() override;
+
+  // Mounts the profile screen and shows the own profile, or player_name's.
+  ProfileUI* open(const QString& player_name = {});
+  // Makes the screen's back and name presses go where the player expects.
+  void adopt(ProfileUI* screen);
+
+  ReplayCache& cache() { return *_cache; }
+  ReplayShare& share() { return *_share; }
+
+  // ---- ProfileReplayHost
+  bool live_match() const override;
+  bool launch_bytes(const QByteArray& bytes, int seat, const QString& profile_name) override;
+  bool launch_file(const QString& path, const QString& profile_name) override;
+  void open_code(const QString& code, int seat) override;
+  // ---- ProfileClipboard
+  void put(const QString& text) override;
+  QString text() const override;
+  // ---- ReplayFileChooser
+  void choose(QWidget* over, const QString& title, const QString& filter,
+              std::function<void(const QString& path)> done) override;
+
+ private:
+  void returned(int return_to, const QString& profile_name);
+  SceneManager& _scenes;
+  ProgramReplays* _replays;
+  std::function<bool()> _live_match;
+  std::function<void(const QString&, int)> _open_code;
+  std::unique_ptr<ReplayCache> _cache;
+  std::unique_ptr<ReplayShare> _share;
+  QPointer<QFileDialog> _dialog;
+};

@@ -1,0 +1,87 @@
+// The program's profile screen: the start window's Profile button mounts it
+// with the account's profile from the server, back returns to the start
+// window, and leaving a playback started from the profile brings it back.
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "../services/app/journal_player.h"
+#include "../tools/devserver/event_wait.h"
+#include "core/paths.h"
+#include "dev_server.h"
+#include "program/program.h"
+#include "program/wiring_replays.h"
+#include "screens/menu/start_window.h"
+#include "screens/profile/profile_ui.h"
+#include "screens/shell/scene_manager.h"
+#include "services/app/server_api.h"
+#include "services/replay/replay_controller.h"
+
+namespace {
+
+class ProgramProfileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(user_data.isValid());
+    Paths::set_user_data(user_data.path().toStdString());
+    ASSERT_TRUE(server.start(0, {}));
+    options.threaded_bots = false;
+    options.player_factory = [this](AudioManager::Role) { return std::make_unique<JournalPlayer>(&played); };
+    options.args = {"--online-server=" + server.base_url().toStdString()};
+    options.sign_in_at_start = false;
+    options.keyring = false;
+  }
+  void TearDown() override { Paths::set_user_data(""); }
+  void settle(Program& program) {
+    for (int i = 0; i < 3; ++i) {
+      program.frames().step();
+      QCoreApplication::processEvents();
+    }
+  }
+  QTemporaryDir user_data;
+  DevServer server;
+  std::vector<std::string> played;
+  Program::Options options;
+};
+
+TEST_F(ProgramProfileTest, TheProfileButtonOpensTheOwnProfileAndBackReturns) {
+  Program program(options);
+  program.start(false);
+  bool ready = false;
+  program.server().ensure_account("Profile Owner", true, [&ready](const QString&) { ready = true; });
+  ASSERT_TRUE(wait_for([&] { return ready && program.server().has_account(); }));
+  settle(program);
+  auto* menu = qobject_cast<StartWindow*>(program.scenes().current_scene());
+  ASSERT_TRUE(menu);
+  ASSERT_TRUE(menu->profile_button());
+  menu->profile_button()->click();
+  auto* profile = qobject_cast<ProfileUI*>(program.scenes().current_scene());
+  ASSERT_TRUE(profile);
+  ASSERT_TRUE(wait_for([&] { return !profile->profile().empty(); }));
+  EXPECT_EQ(dict_str(profile->profile(), "username"), program.server().account().username.toStdString());
+  EXPECT_TRUE(server.request_log().contains("GET /me/profile bearer"));
+  // The account tab holds the account panel.
+  EXPECT_FALSE(profile->tab_button(ProfileUI::ACCOUNT_TAB)->isHidden());
+  EXPECT_EQ(profile->tab_page(ProfileUI::ACCOUNT_TAB)->metaObject()->className(), std::string("AccountPanelUI"));
+  profile->back_button()->click();
+  settle(program);
+  EXPECT_TRUE(qobject_cast<StartWindow*>(program.scenes().current_scene()));
+}
+
+TEST_F(ProgramProfileTest, LeavingAPlaybackStartedFromAProfileReopensIt) {
+  Program program(options);
+  program.start(false);
+  settle(program);
+  Q_EMIT program.replays().playback_left(ReplayController::PROFILE, QStringLiteral("Somebody"));
+  auto* profile = qobject_cast<ProfileUI*>(program.scenes().current_scene());
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(profile->viewing_name().toStdString(), "Somebody");
+  // A playback from the start window goes back there.
+  profile->back_button()->click();
+  settle(program);
+  Q_EMIT program.replays().playback_left(ReplayController::MAIN_MENU, QString());
+  EXPECT_TRUE(qobject_cast<StartWindow*>(program.scenes().current_scene()));
+}
+
+}  // namespace
