@@ -160,7 +160,8 @@ TEST(RoyaleScouting, EachBotKnowsItsOpponentsBoardAndTheStrongestOtherAfterEvery
 }
 
 TEST(RoyalePlaces, EverySeatOfAWholeRoyaleHasAPlaceOfItsOwn) {
-  for (const auto& [seats, seed] : {std::pair{10, 7ull}, std::pair{10, 8ull}, std::pair{30, 5ull}}) {
+  // Seed 3 ends with the player's fall while one bot still stands: no play-out, the bot wins.
+  for (const auto& [seats, seed] : {std::pair{10, 7ull}, std::pair{10, 8ull}, std::pair{30, 5ull}, std::pair{10, 3ull}}) {
     HeadlessRoyale h(config(seats, seed), catalogs(), {});
     h.play_to_end();
     ASSERT_TRUE(h.royale().finished());
