@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <gtest/gtest.h>
 
 #include "model/royale/royale_standings_source.h"
@@ -371,3 +373,32 @@ TEST(RailFeed, DuelRoundsWithoutDamageAndWithEqualDamage) {
 }
 
 }  // namespace
+
+TEST(OpponentRosterBar, TheListsScrollBarDrawsNoStepButtonsAtItsEnds) {
+  QWidget screen;
+  screen.resize(1280, 720);
+  ScriptedRoyale royale;
+  royale.rows = seats(30);
+  auto* bar = new OpponentRosterBar(&screen);
+  bar->set_royale(&royale);
+  screen.show();
+  QCoreApplication::processEvents();
+  QScrollBar* scroll = bar->list_area()->verticalScrollBar();
+  ASSERT_GT(scroll->maximum(), 0);
+  ASSERT_TRUE(scroll->isVisible());
+  QStyleOptionSlider option;
+  option.initFrom(scroll);
+  option.orientation = Qt::Vertical;
+  option.minimum = scroll->minimum();
+  option.maximum = scroll->maximum();
+  option.sliderPosition = scroll->value();
+  option.sliderValue = scroll->value();
+  option.pageStep = scroll->pageStep();
+  option.singleStep = scroll->singleStep();
+  option.rect = scroll->rect();
+  // Step buttons there would show as a small square above and below the track.
+  for (QStyle::SubControl part : {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine}) {
+    const QRect r = scroll->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, scroll);
+    EXPECT_TRUE(r.isEmpty() || r.height() <= 0) << "a step button of " << r.width() << "x" << r.height();
+  }
+}
