@@ -402,3 +402,30 @@ TEST(OpponentRosterBar, TheListsScrollBarDrawsNoStepButtonsAtItsEnds) {
     EXPECT_TRUE(r.isEmpty() || r.height() <= 0) << "a step button of " << r.width() << "x" << r.height();
   }
 }
+
+TEST(RailFeed, AGhostLineNamesWhoseBoardItCopied) {
+  QWidget screen;
+  ScriptedRoyale royale;
+  Dict warden = row("ai_2", 20);
+  warden["name"] = "Ashen Warden";
+  royale.rows = {row("player", 30), row("ai_1", 20), warden, row("ai_3", 20)};
+  RailFeed feed(&screen);
+  feed.update_royale(royale.rows, {}, royale);
+  Dict of_bot = fight("ai_1", "ai_2", -1, 20, 20, 20, 20);
+  of_bot["is_ghost"] = true;
+  of_bot["b_name"] = "Copy: Ashen Warden";
+  Dict of_player = fight("ai_3", "player", -1, 20, 30, 20, 30);
+  of_player["fight_id"] = "r0_ai_3_vs_ghost:player";
+  of_player["is_ghost"] = true;
+  of_player["b_name"] = "Copy: You";
+  royale.fights[0] = {of_bot, of_player};
+  feed.update_royale(royale.rows, {}, royale);
+  QStringList texts;
+  for (const RailFeed::Line& l : feed.choose_lines()) texts << l.text;
+  ASSERT_EQ(texts.size(), 2);
+  // The source's name is shortened inside the label, not the label itself.
+  EXPECT_TRUE(texts.join("\n").contains("Copy: Ashen<")) << texts.join("\n").toStdString();
+  EXPECT_TRUE(texts.join("\n").contains("Copy: You<")) << texts.join("\n").toStdString();
+  // A copy of the player's board is no fight of the player's.
+  for (const RailFeed::Line& l : feed.choose_lines()) EXPECT_FALSE(l.fight.b_you);
+}
