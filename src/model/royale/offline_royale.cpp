@@ -887,6 +887,20 @@ void OfflineRoyale::finish_match(bool is_victory, int final_place) {
   _player_place = final_place > 0 ? final_place : (is_victory ? 1 : 1 + living_bots());
   _places[PLAYER_ID] = _player_place;
   const bool playout = !is_victory && final_place <= 0 && living_bots() >= 2;
+  if (!playout) {
+    // No play-out follows: the bots still standing (one at most, but for the
+    // round limit, which placed them already) take the places above the player's.
+    std::vector<int> standing;
+    for (size_t i = 0; i < _bots.size(); ++i)
+      if (seat_alive(static_cast<int>(i) + 1) && !_places.count(_bots[i].id)) standing.push_back(static_cast<int>(i) + 1);
+    std::stable_sort(standing.begin(), standing.end(),
+                     [&](int x, int y) { return seat_state(x).hero.hp > seat_state(y).hero.hp; });
+    int next = 1;
+    for (int s : standing) {
+      if (next == _player_place) ++next;
+      _places[participant_id(s)] = next++;
+    }
+  }
   _archive_path.clear();
   save_match_log();
   _finished = true;

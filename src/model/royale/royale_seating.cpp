@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/dict.h"
+#include "core/log.h"
 #include "core/text.h"
 #include "model/data/faction_database.h"
 #include "model/data/hero_database.h"
@@ -37,9 +38,11 @@ std::string RoyaleSeating::bot_hero(const std::string& forced, const std::string
   if (!heroes) return "";
   const std::vector<HeroData> all = heroes->get_all_hero_data();
   const std::string wanted = text::trim(forced);
-  if (!wanted.empty())
+  if (!wanted.empty()) {
     for (const HeroData& h : all)
       if (h.id == wanted) return h.id;
+    Log::warning(text::fmt("HeroDatabase: no hero '%s'; the bot plays a hero of its faction.", {wanted}));
+  }
   std::vector<std::string> pool;
   if (!faction.empty())
     for (const HeroData& h : all)

@@ -183,7 +183,10 @@ OpponentRosterBar::OpponentRosterBar(QWidget* parent) : QWidget(parent) {
   _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   _scroll->setWidgetResizable(true);
   _scroll->setStyleSheet("QScrollArea { background: transparent; } QScrollBar:vertical { width: 5px; background: transparent; }"
-                         " QScrollBar::handle:vertical { background: rgba(255,230,190,60); border-radius: 2px; }");
+                         " QScrollBar::handle:vertical { background: rgba(255,230,190,60); border-radius: 2px; }"
+                         // No step buttons: at this width they read as stray marks above and below the list.
+                         " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; border: none; }"
+                         " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }");
   _list = new QWidget();
   _list->setObjectName("RosterEntries");
   _list->setAttribute(Qt::WA_TranslucentBackground);

@@ -136,6 +136,10 @@ RailFeed::FightEntry RailFeed::entry_of(const Dict& rec) const {
   };
   e.a_name = name_of(a, "a_name");
   e.b_name = e.ghost ? dict_str(rec, "b_name", "") : name_of(b, "b_name");
+  if (e.ghost) {
+    e.ghost_of_you = _own.count(b) > 0;
+    if (const auto it = _names.find(b); it != _names.end()) e.ghost_of = it->second;
+  }
   return e;
 }
 
@@ -208,6 +212,15 @@ QString RailFeed::name_markup(const std::string& name, bool you) const {
          RailStyle::bb_safe(RailStyle::short_name(QString::fromStdString(name), MAX_NAME_CHARS)) + "</span>";
 }
 
+// The copy's label around the source's shortened name: shortening the whole
+// label ("Copy: Ashen Warden") would leave only its first word.
+QString RailFeed::ghost_markup(const FightEntry& f) const {
+  const QString source = f.ghost_of_you ? tr("ui.royale.you", Dict::object(), "You")
+                                        : RailStyle::short_name(QString::fromStdString(f.ghost_of), MAX_NAME_CHARS);
+  const QString label = tr("ui.royale.ghost_of", Dict{{"name", source.toStdString()}}, "Copy: {name}");
+  return "<span style=\"color:#" + hex(UITokens::TEXT_PRIMARY) + "\">" + RailStyle::bb_safe(label) + "</span>";
+}
+
 QString RailFeed::line_text(const Line& l) const {
   const QString muted = "<span style=\"color:#" + hex(UITokens::TEXT_MUTED) + "\">";
   if (l.out) {
@@ -217,7 +230,7 @@ QString RailFeed::line_text(const Line& l) const {
   }
   const FightEntry& f = l.fight;
   const QString a = name_markup(f.a_name, f.a_you);
-  const QString b = name_markup(f.b_name, f.b_you);
+  const QString b = f.ghost && (f.ghost_of_you || !f.ghost_of.empty()) ? ghost_markup(f) : name_markup(f.b_name, f.b_you);
   if (f.loser != 0 && f.loser != 1) return a + " " + muted + QString::fromUtf8("⇄") + "</span> " + b;
   QString text = (f.loser == 1 ? a : b) + " " + muted + QString::fromUtf8("▸") + "</span> " + (f.loser == 1 ? b : a);
   if (f.dmg > 0)

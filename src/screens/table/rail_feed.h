@@ -31,6 +31,9 @@ class RailFeed : public QWidget {
     int loser = -1;
     int dmg = -1;
     bool ghost = false;
+    // A ghost side: whose board it copies (its display name; the player's own when ghost_of_you).
+    std::string ghost_of;
+    bool ghost_of_you = false;
   };
   struct Elimination {
     std::string id;
@@ -67,6 +70,7 @@ class RailFeed : public QWidget {
   QString name_markup(const std::string& name, bool you) const;
   QString line_text(const Line& line) const;
   QString tr(const std::string& key, const Dict& params, const std::string& fallback) const;
+  QString ghost_markup(const FightEntry& f) const;
 
   const I18nManager* _i18n = nullptr;
   std::map<std::string, std::string> _names;

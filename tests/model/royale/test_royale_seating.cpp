@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/log.h"
 #include "model/data/faction_database.h"
 #include "model/data/hero_database.h"
 #include "model/royale/royale_names.h"
@@ -80,6 +81,12 @@ TEST(RoyaleSeating, ABotsHeroIsOfItsFactionAndAnUnknownForcedHeroFallsBackToOne)
       const std::string hero = RoyaleSeating::bot_hero(forced, faction, heroes, factions, rng);
       EXPECT_EQ(faction_of_hero(hero), faction) << faction << " " << forced;
     }
+  }
+  // The unknown id is named in the log, so a set-up that asked for it can be mended.
+  {
+    LogCapture capture;
+    EXPECT_FALSE(RoyaleSeating::bot_hero("hero_gone", "humans", heroes, factions, rng).empty());
+    EXPECT_TRUE(capture.contains(LogLevel::Warning, "HeroDatabase: no hero 'hero_gone'; the bot plays a hero of its faction."));
   }
   // A faction without heroes takes any hero; no catalogue gives none.
   EXPECT_FALSE(RoyaleSeating::bot_hero("", "goblins", heroes, factions, rng).empty());
@@ -160,7 +167,8 @@ TEST(RoyaleScouting, EachBotKnowsItsOpponentsBoardAndTheStrongestOtherAfterEvery
 }
 
 TEST(RoyalePlaces, EverySeatOfAWholeRoyaleHasAPlaceOfItsOwn) {
-  for (const auto& [seats, seed] : {std::pair{10, 7ull}, std::pair{10, 8ull}, std::pair{30, 5ull}}) {
+  // Seed 3 ends with the player's fall while one bot still stands: no play-out, the bot wins.
+  for (const auto& [seats, seed] : {std::pair{10, 7ull}, std::pair{10, 8ull}, std::pair{30, 5ull}, std::pair{10, 3ull}}) {
     HeadlessRoyale h(config(seats, seed), catalogs(), {});
     h.play_to_end();
     ASSERT_TRUE(h.royale().finished());

@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <gtest/gtest.h>
 
 #include "model/royale/royale_standings_source.h"
@@ -371,3 +373,59 @@ TEST(RailFeed, DuelRoundsWithoutDamageAndWithEqualDamage) {
 }
 
 }  // namespace
+
+TEST(OpponentRosterBar, TheListsScrollBarDrawsNoStepButtonsAtItsEnds) {
+  QWidget screen;
+  screen.resize(1280, 720);
+  ScriptedRoyale royale;
+  royale.rows = seats(30);
+  auto* bar = new OpponentRosterBar(&screen);
+  bar->set_royale(&royale);
+  screen.show();
+  QCoreApplication::processEvents();
+  QScrollBar* scroll = bar->list_area()->verticalScrollBar();
+  ASSERT_GT(scroll->maximum(), 0);
+  ASSERT_TRUE(scroll->isVisible());
+  QStyleOptionSlider option;
+  option.initFrom(scroll);
+  option.orientation = Qt::Vertical;
+  option.minimum = scroll->minimum();
+  option.maximum = scroll->maximum();
+  option.sliderPosition = scroll->value();
+  option.sliderValue = scroll->value();
+  option.pageStep = scroll->pageStep();
+  option.singleStep = scroll->singleStep();
+  option.rect = scroll->rect();
+  // Step buttons there would show as a small square above and below the track.
+  for (QStyle::SubControl part : {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine}) {
+    const QRect r = scroll->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, scroll);
+    EXPECT_TRUE(r.isEmpty() || r.height() <= 0) << "a step button of " << r.width() << "x" << r.height();
+  }
+}
+
+TEST(RailFeed, AGhostLineNamesWhoseBoardItCopied) {
+  QWidget screen;
+  ScriptedRoyale royale;
+  Dict warden = row("ai_2", 20);
+  warden["name"] = "Ashen Warden";
+  royale.rows = {row("player", 30), row("ai_1", 20), warden, row("ai_3", 20)};
+  RailFeed feed(&screen);
+  feed.update_royale(royale.rows, {}, royale);
+  Dict of_bot = fight("ai_1", "ai_2", -1, 20, 20, 20, 20);
+  of_bot["is_ghost"] = true;
+  of_bot["b_name"] = "Copy: Ashen Warden";
+  Dict of_player = fight("ai_3", "player", -1, 20, 30, 20, 30);
+  of_player["fight_id"] = "r0_ai_3_vs_ghost:player";
+  of_player["is_ghost"] = true;
+  of_player["b_name"] = "Copy: You";
+  royale.fights[0] = {of_bot, of_player};
+  feed.update_royale(royale.rows, {}, royale);
+  QStringList texts;
+  for (const RailFeed::Line& l : feed.choose_lines()) texts << l.text;
+  ASSERT_EQ(texts.size(), 2);
+  // The source's name is shortened inside the label, not the label itself.
+  EXPECT_TRUE(texts.join("\n").contains("Copy: Ashen<")) << texts.join("\n").toStdString();
+  EXPECT_TRUE(texts.join("\n").contains("Copy: You<")) << texts.join("\n").toStdString();
+  // A copy of the player's board is no fight of the player's.
+  for (const RailFeed::Line& l : feed.choose_lines()) EXPECT_FALSE(l.fight.b_you);
+}
