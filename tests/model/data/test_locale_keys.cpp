@@ -291,6 +291,19 @@ std::vector<Family> families(const fs::path& root) {
                  {"ui.campaign.reward.kind.active", "ui.campaign.reward.kind.passive", "ui.campaign.reward.kind.item",
                   "ui.campaign.reward.kind.ally", "ui.campaign.reward.kind.gold"},
                  ""});
+  // The profile's rows, filters, match card, overview and replay errors.
+  out.push_back({"ui.history.result.", {"ui.history.result.draw", "ui.history.result.left", "ui.history.result.loss", "ui.history.result.win"}, ""});
+  out.push_back({"ui.history.type.", {"ui.history.type.casual", "ui.history.type.casual_bot", "ui.history.type.lobby", "ui.history.type.offline", "ui.history.type.ranked", "ui.history.type.ranked_bot"}, ""});
+  out.push_back({"ui.history.rating_short.", {"ui.history.rating_short.duel", "ui.history.rating_short.royale", "ui.history.rating_short.solo"}, ""});
+  out.push_back({"ui.profile.filter.", {"ui.profile.filter.period", "ui.profile.filter.period.30d", "ui.profile.filter.period.all", "ui.profile.filter.queue", "ui.profile.filter.queue.all", "ui.profile.filter.queue.casual", "ui.profile.filter.queue.ranked", "ui.profile.filter.version", "ui.profile.filter.version.all", "ui.profile.filter.version.current"}, ""});
+  out.push_back({"ui.profile.reason.", {"ui.profile.reason.hero_dead", "ui.profile.reason.left", "ui.profile.reason.surrender", "ui.profile.reason.timeout"}, ""});
+  out.push_back({"ui.history.mode.", {"ui.history.mode.offline_1v1", "ui.history.mode.offline_royale", "ui.history.mode.online_1v1", "ui.history.mode.online_royale"}, ""});
+  out.push_back({"ui.season.mode.", {"ui.season.mode.1v1", "ui.season.mode.royale", "ui.season.mode.solo"}, ""});
+  out.push_back({"ui.badge.", {"ui.badge.tournament_finalist", "ui.badge.tournament_participant", "ui.badge.tournament_semifinalist", "ui.badge.tournament_winner"}, ""});
+  out.push_back({"ui.profile.col.", {"ui.profile.col.avg_placement", "ui.profile.col.games", "ui.profile.col.name", "ui.profile.col.on_final_board_rate", "ui.profile.col.times_bought", "ui.profile.col.winrate"}, ""});
+  out.push_back({"ui.replay.error.", {"ui.replay.error.bad_file", "ui.replay.error.bad_gzip", "ui.replay.error.download", "ui.replay.error.empty", "ui.replay.error.file_missing", "ui.replay.error.forbidden", "ui.replay.error.in_match", "ui.replay.error.not_found", "ui.replay.error.round_missing", "ui.replay.error.shared_missing", "ui.replay.error.too_big", "ui.replay.error.unauthorized", "ui.replay.error.unknown_format", "ui.replay.error.unreachable", "ui.replay.error.unsupported_version"}, ""});
+  // The campaign heroes' tabs and names.
+  out.push_back({"ui.campaign.hero.", {"ui.campaign.hero.kyle", "ui.campaign.hero.lina"}, ""});
 
   return out;
 }
