@@ -257,7 +257,7 @@ void StartWindow::fit_links() {
     }
     for (QPushButton* b : row) b->setFixedWidth(width);
   };
-  fit({_shop, _account, _settings, _feedback}, LINK_WIDTH);
+  fit({_profile, _shop, _account, _settings, _feedback}, LINK_WIDTH);
   fit({_start, _royale}, 240);
   fit({_play, _watch_last}, 170);
   fit({_online}, 122);
