@@ -381,23 +381,13 @@ def normal_tags(tags):
 
 
 NO_EFFECT = {"path": "", "position": "TARGET"}
-# The card editor's keyword boxes, in its order (src/screens/admin/editor_tags.h).
-EDITOR_TAG_KEYS = ["defender", "regeneration", "vampirism", "madness", "inspiration", "long_distance", "invisible",
-                   "cleave", "poison", "healer", "carapace", "swift", "legacy", "pierce"]
 
 
 def editor_tags(c):
-    """The tags as the editor stores them: its ticked boxes in box order (a status
-    the card gives itself ticks its box), then the card's tags without a box."""
-    keys = normal_tags(c["tags"])
-    for a in c["abilities"]:
-        if str(a.get("effect", "")).strip().upper() != "APPLY_STATUS":
-            continue
-        if str(a.get("target", "SELF")).strip().upper() not in ("", "SELF"):
-            continue
-        keys += normal_tags([a.get("string_value", "")])
-    boxed = [k for k in EDITOR_TAG_KEYS if k in keys]
-    return boxed + [t for t in normal_tags(c["tags"]) if t not in EDITOR_TAG_KEYS]
+    """The tags as the editor stores them: the card's own, in their order. A
+    status the card gives itself ticks the editor's box but is not written as
+    a tag (the ability already gives it)."""
+    return normal_tags(c["tags"])
 
 
 def card_json(c):

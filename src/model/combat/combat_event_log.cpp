@@ -36,7 +36,7 @@ void CombatEventLog::emit_fx(const Dict& ability, int source_uid, int target_uid
   if (quiet) return;
   // The same fields as CombatEvent::make_fx, kept typed.
   const Dict& vfx = dict::get(ability, "vfx");
-  const bool has_vfx = vfx.is_object() && !vfx.empty();
+  const bool has_vfx = vfx_shows(vfx);
   const std::string sound = text::trim(dict_str(ability, "sound_effect", ""));
   if (!has_vfx && sound.empty()) return;
   const std::string effect = dict_str(ability, "effect", "");

@@ -4,6 +4,8 @@
 
 #include "core/text.h"
 
+bool vfx_shows(const Dict& vfx) { return vfx.is_object() && !text::trim(dict_str(vfx, "path", "")).empty(); }
+
 namespace {
 
 #define QUORVAL_SKILL_LABEL(name) #name,
@@ -84,7 +86,7 @@ SkillHandle CompiledSkill::compile(const Dict& skill) {
   c.string_value = text::trim(dict_str(skill, "string_value", ""));
 
   const Dict& vfx = dict::get(skill, "vfx");
-  const bool has_vfx = vfx.is_object() && !vfx.empty();
+  const bool has_vfx = vfx_shows(vfx);
   if (has_vfx) c.vfx = vfx;
   c.sound = text::trim(dict_str(skill, "sound_effect", ""));
   c.has_fx = has_vfx || !c.sound.empty();

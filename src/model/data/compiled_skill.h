@@ -12,6 +12,11 @@
 #include "core/dict.h"
 
 class CompiledSkill;
+
+// Whether an ability's or skill's "vfx" shows anything: an object naming a
+// picture. The editor's empty effect ({"path": "", ...}) shows nothing, so a
+// fight announces no effect for it.
+bool vfx_shows(const Dict& vfx);
 using SkillHandle = std::shared_ptr<const CompiledSkill>;
 
 // The skill effects the engine runs, in the engine's table order.

@@ -49,10 +49,6 @@ QLabel* section_caption(const QString& text, QWidget* parent) {
   return caption;
 }
 
-bool has_box(const std::string& tag) {
-  return std::any_of(std::begin(EDITOR_TAG_KEYS), std::end(EDITOR_TAG_KEYS), [&](const char* k) { return tag == k; });
-}
-
 // A stored number as a whole number; absent or not a number gives def.
 int whole(const Dict& entry, const char* key, int def) {
   if (!entry.is_object()) return def;
@@ -314,13 +310,25 @@ void CardEditor::clear() {
   _filling = false;
 }
 
-Dict CardEditor::tags_for(const Dict& entry) const {
+Dict CardEditor::tags_for(const Dict& entry, const Dict& abilities) const {
+  // The card's own tags keep their order; an unticked box drops its tag, a
+  // newly ticked one is appended. A box ticked only because an ability gives
+  // the card that status stays out of the tags: the ability already does it,
+  // and a tag beside it would change what the card does in a fight.
+  Dict implied_entry = Dict::object();
+  implied_entry["abilities"] = abilities;
+  const std::vector<std::string> implied = keywords_of(implied_entry);
   Dict tags = Dict::array();
-  for (const auto& [key, box] : _tags)
-    if (box->isChecked()) tags.push_back(key);
   for (const Dict& tag : CardFileForm::normalize_tags(entry.is_object() ? entry.value("tags", Dict()) : Dict())) {
     const std::string key = tag.get<std::string>();
-    if (!has_box(key) && std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(key);
+    QCheckBox* box = tag_box(key);
+    if (box && !box->isChecked()) continue;
+    tags.push_back(key);
+  }
+  for (const auto& [key, box] : _tags) {
+    if (!box->isChecked() || std::find(tags.begin(), tags.end(), Dict(key)) != tags.end()) continue;
+    if (std::find(implied.begin(), implied.end(), key) != implied.end()) continue;
+    tags.push_back(key);
   }
   return tags;
 }
@@ -332,11 +340,11 @@ Dict CardEditor::write_into(const Dict& entry) const {
   out["base_health"] = out["health"];
   out["max_health"] = out["health"];
   for (const auto& [key, box] : _flags) out[key] = box->isChecked();
-  out["tags"] = tags_for(entry);
   for (size_t i = 0; i < _sounds.size(); ++i) out[SOUNDS[i].first] = _sounds[i]->get_audio_path();
   out["attack_vfx"] = _attack_vfx->get_data();
   Dict abilities = Dict::array();
   for (AbilityEditorRow* row : _rows) abilities.push_back(row->get_data());
+  out["tags"] = tags_for(entry, abilities);
   out["abilities"] = abilities;
   return out;
 }

@@ -53,9 +53,10 @@ class CardEditor : public QWidget {
   void add_ability();
   // A copy of entry with every key the editor writes taken from its controls.
   Dict write_into(const Dict& entry) const;
-  // The tags as stored: the ticked boxes in list order, then the entry's own
-  // tags that have no box, in their order.
-  Dict tags_for(const Dict& entry) const;
+  // The tags as stored: the entry's own in their order (less those whose box
+  // was unticked), then newly ticked boxes in list order, leaving out a status
+  // one of the abilities being written gives the card itself.
+  Dict tags_for(const Dict& entry, const Dict& abilities) const;
 
   // The keys ticked for an entry: its tags and the statuses its self-targeted
   // APPLY_STATUS abilities give.

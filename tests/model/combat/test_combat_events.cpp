@@ -117,6 +117,7 @@ TEST(CombatEventFx, EmittedOnlyWithVisualsOrASound) {
       {"neither", {{"effect", "HEAL"}, {"vfx", Dict::object()}}, false, "", "", false},
       {"blank sound", {{"effect", "HEAL"}, {"sound_effect", "   "}}, false, "", "", false},
       {"vfx of the wrong kind", {{"effect", "HEAL"}, {"vfx", "fire"}}, false, "", "", false},
+      {"the editor's empty effect", {{"effect", "HEAL"}, {"vfx", {{"path", " "}, {"position", "TARGET"}}}}, false, "", "", false},
       {"visuals", {{"effect", "DEAL_DAMAGE"}, {"vfx", vfx}, {"string_value", "x"}}, true, "", "", true},
       {"sound", {{"effect", "HEAL"}, {"sound_effect", " heal.ogg "}}, true, "heal.ogg", "", false},
       {"status effect", {{"effect", "APPLY_STATUS"}, {"vfx", vfx}, {"string_value", "poison"}}, true, "", "poison", true},

@@ -175,7 +175,9 @@ TEST_F(AdminCardsTest, SwitchingRowsStoresThePreviousCard) {
 // What a card holds that the editor has no box for survives editing; the
 // status its own APPLY_STATUS ability gives it shows as a ticked keyword and
 // is written into its tags once it is stored.
-TEST_F(AdminCardsTest, CarriedTagsStayAndSelfStatusesBecomeKeywords) {
+// A status a card gives itself ticks its keyword box, but saving does not
+// turn it into a tag beside the ability: that would change the card's fights.
+TEST_F(AdminCardsTest, CarriedTagsStayInTheirOrderAndSelfStatusesOnlyTickTheirBox) {
   struct Case {
     const char* name;
     Dict ability;
@@ -198,12 +200,16 @@ TEST_F(AdminCardsTest, CarriedTagsStayAndSelfStatusesBecomeKeywords) {
     CardEditor* editor = panel->card_editor();
     EXPECT_EQ(editor->tag_box("defender")->isChecked(), c.gains_defender) << c.name;
     EXPECT_TRUE(editor->tag_box("swift")->isChecked()) << c.name;
-    // Unticking swift with the mouse: the boxes first, then the carried tags.
+    // Unticking swift with the mouse drops it; the carried tags keep their order.
     tick(editor->tag_box("swift"));
-    const Dict expected = c.gains_defender ? Dict::array({"defender", "ranged", "machine"}) : Dict::array({"ranged", "machine"});
+    const Dict expected = Dict::array({"ranged", "machine"});
     EXPECT_EQ(entry(panel, "archer")["tags"], expected) << c.name;
     click(panel, "SaveCardsButton");
     EXPECT_EQ(written_card("archer")["tags"], expected) << c.name;
+    // Ticking a box the card has no status for adds its tag at the end.
+    click_card(panel, "archer");
+    if (!editor->tag_box("poison")->isChecked()) tick(editor->tag_box("poison"));
+    EXPECT_EQ(entry(panel, "archer")["tags"], Dict::array({"ranged", "machine", "poison"})) << c.name;
     scenes.open_main_menu();
     settle();
   }
