@@ -63,6 +63,13 @@ void Program::wire_shop_section(StartWindow* menu) {
     guard->open(QString::fromStdString(i18n->t("ui.shop.title")));
     shown->show();
   });
+  // An open page follows a language change at once: its title and back button.
+  const uint64_t language = i18n->language_changed.connect([guard, i18n](const std::string&) {
+    if (!guard) return;
+    guard->retranslate();
+    if (guard->is_open()) guard->set_title(QString::fromStdString(i18n->t("ui.shop.title")));
+  });
+  QObject::connect(page, &QObject::destroyed, [i18n, language] { i18n->language_changed.disconnect(language); });
   QObject::connect(page, &MenuSectionPage::back_pressed, page, [guard, shown] {
     if (shown) shown->hide();
     if (guard) guard->close();

@@ -21,6 +21,8 @@
 #include "../services/app/journal_player.h"
 #include "../tools/devserver/event_wait.h"
 #include "core/file_io.h"
+#include "screens/home/menu_section_page.h"
+#include "screens/lobby/play_section.h"
 #include "screens/settings/feedback_dialog.h"
 #include "screens/settings/mobile_runtime.h"
 #include <QKeyEvent>
@@ -545,6 +547,34 @@ TEST_F(ProgramSettings, EveryMountedScreenFollowsALanguageChangeAtOnce) {
   step(3);
   expect_language(&program->window(), "ru", "start window with the feedback form");
   feedback->close();
+  step(3);
+  i18n->switch_language("en", false);
+  step(3);
+
+  // The shop's gallery and look picker, then the play modes, each open over the start window.
+  QTest::mouseClick(start->findChild<QPushButton*>("ShopLink"), Qt::LeftButton);
+  step(3);
+  auto* shop = start->findChild<MenuSectionPage*>("ShopSection");
+  ASSERT_TRUE(shop && shop->isVisible());
+  expect_language(shop, "en", "the shop section");
+  i18n->switch_language("ru", false);
+  step(3);
+  expect_language(&program->window(), "ru", "start window with the shop section");
+  program->window().grab().save(shot_dir() + "/shop_section_ru.png");
+  shop->close();
+  step(3);
+  i18n->switch_language("en", false);
+  step(3);
+  QTest::mouseClick(start->findChild<QPushButton*>("PlayModesButton"), Qt::LeftButton);
+  step(3);
+  auto* play = start->findChild<PlaySection*>();
+  ASSERT_TRUE(play && play->isVisible());
+  expect_language(play, "en", "the play section");
+  i18n->switch_language("ru", false);
+  step(3);
+  expect_language(&program->window(), "ru", "start window with the play section");
+  program->window().grab().save(shot_dir() + "/play_section_ru.png");
+  play->close_section();
   step(3);
   i18n->switch_language("en", false);
   step(3);

@@ -2,9 +2,11 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "model/data/i18n_manager.h"
 #include "screens/lobby/lobby_entry_ui.h"
 #include "screens/lobby/lobby_invite_friends_popup.h"
 #include "screens/lobby/lobby_room_ui.h"
@@ -43,6 +45,12 @@ PlaySection::PlaySection(const LobbyLinks& links, const PlayModeCatalog& catalog
   for (QWidget* w : std::initializer_list<QWidget*>{_menu, _setup, _entry, _room}) v->addWidget(w, 1);
   v->addWidget(_close, 0, Qt::AlignLeft);
   connect(_close, &QPushButton::clicked, this, &PlaySection::close_section);
+  if (_links.i18n) {
+    QPointer<PlaySection> self(this);
+    _language_conn = _links.i18n->language_changed.connect([self](const std::string&) {
+      if (self) self->_close->setText(QString::fromStdString(self->_links.t("ui.lobby.back")));
+    });
+  }
   connect(_menu, &PlayMenuUI::mode_selected, this, &PlaySection::open_mode);
   connect(_setup, &LobbySetupUI::back_pressed, this, [this] { show_only(_menu); });
   // An invitation needs a lobby first: the entry form makes one.
@@ -70,6 +78,10 @@ PlaySection::PlaySection(const LobbyLinks& links, const PlayModeCatalog& catalog
 void PlaySection::show_only(QWidget* form) {
   for (QWidget* w : std::initializer_list<QWidget*>{_menu, _setup, _entry, _room}) w->setVisible(w == form);
   _close->setVisible(form == _menu);
+}
+
+PlaySection::~PlaySection() {
+  if (_links.i18n && _language_conn) _links.i18n->language_changed.disconnect(_language_conn);
 }
 
 void PlaySection::open() {

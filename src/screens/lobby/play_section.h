@@ -3,6 +3,7 @@
 // match set-up form, the lobby entry form and the lobby room, one shown at a
 // time over the whole window. The home menu takes this place when it exists.
 #include <QWidget>
+#include <cstdint>
 
 #include "screens/lobby/lobby_links.h"
 
@@ -19,6 +20,7 @@ class PlaySection : public QWidget {
  public:
   PlaySection(const LobbyLinks& links, const PlayModeCatalog& catalog, LiveViewOpener* live_views,
               QWidget* parent);
+  ~PlaySection() override;
 
   // Shows the lobby room while the client is in a lobby, else the play-mode page.
   void open();
@@ -45,4 +47,5 @@ class PlaySection : public QWidget {
   LobbyEntryUI* _entry = nullptr;
   LobbyRoomUI* _room = nullptr;
   QPushButton* _close = nullptr;
+  uint64_t _language_conn = 0;  // the back button's text follows the language
 };
