@@ -85,6 +85,9 @@ ReplayControlsUI::ReplayControlsUI(QWidget* parent, const I18nManager* i18n) : Q
   _banner->setFont(caption);
   _banner->setStyleSheet(QString("color:%1;").arg(rgba(UITokens::GOLD_HOVER)) + backing);
   _banner->hide();
+  // Long names wrap rather than run under the round banner in the middle.
+  _meta->setWordWrap(true);
+  _banner->setWordWrap(true);
   top_lines->addWidget(_meta, 0, Qt::AlignLeft);
   top_lines->addWidget(_banner, 0, Qt::AlignLeft);
   top_lines->addStretch(1);
@@ -393,6 +396,16 @@ void ReplayControlsUI::place() {
   const int w = width(), h = height();
   const int left = top_bar_left();
   _top->setGeometry(left, TOP_BAR_TOP, std::max(0, w - left - TOP_BAR_RIGHT), TOP_BAR_BOTTOM - TOP_BAR_TOP);
+  const int lines_width = std::max(LINES_MIN_WIDTH, w / 2 - ROUND_BANNER_HALF - left);
+  for (QLabel* line : {_meta, _banner}) {
+    // As wide as its text up to the width left of the banner, then wrapped.
+    const int padding = 2 * 8 + 10;  // the backing's padding and the label's own frame
+    const int natural = line->fontMetrics().horizontalAdvance(line->text()) + padding;
+    const int width = std::max(1, std::min(natural, lines_width));
+    line->setFixedWidth(width);
+    line->setFixedHeight(std::max(1, line->heightForWidth(width)));
+  }
+  if (QLayout* lines = _top->layout()) lines->activate();
   _bar->setGeometry(0, h - BAR_HEIGHT, w, BAR_HEIGHT);
   _end->setGeometry(rect());
   _end->raise();
@@ -407,8 +420,8 @@ void ReplayControlsUI::update_mask() {
     return;
   }
   QRegion region(_bar->geometry());
-  region += QRect(_top->pos(), _meta->sizeHint().expandedTo(QSize(1, 1)));
-  if (!_banner->isHidden()) region += QRect(_top->pos() + _banner->pos(), _banner->sizeHint());
+  region += _meta->geometry().translated(_top->pos());
+  if (!_banner->isHidden()) region += _banner->geometry().translated(_top->pos());
   setMask(region);
 }
 

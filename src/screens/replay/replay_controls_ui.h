@@ -30,6 +30,9 @@ class ReplayControlsUI : public QWidget, public ReplayControlsView {
   static constexpr int TOP_BAR_BOTTOM = 96;
   static constexpr int TOP_BAR_LEFT = 124;
   static constexpr int TOP_BAR_RIGHT = 110;
+  // The top lines end this far left of the middle, where the match screen's round banner stands.
+  static constexpr int ROUND_BANNER_HALF = 100;
+  static constexpr int LINES_MIN_WIDTH = 240;
   static constexpr int ROUND_BUTTON_W = 36;
   static constexpr int ROUND_BUTTON_H = 28;
   static constexpr int END_BUTTON_W = 220;
