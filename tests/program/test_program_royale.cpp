@@ -874,5 +874,13 @@ TEST_F(ProgramRoyale, TheResultsShowTheBotsPlayingOnAfterThePlayersFall) {
   }
   EXPECT_GT(checked, 0) << "no play-out line while the bots played on";
   step(3);
-  EXPECT_TRUE(line->text().contains(QString::fromStdString(dict_str(royale()->finale().to_dict(), "winner"))));
+  // Then the finale in one line: the winner, the round the royale ended in, the other places.
+  const Dict finale = royale()->finale().to_dict();
+  std::string others;
+  for (const Dict& row : dict_arr(finale, "top"))
+    if (dict_int(row, "place", 0) > 1)
+      others += (others.empty() ? "" : " \u00b7 ") + std::to_string(dict_int(row, "place", 0)) + ". " + dict_str(row, "name");
+  EXPECT_EQ(line->text().toStdString(),
+            i18n->t("ui.royale.finale", Dict{{"name", dict_str(finale, "winner")}, {"round", dict_int(finale, "rounds")},
+                                             {"others", others}}));
 }

@@ -197,6 +197,18 @@ OpponentRosterBar::OpponentRosterBar(QWidget* parent) : QWidget(parent) {
   _scroll->setWidget(_list);
   _scroll->viewport()->setAutoFillBackground(false);
   _scroll->viewport()->setStyleSheet("background: transparent;");
+  // A range that changes after the focus scroll (the bar's height settling)
+  // would leave the list clamped mid-entry: scroll to the opponent again.
+  connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+    if (_range_scroll_queued) return;
+    _range_scroll_queued = true;
+    QPointer<OpponentRosterBar> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (!self) return;
+      self->_range_scroll_queued = false;
+      self->scroll_to_focus();
+    });
+  });
   column->addWidget(_scroll, 1);
   _separator = new QWidget(this);
   _separator->setFixedHeight(1);
@@ -649,8 +661,9 @@ void OpponentRosterBar::refresh() {
     QTimer::singleShot(0, this, [self] {
       if (!self) return;
       self->_scroll_queued = false;
-      self->scroll_to_focus();
+      // The height first: the scroll range follows it.
       self->fit_height();
+      self->scroll_to_focus();
     });
   }
   fit_height();
@@ -664,8 +677,17 @@ void OpponentRosterBar::scroll_to_focus() {
       if (dict_str(r, "id", "") == e->id) focus = dict_bool(r, "is_focus", false);
     if (focus) {
       const int h = e->height() > 0 ? e->height() : e->minimumHeight();
-      const int g = _list_layout->spacing();
-      _scroll->verticalScrollBar()->setValue(std::max(0, index * (h + g) - h));
+      const int step = h + _list_layout->spacing();
+      // The entry above the opponent shows whole, and so does the top one
+      // when the list cannot scroll that far: no entry is cut under the title.
+      QScrollBar* bar = _scroll->verticalScrollBar();
+      int value = std::max(0, (index - 1) * step);
+      if (value > bar->maximum()) {
+        value = bar->maximum() / step * step;
+        // Unless that would cut the opponent at the bottom: then the list's end.
+        if (index * step + h > value + _scroll->viewport()->height()) value = bar->maximum();
+      }
+      bar->setValue(value);
       return;
     }
     ++index;

@@ -178,6 +178,7 @@ class OpponentRosterBar : public QWidget {
   std::vector<Dict> _last_rows;
   bool _refresh_queued = false;
   bool _scroll_queued = false;
+  bool _range_scroll_queued = false;
   int _wanted_height = 0;
   std::map<std::string, QImage> _portraits;
   QString _last_summary;

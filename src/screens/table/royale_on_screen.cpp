@@ -598,20 +598,21 @@ void RoyaleOnScreen::show_results_line() {
 }
 
 std::string RoyaleOnScreen::finale_text(const Dict& finale) const {
-  if (!finale.is_object() || finale.empty()) return "";
+  // One line: the winner, the round the royale ended in and the other places
+  // ("the rounds played out" read as the play-out's own count, which it is not).
+  const std::string winner = finale.is_object() ? dict_str(finale, "winner", "") : "";
+  if (winner.empty()) return "";
+  std::string others;
+  for (const Dict& row : dict_arr(finale, "top")) {
+    const int place = static_cast<int>(dict_int(row, "place", 0));
+    if (place <= 1) continue;
+    if (!others.empty()) others += " \u00b7 ";
+    others += std::to_string(place) + ". " + dict_str(row, "name", "");
+  }
+  const Dict values{{"name", winner}, {"round", dict_int(finale, "rounds", 0)}, {"others", others}};
+  const std::string fallback = "{name} won the royale in round {round}. {others}";
   const I18nManager* i18n = content().i18n;
-  auto t = [i18n](const std::string& key, const std::string& fallback, const Dict& values) {
-    return i18n ? i18n->t(key, values, fallback) : I18nManager::format(fallback, values);
-  };
-  std::vector<std::string> lines;
-  lines.push_back(t("ui.royale.finale_winner", "Winner: {name}", Dict{{"name", dict_str(finale, "winner", "?")}}));
-  for (const Dict& row : dict_arr(finale, "top"))
-    lines.push_back(t("ui.royale.finale_place", "{place}. {name}",
-                      Dict{{"place", dict_int(row, "place", 0)}, {"name", dict_str(row, "name", "?")}}));
-  lines.push_back(t("ui.royale.finale_rounds", "{n} rounds played out", Dict{{"n", dict_int(finale, "rounds", 0)}}));
-  std::string out;
-  for (const std::string& l : lines) out += (out.empty() ? "" : "\n") + l;
-  return out;
+  return i18n ? i18n->t("ui.royale.finale", values, fallback) : I18nManager::format(fallback, values);
 }
 
 void RoyaleOnScreen::show_finale(const Dict& finale) {

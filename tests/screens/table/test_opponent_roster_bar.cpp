@@ -429,3 +429,44 @@ TEST(RailFeed, AGhostLineNamesWhoseBoardItCopied) {
   // A copy of the player's board is no fight of the player's.
   for (const RailFeed::Line& l : feed.choose_lines()) EXPECT_FALSE(l.fight.b_you);
 }
+
+TEST(OpponentRosterBar, TheScrolledListShowsWholeEntriesAtItsTopAndTheOneAboveTheOpponent) {
+  // 10 seats with the round's feed below the list, on a short screen: the list scrolls.
+  for (int focus = 1; focus <= 9; ++focus) {
+    QWidget screen;
+    screen.resize(1280, 600);
+    ScriptedRoyale royale;
+    royale.rows = seats(9);
+    royale.rows[static_cast<size_t>(focus)]["is_focus"] = true;
+    royale.round = 1;
+    royale.fights[0] = {fight("player", "ai_1", 1, 30, 20, 30, 28), fight("ai_2", "ai_3", 0, 10, 20, 20, 20),
+                        fight("ai_4", "ai_5", 0, 10, 20, 20, 20), fight("ai_6", "ai_7", 0, 10, 20, 20, 20)};
+    auto* bar = new OpponentRosterBar(&screen);
+    bar->set_royale(&royale);
+    screen.show();
+    bar->refresh();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    QScrollBar* scroll = bar->list_area()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0) << "the list does not scroll";
+    const int top = scroll->value();
+    const QRect view(0, top, bar->list_area()->viewport()->width(), bar->list_area()->viewport()->height());
+    int focus_index = -1, index = 0;
+    for (RosterEntry* e : bar->entries()) {
+      const QRect r = e->geometry();
+      // Nothing is cut at the top edge, under the title, unless the opponent
+      // is among the last entries and would be cut at the bottom instead.
+      if (top < scroll->maximum()) {
+        EXPECT_FALSE(r.top() < view.top() && r.bottom() >= view.top()) << "entry " << e->id << " is cut at the top";
+      }
+      if (e->id == dict_str(royale.rows[static_cast<size_t>(focus)], "id", "")) focus_index = index;
+      ++index;
+    }
+    ASSERT_GE(focus_index, 0);
+    const QRect focus_r = bar->entries()[static_cast<size_t>(focus_index)]->geometry();
+    EXPECT_TRUE(view.contains(focus_r)) << "the opponent is not whole in view";
+    if (focus_index > 0 && scroll->value() < scroll->maximum()) {
+      const QRect above = bar->entries()[static_cast<size_t>(focus_index - 1)]->geometry();
+      EXPECT_TRUE(view.contains(above)) << "the entry above the opponent is not whole";
+    }
+  }
+}
