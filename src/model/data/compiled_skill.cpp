@@ -4,7 +4,11 @@
 
 #include "core/text.h"
 
-bool vfx_shows(const Dict& vfx) { return vfx.is_object() && !text::trim(dict_str(vfx, "path", "")).empty(); }
+bool vfx_shows(const Dict& vfx) {
+  if (!vfx.is_object() || vfx.empty()) return false;
+  // The editor's empty effect names a blank picture.
+  return !vfx.contains("path") || !text::trim(dict_str(vfx, "path", "")).empty();
+}
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 class CompiledSkill;
 
-// Whether an ability's or skill's "vfx" shows anything: an object naming a
-// picture. The editor's empty effect ({"path": "", ...}) shows nothing, so a
-// fight announces no effect for it.
+// Whether an ability's or skill's "vfx" shows anything: a non-empty object,
+// unless it names a blank picture, as the editor's empty effect ({"path": "",
+// ...}) does; a fight announces no effect for that.
 bool vfx_shows(const Dict& vfx);
 using SkillHandle = std::shared_ptr<const CompiledSkill>;
 
