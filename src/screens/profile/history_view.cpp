@@ -338,6 +338,12 @@ QString HistoryView::signed_delta(double delta) {
   return QString::asprintf("%+lld", n);
 }
 
+void HistoryView::plain_texts(QWidget* root) {
+  if (!root) return;
+  if (auto* self = qobject_cast<QLabel*>(root)) self->setTextFormat(Qt::PlainText);
+  for (QLabel* label : root->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+}
+
 HistoryPlate HistoryView::plate(const QColor& /*accent: the plate stays neutral*/, bool hover) {
   HistoryPlate p;
   p.fill = hover ? QColor::fromRgbF(0.13f, 0.115f, 0.11f, 0.92f) : QColor::fromRgbF(0.075f, 0.066f, 0.07f, 0.86f);
@@ -401,6 +407,7 @@ QWidget* HistoryView::rating_column(const HistoryContext& c, const Dict& item, c
   }
   if (!when.isEmpty()) add(when, MenuStyle::body(500, 0, true), 12, faded(INK, 0.5), "RatingWhen");
   v->addStretch();
+  plain_texts(column);
   return column;
 }
 
@@ -464,5 +471,6 @@ QPushButton* HistoryView::make_row(const HistoryContext& c, const Dict& item, bo
   }
   h->addWidget(rating_column(c, item, when, row));
   for (QWidget* child : row->findChildren<QWidget*>()) pass_pointer(child);
+  plain_texts(row);
   return row;
 }

@@ -77,4 +77,6 @@ class HistoryView {
                            QWidget* parent = nullptr);
   static QWidget* mini_card(const HistoryContext& c, const Dict& unit, QWidget* parent = nullptr);
   static HistoryPlate plate(const QColor& accent, bool hover);
+  // Every label under root shows its text as written: names and words from the server are never markup.
+  static void plain_texts(QWidget* root);
 };

@@ -325,6 +325,8 @@ void ProfileHero::render() {
 
   render_chips(best.text);
   render_tiles(online, solo, dict::has(pr, "solo_mmr"));
+  // Names and words from the server are shown as written, never as markup.
+  for (QLabel* label : findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
 }
 
 void ProfileHero::render_chips(const QString& league_text) {

@@ -210,6 +210,7 @@ void ProfileUI::open_card(const Dict& data) {
     _card_col->addWidget(box);
   }
   _card_col->addStretch();
+  HistoryView::plain_texts(_card_body);
 }
 
 QWidget* ProfileUI::fold_box(const QString& key_text, int count, QWidget* box, QWidget* parent) {

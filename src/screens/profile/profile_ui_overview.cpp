@@ -327,6 +327,7 @@ void ProfileUI::render_overview() {
     _overview_col->addWidget(row);
   }
   _overview_col->addStretch();
+  HistoryView::plain_texts(_overview_body);
 }
 
 // ---- tables
@@ -444,6 +445,7 @@ void ProfileUI::render_table() {
     col->addWidget(row);
   }
   col->addStretch();
+  HistoryView::plain_texts(body);
   // The old body goes with the scroll area's own replacement.
   // The old body holds the header button that may have asked for this: it goes later.
   if (QWidget* old = page->takeWidget()) {

@@ -158,6 +158,9 @@ bool ProfileHistory::begin_request(bool /*append*/) {
 void ProfileHistory::reset() {
   _rows.clear();
   _cursor.clear();
+  // A page still in flight belongs to the profile before: the next first page
+  // is asked at once, and the server client answers only that newer request.
+  _loading = false;
 }
 
 void ProfileHistory::add_device_rows(const std::vector<Dict>& entries) {

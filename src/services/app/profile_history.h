@@ -52,7 +52,7 @@ class ProfileHistory {
   bool apply_page(const Dict& page, const std::vector<Dict>& device_entries);
   // A page that arrived while the tab was hidden: dropped.
   void drop_page() { _loading = false; }
-  // Every profile answer starts the list again.
+  // Every profile answer starts the list again (a page in flight no longer holds back the first).
   void reset();
   // Whether scrolling to this point asks for the next page.
   bool wants_more(int scroll_value, int scroll_max) const;

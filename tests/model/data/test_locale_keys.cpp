@@ -305,6 +305,27 @@ std::vector<Family> families(const fs::path& root) {
   // The campaign heroes' tabs and names.
   out.push_back({"ui.campaign.hero.", {"ui.campaign.hero.kyle", "ui.campaign.hero.lina"}, ""});
 
+  // The profile: the history kinds and result words, the short rating names,
+  // the mode words of device games, the filter items, the end reasons, the
+  // season modes, the tournament awards and the table columns. Server words
+  // the client does not know show themselves.
+  auto family = [&](const std::string& prefix, std::vector<std::string> ends) {
+    Family f{prefix, {}, ""};
+    for (const std::string& e : ends) f.keys.push_back(prefix + e);
+    out.push_back(f);
+  };
+  family("ui.history.type.", {"offline", "lobby", "ranked_bot", "casual_bot", "ranked", "casual"});
+  family("ui.history.result.", {"win", "loss", "left", "draw"});
+  family("ui.history.rating_short.", {"duel", "royale", "solo"});
+  family("ui.history.mode.", {"online_1v1", "online_royale", "offline_1v1", "offline_royale"});
+  family("ui.profile.filter.", {"queue.all", "queue.ranked", "queue.casual", "period.all", "period.30d",
+                                "version.all", "version.current"});
+  family("ui.profile.reason.", {"hero_dead", "left", "surrender", "timeout"});
+  family("ui.season.mode.", {"1v1", "solo", "royale"});
+  family("ui.badge.", {"tournament_winner", "tournament_finalist", "tournament_semifinalist", "tournament_participant"});
+  family("ui.profile.col.", {"name", "games", "winrate", "avg_placement", "times_bought", "on_final_board_rate"});
+  family("ui.replay.error.", {"download", "unauthorized", "forbidden", "not_found", "empty", "unreachable", "in_match"});
+
   return out;
 }
 

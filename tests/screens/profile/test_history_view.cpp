@@ -200,6 +200,16 @@ TEST_F(HistoryViewTest, RowShowsSevenBoardCardsAndNarrowShowsNone) {
   EXPECT_TRUE(narrow->findChildren<QWidget*>("MiniCard").isEmpty());
 }
 
+TEST_F(HistoryViewTest, NamesFromTheServerAreNeverMarkup) {
+  Dict it{{"queue", "duel_casual"}, {"result", "<i>win</i>"}, {"opponent", Dict{{"name", "<b>Bo</b>"}}},
+          {"rating", Dict{{"kind", "<u>x</u>"}, {"delta", 1}, {"after", 2}}}};
+  std::unique_ptr<QPushButton> row(HistoryView::make_row(ctx, it, false));
+  const QList<QLabel*> labels = row->findChildren<QLabel*>();
+  ASSERT_FALSE(labels.isEmpty());
+  for (QLabel* label : labels) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+  EXPECT_EQ(row->findChild<QLabel*>("Outcome")->text().toStdString(), "<i>win</i>");
+}
+
 TEST_F(HistoryViewTest, DiscFallsBackToEmblemThenEmpty) {
   std::unique_ptr<QWidget> none(HistoryView::portrait(ctx, "", "", 44));
   EXPECT_EQ(none->objectName(), "HeroDiscEmpty");

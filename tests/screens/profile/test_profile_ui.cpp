@@ -623,3 +623,22 @@ TEST_F(ProfileUITest, TablesSortByGamesFirstAndMuteSmallSamples) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProfileUITest, ALanguageChangeSetsEveryTextAgain) {
+  ProfileUI& ui = make_screen();
+  ui.show();
+  Q_EMIT api->profile_received(Dict{{"username", "Ann"}, {"totals", Dict{{"games", 0}}}});
+  i18n->switch_language("ru", false);
+  EXPECT_EQ(ui.tab_button(ProfileUI::HISTORY)->text(), QString::fromStdString(i18n->t("ui.profile.tab.history")).toUpper());
+  EXPECT_EQ(ui.retry_button()->text().toStdString(), i18n->t("ui.profile.retry"));
+  EXPECT_EQ(ui.filter_box(1)->itemText(1).toStdString(), i18n->t("ui.profile.filter.period.30d"));
+  QCoreApplication::processEvents();
+  QLabel* empty = shown<QLabel>("OverviewEmpty");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->text().toStdString(), i18n->t("ui.profile.empty"));
+  EXPECT_NE(i18n->t("ui.profile.empty"), "");
+}
+
+}  // namespace

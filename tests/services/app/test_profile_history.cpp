@@ -65,6 +65,9 @@ TEST(ProfileHistory, OneRequestInFlightAndNearTheEndOnly) {
   // A page dropped off-tab frees the next request.
   h.drop_page();
   EXPECT_TRUE(h.begin_request(false));
+  // So does a new profile: its first page is asked although the old one is out.
+  h.reset();
+  EXPECT_TRUE(h.begin_request(false));
 }
 
 TEST(ProfileHistory, FailedPageKeepsDeviceGamesAndCursor) {
