@@ -1,0 +1,98 @@
+#include "program/wiring_online_royale.h"
+
+#include <QThread>
+
+#include "model/bots/fight_result.h"
+#include "model/bots/royale_fight_sim.h"
+#include "model/match/match_phase.h"
+#include "screens/shell/notification_manager.h"
+#include "screens/table/phase_flow_services.h"
+#include "screens/table/game_board.h"
+#include "screens/table/royale_fight_viewer.h"
+#include "screens/table/royale_on_screen.h"
+#include "services/app/features.h"
+#include "services/match/combat_controller.h"
+#include "services/match/event_bus.h"
+#include "services/match/game_manager.h"
+#include "services/match/task_pool.h"
+#include "services/online/bot_fight_worker.h"
+#include "services/online/online_client.h"
+
+ProgramOnlineRoyale::ProgramOnlineRoyale(const Deps& deps)
+    : _online(deps.online), _match(deps.match), _screen(deps.screen), _notifications(deps.notifications) {
+  const bool mobile = deps.features.has("mobile");
+  if (deps.threaded) _pool = std::make_unique<ThreadTaskPool>(mobile);
+  else _pool = std::make_unique<SyncTaskPool>();
+  BotFightWorker::Machine machine;
+  machine.cores = std::max(1, QThread::idealThreadCount());
+  machine.mobile = mobile;
+  machine.web = deps.features.has("web");
+  machine.threads = deps.features.has("threads");
+  CombatController* driver = _match.driver();
+  auto worker = std::make_unique<BotFightWorker>(*_pool, deps.frames, *this, [driver] { return driver->catalog(); },
+                                                 machine);
+  _manager = std::make_unique<OnlineRoyaleManager>(deps.frames, *this, *this, deps.i18n, std::move(worker));
+  _manager->set_viewer(this);
+  _manager->attach(_online);
+  OnlineRoyaleManager* manager = _manager.get();
+  QObject::connect(&_online, &OnlineClient::royale_result_decided, manager,
+                   [manager](const Dict& payload) { manager->take_result(payload); });
+  // A match of another mode leaves the last royale behind.
+  GameManager* gm = _match.match();
+  QObject::connect(_match.bus(), &EventBus::phase_changed, manager, [manager, gm](int) {
+    if (manager->is_active() && gm && gm->match_active && gm->match_config.mode != OnlineRoyaleManager::MODE) {
+      manager->stop_watching();
+      manager->clear();
+    }
+  });
+  _match.match_links().online_royale_falls = this;
+}
+
+ProgramOnlineRoyale::~ProgramOnlineRoyale() {
+  QObject::disconnect(_presented);
+  if (_match.match_links().online_royale_falls == this) _match.match_links().online_royale_falls = nullptr;
+  // The worker waits for its running fights before the pool goes.
+  _manager.reset();
+}
+
+void ProgramOnlineRoyale::get_fight_log(const std::string& fight_id) { _online.get_fight_log(fight_id); }
+
+void ProgramOnlineRoyale::send_bot_fight_result(const Dict& payload) { _online.send_bot_fight_result(payload); }
+
+bool ProgramOnlineRoyale::buy_phase() const {
+  const GameManager* gm = _match.match();
+  return gm && gm->current_phase == MatchPhase::BUY;
+}
+
+bool ProgramOnlineRoyale::combat_running() const { return _match.driver() && _match.driver()->is_combat_active(); }
+
+std::string ProgramOnlineRoyale::configured_mode() const {
+  const GameManager* gm = _match.match();
+  return gm ? gm->match_config.mode : std::string();
+}
+
+void ProgramOnlineRoyale::alert(const std::string&, const std::string& text, double seconds) {
+  _notifications.show_warning(QString::fromStdString(text), seconds);
+}
+
+void ProgramOnlineRoyale::watch_record(const Dict& record, int view_side, std::function<void(Outcome)> done) {
+  RoyaleFightViewer* viewer = _screen.viewer();
+  if (!viewer) return done({});
+  const std::string fingerprint = RoyaleFightSim::resimulate(record, _match.driver()->catalog()).event_fingerprint;
+  if (!viewer->watch_record(record, view_side)) return done({false, fingerprint});
+  QObject::disconnect(_presented);
+  _presented = QObject::connect(viewer, &RoyaleFightViewer::presentation_finished, viewer, [this, done, fingerprint] {
+    QObject::disconnect(_presented);
+    done({true, fingerprint});
+  });
+}
+
+bool ProgramOnlineRoyale::is_watching() const {
+  const RoyaleFightViewer* viewer = _screen.viewer();
+  return viewer && viewer->watching();
+}
+
+void ProgramOnlineRoyale::stop_watching() {
+  QObject::disconnect(_presented);
+  if (RoyaleFightViewer* viewer = _screen.viewer()) viewer->stop_watching();
+}
