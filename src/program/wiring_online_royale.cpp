@@ -8,6 +8,7 @@
 #include "screens/shell/notification_manager.h"
 #include "screens/table/phase_flow_services.h"
 #include "screens/table/game_board.h"
+#include "screens/table/match_feedback.h"
 #include "screens/table/royale_fight_viewer.h"
 #include "screens/table/royale_on_screen.h"
 #include "services/app/features.h"
@@ -18,8 +19,28 @@
 #include "services/online/bot_fight_worker.h"
 #include "services/online/online_client.h"
 
+// What the viewer asks of the match: the phase and buy timer, the driver.
+class ProgramOnlineRoyale::ViewerParts : public ViewerMatchPhase, public ViewerCombatDriver {
+ public:
+  explicit ViewerParts(PhaseFlowServices& match) : _match(match) {}
+  bool buy_phase() const override { return _match.match()->current_phase == MatchPhase::BUY; }
+  int layout_phase() const override { return phase_value(_match.match()->current_phase); }
+  PhaseTimer* buy_timer() const override { return _match.match()->phase_timer(); }
+  bool combat_active() const override { return _match.driver()->is_combat_active(); }
+  std::shared_ptr<const CombatCatalog> catalog() const override { return _match.driver()->catalog(); }
+  void abort_combat() override { _match.driver()->abort_combat(); }
+  int driver_side() const override { return _match.driver()->local_side; }
+
+ private:
+  PhaseFlowServices& _match;
+};
+
 ProgramOnlineRoyale::ProgramOnlineRoyale(const Deps& deps)
-    : _online(deps.online), _match(deps.match), _screen(deps.screen), _notifications(deps.notifications) {
+    : _online(deps.online),
+      _match(deps.match),
+      _screen(deps.screen),
+      _notifications(deps.notifications),
+      _parts(std::make_unique<ViewerParts>(deps.match)) {
   const bool mobile = deps.features.has("mobile");
   if (deps.threaded) _pool = std::make_unique<ThreadTaskPool>(mobile);
   else _pool = std::make_unique<SyncTaskPool>();
@@ -72,11 +93,26 @@ std::string ProgramOnlineRoyale::configured_mode() const {
 }
 
 void ProgramOnlineRoyale::alert(const std::string&, const std::string& text, double seconds) {
-  _notifications.show_warning(QString::fromStdString(text), seconds);
+  // On the match screen with its own toasts; elsewhere the window's.
+  if (MatchToasts* toasts = _match.toasts()) toasts->show_warning(QString::fromStdString(text), seconds);
+  else _notifications.show_warning(QString::fromStdString(text), seconds);
+}
+
+RoyaleFightViewer* ProgramOnlineRoyale::viewer() {
+  if (RoyaleFightViewer* offline = _screen.viewer()) return offline;
+  GameBoard* board = _match.board();
+  if (!board) return nullptr;
+  if (!_own_viewer || _own_viewer->parent() != board) {
+    auto* own = new RoyaleFightViewer(board, _match.view(), _match.heroes(), _match.bus(), board);
+    own->set_phase(_parts.get());
+    own->set_combat(_parts.get());
+    _own_viewer = own;
+  }
+  return _own_viewer.data();
 }
 
 void ProgramOnlineRoyale::watch_record(const Dict& record, int view_side, std::function<void(Outcome)> done) {
-  RoyaleFightViewer* viewer = _screen.viewer();
+  RoyaleFightViewer* viewer = this->viewer();
   if (!viewer) return done({});
   const std::string fingerprint = RoyaleFightSim::resimulate(record, _match.driver()->catalog()).event_fingerprint;
   if (!viewer->watch_record(record, view_side)) return done({false, fingerprint});
@@ -88,11 +124,12 @@ void ProgramOnlineRoyale::watch_record(const Dict& record, int view_side, std::f
 }
 
 bool ProgramOnlineRoyale::is_watching() const {
-  const RoyaleFightViewer* viewer = _screen.viewer();
-  return viewer && viewer->watching();
+  const RoyaleFightViewer* offline = _screen.viewer();
+  return (offline && offline->watching()) || (_own_viewer && _own_viewer->watching());
 }
 
 void ProgramOnlineRoyale::stop_watching() {
   QObject::disconnect(_presented);
-  if (RoyaleFightViewer* viewer = _screen.viewer()) viewer->stop_watching();
+  if (RoyaleFightViewer* offline = _screen.viewer()) offline->stop_watching();
+  if (_own_viewer) _own_viewer->stop_watching();
 }

@@ -4,8 +4,11 @@
 // it, asking the match flow for the phase and the driver for a running
 // combat, showing its notices as toasts and playing a recorded fight through
 // the match screen's fight viewer. The match's player state, hero pool and
-// combat driver ask it whether the server decides the falls.
+// combat driver ask it whether the server decides the falls. The fight
+// viewer is the offline royale's when one is on the board, else one of its
+// own on the match board.
 #include <QMetaObject>
+#include <QPointer>
 #include <memory>
 
 #include "services/match/match_links.h"
@@ -18,6 +21,7 @@ class I18nManager;
 class NotificationManager;
 class OnlineClient;
 class PhaseFlowServices;
+class RoyaleFightViewer;
 class RoyaleOnScreen;
 class TaskPool;
 
@@ -59,6 +63,10 @@ class ProgramOnlineRoyale : public RoyaleOutbox,
   bool online_royale_active() const override { return _manager->is_active(); }
 
  private:
+  class ViewerParts;
+  // The viewer on the current match board; null without one.
+  RoyaleFightViewer* viewer();
+
   OnlineClient& _online;
   PhaseFlowServices& _match;
   RoyaleOnScreen& _screen;
@@ -66,4 +74,6 @@ class ProgramOnlineRoyale : public RoyaleOutbox,
   std::unique_ptr<TaskPool> _pool;
   std::unique_ptr<OnlineRoyaleManager> _manager;
   QMetaObject::Connection _presented;
+  std::unique_ptr<ViewerParts> _parts;
+  QPointer<RoyaleFightViewer> _own_viewer;  // a child of the board it plays on
 };

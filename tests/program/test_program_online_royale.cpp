@@ -1,8 +1,15 @@
 // The program's own wiring of the online royale: the server's royale start
 // reaches the royale state and the match's fall rules, a bot fight it hands
 // over is computed and its answer goes out through the online client, and
-// the royale's result is kept.
+// the royale's result is kept; a player who is out watches a recorded fight
+// on the match board, and one that replays differently is flagged.
+#include <cstdlib>
+#include <QPixmap>
+
 #include "../services/app/journal_player.h"
+#include "model/bots/fight_result.h"
+#include "model/bots/royale_fight_sim.h"
+#include "services/match/combat_controller.h"
 #include "program_fixture.h"
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
@@ -69,4 +76,71 @@ TEST_F(ProgramRoyaleOnline, TheServersRoyaleIsFollowedAndItsBotFightsAreAnswered
   EXPECT_EQ(royale.placement(), 2);
   EXPECT_EQ(royale.match_over_payload()["placement"], 2);
   EXPECT_FALSE(royale.has_won());
+}
+
+namespace {
+
+Dict seat_of(const std::vector<std::string>& cards) {
+  Dict units = Dict::array();
+  for (const std::string& c : cards) units.push_back(Dict{{"card_id", c}});
+  return Dict{{"hero_hp", 40}, {"units", units}};
+}
+
+}  // namespace
+
+TEST_F(ProgramRoyaleOnline, APlayerWhoIsOutWatchesARecordedFightAndOneReplayingDifferentlyIsFlagged) {
+  start_program(options(), 12);
+  OnlineClient& online = program->online();
+  OnlineRoyaleManager& royale = program->online_royale();
+  const Dict seats = Dict::array({Dict{{"side", 0}, {"name", "Me"}, {"hero_hp", 40}},
+                                  Dict{{"side", 1}, {"name", "Bot A"}, {"hero_hp", 40}},
+                                  Dict{{"side", 2}, {"name", "Bot B"}, {"hero_hp", 40}}});
+  online.dispatch_local(message("online_match_started", Dict{{"room_id", "room-w"}, {"side", 0},
+                                                             {"mode", "online_royale"}, {"seats", seats}}));
+  step(3);
+  ASSERT_TRUE(program->match().board());
+  online.dispatch_local(message("royale_eliminations",
+                                Dict{{"eliminated", Dict::array({Dict{{"side", 0}, {"placement", 3}}})}}));
+  ASSERT_TRUE(royale.is_eliminated());
+
+  // A fight between the two bots as the room recorded it, and a copy whose fingerprint is not this fight's.
+  const Dict a = seat_of({"card_hum_militia", "card_hum_archer"});
+  const Dict b = seat_of({"card_hum_squire", "card_hum_militia"});
+  const FightResult fought = RoyaleFightSim::simulate(a, b, 5, program->match().driver()->catalog());
+  ASSERT_TRUE(fought.ok);
+  Dict actions = Dict::array();
+  for (const CombatActionRecord& act : fought.actions) actions.push_back(act);
+  const Dict record{{"fight_id", "r1-f1"}, {"round", 0},       {"seed", "5"},         {"seat_a", a},
+                    {"seat_b", b},         {"seat_a_index", 1}, {"seat_b_index", 2}, {"is_ghost", false},
+                    {"actions", actions},  {"event_fingerprint", fought.event_fingerprint}, {"pending", false}};
+  Dict forged = record;
+  forged["fight_id"] = "r1-f2";
+  forged["event_fingerprint"] = "not this fight";
+  online.dispatch_local(message("fight_log", Dict{{"fights", Dict::array({record, forged})}}));
+  ASSERT_EQ(royale.fight_records().size(), 2u);
+
+  int differs = 0;
+  QObject::connect(&royale, &OnlineRoyaleManager::fight_differs, [&differs](const QString&) { ++differs; });
+  std::vector<bool> answers;
+  const auto watch = [&](const std::string& id) {
+    royale.watch_fight(id, 1, [&answers](bool ok) { answers.push_back(ok); });
+    EXPECT_TRUE(royale.watching()) << id;
+    const size_t before = answers.size();
+    for (int i = 0; i < 4000 && answers.size() == before && royale.watching(); ++i) step();
+  };
+  watch("r1-f1");
+  EXPECT_EQ(answers, std::vector<bool>{true});
+  EXPECT_EQ(differs, 0);
+  royale.stop_watching();
+  step(2);
+
+  watch("r1-f2");
+  EXPECT_EQ(answers, (std::vector<bool>{true, true}));
+  EXPECT_EQ(differs, 1);
+  step(5);
+  // A look at the board with the warning, when a folder for it is given.
+  if (const char* shots = std::getenv("QUORVAL_SHOT_DIR"))
+    program->window().grab().save(QString(shots) + "/online_royale_fight_differs.png");
+  royale.stop_watching();
+  step(2);
 }
