@@ -58,7 +58,12 @@ ProgramOnlineRoyale::ProgramOnlineRoyale(const Deps& deps)
   OnlineRoyaleManager* manager = _manager.get();
   QObject::connect(&_online, &OnlineClient::royale_result_decided, manager,
                    [manager](const Dict& payload) { manager->take_result(payload); });
-  // A match of another mode leaves the last royale behind.
+  // Leaving the match ends the royale here (a watch first), and a match of
+  // another mode leaves the last royale behind.
+  QObject::connect(_match.bus(), &EventBus::match_ended, manager, [manager] {
+    if (manager->watching()) manager->stop_watching();
+    manager->clear();
+  });
   GameManager* gm = _match.match();
   QObject::connect(_match.bus(), &EventBus::phase_changed, manager, [manager, gm](int) {
     if (manager->is_active() && gm && gm->match_active && gm->match_config.mode != OnlineRoyaleManager::MODE) {

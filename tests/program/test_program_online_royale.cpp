@@ -10,6 +10,7 @@
 #include "model/bots/fight_result.h"
 #include "model/bots/royale_fight_sim.h"
 #include "services/match/combat_controller.h"
+#include "services/match/event_bus.h"
 #include "program_fixture.h"
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
@@ -76,6 +77,13 @@ TEST_F(ProgramRoyaleOnline, TheServersRoyaleIsFollowedAndItsBotFightsAreAnswered
   EXPECT_EQ(royale.placement(), 2);
   EXPECT_EQ(royale.match_over_payload()["placement"], 2);
   EXPECT_FALSE(royale.has_won());
+
+  // Leaving the match screen ends the royale on this client.
+  Q_EMIT program->match().bus()->match_ended();
+  step(2);
+  EXPECT_FALSE(royale.is_active());
+  EXPECT_EQ(royale.seat_count(), 0u);
+  EXPECT_FALSE(program->match().match_links().online_royale());
 }
 
 namespace {
