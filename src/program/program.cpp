@@ -316,6 +316,7 @@ void Program::wire_error_reports(const Options& options) {
 }
 
 OnlineRoyaleManager& Program::online_royale() { return _online_royale->manager(); }
+RoyaleStandingsSource& Program::online_royale_standings() { return _online_royale->standings(); }
 
 Program::~Program() {
   // The match services let go of the online client's channel before it goes.

@@ -98,6 +98,7 @@ class ProgramFeedbackAccount;
 class OnlineClientChannel;
 class ProgramOnlineRoyale;
 class OnlineRoyaleManager;
+class RoyaleStandingsSource;
 class RankedLeagues;
 class ProgramReplays;
 class ReplayShare;
@@ -185,6 +186,8 @@ class Program {
   OnlineClient& online() { return *_online; }
   // The online battle royale the server's messages draw, with its bot-fight worker.
   OnlineRoyaleManager& online_royale();
+  // The same as the roster, feed and fights panel read a royale.
+  RoyaleStandingsSource& online_royale_standings();
   LobbyLink& lobby_link() { return *_lobby_link; }
   PlayAccount& play_account() { return *_play_account; }
   ReplayShare& replay_share() { return *_replay_share; }

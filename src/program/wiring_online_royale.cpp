@@ -19,6 +19,13 @@
 #include "services/online/bot_fight_worker.h"
 #include "services/online/online_client.h"
 
+OnlineRoyaleStandings::OnlineRoyaleStandings(OnlineRoyaleManager& royale) : _royale(royale) {
+  QObject::connect(&royale, &OnlineRoyaleManager::standings_changed, &royale, [this] { standings_changed.emit(); });
+  QObject::connect(&royale, &OnlineRoyaleManager::pairs_changed, &royale, [this] { pairs_changed.emit(); });
+  QObject::connect(&royale, &OnlineRoyaleManager::opponent_changed, &royale,
+                   [this](const QString& name, int hp) { opponent_changed.emit(name.toStdString(), hp); });
+}
+
 // What the viewer asks of the match: the phase and buy timer, the driver.
 class ProgramOnlineRoyale::ViewerParts : public ViewerMatchPhase, public ViewerCombatDriver {
  public:
@@ -54,6 +61,7 @@ ProgramOnlineRoyale::ProgramOnlineRoyale(const Deps& deps)
                                                  machine);
   _manager = std::make_unique<OnlineRoyaleManager>(deps.frames, *this, *this, deps.i18n, std::move(worker));
   _manager->set_viewer(this);
+  _standings = std::make_unique<OnlineRoyaleStandings>(*_manager);
   _manager->attach(_online);
   OnlineRoyaleManager* manager = _manager.get();
   QObject::connect(&_online, &OnlineClient::royale_result_decided, manager,
@@ -78,6 +86,7 @@ ProgramOnlineRoyale::~ProgramOnlineRoyale() {
   QObject::disconnect(_presented);
   if (_match.match_links().online_royale_falls == this) _match.match_links().online_royale_falls = nullptr;
   // The worker waits for its running fights before the pool goes.
+  _standings.reset();
   _manager.reset();
 }
 

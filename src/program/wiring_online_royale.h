@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "model/royale/royale_standings_source.h"
 #include "services/match/match_links.h"
 #include "services/online/online_royale_manager.h"
 #include "services/online/royale_outbox.h"
@@ -24,6 +25,23 @@ class PhaseFlowServices;
 class RoyaleFightViewer;
 class RoyaleOnScreen;
 class TaskPool;
+
+// The online royale as the match screen's roster, feed and fights panel read
+// a royale (the offline one answers the same).
+class OnlineRoyaleStandings : public RoyaleStandingsSource {
+ public:
+  explicit OnlineRoyaleStandings(OnlineRoyaleManager& royale);
+  bool is_active() const override { return _royale.is_active(); }
+  std::vector<Dict> get_standings() const override { return _royale.get_standings(); }
+  std::vector<Dict> get_fights_for_round(int round_i = -1) const override {
+    return _royale.get_fights_for_round(round_i);
+  }
+  int round_index() const override { return _royale.round_index(); }
+  std::string opponent_display_name() const override { return _royale.get_opponent_display_name(); }
+
+ private:
+  OnlineRoyaleManager& _royale;
+};
 
 class ProgramOnlineRoyale : public RoyaleOutbox,
                             public OnlineRoyaleMatch,
@@ -46,6 +64,7 @@ class ProgramOnlineRoyale : public RoyaleOutbox,
   ProgramOnlineRoyale& operator=(const ProgramOnlineRoyale&) = delete;
 
   OnlineRoyaleManager& manager() { return *_manager; }
+  RoyaleStandingsSource& standings() { return *_standings; }
 
   // RoyaleOutbox
   void get_fight_log(const std::string& fight_id) override;
@@ -73,6 +92,7 @@ class ProgramOnlineRoyale : public RoyaleOutbox,
   NotificationManager& _notifications;
   std::unique_ptr<TaskPool> _pool;
   std::unique_ptr<OnlineRoyaleManager> _manager;
+  std::unique_ptr<OnlineRoyaleStandings> _standings;
   QMetaObject::Connection _presented;
   std::unique_ptr<ViewerParts> _parts;
   QPointer<RoyaleFightViewer> _own_viewer;  // a child of the board it plays on

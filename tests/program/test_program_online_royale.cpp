@@ -9,6 +9,7 @@
 #include "../services/app/journal_player.h"
 #include "model/bots/fight_result.h"
 #include "model/bots/royale_fight_sim.h"
+#include "model/royale/royale_standings_source.h"
 #include "services/match/combat_controller.h"
 #include "services/match/event_bus.h"
 #include "program_fixture.h"
@@ -62,6 +63,27 @@ TEST_F(ProgramRoyaleOnline, TheServersRoyaleIsFollowedAndItsBotFightsAreAnswered
   EXPECT_TRUE(program->match().match_links().defers_player_elimination());
   EXPECT_EQ(program->match().match()->match_config.mode, OnlineRoyaleManager::MODE);
   EXPECT_TRUE(royale.is_active());  // the royale's own match start leaves it be
+
+  // The roster's and the panel's view of it: the same rows, and its changes told.
+  RoyaleStandingsSource& source = program->online_royale_standings();
+  int told = 0, pairs_told = 0;
+  std::pair<std::string, int> opponent;
+  source.standings_changed.connect([&told] { ++told; });
+  source.pairs_changed.connect([&pairs_told] { ++pairs_told; });
+  source.opponent_changed.connect([&opponent](std::string name, int hp) { opponent = {name, hp}; });
+  online.dispatch_local(message("royale_round_combat",
+                                Dict{{"round", 2},
+                                     {"pairs", Dict::array({Dict{{"fight_id", "r2-f1"}, {"seat_a", 0}, {"seat_b", 2}}})},
+                                     {"standings", seats}}));
+  EXPECT_TRUE(source.is_active());
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(pairs_told, 1);
+  EXPECT_EQ(opponent, (std::pair<std::string, int>{"Bot B", 40}));
+  EXPECT_EQ(source.round_index(), 1);
+  EXPECT_EQ(source.get_standings(), royale.get_standings());
+  ASSERT_EQ(source.get_fights_for_round().size(), 1u);
+  EXPECT_TRUE(source.get_fights_for_round()[0]["pending"].get<bool>());
+  EXPECT_EQ(source.opponent_display_name(), "Bot B");
 
   const size_t before = online.outbox_size();
   online.dispatch_local(message("bot_fight_job", Dict{{"fight_id", "r1-f2"},
