@@ -6,6 +6,7 @@
 #include "program/wiring_match.h"
 #include "program/wiring_online_match.h"
 #include "program/wiring_profile.h"
+#include "program/wiring_online_royale.h"
 #include "program/wiring_replays.h"
 #include "screens/menu/menu_updates.h"
 #include "services/app/command_line.h"
@@ -148,6 +149,7 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
 
   // The match services of a local duel: event hub, player state, hero pool,
   // shop, combat driver and match flow (which makes the duel bot per match).
+  _threaded_bots = options.threaded_bots;
   _match = std::make_unique<PhaseFlowServices>(&_frames, options.threaded_bots);
   _match->set_card_services(card_services);
   _match->match()->set_seed_source(&_random);
@@ -351,6 +353,9 @@ void Program::wire_error_reports(const Options& options) {
                    });
 }
 
+OnlineRoyaleManager& Program::online_royale() { return _online_royale->manager(); }
+RoyaleStandingsSource& Program::online_royale_standings() { return _online_royale->standings(); }
+
 Program::~Program() {
   // The match services let go of the online client's channel before it goes.
   if (_match) _match->set_online(nullptr, nullptr);
@@ -367,6 +372,7 @@ Program::~Program() {
   if (I18nManager* i18n = _content.i18n(); i18n && _language_conn) i18n->language_changed.disconnect(_language_conn);
   _replays.reset();
   _wiring.reset();
+  _online_royale.reset();  // it reads the royale's fight viewer and the match links
   _royale.reset();
   _match->match()->set_account(nullptr);
   _match->match()->set_offline_reports(nullptr);
@@ -587,6 +593,8 @@ void Program::wire_online() {
 void Program::wire_online_match() {
   OnlineClient& online = *_online;
   _online_channel = std::make_unique<OnlineClientChannel>(online);
+  _online_royale = std::make_unique<ProgramOnlineRoyale>(ProgramOnlineRoyale::Deps{
+      online, *_match, *_royale, _notifications, _frames, _content.i18n(), _features, _threaded_bots});
   _rating_leagues = std::make_unique<RankedLeagues>(*_ranked);
   _match->set_online(_online_channel.get(), _online_channel.get());
   GameManager& gm = *_match->match();
@@ -624,7 +632,9 @@ void Program::wire_online_match() {
     if (online.is_watch_only() || gm.match_active) return;
     MatchConfig config;
     config.online_server = true;
-    config.mode = MatchConfig::MODE_DUEL;
+    // A royale is followed by the online royale state; anything else plays as a duel.
+    config.mode = dict_str(payload, "mode") == MatchConfig::MODE_ONLINE_ROYALE ? MatchConfig::MODE_ONLINE_ROYALE
+                                                                              : MatchConfig::MODE_DUEL;
     config.is_ranked = dict_bool(payload, "ranked", _online_ranked);
     const std::string faction = dict_str(payload, "faction", online.faction);
     if (!faction.empty()) config.player_faction = faction;

@@ -97,6 +97,9 @@ class ProgramOtherDrags;
 class ProgramMatchFaction;
 class ProgramFeedbackAccount;
 class OnlineClientChannel;
+class ProgramOnlineRoyale;
+class OnlineRoyaleManager;
+class RoyaleStandingsSource;
 class RankedLeagues;
 class ProgramReplays;
 class ReplayShare;
@@ -186,6 +189,10 @@ class Program {
   MobileRuntime& mobile() { return *_mobile; }
   const DeviceScreenStandIn& device_screen() const { return _device_screen; }
   OnlineClient& online() { return *_online; }
+  // The online battle royale the server's messages draw, with its bot-fight worker.
+  OnlineRoyaleManager& online_royale();
+  // The same as the roster, feed and fights panel read a royale.
+  RoyaleStandingsSource& online_royale_standings();
   LobbyLink& lobby_link() { return *_lobby_link; }
   PlayAccount& play_account() { return *_play_account; }
   ReplayShare& replay_share() { return *_replay_share; }
@@ -345,6 +352,8 @@ class Program {
   std::unique_ptr<ServerAccountGate> _account_gate;
   std::unique_ptr<OnlineClient> _online;
   std::unique_ptr<OnlineClientChannel> _online_channel;  // the match's view of the online client
+  std::unique_ptr<ProgramOnlineRoyale> _online_royale;    // listens to the online client; answers through it
+  bool _threaded_bots = true;  // the bot fights the server hands out run on worker threads
   std::unique_ptr<RankedLeagues> _rating_leagues;
   bool _online_ranked = false;  // the kind of duel last looked for
   // What the set-up form and the lobby screens use of the online client and of the account.

@@ -667,7 +667,9 @@ TEST_F(ProgramWiring, TheMatchLinksAnswerFromTheProgramsMatchSeatAndRoyale) {
   EXPECT_FALSE(links.watch_only());
   ASSERT_NE(match.online_channel(), nullptr);
   EXPECT_EQ(links.online_channel, static_cast<OnlineMatchChannel*>(match.online_channel()));
-  EXPECT_EQ(links.online_royale_falls, nullptr);
+  // The online royale decides the falls only while one is followed.
+  ASSERT_NE(links.online_royale_falls, nullptr);
+  EXPECT_FALSE(links.online_royale());
   EXPECT_EQ(links.phase(), phase_value(MatchPhase::BUY));
   EXPECT_FALSE(links.online());
   EXPECT_FALSE(links.defers_player_elimination());

@@ -49,7 +49,7 @@ struct OfflineRoyaleFalls {
 };
 
 // The online battle royale (OnlineRoyaleManager): the server decides the
-// falls. The program plays no online royale on screen yet, so it passes none.
+// falls while it follows a royale.
 struct OnlineRoyaleFalls {
   virtual ~OnlineRoyaleFalls() = default;
   virtual bool online_royale_active() const = 0;

@@ -1,0 +1,176 @@
+// The program's own wiring of the online royale: the server's royale start
+// reaches the royale state and the match's fall rules, a bot fight it hands
+// over is computed and its answer goes out through the online client, and
+// the royale's result is kept; a player who is out watches a recorded fight
+// on the match board, and one that replays differently is flagged.
+#include <cstdlib>
+#include <QPixmap>
+
+#include "../services/app/journal_player.h"
+#include "model/bots/fight_result.h"
+#include "model/bots/royale_fight_sim.h"
+#include "model/royale/royale_standings_source.h"
+#include "services/match/combat_controller.h"
+#include "services/match/event_bus.h"
+#include "program_fixture.h"
+#include "screens/table/game_board.h"
+#include "screens/table/phase_flow_services.h"
+#include "services/match/game_manager.h"
+#include "services/match/match_links.h"
+#include "services/online/bot_fight_worker.h"
+#include "services/online/online_client.h"
+#include "services/online/online_royale_manager.h"
+
+namespace {
+
+class ProgramRoyaleOnline : public ProgramFixture {
+ protected:
+  Program::Options options() {
+    Program::Options o;
+    o.threaded_bots = false;
+    o.keyring = false;
+    o.player_factory = [this](AudioManager::Role) { return std::make_unique<JournalPlayer>(&played); };
+    o.args = {"--online-server=ws://127.0.0.1:1/ws"};
+    return o;
+  }
+  static Dict message(const std::string& type, const Dict& payload) { return Dict{{"type", type}, {"payload", payload}}; }
+  std::vector<std::string> played;
+};
+
+}  // namespace
+
+TEST_F(ProgramRoyaleOnline, TheServersRoyaleIsFollowedAndItsBotFightsAreAnsweredThroughTheClient) {
+  start_program(options(), 11);
+  OnlineClient& online = program->online();
+  OnlineRoyaleManager& royale = program->online_royale();
+  EXPECT_FALSE(program->match().match_links().online_royale());
+
+  const Dict seats = Dict::array({Dict{{"side", 0}, {"name", "Me"}, {"hero_hp", 40}},
+                                  Dict{{"side", 1}, {"name", "Bot A"}, {"hero_hp", 40}, {"is_bot", true}},
+                                  Dict{{"side", 2}, {"name", "Bot B"}, {"hero_hp", 40}, {"is_bot", true}}});
+  online.dispatch_local(message("online_match_started", Dict{{"room_id", "room-r"},
+                                                             {"resume_token", "tok-r"},
+                                                             {"side", 0},
+                                                             {"mode", "online_royale"},
+                                                             {"round", 1},
+                                                             {"seats", seats}}));
+  step(3);
+  ASSERT_TRUE(royale.is_active());
+  EXPECT_EQ(royale.seat_count(), 3u);
+  EXPECT_EQ(royale.my_side(), 0);
+  // The server decides the falls, and the match set up is the royale.
+  EXPECT_TRUE(program->match().match_links().online_royale());
+  EXPECT_TRUE(program->match().match_links().defers_player_elimination());
+  EXPECT_EQ(program->match().match()->match_config.mode, OnlineRoyaleManager::MODE);
+  EXPECT_TRUE(royale.is_active());  // the royale's own match start leaves it be
+
+  // The roster's and the panel's view of it: the same rows, and its changes told.
+  RoyaleStandingsSource& source = program->online_royale_standings();
+  int told = 0, pairs_told = 0;
+  std::pair<std::string, int> opponent;
+  source.standings_changed.connect([&told] { ++told; });
+  source.pairs_changed.connect([&pairs_told] { ++pairs_told; });
+  source.opponent_changed.connect([&opponent](std::string name, int hp) { opponent = {name, hp}; });
+  online.dispatch_local(message("royale_round_combat",
+                                Dict{{"round", 2},
+                                     {"pairs", Dict::array({Dict{{"fight_id", "r2-f1"}, {"seat_a", 0}, {"seat_b", 2}}})},
+                                     {"standings", seats}}));
+  EXPECT_TRUE(source.is_active());
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(pairs_told, 1);
+  EXPECT_EQ(opponent, (std::pair<std::string, int>{"Bot B", 40}));
+  EXPECT_EQ(source.round_index(), 1);
+  EXPECT_EQ(source.get_standings(), royale.get_standings());
+  ASSERT_EQ(source.get_fights_for_round().size(), 1u);
+  EXPECT_TRUE(source.get_fights_for_round()[0]["pending"].get<bool>());
+  EXPECT_EQ(source.opponent_display_name(), "Bot B");
+
+  const size_t before = online.outbox_size();
+  online.dispatch_local(message("bot_fight_job", Dict{{"fight_id", "r1-f2"},
+                                                      {"round", 1},
+                                                      {"seat_a", Dict{{"hero_hp", 40}, {"units", Dict::array()}}},
+                                                      {"seat_b", Dict{{"hero_hp", 40}, {"units", Dict::array()}}},
+                                                      {"seed", "99"}}));
+  step(2);
+  EXPECT_EQ(royale.worker().running(), 0u);
+  EXPECT_EQ(online.outbox_size(), before + 1);  // the answer waits for the socket
+
+  Q_EMIT online.royale_result_decided(Dict{{"room_id", "room-r"}, {"placement", 2}, {"you_won", false}});
+  EXPECT_EQ(royale.placement(), 2);
+  EXPECT_EQ(royale.match_over_payload()["placement"], 2);
+  EXPECT_FALSE(royale.has_won());
+
+  // Leaving the match screen ends the royale on this client.
+  Q_EMIT program->match().bus()->match_ended();
+  step(2);
+  EXPECT_FALSE(royale.is_active());
+  EXPECT_EQ(royale.seat_count(), 0u);
+  EXPECT_FALSE(program->match().match_links().online_royale());
+}
+
+namespace {
+
+Dict seat_of(const std::vector<std::string>& cards) {
+  Dict units = Dict::array();
+  for (const std::string& c : cards) units.push_back(Dict{{"card_id", c}});
+  return Dict{{"hero_hp", 40}, {"units", units}};
+}
+
+}  // namespace
+
+TEST_F(ProgramRoyaleOnline, APlayerWhoIsOutWatchesARecordedFightAndOneReplayingDifferentlyIsFlagged) {
+  start_program(options(), 12);
+  OnlineClient& online = program->online();
+  OnlineRoyaleManager& royale = program->online_royale();
+  const Dict seats = Dict::array({Dict{{"side", 0}, {"name", "Me"}, {"hero_hp", 40}},
+                                  Dict{{"side", 1}, {"name", "Bot A"}, {"hero_hp", 40}},
+                                  Dict{{"side", 2}, {"name", "Bot B"}, {"hero_hp", 40}}});
+  online.dispatch_local(message("online_match_started", Dict{{"room_id", "room-w"}, {"side", 0},
+                                                             {"mode", "online_royale"}, {"seats", seats}}));
+  step(3);
+  ASSERT_TRUE(program->match().board());
+  online.dispatch_local(message("royale_eliminations",
+                                Dict{{"eliminated", Dict::array({Dict{{"side", 0}, {"placement", 3}}})}}));
+  ASSERT_TRUE(royale.is_eliminated());
+
+  // A fight between the two bots as the room recorded it, and a copy whose fingerprint is not this fight's.
+  const Dict a = seat_of({"card_hum_militia", "card_hum_archer"});
+  const Dict b = seat_of({"card_hum_squire", "card_hum_militia"});
+  const FightResult fought = RoyaleFightSim::simulate(a, b, 5, program->match().driver()->catalog());
+  ASSERT_TRUE(fought.ok);
+  Dict actions = Dict::array();
+  for (const CombatActionRecord& act : fought.actions) actions.push_back(act);
+  const Dict record{{"fight_id", "r1-f1"}, {"round", 0},       {"seed", "5"},         {"seat_a", a},
+                    {"seat_b", b},         {"seat_a_index", 1}, {"seat_b_index", 2}, {"is_ghost", false},
+                    {"actions", actions},  {"event_fingerprint", fought.event_fingerprint}, {"pending", false}};
+  Dict forged = record;
+  forged["fight_id"] = "r1-f2";
+  forged["event_fingerprint"] = "not this fight";
+  online.dispatch_local(message("fight_log", Dict{{"fights", Dict::array({record, forged})}}));
+  ASSERT_EQ(royale.fight_records().size(), 2u);
+
+  int differs = 0;
+  QObject::connect(&royale, &OnlineRoyaleManager::fight_differs, [&differs](const QString&) { ++differs; });
+  std::vector<bool> answers;
+  const auto watch = [&](const std::string& id) {
+    royale.watch_fight(id, 1, [&answers](bool ok) { answers.push_back(ok); });
+    EXPECT_TRUE(royale.watching()) << id;
+    const size_t before = answers.size();
+    for (int i = 0; i < 4000 && answers.size() == before && royale.watching(); ++i) step();
+  };
+  watch("r1-f1");
+  EXPECT_EQ(answers, std::vector<bool>{true});
+  EXPECT_EQ(differs, 0);
+  royale.stop_watching();
+  step(2);
+
+  watch("r1-f2");
+  EXPECT_EQ(answers, (std::vector<bool>{true, true}));
+  EXPECT_EQ(differs, 1);
+  step(5);
+  // A look at the board with the warning, when a folder for it is given.
+  if (const char* shots = std::getenv("QUORVAL_SHOT_DIR"))
+    program->window().grab().save(QString(shots) + "/online_royale_fight_differs.png");
+  royale.stop_watching();
+  step(2);
+}
