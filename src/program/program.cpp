@@ -157,6 +157,7 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
   _ranked = std::make_unique<RankedManager>(QString::fromStdString(Paths::content_path(RankedManager::RULES_PATH)),
                                             *_profile, *_content.i18n());
   _tutorial = std::make_unique<TutorialState>(user_data + "/" + TutorialState::FILE_NAME);
+  wire_tutorial(options);
   auto fallback = std::make_unique<FileSecretStore>(user_data + "/" + ACCOUNT_TOKENS_FILE);
   _secrets = std::make_unique<ProtectedSecretStore>(
       options.keyring ? std::make_unique<KeychainSecretStore>("quorval") : nullptr, std::move(fallback));
@@ -372,6 +373,19 @@ void Program::wire_campaign() {
   setup.match = _match.get();
   setup.user_data = Paths::user_data();
   _campaign = std::make_unique<ProgramCampaign>(setup);
+}
+
+void Program::wire_tutorial(const Options& options) {
+  const QString qpa = QGuiApplication::platformName();
+  const bool headless = options.headless.value_or(qpa == "offscreen" || qpa == "minimal");
+  _first_match = std::make_unique<ProgramFirstMatch>(*_tutorial);
+  if (!headless) _scenes.set_first_match_guide(_first_match.get());
+  NotificationManager* notices = &_notifications;
+  const I18nManager* i18n = _content.i18n();
+  _tutorial->save_failed.connect([notices, i18n](const std::string&) {
+    const std::string fallback = "The tutorial's progress could not be saved.";
+    notices->show_warning(QString::fromStdString(i18n ? i18n->t("ui.tutorial.save_failed", Dict::object(), fallback) : fallback), 4.0);
+  });
 }
 
 void Program::wire_scenes() {
@@ -635,6 +649,7 @@ void Program::wire_social(const QString& user_data, const std::vector<std::strin
   _launch = std::make_unique<LaunchSummary>(
       launch, LaunchSummary::should_run(headless, args, args, package_root), &_frames);
   _match_account->set_launch_summary(_launch.get());
+  _match->set_tutorial(_tutorial.get(), _launch.get());
   // The program runs without a web page (no bridge), so outside a web build this stays idle.
   _storage_guard = std::make_unique<WebStorageGuard>(
       _features.has("web"), nullptr, _clock, _frames, [&notifications, i18n](double seconds) {

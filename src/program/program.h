@@ -87,6 +87,7 @@ class ServerMatchAccount;
 class DisplayEffectQuality;
 struct AdminServices;
 class ProgramSceneServices;
+class ProgramFirstMatch;
 class ProgramCampaign;
 class ProgramInspectionSources;
 class ProgramMobileHooks;
@@ -124,6 +125,9 @@ class Program {
     // The seed of the program's general generator (generated names, a
     // match's seed when it is given none); entropy when unset (tests fix it).
     std::optional<uint64_t> random_seed;
+    // A run without a display plays no guided first match; unset: the
+    // offscreen and minimal platforms are such runs.
+    std::optional<bool> headless;
   };
 
   explicit Program(const Options& options);
@@ -197,6 +201,8 @@ class Program {
   void wire_match_sounds_and_toasts();
   void wire_shop_and_cards();
   void wire_scenes();
+  // The guided first match: the switcher's guide (not on a headless run) and the toast of a failed write.
+  void wire_tutorial(const Options& options);
   void wire_campaign();
   void wire_card_inspection();
   void wire_results();
@@ -304,6 +310,7 @@ class Program {
   std::unique_ptr<ProfileManager> _profile;
   std::unique_ptr<RankedManager> _ranked;
   std::unique_ptr<TutorialState> _tutorial;
+  std::unique_ptr<ProgramFirstMatch> _first_match;  // the switcher's guide of the first match
   std::unique_ptr<SecretStore> _secrets;
   std::unique_ptr<ServerAPI> _server;
   std::unique_ptr<ProgramFeedbackAccount> _feedback_account;  // the feedback forms' account, made with the first
