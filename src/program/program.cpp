@@ -12,6 +12,7 @@
 #include "program/wiring_results.h"
 #include "program/wiring_campaign.h"
 #include "program/wiring_scenes.h"
+#include "services/app/trial_progress.h"
 #include "program/wiring_drag_scroll.h"
 #include "program/wiring_settings.h"
 #include "program/wiring_user_files.h"
@@ -158,6 +159,7 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
                                             *_profile, *_content.i18n());
   _tutorial = std::make_unique<TutorialState>(user_data + "/" + TutorialState::FILE_NAME);
   wire_tutorial(options);
+  wire_trials();
   auto fallback = std::make_unique<FileSecretStore>(user_data + "/" + ACCOUNT_TOKENS_FILE);
   _secrets = std::make_unique<ProtectedSecretStore>(
       options.keyring ? std::make_unique<KeychainSecretStore>("quorval") : nullptr, std::move(fallback));
@@ -756,6 +758,7 @@ void Program::wire_main_menu(StartWindow* menu) {
   QObject::connect(menu, &StartWindow::account_requested, menu, [this, menu] { open_account_panel(menu); });
   wire_shop_section(menu);
   wire_play_section(menu);
+  wire_trials_section(menu);
 }
 
 // The skill slots' and the opponent roster's long presses and taps show their

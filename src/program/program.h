@@ -88,6 +88,7 @@ class DisplayEffectQuality;
 struct AdminServices;
 class ProgramSceneServices;
 class ProgramFirstMatch;
+class TrialProgress;
 class ProgramCampaign;
 class ProgramInspectionSources;
 class ProgramMobileHooks;
@@ -230,6 +231,18 @@ class Program {
   void wire_shop_section(StartWindow* menu);
   // The play section: play modes, the set-up form and the private lobbies (program_play.cpp).
   void wire_play_section(StartWindow* menu);
+  // The trials: their progress, the win of a trial, and their section (program_trials.cpp).
+  void wire_trials();
+  void wire_trials_section(StartWindow* menu);
+
+ public:
+  // The card whose art the guided-match tile shows (never sold in the tavern).
+  static constexpr const char* TUTORIAL_TILE_ART = "card_3001";
+  TrialProgress& trials() { return *_trials; }
+  // The trials section's tiles: the guided match, then every packaged trial.
+  Dict trial_tile_entries() const;
+
+ private:
 
  public:
   // What every settings screen changes and shows: the program's own services.
@@ -311,6 +324,7 @@ class Program {
   std::unique_ptr<RankedManager> _ranked;
   std::unique_ptr<TutorialState> _tutorial;
   std::unique_ptr<ProgramFirstMatch> _first_match;  // the switcher's guide of the first match
+  std::unique_ptr<TrialProgress> _trials;
   std::unique_ptr<SecretStore> _secrets;
   std::unique_ptr<ServerAPI> _server;
   std::unique_ptr<ProgramFeedbackAccount> _feedback_account;  // the feedback forms' account, made with the first

@@ -10,6 +10,7 @@
 #include "screens/table/phase_flow_services.h"
 #include "screens/table/tutorial_coach.h"
 #include "services/match/combat_controller.h"
+#include "services/match/event_bus.h"
 #include "services/match/game_manager.h"
 #include "services/match/match_stats.h"
 #include "services/match/phase_timer.h"
@@ -101,6 +102,107 @@ TEST_F(ProgramTutorialTest, HeadlessRunIsNeverGuided) {
   step(10);
   EXPECT_FALSE(program->match().match()->match_config.tutorial);
   EXPECT_EQ(coach(), nullptr);
+  EXPECT_FALSE(program->tutorial().was_offered());
+}
+
+}  // namespace
+
+#include <QTest>
+
+#include "core/config_file.h"
+#include "model/data/card_database.h"
+#include "screens/home/menu_section_page.h"
+#include "screens/home/trial_tiles.h"
+#include "services/app/trial_progress.h"
+#include "model/combat/combat_rules.h"
+#include "services/match/player_state.h"
+
+namespace {
+
+class ProgramTrialsTest : public ProgramTutorialTest {
+ protected:
+  // Plays a story battle to its end on the manual clocks; whether it ended.
+  bool play_out(int max_frames = 20000) {
+    GameManager* match = program->match().match();
+    for (int i = 0; i < max_frames && match->match_active; ++i) {
+      strike_if_my_turn();
+      step();
+    }
+    return !match->match_active;
+  }
+  // The player's first ready unit strikes the first target it may.
+  void strike_if_my_turn() {
+    CombatController* driver = program->match().driver();
+    if (!driver->is_combat_active() || !driver->is_local_turn() || driver->is_presenting()) return;
+    const CombatState* st = driver->get_state();
+    for (const CombatUnit* u : CombatRules::ready_attackers(*st, driver->local_side)) {
+      const std::vector<TargetRef> targets = CombatRules::attack_targets(*st, u);
+      if (!targets.empty() &&
+          driver->submit_action(CombatAction::attack(driver->local_side, u->uid, targets.front())).empty())
+        break;
+    }
+  }
+};
+
+TEST_F(ProgramTrialsTest, TrialsButtonListsTheGuidedMatchThenThePackagedTrials) {
+  start(true);
+  StartWindow* m = menu();
+  ASSERT_NE(m, nullptr);
+  program->window().resize(1280, 720);
+  step(2);
+  QTest::mouseClick(m->trials_button(), Qt::LeftButton);
+  step(2);
+  auto* page = m->findChild<MenuSectionPage*>("TrialsSection");
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->is_open());
+  auto* tiles = page->findChild<TrialTiles*>();
+  ASSERT_NE(tiles, nullptr);
+  const std::vector<Dict> packaged = program->trials().trials();
+  ASSERT_GE(packaged.size(), 6u);
+  ASSERT_EQ(tiles->tile_count(), int(packaged.size()) + 1);
+  EXPECT_TRUE(dict_bool(tiles->tile(0)->entry(), "tutorial"));
+  EXPECT_EQ(tiles->tile(0)->face().number, 0);
+  // Every trial's cards are in the pack; the tutorial tile's art is never sold in the tavern.
+  const CardDatabase& cards = *program->content().cards();
+  for (const Dict& trial : packaged)
+    for (const char* board : {"player_board", "enemy_board"})
+      for (const std::string& id : dict_str_list(trial, board)) EXPECT_TRUE(cards.get_card(id)) << id;
+  CardPtr tile_art = cards.get_card(Program::TUTORIAL_TILE_ART);
+  ASSERT_TRUE(tile_art);
+  EXPECT_FALSE(CardDatabase::is_shoppable(tile_art.get()));
+
+  // The first trial's tile starts its story battle.
+  TrialTile* first = tiles->tile(1);
+  tiles->resize(page->host()->width(), tiles->height());
+  QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
+  step(3);
+  GameManager* match = program->match().match();
+  EXPECT_TRUE(match->match_config.story_battle);
+  EXPECT_EQ(match->match_config.trial, dict_str(packaged.front(), "id"));
+  EXPECT_EQ(match->match_config.player_board, dict_str_list(packaged.front(), "player_board"));
+}
+
+TEST_F(ProgramTrialsTest, AWonTrialIsRememberedAndALostOneIsNot) {
+  start(false);  // the guide is on: a trial is never the guided match
+  // The first packaged trial is won by plain strikes; a player without a board loses.
+  const Dict won_trial = program->trials().trials().front();
+  const std::string won_id = dict_str(won_trial, "id");
+  const Dict lost_trial{{"id", "t_lost"}, {"enemy_board", {"card_und_dread_knight"}}};
+  bool result = false;
+  QObject::connect(program->match().player(), &PlayerState::game_over, [&result](bool won) { result = won; });
+  program->scenes().start_game(TrialProgress::match_config(won_trial));
+  ASSERT_TRUE(play_out());
+  EXPECT_TRUE(result);
+  Q_EMIT program->match().bus()->match_ended();  // leaving the results
+  step(3);
+  program->scenes().start_game(TrialProgress::match_config(lost_trial));
+  ASSERT_TRUE(play_out());
+  EXPECT_FALSE(result);
+  EXPECT_EQ(program->trials().won_ids(), (Dict{{won_id, true}}));
+  ConfigFile cfg;
+  ASSERT_EQ(cfg.load(program->trials().save_file()), ConfigFile::LoadStatus::Ok);
+  EXPECT_EQ(cfg.keys("won"), std::vector<std::string>{won_id});
+  EXPECT_FALSE(program->match().match()->match_config.tutorial);
   EXPECT_FALSE(program->tutorial().was_offered());
 }
 

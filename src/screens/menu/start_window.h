@@ -69,6 +69,7 @@ class StartWindow : public QWidget {
   QPushButton* feedback_button() const { return _feedback; }
   QPushButton* watch_last_button() const { return _watch_last; }
   QPushButton* shop_button() const { return _shop; }
+  QPushButton* trials_button() const { return _trials; }
   QPushButton* account_button() const { return _account; }
   // Present only while the editor gate allows the admin panel.
   QPushButton* admin_button() const { return _admin; }
@@ -101,6 +102,8 @@ class StartWindow : public QWidget {
   void shop_requested();
   // The player opens the play modes (the set-up form, online searches, private lobbies).
   void play_requested();
+  // The trials and the guided match, which the program lists over the window.
+  void trials_requested();
   // The account panel, which the program opens over the window.
   void account_requested();
   void resume_accepted();
@@ -139,6 +142,7 @@ class StartWindow : public QWidget {
   QPushButton* _feedback = nullptr;
   QPushButton* _watch_last = nullptr;
   QPushButton* _shop = nullptr;
+  QPushButton* _trials = nullptr;
   QPushButton* _account = nullptr;
   QPushButton* _admin = nullptr;
   QPointer<SceneManager> _scenes;

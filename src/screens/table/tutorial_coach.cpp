@@ -33,24 +33,26 @@
 #include "services/match/player_state.h"
 
 using C = TutorialCoach;
+static_assert(TutorialCoach::STEP_COUNT == TutorialState::STEP_COUNT);
+// The ids are the tutorial state's step list, in the same order.
 const std::array<TutorialCoach::Step, TutorialCoach::STEP_COUNT> TutorialCoach::STEPS = {{
-    {"welcome", "", C::WAIT_NEXT},
-    {"buy", "racial_zone+shop_zone", C::WAIT_CARD_BOUGHT},
-    {"board", "player_zone", C::WAIT_NEXT},
-    {"heroes", "player_hero_ui", C::WAIT_NEXT},
-    {"gold", "_economy_label", C::WAIT_NEXT},
-    {"buy_phase", "phase_timer_label", C::WAIT_NEXT},
-    {"skill_tree", "skill_tree_button", C::WAIT_SKILL_TREE},
-    {"skill_pick", "skill_tree_ui", C::WAIT_ACTIVE_SKILL},
-    {"tavern_buttons", "_tavern_controls", C::WAIT_NEXT},
-    {"inspect", "player_zone", C::WAIT_NEXT},
-    {"end_turn", "end_turn_button", C::WAIT_COMBAT},
-    {"hero_cast", "active_slot_1", C::WAIT_HERO_CAST, true},
-    {"combat", "player_zone", C::WAIT_STRIKE},
-    {"hero_skill", "active_slot_1", C::WAIT_NEXT},
-    {"combat_end", "", C::WAIT_BUY_PHASE},
-    {"xp", "_xp_bar", C::WAIT_NEXT},
-    {"done", "", C::WAIT_NEXT},
+    {TutorialState::STEP_IDS[0], "", C::WAIT_NEXT},  // welcome
+    {TutorialState::STEP_IDS[1], "racial_zone+shop_zone", C::WAIT_CARD_BOUGHT},  // buy
+    {TutorialState::STEP_IDS[2], "player_zone", C::WAIT_NEXT},  // board
+    {TutorialState::STEP_IDS[3], "player_hero_ui", C::WAIT_NEXT},  // heroes
+    {TutorialState::STEP_IDS[4], "_economy_label", C::WAIT_NEXT},  // gold
+    {TutorialState::STEP_IDS[5], "phase_timer_label", C::WAIT_NEXT},  // buy_phase
+    {TutorialState::STEP_IDS[6], "skill_tree_button", C::WAIT_SKILL_TREE},  // skill_tree
+    {TutorialState::STEP_IDS[7], "skill_tree_ui", C::WAIT_ACTIVE_SKILL},  // skill_pick
+    {TutorialState::STEP_IDS[8], "_tavern_controls", C::WAIT_NEXT},  // tavern_buttons
+    {TutorialState::STEP_IDS[9], "player_zone", C::WAIT_NEXT},  // inspect
+    {TutorialState::STEP_IDS[10], "end_turn_button", C::WAIT_COMBAT},  // end_turn
+    {TutorialState::STEP_IDS[11], "active_slot_1", C::WAIT_HERO_CAST, true},  // hero_cast
+    {TutorialState::STEP_IDS[12], "player_zone", C::WAIT_STRIKE},  // combat
+    {TutorialState::STEP_IDS[13], "active_slot_1", C::WAIT_NEXT},  // hero_skill
+    {TutorialState::STEP_IDS[14], "", C::WAIT_BUY_PHASE},  // combat_end
+    {TutorialState::STEP_IDS[15], "_xp_bar", C::WAIT_NEXT},  // xp
+    {TutorialState::STEP_IDS[16], "", C::WAIT_NEXT},  // done
 }};
 
 namespace {

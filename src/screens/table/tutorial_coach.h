@@ -88,7 +88,7 @@ class TutorialCoach : public QWidget, public SkillUnlockGuard {
     const char* wait;
     bool needs_active = false;
   };
-  static constexpr int STEP_COUNT = 17;
+  static constexpr int STEP_COUNT = 17;  // TutorialState::STEP_COUNT
   static const std::array<Step, STEP_COUNT> STEPS;
 
   TutorialCoach(GameBoard* board, TutorialCoachLinks links);

@@ -5,6 +5,7 @@
 // tutorial match again. Nothing is held in memory: every query reads the file,
 // every change reads it, sets one key and writes it back whole.
 #include <QString>
+#include <array>
 #include <string>
 
 #include "core/dict.h"
@@ -17,6 +18,13 @@ class TutorialState {
   // The guided match's heroes: the packaged humans' and undeads' first heroes.
   static constexpr const char* PLAYER_HERO = "hero_hum_king";
   static constexpr const char* ENEMY_HERO = "hero_und_necrolord";
+  // The coach's steps in order; each has the text "tutorial.<id>" and may
+  // have a touch variant "tutorial.<id>.touch".
+  static constexpr int STEP_COUNT = 17;
+  static constexpr std::array<const char*, STEP_COUNT> STEP_IDS = {
+      "welcome", "buy",    "board",      "heroes", "gold",       "buy_phase", "skill_tree", "skill_pick", "tavern_buttons",
+      "inspect", "end_turn", "hero_cast", "combat", "hero_skill", "combat_end", "xp",        "done"};
+
   explicit TutorialState(QString path) : _path(std::move(path)) {}
 
   bool was_offered() const;
