@@ -47,6 +47,8 @@
 #include "screens/card/atlas_downloads.h"
 #include "screens/card/card_cosmetics.h"
 #include "screens/card/card_hover_tooltip.h"
+#include "model/data/card_database.h"
+#include "screens/card/card_preview_content.h"
 #include "screens/card/card_preview_popup.h"
 #include "screens/card/card_ui.h"
 #include "screens/cosmetics/card_shop_ui.h"
@@ -374,6 +376,12 @@ void Program::wire_campaign() {
   setup.notices = &_notifications;
   setup.match = _match.get();
   setup.user_data = Paths::user_data();
+  setup.card_art = &_card_art;
+  // The inspection popup is made after the campaign; it is looked up when a creature is pressed.
+  setup.inspect_card = [this](const std::string& card_id) {
+    CardPtr card = _content.cards() ? _content.cards()->get_card(card_id) : nullptr;
+    if (card && _preview) _preview->show_preview(CardPreviewContent::card_to_dictionary(*card), true);
+  };
   _campaign = std::make_unique<ProgramCampaign>(setup);
 }
 

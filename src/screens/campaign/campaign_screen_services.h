@@ -1,11 +1,14 @@
 #pragma once
 // What the campaign's screens use, owned by the program and handed down.
+#include <QImage>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/dict.h"
 
+class CardDatabase;
+class FactionDatabase;
 class CampaignState;
 class CampaignRewards;
 class StoryEngine;
@@ -26,6 +29,13 @@ struct CampaignScreenServices {
   std::vector<std::string> heroes;
   // Starts a story battle's match; none: the switcher's start_game.
   std::function<void(const Dict& config)> start_battle;
+  // The card and faction catalogues the world map's creatures come from.
+  const CardDatabase* cards = nullptr;
+  const FactionDatabase* factions = nullptr;
+  // A card's art as it is at hand (none: the default medallion), and the
+  // card inspection popup for a card (none: nothing opens).
+  std::function<QImage(const std::string& card_id)> card_art;
+  std::function<void(const std::string& card_id)> inspect_card;
 
   std::string t(const std::string& key, const std::string& fallback, const Dict& values = Dict::object()) const;
 };
