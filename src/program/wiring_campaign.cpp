@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "model/data/hero_database.h"
 #include "model/data/i18n_manager.h"
+#include "screens/campaign/story_flowchart_ui.h"
 #include "screens/campaign/story_scene_ui.h"
 #include "screens/campaign/world_map_ui.h"
 #include "screens/card/card_art_manager.h"
@@ -52,6 +53,7 @@ ProgramCampaign::ProgramCampaign(const Setup& setup) : _setup(setup), _rewards(c
     setup.scenes->set_campaign_returns(this);
     setup.scenes->register_screen("StorySceneUI", [this] { return new StorySceneUI(screen_services()); });
     setup.scenes->register_screen("WorldMapUI", [this] { return new WorldMapUI(screen_services()); });
+    setup.scenes->register_screen("StoryFlowchartUI", [this] { return new StoryFlowchartUI(screen_services()); });
   }
   if (setup.match) setup.match->set_campaign(this);
 }

@@ -116,3 +116,46 @@ TEST_F(ProgramWorldMapTest, ACreatureOpensTheCardInspectionAndBackLeavesForTheMe
 }
 
 }  // namespace
+
+#include "model/campaign/campaign_state.h"
+#include "program/wiring_campaign.h"
+#include "screens/campaign/story_flowchart_ui.h"
+
+namespace {
+
+TEST_F(ProgramWorldMapTest, FlowchartOfThePrologueFromTheMapAtThreeSizes) {
+  Program::Options options;
+  options.threaded_bots = false;
+  options.keyring = false;
+  start_program(options, 13);
+  CampaignState& state = program->campaign().state();
+  // A player part-way through the prologue.
+  state.current_chapter_id = "prologue";
+  const std::vector<std::string> listed = StoryFlowchartUI::listed_nodes(program->campaign().engine(), "prologue");
+  ASSERT_GE(listed.size(), 3u);
+  const std::string start = program->campaign().engine().get_chapter_start_node("prologue");
+  state.discover_node("prologue", start);
+  state.save_checkpoint("prologue", start);
+  state.current_node_id = start;
+  for (QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+    WorldMapUI* map = open_map(size);
+    ASSERT_NE(map, nullptr);
+    QTest::mouseClick(map->flowchart_button(), Qt::LeftButton);
+    step(3);
+    auto* chart = qobject_cast<StoryFlowchartUI*>(program->scenes().current_scene());
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->chapter_id(), "prologue");
+    EXPECT_EQ(chart->positions().size(), listed.size());
+    ASSERT_NE(chart->node_button(start), nullptr);
+    EXPECT_TRUE(chart->node_button(start)->isEnabled());
+    EXPECT_TRUE(chart->path().count(start));
+    save(QString("flowchart_%1x%2").arg(size.width()).arg(size.height()));
+  }
+  // Its back button leads to the story at the current node.
+  auto* chart = qobject_cast<StoryFlowchartUI*>(program->scenes().current_scene());
+  QTest::mouseClick(chart->back_button(), Qt::LeftButton);
+  step(3);
+  EXPECT_EQ(program->scenes().current_scene()->objectName(), "StorySceneUI");
+}
+
+}  // namespace
