@@ -162,6 +162,10 @@ TEST_F(ProgramTrialsTest, TrialsButtonListsTheGuidedMatchThenThePackagedTrials) 
   ASSERT_EQ(tiles->tile_count(), int(packaged.size()) + 1);
   EXPECT_TRUE(dict_bool(tiles->tile(0)->entry(), "tutorial"));
   EXPECT_EQ(tiles->tile(0)->face().number, 0);
+  EXPECT_FALSE(tiles->tile(0)->face().art.isNull());  // the tutorial tile card's art
+  step(60);  // the page's entry fade
+  if (qEnvironmentVariableIsSet("QUORVAL_SHOTS"))
+    program->window().grab().save(qEnvironmentVariable("QUORVAL_SHOTS") + "/trials_section_1280x720.png");
   // Every trial's cards are in the pack; the tutorial tile's art is never sold in the tavern.
   const CardDatabase& cards = *program->content().cards();
   for (const Dict& trial : packaged)
@@ -204,6 +208,106 @@ TEST_F(ProgramTrialsTest, AWonTrialIsRememberedAndALostOneIsNot) {
   EXPECT_EQ(cfg.keys("won"), std::vector<std::string>{won_id});
   EXPECT_FALSE(program->match().match()->match_config.tutorial);
   EXPECT_FALSE(program->tutorial().was_offered());
+}
+
+}  // namespace
+
+#include <QDir>
+
+#include "model/match/tavern/tavern_rows.h"
+#include "screens/table/match_hud.h"
+#include "services/match/shop_controller.h"
+
+namespace {
+
+std::string tutorial_shots() {
+  const QString dir = qEnvironmentVariableIsSet("QUORVAL_SHOTS") ? qEnvironmentVariable("QUORVAL_SHOTS")
+                                                                 : QDir::temp().filePath("program-shots");
+  QDir().mkpath(dir);
+  return dir.toStdString();
+}
+
+// The guided duel driven with the mouse and the shop, its coach at the
+// tavern (step 2), over the skill tree (step 8) and in the fight (step 13).
+TEST_F(ProgramTrialsTest, CoachOverTheMatchBoardAtThreeSizes) {
+  start(false);
+  for (QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+    SCOPED_TRACE(size.width());
+    const QString tag = QString("%1x%2").arg(size.width()).arg(size.height());
+    program->tutorial().reset();
+    program->window().resize(size);
+    step(2);
+    program->scenes().start_game(Dict{{"mode", "1v1"}, {"player_faction", "humans"}, {"enemy_faction", "undeads"},
+                                      {"player_hero", "hero_hum_king"}, {"enemy_hero", "hero_und_necrolord"},
+                                      {"ai_difficulty", "easy"}});
+    step(10);
+    TutorialCoach* c = coach();
+    ASSERT_NE(c, nullptr);
+    GameBoard* board = program->match().board();
+    auto save = [&](const char* name) {
+      program->window().grab().save(QString::fromStdString(tutorial_shots()) + "/coach_" + name + "_" + tag + ".png");
+    };
+    QTest::mouseClick(c->next_button(), Qt::LeftButton);
+    step(3);
+    ASSERT_EQ(std::string(c->current_step()->id), "buy");
+    EXPECT_TRUE(c->frame()->isVisible());
+    EXPECT_TRUE(board->rect().contains(c->geometry()));
+    save("step2");
+    // A real buy from the faction's row.
+    ShopController* shop = program->match().shop();
+    const ShopRow& row = shop->rows().racial();
+    bool bought = false;
+    for (int i = 0; i < row.max_slots() && !bought; ++i) {
+      const ShopOffer* o = row.offer_at(i);
+      if (o && o->card && !o->card->is_consumable) bought = shop->buy_card(ShopRowKind::RACIAL, i, 0).empty();
+    }
+    ASSERT_TRUE(bought);
+    step(30);
+    ASSERT_EQ(std::string(c->current_step()->id), "board");
+    for (int i = 0; i < 4; ++i) QTest::mouseClick(c->next_button(), Qt::LeftButton);
+    ASSERT_EQ(std::string(c->current_step()->id), "skill_tree");
+    QWidget* tree_button = board->member("skill_tree_button");
+    ASSERT_NE(tree_button, nullptr);
+    QTest::mouseClick(tree_button, Qt::LeftButton, {}, tree_button->rect().center());
+    step(5);
+    ASSERT_EQ(std::string(c->current_step()->id), "skill_pick");
+    EXPECT_TRUE(board->rect().contains(c->geometry()));
+    save("step8");
+    board->skill_tree_ui->hide();
+    // Past the tree (25 s on a waiting step shows Next), to the end of the turn.
+    step(int(TutorialCoach::STUCK_SEC * 60) + 5);
+    ASSERT_TRUE(c->next_button()->isVisible());
+    QTest::mouseClick(c->next_button(), Qt::LeftButton);
+    QTest::mouseClick(c->next_button(), Qt::LeftButton);
+    QTest::mouseClick(c->next_button(), Qt::LeftButton);
+    ASSERT_EQ(std::string(c->current_step()->id), "end_turn");
+    QWidget* end_turn = board->member("end_turn_button");
+    ASSERT_NE(end_turn, nullptr);
+    QTest::mouseClick(end_turn, Qt::LeftButton, {}, end_turn->rect().center());
+    for (int i = 0; i < 600 && std::string(c->current_step()->id) != "combat"; ++i) step();
+    ASSERT_EQ(std::string(c->current_step()->id), "combat");
+    step(20);
+    save("step13");
+    c->finish(false);
+    Q_EMIT program->match().bus()->match_ended();
+    step(3);
+  }
+}
+
+TEST_F(ProgramTrialsTest, TrialBoardAtThreeSizes) {
+  start(true);
+  const Dict trial = program->trials().trials().at(1);
+  for (QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+    program->window().resize(size);
+    step(2);
+    program->scenes().start_game(TrialProgress::match_config(trial));
+    step(40);
+    EXPECT_TRUE(program->match().match()->match_config.story_battle);
+    program->window().grab().save(QString::fromStdString(tutorial_shots()) +
+                                  QString("/trial_%1x%2.png").arg(size.width()).arg(size.height()));
+    Q_EMIT program->match().bus()->match_ended();
+    step(3);
+  }
 }
 
 }  // namespace
