@@ -288,6 +288,12 @@ TEST_F(ProgramTrialsTest, CoachOverTheMatchBoardAtThreeSizes) {
     ASSERT_EQ(std::string(c->current_step()->id), "combat");
     step(20);
     save("step13");
+    // The player's own strike in the real fight ends the step.
+    for (int i = 0; i < 1200 && std::string(c->current_step()->id) == "combat"; ++i) {
+      strike_if_my_turn();
+      step();
+    }
+    EXPECT_EQ(std::string(c->current_step()->id), "hero_skill");
     c->finish(false);
     Q_EMIT program->match().bus()->match_ended();
     step(3);

@@ -176,6 +176,7 @@ void TutorialCoach::_listen() {
   if (EventBus* bus = _links.bus.data()) {
     connect(bus, &EventBus::card_bought, this, [this](const CardData&) { on_event(WAIT_CARD_BOUGHT); });
     connect(bus, &EventBus::phase_changed, this, [this](int phase) {
+      if (phase == phase_value(MatchPhase::COMBAT)) _own_units.clear();
       if (phase == phase_value(MatchPhase::COMBAT)) on_event(WAIT_COMBAT);
       else if (phase == phase_value(MatchPhase::BUY) && has_seen(WAIT_COMBAT)) on_event(WAIT_BUY_PHASE);
     });
@@ -278,8 +279,22 @@ std::string TutorialCoach::skill_guard(const Dict& skill, bool active_unlocked, 
 
 std::string TutorialCoach::unlock_refusal(const Dict& skill) const { return skill_guard(skill, _active_unlocked(), _i18n()); }
 
+void TutorialCoach::_remember_own_units() {
+  CombatController* driver = _links.driver.data();
+  CombatView* view = _links.view.data();
+  const CombatState* state = driver ? driver->get_state() : nullptr;
+  if (!state || !view) return;
+  const int side = driver->local_side;
+  if (side < 0 || side > 1) return;
+  for (int uid : state->slots[size_t(side)])
+    if (CardUI* card = view->card_for(uid)) _own_units.insert(card->id);
+}
+
 bool TutorialCoach::is_local_attacker(const std::string& attacker_id) const {
   if (attacker_id.empty()) return false;
+  // A unit that fell to its own strike has left the fight's state before the
+  // strike is shown: the player's units seen in this fight count too.
+  if (_own_units.count(attacker_id)) return true;
   CombatController* driver = _links.driver.data();
   CombatView* view = _links.view.data();
   if (driver && view) {
@@ -398,6 +413,7 @@ void TutorialCoach::_release_clocks() {
 
 void TutorialCoach::tick(double delta) {
   if (_finished) return;
+  _remember_own_units();
   _step_elapsed += delta;
   if (!_next->isVisible() && _step_elapsed >= STUCK_SEC) {
     _next->setVisible(true);

@@ -142,6 +142,7 @@ class TutorialCoach : public QWidget, public SkillUnlockGuard {
   void _hold_clocks();
   void _release_clocks();
   bool _active_unlocked() const;
+  void _remember_own_units();
   bool _skippable() const;
   bool _online() const;
   bool _touch() const;
@@ -154,6 +155,7 @@ class TutorialCoach : public QWidget, public SkillUnlockGuard {
   double _step_elapsed = 0.0;
   double _pulse_time = 0.0;
   std::set<std::string> _seen;
+  std::set<std::string> _own_units;  // card ids of the player's units in this fight
   bool _finished = false;
   bool _holding = false;
   bool _close_tree_pending = false;
