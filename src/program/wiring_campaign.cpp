@@ -84,6 +84,7 @@ CampaignScreenServices ProgramCampaign::screen_services() {
       return tex && !tex->placeholder ? tex->image : QImage();
     };
   s.inspect_card = _setup.inspect_card;
+  s.progress_alive = _alive;
   SceneManager* scenes = _setup.scenes;
   s.start_battle = [this, scenes](const Dict& config) {
     if (scenes) scenes->start_game(with_loadout(config));

@@ -61,4 +61,6 @@ class ProgramCampaign : public CampaignReturns, public CampaignResults {
   CampaignRewards _rewards;
   std::unique_ptr<CampaignState> _state;
   std::unique_ptr<StoryEngine> _engine;
+  // Goes first, before the progress: the screens' token that it still lives.
+  std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };

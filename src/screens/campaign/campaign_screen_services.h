@@ -2,6 +2,7 @@
 // What the campaign's screens use, owned by the program and handed down.
 #include <QImage>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ struct CampaignScreenServices {
   // card inspection popup for a card (none: nothing opens).
   std::function<QImage(const std::string& card_id)> card_art;
   std::function<void(const std::string& card_id)> inspect_card;
+  // Expires when the progress above goes (the program's end may free it
+  // before the screens); while it is not expired the screens may still let
+  // go of the progress's signals. None given: they never do, and their
+  // listeners check that the screen still exists.
+  std::weak_ptr<const void> progress_alive;
 
   std::string t(const std::string& key, const std::string& fallback, const Dict& values = Dict::object()) const;
 };

@@ -264,15 +264,19 @@ WorldMapUI::WorldMapUI(const CampaignScreenServices& services, const std::string
   _build_chrome();
 }
 
-// The progress may go before the screens at the program's end, so the map
-// lets go of its signal when it is hidden (every screen switch hides it
-// first), not when it is deleted; a listener left behind checks the map.
-WorldMapUI::~WorldMapUI() = default;
+// The progress may go before the screens at the program's end: the map lets
+// go of its signal only while the progress is known to live; a listener left
+// behind checks that the map still exists.
+WorldMapUI::~WorldMapUI() { _drop_unlocks(); }
 
 void WorldMapUI::hideEvent(QHideEvent* event) {
-  if (_s.state && _unlock_conn) _s.state->location_unlocked.disconnect(_unlock_conn);
-  _unlock_conn = 0;
+  _drop_unlocks();
   QWidget::hideEvent(event);
+}
+
+void WorldMapUI::_drop_unlocks() {
+  if (_s.state && _unlock_conn && !_s.progress_alive.expired()) _s.state->location_unlocked.disconnect(_unlock_conn);
+  _unlock_conn = 0;
 }
 
 void WorldMapUI::_listen_unlocks() {

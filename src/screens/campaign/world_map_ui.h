@@ -162,6 +162,7 @@ class WorldMapUI : public QWidget {
 
   void _enter();
   void _listen_unlocks();
+  void _drop_unlocks();
   void _relayout();
   void _build_chrome();
   void _layout_world();
