@@ -15,6 +15,7 @@
 #include "program/wiring_results.h"
 #include "program/wiring_campaign.h"
 #include "program/wiring_scenes.h"
+#include "services/app/trial_progress.h"
 #include "program/wiring_drag_scroll.h"
 #include "program/wiring_settings.h"
 #include "program/wiring_user_files.h"
@@ -53,6 +54,8 @@
 #include "screens/card/atlas_downloads.h"
 #include "screens/card/card_cosmetics.h"
 #include "screens/card/card_hover_tooltip.h"
+#include "model/data/card_database.h"
+#include "screens/card/card_preview_content.h"
 #include "screens/card/card_preview_popup.h"
 #include "screens/card/card_ui.h"
 #include "screens/cosmetics/card_shop_ui.h"
@@ -187,6 +190,8 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
   _ranked = std::make_unique<RankedManager>(QString::fromStdString(Paths::content_path(RankedManager::RULES_PATH)),
                                             *_profile, *_content.i18n());
   _tutorial = std::make_unique<TutorialState>(user_data + "/" + TutorialState::FILE_NAME);
+  wire_tutorial(options);
+  wire_trials();
   auto fallback = std::make_unique<FileSecretStore>(user_data + "/" + ACCOUNT_TOKENS_FILE);
   _secrets = std::make_unique<ProtectedSecretStore>(
       options.keyring ? std::make_unique<KeychainSecretStore>("quorval") : nullptr, std::move(fallback));
@@ -418,7 +423,26 @@ void Program::wire_campaign() {
   setup.notices = &_notifications;
   setup.match = _match.get();
   setup.user_data = Paths::user_data();
+  setup.card_art = &_card_art;
+  // The inspection popup is made after the campaign; it is looked up when a creature is pressed.
+  setup.inspect_card = [this](const std::string& card_id) {
+    CardPtr card = _content.cards() ? _content.cards()->get_card(card_id) : nullptr;
+    if (card && _preview) _preview->show_preview(CardPreviewContent::card_to_dictionary(*card), true);
+  };
   _campaign = std::make_unique<ProgramCampaign>(setup);
+}
+
+void Program::wire_tutorial(const Options& options) {
+  const QString qpa = QGuiApplication::platformName();
+  const bool headless = options.headless.value_or(qpa == "offscreen" || qpa == "minimal");
+  _first_match = std::make_unique<ProgramFirstMatch>(*_tutorial);
+  if (!headless) _scenes.set_first_match_guide(_first_match.get());
+  NotificationManager* notices = &_notifications;
+  const I18nManager* i18n = _content.i18n();
+  _tutorial->save_failed.connect([notices, i18n](const std::string&) {
+    const std::string fallback = "The tutorial's progress could not be saved.";
+    notices->show_warning(QString::fromStdString(i18n ? i18n->t("ui.tutorial.save_failed", Dict::object(), fallback) : fallback), 4.0);
+  });
 }
 
 void Program::wire_scenes() {
@@ -686,6 +710,7 @@ void Program::wire_social(const QString& user_data, const std::vector<std::strin
   _launch = std::make_unique<LaunchSummary>(
       launch, LaunchSummary::should_run(headless, args, args, package_root), &_frames);
   _match_account->set_launch_summary(_launch.get());
+  _match->set_tutorial(_tutorial.get(), _launch.get());
   // The program runs without a web page (no bridge), so outside a web build this stays idle.
   _storage_guard = std::make_unique<WebStorageGuard>(
       _features.has("web"), nullptr, _clock, _frames, [&notifications, i18n](double seconds) {
@@ -814,6 +839,7 @@ void Program::wire_main_menu(StartWindow* menu) {
   wire_play_section(menu);
   ProgramProfile* profile = _profile_screen.get();
   if (profile) QObject::connect(menu, &StartWindow::profile_requested, menu, [profile] { profile->open(); });
+  wire_trials_section(menu);
 }
 
 // The skill slots' and the opponent roster's long presses and taps show their

@@ -87,6 +87,8 @@ class ServerMatchAccount;
 class DisplayEffectQuality;
 struct AdminServices;
 class ProgramSceneServices;
+class ProgramFirstMatch;
+class TrialProgress;
 class ProgramCampaign;
 class ProgramInspectionSources;
 class ServerStrategyStats;
@@ -133,6 +135,9 @@ class Program {
     // Whether the main menu refreshes the strategy statistics each time it
     // opens; unset: except on a headless run and an editor run.
     std::optional<bool> refresh_hints;
+    // A run without a display plays no guided first match; unset: the
+    // offscreen and minimal platforms are such runs.
+    std::optional<bool> headless;
   };
 
   explicit Program(const Options& options);
@@ -211,6 +216,8 @@ class Program {
   void wire_match_sounds_and_toasts();
   void wire_shop_and_cards();
   void wire_scenes();
+  // The guided first match: the switcher's guide (not on a headless run) and the toast of a failed write.
+  void wire_tutorial(const Options& options);
   void wire_campaign();
   void wire_card_inspection();
   void wire_results();
@@ -242,6 +249,18 @@ class Program {
   void wire_shop_section(StartWindow* menu);
   // The play section: play modes, the set-up form and the private lobbies (program_play.cpp).
   void wire_play_section(StartWindow* menu);
+  // The trials: their progress, the win of a trial, and their section (program_trials.cpp).
+  void wire_trials();
+  void wire_trials_section(StartWindow* menu);
+
+ public:
+  // The card whose art the guided-match tile shows (never sold in the tavern).
+  static constexpr const char* TUTORIAL_TILE_ART = "card_3001";
+  TrialProgress& trials() { return *_trials; }
+  // The trials section's tiles: the guided match, then every packaged trial.
+  Dict trial_tile_entries() const;
+
+ private:
 
  public:
   // What every settings screen changes and shows: the program's own services.
@@ -322,6 +341,8 @@ class Program {
   std::unique_ptr<ProfileManager> _profile;
   std::unique_ptr<RankedManager> _ranked;
   std::unique_ptr<TutorialState> _tutorial;
+  std::unique_ptr<ProgramFirstMatch> _first_match;  // the switcher's guide of the first match
+  std::unique_ptr<TrialProgress> _trials;
   std::unique_ptr<SecretStore> _secrets;
   std::unique_ptr<ServerAPI> _server;
   std::unique_ptr<ServerStrategyStats> _strategy_stats;  // the hints' statistics, from the server

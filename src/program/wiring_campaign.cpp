@@ -5,7 +5,10 @@
 #include "core/text.h"
 #include "model/data/hero_database.h"
 #include "model/data/i18n_manager.h"
+#include "screens/campaign/story_flowchart_ui.h"
 #include "screens/campaign/story_scene_ui.h"
+#include "screens/campaign/world_map_ui.h"
+#include "screens/card/card_art_manager.h"
 #include "screens/shell/notification_manager.h"
 #include "screens/shell/scene_manager.h"
 #include "screens/table/game_board.h"
@@ -49,6 +52,8 @@ ProgramCampaign::ProgramCampaign(const Setup& setup) : _setup(setup), _rewards(c
   if (setup.scenes) {
     setup.scenes->set_campaign_returns(this);
     setup.scenes->register_screen("StorySceneUI", [this] { return new StorySceneUI(screen_services()); });
+    setup.scenes->register_screen("WorldMapUI", [this] { return new WorldMapUI(screen_services()); });
+    setup.scenes->register_screen("StoryFlowchartUI", [this] { return new StoryFlowchartUI(screen_services()); });
   }
   if (setup.match) setup.match->set_campaign(this);
 }
@@ -69,6 +74,17 @@ CampaignScreenServices ProgramCampaign::screen_services() {
   s.notices = _setup.notices;
   if (_setup.content && _setup.content->heroes())
     for (const HeroData& hero : _setup.content->heroes()->get_all_hero_data()) s.heroes.push_back(hero.id);
+  if (_setup.content) {
+    s.cards = _setup.content->cards();
+    s.factions = _setup.content->factions();
+  }
+  if (ArtManager* art = _setup.card_art)
+    s.card_art = [art](const std::string& id) {
+      ArtTexture tex = art->peek_card_art(id);
+      return tex && !tex->placeholder ? tex->image : QImage();
+    };
+  s.inspect_card = _setup.inspect_card;
+  s.progress_alive = _alive;
   SceneManager* scenes = _setup.scenes;
   s.start_battle = [this, scenes](const Dict& config) {
     if (scenes) scenes->start_game(with_loadout(config));

@@ -3,6 +3,7 @@
 // the program connects them: the story scene's screen, the way back after a
 // story battle, the result of a battle, the hero's loadout on the battle's
 // board, and the toasts of a granted ability and a save that failed.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "screens/shell/scene_services.h"
 #include "screens/table/phase_flow.h"
 
+class ArtManager;
 class FrameClock;
 class NotificationManager;
 class PhaseFlowServices;
@@ -31,6 +33,9 @@ class ProgramCampaign : public CampaignReturns, public CampaignResults {
     NotificationManager* notices = nullptr;
     PhaseFlowServices* match = nullptr;
     std::string user_data;
+    // The card art the world map's creatures show, and the card inspection they open.
+    ArtManager* card_art = nullptr;
+    std::function<void(const std::string& card_id)> inspect_card;
   };
   explicit ProgramCampaign(const Setup& setup);
   ~ProgramCampaign() override;
@@ -56,4 +61,6 @@ class ProgramCampaign : public CampaignReturns, public CampaignResults {
   CampaignRewards _rewards;
   std::unique_ptr<CampaignState> _state;
   std::unique_ptr<StoryEngine> _engine;
+  // Goes first, before the progress: the screens' token that it still lives.
+  std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };

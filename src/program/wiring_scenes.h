@@ -5,6 +5,7 @@
 
 class Features;
 class PhaseFlowServices;
+class TutorialState;
 
 class ProgramSceneServices : public MatchStarter, public AdminGate {
  public:
@@ -15,4 +16,14 @@ class ProgramSceneServices : public MatchStarter, public AdminGate {
  private:
   PhaseFlowServices& _match;
   const Features& _features;
+};
+
+// The tutorial state as the switcher's guide of the first match.
+class ProgramFirstMatch : public FirstMatchGuide {
+ public:
+  explicit ProgramFirstMatch(TutorialState& state) : _state(state) {}
+  Dict prepare_first_match(const Dict& config) override;
+
+ private:
+  TutorialState& _state;
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The campaign's pictures, painted like the interface pictures of ui_art.py:
-story scene backgrounds, chapter covers, the campaign heroes' portraits and
-the reward icons (ally rewards show their card's own art).
+story scene backgrounds, chapter covers, the campaign heroes' portraits, the
+reward icons (ally rewards show their card's own art) and the world map's
+location pins and landmarks.
 
 Everything is seeded by its key, so a re-run writes identical files into
 content/assets/images/campaign/. The SVG masters stay in the build folder.
@@ -35,6 +36,13 @@ EMBLEMS = {
     "lina_charm": ("rewards", "#7fc8a9", "skull-staff"),
     "purse_small": ("rewards", "#e8c35a", "two-coins"),
     "purse_large": ("rewards", "#e8c35a", "coins-pile"),
+    # The world map's location pins and landmarks.
+    "pin_oakhaven": ("map", "#d9a441", "castle"),
+    "pin_mirefield": ("map", "#7fa88a", "graveyard"),
+    "lm_old_mill": ("map", "#c9a36a", "cog"),
+    "lm_watchtower": ("map", "#b8c4d6", "stone-tower"),
+    "lm_sunken_shrine": ("map", "#6fb7c9", "fountain"),
+    "lm_standing_stones": ("map", "#a3b18a", "rock"),
 }
 
 

@@ -18,6 +18,7 @@
 #include "model/data/i18n_manager.h"
 #include "model/data/status_catalog.h"
 #include "shop_check.h"
+#include "trials_check.h"
 #if __has_include("model/match/rules/game_rules.h")
 #include "model/match/rules/game_rules.h"
 #define CONTENT_CHECK_HAS_RULES 1
@@ -223,6 +224,14 @@ bool ContentChecker::run() {
     r.detail = shop.detail;
   }
   _shop_ids = shop.ids;
+
+  // The challenges: the trials and the guided match's tile and texts.
+  const TrialsCheck::Result trials = TrialsCheck::run(_root, cards, factions, *i18n);
+  if (trials.present) {
+    FileReport& r = report(TrialsCheck::FILE);
+    for (const TrialsCheck::Finding& f : trials.findings) r.findings.push_back({f.level, f.text});
+    r.detail = trials.detail;
+  }
 
   check_locale_keys(*i18n, factions, heroes, cards);
   check_card_references(cards);

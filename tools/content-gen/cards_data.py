@@ -695,6 +695,11 @@ NEUTRAL = [
       ("Ancient Guardian", "Древний страж"),
       ("For a thousand years it has waited for someone worth protecting.",
        "Тысячу лет он ждал того, кого стоит защищать."), **NS),
+    # The guided first match's tile picture only.
+    C("card_3001", "humans", 1, 3, 1, 2, [], [],
+      ("Novice Recruit", "Новобранец"),
+      ("Every captain once held a spear for the first time.",
+       "Каждый капитан когда-то впервые взял в руки копьё."), **NS),
 ]
 
 ALL_CARDS = HUMANS + EVOLPHS + UNDEADS + ELEMENTALS + NEUTRAL

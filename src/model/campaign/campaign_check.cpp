@@ -20,6 +20,7 @@ class Checker {
   std::vector<std::string> run() {
     _cards = ids_of(read("data/cards.json"));
     _heroes = ids_of(read("data/heroes.json"));
+    _factions = ids_of(read("data/factions.json"));
     for (const char* lang : {"en", "ru"}) {
       Dict table = read(std::string("data/locale/") + lang + ".json");
       const Dict story = read(std::string("data/locale/story/") + lang + ".json");
@@ -36,6 +37,7 @@ class Checker {
       if (warning.find("chapter file missing") != std::string::npos) fault(warning);
     for (const std::string& error : capture.texts(LogLevel::Error)) fault(error);
     for (const std::string& chapter : engine.get_chapter_ids()) walk(engine, chapter);
+    check_map(engine);
     check_rewards();
     return _faults;
   }
@@ -79,6 +81,36 @@ class Checker {
       cards(dict_arr(c, "player_add"), where);
       cards(dict_arr(c, "enemy_add"), where);
     }
+  }
+  // The world map: every place and landmark has its picture and texts, every
+  // region caption its text, every home a faction of the pack.
+  void check_map(const StoryEngine& engine) {
+    for (const std::string& id : engine.get_all_location_ids()) {
+      const Dict loc = engine.get_location(id);
+      for (const char* k : {"location_key", "name_key", "desc_key"}) key(dict_str(loc, k), id);
+      map_picture(dict_str(loc, "pin_image"), id);
+    }
+    for (const Dict& region : engine.get_map_regions()) {
+      if (!region.is_object()) continue;
+      const std::string where = "region " + dict_str(region, "name", dict_str(region, "name_key"));
+      key(dict_str(region, "name_key"), where);
+      const std::string faction = dict_str(region, "faction");
+      if (!faction.empty() && !_factions.count(faction)) fault(where + ": unknown faction " + faction);
+    }
+    for (const Dict& mark : engine.get_map_landmarks()) {
+      if (!mark.is_object()) continue;
+      const std::string where = "landmark " + dict_str(mark, "id");
+      key(dict_str(mark, "name_key"), where);
+      key(dict_str(mark, "desc_key"), where);
+      map_picture(dict_str(mark, "art"), where);
+    }
+    const Dict homes = dict_obj(engine.index_meta(), "homes");
+    for (auto it = homes.begin(); it != homes.end(); ++it)
+      if (!_factions.count(it.key())) fault("home of " + it.key() + ": unknown faction " + it.key());
+  }
+  void map_picture(const std::string& rel, const std::string& where) {
+    if (rel.empty()) fault(where + ": no map picture");
+    else picture(rel, where);
   }
   void walk(const StoryEngine& engine, const std::string& chapter) {
     const Dict entry = engine.get_chapter(chapter);
@@ -151,7 +183,7 @@ class Checker {
   }
 
   const CampaignCheck::ContentFile& _file;
-  std::set<std::string> _cards, _heroes;
+  std::set<std::string> _cards, _heroes, _factions;
   std::vector<std::pair<std::string, Dict>> _tables;
   std::vector<std::string> _faults;
 };

@@ -131,10 +131,16 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   _watch_last = new QPushButton(tr_key(texts, "ui.replay.watch_last", "Watch last match"), this);
   _watch_last->setObjectName("WatchLastMatch");
   _watch_last->setFixedWidth(170);
-  // One row for both: the window has room for no more rows at 720 pixels.
+  // The trials and the guided match on demand.
+  _trials = new QPushButton(tr_key(texts, "ui.trials.title", "Trials"), this);
+  _trials->setObjectName("TrialsButton");
+  _trials->setFixedWidth(120);
+  connect(_trials, &QPushButton::clicked, this, &StartWindow::trials_requested);
+  // One row for these: the window has room for no more rows at 720 pixels.
   auto* more = new QHBoxLayout;
   more->setSpacing(8);
   more->addWidget(_play);
+  more->addWidget(_trials);
   more->addWidget(_watch_last);
   layout->addLayout(more);
   layout->setAlignment(more, Qt::AlignHCenter);
@@ -234,6 +240,7 @@ void StartWindow::retranslate() {
   _feedback->setText(tr_key(texts, "ui.menu.feedback", "Feedback"));
   _watch_last->setText(tr_key(texts, "ui.replay.watch_last", "Watch last match"));
   _shop->setText(tr_key(texts, "ui.menu.nav.shop", "Shop"));
+  _trials->setText(tr_key(texts, "ui.trials.title", "Trials"));
   _account->setText(tr_key(texts, "ui.menu.account", "Account"));
   _profile->setText(tr_key(texts, "ui.menu.nav.profile", "Profile"));
   if (_admin) _admin->setText(tr_key(texts, "ui.menu.admin", "Admin panel"));

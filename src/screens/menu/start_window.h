@@ -75,6 +75,7 @@ class StartWindow : public QWidget {
   QPushButton* feedback_button() const { return _feedback; }
   QPushButton* watch_last_button() const { return _watch_last; }
   QPushButton* shop_button() const { return _shop; }
+  QPushButton* trials_button() const { return _trials; }
   QPushButton* account_button() const { return _account; }
   QPushButton* profile_button() const { return _profile; }
   // Present only while the editor gate allows the admin panel.
@@ -108,6 +109,8 @@ class StartWindow : public QWidget {
   void shop_requested();
   // The player opens the play modes (the set-up form, online searches, private lobbies).
   void play_requested();
+  // The trials and the guided match, which the program lists over the window.
+  void trials_requested();
   // The account panel, which the program opens over the window.
   void account_requested();
   // The profile screen, which the program mounts in the window's place.
@@ -149,6 +152,7 @@ class StartWindow : public QWidget {
   QPushButton* _feedback = nullptr;
   QPushButton* _watch_last = nullptr;
   QPushButton* _shop = nullptr;
+  QPushButton* _trials = nullptr;
   QPushButton* _account = nullptr;
   QPushButton* _profile = nullptr;
   QPushButton* _admin = nullptr;

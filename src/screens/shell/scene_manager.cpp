@@ -145,6 +145,7 @@ void SceneManager::show_main_menu() {
 
 void SceneManager::start_game(const Dict& match_config) {
   Dict config = match_config.is_object() ? match_config : Dict::object();  // a copy: the caller's stays
+  if (_first_match) config = _first_match->prepare_first_match(config);
   std::string faction = dict_str(config, "player_faction", "");
   if (text::trim(faction).empty()) faction = dict_str(config, "faction", "");
   faction = text::trim(faction);

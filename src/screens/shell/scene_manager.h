@@ -42,6 +42,9 @@ class SceneManager : public QObject {
   // The campaign's way back after a match; none: the main menu comes back.
   void set_campaign_returns(CampaignReturns* returns) { _campaign = returns; }
 
+  // The guide of the first match; none: every match starts as given.
+  void set_first_match_guide(FirstMatchGuide* guide) { _first_match = guide; }
+
   // Start-up: the safe area, then the first mount after the start-up frame.
   void start();
   SafeArea* safe_area() const { return _safe_area; }
@@ -75,6 +78,7 @@ class SceneManager : public QObject {
   MatchStarter* _match_starter = nullptr;
   const AdminGate* _admin_gate = nullptr;
   CampaignReturns* _campaign = nullptr;
+  FirstMatchGuide* _first_match = nullptr;
   void clear_current();
   void free_start_screen();
   void let_go(QWidget* screen);

@@ -19,6 +19,13 @@ struct CampaignReturns {
   virtual std::string consume_pending_return_node() = 0;
 };
 
+// What turns a player's first match into the guided one (TutorialState);
+// none, as in a run without a display: every match starts as given.
+struct FirstMatchGuide {
+  virtual ~FirstMatchGuide() = default;
+  virtual Dict prepare_first_match(const Dict& config) = 0;
+};
+
 struct AdminGate {
   virtual ~AdminGate() = default;
   virtual bool admin_allowed() const = 0;

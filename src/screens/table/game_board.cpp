@@ -16,6 +16,7 @@
 #include "screens/card/card_text.h"
 #include "screens/table/frost_overlay.h"
 #include "screens/table/hero_hud.h"
+#include "screens/table/hero_skill_slots.h"
 #include "screens/table/match_hud.h"
 #include "screens/table/match_overlays.h"
 #include "screens/table/opponent_roster_bar.h"
@@ -223,7 +224,19 @@ QWidget* GameBoard::member(const std::string& name) const {
   else if (name == "enemy_hero_ui") w = enemy_hero_ui;
   else if (name == "skill_tree_ui") w = skill_tree_ui;
   else if (name == "_tavern_controls") w = _tavern_controls;
-  else w = findChild<QWidget*>(QString::fromStdString(name));
+  else if (name == "active_slot_1") {
+    if (auto* slots = findChild<HeroSkillSlots*>()) w = slots->active_slot_1;
+  } else {
+    // The HUD's parts go by their widget names.
+    static const std::pair<const char*, const char*> HUD_PARTS[] = {
+        {"skill_tree_button", "SkillTreeButton"}, {"_economy_label", "HudCenter"},
+        {"phase_timer_label", "PhaseTimerLabel"}, {"end_turn_button", "EndTurnButton"},
+        {"_xp_bar", "LevelXPBar"}};
+    std::string object_name = name;
+    for (const auto& [member_name, widget_name] : HUD_PARTS)
+      if (name == member_name) object_name = widget_name;
+    w = findChild<QWidget*>(QString::fromStdString(object_name));
+  }
   return w && w->isVisible() ? w : nullptr;
 }
 

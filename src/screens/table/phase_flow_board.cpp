@@ -55,3 +55,7 @@ void PhaseFlowBoard::close_hero_draft() {
 void PhaseFlowBoard::reopen_hero_draft() {
   if (_board) _board->_show_hero_draft();
 }
+
+void PhaseFlowBoard::attach_tutorial_coach() {
+  if (_board && _coach_maker) _coach_maker(_board.data());
+}

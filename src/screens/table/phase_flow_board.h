@@ -3,6 +3,7 @@
 // card widgets on both boards, the fallen cards cleared between phases and
 // the input blocker. The driver's view of the zones is the combat view.
 #include <QPointer>
+#include <functional>
 #include <vector>
 
 #include "services/match/game_manager_links.h"
@@ -17,6 +18,8 @@ class PhaseFlowBoard : public MatchScreen {
 
   // The phase flow whose input blocker the match raises and lowers; none: nothing blocks.
   void set_flow(PhaseFlow* flow);
+  // What puts a tutorial coach on the board (none: the guided match runs without one).
+  void set_coach_maker(std::function<void(GameBoard*)> maker) { _coach_maker = std::move(maker); }
 
   GameBoard* game_board() const { return _board; }
 
@@ -29,10 +32,12 @@ class PhaseFlowBoard : public MatchScreen {
   void close_hero_draft() override;
   void reopen_hero_draft() override;
   void show_story_objectives(const std::vector<ObjectiveLine>& lines) override;
+  void attach_tutorial_coach() override;
 
  private:
   std::vector<QObject*> cards_of(CardDropZone* zone) const;
 
   QPointer<GameBoard> _board;
   QPointer<PhaseFlow> _flow;
+  std::function<void(GameBoard*)> _coach_maker;
 };

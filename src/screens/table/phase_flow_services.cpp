@@ -24,6 +24,7 @@
 #include "screens/table/phase_flow_board.h"
 #include "screens/table/phase_flow_screen_links.h"
 #include "screens/table/targeting_arrow.h"
+#include "screens/table/tutorial_coach.h"
 #include "services/app/content_scope.h"
 #include "services/app/frame_clock.h"
 #include "services/match/ability_engine.h"
@@ -373,6 +374,12 @@ GameBoard* PhaseFlowServices::create_board() {
   _drop_links.attach_to(board);
   auto* screen = new PhaseFlowBoard(board);
   _screen_board = screen;
+  {
+    QPointer<PhaseFlowServices> owner(this);
+    screen->set_coach_maker([owner](GameBoard* b) {
+      if (owner) owner->attach_coach(b);
+    });
+  }
   QPointer<PhaseFlowServices> self(this);
   new BoardHolder(board, screen, [self] {
     if (self) self->on_board_gone();
@@ -432,4 +439,20 @@ void PhaseFlowServices::start_match(const Dict& config) {
     if (!faction.empty()) _board->player_faction = faction;
   }
   _match->start_game(config);
+}
+
+TutorialCoach* PhaseFlowServices::attach_coach(GameBoard* board) {
+  if (!board) return nullptr;
+  if (auto* open = board->findChild<TutorialCoach*>(QString(), Qt::FindDirectChildrenOnly); open && !open->finished_already())
+    return open;
+  TutorialCoachLinks links;
+  links.bus = _bus.get();
+  links.player = _player.get();
+  links.match = _match.get();
+  links.driver = _driver.get();
+  links.view = _view.data();
+  links.state = _tutorial_state;
+  links.launch = _launch;
+  links.frames = _frames.data();
+  return new TutorialCoach(board, links);
 }

@@ -47,6 +47,9 @@ class PhaseFlowAbilityScreen;
 class PlayerState;
 class ShopController;
 class TaskPool;
+class TutorialCoach;
+class TutorialState;
+class LaunchSummary;
 
 class PhaseFlowServices : public QObject {
   Q_OBJECT
@@ -62,6 +65,11 @@ class PhaseFlowServices : public QObject {
   void set_results_screen(ResultsScreen* results) { _results = results; }
   void set_campaign(CampaignResults* campaign) { _campaign = campaign; }
   void set_game_over_listener(GameOverListener* listener) { _game_over = listener; }
+  // What the guided match's coach stores and reports when it ends (none: nothing is stored).
+  void set_tutorial(TutorialState* state, LaunchSummary* launch) {
+    _tutorial_state = state;
+    _launch = launch;
+  }
   // Test seam: the music variants; the window's UI assets when unset.
   void set_music_variants(MusicVariants* variants) { _music_variants = variants; }
   // Also given to the shown board's flow.
@@ -105,6 +113,8 @@ class PhaseFlowServices : public QObject {
   CombatTargeting* targeting() const;
   PhaseFlowBoard* screen_board() const { return _screen_board; }
   CombatView* view() const;
+  // A new tutorial coach over a board of these services (the match flow asks for it).
+  TutorialCoach* attach_coach(GameBoard* board);
 
  private:
   friend class PhaseFlowShopScreen;
@@ -154,6 +164,8 @@ class PhaseFlowServices : public QObject {
   CampaignResults* _campaign = nullptr;
   GameOverListener* _game_over = nullptr;
   MusicVariants* _music_variants = nullptr;
+  TutorialState* _tutorial_state = nullptr;
+  LaunchSummary* _launch = nullptr;
   // The driver's clock and the mutation picks every match screen made here reads.
   std::unique_ptr<PhaseFlowScreenParts> _screen_parts;
 

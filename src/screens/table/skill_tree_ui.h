@@ -69,8 +69,7 @@ class SkillTreeButton : public QPushButton {
 };
 
 // A guard on skill unlocks (the tutorial coach's, which asks for the active
-// skill first): a refusal text for a skill, empty to allow it. The coach is
-// not in this program yet, so it passes none.
+// skill first): a refusal text for a skill, empty to allow it.
 struct SkillUnlockGuard {
   virtual ~SkillUnlockGuard() = default;
   virtual std::string unlock_refusal(const Dict& skill) const = 0;

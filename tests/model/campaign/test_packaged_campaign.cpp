@@ -218,6 +218,20 @@ TEST(CampaignCheck, NamesTheFaultsOfABrokenCampaign) {
   const std::vector<std::string> found = CampaignCheck::problems(campaign_test::fixture_content);
   for (const char* fault : {"CampaignCheck: StoryEngine: chapter file missing: data/campaign/missing.json",
                             "CampaignCheck: cannot read data/cards.json", "CampaignCheck: side_null: no start node",
-                            "CampaignCheck: ch1_start: unknown card a", "CampaignCheck: missing data/campaign/rewards.json"})
+                            "CampaignCheck: ch1_start: unknown card a", "CampaignCheck: missing data/campaign/rewards.json",
+                            "CampaignCheck: loc_ford: no map picture"})
     EXPECT_NE(std::find(found.begin(), found.end(), fault), found.end()) << fault;
+}
+
+TEST(CampaignCheck, MissingMapArtIsNamed) {
+  // The packaged campaign with one landmark picture and one pin picture gone.
+  const auto without_art = [](const std::string& rel) {
+    if (rel == "assets/images/campaign/map/lm_old_mill.png" || rel == "assets/images/campaign/map/pin_mirefield.png")
+      return std::string("/nonexistent/") + rel;
+    return packaged(rel);
+  };
+  const std::vector<std::string> found = CampaignCheck::problems(without_art);
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "CampaignCheck: loc_mirefield: missing picture assets/images/campaign/map/pin_mirefield.png",
+                       "CampaignCheck: landmark lm_old_mill: missing picture assets/images/campaign/map/lm_old_mill.png"}));
 }

@@ -216,6 +216,20 @@ std::vector<Family> families(const fs::path& root) {
   out.push_back({"ui.menu.challenge.%s.title", {"ui.menu.challenge.tutorial.title"}, ""});
   out.push_back({"ui.menu.challenge.%s.blurb", {"ui.menu.challenge.tutorial.blurb"}, ""});
 
+  // The tutorial coach's steps, and the touch texts of the steps that have one.
+  {
+    Family steps{"tutorial.", {}, ""};
+    for (const std::string& id : quoted_list(root / "src/services/app/tutorial_state.h", "STEP_IDS ="))
+      steps.keys.push_back("tutorial." + id);
+    if (steps.keys.size() != 17) steps.problem = "the tutorial's 17 step ids were not found in tutorial_state.h";
+    for (const char* id : {"buy", "skill_tree", "skill_pick", "inspect", "hero_cast", "combat"})
+      steps.keys.push_back(std::string("tutorial.") + id + ".touch");
+    out.push_back(steps);
+  }
+  // A chapter's flowchart title when the chapter names no title_key of its
+  // own; every packaged chapter names one.
+  out.push_back({"ui.menu.campaign.", {}, ""});
+
   // The inspection's running tallies: fallen allies and spilled blood.
   out.push_back({"ui.card_preview.", {"ui.card_preview.fallen_now", "ui.card_preview.blood_now"}, ""});
 

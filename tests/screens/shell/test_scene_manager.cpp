@@ -190,3 +190,32 @@ TEST_F(SceneManagerTest, TheAdminPanelOpensOnlyWhenTheEditorGateAllowsIt) {
   settle();
   EXPECT_EQ(current(), "MainMenuUI");
 }
+
+namespace {
+// Marks what it was handed, as the tutorial state marks the first match.
+struct MarkingGuide : FirstMatchGuide {
+  int calls = 0;
+  Dict prepare_first_match(const Dict& config) override {
+    ++calls;
+    Dict out = config;
+    out["tutorial"] = true;
+    return out;
+  }
+};
+}  // namespace
+
+TEST_F(SceneManagerTest, EveryStartPassesTheGuideBeforeTheMatchAndNoneStartsAsGiven) {
+  scenes.start();
+  settle();
+  const Dict duel{{"mode", "1v1"}, {"player_faction", "humans"}};
+  scenes.start_game(duel);
+  EXPECT_FALSE(dict_bool(started, "tutorial"));  // no guide, as on a headless run
+  MarkingGuide guide;
+  scenes.set_first_match_guide(&guide);
+  scenes.start_game(duel);
+  EXPECT_EQ(guide.calls, 1);
+  EXPECT_TRUE(dict_bool(started, "tutorial"));
+  EXPECT_EQ(dict_str(started, "player_faction"), "humans");
+  EXPECT_TRUE(board_in_tree_at_start);
+  scenes.set_first_match_guide(nullptr);
+}

@@ -1,0 +1,928 @@
+#include "screens/campaign/world_map_ui.h"
+
+#include <QEnterEvent>
+#include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "core/file_io.h"
+#include "core/paths.h"
+#include "core/text.h"
+#include "model/campaign/campaign_state.h"
+#include "model/campaign/story_engine.h"
+#include "model/data/card_database.h"
+#include "model/data/faction_database.h"
+#include "model/data/i18n_manager.h"
+#include "screens/shell/notification_manager.h"
+#include "screens/shell/scene_manager.h"
+#include "screens/theme/faction_style.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/frame_clock.h"
+#include "services/app/ui_asset_manager.h"
+
+namespace {
+
+constexpr int PLATE_H = 24;
+constexpr int CARD_WIDTH = 380;
+
+double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+
+double cubic_in_out(double t) { return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2; }
+
+// The square a medallion is cut from: a tall picture (card art) from a little
+// below its top, any other centred.
+QImage square_of(const QImage& src) {
+  if (src.isNull()) return src;
+  const int side = std::min(src.width(), src.height());
+  const int y = src.height() > src.width() * 1.05 ? int(src.height() * 0.06) : (src.height() - side) / 2;
+  return src.copy((src.width() - side) / 2, std::clamp(y, 0, src.height() - side), side, side);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- marker
+
+MapMarker::MapMarker(const QImage& face, int size, QWidget* parent, int halo)
+    : QAbstractButton(parent), _face(face), _size(size), _halo(halo) {
+  setObjectName("MapMarker");
+  setProperty("no_press_juice", true);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::NoFocus);
+  resize(sizeHint());
+}
+
+void MapMarker::set_plate(const QString& text, bool open) {
+  _plate = text;
+  _plate_open = open;
+  resize(sizeHint());
+  update();
+}
+
+void MapMarker::set_glow(double opacity) {
+  if (std::abs(opacity - _glow) < 1e-3) return;
+  _glow = opacity;
+  update();
+}
+
+void MapMarker::set_fade(double opacity) {
+  if (std::abs(opacity - _fade) < 1e-3) return;
+  _fade = opacity;
+  setVisible(opacity > 0.0);
+  update();
+}
+
+QSize MapMarker::sizeHint() const {
+  const int halo = _halo;
+  if (_plate.isEmpty()) return {_size + 2 * halo, _size + 2 * halo};
+  QFont f = font();
+  f.setPixelSize(UITokens::FONT_CAPTION + 2);
+  const int plate_w = QFontMetrics(f).horizontalAdvance(_plate) + 20;
+  return {std::max(_size + 2 * halo, plate_w), _size + 2 * halo + PLATE_H};
+}
+
+QPoint MapMarker::face_centre() const { return {width() / 2, _halo + _size / 2}; }
+
+void MapMarker::enterEvent(QEnterEvent* event) {
+  _hover = true;
+  update();
+  QAbstractButton::enterEvent(event);
+}
+
+void MapMarker::leaveEvent(QEvent* event) {
+  _hover = false;
+  update();
+  QAbstractButton::leaveEvent(event);
+}
+
+void MapMarker::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.setOpacity(_fade);
+  const QPoint c = face_centre();
+  const QRectF face(c.x() - _size / 2.0, c.y() - _size / 2.0, _size, _size);
+  if (_glow > 0.0) {
+    QRadialGradient halo(c, _size / 2.0 + _halo);
+    QColor gold = UITokens::GOLD_HOVER;
+    gold.setAlphaF(0.8f * float(_glow));
+    halo.setColorAt(0.55, gold);
+    gold.setAlphaF(0.0f);
+    halo.setColorAt(1.0, gold);
+    p.setPen(Qt::NoPen);
+    p.setBrush(halo);
+    p.drawEllipse(QPointF(c), _size / 2.0 + _halo, _size / 2.0 + _halo);
+  }
+  p.drawImage(face, _face);
+  if (_tint.isValid()) {
+    QPainterPath disc;
+    disc.addEllipse(face);
+    QColor shade(0, 0, 0, int(255 * (1.0 - _tint.valueF() * 0.7)));
+    p.fillPath(disc, shade);
+  }
+  if (_hover) {
+    QPainterPath disc;
+    disc.addEllipse(face);
+    p.fillPath(disc, QColor(255, 245, 220, 38));  // brightens under the pointer
+  }
+  if (!_plate.isEmpty()) {
+    QFont f = font();
+    f.setPixelSize(UITokens::FONT_CAPTION + 2);
+    p.setFont(f);
+    const int w = QFontMetrics(f).horizontalAdvance(_plate) + 16;
+    const QRectF plate((width() - w) / 2.0, face.bottom() + 2, w, PLATE_H - 4);
+    p.setPen(QPen(QColor::fromRgbF(0.906f, 0.714f, 0.361f, _plate_open ? 0.55f : 0.2f), 1));
+    p.setBrush(QColor(10, 9, 12, 200));
+    p.drawRoundedRect(plate, 8, 8);
+    p.setPen(_plate_open ? UITokens::GOLD : QColor::fromRgbF(0.75f, 0.75f, 0.78f));
+    p.drawText(plate, Qt::AlignCenter, _plate);
+  }
+}
+
+// ---------------------------------------------------------------- statics
+
+QPointF WorldMapUI::map_point(const Dict& entry) {
+  const Dict& pos = dict::get(entry, "position");
+  if (!pos.is_array() || pos.size() < 2 || !pos[0].is_number() || !pos[1].is_number()) return {0.5, 0.5};
+  return {std::clamp(pos[0].get<double>(), 0.02, 0.98), std::clamp(pos[1].get<double>(), 0.02, 0.98)};
+}
+
+std::vector<std::string> WorldMapUI::visible_location_ids(const StoryEngine& engine) {
+  std::vector<std::string> out;
+  for (const std::string& chapter : engine.get_chapter_ids()) {
+    if (!engine.is_chapter_playable(chapter)) continue;
+    const std::string loc = engine.get_chapter_location(chapter);
+    if (loc.empty() || engine.get_location(loc).empty()) continue;
+    if (std::find(out.begin(), out.end(), loc) == out.end()) out.push_back(loc);
+  }
+  return out;
+}
+
+QSize WorldMapUI::hd_grid(const std::string& dir) {
+  auto exists = [&dir](int c, int r) {
+    return FileIO::is_readable_file(Paths::join(dir, "tile_" + std::to_string(c) + "_" + std::to_string(r) + ".png"));
+  };
+  int cols = 0;
+  while (cols < 64 && exists(cols, 0)) ++cols;
+  if (cols == 0) return {0, 0};
+  int rows = 0;
+  while (rows < 64 && exists(0, rows)) ++rows;
+  return rows == 0 ? QSize(0, 0) : QSize(cols, rows);
+}
+
+QRectF WorldMapUI::home_rect(const Dict& raw) {
+  if (!raw.is_array() || raw.size() < 4) return {0.4, 0.4, 0.2, 0.2};
+  double v[4];
+  for (size_t i = 0; i < 4; ++i) {
+    if (!raw[i].is_number()) return {0.4, 0.4, 0.2, 0.2};
+    v[i] = raw[i].get<double>();
+  }
+  return QRectF(QPointF(std::min(v[0], v[2]), std::min(v[1], v[3])), QPointF(std::max(v[0], v[2]), std::max(v[1], v[3])));
+}
+
+double WorldMapUI::halton(int k, int base) {
+  double result = 0.0, f = 1.0;
+  while (k > 0) {
+    f /= base;
+    result += f * (k % base);
+    k /= base;
+  }
+  return result;
+}
+
+std::vector<QPointF> WorldMapUI::dweller_points(const QRectF& box, int count, const std::vector<QPointF>& taken) {
+  std::vector<QPointF> out;
+  double gap = DWELLER_GAP;
+  int k = 1;
+  auto clear = [&](const QPointF& c) {
+    auto far = [&](const QPointF& o) { return std::hypot(MAP_ASPECT * (c.x() - o.x()), c.y() - o.y()) >= gap; };
+    return std::all_of(taken.begin(), taken.end(), far) && std::all_of(out.begin(), out.end(), far);
+  };
+  while (int(out.size()) < count) {
+    if (k > 600) {
+      gap *= 0.7;
+      k = 1;
+      if (gap < 0.005) {
+        out.push_back(box.center());
+        continue;
+      }
+    }
+    const QPointF c(box.x() + halton(k, 2) * box.width(), box.y() + halton(k, 3) * box.height());
+    ++k;
+    if (clear(c)) out.push_back(c);
+  }
+  return out;
+}
+
+std::vector<std::string> WorldMapUI::faction_creatures(const CardDatabase* cards, const FactionDatabase* factions,
+                                                       const std::string& faction) {
+  std::vector<CardPtr> found;
+  if (!cards) return {};
+  for (const CardPtr& card : cards->get_all_cards()) {
+    if (!card || card->is_consumable || !CardDatabase::is_shoppable(card.get())) continue;
+    if (FactionDatabase::resolve_in(factions, card->faction) != faction) continue;
+    found.push_back(card);
+  }
+  std::stable_sort(found.begin(), found.end(), [](const CardPtr& a, const CardPtr& b) {
+    return a->tier != b->tier ? a->tier < b->tier : a->id < b->id;
+  });
+  std::vector<std::string> out;
+  for (const CardPtr& c : found) out.push_back(c->id);
+  return out;
+}
+
+double WorldMapUI::double_click_zoom(double zoom, double zoom_max) {
+  const double next = zoom < 0.8 * zoom_max ? zoom * DOUBLE_CLICK_ZOOM : ZOOM_MIN;
+  return std::clamp(next, ZOOM_MIN, zoom_max);
+}
+
+// ---------------------------------------------------------------- screen
+
+WorldMapUI::WorldMapUI(const CampaignScreenServices& services, const std::string& tiles_dir, QWidget* parent)
+    : QWidget(parent), _s(services), _tiles_dir(tiles_dir.empty() ? Paths::content_path(HD_DIR) : tiles_dir) {
+  setObjectName("WorldMapUI");
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(false);
+  _grid = hd_grid(_tiles_dir);
+  for (int r = 0; r < _grid.height(); ++r)
+    for (int c = 0; c < _grid.width(); ++c) {
+      Tile tile;
+      tile.span = QRectF(double(c) / _grid.width(), double(r) / _grid.height(), 1.0 / _grid.width(), 1.0 / _grid.height());
+      tile.path = Paths::join(_tiles_dir, "tile_" + std::to_string(c) + "_" + std::to_string(r) + ".png");
+      _tiles.push_back(std::move(tile));
+    }
+  _build_chrome();
+}
+
+// The progress may go before the screens at the program's end: the map lets
+// go of its signal only while the progress is known to live; a listener left
+// behind checks that the map still exists.
+WorldMapUI::~WorldMapUI() { _drop_unlocks(); }
+
+void WorldMapUI::hideEvent(QHideEvent* event) {
+  _drop_unlocks();
+  QWidget::hideEvent(event);
+}
+
+void WorldMapUI::_drop_unlocks() {
+  if (_s.state && _unlock_conn && !_s.progress_alive.expired()) _s.state->location_unlocked.disconnect(_unlock_conn);
+  _unlock_conn = 0;
+}
+
+void WorldMapUI::_listen_unlocks() {
+  if (!_s.state || _unlock_conn) return;
+  QPointer<WorldMapUI> self(this);
+  _unlock_conn = _s.state->location_unlocked.connect([self](const std::string&) {
+    if (self) self->rebuild_markers();
+  });
+}
+
+QString WorldMapUI::t(const std::string& key, const std::string& fallback, const Dict& values) const {
+  return QString::fromStdString(_s.t(key, fallback.empty() ? key : fallback, values));
+}
+
+double WorldMapUI::zoom_max() const { return _tiles.empty() ? ZOOM_MAX_PLAIN : ZOOM_MAX_HD; }
+double WorldMapUI::tile_opacity() const { return clamp01((_zoom - HD_ZOOM) / HD_FADE); }
+double WorldMapUI::dweller_opacity() const { return clamp01((_zoom - DWELLER_ZOOM) / DWELLER_FADE); }
+
+void WorldMapUI::_build_chrome() {
+  _title = new QLabel(t("ui.world_map.title", "World Map"), this);
+  _title->setObjectName("WorldMapTitle");
+  _title->setAttribute(Qt::WA_TransparentForMouseEvents);
+  _title->setAlignment(Qt::AlignCenter);
+  QFont tf = font();
+  tf.setPixelSize(UITokens::FONT_TITLE);
+  tf.setBold(true);
+  _title->setFont(tf);
+  _title->setStyleSheet(QString("color: %1;").arg(UITokens::GOLD.name()));
+  _hint = new QLabel(t("ui.world_map.hint2", "Drag to pan, scroll to zoom, click a place."), this);
+  _hint->setObjectName("WorldMapHint");
+  _hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+  _hint->setAlignment(Qt::AlignCenter);
+  _hint->setStyleSheet(QString("color: %1; background: rgba(8,8,10,150); border-radius: 8px; padding: 4px 10px;")
+                           .arg(UITokens::TEXT_MUTED.name()));
+  _back = new QPushButton(t("ui.menu.back_to_menu", "Main Menu"), this);
+  _back->setObjectName("WorldMapBack");
+  _flowchart = new QPushButton(t("ui.campaign.flowchart", "Flowchart"), this);
+  _flowchart->setObjectName("WorldMapFlowchart");
+  SceneManager* scenes = _s.scenes;
+  CampaignState* state = _s.state;
+  connect(_back, &QPushButton::clicked, this, [scenes] {
+    if (scenes) scenes->open_main_menu();
+  });
+  connect(_flowchart, &QPushButton::clicked, this, [scenes, state] {
+    if (scenes) scenes->open_story_flowchart(state ? state->current_chapter_id : "");
+  });
+}
+
+void WorldMapUI::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!_entered) _enter();
+  _listen_unlocks();
+}
+
+void WorldMapUI::_enter() {
+  _entered = true;
+  UIAssetManager* assets = UIAssetManager::of(this);
+  if (assets && assets->has_asset(MAP_ASSET_KEY))
+    if (UIAssetManager::Texture tex = assets->get_texture(MAP_ASSET_KEY)) _image = *tex;
+  if (_image.isNull()) {
+    // The generated stand-in: land where a soft wave pattern rises.
+    _image = QImage(64, 40, QImage::Format_ARGB32);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const double n = (std::sin(0.35 * x) + std::cos(0.28 * y)) * 0.5 + 0.5;
+        _image.setPixelColor(x, y, n > 0.42 ? QColor::fromRgbF(float(0.12 + 0.08 * n), float(0.18 + 0.06 * n), float(0.12 + 0.04 * n))
+                                            : UITokens::BG_DEEP);
+      }
+  }
+  rebuild_markers();
+  _layout_world();
+  FrameClock* frames = _s.frames ? _s.frames : FrameClock::of(this);
+  if (frames && !_tick) _tick = connect(frames, &FrameClock::ticked, this, &WorldMapUI::_on_frame);
+}
+
+void WorldMapUI::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  _relayout();
+}
+
+void WorldMapUI::_relayout() {
+  const int w = width();
+  _title->setGeometry(0, 14, w, 44);
+  _hint->adjustSize();
+  _hint->move((w - _hint->width()) / 2, height() - _hint->height() - 14);
+  _back->adjustSize();
+  _back->move(16, 16);
+  _flowchart->adjustSize();
+  _flowchart->move(w - _flowchart->width() - 16, 16);
+  if (_entered) _layout_world();
+  if (_card) {
+    _card->show();
+    _card->raise();
+    _card->adjustSize();
+    _card->move(width() - _card->width() - 16, std::max(70, (height() - _card->height()) / 2));
+  }
+}
+
+void WorldMapUI::_layout_world() {
+  const QSize view = size();
+  if (_image.isNull() || _image.width() <= 0 || _image.height() <= 0 || view.isEmpty()) {
+    _pos = QPointF(0, 0);
+    _size = QSizeF(view);
+    _place_markers();
+    return;
+  }
+  const double cover = std::max(double(view.width()) / _image.width(), double(view.height()) / _image.height());
+  const QSizeF drawn(_image.width() * cover, _image.height() * cover);
+  QPointF centre(0.5, 0.5);
+  if (!_size.isEmpty() && !_last_view.isEmpty()) {
+    centre = QPointF((_last_view.width() / 2.0 - _pos.x()) / _zoom / _size.width(),
+                     (_last_view.height() / 2.0 - _pos.y()) / _zoom / _size.height());
+  }
+  _size = drawn;
+  _pos = QPointF(view.width() / 2.0 - centre.x() * drawn.width() * _zoom, view.height() / 2.0 - centre.y() * drawn.height() * _zoom);
+  _last_view = view;
+  apply_view(_zoom, QPointF(), false);
+}
+
+void WorldMapUI::apply_view(double zoom, QPointF anchor, bool keep_anchor) {
+  const double z = std::clamp(zoom, ZOOM_MIN, zoom_max());
+  if (keep_anchor && _zoom > 0.0) {
+    const QPointF local = (anchor - _pos) / _zoom;
+    _pos = anchor - local * z;
+  }
+  _zoom = z;
+  _clamp_world();
+}
+
+void WorldMapUI::_clamp_world() {
+  const QSizeF drawn = _size * _zoom;
+  auto axis = [](double pos, double view, double length) {
+    return length >= view ? std::clamp(pos, view - length, 0.0) : (view - length) / 2.0;
+  };
+  _pos.setX(axis(_pos.x(), width(), drawn.width()));
+  _pos.setY(axis(_pos.y(), height(), drawn.height()));
+  // Tiles about to be shown load once and are held from then on.
+  const double a = tile_opacity();
+  if (a > 0.0)
+    for (Tile& tile : _tiles) {
+      const QRectF on_screen(_pos.x() + tile.span.x() * drawn.width(), _pos.y() + tile.span.y() * drawn.height(),
+                             tile.span.width() * drawn.width(), tile.span.height() * drawn.height());
+      if (!tile.tried && on_screen.intersects(QRectF(rect()))) {
+        tile.tried = true;
+        tile.image = UIAssetManager::load_image_from_path(tile.path);
+      }
+    }
+  _place_markers();
+  update();
+}
+
+QPointF WorldMapUI::screen_of(QPointF point) const {
+  return {_pos.x() + point.x() * _size.width() * _zoom, _pos.y() + point.y() * _size.height() * _zoom};
+}
+
+QPointF WorldMapUI::centre_fraction() const {
+  if (_size.isEmpty() || _zoom <= 0.0) return {0.5, 0.5};
+  return {(width() / 2.0 - _pos.x()) / _zoom / _size.width(), (height() / 2.0 - _pos.y()) / _zoom / _size.height()};
+}
+
+void WorldMapUI::_place(QWidget* marker, QPointF point) { _placed.push_back({marker, point}); }
+
+void WorldMapUI::_place_markers() {
+  const double d = dweller_opacity();
+  for (const QPointer<MapMarker>& m : _dwellers)
+    if (m) m->set_fade(d);
+  for (const Placed& p : _placed) {
+    if (!p.widget) continue;
+    const QPointF at = screen_of(p.point);
+    QPoint centre(p.widget->width() / 2, p.widget->height() / 2);
+    if (auto* marker = qobject_cast<MapMarker*>(p.widget.data())) centre = marker->face_centre();
+    p.widget->move(int(std::lround(at.x())) - centre.x(), int(std::lround(at.y())) - centre.y());
+  }
+  for (QWidget* w : {static_cast<QWidget*>(_title), static_cast<QWidget*>(_hint), static_cast<QWidget*>(_back),
+                     static_cast<QWidget*>(_flowchart)})
+    w->raise();
+  if (_card) _card->raise();
+}
+
+void WorldMapUI::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), UITokens::BG_DEEP);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRectF world(_pos, _size * _zoom);
+  if (!_image.isNull()) p.drawImage(world, _image);
+  const double a = tile_opacity();
+  if (a <= 0.0) return;
+  p.setOpacity(a);
+  for (const Tile& tile : _tiles) {
+    if (tile.image.isNull()) continue;
+    const QRectF on_screen(world.x() + tile.span.x() * world.width(), world.y() + tile.span.y() * world.height(),
+                           tile.span.width() * world.width(), tile.span.height() * world.height());
+    if (on_screen.intersects(QRectF(rect()))) p.drawImage(on_screen, tile.image);
+  }
+}
+
+// ---------------------------------------------------------------- input
+
+void WorldMapUI::wheelEvent(QWheelEvent* event) {
+  const int dy = event->angleDelta().y();
+  if (dy == 0) return QWidget::wheelEvent(event);
+  _focus.active = false;
+  apply_view(dy > 0 ? _zoom * ZOOM_STEP : _zoom / ZOOM_STEP, event->position());
+  event->accept();
+}
+
+void WorldMapUI::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  _dragging = true;
+  _drag_moved = 0.0;
+  _last_mouse = event->position().toPoint();
+  event->accept();
+}
+
+void WorldMapUI::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
+  _dragging = true;
+  _drag_moved = 0.0;
+  _last_mouse = event->position().toPoint();
+  _focus.active = false;
+  apply_view(double_click_zoom(_zoom, zoom_max()), event->position());
+  event->accept();
+}
+
+void WorldMapUI::mouseMoveEvent(QMouseEvent* event) {
+  if (!_dragging) return QWidget::mouseMoveEvent(event);
+  const QPoint at = event->position().toPoint();
+  const QPoint delta = at - _last_mouse;
+  _last_mouse = at;
+  _pos += QPointF(delta);
+  _drag_moved += std::hypot(delta.x(), delta.y());
+  _focus.active = false;
+  _clamp_world();
+  event->accept();
+}
+
+void WorldMapUI::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  _dragging = false;
+  event->accept();
+}
+
+void WorldMapUI::focus_on(QPointF point, double zoom) {
+  _focus.active = true;
+  _focus.t = 0.0;
+  _focus.from_zoom = _zoom;
+  _focus.to_zoom = std::clamp(zoom, ZOOM_MIN, zoom_max());
+  _focus.from_centre = centre_fraction();
+  _focus.to_point = point;
+}
+
+void WorldMapUI::_on_frame(double delta) {
+  if (_focus.active) {
+    _focus.t = std::min(1.0, _focus.t + delta / FOCUS_SEC);
+    const double e = cubic_in_out(_focus.t);
+    const double z = _focus.from_zoom + (_focus.to_zoom - _focus.from_zoom) * e;
+    const QPointF c = _focus.from_centre + (_focus.to_point - _focus.from_centre) * e;
+    _pos = QPointF(width() / 2.0 - c.x() * _size.width() * z, height() / 2.0 - c.y() * _size.height() * z);
+    apply_view(z, QPointF(), false);
+    if (_focus.t >= 1.0) _focus.active = false;
+  }
+  if (!_pulsing.empty()) {
+    _pulse_time = std::fmod(_pulse_time + delta, 2 * PULSE_HALF_SEC);
+    const double phase = _pulse_time < PULSE_HALF_SEC ? _pulse_time / PULSE_HALF_SEC : 2.0 - _pulse_time / PULSE_HALF_SEC;
+    const double glow = 1.0 - 0.8 * phase;
+    for (const QPointer<MapMarker>& pin : _pins)
+      if (pin && _pulsing.count(pin->property("location_id").toString().toStdString())) pin->set_glow(glow);
+  }
+}
+
+// ---------------------------------------------------------------- markers
+
+QImage WorldMapUI::default_pin() {
+  QImage img(48, 48, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 48; ++x) {
+      const double d = std::hypot(x - 24.0, y - 24.0);
+      if (d <= 16) img.setPixelColor(x, y, UITokens::GOLD);
+      else if (d <= 20) img.setPixelColor(x, y, UITokens::GOLD_PRESSED);
+    }
+  for (int y = 28; y <= 43; ++y) {
+    const int w = int((44 - y) * 0.45);
+    for (int x = 24 - w; x <= 24 + w; ++x) img.setPixelColor(x, y, UITokens::GOLD);
+  }
+  return img;
+}
+
+QImage WorldMapUI::_picture(const std::string& path) const {
+  const std::string trimmed = text::trim(path);
+  if (trimmed.empty()) return default_pin();
+  QImage img;
+  if (Paths::is_safe_relative(trimmed)) img = UIAssetManager::load_image_from_path(trimmed);
+  return img.isNull() ? default_pin() : RoundIcon::of(square_of(img), QString::fromStdString(trimmed));
+}
+
+MapMarker* WorldMapUI::pin_for(const std::string& location_id) const {
+  for (const QPointer<MapMarker>& pin : _pins)
+    if (pin && pin->property("location_id").toString().toStdString() == location_id) return pin;
+  return nullptr;
+}
+
+void WorldMapUI::rebuild_markers() {
+  ++_rebuilds;
+  for (Placed& p : _placed) delete p.widget.data();
+  _placed.clear();
+  _pins.clear();
+  _landmarks.clear();
+  _dwellers.clear();
+  _captions.clear();
+  _pulsing.clear();
+  if (_s.engine) {
+    const Dict regions = _s.engine->get_map_regions();
+    for (const Dict& region : regions)
+      if (region.is_object()) _add_region_caption(region);
+    const Dict marks = _s.engine->get_map_landmarks();
+    for (const Dict& mark : marks)
+      if (mark.is_object()) _add_landmark(mark);
+    const std::vector<std::string> open = visible_location_ids(*_s.engine);
+    for (const std::string& id : _s.engine->get_all_location_ids()) _add_pin(id, _s.engine->get_location(id), open);
+    _add_dwellers();
+  }
+  for (const Placed& p : _placed)
+    if (p.widget && !qobject_cast<MapMarker*>(p.widget.data()) ) p.widget->show();
+  for (const QPointer<MapMarker>& m : _pins)
+    if (m) m->show();
+  for (const QPointer<MapMarker>& m : _landmarks)
+    if (m) m->show();
+  apply_view(_zoom, QPointF(), false);
+}
+
+void WorldMapUI::_add_region_caption(const Dict& region) {
+  const std::string faction = text::trim(dict_str(region, "faction"));
+  const std::string key = dict_str(region, "name_key");
+  const QString text = QString::fromStdString(_s.t(key, dict_str(region, "name", key)));
+  QWidget* caption = nullptr;
+  QFont f = font();
+  f.setPixelSize(UITokens::FONT_TITLE);
+  f.setBold(true);
+  const QString style = "color: rgba(%1, %2, %3, 217); background: transparent; border: none;";
+  const QColor c = UITokens::TEXT_PRIMARY;
+  if (!faction.empty()) {
+    auto* button = new QPushButton(text, this);
+    button->setObjectName("RegionCaption");
+    button->setFlat(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setProperty("no_press_juice", true);
+    button->setToolTip(t("ui.world_map.faction_hint", "Show this faction"));
+    button->setStyleSheet(QString("QPushButton { %1 } QPushButton:hover { color: %2; } QPushButton:pressed { color: %3; }")
+                              .arg(style.arg(c.red()).arg(c.green()).arg(c.blue()), UITokens::GOLD_HOVER.name(),
+                                   UITokens::GOLD.name()));
+    button->setFont(f);
+    button->setProperty("faction", QString::fromStdString(faction));
+    connect(button, &QPushButton::clicked, this, [this, faction] {
+      if (!_press_ignored()) show_faction_card(faction);
+    });
+    _captions.push_back(button);
+    caption = button;
+  } else {
+    auto* label = new QLabel(text, this);
+    label->setObjectName("RegionLabel");
+    label->setAlignment(Qt::AlignCenter);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);  // a drag may start on it
+    label->setStyleSheet(style.arg(c.red()).arg(c.green()).arg(c.blue()));
+    label->setFont(f);
+    caption = label;
+  }
+  caption->resize(280, 36);
+  _place(caption, map_point(region));
+}
+
+void WorldMapUI::_add_landmark(const Dict& mark) {
+  const std::string art = dict_str(mark, "art");
+  const std::string name_key = dict_str(mark, "name_key");
+  const std::string desc_key = dict_str(mark, "desc_key");
+  auto* m = new MapMarker(_picture(art), LANDMARK_SIZE, this);
+  m->setObjectName("Landmark");
+  const QString title = t(name_key, dict_str(mark, "id"));
+  m->setToolTip(title);
+  m->setProperty("landmark_id", QString::fromStdString(dict_str(mark, "id")));
+  connect(m, &QAbstractButton::clicked, this, [this, title, desc_key, art] {
+    if (_press_ignored()) return;
+    QVBoxLayout* col = _open_card();
+    auto* pic = new QLabel(_card);
+    pic->setPixmap(QPixmap::fromImage(_picture(art)).scaled(170, 170, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    pic->setAlignment(Qt::AlignCenter);
+    col->addWidget(pic);
+    auto* head = new QLabel(title, _card);
+    head->setObjectName("CardHeading");
+    head->setAlignment(Qt::AlignCenter);
+    QFont f = head->font();
+    f.setPixelSize(UITokens::FONT_TITLE);
+    f.setBold(true);
+    head->setFont(f);
+    head->setStyleSheet(QString("color: %1;").arg(UITokens::GOLD.name()));
+    col->addWidget(head);
+    if (!desc_key.empty()) {
+      auto* body = new QLabel(t(desc_key), _card);
+      body->setWordWrap(true);
+      body->setMinimumWidth(CARD_WIDTH);
+      col->addWidget(body);
+    }
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    auto* close = new QPushButton(t("ui.common.close", "Close"), _card);
+    close->setObjectName("CardClose");
+    connect(close, &QPushButton::clicked, this, &WorldMapUI::close_card);
+    row->addWidget(close);
+    row->addStretch(1);
+    col->addLayout(row);
+    _relayout();
+  });
+  _landmarks.push_back(m);
+  _place(m, map_point(mark));
+}
+
+void WorldMapUI::_add_pin(const std::string& location_id, const Dict& location, const std::vector<std::string>& open_ids) {
+  const bool open = std::find(open_ids.begin(), open_ids.end(), location_id) != open_ids.end();
+  auto* pin = new MapMarker(_picture(dict_str(location, "pin_image")), PIN_SIZE, this);
+  pin->setObjectName("LocationPin");
+  pin->setProperty("location_id", QString::fromStdString(location_id));
+  if (!open) pin->set_tint(QColor::fromRgbF(0.55f, 0.55f, 0.6f, 0.85f));
+  std::string name = _s.engine ? _s.engine->resolve_location_name(location) : "";
+  if (name.empty()) name = dict_str(location, "name", location_id);
+  QString tip = QString::fromStdString(name);
+  if (_s.engine) {
+    const std::string chapter = _s.engine->chapter_for_location(location_id);
+    const std::string title_key = dict_str(_s.engine->get_chapter(chapter), "title_key");
+    if (!chapter.empty() && !title_key.empty()) tip += "\n" + t(title_key, chapter);
+  }
+  pin->setToolTip(tip);
+  pin->set_plate(QString::fromStdString(name), open);
+  connect(pin, &QAbstractButton::clicked, this, [this, location_id] {
+    if (!_press_ignored()) open_location_card(location_id);
+  });
+  const bool fresh = _s.state && std::find(_s.state->newly_unlocked_locations.begin(), _s.state->newly_unlocked_locations.end(),
+                                           location_id) != _s.state->newly_unlocked_locations.end();
+  const bool current = _s.state && _s.engine && !_s.state->current_chapter_id.empty() &&
+                       _s.engine->get_chapter_location(_s.state->current_chapter_id) == location_id;
+  if (fresh || current) {
+    _pulsing.insert(location_id);
+    pin->set_glow(1.0);
+  }
+  _pins.push_back(pin);
+  _place(pin, map_point(location));
+}
+
+void WorldMapUI::_add_dwellers() {
+  const Dict homes = _s.engine ? dict_obj(_s.engine->index_meta(), "homes") : Dict::object();
+  std::vector<QPointF> taken;
+  for (const Dict& r : _s.engine->get_map_regions()) taken.push_back(map_point(r));
+  for (const Dict& m : _s.engine->get_map_landmarks()) taken.push_back(map_point(m));
+  for (const std::string& id : _s.engine->get_all_location_ids()) taken.push_back(map_point(_s.engine->get_location(id)));
+  std::vector<std::string> factions;
+  for (auto it = homes.begin(); it != homes.end(); ++it) factions.push_back(it.key());
+  std::sort(factions.begin(), factions.end());
+  for (const std::string& faction : factions) {
+    const QRectF box = home_rect(homes[faction]);
+    const std::vector<std::string> creatures = faction_creatures(_s.cards, _s.factions, faction);
+    const std::vector<QPointF> points = dweller_points(box, int(creatures.size()), taken);
+    for (size_t i = 0; i < creatures.size(); ++i) {
+      const std::string card_id = creatures[i];
+      QImage art = _s.card_art ? _s.card_art(card_id) : QImage();
+      art = art.isNull() ? default_pin() : RoundIcon::of(square_of(art), QString::fromStdString("card:" + card_id));
+      auto* m = new MapMarker(art, DWELLER_SIZE, this);
+      m->setObjectName("Dweller");
+      m->setProperty("card_id", QString::fromStdString(card_id));
+      CardPtr card = _s.cards ? _s.cards->get_card(card_id) : nullptr;
+      m->setToolTip(QString::fromStdString(card ? card->get_display_name(_s.i18n) : card_id));
+      m->set_fade(0.0);
+      connect(m, &QAbstractButton::clicked, this, [this, card_id] {
+        if (!_press_ignored() && _s.inspect_card) _s.inspect_card(card_id);
+      });
+      _dwellers.push_back(m);
+      _place(m, points[i]);
+    }
+    taken.insert(taken.end(), points.begin(), points.end());
+  }
+}
+
+// ---------------------------------------------------------------- cards
+
+void WorldMapUI::close_card() {
+  if (_card) {
+    _card->hide();
+    _card->deleteLater();
+  }
+  _card = nullptr;
+}
+
+QVBoxLayout* WorldMapUI::_open_card() {
+  close_card();
+  auto* card = new QFrame(this);
+  card->setObjectName("PlaceCard");
+  card->setStyleSheet("#PlaceCard { background: rgb(14, 12, 16); border: 1px solid rgba(231, 182, 92, 110); border-radius: 14px; }"
+                      "#PlaceCard QLabel { color: #efe6d2; }");
+  auto* col = new QVBoxLayout(card);
+  col->setContentsMargins(20, 18, 20, 18);
+  col->setSpacing(10);
+  card->setMinimumWidth(CARD_WIDTH + 40);
+  card->hide();  // shown once filled, at its size (_relayout)
+  _card = card;
+  return col;
+}
+
+void WorldMapUI::open_location_card(const std::string& location_id) {
+  if (!_s.engine) return;
+  const Dict location = _s.engine->get_location(location_id);
+  std::string name = _s.engine->resolve_location_name(location);
+  if (name.empty()) name = dict_str(location, "name", location_id);
+  QVBoxLayout* col = _open_card();
+  const std::string art = dict_str(location, "pin_image");
+  if (!text::trim(art).empty()) {
+    auto* pic = new QLabel(_card);
+    pic->setPixmap(QPixmap::fromImage(_picture(art)).scaled(170, 170, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    pic->setAlignment(Qt::AlignCenter);
+    col->addWidget(pic);
+  }
+  auto* head = new QLabel(QString::fromStdString(name), _card);
+  head->setObjectName("CardHeading");
+  head->setAlignment(Qt::AlignCenter);
+  QFont hf = head->font();
+  hf.setPixelSize(UITokens::FONT_TITLE);
+  hf.setBold(true);
+  head->setFont(hf);
+  head->setStyleSheet(QString("color: %1;").arg(UITokens::GOLD.name()));
+  col->addWidget(head);
+  const std::string desc = dict_str(location, "desc_key");
+  if (!desc.empty()) {
+    auto* body = new QLabel(t(desc), _card);
+    body->setWordWrap(true);
+    body->setMinimumWidth(CARD_WIDTH);
+    col->addWidget(body);
+  }
+  for (const std::string& chapter : _s.engine->chapters_at_location(location_id)) {
+    const std::string title_key = dict_str(_s.engine->get_chapter(chapter), "title_key");
+    const QString title = title_key.empty() ? QString::fromStdString(chapter) : t(title_key, chapter);
+    const char* state = _s.state && _s.state->is_chapter_finished(chapter) ? "ui.world_map.chapter_done"
+                        : _s.engine->is_chapter_playable(chapter)         ? "ui.world_map.chapter_open"
+                                                                          : "ui.world_map.chapter_locked";
+    auto* line = new QLabel(QString::fromUtf8("• ") + title + QString::fromUtf8(" — ") + t(state), _card);
+    line->setObjectName("ChapterLine");
+    line->setStyleSheet(QString("color: %1;").arg(UITokens::GOLD.name()));
+    col->addWidget(line);
+  }
+  const std::string play = _s.engine->chapter_for_location(location_id);
+  auto* row = new QHBoxLayout();
+  row->addStretch(1);
+  if (!play.empty()) {
+    const bool resume = _s.state && play == _s.state->current_chapter_id && !_s.state->is_chapter_finished(play);
+    auto* go = new QPushButton(t(resume ? "ui.world_map.continue" : "ui.world_map.play"), _card);
+    go->setObjectName("CardPlay");
+    go->setProperty("primary", true);
+    go->setProperty("chapter_id", QString::fromStdString(play));
+    connect(go, &QPushButton::clicked, this, [this, play, location_id] { enter_chapter(play, location_id); });
+    row->addWidget(go);
+  }
+  auto* close = new QPushButton(t("ui.common.close", "Close"), _card);
+  close->setObjectName("CardClose");
+  connect(close, &QPushButton::clicked, this, &WorldMapUI::close_card);
+  row->addWidget(close);
+  row->addStretch(1);
+  col->addLayout(row);
+  _relayout();
+}
+
+void WorldMapUI::show_faction_card(const std::string& faction) {
+  QVBoxLayout* col = _open_card();
+  if (QWidget* emblem = FactionStyle::make_emblem_rect(UIAssetManager::of(this), faction, 110, _card)) col->addWidget(emblem, 0, Qt::AlignHCenter);
+  auto* head = new QLabel(t("faction." + faction + ".name", faction), _card);
+  head->setObjectName("CardHeading");
+  head->setAlignment(Qt::AlignCenter);
+  QFont hf = head->font();
+  hf.setPixelSize(UITokens::FONT_TITLE);
+  hf.setBold(true);
+  head->setFont(hf);
+  head->setStyleSheet(QString("color: %1;").arg(UITokens::GOLD.name()));
+  col->addWidget(head);
+  auto* lore = new QLabel(t("faction." + faction + ".lore"), _card);
+  lore->setWordWrap(true);
+  lore->setMinimumWidth(CARD_WIDTH);
+  col->addWidget(lore);
+  const std::vector<std::string> creatures = faction_creatures(_s.cards, _s.factions, faction);
+  if (!creatures.empty()) {
+    auto* label = new QLabel(t("ui.world_map.creatures", "Creatures"), _card);
+    label->setStyleSheet(QString("color: %1;").arg(UITokens::GOLD.name()));
+    col->addWidget(label);
+    // The grid scrolls when the faction has more creatures than the screen holds.
+    auto* scroll = new QScrollArea(_card);
+    scroll->setObjectName("CreatureScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+    auto* holder = new QWidget(scroll);
+    auto* grid = new QGridLayout(holder);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(UITokens::SPACE_SM);
+    for (size_t i = 0; i < creatures.size(); ++i) {
+      const std::string card_id = creatures[i];
+      QImage art = _s.card_art ? _s.card_art(card_id) : QImage();
+      art = art.isNull() ? default_pin() : RoundIcon::of(square_of(art), QString::fromStdString("card:" + card_id));
+      auto* m = new MapMarker(art, CREATURE_SIZE, holder, 0);
+      m->setObjectName("CreatureMedallion");
+      CardPtr card = _s.cards ? _s.cards->get_card(card_id) : nullptr;
+      m->setToolTip(QString::fromStdString(card ? card->get_display_name(_s.i18n) : card_id));
+      connect(m, &QAbstractButton::clicked, this, [this, card_id] {
+        if (_s.inspect_card) _s.inspect_card(card_id);
+      });
+      grid->addWidget(m, int(i / 4), int(i % 4));
+    }
+    scroll->setWidget(holder);
+    const int rows = int((creatures.size() + 3) / 4);
+    const int full = rows * (CREATURE_SIZE + UITokens::SPACE_SM);
+    scroll->setFixedHeight(std::min(full, std::max(CREATURE_SIZE + 8, height() - 420)));
+    scroll->setMinimumWidth(4 * (CREATURE_SIZE + UITokens::SPACE_SM) + 12);
+    col->addWidget(scroll);
+  }
+  auto* row = new QHBoxLayout();
+  row->addStretch(1);
+  const Dict homes = _s.engine ? dict_obj(_s.engine->index_meta(), "homes") : Dict::object();
+  if (homes.contains(faction)) {
+    const QPointF centre = home_rect(homes[faction]).center();
+    auto* show = new QPushButton(t("ui.world_map.show_on_map", "Show on map"), _card);
+    show->setObjectName("CardShowOnMap");
+    show->setProperty("primary", true);
+    connect(show, &QPushButton::clicked, this, [this, centre] {
+      close_card();
+      focus_on(centre, DWELLER_ZOOM + 0.5);
+    });
+    row->addWidget(show);
+  }
+  auto* close = new QPushButton(t("ui.common.close", "Close"), _card);
+  close->setObjectName("CardClose");
+  connect(close, &QPushButton::clicked, this, &WorldMapUI::close_card);
+  row->addWidget(close);
+  row->addStretch(1);
+  col->addLayout(row);
+  _relayout();
+}
+
+void WorldMapUI::enter_chapter(const std::string& chapter_id, const std::string& location_id) {
+  const std::string node = _s.engine ? _s.engine->begin_chapter(chapter_id) : "";
+  if (node.empty()) {
+    if (_s.notices) _s.notices->show_warning(t("ui.campaign.missing_chapter", "Chapter data missing."), 3.0);
+    return;
+  }
+  if (_s.state) _s.state->mark_location_visited(location_id);
+  if (_s.scenes) _s.scenes->open_story_scene(node);
+}
