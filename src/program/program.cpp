@@ -840,6 +840,8 @@ void Program::wire_main_menu(StartWindow* menu) {
   ProgramProfile* profile = _profile_screen.get();
   if (profile) QObject::connect(menu, &StartWindow::profile_requested, menu, [profile] { profile->open(); });
   wire_trials_section(menu);
+  SceneManager* scenes = &_scenes;
+  QObject::connect(menu, &StartWindow::campaign_requested, menu, [scenes] { scenes->open_world_map(); });
 }
 
 // The skill slots' and the opponent roster's long presses and taps show their

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "program_fixture.h"
+#include "screens/campaign/campaign_hero_panel.h"
 #include "screens/campaign/world_map_ui.h"
+#include "screens/menu/start_window.h"
 #include "screens/card/card_preview_popup.h"
 #include "screens/shell/scene_manager.h"
 
@@ -156,6 +158,33 @@ TEST_F(ProgramWorldMapTest, FlowchartOfThePrologueFromTheMapAtThreeSizes) {
   QTest::mouseClick(chart->back_button(), Qt::LeftButton);
   step(3);
   EXPECT_EQ(program->scenes().current_scene()->objectName(), "StorySceneUI");
+}
+
+}  // namespace
+
+namespace {
+
+// The start window's Campaign button mounts the packaged world map, whose
+// Heroes button puts the campaign hero panel over it.
+TEST_F(ProgramWorldMapTest, TheStartWindowsCampaignButtonOpensTheMapAndItsHeroes) {
+  Program::Options options;
+  options.threaded_bots = false;
+  options.keyring = false;
+  start_program(options, 12);
+  auto* menu = qobject_cast<StartWindow*>(program->scenes().current_scene());
+  ASSERT_TRUE(menu);
+  ASSERT_TRUE(menu->campaign_button());
+  QTest::mouseClick(menu->campaign_button(), Qt::LeftButton);
+  step(3);
+  auto* map = qobject_cast<WorldMapUI*>(program->scenes().current_scene());
+  ASSERT_NE(map, nullptr);
+  QTest::mouseClick(map->heroes_button(), Qt::LeftButton);
+  step(2);
+  auto* panel = map->findChild<CampaignHeroPanel*>(CampaignHeroPanel::NAME);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_FALSE(panel->tab("lina")->text().isEmpty());
+  save("world_map_heroes_1280x720");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "screens/campaign/world_map_ui.h"
 
+#include "screens/campaign/campaign_hero_panel.h"
+
 #include <QEnterEvent>
 #include <QFile>
 #include <QFrame>
@@ -315,6 +317,14 @@ void WorldMapUI::_build_chrome() {
   _back->setObjectName("WorldMapBack");
   _flowchart = new QPushButton(t("ui.campaign.flowchart", "Flowchart"), this);
   _flowchart->setObjectName("WorldMapFlowchart");
+  _heroes = new QPushButton(t("ui.campaign.hero.button", "Heroes"), this);
+  _heroes->setObjectName("WorldMapHeroes");
+  // A new panel over the map each time; it closes itself.
+  connect(_heroes, &QPushButton::clicked, this, [this] {
+    auto* panel = new CampaignHeroPanel(_s, this);
+    panel->show();
+    panel->raise();
+  });
   SceneManager* scenes = _s.scenes;
   CampaignState* state = _s.state;
   connect(_back, &QPushButton::clicked, this, [scenes] {
@@ -366,6 +376,8 @@ void WorldMapUI::_relayout() {
   _back->move(16, 16);
   _flowchart->adjustSize();
   _flowchart->move(w - _flowchart->width() - 16, 16);
+  _heroes->adjustSize();
+  _heroes->move(_flowchart->x() - _heroes->width() - 10, 16);
   if (_entered) _layout_world();
   if (_card) {
     _card->show();
@@ -451,7 +463,7 @@ void WorldMapUI::_place_markers() {
     p.widget->move(int(std::lround(at.x())) - centre.x(), int(std::lround(at.y())) - centre.y());
   }
   for (QWidget* w : {static_cast<QWidget*>(_title), static_cast<QWidget*>(_hint), static_cast<QWidget*>(_back),
-                     static_cast<QWidget*>(_flowchart)})
+                     static_cast<QWidget*>(_flowchart), static_cast<QWidget*>(_heroes)})
     w->raise();
   if (_card) _card->raise();
 }

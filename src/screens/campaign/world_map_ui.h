@@ -123,6 +123,7 @@ class WorldMapUI : public QWidget {
   QFrame* card() const { return _card.data(); }
   QPushButton* back_button() const { return _back; }
   QPushButton* flowchart_button() const { return _flowchart; }
+  QPushButton* heroes_button() const { return _heroes; }
   int rebuilds() const { return _rebuilds; }
 
   void rebuild_markers();
@@ -204,6 +205,7 @@ class WorldMapUI : public QWidget {
   QLabel* _hint = nullptr;
   QPushButton* _back = nullptr;
   QPushButton* _flowchart = nullptr;
+  QPushButton* _heroes = nullptr;
   uint64_t _unlock_conn = 0;
   QMetaObject::Connection _tick;
   int _rebuilds = 0;

@@ -90,19 +90,25 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   choices->setMinimumHeight(choices->sizeHint().height());
   layout->addWidget(choices, 0, Qt::AlignHCenter);
 
+  // The two offline matches side by side: the window has room for four rows
+  // of buttons under the choices at 720 pixels.
+  auto* play = new QHBoxLayout;
+  play->setSpacing(12);
   _start = new QPushButton(tr_key(texts, "ui.menu.play_duel", "Play a duel"), this);
   _start->setObjectName("StartDuelButton");
   _start->setFixedWidth(240);
-  layout->addWidget(_start, 0, Qt::AlignHCenter);
   connect(_start, &QPushButton::clicked, this, &StartWindow::start_duel);
-
   _royale = new QPushButton(tr_key(texts, "ui.menu.play_royale", "Play a battle royale"), this);
   _royale->setObjectName("StartRoyaleButton");
   _royale->setFixedWidth(240);
-  layout->addWidget(_royale, 0, Qt::AlignHCenter);
   connect(_royale, &QPushButton::clicked, this, &StartWindow::start_royale);
+  play->addWidget(_start);
+  play->addWidget(_royale);
+  layout->addLayout(play);
+  layout->setAlignment(play, Qt::AlignHCenter);
 
-  // A duel against another player (or the server's bot) through the game server.
+  // A duel against another player (or the server's bot) through the game
+  // server, and every play mode, online ones and private lobbies included.
   auto* online = new QHBoxLayout;
   online->setSpacing(8);
   _ranked = new QComboBox(this);
@@ -115,31 +121,35 @@ StartWindow::StartWindow(SceneManager* scenes, QWidget* parent) : QWidget(parent
   _online = new QPushButton(tr_key(texts, "ui.menu.play_online", "Play online"), this);
   _online->setObjectName("PlayOnlineButton");
   _online->setFixedWidth(122);
+  _play = new QPushButton(tr_key(texts, "ui.play.open", "Play modes"), this);
+  _play->setObjectName("PlayModesButton");
+  _play->setFixedWidth(170);
+  connect(_play, &QPushButton::clicked, this, &StartWindow::play_requested);
   online->addWidget(_ranked);
   online->addWidget(_online);
+  online->addSpacing(8);
+  online->addWidget(_play);
   layout->addLayout(online);
   layout->setAlignment(online, Qt::AlignHCenter);
   connect(_online, &QPushButton::clicked, this, [this] {
     Q_EMIT online_requested(_faction->currentData().toString().toStdString(), _ranked->currentData().toBool());
   });
-  // Every play mode, online ones and private lobbies included.
-  _play = new QPushButton(tr_key(texts, "ui.play.open", "Play modes"), this);
-  _play->setObjectName("PlayModesButton");
-  _play->setFixedWidth(170);
-  connect(_play, &QPushButton::clicked, this, &StartWindow::play_requested);
-  // The newest recorded match, until the profile screen lists the history.
+  // The campaign's world map, the trials with the guided match, and the
+  // newest recorded match.
+  _campaign = new QPushButton(tr_key(texts, "ui.menu.nav.campaign", "Campaign"), this);
+  _campaign->setObjectName("CampaignButton");
+  _campaign->setFixedWidth(150);
+  connect(_campaign, &QPushButton::clicked, this, &StartWindow::campaign_requested);
   _watch_last = new QPushButton(tr_key(texts, "ui.replay.watch_last", "Watch last match"), this);
   _watch_last->setObjectName("WatchLastMatch");
   _watch_last->setFixedWidth(170);
-  // The trials and the guided match on demand.
   _trials = new QPushButton(tr_key(texts, "ui.trials.title", "Trials"), this);
   _trials->setObjectName("TrialsButton");
   _trials->setFixedWidth(120);
   connect(_trials, &QPushButton::clicked, this, &StartWindow::trials_requested);
-  // One row for these: the window has room for no more rows at 720 pixels.
   auto* more = new QHBoxLayout;
   more->setSpacing(8);
-  more->addWidget(_play);
+  more->addWidget(_campaign);
   more->addWidget(_trials);
   more->addWidget(_watch_last);
   layout->addLayout(more);
@@ -241,6 +251,7 @@ void StartWindow::retranslate() {
   _watch_last->setText(tr_key(texts, "ui.replay.watch_last", "Watch last match"));
   _shop->setText(tr_key(texts, "ui.menu.nav.shop", "Shop"));
   _trials->setText(tr_key(texts, "ui.trials.title", "Trials"));
+  _campaign->setText(tr_key(texts, "ui.menu.nav.campaign", "Campaign"));
   _account->setText(tr_key(texts, "ui.menu.account", "Account"));
   _profile->setText(tr_key(texts, "ui.menu.nav.profile", "Profile"));
   if (_admin) _admin->setText(tr_key(texts, "ui.menu.admin", "Admin panel"));
@@ -267,6 +278,7 @@ void StartWindow::fit_links() {
   fit({_profile, _shop, _account, _settings, _feedback}, LINK_WIDTH);
   fit({_start, _royale}, 240);
   fit({_play, _watch_last}, 170);
+  fit({_campaign, _trials}, 120);
   fit({_online}, 122);
   // The drop-down's widest choice, with its arrow's room.
   _ranked->ensurePolished();

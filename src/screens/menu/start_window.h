@@ -76,6 +76,7 @@ class StartWindow : public QWidget {
   QPushButton* watch_last_button() const { return _watch_last; }
   QPushButton* shop_button() const { return _shop; }
   QPushButton* trials_button() const { return _trials; }
+  QPushButton* campaign_button() const { return _campaign; }
   QPushButton* account_button() const { return _account; }
   QPushButton* profile_button() const { return _profile; }
   // Present only while the editor gate allows the admin panel.
@@ -111,6 +112,8 @@ class StartWindow : public QWidget {
   void play_requested();
   // The trials and the guided match, which the program lists over the window.
   void trials_requested();
+  // The campaign's world map.
+  void campaign_requested();
   // The account panel, which the program opens over the window.
   void account_requested();
   // The profile screen, which the program mounts in the window's place.
@@ -153,6 +156,7 @@ class StartWindow : public QWidget {
   QPushButton* _watch_last = nullptr;
   QPushButton* _shop = nullptr;
   QPushButton* _trials = nullptr;
+  QPushButton* _campaign = nullptr;
   QPushButton* _account = nullptr;
   QPushButton* _profile = nullptr;
   QPushButton* _admin = nullptr;

@@ -3,6 +3,7 @@
 // and without tiles, the view across a resize, and a pin's card entering
 // its chapter.
 #include "screens/campaign/world_map_ui.h"
+#include "screens/campaign/campaign_hero_panel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,6 +59,7 @@ struct MapScene {
     s.engine = engine.get();
     s.frames = &frames;
     s.scenes = &scenes;
+    s.rewards = &rewards;
     return s;
   }
   // A map filling the window; tiles from that folder (a missing one: none).
@@ -247,3 +249,18 @@ TEST(WorldMapUI, APressAfterADragOpensNothingAndAnUnlockRebuildsTheMarkers) {
 }
 
 }  // namespace
+
+// Heroes puts a new hero panel over the map each time; the panel closes itself.
+TEST(WorldMapUI, HeroesOpensTheCampaignHeroPanelOverTheMap) {
+  MapScene s;
+  auto map = s.open(s.no_tiles());
+  ASSERT_TRUE(map->heroes_button());
+  QTest::mouseClick(map->heroes_button(), Qt::LeftButton);
+  auto* panel = map->findChild<CampaignHeroPanel*>(CampaignHeroPanel::NAME);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->geometry(), map->rect());
+  EXPECT_EQ(panel->hero(), "kyle");
+  QTest::mouseClick(panel->close_button(), Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(map->findChild<CampaignHeroPanel*>(CampaignHeroPanel::NAME), nullptr);
+}
