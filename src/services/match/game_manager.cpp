@@ -725,7 +725,8 @@ std::string GameManager::buy_wait_text() const {
 }
 
 void GameManager::on_phase_timeout() {
-  if (!match_active || watch_only()) return;
+  // Online the room's clock ends the buy phase: the local timer only shows the time left.
+  if (!match_active || watch_only() || is_online_match()) return;
   if (current_phase == MatchPhase::BUY) start_combat_phase();
 }
 

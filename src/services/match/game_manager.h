@@ -267,6 +267,7 @@ class GameManager : public QObject {
   void begin_combat();
 
   // The online buy phase (game_manager_online.cpp).
+  void adopt_online_round(const Dict& payload);
   void enter_online_buy_phase();
   void apply_online_buy_state();
   void adopt_opponent_summary(const Dict& opponent);

@@ -71,8 +71,15 @@ void GameManager::on_online_hero_rejected(const std::string& reason, const std::
 
 // ---------------------------------------------------------------- buy phase
 
+// The server's room numbers its rounds from 1; the match counts the rounds played.
+void GameManager::adopt_online_round(const Dict& payload) {
+  const Dict& round = member(payload, "round");
+  if (round.is_number() && round.get<double>() >= 1) match_round = static_cast<int>(round.get<double>()) - 1;
+}
+
 void GameManager::enter_online_buy_phase() {
   _local_player_ended_turn = false;
+  adopt_online_round(_pending_buy_state);
   if (current_phase != MatchPhase::BUY) set_phase(MatchPhase::BUY);
   _phase_timer->stop();
   if (!_pending_buy_state.is_null()) apply_online_buy_state();
@@ -80,6 +87,7 @@ void GameManager::enter_online_buy_phase() {
 
 void GameManager::apply_online_buy_state() {
   const Dict payload = std::exchange(_pending_buy_state, Dict());
+  adopt_online_round(payload);
   if (_buy_view) _buy_view->clear_pending();
   const Dict& state = member(payload, "state");
   if (state.is_object() && state.contains("ended_turn") && state["ended_turn"].is_boolean())
@@ -184,6 +192,7 @@ void GameManager::on_online_opponent_update(const Dict& payload) {
 
 void GameManager::on_online_combat_started(const Dict& payload) {
   if (!match_active || !is_online_match() || !payload.is_object()) return;
+  adopt_online_round(payload);
   if (current_phase != MatchPhase::COMBAT) set_phase(MatchPhase::COMBAT);
   _phase_timer->stop();
   if (_royale && _royale->watching()) _royale->stop_watching();

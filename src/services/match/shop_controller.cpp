@@ -225,6 +225,7 @@ void ShopController::start_preview(ShopRowKind row, int slot, int squad_slot) {
   preview.expires_at = now(_frame) + ONLINE_PREVIEW_TIMEOUT_SEC;
   ShopOffer* offer = _rows.row(row).offer_at(slot);
   const CardPtr card = offer->card;
+  preview.card = card;
   const bool affordable = ShopRules::afford_error(card.get(), _player->gold, _player->current_hp).empty();
   if (affordable && card->is_consumable) {
     preview.item = _rows.row(row).take(slot);
@@ -271,6 +272,10 @@ bool ShopController::on_online_buy_answer(bool ok, const std::vector<Dict>& /*ev
   Preview& preview = _previews.front();
   preview.answered = true;
   const bool sounded = preview.sounded;
+  if (ok && !sounded && _sounds) {
+    _sounds->play_buy_sound(preview.card);
+    preview.sounded = true;
+  }
   if (preview.item) {
     if (ok) preview.item_used = true;
     preview.item.reset();
