@@ -2,6 +2,7 @@
 // against the development server (in this process, on the test's clock),
 // whose room fills the other seat with its bot at once. What the screen
 // sends reaches the room and what the room answers is what the screen shows.
+#include <QAbstractButton>
 #include <QJsonObject>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -10,12 +11,15 @@
 
 #include "../services/app/journal_player.h"
 #include "core/dict.h"
+#include "dev_room.h"
 #include "dev_server.h"
 #include "model/bots/match_content.h"
 #include "model/combat/combat_rules.h"
+#include "model/match/match_model.h"
 #include "model/match/rules/game_rules.h"
 #include "program_fixture.h"
 #include "screens/menu/start_window.h"
+#include "screens/result/game_over_screen.h"
 #include "screens/table/card_drop_zone.h"
 #include "screens/table/game_board.h"
 #include "screens/table/hero_draft_popup.h"
@@ -118,6 +122,42 @@ class ProgramOnlineDuel : public ProgramFixture {
     return {ShopRowKind::RACIAL, -1};
   }
 
+  QAbstractButton* end_turn_button() { return board() ? board()->findChild<QAbstractButton*>("EndTurnButton") : nullptr; }
+  GameOverScreen* results() { return board() ? board()->findChild<GameOverScreen*>("GameOverLayer") : nullptr; }
+  // On the player's turn of a fight the first ready unit strikes its first
+  // target; with none the turn is passed. False when it is not that turn.
+  bool act_in_fight() {
+    CombatController* driver = program->match().driver();
+    if (!driver->is_combat_active() || !driver->is_local_turn() || driver->is_presenting()) return false;
+    const CombatState* state = driver->get_state();
+    for (const CombatUnit* u : CombatRules::ready_attackers(*state, driver->local_side))
+      for (const TargetRef& target : CombatRules::attack_targets(*state, u))
+        if (driver->submit_action(CombatAction::attack(driver->local_side, u->uid, target)).empty()) return true;
+    if (QAbstractButton* end = end_turn_button(); end && end->isEnabled()) end->click();
+    return true;
+  }
+  // The tavern of a round as a player plays it: what the gold pays for, then End Turn.
+  void play_buy_phase() {
+    for (int bought = 0; bought < 3; ++bought) {
+      const auto [kind, slot] = affordable_offer();
+      if (slot < 0 || program->match().shop()->buy_card(kind, slot) != "") break;
+      frame(20);
+    }
+    QAbstractButton* end = end_turn_button();
+    ASSERT_TRUE(end && end->isEnabled());
+    const int round = online().current_round;
+    end->click();
+    // The room hears it long before its own clock would end the turn.
+    EXPECT_TRUE(frames_until(
+        [&] {
+          const DevRoom* r = room();
+          return !r || r->model().state().round != round || r->model().state().phase != MatchPhase::BUY ||
+                 r->model().seat(0).ended_turn;
+        },
+        30))
+        << "End Turn never reached the room in round " << round;
+  }
+
   std::unique_ptr<DevServer> server;
   std::vector<std::string> pool_played, other_played;
 };
@@ -134,4 +174,36 @@ TEST_F(ProgramOnlineDuel, ABuyOnTheScreenPlacesTheRoomsUnitAndSpendsItsGold) {
       << "the purchase never reached the room";
   frame(60);
   EXPECT_EQ(board()->player_zone->get_placed_cards().size(), 1u);
+}
+
+// The whole duel against the room's bot: every round's End Turn reaches the
+// room, the header counts the room's rounds, the fights are played on the
+// screen, and "match_over" ends on the results screen with the room's result.
+TEST_F(ProgramOnlineDuel, AWholeDuelAgainstTheRoomsBotEndsOnTheResultsScreen) {
+  ASSERT_TRUE(start_online_duel());
+  const QString room_id = QString::fromStdString(online().room_id);
+  int last_round = 0;
+  int rounds_seen = 0;
+  for (int i = 0; i < 60 * 60 * 20 && !results(); ++i) {
+    GameManager& match = gm();
+    if (match.current_phase == MatchPhase::BUY && !match.has_local_player_ended_turn() &&
+        online().current_round != last_round) {
+      last_round = online().current_round;
+      ++rounds_seen;
+      EXPECT_EQ(match.match_round + 1, last_round) << "the match counts other rounds than the room";
+      play_buy_phase();
+    } else if (match.current_phase == MatchPhase::COMBAT) {
+      act_in_fight();
+    }
+    frame();
+  }
+  ASSERT_TRUE(results()) << "the duel never reached the results; round " << last_round;
+  EXPECT_GE(rounds_seen, 2);
+  frame(120);
+  EXPECT_TRUE(results()->isVisible());
+  const Dict log = server->rooms().room_log(room_id);
+  ASSERT_TRUE(log.is_object());
+  const Dict& result = log["result"];
+  EXPECT_TRUE(dict_bool(result, "over"));
+  EXPECT_EQ(results()->victory(), dict_int(result, "winner", -1) == 0);
 }
