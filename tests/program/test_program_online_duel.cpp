@@ -69,7 +69,8 @@ class ProgramOnlineDuel : public ProgramFixture {
     o.player_factory = [this](AudioManager::Role role) {
       return std::make_unique<JournalPlayer>(role == AudioManager::Role::Pool ? &pool_played : &other_played);
     };
-    o.args = {"--online-server=" + server->ws_url().toStdString()};
+    // The server's web address, as its log prints it: the game's socket is found from it.
+    o.args = {"--online-server=" + server->base_url().toStdString()};
     start_program(o, 77);
   }
   void TearDown() override {

@@ -19,17 +19,31 @@ std::string upper_trimmed(const std::string& s) { return q(s).trimmed().toUpper(
 
 }  // namespace
 
+namespace {
+
+// A web address becomes the game's socket on that server; a socket address
+// with a path is kept as it is, one without gets the game's path.
+QString socket_address(QString v) {
+  const bool web = v.startsWith("https://") || v.startsWith("http://");
+  if (v.startsWith("https://")) v = "wss://" + v.mid(8);
+  else if (v.startsWith("http://")) v = "ws://" + v.mid(7);
+  const int scheme_end = v.indexOf("://");
+  const int path = scheme_end < 0 ? -1 : v.indexOf(u'/', scheme_end + 3);
+  if (!web && path >= 0 && path + 1 < v.size()) return v;
+  if (v.endsWith(u'/')) v.chop(1);
+  return v.endsWith("/ws") ? v : v + "/ws";
+}
+
+}  // namespace
+
 QString OnlineClient::resolve_ws_url(const std::vector<std::string>& args, const QString& server_url) {
   for (const std::string& a : args) {
     const QString arg = q(a);
-    if (arg.startsWith("--online-server=")) return arg.section(u'=', 1, 1).trimmed();
+    if (arg.startsWith("--online-server=")) return socket_address(arg.section(u'=', 1, 1).trimmed());
   }
   QString base = server_url.trimmed();
   if (base.isEmpty() || base.contains("YOUR_VPS_IP")) return DEFAULT_WS_URL;
-  if (base.startsWith("https://")) base = "wss://" + base.mid(8);
-  else if (base.startsWith("http://")) base = "ws://" + base.mid(7);
-  if (base.endsWith(u'/')) base.chop(1);
-  return base + "/ws";
+  return socket_address(base);
 }
 
 OnlineClient::OnlineClient(const Deps& deps, QObject* parent)
