@@ -4,6 +4,7 @@
 // sends reaches the room and what the room answers is what the screen shows.
 #include <QAbstractButton>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "dev_room.h"
 #include "dev_server.h"
 #include "model/bots/match_content.h"
+#include "model/data/card_database.h"
 #include "model/combat/combat_rules.h"
 #include "model/match/match_model.h"
 #include "model/match/rules/game_rules.h"
@@ -23,8 +25,11 @@
 #include "screens/table/card_drop_zone.h"
 #include "screens/table/game_board.h"
 #include "screens/table/hero_draft_popup.h"
+#include "screens/table/match_overlays.h"
 #include "screens/table/phase_flow_services.h"
+#include "screens/table/round_banner.h"
 #include "screens/card/card_ui.h"
+#include "services/app/audio_manager.h"
 #include "services/match/combat_controller.h"
 #include "services/match/game_manager.h"
 #include "services/match/player_state.h"
@@ -207,4 +212,43 @@ TEST_F(ProgramOnlineDuel, AWholeDuelAgainstTheRoomsBotEndsOnTheResultsScreen) {
   const Dict& result = log["result"];
   EXPECT_TRUE(dict_bool(result, "over"));
   EXPECT_EQ(results()->victory(), dict_int(result, "winner", -1) == 0);
+}
+
+// A purchase the room confirms sounds once; the tavern's own timer running
+// out sends nothing (the room's clock ends the turn); the header shows the
+// room's round.
+TEST_F(ProgramOnlineDuel, ThePurchaseSoundsTheRoomsClockEndsTheTurnAndTheHeaderCountsItsRounds) {
+  ASSERT_TRUE(start_online_duel());
+  const auto round_text = [&] { return board()->overlays->round_banner()->round_label()->text().toStdString(); };
+  EXPECT_NE(round_text().find('1'), std::string::npos) << round_text();
+  const auto [kind, slot] = affordable_offer();
+  ASSERT_GE(slot, 0);
+  const CardPtr card = program->match().shop()->rows().row(kind).offer_at(slot)->card;
+  std::vector<std::string> expected;
+  AudioManager reference;
+  reference.player_factory = [&expected](AudioManager::Role) { return std::make_unique<JournalPlayer>(&expected); };
+  reference.set_assets(&program->assets());
+  reference.start();
+  reference.play_buy_sound(card);
+  ASSERT_FALSE(expected.empty());
+  pool_played.clear();
+  ASSERT_EQ(program->match().shop()->buy_card(kind, slot), "");
+  ASSERT_TRUE(frames_until([&] { return !room() || !room()->model().seat(0).board.empty(); }, 60));
+  frame(60);
+  EXPECT_EQ(std::count(pool_played.begin(), pool_played.end(), expected.back()), 1)
+      << "the confirmed purchase sounded " << std::count(pool_played.begin(), pool_played.end(), expected.back())
+      << " times";
+
+  // The tavern's timer runs out while the room's clock stands still: the turn stays open.
+  for (int i = 0; i < 60 * 40; ++i) step();
+  EXPECT_FALSE(gm().has_local_player_ended_turn());
+  EXPECT_FALSE(room()->model().seat(0).ended_turn) << "the local timer ended the turn in the room";
+  EXPECT_EQ(gm().current_phase, MatchPhase::BUY);
+  // The room's clock ends it, and the next rounds are counted as the room counts them.
+  ASSERT_TRUE(frames_until([&] { return online().current_round == 2 && gm().current_phase == MatchPhase::BUY; },
+                           60 * 120))
+      << "round " << online().current_round;
+  frame(5);
+  EXPECT_EQ(gm().match_round, 1);
+  EXPECT_NE(round_text().find('2'), std::string::npos) << round_text();
 }
