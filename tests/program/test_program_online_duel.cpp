@@ -32,6 +32,7 @@
 #include "services/app/audio_manager.h"
 #include "services/match/combat_controller.h"
 #include "services/match/game_manager.h"
+#include "services/match/match_stats.h"
 #include "services/match/player_state.h"
 #include "services/match/shop_controller.h"
 #include "services/online/online_client.h"
@@ -144,10 +145,17 @@ class ProgramOnlineDuel : public ProgramFixture {
   }
   // The tavern of a round as a player plays it: what the gold pays for, then End Turn.
   void play_buy_phase() {
-    for (int bought = 0; bought < 3; ++bought) {
+    for (int n = 0; n < 3; ++n) {
       const auto [kind, slot] = affordable_offer();
-      if (slot < 0 || program->match().shop()->buy_card(kind, slot) != "") break;
+      if (slot < 0) break;
+      const int cost = program->match().shop()->rows().row(kind).offer_at(slot)->card->cost;
+      const size_t units = room()->model().seat(0).board.size();
+      if (program->match().shop()->buy_card(kind, slot) != "") break;
       frame(20);
+      if (room()->model().seat(0).board.size() > units) {
+        ++bought;
+        gold_paid += cost;
+      }
     }
     QAbstractButton* end = end_turn_button();
     ASSERT_TRUE(end && end->isEnabled());
@@ -166,6 +174,7 @@ class ProgramOnlineDuel : public ProgramFixture {
 
   std::unique_ptr<DevServer> server;
   std::vector<std::string> pool_played, other_played;
+  int bought = 0, gold_paid = 0;  // what play_buy_phase got from the room
 };
 
 }  // namespace
@@ -212,6 +221,12 @@ TEST_F(ProgramOnlineDuel, AWholeDuelAgainstTheRoomsBotEndsOnTheResultsScreen) {
   const Dict& result = log["result"];
   EXPECT_TRUE(dict_bool(result, "over"));
   EXPECT_EQ(results()->victory(), dict_int(result, "winner", -1) == 0);
+  // The summary counts what was played here: every fight, every purchase and its gold.
+  const MatchStats* stats = gm().match_stats();
+  ASSERT_TRUE(stats);
+  EXPECT_EQ(stats->fights_won + stats->fights_lost + stats->fights_drawn, last_round) << "fights counted";
+  EXPECT_EQ(stats->units_bought, bought);
+  EXPECT_EQ(stats->gold_spent, gold_paid);
 }
 
 // A purchase the room confirms sounds once; the tavern's own timer running

@@ -14,6 +14,7 @@
 #include "services/match/event_bus.h"
 #include "services/match/game_manager.h"
 #include "services/match/hero_manager.h"
+#include "services/match/match_stats.h"
 #include "services/match/online_rating_texts.h"
 #include "services/match/phase_timer.h"
 #include "services/match/player_state.h"
@@ -77,6 +78,14 @@ void GameManager::adopt_online_round(const Dict& payload) {
   if (round.is_number() && round.get<double>() >= 1) match_round = static_cast<int>(round.get<double>()) - 1;
 }
 
+void GameManager::adopt_online_gold(const Dict& state, bool spent) {
+  const Dict& gold = member(state, "gold");
+  if (!gold.is_number()) return;
+  const int now = static_cast<int>(gold.get<double>());
+  if (spent && _online_gold > now && _match_stats) _match_stats->count_gold_spent(_online_gold - now);
+  _online_gold = now;
+}
+
 void GameManager::enter_online_buy_phase() {
   _local_player_ended_turn = false;
   adopt_online_round(_pending_buy_state);
@@ -92,6 +101,7 @@ void GameManager::apply_online_buy_state() {
   const Dict& state = member(payload, "state");
   if (state.is_object() && state.contains("ended_turn") && state["ended_turn"].is_boolean())
     _local_player_ended_turn = state["ended_turn"].get<bool>();
+  adopt_online_gold(state, false);
   const Dict snapshot = state.is_object() ? state : Dict::object();
   if (_buy_view) _buy_view->apply_state(snapshot);
   else if (_player)
@@ -176,9 +186,11 @@ void GameManager::on_online_buy_update(const Dict& payload) {
       if (e.is_object()) events.push_back(e);
     _driver->present_buy_events(events);
   }
+  const Dict& state = member(payload, "state");
+  // What the player's own accepted intents paid; the round's closing steps are not spending.
+  adopt_online_gold(state, flag(payload, "ok", true) && intent != "round_end");
   if (current_phase != MatchPhase::BUY) return;
   if (_buy_view) _buy_view->apply_answer(payload);
-  const Dict& state = member(payload, "state");
   if (state.is_object() && state.contains("ended_turn") && state["ended_turn"].is_boolean())
     _local_player_ended_turn = state["ended_turn"].get<bool>();
 }

@@ -276,6 +276,7 @@ bool ShopController::on_online_buy_answer(bool ok, const std::vector<Dict>& /*ev
     _sounds->play_buy_sound(preview.card);
     preview.sounded = true;
   }
+  if (ok && preview.card && _bus) Q_EMIT _bus->card_bought(*preview.card);
   if (preview.item) {
     if (ok) preview.item_used = true;
     preview.item.reset();
