@@ -3,6 +3,7 @@
 // whose room fills the other seat with its bot at once. What the screen
 // sends reaches the room and what the room answers is what the screen shows.
 #include <QAbstractButton>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "dev_server.h"
 #include "model/bots/match_content.h"
 #include "model/data/card_database.h"
+#include "model/data/i18n_manager.h"
 #include "model/combat/combat_rules.h"
 #include "model/match/match_model.h"
 #include "model/match/rules/game_rules.h"
@@ -26,6 +28,7 @@
 #include "screens/table/game_board.h"
 #include "screens/table/hero_draft_popup.h"
 #include "screens/table/match_overlays.h"
+#include "screens/table/online_buy_channel.h"
 #include "screens/table/phase_flow_services.h"
 #include "screens/table/round_banner.h"
 #include "screens/card/card_ui.h"
@@ -161,6 +164,7 @@ class ProgramOnlineDuel : public ProgramFixture {
     ASSERT_TRUE(end && end->isEnabled());
     const int round = online().current_round;
     end->click();
+    if (!end_turn_heard) return;
     // The room hears it long before its own clock would end the turn.
     EXPECT_TRUE(frames_until(
         [&] {
@@ -175,6 +179,7 @@ class ProgramOnlineDuel : public ProgramFixture {
   std::unique_ptr<DevServer> server;
   std::vector<std::string> pool_played, other_played;
   int bought = 0, gold_paid = 0;  // what play_buy_phase got from the room
+  bool end_turn_heard = true;      // End Turn must reach the room at once (no socket fault)
 };
 
 }  // namespace
@@ -267,3 +272,110 @@ TEST_F(ProgramOnlineDuel, ThePurchaseSoundsTheRoomsClockEndsTheTurnAndTheHeaderC
   EXPECT_EQ(gm().match_round, 1);
   EXPECT_NE(round_text().find('2'), std::string::npos) << round_text();
 }
+
+namespace {
+
+// The server closes the game's socket, or stops answering it, once the
+// client's message n is answered; the duel goes on from the room's view.
+struct Drop {
+  int after;
+  bool silence;
+};
+
+class ProgramOnlineDrop : public ProgramOnlineDuel, public ::testing::WithParamInterface<Drop> {
+ protected:
+  void SetUp() override {
+    ProgramOnlineDuel::SetUp();
+    end_turn_heard = false;
+    const Drop drop = GetParam();
+    const QJsonObject entry = drop.silence ? QJsonObject{{"silence", true}, {"after", drop.after}, {"times", 1}}
+                                           : QJsonObject{{"close_after", drop.after}, {"times", 1}};
+    QString error;
+    ASSERT_TRUE(server->set_faults({{"GET /ws", QJsonArray{entry}}}, &error)) << error.toStdString();
+  }
+  // The screen shows the room's seat: economy, hero, both rows, the board and the round.
+  void expect_room_state(const std::string& where) {
+    const DevRoom* r = room();
+    ASSERT_TRUE(r) << where;
+    const SeatState& seat = r->model().seat(0);
+    const PlayerState& p = *program->match().player();
+    EXPECT_EQ(p.gold, seat.economy.gold) << where;
+    EXPECT_EQ(p.tavern_tier, seat.economy.tavern_tier) << where;
+    EXPECT_EQ(p.current_hp, seat.hero.hp) << where;
+    EXPECT_EQ(gm().match_round + 1, r->model().state().round) << where;
+    const ShopController* shop = program->match().shop();
+    for (ShopRowKind kind : {ShopRowKind::RACIAL, ShopRowKind::GENERAL}) {
+      const std::vector<std::string>& ids = kind == ShopRowKind::RACIAL ? seat.rows.racial : seat.rows.general;
+      const ShopRow& row = shop->rows().row(kind);
+      for (int i = 0; i < row.max_slots(); ++i) {
+        const ShopOffer* o = row.offer_at(i);
+        EXPECT_EQ(o && o->card ? o->card->id : "", i < int(ids.size()) ? ids[size_t(i)] : "")
+            << where << ": row slot " << i;
+      }
+    }
+    CardDropZone* zone = board()->player_zone;
+    ASSERT_EQ(zone->get_placed_cards().size(), seat.board.size()) << where;
+    for (const CombatUnit& u : seat.board) {
+      CardUI* c = zone->get_card_in_slot(zone->get_slots()[size_t(u.slot)]);
+      ASSERT_TRUE(c) << where << ": nothing in slot " << u.slot;
+      EXPECT_EQ(c->card_data->id, u.card_id) << where;
+      EXPECT_EQ(c->id, u.instance_key) << where;
+    }
+  }
+};
+
+}  // namespace
+
+// Whatever message the socket is lost after, the client resumes and its next
+// tavern is the room's: gold, hit points, rows, board and round.
+TEST_P(ProgramOnlineDrop, TheClientResumesIntoTheRoomsState) {
+  // A search cut off before its room opened is reported on the start window; pressing again finds one.
+  auto* menu = qobject_cast<StartWindow*>(program->scenes().current_scene());
+  ASSERT_TRUE(menu);
+  menu->online_button()->click();
+  QLabel* status = menu->findChild<QLabel*>("Status");
+  ASSERT_TRUE(status);
+  const QString lost = QString::fromStdString(program->content().i18n()->t("ui.online.search_lost"));
+  ASSERT_TRUE(frames_until([&] { return board() || status->text() == lost; }, 60 * 30));
+  if (!board()) {
+    ASSERT_EQ(GetParam().after, 1) << "a search lost after its room opened";
+    ASSERT_FALSE(online().is_in_match());
+  }
+  if (!board()) menu->online_button()->click();
+  ASSERT_TRUE(frames_until([&] { return board() && board()->hero_draft_popup && board()->hero_draft_popup->isVisible(); }));
+  auto* draft = qobject_cast<HeroDraftPopup*>(board()->hero_draft_popup.data());
+  ASSERT_TRUE(draft);
+  draft->random_button()->click();
+  const QString room_id = QString::fromStdString(online().room_id);
+  // Two rounds: buys, End Turn and the fight, as a player plays them.
+  for (int round = 1; round <= 2 && !results(); ++round) {
+    ASSERT_TRUE(frames_until(
+        [&] {
+          if (gm().current_phase == MatchPhase::COMBAT) act_in_fight();
+          return results() || (gm().current_phase == MatchPhase::BUY && online().current_round == round &&
+                               !gm().has_local_player_ended_turn() && !online().is_reconnecting());
+        },
+        60 * 90))
+        << "round " << round << " never opened";
+    if (results()) break;
+    frame(30);
+    expect_room_state("round " + std::to_string(round) + " opened");
+    play_buy_phase();
+    frame(30);
+    // (Purchases a silent server never answered still show as predicted.)
+    if (gm().current_phase == MatchPhase::BUY && !online().is_reconnecting() &&
+        program->match().online_channel()->sync().pending().empty())
+      expect_room_state("round " + std::to_string(round) + " bought");
+  }
+  EXPECT_EQ(online().room_id, room_id.toStdString()) << "the client left the room";
+  EXPECT_TRUE(gm().match_active || results());
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterEachMessage, ProgramOnlineDrop,
+                         ::testing::Values(Drop{1, false}, Drop{2, false}, Drop{3, false}, Drop{4, false},
+                                           Drop{5, false}, Drop{6, false}, Drop{1, true}, Drop{2, true}, Drop{3, true},
+                                           Drop{4, true}),
+                         [](const ::testing::TestParamInfo<Drop>& info) {
+                           return std::string(info.param.silence ? "Silence" : "Close") +
+                                  std::to_string(info.param.after);
+                         });

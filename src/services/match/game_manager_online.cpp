@@ -300,6 +300,13 @@ bool GameManager::on_online_match_resumed(const Dict& payload) {
   if (!is_online_match()) return true;
   notify("info", "ui.online.reconnected", "Reconnected", Dict::object(), 2.0);
   clean_up();
+  // A pick lost with the old socket is sent again; one the room made meanwhile is adopted.
+  if (dict_str(payload, "phase") == "pick" && _heroes) {
+    const std::string room_hero = dict_str(payload, "hero_id");
+    if (!room_hero.empty()) on_online_hero_accepted(room_hero);
+    else if (_heroes->player_hero && _online)
+      _online->pick_hero(_heroes->player_hero->id);
+  }
   // A fight that ended while the socket was down is counted by the server's round.
   const int round = dict_int(payload, "round", 0);
   if (round >= 1) match_round = std::max(match_round, round - 1);

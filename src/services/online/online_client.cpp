@@ -190,7 +190,8 @@ void OnlineClient::on_frame() {
     give_up_resume();
     return;
   }
-  if (!_socket || !is_in_match()) return;
+  // A search is kept alive as a match is: a server gone silent ends it.
+  if (!_socket || (!is_in_match() && !_searching)) return;
   if (now - _last_inbound_ms > SILENCE_TIMEOUT_MS) {
     Log::info("OnlineClient: server silent for 15s, reconnecting");
     _closing_since_ms = now;
@@ -236,6 +237,9 @@ void OnlineClient::on_closed(bool was_open) {
     return;
   }
   set_processing(false);
+  // A search cut off says so where it was asked for; pressing again searches anew.
+  if (std::exchange(_searching, false))
+    Q_EMIT connection_error(text("ui.online.search_lost", Dict::object(), "The connection was lost; the search ended"));
   if (was_open) Q_EMIT disconnected();
   else Q_EMIT connection_error(text("ui.online.server_unavailable", Dict::object(), "The server is unavailable"));
   reset_match();
@@ -385,9 +389,15 @@ void OnlineClient::find_match(const std::string& display_name, const std::string
   if (options.is_object())
     for (auto it = options.begin(); it != options.end(); ++it) p[it.key()] = *it;
   send("find_match", p);
+  // The silence rule counts from the search, not from an idle socket's last frame.
+  _searching = true;
+  _last_inbound_ms = now_ms();
 }
 
-void OnlineClient::cancel_find_match() { send("cancel_find_match", Dict::object()); }
+void OnlineClient::cancel_find_match() {
+  _searching = false;
+  send("cancel_find_match", Dict::object());
+}
 
 void OnlineClient::tournament_ready(const std::string& tournament_id, const std::string& token,
                                     const std::string& player_faction, const std::string& hero) {
@@ -656,6 +666,7 @@ void OnlineClient::dispatch(ServerMessage m) {
 void OnlineClient::route_error(ServerMessage& m) {
   const ServerError e = ServerError::from_dict(m.payload);
   if (e.request == "find_match") {
+    _searching = false;
     Q_EMIT connection_error(text("ui.online.error." + e.code, Dict::object(), e.message));
   } else if (online::listed(online::VERSION_ERRORS, e.code)) {
     Q_EMIT version_rejected(m.payload);
@@ -682,6 +693,7 @@ void OnlineClient::on_queue_update(ServerMessage& m) {
 }
 
 void OnlineClient::on_match_started(ServerMessage& m) {
+  _searching = false;
   const OnlineMatchStart s = OnlineMatchStart::from_dict(m.payload);
   room_id = s.room_id;
   side = s.side;
