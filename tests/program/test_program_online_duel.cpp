@@ -194,6 +194,23 @@ TEST_F(ProgramOnlineDuel, ABuyOnTheScreenPlacesTheRoomsUnitAndSpendsItsGold) {
       << "the purchase never reached the room";
   frame(60);
   EXPECT_EQ(board()->player_zone->get_placed_cards().size(), 1u);
+
+  // A purchase beyond the gold left is the room's to refuse: the screen ends where the room stands.
+  const int left = program->match().player()->gold;
+  std::pair<ShopRowKind, int> dear{ShopRowKind::RACIAL, -1};
+  for (ShopRowKind k : {ShopRowKind::RACIAL, ShopRowKind::GENERAL})
+    for (int i = 0; i < program->match().shop()->rows().row(k).max_slots() && dear.second < 0; ++i)
+      if (const ShopOffer* o = program->match().shop()->rows().row(k).offer_at(i);
+          o && o->card && !o->card->is_consumable && o->card->cost > left)
+        dear = {k, i};
+  ASSERT_GE(dear.second, 0) << "every offer is affordable with " << left;
+  program->match().shop()->buy_card(dear.first, dear.second);
+  frame(60);
+  EXPECT_EQ(program->match().player()->gold, left);
+  EXPECT_EQ(room()->model().seat(0).economy.gold, left);
+  EXPECT_EQ(room()->model().seat(0).board.size(), 1u);
+  EXPECT_EQ(board()->player_zone->get_placed_cards().size(), 1u);
+  EXPECT_TRUE(program->match().online_channel()->sync().pending().empty());
 }
 
 // The whole duel against the room's bot: every round's End Turn reaches the
