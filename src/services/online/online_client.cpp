@@ -17,10 +17,6 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 std::string upper_trimmed(const std::string& s) { return q(s).trimmed().toUpper().toStdString(); }
 
-}  // namespace
-
-namespace {
-
 // A web address becomes the game's socket on that server; a socket address
 // with a path is kept as it is, one without gets the game's path.
 QString socket_address(QString v) {
