@@ -184,7 +184,7 @@ class ProgramOnlineDuel : public ProgramFixture {
 
 }  // namespace
 
-TEST_F(ProgramOnlineDuel, ABuyOnTheScreenPlacesTheRoomsUnitAndSpendsItsGold) {
+TEST_F(ProgramOnlineDuel, ABuyASaleAndARefusedBuyOnTheScreenEndWhereTheRoomStands) {
   ASSERT_TRUE(start_online_duel());
   const int gold = program->match().player()->gold;
   const auto [kind, slot] = affordable_offer();
@@ -194,6 +194,33 @@ TEST_F(ProgramOnlineDuel, ABuyOnTheScreenPlacesTheRoomsUnitAndSpendsItsGold) {
       << "the purchase never reached the room";
   frame(60);
   EXPECT_EQ(board()->player_zone->get_placed_cards().size(), 1u);
+
+  // Selling it sounds its drop once and the room takes the unit off.
+  std::vector<std::string> drop;
+  AudioManager reference;
+  reference.player_factory = [&drop](AudioManager::Role) { return std::make_unique<JournalPlayer>(&drop); };
+  reference.set_assets(&program->assets());
+  reference.start();
+  reference.play_card_sound(room_content().content.cards()->get_card(room()->model().seat(0).board.front().card_id),
+                            "drop");
+  ASSERT_FALSE(drop.empty());
+  const int before_sale = program->match().player()->gold;
+  pool_played.clear();
+  program->match().shop()->sell_card(room()->model().seat(0).board.front().slot);
+  ASSERT_TRUE(frames_until([&] { return room()->model().seat(0).board.empty(); }, 60));
+  frame(30);
+  EXPECT_EQ(std::count(pool_played.begin(), pool_played.end(), drop.back()), 1);
+  EXPECT_GT(program->match().player()->gold, before_sale);
+  EXPECT_EQ(program->match().player()->gold, room()->model().seat(0).economy.gold);
+  EXPECT_TRUE(board()->player_zone->get_placed_cards().empty());
+  // Bought again, so the board holds one unit.
+  {
+    const auto [k, i] = affordable_offer();
+    ASSERT_GE(i, 0);
+    ASSERT_EQ(program->match().shop()->buy_card(k, i), "");
+    ASSERT_TRUE(frames_until([&] { return room()->model().seat(0).board.size() == 1; }, 60));
+    frame(60);
+  }
 
   // A purchase beyond the gold left is the room's to refuse: the screen ends where the room stands.
   const int left = program->match().player()->gold;

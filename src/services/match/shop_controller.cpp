@@ -215,7 +215,9 @@ void ShopController::sell_card(int board_slot) {
     (_links ? *_links : no_links()).seat_command("sell", Dict{{"slot", board_slot}});
     return;
   }
-  if (online()) send_intent("sell", Dict{{"slot", board_slot}});
+  if (!online()) return;
+  // The sale shows at once online, so it sounds at once too (the seat's own sale sounds as it is carried out).
+  if (send_intent("sell", Dict{{"slot", board_slot}}) >= 0 && _sounds) _sounds->play_card_sound(unit.card, "drop");
 }
 
 // ---------------------------------------------------------------- online previews
