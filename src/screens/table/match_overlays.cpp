@@ -306,10 +306,10 @@ std::string MatchOverlays::opponent_name() const {
 
 int MatchOverlays::round_number() const {
   GameManager* gm = match_service();
-  // Online rounds are counted by the online client, which reports none yet: the first.
+  // The online royale's rounds are counted by the online client, which reports none yet: the first.
   if (_online && _online->online_royale_active()) return 1;
   if (_royale_round && _royale_round->offline_royale_active()) return _royale_round->offline_royale_round_index() + 1;
-  if (gm && gm->is_online_match()) return 1;
+  // An online duel's match counts the rounds the server's room sends.
   return (gm ? gm->match_round : 0) + 1;
 }
 

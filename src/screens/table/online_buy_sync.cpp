@@ -20,6 +20,7 @@
 #include "services/match/online_match_channel.h"
 #include "services/match/player_state.h"
 #include "services/match/replay_card_stub.h"
+#include "services/match/shop_controller.h"
 
 namespace {
 
@@ -120,13 +121,23 @@ int OnlineBuySync::predict_gold(GameBoard* board, const std::string& intent, con
                                  std::max(1, card->stack_count));
   }
   if (intent == "buy") {
-    CardDropZone* row = arg_str(args, "row") == "racial" ? board->racial_zone : board->shop_zone;
-    const CardUI* card = card_at(row, arg_int(args, "index", -1));
-    if (!card || !card->card_data) return 0;
-    if (!ShopRules::afford_error(card->card_data.get(), player->gold, player->current_hp).empty()) return 0;
-    return -std::max(0, card->card_data->cost);
+    const CardData* card = offered_card(board, arg_str(args, "row"), arg_int(args, "index", -1));
+    if (!card) return 0;
+    if (!ShopRules::afford_error(card, player->gold, player->current_hp).empty()) return 0;
+    return -std::max(0, card->cost);
   }
   return 0;
+}
+
+// The tavern's offer (it stays while a bought general card is hidden), else the card drawn there.
+const CardData* OnlineBuySync::offered_card(GameBoard* board, const std::string& row, int index) const {
+  const bool racial = row == "racial";
+  if (_deps.shop) {
+    const ShopOffer* offer = _deps.shop->rows().row(racial ? ShopRowKind::RACIAL : ShopRowKind::GENERAL).offer_at(index);
+    return offer && offer->card ? offer->card.get() : nullptr;
+  }
+  const CardUI* card = card_at(racial ? board->racial_zone : board->shop_zone, index);
+  return card && card->card_data ? card->card_data.get() : nullptr;
 }
 
 void OnlineBuySync::show(GameBoard* board, const Pending& entry, bool first) {
@@ -179,6 +190,7 @@ void OnlineBuySync::apply_answer(GameBoard* board, const Dict& payload) {
   const Dict state = payload.is_object() && payload.contains("state") && payload["state"].is_object()
                          ? payload["state"]
                          : Dict::object();
+  if (_deps.shop && dict_str(payload, "intent") == "buy") _deps.shop->on_online_buy_answer(dict_bool(payload, "ok", true));
   apply(board, state);
   const bool reroll_pending =
       std::any_of(_pending.begin(), _pending.end(), [](const Pending& p) { return p.intent == "reroll"; });
@@ -203,14 +215,30 @@ void OnlineBuySync::apply(GameBoard* board, const Dict& state) {
     auto it = snapshot.find(key);
     return it != snapshot.end() && it->is_object() ? *it : Dict::object();
   };
-  sync_row(board, board->racial_zone, list("racial_row"));
-  sync_row(board, board->shop_zone, list("general_row"));
+  sync_rows(board, list("racial_row"), list("general_row"));
   sync_board(board, list("board"));
   for (CardDropZone* zone : {board->player_zone, board->enemy_zone})
     if (zone)
       for (CardUI* card : zone->get_placed_cards()) card->reset_combat_visuals();
   sync_mutation(object("pending_mutation"));
   sync_play_target(board, object("pending_play_target"));
+}
+
+void OnlineBuySync::sync_rows(GameBoard* board, const Dict& racial, const Dict& general) {
+  if (!_deps.shop) {
+    sync_row(board, board->racial_zone, racial);
+    sync_row(board, board->shop_zone, general);
+    return;
+  }
+  auto ids = [](const Dict& list) {
+    std::vector<std::string> out;
+    for (const Dict& id : list) out.push_back(id.is_string() ? id.get<std::string>() : std::string());
+    return out;
+  };
+  SeatRows rows;
+  rows.racial = ids(racial);
+  rows.general = ids(general);
+  _deps.shop->show_rows(rows);
 }
 
 void OnlineBuySync::sync_row(GameBoard* board, CardDropZone* zone, const Dict& ids) {

@@ -16,6 +16,7 @@
 #include "core/dict.h"
 
 class CardDatabase;
+class CardData;
 class CardUI;
 class CardDropZone;
 class Clock;
@@ -24,6 +25,7 @@ class EventBus;
 class GameBoard;
 struct MatchEffects;
 class PlayerState;
+class ShopController;
 struct OnlineMatchChannel;
 
 // The draft and the aim a buy state may ask for; the screen answers them.
@@ -62,6 +64,9 @@ class OnlineBuySync {
     MatchEffects* effects = nullptr;  // none: no flash
     CombatSounds* sounds = nullptr;   // none: silent
     BuySyncPrompts* prompts = nullptr;  // none: drafts and aims are not shown
+    // The match's tavern: the server's rows become its offers, which the
+    // screen draws and buys from. None: the rows are drawn here.
+    ShopController* shop = nullptr;
   };
 
   explicit OnlineBuySync(const Deps& deps);
@@ -85,7 +90,9 @@ class OnlineBuySync {
   int predict_gold(GameBoard* board, const std::string& intent, const Dict& args) const;
   void show(GameBoard* board, const Pending& entry, bool first);
   void swap_on_board(GameBoard* board, int from, int to);
+  void sync_rows(GameBoard* board, const Dict& racial, const Dict& general);
   void sync_row(GameBoard* board, CardDropZone* zone, const Dict& ids);
+  const CardData* offered_card(GameBoard* board, const std::string& row, int index) const;
   void sync_board(GameBoard* board, const Dict& units);
   void sync_mutation(const Dict& pending_mutation);
   void sync_play_target(GameBoard* board, const Dict& target);

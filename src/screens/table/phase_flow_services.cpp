@@ -360,6 +360,7 @@ void PhaseFlowServices::set_online(OnlineMatchChannel* client, WatchMode* watch)
   deps.effects = _effects;
   if (!_prompts) _prompts = std::make_unique<OnlinePrompts>(*this);
   deps.prompts = _prompts.get();
+  deps.shop = _shop.get();
   QPointer<GameBoard>* shown = &_board;
   _online = std::make_unique<OnlineBuyChannel>(*client, deps, [shown] { return shown->data(); });
   _links->online_channel = _online.get();

@@ -272,6 +272,7 @@ void GameManager::start_game(const MatchConfig& config) {
 
   match_active = true;
   match_round = 0;
+  _online_gold = -1;
   // No seed given: one from the program's generator (a test seeds it to replay the match), else entropy.
   _seed = config.match_seed > 0 ? static_cast<uint64_t>(config.match_seed)
                                 : ((_seed_source ? _seed_source->next_u64() : MatchStreams::random_seed()) &
@@ -725,7 +726,8 @@ std::string GameManager::buy_wait_text() const {
 }
 
 void GameManager::on_phase_timeout() {
-  if (!match_active || watch_only()) return;
+  // Online the room's clock ends the buy phase: the local timer only shows the time left.
+  if (!match_active || watch_only() || is_online_match()) return;
   if (current_phase == MatchPhase::BUY) start_combat_phase();
 }
 

@@ -267,6 +267,9 @@ class GameManager : public QObject {
   void begin_combat();
 
   // The online buy phase (game_manager_online.cpp).
+  void adopt_online_round(const Dict& payload);
+  // The gold the server's state says; an accepted intent that lowered it counts as spent.
+  void adopt_online_gold(const Dict& state, bool spent);
   void enter_online_buy_phase();
   void apply_online_buy_state();
   void adopt_opponent_summary(const Dict& opponent);
@@ -316,6 +319,7 @@ class GameManager : public QObject {
   const RatingLeagues* _leagues = nullptr;
   RatingSink* _rating_sink = nullptr;
   Dict _pending_buy_state;  // the last buy state not yet applied; null when none
+  int _online_gold = -1;    // the gold of the last online state adopted; -1 before the first
   bool _adopting_hero = false;
 
   PhaseTimer* _phase_timer = nullptr;

@@ -14,6 +14,7 @@
 #include "services/match/event_bus.h"
 #include "services/match/game_manager.h"
 #include "services/match/hero_manager.h"
+#include "services/match/match_stats.h"
 #include "services/match/online_rating_texts.h"
 #include "services/match/phase_timer.h"
 #include "services/match/player_state.h"
@@ -71,8 +72,23 @@ void GameManager::on_online_hero_rejected(const std::string& reason, const std::
 
 // ---------------------------------------------------------------- buy phase
 
+// The server's room numbers its rounds from 1; the match counts the rounds played.
+void GameManager::adopt_online_round(const Dict& payload) {
+  const Dict& round = member(payload, "round");
+  if (round.is_number() && round.get<double>() >= 1) match_round = static_cast<int>(round.get<double>()) - 1;
+}
+
+void GameManager::adopt_online_gold(const Dict& state, bool spent) {
+  const Dict& gold = member(state, "gold");
+  if (!gold.is_number()) return;
+  const int now = static_cast<int>(gold.get<double>());
+  if (spent && _online_gold > now && _match_stats) _match_stats->count_gold_spent(_online_gold - now);
+  _online_gold = now;
+}
+
 void GameManager::enter_online_buy_phase() {
   _local_player_ended_turn = false;
+  adopt_online_round(_pending_buy_state);
   if (current_phase != MatchPhase::BUY) set_phase(MatchPhase::BUY);
   _phase_timer->stop();
   if (!_pending_buy_state.is_null()) apply_online_buy_state();
@@ -80,10 +96,12 @@ void GameManager::enter_online_buy_phase() {
 
 void GameManager::apply_online_buy_state() {
   const Dict payload = std::exchange(_pending_buy_state, Dict());
+  adopt_online_round(payload);
   if (_buy_view) _buy_view->clear_pending();
   const Dict& state = member(payload, "state");
   if (state.is_object() && state.contains("ended_turn") && state["ended_turn"].is_boolean())
     _local_player_ended_turn = state["ended_turn"].get<bool>();
+  adopt_online_gold(state, false);
   const Dict snapshot = state.is_object() ? state : Dict::object();
   if (_buy_view) _buy_view->apply_state(snapshot);
   else if (_player)
@@ -168,9 +186,11 @@ void GameManager::on_online_buy_update(const Dict& payload) {
       if (e.is_object()) events.push_back(e);
     _driver->present_buy_events(events);
   }
+  const Dict& state = member(payload, "state");
+  // What the player's own accepted intents paid; the round's closing steps are not spending.
+  adopt_online_gold(state, flag(payload, "ok", true) && intent != "round_end");
   if (current_phase != MatchPhase::BUY) return;
   if (_buy_view) _buy_view->apply_answer(payload);
-  const Dict& state = member(payload, "state");
   if (state.is_object() && state.contains("ended_turn") && state["ended_turn"].is_boolean())
     _local_player_ended_turn = state["ended_turn"].get<bool>();
 }
@@ -184,6 +204,7 @@ void GameManager::on_online_opponent_update(const Dict& payload) {
 
 void GameManager::on_online_combat_started(const Dict& payload) {
   if (!match_active || !is_online_match() || !payload.is_object()) return;
+  adopt_online_round(payload);
   if (current_phase != MatchPhase::COMBAT) set_phase(MatchPhase::COMBAT);
   _phase_timer->stop();
   if (_royale && _royale->watching()) _royale->stop_watching();
@@ -279,6 +300,13 @@ bool GameManager::on_online_match_resumed(const Dict& payload) {
   if (!is_online_match()) return true;
   notify("info", "ui.online.reconnected", "Reconnected", Dict::object(), 2.0);
   clean_up();
+  // A pick lost with the old socket is sent again; one the room made meanwhile is adopted.
+  if (dict_str(payload, "phase") == "pick" && _heroes) {
+    const std::string room_hero = dict_str(payload, "hero_id");
+    if (!room_hero.empty()) on_online_hero_accepted(room_hero);
+    else if (_heroes->player_hero && _online)
+      _online->pick_hero(_heroes->player_hero->id);
+  }
   // A fight that ended while the socket was down is counted by the server's round.
   const int round = dict_int(payload, "round", 0);
   if (round >= 1) match_round = std::max(match_round, round - 1);

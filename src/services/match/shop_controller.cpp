@@ -215,7 +215,9 @@ void ShopController::sell_card(int board_slot) {
     (_links ? *_links : no_links()).seat_command("sell", Dict{{"slot", board_slot}});
     return;
   }
-  if (online()) send_intent("sell", Dict{{"slot", board_slot}});
+  if (!online()) return;
+  // The sale shows at once online, so it sounds at once too (the seat's own sale sounds as it is carried out).
+  if (send_intent("sell", Dict{{"slot", board_slot}}) >= 0 && _sounds) _sounds->play_card_sound(unit.card, "drop");
 }
 
 // ---------------------------------------------------------------- online previews
@@ -225,6 +227,7 @@ void ShopController::start_preview(ShopRowKind row, int slot, int squad_slot) {
   preview.expires_at = now(_frame) + ONLINE_PREVIEW_TIMEOUT_SEC;
   ShopOffer* offer = _rows.row(row).offer_at(slot);
   const CardPtr card = offer->card;
+  preview.card = card;
   const bool affordable = ShopRules::afford_error(card.get(), _player->gold, _player->current_hp).empty();
   if (affordable && card->is_consumable) {
     preview.item = _rows.row(row).take(slot);
@@ -271,6 +274,11 @@ bool ShopController::on_online_buy_answer(bool ok, const std::vector<Dict>& /*ev
   Preview& preview = _previews.front();
   preview.answered = true;
   const bool sounded = preview.sounded;
+  if (ok && !sounded && _sounds) {
+    _sounds->play_buy_sound(preview.card);
+    preview.sounded = true;
+  }
+  if (ok && preview.card && _bus) Q_EMIT _bus->card_bought(*preview.card);
   if (preview.item) {
     if (ok) preview.item_used = true;
     preview.item.reset();

@@ -108,6 +108,8 @@ class ShopController : public QObject {
   // to buy (or no seat nor server to take it), else the refusal code that was shown.
   std::string buy_card(ShopRowKind row, int slot, int preferred_slot = -1, int chosen_slot = -1);
   void sell_card(int board_slot);
+  // The server's answer to the oldest purchase sent: a confirmed one that
+  // played no sound when sent plays it now. Whether it had sounded before.
   bool on_online_buy_answer(bool ok, const std::vector<Dict>& events = {});
   // Board slots that online previews hold.
   std::vector<int> reserved_slots() const;
@@ -140,6 +142,7 @@ class ShopController : public QObject {
     ShopRowKind hidden_row = ShopRowKind::GENERAL;
     int hidden_offer = 0;  // a general offer hidden meanwhile, 0 for none
     std::optional<ShopOffer> item;
+    CardPtr card;  // what was bought, for the sound of its confirmation
     bool landed = false;
     bool answered = false;
     bool sounded = false;

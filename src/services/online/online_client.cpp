@@ -17,19 +17,29 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 std::string upper_trimmed(const std::string& s) { return q(s).trimmed().toUpper().toStdString(); }
 
+// A web address becomes the game's socket on that server; a socket address
+// with a path is kept as it is, one without gets the game's path.
+QString socket_address(QString v) {
+  const bool web = v.startsWith("https://") || v.startsWith("http://");
+  if (v.startsWith("https://")) v = "wss://" + v.mid(8);
+  else if (v.startsWith("http://")) v = "ws://" + v.mid(7);
+  const int scheme_end = v.indexOf("://");
+  const int path = scheme_end < 0 ? -1 : v.indexOf(u'/', scheme_end + 3);
+  if (!web && path >= 0 && path + 1 < v.size()) return v;
+  if (v.endsWith(u'/')) v.chop(1);
+  return v.endsWith("/ws") ? v : v + "/ws";
+}
+
 }  // namespace
 
 QString OnlineClient::resolve_ws_url(const std::vector<std::string>& args, const QString& server_url) {
   for (const std::string& a : args) {
     const QString arg = q(a);
-    if (arg.startsWith("--online-server=")) return arg.section(u'=', 1, 1).trimmed();
+    if (arg.startsWith("--online-server=")) return socket_address(arg.section(u'=', 1, 1).trimmed());
   }
   QString base = server_url.trimmed();
   if (base.isEmpty() || base.contains("YOUR_VPS_IP")) return DEFAULT_WS_URL;
-  if (base.startsWith("https://")) base = "wss://" + base.mid(8);
-  else if (base.startsWith("http://")) base = "ws://" + base.mid(7);
-  if (base.endsWith(u'/')) base.chop(1);
-  return base + "/ws";
+  return socket_address(base);
 }
 
 OnlineClient::OnlineClient(const Deps& deps, QObject* parent)
@@ -176,7 +186,8 @@ void OnlineClient::on_frame() {
     give_up_resume();
     return;
   }
-  if (!_socket || !is_in_match()) return;
+  // A search is kept alive as a match is: a server gone silent ends it.
+  if (!_socket || (!is_in_match() && !_searching)) return;
   if (now - _last_inbound_ms > SILENCE_TIMEOUT_MS) {
     Log::info("OnlineClient: server silent for 15s, reconnecting");
     _closing_since_ms = now;
@@ -222,6 +233,9 @@ void OnlineClient::on_closed(bool was_open) {
     return;
   }
   set_processing(false);
+  // A search cut off says so where it was asked for; pressing again searches anew.
+  if (std::exchange(_searching, false))
+    Q_EMIT connection_error(text("ui.online.search_lost", Dict::object(), "The connection was lost; the search ended"));
   if (was_open) Q_EMIT disconnected();
   else Q_EMIT connection_error(text("ui.online.server_unavailable", Dict::object(), "The server is unavailable"));
   reset_match();
@@ -371,9 +385,15 @@ void OnlineClient::find_match(const std::string& display_name, const std::string
   if (options.is_object())
     for (auto it = options.begin(); it != options.end(); ++it) p[it.key()] = *it;
   send("find_match", p);
+  // The silence rule counts from the search, not from an idle socket's last frame.
+  _searching = true;
+  _last_inbound_ms = now_ms();
 }
 
-void OnlineClient::cancel_find_match() { send("cancel_find_match", Dict::object()); }
+void OnlineClient::cancel_find_match() {
+  _searching = false;
+  send("cancel_find_match", Dict::object());
+}
 
 void OnlineClient::tournament_ready(const std::string& tournament_id, const std::string& token,
                                     const std::string& player_faction, const std::string& hero) {
@@ -642,6 +662,7 @@ void OnlineClient::dispatch(ServerMessage m) {
 void OnlineClient::route_error(ServerMessage& m) {
   const ServerError e = ServerError::from_dict(m.payload);
   if (e.request == "find_match") {
+    _searching = false;
     Q_EMIT connection_error(text("ui.online.error." + e.code, Dict::object(), e.message));
   } else if (online::listed(online::VERSION_ERRORS, e.code)) {
     Q_EMIT version_rejected(m.payload);
@@ -668,6 +689,7 @@ void OnlineClient::on_queue_update(ServerMessage& m) {
 }
 
 void OnlineClient::on_match_started(ServerMessage& m) {
+  _searching = false;
   const OnlineMatchStart s = OnlineMatchStart::from_dict(m.payload);
   room_id = s.room_id;
   side = s.side;

@@ -299,6 +299,7 @@ class OnlineClient : public QObject {
   QString _url;
   int64_t _last_inbound_ms = 0;
   int64_t _next_ping_ms = 0;
+  bool _searching = false;  // a "find_match" sent and no match, refusal or cancel yet
   bool _reconnecting = false;
   int64_t _reconnect_deadline_ms = 0;
   int64_t _next_retry_ms = 0;

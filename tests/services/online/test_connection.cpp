@@ -441,6 +441,11 @@ TEST(OnlineAddress, ResolvesFromTheArgumentOrTheBaseAddress) {
   const std::vector<Case> cases = {
       {{"--online-server= wss://game.example/socket "}, "http://x", "wss://game.example/socket"},
       {{"--verbose", "--online-server=ws://a:1/x=y"}, "", "ws://a:1/x"},
+      // The server's web address (as the account service takes it) reaches its game socket.
+      {{"--online-server=http://127.0.0.1:8711"}, "", "ws://127.0.0.1:8711/ws"},
+      {{"--online-server=https://game.example/"}, "", "wss://game.example/ws"},
+      {{"--online-server=http://127.0.0.1:8711/ws"}, "", "ws://127.0.0.1:8711/ws"},
+      {{"--online-server=ws://127.0.0.1:8711"}, "", "ws://127.0.0.1:8711/ws"},
       {{}, "https://game.example/", "wss://game.example/ws"},
       {{}, "http://game.example:8080", "ws://game.example:8080/ws"},
       {{}, "  ", "ws://127.0.0.1:8000/ws"},
