@@ -503,7 +503,7 @@ void RoyaleOnScreen::follow_seat_hp() {
   if (!_royale) return;
   PlayerState* p = _match.player();
   // The seat's hit points and blood tally are the settlement's (the fatigue paid among them).
-  if (p) p->take_seat_vitals(_royale->model().seat(OfflineRoyale::PLAYER_SEAT));
+  if (p) p->take_view_vitals(SeatView::of(_royale->model(), OfflineRoyale::PLAYER_SEAT));
 }
 
 void RoyaleOnScreen::tick() {

@@ -101,7 +101,7 @@ void AIController::reset_buy_round() {
 }
 
 void AIController::_prepare_round() {
-  if (!_initialized) initialize_match(_player ? _player->faction : "");
+  if (!_initialized) initialize_match(_player ? _player->faction() : "");
   if (_port) {
     _prepare_model_round();
     return;
@@ -346,7 +346,7 @@ std::shared_ptr<const CombatCatalog> AIController::_catalog() const {
 }
 
 SeatSetup AIController::model_seat() {
-  if (!_initialized) initialize_match(_player ? _player->faction : "");
+  if (!_initialized) initialize_match(_player ? _player->faction() : "");
   _select_hero();
   SeatSetup seat;
   seat.name = display_name;

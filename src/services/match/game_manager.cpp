@@ -310,7 +310,7 @@ void GameManager::start_game(const MatchConfig& config) {
   _local_seat.reset();
   if (_royale) _royale->clear(false);
 
-  if (_player) _player->faction = config.resolved_player_faction();
+  if (_player) _player->show_faction(config.resolved_player_faction());
   _local_player_ended_turn = false;
   _combat_starting = false;
   _story_round = 1;
@@ -397,7 +397,7 @@ void GameManager::open_duel_model() {
   const std::string player_hero = _heroes && _heroes->player_hero ? _heroes->player_hero->id : "";
   // Without a bot the second seat is nobody's: it ends its turn each round and keeps its hero.
   const SeatSetup bot_seat = _ai_controller ? bot()->model_seat() : SeatSetup{BOT_NAME, "", ""};
-  setup.seats = {SeatSetup{"Player", _player->faction, player_hero}, bot_seat};
+  setup.seats = {SeatSetup{"Player", _player->faction(), player_hero}, bot_seat};
   if (match_config.story_battle) {
     setup.seats[0].board = match_config.player_board;
     setup.seats[1].board = match_config.enemy_board;
@@ -581,7 +581,7 @@ void GameManager::create_duel_bot(const std::string& enemy_faction, const std::s
   bot->env.factions = _factions;
   _ai_controller = bot;
   const std::string faction = enemy_faction.empty() ? text::trim(match_config.enemy_faction) : enemy_faction;
-  const std::string player_faction = faction.empty() && _player ? _player->faction : "";
+  const std::string player_faction = faction.empty() && _player ? _player->faction() : "";
   bot->initialize_match(player_faction, faction, difficulty.empty() ? MatchConfig::DEFAULT_DIFFICULTY : difficulty);
 }
 
@@ -865,7 +865,7 @@ void GameManager::end_combat_phase() {
     _round_settled = true;
     const SeatState& own = _host->model().seat(LocalSeat::SEAT);
     const SeatState& foe = _host->model().seat(DUEL_BOT_SEAT);
-    if (_player) _player->take_seat_vitals(own);
+    if (_player) _player->take_view_vitals(_host->view_for(LocalSeat::SEAT));
     if (_ai_controller) bot()->take_model_vitals();
     else if (_heroes) _heroes->show_enemy_health(foe.hero.hp);
     if (own.hero.hp <= 0) {
@@ -883,7 +883,7 @@ void GameManager::end_combat_phase() {
     match_active = false;
     notify("alert", "ui.online.round_limit", "", Dict::object(), ALERT_SEC);
     const int enemy_hp = _heroes ? _heroes->enemy_hero_health : 0;
-    const bool won = _player && _player->current_hp > enemy_hp;
+    const bool won = _player && _player->current_hp() > enemy_hp;
     if (_player) Q_EMIT _player->game_over(won);
     return;
   }
@@ -921,8 +921,8 @@ void GameManager::send_offline_summary(bool won, const std::string& recorded_key
   if (!OfflineMatchSummary::is_offline_entry(newest) || dict_str(newest, "id", "") != recorded_key) return;
   const int board_units = _history ? _history->final_board_units() : 0;
   const OfflineMatchSummary summary =
-      OfflineMatchSummary::build(newest, won, _match_stats, _player ? _player->tavern_tier : 1, board_units,
-                                 _player ? _player->xp_earned : 0);
+      OfflineMatchSummary::build(newest, won, _match_stats, _player ? _player->tavern_tier() : 1, board_units,
+                                 _player ? _player->xp_earned() : 0);
   _offline_reports->send_offline_match(summary.to_dict());
 }
 

@@ -125,9 +125,7 @@ void GameManager::sync_heroes(const Dict& heroes, int local) {
       }
       if (!_player) continue;
       // A fall to 0 ends an online duel as a loss (the player state's game over).
-      if (hp < _player->current_hp) _player->take_damage(_player->current_hp - hp);
-      else if (hp > _player->current_hp)
-        _player->heal_hero(hp - _player->current_hp);
+      _player->show_hp(hp);
       continue;
     }
     if ((!_heroes->enemy_hero || _heroes->enemy_hero->id != id) && db) {

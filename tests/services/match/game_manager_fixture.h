@@ -171,7 +171,7 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
     std::string match_started(bool) override { return f.history.start(); }
     void buy_started() override { ++f.history.buy_starts; }
     void game_over(bool) override {
-      f.history.game_over(f.player->faction, f.hero_manager->player_hero ? f.hero_manager->player_hero->id : "",
+      f.history.game_over(f.player->faction(), f.hero_manager->player_hero ? f.hero_manager->player_hero->id : "",
                           f.gm->match_round);
     }
     void abandon() override { ++f.history.abandoned; }

@@ -1,5 +1,6 @@
 // The combat driver: the board snapshot, the start and end of a fight, the
 // checks of a submitted action, the time bank and the action timer.
+#include "shown_seat.h"
 #include <gtest/gtest.h>
 
 #include "core/log.h"
@@ -35,8 +36,10 @@ TEST_F(CombatControllerTest, SnapshotTakesBothBoardsHeroesAndTheBotsLedger) {
   put(Zone::PLAYER, 1, "brute", "p1");
   put(Zone::ENEMY, 0, "wall", "e0");
   board.set_slot_count(Zone::ENEMY, 6);
-  player->gold = 9;
-  player->tally["blood"] = 4;
+  show_seat(*player, [&](OwnSeatView& s) {
+    s.economy.gold = 9;
+    s.economy.tally["blood"] = 4;
+  });
   bot.gold = 3;
   bot.tally["debt"] = 2;
   bot.max_hero_hp = 45;

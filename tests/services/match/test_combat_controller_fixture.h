@@ -3,6 +3,7 @@
 // holder of the match fixture, a card catalogue written to a temporary file,
 // both boards as records, a manual clock and frame clock, a worker pool whose
 // tasks run only when the test says so, and the duel bot as a plain seat.
+#include "shown_seat.h"
 #include <QSignalSpy>
 
 #include <deque>
@@ -118,7 +119,7 @@ class DriverFixture : public match_test::TimedMatchFixture {
     load_cards(default_cards());
     hero_manager->select_hero(true, hero("knight"));
     hero_manager->select_hero(false, hero("witch"));
-    player->current_hp = 50;
+    show_seat(*player, [&](OwnSeatView& s) { s.hero.hp = 50; });
     bot.ai_difficulty = "normal";
     bot.rng.set_seed(77);
     bot.max_hero_hp = 30;

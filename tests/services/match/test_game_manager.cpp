@@ -1,5 +1,6 @@
 // The match lifecycle: start, draft decision, buy and combat phases on the
 // manual clock, fatigue and the round limit, End Turn and the effect hold.
+#include "shown_seat.h"
 #include <QCoreApplication>
 
 #include "core/paths.h"
@@ -43,7 +44,7 @@ TEST_F(GameManagerTest, StartSetsUpTheDuelAndOpensTheBuyPhase) {
   ASSERT_TRUE(hero_manager->player_hero && hero_manager->enemy_hero);
   EXPECT_EQ(hero_manager->player_hero->id, "knight");
   EXPECT_EQ(hero_manager->enemy_hero_health, 30);
-  EXPECT_EQ(player->current_hp, 50);
+  EXPECT_EQ(player->current_hp(), 50);
   // The duel bot is the lifecycle's own child under its name.
   ASSERT_NE(gm->ai_controller(), nullptr);
   EXPECT_EQ(gm->ai_controller()->parent(), gm.get());
@@ -74,13 +75,13 @@ TEST_F(GameManagerTest, OnlineTheRoundOpensWithNoLocalEconomy) {
   gm->start_game(config);
   ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
   ASSERT_EQ(gm->match_model(), nullptr);
-  const int gold = player->gold, income = player->income, cost = player->current_upgrade_cost;
+  const int gold = player->gold(), income = player->income(), cost = player->current_upgrade_cost();
   EXPECT_EQ(gold, player->starting_gold);
   gm->start_buy_phase();
-  EXPECT_EQ(player->gold, gold);
-  EXPECT_EQ(player->income, income);
-  EXPECT_EQ(player->current_upgrade_cost, cost);
-  EXPECT_EQ(player->buy_phases_started, 0);
+  EXPECT_EQ(player->gold(), gold);
+  EXPECT_EQ(player->income(), income);
+  EXPECT_EQ(player->current_upgrade_cost(), cost);
+  EXPECT_EQ(player->buy_phases_started(), 0);
   Q_EMIT bus->match_ended();
 }
 
@@ -283,12 +284,12 @@ TEST_F(GameManagerTest, EmptyHeroFileIsLoggedAndTheDraftPoolIsEmpty) {
 TEST_F(GameManagerTest, BuyPhaseIsAnnouncedBeforeTheRoundIncome) {
   std::vector<int> gold_at_announcement;
   QObject::connect(bus.get(), &EventBus::phase_changed, [&](int p) {
-    if (p == BUY) gold_at_announcement.push_back(player->gold);
+    if (p == BUY) gold_at_announcement.push_back(player->gold());
   });
   gm->start_game(duel());
   ASSERT_EQ(gold_at_announcement.size(), 1u);
   EXPECT_EQ(gold_at_announcement[0], 0);
-  EXPECT_EQ(player->gold, 5);
+  EXPECT_EQ(player->gold(), 5);
 }
 
 TEST_F(GameManagerTest, TimerExpiryStartsTheFightOnTheManualClock) {
@@ -390,12 +391,12 @@ TEST_F(GameManagerTest, FatigueFromTheTwentiethFight) {
     SCOPED_TRACE(c.finished_round);
     gm->start_game(duel());
     gm->match_round = c.finished_round - 1;
-    const int player_hp = player->current_hp;
+    const int player_hp = player->current_hp();
     const int enemy_hp = hero_manager->enemy_hero_health;
     notices.clear();
     gm->end_combat_phase();
     EXPECT_EQ(gm->match_round, c.finished_round);
-    EXPECT_EQ(player->current_hp, player_hp - c.fatigue);
+    EXPECT_EQ(player->current_hp(), player_hp - c.fatigue);
     EXPECT_EQ(hero_manager->enemy_hero_health, enemy_hp - c.fatigue);
     EXPECT_EQ(player->tally_value("blood"), c.fatigue);
     EXPECT_EQ(dict_int(gm->ai_controller()->tally, "blood", 0), c.fatigue);
@@ -406,7 +407,7 @@ TEST_F(GameManagerTest, FatigueFromTheTwentiethFight) {
     // what the screen shows, and the log's settlement carries it.
     const MatchModel* model = gm->match_model();
     ASSERT_TRUE(model);
-    EXPECT_EQ(model->seat(LocalSeat::SEAT).hero.hp, player->current_hp);
+    EXPECT_EQ(model->seat(LocalSeat::SEAT).hero.hp, player->current_hp());
     EXPECT_EQ(model->seat(GameManager::DUEL_BOT_SEAT).hero.hp, hero_manager->enemy_hero_health);
     EXPECT_EQ(dict_int(model->seat(LocalSeat::SEAT).economy.tally, "blood", 0), c.fatigue);
     EXPECT_EQ(dict_int(model->seat(GameManager::DUEL_BOT_SEAT).economy.tally, "blood", 0), c.fatigue);
@@ -427,7 +428,7 @@ TEST_F(GameManagerTest, RoundLimitDecidesByHitPointsWithATieLost) {
     LogCapture quiet;
     gm->start_game(duel());
     gm->match_round = 2;
-    player->current_hp = c.player_hp;
+    show_seat(*player, [&](OwnSeatView& s) { s.hero.hp = c.player_hp; });
     hero_manager->enemy_hero_health = c.enemy_hp;
     results.clear();
     gm->end_combat_phase();
@@ -487,7 +488,7 @@ TEST_F(GameManagerTest, LethalFatigueEndsTheMatchOnceAndFirstForThePlayer) {
     LogCapture quiet;
     gm->start_game(duel());
     gm->match_round = 19;
-    player->current_hp = c.player_hp;
+    show_seat(*player, [&](OwnSeatView& s) { s.hero.hp = c.player_hp; });
     hero_manager->enemy_hero_health = c.enemy_hp;
     // No fight is fought here: the seats stand at these hit points as the round closes.
     ASSERT_TRUE(gm->match_model());
@@ -504,7 +505,7 @@ TEST_F(GameManagerTest, LethalFatigueEndsTheMatchOnceAndFirstForThePlayer) {
     const MatchModel* model = gm->match_model();
     ASSERT_TRUE(model);
     EXPECT_EQ(model->seat(LocalSeat::SEAT).alive, c.won);
-    EXPECT_EQ(model->seat(LocalSeat::SEAT).hero.hp, player->current_hp);
+    EXPECT_EQ(model->seat(LocalSeat::SEAT).hero.hp, player->current_hp());
     EXPECT_EQ(model->seat(GameManager::DUEL_BOT_SEAT).hero.hp, c.enemy_hp_after);
     EXPECT_TRUE(model->game_over());
     EXPECT_EQ(settlements(*model), 1) << "the game over settles the round no second time";

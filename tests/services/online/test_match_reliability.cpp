@@ -232,8 +232,8 @@ class MatchReliabilityTest : public ::testing::TestWithParam<std::tuple<int, Fau
 
 TEST_P(MatchReliabilityTest, ADropAfterAnyMessageEndsInTheServersState) {
   play(static_cast<size_t>(std::get<0>(GetParam())), std::get<1>(GetParam()));
-  EXPECT_EQ(player->gold, 4);
-  EXPECT_EQ(player->current_hp, 26);
+  EXPECT_EQ(player->gold(), 4);
+  EXPECT_EQ(player->current_hp(), 26);
   EXPECT_EQ(buys.racial, Dict::array({"card_d", "card_e"}));
   EXPECT_EQ(buys.general, Dict::array({"card_f"}));
   ASSERT_EQ(buys.board.size(), 1u);
