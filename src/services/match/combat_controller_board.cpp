@@ -85,11 +85,11 @@ void CombatController::fill_heroes(CombatState& state) {
     state.hero_ids[f] = _heroes->enemy_hero->id;
   }
   if (const BotBuySeat* bot = combat_bot()) {
-    state.gold[f] = bot->gold;
+    state.gold[f] = bot->gold();
     state.set_hero_passives(foe, bot->get_unlocked_passives());
-    state.used_skills[f] = bot->used_skills;
-    state.set_tally(foe, bot->tally);
-    state.hero_max_hp[f] = std::max(state.hero_max_hp[f], bot->max_hero_hp);
+    state.used_skills[f] = bot->used_skills();
+    state.set_tally(foe, bot->tally());
+    state.hero_max_hp[f] = std::max(state.hero_max_hp[f], bot->max_hero_hp());
   }
 }
 

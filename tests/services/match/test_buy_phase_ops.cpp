@@ -103,14 +103,14 @@ TEST_F(BuyPhaseOpsTest, TheBuyPhaseOpeningRunsNoRoundStartOnTheScreensBoard) {
   put(Zone::PLAYER, 0, "farmer", "p0");
   put(Zone::ENEMY, 0, "farmer", "e0");
   show_seat(*player, [&](OwnSeatView& s) { s.economy.gold = 0; });
-  bot.gold = 0;
+  bot.shown.economy.gold = 0;
   bus->change_phase(MatchPhase::BUY);
   EXPECT_EQ(player->gold(), 0);
-  EXPECT_EQ(bot.gold, 0);
+  EXPECT_EQ(bot.gold(), 0);
   online = true;
   bus->change_phase(MatchPhase::BUY);
   EXPECT_EQ(player->gold(), 0);
-  EXPECT_EQ(bot.gold, 0);
+  EXPECT_EQ(bot.gold(), 0);
 }
 
 // The prompts a landed card's on-play effect asks for: the allies it may
@@ -191,7 +191,7 @@ TEST_F(BuyPhaseOpsTest, PhaseEffectHoldNeedsADisplayAndFullEffects) {
 
 TEST_F(BuyPhaseOpsTest, BotScreenPlaysOnTheEnemyBoardThroughTheDriver) {
   CombatBotScreen screen(driver.get());
-  bot.gold = 2;
+  bot.shown.economy.gold = 2;
   put(Zone::ENEMY, 0, "grunt", "e0");
   put(Zone::ENEMY, 1, "miner", "e1");
   const std::string key = "e1";
@@ -211,7 +211,7 @@ TEST_F(BuyPhaseOpsTest, BotScreenPlaysOnTheEnemyBoardThroughTheDriver) {
   CombatState s = screen.snapshot_board();
   ASSERT_NE(s.unit_at(1, 3), nullptr);
   EXPECT_EQ(s.unit_at(1, 3)->health, 9);
-  EXPECT_EQ(bot.gold, 2);  // quiet placing runs no rule
+  EXPECT_EQ(bot.gold(), 2);  // quiet placing runs no rule
 }
 
 }  // namespace

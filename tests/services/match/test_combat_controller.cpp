@@ -40,9 +40,9 @@ TEST_F(CombatControllerTest, SnapshotTakesBothBoardsHeroesAndTheBotsLedger) {
     s.economy.gold = 9;
     s.economy.tally["blood"] = 4;
   });
-  bot.gold = 3;
-  bot.tally["debt"] = 2;
-  bot.max_hero_hp = 45;
+  bot.shown.economy.gold = 3;
+  bot.shown.economy.tally["debt"] = 2;
+  bot.shown.hero.base_max_hp = 45;
   hero_manager->enemy_hero_health = 21;
 
   CombatState s = driver->_snapshot_board();

@@ -122,8 +122,8 @@ class DriverFixture : public match_test::TimedMatchFixture {
     show_seat(*player, [&](OwnSeatView& s) { s.hero.hp = 50; });
     bot.ai_difficulty = "normal";
     bot.rng.set_seed(77);
-    bot.max_hero_hp = 30;
-    bot.hero_hp = 30;
+    bot.shown.hero.base_max_hp = 30;
+    bot.shown.hero.hp = 30;
     driver = std::make_unique<CombatController>(bus.get(), player.get(), hero_manager.get(), &frames);
     driver->set_links(links);
     driver->set_catalog(catalog);

@@ -164,14 +164,14 @@ TEST_F(EventPlaybackTest, FirstStrikerAnnouncement) {
 // the fight itself: the opponent's economy events are only shown, and
 // neither the bot's record nor the player's takes them.
 TEST_F(EventPlaybackTest, OpponentEconomyEventsChangeNoLedgerOnTheScreen) {
-  bot.gold = 4;
+  bot.shown.economy.gold = 4;
   show_seat(*player, [&](OwnSeatView& s) { s.economy.gold = 2; });
   driver->_enqueue({ev("gold_granted", {{"side", 1}, {"amount", 3}}), ev("skill_used", {{"side", 1}, {"skill_id", "x"}}),
                     ev("tally_changed", {{"side", 1}, {"key", "blood"}, {"total", 5}})});
-  EXPECT_EQ(bot.gold, 4);
+  EXPECT_EQ(bot.gold(), 4);
   EXPECT_EQ(player->gold(), 2);
-  EXPECT_TRUE(bot.used_skills.empty());
-  EXPECT_EQ(dict_int(bot.tally, "blood", 0), 0);
+  EXPECT_TRUE(bot.used_skills().empty());
+  EXPECT_EQ(dict_int(bot.tally(), "blood", 0), 0);
 }
 
 }  // namespace

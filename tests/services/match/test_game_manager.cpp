@@ -198,7 +198,7 @@ TEST_F(GameManagerTest, TheDuelsModelIsTheMatchsAndTheBotPlaysItsSeatWithoutAScr
   EXPECT_EQ(log[log.size() - 2].seat, LocalSeat::SEAT);
   EXPECT_EQ(log.back().kind, CommandKind::END_TURN);
   EXPECT_EQ(log.back().seat, GameManager::DUEL_BOT_SEAT);
-  EXPECT_EQ(bot->gold, seat.economy.gold);
+  EXPECT_EQ(bot->gold(), seat.economy.gold);
   EXPECT_EQ(bot->unit_board.size(), seat.board.size());
   const std::vector<std::string> bought = seat.board_ids();
 
@@ -207,7 +207,7 @@ TEST_F(GameManagerTest, TheDuelsModelIsTheMatchsAndTheBotPlaysItsSeatWithoutAScr
   EXPECT_EQ(model->state().round, 2);
   EXPECT_EQ(model->state().phase, MatchPhase::BUY);
   EXPECT_EQ(model->seat(1).board_ids(), bought) << "no fight on a screen: the seat keeps its board";
-  EXPECT_EQ(bot->gold, model->seat(1).economy.gold) << "the record takes the next round's values";
+  EXPECT_EQ(bot->gold(), model->seat(1).economy.gold) << "the record takes the next round's values";
   Q_EMIT bus->match_ended();
   EXPECT_EQ(gm->match_model(), nullptr);
 
@@ -399,7 +399,7 @@ TEST_F(GameManagerTest, FatigueFromTheTwentiethFight) {
     EXPECT_EQ(player->current_hp(), player_hp - c.fatigue);
     EXPECT_EQ(hero_manager->enemy_hero_health, enemy_hp - c.fatigue);
     EXPECT_EQ(player->tally_value("blood"), c.fatigue);
-    EXPECT_EQ(dict_int(gm->ai_controller()->tally, "blood", 0), c.fatigue);
+    EXPECT_EQ(dict_int(gm->ai_controller()->tally(), "blood", 0), c.fatigue);
     EXPECT_EQ(noticed("ui.match.fatigue"), c.fatigue > 0);
     EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
     EXPECT_TRUE(results.empty());

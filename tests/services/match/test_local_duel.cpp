@@ -341,9 +341,9 @@ TEST_F(LocalDuelTest, TheBotPlaysItsSeatOfTheMatchModel) {
       EXPECT_EQ(dict_str(zone[i].unit, "card_id"), seat.board[i].card_id);
       EXPECT_EQ(dict_int(zone[i].unit, "health", 0), seat.board[i].health);
     }
-    EXPECT_EQ(bot->gold, seat.economy.gold);
-    EXPECT_EQ(bot->tavern_tier, seat.economy.tavern_tier);
-    EXPECT_EQ(bot->max_hero_hp, seat.hero.max_hp());
+    EXPECT_EQ(bot->gold(), seat.economy.gold);
+    EXPECT_EQ(bot->tavern_tier(), seat.economy.tavern_tier);
+    EXPECT_EQ(bot->max_hero_hp(), seat.hero.max_hp());
     EXPECT_EQ(hero_manager->enemy_hero_health, seat.hero.hp);
     bot_buys = seat.stats.units_bought;
     ++rounds_seen;
@@ -478,7 +478,7 @@ TEST_F(LocalDuelTest, TheEnemyHerosMaximumGainedInAFightStaysForTheNextFight) {
   ASSERT_TRUE(gm->match_active);
   ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
   EXPECT_EQ(model->seat(1).hero.max_hp(), base + 5);
-  EXPECT_EQ(gm->ai_controller()->max_hero_hp, base + 5);
+  EXPECT_EQ(gm->ai_controller()->max_hero_hp(), base + 5);
   gm->force_end_buy_phase();
   for (int i = 0; i < BOT_WAIT_FRAMES && !driver->is_combat_active(); ++i) step();
   ASSERT_TRUE(driver->is_combat_active());
