@@ -905,7 +905,7 @@ TEST_F(ProgramWiring, TheDuelsFatigueIsTheSeatsAndTheScreenShowsIt) {
   for (const Command& c : model->log())
     if (c.kind == CommandKind::SETTLE) settled = c.data;
   const int fatigue = dict_int(settled, "fatigue", 0);
-  EXPECT_EQ(fatigue, ShopRules::fatigue_damage(match->match_round, 1, 3));
+  EXPECT_EQ(fatigue, ShopRules::fatigue_damage(match->match_round() - 1, 1, 3)) << "the round before the one now open";
   ASSERT_GT(fatigue, 0);
   const SeatState& own = model->seat(LocalSeat::SEAT);
   const SeatState& foe = model->seat(GameManager::DUEL_BOT_SEAT);

@@ -310,7 +310,8 @@ int MatchOverlays::round_number() const {
   if (_online && _online->online_royale_active()) return 1;
   if (_royale_round && _royale_round->offline_royale_active()) return _royale_round->offline_royale_round_index() + 1;
   if (gm && gm->is_online_match()) return 1;
-  return (gm ? gm->match_round : 0) + 1;
+  // The model's round; before the first round opens (the hero draft), the first.
+  return std::max(1, gm ? gm->match_round() : 0);
 }
 
 void MatchOverlays::_refresh_round_banner() {

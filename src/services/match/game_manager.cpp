@@ -246,10 +246,18 @@ const GameRules* GameManager::match_rules() const {
   return nullptr;
 }
 
+int GameManager::match_round() const {
+  if (is_online_match()) return _online_rounds;
+  if (_host) return _host->model().state().round;
+  if (_local_seat) return _local_seat->port().rules_of_match().state().round;
+  return 0;
+}
+
 bool GameManager::round_limit_reached() const {
+  // The limit is the match's own rule; a match without a model has none here.
   const GameRules* rules = match_rules();
-  const int limit = rules ? rules->max_match_rounds() : _player ? _player->max_match_rounds : 0;
-  return limit > 0 && match_round >= limit;
+  const int limit = rules ? rules->max_match_rounds() : 0;
+  return limit > 0 && match_round() >= limit;
 }
 
 int GameManager::fatigue_of_round(int round) const {
@@ -271,7 +279,7 @@ void GameManager::start_game(const MatchConfig& config) {
   current_mode = config.online_server ? GameMode::MULTIPLAYER : GameMode::SINGLEPLAYER;
 
   match_active = true;
-  match_round = 0;
+  _online_rounds = 0;
   // No seed given: one from the program's generator (a test seeds it to replay the match), else entropy.
   _seed = config.match_seed > 0 ? static_cast<uint64_t>(config.match_seed)
                                 : ((_seed_source ? _seed_source->next_u64() : MatchStreams::random_seed()) &
@@ -837,14 +845,14 @@ void GameManager::begin_combat() {
 void GameManager::end_combat_phase() {
   if (!match_active) return;
   if (is_online_match()) {
-    ++match_round;
+    ++_online_rounds;
     if (_pending_buy_state.is_null()) return;
     if (game_board()) game_board()->clear_enemy_board();
     enter_online_buy_phase();
     return;
   }
-  ++match_round;
-  const int fatigue = fatigue_of_round(match_round);
+  // The round just fought is the model's current round until the next opens.
+  const int fatigue = fatigue_of_round(match_round());
   if (fatigue > 0) notify("alert", "ui.match.fatigue", "", Dict{{"value", fatigue}}, ALERT_SEC);
 
   if (royale_active()) {

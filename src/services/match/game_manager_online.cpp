@@ -279,7 +279,7 @@ bool GameManager::on_online_match_resumed(const Dict& payload) {
   clean_up();
   // A fight that ended while the socket was down is counted by the server's round.
   const int round = dict_int(payload, "round", 0);
-  if (round >= 1) match_round = std::max(match_round, round - 1);
+  if (round >= 1) _online_rounds = std::max(_online_rounds, round - 1);
   return true;
 }
 

@@ -36,7 +36,7 @@ Dict last_settlement(const MatchModel& model) {
 TEST_F(GameManagerTest, StartSetsUpTheDuelAndOpensTheBuyPhase) {
   gm->start_game(duel());
   EXPECT_TRUE(gm->match_active);
-  EXPECT_EQ(gm->match_round, 0);
+  EXPECT_EQ(gm->match_round(), 1) << "the model's first round is open";
   EXPECT_EQ(gm->current_mode, GameManager::GameMode::SINGLEPLAYER);
   EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
   EXPECT_EQ(phases, std::vector<int>{BUY});
@@ -390,16 +390,19 @@ TEST_F(GameManagerTest, FatigueFromTheTwentiethFight) {
   for (const Case c : {Case{19, 0}, Case{20, 3}, Case{21, 6}}) {
     SCOPED_TRACE(c.finished_round);
     gm->start_game(duel());
-    gm->match_round = c.finished_round - 1;
+    reach_round(c.finished_round);
     const int player_hp = player->current_hp();
     const int enemy_hp = hero_manager->enemy_hero_health;
+    const int blood = player->tally_value("blood");
+    const int enemy_blood = dict_int(gm->ai_controller()->tally(), "blood", 0);
+    const int settled_before = settlements(*gm->match_model());
     notices.clear();
     gm->end_combat_phase();
-    EXPECT_EQ(gm->match_round, c.finished_round);
+    EXPECT_EQ(gm->match_round(), c.finished_round + 1) << "the next round opened";
     EXPECT_EQ(player->current_hp(), player_hp - c.fatigue);
     EXPECT_EQ(hero_manager->enemy_hero_health, enemy_hp - c.fatigue);
-    EXPECT_EQ(player->tally_value("blood"), c.fatigue);
-    EXPECT_EQ(dict_int(gm->ai_controller()->tally(), "blood", 0), c.fatigue);
+    EXPECT_EQ(player->tally_value("blood"), blood + c.fatigue);
+    EXPECT_EQ(dict_int(gm->ai_controller()->tally(), "blood", 0), enemy_blood + c.fatigue);
     EXPECT_EQ(noticed("ui.match.fatigue"), c.fatigue > 0);
     EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
     EXPECT_TRUE(results.empty());
@@ -409,9 +412,9 @@ TEST_F(GameManagerTest, FatigueFromTheTwentiethFight) {
     ASSERT_TRUE(model);
     EXPECT_EQ(model->seat(LocalSeat::SEAT).hero.hp, player->current_hp());
     EXPECT_EQ(model->seat(GameManager::DUEL_BOT_SEAT).hero.hp, hero_manager->enemy_hero_health);
-    EXPECT_EQ(dict_int(model->seat(LocalSeat::SEAT).economy.tally, "blood", 0), c.fatigue);
-    EXPECT_EQ(dict_int(model->seat(GameManager::DUEL_BOT_SEAT).economy.tally, "blood", 0), c.fatigue);
-    EXPECT_EQ(settlements(*model), 1) << "one settlement for the round";
+    EXPECT_EQ(dict_int(model->seat(LocalSeat::SEAT).economy.tally, "blood", 0), blood + c.fatigue);
+    EXPECT_EQ(dict_int(model->seat(GameManager::DUEL_BOT_SEAT).economy.tally, "blood", 0), enemy_blood + c.fatigue);
+    EXPECT_EQ(settlements(*model), settled_before + 1) << "one settlement for the round";
     EXPECT_EQ(dict_int(last_settlement(*model), "fatigue", -1), c.fatigue);
     Q_EMIT bus->match_ended();
   }
@@ -427,7 +430,7 @@ TEST_F(GameManagerTest, RoundLimitDecidesByHitPointsWithATieLost) {
     SCOPED_TRACE(c.player_hp);
     LogCapture quiet;
     gm->start_game(duel());
-    gm->match_round = 2;
+    reach_round(3);
     show_seat(*player, [&](OwnSeatView& s) { s.hero.hp = c.player_hp; });
     hero_manager->enemy_hero_health = c.enemy_hp;
     results.clear();
@@ -451,7 +454,7 @@ TEST_F(GameManagerTest, TheRoundLimitAndFatigueAreTheMatchsOwnRules) {
   gm->start_game(duel());
   ASSERT_NE(gm->match_model(), nullptr);
   player->load_rules(GameRules::from_dict(Dict{{"max_match_rounds", 0}, {"fatigue_from_round", 1}, {"fatigue_step", 9}}));
-  gm->match_round = 2;
+  reach_round(3);
   results.clear();
   gm->end_combat_phase();
   EXPECT_TRUE(gm->round_limit_reached());
@@ -464,7 +467,7 @@ TEST_F(GameManagerTest, NoRoundLimitWhenItIsZero) {
   use_rules(Dict{{"max_match_rounds", 0}, {"fatigue_from_round", 500}});
   LogCapture quiet;
   gm->start_game(duel());
-  gm->match_round = 300;
+  reach_round(130);
   gm->end_combat_phase();
   EXPECT_TRUE(results.empty());
   EXPECT_FALSE(gm->round_limit_reached());
@@ -487,7 +490,7 @@ TEST_F(GameManagerTest, LethalFatigueEndsTheMatchOnceAndFirstForThePlayer) {
     SCOPED_TRACE(c.name);
     LogCapture quiet;
     gm->start_game(duel());
-    gm->match_round = 19;
+    reach_round(20);
     show_seat(*player, [&](OwnSeatView& s) { s.hero.hp = c.player_hp; });
     hero_manager->enemy_hero_health = c.enemy_hp;
     // No fight is fought here: the seats stand at these hit points as the round closes.
@@ -495,6 +498,7 @@ TEST_F(GameManagerTest, LethalFatigueEndsTheMatchOnceAndFirstForThePlayer) {
     MatchModel& arranged = const_cast<MatchModel&>(*gm->match_model());
     MatchModelTestAccess::seat(arranged, LocalSeat::SEAT).hero.hp = c.player_hp;
     MatchModelTestAccess::seat(arranged, GameManager::DUEL_BOT_SEAT).hero.hp = c.enemy_hp;
+    const int settled_before = settlements(arranged);
     results.clear();
     notices.clear();
     gm->end_combat_phase();
@@ -508,7 +512,7 @@ TEST_F(GameManagerTest, LethalFatigueEndsTheMatchOnceAndFirstForThePlayer) {
     EXPECT_EQ(model->seat(LocalSeat::SEAT).hero.hp, player->current_hp());
     EXPECT_EQ(model->seat(GameManager::DUEL_BOT_SEAT).hero.hp, c.enemy_hp_after);
     EXPECT_TRUE(model->game_over());
-    EXPECT_EQ(settlements(*model), 1) << "the game over settles the round no second time";
+    EXPECT_EQ(settlements(*model), settled_before + 1) << "the game over settles the round no second time";
     Q_EMIT bus->match_ended();
   }
 }

@@ -38,9 +38,10 @@ TEST_F(GameOverTest, GameOverStopsTheMatchAndSendsTheRecordedSummary) {
   EXPECT_TRUE(summaries.empty());  // a deferred call
   flush_deferred();
   ASSERT_EQ(summaries.size(), 1u);
-  // The player's seat of the duel's model names its faction by id.
+  // The player's seat of the duel's model names its faction by id; the
+  // rounds are the model's (the match ended in its first).
   const Dict expected = {{"match_key", key},  {"mode", "offline_1v1"}, {"won", false},       {"placement", 0},
-                         {"players", 2},      {"rounds", 0},           {"units_bought", 0},  {"rerolls", 1},
+                         {"players", 2},      {"rounds", 1},           {"units_bought", 0},  {"rerolls", 1},
                          {"gold_spent", 4},   {"hero_damage", 4},      {"tavern_tier", 3},   {"board_units", 3},
                          {"faction", "humans"}, {"hero_id", "knight"}, {"hero_xp", 12}};
   EXPECT_EQ(summaries[0], expected);
@@ -153,7 +154,7 @@ TEST_F(GameOverTest, SecondMatchStartsCleanAfterAFirstEndedMidHold) {
   EXPECT_FALSE(gm->is_combat_starting());
   EXPECT_FALSE(gm->has_local_player_ended_turn());
   EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
-  EXPECT_EQ(gm->match_round, 0);
+  EXPECT_EQ(gm->match_round(), 1) << "a fresh model at its first round";
   EXPECT_EQ(gm->picked_heroes, (std::vector<std::string>{"witch", "knight"}));
   // A fresh model with a fresh pool.
   ASSERT_NE(gm->match_model(), nullptr);

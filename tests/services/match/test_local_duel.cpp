@@ -198,7 +198,7 @@ class LocalDuelTest : public gm_test::GameManagerFixture {
       play_fight();
     }
     QCoreApplication::processEvents();
-    trace.rounds = gm->match_round;
+    trace.rounds = gm->match_round();
     trace.player_hp = player->current_hp();
     trace.enemy_hp = hero_manager->enemy_hero_health;
     if (const MatchModel* model = gm->match_model()) trace.model_log = model->log_sha256();
@@ -328,7 +328,7 @@ TEST_F(LocalDuelTest, TheBotPlaysItsSeatOfTheMatchModel) {
     }
     const SeatState& seat = model.seat(1);
     // The round opened in the model; the zone and the record follow the seat.
-    EXPECT_EQ(model.state().round, gm->match_round + 1);
+    EXPECT_EQ(gm->match_round(), model.state().round) << "the lifecycle counts the model's rounds";
     step(2);
     clock.advance(AIController::BUY_THINK_SEC);
     step(30);  // the bot's paced turn plays out
@@ -522,11 +522,11 @@ TEST_F(LocalDuelTest, ADuelFoughtOnTheScreenReplaysHeadlessFromItsSeedAndLog) {
   const MatchModel* played = gm->match_model();
   ASSERT_NE(played, nullptr);
   ASSERT_TRUE(played->game_over()) << "the last fight closes the model's match";
-  ASSERT_GT(gm->match_round, 1);
+  ASSERT_GT(gm->match_round(), 1);
   note();
   int settlements = 0;
   for (const Command& c : played->log()) settlements += c.kind == CommandKind::SETTLE;
-  EXPECT_GE(settlements, gm->match_round) << "every fought round is settled into the log";
+  EXPECT_GE(settlements, gm->match_round()) << "every fought round is settled into the log";
   // The model's result is the screen's.
   const int winner = played->state().winner;
   if (player->current_hp() > hero_manager->enemy_hero_health) {
