@@ -263,7 +263,8 @@ bool GameManager::round_limit_reached() const {
 int GameManager::fatigue_of_round(int round) const {
   if (const GameRules* rules = match_rules())
     return ShopRules::fatigue_damage(round, rules->fatigue_from_round(), rules->fatigue_step());
-  return _player ? _player->fatigue_damage(round) : 0;
+  // A match without a model here (online) is the server's to tire.
+  return 0;
 }
 
 // ------------------------------------------------------------------ start

@@ -256,13 +256,10 @@ int PlayerState::skill_points_for_level(int level) const {
   return GameRules::skill_points_for_level(skill_points_by_level, skill_points_per_level, level);
 }
 
-// ---------------------------------------------------------------- tally and fatigue
+// ---------------------------------------------------------------- tally
 
 int PlayerState::tally_value(const std::string& key) const { return dict_int(tally(), key, 0); }
 
-int PlayerState::fatigue_damage(int round_number) const {
-  return ShopRules::fatigue_damage(round_number, fatigue_from_round, fatigue_step);
-}
 
 // ---------------------------------------------------------------- server state
 

@@ -139,7 +139,6 @@ class PlayerState : public QObject, public FightTimerSettings {
   int get_max_hero_level() const;
   int skill_points_for_level(int level) const;
   int tally_value(const std::string& key) const;
-  int fatigue_damage(int round_number) const;
   // Adopts the server's view of the seat (the keys the server sends).
   void apply_server_state(const Dict& state);
   // Adopts the seat's view; the signals tell what changed.

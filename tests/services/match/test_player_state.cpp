@@ -8,6 +8,7 @@
 
 #include "core/log.h"
 #include "model/combat/combat_event.h"
+#include "model/match/rules/shop_rules.h"
 #include "match_fixture.h"
 
 using match_test::MatchFixture;
@@ -238,7 +239,9 @@ TEST_F(PlayerStateTest, FatigueDamagePerRound) {
                       {20, 3, 30, 33}, {10, 2, 12, 6}, {0, 3, 50, 0},  {20, 0, 50, 0}};
   for (const Row& row : rows) {
     player->load_rules(match_test::rules_of({{"fatigue_from_round", row.from}, {"fatigue_step", row.step}}));
-    EXPECT_EQ(player->fatigue_damage(row.round), row.damage)
+    // The match is started with these rules, by which its model tires the seats.
+    const GameRules rules = player->match_rules();
+    EXPECT_EQ(ShopRules::fatigue_damage(row.round, rules.fatigue_from_round(), rules.fatigue_step()), row.damage)
         << "from " << row.from << " step " << row.step << " round " << row.round;
   }
 }
