@@ -113,5 +113,5 @@ std::string ProgramMatchFaction::local_faction() const {
   PlayerState* player = _match.player();
   if (!gm || !gm->match_active || !player) return std::string();
   FactionDatabase* factions = _content.factions();
-  return factions ? factions->resolve_id(player->faction) : player->faction;
+  return factions ? factions->resolve_id(player->faction()) : player->faction();
 }

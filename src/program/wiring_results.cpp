@@ -43,7 +43,7 @@ Dict ScreenResults::match_config() const {
   return _match.match() ? _match.match()->match_config.to_dict() : Dict::object();
 }
 
-int ScreenResults::match_round() const { return _match.match() ? _match.match()->match_round : 0; }
+int ScreenResults::match_round() const { return _match.match() ? _match.match()->match_round() : 0; }
 
 std::vector<Dict> ScreenResults::final_board() const {
   std::vector<Dict> cards;

@@ -426,7 +426,7 @@ TEST_F(ProgramAdmin, StartingGoldSavedOnTheGameRulesTabRaisesTheNextDuelsPurse) 
     program->scenes().start_game(config);
     step(180);
     EXPECT_NE(qobject_cast<GameBoard*>(scene()), nullptr);
-    return program->match().player()->gold;
+    return program->match().player()->gold();
   };
   const int before = first_purse();
 

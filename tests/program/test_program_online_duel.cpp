@@ -116,7 +116,7 @@ class ProgramOnlineDuel : public ProgramFixture {
     auto* draft = qobject_cast<HeroDraftPopup*>(board()->hero_draft_popup.data());
     if (!draft) return false;
     draft->random_button()->click();
-    return frames_until([&] { return gm().current_phase == MatchPhase::BUY && program->match().player()->gold > 0; });
+    return frames_until([&] { return gm().current_phase == MatchPhase::BUY && program->match().player()->gold() > 0; });
   }
   // The first offer of the tavern rows the player can pay for now.
   std::pair<ShopRowKind, int> affordable_offer() {
@@ -126,7 +126,7 @@ class ProgramOnlineDuel : public ProgramFixture {
       const ShopRow& row = shop->rows().row(kind);
       for (int i = 0; i < row.max_slots(); ++i) {
         const ShopOffer* o = row.offer_at(i);
-        if (o && o->card && !o->card->is_consumable && o->card->cost <= p.gold) return {kind, i};
+        if (o && o->card && !o->card->is_consumable && o->card->cost <= p.gold()) return {kind, i};
       }
     }
     return {ShopRowKind::RACIAL, -1};
@@ -186,11 +186,11 @@ class ProgramOnlineDuel : public ProgramFixture {
 
 TEST_F(ProgramOnlineDuel, ABuyASaleAndARefusedBuyOnTheScreenEndWhereTheRoomStands) {
   ASSERT_TRUE(start_online_duel());
-  const int gold = program->match().player()->gold;
+  const int gold = program->match().player()->gold();
   const auto [kind, slot] = affordable_offer();
   ASSERT_GE(slot, 0);
   EXPECT_EQ(program->match().shop()->buy_card(kind, slot), "");
-  ASSERT_TRUE(frames_until([&] { return program->match().player()->gold < gold; }, 120))
+  ASSERT_TRUE(frames_until([&] { return program->match().player()->gold() < gold; }, 120))
       << "the purchase never reached the room";
   frame(60);
   EXPECT_EQ(board()->player_zone->get_placed_cards().size(), 1u);
@@ -204,14 +204,14 @@ TEST_F(ProgramOnlineDuel, ABuyASaleAndARefusedBuyOnTheScreenEndWhereTheRoomStand
   reference.play_card_sound(room_content().content.cards()->get_card(room()->model().seat(0).board.front().card_id),
                             "drop");
   ASSERT_FALSE(drop.empty());
-  const int before_sale = program->match().player()->gold;
+  const int before_sale = program->match().player()->gold();
   pool_played.clear();
   program->match().shop()->sell_card(room()->model().seat(0).board.front().slot);
   ASSERT_TRUE(frames_until([&] { return room()->model().seat(0).board.empty(); }, 60));
   frame(30);
   EXPECT_EQ(std::count(pool_played.begin(), pool_played.end(), drop.back()), 1);
-  EXPECT_GT(program->match().player()->gold, before_sale);
-  EXPECT_EQ(program->match().player()->gold, room()->model().seat(0).economy.gold);
+  EXPECT_GT(program->match().player()->gold(), before_sale);
+  EXPECT_EQ(program->match().player()->gold(), room()->model().seat(0).economy.gold);
   EXPECT_TRUE(board()->player_zone->get_placed_cards().empty());
   // Bought again, so the board holds one unit.
   {
@@ -223,7 +223,7 @@ TEST_F(ProgramOnlineDuel, ABuyASaleAndARefusedBuyOnTheScreenEndWhereTheRoomStand
   }
 
   // A purchase beyond the gold left is the room's to refuse: the screen ends where the room stands.
-  const int left = program->match().player()->gold;
+  const int left = program->match().player()->gold();
   std::pair<ShopRowKind, int> dear{ShopRowKind::RACIAL, -1};
   for (ShopRowKind k : {ShopRowKind::RACIAL, ShopRowKind::GENERAL})
     for (int i = 0; i < program->match().shop()->rows().row(k).max_slots() && dear.second < 0; ++i)
@@ -233,7 +233,7 @@ TEST_F(ProgramOnlineDuel, ABuyASaleAndARefusedBuyOnTheScreenEndWhereTheRoomStand
   ASSERT_GE(dear.second, 0) << "every offer is affordable with " << left;
   program->match().shop()->buy_card(dear.first, dear.second);
   frame(60);
-  EXPECT_EQ(program->match().player()->gold, left);
+  EXPECT_EQ(program->match().player()->gold(), left);
   EXPECT_EQ(room()->model().seat(0).economy.gold, left);
   EXPECT_EQ(room()->model().seat(0).board.size(), 1u);
   EXPECT_EQ(board()->player_zone->get_placed_cards().size(), 1u);
@@ -254,7 +254,7 @@ TEST_F(ProgramOnlineDuel, AWholeDuelAgainstTheRoomsBotEndsOnTheResultsScreen) {
         online().current_round != last_round) {
       last_round = online().current_round;
       ++rounds_seen;
-      EXPECT_EQ(match.match_round + 1, last_round) << "the match counts other rounds than the room";
+      EXPECT_EQ(match.match_round() + 1, last_round) << "the match counts other rounds than the room";
       play_buy_phase();
     } else if (match.current_phase == MatchPhase::COMBAT) {
       act_in_fight();
@@ -313,7 +313,7 @@ TEST_F(ProgramOnlineDuel, ThePurchaseSoundsTheRoomsClockEndsTheTurnAndTheHeaderC
                            60 * 120))
       << "round " << online().current_round;
   frame(5);
-  EXPECT_EQ(gm().match_round, 1);
+  EXPECT_EQ(gm().match_round(), 1);
   EXPECT_NE(round_text().find('2'), std::string::npos) << round_text();
 }
 
@@ -343,10 +343,10 @@ class ProgramOnlineDrop : public ProgramOnlineDuel, public ::testing::WithParamI
     ASSERT_TRUE(r) << where;
     const SeatState& seat = r->model().seat(0);
     const PlayerState& p = *program->match().player();
-    EXPECT_EQ(p.gold, seat.economy.gold) << where;
-    EXPECT_EQ(p.tavern_tier, seat.economy.tavern_tier) << where;
-    EXPECT_EQ(p.current_hp, seat.hero.hp) << where;
-    EXPECT_EQ(gm().match_round + 1, r->model().state().round) << where;
+    EXPECT_EQ(p.gold(), seat.economy.gold) << where;
+    EXPECT_EQ(p.tavern_tier(), seat.economy.tavern_tier) << where;
+    EXPECT_EQ(p.current_hp(), seat.hero.hp) << where;
+    EXPECT_EQ(gm().match_round() + 1, r->model().state().round) << where;
     const ShopController* shop = program->match().shop();
     for (ShopRowKind kind : {ShopRowKind::RACIAL, ShopRowKind::GENERAL}) {
       const std::vector<std::string>& ids = kind == ShopRowKind::RACIAL ? seat.rows.racial : seat.rows.general;

@@ -61,7 +61,7 @@ class ResultsInProgram : public ProgramFixture {
     shop->buy_card(ShopRowKind::GENERAL, 0, -1);
     step(30);
     PlayerState* player = program->match().player();
-    player->take_damage(player->current_hp);
+    Q_EMIT player->game_over(false);  // the duel lost where it stands
     step_seconds(2.0);
     auto* results = board->findChild<GameOverScreen*>("GameOverLayer");
     EXPECT_TRUE(results && results->isVisible());

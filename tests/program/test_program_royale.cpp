@@ -174,7 +174,7 @@ TEST_F(ProgramRoyale, TenSeatsFromTheStartWindowPlayRoundsWhoseLiveFightsReplayF
     }
     // The screen's player stands at the seat's hit points (fatigue included).
     if (gm().match_active) {
-      EXPECT_EQ(program->match().player()->current_hp, royale()->model().seat(OfflineRoyale::PLAYER_SEAT).hero.hp);
+      EXPECT_EQ(program->match().player()->current_hp(), royale()->model().seat(OfflineRoyale::PLAYER_SEAT).hero.hp);
     }
   }
   EXPECT_GE(focus_checked, 2);
@@ -446,10 +446,10 @@ TEST_F(ProgramRoyale, EveryPlayerActionIsACommandOfSeatZeroAndTheScreenShowsTheS
   auto shows_seat = [&](const std::string& where) {
     const SeatState& s = seat();
     const PlayerState& p = *program->match().player();
-    EXPECT_EQ(p.gold, s.economy.gold) << where;
-    EXPECT_EQ(p.tavern_tier, s.economy.tavern_tier) << where;
-    EXPECT_EQ(p.is_shop_frozen, s.economy.frozen) << where;
-    EXPECT_EQ(p.current_hp, s.hero.hp) << where;
+    EXPECT_EQ(p.gold(), s.economy.gold) << where;
+    EXPECT_EQ(p.tavern_tier(), s.economy.tavern_tier) << where;
+    EXPECT_EQ(p.is_shop_frozen(), s.economy.frozen) << where;
+    EXPECT_EQ(p.current_hp(), s.hero.hp) << where;
     const ShopController* shop = program->match().shop();
     for (ShopRowKind kind : {ShopRowKind::RACIAL, ShopRowKind::GENERAL}) {
       const std::vector<std::string>& ids = kind == ShopRowKind::RACIAL ? s.rows.racial : s.rows.general;
@@ -673,7 +673,7 @@ TEST_F(ProgramRoyale, TheSeatsPlayByTheRulesFileThePlayerReads) {
   EXPECT_EQ(royale()->model().setup().rules.starting_gold(), 7);
   const SeatState& me = royale()->model().seat(OfflineRoyale::PLAYER_SEAT);
   EXPECT_GE(me.economy.gold, 7);
-  EXPECT_EQ(program->match().player()->gold, me.economy.gold);
+  EXPECT_EQ(program->match().player()->gold(), me.economy.gold);
 }
 
 // The fatigue a royale round costs is the seat's settlement: after the round
@@ -694,7 +694,7 @@ TEST_F(ProgramRoyale, TheRoundsFatigueIsTheSeatsAndTheScreenShowsIt) {
   ASSERT_TRUE(gm().match_active);
   const SeatState& me = royale()->model().seat(OfflineRoyale::PLAYER_SEAT);
   EXPECT_GT(dict_int(me.economy.tally, "blood", 0), blood_before) << "the fatigue was not counted as blood";
-  EXPECT_EQ(player->current_hp, me.hero.hp);
+  EXPECT_EQ(player->current_hp(), me.hero.hp);
   EXPECT_EQ(player->get_max_hp(), me.hero.max_hp());
   EXPECT_EQ(player->tally_value("blood"), dict_int(me.economy.tally, "blood", 0));
 }

@@ -2,6 +2,7 @@
 // and the drop zones is connected where the program builds its services, so
 // a real purchase and a sale sound, a squad split reaches the board and a fusion's
 // floating text rises on the effect overlay.
+#include "../services/match/shown_seat.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -210,13 +211,13 @@ class ProgramWiring : public ProgramFixture {
   void expect_screen_shows_seat(const std::string& where) {
     const SeatState& s = seat();
     const PlayerState& p = *program->match().player();
-    EXPECT_EQ(p.gold, s.economy.gold) << where;
-    EXPECT_EQ(p.tavern_tier, s.economy.tavern_tier) << where;
-    EXPECT_EQ(p.current_upgrade_cost, s.economy.upgrade_cost) << where;
-    EXPECT_EQ(p.is_shop_frozen, s.economy.frozen) << where;
-    EXPECT_EQ(p.current_hp, s.hero.hp) << where;
-    EXPECT_EQ(p.skill_points, s.hero.skill_points) << where;
-    EXPECT_EQ(p.unlocked_skills, s.hero.unlocked_ids) << where;
+    EXPECT_EQ(p.gold(), s.economy.gold) << where;
+    EXPECT_EQ(p.tavern_tier(), s.economy.tavern_tier) << where;
+    EXPECT_EQ(p.current_upgrade_cost(), s.economy.upgrade_cost) << where;
+    EXPECT_EQ(p.is_shop_frozen(), s.economy.frozen) << where;
+    EXPECT_EQ(p.current_hp(), s.hero.hp) << where;
+    EXPECT_EQ(p.skill_points(), s.hero.skill_points) << where;
+    EXPECT_EQ(p.unlocked_skills(), s.hero.unlocked_ids) << where;
     const ShopController* shop = program->match().shop();
     for (ShopRowKind kind : {ShopRowKind::RACIAL, ShopRowKind::GENERAL}) {
       const std::vector<std::string>& ids = kind == ShopRowKind::RACIAL ? s.rows.racial : s.rows.general;
@@ -348,11 +349,11 @@ TEST_F(ProgramWiring, FrozenOffersKeepTheirFrostUntilTheTavernThaws) {
   };
   const int offers = int(board->shop_zone->get_placed_cards().size());
   QTest::mouseClick(board->freeze_button(), Qt::LeftButton);
-  ASSERT_TRUE(program->match().player()->is_shop_frozen);
+  ASSERT_TRUE(program->match().player()->is_shop_frozen());
   step(60);  // well past the frost's fade
   EXPECT_EQ(frosted(), offers) << "the frost melted while the tavern stayed frozen";
   QTest::mouseClick(board->freeze_button(), Qt::LeftButton);
-  ASSERT_FALSE(program->match().player()->is_shop_frozen);
+  ASSERT_FALSE(program->match().player()->is_shop_frozen());
   step(60);
   EXPECT_EQ(frosted(), 0);
 }
@@ -384,20 +385,20 @@ TEST_F(ProgramWiring, ThePhaseFlowPlaysAndShowsThroughTheProgramsServices) {
     return n;
   };
   const size_t before = effects();
-  ASSERT_GE(program->match().player()->gold, program->match().player()->get_reroll_cost(ShopController::REROLL_COST));
+  ASSERT_GE(program->match().player()->gold(), program->match().player()->get_reroll_cost(ShopController::REROLL_COST));
   QTest::mouseClick(board->reroll_button(), Qt::LeftButton);
   step();
   EXPECT_GT(effects(), before) << "the reroll played no effect";
 
   // An upgrade the purse cannot pay (after more rerolls) warns on the window's toasts.
   PlayerState* player = program->match().player();
-  for (int i = 0; i < 20 && player->gold >= player->get_effective_upgrade_cost() &&
-                  player->gold >= player->get_reroll_cost(ShopController::REROLL_COST);
+  for (int i = 0; i < 20 && player->gold() >= player->get_effective_upgrade_cost() &&
+                  player->gold() >= player->get_reroll_cost(ShopController::REROLL_COST);
        ++i) {
     QTest::mouseClick(board->reroll_button(), Qt::LeftButton);
     step();
   }
-  ASSERT_LT(player->gold, player->get_effective_upgrade_cost());
+  ASSERT_LT(player->gold(), player->get_effective_upgrade_cost());
   QTest::mouseClick(board->upgrade_button(), Qt::LeftButton);
   const QString warning = card_t(board, "ui.shop.no_gold_upgrade", "Not enough gold to upgrade");
   bool warned = false;
@@ -415,7 +416,7 @@ TEST_F(ProgramWiring, BuyingATavernCardPlaysThePurchaseSound) {
   ASSERT_TRUE(card);
   const auto [kind, slot] = offer_of(card->id);
   ASSERT_GE(slot, 0);
-  const int gold = player->gold;
+  const int gold = player->gold();
 
   // The sound the audio service chooses for this card: its own drop sound, else the stock one.
   std::vector<std::string> expected;
@@ -432,7 +433,7 @@ TEST_F(ProgramWiring, BuyingATavernCardPlaysThePurchaseSound) {
       << "no purchase sound; played: " << pool_played.size();
   // The seat paid for it; the screen shows the seat's gold.
   EXPECT_LT(seat().economy.gold, gold);
-  EXPECT_EQ(player->gold, seat().economy.gold);
+  EXPECT_EQ(player->gold(), seat().economy.gold);
 }
 
 TEST_F(ProgramWiring, SellingAUnitPlaysItsCardsDropSound) {
@@ -844,7 +845,7 @@ TEST_F(ProgramWiring, GameOverBlocksTheInputBeforeTheLastBlowEnds) {
   ASSERT_FALSE(flow->input_blocked());
 
   PlayerState* player = program->match().player();
-  player->take_damage(player->current_hp);
+  player->show_hp(0);
   EXPECT_TRUE(flow->game_over_shown());
   EXPECT_TRUE(flow->input_blocked()) << "the input is open while the last blow plays";
   auto* blocker = board->findChild<QWidget*>("PhaseFxInputBlocker");
@@ -906,11 +907,11 @@ TEST_F(ProgramWiring, TheDuelsFatigueIsTheSeatsAndTheScreenShowsIt) {
   for (const Command& c : model->log())
     if (c.kind == CommandKind::SETTLE) settled = c.data;
   const int fatigue = dict_int(settled, "fatigue", 0);
-  EXPECT_EQ(fatigue, ShopRules::fatigue_damage(match->match_round, 1, 3));
+  EXPECT_EQ(fatigue, ShopRules::fatigue_damage(match->match_round() - 1, 1, 3)) << "the round before the one now open";
   ASSERT_GT(fatigue, 0);
   const SeatState& own = model->seat(LocalSeat::SEAT);
   const SeatState& foe = model->seat(GameManager::DUEL_BOT_SEAT);
-  EXPECT_EQ(program->match().player()->current_hp, own.hero.hp);
+  EXPECT_EQ(program->match().player()->current_hp(), own.hero.hp);
   EXPECT_EQ(program->match().heroes()->enemy_hero_health, foe.hero.hp);
   EXPECT_GE(dict_int(own.economy.tally, "blood", 0), fatigue);
   EXPECT_GE(dict_int(foe.economy.tally, "blood", 0), fatigue);
@@ -1014,7 +1015,7 @@ TEST_F(ProgramWiring, TheFightBeginsFromTheSeatsAfterTheRoundsClosingSteps) {
     EXPECT_EQ(c->attack, u.attack) << u.card_id;
     EXPECT_EQ(c->health, u.health) << u.card_id;
   }
-  EXPECT_EQ(program->match().player()->gold, seat().economy.gold);
+  EXPECT_EQ(program->match().player()->gold(), seat().economy.gold);
   fight_to_the_tavern(4000);
   if (!match->match_active) return;
   ASSERT_EQ(match->current_phase, MatchPhase::BUY);
@@ -1219,7 +1220,7 @@ TEST_F(ProgramWiring, ThePopupCountsTheLocalPlayersFallenInADuel) {
   ASSERT_TRUE(popup.shown());
   CardPtr lich = program->content().cards()->get_card("card_und_lich");
   ASSERT_TRUE(lich);
-  program->match().player()->add_tally("fallen", 3);
+  show_seat(*program->match().player(), [](OwnSeatView& s) { s.economy.tally["fallen"] = 3; });
   popup.show_preview(CardPreviewContent::card_to_dictionary(*lich), true);
   const std::string now = program->content().i18n()->t("ui.card_preview.fallen_now", Dict{{"n", 3}}, "Now: {n}");
   bool counted = false;
@@ -1365,7 +1366,7 @@ TEST_F(ProgramWiring, EveryGoldPaidInTheTavernReachesTheResultsScreen) {
   // The duel lost: the results screen shows the gold the model counted.
   const int spent = seat().stats.gold_spent;
   PlayerState* player = program->match().player();
-  player->take_damage(player->current_hp);
+  player->show_hp(0);
   step_seconds(2.0);
   auto* results = board->findChild<GameOverScreen*>("GameOverLayer");
   ASSERT_TRUE(results && results->isVisible());
@@ -1385,7 +1386,7 @@ TEST_F(ProgramWiring, ADuelEndsOnTheResultsScreenAndPlayAgainStartsANewOne) {
   MatchStats* stats = match->match_stats();
   ASSERT_TRUE(stats);
   PlayerState* player = program->match().player();
-  player->take_damage(player->current_hp);
+  player->show_hp(0);
   step_seconds(2.0);
   auto* results = board->findChild<GameOverScreen*>("GameOverLayer");
   ASSERT_TRUE(results) << "the duel did not end on the results screen";
@@ -1466,7 +1467,7 @@ TEST_F(ProgramWiring, AHoldShowsTheCardsTextAndNeverEatsTheDrag) {
   QApplication::setActiveWindow(&program->window());
   CardUI* card = tavern_card();
   ASSERT_TRUE(card);
-  const int gold = program->match().player()->gold;
+  const int gold = program->match().player()->gold();
   const QPoint middle = card->rect().center();
   // The hold opens the card's full text in the program's inspection popup.
   QTest::mousePress(card, Qt::LeftButton, {}, middle);
@@ -1476,7 +1477,7 @@ TEST_F(ProgramWiring, AHoldShowsTheCardsTextAndNeverEatsTheDrag) {
   // A hold let go where it began is no click: nothing is bought.
   QTest::mouseRelease(card, Qt::LeftButton, {}, middle);
   step(5);
-  EXPECT_EQ(program->match().player()->gold, gold);
+  EXPECT_EQ(program->match().player()->gold(), gold);
   CardPreviewPopup::close_now(&program->window());
 
   // A press that moves on before the hold fires is a drag, and the drag is not eaten.
@@ -1785,7 +1786,7 @@ TEST_F(ProgramWiring, EscapeOpensTheMenuNeitherOverTheHeroDraftNorAfterGameOver)
   EXPECT_FALSE(menu->is_open()) << "Escape does not close the menu";
 
   PlayerState* player = program->match().player();
-  player->take_damage(player->current_hp);
+  player->show_hp(0);
   step(3);
   ASSERT_TRUE(program->match().flow()->game_over_shown());
   press_escape();
@@ -1923,10 +1924,10 @@ TEST_F(ProgramOnStage, APhoneWindowHoldsEveryZoneAndToolAndPlaysARound) {
   // Buy: the first offer dragged onto the board through the window.
   CardUI* offer = tavern_card();
   ASSERT_TRUE(offer);
-  const int gold_before = program->match().player()->gold;
+  const int gold_before = program->match().player()->gold();
   drag(on_window(offer), on_window(board->player_zone->get_slots()[3]));
   step(40);  // the bought card flies to its slot
-  EXPECT_LT(program->match().player()->gold, gold_before) << "the drag bought nothing";
+  EXPECT_LT(program->match().player()->gold(), gold_before) << "the drag bought nothing";
   EXPECT_FALSE(board->player_zone->get_placed_cards().empty());
 
   // End the turn with Space on the window; the fight follows.
@@ -2024,7 +2025,7 @@ class LiveStage : public ProgramOnStage {
     expect_whole("fight_" + name);
 
     PlayerState* player = program->match().player();
-    player->take_damage(player->current_hp);
+    player->show_hp(0);
     GameOverScreen* results = nullptr;
     step_until([&] {
       results = board->findChild<GameOverScreen*>("GameOverLayer");
@@ -2313,15 +2314,15 @@ TEST_F(ProgramOnStage, GoldFloatsRiseFromTheGoldCounterAndEndWithTheMatch) {
   put_off_skill_offer(board);
   CardUI* card = tavern_card();
   ASSERT_TRUE(card);
-  const int gold = program->match().player()->gold;
+  const int gold = program->match().player()->gold();
   QWidget* counter = board->gold_anchor();
   ASSERT_TRUE(counter && counter->isVisible());
   drag(on_window(card), on_window(program->match().board()->player_zone->get_slots().front()));
-  ASSERT_LT(program->match().player()->gold, gold) << "nothing was bought";
+  ASSERT_LT(program->match().player()->gold(), gold) << "nothing was bought";
   step_seconds(board->gold_hold_sec() + 0.05);
   VFXOverlay* overlay = VFXOverlay::of(&program->window(), false);
   ASSERT_TRUE(overlay);
-  const QString price = QString("-%1").arg(gold - program->match().player()->gold);
+  const QString price = QString("-%1").arg(gold - program->match().player()->gold());
   const VFXOverlay::FloatingText* floated = nullptr;
   for (const auto& t : overlay->texts())
     if (t.text == price) floated = &t;
@@ -2339,9 +2340,9 @@ TEST_F(ProgramOnStage, GoldFloatsRiseFromTheGoldCounterAndEndWithTheMatch) {
   save("gold_float_1280x720");
 
   // The match ends while a gain still floats; the next match's draft shows none.
-  Q_EMIT program->match().bus()->gold_changed("player", program->match().player()->gold + 5);
+  Q_EMIT program->match().bus()->gold_changed("player", program->match().player()->gold() + 5);
   PlayerState* player = program->match().player();
-  player->take_damage(player->current_hp);
+  player->show_hp(0);
   step(3);
   program->scenes().return_to_main_menu();
   step(3);
@@ -2588,15 +2589,15 @@ class DuelOnStage : public ProgramOnStage {
       CardUI* offer = nullptr;
       for (CardDropZone* zone : {board->racial_zone, board->shop_zone})
         for (CardUI* c : zone->get_placed_cards())
-          if (!offer && c->card_data && c->card_data->cost <= player->gold) offer = c;
+          if (!offer && c->card_data && c->card_data->cost <= player->gold()) offer = c;
       DropSlot* free_slot = nullptr;
       for (DropSlot* s : board->player_zone->get_slots())
         if (!free_slot && !s->card()) free_slot = s;
       if (!offer || !free_slot) return;
-      const int gold = player->gold;
+      const int gold = player->gold();
       drag(on_window(offer), on_window(free_slot));
       step(40);
-      if (player->gold >= gold) return;  // the drop did not buy: keep the gold
+      if (player->gold() >= gold) return;  // the drop did not buy: keep the gold
       ++played.drags_bought;
     }
   }
@@ -2773,7 +2774,7 @@ TEST_F(ProgramWiring, AStoryBattleFightsFromItsSeatsFixedBoardsAndSettlesIntoThe
       // Settled, undecided: the seats are what the fight left, shown on the
       // zones, and the next fight begins from them (no buy phase between).
       seen = settlements();
-      EXPECT_EQ(model->seat(0).hero.hp, program->match().player()->current_hp);
+      EXPECT_EQ(model->seat(0).hero.hp, program->match().player()->current_hp());
       EXPECT_EQ(model->seat(1).hero.hp, program->match().heroes()->enemy_hero_health);
       EXPECT_GT(living(model->seat(0)), 0);
       EXPECT_GT(living(model->seat(1)), 0);
@@ -2793,7 +2794,7 @@ TEST_F(ProgramWiring, AStoryBattleFightsFromItsSeatsFixedBoardsAndSettlesIntoThe
   int fallen = 0;
   for (int seat : {0, 1}) fallen += 2 - model->seat(seat).unit_count();
   EXPECT_GT(fallen, 0) << "the fights left both fixed boards whole";
-  EXPECT_EQ(model->seat(0).hero.hp, program->match().player()->current_hp);
+  EXPECT_EQ(model->seat(0).hero.hp, program->match().player()->current_hp());
   ASSERT_TRUE(match->last_result().has_value());
   EXPECT_EQ(*match->last_result(), foe <= 0 || own > foe);
   step(90);
@@ -2836,7 +2837,7 @@ TEST_F(ProgramWiring, TheEffectPlayerPlaysAtTheDuelsGoldCounterAndTavernTier) {
   EventBus* bus = program->match().bus();
   VFXOverlay* before = VFXOverlay::of(&program->window(), false);
   const size_t texts_before = before ? before->texts().size() : 0;
-  const int gold = program->match().player()->gold;
+  const int gold = program->match().player()->gold();
   Q_EMIT bus->gold_changed("player", gold + 4);
   step_seconds(board->gold_hold_sec() + 0.05);
   VFXOverlay* overlay = VFXOverlay::of(&program->window(), false);

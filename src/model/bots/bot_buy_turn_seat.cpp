@@ -35,21 +35,32 @@ int BotBuySeat::gold_edge_for(const std::string& difficulty, int starting_income
 int BotBuySeat::gold_edge() const { return gold_edge_for(ai_difficulty, rules.starting_income); }
 
 void BotBuySeat::reset_economy() {
-  gold = rules.starting_gold;
-  income = rules.starting_income;
-  tavern_tier = 1;
-  skill_points = rules.starting_skill_points;
-  hero_level = 1;
-  hero_xp = 0;
+  // An empty seat at the rules' start, until the match's first view.
+  shown = OwnSeatView{};
+  shown.economy.gold = rules.starting_gold;
+  shown.economy.income = rules.starting_income;
+  shown.hero.skill_points = rules.starting_skill_points;
+  if (bound_hero) show_hero(*bound_hero);
   _board_unit_count = 0;
   _buy_actions_done = false;
   buy_turns_taken = 0;
   build = Dict::object();
   unit_board.clear();
   unlocked_skills.clear();
-  used_skills.clear();
-  shop_frozen = false;
   is_alive = true;
+}
+
+void BotBuySeat::take_view(const OwnSeatView& own) {
+  shown = own;
+  faction = own.faction;
+  unlocked_skills = own.hero.skills;
+}
+
+void BotBuySeat::show_hero(const HeroData& hero) {
+  shown.hero.hero_id = hero.id;
+  shown.hero.base_max_hp = hero.max_health;
+  shown.hero.max_hp_bonus = 0;
+  shown.hero.hp = hero.max_health;
 }
 
 void BotBuySeat::choose_faction(const std::string& player_faction, const std::string& forced_faction) {
@@ -85,18 +96,10 @@ void BotBuySeat::initialize(const std::string& player_faction, const std::string
   reset_economy();
   ai_difficulty = normalize_difficulty(difficulty);
   choose_faction(player_faction, forced_faction);
-  income = std::max(0, rules.starting_income + gold_edge());
   _initialized = true;
 }
 
 // ------------------------------------------------------------------ rounds
-
-void BotBuySeat::reset_phase_uses() {
-  used_skills.clear();
-  free_rerolls_used = 0;
-  blood_price_used = 0;
-  buy_discount_used = false;
-}
 
 void BotBuySeat::bind_random_hero() {
   if (bound_hero) return;
@@ -105,30 +108,16 @@ void BotBuySeat::bind_random_hero() {
   std::vector<HeroData> all = heroes->get_all_hero_data();
   if (all.empty()) return;
   bound_hero = all[static_cast<size_t>(rng.randi_range(0, static_cast<int64_t>(all.size()) - 1))];
-  max_hero_hp = bound_hero->max_health;
-  hero_hp = bound_hero->max_health;
+  show_hero(*bound_hero);
 }
 
 // ------------------------------------------------------------------ hero and skills
-
-void BotBuySeat::add_xp(int amount) {
-  if (amount <= 0) return;
-  const int top = rules.max_hero_level;
-  hero_xp += amount;
-  while (hero_level < top) {
-    const int need = ShopRules::xp_to_next(rules.hero_xp_thresholds, hero_level, top);
-    if (hero_xp < need) break;
-    hero_xp -= need;
-    ++hero_level;
-    skill_points += GameRules::skill_points_for_level(rules.skill_points_by_level, rules.skill_points_per_level, hero_level);
-  }
-}
 
 std::vector<Dict> BotBuySeat::get_unlocked_passives() const {
   std::vector<Dict> out;
   for (const HeroSkill& skill : unlocked_skills)
     if (dict_str(skill, "type", "") == "passive") out.push_back(skill);
-  if (env.host) out = env.host->with_comeback(std::move(out), hero_level, bound_hero ? bound_hero->id : "");
+  if (env.host) out = env.host->with_comeback(std::move(out), hero_level(), bound_hero ? bound_hero->id : "");
   return out;
 }
 
@@ -137,11 +126,6 @@ std::vector<Dict> BotBuySeat::get_unlocked_actives(const std::string& phase) con
   for (const HeroSkill& skill : unlocked_skills)
     if (dict_str(skill, "type", "") == "active" && dict_str(skill, "usable_phase", "") == phase) out.push_back(skill);
   return out;
-}
-
-void BotBuySeat::mark_skill_used(const std::string& skill_id) {
-  if (skill_id.empty() || std::find(used_skills.begin(), used_skills.end(), skill_id) != used_skills.end()) return;
-  used_skills.push_back(skill_id);
 }
 
 int BotBuySeat::get_modifier(const std::string& effect) const {
@@ -164,11 +148,11 @@ RoyaleSeat BotBuySeat::fight_seat(bool is_ghost) const {
   Dict units = Dict::array();
   for (const BoardRow& row : unit_board) units.push_back(row);
   seat["units"] = std::move(units);
-  seat["hero_hp"] = hero_hp;
-  seat["hero_max_hp"] = max_hero_hp;
+  seat["hero_hp"] = hero_hp();
+  seat["hero_max_hp"] = max_hero_hp();
   seat["hero_id"] = bound_hero ? bound_hero->id : "";
-  seat["gold"] = gold;
-  seat["tally"] = tally.is_object() ? tally : Dict::object();
+  seat["gold"] = gold();
+  seat["tally"] = tally().is_object() ? tally() : Dict::object();
   Dict passives = Dict::array();
   for (const Dict& p : get_unlocked_passives()) passives.push_back(p);
   seat["passives"] = std::move(passives);

@@ -1,8 +1,9 @@
 #pragma once
 // What the screen keeps of one bot player during a match, as plain data: the
-// seat's values as the match model last gave them (gold, income, tier and
-// upgrade cost, hero progress, skills, the board rows), its difficulty and
-// its generator. The seat's buy turn is played only through commands on the
+// seat's view as the match model last gave it (gold, income, tier and upgrade
+// cost, hero progress, used skills: read through the accessors, never
+// computed here), the skills and board rows a fight on screen is built from,
+// its difficulty and its generator. The seat's buy turn is played only through commands on the
 // match model (BotSeatPlayer); the record follows the seat, and the combat
 // driver reads it for the fight fought on screen. The Qt seat (AIController)
 // is this record plus its timers and service links.
@@ -24,6 +25,7 @@
 #include "model/data/hero_data.h"
 #include "model/match/rules/game_rules.h"
 #include "model/match/rules/shop_rules.h"
+#include "model/match/seat_view.h"
 
 class CardDatabase;
 class CombatEngine;
@@ -80,31 +82,39 @@ struct BotBuySeat {
   static constexpr int MUTATION_OPTIONS = 2;
   static constexpr int RERUN_MIN_GOLD = 2;
 
-  int gold = 0;
-  int income = DEFAULT_INCOME;
-  int tavern_tier = 1;
-  int current_upgrade_cost = 5;
+  // The seat's own view, as the match model last gave it.
+  OwnSeatView shown;
+  int gold() const { return shown.economy.gold; }
+  int income() const { return shown.economy.income; }
+  int tavern_tier() const { return shown.economy.tavern_tier; }
+  int current_upgrade_cost() const { return shown.economy.upgrade_cost; }
+  bool shop_frozen() const { return shown.economy.frozen; }
+  int free_rerolls_used() const { return shown.economy.free_rerolls_used; }
+  int blood_price_used() const { return shown.economy.blood_price_used; }
+  bool buy_discount_used() const { return shown.economy.buy_discount_used; }
+  const Dict& tally() const { return shown.economy.tally; }
+  int skill_points() const { return shown.hero.skill_points; }
+  int hero_hp() const { return shown.hero.hp; }
+  int max_hero_hp() const { return shown.hero.max_hp(); }
+  int hero_level() const { return shown.hero.level; }
+  int hero_xp() const { return shown.hero.xp; }
+  const std::vector<std::string>& used_skills() const { return shown.hero.used_skills; }
+  // Takes the seat's view; the skills a fight on screen uses come with it
+  // unless the owner gives them (the royale's passives, the comeback among them).
+  void take_view(const OwnSeatView& own);
+  // The bound hero's health, until the seat's first view.
+  void show_hero(const HeroData& hero);
+
   std::string faction = CardData::FACTION_NEUTRAL;
-  int skill_points = 0;
   std::string ai_difficulty = "normal";
   std::string participant_id;
   std::string display_name = "AI";
   bool is_combat_focus = true;
   bool auto_buy_on_phase = true;
   bool is_alive = true;
-  int hero_hp = 40;
-  int max_hero_hp = 40;
-  Dict tally = Dict::object();
-  int hero_level = 1;
-  int hero_xp = 0;
   std::optional<HeroData> bound_hero;
   std::vector<BoardRow> unit_board;
   std::vector<HeroSkill> unlocked_skills;
-  std::vector<std::string> used_skills;
-  bool shop_frozen = false;
-  int free_rerolls_used = 0;
-  int blood_price_used = 0;
-  bool buy_discount_used = false;
   DetRng rng;
   int _board_unit_count = 0;
   bool _buy_actions_done = false;
@@ -135,15 +145,12 @@ struct BotBuySeat {
   bool is_easy() const { return ai_difficulty == "easy"; }
 
   // ---- rounds
-  void reset_phase_uses();
   // A royale seat keeps its hero; without one it binds a random catalogue hero.
   void bind_random_hero();
 
-  // ---- hero and skills (what a fight on screen changes in the record)
-  void add_xp(int amount);
+  // ---- hero and skills (the fight on screen reads them)
   std::vector<Dict> get_unlocked_passives() const;
   std::vector<Dict> get_unlocked_actives(const std::string& phase) const;
-  void mark_skill_used(const std::string& skill_id);
   int get_modifier(const std::string& effect) const;
 
   // ---- board

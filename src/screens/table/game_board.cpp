@@ -269,7 +269,7 @@ void GameBoard::apply_phase_layout(int phase) {
   _reroll->setEnabled(buy && !watching && !story);
   _freeze->setEnabled(buy && !watching && !story);
   PlayerState* ps = _services.player.data();
-  bool below_top = !ps || ps->tavern_tier < ps->get_max_tavern_tier();
+  bool below_top = !ps || ps->tavern_tier() < ps->get_max_tavern_tier();
   _upgrade->setEnabled(buy && below_top && !watching);
   bool blood = ps && buy && !watching && !ps->get_blood_price_skill().empty();
   _blood->setVisible(blood);
@@ -331,7 +331,7 @@ void GameBoard::refresh_tool_displays() {
   _reroll->set_key_hint(touch ? QString() : "R");
   _reroll->setToolTip(_tool_tip(card_t(this, "ui.board.reroll_hint", Dict{{"cost", reroll_cost}}, "Reroll for {cost}"), "R"));
 
-  int tier = ps ? ps->tavern_tier : 1;
+  int tier = ps ? ps->tavern_tier() : 1;
   int top = ps ? ps->get_max_tavern_tier() : 6;
   int cost = quotes ? quotes->upgrade : ps ? ps->get_effective_upgrade_cost() : 0;
   bool at_top = quotes ? quotes->upgrade < 0 : tier >= top;
@@ -342,12 +342,12 @@ void GameBoard::refresh_tool_displays() {
   _upgrade->set_caption(captions ? up_caption : QString());
   _upgrade->set_badge(at_top || !ps ? QString() : QString::number(cost));
   _upgrade->set_key_hint(touch ? QString() : "U");
-  _upgrade->set_lit(!at_top && _upgrade->isEnabled() && ps && ps->gold >= cost);
+  _upgrade->set_lit(!at_top && _upgrade->isEnabled() && ps && ps->gold() >= cost);
   _upgrade->setToolTip(_tool_tip(
       card_t(this, "ui.board.upgrade_hint", Dict{{"cost", cost}, {"max", top}}, "Upgrade the tavern for {cost} (top {max})"),
       "U"));
 
-  bool frozen = ps && ps->is_shop_frozen;
+  bool frozen = ps && ps->is_shop_frozen();
   _freeze->set_caption(captions ? (frozen ? card_t(this, "ui.table.unfreeze", "Unfreeze") : card_t(this, "ui.table.freeze", "Freeze"))
                                 : QString());
   _freeze->set_frozen(frozen);
@@ -366,10 +366,10 @@ void GameBoard::refresh_tool_displays() {
 
 void GameBoard::_refresh_frost_overlays() {
   PlayerState* ps = _services.player.data();
-  if (!ps || !ps->is_shop_frozen || !shop_zone) return;
+  if (!ps || !ps->is_shop_frozen() || !shop_zone) return;
   QPointer<PlayerState> state(ps);
   for (CardUI* card : shop_zone->get_placed_cards()) {
     if (card->findChild<FrostOverlay*>("FrostOverlay", Qt::FindDirectChildrenOnly)) continue;
-    new FrostOverlay(card, shop_zone, [state] { return state && state->is_shop_frozen; });
+    new FrostOverlay(card, shop_zone, [state] { return state && state->is_shop_frozen(); });
   }
 }

@@ -61,7 +61,7 @@ void GameBoard::_build_popups() {
   connect(pick, &SkillPickPopup::open_tree_requested, this, [this] { _on_skill_tree_pressed(); });
   connect(pick, &SkillPickPopup::dismissed, this, [this] { _skill_pick_dismissed_at = _buy_phase_index; });
   if (PlayerState* ps = _services.player.data()) {
-    _skill_points_seen = ps->skill_points;
+    _skill_points_seen = ps->skill_points();
     connect(ps, &PlayerState::skill_points_changed, this, &GameBoard::_on_skill_points_changed);
   }
   if (EventBus* bus = _services.bus.data()) connect(bus, &EventBus::hero_selected, this, &GameBoard::_on_hero_selected);

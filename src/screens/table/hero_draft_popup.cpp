@@ -454,7 +454,7 @@ void HeroDraftPopup::_refresh_texts() {
 
 void HeroDraftPopup::_refresh_faction_line() {
   PlayerState* ps = _services.player.data();
-  const std::string faction = ps ? text::trim(ps->faction) : std::string();
+  const std::string faction = ps ? text::trim(ps->faction()) : std::string();
   _faction_line->setVisible(!faction.empty());
   if (faction.empty()) return;
   const FactionDatabase* db = ContentScope::of(this).factions;

@@ -130,8 +130,8 @@ int HeroHUD::opponent_max() const {
 void HeroHUD::sync_from_match() {
   if (is_player_side) {
     if (PlayerState* ps = _services.player.data()) {
-      show_hp(ps->current_hp, ps->current_hp, ps->get_max_hp(), false);
-      set_level_text(ps->hero_level);
+      show_hp(ps->current_hp(), ps->current_hp(), ps->get_max_hp(), false);
+      set_level_text(ps->hero_level());
     }
   } else if (HeroManager* hm = _services.heroes.data()) {
     if (hero_data || hm->enemy_hero) show_hp(hm->enemy_hero_health, hm->enemy_hero_health, opponent_max(), false);

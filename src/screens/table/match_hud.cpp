@@ -576,13 +576,13 @@ void MatchHUD::refresh_hero() {
 void MatchHUD::refresh_xp_now() {
   PlayerState* ps = player_service();
   if (!ps) return;
-  const int needed = std::max(1, ps->max_xp);
-  _xp_bar->set_now(ps->current_xp, needed);
+  const int needed = std::max(1, ps->max_xp());
+  _xp_bar->set_now(ps->current_xp(), needed);
   QString caption;
-  if (ps->hero_level >= ps->get_max_hero_level()) {
-    caption = card_t(this, "ui.table.xp_max", Dict{{"level", ps->hero_level}}, "Level {level} · max");
+  if (ps->hero_level() >= ps->get_max_hero_level()) {
+    caption = card_t(this, "ui.table.xp_max", Dict{{"level", ps->hero_level()}}, "Level {level} · max");
   } else {
-    caption = card_t(this, "ui.table.xp", Dict{{"level", ps->hero_level}, {"current", ps->current_xp}, {"max", needed}},
+    caption = card_t(this, "ui.table.xp", Dict{{"level", ps->hero_level()}, {"current", ps->current_xp()}, {"max", needed}},
                      "Level {level} · {current}/{max} XP");
   }
   if (!_hero_kind.isEmpty()) caption = _hero_kind.toUpper() + " \u00b7 " + caption;
@@ -603,12 +603,12 @@ void MatchHUD::_on_xp_changed(int old_value, int new_value, int needed) {
 void MatchHUD::refresh_economy() {
   PlayerState* ps = player_service();
   if (ps) {
-    _sp_label->setText(QString::number(ps->skill_points));
-    if (!(_flow && _flow->gold_held())) _gold->setText(QString::number(ps->gold));
-    _income->setText(card_t(this, "ui.table.income", Dict{{"n", ps->income}}, "+{n} per round"));
+    _sp_label->setText(QString::number(ps->skill_points()));
+    if (!(_flow && _flow->gold_held())) _gold->setText(QString::number(ps->gold()));
+    _income->setText(card_t(this, "ui.table.income", Dict{{"n", ps->income()}}, "+{n} per round"));
     _income->setToolTip(
         card_t(this, "ui.board.income_hint", Dict{{"n", ps->income_per_round}}, "Income grows by {n} each round"));
-    const int tier = ps->tavern_tier, top = ps->get_max_tavern_tier();
+    const int tier = ps->tavern_tier(), top = ps->get_max_tavern_tier();
     _tier_label->setText(GameBoard::roman(tier));
     _tier_dial->set_tier(tier, top);
     const QString tip = card_t(this, "ui.board.tavern_tier", Dict{{"tier", tier}, {"max", top}}, "Tavern tier {tier} of {max}");

@@ -309,8 +309,10 @@ int MatchOverlays::round_number() const {
   // The online royale's rounds are counted by the online client, which reports none yet: the first.
   if (_online && _online->online_royale_active()) return 1;
   if (_royale_round && _royale_round->offline_royale_active()) return _royale_round->offline_royale_round_index() + 1;
-  // An online duel's match counts the rounds the server's room sends.
-  return (gm ? gm->match_round : 0) + 1;
+  // An online duel's match counts the rounds the server's room has played.
+  if (gm && gm->is_online_match()) return gm->match_round() + 1;
+  // The model's round; before the first round opens (the hero draft), the first.
+  return std::max(1, gm ? gm->match_round() : 0);
 }
 
 void MatchOverlays::_refresh_round_banner() {

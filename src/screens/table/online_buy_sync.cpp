@@ -111,7 +111,7 @@ int OnlineBuySync::predict_gold(GameBoard* board, const std::string& intent, con
   if (intent == "reroll") return -player->get_reroll_cost(ShopRules::REROLL_COST);
   if (intent == "upgrade") {
     const int cost = player->get_effective_upgrade_cost();
-    return player->gold >= cost ? -cost : 0;
+    return player->gold() >= cost ? -cost : 0;
   }
   if (!board) return 0;
   if (intent == "sell") {
@@ -123,7 +123,7 @@ int OnlineBuySync::predict_gold(GameBoard* board, const std::string& intent, con
   if (intent == "buy") {
     const CardData* card = offered_card(board, arg_str(args, "row"), arg_int(args, "index", -1));
     if (!card) return 0;
-    if (!ShopRules::afford_error(card, player->gold, player->current_hp).empty()) return 0;
+    if (!ShopRules::afford_error(card, player->gold(), player->current_hp()).empty()) return 0;
     return -std::max(0, card->cost);
   }
   return 0;
@@ -143,10 +143,8 @@ const CardData* OnlineBuySync::offered_card(GameBoard* board, const std::string&
 void OnlineBuySync::show(GameBoard* board, const Pending& entry, bool first) {
   if (!board) return;
   PlayerState* player = _deps.player;
-  if (player && entry.gold != 0 && player->gold + entry.gold >= 0) {
-    player->gold += entry.gold;
-    if (_deps.bus) Q_EMIT _deps.bus->gold_changed(PlayerState::PLAYER_ID, player->gold);
-  }
+  if (player && entry.gold != 0 && player->gold() + entry.gold >= 0)
+    player->show_predicted(player->gold() + entry.gold, player->is_shop_frozen());
   if (entry.intent == "move") {
     if (!entry.args.value("fuse", false)) swap_on_board(board, arg_int(entry.args, "from", -1), arg_int(entry.args, "to", -1));
   } else if (entry.intent == "sell") {
@@ -155,10 +153,7 @@ void OnlineBuySync::show(GameBoard* board, const Pending& entry, bool first) {
     if (first && _deps.sounds) _deps.sounds->play_card_sound(card_id_of(card), "drop");
     free_later(card, board);
   } else if (entry.intent == "freeze") {
-    if (player) {
-      player->is_shop_frozen = !player->is_shop_frozen;
-      player->emit_tavern_economy();
-    }
+    if (player) player->show_predicted(player->gold(), !player->is_shop_frozen());
   } else if (entry.intent == "reroll") {
     if (board->shop_zone)
       for (CardUI* card : board->shop_zone->get_placed_cards()) set_card_opacity(card, REROLL_FADE);

@@ -330,7 +330,7 @@ void PhaseFlow::_on_upgrade_pressed() {
 
 void PhaseFlow::_on_freeze_pressed() {
   if (watch_only() || !in_buy_phase() || !_shop || !_player) return;
-  const bool was_frozen = _player->is_shop_frozen;
+  const bool was_frozen = _player->is_shop_frozen();
   _shop->toggle_freeze();
   _board->refresh_tool_displays();
   if (!was_frozen) QTimer::singleShot(0, this, [this] { _play_on_shop_cards("frost"); });
@@ -355,10 +355,10 @@ void PhaseFlow::_refresh_hud_economy() {
   if (!_board) return;
   _board->refresh_tool_displays();
   const std::optional<SeatQuotes> quotes = _player ? _player->links().quotes() : std::nullopt;
-  const bool top = quotes ? quotes->upgrade < 0 : _player && _player->tavern_tier >= _player->get_max_tavern_tier();
+  const bool top = quotes ? quotes->upgrade < 0 : _player && _player->tavern_tier() >= _player->get_max_tavern_tier();
   _board->upgrade_button()->setEnabled(in_buy_phase() && !top && !watch_only());
   if (QLabel* gold = gold_label(); gold && _player && gold_hold_sec() <= 0.0)
-    gold->setText(QString::number(_player->gold));
+    gold->setText(QString::number(_player->gold()));
 }
 
 void PhaseFlow::_on_hero_level_up(int new_level) {
@@ -447,7 +447,7 @@ void PhaseFlow::sync_row(int kind_value) {
     zone->place_card_quietly(card, int(i));
     card->show();
   }
-  if (_player && _player->is_shop_frozen) _board->refresh_tool_displays();
+  if (_player && _player->is_shop_frozen()) _board->refresh_tool_displays();
 }
 
 // ---------------------------------------------------------------- game over

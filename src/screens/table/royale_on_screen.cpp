@@ -361,17 +361,11 @@ void RoyaleOnScreen::show_focus_pair() {
     _focus_bot->participant_id = source;
     _focus_bot->display_name = _royale->display_name(source);
     _focus_bot->is_combat_focus = !ghost;
-    _focus_bot->hero_hp = seat.hero.hp;
-    _focus_bot->max_hero_hp = seat.hero.max_hp();
-    _focus_bot->tally = seat.economy.tally.is_object() ? seat.economy.tally : Dict::object();
-    _focus_bot->gold = seat.economy.gold;
+    _focus_bot->take_view(SeatView::of(_royale->model(), seat_index).own);
     // The seat's hero skills as its other fights get them (the model's
     // passives, the comeback among them), so the live fight's enemy is the
     // seat the royale plans the fight with.
     _focus_bot->unlocked_skills = _royale->model().passives(seat);
-    _focus_bot->used_skills = seat.hero.used_skills;
-    _focus_bot->hero_level = seat.hero.level;
-    _focus_bot->hero_xp = seat.hero.xp;
     gm->set_ai_controller(_focus_bot.data());
   }
   // A watched fight keeps the board and the enemy hero until it is stopped,
@@ -503,7 +497,7 @@ void RoyaleOnScreen::follow_seat_hp() {
   if (!_royale) return;
   PlayerState* p = _match.player();
   // The seat's hit points and blood tally are the settlement's (the fatigue paid among them).
-  if (p) p->take_seat_vitals(_royale->model().seat(OfflineRoyale::PLAYER_SEAT));
+  if (p) p->take_view_vitals(SeatView::of(_royale->model(), OfflineRoyale::PLAYER_SEAT));
 }
 
 void RoyaleOnScreen::tick() {

@@ -224,7 +224,7 @@ bool SkillPickPopup::options_stacked() const { return _option_layout->direction(
 bool SkillPickPopup::open_for(const Dict& hero_data) {
   PlayerState* ps = _services.player.data();
   if (!ps) return false;
-  std::vector<Dict> offered = offer(hero_data, ps->skill_points, ps->unlocked_skills, ps->active_slot_count());
+  std::vector<Dict> offered = offer(hero_data, ps->skill_points(), ps->unlocked_skills(), ps->active_slot_count());
   if (offered.empty()) return false;
   _retranslate();
   const auto old = options();
@@ -256,7 +256,7 @@ bool SkillPickPopup::open_for(const Dict& hero_data) {
 void SkillPickPopup::_retranslate() {
   PlayerState* ps = _services.player.data();
   _title->setText(t(this, "ui.skill_pick.title", Dict::object(), "New hero skill"));
-  _hint->setText(t(this, "ui.skill_pick.hint", Dict{{"points", ps ? ps->skill_points : 0}},
+  _hint->setText(t(this, "ui.skill_pick.hint", Dict{{"points", ps ? ps->skill_points() : 0}},
                    "Pick one — or save points for a higher tier."));
   _later->setText(t(this, "ui.skill_pick.later", Dict::object(), "Later"));
   _tree->setText(t(this, "ui.skill_pick.tree", Dict::object(), "Whole tree"));

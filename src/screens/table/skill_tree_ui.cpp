@@ -398,7 +398,7 @@ bool SkillTreeUI::_handle_key(int key) {
 
 void SkillTreeUI::_refresh_points() {
   PlayerState* ps = _services.player.data();
-  _points->setText(t(this, "ui.skill_tree.points", Dict{{"points", ps ? ps->skill_points : 0}}, "Skill Points: {points}"));
+  _points->setText(t(this, "ui.skill_tree.points", Dict{{"points", ps ? ps->skill_points() : 0}}, "Skill Points: {points}"));
 }
 
 std::vector<SkillTreeButton*> SkillTreeUI::all_buttons() const {
@@ -540,7 +540,7 @@ void SkillTreeUI::try_unlock(SkillTreeButton* button) {
   }
   PlayerState* ps = _services.player.data();
   if (!ps) return;
-  if (ps->skill_points < SkillTreeStyle::cost_of(skill)) {
+  if (ps->skill_points() < SkillTreeStyle::cost_of(skill)) {
     SkillTreeStyle::warn(this, t(this, "ui.warn.not_enough_points", Dict::object(), "Not enough skill points!"));
     return;
   }

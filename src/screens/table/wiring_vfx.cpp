@@ -29,7 +29,7 @@ int MatchEffectsView::current_phase() const {
   return _match && _match->match() ? phase_value(_match->match()->current_phase) : phase_value(MatchPhase::GAME_OVER);
 }
 
-int MatchEffectsView::player_gold() const { return _match && _match->player() ? _match->player()->gold : 0; }
+int MatchEffectsView::player_gold() const { return _match && _match->player() ? _match->player()->gold() : 0; }
 
 void MatchEffectsView::play_effect_sound(const std::string& key) {
   if (_audio && !key.empty()) _audio->play_sfx(key);

@@ -101,7 +101,7 @@ void AIController::reset_buy_round() {
 }
 
 void AIController::_prepare_round() {
-  if (!_initialized) initialize_match(_player ? _player->faction : "");
+  if (!_initialized) initialize_match(_player ? _player->faction() : "");
   if (_port) {
     _prepare_model_round();
     return;
@@ -109,7 +109,6 @@ void AIController::_prepare_round() {
   // A bot without a seat of its own on a model (the royale's focus bot, whose
   // seat the royale's model plays) only follows its record.
   _select_hero();
-  reset_phase_uses();
   _buy_phase_prepared = true;
   _buy_actions_done = false;
   _count_board();
@@ -130,8 +129,7 @@ void AIController::_select_hero() {
   if (drawn.empty()) return;
   heroes->select_hero(false, drawn.front());
   bound_hero = drawn.front();
-  max_hero_hp = drawn.front().max_health;
-  hero_hp = drawn.front().max_health;
+  show_hero(drawn.front());
 }
 
 void AIController::_count_board() {
@@ -159,7 +157,7 @@ void AIController::_scout_player() {
 
 int AIController::live_hero_hp() const {
   HeroManager* heroes = _heroes;
-  return heroes && heroes->enemy_hero_health > 0 ? heroes->enemy_hero_health : hero_hp;
+  return heroes && heroes->enemy_hero_health > 0 ? heroes->enemy_hero_health : hero_hp();
 }
 
 // ------------------------------------------------------------------ starting a turn
@@ -346,7 +344,7 @@ std::shared_ptr<const CombatCatalog> AIController::_catalog() const {
 }
 
 SeatSetup AIController::model_seat() {
-  if (!_initialized) initialize_match(_player ? _player->faction : "");
+  if (!_initialized) initialize_match(_player ? _player->faction() : "");
   _select_hero();
   SeatSetup seat;
   seat.name = display_name;
@@ -452,25 +450,8 @@ std::vector<UnitSnapshot> AIController::_seat_units() const {
 
 void AIController::_take_seat() {
   const SeatState& s = _port->state();
-  const SeatEconomy& e = s.economy;
   const SeatHero& h = s.hero;
-  gold = e.gold;
-  income = e.income;
-  tavern_tier = e.tavern_tier;
-  current_upgrade_cost = e.upgrade_cost;
-  shop_frozen = e.frozen;
-  free_rerolls_used = e.free_rerolls_used;
-  blood_price_used = e.blood_price_used;
-  buy_discount_used = e.buy_discount_used;
-  tally = e.tally;
-  faction = s.faction;
-  hero_hp = h.hp;
-  max_hero_hp = h.max_hp();
-  hero_level = h.level;
-  hero_xp = h.xp;
-  skill_points = h.skill_points;
-  unlocked_skills = h.skills;
-  used_skills = h.used_skills;
+  take_view(_port->view().own);
   unit_board.clear();
   for (const CombatUnit& u : s.board) {
     const Dict d = u.to_dict();
@@ -488,9 +469,10 @@ void AIController::_take_seat() {
 
 void AIController::take_model_vitals() {
   if (!_port) return;
-  const SeatState& s = _port->state();
-  hero_hp = s.hero.hp;
-  max_hero_hp = s.hero.max_hp();
-  tally = s.economy.tally;
-  if (_heroes) _heroes->show_enemy_health(s.hero.hp);
+  const SeatView view = _port->view();
+  shown.hero.hp = view.own.hero.hp;
+  shown.hero.base_max_hp = view.own.hero.base_max_hp;
+  shown.hero.max_hp_bonus = view.own.hero.max_hp_bonus;
+  shown.economy.tally = view.own.economy.tally;
+  if (_heroes) _heroes->show_enemy_health(view.own.hero.hp);
 }

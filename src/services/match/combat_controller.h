@@ -255,7 +255,6 @@ class CombatController : public QObject {
   void emit_attack_signals(const Dict& event);
   void on_unit_died(const Dict& event);
   void grant_kill_xp(const Dict& event);
-  void lower_player_gold(int amount);
 
   // Bot turns (combat_controller_bots.cpp).
   void schedule_opponent_turn(int generation);

@@ -69,12 +69,12 @@ void CombatController::fill_heroes(CombatState& state) {
   const size_t f = static_cast<size_t>(foe);
   if (_player) {
     state.hero_present[o] = true;
-    state.hero_hp[o] = _player->current_hp;
+    state.hero_hp[o] = _player->current_hp();
     state.hero_max_hp[o] = _player->get_max_hp();
-    state.gold[o] = _player->gold;
+    state.gold[o] = _player->gold();
     state.set_hero_passives(own, _player->get_unlocked_passives());
-    state.used_skills[o] = _player->used_skills_this_phase;
-    state.set_tally(own, _player->tally);
+    state.used_skills[o] = _player->used_skills_this_phase();
+    state.set_tally(own, _player->tally());
   }
   if (_heroes && _heroes->player_hero) state.hero_ids[o] = _heroes->player_hero->id;
 
@@ -85,11 +85,11 @@ void CombatController::fill_heroes(CombatState& state) {
     state.hero_ids[f] = _heroes->enemy_hero->id;
   }
   if (const BotBuySeat* bot = combat_bot()) {
-    state.gold[f] = bot->gold;
+    state.gold[f] = bot->gold();
     state.set_hero_passives(foe, bot->get_unlocked_passives());
-    state.used_skills[f] = bot->used_skills;
-    state.set_tally(foe, bot->tally);
-    state.hero_max_hp[f] = std::max(state.hero_max_hp[f], bot->max_hero_hp);
+    state.used_skills[f] = bot->used_skills();
+    state.set_tally(foe, bot->tally());
+    state.hero_max_hp[f] = std::max(state.hero_max_hp[f], bot->max_hero_hp());
   }
 }
 

@@ -190,9 +190,7 @@ void CombatController::resync_remote() {
   const int other = 1 - own;
   if (_player && CombatState::is_side(own)) {
     const int hp = _state->hero_hp[static_cast<size_t>(own)];
-    if (hp < _player->current_hp) _player->take_damage(_player->current_hp - hp);
-    else if (hp > _player->current_hp)
-      _player->heal_hero(hp - _player->current_hp);
+    _player->show_hp(hp);
   }
   if (_heroes && CombatState::is_side(other)) {
     _heroes->enemy_hero_health = _state->hero_hp[static_cast<size_t>(other)];

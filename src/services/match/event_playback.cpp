@@ -115,27 +115,21 @@ void CombatController::_apply_event(const Dict& event) {
     _last_turn_time_limit = dict_double(event, "time_limit", CombatRules::ACTION_TIMER_SEC);
   } else if (type == CombatEvent::HERO_DAMAGED) {
     if (own) {
-      if (_player) _player->take_damage(amount);
+      if (_player) _player->show_fight_event(event);
     } else if (other && !(pending_enemy_is_ghost && royale_active())) {
       if (_heroes) _heroes->apply_damage(false, amount);
     }
   } else if (type == CombatEvent::HERO_HEALED) {
     if (own) {
-      if (_player) _player->heal_hero(amount);
+      if (_player) _player->show_fight_event(event);
     } else if (other && _heroes) {
       _heroes->enemy_hero_health = dict_int(event, "hp", _heroes->enemy_hero_health);
       if (_bus) Q_EMIT _bus->hero_health_changed(false, _heroes->enemy_hero_health);
     }
-  } else if (type == CombatEvent::GOLD_GRANTED) {
-    if (own && _player) _player->add_gold(amount);
-  } else if (type == CombatEvent::GOLD_SPENT) {
-    if (own) lower_player_gold(amount);
-  } else if (type == CombatEvent::INCOME_GRANTED) {
-    if (own && _player) _player->add_income_bonus(amount);
-  } else if (type == CombatEvent::HERO_MAX_HP_CHANGED) {
-    if (own && _player) _player->add_max_hp_bonus(amount);
-  } else if (type == CombatEvent::TALLY_CHANGED) {
-    if (own && _player) _player->tally[dict_str(event, "key")] = dict_int(event, "total", 0);
+  } else if (type == CombatEvent::GOLD_GRANTED || type == CombatEvent::GOLD_SPENT ||
+             type == CombatEvent::INCOME_GRANTED || type == CombatEvent::HERO_MAX_HP_CHANGED ||
+             type == CombatEvent::TALLY_CHANGED) {
+    if (own && _player) _player->show_fight_event(event);
   } else if (type == CombatEvent::ATTACK_RESOLVED) {
     emit_attack_signals(event);
   } else if (type == CombatEvent::UNIT_DIED) {
@@ -147,7 +141,7 @@ void CombatController::_apply_event(const Dict& event) {
     QObject* widget = _board && !key.empty() ? _board->card_widget(key) : nullptr;
     if (widget && _bus) Q_EMIT _bus->combat_unit_spawned(widget);
   } else if (type == CombatEvent::SKILL_USED) {
-    if (own && _player) _player->mark_skill_used(dict_str(event, "skill_id"));
+    if (own && _player) _player->show_fight_event(event);
   } else if (type == CombatEvent::COMBAT_ENDING) {
     _in_end_step = true;
   } else if (type == CombatEvent::COMBAT_ENDED) {
@@ -170,12 +164,6 @@ void CombatController::_apply_event(const Dict& event) {
     }
     finish_combat(reason);
   }
-}
-
-void CombatController::lower_player_gold(int amount) {
-  if (!_player) return;
-  _player->gold = std::max(0, _player->gold - std::max(0, amount));
-  if (_bus) Q_EMIT _bus->gold_changed(PlayerState::PLAYER_ID, _player->gold);
 }
 
 void CombatController::announce_first_striker(const Dict& event) {
@@ -210,13 +198,7 @@ void CombatController::grant_kill_xp(const Dict& event) {
   const KillBounty::Credit credit = KillBounty::credit(event, _in_end_step);
   if (credit.side < 0) return;
   const int bounty = static_cast<int>(credit.xp);
-  // A fight the match model hosts counts its kills itself, once: the seat's
-  // settlement brings the experience, which the player state then draws.
-  if (credit.side == local_side) {
-    if (_player && !_host) _player->add_xp(bounty);
-    return;
-  }
-  enemy_combat_xp += bounty;
-  if (_remote || _host) return;
-  if (BotBuySeat* bot = duel_bot()) bot->add_xp(bounty);
+  // The model (online the server) counts the kills' experience itself, once:
+  // the seat's settlement brings it, and the views show it.
+  if (credit.side != local_side) enemy_combat_xp += bounty;
 }

@@ -246,16 +246,25 @@ const GameRules* GameManager::match_rules() const {
   return nullptr;
 }
 
+int GameManager::match_round() const {
+  if (is_online_match()) return _online_rounds;
+  if (_host) return _host->model().state().round;
+  if (_local_seat) return _local_seat->port().rules_of_match().state().round;
+  return 0;
+}
+
 bool GameManager::round_limit_reached() const {
+  // The limit is the match's own rule; a match without a model has none here.
   const GameRules* rules = match_rules();
-  const int limit = rules ? rules->max_match_rounds() : _player ? _player->max_match_rounds : 0;
-  return limit > 0 && match_round >= limit;
+  const int limit = rules ? rules->max_match_rounds() : 0;
+  return limit > 0 && match_round() >= limit;
 }
 
 int GameManager::fatigue_of_round(int round) const {
   if (const GameRules* rules = match_rules())
     return ShopRules::fatigue_damage(round, rules->fatigue_from_round(), rules->fatigue_step());
-  return _player ? _player->fatigue_damage(round) : 0;
+  // A match without a model here (online) is the server's to tire.
+  return 0;
 }
 
 // ------------------------------------------------------------------ start
@@ -271,7 +280,7 @@ void GameManager::start_game(const MatchConfig& config) {
   current_mode = config.online_server ? GameMode::MULTIPLAYER : GameMode::SINGLEPLAYER;
 
   match_active = true;
-  match_round = 0;
+  _online_rounds = 0;
   _online_gold = -1;
   // No seed given: one from the program's generator (a test seeds it to replay the match), else entropy.
   _seed = config.match_seed > 0 ? static_cast<uint64_t>(config.match_seed)
@@ -311,7 +320,7 @@ void GameManager::start_game(const MatchConfig& config) {
   _local_seat.reset();
   if (_royale) _royale->clear(false);
 
-  if (_player) _player->faction = config.resolved_player_faction();
+  if (_player) _player->show_faction(config.resolved_player_faction());
   _local_player_ended_turn = false;
   _combat_starting = false;
   _story_round = 1;
@@ -398,7 +407,7 @@ void GameManager::open_duel_model() {
   const std::string player_hero = _heroes && _heroes->player_hero ? _heroes->player_hero->id : "";
   // Without a bot the second seat is nobody's: it ends its turn each round and keeps its hero.
   const SeatSetup bot_seat = _ai_controller ? bot()->model_seat() : SeatSetup{BOT_NAME, "", ""};
-  setup.seats = {SeatSetup{"Player", _player->faction, player_hero}, bot_seat};
+  setup.seats = {SeatSetup{"Player", _player->faction(), player_hero}, bot_seat};
   if (match_config.story_battle) {
     setup.seats[0].board = match_config.player_board;
     setup.seats[1].board = match_config.enemy_board;
@@ -582,7 +591,7 @@ void GameManager::create_duel_bot(const std::string& enemy_faction, const std::s
   bot->env.factions = _factions;
   _ai_controller = bot;
   const std::string faction = enemy_faction.empty() ? text::trim(match_config.enemy_faction) : enemy_faction;
-  const std::string player_faction = faction.empty() && _player ? _player->faction : "";
+  const std::string player_faction = faction.empty() && _player ? _player->faction() : "";
   bot->initialize_match(player_faction, faction, difficulty.empty() ? MatchConfig::DEFAULT_DIFFICULTY : difficulty);
 }
 
@@ -839,14 +848,14 @@ void GameManager::begin_combat() {
 void GameManager::end_combat_phase() {
   if (!match_active) return;
   if (is_online_match()) {
-    ++match_round;
+    ++_online_rounds;
     if (_pending_buy_state.is_null()) return;
     if (game_board()) game_board()->clear_enemy_board();
     enter_online_buy_phase();
     return;
   }
-  ++match_round;
-  const int fatigue = fatigue_of_round(match_round);
+  // The round just fought is the model's current round until the next opens.
+  const int fatigue = fatigue_of_round(match_round());
   if (fatigue > 0) notify("alert", "ui.match.fatigue", "", Dict{{"value", fatigue}}, ALERT_SEC);
 
   if (royale_active()) {
@@ -867,7 +876,7 @@ void GameManager::end_combat_phase() {
     _round_settled = true;
     const SeatState& own = _host->model().seat(LocalSeat::SEAT);
     const SeatState& foe = _host->model().seat(DUEL_BOT_SEAT);
-    if (_player) _player->take_seat_vitals(own);
+    if (_player) _player->take_view_vitals(_host->view_for(LocalSeat::SEAT));
     if (_ai_controller) bot()->take_model_vitals();
     else if (_heroes) _heroes->show_enemy_health(foe.hero.hp);
     if (own.hero.hp <= 0) {
@@ -885,7 +894,7 @@ void GameManager::end_combat_phase() {
     match_active = false;
     notify("alert", "ui.online.round_limit", "", Dict::object(), ALERT_SEC);
     const int enemy_hp = _heroes ? _heroes->enemy_hero_health : 0;
-    const bool won = _player && _player->current_hp > enemy_hp;
+    const bool won = _player && _player->current_hp() > enemy_hp;
     if (_player) Q_EMIT _player->game_over(won);
     return;
   }
@@ -923,8 +932,8 @@ void GameManager::send_offline_summary(bool won, const std::string& recorded_key
   if (!OfflineMatchSummary::is_offline_entry(newest) || dict_str(newest, "id", "") != recorded_key) return;
   const int board_units = _history ? _history->final_board_units() : 0;
   const OfflineMatchSummary summary =
-      OfflineMatchSummary::build(newest, won, _match_stats, _player ? _player->tavern_tier : 1, board_units,
-                                 _player ? _player->xp_earned : 0);
+      OfflineMatchSummary::build(newest, won, _match_stats, _player ? _player->tavern_tier() : 1, board_units,
+                                 _player ? _player->xp_earned() : 0);
   _offline_reports->send_offline_match(summary.to_dict());
 }
 

@@ -111,7 +111,10 @@ class GameManager : public QObject {
   GameMode current_mode = GameMode::SINGLEPLAYER;
   MatchConfig match_config;
   bool match_active = false;
-  int match_round = 0;
+  // The round the match is in, as its model counts it (the duel's, the story
+  // battle's or the royale's); online the fights the server has ended; 0
+  // before the first round opens.
+  int match_round() const;
   std::vector<std::string> picked_heroes;
   std::vector<Dict> last_rating_changes;
   bool rating_settled = false;
@@ -308,6 +311,7 @@ class GameManager : public QObject {
   class DriverFights;
   std::unique_ptr<DriverFights> _driver_fights;  // wire_combat_driver's
   DuelBotFactory* _duel_bots = nullptr;
+  int _online_rounds = 0;  // the fights of an online match the server has ended
   RoyaleRounds* _royale = nullptr;
   WatchMode* _watch = nullptr;
   OnlineMatchChannel* _online = nullptr;

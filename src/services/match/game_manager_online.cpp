@@ -75,7 +75,7 @@ void GameManager::on_online_hero_rejected(const std::string& reason, const std::
 // The server's room numbers its rounds from 1; the match counts the rounds played.
 void GameManager::adopt_online_round(const Dict& payload) {
   const Dict& round = member(payload, "round");
-  if (round.is_number() && round.get<double>() >= 1) match_round = static_cast<int>(round.get<double>()) - 1;
+  if (round.is_number() && round.get<double>() >= 1) _online_rounds = static_cast<int>(round.get<double>()) - 1;
 }
 
 void GameManager::adopt_online_gold(const Dict& state, bool spent) {
@@ -143,9 +143,7 @@ void GameManager::sync_heroes(const Dict& heroes, int local) {
       }
       if (!_player) continue;
       // A fall to 0 ends an online duel as a loss (the player state's game over).
-      if (hp < _player->current_hp) _player->take_damage(_player->current_hp - hp);
-      else if (hp > _player->current_hp)
-        _player->heal_hero(hp - _player->current_hp);
+      _player->show_hp(hp);
       continue;
     }
     if ((!_heroes->enemy_hero || _heroes->enemy_hero->id != id) && db) {
@@ -309,7 +307,7 @@ bool GameManager::on_online_match_resumed(const Dict& payload) {
   }
   // A fight that ended while the socket was down is counted by the server's round.
   const int round = dict_int(payload, "round", 0);
-  if (round >= 1) match_round = std::max(match_round, round - 1);
+  if (round >= 1) _online_rounds = std::max(_online_rounds, round - 1);
   return true;
 }
 

@@ -61,18 +61,15 @@ void HeroManager::select_hero(bool is_player, const HeroData* hero) {
   int health = chosen.max_health;
   if (is_player) {
     player_hero = chosen;
-    if (_player) {
-      const int old = _player->current_hp;
-      _player->current_hp = health;
-      Q_EMIT _player->hp_changed(old, health, health);
-    }
+    if (_player) _player->show_hp(health);
   } else {
     enemy_hero = chosen;
     enemy_hero_health = health;
   }
   if (_bus) {
     Q_EMIT _bus->hero_selected(is_player, chosen.id);
-    Q_EMIT _bus->hero_health_changed(is_player, health);
+    // The player state has announced the player's own hit points.
+    if (!is_player || !_player) Q_EMIT _bus->hero_health_changed(is_player, health);
   }
 }
 
@@ -82,7 +79,7 @@ void HeroManager::clear_heroes() {
   enemy_hero_health = 0;
 }
 
-int HeroManager::player_hero_health() const { return player_hero && _player ? _player->current_hp : 0; }
+int HeroManager::player_hero_health() const { return player_hero && _player ? _player->current_hp() : 0; }
 
 void HeroManager::show_enemy_health(int hp) {
   if (!enemy_hero || enemy_hero_health == hp) return;
@@ -94,7 +91,7 @@ void HeroManager::apply_damage(bool is_player, int amount) {
   if (amount <= 0) return;
   if (is_player) {
     // The player state ends the match itself when the hero falls.
-    if (_player) _player->take_damage(amount);
+    if (_player) _player->show_hp(_player->current_hp() - amount);
     return;
   }
   if (!enemy_hero) return;

@@ -121,7 +121,7 @@ Outcome LocalSeat::apply(const Command& command) {
   // While the screen fights only a skill can be learnt; the rest of the
   // player state is the fight's until the settlement.
   if (_player && _player->links().phase() != phase_value(MatchPhase::BUY)) {
-    _player->take_seat_skills(seat(), _player->skill_points - (points_before - seat().hero.skill_points));
+    _player->take_view_skills(_port.view(), _player->skill_points() - (points_before - seat().hero.skill_points));
     return out;
   }
   if (_shop) {
@@ -169,7 +169,7 @@ void LocalSeat::refuse(MatchError error, const Command& command) {
 
 void LocalSeat::present(const Outcome& out, const Command& command) {
   land_flights();
-  if (_player) _player->take_seat(seat());
+  if (_player) _player->take_view(_port.view());
   if (_shop) _shop->show_rows(seat().rows);
   // A bought unit flies for a moment before it lands; the model already holds it.
   bool unit_bought = false;
@@ -230,7 +230,7 @@ void LocalSeat::show(const std::vector<Dict>& opening_events) {
   const int spent = seat().stats.gold_spent;
   if (spent != _gold_spent_seen && _stats) _stats->count_gold_spent(spent - _gold_spent_seen);
   _gold_spent_seen = spent;
-  if (_player) _player->take_seat(seat());
+  if (_player) _player->take_view(_port.view());
   if (_shop) _shop->show_rows(seat().rows);
   show_board();
   // What the round's opening did on the board (its start, the passives) is shown as it was.
@@ -238,7 +238,7 @@ void LocalSeat::show(const std::vector<Dict>& opening_events) {
 }
 
 void LocalSeat::show_without_tavern(const std::vector<Dict>& events) {
-  if (_player) _player->take_seat(seat());
+  if (_player) _player->take_view(_port.view());
   show_board();
   if (_driver && !events.empty()) _driver->present_buy_events(events);
 }

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "model/combat/combat_event.h"
 #include "model/combat/combat_rules.h"
 #include "model/match/rules/shop_rules.h"
 #include "services/match/event_bus.h"
@@ -98,8 +99,7 @@ void PlayerState::load_rules(const GameRules& rules) {
     tavern_upgrade_costs = rules.tavern_upgrade_costs();
     hero_xp_thresholds = rules.hero_xp_thresholds();
   }
-  current_upgrade_cost = ShopRules::upgrade_cost_for(tavern_upgrade_costs, tavern_tier);
-  recompute_max_xp();
+  _view.own.economy.upgrade_cost = ShopRules::upgrade_cost_for(tavern_upgrade_costs, tavern_tier());
   emit_tavern_economy();
 }
 
@@ -134,70 +134,51 @@ void PlayerState::set_fight_timers(const Dict& timers) {
 // ---------------------------------------------------------------- match and rounds
 
 void PlayerState::reset_match_state() {
-  tally = Dict::object();
-  comeback_off = false;
-  income_bonus = 0;
-  income_growth = 0;
-  buy_phases_started = 0;
-  max_hp_bonus = 0;
-  free_rerolls_used = 0;
-  blood_price_used = 0;
-  buy_discount_used = false;
-  gold = starting_gold;
-  income = starting_income;
-  tavern_tier = 1;
-  current_hp = DEFAULT_HERO_HP;
-  current_xp = 0;
-  total_xp = 0;
-  xp_earned = 0;
-  hero_level = 1;
-  recompute_max_xp();
-  is_shop_frozen = false;
-  current_upgrade_cost = ShopRules::upgrade_cost_for(tavern_upgrade_costs, 1);
+  const int hp_before = current_hp();
+  const int xp_before = current_xp();
+  _view = SeatView{};
+  SeatEconomy& e = _view.own.economy;
+  e.gold = starting_gold;
+  e.income = starting_income;
+  e.upgrade_cost = ShopRules::upgrade_cost_for(tavern_upgrade_costs, 1);
+  _view.own.hero.hp = DEFAULT_HERO_HP;
   reset_skill_progression();
   emit_tavern_economy();
   emit_gold();
-  Q_EMIT hp_changed(current_hp, current_hp, get_max_hp());
-  Q_EMIT xp_changed(0, current_xp, max_xp);
+  Q_EMIT hp_changed(hp_before, current_hp(), get_max_hp());
+  Q_EMIT xp_changed(xp_before, current_xp(), max_xp());
 }
 
 // ---------------------------------------------------------------- gold and tavern
 
-void PlayerState::add_gold(int amount) {
-  if (amount == 0) return;
-  gold += amount;
-  emit_gold();
-}
-
 int PlayerState::get_effective_upgrade_cost() const {
-  return ShopRules::effective_upgrade_cost(current_upgrade_cost, get_modifier("TAVERN_DISCOUNT"));
-}
-
-void PlayerState::discount_upgrade(int amount) {
-  if (amount <= 0 || current_upgrade_cost <= 0) return;
-  current_upgrade_cost = std::max(0, current_upgrade_cost - amount);
-  emit_tavern_economy();
+  return ShopRules::effective_upgrade_cost(current_upgrade_cost(), get_modifier("TAVERN_DISCOUNT"));
 }
 
 int PlayerState::get_max_tavern_tier() const { return std::max(1, static_cast<int>(tavern_upgrade_costs.size())); }
 
-void PlayerState::add_income_bonus(int amount) {
-  if (amount == 0) return;
-  income_bonus += amount;
-  income += amount;
-  emit_tavern_economy();
-}
-
 int PlayerState::get_reroll_cost(int base_cost) const {
-  return ShopRules::reroll_cost(free_rerolls_used, get_modifier("FREE_REROLL")) == 0 ? 0 : base_cost;
+  return ShopRules::reroll_cost(free_rerolls_used(), get_modifier("FREE_REROLL")) == 0 ? 0 : base_cost;
 }
 
 void PlayerState::emit_tavern_economy() {
-  if (_bus) Q_EMIT _bus->tavern_economy_changed(current_upgrade_cost, is_shop_frozen);
+  if (_bus) Q_EMIT _bus->tavern_economy_changed(current_upgrade_cost(), is_shop_frozen());
 }
 
 void PlayerState::emit_gold() {
-  if (_bus) Q_EMIT _bus->gold_changed(PLAYER_ID, gold);
+  if (_bus) Q_EMIT _bus->gold_changed(PLAYER_ID, gold());
+}
+
+void PlayerState::show_predicted(int gold_shown, bool frozen) {
+  SeatEconomy& e = _view.own.economy;
+  if (e.gold != gold_shown) {
+    e.gold = gold_shown;
+    emit_gold();
+  }
+  if (e.frozen != frozen) {
+    e.frozen = frozen;
+    emit_tavern_economy();
+  }
 }
 
 // ---------------------------------------------------------------- hit points
@@ -207,7 +188,7 @@ int PlayerState::hero_base_max_hp() const {
   return DEFAULT_HERO_HP;
 }
 
-int PlayerState::get_max_hp() const { return hero_base_max_hp() + max_hp_bonus; }
+int PlayerState::get_max_hp() const { return hero_base_max_hp() + max_hp_bonus(); }
 
 std::string PlayerState::selected_hero_id() const {
   if (_heroes && _heroes->player_hero) return _heroes->player_hero->id;
@@ -215,87 +196,70 @@ std::string PlayerState::selected_hero_id() const {
 }
 
 void PlayerState::set_hp(int new_hp) {
-  const int old = current_hp;
-  current_hp = new_hp;
-  if (_bus) Q_EMIT _bus->hero_health_changed(true, current_hp);
-  Q_EMIT hp_changed(old, current_hp, get_max_hp());
+  const int old = current_hp();
+  _view.own.hero.hp = new_hp;
+  if (_bus) Q_EMIT _bus->hero_health_changed(true, new_hp);
+  Q_EMIT hp_changed(old, new_hp, get_max_hp());
 }
 
-void PlayerState::take_damage(int amount) {
-  if (amount <= 0) return;
-  const int before = current_hp;
-  set_hp(std::max(0, current_hp - amount));
-  if (before > 0 && current_hp == 0 && !links().defers_player_elimination()) Q_EMIT game_over(false);
+void PlayerState::show_hp(int hp) {
+  const int before = current_hp();
+  hp = std::max(0, hp);
+  if (hp == before) return;
+  set_hp(hp);
+  if (before > 0 && hp == 0 && !links().defers_player_elimination()) Q_EMIT game_over(false);
 }
 
-void PlayerState::heal_hero(int amount) {
-  if (amount <= 0) return;
-  // Healing never lowers hit points that stand above the maximum.
-  set_hp(std::max(current_hp, std::min(get_max_hp(), current_hp + amount)));
-}
-
-void PlayerState::add_max_hp_bonus(int amount) {
-  if (amount == 0) return;
-  const int before = current_hp;
-  max_hp_bonus += amount;
-  const int raised = amount > 0 ? current_hp + amount : current_hp;
-  set_hp(std::clamp(raised, 0, std::max(0, get_max_hp())));
-  // A maximum cut to nothing fells the hero as damage would.
-  if (before > 0 && current_hp == 0 && !links().defers_player_elimination()) Q_EMIT game_over(false);
+void PlayerState::show_fight_event(const Dict& event) {
+  const std::string type = dict_str(event, "type");
+  const int amount = dict_int(event, "amount", 0);
+  SeatEconomy& e = _view.own.economy;
+  if (type == CombatEvent::HERO_DAMAGED || type == CombatEvent::HERO_HEALED) {
+    show_hp(dict_int(event, "hp", current_hp()));
+  } else if (type == CombatEvent::HERO_MAX_HP_CHANGED) {
+    _view.own.hero.max_hp_bonus = dict_int(event, "max_hp", get_max_hp()) - hero_base_max_hp();
+    const int hp = dict_int(event, "hp", current_hp());
+    if (hp != current_hp()) show_hp(hp);
+    else Q_EMIT hp_changed(hp, hp, get_max_hp());
+  } else if (type == CombatEvent::GOLD_GRANTED || type == CombatEvent::GOLD_SPENT) {
+    const int gold_shown = type == CombatEvent::GOLD_GRANTED ? e.gold + amount : std::max(0, e.gold - std::max(0, amount));
+    if (gold_shown != e.gold) {
+      e.gold = gold_shown;
+      emit_gold();
+    }
+  } else if (type == CombatEvent::INCOME_GRANTED) {
+    if (amount == 0) return;
+    e.income_bonus += amount;
+    e.income += amount;
+    emit_tavern_economy();
+  } else if (type == CombatEvent::TALLY_CHANGED) {
+    if (!e.tally.is_object()) e.tally = Dict::object();
+    e.tally[dict_str(event, "key")] = dict_int(event, "total", 0);
+  } else if (type == CombatEvent::SKILL_USED) {
+    mark_skill_used(dict_str(event, "skill_id"));
+  }
 }
 
 // ---------------------------------------------------------------- experience
 
+int PlayerState::current_xp() const {
+  return hero_level() >= get_max_hero_level() ? max_xp() : _view.own.hero.xp;
+}
+
 int PlayerState::get_xp_to_next_level() const {
-  return ShopRules::xp_to_next(hero_xp_thresholds, hero_level, MAX_HERO_LEVEL);
+  return ShopRules::xp_to_next(hero_xp_thresholds, hero_level(), MAX_HERO_LEVEL);
 }
 
 int PlayerState::get_max_hero_level() const { return ShopRules::max_hero_level(hero_xp_thresholds, MAX_HERO_LEVEL); }
-
-void PlayerState::recompute_max_xp() { max_xp = get_xp_to_next_level(); }
 
 int PlayerState::skill_points_for_level(int level) const {
   return GameRules::skill_points_for_level(skill_points_by_level, skill_points_per_level, level);
 }
 
-void PlayerState::add_xp(int amount) {
-  if (amount <= 0) return;
-  xp_earned += amount;
-  const int top = get_max_hero_level();
-  if (hero_level >= top) {
-    recompute_max_xp();
-    current_xp = max_xp;
-    Q_EMIT xp_changed(current_xp, current_xp, max_xp);
-    return;
-  }
-  const int before = current_xp;
-  total_xp += amount;
-  current_xp += amount;
-  while (hero_level < top) {
-    const int need = get_xp_to_next_level();
-    if (current_xp < need) break;
-    current_xp -= need;
-    ++hero_level;
-    add_skill_points(skill_points_for_level(hero_level));
-    Q_EMIT level_up(hero_level);
-  }
-  recompute_max_xp();
-  if (hero_level >= top) current_xp = max_xp;
-  Q_EMIT xp_changed(before, current_xp, max_xp);
-}
+// ---------------------------------------------------------------- tally
 
-// ---------------------------------------------------------------- tally and fatigue
+int PlayerState::tally_value(const std::string& key) const { return dict_int(tally(), key, 0); }
 
-void PlayerState::add_tally(const std::string& key, int amount) {
-  const int64_t total = int64_t{tally_value(key)} + amount;
-  tally[key] = static_cast<int>(std::clamp<int64_t>(total, 0, std::numeric_limits<int>::max()));
-}
-
-int PlayerState::tally_value(const std::string& key) const { return dict_int(tally, key, 0); }
-
-int PlayerState::fatigue_damage(int round_number) const {
-  return ShopRules::fatigue_damage(round_number, fatigue_from_round, fatigue_step);
-}
 
 // ---------------------------------------------------------------- server state
 
@@ -310,45 +274,49 @@ void PlayerState::apply_server_state(const Dict& state) {
 }
 
 void PlayerState::apply_server_economy(const Dict& state) {
-  if (auto v = server_int(state, "gold"); v && *v != gold) {
-    gold = *v;
+  SeatEconomy& e = _view.own.economy;
+  if (auto v = server_int(state, "gold"); v && *v != e.gold) {
+    e.gold = *v;
     emit_gold();
   }
-  if (auto v = server_int(state, "income")) income = *v;
-  if (auto v = server_int(state, "income_bonus")) income_bonus = *v;
-  if (auto v = server_int(state, "income_growth")) income_growth = *v;
+  if (auto v = server_int(state, "income")) e.income = *v;
+  if (auto v = server_int(state, "income_bonus")) e.income_bonus = *v;
+  if (auto v = server_int(state, "income_growth")) e.income_growth = *v;
   bool tier_rose = false;
   if (auto v = server_int(state, "tavern_tier")) {
     const int tier = std::max(1, *v);
-    tier_rose = tier > tavern_tier;
-    tavern_tier = tier;
+    tier_rose = tier > e.tavern_tier;
+    e.tavern_tier = tier;
   }
-  if (auto v = server_int(state, "upgrade_cost")) current_upgrade_cost = *v;
-  if (auto v = server_bool(state, "frozen")) is_shop_frozen = *v;
-  if (auto v = server_int(state, "free_rerolls_used")) free_rerolls_used = std::max(0, *v);
-  if (auto v = server_int(state, "blood_price_used")) blood_price_used = std::max(0, *v);
-  if (auto v = server_bool(state, "buy_discount_used")) buy_discount_used = *v;
+  if (auto v = server_int(state, "upgrade_cost")) e.upgrade_cost = *v;
+  if (auto v = server_bool(state, "frozen")) e.frozen = *v;
+  if (auto v = server_int(state, "free_rerolls_used")) e.free_rerolls_used = std::max(0, *v);
+  if (auto v = server_int(state, "blood_price_used")) e.blood_price_used = std::max(0, *v);
+  if (auto v = server_bool(state, "buy_discount_used")) e.buy_discount_used = *v;
   emit_tavern_economy();
-  if (tier_rose && _bus) Q_EMIT _bus->tavern_upgraded(tavern_tier);
+  if (tier_rose && _bus) Q_EMIT _bus->tavern_upgraded(e.tavern_tier);
 }
 
 void PlayerState::apply_server_skills(const Dict& state) {
-  if (auto v = server_int(state, "skill_points"); v && *v != skill_points) {
-    skill_points = std::max(0, *v);
-    Q_EMIT skill_points_changed(skill_points);
+  SeatHero& h = _view.own.hero;
+  if (auto v = server_int(state, "skill_points"); v && *v != h.skill_points) {
+    h.skill_points = std::max(0, *v);
+    Q_EMIT skill_points_changed(h.skill_points);
   }
   unlock_from_server(state);
   const Dict& used = dict::get(state, "used_skills");
   if (used.is_array()) {
-    used_skills_this_phase.clear();
+    h.used_skills.clear();
     for (const Dict& id : used) {
       if (!id.is_string()) continue;
       std::string trimmed = text::trim(id.get<std::string>());
-      if (!trimmed.empty()) used_skills_this_phase.push_back(std::move(trimmed));
+      if (!trimmed.empty()) h.used_skills.push_back(std::move(trimmed));
     }
   }
   const Dict& counters = dict::get(state, "tally");
   if (counters.is_object()) {
+    Dict& tally = _view.own.economy.tally;
+    if (!tally.is_object()) tally = Dict::object();
     for (const auto& [key, value] : counters.items()) {
       if (auto n = whole_value(value)) tally[key] = *n;
     }
@@ -357,20 +325,20 @@ void PlayerState::apply_server_skills(const Dict& state) {
 }
 
 void PlayerState::apply_server_hero(const Dict& state) {
-  if (auto v = server_int(state, "hero_max_hp")) max_hp_bonus = *v - hero_base_max_hp();
+  SeatHero& h = _view.own.hero;
+  if (auto v = server_int(state, "hero_max_hp")) h.max_hp_bonus = *v - hero_base_max_hp();
   // A fall to 0 here ends nothing: the server decides an online match.
-  if (auto v = server_int(state, "hero_hp"); v && *v != current_hp) set_hp(std::max(0, *v));
-  const int before = current_xp;
-  if (auto v = server_int(state, "total_xp")) total_xp = std::max(0, *v);
-  if (auto v = server_int(state, "xp")) current_xp = std::max(0, *v);
+  if (auto v = server_int(state, "hero_hp"); v && *v != h.hp) set_hp(std::max(0, *v));
+  const int before = current_xp();
+  if (auto v = server_int(state, "total_xp")) h.total_xp = std::max(0, *v);
+  if (auto v = server_int(state, "xp")) h.xp = std::max(0, *v);
   if (auto v = server_int(state, "level")) {
     const int level = std::clamp(*v, 1, MAX_HERO_LEVEL);
-    while (hero_level < level) {
-      ++hero_level;
-      Q_EMIT level_up(hero_level);
+    while (h.level < level) {
+      ++h.level;
+      Q_EMIT level_up(h.level);
     }
-    hero_level = level;
+    h.level = level;
   }
-  recompute_max_xp();
-  Q_EMIT xp_changed(before, current_xp, max_xp);
+  Q_EMIT xp_changed(before, current_xp(), max_xp());
 }

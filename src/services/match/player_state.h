@@ -1,16 +1,15 @@
 #pragma once
-// The local player's side of a match: gold, income, tavern tier and upgrade
-// cost, the shop's freeze flag and per-phase buy counters, the hero's hit
-// points, experience, level and skill points, the unlocked hero skills and
-// the tally of named counters shared with the combat model. It also holds the
-// rules-file values the match uses; every other part reads them here.
+// The local player's side of a match as the screens draw it: the seat's
+// view (SeatView) the match model gives (online the server's), read through
+// the accessors below, and the rules-file values the match is started with.
 //
-// It holds no rules of its own: on the match model it mirrors the local seat
-// (take_seat) and signals what changed; the fight on screen (and the board
-// steps around it) reach it through the operations below, from the combat
-// driver, until the settlement brings them into the seat; online apply_server_state
-// adopts the server's buy state whole. Nothing is saved: the service lives
-// for the run and is reset at every match start.
+// It keeps no economy, experience or hit points of its own and computes none:
+// LocalSeat hands it the seat's view after every command (take_view), the
+// settlement's vitals (take_view_vitals), and while a fight is presented the
+// combat driver passes on the local side's events (show_fight_event), which
+// move the shown values until the next view; online apply_server_state adopts
+// the server's view. Nothing is saved: the service lives for the run and is
+// reset at every match start.
 //
 // Hero skills (the second half of this class, player_state_skills.cpp): the
 // skill tree unlocks through unlock_skill (the seat's command, online the
@@ -30,11 +29,11 @@
 #include "model/match/rules/game_rules.h"
 #include "services/match/fight_timer_settings.h"
 #include "model/match/match_phase.h"
+#include "model/match/seat_view.h"
 #include "services/match/match_links.h"
 
 class EventBus;
 class HeroDatabase;
-struct SeatState;
 class HeroManager;
 
 class PlayerState : public QObject, public FightTimerSettings {
@@ -65,35 +64,39 @@ class PlayerState : public QObject, public FightTimerSettings {
   void set_links(MatchLinksPtr links) { _links = std::move(links); }
   const MatchLinks& links() const;
 
-  // ---- economy and hero progress
-  int gold = 0;
-  int income = DEFAULT_INCOME;
-  int income_bonus = 0;
-  int income_growth = 0;
-  int buy_phases_started = 0;
-  int tavern_tier = 1;
-  int current_upgrade_cost = 5;
-  bool is_shop_frozen = false;
-  int free_rerolls_used = 0;
-  int blood_price_used = 0;
-  bool buy_discount_used = false;
-  int current_hp = DEFAULT_HERO_HP;
-  int max_hp_bonus = 0;
-  int hero_level = 1;
-  int current_xp = 0;
-  int max_xp = 6;
-  int total_xp = 0;
-  int xp_earned = 0;
-  std::string faction = "Humans";
-  Dict tally = Dict::object();  // text key -> whole number
-  bool comeback_off = false;
+  // ---- the seat as shown: the match model's view of the local seat (online
+  // the server's), moved between two views only by the fight's events the
+  // screen presents and the online buy phase's predictions.
+  // The view as shown, its hero's maximum that of the selected hero.
+  SeatView view() const;
+  int gold() const { return _view.own.economy.gold; }
+  int income() const { return _view.own.economy.income; }
+  int income_bonus() const { return _view.own.economy.income_bonus; }
+  int income_growth() const { return _view.own.economy.income_growth; }
+  int buy_phases_started() const { return _view.own.economy.buy_phases_started; }
+  int tavern_tier() const { return _view.own.economy.tavern_tier; }
+  int current_upgrade_cost() const { return _view.own.economy.upgrade_cost; }
+  bool is_shop_frozen() const { return _view.own.economy.frozen; }
+  int free_rerolls_used() const { return _view.own.economy.free_rerolls_used; }
+  int blood_price_used() const { return _view.own.economy.blood_price_used; }
+  bool buy_discount_used() const { return _view.own.economy.buy_discount_used; }
+  const Dict& tally() const { return _view.own.economy.tally; }
+  int current_hp() const { return _view.own.hero.hp; }
+  int max_hp_bonus() const { return _view.own.hero.max_hp_bonus; }
+  int hero_level() const { return _view.own.hero.level; }
+  // Towards the next level; at the top level the bar stands full.
+  int current_xp() const;
+  int max_xp() const { return get_xp_to_next_level(); }
+  int total_xp() const { return _view.own.hero.total_xp; }
+  int xp_earned() const { return _view.own.hero.xp_earned; }
+  const std::string& faction() const { return _view.own.faction; }
+  int skill_points() const { return _view.own.hero.skill_points; }
+  const std::vector<std::string>& unlocked_skills() const { return _view.own.hero.unlocked_ids; }
+  const std::vector<std::string>& used_skills_this_phase() const { return _view.own.hero.used_skills; }
 
-  // ---- hero skills
-  int skill_points = DEFAULT_STARTING_SKILL_POINTS;
-  std::vector<std::string> unlocked_skills;
+  // ---- hero skills, as the catalogue describes the unlocked ones
   std::vector<Dict> unlocked_active_skills;
   std::vector<Dict> unlocked_passive_skills;
-  std::vector<std::string> used_skills_this_phase;
 
   // ---- rule values (load_rules_from_json)
   int starting_gold = DEFAULT_STARTING_GOLD;
@@ -126,39 +129,40 @@ class PlayerState : public QObject, public FightTimerSettings {
   void set_fight_timers(const Dict& timers) override;
 
   // ---- operations
+  // An empty seat at the rules' start, until the match's first view.
   void reset_match_state();
-  void add_gold(int amount);
   int get_effective_upgrade_cost() const;
-  void discount_upgrade(int amount);
   int get_max_tavern_tier() const;
-  void add_income_bonus(int amount);
   int get_reroll_cost(int base_cost) const;
   int get_max_hp() const;
-  void take_damage(int amount);
-  void heal_hero(int amount);
-  void add_max_hp_bonus(int amount);
-  void add_xp(int amount);
   int get_xp_to_next_level() const;
   int get_max_hero_level() const;
   int skill_points_for_level(int level) const;
-  void add_tally(const std::string& key, int amount);
   int tally_value(const std::string& key) const;
-  int fatigue_damage(int round_number) const;
+  // Adopts the server's view of the seat (the keys the server sends).
   void apply_server_state(const Dict& state);
-  // The local seat of a duel on the match model: every value here becomes
-  // the seat's (player_state_seat.cpp); the signals tell what changed. The
-  // skills alone while the screen fights (the rest is the fight's then).
-  void take_seat(const SeatState& seat);
-  // The seat's hit points, their maximum and the tally (a settlement at the fight's end).
-  void take_seat_vitals(const SeatState& seat);
-  // points: the skill points shown (the seat's, or the fight's less what an unlock took).
-  void take_seat_skills(const SeatState& seat, int points);
-  // tavern_economy_changed with the current values; the shop calls it after
-  // changing a buy counter.
+  // Adopts the seat's view; the signals tell what changed.
+  void take_view(const SeatView& view);
+  // The hit points, their maximum and the tally of a view (a settlement at the fight's end).
+  void take_view_vitals(const SeatView& view);
+  // The skills of a view; points: the skill points shown (the view's, or
+  // the fight's less what an unlock took).
+  void take_view_skills(const SeatView& view, int points);
+  // A combat event of the local side, as the screen presents it: the shown
+  // hit points, gold, income, tally and used skills follow it until the
+  // settlement's view.
+  void show_fight_event(const Dict& event);
+  // The hit points shown (an online fight's or the server's); a fall to 0
+  // ends the match unless the match defers eliminations.
+  void show_hp(int hp);
+  // The online buy phase's prediction of an intent, until the server answers.
+  void show_predicted(int gold, bool frozen);
+  // The faction the match was set up with, until the seat's first view.
+  void show_faction(const std::string& faction) { _view.own.faction = faction; }
+  // tavern_economy_changed with the current values.
   void emit_tavern_economy();
 
   // ---- hero skills
-  void add_skill_points(int amount);
   bool unlock_skill(const Dict& skill_data);
   int active_slot_count() const;
   bool can_use_skill(const Dict& skill_data) const;
@@ -188,7 +192,6 @@ class PlayerState : public QObject, public FightTimerSettings {
 
  private:
   void set_hp(int new_hp);
-  void recompute_max_xp();
   void emit_gold();
   const HeroDatabase* hero_db() const;
   std::string selected_hero_id() const;
@@ -208,5 +211,6 @@ class PlayerState : public QObject, public FightTimerSettings {
   QPointer<HeroManager> _heroes;
   const HeroDatabase* _hero_db = nullptr;
   MatchLinksPtr _links;
+  SeatView _view;
   GameRules _read_rules;  // the rules table load_rules took last, whole
 };

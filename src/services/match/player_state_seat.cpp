@@ -3,65 +3,61 @@
 #include "core/text.h"
 #include "model/combat/combat_rules.h"
 #include "model/match/rules/shop_rules.h"
-#include "model/match/seat_state.h"
 #include "services/match/event_bus.h"
 #include "services/match/hero_manager.h"
 #include "services/match/player_state.h"
 
-void PlayerState::take_seat(const SeatState& seat) {
-  const SeatEconomy& e = seat.economy;
-  const SeatHero& h = seat.hero;
-  faction = seat.faction;
-  if (gold != e.gold) {
-    gold = e.gold;
-    emit_gold();
-  }
-  income = e.income;
-  income_bonus = e.income_bonus;
-  income_growth = e.income_growth;
-  buy_phases_started = e.buy_phases_started;
-  tavern_tier = e.tavern_tier;
-  current_upgrade_cost = e.upgrade_cost;
-  is_shop_frozen = e.frozen;
-  free_rerolls_used = e.free_rerolls_used;
-  blood_price_used = e.blood_price_used;
-  buy_discount_used = e.buy_discount_used;
+SeatView PlayerState::view() const {
+  SeatView v = _view;
+  v.own.hero.base_max_hp = hero_base_max_hp();
+  return v;
+}
+
+void PlayerState::take_view(const SeatView& view) {
+  const SeatHero& h = view.own.hero;
+  const int gold_before = gold();
+  const int level_before = hero_level();
+  const int xp_before = current_xp();
+  SeatView next = view;
+  // The vitals and skills are taken below, each with its signals.
+  next.own.hero.hp = current_hp();
+  next.own.hero.max_hp_bonus = max_hp_bonus();
+  next.own.hero.skill_points = skill_points();
+  next.own.hero.level = std::max(1, h.level);
+  next.own.hero.unlocked_ids = unlocked_skills();
+  next.own.hero.skills = _view.own.hero.skills;
+  _view = std::move(next);
+  if (gold() != gold_before) emit_gold();
   emit_tavern_economy();
 
-  take_seat_vitals(seat);
-  const int xp_before = current_xp;
-  while (hero_level < h.level) {
-    ++hero_level;
-    Q_EMIT level_up(hero_level);
-  }
-  hero_level = std::max(1, h.level);
-  total_xp = h.total_xp;
-  xp_earned = h.xp_earned;
-  recompute_max_xp();
-  current_xp = hero_level >= get_max_hero_level() ? max_xp : h.xp;
-  if (current_xp != xp_before) Q_EMIT xp_changed(xp_before, current_xp, max_xp);
-  used_skills_this_phase = h.used_skills;
-  take_seat_skills(seat, h.skill_points);
+  take_view_vitals(view);
+  for (int level = level_before + 1; level <= hero_level(); ++level) Q_EMIT level_up(level);
+  if (current_xp() != xp_before) Q_EMIT xp_changed(xp_before, current_xp(), max_xp());
+  take_view_skills(view, h.skill_points);
 }
 
-void PlayerState::take_seat_vitals(const SeatState& seat) {
-  tally = seat.economy.tally.is_object() ? seat.economy.tally : Dict::object();
-  max_hp_bonus = seat.hero.max_hp() - hero_base_max_hp();
-  if (seat.hero.hp != current_hp) set_hp(std::max(0, seat.hero.hp));
+void PlayerState::take_view_vitals(const SeatView& view) {
+  SeatEconomy& e = _view.own.economy;
+  e.tally = view.own.economy.tally.is_object() ? view.own.economy.tally : Dict::object();
+  SeatHero& h = _view.own.hero;
+  h.base_max_hp = hero_base_max_hp();
+  h.max_hp_bonus = view.own.hero.max_hp() - h.base_max_hp;
+  if (view.own.hero.hp != current_hp()) set_hp(std::max(0, view.own.hero.hp));
 }
 
-void PlayerState::take_seat_skills(const SeatState& seat, int points) {
-  const SeatHero& h = seat.hero;
-  if (skill_points != points) {
-    skill_points = std::max(0, points);
-    Q_EMIT skill_points_changed(skill_points);
+void PlayerState::take_view_skills(const SeatView& view, int points) {
+  const SeatHero& h = view.own.hero;
+  if (skill_points() != points) {
+    _view.own.hero.skill_points = std::max(0, points);
+    Q_EMIT skill_points_changed(skill_points());
   }
   std::vector<Dict> fresh;
   for (const Dict& skill : h.skills) {
     const std::string id = text::trim(dict_str(skill, "id"));
     if (!id.empty() && !is_skill_unlocked(id)) fresh.push_back(enrich_skill(skill, id));
   }
-  unlocked_skills = h.unlocked_ids;
+  _view.own.hero.unlocked_ids = h.unlocked_ids;
+  _view.own.hero.skills = h.skills;
   unlocked_active_skills.clear();
   unlocked_passive_skills.clear();
   for (const Dict& skill : h.skills) {

@@ -47,22 +47,19 @@ Dict find_in_tiers(const Dict& hero, const std::string& id) {
 const HeroDatabase* PlayerState::hero_db() const { return _hero_db; }
 
 bool PlayerState::is_skill_unlocked(const std::string& skill_id) const {
-  return std::find(unlocked_skills.begin(), unlocked_skills.end(), skill_id) != unlocked_skills.end();
-}
-
-void PlayerState::add_skill_points(int amount) {
-  if (amount <= 0) return;
-  skill_points += amount;
-  Q_EMIT skill_points_changed(skill_points);
+  const std::vector<std::string>& ids = unlocked_skills();
+  return std::find(ids.begin(), ids.end(), skill_id) != ids.end();
 }
 
 void PlayerState::reset_skill_progression() {
-  skill_points = starting_skill_points;
-  unlocked_skills.clear();
+  SeatHero& h = _view.own.hero;
+  h.skill_points = starting_skill_points;
+  h.unlocked_ids.clear();
+  h.skills.clear();
+  h.used_skills.clear();
   unlocked_active_skills.clear();
   unlocked_passive_skills.clear();
-  used_skills_this_phase.clear();
-  Q_EMIT skill_points_changed(skill_points);
+  Q_EMIT skill_points_changed(h.skill_points);
 }
 
 int PlayerState::skill_tier(const std::string& skill_id) const {
@@ -90,7 +87,7 @@ Dict PlayerState::enrich_skill(const Dict& skill, const std::string& id) const {
 }
 
 void PlayerState::record_unlock(const std::string& id) {
-  if (!is_skill_unlocked(id)) unlocked_skills.push_back(id);
+  if (!is_skill_unlocked(id)) _view.own.hero.unlocked_ids.push_back(id);
 }
 
 bool PlayerState::unlock_skill(const Dict& skill_data) {
@@ -145,9 +142,8 @@ bool PlayerState::can_use_skill(const Dict& skill_data) const {
   if (!skill_data.is_object() || skill_data.empty()) return false;
   const std::string id = skill_id_of(skill_data);
   if (id.empty() || !is_skill_unlocked(id)) return false;
-  if (std::find(used_skills_this_phase.begin(), used_skills_this_phase.end(), id) != used_skills_this_phase.end()) {
-    return false;
-  }
+  const std::vector<std::string>& used = used_skills_this_phase();
+  if (std::find(used.begin(), used.end(), id) != used.end()) return false;
   if (cooldown_of(skill_data) == CombatRules::COOLDOWN_EVERY_OTHER_BUY &&
       tally_value(std::string(CombatRules::SKILL_RECHARGE_PREFIX) + id) > 0) {
     return false;
@@ -161,23 +157,23 @@ bool PlayerState::can_use_skill(const Dict& skill_data) const {
 void PlayerState::mark_skill_used(const std::string& skill_id) {
   const std::string id = text::trim(skill_id);
   if (id.empty()) return;
-  if (std::find(used_skills_this_phase.begin(), used_skills_this_phase.end(), id) != used_skills_this_phase.end()) {
-    return;
-  }
-  used_skills_this_phase.push_back(id);
+  std::vector<std::string>& used = _view.own.hero.used_skills;
+  if (std::find(used.begin(), used.end(), id) != used.end()) return;
+  used.push_back(id);
   Q_EMIT skill_used(id);
 }
 
-void PlayerState::clear_phase_skill_cooldowns() { used_skills_this_phase.clear(); }
+void PlayerState::clear_phase_skill_cooldowns() { _view.own.hero.used_skills.clear(); }
 
 void PlayerState::clear_turn_skill_cooldowns() {
   std::set<std::string> per_turn;
   for (const Dict& skill : unlocked_active_skills) {
     if (cooldown_of(skill) == CombatRules::COOLDOWN_TURN) per_turn.insert(skill_id_of(skill));
   }
-  const size_t before = used_skills_this_phase.size();
-  std::erase_if(used_skills_this_phase, [&per_turn](const std::string& id) { return per_turn.count(id) > 0; });
-  if (used_skills_this_phase.size() != before) Q_EMIT skill_cooldowns_reset();
+  std::vector<std::string>& used = _view.own.hero.used_skills;
+  const size_t before = used.size();
+  std::erase_if(used, [&per_turn](const std::string& id) { return per_turn.count(id) > 0; });
+  if (used.size() != before) Q_EMIT skill_cooldowns_reset();
 }
 
 int PlayerState::get_modifier(const std::string& effect) const {
@@ -191,9 +187,7 @@ int PlayerState::get_modifier(const std::string& effect) const {
 }
 
 std::vector<Dict> PlayerState::get_unlocked_passives() const {
-  std::vector<Dict> passives = unlocked_passive_skills;
-  if (comeback_off) return passives;
-  return with_comeback(std::move(passives), hero_level, selected_hero_id());
+  return with_comeback(unlocked_passive_skills, hero_level(), selected_hero_id());
 }
 
 std::vector<Dict> PlayerState::with_comeback(std::vector<Dict> passives, int level, const std::string& hero_id) const {
@@ -213,7 +207,7 @@ std::vector<Dict> PlayerState::with_comeback(std::vector<Dict> passives, int lev
 Dict PlayerState::get_blood_price_skill() const { return ShopRules::blood_price_skill(unlocked_passive_skills); }
 
 int PlayerState::blood_price_left() const {
-  return std::max(0, ShopRules::blood_price_uses(get_blood_price_skill()) - blood_price_used);
+  return std::max(0, ShopRules::blood_price_uses(get_blood_price_skill()) - blood_price_used());
 }
 
 void PlayerState::unlock_from_server(const Dict& state) {

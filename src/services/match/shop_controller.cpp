@@ -98,7 +98,7 @@ void ShopController::show_rows(const SeatRows& rows) {
 
 void ShopController::on_tavern_upgraded() {
   // The upgrade has drawn the seat's new offers already.
-  if (_bus) Q_EMIT _bus->tavern_upgraded(_player ? _player->tavern_tier : 1);
+  if (_bus) Q_EMIT _bus->tavern_upgraded(_player ? _player->tavern_tier() : 1);
 }
 
 bool ShopController::request_reroll(const std::string& /*faction*/) {
@@ -228,7 +228,7 @@ void ShopController::start_preview(ShopRowKind row, int slot, int squad_slot) {
   ShopOffer* offer = _rows.row(row).offer_at(slot);
   const CardPtr card = offer->card;
   preview.card = card;
-  const bool affordable = ShopRules::afford_error(card.get(), _player->gold, _player->current_hp).empty();
+  const bool affordable = ShopRules::afford_error(card.get(), _player->gold(), _player->current_hp()).empty();
   if (affordable && card->is_consumable) {
     preview.item = _rows.row(row).take(slot);
     Q_EMIT rows_changed();

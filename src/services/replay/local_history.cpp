@@ -230,7 +230,7 @@ std::string LocalHistory::match_started(bool royale) {
   RandomSource rng(static_cast<uint64_t>(unix_now) ^ (++_id_counter * 0x9E3779B97F4A7C15ull));
   const std::string id = "local-" + std::to_string(unix_now) + "-" + std::to_string(rng.range(0, MAX_RANDOM_ID));
   const std::string opponent = text("ui.history.ai_opponent", "AI opponent");
-  const std::string faction = _player ? _player->faction : "";
+  const std::string faction = _player ? _player->faction() : "";
   const std::string enemy_faction = _match ? _match->match_config.enemy_faction : "";
   Dict players = Dict::array();
   players.push_back({{"seat", 0},
@@ -382,7 +382,7 @@ void LocalHistory::game_over(bool won) {
       placement = won ? 1 : living + 1;
     }
   }
-  const int own_hp = m ? m->seat(_seat).hero.hp : (_player ? _player->current_hp : 0);
+  const int own_hp = m ? m->seat(_seat).hero.hp : (_player ? _player->current_hp() : 0);
   const int enemy_hp = m && m->seat_count() > 1 ? m->seat(1 - _seat).hero.hp : (_heroes ? _heroes->enemy_hero_health : 0);
   record("match_over", {{"winner_side", won ? 0 : 1},
                         {"you_won", won},

@@ -62,7 +62,7 @@ TEST_F(BuyTargetingTest, ASkillFromItsSlotIsAimedWithTheMouseAndRunsOnceOnTheBoa
   step();
   HeroSkillSlot* slot = b->match_hud()->skill_slots()->active_slot_1;
   ASSERT_TRUE(slot->filled);
-  const int attack = unit->attack, health = unit->health, gold = player()->gold;
+  const int attack = unit->attack, health = unit->health, gold = player()->gold();
 
   QTest::mousePress(slot, Qt::LeftButton, {}, slot->rect().center());
   ASSERT_TRUE(arrow()->is_targeting);
@@ -73,13 +73,13 @@ TEST_F(BuyTargetingTest, ASkillFromItsSlotIsAimedWithTheMouseAndRunsOnceOnTheBoa
   EXPECT_FALSE(arrow()->is_targeting);
   EXPECT_EQ(unit->attack, attack + int(dict_int(skill, "value", 0)));
   EXPECT_EQ(unit->health, health + int(dict_int(skill, "value2", 0)));
-  EXPECT_LE(player()->gold, gold);
+  EXPECT_LE(player()->gold(), gold);
   EXPECT_FALSE(player()->can_use_skill(skill));
   // The seat cast it: its unit and its used skills are what the screen shows.
   ASSERT_EQ(seat().board.size(), 1u);
   EXPECT_EQ(seat().board[0].attack, unit->attack);
   EXPECT_EQ(seat().board[0].health, unit->health);
-  EXPECT_EQ(seat().hero.used_skills, player()->used_skills_this_phase);
+  EXPECT_EQ(seat().hero.used_skills, player()->used_skills_this_phase());
 
   // Used this buy phase: pressing the slot again opens nothing.
   QTest::mouseRelease(slot, Qt::LeftButton, {}, slot->rect().center());
@@ -117,7 +117,7 @@ TEST_F(BuyTargetingTest, ARefusedBuyPhaseSkillChangesNothingAndSaysWhy) {
 TEST_F(BuyTargetingTest, ACardThatBuffsAChosenAllyAsksForItBeforeItIsBought) {
   start_king_duel(80);
   ASSERT_EQ(match()->seat_intent("upgrade", Dict::object()), "");  // the bard is of the second tier
-  EXPECT_EQ(player()->tavern_tier, 2) << "the player state shows the seat";
+  EXPECT_EQ(player()->tavern_tier(), 2) << "the player state shows the seat";
   ASSERT_EQ(seat().economy.tavern_tier, 2);
   QPointer<CardUI> ally = buy_unit(1);
   ASSERT_TRUE(ally);
@@ -155,7 +155,7 @@ TEST_F(BuyTargetingTest, AConsumableNeedingAnAllyIsBoughtOntoThePick) {
   CardUI* item = b->shop_zone->get_card_in_slot(b->shop_zone->get_slots()[static_cast<size_t>(offer)]);
   ASSERT_TRUE(item);
   ASSERT_EQ(item->card_data->id, "card_neu_whetstone");
-  const int gold = player()->gold;
+  const int gold = player()->gold();
   const int attack = ally->attack, health = ally->health;
   QTest::mousePress(item, Qt::LeftButton, {}, item->rect().center());
   EXPECT_EQ(shop->buy_card(ShopRowKind::GENERAL, offer), ShopController::TARGETING);
@@ -163,11 +163,11 @@ TEST_F(BuyTargetingTest, AConsumableNeedingAnAllyIsBoughtOntoThePick) {
   EXPECT_EQ(services->targeting()->mode(), CombatTargeting::Mode::ITEM_TARGET);
   ASSERT_EQ(arrow()->valid_targets.size(), 1u);
   EXPECT_EQ(arrow()->valid_targets[0], ally);
-  EXPECT_EQ(player()->gold, gold);
+  EXPECT_EQ(player()->gold(), gold);
   release_on(ally);
   step(30);
-  EXPECT_LT(player()->gold, gold);
-  EXPECT_EQ(player()->gold, seat().economy.gold);
+  EXPECT_LT(player()->gold(), gold);
+  EXPECT_EQ(player()->gold(), seat().economy.gold);
   ASSERT_TRUE(ally);
   EXPECT_TRUE(ally->attack > attack || ally->health > health);
   EXPECT_EQ(seat().unit_at(2)->attack, ally->attack);

@@ -44,12 +44,12 @@ class DuelOnScreenTest : public PhaseFlowEnv {
       for (int guard = 0; guard < 8 && bought < wanted; ++guard) {
         CardUI* pick = nullptr;
         for (CardUI* c : row->get_placed_cards())
-          if (c->card_data && c->card_data->cost <= player()->gold && !c->card_data->is_consumable) pick = c;
+          if (c->card_data && c->card_data->cost <= player()->gold() && !c->card_data->is_consumable) pick = c;
         if (!pick || !b->player_zone->has_empty_slot()) break;
-        const int before = player()->gold;
+        const int before = player()->gold();
         click(pick);
         step(30);  // the bought card flies to its slot
-        if (player()->gold < before) ++bought;
+        if (player()->gold() < before) ++bought;
         else break;
       }
     }

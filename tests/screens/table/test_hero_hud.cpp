@@ -1,5 +1,6 @@
 // Portrait ring, rail style helpers, the hero portraits following the match
 // state (rings, floating numbers, effects, pills) and the hit feedback.
+#include "../../services/match/shown_seat.h"
 #include <QLabel>
 #include <QDir>
 #include <QTemporaryDir>
@@ -220,8 +221,8 @@ TEST_F(HudTest, DamageInTheBuyPhaseShowsNumberBloodAndAnimatedRing) {
   show_both();
   mine->setup(h);
   const int max = player->get_max_hp();
-  EXPECT_EQ(mine->health_label()->text(), QString::number(player->current_hp));
-  player->take_damage(3);
+  EXPECT_EQ(mine->health_label()->text(), QString::number(player->current_hp()));
+  player->show_hp(player->current_hp() - (3));
   ASSERT_EQ(floats().size(), 1u);
   EXPECT_EQ(floats()[0]->text(), "-3");
   EXPECT_EQ(floats()[0]->color(), HeroHUD::DAMAGE_COLOR);
@@ -235,7 +236,7 @@ TEST_F(HudTest, DamageInTheBuyPhaseShowsNumberBloodAndAnimatedRing) {
 
   // The same in combat: the number and the ring, no blood.
   phase = phase_value(MatchPhase::COMBAT);
-  player->take_damage(3);
+  player->show_hp(player->current_hp() - (3));
   EXPECT_EQ(effects.size(), 1u);
   EXPECT_EQ(floats().back()->text(), "-3");
   clock.step(20);
@@ -247,7 +248,7 @@ TEST_F(HudTest, DamageInTheBuyPhaseShowsNumberBloodAndAnimatedRing) {
 TEST_F(HudTest, PickingTheHeroOnAShownBoardFloatsNothing) {
   show_both();
   HeroData h = hero(first_hero_id());
-  ASSERT_NE(player->current_hp, h.max_health) << "the placeholder's hit points equal the hero's";
+  ASSERT_NE(player->current_hp(), h.max_health) << "the placeholder's hit points equal the hero's";
   heroes_mgr->select_hero(true, h);
   EXPECT_TRUE(floats().empty());
   EXPECT_TRUE(effects.empty());
@@ -255,7 +256,7 @@ TEST_F(HudTest, PickingTheHeroOnAShownBoardFloatsNothing) {
   EXPECT_DOUBLE_EQ(mine->ring()->hp_value(), h.max_health);
   // Once the hero is shown, a change floats as before.
   mine->setup(h);
-  player->take_damage(2);
+  player->show_hp(player->current_hp() - (2));
   ASSERT_EQ(floats().size(), 1u);
   EXPECT_EQ(floats()[0]->text(), "-2");
 }
@@ -312,13 +313,13 @@ TEST_F(HudTest, PillsLevelHeartsAndTheOpponentsPortraitShowsNeither) {
 
   clock.step();
   EXPECT_FALSE(mine->heart_pill()->isVisible());
-  player->add_tally("heart", 2);
+  show_seat(*player, [](OwnSeatView& s) { s.economy.tally["heart"] = 2; });
   clock.step();
   EXPECT_TRUE(mine->heart_pill()->isVisible());
   EXPECT_TRUE(mine->heart_label()->text().contains("2"));
   EXPECT_TRUE(mine->heart_pill()->toolTip().contains("2"));
   EXPECT_FALSE(theirs->heart_pill()->isVisible());
-  player->add_tally("heart", -2);
+  show_seat(*player, [](OwnSeatView& s) { s.economy.tally["heart"] = 0; });
   clock.step();
   EXPECT_FALSE(mine->heart_pill()->isVisible());
 }
@@ -451,8 +452,8 @@ TEST_F(HudTest, ScreenshotBothPortraitsAfterAHit) {
   mine->setup(h);
   theirs->setup(h);
   mine->set_faction("humans");
-  player->add_tally("heart", 1);
-  player->take_damage(12);
+  show_seat(*player, [](OwnSeatView& s) { s.economy.tally["heart"] = 1; });
+  player->show_hp(player->current_hp() - (12));
   Q_EMIT bus->hero_health_changed(false, h.max_health - 25);
   HitJuice::impact(theirs, 25, true);
   clock.step(4);  // mid-flash, numbers rising

@@ -1,5 +1,6 @@
 // The bottom HUD: ring and height from the screen size, the clock on the
 // end-turn button, experience and hero displays, and the hotkeys.
+#include "../../services/match/shown_seat.h"
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -135,10 +136,10 @@ TEST_F(MatchHud, ClockNamesSituationsWithoutACountdown) {
 
 TEST_F(MatchHud, EconomyAndHeroDisplays) {
   open_screen({1600, 900});
-  player->gold = 7;
-  player->income = 4;
-  player->tavern_tier = 3;
-  player->skill_points = 2;
+  show_seat(*player, [&](OwnSeatView& s) { s.economy.gold = 7; });
+  show_seat(*player, [&](OwnSeatView& s) { s.economy.income = 4; });
+  show_seat(*player, [&](OwnSeatView& s) { s.economy.tavern_tier = 3; });
+  show_seat(*player, [&](OwnSeatView& s) { s.hero.skill_points = 2; });
   hud->refresh_economy();
   EXPECT_EQ(hud->gold_label()->text(), "7");
   EXPECT_EQ(hud->skill_points_label()->text(), "2");
@@ -150,7 +151,7 @@ TEST_F(MatchHud, EconomyAndHeroDisplays) {
   bool& hold = flow.gold;
   hold = true;
   hud->set_flow(&flow);
-  player->gold = 9;
+  show_seat(*player, [&](OwnSeatView& s) { s.economy.gold = 9; });
   hud->refresh_economy();
   EXPECT_EQ(hud->gold_label()->text(), "7");
   hold = false;
@@ -169,8 +170,11 @@ TEST_F(MatchHud, EconomyAndHeroDisplays) {
 
 TEST_F(MatchHud, ExperienceGainAnimatesAndLossJumps) {
   open_screen({1280, 720});
-  player->max_xp = 10;
-  player->current_xp = 6;
+  show_seat(*player, [&](OwnSeatView& s) {
+    s.hero.level = 2;  // 10 to the next level
+    s.hero.xp = 6;
+  });
+  ASSERT_EQ(player->max_xp(), 10);
   hud->_on_xp_changed(2, 6, 10);
   EXPECT_TRUE(hud->xp_bar()->tweening());
   EXPECT_NEAR(hud->xp_bar()->shown_xp(), 2.0, 1e-9);
@@ -180,7 +184,7 @@ TEST_F(MatchHud, ExperienceGainAnimatesAndLossJumps) {
   frames(30);
   EXPECT_FALSE(hud->xp_bar()->tweening());
   EXPECT_NEAR(hud->xp_bar()->shown_xp(), 6.0, 1e-9);
-  player->current_xp = 1;
+  show_seat(*player, [&](OwnSeatView& s) { s.hero.xp = 1; });
   hud->_on_xp_changed(6, 1, 10);
   EXPECT_FALSE(hud->xp_bar()->tweening());
   EXPECT_NEAR(hud->xp_bar()->shown_xp(), 1.0, 1e-9);

@@ -39,7 +39,7 @@ TEST_F(MutationDraft, ABoughtDrafterOffersTwoMutationsEachRoundAndEachPickChange
   ASSERT_TRUE(draft());
   EXPECT_FALSE(draft()->isVisible());
   ASSERT_EQ(match()->seat_intent("upgrade", Dict::object()), "");  // the whelp is of the second tier
-  EXPECT_EQ(player()->tavern_tier, 2) << "the player state shows the seat";
+  EXPECT_EQ(player()->tavern_tier(), 2) << "the player state shows the seat";
   ASSERT_EQ(seat().economy.tavern_tier, 2);
 
   QPointer<CardUI> whelp = buy("card_evo_whelp");

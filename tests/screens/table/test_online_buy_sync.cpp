@@ -1,5 +1,6 @@
 // The online buy phase on an offscreen board: predicted intents, the
 // server's answers and states, on the manual clock.
+#include "../../services/match/shown_seat.h"
 #include <QApplication>
 
 #include "model/data/elemental_fusion.h"
@@ -32,8 +33,8 @@ class OnlineBuySyncTest : public TableEnv {
   void SetUp() override {
     TableEnv::SetUp();
     make_board(QSize(1280, 800));
-    player.gold = 10;
-    player.current_hp = 30;
+    show_seat(player, [&](OwnSeatView& s) { s.economy.gold = 10; });
+    show_seat(player, [&](OwnSeatView& s) { s.hero.hp = 30; });
     OnlineBuySync::Deps deps;
     deps.player = &player;
     deps.bus = &bus;
@@ -92,14 +93,14 @@ TEST_F(OnlineBuySyncTest, TwoRerollsKeepTheRowFadedUntilTheSecondIsAnswered) {
   fill_general(first_row);
   sync->send(board.get(), "reroll");
   sync->send(board.get(), "reroll");
-  EXPECT_EQ(player.gold, 8);
+  EXPECT_EQ(player.gold(), 8);
   EXPECT_EQ(general_opacity(), std::vector<double>(3, OnlineBuySync::REROLL_FADE));
 
   // The first reroll's answer brings a new row; the second is still on its way.
   Dict state{{"gold", 9}, {"general_row", ids_list(second_row)}};
   sync->apply_answer(board.get(), Dict{{"client_seq", 1}, {"ok", true}, {"state", state}});
   ASSERT_EQ(sync->pending().size(), 1u);
-  EXPECT_EQ(player.gold, 8) << "the second reroll's cost shows again on the server's gold";
+  EXPECT_EQ(player.gold(), 8) << "the second reroll's cost shows again on the server's gold";
   EXPECT_EQ(card_id_of_all(board->shop_zone), second_row);
   for (double o : general_opacity()) EXPECT_NEAR(o, 0.35, 1e-6);
 
@@ -107,14 +108,14 @@ TEST_F(OnlineBuySyncTest, TwoRerollsKeepTheRowFadedUntilTheSecondIsAnswered) {
   sync->apply_answer(board.get(), Dict{{"client_seq", 2}, {"ok", true}, {"state", state}});
   EXPECT_TRUE(sync->pending().empty());
   EXPECT_EQ(general_opacity(), std::vector<double>(3, 1.0));
-  EXPECT_EQ(player.gold, 8);
+  EXPECT_EQ(player.gold(), 8);
 }
 
 TEST_F(OnlineBuySyncTest, ARerollWithoutGoldStillFadesTheRow) {
   fill_general(ids_of("undeads", 2));
-  player.gold = 0;
+  show_seat(player, [&](OwnSeatView& s) { s.economy.gold = 0; });
   sync->send(board.get(), "reroll");
-  EXPECT_EQ(player.gold, 0);
+  EXPECT_EQ(player.gold(), 0);
   EXPECT_EQ(general_opacity(), std::vector<double>(2, OnlineBuySync::REROLL_FADE));
   ASSERT_EQ(intents.sent.size(), 1u);
   EXPECT_EQ(intents.sent[0].first, "reroll");
@@ -141,7 +142,7 @@ TEST_F(OnlineBuySyncTest, PendingEntriesLeaveByTheirNumberOrTheirAge) {
     sync->apply_answer(board.get(), Dict{{"client_seq", c.answered}, {"state", Dict{{"frozen", false}}}});
     EXPECT_EQ(sync->pending().size(), c.left) << "age " << c.age_sec << " answered " << c.answered;
     // Each freeze still pending shows as one more flip on the server's flag.
-    EXPECT_EQ(player.is_shop_frozen, c.left % 2 == 1) << "age " << c.age_sec << " answered " << c.answered;
+    EXPECT_EQ(player.is_shop_frozen(), c.left % 2 == 1) << "age " << c.age_sec << " answered " << c.answered;
   }
 }
 
@@ -151,9 +152,9 @@ TEST_F(OnlineBuySyncTest, ALaterIntentShowsItsGoldAgainOnTheAdoptedState) {
   sync->send(board.get(), "buy", Dict{{"row", "general"}, {"index", 0}});
   sync->send(board.get(), "buy", Dict{{"row", "general"}, {"index", 1}});
   const int second_cost = at(board->shop_zone, 1)->card_data->cost;
-  EXPECT_EQ(player.gold, 10 - cost - second_cost);
+  EXPECT_EQ(player.gold(), 10 - cost - second_cost);
   sync->apply_answer(board.get(), Dict{{"client_seq", 1}, {"state", Dict{{"gold", 10 - cost}}}});
-  EXPECT_EQ(player.gold, 10 - cost - second_cost);
+  EXPECT_EQ(player.gold(), 10 - cost - second_cost);
 }
 
 TEST_F(OnlineBuySyncTest, MovesSwapLocallyOnlyWhereTheServerNeedNotDecide) {
@@ -196,15 +197,15 @@ TEST_F(OnlineBuySyncTest, MovesSwapLocallyOnlyWhereTheServerNeedNotDecide) {
 
 TEST_F(OnlineBuySyncTest, ASaleShowsTheCardLeavingAndARefusalBringsItBack) {
   own(ids_of("humans", 1)[0], 2, "k7");
-  const int gold = player.gold;
+  const int gold = player.gold();
   sync->send(board.get(), "sell", Dict{{"slot", 2}});
   EXPECT_EQ(at(board->player_zone, 2), nullptr);
-  EXPECT_GT(player.gold, gold);
+  EXPECT_GT(player.gold(), gold);
   const Dict back = unit("k7", ids_of("humans", 1)[0], 2, 1, 1);
   sync->apply_answer(board.get(), Dict{{"client_seq", 1}, {"ok", false}, {"state", Dict{{"gold", gold}, {"board", Dict::array({back})}}}});
   ASSERT_NE(at(board->player_zone, 2), nullptr);
   EXPECT_EQ(at(board->player_zone, 2)->id, "k7");
-  EXPECT_EQ(player.gold, gold);
+  EXPECT_EQ(player.gold(), gold);
 }
 
 TEST_F(OnlineBuySyncTest, EqualRowsKeepTheirWidgetsAndOneChangedIdRebuildsTheRow) {
@@ -280,7 +281,7 @@ TEST_F(OnlineBuySyncTest, TheChannelPredictsOnlyTheTavernIntents) {
   EXPECT_EQ(intents.sent.size(), 3u);
   channel.apply_answer(Dict{{"client_seq", 3}, {"state", Dict{{"gold", 4}}}});
   EXPECT_TRUE(channel.sync().pending().empty());
-  EXPECT_EQ(player.gold, 4);
+  EXPECT_EQ(player.gold(), 4);
 }
 
 struct Prompts : BuySyncPrompts {

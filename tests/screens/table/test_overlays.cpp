@@ -211,7 +211,7 @@ TEST_F(Overlays, RoundBannerTexts) {
   EXPECT_EQ(banner->phase_label()->text(), "Hero draft");
   hero_manager->enemy_hero = HeroData{};
   hero_manager->enemy_hero->name_override = "Bone Lord \u2014 Morvek ";
-  game->match_round = 0;
+  ASSERT_EQ(game->match_round(), 0) << "no model yet";
   enter_phase(MatchPhase::BUY);
   EXPECT_EQ(banner->round_label()->text(), "Round 1");
   EXPECT_EQ(banner->phase_label()->text(), "Tavern");

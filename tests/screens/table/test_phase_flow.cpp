@@ -2,6 +2,7 @@
 // and plays, the tavern tools' actions and refusals, the gold label's hold,
 // the input blocker, the driver's view of the boards and the game-over
 // hand-off (the campaign keeps its result when the board goes meanwhile).
+#include "../../services/match/shown_seat.h"
 #include <QAbstractButton>
 
 #include "core/log.h"
@@ -64,31 +65,31 @@ TEST_F(PhaseFlowTest, TavernToolsActAndRefuseWithTheirFeedback) {
   services->start_match(duel_config());
   step(2);
   ASSERT_EQ(match()->current_phase, MatchPhase::BUY);
-  const int tier = player()->tavern_tier;
+  const int tier = player()->tavern_tier();
 
   // Freezing plays the frost on every visible general offer; thawing plays nothing.
   const int offers = int(b->shop_zone->get_placed_cards().size());
   ASSERT_GT(offers, 0);
   QTest::mouseClick(b->freeze_button(), Qt::LeftButton);
-  EXPECT_TRUE(player()->is_shop_frozen);
+  EXPECT_TRUE(player()->is_shop_frozen());
   EXPECT_TRUE(seat().economy.frozen);
   step();
   ASSERT_EQ(int(vfx.size()), offers);
   for (const auto& [id, target] : vfx) EXPECT_EQ(id, "frost");
   vfx.clear();
   QTest::mouseClick(b->freeze_button(), Qt::LeftButton);
-  EXPECT_FALSE(player()->is_shop_frozen);
+  EXPECT_FALSE(player()->is_shop_frozen());
   EXPECT_FALSE(seat().economy.frozen);
   step();
   EXPECT_TRUE(vfx.empty());
 
   // A paid reroll takes the gold, draws new offers and swirls over them.
-  const int before = player()->gold;
+  const int before = player()->gold();
   const int cost = player()->get_reroll_cost(ShopController::REROLL_COST);
   QTest::mouseClick(b->reroll_button(), Qt::LeftButton);
   step();
-  EXPECT_EQ(player()->gold, before - cost);
-  EXPECT_EQ(seat().economy.gold, player()->gold);
+  EXPECT_EQ(player()->gold(), before - cost);
+  EXPECT_EQ(seat().economy.gold, player()->gold());
   ASSERT_FALSE(vfx.empty());
   for (const auto& [id, target] : vfx) EXPECT_EQ(id, "reroll_swirl");
   for (const auto& [id, target] : vfx) EXPECT_EQ(target->parentWidget()->parentWidget(), b->shop_zone);
@@ -97,27 +98,27 @@ TEST_F(PhaseFlowTest, TavernToolsActAndRefuseWithTheirFeedback) {
   const int spent = match()->match_stats()->gold_spent;
   const int price = player()->get_effective_upgrade_cost();
   ASSERT_GT(price, 0);
-  ASSERT_GE(player()->gold, price);
+  ASSERT_GE(player()->gold(), price);
   QTest::mouseClick(b->upgrade_button(), Qt::LeftButton);
-  EXPECT_EQ(player()->tavern_tier, tier + 1);
+  EXPECT_EQ(player()->tavern_tier(), tier + 1);
   EXPECT_EQ(seat().economy.tavern_tier, tier + 1);
   EXPECT_EQ(match()->match_stats()->gold_spent, spent + price);
 
   // Upgrade without the gold: warned, nothing changes.
-  while (player()->gold >= player()->get_effective_upgrade_cost() && services->shop()->request_reroll()) step();
-  ASSERT_LT(player()->gold, player()->get_effective_upgrade_cost());
+  while (player()->gold() >= player()->get_effective_upgrade_cost() && services->shop()->request_reroll()) step();
+  ASSERT_LT(player()->gold(), player()->get_effective_upgrade_cost());
   warnings.clear();
   flow()->_on_upgrade_pressed();
-  EXPECT_EQ(player()->tavern_tier, tier + 1);
+  EXPECT_EQ(player()->tavern_tier(), tier + 1);
   ASSERT_EQ(warnings.size(), 1);
   EXPECT_FALSE(warnings.front().isEmpty());
 
   // Outside the buy phase the tools do nothing.
   match()->current_phase = MatchPhase::COMBAT;
-  const int gold = player()->gold;
+  const int gold = player()->gold();
   flow()->_on_reroll_pressed();
   flow()->_on_upgrade_pressed();
-  EXPECT_EQ(player()->gold, gold);
+  EXPECT_EQ(player()->gold(), gold);
 }
 
 // The tools' prices are the seat's quotes, whatever the player state holds.
@@ -130,8 +131,8 @@ TEST_F(PhaseFlowTest, TheTavernToolsShowTheSeatsOwnPrices) {
   ASSERT_NE(match()->local_seat(), nullptr);
   const SeatQuotes quotes = match()->local_seat()->port().quotes();
   ASSERT_GT(quotes.upgrade, 0);
-  player()->current_upgrade_cost = quotes.upgrade + 7;
-  player()->tavern_tier = 99;
+  show_seat(*player(), [&](OwnSeatView& s) { s.economy.upgrade_cost = quotes.upgrade + 7; });
+  show_seat(*player(), [&](OwnSeatView& s) { s.economy.tavern_tier = 99; });
   b->refresh_tool_displays();
   EXPECT_EQ(b->reroll_button()->badge(), QString::number(quotes.reroll));
   EXPECT_EQ(b->upgrade_button()->badge(), QString::number(quotes.upgrade));
@@ -149,14 +150,14 @@ TEST_F(PhaseFlowTest, OverlappingGoldHoldsShowTheAmountWhenTheLastCoinLands) {
   GameBoard* b = open_board();
   auto* gold = new QLabel("0", b);
   gold->setObjectName("GoldLabel");
-  player()->gold = 3;
+  show_seat(*player(), [&](OwnSeatView& s) { s.economy.gold = 3; });
   flow()->_refresh_hud_economy();
   EXPECT_EQ(gold->text(), "3");
 
   flow()->hold_gold_display(0.6);
   step_seconds(0.3);
   flow()->hold_gold_display(0.6);
-  player()->gold = 9;
+  show_seat(*player(), [&](OwnSeatView& s) { s.economy.gold = 9; });
   flow()->_refresh_hud_economy();
   EXPECT_EQ(gold->text(), "3");
   step_seconds(0.35);  // the first hold has ended: its refresh leaves the label alone
@@ -176,10 +177,10 @@ TEST_F(PhaseFlowTest, TheInputBlockerSwallowsPressesUntilFreed) {
   EXPECT_EQ(b->findChildren<QWidget*>(PhaseFlow::BLOCKER_NAME).size(), 1);
   CardUI* offer = first_card(b->racial_zone);
   ASSERT_TRUE(offer);
-  const int gold = player()->gold;
+  const int gold = player()->gold();
   QTest::mouseClick(host.get(), Qt::LeftButton, {}, centre_in(offer, host.get()));
   step(30);
-  EXPECT_EQ(player()->gold, gold);
+  EXPECT_EQ(player()->gold(), gold);
   EXPECT_TRUE(b->player_zone->get_placed_cards().empty());
 
   flow()->set_input_blocked(false);
@@ -188,7 +189,7 @@ TEST_F(PhaseFlowTest, TheInputBlockerSwallowsPressesUntilFreed) {
   EXPECT_TRUE(b->findChildren<QWidget*>(PhaseFlow::BLOCKER_NAME).isEmpty());
   QTest::mouseClick(offer, Qt::LeftButton, {}, QPoint(20, 20), 600);
   step(30);
-  EXPECT_LT(player()->gold, gold);
+  EXPECT_LT(player()->gold(), gold);
   EXPECT_EQ(b->player_zone->get_placed_cards().size(), 1u);
 }
 

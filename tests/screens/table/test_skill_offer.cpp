@@ -92,7 +92,7 @@ TEST_F(SkillOfferBoard, BuyPhaseOffersAndAMousePickUnlocks) {
   QTest::mouseClick(opts[1], Qt::LeftButton);
   EXPECT_FALSE(pick->isVisible());
   EXPECT_TRUE(player->is_skill_unlocked("hero_hum_king_tier_1_2"));
-  EXPECT_EQ(player->skill_points, 0);
+  EXPECT_EQ(player->skill_points(), 0);
   leave_buy();
   EXPECT_FALSE(pick->isVisible());
 }
@@ -115,8 +115,8 @@ TEST_F(SkillOfferBoard, KeyboardPicksAndEscapeIsLater) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   EXPECT_FALSE(pick->isVisible());
-  EXPECT_EQ(player->unlocked_skills.size(), 1u);
-  EXPECT_EQ(player->unlocked_skills[0].rfind("hero_hum_king_tier_2_", 0), 0u) << "two points: tier 2";
+  EXPECT_EQ(player->unlocked_skills().size(), 1u);
+  EXPECT_EQ(player->unlocked_skills()[0].rfind("hero_hum_king_tier_2_", 0), 0u) << "two points: tier 2";
   set_points(points() + 1);
   clock.step();
   ASSERT_TRUE(pick->isVisible());

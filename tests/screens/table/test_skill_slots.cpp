@@ -1,5 +1,6 @@
 // The hero skill slots: which slot a skill takes, phase twins, readiness
 // tints, presses into targeting and the long press that explains a skill.
+#include "../../services/match/shown_seat.h"
 #include <QLabel>
 
 #include "hud_test_env.h"
@@ -22,8 +23,10 @@ Dict active(const std::string& id, int tier, const std::string& phase = "ANY", c
 class SkillSlots : public HudEnv {
  protected:
   void unlock(const Dict& skill) {
-    player->unlocked_skills.push_back(dict_str(skill, "id"));
-    player->unlocked_active_skills.push_back(skill);
+    show_seat(*player, [&](OwnSeatView& s) {
+      s.hero.unlocked_ids.push_back(dict_str(skill, "id"));
+      s.hero.skills.push_back(skill);
+    });
   }
   HeroSkillSlots* slots() { return hud->skill_slots(); }
   std::string id_in(int slot) { return dict_str(slots()->active_slots()[size_t(slot)]->skill_data, "id"); }
@@ -111,7 +114,7 @@ TEST_F(SkillSlots, TintFollowsReadiness) {
   EXPECT_FALSE(s->ready());
   duel_shot(hud, "skill_slots_not_ready");
   player->clear_turn_skill_cooldowns();
-  player->used_skills_this_phase.clear();
+  player->clear_phase_skill_cooldowns();
   Q_EMIT player->skill_cooldowns_reset();
   EXPECT_TRUE(s->ready());
 }

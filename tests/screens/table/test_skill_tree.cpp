@@ -74,13 +74,13 @@ TEST_F(SkillTree, UnlockByMouseWithExactPointsAndWarnWhenShort) {
   QTest::mouseClick(two, Qt::LeftButton);
   EXPECT_TRUE(two->unlocked());
   EXPECT_FALSE(two->isEnabled());
-  EXPECT_EQ(player->skill_points, 0);
+  EXPECT_EQ(player->skill_points(), 0);
   EXPECT_EQ(tree->points_label()->text(), "Skill Points: 0");
   set_points(2);
   SkillTreeButton* three = tree->button_for("hero_hum_king_tier_3_1");
   QTest::mouseClick(three, Qt::LeftButton);
   EXPECT_FALSE(three->unlocked());
-  EXPECT_EQ(player->skill_points, 2);
+  EXPECT_EQ(player->skill_points(), 2);
   EXPECT_EQ(warnings, QStringList{"Not enough skill points!"});
 }
 
@@ -138,7 +138,7 @@ TEST_F(SkillTree, TutorialGuardRefusesPassivesFirst) {
   board->_on_skill_tree_pressed();
   QTest::mouseClick(tree->button_for("hero_hum_king_tier_1_2"), Qt::LeftButton);
   EXPECT_EQ(warnings, QStringList{"Pick the active skill first."});
-  EXPECT_EQ(player->skill_points, 3);
+  EXPECT_EQ(player->skill_points(), 3);
   QTest::mouseClick(tree->button_for("hero_hum_king_tier_1_1"), Qt::LeftButton);
   QTest::mouseClick(tree->button_for("hero_hum_king_tier_1_2"), Qt::LeftButton);
   EXPECT_TRUE(player->is_skill_unlocked("hero_hum_king_tier_1_2"));
@@ -154,7 +154,7 @@ TEST_F(SkillTree, LongPressShowsTheTextAndDoesNotUnlock) {
   step_seconds(0.5);
   QTest::mouseRelease(b, Qt::LeftButton, {}, b->rect().center());
   EXPECT_FALSE(b->unlocked());
-  EXPECT_EQ(player->skill_points, 3);
+  EXPECT_EQ(player->skill_points(), 3);
   // A short press unlocks.
   QTest::mousePress(b, Qt::LeftButton, {}, b->rect().center());
   step_seconds(0.1);

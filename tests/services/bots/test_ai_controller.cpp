@@ -84,12 +84,12 @@ class FakeScreen : public BotScreen, public BotZone {
   }
   CombatState snapshot_board() override {
     CombatState s = board;
-    s.gold[1] = bot->gold;
+    s.gold[1] = bot->gold();
     s.hero_present[1] = true;
     s.hero_hp[1] = bot->live_hero_hp();
-    s.hero_max_hp[1] = bot->max_hero_hp;
-    s.used_skills[1] = bot->used_skills;
-    s.set_tally(1, bot->tally);
+    s.hero_max_hp[1] = bot->max_hero_hp();
+    s.used_skills[1] = bot->used_skills();
+    s.set_tally(1, bot->tally());
     return s;
   }
 
@@ -140,19 +140,20 @@ TEST_F(AIControllerTest, DifficultyIsNormalisedAndSetsTheIncomeEdge) {
   struct Case {
     const char* given;
     const char* difficulty;
-    int income;
-    int income_without_starting_income;
+    int edge;
+    int edge_without_starting_income;
   };
-  const Case cases[] = {{" HARD ", "hard", 6, 1}, {"Easy", "easy", 4, 0}, {"normal", "normal", 5, 0},
-                        {"brutal", "normal", 5, 0}, {"", "normal", 5, 0}};
+  // The edge goes to the seat's setup; the model gives the seat its income.
+  const Case cases[] = {{" HARD ", "hard", 1, 1}, {"Easy", "easy", -1, 0}, {"normal", "normal", 0, 0},
+                        {"brutal", "normal", 0, 0}, {"", "normal", 0, 0}};
   for (const Case& c : cases) {
     AIController bot;
     bot.initialize_match("", "humans", c.given);
     EXPECT_EQ(bot.ai_difficulty, c.difficulty) << c.given;
-    EXPECT_EQ(bot.income, c.income) << c.given;
+    EXPECT_EQ(bot.model_seat().income_edge, c.edge) << c.given;
     bot.rules.starting_income = 0;
     bot.initialize_match("", "humans", c.given);
-    EXPECT_EQ(bot.income, c.income_without_starting_income) << c.given;
+    EXPECT_EQ(bot.model_seat().income_edge, c.edge_without_starting_income) << c.given;
   }
 }
 
@@ -167,7 +168,7 @@ TEST_F(AIControllerTest, ABotWithoutAModelSeatTakesNoBuyTurn) {
     join(bot, on);
     bot.auto_buy_on_phase = false;
     bot.initialize_match("", "humans", "normal");
-    bot.gold = 9;
+    bot.shown.economy.gold = 9;
     int finished = 0;
     int announced = 0;
     QObject::connect(&bot, &AIController::buy_finished, [&] { ++finished; });
@@ -176,45 +177,44 @@ TEST_F(AIControllerTest, ABotWithoutAModelSeatTakesNoBuyTurn) {
     bot.ensure_buy_complete();
     EXPECT_EQ(finished, 1) << (on ? "on screen" : "off screen");
     EXPECT_EQ(announced, 0);
-    EXPECT_EQ(bot.gold, 9) << "no income and no purchase outside the model";
-    EXPECT_EQ(bot.tavern_tier, 1);
+    EXPECT_EQ(bot.gold(), 9) << "no income and no purchase outside the model";
+    EXPECT_EQ(bot.tavern_tier(), 1);
     EXPECT_TRUE(bot.unit_board.empty());
     EXPECT_TRUE(screen.placed_cards().empty());
   }
 }
 
-TEST_F(AIControllerTest, ExperienceBeyondTheTopLevelOnlyAccumulates) {
+// The record computes no experience of its own: level, experience, points
+// and skills are the seat's view, whole.
+TEST_F(AIControllerTest, TheRecordFollowsTheSeatsView) {
   AIController bot;
-  bot.rules.hero_xp_thresholds = {0, 0, 6, 16};
-  bot.rules.max_hero_level = 3;
   bot.initialize_match("", "humans");
-  const int points = bot.skill_points;
-  bot.add_xp(6);
-  EXPECT_EQ(bot.hero_level, 2);
-  bot.add_xp(500);
-  EXPECT_EQ(bot.hero_level, 3);
-  EXPECT_EQ(bot.skill_points, points + 2);
-  EXPECT_GT(bot.hero_xp, 400);
-}
-
-// Each level the bot's seat reaches grants the player's rules' skill points:
-// the level's entry of the table, else the points per level.
-TEST_F(AIControllerTest, LevelUpsGrantTheRulesSkillPoints) {
-  EventBus bus;
-  PlayerState player(&bus);
-  player.load_rules(GameRules::from_dict(Dict{{"hero_xp_thresholds", {0, 0, 2, 6, 12}},
-                                              {"skill_points_per_level", 3},
-                                              {"skill_points_by_level", {0, 0, 2}}}));
-  AIController bot(&bus, &player);
-  bot.initialize_match("", "humans");
-  const int points = bot.skill_points;
-  bot.add_xp(2);
-  ASSERT_EQ(bot.hero_level, 2);
-  EXPECT_EQ(bot.skill_points, points + 2) << "the table's entry for level 2";
-  bot.add_xp(4);
-  ASSERT_EQ(bot.hero_level, 3);
-  EXPECT_EQ(bot.skill_points, points + 5) << "past the table: the points per level";
-  EXPECT_EQ(bot.skill_points - points, player.skill_points_for_level(2) + player.skill_points_for_level(3));
+  OwnSeatView own;
+  own.faction = "humans";
+  own.economy.gold = 7;
+  own.economy.tally = Dict{{"blood", 2}};
+  own.hero.level = 3;
+  own.hero.xp = 4;
+  own.hero.skill_points = 5;
+  own.hero.base_max_hp = 40;
+  own.hero.max_hp_bonus = 5;
+  own.hero.hp = 31;
+  own.hero.used_skills = {"x"};
+  own.hero.skills = {Dict{{"id", "p"}, {"type", "passive"}, {"trigger", "MODIFIER"}, {"effect", "SELL_BONUS"}, {"value", 2}}};
+  bot.take_view(own);
+  EXPECT_EQ(bot.gold(), 7);
+  EXPECT_EQ(bot.hero_level(), 3);
+  EXPECT_EQ(bot.hero_xp(), 4);
+  EXPECT_EQ(bot.skill_points(), 5);
+  EXPECT_EQ(bot.hero_hp(), 31);
+  EXPECT_EQ(bot.max_hero_hp(), 45);
+  EXPECT_EQ(bot.used_skills(), std::vector<std::string>{"x"});
+  EXPECT_EQ(dict_int(bot.tally(), "blood", 0), 2);
+  EXPECT_EQ(bot.get_modifier("SELL_BONUS"), 2);
+  const RoyaleSeat seat = bot.fight_seat();
+  EXPECT_EQ(seat["hero_hp"], 31);
+  EXPECT_EQ(seat["hero_max_hp"], 45);
+  EXPECT_EQ(seat["gold"], 7);
 }
 
 TEST_F(AIControllerTest, CaptureClosesGapsAndApplyRebuildsOnlyWhenDifferent) {
@@ -319,14 +319,14 @@ TEST_F(AIControllerOnTheModel, TheThinkDelayThenAPurchaseAFrameOfTheSeatsTurn) {
   ASSERT_EQ(bot.model(), model);
   const SeatState& seat = model->seat(kSeat);
   EXPECT_EQ(seat.faction, "undeads");
-  EXPECT_EQ(bot.gold, seat.economy.gold) << "the record takes the opened round's values";
+  EXPECT_EQ(bot.gold(), seat.economy.gold) << "the record takes the opened round's values";
   frames.step(5);
   EXPECT_TRUE(bought.empty()) << "nothing is bought during the think delay";
   EXPECT_EQ(model->log().size(), 1u) << "nor decided";
   clock.advance(AIController::BUY_THINK_SEC);
   frames.step(1);
   // The seat's whole turn is decided; the zone shows its first purchase.
-  EXPECT_EQ(bot.gold, seat.economy.gold);
+  EXPECT_EQ(bot.gold(), seat.economy.gold);
   ASSERT_GE(seat.stats.units_bought, 3);
   ASSERT_EQ(bought.size(), 1u);
   EXPECT_TRUE(bot.is_buying());
@@ -340,7 +340,7 @@ TEST_F(AIControllerOnTheModel, TheThinkDelayThenAPurchaseAFrameOfTheSeatsTurn) {
   for (const CombatUnit& u : seat.board) held.push_back(u.card_id + "@" + std::to_string(u.slot));
   EXPECT_EQ(shown, held);
   EXPECT_EQ(bot.unit_board.size(), seat.board.size());
-  EXPECT_EQ(bot.tavern_tier, seat.economy.tavern_tier);
+  EXPECT_EQ(bot.tavern_tier(), seat.economy.tavern_tier);
   for (size_t i = 1; i < model->log().size(); ++i) EXPECT_EQ(model->log()[i].seat, kSeat);
   EXPECT_FALSE(seat.ended_turn) << "the turn ends when the fight is settled";
 }
@@ -362,7 +362,7 @@ TEST_F(AIControllerOnTheModel, WithoutAFrameClockTheSeatsTurnIsPlayedAtOnce) {
   ASSERT_GE(seat.stats.units_bought, 2);
   EXPECT_EQ(buys, seat.stats.units_bought);
   EXPECT_FALSE(bot.is_buying());
-  EXPECT_EQ(bot.gold, seat.economy.gold);
+  EXPECT_EQ(bot.gold(), seat.economy.gold);
   EXPECT_EQ(bot.unit_board.size(), seat.board.size());
   EXPECT_EQ(screen.board.living_units(1).size(), seat.board.size());
 }

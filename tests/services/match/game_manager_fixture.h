@@ -106,6 +106,12 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
   }
 
   // A rules file with these keys over the defaults.
+  // Closes the duel's rounds with no fight until its model is in `round`.
+  void reach_round(int round) {
+    for (int i = 0; i < 500 && gm->match_active && gm->match_round() < round; ++i) gm->end_combat_phase();
+    ASSERT_EQ(gm->match_round(), round);
+  }
+
   void use_rules(const Dict& keys) {
     write_file("rules.json", keys);
     player->rules_path = (dir.path() + "/rules.json").toStdString();
@@ -171,8 +177,8 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
     std::string match_started(bool) override { return f.history.start(); }
     void buy_started() override { ++f.history.buy_starts; }
     void game_over(bool) override {
-      f.history.game_over(f.player->faction, f.hero_manager->player_hero ? f.hero_manager->player_hero->id : "",
-                          f.gm->match_round);
+      f.history.game_over(f.player->faction(), f.hero_manager->player_hero ? f.hero_manager->player_hero->id : "",
+                          f.gm->match_round());
     }
     void abandon() override { ++f.history.abandoned; }
     std::vector<Dict> entries() override { return f.history.entries; }

@@ -2,6 +2,7 @@
 // its own copy of the fight and is polled once per frame; a decision that a
 // time-out overtook is dropped and never shares the bot's generator with the
 // next one.
+#include "shown_seat.h"
 #include <gtest/gtest.h>
 
 #include "services/match/event_bus.h"
@@ -104,7 +105,7 @@ TEST_F(BotTurnsTest, DecisionOvertakenByATimeoutSharesNothingWithTheNext) {
 TEST_F(BotTurnsTest, SameSeedAndBoardsGiveTheSameDecisions) {
   auto play = [this](std::vector<Dict>& actions) {
     bot.rng.set_seed(5);
-    player->current_hp = 50;
+    show_seat(*player, [&](OwnSeatView& s) { s.hero.hp = 50; });
     driver->pending_combat_seed = 99;
     recorded_actions.clear();
     driver->start_combat();

@@ -1,5 +1,6 @@
 // The buy phase on the driver: the seats' board-step events on the screen,
 // a sale through the seat, and the prompts of a landed card's on-play effect.
+#include "shown_seat.h"
 #include <gtest/gtest.h>
 
 #include "core/log.h"
@@ -88,9 +89,9 @@ TEST_F(BuyPhaseOpsTest, AShopSaleOfTheSeatPaysOnceAndTheDriversZoneDropsTheCard)
   shop.sell_card(2);
   EXPECT_EQ(board.find(Zone::PLAYER, "p2"), nullptr);
   EXPECT_TRUE(model.seat(LocalSeat::SEAT).board.empty());
-  EXPECT_GT(player->gold, 0);
-  EXPECT_EQ(player->gold, model.seat(LocalSeat::SEAT).economy.gold);
-  const int paid = player->gold;
+  EXPECT_GT(player->gold(), 0);
+  EXPECT_EQ(player->gold(), model.seat(LocalSeat::SEAT).economy.gold);
+  const int paid = player->gold();
   shop.sell_card(2);  // nothing left there
   EXPECT_EQ(model.seat(LocalSeat::SEAT).economy.gold, paid);
   links->local_seat = nullptr;
@@ -101,15 +102,15 @@ TEST_F(BuyPhaseOpsTest, AShopSaleOfTheSeatPaysOnceAndTheDriversZoneDropsTheCard)
 TEST_F(BuyPhaseOpsTest, TheBuyPhaseOpeningRunsNoRoundStartOnTheScreensBoard) {
   put(Zone::PLAYER, 0, "farmer", "p0");
   put(Zone::ENEMY, 0, "farmer", "e0");
-  player->gold = 0;
-  bot.gold = 0;
+  show_seat(*player, [&](OwnSeatView& s) { s.economy.gold = 0; });
+  bot.shown.economy.gold = 0;
   bus->change_phase(MatchPhase::BUY);
-  EXPECT_EQ(player->gold, 0);
-  EXPECT_EQ(bot.gold, 0);
+  EXPECT_EQ(player->gold(), 0);
+  EXPECT_EQ(bot.gold(), 0);
   online = true;
   bus->change_phase(MatchPhase::BUY);
-  EXPECT_EQ(player->gold, 0);
-  EXPECT_EQ(bot.gold, 0);
+  EXPECT_EQ(player->gold(), 0);
+  EXPECT_EQ(bot.gold(), 0);
 }
 
 // The prompts a landed card's on-play effect asks for: the allies it may
@@ -143,7 +144,7 @@ TEST_F(BuyPhaseOpsTest, APlayTargetPromptListsTheFittingAlliesAndADraftOpensForI
 TEST_F(BuyPhaseOpsTest, OnlineBuyEventsAreShownOnTheCardsOfTheirSlots) {
   put(Zone::PLAYER, 0, "grunt", "p0");
   put(Zone::PLAYER, 3, "grunt", "p3");
-  player->gold = 0;
+  show_seat(*player, [&](OwnSeatView& s) { s.economy.gold = 0; });
   const Dict u0 = {{"uid", 11}, {"slot", 0}};
   const Dict u3 = {{"uid", 12}, {"slot", 3}};
   driver->present_buy_events({Dict{{"type", "unit_updated"}, {"uid", 11}, {"unit", u0}},
@@ -152,7 +153,7 @@ TEST_F(BuyPhaseOpsTest, OnlineBuyEventsAreShownOnTheCardsOfTheirSlots) {
   ASSERT_EQ(board.shown.size(), 2u);
   EXPECT_EQ(dict_str(board.shown[0], "type"), "unit_updated");
   EXPECT_EQ(dict_str(board.shown[1], "type"), "ability_fx");
-  EXPECT_EQ(player->gold, 0);  // the server's buy state brings the numbers
+  EXPECT_EQ(player->gold(), 0);  // the server's buy state brings the numbers
 }
 
 // The bot's seat's board steps (its board is side 0 of them) show on the
@@ -190,7 +191,7 @@ TEST_F(BuyPhaseOpsTest, PhaseEffectHoldNeedsADisplayAndFullEffects) {
 
 TEST_F(BuyPhaseOpsTest, BotScreenPlaysOnTheEnemyBoardThroughTheDriver) {
   CombatBotScreen screen(driver.get());
-  bot.gold = 2;
+  bot.shown.economy.gold = 2;
   put(Zone::ENEMY, 0, "grunt", "e0");
   put(Zone::ENEMY, 1, "miner", "e1");
   const std::string key = "e1";
@@ -210,7 +211,7 @@ TEST_F(BuyPhaseOpsTest, BotScreenPlaysOnTheEnemyBoardThroughTheDriver) {
   CombatState s = screen.snapshot_board();
   ASSERT_NE(s.unit_at(1, 3), nullptr);
   EXPECT_EQ(s.unit_at(1, 3)->health, 9);
-  EXPECT_EQ(bot.gold, 2);  // quiet placing runs no rule
+  EXPECT_EQ(bot.gold(), 2);  // quiet placing runs no rule
 }
 
 }  // namespace

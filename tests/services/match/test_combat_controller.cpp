@@ -1,5 +1,6 @@
 // The combat driver: the board snapshot, the start and end of a fight, the
 // checks of a submitted action, the time bank and the action timer.
+#include "shown_seat.h"
 #include <gtest/gtest.h>
 
 #include "core/log.h"
@@ -35,11 +36,13 @@ TEST_F(CombatControllerTest, SnapshotTakesBothBoardsHeroesAndTheBotsLedger) {
   put(Zone::PLAYER, 1, "brute", "p1");
   put(Zone::ENEMY, 0, "wall", "e0");
   board.set_slot_count(Zone::ENEMY, 6);
-  player->gold = 9;
-  player->tally["blood"] = 4;
-  bot.gold = 3;
-  bot.tally["debt"] = 2;
-  bot.max_hero_hp = 45;
+  show_seat(*player, [&](OwnSeatView& s) {
+    s.economy.gold = 9;
+    s.economy.tally["blood"] = 4;
+  });
+  bot.shown.economy.gold = 3;
+  bot.shown.economy.tally["debt"] = 2;
+  bot.shown.hero.base_max_hp = 45;
   hero_manager->enemy_hero_health = 21;
 
   CombatState s = driver->_snapshot_board();

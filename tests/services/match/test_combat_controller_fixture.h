@@ -3,6 +3,7 @@
 // holder of the match fixture, a card catalogue written to a temporary file,
 // both boards as records, a manual clock and frame clock, a worker pool whose
 // tasks run only when the test says so, and the duel bot as a plain seat.
+#include "shown_seat.h"
 #include <QSignalSpy>
 
 #include <deque>
@@ -118,11 +119,11 @@ class DriverFixture : public match_test::TimedMatchFixture {
     load_cards(default_cards());
     hero_manager->select_hero(true, hero("knight"));
     hero_manager->select_hero(false, hero("witch"));
-    player->current_hp = 50;
+    show_seat(*player, [&](OwnSeatView& s) { s.hero.hp = 50; });
     bot.ai_difficulty = "normal";
     bot.rng.set_seed(77);
-    bot.max_hero_hp = 30;
-    bot.hero_hp = 30;
+    bot.shown.hero.base_max_hp = 30;
+    bot.shown.hero.hp = 30;
     driver = std::make_unique<CombatController>(bus.get(), player.get(), hero_manager.get(), &frames);
     driver->set_links(links);
     driver->set_catalog(catalog);

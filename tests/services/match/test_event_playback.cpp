@@ -1,6 +1,7 @@
 // The driver's event queue: strict order, nothing applied before it was
 // shown, a teardown drops the queue as a whole, and what each presented
 // event does to the match.
+#include "shown_seat.h"
 #include <gtest/gtest.h>
 
 #include "services/match/event_bus.h"
@@ -21,22 +22,22 @@ class EventPlaybackTest : public DriverFixture {};
 
 TEST_F(EventPlaybackTest, EventsAreAppliedOneByOneOnlyAfterBeingShown) {
   board.hold = true;
-  player->gold = 0;
+  show_seat(*player, [&](OwnSeatView& s) { s.economy.gold = 0; });
   driver->_enqueue({ev("gold_granted", {{"side", 0}, {"amount", 1}}), ev("gold_granted", {{"side", 0}, {"amount", 2}})});
   EXPECT_TRUE(driver->is_presenting());
   EXPECT_EQ(board.shown.size(), 1u);  // nothing is shown in parallel
-  EXPECT_EQ(player->gold, 0);
+  EXPECT_EQ(player->gold(), 0);
   // Arriving while the playback runs: worked off after the ones queued.
   driver->_enqueue({ev("gold_granted", {{"side", 0}, {"amount", 4}})});
   ASSERT_TRUE(board.release());
-  EXPECT_EQ(player->gold, 1);
+  EXPECT_EQ(player->gold(), 1);
   ASSERT_TRUE(board.release());
-  EXPECT_EQ(player->gold, 3);
+  EXPECT_EQ(player->gold(), 3);
   ASSERT_EQ(board.shown.size(), 3u);
   EXPECT_EQ(dict_int(board.shown[2], "amount"), 4);
   QSignalSpy idle(driver.get(), &CombatController::presentation_idle);
   ASSERT_TRUE(board.release());
-  EXPECT_EQ(player->gold, 7);
+  EXPECT_EQ(player->gold(), 7);
   EXPECT_FALSE(driver->is_presenting());
   EXPECT_EQ(idle.count(), 1);
 }
@@ -46,7 +47,7 @@ TEST_F(EventPlaybackTest, TeardownWhileShowingDropsTheEventAndTheRestOfTheQueue)
   put(Zone::PLAYER, 1, "grunt", "p1");
   put(Zone::ENEMY, 0, "grunt", "e0");
   board.hold = true;
-  player->gold = 0;
+  show_seat(*player, [&](OwnSeatView& s) { s.economy.gold = 0; });
   QSignalSpy turns(bus.get(), &EventBus::combat_turn_changed);
   driver->start_combat();
   driver->_enqueue({ev("gold_granted", {{"side", 0}, {"amount", 5}})});
@@ -56,7 +57,7 @@ TEST_F(EventPlaybackTest, TeardownWhileShowingDropsTheEventAndTheRestOfTheQueue)
   // The late answer of the presenter changes nothing.
   while (board.release()) {
   }
-  EXPECT_EQ(player->gold, 0);
+  EXPECT_EQ(player->gold(), 0);
   EXPECT_EQ(board.shown.size(), 1u);
   EXPECT_FALSE(driver->is_presenting());
   frames.step();
@@ -69,19 +70,19 @@ TEST_F(EventPlaybackTest, TeardownWhileShowingDropsTheEventAndTheRestOfTheQueue)
 }
 
 TEST_F(EventPlaybackTest, OwnEventsChangeThePlayerState) {
-  player->gold = 3;
-  player->current_hp = 40;
+  show_seat(*player, [&](OwnSeatView& s) { s.economy.gold = 3; });
+  show_seat(*player, [&](OwnSeatView& s) { s.hero.hp = 40; });
   driver->_enqueue({ev("gold_spent", {{"side", 0}, {"amount", 9}}),
-                    ev("hero_damaged", {{"side", 0}, {"amount", 6}}),
-                    ev("hero_healed", {{"side", 0}, {"amount", 2}}),
+                    ev("hero_damaged", {{"side", 0}, {"amount", 6}, {"hp", 34}}),
+                    ev("hero_healed", {{"side", 0}, {"amount", 2}, {"hp", 36}}),
                     ev("tally_changed", {{"side", 0}, {"key", "fallen"}, {"total", 7}}),
                     ev("income_granted", {{"side", 0}, {"amount", 2}}),
-                    ev("hero_max_hp_changed", {{"side", 0}, {"amount", 5}})});
-  EXPECT_EQ(player->gold, 0);  // never below 0
-  EXPECT_EQ(player->current_hp, 40 - 6 + 2 + 5);  // a higher maximum lifts the hp too
+                    ev("hero_max_hp_changed", {{"side", 0}, {"amount", 5}, {"max_hp", player->get_max_hp() + 5}, {"hp", 41}})});
+  EXPECT_EQ(player->gold(), 0);  // never below 0
+  EXPECT_EQ(player->current_hp(), 41) << "the hit points the events carry";
   EXPECT_EQ(player->tally_value("fallen"), 7);
-  EXPECT_EQ(player->income_bonus, 2);
-  EXPECT_EQ(player->max_hp_bonus, 5);
+  EXPECT_EQ(player->income_bonus(), 2);
+  EXPECT_EQ(player->max_hp_bonus(), 5);
 }
 
 TEST_F(EventPlaybackTest, EnemyHeroEventsAndTheGhostOfTheRoyale) {
@@ -100,22 +101,20 @@ TEST_F(EventPlaybackTest, EnemyHeroEventsAndTheGhostOfTheRoyale) {
   EXPECT_EQ(hero_manager->enemy_hero_health, 29);
 }
 
+// The kills' experience is the model's to count (the seat's settlement
+// brings it); the driver only tallies what the enemy side earned.
 TEST_F(EventPlaybackTest, KillExperienceGoesToTheOtherSideUntilTheEndStep) {
-  const int xp = player->total_xp;
+  const int xp = player->total_xp();
   driver->_enqueue({ev("unit_died", {{"side", 1}, {"uid", 5}, {"xp_bounty", 3}})});
-  EXPECT_EQ(player->total_xp, xp + 3);
-  // An own unit's bounty goes to the enemy: counted, and the duel bot gets it at once.
+  EXPECT_EQ(player->total_xp(), xp) << "the view brings the experience";
   driver->_enqueue({ev("creatures_lost", {{"side", 0}, {"uid", 2}, {"xp_bounty", 2}})});
   EXPECT_EQ(driver->enemy_combat_xp, 2);
-  EXPECT_EQ(bot.hero_xp, 2);
-  // In the offline royale the bot is only changed after the fight.
   offline_royale = true;
   driver->_enqueue({ev("unit_died", {{"side", 0}, {"uid", 3}, {"xp_bounty", 4}})});
   EXPECT_EQ(driver->enemy_combat_xp, 6);
-  EXPECT_EQ(bot.hero_xp, 2);
   driver->_enqueue({ev("combat_ending"), ev("unit_died", {{"side", 1}, {"uid", 6}, {"xp_bounty", 9}})});
-  EXPECT_EQ(player->total_xp, xp + 3);
-  EXPECT_EQ(driver->enemy_combat_xp, 6);
+  EXPECT_EQ(player->total_xp(), xp);
+  EXPECT_EQ(driver->enemy_combat_xp, 6) << "nothing counted after the end step";
 }
 
 TEST_F(EventPlaybackTest, AttackAndDeathSignalsNameTheCards) {
@@ -165,14 +164,14 @@ TEST_F(EventPlaybackTest, FirstStrikerAnnouncement) {
 // the fight itself: the opponent's economy events are only shown, and
 // neither the bot's record nor the player's takes them.
 TEST_F(EventPlaybackTest, OpponentEconomyEventsChangeNoLedgerOnTheScreen) {
-  bot.gold = 4;
-  player->gold = 2;
+  bot.shown.economy.gold = 4;
+  show_seat(*player, [&](OwnSeatView& s) { s.economy.gold = 2; });
   driver->_enqueue({ev("gold_granted", {{"side", 1}, {"amount", 3}}), ev("skill_used", {{"side", 1}, {"skill_id", "x"}}),
                     ev("tally_changed", {{"side", 1}, {"key", "blood"}, {"total", 5}})});
-  EXPECT_EQ(bot.gold, 4);
-  EXPECT_EQ(player->gold, 2);
-  EXPECT_TRUE(bot.used_skills.empty());
-  EXPECT_EQ(dict_int(bot.tally, "blood", 0), 0);
+  EXPECT_EQ(bot.gold(), 4);
+  EXPECT_EQ(player->gold(), 2);
+  EXPECT_TRUE(bot.used_skills().empty());
+  EXPECT_EQ(dict_int(bot.tally(), "blood", 0), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The match lifecycle: start, draft decision, buy and combat phases on the
 // manual clock, fatigue and the round limit, End Turn and the effect hold.
+#include "shown_seat.h"
 #include <QCoreApplication>
 
 #include "core/paths.h"
@@ -35,7 +36,7 @@ Dict last_settlement(const MatchModel& model) {
 TEST_F(GameManagerTest, StartSetsUpTheDuelAndOpensTheBuyPhase) {
   gm->start_game(duel());
   EXPECT_TRUE(gm->match_active);
-  EXPECT_EQ(gm->match_round, 0);
+  EXPECT_EQ(gm->match_round(), 1) << "the model's first round is open";
   EXPECT_EQ(gm->current_mode, GameManager::GameMode::SINGLEPLAYER);
   EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
   EXPECT_EQ(phases, std::vector<int>{BUY});
@@ -43,7 +44,7 @@ TEST_F(GameManagerTest, StartSetsUpTheDuelAndOpensTheBuyPhase) {
   ASSERT_TRUE(hero_manager->player_hero && hero_manager->enemy_hero);
   EXPECT_EQ(hero_manager->player_hero->id, "knight");
   EXPECT_EQ(hero_manager->enemy_hero_health, 30);
-  EXPECT_EQ(player->current_hp, 50);
+  EXPECT_EQ(player->current_hp(), 50);
   // The duel bot is the lifecycle's own child under its name.
   ASSERT_NE(gm->ai_controller(), nullptr);
   EXPECT_EQ(gm->ai_controller()->parent(), gm.get());
@@ -74,13 +75,13 @@ TEST_F(GameManagerTest, OnlineTheRoundOpensWithNoLocalEconomy) {
   gm->start_game(config);
   ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
   ASSERT_EQ(gm->match_model(), nullptr);
-  const int gold = player->gold, income = player->income, cost = player->current_upgrade_cost;
+  const int gold = player->gold(), income = player->income(), cost = player->current_upgrade_cost();
   EXPECT_EQ(gold, player->starting_gold);
   gm->start_buy_phase();
-  EXPECT_EQ(player->gold, gold);
-  EXPECT_EQ(player->income, income);
-  EXPECT_EQ(player->current_upgrade_cost, cost);
-  EXPECT_EQ(player->buy_phases_started, 0);
+  EXPECT_EQ(player->gold(), gold);
+  EXPECT_EQ(player->income(), income);
+  EXPECT_EQ(player->current_upgrade_cost(), cost);
+  EXPECT_EQ(player->buy_phases_started(), 0);
   Q_EMIT bus->match_ended();
 }
 
@@ -197,7 +198,7 @@ TEST_F(GameManagerTest, TheDuelsModelIsTheMatchsAndTheBotPlaysItsSeatWithoutAScr
   EXPECT_EQ(log[log.size() - 2].seat, LocalSeat::SEAT);
   EXPECT_EQ(log.back().kind, CommandKind::END_TURN);
   EXPECT_EQ(log.back().seat, GameManager::DUEL_BOT_SEAT);
-  EXPECT_EQ(bot->gold, seat.economy.gold);
+  EXPECT_EQ(bot->gold(), seat.economy.gold);
   EXPECT_EQ(bot->unit_board.size(), seat.board.size());
   const std::vector<std::string> bought = seat.board_ids();
 
@@ -206,7 +207,7 @@ TEST_F(GameManagerTest, TheDuelsModelIsTheMatchsAndTheBotPlaysItsSeatWithoutAScr
   EXPECT_EQ(model->state().round, 2);
   EXPECT_EQ(model->state().phase, MatchPhase::BUY);
   EXPECT_EQ(model->seat(1).board_ids(), bought) << "no fight on a screen: the seat keeps its board";
-  EXPECT_EQ(bot->gold, model->seat(1).economy.gold) << "the record takes the next round's values";
+  EXPECT_EQ(bot->gold(), model->seat(1).economy.gold) << "the record takes the next round's values";
   Q_EMIT bus->match_ended();
   EXPECT_EQ(gm->match_model(), nullptr);
 
@@ -283,12 +284,12 @@ TEST_F(GameManagerTest, EmptyHeroFileIsLoggedAndTheDraftPoolIsEmpty) {
 TEST_F(GameManagerTest, BuyPhaseIsAnnouncedBeforeTheRoundIncome) {
   std::vector<int> gold_at_announcement;
   QObject::connect(bus.get(), &EventBus::phase_changed, [&](int p) {
-    if (p == BUY) gold_at_announcement.push_back(player->gold);
+    if (p == BUY) gold_at_announcement.push_back(player->gold());
   });
   gm->start_game(duel());
   ASSERT_EQ(gold_at_announcement.size(), 1u);
   EXPECT_EQ(gold_at_announcement[0], 0);
-  EXPECT_EQ(player->gold, 5);
+  EXPECT_EQ(player->gold(), 5);
 }
 
 TEST_F(GameManagerTest, TimerExpiryStartsTheFightOnTheManualClock) {
@@ -389,16 +390,19 @@ TEST_F(GameManagerTest, FatigueFromTheTwentiethFight) {
   for (const Case c : {Case{19, 0}, Case{20, 3}, Case{21, 6}}) {
     SCOPED_TRACE(c.finished_round);
     gm->start_game(duel());
-    gm->match_round = c.finished_round - 1;
-    const int player_hp = player->current_hp;
+    reach_round(c.finished_round);
+    const int player_hp = player->current_hp();
     const int enemy_hp = hero_manager->enemy_hero_health;
+    const int blood = player->tally_value("blood");
+    const int enemy_blood = dict_int(gm->ai_controller()->tally(), "blood", 0);
+    const int settled_before = settlements(*gm->match_model());
     notices.clear();
     gm->end_combat_phase();
-    EXPECT_EQ(gm->match_round, c.finished_round);
-    EXPECT_EQ(player->current_hp, player_hp - c.fatigue);
+    EXPECT_EQ(gm->match_round(), c.finished_round + 1) << "the next round opened";
+    EXPECT_EQ(player->current_hp(), player_hp - c.fatigue);
     EXPECT_EQ(hero_manager->enemy_hero_health, enemy_hp - c.fatigue);
-    EXPECT_EQ(player->tally_value("blood"), c.fatigue);
-    EXPECT_EQ(dict_int(gm->ai_controller()->tally, "blood", 0), c.fatigue);
+    EXPECT_EQ(player->tally_value("blood"), blood + c.fatigue);
+    EXPECT_EQ(dict_int(gm->ai_controller()->tally(), "blood", 0), enemy_blood + c.fatigue);
     EXPECT_EQ(noticed("ui.match.fatigue"), c.fatigue > 0);
     EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
     EXPECT_TRUE(results.empty());
@@ -406,11 +410,11 @@ TEST_F(GameManagerTest, FatigueFromTheTwentiethFight) {
     // what the screen shows, and the log's settlement carries it.
     const MatchModel* model = gm->match_model();
     ASSERT_TRUE(model);
-    EXPECT_EQ(model->seat(LocalSeat::SEAT).hero.hp, player->current_hp);
+    EXPECT_EQ(model->seat(LocalSeat::SEAT).hero.hp, player->current_hp());
     EXPECT_EQ(model->seat(GameManager::DUEL_BOT_SEAT).hero.hp, hero_manager->enemy_hero_health);
-    EXPECT_EQ(dict_int(model->seat(LocalSeat::SEAT).economy.tally, "blood", 0), c.fatigue);
-    EXPECT_EQ(dict_int(model->seat(GameManager::DUEL_BOT_SEAT).economy.tally, "blood", 0), c.fatigue);
-    EXPECT_EQ(settlements(*model), 1) << "one settlement for the round";
+    EXPECT_EQ(dict_int(model->seat(LocalSeat::SEAT).economy.tally, "blood", 0), blood + c.fatigue);
+    EXPECT_EQ(dict_int(model->seat(GameManager::DUEL_BOT_SEAT).economy.tally, "blood", 0), enemy_blood + c.fatigue);
+    EXPECT_EQ(settlements(*model), settled_before + 1) << "one settlement for the round";
     EXPECT_EQ(dict_int(last_settlement(*model), "fatigue", -1), c.fatigue);
     Q_EMIT bus->match_ended();
   }
@@ -426,8 +430,8 @@ TEST_F(GameManagerTest, RoundLimitDecidesByHitPointsWithATieLost) {
     SCOPED_TRACE(c.player_hp);
     LogCapture quiet;
     gm->start_game(duel());
-    gm->match_round = 2;
-    player->current_hp = c.player_hp;
+    reach_round(3);
+    show_seat(*player, [&](OwnSeatView& s) { s.hero.hp = c.player_hp; });
     hero_manager->enemy_hero_health = c.enemy_hp;
     results.clear();
     gm->end_combat_phase();
@@ -450,7 +454,7 @@ TEST_F(GameManagerTest, TheRoundLimitAndFatigueAreTheMatchsOwnRules) {
   gm->start_game(duel());
   ASSERT_NE(gm->match_model(), nullptr);
   player->load_rules(GameRules::from_dict(Dict{{"max_match_rounds", 0}, {"fatigue_from_round", 1}, {"fatigue_step", 9}}));
-  gm->match_round = 2;
+  reach_round(3);
   results.clear();
   gm->end_combat_phase();
   EXPECT_TRUE(gm->round_limit_reached());
@@ -463,7 +467,7 @@ TEST_F(GameManagerTest, NoRoundLimitWhenItIsZero) {
   use_rules(Dict{{"max_match_rounds", 0}, {"fatigue_from_round", 500}});
   LogCapture quiet;
   gm->start_game(duel());
-  gm->match_round = 300;
+  reach_round(130);
   gm->end_combat_phase();
   EXPECT_TRUE(results.empty());
   EXPECT_FALSE(gm->round_limit_reached());
@@ -486,14 +490,15 @@ TEST_F(GameManagerTest, LethalFatigueEndsTheMatchOnceAndFirstForThePlayer) {
     SCOPED_TRACE(c.name);
     LogCapture quiet;
     gm->start_game(duel());
-    gm->match_round = 19;
-    player->current_hp = c.player_hp;
+    reach_round(20);
+    show_seat(*player, [&](OwnSeatView& s) { s.hero.hp = c.player_hp; });
     hero_manager->enemy_hero_health = c.enemy_hp;
     // No fight is fought here: the seats stand at these hit points as the round closes.
     ASSERT_TRUE(gm->match_model());
     MatchModel& arranged = const_cast<MatchModel&>(*gm->match_model());
     MatchModelTestAccess::seat(arranged, LocalSeat::SEAT).hero.hp = c.player_hp;
     MatchModelTestAccess::seat(arranged, GameManager::DUEL_BOT_SEAT).hero.hp = c.enemy_hp;
+    const int settled_before = settlements(arranged);
     results.clear();
     notices.clear();
     gm->end_combat_phase();
@@ -504,10 +509,10 @@ TEST_F(GameManagerTest, LethalFatigueEndsTheMatchOnceAndFirstForThePlayer) {
     const MatchModel* model = gm->match_model();
     ASSERT_TRUE(model);
     EXPECT_EQ(model->seat(LocalSeat::SEAT).alive, c.won);
-    EXPECT_EQ(model->seat(LocalSeat::SEAT).hero.hp, player->current_hp);
+    EXPECT_EQ(model->seat(LocalSeat::SEAT).hero.hp, player->current_hp());
     EXPECT_EQ(model->seat(GameManager::DUEL_BOT_SEAT).hero.hp, c.enemy_hp_after);
     EXPECT_TRUE(model->game_over());
-    EXPECT_EQ(settlements(*model), 1) << "the game over settles the round no second time";
+    EXPECT_EQ(settlements(*model), settled_before + 1) << "the game over settles the round no second time";
     Q_EMIT bus->match_ended();
   }
 }

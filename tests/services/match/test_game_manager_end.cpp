@@ -1,4 +1,5 @@
 // Game over, the offline match summary and the teardown back to the lobby.
+#include "shown_seat.h"
 #include <QCoreApplication>
 
 #include "game_manager_fixture.h"
@@ -12,7 +13,7 @@ using gm_test::GameManagerFixture;
 class GameOverTest : public GameManagerFixture {
  protected:
   // The player's hero falls.
-  void lose() { player->take_damage(player->current_hp + 10); }
+  void lose() { player->show_hp(0); }
   void flush_deferred() { QCoreApplication::processEvents(); }
 };
 
@@ -23,8 +24,8 @@ TEST_F(GameOverTest, GameOverStopsTheMatchAndSendsTheRecordedSummary) {
   gm->match_stats()->count_gold_spent(-3);  // a refunded purchase
   gm->match_stats()->count_reroll();
   gm->match_stats()->count_hero_damage(4);
-  player->tavern_tier = 3;
-  player->xp_earned = 12;
+  show_seat(*player, [&](OwnSeatView& s) { s.economy.tavern_tier = 3; });
+  show_seat(*player, [&](OwnSeatView& s) { s.hero.xp_earned = 12; });
   lose();
   EXPECT_FALSE(gm->match_active);
   EXPECT_FALSE(gm->phase_timer()->is_running());
@@ -37,9 +38,10 @@ TEST_F(GameOverTest, GameOverStopsTheMatchAndSendsTheRecordedSummary) {
   EXPECT_TRUE(summaries.empty());  // a deferred call
   flush_deferred();
   ASSERT_EQ(summaries.size(), 1u);
-  // The player's seat of the duel's model names its faction by id.
+  // The player's seat of the duel's model names its faction by id; the
+  // rounds are the model's (the match ended in its first).
   const Dict expected = {{"match_key", key},  {"mode", "offline_1v1"}, {"won", false},       {"placement", 0},
-                         {"players", 2},      {"rounds", 0},           {"units_bought", 0},  {"rerolls", 1},
+                         {"players", 2},      {"rounds", 1},           {"units_bought", 0},  {"rerolls", 1},
                          {"gold_spent", 4},   {"hero_damage", 4},      {"tavern_tier", 3},   {"board_units", 3},
                          {"faction", "humans"}, {"hero_id", "knight"}, {"hero_xp", 12}};
   EXPECT_EQ(summaries[0], expected);
@@ -152,7 +154,7 @@ TEST_F(GameOverTest, SecondMatchStartsCleanAfterAFirstEndedMidHold) {
   EXPECT_FALSE(gm->is_combat_starting());
   EXPECT_FALSE(gm->has_local_player_ended_turn());
   EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
-  EXPECT_EQ(gm->match_round, 0);
+  EXPECT_EQ(gm->match_round(), 1) << "a fresh model at its first round";
   EXPECT_EQ(gm->picked_heroes, (std::vector<std::string>{"witch", "knight"}));
   // A fresh model with a fresh pool.
   ASSERT_NE(gm->match_model(), nullptr);
@@ -163,8 +165,8 @@ TEST_F(GameOverTest, SecondMatchStartsCleanAfterAFirstEndedMidHold) {
   EXPECT_EQ(gm->match_stats()->gold_spent, 0);
   EXPECT_TRUE(first_bot.isNull());
   ASSERT_NE(gm->ai_controller(), nullptr);
-  EXPECT_EQ(player->current_hp, 30);
-  EXPECT_EQ(player->gold, 5);
+  EXPECT_EQ(player->current_hp(), 30);
+  EXPECT_EQ(player->gold(), 5);
   // The second match runs its own fight and game over normally.
   gm->force_end_buy_phase();
   EXPECT_EQ(combats, 1);

@@ -89,11 +89,11 @@ TEST_F(HeroManagerTest, ThePoolIsRefilledAndShuffled) {
 }
 
 TEST_F(HeroManagerTest, SelectingTheLocalHeroHealsThePlayerToItsMaximum) {
-  player->take_damage(70);
+  player->show_hp(player->current_hp() - (70));
   std::vector<std::array<int, 3>> hp;
   QObject::connect(player.get(), &PlayerState::hp_changed, [&hp](int a, int b, int c) { hp.push_back({a, b, c}); });
   hero_manager->select_hero(true, hero("knight"));
-  EXPECT_EQ(player->current_hp, 50);
+  EXPECT_EQ(player->current_hp(), 50);
   EXPECT_EQ(player->get_max_hp(), 50);
   EXPECT_EQ(hero_manager->player_hero_health(), 50);
   ASSERT_EQ(hp.size(), 1u);
@@ -160,7 +160,7 @@ TEST_F(HeroManagerTest, WhoDecidesWhenTheEnemyFalls) {
 TEST_F(HeroManagerTest, DamageToThePlayerGoesThroughThePlayerState) {
   hero_manager->select_hero(true, hero("witch"));
   hero_manager->apply_damage(true, 10);
-  EXPECT_EQ(player->current_hp, 20);
+  EXPECT_EQ(player->current_hp(), 20);
   EXPECT_EQ(hero_manager->player_hero_health(), 20);
   hero_manager->apply_damage(true, 25);
   EXPECT_EQ(game_overs, std::vector<bool>{false});

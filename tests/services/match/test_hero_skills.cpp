@@ -2,6 +2,7 @@
 // server's intent) and the player state shows what the seat learnt; use marks
 // per phase and per turn, modifiers and the comeback passive. The unlock
 // rules themselves are the match model's (test_match_model_skill_unlocks).
+#include "shown_seat.h"
 #include <gtest/gtest.h>
 
 #include "core/log.h"
@@ -53,7 +54,7 @@ class SeatSkillsTest : public shop_test::ShopSeatFixture {
     QObject::connect(player.get(), &PlayerState::skill_unlocked, [this](const Dict& s) { unlocked.push_back(s); });
     QObject::connect(player.get(), &PlayerState::skill_used, [this](const std::string& id) { used.push_back(id); });
     QObject::connect(player.get(), &PlayerState::skill_cooldowns_reset, [this] { ++resets; });
-    ASSERT_EQ(player->skill_points, 1);
+    ASSERT_EQ(player->skill_points(), 1);
   }
 
   Dict knight_skill(const std::string& id) const { return ::knight_skill(heroes, id); }
@@ -73,25 +74,25 @@ TEST_F(SeatSkillsTest, UnlockingATierOneActive) {
   ASSERT_TRUE(player->unlock_skill(knight_skill("knight_rally")));
   EXPECT_EQ(seat().hero.skill_points, 0);
   EXPECT_EQ(seat().hero.unlocked_ids, std::vector<std::string>{"knight_rally"});
-  EXPECT_EQ(player->skill_points, 0);
+  EXPECT_EQ(player->skill_points(), 0);
   EXPECT_EQ(points_events, std::vector<int>{0});
   ASSERT_EQ(unlocked.size(), 1u);
   EXPECT_EQ(unlocked[0]["tier"], 1);
   EXPECT_EQ(unlocked[0]["icon_path"], "assets/images/skills/knight_rally.png");
   ASSERT_EQ(player->unlocked_active_skills.size(), 1u);
   EXPECT_EQ(player->unlocked_active_skills[0]["tier"], 1);
-  EXPECT_EQ(player->unlocked_skills, std::vector<std::string>{"knight_rally"});
+  EXPECT_EQ(player->unlocked_skills(), std::vector<std::string>{"knight_rally"});
 }
 
 TEST_F(SeatSkillsTest, UnlockNeedsPointsAndHappensOnce) {
   EXPECT_FALSE(player->unlock_skill(knight_skill("knight_charge"))) << "costs 2, 1 point held";
-  EXPECT_TRUE(player->unlocked_skills.empty());
+  EXPECT_TRUE(player->unlocked_skills().empty());
   EXPECT_TRUE(unlocked.empty());
   give_points(4);
   EXPECT_TRUE(player->unlock_skill(knight_skill("knight_charge")));
   EXPECT_EQ(unlocked.back()["tier"], 2);
   EXPECT_FALSE(player->unlock_skill(knight_skill("knight_charge")));
-  EXPECT_EQ(player->skill_points, 3);
+  EXPECT_EQ(player->skill_points(), 3);
   EXPECT_EQ(seat().hero.skill_points, 3);
   EXPECT_EQ(unlocked.size(), 1u) << "the refused second unlock shows nothing";
   EXPECT_FALSE(player->unlock_skill(Dict::object()));
@@ -103,18 +104,18 @@ TEST_F(HeroSkillsTest, WithoutASeatOrAServerNothingIsLearnt) {
   for (const Dict& skill : {knight_skill("knight_rally"), match_test::skill("free", "passive", 0)}) {
     EXPECT_FALSE(player->unlock_skill(skill)) << skill["id"];
   }
-  EXPECT_TRUE(player->unlocked_skills.empty());
+  EXPECT_TRUE(player->unlocked_skills().empty());
   EXPECT_TRUE(player->unlocked_passive_skills.empty());
   EXPECT_TRUE(unlocked.empty());
   EXPECT_TRUE(sent.empty());
-  EXPECT_EQ(player->skill_points, 1);
+  EXPECT_EQ(player->skill_points(), 1);
 }
 
 TEST_F(HeroSkillsTest, ASkillWithoutAnIdIsRefused) {
   LogCapture log;
   EXPECT_FALSE(player->unlock_skill({{"id", "  "}, {"type", "active"}, {"cost", 0}}));
   EXPECT_TRUE(log.contains(LogLevel::Warning, "PlayerState.unlock_skill: skill missing id."));
-  EXPECT_EQ(player->skill_points, 1);
+  EXPECT_EQ(player->skill_points(), 1);
   online = true;
   EXPECT_FALSE(player->unlock_skill({{"id", ""}, {"type", "active"}, {"cost", 0}}));
   EXPECT_TRUE(sent.empty()) << "no intent without an id";
@@ -129,18 +130,18 @@ TEST_F(SeatSkillsTest, APhaseTwinTakesNoSlotOfItsOwn) {
   EXPECT_EQ(twin["twin_of"], "knight_strike");
   EXPECT_EQ(twin["cost"], 0);
   EXPECT_EQ(twin["icon_path"], "assets/images/skills/knight_strike_combat.png");
-  EXPECT_EQ(player->unlocked_skills, (std::vector<std::string>{"knight_strike", "knight_strike_combat"}));
+  EXPECT_EQ(player->unlocked_skills(), (std::vector<std::string>{"knight_strike", "knight_strike_combat"}));
   EXPECT_EQ(player->active_slot_count(), 1);
-  EXPECT_EQ(player->skill_points, 10);
+  EXPECT_EQ(player->skill_points(), 10);
 }
 
 TEST_F(SeatSkillsTest, AFourthActiveIsKeptWithoutASlot) {
   give_points(19);
   for (const char* id : {"knight_strike", "knight_rally", "knight_charge"}) ASSERT_TRUE(player->unlock_skill(knight_skill(id)));
   EXPECT_EQ(player->active_slot_count(), 3);
-  const int points = player->skill_points;
+  const int points = player->skill_points();
   EXPECT_TRUE(player->unlock_skill(knight_skill("knight_banner")));
-  EXPECT_EQ(player->skill_points, points - 3) << "its points are spent";
+  EXPECT_EQ(player->skill_points(), points - 3) << "its points are spent";
   EXPECT_TRUE(player->is_skill_unlocked("knight_banner"));
   EXPECT_EQ(player->active_slot_count(), 3);
   EXPECT_EQ(player->unlocked_active_skills.size(), 4u) << "three actives and one twin";
@@ -154,14 +155,14 @@ TEST_F(HeroSkillsTest, OnlineUnlocksGoToTheServer) {
   EXPECT_EQ(sent[0].first, "unlock_skill");
   EXPECT_EQ(sent[0].second, (Dict{{"skill_id", "knight_rally"}}));
   EXPECT_EQ(sent[1].second, (Dict{{"skill_id", "free"}}));
-  EXPECT_EQ(player->skill_points, 1);
-  EXPECT_TRUE(player->unlocked_skills.empty());
+  EXPECT_EQ(player->skill_points(), 1);
+  EXPECT_TRUE(player->unlocked_skills().empty());
   EXPECT_TRUE(unlocked.empty());
 
   player->apply_server_state({{"hero_id", "knight"}, {"unlocked_skills", {"knight_rally", "knight_strike_combat"}}});
   EXPECT_TRUE(player->is_skill_unlocked("knight_rally"));
   EXPECT_FALSE(player->is_skill_unlocked("knight_strike_combat")) << "a twin comes only with its skill";
-  EXPECT_EQ(player->skill_points, 1) << "no point is spent locally";
+  EXPECT_EQ(player->skill_points(), 1) << "no point is spent locally";
   EXPECT_EQ(sent.size(), 2u) << "the server's unlocks are shown, not asked for again";
   ASSERT_EQ(unlocked.size(), 1u);
   EXPECT_EQ(unlocked[0]["tier"], 1);
@@ -170,7 +171,7 @@ TEST_F(HeroSkillsTest, OnlineUnlocksGoToTheServer) {
 
 TEST_F(HeroSkillsTest, ServerStateSetsTheUsedSkills) {
   player->apply_server_state({{"used_skills", {"a", " b ", 3}}});
-  EXPECT_EQ(player->used_skills_this_phase, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(player->used_skills_this_phase(), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(SeatSkillsTest, PerTurnSkillsRechargeEachTurn) {
@@ -197,7 +198,7 @@ TEST_F(SeatSkillsTest, PerTurnSkillsRechargeEachTurn) {
   EXPECT_EQ(resets, 1) << "nothing was cleared the second time";
 
   bus->change_phase(MatchPhase::BUY);
-  EXPECT_TRUE(player->used_skills_this_phase.empty());
+  EXPECT_TRUE(player->used_skills_this_phase().empty());
 }
 
 TEST_F(SeatSkillsTest, SkillsKeepToTheirPhase) {
@@ -224,9 +225,9 @@ TEST_F(SeatSkillsTest, EveryOtherBuyPhaseWaitsForItsRecharge) {
   ASSERT_TRUE(player->unlock_skill(knight_skill("knight_charge")));
   const Dict charge = player->unlocked_active_skills[0];
   EXPECT_TRUE(player->can_use_skill(charge));
-  player->add_tally("skill_recharge:knight_charge", 2);
+  show_seat(*player, [](OwnSeatView& s) { s.economy.tally["skill_recharge:knight_charge"] = 2; });
   EXPECT_FALSE(player->can_use_skill(charge));
-  player->add_tally("skill_recharge:knight_charge", -2);
+  show_seat(*player, [](OwnSeatView& s) { s.economy.tally["skill_recharge:knight_charge"] = 0; });
   EXPECT_TRUE(player->can_use_skill(charge));
 }
 
@@ -241,13 +242,11 @@ TEST_F(HeroSkillsTest, ModifiersAddUp) {
 TEST_F(HeroSkillsTest, ComebackPassiveFromTheRules) {
   struct Row {
     int level;
-    bool off;
     bool expected;
   };
-  const Row rows[] = {{4, false, false}, {5, false, true}, {9, false, true}, {5, true, false}};
+  const Row rows[] = {{4, false}, {5, true}, {9, true}};
   for (const Row& row : rows) {
-    player->hero_level = row.level;
-    player->comeback_off = row.off;
+    show_seat(*player, [&](OwnSeatView& s) { s.hero.level = row.level; });
     const std::vector<Dict> passives = player->get_unlocked_passives();
     SCOPED_TRACE(row.level);
     ASSERT_EQ(passives.size(), row.expected ? 1u : 0u);
@@ -280,11 +279,14 @@ TEST_F(SeatSkillsTest, UnlockedPassivesAreCopies) {
 TEST_F(HeroSkillsTest, BloodPriceUsesLeft) {
   EXPECT_EQ(player->blood_price_left(), 0);
   Dict blood = match_test::skill("blood", "passive", 0, {{"effect", "BLOOD_PRICE"}, {"value", 2}, {"value2", 3}});
-  player->unlocked_passive_skills.push_back(blood);
+  show_seat(*player, [&](OwnSeatView& s) {
+    s.hero.unlocked_ids.push_back("blood");
+    s.hero.skills.push_back(blood);
+  });
   EXPECT_EQ(player->get_blood_price_skill()["id"], "blood");
-  player->blood_price_used = 1;
+  show_seat(*player, [&](OwnSeatView& s) { s.economy.blood_price_used = 1; });
   EXPECT_EQ(player->blood_price_left(), 2);
-  player->blood_price_used = 5;
+  show_seat(*player, [&](OwnSeatView& s) { s.economy.blood_price_used = 5; });
   EXPECT_EQ(player->blood_price_left(), 0);
 }
 
@@ -293,10 +295,10 @@ TEST_F(SeatSkillsTest, MatchResetForgetsTheSkills) {
   ASSERT_TRUE(player->unlock_skill(knight_skill("knight_guard")));
   player->mark_skill_used("knight_guard");
   player->reset_match_state();
-  EXPECT_EQ(player->skill_points, 1);
-  EXPECT_TRUE(player->unlocked_skills.empty());
+  EXPECT_EQ(player->skill_points(), 1);
+  EXPECT_TRUE(player->unlocked_skills().empty());
   EXPECT_TRUE(player->unlocked_passive_skills.empty());
-  EXPECT_TRUE(player->used_skills_this_phase.empty());
+  EXPECT_TRUE(player->used_skills_this_phase().empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // buys, sells, rerolls, freezes and upgrades in the buy phases and attacks
 // in the fights (the first ready unit at its first legal target); the bot
 // plays its own side. Time runs on the manual clock and the frame clock.
+#include "shown_seat.h"
 #include <QCoreApplication>
 
 #include "services/bots/ai_controller.h"
@@ -68,7 +69,7 @@ class LocalDuelTest : public gm_test::LocalDuelFixture {
     const ShopRow& row = shop->rows().row(kind);
     for (int s = 0; s < row.max_slots(); ++s) {
       const ShopOffer* o = row.offer_at(s);
-      if (o && o->card && !o->hidden && ShopRules::can_afford(o->card.get(), player->gold, player->current_hp)) return s;
+      if (o && o->card && !o->hidden && ShopRules::can_afford(o->card.get(), player->gold(), player->current_hp())) return s;
     }
     return -1;
   }
@@ -82,14 +83,14 @@ class LocalDuelTest : public gm_test::LocalDuelFixture {
       shop->toggle_freeze();
     }
     // Each other tool once, at the first round it can be afforded.
-    if (round >= 1 && used.reroll == 0 && player->gold >= player->get_reroll_cost(ShopController::REROLL_COST)) {
+    if (round >= 1 && used.reroll == 0 && player->gold() >= player->get_reroll_cost(ShopController::REROLL_COST)) {
       if (shop->request_reroll()) ++used.reroll;
       step();
     }
-    if (round >= 2 && used.upgrade == 0 && player->gold >= player->get_effective_upgrade_cost()) {
-      const int tier = player->tavern_tier;
+    if (round >= 2 && used.upgrade == 0 && player->gold() >= player->get_effective_upgrade_cost()) {
+      const int tier = player->tavern_tier();
       EXPECT_EQ(gm->seat_intent("upgrade", Dict::object()), "");
-      if (player->tavern_tier > tier) ++used.upgrade;
+      if (player->tavern_tier() > tier) ++used.upgrade;
     }
     for (int tries = 0; tries < 3; ++tries) {
       int slot = first_offer(ShopRowKind::RACIAL);
@@ -106,9 +107,9 @@ class LocalDuelTest : public gm_test::LocalDuelFixture {
       const BoardView view = driver->player_board();
       for (size_t s = 0; s < view.size(); ++s) {
         if (view[s].empty()) continue;
-        const int gold = player->gold;
+        const int gold = player->gold();
         shop->sell_card(static_cast<int>(s));
-        if (player->gold > gold) ++used.sell;
+        if (player->gold() > gold) ++used.sell;
         break;
       }
       step();
@@ -126,8 +127,8 @@ class LocalDuelTest : public gm_test::LocalDuelFixture {
       play_fight();
     }
     QCoreApplication::processEvents();
-    trace.rounds = gm->match_round;
-    trace.player_hp = player->current_hp;
+    trace.rounds = gm->match_round();
+    trace.player_hp = player->current_hp();
     trace.enemy_hp = hero_manager->enemy_hero_health;
     if (const MatchModel* model = gm->match_model()) trace.model_log = model->log_sha256();
     return trace;
@@ -248,7 +249,7 @@ TEST_F(LocalDuelTest, TheBotPlaysItsSeatOfTheMatchModel) {
     }
     const SeatState& seat = model.seat(1);
     // The round opened in the model; the zone and the record follow the seat.
-    EXPECT_EQ(model.state().round, gm->match_round + 1);
+    EXPECT_EQ(gm->match_round(), model.state().round) << "the lifecycle counts the model's rounds";
     step(2);
     clock.advance(AIController::BUY_THINK_SEC);
     step(30);  // the bot's paced turn plays out
@@ -261,9 +262,9 @@ TEST_F(LocalDuelTest, TheBotPlaysItsSeatOfTheMatchModel) {
       EXPECT_EQ(dict_str(zone[i].unit, "card_id"), seat.board[i].card_id);
       EXPECT_EQ(dict_int(zone[i].unit, "health", 0), seat.board[i].health);
     }
-    EXPECT_EQ(bot->gold, seat.economy.gold);
-    EXPECT_EQ(bot->tavern_tier, seat.economy.tavern_tier);
-    EXPECT_EQ(bot->max_hero_hp, seat.hero.max_hp());
+    EXPECT_EQ(bot->gold(), seat.economy.gold);
+    EXPECT_EQ(bot->tavern_tier(), seat.economy.tavern_tier);
+    EXPECT_EQ(bot->max_hero_hp(), seat.hero.max_hp());
     EXPECT_EQ(hero_manager->enemy_hero_health, seat.hero.hp);
     bot_buys = seat.stats.units_bought;
     ++rounds_seen;
@@ -398,7 +399,7 @@ TEST_F(LocalDuelTest, TheEnemyHerosMaximumGainedInAFightStaysForTheNextFight) {
   ASSERT_TRUE(gm->match_active);
   ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
   EXPECT_EQ(model->seat(1).hero.max_hp(), base + 5);
-  EXPECT_EQ(gm->ai_controller()->max_hero_hp, base + 5);
+  EXPECT_EQ(gm->ai_controller()->max_hero_hp(), base + 5);
   gm->force_end_buy_phase();
   for (int i = 0; i < BOT_WAIT_FRAMES && !driver->is_combat_active(); ++i) step();
   ASSERT_TRUE(driver->is_combat_active());
@@ -442,19 +443,19 @@ TEST_F(LocalDuelTest, ADuelFoughtOnTheScreenReplaysHeadlessFromItsSeedAndLog) {
   const MatchModel* played = gm->match_model();
   ASSERT_NE(played, nullptr);
   ASSERT_TRUE(played->game_over()) << "the last fight closes the model's match";
-  ASSERT_GT(gm->match_round, 1);
+  ASSERT_GT(gm->match_round(), 1);
   note();
   int settlements = 0;
   for (const Command& c : played->log()) settlements += c.kind == CommandKind::SETTLE;
-  EXPECT_GE(settlements, gm->match_round) << "every fought round is settled into the log";
+  EXPECT_GE(settlements, gm->match_round()) << "every fought round is settled into the log";
   // The model's result is the screen's.
   const int winner = played->state().winner;
-  if (player->current_hp > hero_manager->enemy_hero_health) {
+  if (player->current_hp() > hero_manager->enemy_hero_health) {
     EXPECT_EQ(winner, LocalSeat::SEAT);
-  } else if (player->current_hp < hero_manager->enemy_hero_health) {
+  } else if (player->current_hp() < hero_manager->enemy_hero_health) {
     EXPECT_EQ(winner, GameManager::DUEL_BOT_SEAT);
   }
-  EXPECT_EQ(played->seat(LocalSeat::SEAT).hero.hp, std::max(0, player->current_hp));
+  EXPECT_EQ(played->seat(LocalSeat::SEAT).hero.hp, std::max(0, player->current_hp()));
 
   // The log travels as text, as a replay file would hold it.
   std::vector<Command> log;
@@ -513,9 +514,9 @@ TEST_F(LocalDuelTest, TheFightStartsFromBothSeatsAndIsSettledIntoThePlayersSeat)
     ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
     const SeatState& seat = model->seat(0);
     EXPECT_EQ(model->state().round, round + 2);
-    EXPECT_EQ(player->current_hp, seat.hero.hp);
-    EXPECT_EQ(player->gold, seat.economy.gold);
-    EXPECT_EQ(player->xp_earned, seat.hero.xp_earned);
+    EXPECT_EQ(player->current_hp(), seat.hero.hp);
+    EXPECT_EQ(player->gold(), seat.economy.gold);
+    EXPECT_EQ(player->xp_earned(), seat.hero.xp_earned);
     const std::vector<BoardCard> zone = board.cards(Zone::PLAYER);
     ASSERT_EQ(zone.size(), seat.board.size()) << "round " << round;
     for (size_t i = 0; i < zone.size(); ++i) {
@@ -568,8 +569,8 @@ TEST_F(LocalDuelTest, TheFightBeginsFromTheSeatsAsTheRoundsClosingStepsLeftThem)
     }
   }
   // The screen's values are the seat's as the fight begins.
-  EXPECT_EQ(player->gold, seat.economy.gold);
-  EXPECT_EQ(player->tally, seat.economy.tally);
+  EXPECT_EQ(player->gold(), seat.economy.gold);
+  EXPECT_EQ(player->tally(), seat.economy.tally);
   // The fight was the model's, and the round is settled from it: the
   // settlement's record names no seat's values of its own; the next round
   // opens from the fight's survivors with the buffs counted once.
@@ -703,20 +704,20 @@ TEST_F(LocalDuelTest, ASkillLearntDuringTheFightIsTheSeatsAndLeavesTheFightsValu
   const Dict hero = real_heroes.get_hero(model->seat(0).hero.hero_id);
   Dict skill;
   for (const Dict& s : dict::get(dict::get(hero, "skills"), "tier_1"))
-    if (skill.empty() && s.is_object() && dict_int(s, "cost", 0) <= player->skill_points) skill = s;
+    if (skill.empty() && s.is_object() && dict_int(s, "cost", 0) <= player->skill_points()) skill = s;
   ASSERT_FALSE(skill.empty());
-  player->gold += 7;  // what a fight's effect might have paid
-  const int gold = player->gold;
-  const int points = player->skill_points;
+  show_seat(*player, [&](OwnSeatView& s) { s.economy.gold += 7; });  // what a fight's effect might have paid
+  const int gold = player->gold();
+  const int points = player->skill_points();
   ASSERT_TRUE(player->unlock_skill(skill));
   EXPECT_EQ(model->log().back().kind, CommandKind::UNLOCK_SKILL);
-  EXPECT_EQ(player->unlocked_skills, model->seat(0).hero.unlocked_ids);
-  EXPECT_EQ(player->skill_points, points - int(dict_int(skill, "cost", 0)));
-  EXPECT_EQ(player->skill_points, model->seat(0).hero.skill_points);
-  EXPECT_EQ(player->gold, gold) << "the fight's gold was overwritten";
+  EXPECT_EQ(player->unlocked_skills(), model->seat(0).hero.unlocked_ids);
+  EXPECT_EQ(player->skill_points(), points - int(dict_int(skill, "cost", 0)));
+  EXPECT_EQ(player->skill_points(), model->seat(0).hero.skill_points);
+  EXPECT_EQ(player->gold(), gold) << "the fight's gold was overwritten";
   play_fight();
   ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
-  EXPECT_EQ(player->unlocked_skills, model->seat(0).hero.unlocked_ids);
+  EXPECT_EQ(player->unlocked_skills(), model->seat(0).hero.unlocked_ids);
 }
 
 

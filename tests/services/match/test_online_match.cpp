@@ -203,9 +203,9 @@ TEST_F(OnlineMatchTest, ABuyStateDuringAFightWaitsForItsEnd) {
 
 TEST_F(OnlineMatchTest, TheHeroSyncMovesTheOwnHeroAndAFallEndsTheDuel) {
   start_online();
-  const int hp = player->current_hp;
+  const int hp = player->current_hp();
   gm->on_online_combat_started(Dict{{"side", 0}, {"heroes", Dict::array({Dict{{"side", 0}, {"hp", hp - 5}}})}});
-  EXPECT_EQ(player->current_hp, hp - 5);
+  EXPECT_EQ(player->current_hp(), hp - 5);
   EXPECT_TRUE(results.empty());
   gm->on_online_combat_started(Dict{{"side", 0}, {"heroes", Dict::array({Dict{{"side", 0}, {"hp", 0}}})}});
   ASSERT_EQ(results.size(), 1u);

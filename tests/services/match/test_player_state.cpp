@@ -1,11 +1,14 @@
 // The local economy and hero progress: income, upgrades, hit points,
 // experience, fatigue, the rules values and the server's buy state.
+#include "shown_seat.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "core/log.h"
+#include "model/combat/combat_event.h"
+#include "model/match/rules/shop_rules.h"
 #include "match_fixture.h"
 
 using match_test::MatchFixture;
@@ -36,65 +39,54 @@ class PlayerStateTest : public MatchFixture {
 };
 
 TEST_F(PlayerStateTest, ResetGivesTheDefaultEconomy) {
-  EXPECT_EQ(player->gold, 0);
-  EXPECT_EQ(player->income, 5);
-  EXPECT_EQ(player->tavern_tier, 1);
-  EXPECT_EQ(player->current_upgrade_cost, 5);
-  EXPECT_EQ(player->current_hp, PlayerState::DEFAULT_HERO_HP);
-  EXPECT_EQ(player->hero_level, 1);
-  EXPECT_EQ(player->max_xp, 6);
-  EXPECT_EQ(player->skill_points, 1);
+  EXPECT_EQ(player->gold(), 0);
+  EXPECT_EQ(player->income(), 5);
+  EXPECT_EQ(player->tavern_tier(), 1);
+  EXPECT_EQ(player->current_upgrade_cost(), 5);
+  EXPECT_EQ(player->current_hp(), PlayerState::DEFAULT_HERO_HP);
+  EXPECT_EQ(player->hero_level(), 1);
+  EXPECT_EQ(player->max_xp(), 6);
+  EXPECT_EQ(player->skill_points(), 1);
   EXPECT_EQ(player->max_match_rounds, 120);
 }
 
 TEST_F(PlayerStateTest, ResetClearsEverythingOfTheLastMatch) {
-  // A match three rounds in, the tavern once upgraded (as the seat would show it).
-  player->gold = 9;
-  player->income = 8;
-  player->income_growth = 2;
-  player->buy_phases_started = 3;
-  player->tavern_tier = 2;
-  player->current_upgrade_cost = 7;
-  player->add_tally("blood", 4);
-  player->add_xp(20);
-  player->take_damage(30);
-  player->is_shop_frozen = true;
-  player->add_income_bonus(2);
-  player->comeback_off = true;
+  // A match three rounds in, the tavern once upgraded (as the seat's view shows it).
+  show_seat(*player, [&](OwnSeatView& s) {
+    s.economy.gold = 9;
+    s.economy.income = 8;
+    s.economy.income_bonus = 2;
+    s.economy.income_growth = 2;
+    s.economy.buy_phases_started = 3;
+    s.economy.tavern_tier = 2;
+    s.economy.upgrade_cost = 7;
+    s.economy.frozen = true;
+    s.economy.tally = Dict{{"blood", 4}};
+    s.hero.level = 3;
+    s.hero.total_xp = 20;
+    s.hero.hp = 70;
+  });
   hp_events.clear();
   gold_events.clear();
 
   player->reset_match_state();
 
-  EXPECT_EQ(player->gold, 0);
-  EXPECT_EQ(player->income, 5);
-  EXPECT_EQ(player->income_bonus, 0);
-  EXPECT_EQ(player->income_growth, 0);
-  EXPECT_EQ(player->buy_phases_started, 0);
-  EXPECT_EQ(player->tavern_tier, 1);
-  EXPECT_EQ(player->current_upgrade_cost, 5);
-  EXPECT_FALSE(player->is_shop_frozen);
-  EXPECT_TRUE(player->tally.empty());
-  EXPECT_FALSE(player->comeback_off);
-  EXPECT_EQ(player->hero_level, 1);
-  EXPECT_EQ(player->total_xp, 0);
-  EXPECT_EQ(player->skill_points, 1);
-  EXPECT_EQ(player->current_hp, 100);
+  EXPECT_EQ(player->gold(), 0);
+  EXPECT_EQ(player->income(), 5);
+  EXPECT_EQ(player->income_bonus(), 0);
+  EXPECT_EQ(player->income_growth(), 0);
+  EXPECT_EQ(player->buy_phases_started(), 0);
+  EXPECT_EQ(player->tavern_tier(), 1);
+  EXPECT_EQ(player->current_upgrade_cost(), 5);
+  EXPECT_FALSE(player->is_shop_frozen());
+  EXPECT_TRUE(player->tally().empty());
+  EXPECT_EQ(player->hero_level(), 1);
+  EXPECT_EQ(player->total_xp(), 0);
+  EXPECT_EQ(player->skill_points(), 1);
+  EXPECT_EQ(player->current_hp(), 100);
   ASSERT_EQ(hp_events.size(), 1u);
-  EXPECT_EQ(hp_events[0], (std::array<int, 3>{100, 100, 100}));
+  EXPECT_EQ(hp_events[0], (std::array<int, 3>{70, 100, 100}));
   EXPECT_EQ(gold_events, std::vector<int>{0});
-}
-
-TEST_F(PlayerStateTest, DiscountsOnTheUpgradeCost) {
-  struct Row {
-    int cost, discount, after;
-  };
-  const Row rows[] = {{5, 2, 3}, {5, 9, 0}, {5, 0, 5}, {5, -3, 5}, {0, 2, 0}, {-1, 2, -1}};
-  for (const Row& row : rows) {
-    player->current_upgrade_cost = row.cost;
-    player->discount_upgrade(row.discount);
-    EXPECT_EQ(player->current_upgrade_cost, row.after) << row.cost << " - " << row.discount;
-  }
 }
 
 // The cost the screen shows (and warns about) takes the tavern discount as the seat does.
@@ -112,39 +104,60 @@ TEST_F(PlayerStateTest, ShortCostListsAreCompletedFromTheDefaults) {
   };
   take({0, 4});
   EXPECT_EQ(player->tavern_upgrade_costs, (std::vector<int>{0, 4, 7, 9, 12, 15}));
-  EXPECT_EQ(player->current_upgrade_cost, 4);
+  EXPECT_EQ(player->current_upgrade_cost(), 4);
   take({});
   EXPECT_EQ(player->tavern_upgrade_costs, PlayerState::DEFAULT_TAVERN_UPGRADE_COSTS);
   take({0, 1, 2, 3, 4, 5, 6, 7});
   EXPECT_EQ(player->get_max_tavern_tier(), 8);
 }
 
-TEST_F(PlayerStateTest, AddingGoldAnnouncesItUnlessNothingIsAdded) {
-  player->gold = 3;
+Dict fight_event(const char* type, Dict fields) {
+  fields["type"] = type;
+  fields["side"] = 0;
+  return fields;
+}
+
+// The fight's gold events move the gold shown until the settlement's view;
+// a spend never shows less than nothing.
+TEST_F(PlayerStateTest, TheFightsGoldEventsMoveTheShownGold) {
+  show_seat(*player, [&](OwnSeatView& s) { s.economy.gold = 3; });
   gold_events.clear();
-  player->add_gold(0);
+  player->show_fight_event(fight_event(CombatEvent::GOLD_GRANTED, {{"amount", 0}}));
   EXPECT_TRUE(gold_events.empty()) << "adding 0 is silent";
-  player->add_gold(2);
-  EXPECT_EQ(gold_events, std::vector<int>{5});
+  player->show_fight_event(fight_event(CombatEvent::GOLD_GRANTED, {{"amount", 2}}));
+  player->show_fight_event(fight_event(CombatEvent::GOLD_SPENT, {{"amount", 9}}));
+  EXPECT_EQ(gold_events, (std::vector<int>{5, 0}));
+  player->show_fight_event(fight_event(CombatEvent::INCOME_GRANTED, {{"amount", 2}}));
+  EXPECT_EQ(player->income(), 7);
+  EXPECT_EQ(player->income_bonus(), 2);
+  player->show_fight_event(fight_event(CombatEvent::TALLY_CHANGED, {{"key", "blood"}, {"amount", 3}, {"total", 3}}));
+  EXPECT_EQ(player->tally_value("blood"), 3);
+  EXPECT_EQ(player->tally_value("missing"), 0);
+
+  // The settlement's view replaces whatever the events showed.
+  show_seat(*player, [&](OwnSeatView& s) {
+    s.economy.gold = 4;
+    s.economy.tally = Dict::object();
+  });
+  EXPECT_EQ(player->gold(), 4);
+  EXPECT_EQ(player->tally_value("blood"), 0);
 }
 
 TEST_F(PlayerStateTest, RerollIsFreeWhileFreeRerollsRemain) {
   EXPECT_EQ(player->get_reroll_cost(1), 1);
   player->unlocked_passive_skills.push_back(match_test::modifier("r", "FREE_REROLL", 1));
   EXPECT_EQ(player->get_reroll_cost(1), 0);
-  player->free_rerolls_used = 1;
+  show_seat(*player, [&](OwnSeatView& s) { s.economy.free_rerolls_used = 1; });
   EXPECT_EQ(player->get_reroll_cost(1), 1);
 }
 
+// The hit points shown are the event's own; the fall to 0 ends the match once.
 TEST_F(PlayerStateTest, DamageEndsTheMatchOnce) {
-  player->take_damage(60);
-  EXPECT_EQ(player->current_hp, 40);
-  player->take_damage(0);
-  player->take_damage(-5);
-  EXPECT_EQ(player->current_hp, 40);
-  player->take_damage(100);
-  EXPECT_EQ(player->current_hp, 0);
-  player->take_damage(5);
+  player->show_fight_event(fight_event(CombatEvent::HERO_DAMAGED, {{"amount", 60}, {"hp", 40}}));
+  EXPECT_EQ(player->current_hp(), 40);
+  player->show_hp(-5);
+  EXPECT_EQ(player->current_hp(), 0);
+  player->show_fight_event(fight_event(CombatEvent::HERO_DAMAGED, {{"amount", 5}, {"hp", 0}}));
   EXPECT_EQ(game_overs, std::vector<bool>{false});
 }
 
@@ -153,8 +166,8 @@ TEST_F(PlayerStateTest, RoyalesAndWatchersDecideEliminationThemselves) {
   for (bool* flag : flags) {
     player->reset_match_state();
     *flag = true;
-    player->take_damage(500);
-    EXPECT_EQ(player->current_hp, 0);
+    player->show_hp(0);
+    EXPECT_EQ(player->current_hp(), 0);
     *flag = false;
   }
   EXPECT_TRUE(game_overs.empty());
@@ -162,78 +175,58 @@ TEST_F(PlayerStateTest, RoyalesAndWatchersDecideEliminationThemselves) {
 
 TEST_F(PlayerStateTest, HealingAndMaximumBonus) {
   hero_manager->select_hero(true, hero("knight"));  // 50 HP
-  player->take_damage(20);
-  player->heal_hero(100);
-  EXPECT_EQ(player->current_hp, 50) << "never above the maximum";
-  player->add_max_hp_bonus(5);
+  player->show_fight_event(fight_event(CombatEvent::HERO_DAMAGED, {{"amount", 20}, {"hp", 30}}));
+  player->show_fight_event(fight_event(CombatEvent::HERO_HEALED, {{"amount", 20}, {"hp", 50}}));
+  EXPECT_EQ(player->current_hp(), 50);
+  hp_events.clear();
+  player->show_fight_event(fight_event(CombatEvent::HERO_MAX_HP_CHANGED, {{"amount", 5}, {"max_hp", 55}, {"hp", 55}}));
   EXPECT_EQ(player->get_max_hp(), 55);
-  EXPECT_EQ(player->current_hp, 55) << "a raised maximum also heals";
-  player->add_max_hp_bonus(-5);
+  EXPECT_EQ(player->current_hp(), 55);
+  player->show_fight_event(fight_event(CombatEvent::HERO_MAX_HP_CHANGED, {{"amount", -5}, {"max_hp", 50}, {"hp", 55}}));
   EXPECT_EQ(player->get_max_hp(), 50);
-  EXPECT_EQ(player->current_hp, 50) << "a lowered one only limits";
-  player->take_damage(10);
-  player->add_max_hp_bonus(-5);
-  EXPECT_EQ(player->current_hp, 40);
-  EXPECT_EQ(hero_manager->player_hero_health(), 40) << "the hero holder mirrors the hit points";
+  EXPECT_EQ(player->max_hp_bonus(), 0);
+  ASSERT_EQ(hp_events.size(), 2u) << "an unchanged count still redraws the maximum";
+  EXPECT_EQ(hp_events[1], (std::array<int, 3>{55, 55, 50}));
+  player->show_fight_event(fight_event(CombatEvent::HERO_DAMAGED, {{"amount", 15}, {"hp", 40}}));
+  EXPECT_EQ(hero_manager->player_hero_health(), 40) << "the hero holder reads the hit points shown";
 }
 
 TEST_F(PlayerStateTest, AMaximumCutToNothingEndsTheMatch) {
   hero_manager->select_hero(true, hero("witch"));  // 30 HP
-  player->add_max_hp_bonus(-40);
-  EXPECT_EQ(player->current_hp, 0);
+  player->show_fight_event(fight_event(CombatEvent::HERO_MAX_HP_CHANGED, {{"amount", -40}, {"max_hp", 0}, {"hp", 0}}));
+  EXPECT_EQ(player->current_hp(), 0);
   EXPECT_EQ(game_overs, std::vector<bool>{false});
 }
 
-// Experience from level 1 with the default thresholds (6, 10, 12, 14 ... to
-// the next level).
-TEST_F(PlayerStateTest, ExperienceAndLevels) {
+// The level and experience shown are the view's; the bar's length follows
+// the thresholds (6, 10, 12, 14 ... to the next level) and each level passed
+// is announced once.
+TEST_F(PlayerStateTest, ExperienceAndLevelsFollowTheView) {
   struct Row {
-    int xp, level, current, max, points;
+    int level, xp, current, max;
   };
-  const Row rows[] = {{5, 1, 5, 6, 1}, {6, 2, 0, 10, 2}, {16, 3, 0, 12, 3}, {40, 4, 12, 14, 4}, {149, 9, 29, 30, 9},
-                      {150, 10, 30, 30, 10}, {500, 10, 30, 30, 10}};
+  const Row rows[] = {{1, 5, 5, 6}, {2, 0, 0, 10}, {3, 0, 0, 12}, {4, 12, 12, 14}, {9, 29, 29, 30}, {10, 0, 30, 30}};
   for (const Row& row : rows) {
     player->reset_match_state();
     levels.clear();
-    player->add_xp(row.xp);
-    SCOPED_TRACE(row.xp);
-    EXPECT_EQ(player->hero_level, row.level);
-    EXPECT_EQ(player->current_xp, row.current);
-    EXPECT_EQ(player->max_xp, row.max);
-    EXPECT_EQ(player->skill_points, row.points);
+    show_seat(*player, [&](OwnSeatView& s) {
+      s.hero.level = row.level;
+      s.hero.xp = row.xp;
+    });
+    SCOPED_TRACE(row.level);
+    EXPECT_EQ(player->hero_level(), row.level);
+    EXPECT_EQ(player->current_xp(), row.current);
+    EXPECT_EQ(player->max_xp(), row.max);
     EXPECT_EQ(static_cast<int>(levels.size()), row.level - 1);
-    EXPECT_EQ(player->xp_earned, row.xp);
   }
-}
-
-TEST_F(PlayerStateTest, ExperienceAtTheTopOnlyCounts) {
-  player->add_xp(150);
-  const int total = player->total_xp;
-  levels.clear();
-  player->add_xp(25);
-  EXPECT_EQ(player->hero_level, 10);
-  EXPECT_EQ(player->total_xp, total);
-  EXPECT_EQ(player->xp_earned, 175);
-  EXPECT_EQ(player->current_xp, player->max_xp) << "the bar stays full";
-  EXPECT_TRUE(levels.empty());
 }
 
 TEST_F(PlayerStateTest, SkillPointsPerLevelFollowTheTable) {
   Dict rules = {{"skill_points_per_level", 2}, {"skill_points_by_level", {0, 0, 5, 0}}};
   player->load_rules(match_test::rules_of(rules));
-  player->reset_match_state();
-  player->add_xp(28);  // levels 2, 3 and 4
-  EXPECT_EQ(player->hero_level, 4);
-  EXPECT_EQ(player->skill_points, 1 + 5 + 0 + 2);
-}
-
-TEST_F(PlayerStateTest, TallyNeverGoesBelowZero) {
-  player->add_tally("blood", 3);
-  player->add_tally("blood", -5);
-  EXPECT_EQ(player->tally_value("blood"), 0);
-  player->add_tally("debt", 2);
-  EXPECT_EQ(player->tally_value("debt"), 2);
-  EXPECT_EQ(player->tally_value("missing"), 0);
+  EXPECT_EQ(player->skill_points_for_level(2), 5);
+  EXPECT_EQ(player->skill_points_for_level(3), 0);
+  EXPECT_EQ(player->skill_points_for_level(4), 2) << "past the table: the per-level points";
 }
 
 // Fatigue from round 20 in steps of 3 with the defaults; either rule at 0
@@ -246,7 +239,9 @@ TEST_F(PlayerStateTest, FatigueDamagePerRound) {
                       {20, 3, 30, 33}, {10, 2, 12, 6}, {0, 3, 50, 0},  {20, 0, 50, 0}};
   for (const Row& row : rows) {
     player->load_rules(match_test::rules_of({{"fatigue_from_round", row.from}, {"fatigue_step", row.step}}));
-    EXPECT_EQ(player->fatigue_damage(row.round), row.damage)
+    // The match is started with these rules, by which its model tires the seats.
+    const GameRules rules = player->match_rules();
+    EXPECT_EQ(ShopRules::fatigue_damage(row.round, rules.fatigue_from_round(), rules.fatigue_step()), row.damage)
         << "from " << row.from << " step " << row.step << " round " << row.round;
   }
 }
@@ -292,8 +287,8 @@ TEST_F(PlayerStateTest, RulesFileIsRead) {
     player->load_rules_from_json();
   }
   player->reset_match_state();
-  EXPECT_EQ(player->gold, 3);
-  EXPECT_EQ(player->current_upgrade_cost, 2);
+  EXPECT_EQ(player->gold(), 3);
+  EXPECT_EQ(player->current_upgrade_cost(), 2);
   // The seats play by what the file said (their first round: MatchModelEconomy.TheFirstRoundFollowsTheRules).
   const GameRules rules = player->match_rules();
   EXPECT_EQ(rules.starting_gold(), 3);
@@ -306,18 +301,18 @@ TEST_F(PlayerStateTest, ServerStateReplacesTheEconomy) {
   Dict state = {{"gold", 12},  {"income", 9},        {"income_bonus", 1}, {"income_growth", 3},
                 {"tavern_tier", 3}, {"upgrade_cost", 8}, {"frozen", true},     {"free_rerolls_used", 1},
                 {"blood_price_used", 2}, {"buy_discount_used", true}, {"tally", {{"debt", 4}}}};
-  player->add_tally("blood", 2);
+  show_seat(*player, [&](OwnSeatView& s) { s.economy.tally = Dict{{"blood", 2}}; });
   player->apply_server_state(state);
-  EXPECT_EQ(player->gold, 12);
-  EXPECT_EQ(player->income, 9);
-  EXPECT_EQ(player->income_bonus, 1);
-  EXPECT_EQ(player->income_growth, 3);
-  EXPECT_EQ(player->tavern_tier, 3);
-  EXPECT_EQ(player->current_upgrade_cost, 8);
-  EXPECT_TRUE(player->is_shop_frozen);
-  EXPECT_EQ(player->free_rerolls_used, 1);
-  EXPECT_EQ(player->blood_price_used, 2);
-  EXPECT_TRUE(player->buy_discount_used);
+  EXPECT_EQ(player->gold(), 12);
+  EXPECT_EQ(player->income(), 9);
+  EXPECT_EQ(player->income_bonus(), 1);
+  EXPECT_EQ(player->income_growth(), 3);
+  EXPECT_EQ(player->tavern_tier(), 3);
+  EXPECT_EQ(player->current_upgrade_cost(), 8);
+  EXPECT_TRUE(player->is_shop_frozen());
+  EXPECT_EQ(player->free_rerolls_used(), 1);
+  EXPECT_EQ(player->blood_price_used(), 2);
+  EXPECT_TRUE(player->buy_discount_used());
   EXPECT_EQ(player->tally_value("debt"), 4);
   EXPECT_EQ(player->tally_value("blood"), 2) << "keys the server does not send keep their values";
   EXPECT_EQ(upgraded_to, std::vector<int>{3});
@@ -348,11 +343,11 @@ TEST_F(PlayerStateTest, TheMatchRulesKeepWhatTheStateDoesNotMirror) {
 }
 
 TEST_F(PlayerStateTest, ServerStateKeysOfTheWrongKindAreIgnored) {
-  player->gold = 5;
+  show_seat(*player, [&](OwnSeatView& s) { s.economy.gold = 5; });
   player->apply_server_state({{"gold", "lots"}, {"frozen", 1}, {"tavern_tier", nullptr}});
-  EXPECT_EQ(player->gold, 5);
-  EXPECT_FALSE(player->is_shop_frozen);
-  EXPECT_EQ(player->tavern_tier, 1);
+  EXPECT_EQ(player->gold(), 5);
+  EXPECT_FALSE(player->is_shop_frozen());
+  EXPECT_EQ(player->tavern_tier(), 1);
   LogCapture log;
   player->apply_server_state(Dict::array());
   EXPECT_EQ(log.count(LogLevel::Warning), 1);
@@ -362,18 +357,18 @@ TEST_F(PlayerStateTest, ServerStateHeroAndLevels) {
   hero_manager->select_hero(true, hero("knight"));
   levels.clear();
   player->apply_server_state({{"hero_max_hp", 58}, {"hero_hp", 0}, {"level", 3}, {"xp", 4}, {"total_xp", 20}});
-  EXPECT_EQ(player->max_hp_bonus, 8);
-  EXPECT_EQ(player->current_hp, 0);
+  EXPECT_EQ(player->max_hp_bonus(), 8);
+  EXPECT_EQ(player->current_hp(), 0);
   EXPECT_EQ(hero_manager->player_hero_health(), 0);
   EXPECT_TRUE(game_overs.empty()) << "the server ends an online match";
   EXPECT_EQ(levels, (std::vector<int>{2, 3}));
-  EXPECT_EQ(player->current_xp, 4);
-  EXPECT_EQ(player->total_xp, 20);
-  EXPECT_EQ(player->max_xp, 12);
+  EXPECT_EQ(player->current_xp(), 4);
+  EXPECT_EQ(player->total_xp(), 20);
+  EXPECT_EQ(player->max_xp(), 12);
 
   levels.clear();
   player->apply_server_state({{"level", 1}});
-  EXPECT_EQ(player->hero_level, 1);
+  EXPECT_EQ(player->hero_level(), 1);
   EXPECT_TRUE(levels.empty()) << "a lower level is taken without a signal";
 }
 

@@ -1,6 +1,7 @@
 // A fight the server runs: the driver shows the server's states and events,
 // predicts own actions without chance and falls back to the server's state.
 // The "server" here is an engine of the test's own on the same boards.
+#include "shown_seat.h"
 #include <gtest/gtest.h>
 
 #include "test_combat_controller_fixture.h"
@@ -113,7 +114,7 @@ TEST_F(RemoteCombatTest, ADifferingAmountResyncsTheBoardsAndBothHeroes) {
   driver->on_remote_events(answer);
   frames.step();
   EXPECT_EQ(applied.count(), 0);
-  EXPECT_EQ(player->current_hp, 41);
+  EXPECT_EQ(player->current_hp(), 41);
   EXPECT_EQ(hero_manager->enemy_hero_health, 12);
   EXPECT_EQ(health_of(Zone::ENEMY, "foe_0"), server_state->unit_at(1, 0) ? server_state->unit_at(1, 0)->health : -1);
   EXPECT_EQ(driver->awaiting_side(), server_state->current_side);
@@ -133,13 +134,13 @@ TEST_F(RemoteCombatTest, ARefusalWarnsAndReturnsToTheServersState) {
   EXPECT_GT(board.shown.size(), before) << "the prediction is on screen";
   // What the shown prediction did to the screen's side is undone by the server's state.
   put(Zone::ENEMY, 3, "grunt", "stray");
-  player->current_hp = 20;
+  show_seat(*player, [&](OwnSeatView& s) { s.hero.hp = 20; });
   driver->on_remote_rejected(Dict{{"error", "not_your_turn"}});
   frames.step();
   EXPECT_EQ(warned.codes, std::vector<std::string>{"not_your_turn"});
   EXPECT_EQ(board.find(Zone::ENEMY, "stray"), nullptr);
   EXPECT_EQ(health_of(Zone::ENEMY, "foe_0"), 6);
-  EXPECT_EQ(player->current_hp, server_state->hero_hp[0]);
+  EXPECT_EQ(player->current_hp(), server_state->hero_hp[0]);
   EXPECT_FALSE(driver->remote_pending());
   EXPECT_TRUE(driver->is_local_turn());
 }

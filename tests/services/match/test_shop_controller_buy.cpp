@@ -42,7 +42,7 @@ TEST_F(ShopBuyTest, AGeneralOfferLeavesItsRowAndAnOwnFactionOfferStays) {
   EXPECT_EQ(seat().rows.racial.at(0), "card_h1");
   EXPECT_NE(shop->rows().racial().offer_at(0), nullptr);
   EXPECT_EQ(seat().economy.gold, 0);
-  EXPECT_EQ(player->gold, 0);
+  EXPECT_EQ(player->gold(), 0);
   EXPECT_EQ(bought, (std::vector<std::string>{"card_n1", "card_h1"}));
   // The seat holds both at once; only their picture flies.
   EXPECT_EQ(board_id(0), "card_n1");
@@ -77,7 +77,7 @@ TEST_F(ShopBuyTest, ABloodPricePurchaseIntoTheLastSlotPaysGoldHitPointsAndTallyO
   ASSERT_EQ(shop->buy_card(ShopRowKind::GENERAL, 0), "");
   EXPECT_EQ(seat().economy.gold, 0);
   EXPECT_EQ(seat().hero.hp, hp - 2);
-  EXPECT_EQ(player->current_hp, hp - 2);
+  EXPECT_EQ(player->current_hp(), hp - 2);
   EXPECT_EQ(dict_int(seat().economy.tally, "blood", 0), 2);
   EXPECT_EQ(player->tally_value("blood"), 2);
   EXPECT_EQ(seat().economy.blood_price_used, 1);
@@ -131,7 +131,7 @@ TEST_F(ShopBuyTest, RefusalsAreToastsWithTheirCodesAndCostNothing) {
     EXPECT_EQ(warnings, std::vector<std::string>{reject(c.code)}) << c.id;
     EXPECT_EQ(seat().economy.gold, c.gold) << c.id;
     EXPECT_EQ(seat().hero.hp, c.hp) << c.id;
-    EXPECT_EQ(player->gold, c.gold) << c.id;
+    EXPECT_EQ(player->gold(), c.gold) << c.id;
     EXPECT_EQ(general_id(0), c.id) << c.id;
     EXPECT_NE(shop->rows().general().offer_at(0), nullptr) << c.id;
   }
@@ -159,7 +159,7 @@ TEST_F(ShopBuyTest, TheGuildDiscountIsUsedOncePerBuyPhaseAndStatisticsCountGoldP
   EXPECT_EQ(shop->buy_card(ShopRowKind::GENERAL, 0), "");
   EXPECT_EQ(seat().economy.gold, 3);
   EXPECT_TRUE(seat().economy.buy_discount_used);
-  EXPECT_TRUE(player->buy_discount_used);
+  EXPECT_TRUE(player->buy_discount_used());
   EXPECT_EQ(shop->buy_card(ShopRowKind::GENERAL, 1), "");
   EXPECT_EQ(seat().economy.gold, 0);
   EXPECT_EQ(seat().stats.gold_spent, 4);
@@ -179,7 +179,7 @@ TEST_F(ShopBuyTest, BloodPriceTradesGoldForHitPointsAndWakesTheBloodReactions) {
   EXPECT_EQ(seat().hero.hp, hp - 3);
   EXPECT_EQ(dict_int(seat().economy.tally, "blood", 0), 3);
   EXPECT_EQ(seat().economy.blood_price_used, 1);
-  EXPECT_EQ(player->blood_price_used, 1);
+  EXPECT_EQ(player->blood_price_used(), 1);
   EXPECT_FALSE(shop->blood_price_armed());
   EXPECT_EQ(health_at(4), 3 + 1);
   EXPECT_EQ(seat().stats.gold_spent, 0);
@@ -213,7 +213,7 @@ TEST_F(ShopBuyTest, ASquadSellsForEveryCopyPlusTheBonusAndNeverReturnsToThePool)
   const CardPool in_pool = model->state().pool;
   shop->sell_card(1);
   EXPECT_EQ(seat().economy.gold, gold + 2 * 2 + 1);
-  EXPECT_EQ(player->gold, gold + 2 * 2 + 1);
+  EXPECT_EQ(player->gold(), gold + 2 * 2 + 1);
   EXPECT_EQ(board_id(1), "");
   EXPECT_EQ(model->state().pool, in_pool);
 
@@ -263,7 +263,7 @@ TEST_F(ShopBuyTest, OnlineAPurchaseIsSentAndPreviewedUntilTheServerAnswers) {
   frames.step();
   EXPECT_EQ(shop->outstanding_previews(), 0);
   EXPECT_FALSE(shop->on_online_buy_answer(true));  // too late: no preview left
-  EXPECT_EQ(player->gold, 10);                     // the server's state brings the numbers
+  EXPECT_EQ(player->gold(), 10);                     // the server's state brings the numbers
 }
 
 TEST_F(ShopBuyTest, TapsBuyIntoSquadsAndSlotsMoveSplitAndSell) {

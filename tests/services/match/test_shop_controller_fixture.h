@@ -5,6 +5,7 @@
 // driver's board operations (a fresh state from the board, the operation,
 // gold events to the player, the living units written back); and the same
 // shop over the local seat of a match model.
+#include "shown_seat.h"
 #include "model/combat/combat_catalog.h"
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_state.h"
@@ -43,9 +44,9 @@ class ShopFixture : public match_test::TimedMatchFixture {
   void SetUp() override {
     TimedMatchFixture::SetUp();
     load_cards(default_cards());
-    player->faction = "Humans";
-    player->gold = 10;
-    player->current_hp = 30;
+    show_seat(*player, [&](OwnSeatView& s) { s.faction = "Humans"; });
+    show_seat(*player, [&](OwnSeatView& s) { s.economy.gold = 10; });
+    show_seat(*player, [&](OwnSeatView& s) { s.hero.hp = 30; });
     shop = std::make_unique<ShopController>(bus.get(), player.get(), &frames);
     shop->set_links(links);
     shop->set_card_database(&cards);
@@ -130,7 +131,7 @@ class ShopFixture : public match_test::TimedMatchFixture {
     CombatState state;
     state.catalog = catalog;
     state.hero_present = {true, true};
-    state.hero_hp = {player->current_hp, 30};
+    state.hero_hp = {player->current_hp(), 30};
     state.hero_max_hp = {player->get_max_hp(), 30};
     for (int i = 0; i < static_cast<int>(board.size()); ++i) {
       const BoardSlot& s = board[static_cast<size_t>(i)];

@@ -1,6 +1,7 @@
 // The tavern rows through the shop service over the seat of a match model:
 // the seat's rows at each buy phase, freeze, rerolls, tier upgrades, the end
 // of a match; and what the shop sends online.
+#include "shown_seat.h"
 #include "test_shop_controller_fixture.h"
 
 using shop_test::ShopFixture;
@@ -43,13 +44,13 @@ TEST_F(ShopSeatRowsTest, AFrozenRowSurvivesOneBuyPhaseThenRollsAnew) {
   ASSERT_EQ(first.size(), 3u);
   shop->toggle_freeze();
   EXPECT_TRUE(seat().economy.frozen);
-  EXPECT_TRUE(player->is_shop_frozen);
+  EXPECT_TRUE(player->is_shop_frozen());
 
   next_round();
   EXPECT_EQ(general(), first);
   EXPECT_EQ(row_ids(ShopRowKind::GENERAL), first);
   EXPECT_FALSE(seat().economy.frozen);
-  EXPECT_FALSE(player->is_shop_frozen);
+  EXPECT_FALSE(player->is_shop_frozen());
 
   next_round();
   ASSERT_EQ(general().size(), 3u);
@@ -65,12 +66,12 @@ TEST_F(ShopSeatRowsTest, RerollCostsFreeChargesFirstThenGoldAndReleasesTheFreeze
   EXPECT_TRUE(shop->request_reroll());
   EXPECT_EQ(seat().economy.gold, gold);
   EXPECT_EQ(seat().economy.free_rerolls_used, 1);
-  EXPECT_EQ(player->free_rerolls_used, 1);
+  EXPECT_EQ(player->free_rerolls_used(), 1);
   EXPECT_FALSE(seat().economy.frozen);
-  EXPECT_FALSE(player->is_shop_frozen);
+  EXPECT_FALSE(player->is_shop_frozen());
   EXPECT_TRUE(shop->request_reroll());
   EXPECT_EQ(seat().economy.gold, gold - 1);
-  EXPECT_EQ(player->gold, gold - 1);
+  EXPECT_EQ(player->gold(), gold - 1);
   EXPECT_EQ(seat().stats.rerolls, 2);
   EXPECT_EQ(seat().stats.gold_spent, 1);
 }
@@ -112,13 +113,13 @@ TEST_F(ShopRowsTest, TheShopDrawsNoRowOfItsOwnInAnyPhase) {
 
 TEST_F(ShopRowsTest, OnlineRerollAndFreezeOnlySendTheirIntents) {
   online = true;
-  player->gold = 0;
+  show_seat(*player, [&](OwnSeatView& s) { s.economy.gold = 0; });
   EXPECT_TRUE(shop->request_reroll());
   shop->toggle_freeze();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].first, "reroll");
   EXPECT_EQ(sent[1].first, "freeze");
-  EXPECT_FALSE(player->is_shop_frozen);
+  EXPECT_FALSE(player->is_shop_frozen());
   EXPECT_EQ(rerolls, 1);
 }
 

@@ -232,13 +232,13 @@ class MatchReliabilityTest : public ::testing::TestWithParam<std::tuple<int, Fau
 
 TEST_P(MatchReliabilityTest, ADropAfterAnyMessageEndsInTheServersState) {
   play(static_cast<size_t>(std::get<0>(GetParam())), std::get<1>(GetParam()));
-  EXPECT_EQ(player->gold, 4);
-  EXPECT_EQ(player->current_hp, 26);
+  EXPECT_EQ(player->gold(), 4);
+  EXPECT_EQ(player->current_hp(), 26);
   EXPECT_EQ(buys.racial, Dict::array({"card_d", "card_e"}));
   EXPECT_EQ(buys.general, Dict::array({"card_f"}));
   ASSERT_EQ(buys.board.size(), 1u);
   EXPECT_EQ(dict_int(buys.board[0], "attack"), 3);
-  EXPECT_EQ(gm->match_round, 1) << "the one fight ends once";
+  EXPECT_EQ(gm->match_round(), 1) << "the one fight ends once";
   EXPECT_EQ(results, std::vector<bool>{true});
   EXPECT_FALSE(gm->match_active);
   EXPECT_FALSE(driver->is_combat_active());

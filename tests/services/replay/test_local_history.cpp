@@ -61,7 +61,7 @@ class RecordedDuelTest : public gm_test::LocalDuelFixture {
     const ShopRow& row = shop->rows().row(ShopRowKind::RACIAL);
     for (int s = 0; s < row.max_slots(); ++s) {
       const ShopOffer* o = row.offer_at(s);
-      if (o && o->card && !o->hidden && ShopRules::can_afford(o->card.get(), player->gold, player->current_hp)) {
+      if (o && o->card && !o->hidden && ShopRules::can_afford(o->card.get(), player->gold(), player->current_hp())) {
         shop->buy_card(ShopRowKind::RACIAL, s);
         break;
       }
