@@ -95,7 +95,15 @@ CampaignHeroPanel::CampaignHeroPanel(const CampaignScreenServices& services, QWi
 
 void CampaignHeroPanel::resizeEvent(QResizeEvent* event) {
   // Too narrow for the two columns side by side: the hero goes above the slots.
-  if (_body) _body->setDirection(width() < NARROW_PX ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  const bool narrow = width() < NARROW_PX;
+  if (_body) _body->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  // A short window shrinks the portrait so the hero's lines stay below it.
+  const int tall = std::clamp(height() - PORTRAIT_ROOM_PX, PORTRAIT_MIN_H, PORTRAIT_H);
+  const QSize portrait(tall * COLUMN_W / PORTRAIT_H, tall);
+  if (_portrait && _portrait->size() != portrait) {
+    _portrait->setFixedSize(portrait);
+    refresh_portrait();
+  }
   QWidget::resizeEvent(event);
 }
 
@@ -115,6 +123,20 @@ void CampaignHeroPanel::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), QColor::fromRgbF(0.02f, 0.02f, 0.03f, 0.82f));
 }
 
+void CampaignHeroPanel::refresh_portrait() {
+  const QString portrait = portrait_path(_hero);
+  if (portrait.isEmpty()) {
+    _portrait->clear();
+    return;
+  }
+  // Fills its box and is cropped, keeping its aspect.
+  const QPixmap pix =
+      QPixmap(portrait).scaled(_portrait->size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  const QRect crop((pix.width() - _portrait->width()) / 2, (pix.height() - _portrait->height()) / 2,
+                   _portrait->width(), _portrait->height());
+  _portrait->setPixmap(pix.copy(crop));
+}
+
 QString CampaignHeroPanel::portrait_path(const std::string& hero) const {
   return packaged(_services, "assets/images/campaign/portraits/" + hero + ".png");
 }
@@ -125,7 +147,14 @@ void CampaignHeroPanel::build() {
   _glass = new GlassPanel(this);
   _glass->setObjectName("HeroPanelGlass");
   outer->addWidget(_glass);
-  auto* column = new QVBoxLayout(_glass);
+  // The glass face sets its own layout's margins: the content sits in a page
+  // of its own inside, with its margins.
+  auto* glass_box = new QVBoxLayout(_glass);
+  glass_box->setContentsMargins(0, 0, 0, 0);
+  auto* page = new QWidget(_glass);
+  page->setObjectName("HeroPanelPage");
+  glass_box->addWidget(page);
+  auto* column = new QVBoxLayout(page);
   column->setContentsMargins(UITokens::SPACE_LG, UITokens::SPACE_LG, UITokens::SPACE_LG, UITokens::SPACE_LG);
   column->setSpacing(UITokens::SPACE_MD);
 
@@ -133,13 +162,13 @@ void CampaignHeroPanel::build() {
   // phone held upright keeps the title whole).
   auto* header = new QHBoxLayout;
   auto* tabs = new QHBoxLayout;
-  auto* title = line(qs(_services.t("ui.campaign.hero.title", "Campaign heroes")), UITokens::TEXT_PRIMARY, 26, _glass,
+  auto* title = line(qs(_services.t("ui.campaign.hero.title", "Campaign heroes")), UITokens::TEXT_PRIMARY, 26, page,
                      false);
   title->setObjectName("HeroPanelTitle");
   header->addWidget(title);
   header->addStretch(1);
   for (const std::string& hero : CampaignRewards::HEROES) {
-    auto* tab = new QPushButton(qs(_services.t("ui.campaign.hero." + hero, hero)), _glass);
+    auto* tab = new QPushButton(qs(_services.t("ui.campaign.hero." + hero, hero)), page);
     tab->setObjectName(qs("HeroTab_" + hero));
     tab->setCheckable(true);
     tab->setMinimumSize(150, 48);
@@ -152,7 +181,7 @@ void CampaignHeroPanel::build() {
     _tabs.emplace_back(hero, tab);
   }
   tabs->addStretch(1);
-  _close = new QPushButton(qs(_services.t("ui.campaign.hero.close", "Close")), _glass);
+  _close = new QPushButton(qs(_services.t("ui.campaign.hero.close", "Close")), page);
   _close->setObjectName("HeroPanelClose");
   _close->setMinimumSize(120, 44);
   connect(_close, &QPushButton::clicked, this, [this] {
@@ -171,16 +200,16 @@ void CampaignHeroPanel::build() {
   // Left: portrait, name, gold, story values.
   auto* left = new QVBoxLayout;
   left->setSpacing(UITokens::SPACE_SM);
-  _portrait = new QLabel(_glass);
+  _portrait = new QLabel(page);
   _portrait->setObjectName("HeroPortrait");
   _portrait->setFixedSize(COLUMN_W, PORTRAIT_H);
   _portrait->setAlignment(Qt::AlignCenter);
   left->addWidget(_portrait);
-  _name = line({}, UITokens::TEXT_PRIMARY, 22, _glass);
+  _name = line({}, UITokens::TEXT_PRIMARY, 22, page);
   _name->setObjectName("HeroName");
   _name->setFixedWidth(COLUMN_W);
   left->addWidget(_name);
-  _gold = line({}, UITokens::GOLD, UITokens::FONT_BODY + 2, _glass);
+  _gold = line({}, UITokens::GOLD, UITokens::FONT_BODY + 2, page);
   _gold->setObjectName("HeroGold");
   _gold->setFixedWidth(COLUMN_W);
   left->addWidget(_gold);
@@ -192,10 +221,10 @@ void CampaignHeroPanel::build() {
   // Right: the summary, the slot rows and stock in a scrolling list, the detail line.
   auto* right = new QVBoxLayout;
   right->setSpacing(UITokens::SPACE_SM);
-  _summary = line({}, UITokens::TEXT_SECONDARY, UITokens::FONT_BODY, _glass);
+  _summary = line({}, UITokens::TEXT_SECONDARY, UITokens::FONT_BODY, page);
   _summary->setObjectName("SlotSummary");
   right->addWidget(_summary);
-  auto* scroll = new QScrollArea(_glass);
+  auto* scroll = new QScrollArea(page);
   scroll->setObjectName("HeroPanelList");
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -227,7 +256,7 @@ void CampaignHeroPanel::build() {
   scroll->setWidget(list);
   right->addWidget(scroll, 1);
   _detail = line(qs(_services.t("ui.campaign.hero.hint", "Press a reward to put it on or take it off.")),
-                 UITokens::TEXT_SECONDARY, UITokens::FONT_BODY, _glass);
+                 UITokens::TEXT_SECONDARY, UITokens::FONT_BODY, page);
   _detail->setObjectName("HeroDetail");
   right->addWidget(_detail);
   body->addLayout(right, 1);
@@ -250,17 +279,7 @@ void CampaignHeroPanel::refresh() {
   const CampaignRewards* rewards = _services.rewards;
 
   // The left column.
-  const QString portrait = portrait_path(_hero);
-  if (portrait.isEmpty()) {
-    _portrait->clear();
-  } else {
-    // Fills its box and is cropped, keeping its aspect.
-    const QPixmap pix = QPixmap(portrait).scaled(_portrait->size(), Qt::KeepAspectRatioByExpanding,
-                                                 Qt::SmoothTransformation);
-    const QRect crop((pix.width() - _portrait->width()) / 2, (pix.height() - _portrait->height()) / 2,
-                     _portrait->width(), _portrait->height());
-    _portrait->setPixmap(pix.copy(crop));
-  }
+  refresh_portrait();
   _name->setText(qs(_services.t("ui.campaign.hero." + _hero, _hero)));
   const int64_t gold = state ? state->campaign_gold : 0;
   _gold->setText(qs(_services.t("ui.campaign.hero.gold", "Campaign gold: {amount}", Dict{{"amount", gold}})));
@@ -275,7 +294,7 @@ void CampaignHeroPanel::refresh() {
   for (const StoryValue& v : story_values(_hero)) {
     const int64_t value = state ? story_value(*state, v.source) : 0;
     auto* label = line(qs(_services.t(v.key, std::string(v.key) + ": {value}", Dict{{"value", value}})),
-                       UITokens::TEXT_PRIMARY, UITokens::FONT_BODY, _glass);
+                       UITokens::TEXT_PRIMARY, UITokens::FONT_BODY, _name->parentWidget());
     label->setObjectName("StoryValue");
     label->setFixedWidth(COLUMN_W);
     _story_box->addWidget(label);

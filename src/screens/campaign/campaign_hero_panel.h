@@ -34,6 +34,10 @@ class CampaignHeroPanel : public QWidget {
   static constexpr double FULL_OPACITY = 0.55;
   // Below this width the hero's column stands above the slots.
   static constexpr int NARROW_PX = 1000;
+  // The height the panel keeps for everything but the portrait, and the
+  // portrait's least height on a short window.
+  static constexpr int PORTRAIT_ROOM_PX = 420;
+  static constexpr int PORTRAIT_MIN_H = 160;
 
   struct StoryValue {
     const char* source;  // a flag, or "rel_" and a character
@@ -80,6 +84,7 @@ class CampaignHeroPanel : public QWidget {
   void on_tile(const std::string& reward_id);
   void on_hover(const std::string& reward_id, TileState state);
   QString portrait_path(const std::string& hero) const;
+  void refresh_portrait();
 
   CampaignScreenServices _services;
   std::string _hero = "kyle";
