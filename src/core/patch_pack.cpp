@@ -49,6 +49,18 @@ std::string signed_text(const Dict& entry) {
   return ContentCanonical::canonical(keys);
 }
 
+Dict entry(const std::string& id, const std::string& file, const std::string& url, const std::string& pack,
+           const std::function<std::string(const std::string& text)>& sign) {
+  Dict e = Dict::object();
+  e["id"] = id;
+  e["file"] = file;
+  e["url"] = url;
+  e["size"] = static_cast<int64_t>(pack.size());
+  e["sha256"] = Hashing::sha256_hex(pack);
+  e["signature"] = sign(signed_text(e));
+  return e;
+}
+
 }  // namespace patch_pack
 
 std::unique_ptr<PatchSigner> PatchSigner::from_pem_file(const std::string& path) {
@@ -86,12 +98,5 @@ std::string PatchSigner::sign(const std::string& message) const {
 
 Dict PatchSigner::entry(const std::string& id, const std::string& file, const std::string& url,
                         const std::string& pack) const {
-  Dict e = Dict::object();
-  e["id"] = id;
-  e["file"] = file;
-  e["url"] = url;
-  e["size"] = static_cast<int64_t>(pack.size());
-  e["sha256"] = Hashing::sha256_hex(pack);
-  e["signature"] = sign(patch_pack::signed_text(e));
-  return e;
+  return patch_pack::entry(id, file, url, pack, [this](const std::string& text) { return sign(text); });
 }

@@ -4,6 +4,7 @@
 // A pack is a gzip-compressed JSON object {"files": {"data/rules.json":
 // "<base64>", ...}}; the entry signed is the canonical JSON of its five keys
 // (id, file, url, size, sha256), signed with Ed25519.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,10 @@ namespace patch_pack {
 
 std::string make(const std::map<std::string, std::string>& files);
 std::string signed_text(const Dict& entry);
+// The manifest entry of a pack served at url, its "signature" given by sign
+// (base64 of the Ed25519 signature of the signed text).
+Dict entry(const std::string& id, const std::string& file, const std::string& url, const std::string& pack,
+           const std::function<std::string(const std::string& text)>& sign);
 
 }  // namespace patch_pack
 

@@ -18,33 +18,12 @@
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
 
-namespace {
-
-// Keeps the section page over the whole menu as the menu changes size.
-class SectionFit : public QObject {
- public:
-  SectionFit(QWidget* menu, MenuSectionPage* page) : QObject(page), _page(page) {
-    menu->installEventFilter(this);
-    fit(menu->size());
-  }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize && _page) fit(static_cast<QWidget*>(watched)->size());
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  void fit(QSize view) { _page->layout(view, HomeStyle::scale_for(view)); }
-  QPointer<MenuSectionPage> _page;
-};
-
-}  // namespace
-
 void Program::wire_shop_section(StartWindow* menu) {
   I18nManager* i18n = _content.i18n();
   if (!i18n) return;
   auto* page = new MenuSectionPage(HomeTexts{i18n}, menu);
   page->setObjectName("ShopSection");
-  new SectionFit(menu, page);
+  page->follow(menu);
   AppearancePanel::Links look{*_appearance, *_server, *_profile, *_match->bus(), *_content.heroes(),
                               *_looks_catalog, _look_pictures.get(), *i18n};
   CardShopUI::Links links{*_cosmetics, *_content.cards(), *_content.factions(), *i18n, &_assets, _frames, _frames.wall_clock(), look};

@@ -19,27 +19,6 @@
 #include "services/match/match_stats.h"  // game_manager.h holds a QPointer to it
 #include "services/match/player_state.h"
 
-namespace {
-
-// Keeps the section page over the whole menu as the menu changes size.
-class TrialsFit : public QObject {
- public:
-  TrialsFit(QWidget* menu, MenuSectionPage* page) : QObject(page), _page(page) {
-    menu->installEventFilter(this);
-    fit(menu->size());
-  }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize && _page) fit(static_cast<QWidget*>(watched)->size());
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  void fit(QSize view) { _page->layout(view, HomeStyle::scale_for(view)); }
-  QPointer<MenuSectionPage> _page;
-};
-
-}  // namespace
-
 Dict Program::trial_tile_entries() const {
   Dict entries = Dict::array();
   entries.push_back(Dict{{"id", "tutorial"}, {"tutorial", true}, {"art", TUTORIAL_TILE_ART}, {"stars", 0}});
@@ -70,7 +49,7 @@ void Program::wire_trials_section(StartWindow* menu) {
   if (!i18n || !_trials) return;
   auto* page = new MenuSectionPage(HomeTexts{i18n}, menu);
   page->setObjectName("TrialsSection");
-  new TrialsFit(menu, page);
+  page->follow(menu);
   auto* scroll = new QScrollArea(page->host());
   scroll->setObjectName("TrialsScroll");
   scroll->setWidgetResizable(true);

@@ -1,8 +1,8 @@
 #include "model/bots/card_balance_run.h"
+#include "model/bots/seeded_matches.h"
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "model/bots/headless_match.h"
@@ -90,20 +90,8 @@ void CardBalanceRun::add(CardBalanceTally& into, const CardBalanceTally& more) {
 
 CardBalanceTally CardBalanceRun::play(uint64_t first_seed, int matches, int threads, const MatchCatalogs& catalogs,
                                       const GameRules& rules) {
-  const size_t count = static_cast<size_t>(std::max(0, matches));
-  std::vector<CardBalanceTally> results(count);
-  // Each worker takes every n-th match and writes only its own slots.
-  const size_t workers = std::clamp<size_t>(static_cast<size_t>(std::max(1, threads)), 1, std::max<size_t>(1, count));
-  auto work = [&](size_t from) {
-    for (size_t m = from; m < count; m += workers) results[m] = play_match(first_seed + m, catalogs, rules);
-  };
-  if (workers == 1) {
-    work(0);
-  } else {
-    std::vector<std::thread> pool;
-    for (size_t w = 0; w < workers; ++w) pool.emplace_back(work, w);
-    for (std::thread& t : pool) t.join();
-  }
+  const std::vector<CardBalanceTally> results = play_seeded_matches<CardBalanceTally>(
+      first_seed, matches, threads, [&](uint64_t seed) { return play_match(seed, catalogs, rules); });
   CardBalanceTally total;
   for (const CardBalanceTally& r : results) add(total, r);
   return total;

@@ -1,8 +1,8 @@
 #include "model/bots/strategy_stats_run.h"
+#include "model/bots/seeded_matches.h"
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "model/bots/bot_tuning.h"
 #include "model/bots/headless_match.h"
@@ -87,19 +87,8 @@ void StrategyStatsRun::add(StrategyTally& into, const StrategyTally& more) {
 
 StrategyTally StrategyStatsRun::play(uint64_t first_seed, int matches, int threads, const MatchCatalogs& catalogs,
                                      const GameRules& rules) {
-  const size_t count = static_cast<size_t>(std::max(0, matches));
-  std::vector<StrategyTally> results(count);
-  const size_t workers = std::clamp<size_t>(static_cast<size_t>(std::max(1, threads)), 1, std::max<size_t>(1, count));
-  auto work = [&](size_t from) {
-    for (size_t m = from; m < count; m += workers) results[m] = play_match(first_seed + m, catalogs, rules);
-  };
-  if (workers == 1) {
-    work(0);
-  } else {
-    std::vector<std::thread> pool;
-    for (size_t w = 0; w < workers; ++w) pool.emplace_back(work, w);
-    for (std::thread& t : pool) t.join();
-  }
+  const std::vector<StrategyTally> results = play_seeded_matches<StrategyTally>(
+      first_seed, matches, threads, [&](uint64_t seed) { return play_match(seed, catalogs, rules); });
   StrategyTally total;
   for (const StrategyTally& r : results) add(total, r);
   return total;

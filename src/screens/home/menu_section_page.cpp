@@ -14,6 +14,7 @@
 #include "screens/theme/tween.h"
 #include "screens/theme/ui_effects.h"
 #include "screens/theme/ui_tokens.h"
+#include "screens/home/home_style.h"
 #include "services/app/display_settings.h"
 
 namespace {
@@ -136,3 +137,27 @@ void MenuSectionPage::paintEvent(QPaintEvent*) {
 void MenuSectionPage::mousePressEvent(QMouseEvent* event) { event->accept(); }
 void MenuSectionPage::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 void MenuSectionPage::wheelEvent(QWheelEvent* event) { event->accept(); }
+
+namespace {
+
+class SectionFit : public QObject {
+ public:
+  SectionFit(QWidget* screen, MenuSectionPage* page) : QObject(page), _page(page) {
+    screen->installEventFilter(this);
+    fit(screen->size());
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && _page) fit(static_cast<QWidget*>(watched)->size());
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void fit(QSize view) { _page->layout(view, HomeStyle::scale_for(view)); }
+  QPointer<MenuSectionPage> _page;
+};
+
+}  // namespace
+
+void MenuSectionPage::follow(QWidget* screen) {
+  if (screen) new SectionFit(screen, this);
+}

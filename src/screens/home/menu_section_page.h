@@ -28,6 +28,8 @@ class MenuSectionPage : public QWidget {
 
   QWidget* host() const { return _host; }
   QPushButton* back_button() const { return _back; }
+  // Keeps the page laid out over the whole of that screen as it changes size.
+  void follow(QWidget* screen);
   GlassPanel* panel() const { return _panel; }
   QLabel* title_label() const { return _title; }
 

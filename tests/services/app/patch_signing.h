@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/dict_fwd.h"
-#include "core/hashing.h"
+#include "core/patch_pack.h"
 #include "services/app/patch_loader.h"
 
 class TestSigner {
@@ -38,14 +38,7 @@ class TestSigner {
   // A manifest patch entry for the pack bytes, signed.
   Dict entry(const std::string& id, const std::string& pack, const std::string& file = "patch.pck",
              const std::string& url = "https://updates.example/patch.pck") const {
-    Dict e = Dict::object();
-    e["id"] = id;
-    e["file"] = file;
-    e["url"] = url;
-    e["size"] = static_cast<int64_t>(pack.size());
-    e["sha256"] = Hashing::sha256_hex(pack);
-    e["signature"] = sign(PatchLoader::signed_text(e));
-    return e;
+    return patch_pack::entry(id, file, url, pack, [this](const std::string& text) { return sign(text); });
   }
 
  private:
