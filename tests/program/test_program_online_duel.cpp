@@ -22,6 +22,7 @@
 #include "model/match/match_model.h"
 #include "model/match/rules/game_rules.h"
 #include "program_fixture.h"
+#include "services/match/hero_manager.h"
 #include "screens/menu/start_window.h"
 #include "screens/result/game_over_screen.h"
 #include "screens/table/card_drop_zone.h"
@@ -423,3 +424,21 @@ INSTANTIATE_TEST_SUITE_P(AfterEachMessage, ProgramOnlineDrop,
                            return std::string(info.param.silence ? "Silence" : "Close") +
                                   std::to_string(info.param.after);
                          });
+
+namespace {
+
+// A client without the seat's hero (as after a restart into a resumed match)
+// takes the room's hero from the next buy state, so its portrait is drawn.
+TEST_F(ProgramOnlineDuel, ABuyStateGivesAClientWithoutItsHeroTheRoomsHero) {
+  ASSERT_TRUE(start_online_duel());
+  ASSERT_TRUE(program->match().heroes()->player_hero);
+  const std::string room_hero = room()->model().seat(0).hero.hero_id;
+  ASSERT_FALSE(room_hero.empty());
+  program->match().heroes()->player_hero.reset();
+  const int round = gm().match_round();
+  ASSERT_TRUE(frames_until([&] { return gm().match_round() > round && gm().current_phase == MatchPhase::BUY; }, 6000));
+  ASSERT_TRUE(program->match().heroes()->player_hero);
+  EXPECT_EQ(program->match().heroes()->player_hero->id, room_hero);
+}
+
+}  // namespace

@@ -102,6 +102,9 @@ void GameManager::apply_online_buy_state() {
   if (state.is_object() && state.contains("ended_turn") && state["ended_turn"].is_boolean())
     _local_player_ended_turn = state["ended_turn"].get<bool>();
   adopt_online_gold(state, false);
+  // The room's hero for this seat: a client that missed the pick (a match
+  // resumed after a restart) shows it from the first buy state it gets.
+  on_online_hero_accepted(dict_str(state, "hero_id"));
   const Dict snapshot = state.is_object() ? state : Dict::object();
   if (_buy_view) _buy_view->apply_state(snapshot);
   else if (_player)
