@@ -18,22 +18,11 @@ void Program::wire_profile() {
   I18nManager* i18n = _content.i18n();
   if (!i18n || !_server) return;
   OnlineClient* online = _online.get();
-  ServerAPI* server = _server.get();
   ProgramReplays* replays = _replays.get();
-  NotificationManager* notices = &_notifications;
   auto live = [online] { return online && online->is_in_match() && !online->is_playback(); };
-  // A pasted share link: the shared replay is fetched, then played back from the profile.
-  auto open_code = [server, replays, notices, i18n](const QString& code, int seat) {
-    server->get_shared_replay(code, [replays, notices, i18n, seat](const QByteArray& bytes) {
-      if (bytes.isEmpty() || !replays) {
-        notices->show_warning(QString::fromStdString(i18n->t("ui.replay.error.shared_missing")), 4.0);
-        return;
-      }
-      replays->play_bytes(bytes.toStdString(), seat, ReplayController::PROFILE, "");
-    });
-  };
+  // The program's one share service: links go to its clipboard, pasted codes open through it.
   _profile_screen = std::make_unique<ProgramProfile>(
-      _scenes, replays, QString::fromStdString(Paths::user_path(ReplayCache::DIR)), server, live, open_code);
+      _scenes, replays, QString::fromStdString(Paths::user_path(ReplayCache::DIR)), *_replay_share, live);
   _scenes.register_screen("ProfileUI", [this, i18n] {
     ProgramProfile& host = *_profile_screen;
     HistoryContext rows;

@@ -8,16 +8,16 @@
 #include "screens/profile/profile_ui.h"
 #include "screens/shell/scene_manager.h"
 #include "services/app/replay_share.h"
+#include "services/app/text_clipboard.h"
 #include "services/replay/replay_controller.h"
 
-ProgramProfile::ProgramProfile(SceneManager& scenes, ProgramReplays* replays, const QString& cache_dir, ServerAPI* server,
-                               std::function<bool()> live_match, std::function<void(const QString&, int)> open_code)
+ProgramProfile::ProgramProfile(SceneManager& scenes, ProgramReplays* replays, const QString& cache_dir, ReplayShare& share,
+                               std::function<bool()> live_match)
     : _scenes(scenes),
       _replays(replays),
       _live_match(std::move(live_match)),
-      _open_code(std::move(open_code)),
       _cache(std::make_unique<ReplayCache>(cache_dir)),
-      _share(std::make_unique<ReplayShare>(server, nullptr, false)) {
+      _share(share) {
   if (_replays) connect(_replays, &ProgramReplays::playback_left, this, &ProgramProfile::returned);
 }
 
@@ -57,12 +57,11 @@ bool ProgramProfile::launch_file(const QString& path, const QString& profile_nam
 }
 
 void ProgramProfile::open_code(const QString& code, int seat) {
-  if (_open_code) _open_code(code, seat);
+  // From the profile screen now shown: its downloading and missing-code toasts, and back to it after.
+  if (_replays) _share.open_code(_replays->shared_replay_host(_scenes.current_scene()), code, seat, ReplayController::PROFILE);
 }
 
-void ProgramProfile::put(const QString& text) {
-  if (QClipboard* c = QGuiApplication::clipboard()) c->setText(text);
-}
+void ProgramProfile::put(const QString& text) { SystemClipboard().put(text); }
 
 QString ProgramProfile::text() const {
   QClipboard* c = QGuiApplication::clipboard();

@@ -16,15 +16,14 @@ class QFileDialog;
 class ReplayCache;
 class ReplayShare;
 class SceneManager;
-class ServerAPI;
 
 class ProgramProfile : public QObject, public ProfileReplayHost, public ProfileClipboard, public ReplayFileChooser {
   Q_OBJECT
  public:
   // make: builds the screen (the program fills its links).
-  // cache_dir: the user-data folder of downloaded replays; server: where share links are made.
-  ProgramProfile(SceneManager& scenes, ProgramReplays* replays, const QString& cache_dir, ServerAPI* server,
-                 std::function<bool()> live_match, std::function<void(const QString& code, int seat)> open_code);
+  // cache_dir: the user-data folder of downloaded replays; share: the program's share links and codes.
+  ProgramProfile(SceneManager& scenes, ProgramReplays* replays, const QString& cache_dir, ReplayShare& share,
+                 std::function<bool()> live_match);
   ~ProgramProfile() override;
 
   // Mounts the profile screen and shows the own profile, or player_name's.
@@ -33,7 +32,7 @@ class ProgramProfile : public QObject, public ProfileReplayHost, public ProfileC
   void adopt(ProfileUI* screen);
 
   ReplayCache& cache() { return *_cache; }
-  ReplayShare& share() { return *_share; }
+  ReplayShare& share() { return _share; }
 
   // ---- ProfileReplayHost
   bool live_match() const override;
@@ -52,8 +51,7 @@ class ProgramProfile : public QObject, public ProfileReplayHost, public ProfileC
   SceneManager& _scenes;
   ProgramReplays* _replays;
   std::function<bool()> _live_match;
-  std::function<void(const QString&, int)> _open_code;
   std::unique_ptr<ReplayCache> _cache;
-  std::unique_ptr<ReplayShare> _share;
+  ReplayShare& _share;
   QPointer<QFileDialog> _dialog;
 };
