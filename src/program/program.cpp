@@ -1,5 +1,8 @@
 #include "program/program.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 #include "program/wiring_social.h"
 #include "screens/theme/themed_style.h"
 #include "screens/theme/ui_tokens.h"
@@ -791,6 +794,7 @@ void Program::wire_menu_updates(QWidget* menu) {
   u.headless = platform == "offscreen" || platform == "minimal";
   u.desktop = !_features.has("mobile") && !_features.has("android") && !_features.has("web");
   u.restart_args = QCoreApplication::arguments().mid(1);
+  u.open_link = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
   auto* updates = new MenuUpdates(menu, u);
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, updates, [updates](Qt::ApplicationState s) {
     if (s == Qt::ApplicationActive) updates->on_app_active();

@@ -1,11 +1,9 @@
 #include "screens/menu/menu_updates.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -93,18 +91,16 @@ void MenuUpdates::raise_dialog(const QString& name, const char* title, const QSt
 }
 
 void MenuUpdates::present(ConfirmOverlay* d) {
-  // Once answered (either button, Escape), the next waiting question shows.
+  // Once answered (either button, Escape) a question closes itself, and the
+  // next waiting one shows.
   connect(d, &QObject::destroyed, this, [this] { show_next(); }, Qt::QueuedConnection);
-  connect(d, &ConfirmOverlay::accepted, this, [this] { show_next(); }, Qt::QueuedConnection);
-  connect(d, &ConfirmOverlay::declined, this, [this] { show_next(); }, Qt::QueuedConnection);
   if (question_open()) {
     _waiting.insert(_waiting.begin(), d);  // the newest waiting question goes first
-    // A question the menu raised itself (the resume offer) lets ours come up when answered.
+    // A question the menu raised itself (the resume offer) lets ours come up once it has gone.
     for (ConfirmOverlay* open : _menu->findChildren<ConfirmOverlay*>(QString(), Qt::FindDirectChildrenOnly)) {
       if (open == d || !open->isVisible() || open->property("updates_wait_on").toBool()) continue;
       open->setProperty("updates_wait_on", true);
-      connect(open, &ConfirmOverlay::accepted, this, [this] { show_next(); }, Qt::QueuedConnection);
-      connect(open, &ConfirmOverlay::declined, this, [this] { show_next(); }, Qt::QueuedConnection);
+      connect(open, &QObject::destroyed, this, [this] { show_next(); }, Qt::QueuedConnection);
     }
     return;
   }
@@ -140,7 +136,6 @@ void MenuUpdates::on_full_update(const QString& url) {
   raise_dialog("UpdateFullDialog", "ui.update.full_title", t("ui.update.full_text", ""), "ui.update.full_ok",
                [this, url] {
                  if (_s.open_link) _s.open_link(url);
-                 else QDesktopServices::openUrl(QUrl(url));
                });
 }
 

@@ -33,7 +33,7 @@ struct MenuUpdateServices {
   bool headless = false;
   bool desktop = true;  // other builds quit rather than restart
   QStringList restart_args;
-  // Opens a full update's link; none: the system's link opener.
+  // Opens a full update's link (the program: the system's link opener).
   std::function<void(const QString& url)> open_link;
 };
 
