@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "dev_room_common.h"
 #include "model/bots/hosted_duel.h"
 #include "model/bots/royale_fight_sim.h"
 #include "model/combat/det_rng.h"
@@ -43,11 +44,7 @@ bool bool_of(const Dict& d, const char* key) {
   return it != d.end() && it->is_boolean() && it->get<bool>();
 }
 
-std::string text_of(const Dict& d, const char* key) {
-  if (!d.is_object()) return {};
-  const auto it = d.find(key);
-  return it != d.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+using dev_room::text_of;
 
 }  // namespace
 
@@ -165,15 +162,7 @@ void DevRoom::begin(int64_t now_ms) {
 }
 
 void DevRoom::pick_hero(int seat, const Dict& payload, int64_t now_ms) {
-  const std::string hero = text_of(payload, "hero_id");
-  const Outcome out = _ports[static_cast<size_t>(seat)].apply(Command::choose_hero(seat, hero));
-  if (!out.ok()) {
-    // A pick after the pick phase is the hero the seat already holds.
-    const bool locked = out.error == MatchError::WRONG_PHASE || out.error == MatchError::HERO_CHOSEN;
-    _send(seat, "hero_rejected", Dict{{"hero_id", hero}, {"reason", locked ? "hero_locked" : error_code(out.error)}});
-    return;
-  }
-  _send(seat, "hero_accepted", Dict{{"hero_id", hero}});
+  if (!dev_room::answer_hero_pick(_ports[static_cast<size_t>(seat)], seat, payload, _send)) return;
   if (_host->model().state().phase == MatchPhase::BUY) open_buy_phase(now_ms);
 }
 

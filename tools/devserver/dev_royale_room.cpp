@@ -5,6 +5,7 @@
 
 #include "core/content_canonical.h"
 #include "dev_room.h"
+#include "dev_room_common.h"
 #include "model/bots/ai_policy.h"
 #include "model/bots/fight_run.h"
 #include "model/bots/match_fights.h"
@@ -13,11 +14,7 @@
 
 namespace {
 
-std::string text_of(const Dict& d, const char* key) {
-  if (!d.is_object()) return {};
-  const auto it = d.find(key);
-  return it != d.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+using dev_room::text_of;
 
 int seq_of(const Dict& d) {
   if (!d.is_object()) return 0;
@@ -206,14 +203,7 @@ void DevRoyaleRoom::begin(int64_t now_ms) {
 }
 
 void DevRoyaleRoom::pick_hero(int seat, const Dict& payload, int64_t now_ms) {
-  const std::string hero = text_of(payload, "hero_id");
-  const Outcome out = _ports[static_cast<size_t>(seat)].apply(Command::choose_hero(seat, hero));
-  if (!out.ok()) {
-    const bool locked = out.error == MatchError::WRONG_PHASE || out.error == MatchError::HERO_CHOSEN;
-    _send(seat, "hero_rejected", Dict{{"hero_id", hero}, {"reason", locked ? "hero_locked" : error_code(out.error)}});
-    return;
-  }
-  _send(seat, "hero_accepted", Dict{{"hero_id", hero}});
+  if (!dev_room::answer_hero_pick(_ports[static_cast<size_t>(seat)], seat, payload, _send)) return;
   if (_host->model().state().phase == MatchPhase::BUY) open_buy_phase(now_ms);
 }
 

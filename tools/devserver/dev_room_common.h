@@ -1,0 +1,34 @@
+#pragma once
+// What every room reads and answers alike: a payload's text field, strictly
+// (a number is not a text here, unlike dict_str), and the answer to a seat's
+// hero pick.
+#include <string>
+
+#include "core/dict.h"
+#include "dev_hosted_room.h"
+#include "model/match/match_command.h"
+#include "model/match/seat_port.h"
+
+namespace dev_room {
+
+inline std::string text_of(const Dict& d, const char* key) {
+  if (!d.is_object()) return {};
+  const auto it = d.find(key);
+  return it != d.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// Applies the pick through the seat's port and tells the seat; true when it was taken.
+inline bool answer_hero_pick(SeatPort& port, int seat, const Dict& payload, const DevHostedRoom::Send& send) {
+  const std::string hero = text_of(payload, "hero_id");
+  const Outcome out = port.apply(Command::choose_hero(seat, hero));
+  if (!out.ok()) {
+    // A pick after the pick phase is the hero the seat already holds.
+    const bool locked = out.error == MatchError::WRONG_PHASE || out.error == MatchError::HERO_CHOSEN;
+    send(seat, "hero_rejected", Dict{{"hero_id", hero}, {"reason", locked ? "hero_locked" : error_code(out.error)}});
+    return false;
+  }
+  send(seat, "hero_accepted", Dict{{"hero_id", hero}});
+  return true;
+}
+
+}  // namespace dev_room
