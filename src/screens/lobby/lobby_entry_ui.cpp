@@ -125,16 +125,7 @@ void LobbyEntryUI::build() {
 }
 
 void LobbyEntryUI::fill_factions() {
-  _faction->clear();
-  _faction->addItem(q(_links.t("ui.lobby.random_faction")), QString(FactionDatabase::RANDOM_ID));
-  if (_links.factions) {
-    std::vector<Dict> listed = _links.factions->get_selectable_factions();
-    if (listed.empty()) listed = _links.factions->all_factions();
-    for (const Dict& f : listed) {
-      const std::string id = dict_str(f, "id");
-      FactionStyle::add_option_item(_links.assets, _faction, id, q(_links.factions->get_display_name(id)));
-    }
-  }
+  _links.fill_factions(_faction);
   _faction->setCurrentIndex(_faction->count() > 1 ? 1 : 0);
 }
 

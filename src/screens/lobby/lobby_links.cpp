@@ -1,10 +1,13 @@
 #include "screens/lobby/lobby_links.h"
 
+#include <QComboBox>
 #include <QString>
 #include <QWidget>
 
 #include "core/dict.h"
+#include "model/data/faction_database.h"
 #include "model/data/i18n_manager.h"
+#include "screens/theme/faction_style.h"
 #include "screens/shell/notification_manager.h"
 #include "services/app/frame_clock.h"
 #include "services/app/game_version.h"
@@ -13,6 +16,18 @@ std::string LobbyLinks::t(const std::string& key, const Dict& params) const {
   return i18n ? i18n->t(key, params) : I18nManager::format(key, params);
 }
 std::string LobbyLinks::t(const std::string& key) const { return t(key, Dict::object()); }
+
+void LobbyLinks::fill_factions(QComboBox* box) const {
+  box->clear();
+  box->addItem(QString::fromStdString(t("ui.lobby.random_faction")), QString(FactionDatabase::RANDOM_ID));
+  if (!factions) return;
+  std::vector<Dict> listed = factions->get_selectable_factions();
+  if (listed.empty()) listed = factions->all_factions();
+  for (const Dict& f : listed) {
+    const std::string id = dict_str(f, "id");
+    FactionStyle::add_option_item(assets, box, id, QString::fromStdString(factions->get_display_name(id)));
+  }
+}
 bool LobbyLinks::has_text(const std::string& key) const { return i18n && i18n->has_key(key); }
 const Clock& LobbyLinks::clock() const { return frames.wall_clock(); }
 

@@ -15,6 +15,7 @@ class I18nManager;
 class LobbyLink;
 class NotificationManager;
 class PlayAccount;
+class QComboBox;
 class QString;
 class QWidget;
 class RandomSource;
@@ -38,6 +39,8 @@ struct LobbyLinks {
   std::string t(const std::string& key, const Dict& params) const;
   std::string t(const std::string& key) const;
   bool has_text(const std::string& key) const;
+  // The faction picker's choices: "random" first, then the selectable factions (every one when none is).
+  void fill_factions(QComboBox* box) const;
   const Clock& clock() const;
   void warn(const QWidget* from, const QString& text, double seconds) const;
   void info(const QWidget* from, const QString& text, double seconds) const;

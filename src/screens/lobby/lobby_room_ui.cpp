@@ -258,16 +258,7 @@ void LobbyRoomUI::fill_choices() {
   _mode->clear();
   _mode->addItem(q(_links.t("ui.lobby_room.mode_1v1")), QString("online_1v1"));
   _mode->addItem(q(_links.t("ui.lobby_room.mode_royale")), QString("online_royale"));
-  _faction->clear();
-  _faction->addItem(q(_links.t("ui.lobby.random_faction")), QString(FactionDatabase::RANDOM_ID));
-  if (_links.factions) {
-    std::vector<Dict> listed = _links.factions->get_selectable_factions();
-    if (listed.empty()) listed = _links.factions->all_factions();
-    for (const Dict& f : listed) {
-      const std::string id = dict_str(f, "id");
-      FactionStyle::add_option_item(_links.assets, _faction, id, q(_links.factions->get_display_name(id)));
-    }
-  }
+  _links.fill_factions(_faction);
   _role->setCurrentIndex(std::max(0, _role->findData(role)));
   _mode->setCurrentIndex(std::max(0, _mode->findData(mode)));
   const int f = faction.isEmpty() ? -1 : _faction->findData(faction);
