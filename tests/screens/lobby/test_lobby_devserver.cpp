@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "../../support/dev_server_process.h"
 #include "lobby_fakes.h"
 #include "screens/lobby/lobby_entry_ui.h"
 #include "screens/lobby/lobby_room_ui.h"
@@ -28,39 +29,6 @@
 #include "services/online/web_socket_connection.h"
 
 namespace {
-
-class DevServer {
- public:
-  ~DevServer() {
-    if (_process.state() == QProcess::NotRunning) return;
-    _process.kill();
-    _process.waitForFinished(5000);
-  }
-  bool start(const QJsonObject& faults = {}) {
-    QStringList args = {"--port", "0", "--content", QUORVAL_CONTENT};
-    if (!faults.isEmpty()) {
-      const QString path = _dir.filePath("faults.json");
-      QFile f(path);
-      if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(faults).toJson()) < 0) return false;
-      f.close();
-      args << "--faults" << path;
-    }
-    _process.setProgram(QUORVAL_DEVSERVER);
-    _process.setArguments(args);
-    _process.start();
-    if (!_process.waitForStarted(10000)) return false;
-    while (!_process.canReadLine())
-      if (!_process.waitForReadyRead(10000)) return false;
-    port = QString::fromUtf8(_process.readLine()).trimmed().toInt();
-    return port > 0;
-  }
-  std::string ws_url() const { return QString("ws://127.0.0.1:%1/ws").arg(port).toStdString(); }
-  int port = 0;
-
- private:
-  QTemporaryDir _dir;
-  QProcess _process;
-};
 
 struct NoAccount : AccountGate {
   bool has_account() const override { return false; }
@@ -105,9 +73,9 @@ bool run_until(Player& a, Player& b, F cond, int limit_ms = 10000) {
 }
 
 TEST(LobbyDevServer, AJoinByCodeAndTwoReadyPlayersStartALobbyMatchForBoth) {
-  DevServer server;
+  DevServerProcess server;
   ASSERT_TRUE(server.start());
-  Player ann(server.ws_url(), "Ann"), bob(server.ws_url(), "Bob");
+  Player ann(server.ws_url().toStdString(), "Ann"), bob(server.ws_url().toStdString(), "Bob");
   LobbyEntryUI ann_entry(ann.lobby_links), bob_entry(bob.lobby_links);
   LobbyRoomUI ann_room(ann.lobby_links), bob_room(bob.lobby_links);
   for (auto [entry, room] : {std::pair{&ann_entry, &ann_room}, std::pair{&bob_entry, &bob_room}}) {
@@ -147,9 +115,9 @@ TEST(LobbyDevServer, AJoinByCodeAndTwoReadyPlayersStartALobbyMatchForBoth) {
 TEST(LobbyDevServer, TwoCasualSearchesBothStartTheMatchTheServerAnswers) {
   const QJsonObject started{{"type", "online_match_started"},
                             {"payload", QJsonObject{{"room_id", "room-7"}, {"side", 0}, {"opponent_name", "Cy"}}}};
-  DevServer server;
+  DevServerProcess server;
   ASSERT_TRUE(server.start(QJsonObject{{"ws_script", QJsonObject{{"answers", QJsonObject{{"find_match", QJsonArray{started}}}}}}}));
-  Player ann(server.ws_url(), "Ann"), bob(server.ws_url(), "Bob");
+  Player ann(server.ws_url().toStdString(), "Ann"), bob(server.ws_url().toStdString(), "Bob");
   LobbySetupUI ann_form(ann.lobby_links), bob_form(bob.lobby_links);
   QSignalSpy ann_match(&ann_form, &LobbySetupUI::match_requested), bob_match(&bob_form, &LobbySetupUI::match_requested);
   for (LobbySetupUI* form : {&ann_form, &bob_form}) {
