@@ -10,6 +10,8 @@
 
 #include "core/dict.h"
 
+class MatchModel;
+
 struct DevRoomSeat {
   std::string name;
   std::string faction;  // a faction id, or "" for a random one
@@ -62,6 +64,8 @@ class DevHostedRoom {
   virtual Dict resume_extras(int seat) const { (void)seat; return Dict::object(); }
   virtual Dict over_extras(int seat) const { (void)seat; return Dict::object(); }
   virtual bool won(int seat) const { return result().winner == seat; }
+  // The seat's place once the match is over (1 for the winner).
+  virtual int placement(int seat) const { return won(seat) ? 1 : seat_count(); }
   // The name "opponent_name" carries for the seat.
   virtual std::string opponent_name(int seat) const = 0;
 
@@ -74,4 +78,5 @@ class DevHostedRoom {
   virtual std::string hero_of(int seat) const = 0;
   virtual Dict log_record() const = 0;
   virtual std::string fingerprint() const = 0;
+  virtual const MatchModel& model() const = 0;
 };

@@ -66,7 +66,7 @@ class DevRoom : public DevHostedRoom {
   };
   static Replayed replay(const Dict& log, const GameRules& rules, const MatchCatalogs& catalogs);
   std::string fingerprint() const override { return _host->model().state_fingerprint(); }
-  const MatchModel& model() const { return _host->model(); }
+  const MatchModel& model() const override { return _host->model(); }
   std::string mode() const override { return "online_1v1"; }
   std::string opponent_name(int seat) const override { return _seats.at(static_cast<size_t>(1 - seat)).name; }
   // The setup a room's match is built from (both modes; replay() rebuilds it).

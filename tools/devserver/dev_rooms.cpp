@@ -203,7 +203,7 @@ void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QStri
     std::string faction = p.faction.toStdString();
     if (_catalogs->factions && !_catalogs->factions->is_valid(faction)) faction.clear();
     seats.push_back(DevRoomSeat{p.name.toStdString(), faction, false, "normal"});
-    room->seats.push_back(Seat{p.peer, p.account, QString(), -1});
+    room->seats.push_back(Seat{p.peer, p.account, QString(), -1, true});
   }
   const QString d = difficulty.isEmpty() ? QStringLiteral("normal") : difficulty;
   if (royale_size > 0) {
@@ -239,6 +239,7 @@ void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QStri
                  {"round", 0},
                  {"mode", mode.toStdString()}};
     started.update(raw->duel->start_extras(s));
+    raw->record.add(s, 0, "online_match_started", started);
     _peers.send_text(seat.peer, QString::fromStdString(Dict{{"type", "online_match_started"}, {"payload", started}}.dump()));
   }
   if (!raw->spectators.isEmpty()) {
@@ -288,6 +289,7 @@ void DevRooms::send_seat(Room& room, int seat, const std::string& type, const Di
   // Written once as text: the fight's messages carry whole combat states.
   const quint64 peer = room.seats[static_cast<size_t>(seat)].peer;
   if (peer != 0) _peers.send_text(peer, QString::fromStdString(Dict{{"type", type}, {"payload", payload}}.dump()));
+  if (room.seats[static_cast<size_t>(seat)].player) room.record.add(seat, _now_ms - room.started_ms, type, payload);
   // The spectators see the first seat's view.
   if (seat != 0 || room.spectators.isEmpty()) return;
   const Dict entry{{"t_ms", _now_ms - room.started_ms}, {"seat", 0}, {"type", type}, {"payload", payload}};
@@ -463,10 +465,23 @@ QJsonObject DevRooms::rating_answer(Room& room, int seat, bool won) {
 void DevRooms::finish(Room& room) {
   if (!room.duel->result().over) return;
   const DevRoomResult& r = room.duel->result();
+  std::vector<QString> names;
+  std::vector<QJsonObject> ratings(static_cast<size_t>(room.duel->seat_count()));
+  for (int s = 0; s < room.duel->seat_count(); ++s) {
+    const Seat& seat = room.seats[static_cast<size_t>(s)];
+    const DevRatings::Account account = seat.account.isEmpty() ? DevRatings::Account{} : _ratings.rating_of(seat.account);
+    names.push_back(account.found && !account.name.isEmpty() ? account.name
+                                                             : QString::fromStdString(room.duel->seat(s).name));
+  }
   for (int s = 0; s < room.duel->seat_count(); ++s) {
     if (room.duel->seat(s).bot) continue;
     const bool won = room.duel->won(s);
     QJsonObject p = rating_answer(room, s, won);
+    if (const QJsonArray change = p.value("rating").toArray(); !change.isEmpty()) {
+      QJsonObject r = change.first().toObject();
+      r["delta"] = r.value("after").toDouble() - r.value("before").toDouble();
+      ratings[static_cast<size_t>(s)] = r;
+    }
     p["room_id"] = room.id;
     p["you_won"] = won;
     p["reason"] = QString::fromStdString(r.reason);
@@ -482,6 +497,12 @@ void DevRooms::finish(Room& room) {
   for (const Seat& seat : room.seats)
     if (seat.peer != 0) _seat_of.remove(seat.peer);
   const QString id = room.id;
+  if (_on_recorded) {
+    const QString queue = QString::fromLatin1(room.duel->mode() == "online_royale" ? "royale_" : "duel_") +
+                          (room.ranked ? "ranked" : "casual");
+    _on_recorded(DevMatchRecord::match(id, *room.duel, queue, names, ratings, (_now_ms - room.started_ms) / 1000.0),
+                 room.record);
+  }
   _finished.emplace_back(id, room.duel->log_record());
   while (static_cast<int>(_finished.size()) > std::max(1, _options.logs_kept)) _finished.pop_front();
   _rooms.erase(id);  // `room` dies here

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "dev_lobbies.h"
+#include "dev_match_record.h"
 #include "dev_room.h"
 #include "dev_royale_room.h"
 
@@ -62,6 +63,10 @@ class DevRooms {
   void set_options(const DevRoomsOptions& options) { _options = options; }
   // Told the id of every room that ends (a lobby's match is over then).
   void set_on_finished(std::function<void(const QString& room_id)> on_finished) { _on_finished = std::move(on_finished); }
+  // Told every finished match and its recording, for the profile store.
+  void set_on_recorded(std::function<void(QJsonObject match, const DevMatchRecord& record)> on_recorded) {
+    _on_recorded = std::move(on_recorded);
+  }
   const DevRoomsOptions& options() const { return _options; }
 
   static bool handles(const QString& type);
@@ -97,6 +102,7 @@ class DevRooms {
     quint64 peer = 0;  // 0: a bot, or a client that dropped
     QString account, token_hash;
     qint64 dropped_ms = -1;
+    bool player = false;  // a client's seat (bots' are not recorded)
   };
   struct Room {
     QString id;
@@ -106,6 +112,7 @@ class DevRooms {
     QList<quint64> spectators;
     qint64 spectator_delay_ms = 0;
     qint64 started_ms = 0, idle_since_ms = -1;
+    DevMatchRecord record;
   };
 
   void find_match(quint64 peer, const QJsonObject& in, const QString& account, qint64 now_ms);
@@ -134,6 +141,7 @@ class DevRooms {
   const GameRules* _rules = nullptr;
   DevRoomsOptions _options;
   std::function<void(const QString&)> _on_finished;
+  std::function<void(QJsonObject, const DevMatchRecord&)> _on_recorded;
   std::deque<Waiting> _queue;
   std::map<QString, std::unique_ptr<Room>> _rooms;  // by id, in id order
   QHash<quint64, QPair<QString, int>> _seat_of;     // peer -> room and seat

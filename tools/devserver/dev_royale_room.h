@@ -54,6 +54,7 @@ class DevRoyaleRoom : public DevHostedRoom {
   Dict resume_extras(int seat) const override;
   Dict over_extras(int seat) const override;
   bool won(int seat) const override { return place_of(seat) == 1; }
+  int placement(int seat) const override { return place_of(seat); }
   std::string opponent_name(int seat) const override;
 
   std::string phase_name() const override;
@@ -65,7 +66,7 @@ class DevRoyaleRoom : public DevHostedRoom {
   std::string hero_of(int seat) const override { return _host->model().seat(seat).hero.hero_id; }
   Dict log_record() const override;
   std::string fingerprint() const override { return _host->model().state_fingerprint(); }
-  const MatchModel& model() const { return _host->model(); }
+  const MatchModel& model() const override { return _host->model(); }
 
   // 0 while the seat plays.
   int place_of(int seat) const;

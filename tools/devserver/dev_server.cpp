@@ -139,6 +139,15 @@ DevServer::DevServer(DevServerOptions options, QObject* parent)
   _steady.start();
   _lobbies.set_caps(_options.lobbies_per_account, _options.guest_lobbies_per_address);
   _rooms.set_on_finished([this](const QString& room_id) { _lobbies.room_ended(room_id); });
+  // Finished matches reach the profiles, with their replays.
+  _rooms.set_on_recorded([this](QJsonObject match, const DevMatchRecord& record) {
+    match["ended_at"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    match["content_version"] = _content_version;
+    match["balance_label"] = _balance_label;
+    QString error;
+    if (!_profiles.add_match(match, record.replay(match), &error))
+      qWarning("devserver: the finished match was not stored: %s", qPrintable(error));
+  });
 }
 
 DevServer::~DevServer() {

@@ -82,6 +82,20 @@ const std::vector<std::string>& ReplayFormat::secret_keys() {
   return keys;
 }
 
+const std::vector<std::string>& ReplayFormat::recorded_types() {
+  static const std::vector<std::string> types = {
+      "online_match_started", "hero_accepted",        "buy_state",           "buy_update",
+      "opponent_update",      "combat_start",         "combat_events",       "match_over",
+      "royale_round_combat",  "royale_round_results", "royale_eliminations", "royale_seat_update",
+      "opponent_connection",  "bot_says"};
+  return types;
+}
+
+bool ReplayFormat::is_recorded(const std::string& type) {
+  const auto& types = recorded_types();
+  return std::find(types.begin(), types.end(), type) != types.end();
+}
+
 namespace {
 bool is_secret(const std::string& key) {
   const auto& keys = ReplayFormat::secret_keys();

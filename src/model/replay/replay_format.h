@@ -52,6 +52,10 @@ class ReplayFormat {
   // removed, at any depth.
   static Dict sanitize(const Dict& value);
   static const std::vector<std::string>& secret_keys();
+  // The server messages a replay's timeline keeps (the client's recorder and
+  // the server's rooms record the same ones).
+  static const std::vector<std::string>& recorded_types();
+  static bool is_recorded(const std::string& type);
 
   // A document recorded with other content than the running client's.
   static bool content_mismatch(const Dict& document, const std::string& running_version);

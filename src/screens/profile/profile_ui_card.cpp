@@ -14,6 +14,7 @@
 
 #include "model/data/hero_database.h"
 #include "model/data/i18n_manager.h"
+#include "model/replay/replay_format.h"
 #include "screens/card/card_art_manager.h"
 #include "screens/profile/profile_hero.h"
 #include "screens/profile/profile_ui.h"
@@ -421,8 +422,22 @@ QWidget* ProfileUI::card_actions(const Dict& data, QWidget* parent) {
   return block;
 }
 
+int ProfileUI::seat_in_replay(const QByteArray& bytes, const std::string& username, int fallback) {
+  if (username.empty()) return fallback;
+  const ReplayReadResult r = ReplayFormat::read(bytes.toStdString(), false);
+  if (!r.ok) return fallback;
+  const QString wanted = QString::fromStdString(username);
+  for (const Dict& p : dict_arr(r.document, "players"))
+    if (!dict_bool(p, "is_bot", false) &&
+        QString::fromStdString(dict_str(p, "name")).compare(wanted, Qt::CaseInsensitive) == 0)
+      return dict_int(p, "seat", fallback);
+  return fallback;
+}
+
 void ProfileUI::launch(const QByteArray& bytes, int seat) {
-  if (_links.replays) _links.replays->launch_bytes(bytes, seat, _viewing_name);
+  // A hosted match's replay holds every player's seat: it opens on the profile's player.
+  if (_links.replays)
+    _links.replays->launch_bytes(bytes, seat_in_replay(bytes, dict_str(_profile, "username"), seat), _viewing_name);
 }
 
 void ProfileUI::end_superseded_downloads(const QString& newest) {

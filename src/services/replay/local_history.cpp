@@ -22,19 +22,6 @@
 
 namespace {
 
-const std::vector<std::string>& online_types() {
-  static const std::vector<std::string> types = {
-      "online_match_started", "hero_accepted",        "buy_state",           "buy_update",
-      "opponent_update",      "combat_start",         "combat_events",       "match_over",
-      "royale_round_combat",  "royale_round_results", "royale_eliminations", "royale_seat_update",
-      "opponent_connection",  "bot_says"};
-  return types;
-}
-
-bool contains(const std::vector<std::string>& list, const std::string& value) {
-  return std::find(list.begin(), list.end(), value) != list.end();
-}
-
 int at_or(const Dict& list, int index, int def) {
   if (!list.is_array() || index < 0 || static_cast<size_t>(index) >= list.size()) return def;
   return ReplayFormat::int_of(list[static_cast<size_t>(index)], def);
@@ -211,7 +198,7 @@ void LocalHistory::online_message(const std::string& type, const Dict& payload) 
           false);
   }
   const std::string recorded = type == "royale_result" ? "match_over" : type;
-  if (!_active || _offline || !contains(online_types(), recorded)) return;
+  if (!_active || _offline || !ReplayFormat::is_recorded(recorded)) return;
   if (recorded == "buy_state" && !dict_bool(payload, "waiting_fights", false))
     _round = std::max(_round, dict_int(payload, "round", 0));
   record(recorded, payload);

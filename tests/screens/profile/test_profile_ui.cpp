@@ -19,6 +19,7 @@
 #include "../ui_content_test.h"
 #include "core/gzip.h"
 #include "dev_server.h"
+#include "model/replay/replay_format.h"
 #include "screens/profile/profile_hero.h"
 #include "screens/profile/profile_ui.h"
 #include "services/app/clock.h"
@@ -413,6 +414,30 @@ TEST_F(ProfileUITest, CardPlayersInPlacementWithTheOwnPlateOpen) {
   for (int p = 1; p <= 12; ++p) twelve.push_back(Dict{{"name", "p" + std::to_string(p)}, {"placement", p}});
   EXPECT_EQ(ProfileUI::card_players(twelve, "p3").folded.size(), 4u);
   EXPECT_EQ(ProfileUI::card_players(twelve, "p10").open.size(), 9u);
+}
+
+TEST(ProfileReplaySeat, AHostedReplayOpensOnTheSeatItsPlayerPlayed) {
+  Dict doc{{"format", ReplayFormat::FORMAT_ID},
+           {"version", ReplayFormat::VERSION},
+           {"match", Dict{{"id", "r_1"}}},
+           {"players", Dict::array({Dict{{"seat", 0}, {"name", "Bob"}, {"is_bot", true}},
+                                    Dict{{"seat", 1}, {"name", "Ann"}, {"is_bot", false}},
+                                    Dict{{"seat", 2}, {"name", "Bob"}, {"is_bot", false}}})},
+           {"timeline", Dict::array()}};
+  const QByteArray bytes = QByteArray::fromStdString(ReplayFormat::write(doc));
+  const struct {
+    QByteArray bytes;
+    std::string name;
+    int seat;
+  } cases[] = {
+      {bytes, "Ann", 1},
+      {bytes, "ann", 1},       // names compare as the server's do
+      {bytes, "Bob", 2},       // a bot of the same name is not the player
+      {bytes, "Zed", 5},       // nobody of that name: the caller's seat
+      {bytes, "", 5},          // no profile loaded
+      {"not gzip", "Ann", 5},  // a broken file is the player's to report
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProfileUI::seat_in_replay(c.bytes, c.name, 5), c.seat) << c.name;
 }
 
 TEST_F(ProfileUITest, WatchPlaysACachedReplayAtOnceAndCachesADownload) {

@@ -215,4 +215,20 @@ bool drive(std::initializer_list<RoomPlayer*> players, Done done) {
   return done();
 }
 
+// What the server's profile routes answer for a finished room: the match
+// in detail and its replay's bytes (empty when it has none).
+struct StoredMatch {
+  Dict details;
+  std::string replay;
+};
+inline StoredMatch stored_match(RoomServer& rs, const QString& room_id) {
+  StoredMatch out;
+  const DevReply d = rs.server->profiles().route({"GET", "/matches/" + room_id, {}, {}, {}});
+  if (d.status != 200) return out;
+  out.details = dict_from_text(d.body.toStdString(), Dict::object());
+  const DevReply r = rs.server->profiles().route({"GET", "/matches/" + room_id + "/replay", {}, "any-account", {}});
+  if (r.status == 200) out.replay = r.body.toStdString();
+  return out;
+}
+
 }  // namespace room_test

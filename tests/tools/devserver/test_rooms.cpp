@@ -3,6 +3,11 @@
 // spectators, caps and idle rooms.
 #include "room_player.h"
 
+#include <set>
+
+#include "core/gzip.h"
+#include "model/replay/replay_player.h"
+
 using namespace room_test;
 
 namespace {
@@ -88,6 +93,37 @@ TEST(DevRooms, ScriptedPlayerPlaysAWholeDuelAgainstTheBotAndTheLogReplays) {
   EXPECT_EQ(replayed.winner, winner);
   EXPECT_EQ(over.value("you_won").toBool(), winner == 0);
   EXPECT_EQ(over.value("reason").toString().toStdString(), log["result"]["reason"].get<std::string>());
+
+  // The finished duel is in the profile store with both seats and a replay the client plays as seat 0.
+  const StoredMatch stored = stored_match(rs, room_id);
+  ASSERT_TRUE(stored.details.is_object()) << "the finished duel was not stored";
+  EXPECT_EQ(dict_str(stored.details, "mode"), "online_1v1");
+  EXPECT_EQ(dict_str(stored.details, "queue"), "duel_casual");
+  EXPECT_TRUE(dict_bool(stored.details, "has_replay"));
+  const Dict players = dict_arr(stored.details, "players");
+  ASSERT_EQ(players.size(), 2u);
+  EXPECT_EQ(dict_int(players[0], "placement"), 1);  // in placement order
+  EXPECT_EQ(dict_str(players[0], "name"), winner == 0 ? "Tester" : "Bot (easy)");
+  EXPECT_EQ(dict_bool(players[1], "is_bot"), winner == 0);
+  EXPECT_FALSE(dict_str(players[0], "hero_id").empty());
+  ASSERT_FALSE(stored.replay.empty());
+  std::string raw;
+  ASSERT_TRUE(Gzip::decompress(stored.replay, raw));
+  EXPECT_EQ(raw.find("resume_token"), std::string::npos);  // no secret rides along
+  ReplayPlayer player;
+  ASSERT_TRUE(player.load_bytes(stored.replay)) << player.last_error();
+  std::set<std::string> types;
+  for (const ReplayPlayer::Message& m : player.timeline()) types.insert(m.type);
+  for (const char* t : {"online_match_started", "buy_state", "combat_start", "combat_events", "match_over"})
+    EXPECT_TRUE(types.count(t)) << t;
+  EXPECT_EQ(player.timeline().back().type, "match_over");
+  // The player's own history lists it.
+  const DevReply page = rs.server->profiles().route({"GET", "/players/matches", "name=Tester", {}, {}});
+  ASSERT_EQ(page.status, 200);
+  const Dict items = dict_arr(dict_from_text(page.body.toStdString(), Dict::object()), "items");
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(dict_str(items[0], "match_id"), room_id.toStdString());
+  EXPECT_EQ(dict_str(items[0], "result"), winner == 0 ? "win" : "loss");
 }
 
 TEST(DevRooms, OneSeedPlaysTheSameDuelTwice) {

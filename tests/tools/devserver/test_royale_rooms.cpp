@@ -125,6 +125,19 @@ TEST(DevRoyaleRooms, ScriptedClientAmongSevenBotsPlaysToTheEndAndTheLogReplays) 
   const DevRoom::Replayed replayed = DevRoom::replay(log, content().rules, content().content.catalogs());
   ASSERT_TRUE(replayed.ok) << replayed.error;
   EXPECT_EQ(replayed.fingerprint, log["fingerprint"].get<std::string>());
+
+  // The profile store has the royale with every seat in place order and the client's replay.
+  const StoredMatch stored = stored_match(rs, room_id);
+  ASSERT_TRUE(stored.details.is_object());
+  EXPECT_EQ(dict_str(stored.details, "queue"), "royale_casual");
+  const Dict players = dict_arr(stored.details, "players");
+  ASSERT_EQ(players.size(), 8u);
+  for (size_t i = 0; i < players.size(); ++i) EXPECT_EQ(dict_int(players[i], "placement"), static_cast<int>(i) + 1);
+  for (const Dict& p : players) {
+    if (dict_bool(p, "is_bot")) continue;
+    EXPECT_EQ(dict_int(p, "placement"), place);
+  }
+  EXPECT_FALSE(stored.replay.empty());
 }
 
 TEST(DevRoyaleRooms, AForgedBotFightAnswerIsCaughtAndNotUsed) {
