@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "model/data/i18n_manager.h"
+#include "screens/theme/wrap_flow_layout.h"
 #include "screens/cosmetics/avatar_frame.h"
 #include "screens/cosmetics/look_pictures.h"
 #include "screens/theme/menu_style.h"
@@ -178,9 +179,9 @@ ProfileHero::ProfileHero(Links links, QWidget* parent) : QWidget(parent), _links
   _name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   col->addWidget(_name);
   _chips = new QWidget(info);
-  _chips_row = new QHBoxLayout(_chips);
+  // Long league names and Russian labels run past a narrow header: the chips wrap.
+  _chips_row = new WrapFlowLayout(_chips, 8);
   _chips_row->setContentsMargins(0, 0, 0, 0);
-  _chips_row->setSpacing(8);
   col->addWidget(_chips);
   col->addStretch();
   row->addWidget(info, 1);
@@ -353,7 +354,6 @@ void ProfileHero::render_chips(const QString& league_text) {
     add(tr_key("ui.league.qualifying_hint", {{"n", q}}), UITokens::GOLD);
   else if (const int cal = dict_int(pr, "calibration_left", 0); cal > 0)
     add(tr_key("ui.profile.calibration_left", {{"n", cal}}), UITokens::GOLD);
-  _chips_row->addStretch();
 }
 
 QWidget* ProfileHero::make_tile(const QString& caption, const LeagueShown& league) {

@@ -104,7 +104,7 @@ class ProfileHero : public QWidget {
   QLabel* _season = nullptr;
   QLabel* _name = nullptr;
   QWidget* _chips = nullptr;
-  QHBoxLayout* _chips_row = nullptr;
+  QLayout* _chips_row = nullptr;
   QWidget* _tiles = nullptr;
   QHBoxLayout* _tiles_row = nullptr;
   std::vector<TileInfo> _tile_info;

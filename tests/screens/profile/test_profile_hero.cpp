@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <set>
 
 #include "core/paths.h"
 #include "model/data/i18n_manager.h"
@@ -95,6 +97,27 @@ TEST_F(ProfileHeroTest, ChipsInOrder) {
   EXPECT_EQ(chips[1].toStdString(), i18n.t("ui.profile.account_level", {{"level", 4}, {"into", 20}, {"need", 100}}));
   EXPECT_EQ(chips[2].toStdString(), i18n.t("ui.profile.leaderboard_pos", {{"n", 7}}));
   EXPECT_EQ(chips[3].toStdString(), i18n.t("ui.profile.calibration_left", {{"n", 5}}));
+}
+
+TEST_F(ProfileHeroTest, ChipsWrapInsideANarrowHeader) {
+  i18n.switch_language("ru", false);  // the longer labels
+  hero.show_profile(profile(R"({"mmr":1000,"account":{"level":4,"into":20,"need":100},
+                              "leaderboard_position":7,"calibration_left":5})"));
+  hero.set_compact(true, true);
+  hero.resize(340, 400);
+  hero.show();
+  QCoreApplication::processEvents();
+  const QList<QLabel*> chips = hero.findChildren<QLabel*>("Chip");
+  ASSERT_EQ(chips.size(), 4);
+  QWidget* row = chips[0]->parentWidget();
+  std::set<int> lines;
+  for (QLabel* chip : chips) {
+    EXPECT_LE(chip->geometry().right(), row->width() - 1) << chip->text().toStdString();
+    EXPECT_TRUE(chip->isVisible());
+    lines.insert(chip->geometry().top());
+  }
+  EXPECT_GE(lines.size(), 2u);
+  EXPECT_GE(row->height(), chips.back()->geometry().bottom());  // the header grew for the second line
 }
 
 TEST_F(ProfileHeroTest, FramesAndInitial) {
