@@ -12,6 +12,8 @@ void OnlineClientChannel::pick_hero(const std::string& hero_id) { _client.pick_h
 
 int OnlineClientChannel::send_combat_action(const Dict& action) { return _client.send_combat_action(action); }
 
+void OnlineClientChannel::leave_match() { _client.leave_match(); }
+
 bool OnlineClientChannel::watch_only() const { return _client.is_watch_only(); }
 
 std::string RankedLeagues::league_label(int rating) const {

@@ -18,6 +18,7 @@ class OnlineClientChannel : public OnlineMatchChannel, public WatchMode {
   int send_buy_intent(const std::string& intent, const Dict& payload) override;
   void pick_hero(const std::string& hero_id) override;
   int send_combat_action(const Dict& action) override;
+  void leave_match() override;
   bool watch_only() const override;
 
  private:

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "screens/table/card_drop_zone.h"
 #include "screens/table/game_board.h"
 #include "screens/table/hero_draft_popup.h"
+#include "screens/table/in_match_menu.h"
 #include "screens/table/match_overlays.h"
 #include "screens/table/online_buy_channel.h"
 #include "screens/table/phase_flow_services.h"
@@ -277,6 +279,27 @@ TEST_F(ProgramOnlineDuel, AWholeDuelAgainstTheRoomsBotEndsOnTheResultsScreen) {
   EXPECT_EQ(stats->fights_won + stats->fights_lost + stats->fights_drawn, last_round) << "fights counted";
   EXPECT_EQ(stats->units_bought, bought);
   EXPECT_EQ(stats->gold_spent, gold_paid);
+}
+
+// A surrender from the match's menu gives the seat up in the room at once:
+// the room ends, the bot wins and the match reaches the profile store.
+TEST_F(ProgramOnlineDuel, ASurrenderFromTheMenuEndsTheRoomWithTheSeatGivenUp) {
+  ASSERT_TRUE(start_online_duel());
+  const QString room_id = QString::fromStdString(online().room_id);
+  ASSERT_NE(room(), nullptr);
+  InMatchMenu* menu = board()->overlays->settings_menu();
+  board()->overlays->menu_button()->click();
+  frame();
+  ASSERT_TRUE(menu->is_open());
+  QTest::mouseClick(menu->leave_button(), Qt::LeftButton);
+  ASSERT_TRUE(menu->confirming());
+  QTest::mouseClick(menu->confirm_button(), Qt::LeftButton);
+  ASSERT_TRUE(frames_until([&] { return server->rooms().room_count() == 0; }, 60)) << "the room plays on";
+  EXPECT_TRUE(qobject_cast<StartWindow*>(program->scenes().current_scene()));
+  const Dict log = server->rooms().room_log(room_id);
+  EXPECT_EQ(dict_int(log["result"], "winner", -1), 1);
+  EXPECT_EQ(dict_str(log["result"], "reason"), "surrender");
+  EXPECT_EQ(server->profiles().match_count(), 1);
 }
 
 // A purchase the room confirms sounds once; the tavern's own timer running

@@ -938,6 +938,8 @@ void GameManager::send_offline_summary(bool won, const std::string& recorded_key
 }
 
 void GameManager::on_match_ended() {
+  // Left while it still runs: the room would otherwise play the seat out by its clock.
+  if (match_active && is_online_match() && _online) _online->leave_match();
   if (_history) _history->abandon();
   if (_royale && _royale->watching()) _royale->stop_watching();
   match_active = false;

@@ -16,6 +16,8 @@ struct OnlineMatchChannel {
     (void)action;
     return -1;
   }
+  // The player gave the running match up here: the server's room ends the seat.
+  virtual void leave_match() {}
 };
 
 // A client watching a match it does not play: it sends nothing and never
