@@ -15,6 +15,7 @@
 #include "model/data/hero_database.h"
 #include "model/data/i18n_manager.h"
 #include "screens/card/card_art_manager.h"
+#include "screens/theme/elided_label.h"
 #include "screens/theme/faction_style.h"
 #include "screens/theme/menu_style.h"
 #include "services/app/profile_history.h"
@@ -198,26 +199,6 @@ QImage hero_picture(const HistoryContext& c, const std::string& hero_id) {
   QPixmapCache::insert(key, QPixmap::fromImage(image));
   return image;
 }
-
-// A one-line text cut with an ellipsis to the width it gets.
-class ElidedLabel : public QLabel {
- public:
-  ElidedLabel(QString full, QWidget* parent) : QLabel(parent), _full(std::move(full)) {
-    setMinimumWidth(1);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setText(_full);
-  }
-  QString full_text() const { return _full; }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    QLabel::resizeEvent(e);
-    setText(fontMetrics().elidedText(_full, Qt::ElideRight, width()));
-  }
-
- private:
-  QString _full;
-};
 
 void pass_pointer(QWidget* w) { w->setAttribute(Qt::WA_TransparentForMouseEvents); }
 

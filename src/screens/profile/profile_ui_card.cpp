@@ -49,15 +49,6 @@ class SelectAllLine : public QLineEdit {
   }
 };
 
-QWidget* flow_row(QWidget* parent, int gap) {
-  auto* row = new QWidget(parent);
-  new WrapFlowLayout(row, gap);
-  QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Maximum);  // as tall as its rows, no more
-  p.setHeightForWidth(true);
-  row->setSizePolicy(p);
-  return row;
-}
-
 }  // namespace
 
 void ProfileUI::build_card() {
@@ -233,7 +224,7 @@ QWidget* ProfileUI::fold_box(const QString& key_text, int count, QWidget* box, Q
 }
 
 QWidget* ProfileUI::card_facts(const Dict& data, QWidget* parent) {
-  QWidget* row = flow_row(parent, 8);
+  QWidget* row = WrapFlowLayout::row(parent, 8);
   row->setObjectName("CardFacts");
   auto add = [&](const std::string& caption, const QString& value) {
     QWidget* tile = ProfileHero::tile_panel(row);
@@ -319,7 +310,7 @@ QWidget* ProfileUI::player_plate(const Dict& p, int seats, QWidget* parent) {
     v->addWidget(MenuStyle::make_label(t("ui.profile.match.no_board"), MenuStyle::body(500), 12, faded(LIGHT_INK, 0.45), plate));
     return plate;
   }
-  QWidget* strip = flow_row(plate, 4);
+  QWidget* strip = WrapFlowLayout::row(plate, 4);
   strip->setObjectName("PlayerBoard");
   for (const Dict& unit : board) {
     if (!unit.is_object()) continue;
@@ -363,7 +354,7 @@ QWidget* ProfileUI::card_actions(const Dict& data, QWidget* parent) {
   auto* v = new QVBoxLayout(block);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(8);
-  QWidget* row = flow_row(block, 10);
+  QWidget* row = WrapFlowLayout::row(block, 10);
   auto* watch = new QPushButton(t("ui.profile.watch_replay"), row);
   watch->setObjectName("WatchReplay");
   watch->setProperty("primary", true);

@@ -17,6 +17,7 @@
 #include "screens/profile/profile_hero.h"
 #include "screens/profile/profile_ui.h"
 #include "screens/profile/text_button.h"
+#include "screens/theme/elided_label.h"
 #include "screens/theme/faction_style.h"
 #include "screens/theme/menu_style.h"
 #include "screens/theme/ui_tokens.h"
@@ -43,36 +44,6 @@ void clear_layout(QLayout* layout) {
     delete item;
   }
 }
-
-QWidget* flow_row(QWidget* parent, int gap) {
-  auto* row = new QWidget(parent);
-  new WrapFlowLayout(row, gap);
-  QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Maximum);  // as tall as its rows, no more
-  p.setHeightForWidth(true);
-  row->setSizePolicy(p);
-  return row;
-}
-
-// A one-line text cut with an ellipsis to the width it gets.
-class ElidedLabel : public QLabel {
- public:
-  ElidedLabel(QString full, QWidget* parent) : QLabel(parent), _full(std::move(full)) {
-    setMinimumWidth(1);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setTextFormat(Qt::PlainText);
-    setText(_full);
-    setProperty("full_text", _full);
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    QLabel::resizeEvent(e);
-    setText(fontMetrics().elidedText(_full, Qt::ElideRight, width()));
-  }
-
- private:
-  QString _full;
-};
 
 // The rating history: grid, the area under the line, the line, the last point and the bounds.
 class RatingChart : public QWidget {
@@ -234,7 +205,7 @@ void ProfileUI::render_overview() {
   const int streak = dict_int(totals, "current_streak", 0);
   const QString faction = first_id(dict::get(pr, "factions"));
   const QString hero = first_id(dict::get(pr, "heroes"));
-  QWidget* grid = flow_row(_overview_body, 12);
+  QWidget* grid = WrapFlowLayout::row(_overview_body, 12);
   grid->setObjectName("StatGrid");
   const std::pair<const char*, QString> tiles[] = {
       {"ui.profile.stat.winrate_ranked", rate("ranked")},
@@ -311,7 +282,7 @@ void ProfileUI::render_overview() {
   const int glory = tour.is_object() ? static_cast<int>(dict_double(tour, "glory", 0.0)) : 0;
   if (!awards.empty() || glory > 0) {
     _overview_col->addWidget(section_caption(t("ui.profile.tournaments", {{"glory", glory}}), _overview_body));
-    QWidget* row = flow_row(_overview_body, UITokens::SPACE_MD);
+    QWidget* row = WrapFlowLayout::row(_overview_body, UITokens::SPACE_MD);
     row->setObjectName("TournamentAwards");
     for (const Dict& a : awards) {
       if (!a.is_object()) continue;

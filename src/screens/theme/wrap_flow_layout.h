@@ -3,6 +3,8 @@
 // the width ends: the look picker's tiles, the editor rows' controls.
 #include <QLayoutItem>
 #include <QRect>
+#include <QSizePolicy>
+#include <QWidget>
 #include <algorithm>
 
 #include "screens/theme/item_list_layout.h"
@@ -11,6 +13,15 @@
 class WrapFlowLayout : public ItemListLayout {
  public:
   explicit WrapFlowLayout(QWidget* parent, int gap = UITokens::SPACE_SM) : ItemListLayout(parent), _gap(gap) {}
+  // A widget whose children wrap, as tall as its rows and no more.
+  static QWidget* row(QWidget* parent, int gap) {
+    auto* row = new QWidget(parent);
+    new WrapFlowLayout(row, gap);
+    QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    p.setHeightForWidth(true);
+    row->setSizePolicy(p);
+    return row;
+  }
   QSize sizeHint() const override { return minimumSize(); }
   QSize minimumSize() const override {
     QSize s;
