@@ -151,6 +151,7 @@ void SceneManager::start_game(const Dict& match_config) {
   faction = text::trim(faction);
   if (faction.empty()) faction = DEFAULT_FACTION;
   config["player_faction"] = faction;
+  if (const std::string t = text::trim(dict_str(config, "tournament_id", "")); !t.empty()) _return_tournament = t;
   clear_current();
   free_start_screen();
   QWidget* board = create("GameBoard");
