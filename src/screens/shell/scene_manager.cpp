@@ -132,6 +132,11 @@ QWidget* SceneManager::open_profile() {
   return _current;
 }
 
+QWidget* SceneManager::open_tournaments() {
+  open_simple("TournamentsUI");
+  return _current;
+}
+
 void SceneManager::open_admin_panel() {
   if (!admin_allowed()) return;
   open_simple("AdminPanel");

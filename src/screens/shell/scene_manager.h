@@ -59,6 +59,8 @@ class SceneManager : public QObject {
   void open_main_menu();
   // Mounts the "ProfileUI" screen and gives it back (none without a factory).
   QWidget* open_profile();
+  // Mounts the "TournamentsUI" screen and gives it back (none without a factory).
+  QWidget* open_tournaments();
   // Mounts the "AdminPanel" screen when the editor gate allows it; otherwise
   // nothing happens and the current screen stays.
   void open_admin_panel();
