@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -21,15 +22,34 @@ QString tr_of(const I18nManager& i18n, const std::string& key, const Dict& value
   return QString::fromStdString(i18n.t(key, values));
 }
 
-QString css_color(const QColor& c) {
-  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
 
+// Palette and font rather than a style sheet each: a big bracket has hundreds of these.
 QLabel* caption(const QString& text, QWidget* parent, const QColor& color, int px = UITokens::FONT_CAPTION) {
   auto* l = new QLabel(text, parent);
-  l->setStyleSheet(QStringLiteral("color:%1; font-size:%2px; background:transparent;").arg(css_color(color)).arg(px));
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::WindowText, color);
+  l->setPalette(pal);
+  QFont f = l->font();
+  f.setPixelSize(px);
+  l->setFont(f);
   return l;
 }
+
+// A flat panel painted in code (a style sheet per box is too slow for a big bracket).
+class MatchBoxFrame : public QFrame {
+ public:
+  using QFrame::QFrame;
+  QColor edge = QColor(255, 255, 255, 38);
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(edge, 2));
+    p.setBrush(QColor::fromRgbF(0.06f, 0.06f, 0.08f, 0.85f));
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), UITokens::RADIUS_SM, UITokens::RADIUS_SM);
+  }
+};
 
 bool has_name(const Dict& match, const char* side) { return !dict_str(match, side, "").empty(); }
 
@@ -48,7 +68,9 @@ TournamentBracket::TournamentBracket(const I18nManager& i18n, QWidget* parent) :
   _scroll->setWidgetResizable(true);
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // sideways only
-  _scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;} QScrollArea > QWidget > QWidget{background:transparent;}"));
+  // Transparent without a style sheet: a sheet here would restyle every box under it.
+  _scroll->viewport()->setAutoFillBackground(false);
+  _scroll->setAutoFillBackground(false);
   layout->addWidget(_scroll);
 }
 
@@ -127,6 +149,7 @@ void TournamentBracket::render(const Dict& record, const QString& own) {
   const int delay = dict_int(record, "spectator_delay_sec", 0);
   _columns = new QWidget;
   _columns->setObjectName("BracketColumns");
+  _columns->setAutoFillBackground(false);
   auto* row = new QHBoxLayout(_columns);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(UITokens::SPACE_LG);
@@ -158,7 +181,7 @@ void TournamentBracket::render(const Dict& record, const QString& own) {
 }
 
 QWidget* TournamentBracket::make_box(const Dict& match, int delay_sec, const QString& own) {
-  auto* box = new QFrame(_columns);
+  auto* box = new MatchBoxFrame(_columns);
   box->setObjectName("MatchBox");
   const QString id = QString::fromStdString(dict_str(match, "id", ""));
   box->setProperty("match_id", id);
@@ -166,11 +189,8 @@ QWidget* TournamentBracket::make_box(const Dict& match, int delay_sec, const QSt
   box->setMaximumWidth(MATCH_W + 60);
   const std::string status = dict_str(match, "status", "");
   const QString a = QString::fromStdString(dict_str(match, "a", "")), b = QString::fromStdString(dict_str(match, "b", ""));
-  QColor border(255, 255, 255, 38);
-  if (status == "playing") border = UITokens::DANGER;
-  else if (!own.isEmpty() && (own == a || own == b)) border = UITokens::GOLD;
-  box->setStyleSheet(QStringLiteral("QFrame#MatchBox{background:rgba(15,15,20,0.85); border:2px solid %1; border-radius:6px;}")
-                         .arg(css_color(border)));
+  if (status == "playing") box->edge = UITokens::DANGER;
+  else if (!own.isEmpty() && (own == a || own == b)) box->edge = UITokens::GOLD;
   auto* col = new QVBoxLayout(box);
   col->setContentsMargins(8, 8, 8, 8);
   col->setSpacing(2);
@@ -215,7 +235,9 @@ QWidget* TournamentBracket::make_box(const Dict& match, int delay_sec, const QSt
       auto* button = new QPushButton(tr_of(_i18n, "ui.tournament.game_n", Dict{{"n", n}}), buttons);
       button->setObjectName(QStringLiteral("Game%1").arg(n));
       button->setProperty("ghost", true);
-      button->setStyleSheet(QStringLiteral("font-size:12px;"));
+      QFont f = button->font();
+      f.setPixelSize(UITokens::FONT_CAPTION);
+      button->setFont(f);
       connect(button, &QPushButton::clicked, this, [this, id, n] { Q_EMIT game_requested(id, n); });
       r->addWidget(button);
     }
