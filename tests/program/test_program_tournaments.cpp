@@ -5,6 +5,9 @@
 // after the match the page is back on that tournament, whose finished game
 // then plays as a replay and leads back to it again.
 #include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -122,6 +125,67 @@ TEST_F(ProgramTournamentsTest, APlayerEntersGetsReadyPlaysTheBracketMatchAndCome
   ASSERT_TRUE(pump_until([&] { return program->replays().controller() && program->replays().controller()->running(); }));
   program->replays().controller()->exit_playback();
   ASSERT_TRUE(pump_until([&] { return page() && page()->current_id() == "t1"; }));
+}
+
+// The list, a detail open for entry (with its banner) and a running bracket
+// of eight at the three window sizes players use, saved where QUORVAL_SHOTS
+// points (else the temporary folder): the shown buttons lie inside the window.
+TEST_F(ProgramTournamentsTest, ListDetailAndBracketFitTheWindowAtEverySize) {
+  auto& t = rs.server->tournaments();
+  ASSERT_TRUE(t.add({{"id", "spring"}, {"number", 12}, {"name", "Spring Cup"}, {"prize", "Golden frame"},
+                     {"description", "Single elimination, best of one; the final is best of three."},
+                     {"max_players", 16}, {"starts_in_sec", 2 * 86400 + 3600}}));
+  ASSERT_TRUE(t.add({{"id", "weekly"}, {"number", 11}, {"name", "Weekly Duel"}, {"starts_in_sec", 900},
+                     {"spectator_delay_sec", 30}}));
+  QStringList tokens;
+  for (const char* name : {"Ann", "Bob", "Cid", "Dan", "Eve", "Fay", "Gus"}) {
+    const QString token = raw(*rs.server, "POST", "/register", {{"username", name}}).body.value("token").toString();
+    ASSERT_EQ(raw(*rs.server, "POST", "/tournaments/weekly/register", {}, token).code, 200);
+    tokens.append(token);
+  }
+  rs.advance(301'000);
+  for (const QString& token : tokens) ASSERT_EQ(raw(*rs.server, "POST", "/tournaments/weekly/checkin", {}, token).code, 200);
+  rs.advance(600'000);
+  // One first-round match under way, so the bracket shows a live box.
+  RoomPlayer a(rs.server->ws_url()), b(rs.server->ws_url());
+  a.peer.send("tournament_ready", {{"tournament_id", "weekly"}, {"token", tokens[1]}});
+  b.peer.send("tournament_ready", {{"tournament_id", "weekly"}, {"token", tokens[6]}});
+  a.await("online_match_started");
+
+  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QDir::temp().filePath("program-shots"));
+  QDir().mkpath(dir);
+  TournamentsUI* p = program->open_tournaments();
+  ASSERT_TRUE(p);
+  // Shown on the list, the page opens the first tournament still to come.
+  ASSERT_TRUE(pump_until([&] { return p->current_id() == "spring"; }));
+  for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+    const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    program->window().resize(size);
+    const auto inside = [&](const char* what) {
+      const QRect window_rect = program->window().rect();
+      for (QPushButton* button : page()->findChildren<QPushButton*>()) {
+        if (!button->isVisibleTo(&program->window()) || button->parentWidget()->objectName() == "GameButtons") continue;
+        const QRect placed(button->mapTo(&program->window(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(window_rect.contains(placed)) << what << " " << button->objectName().toStdString() << " at " << tag.toStdString();
+      }
+    };
+    page()->go_back();
+    ASSERT_TRUE(pump_until([&] { return page()->list()->count() == 2; }));
+    step(3);
+    inside("list");
+    program->window().grab().save(dir + "/tournaments_list_" + tag + ".png");
+    page()->open_tournament("spring");
+    ASSERT_TRUE(pump_until([&] { return !page()->detail().empty(); }));
+    step(3);
+    EXPECT_TRUE(page()->banner()->isVisible());
+    inside("detail");
+    program->window().grab().save(dir + "/tournaments_detail_" + tag + ".png");
+    page()->open_tournament("weekly");
+    ASSERT_TRUE(pump_until([&] { return page()->bracket()->box("r1m2") != nullptr; }));
+    step(3);
+    inside("bracket");
+    program->window().grab().save(dir + "/tournaments_bracket_" + tag + ".png");
+  }
 }
 
 }  // namespace

@@ -149,7 +149,6 @@ void TournamentBracket::render(const Dict& record, const QString& own) {
   const int delay = dict_int(record, "spectator_delay_sec", 0);
   _columns = new QWidget;
   _columns->setObjectName("BracketColumns");
-  _columns->setAutoFillBackground(false);
   auto* row = new QHBoxLayout(_columns);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(UITokens::SPACE_LG);
@@ -177,6 +176,7 @@ void TournamentBracket::render(const Dict& record, const QString& own) {
   }
   row->addStretch(1);
   _scroll->setWidget(_columns);
+  _columns->setAutoFillBackground(false);  // the scroll area turned it on
   _scroll->setMinimumHeight(max_h + UITokens::SPACE_LG);
 }
 

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
@@ -105,6 +106,12 @@ void TournamentsUI::build() {
   _list = new QListWidget(list_view);
   _list->setObjectName("TournamentList");
   _list->setMinimumHeight(160);
+  _list->setStyleSheet(QStringLiteral(
+      "QListWidget{background:rgba(16,14,16,0.92); color:%1; border:1px solid rgba(255,255,255,0.12);"
+      " border-radius:6px; font-size:%2px;}"
+      "QListWidget::item{padding:10px 8px;} QListWidget::item:selected{background:rgba(231,182,92,0.22);}")
+                           .arg(UITokens::TEXT_PRIMARY.name())
+                           .arg(UITokens::FONT_BODY));
   lv->addWidget(_list, 1);
   _status = line_label(list_view, "ListStatus");
   lv->addWidget(_status);
@@ -122,6 +129,7 @@ void TournamentsUI::build() {
   _detail_scroll->setObjectName("DetailScroll");
   _detail_scroll->setWidgetResizable(true);
   _detail_scroll->setFrameShape(QFrame::NoFrame);
+  _detail_scroll->viewport()->setAutoFillBackground(false);
   auto* detail = new QWidget;
   detail->setObjectName("Detail");
   auto* dv = new QVBoxLayout(detail);
@@ -187,6 +195,7 @@ void TournamentsUI::build() {
   dv->addWidget(_bracket);
   dv->addStretch(1);
   _detail_scroll->setWidget(detail);
+  detail->setAutoFillBackground(false);  // the scroll area turned it on; the page's glass shows through
   _views->addWidget(_detail_scroll);
 
   connect(_back, &QPushButton::clicked, this, &TournamentsUI::go_back);
@@ -251,6 +260,15 @@ void TournamentsUI::showEvent(QShowEvent* event) {
   const double now = clock().now_seconds();
   _next_poll = now + POLL_SEC;
   _next_tick = now + TICK_SEC;
+}
+
+void TournamentsUI::paintEvent(QPaintEvent*) {
+  // A dark glass over whatever hosts the page, so its light texts keep their contrast.
+  QPainter p(this);
+  QLinearGradient shade(0, 0, 0, height());
+  shade.setColorAt(0, UITokens::GLASS_TINT_STRONG);
+  shade.setColorAt(1, UITokens::BG_DEEP);
+  p.fillRect(rect(), shade);
 }
 
 void TournamentsUI::hideEvent(QHideEvent* event) {
