@@ -289,6 +289,8 @@ TEST_F(TournamentsUITest, TapsWithinTheSlopWatchAndWalkoversAndLongDragsDoNot) {
 
   QWidget* live = bracket.box("r1m1");
   ASSERT_TRUE(live);
+  EXPECT_EQ(live->toolTip().toStdString(), t("ui.tournament.watch_live_now"));
+  EXPECT_EQ(live->cursor().shape(), Qt::PointingHandCursor);
   const QPoint at(40, 20);
   QTest::mousePress(live, Qt::LeftButton, {}, at);
   QTest::mouseRelease(live, Qt::LeftButton, {}, at + QPoint(10, 10));  // 14 px: still a tap
@@ -359,6 +361,35 @@ TEST_F(TournamentsUITest, TheListAutoOpensTheFirstLiveTournamentAndTheCountdownT
   ASSERT_TRUE(wait_for([&] { return page.list()->count() == 2; }));
   QCoreApplication::processEvents();
   EXPECT_TRUE(page.current_id().isEmpty());
+}
+
+TEST_F(TournamentsUITest, AFailedListEmptiesItAndSaysTheServerIsUnreachableWhateverTheReason) {
+  add("t1", 900);
+  Player& ann = player("Ann");
+  ann.page->show();
+  ASSERT_TRUE(wait_for([&] { return !ann.page->detail().empty(); }));
+  ann.page->go_back();
+  ASSERT_TRUE(wait_for([&] { return ann.page->list()->count() == 1; }));
+  EXPECT_EQ(ann.page->status_text().toStdString(), "");
+  ASSERT_TRUE(server->set_faults({{"GET /tournaments", QJsonObject{{"status", 503}, {"body", QJsonObject{{"detail", "maintenance"}}}}}}));
+  ann.page->refresh_button()->click();
+  ASSERT_TRUE(wait_for([&] { return ann.page->list()->count() == 0; }));
+  EXPECT_EQ(ann.page->status_text().toStdString(), t("ui.tournament.err.unreachable"));
+}
+
+TEST_F(TournamentsUITest, ATournamentErrorPushClearsTheWaitAndShowsItsCodesText) {
+  add("t1", 900);
+  Player& ann = player("Ann");
+  ann.page->show();
+  ASSERT_TRUE(wait_for([&] { return !ann.page->detail().empty(); }));
+  Q_EMIT ann.online.tournament_waiting(Dict{{"tournament_id", "t1"}});
+  EXPECT_TRUE(ann.page->waiting_opponent());
+  Q_EMIT ann.online.tournament_waiting(Dict{{"tournament_id", "other"}});
+  Q_EMIT ann.online.tournament_error(Dict{{"code", "server_busy"}, {"match_id", "r1m1"}});
+  EXPECT_FALSE(ann.page->waiting_opponent());
+  EXPECT_EQ(ann.page->error_line().toStdString(), t("ui.tournament.err.server_busy"));
+  Q_EMIT ann.online.tournament_error(Dict{{"code", "no_such_words"}});
+  EXPECT_EQ(ann.page->error_line().toStdString(), t("ui.tournament.err.generic", Dict{{"code", "no_such_words"}}));
 }
 
 TEST_F(TournamentsUITest, ARecordWithoutServerTimeShowsADashAndNoCountdown) {
