@@ -361,6 +361,13 @@ TEST_F(TournamentsUITest, TheListAutoOpensTheFirstLiveTournamentAndTheCountdownT
   ASSERT_TRUE(wait_for([&] { return page.list()->count() == 2; }));
   QCoreApplication::processEvents();
   EXPECT_TRUE(page.current_id().isEmpty());
+
+  // The keyboard opens an entry too: down to the second line, then Return.
+  page.list()->setFocus();
+  page.list()->setCurrentRow(0);
+  QTest::keyClick(page.list(), Qt::Key_Down);
+  QTest::keyClick(page.list(), Qt::Key_Return);
+  EXPECT_EQ(page.current_id(), page.list()->item(1)->data(Qt::UserRole).toString());
 }
 
 TEST_F(TournamentsUITest, AFailedListEmptiesItAndSaysTheServerIsUnreachableWhateverTheReason) {
