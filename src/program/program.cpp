@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "program/wiring_social.h"
+#include "program/wiring_tournaments.h"
 #include "screens/theme/themed_style.h"
 #include "screens/theme/ui_tokens.h"
 #include "program/wiring_match.h"
@@ -247,6 +248,7 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
   _replay_share = std::make_unique<ReplayShare>(_server.get(), nullptr, _features.has("web"), &_clipboard);
   wire_social(user_data, options.args);
   wire_profile();
+  wire_tournaments();
   wire_user_file_notices();
 
   // A drag of a card or the targeting arrow is never a scroll.
@@ -365,6 +367,8 @@ OnlineRoyaleManager& Program::online_royale() { return _online_royale->manager()
 RoyaleStandingsSource& Program::online_royale_standings() { return _online_royale->standings(); }
 
 Program::~Program() {
+  // The tournaments page reads the server clients, which go before the window.
+  for (TournamentsUI* page : _window.findChildren<TournamentsUI*>()) delete page;
   // The match services let go of the online client's channel before it goes.
   if (_match) _match->set_online(nullptr, nullptr);
   // The menu's gallery reads the living art and the look services: it goes first.

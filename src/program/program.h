@@ -106,6 +106,8 @@ class RankedLeagues;
 class ProgramReplays;
 class ReplayShare;
 class ProgramProfile;
+class ProgramTournaments;
+class TournamentsUI;
 
 class Program {
  public:
@@ -194,6 +196,9 @@ class Program {
   MobileRuntime& mobile() { return *_mobile; }
   const DeviceScreenStandIn& device_screen() const { return _device_screen; }
   OnlineClient& online() { return *_online; }
+  // The tournaments page ("TournamentsUI"), opened on a tournament or on the list (empty id).
+  TournamentsUI* open_tournaments(const QString& tournament_id = {});
+  ProgramTournaments* tournaments() { return _tournaments.get(); }
   // The online battle royale the server's messages draw, with its bot-fight worker.
   OnlineRoyaleManager& online_royale();
   // The same as the roster, feed and fights panel read a royale.
@@ -236,6 +241,8 @@ class Program {
   void wire_social(const QString& user_data, const std::vector<std::string>& args);
   // The profile screen the start window's Profile button opens.
   void wire_profile();
+  // The tournaments page and the way back to it after its matches and playbacks.
+  void wire_tournaments();
   // The files kept aside at this start, told once the main menu shows;
   // a lost account, told before a new guest takes its place.
   void wire_user_file_notices();
@@ -385,6 +392,7 @@ class Program {
   // listens to the online client and the match, so it goes before them.
   std::unique_ptr<ProgramReplays> _replays;
   std::unique_ptr<ProgramProfile> _profile_screen;
+  std::unique_ptr<ProgramTournaments> _tournaments;
   std::string _replay_at_start;  // --replay=FILE
   int _replay_seat = 0;
   // Lobby invitations from friends, and the prompt and lobby join they need.

@@ -2,7 +2,7 @@
 //
 // Built standalone (not part of the CMake project), see README.md:
 //   art_render render LIST_FILE        each line "in.svg<TAB>out.png<TAB>width<TAB>height"
-//                                      [<TAB>opaque|palette[<TAB>source tag]]
+//                                      [<TAB>opaque|palette|jpeg[<TAB>source tag]]
 //   art_render sheet OUT.png COLUMNS CELL_WIDTH IN.png...
 //   art_render portraits OUT.png COLUMNS CELL_WIDTH TOP_SHARE IN.png...
 //   art_render skills OUT.png COLUMNS SLOT_PX IN.png|-...
@@ -175,7 +175,7 @@ int render_list(const QString &list_path) {
         if (line.trimmed().isEmpty())
             continue;
         const QStringList parts = line.split('\t');
-        if (parts.size() < 4 || parts.size() > 6 || (parts.size() >= 5 && parts[4] != "opaque" && parts[4] != "palette")) {
+        if (parts.size() < 4 || parts.size() > 6 || (parts.size() >= 5 && parts[4] != "opaque" && parts[4] != "palette" && parts[4] != "jpeg")) {
             std::fprintf(stderr, "art_render: bad list line '%s'\n", qPrintable(line));
             ++failures;
             continue;
@@ -208,7 +208,8 @@ int render_list(const QString &list_path) {
         // Written next to the target and renamed, so a failed run never
         // leaves a half-written PNG where the game looks for art.
         const QString tmp = parts[1] + ".tmp";
-        if (!image.save(tmp, "PNG", 9) || (QFile::exists(parts[1]) && !QFile::remove(parts[1])) ||
+        const bool jpeg = parts.size() >= 5 && parts[4] == "jpeg";
+        if (!image.save(tmp, jpeg ? "JPG" : "PNG", jpeg ? 88 : 9) || (QFile::exists(parts[1]) && !QFile::remove(parts[1])) ||
             !QFile::rename(tmp, parts[1])) {
             QFile::remove(tmp);
             std::fprintf(stderr, "art_render: cannot write '%s'\n", qPrintable(parts[1]));

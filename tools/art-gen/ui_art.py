@@ -90,6 +90,9 @@ MODES = {
 }
 
 BACKGROUNDS = ["bg_tavern", "bg_combat", "bg_main_menu", "bg_world_map"]
+# Banners at fixed packaged paths (no asset key), as JPEG: key -> (theme, width, height).
+# The tournaments page cover-crops its banner to 100 px high at any width.
+BANNERS = {"tournament_banner": ("combat", 1600, 200)}
 
 
 def selectable_factions():
@@ -456,6 +459,11 @@ def paint_all(icons, colours):
         svg_path = os.path.join(UI_MASTER_DIR, key + ".svg")
         g.write_text_atomic(svg_path, text)
         jobs.append((svg_path, os.path.join(UI_OUT_DIR, key + ".png"), w, h, "palette", source_tag(text)))
+    for key, (theme, w, h) in sorted(BANNERS.items()):
+        text = paint_background(key, w, h, {"theme": theme}, colours)
+        svg_path = os.path.join(UI_MASTER_DIR, key + ".svg")
+        g.write_text_atomic(svg_path, text)
+        jobs.append((svg_path, os.path.join(UI_OUT_DIR, key + ".jpg"), w, h, "jpeg", source_tag(text)))
     return jobs
 
 
@@ -491,6 +499,10 @@ def check(icons, colours):
             problems.append("%s: %s is not a %d x %d palette PNG" % (key, rel, w, h))
         elif info[3].get("Source") != source_tag(paint(subject, icons, colours)):
             problems.append("%s: %s was not rasterised from the current painting (run gen_art.py)" % (key, rel))
+    for key in sorted(BANNERS):
+        known.add(key)
+        if not os.path.isfile(os.path.join(UI_OUT_DIR, key + ".jpg")):
+            problems.append("%s: no %s" % (key, os.path.relpath(os.path.join(UI_OUT_DIR, key + ".jpg"), g.ROOT)))
     for name in sorted(os.listdir(UI_OUT_DIR)) if os.path.isdir(UI_OUT_DIR) else []:
         stem, ext = os.path.splitext(name)
         if stem not in known:

@@ -19,7 +19,8 @@ constexpr int XP_PER_WIN = 60;
 constexpr int XP_PER_LEVEL = 1000;  // as the account answer counts levels
 
 const QStringList ROOM_TYPES{"find_match",    "cancel_find_match", "pick_hero",     "buy_intent",      "combat_action",
-                             "resume_match",  "leave_match",       "get_fight_log", "bot_fight_result"};
+                             "resume_match",  "leave_match",       "get_fight_log", "bot_fight_result",
+                             "stop_spectating"};
 
 Dict to_dict(const QJsonObject& o) {
   return dict_from_text(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), Dict::object());
@@ -92,6 +93,13 @@ void DevRooms::handle(quint64 peer, const QString& type, const QJsonObject& in, 
   if (type == "cancel_find_match") return cancel(peer);
   if (type == "resume_match") return resume(peer, in, now_ms);
   if (type == "leave_match") return leave(peer);
+  if (type == "stop_spectating") {
+    if (const auto w = _watching.constFind(peer); w != _watching.constEnd()) {
+      if (const auto r = _rooms.find(*w); r != _rooms.end()) r->second->spectators.removeAll(peer);
+      _watching.remove(peer);
+    }
+    return;
+  }
   if (_watching.contains(peer)) {
     // A spectator only watches.
     if (type == "combat_action") _peers.send(peer, "action_rejected", {{"error", "watch_only"}});
@@ -185,7 +193,7 @@ void DevRooms::cancel(quint64 peer) {
 }
 
 void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QString& difficulty, qint64 now_ms,
-                         const QList<quint64>& spectators, int delay_sec, int royale_size) {
+                         const QList<quint64>& spectators, int delay_sec, int royale_size, const Dict& tag) {
   if (static_cast<int>(_rooms.size()) >= _options.max_rooms) {
     for (const Waiting& p : players) refuse(p.peer, "find_match", "server_busy");
     return;
@@ -195,6 +203,7 @@ void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QStri
   room->started_ms = now_ms;
   room->spectators = spectators;
   room->spectator_delay_ms = static_cast<qint64>(std::clamp(delay_sec, 0, 600)) * 1000;
+  room->tag = tag;
   do room->id = QStringLiteral("r_") + dev_server_random_hex(8);
   while (_rooms.count(room->id) > 0);
   std::vector<DevRoomSeat> seats;
@@ -240,6 +249,7 @@ void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QStri
                  {"mode", mode.toStdString()}};
     started.update(raw->duel->start_extras(s));
     raw->record.add(s, 0, "online_match_started", started);
+    if (raw->tag.is_object()) started.update(raw->tag);
     _peers.send_text(seat.peer, QString::fromStdString(Dict{{"type", "online_match_started"}, {"payload", started}}.dump()));
   }
   if (!raw->spectators.isEmpty()) {
@@ -283,6 +293,66 @@ QString DevRooms::start_lobby_match(const QList<DevLobbyPlayer>& players, const 
   return seat == _seat_of.constEnd() ? QString() : seat->first;
 }
 
+QString DevRooms::start_tagged_match(const QList<DevLobbyPlayer>& players, qint64 now_ms, int delay_sec,
+                                     const Dict& tag) {
+  _now_ms = std::max(_now_ms, now_ms);
+  if (!_catalogs || !_rules || players.size() != 2 || static_cast<int>(_rooms.size()) >= _options.max_rooms) return {};
+  QList<Waiting> seats;
+  for (const DevLobbyPlayer& p : players) {
+    cancel(p.peer);
+    // A seat already in a room (a stale connection) cannot take a second one.
+    if (_seat_of.contains(p.peer) || _watching.contains(p.peer)) return {};
+    seats.append(Waiting{p.peer, p.account, clean_name(p.name), clean_faction(p.faction), false, now_ms});
+  }
+  const int before = room_count();
+  open_room(seats, false, {}, now_ms, {}, delay_sec, 0, tag.is_object() ? tag : Dict::object());
+  if (room_count() == before) return {};
+  const auto seat = _seat_of.constFind(players.front().peer);
+  return seat == _seat_of.constEnd() ? QString() : seat->first;
+}
+
+bool DevRooms::watch(quint64 peer, const QString& room_id, const Dict& view, qint64 now_ms) {
+  _now_ms = std::max(_now_ms, now_ms);
+  const auto it = _rooms.find(room_id);
+  if (it == _rooms.end() || _seat_of.contains(peer)) return false;
+  Room& room = *it->second;
+  if (const auto old = _watching.constFind(peer); old != _watching.constEnd()) {
+    if (const auto r = _rooms.find(*old); r != _rooms.end()) r->second->spectators.removeAll(peer);
+  }
+  QJsonArray list;
+  for (int s = 0; s < room.duel->seat_count(); ++s)
+    list.append(QJsonObject{{"seat", s},
+                            {"name", QString::fromStdString(room.duel->seat(s).name)},
+                            {"is_bot", room.duel->seat(s).bot},
+                            {"faction", QString::fromStdString(room.duel->faction_of(s))},
+                            {"hero_id", QString::fromStdString(room.duel->hero_of(s))}});
+  const int delay_sec = static_cast<int>(room.spectator_delay_ms / 1000);
+  Dict started{{"room_id", room_id.toStdString()},
+               {"view", "lobby"},
+               {"delay_sec", delay_sec},
+               {"match", Dict{{"id", room_id.toStdString()}, {"mode", room.duel->mode()}}},
+               {"players", to_dict(QJsonObject{{"list", list}})["list"]}};
+  if (view.is_object()) started.update(view);
+  _peers.send_text(peer, QString::fromStdString(Dict{{"type", "spectate_started"}, {"payload", started}}.dump()));
+  // What the delay already lets through comes at once; the rest when due.
+  Dict now_entries = Dict::array();
+  const qint64 seen_until = _now_ms - room.started_ms - room.spectator_delay_ms;
+  for (const Dict& e : room.timeline) {
+    const qint64 t = e.value("t_ms", qint64{0});
+    if (t <= seen_until) {
+      now_entries.push_back(e);
+      continue;
+    }
+    const Dict frame{{"type", "spectate_entry"}, {"payload", Dict{{"entry", e}}}};
+    _feed.push_back(Delayed{room.started_ms + t + room.spectator_delay_ms, {peer}, QString::fromStdString(frame.dump())});
+  }
+  _peers.send_text(peer, QString::fromStdString(
+                             Dict{{"type", "spectate_sync"}, {"payload", Dict{{"entries", now_entries}}}}.dump()));
+  room.spectators.append(peer);
+  _watching.insert(peer, room_id);
+  return true;
+}
+
 // ---- inside a room
 
 void DevRooms::send_seat(Room& room, int seat, const std::string& type, const Dict& payload) {
@@ -290,9 +360,12 @@ void DevRooms::send_seat(Room& room, int seat, const std::string& type, const Di
   const quint64 peer = room.seats[static_cast<size_t>(seat)].peer;
   if (peer != 0) _peers.send_text(peer, QString::fromStdString(Dict{{"type", type}, {"payload", payload}}.dump()));
   if (room.seats[static_cast<size_t>(seat)].player) room.record.add(seat, _now_ms - room.started_ms, type, payload);
-  // The spectators see the first seat's view.
-  if (seat != 0 || room.spectators.isEmpty()) return;
+  // The spectators and a tagged room's replay see the first seat's view.
+  const bool keep = room.tag.is_object();
+  if (seat != 0 || (room.spectators.isEmpty() && !keep)) return;
   const Dict entry{{"t_ms", _now_ms - room.started_ms}, {"seat", 0}, {"type", type}, {"payload", payload}};
+  if (keep) room.timeline.push_back(entry);
+  if (room.spectators.isEmpty()) return;
   to_spectators(room, QString::fromStdString(Dict{{"type", "spectate_entry"}, {"payload", Dict{{"entry", entry}}}}.dump()));
 }
 
@@ -502,6 +575,15 @@ void DevRooms::finish(Room& room) {
                           (room.ranked ? "ranked" : "casual");
     _on_recorded(DevMatchRecord::match(id, *room.duel, queue, names, ratings, (_now_ms - room.started_ms) / 1000.0),
                  room.record);
+  }
+  if (_on_ended) {
+    Ended e{id, r, {}, {}, {}, room.tag, room.timeline};
+    for (int s = 0; s < room.duel->seat_count(); ++s) {
+      e.names.append(QString::fromStdString(room.duel->seat(s).name));
+      e.factions.append(QString::fromStdString(room.duel->faction_of(s)));
+      e.heroes.append(QString::fromStdString(room.duel->hero_of(s)));
+    }
+    _on_ended(e);
   }
   _finished.emplace_back(id, room.duel->log_record());
   while (static_cast<int>(_finished.size()) > std::max(1, _options.logs_kept)) _finished.pop_front();

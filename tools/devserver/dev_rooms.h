@@ -80,6 +80,23 @@ class DevRooms {
   // A royale mode fills the seats up to seat_count with server bots.
   QString start_lobby_match(const QList<DevLobbyPlayer>& players, const QList<quint64>& spectators, qint64 now_ms,
                             int delay_sec = 0, const QString& mode = QStringLiteral("online_1v1"), int seat_count = 2);
+  // A duel that belongs to something bigger (a tournament's bracket game): the
+  // tag's keys go into "online_match_started" and every spectator's
+  // "spectate_started", and the first seat's messages are kept as the
+  // game's timeline for its replay. The room id, or "" when none opened.
+  QString start_tagged_match(const QList<DevLobbyPlayer>& players, qint64 now_ms, int delay_sec, const Dict& tag);
+  // A spectator joining a running room: "spectate_started" with the view's
+  // keys, then what the room's delay lets it see so far. False: no such room.
+  bool watch(quint64 peer, const QString& room_id, const Dict& view, qint64 now_ms);
+  // How a room ended, told just before it goes.
+  struct Ended {
+    QString id;
+    DevRoomResult result;
+    QStringList names, factions, heroes;
+    Dict tag;       // what start_tagged_match was given; null otherwise
+    Dict timeline;  // the first seat's messages of a tagged room
+  };
+  void set_on_ended(std::function<void(const Ended&)> on_ended) { _on_ended = std::move(on_ended); }
 
   int room_count() const { return static_cast<int>(_rooms.size()); }
   int queue_size() const { return static_cast<int>(_queue.size()); }
@@ -113,6 +130,8 @@ class DevRooms {
     qint64 spectator_delay_ms = 0;
     qint64 started_ms = 0, idle_since_ms = -1;
     DevMatchRecord record;
+    Dict tag;                          // a tagged room's: see start_tagged_match
+    Dict timeline = Dict::array();     // kept only for a tagged room
   };
 
   void find_match(quint64 peer, const QJsonObject& in, const QString& account, qint64 now_ms);
@@ -120,7 +139,8 @@ class DevRooms {
   bool in_queue(quint64 peer) const;
   // royale_size > 0: a royale of that many seats, the ones beyond the players server bots.
   void open_room(const QList<Waiting>& players, bool ranked, const QString& difficulty, qint64 now_ms,
-                 const QList<quint64>& spectators = {}, int delay_sec = 0, int royale_size = 0);
+                 const QList<quint64>& spectators = {}, int delay_sec = 0, int royale_size = 0,
+                 const Dict& tag = Dict());
   void find_royale(const Waiting& me, qint64 now_ms);
   // The royale searchers of one size who waited long enough (or fill it) get their room.
   void open_royales(qint64 now_ms, bool announce = false);
@@ -142,6 +162,7 @@ class DevRooms {
   DevRoomsOptions _options;
   std::function<void(const QString&)> _on_finished;
   std::function<void(QJsonObject, const DevMatchRecord&)> _on_recorded;
+  std::function<void(const Ended&)> _on_ended;
   std::deque<Waiting> _queue;
   std::map<QString, std::unique_ptr<Room>> _rooms;  // by id, in id order
   QHash<quint64, QPair<QString, int>> _seat_of;     // peer -> room and seat

@@ -148,6 +148,11 @@ DevServer::DevServer(DevServerOptions options, QObject* parent)
     if (!_profiles.add_match(match, record.replay(match), &error))
       qWarning("devserver: the finished match was not stored: %s", qPrintable(error));
   });
+  _unix_base_ms = QDateTime::currentMSecsSinceEpoch() - now_ms();
+  _rooms.set_on_ended([this](const DevRooms::Ended& e) {
+    if (!dict::get(e.tag, "tournament").is_object()) return;
+    _tournaments.game_ended(e.tag, e.result.winner, e.names, e.factions, e.heroes, e.id, e.timeline);
+  });
 }
 
 DevServer::~DevServer() {
@@ -393,6 +398,7 @@ void DevServer::sweep() {
   }
   for (quint64 id : stale) drop(id);
   _rooms.tick(now);
+  _tournaments.tick();
 }
 
 void DevServer::on_ready_read(quint64 id) {
@@ -489,6 +495,11 @@ DevServer::Answer DevServer::route(const Request& req) {
   if (DevUpdates::handles(req.method, req.path)) {
     const auto [status, body] = _updates.route(req.path);
     return {status, body};
+  }
+  if (DevTournaments::handles(req.method, req.path)) {
+    const QString account = req.bearer.isEmpty() ? QString() : account_of_token(req.bearer);
+    const DevReply r = _tournaments.route({req.method, req.path, req.query, account, req.body});
+    return {r.status, r.body};
   }
   if (DevSocial::handles(req.method, req.path)) {
     const QString account = req.bearer.isEmpty() ? QString() : account_of_token(req.bearer);
@@ -1003,6 +1014,7 @@ void DevServer::handle_ws(quint64 peer, const QString& type, const QJsonObject& 
   const QString account = token.isEmpty() ? QString() : account_of_token(token);
   if (!token.isEmpty() && account.isEmpty()) return send(peer, "auth_failed", {});
   if (!account.isEmpty()) _ws_conns[peer].account = account;
+  if (DevTournaments::handles_ws(type)) return _tournaments.handle_ws(peer, type, payload, account);
   if (DevRooms::handles(type)) {
     _rooms.handle(peer, type, payload, account, now_ms());
     if (type != "leave_match") return;
@@ -1077,6 +1089,17 @@ QString DevServer::lobby_of(const QString& account) {
     if (!code.isEmpty()) return code;
   }
   return {};
+}
+
+QString DevServer::username_of(const QString& account) { return rating_of(account).name; }
+
+QString DevServer::host_tournament_game(const QList<DevLobbyPlayer>& players, int delay_sec, const Dict& tag) {
+  if (!_rooms.has_content()) return {};
+  return _rooms.start_tagged_match(players, now_ms(), delay_sec, tag);
+}
+
+bool DevServer::watch_tournament_game(quint64 peer, const QString& room_id, const Dict& view) {
+  return _rooms.watch(peer, room_id, view, now_ms());
 }
 
 void DevServer::push(const QString& account, const QString& type, const QJsonObject& payload) {

@@ -23,6 +23,7 @@
 #include "dev_player_data.h"
 #include "dev_profiles.h"
 #include "dev_social.h"
+#include "dev_tournaments.h"
 #include "dev_updates.h"
 #include "dev_ws_framer.h"
 
@@ -48,7 +49,11 @@ struct DevServerOptions {
   std::function<qint64()> clock;
 };
 
-class DevServer : public QObject, private LobbyPeers, private DevRatings, private DevSocialPeers {
+class DevServer : public QObject,
+                  private LobbyPeers,
+                  private DevRatings,
+                  private DevSocialPeers,
+                  private DevTournamentPeers {
   Q_OBJECT
  public:
   // Largest inbound WebSocket message; a larger one closes the connection.
@@ -114,7 +119,10 @@ class DevServer : public QObject, private LobbyPeers, private DevRatings, privat
   void set_strategy_stats(const QJsonObject& stats) { _player_data.set_strategy_stats(stats); }
   const DevRooms& rooms() const { return _rooms; }
   // Looks at the rooms' time-outs now (the sweep does so on its own).
-  void tick_rooms() { _rooms.tick(now_ms()); }
+  void tick_rooms() {
+    _rooms.tick(now_ms());
+    _tournaments.tick();
+  }
   int ws_connection_count() const { return static_cast<int>(_ws_conns.size()); }
   // Frames written on every socket so far: what a silent connection must not raise.
   int ws_frames_sent() const { return _ws_frames_sent; }
@@ -137,6 +145,8 @@ class DevServer : public QObject, private LobbyPeers, private DevRatings, privat
   int account_count() const;
   // Friends, invitations, shared replays and reports.
   const DevSocial& social() const { return _social; }
+  // The tournaments, their brackets and their game replays.
+  DevTournaments& tournaments() { return _tournaments; }
   // The stored matches the profile routes are computed from.
   DevProfiles& profiles() { return _profiles; }
   QStringList usernames() const;
@@ -206,6 +216,10 @@ class DevServer : public QObject, private LobbyPeers, private DevRatings, privat
   void store_rating(const QString& account, double elo, int qualifying_left, int xp) override;
   QString lobby_of(const QString& account) override;
   void push(const QString& account, const QString& type, const QJsonObject& payload) override;
+  QString username_of(const QString& account) override;
+  QString host_tournament_game(const QList<DevLobbyPlayer>& players, int delay_sec, const Dict& tag) override;
+  bool watch_tournament_game(quint64 peer, const QString& room_id, const Dict& view) override;
+  QString content_version() const override { return _content_version; }
   void respond(quint64 id, const Request& req);
   void write_answer(quint64 id, const Answer& a);
   Answer route(const Request& req);
@@ -258,6 +272,8 @@ class DevServer : public QObject, private LobbyPeers, private DevRatings, privat
   DevRooms _rooms{*this, *this};
   DevSocial _social{*this, [this] { return now_ms(); }};
   DevPlayerData _player_data;
+  qint64 _unix_base_ms = 0;  // Unix time at the steady clock's zero: the tournaments' clock moves with it
+  DevTournaments _tournaments{*this, [this] { return _unix_base_ms + now_ms(); }};
   DevUpdates _updates;
   DevProfiles _profiles{[] { return QDateTime::currentSecsSinceEpoch(); }};
 };

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   int port = 8000;
-  QString db, faults, content, looks, live_art, matches;
+  QString db, faults, content, looks, live_art, matches, tournaments;
   bool any_version = false;
   DevRoomsOptions rooms;
   DevUpdateSetup updates;
@@ -82,6 +82,8 @@ int main(int argc, char** argv) {
       else looks = value;
     } else if (a == "--matches" && has_value) {
       matches = args[++i];
+    } else if (a == "--tournaments" && has_value) {
+      tournaments = args[++i];
     } else if (a == "--looks" && has_value) {
       looks = args[++i];
     } else if (a == "--bot-wait" && has_value) {
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: quorval-devserver [--port N] [--db FILE] [--faults FILE] [--content DIR] [--live-art DIR] [--any-version]\n"
                    "                         [--seed N] [--bot-wait SEC] [--looks FILE] [--matches FILE]\n"
+                   "                         [--tournaments FILE]\n"
                    "                         [--update-pack DIR --update-build ID [--update-key PEM] [--update-patch ID]]\n"
                    "  --port N        port on 127.0.0.1 (default 8000; 0 = any free port)\n"
                    "  --db FILE       SQLite database (default: in memory)\n"
@@ -120,6 +123,8 @@ int main(int argc, char** argv) {
                    "  --bot-wait SEC  a lone searcher meets a server bot after SEC seconds (default 20)\n"
                    "  --looks FILE    JSON of the looks accounts may wear, by username (\"*\": any other)\n"
                    "  --matches FILE  JSON {\"matches\": [...]} of finished matches the profiles and histories show\n"
+                   "  --tournaments FILE  JSON {\"tournaments\": [...]}: id, number, name, starts_in_sec or starts_at,\n"
+                   "                  checkin_minutes, max_players, best_of, spectator_delay_sec, ready_sec\n"
                    "  --update-pack DIR   serve the files of DIR as a signed patch pack for build ID\n"
                    "                      (/update/manifest.json); --update-key: its Ed25519 key (default: the\n"
                    "                      development key beside this program's source, keys/dev_update_key.pem)\n");
@@ -147,6 +152,7 @@ int main(int argc, char** argv) {
       !server.start(static_cast<quint16>(port), db, &error) || (!faults.isEmpty() && !server.load_faults(faults, &error)) ||
       (!looks.isEmpty() && !server.load_look_seed(looks, &error)) ||
       (!matches.isEmpty() && !server.profiles().load_matches(matches, &error)) ||
+      (!tournaments.isEmpty() && !server.tournaments().load(tournaments, &error)) ||
       (!updates.pack_dir.isEmpty() && !server.set_updates(updates, &error))) {
     std::fprintf(stderr, "quorval-devserver: %s\n", qPrintable(error));
     return 1;

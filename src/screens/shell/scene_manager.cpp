@@ -132,6 +132,11 @@ QWidget* SceneManager::open_profile() {
   return _current;
 }
 
+QWidget* SceneManager::open_tournaments() {
+  open_simple("TournamentsUI");
+  return _current;
+}
+
 void SceneManager::open_admin_panel() {
   if (!admin_allowed()) return;
   open_simple("AdminPanel");
@@ -151,6 +156,7 @@ void SceneManager::start_game(const Dict& match_config) {
   faction = text::trim(faction);
   if (faction.empty()) faction = DEFAULT_FACTION;
   config["player_faction"] = faction;
+  if (const std::string t = text::trim(dict_str(config, "tournament_id", "")); !t.empty()) _return_tournament = t;
   clear_current();
   free_start_screen();
   QWidget* board = create("GameBoard");

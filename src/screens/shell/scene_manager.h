@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/dict.h"
@@ -58,11 +59,20 @@ class SceneManager : public QObject {
   void open_main_menu();
   // Mounts the "ProfileUI" screen and gives it back (none without a factory).
   QWidget* open_profile();
+  // Mounts the "TournamentsUI" screen and gives it back (none without a factory).
+  QWidget* open_tournaments();
   // Mounts the "AdminPanel" screen when the editor gate allows it; otherwise
   // nothing happens and the current screen stays.
   void open_admin_panel();
   bool admin_allowed() const { return _admin_gate && _admin_gate->admin_allowed(); }
   void return_to_main_menu();
+  // The way back to a tournament: a match started with a tournament_id (or a
+  // tournament's playback, through set_return_tournament) leaves the id here,
+  // whatever clears the match's configuration when it ends; the next home
+  // screen takes it (once) and reopens that tournament.
+  void set_return_tournament(const std::string& tournament_id) { _return_tournament = tournament_id; }
+  std::string take_return_tournament() { return std::exchange(_return_tournament, std::string()); }
+  const std::string& return_tournament() const { return _return_tournament; }
   // The event hub's match_ended.
   void on_match_ended();
 
@@ -98,4 +108,5 @@ class SceneManager : public QObject {
   QPointer<QWidget> _safe_host;
   SafeArea* _safe_area = nullptr;
   std::map<std::string, Factory> _factories;
+  std::string _return_tournament;
 };

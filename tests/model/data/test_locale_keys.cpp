@@ -300,6 +300,20 @@ std::vector<Family> families(const fs::path& root) {
   // The platforms an account can be linked to, and what a tournament reminder asks.
   out.push_back({"ui.store.", {"ui.store.yandex", "ui.store.vk", "ui.store.fake"}, ""});
   out.push_back({"ui.tournament.alert.", {"ui.tournament.alert.checkin", "ui.tournament.alert.match"}, ""});
+  // The tournaments page: the phase lines it names, and the error codes the
+  // client forms itself or the development server sends (others, the
+  // server's own words among them, show the generic text with the code).
+  out.push_back({"ui.tournament.phase.",
+                 {"ui.tournament.phase.registration", "ui.tournament.phase.checkin", "ui.tournament.phase.starting",
+                  "ui.tournament.phase.running", "ui.tournament.phase.finished", "ui.tournament.phase.cancelled"},
+                 ""});
+  out.push_back({"ui.tournament.err.",
+                 {"ui.tournament.err.generic", "ui.tournament.err.unreachable", "ui.tournament.err.in_match",
+                  "ui.tournament.err.replay_missing", "ui.tournament.err.full", "ui.tournament.err.registration_closed",
+                  "ui.tournament.err.checkin_closed", "ui.tournament.err.not_registered", "ui.tournament.err.no_match",
+                  "ui.tournament.err.match_playing", "ui.tournament.err.not_found", "ui.tournament.err.unauthorized",
+                  "ui.tournament.err.server_busy", "ui.tournament.err.not_playing"},
+                 ""});
   // The kinds of a campaign reward, as the reward overlay names them.
   out.push_back({"ui.campaign.reward.kind.",
                  {"ui.campaign.reward.kind.active", "ui.campaign.reward.kind.passive", "ui.campaign.reward.kind.item",

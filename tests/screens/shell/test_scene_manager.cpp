@@ -219,3 +219,39 @@ TEST_F(SceneManagerTest, EveryStartPassesTheGuideBeforeTheMatchAndNoneStartsAsGi
   EXPECT_TRUE(board_in_tree_at_start);
   scenes.set_first_match_guide(nullptr);
 }
+
+// The match services clear their copy of the configuration on the same end
+// of match that mounts the next home screen; the tournament's id survives in
+// the switcher's return record in either order, and is taken once.
+TEST_F(SceneManagerTest, ATournamentMatchLeavesItsIdForTheNextHomeScreenWhicheverListenerRunsFirst) {
+  for (const bool services_first : {true, false}) {
+    SceneManager switcher;
+    QWidget window;
+    switcher.set_root(&window);
+    Dict match_copy = Dict::object();  // what the match services keep of the config
+    std::string seen_by_home = "<not mounted>";
+    switcher.register_screen("MainMenuUI", [&] {
+      seen_by_home = switcher.take_return_tournament();
+      return new QLabel("home");
+    });
+    const auto clear_copy = [&] { match_copy = Dict::object(); };
+    if (services_first) QObject::connect(&switcher, &SceneManager::match_ended, &switcher, clear_copy);
+    // The switcher's own listener was connected in its constructor; a later one runs after it.
+    QObject::disconnect(&switcher, &SceneManager::match_ended, &switcher, &SceneManager::on_match_ended);
+    QObject::connect(&switcher, &SceneManager::match_ended, &switcher, &SceneManager::on_match_ended);
+    if (!services_first) QObject::connect(&switcher, &SceneManager::match_ended, &switcher, clear_copy);
+
+    const Dict config{{"mode", "online_1v1"}, {"player_faction", "humans"}, {"tournament_id", " t7 "}};
+    match_copy = config;
+    switcher.start_game(config);
+    EXPECT_EQ(switcher.return_tournament(), "t7");
+    switcher.return_to_main_menu();
+    EXPECT_EQ(seen_by_home, "t7") << (services_first ? "services first" : "home first");
+    EXPECT_TRUE(match_copy.empty());
+    EXPECT_EQ(switcher.take_return_tournament(), "") << "taken once";
+    // A later match without a tournament leaves nothing behind.
+    switcher.start_game(Dict{{"mode", "1v1"}});
+    switcher.return_to_main_menu();
+    EXPECT_EQ(seen_by_home, "");
+  }
+}

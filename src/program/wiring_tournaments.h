@@ -1,0 +1,36 @@
+#pragma once
+// The program's tournaments page: made by the screen switcher as
+// "TournamentsUI", starting its matches through the switcher's one entry
+// point and its game replays and live views through the program's playback.
+// Every road back (after a tournament match, a replay or a live view) goes
+// through the switcher's return record, which the next home screen takes:
+// until the home screen hosts the page, this opens the page on that
+// tournament when the main menu comes up.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "screens/tournament/tournaments_ui.h"
+
+class ProgramReplays;
+class SceneManager;
+
+class ProgramTournaments : public QObject, public TournamentLaunch {
+  Q_OBJECT
+ public:
+  ProgramTournaments(SceneManager& scenes, ProgramReplays* replays);
+
+  // Mounts the page and opens the tournament (the list for an empty id).
+  TournamentsUI* open(const QString& tournament_id = {});
+  // The main menu came up: the way back to a tournament, if one is recorded.
+  void home_shown();
+
+  // ---- TournamentLaunch
+  void start_game(const Dict& config) override;
+  bool play_tournament_replay(const std::string& bytes, const std::string& tournament_id) override;
+  bool watch_tournament_live(const Dict& started_payload, const Dict& entries) override;
+
+ private:
+  SceneManager& _scenes;
+  ProgramReplays* _replays;
+};

@@ -1,0 +1,191 @@
+// A tournament as the program plays it against the development server (in
+// this process, on the test's clock): the page registers, checks in and gets
+// ready by mouse, a scripted second player does the same over the socket, the
+// bracket match starts through the switcher with the tournament's id, and
+// after the match the page is back on that tournament, whose finished game
+// then plays as a replay and leads back to it again.
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "../tools/devserver/http_raw.h"
+#include "../tools/devserver/room_player.h"
+#include "model/data/i18n_manager.h"
+#include "program/wiring_replays.h"
+#include "screens/table/game_board.h"
+#include "screens/table/phase_flow_services.h"
+#include "program/wiring_tournaments.h"
+#include "program_fixture.h"
+#include "screens/shell/scene_manager.h"
+#include "screens/tournament/tournament_bracket.h"
+#include "screens/tournament/tournaments_ui.h"
+#include "services/match/game_manager.h"
+#include "services/online/online_client.h"
+#include "services/replay/replay_controller.h"
+
+namespace {
+
+using room_test::RoomPlayer;
+using room_test::RoomServer;
+
+class ProgramTournamentsTest : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    Program::Options options;
+    options.threaded_bots = false;
+    options.keyring = false;
+    options.args = {"--online-server=" + rs.server->base_url().toStdString()};
+    start_program(options, 31);
+  }
+  template <class F>
+  bool pump_until(F cond, int limit_ms = 20000) {
+    QTimer wake;
+    wake.start(5);
+    QElapsedTimer spent;
+    spent.start();
+    while (!cond() && spent.elapsed() < limit_ms) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      step();
+    }
+    return cond();
+  }
+  TournamentsUI* page() { return qobject_cast<TournamentsUI*>(program->scenes().current_scene()); }
+  // Five seconds of the program's clock: one poll of the page.
+  void next_poll() {
+    for (int i = 0; i < 6; ++i) {
+      time.advance(1.0);
+      step();
+    }
+  }
+
+  RoomServer rs;
+};
+
+TEST_F(ProgramTournamentsTest, TheProgramOpensThePageAsAScene) {
+  ASSERT_TRUE(rs.server->tournaments().add({{"id", "t1"}, {"number", 2}, {"name", "Cup"}, {"starts_in_sec", 3600}}));
+  TournamentsUI* shown = program->open_tournaments("t1");
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(page(), shown);
+  EXPECT_EQ(shown->objectName(), "TournamentsUI");
+  ASSERT_TRUE(pump_until([&] { return !shown->detail().empty(); }));
+  EXPECT_EQ(dict_str(shown->detail(), "id"), "t1");
+}
+
+TEST_F(ProgramTournamentsTest, APlayerEntersGetsReadyPlaysTheBracketMatchAndComesBackToTheTournamentAndItsReplay) {
+  ASSERT_TRUE(rs.server->tournaments().add({{"id", "t1"}, {"number", 2}, {"name", "Cup"}, {"starts_in_sec", 900}}));
+  const QString cid = raw(*rs.server, "POST", "/register", {{"username", "Cid"}}).body.value("token").toString();
+  ASSERT_EQ(raw(*rs.server, "POST", "/tournaments/t1/register", {}, cid).code, 200);
+
+  TournamentsUI* p = program->open_tournaments("t1");
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(pump_until([&] { return page() && page()->register_button()->isVisible(); }));
+  QTest::mouseClick(page()->register_button(), Qt::LeftButton);
+  ASSERT_TRUE(pump_until([&] { return dict_bool(dict::get(page()->detail(), "me"), "registered"); }));
+  const std::string me = program->server().account_username().toStdString();
+  ASSERT_FALSE(me.empty());
+
+  rs.advance(301'000);
+  ASSERT_EQ(raw(*rs.server, "POST", "/tournaments/t1/checkin", {}, cid).code, 200);
+  next_poll();
+  ASSERT_TRUE(pump_until([&] { return page()->checkin_button()->isVisible(); }));
+  QTest::mouseClick(page()->checkin_button(), Qt::LeftButton);
+  ASSERT_TRUE(pump_until([&] { return dict_bool(dict::get(page()->detail(), "me"), "checked_in"); }));
+
+  rs.advance(600'000);
+  next_poll();
+  ASSERT_TRUE(pump_until([&] { return page()->ready_button()->isVisible(); }));
+  QTest::mouseClick(page()->ready_button(), Qt::LeftButton);
+  RoomPlayer other(rs.server->ws_url());
+  other.peer.send("tournament_ready", {{"tournament_id", "t1"}, {"token", cid}});
+
+  // The match starts through the switcher with the tournament's id.
+  ASSERT_TRUE(pump_until([&] { return program->scenes().current_scene() &&
+                                      program->scenes().current_scene()->objectName() == "GameBoard"; }));
+  EXPECT_EQ(program->match().match()->match_config.tournament_id, "t1");
+  EXPECT_EQ(program->scenes().return_tournament(), "t1");
+  other.await("online_match_started");
+  other.peer.send("leave_match");
+  ASSERT_TRUE(pump_until([&] { return !program->online().is_in_match(); }));
+
+  // Leaving the match comes back to the same tournament's detail.
+  program->scenes().return_to_main_menu();
+  ASSERT_TRUE(pump_until([&] { return page() && page()->current_id() == "t1" && !page()->detail().empty(); }));
+  EXPECT_EQ(program->scenes().return_tournament(), "");
+  EXPECT_EQ(page()->own_text().toStdString(),
+            program->content().i18n()->t("ui.tournament.champion", Dict{{"n", 2}}));
+
+  // The finished game plays as a replay, and leaving it comes back again.
+  QWidget* box = page()->bracket()->box("r1m1");
+  ASSERT_TRUE(box);
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(30, 20));
+  ASSERT_TRUE(pump_until([&] { return program->replays().controller() && program->replays().controller()->running(); }));
+  program->replays().controller()->exit_playback();
+  ASSERT_TRUE(pump_until([&] { return page() && page()->current_id() == "t1"; }));
+}
+
+// The list, a detail open for entry (with its banner) and a running bracket
+// of eight at the three window sizes players use, saved where QUORVAL_SHOTS
+// points (else the temporary folder): the shown buttons lie inside the window.
+TEST_F(ProgramTournamentsTest, ListDetailAndBracketFitTheWindowAtEverySize) {
+  auto& t = rs.server->tournaments();
+  ASSERT_TRUE(t.add({{"id", "spring"}, {"number", 12}, {"name", "Spring Cup"}, {"prize", "Golden frame"},
+                     {"description", "Single elimination, best of one; the final is best of three."},
+                     {"max_players", 16}, {"starts_in_sec", 2 * 86400 + 3600}}));
+  ASSERT_TRUE(t.add({{"id", "weekly"}, {"number", 11}, {"name", "Weekly Duel"}, {"starts_in_sec", 900},
+                     {"spectator_delay_sec", 30}}));
+  QStringList tokens;
+  for (const char* name : {"Ann", "Bob", "Cid", "Dan", "Eve", "Fay", "Gus"}) {
+    const QString token = raw(*rs.server, "POST", "/register", {{"username", name}}).body.value("token").toString();
+    ASSERT_EQ(raw(*rs.server, "POST", "/tournaments/weekly/register", {}, token).code, 200);
+    tokens.append(token);
+  }
+  rs.advance(301'000);
+  for (const QString& token : tokens) ASSERT_EQ(raw(*rs.server, "POST", "/tournaments/weekly/checkin", {}, token).code, 200);
+  rs.advance(600'000);
+  // One first-round match under way, so the bracket shows a live box.
+  RoomPlayer a(rs.server->ws_url()), b(rs.server->ws_url());
+  a.peer.send("tournament_ready", {{"tournament_id", "weekly"}, {"token", tokens[1]}});
+  b.peer.send("tournament_ready", {{"tournament_id", "weekly"}, {"token", tokens[6]}});
+  a.await("online_match_started");
+
+  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QDir::temp().filePath("program-shots"));
+  QDir().mkpath(dir);
+  TournamentsUI* p = program->open_tournaments();
+  ASSERT_TRUE(p);
+  // Shown on the list, the page opens the first tournament still to come.
+  ASSERT_TRUE(pump_until([&] { return p->current_id() == "spring"; }));
+  for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+    const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    program->window().resize(size);
+    const auto inside = [&](const char* what) {
+      const QRect window_rect = program->window().rect();
+      for (QPushButton* button : page()->findChildren<QPushButton*>()) {
+        if (!button->isVisibleTo(&program->window()) || button->parentWidget()->objectName() == "GameButtons") continue;
+        const QRect placed(button->mapTo(&program->window(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(window_rect.contains(placed)) << what << " " << button->objectName().toStdString() << " at " << tag.toStdString();
+      }
+    };
+    page()->go_back();
+    ASSERT_TRUE(pump_until([&] { return page()->list()->count() == 2; }));
+    step(3);
+    inside("list");
+    program->window().grab().save(dir + "/tournaments_list_" + tag + ".png");
+    page()->open_tournament("spring");
+    ASSERT_TRUE(pump_until([&] { return !page()->detail().empty(); }));
+    step(3);
+    EXPECT_TRUE(page()->banner()->isVisible());
+    inside("detail");
+    program->window().grab().save(dir + "/tournaments_detail_" + tag + ".png");
+    page()->open_tournament("weekly");
+    ASSERT_TRUE(pump_until([&] { return page()->bracket()->box("r1m2") != nullptr; }));
+    step(3);
+    inside("bracket");
+    program->window().grab().save(dir + "/tournaments_bracket_" + tag + ".png");
+  }
+}
+
+}  // namespace
