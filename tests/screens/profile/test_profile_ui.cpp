@@ -386,7 +386,11 @@ TEST_F(ProfileUITest, CardOfARoyaleFoldsAllButTheFirstEightAndTheOwnPlate) {
   // A human's name opens that profile; the own and the bots' names do nothing.
   std::vector<QString> opened;
   QObject::connect(&ui, &ProfileUI::open_player, [&](const QString& n) { opened.push_back(n); });
+  // A player scrolls each name into sight before pressing it.
+  auto* scroll = ui.card()->findChild<QScrollArea*>("MatchCardScroll");
   for (QPushButton* name : body->findChildren<QPushButton*>("PlayerName")) {
+    scroll->ensureWidgetVisible(name);
+    QCoreApplication::processEvents();
     QTest::mouseClick(name, Qt::LeftButton);
   }
   ASSERT_EQ(opened.size(), 9u);  // 12 less the own name, the nameless bot and the named bot
