@@ -345,18 +345,29 @@ RoyaleSeat OfflineRoyale::seat_for(const std::string& id, bool as_ghost) const {
   return seat;
 }
 
+SideSeat OfflineRoyale::side_seat(const std::string& id, bool as_ghost) const {
+  // What seat_for makes, in typed form: the worker makes the record of it.
+  SideSeat side;
+  side.participant_id = id;
+  side.is_ghost = as_ghost;
+  const int s = seat_of(id);
+  if (s < 0) return side;
+  const Bot* b = bot(id);
+  side.seat = std::make_shared<const SeatState>(seat_state(s));
+  side.model = _model.get();
+  side.difficulty = b ? b->difficulty : _config.difficulty;
+  side.name = as_ghost ? ghost_text(id) : display_name(id);
+  return side;
+}
+
 SideRun OfflineRoyale::make_run(const RoyalePair& pair) const {
   SideRun r;
   r.pair = pair;
-  RoyaleSeat a = seat_for(pair.a, false);
-  RoyaleSeat b = seat_for(pair.b_real, pair.is_ghost);
+  std::array<SideSeat, 2> sides{side_seat(pair.a, false), side_seat(pair.b_real, pair.is_ghost)};
   const bool bots_only = pair.a != PLAYER_ID && pair.b_real != PLAYER_ID;
-  if (bots_only && living_bots() > AIPolicy::LIGHT_SEARCH_BOTS) {
-    a["reply_candidates"] = AIPolicy::LIGHT_REPLY_CANDIDATES;
-    b["reply_candidates"] = AIPolicy::LIGHT_REPLY_CANDIDATES;
-  }
-  r.seat_a = std::make_shared<const RoyaleSeat>(std::move(a));
-  r.seat_b = std::make_shared<const RoyaleSeat>(std::move(b));
+  if (bots_only && living_bots() > AIPolicy::LIGHT_SEARCH_BOTS)
+    for (SideSeat& side : sides) side.reply_candidates = AIPolicy::LIGHT_REPLY_CANDIDATES;
+  r.sides = std::move(sides);
   r.seat_index = {seat_of(pair.a), pair.is_ghost ? -1 : seat_of(pair.b_real)};
   for (int k = 0; k < 2; ++k)
     if (r.seat_index[static_cast<size_t>(k)] >= 0)
@@ -631,8 +642,7 @@ void OfflineRoyale::start_side_fights() {
     if (p.is_focus) continue;
     SideRun fresh = make_run(p);
     SideRun early;
-    if (_early && _early->take(p.fight_id, early) && early.pair.seed == p.seed && *early.seat_a == *fresh.seat_a &&
-        *early.seat_b == *fresh.seat_b) {
+    if (_early && _early->take(p.fight_id, early) && early.pair.seed == p.seed && early.same_fight(fresh)) {
       early.revision = fresh.revision;
       _side->add(std::move(early));
       continue;
@@ -645,33 +655,41 @@ void OfflineRoyale::start_side_fights() {
   _side->poll();
 }
 
-Dict OfflineRoyale::record_of(const SideRun& run, const FightResult& result) const {
+Dict OfflineRoyale::record_of(SideRun& run, FightResult& result) const {
   const RoyalePair& p = run.pair;
+  // The run is done with: its seat records and moves go into the record.
   Dict actions = Dict::array();
-  for (const CombatActionRecord& a : result.actions) actions.push_back(a);
-  return Dict{{"fight_id", p.fight_id},
-              {"round", _round_index},
-              {"seed", p.seed},
-              {"is_ghost", p.is_ghost},
-              {"ghost_source", p.ghost_source},
-              {"is_focus", false},
-              {"has_human", false},
-              {"seat_a", *run.seat_a},
-              {"seat_b", *run.seat_b},
-              {"a_id", p.a},
-              {"b_id", p.b_real},
-              {"a_name", display_name(p.a)},
-              {"b_name", p.is_ghost ? ghost_text(p.b_real) : display_name(p.b_real)},
-              {"actions", std::move(actions)},
-              {"event_fingerprint", result.event_fingerprint},
-              {"result",
-               Dict{{"hero_hp_a", result.hero_hp_a},
-                    {"hero_hp_b", result.hero_hp_b},
-                    {"end_reason", result.end_reason},
-                    {"loser_side", result.loser_side},
-                    {"xp_a", result.xp_a},
-                    {"xp_b", result.xp_b}}},
-              {"pending", false}};
+  for (CombatActionRecord& a : result.actions) actions.push_back(std::move(a));
+  result.actions.clear();
+  auto seat_record = [&run](int side) -> Dict {
+    if (run.sides) return std::move(run.made[static_cast<size_t>(side)]);
+    return side == 0 ? *run.seat_a : *run.seat_b;
+  };
+  // Keys set one by one: a braced list would copy the seat records and moves it is given.
+  Dict record = Dict::object();
+  record["fight_id"] = p.fight_id;
+  record["round"] = _round_index;
+  record["seed"] = p.seed;
+  record["is_ghost"] = p.is_ghost;
+  record["ghost_source"] = p.ghost_source;
+  record["is_focus"] = false;
+  record["has_human"] = false;
+  record["seat_a"] = seat_record(0);
+  record["seat_b"] = seat_record(1);
+  record["a_id"] = p.a;
+  record["b_id"] = p.b_real;
+  record["a_name"] = display_name(p.a);
+  record["b_name"] = p.is_ghost ? ghost_text(p.b_real) : display_name(p.b_real);
+  record["actions"] = std::move(actions);
+  record["event_fingerprint"] = result.event_fingerprint;
+  record["result"] = Dict{{"hero_hp_a", result.hero_hp_a},
+                          {"hero_hp_b", result.hero_hp_b},
+                          {"end_reason", result.end_reason},
+                          {"loser_side", result.loser_side},
+                          {"xp_a", result.xp_a},
+                          {"xp_b", result.xp_b}};
+  record["pending"] = false;
+  return record;
 }
 
 SeatFightResult OfflineRoyale::live_result(const FightRun& fought, int seat_index) const {
@@ -697,8 +715,8 @@ SeatFightResult OfflineRoyale::live_result(const FightRun& fought, int seat_inde
 
 void OfflineRoyale::apply_side_results(SideFights& list, bool playout) {
   RoundSettlement settlement;
-  for (const SideRun& run : list.runs()) {
-    const FightResult& result = *run.result;
+  for (SideRun& run : list.runs()) {
+    FightResult& result = *run.result;
     _fight_log.push_back(record_of(run, result));
     _finished_fight_ids.insert(run.pair.fight_id);
     for (int side = 0; side < 2; ++side) {

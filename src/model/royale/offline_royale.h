@@ -201,6 +201,8 @@ class OfflineRoyale : public RoyaleStandingsSource {
   void place_fallen();
   std::string ghost_text(const std::string& source_id) const;
   RoyaleSeat seat_for(const std::string& participant_id, bool as_ghost) const;
+  // The typed seat a side fight is queued with (what seat_for makes of it).
+  SideSeat side_seat(const std::string& participant_id, bool as_ghost) const;
   SideRun make_run(const RoyalePair& pair) const;
   int fatigue_for(int round_number) const;
   bool round_limit_reached(int round_number) const;
@@ -217,7 +219,8 @@ class OfflineRoyale : public RoyaleStandingsSource {
   void start_side_fights();
   void supersede(std::unique_ptr<SideFights>& list);
   void collect_superseded();
-  Dict record_of(const SideRun& run, const FightResult& result) const;
+  // The fight log's record of a collected run, which gives up its seat records and moves.
+  Dict record_of(SideRun& run, FightResult& result) const;
   void apply_side_results(SideFights& list, bool playout);
   // What the live fight, fought again by the model, did to the player's seat.
   SeatFightResult live_result(const FightRun& fought, int seat_index) const;
