@@ -170,6 +170,47 @@ TEST(OfflineRoyale, NoResultIsAppliedToASeatThatChangedSinceItsFightWasQueued) {
   EXPECT_EQ(r.model().seat(changed).hero.hp, 7);  // not the fight's outcome
 }
 
+// The workers make a side fight's seat records from copies taken when the
+// fight was queued: a seat that changes while its fight waits for a worker
+// is fought, and logged, as it stood.
+TEST(OfflineRoyale, ASideFightIsFoughtFromItsSeatsAsTheyStoodWhenQueued) {
+  ManualPool pool;
+  RoyaleEnv env;
+  env.pool = &pool;
+  env.cores = 16;
+  HeadlessRoyale h(config(6, 12), catalogs(), env);
+  OfflineRoyale& r = h.royale();
+  ASSERT_TRUE(to_combat(r));
+  const RoyalePair* side = nullptr;
+  for (const RoyalePair& p : r.current_pairs())
+    if (!p.is_focus && !p.is_ghost) side = &p;
+  ASSERT_NE(side, nullptr);
+  const std::string fight_id = side->fight_id;
+  const std::string side_a = side->a;  // the pairs are made anew at the round end
+  const int changed = r.seat_of(side_a);
+  const SeatState queued = r.model().seat(changed);
+  ASSERT_GT(queued.hero.hp, 7);
+  RoundSettlement poke;
+  poke.results.push_back(SeatFightResult{changed, 7, 0, 0, 0, 0, Dict::object(), false, {}});
+  r.model().settle(poke);
+  pool.run_all();
+  r.end_focus_fight(live_fight(r));
+  ASSERT_TRUE(h.tick_until_round_end(10));
+  const Dict* record = nullptr;
+  for (const Dict& rec : r.fight_log())
+    if (dict_str(rec, "fight_id", "") == fight_id) record = &rec;
+  ASSERT_NE(record, nullptr);
+  const Dict& seat = (*record)["seat_a"];
+  EXPECT_EQ(dict_int(seat, "hero_hp", -1), queued.hero.hp);
+  EXPECT_EQ(seat["units"].size(), queued.board.size());
+  EXPECT_EQ(dict_str(seat, "participant_id", ""), side_a);
+  EXPECT_EQ(dict_str(seat, "name", ""), r.display_name(side_a));
+  EXPECT_FALSE(dict_bool(seat, "is_ghost", true));
+  // The record replays the fight it logged.
+  EXPECT_EQ(RoyaleFightSim::resimulate(*record, catalogs().combat).event_fingerprint,
+            dict_str(*record, "event_fingerprint", ""));
+}
+
 TEST(OfflineRoyale, TeardownMidRoundLeavesNoTaskOnFreedState) {
   for (int cores : {2, 5}) {
     ThreadTaskPool pool(cores, false);
