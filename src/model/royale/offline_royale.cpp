@@ -107,7 +107,8 @@ OfflineRoyale::OfflineRoyale(RoyaleConfig config, MatchCatalogs catalogs, Royale
     setup.seats.push_back(
         SeatSetup{b.name, faction, hero, BotBuySeat::gold_edge_for(difficulty, _config.rules.starting_income())});
   }
-  _model = std::make_unique<MatchModel>(std::move(setup), _catalogs, FightResolver{});
+  _host = std::make_unique<MatchHost>(std::move(setup), _catalogs, FightResolver{});
+  _model = &_host->model();
   for (size_t i = 0; i < _config.bots.size(); ++i) {
     Bot b;
     b.id = "ai_" + std::to_string(i + 1);
@@ -354,7 +355,7 @@ SideSeat OfflineRoyale::side_seat(const std::string& id, bool as_ghost) const {
   if (s < 0) return side;
   const Bot* b = bot(id);
   side.seat = std::make_shared<const SeatState>(seat_state(s));
-  side.model = _model.get();
+  side.model = _model;
   side.difficulty = b ? b->difficulty : _config.difficulty;
   side.name = as_ghost ? ghost_text(id) : display_name(id);
   return side;
@@ -539,7 +540,7 @@ void OfflineRoyale::end_player_turn() {
   if (!_active || !player_alive()) return;
   const SeatState& me = seat_state(PLAYER_SEAT);
   if (me.ended_turn || _model->state().phase != MatchPhase::BUY) return;
-  _closing = _model->apply(Command::end_turn(PLAYER_SEAT));
+  _closing = _host->port(PLAYER_SEAT).apply(Command::end_turn(PLAYER_SEAT));
   _player_closing = _closing.seat_combat_events(PLAYER_SEAT);
 }
 
@@ -724,13 +725,13 @@ void OfflineRoyale::apply_side_results(SideFights& list, bool playout) {
       if (seat < 1) continue;  // the player is never changed by a side fight; a ghost's source neither
       // A seat that changed after the fight was queued keeps what it has.
       if (seat_state(seat).revision != run.revision[static_cast<size_t>(side)]) continue;
-      settlement.results.push_back(seat_fight_result(seat_state(seat), side, result));
+      settlement.fought.push_back(fought_side(seat, side, result));
     }
   }
   const int round_number = playout ? _playout_round : _fought_round;
   settlement.fatigue = fatigue_for(round_number);
   settlement.fatigue_blood = !playout;
-  _model->settle(settlement);
+  _host->settle(settlement);
   standings_changed.emit();
 }
 
@@ -773,18 +774,14 @@ bool OfflineRoyale::end_focus_fight(const LiveFightEnd& end) {
     settlement.results.push_back(live_result(again, PLAYER_SEAT));
     const int foe = _focus.is_ghost ? -1 : seat_of(_focus.opponent_id);
     if (foe >= 1) {
-      SeatFightResult theirs;
-      theirs.seat = foe;
-      theirs.hero_hp = std::max(0, fought.hero_hp_b);
-      theirs.xp = static_cast<int>(fought.xp_b);
-      theirs.outcome = -settlement.results.front().outcome;
-      theirs.replace_board = true;
-      theirs.survivors = surviving_units(seat_state(foe), fought.survivors_b);
-      settlement.results.push_back(theirs);
+      // The opponent's tally stays as its buy phase left it.
+      FoughtSide theirs = fought_side(foe, 1, fought);
+      theirs.tally = Dict::object();
+      settlement.fought.push_back(std::move(theirs));
     }
     // The player's fall is decided by the round end, after the side fights.
     settlement.spared.push_back(PLAYER_SEAT);
-    _model->settle(settlement);
+    _host->settle(settlement);
   }
   _focus = FocusFight{};
   _focus_record = Dict();
@@ -792,7 +789,7 @@ bool OfflineRoyale::end_focus_fight(const LiveFightEnd& end) {
   _awaiting_round_end = true;
   ++_round_end_generation;
   if (early_buy_allowed()) {
-    keep_player_opening(_model->open_round(PLAYER_SEAT));
+    keep_player_opening(_host->open_round(PLAYER_SEAT));
     return false;
   }
   round_end();
@@ -808,7 +805,7 @@ void OfflineRoyale::round_end() {
   } else {
     RoundSettlement settlement;
     settlement.fatigue = fatigue_for(_fought_round);
-    _model->settle(settlement);
+    _host->settle(settlement);
   }
   _awaiting_round_end = false;
   place_fallen();
@@ -840,7 +837,7 @@ void OfflineRoyale::round_end() {
   remember_last_opponents();
   ++_round_index;
   pair_round();
-  keep_player_opening(_model->open_round());
+  keep_player_opening(_host->open_round());
   begin_bots_buy_round();
   emit_opponent();
   round_opened.emit(_round_index + 1, opponent_display_name());
@@ -929,7 +926,7 @@ void OfflineRoyale::finish_match(bool is_victory, int final_place) {
     _playout_buy_next = _bots.size();  // no round begun yet
     _out_order.clear();
   } else {
-    _model->close_match();
+    _host->close_match();
   }
   game_over.emit(is_victory);
 }
@@ -946,7 +943,7 @@ void OfflineRoyale::playout_step() {
       ++_playout_round;
       ++_round_index;
       pair_round();
-      _model->open_round();
+      _host->open_round();
       _playout_buy_next = 0;
     }
     const int64_t start = usec_now(_env);
@@ -1002,7 +999,7 @@ void OfflineRoyale::finish_playout() {
     _finale.winner_faction = w.faction;
   }
   _playout_running = false;
-  _model->close_match();
+  _host->close_match();
   save_match_log();
   playout_finished.emit(_finale.to_dict());
 }

@@ -24,6 +24,7 @@
 #include "model/bots/bot_seat_player.h"
 #include "model/bots/fight_run.h"
 #include "model/combat/det_rng.h"
+#include "model/match/match_host.h"
 #include "model/match/match_model.h"
 #include "model/royale/royale_config.h"
 #include "model/royale/royale_pairing.h"
@@ -94,6 +95,8 @@ class OfflineRoyale : public RoyaleStandingsSource {
   OfflineRoyale(const OfflineRoyale&) = delete;
   OfflineRoyale& operator=(const OfflineRoyale&) = delete;
 
+  // The royale owns its match: its host opens, settles and closes the rounds.
+  MatchHost& host() { return *_host; }
   MatchModel& model() { return *_model; }
   const MatchModel& model() const { return *_model; }
   const RoyaleConfig& config() const { return _config; }
@@ -236,7 +239,8 @@ class OfflineRoyale : public RoyaleStandingsSource {
   MatchCatalogs _catalogs;
   RoyaleEnv _env;
   std::unique_ptr<SyncTaskPool> _own_pool;
-  std::unique_ptr<MatchModel> _model;
+  std::unique_ptr<MatchHost> _host;
+  MatchModel* _model = nullptr;  // the host's
   std::vector<Bot> _bots;
   uint64_t _seed = 0;
   DetRng _rng;

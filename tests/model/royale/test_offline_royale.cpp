@@ -632,3 +632,93 @@ TEST(OfflineRoyale, ThePlayersSeatReplaysFromTheSeedAndItsCommandLog) {
   ASSERT_EQ(replayed.size(), states.size());
   for (size_t i = 0; i < states.size(); ++i) EXPECT_EQ(replayed[i], states[i]) << "step " << i;
 }
+
+namespace {
+
+// Plays a royale headless for some rounds and replays its match log, record
+// by record, on a fresh host of the same setup.
+void expect_log_replays(int seats, uint64_t seed, int rounds, RoyaleEnv env = {}) {
+  HeadlessRoyale h(config(seats, seed), catalogs(), std::move(env));
+  for (int round = 0; round < rounds && h.royale().is_active(); ++round) h.play_round();
+  const MatchModel& first = h.royale().model();
+  bool fought = false;
+  for (const Command& c : first.log())
+    if (c.kind == CommandKind::SETTLE) fought = fought || !dict_arr(c.data, "fought").empty();
+  EXPECT_TRUE(fought) << "the side fights settle through the model";
+  MatchHost again(first.setup(), first.catalogs(), FightResolver{});
+  for (const Command& c : first.log()) ASSERT_TRUE(again.replay(c).ok()) << command_name(c.kind);
+  EXPECT_EQ(again.model().state_fingerprint(), first.state_fingerprint()) << seats << " seats";
+  EXPECT_EQ(again.model().log_sha256(), first.log_sha256());
+}
+
+}  // namespace
+
+TEST(OfflineRoyale, ARoyaleReplayedFromItsMatchLogEndsAsItsFirstRun) {
+  expect_log_replays(10, 4242, 8);
+  ThreadTaskPool pool(5, false);
+  RoyaleEnv env;
+  env.pool = &pool;
+  env.cores = 5;
+  expect_log_replays(40, 99, 6, env);
+}
+
+// The model reads a fought seat's result itself and settles it once: a
+// settlement naming such a seat twice, or a seat it does not have, is
+// refused and leaves the state and the log as they were.
+TEST(OfflineRoyale, AFoughtSeatIsSettledOnceAndFromItsOwnBoard) {
+  HeadlessRoyale h(config(6, 12), catalogs(), RoyaleEnv{});
+  OfflineRoyale& r = h.royale();
+  ASSERT_TRUE(to_combat(r));
+  const int bot_seat = 2;
+  const SeatState before = r.model().seat(bot_seat);
+  ASSERT_GE(before.board.size(), 1u);
+  FoughtSide f;
+  f.seat = bot_seat;
+  f.side = 1;
+  f.loser_side = 0;
+  f.hero_hp = -4;
+  f.xp = 3;
+  // The first unit stood to the end; a unit the seat never had is ignored.
+  f.survivors = {{before.board.front().slot, before.board.front().card_id}, {6, "no_such_card"}};
+
+  struct Case {
+    const char* name;
+    std::vector<FoughtSide> fought;
+    std::vector<SeatFightResult> results;
+    MatchError error;
+  };
+  FoughtSide unknown = f;
+  unknown.seat = 99;
+  SeatFightResult also;
+  also.seat = bot_seat;
+  const std::vector<Case> refused = {
+      {"twice among the fought", {f, f}, {}, MatchError::BAD_COMMAND},
+      {"fought and a result", {f}, {also}, MatchError::BAD_COMMAND},
+      {"an unknown seat", {unknown}, {}, MatchError::UNKNOWN_SEAT},
+  };
+  for (const Case& c : refused) {
+    const std::string state = r.model().state_fingerprint();
+    const std::string log = r.model().log_sha256();
+    RoundSettlement s;
+    s.fought = c.fought;
+    s.results = c.results;
+    EXPECT_EQ(r.host().settle(s).error, c.error) << c.name;
+    EXPECT_EQ(r.model().state_fingerprint(), state) << c.name;
+    EXPECT_EQ(r.model().log_sha256(), log) << c.name;
+  }
+
+  const SeatFightResult read = r.model().fought_result(f);
+  EXPECT_EQ(read.hero_hp, 0);
+  EXPECT_EQ(read.outcome, 1);
+  ASSERT_EQ(read.survivors.size(), 1u);
+  EXPECT_EQ(read.survivors.front().instance_key, before.board.front().instance_key);
+  RoundSettlement s;
+  s.fought = {f};
+  s.spared = {bot_seat};
+  ASSERT_TRUE(r.host().settle(s).ok());
+  const SeatState& after = r.model().seat(bot_seat);
+  EXPECT_EQ(after.hero.hp, 0);
+  ASSERT_EQ(after.board.size(), 1u);
+  EXPECT_EQ(after.board.front().instance_key, before.board.front().instance_key);
+  EXPECT_EQ(after.stats.fights_won, before.stats.fights_won + 1);
+}
