@@ -12,9 +12,10 @@
 // it into the fight's seat record, fights, and hands back the outcome and the
 // records (for the fight log, moved there, not copied). Each run's fight (its
 // state, engine and events) is made and freed on the worker's thread: the
-// caller's thread builds no seat dictionary and frees no fight. What a worker touches is shared with the list, so a list dropped
-// mid-round leaves no task touching freed state, and a run taken into
-// another list keeps its fight, begun or not.
+// caller's thread builds no seat dictionary and frees no fight. What a worker
+// touches is shared with the list, so a list dropped mid-round leaves no task
+// touching freed state, and a run taken into another list keeps its fight,
+// begun or not.
 #include <array>
 #include <atomic>
 #include <condition_variable>
