@@ -22,10 +22,25 @@ RoyaleSeat SideSeat::record() const {
   return out;
 }
 
+namespace {
+
+// Whether two copies of a seat make the same fight record: what the record is
+// made of (the board, the hero, gold, tally, the passives' sources) is equal.
+// The revision alone would not do: the buy phase's closing steps touch every
+// board, and most leave it as it was.
+bool same_fight_seat(const SeatState& a, const SeatState& b) {
+  if (a.index != b.index) return false;
+  if (a.revision == b.revision) return true;
+  return a.hero.hp == b.hero.hp && a.hero.max_hp() == b.hero.max_hp() && a.hero.hero_id == b.hero.hero_id &&
+         a.hero.level == b.hero.level && a.economy.gold == b.economy.gold && a.economy.tally == b.economy.tally &&
+         a.hero.skills == b.hero.skills && a.hero.comeback == b.hero.comeback && a.board == b.board;
+}
+
+}  // namespace
+
 bool SideSeat::same_as(const SideSeat& o) const {
   if (static_cast<bool>(seat) != static_cast<bool>(o.seat)) return false;
-  // A seat's revision moves with every change the model makes to it.
-  if (seat && (seat->index != o.seat->index || seat->revision != o.seat->revision)) return false;
+  if (seat && !same_fight_seat(*seat, *o.seat)) return false;
   return model == o.model && difficulty == o.difficulty && participant_id == o.participant_id && name == o.name &&
          is_ghost == o.is_ghost && reply_candidates == o.reply_candidates;
 }

@@ -47,7 +47,7 @@ struct SideSeat {
 
   // The fight's seat record, as the royale's fight log keeps it.
   RoyaleSeat record() const;
-  // The same fight side: the same seat at the same revision, named and played alike.
+  // The same fight side: the same seat, making the same record, named and played alike.
   bool same_as(const SideSeat& other) const;
 };
 

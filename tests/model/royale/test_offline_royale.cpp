@@ -722,3 +722,33 @@ TEST(OfflineRoyale, AFoughtSeatIsSettledOnceAndFromItsOwnBoard) {
   EXPECT_EQ(after.board.front().instance_key, before.board.front().instance_key);
   EXPECT_EQ(after.stats.fights_won, before.stats.fights_won + 1);
 }
+
+// Side fights fought early (the bots were done while the player still
+// bought) are taken over at the combat's start when their seats make the
+// same fight records: none is fought again, and the log is the same as a
+// royale whose fights all began with the combat.
+TEST(OfflineRoyale, EarlyFightsOfUnchangedSeatsAreNotFoughtAgain) {
+  auto play = [](bool early) {
+    ManualPool pool;
+    RoyaleEnv env;
+    env.pool = &pool;
+    env.cores = 16;
+    HeadlessRoyale h(config(8, 21), catalogs(), env);
+    OfflineRoyale& r = h.royale();
+    if (early) {
+      r.tick();  // the bots' turns in the background, then their fights
+      EXPECT_GT(pool.waiting(), 0);
+      pool.run_all();
+    }
+    const size_t tasks = pool.held.size();
+    EXPECT_TRUE(to_combat(r));
+    if (early) {
+      EXPECT_EQ(pool.held.size(), tasks) << "a side fight was fought again";
+    }
+    pool.run_all();
+    r.end_focus_fight(live_fight(r));
+    EXPECT_TRUE(h.tick_until_round_end(10));
+    return whole_log(r);
+  };
+  EXPECT_EQ(play(true), play(false));
+}
