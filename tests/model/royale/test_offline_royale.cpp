@@ -2,12 +2,14 @@
 // as the live fight), and the round-end rules one at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 
 #include "core/file_io.h"
 #include "core/hashing.h"
+#include "model/bots/fight_result.h"
 #include "model/bots/fight_run.h"
 #include "model/bots/royale_fight_sim.h"
 #include "royale_support.h"
@@ -751,4 +753,35 @@ TEST(OfflineRoyale, EarlyFightsOfUnchangedSeatsAreNotFoughtAgain) {
     return whole_log(r);
   };
   EXPECT_EQ(play(true), play(false));
+}
+
+// What the match model was given to settle is what the fight log's fights,
+// fought again from their records, give: every fought seat of a whole
+// royale, the play-out included.
+TEST(OfflineRoyale, TheSettledFightsAreTheFightLogsFightsFoughtAgain) {
+  HeadlessRoyale h(config(12, 777), catalogs(), RoyaleEnv{});
+  h.play_to_end();
+  const OfflineRoyale& r = h.royale();
+  ASSERT_TRUE(r.finished());
+  std::vector<std::string> from_log;
+  for (const Dict& rec : r.fight_log()) {
+    const FightResult again = RoyaleFightSim::resimulate(rec, catalogs().combat);
+    const bool focus = dict_bool(rec, "is_focus", false);
+    const int a = r.seat_of(dict_str(rec, "a_id", ""));
+    const int b = dict_bool(rec, "is_ghost", false) ? -1 : r.seat_of(dict_str(rec, "b_id", ""));
+    if (!focus && a >= 1) from_log.push_back(fought_side(a, 0, again).to_dict().dump());
+    if (b >= 1) {
+      FoughtSide side = fought_side(b, 1, again);
+      if (focus) side.tally = Dict::object();  // the live opponent keeps its own tally
+      from_log.push_back(side.to_dict().dump());
+    }
+  }
+  std::vector<std::string> settled;
+  for (const Command& c : r.model().log())
+    if (c.kind == CommandKind::SETTLE)
+      for (const Dict& f : dict_arr(c.data, "fought")) settled.push_back(FoughtSide::from_dict(f).to_dict().dump());
+  ASSERT_FALSE(settled.empty());
+  std::sort(from_log.begin(), from_log.end());
+  std::sort(settled.begin(), settled.end());
+  EXPECT_EQ(settled, from_log);
 }
