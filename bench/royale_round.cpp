@@ -119,3 +119,47 @@ void BM_RoyaleRoundSetup(benchmark::State& state) {
 BENCHMARK(BM_RoyaleRoundSetup)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// One 100-seat round as the royale plays it after four rounds of buying:
+// the fights start from the model's seats, the live fight's end is taken,
+// and the round end waits for the side fights and applies them. What the
+// main thread does for the round is timed with the fights, so the figure
+// shows how far the round gains from more threads, not only the fights.
+void BM_RoyaleRoundInMatch(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  ThreadTaskPool pool(threads + 1, false);
+  int64_t side = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    RoyaleEnv env;
+    env.pool = &pool;
+    env.cores = threads + 1;
+    auto h = std::make_unique<HeadlessRoyale>(hundred(77), catalogs(), env);
+    OfflineRoyale& r = h->royale();
+    // Four rounds (the player still plays), then a round whose buying is over (no early buy pending).
+    while (r.is_active() && (r.model().state().round < 4 || r.awaiting_round_end())) h->play_round();
+    BotSeatPlayer(r.model(), OfflineRoyale::PLAYER_SEAT).play_turn();
+    r.ensure_all_buys_complete();
+    if (!r.is_active()) state.SkipWithError("the player fell before the timed round");
+    state.ResumeTiming();
+    r.start_combat();
+    side += static_cast<int64_t>(r.current_pairs().size());
+    // The live fight is the screen's, fought over many frames: not timed.
+    state.PauseTiming();
+    const FocusFight& f = r.focus_fight();
+    FightRun live(f.seat_a, f.seat_b, f.seed, catalogs().combat);
+    live.advance(-1);
+    state.ResumeTiming();
+    r.end_focus_fight(LiveFightEnd::from_run(live));
+    h->tick_until_round_end();
+    state.PauseTiming();
+    h.reset();
+    state.ResumeTiming();
+  }
+  state.counters["pairs"] = static_cast<double>(side) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RoyaleRoundInMatch)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+}  // namespace

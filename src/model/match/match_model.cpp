@@ -140,6 +140,11 @@ Dict RoundSettlement::to_dict() const {
   d["fatigue_blood"] = fatigue_blood;
   d["fatigue_seats"] = int_list(fatigue_seats);
   d["spared"] = int_list(spared);
+  if (!fought.empty()) {
+    Dict fs = Dict::array();
+    for (const FoughtSide& f : fought) fs.push_back(f.to_dict());
+    d["fought"] = std::move(fs);
+  }
   return d;
 }
 
@@ -151,6 +156,8 @@ RoundSettlement RoundSettlement::from_dict(const Dict& d, const CombatCatalog* c
   s.fatigue_blood = dict_bool(d, "fatigue_blood", true);
   s.fatigue_seats = int_list(d, "fatigue_seats");
   s.spared = int_list(d, "spared");
+  for (const Dict& f : dict_arr(d, "fought"))
+    if (f.is_object()) s.fought.push_back(FoughtSide::from_dict(f));
   return s;
 }
 
@@ -576,10 +583,15 @@ Outcome MatchModel::settle(const RoundSettlement& settlement) {
     out.error = MatchError::FIGHT_RUNNING;
     return out;
   }
+  if (const MatchError e = settlement_check(settlement); e != MatchError::OK) {
+    out.error = e;
+    return out;
+  }
   // The hosted fight's seats are settled from the fight itself.
   apply_hosted_results(out);
   for (const SeatFightResult& r : settlement.results)
     if (!_fight || _fight->side_of(r.seat) < 0) apply_fight_result(r, out);
+  for (const FoughtSide& f : settlement.fought) apply_fight_result(fought_result(f), out);
   _fight.reset();
   if (settlement.fatigue > 0) {
     for (SeatState& seat : _state.seats) {

@@ -130,8 +130,30 @@ struct SeatFightResult {
   static SeatFightResult from_dict(const Dict& d, const CombatCatalog* catalog);
 };
 
+// How a fight the owner fought outside the model ended for one of its seats:
+// a royale's side fight played by the bot policy, or its live fight's
+// opponent, as the fight's end state gives it. The model reads the seat's
+// result from it (fought_result): hit points below zero count as zero, and
+// of the seat's own units those stay whose slot holds a unit of the same card
+// at the end; the fight's passing changes to them do not.
+struct FoughtSide {
+  int seat = -1;
+  int side = 0;         // the seat's side in that fight
+  int loser_side = -1;  // 0, 1, or -1 for a draw
+  int hero_hp = 0;
+  int xp = 0;
+  Dict tally = Dict::object();  // the side's tally at the end
+  std::vector<std::pair<int, std::string>> survivors;  // slot and card id of each unit standing at the end
+  Dict to_dict() const;
+  static FoughtSide from_dict(const Dict& d);
+};
+
 struct RoundSettlement {
   std::vector<SeatFightResult> results;  // applied in order
+  // Then these, each read by the model from the seat as it stands. A fought
+  // seat is settled once: a settlement naming it twice (here, among the
+  // results, or as a hosted fight's seat) is refused and changes nothing.
+  std::vector<FoughtSide> fought;
   int fatigue = 0;                       // hero damage to every living seat after the fights
   bool fatigue_blood = true;             // the fatigue paid counts into the "blood" tally
   std::vector<int> fatigue_seats;        // empty: every living seat
@@ -216,6 +238,8 @@ class MatchModel {
   // The SHA-256 of the whole state, the hosted fight included.
   std::string state_fingerprint() const;
 
+  // What a fight fought outside the model did to its seat, read from the seat as it stands.
+  SeatFightResult fought_result(const FoughtSide& fought) const;
   // ---- reading the rules for a seat (what the screen and the bots show and decide with)
   CardPtr card(const std::string& card_id) const;
   std::vector<Dict> passives(const SeatState& seat) const;
@@ -271,6 +295,8 @@ class MatchModel {
   void report_fight_move(std::vector<Dict> events, bool new_turn, Outcome& out);
   void log_owner(Command record);
   void apply_hosted_results(Outcome& out);
+  // A settlement's fought sides name known seats, each once, and none a result or the hosted fight names.
+  MatchError settlement_check(const RoundSettlement& settlement) const;
   MatchError do_buy(SeatState& seat, const Command& c, Outcome& out);
   MatchError do_sell(SeatState& seat, const Command& c, Outcome& out);
   MatchError do_reroll(SeatState& seat, Outcome& out);

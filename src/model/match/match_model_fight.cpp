@@ -185,3 +185,63 @@ void MatchModel::apply_hosted_results(Outcome& out) {
     apply_fight_result(_fight->result_of(side, seat(index)), out);
   }
 }
+
+// ------------------------------------------------------------------ fights fought by the owner
+
+Dict FoughtSide::to_dict() const {
+  Dict d = Dict::object();
+  d["seat"] = seat;
+  d["side"] = side;
+  d["loser_side"] = loser_side;
+  d["hero_hp"] = hero_hp;
+  d["xp"] = xp;
+  d["tally"] = tally.is_object() ? tally : Dict::object();
+  Dict units = Dict::array();
+  for (const auto& [slot, card_id] : survivors) units.push_back(Dict{{"slot", slot}, {"card_id", card_id}});
+  d["survivors"] = std::move(units);
+  return d;
+}
+
+FoughtSide FoughtSide::from_dict(const Dict& d) {
+  FoughtSide f;
+  f.seat = dict_int(d, "seat", -1);
+  f.side = dict_int(d, "side", 0);
+  f.loser_side = dict_int(d, "loser_side", -1);
+  f.hero_hp = dict_int(d, "hero_hp", 0);
+  f.xp = dict_int(d, "xp", 0);
+  f.tally = dict_obj(d, "tally");
+  for (const Dict& u : dict_arr(d, "survivors"))
+    if (u.is_object()) f.survivors.emplace_back(dict_int(u, "slot", -1), dict_str(u, "card_id", ""));
+  return f;
+}
+
+SeatFightResult MatchModel::fought_result(const FoughtSide& f) const {
+  SeatFightResult r;
+  r.seat = f.seat;
+  if (f.seat < 0 || f.seat >= seat_count()) return r;
+  const SeatState& st = seat(f.seat);
+  r.hero_hp = std::max(0, f.hero_hp);
+  r.xp = std::max(0, f.xp);
+  r.tally = f.tally;
+  r.outcome = !CombatState::is_side(f.loser_side) ? 0 : (f.loser_side == f.side ? -1 : 1);
+  r.replace_board = true;
+  for (const auto& [slot, card_id] : f.survivors)
+    for (const CombatUnit& u : st.board)
+      if (u.slot == slot && u.card_id == card_id) r.survivors.push_back(u);
+  return r;
+}
+
+MatchError MatchModel::settlement_check(const RoundSettlement& settlement) const {
+  std::vector<int> fought;
+  for (const FoughtSide& f : settlement.fought) {
+    if (f.seat < 0 || f.seat >= seat_count()) return MatchError::UNKNOWN_SEAT;
+    // The hosted fight's seats are settled from that fight alone.
+    if (_fight && _fight->side_of(f.seat) >= 0) return MatchError::BAD_COMMAND;
+    fought.push_back(f.seat);
+  }
+  std::sort(fought.begin(), fought.end());
+  if (std::adjacent_find(fought.begin(), fought.end()) != fought.end()) return MatchError::BAD_COMMAND;
+  for (const SeatFightResult& r : settlement.results)
+    if (std::binary_search(fought.begin(), fought.end(), r.seat)) return MatchError::BAD_COMMAND;
+  return MatchError::OK;
+}

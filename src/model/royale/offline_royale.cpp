@@ -107,7 +107,8 @@ OfflineRoyale::OfflineRoyale(RoyaleConfig config, MatchCatalogs catalogs, Royale
     setup.seats.push_back(
         SeatSetup{b.name, faction, hero, BotBuySeat::gold_edge_for(difficulty, _config.rules.starting_income())});
   }
-  _model = std::make_unique<MatchModel>(std::move(setup), _catalogs, FightResolver{});
+  _host = std::make_unique<MatchHost>(std::move(setup), _catalogs, FightResolver{});
+  _model = &_host->model();
   for (size_t i = 0; i < _config.bots.size(); ++i) {
     Bot b;
     b.id = "ai_" + std::to_string(i + 1);
@@ -345,18 +346,29 @@ RoyaleSeat OfflineRoyale::seat_for(const std::string& id, bool as_ghost) const {
   return seat;
 }
 
+SideSeat OfflineRoyale::side_seat(const std::string& id, bool as_ghost) const {
+  // What seat_for makes, in typed form: the worker makes the record of it.
+  SideSeat side;
+  side.participant_id = id;
+  side.is_ghost = as_ghost;
+  const int s = seat_of(id);
+  if (s < 0) return side;
+  const Bot* b = bot(id);
+  side.seat = std::make_shared<const SeatState>(seat_state(s));
+  side.model = _model;
+  side.difficulty = b ? b->difficulty : _config.difficulty;
+  side.name = as_ghost ? ghost_text(id) : display_name(id);
+  return side;
+}
+
 SideRun OfflineRoyale::make_run(const RoyalePair& pair) const {
   SideRun r;
   r.pair = pair;
-  RoyaleSeat a = seat_for(pair.a, false);
-  RoyaleSeat b = seat_for(pair.b_real, pair.is_ghost);
+  std::array<SideSeat, 2> sides{side_seat(pair.a, false), side_seat(pair.b_real, pair.is_ghost)};
   const bool bots_only = pair.a != PLAYER_ID && pair.b_real != PLAYER_ID;
-  if (bots_only && living_bots() > AIPolicy::LIGHT_SEARCH_BOTS) {
-    a["reply_candidates"] = AIPolicy::LIGHT_REPLY_CANDIDATES;
-    b["reply_candidates"] = AIPolicy::LIGHT_REPLY_CANDIDATES;
-  }
-  r.seat_a = std::make_shared<const RoyaleSeat>(std::move(a));
-  r.seat_b = std::make_shared<const RoyaleSeat>(std::move(b));
+  if (bots_only && living_bots() > AIPolicy::LIGHT_SEARCH_BOTS)
+    for (SideSeat& side : sides) side.reply_candidates = AIPolicy::LIGHT_REPLY_CANDIDATES;
+  r.sides = std::move(sides);
   r.seat_index = {seat_of(pair.a), pair.is_ghost ? -1 : seat_of(pair.b_real)};
   for (int k = 0; k < 2; ++k)
     if (r.seat_index[static_cast<size_t>(k)] >= 0)
@@ -528,7 +540,7 @@ void OfflineRoyale::end_player_turn() {
   if (!_active || !player_alive()) return;
   const SeatState& me = seat_state(PLAYER_SEAT);
   if (me.ended_turn || _model->state().phase != MatchPhase::BUY) return;
-  _closing = _model->apply(Command::end_turn(PLAYER_SEAT));
+  _closing = _host->port(PLAYER_SEAT).apply(Command::end_turn(PLAYER_SEAT));
   _player_closing = _closing.seat_combat_events(PLAYER_SEAT);
 }
 
@@ -631,8 +643,7 @@ void OfflineRoyale::start_side_fights() {
     if (p.is_focus) continue;
     SideRun fresh = make_run(p);
     SideRun early;
-    if (_early && _early->take(p.fight_id, early) && early.pair.seed == p.seed && *early.seat_a == *fresh.seat_a &&
-        *early.seat_b == *fresh.seat_b) {
+    if (_early && _early->take(p.fight_id, early) && early.pair.seed == p.seed && early.same_fight(fresh)) {
       early.revision = fresh.revision;
       _side->add(std::move(early));
       continue;
@@ -645,33 +656,41 @@ void OfflineRoyale::start_side_fights() {
   _side->poll();
 }
 
-Dict OfflineRoyale::record_of(const SideRun& run, const FightResult& result) const {
+Dict OfflineRoyale::record_of(SideRun& run, FightResult& result) const {
   const RoyalePair& p = run.pair;
+  // The run is done with: its seat records and moves go into the record.
   Dict actions = Dict::array();
-  for (const CombatActionRecord& a : result.actions) actions.push_back(a);
-  return Dict{{"fight_id", p.fight_id},
-              {"round", _round_index},
-              {"seed", p.seed},
-              {"is_ghost", p.is_ghost},
-              {"ghost_source", p.ghost_source},
-              {"is_focus", false},
-              {"has_human", false},
-              {"seat_a", *run.seat_a},
-              {"seat_b", *run.seat_b},
-              {"a_id", p.a},
-              {"b_id", p.b_real},
-              {"a_name", display_name(p.a)},
-              {"b_name", p.is_ghost ? ghost_text(p.b_real) : display_name(p.b_real)},
-              {"actions", std::move(actions)},
-              {"event_fingerprint", result.event_fingerprint},
-              {"result",
-               Dict{{"hero_hp_a", result.hero_hp_a},
-                    {"hero_hp_b", result.hero_hp_b},
-                    {"end_reason", result.end_reason},
-                    {"loser_side", result.loser_side},
-                    {"xp_a", result.xp_a},
-                    {"xp_b", result.xp_b}}},
-              {"pending", false}};
+  for (CombatActionRecord& a : result.actions) actions.push_back(std::move(a));
+  result.actions.clear();
+  auto seat_record = [&run](int side) -> Dict {
+    if (run.sides) return std::move(run.made[static_cast<size_t>(side)]);
+    return side == 0 ? *run.seat_a : *run.seat_b;
+  };
+  // Keys set one by one: a braced list would copy the seat records and moves it is given.
+  Dict record = Dict::object();
+  record["fight_id"] = p.fight_id;
+  record["round"] = _round_index;
+  record["seed"] = p.seed;
+  record["is_ghost"] = p.is_ghost;
+  record["ghost_source"] = p.ghost_source;
+  record["is_focus"] = false;
+  record["has_human"] = false;
+  record["seat_a"] = seat_record(0);
+  record["seat_b"] = seat_record(1);
+  record["a_id"] = p.a;
+  record["b_id"] = p.b_real;
+  record["a_name"] = display_name(p.a);
+  record["b_name"] = p.is_ghost ? ghost_text(p.b_real) : display_name(p.b_real);
+  record["actions"] = std::move(actions);
+  record["event_fingerprint"] = result.event_fingerprint;
+  record["result"] = Dict{{"hero_hp_a", result.hero_hp_a},
+                          {"hero_hp_b", result.hero_hp_b},
+                          {"end_reason", result.end_reason},
+                          {"loser_side", result.loser_side},
+                          {"xp_a", result.xp_a},
+                          {"xp_b", result.xp_b}};
+  record["pending"] = false;
+  return record;
 }
 
 SeatFightResult OfflineRoyale::live_result(const FightRun& fought, int seat_index) const {
@@ -697,8 +716,8 @@ SeatFightResult OfflineRoyale::live_result(const FightRun& fought, int seat_inde
 
 void OfflineRoyale::apply_side_results(SideFights& list, bool playout) {
   RoundSettlement settlement;
-  for (const SideRun& run : list.runs()) {
-    const FightResult& result = *run.result;
+  for (SideRun& run : list.runs()) {
+    FightResult& result = *run.result;
     _fight_log.push_back(record_of(run, result));
     _finished_fight_ids.insert(run.pair.fight_id);
     for (int side = 0; side < 2; ++side) {
@@ -706,13 +725,13 @@ void OfflineRoyale::apply_side_results(SideFights& list, bool playout) {
       if (seat < 1) continue;  // the player is never changed by a side fight; a ghost's source neither
       // A seat that changed after the fight was queued keeps what it has.
       if (seat_state(seat).revision != run.revision[static_cast<size_t>(side)]) continue;
-      settlement.results.push_back(seat_fight_result(seat_state(seat), side, result));
+      settlement.fought.push_back(fought_side(seat, side, result));
     }
   }
   const int round_number = playout ? _playout_round : _fought_round;
   settlement.fatigue = fatigue_for(round_number);
   settlement.fatigue_blood = !playout;
-  _model->settle(settlement);
+  _host->settle(settlement);
   standings_changed.emit();
 }
 
@@ -755,18 +774,14 @@ bool OfflineRoyale::end_focus_fight(const LiveFightEnd& end) {
     settlement.results.push_back(live_result(again, PLAYER_SEAT));
     const int foe = _focus.is_ghost ? -1 : seat_of(_focus.opponent_id);
     if (foe >= 1) {
-      SeatFightResult theirs;
-      theirs.seat = foe;
-      theirs.hero_hp = std::max(0, fought.hero_hp_b);
-      theirs.xp = static_cast<int>(fought.xp_b);
-      theirs.outcome = -settlement.results.front().outcome;
-      theirs.replace_board = true;
-      theirs.survivors = surviving_units(seat_state(foe), fought.survivors_b);
-      settlement.results.push_back(theirs);
+      // The opponent's tally stays as its buy phase left it.
+      FoughtSide theirs = fought_side(foe, 1, fought);
+      theirs.tally = Dict::object();
+      settlement.fought.push_back(std::move(theirs));
     }
     // The player's fall is decided by the round end, after the side fights.
     settlement.spared.push_back(PLAYER_SEAT);
-    _model->settle(settlement);
+    _host->settle(settlement);
   }
   _focus = FocusFight{};
   _focus_record = Dict();
@@ -774,7 +789,7 @@ bool OfflineRoyale::end_focus_fight(const LiveFightEnd& end) {
   _awaiting_round_end = true;
   ++_round_end_generation;
   if (early_buy_allowed()) {
-    keep_player_opening(_model->open_round(PLAYER_SEAT));
+    keep_player_opening(_host->open_round(PLAYER_SEAT));
     return false;
   }
   round_end();
@@ -790,7 +805,7 @@ void OfflineRoyale::round_end() {
   } else {
     RoundSettlement settlement;
     settlement.fatigue = fatigue_for(_fought_round);
-    _model->settle(settlement);
+    _host->settle(settlement);
   }
   _awaiting_round_end = false;
   place_fallen();
@@ -822,7 +837,7 @@ void OfflineRoyale::round_end() {
   remember_last_opponents();
   ++_round_index;
   pair_round();
-  keep_player_opening(_model->open_round());
+  keep_player_opening(_host->open_round());
   begin_bots_buy_round();
   emit_opponent();
   round_opened.emit(_round_index + 1, opponent_display_name());
@@ -911,7 +926,7 @@ void OfflineRoyale::finish_match(bool is_victory, int final_place) {
     _playout_buy_next = _bots.size();  // no round begun yet
     _out_order.clear();
   } else {
-    _model->close_match();
+    _host->close_match();
   }
   game_over.emit(is_victory);
 }
@@ -928,7 +943,7 @@ void OfflineRoyale::playout_step() {
       ++_playout_round;
       ++_round_index;
       pair_round();
-      _model->open_round();
+      _host->open_round();
       _playout_buy_next = 0;
     }
     const int64_t start = usec_now(_env);
@@ -984,7 +999,7 @@ void OfflineRoyale::finish_playout() {
     _finale.winner_faction = w.faction;
   }
   _playout_running = false;
-  _model->close_match();
+  _host->close_match();
   save_match_log();
   playout_finished.emit(_finale.to_dict());
 }

@@ -24,6 +24,7 @@
 #include "model/bots/bot_seat_player.h"
 #include "model/bots/fight_run.h"
 #include "model/combat/det_rng.h"
+#include "model/match/match_host.h"
 #include "model/match/match_model.h"
 #include "model/royale/royale_config.h"
 #include "model/royale/royale_pairing.h"
@@ -94,6 +95,8 @@ class OfflineRoyale : public RoyaleStandingsSource {
   OfflineRoyale(const OfflineRoyale&) = delete;
   OfflineRoyale& operator=(const OfflineRoyale&) = delete;
 
+  // The royale owns its match: its host opens, settles and closes the rounds.
+  MatchHost& host() { return *_host; }
   MatchModel& model() { return *_model; }
   const MatchModel& model() const { return *_model; }
   const RoyaleConfig& config() const { return _config; }
@@ -201,6 +204,8 @@ class OfflineRoyale : public RoyaleStandingsSource {
   void place_fallen();
   std::string ghost_text(const std::string& source_id) const;
   RoyaleSeat seat_for(const std::string& participant_id, bool as_ghost) const;
+  // The typed seat a side fight is queued with (what seat_for makes of it).
+  SideSeat side_seat(const std::string& participant_id, bool as_ghost) const;
   SideRun make_run(const RoyalePair& pair) const;
   int fatigue_for(int round_number) const;
   bool round_limit_reached(int round_number) const;
@@ -217,7 +222,8 @@ class OfflineRoyale : public RoyaleStandingsSource {
   void start_side_fights();
   void supersede(std::unique_ptr<SideFights>& list);
   void collect_superseded();
-  Dict record_of(const SideRun& run, const FightResult& result) const;
+  // The fight log's record of a collected run, which gives up its seat records and moves.
+  Dict record_of(SideRun& run, FightResult& result) const;
   void apply_side_results(SideFights& list, bool playout);
   // What the live fight, fought again by the model, did to the player's seat.
   SeatFightResult live_result(const FightRun& fought, int seat_index) const;
@@ -233,7 +239,8 @@ class OfflineRoyale : public RoyaleStandingsSource {
   MatchCatalogs _catalogs;
   RoyaleEnv _env;
   std::unique_ptr<SyncTaskPool> _own_pool;
-  std::unique_ptr<MatchModel> _model;
+  std::unique_ptr<MatchHost> _host;
+  MatchModel* _model = nullptr;  // the host's
   std::vector<Bot> _bots;
   uint64_t _seed = 0;
   DetRng _rng;

@@ -162,7 +162,7 @@ std::pair<int, int> RoyaleOnScreen::fights_status() const {
 
 std::optional<SeatPort> RoyaleOnScreen::player_port() {
   if (!_royale) return std::nullopt;
-  return SeatPort(_royale->model(), OfflineRoyale::PLAYER_SEAT);
+  return _royale->host().port(OfflineRoyale::PLAYER_SEAT);
 }
 
 std::vector<Dict> RoyaleOnScreen::take_opening_events() {

@@ -2,12 +2,14 @@
 // as the live fight), and the round-end rules one at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 
 #include "core/file_io.h"
 #include "core/hashing.h"
+#include "model/bots/fight_result.h"
 #include "model/bots/fight_run.h"
 #include "model/bots/royale_fight_sim.h"
 #include "royale_support.h"
@@ -168,6 +170,47 @@ TEST(OfflineRoyale, NoResultIsAppliedToASeatThatChangedSinceItsFightWasQueued) {
   r.end_focus_fight(live_fight(r));
   ASSERT_TRUE(h.tick_until_round_end(10));
   EXPECT_EQ(r.model().seat(changed).hero.hp, 7);  // not the fight's outcome
+}
+
+// The workers make a side fight's seat records from copies taken when the
+// fight was queued: a seat that changes while its fight waits for a worker
+// is fought, and logged, as it stood.
+TEST(OfflineRoyale, ASideFightIsFoughtFromItsSeatsAsTheyStoodWhenQueued) {
+  ManualPool pool;
+  RoyaleEnv env;
+  env.pool = &pool;
+  env.cores = 16;
+  HeadlessRoyale h(config(6, 12), catalogs(), env);
+  OfflineRoyale& r = h.royale();
+  ASSERT_TRUE(to_combat(r));
+  const RoyalePair* side = nullptr;
+  for (const RoyalePair& p : r.current_pairs())
+    if (!p.is_focus && !p.is_ghost) side = &p;
+  ASSERT_NE(side, nullptr);
+  const std::string fight_id = side->fight_id;
+  const std::string side_a = side->a;  // the pairs are made anew at the round end
+  const int changed = r.seat_of(side_a);
+  const SeatState queued = r.model().seat(changed);
+  ASSERT_GT(queued.hero.hp, 7);
+  RoundSettlement poke;
+  poke.results.push_back(SeatFightResult{changed, 7, 0, 0, 0, 0, Dict::object(), false, {}});
+  r.model().settle(poke);
+  pool.run_all();
+  r.end_focus_fight(live_fight(r));
+  ASSERT_TRUE(h.tick_until_round_end(10));
+  const Dict* record = nullptr;
+  for (const Dict& rec : r.fight_log())
+    if (dict_str(rec, "fight_id", "") == fight_id) record = &rec;
+  ASSERT_NE(record, nullptr);
+  const Dict& seat = (*record)["seat_a"];
+  EXPECT_EQ(dict_int(seat, "hero_hp", -1), queued.hero.hp);
+  EXPECT_EQ(seat["units"].size(), queued.board.size());
+  EXPECT_EQ(dict_str(seat, "participant_id", ""), side_a);
+  EXPECT_EQ(dict_str(seat, "name", ""), r.display_name(side_a));
+  EXPECT_FALSE(dict_bool(seat, "is_ghost", true));
+  // The record replays the fight it logged.
+  EXPECT_EQ(RoyaleFightSim::resimulate(*record, catalogs().combat).event_fingerprint,
+            dict_str(*record, "event_fingerprint", ""));
 }
 
 TEST(OfflineRoyale, TeardownMidRoundLeavesNoTaskOnFreedState) {
@@ -590,4 +633,155 @@ TEST(OfflineRoyale, ThePlayersSeatReplaysFromTheSeedAndItsCommandLog) {
   EXPECT_EQ(play(&turns, again, replayed), hero);
   ASSERT_EQ(replayed.size(), states.size());
   for (size_t i = 0; i < states.size(); ++i) EXPECT_EQ(replayed[i], states[i]) << "step " << i;
+}
+
+namespace {
+
+// Plays a royale headless for some rounds and replays its match log, record
+// by record, on a fresh host of the same setup.
+void expect_log_replays(int seats, uint64_t seed, int rounds, RoyaleEnv env = {}) {
+  HeadlessRoyale h(config(seats, seed), catalogs(), std::move(env));
+  for (int round = 0; round < rounds && h.royale().is_active(); ++round) h.play_round();
+  const MatchModel& first = h.royale().model();
+  bool fought = false;
+  for (const Command& c : first.log())
+    if (c.kind == CommandKind::SETTLE) fought = fought || !dict_arr(c.data, "fought").empty();
+  EXPECT_TRUE(fought) << "the side fights settle through the model";
+  MatchHost again(first.setup(), first.catalogs(), FightResolver{});
+  for (const Command& c : first.log()) ASSERT_TRUE(again.replay(c).ok()) << command_name(c.kind);
+  EXPECT_EQ(again.model().state_fingerprint(), first.state_fingerprint()) << seats << " seats";
+  EXPECT_EQ(again.model().log_sha256(), first.log_sha256());
+}
+
+}  // namespace
+
+TEST(OfflineRoyale, ARoyaleReplayedFromItsMatchLogEndsAsItsFirstRun) {
+  expect_log_replays(10, 4242, 8);
+  ThreadTaskPool pool(5, false);
+  RoyaleEnv env;
+  env.pool = &pool;
+  env.cores = 5;
+  expect_log_replays(40, 99, 6, env);
+}
+
+// The model reads a fought seat's result itself and settles it once: a
+// settlement naming such a seat twice, or a seat it does not have, is
+// refused and leaves the state and the log as they were.
+TEST(OfflineRoyale, AFoughtSeatIsSettledOnceAndFromItsOwnBoard) {
+  HeadlessRoyale h(config(6, 12), catalogs(), RoyaleEnv{});
+  OfflineRoyale& r = h.royale();
+  ASSERT_TRUE(to_combat(r));
+  const int bot_seat = 2;
+  const SeatState before = r.model().seat(bot_seat);
+  ASSERT_GE(before.board.size(), 1u);
+  FoughtSide f;
+  f.seat = bot_seat;
+  f.side = 1;
+  f.loser_side = 0;
+  f.hero_hp = -4;
+  f.xp = 3;
+  // The first unit stood to the end; a unit the seat never had is ignored.
+  f.survivors = {{before.board.front().slot, before.board.front().card_id}, {6, "no_such_card"}};
+
+  struct Case {
+    const char* name;
+    std::vector<FoughtSide> fought;
+    std::vector<SeatFightResult> results;
+    MatchError error;
+  };
+  FoughtSide unknown = f;
+  unknown.seat = 99;
+  SeatFightResult also;
+  also.seat = bot_seat;
+  const std::vector<Case> refused = {
+      {"twice among the fought", {f, f}, {}, MatchError::BAD_COMMAND},
+      {"fought and a result", {f}, {also}, MatchError::BAD_COMMAND},
+      {"an unknown seat", {unknown}, {}, MatchError::UNKNOWN_SEAT},
+  };
+  for (const Case& c : refused) {
+    const std::string state = r.model().state_fingerprint();
+    const std::string log = r.model().log_sha256();
+    RoundSettlement s;
+    s.fought = c.fought;
+    s.results = c.results;
+    EXPECT_EQ(r.host().settle(s).error, c.error) << c.name;
+    EXPECT_EQ(r.model().state_fingerprint(), state) << c.name;
+    EXPECT_EQ(r.model().log_sha256(), log) << c.name;
+  }
+
+  const SeatFightResult read = r.model().fought_result(f);
+  EXPECT_EQ(read.hero_hp, 0);
+  EXPECT_EQ(read.outcome, 1);
+  ASSERT_EQ(read.survivors.size(), 1u);
+  EXPECT_EQ(read.survivors.front().instance_key, before.board.front().instance_key);
+  RoundSettlement s;
+  s.fought = {f};
+  s.spared = {bot_seat};
+  ASSERT_TRUE(r.host().settle(s).ok());
+  const SeatState& after = r.model().seat(bot_seat);
+  EXPECT_EQ(after.hero.hp, 0);
+  ASSERT_EQ(after.board.size(), 1u);
+  EXPECT_EQ(after.board.front().instance_key, before.board.front().instance_key);
+  EXPECT_EQ(after.stats.fights_won, before.stats.fights_won + 1);
+}
+
+// Side fights fought early (the bots were done while the player still
+// bought) are taken over at the combat's start when their seats make the
+// same fight records: none is fought again, and the log is the same as a
+// royale whose fights all began with the combat.
+TEST(OfflineRoyale, EarlyFightsOfUnchangedSeatsAreNotFoughtAgain) {
+  auto play = [](bool early) {
+    ManualPool pool;
+    RoyaleEnv env;
+    env.pool = &pool;
+    env.cores = 16;
+    HeadlessRoyale h(config(8, 21), catalogs(), env);
+    OfflineRoyale& r = h.royale();
+    if (early) {
+      r.tick();  // the bots' turns in the background, then their fights
+      EXPECT_GT(pool.waiting(), 0);
+      pool.run_all();
+    }
+    const size_t tasks = pool.held.size();
+    EXPECT_TRUE(to_combat(r));
+    if (early) {
+      EXPECT_EQ(pool.held.size(), tasks) << "a side fight was fought again";
+    }
+    pool.run_all();
+    r.end_focus_fight(live_fight(r));
+    EXPECT_TRUE(h.tick_until_round_end(10));
+    return whole_log(r);
+  };
+  EXPECT_EQ(play(true), play(false));
+}
+
+// What the match model was given to settle is what the fight log's fights,
+// fought again from their records, give: every fought seat of a whole
+// royale, the play-out included.
+TEST(OfflineRoyale, TheSettledFightsAreTheFightLogsFightsFoughtAgain) {
+  HeadlessRoyale h(config(12, 777), catalogs(), RoyaleEnv{});
+  h.play_to_end();
+  const OfflineRoyale& r = h.royale();
+  ASSERT_TRUE(r.finished());
+  std::vector<std::string> from_log;
+  for (const Dict& rec : r.fight_log()) {
+    const FightResult again = RoyaleFightSim::resimulate(rec, catalogs().combat);
+    const bool focus = dict_bool(rec, "is_focus", false);
+    const int a = r.seat_of(dict_str(rec, "a_id", ""));
+    const int b = dict_bool(rec, "is_ghost", false) ? -1 : r.seat_of(dict_str(rec, "b_id", ""));
+    if (!focus && a >= 1) from_log.push_back(fought_side(a, 0, again).to_dict().dump());
+    if (b >= 1) {
+      FoughtSide side = fought_side(b, 1, again);
+      if (focus) side.tally = Dict::object();  // the live opponent keeps its own tally
+      from_log.push_back(side.to_dict().dump());
+    }
+  }
+  std::vector<std::string> settled;
+  for (const Command& c : r.model().log())
+    if (c.kind == CommandKind::SETTLE)
+      for (const Dict& f : dict_arr(c.data, "fought")) settled.push_back(FoughtSide::from_dict(f).to_dict().dump());
+  ASSERT_FALSE(settled.empty());
+  std::sort(from_log.begin(), from_log.end());
+  std::sort(settled.begin(), settled.end());
+  EXPECT_EQ(settled, from_log);
 }
