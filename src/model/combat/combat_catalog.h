@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/combat/combat_unit.h"
@@ -69,8 +70,9 @@ class CombatCatalog {
   static int trigger_bit(std::string_view trigger);
 
  private:
-  std::map<std::string, CardPtr> _cards;
-  std::map<std::string, std::string> _faction_of;
+  // Looked up by id for every summon and restored unit, never walked in order.
+  std::unordered_map<std::string, CardPtr> _cards;
+  std::unordered_map<std::string, std::string> _faction_of;
   std::map<std::string, std::vector<std::string>> _faction_pools;
   // By record: units hold the catalogue's own records.
   std::vector<CompiledCard> _compiled;

@@ -135,14 +135,27 @@ bool CombatEffects::has_effect(const CombatUnit* unit, std::string_view effect, 
 }
 
 bool CombatEffects::unit_matches(const CombatUnit* unit, const CombatUnit* source, const std::string& rule) {
-  if (text::trim(rule).empty()) return unit != nullptr;
+  if (trimmed(rule).empty()) return unit != nullptr;
   if (!unit) return false;
-  for (const std::string& piece : text::split(rule, ',')) {
-    const std::string token = text::lower(text::trim(piece));
-    if (token.empty()) continue;
-    if (!token_holds(unit, source, token)) return false;
+  // Asked for every unit a count or filter looks at: the comma-separated
+  // pieces are read in place, one token text reused.
+  std::string_view rest = rule;
+  std::string token;
+  for (;;) {
+    const size_t comma = rest.find(',');
+    token.assign(trimmed(rest.substr(0, comma)));
+    for (char& c : token) c = text::ascii_lower(c);
+    if (!token.empty() && !token_holds(unit, source, token)) return false;
+    if (comma == std::string_view::npos) return true;
+    rest.remove_prefix(comma + 1);
   }
-  return true;
+}
+
+std::string_view CombatEffects::trimmed(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && text::is_blank(s[b])) ++b;
+  while (e > b && text::is_blank(s[e - 1])) --e;
+  return s.substr(b, e - b);
 }
 
 int CombatEffects::board_slot(const CombatUnit* unit) {

@@ -273,6 +273,8 @@ class CombatEffects {
   static constexpr const char* AURA_PREFIX = "aura_";
   // Every living unit's own adjacent-aura bonus, then the veils; only in a running fight.
   static void refresh_adjacent_auras(CombatEngine& engine);
+  // The text without its leading and trailing blanks (as text::trim), in place.
+  static std::string_view trimmed(std::string_view s);
   static void refresh_veils(CombatEngine& engine);
   static void _set_adjacent_aura(CombatEngine& engine, CombatUnit* unit, int want_atk, int want_hp);
   // Every matching AURA passive of the unit's side it has not had yet.

@@ -31,7 +31,7 @@ std::pair<int, int> wanted_aura(CombatEngine& engine, const CombatUnit* unit) {
   int64_t health = 0;
   for (const AbilityData& a : unit->get_abilities()) {
     if (!CombatEffects::gives_adjacent_aura(a)) continue;
-    const int64_t times = text::trim(a.per).empty() ? 1 : CombatEffects::per_count(engine, unit, a.per);
+    const int64_t times = CombatEffects::trimmed(a.per).empty() ? 1 : CombatEffects::per_count(engine, unit, a.per);
     const auto [pa, ph] = CombatEffects::stat_pair(a.string_value, a.effect_value);
     attack += times * pa;
     health += times * ph;

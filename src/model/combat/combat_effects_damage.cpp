@@ -5,6 +5,7 @@
 #include "model/combat/combat_effects_damage.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/text.h"
 #include "model/combat/combat_engine.h"
@@ -218,9 +219,15 @@ bool acts_in_buy_phase(const std::string& target) {
 void effect_deal_damage(CombatEngine& engine, CombatUnit& source, const std::string& target, int value,
                         const EffectRecord& effect) {
   if (!fighting(engine) && !acts_in_buy_phase(target)) return;
-  EffectRecord aimed = effect;
-  aimed.target = target;
-  aimed.value = value;
+  // Most calls aim where the record does: a copy is made only for one that
+  // aims elsewhere (its texts would be copied at every firing).
+  std::optional<EffectRecord> retargeted;
+  if (target != effect.target || value != effect.value) {
+    retargeted.emplace(effect);
+    retargeted->target = target;
+    retargeted->value = value;
+  }
+  const EffectRecord& aimed = retargeted ? *retargeted : effect;
   if (hero_damage(engine, source, aimed)) return;
   const Units victims = damage_recipients(engine, source, target, aimed);
   if (victims.empty()) {

@@ -5,6 +5,9 @@
 #include "model/combat/combat_effects_devour.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string_view>
 #include <limits>
 
 #include "core/text.h"
@@ -173,21 +176,21 @@ void CombatEffects::graft_struck(CombatEngine& engine, CombatUnit* source, Comba
 
 void CombatEffects::restore_hunger(CombatEngine& engine, CombatUnit* rider) {
   // Every death asks this; most boards never held a counter to give back,
-  // and the others are walked in place before a key is built.
+  // the others are walked once for the rider's key.
   if (!rider || !engine.state.may_hold_hunger()) return;
   CombatState& state = engine.state;
-  auto holds_hunger = [](const CombatUnit& u) {
-    for (const auto& entry : u.statuses())
-      if (entry.first.size() > std::char_traits<char>::length(HUNGER_LOSS_PREFIX) &&
-          text::starts_with(entry.first, HUNGER_LOSS_PREFIX))
-        return true;
-    return false;
-  };
-  if (!state.any_living(CombatState::SIDE_A, holds_hunger) && !state.any_living(CombatState::SIDE_B, holds_hunger))
-    return;
-  const std::string key = HUNGER_LOSS_PREFIX + std::to_string(rider->uid);
-  for (CombatUnit* u : state.all_living_units())
-    if (u->status(key)) _give_back_hunger(engine, u, key);
+  // The rider's key, on the stack: every death on such a board looks for it,
+  // and most find it nowhere.
+  constexpr std::string_view prefix = HUNGER_LOSS_PREFIX;
+  char buffer[prefix.size() + 24];
+  std::memcpy(buffer, prefix.data(), prefix.size());
+  char* const end = std::to_chars(buffer + prefix.size(), buffer + sizeof buffer, rider->uid).ptr;
+  const std::string_view key(buffer, static_cast<size_t>(end - buffer));
+  // Giving health back moves no unit: the rows are walked in place.
+  for (int side : {CombatState::SIDE_A, CombatState::SIDE_B})
+    state.for_each_living(side, [&](CombatUnit& u) {
+      if (u.status(key)) _give_back_hunger(engine, &u, std::string(key));
+    });
 }
 
 void CombatEffects::_give_back_hunger(CombatEngine& engine, CombatUnit* unit, const std::string& key) {

@@ -239,7 +239,8 @@ CompiledCard CombatEffects::compile(const CardData& card) {
 int CombatEffects::per_count(CombatEngine& engine, const CombatUnit* source, const std::string& per) {
   if (!source) return 0;
   CombatState& state = engine.state;
-  const std::string token = text::lower(text::trim(per));
+  std::string token(trimmed(per));
+  for (char& c : token) c = text::ascii_lower(c);
   const int side = source->side;
   std::string_view rest;
 
@@ -277,7 +278,7 @@ int CombatEffects::per_count(CombatEngine& engine, const CombatUnit* source, con
 
 std::vector<CombatUnit*> CombatEffects::filter_units(const std::vector<CombatUnit*>& units, const CombatUnit* source,
                                                      const std::string& rule) {
-  if (text::trim(rule).empty()) return units;
+  if (trimmed(rule).empty()) return units;
   std::vector<CombatUnit*> out;
   for (CombatUnit* unit : units)
     if (unit_matches(unit, source, rule)) out.push_back(unit);
@@ -285,14 +286,17 @@ std::vector<CombatUnit*> CombatEffects::filter_units(const std::vector<CombatUni
 }
 
 std::pair<int, int> CombatEffects::stat_pair(const std::string& payload, int value) {
+  // Read for every aura and buff as it fires: the two halves are taken
+  // in place (short texts, kept inline), no list of parts is built.
   std::string s;
-  for (char c : text::trim(payload))
+  for (char c : trimmed(payload))
     if (c != '+' && c != ' ' && c != '\t') s += c;
-  if (s.find('/') == std::string::npos) return {value, value};
-  const std::vector<std::string> parts = text::split(s, '/');
+  const size_t slash = s.find('/');
+  // No slash, or more than the two halves of "A/H".
+  if (slash == std::string::npos || s.find('/', slash + 1) != std::string::npos) return {value, value};
   int a = 0;
   int h = 0;
-  if (parts.size() == 2 && whole_number(parts[0], a) && whole_number(parts[1], h)) return {a, h};
+  if (whole_number(s.substr(0, slash), a) && whole_number(s.substr(slash + 1), h)) return {a, h};
   return {value, value};
 }
 

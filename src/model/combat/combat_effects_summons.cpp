@@ -27,11 +27,14 @@ int whole_or_zero(const std::string& s) {
 // ======================================================== summons and squads
 
 std::pair<std::string, bool> CombatEffects::split_combat_suffix(const std::string& card_id) {
-  const std::string id = text::trim(card_id);
+  const std::string_view id = trimmed(card_id);
   static constexpr std::string_view kSuffix = ":combat";
-  if (id.size() >= kSuffix.size() && text::ends_with(text::lower(id), kSuffix))
-    return {text::trim(std::string_view(id).substr(0, id.size() - kSuffix.size())), true};
-  return {id, false};
+  // The suffix in any case, compared in place.
+  const bool suffixed = id.size() >= kSuffix.size() &&
+                        std::equal(kSuffix.begin(), kSuffix.end(), id.end() - kSuffix.size(),
+                                   [](char want, char c) { return text::ascii_lower(c) == want; });
+  if (suffixed) return {std::string(trimmed(id.substr(0, id.size() - kSuffix.size()))), true};
+  return {std::string(id), false};
 }
 
 CombatUnit* CombatEffects::summon_for(CombatEngine& engine, int side, const std::string& card_id, int slot,

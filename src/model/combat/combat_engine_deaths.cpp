@@ -1,6 +1,7 @@
 // A unit leaving the board (killed, or removed without dying), the heroes'
 // hit points and maximum, and gold and income.
 #include <algorithm>
+#include <array>
 
 #include "model/combat/combat_effects.h"
 #include "model/combat/combat_engine.h"
@@ -97,12 +98,22 @@ void CombatEngine::kill_unit(CombatUnit* unit, int killer_uid, bool credit_kill)
     const int saved_victim = kill_victim_uid;
     kill_victim_uid = unit->uid;
     resolve_trigger(killer, "ON_KILL");
-    std::vector<int> allies;  // in slot order; allies without abilities have nothing to resolve
+    // In slot order; allies without abilities have nothing to resolve. A
+    // full row's uids stay on the stack: this runs for every kill.
+    std::array<int, CombatState::MAX_SLOTS> row_allies;
+    std::vector<int> more_allies;
+    size_t ally_count = 0;
     if (state.may_have_abilities(killer->side))
       state.for_each_living(killer->side, [&](const CombatUnit& u) {
-        if (u.uid != killer->uid && u.card_data && !u.card_data->abilities.empty()) allies.push_back(u.uid);
+        if (u.uid == killer->uid || !u.card_data || u.card_data->abilities.empty()) return;
+        if (ally_count < row_allies.size())
+          row_allies[ally_count] = u.uid;
+        else
+          more_allies.push_back(u.uid);
+        ++ally_count;
       });
-    for (int uid : allies) {
+    for (size_t i = 0; i < ally_count; ++i) {
+      const int uid = i < row_allies.size() ? row_allies[i] : more_allies[i - row_allies.size()];
       CombatUnit* ally = state.get_unit(uid);
       if (ally && ally->is_alive()) resolve_trigger(ally, "ON_ALLY_KILL");
     }

@@ -1,6 +1,8 @@
 #include "model/combat/combat_policy.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "model/combat/combat_rules.h"
 #include "model/combat/det_rng.h"
@@ -104,46 +106,55 @@ std::optional<CombatAction> CombatPolicy::first_legal_action(const CombatState& 
 std::optional<CombatAction> CombatPolicy::random_legal_action(const CombatState& state, DetRng& rng) {
   if (!running(state)) return std::nullopt;
   // The same draw over the same list as legal_actions, counted instead of
-  // listed: every mover's targets begin with the enemy side's guarded units,
-  // found once for the pick; only what follows them (the enemy hero, then
-  // friendly targets) is the mover's own. Only the drawn action is built.
+  // listed: every mover's targets begin with the enemy side's guarded units
+  // and the enemy hero, found once for the pick; only the friendly targets
+  // that follow are the mover's own. Only the drawn action is built.
   const int side = state.current_side;
-  CombatRules::Units attackers;
-  std::vector<CombatRules::AttackTarget> rest;
-  std::vector<size_t> ends;  // ends[i]: how many actions movers 0..i offer together
-  const size_t row = static_cast<size_t>(std::max(0, state.slot_count(side)));
-  attackers.reserve(row);
-  ends.reserve(row);
-  const CombatRules::Units no_foes;
-  size_t foes = 0;
   const int enemy = CombatState::opponent(side);
   const bool defended = CombatRules::zone_has_defender(state, enemy);
+  const bool enemy_hero = CombatRules::enemy_hero_open(state, enemy);
   // The guarded units, as CombatRules::guarded_targets finds them: only counted
   // here, and only the drawn one looked up again.
   auto guarded = [&](const CombatUnit& u) { return defended ? u.is_defender() : !u.has_tag("invisible"); };
+  size_t foes = 0;
   state.for_each_living(enemy, [&](const CombatUnit& u) {
     if (guarded(u)) ++foes;
   });
+  // A full row's movers and their running totals stay on the stack.
+  struct Mover {
+    const CombatUnit* unit;
+    size_t end;  // how many actions this mover and those before it offer together
+  };
+  std::array<Mover, CombatState::MAX_SLOTS> inline_movers;
+  std::vector<Mover> more;
+  size_t count = 0;
+  size_t total = 0;
+  const auto add = [&](const CombatUnit* u) {
+    total += foes + CombatRules::tail_target_count(state, u, enemy_hero);
+    if (count < inline_movers.size())
+      inline_movers[count] = Mover{u, total};
+    else
+      more.push_back(Mover{u, total});
+    ++count;
+  };
   if (state.follow_up_uid >= 0) {
     const CombatUnit* u = state.get_unit(state.follow_up_uid);
-    if (u && u->side == side && may_strike(state, side, u)) attackers.push_back(u);
+    if (u && u->side == side && may_strike(state, side, u)) add(u);
   } else {
     state.for_each_living(side, [&](const CombatUnit& u) {
-      if (may_strike(state, side, &u)) attackers.push_back(&u);
+      if (may_strike(state, side, &u)) add(&u);
     });
   }
-  size_t total = 0;
-  for (const CombatUnit* attacker : attackers) {
-    CombatRules::ordered_attack_targets(state, attacker, rest, &no_foes);
-    total += foes + rest.size();
-    ends.push_back(total);
-  }
+  const auto mover_at = [&](size_t i) -> const Mover& {
+    return i < inline_movers.size() ? inline_movers[i] : more[i - inline_movers.size()];
+  };
   const int64_t pick = rng.randi_range(0, static_cast<int64_t>(total));  // the last one is END_TURN
   if (pick < static_cast<int64_t>(total)) {
     const auto at = static_cast<size_t>(pick);
-    const auto mover = static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), at) - ends.begin());
-    const CombatUnit* attacker = attackers[mover];
-    const size_t offset = at - (mover ? ends[mover - 1] : 0);
+    size_t mover = 0;
+    while (mover_at(mover).end <= at) ++mover;
+    const CombatUnit* attacker = mover_at(mover).unit;
+    const size_t offset = at - (mover ? mover_at(mover - 1).end : 0);
     if (offset < foes) {
       // The offset-th guarded unit in slot order.
       int uid = -1;
@@ -153,8 +164,8 @@ std::optional<CombatAction> CombatPolicy::random_legal_action(const CombatState&
       });
       return CombatAction::attack(side, attacker->uid, CombatAction::target_unit(uid));
     }
-    CombatRules::ordered_attack_targets(state, attacker, rest, &no_foes);
-    return CombatAction::attack(side, attacker->uid, rest[offset - foes].to_ref());
+    return CombatAction::attack(side, attacker->uid,
+                                CombatRules::tail_target_at(state, attacker, enemy_hero, offset - foes).to_ref());
   }
   return CombatAction::end_turn(side);
 }

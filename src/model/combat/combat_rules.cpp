@@ -221,6 +221,49 @@ void CombatRules::ordered_attack_targets(const CombatState& state, const CombatU
   if (own_hero_targetable(state, *attacker)) out.push_back({true, own});
 }
 
+namespace {
+
+// The tail of ordered_attack_targets in its order; visit answers true to stop.
+template <typename Visit>
+void walk_tail_targets(const CombatState& state, const CombatUnit* attacker, bool enemy_hero, Visit visit) {
+  if (!attacker_usable(attacker)) return;
+  const int own = attacker->side;
+  if (enemy_hero && visit(CombatRules::AttackTarget{true, CombatState::opponent(own)})) return;
+  if (!friendly_strikes_allowed(*attacker)) return;
+  const bool healer = is_healer(*attacker);
+  bool stopped = false;
+  state.for_each_living(own, [&](const CombatUnit& ally) {
+    if (stopped || ally.uid == attacker->uid) return;
+    if (healer && !healer_wants_ally(ally)) return;
+    stopped = visit(CombatRules::AttackTarget{false, ally.uid});
+  });
+  if (!stopped && own_hero_targetable(state, *attacker)) visit(CombatRules::AttackTarget{true, own});
+}
+
+}  // namespace
+
+bool CombatRules::enemy_hero_open(const CombatState& state, int enemy) { return enemy_hero_targetable(state, enemy); }
+
+size_t CombatRules::tail_target_count(const CombatState& state, const CombatUnit* attacker, bool enemy_hero) {
+  size_t n = 0;
+  walk_tail_targets(state, attacker, enemy_hero, [&](const AttackTarget&) {
+    ++n;
+    return false;
+  });
+  return n;
+}
+
+CombatRules::AttackTarget CombatRules::tail_target_at(const CombatState& state, const CombatUnit* attacker,
+                                                      bool enemy_hero, size_t k) {
+  AttackTarget found;
+  walk_tail_targets(state, attacker, enemy_hero, [&](const AttackTarget& t) {
+    if (k-- != 0) return false;
+    found = t;
+    return true;
+  });
+  return found;
+}
+
 std::vector<TargetRef> CombatRules::hostile_attack_targets(const CombatState& state, const CombatUnit* attacker) {
   std::vector<TargetRef> out;
   if (!attacker) return out;

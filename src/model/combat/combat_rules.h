@@ -77,6 +77,13 @@ class CombatRules {
   // cleared first. foes, when given, are guarded_targets of the enemy side.
   static void ordered_attack_targets(const CombatState& state, const CombatUnit* attacker,
                                      std::vector<AttackTarget>& out, const Units* foes = nullptr);
+  // What follows the enemy units in ordered_attack_targets (the enemy hero
+  // when enemy_hero, then the friendly targets): counted, or its k-th entry,
+  // without building the list. enemy_hero is enemy_hero_targetable, which a
+  // caller picking for several attackers finds once.
+  static bool enemy_hero_open(const CombatState& state, int enemy);
+  static size_t tail_target_count(const CombatState& state, const CombatUnit* attacker, bool enemy_hero);
+  static AttackTarget tail_target_at(const CombatState& state, const CombatUnit* attacker, bool enemy_hero, size_t k);
   static Units ready_attackers(const CombatState& state, int side);
   static bool all_exhausted(const Units& units);
   static bool all_exhausted(const std::vector<CombatUnit*>& units) { return all_exhausted(Units(units.begin(), units.end())); }

@@ -253,9 +253,9 @@ class SnapshotTextReader {
 
   const char* _p;
   const char* _end;
-  // Reused from unit to unit.
-  std::vector<std::string> _tags;
-  std::vector<std::pair<std::string, StatusValue>> _statuses;
+  // Reused from unit to unit; the texts point into the snapshot being read.
+  std::vector<std::string_view> _tags;
+  std::vector<std::pair<std::string_view, StatusValue>> _statuses;
   std::vector<PoisonStack> _poison;
   std::array<int8_t, U_COUNT + 1> _unit_follows = UNIT_KEY_TABLE.canonical_follows;
   std::array<int8_t, S_COUNT + 1> _state_follows = STATE_KEY_TABLE.canonical_follows;
@@ -279,6 +279,11 @@ class SnapshotTextReader {
     while (_p != _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t')) ++_p;
   }
   bool take(char c) {
+    // The canonical text has no blanks: the next byte is most often the one wanted.
+    if (_p != _end && *_p == c) {
+      ++_p;
+      return true;
+    }
     blanks();
     if (_p == _end || *_p != c) return false;
     ++_p;
@@ -558,7 +563,7 @@ bool SnapshotTextReader::unit(CombatUnit& u, const CombatCatalog* catalog) {
             if (!integer(n)) return false;
             v = StatusValue::number(std::clamp<int64_t>(n, -INT_LIMIT, INT_LIMIT));
           }
-          _statuses.emplace_back(std::string(name), v);
+          _statuses.emplace_back(name, v);
           return true;
         });
       case F_POISON_STACKS:
@@ -580,9 +585,9 @@ bool SnapshotTextReader::unit(CombatUnit& u, const CombatCatalog* catalog) {
   // Whatever the dictionary path would report is left to it.
   if (u.uid < 0 || u.stack_count > CombatUnit::MAX_STACK_COUNT) return false;
   u._kw.reserve(_tags.size() + _statuses.size() + (_poison.empty() ? 0 : 2));
-  for (std::string& tag : _tags) u._restore_tag(std::move(tag), true);
+  for (const std::string_view tag : _tags) u._restore_tag(tag, true);
   u._kw.clear_statuses();
-  for (auto& [key, v] : _statuses) u._restore_status(std::move(key), v);
+  for (const auto& [key, v] : _statuses) u._restore_status(key, v);
   for (const PoisonStack& stack : _poison) u._restore_poison(stack);
   if (catalog) u.card_data = catalog->get_card(u.card_id);
   return true;

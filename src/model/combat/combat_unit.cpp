@@ -294,7 +294,7 @@ void CombatUnit::_restore_stack_cap() {
   stack_count = MAX_STACK_COUNT;
 }
 
-bool CombatUnit::_restore_tag(std::string tag, bool statuses_stored) {
+bool CombatUnit::_restore_tag(std::string_view tag, bool statuses_stored) {
   if (tag.empty()) return true;
   if (_kw.tags().size() >= MAX_SNAPSHOT_TAGS) {
     if (_has_tag_exact(tag)) return true;
@@ -307,13 +307,13 @@ bool CombatUnit::_restore_tag(std::string tag, bool statuses_stored) {
   return true;
 }
 
-bool CombatUnit::_restore_status(std::string key, StatusValue value) {
+bool CombatUnit::_restore_status(std::string_view key, StatusValue value) {
   if (_kw.status_count() >= MAX_SNAPSHOT_STATUSES) {
     Log::warning(text::fmt("CombatUnit: unit %d has more than %d statuses; the rest are dropped.",
                            {std::to_string(uid), std::to_string(MAX_SNAPSHOT_STATUSES)}));
     return false;
   }
-  _kw.append_status_unique(std::move(key), value);
+  _kw.append_status_unique(key, value);
   return true;
 }
 

@@ -173,8 +173,8 @@ class CombatUnit {
   // then (when the snapshot stores them) the statuses, then each poison
   // stack. The three list steps answer false once their limit is reached.
   void _restore_stack_cap();
-  bool _restore_tag(std::string tag, bool statuses_stored);
-  bool _restore_status(std::string key, StatusValue value);
+  bool _restore_tag(std::string_view tag, bool statuses_stored);
+  bool _restore_status(std::string_view key, StatusValue value);
   bool _restore_poison(PoisonStack stack);
   friend class SnapshotTextReader;
 

@@ -58,7 +58,14 @@ void EventHash::commit_pending() {
   if (!bytes.empty()) {
     // Each pending event came with a comma before it; the log's first has none.
     if (_first) bytes.remove_prefix(1);
-    _writer.bytes(bytes.data(), bytes.size());
+    if (bytes.size() >= DIRECT) {
+      // A call's events are mostly kilobytes: they go to the digest as they
+      // lie, not copied through the writer's block first.
+      _writer.flush();
+      _update(_digest.get(), bytes.data(), bytes.size());
+    } else {
+      _writer.bytes(bytes.data(), bytes.size());
+    }
     _first = false;
   }
   _pending_writer.discard();

@@ -51,6 +51,8 @@ class EventHash {
   std::string _pending;
   CanonicalWriter _pending_writer;
   bool _first = true;
+  // Pending bytes from this many on are handed to the digest directly.
+  static constexpr size_t DIRECT = 1024;
   void _restart();
   void _next();
   static void _update(void* digest, const char* data, size_t size);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/text.h"
 #include "model/combat/combat_effects.h"
 #include "model/data/ability_catalog.h"
 #include "test_engine_support.h"
@@ -32,7 +33,7 @@ TEST(EffectsStatPair, Table) {
   const std::vector<Row> rows = {
       {"+2/+3", 5, {2, 3}},   {"2/3/4", 5, {5, 5}},   {"x/3", 5, {5, 5}},     {"7", 5, {5, 5}},
       {"-1/-1", 5, {-1, -1}}, {" 4 / 1 ", 0, {4, 1}}, {"", 3, {3, 3}},        {"/", 2, {2, 2}},
-      {"2/", 2, {2, 2}},      {"99999999999/1", 1, {1, 1}},
+      {"2/", 2, {2, 2}},      {"99999999999/1", 1, {1, 1}}, {"1\n/\r2", 0, {1, 2}}, {"1//2", 4, {4, 4}},
   };
   for (const Row& r : rows) EXPECT_EQ(CombatEffects::stat_pair(r.payload, r.value), r.expected) << r.payload;
 }
@@ -145,6 +146,12 @@ TEST(EffectsPerCount, Table) {
   EXPECT_EQ(CombatEffects::per_count(engine, &stray, "fallen:1"), 0);
   EXPECT_EQ(CombatEffects::per_count(engine, &stray, "gold:1"), 0);
   EXPECT_EQ(CombatEffects::per_count(engine, nullptr, "ally"), 0);
+}
+
+TEST(EffectsTrimmed, CutsTheBlanksTextTrimCuts) {
+  for (const char* s : {"", " ", "\t\n\r\f\v", "a", " a ", "\ta b\n", "a  ", "  a", " \v+1/+1\f "}) {
+    EXPECT_EQ(std::string(CombatEffects::trimmed(s)), text::trim(s)) << '"' << s << '"';
+  }
 }
 
 TEST(EffectsCombatSuffix, Table) {

@@ -3,6 +3,8 @@
 // logs, and many seeded random fights keep the engine's invariants.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "combat_test_support.h"
 #include "core/hashing.h"
 #include "model/combat/combat_policy.h"
@@ -287,6 +289,69 @@ TEST(EnginePolicy, FirstLegalActionPrefersHostileTargetsInModelOrder) {
   // a1: b1, b3, hero_b, then allies a0 and a2 and the own hero.
   EXPECT_TRUE(CombatAction::same_target(all[2].target, CombatAction::target_hero(1)));
   EXPECT_EQ(CombatRules::target_side(fight->state, all[3].target), 0);
+}
+
+// The random pick draws over the same list legal_actions builds, whatever
+// the board offers after the enemy units: a healer's wounded allies and own
+// hero only, a mad unit no friendly target, a defender hiding the enemy hero,
+// an absent hero, a follow-up unit alone.
+TEST(EnginePolicy, RandomPickIsTheDrawnEntryOfTheLegalList) {
+  struct Case {
+    const char* name;
+    const char* board;
+    bool hero_a_absent = false;
+    bool hero_b_absent = false;
+    bool follow_up = false;
+  };
+  const Case cases[] = {
+      {"plain", R"("a": [{"card": "plain", "slot": 0}, {"card": "plain", "slot": 2}],
+                   "b": [{"card": "plain", "slot": 1}, {"card": "plain", "slot": 3}])"},
+      {"healer", R"("a": [{"card": "medic", "slot": 0}, {"card": "plain", "slot": 1, "health": 3},
+                          {"card": "plain", "slot": 2}], "heroes": [12, 20],
+                    "b": [{"card": "plain", "slot": 1}])"},
+      {"healer, all whole", R"("a": [{"card": "medic", "slot": 0}, {"card": "plain", "slot": 1}], "heroes": [40, 20],
+                              "b": [{"card": "plain", "slot": 1}])"},
+      {"mad", R"("a": [{"card": "mad", "slot": 0}, {"card": "plain", "slot": 1}],
+                 "b": [{"card": "plain", "slot": 0}, {"card": "ghost", "slot": 2}])"},
+      {"defender", R"("a": [{"card": "plain", "slot": 0}, {"card": "plain", "slot": 1}],
+                      "b": [{"card": "wall", "slot": 0}, {"card": "plain", "slot": 1}, {"card": "wall", "slot": 2}])"},
+      {"no heroes", R"("a": [{"card": "plain", "slot": 0}, {"card": "medic", "slot": 1, "health": 2}],
+                       "b": [{"card": "ghost", "slot": 0}])", true, true},
+      {"follow-up", R"("a": [{"card": "twice", "slot": 0}, {"card": "plain", "slot": 1}],
+                       "b": [{"card": "plain", "slot": 0}])", false, false, true},
+  };
+  const std::string cards = R"("cards": {
+    "plain": {"attack": 1, "health": 10}, "medic": {"attack": 1, "health": 10, "tags": ["healer"]},
+    "mad": {"attack": 1, "health": 10, "tags": ["madness"]}, "ghost": {"attack": 1, "health": 10, "tags": ["invisible"]},
+    "wall": {"attack": 1, "health": 10, "tags": ["defender"]}, "twice": {"attack": 1, "health": 30, "max_attacks": 2}},)";
+  for (const Case& c : cases) {
+    Dict spec;
+    ASSERT_TRUE(parse_dict("{" + cards + c.board + "}", spec)) << c.name;
+    std::unique_ptr<engine_test::Fight> fight = engine_test::build_fight(spec);
+    fight->state.hero_present = {!c.hero_a_absent, !c.hero_b_absent};
+    CombatEngine engine(fight->state);
+    engine.begin(CombatState::SIDE_A);
+    if (c.follow_up) {
+      const std::optional<CombatAction> first = CombatPolicy::first_legal_action(fight->state);
+      ASSERT_TRUE(first.has_value()) << c.name;
+      ASSERT_TRUE(engine.apply(*first).ok) << c.name;
+      ASSERT_GE(fight->state.follow_up_uid, 0) << c.name << ": the second strike is pending";
+    }
+    const std::vector<CombatAction> legal = CombatPolicy::legal_actions(fight->state);
+    ASSERT_GT(legal.size(), 1u) << c.name;
+    std::set<size_t> drawn;
+    for (int64_t seed = 1; seed <= 60; ++seed) {
+      DetRng rng(seed);
+      DetRng same(seed);
+      const auto at = static_cast<size_t>(same.randi_range(0, static_cast<int64_t>(legal.size()) - 1));
+      const std::optional<CombatAction> pick = CombatPolicy::random_legal_action(fight->state, rng);
+      ASSERT_TRUE(pick.has_value()) << c.name;
+      EXPECT_EQ(pick->to_dict(), legal[at].to_dict()) << c.name << " seed " << seed;
+      EXPECT_EQ(rng.randi_range(0, 1000), same.randi_range(0, 1000)) << c.name << ": one draw, as over the list";
+      drawn.insert(at);
+    }
+    EXPECT_GT(drawn.size(), legal.size() / 2) << c.name << ": the seeds reach most of the list";
+  }
 }
 
 }  // namespace

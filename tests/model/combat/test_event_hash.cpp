@@ -64,6 +64,47 @@ TEST(EventHash, StreamedDigestEqualsTheWholeLogsCanonicalDigest) {
   }
 }
 
+// Events streamed in calls of every size (a few bytes, about the size handed
+// to the digest directly, more than the writer's block) hash as the events
+// committed, the discarded ones left out.
+TEST(EventHash, PendingEventsOfEverySizeHashAsTheCommittedLog) {
+  const auto event = [](int i, size_t pad) {
+    return Dict{{"type", "damage"}, {"amount", i}, {"note", std::string(pad, static_cast<char>('a' + i % 26))}};
+  };
+  struct Call {
+    int events;
+    size_t pad;
+    bool commit;
+  };
+  const std::vector<std::vector<Call>> runs = {
+      {{1, 0, true}},
+      {{1, 0, false}, {1, 3, true}},
+      {{1, 990, true}, {1, 1000, true}, {3, 4, true}},
+      {{2, 500, true}, {1, 1020, false}, {1, 1100, true}},
+      {{1, 9000, true}, {2, 10, true}, {1, 20000, false}, {3, 3000, true}},
+  };
+  for (size_t r = 0; r < runs.size(); ++r) {
+    SCOPED_TRACE("run " + std::to_string(r));
+    EventHash hash;
+    std::vector<Dict> committed;
+    int n = 0;
+    for (const Call& call : runs[r]) {
+      std::vector<Dict> batch;
+      for (int e = 0; e < call.events; ++e) {
+        batch.push_back(event(n++, call.pad));
+        hash.pending_event().value(batch.back());
+      }
+      if (call.commit) {
+        hash.commit_pending();
+        committed.insert(committed.end(), batch.begin(), batch.end());
+      } else {
+        hash.discard_pending();
+      }
+    }
+    EXPECT_EQ(hash.finish(), whole_log_digest(committed));
+  }
+}
+
 TEST(EventHash, FinishStartsOver) {
   EventHash hash;
   hash.add(Dict{{"type", "a"}});
