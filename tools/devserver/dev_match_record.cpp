@@ -10,18 +10,27 @@
 
 void DevMatchRecord::add(int seat, int64_t t_ms, const std::string& type, const Dict& payload) {
   if (_overflowed || !ReplayFormat::is_recorded(type)) return;
-  const std::string entry =
-      Dict{{"t_ms", std::max<int64_t>(0, t_ms)}, {"seat", seat}, {"type", type}, {"payload", ReplayFormat::sanitize(payload)}}
-          .dump();
-  if (_timeline.size() + entry.size() + 1 > MAX_TIMELINE_BYTES) {
+  Entry e{seat, type == "buy_state",
+          Dict{{"t_ms", std::max<int64_t>(0, t_ms)}, {"seat", seat}, {"type", type}, {"payload", ReplayFormat::sanitize(payload)}}
+              .dump()};
+  if (_bytes + e.json.size() + 1 > MAX_TIMELINE_BYTES) {
     // A cut timeline would replay a different match: none is kept.
     _overflowed = true;
-    _timeline.clear();
-    _timeline.shrink_to_fit();
+    std::vector<Entry>().swap(_entries);
     return;
   }
-  if (_entries++ > 0) _timeline += ',';
-  _timeline += entry;
+  _bytes += e.json.size() + 1;
+  _entries.push_back(std::move(e));
+}
+
+std::vector<Dict> DevMatchRecord::entries(int seat, bool since_buy_state) const {
+  size_t from = 0;
+  for (size_t i = 0; since_buy_state && i < _entries.size(); ++i)
+    if (_entries[i].seat == seat && _entries[i].buy_state) from = i;
+  std::vector<Dict> out;
+  for (size_t i = from; i < _entries.size(); ++i)
+    if (_entries[i].seat == seat) out.push_back(dict_from_text(_entries[i].json, Dict::object()));
+  return out;
 }
 
 QJsonObject DevMatchRecord::match(const QString& id, const DevHostedRoom& room, const QString& queue,
@@ -63,7 +72,7 @@ QJsonObject DevMatchRecord::match(const QString& id, const DevHostedRoom& room, 
 }
 
 QByteArray DevMatchRecord::replay(const QJsonObject& match) const {
-  if (_overflowed || _entries == 0) return {};
+  if (_overflowed || _entries.empty()) return {};
   QJsonArray players;
   for (const QJsonValue& v : match.value("players").toArray()) {
     const QJsonObject p = v.toObject();
@@ -93,8 +102,12 @@ QByteArray DevMatchRecord::replay(const QJsonObject& match) const {
   // The timeline is already text: it is spliced in instead of parsed back.
   std::string doc = QJsonDocument(head).toJson(QJsonDocument::Compact).toStdString();
   doc.pop_back();  // the closing brace
+  doc.reserve(doc.size() + _bytes + 16);
   doc += ",\"timeline\":[";
-  doc += _timeline;
+  for (size_t i = 0; i < _entries.size(); ++i) {
+    if (i > 0) doc += ',';
+    doc += _entries[i].json;
+  }
   doc += "]}";
   std::string gz;
   if (!Gzip::compress(doc, gz)) return {};

@@ -24,6 +24,10 @@ class DevMatchRecord {
   // One message a player's seat was sent (secrets are left out).
   void add(int seat, int64_t t_ms, const std::string& type, const Dict& payload);
   bool overflowed() const { return _overflowed; }
+  // A seat's entries {t_ms, seat, type, payload}, oldest first, for a watcher
+  // who comes late; since_buy_state: from the seat's last "buy_state" on,
+  // which shows the whole seat again.
+  std::vector<Dict> entries(int seat, bool since_buy_state = false) const;
 
   // The match as the profile store keeps it: {id, queue, mode, duration_sec,
   // rounds, end_reason, players: [{name, is_bot, seat, placement, won,
@@ -39,7 +43,12 @@ class DevMatchRecord {
   QByteArray replay(const QJsonObject& match) const;
 
  private:
-  std::string _timeline;  // the entries' JSON, comma separated
-  size_t _entries = 0;
+  struct Entry {
+    int seat = 0;
+    bool buy_state = false;
+    std::string json;
+  };
+  std::vector<Entry> _entries;
+  size_t _bytes = 0;
   bool _overflowed = false;
 };

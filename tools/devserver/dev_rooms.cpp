@@ -337,7 +337,7 @@ bool DevRooms::watch(quint64 peer, const QString& room_id, const Dict& view, qin
   // What the delay already lets through comes at once; the rest when due.
   Dict now_entries = Dict::array();
   const qint64 seen_until = _now_ms - room.started_ms - room.spectator_delay_ms;
-  for (const Dict& e : room.timeline) {
+  for (const Dict& e : room.record.entries(0)) {
     const qint64 t = e.value("t_ms", qint64{0});
     if (t <= seen_until) {
       now_entries.push_back(e);
@@ -360,12 +360,9 @@ void DevRooms::send_seat(Room& room, int seat, const std::string& type, const Di
   const quint64 peer = room.seats[static_cast<size_t>(seat)].peer;
   if (peer != 0) _peers.send_text(peer, QString::fromStdString(Dict{{"type", type}, {"payload", payload}}.dump()));
   if (room.seats[static_cast<size_t>(seat)].player) room.record.add(seat, _now_ms - room.started_ms, type, payload);
-  // The spectators and a tagged room's replay see the first seat's view.
-  const bool keep = room.tag.is_object();
-  if (seat != 0 || (room.spectators.isEmpty() && !keep)) return;
+  // The spectators see the first seat's view.
+  if (seat != 0 || room.spectators.isEmpty()) return;
   const Dict entry{{"t_ms", _now_ms - room.started_ms}, {"seat", 0}, {"type", type}, {"payload", payload}};
-  if (keep) room.timeline.push_back(entry);
-  if (room.spectators.isEmpty()) return;
   to_spectators(room, QString::fromStdString(Dict{{"type", "spectate_entry"}, {"payload", Dict{{"entry", entry}}}}.dump()));
 }
 
@@ -570,19 +567,13 @@ void DevRooms::finish(Room& room) {
   for (const Seat& seat : room.seats)
     if (seat.peer != 0) _seat_of.remove(seat.peer);
   const QString id = room.id;
-  if (_on_recorded) {
-    const QString queue = QString::fromLatin1(room.duel->mode() == "online_royale" ? "royale_" : "duel_") +
-                          (room.ranked ? "ranked" : "casual");
-    _on_recorded(DevMatchRecord::match(id, *room.duel, queue, names, ratings, (_now_ms - room.started_ms) / 1000.0),
-                 room.record);
-  }
+  const QString queue = QString::fromLatin1(room.duel->mode() == "online_royale" ? "royale_" : "duel_") +
+                        (room.ranked ? "ranked" : "casual");
+  const QJsonObject match =
+      DevMatchRecord::match(id, *room.duel, queue, names, ratings, (_now_ms - room.started_ms) / 1000.0);
+  if (_on_recorded) _on_recorded(match, room.record);
   if (_on_ended) {
-    Ended e{id, r, {}, {}, {}, room.tag, room.timeline};
-    for (int s = 0; s < room.duel->seat_count(); ++s) {
-      e.names.append(QString::fromStdString(room.duel->seat(s).name));
-      e.factions.append(QString::fromStdString(room.duel->faction_of(s)));
-      e.heroes.append(QString::fromStdString(room.duel->hero_of(s)));
-    }
+    Ended e{id, r, room.tag, room.record.replay(match)};
     _on_ended(e);
   }
   _finished.emplace_back(id, room.duel->log_record());

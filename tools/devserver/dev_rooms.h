@@ -82,8 +82,7 @@ class DevRooms {
                             int delay_sec = 0, const QString& mode = QStringLiteral("online_1v1"), int seat_count = 2);
   // A duel that belongs to something bigger (a tournament's bracket game): the
   // tag's keys go into "online_match_started" and every spectator's
-  // "spectate_started", and the first seat's messages are kept as the
-  // game's timeline for its replay. The room id, or "" when none opened.
+  // "spectate_started". The room id, or "" when none opened.
   QString start_tagged_match(const QList<DevLobbyPlayer>& players, qint64 now_ms, int delay_sec, const Dict& tag);
   // A spectator joining a running room: "spectate_started" with the view's
   // keys, then what the room's delay lets it see so far. False: no such room.
@@ -92,9 +91,8 @@ class DevRooms {
   struct Ended {
     QString id;
     DevRoomResult result;
-    QStringList names, factions, heroes;
     Dict tag;       // what start_tagged_match was given; null otherwise
-    Dict timeline;  // the first seat's messages of a tagged room
+    QByteArray replay;  // the game's replay, empty when it has none
   };
   void set_on_ended(std::function<void(const Ended&)> on_ended) { _on_ended = std::move(on_ended); }
 
@@ -131,7 +129,6 @@ class DevRooms {
     qint64 started_ms = 0, idle_since_ms = -1;
     DevMatchRecord record;
     Dict tag;                          // a tagged room's: see start_tagged_match
-    Dict timeline = Dict::array();     // kept only for a tagged room
   };
 
   void find_match(quint64 peer, const QJsonObject& in, const QString& account, qint64 now_ms);

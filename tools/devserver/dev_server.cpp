@@ -151,7 +151,7 @@ DevServer::DevServer(DevServerOptions options, QObject* parent)
   _unix_base_ms = QDateTime::currentMSecsSinceEpoch() - now_ms();
   _rooms.set_on_ended([this](const DevRooms::Ended& e) {
     if (!dict::get(e.tag, "tournament").is_object()) return;
-    _tournaments.game_ended(e.tag, e.result.winner, e.names, e.factions, e.heroes, e.id, e.timeline);
+    _tournaments.game_ended(e.tag, e.result.winner, e.id, e.replay);
   });
 }
 

@@ -497,33 +497,16 @@ void DevTournaments::spectate(quint64 peer, const QJsonObject& in) {
 
 // ---- games
 
-void DevTournaments::game_ended(const Dict& tag, int winner_seat, const QStringList& names, const QStringList& factions,
-                                const QStringList& heroes, const QString& room_id, const Dict& timeline) {
+void DevTournaments::game_ended(const Dict& tag, int winner_seat, const QString& room_id, const QByteArray& replay) {
   const Dict& info = dict::get(tag, "tournament");
   Tournament* t = find(QString::fromStdString(dict_str(info, "id", "")));
   Match* m = t ? match_of(*t, QString::fromStdString(dict_str(info, "match_id", ""))) : nullptr;
   if (!m || m->status != "playing" || m->room_id != room_id) return;
   m->games += 1;
   m->room_id.clear();
-  // The game's replay: the first seat's messages as the room sent them.
-  Dict players = Dict::array();
-  for (int s = 0; s < names.size(); ++s)
-    players.push_back(Dict{{"seat", s},
-                           {"name", names[s].toStdString()},
-                           {"is_bot", false},
-                           {"faction", factions.value(s).toStdString()},
-                           {"hero_id", heroes.value(s).toStdString()}});
-  Dict match{{"id", room_id.toStdString()}, {"mode", "online_1v1"}, {"tournament_id", t->id.toStdString()}};
-  if (!_peers.content_version().isEmpty()) match["content_version"] = _peers.content_version().toStdString();
-  const Dict doc{{"format", "quorval-replay"},
-                 {"version", 1},
-                 {"match", match},
-                 {"players", players},
-                 {"seat", 0},
-                 {"timeline", timeline.is_array() ? timeline : Dict::array()}};
-  std::string gz;
-  if (Gzip::compress(doc.dump(), gz) && !gz.empty()) {
-    keep_replay(t->id + u'/' + m->id + u'/' + QString::number(m->games), QByteArray::fromStdString(gz));
+  // The game's replay, as the room recorded it.
+  if (!replay.isEmpty()) {
+    keep_replay(t->id + u'/' + m->id + u'/' + QString::number(m->games), replay);
     m->replays.push_back(m->games);
   }
   if (winner_seat == 0) ++m->wins_a;

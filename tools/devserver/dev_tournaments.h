@@ -68,8 +68,7 @@ class DevTournaments {
   static bool handles_ws(const QString& type);
   void handle_ws(quint64 peer, const QString& type, const QJsonObject& payload, const QString& account);
   // A room hosting one of the games ended: the series goes on or is decided.
-  void game_ended(const Dict& tag, int winner_seat, const QStringList& names, const QStringList& factions,
-                  const QStringList& heroes, const QString& room_id, const Dict& timeline);
+  void game_ended(const Dict& tag, int winner_seat, const QString& room_id, const QByteArray& replay);
   // Phases and ready deadlines that are due.
   void tick();
 
