@@ -7,6 +7,15 @@
 #include <QPixmap>
 
 #include "../services/app/journal_player.h"
+#include "dev_server.h"
+#include "model/bots/match_content.h"
+#include "model/match/rules/game_rules.h"
+#include "screens/lobby/lobby_setup_ui.h"
+#include "screens/lobby/play_section.h"
+#include "screens/menu/start_window.h"
+#include "screens/shell/scene_manager.h"
+#include <functional>
+#include <QComboBox>
 #include "model/bots/fight_result.h"
 #include "model/bots/royale_fight_sim.h"
 #include "model/royale/royale_standings_source.h"
@@ -301,4 +310,96 @@ TEST_F(ProgramRoyaleOnline, TheLocalPlayersResultEndsTheMatchWithTheServersPlace
   auto* watch_remaining = board->findChild<QPushButton*>("WatchRemainingButton");
   ASSERT_TRUE(watch_remaining);
   EXPECT_FALSE(watch_remaining->isVisible());
+}
+
+namespace {
+
+struct RoyaleRoomContent {
+  MatchContent content;
+  GameRules rules;
+};
+
+const RoyaleRoomContent& royale_room_content() {
+  static std::unique_ptr<RoyaleRoomContent> c = [] {
+    auto out = std::make_unique<RoyaleRoomContent>();
+    std::string error;
+    if (!out->content.load(QUORVAL_CONTENT, error)) ADD_FAILURE() << error;
+    out->rules = GameRules::load_file(std::string(QUORVAL_CONTENT) + "/" + GameRules::RULES_PATH);
+    return out;
+  }();
+  return *c;
+}
+
+// The development server in this process, on the test's clock: its rooms
+// host the royale the program's set-up form asks for.
+class ProgramRoyaleServer : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    DevServerOptions options;
+    options.clock = [this] { return qint64(time.now_seconds() * 1000.0); };
+    options.sweep_interval_ms = 60'000;  // the frames tick the rooms
+    server = std::make_unique<DevServer>(options);
+    DevRoomsOptions rooms;
+    rooms.bot_wait_ms = 0;
+    rooms.seed = 21;
+    server->set_room_options(rooms);
+    server->set_match_content(&royale_room_content().content.catalogs(), &royale_room_content().rules);
+    ASSERT_TRUE(server->start(0, QString()));
+    Program::Options o;
+    o.threaded_bots = false;
+    o.keyring = false;
+    o.player_factory = [this](AudioManager::Role) { return std::make_unique<JournalPlayer>(&played); };
+    o.args = {"--online-server=" + server->base_url().toStdString()};
+    start_program(o, 31);
+    program->shown_window().resize(1280, 720);
+    program->shown_window().show();
+    step(2);
+  }
+  void TearDown() override {
+    ProgramFixture::TearDown();
+    server.reset();
+  }
+  bool frames_until(const std::function<bool()>& done, int limit = 900) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      step();
+      server->tick_rooms();
+    }
+    return done();
+  }
+  std::unique_ptr<DevServer> server;
+  std::vector<std::string> played;
+};
+
+}  // namespace
+
+// A player starts an online royale from the set-up form with a seat count:
+// one match screen follows the server's room, whose rail lists every seat.
+TEST_F(ProgramRoyaleServer, TheSetUpFormStartsAnOnlineRoyaleOfTheChosenSeatCount) {
+  auto* menu = program->window().findChild<StartWindow*>();
+  ASSERT_TRUE(menu && menu->play_button());
+  QTest::mouseClick(menu->play_button(), Qt::LeftButton);
+  step();
+  auto* section = program->window().findChild<PlaySection*>();
+  ASSERT_TRUE(section);
+  section->open_mode("sr_br");
+  LobbySetupUI* form = section->setup();
+  ASSERT_TRUE(form->online_size_option->isVisible());
+  const int four = form->online_size_option->findData(4);
+  ASSERT_GE(four, 0);
+  form->online_size_option->setCurrentIndex(four);
+  int boards = 0;
+  QObject::connect(&program->scenes(), &SceneManager::scene_changed, [&boards](QWidget* scene) {
+    if (scene && scene->objectName() == "GameBoard") ++boards;
+  });
+  QTest::mouseClick(form->start_button(), Qt::LeftButton);
+  OnlineRoyaleManager& royale = program->online_royale();
+  ASSERT_TRUE(frames_until([&] { return royale.is_active() && royale.seat_count() == 4 && program->match().board(); }));
+  step(5);
+  EXPECT_EQ(boards, 1) << "one match screen for the one room";
+  EXPECT_EQ(program->match().match()->match_config.mode, OnlineRoyaleManager::MODE);
+  OpponentRosterBar* roster = program->match().board()->roster();
+  ASSERT_TRUE(roster);
+  EXPECT_EQ(roster->entries().size(), 4u);
+  EXPECT_EQ(roster->title_text().toStdString(), "ALIVE 4 OF 4");
 }
