@@ -242,7 +242,7 @@ TEST_F(ProgramRoyaleOnline, TheBoardShowsTheServersSeatsAndFightsAndTheResultsIt
   const Dict fights = Dict::array(
       {Dict{{"fight_id", "r1-f1"}, {"seat_a", 0}, {"seat_b", 1}, {"result", Dict{{"loser_side", 0}, {"hero_hp_a", 31}, {"hero_hp_b", 39}}}},
        Dict{{"fight_id", "r1-f2"}, {"seat_a", 2}, {"seat_b", 3}, {"result", Dict{{"loser_side", 1}, {"hero_hp_a", 38}, {"hero_hp_b", 0}}}}});
-  online.dispatch_local(message("royale_round_results", Dict{{"round", 1}, {"fights", fights}, {"standings", after}}));
+  online.dispatch_local(message("royale_round_results", Dict{{"round", 0}, {"fights", fights}, {"standings", after}}));
   step(3);
   EXPECT_EQ(roster->places().at("seat_3"), 4);
   EXPECT_EQ(roster->title_text().toStdString(), "ALIVE 3 OF 4");
