@@ -9,6 +9,7 @@
 #include "model/data/i18n_manager.h"
 #include "model/match/match_phase.h"
 #include "model/royale/royale_names.h"
+#include "screens/result/game_over_screen.h"
 #include "screens/shell/notification_manager.h"
 #include "screens/table/phase_flow_services.h"
 #include "screens/table/game_board.h"
@@ -98,10 +99,16 @@ ProgramOnlineRoyale::ProgramOnlineRoyale(const Deps& deps)
                    [gm](const Dict& payload) { gm->on_online_royale_result(payload); });
   // The board follows the royale: its fights panel and opener come and go with it.
   QObject::connect(manager, &OnlineRoyaleManager::standings_changed, manager, [this] { show_on_board(); });
-  // The royale's end takes an eliminated player watching the remaining fights back to the results.
-  QObject::connect(manager, &OnlineRoyaleManager::match_finished, manager, [this](const Dict&) { leave_watch_mode(); });
+  // The royale's end takes an eliminated player watching the remaining fights
+  // back to the results, which offer no more fights to watch.
+  QObject::connect(manager, &OnlineRoyaleManager::match_finished, manager, [this](const Dict&) {
+    leave_watch_mode();
+    GameBoard* board = _match.board();
+    if (auto* results = board ? board->findChild<GameOverScreen*>(GameOverScreen::NODE_NAME) : nullptr)
+      results->refresh_buttons();
+  });
   if (PlayerState* player = _match.player())
-    QObject::connect(player, &PlayerState::game_over, manager, [this](bool) { show_on_board(); });
+    QObject::connect(player, &PlayerState::game_over, manager, [this](bool) { leave_board(); });
   // Leaving the match ends the royale here (a watch first), and a match of
   // another mode leaves the last royale behind.
   QObject::connect(_match.bus(), &EventBus::match_ended, manager, [manager] {
@@ -214,6 +221,17 @@ void ProgramOnlineRoyale::show_on_board() {
   const GameManager* gm = _match.match();
   if (RoyaleFightsPanel* panel = fights_panel(); panel && panel->opener())
     panel->opener()->setVisible(active && gm && gm->match_active);
+}
+
+void ProgramOnlineRoyale::leave_board() {
+  GameBoard* board = _match.board();
+  if (!board || !_manager->is_active()) return;
+  show_on_board();
+  // The results take the board: the rail would stand over them, so it leaves as the offline royale's does.
+  if (OpponentRosterBar* roster = board->roster(); roster && roster->online_royale() == _standings.get()) {
+    roster->set_online_royale(nullptr);
+    roster->set_match(nullptr);
+  }
 }
 
 std::pair<int, int> ProgramOnlineRoyale::player_place() const {

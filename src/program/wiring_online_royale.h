@@ -112,6 +112,8 @@ class ProgramOnlineRoyale : public RoyaleOutbox,
   RoyaleFightViewer* viewer();
   // The panel and its opener on the board while this royale is followed.
   void show_on_board();
+  // The local match is over: the opener and the rail leave the board to the results.
+  void leave_board();
   void leave_watch_mode();
 
   OnlineClient& _online;

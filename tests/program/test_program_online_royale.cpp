@@ -264,6 +264,7 @@ TEST_F(ProgramRoyaleOnline, TheBoardShowsTheServersSeatsAndFightsAndTheResultsIt
   EXPECT_TRUE(royale.is_eliminated());
   EXPECT_FALSE(program->match().match()->match_active);
   EXPECT_FALSE(panel->opener()->isVisible());
+  EXPECT_FALSE(roster->isVisible()) << "the rail stands over the results";
   QWidget* results = board->findChild<QWidget*>("GameOverLayer");
   ASSERT_TRUE(results && results->isVisible());
   QLabel* numeral = board->findChild<QLabel*>("PlaceNumeral");
@@ -285,6 +286,7 @@ TEST_F(ProgramRoyaleOnline, TheBoardShowsTheServersSeatsAndFightsAndTheResultsIt
   EXPECT_FALSE(toolbar->isVisible());
   EXPECT_FALSE(panel->isVisible());
   EXPECT_TRUE(results->isVisible());
+  EXPECT_FALSE(watch_remaining->isVisible()) << "no fights are left to watch";
 }
 
 TEST_F(ProgramRoyaleOnline, TheLocalPlayersResultEndsTheMatchWithTheServersPlace) {
