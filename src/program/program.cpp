@@ -466,6 +466,8 @@ void Program::wire_scenes() {
       wire_match_settings(board);
     }
     if (board) wire_tap_tooltips(board);
+    // The rail lists the online royale's seats while the server runs one.
+    if (board && _online_royale) _online_royale->attach_board(board);
     _mobile->notify_match_active(true);
     return board;
   });
@@ -646,8 +648,10 @@ void Program::wire_online_match() {
     gm.on_online_hero_rejected(reason.toStdString(), online.rejected_hero_id);
   });
   QObject::connect(&online, &OnlineClient::connection_lost, &gm, [&gm] { gm.on_online_connection_lost(); });
-  QObject::connect(&online, &OnlineClient::disconnected, &gm, [&gm] { gm.on_online_connection_final(); });
-  QObject::connect(&online, &OnlineClient::resume_failed, &gm, [&gm] { gm.on_online_connection_final(); });
+  // A royale the player has already won stays won when the connection goes for good.
+  OnlineRoyaleManager& royale = _online_royale->manager();
+  QObject::connect(&online, &OnlineClient::disconnected, &gm, [&gm, &royale] { gm.on_online_connection_final(royale.has_won()); });
+  QObject::connect(&online, &OnlineClient::resume_failed, &gm, [&gm, &royale] { gm.on_online_connection_final(royale.has_won()); });
   QObject::connect(&online, &OnlineClient::combat_events, &driver, &CombatController::on_remote_events);
   QObject::connect(&online, &OnlineClient::action_rejected, &driver, &CombatController::on_remote_rejected);
   // A resume with no match running here (a restart) starts the match screen on the server's state.

@@ -203,6 +203,8 @@ class Program {
   OnlineRoyaleManager& online_royale();
   // The same as the roster, feed and fights panel read a royale.
   RoyaleStandingsSource& online_royale_standings();
+  // The online royale on the match board: its fights panel, place and watch of the remaining fights.
+  ProgramOnlineRoyale& online_royale_board() { return *_online_royale; }
   LobbyLink& lobby_link() { return *_lobby_link; }
   PlayAccount& play_account() { return *_play_account; }
   ReplayShare& replay_share() { return *_replay_share; }

@@ -69,6 +69,7 @@ void ProgramResults::show_results(GameBoard* board, bool victory) {
     results->recorded_board = [history] { return history->final_board; };
   }
   results->catalogue = program.content().cards();
+  results->online_royale = &program.online_royale_board();
   screen->set_results(results);
   screen->set_royale(results);
   screen->set_account(results);

@@ -1,20 +1,28 @@
 #include "program/wiring_online_royale.h"
 
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QThread>
 
 #include "model/bots/fight_result.h"
 #include "model/bots/royale_fight_sim.h"
+#include "model/data/i18n_manager.h"
 #include "model/match/match_phase.h"
+#include "model/royale/royale_names.h"
+#include "screens/result/game_over_screen.h"
 #include "screens/shell/notification_manager.h"
 #include "screens/table/phase_flow_services.h"
 #include "screens/table/game_board.h"
 #include "screens/table/match_feedback.h"
+#include "screens/table/opponent_roster_bar.h"
 #include "screens/table/royale_fight_viewer.h"
+#include "screens/table/royale_fights_panel.h"
 #include "screens/table/royale_on_screen.h"
 #include "services/app/features.h"
 #include "services/match/combat_controller.h"
 #include "services/match/event_bus.h"
 #include "services/match/game_manager.h"
+#include "services/match/player_state.h"
 #include "services/match/task_pool.h"
 #include "services/online/bot_fight_worker.h"
 #include "services/online/online_client.h"
@@ -42,12 +50,31 @@ class ProgramOnlineRoyale::ViewerParts : public ViewerMatchPhase, public ViewerC
   PhaseFlowServices& _match;
 };
 
+// What the fights panel asks of the online royale: its rows, and watching
+// through the royale state (which plays on the viewer and stops it again).
+class ProgramOnlineRoyale::PanelParts : public RoyaleFightWatching {
+ public:
+  PanelParts(ProgramOnlineRoyale& royale, const I18nManager* i18n) : _r(royale), _i18n(i18n) {}
+  RoyaleStandingsSource* standings() const override { return _r._standings.get(); }
+  void watch(const std::string& fight_id, int side) override { _r._manager->watch_fight(fight_id, side); }
+  // A watch that has played leaves its boards on the viewer until stopped.
+  bool watching() const override { return _r.fight_watching(); }
+  void stop_watching() override { _r._manager->stop_watching(); }
+  std::string localized_name(const std::string& name) const override { return RoyaleNames::localized(name, _i18n); }
+
+ private:
+  ProgramOnlineRoyale& _r;
+  const I18nManager* _i18n;
+};
+
 ProgramOnlineRoyale::ProgramOnlineRoyale(const Deps& deps)
     : _online(deps.online),
       _match(deps.match),
       _screen(deps.screen),
       _notifications(deps.notifications),
-      _parts(std::make_unique<ViewerParts>(deps.match)) {
+      _i18n(deps.i18n),
+      _parts(std::make_unique<ViewerParts>(deps.match)),
+      _panel_parts(std::make_unique<PanelParts>(*this, deps.i18n)) {
   const bool mobile = deps.features.has("mobile");
   if (deps.threaded) _pool = std::make_unique<ThreadTaskPool>(mobile);
   else _pool = std::make_unique<SyncTaskPool>();
@@ -64,15 +91,30 @@ ProgramOnlineRoyale::ProgramOnlineRoyale(const Deps& deps)
   _standings = std::make_unique<OnlineRoyaleStandings>(*_manager);
   _manager->attach(_online);
   OnlineRoyaleManager* manager = _manager.get();
-  QObject::connect(&_online, &OnlineClient::royale_result_decided, manager,
-                   [manager](const Dict& payload) { manager->take_result(payload); });
+  // The match flow ends the local match on the own seat's fall and on the local player's result.
+  GameManager* gm = _match.match();
+  QObject::connect(manager, &OnlineRoyaleManager::eliminated, gm,
+                   [gm](int place) { gm->on_online_royale_eliminated(place); });
+  QObject::connect(&_online, &OnlineClient::royale_result_decided, gm,
+                   [gm](const Dict& payload) { gm->on_online_royale_result(payload); });
+  // The board follows the royale: its fights panel and opener come and go with it.
+  QObject::connect(manager, &OnlineRoyaleManager::standings_changed, manager, [this] { show_on_board(); });
+  // The royale's end takes an eliminated player watching the remaining fights
+  // back to the results, which offer no more fights to watch.
+  QObject::connect(manager, &OnlineRoyaleManager::match_finished, manager, [this](const Dict&) {
+    leave_watch_mode();
+    GameBoard* board = _match.board();
+    if (auto* results = board ? board->findChild<GameOverScreen*>(GameOverScreen::NODE_NAME) : nullptr)
+      results->refresh_buttons();
+  });
+  if (PlayerState* player = _match.player())
+    QObject::connect(player, &PlayerState::game_over, manager, [this](bool) { leave_board(); });
   // Leaving the match ends the royale here (a watch first), and a match of
   // another mode leaves the last royale behind.
   QObject::connect(_match.bus(), &EventBus::match_ended, manager, [manager] {
     if (manager->watching()) manager->stop_watching();
     manager->clear();
   });
-  GameManager* gm = _match.match();
   QObject::connect(_match.bus(), &EventBus::phase_changed, manager, [manager, gm](int) {
     if (manager->is_active() && gm && gm->match_active && gm->match_config.mode != OnlineRoyaleManager::MODE) {
       manager->stop_watching();
@@ -84,6 +126,11 @@ ProgramOnlineRoyale::ProgramOnlineRoyale(const Deps& deps)
 
 ProgramOnlineRoyale::~ProgramOnlineRoyale() {
   QObject::disconnect(_presented);
+  delete _watch_toolbar.data();
+  delete _panel.data();
+  // The rail of the board still up forgets the royale before it goes.
+  if (GameBoard* board = _match.board(); board && board->roster() && board->roster()->online_royale() == _standings.get())
+    board->roster()->set_online_royale(nullptr);
   if (_match.match_links().online_royale_falls == this) _match.match_links().online_royale_falls = nullptr;
   // The worker waits for its running fights before the pool goes.
   _standings.reset();
@@ -146,4 +193,96 @@ void ProgramOnlineRoyale::stop_watching() {
   QObject::disconnect(_presented);
   if (RoyaleFightViewer* offline = _screen.viewer()) offline->stop_watching();
   if (_own_viewer) _own_viewer->stop_watching();
+}
+
+bool ProgramOnlineRoyale::fight_watching() const { return _manager->watching() || is_watching(); }
+
+void ProgramOnlineRoyale::attach_board(GameBoard* board) {
+  if (!board) return;
+  if (OpponentRosterBar* roster = board->roster()) roster->set_online_royale(_standings.get());
+  show_on_board();
+}
+
+RoyaleFightsPanel* ProgramOnlineRoyale::fights_panel() const {
+  return _panel && _panel->parent() == _match.board() ? _panel.data() : nullptr;
+}
+
+void ProgramOnlineRoyale::show_on_board() {
+  GameBoard* board = _match.board();
+  if (!board) return;
+  const bool active = _manager->is_active();
+  if (active && !fights_panel()) {
+    auto* panel = new RoyaleFightsPanel(board);
+    panel->set_online(_panel_parts.get());
+    panel->listen(*_standings);
+    _panel = panel;
+  }
+  // The opener stands under the rail while the player's own match runs; the results have their own way in.
+  const GameManager* gm = _match.match();
+  if (RoyaleFightsPanel* panel = fights_panel(); panel && panel->opener())
+    panel->opener()->setVisible(active && gm && gm->match_active);
+}
+
+void ProgramOnlineRoyale::leave_board() {
+  GameBoard* board = _match.board();
+  if (!board || !_manager->is_active()) return;
+  show_on_board();
+  // The results take the board: the rail would stand over them, so it leaves as the offline royale's does.
+  if (OpponentRosterBar* roster = board->roster(); roster && roster->online_royale() == _standings.get()) {
+    roster->set_online_royale(nullptr);
+    roster->set_match(nullptr);
+  }
+}
+
+std::pair<int, int> ProgramOnlineRoyale::player_place() const {
+  if (_manager->placement() <= 0 || _manager->seat_count() == 0) return {0, 0};
+  return {_manager->placement(), static_cast<int>(_manager->seat_count())};
+}
+
+bool ProgramOnlineRoyale::can_watch_remaining() const { return _manager->is_eliminated() && fights_panel(); }
+
+void ProgramOnlineRoyale::watch_remaining(std::function<void()> back) {
+  GameBoard* board = _match.board();
+  RoyaleFightsPanel* panel = fights_panel();
+  if (!board || !panel) {
+    if (back) back();
+    return;
+  }
+  _back_to_results = std::move(back);
+  if (!_watch_toolbar || _watch_toolbar->parent() != board) {
+    const I18nManager* i18n = _i18n;
+    auto t = [i18n](const std::string& key, const std::string& fallback) {
+      return QString::fromStdString(i18n ? i18n->t(key, Dict::object(), fallback) : fallback);
+    };
+    auto* bar = new QWidget(board);
+    bar->setObjectName("RoyaleWatchToolbar");
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* fights = new QPushButton(t("ui.royale.fights_title", "Round fights"), bar);
+    fights->setObjectName("FightsButton");
+    auto* to_results = new QPushButton(t("ui.royale.back_to_results", "Back to results"), bar);
+    to_results->setObjectName("BackToResults");
+    row->addWidget(fights);
+    row->addWidget(to_results);
+    QObject::connect(fights, &QPushButton::clicked, bar, [this] {
+      if (RoyaleFightsPanel* p = fights_panel()) p->open(-1);
+    });
+    QObject::connect(to_results, &QPushButton::clicked, bar, [this] { leave_watch_mode(); });
+    _watch_toolbar = bar;
+  }
+  // Above the results screen's own layer, as the results open it.
+  panel->setProperty("layer", 129);
+  _watch_toolbar->adjustSize();
+  _watch_toolbar->move(12, 8);
+  _watch_toolbar->show();
+  _watch_toolbar->raise();
+  panel->open(-1);
+}
+
+void ProgramOnlineRoyale::leave_watch_mode() {
+  if (!_watch_toolbar || !_watch_toolbar->isVisible()) return;
+  if (RoyaleFightsPanel* panel = fights_panel()) panel->close_panel();
+  if (fight_watching()) _manager->stop_watching();
+  _watch_toolbar->hide();
+  if (auto back = std::exchange(_back_to_results, {})) back();
 }

@@ -6,10 +6,14 @@
 // the match screen's fight viewer. The match's player state, hero pool and
 // combat driver ask it whether the server decides the falls. The fight
 // viewer is the offline royale's when one is on the board, else one of its
-// own on the match board.
+// own on the match board. On the match board the roster lists its seats and
+// a fights panel of its own lists its rounds' fights; the results screen
+// shows its place and, after an elimination, watches the remaining fights.
 #include <QMetaObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "model/royale/royale_standings_source.h"
 #include "services/match/match_links.h"
@@ -18,11 +22,14 @@
 
 class Features;
 class FrameClock;
+class GameBoard;
 class I18nManager;
 class NotificationManager;
 class OnlineClient;
 class PhaseFlowServices;
+class QWidget;
 class RoyaleFightViewer;
+class RoyaleFightsPanel;
 class RoyaleOnScreen;
 class TaskPool;
 
@@ -66,6 +73,19 @@ class ProgramOnlineRoyale : public RoyaleOutbox,
   OnlineRoyaleManager& manager() { return *_manager; }
   RoyaleStandingsSource& standings() { return *_standings; }
 
+  // A new match board: its roster follows this royale too.
+  void attach_board(GameBoard* board);
+  // The fights panel on the current board; null until a royale was followed there.
+  RoyaleFightsPanel* fights_panel() const;
+  // (place, seats) once the server placed the local player; (0, 0) before.
+  std::pair<int, int> player_place() const;
+  // After the player's elimination, while the royale goes on and its panel is up.
+  bool can_watch_remaining() const;
+  // The results step aside: a toolbar reopens the fights panel or goes back
+  // (the panel closes, a watch stops, back() shows the results again); the
+  // royale's end goes back by itself.
+  void watch_remaining(std::function<void()> back);
+
   // RoyaleOutbox
   void get_fight_log(const std::string& fight_id) override;
   void send_bot_fight_result(const Dict& payload) override;
@@ -80,20 +100,35 @@ class ProgramOnlineRoyale : public RoyaleOutbox,
   void stop_watching() override;
   // OnlineRoyaleFalls
   bool online_royale_active() const override { return _manager->is_active(); }
+  bool waiting_for_fights() const override { return _manager->waiting_for_fights(); }
+  bool fight_watching() const override;
+  void stop_fight_watch() override { _manager->stop_watching(); }
+  void take_result(const Dict& payload) override { _manager->take_result(payload); }
 
  private:
   class ViewerParts;
+  class PanelParts;
   // The viewer on the current match board; null without one.
   RoyaleFightViewer* viewer();
+  // The panel and its opener on the board while this royale is followed.
+  void show_on_board();
+  // The local match is over: the opener and the rail leave the board to the results.
+  void leave_board();
+  void leave_watch_mode();
 
   OnlineClient& _online;
   PhaseFlowServices& _match;
   RoyaleOnScreen& _screen;
   NotificationManager& _notifications;
+  const I18nManager* _i18n;
   std::unique_ptr<TaskPool> _pool;
   std::unique_ptr<OnlineRoyaleManager> _manager;
   std::unique_ptr<OnlineRoyaleStandings> _standings;
   QMetaObject::Connection _presented;
   std::unique_ptr<ViewerParts> _parts;
   QPointer<RoyaleFightViewer> _own_viewer;  // a child of the board it plays on
+  std::unique_ptr<PanelParts> _panel_parts;
+  QPointer<RoyaleFightsPanel> _panel;         // a child of the board it lists on
+  QPointer<QWidget> _watch_toolbar;
+  std::function<void()> _back_to_results;
 };

@@ -1,6 +1,7 @@
 #include "program/wiring_results.h"
 
 #include "model/data/card_database.h"
+#include "program/wiring_online_royale.h"
 #include "program/wiring_replays.h"
 
 #include "core/dict.h"
@@ -71,13 +72,22 @@ std::vector<Dict> ScreenResults::rating_changes() const {
   return _match.match() ? _match.match()->last_rating_changes : std::vector<Dict>{};
 }
 
-std::pair<int, int> ScreenResults::royale_place(bool) const { return _royale.player_place(); }
+std::pair<int, int> ScreenResults::royale_place(bool) const {
+  if (online_royale && online_royale->player_place().first > 0) return online_royale->player_place();
+  return _royale.player_place();
+}
 
 std::string ScreenResults::playout_line() const { return _royale.results_line(); }
 
-bool ScreenResults::can_watch_remaining() const { return _royale.can_watch_remaining(); }
+bool ScreenResults::can_watch_remaining() const {
+  if (online_royale && online_royale->can_watch_remaining()) return true;
+  return _royale.can_watch_remaining();
+}
 
-void ScreenResults::watch_remaining(std::function<void()> back) { _royale.watch_remaining(std::move(back)); }
+void ScreenResults::watch_remaining(std::function<void()> back) {
+  if (online_royale && online_royale->can_watch_remaining()) return online_royale->watch_remaining(std::move(back));
+  _royale.watch_remaining(std::move(back));
+}
 
 ProgramResultExits::ProgramResultExits(Program& program, EventBus* bus, SceneManager& scenes)
     : _program(program), _bus(bus), _scenes(scenes) {}

@@ -16,6 +16,7 @@ class ServerAPI;
 class UIAssetManager;
 class PhaseFlowServices;
 class Program;
+class ProgramOnlineRoyale;
 class RoyaleOnScreen;
 class SceneManager;
 
@@ -36,6 +37,8 @@ class ScreenResults : public QObject, public MatchResultSource, public RoyaleRes
   // for this match; empty when it recorded none. The live board stands in then.
   std::function<std::vector<Dict>()> recorded_board;
   const CardDatabase* catalogue = nullptr;  // the cards that board is read through
+  // The online royale: the server's place and the remaining fights come from it while it has them.
+  ProgramOnlineRoyale* online_royale = nullptr;
   std::vector<Dict> rating_changes() const override;
   std::pair<int, int> royale_place(bool victory) const override;
   std::string playout_line() const override;

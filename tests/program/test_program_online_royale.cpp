@@ -7,6 +7,15 @@
 #include <QPixmap>
 
 #include "../services/app/journal_player.h"
+#include "dev_server.h"
+#include "model/bots/match_content.h"
+#include "model/match/rules/game_rules.h"
+#include "screens/lobby/lobby_setup_ui.h"
+#include "screens/lobby/play_section.h"
+#include "screens/menu/start_window.h"
+#include "screens/shell/scene_manager.h"
+#include <functional>
+#include <QComboBox>
 #include "model/bots/fight_result.h"
 #include "model/bots/royale_fight_sim.h"
 #include "model/royale/royale_standings_source.h"
@@ -14,6 +23,13 @@
 #include "services/match/event_bus.h"
 #include "program_fixture.h"
 #include "screens/table/game_board.h"
+#include "screens/table/opponent_roster_bar.h"
+#include "screens/table/rail_feed.h"
+#include "screens/table/royale_fights_panel.h"
+#include "program/wiring_online_royale.h"
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include "screens/table/phase_flow_services.h"
 #include "services/match/game_manager.h"
 #include "services/match/match_links.h"
@@ -173,4 +189,219 @@ TEST_F(ProgramRoyaleOnline, APlayerWhoIsOutWatchesARecordedFightAndOneReplayingD
     program->window().grab().save(QString(shots) + "/online_royale_fight_differs.png");
   royale.stop_watching();
   step(2);
+}
+
+// The match board of an online royale: the rail lists the server's seats and
+// its places, the fights panel its rounds; the own seat's fall ends the local
+// match with the server's place on the results, which then watch the
+// remaining fights until the royale ends.
+TEST_F(ProgramRoyaleOnline, TheBoardShowsTheServersSeatsAndFightsAndTheResultsItsPlace) {
+  start_program(options(), 13);
+  program->window().resize(1280, 720);
+  OnlineClient& online = program->online();
+  OnlineRoyaleManager& royale = program->online_royale();
+  Dict seats = Dict::array();
+  for (int side = 0; side < 4; ++side)
+    seats.push_back(Dict{{"side", side}, {"name", side == 0 ? "Me" : "Bot " + std::to_string(side)},
+                         {"hero_hp", 40 - side}, {"hero_max_hp", 40}, {"is_bot", side > 0}});
+  online.dispatch_local(message("online_match_started", Dict{{"room_id", "room-b"}, {"side", 0},
+                                                             {"mode", "online_royale"}, {"round", 1},
+                                                             {"seats", seats}}));
+  step(3);
+  GameBoard* board = program->match().board();
+  ASSERT_TRUE(board);
+  const Dict pairs = Dict::array({Dict{{"fight_id", "r1-f1"}, {"seat_a", 0}, {"seat_b", 1}},
+                                  Dict{{"fight_id", "r1-f2"}, {"seat_a", 2}, {"seat_b", 3}}});
+  online.dispatch_local(message("royale_round_combat", Dict{{"round", 1}, {"pairs", pairs}, {"standings", seats}}));
+  step(3);
+
+  OpponentRosterBar* roster = board->roster();
+  ASSERT_TRUE(roster && roster->isVisible());
+  std::vector<std::string> ids;
+  for (RosterEntry* e : roster->entries()) ids.push_back(e->id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"seat_0", "seat_1", "seat_2", "seat_3"}));
+  EXPECT_EQ(roster->title_text().toStdString(), "ALIVE 4 OF 4");
+
+  RoyaleFightsPanel* panel = program->online_royale_board().fights_panel();
+  ASSERT_TRUE(panel);
+  ASSERT_TRUE(panel->opener() && panel->opener()->isVisible());
+  QTest::mouseClick(panel->opener(), Qt::LeftButton);
+  ASSERT_TRUE(panel->isVisible());
+  QList<QWidget*> rows = panel->findChildren<QWidget*>("FightRow");
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0]->findChild<QLabel*>("FightNames")->text(), "Me  vs  Bot 1");
+  EXPECT_FALSE(rows[0]->findChild<QPushButton*>("WatchA")->isEnabled());  // in progress
+  panel->close_panel();
+
+  // The round's results and a seat's fall: the feed and the rail's places are the server's.
+  Dict after = seats;
+  after[0]["hero_hp"] = 31;
+  after[3]["hero_hp"] = 0;
+  after[3]["alive"] = false;
+  after[3]["placement"] = 4;
+  const Dict fights = Dict::array(
+      {Dict{{"fight_id", "r1-f1"}, {"seat_a", 0}, {"seat_b", 1}, {"result", Dict{{"loser_side", 0}, {"hero_hp_a", 31}, {"hero_hp_b", 39}}}},
+       Dict{{"fight_id", "r1-f2"}, {"seat_a", 2}, {"seat_b", 3}, {"result", Dict{{"loser_side", 1}, {"hero_hp_a", 38}, {"hero_hp_b", 0}}}}});
+  online.dispatch_local(message("royale_round_results", Dict{{"round", 0}, {"fights", fights}, {"standings", after}}));
+  step(3);
+  EXPECT_EQ(roster->places().at("seat_3"), 4);
+  EXPECT_EQ(roster->title_text().toStdString(), "ALIVE 3 OF 4");
+  const std::vector<RailFeed::Line> lines = roster->feed()->choose_lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].fight.a_you);
+  EXPECT_EQ(lines[0].fight.loser, 0);
+  EXPECT_EQ(lines[0].fight.dmg, 9);
+  EXPECT_TRUE(lines[1].out);
+  EXPECT_EQ(lines[1].place, 4);
+  if (const char* shots = std::getenv("QUORVAL_SHOT_DIR"))
+    program->window().grab().save(QString(shots) + "/online_royale_roster_feed.png");
+
+  // The own seat is knocked out: the local match ends with the server's place.
+  after[0]["alive"] = false;
+  online.dispatch_local(message("royale_eliminations",
+                                Dict{{"eliminated", Dict::array({Dict{{"side", 0}, {"placement", 3}}})}, {"standings", after}}));
+  step(10);
+  EXPECT_TRUE(royale.is_eliminated());
+  EXPECT_FALSE(program->match().match()->match_active);
+  EXPECT_FALSE(panel->opener()->isVisible());
+  EXPECT_FALSE(roster->isVisible()) << "the rail stands over the results";
+  QWidget* results = board->findChild<QWidget*>("GameOverLayer");
+  ASSERT_TRUE(results && results->isVisible());
+  QLabel* numeral = board->findChild<QLabel*>("PlaceNumeral");
+  ASSERT_TRUE(numeral);
+  EXPECT_EQ(numeral->text(), "3");
+  auto* watch_remaining = results->findChild<QPushButton*>("WatchRemainingButton");
+  ASSERT_TRUE(watch_remaining && watch_remaining->isVisible());
+  QTest::mouseClick(watch_remaining, Qt::LeftButton);
+  EXPECT_FALSE(results->isVisible());
+  EXPECT_TRUE(panel->isVisible());
+  QWidget* toolbar = board->findChild<QWidget*>("RoyaleWatchToolbar");
+  ASSERT_TRUE(toolbar && toolbar->isVisible());
+
+  // The royale's end takes the player back to the results.
+  online.dispatch_local(message("match_over", Dict{{"room_id", "room-b"}, {"mode", "online_royale"},
+                                                  {"placement", 3}, {"you_won", false}}));
+  step(3);
+  EXPECT_FALSE(royale.is_eliminated());
+  EXPECT_FALSE(toolbar->isVisible());
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_TRUE(results->isVisible());
+  EXPECT_FALSE(watch_remaining->isVisible()) << "no fights are left to watch";
+}
+
+TEST_F(ProgramRoyaleOnline, TheLocalPlayersResultEndsTheMatchWithTheServersPlace) {
+  start_program(options(), 14);
+  OnlineClient& online = program->online();
+  const Dict seats = Dict::array({Dict{{"side", 0}, {"name", "Me"}, {"hero_hp", 40}},
+                                  Dict{{"side", 1}, {"name", "Bot A"}, {"hero_hp", 40}},
+                                  Dict{{"side", 2}, {"name", "Bot B"}, {"hero_hp", 40}}});
+  online.dispatch_local(message("online_match_started", Dict{{"room_id", "room-w1"}, {"side", 0},
+                                                             {"mode", "online_royale"}, {"seats", seats}}));
+  step(3);
+  GameBoard* board = program->match().board();
+  ASSERT_TRUE(board);
+  ASSERT_TRUE(program->match().match()->match_active);
+  online.dispatch_local(message("royale_result", Dict{{"room_id", "room-w1"}, {"placement", 1}, {"you_won", true}}));
+  step(10);
+  EXPECT_FALSE(program->match().match()->match_active);
+  EXPECT_EQ(program->online_royale().placement(), 1);
+  EXPECT_TRUE(program->online_royale().has_won());
+  QLabel* numeral = board->findChild<QLabel*>("PlaceNumeral");
+  ASSERT_TRUE(numeral && numeral->isVisible());
+  EXPECT_EQ(numeral->text(), "1");
+  auto* watch_remaining = board->findChild<QPushButton*>("WatchRemainingButton");
+  ASSERT_TRUE(watch_remaining);
+  EXPECT_FALSE(watch_remaining->isVisible());
+}
+
+namespace {
+
+struct RoyaleRoomContent {
+  MatchContent content;
+  GameRules rules;
+};
+
+const RoyaleRoomContent& royale_room_content() {
+  static std::unique_ptr<RoyaleRoomContent> c = [] {
+    auto out = std::make_unique<RoyaleRoomContent>();
+    std::string error;
+    if (!out->content.load(QUORVAL_CONTENT, error)) ADD_FAILURE() << error;
+    out->rules = GameRules::load_file(std::string(QUORVAL_CONTENT) + "/" + GameRules::RULES_PATH);
+    return out;
+  }();
+  return *c;
+}
+
+// The development server in this process, on the test's clock: its rooms
+// host the royale the program's set-up form asks for.
+class ProgramRoyaleServer : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    DevServerOptions options;
+    options.clock = [this] { return qint64(time.now_seconds() * 1000.0); };
+    options.sweep_interval_ms = 60'000;  // the frames tick the rooms
+    server = std::make_unique<DevServer>(options);
+    DevRoomsOptions rooms;
+    rooms.bot_wait_ms = 0;
+    rooms.seed = 21;
+    server->set_room_options(rooms);
+    server->set_match_content(&royale_room_content().content.catalogs(), &royale_room_content().rules);
+    ASSERT_TRUE(server->start(0, QString()));
+    Program::Options o;
+    o.threaded_bots = false;
+    o.keyring = false;
+    o.player_factory = [this](AudioManager::Role) { return std::make_unique<JournalPlayer>(&played); };
+    o.args = {"--online-server=" + server->base_url().toStdString()};
+    start_program(o, 31);
+    program->shown_window().resize(1280, 720);
+    program->shown_window().show();
+    step(2);
+  }
+  void TearDown() override {
+    ProgramFixture::TearDown();
+    server.reset();
+  }
+  bool frames_until(const std::function<bool()>& done, int limit = 900) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      step();
+      server->tick_rooms();
+    }
+    return done();
+  }
+  std::unique_ptr<DevServer> server;
+  std::vector<std::string> played;
+};
+
+}  // namespace
+
+// A player starts an online royale from the set-up form with a seat count:
+// one match screen follows the server's room, whose rail lists every seat.
+TEST_F(ProgramRoyaleServer, TheSetUpFormStartsAnOnlineRoyaleOfTheChosenSeatCount) {
+  auto* menu = program->window().findChild<StartWindow*>();
+  ASSERT_TRUE(menu && menu->play_button());
+  QTest::mouseClick(menu->play_button(), Qt::LeftButton);
+  step();
+  auto* section = program->window().findChild<PlaySection*>();
+  ASSERT_TRUE(section);
+  section->open_mode("sr_br");
+  LobbySetupUI* form = section->setup();
+  ASSERT_TRUE(form->online_size_option->isVisible());
+  const int four = form->online_size_option->findData(4);
+  ASSERT_GE(four, 0);
+  form->online_size_option->setCurrentIndex(four);
+  int boards = 0;
+  QObject::connect(&program->scenes(), &SceneManager::scene_changed, [&boards](QWidget* scene) {
+    if (scene && scene->objectName() == "GameBoard") ++boards;
+  });
+  QTest::mouseClick(form->start_button(), Qt::LeftButton);
+  OnlineRoyaleManager& royale = program->online_royale();
+  ASSERT_TRUE(frames_until([&] { return royale.is_active() && royale.seat_count() == 4 && program->match().board(); }));
+  step(5);
+  EXPECT_EQ(boards, 1) << "one match screen for the one room";
+  EXPECT_EQ(program->match().match()->match_config.mode, OnlineRoyaleManager::MODE);
+  OpponentRosterBar* roster = program->match().board()->roster();
+  ASSERT_TRUE(roster);
+  EXPECT_EQ(roster->entries().size(), 4u);
+  EXPECT_EQ(roster->title_text().toStdString(), "ALIVE 4 OF 4");
 }

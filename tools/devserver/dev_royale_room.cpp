@@ -97,7 +97,8 @@ Dict DevRoyaleRoom::seat_record(int seat) const {
               {"hero_level", s.hero.level},
               {"hero_id", s.hero.hero_id},
               {"faction", s.faction},
-              {"alive", s.alive && place == 0},
+              // Placed seats are out, except the winner the last standings name first.
+              {"alive", s.alive && place <= 1},
               {"placement", place > 0 ? Dict(place) : Dict()},
               {"is_bot", is_bot(seat)},
               {"creatures", static_cast<int>(s.board.size())},

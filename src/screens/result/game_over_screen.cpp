@@ -520,6 +520,11 @@ void GameOverScreen::fill_summary(MatchStats* stats) {
   }
 }
 
+void GameOverScreen::refresh_buttons() {
+  fill_buttons();
+  relayout();
+}
+
 void GameOverScreen::fill_buttons() {
   const bool again = can_play_again(_again_config) && _exits;
   _again_button->setVisible(again);

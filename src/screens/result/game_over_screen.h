@@ -55,6 +55,9 @@ class GameOverScreen : public QWidget {
   void on_rating_changes(const std::vector<Dict>& changes);
   void on_account_progress(const Dict& progress);
   void on_elo_updated(int new_elo);
+  // The buttons again, when what they offer changed while the screen is up
+  // (the royale's end leaves no fights to watch).
+  void refresh_buttons();
   // "Gold II → I · 40 %": the league of a rating and the next step up.
   QString division_line(const Dict& league) const;
 

@@ -228,20 +228,34 @@ OpponentRosterBar::~OpponentRosterBar() {
 }
 
 void OpponentRosterBar::set_royale(RoyaleStandingsSource* royale) {
-  const bool changed = royale != _royale_source;
   _royale_source = royale;
-  if (royale && changed) {
-    QPointer<OpponentRosterBar> self(this);
-    auto later = [self] {
-      if (self) self->queue_refresh();
-    };
-    royale->standings_changed.connect(later);
-    royale->pairs_changed.connect(later);
-    royale->opponent_changed.connect([self](std::string, int) {
-      if (self) self->queue_refresh();
-    });
-  }
+  follow(royale);
   refresh();
+}
+
+void OpponentRosterBar::set_online_royale(RoyaleStandingsSource* royale) {
+  _online_source = royale;
+  follow(royale);
+  refresh();
+}
+
+void OpponentRosterBar::follow(RoyaleStandingsSource* royale) {
+  if (!royale || !_followed.insert(royale).second) return;
+  QPointer<OpponentRosterBar> self(this);
+  auto later = [self] {
+    if (self) self->queue_refresh();
+  };
+  royale->standings_changed.connect(later);
+  royale->pairs_changed.connect(later);
+  royale->opponent_changed.connect([self](std::string, int) {
+    if (self) self->queue_refresh();
+  });
+}
+
+RoyaleStandingsSource* OpponentRosterBar::active_royale() const {
+  if (_online_source && _online_source->is_active()) return _online_source;
+  if (_royale_source && _royale_source->is_active()) return _royale_source;
+  return nullptr;
 }
 
 void OpponentRosterBar::set_match(RosterMatch* match) {
@@ -270,7 +284,7 @@ void OpponentRosterBar::queue_refresh() {
 }
 
 void OpponentRosterBar::on_phase_changed(bool combat, int own_hp, int foe_hp) {
-  if (!(_royale_source && _royale_source->is_active())) _feed->on_duel_phase(combat, own_hp, foe_hp);
+  if (!active_royale()) _feed->on_duel_phase(combat, own_hp, foe_hp);
   refresh();
 }
 
@@ -282,7 +296,7 @@ void OpponentRosterBar::on_language_changed() {
 }
 
 std::vector<Dict> OpponentRosterBar::collect_rows() const {
-  if (_royale_source && _royale_source->is_active()) return _royale_source->get_standings();
+  if (const RoyaleStandingsSource* royale = active_royale()) return royale->get_standings();
   if (_match) {
     Dict row = _match->duel_row();
     if (row.is_object() && !row.empty()) return {row};
@@ -375,7 +389,7 @@ QStringList OpponentRosterBar::edge_lines(const Dict& row) const {
 }
 
 QString OpponentRosterBar::last_fight_line(const std::string& pid) const {
-  const RoyaleStandingsSource* royale = _royale_source && _royale_source->is_active() ? _royale_source : nullptr;
+  const RoyaleStandingsSource* royale = active_royale();
   if (!royale) return tr("ui.royale.info.no_fight", Dict::object(), "No fights yet");
   for (int round = royale->round_index(); round >= 0; --round) {
     for (const Dict& rec : royale->get_fights_for_round(round)) {
@@ -568,7 +582,8 @@ void OpponentRosterBar::show_row(RosterEntry* e, const Dict& row) {
 
 void OpponentRosterBar::refresh() {
   std::vector<Dict> rows = collect_rows();
-  _royale = _royale_source && _royale_source->is_active();
+  RoyaleStandingsSource* royale = active_royale();
+  _royale = royale != nullptr;
   Dict own;
   std::vector<Dict> opponents;
   for (const Dict& r : rows) {
@@ -650,7 +665,7 @@ void OpponentRosterBar::refresh() {
   }
   _title->setText(title_text());
   if (_royale) {
-    _feed->update_royale(rows, _places, *_royale_source);
+    _feed->update_royale(rows, _places, *royale);
   } else {
     _feed->update_duel(RoyaleNames::localized(dict_str(opponents.front(), "name", "Foe"), ContentScope::of(this).i18n));
   }

@@ -5,9 +5,10 @@
 // edge; from 12 opponents on the entries are compact and the own row is
 // pinned above the scrolling list. Below the list the results feed.
 //
-// It reads the running royale through RoyaleStandingsSource and, in a duel,
-// the opponent row of the match (RosterMatch); a tap on an entry shows its
-// summary in the program's tap tooltip.
+// It reads the running royale through RoyaleStandingsSource (the online
+// royale before the offline one) and, in a duel, the opponent row of the
+// match (RosterMatch); a tap on an entry shows its summary in the program's
+// tap tooltip.
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
@@ -93,12 +94,17 @@ class OpponentRosterBar : public QWidget {
   ~OpponentRosterBar() override;
   // The running royale, none in a duel; each change refreshes the rail.
   void set_royale(RoyaleStandingsSource* royale);
+  // The online royale the server runs; while it is active its seats are listed, not the offline royale's.
+  void set_online_royale(RoyaleStandingsSource* royale);
   // The match's duel row and phase; none: no duel row, never "fighting".
   void set_match(RosterMatch* match);
   // The touch layout (none: a desktop's) and where a tap shows an entry's summary (none: nowhere).
   void set_touch(TouchLayout* touch) { _touch = touch; }
   void set_tap_tooltip(TapTooltip* tip) { _tap_tooltip = tip; }
   RoyaleStandingsSource* royale() const { return _royale_source; }
+  RoyaleStandingsSource* online_royale() const { return _online_source; }
+  // The royale listed now: the online one while active, else the offline one while active; none in a duel.
+  RoyaleStandingsSource* active_royale() const;
   RosterMatch* match() const { return _match; }
   TouchLayout* touch() const { return _touch; }
   TapTooltip* tap_tooltip() const { return _tap_tooltip; }
@@ -144,6 +150,7 @@ class OpponentRosterBar : public QWidget {
 
  private:
   std::vector<Dict> collect_rows() const;
+  void follow(RoyaleStandingsSource* royale);
   void note_places(const std::vector<Dict>& rows, bool duel);
   void show_row(RosterEntry* entry, const Dict& row);
   RosterEntry* make_entry(bool compact, QWidget* parent);
@@ -156,6 +163,8 @@ class OpponentRosterBar : public QWidget {
   class I18nManager* _language_texts = nullptr;  // whose language changes _language_conn follows
   uint64_t _language_conn = 0;
   RoyaleStandingsSource* _royale_source = nullptr;
+  RoyaleStandingsSource* _online_source = nullptr;
+  std::set<RoyaleStandingsSource*> _followed;  // each source's signals are connected once
   RosterMatch* _match = nullptr;
   TouchLayout* _touch = nullptr;
   TapTooltip* _tap_tooltip = nullptr;

@@ -104,7 +104,10 @@ RoyaleFightsPanel::RoyaleFightsPanel(QWidget* board) : QWidget(board), _board(bo
     refill();
   });
   connect(_back, &QPushButton::clicked, this, [this] {
-    if (_watching && _watching->watching()) _watching->stop_watching();
+    // The online watch first; else the viewer, which may still hold what an online watch left on the board.
+    RoyaleFightWatching* online = active() == _online ? _online : nullptr;
+    if (online && online->watching()) online->stop_watching();
+    else if (_watching && _watching->watching()) _watching->stop_watching();
     close_panel();
   });
 
@@ -150,7 +153,7 @@ RoyaleFightsPanel::~RoyaleFightsPanel() {
   if (_language_texts && _language_conn && ContentScope::of(this).i18n == _language_texts)
     _language_texts->language_changed.disconnect(_language_conn);
   if (_board) _board->removeEventFilter(this);
-  delete _opener;
+  delete _opener.data();
 }
 
 void RoyaleFightsPanel::retext() {
@@ -190,8 +193,14 @@ bool RoyaleFightsPanel::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+RoyaleFightWatching* RoyaleFightsPanel::active() const {
+  if (_online && _online->standings() && _online->standings()->is_active()) return _online;
+  return _watching;
+}
+
 int RoyaleFightsPanel::current_round() const {
-  RoyaleStandingsSource* src = _watching ? _watching->standings() : nullptr;
+  RoyaleFightWatching* watching = active();
+  RoyaleStandingsSource* src = watching ? watching->standings() : nullptr;
   return src ? src->round_index() : 0;
 }
 
@@ -208,20 +217,32 @@ void RoyaleFightsPanel::close_panel() {
   Q_EMIT closed();
 }
 
+void RoyaleFightsPanel::refill_later() {
+  if (!isVisible() || _refill_queued) return;
+  _refill_queued = true;
+  QPointer<RoyaleFightsPanel> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self) return;
+    self->_refill_queued = false;
+    if (self->isVisible()) self->refill();
+  });
+}
+
 void RoyaleFightsPanel::listen(OfflineRoyale& royale) {
+  listen(static_cast<RoyaleStandingsSource&>(royale));
+  QPointer<RoyaleFightsPanel> self(this);
+  royale.playout_progress.connect([self](int, int) {
+    if (self) self->refill_later();
+  });
+}
+
+void RoyaleFightsPanel::listen(RoyaleStandingsSource& royale) {
   QPointer<RoyaleFightsPanel> self(this);
   auto later = [self] {
-    if (!self || !self->isVisible() || self->_refill_queued) return;
-    self->_refill_queued = true;
-    QTimer::singleShot(0, self.data(), [self] {
-      if (!self) return;
-      self->_refill_queued = false;
-      if (self->isVisible()) self->refill();
-    });
+    if (self) self->refill_later();
   };
   royale.pairs_changed.connect(later);
   royale.standings_changed.connect(later);
-  royale.playout_progress.connect([later](int, int) { later(); });
 }
 
 void RoyaleFightsPanel::refill() {
@@ -232,7 +253,8 @@ void RoyaleFightsPanel::refill() {
   }
   if (_round < 0) _round = current_round();
   _round_label->setText(text_of(this, "ui.royale.round_n", "Round {n}", Dict{{"n", _round + 1}}));
-  RoyaleStandingsSource* src = _watching ? _watching->standings() : nullptr;
+  RoyaleFightWatching* watching = active();
+  RoyaleStandingsSource* src = watching ? watching->standings() : nullptr;
   std::vector<Dict> fights = src ? src->get_fights_for_round(_round) : std::vector<Dict>{};
   fights.erase(std::remove_if(fights.begin(), fights.end(), [](const Dict& f) { return !f.is_object(); }), fights.end());
   if (fights.empty()) {
@@ -242,13 +264,13 @@ void RoyaleFightsPanel::refill() {
     _rows->insertWidget(_rows->count() - 1, none);
     return;
   }
-  auto name = [this](const Dict& f, const char* key, const char* id_key) {
+  auto name = [this, watching](const Dict& f, const char* key, const char* id_key) {
     // The player's own side in the player's language, whatever the record says.
     if (dict_str(f, id_key, "") == OfflineRoyale::PLAYER_ID)
       return text_of(this, "ui.royale.you", "You").toStdString();
     const std::string raw = dict_str(f, key, "");
     if (raw.empty()) return std::string("?");
-    return _watching ? _watching->localized_name(raw) : raw;
+    return watching ? watching->localized_name(raw) : raw;
   };
   for (const Dict& f : fights) {
     auto* row = new FlatBox(_list, UITokens::SURFACE_SOLID, UITokens::BORDER_SUBTLE, UITokens::RADIUS_SM);
@@ -279,8 +301,10 @@ void RoyaleFightsPanel::refill() {
       watch->setEnabled(!pending);
       connect(watch, &QPushButton::clicked, this, [this, id, side] {
         if (id.empty()) return;
+        // The royale the row came from, even if the panel's closing changes what is active.
+        RoyaleFightWatching* from = active();
         close_panel();
-        if (_watching) _watching->watch(id, side);
+        if (from) from->watch(id, side);
       });
       line->addWidget(watch);
     }

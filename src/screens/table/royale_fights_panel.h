@@ -3,7 +3,8 @@
 // from either side, buttons to the previous and next round and one back to
 // the game; a modal overlay of the match screen over a dim that closes it.
 // The opener button beside the opponent rail shows it on the current round.
-// Watching itself is the royale's fight viewer, reached through RoyaleFightWatching.
+// Watching itself is the royale's fight viewer, reached through RoyaleFightWatching;
+// while the online royale is active its fights are listed and watched, else the offline royale's.
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
@@ -39,13 +40,18 @@ class RoyaleFightsPanel : public QWidget {
 
   // None: the panel lists nothing and watches nothing.
   void set_watching(RoyaleFightWatching* watching) { _watching = watching; }
+  // The online royale's fights; they take the offline royale's place while it is active.
+  void set_online(RoyaleFightWatching* online) { _online = online; }
+  // The royale listed now: the online one while active, else the offline one; may be null.
+  RoyaleFightWatching* active() const;
 
   void open(int round_i = -1);
   void close_panel();
-  // Refills an open panel on the royale's changes.
+  // Refills an open panel on the royale's changes (the offline royale's play-out progress too).
   void listen(OfflineRoyale& royale);
+  void listen(RoyaleStandingsSource& royale);
   int round_shown() const { return _round; }
-  QPushButton* opener() const { return _opener; }
+  QPushButton* opener() const { return _opener.data(); }
   void refill();
 
  Q_SIGNALS:
@@ -58,11 +64,13 @@ class RoyaleFightsPanel : public QWidget {
 
  private:
   int current_round() const;
+  void refill_later();
   void place();
   void retext();
 
   QPointer<QWidget> _board;
   RoyaleFightWatching* _watching = nullptr;
+  RoyaleFightWatching* _online = nullptr;
   // The opponent rail the opener sits under: it grows as round results arrive.
   QPointer<QWidget> _rail;
   QWidget* _panel = nullptr;
@@ -74,7 +82,8 @@ class RoyaleFightsPanel : public QWidget {
   QPushButton* _back = nullptr;
   QWidget* _list = nullptr;
   QVBoxLayout* _rows = nullptr;
-  QPushButton* _opener = nullptr;
+  // A sibling on the board, which may free it first when it goes (the later raised goes last).
+  QPointer<QPushButton> _opener;
   int _round = -1;
   bool _refill_queued = false;
   uint64_t _language_conn = 0;

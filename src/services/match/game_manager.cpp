@@ -731,6 +731,12 @@ std::string GameManager::buy_wait_text() const {
     const std::string fallback = "Fights {done}/{total}";
     return i18n ? i18n->t("ui.board.waiting_fights", values, fallback) : I18nManager::format(fallback, values);
   }
+  // Online the server runs the round's other fights and says when they are done.
+  const OnlineRoyaleFalls* online = online_royale_link();
+  if (is_online_match() && online && online->online_royale_active() && online->waiting_for_fights()) {
+    const std::string fallback = "Other fights…";
+    return i18n ? i18n->t("ui.board.waiting_fights_online", Dict::object(), fallback) : fallback;
+  }
   return "";
 }
 
@@ -941,7 +947,7 @@ void GameManager::on_match_ended() {
   // Left while it still runs: the room would otherwise play the seat out by its clock.
   if (match_active && is_online_match() && _online) _online->leave_match();
   if (_history) _history->abandon();
-  if (_royale && _royale->watching()) _royale->stop_watching();
+  stop_fight_watch();
   match_active = false;
   _combat_starting = false;
   _phase_timer->stop();

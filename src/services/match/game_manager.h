@@ -206,6 +206,11 @@ class GameManager : public QObject {
   void on_online_connection_final(bool royale_won = false);
   void on_online_opponent_connection(const Dict& payload);
   void on_online_bot_said(const Dict& payload);
+  // The online royale: the own seat knocked out ends the local match as a
+  // defeat; "royale_result" hands the royale the place and ends the match
+  // with its you_won while it still runs.
+  void on_online_royale_eliminated(int placement);
+  void on_online_royale_result(const Dict& payload);
   bool has_pending_buy_state() const { return !_pending_buy_state.empty(); }
   // The configuration that resumes an online match after a restart.
   static MatchConfig resumed_config(const Dict& payload);
@@ -222,6 +227,10 @@ class GameManager : public QObject {
   int fatigue_of_round(int round) const;
   bool royale_active() const;
   bool royale_awaiting() const;
+  // The online royale's link; null when none is wired.
+  OnlineRoyaleFalls* online_royale_link() const;
+  // A recorded fight on the board (either royale's) stops before the own match goes on.
+  void stop_fight_watch();
   bool watch_only() const;
   int local_side() const;
   void notify(const std::string& kind, const std::string& key, const std::string& fallback,

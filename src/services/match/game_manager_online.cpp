@@ -162,7 +162,7 @@ void GameManager::on_online_buy_state(const Dict& payload) {
   _pending_buy_state = payload.is_object() ? payload : Dict::object();
   // A fight still being played keeps it: the fight's end enters the buy phase.
   if (_driver && _driver->is_combat_active()) return;
-  if (_royale && _royale->watching()) _royale->stop_watching();
+  stop_fight_watch();
   if (current_phase == MatchPhase::BUY) {
     apply_online_buy_state();
     return;
@@ -208,7 +208,7 @@ void GameManager::on_online_combat_started(const Dict& payload) {
   adopt_online_round(payload);
   if (current_phase != MatchPhase::COMBAT) set_phase(MatchPhase::COMBAT);
   _phase_timer->stop();
-  if (_royale && _royale->watching()) _royale->stop_watching();
+  stop_fight_watch();
   const int side = dict_int(payload, "side", 0);
   sync_heroes(member(payload, "heroes"), side);
   if (!match_active) return;  // the hero sync ended the match
@@ -312,6 +312,32 @@ bool GameManager::on_online_match_resumed(const Dict& payload) {
   const int round = dict_int(payload, "round", 0);
   if (round >= 1) _online_rounds = std::max(_online_rounds, round - 1);
   return true;
+}
+
+OnlineRoyaleFalls* GameManager::online_royale_link() const {
+  const MatchLinksPtr links = _links.lock();
+  return links ? links->online_royale_falls : nullptr;
+}
+
+void GameManager::stop_fight_watch() {
+  OnlineRoyaleFalls* online = online_royale_link();
+  const bool offline_watch = _royale && _royale->watching();
+  // The online watch stops the viewer it plays on; without one the offline viewer stops itself.
+  if (online && (offline_watch || online->fight_watching())) online->stop_fight_watch();
+  else if (offline_watch)
+    _royale->stop_watching();
+}
+
+void GameManager::on_online_royale_eliminated(int) {
+  if (!match_active || !is_online_match() || watch_only()) return;
+  if (_player) Q_EMIT _player->game_over(false);
+}
+
+void GameManager::on_online_royale_result(const Dict& payload) {
+  if (!is_online_match() || watch_only() || !payload.is_object()) return;
+  if (OnlineRoyaleFalls* online = online_royale_link()) online->take_result(payload);
+  if (!match_active) return;
+  if (_player) Q_EMIT _player->game_over(flag(payload, "you_won"));
 }
 
 void GameManager::on_online_connection_lost() {

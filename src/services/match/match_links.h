@@ -49,10 +49,18 @@ struct OfflineRoyaleFalls {
 };
 
 // The online battle royale (OnlineRoyaleManager): the server decides the
-// falls while it follows a royale.
+// falls while it follows a royale, and the match flow hands it the local
+// player's result and stops its watch of a recorded fight.
 struct OnlineRoyaleFalls {
   virtual ~OnlineRoyaleFalls() = default;
   virtual bool online_royale_active() const = 0;
+  // The last buy state said the round's other fights still run.
+  virtual bool waiting_for_fights() const = 0;
+  // A recorded fight is being watched (or its boards still stand on the match board).
+  virtual bool fight_watching() const = 0;
+  virtual void stop_fight_watch() = 0;
+  // "royale_result": the local player's place and the payload.
+  virtual void take_result(const Dict& payload) = 0;
 };
 
 struct MatchLinks {

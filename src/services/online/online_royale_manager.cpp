@@ -260,7 +260,8 @@ void OnlineRoyaleManager::on_round_combat(const Dict& payload) {
 
 void OnlineRoyaleManager::on_round_results(const Dict& payload) {
   if (!_active || !payload.is_object()) return;
-  const int round = has_number(payload, "round") ? std::max(0, whole(payload, "round", 0) - 1) : _round_index;
+  // Unlike the other messages, the round of the results is already counted from 0.
+  const int round = has_number(payload, "round") ? std::max(0, whole(payload, "round", 0)) : _round_index;
   std::vector<Dict>& summaries = _fight_summaries[round];
   summaries.clear();
   if (const Dict* fights = list_of(payload, "fights"))

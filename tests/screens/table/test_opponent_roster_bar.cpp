@@ -134,6 +134,65 @@ TEST(OpponentRosterBar, PlacesOfTheFallen) {
   EXPECT_EQ(duel->places().at("ai_1v1"), 2);
 }
 
+// A seat of the online royale as the royale state's standings rows give it.
+Dict seat_row(int side, int hp, bool self = false, bool alive = true, int placement = 0) {
+  Dict r{{"id", "seat_" + std::to_string(side)}, {"side", side}, {"name", "Seat " + std::to_string(side)},
+         {"hp", hp}, {"max_hp", 40}, {"is_alive", alive}, {"is_self", self}, {"tavern_tier", 1}, {"hero_level", 1}};
+  if (placement > 0) r["placement"] = placement;
+  return r;
+}
+
+TEST(OpponentRosterBar, TheOnlineRoyaleIsListedBeforeTheOfflineOneWithTheServersPlacesAndFights) {
+  QWidget screen;
+  screen.resize(1280, 800);
+  ScriptedRoyale offline;
+  offline.rows = {row("player", 30), row("ai_1", 20), row("ai_2", 10)};
+  offline.fights[0] = {fight("player", "ai_1", 1, 30, 12, 30, 20)};
+  ScriptedRoyale online;
+  online.rows = {seat_row(0, 35, true), seat_row(1, 30), seat_row(2, 25), seat_row(3, 0, false, false, 4)};
+  auto* bar = new OpponentRosterBar(&screen);
+  bar->set_online_royale(&online);
+  bar->set_royale(&offline);
+  auto ids = [bar] {
+    std::vector<std::string> out;
+    for (RosterEntry* e : bar->entries()) out.push_back(e->id);
+    return out;
+  };
+  EXPECT_EQ(bar->active_royale(), &online);
+  EXPECT_EQ(ids(), (std::vector<std::string>{"seat_0", "seat_1", "seat_2", "seat_3"}));
+  EXPECT_EQ(bar->title_text().toStdString(), "ALIVE 3 OF 4");
+  // Out before the bar ever saw it, yet placed: the server's place.
+  EXPECT_EQ(bar->places().at("seat_3"), 4);
+
+  // The server's fight rows: seat numbers, no ids.
+  const Dict won{{"fight_id", "r1-f1"}, {"round", 0},          {"seat_a_index", 1}, {"seat_b_index", 0},
+                 {"a_name", "Seat 1"},  {"b_name", "Seat 0"},   {"is_ghost", false},
+                 {"result", Dict{{"loser_side", 0}, {"hero_hp_a", 22}, {"hero_hp_b", 35}}}};
+  online.fights[0] = {won};
+  online.rows[1]["hp"] = 22;
+  online.rows[2]["is_alive"] = false;
+  online.rows[2]["placement"] = 3;
+  online.standings_changed.emit();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->places().at("seat_2"), 3);
+  EXPECT_EQ(bar->last_fight_line("seat_1").toStdString(), "Last fight: lost to Seat 0");
+  const std::vector<RailFeed::Line> lines = bar->feed()->choose_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].fight.b_you);  // the own seat's fight first
+  EXPECT_EQ(lines[0].fight.a_name, "Seat 1");
+  EXPECT_EQ(lines[0].fight.dmg, 8);  // 30 before the fight, 22 after
+  EXPECT_TRUE(lines[1].out);
+  EXPECT_EQ(lines[1].name, "Seat 2");
+  EXPECT_EQ(lines[1].place, 3);
+
+  // The online royale over: the offline one is listed again.
+  online.active = false;
+  bar->refresh();
+  EXPECT_EQ(bar->active_royale(), &offline);
+  EXPECT_EQ(ids(), (std::vector<std::string>{"player", "ai_1", "ai_2"}));
+  EXPECT_EQ(bar->last_fight_line("ai_1").toStdString(), "Last fight: lost to player");
+}
+
 TEST(OpponentRosterBar, DangerColourAtAQuarterAndNeverForTheOwnRow) {
   EXPECT_TRUE(OpponentRosterBar::in_danger(row("ai_1", 10)));
   EXPECT_FALSE(OpponentRosterBar::in_danger(row("ai_1", 11)));

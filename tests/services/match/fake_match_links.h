@@ -17,6 +17,10 @@ struct FakeMatchLinks : MatchLifecycle, OfflineRoyaleFalls, OnlineRoyaleFalls, W
   bool offline_royale = false;
   bool online_royale = false;
   bool watching = false;
+  bool waiting_fights = false;
+  bool fight_watched = false;
+  int fight_watch_stops = 0;
+  std::vector<Dict> results_taken;
   std::vector<std::pair<std::string, Dict>> sent;  // intent, payload
   int opponents_killed = 0;
 
@@ -25,6 +29,13 @@ struct FakeMatchLinks : MatchLifecycle, OfflineRoyaleFalls, OnlineRoyaleFalls, W
   bool offline_royale_active() const override { return offline_royale; }
   void focus_opponent_killed() override { ++opponents_killed; }
   bool online_royale_active() const override { return online_royale; }
+  bool waiting_for_fights() const override { return waiting_fights; }
+  bool fight_watching() const override { return fight_watched; }
+  void stop_fight_watch() override {
+    ++fight_watch_stops;
+    fight_watched = false;
+  }
+  void take_result(const Dict& payload) override { results_taken.push_back(payload); }
   bool watch_only() const override { return watching; }
   int send_buy_intent(const std::string& intent, const Dict& payload) override {
     sent.push_back({intent, payload});

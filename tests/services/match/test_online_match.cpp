@@ -2,6 +2,7 @@
 // heroes, buy states, toasts, ratings and the result.
 #include <gtest/gtest.h>
 
+#include "fake_match_links.h"
 #include "game_manager_fixture.h"
 #include "model/data/i18n_manager.h"
 #include "services/match/online_rating_texts.h"
@@ -247,3 +248,110 @@ TEST_F(OnlineMatchTest, APickedHeroIsSentUnlessItCameFromTheServer) {
 }
 
 }  // namespace
+
+namespace {
+
+// An online royale the server runs: the lifecycle ends the local match on its
+// word and hands it the local result.
+class OnlineRoyaleMatchTest : public OnlineMatchTest {
+ protected:
+  void SetUp() override {
+    OnlineMatchTest::SetUp();
+    royale_links.online_royale = true;
+    links->online_royale_falls = &royale_links;
+  }
+  void start_royale() {
+    MatchConfig c;
+    c.online_server = true;
+    c.mode = MatchConfig::MODE_ONLINE_ROYALE;
+    gm->start_game(c);
+    results.clear();
+  }
+  FakeMatchLinks royale_links;
+};
+
+}  // namespace
+
+TEST_F(OnlineRoyaleMatchTest, TheOwnEliminationEndsTheLocalMatchAsADefeatOnlyWhilePlaying) {
+  start_royale();
+  ASSERT_TRUE(gm->match_active);
+  gm->on_online_royale_eliminated(5);
+  ASSERT_EQ(results, std::vector<bool>{false});
+  EXPECT_FALSE(gm->match_active);
+  // The royale goes on without the player: a second word ends nothing more.
+  gm->on_online_royale_eliminated(5);
+  EXPECT_EQ(results.size(), 1u);
+
+  start_royale();
+  watching = true;  // a spectator's seat falling ends no match here
+  gm->on_online_royale_eliminated(3);
+  EXPECT_TRUE(results.empty());
+  watching = false;
+
+  MatchConfig offline = duel();
+  gm->start_game(offline);
+  results.clear();
+  gm->on_online_royale_eliminated(3);
+  EXPECT_TRUE(results.empty());
+}
+
+TEST_F(OnlineRoyaleMatchTest, TheRoyaleResultIsHandedOverAndEndsARunningMatchWithItsOutcome) {
+  struct Case {
+    Dict payload;
+    bool running;
+    std::vector<bool> ended;
+  } cases[] = {
+      {Dict{{"room_id", "r"}, {"placement", 1}, {"you_won", true}}, true, {true}},
+      {Dict{{"room_id", "r"}, {"placement", 4}, {"you_won", false}}, true, {false}},
+      {Dict{{"room_id", "r"}, {"placement", 4}}, true, {false}},
+      // Already out: the place is still kept, the results already stand.
+      {Dict{{"room_id", "r"}, {"placement", 6}, {"you_won", false}}, false, {}},
+  };
+  for (const Case& c : cases) {
+    start_royale();
+    royale_links.results_taken.clear();
+    if (!c.running) gm->on_online_royale_eliminated(6);
+    results.clear();
+    gm->on_online_royale_result(c.payload);
+    EXPECT_EQ(results, c.ended) << c.payload.dump();
+    ASSERT_EQ(royale_links.results_taken.size(), 1u) << c.payload.dump();
+    EXPECT_EQ(royale_links.results_taken[0], c.payload);
+  }
+  start_royale();
+  royale_links.results_taken.clear();
+  watching = true;
+  gm->on_online_royale_result(Dict{{"placement", 1}, {"you_won", true}});
+  EXPECT_TRUE(results.empty());
+  EXPECT_TRUE(royale_links.results_taken.empty());
+}
+
+TEST_F(OnlineRoyaleMatchTest, WaitingForTheServersOtherFightsReplacesTheBuyTimer) {
+  start_royale();
+  gm->on_online_buy_state(Dict{{"state", Dict{{"gold", 3}}}, {"waiting_fights", true}});
+  ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
+  EXPECT_EQ(gm->buy_wait_text(), "");  // the royale has not said so yet
+  royale_links.waiting_fights = true;
+  EXPECT_EQ(gm->buy_wait_text(), "Other fights…");
+  I18nSetup setup;
+  setup.locale_dir = std::string(QUORVAL_CONTENT) + "/data/locale";
+  I18nManager texts(setup);
+  gm->set_texts(&texts);
+  texts.switch_language("en", false);
+  EXPECT_EQ(gm->buy_wait_text(), "Other fights…");
+  texts.switch_language("ru", false);
+  EXPECT_EQ(gm->buy_wait_text(), "Идут другие бои…");
+  royale_links.online_royale = false;
+  EXPECT_EQ(gm->buy_wait_text(), "");
+}
+
+TEST_F(OnlineRoyaleMatchTest, ANewBuyStateOrFightStopsAWatchedRecordedFight) {
+  start_royale();
+  royale_links.fight_watched = true;
+  gm->on_online_buy_state(Dict{{"state", Dict{{"gold", 3}}}});
+  EXPECT_EQ(royale_links.fight_watch_stops, 1);
+  gm->on_online_buy_state(Dict{{"state", Dict{{"gold", 4}}}});
+  EXPECT_EQ(royale_links.fight_watch_stops, 1);  // nothing watched any more
+  royale_links.fight_watched = true;
+  gm->on_online_combat_started(Dict{{"side", 0}});
+  EXPECT_EQ(royale_links.fight_watch_stops, 2);
+}

@@ -229,7 +229,7 @@ TEST(OnlineRoyaleManager, TheServersMessagesAreTakenAsTheirTableSays) {
        }},
       {"round results store the summaries and mark the pair finished", true,
        [](RoyaleSet& s) {
-         s.manager.on_round_results(Dict{{"round", 2}, {"fights", Dict::array({Dict{{"fight_id", "f1"}}, 7})}});
+         s.manager.on_round_results(Dict{{"round", 1}, {"fights", Dict::array({Dict{{"fight_id", "f1"}}, 7})}});
        },
        [](RoyaleSet& s) {
          const std::vector<Dict> rows = s.manager.get_fights_for_round(1);
@@ -401,7 +401,7 @@ TEST(OnlineRoyaleManager, FightRowsArePendingPerPairUntilSummarisedAndAFullRecor
   EXPECT_FALSE(rows[1]["is_focus"].get<bool>());
   EXPECT_TRUE(s.manager.get_fights_for_round(0).empty());  // a past round has only summaries
 
-  s.manager.on_round_results(Dict{{"round", 2},
+  s.manager.on_round_results(Dict{{"round", 1},  // counted from 0: the buy state's round 2
                                   {"fights", Dict::array({Dict{{"fight_id", "f1"}, {"seat_a", 0}, {"seat_b", 1}},
                                                           Dict{{"fight_id", "x"}, {"seat_a_index", 9}}})}});
   s.manager.on_fight_log(Dict{{"fight", Dict{{"fight_id", "f1"}, {"seed", "77"}, {"seat_a_index", 0},

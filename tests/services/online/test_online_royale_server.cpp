@@ -152,6 +152,16 @@ TEST(OnlineRoyaleServer, OneClientAmongSevenServerBotsAnswersItsBotFightsAsTheRo
   EXPECT_EQ(royale.placement(), place);
   EXPECT_EQ(royale.seat_count(), 8u);
   EXPECT_GE(rounds, 2);
+  // Each round's results are listed under the round their records name (both counted from 0).
+  int listed = 0;
+  for (const auto& [id, record] : royale.fight_records()) {
+    const int round = dict_int(record, "round", -1);
+    bool found = false;
+    for (const Dict& row : royale.get_fights_for_round(round)) found = found || dict_str(row, "fight_id") == id;
+    EXPECT_TRUE(found) << id << " of round " << round;
+    listed += found ? 1 : 0;
+  }
+  EXPECT_GT(listed, 0);
   if (place > 1) {
     EXPECT_EQ(eliminations, std::vector<int>{place});
   }

@@ -117,6 +117,13 @@ TEST(DevRoyaleRooms, ScriptedClientAmongSevenBotsPlaysToTheEndAndTheLogReplays) 
   for (const QString& k : places.keys()) seen.insert(places.value(k).toInt());
   EXPECT_EQ(seen, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(places.value("0").toInt(), place);
+  // The final standings keep the winner standing and every other seat out.
+  const QJsonArray final_standings = run.over.value("standings").toArray();
+  ASSERT_EQ(final_standings.size(), 8);
+  for (const QJsonValue& v : final_standings) {
+    const QJsonObject seat = v.toObject();
+    EXPECT_EQ(seat.value("alive").toBool(), seat.value("placement").toInt() == 1) << seat.value("side").toInt();
+  }
 
   const Dict log = rs.server->rooms().room_log(room_id);
   ASSERT_TRUE(log.is_object());
