@@ -279,6 +279,7 @@ QString DevRooms::start_lobby_match(const QList<DevLobbyPlayer>& players, const 
   open_room(seats, false, {}, now_ms, spectators, delay_sec, royale ? seats_wanted : 0);
   if (room_count() == before) return {};
   const auto seat = _seat_of.constFind(players.front().peer);
+  if (seat != _seat_of.constEnd()) _rooms[seat->first]->lobby = true;
   return seat == _seat_of.constEnd() ? QString() : seat->first;
 }
 
@@ -288,19 +289,97 @@ void DevRooms::send_seat(Room& room, int seat, const std::string& type, const Di
   // Written once as text: the fight's messages carry whole combat states.
   const quint64 peer = room.seats[static_cast<size_t>(seat)].peer;
   if (peer != 0) _peers.send_text(peer, QString::fromStdString(Dict{{"type", type}, {"payload", payload}}.dump()));
-  // The spectators see the first seat's view.
-  if (seat != 0 || room.spectators.isEmpty()) return;
-  const Dict entry{{"t_ms", _now_ms - room.started_ms}, {"seat", 0}, {"type", type}, {"payload", payload}};
-  to_spectators(room, QString::fromStdString(Dict{{"type", "spectate_entry"}, {"payload", Dict{{"entry", entry}}}}.dump()));
+  const Dict entry{{"t_ms", _now_ms - room.started_ms}, {"seat", seat}, {"type", type}, {"payload", payload}};
+  if (friend_watchable(room)) {
+    if (room.catchup.size() < room.seats.size()) room.catchup.resize(room.seats.size());
+    std::vector<Dict>& kept = room.catchup[static_cast<size_t>(seat)];
+    if (type == "buy_state") kept.clear();  // a buy state shows the whole seat again
+    kept.push_back(entry);
+  }
+  // Lobby watchers see the first seat's view, a friend the seat it watches.
+  QList<quint64> watchers;
+  for (quint64 w : room.spectators)
+    if (room.watch_seat.value(w, 0) == seat) watchers.append(w);
+  if (watchers.isEmpty()) return;
+  to_spectators(watchers, room.spectator_delay_ms,
+                QString::fromStdString(Dict{{"type", "spectate_entry"}, {"payload", Dict{{"entry", entry}}}}.dump()));
+}
+
+bool DevRooms::friend_watchable(const Room& room) const {
+  // A lobby's match is watched by its code; a royale has no friend view.
+  return !room.lobby && room.duel && room.duel->seat_count() == 2;
+}
+
+QJsonObject DevRooms::presence_of(const QString& account) const {
+  if (account.isEmpty()) return {};
+  for (const auto& [id, room] : _rooms) {
+    for (const Seat& seat : room->seats) {
+      if (seat.account != account) continue;
+      const QString queue = room->lobby ? "lobby" : room->ranked ? "ranked" : "casual";
+      const bool watchable = friend_watchable(*room) && room->spectators.size() < MAX_FRIEND_WATCHERS;
+      return {{"queue", queue}, {"can_watch", watchable}};
+    }
+  }
+  return {};
+}
+
+QString DevRooms::watch_account(quint64 peer, const QString& account) {
+  if (_seat_of.contains(peer)) return "in_match";
+  if (in_queue(peer)) return "queued_elsewhere";
+  for (auto& [id, room] : _rooms) {
+    int found = -1;
+    for (size_t s = 0; s < room->seats.size(); ++s)
+      if (!account.isEmpty() && room->seats[s].account == account) found = static_cast<int>(s);
+    if (found < 0) continue;
+    if (room->lobby) return "use_lobby_code";
+    if (!friend_watchable(*room)) return "friend_watch_unsupported";
+    if (room->spectators.size() >= MAX_FRIEND_WATCHERS) return "spectators_full";
+    unwatch(peer);
+    room->spectators.append(peer);
+    room->watch_seat.insert(peer, found);
+    _watching.insert(peer, id);
+    QJsonArray list;
+    for (int s = 0; s < room->duel->seat_count(); ++s)
+      list.append(QJsonObject{{"seat", s},
+                              {"name", QString::fromStdString(room->duel->seat(s).name)},
+                              {"is_bot", room->duel->seat(s).bot},
+                              {"faction", QString::fromStdString(room->duel->faction_of(s))},
+                              {"hero_id", QString::fromStdString(room->duel->hero_of(s))}});
+    const QString mode = QString::fromStdString(room->duel->mode());
+    _peers.send(peer, "spectate_started",
+                {{"room_id", id}, {"view", "friend"}, {"seat", found}, {"delay_sec", 0},
+                 {"match", QJsonObject{{"id", id}, {"mode", mode}}}, {"players", list}});
+    Dict entries = Dict::array();
+    if (static_cast<size_t>(found) < room->catchup.size())
+      for (const Dict& e : room->catchup[static_cast<size_t>(found)]) entries.push_back(e);
+    _peers.send_text(peer, QString::fromStdString(
+                               Dict{{"type", "spectate_sync"}, {"payload", Dict{{"entries", entries}}}}.dump()));
+    for (const Seat& seat : room->seats)
+      if (seat.peer != 0) _peers.send(seat.peer, "spectators_update", {{"count", static_cast<int>(room->spectators.size())}});
+    return {};
+  }
+  return "friend_not_in_match";
+}
+
+void DevRooms::unwatch(quint64 peer) {
+  const QString id = _watching.take(peer);
+  const auto it = _rooms.find(id);
+  if (it == _rooms.end()) return;
+  it->second->spectators.removeAll(peer);
+  it->second->watch_seat.remove(peer);
 }
 
 void DevRooms::to_spectators(const Room& room, const QString& frame) {
-  if (room.spectator_delay_ms <= 0) {
-    for (quint64 w : room.spectators) _peers.send_text(w, frame);
+  to_spectators(room.spectators, room.spectator_delay_ms, frame);
+}
+
+void DevRooms::to_spectators(const QList<quint64>& peers, qint64 delay_ms, const QString& frame) {
+  if (delay_ms <= 0) {
+    for (quint64 w : peers) _peers.send_text(w, frame);
     return;
   }
   // Every room's delay is fixed, and the clock only rises, so the queue stays in due order per room.
-  _feed.push_back(Delayed{_now_ms + room.spectator_delay_ms, room.spectators, frame});
+  _feed.push_back(Delayed{_now_ms + delay_ms, peers, frame});
 }
 
 void DevRooms::flush_feeds(qint64 now_ms) {
@@ -350,7 +429,7 @@ void DevRooms::resume(quint64 peer, const QJsonObject& in, qint64 now_ms) {
 
 void DevRooms::leave(quint64 peer) {
   cancel(peer);
-  if (_watching.remove(peer) > 0) return;
+  if (_watching.contains(peer)) return unwatch(peer);
   const auto seat = _seat_of.constFind(peer);
   if (seat == _seat_of.constEnd()) return;
   const auto it = _rooms.find(seat->first);
@@ -364,7 +443,7 @@ void DevRooms::leave(quint64 peer) {
 
 void DevRooms::peer_gone(quint64 peer, qint64 now_ms) {
   cancel(peer);
-  _watching.remove(peer);
+  unwatch(peer);
   const auto seat = _seat_of.constFind(peer);
   if (seat == _seat_of.constEnd()) return;
   const auto it = _rooms.find(seat->first);

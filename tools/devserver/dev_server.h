@@ -112,6 +112,7 @@ class DevServer : public QObject, private LobbyPeers, private DevRatings, privat
   void set_room_options(const DevRoomsOptions& options) { _rooms.set_options(options); }
   // The strategy statistics GET /stats/strategies answers (none: no builds).
   void set_strategy_stats(const QJsonObject& stats) { _player_data.set_strategy_stats(stats); }
+  DevPlayerData& player_data() { return _player_data; }
   const DevRooms& rooms() const { return _rooms; }
   // Looks at the rooms' time-outs now (the sweep does so on its own).
   void tick_rooms() { _rooms.tick(now_ms()); }
@@ -206,6 +207,8 @@ class DevServer : public QObject, private LobbyPeers, private DevRatings, privat
   void store_rating(const QString& account, double elo, int qualifying_left, int xp) override;
   QString lobby_of(const QString& account) override;
   void push(const QString& account, const QString& type, const QJsonObject& payload) override;
+  QJsonObject match_of(const QString& account) override { return _rooms.presence_of(account); }
+  void spectate_friend(quint64 peer, const QJsonObject& payload, const QString& account);
   void respond(quint64 id, const Request& req);
   void write_answer(quint64 id, const Answer& a);
   Answer route(const Request& req);
@@ -257,7 +260,7 @@ class DevServer : public QObject, private LobbyPeers, private DevRatings, privat
   DevLobbies _lobbies{*this};
   DevRooms _rooms{*this, *this};
   DevSocial _social{*this, [this] { return now_ms(); }};
-  DevPlayerData _player_data;
+  DevPlayerData _player_data{[] { return QDateTime::currentSecsSinceEpoch(); }};
   DevUpdates _updates;
   DevProfiles _profiles{[] { return QDateTime::currentSecsSinceEpoch(); }};
 };
