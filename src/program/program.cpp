@@ -247,6 +247,7 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
   _replay_share = std::make_unique<ReplayShare>(_server.get(), nullptr, _features.has("web"), &_clipboard);
   wire_social(user_data, options.args);
   wire_profile();
+  wire_social_pages();
   wire_user_file_notices();
 
   // A drag of a card or the targeting arrow is never a scroll.

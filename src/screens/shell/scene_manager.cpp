@@ -132,6 +132,12 @@ QWidget* SceneManager::open_profile() {
   return _current;
 }
 
+QWidget* SceneManager::open_screen(const std::string& node_name) {
+  if (_factories.find(node_name) == _factories.end()) return nullptr;
+  open_simple(node_name);
+  return _current;
+}
+
 void SceneManager::open_admin_panel() {
   if (!admin_allowed()) return;
   open_simple("AdminPanel");

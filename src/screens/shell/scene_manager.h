@@ -58,6 +58,9 @@ class SceneManager : public QObject {
   void open_main_menu();
   // Mounts the "ProfileUI" screen and gives it back (none without a factory).
   QWidget* open_profile();
+  // Mounts a registered screen by its node name and gives it back; a name
+  // without a factory mounts nothing and gives none.
+  QWidget* open_screen(const std::string& node_name);
   // Mounts the "AdminPanel" screen when the editor gate allows it; otherwise
   // nothing happens and the current screen stays.
   void open_admin_panel();

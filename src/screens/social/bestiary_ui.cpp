@@ -25,6 +25,7 @@
 #include "model/data/i18n_manager.h"
 #include "model/data/status_catalog.h"
 #include "screens/card/card_art_manager.h"
+#include "screens/profile/profile_ui.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/ui_asset_manager.h"
 
@@ -193,6 +194,11 @@ void BestiaryUI::build() {
   left->setStyleSheet("#BestiaryList { background: rgba(20,18,24,200); border: 1px solid rgba(240,200,122,50); border-radius: 12px; }");
   auto* lc = new QVBoxLayout(left);
   _tabs = new QTabWidget(left);
+  _tabs->setStyleSheet(
+      "QTabWidget::pane { border: none; background: transparent; }"
+      "QTabBar::tab { background: transparent; color: #cfc2ad; padding: 8px 16px; border: none;"
+      " border-bottom: 2px solid transparent; font-size: 16px; }"
+      "QTabBar::tab:selected { color: #f6dc9c; border-bottom: 2px solid #e7b65c; }");
   for (int i = 0; i < 2; ++i) {
     _tab_page[i] = new QWidget(_tabs);
     auto* v = new QVBoxLayout(_tab_page[i]);
@@ -209,6 +215,7 @@ void BestiaryUI::build() {
     ch->setSpacing(6);
     ch->addStretch(1);
     chips_scroll->setWidget(chips);
+    ProfileUI::dress_scroll(chips_scroll);
     v->addWidget(chips_scroll);
     auto* list_scroll = new QScrollArea(_tab_page[i]);
     list_scroll->setFrameShape(QFrame::NoFrame);
@@ -219,6 +226,7 @@ void BestiaryUI::build() {
     _tab[i].sections->setSpacing(18);
     _tab[i].sections->addStretch(1);
     list_scroll->setWidget(list);
+    ProfileUI::dress_scroll(list_scroll);
     v->addWidget(list_scroll, 1);
     _tabs->addTab(_tab_page[i], QString());
   }
@@ -259,12 +267,13 @@ void BestiaryUI::build() {
   _abilities->setObjectName("BestiaryAbilities");
   _abilities->setMinimumHeight(140);
   _abilities->setFrameShape(QFrame::NoFrame);
-  const QString text_css = QStringLiteral("QTextBrowser { background: transparent; color: %1; }");
+  const QString text_css = QStringLiteral("QTextBrowser { background: transparent; color: %1; border: none; }");
   _lore->setStyleSheet(text_css.arg(UITokens::TEXT_PRIMARY.name()));
   _abilities->setStyleSheet(text_css.arg(UITokens::TEXT_SECONDARY.name()));
   for (QWidget* w : std::initializer_list<QWidget*>{_name, _stats, _lore_head, _lore, _abilities_head, _abilities})
     dc->addWidget(w);
   detail_scroll->setWidget(detail);
+  ProfileUI::dress_scroll(detail_scroll);
   rh->addWidget(detail_scroll, 1);
   body->addWidget(right, 1);
   col->addLayout(body, 1);
@@ -348,6 +357,7 @@ void BestiaryUI::build_tab(bool is_heroes) {
     auto* b = new QPushButton(label, chips);
     b->setObjectName("BestiaryChip");
     b->setMinimumSize(CHIP_MIN, CHIP_MIN);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     b->setFocusPolicy(Qt::NoFocus);
     connect(b, &QPushButton::clicked, this, [this, is_heroes, id] { set_faction_filter(is_heroes, id); });
     chip_row->insertWidget(chip_row->count() - 1, b);
@@ -428,7 +438,10 @@ void BestiaryUI::apply_filter(bool is_heroes) {
                            " border-radius: 8px; padding: 4px 10px; }";
   const QString ghost = "QPushButton { background: transparent; color: #cfc2ad; border: 1px solid rgba(240,200,122,60);"
                         " border-radius: 8px; padding: 4px 10px; }";
-  for (auto& [id, b] : tab.chips) b->setStyleSheet(id == f ? selected : ghost);
+  for (auto& [id, b] : tab.chips) {
+    b->setStyleSheet(id == f ? selected : ghost);
+    b->setFixedWidth(std::max(CHIP_MIN, b->fontMetrics().horizontalAdvance(b->text()) + 28));
+  }
 }
 
 QStringList BestiaryUI::visible_sections(bool is_heroes) const {

@@ -15,6 +15,7 @@
 #include "screens/cosmetics/look_chip.h"
 #include "screens/settings/account_panel_ui.h"
 #include "screens/shell/notification_manager.h"
+#include "screens/profile/profile_ui.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/clock.h"
 #include "services/app/frame_clock.h"
@@ -155,6 +156,7 @@ void FriendsUI::build() {
   _list_layout->setSpacing(6);
   _list_layout->addStretch(1);
   _scroll->setWidget(_list);
+  ProfileUI::dress_scroll(_scroll);
   col->addWidget(_scroll, 1);
 
   _status = caption(this, UITokens::TEXT_MUTED);

@@ -12,6 +12,7 @@
 #include "model/data/i18n_manager.h"
 #include "screens/cosmetics/appearance.h"
 #include "screens/cosmetics/look_chip.h"
+#include "screens/profile/profile_ui.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/ranked_manager.h"
 #include "services/app/server_api.h"
@@ -77,6 +78,9 @@ void LeaderboardUI::build() {
   _selector = new QComboBox(this);
   _selector->setObjectName("ViewSelector");
   _selector->setFixedHeight(SELECTOR_H);
+  _selector->setStyleSheet(QStringLiteral("QComboBox { color: %1; padding: 0 14px; font-size: %2px; }")
+                               .arg(UITokens::TEXT_PRIMARY.name())
+                               .arg(UITokens::FONT_BODY));
   col->addWidget(_selector);
   _standing = new QLabel(this);
   _standing->setObjectName("OwnStanding");
@@ -113,6 +117,7 @@ void LeaderboardUI::build() {
   _list_layout->setSpacing(2);
   _list_layout->addStretch(1);
   _scroll->setWidget(_list);
+  ProfileUI::dress_scroll(_scroll);
   col->addWidget(_scroll, 1);
   _status = new QLabel(this);
   _status->setObjectName("LeaderboardStatus");

@@ -371,6 +371,7 @@ void QuestsPanel::rebuild() {
     body->addWidget(block);
   }
   _col->addWidget(_body);
+  _body->show();  // shown now, so the size below counts it
   adjustSize();
 }
 

@@ -132,6 +132,7 @@ TEST_F(LeaderboardUITest, ANewSeasonListKeepsTheSelectionAndAGoneSeasonLoadsTheC
   QStringList items;
   for (int i = 0; i < p.selector()->count(); ++i) items << p.selector()->itemText(i);
   EXPECT_EQ(items, (QStringList{"Duel — live", "Solo — live", "Season 5 · Duel", "Season 4 · Duel"}));
+  EXPECT_EQ(p.selector()->currentText(), "Duel — live");
   p.select_view(2);
   settle();
   const int asked = seen_count("GET /leaderboard/season/5");
