@@ -209,7 +209,15 @@ void QuestsPanel::select_tab(const QString& kind) {
   rebuild();
 }
 
-void QuestsPanel::showEvent(QShowEvent* e) { QWidget::showEvent(e); }
+void QuestsPanel::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  // Coming on screen refreshes (from the cache while it is fresh); the
+  // rebuild this leads to must not ask again.
+  if (_showing || !_in_tree) return;
+  _showing = true;
+  refresh();
+  _showing = false;
+}
 
 QString QuestsPanel::quest_text(const I18nManager& i18n, const Dict& quest) {
   const auto pit = quest.find("params");

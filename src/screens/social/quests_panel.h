@@ -84,6 +84,7 @@ class QuestsPanel : public QWidget {
   bool _room = true;
   double _k = 1.0;
   bool _in_tree = false;
+  bool _showing = false;
   size_t _language_conn = 0;
   QStringList _quest_lines;
   double _path_ratio = 0.0;
