@@ -149,7 +149,7 @@ void LeaderboardUI::fill_selector() {
   _selector->clear();
   for (const Dict& v : _views) {
     if (is_live(v)) {
-      _selector->addItem(t("ui.leaderboard.live_" + dict_str(v, "live", "1v1")));
+      _selector->addItem(t(dict_str(v, "live") == "solo" ? "ui.leaderboard.live_solo" : "ui.leaderboard.live_1v1"));
       continue;
     }
     const int n = dict_int(v, "season", 0);

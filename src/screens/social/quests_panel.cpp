@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/text.h"
 #include "model/data/i18n_manager.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/clock.h"
@@ -228,9 +229,10 @@ QString QuestsPanel::quest_text(const I18nManager& i18n, const Dict& quest) {
               {"tier", params.contains("tier") ? params["tier"] : Dict(n)},
               {"units", params.contains("units") ? params["units"] : Dict(6)}};
   if (params.contains("faction")) values["faction"] = i18n.t("faction." + dict_str(params, "faction") + ".name");
-  const std::string key = "ui.quests.metric." + dict_str(quest, "metric");
-  if (n == 1 && i18n.has_key(key + "_one")) return qs(i18n.t(key + "_one", values));
-  return qs(i18n.plural(key, n, values));
+  const std::string metric = dict_str(quest, "metric");
+  const std::string one = text::replace_all("ui.quests.metric.%s_one", "%s", metric);
+  if (n == 1 && i18n.has_key(one)) return qs(i18n.t(one, values));
+  return qs(i18n.plural("ui.quests.metric." + metric, n, values));
 }
 
 QString QuestsPanel::reset_text(const I18nManager& i18n, const QString& iso, int64_t now_unix) {
