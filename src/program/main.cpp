@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
   Program program(options);
   program.start();
 
+  if (!cl.open_screen.empty() && !program.open_screen_when_up(cl.open_screen))
+    std::fprintf(stderr, "quorval: no screen named %s\n", cl.open_screen.c_str());
   QWidget& window = program.shown_window();
   if (cl.window_width > 0) window.resize(cl.window_width, cl.window_height);
   if (cl.quit_after_ms >= 0) {

@@ -249,6 +249,7 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
   wire_social(user_data, options.args);
   wire_profile();
   wire_tournaments();
+  wire_social_pages();
   wire_user_file_notices();
 
   // A drag of a card or the targeting arrow is never a scroll.

@@ -150,6 +150,9 @@ class Program {
   // Mounts the first screen; run_frames starts the frame clock's timer
   // (tests step the clock by hand instead).
   void start(bool run_frames = true);
+  // Opens a registered screen by its node name once the first screen is up
+  // (--open-screen); false for a name no screen has.
+  bool open_screen_when_up(const std::string& node_name);
 
   // The stage every screen is mounted on; with the stage view it is shown
   // through that view, else it is the window itself.
@@ -245,6 +248,8 @@ class Program {
   void wire_profile();
   // The tournaments page and the way back to it after its matches and playbacks.
   void wire_tournaments();
+  // The friends, leaderboard, quests, bestiary and rating-header pages, each an openable screen.
+  void wire_social_pages();
   // The files kept aside at this start, told once the main menu shows;
   // a lost account, told before a new guest takes its place.
   void wire_user_file_notices();

@@ -93,13 +93,7 @@ void DevRooms::handle(quint64 peer, const QString& type, const QJsonObject& in, 
   if (type == "cancel_find_match") return cancel(peer);
   if (type == "resume_match") return resume(peer, in, now_ms);
   if (type == "leave_match") return leave(peer);
-  if (type == "stop_spectating") {
-    if (const auto w = _watching.constFind(peer); w != _watching.constEnd()) {
-      if (const auto r = _rooms.find(*w); r != _rooms.end()) r->second->spectators.removeAll(peer);
-      _watching.remove(peer);
-    }
-    return;
-  }
+  if (type == "stop_spectating") return unwatch(peer);
   if (_watching.contains(peer)) {
     // A spectator only watches.
     if (type == "combat_action") _peers.send(peer, "action_rejected", {{"error", "watch_only"}});
@@ -253,13 +247,7 @@ void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QStri
     _peers.send_text(seat.peer, QString::fromStdString(Dict{{"type", "online_match_started"}, {"payload", started}}.dump()));
   }
   if (!raw->spectators.isEmpty()) {
-    QJsonArray list;
-    for (int s = 0; s < raw->duel->seat_count(); ++s)
-      list.append(QJsonObject{{"seat", s},
-                              {"name", QString::fromStdString(raw->duel->seat(s).name)},
-                              {"is_bot", raw->duel->seat(s).bot},
-                              {"faction", QString::fromStdString(raw->duel->faction_of(s))},
-                              {"hero_id", ""}});
+    const QJsonArray list = seat_list(*raw);
     for (quint64 w : raw->spectators) {
       _watching.insert(w, id);
       _peers.send(w, "spectate_started",
@@ -290,6 +278,7 @@ QString DevRooms::start_lobby_match(const QList<DevLobbyPlayer>& players, const 
   open_room(seats, false, {}, now_ms, spectators, delay_sec, royale ? seats_wanted : 0);
   if (room_count() == before) return {};
   const auto seat = _seat_of.constFind(players.front().peer);
+  if (seat != _seat_of.constEnd()) _rooms[seat->first]->lobby = true;
   return seat == _seat_of.constEnd() ? QString() : seat->first;
 }
 
@@ -316,16 +305,8 @@ bool DevRooms::watch(quint64 peer, const QString& room_id, const Dict& view, qin
   const auto it = _rooms.find(room_id);
   if (it == _rooms.end() || _seat_of.contains(peer)) return false;
   Room& room = *it->second;
-  if (const auto old = _watching.constFind(peer); old != _watching.constEnd()) {
-    if (const auto r = _rooms.find(*old); r != _rooms.end()) r->second->spectators.removeAll(peer);
-  }
-  QJsonArray list;
-  for (int s = 0; s < room.duel->seat_count(); ++s)
-    list.append(QJsonObject{{"seat", s},
-                            {"name", QString::fromStdString(room.duel->seat(s).name)},
-                            {"is_bot", room.duel->seat(s).bot},
-                            {"faction", QString::fromStdString(room.duel->faction_of(s))},
-                            {"hero_id", QString::fromStdString(room.duel->hero_of(s))}});
+  unwatch(peer);
+  const QJsonArray list = seat_list(room);
   const int delay_sec = static_cast<int>(room.spectator_delay_ms / 1000);
   Dict started{{"room_id", room_id.toStdString()},
                {"view", "lobby"},
@@ -359,20 +340,98 @@ void DevRooms::send_seat(Room& room, int seat, const std::string& type, const Di
   // Written once as text: the fight's messages carry whole combat states.
   const quint64 peer = room.seats[static_cast<size_t>(seat)].peer;
   if (peer != 0) _peers.send_text(peer, QString::fromStdString(Dict{{"type", type}, {"payload", payload}}.dump()));
+  // Kept for the replay and for a friend who comes to watch late.
   if (room.seats[static_cast<size_t>(seat)].player) room.record.add(seat, _now_ms - room.started_ms, type, payload);
-  // The spectators see the first seat's view.
-  if (seat != 0 || room.spectators.isEmpty()) return;
-  const Dict entry{{"t_ms", _now_ms - room.started_ms}, {"seat", 0}, {"type", type}, {"payload", payload}};
-  to_spectators(room, QString::fromStdString(Dict{{"type", "spectate_entry"}, {"payload", Dict{{"entry", entry}}}}.dump()));
+  // Lobby watchers see the first seat's view, a friend the seat it watches.
+  QList<quint64> watchers;
+  for (quint64 w : room.spectators)
+    if (room.watch_seat.value(w, 0) == seat) watchers.append(w);
+  if (watchers.isEmpty()) return;
+  const Dict entry{{"t_ms", _now_ms - room.started_ms}, {"seat", seat}, {"type", type}, {"payload", payload}};
+  to_spectators(watchers, room.spectator_delay_ms,
+                QString::fromStdString(Dict{{"type", "spectate_entry"}, {"payload", Dict{{"entry", entry}}}}.dump()));
+}
+
+QJsonArray DevRooms::seat_list(const Room& room) {
+  QJsonArray list;
+  for (int s = 0; s < room.duel->seat_count(); ++s)
+    list.append(QJsonObject{{"seat", s},
+                            {"name", QString::fromStdString(room.duel->seat(s).name)},
+                            {"is_bot", room.duel->seat(s).bot},
+                            {"faction", QString::fromStdString(room.duel->faction_of(s))},
+                            {"hero_id", QString::fromStdString(room.duel->hero_of(s))}});
+  return list;
+}
+
+bool DevRooms::friend_watchable(const Room& room) const {
+  // A lobby's match is watched by its code; a royale has no friend view.
+  return !room.lobby && room.duel && room.duel->seat_count() == 2;
+}
+
+QJsonObject DevRooms::presence_of(const QString& account) const {
+  if (account.isEmpty()) return {};
+  for (const auto& [id, room] : _rooms) {
+    for (const Seat& seat : room->seats) {
+      if (seat.account != account) continue;
+      const QString queue = room->lobby ? "lobby" : room->ranked ? "ranked" : "casual";
+      const bool watchable = friend_watchable(*room) && room->spectators.size() < MAX_FRIEND_WATCHERS;
+      return {{"queue", queue}, {"can_watch", watchable}};
+    }
+  }
+  return {};
+}
+
+QString DevRooms::watch_account(quint64 peer, const QString& account) {
+  if (_seat_of.contains(peer)) return "in_match";
+  if (in_queue(peer)) return "queued_elsewhere";
+  for (auto& [id, room] : _rooms) {
+    int found = -1;
+    for (size_t s = 0; s < room->seats.size(); ++s)
+      if (!account.isEmpty() && room->seats[s].account == account) found = static_cast<int>(s);
+    if (found < 0) continue;
+    if (room->lobby) return "use_lobby_code";
+    if (!friend_watchable(*room)) return "friend_watch_unsupported";
+    if (room->spectators.size() >= MAX_FRIEND_WATCHERS) return "spectators_full";
+    unwatch(peer);
+    room->spectators.append(peer);
+    room->watch_seat.insert(peer, found);
+    _watching.insert(peer, id);
+    const QJsonArray list = seat_list(*room);
+    const QString mode = QString::fromStdString(room->duel->mode());
+    _peers.send(peer, "spectate_started",
+                {{"room_id", id}, {"view", "friend"}, {"seat", found}, {"delay_sec", 0},
+                 {"match", QJsonObject{{"id", id}, {"mode", mode}}}, {"players", list}});
+    // The friend's seat since its last buy state, which shows the whole seat again.
+    Dict entries = Dict::array();
+    for (Dict& e : room->record.entries(found, true)) entries.push_back(std::move(e));
+    _peers.send_text(peer, QString::fromStdString(
+                               Dict{{"type", "spectate_sync"}, {"payload", Dict{{"entries", entries}}}}.dump()));
+    for (const Seat& seat : room->seats)
+      if (seat.peer != 0) _peers.send(seat.peer, "spectators_update", {{"count", static_cast<int>(room->spectators.size())}});
+    return {};
+  }
+  return "friend_not_in_match";
+}
+
+void DevRooms::unwatch(quint64 peer) {
+  const QString id = _watching.take(peer);
+  const auto it = _rooms.find(id);
+  if (it == _rooms.end()) return;
+  it->second->spectators.removeAll(peer);
+  it->second->watch_seat.remove(peer);
 }
 
 void DevRooms::to_spectators(const Room& room, const QString& frame) {
-  if (room.spectator_delay_ms <= 0) {
-    for (quint64 w : room.spectators) _peers.send_text(w, frame);
+  to_spectators(room.spectators, room.spectator_delay_ms, frame);
+}
+
+void DevRooms::to_spectators(const QList<quint64>& peers, qint64 delay_ms, const QString& frame) {
+  if (delay_ms <= 0) {
+    for (quint64 w : peers) _peers.send_text(w, frame);
     return;
   }
   // Every room's delay is fixed, and the clock only rises, so the queue stays in due order per room.
-  _feed.push_back(Delayed{_now_ms + room.spectator_delay_ms, room.spectators, frame});
+  _feed.push_back(Delayed{_now_ms + delay_ms, peers, frame});
 }
 
 void DevRooms::flush_feeds(qint64 now_ms) {
@@ -422,7 +481,7 @@ void DevRooms::resume(quint64 peer, const QJsonObject& in, qint64 now_ms) {
 
 void DevRooms::leave(quint64 peer) {
   cancel(peer);
-  if (_watching.remove(peer) > 0) return;
+  if (_watching.contains(peer)) return unwatch(peer);
   const auto seat = _seat_of.constFind(peer);
   if (seat == _seat_of.constEnd()) return;
   const auto it = _rooms.find(seat->first);
@@ -436,7 +495,7 @@ void DevRooms::leave(quint64 peer) {
 
 void DevRooms::peer_gone(quint64 peer, qint64 now_ms) {
   cancel(peer);
-  _watching.remove(peer);
+  unwatch(peer);
   const auto seat = _seat_of.constFind(peer);
   if (seat == _seat_of.constEnd()) return;
   const auto it = _rooms.find(seat->first);

@@ -96,6 +96,18 @@ class DevRooms {
   };
   void set_on_ended(std::function<void(const Ended&)> on_ended) { _on_ended = std::move(on_ended); }
 
+  // A player's running match for the friends list: {"queue": "ranked" |
+  // "casual" | "lobby", "can_watch": bool}, or {} when the player is in none.
+  QJsonObject presence_of(const QString& account) const;
+  // A friend's duel watched from its own seat: "spectate_started" (view
+  // "friend") and one "spectate_sync" with the seat's entries since its last
+  // buy state, then the seat's feed. "" when taken, else the refusal code.
+  static constexpr int MAX_FRIEND_WATCHERS = 8;
+  QString watch_account(quint64 peer, const QString& account);
+  // Whether the peer waits in the search or holds a seat.
+  bool searching(quint64 peer) const { return in_queue(peer); }
+  bool seated(quint64 peer) const { return _seat_of.contains(peer); }
+
   int room_count() const { return static_cast<int>(_rooms.size()); }
   int queue_size() const { return static_cast<int>(_queue.size()); }
   QStringList room_ids() const;
@@ -125,6 +137,8 @@ class DevRooms {
     std::unique_ptr<DevHostedRoom> duel;
     std::vector<Seat> seats;
     QList<quint64> spectators;
+    QHash<quint64, int> watch_seat;  // the seat a friend watches; lobby watchers see seat 0
+    bool lobby = false;
     qint64 spectator_delay_ms = 0;
     qint64 started_ms = 0, idle_since_ms = -1;
     DevMatchRecord record;
@@ -143,6 +157,12 @@ class DevRooms {
   void open_royales(qint64 now_ms, bool announce = false);
   // A frame for spectators, sent once the room's delay has passed.
   void to_spectators(const Room& room, const QString& frame);
+  void to_spectators(const QList<quint64>& peers, qint64 delay_ms, const QString& frame);
+  // Drops a watcher from the room it watches.
+  void unwatch(quint64 peer);
+  bool friend_watchable(const Room& room) const;
+  // The seats as "spectate_started" lists them.
+  static QJsonArray seat_list(const Room& room);
   void flush_feeds(qint64 now_ms);
   void resume(quint64 peer, const QJsonObject& in, qint64 now_ms);
   void leave(quint64 peer);

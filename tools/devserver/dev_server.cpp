@@ -1015,6 +1015,7 @@ void DevServer::handle_ws(quint64 peer, const QString& type, const QJsonObject& 
   if (!token.isEmpty() && account.isEmpty()) return send(peer, "auth_failed", {});
   if (!account.isEmpty()) _ws_conns[peer].account = account;
   if (DevTournaments::handles_ws(type)) return _tournaments.handle_ws(peer, type, payload, account);
+  if (type == "spectate_friend") return spectate_friend(peer, payload, account);
   if (DevRooms::handles(type)) {
     _rooms.handle(peer, type, payload, account, now_ms());
     if (type != "leave_match") return;
@@ -1027,6 +1028,18 @@ void DevServer::handle_ws(quint64 peer, const QString& type, const QJsonObject& 
        {{"code", "unknown_type"},
         {"request", type},
         {"message", QStringLiteral("the development server does not handle %1").arg(type)}});
+}
+
+void DevServer::spectate_friend(quint64 peer, const QJsonObject& payload, const QString& account) {
+  auto refuse = [&](const QString& code) {
+    send(peer, "error", {{"code", code}, {"request", "spectate_friend"}, {"message", QStringLiteral("refused: %1").arg(code)}});
+  };
+  const QString name = payload.value("username").toString();
+  if (account.isEmpty()) return refuse("not_friends");
+  if (!_social.friends_with(account, name)) return refuse("not_friends");
+  if (!_lobbies.code_of_peer(peer).isEmpty()) return refuse("in_lobby");
+  const QString code = _rooms.watch_account(peer, _social.account_of_name(name));
+  if (!code.isEmpty()) refuse(code);
 }
 
 bool DevServer::muted(const WsConn& c) const {

@@ -117,6 +117,7 @@ class DevServer : public QObject,
   void set_room_options(const DevRoomsOptions& options) { _rooms.set_options(options); }
   // The strategy statistics GET /stats/strategies answers (none: no builds).
   void set_strategy_stats(const QJsonObject& stats) { _player_data.set_strategy_stats(stats); }
+  DevPlayerData& player_data() { return _player_data; }
   const DevRooms& rooms() const { return _rooms; }
   // Looks at the rooms' time-outs now (the sweep does so on its own).
   void tick_rooms() {
@@ -220,6 +221,8 @@ class DevServer : public QObject,
   QString host_tournament_game(const QList<DevLobbyPlayer>& players, int delay_sec, const Dict& tag) override;
   bool watch_tournament_game(quint64 peer, const QString& room_id, const Dict& view) override;
   QString content_version() const override { return _content_version; }
+  QJsonObject match_of(const QString& account) override { return _rooms.presence_of(account); }
+  void spectate_friend(quint64 peer, const QJsonObject& payload, const QString& account);
   void respond(quint64 id, const Request& req);
   void write_answer(quint64 id, const Answer& a);
   Answer route(const Request& req);
@@ -271,7 +274,7 @@ class DevServer : public QObject,
   DevLobbies _lobbies{*this};
   DevRooms _rooms{*this, *this};
   DevSocial _social{*this, [this] { return now_ms(); }};
-  DevPlayerData _player_data;
+  DevPlayerData _player_data{[] { return QDateTime::currentSecsSinceEpoch(); }};
   qint64 _unix_base_ms = 0;  // Unix time at the steady clock's zero: the tournaments' clock moves with it
   DevTournaments _tournaments{*this, [this] { return _unix_base_ms + now_ms(); }};
   DevUpdates _updates;

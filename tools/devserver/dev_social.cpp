@@ -154,6 +154,11 @@ bool DevSocial::are_friends(const QString& a, const QString& b) {
   return q.exec() && q.next();
 }
 
+bool DevSocial::friends_with(const QString& account, const QString& username) {
+  const QString other = account_named(username);
+  return !other.isEmpty() && are_friends(account, other);
+}
+
 bool DevSocial::has_request(const QString& from, const QString& to) {
   QSqlQuery q(QSqlDatabase::database(_connection));
   q.prepare("SELECT 1 FROM friend_requests WHERE from_id = ? AND to_id = ?");
@@ -190,15 +195,24 @@ DevReply DevSocial::friends(const QString& account) {
   const qint64 now = QDateTime::currentSecsSinceEpoch();
   {
     QSqlQuery q(db);
-    q.prepare("SELECT a.username, a.last_seen FROM friendships f JOIN accounts a ON a.id = f.b WHERE f.a = ?"
-              " ORDER BY a.username");
+    q.prepare("SELECT a.username, a.last_seen, a.id, l.avatar, l.frame FROM friendships f JOIN accounts a ON a.id = f.b"
+              " LEFT JOIN looks l ON l.account_id = a.id WHERE f.a = ? ORDER BY a.username");
     q.addBindValue(account);
     if (q.exec()) {
       while (q.next()) {
-        QJsonObject f{{"username", q.value(0).toString()}, {"can_watch", false}, {"appearance", QJsonObject{}}};
+        QJsonObject f{{"username", q.value(0).toString()},
+                      {"can_watch", false},
+                      {"appearance", QJsonObject{{"avatar", q.value(3).toString()}, {"frame", q.value(4).toString()}}}};
         const bool seen = !q.value(1).isNull();
         const qint64 ago = seen ? qMax<qint64>(0, now - q.value(1).toLongLong()) : -1;
-        f["status"] = seen && ago <= ONLINE_WINDOW_SEC ? "online" : "offline";
+        const QJsonObject match = _peers.match_of(q.value(2).toString());
+        if (!match.isEmpty()) {
+          f["status"] = "in_match";
+          f["match"] = QJsonObject{{"queue", match.value("queue")}};
+          f["can_watch"] = match.value("can_watch").toBool();
+        } else {
+          f["status"] = seen && ago <= ONLINE_WINDOW_SEC ? "online" : "offline";
+        }
         if (seen) f["last_seen_ago_sec"] = static_cast<double>(ago);
         list.append(f);
       }

@@ -33,6 +33,8 @@ class DevSocialPeers {
   virtual QString lobby_of(const QString& account) = 0;
   // Sends a socket message to every connection of the account.
   virtual void push(const QString& account, const QString& type, const QJsonObject& payload) = 0;
+  // The account's running match: {"queue", "can_watch"}, {} when it plays none.
+  virtual QJsonObject match_of(const QString& account) = 0;
 };
 
 class DevSocial {
@@ -64,6 +66,8 @@ class DevSocial {
   // The bodies sent to the developers of one kind ("replay", "royale_log"), oldest first.
   QList<QByteArray> sent_replays(const QString& kind) const;
   int invite_count() const { return static_cast<int>(_invites.size()); }
+  bool friends_with(const QString& account, const QString& username);
+  QString account_of_name(const QString& username) { return account_named(username); }
 
  private:
   struct Invite {

@@ -148,6 +148,9 @@ int main(int argc, char** argv) {
   server.set_strategy_stats(packaged_strategy_stats());
   if (rooms_play) server.set_match_content(&match_content.catalogs(), &rules);
   QString error;
+  // Reward-path picks offer the shop's living art; without the file none are offered.
+  if (!server.player_data().load_shop_items(QString::fromStdString(Paths::content_path("data/shop.json")), &error))
+    std::fprintf(stderr, "quorval-devserver: no reward-path items: %s\n", qPrintable(error));
   if ((!any_version && !load_content_version(server, content, &error)) ||
       !server.start(static_cast<quint16>(port), db, &error) || (!faults.isEmpty() && !server.load_faults(faults, &error)) ||
       (!looks.isEmpty() && !server.load_look_seed(looks, &error)) ||

@@ -132,8 +132,11 @@ QWidget* SceneManager::open_profile() {
   return _current;
 }
 
-QWidget* SceneManager::open_tournaments() {
-  open_simple("TournamentsUI");
+QWidget* SceneManager::open_tournaments() { return open_screen("TournamentsUI"); }
+
+QWidget* SceneManager::open_screen(const std::string& node_name) {
+  if (_factories.find(node_name) == _factories.end()) return nullptr;
+  open_simple(node_name);
   return _current;
 }
 

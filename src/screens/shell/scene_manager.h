@@ -61,6 +61,9 @@ class SceneManager : public QObject {
   QWidget* open_profile();
   // Mounts the "TournamentsUI" screen and gives it back (none without a factory).
   QWidget* open_tournaments();
+  // Mounts a registered screen by its node name and gives it back; a name
+  // without a factory mounts nothing and gives none.
+  QWidget* open_screen(const std::string& node_name);
   // Mounts the "AdminPanel" screen when the editor gate allows it; otherwise
   // nothing happens and the current screen stays.
   void open_admin_panel();

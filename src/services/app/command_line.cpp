@@ -1,5 +1,7 @@
 #include "services/app/command_line.h"
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 #include "command_line_help.h"  // generated from command_line_help.txt
@@ -55,6 +57,12 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
       }
     } else if (take_value(a, "screenshot", v)) {
       cl.screenshot = v;
+    } else if (take_value(a, "open-screen", v)) {
+      // A node name: letters only, so nothing else can pass as one.
+      const bool name = !v.empty() && v.size() <= 40 &&
+                        std::all_of(v.begin(), v.end(), [](unsigned char c) { return std::isalpha(c) != 0; });
+      if (name) cl.open_screen = v;
+      else cl.errors.push_back("--open-screen needs a screen name of letters");
     } else if (take_value(a, "window-size", v)) {
       // WxH, each side from 200 to 8192 pixels.
       const size_t x = v.find('x');

@@ -10,6 +10,7 @@ struct CommandLine {
   std::string lang;            // "ru", "en" or empty
   int quit_after_ms = -1;      // close the window after this long (smoke runs)
   std::string screenshot;      // save a picture of the window before quitting
+  std::string open_screen;     // a screen opened by its node name once the window is up
   int window_width = 0;        // the window's starting size (0: the program's own)
   int window_height = 0;
   std::string online_server;   // the game server's base address (ws/wss/http/https)

@@ -271,7 +271,10 @@ std::vector<Family> families(const fs::path& root) {
   }
   out.push_back({"ui.friends.error.",
                  {"ui.friends.error.in_lobby", "ui.friends.error.no_account", "ui.friends.error.unreachable",
-                  "ui.friends.error.unauthorized", "ui.friends.error.bad_response"},
+                  "ui.friends.error.unauthorized", "ui.friends.error.bad_response", "ui.friends.error.not_friends",
+                  "ui.friends.error.friend_not_in_match", "ui.friends.error.use_lobby_code",
+                  "ui.friends.error.friend_watch_unsupported", "ui.friends.error.spectators_full",
+                  "ui.friends.error.queued_elsewhere", "ui.friends.error.in_match"},
                  ""});
   // Invite error codes are the server's; a code without a text of its own
   // falls back to the friends' text and then to the generic one.
@@ -327,6 +330,14 @@ std::vector<Family> families(const fs::path& root) {
   out.push_back({"ui.profile.reason.", {"ui.profile.reason.hero_dead", "ui.profile.reason.left", "ui.profile.reason.surrender", "ui.profile.reason.timeout"}, ""});
   out.push_back({"ui.history.mode.", {"ui.history.mode.offline_1v1", "ui.history.mode.offline_royale", "ui.history.mode.online_1v1", "ui.history.mode.online_royale"}, ""});
   out.push_back({"ui.season.mode.", {"ui.season.mode.1v1", "ui.season.mode.royale", "ui.season.mode.solo"}, ""});
+  // The rating header's short kind names, the quest tabs and the quest metrics the server sends.
+  out.push_back({"ui.rating.short.", {"ui.rating.short.duel", "ui.rating.short.solo"}, ""});
+  out.push_back({"ui.quests.", {"ui.quests.daily", "ui.quests.weekly"}, ""});
+  out.push_back({"ui.quests.metric.",
+                 {"ui.quests.metric.play_matches", "ui.quests.metric.win_matches", "ui.quests.metric.win_with_faction",
+                  "ui.quests.metric.reach_tier", "ui.quests.metric.board_units"},
+                 ""});
+  out.push_back({"ui.quests.metric.%s_one", {"ui.quests.metric.play_matches_one"}, ""});
   out.push_back({"ui.badge.", {"ui.badge.tournament_finalist", "ui.badge.tournament_participant", "ui.badge.tournament_semifinalist", "ui.badge.tournament_winner"}, ""});
   out.push_back({"ui.profile.col.", {"ui.profile.col.avg_placement", "ui.profile.col.games", "ui.profile.col.name", "ui.profile.col.on_final_board_rate", "ui.profile.col.times_bought", "ui.profile.col.winrate"}, ""});
   out.push_back({"ui.replay.error.", {"ui.replay.error.bad_file", "ui.replay.error.bad_gzip", "ui.replay.error.download", "ui.replay.error.empty", "ui.replay.error.file_missing", "ui.replay.error.forbidden", "ui.replay.error.in_match", "ui.replay.error.not_found", "ui.replay.error.round_missing", "ui.replay.error.shared_missing", "ui.replay.error.too_big", "ui.replay.error.unauthorized", "ui.replay.error.unknown_format", "ui.replay.error.unreachable", "ui.replay.error.unsupported_version"}, ""});

@@ -57,6 +57,18 @@ TEST(CommandLine, ReadsTheReplayToPlayAndItsSeat) {
   EXPECT_NE(CommandLine::usage().find("--replay=FILE"), std::string::npos);
 }
 
+TEST(CommandLine, AScreenToOpenIsANameOfLetters) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"--open-screen=FriendsUI", "FriendsUI"}, {"--open-screen=../etc", ""}, {"--open-screen=", ""},
+      {"--open-screen=Friends UI", ""}};
+  for (const auto& [arg, name] : cases) {
+    const CommandLine cl = CommandLine::parse({arg});
+    EXPECT_EQ(cl.open_screen, name) << arg;
+    EXPECT_EQ(cl.errors.empty(), std::string(name).size() > 0) << arg;
+  }
+  EXPECT_NE(CommandLine::usage().find("--open-screen=NAME"), std::string::npos);
+}
+
 TEST(CommandLine, SmokeOptionsAndHelp) {
   CommandLine cl = CommandLine::parse({"--quit-after=250", "--screenshot=/tmp/s.png", "--help"});
   EXPECT_EQ(cl.quit_after_ms, 250);

@@ -1,0 +1,118 @@
+// The friends, leaderboard, quests, bestiary and rating-header pages, each
+// registered with the switcher as a screen of its own: the home screen
+// shows them in its popups and sections; opened alone, each stands in a
+// whole-window host whose back button returns to the main menu.
+#include <QTimer>
+
+#include "model/data/i18n_manager.h"
+#include "program/program.h"
+#include "program/wiring_profile.h"
+#include "screens/card/card_cosmetics.h"
+#include "screens/shell/notification_manager.h"
+#include "screens/social/bestiary_ui.h"
+#include "screens/social/friends_ui.h"
+#include "screens/social/leaderboard_ui.h"
+#include "screens/social/player_profile_ui.h"
+#include "screens/social/quests_panel.h"
+#include "screens/social/social_page_host.h"
+#include "services/app/server_api.h"
+#include "services/online/online_client.h"
+#include "services/online/social_manager.h"
+
+namespace {
+constexpr double WATCH_WARNING_SEC = 3.5;
+}
+
+void Program::wire_social_pages() {
+  I18nManager* i18n = _content.i18n();
+  if (!i18n || !_server || !_ranked || !_profile) return;
+  ServerAPI* server = _server.get();
+  SceneManager* scenes = &_scenes;
+  auto host = [i18n, scenes](QWidget* page, QSize max, double w, double h) {
+    auto* stand = new SocialPageHost(page, max, w, h, QString::fromStdString(i18n->t("ui.common.back")));
+    QObject::connect(stand, &SocialPageHost::back, stand, [scenes] { scenes->open_main_menu(); });
+    return stand;
+  };
+
+  _scenes.register_screen("FriendsUI", [this, i18n, server, host] {
+    FriendsUI::Links links{*server, *i18n, _frames, _clock};
+    links.social = _social.get();
+    links.pictures = _look_pictures.get();
+    links.clipboard = &_clipboard;
+    links.notices = &_notifications;
+    ProfileManager* profile = _profile.get();
+    links.local_name = [profile] { return profile->ensure_name(); };
+    auto* page = new FriendsUI(links);
+    OnlineClient* online = _online.get();
+    NotificationManager* notices = &_notifications;
+    ProgramProfile* profiles = _profile_screen.get();
+    QObject::connect(page, &FriendsUI::open_profile, page, [profiles](const QString& name) {
+      if (profiles) profiles->open(name);
+    });
+    QObject::connect(page, &FriendsUI::watch_friend, page, [server, online](const QString& name) {
+      // Only with an account; the live view opens when the server's catch-up comes.
+      if (!server->has_account() || !online) return;
+      online->spectate_friend(name.toStdString(), server->account().token.toStdString());
+    });
+    if (online) {
+      QPointer<FriendsUI> guard(page);
+      auto refused = [guard, notices](const Dict& payload) {
+        if (!guard || dict_str(payload, "request") != "spectate_friend") return;
+        const std::string code = dict_str(payload, "code", "generic");
+        notices->show_warning(guard->error_message(QString::fromStdString(code)), WATCH_WARNING_SEC);
+      };
+      QObject::connect(online, &OnlineClient::friends_error, page, refused);
+      QObject::connect(online, &OnlineClient::lobby_error, page, refused);
+    }
+    return host(page, QSize(780, 760), 0.92, 0.90);
+  });
+
+  _scenes.register_screen("LeaderboardUI", [this, i18n, server, host] {
+    LeaderboardUI::Links links{*server, *i18n, *_ranked, &_assets, _look_pictures.get()};
+    auto* page = new LeaderboardUI(links);
+    ProgramProfile* profiles = _profile_screen.get();
+    QObject::connect(page, &LeaderboardUI::player_selected, page, [profiles](const QString& name) {
+      if (profiles) profiles->open(name);
+    });
+    return host(page, QSize(1100, 900), 0.94, 0.92);
+  });
+
+  _scenes.register_screen("QuestsPanel", [this, i18n, server, host] {
+    PathRewardDialog::Items items;
+    items.cards = _content.cards();
+    CardCosmetics* cosmetics = _cosmetics.get();
+    items.item = [cosmetics](const QString& id) { return cosmetics ? cosmetics->item(id) : LivingArtItem{}; };
+    items.display_name = [cosmetics](const QString& id) { return cosmetics ? cosmetics->display_name(id) : id; };
+    auto* stand = new QWidget();
+    auto* card = new QuestsPanel(QuestsPanel::Links{*server, *i18n, _clock, items}, stand);
+    card->move(16, 16);
+    card->refresh();
+    return host(stand, QSize(420, 620), 0.9, 0.9);
+  });
+
+  _scenes.register_screen("BestiaryUI", [this, i18n, scenes] {
+    BestiaryUI::Links links{*i18n, *_content.cards(), *_content.factions(), *_content.heroes(), &_card_art, &_assets};
+    auto* page = new BestiaryUI(links);
+    QObject::connect(page, &BestiaryUI::closed, page, [scenes] { scenes->open_main_menu(); });
+    return page;
+  });
+
+  _scenes.register_screen("PlayerProfileUI", [this, i18n, server, host] {
+    PlayerProfileUI::Links links{*_ranked, *server, *_profile, *i18n, &_assets, &_frames};
+    auto* header = new PlayerProfileUI(links);
+    return host(header, QSize(520, 120), 0.9, 0.3);
+  });
+}
+
+bool Program::open_screen_when_up(const std::string& node_name) {
+  const char* known[] = {"FriendsUI", "LeaderboardUI", "QuestsPanel", "BestiaryUI", "PlayerProfileUI", "ProfileUI"};
+  if (std::find(std::begin(known), std::end(known), node_name) == std::end(known)) return false;
+  // After the first screen the switcher mounts (the main menu), once.
+  auto conn = std::make_shared<QMetaObject::Connection>();
+  SceneManager* scenes = &_scenes;
+  *conn = QObject::connect(scenes, &SceneManager::scene_changed, scenes, [scenes, conn, node_name](QWidget*) {
+    QObject::disconnect(*conn);
+    QTimer::singleShot(0, scenes, [scenes, node_name] { scenes->open_screen(node_name); });
+  });
+  return true;
+}

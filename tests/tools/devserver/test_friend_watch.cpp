@@ -1,0 +1,114 @@
+// Friends' presence and watching a friend's running match over the real
+// socket: the friends list tells who plays and who may be watched, and a
+// late watcher catches up from the friend's last buy state.
+#include "http_raw.h"
+#include "room_player.h"
+
+using namespace room_test;
+
+namespace {
+
+QString sign_up(DevServer& srv, const QString& name) {
+  return raw(srv, "POST", "/register", {{"username", name}}).body.value("token").toString();
+}
+
+void befriend(DevServer& srv, const QString& a_token, const QString& b_token, const QString& a, const QString& b) {
+  ASSERT_EQ(raw(srv, "POST", "/friends/request", {{"username", b}}, a_token).code, 200);
+  ASSERT_EQ(raw(srv, "POST", "/friends/accept", {{"username", a}}, b_token).code, 200);
+}
+
+QJsonObject friend_named(const QJsonObject& list, const QString& name) {
+  for (const QJsonValue& f : list.value("friends").toArray())
+    if (f.toObject().value("username").toString() == name) return f.toObject();
+  return {};
+}
+
+QJsonObject bot_match(const QString& name, const QString& token) {
+  return {{"mode", "online_1v1"}, {"name", name},     {"faction", "humans"},       {"ranked", false},
+          {"token", token},       {"bots_only", true}, {"bot_difficulty", "easy"}};
+}
+
+struct Friends {
+  RoomServer rs;
+  QString ann = sign_up(*rs.server, "Ann"), bob = sign_up(*rs.server, "Bob"), cid = sign_up(*rs.server, "Cid");
+  Friends() {
+    befriend(*rs.server, ann, bob, "Ann", "Bob");
+    befriend(*rs.server, bob, cid, "Bob", "Cid");
+  }
+};
+
+}  // namespace
+
+TEST(DevFriendWatch, AFriendInAMatchCanBeWatchedFromHisLastBuyState) {
+  Friends f;
+  RoomPlayer ann(f.rs.server->ws_url());
+  ann.peer.send("find_match", bot_match("Ann", f.ann));
+  ASSERT_FALSE(ann.await("online_match_started").value("room_id").toString().isEmpty());
+  ann.peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  const QJsonObject buy = ann.await("buy_state");
+  ann.state = buy.value("state").toObject();
+
+  const QJsonObject seen = friend_named(raw(*f.rs.server, "GET", "/friends", {}, f.bob).body, "Ann");
+  EXPECT_EQ(seen.value("status").toString(), "in_match");
+  EXPECT_EQ(seen.value("match").toObject().value("queue").toString(), "casual");
+  EXPECT_TRUE(seen.value("can_watch").toBool());
+  const QJsonObject idle = friend_named(raw(*f.rs.server, "GET", "/friends", {}, f.bob).body, "Cid");
+  EXPECT_NE(idle.value("status").toString(), "in_match");
+  EXPECT_FALSE(idle.value("can_watch").toBool());
+
+  // Ann buys before Bob comes: the catch-up brings the buy state and what followed.
+  ann.intent("reroll");
+  RoomPlayer bob(f.rs.server->ws_url());
+  bob.peer.send("spectate_friend", {{"username", "Ann"}, {"token", f.bob}});
+  const QJsonObject started = bob.await("spectate_started");
+  EXPECT_EQ(started.value("view").toString(), "friend");
+  EXPECT_EQ(started.value("seat").toInt(), 0);
+  const QJsonArray entries = bob.await("spectate_sync").value("entries").toArray();
+  ASSERT_GE(entries.size(), 2);
+  EXPECT_EQ(entries.first().toObject().value("type").toString(), "buy_state");
+  EXPECT_EQ(entries.last().toObject().value("type").toString(), "buy_update");
+  for (const QJsonValue& e : entries) EXPECT_EQ(e.toObject().value("seat").toInt(), 0);
+
+  // Then the feed: what Ann is sent, Bob sees.
+  ann.intent("freeze");
+  const QJsonObject entry = bob.await("spectate_entry").value("entry").toObject();
+  EXPECT_EQ(entry.value("type").toString(), "buy_update");
+  EXPECT_EQ(entry.value("payload").toObject().value("intent").toString(), "freeze");
+
+  // A watcher only watches.
+  bob.peer.send("buy_intent", {{"intent", "reroll"}, {"client_seq", 1}});
+  EXPECT_EQ(bob.await("buy_update").value("error").toString(), "watch_only");
+
+  // Ann leaves: the watcher is told the match ended, and Ann is no longer in one.
+  ann.peer.send("leave_match");
+  bob.await("spectate_ended");
+  EXPECT_NE(friend_named(raw(*f.rs.server, "GET", "/friends", {}, f.bob).body, "Ann").value("status").toString(),
+            "in_match");
+}
+
+TEST(DevFriendWatch, RefusalsNameWhyAFriendCannotBeWatched) {
+  Friends f;
+  RoomPlayer ann(f.rs.server->ws_url());
+  ann.peer.send("find_match", bot_match("Ann", f.ann));
+  ann.await("online_match_started");
+
+  struct Case {
+    QString watcher_token, target, code;
+  };
+  const Case cases[] = {
+      {f.cid, "Ann", "not_friends"},          // Cid and Ann are not friends
+      {{}, "Ann", "not_friends"},             // no account
+      {f.bob, "Cid", "friend_not_in_match"},  // Cid plays nothing
+      {f.bob, "Nobody", "not_friends"},
+  };
+  for (const Case& c : cases) {
+    RoomPlayer w(f.rs.server->ws_url());
+    w.peer.send("spectate_friend", {{"username", c.target}, {"token", c.watcher_token}});
+    const QJsonObject err = w.await("error");
+    EXPECT_EQ(err.value("code").toString(), c.code) << c.target.toStdString();
+    EXPECT_EQ(err.value("request").toString(), "spectate_friend");
+  }
+  // A player seated in a match cannot watch another one.
+  ann.peer.send("spectate_friend", {{"username", "Bob"}, {"token", f.ann}});
+  EXPECT_EQ(ann.await("error").value("code").toString(), "in_match");
+}
