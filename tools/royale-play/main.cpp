@@ -24,7 +24,11 @@
 #include "model/royale/offline_royale.h"
 #include "program/program.h"
 #include "screens/card/card_ui.h"
-#include "screens/menu/start_window.h"
+#include <algorithm>
+
+#include "screens/home/home_mode_choice.h"
+#include "screens/home/menu_hero.h"
+#include "screens/menu/main_menu_ui.h"
 #include "screens/table/combat_view.h"
 #include "screens/table/game_board.h"
 #include "screens/table/hero_draft_popup.h"
@@ -75,10 +79,14 @@ class Player {
   GameBoard* board() { return qobject_cast<GameBoard*>(_p.scenes().current_scene()); }
 
   bool start(int seats) {
-    auto* start = qobject_cast<StartWindow*>(_p.scenes().current_scene());
+    auto* start = qobject_cast<MainMenuUI*>(_p.scenes().current_scene());
     if (!start) return false;
-    start->seats_box()->setValue(seats);
-    QTest::mouseClick(start->royale_button(), Qt::LeftButton);
+    // The play block's offline royale, by mouse on its Play button.
+    const std::vector<std::string>& solo = HomeModeChoice::modes()[size_t(HomeModeChoice::group_of("sp_br"))].variants;
+    start->hero()->set_mode(HomeModeChoice::group_of("sp_br"), false);
+    start->hero()->set_variant(int(std::find(solo.begin(), solo.end(), "sp_br") - solo.begin()));
+    start->hero()->set_seats("sp_br", seats);
+    QTest::mouseClick(start->hero()->cta(), Qt::LeftButton);
     step(40);
     GameBoard* b = board();
     auto* draft = b ? qobject_cast<HeroDraftPopup*>(b->hero_draft_popup.data()) : nullptr;
