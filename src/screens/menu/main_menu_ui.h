@@ -74,8 +74,6 @@ class MainMenuUI : public QWidget {
  public:
   static constexpr double FAN_MIN_DESIGN_WIDTH = 1500.0;
   static constexpr double FRIEND_LOBBY_WAIT_SEC = 15.0;
-  static inline const QStringList SECTION_IDS = {"skirmish", "campaign", "challenges", "leaderboard",
-                                                 "profile",  "tournaments", "shop"};
   // Sections whose screen the menu looks up by name.
   static inline const std::map<QString, std::string> SCREEN_OF = {
       {"leaderboard", "LeaderboardUI"}, {"tournaments", "TournamentsUI"}, {"friends", "FriendsUI"},
