@@ -8,6 +8,7 @@
 #include "model/campaign/campaign_state.h"
 #include "model/campaign/story_engine.h"
 #include "program_fixture.h"
+#include "screens/home/menu_section_page.h"
 
 namespace {
 
@@ -90,6 +91,45 @@ TEST_F(ProgramMenu, TheMenusVersionLineIsTheProgramsAndFollowsTheLanguage) {
   step(1);
   EXPECT_EQ(menu->version_label()->text().toStdString(), program->version_line());
   program->content().i18n()->switch_language("en", false);
+}
+
+}  // namespace
+
+namespace {
+
+// The home screen, each section and the friends popup at three window sizes:
+// nothing leaves the window and the posters stand below the play block. With
+// QUORVAL_SHOTS=DIR the pictures are saved there.
+TEST_F(ProgramMenu, TheHomeAndItsSectionsFitThreeWindowSizes) {
+  start();
+  const QString shots = qEnvironmentVariable("QUORVAL_SHOTS");
+  for (QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+    program->window().resize(size);
+    step(3);
+    MainMenuUI* menu = main_menu(*program);
+    ASSERT_TRUE(menu);
+    const QString tag = QString("%1x%2").arg(size.width()).arg(size.height());
+    const QRect view(QPoint(), menu->size());
+    step(30);
+    if (!shots.isEmpty()) program->window().grab().save(shots + "/menu_home_" + tag + ".png");
+    EXPECT_TRUE(view.contains(menu->posters()->geometry())) << tag.toStdString();
+    EXPECT_GE(menu->posters()->y(), menu->hero()->geometry().bottom()) << tag.toStdString();
+    EXPECT_TRUE(view.contains(menu->version_label()->geometry())) << tag.toStdString();
+    for (const char* id : {"campaign", "challenges", "leaderboard", "tournaments", "shop", "skirmish"}) {
+      if (QString(id) == "skirmish") menu->open_match_settings();
+      else menu->show_panel(id);
+      step(20);
+      EXPECT_TRUE(view.contains(menu->page()->geometry())) << id << " " << tag.toStdString();
+      if (!shots.isEmpty()) program->window().grab().save(shots + "/menu_" + id + "_" + tag + ".png");
+      menu->close_section();
+    }
+    menu->show_friends_panel();
+    step(5);
+    EXPECT_TRUE(menu->friends_shown());
+    if (!shots.isEmpty()) program->window().grab().save(shots + "/menu_friends_" + tag + ".png");
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_FALSE(menu->friends_shown());
+  }
 }
 
 }  // namespace

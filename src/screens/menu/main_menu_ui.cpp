@@ -66,9 +66,9 @@ class FriendsPopup : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), QColor(6, 5, 8, 150));
+    p.fillRect(rect(), QColor(6, 5, 8, 180));
     p.setPen(QPen(QColor(233, 207, 150, 90), 1.0));
-    p.setBrush(QColor(22, 18, 28, 236));
+    p.setBrush(QColor(22, 18, 28, 252));
     p.drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
   }
   void mousePressEvent(QMouseEvent* e) override { e->accept(); }
@@ -182,7 +182,14 @@ void MainMenuUI::build_home() {
   _watch_last = new QPushButton(this);
   _watch_last->setObjectName("WatchLastMatch");
   _localized.emplace_back(_watch_last, "ui.replay.watch_last");
-  for (QPushButton* b : {_account, _watch_last}) b->setProperty(ThemedStyle::VARIATION_PROPERTY, "GhostButton");
+  for (QPushButton* b : {_account, _watch_last}) {
+    HomeStyle::strip_button(b);
+    QPalette links = b->palette();
+    links.setColor(QPalette::ButtonText, HomeStyle::CHAMPAGNE_SOFT);
+    b->setPalette(links);
+    b->setStyleSheet("QPushButton { border: none; background: transparent; padding: 0 6px; }"
+                     "QPushButton:hover { text-decoration: underline; }");
+  }
   connect(_account, &QPushButton::clicked, this, &MainMenuUI::account_requested);
   connect(_watch_last, &QPushButton::clicked, this, &MainMenuUI::watch_last_requested);
 }
@@ -686,6 +693,7 @@ void MainMenuUI::relayout() {
   _posters->move(left, top);
   _page->layout(view, k);
   _page->setGeometry(rect());
+  _version->setFont(HomeStyle::body(400, HomeStyle::fs(12, k, 10)));
   _version->adjustSize();
   _version->move(int(HomeStyle::px(16, k, 8)), view.height() - _version->height() - int(HomeStyle::px(10, k, 6)));
   _admin->adjustSize();
@@ -694,8 +702,9 @@ void MainMenuUI::relayout() {
   const int gap = int(HomeStyle::px(10, k, 6));
   int x = _version->x() + _version->width() + gap;
   for (QPushButton* b : {_account, _watch_last}) {
+    b->setFont(HomeStyle::body(500, HomeStyle::fs(12, k, 10)));
     b->adjustSize();
-    b->move(x, view.height() - b->height() - int(HomeStyle::px(6, k, 4)));
+    b->move(x, _version->y() + (_version->height() - b->height()) / 2);
     x += b->width() + gap;
     b->raise();
   }
