@@ -591,7 +591,7 @@ FeedbackServices Program::feedback_services() {
 
 // The online client reads its resume record once every service exists (at
 // the end of the first frame); the error reports note losses and resumes;
-// the start window offers to rejoin while a resume is pending.
+// the main menu offers to rejoin while a resume is pending.
 void Program::wire_online() {
   OnlineClient& online = *_online;
   _frames.call_at_frame_end(&online, [&online] { online.start_up(); });
@@ -863,7 +863,7 @@ void Program::start(bool run_frames) {
   // A run with a display asks a player without a chosen name for one, over
   // whatever screen is up (the layer is no child of a screen).
   if (_sign_in_at_start && _replay_at_start.empty()) QTimer::singleShot(0, &_window, [this] { ask_name_once(); });
-  // A replay named on the command line plays once the start window is up.
+  // A replay named on the command line plays once the main menu is up.
   if (!_replay_at_start.empty()) {
     QTimer::singleShot(0, &_window, [this] {
       QTimer::singleShot(0, &_window, [this] { _replays->play_file(_replay_at_start, _replay_seat); });

@@ -240,7 +240,7 @@ class Program {
   // The server's messages of a match to the match flow and the fight driver.
   void wire_online_match();
   void wire_social(const QString& user_data, const std::vector<std::string>& args);
-  // The profile screen the start window's Profile button opens.
+  // The profile screen the main menu's profile link opens.
   void wire_profile();
   // The files kept aside at this start, told once the main menu shows;
   // a lost account, told before a new guest takes its place.

@@ -1,6 +1,6 @@
 // quorval-royale-play: plays an offline battle royale in the real program on
-// an offscreen window with mouse input only: the start window's seat count
-// and royale button, a hero from the draft, the end-turn button, every
+// an offscreen window with mouse input only: the play block's seat count
+// and Play, a hero from the draft when there is one, the end-turn button, every
 // attack by clicking the attacker and then its target, the fights panel and
 // one of its watch buttons. It saves pictures of the roster, the results
 // feed, the fights panel, a watched fight mid-way and the finale, to look at
@@ -89,12 +89,14 @@ class Player {
     QTest::mouseClick(start->hero()->cta(), Qt::LeftButton);
     step(40);
     GameBoard* b = board();
-    auto* draft = b ? qobject_cast<HeroDraftPopup*>(b->hero_draft_popup.data()) : nullptr;
-    if (!draft) return false;
-    // The draft's random choice, by mouse.
-    if (draft->random_button()) QTest::mouseClick(draft->random_button(), Qt::LeftButton);
-    step(20);
-    if (draft->isVisible()) draft->pick_random();
+    if (!b) return false;
+    // The set-up form draws the hero; a draft, when there is one, takes its random choice by mouse.
+    auto* draft = qobject_cast<HeroDraftPopup*>(b->hero_draft_popup.data());
+    if (draft && draft->isVisible()) {
+      if (draft->random_button()) QTest::mouseClick(draft->random_button(), Qt::LeftButton);
+      step(20);
+      if (draft->isVisible()) draft->pick_random();
+    }
     step(240);
     return gm().current_phase == MatchPhase::BUY;
   }
