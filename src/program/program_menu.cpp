@@ -107,6 +107,7 @@ MainMenuLinks Program::main_menu_links() {
   links.trial_won = [this] { return _trials->won_ids(); };
   links.version_line = [this] { return QString::fromStdString(version_line()); };
   links.admin_allowed = [scenes] { return scenes->admin_allowed(); };
+  links.web = _features.has("web");  // the program runs without a page of its own: no bridge
   return links;
 }
 

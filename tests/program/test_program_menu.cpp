@@ -9,6 +9,8 @@
 #include "model/campaign/story_engine.h"
 #include "program_fixture.h"
 #include "screens/home/menu_section_page.h"
+#include "screens/menu/confirm_overlay.h"
+#include "services/app/updater.h"
 
 namespace {
 
@@ -129,6 +131,18 @@ TEST_F(ProgramMenu, TheHomeAndItsSectionsFitThreeWindowSizes) {
     if (!shots.isEmpty()) program->window().grab().save(shots + "/menu_friends_" + tag + ".png");
     QTest::keyClick(menu, Qt::Key_Escape);
     EXPECT_FALSE(menu->friends_shown());
+    // The update question over the menu; the cancel key leaves it to the question.
+    Q_EMIT program->updater().patch_available(3 * 1024 * 1024);
+    step(5);
+    ConfirmOverlay* question = nullptr;
+    for (ConfirmOverlay* d : menu->findChildren<ConfirmOverlay*>())
+      if (d->isVisible()) question = d;
+    ASSERT_TRUE(question) << tag.toStdString();
+    EXPECT_TRUE(view.contains(question->geometry())) << tag.toStdString();
+    if (!shots.isEmpty()) program->window().grab().save(shots + "/menu_update_" + tag + ".png");
+    EXPECT_FALSE(menu->handle_cancel());
+    QTest::mouseClick(question->cancel_button(), Qt::LeftButton);
+    step(5);
   }
 }
 

@@ -34,6 +34,7 @@
 #include "services/app/clock.h"
 #include "services/app/display_settings.h"
 #include "services/app/frame_clock.h"
+#include "services/app/platform_services.h"
 #include "services/app/ui_asset_manager.h"
 #include "services/online/lobby_link.h"
 #include "services/online/play_account.h"
@@ -55,6 +56,9 @@ QScrollArea* clear_scroll(QWidget* parent) {
   scroll->viewport()->setAutoFillBackground(false);
   return scroll;
 }
+
+// Whether the fan's box reaches down into the play block's rows.
+bool fan_top_overlaps(const QRect& fan, const QRect& block) { return fan.bottom() > block.top() && fan.top() < block.bottom(); }
 
 // The friends popup: a dark glass card over a dimmed screen.
 class FriendsPopup : public QWidget {
@@ -103,7 +107,11 @@ MainMenuUI::MainMenuUI(MainMenuLinks links, QWidget* parent)
   sync_party();
   QPointer<MainMenuUI> self(this);
   QTimer::singleShot(0, this, [self] {
-    if (self) self->relayout();
+    if (!self) return;
+    self->relayout();
+    // Every mount of a web build is the menu coming up again for the page.
+    WebBridge* page = self->_links.page;
+    if (self->_links.web && page && page->has_function(PAGE_READY_HOOK)) page->call(PAGE_READY_HOOK, false);
   });
 }
 
@@ -673,18 +681,25 @@ void MainMenuUI::relayout() {
   refresh_faction_emblems();  // the block refills its chips as it lays out
   // A bar grown to two lines pushes the block down.
   if (_hero->y() < _bar->geometry().bottom() + 1) _hero->move(_hero->x(), _bar->geometry().bottom() + 1);
-  const bool fan_shown = _fan && view.width() / k >= FAN_MIN_DESIGN_WIDTH;
+  bool fan_shown = _fan && view.width() / k >= FAN_MIN_DESIGN_WIDTH;
   int fan_left = view.width();
-  if (_fan) {
-    _fan->setVisible(fan_shown);
-    if (fan_shown) {
-      _fan->layout_fan(k);
-      const int right = view.width() - int(70 * k);
-      const int top = int(std::max(60.0, 110 * k));
-      _fan->move(QPoint(right - _fan->box_size().width(), top) - _fan->box_origin());
-      fan_left = right - _fan->box_size().width();
+  if (fan_shown) {
+    _fan->layout_fan(k);
+    const int right = view.width() - int(70 * k);
+    const int top = int(std::max(60.0, 110 * k));
+    _fan->move(QPoint(right - _fan->box_size().width(), top) - _fan->box_origin());
+    fan_left = right - _fan->box_size().width();
+    // A tall narrow view can be wide in design pixels and still put the fan over the block's title.
+    int title_right = _hero->x();
+    for (int i = 0; i < 2; ++i)
+      if (QLabel* line = _hero->title_line(i))
+        title_right = std::max(title_right, _hero->x() + line->x() + line->fontMetrics().horizontalAdvance(line->text()));
+    if (fan_left < title_right + int(24 * k) && fan_top_overlaps(_fan->geometry(), _hero->geometry())) {
+      fan_shown = false;
+      fan_left = view.width();
     }
   }
+  if (_fan) _fan->setVisible(fan_shown);
   const int left = int(HomeStyle::px(96, k, 20));
   const int top = _hero->geometry().bottom() + int(HomeStyle::px(20, k, 10));
   const int bottom_room = int(HomeStyle::px(40, k, 22));

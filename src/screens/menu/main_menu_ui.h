@@ -43,6 +43,7 @@ class RandomSource;
 class SceneManager;
 class TrialTiles;
 class UIAssetManager;
+class WebBridge;
 struct LiveViewOpener;
 
 struct MainMenuLinks {
@@ -67,6 +68,9 @@ struct MainMenuLinks {
   std::function<Dict()> trial_won;
   std::function<QString()> version_line;
   std::function<bool()> admin_allowed;
+  // A web build tells its page, when the page defines the hook, each time the menu has come up.
+  bool web = false;
+  WebBridge* page = nullptr;
 };
 
 class MainMenuUI : public QWidget {
@@ -74,6 +78,7 @@ class MainMenuUI : public QWidget {
  public:
   static constexpr double FAN_MIN_DESIGN_WIDTH = 1500.0;
   static constexpr double FRIEND_LOBBY_WAIT_SEC = 15.0;
+  static constexpr const char* PAGE_READY_HOOK = "quorvalReady";
   // Sections whose screen the menu looks up by name.
   static inline const std::map<QString, std::string> SCREEN_OF = {
       {"leaderboard", "LeaderboardUI"}, {"tournaments", "TournamentsUI"}, {"friends", "FriendsUI"},

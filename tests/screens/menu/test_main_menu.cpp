@@ -20,6 +20,7 @@
 #include "screens/menu/confirm_overlay.h"
 #include "screens/menu/main_menu_ui.h"
 #include "screens/shell/notification_manager.h"
+#include "services/app/platform_services.h"
 #include "services/app/ui_asset_manager.h"
 
 namespace {
@@ -189,6 +190,20 @@ TEST(MainMenu, PlayAloneInALobbyLeavesItBeforeTheSearch) {
   EXPECT_EQ(types.front(), "leave_lobby");
   EXPECT_TRUE(m->setup_form()->isHidden());
   EXPECT_FALSE(m->page()->is_open()) << "the search runs from the home screen";
+}
+
+TEST(MainMenu, LeavingTheMenuDuringASearchCancelsIt) {
+  MenuEnv env;
+  MainMenuUI* m = env.mount();
+  choose(m, "mp_casual");
+  QTest::mouseClick(m->hero()->cta(), Qt::LeftButton);
+  for (auto& answer : env.account.waiting) answer("tok");
+  ASSERT_NE(env.online.last("find_match"), nullptr);
+  ASSERT_TRUE(m->setup_form()->is_searching());
+  EXPECT_TRUE(m->hero()->searching()) << "the block shows the hidden form's search";
+  // A chapter opened mid-search switches the screen: the menu goes, and its search with it.
+  env.menu.reset();
+  EXPECT_NE(env.online.last("cancel_find_match"), nullptr);
 }
 
 TEST(MainMenu, TheCancelKeyFollowsItsOrderOfPrecedence) {
@@ -378,6 +393,42 @@ TEST(MainMenu, ALanguageChangeRetextsTheMenuAtOnce) {
   EXPECT_EQ(m->page()->title_label()->text().toStdString(), env.i18n->t("ui.menu.nav.challenges"));
   EXPECT_EQ(m->admin_button()->text().toStdString(), env.i18n->t("ui.menu.admin"));
   env.i18n->switch_language("en", false);
+}
+
+// A page that records its hook calls.
+class RecordingPage : public WebBridge {
+ public:
+  bool defines_hook = true;
+  std::vector<std::string> calls;
+  bool has_function(const QString& name) const override { return defines_hook && name == "quorvalReady"; }
+  void call(const QString& name, bool) override { calls.push_back(name.toStdString()); }
+  QString read_json(const QString&) const override { return {}; }
+};
+
+TEST(MainMenu, AWebBuildTellsItsPageAtEveryMountAndNothingElseDoes) {
+  struct Case {
+    bool web, defines;
+    size_t calls;
+  };
+  for (const Case& c : {Case{true, true, 2}, Case{false, true, 0}, Case{true, false, 0}}) {
+    MenuEnv env;
+    RecordingPage page;
+    page.defines_hook = c.defines;
+    for (int mount = 0; mount < 2; ++mount) {
+      MainMenuLinks links = env.menu_links();
+      links.web = c.web;
+      links.page = &page;
+      env.menu = std::make_unique<MainMenuUI>(links, &env.root);
+      QCoreApplication::processEvents();
+      // Sections, the popup and a language change call nothing more.
+      env.menu->show_panel("challenges");
+      env.menu->show_friends_panel();
+      env.i18n->switch_language("ru", false);
+      env.i18n->switch_language("en", false);
+      QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(page.calls.size(), c.calls) << c.web << c.defines;
+  }
 }
 
 }  // namespace
