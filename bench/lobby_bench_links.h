@@ -35,6 +35,8 @@ class QuietLobbyLink : public LobbyLink {
   void set_lobby_options(const Dict&) override {}
   void kick_member(const std::string&) override {}
   void start_lobby_match() override {}
+  void queue_party(int, bool) override {}
+  void cancel_party_queue() override {}
   bool is_in_lobby() const override { return true; }
   std::string lobby_code() const override { return "ABCDE2"; }
   std::string lobby_member_key() const override { return key; }

@@ -48,7 +48,9 @@
 
 #include "core/dict.h"
 #include "core/paths.h"
-#include "screens/lobby/play_section.h"
+#include "screens/home/home_mode_choice.h"
+#include "screens/menu/main_menu_ui.h"
+#include "screens/menu/resume_offer_dialog.h"
 #include "model/combat/combat_engine.h"
 #include "model/data/faction_database.h"
 #include "model/data/i18n_manager.h"
@@ -66,7 +68,6 @@
 #include "screens/cosmetics/cosmetics_catalog.h"
 #include "screens/cosmetics/look_pictures.h"
 #include "screens/menu/name_dialog.h"
-#include "screens/menu/start_window.h"
 #include "screens/result/game_over_screen.h"
 #include "screens/settings/feedback_dialog.h"
 #include "screens/settings/mobile_runtime.h"
@@ -374,8 +375,8 @@ Program::~Program() {
   if (_match) _match->set_online(nullptr, nullptr);
   // The menu's gallery reads the living art and the look services: it goes first.
   for (CardShopUI* shop : _window.findChildren<CardShopUI*>()) delete shop;
-  // The play section reads the online client and the account, which go before the window.
-  for (PlaySection* play : _window.findChildren<PlaySection*>()) delete play;
+  // The menu reads the online client and the account, which go before the window.
+  for (MainMenuUI* menu : _window.findChildren<MainMenuUI*>()) delete menu;
   _back_watch.reset();
   _mobile.reset();
   _drag_scroll.reset();
@@ -485,11 +486,10 @@ void Program::wire_scenes() {
       patches.mark_boot_ok();
       tell_kept_files();
     }
-    if (auto* menu = qobject_cast<StartWindow*>(scene)) wire_main_menu(menu);
+    if (auto* menu = qobject_cast<MainMenuUI*>(scene)) wire_main_menu(menu);
   });
   QObject::connect(match.bus(), &EventBus::match_ended, &_scenes, &SceneManager::on_match_ended);
-  // The plain start window stands in for the main menu until it exists.
-  StartWindow::register_as_main_menu(_scenes, _start_choices);
+  register_main_menu();
 }
 
 void Program::wire_card_inspection() {
@@ -598,7 +598,7 @@ FeedbackServices Program::feedback_services() {
 
 // The online client reads its resume record once every service exists (at
 // the end of the first frame); the error reports note losses and resumes;
-// the start window offers to rejoin while a resume is pending.
+// the main menu offers to rejoin while a resume is pending.
 void Program::wire_online() {
   OnlineClient& online = *_online;
   _frames.call_at_frame_end(&online, [&online] { online.start_up(); });
@@ -618,7 +618,7 @@ void Program::wire_online() {
   });
   QObject::connect(&online, &OnlineClient::connection_lost, &_scenes, [this] { offer_resume(); });
   const auto moot = [this] {
-    if (auto* menu = qobject_cast<StartWindow*>(_scenes.current_scene())) menu->hide_resume_offer();
+    if (auto* menu = qobject_cast<MainMenuUI*>(_scenes.current_scene())) menu->hide_resume_offer();
   };
   QObject::connect(&online, &OnlineClient::resume_failed, &_scenes, moot);
   QObject::connect(&online, &OnlineClient::match_resumed, &_scenes, moot);
@@ -678,19 +678,6 @@ void Program::wire_online_match() {
   });
 }
 
-void Program::find_online_duel(const std::string& faction, bool ranked) {
-  if (!_online) return;
-  _online_ranked = ranked;
-  const std::string name = _profile ? _profile->display_name().toStdString() : std::string();
-  _online->find_match(name, _server ? _server->account().token.toStdString() : std::string(), faction, ranked);
-  if (auto* menu = qobject_cast<StartWindow*>(_scenes.current_scene())) {
-    const I18nManager* i18n = _content.i18n();
-    menu->set_status(QString::fromStdString(i18n ? i18n->t("ui.menu.online_searching", Dict::object(),
-                                                           "Looking for an opponent…")
-                                                 : std::string("Looking for an opponent…")));
-  }
-}
-
 void Program::wire_social(const QString& user_data, const std::vector<std::string>& args) {
   {
     LaunchStats stats(Paths::user_path(LaunchStats::STATE_PATH));
@@ -704,7 +691,7 @@ void Program::wire_social(const QString& user_data, const std::vector<std::strin
     notifications.show_alert(QString::fromStdString(text), 6.0, UITokens::GOLD);
   });
   _invite_ui = std::make_unique<ProgramInviteUi>(&_window, _scenes, _notifications, i18n);
-  _lobby_joiner = std::make_unique<ProgramLobbyJoiner>(*_profile, _start_choices.faction);
+  _lobby_joiner = std::make_unique<ProgramLobbyJoiner>(*_profile, Paths::user_path(HomeModeChoice::FILE_NAME));
   _social = std::make_unique<SocialManager>(*_server, user_data + "/" + ACCOUNT_FILE, *_online, *i18n, _clock, _frames,
                                             *_invite_ui, *_lobby_joiner);
 
@@ -785,7 +772,7 @@ void Program::tell_kept_files() {
 }
 
 void Program::offer_resume() {
-  auto* menu = qobject_cast<StartWindow*>(_scenes.current_scene());
+  auto* menu = qobject_cast<MainMenuUI*>(_scenes.current_scene());
   if (menu && _online && _online->has_pending_resume()) menu->show_resume_offer();
 }
 
@@ -808,53 +795,6 @@ void Program::wire_menu_updates(QWidget* menu) {
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, updates, [updates](Qt::ApplicationState s) {
     if (s == Qt::ApplicationActive) updates->on_app_active();
   });
-}
-
-void Program::wire_main_menu(StartWindow* menu) {
-  // Each opening of the menu asks for newer strategy statistics (at most hourly).
-  if (_refresh_hints) _hints.sync();
-  if (_online) {
-    OnlineClient& online = *_online;
-    NotificationManager& notifications = _notifications;
-    const I18nManager* i18n = _content.i18n();
-    QObject::connect(menu, &StartWindow::resume_accepted, &notifications, [&notifications, i18n] {
-      const std::string text = i18n ? i18n->t("ui.online.reconnecting") : "Reconnecting…";
-      notifications.show_info(QString::fromStdString(text), 3.0);
-    });
-    QObject::connect(menu, &StartWindow::resume_declined, &online, [&online] { online.leave_match(); });
-    QObject::connect(menu, &StartWindow::online_requested, menu,
-                     [this](const std::string& faction, bool ranked) { find_online_duel(faction, ranked); });
-    // A duel looked for that cannot reach the server says so where it was asked for.
-    QObject::connect(&online, &OnlineClient::connection_error, menu,
-                     [menu](const QString& reason) { menu->set_status(reason); });
-    offer_resume();
-  }
-  wire_menu_updates(menu);
-  auto* settings = new SettingsMenu(menu, settings_services());  // no host: the main menu's context
-  QPointer<SettingsMenu> guard(settings);
-  const DisplaySettings& display = _display;
-  QObject::connect(menu, &StartWindow::settings_requested, settings, [guard, &display] {
-    if (!guard) return;
-    // A handheld run gets the touch size on every button of the screen.
-    if (TouchHelpers::is_touch_ui(&display)) TouchHelpers::ensure_tree_min_size(guard);
-    guard->open_menu();
-  });
-  QObject::connect(menu, &StartWindow::feedback_requested, menu, [this, menu] {
-    FeedbackDialog::open(menu, feedback_services(), "menu");
-  });
-  ProgramReplays* replays = _replays.get();
-  if (replays) QObject::connect(menu, &StartWindow::watch_last_requested, menu, [replays] { replays->watch_last_match(); });
-  // The start window stands in for the main menu: the storage check runs at its first build.
-  if (_storage_guard) _storage_guard->check(menu);
-  // Until the profile screen holds it as a tab, the account panel opens over the window.
-  QObject::connect(menu, &StartWindow::account_requested, menu, [this, menu] { open_account_panel(menu); });
-  wire_shop_section(menu);
-  wire_play_section(menu);
-  ProgramProfile* profile = _profile_screen.get();
-  if (profile) QObject::connect(menu, &StartWindow::profile_requested, menu, [profile] { profile->open(); });
-  wire_trials_section(menu);
-  SceneManager* scenes = &_scenes;
-  QObject::connect(menu, &StartWindow::campaign_requested, menu, [scenes] { scenes->open_world_map(); });
 }
 
 // The skill slots' and the opponent roster's long presses and taps show their
@@ -932,7 +872,7 @@ void Program::start(bool run_frames) {
   // A run with a display asks a player without a chosen name for one, over
   // whatever screen is up (the layer is no child of a screen).
   if (_sign_in_at_start && _replay_at_start.empty()) QTimer::singleShot(0, &_window, [this] { ask_name_once(); });
-  // A replay named on the command line plays once the start window is up.
+  // A replay named on the command line plays once the main menu is up.
   if (!_replay_at_start.empty()) {
     QTimer::singleShot(0, &_window, [this] {
       QTimer::singleShot(0, &_window, [this] { _replays->play_file(_replay_at_start, _replay_seat); });

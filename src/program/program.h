@@ -17,7 +17,7 @@
 #include "screens/card/card_match_hooks.h"
 #include "screens/card/card_services.h"
 #include "screens/cosmetics/appearance.h"
-#include "screens/menu/start_window.h"
+#include "screens/home/menu_card_fan.h"
 #include "screens/shell/notification_manager.h"
 #include "screens/shell/scene_manager.h"
 #include "screens/shell/stage_view.h"
@@ -108,6 +108,10 @@ class ReplayShare;
 class ProgramProfile;
 class ProgramTournaments;
 class TournamentsUI;
+class MainMenuUI;
+class StoryEngine;
+class CampaignState;
+struct HomeTexts;
 
 class Program {
  public:
@@ -237,14 +241,16 @@ class Program {
   void wire_error_reports(const Options& options);
   // The update questions and progress over a menu.
   void wire_menu_updates(QWidget* menu);
-  void wire_main_menu(StartWindow* menu);
+  void register_main_menu();
+  void wire_main_menu(MainMenuUI* menu);
+  struct MainMenuLinks main_menu_links();
+  // The play block's mode for a player without a saved choice.
+  std::string home_default_mode() const;
   void wire_online();
   // The server's messages of a match to the match flow and the fight driver.
   void wire_online_match();
-  // "Play online" of the start window: a duel looked for on the server.
-  void find_online_duel(const std::string& faction, bool ranked);
   void wire_social(const QString& user_data, const std::vector<std::string>& args);
-  // The profile screen the start window's Profile button opens.
+  // The profile screen the main menu's profile link opens.
   void wire_profile();
   // The tournaments page and the way back to it after its matches and playbacks.
   void wire_tournaments();
@@ -259,13 +265,8 @@ class Program {
   void wire_generation();
   void wire_tap_tooltips(GameBoard* board);
   void wire_living_art();
-  // The main menu's "shop" section: the living-art gallery with the look picker (program_shop.cpp).
-  void wire_shop_section(StartWindow* menu);
-  // The play section: play modes, the set-up form and the private lobbies (program_play.cpp).
-  void wire_play_section(StartWindow* menu);
-  // The trials: their progress, the win of a trial, and their section (program_trials.cpp).
+  // The trials: their progress and the win of a trial (program_trials.cpp).
   void wire_trials();
-  void wire_trials_section(StartWindow* menu);
 
  public:
   // The card whose art the guided-match tile shows (never sold in the tavern).
@@ -273,6 +274,8 @@ class Program {
   TrialProgress& trials() { return *_trials; }
   // The trials section's tiles: the guided match, then every packaged trial.
   Dict trial_tile_entries() const;
+  // The campaign section's tiles: every chapter of the index with its state.
+  static Dict chapter_tile_entries(const StoryEngine& engine, const CampaignState& state, const HomeTexts& texts);
 
  private:
 
@@ -340,7 +343,7 @@ class Program {
   CardHooksScope _window_card_hooks;
   // The offline battle royale on the match screen; gone before the match services.
   std::unique_ptr<RoyaleOnScreen> _royale;
-  StartChoices _start_choices;  // the last duel's choices, offered again after it
+  FanHistory _fan_history;  // the home fan's cards of the last mount, avoided at the next
   std::unique_ptr<ProgramSceneServices> _scene_services;  // the match start and the editor gate the switcher asks
   SceneManager _scenes;
   std::unique_ptr<ProgramCampaign> _campaign;  // the story scene, its progress and the way back after a battle

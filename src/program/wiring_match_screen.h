@@ -61,7 +61,7 @@ class ProgramBanners : public BannerMatch {
 };
 
 // A confirmed surrender ends the duel the way leaving the results does: the
-// match services reset and the start window comes back.
+// match services reset and the main menu comes back.
 class LeaveEndsMatch : public MatchLeave {
  public:
   explicit LeaveEndsMatch(EventBus* bus) : _bus(bus) {}

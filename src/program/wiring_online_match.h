@@ -1,7 +1,7 @@
 #pragma once
 // The online match as the program plays it: the online client is the match's
 // channel and watch mode, every server message of a match goes to the match
-// flow or the combat driver, and "Play online" on the start window looks for
+// flow or the combat driver, and Play on the main menu looks for
 // a duel that the match screen then plays.
 #include <memory>
 #include <string>

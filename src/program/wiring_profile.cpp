@@ -33,7 +33,7 @@ ProfileUI* ProgramProfile::open(const QString& player_name) {
 
 void ProgramProfile::adopt(ProfileUI* screen) {
   SceneManager* scenes = &_scenes;
-  // No leaderboard yet: back always leads to the start window.
+  // No leaderboard yet: back always leads to the main menu.
   connect(screen, &ProfileUI::back_requested, screen, [scenes] { scenes->open_main_menu(); });
   QPointer<ProfileUI> guard(screen);
   connect(screen, &ProfileUI::open_player, screen, [guard](const QString& name) {

@@ -1,6 +1,6 @@
 #pragma once
 // The program's profile screen: made by the screen switcher as "ProfileUI"
-// from the start window's Profile button, with the server client, the
+// from the main menu's profile link, with the server client, the
 // catalogues, the local history, the replay cache and share links, playback
 // that comes back to the profile, the system clipboard and a file dialog.
 #include <QObject>

@@ -226,7 +226,7 @@ std::string ProgramReplays::text(const std::string& key, const std::string& fall
 }
 
 void ProgramReplays::leave_playback(int return_to, const std::string& profile_name) {
-  // The match's end mounts the start window; a screen the playback came from
+  // The match's end mounts the main menu; a screen the playback came from
   // (the profile) then takes over.
   if (return_to == ReplayController::LOBBY && _d.online.is_in_lobby()) _d.online.return_to_lobby_after_match = true;
   GameManager* gm = _d.match.match();

@@ -94,7 +94,7 @@ class ProgramReplays : public QObject,
   void leave_playback(int return_to, const std::string& profile_name) override;
 
  Q_SIGNALS:
-  // Playback was left and the start window is back; the screen it came from may take over.
+  // Playback was left and the main menu is back; the screen it came from may take over.
   void playback_left(int return_to, const QString& profile_name);
 
  private:

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "model/data/i18n_manager.h"
+#include "screens/home/home_mode_choice.h"
 #include "screens/shell/notification_manager.h"
 #include "screens/shell/scene_manager.h"
 #include "services/app/profile_manager.h"
@@ -46,3 +47,7 @@ bool ProgramInviteUi::prompts_held() const {
 }
 
 QString ProgramLobbyJoiner::display_name() const { return _profile.display_name(); }
+
+QString ProgramLobbyJoiner::faction() const {
+  return QString::fromStdString(HomeModeChoice(_choice_path, "").faction_id());
+}

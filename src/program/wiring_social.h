@@ -32,12 +32,13 @@ class ProgramInviteUi : public InviteUi {
 
 class ProgramLobbyJoiner : public LobbyJoiner {
  public:
-  // faction: the player's current pick (the start window's last choice).
-  ProgramLobbyJoiner(ProfileManager& profile, const std::string& faction) : _profile(profile), _faction(faction) {}
+  // choice_path: the home screen's saved choice, whose faction a joined lobby takes.
+  ProgramLobbyJoiner(ProfileManager& profile, std::string choice_path)
+      : _profile(profile), _choice_path(std::move(choice_path)) {}
   QString display_name() const override;
-  QString faction() const override { return QString::fromStdString(_faction); }
+  QString faction() const override;
 
  private:
   ProfileManager& _profile;
-  const std::string& _faction;
+  std::string _choice_path;
 };

@@ -2,6 +2,7 @@
 // What the program tests share: the program built as main builds it, over a
 // temporary user-data folder and the packaged content, on a manual wall clock
 // and its own frame clock stepped by hand.
+#include "menu_drive.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>

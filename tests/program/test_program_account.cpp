@@ -20,7 +20,7 @@
 #include "model/data/hero_database.h"
 #include "program/program.h"
 #include "screens/menu/name_dialog.h"
-#include "screens/menu/start_window.h"
+#include "menu_drive.h"
 #include "screens/settings/feedback_dialog.h"
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
@@ -111,8 +111,11 @@ TEST_F(ProgramAccount, FirstRunRegistersAGuestAndTheNextReusesIt) {
     Program program(options);
     program.start(false);
     EXPECT_TRUE(program.server().has_account());
-    ASSERT_TRUE(wait_for([&] { return server.request_log().size() == 2; }));
-    EXPECT_EQ(server.request_log().last(), "GET /me bearer");
+    // The second run asks who it is with the kept token and registers no one new
+    // (the menu's friends list may ask too).
+    ASSERT_TRUE(wait_for([&] { return server.request_log().contains("GET /me bearer"); }))
+        << server.request_log().join(" | ").toStdString();
+    EXPECT_EQ(server.request_log().count("POST /register"), 1);
     EXPECT_EQ(program.server().account().player_id, first_id);
 
     // The match asks the program's client: it has the account, and a new match clears its XP record.
@@ -259,7 +262,7 @@ namespace {
 // The program signed in, on its start window: the account button opens the
 // panel over the window with the account's name, and the invitations of the
 // standard account file are polled.
-TEST_F(ProgramAccount, TheStartWindowOpensTheAccountPanelAndInvitesArePolled) {
+TEST_F(ProgramAccount, TheMainMenuOpensTheAccountPanelAndInvitesArePolled) {
   Program::Options options = account_options(server, &played);
   options.sign_in_at_start = false;
   Program program(options);
@@ -274,17 +277,17 @@ TEST_F(ProgramAccount, TheStartWindowOpensTheAccountPanelAndInvitesArePolled) {
   ASSERT_TRUE(wait_for([&] { return server.request_log().contains("GET /lobby/invites bearer"); }));
   EXPECT_TRUE(program.social().polling());
 
-  auto* menu = qobject_cast<StartWindow*>(program.scenes().current_scene());
+  auto* menu = qobject_cast<MainMenuUI*>(program.scenes().current_scene());
   ASSERT_TRUE(menu);
-  ASSERT_TRUE(menu->account_button());
-  menu->account_button()->click();
+  ASSERT_TRUE(menu->account_link());
+  menu->account_link()->click();
   QWidget* layer = menu->window()->findChild<QWidget*>("AccountLayer", Qt::FindDirectChildrenOnly);
   ASSERT_TRUE(layer);
   auto* status = layer->findChild<QLabel*>("AccountStatus");
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->text().contains(program.server().account().username)) << status->text().toStdString();
   // A second click raises the one panel.
-  menu->account_button()->click();
+  menu->account_link()->click();
   EXPECT_EQ(menu->window()->findChildren<QWidget*>("AccountLayer", Qt::FindDirectChildrenOnly).size(), 1);
   // A headless run sends no launch summary, yet keeps one installation id.
   EXPECT_FALSE(program.launch_summary().enabled());
@@ -402,7 +405,7 @@ TEST_F(ProgramAccount, AReplaySharedByOnePlayerOpensByItsCodeOnAnother) {
     program.frames().step();
     QCoreApplication::processEvents();
   }
-  auto* menu = qobject_cast<StartWindow*>(program.scenes().current_scene());
+  auto* menu = qobject_cast<MainMenuUI*>(program.scenes().current_scene());
   ASSERT_TRUE(menu);
   const auto step_frames = [&program] {
     program.frames().step();

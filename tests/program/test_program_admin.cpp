@@ -98,7 +98,10 @@ class ProgramAdmin : public ProgramFixture {
 TEST_F(ProgramAdmin, ABuildWithoutTheEditorHasNoAdminButtonEvenWithTheTag) {
   start_with_editor(true);
   ASSERT_EQ(scene_name(), "MainMenuUI");
-  EXPECT_EQ(scene()->findChild<QPushButton*>("AdminButton"), nullptr);
+  {
+    auto* admin = scene()->findChild<QPushButton*>("AdminPanelButton");
+    EXPECT_FALSE(admin && admin->isVisibleTo(scene()));
+  }
   program->scenes().open_admin_panel();
   step(2);
   EXPECT_EQ(scene_name(), "MainMenuUI");
@@ -108,7 +111,10 @@ TEST_F(ProgramAdmin, ABuildWithoutTheEditorHasNoAdminButtonEvenWithTheTag) {
 TEST_F(ProgramAdmin, WithoutTheEditorTagThereIsNoAdminButtonAndThePanelStaysShut) {
   start_with_editor(false);
   ASSERT_EQ(scene_name(), "MainMenuUI");
-  EXPECT_EQ(scene()->findChild<QPushButton*>("AdminButton"), nullptr);
+  {
+    auto* admin = scene()->findChild<QPushButton*>("AdminPanelButton");
+    EXPECT_FALSE(admin && admin->isVisibleTo(scene()));
+  }
   QWidget* menu = scene();
   program->scenes().open_admin_panel();
   step(2);
@@ -121,8 +127,9 @@ TEST_F(ProgramAdmin, AnEditorRunOpensThePanelFromTheButtonAndBackLeavesAnUnchang
   use_content_copy();
   start_with_editor(true);
   ASSERT_EQ(scene_name(), "MainMenuUI");
-  auto* button = scene()->findChild<QPushButton*>("AdminButton");
+  auto* button = scene()->findChild<QPushButton*>("AdminPanelButton");
   ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isVisibleTo(scene()));
   const std::string cards = content_root + "/data/cards.json";
   const FileReadResult before = FileIO::read(cards);
   const auto written_at = fs::last_write_time(cards);
@@ -545,7 +552,7 @@ TEST_F(ProgramAdmin, AUIImageGeneratedOnTheUIAssetsTabShowsInTheMenuAtOnce) {
   start_with_editor(true);
   ASSERT_EQ(scene_name(), "MainMenuUI");
   auto shown_emblem = [&] {
-    auto* box = scene()->findChild<QComboBox*>("FactionBox");
+    auto* box = scene()->findChild<QComboBox*>("FactionChip");
     const int humans = box ? box->findData("humans") : -1;
     return humans >= 0 ? box->itemIcon(humans).pixmap(box->iconSize()).toImage() : QImage();
   };

@@ -56,7 +56,7 @@ TEST_F(ProgramHints, TheMainMenuTakesTheServersStatisticsAndCachesThem) {
   program->scenes().return_to_main_menu();
   step(3);
   ASSERT_TRUE(first.isNull());
-  ASSERT_NE(qobject_cast<StartWindow*>(program->scenes().current_scene()), nullptr);
+  ASSERT_NE(qobject_cast<MainMenuUI*>(program->scenes().current_scene()), nullptr);
   EXPECT_EQ(server.request_log().count("GET /stats/strategies"), asked);
 }
 

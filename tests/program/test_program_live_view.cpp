@@ -11,7 +11,7 @@
 #include "program_fixture.h"
 #include "program/wiring_replays.h"
 #include "screens/lobby/lobby_room_ui.h"
-#include "screens/menu/start_window.h"
+#include "menu_drive.h"
 #include "screens/replay/replay_controls_ui.h"
 #include "screens/shell/scene_manager.h"
 #include "screens/table/game_board.h"
@@ -119,7 +119,7 @@ TEST_F(ProgramLiveView, ALobbySpectatorFollowsTheHostedDuelToItsEnd) {
   EXPECT_FALSE(program->replays().controller());
   EXPECT_FALSE(online.is_spectating());
   // Back in the lobby's room, still its spectator.
-  auto* menu = qobject_cast<StartWindow*>(program->scenes().current_scene());
+  auto* menu = qobject_cast<MainMenuUI*>(program->scenes().current_scene());
   ASSERT_TRUE(menu);
   auto* room = menu->findChild<LobbyRoomUI*>();
   ASSERT_TRUE(room);

@@ -10,7 +10,7 @@
 #include "core/paths.h"
 #include "program_fixture.h"
 #include "screens/menu/resume_offer_dialog.h"
-#include "screens/menu/start_window.h"
+#include "menu_drive.h"
 #include "screens/shell/notification_manager.h"
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
@@ -36,7 +36,7 @@ class ProgramOnline : public ProgramFixture {
     o.args = {"--online-server=ws://127.0.0.1:1/ws", "--", "--error-reports"};
     return o;
   }
-  StartWindow* menu() { return qobject_cast<StartWindow*>(program->scenes().current_scene()); }
+  MainMenuUI* menu() { return qobject_cast<MainMenuUI*>(program->scenes().current_scene()); }
 
   std::vector<std::string> played;
 };

@@ -23,8 +23,8 @@
 #include "model/match/match_model.h"
 #include "model/match/rules/game_rules.h"
 #include "program_fixture.h"
+#include "screens/lobby/lobby_setup_ui.h"
 #include "services/match/hero_manager.h"
-#include "screens/menu/start_window.h"
 #include "screens/result/game_over_screen.h"
 #include "screens/table/card_drop_zone.h"
 #include "screens/table/game_board.h"
@@ -108,12 +108,13 @@ class ProgramOnlineDuel : public ProgramFixture {
   GameBoard* board() { return qobject_cast<GameBoard*>(program->scenes().current_scene()); }
   const DevRoom* room() { return server->rooms().room(online().room_id.c_str()); }
 
-  // "Play online" on the start window, then a random hero on the draft: the
-  // room's first buy state opens the tavern.
+  // Play on the play block's casual duel, then a random hero on the draft:
+  // the room's first buy state opens the tavern.
   bool start_online_duel() {
-    auto* menu = qobject_cast<StartWindow*>(program->scenes().current_scene());
+    MainMenuUI* menu = main_menu(*program);
     if (!menu) return false;
-    menu->online_button()->click();
+    choose_play(menu, "mp_casual");
+    press_play(menu);
     if (!frames_until([&] { return board() && board()->hero_draft_popup && board()->hero_draft_popup->isVisible(); }))
       return false;
     auto* draft = qobject_cast<HeroDraftPopup*>(board()->hero_draft_popup.data());
@@ -295,7 +296,7 @@ TEST_F(ProgramOnlineDuel, ASurrenderFromTheMenuEndsTheRoomWithTheSeatGivenUp) {
   ASSERT_TRUE(menu->confirming());
   QTest::mouseClick(menu->confirm_button(), Qt::LeftButton);
   ASSERT_TRUE(frames_until([&] { return server->rooms().room_count() == 0; }, 60)) << "the room plays on";
-  EXPECT_TRUE(qobject_cast<StartWindow*>(program->scenes().current_scene()));
+  EXPECT_NE(main_menu(*program), nullptr);
   const Dict log = server->rooms().room_log(room_id);
   EXPECT_EQ(dict_int(log["result"], "winner", -1), 1);
   EXPECT_EQ(dict_str(log["result"], "reason"), "surrender");
@@ -397,19 +398,19 @@ class ProgramOnlineDrop : public ProgramOnlineDuel, public ::testing::WithParamI
 // Whatever message the socket is lost after, the client resumes and its next
 // tavern is the room's: gold, hit points, rows, board and round.
 TEST_P(ProgramOnlineDrop, TheClientResumesIntoTheRoomsState) {
-  // A search cut off before its room opened is reported on the start window; pressing again finds one.
-  auto* menu = qobject_cast<StartWindow*>(program->scenes().current_scene());
+  // A search cut off before its room opened is reported by the search; pressing again finds one.
+  MainMenuUI* menu = main_menu(*program);
   ASSERT_TRUE(menu);
-  menu->online_button()->click();
-  QLabel* status = menu->findChild<QLabel*>("Status");
-  ASSERT_TRUE(status);
+  choose_play(menu, "mp_casual");
+  press_play(menu);
+  QLabel* status = menu->setup_form()->message_label();
   const QString lost = QString::fromStdString(program->content().i18n()->t("ui.online.search_lost"));
   ASSERT_TRUE(frames_until([&] { return board() || status->text() == lost; }, 60 * 30));
   if (!board()) {
     ASSERT_EQ(GetParam().after, 1) << "a search lost after its room opened";
     ASSERT_FALSE(online().is_in_match());
   }
-  if (!board()) menu->online_button()->click();
+  if (!board()) press_play(menu);
   ASSERT_TRUE(frames_until([&] { return board() && board()->hero_draft_popup && board()->hero_draft_popup->isVisible(); }));
   auto* draft = qobject_cast<HeroDraftPopup*>(board()->hero_draft_popup.data());
   ASSERT_TRUE(draft);

@@ -11,8 +11,7 @@
 #include "model/bots/match_content.h"
 #include "model/match/rules/game_rules.h"
 #include "screens/lobby/lobby_setup_ui.h"
-#include "screens/lobby/play_section.h"
-#include "screens/menu/start_window.h"
+#include "menu_drive.h"
 #include "screens/shell/scene_manager.h"
 #include <functional>
 #include <QComboBox>
@@ -375,26 +374,18 @@ class ProgramRoyaleServer : public ProgramFixture {
 
 }  // namespace
 
-// A player starts an online royale from the set-up form with a seat count:
-// one match screen follows the server's room, whose rail lists every seat.
-TEST_F(ProgramRoyaleServer, TheSetUpFormStartsAnOnlineRoyaleOfTheChosenSeatCount) {
-  auto* menu = program->window().findChild<StartWindow*>();
-  ASSERT_TRUE(menu && menu->play_button());
-  QTest::mouseClick(menu->play_button(), Qt::LeftButton);
-  step();
-  auto* section = program->window().findChild<PlaySection*>();
-  ASSERT_TRUE(section);
-  section->open_mode("sr_br");
-  LobbySetupUI* form = section->setup();
-  ASSERT_TRUE(form->online_size_option->isVisible());
-  const int four = form->online_size_option->findData(4);
-  ASSERT_GE(four, 0);
-  form->online_size_option->setCurrentIndex(four);
+// A player starts an online royale from the menu's play block with a seat
+// count: one match screen follows the server's room, whose rail lists every seat.
+TEST_F(ProgramRoyaleServer, TheMenusPlayStartsAnOnlineRoyaleOfTheChosenSeatCount) {
+  MainMenuUI* menu = main_menu(*program);
+  ASSERT_TRUE(menu);
+  choose_play(menu, "sr_br");
+  menu->hero()->set_seats("sr_br", 4);
   int boards = 0;
   QObject::connect(&program->scenes(), &SceneManager::scene_changed, [&boards](QWidget* scene) {
     if (scene && scene->objectName() == "GameBoard") ++boards;
   });
-  QTest::mouseClick(form->start_button(), Qt::LeftButton);
+  press_play(menu);
   OnlineRoyaleManager& royale = program->online_royale();
   ASSERT_TRUE(frames_until([&] { return royale.is_active() && royale.seat_count() == 4 && program->match().board(); }));
   step(5);

@@ -1,6 +1,6 @@
-// The program's play section: opened from the start window's button, it
-// starts a local duel through the screen switcher, and its online search and
-// account requests go to the program's own online client and REST client.
+// The main menu's play block: Play starts a local duel through the hidden
+// set-up form and the screen switcher, and its online search and account
+// requests go to the program's own online client and REST client.
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -10,9 +10,11 @@
 
 #include "program_fixture.h"
 #include "screens/lobby/lobby_setup_ui.h"
+#include "screens/table/game_board.h"
+#include "screens/table/phase_flow_services.h"
+#include "services/match/game_manager.h"
+#include "services/match/match_stats.h"
 #include "screens/lobby/play_menu_ui.h"
-#include "screens/lobby/play_section.h"
-#include "screens/menu/start_window.h"
 
 namespace {
 
@@ -29,15 +31,10 @@ class ProgramPlay : public ProgramFixture {
     program->shown_window().show();
     step(2);
   }
-  PlaySection* open_section() {
-    auto* menu = program->window().findChild<StartWindow*>();
-    EXPECT_TRUE(menu && menu->play_button());
-    if (!menu || !menu->play_button()) return nullptr;
-    QTest::mouseClick(menu->play_button(), Qt::LeftButton);
-    step();
-    auto* section = program->window().findChild<PlaySection*>();
-    EXPECT_TRUE(section && section->isVisible());
-    return section;
+  MainMenuUI* menu() {
+    MainMenuUI* m = main_menu(*program);
+    EXPECT_TRUE(m);
+    return m;
   }
   template <class F>
   bool run_until(F cond) {
@@ -53,29 +50,30 @@ class ProgramPlay : public ProgramFixture {
   }
 };
 
-TEST_F(ProgramPlay, ALocalDuelFromThePlaySectionMountsTheMatchScreen) {
+TEST_F(ProgramPlay, PlayOnAPracticeDuelMountsTheMatchScreen) {
   start();
-  PlaySection* section = open_section();
-  ASSERT_TRUE(section);
-  section->open_mode("sp_1v1");
-  ASSERT_TRUE(section->setup()->isVisible());
-  QTest::mouseClick(section->setup()->start_button(), Qt::LeftButton);
+  MainMenuUI* m = menu();
+  ASSERT_TRUE(m);
+  choose_play(m, "sp_1v1", "undeads");
+  press_play(m);
   ASSERT_TRUE(run_until([&] {
     QWidget* scene = program->scenes().current_scene();
     return scene && scene->objectName() == "GameBoard";
   }));
+  EXPECT_EQ(program->match().match()->match_config.player_faction, "undeads");
 }
 
 TEST_F(ProgramPlay, ASearchOnAnUnreachableServerEndsIdleWithTheClientsText) {
   start();
-  PlaySection* section = open_section();
-  ASSERT_TRUE(section);
-  section->open_mode("mp_casual");
-  LobbySetupUI* form = section->setup();
-  QTest::mouseClick(form->start_button(), Qt::LeftButton);
+  MainMenuUI* m = menu();
+  ASSERT_TRUE(m);
+  choose_play(m, "mp_casual");
+  press_play(m);
+  LobbySetupUI* form = m->setup_form();
+  EXPECT_TRUE(form->isHidden()) << "the form stays hidden behind the play block";
   ASSERT_TRUE(run_until([&] { return !form->is_searching(); }));
   EXPECT_FALSE(form->message_label()->text().isEmpty());
-  EXPECT_TRUE(form->start_button()->isVisible());
+  EXPECT_FALSE(m->hero()->searching());
 }
 
 TEST_F(ProgramPlay, FriendsAndInvitationsWithoutAnAccountAnswerNoAccount) {

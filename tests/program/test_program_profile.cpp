@@ -12,7 +12,7 @@
 #include "dev_server.h"
 #include "program/program.h"
 #include "program/wiring_replays.h"
-#include "screens/menu/start_window.h"
+#include "menu_drive.h"
 #include "screens/profile/profile_ui.h"
 #include "screens/shell/scene_manager.h"
 #include "services/app/server_api.h"
@@ -52,10 +52,10 @@ TEST_F(ProgramProfileTest, TheProfileButtonOpensTheOwnProfileAndBackReturns) {
   program.server().ensure_account("Profile Owner", true, [&ready](const QString&) { ready = true; });
   ASSERT_TRUE(wait_for([&] { return ready && program.server().has_account(); }));
   settle(program);
-  auto* menu = qobject_cast<StartWindow*>(program.scenes().current_scene());
+  auto* menu = qobject_cast<MainMenuUI*>(program.scenes().current_scene());
   ASSERT_TRUE(menu);
-  ASSERT_TRUE(menu->profile_button());
-  menu->profile_button()->click();
+  ASSERT_TRUE(nav_button(menu, "profile"));
+  nav_button(menu, "profile")->click();
   auto* profile = qobject_cast<ProfileUI*>(program.scenes().current_scene());
   ASSERT_TRUE(profile);
   ASSERT_TRUE(wait_for([&] { return !profile->profile().empty(); }));
@@ -66,7 +66,7 @@ TEST_F(ProgramProfileTest, TheProfileButtonOpensTheOwnProfileAndBackReturns) {
   EXPECT_EQ(profile->tab_page(ProfileUI::ACCOUNT_TAB)->metaObject()->className(), std::string("AccountPanelUI"));
   profile->back_button()->click();
   settle(program);
-  EXPECT_TRUE(qobject_cast<StartWindow*>(program.scenes().current_scene()));
+  EXPECT_TRUE(qobject_cast<MainMenuUI*>(program.scenes().current_scene()));
 }
 
 TEST_F(ProgramProfileTest, LeavingAPlaybackStartedFromAProfileReopensIt) {
@@ -81,7 +81,7 @@ TEST_F(ProgramProfileTest, LeavingAPlaybackStartedFromAProfileReopensIt) {
   profile->back_button()->click();
   settle(program);
   Q_EMIT program.replays().playback_left(ReplayController::MAIN_MENU, QString());
-  EXPECT_TRUE(qobject_cast<StartWindow*>(program.scenes().current_scene()));
+  EXPECT_TRUE(qobject_cast<MainMenuUI*>(program.scenes().current_scene()));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "program/wiring_replays.h"
 #include "program/wiring_results.h"
 #include "program_fixture.h"
-#include "screens/menu/start_window.h"
+#include "menu_drive.h"
 #include "screens/card/card_ui.h"
 #include "screens/replay/replay_controls_ui.h"
 #include "screens/table/card_drop_zone.h"
@@ -37,7 +37,7 @@ class ProgramReplaysTest : public ProgramFixture {
     start_program(options, 77);
   }
   void step_seconds(double s) { step(int(s * 60.0 + 0.5)); }
-  StartWindow* start_window() { return qobject_cast<StartWindow*>(program->scenes().current_scene()); }
+  MainMenuUI* menu_shown() { return qobject_cast<MainMenuUI*>(program->scenes().current_scene()); }
 
   // A duel left during its first buy phase: saved as "left" in round 1.
   void play_and_leave_a_duel() {
@@ -62,10 +62,10 @@ TEST_F(ProgramReplaysTest, APlayedDuelIsInTheHistoryAndWatchLastMatchPlaysItToTh
                            ReplayFormat::file_id(dict_str(entries[0], "id")) + ".qreplay";
   ASSERT_TRUE(FileIO::exists(file)) << file;
 
-  StartWindow* menu = start_window();
+  MainMenuUI* menu = menu_shown();
   ASSERT_TRUE(menu);
-  ASSERT_TRUE(menu->watch_last_button());
-  menu->watch_last_button()->click();
+  ASSERT_TRUE(menu->watch_last_link());
+  menu->watch_last_link()->click();
   step(3);
   ReplayController* c = program->replays().controller();
   ASSERT_TRUE(c);
@@ -94,7 +94,7 @@ TEST_F(ProgramReplaysTest, APlayedDuelIsInTheHistoryAndWatchLastMatchPlaysItToTh
   step(5);
   EXPECT_FALSE(program->replays().controller());
   EXPECT_FALSE(program->online().is_playback());
-  EXPECT_TRUE(start_window()) << "the start window is back";
+  EXPECT_TRUE(menu_shown()) << "the main menu is back";
   EXPECT_DOUBLE_EQ(program->frames().time_scale(), 1.0);
 }
 
@@ -164,7 +164,7 @@ TEST_F(ProgramReplaysTest, RetypedReplaysPlayThroughTheGamesOwnDispatch) {
     played += c->ended() ? 1 : 0;
     c->exit_playback();
     step(3);
-    ASSERT_TRUE(start_window()) << "document " << i << " is left for the start window";
+    ASSERT_TRUE(menu_shown()) << "document " << i << " is left for the main menu";
     EXPECT_FALSE(program->online().is_playback());
     EXPECT_DOUBLE_EQ(program->frames().time_scale(), 1.0);
   }
@@ -219,10 +219,10 @@ TEST_F(ProgramReplaysTest, ALiveViewFollowsTheSpectatedMatchToItsEnd) {
   step(5);
   EXPECT_FALSE(program->replays().controller());
   EXPECT_FALSE(online.is_spectating());
-  EXPECT_TRUE(start_window());
+  EXPECT_TRUE(menu_shown());
 }
 
-TEST_F(ProgramReplaysTest, ABrokenFileShowsItsErrorAndLeavesTheStartWindow) {
+TEST_F(ProgramReplaysTest, ABrokenFileShowsItsErrorAndLeavesTheMainMenu) {
   const std::string path = user_data.filePath("broken.qreplay").toStdString();
   ASSERT_TRUE(FileIO::write_atomic(path, "{\"format\":\"quorval-replay\"}"));
   QWidget* before = program->scenes().current_scene();
@@ -233,10 +233,10 @@ TEST_F(ProgramReplaysTest, ABrokenFileShowsItsErrorAndLeavesTheStartWindow) {
   EXPECT_FALSE(program->online().is_playback());
 }
 
-TEST_F(ProgramReplaysTest, WatchLastMatchWithNoHistoryStaysOnTheStartWindow) {
-  StartWindow* menu = start_window();
+TEST_F(ProgramReplaysTest, WatchLastMatchWithNoHistoryStaysOnTheMainMenu) {
+  MainMenuUI* menu = menu_shown();
   ASSERT_TRUE(menu);
-  menu->watch_last_button()->click();
+  menu->watch_last_link()->click();
   step(2);
   EXPECT_FALSE(program->replays().controller());
   EXPECT_EQ(program->scenes().current_scene(), menu);

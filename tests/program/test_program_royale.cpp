@@ -32,7 +32,6 @@
 #include "program_fixture.h"
 #include "screens/card/card_text.h"
 #include "screens/card/card_ui.h"
-#include "screens/menu/start_window.h"
 #include "screens/shell/notification_manager.h"
 #include "screens/table/card_drop_zone.h"
 #include "screens/table/game_board.h"
@@ -89,23 +88,27 @@ class ProgramRoyale : public ProgramFixture {
 
   // A match seed replays the royale's draws (0: the start window's random one).
   GameBoard* start_from_window(int seats, int match_seed = 0) {
-    auto* start = qobject_cast<StartWindow*>(program->scenes().current_scene());
+    MainMenuUI* start = main_menu(*program);
     EXPECT_TRUE(start);
     if (!start) return nullptr;
-    start->seats_box()->setValue(seats);
+    choose_play(start, "sp_br");
+    start->hero()->set_seats("sp_br", seats);
     if (match_seed != 0) {
-      Dict config = start->royale_config();
-      config["match_seed"] = match_seed;
-      program->scenes().start_game(config);
+      program->scenes().start_game(Dict{{"mode", "battle_royale"},
+                                        {"player_faction", start->hero()->choice().faction_id()},
+                                        {"ai_difficulty", "normal"},
+                                        {"player_count", seats},
+                                        {"match_seed", match_seed}});
     } else {
-      QTest::mouseClick(start->royale_button(), Qt::LeftButton);
+      press_play(start);
     }
     step(10);
     GameBoard* b = board();
-    // The player drafts a hero on the board; the bots' heroes come from the model.
+    EXPECT_TRUE(b);
+    // A royale given no hero drafts one on the board; the set-up form draws
+    // the player's own. The bots' heroes come from the model.
     auto* draft = b ? qobject_cast<HeroDraftPopup*>(b->hero_draft_popup.data()) : nullptr;
-    EXPECT_TRUE(draft && draft->isVisible());
-    if (draft) draft->pick_random();
+    if (draft && draft->isVisible()) draft->pick_random();
     for (int f = 0; f < 600 && gm().current_phase != MatchPhase::BUY; ++f) step();
     return b;
   }
@@ -147,7 +150,7 @@ class ProgramRoyale : public ProgramFixture {
 
 }  // namespace
 
-TEST_F(ProgramRoyale, TenSeatsFromTheStartWindowPlayRoundsWhoseLiveFightsReplayFromTheirRecords) {
+TEST_F(ProgramRoyale, TenSeatsFromThePlayBlockPlayRoundsWhoseLiveFightsReplayFromTheirRecords) {
   GameBoard* b = start_from_window(10);
   ASSERT_TRUE(b);
   ASSERT_TRUE(royale());
@@ -476,12 +479,13 @@ TEST_F(ProgramRoyale, EveryPlayerActionIsACommandOfSeatZeroAndTheScreenShowsTheS
     shows_seat(where);
   };
 
-  // The hero drafted on the screen is the seat's.
+  // The hero on the screen is the seat's: drafted there as the seat's command,
+  // or drawn by the set-up form and given with the match.
   ASSERT_TRUE(program->match().heroes()->player_hero);
   bool chose = false;
   for (const Command& c : m.log())
     if (c.seat == OfflineRoyale::PLAYER_SEAT && c.kind == CommandKind::CHOOSE_HERO) chose = true;
-  EXPECT_TRUE(chose);
+  EXPECT_TRUE(chose || !gm().match_config.player_hero.empty());
   EXPECT_EQ(seat().hero.hero_id, program->match().heroes()->player_hero->id);
   shows_seat("the round opened");
   // What the seat holds came out of the royale's one pool: no copy is more than it had.

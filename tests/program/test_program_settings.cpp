@@ -22,7 +22,6 @@
 #include "../tools/devserver/event_wait.h"
 #include "core/file_io.h"
 #include "screens/home/menu_section_page.h"
-#include "screens/lobby/play_section.h"
 #include "screens/settings/feedback_dialog.h"
 #include "screens/settings/mobile_runtime.h"
 #include <QKeyEvent>
@@ -45,7 +44,6 @@
 #include "model/data/i18n_manager.h"
 #include "program/program.h"
 #include "program_fixture.h"
-#include "screens/menu/start_window.h"
 #include "screens/settings/settings_menu.h"
 #include "screens/table/game_board.h"
 #include "screens/table/hero_skill_slots.h"
@@ -158,7 +156,7 @@ TEST_F(ProgramSettings, SurrenderFromSettingsEndsTheDuelAndQuitClosesTheWindow) 
   QPointer<GameBoard> gone(board);
   QTest::mouseClick(settings->confirm_button(), Qt::LeftButton);
   step(5);
-  EXPECT_TRUE(qobject_cast<StartWindow*>(program->scenes().current_scene()));
+  EXPECT_TRUE(main_menu(*program));
   EXPECT_FALSE(program->match().match()->match_active);
 
   board = start_duel();
@@ -227,9 +225,9 @@ TEST(ProgramMainMenu, SettingsAndFeedbackFromTheMainMenu) {
       }
     };
     step(5);
-    auto* menu = qobject_cast<StartWindow*>(program.scenes().current_scene());
+    auto* menu = main_menu(program);
     ASSERT_TRUE(menu);
-    QTest::mouseClick(menu->settings_button(), Qt::LeftButton);
+    QTest::mouseClick(nav_button(menu, "settings"), Qt::LeftButton);
     auto* settings = menu->findChild<SettingsMenu*>("SettingsScreen");
     ASSERT_TRUE(settings && settings->is_open());
     EXPECT_FALSE(settings->surrender_button()->isVisible());
@@ -257,7 +255,7 @@ TEST(ProgramMainMenu, SettingsAndFeedbackFromTheMainMenu) {
         form->close_form();  // the draft keeps the message for the next opening
         step(2);
       }
-      QTest::mouseClick(menu->feedback_button(), Qt::LeftButton);
+      QTest::mouseClick(nav_button(menu, "feedback"), Qt::LeftButton);
       form = program.window().findChild<FeedbackDialog*>("FeedbackDialog");
       ASSERT_TRUE(form);
       form->fade()->setCurrentTime(FeedbackDialog::FADE_MS);
@@ -340,9 +338,9 @@ TEST_F(ProgramSettings, TouchLayoutAndTapTooltipFollowTheProgramsSettings) {
 TEST_F(ProgramSettings, DraggingScrollsTheSettingsBody) {
   program->window().resize(1280, 420);
   step(2);
-  auto* menu = qobject_cast<StartWindow*>(program->scenes().current_scene());
+  auto* menu = main_menu(*program);
   ASSERT_TRUE(menu);
-  QTest::mouseClick(menu->settings_button(), Qt::LeftButton);
+  QTest::mouseClick(nav_button(menu, "settings"), Qt::LeftButton);
   auto* settings = menu->findChild<SettingsMenu*>("SettingsScreen");
   ASSERT_TRUE(settings && settings->is_open());
   QScrollBar* bar = settings->body()->verticalScrollBar();
@@ -505,13 +503,13 @@ std::vector<std::string> english_left(QWidget* root, const std::map<QString, QSt
 }  // namespace
 
 // A language chosen on any mounted screen reaches every text shown at once:
-// the start window with its settings screen and feedback form, then the
+// the main menu with its settings screen and feedback form, then the
 // match screen with its menu and settings screen.
 TEST_F(ProgramSettings, EveryMountedScreenFollowsALanguageChangeAtOnce) {
   const std::map<QString, QString> english = english_texts_that_change(content_root);
   ASSERT_GT(english.size(), 100u);
   I18nManager* i18n = program->content().i18n();
-  auto* start = qobject_cast<StartWindow*>(program->scenes().current_scene());
+  auto* start = main_menu(*program);
   ASSERT_TRUE(start);
   auto expect_language = [&](QWidget* root, const std::string& lang, const std::string& where) {
     const std::vector<std::string> left = english_left(root, english);
@@ -523,58 +521,58 @@ TEST_F(ProgramSettings, EveryMountedScreenFollowsALanguageChangeAtOnce) {
       EXPECT_FALSE(left.empty()) << where << ": no English text found in English";
     }
   };
-  expect_language(&program->window(), "en", "start window");
-  QTest::mouseClick(start->settings_button(), Qt::LeftButton);
+  expect_language(&program->window(), "en", "main menu");
+  QTest::mouseClick(nav_button(start, "settings"), Qt::LeftButton);
   step(3);
   auto* settings = start->findChild<SettingsMenu*>("SettingsScreen");
   ASSERT_TRUE(settings && settings->is_open());
   i18n->switch_language("ru", false);
   step(3);
-  expect_language(&program->window(), "ru", "start window with its settings");
-  program->window().grab().save(shot_dir() + "/start_window_settings_ru.png");
+  expect_language(&program->window(), "ru", "main menu with its settings");
+  program->window().grab().save(shot_dir() + "/main_menu_settings_ru.png");
   settings->close_menu();
   step(3);
-  program->window().grab().save(shot_dir() + "/start_window_ru.png");
+  program->window().grab().save(shot_dir() + "/main_menu_ru.png");
   i18n->switch_language("en", false);
   step(3);
-  expect_language(&program->window(), "en", "start window back in English");
+  expect_language(&program->window(), "en", "main menu back in English");
 
-  QTest::mouseClick(start->feedback_button(), Qt::LeftButton);
+  QTest::mouseClick(nav_button(start, "feedback"), Qt::LeftButton);
   step(3);
   auto* feedback = program->window().findChild<FeedbackDialog*>();
   ASSERT_TRUE(feedback && feedback->isVisible());
   i18n->switch_language("ru", false);
   step(3);
-  expect_language(&program->window(), "ru", "start window with the feedback form");
+  expect_language(&program->window(), "ru", "main menu with the feedback form");
   feedback->close();
   step(3);
   i18n->switch_language("en", false);
   step(3);
 
-  // The shop's gallery and look picker, then the play modes, each open over the start window.
-  QTest::mouseClick(start->findChild<QPushButton*>("ShopLink"), Qt::LeftButton);
+  // The shop's gallery and look picker, then the match settings, each open in the menu's section page.
+  QTest::mouseClick(nav_button(start, "shop"), Qt::LeftButton);
   step(3);
-  auto* shop = start->findChild<MenuSectionPage*>("ShopSection");
+  MenuSectionPage* shop = start->page();
   ASSERT_TRUE(shop && shop->isVisible());
   expect_language(shop, "en", "the shop section");
   i18n->switch_language("ru", false);
   step(3);
-  expect_language(&program->window(), "ru", "start window with the shop section");
+  expect_language(&program->window(), "ru", "main menu with the shop section");
   program->window().grab().save(shot_dir() + "/shop_section_ru.png");
-  shop->close();
+  start->close_section();
   step(3);
   i18n->switch_language("en", false);
   step(3);
-  QTest::mouseClick(start->findChild<QPushButton*>("PlayModesButton"), Qt::LeftButton);
+  QTest::mouseClick(start->hero()->settings_link(), Qt::LeftButton);
   step(3);
-  auto* play = start->findChild<PlaySection*>();
+  QWidget* play = start->panel("skirmish");
   ASSERT_TRUE(play && play->isVisible());
   expect_language(play, "en", "the play section");
   i18n->switch_language("ru", false);
   step(3);
-  expect_language(&program->window(), "ru", "start window with the play section");
+  expect_language(&program->window(), "ru", "main menu with the play section");
   program->window().grab().save(shot_dir() + "/play_section_ru.png");
-  play->close_section();
+  start->close_section();
   step(3);
   i18n->switch_language("en", false);
   step(3);
@@ -590,13 +588,13 @@ TEST_F(ProgramSettings, EveryMountedScreenFollowsALanguageChangeAtOnce) {
   program->window().grab().save(shot_dir() + "/match_settings_ru.png");
 }
 
-// Over the start window the settings screen has no match to resume: its one
+// Over the main menu the settings screen has no match to resume: its one
 // action closes it; a handheld gets the touch size on every button.
-TEST_F(ProgramSettings, TheStartWindowsSettingsCloseAndKeepTheTouchSize) {
+TEST_F(ProgramSettings, TheMainMenusSettingsCloseAndKeepTheTouchSize) {
   program->display().handheld_override = true;
-  auto* start = qobject_cast<StartWindow*>(program->scenes().current_scene());
+  auto* start = main_menu(*program);
   ASSERT_TRUE(start);
-  QTest::mouseClick(start->settings_button(), Qt::LeftButton);
+  QTest::mouseClick(nav_button(start, "settings"), Qt::LeftButton);
   step(3);
   auto* settings = start->findChild<SettingsMenu*>("SettingsScreen");
   ASSERT_TRUE(settings && settings->is_open());
@@ -613,7 +611,7 @@ TEST_F(ProgramSettings, TheStartWindowsSettingsCloseAndKeepTheTouchSize) {
     EXPECT_GE(b->minimumWidth(), 40) << b->objectName().toStdString();
     EXPECT_GE(b->minimumHeight(), 40) << b->objectName().toStdString();
   }
-  program->window().grab().save(shot_dir() + "/start_window_settings_en.png");
+  program->window().grab().save(shot_dir() + "/main_menu_settings_en.png");
   QTest::mouseClick(settings->resume_button(), Qt::LeftButton);
   step();
   EXPECT_FALSE(settings->is_open());
@@ -628,34 +626,6 @@ TEST_F(ProgramSettings, TheStartWindowsSettingsCloseAndKeepTheTouchSize) {
     for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
       EXPECT_GE(b->minimumHeight(), 40) << b->objectName().toStdString();
   program->display().handheld_override.reset();
-}
-
-// The start window's buttons and drop-downs keep room around their texts in
-// both languages ("Обратная связь", "Смотреть последний матч" are the widest).
-TEST_F(ProgramSettings, TheStartWindowsButtonsKeepTheirPaddingInEveryLanguage) {
-  I18nManager* i18n = program->content().i18n();
-  for (const char* lang : {"en", "ru"}) {
-    i18n->switch_language(lang, false);
-    step(2);
-    auto* start = qobject_cast<StartWindow*>(program->scenes().current_scene());
-    ASSERT_TRUE(start);
-    int checked = 0;
-    for (QPushButton* b : start->findChildren<QPushButton*>()) {
-      if (!b->isVisibleTo(start) || b->text().isEmpty()) continue;
-      ++checked;
-      const int text = b->fontMetrics().horizontalAdvance(b->text());
-      EXPECT_GE(b->width() - text, 2 * StartWindow::text_room(b))
-          << lang << " " << b->objectName().toStdString() << ": " << b->text().toStdString();
-    }
-    EXPECT_GE(checked, 8) << lang;
-    for (QComboBox* c : start->findChildren<QComboBox*>()) {
-      if (!c->isVisibleTo(start)) continue;
-      for (int i = 0; i < c->count(); ++i)
-        EXPECT_GE(c->width() - c->fontMetrics().horizontalAdvance(c->itemText(i)), StartWindow::LINK_PADDING + 32)
-            << lang << " " << c->objectName().toStdString() << ": " << c->itemText(i).toStdString();
-    }
-    program->window().grab().save(shot_dir() + QString("/start_window_links_%1.png").arg(lang));
-  }
 }
 
 // The display settings know the screen the window opens on, so a screen under

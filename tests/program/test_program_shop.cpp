@@ -24,7 +24,6 @@
 #include "screens/cosmetics/appearance.h"
 #include "screens/cosmetics/card_shop_ui.h"
 #include "screens/home/menu_section_page.h"
-#include "screens/menu/start_window.h"
 
 namespace {
 
@@ -54,15 +53,15 @@ class ProgramShop : public ProgramFixture {
   }
   // Opens the section from the menu's own button, as a player does.
   CardShopUI* open_shop() {
-    auto* menu = program->window().findChild<StartWindow*>();
+    auto* menu = program->window().findChild<MainMenuUI*>();
     EXPECT_TRUE(menu);
     if (!menu) return nullptr;
-    QTest::mouseClick(menu->shop_button(), Qt::LeftButton);
+    QTest::mouseClick(nav_button(menu, "shop"), Qt::LeftButton);
     step();
     auto* shop = program->window().findChild<CardShopUI*>();
     EXPECT_TRUE(shop && shop->isVisible());
-    auto* page = program->window().findChild<MenuSectionPage*>("ShopSection");
-    EXPECT_TRUE(page && page->is_open());
+    EXPECT_TRUE(menu->page()->is_open());
+    EXPECT_EQ(menu->current_section(), "shop");
     return shop;
   }
   LivingArtLayer* layer_of(CardShopUI* shop, const QString& item) {

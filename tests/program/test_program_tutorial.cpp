@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "program_fixture.h"
-#include "screens/menu/start_window.h"
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
 #include "screens/table/tutorial_coach.h"
@@ -26,7 +25,7 @@ class ProgramTutorialTest : public ProgramFixture {
     options.headless = headless;
     start_program(options, 7);
   }
-  StartWindow* menu() const { return qobject_cast<StartWindow*>(program->scenes().current_scene()); }
+  MainMenuUI* menu() const { return main_menu(*program); }
   TutorialCoach* coach() const {
     GameBoard* board = program->match().board();
     return board ? board->findChild<TutorialCoach*>("TutorialCoach") : nullptr;
@@ -36,7 +35,9 @@ class ProgramTutorialTest : public ProgramFixture {
 TEST_F(ProgramTutorialTest, FirstDuelOfANewPlayerIsGuidedWithoutSkipAndTheNextIsNot) {
   start(false);
   ASSERT_NE(menu(), nullptr);
-  menu()->start_button()->click();
+  // A new player's play block opens on the practice duel.
+  EXPECT_EQ(menu()->hero()->current_mode_id(), "sp_1v1");
+  press_play(menu());
   step(10);
   GameManager* match = program->match().match();
   ASSERT_TRUE(match->match_config.tutorial);
@@ -48,14 +49,16 @@ TEST_F(ProgramTutorialTest, FirstDuelOfANewPlayerIsGuidedWithoutSkipAndTheNextIs
   EXPECT_FALSE(c->skip_button()->isVisible());
   EXPECT_TRUE(program->tutorial().was_offered());
   EXPECT_FALSE(program->tutorial().is_done());
-  // The start window's duel opens with the hero draft, which the coach stands over.
-  ASSERT_EQ(match->current_phase, MatchPhase::HERO_SELECT);
-  GameBoard* board = program->match().board();
-  QPushButton* choose = nullptr;
-  for (QPushButton* button : board->hero_draft_popup->findChildren<QPushButton*>("select_button"))
-    if (!choose && button->isVisible() && button->isEnabled()) choose = button;
-  ASSERT_NE(choose, nullptr);
-  choose->click();
+  // The play block's duel comes with its hero drawn by the set-up form; a
+  // draft, when there is one, is answered under the coach.
+  if (match->current_phase == MatchPhase::HERO_SELECT) {
+    GameBoard* board = program->match().board();
+    QPushButton* choose = nullptr;
+    for (QPushButton* button : board->hero_draft_popup->findChildren<QPushButton*>("select_button"))
+      if (!choose && button->isVisible() && button->isEnabled()) choose = button;
+    ASSERT_NE(choose, nullptr);
+    choose->click();
+  }
   for (int i = 0; i < 600 && match->current_phase != MatchPhase::BUY; ++i) step();
   ASSERT_EQ(match->current_phase, MatchPhase::BUY);
   ASSERT_EQ(coach(), c);
@@ -98,7 +101,8 @@ TEST_F(ProgramTutorialTest, TileMatchShowsSkipAndSkippingStoresDone) {
 TEST_F(ProgramTutorialTest, HeadlessRunIsNeverGuided) {
   start(true);
   ASSERT_NE(menu(), nullptr);
-  menu()->start_button()->click();
+  choose_play(menu(), "sp_1v1");
+  press_play(menu());
   step(10);
   EXPECT_FALSE(program->match().match()->match_config.tutorial);
   EXPECT_EQ(coach(), nullptr);
@@ -144,18 +148,18 @@ class ProgramTrialsTest : public ProgramTutorialTest {
   }
 };
 
-TEST_F(ProgramTrialsTest, TrialsButtonListsTheGuidedMatchThenThePackagedTrials) {
+TEST_F(ProgramTrialsTest, TheChallengesPosterListsTheGuidedMatchThenThePackagedTrials) {
   start(true);
-  StartWindow* m = menu();
+  MainMenuUI* m = menu();
   ASSERT_NE(m, nullptr);
   program->window().resize(1280, 720);
   step(2);
-  QTest::mouseClick(m->trials_button(), Qt::LeftButton);
+  QTest::mouseClick(nav_button(m, "challenges"), Qt::LeftButton);
   step(2);
-  auto* page = m->findChild<MenuSectionPage*>("TrialsSection");
-  ASSERT_NE(page, nullptr);
+  MenuSectionPage* page = m->page();
   EXPECT_TRUE(page->is_open());
-  auto* tiles = page->findChild<TrialTiles*>();
+  EXPECT_EQ(m->current_section(), "challenges");
+  auto* tiles = m->trial_tiles();
   ASSERT_NE(tiles, nullptr);
   const std::vector<Dict> packaged = program->trials().trials();
   ASSERT_GE(packaged.size(), 6u);

@@ -60,7 +60,6 @@
 #include "screens/card/card_preview_popup.h"
 #include "screens/card/card_text.h"
 #include "screens/card/card_ui.h"
-#include "screens/menu/start_window.h"
 #include "screens/result/game_over_screen.h"
 #include "screens/settings/feedback_dialog.h"
 #include "screens/shell/notification_manager.h"
@@ -718,33 +717,32 @@ TEST_F(ProgramWiring, TheBoardsCardsFollowTheProgramsEffectQuality) {
   EXPECT_FALSE(HitJuice::impact(card, 6).played);
 }
 
-// A duel started with Return from the program's start window, played until
-// the match ends: the start window shown next offers the same choices, and
-// neither shows a loading summary.
-TEST_F(ProgramWiring, TheStartWindowAfterADuelOffersItsFactionAndBotAgain) {
-  auto* start = qobject_cast<StartWindow*>(program->scenes().current_scene());
+// A practice duel started from the play block, played until the match ends:
+// the menu shown next offers the same mode and faction.
+TEST_F(ProgramWiring, TheMenuAfterADuelOffersItsModeAndFactionAgain) {
+  MainMenuUI* start = main_menu(*program);
   ASSERT_TRUE(start);
-  ASSERT_TRUE(start->findChild<QLabel*>("Status"));
-  EXPECT_TRUE(start->findChild<QLabel*>("Status")->text().isEmpty());
-  start->faction_box()->setCurrentIndex(start->faction_box()->findData("undeads"));
-  start->difficulty_box()->setCurrentIndex(start->difficulty_box()->findData("hard"));
-  QTest::keyClick(start->faction_box(), Qt::Key_Return);
+  choose_play(start, "sp_1v1", "undeads");
+  press_play(start);
   step(5);
-  ASSERT_TRUE(qobject_cast<GameBoard*>(program->scenes().current_scene())) << "Return did not start the duel";
+  auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+  ASSERT_TRUE(board) << "Play did not start the duel";
+  EXPECT_EQ(program->match().match()->match_config.player_faction, "undeads");
 
+  QPointer<MainMenuUI> old(start);
   Q_EMIT program->match().bus()->match_ended();
   step(5);
-  auto* next = qobject_cast<StartWindow*>(program->scenes().current_scene());
+  MainMenuUI* next = main_menu(*program);
   ASSERT_TRUE(next);
-  EXPECT_EQ(next->faction_box()->currentData().toString(), "undeads");
-  EXPECT_EQ(next->difficulty_box()->currentData().toString(), "hard");
-  EXPECT_TRUE(next->findChild<QLabel*>("Status")->text().isEmpty());
+  EXPECT_TRUE(old.isNull()) << "every mount is a new menu";
+  EXPECT_EQ(next->hero()->current_mode_id(), "sp_1v1");
+  EXPECT_EQ(next->hero()->choice().faction_id(), "undeads");
 }
 
 // Surrender from the in-match menu asks first; no keeps the duel going, yes
 // ends it: the match services reset, the start window is back and a new
 // duel starts from it.
-TEST_F(ProgramWiring, SurrenderAsksThenEndsTheDuelAndTheStartWindowReturns) {
+TEST_F(ProgramWiring, SurrenderAsksThenEndsTheDuelAndTheMainMenuReturns) {
   GameBoard* board = start_duel();
   ASSERT_TRUE(board && board->overlays);
   InMatchMenu* menu = board->overlays->settings_menu();
@@ -776,7 +774,7 @@ TEST_F(ProgramWiring, SurrenderAsksThenEndsTheDuelAndTheStartWindowReturns) {
   menu->leave_button()->click();
   menu->confirm_button()->click();
   step(5);
-  EXPECT_TRUE(qobject_cast<StartWindow*>(program->scenes().current_scene())) << "the start window did not come back";
+  EXPECT_TRUE(main_menu(*program)) << "the main menu did not come back";
   EXPECT_FALSE(gone) << "the match screen outlived the surrender";
   EXPECT_FALSE(program->match().match()->match_active);
   EXPECT_EQ(program->match().match()->current_phase, MatchPhase::GAME_OVER);
@@ -2389,7 +2387,7 @@ TEST_F(ProgramOnStage, AHandheldGetsTheMatchScreensTouchLayout) {
 TEST_F(ProgramOnStage, SmallAndLargeWindowsStretchTheWholeScreen) {
   show_at({1920, 1080});
   expect_stage_fills({1920, 1080});
-  auto* start = program->window().findChild<StartWindow*>();
+  auto* start = program->window().findChild<MainMenuUI*>();
   ASSERT_TRUE(start && start->isVisible());
   const QRect panel_rect = in_stage(start);
   save("stage_start_1920x1080");
@@ -2492,7 +2490,7 @@ TEST_F(ProgramWiring, ASkillSlotSaysToDragFromItInBothLanguages) {
 TEST_F(ProgramWiring, TabMovesAVisibleFocusRing) {
   QWidget& window = program->window();
   QApplication::setActiveWindow(&window);
-  auto* start = window.findChild<StartWindow*>();
+  auto* start = window.findChild<MainMenuUI*>();
   ASSERT_TRUE(start && start->isVisible());
   // How many pixels of the control differ between focused and not.
   auto ring_pixels = [&](QWidget* control) {
@@ -2509,13 +2507,13 @@ TEST_F(ProgramWiring, TabMovesAVisibleFocusRing) {
     return differ;
   };
   std::vector<QWidget*> chain;
-  QWidget* first = start->findChild<QWidget*>("FactionBox");
+  QWidget* first = start->hero()->faction_chip();
   ASSERT_TRUE(first);
   first->setFocus(Qt::TabFocusReason);
   step(2);
   for (int i = 0; i < 3; ++i) {
     QWidget* now = StageView::focused_in(start);
-    ASSERT_TRUE(now && start->isAncestorOf(now)) << "Tab left the start window";
+    ASSERT_TRUE(now && start->isAncestorOf(now)) << "Tab left the main menu";
     chain.push_back(now);
     QTest::keyClick(now, Qt::Key_Tab);
     step(2);

@@ -11,7 +11,6 @@
 #include "program_fixture.h"
 #include "screens/campaign/campaign_hero_panel.h"
 #include "screens/campaign/world_map_ui.h"
-#include "screens/menu/start_window.h"
 #include "screens/card/card_preview_popup.h"
 #include "screens/shell/scene_manager.h"
 
@@ -164,17 +163,20 @@ TEST_F(ProgramWorldMapTest, FlowchartOfThePrologueFromTheMapAtThreeSizes) {
 
 namespace {
 
-// The start window's Campaign button mounts the packaged world map, whose
-// Heroes button puts the campaign hero panel over it.
-TEST_F(ProgramWorldMapTest, TheStartWindowsCampaignButtonOpensTheMapAndItsHeroes) {
+// The campaign section's world-map button mounts the packaged world map,
+// whose Heroes button puts the campaign hero panel over it.
+TEST_F(ProgramWorldMapTest, TheCampaignSectionOpensTheMapAndItsHeroes) {
   Program::Options options;
   options.threaded_bots = false;
   options.keyring = false;
   start_program(options, 12);
-  auto* menu = qobject_cast<StartWindow*>(program->scenes().current_scene());
+  MainMenuUI* menu = main_menu(*program);
   ASSERT_TRUE(menu);
-  ASSERT_TRUE(menu->campaign_button());
-  QTest::mouseClick(menu->campaign_button(), Qt::LeftButton);
+  QTest::mouseClick(nav_button(menu, "campaign"), Qt::LeftButton);
+  ASSERT_EQ(menu->current_section(), "campaign");
+  auto* to_map = menu->findChild<QPushButton*>("WorldMapButton");
+  ASSERT_TRUE(to_map);
+  QTest::mouseClick(to_map, Qt::LeftButton);
   step(3);
   auto* map = qobject_cast<WorldMapUI*>(program->scenes().current_scene());
   ASSERT_NE(map, nullptr);

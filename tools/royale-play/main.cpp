@@ -1,6 +1,6 @@
 // quorval-royale-play: plays an offline battle royale in the real program on
-// an offscreen window with mouse input only: the start window's seat count
-// and royale button, a hero from the draft, the end-turn button, every
+// an offscreen window with mouse input only: the play block's seat count
+// and Play, a hero from the draft when there is one, the end-turn button, every
 // attack by clicking the attacker and then its target, the fights panel and
 // one of its watch buttons. It saves pictures of the roster, the results
 // feed, the fights panel, a watched fight mid-way and the finale, to look at
@@ -24,7 +24,11 @@
 #include "model/royale/offline_royale.h"
 #include "program/program.h"
 #include "screens/card/card_ui.h"
-#include "screens/menu/start_window.h"
+#include <algorithm>
+
+#include "screens/home/home_mode_choice.h"
+#include "screens/home/menu_hero.h"
+#include "screens/menu/main_menu_ui.h"
 #include "screens/table/combat_view.h"
 #include "screens/table/game_board.h"
 #include "screens/table/hero_draft_popup.h"
@@ -75,18 +79,24 @@ class Player {
   GameBoard* board() { return qobject_cast<GameBoard*>(_p.scenes().current_scene()); }
 
   bool start(int seats) {
-    auto* start = qobject_cast<StartWindow*>(_p.scenes().current_scene());
+    auto* start = qobject_cast<MainMenuUI*>(_p.scenes().current_scene());
     if (!start) return false;
-    start->seats_box()->setValue(seats);
-    QTest::mouseClick(start->royale_button(), Qt::LeftButton);
+    // The play block's offline royale, by mouse on its Play button.
+    const std::vector<std::string>& solo = HomeModeChoice::modes()[size_t(HomeModeChoice::group_of("sp_br"))].variants;
+    start->hero()->set_mode(HomeModeChoice::group_of("sp_br"), false);
+    start->hero()->set_variant(int(std::find(solo.begin(), solo.end(), "sp_br") - solo.begin()));
+    start->hero()->set_seats("sp_br", seats);
+    QTest::mouseClick(start->hero()->cta(), Qt::LeftButton);
     step(40);
     GameBoard* b = board();
-    auto* draft = b ? qobject_cast<HeroDraftPopup*>(b->hero_draft_popup.data()) : nullptr;
-    if (!draft) return false;
-    // The draft's random choice, by mouse.
-    if (draft->random_button()) QTest::mouseClick(draft->random_button(), Qt::LeftButton);
-    step(20);
-    if (draft->isVisible()) draft->pick_random();
+    if (!b) return false;
+    // The set-up form draws the hero; a draft, when there is one, takes its random choice by mouse.
+    auto* draft = qobject_cast<HeroDraftPopup*>(b->hero_draft_popup.data());
+    if (draft && draft->isVisible()) {
+      if (draft->random_button()) QTest::mouseClick(draft->random_button(), Qt::LeftButton);
+      step(20);
+      if (draft->isVisible()) draft->pick_random();
+    }
     step(240);
     return gm().current_phase == MatchPhase::BUY;
   }

@@ -1,5 +1,5 @@
 #pragma once
-// The offer to rejoin an interrupted online match, over the start window:
+// The offer to rejoin an interrupted online match, over the main menu:
 // "Rejoin" and "Cancel", reported by the overlay's signals.
 #include "screens/menu/confirm_overlay.h"
 

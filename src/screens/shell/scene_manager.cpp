@@ -76,6 +76,14 @@ QWidget* SceneManager::create(const std::string& name) {
   return w;
 }
 
+QWidget* SceneManager::build_screen(const std::string& name) {
+  const auto it = _factories.find(name);
+  if (it == _factories.end() || !it->second) return nullptr;
+  QWidget* w = it->second();
+  if (w) w->setObjectName(QString::fromStdString(name));
+  return w;
+}
+
 void SceneManager::ensure_host() {
   if (_safe_host || !_root) return;
   auto* host = new QWidget(_root);

@@ -33,6 +33,8 @@ class SceneManager : public QObject {
   // "StorySceneUI", "StoryFlowchartUI", "AdminPanel"); a name without a
   // factory mounts an empty placeholder of that name.
   void register_screen(const std::string& node_name, Factory factory);
+  // A new screen of that registered name to place inside another screen; none when no factory has it.
+  QWidget* build_screen(const std::string& node_name);
 
   // What the switcher reads of the other services. The campaign, lobby,
   // tutorial, editor and web builds add theirs with the code that fills them.

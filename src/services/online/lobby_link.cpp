@@ -39,6 +39,8 @@ void OnlineLobbyLink::set_lobby_faction(const std::string& faction) { _client.se
 void OnlineLobbyLink::set_lobby_options(const Dict& options) { _client.set_lobby_options(options); }
 void OnlineLobbyLink::kick_member(const std::string& member_key) { _client.kick_member(member_key); }
 void OnlineLobbyLink::start_lobby_match() { _client.start_lobby_match(); }
+void OnlineLobbyLink::queue_party(int size, bool ranked) { _client.queue_party(size, ranked); }
+void OnlineLobbyLink::cancel_party_queue() { _client.cancel_party_queue(); }
 bool OnlineLobbyLink::is_in_lobby() const { return _client.is_in_lobby(); }
 std::string OnlineLobbyLink::lobby_code() const { return _client.lobby_code; }
 std::string OnlineLobbyLink::lobby_member_key() const { return _client.lobby_member_key; }

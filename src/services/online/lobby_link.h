@@ -34,6 +34,9 @@ class LobbyLink : public QObject {
   virtual void set_lobby_options(const Dict& options) = 0;
   virtual void kick_member(const std::string& member_key) = 0;
   virtual void start_lobby_match() = 0;
+  // The lobby's players queue together for an online match of that many seats.
+  virtual void queue_party(int size, bool ranked) = 0;
+  virtual void cancel_party_queue() = 0;
 
   virtual bool is_in_lobby() const = 0;
   virtual std::string lobby_code() const = 0;
@@ -80,6 +83,8 @@ class OnlineLobbyLink : public LobbyLink {
   void set_lobby_options(const Dict& options) override;
   void kick_member(const std::string& member_key) override;
   void start_lobby_match() override;
+  void queue_party(int size, bool ranked) override;
+  void cancel_party_queue() override;
   bool is_in_lobby() const override;
   std::string lobby_code() const override;
   std::string lobby_member_key() const override;

@@ -52,7 +52,7 @@ struct ReplayStage {
                      const Dict& values) = 0;
   // The localised text of a key (the error texts, the finale line).
   virtual std::string text(const std::string& key, const std::string& fallback) const = 0;
-  // The match is torn down and the start window shown; return_to names the
-  // screen the playback was started from (the start window until the others exist).
+  // The match is torn down and the main menu shown; return_to names the
+  // screen the playback was started from (the main menu until the others exist).
   virtual void leave_playback(int return_to, const std::string& profile_name) = 0;
 };

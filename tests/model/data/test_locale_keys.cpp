@@ -211,6 +211,12 @@ std::vector<Family> families(const fs::path& root) {
     if (!ids.empty()) ids.insert(ids.end(), {"feedback", "exit"});
     expand("ui.menu.nav.", "ui.menu.nav.%s", ids, "src/screens/home/menu_top_bar.h");
   }
+  // The home posters' captions, and the line of a section whose screen the build lacks.
+  expand("ui.menu.poster.", "ui.menu.poster.%s", quoted_list(root / "src/screens/home/menu_posters.h", "IDS ="),
+         "src/screens/home/menu_posters.h");
+  expand("ui.menu.unavailable.", "ui.menu.unavailable.%s",
+         captures(root / "src/screens/menu/main_menu_ui.h", R"re(\{"([a-z]+)", "[A-Za-z]+UI"\})re"),
+         "src/screens/menu/main_menu_ui.h");
   // A tile's default title and blurb: trials bring their own texts; the
   // guided first match's tile is the one the menu builds itself.
   out.push_back({"ui.menu.challenge.%s.title", {"ui.menu.challenge.tutorial.title"}, ""});

@@ -76,6 +76,8 @@ class FakeLobbyLink : public LobbyLink {
   void set_lobby_options(const Dict& options) override { sent.push_back({"set_lobby_options", options}); }
   void kick_member(const std::string& key) override { sent.push_back({"kick", Dict{{"member_key", key}}}); }
   void start_lobby_match() override { sent.push_back({"start_lobby_match", Dict::object()}); }
+  void queue_party(int size, bool ranked) override { sent.push_back({"queue_party", {{"size", size}, {"ranked", ranked}}}); }
+  void cancel_party_queue() override { sent.push_back({"cancel_party_queue", Dict::object()}); }
   bool is_in_lobby() const override { return in_lobby; }
   std::string lobby_code() const override { return code; }
   std::string lobby_member_key() const override { return member_key; }

@@ -1,0 +1,978 @@
+#include "screens/menu/main_menu_ui.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
+
+#include "core/random_source.h"
+#include "model/data/i18n_manager.h"
+#include "screens/home/menu_backdrop.h"
+#include "screens/home/menu_poster_tile.h"
+#include "screens/home/menu_posters.h"
+#include "screens/home/menu_section_page.h"
+#include "screens/home/trial_tiles.h"
+#include "screens/lobby/lobby_entry_ui.h"
+#include "screens/lobby/lobby_room_ui.h"
+#include "screens/lobby/lobby_setup_ui.h"
+#include "screens/lobby/play_menu_ui.h"
+#include "screens/menu/confirm_overlay.h"
+#include "screens/menu/resume_offer_dialog.h"
+#include "screens/shell/scene_manager.h"
+#include "screens/theme/faction_style.h"
+#include "screens/theme/themed_style.h"
+#include "screens/theme/ui_tokens.h"
+#include "services/app/clock.h"
+#include "services/app/display_settings.h"
+#include "services/app/frame_clock.h"
+#include "services/app/platform_services.h"
+#include "services/app/ui_asset_manager.h"
+#include "services/online/lobby_link.h"
+#include "services/online/play_account.h"
+
+namespace {
+
+std::string g_last_bg_key;  // the previous pick, kept across mounts for the whole run
+
+const char* const BG_PREFIX = "bg_main_menu_";
+const char* const BG_FALLBACK = "bg_main_menu";
+
+// A see-through scroll column that never scrolls sideways.
+QScrollArea* clear_scroll(QWidget* parent) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+  scroll->viewport()->setAutoFillBackground(false);
+  return scroll;
+}
+
+// Whether the fan's box reaches down into the play block's rows.
+bool fan_top_overlaps(const QRect& fan, const QRect& block) { return fan.bottom() > block.top() && fan.top() < block.bottom(); }
+
+// The friends popup: a dark glass card over a dimmed screen.
+class FriendsPopup : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QRect card;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), QColor(6, 5, 8, 180));
+    p.setPen(QPen(QColor(233, 207, 150, 90), 1.0));
+    p.setBrush(QColor(22, 18, 28, 252));
+    p.drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+  }
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+};
+
+}  // namespace
+
+MainMenuUI::MainMenuUI(MainMenuLinks links, QWidget* parent)
+    : QWidget(parent), _links(std::move(links)), _texts{_links.lobby.i18n} {
+  setObjectName("MainMenuUI");
+  setProperty("group", "main_menu");
+  setFocusPolicy(Qt::StrongFocus);
+  resize(1280, 720);
+  _links.hero.texts = _texts;
+  _links.top_bar.texts = _texts;
+  build_home();
+  build_sections();
+  connect_play_block();
+  connect_lobby();
+  apply_background();
+  if (_links.lobby.assets)
+    connect(_links.lobby.assets, &UIAssetManager::assets_updated, this, &MainMenuUI::apply_background);
+  if (I18nManager* i18n = _links.lobby.i18n) {
+    QPointer<MainMenuUI> self(this);
+    _language_conn = i18n->language_changed.connect([self](const std::string&) {
+      if (self) self->retranslate();
+    });
+  }
+  fill_chapters();
+  fill_trials();
+  retranslate_home();
+  sync_party();
+  QPointer<MainMenuUI> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self) return;
+    self->relayout();
+    // Every mount of a web build is the menu coming up again for the page.
+    WebBridge* page = self->_links.page;
+    if (self->_links.web && page && page->has_function(PAGE_READY_HOOK)) page->call(PAGE_READY_HOOK, false);
+  });
+}
+
+MainMenuUI::~MainMenuUI() {
+  if (_links.lobby.i18n && _language_conn) _links.lobby.i18n->language_changed.disconnect(_language_conn);
+}
+
+QString MainMenuUI::t(const std::string& key) const { return _texts.text(key); }
+
+QString MainMenuUI::t(const std::string& key, const std::string& fallback) const {
+  const I18nManager* i18n = _links.lobby.i18n;
+  return QString::fromStdString(i18n ? i18n->t(key, Dict::object(), fallback) : fallback);
+}
+
+void MainMenuUI::warn(const QString& text, double seconds) { _links.lobby.warn(this, text, seconds); }
+void MainMenuUI::info(const QString& text, double seconds) { _links.lobby.info(this, text, seconds); }
+
+// ---- building -------------------------------------------------------------
+
+void MainMenuUI::build_home() {
+  RandomSource& random = _links.lobby.random;
+  const bool parallax = _links.parallax;
+  _backdrop = new MenuBackdrop(parallax, random, 1.5, this);
+  _backdrop->setObjectName("MenuBackdrop");
+  QImage plain(4, 4, QImage::Format_ARGB32_Premultiplied);
+  plain.fill(UITokens::BG_DEEP);
+  _backdrop->set_picture(plain);
+
+  _home = new QWidget(this);
+  _home->setObjectName("HomeLayer");
+  _home->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  if (_links.cards && _links.fan_history) {
+    _fan = new MenuCardFan(*_links.cards, *_links.fan_history, random, nullptr, nullptr, _home);
+    _fan->setObjectName("MenuCardFan");
+  }
+  _hero = new MenuHero(_links.hero, _home);
+  _hero->setObjectName("MenuHero");
+  _posters = new MenuPosters(_home);
+  _posters->setObjectName("MenuPosters");
+  _bar = new MenuTopBar(_links.top_bar, _home);
+  _bar->setObjectName("MenuTopBar");
+  connect(_posters, &MenuPosters::tile_pressed, this, &MainMenuUI::on_nav);
+  for (auto& [id, button] : _bar->buttons) {
+    const QString nav = id;
+    connect(button, &QAbstractButton::clicked, this, [this, nav] { on_nav(nav); });
+  }
+  connect(_bar, &MenuTopBar::profile_pressed, this, [this] { on_nav("profile"); });
+  connect(_hero, &MenuHero::block_resized, this, &MainMenuUI::relayout);
+  // The speaker shows the mute from the first frame.
+  if (_links.display) {
+    if (auto it = _bar->buttons.find("sound"); it != _bar->buttons.end()) {
+      const bool muted = _links.display->is_sound_muted();
+      it->second->setChecked(muted);
+      it->second->setToolTip(HomeStyle::plain_tooltip(t(muted ? "ui.menu.nav.sound_on" : "ui.menu.nav.sound")));
+    }
+  }
+
+  _admin = new QPushButton(this);
+  _admin->setObjectName("AdminPanelButton");
+  _localized.emplace_back(_admin, "ui.menu.admin");
+  _admin->setVisible(_links.admin_allowed && _links.admin_allowed());
+  connect(_admin, &QPushButton::clicked, this, [this] {
+    if (_links.lobby.scenes) _links.lobby.scenes->open_admin_panel();
+  });
+  _version = new QLabel(this);
+  _version->setObjectName("VersionLine");
+  _version->setTextFormat(Qt::PlainText);
+  QPalette pal = _version->palette();
+  pal.setColor(QPalette::WindowText, QColor(233, 207, 150, 150));
+  _version->setPalette(pal);
+  // The account panel and the newest recorded match, beside the version line
+  // until the profile screen holds them.
+  _account = new QPushButton(this);
+  _account->setObjectName("AccountLink");
+  _localized.emplace_back(_account, "ui.menu.account");
+  _watch_last = new QPushButton(this);
+  _watch_last->setObjectName("WatchLastMatch");
+  _localized.emplace_back(_watch_last, "ui.replay.watch_last");
+  for (QPushButton* b : {_account, _watch_last}) {
+    HomeStyle::strip_button(b);
+    QPalette links = b->palette();
+    links.setColor(QPalette::ButtonText, HomeStyle::CHAMPAGNE_SOFT);
+    b->setPalette(links);
+    b->setStyleSheet("QPushButton { border: none; background: transparent; padding: 0 6px; }"
+                     "QPushButton:hover { text-decoration: underline; }");
+  }
+  connect(_account, &QPushButton::clicked, this, &MainMenuUI::account_requested);
+  connect(_watch_last, &QPushButton::clicked, this, &MainMenuUI::watch_last_requested);
+}
+
+void MainMenuUI::build_sections() {
+  _page = new MenuSectionPage(_texts, this);
+  _page->setObjectName("MenuSectionPage");
+  _page->hide();
+  auto* host_layout = new QVBoxLayout(_page->host());
+  host_layout->setContentsMargins(0, 0, 0, 0);
+  connect(_page, &MenuSectionPage::back_pressed, this, &MainMenuUI::page_back);
+
+  auto* skirmish = new QWidget(_page->host());
+  skirmish->setObjectName("SkirmishPanel");
+  build_skirmish(skirmish);
+  _panels["skirmish"] = skirmish;
+  _panels["campaign"] = build_tiles_panel("campaign", "ui.menu.campaigns", nullptr, &_chapters);
+  _panels["challenges"] = build_tiles_panel("challenges", "ui.menu.challenges", "ui.menu.challenges_blurb", &_trials);
+  for (const char* id : {"leaderboard", "tournaments"}) _panels[id] = build_screen_panel(id, _page->host());
+  // The profile screen is its own scene for now: the section only routes to it.
+  auto* shop = new QWidget(_page->host());
+  shop->setObjectName("ShopPanel");
+  auto* shop_layout = new QVBoxLayout(shop);
+  shop_layout->setContentsMargins(0, 0, 0, 0);
+  if (_links.make_shop) {
+    if (QWidget* gallery = _links.make_shop(shop)) shop_layout->addWidget(gallery);
+  }
+  _panels["shop"] = shop;
+  for (auto& [id, panel] : _panels) {
+    host_layout->addWidget(panel);
+    panel->hide();
+  }
+
+  auto* popup = new FriendsPopup(this);
+  popup->setObjectName("FriendsPopup");
+  _friends = popup;
+  _friends_title = new QLabel(popup);
+  _friends_title->setObjectName("FriendsTitle");
+  _friends_title->setAlignment(Qt::AlignCenter);
+  _friends_title->setFont(HomeStyle::display(600, 24));
+  QPalette pal = _friends_title->palette();
+  pal.setColor(QPalette::WindowText, HomeStyle::TITLE);
+  _friends_title->setPalette(pal);
+  QWidget* inner = build_screen_panel("friends", popup);
+  inner->setObjectName("FriendsPanel");
+  auto* close = new QPushButton(popup);
+  close->setObjectName("FriendsClose");
+  _localized.emplace_back(close, "ui.lobby.back");
+  connect(close, &QPushButton::clicked, this, [this] { _friends->hide(); });
+  auto* column = new QVBoxLayout(popup);
+  column->addWidget(_friends_title);
+  column->addWidget(inner, 1);
+  column->addWidget(close, 0, Qt::AlignRight);
+  popup->hide();
+}
+
+QWidget* MainMenuUI::build_screen_panel(const QString& id, QWidget* host) {
+  auto* panel = new QWidget(host);
+  panel->setObjectName(id.left(1).toUpper() + id.mid(1) + "Panel");
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  const auto name = SCREEN_OF.find(id);
+  QWidget* screen = name != SCREEN_OF.end() && _links.section_screen ? _links.section_screen(name->second) : nullptr;
+  if (screen) {
+    screen->setParent(panel);
+    layout->addWidget(screen);
+    return panel;
+  }
+  // No such screen in this build yet: the page says so rather than stand empty.
+  auto* note = new QLabel(panel);
+  note->setObjectName("UnavailableNote");
+  note->setAlignment(Qt::AlignCenter);
+  note->setWordWrap(true);
+  note->setFont(HomeStyle::body(500, 18));
+  QPalette pal = note->palette();
+  pal.setColor(QPalette::WindowText, HomeStyle::CHAMPAGNE_SOFT);
+  note->setPalette(pal);
+  _localized.emplace_back(note, "ui.menu.unavailable." + id.toStdString());
+  layout->addWidget(note, 1);
+  return panel;
+}
+
+QWidget* MainMenuUI::build_tiles_panel(const QString& id, const char* heading, const char* blurb, TrialTiles** tiles) {
+  auto* panel = new QWidget(_page->host());
+  panel->setObjectName(id.left(1).toUpper() + id.mid(1) + "Panel");
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* title = new QLabel(panel);
+  title->setProperty("page_title", true);
+  _localized.emplace_back(title, heading);
+  column->addWidget(title);
+  if (blurb) {
+    auto* caption = new QLabel(panel);
+    caption->setObjectName("SectionBlurb");
+    caption->setWordWrap(true);
+    caption->setFont(HomeStyle::body(400, 16));
+    QPalette pal = caption->palette();
+    pal.setColor(QPalette::WindowText, HomeStyle::CHAMPAGNE_SOFT);
+    caption->setPalette(pal);
+    _localized.emplace_back(caption, blurb);
+    column->addWidget(caption);
+  }
+  QScrollArea* scroll = clear_scroll(panel);
+  *tiles = new TrialTiles(_texts, _links.cards, scroll);
+  (*tiles)->setObjectName(id == "campaign" ? "ChapterTiles" : "TrialTiles");
+  scroll->setWidget(*tiles);
+  column->addWidget(scroll, 1);
+  if (id == "campaign") {
+    auto* row = new QHBoxLayout;
+    auto* flowchart = new QPushButton(panel);
+    flowchart->setObjectName("FlowchartButton");
+    _localized.emplace_back(flowchart, "ui.campaign.flowchart");
+    auto* hero = new QPushButton(panel);
+    hero->setObjectName("CampaignHeroButton");
+    _localized.emplace_back(hero, "ui.campaign.hero.button");
+    auto* map = new QPushButton(panel);
+    map->setObjectName("WorldMapButton");
+    _localized.emplace_back(map, "ui.campaign.world_map");
+    row->addWidget(map);
+    row->addWidget(flowchart);
+    row->addWidget(hero);
+    connect(map, &QPushButton::clicked, this, &MainMenuUI::world_map_requested);
+    row->addStretch(1);
+    column->addLayout(row);
+    connect(flowchart, &QPushButton::clicked, this, &MainMenuUI::flowchart_requested);
+    connect(hero, &QPushButton::clicked, this, &MainMenuUI::campaign_hero_requested);
+    connect(*tiles, &TrialTiles::picked, this,
+            [this](const Dict& entry) { Q_EMIT chapter_picked(QString::fromStdString(dict_str(entry, "id"))); });
+  } else {
+    connect(*tiles, &TrialTiles::picked, this, [this](const Dict& entry) { Q_EMIT trial_picked(entry); });
+  }
+  return panel;
+}
+
+void MainMenuUI::build_skirmish(QWidget* host) {
+  auto* layout = new QVBoxLayout(host);
+  layout->setContentsMargins(0, 0, 0, 0);
+  if (_links.play_modes) {
+    _modes = new PlayMenuUI(*_links.play_modes, _links.lobby.i18n, _links.lobby.assets, host);
+    _modes->_ensure_layout();
+    _modes->hide();  // only its mode titles are used
+  }
+  _setup = new LobbySetupUI(_links.lobby, host);
+  _entry = new LobbyEntryUI(_links.lobby, host);
+  _room = new LobbyRoomUI(_links.lobby, _links.live_views, host);
+  _setup->_ensure_layout();
+  for (QWidget* w : std::initializer_list<QWidget*>{_setup, _entry, _room}) {
+    layout->addWidget(w, 1);
+    w->hide();
+  }
+  const auto leave = [this](QWidget* form) {
+    form->hide();
+    close_section();
+  };
+  connect(_setup, &LobbySetupUI::back_pressed, this, [this, leave] { leave(_setup); });
+  connect(_entry, &LobbyEntryUI::back_pressed, this, [this, leave] { leave(_entry); });
+  connect(_room, &LobbyRoomUI::back_pressed, this, [this, leave] { leave(_room); });
+  connect(_entry, &LobbyEntryUI::entered_room, this, [this] {
+    // A lobby joined by code is not the one a friend-lobby request waits for.
+    if (_friend_wait_active) end_friend_wait(true);
+    _entry->hide();
+    open_lobby_room();
+  });
+  connect(_setup, &LobbySetupUI::search_changed, _hero, &MenuHero::set_searching);
+  connect(_setup, &LobbySetupUI::friend_lobby_requested, this, &MainMenuUI::request_friend_lobby);
+  // The form's pickers copy back to the block.
+  connect(_setup->player_race_option, &QComboBox::activated, this, [this] {
+    const std::string id = LobbySetupUI::_get_option_meta(_setup->player_race_option).toStdString();
+    if (!id.empty() && id != _hero->choice().faction_id()) {
+      _hero->set_faction(id);
+      refresh_faction_emblems();
+    }
+  });
+  connect(_setup->br_player_count_spin, &QSpinBox::valueChanged, this, [this](int seats) {
+    if (_setup->is_battle_royale_mode()) _hero->set_seats(_setup->current_mode, seats);
+  });
+  connect(_setup->online_size_option, &QComboBox::activated, this, [this] {
+    const int seats = LobbySetupUI::_get_option_meta(_setup->online_size_option).toInt();
+    if (seats > 0) _hero->set_seats(_setup->current_mode, seats);
+  });
+}
+
+// ---- navigation -----------------------------------------------------------
+
+QWidget* MainMenuUI::panel(const QString& id) const {
+  const auto it = _panels.find(id);
+  return it == _panels.end() ? nullptr : it->second;
+}
+
+bool MainMenuUI::friends_shown() const { return _friends && !_friends->isHidden(); }
+
+bool MainMenuUI::dialog_open() const {
+  for (const ConfirmOverlay* dialog : findChildren<ConfirmOverlay*>())
+    if (!dialog->isHidden()) return true;
+  return false;
+}
+
+void MainMenuUI::on_nav(const QString& id) {
+  if (id == "campaign") {
+    fill_chapters();
+    show_panel(id);
+  } else if (id == "challenges") {
+    fill_trials();
+    show_panel(id);
+  } else if (id == "tournaments" || id == "shop" || id == "leaderboard" || id == "friends") {
+    show_panel(id);
+  } else if (id == "bestiary") {
+    // Until the bestiary exists its link opens a page that says so.
+    show_panel("bestiary");
+  } else if (id == "profile") {
+    Q_EMIT profile_requested();
+  } else if (id == "settings") {
+    Q_EMIT settings_requested();
+  } else if (id == "sound") {
+    toggle_sound();
+  } else if (id == "feedback") {
+    Q_EMIT feedback_requested();
+  } else if (id == "exit") {
+    Q_EMIT exit_requested();
+  }
+}
+
+void MainMenuUI::toggle_sound() {
+  if (!_links.display) return;
+  const bool muted = !_links.display->is_sound_muted();
+  _links.display->set_sound_muted(muted);
+  if (auto it = _bar->buttons.find("sound"); it != _bar->buttons.end()) {
+    it->second->setChecked(muted);
+    it->second->setToolTip(HomeStyle::plain_tooltip(t(muted ? "ui.menu.nav.sound_on" : "ui.menu.nav.sound")));
+    it->second->update();
+  }
+}
+
+void MainMenuUI::show_panel(const QString& id) {
+  if (id.isEmpty() || id == "home") {
+    close_section();
+    return;
+  }
+  if (id == "friends") {
+    close_section();
+    show_friends_panel();
+    return;
+  }
+  if (id == "bestiary" && !_panels.count(id)) {
+    QWidget* panel = build_screen_panel(id, _page->host());
+    _page->host()->layout()->addWidget(panel);
+    _panels[id] = panel;
+    for (auto& [control, key] : _localized)
+      if (auto* label = qobject_cast<QLabel*>(control.data()); label && label->parent() == panel)
+        label->setText(t(key));
+  }
+  _friends->hide();
+  for (auto& [pid, panel] : _panels) panel->setVisible(pid == id);
+  if (id == "skirmish") {
+    for (QWidget* w : std::initializer_list<QWidget*>{_setup, _entry}) w->hide();
+    if (_links.lobby.online.is_in_lobby()) {
+      _room->show();
+      _room->open_from_client();
+    } else {
+      _room->hide();
+    }
+  }
+  _section = id;
+  _home->hide();
+  const std::string title_key = id == "skirmish" ? "ui.home.settings" : "ui.menu.nav." + id.toStdString();
+  _page->open(t(title_key));
+  _page->raise();
+  for (QLabel* label : _page->host()->findChildren<QLabel*>())
+    if (label->property("page_title").toBool()) label->hide();
+}
+
+void MainMenuUI::close_section() {
+  _friends->hide();
+  for (auto& [id, panel] : _panels) panel->hide();
+  _page->close();
+  _home->show();
+  _section.clear();
+}
+
+void MainMenuUI::show_friends_panel() {
+  const QSize view = size();
+  const int w = std::min(780, int(0.92 * view.width()));
+  const int h = std::min(760, int(0.9 * view.height()));
+  auto* popup = static_cast<FriendsPopup*>(_friends);
+  popup->setGeometry(rect());
+  popup->card = QRect((view.width() - w) / 2, (view.height() - h) / 2, w, h);
+  popup->layout()->setContentsMargins(popup->card.left() + 20, popup->card.top() + 16,
+                                      view.width() - popup->card.right() + 20, view.height() - popup->card.bottom() + 16);
+  _friends_title->setText(t("ui.menu.friends"));
+  popup->show();
+  popup->raise();
+}
+
+void MainMenuUI::page_back() {
+  if (_section == "skirmish") {
+    if (!_setup->isHidden()) {
+      _setup->_on_back_pressed();
+      return;
+    }
+    if (!_entry->isHidden()) {
+      Q_EMIT _entry->back_pressed();
+      return;
+    }
+  }
+  close_section();
+}
+
+namespace {
+
+// What the cancel key does, first matching row wins.
+enum class CancelDo { Leave, HideFriends, PageBack };
+struct CancelRow {
+  bool (*when)(const MainMenuUI&);
+  CancelDo what;
+};
+const CancelRow CANCEL_TABLE[] = {
+    // The settings panel and the bestiary take the key themselves.
+    {[](const MainMenuUI& m) { return m.settings_menu() && m.settings_menu()->isVisible(); }, CancelDo::Leave},
+    {[](const MainMenuUI& m) { return m.current_section() == "bestiary"; }, CancelDo::Leave},
+    {[](const MainMenuUI& m) { return m.friends_shown(); }, CancelDo::HideFriends},
+    {[](const MainMenuUI& m) { return m.dialog_open(); }, CancelDo::Leave},
+    {[](const MainMenuUI& m) { return m.page()->is_open(); }, CancelDo::PageBack},
+};
+
+}  // namespace
+
+bool MainMenuUI::handle_cancel() {
+  for (const CancelRow& row : CANCEL_TABLE) {
+    if (!row.when(*this)) continue;
+    switch (row.what) {
+      case CancelDo::Leave:
+        return false;
+      case CancelDo::HideFriends:
+        _friends->hide();
+        return true;
+      case CancelDo::PageBack:
+        page_back();
+        return true;
+    }
+  }
+  return false;  // the home screen itself does nothing with it
+}
+
+void MainMenuUI::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && handle_cancel()) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void MainMenuUI::mousePressEvent(QMouseEvent* event) {
+  // A press no control took goes to the fan, which may open a card preview.
+  if (_fan && !_home->isHidden() && _fan->isVisible() && _fan->try_preview(event, event->globalPosition())) {
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+// ---- background -----------------------------------------------------------
+
+std::string MainMenuUI::pick_background_key(const UIAssetManager& assets, RandomSource& random) {
+  std::vector<std::string> keys;
+  for (const auto& [key, path] : assets.asset_paths) {
+    const bool blank = QString::fromStdString(path).trimmed().isEmpty();
+    if (key.rfind(BG_PREFIX, 0) == 0 && !blank) keys.push_back(key);
+  }
+  if (keys.empty()) return BG_FALLBACK;
+  if (keys.size() > 1) keys.erase(std::remove(keys.begin(), keys.end(), g_last_bg_key), keys.end());
+  g_last_bg_key = keys[size_t(random.range(0, int64_t(keys.size()) - 1))];
+  return g_last_bg_key;
+}
+
+void MainMenuUI::forget_background_pick() { g_last_bg_key.clear(); }
+
+void MainMenuUI::apply_background() {
+  UIAssetManager* assets = _links.lobby.assets;
+  if (!assets) return;
+  const auto path_of = [assets](const std::string& key) {
+    const auto it = assets->asset_paths.find(key);
+    return it == assets->asset_paths.end() ? QString() : QString::fromStdString(it->second).trimmed();
+  };
+  if (_bg_key.empty() || path_of(_bg_key).isEmpty()) _bg_key = pick_background_key(*assets, _links.lobby.random);
+  const UIAssetManager::Texture picture = path_of(_bg_key).isEmpty() ? nullptr : assets->get_texture(_bg_key);
+  if (picture && !picture->isNull()) {
+    _backdrop->set_picture(*picture);
+  } else {
+    QImage plain(4, 4, QImage::Format_ARGB32_Premultiplied);
+    plain.fill(UITokens::BG_DEEP);
+    _backdrop->set_picture(plain);
+  }
+  std::map<QString, QImage> art;
+  const std::pair<const char*, const char*> poster_art[] = {
+      {"campaign", "bg_world_map"}, {"challenges", "ui_mode_llm"}, {"tournaments", "ui_mode_ranked"}};
+  for (const auto& [id, key] : poster_art)
+    if (const UIAssetManager::Texture tex = assets->get_texture(key); tex && !tex->isNull()) art[id] = *tex;
+  _posters->set_art(art);
+  const std::string faction = _bg_key.rfind(BG_PREFIX, 0) == 0 ? _bg_key.substr(std::string(BG_PREFIX).size()) : "";
+  _posters->set_faction_tint(!faction.empty() && FactionStyle::has_style(faction) ? FactionStyle::color(faction)
+                                                                                 : QColor(0, 0, 0, 0));
+  refresh_faction_emblems();
+}
+
+void MainMenuUI::refresh_faction_emblems() {
+  UIAssetManager* assets = _links.lobby.assets;
+  QComboBox* chip = _hero->faction_chip();
+  if (!assets || !chip) return;
+  chip->setIconSize(QSize(FactionStyle::OPTION_ICON, FactionStyle::OPTION_ICON));
+  for (int i = 0; i < chip->count(); ++i) {
+    const auto emblem =
+        FactionStyle::emblem(assets, chip->itemData(i).toString().toStdString(), 3 * FactionStyle::OPTION_ICON);
+    chip->setItemIcon(i, emblem && !emblem->isNull() ? QIcon(QPixmap::fromImage(*emblem)) : QIcon());
+  }
+}
+
+// ---- tiles ----------------------------------------------------------------
+
+void MainMenuUI::fill_chapters() {
+  if (_chapters && _links.chapter_entries) _chapters->setup(_links.chapter_entries(), Dict::object());
+}
+
+void MainMenuUI::fill_trials() {
+  if (!_trials || !_links.trial_entries) return;
+  _trials->setup(_links.trial_entries(), _links.trial_won ? _links.trial_won() : Dict::object());
+}
+
+// ---- texts and layout -----------------------------------------------------
+
+void MainMenuUI::retranslate() {
+  retranslate_home();
+  fill_chapters();
+  fill_trials();
+  relayout();
+}
+
+void MainMenuUI::retranslate_home() {
+  for (auto& [control, key] : _localized) {
+    if (!control) continue;
+    if (auto* label = qobject_cast<QLabel*>(control.data())) label->setText(t(key));
+    else if (auto* button = qobject_cast<QAbstractButton*>(control.data())) button->setText(t(key));
+  }
+  _hero->retranslate();
+  _bar->retranslate();
+  _page->retranslate();
+  for (auto& [id, tile] : _posters->tiles)
+    tile->set_texts(t("ui.menu.nav." + id.toStdString()), t("ui.menu.poster." + id.toStdString()));
+  _hero->set_eyebrow(t("ui.build.stage").toUpper(), t("ui.build.stage_hint"));
+  if (friends_shown()) _friends_title->setText(t("ui.menu.friends"));
+  // An open page takes the new language at once too.
+  if (_page->is_open() && !_section.isEmpty())
+    _page->set_title(t(_section == "skirmish" ? "ui.home.settings" : "ui.menu.nav." + _section.toStdString()));
+  if (auto it = _bar->buttons.find("sound"); it != _bar->buttons.end() && _links.display)
+    it->second->setToolTip(
+        HomeStyle::plain_tooltip(t(_links.display->is_sound_muted() ? "ui.menu.nav.sound_on" : "ui.menu.nav.sound")));
+  _version->setText(_links.version_line ? _links.version_line() : QString());
+  _version->adjustSize();
+  _admin->adjustSize();
+  refresh_faction_emblems();
+}
+
+void MainMenuUI::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  relayout();
+}
+
+void MainMenuUI::relayout() {
+  const QSize view = size();
+  if (view.width() < 64 || view.height() < 64 || _in_layout) return;
+  // The fan renders its cards as it lays out, which delivers pending resizes back here.
+  _in_layout = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{_in_layout};
+  const double k = HomeStyle::scale_for(view);
+  _backdrop->setGeometry(rect());
+  _home->setGeometry(rect());
+  _bar->layout(view, k);
+  _hero->layout(view, k);
+  refresh_faction_emblems();  // the block refills its chips as it lays out
+  // A bar grown to two lines pushes the block down.
+  if (_hero->y() < _bar->geometry().bottom() + 1) _hero->move(_hero->x(), _bar->geometry().bottom() + 1);
+  bool fan_shown = _fan && view.width() / k >= FAN_MIN_DESIGN_WIDTH;
+  int fan_left = view.width();
+  if (fan_shown) {
+    _fan->layout_fan(k);
+    const int right = view.width() - int(70 * k);
+    const int top = int(std::max(60.0, 110 * k));
+    _fan->move(QPoint(right - _fan->box_size().width(), top) - _fan->box_origin());
+    fan_left = right - _fan->box_size().width();
+    // A tall narrow view can be wide in design pixels and still put the fan over the block's title.
+    int title_right = _hero->x();
+    for (int i = 0; i < 2; ++i)
+      if (QLabel* line = _hero->title_line(i))
+        title_right = std::max(title_right, _hero->x() + line->x() + line->fontMetrics().horizontalAdvance(line->text()));
+    if (fan_left < title_right + int(24 * k) && fan_top_overlaps(_fan->geometry(), _hero->geometry())) {
+      fan_shown = false;
+      fan_left = view.width();
+    }
+  }
+  if (_fan) _fan->setVisible(fan_shown);
+  const int left = int(HomeStyle::px(96, k, 20));
+  const int top = _hero->geometry().bottom() + int(HomeStyle::px(20, k, 10));
+  const int bottom_room = int(HomeStyle::px(40, k, 22));
+  const int width = fan_shown ? fan_left - int(24 * k) - left : view.width() - 2 * left;
+  _posters->layout(k, std::max(60, width), std::max(60, view.height() - top - bottom_room));
+  _posters->move(left, top);
+  _page->layout(view, k);
+  _page->setGeometry(rect());
+  _version->setFont(HomeStyle::body(400, HomeStyle::fs(12, k, 10)));
+  _version->adjustSize();
+  _version->move(int(HomeStyle::px(16, k, 8)), view.height() - _version->height() - int(HomeStyle::px(10, k, 6)));
+  _admin->adjustSize();
+  _admin->move(view.width() - _admin->width() - int(HomeStyle::px(16, k, 8)),
+               view.height() - _admin->height() - int(HomeStyle::px(10, k, 6)));
+  const int gap = int(HomeStyle::px(10, k, 6));
+  int x = _version->x() + _version->width() + gap;
+  for (QPushButton* b : {_account, _watch_last}) {
+    b->setFont(HomeStyle::body(500, HomeStyle::fs(12, k, 10)));
+    b->adjustSize();
+    b->move(x, _version->y() + (_version->height() - b->height()) / 2);
+    x += b->width() + gap;
+    b->raise();
+  }
+  _version->raise();
+  _admin->raise();
+  if (!_page->isHidden()) _page->raise();
+  if (friends_shown()) show_friends_panel();
+}
+
+// ---- play block -----------------------------------------------------------
+
+void MainMenuUI::connect_play_block() {
+  connect(_hero, &MenuHero::play_pressed, this, [this] {
+    if (_hero->searching()) cancel_play();
+    else start_selected_mode();
+  });
+  connect(_hero, &MenuHero::cancel_pressed, this, &MainMenuUI::cancel_play);
+  connect(_hero, &MenuHero::settings_pressed, this, &MainMenuUI::open_match_settings);
+  connect(_hero, &MenuHero::join_code_pressed, this, [this] { join_by_code(true); });
+  connect(_hero, &MenuHero::party_pressed, this, &MainMenuUI::open_lobby_room);
+  connect(_hero, &MenuHero::invite_pressed, this, [this] {
+    const std::string mode = _hero->current_mode_id();
+    if (mode == "mp_ranked") return;
+    if (mode == "mp_casual") request_friend_lobby("online_1v1", 2, false);
+    else request_friend_lobby("online_royale", party_seats(mode, _hero->seats_for(mode)), mode != "mp_br_casual");
+  });
+  connect(_hero, &MenuHero::faction_selected, this, [this] {
+    copy_faction_to_form();
+    refresh_faction_emblems();
+  });
+  connect(_hero, &MenuHero::seats_selected, this, [this] { copy_seats_to_form(); });
+}
+
+void MainMenuUI::start_selected_mode() {
+  LobbyLink& online = _links.lobby.online;
+  const std::string mode = _hero->current_mode_id();
+  const Dict state = online.is_in_lobby() ? online.lobby_state() : Dict::object();
+  PlayContext c;
+  c.mode = mode;
+  c.in_lobby = online.is_in_lobby();
+  for (const Dict& m : dict_arr(state, "members"))
+    if (dict_str(m, "role", "player") == "player") ++c.group_size;
+  c.is_host = c.in_lobby && dict_str(state, "host_key") == online.lobby_member_key();
+  c.lobby_match_running = dict_bool(state, "match_in_progress");
+  c.searching = _setup->is_searching();
+  c.seats = _hero->seats_for(mode);
+  const PlayRoute route = route_play(c);
+  if (route.leave_lobby_first) online.leave_lobby();
+  switch (route.action) {
+    case PlayAction::OpenRoom:
+      open_lobby_room();
+      return;
+    case PlayAction::OpenEntry:
+      join_by_code(false);
+      return;
+    case PlayAction::WaitForHost:
+      info(t("ui.home.party_wait_host"), 2.5);
+      return;
+    case PlayAction::RankedSolo:
+      info(t("ui.home.ranked_duel_solo"), 3.0);
+      return;
+    case PlayAction::QueueParty:
+      online.queue_party(route.party_size, route.ranked);
+      return;
+    case PlayAction::Nothing:
+      return;
+    case PlayAction::StartForm:
+      break;
+  }
+  open_form_for(mode);
+  copy_faction_to_form();
+  copy_seats_to_form();
+  _setup->hide();
+  QPointer<MainMenuUI> self(this);
+  _setup->start_match();  // a local mode switches the screen: this menu may be gone now
+}
+
+void MainMenuUI::cancel_play() {
+  LobbyLink& online = _links.lobby.online;
+  if (online.is_in_lobby() && dict_int(online.lobby_state(), "party_queue") > 0) online.cancel_party_queue();
+  else _setup->cancel_search();
+}
+
+void MainMenuUI::open_form_for(const std::string& mode) {
+  show_form(nullptr);
+  if (mode == "mp_lobby") {
+    show_form(_entry);
+    _entry->open();
+    return;
+  }
+  _setup->open_lobby(mode, _modes ? _modes->get_mode_title(mode) : std::string());
+  show_form(_setup);
+}
+
+void MainMenuUI::show_form(QWidget* form) {
+  for (QWidget* w : std::initializer_list<QWidget*>{_setup, _entry, _room}) w->setVisible(w == form);
+}
+
+void MainMenuUI::open_match_settings() {
+  show_panel("skirmish");
+  open_form_for(_hero->current_mode_id());
+  copy_faction_to_form();
+  copy_seats_to_form();
+}
+
+void MainMenuUI::join_by_code(bool focus_code) {
+  show_panel("skirmish");
+  show_form(_entry);
+  _entry->open();
+  if (focus_code && _entry->code_edit) _entry->code_edit->setFocus();
+}
+
+void MainMenuUI::open_lobby_room() {
+  show_panel("skirmish");
+  show_form(_room);
+  _room->open_from_client();
+}
+
+void MainMenuUI::copy_faction_to_form() {
+  const std::string faction = _hero->choice().faction_id();
+  if (faction.empty() || !_setup->player_race_option) return;
+  LobbySetupUI::_select_meta(_setup->player_race_option, QString::fromStdString(faction));
+  _setup->_on_player_race_changed(_setup->player_race_option->currentIndex());
+}
+
+void MainMenuUI::copy_seats_to_form() {
+  const std::string mode = _setup->current_mode;
+  const int seats = _hero->seats_for(mode);
+  if (seats <= 0 || mode != _hero->current_mode_id()) return;
+  if (_setup->is_battle_royale_mode()) {
+    if (_setup->br_player_count_spin->value() != seats) _setup->br_player_count_spin->setValue(seats);
+  } else if (_setup->online_size_option && !_setup->online_size_option->isHidden()) {
+    const int index = _setup->online_size_option->findData(QString::number(seats));
+    if (index >= 0) _setup->online_size_option->setCurrentIndex(index);
+  }
+}
+
+// ---- lobby and party ------------------------------------------------------
+
+void MainMenuUI::connect_lobby() {
+  LobbyLink& online = _links.lobby.online;
+  connect(&online, &LobbyLink::lobby_joined, this, [this] { sync_party(); });
+  connect(&online, &LobbyLink::lobby_state_changed, this, [this] { sync_party(); });
+  connect(&online, &LobbyLink::lobby_closed, this, [this] { sync_party(); });
+  connect(&online, &LobbyLink::lobby_error, this, [this](const Dict& payload) {
+    if (_friend_wait_active) end_friend_wait(true);
+    // In a section the lobby forms report their own errors.
+    if (!_home->isHidden()) warn(QString::fromStdString(LobbyRoomUI::error_text(_links.lobby, dict_str(payload, "code"))), 3.0);
+  });
+  connect(&online, &LobbyLink::connection_error, this, [this] {
+    if (_friend_wait_active) end_friend_wait(true);
+  });
+}
+
+void MainMenuUI::sync_party() {
+  LobbyLink& online = _links.lobby.online;
+  std::vector<PartyMember> members;
+  const Dict state = online.is_in_lobby() ? online.lobby_state() : Dict::object();
+  const std::string host = dict_str(state, "host_key");
+  const std::string me = online.lobby_member_key();
+  for (const Dict& m : dict_arr(state, "members")) {
+    if (dict_str(m, "role", "player") != "player") continue;
+    PartyMember member;
+    const std::string name = dict_str(m, "name");
+    member.name = name.empty() ? "?" : QString::fromStdString(name);
+    member.host = dict_str(m, "member_key") == host;
+    member.me = dict_str(m, "member_key") == me;
+    members.push_back(member);
+  }
+  if (members.size() < 2) members.clear();
+  _hero->set_party(members);
+  if (online.is_in_lobby() && dict_int(state, "party_queue") > 0) _hero->set_searching(true, t("ui.home.party_searching"));
+  else if (_hero->searching() && !_setup->is_searching()) _hero->set_searching(false);
+}
+
+// ---- friend lobby ---------------------------------------------------------
+
+void MainMenuUI::request_friend_lobby(const QString& lobby_mode, int size, bool /*ranked: same path*/) {
+  const int generation = ++_friend_wait_gen;
+  _friend_wait_active = true;
+  QPointer<MainMenuUI> self(this);
+  PlayAccount& account = _links.lobby.account;
+  account.ensure_account(account.display_name(), [self, generation, lobby_mode, size](const std::string& token) {
+    if (!self || generation != self->_friend_wait_gen || !self->_friend_wait_active) return;
+    if (token.empty()) {
+      self->_friend_wait_active = false;
+      self->warn(self->t("ui.friends.error.no_account"), 2.5);
+      return;
+    }
+    LobbyLink& online = self->_links.lobby.online;
+    if (online.is_in_lobby()) {
+      self->finish_friend_lobby(generation, lobby_mode, size);
+      return;
+    }
+    const std::string faction = LobbySetupUI::_get_option_meta(self->_setup->player_race_option).toStdString();
+    // Only the lobby this request makes is waited for, and not for ever.
+    self->_friend_wait_deadline = self->_links.lobby.clock().now_seconds() + FRIEND_LOBBY_WAIT_SEC;
+    auto joined = std::make_shared<QMetaObject::Connection>();
+    *joined = connect(&online, &LobbyLink::lobby_joined, self, [self, generation, lobby_mode, size, joined] {
+      QObject::disconnect(*joined);
+      if (self && generation == self->_friend_wait_gen && self->_friend_wait_active)
+        self->finish_friend_lobby(generation, lobby_mode, size);
+    });
+    self->_friend_wait_tick = connect(&self->_links.lobby.frames, &FrameClock::ticked, self, [self, generation, joined] {
+      if (!self || generation != self->_friend_wait_gen || !self->_friend_wait_active) return;
+      if (self->_links.lobby.clock().now_seconds() < self->_friend_wait_deadline) return;
+      QObject::disconnect(*joined);
+      self->end_friend_wait(true);
+    });
+    online.create_lobby(self->_links.lobby.account.display_name(), faction, token);
+  });
+}
+
+void MainMenuUI::end_friend_wait(bool warn_player) {
+  _friend_wait_active = false;
+  ++_friend_wait_gen;  // a later answer of the request finds another generation
+  disconnect(_friend_wait_tick);
+  if (warn_player) warn(t("ui.home.friend_lobby_failed"), 3.0);
+}
+
+void MainMenuUI::finish_friend_lobby(int generation, const QString& lobby_mode, int size) {
+  if (generation != _friend_wait_gen) return;
+  _friend_wait_active = false;
+  disconnect(_friend_wait_tick);
+  Dict options{{"mode", lobby_mode.toStdString()}};
+  if (lobby_mode == "online_royale") options["player_count"] = std::clamp(size, 2, 100);
+  _links.lobby.online.set_lobby_options(options);
+  open_lobby_room();
+  _room->_on_invite_friend();
+}
+
+// ---- resume offer ---------------------------------------------------------
+
+ResumeOfferDialog* MainMenuUI::show_resume_offer() {
+  if (_resume_offer) return _resume_offer;
+  _resume_offer = new ResumeOfferDialog(this);
+  // An answered question is gone: a later offer asks anew.
+  connect(_resume_offer, &ResumeOfferDialog::accepted, this, [this] {
+    _resume_offer = nullptr;
+    Q_EMIT resume_accepted();
+  });
+  connect(_resume_offer, &ResumeOfferDialog::declined, this, [this] {
+    _resume_offer = nullptr;
+    Q_EMIT resume_declined();
+  });
+  _resume_offer->show();
+  _resume_offer->raise();
+  return _resume_offer;
+}
+
+void MainMenuUI::hide_resume_offer() {
+  if (!_resume_offer) return;
+  _resume_offer->hide();
+  _resume_offer->deleteLater();
+  _resume_offer = nullptr;
+}

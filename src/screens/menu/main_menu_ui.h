@@ -1,0 +1,232 @@
+#pragma once
+// The home screen: the backdrop, the home layer (play block, posters, card
+// fan, top bar), one section page holding the section panels, the friends
+// popup, the admin button and the version line. Every mount builds a new
+// menu; the program connects what the menu asks for (settings, feedback,
+// profile, a chapter, a trial) and the menu starts plays through its hidden
+// match set-up form. Nothing here outlives the menu but the background memory.
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "core/dict.h"
+#include "screens/home/home_style.h"
+#include "screens/home/menu_card_fan.h"
+#include "screens/home/menu_hero.h"
+#include "screens/home/menu_top_bar.h"
+#include "screens/lobby/lobby_links.h"
+#include "screens/menu/home_play_route.h"
+#include "screens/menu/resume_offer_dialog.h"
+
+Q_MOC_INCLUDE("core/dict.h")
+
+class CardDatabase;
+class DisplaySettings;
+class FrameClock;
+class I18nManager;
+class LobbyEntryUI;
+class LobbyRoomUI;
+class LobbySetupUI;
+class MenuBackdrop;
+class MenuPosters;
+class MenuSectionPage;
+class NotificationManager;
+class PlayMenuUI;
+class PlayModeCatalog;
+class QLabel;
+class QPushButton;
+class RandomSource;
+class SceneManager;
+class TrialTiles;
+class UIAssetManager;
+class WebBridge;
+struct LiveViewOpener;
+
+struct MainMenuLinks {
+  explicit MainMenuLinks(LobbyLinks l) : lobby(std::move(l)) {}
+  LobbyLinks lobby;  // the set-up form, the lobby screens and their toasts
+  const PlayModeCatalog* play_modes = nullptr;
+  LiveViewOpener* live_views = nullptr;
+  const CardDatabase* cards = nullptr;
+  DisplaySettings* display = nullptr;  // the mute and the parallax
+  TopBarServices top_bar;
+  MenuHeroSetup hero;
+  FanHistory* fan_history = nullptr;  // the cards shown last time; no fan without it
+  bool parallax = true;
+  // The section's screen of that name (leaderboards, tournaments, friends,
+  // bestiary), or none while the game has no such screen yet.
+  std::function<QWidget*(const std::string& name)> section_screen;
+  // The living-art gallery, built into the shop section.
+  std::function<QWidget*(QWidget* parent)> make_shop;
+  // The chapter tiles' and the trial tiles' entries, and the won trials.
+  std::function<Dict()> chapter_entries;
+  std::function<Dict()> trial_entries;
+  std::function<Dict()> trial_won;
+  std::function<QString()> version_line;
+  std::function<bool()> admin_allowed;
+  // A web build tells its page, when the page defines the hook, each time the menu has come up.
+  bool web = false;
+  WebBridge* page = nullptr;
+};
+
+class MainMenuUI : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr double FAN_MIN_DESIGN_WIDTH = 1500.0;
+  static constexpr double FRIEND_LOBBY_WAIT_SEC = 15.0;
+  static constexpr const char* PAGE_READY_HOOK = "quorvalReady";
+  // Sections whose screen the menu looks up by name.
+  static inline const std::map<QString, std::string> SCREEN_OF = {
+      {"leaderboard", "LeaderboardUI"}, {"tournaments", "TournamentsUI"}, {"friends", "FriendsUI"},
+      {"bestiary", "BestiaryUI"}};
+
+  explicit MainMenuUI(MainMenuLinks links, QWidget* parent = nullptr);
+  ~MainMenuUI() override;
+
+  // The background among the "bg_main_menu_" keys with a path, never the last
+  // pick while two or more exist; "bg_main_menu" when none has a path.
+  static std::string pick_background_key(const UIAssetManager& assets, RandomSource& random);
+  static void forget_background_pick();
+
+  // Opens a section by id ("" and "home" close it; "friends" pops the friends popup up).
+  void show_panel(const QString& id);
+  void close_section();
+  void show_friends_panel();
+  void open_lobby_room();
+  // The page's back: the set-up and entry forms go back themselves, else the section closes.
+  void page_back();
+  // The cancel key as the menu takes it; true when consumed.
+  bool handle_cancel();
+  // Play of the block for its current mode.
+  void start_selected_mode();
+  void open_match_settings();
+  void join_by_code(bool focus_code);
+  // Makes a lobby of that mode (creating one first) and opens its invite picker.
+  void request_friend_lobby(const QString& lobby_mode, int size, bool ranked);
+  void retranslate();
+  void relayout();
+  // The settings panel over the menu; the cancel key leaves it alone while shown.
+  void set_settings_menu(QWidget* settings) { _settings_menu = settings; }
+  QWidget* settings_menu() const { return _settings_menu; }
+
+  // Asks whether to rejoin an interrupted online match (once while it stands).
+  ResumeOfferDialog* show_resume_offer();
+  void hide_resume_offer();
+  ResumeOfferDialog* resume_offer() const { return _resume_offer.data(); }
+
+  QString current_section() const { return _section; }
+  bool friends_shown() const;
+  bool dialog_open() const;
+  const std::string& background_key() const { return _bg_key; }
+
+  MenuBackdrop* backdrop() const { return _backdrop; }
+  QWidget* home_layer() const { return _home; }
+  MenuHero* hero() const { return _hero; }
+  MenuPosters* posters() const { return _posters; }
+  MenuTopBar* top_bar() const { return _bar; }
+  MenuCardFan* card_fan() const { return _fan; }
+  MenuSectionPage* page() const { return _page; }
+  QWidget* panel(const QString& id) const;
+  QWidget* friends_popup() const { return _friends; }
+  QPushButton* admin_button() const { return _admin; }
+  QLabel* version_label() const { return _version; }
+  QPushButton* account_link() const { return _account; }
+  QPushButton* watch_last_link() const { return _watch_last; }
+  LobbySetupUI* setup_form() const { return _setup; }
+  LobbyEntryUI* entry_form() const { return _entry; }
+  LobbyRoomUI* lobby_room() const { return _room; }
+  TrialTiles* trial_tiles() const { return _trials; }
+  TrialTiles* chapter_tiles() const { return _chapters; }
+  int friend_lobby_generation() const { return _friend_wait_gen; }
+  bool waiting_for_friend_lobby() const { return _friend_wait_active; }
+
+ Q_SIGNALS:
+  void settings_requested();
+  void feedback_requested();
+  void profile_requested();
+  void exit_requested();
+  void chapter_picked(const QString& chapter_id);
+  void trial_picked(const Dict& entry);
+  void flowchart_requested();
+  void campaign_hero_requested();
+  void world_map_requested();
+  void account_requested();
+  void watch_last_requested();
+  void resume_accepted();
+  void resume_declined();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  void build_home();
+  void build_sections();
+  void build_skirmish(QWidget* host);
+  QWidget* build_tiles_panel(const QString& id, const char* heading, const char* blurb, TrialTiles** tiles);
+  QWidget* build_screen_panel(const QString& id, QWidget* host);
+  void connect_play_block();
+  void connect_lobby();
+  void on_nav(const QString& id);
+  void apply_background();
+  void refresh_faction_emblems();
+  void fill_chapters();
+  void fill_trials();
+  void retranslate_home();
+  void sync_party();
+  void cancel_play();
+  void copy_faction_to_form();
+  void copy_seats_to_form();
+  void open_form_for(const std::string& mode);
+  void show_form(QWidget* form);
+  void end_friend_wait(bool warn);
+  void finish_friend_lobby(int generation, const QString& lobby_mode, int size);
+  void toggle_sound();
+  QString t(const std::string& key) const;
+  QString t(const std::string& key, const std::string& fallback) const;
+  void warn(const QString& text, double seconds);
+  void info(const QString& text, double seconds);
+
+  MainMenuLinks _links;
+  HomeTexts _texts;
+  std::string _bg_key;
+  QString _section;
+  QPointer<QWidget> _settings_menu;
+  uint64_t _language_conn = 0;
+  bool _in_layout = false;
+
+  MenuBackdrop* _backdrop = nullptr;
+  QWidget* _home = nullptr;
+  MenuHero* _hero = nullptr;
+  MenuPosters* _posters = nullptr;
+  MenuTopBar* _bar = nullptr;
+  MenuCardFan* _fan = nullptr;
+  MenuSectionPage* _page = nullptr;
+  std::map<QString, QWidget*> _panels;
+  QWidget* _friends = nullptr;
+  QLabel* _friends_title = nullptr;
+  QPushButton* _admin = nullptr;
+  QLabel* _version = nullptr;
+  QPushButton* _account = nullptr;
+  QPushButton* _watch_last = nullptr;
+  QPointer<ResumeOfferDialog> _resume_offer;
+  std::vector<std::pair<QPointer<QWidget>, std::string>> _localized;  // controls whose text the menu sets
+
+  PlayMenuUI* _modes = nullptr;
+  LobbySetupUI* _setup = nullptr;
+  LobbyEntryUI* _entry = nullptr;
+  LobbyRoomUI* _room = nullptr;
+  TrialTiles* _chapters = nullptr;
+  TrialTiles* _trials = nullptr;
+
+  // One friend-lobby request at a time; an answer of an older one is dropped.
+  int _friend_wait_gen = 0;
+  bool _friend_wait_active = false;
+  double _friend_wait_deadline = 0;
+  QMetaObject::Connection _friend_wait_tick;
+};

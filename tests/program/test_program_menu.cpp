@@ -1,0 +1,149 @@
+// The program's main menu: the chapter tiles it builds from the campaign, and
+// the play block a new player and a returning one open on.
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include "../support/english_texts.h"
+#include "model/campaign/campaign_state.h"
+#include "model/campaign/story_engine.h"
+#include "program_fixture.h"
+#include "screens/home/menu_section_page.h"
+#include "screens/menu/confirm_overlay.h"
+#include "services/app/updater.h"
+
+namespace {
+
+const Dict* tile_of(const Dict& tiles, const std::string& id) {
+  for (const Dict& t : tiles)
+    if (dict_str(t, "id") == id) return &t;
+  return nullptr;
+}
+
+TEST(ProgramMenuTiles, ChapterTilesFollowTheIndexOrFallBackToTheFirstTwo) {
+  QTemporaryDir dir;
+  std::unique_ptr<I18nManager> i18n = packaged_english_texts(dir);
+  const HomeTexts texts{i18n.get()};
+  CampaignStateSetup setup;
+  setup.save_path = dir.filePath("campaign.json").toStdString();
+  CampaignState state(setup);
+  StoryEngine packaged(StoryEngineSetup{[](const std::string& r) { return Paths::content_path(r); }, &state, i18n.get()});
+  Dict tiles = Program::chapter_tile_entries(packaged, state, texts);
+  ASSERT_EQ(tiles.size(), packaged.get_chapter_ids().size());
+  const Dict* prologue = tile_of(tiles, "prologue");
+  const Dict* later = tile_of(tiles, "chapter_2");
+  ASSERT_TRUE(prologue && later);
+  // "Prologue: The Gate": the part before ": " is the eyebrow.
+  EXPECT_EQ(dict_str(*prologue, "eyebrow"), "Prologue");
+  EXPECT_EQ(dict_str(*prologue, "title"), "The Gate");
+  EXPECT_FALSE(dict_bool(*prologue, "locked"));
+  EXPECT_EQ(dict_str(*prologue, "state"), i18n->t("ui.menu.play"));
+  EXPECT_FALSE(dict_str(*prologue, "image").empty());
+  // A chapter that is not written yet is locked and says so.
+  EXPECT_TRUE(dict_bool(*later, "locked"));
+  EXPECT_EQ(dict_str(*later, "state"), i18n->t("ui.campaign.coming_soon"));
+  if (const Dict* next = tile_of(tiles, "chapter_1")) {
+    EXPECT_TRUE(dict_bool(*next, "locked"));
+    EXPECT_EQ(dict_str(*next, "state"), i18n->t("ui.campaign.locked_progress_note"));
+  }
+  state.set_flag("prologue_complete", true);
+  tiles = Program::chapter_tile_entries(packaged, state, texts);
+  EXPECT_TRUE(dict_bool(*tile_of(tiles, "prologue"), "won"));
+  EXPECT_EQ(dict_str(*tile_of(tiles, "prologue"), "state"), i18n->t("ui.trials.won"));
+
+  // No index at all: the prologue and the first chapter stand in.
+  StoryEngine none(StoryEngineSetup{[](const std::string&) { return std::string(); }, &state, i18n.get()});
+  tiles = Program::chapter_tile_entries(none, state, texts);
+  ASSERT_EQ(tiles.size(), 2u);
+  EXPECT_EQ(dict_str(tiles[0], "id"), "prologue");
+  EXPECT_EQ(dict_str(tiles[1], "id"), "chapter_1");
+  Paths::set_content("");
+}
+
+class ProgramMenu : public ProgramFixture {
+ protected:
+  void start() {
+    Program::Options o;
+    o.threaded_bots = false;
+    o.keyring = false;
+    start_program(o, 3);
+    step(2);
+  }
+};
+
+TEST_F(ProgramMenu, ANewPlayerOpensOnThePracticeDuelAndAReturningOneOnTheDefault) {
+  start();
+  ASSERT_TRUE(main_menu(*program));
+  EXPECT_EQ(main_menu(*program)->hero()->current_mode_id(), "sp_1v1");
+  // Once the guided match was offered, a player without a saved choice starts on the default.
+  program->tutorial().mark_offered();
+  QFile::remove(user_data.filePath(HomeModeChoice::FILE_NAME));
+  program->scenes().return_to_main_menu();
+  step(2);
+  ASSERT_TRUE(main_menu(*program));
+  EXPECT_EQ(main_menu(*program)->hero()->current_mode_id(), HomeModeChoice::DEFAULT_MODE);
+}
+
+TEST_F(ProgramMenu, TheMenusVersionLineIsTheProgramsAndFollowsTheLanguage) {
+  start();
+  MainMenuUI* menu = main_menu(*program);
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->version_label()->text().toStdString(), program->version_line());
+  program->content().i18n()->switch_language("ru", false);
+  step(1);
+  EXPECT_EQ(menu->version_label()->text().toStdString(), program->version_line());
+  program->content().i18n()->switch_language("en", false);
+}
+
+}  // namespace
+
+namespace {
+
+// The home screen, each section and the friends popup at three window sizes:
+// nothing leaves the window and the posters stand below the play block. With
+// QUORVAL_SHOTS=DIR the pictures are saved there.
+TEST_F(ProgramMenu, TheHomeAndItsSectionsFitThreeWindowSizes) {
+  start();
+  const QString shots = qEnvironmentVariable("QUORVAL_SHOTS");
+  for (QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+    program->window().resize(size);
+    step(3);
+    MainMenuUI* menu = main_menu(*program);
+    ASSERT_TRUE(menu);
+    const QString tag = QString("%1x%2").arg(size.width()).arg(size.height());
+    const QRect view(QPoint(), menu->size());
+    step(30);
+    if (!shots.isEmpty()) program->window().grab().save(shots + "/menu_home_" + tag + ".png");
+    EXPECT_TRUE(view.contains(menu->posters()->geometry())) << tag.toStdString();
+    EXPECT_GE(menu->posters()->y(), menu->hero()->geometry().bottom()) << tag.toStdString();
+    EXPECT_TRUE(view.contains(menu->version_label()->geometry())) << tag.toStdString();
+    for (const char* id : {"campaign", "challenges", "leaderboard", "tournaments", "shop", "skirmish"}) {
+      if (QString(id) == "skirmish") menu->open_match_settings();
+      else menu->show_panel(id);
+      step(20);
+      EXPECT_TRUE(view.contains(menu->page()->geometry())) << id << " " << tag.toStdString();
+      if (!shots.isEmpty()) program->window().grab().save(shots + "/menu_" + id + "_" + tag + ".png");
+      menu->close_section();
+    }
+    menu->show_friends_panel();
+    step(5);
+    EXPECT_TRUE(menu->friends_shown());
+    if (!shots.isEmpty()) program->window().grab().save(shots + "/menu_friends_" + tag + ".png");
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_FALSE(menu->friends_shown());
+    // The update question over the menu; the cancel key leaves it to the question.
+    Q_EMIT program->updater().patch_available(3 * 1024 * 1024);
+    step(5);
+    ConfirmOverlay* question = nullptr;
+    for (ConfirmOverlay* d : menu->findChildren<ConfirmOverlay*>())
+      if (d->isVisible()) question = d;
+    ASSERT_TRUE(question) << tag.toStdString();
+    EXPECT_TRUE(view.contains(question->geometry())) << tag.toStdString();
+    if (!shots.isEmpty()) program->window().grab().save(shots + "/menu_update_" + tag + ".png");
+    EXPECT_FALSE(menu->handle_cancel());
+    QTest::mouseClick(question->cancel_button(), Qt::LeftButton);
+    step(5);
+  }
+}
+
+}  // namespace
