@@ -71,6 +71,11 @@ std::vector<Dict> ScreenResults::rating_changes() const {
   return _match.match() ? _match.match()->last_rating_changes : std::vector<Dict>{};
 }
 
+Dict ScreenResults::story_report() const {
+  const GameManager* match = _match.match();
+  return match && match->story_report ? match->story_report->to_dict() : Dict::object();
+}
+
 std::pair<int, int> ScreenResults::royale_place(bool) const { return _royale.player_place(); }
 
 std::string ScreenResults::playout_line() const { return _royale.results_line(); }

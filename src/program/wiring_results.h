@@ -37,6 +37,7 @@ class ScreenResults : public QObject, public MatchResultSource, public RoyaleRes
   std::function<std::vector<Dict>()> recorded_board;
   const CardDatabase* catalogue = nullptr;  // the cards that board is read through
   std::vector<Dict> rating_changes() const override;
+  Dict story_report() const override;
   std::pair<int, int> royale_place(bool victory) const override;
   std::string playout_line() const override;
   bool can_watch_remaining() const override;

@@ -270,7 +270,7 @@ void GameBoard::apply_phase_layout(int phase) {
   _freeze->setEnabled(buy && !watching && !story);
   PlayerState* ps = _services.player.data();
   bool below_top = !ps || ps->tavern_tier() < ps->get_max_tavern_tier();
-  _upgrade->setEnabled(buy && below_top && !watching);
+  _upgrade->setEnabled(buy && below_top && !watching && !story);
   bool blood = ps && buy && !watching && !ps->get_blood_price_skill().empty();
   _blood->setVisible(blood);
   (void)draft;
