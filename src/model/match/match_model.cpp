@@ -202,7 +202,7 @@ void MatchModel::start_match() {
   // so no hero is handed out twice while the pool lasts.
   std::vector<std::string> hero_pool;
   if (_catalogs.heroes)
-    for (const HeroData& h : _catalogs.heroes->get_all_hero_data())
+    for (const HeroData& h : _catalogs.heroes->drawable_hero_data())
       if (!h.id.empty()) hero_pool.push_back(h.id);
   DetRng hero_rng = MatchStreams::stream(_state.seed, StreamKind::HEROES, 0);
   for (size_t i = hero_pool.size(); i > 1; --i)

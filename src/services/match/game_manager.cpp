@@ -380,7 +380,7 @@ void GameManager::fill_hero_pool() {
   std::vector<HeroData> all;
   if (db) {
     if (db->all_heroes().empty()) db->load_database_from_json(Paths::content_path(HeroDatabase::DEFAULT_PATH));
-    all = db->get_all_hero_data();
+    all = db->drawable_hero_data();
   }
   if (all.empty()) Log::error(EMPTY_HEROES_ERROR);
   _heroes->initialize_pool(all, [this](int64_t lo, int64_t hi) { return _hero_rng.randi_range(lo, hi); });

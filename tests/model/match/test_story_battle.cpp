@@ -10,6 +10,7 @@
 
 #include "match_model_support.h"
 #include "model/data/card_database.h"
+#include "model/data/hero_database.h"
 #include "model/match/match_host.h"
 
 namespace {
@@ -286,6 +287,35 @@ TEST(StoryBattle, NoStoryNoStoryRecords) {
   EXPECT_FALSE(dict::has(host.model().state().to_dict(), "story"));
   EXPECT_EQ(host.end_story_round().error, MatchError::BAD_COMMAND);
   EXPECT_EQ(host.open_story_tavern(5).error, MatchError::BAD_COMMAND);
+}
+
+}  // namespace
+
+namespace {
+
+// The packaged story heroes play where a battle names them and are never
+// drawn or offered by a match of its own choosing.
+TEST(StoryHeroes, ANamedStoryHeroPlaysButNoDraftOrDrawHandsOneOut) {
+  const HeroDatabase& heroes = *match_test::catalogs().heroes;
+  for (const char* id : {"hero_elected", "hero_beast", "hero_healer"}) {
+    const std::optional<HeroData> hero = heroes.hero_data(id);
+    ASSERT_TRUE(hero.has_value()) << id;
+    EXPECT_TRUE(hero->story_only) << id;
+  }
+  MatchHost named(match_test::duel(5, "hero_elected", "hero_beast"), match_test::catalogs(), match_test::scripted());
+  EXPECT_EQ(named.model().seat(0).hero.hero_id, "hero_elected");
+  EXPECT_EQ(named.model().seat(1).hero.hero_id, "hero_beast");
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    MatchSetup setup = match_test::duel(seed);
+    setup.hero_draft = true;
+    setup.seats.push_back(SeatSetup{"Third", "", ""});
+    MatchHost host(setup, match_test::catalogs(), match_test::scripted());
+    for (int s = 0; s < host.seat_count(); ++s)
+      for (const std::string& offer : host.model().seat(s).hero.offers)
+        EXPECT_FALSE(heroes.hero_data(offer)->story_only) << offer << " offered, seed " << seed;
+    MatchHost drawn(match_test::duel(seed), match_test::catalogs(), match_test::scripted());
+    for (int s = 0; s < 2; ++s) EXPECT_FALSE(heroes.hero_data(drawn.model().seat(s).hero.hero_id)->story_only);
+  }
 }
 
 }  // namespace
