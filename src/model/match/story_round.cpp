@@ -63,12 +63,15 @@ void MatchModel::start_story() {
 
 bool MatchModel::story_rows(SeatState& seat) {
   if (!_setup.story) return false;
-  // No shop in a story battle: the player's racial row holds the tavern's offers.
-  seat.rows.general.clear();
+  // No shop in a story battle: the player's racial row holds the tavern's
+  // offers; every other slot of both rows stays empty.
+  seat.rows.general.assign(ShopRules::GENERAL_SLOT_MAX, "");
   seat.rows.racial.clear();
   if (seat.index == _setup.story->seat)
     for (const StoryOffer& offer : _setup.story->tavern)
       if (_catalogs.cards && _catalogs.cards->get_card(offer.card)) seat.rows.racial.push_back(offer.card);
+  if (seat.rows.racial.size() < static_cast<size_t>(ShopRules::RACIAL_SLOT_COUNT))
+    seat.rows.racial.resize(static_cast<size_t>(ShopRules::RACIAL_SLOT_COUNT), "");
   seat.rows.racial_faction = seat.faction;
   seat.rows.racial_tier = seat.economy.tavern_tier;
   seat.economy.frozen = false;

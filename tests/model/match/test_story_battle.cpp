@@ -184,7 +184,8 @@ TEST_P(StoryTavernGold, SpentGoldLeavesTheCampaignLeftoverBattleGoldDoesNotJoinI
   const SeatState& me = host.model().seat(0);
   EXPECT_EQ(me.economy.gold, c.campaign_gold + c.battle_gold);
   // The shop is the tavern's offers at their prices, no general row.
-  EXPECT_EQ(me.rows.racial, (Ids{MILITIA, SQUIRE}));
+  EXPECT_EQ(Ids(me.rows.racial.begin(), me.rows.racial.begin() + 2), (Ids{MILITIA, SQUIRE}));
+  EXPECT_EQ(me.rows.racial_count(), 2);
   EXPECT_EQ(me.rows.general_count(), 0);
   ASSERT_TRUE(host.port(0).apply(Command::buy(0, ShopRowId::RACIAL, c.offer)).ok());
   EXPECT_EQ(host.model().seat(0).economy.gold, c.left);

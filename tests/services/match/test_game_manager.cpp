@@ -210,7 +210,9 @@ TEST_F(GameManagerTest, AStoryTavernSpendsTheCampaignsGoldAndAFallenCardReachesT
   ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
   EXPECT_FALSE(gm->phase_timer()->is_running()) << "a story tavern has no countdown";
   EXPECT_EQ(gm->local_seat()->seat().economy.gold, 14);
-  EXPECT_EQ(gm->local_seat()->seat().rows.racial, (std::vector<std::string>{"neutral_2", "human_1"}));
+  EXPECT_EQ(gm->local_seat()->seat().rows.racial_count(), 2);
+  EXPECT_EQ(gm->local_seat()->seat().rows.racial[0], "neutral_2");
+  EXPECT_EQ(gm->local_seat()->seat().rows.racial[1], "human_1");
   EXPECT_EQ(gm->seat_intent("buy", Dict{{"row", "racial"}, {"index", 0}}), "");
   EXPECT_EQ(gm->local_seat()->seat().economy.gold, 5);
   gm->start_combat_phase();
