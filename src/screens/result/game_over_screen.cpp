@@ -643,7 +643,9 @@ void GameOverScreen::relayout() {
   const int content_h = _content->height();
   // The columns end above the button row (in the content's coordinates).
   const int buttons_top = button_y - L.bar_h - fs(16, 8);
-  if (L.is_wide) {
+  // The story report needs its width beside the right column, else the columns stack.
+  const bool report_fits = _story_report->isHidden() || right_x - L.margin - int(28 * k) >= STORY_REPORT_MIN_WIDTH;
+  if (L.is_wide && report_fits) {
     const int room = right_x - L.margin - int(28 * k);
     const int count = int(board_cards().size());
     const double fit = ResultsLayout::board_fit(count, card.width(), board_layout->spacing(), room);

@@ -210,7 +210,11 @@ void GameBoard::place_story_objectives() {
   _objectives->adjustSize();
   // Near the top right corner, under the menu button.
   _objectives->move(std::max(0, width() - _objectives->width() - 24), 84);
-  _objectives->raise();
+  // Over the board, but under the results once they cover it.
+  if (QWidget* results = findChild<QWidget*>(RESULTS_LAYER_NAME, Qt::FindDirectChildrenOnly))
+    _objectives->stackUnder(results);
+  else
+    _objectives->raise();
 }
 bool GameBoard::watching() const { return CardMatchHooks::of(this).watch_only(); }
 
