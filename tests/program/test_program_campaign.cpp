@@ -258,6 +258,9 @@ TEST_F(ProgramCampaignTest, AHeldBattleOpensItsTavernBringsItsWaveAndReportsItsO
     program->window().resize(size);
     step(6);
     program->window().grab().save(QString::fromStdString(story_shot("story_results", size)));
+    // The objectives, placed again on the resize, stay under the results.
+    const QObjectList& layers = board->children();
+    EXPECT_LT(layers.indexOf(board->story_objectives()), layers.indexOf(results)) << size.width();
   }
   Q_EMIT program->match().bus()->match_ended();
   step(3);
