@@ -1,5 +1,8 @@
 #include "program/wiring_campaign.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "core/paths.h"
 #include "core/random_source.h"
 #include "core/text.h"
@@ -56,11 +59,13 @@ ProgramCampaign::ProgramCampaign(const Setup& setup) : _setup(setup), _rewards(c
     setup.scenes->register_screen("StoryFlowchartUI", [this] { return new StoryFlowchartUI(screen_services()); });
   }
   if (setup.match) setup.match->set_campaign(this);
+  if (setup.match && setup.match->match()) setup.match->match()->set_story_campaign(this);
 }
 
 ProgramCampaign::~ProgramCampaign() {
   if (_setup.scenes) _setup.scenes->set_campaign_returns(nullptr);
   if (_setup.match) _setup.match->set_campaign(nullptr);
+  if (_setup.match && _setup.match->match()) _setup.match->match()->set_story_campaign(nullptr);
 }
 
 CampaignScreenServices ProgramCampaign::screen_services() {
@@ -107,6 +112,16 @@ Dict ProgramCampaign::with_loadout(const Dict& config) const {
 }
 
 void ProgramCampaign::record_combat_result(bool won, const std::string& hero) { _state->record_combat_result(won, hero); }
+
+int ProgramCampaign::campaign_gold() const {
+  return static_cast<int>(std::clamp<int64_t>(_state->campaign_gold, 0, std::numeric_limits<int>::max()));
+}
+
+void ProgramCampaign::set_campaign_gold(int gold) { _state->campaign_gold = std::max(0, gold); }
+
+void ProgramCampaign::apply_effects(const Dict& effects) { _state->apply_effects(effects); }
+
+void ProgramCampaign::save_progress() { _state->save_progress(); }
 
 bool ProgramCampaign::take_open_map_after_match() {
   const bool open = _state->open_map_after_match;

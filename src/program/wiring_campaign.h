@@ -14,6 +14,7 @@
 #include "screens/campaign/campaign_screen_services.h"
 #include "screens/shell/scene_services.h"
 #include "screens/table/phase_flow.h"
+#include "services/match/game_manager_links.h"
 
 class ArtManager;
 class FrameClock;
@@ -23,7 +24,7 @@ class RandomSource;
 class SceneManager;
 class Services;
 
-class ProgramCampaign : public CampaignReturns, public CampaignResults {
+class ProgramCampaign : public CampaignReturns, public CampaignResults, public StoryCampaign {
  public:
   struct Setup {
     Services* content = nullptr;
@@ -52,6 +53,11 @@ class ProgramCampaign : public CampaignReturns, public CampaignResults {
   std::string consume_pending_return_node() override;
   // The match screen's game over of a campaign battle: the result, its gold and offer, saved.
   void record_combat_result(bool won, const std::string& hero) override;
+  // A story battle's tavern gold and the effects of its fallen cards.
+  int campaign_gold() const override;
+  void set_campaign_gold(int gold) override;
+  void apply_effects(const Dict& effects) override;
+  void save_progress() override;
 
   // The packaged file of a data path; "" when the path would leave the content root.
   static std::string content_file(const std::string& relative);

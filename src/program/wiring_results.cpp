@@ -72,6 +72,11 @@ std::vector<Dict> ScreenResults::rating_changes() const {
   return _match.match() ? _match.match()->last_rating_changes : std::vector<Dict>{};
 }
 
+Dict ScreenResults::story_report() const {
+  const GameManager* match = _match.match();
+  return match && match->story_report ? match->story_report->to_dict() : Dict::object();
+}
+
 std::pair<int, int> ScreenResults::royale_place(bool) const {
   if (online_royale && online_royale->player_place().first > 0) return online_royale->player_place();
   return _royale.player_place();

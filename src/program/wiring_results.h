@@ -40,6 +40,7 @@ class ScreenResults : public QObject, public MatchResultSource, public RoyaleRes
   // The online royale: the server's place and the remaining fights come from it while it has them.
   ProgramOnlineRoyale* online_royale = nullptr;
   std::vector<Dict> rating_changes() const override;
+  Dict story_report() const override;
   std::pair<int, int> royale_place(bool victory) const override;
   std::string playout_line() const override;
   bool can_watch_remaining() const override;

@@ -19,6 +19,7 @@
 #include "screens/campaign/campaign_reward_panel.h"
 #include "screens/campaign/story_objectives_panel.h"
 #include "screens/campaign/story_scene_ui.h"
+#include "screens/result/game_over_screen.h"
 #include "screens/settings/settings_menu.h"
 #include "screens/table/in_match_menu.h"
 #include "screens/table/match_overlays.h"
@@ -28,6 +29,7 @@
 #include "services/match/event_bus.h"
 #include "services/match/game_manager.h"
 #include "services/match/match_stats.h"
+#include "services/match/phase_timer.h"
 #include "services/match/player_state.h"
 
 namespace {
@@ -186,4 +188,105 @@ TEST_F(ProgramCampaignTest, BattleLeftFromTheSettingsLandsOnTheWorldMapRolledBac
   EXPECT_FALSE(state().has_flag("chose_fight"));
   EXPECT_EQ(state().current_node_id, "e2e_start");
   EXPECT_FALSE(state().open_map_after_match) << "the switcher took the flag";
+}
+
+namespace {
+
+// Where the story battle's pictures go for looking at them.
+std::string story_shot(const QString& name, QSize size) {
+  return shot_dir() + "/" + QString("%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height()).toStdString();
+}
+
+}  // namespace
+
+// A campaign hero's battle with a story tavern, a wave and a card that must
+// survive: the tavern opens with the campaign's gold and the battle's, the
+// wave joins at the second round, and the results list the objectives.
+TEST_F(ProgramCampaignTest, AHeldBattleOpensItsTavernBringsItsWaveAndReportsItsObjectives) {
+  start(true);
+  const QList<QSize> sizes = {QSize(1280, 720), QSize(1920, 1080), QSize(720, 1520)};
+  program->window().resize(sizes.front());
+  program->scenes().open_story_scene("e2e_start");
+  step(2);
+  state().campaign_gold = 6;
+  pick("Hold");
+  ASSERT_EQ(scene_name(), "GameBoard");
+  GameManager* match = program->match().match();
+  step(3);
+  ASSERT_TRUE(match->is_story_tavern());
+  ASSERT_EQ(match->current_phase, MatchPhase::BUY);
+  EXPECT_FALSE(match->phase_timer()->is_running()) << "a story tavern has no countdown";
+  EXPECT_EQ(match->local_seat()->seat().economy.gold, 6 + 4);
+  EXPECT_EQ(program->match().player()->gold(), 6 + 4) << "the screen's economy shows the tavern's gold";
+  auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+  ASSERT_TRUE(board && board->story_objectives() && board->story_objectives()->isVisible());
+  step(4);
+  program->window().grab().save(QString::fromStdString(story_shot("story_tavern", sizes.front())));
+  EXPECT_EQ(match->seat_intent("buy", Dict{{"row", "racial"}, {"index", 0}}), "");
+  match->force_end_buy_phase();
+  bool wave_seen = false;
+  for (int i = 0; i < 20000 && match->match_active; ++i) {
+    strike_if_my_turn();
+    step();
+    if (!wave_seen && match->match_round() == 2 && match->current_phase == MatchPhase::BUY) {
+      wave_seen = true;
+      EXPECT_EQ(match->match_model()->story_state()->last_wave,
+                (std::vector<std::string>{"card_und_skeleton", "card_und_skeleton"}));
+      EXPECT_EQ(state().campaign_gold, 6) << "the battle's own 4 gold paid the squire's 3";
+      step(10);
+      program->window().grab().save(QString::fromStdString(story_shot("story_wave", QSize(1280, 720))));
+      match->force_end_buy_phase();
+    }
+  }
+  ASSERT_FALSE(match->match_active);
+  EXPECT_TRUE(wave_seen) << "the battle did not reach its second round";
+  ASSERT_TRUE(match->story_report.has_value());
+  const bool won = match->last_result().value_or(false);
+  EXPECT_EQ(match->story_report->won, won);
+  for (const ObjectiveLine& line : match->story_report->lines) EXPECT_NE(line.state, "pending") << line.text;
+  EXPECT_EQ(state().get_flag("guardian_fell") == true, !match->story_report->fallen.empty());
+  GameOverScreen* results = nullptr;
+  for (int i = 0; i < 600 && !results; ++i) {
+    step();
+    results = board->findChild<GameOverScreen*>(GameOverScreen::NODE_NAME);
+  }
+  ASSERT_TRUE(results) << "no results after the battle";
+  step(180);
+  EXPECT_TRUE(results->block_visible("StoryReport"));
+  EXPECT_FALSE(results->text_of("StoryReport").isEmpty());
+  for (QSize size : sizes) {
+    program->window().resize(size);
+    step(6);
+    program->window().grab().save(QString::fromStdString(story_shot("story_results", size)));
+    // The objectives, placed again on the resize, stay under the results.
+    const QObjectList& layers = board->children();
+    EXPECT_LT(layers.indexOf(board->story_objectives()), layers.indexOf(results)) << size.width();
+  }
+  Q_EMIT program->match().bus()->match_ended();
+  step(3);
+  ASSERT_EQ(scene_name(), "StorySceneUI");
+  EXPECT_EQ(story()->node_id(), won ? "combat_e2e_hold_victory" : "combat_e2e_hold_defeat");
+}
+
+// The story tavern with its objectives on the other window sizes, each
+// battle begun at its size and left unplayed.
+TEST_F(ProgramCampaignTest, AStoryTavernAtTheOtherSizes) {
+  start(true);
+  for (QSize size : {QSize(1920, 1080), QSize(720, 1520)}) {
+    program->window().resize(size);
+    step(2);
+    program->scenes().open_story_scene("e2e_start");
+    step(2);
+    pick("Hold");
+    ASSERT_EQ(scene_name(), "GameBoard");
+    step(40);
+    auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+    ASSERT_TRUE(board && board->story_objectives());
+    EXPECT_TRUE(board->story_objectives()->isVisible());
+    EXPECT_TRUE(board->rect().contains(board->story_objectives()->geometry())) << size.width();
+    program->window().grab().save(QString::fromStdString(story_shot("story_tavern", size)));
+    state().abandon_campaign_combat();
+    Q_EMIT program->match().bus()->match_ended();
+    step(3);
+  }
 }

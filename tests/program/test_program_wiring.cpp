@@ -722,6 +722,7 @@ TEST_F(ProgramWiring, TheBoardsCardsFollowTheProgramsEffectQuality) {
 TEST_F(ProgramWiring, TheMenuAfterADuelOffersItsModeAndFactionAgain) {
   MainMenuUI* start = main_menu(*program);
   ASSERT_TRUE(start);
+  QPointer<MainMenuUI> old(start);
   choose_play(start, "sp_1v1", "undeads");
   press_play(start);
   step(5);
@@ -729,7 +730,6 @@ TEST_F(ProgramWiring, TheMenuAfterADuelOffersItsModeAndFactionAgain) {
   ASSERT_TRUE(board) << "Play did not start the duel";
   EXPECT_EQ(program->match().match()->match_config.player_faction, "undeads");
 
-  QPointer<MainMenuUI> old(start);
   Q_EMIT program->match().bus()->match_ended();
   step(5);
   MainMenuUI* next = main_menu(*program);

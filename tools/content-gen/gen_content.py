@@ -292,7 +292,7 @@ def check_heroes(heroes, card_ids):
         per_faction[h["faction"]] = per_faction.get(h["faction"], 0) + 1
         specs = []
         for tier_index, tier in enumerate(h["tiers"]):
-            if len(tier) < 3:
+            if len(tier) < (1 if h.get("story") else 3):
                 fail("%s: tier %d has fewer than three skills" % (h["id"], tier_index + 1))
             for slot, spec in enumerate(tier, 1):
                 first = slot == 1
@@ -349,6 +349,8 @@ def check_heroes(heroes, card_ids):
 
 def hero_json(h):
     out = {"id": h["id"], "faction": h["faction"], "starting_health": h["health"], "skills": {}}
+    if h.get("story"):
+        out["story_only"] = True
     for tier_index, tier in enumerate(h["tiers"]):
         out["skills"][TIER_KEYS[tier_index]] = [
             build_skill(h["id"], TIER_KEYS[tier_index], slot, spec, tier_index + 1) for slot, spec in enumerate(tier, 1)]

@@ -31,9 +31,10 @@ RU_BLOOD_BUFF = " В бою каждые 10 потерянных героем е
 EN_BLOOD_BUFF = " In battle, every 10 health your hero loses gives your units +{combat_blood_buff}/+{combat_blood_buff} for the battle."
 
 
-def H(id, faction, health, names, descriptions, tiers, comeback_skill=None):
+def H(id, faction, health, names, descriptions, tiers, comeback_skill=None, story=False):
+    """story: a hero of the campaign's own battles, never drafted nor drawn for a bot."""
     return {"id": id, "faction": faction, "health": health, "names": names, "descriptions": descriptions,
-            "tiers": tiers, "comeback": comeback_skill}
+            "tiers": tiers, "comeback": comeback_skill, "story": story}
 
 
 HEROES = [
@@ -569,4 +570,30 @@ HEROES = [
             ("At the start of each of your turns, your elementals get +{value}/+{value2}.",
              "В начале каждого вашего хода ваши элементали получают +{value}/+{value2}."))],
       ]),
+
+    # The campaign's own heroes: one active skill each, played only where a story battle names them.
+    H("hero_elected", "humans", 40, ("The Elected", "Избранный"),
+      ("Chosen by the council to lead the last free army.",
+       "Избран советом вести последнюю свободную армию."),
+      [[(act("GRANT_ATTACK", "FRIENDLY_UNIT", PER_FIGHT, FIGHT, value=1),
+         ("Call to Arms", "К оружию"),
+         ("A friendly unit gets {value} extra attack in this battle.|A friendly unit gets {value} extra attacks in this battle.",
+          "Союзный отряд получает дополнительные атаки в этом бою: {value}."))]],
+      story=True),
+    H("hero_beast", "undeads", 40, ("The Beast", "Зверь"),
+      ("A hunger in the shape of a lord, leading the dead.",
+       "Голод в облике владыки, ведущий мёртвых."),
+      [[(act("DEAL_DAMAGE", "ENEMY_UNIT", PER_FIGHT, FIGHT, value=2),
+         ("Maul", "Растерзать"),
+         ("In battle, deal {value} damage to an enemy unit.",
+          "В бою нанесите вражескому отряду урон: {value}."))]],
+      story=True),
+    H("hero_healer", "undeads", 40, ("The Healer", "Целительница"),
+      ("She mends the dead so they may walk again.",
+       "Она чинит мёртвых, чтобы они снова шли."),
+      [[(act("HEAL", "FRIENDLY_UNIT", PER_FIGHT, FIGHT, value=4),
+         ("Stitch", "Сшить"),
+         ("In battle, heal a friendly unit by {value}.",
+          "В бою исцелите союзный отряд на {value}."))]],
+      story=True),
 ]

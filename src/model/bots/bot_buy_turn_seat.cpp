@@ -105,7 +105,7 @@ void BotBuySeat::bind_random_hero() {
   if (bound_hero) return;
   const HeroDatabase* heroes = env.hero_db();
   if (!heroes) return;
-  std::vector<HeroData> all = heroes->get_all_hero_data();
+  std::vector<HeroData> all = heroes->drawable_hero_data();
   if (all.empty()) return;
   bound_hero = all[static_cast<size_t>(rng.randi_range(0, static_cast<int64_t>(all.size()) - 1))];
   show_hero(*bound_hero);

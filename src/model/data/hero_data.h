@@ -10,6 +10,8 @@ class HeroData {
   std::string faction = "Neutral";
   int max_health = 40;
   int active_ability_cost = 0;
+  // A hero of the campaign's own battles: played where a battle names it, never drafted or drawn.
+  bool story_only = false;
   std::string name_override;      // run time only: a story character's name
   std::string portrait_override;  // run time only: a story portrait path
 

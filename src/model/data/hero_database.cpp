@@ -1,5 +1,7 @@
 #include "model/data/hero_database.h"
 
+#include <algorithm>
+
 #include "model/data/json_array_file.h"
 
 #include <cerrno>
@@ -144,12 +146,20 @@ std::vector<HeroData> HeroDatabase::get_all_hero_data() const {
   return out;
 }
 
+std::vector<HeroData> HeroDatabase::drawable_hero_data() const {
+  std::vector<HeroData> out = get_all_hero_data();
+  out.erase(std::remove_if(out.begin(), out.end(), [](const HeroData& h) { return h.story_only; }), out.end());
+  return out;
+}
+
+bool HeroDatabase::is_drawable(const Dict& hero) { return !dict_bool(hero, "story_only", false); }
+
 std::string HeroDatabase::random_hero_id(RandomSource& random) const {
-  if (_heroes.empty()) return "";
-  auto pick = random.range(0, static_cast<int64_t>(_heroes.size()) - 1);
-  auto it = _heroes.begin();
-  std::advance(it, pick);
-  return it.key();
+  std::vector<std::string> ids;
+  for (const auto& [id, hero] : _heroes.items())
+    if (is_drawable(hero)) ids.push_back(id);
+  if (ids.empty()) return "";
+  return ids[static_cast<size_t>(random.range(0, static_cast<int64_t>(ids.size()) - 1))];
 }
 
 std::string HeroDatabase::resolve_random(const std::string& hero_id, RandomSource& random) const {
@@ -183,6 +193,7 @@ std::optional<HeroData> HeroDatabase::create_hero_from_dictionary(const Dict& da
   std::string faction = text::trim(dict_str(data, "faction"));
   hero.faction = FactionDatabase::resolve_in(factions, faction.empty() ? "Neutral" : faction);
   hero.active_ability_cost = active_ability_cost_of(data);
+  hero.story_only = !is_drawable(data);
   return hero;
 }
 

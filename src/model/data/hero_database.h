@@ -41,6 +41,10 @@ class HeroDatabase {
   const Dict& all_heroes() const { return _heroes; }
 
   std::vector<HeroData> get_all_hero_data() const;
+  // The heroes a draft offers and a random pick or a bot draws from: every
+  // hero but the story-only ones.
+  std::vector<HeroData> drawable_hero_data() const;
+  static bool is_drawable(const Dict& hero);
   // Outside a match (a match draws its random hero from its own stream).
   std::string random_hero_id(RandomSource& random) const;
   std::string resolve_random(const std::string& hero_id, RandomSource& random) const;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<CommandKind, const char*>, 27> COMMAND_NAMES{{
+constexpr std::array<std::pair<CommandKind, const char*>, 30> COMMAND_NAMES{{
     {CommandKind::BUY, "buy"},
     {CommandKind::SELL, "sell"},
     {CommandKind::REROLL, "reroll"},
@@ -36,6 +36,9 @@ constexpr std::array<std::pair<CommandKind, const char*>, 27> COMMAND_NAMES{{
     {CommandKind::FIGHT_START, "fight_start"},
     {CommandKind::FIGHT_CLOCK, "fight_clock"},
     {CommandKind::FIGHT_TIMEOUT, "fight_timeout"},
+    {CommandKind::STORY_ROUND_END, "story_round_end"},
+    {CommandKind::STORY_TAVERN_OPEN, "story_tavern_open"},
+    {CommandKind::STORY_TAVERN_CLOSE, "story_tavern_close"},
 }};
 
 Command make(CommandKind kind, int seat) {
@@ -118,7 +121,9 @@ Dict Command::to_dict() const {
 
 bool Command::by_owner() const {
   return kind == CommandKind::SETTLE || kind == CommandKind::OPEN_ROUND || kind == CommandKind::CLOSE_MATCH ||
-         kind == CommandKind::FIGHT_START || kind == CommandKind::FIGHT_CLOCK || kind == CommandKind::FIGHT_TIMEOUT;
+         kind == CommandKind::FIGHT_START || kind == CommandKind::FIGHT_CLOCK || kind == CommandKind::FIGHT_TIMEOUT ||
+         kind == CommandKind::STORY_ROUND_END || kind == CommandKind::STORY_TAVERN_OPEN ||
+         kind == CommandKind::STORY_TAVERN_CLOSE;
 }
 
 std::optional<Command> Command::from_dict(const Dict& d) {

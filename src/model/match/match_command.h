@@ -51,6 +51,10 @@ enum class CommandKind {
   FIGHT_START,      // slot: seat on side 0, target: seat on side 1; data: {"seed"}
   FIGHT_CLOCK,      // index: milliseconds the side to move has used
   FIGHT_TIMEOUT,    // the side to move's time ran out (or it gave no usable move)
+  // The owner's records of a story battle.
+  STORY_ROUND_END,
+  STORY_TAVERN_OPEN,   // index: the campaign gold
+  STORY_TAVERN_CLOSE,
 };
 
 // Ok, or why a command was refused. The refused command changes nothing.
@@ -156,6 +160,8 @@ enum class MatchEventKind {
   FIGHT_TURN,        // seat: the seat to move, value: its time limit in milliseconds
   FIGHT_TIME_UP,     // seat: the seat whose time ran out
   FIGHT_ENDED,       // value: the losing seat, -1 for a draw
+  STORY_WAVE,        // seat: the enemy seat, value: the round it joins
+  STORY_DECIDED,     // value: 1 won, -1 lost
 };
 
 struct MatchEvent {

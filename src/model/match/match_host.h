@@ -39,6 +39,10 @@ class MatchHost {
   Outcome start_fight(int seat_a, int seat_b, int64_t seed = -1) { return _model.start_fight(seat_a, seat_b, seed); }
   Outcome fight_clock(int ms) { return _model.fight_clock(ms); }
   Outcome fight_timeout() { return _model.fight_timeout(); }
+  // A story battle's round end and its tavern.
+  Outcome end_story_round() { return _model.end_story_round(); }
+  Outcome open_story_tavern(int campaign_gold) { return _model.open_story_tavern(campaign_gold); }
+  Outcome close_story_tavern() { return _model.close_story_tavern(); }
 
  private:
   MatchModel _model;

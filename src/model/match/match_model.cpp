@@ -74,6 +74,7 @@ Dict MatchState::to_dict() const {
   Dict s = Dict::array();
   for (const SeatState& seat : seats) s.push_back(seat.to_dict());
   d["seats"] = std::move(s);
+  if (story) d["story"] = story->to_dict();
   return d;
 }
 
@@ -182,6 +183,7 @@ std::string MatchModel::resolve_faction(const std::string& raw) const {
 }
 
 CardPtr MatchModel::card(const std::string& card_id) const {
+  if (CardPtr offer = story_card(card_id)) return offer;
   return _catalogs.cards && !card_id.empty() ? _catalogs.cards->get_card(card_id) : nullptr;
 }
 
@@ -207,7 +209,7 @@ void MatchModel::start_match() {
   // so no hero is handed out twice while the pool lasts.
   std::vector<std::string> hero_pool;
   if (_catalogs.heroes)
-    for (const HeroData& h : _catalogs.heroes->get_all_hero_data())
+    for (const HeroData& h : _catalogs.heroes->drawable_hero_data())
       if (!h.id.empty()) hero_pool.push_back(h.id);
   DetRng hero_rng = MatchStreams::stream(_state.seed, StreamKind::HEROES, 0);
   for (size_t i = hero_pool.size(); i > 1; --i)
@@ -280,6 +282,7 @@ void MatchModel::start_match() {
   }
   // After the round's opening, so no round-start effect touches a fixed board.
   for (SeatState& seat : _state.seats) place_preset_board(seat, _setup.seats[static_cast<size_t>(seat.index)].board);
+  start_story();
 }
 
 void MatchModel::place_preset_board(SeatState& seat, const std::vector<std::string>& card_ids) {
@@ -587,6 +590,7 @@ Outcome MatchModel::settle(const RoundSettlement& settlement) {
     out.error = e;
     return out;
   }
+  if (_setup.story) _story_fought = seat(_setup.story->seat).board;
   // The hosted fight's seats are settled from the fight itself.
   apply_hosted_results(out);
   for (const SeatFightResult& r : settlement.results)
@@ -723,6 +727,9 @@ Outcome MatchModel::replay(const Command& record) {
       return start_fight(record.slot, record.target, dict_int64(record.data, "seed", -1));
     case CommandKind::FIGHT_CLOCK: return fight_clock(record.index);
     case CommandKind::FIGHT_TIMEOUT: return fight_timeout();
+    case CommandKind::STORY_ROUND_END:
+    case CommandKind::STORY_TAVERN_OPEN:
+    case CommandKind::STORY_TAVERN_CLOSE: return replay_story(record);
     default: return apply(record);
   }
 }
@@ -763,6 +770,7 @@ bool MatchModel::draw_general(SeatState& seat, int slot) {
 }
 
 void MatchModel::roll_rows(SeatState& seat, bool force) {
+  if (story_rows(seat)) return;
   update_racial(seat);
   if (seat.economy.frozen && !force) {
     // A frozen row is kept once.
@@ -918,7 +926,10 @@ Outcome MatchModel::apply(const Command& c) {
     case CommandKind::FIGHT_END_TURN:
     case CommandKind::FIGHT_START:
     case CommandKind::FIGHT_CLOCK:
-    case CommandKind::FIGHT_TIMEOUT: out.error = MatchError::BAD_COMMAND; break;
+    case CommandKind::FIGHT_TIMEOUT:
+    case CommandKind::STORY_ROUND_END:
+    case CommandKind::STORY_TAVERN_OPEN:
+    case CommandKind::STORY_TAVERN_CLOSE: out.error = MatchError::BAD_COMMAND; break;
   }
   if (!out.ok()) {
     if (seat_before) seat_mut(c.seat) = std::move(*seat_before);
@@ -1364,7 +1375,11 @@ MatchError MatchModel::do_end_turn(SeatState& seat, Outcome& out) {
 
 // ------------------------------------------------------------------ hero progress
 
-int MatchModel::skill_points_for_level(int level) const { return _setup.rules.skill_points_for_level(level); }
+int MatchModel::skill_points_for_level(int level) const {
+  // A battle that brings its own loadout gives no points on a level.
+  if (_setup.story && _setup.story->own_loadout) return 0;
+  return _setup.rules.skill_points_for_level(level);
+}
 
 void MatchModel::add_xp(SeatState& seat, int amount, Outcome& out) {
   if (amount <= 0) return;

@@ -26,6 +26,7 @@
 #include "model/match/rules/game_rules.h"
 #include "model/match/rules/shop_rules.h"
 #include "model/match/seat_state.h"
+#include "model/match/story_battle.h"
 
 class CardDatabase;
 class BotTuning;
@@ -76,6 +77,8 @@ struct MatchSetup {
   // The durations of a hosted fight's action timer and time banks; unset: the
   // rules table's fight timers.
   std::optional<CombatTimers> fight_clock;
+  // A story battle (fixed boards, objectives, waves, an optional story tavern).
+  std::optional<StorySetup> story;
 };
 
 // Both heroes of one fight; side 0 is seat a.
@@ -173,6 +176,7 @@ struct MatchState {
   int winner = -1;
   // Seats whose round preparation waits for the last round's settlement (an early buy).
   std::vector<int> deferred;
+  std::optional<StoryState> story;
   Dict to_dict() const;
 };
 
@@ -240,6 +244,18 @@ class MatchModel {
 
   // What a fight fought outside the model did to its seat, read from the seat as it stands.
   SeatFightResult fought_result(const FoughtSide& fought) const;
+  // ---- a story battle's records (story_round.cpp), each logged as the owner's record
+  // After the round's settlement: notes the watched cards that fell and
+  // decides the battle; undecided, the next round's wave joins the enemy.
+  Outcome end_story_round();
+  // Opens the story tavern: the first time from the round's buy phase with
+  // the campaign gold, later from the combat phase with a new buy phase.
+  Outcome open_story_tavern(int campaign_gold);
+  // Closes it as the fight begins; the story state then holds the campaign gold left.
+  Outcome close_story_tavern();
+  const StorySetup* story() const { return _setup.story ? &*_setup.story : nullptr; }
+  const StoryState* story_state() const { return _state.story ? &*_state.story : nullptr; }
+
   // ---- reading the rules for a seat (what the screen and the bots show and decide with)
   CardPtr card(const std::string& card_id) const;
   std::vector<Dict> passives(const SeatState& seat) const;
@@ -315,6 +331,11 @@ class MatchModel {
   int skill_points_for_level(int level) const;
   Dict find_skill(const SeatState& seat, const std::string& skill_id) const;
 
+  void start_story();
+  bool story_rows(SeatState& seat);
+  CardPtr story_card(const std::string& card_id) const;
+  Outcome replay_story(const Command& record);
+
   MatchSetup _setup;
   MatchCatalogs _catalogs;
   FightResolver _fights;
@@ -322,4 +343,7 @@ class MatchModel {
   std::vector<Command> _log;
   std::vector<CardPtr> _neutral_shop_cards;  // shoppable neutral cards in catalogue order
   std::optional<MatchFight> _fight;  // the round's hosted fight, until the round is settled
+  // A story battle: the player's board as the round's fight began, and the tavern's offers at their prices.
+  std::vector<CombatUnit> _story_fought;
+  std::vector<CardPtr> _story_cards;
 };

@@ -46,10 +46,11 @@ std::string RoyaleSeating::bot_hero(const std::string& forced, const std::string
   std::vector<std::string> pool;
   if (!faction.empty())
     for (const HeroData& h : all)
-      if (!h.id.empty() && FactionDatabase::resolve_in(factions, h.faction) == faction) pool.push_back(h.id);
+      if (!h.id.empty() && !h.story_only && FactionDatabase::resolve_in(factions, h.faction) == faction)
+        pool.push_back(h.id);
   if (pool.empty())
     for (const HeroData& h : all)
-      if (!h.id.empty()) pool.push_back(h.id);
+      if (!h.id.empty() && !h.story_only) pool.push_back(h.id);
   if (pool.empty()) return "";
   return pool[static_cast<size_t>(match_rng.next_u32() % pool.size())];
 }

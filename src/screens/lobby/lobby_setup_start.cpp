@@ -29,7 +29,9 @@ int LobbySetupUI::page_count() const {
   return (n + OPPONENTS_PER_PAGE - 1) / OPPONENTS_PER_PAGE;
 }
 
-int LobbySetupUI::hero_count() const { return _links.heroes ? static_cast<int>(_links.heroes->get_all_heroes().size()) : 0; }
+int LobbySetupUI::hero_count() const {
+  return _links.heroes ? static_cast<int>(_links.heroes->drawable_hero_data().size()) : 0;
+}
 
 void LobbySetupUI::size_opponents(int seats) {
   _opponents.resize(static_cast<size_t>(std::max(0, seats - 1)));

@@ -395,6 +395,7 @@ void LobbySetupUI::fill_heroes(QComboBox* option, const std::string& faction, co
   if (_links.heroes) {
     const std::string wanted = _links.factions ? _links.factions->resolve_id(faction) : faction;
     for (const Dict& hero : _links.heroes->get_all_heroes()) {
+      if (!HeroDatabase::is_drawable(hero)) continue;
       const std::string own = dict_str(hero, "faction");
       const std::string resolved = own.empty() || !_links.factions ? own : _links.factions->resolve_id(own);
       if (!resolved.empty() && !wanted.empty() && resolved != wanted) continue;

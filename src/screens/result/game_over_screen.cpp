@@ -150,6 +150,14 @@ void GameOverScreen::build() {
   _epilogue->setWordWrap(true);
   _epilogue->hide();
   _left_layout->addWidget(_epilogue);
+  _story_report = new QLabel(_left);
+  _story_report->setObjectName("StoryReport");
+  _story_report->setTextFormat(Qt::RichText);
+  _story_report->setWordWrap(true);
+  _story_report->setMinimumWidth(STORY_REPORT_MIN_WIDTH);
+  _story_report->setStyleSheet("QLabel { background: transparent; }");
+  _story_report->hide();
+  _left_layout->addWidget(_story_report);
 
   _rating_box = new QWidget(_left);
   _rating_box->setObjectName("RatingBox");
@@ -292,6 +300,7 @@ void GameOverScreen::show_screen(bool is_victory) {
     _epilogue->setText(line);
     _epilogue->setVisible(!line.isEmpty());
   }
+  fill_story_report();
   fill_buttons();
   fill_rating();
   if (_progress) _progress->show_progress(_account ? _account->account_progress() : Dict::object());
@@ -639,7 +648,9 @@ void GameOverScreen::relayout() {
   const int content_h = _content->height();
   // The columns end above the button row (in the content's coordinates).
   const int buttons_top = button_y - L.bar_h - fs(16, 8);
-  if (L.is_wide) {
+  // The story report needs its width beside the right column, else the columns stack.
+  const bool report_fits = _story_report->isHidden() || right_x - L.margin - int(28 * k) >= STORY_REPORT_MIN_WIDTH;
+  if (L.is_wide && report_fits) {
     const int room = right_x - L.margin - int(28 * k);
     const int count = int(board_cards().size());
     const double fit = ResultsLayout::board_fit(count, card.width(), board_layout->spacing(), room);
@@ -795,6 +806,46 @@ void GameOverScreen::resizeEvent(QResizeEvent* event) {
 void GameOverScreen::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
 // ------------------------------------------------------------------ test access
+
+Dict MatchResultSource::story_report() const { return Dict::object(); }
+
+QString GameOverScreen::story_report_html(const Dict& report, const QString& fallen_line) {
+  const Dict& lines = dict::get(report, "lines");
+  const Dict& fallen = dict::get(report, "fallen");
+  const bool any_line = lines.is_array() && !lines.empty();
+  const bool any_fallen = fallen.is_array() && !fallen.empty();
+  if (!any_line && !any_fallen) return "";
+  QStringList rows;
+  for (const Dict& line : lines.is_array() ? lines : Dict::array()) {
+    const std::string state = dict_str(line, "state", "info");
+    const char* colour = state == "done" ? "#73e680" : state == "failed" ? "#ff7366" : state == "pending" ? "#e8dcc0" : "#b0a890";
+    const QString mark = state == "done" ? QStringLiteral("✓ ") : state == "failed" ? QStringLiteral("✗ ")
+                         : state == "pending" ? QStringLiteral("• ") : QString();
+    rows << QString("<span style=\"color:%1\">%2%3</span>")
+                .arg(colour, mark, QString::fromStdString(dict_str(line, "text", "")).toHtmlEscaped());
+  }
+  if (any_fallen) rows << QString("<span style=\"color:#ff9a80\">%1</span>").arg(fallen_line.toHtmlEscaped());
+  return rows.join("<br>");
+}
+
+void GameOverScreen::fill_story_report() {
+  const Dict report = _results ? _results->story_report() : Dict::object();
+  std::vector<std::string> names;
+  const Dict& fallen = dict::get(report, "fallen");
+  if (fallen.is_array())
+    for (const Dict& name : fallen)
+      if (name.is_string()) names.push_back(name.get<std::string>());
+  QStringList joined;
+  for (const std::string& name : names) joined << QString::fromStdString(name);
+  const QString fallen_line =
+      card_t(this, "ui.story_battle.fallen", Dict{{"names", joined.join(", ").toStdString()}}, "Fallen: {names}");
+  const QString html = story_report_html(report, fallen_line);
+  _story_report->setText(html);
+  _story_report->setVisible(!html.isEmpty());
+  QFont f = _story_report->font();
+  f.setPixelSize(STORY_REPORT_PX);
+  _story_report->setFont(f);
+}
 
 QString GameOverScreen::text_of(const char* name) const {
   auto* l = findChild<QLabel*>(name);

@@ -5,6 +5,7 @@
 // online match fills (rating, account progress, watching the remaining
 // fights) read from what the program hands it; without it, they stay hidden.
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -32,6 +33,8 @@ class GameOverScreen : public QWidget {
  public:
   static constexpr const char* NODE_NAME = "GameOverLayer";
   static constexpr int LAYER_INDEX = 128;
+  static constexpr int STORY_REPORT_MIN_WIDTH = 420;
+  static constexpr int STORY_REPORT_PX = 16;
   // A ranked rating that has not arrived by then is given up with a notice.
   static constexpr double RATING_WAIT_SEC = 30.0;
 
@@ -67,6 +70,9 @@ class GameOverScreen : public QWidget {
   // The place and seats of a duel: 1 of 2 on a victory, 2 of 2 on a defeat;
   // (0, 0) for story battles and campaign combats.
   static std::pair<int, int> duel_place(const Dict& config, bool victory);
+  // The story report as rich text: one marked, coloured line per objective,
+  // then the fallen; "" for an empty report.
+  static QString story_report_html(const Dict& report, const QString& fallen_line);
 
   // For tests: what the blocks show now.
   QString text_of(const char* name) const;
@@ -91,6 +97,7 @@ class GameOverScreen : public QWidget {
   void build();
   void fill_place();
   void fill_match_line(int seats);
+  void fill_story_report();
   void fill_rating();
   void apply_rating_changes(const std::vector<Dict>& changes);
   void show_league(int before, int after);
@@ -128,6 +135,7 @@ class GameOverScreen : public QWidget {
   QLabel* _title = nullptr;
   QLabel* _match_line = nullptr;
   QLabel* _epilogue = nullptr;
+  QLabel* _story_report = nullptr;
   QWidget* _rating_box = nullptr;
   QLabel* _rating_eyebrow = nullptr;
   QLabel* _rating_value = nullptr;

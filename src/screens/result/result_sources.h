@@ -24,6 +24,9 @@ struct MatchResultSource {
   virtual std::vector<Dict> final_board() const = 0;
   // Online only: [{before, after, ...}]; none: the rating block stays hidden.
   virtual std::vector<Dict> rating_changes() const = 0;
+  // A finished story battle: {won, lines: [{kind, text, state}], fallen:
+  // [display names]}; empty for any other match.
+  virtual Dict story_report() const;
 };
 
 struct RoyaleResults {

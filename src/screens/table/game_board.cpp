@@ -210,7 +210,11 @@ void GameBoard::place_story_objectives() {
   _objectives->adjustSize();
   // Near the top right corner, under the menu button.
   _objectives->move(std::max(0, width() - _objectives->width() - 24), 84);
-  _objectives->raise();
+  // Over the board, but under the results once they cover it.
+  if (QWidget* results = findChild<QWidget*>(RESULTS_LAYER_NAME, Qt::FindDirectChildrenOnly))
+    _objectives->stackUnder(results);
+  else
+    _objectives->raise();
 }
 bool GameBoard::watching() const { return CardMatchHooks::of(this).watch_only(); }
 
@@ -270,7 +274,7 @@ void GameBoard::apply_phase_layout(int phase) {
   _freeze->setEnabled(buy && !watching && !story);
   PlayerState* ps = _services.player.data();
   bool below_top = !ps || ps->tavern_tier() < ps->get_max_tavern_tier();
-  _upgrade->setEnabled(buy && below_top && !watching);
+  _upgrade->setEnabled(buy && below_top && !watching && !story);
   bool blood = ps && buy && !watching && !ps->get_blood_price_skill().empty();
   _blood->setVisible(blood);
   (void)draft;

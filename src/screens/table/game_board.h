@@ -48,6 +48,8 @@ class BoardBackground : public QWidget {
 class GameBoard : public QWidget {
   Q_OBJECT
  public:
+  // The results layer's object name (GameOverScreen), which the objectives stay under.
+  static constexpr const char* RESULTS_LAYER_NAME = "GameOverLayer";
   static inline const QColor TAVERN_FILL = QColor::fromRgbF(0.22f, 0.16f, 0.10f);
   static inline const QColor COMBAT_FILL = QColor::fromRgbF(0.08f, 0.07f, 0.12f);
   static constexpr int ROSTER_BAR_WIDTH = 176;

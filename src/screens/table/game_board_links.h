@@ -1,7 +1,6 @@
 #pragma once
 // What the match screen asks of the match it shows, and of the story
-// campaign's tavern (the program runs no story tavern yet, so it passes
-// none). Without them the screen answers as a local duel outside a match:
+// campaign's tavern. Without them the screen answers as a local duel outside a match:
 // the phase of the card hooks, nothing registered, no blood price armed.
 class GameBoard;
 

@@ -288,7 +288,7 @@ std::vector<HeroData> HeroDraftPopup::collect_heroes(const HeroDatabase* db, con
   std::vector<HeroData> out;
   if (!db) return out;
   for (const auto& [id, record] : db->all_heroes().items()) {
-    if (!record.is_object()) continue;
+    if (!record.is_object() || !HeroDatabase::is_drawable(record)) continue;
     if (auto hero = HeroDatabase::create_hero_from_dictionary(record, db->factions())) out.push_back(*hero);
   }
   std::stable_sort(out.begin(), out.end(), [i18n](const HeroData& x, const HeroData& y) {
@@ -773,6 +773,7 @@ void HeroDraftPopup::_bot_pick() {
   if (!db || !gm) return;
   std::vector<Dict> pool;
   for (const auto& [key, record] : db->all_heroes().items()) {
+    if (!HeroDatabase::is_drawable(record)) continue;
     if (!_match_config.allow_duplicates) {
       const std::string id = text::trim(dict_str(record, "id"));
       if (id.empty() || std::find(gm->picked_heroes.begin(), gm->picked_heroes.end(), id) != gm->picked_heroes.end())

@@ -11,7 +11,10 @@
 ScreenMatch::ScreenMatch(GameBoard* board, GameManager* match, PhaseFlowBoard* screen, ShopController* shop)
     : QObject(board), _match(match), _screen(screen), _shop(shop) {
   board->set_match(this);
+  board->set_story_tavern(this);
 }
+
+bool ScreenMatch::is_story_tavern() const { return _match && _match->match_active && _match->is_story_tavern(); }
 
 int ScreenMatch::current_phase() const { return _match ? phase_value(_match->current_phase) : phase_value(MatchPhase::GAME_OVER); }
 

@@ -15,12 +15,13 @@ class PhaseFlowBoard;
 class ShopController;
 
 // The match screen's match: the flow's phase, its registration, the shop's blood price.
-class ScreenMatch : public QObject, public BoardMatch {
+class ScreenMatch : public QObject, public BoardMatch, public StoryTavern {
  public:
   ScreenMatch(GameBoard* board, GameManager* match, PhaseFlowBoard* screen, ShopController* shop);
   int current_phase() const override;
   void register_game_board(GameBoard* board) override;
   bool blood_price_armed() const override;
+  bool is_story_tavern() const override;
 
  private:
   QPointer<GameManager> _match;

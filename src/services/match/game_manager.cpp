@@ -248,6 +248,7 @@ const GameRules* GameManager::match_rules() const {
 
 int GameManager::match_round() const {
   if (is_online_match()) return _online_rounds;
+  if (_host && _host->model().story_state()) return _host->model().story_state()->round;
   if (_host) return _host->model().state().round;
   if (_local_seat) return _local_seat->port().rules_of_match().state().round;
   return 0;
@@ -323,8 +324,7 @@ void GameManager::start_game(const MatchConfig& config) {
   if (_player) _player->show_faction(config.resolved_player_faction());
   _local_player_ended_turn = false;
   _combat_starting = false;
-  _story_round = 1;
-  _story_fallen.clear();
+  story_report.reset();
 
   fill_hero_pool();
   if (_heroes) _heroes->clear_heroes();
@@ -380,7 +380,7 @@ void GameManager::fill_hero_pool() {
   std::vector<HeroData> all;
   if (db) {
     if (db->all_heroes().empty()) db->load_database_from_json(Paths::content_path(HeroDatabase::DEFAULT_PATH));
-    all = db->get_all_hero_data();
+    all = db->drawable_hero_data();
   }
   if (all.empty()) Log::error(EMPTY_HEROES_ERROR);
   _heroes->initialize_pool(all, [this](int64_t lo, int64_t hi) { return _hero_rng.randi_range(lo, hi); });
@@ -409,8 +409,27 @@ void GameManager::open_duel_model() {
   const SeatSetup bot_seat = _ai_controller ? bot()->model_seat() : SeatSetup{BOT_NAME, "", ""};
   setup.seats = {SeatSetup{"Player", _player->faction(), player_hero}, bot_seat};
   if (match_config.story_battle) {
-    setup.seats[0].board = match_config.player_board;
-    setup.seats[1].board = match_config.enemy_board;
+    const MatchConfig& c = match_config;
+    setup.seats[0].board = c.player_board;
+    setup.seats[1].board = c.enemy_board;
+    StorySetup story;
+    story.seat = LocalSeat::SEAT;
+    story.enemy = DUEL_BOT_SEAT;
+    story.rounds = c.story_rounds;
+    story.goals.defeat = c.objectives.defeat;
+    story.goals.survive_rounds = c.objectives.survive_rounds;
+    story.goals.protect = c.objectives.protect;
+    story.goals.protect_required = c.objectives.protect_required;
+    story.waves = c.enemy_waves;
+    if (c.fallen_effects.is_object())
+      for (auto it = c.fallen_effects.begin(); it != c.fallen_effects.end(); ++it) story.fallen_watch.push_back(it.key());
+    story.skills = c.story_skills;
+    story.own_loadout = !c.campaign_hero.empty() || !c.trial.empty();
+    if (is_story_tavern())
+      for (const StoryTavernOffer& offer : c.story_tavern) story.tavern.push_back(StoryOffer{offer.card, offer.cost ? std::max(0, *offer.cost) : -1});
+    story.battle_gold = c.battle_gold;
+    story.round_gold = c.round_gold;
+    setup.story = std::move(story);
   }
   setup.rules = _player->match_rules();
   setup.external_fights = true;
@@ -446,21 +465,51 @@ LocalSeatServices GameManager::seat_services() const {
   return services;
 }
 
+bool GameManager::is_story_tavern() const {
+  return match_config.story_battle && !match_config.campaign_hero.empty() && !match_config.story_tavern.empty();
+}
+
 void GameManager::begin_story_battle() {
   if (!match_active || !game_board() || !_host || !_local_seat) return;
   _local_seat->show_without_tavern();
   if (_ai_controller) bot()->show_model_seat();
   show_story_objectives(0, 0);
-  start_combat_phase();
+  if (is_story_tavern()) open_story_tavern();
+  else start_combat_phase();
+}
+
+void GameManager::open_story_tavern() {
+  const int campaign_gold = _story_campaign ? _story_campaign->campaign_gold() : 0;
+  const Outcome opened = _host->open_story_tavern(campaign_gold);
+  if (!opened.ok()) {
+    start_combat_phase();
+    return;
+  }
+  _local_player_ended_turn = false;
+  set_phase(MatchPhase::BUY);
+  _local_seat->show(opened.seat_combat_events(LocalSeat::SEAT));
+  if (_ai_controller) bot()->show_model_seat();
+  // No countdown: the tavern ends by End Turn alone.
+  _phase_timer->stop();
+  if (_bus) Q_EMIT _bus->gold_changed(PlayerState::PLAYER_ID, _host->model().seat(LocalSeat::SEAT).economy.gold);
+}
+
+void GameManager::close_story_tavern() {
+  if (!_host || !_host->model().story_state() || !_host->model().story_state()->tavern_open) return;
+  if (!_host->close_story_tavern().ok()) return;
+  if (!_story_campaign) return;
+  _story_campaign->set_campaign_gold(_host->model().story_state()->campaign_gold);
+  _story_campaign->save_progress();
 }
 
 void GameManager::show_story_objectives(int outcome, int fights_done) {
-  if (!game_board() || !_host) return;
+  if (!game_board() || !_host || !_host->model().story_state()) return;
+  const StoryState& st = *_host->model().story_state();
   StoryBattleProgress progress;
-  progress.round = _story_round;
+  progress.round = st.round;
   progress.fights_done = fights_done;
   progress.outcome = outcome;
-  progress.fallen = _story_fallen;
+  progress.fallen = st.fallen;
   for (const CombatUnit& u : _host->model().seat(DUEL_BOT_SEAT).board)
     if (u.health > 0) progress.enemy_cards.push_back(u.card_id);
   progress.enemies_left = !progress.enemy_cards.empty();
@@ -468,70 +517,64 @@ void GameManager::show_story_objectives(int outcome, int fights_done) {
 }
 
 void GameManager::end_story_round() {
-  const std::vector<CombatUnit> fought = _host ? _host->model().seat(LocalSeat::SEAT).board : std::vector<CombatUnit>{};
   close_duel_round(false, false);
   if (!_host) return;
-  // The watched cards of the player's board that the fight left dead.
-  const StoryObjectives& goals = match_config.objectives;
-  std::vector<std::string> watched = goals.protect;
-  watched.insert(watched.end(), goals.protect_required.begin(), goals.protect_required.end());
-  if (match_config.fallen_effects.is_object())
-    for (auto it = match_config.fallen_effects.begin(); it != match_config.fallen_effects.end(); ++it)
-      watched.push_back(it.key());
-  const std::vector<CombatUnit>& left = _host->model().seat(LocalSeat::SEAT).board;
-  for (const CombatUnit& u : fought) {
-    const bool stands = std::any_of(left.begin(), left.end(),
-                                    [&u](const CombatUnit& s) { return s.instance_key == u.instance_key; });
-    if (stands || std::find(watched.begin(), watched.end(), u.card_id) == watched.end()) continue;
-    if (std::find(_story_fallen.begin(), _story_fallen.end(), u.card_id) == _story_fallen.end())
-      _story_fallen.push_back(u.card_id);
-  }
+  const int fought = match_round();
+  const Outcome decided = _host->end_story_round();
   if (game_board()) game_board()->play_fallen_deaths();
   const int outcome = story_outcome();
-  show_story_objectives(outcome, _story_round);
+  show_story_objectives(outcome, fought);
   if (outcome == 0) {
-    // The next fight from the boards as they stand, once this one has wound down.
-    ++_story_round;
+    const bool wave = std::any_of(decided.events.begin(), decided.events.end(),
+                                  [](const MatchEvent& e) { return e.kind == MatchEventKind::STORY_WAVE; });
+    if (wave) {
+      if (_ai_controller) bot()->show_model_seat();
+      notify("alert", "ui.story_battle.wave", "Reinforcements!", Dict::object(), WAVE_ALERT_SEC);
+    }
+    // The next round from the boards as they stand, once this fight has wound down.
     QPointer<GameManager> self(this);
     QTimer::singleShot(0, this, [self] {
-      if (self && self->match_active && self->game_board()) self->begin_combat();
+      if (!self || !self->match_active || !self->game_board()) return;
+      if (self->is_story_tavern() && !self->match_config.objectives.empty()) self->open_story_tavern();
+      else self->begin_combat();
     });
     return;
   }
   // The round is settled already: the match closes with the seats as they are.
   _host->close_match();
   match_active = false;
+  finish_story_battle(outcome > 0);
   if (_player) Q_EMIT _player->game_over(outcome > 0);
 }
 
-int GameManager::story_outcome() const {
-  auto living = [](const SeatState& seat) {
-    int health = 0;
-    for (const CombatUnit& u : seat.board) health += std::max(0, u.health);
-    return health;
-  };
-  auto stands = [](const SeatState& seat, const std::string& card_id) {
-    return std::any_of(seat.board.begin(), seat.board.end(),
-                       [&card_id](const CombatUnit& u) { return u.card_id == card_id && u.health > 0; });
-  };
-  const SeatState& mine = _host->model().seat(LocalSeat::SEAT);
-  const SeatState& theirs = _host->model().seat(DUEL_BOT_SEAT);
-  const int own = living(mine), foe = living(theirs);
-  const int max_rounds = std::max(1, match_config.story_rounds);
-  const StoryObjectives& goals = match_config.objectives;
-  if (goals.empty()) {
-    if (own > 0 && foe > 0 && _story_round < max_rounds) return 0;
-    return foe <= 0 || own > foe ? 1 : -1;
+void GameManager::finish_story_battle(bool won) {
+  StoryReport report;
+  report.won = won;
+  const StoryState* st = _host ? _host->model().story_state() : nullptr;
+  const std::vector<std::string> fallen = st ? st->fallen : std::vector<std::string>{};
+  for (const std::string& id : fallen) {
+    const CardPtr card = cards() ? cards()->get_card(id) : nullptr;
+    report.fallen.push_back(card ? card->get_display_name(_i18n) : id);
+    const Dict& effects = dict::get(match_config.fallen_effects, id);
+    if (_story_campaign && effects.is_object() && !effects.empty()) _story_campaign->apply_effects(effects);
   }
-  for (const std::string& id : goals.protect_required)
-    if (std::find(_story_fallen.begin(), _story_fallen.end(), id) != _story_fallen.end()) return -1;
-  if (own <= 0 || mine.hero.hp <= 0) return -1;
-  if (goals.defeat == "all" && foe <= 0) return 1;
-  if (!goals.defeat.empty() && goals.defeat != "all" && !stands(theirs, goals.defeat)) return 1;
-  if (goals.survive_rounds > 0 && _story_round >= goals.survive_rounds) return 1;
-  if (goals.defeat.empty() && goals.survive_rounds <= 0 && foe <= 0) return 1;
-  if (_story_round >= max_rounds) return -1;
-  return 0;
+  if (_story_campaign && match_config.is_campaign_combat) _story_campaign->save_progress();
+  StoryBattleProgress progress;
+  progress.round = st ? st->round : 1;
+  progress.fights_done = progress.round;
+  progress.outcome = won ? 1 : -1;
+  progress.fallen = fallen;
+  if (_host)
+    for (const CombatUnit& u : _host->model().seat(DUEL_BOT_SEAT).board)
+      if (u.health > 0) progress.enemy_cards.push_back(u.card_id);
+  progress.enemies_left = !progress.enemy_cards.empty();
+  report.lines = settled_objective_lines(story_objective_lines(match_config, progress, cards(), _i18n), won);
+  story_report = std::move(report);
+}
+
+int GameManager::story_outcome() const {
+  const StoryState* st = _host ? _host->model().story_state() : nullptr;
+  return st ? st->outcome : 0;
 }
 
 void GameManager::open_royale_seat() {
@@ -770,6 +813,7 @@ void GameManager::start_combat_phase() {
     bot_complete_buy();
   }
   if (game_board()) game_board()->play_fallen_deaths();
+  close_story_tavern();
   // A purchase still flying lands before the fight is built from the board.
   if (_local_seat) _local_seat->land_flights();
   end_buy_turns();

@@ -27,6 +27,7 @@
 #include "services/match/match_config.h"
 #include "services/match/match_links.h"
 #include "services/match/match_stats.h"
+#include "services/match/story_objective_lines.h"
 
 class RandomSource;
 class DuelBot;
@@ -58,6 +59,7 @@ class GameManager : public QObject {
 
   static constexpr int BOT_FINISH_WAIT_FRAMES = 60;
   static constexpr double ALERT_SEC = 3.0;
+  static constexpr double WAVE_ALERT_SEC = 2.0;
   static constexpr double INFO_SEC = 2.0;
   static constexpr const char* BOT_NAME = "AIController";
   static constexpr int DUEL_BOT_SEAT = 1;
@@ -85,6 +87,7 @@ class GameManager : public QObject {
   MatchAccount* account() const { return _account; }
   void set_offline_reports(OfflineMatchReport* reports) { _offline_reports = reports; }
   void set_notices(MatchNotices* notices) { _notices = notices; }
+  void set_story_campaign(StoryCampaign* campaign) { _story_campaign = campaign; }
   // The online match's screen side, leagues and rating (none: not shown, not kept).
   void set_online_buy_view(OnlineBuyView* view) { _buy_view = view; }
   void set_rating_leagues(const RatingLeagues* leagues) { _leagues = leagues; }
@@ -115,6 +118,12 @@ class GameManager : public QObject {
   // battle's or the royale's); online the fights the server has ended; 0
   // before the first round opens.
   int match_round() const;
+  // A story battle: fixed boards, objectives, no shop but its own tavern.
+  bool is_story_battle() const { return match_active && match_config.story_battle; }
+  // It has a story tavern (a campaign hero and offers).
+  bool is_story_tavern() const;
+  // The outcome of the last story battle, from its end until the next match starts.
+  std::optional<StoryReport> story_report;
   std::vector<std::string> picked_heroes;
   std::vector<Dict> last_rating_changes;
   bool rating_settled = false;
@@ -255,12 +264,18 @@ class GameManager : public QObject {
   void close_duel_round(bool last = false, bool open_next = true, int fatigue = 0);
   // The round just fought is settled and its next round not yet opened.
   bool _round_settled = false;
-  // A story battle's start once its screen is up: both seats drawn, then the fight.
+  // A story battle's start once its screen is up: both seats drawn, then the
+  // story tavern or the fight.
   void begin_story_battle();
-  // After a story battle's fight: settled into the seats, then decided from
-  // them (game over), or the next fight begins.
+  // After a story battle's fight: settled into the seats, then decided by
+  // the model (game over), or the next wave joins and the next round begins.
   void end_story_round();
-  // 1 won, -1 lost, 0 undecided, from the seats as the last fight left them.
+  // The story tavern's buy phase, with no countdown; its gold from the campaign.
+  void open_story_tavern();
+  // At the fight's start: the gold spent in the tavern leaves the campaign.
+  void close_story_tavern();
+  // The fallen cards' effects, the report and the save of a decided battle.
+  void finish_story_battle(bool won);
   int story_outcome() const;
   // The battle's objectives as they stand, to the match screen.
   void show_story_objectives(int outcome, int fights_done);
@@ -347,10 +362,7 @@ class GameManager : public QObject {
   std::unique_ptr<LocalSeat> _local_seat;  // goes before the model
   LocalSeatServices _seat_services;
   std::vector<Dict> _opening_events;  // the local seat's board steps as the round opened
-  // A story battle's fight being fought (1 for the first) and the watched
-  // cards of the player's board that fell, each once, in the order noticed.
-  int _story_round = 1;
-  std::vector<std::string> _story_fallen;
+  StoryCampaign* _story_campaign = nullptr;
   QPointer<CombatController> _driver;
   DetRng _fight_rng;
   DetRng _hero_rng;

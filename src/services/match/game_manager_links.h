@@ -129,6 +129,16 @@ struct OfflineMatchReport {
   virtual bool send_offline_match(const Dict& summary) = 0;
 };
 
+// The campaign a story battle's tavern draws its gold from and whose effects
+// answer the fall of a watched card (CampaignState).
+struct StoryCampaign {
+  virtual ~StoryCampaign() = default;
+  virtual int campaign_gold() const = 0;
+  virtual void set_campaign_gold(int gold) = 0;
+  virtual void apply_effects(const Dict& effects) = 0;
+  virtual void save_progress() = 0;
+};
+
 // Toasts on the match screen.
 struct MatchNotices {
   virtual ~MatchNotices() = default;

@@ -24,6 +24,20 @@ bool has(const std::vector<std::string>& list, const std::string& id) {
 
 }  // namespace
 
+Dict StoryReport::to_dict() const {
+  Dict rows = Dict::array();
+  for (const ObjectiveLine& line : lines) rows.push_back(Dict{{"kind", line.kind}, {"text", line.text}, {"state", line.state}});
+  Dict names = Dict::array();
+  for (const std::string& name : fallen) names.push_back(name);
+  return Dict{{"won", won}, {"lines", rows}, {"fallen", names}};
+}
+
+std::vector<ObjectiveLine> settled_objective_lines(std::vector<ObjectiveLine> lines, bool won) {
+  for (ObjectiveLine& line : lines)
+    if (line.state == "pending") line.state = line.kind == "protect" || won ? "done" : "failed";
+  return lines;
+}
+
 std::vector<ObjectiveLine> story_objective_lines(const MatchConfig& config, const StoryBattleProgress& p,
                                                  const CardDatabase* cards, const I18nManager* i18n) {
   std::vector<ObjectiveLine> lines;

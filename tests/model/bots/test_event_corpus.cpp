@@ -82,6 +82,8 @@ class EventCorpus : public ::testing::Test {
     std::vector<Hero> out;
     if (!parse_dict(text.str(), all) || !all.is_array()) return out;
     for (const Dict& h : all) {
+      // The campaign's own heroes fight only in its battles, never in a drawn round.
+      if (dict_bool(h, "story_only", false)) continue;
       Hero hero;
       hero.id = dict_str(h, "id");
       const Dict& comeback = dict::get(h, "comeback");

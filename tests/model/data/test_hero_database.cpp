@@ -285,3 +285,22 @@ TEST_F(HeroDatabaseTest, SaveFailureIsReportedAndTheTableKeepsWhatItHeld) {
   EXPECT_TRUE(log.contains(LogLevel::Error, "HeroDatabase: Failed to write '" + out + "' (error 20)."));
   EXPECT_EQ(ids_of(db), std::vector<std::string>{"hero_old"});
 }
+
+TEST_F(HeroDatabaseTest, StoryOnlyHeroesAreFoundButNeverDrawn) {
+  HeroDatabase db;
+  db.save_heroes_array({Dict{{"id", "hero_a"}, {"faction", "humans"}},
+                        Dict{{"id", "hero_story"}, {"faction", "humans"}, {"story_only", true}},
+                        Dict{{"id", "hero_b"}, {"faction", "undeads"}, {"story_only", false}}},
+                       (dir / "heroes.json").string());
+  ASSERT_EQ(ids_of(db), (std::vector<std::string>{"hero_a", "hero_story", "hero_b"})) << "the file keeps every hero";
+  const std::optional<HeroData> story = db.hero_data("hero_story");
+  ASSERT_TRUE(story.has_value());
+  EXPECT_TRUE(story->story_only);
+  std::vector<std::string> drawn;
+  for (const HeroData& h : db.drawable_hero_data()) drawn.push_back(h.id);
+  EXPECT_EQ(drawn, (std::vector<std::string>{"hero_a", "hero_b"}));
+  RandomSource random(5);
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) seen.insert(db.random_hero_id(random));
+  EXPECT_EQ(seen, (std::set<std::string>{"hero_a", "hero_b"}));
+}

@@ -603,7 +603,8 @@ TEST(MatchModelDraft, ASeatThatPicksItsHeroWaitsAloneAndMayPickAnyHero) {
   ASSERT_FALSE(bots_hero.empty());
   EXPECT_TRUE(m.seat(1).hero.offers.empty());
   const std::vector<std::string> offers = m.seat(0).hero.offers;
-  EXPECT_EQ(offers.size(), catalogs().heroes->get_all_hero_data().size());
+  // Any hero a draft may offer: every hero but the story-only ones.
+  EXPECT_EQ(offers.size(), catalogs().heroes->drawable_hero_data().size());
   EXPECT_EQ(m.apply(Command::reroll(1)).error, MatchError::WRONG_PHASE);
   EXPECT_EQ(m.apply(Command::choose_hero(0, "no_such_hero")).error, MatchError::UNKNOWN_HERO);
   ASSERT_TRUE(m.apply(Command::choose_hero(0, bots_hero)).ok());

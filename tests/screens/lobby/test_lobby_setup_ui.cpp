@@ -21,7 +21,8 @@ struct SetupEnv : LobbyEnv {
   QSignalSpy started{&form, &LobbySetupUI::match_requested};
   QSignalSpy search{&form, &LobbySetupUI::search_changed};
   Dict last_config() const { return started.isEmpty() ? Dict() : started.last()[0].value<Dict>(); }
-  int heroes_total() const { return static_cast<int>(heroes.get_all_heroes().size()); }
+  // The heroes a match may hand out (the story-only ones never are).
+  int heroes_total() const { return static_cast<int>(heroes.drawable_hero_data().size()); }
 };
 
 std::vector<std::string> keys_of(const Dict& d) {

@@ -97,6 +97,8 @@ class Results : public UiContentTest {
     std::string playout;
     bool can_watch_remaining() const override { return false; }
     void watch_remaining(std::function<void()>) override {}
+    Dict report = Dict::object();
+    Dict story_report() const override { return report; }
   };
   // The buttons' ways out, counted.
   struct RecordedExits : ResultExits {
@@ -201,6 +203,55 @@ TEST_F(Results, DuelWinAndLossShowPlaceTitleLineBoardBestAndSummary) {
       save_shot(root, QString("results_%1_%2_1280x720").arg(victory ? "win" : "loss", lang));
     }
   }
+}
+
+TEST_F(Results, AStoryBattleListsItsObjectivesMarkedByStateAndItsFallen) {
+  const Dict report = {
+      {"won", false},
+      {"lines", Dict::array({Dict{{"kind", "goal"}, {"text", "Defeat all enemies"}, {"state", "done"}},
+                             Dict{{"kind", "protect"}, {"text", "Guardian <must> survive"}, {"state", "failed"}},
+                             Dict{{"kind", "goal"}, {"text", "Hold"}, {"state", "pending"}},
+                             Dict{{"kind", "round"}, {"text", "Round 3/4"}, {"state", "info"}}})},
+      {"fallen", Dict::array({"Guardian", "Squire"})}};
+  const QString html = GameOverScreen::story_report_html(report, "Fallen: Guardian, Squire");
+  const QStringList rows = html.split("<br>");
+  ASSERT_EQ(rows.size(), 5);
+  EXPECT_TRUE(rows[0].contains("#73e680") && rows[0].contains("✓ Defeat all enemies")) << rows[0].toStdString();
+  EXPECT_TRUE(rows[1].contains("#ff7366") && rows[1].contains("✗ Guardian &lt;must&gt; survive")) << rows[1].toStdString();
+  EXPECT_TRUE(rows[2].contains("#e8dcc0") && rows[2].contains("• Hold"));
+  EXPECT_TRUE(rows[3].contains("#b0a890") && rows[3].contains(">Round 3/4<")) << "an info line has no mark";
+  EXPECT_TRUE(rows[4].contains("#ff9a80") && rows[4].contains("Fallen: Guardian, Squire"));
+  // Nobody fell: no fallen line; nothing at all: no block.
+  Dict none_fell = report;
+  none_fell["fallen"] = Dict::array();
+  EXPECT_EQ(GameOverScreen::story_report_html(none_fell, "x").split("<br>").size(), 4);
+  EXPECT_EQ(GameOverScreen::story_report_html(Dict::object(), "x"), "");
+
+  for (const char* lang : {"ru", "en"}) {
+    i18n->switch_language(lang, false);
+    QWidget root;
+    root.resize(1280, 720);
+    root.show();
+    GameOverScreen* screen = make_screen(root, Dict{{"mode", "1v1"}, {"story_battle", true}, {"is_campaign_combat", true}});
+    results().report = report;
+    screen->show_screen(false);
+    clock.step(120);
+    ASSERT_TRUE(screen->block_visible("StoryReport"));
+    const QString shown = screen->text_of("StoryReport");
+    EXPECT_TRUE(shown.contains(card_t(i18n.get(), "ui.story_battle.fallen", Dict{{"names", "Guardian, Squire"}}, "")))
+        << shown.toStdString();
+    EXPECT_GE(screen->findChild<QLabel*>("StoryReport")->width(), GameOverScreen::STORY_REPORT_MIN_WIDTH);
+    EXPECT_EQ(screen->findChild<QPushButton*>("BackToMainMenuButton")->text(),
+              card_t(i18n.get(), "ui.campaign.continue_story", "").toUpper());
+    save_shot(root, QString("results_story_%1_1280x720").arg(lang));
+  }
+  // Another match shows no story block.
+  QWidget root;
+  root.resize(1280, 720);
+  root.show();
+  GameOverScreen* duel = make_screen(root, Dict{{"mode", "1v1"}});
+  duel->show_screen(true);
+  EXPECT_FALSE(duel->block_visible("StoryReport"));
 }
 
 TEST_F(Results, ARoyalePlaceComesFromItsInputAndCountsTheSeats) {

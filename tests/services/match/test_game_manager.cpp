@@ -172,6 +172,79 @@ TEST_F(GameManagerTest, AStoryBattleIsDecidedFromItsSeatsByTheFirstRuleThatAppli
   }
 }
 
+// The campaign a story battle reads and changes, recorded.
+struct FakeCampaign : StoryCampaign {
+  int gold = 10;
+  std::vector<Dict> effects;
+  int saves = 0;
+  int campaign_gold() const override { return gold; }
+  void set_campaign_gold(int g) override { gold = g; }
+  void apply_effects(const Dict& e) override { effects.push_back(e); }
+  void save_progress() override { ++saves; }
+};
+
+// A campaign hero's battle with a story tavern: it opens with the campaign's
+// gold and the battle's, has no countdown, takes what was spent from the
+// campaign as the fight begins, reopens between fights with the round's gold,
+// and a watched card that fell applies its effects to the campaign.
+TEST_F(GameManagerTest, AStoryTavernSpendsTheCampaignsGoldAndAFallenCardReachesTheCampaign) {
+  FakeCampaign campaign;
+  gm->set_story_campaign(&campaign);
+  gm_test::FakeScreen screen;
+  gm->register_game_board(&screen);
+  MatchConfig config = duel();
+  config.story_battle = true;
+  config.is_campaign_combat = true;
+  config.campaign_hero = "kyle";
+  config.story_tavern = {StoryTavernOffer{"neutral_2", 9}, StoryTavernOffer{"human_1", std::nullopt}};
+  config.battle_gold = 4;
+  config.round_gold = 2;
+  config.story_rounds = 2;
+  config.player_board = {"neutral_1"};
+  config.enemy_board = {"human_1"};
+  config.objectives = StoryObjectives{"all", 0, {}, {}};
+  config.fallen_effects = Dict{{"neutral_1", Dict{{"set", Dict{{"lost_scout", true}}}}}};
+  gm->start_game(config);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(gm->is_story_tavern());
+  ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
+  EXPECT_FALSE(gm->phase_timer()->is_running()) << "a story tavern has no countdown";
+  EXPECT_EQ(gm->local_seat()->seat().economy.gold, 14);
+  EXPECT_EQ(gm->local_seat()->seat().rows.racial_count(), 2);
+  EXPECT_EQ(gm->local_seat()->seat().rows.racial[0], "neutral_2");
+  EXPECT_EQ(gm->local_seat()->seat().rows.racial[1], "human_1");
+  EXPECT_EQ(gm->seat_intent("buy", Dict{{"row", "racial"}, {"index", 0}}), "");
+  EXPECT_EQ(gm->local_seat()->seat().economy.gold, 5);
+  gm->start_combat_phase();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(gm->current_phase, MatchPhase::COMBAT);
+  EXPECT_EQ(campaign.gold, 5) << "the 9 spent leave the campaign's 10";
+  EXPECT_GE(campaign.saves, 1);
+  // The fight leaves both boards standing: the tavern opens again.
+  gm->end_combat_phase();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
+  EXPECT_EQ(gm->local_seat()->seat().economy.gold, 5 + 2);
+  EXPECT_EQ(gm->match_round(), 2);
+  // The last round: the player's scout falls and the enemy stands, a loss.
+  gm->start_combat_phase();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(gm->current_phase, MatchPhase::COMBAT);
+  MatchModelTestAccess::seat(*const_cast<MatchModel*>(gm->match_model()), 0).board.front().health = 0;
+  gm->end_combat_phase();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(results, std::vector<bool>{false});
+  ASSERT_EQ(campaign.effects.size(), 1u);
+  EXPECT_EQ(campaign.effects[0], (Dict{{"set", Dict{{"lost_scout", true}}}}));
+  ASSERT_TRUE(gm->story_report.has_value());
+  EXPECT_FALSE(gm->story_report->won);
+  EXPECT_EQ(gm->story_report->fallen, std::vector<std::string>{"neutral_1"});
+  for (const ObjectiveLine& line : gm->story_report->lines) EXPECT_NE(line.state, "pending") << line.text;
+  Q_EMIT bus->match_ended();
+  gm->register_game_board(nullptr);
+  gm->set_story_campaign(nullptr);
+}
+
 TEST_F(GameManagerTest, TheDuelsModelIsTheMatchsAndTheBotPlaysItsSeatWithoutAScreen) {
   use_rules(Dict{{"starting_gold", 9}});
   gm->start_game(duel());
