@@ -21,6 +21,7 @@
 #include "screens/menu/main_menu_ui.h"
 #include "screens/settings/feedback_dialog.h"
 #include "screens/settings/settings_menu.h"
+#include "screens/social/social_page_host.h"
 #include "screens/theme/touch_helpers.h"
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
@@ -90,7 +91,18 @@ MainMenuLinks Program::main_menu_links() {
   links.fan_history = &_fan_history;
   links.parallax = !_features.has("mobile");
   SceneManager* scenes = &_scenes;
-  links.section_screen = [scenes](const std::string& name) { return scenes->build_screen(name); };
+  links.section_screen = [scenes](const std::string& name) -> QWidget* {
+    QWidget* screen = scenes->build_screen(name);
+    // The menu's page has its own back button and panel: a page opened on
+    // its own comes in a stand with both, which the menu leaves out.
+    auto* stand = qobject_cast<SocialPageHost*>(screen);
+    if (!stand) return screen;
+    QWidget* page = stand->page();
+    page->setParent(nullptr);
+    page->setObjectName(stand->objectName());
+    delete stand;
+    return page;
+  };
   links.make_shop = [this](QWidget* parent) -> QWidget* {
     I18nManager* i18n = _content.i18n();
     if (!i18n) return nullptr;

@@ -72,7 +72,7 @@ void Program::wire_social_pages() {
     auto* page = new LeaderboardUI(links);
     ProgramProfile* profiles = _profile_screen.get();
     QObject::connect(page, &LeaderboardUI::player_selected, page, [profiles](const QString& name) {
-      if (profiles) profiles->open(name);
+      if (profiles) profiles->open(name, true);
     });
     return host(page, QSize(1100, 900), 0.94, 0.92);
   });

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 
 #include "program/wiring_replays.h"
+#include "screens/menu/main_menu_ui.h"
 #include "screens/profile/profile_ui.h"
 #include "screens/shell/scene_manager.h"
 #include "services/app/replay_share.h"
@@ -23,19 +24,23 @@ ProgramProfile::ProgramProfile(SceneManager& scenes, ProgramReplays* replays, co
 
 ProgramProfile::~ProgramProfile() = default;
 
-ProfileUI* ProgramProfile::open(const QString& player_name) {
+ProfileUI* ProgramProfile::open(const QString& player_name, bool from_leaderboard) {
   auto* screen = qobject_cast<ProfileUI*>(_scenes.open_profile());
   if (!screen) return nullptr;
   if (player_name.trimmed().isEmpty()) screen->open_me();
-  else screen->open_player_name(player_name);
+  else screen->open_player_name(player_name, from_leaderboard);
   return screen;
 }
 
 void ProgramProfile::adopt(ProfileUI* screen) {
   SceneManager* scenes = &_scenes;
-  // No leaderboard yet: back always leads to the main menu.
-  connect(screen, &ProfileUI::back_requested, screen, [scenes] { scenes->open_main_menu(); });
   QPointer<ProfileUI> guard(screen);
+  // Back leads where the profile was opened from: the leaderboard's section, else home.
+  connect(screen, &ProfileUI::back_requested, screen, [scenes, guard] {
+    const bool to_board = guard && guard->return_to_leaderboard();
+    scenes->open_main_menu();
+    if (auto* menu = qobject_cast<MainMenuUI*>(scenes->current_scene()); menu && to_board) menu->show_panel("leaderboard");
+  });
   connect(screen, &ProfileUI::open_player, screen, [guard](const QString& name) {
     if (guard) guard->open_player_name(name, guard->return_to_leaderboard());
   });

@@ -27,7 +27,8 @@ class ProgramProfile : public QObject, public ProfileReplayHost, public ProfileC
   ~ProgramProfile() override;
 
   // Mounts the profile screen and shows the own profile, or player_name's.
-  ProfileUI* open(const QString& player_name = {});
+  // from_leaderboard: the profile's back leads to the leaderboard section again.
+  ProfileUI* open(const QString& player_name = {}, bool from_leaderboard = false);
   // Makes the screen's back and name presses go where the player expects.
   void adopt(ProfileUI* screen);
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "../services/app/journal_player.h"
@@ -14,6 +15,7 @@
 #include "program/wiring_replays.h"
 #include "menu_drive.h"
 #include "screens/profile/profile_ui.h"
+#include "screens/social/leaderboard_ui.h"
 #include "screens/shell/scene_manager.h"
 #include "services/app/server_api.h"
 #include "services/replay/replay_controller.h"
@@ -67,6 +69,36 @@ TEST_F(ProgramProfileTest, TheProfileButtonOpensTheOwnProfileAndBackReturns) {
   profile->back_button()->click();
   settle(program);
   EXPECT_TRUE(qobject_cast<MainMenuUI*>(program.scenes().current_scene()));
+}
+
+// A name pressed on the menu's leaderboard opens that player's profile, and
+// its back leads to the leaderboard again rather than home.
+TEST_F(ProgramProfileTest, AProfileOpenedFromTheLeaderboardGoesBackToIt) {
+  Program program(options);
+  program.start(false);
+  bool ready = false;
+  program.server().ensure_account("Board Owner", true, [&ready](const QString&) { ready = true; });
+  ASSERT_TRUE(wait_for([&] { return ready && program.server().has_account(); }));
+  settle(program);
+  auto* menu = qobject_cast<MainMenuUI*>(program.scenes().current_scene());
+  ASSERT_TRUE(menu);
+  ASSERT_TRUE(nav_button(menu, "leaderboard"));
+  nav_button(menu, "leaderboard")->click();
+  settle(program);
+  EXPECT_EQ(menu->current_section().toStdString(), "leaderboard");
+  auto* board = menu->findChild<LeaderboardUI*>();
+  ASSERT_TRUE(board);
+  ASSERT_TRUE(wait_for([&] { return !board->rows().empty() && board->row_widget(0); }));
+  QTest::mouseClick(board->row_widget(0), Qt::LeftButton);
+  settle(program);
+  auto* profile = qobject_cast<ProfileUI*>(program.scenes().current_scene());
+  ASSERT_TRUE(profile) << "the row opened no profile";
+  EXPECT_TRUE(profile->return_to_leaderboard());
+  profile->back_button()->click();
+  settle(program);
+  auto* again = qobject_cast<MainMenuUI*>(program.scenes().current_scene());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->current_section().toStdString(), "leaderboard");
 }
 
 TEST_F(ProgramProfileTest, LeavingAPlaybackStartedFromAProfileReopensIt) {
