@@ -1,6 +1,5 @@
 #include "program/wiring_online_royale.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QThread>
 
@@ -10,6 +9,7 @@
 #include "model/match/match_phase.h"
 #include "model/royale/royale_names.h"
 #include "screens/result/game_over_screen.h"
+#include "screens/table/royale_watch_toolbar.h"
 #include "screens/shell/notification_manager.h"
 #include "screens/table/phase_flow_services.h"
 #include "screens/table/game_board.h"
@@ -250,32 +250,16 @@ void ProgramOnlineRoyale::watch_remaining(std::function<void()> back) {
   }
   _back_to_results = std::move(back);
   if (!_watch_toolbar || _watch_toolbar->parent() != board) {
-    const I18nManager* i18n = _i18n;
-    auto t = [i18n](const std::string& key, const std::string& fallback) {
-      return QString::fromStdString(i18n ? i18n->t(key, Dict::object(), fallback) : fallback);
-    };
-    auto* bar = new QWidget(board);
-    bar->setObjectName("RoyaleWatchToolbar");
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* fights = new QPushButton(t("ui.royale.fights_title", "Round fights"), bar);
-    fights->setObjectName("FightsButton");
-    auto* to_results = new QPushButton(t("ui.royale.back_to_results", "Back to results"), bar);
-    to_results->setObjectName("BackToResults");
-    row->addWidget(fights);
-    row->addWidget(to_results);
-    QObject::connect(fights, &QPushButton::clicked, bar, [this] {
+    auto* bar = new RoyaleWatchToolbar(_i18n, board);
+    QObject::connect(bar, &RoyaleWatchToolbar::fights_pressed, bar, [this] {
       if (RoyaleFightsPanel* p = fights_panel()) p->open(-1);
     });
-    QObject::connect(to_results, &QPushButton::clicked, bar, [this] { leave_watch_mode(); });
+    QObject::connect(bar, &RoyaleWatchToolbar::back_pressed, bar, [this] { leave_watch_mode(); });
     _watch_toolbar = bar;
   }
   // Above the results screen's own layer, as the results open it.
   panel->setProperty("layer", 129);
-  _watch_toolbar->adjustSize();
-  _watch_toolbar->move(12, 8);
-  _watch_toolbar->show();
-  _watch_toolbar->raise();
+  _watch_toolbar->show_in_corner();
   panel->open(-1);
 }
 

@@ -20,6 +20,7 @@
 #include "services/online/online_royale_manager.h"
 #include "services/online/royale_outbox.h"
 
+class RoyaleWatchToolbar;
 class Features;
 class FrameClock;
 class GameBoard;
@@ -129,6 +130,6 @@ class ProgramOnlineRoyale : public RoyaleOutbox,
   QPointer<RoyaleFightViewer> _own_viewer;  // a child of the board it plays on
   std::unique_ptr<PanelParts> _panel_parts;
   QPointer<RoyaleFightsPanel> _panel;         // a child of the board it lists on
-  QPointer<QWidget> _watch_toolbar;
+  QPointer<RoyaleWatchToolbar> _watch_toolbar;
   std::function<void()> _back_to_results;
 };

@@ -1,6 +1,6 @@
 #include "screens/table/royale_on_screen.h"
+#include "screens/table/royale_watch_toolbar.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
@@ -299,39 +299,21 @@ void RoyaleOnScreen::watch_remaining(std::function<void()> back) {
     if (back) back();
     return;
   }
-  const I18nManager* i18n = content().i18n;
-  auto t = [i18n](const std::string& key, const std::string& fallback) {
-    return QString::fromStdString(i18n ? i18n->t(key, Dict::object(), fallback) : fallback);
-  };
   if (!_watch_toolbar) {
-    auto* bar = new QWidget(board);
-    bar->setObjectName("RoyaleWatchToolbar");
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* fights = new QPushButton(t("ui.royale.fights_title", "Round fights"), bar);
-    fights->setObjectName("FightsButton");
-    auto* to_results = new QPushButton(t("ui.royale.back_to_results", "Back to results"), bar);
-    to_results->setObjectName("BackToResults");
-    row->addWidget(fights);
-    row->addWidget(to_results);
-    connect(fights, &QPushButton::clicked, this, [this] {
+    auto* bar = new RoyaleWatchToolbar(content().i18n, board);
+    connect(bar, &RoyaleWatchToolbar::fights_pressed, this, [this] {
       if (_panel) _panel->open(-1);
     });
     _watch_toolbar = bar;
   }
-  auto* to_results = _watch_toolbar->findChild<QPushButton*>("BackToResults");
-  to_results->disconnect(this);
-  connect(to_results, &QPushButton::clicked, this, [this, back] {
+  QObject::disconnect(_watch_toolbar, &RoyaleWatchToolbar::back_pressed, this, nullptr);
+  connect(_watch_toolbar, &RoyaleWatchToolbar::back_pressed, this, [this, back] {
     if (_panel) _panel->close_panel();
     if (_viewer && _viewer->watching()) _viewer->stop_watching();
     if (_watch_toolbar) _watch_toolbar->hide();
     if (back) back();
   });
-  _watch_toolbar->adjustSize();
-  // In the top left corner the rail left: centred it would cover the round banner's texts.
-  _watch_toolbar->move(12, 8);
-  _watch_toolbar->show();
-  _watch_toolbar->raise();
+  _watch_toolbar->show_in_corner();
   _panel->open(-1);
 }
 

@@ -34,6 +34,7 @@ class PhaseFlowServices;
 struct OfflineRoyaleRound;
 class RoyaleFightViewer;
 class RoyaleFightsPanel;
+class RoyaleWatchToolbar;
 class TaskPool;
 struct MatchConfig;
 
@@ -140,7 +141,7 @@ class RoyaleOnScreen : public QObject, public RoyaleRounds, public CombatRecorde
   QPointer<GameBoard> _board;
   QPointer<RoyaleFightViewer> _viewer;
   QPointer<RoyaleFightsPanel> _panel;
-  QPointer<QWidget> _watch_toolbar;
+  QPointer<RoyaleWatchToolbar> _watch_toolbar;
   std::vector<Dict> _actions;
   bool _recording = false;
   bool _round_pending = false;  // the live fight is over; the round end is awaited
