@@ -23,6 +23,7 @@
 #include "model/match/match_model.h"
 #include "model/match/rules/game_rules.h"
 #include "program_fixture.h"
+#include "room_server.h"
 #include "screens/lobby/lobby_setup_ui.h"
 #include "services/match/hero_manager.h"
 #include "screens/result/game_over_screen.h"
@@ -45,35 +46,11 @@
 
 namespace {
 
-struct RoomContent {
-  MatchContent content;
-  GameRules rules;
-};
-
-const RoomContent& room_content() {
-  static std::unique_ptr<RoomContent> c = [] {
-    auto out = std::make_unique<RoomContent>();
-    std::string error;
-    if (!out->content.load(QUORVAL_CONTENT, error)) ADD_FAILURE() << error;
-    out->rules = GameRules::load_file(std::string(QUORVAL_CONTENT) + "/" + GameRules::RULES_PATH);
-    return out;
-  }();
-  return *c;
-}
-
 class ProgramOnlineDuel : public ProgramFixture {
  protected:
   void SetUp() override {
-    DevServerOptions options;
-    options.clock = [this] { return qint64(time.now_seconds() * 1000.0); };
-    options.sweep_interval_ms = 60'000;  // the frames tick the rooms
-    server = std::make_unique<DevServer>(options);
-    DevRoomsOptions rooms;
-    rooms.bot_wait_ms = 0;
-    rooms.seed = 11;
-    server->set_room_options(rooms);
-    server->set_match_content(&room_content().content.catalogs(), &room_content().rules);
-    ASSERT_TRUE(server->start(0, QString()));
+    server = program_test::room_server([this] { return qint64(time.now_seconds() * 1000.0); }, 11);
+    ASSERT_TRUE(server);
 
     Program::Options o;
     o.threaded_bots = false;
@@ -205,7 +182,7 @@ TEST_F(ProgramOnlineDuel, ABuyASaleAndARefusedBuyOnTheScreenEndWhereTheRoomStand
   reference.player_factory = [&drop](AudioManager::Role) { return std::make_unique<JournalPlayer>(&drop); };
   reference.set_assets(&program->assets());
   reference.start();
-  reference.play_card_sound(room_content().content.cards()->get_card(room()->model().seat(0).board.front().card_id),
+  reference.play_card_sound(program_test::room_content().content.cards()->get_card(room()->model().seat(0).board.front().card_id),
                             "drop");
   ASSERT_FALSE(drop.empty());
   const int before_sale = program->match().player()->gold();

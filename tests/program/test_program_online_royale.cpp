@@ -21,6 +21,7 @@
 #include "services/match/combat_controller.h"
 #include "services/match/event_bus.h"
 #include "program_fixture.h"
+#include "room_server.h"
 #include "screens/table/game_board.h"
 #include "screens/table/opponent_roster_bar.h"
 #include "screens/table/rail_feed.h"
@@ -315,37 +316,13 @@ TEST_F(ProgramRoyaleOnline, TheLocalPlayersResultEndsTheMatchWithTheServersPlace
 
 namespace {
 
-struct RoyaleRoomContent {
-  MatchContent content;
-  GameRules rules;
-};
-
-const RoyaleRoomContent& royale_room_content() {
-  static std::unique_ptr<RoyaleRoomContent> c = [] {
-    auto out = std::make_unique<RoyaleRoomContent>();
-    std::string error;
-    if (!out->content.load(QUORVAL_CONTENT, error)) ADD_FAILURE() << error;
-    out->rules = GameRules::load_file(std::string(QUORVAL_CONTENT) + "/" + GameRules::RULES_PATH);
-    return out;
-  }();
-  return *c;
-}
-
 // The development server in this process, on the test's clock: its rooms
 // host the royale the program's set-up form asks for.
 class ProgramRoyaleServer : public ProgramFixture {
  protected:
   void SetUp() override {
-    DevServerOptions options;
-    options.clock = [this] { return qint64(time.now_seconds() * 1000.0); };
-    options.sweep_interval_ms = 60'000;  // the frames tick the rooms
-    server = std::make_unique<DevServer>(options);
-    DevRoomsOptions rooms;
-    rooms.bot_wait_ms = 0;
-    rooms.seed = 21;
-    server->set_room_options(rooms);
-    server->set_match_content(&royale_room_content().content.catalogs(), &royale_room_content().rules);
-    ASSERT_TRUE(server->start(0, QString()));
+    server = program_test::room_server([this] { return qint64(time.now_seconds() * 1000.0); }, 21);
+    ASSERT_TRUE(server);
     Program::Options o;
     o.threaded_bots = false;
     o.keyring = false;
