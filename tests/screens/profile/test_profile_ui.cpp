@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 
+#include "../../support/fixed_names.h"
 #include "../ui_content_test.h"
 #include "core/gzip.h"
 #include "dev_server.h"
@@ -43,14 +44,7 @@ bool wait_for(F cond, int ms = 8000) {
   return cond();
 }
 
-class Names : public AccountNames {
- public:
-  QString name = "Ann";
-  QString ensure_name() override { return name; }
-  QString local_name() const override { return name; }
-  bool name_chosen() const override { return true; }
-  QString generate_numbered() override { return name + "1"; }
-};
+using Names = FixedNames;
 
 struct RecordingReplays : ProfileReplayHost {
   bool live = false;

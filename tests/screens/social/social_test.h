@@ -7,6 +7,7 @@
 #include <QTest>
 #include <memory>
 
+#include "../../support/fixed_names.h"
 #include "../ui_content_test.h"
 #include "dev_server.h"
 #include "services/app/clock.h"
@@ -25,14 +26,7 @@ bool wait_until(F cond, int ms = 8000) {
   return cond();
 }
 
-class SocialNames : public AccountNames {
- public:
-  QString name = "Ann";
-  QString ensure_name() override { return name; }
-  QString local_name() const override { return name; }
-  bool name_chosen() const override { return true; }
-  QString generate_numbered() override { return name + "1"; }
-};
+using SocialNames = FixedNames;
 
 class SocialPageTest : public UiContentTest {
  protected:

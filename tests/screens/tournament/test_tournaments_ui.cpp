@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "../../support/fixed_names.h"
 #include "core/paths.h"
 #include "core/random_source.h"
 #include "dev_server.h"
@@ -41,15 +42,7 @@
 
 namespace {
 
-class Names : public AccountNames {
- public:
-  explicit Names(QString n) : name(std::move(n)) {}
-  QString name;
-  QString ensure_name() override { return name; }
-  QString local_name() const override { return name; }
-  bool name_chosen() const override { return true; }
-  QString generate_numbered() override { return name + "1"; }
-};
+using Names = FixedNames;
 
 struct RecordingLaunch : TournamentLaunch {
   std::vector<Dict> games;

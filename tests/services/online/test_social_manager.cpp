@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "../../support/fixed_names.h"
 #include "core/dict.h"
 #include "dev_server.h"
 #include "event_loop.h"
@@ -49,15 +50,7 @@ class Joiner : public LobbyJoiner {
   QString name = "Bob";
 };
 
-class Names : public AccountNames {
- public:
-  explicit Names(QString n) : name(std::move(n)) {}
-  QString name;
-  QString ensure_name() override { return name; }
-  QString local_name() const override { return name; }
-  bool name_chosen() const override { return true; }
-  QString generate_numbered() override { return name + "1"; }
-};
+using Names = FixedNames;
 
 // A locale in which some invite keys have no text, to show the fallbacks.
 std::unique_ptr<I18nManager> small_locale(const QTemporaryDir& dir) {

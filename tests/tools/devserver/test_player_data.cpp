@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "../../support/fixed_names.h"
 #include "core/dict.h"
 #include "dev_server.h"
 #include "event_wait.h"
@@ -17,15 +18,7 @@
 
 namespace {
 
-class Names : public AccountNames {
- public:
-  explicit Names(QString n) : name(std::move(n)) {}
-  QString name;
-  QString ensure_name() override { return name; }
-  QString local_name() const override { return name; }
-  bool name_chosen() const override { return true; }
-  QString generate_numbered() override { return name + "1"; }
-};
+using Names = FixedNames;
 
 class PlayerDataTest : public ::testing::Test {
  protected:

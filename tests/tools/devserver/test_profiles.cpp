@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "../../support/fixed_names.h"
 #include "core/dict.h"
 #include "core/gzip.h"
 #include "dev_server.h"
@@ -20,15 +21,7 @@
 
 namespace {
 
-class Names : public AccountNames {
- public:
-  explicit Names(QString n) : name(std::move(n)) {}
-  QString name;
-  QString ensure_name() override { return name; }
-  QString local_name() const override { return name; }
-  bool name_chosen() const override { return true; }
-  QString generate_numbered() override { return name + "1"; }
-};
+using Names = FixedNames;
 
 QJsonObject player(const QString& name, int place, bool won, const QString& faction, bool bot = false) {
   return QJsonObject{{"name", name},       {"is_bot", bot},   {"seat", place},        {"placement", place},

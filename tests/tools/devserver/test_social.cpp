@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "../../support/fixed_names.h"
 #include "core/dict.h"
 #include "core/gzip.h"
 #include "dev_server.h"
@@ -19,15 +20,7 @@
 
 namespace {
 
-class Names : public AccountNames {
- public:
-  explicit Names(QString n) : name(std::move(n)) {}
-  QString name;
-  QString ensure_name() override { return name; }
-  QString local_name() const override { return name; }
-  bool name_chosen() const override { return true; }
-  QString generate_numbered() override { return name + "1"; }
-};
+using Names = FixedNames;
 
 // One player: an account on the server and its client.
 struct Client {
