@@ -103,6 +103,7 @@ MainMenuLinks Program::main_menu_links() {
     delete stand;
     return page;
   };
+  links.open_bestiary = [scenes] { return scenes->open_screen("BestiaryUI") != nullptr; };
   links.make_shop = [this](QWidget* parent) -> QWidget* {
     I18nManager* i18n = _content.i18n();
     if (!i18n) return nullptr;

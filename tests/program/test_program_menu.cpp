@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "../support/english_texts.h"
+#include "screens/social/bestiary_ui.h"
 #include "model/campaign/campaign_state.h"
 #include "model/campaign/story_engine.h"
 #include "program_fixture.h"
@@ -82,6 +83,23 @@ TEST_F(ProgramMenu, ANewPlayerOpensOnThePracticeDuelAndAReturningOneOnTheDefault
   step(2);
   ASSERT_TRUE(main_menu(*program));
   EXPECT_EQ(main_menu(*program)->hero()->current_mode_id(), HomeModeChoice::DEFAULT_MODE);
+}
+
+// The top bar's Bestiary opens the full-screen browser, not a page of the
+// menu, and its own Back brings a new menu.
+TEST_F(ProgramMenu, TheBestiaryLinkOpensItsScreenAndBackReturnsToTheMenu) {
+  start();
+  MainMenuUI* menu = main_menu(*program);
+  ASSERT_TRUE(menu);
+  ASSERT_TRUE(nav_button(menu, "bestiary"));
+  QTest::mouseClick(nav_button(menu, "bestiary"), Qt::LeftButton);
+  step(3);
+  auto* bestiary = qobject_cast<BestiaryUI*>(program->scenes().current_scene());
+  ASSERT_TRUE(bestiary) << "the link opened no bestiary";
+  QTest::mouseClick(bestiary->back_button(), Qt::LeftButton);
+  step(3);
+  ASSERT_TRUE(main_menu(*program));
+  EXPECT_TRUE(main_menu(*program)->current_section().isEmpty());
 }
 
 TEST_F(ProgramMenu, TheMenusVersionLineIsTheProgramsAndFollowsTheLanguage) {

@@ -405,7 +405,8 @@ void MainMenuUI::on_nav(const QString& id) {
   } else if (id == "tournaments" || id == "shop" || id == "leaderboard" || id == "friends") {
     show_panel(id);
   } else if (id == "bestiary") {
-    // Until the bestiary exists its link opens a page that says so.
+    // A full-screen browser of its own; without one, a page that says so.
+    if (_links.open_bestiary && _links.open_bestiary()) return;
     show_panel("bestiary");
   } else if (id == "profile") {
     Q_EMIT profile_requested();

@@ -60,6 +60,9 @@ struct MainMenuLinks {
   // The section's screen of that name (leaderboards, tournaments, friends,
   // bestiary), or none while the game has no such screen yet.
   std::function<QWidget*(const std::string& name)> section_screen;
+  // Opens the bestiary as a screen of its own; false while the game has none
+  // (its link then opens a page that says so).
+  std::function<bool()> open_bestiary;
   // The living-art gallery, built into the shop section.
   std::function<QWidget*(QWidget* parent)> make_shop;
   // The chapter tiles' and the trial tiles' entries, and the won trials.
