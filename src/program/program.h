@@ -109,6 +109,7 @@ class ProgramProfile;
 class ProgramTournaments;
 class TournamentsUI;
 class MainMenuUI;
+class QuestsPanel;
 class StoryEngine;
 class CampaignState;
 struct HomeTexts;
@@ -256,6 +257,8 @@ class Program {
   void wire_tournaments();
   // The friends, leaderboard, quests, bestiary and rating-header pages, each an openable screen.
   void wire_social_pages();
+  // The quests card over the server's quests (the home screen's and the page's); none without texts or server.
+  QuestsPanel* make_quests_card(QWidget* parent);
   // The files kept aside at this start, told once the main menu shows;
   // a lost account, told before a new guest takes its place.
   void wire_user_file_notices();

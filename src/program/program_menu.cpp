@@ -104,6 +104,7 @@ MainMenuLinks Program::main_menu_links() {
     return page;
   };
   links.open_bestiary = [scenes] { return scenes->open_screen("BestiaryUI") != nullptr; };
+  links.make_quests = [this](QWidget* parent) { return make_quests_card(parent); };
   links.make_shop = [this](QWidget* parent) -> QWidget* {
     I18nManager* i18n = _content.i18n();
     if (!i18n) return nullptr;

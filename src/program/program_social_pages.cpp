@@ -77,14 +77,9 @@ void Program::wire_social_pages() {
     return host(page, QSize(1100, 900), 0.94, 0.92);
   });
 
-  _scenes.register_screen("QuestsPanel", [this, i18n, server, host] {
-    PathRewardDialog::Items items;
-    items.cards = _content.cards();
-    CardCosmetics* cosmetics = _cosmetics.get();
-    items.item = [cosmetics](const QString& id) { return cosmetics ? cosmetics->item(id) : LivingArtItem{}; };
-    items.display_name = [cosmetics](const QString& id) { return cosmetics ? cosmetics->display_name(id) : id; };
+  _scenes.register_screen("QuestsPanel", [this, host] {
     auto* stand = new QWidget();
-    auto* card = new QuestsPanel(QuestsPanel::Links{*server, *i18n, _clock, items}, stand);
+    QuestsPanel* card = make_quests_card(stand);
     card->move(16, 16);
     card->refresh();
     return host(stand, QSize(420, 620), 0.9, 0.9);
@@ -115,4 +110,15 @@ bool Program::open_screen_when_up(const std::string& node_name) {
     QTimer::singleShot(0, scenes, [scenes, node_name] { scenes->open_screen(node_name); });
   });
   return true;
+}
+
+QuestsPanel* Program::make_quests_card(QWidget* parent) {
+  I18nManager* i18n = _content.i18n();
+  if (!i18n || !_server) return nullptr;
+  PathRewardDialog::Items items;
+  items.cards = _content.cards();
+  CardCosmetics* cosmetics = _cosmetics.get();
+  items.item = [cosmetics](const QString& id) { return cosmetics ? cosmetics->item(id) : LivingArtItem{}; };
+  items.display_name = [cosmetics](const QString& id) { return cosmetics ? cosmetics->display_name(id) : id; };
+  return new QuestsPanel(QuestsPanel::Links{*_server, *i18n, _clock, items}, parent);
 }

@@ -16,6 +16,7 @@
 #include "menu_drive.h"
 #include "screens/profile/profile_ui.h"
 #include "screens/social/leaderboard_ui.h"
+#include "screens/social/quests_panel.h"
 #include "screens/shell/scene_manager.h"
 #include "services/app/server_api.h"
 #include "services/replay/replay_controller.h"
@@ -99,6 +100,30 @@ TEST_F(ProgramProfileTest, AProfileOpenedFromTheLeaderboardGoesBackToIt) {
   auto* again = qobject_cast<MainMenuUI*>(program.scenes().current_scene());
   ASSERT_TRUE(again);
   EXPECT_EQ(again->current_section().toStdString(), "leaderboard");
+}
+
+// The home screen's quests card: hidden without an account, the server's
+// quests at the bottom right once one is there.
+TEST_F(ProgramProfileTest, TheHomeQuestsCardShowsTheAccountsQuests) {
+  Program program(options);
+  program.start(false);
+  program.shown_window().resize(1280, 720);
+  program.shown_window().show();
+  settle(program);
+  auto* menu = qobject_cast<MainMenuUI*>(program.scenes().current_scene());
+  ASSERT_TRUE(menu && menu->quests());
+  EXPECT_FALSE(menu->quests()->isVisible());
+  bool ready = false;
+  program.server().ensure_account("Quest Owner", true, [&ready](const QString&) { ready = true; });
+  ASSERT_TRUE(wait_for([&] { return ready && program.server().has_account(); }));
+  program.scenes().return_to_main_menu();
+  settle(program);
+  menu = qobject_cast<MainMenuUI*>(program.scenes().current_scene());
+  ASSERT_TRUE(menu && menu->quests());
+  ASSERT_TRUE(wait_for([&] { return menu->quests()->isVisible() && !menu->quests()->quest_lines().isEmpty(); }));
+  const QRect card = menu->quests()->geometry();
+  EXPECT_TRUE(menu->rect().contains(card));
+  EXPECT_GE(card.left(), menu->posters()->geometry().right());
 }
 
 TEST_F(ProgramProfileTest, LeavingAPlaybackStartedFromAProfileReopensIt) {

@@ -28,6 +28,7 @@
 #include "screens/menu/confirm_overlay.h"
 #include "screens/menu/resume_offer_dialog.h"
 #include "screens/shell/scene_manager.h"
+#include "screens/social/quests_panel.h"
 #include "screens/theme/faction_style.h"
 #include "screens/theme/themed_style.h"
 #include "screens/theme/ui_tokens.h"
@@ -151,6 +152,15 @@ void MainMenuUI::build_home() {
   _hero->setObjectName("MenuHero");
   _posters = new MenuPosters(_home);
   _posters->setObjectName("MenuPosters");
+  if (_links.make_quests) {
+    _quests = _links.make_quests(_home);
+    if (_quests) {
+      _quests->setObjectName("QuestsPanel");
+      // The card grows when its quests arrive: it is placed again from its foot.
+      _quests->installEventFilter(this);
+      _quests->refresh();
+    }
+  }
   _bar = new MenuTopBar(_links.top_bar, _home);
   _bar->setObjectName("MenuTopBar");
   connect(_posters, &MenuPosters::tile_pressed, this, &MainMenuUI::on_nav);
@@ -476,6 +486,22 @@ void MainMenuUI::close_section() {
   _page->close();
   _home->show();
   _section.clear();
+  if (_quests) _quests->refresh();  // a cached answer serves for a while
+}
+
+void MainMenuUI::place_quests(QSize view, double k, bool fan_shown) {
+  if (!_quests) return;
+  _quests->layout(k);
+  _quests->adjustSize();
+  const QSize size = _quests->size();
+  const int x = view.width() - int(70 * k) - size.width();
+  const int y = view.height() - int(HomeStyle::px(40, k, 22)) - size.height();
+  _quests->move(x, y);
+  // Only beside the posters and below the fan's cards; else the card keeps to itself.
+  const bool room = fan_shown && _fan && y >= _fan->y() + _fan->box_origin().y() + int(_fan->cards_foot()) &&
+                    x >= _posters->geometry().right() + int(24 * k);
+  _quests->set_room(room);
+  _quests->raise();
 }
 
 void MainMenuUI::show_friends_panel() {
@@ -707,6 +733,7 @@ void MainMenuUI::relayout() {
   const int width = fan_shown ? fan_left - int(24 * k) - left : view.width() - 2 * left;
   _posters->layout(k, std::max(60, width), std::max(60, view.height() - top - bottom_room));
   _posters->move(left, top);
+  place_quests(view, k, fan_shown);
   _page->layout(view, k);
   _page->setGeometry(rect());
   _version->setFont(HomeStyle::body(400, HomeStyle::fs(12, k, 10)));
@@ -976,4 +1003,14 @@ void MainMenuUI::hide_resume_offer() {
   _resume_offer->hide();
   _resume_offer->deleteLater();
   _resume_offer = nullptr;
+}
+
+bool MainMenuUI::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _quests && event->type() == QEvent::Resize && !_in_layout) {
+    const double k = HomeStyle::scale_for(size());
+    const int y = height() - int(HomeStyle::px(40, k, 22)) - _quests->height();
+    const int x = width() - int(70 * k) - _quests->width();
+    if (_quests->pos() != QPoint(x, y)) _quests->move(x, y);
+  }
+  return QWidget::eventFilter(watched, event);
 }

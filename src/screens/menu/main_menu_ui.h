@@ -31,6 +31,7 @@ class I18nManager;
 class LobbyEntryUI;
 class LobbyRoomUI;
 class LobbySetupUI;
+class QuestsPanel;
 class MenuBackdrop;
 class MenuPosters;
 class MenuSectionPage;
@@ -63,6 +64,8 @@ struct MainMenuLinks {
   // Opens the bestiary as a screen of its own; false while the game has none
   // (its link then opens a page that says so).
   std::function<bool()> open_bestiary;
+  // The home quests card (none: the home screen has no card).
+  std::function<QuestsPanel*(QWidget* parent)> make_quests;
   // The living-art gallery, built into the shop section.
   std::function<QWidget*(QWidget* parent)> make_shop;
   // The chapter tiles' and the trial tiles' entries, and the won trials.
@@ -130,6 +133,7 @@ class MainMenuUI : public QWidget {
   QWidget* home_layer() const { return _home; }
   MenuHero* hero() const { return _hero; }
   MenuPosters* posters() const { return _posters; }
+  QuestsPanel* quests() const { return _quests; }
   MenuTopBar* top_bar() const { return _bar; }
   MenuCardFan* card_fan() const { return _fan; }
   MenuSectionPage* page() const { return _page; }
@@ -163,6 +167,7 @@ class MainMenuUI : public QWidget {
   void resume_declined();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -170,6 +175,7 @@ class MainMenuUI : public QWidget {
  private:
   void build_home();
   void build_sections();
+  void place_quests(QSize view, double k, bool fan_shown);
   void build_skirmish(QWidget* host);
   QWidget* build_tiles_panel(const QString& id, const char* heading, const char* blurb, TrialTiles** tiles);
   QWidget* build_screen_panel(const QString& id, QWidget* host);
@@ -207,6 +213,7 @@ class MainMenuUI : public QWidget {
   QWidget* _home = nullptr;
   MenuHero* _hero = nullptr;
   MenuPosters* _posters = nullptr;
+  QuestsPanel* _quests = nullptr;
   MenuTopBar* _bar = nullptr;
   MenuCardFan* _fan = nullptr;
   MenuSectionPage* _page = nullptr;

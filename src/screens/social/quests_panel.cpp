@@ -265,6 +265,14 @@ void QuestsPanel::clear_body() {
 }
 
 void QuestsPanel::rebuild() {
+  // Becoming visible below refreshes from the cache, which lands here again:
+  // that inner pass would leave its body beside this one's.
+  if (_rebuilding) return;
+  _rebuilding = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{_rebuilding};
   const double k = _k;
   const int margin = static_cast<int>(std::max(12.0, 18 * k));
   const int gap = static_cast<int>(std::max(8.0, 12 * k));

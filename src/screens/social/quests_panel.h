@@ -85,6 +85,7 @@ class QuestsPanel : public QWidget {
   double _k = 1.0;
   bool _in_tree = false;
   bool _showing = false;
+  bool _rebuilding = false;  // showing the card refreshes it, which must not build a second body
   size_t _language_conn = 0;
   QStringList _quest_lines;
   double _path_ratio = 0.0;

@@ -136,6 +136,25 @@ TEST_F(QuestsPanelTest, TheCacheServesEveryCardForNinetySecondsAndACountedMatchR
   EXPECT_TRUE(second->quest_lines().first().endsWith("1 / 3")) << second->quest_lines().first().toStdString();
 }
 
+// A card that comes on screen with a fresh cached board (the home screen's
+// case) shows each quest once: showing it refreshes while it builds.
+TEST_F(QuestsPanelTest, ACardShownFromTheCacheShowsEachQuestOnce) {
+  ASSERT_TRUE(sign_up());
+  QuestsPanel* first = card(*api);
+  ASSERT_TRUE(wait_until([&] { return !first->loading() && !first->board().empty(); }));
+  delete first;
+  root->show();
+  QuestsPanel* shown = card(*api);
+  shown->set_room(true);
+  shown->layout(1.0);
+  settle();
+  ASSERT_TRUE(shown->isVisible());
+  const int quests = static_cast<int>(dict_arr(shown->board(), "daily").size());
+  ASSERT_GT(quests, 0);
+  EXPECT_EQ(shown->findChildren<QWidget*>("QuestRow").size(), quests);
+  EXPECT_EQ(shown->findChildren<QWidget*>("RewardPath").size(), 1);
+}
+
 TEST_F(QuestsPanelTest, AnotherAccountNeverSeesTheCachedBoard) {
   ASSERT_TRUE(sign_up("Ann"));
   count_offline_matches(*api, 3);
