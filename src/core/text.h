@@ -14,6 +14,21 @@ constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<c
 constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 std::string trim(std::string_view s);
+// trim() without a copy: a view into s.
+inline std::string_view trimmed_view(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+// lower(trim(a)) == lower(trim(b)), without building either.
+inline bool same_key(std::string_view a, std::string_view b) {
+  a = trimmed_view(a);
+  b = trimmed_view(b);
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
 std::string lower(std::string_view s);
 std::string upper(std::string_view s);
 // In line: the fights ask them of every status and counter key, mostly

@@ -32,22 +32,22 @@ std::string CardData::get_display_name(const I18nManager* i18n) const {
 
 std::string CardData::get_lore_text(const I18nManager* i18n) const { return lookup(i18n, "card.%s.lore", id); }
 
+// The fights ask these of every unit: compared in place, nothing is built.
 bool CardData::has_tag(const std::string& tag) const {
-  std::string wanted = text::lower(text::trim(tag));
+  const std::string_view wanted = text::trimmed_view(tag);
   if (wanted.empty()) return false;
-  return std::any_of(tags.begin(), tags.end(),
-                     [&](const std::string& t) { return text::lower(text::trim(t)) == wanted; });
+  return std::any_of(tags.begin(), tags.end(), [&](const std::string& t) { return text::same_key(t, wanted); });
 }
 
 bool CardData::has_keyword_status(const std::string& status) const {
-  std::string wanted = text::lower(text::trim(status));
+  const std::string_view wanted = text::trimmed_view(status);
   if (wanted.empty()) return false;
-  if (has_tag(wanted)) return true;
+  if (has_tag(status)) return true;
   return std::any_of(abilities.begin(), abilities.end(), [&](const AbilityData& a) {
     if (a.get_effect_label() != "APPLY_STATUS") return false;
-    std::string target = text::upper(text::trim(a.target_type));
-    if (!target.empty() && target != "SELF") return false;
-    return text::lower(text::trim(a.string_value)) == wanted;
+    const std::string_view target = text::trimmed_view(a.target_type);
+    if (!target.empty() && !text::same_key(target, "SELF")) return false;
+    return text::same_key(a.string_value, wanted);
   });
 }
 
