@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 #include "core/paths.h"
@@ -44,6 +46,20 @@ class ProgramFixture : public ::testing::Test {
       QApplication::processEvents();
       QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+  }
+  // The sockets' events and the program's frames, until cond holds or the
+  // bound of real time passes (a wake-up timer keeps the frames going).
+  template <class F>
+  bool pump_until(F cond, int limit_ms = 20000) {
+    QTimer wake;
+    wake.start(5);
+    QElapsedTimer spent;
+    spent.start();
+    while (!cond() && spent.elapsed() < limit_ms) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      step();
+    }
+    return cond();
   }
 
   QTemporaryDir user_data;

@@ -32,20 +32,6 @@ class ProgramLiveView : public ProgramFixture {
     options.args = {"--online-server=" + rs.server->ws_url().toStdString()};
     start_program(options, 47);
   }
-  // The sockets' events and the program's frames, until cond holds or the
-  // bound of real time passes (a wake-up timer keeps the frames going).
-  template <class F>
-  bool pump_until(F cond, int limit_ms = 20000) {
-    QTimer wake;
-    wake.start(5);
-    QElapsedTimer spent;
-    spent.start();
-    while (!cond() && spent.elapsed() < limit_ms) {
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      step();
-    }
-    return cond();
-  }
 
   RoomServer rs;
 };

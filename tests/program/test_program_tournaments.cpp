@@ -41,18 +41,6 @@ class ProgramTournamentsTest : public ProgramFixture {
     options.args = {"--online-server=" + rs.server->base_url().toStdString()};
     start_program(options, 31);
   }
-  template <class F>
-  bool pump_until(F cond, int limit_ms = 20000) {
-    QTimer wake;
-    wake.start(5);
-    QElapsedTimer spent;
-    spent.start();
-    while (!cond() && spent.elapsed() < limit_ms) {
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      step();
-    }
-    return cond();
-  }
   TournamentsUI* page() { return qobject_cast<TournamentsUI*>(program->scenes().current_scene()); }
   // Five seconds of the program's clock: one poll of the page.
   void next_poll() {
