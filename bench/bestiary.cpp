@@ -15,6 +15,7 @@
 #include "screens/card/card_art_manager.h"
 #include "screens/social/bestiary_ui.h"
 #include "services/app/services.h"
+#include "bench_catalogs.h"
 #include "widget_bench_main.h"
 
 namespace {
@@ -23,12 +24,7 @@ struct Env {
   Env() {
     Paths::set_user_data(dir.path().toStdString());
     i18n.switch_language("en", false);
-    factions.set_texts(&i18n);
-    factions.load_from_json(Paths::content_path(FactionDatabase::DEFAULT_PATH));
-    cards.set_factions(&factions);
-    cards.load_database_from_json(Paths::content_path(CardDatabase::DEFAULT_CARDS_PATH));
-    heroes.set_factions(&factions);
-    heroes.load_database_from_json(Paths::content_path(HeroDatabase::DEFAULT_PATH));
+    bench::load_catalogs(i18n, factions, cards, heroes);
   }
   QTemporaryDir dir;
   I18nManager i18n{Services::packaged_i18n_setup()};
