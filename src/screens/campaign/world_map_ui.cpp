@@ -672,33 +672,10 @@ void WorldMapUI::_add_landmark(const Dict& mark) {
   connect(m, &QAbstractButton::clicked, this, [this, title, desc_key, art] {
     if (_press_ignored()) return;
     QVBoxLayout* col = _open_card();
-    auto* pic = new QLabel(_card);
-    pic->setPixmap(QPixmap::fromImage(_picture(art)).scaled(170, 170, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    pic->setAlignment(Qt::AlignCenter);
-    col->addWidget(pic);
-    auto* head = new QLabel(title, _card);
-    head->setObjectName("CardHeading");
-    head->setAlignment(Qt::AlignCenter);
-    QFont f = head->font();
-    f.setPixelSize(UITokens::FONT_TITLE);
-    f.setBold(true);
-    head->setFont(f);
-    head->setStyleSheet(QString("color: %1;").arg(UITokens::GOLD.name()));
-    col->addWidget(head);
-    if (!desc_key.empty()) {
-      auto* body = new QLabel(t(desc_key), _card);
-      body->setWordWrap(true);
-      body->setMinimumWidth(CARD_WIDTH);
-      col->addWidget(body);
-    }
-    auto* row = new QHBoxLayout();
-    row->addStretch(1);
-    auto* close = new QPushButton(t("ui.common.close", "Close"), _card);
-    close->setObjectName("CardClose");
-    connect(close, &QPushButton::clicked, this, &WorldMapUI::close_card);
-    row->addWidget(close);
-    row->addStretch(1);
-    col->addLayout(row);
+    _card_picture(col, art);
+    _card_heading(col, title);
+    if (!desc_key.empty()) _card_text(col, t(desc_key));
+    _card_buttons(col, nullptr);
     _relayout();
   });
   _landmarks.push_back(m);
@@ -779,6 +756,44 @@ void WorldMapUI::close_card() {
   _card = nullptr;
 }
 
+void WorldMapUI::_card_picture(QVBoxLayout* col, const std::string& art) {
+  auto* pic = new QLabel(_card);
+  pic->setPixmap(QPixmap::fromImage(_picture(art)).scaled(170, 170, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  pic->setAlignment(Qt::AlignCenter);
+  col->addWidget(pic);
+}
+
+void WorldMapUI::_card_heading(QVBoxLayout* col, const QString& title) {
+  auto* head = new QLabel(title, _card);
+  head->setObjectName("CardHeading");
+  head->setAlignment(Qt::AlignCenter);
+  QFont f = head->font();
+  f.setPixelSize(UITokens::FONT_TITLE);
+  f.setBold(true);
+  head->setFont(f);
+  head->setStyleSheet(QString("color: %1;").arg(UITokens::GOLD.name()));
+  col->addWidget(head);
+}
+
+void WorldMapUI::_card_text(QVBoxLayout* col, const QString& text) {
+  auto* body = new QLabel(text, _card);
+  body->setWordWrap(true);
+  body->setMinimumWidth(CARD_WIDTH);
+  col->addWidget(body);
+}
+
+void WorldMapUI::_card_buttons(QVBoxLayout* col, QPushButton* primary) {
+  auto* row = new QHBoxLayout();
+  row->addStretch(1);
+  if (primary) row->addWidget(primary);
+  auto* close = new QPushButton(t("ui.common.close", "Close"), _card);
+  close->setObjectName("CardClose");
+  connect(close, &QPushButton::clicked, this, &WorldMapUI::close_card);
+  row->addWidget(close);
+  row->addStretch(1);
+  col->addLayout(row);
+}
+
 QVBoxLayout* WorldMapUI::_open_card() {
   close_card();
   auto* card = new QFrame(this);
@@ -801,28 +816,10 @@ void WorldMapUI::open_location_card(const std::string& location_id) {
   if (name.empty()) name = dict_str(location, "name", location_id);
   QVBoxLayout* col = _open_card();
   const std::string art = dict_str(location, "pin_image");
-  if (!text::trim(art).empty()) {
-    auto* pic = new QLabel(_card);
-    pic->setPixmap(QPixmap::fromImage(_picture(art)).scaled(170, 170, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    pic->setAlignment(Qt::AlignCenter);
-    col->addWidget(pic);
-  }
-  auto* head = new QLabel(QString::fromStdString(name), _card);
-  head->setObjectName("CardHeading");
-  head->setAlignment(Qt::AlignCenter);
-  QFont hf = head->font();
-  hf.setPixelSize(UITokens::FONT_TITLE);
-  hf.setBold(true);
-  head->setFont(hf);
-  head->setStyleSheet(QString("color: %1;").arg(UITokens::GOLD.name()));
-  col->addWidget(head);
+  if (!text::trim(art).empty()) _card_picture(col, art);
+  _card_heading(col, QString::fromStdString(name));
   const std::string desc = dict_str(location, "desc_key");
-  if (!desc.empty()) {
-    auto* body = new QLabel(t(desc), _card);
-    body->setWordWrap(true);
-    body->setMinimumWidth(CARD_WIDTH);
-    col->addWidget(body);
-  }
+  if (!desc.empty()) _card_text(col, t(desc));
   for (const std::string& chapter : _s.engine->chapters_at_location(location_id)) {
     const std::string title_key = dict_str(_s.engine->get_chapter(chapter), "title_key");
     const QString title = title_key.empty() ? QString::fromStdString(chapter) : t(title_key, chapter);
@@ -835,42 +832,24 @@ void WorldMapUI::open_location_card(const std::string& location_id) {
     col->addWidget(line);
   }
   const std::string play = _s.engine->chapter_for_location(location_id);
-  auto* row = new QHBoxLayout();
-  row->addStretch(1);
+  QPushButton* go = nullptr;
   if (!play.empty()) {
     const bool resume = _s.state && play == _s.state->current_chapter_id && !_s.state->is_chapter_finished(play);
-    auto* go = new QPushButton(t(resume ? "ui.world_map.continue" : "ui.world_map.play"), _card);
+    go = new QPushButton(t(resume ? "ui.world_map.continue" : "ui.world_map.play"), _card);
     go->setObjectName("CardPlay");
     go->setProperty("primary", true);
     go->setProperty("chapter_id", QString::fromStdString(play));
     connect(go, &QPushButton::clicked, this, [this, play, location_id] { enter_chapter(play, location_id); });
-    row->addWidget(go);
   }
-  auto* close = new QPushButton(t("ui.common.close", "Close"), _card);
-  close->setObjectName("CardClose");
-  connect(close, &QPushButton::clicked, this, &WorldMapUI::close_card);
-  row->addWidget(close);
-  row->addStretch(1);
-  col->addLayout(row);
+  _card_buttons(col, go);
   _relayout();
 }
 
 void WorldMapUI::show_faction_card(const std::string& faction) {
   QVBoxLayout* col = _open_card();
   if (QWidget* emblem = FactionStyle::make_emblem_rect(UIAssetManager::of(this), faction, 110, _card)) col->addWidget(emblem, 0, Qt::AlignHCenter);
-  auto* head = new QLabel(t("faction." + faction + ".name", faction), _card);
-  head->setObjectName("CardHeading");
-  head->setAlignment(Qt::AlignCenter);
-  QFont hf = head->font();
-  hf.setPixelSize(UITokens::FONT_TITLE);
-  hf.setBold(true);
-  head->setFont(hf);
-  head->setStyleSheet(QString("color: %1;").arg(UITokens::GOLD.name()));
-  col->addWidget(head);
-  auto* lore = new QLabel(t("faction." + faction + ".lore"), _card);
-  lore->setWordWrap(true);
-  lore->setMinimumWidth(CARD_WIDTH);
-  col->addWidget(lore);
+  _card_heading(col, t("faction." + faction + ".name", faction));
+  _card_text(col, t("faction." + faction + ".lore"));
   const std::vector<std::string> creatures = faction_creatures(_s.cards, _s.factions, faction);
   if (!creatures.empty()) {
     auto* label = new QLabel(t("ui.world_map.creatures", "Creatures"), _card);
@@ -906,26 +885,19 @@ void WorldMapUI::show_faction_card(const std::string& faction) {
     scroll->setMinimumWidth(4 * (CREATURE_SIZE + UITokens::SPACE_SM) + 12);
     col->addWidget(scroll);
   }
-  auto* row = new QHBoxLayout();
-  row->addStretch(1);
   const Dict homes = _s.engine ? dict_obj(_s.engine->index_meta(), "homes") : Dict::object();
+  QPushButton* show = nullptr;
   if (homes.contains(faction)) {
     const QPointF centre = home_rect(homes[faction]).center();
-    auto* show = new QPushButton(t("ui.world_map.show_on_map", "Show on map"), _card);
+    show = new QPushButton(t("ui.world_map.show_on_map", "Show on map"), _card);
     show->setObjectName("CardShowOnMap");
     show->setProperty("primary", true);
     connect(show, &QPushButton::clicked, this, [this, centre] {
       close_card();
       focus_on(centre, DWELLER_ZOOM + 0.5);
     });
-    row->addWidget(show);
   }
-  auto* close = new QPushButton(t("ui.common.close", "Close"), _card);
-  close->setObjectName("CardClose");
-  connect(close, &QPushButton::clicked, this, &WorldMapUI::close_card);
-  row->addWidget(close);
-  row->addStretch(1);
-  col->addLayout(row);
+  _card_buttons(col, show);
   _relayout();
 }
 

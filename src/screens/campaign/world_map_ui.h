@@ -179,6 +179,12 @@ class WorldMapUI : public QWidget {
   QImage _picture(const std::string& path) const;
   static QImage default_pin();
   QVBoxLayout* _open_card();
+  // The open card's parts: a picture, the heading, a text, and its buttons
+  // (an optional primary one, then Close) centred in a row.
+  void _card_picture(QVBoxLayout* col, const std::string& art);
+  void _card_heading(QVBoxLayout* col, const QString& title);
+  void _card_text(QVBoxLayout* col, const QString& text);
+  void _card_buttons(QVBoxLayout* col, QPushButton* primary);
   QString t(const std::string& key, const std::string& fallback = "", const Dict& values = Dict::object()) const;
 
   CampaignScreenServices _s;
