@@ -154,16 +154,20 @@ std::vector<HeroData> HeroDatabase::drawable_hero_data() const {
 
 bool HeroDatabase::is_drawable(const Dict& hero) { return !dict_bool(hero, "story_only", false); }
 
-std::string HeroDatabase::random_hero_id(RandomSource& random) const {
+std::string HeroDatabase::random_hero_id(RandomSource& random, const std::string& taken) const {
   std::vector<std::string> ids;
   for (const auto& [id, hero] : _heroes.items())
-    if (is_drawable(hero)) ids.push_back(id);
-  if (ids.empty()) return "";
+    if (is_drawable(hero) && id != taken) ids.push_back(id);
+  if (ids.empty()) {
+    const auto it = _heroes.find(taken);
+    return !taken.empty() && it != _heroes.end() && is_drawable(*it) ? taken : "";
+  }
   return ids[static_cast<size_t>(random.range(0, static_cast<int64_t>(ids.size()) - 1))];
 }
 
-std::string HeroDatabase::resolve_random(const std::string& hero_id, RandomSource& random) const {
-  return hero_id == RANDOM_ID ? random_hero_id(random) : hero_id;
+std::string HeroDatabase::resolve_random(const std::string& hero_id, RandomSource& random,
+                                         const std::string& taken) const {
+  return hero_id == RANDOM_ID ? random_hero_id(random, taken) : hero_id;
 }
 
 std::string HeroDatabase::portrait_path(const std::string& id) const {

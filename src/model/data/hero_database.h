@@ -46,8 +46,9 @@ class HeroDatabase {
   std::vector<HeroData> drawable_hero_data() const;
   static bool is_drawable(const Dict& hero);
   // Outside a match (a match draws its random hero from its own stream).
-  std::string random_hero_id(RandomSource& random) const;
-  std::string resolve_random(const std::string& hero_id, RandomSource& random) const;
+  // taken: a hero another seat already has, left out unless it is the only one.
+  std::string random_hero_id(RandomSource& random, const std::string& taken = "") const;
+  std::string resolve_random(const std::string& hero_id, RandomSource& random, const std::string& taken = "") const;
   // The entry's portrait, else the packaged default for the id; "" for an empty id.
   std::string portrait_path(const std::string& id) const;
 

@@ -166,7 +166,9 @@ Dict LobbySetupUI::_build_local_match_config(const std::string& engine_mode) {
   std::string player_hero, enemy_hero;
   if (!draft && _links.heroes) {
     player_hero = _links.heroes->resolve_random(_get_option_meta(player_hero_option).toStdString(), _links.random);
-    enemy_hero = _links.heroes->resolve_random(_get_option_meta(ai_hero_option).toStdString(), _links.random);
+    // Without duplicates the bot's random hero is never the player's own.
+    const std::string taken = duplicates_check->isChecked() ? "" : player_hero;
+    enemy_hero = _links.heroes->resolve_random(_get_option_meta(ai_hero_option).toStdString(), _links.random, taken);
   }
   const FactionDatabase& factions = FactionDatabase::or_builtin(_links.factions);
   const std::string player_faction =

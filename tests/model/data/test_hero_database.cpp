@@ -175,6 +175,12 @@ TEST_F(HeroDatabaseTest, QueriesHandOutCopiesAndRecords) {
   for (int i = 0; i < 100; ++i) seen.insert(db.resolve_random(HeroDatabase::RANDOM_ID, random));
   EXPECT_EQ(seen, (std::set<std::string>{"hero_knight", "hero_twice", "hero_plain"}));
   EXPECT_EQ(db.resolve_random("hero_plain", random), "hero_plain");
+
+  // A hero another seat has is left out of the draw, unless nothing else is left.
+  seen.clear();
+  for (int i = 0; i < 100; ++i) seen.insert(db.resolve_random(HeroDatabase::RANDOM_ID, random, "hero_twice"));
+  EXPECT_EQ(seen, (std::set<std::string>{"hero_knight", "hero_plain"}));
+  EXPECT_EQ(db.resolve_random("hero_twice", random, "hero_twice"), "hero_twice") << "a chosen hero is kept";
 }
 
 TEST_F(HeroDatabaseTest, PortraitPaths) {
@@ -303,4 +309,11 @@ TEST_F(HeroDatabaseTest, StoryOnlyHeroesAreFoundButNeverDrawn) {
   std::set<std::string> seen;
   for (int i = 0; i < 200; ++i) seen.insert(db.random_hero_id(random));
   EXPECT_EQ(seen, (std::set<std::string>{"hero_a", "hero_b"}));
+  EXPECT_EQ(db.random_hero_id(random, "hero_a"), "hero_b") << "the story hero never stands in for a taken one";
+
+  // With the taken hero the only drawable one, it is drawn again rather than nothing.
+  db.save_heroes_array({Dict{{"id", "hero_a"}}, Dict{{"id", "hero_story"}, {"story_only", true}}},
+                       (dir / "heroes.json").string());
+  EXPECT_EQ(db.random_hero_id(random, "hero_a"), "hero_a");
+  EXPECT_EQ(db.random_hero_id(random, "hero_story"), "hero_a");
 }

@@ -63,6 +63,25 @@ TEST(LobbySetup, ALocalDuelWritesTheDuelKeysWithDrawnIds) {
   EXPECT_FALSE(env.form.isVisible());
 }
 
+TEST(LobbySetup, RandomHeroesDifferUnlessDuplicatesAreAllowed) {
+  for (bool duplicates : {false, true}) {
+    SCOPED_TRACE(duplicates);
+    SetupEnv env;
+    env.form.open_lobby("sp_1v1");
+    env.form.duplicates_check->setChecked(duplicates);
+    bool same_seen = false;
+    for (int i = 0; i < 60; ++i) {
+      LobbySetupUI::_select_meta(env.form.player_hero_option, HeroDatabase::RANDOM_ID);
+      LobbySetupUI::_select_meta(env.form.ai_hero_option, HeroDatabase::RANDOM_ID);
+      env.form.start_match();
+      const Dict c = env.last_config();
+      ASSERT_NE(c["player_hero"], "");
+      if (c["player_hero"] == c["enemy_hero"]) same_seen = true;
+    }
+    EXPECT_EQ(same_seen, duplicates) << "60 draws from a handful of heroes meet at least once when allowed";
+  }
+}
+
 TEST(LobbySetup, TheDraftBoxClearsBothHeroes) {
   SetupEnv env;
   env.form.open_lobby("sp_1v1");
