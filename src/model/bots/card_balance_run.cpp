@@ -38,25 +38,19 @@ CardBalanceTally CardBalanceRun::play_match(uint64_t seed, const MatchCatalogs& 
   HeadlessMatch::Options options;
   options.seed = seed;
   options.seats = SEATS;
-  options.difficulties.assign(SEATS, "normal");
   options.rules = rules;
   HeadlessMatch match(options, catalogs);
   CardBalanceTally tally;
   std::vector<SeatShop> shops(SEATS);
   // Per seat, the ids it bought, one entry per buy.
   std::vector<std::vector<std::string>> buys(SEATS);
-  for (BotSeatPlayer& bot : match.bots_mut()) {
-    const int s = bot.seat_index();
-    bot.set_observer([&, s](const Command& command, const Outcome& outcome) {
-      for (const MatchEvent& e : outcome.events)
-        if (e.kind == MatchEventKind::CARD_BOUGHT && e.seat == s && !e.id.empty()) buys[static_cast<size_t>(s)].push_back(e.id);
-      // Ending the last turn runs the fights and fills the next round's
-      // tavern; that tavern is counted when the next buy phase starts.
-      // A reroll shows a fresh tavern, even where a slot drew the same card.
-      if (command.kind == CommandKind::REROLL) shops[static_cast<size_t>(s)] = SeatShop{};
-      if (command.kind != CommandKind::END_TURN) count_offers(match.model().seat(s), shops[static_cast<size_t>(s)], tally);
-    });
-  }
+  match.record_buys(buys, [&](int s, const Command& command, const Outcome&) {
+    // Ending the last turn runs the fights and fills the next round's
+    // tavern; that tavern is counted when the next buy phase starts.
+    // A reroll shows a fresh tavern, even where a slot drew the same card.
+    if (command.kind == CommandKind::REROLL) shops[static_cast<size_t>(s)] = SeatShop{};
+    if (command.kind != CommandKind::END_TURN) count_offers(match.model().seat(s), shops[static_cast<size_t>(s)], tally);
+  });
   int counted_round = -1;
   for (int i = 0; i <= 1000 && !match.model().game_over(); ++i) {
     // Each buy phase's fresh tavern counts once, however many steps it takes.

@@ -1,5 +1,7 @@
 #include "model/bots/headless_match.h"
 
+#include <algorithm>
+
 #include "model/bots/match_fights.h"
 
 namespace {
@@ -51,4 +53,17 @@ std::string HeadlessMatch::summary() const {
     out += " | seat " + std::to_string(s.index) + " place " + std::to_string(s.placement) + " hp " +
            std::to_string(s.hero.hp) + " tier " + std::to_string(s.economy.tavern_tier);
   return out;
+}
+
+void HeadlessMatch::record_buys(std::vector<std::vector<std::string>>& bought, BotObserver also) {
+  bought.resize(std::max(bought.size(), static_cast<size_t>(_model->seat_count())));
+  for (BotSeatPlayer& bot : _bots) {
+    const int s = bot.seat_index();
+    bot.set_observer([&bought, also, s](const Command& command, const Outcome& outcome) {
+      for (const MatchEvent& e : outcome.events)
+        if (e.kind == MatchEventKind::CARD_BOUGHT && e.seat == s && !e.id.empty())
+          bought[static_cast<size_t>(s)].push_back(e.id);
+      if (also) also(s, command, outcome);
+    });
+  }
 }

@@ -4,6 +4,7 @@
 // seat order; ending the last turn runs the fights. Everything comes from the
 // seed, so the same seed gives the same command log and result every time.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,11 @@ class HeadlessMatch {
   const MatchModel& model() const { return *_model; }
   const std::vector<BotSeatPlayer>& bots() const { return _bots; }
   std::vector<BotSeatPlayer>& bots_mut() { return _bots; }
+  // From now on each seat's bought card ids are appended to bought[seat] (one
+  // entry per buy), and also(seat, command, outcome) is called after every
+  // accepted bot command when given.
+  using BotObserver = std::function<void(int seat, const Command& command, const Outcome& outcome)>;
+  void record_buys(std::vector<std::vector<std::string>>& bought, BotObserver also = {});
   // One line: seed, rounds, winner and each seat's place and hit points.
   std::string summary() const;
 

@@ -43,17 +43,10 @@ StrategyTally StrategyStatsRun::play_match(uint64_t seed, const MatchCatalogs& c
   HeadlessMatch::Options options;
   options.seed = seed;
   options.seats = SEATS;
-  options.difficulties.assign(SEATS, "normal");
   options.rules = rules;
   HeadlessMatch match(options, catalogs);
   std::vector<std::vector<std::string>> buys(SEATS);
-  for (BotSeatPlayer& bot : match.bots_mut()) {
-    const int s = bot.seat_index();
-    bot.set_observer([&buys, s](const Command&, const Outcome& outcome) {
-      for (const MatchEvent& e : outcome.events)
-        if (e.kind == MatchEventKind::CARD_BOUGHT && e.seat == s && !e.id.empty()) buys[static_cast<size_t>(s)].push_back(e.id);
-    });
-  }
+  match.record_buys(buys);
   match.run();
   static const std::vector<Dict> NO_BUILDS;
   const std::vector<Dict>& builds = catalogs.bot_tuning ? catalogs.bot_tuning->builds() : NO_BUILDS;
