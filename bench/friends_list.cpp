@@ -14,17 +14,10 @@
 #include "services/app/secret_store.h"
 #include "services/app/server_api.h"
 #include "services/app/services.h"
+#include "fixed_names.h"
 #include "widget_bench_main.h"
 
 namespace {
-
-class Names : public AccountNames {
- public:
-  QString ensure_name() override { return "Ann"; }
-  QString local_name() const override { return "Ann"; }
-  bool name_chosen() const override { return true; }
-  QString generate_numbered() override { return "Ann1"; }
-};
 
 Dict answer(int friends) {
   Dict list = Dict::array();
@@ -49,7 +42,7 @@ void friends_200(benchmark::State& state) {
   ManualClock clock{1.0};
   FrameClock frames;
   MemorySecretStore secrets;
-  Names names;
+  FixedNames names;
   ServerAPI server("http://127.0.0.1:9", dir.filePath("account.cfg"), secrets, names, clock, frames);
   FriendsUI page(FriendsUI::Links{server, i18n, frames, clock});
   page.resize(780, 760);

@@ -25,17 +25,10 @@
 #include "services/app/server_api.h"
 #include "services/app/services.h"
 #include "bench_catalogs.h"
+#include "fixed_names.h"
 #include "widget_bench_main.h"
 
 namespace {
-
-class Names : public AccountNames {
- public:
-  QString ensure_name() override { return "Ann"; }
-  QString local_name() const override { return "Ann"; }
-  bool name_chosen() const override { return true; }
-  QString generate_numbered() override { return "Ann1"; }
-};
 
 struct Env {
   Env() {
@@ -72,7 +65,7 @@ struct Env {
   ArtManager art{false};
   HistoryContext rows;
   MemorySecretStore secrets;
-  Names names;
+  FixedNames names;
   ManualClock clock{1.0};
   FrameClock frames;
   // Nothing listens there: the benchmarks hand the answers in themselves.
