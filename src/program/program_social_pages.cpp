@@ -8,6 +8,7 @@
 #include "program/program.h"
 #include "program/wiring_profile.h"
 #include "screens/card/card_cosmetics.h"
+#include "screens/cosmetics/appearance.h"
 #include "screens/shell/notification_manager.h"
 #include "screens/social/bestiary_ui.h"
 #include "screens/social/friends_ui.h"
@@ -120,5 +121,9 @@ QuestsPanel* Program::make_quests_card(QWidget* parent) {
   CardCosmetics* cosmetics = _cosmetics.get();
   items.item = [cosmetics](const QString& id) { return cosmetics ? cosmetics->item(id) : LivingArtItem{}; };
   items.display_name = [cosmetics](const QString& id) { return cosmetics ? cosmetics->display_name(id) : id; };
-  return new QuestsPanel(QuestsPanel::Links{*_server, *i18n, _clock, items}, parent);
+  auto* card = new QuestsPanel(QuestsPanel::Links{*_server, *i18n, _clock, items}, parent);
+  // The taken item is the account's now: read the look again so the gallery shows it owned.
+  Appearance* look = _appearance.get();
+  if (look) QObject::connect(card, &QuestsPanel::reward_taken, card, [look] { look->sync(); });
+  return card;
 }

@@ -420,6 +420,7 @@ void QuestsPanel::on_picked(const Dict& path) {
   QuestCache& c = cache();
   if (non_empty(c.board)) c.board["path"] = path;
   rebuild();
+  Q_EMIT reward_taken();
 }
 
 void QuestsPanel::paintEvent(QPaintEvent*) {

@@ -66,6 +66,10 @@ class QuestsPanel : public QWidget {
   QPushButton* tab_button(int i) const { return _tabs[i]; }
   PathRewardDialog* dialog() const { return _dialog; }
 
+ Q_SIGNALS:
+  // A milestone's reward was taken: the account owns one more item.
+  void reward_taken();
+
  protected:
   void showEvent(QShowEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
