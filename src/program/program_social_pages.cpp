@@ -36,7 +36,8 @@ void Program::wire_social_pages() {
   };
 
   _scenes.register_screen("FriendsUI", [this, i18n, server, host] {
-    FriendsUI::Links links{*server, *i18n, _frames, _clock};
+    // The program's wall clock (a test's manual one) times the page's refresh, as it does the tournaments' poll.
+    FriendsUI::Links links{*server, *i18n, _frames, _frames.wall_clock()};
     links.social = _social.get();
     links.pictures = _look_pictures.get();
     links.clipboard = &_clipboard;
@@ -121,7 +122,7 @@ QuestsPanel* Program::make_quests_card(QWidget* parent) {
   CardCosmetics* cosmetics = _cosmetics.get();
   items.item = [cosmetics](const QString& id) { return cosmetics ? cosmetics->item(id) : LivingArtItem{}; };
   items.display_name = [cosmetics](const QString& id) { return cosmetics ? cosmetics->display_name(id) : id; };
-  auto* card = new QuestsPanel(QuestsPanel::Links{*_server, *i18n, _clock, items}, parent);
+  auto* card = new QuestsPanel(QuestsPanel::Links{*_server, *i18n, _frames.wall_clock(), items}, parent);
   // The taken item is the account's now: read the look again so the gallery shows it owned.
   Appearance* look = _appearance.get();
   if (look) QObject::connect(card, &QuestsPanel::reward_taken, card, [look] { look->sync(); });

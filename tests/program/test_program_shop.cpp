@@ -232,3 +232,25 @@ TEST_F(ProgramShop, ARewardPathPickShowsAsOwnedInTheGallery) {
     EXPECT_EQ(mark->isVisible(), id == taken) << id.toStdString();
   }
 }
+
+// The quests card's cache runs on the program's clock: within its 90 s the
+// card redraws from it, after them it asks the server again.
+TEST_F(ProgramShop, TheQuestsCardAsksTheServerAgainOnlyAfterItsCacheAges) {
+  start(true);
+  ASSERT_TRUE(run_until([&] { return program->server().has_account(); }));
+  auto* menu = program->window().findChild<MainMenuUI*>();
+  ASSERT_TRUE(menu && menu->quests());
+  QuestsPanel* quests = menu->quests();
+  quests->refresh(true);
+  ASSERT_TRUE(run_until([&] { return !quests->loading() && !quests->board().empty(); }));
+  const auto asked = [&] { return server.request_log().filter("GET /me/quests").size(); };
+  const qsizetype before = asked();
+  time.advance(QuestsPanel::CACHE_SEC - 1.0);
+  quests->refresh();
+  step(2);
+  EXPECT_FALSE(quests->loading());
+  EXPECT_EQ(asked(), before);
+  time.advance(2.0);
+  quests->refresh();
+  ASSERT_TRUE(run_until([&] { return asked() == before + 1 && !quests->loading(); }));
+}
