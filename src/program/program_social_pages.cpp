@@ -3,6 +3,7 @@
 // shows them in its popups and sections; opened alone, each stands in a
 // whole-window host whose back button returns to the main menu.
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "model/data/i18n_manager.h"
 #include "program/program.h"
@@ -97,7 +98,14 @@ void Program::wire_social_pages() {
   _scenes.register_screen("PlayerProfileUI", [this, i18n, server, host] {
     PlayerProfileUI::Links links{*_ranked, *server, *_profile, *i18n, &_assets, &_frames};
     auto* header = new PlayerProfileUI(links);
-    return host(header, QSize(520, 120), 0.9, 0.3);
+    // Off the panel's rim and at its own height, as on the set-up form.
+    auto* stand = new QWidget();
+    auto* column = new QVBoxLayout(stand);
+    column->setContentsMargins(24, 16, 24, 16);
+    column->addStretch(1);
+    column->addWidget(header);
+    column->addStretch(1);
+    return host(stand, QSize(520, 120), 0.9, 0.3);
   });
 }
 

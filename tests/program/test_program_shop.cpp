@@ -211,11 +211,16 @@ TEST_F(ProgramShop, ARewardPathPickShowsAsOwnedInTheGallery) {
   QuestsPanel* quests = menu->quests();
   quests->refresh(true);
   ASSERT_TRUE(run_until([&] { return !quests->loading() && quests->pick_button(); }));
-  quests->open_reward();
+  // The player has the first offer switched off; its preview still shows it moving.
+  program->cosmetics().set_enabled("archer_wind", false);
+  QTest::mouseClick(quests->pick_button(), Qt::LeftButton);
   PathRewardDialog* dialog = quests->dialog();
   ASSERT_TRUE(dialog);
   ASSERT_FALSE(dialog->choice_ids().empty());
   const QString taken = dialog->choice_ids().front();
+  ASSERT_EQ(taken, "archer_wind");
+  ASSERT_TRUE(dialog->preview(0)->living_art());
+  EXPECT_NE(dialog->preview(0)->living_art()->material().kind, LivingArtMaterial::NONE);
   QPointer<PathRewardDialog> alive(dialog);
   QTest::mouseClick(dialog->choice_button(0), Qt::LeftButton);
   ASSERT_TRUE(run_until([&] { return alive.isNull(); }));

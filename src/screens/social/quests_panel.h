@@ -71,6 +71,7 @@ class QuestsPanel : public QWidget {
   void reward_taken();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
 
