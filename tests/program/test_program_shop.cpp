@@ -236,6 +236,11 @@ TEST_F(ProgramShop, ARewardPathPickShowsAsOwnedInTheGallery) {
     ASSERT_TRUE(mark) << id.toStdString();
     EXPECT_EQ(mark->isVisible(), id == taken) << id.toStdString();
   }
+  if (const QString shots = qEnvironmentVariable("QUORVAL_SHOTS"); !shots.isEmpty()) {
+    QDir().mkpath(shots);
+    step(10);
+    program->shown_window().grab().save(shots + "/gallery_owned_1920x1080.png");
+  }
 }
 
 // The quests card's cache runs on the program's clock: within its 90 s the
