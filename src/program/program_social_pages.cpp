@@ -3,11 +3,13 @@
 // shows them in its popups and sections; opened alone, each stands in a
 // whole-window host whose back button returns to the main menu.
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "model/data/i18n_manager.h"
 #include "program/program.h"
 #include "program/wiring_profile.h"
 #include "screens/card/card_cosmetics.h"
+#include "screens/cosmetics/appearance.h"
 #include "screens/shell/notification_manager.h"
 #include "screens/social/bestiary_ui.h"
 #include "screens/social/friends_ui.h"
@@ -35,7 +37,8 @@ void Program::wire_social_pages() {
   };
 
   _scenes.register_screen("FriendsUI", [this, i18n, server, host] {
-    FriendsUI::Links links{*server, *i18n, _frames, _clock};
+    // The program's wall clock (a test's manual one) times the page's refresh, as it does the tournaments' poll.
+    FriendsUI::Links links{*server, *i18n, _frames, _frames.wall_clock()};
     links.social = _social.get();
     links.pictures = _look_pictures.get();
     links.clipboard = &_clipboard;
@@ -95,7 +98,14 @@ void Program::wire_social_pages() {
   _scenes.register_screen("PlayerProfileUI", [this, i18n, server, host] {
     PlayerProfileUI::Links links{*_ranked, *server, *_profile, *i18n, &_assets, &_frames};
     auto* header = new PlayerProfileUI(links);
-    return host(header, QSize(520, 120), 0.9, 0.3);
+    // Off the panel's rim and at its own height, as on the set-up form.
+    auto* stand = new QWidget();
+    auto* column = new QVBoxLayout(stand);
+    column->setContentsMargins(24, 16, 24, 16);
+    column->addStretch(1);
+    column->addWidget(header);
+    column->addStretch(1);
+    return host(stand, QSize(520, 120), 0.9, 0.3);
   });
 }
 
@@ -120,5 +130,9 @@ QuestsPanel* Program::make_quests_card(QWidget* parent) {
   CardCosmetics* cosmetics = _cosmetics.get();
   items.item = [cosmetics](const QString& id) { return cosmetics ? cosmetics->item(id) : LivingArtItem{}; };
   items.display_name = [cosmetics](const QString& id) { return cosmetics ? cosmetics->display_name(id) : id; };
-  return new QuestsPanel(QuestsPanel::Links{*_server, *i18n, _clock, items}, parent);
+  auto* card = new QuestsPanel(QuestsPanel::Links{*_server, *i18n, _frames.wall_clock(), items}, parent);
+  // The taken item is the account's now: read the look again so the gallery shows it owned.
+  Appearance* look = _appearance.get();
+  if (look) QObject::connect(card, &QuestsPanel::reward_taken, card, [look] { look->sync(); });
+  return card;
 }

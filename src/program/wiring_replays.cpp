@@ -167,7 +167,14 @@ std::shared_ptr<SharedReplayHost> ProgramReplays::shared_replay_host(QWidget* as
 bool ProgramReplays::watch_live(const Dict& started_payload, const Dict& entries) {
   if (!started_payload.is_object() || started_payload.empty()) return false;
   ReplayController* c = make_controller();
-  if (c->start_live(started_payload, entries, dict_int(started_payload, "seat", 0))) return true;
+  if (c->start_live(started_payload, entries, dict_int(started_payload, "seat", 0))) {
+    // A tournament match watched live leads back to its tournament, whichever listener opened the view.
+    if (dict_str(started_payload, "view", "") == "tournament") {
+      const std::string id = dict_str(dict::get(started_payload, "tournament"), "id", "");
+      if (!id.empty()) _d.scenes.set_return_tournament(id);
+    }
+    return true;
+  }
   drop_controller();
   return false;
 }

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -24,6 +26,8 @@
 #include "screens/cosmetics/appearance.h"
 #include "screens/cosmetics/card_shop_ui.h"
 #include "screens/home/menu_section_page.h"
+#include "screens/social/path_reward_dialog.h"
+#include "screens/social/quests_panel.h"
 
 namespace {
 
@@ -193,4 +197,70 @@ TEST_F(ProgramShop, TheSectionFitsEveryWindowSize) {
     EXPECT_TRUE(shop->look_panel()->isVisible());
     if (!shots.isEmpty()) program->shown_window().grab().save(shots + "/look_" + tag + ".png");
   }
+}
+
+// A reward taken on the quests card of the home screen is the account's on
+// the server, and the gallery marks it as owned without a restart.
+TEST_F(ProgramShop, ARewardPathPickShowsAsOwnedInTheGallery) {
+  server.player_data().set_shop_items({"archer_wind", "paladin_radiance", "lich_soulfire"});
+  start(true);
+  ASSERT_TRUE(run_until([&] { return program->server().has_account(); }));
+  server.player_data().set_path_steps(program->server().account().player_id, 10);
+  auto* menu = program->window().findChild<MainMenuUI*>();
+  ASSERT_TRUE(menu && menu->quests());
+  QuestsPanel* quests = menu->quests();
+  quests->refresh(true);
+  ASSERT_TRUE(run_until([&] { return !quests->loading() && quests->pick_button(); }));
+  // The player has the first offer switched off; its preview still shows it moving.
+  program->cosmetics().set_enabled("archer_wind", false);
+  QTest::mouseClick(quests->pick_button(), Qt::LeftButton);
+  PathRewardDialog* dialog = quests->dialog();
+  ASSERT_TRUE(dialog);
+  ASSERT_FALSE(dialog->choice_ids().empty());
+  const QString taken = dialog->choice_ids().front();
+  ASSERT_EQ(taken, "archer_wind");
+  ASSERT_TRUE(dialog->preview(0)->living_art());
+  EXPECT_NE(dialog->preview(0)->living_art()->material().kind, LivingArtMaterial::NONE);
+  QPointer<PathRewardDialog> alive(dialog);
+  QTest::mouseClick(dialog->choice_button(0), Qt::LeftButton);
+  ASSERT_TRUE(run_until([&] { return alive.isNull(); }));
+  ASSERT_TRUE(run_until([&] { return program->appearance().owned_items().contains(taken); }));
+  EXPECT_EQ(program->appearance().owned_items(), QStringList{taken});
+
+  CardShopUI* shop = open_shop();
+  ASSERT_TRUE(shop);
+  for (const QString& id : {QStringLiteral("archer_wind"), QStringLiteral("paladin_radiance")}) {
+    QWidget* tile = shop->tile(id);
+    ASSERT_TRUE(tile) << id.toStdString();
+    auto* mark = tile->findChild<QLabel*>("TileOwned");
+    ASSERT_TRUE(mark) << id.toStdString();
+    EXPECT_EQ(mark->isVisible(), id == taken) << id.toStdString();
+  }
+  if (const QString shots = qEnvironmentVariable("QUORVAL_SHOTS"); !shots.isEmpty()) {
+    QDir().mkpath(shots);
+    step(10);
+    program->shown_window().grab().save(shots + "/gallery_owned_1920x1080.png");
+  }
+}
+
+// The quests card's cache runs on the program's clock: within its 90 s the
+// card redraws from it, after them it asks the server again.
+TEST_F(ProgramShop, TheQuestsCardAsksTheServerAgainOnlyAfterItsCacheAges) {
+  start(true);
+  ASSERT_TRUE(run_until([&] { return program->server().has_account(); }));
+  auto* menu = program->window().findChild<MainMenuUI*>();
+  ASSERT_TRUE(menu && menu->quests());
+  QuestsPanel* quests = menu->quests();
+  quests->refresh(true);
+  ASSERT_TRUE(run_until([&] { return !quests->loading() && !quests->board().empty(); }));
+  const auto asked = [&] { return server.request_log().filter("GET /me/quests").size(); };
+  const qsizetype before = asked();
+  time.advance(QuestsPanel::CACHE_SEC - 1.0);
+  quests->refresh();
+  step(2);
+  EXPECT_FALSE(quests->loading());
+  EXPECT_EQ(asked(), before);
+  time.advance(2.0);
+  quests->refresh();
+  ASSERT_TRUE(run_until([&] { return asked() == before + 1 && !quests->loading(); }));
 }

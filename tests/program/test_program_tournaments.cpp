@@ -116,7 +116,7 @@ TEST_F(ProgramTournamentsTest, APlayerEntersGetsReadyPlaysTheBracketMatchAndCome
 }
 
 // The list, a detail open for entry (with its banner) and a running bracket
-// of eight at the three window sizes players use, saved where QUORVAL_SHOTS
+// of eight at the three window sizes players use, in both languages, saved where QUORVAL_SHOTS
 // points (else the temporary folder): the shown buttons lie inside the window.
 TEST_F(ProgramTournamentsTest, ListDetailAndBracketFitTheWindowAtEverySize) {
   auto& t = rs.server->tournaments();
@@ -146,33 +146,36 @@ TEST_F(ProgramTournamentsTest, ListDetailAndBracketFitTheWindowAtEverySize) {
   ASSERT_TRUE(p);
   // Shown on the list, the page opens the first tournament still to come.
   ASSERT_TRUE(pump_until([&] { return p->current_id() == "spring"; }));
-  for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
-    const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-    program->window().resize(size);
-    const auto inside = [&](const char* what) {
-      const QRect window_rect = program->window().rect();
-      for (QPushButton* button : page()->findChildren<QPushButton*>()) {
-        if (!button->isVisibleTo(&program->window()) || button->parentWidget()->objectName() == "GameButtons") continue;
-        const QRect placed(button->mapTo(&program->window(), QPoint(0, 0)), button->size());
-        EXPECT_TRUE(window_rect.contains(placed)) << what << " " << button->objectName().toStdString() << " at " << tag.toStdString();
-      }
-    };
-    page()->go_back();
-    ASSERT_TRUE(pump_until([&] { return page()->list()->count() == 2; }));
-    step(3);
-    inside("list");
-    program->window().grab().save(dir + "/tournaments_list_" + tag + ".png");
-    page()->open_tournament("spring");
-    ASSERT_TRUE(pump_until([&] { return !page()->detail().empty(); }));
-    step(3);
-    EXPECT_TRUE(page()->banner()->isVisible());
-    inside("detail");
-    program->window().grab().save(dir + "/tournaments_detail_" + tag + ".png");
-    page()->open_tournament("weekly");
-    ASSERT_TRUE(pump_until([&] { return page()->bracket()->box("r1m2") != nullptr; }));
-    step(3);
-    inside("bracket");
-    program->window().grab().save(dir + "/tournaments_bracket_" + tag + ".png");
+  for (const char* lang : {"en", "ru"}) {
+    program->content().i18n()->switch_language(lang, false);
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+      const QString tag = QStringLiteral("%1_%2x%3").arg(lang).arg(size.width()).arg(size.height());
+      program->window().resize(size);
+      const auto inside = [&](const char* what) {
+        const QRect window_rect = program->window().rect();
+        for (QPushButton* button : page()->findChildren<QPushButton*>()) {
+          if (!button->isVisibleTo(&program->window()) || button->parentWidget()->objectName() == "GameButtons") continue;
+          const QRect placed(button->mapTo(&program->window(), QPoint(0, 0)), button->size());
+          EXPECT_TRUE(window_rect.contains(placed)) << what << " " << button->objectName().toStdString() << " at " << tag.toStdString();
+        }
+      };
+      page()->go_back();
+      ASSERT_TRUE(pump_until([&] { return page()->list()->count() == 2; }));
+      step(3);
+      inside("list");
+      program->window().grab().save(dir + "/tournaments_list_" + tag + ".png");
+      page()->open_tournament("spring");
+      ASSERT_TRUE(pump_until([&] { return !page()->detail().empty(); }));
+      step(3);
+      EXPECT_TRUE(page()->banner()->isVisible());
+      inside("detail");
+      program->window().grab().save(dir + "/tournaments_detail_" + tag + ".png");
+      page()->open_tournament("weekly");
+      ASSERT_TRUE(pump_until([&] { return page()->bracket()->box("r1m2") != nullptr; }));
+      step(3);
+      inside("bracket");
+      program->window().grab().save(dir + "/tournaments_bracket_" + tag + ".png");
+    }
   }
 }
 

@@ -204,13 +204,18 @@ void DevPlayerData::count_for_quests(const QString& account) {
   if (steps_gained > 0) set_path_steps(account, path_state(account).first + steps_gained);
 }
 
-QStringList DevPlayerData::choices_for(const QString& account, int milestone) {
+QStringList DevPlayerData::granted_items(const QString& account) {
   QStringList owned;
   QSqlQuery q(QSqlDatabase::database(_connection));
-  q.prepare("SELECT item_id FROM path_items WHERE account_id = ?");
+  q.prepare("SELECT item_id FROM path_items WHERE account_id = ? ORDER BY rowid");
   q.addBindValue(account);
   if (q.exec())
     while (q.next()) owned.append(q.value(0).toString());
+  return owned;
+}
+
+QStringList DevPlayerData::choices_for(const QString& account, int milestone) {
+  const QStringList owned = granted_items(account);
   QStringList left;
   for (const QString& id : _shop_items)
     if (!owned.contains(id)) left.append(id);
@@ -260,7 +265,7 @@ DevReply DevPlayerData::path_pick(const QString& account, const QByteArray& body
   const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
   if (err.error != QJsonParseError::NoError || !doc.isObject()) return fail(400, "bad_json");
   const QJsonObject in = doc.object();
-  // The milestone comes as a number or its digits.
+  // The milestone is a number; its digits are taken too, as older clients sent them.
   const QJsonValue m = in.value("milestone");
   bool number = m.isDouble();
   const int milestone = m.isDouble() ? m.toInt() : m.toString().toInt(&number);
@@ -270,6 +275,8 @@ DevReply DevPlayerData::path_pick(const QString& account, const QByteArray& body
   if (!number || milestone != pending.value("milestone").toInt()) return fail(409, "wrong_milestone");
   if (item.isEmpty() || !pending.value("choices").toArray().contains(item)) return fail(400, "not_offered");
   QSqlDatabase db = QSqlDatabase::database(_connection);
+  // The item joins the account's cosmetics and the milestone is spent together, or neither.
+  if (!db.transaction()) return fail(500, "store_failed");
   QSqlQuery own(db);
   own.prepare("INSERT OR IGNORE INTO path_items (account_id, item_id) VALUES (?, ?)");
   own.addBindValue(account);
@@ -280,6 +287,9 @@ DevReply DevPlayerData::path_pick(const QString& account, const QByteArray& body
   step.addBindValue(account);
   step.addBindValue(steps);
   step.addBindValue(picked + 1);
-  if (!own.exec() || !step.exec()) return fail(500, "store_failed");
+  if (!own.exec() || !step.exec() || !db.commit()) {
+    db.rollback();
+    return fail(500, "store_failed");
+  }
   return ok({{"item_id", item}, {"path", path_of(account)}});
 }

@@ -42,6 +42,8 @@ class DevPlayerData {
   void set_path_steps(const QString& account, int steps);
   // The reward path as GET /me/quests shows it.
   QJsonObject path_of(const QString& account);
+  // The living-art items the account took on its reward path, in the order taken.
+  QStringList granted_items(const QString& account);
 
  private:
   DevReply leaderboard(const QString& query);

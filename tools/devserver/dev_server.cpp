@@ -744,7 +744,12 @@ DevServer::Answer DevServer::appearance(const QString& account) {
   // A look no longer unlocked falls back to the default.
   if (!avatars.contains(avatar)) avatar.clear();
   if (!frames.contains(frame)) frame.clear();
-  const QJsonObject out{{"avatar", avatar}, {"frame", frame}, {"avatars", avatars}, {"frames", frames}};
+  // The living-art items taken on the reward path belong to the account's cosmetics too.
+  const QJsonObject out{{"avatar", avatar},
+                        {"frame", frame},
+                        {"avatars", avatars},
+                        {"frames", frames},
+                        {"items", QJsonArray::fromStringList(_player_data.granted_items(account))}};
   return {200, QJsonDocument(out).toJson(QJsonDocument::Compact)};
 }
 

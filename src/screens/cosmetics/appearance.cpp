@@ -71,6 +71,7 @@ void Appearance::reset() {
   _frame.clear();
   _avatars.clear();
   _frames.clear();
+  _items.clear();
 }
 
 void Appearance::adopt(const Dict& answer) {
@@ -82,6 +83,7 @@ void Appearance::adopt(const Dict& answer) {
   _frame = worn.frame;
   _avatars = list_of(d, "avatars");
   _frames = list_of(d, "frames");
+  _items = list_of(d, "items");
   Q_EMIT _bus.appearance_changed();
 }
 

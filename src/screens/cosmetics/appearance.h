@@ -1,7 +1,8 @@
 #pragma once
 // The own look (avatar and frame) as the game server holds it, mirrored in
-// memory: read and changed through the server, adopted unchanged, never
-// written to a file. Every adopted answer is announced on the event bus.
+// memory with the avatars, frames and living-art items the account owns:
+// read and changed through the server, adopted unchanged, never written to a
+// file. Every adopted answer is announced on the event bus.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,8 @@ class Appearance : public QObject {
   const QString& frame() const { return _frame; }
   QStringList unlocked_avatars() const { return _avatars; }
   QStringList unlocked_frames() const { return _frames; }
+  // The living-art items the account was given (reward-path picks).
+  QStringList owned_items() const { return _items; }
   bool synced_once() const { return _synced; }
   bool syncing() const { return _syncing; }
 
@@ -55,5 +58,5 @@ class Appearance : public QObject {
   bool _synced = false;
   bool _syncing = false;
   QString _avatar, _frame;
-  QStringList _avatars, _frames;
+  QStringList _avatars, _frames, _items;
 };

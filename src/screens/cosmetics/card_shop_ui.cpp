@@ -21,12 +21,14 @@
 #include "model/data/i18n_manager.h"
 #include "screens/card/card_cosmetics.h"
 #include "screens/card/card_ui.h"
+#include "screens/cosmetics/appearance.h"
 #include "screens/shell/notification_manager.h"
 #include "screens/theme/faction_style.h"
 #include "screens/theme/themed_style.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/clock.h"
 #include "services/app/frame_clock.h"
+#include "services/match/event_bus.h"
 
 namespace {
 
@@ -84,6 +86,8 @@ CardShopUI::CardShopUI(Links links, QWidget* parent) : QWidget(parent), _l(links
     retranslate();
     refresh();
   });
+  // A reward taken elsewhere shows on the tiles as soon as the look is read again.
+  connect(&_l.look.bus, &EventBus::appearance_changed, this, &CardShopUI::mark_owned);
 }
 
 CardShopUI::~CardShopUI() {
@@ -337,6 +341,15 @@ void CardShopUI::add_tile(const Row& row) {
   rows->addWidget(holder);
   _preview_rows.push_back({preview, row});
 
+  QLabel* owned = plain_label(tile, "Caption");
+  owned->setObjectName("TileOwned");
+  owned->setText(text_of("ui.shop.owned"));
+  owned->setAlignment(Qt::AlignHCenter);
+  owned->setWordWrap(true);
+  colour_label(owned, UITokens::GOLD);
+  owned->setVisible(_l.look.look.owned_items().contains(id));
+  rows->addWidget(owned);
+
   QLabel* name = plain_label(tile);
   name->setObjectName("TileName");
   name->setText(_l.cosmetics.display_name(id));
@@ -380,6 +393,12 @@ void CardShopUI::add_tile(const Row& row) {
   connect(toggle, &QPushButton::toggled, this, [this, toggle, id](bool on) { on_switch(toggle, id, on); });
   rows->addWidget(toggle);
   _tiles.push_back(tile);
+}
+
+void CardShopUI::mark_owned() {
+  const QStringList owned = _l.look.look.owned_items();
+  for (QWidget* t : _tiles)
+    if (QLabel* mark = t->findChild<QLabel*>("TileOwned")) mark->setVisible(owned.contains(t->objectName().mid(5)));
 }
 
 void CardShopUI::label_switch(QPushButton* button, bool on) const {

@@ -118,6 +118,8 @@ class CardShopUI : public QWidget {
   void set_filling(bool on);
   void on_switch(QPushButton* button, const QString& item_id, bool on);
   void label_switch(QPushButton* button, bool on) const;
+  // Shows the mark on the tiles of items the account owns.
+  void mark_owned();
   double now_ms() const;
   QString text_of(const std::string& key) const;
 

@@ -1,6 +1,7 @@
 #include "screens/social/quests_panel.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -142,7 +143,21 @@ QuestsPanel::QuestsPanel(Links links, QWidget* parent) : QWidget(parent), _links
   if (_in_tree) refresh();
 }
 
-QuestsPanel::~QuestsPanel() { _links.i18n.language_changed.disconnect(_language_conn); }
+QuestsPanel::~QuestsPanel() {
+  _links.i18n.language_changed.disconnect(_language_conn);
+  // The pick belongs to this card: when the card goes (its screen left), so does the dialog and its layer.
+  if (_dialog) _dialog->close_dialog();
+}
+
+bool QuestsPanel::eventFilter(QObject* watched, QEvent* event) {
+  // The overlay covers the whole window at every size it takes.
+  if (event->type() == QEvent::Resize && _dialog && watched == _dialog->parentWidget()->parentWidget()) {
+    QWidget* layer = _dialog->parentWidget();
+    layer->setGeometry(layer->parentWidget()->rect());
+    _dialog->setGeometry(layer->rect());
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 QString QuestsPanel::t(const std::string& key, const Dict& values) const { return qs(_links.i18n.t(key, values)); }
 
@@ -408,6 +423,7 @@ void QuestsPanel::open_reward() {
   dialog->setGeometry(layer->rect());
   connect(dialog, &PathRewardDialog::picked, this, [this](const Dict& path) { on_picked(path); });
   connect(dialog, &QObject::destroyed, layer, [layer] { layer->deleteLater(); });
+  window()->installEventFilter(this);
   layer->show();
   layer->raise();
   dialog->show();
@@ -420,6 +436,7 @@ void QuestsPanel::on_picked(const Dict& path) {
   QuestCache& c = cache();
   if (non_empty(c.board)) c.board["path"] = path;
   rebuild();
+  Q_EMIT reward_taken();
 }
 
 void QuestsPanel::paintEvent(QPaintEvent*) {

@@ -66,7 +66,12 @@ class QuestsPanel : public QWidget {
   QPushButton* tab_button(int i) const { return _tabs[i]; }
   PathRewardDialog* dialog() const { return _dialog; }
 
+ Q_SIGNALS:
+  // A milestone's reward was taken: the account owns one more item.
+  void reward_taken();
+
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
 

@@ -208,7 +208,7 @@ class ServerAPI : public QObject, public AccountNameSource {
   void get_quests(DictFn done);
   // true when the server counted the match; its XP record is then applied.
   void send_offline_match(const Dict& summary, BoolFn done);
-  void pick_path_reward(const QString& milestone, const QString& item_id, DictFn done);
+  void pick_path_reward(int milestone, const QString& item_id, DictFn done);
   // filters: {queue, period, version}, each "all" when absent.
   void get_my_profile(const Dict& filters = Dict::object());
   void get_player_profile(const QString& player_name, const Dict& filters = Dict::object());

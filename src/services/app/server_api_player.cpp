@@ -131,12 +131,12 @@ void ServerAPI::send_offline_match(const Dict& summary, BoolFn done) {
   });
 }
 
-void ServerAPI::pick_path_reward(const QString& milestone, const QString& item_id, DictFn done) {
+void ServerAPI::pick_path_reward(int milestone, const QString& item_id, DictFn done) {
   if (!has_account()) {
     if (done) done(Dict{{"error", "no_account"}});
     return;
   }
-  const Dict body{{"milestone", milestone.toStdString()}, {"item_id", item_id.toStdString()}};
+  const Dict body{{"milestone", milestone}, {"item_id", item_id.toStdString()}};
   send("POST", "/me/path/pick", json_body(body), true, READ_TIMEOUT_SEC, [done](const HttpReply& r) {
     Dict out = answer_of(r);
     // Only exactly 200 is a pick; another 2xx reads as its status.

@@ -217,3 +217,29 @@ TEST_F(QuestsPanelTest, AMilestoneWithoutKnownCardsShowsAnEmptyRowAndEscapeClose
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(alive.isNull());
 }
+
+// The pick's overlay covers the window at each size it takes, and it goes
+// with the card: leaving the screen that held the card leaves no dialog over the next.
+TEST_F(QuestsPanelTest, TheOverlayFollowsTheWindowAndGoesWithItsCard) {
+  ASSERT_TRUE(sign_up());
+  server.player_data().set_path_steps(api->account().player_id, 10);
+  root->show();
+  auto* screen = new QWidget(root.get());
+  QuestsPanel* c = card(*api, screen);
+  ASSERT_TRUE(wait_until([&] { return !c->loading() && c->pick_button(); }));
+  c->open_reward();
+  QPointer<PathRewardDialog> d(c->dialog());
+  ASSERT_TRUE(d);
+  QWidget* layer = root->findChild<QWidget*>("QuestsOverlay");
+  ASSERT_TRUE(layer);
+  root->resize(720, 1520);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(layer->geometry(), root->rect());
+  EXPECT_EQ(d->geometry(), layer->rect());
+
+  delete screen;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(d.isNull());
+  EXPECT_EQ(root->findChild<QWidget*>("QuestsOverlay"), nullptr);
+}

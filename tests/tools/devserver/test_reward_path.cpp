@@ -19,6 +19,7 @@ class RewardPathTest : public ::testing::Test {
     ASSERT_FALSE(account.isEmpty());
   }
   QJsonObject board() { return raw(server, "GET", "/me/quests", {}, token).body; }
+  QJsonObject looks() { return raw(server, "GET", "/me/appearance", {}, token).body; }
   Raw pick(const QJsonValue& milestone, const QString& item) {
     return raw(server, "POST", "/me/path/pick", {{"milestone", milestone}, {"item_id", item}}, token);
   }
@@ -75,7 +76,9 @@ TEST_F(RewardPathTest, AReachedMilestoneOffersShopItemsAndAPickIsCheckedAgainstB
     EXPECT_EQ(r.code, c.status) << c.item.toStdString();
     EXPECT_EQ(r.body.value("detail").toString(), c.detail) << c.item.toStdString();
   }
-  // The milestone also comes as its digits (the client sends it so).
+  // A refused pick grants nothing.
+  EXPECT_TRUE(looks().value("items").toArray().isEmpty());
+  // The milestone also comes as its digits.
   const Raw taken = pick("1", "item_b");
   ASSERT_EQ(taken.code, 200);
   path = taken.body.value("path").toObject();
@@ -84,9 +87,25 @@ TEST_F(RewardPathTest, AReachedMilestoneOffersShopItemsAndAPickIsCheckedAgainstB
   const QJsonObject second = path.value("pending").toObject();
   EXPECT_EQ(second.value("milestone").toInt(), 2);
   EXPECT_FALSE(second.value("choices").toArray().contains("item_b"));
-  ASSERT_EQ(pick(2, second.value("choices").toArray()[0].toString()).code, 200);
+  const QString next = second.value("choices").toArray()[0].toString();
+  ASSERT_EQ(pick(2, next).code, 200);
   EXPECT_FALSE(board().value("path").toObject().contains("pending"));
   EXPECT_EQ(pick(3, "item_a").body.value("detail").toString(), "nothing_pending");
+  // Each pick is the account's once, in the order taken; a repeated pick adds nothing.
+  EXPECT_EQ(pick(2, next).code, 409);
+  EXPECT_EQ(looks().value("items").toArray(), (QJsonArray{"item_b", next}));
+}
+
+TEST_F(RewardPathTest, ATakenItemJoinsOnlyThatAccountsCosmetics) {
+  const QString other = raw(server, "POST", "/register", {{"username", "Bea"}}).body.value("token").toString();
+  server.player_data().set_path_steps(account, 10);
+  ASSERT_EQ(pick(1, "item_c").code, 200);
+  EXPECT_EQ(looks().value("items").toArray(), QJsonArray{"item_c"});
+  // Wearing a look keeps the items and the answer still carries them.
+  const Raw worn = raw(server, "POST", "/me/appearance", {{"avatar", ""}, {"frame", ""}}, token);
+  ASSERT_EQ(worn.code, 200);
+  EXPECT_EQ(worn.body.value("items").toArray(), QJsonArray{"item_c"});
+  EXPECT_TRUE(raw(server, "GET", "/me/appearance", {}, other).body.value("items").toArray().isEmpty());
 }
 
 TEST_F(RewardPathTest, QuestsAndPicksWantAnAccount) {
