@@ -32,6 +32,7 @@
 #include "services/match/phase_timer.h"
 #include "services/match/player_state.h"
 
+
 namespace {
 
 std::string shot_dir() {
@@ -289,4 +290,44 @@ TEST_F(ProgramCampaignTest, AStoryTavernAtTheOtherSizes) {
     Q_EMIT program->match().bus()->match_ended();
     step(3);
   }
+}
+
+// Resizing the window while the story tavern is open repaints the board at
+// every size without touching a widget that the previous layout let go.
+TEST_F(ProgramCampaignTest, AStoryTavernSurvivesResizesDuringItsBuyPhase) {
+  start(true);
+  program->window().resize(1280, 720);
+  step(2);
+  program->scenes().open_story_scene("e2e_start");
+  step(2);
+  pick("Hold");
+  ASSERT_EQ(scene_name(), "GameBoard");
+  GameManager* match = program->match().match();
+  step(10);
+  ASSERT_TRUE(match->is_story_tavern());
+  ASSERT_EQ(match->current_phase, MatchPhase::BUY);
+  const QList<QSize> sizes = {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520),
+                              QSize(1280, 720), QSize(1920, 1080), QSize(720, 1520), QSize(1280, 720)};
+  for (QSize size : sizes) {
+    program->window().resize(size);
+    for (int i = 0; i < 4; ++i) {
+      step();
+      const QImage shot = program->window().grab().toImage();
+      ASSERT_EQ(shot.size(), size);
+    }
+    auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+    ASSERT_TRUE(board && board->story_objectives());
+    EXPECT_TRUE(board->rect().contains(board->story_objectives()->geometry())) << size.width();
+  }
+  EXPECT_EQ(match->current_phase, MatchPhase::BUY) << "resizing does not end the buy phase";
+  // A purchase after the resizes still lands on the board.
+  EXPECT_EQ(match->seat_intent("buy", Dict{{"row", "racial"}, {"index", 0}}), "");
+  for (QSize size : {QSize(720, 1520), QSize(1920, 1080)}) {
+    program->window().resize(size);
+    step(3);
+    EXPECT_EQ(program->window().grab().toImage().size(), size);
+  }
+  state().abandon_campaign_combat();
+  Q_EMIT program->match().bus()->match_ended();
+  step(3);
 }
