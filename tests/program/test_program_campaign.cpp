@@ -22,6 +22,7 @@
 #include "screens/result/game_over_screen.h"
 #include "screens/settings/settings_menu.h"
 #include "screens/table/in_match_menu.h"
+#include "screens/table/match_hud.h"
 #include "screens/table/match_overlays.h"
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
@@ -306,6 +307,11 @@ TEST_F(ProgramCampaignTest, AStoryTavernSurvivesResizesDuringItsBuyPhase) {
   step(10);
   ASSERT_TRUE(match->is_story_tavern());
   ASSERT_EQ(match->current_phase, MatchPhase::BUY);
+  // The battle's round gold, not a round's income, is what the tavern adds.
+  auto* shown = qobject_cast<GameBoard*>(program->scenes().current_scene());
+  ASSERT_TRUE(shown && shown->match_hud());
+  EXPECT_EQ(shown->match_hud()->income_label()->text().toStdString(),
+            program->content().i18n()->t("ui.story_tavern.income_round", Dict{{"n", 1}}));
   const QList<QSize> sizes = {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520),
                               QSize(1280, 720), QSize(1920, 1080), QSize(720, 1520), QSize(1280, 720)};
   for (QSize size : sizes) {
@@ -326,6 +332,48 @@ TEST_F(ProgramCampaignTest, AStoryTavernSurvivesResizesDuringItsBuyPhase) {
     program->window().resize(size);
     step(3);
     EXPECT_EQ(program->window().grab().toImage().size(), size);
+  }
+  state().abandon_campaign_combat();
+  Q_EMIT program->match().bus()->match_ended();
+  step(3);
+}
+
+// Every line of the objectives, the round line last, stays whole inside the
+// panel in the board's own theme, at each size and after a resize.
+TEST_F(ProgramCampaignTest, TheObjectivesShowEveryLineWholeAtEachSize) {
+  start(true);
+  program->window().resize(1280, 720);
+  step(2);
+  program->scenes().open_story_scene("e2e_start");
+  step(2);
+  pick("Hold");
+  ASSERT_EQ(scene_name(), "GameBoard");
+  step(20);
+  auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+  ASSERT_TRUE(board && board->story_objectives());
+  StoryObjectivesPanel* panel = board->story_objectives();
+  for (QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+    SCOPED_TRACE(size.width());
+    program->window().resize(size);
+    step(4);
+    (void)program->window().grab();
+    step();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_TRUE(board->rect().contains(panel->geometry()));
+    const QList<QLabel*> labels = panel->findChildren<QLabel*>();
+    ASSERT_GE(labels.size(), 3);
+    // Inside the glass face the panel paints, within its inner margins.
+    EXPECT_GT(panel->face_margins().bottom(), 0) << "the board's glass keeps room for its shadow";
+    const QRect inner = panel->rect().marginsRemoved(panel->face_margins() + StoryObjectivesPanel::INNER);
+    for (QLabel* label : labels) {
+      SCOPED_TRACE(label->text().toStdString());
+      EXPECT_TRUE(inner.contains(label->geometry()))
+          << label->geometry().y() << "+" << label->height() << " in " << panel->height();
+      const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+      EXPECT_GE(label->height(), needed);
+      EXPECT_GE(label->width(), std::min(label->sizeHint().width(), inner.width()));
+    }
+    program->window().grab().save(QString::fromStdString(story_shot("objectives", size)));
   }
   state().abandon_campaign_combat();
   Q_EMIT program->match().bus()->match_ended();
