@@ -13,24 +13,32 @@
 #include "model/campaign/story_engine.h"
 #include "model/combat/combat_rules.h"
 #include "model/data/i18n_manager.h"
+#include "model/bots/fight_seat_player.h"
+#include "model/combat/det_rng.h"
 #include "model/match/match_model.h"
 #include "program/wiring_campaign.h"
+#include "menu_drive.h"
 #include "program_fixture.h"
+#include "screens/campaign/campaign_hero_panel.h"
 #include "screens/campaign/campaign_reward_panel.h"
 #include "screens/campaign/story_objectives_panel.h"
 #include "screens/campaign/story_scene_ui.h"
+#include "screens/campaign/world_map_ui.h"
 #include "screens/result/game_over_screen.h"
 #include "screens/settings/settings_menu.h"
 #include "screens/table/in_match_menu.h"
+#include "screens/table/match_hud.h"
 #include "screens/table/match_overlays.h"
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
 #include "services/match/combat_controller.h"
 #include "services/match/event_bus.h"
 #include "services/match/game_manager.h"
+#include "services/match/local_seat.h"
 #include "services/match/match_stats.h"
 #include "services/match/phase_timer.h"
 #include "services/match/player_state.h"
+
 
 namespace {
 
@@ -290,3 +298,240 @@ TEST_F(ProgramCampaignTest, AStoryTavernAtTheOtherSizes) {
     step(3);
   }
 }
+
+// Resizing the window while the story tavern is open repaints the board at
+// every size without touching a widget that the previous layout let go.
+TEST_F(ProgramCampaignTest, AStoryTavernSurvivesResizesDuringItsBuyPhase) {
+  start(true);
+  program->window().resize(1280, 720);
+  step(2);
+  program->scenes().open_story_scene("e2e_start");
+  step(2);
+  pick("Hold");
+  ASSERT_EQ(scene_name(), "GameBoard");
+  GameManager* match = program->match().match();
+  step(10);
+  ASSERT_TRUE(match->is_story_tavern());
+  ASSERT_EQ(match->current_phase, MatchPhase::BUY);
+  // The battle's round gold, not a round's income, is what the tavern adds.
+  auto* shown = qobject_cast<GameBoard*>(program->scenes().current_scene());
+  ASSERT_TRUE(shown && shown->match_hud());
+  EXPECT_EQ(shown->match_hud()->income_label()->text().toStdString(),
+            program->content().i18n()->t("ui.story_tavern.income_round", Dict{{"n", 1}}));
+  const QList<QSize> sizes = {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520),
+                              QSize(1280, 720), QSize(1920, 1080), QSize(720, 1520), QSize(1280, 720)};
+  for (QSize size : sizes) {
+    program->window().resize(size);
+    for (int i = 0; i < 4; ++i) {
+      step();
+      const QImage shot = program->window().grab().toImage();
+      ASSERT_EQ(shot.size(), size);
+    }
+    auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+    ASSERT_TRUE(board && board->story_objectives());
+    EXPECT_TRUE(board->rect().contains(board->story_objectives()->geometry())) << size.width();
+  }
+  EXPECT_EQ(match->current_phase, MatchPhase::BUY) << "resizing does not end the buy phase";
+  // A purchase after the resizes still lands on the board.
+  EXPECT_EQ(match->seat_intent("buy", Dict{{"row", "racial"}, {"index", 0}}), "");
+  for (QSize size : {QSize(720, 1520), QSize(1920, 1080)}) {
+    program->window().resize(size);
+    step(3);
+    EXPECT_EQ(program->window().grab().toImage().size(), size);
+  }
+  state().abandon_campaign_combat();
+  Q_EMIT program->match().bus()->match_ended();
+  step(3);
+}
+
+// Every line of the objectives, the round line last, stays whole inside the
+// panel in the board's own theme, at each size and after a resize.
+TEST_F(ProgramCampaignTest, TheObjectivesShowEveryLineWholeAtEachSize) {
+  start(true);
+  program->window().resize(1280, 720);
+  step(2);
+  program->scenes().open_story_scene("e2e_start");
+  step(2);
+  pick("Hold");
+  ASSERT_EQ(scene_name(), "GameBoard");
+  step(20);
+  auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+  ASSERT_TRUE(board && board->story_objectives());
+  StoryObjectivesPanel* panel = board->story_objectives();
+  for (QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+    SCOPED_TRACE(size.width());
+    program->window().resize(size);
+    step(4);
+    (void)program->window().grab();
+    step();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_TRUE(board->rect().contains(panel->geometry()));
+    const QList<QLabel*> labels = panel->findChildren<QLabel*>();
+    ASSERT_GE(labels.size(), 3);
+    // Inside the glass face the panel paints, within its inner margins.
+    EXPECT_GT(panel->face_margins().bottom(), 0) << "the board's glass keeps room for its shadow";
+    const QRect inner = panel->rect().marginsRemoved(panel->face_margins() + StoryObjectivesPanel::INNER);
+    for (QLabel* label : labels) {
+      SCOPED_TRACE(label->text().toStdString());
+      EXPECT_TRUE(inner.contains(label->geometry()))
+          << label->geometry().y() << "+" << label->height() << " in " << panel->height();
+      const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+      EXPECT_GE(label->height(), needed);
+      EXPECT_GE(label->width(), std::min(label->sizeHint().width(), inner.width()));
+    }
+    program->window().grab().save(QString::fromStdString(story_shot("objectives", size)));
+  }
+  state().abandon_campaign_combat();
+  Q_EMIT program->match().bus()->match_ended();
+  step(3);
+}
+
+namespace {
+
+// A player's walk through the packaged prologue, in one language.
+class ProgramPrologueWalk : public ProgramCampaignTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // The same view at the three sizes, named after the language.
+  void shoot(const QString& name) {
+    for (QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+      program->window().resize(size);
+      step(8);
+      const QImage shot = program->window().grab().toImage();
+      EXPECT_EQ(shot.size(), size) << name.toStdString();
+      shot.save(QString::fromStdString(story_shot(name + "_" + GetParam(), size)));
+    }
+    program->window().resize(1280, 720);
+    step(4);
+  }
+  // Clicks the dialogue to show it whole, then the choice with that text.
+  void choose(const std::string& key) {
+    StorySceneUI* scene = story();
+    ASSERT_TRUE(scene) << key;
+    if (!scene->choices_ready()) {
+      auto* text = scene->findChild<QLabel*>("DialogueText");
+      ASSERT_TRUE(text);
+      QTest::mouseClick(text, Qt::LeftButton);
+      step(2);
+    }
+    ASSERT_TRUE(scene->choices_ready()) << key;
+    const QString wanted = QString::fromStdString(program->content().i18n()->t(key));
+    for (QPushButton* b : scene->choice_buttons())
+      if (b->text() == wanted) {
+        QTest::mouseClick(b, Qt::LeftButton);
+        step(3);
+        return;
+      }
+    FAIL() << "no choice " << key;
+  }
+};
+
+}  // namespace
+
+// From the main menu to the world map, into the prologue, through its gate
+// battle won on the board and back to the story with the hero's reward.
+TEST_P(ProgramPrologueWalk, FromTheMenuThroughTheGateBattleBackToTheStory) {
+  start(false);
+  program->content().i18n()->switch_language(GetParam(), false);
+  program->window().resize(1280, 720);
+  step(3);
+  MainMenuUI* menu = main_menu(*program);
+  ASSERT_TRUE(menu);
+  QTest::mouseClick(nav_button(menu, "campaign"), Qt::LeftButton);
+  auto* to_map = menu->findChild<QPushButton*>("WorldMapButton");
+  ASSERT_TRUE(to_map);
+  QTest::mouseClick(to_map, Qt::LeftButton);
+  step(3);
+  auto* map = qobject_cast<WorldMapUI*>(program->scenes().current_scene());
+  ASSERT_TRUE(map);
+  QTest::mouseClick(map->heroes_button(), Qt::LeftButton);
+  step(3);
+  auto* heroes = map->findChild<CampaignHeroPanel*>(CampaignHeroPanel::NAME);
+  ASSERT_TRUE(heroes && heroes->isVisible());
+  shoot("walk_hero_panel");
+  QTest::mouseClick(heroes->close_button(), Qt::LeftButton);
+  step(3);
+  MapMarker* home = map->pin_for("loc_oakhaven");
+  ASSERT_TRUE(home);
+  QTest::mouseClick(home, Qt::LeftButton, {}, home->face_centre());
+  step(2);
+  ASSERT_TRUE(map->card());
+  shoot("walk_world_map");
+  QPushButton* play = map->card()->findChild<QPushButton*>("CardPlay");
+  ASSERT_TRUE(play);
+  QTest::mouseClick(play, Qt::LeftButton);
+  step(3);
+  ASSERT_EQ(scene_name(), "StorySceneUI");
+  shoot("walk_story");
+  choose("story.prologue.start.c_listen");
+  choose("story.prologue.kyle.c_idealist");
+  ASSERT_EQ(story()->node_id(), "prologue_gate");
+  choose("story.prologue.gate.c_fight");
+  ASSERT_EQ(scene_name(), "GameBoard");
+  auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+  step(10);
+  ASSERT_TRUE(board->story_objectives() && board->story_objectives()->isVisible());
+  shoot("walk_battle");
+  // The player's moves are the hard bot's choices, sent as the screen sends them.
+  GameManager* match = program->match().match();
+  CombatController* driver = program->match().driver();
+  FightSeatPlayer wits(*const_cast<MatchModel*>(match->match_model()), LocalSeat::SEAT, "hard");
+  DetRng rng(7);
+  for (int i = 0; i < 20000 && match->match_active; ++i) {
+    if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting())
+      if (const std::optional<CombatAction> move = wits.decide(rng)) driver->submit_action(*move);
+    step();
+  }
+  ASSERT_FALSE(match->match_active) << "the gate battle did not end";
+  const bool won = match->last_result().value_or(false);
+  ASSERT_TRUE(won) << "the gate battle is won on this seed";
+  GameOverScreen* results = nullptr;
+  for (int i = 0; i < 600 && !results; ++i) {
+    step();
+    results = board->findChild<GameOverScreen*>(GameOverScreen::NODE_NAME);
+  }
+  ASSERT_TRUE(results);
+  step(180);
+  EXPECT_TRUE(results->block_visible("StoryReport"));
+  shoot("walk_results");
+  auto* go_on = results->findChild<QPushButton*>("BackToMainMenuButton");
+  ASSERT_TRUE(go_on && go_on->isVisible());
+  QTest::mouseClick(go_on, Qt::LeftButton);
+  step(4);
+  ASSERT_EQ(scene_name(), "StorySceneUI");
+  EXPECT_EQ(story()->node_id(), "combat_prologue_gate_victory");
+  auto* reward = story()->findChild<CampaignRewardPanel*>("RewardOverlay");
+  ASSERT_TRUE(reward) << "Kyle's won battle offers a reward";
+  ASSERT_FALSE(reward->choice_buttons().empty());
+  // At each size the card stays on the window and every tile holds its whole
+  // face: icon, kind, name and description.
+  for (QSize size : {QSize(1920, 1080), QSize(720, 1520), QSize(1280, 720)}) {
+    SCOPED_TRACE(size.width());
+    program->window().resize(size);
+    step(4);
+    for (QPushButton* tile : reward->choice_buttons()) {
+      EXPECT_TRUE(reward->rect().contains(QRect(tile->mapTo(reward, QPoint()), tile->size()))) << "a tile leaves the window";
+      EXPECT_EQ(tile->height(), reward->choice_buttons().front()->height()) << "the tiles are one height";
+      for (QLabel* label : tile->findChildren<QLabel*>()) {
+        EXPECT_TRUE(tile->rect().contains(label->geometry()))
+            << tile->objectName().toStdString() << " " << label->objectName().toStdString() << " at "
+            << label->geometry().y() << "+" << label->height() << " in " << tile->height();
+        const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        EXPECT_GE(label->height(), needed) << tile->objectName().toStdString() << " " << label->text().toStdString();
+      }
+      const QList<QLabel*> face = tile->findChildren<QLabel*>();
+      for (int i = 1; i < face.size(); ++i)
+        EXPECT_FALSE(face[i]->geometry().intersects(face[i - 1]->geometry()))
+            << tile->objectName().toStdString() << ": " << face[i - 1]->objectName().toStdString() << " and "
+            << face[i]->objectName().toStdString() << " overlap";
+    }
+  }
+  shoot("walk_reward");
+  QTest::mouseClick(reward->choice_buttons().front(), Qt::LeftButton);
+  step(4);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(story()->findChild<CampaignRewardPanel*>("RewardOverlay"));
+  EXPECT_TRUE(state().pending_reward.empty() || state().pending_reward.is_null());
+  shoot("walk_story_after");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ProgramPrologueWalk, ::testing::Values("en", "ru"));

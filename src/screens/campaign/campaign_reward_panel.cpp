@@ -1,5 +1,7 @@
 #include "screens/campaign/campaign_reward_panel.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
@@ -40,7 +42,11 @@ CampaignRewardPanel::CampaignRewardPanel(const CampaignScreenServices& services,
 }
 
 bool CampaignRewardPanel::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  if (watched == parentWidget() && event->type() == QEvent::Resize) {
+    setGeometry(parentWidget()->rect());
+    fit_width();
+    fit_tiles();
+  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -72,8 +78,8 @@ void CampaignRewardPanel::build() {
   panel->setStyleSheet(QString("#RewardPanel { background: %1; border: 1px solid %2; border-top: 2px solid %3; border-radius: %4px; }")
                            .arg(css(UITokens::SURFACE_SOLID), css(UITokens::BORDER_SUBTLE), css(UITokens::BORDER_STRONG))
                            .arg(UITokens::RADIUS_MD));
-  const int width = parentWidget() ? std::min(760, parentWidget()->width() - 32) : 760;
-  panel->setFixedWidth(std::max(240, width));
+  _panel = panel;
+  fit_width();
   outer->addWidget(panel, 0, Qt::AlignCenter);
   auto* col = new QVBoxLayout(panel);
   col->setContentsMargins(UITokens::SPACE_MD * 2, UITokens::SPACE_MD * 2, UITokens::SPACE_MD * 2, UITokens::SPACE_MD * 2);
@@ -97,10 +103,12 @@ void CampaignRewardPanel::build() {
   for (const std::string& id : dict_str_list(pending, "choices")) {
     auto* button = new QPushButton(row_host);
     button->setObjectName(QString::fromStdString("Reward_" + id));
-    button->setMinimumSize(220, 250);
+    button->setMinimumSize(TILE_W, TILE_H);
     style_card_button(button);
+    // Centred by stretches: an aligned layout sizes itself by its hint and
+    // would squeeze a face whose description wraps to more lines.
     auto* face = new QVBoxLayout(button);
-    face->setAlignment(Qt::AlignCenter);
+    face->addStretch(1);
     const QImage icon = CampaignHeroPanel::reward_icon(_services, id);
     if (!icon.isNull()) {
       auto* pic = new QLabel(button);
@@ -108,7 +116,9 @@ void CampaignRewardPanel::build() {
       pic->setPixmap(QPixmap::fromImage(icon).scaled(84, 84, Qt::KeepAspectRatio, Qt::SmoothTransformation));
       pic->setAlignment(Qt::AlignCenter);
       pic->setAttribute(Qt::WA_TransparentForMouseEvents);
-      face->addWidget(pic);
+      // The layout shrinks a picture before wrapped text: the icon keeps its size.
+      pic->setFixedSize(pic->pixmap().size());
+      face->addWidget(pic, 0, Qt::AlignHCenter);
     }
     const std::string kind = _services.rewards ? _services.rewards->kind_of(id) : "";
     auto* kind_line = text_label(QString::fromStdString(_services.t("ui.campaign.reward.kind." + kind, kind)).toUpper(),
@@ -121,10 +131,39 @@ void CampaignRewardPanel::build() {
     face->addWidget(name_line);
     const std::string desc = _services.rewards ? _services.rewards->description_of(id, _services.i18n) : "";
     face->addWidget(text_label(QString::fromStdString(desc), UITokens::TEXT_SECONDARY, UITokens::FONT_BODY - 1, button));
+    face->addStretch(1);
     connect(button, &QPushButton::clicked, this, [this, id] { on_pick(id); });
     row->addWidget(button);
     _buttons.push_back(button);
   }
+  fit_tiles();
+}
+
+void CampaignRewardPanel::fit_tiles() {
+  // A button does not grow to its face: each is made as tall as the tallest
+  // face at the tile width, so a long description never squeezes the icon.
+  int tall = TILE_H;
+  for (QPushButton* button : _buttons) {
+    button->ensurePolished();  // the faces' text sizes come with the style sheets
+    QLayout* face = button->layout();
+    face->invalidate();
+    const int w = std::max(TILE_W, button->width());
+    tall = std::max(tall, face->hasHeightForWidth() ? face->totalHeightForWidth(w) : face->totalSizeHint().height());
+    tall = std::max(tall, face->totalMinimumSize().height());
+  }
+  for (QPushButton* button : _buttons)
+    if (button->minimumHeight() != tall) button->setMinimumSize(TILE_W, tall);
+}
+
+void CampaignRewardPanel::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  fit_tiles();
+}
+
+void CampaignRewardPanel::fit_width() {
+  // The card follows the window: on a narrow one the tiles wrap inside it.
+  const int width = parentWidget() ? std::min(760, parentWidget()->width() - 32) : 760;
+  if (_panel) _panel->setFixedWidth(std::max(240, width));
 }
 
 void CampaignRewardPanel::on_pick(const std::string& reward_id) {

@@ -3,8 +3,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "screens/theme/glass_panel.h"
+#include "screens/theme/theme_manager.h"
+#include "screens/theme/themed_style.h"
 #include "screens/theme/ui_tokens.h"
+
+const QMargins StoryObjectivesPanel::INNER(12, 8, 12, 8);
 
 StoryObjectivesPanel::StoryObjectivesPanel(const QString& title, QWidget* parent) : QWidget(parent), _title(title) {
   setObjectName("StoryObjectives");
@@ -16,7 +22,7 @@ StoryObjectivesPanel::StoryObjectivesPanel(const QString& title, QWidget* parent
   _glass->lower();
   _rows = new QVBoxLayout(this);
   _rows->setSizeConstraint(QLayout::SetFixedSize);
-  _rows->setContentsMargins(12, 8, 12, 8);
+  _rows->setContentsMargins(INNER);
   _rows->setSpacing(4);
   hide();
 }
@@ -34,6 +40,21 @@ QColor StoryObjectivesPanel::color_of(const std::string& state) {
   if (state == "failed") return QColor::fromRgbF(1.0, 0.45, 0.4);
   if (state == "info") return QColor::fromRgbF(0.75, 0.72, 0.66);
   return Qt::white;
+}
+
+QMargins StoryObjectivesPanel::face_margins() const {
+  PanelStylePtr style = _glass->current_style();
+  if (!style) return {};
+  const QMarginsF m = ThemedStyle::reserved(*style) * ThemeManager::ui_scale_for(_glass);
+  return QMargins(int(std::ceil(m.left())), int(std::ceil(m.top())), int(std::ceil(m.right())),
+                  int(std::ceil(m.bottom())));
+}
+
+void StoryObjectivesPanel::fit() {
+  const QMargins m = face_margins() + INNER;
+  if (_rows->contentsMargins() != m) _rows->setContentsMargins(m);
+  _rows->activate();
+  adjustSize();
 }
 
 void StoryObjectivesPanel::resizeEvent(QResizeEvent* event) {
@@ -54,7 +75,7 @@ void StoryObjectivesPanel::show_lines(const std::vector<ObjectiveLine>& lines) {
     label->setMinimumWidth(240);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setStyleSheet(
-        QString("color: %1; font-size: %2px; background: transparent; padding: 0 12px;").arg(color.name()).arg(size));
+        QString("color: %1; font-size: %2px; background: transparent;").arg(color.name()).arg(size));
     _rows->addWidget(label);
     label->show();
   };
@@ -65,5 +86,6 @@ void StoryObjectivesPanel::show_lines(const std::vector<ObjectiveLine>& lines) {
     const QString text = (mark_of(state) + " " + QString::fromStdString(line.text)).trimmed();
     row(text, color_of(state), UITokens::FONT_CAPTION + 1, "ObjectiveRow");
   }
-  adjustSize();
+  // The glass takes its face when it is first shown, above.
+  fit();
 }

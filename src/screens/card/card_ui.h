@@ -284,6 +284,7 @@ class CardUI : public QWidget {
   void _refresh_faction_visual();
   void _refresh_defender_shield(bool is_defender);
   void _place_defender_shield();
+  void _queue_shield_placement();
   void _queue_face_settle();
   void _enter_tree();
   void _exit_tree();
@@ -327,6 +328,7 @@ class CardUI : public QWidget {
   void _apply_living_art();
   void _fit_living_art();
   bool _shield_on = false;
+  bool _shield_queued = false;
   QPointer<QWidget> _shield_mark;
   std::vector<std::string> _outer_stems;
   bool _ready_on = false;

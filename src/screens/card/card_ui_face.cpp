@@ -1,6 +1,7 @@
 // Card widget: the face, laid out from one em unit and painted in code.
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTimer>
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QtMath>
@@ -592,6 +593,17 @@ void CardUI::_refresh_defender_shield(bool is_defender) {
   _place_defender_shield();
 }
 
+void CardUI::_queue_shield_placement() {
+  // Painting walks the ancestors' child lists: the mark is made, moved or
+  // raised after the paint, never during it.
+  if (_shield_queued) return;
+  _shield_queued = true;
+  QTimer::singleShot(0, this, [this] {
+    _shield_queued = false;
+    _place_defender_shield();
+  });
+}
+
 void CardUI::_place_defender_shield() {
   UIAssetManager* assets = UIAssetManager::of(this);
   QWidget* parent = parentWidget();
@@ -657,7 +669,7 @@ void CardUI::play_carapace_break() {
 
 void CardUI::paintEvent(QPaintEvent*) {
   // Ancestors moving repaint the card but send it no move event.
-  if (_shield_on) _place_defender_shield();
+  if (_shield_on) _queue_shield_placement();
   if (_paint_alpha <= 0.0) return;
   _ensure_layout();
   QPainter p(this);

@@ -242,7 +242,8 @@ void AppearancePanel::rebuild() {
   QString first_hero;
   for (const Dict& hero : _l.heroes.get_all_heroes()) {
     const std::string hero_id = hero.contains("id") && hero["id"].is_string() ? hero["id"].get<std::string>() : "";
-    if (hero_id.empty()) continue;
+    // The campaign's own heroes are nobody's avatar.
+    if (hero_id.empty() || !HeroDatabase::is_drawable(hero)) continue;
     if (first_hero.isEmpty()) first_hero = "hero:" + QString::fromStdString(hero_id);
     const QString id = "hero:" + QString::fromStdString(hero_id);
     if (!unlocked_avatars.contains(id)) continue;

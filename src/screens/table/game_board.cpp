@@ -194,6 +194,7 @@ int GameBoard::current_phase() const {
 
 bool GameBoard::_touch() const { return CardMatchHooks::of(this).touch_ui(); }
 bool GameBoard::story_tavern() const { return _story && _story->is_story_tavern(); }
+int GameBoard::story_tavern_round_gold() const { return story_tavern() ? _story->story_tavern_round_gold() : -1; }
 
 void GameBoard::show_story_objectives(const std::vector<ObjectiveLine>& lines) {
   if (lines.empty() && !_objectives) return;
@@ -206,8 +207,7 @@ void GameBoard::show_story_objectives(const std::vector<ObjectiveLine>& lines) {
 
 void GameBoard::place_story_objectives() {
   if (!_objectives) return;
-  if (_objectives->layout()) _objectives->layout()->activate();
-  _objectives->adjustSize();
+  _objectives->fit();
   // Near the top right corner, under the menu button.
   _objectives->move(std::max(0, width() - _objectives->width() - 24), 84);
   // Over the board, but under the results once they cover it.

@@ -14,4 +14,6 @@ struct BoardMatch {
 struct StoryTavern {
   virtual ~StoryTavern() = default;
   virtual bool is_story_tavern() const = 0;  // GameManager.is_story_tavern
+  // The gold the story tavern adds when it opens again; below 0 when it does not open again.
+  virtual int story_tavern_round_gold() const = 0;
 };

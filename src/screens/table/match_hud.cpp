@@ -605,9 +605,19 @@ void MatchHUD::refresh_economy() {
   if (ps) {
     _sp_label->setText(QString::number(ps->skill_points()));
     if (!(_flow && _flow->gold_held())) _gold->setText(QString::number(ps->gold()));
-    _income->setText(card_t(this, "ui.table.income", Dict{{"n", ps->income()}}, "+{n} per round"));
-    _income->setToolTip(
-        card_t(this, "ui.board.income_hint", Dict{{"n", ps->income_per_round}}, "Income grows by {n} each round"));
+    if (_board && _board->story_tavern()) {
+      // A story tavern has no round income: it spends the campaign's gold,
+      // topped up by the battle's own gold when it opens again.
+      const int next = _board->story_tavern_round_gold();
+      _income->setText(next > 0 ? card_t(this, "ui.story_tavern.income_round", Dict{{"n", next}}, "+{n} before the next fight")
+                                : card_t(this, "ui.story_tavern.income_campaign", "Campaign gold"));
+      _income->setToolTip(card_t(this, "ui.story_tavern.income_hint",
+                                 "This tavern spends the campaign's gold: what you spend is taken from it"));
+    } else {
+      _income->setText(card_t(this, "ui.table.income", Dict{{"n", ps->income()}}, "+{n} per round"));
+      _income->setToolTip(
+          card_t(this, "ui.board.income_hint", Dict{{"n", ps->income_per_round}}, "Income grows by {n} each round"));
+    }
     const int tier = ps->tavern_tier(), top = ps->get_max_tavern_tier();
     _tier_label->setText(GameBoard::roman(tier));
     _tier_dial->set_tier(tier, top);

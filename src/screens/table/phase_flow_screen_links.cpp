@@ -1,5 +1,7 @@
 #include "screens/table/phase_flow_screen_links.h"
 
+#include <algorithm>
+
 #include "model/data/hero_data.h"
 #include "screens/card/card_match_hooks.h"
 #include "screens/table/game_board.h"
@@ -15,6 +17,12 @@ ScreenMatch::ScreenMatch(GameBoard* board, GameManager* match, PhaseFlowBoard* s
 }
 
 bool ScreenMatch::is_story_tavern() const { return _match && _match->match_active && _match->is_story_tavern(); }
+
+int ScreenMatch::story_tavern_round_gold() const {
+  // Without objectives the tavern opens only before the first fight.
+  if (!is_story_tavern() || _match->match_config.objectives.empty()) return -1;
+  return std::max(0, _match->match_config.round_gold);
+}
 
 int ScreenMatch::current_phase() const { return _match ? phase_value(_match->current_phase) : phase_value(MatchPhase::GAME_OVER); }
 

@@ -234,7 +234,7 @@ void TournamentsUI::fill_pickers() {
   _hero->clear();
   _hero->addItem(text_of("ui.lobby.random_hero"), QString(HeroDatabase::RANDOM_ID));
   if (_l.heroes)
-    for (const HeroData& h : _l.heroes->get_all_hero_data()) _hero->addItem(qs(h.hero_name(&_l.i18n)), qs(h.id));
+    for (const HeroData& h : _l.heroes->drawable_hero_data()) _hero->addItem(qs(h.hero_name(&_l.i18n)), qs(h.id));
   _hero->setCurrentIndex(0);
 }
 

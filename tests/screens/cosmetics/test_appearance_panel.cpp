@@ -161,6 +161,19 @@ TEST_F(PickerTest, TheUnlockedLooksShowAndATapWearsOne) {
   if (!shots.isEmpty()) panel->grab().save(shots + "/look_picker_unlocked.png");
 }
 
+// The campaign's own heroes are never shown as avatars, even when the
+// account's looks name them.
+TEST_F(PickerTest, StoryOnlyHeroesAreLeftOutOfTheAvatars) {
+  ASSERT_TRUE(server.set_look_seed(QJsonObject{
+      {"*", QJsonObject{{"avatars", QJsonArray{"hero:hero_elected", "hero:hero_hum_engineer", "hero:hero_beast"}},
+                        {"frames", QJsonArray{}}}}}));
+  sign_in();
+  panel->refresh();
+  ASSERT_TRUE(wait_for([&] { return look->synced_once(); }));
+  ASSERT_TRUE(look->unlocked_avatars().contains("hero:hero_elected")) << "the server lists it";
+  EXPECT_EQ(ids(panel->avatar_tiles()), (std::vector<QString>{"", "hero:hero_hum_engineer"}));
+}
+
 TEST_F(PickerTest, AFailedChangeShowsTheReasonUntilTheNextSuccess) {
   sign_in();
   panel->refresh();

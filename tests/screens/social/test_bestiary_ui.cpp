@@ -84,6 +84,7 @@ TEST_F(BestiaryUITest, ListsGroupByFactionInCatalogueOrderThenLeftoversAlphabeti
   const QStringList hero_list = ids(BestiaryUI::hero_groups(small_heroes, factions, i18n.get()));
   EXPECT_TRUE(hero_list.contains("neutral: hero_lone")) << hero_list.join(" | ").toStdString();
   EXPECT_TRUE(hero_list.contains("humans: hero_king"));
+  EXPECT_FALSE(hero_list.join(" ").contains("hero_chosen")) << "a story-only hero is not in the gallery";
 }
 
 TEST_F(BestiaryUITest, ChipsFilterOneTabAndATabOfOneGroupHasNeitherChipsNorHeaders) {

@@ -7,7 +7,9 @@
 // A story campaign's tavern, on or off.
 struct FakeStoryTavern : StoryTavern {
   bool story = false;
+  int round_gold = -1;
   bool is_story_tavern() const override { return story; }
+  int story_tavern_round_gold() const override { return round_gold; }
 };
 
 // The screen's match: the phase of a GameManager; registrations are counted.

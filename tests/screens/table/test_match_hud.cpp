@@ -134,6 +134,29 @@ TEST_F(MatchHud, ClockNamesSituationsWithoutACountdown) {
   duel_shot(hud, "hud_watching");
 }
 
+// The income line says what the tavern gives: a round's income in a match, the
+// campaign's gold or the gold of the next opening in a story tavern.
+TEST_F(MatchHud, IncomeLineFollowsWhatTheTavernGives) {
+  FakeStoryTavern tavern;
+  open_screen({1280, 720});
+  board->set_story_tavern(&tavern);
+  show_seat(*player, [&](OwnSeatView& s) { s.economy.income = 4; });
+  struct Case {
+    bool story;
+    int round_gold;
+    const char* text;
+  };
+  for (const Case& c : {Case{false, -1, "+4 per round"}, Case{true, -1, "Campaign gold"}, Case{true, 0, "Campaign gold"},
+                        Case{true, 3, "+3 before the next fight"}}) {
+    SCOPED_TRACE(c.text);
+    tavern.story = c.story;
+    tavern.round_gold = c.round_gold;
+    hud->refresh_economy();
+    EXPECT_EQ(hud->income_label()->text(), c.text);
+    EXPECT_EQ(hud->income_label()->text().contains("per round"), !c.story);
+  }
+}
+
 TEST_F(MatchHud, EconomyAndHeroDisplays) {
   open_screen({1600, 900});
   show_seat(*player, [&](OwnSeatView& s) { s.economy.gold = 7; });

@@ -1,6 +1,7 @@
 // The packaged interface art reaches the match screen: with the shipped asset
 // table, the hero draft, the buy phase and the cards show the emblems, icons,
 // backgrounds and badge art that they hide when a key names no file.
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -114,6 +115,25 @@ TEST_F(UiArtPackTest, ADefenderOnEitherBoardShowsItsShieldBeyondTheCard) {
   }
   EXPECT_EQ(own_boards, 1);
   EXPECT_EQ(enemy_boards, 1);
+  // A repaint never adds, removes or restacks widgets while Qt walks the
+  // parents' child lists; a lost mark comes back after the paint.
+  struct ChildWatch : QObject {
+    int changes = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildRemoved || e->type() == QEvent::ZOrderChange)
+        ++changes;
+      return false;
+    }
+  } watch;
+  CardUI* card = services->view()->card_by_key("own");
+  delete card->defender_shield_mark();
+  qApp->installEventFilter(&watch);
+  (void)b->grab();
+  qApp->removeEventFilter(&watch);
+  EXPECT_EQ(watch.changes, 0) << "the board's paint changed the widget tree";
+  step(2);
+  ASSERT_TRUE(card->defender_shield_mark());
+  EXPECT_TRUE(card->defender_shield_mark()->isVisible());
 }
 
 TEST_F(UiArtPackTest, EveryStatusBadgeHasItsArt) {

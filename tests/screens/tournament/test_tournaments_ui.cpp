@@ -430,6 +430,8 @@ TEST_F(TournamentsUITest, RegisteringWithoutAnAccountMakesOneAndCheckInFollowsTh
   page_advance(5.0);
   ASSERT_TRUE(wait_for([&] { return page.checkin_button()->isVisible(); }));
   EXPECT_TRUE(page.pick_row()->isVisible());
+  EXPECT_GE(page.hero_picker()->findData("hero_hum_engineer"), 0);
+  EXPECT_EQ(page.hero_picker()->findData("hero_elected"), -1) << "the campaign's own heroes are not offered";
   // A language change keeps both picks.
   page.hero_picker()->setCurrentIndex(2);
   const QString hero = page.hero_picker()->currentData().toString();
