@@ -8,7 +8,8 @@
 #include <cmath>
 
 #include "core/random_source.h"
-#include "screens/home/home_style.h"
+#include "screens/home/home_texts.h"
+#include "screens/theme/menu_style.h"
 #include "services/app/display_settings.h"
 #include "services/app/frame_clock.h"
 
@@ -16,7 +17,7 @@ namespace {
 double sine_in_out(double t) { return 0.5 - 0.5 * std::cos(M_PI * std::clamp(t, 0.0, 1.0)); }
 
 QColor scrim(double alpha) {
-  QColor c = HomeStyle::SCRIM;
+  QColor c = MenuStyle::SCRIM;
   c.setAlphaF(float(alpha));
   return c;
 }
@@ -167,7 +168,7 @@ const QImage& MenuBackdrop::glow() {
 void MenuBackdrop::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setClipRect(rect());
-  p.fillRect(rect(), HomeStyle::SCRIM);
+  p.fillRect(rect(), MenuStyle::SCRIM);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   if (!_picture.isNull()) {
     p.save();

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "screens/home/home_mode_choice.h"
-#include "screens/home/home_style.h"
+#include "screens/home/home_texts.h"
+#include "screens/theme/menu_style.h"
 
 class Clock;
 class FactionDatabase;
@@ -52,7 +53,7 @@ class MenuHero : public QWidget {
   void set_mode(int index, bool animate = true);
   bool is_lobby_mode() const { return _choice.mode_index() == 2; }
   std::string rating_kind() const { return HomeModeChoice::rating_kind(current_mode_id()); }
-  void set_rating(int value, const QString& kind_name = "", const QColor& tint = HomeStyle::CHAMPAGNE,
+  void set_rating(int value, const QString& kind_name = "", const QColor& tint = MenuStyle::CHAMPAGNE,
                   const QString& label = "");
   void set_faction(const std::string& id, bool save = true);
   int seats_for(const std::string& mode_id) const { return _choice.seats_for(mode_id); }

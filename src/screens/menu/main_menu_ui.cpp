@@ -175,7 +175,7 @@ void MainMenuUI::build_home() {
     if (auto it = _bar->buttons.find("sound"); it != _bar->buttons.end()) {
       const bool muted = _links.display->is_sound_muted();
       it->second->setChecked(muted);
-      it->second->setToolTip(HomeStyle::plain_tooltip(t(muted ? "ui.menu.nav.sound_on" : "ui.menu.nav.sound")));
+      it->second->setToolTip(plain_tooltip(t(muted ? "ui.menu.nav.sound_on" : "ui.menu.nav.sound")));
     }
   }
 
@@ -201,9 +201,9 @@ void MainMenuUI::build_home() {
   _watch_last->setObjectName("WatchLastMatch");
   _localized.emplace_back(_watch_last, "ui.replay.watch_last");
   for (QPushButton* b : {_account, _watch_last}) {
-    HomeStyle::strip_button(b);
+    MenuStyle::bare_button(b);
     QPalette links = b->palette();
-    links.setColor(QPalette::ButtonText, HomeStyle::CHAMPAGNE_SOFT);
+    links.setColor(QPalette::ButtonText, MenuStyle::CHAMPAGNE_SOFT);
     b->setPalette(links);
     b->setStyleSheet("QPushButton { border: none; background: transparent; padding: 0 6px; }"
                      "QPushButton:hover { text-decoration: underline; }");
@@ -247,9 +247,9 @@ void MainMenuUI::build_sections() {
   _friends_title = new QLabel(popup);
   _friends_title->setObjectName("FriendsTitle");
   _friends_title->setAlignment(Qt::AlignCenter);
-  _friends_title->setFont(HomeStyle::display(600, 24));
+  _friends_title->setFont(MenuStyle::display_font(600, 24));
   QPalette pal = _friends_title->palette();
-  pal.setColor(QPalette::WindowText, HomeStyle::TITLE);
+  pal.setColor(QPalette::WindowText, MenuStyle::TITLE);
   _friends_title->setPalette(pal);
   QWidget* inner = build_screen_panel("friends", popup);
   inner->setObjectName("FriendsPanel");
@@ -281,9 +281,9 @@ QWidget* MainMenuUI::build_screen_panel(const QString& id, QWidget* host) {
   note->setObjectName("UnavailableNote");
   note->setAlignment(Qt::AlignCenter);
   note->setWordWrap(true);
-  note->setFont(HomeStyle::body(500, 18));
+  note->setFont(MenuStyle::body_font(500, 18));
   QPalette pal = note->palette();
-  pal.setColor(QPalette::WindowText, HomeStyle::CHAMPAGNE_SOFT);
+  pal.setColor(QPalette::WindowText, MenuStyle::CHAMPAGNE_SOFT);
   note->setPalette(pal);
   _localized.emplace_back(note, "ui.menu.unavailable." + id.toStdString());
   layout->addWidget(note, 1);
@@ -303,9 +303,9 @@ QWidget* MainMenuUI::build_tiles_panel(const QString& id, const char* heading, c
     auto* caption = new QLabel(panel);
     caption->setObjectName("SectionBlurb");
     caption->setWordWrap(true);
-    caption->setFont(HomeStyle::body(400, 16));
+    caption->setFont(MenuStyle::body_font(400, 16));
     QPalette pal = caption->palette();
-    pal.setColor(QPalette::WindowText, HomeStyle::CHAMPAGNE_SOFT);
+    pal.setColor(QPalette::WindowText, MenuStyle::CHAMPAGNE_SOFT);
     caption->setPalette(pal);
     _localized.emplace_back(caption, blurb);
     column->addWidget(caption);
@@ -437,7 +437,7 @@ void MainMenuUI::toggle_sound() {
   _links.display->set_sound_muted(muted);
   if (auto it = _bar->buttons.find("sound"); it != _bar->buttons.end()) {
     it->second->setChecked(muted);
-    it->second->setToolTip(HomeStyle::plain_tooltip(t(muted ? "ui.menu.nav.sound_on" : "ui.menu.nav.sound")));
+    it->second->setToolTip(plain_tooltip(t(muted ? "ui.menu.nav.sound_on" : "ui.menu.nav.sound")));
     it->second->update();
   }
 }
@@ -495,7 +495,7 @@ void MainMenuUI::place_quests(QSize view, double k, bool fan_shown) {
   _quests->adjustSize();
   const QSize size = _quests->size();
   const int x = view.width() - int(70 * k) - size.width();
-  const int y = view.height() - int(HomeStyle::px(40, k, 22)) - size.height();
+  const int y = view.height() - int(MenuStyle::px(40, k, 22)) - size.height();
   _quests->move(x, y);
   // Only beside the posters and below the fan's cards; else the card keeps to itself.
   const bool room = fan_shown && _fan && y >= _fan->y() + _fan->box_origin().y() + int(_fan->cards_foot()) &&
@@ -679,7 +679,7 @@ void MainMenuUI::retranslate_home() {
     _page->set_title(t(_section == "skirmish" ? "ui.home.settings" : "ui.menu.nav." + _section.toStdString()));
   if (auto it = _bar->buttons.find("sound"); it != _bar->buttons.end() && _links.display)
     it->second->setToolTip(
-        HomeStyle::plain_tooltip(t(_links.display->is_sound_muted() ? "ui.menu.nav.sound_on" : "ui.menu.nav.sound")));
+        plain_tooltip(t(_links.display->is_sound_muted() ? "ui.menu.nav.sound_on" : "ui.menu.nav.sound")));
   _version->setText(_links.version_line ? _links.version_line() : QString());
   _version->adjustSize();
   _admin->adjustSize();
@@ -700,7 +700,7 @@ void MainMenuUI::relayout() {
     bool& flag;
     ~Done() { flag = false; }
   } done{_in_layout};
-  const double k = HomeStyle::scale_for(view);
+  const double k = MenuStyle::scale_for(view);
   _backdrop->setGeometry(rect());
   _home->setGeometry(rect());
   _bar->layout(view, k);
@@ -727,25 +727,25 @@ void MainMenuUI::relayout() {
     }
   }
   if (_fan) _fan->setVisible(fan_shown);
-  const int left = int(HomeStyle::px(96, k, 20));
-  const int top = _hero->geometry().bottom() + int(HomeStyle::px(20, k, 10));
-  const int bottom_room = int(HomeStyle::px(40, k, 22));
+  const int left = int(MenuStyle::px(96, k, 20));
+  const int top = _hero->geometry().bottom() + int(MenuStyle::px(20, k, 10));
+  const int bottom_room = int(MenuStyle::px(40, k, 22));
   const int width = fan_shown ? fan_left - int(24 * k) - left : view.width() - 2 * left;
   _posters->layout(k, std::max(60, width), std::max(60, view.height() - top - bottom_room));
   _posters->move(left, top);
   place_quests(view, k, fan_shown);
   _page->layout(view, k);
   _page->setGeometry(rect());
-  _version->setFont(HomeStyle::body(400, HomeStyle::fs(12, k, 10)));
+  _version->setFont(MenuStyle::body_font(400, MenuStyle::fs(12, k, 10)));
   _version->adjustSize();
-  _version->move(int(HomeStyle::px(16, k, 8)), view.height() - _version->height() - int(HomeStyle::px(10, k, 6)));
+  _version->move(int(MenuStyle::px(16, k, 8)), view.height() - _version->height() - int(MenuStyle::px(10, k, 6)));
   _admin->adjustSize();
-  _admin->move(view.width() - _admin->width() - int(HomeStyle::px(16, k, 8)),
-               view.height() - _admin->height() - int(HomeStyle::px(10, k, 6)));
-  const int gap = int(HomeStyle::px(10, k, 6));
+  _admin->move(view.width() - _admin->width() - int(MenuStyle::px(16, k, 8)),
+               view.height() - _admin->height() - int(MenuStyle::px(10, k, 6)));
+  const int gap = int(MenuStyle::px(10, k, 6));
   int x = _version->x() + _version->width() + gap;
   for (QPushButton* b : {_account, _watch_last}) {
-    b->setFont(HomeStyle::body(500, HomeStyle::fs(12, k, 10)));
+    b->setFont(MenuStyle::body_font(500, MenuStyle::fs(12, k, 10)));
     b->adjustSize();
     b->move(x, _version->y() + (_version->height() - b->height()) / 2);
     x += b->width() + gap;
@@ -1007,8 +1007,8 @@ void MainMenuUI::hide_resume_offer() {
 
 bool MainMenuUI::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _quests && event->type() == QEvent::Resize && !_in_layout) {
-    const double k = HomeStyle::scale_for(size());
-    const int y = height() - int(HomeStyle::px(40, k, 22)) - _quests->height();
+    const double k = MenuStyle::scale_for(size());
+    const int y = height() - int(MenuStyle::px(40, k, 22)) - _quests->height();
     const int x = width() - int(70 * k) - _quests->width();
     if (_quests->pos() != QPoint(x, y)) _quests->move(x, y);
   }

@@ -14,7 +14,8 @@
 #include <string>
 
 #include "core/dict.h"
-#include "screens/home/home_style.h"
+#include "screens/home/home_texts.h"
+#include "screens/theme/menu_style.h"
 #include "screens/home/menu_card_fan.h"
 #include "screens/home/menu_hero.h"
 #include "screens/home/menu_top_bar.h"
