@@ -4,7 +4,11 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMediaPlayer>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -14,6 +18,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/paths.h"
 #include "core/random_source.h"
 #include "model/data/i18n_manager.h"
 #include "screens/home/menu_backdrop.h"
@@ -32,17 +37,27 @@
 #include "screens/theme/faction_style.h"
 #include "screens/theme/themed_style.h"
 #include "screens/theme/ui_tokens.h"
+#include "screens/tournament/tournaments_ui.h"
 #include "services/app/clock.h"
+#include "services/app/audio_manager.h"
 #include "services/app/display_settings.h"
 #include "services/app/frame_clock.h"
 #include "services/app/platform_services.h"
+#include "services/app/ranked_manager.h"
+#include "services/app/server_api.h"
 #include "services/app/ui_asset_manager.h"
 #include "services/online/lobby_link.h"
+#include "services/match/game_manager.h"
+#include "services/match/match_stats.h"  // game_manager.h holds a QPointer to it
+#include "services/match/online_rating_texts.h"
 #include "services/online/play_account.h"
 
 namespace {
 
 std::string g_last_bg_key;  // the previous pick, kept across mounts for the whole run
+// The menu music last started, kept across mounts so a new menu lets it play on.
+std::string g_menu_track;
+std::weak_ptr<AudioStream> g_menu_stream;
 
 const char* const BG_PREFIX = "bg_main_menu_";
 const char* const BG_FALLBACK = "bg_main_menu";
@@ -94,8 +109,25 @@ MainMenuUI::MainMenuUI(MainMenuLinks links, QWidget* parent)
   connect_play_block();
   connect_lobby();
   apply_background();
+  start_music();
   if (_links.lobby.assets)
     connect(_links.lobby.assets, &UIAssetManager::assets_updated, this, &MainMenuUI::apply_background);
+  connect(_hero, &MenuHero::choice_changed, this, &MainMenuUI::refresh_rating);
+  if (RankedManager* ranked = _links.top_bar.ranked)
+    connect(ranked, &RankedManager::elo_updated, this, &MainMenuUI::refresh_rating);
+  if (GameManager* match = _links.match)
+    connect(match, &GameManager::rating_changes_received, this, &MainMenuUI::refresh_rating);
+  if (ServerAPI* server = _links.top_bar.server) {
+    connect(server, &ServerAPI::account_ready, this, [this] {
+      refresh_rating();
+      _admin->setVisible(_links.admin_allowed && _links.admin_allowed());
+    });
+    connect(server, &ServerAPI::season_received, this, [this](const Dict& season) {
+      _season = season.is_object() ? season : Dict::object();
+      refresh_eyebrow();
+    });
+    connect(server, &ServerAPI::my_tournaments_received, this, &MainMenuUI::refresh_tournament_badge);
+  }
   if (I18nManager* i18n = _links.lobby.i18n) {
     QPointer<MainMenuUI> self(this);
     _language_conn = i18n->language_changed.connect([self](const std::string&) {
@@ -106,6 +138,10 @@ MainMenuUI::MainMenuUI(MainMenuLinks links, QWidget* parent)
   fill_trials();
   retranslate_home();
   sync_party();
+  refresh_rating();
+  if (_links.request_season) _links.request_season();
+  // Back from a tournament's match, replay or live view: that tournament again.
+  if (SceneManager* scenes = _links.lobby.scenes) show_tournament(QString::fromStdString(scenes->take_return_tournament()));
   QPointer<MainMenuUI> self(this);
   QTimer::singleShot(0, this, [self] {
     if (!self) return;
@@ -487,6 +523,7 @@ void MainMenuUI::close_section() {
   _home->show();
   _section.clear();
   if (_quests) _quests->refresh();  // a cached answer serves for a while
+  refresh_rating();
 }
 
 void MainMenuUI::place_quests(QSize view, double k, bool fan_shown) {
@@ -516,6 +553,17 @@ void MainMenuUI::show_friends_panel() {
   _friends_title->setText(t("ui.menu.friends"));
   popup->show();
   popup->raise();
+}
+
+void MainMenuUI::show_tournament(const QString& tournament_id) {
+  if (tournament_id.trimmed().isEmpty()) return;
+  show_panel("tournaments");
+  if (TournamentsUI* screen = tournaments_screen()) screen->open_tournament(tournament_id.trimmed());
+}
+
+TournamentsUI* MainMenuUI::tournaments_screen() const {
+  QWidget* holder = panel("tournaments");
+  return holder ? holder->findChild<TournamentsUI*>() : nullptr;
 }
 
 void MainMenuUI::page_back() {
@@ -617,6 +665,7 @@ void MainMenuUI::apply_background() {
     plain.fill(UITokens::BG_DEEP);
     _backdrop->set_picture(plain);
   }
+  play_video(picture && !picture->isNull() ? background_video_path(path_of(_bg_key)) : QString());
   std::map<QString, QImage> art;
   const std::pair<const char*, const char*> poster_art[] = {
       {"campaign", "bg_world_map"}, {"challenges", "ui_mode_llm"}, {"tournaments", "ui_mode_ranked"}};
@@ -627,6 +676,104 @@ void MainMenuUI::apply_background() {
   _posters->set_faction_tint(!faction.empty() && FactionStyle::has_style(faction) ? FactionStyle::color(faction)
                                                                                  : QColor(0, 0, 0, 0));
   refresh_faction_emblems();
+}
+
+QString MainMenuUI::background_video_path(const QString& picture_path) {
+  const QString base = QFileInfo(picture_path.trimmed()).completeBaseName();
+  if (base.isEmpty()) return {};
+  const QString path = QString(BG_VIDEO_DIR) + base + ".ogv";
+  return QFileInfo::exists(QString::fromStdString(Paths::content_path(path.toStdString()))) ? path : QString();
+}
+
+double MainMenuUI::video_opacity_at(double seconds) {
+  return std::clamp((seconds - BG_VIDEO_FADE_DELAY) / BG_VIDEO_FADE, 0.0, 1.0);
+}
+
+std::string MainMenuUI::menu_track() { return g_menu_track; }
+
+void MainMenuUI::play_video(const QString& path) {
+  if (path == _bg_video_path) return;
+  _bg_video_path = path;
+  if (_video) _video->stop();
+  disconnect(_video_tick);
+  _backdrop->set_video_opacity(0.0);
+  _backdrop->set_video_image(QImage());
+  if (path.isEmpty() || !_links.video) return;
+  if (!_video) {
+    // Made only for a background that has a video: most have none.
+    _video = new QMediaPlayer(this);
+    _video_sink = new QVideoSink(this);
+    _video->setVideoSink(_video_sink);
+    _video->setLoops(QMediaPlayer::Infinite);  // no audio output: silent
+    connect(_video_sink, &QVideoSink::videoFrameChanged, this,
+            [this](const QVideoFrame& frame) { _backdrop->set_video_image(frame.toImage()); });
+  }
+  _video->setSource(QUrl::fromLocalFile(QString::fromStdString(Paths::content_path(path.toStdString()))));
+  _video->play();
+  _video_started = _links.lobby.clock().now_seconds();
+  _video_tick = connect(&_links.lobby.frames, &FrameClock::ticked, this, &MainMenuUI::step_video_fade);
+}
+
+void MainMenuUI::step_video_fade() {
+  const double opacity = video_opacity_at(_links.lobby.clock().now_seconds() - _video_started);
+  _backdrop->set_video_opacity(opacity);
+  if (opacity >= 1.0) disconnect(_video_tick);
+}
+
+void MainMenuUI::start_music() {
+  AudioManager* audio = _links.audio;
+  UIAssetManager* assets = _links.lobby.assets;
+  if (!audio || !assets) return;
+  // The track of an earlier menu still playing goes on.
+  const std::shared_ptr<AudioStream> last = g_menu_stream.lock();
+  if (AudioPlayer* player = audio->music_player(); last && player && player->is_playing() && player->stream() == last)
+    return;
+  const std::string key = assets->random_variant_key(MENU_TRACK, g_menu_track);
+  const std::shared_ptr<AudioStream> stream = assets->get_audio(key);
+  if (!stream) return;  // what plays goes on
+  g_menu_track = key;
+  g_menu_stream = stream;
+  audio->play_music(stream);
+}
+
+void MainMenuUI::refresh_rating() {
+  const std::string kind = _hero->rating_kind();
+  ServerAPI* server = _links.top_bar.server;
+  RankedManager* ranked = _links.top_bar.ranked;
+  const I18nManager* i18n = _links.lobby.i18n;
+  int value = -1;
+  QString label;
+  if (!kind.empty() && server && ranked && server->has_account()) {
+    const bool solo = kind == "solo";
+    value = solo ? int(std::lround(server->account().solo_mmr)) : ranked->current_elo();
+    if (i18n)
+      label = solo ? RankedManager::qualifying_label(*i18n, ranked->solo_qualifying_left(), ranked->solo_qualifying_games())
+                   : RankedManager::qualifying_label(*i18n, ranked->online_qualifying_left(),
+                                                     ranked->online_qualifying_games());
+  }
+  QColor tint = value >= 0 && ranked ? RankedManager::get_league_color(ranked->get_league_id(value)) : QColor(Qt::white);
+  if (!label.isEmpty()) tint = MenuStyle::CHAMPAGNE;
+  const QString kind_name = kind.empty() ? QString() : QString::fromStdString(OnlineRatingTexts::rating_kind_name(i18n, kind));
+  _hero->set_rating(value, kind_name, tint, label);
+}
+
+void MainMenuUI::refresh_eyebrow() {
+  const I18nManager* i18n = _links.lobby.i18n;
+  QString line = t("ui.build.stage");
+  const QString season = ServerAPI::season_line(_season, [i18n](const std::string& key, const Dict& params) {
+    return i18n ? i18n->text(key, params) : std::string();
+  });
+  if (!season.isEmpty()) line += QStringLiteral(" · ") + season;
+  _hero->set_eyebrow(line.toUpper(), t("ui.build.stage_hint"));
+}
+
+void MainMenuUI::refresh_tournament_badge(const Dict& answer) {
+  const auto it = _posters->tiles.find("tournaments");
+  if (it == _posters->tiles.end()) return;
+  bool needed = false;
+  for (const Dict& entry : dict_arr(answer, "tournaments"))
+    needed = needed || !ServerAPI::tournament_needs_me(entry).isEmpty();
+  it->second->set_badge(needed ? QStringLiteral("!") : QString());
 }
 
 void MainMenuUI::refresh_faction_emblems() {
@@ -672,7 +819,8 @@ void MainMenuUI::retranslate_home() {
   _page->retranslate();
   for (auto& [id, tile] : _posters->tiles)
     tile->set_texts(t("ui.menu.nav." + id.toStdString()), t("ui.menu.poster." + id.toStdString()));
-  _hero->set_eyebrow(t("ui.build.stage").toUpper(), t("ui.build.stage_hint"));
+  refresh_eyebrow();
+  if (ServerAPI* server = _links.top_bar.server) refresh_tournament_badge(server->my_tournaments());
   if (friends_shown()) _friends_title->setText(t("ui.menu.friends"));
   // An open page takes the new language at once too.
   if (_page->is_open() && !_section.isEmpty())
