@@ -184,11 +184,16 @@ void MenuHero::build() {
   _cancel = link("HeroCancel");
   _cancel->hide();
   connect(_cancel, &QPushButton::clicked, this, &MenuHero::cancel_pressed);
+  // Beside Play: the links over the status, rating and chips, so the block
+  // keeps one row for them and the posters below keep their room.
   auto* side = new QVBoxLayout;
   side->setSpacing(2);
-  side->addWidget(_settings, 0, Qt::AlignLeft);
-  side->addWidget(_cancel, 0, Qt::AlignLeft);
-  play_row->addWidget(_cta);
+  auto* links_row = new QHBoxLayout;
+  links_row->addWidget(_settings);
+  links_row->addWidget(_cancel);
+  links_row->addStretch(1);
+  side->addLayout(links_row);
+  play_row->addWidget(_cta, 0, Qt::AlignTop);
   play_row->addLayout(side);
   play_row->addStretch(1);
 
@@ -224,6 +229,8 @@ void MenuHero::build() {
   info_row->addWidget(_faction);
   info_row->addWidget(_seats);
   info_row->addStretch(1);
+  side->addLayout(info_row);
+  side->addStretch(1);
 
   _party_row = new QWidget(this);
   _party_row->setObjectName("PartyRow");
@@ -255,8 +262,6 @@ void MenuHero::build() {
   _column->addWidget(_hint);
   _column->addSpacing(6);
   _column->addLayout(play_row);
-  _column->addSpacing(6);
-  _column->addLayout(info_row);
   _column->addSpacing(6);
   _column->addWidget(_party_row);
 }
@@ -388,6 +393,11 @@ void MenuHero::refill_factions() {
       const std::string id = dict_str(f, "id", "");
       _faction->addItem(_setup.texts.text("faction." + id + ".name"), QString::fromStdString(id));
     }
+  // The emblems go in with the entries, so the chip is measured with them.
+  if (_setup.emblem) {
+    _faction->setIconSize(QSize(_setup.emblem_px, _setup.emblem_px));
+    for (int i = 0; i < _faction->count(); ++i) _faction->setItemIcon(i, _setup.emblem(_faction->itemData(i).toString().toStdString()));
+  }
   const int at = _faction->findData(QString::fromStdString(_choice.faction_id()));
   _faction->setCurrentIndex(at);  // -1 for a stored id that names no entry: it stays the choice
   _faction->setToolTip(_setup.texts.text("ui.home.faction_tip"));
@@ -566,7 +576,8 @@ void MenuHero::layout(QSize view, double k) {
   _join->setToolTip(_setup.texts.text("ui.home.join_by_code_tip"));
   rebuild_party_chips();
   const double ratio = double(view.height()) / std::max(1, view.width());
-  const double squeeze = 0.72 + 0.28 * std::clamp((ratio - 0.42) / (0.5625 - 0.42), 0.0, 1.0);
+  // The screen may fit the block tighter still, so what stands below it keeps its room.
+  const double squeeze = (0.72 + 0.28 * std::clamp((ratio - 0.42) / (0.5625 - 0.42), 0.0, 1.0)) * _fit;
   const int title_px = int(std::lround(std::max(44.0, 128 * squeeze * k)));
   _title1->setFont(MenuStyle::display_font(600, title_px));
   _title2->setFont(MenuStyle::italic_font(500, title_px));
@@ -576,6 +587,7 @@ void MenuHero::layout(QSize view, double k) {
   colour_text(_title1, MenuStyle::TITLE);
   colour_text(_title2, MenuStyle::CHAMPAGNE_SOFT);
   _tagline->setFont(MenuStyle::display_font(500, int(std::lround(std::max(15.0, 30 * (0.85 + 0.15 * squeeze) * k)))));
+
   colour_text(_tagline, UITokens::TEXT_SECONDARY);
   _eyebrow->setFont(MenuStyle::body_font(700, MenuStyle::fs(13, k, 11), 2));
   colour_text(_eyebrow, UITokens::GOLD_DIM);
@@ -595,30 +607,34 @@ void MenuHero::layout(QSize view, double k) {
   _cta->setFont(MenuStyle::body_font(800, MenuStyle::fs(22, k, 15), 2));
   _cta->setMinimumSize(int(MenuStyle::px(340, k, 200)), int(MenuStyle::px(84, k, 48)));
   // Gaps after the eyebrow, the title, the tagline, the switch (above the
-  // variants), the variants, the hint, the Play row and the chips.
+  // variants), the variants, the hint and the Play row.
   const int gaps[] = {int(std::max(6.0, 14 * k * squeeze)), int(std::max(6.0, 20 * k * squeeze)),
                       int(std::max(6.0, 22 * k * squeeze)), int(MenuStyle::px(12, k, 6)),
-                      int(MenuStyle::px(12, k, 6)), int(std::max(6.0, 18 * k * squeeze)), int(MenuStyle::px(12, k, 6)),
-                      int(MenuStyle::px(12, k, 6))};
+                      int(MenuStyle::px(12, k, 6)), int(std::max(6.0, 18 * k * squeeze)), int(MenuStyle::px(12, k, 6))};
   int gap_index = 0;
   for (int i = 0; i < _column->count(); ++i)
     if (QSpacerItem* s = _column->itemAt(i)->spacerItem()) {
       // The gap above the variant row goes with the row.
       const bool above_variants = i + 1 < _column->count() && _column->itemAt(i + 1)->widget() == _variants;
-      const int h = above_variants && _variants->isHidden() ? 0 : gaps[std::min(gap_index, 7)];
+      const int h = above_variants && _variants->isHidden() ? 0 : gaps[std::min(gap_index, 6)];
       s->changeSize(0, h, QSizePolicy::Minimum, QSizePolicy::Fixed);
       ++gap_index;
     }
   const int left = int(MenuStyle::px(96, k, 20));
-  _variants->set_wrap_width(std::max(_cta->minimumWidth(), view.width() - 2 * left));
-  _tagline->setMaximumWidth(std::max(_cta->minimumWidth(), std::min(view.width() - 2 * left, int(760 * k))));
+  // The rows wrap inside the room the screen leaves them (beside the card fan, say).
+  const int room = _room_width > 0 ? std::min(view.width() - 2 * left, _room_width) : view.width() - 2 * left;
+  _variants->set_wrap_width(std::max(_cta->minimumWidth(), room));
+  _tagline->setMaximumWidth(std::max(_cta->minimumWidth(), std::min(room, int(760 * k))));
   _hint->setMaximumWidth(_tagline->maximumWidth());
   rebuild_variants();
   style_segments();
   _column->invalidate();
   _column->activate();
   move(left, int(std::max(64.0, 148 * k * squeeze)));
-  resize(minimumSizeHint().expandedTo(_column->minimumSize()));
+  // Wrapped lines (tagline, hint) take their height for the width, more than their minimum.
+  const QSize least = minimumSizeHint().expandedTo(_column->totalMinimumSize());
+  const int high = _column->hasHeightForWidth() ? _column->totalHeightForWidth(least.width()) : 0;
+  resize(least.width(), std::max(least.height(), high));
 }
 
 void MenuHero::resizeEvent(QResizeEvent* event) {

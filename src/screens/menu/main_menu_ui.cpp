@@ -103,6 +103,13 @@ MainMenuUI::MainMenuUI(MainMenuLinks links, QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   resize(1280, 720);
   _links.hero.texts = _texts;
+  if (UIAssetManager* assets = _links.lobby.assets) {
+    _links.hero.emblem_px = FactionStyle::OPTION_ICON;
+    _links.hero.emblem = [assets](const std::string& id) {
+      const auto emblem = FactionStyle::emblem(assets, id, 3 * FactionStyle::OPTION_ICON);
+      return emblem && !emblem->isNull() ? QIcon(QPixmap::fromImage(*emblem)) : QIcon();
+    };
+  }
   _links.top_bar.texts = _texts;
   build_home();
   build_sections();
@@ -526,6 +533,21 @@ void MainMenuUI::close_section() {
   refresh_rating();
 }
 
+bool MainMenuUI::place_fan_below(QSize view, double k, int above) {
+  // The free height between the posters and the quests card (or the foot), the
+  // fan centred in it; its tilted side cards reach past its box, so the box
+  // takes at most 0.72 of the width.
+  const int top = above + int(MenuStyle::px(40, k, 20));
+  int foot = view.height() - int(MenuStyle::px(40, k, 22));
+  if (_quests) foot -= _quests->height() + int(24 * k);
+  const double room_k = std::min({1.6, 0.72 * view.width() / MenuCardFan::BOX_W, double(foot - top) / MenuCardFan::BOX_H});
+  if (room_k < k) return false;
+  _fan->layout_fan(room_k);
+  const QSize box = _fan->box_size();
+  _fan->move(QPoint((view.width() - box.width()) / 2, top + (foot - top - box.height()) / 2) - _fan->box_origin());
+  return true;
+}
+
 void MainMenuUI::place_quests(QSize view, double k, bool fan_shown) {
   if (!_quests) return;
   _quests->layout(k);
@@ -852,18 +874,40 @@ void MainMenuUI::relayout() {
   _backdrop->setGeometry(rect());
   _home->setGeometry(rect());
   _bar->layout(view, k);
-  _hero->layout(view, k);
-  refresh_faction_emblems();  // the block refills its chips as it lays out
-  // A bar grown to two lines pushes the block down.
-  if (_hero->y() < _bar->geometry().bottom() + 1) _hero->move(_hero->x(), _bar->geometry().bottom() + 1);
+  const int left = int(MenuStyle::px(96, k, 20));
   bool fan_shown = _fan && view.width() / k >= FAN_MIN_DESIGN_WIDTH;
+  // An upright view has room below the posters: the fan stands there, not beside the block.
+  const bool upright = view.height() > UPRIGHT_RATIO * view.width();
   int fan_left = view.width();
-  if (fan_shown) {
+  if (fan_shown && !upright) {
     _fan->layout_fan(k);
     const int right = view.width() - int(70 * k);
     const int top = int(std::max(60.0, 110 * k));
     _fan->move(QPoint(right - _fan->box_size().width(), top) - _fan->box_origin());
     fan_left = right - _fan->box_size().width();
+    // The block's rows wrap short of the fan; too little room for them leaves the fan out.
+    if (fan_left - int(24 * k) - left < int(MIN_BLOCK_ROOM * k)) {
+      fan_shown = false;
+      fan_left = view.width();
+    }
+  }
+  const int bottom_room = int(MenuStyle::px(40, k, 22));
+  const int poster_gap = int(MenuStyle::px(20, k, 10));
+  const auto lay_block = [&] {
+    // A short view fits the block tighter, step by step, until the posters
+    // below it have most of their height.
+    const int wanted = int(POSTER_ROOM_SHARE * MenuPosters::DESIGN_H * k);
+    for (const double fit : {1.0, 0.9, 0.8, 0.7, 0.6}) {
+      _hero->set_fit(fit);
+      _hero->set_room_width(fan_shown && !upright ? fan_left - int(24 * k) - left : 0);
+      _hero->layout(view, k);
+      // A bar grown to two lines pushes the block down.
+      if (_hero->y() < _bar->geometry().bottom() + 1) _hero->move(_hero->x(), _bar->geometry().bottom() + 1);
+      if (view.height() - bottom_room - (_hero->geometry().bottom() + poster_gap) >= wanted) break;
+    }
+  };
+  lay_block();
+  if (fan_shown && !upright) {
     // A tall narrow view can be wide in design pixels and still put the fan over the block's title.
     int title_right = _hero->x();
     for (int i = 0; i < 2; ++i)
@@ -872,15 +916,19 @@ void MainMenuUI::relayout() {
     if (fan_left < title_right + int(24 * k) && fan_top_overlaps(_fan->geometry(), _hero->geometry())) {
       fan_shown = false;
       fan_left = view.width();
+      lay_block();
     }
   }
-  if (_fan) _fan->setVisible(fan_shown);
-  const int left = int(MenuStyle::px(96, k, 20));
-  const int top = _hero->geometry().bottom() + int(MenuStyle::px(20, k, 10));
-  const int bottom_room = int(MenuStyle::px(40, k, 22));
-  const int width = fan_shown ? fan_left - int(24 * k) - left : view.width() - 2 * left;
-  _posters->layout(k, std::max(60, width), std::max(60, view.height() - top - bottom_room));
+  const int top = _hero->geometry().bottom() + poster_gap;
+  // The posters keep short of the fan only where they stand beside its cards.
+  const bool beside_fan =
+      fan_shown && !upright && top < _fan->y() + _fan->box_origin().y() + int(_fan->cards_foot());
+  const int width = beside_fan ? fan_left - int(24 * k) - left : view.width() - 2 * left;
+  const int poster_room = upright ? int(MenuPosters::DESIGN_H * k) : view.height() - top - bottom_room;
+  _posters->layout(k, std::max(60, width), std::max(60, poster_room));
   _posters->move(left, top);
+  if (fan_shown && upright) fan_shown = place_fan_below(view, k, _posters->geometry().bottom());
+  if (_fan) _fan->setVisible(fan_shown);
   place_quests(view, k, fan_shown);
   _page->layout(view, k);
   _page->setGeometry(rect());

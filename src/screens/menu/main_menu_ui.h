@@ -97,6 +97,12 @@ class MainMenuUI : public QWidget {
   Q_OBJECT
  public:
   static constexpr double FAN_MIN_DESIGN_WIDTH = 1500.0;
+  // The least room, in design pixels, the play block's rows need beside the fan.
+  static constexpr double MIN_BLOCK_ROOM = 560.0;
+  // The share of their design height the posters keep below the play block.
+  static constexpr double POSTER_ROOM_SHARE = 0.8;
+  // A view this much taller than wide is upright: the fan goes below the posters.
+  static constexpr double UPRIGHT_RATIO = 1.2;
   static constexpr double FRIEND_LOBBY_WAIT_SEC = 15.0;
   static constexpr const char* PAGE_READY_HOOK = "quorvalReady";
   static constexpr double BG_VIDEO_FADE_DELAY = 0.4;
@@ -205,6 +211,8 @@ class MainMenuUI : public QWidget {
   void build_home();
   void build_sections();
   void place_quests(QSize view, double k, bool fan_shown);
+  // The fan in the free room below the posters of an upright view; false when it does not fit.
+  bool place_fan_below(QSize view, double k, int above);
   void build_skirmish(QWidget* host);
   QWidget* build_tiles_panel(const QString& id, const char* heading, const char* blurb, TrialTiles** tiles);
   QWidget* build_screen_panel(const QString& id, QWidget* host);
