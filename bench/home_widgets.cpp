@@ -38,7 +38,7 @@ void layout_home(benchmark::State& state, QSize view) {
   Dict entries = Dict::array();
   for (int i = 0; i < 8; ++i) entries.push_back({{"id", "t" + std::to_string(i)}});
   tiles->setup(entries, Dict::object());
-  const double k = HomeStyle::scale_for(view);
+  const double k = MenuStyle::scale_for(view);
   for (auto _ : state) {
     backdrop->setGeometry(QRect(QPoint(0, 0), view));
     bar->layout(view, k);

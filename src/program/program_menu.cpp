@@ -25,6 +25,7 @@
 #include "screens/theme/touch_helpers.h"
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
+#include "services/app/server_api.h"
 #include "services/app/trial_progress.h"
 #include "services/match/game_manager.h"
 #include "services/match/match_stats.h"  // game_manager.h holds a QPointer to it
@@ -122,6 +123,13 @@ MainMenuLinks Program::main_menu_links() {
   links.version_line = [this] { return QString::fromStdString(version_line()); };
   links.admin_allowed = [scenes] { return scenes->admin_allowed(); };
   links.web = _features.has("web");  // the program runs without a page of its own: no bridge
+  links.match = _match->match();
+  links.audio = &_audio;
+  const QString platform = QGuiApplication::platformName();
+  const bool headless = platform == "offscreen" || platform == "minimal";
+  links.video = !headless;
+  ServerAPI* server = _server.get();
+  if (!headless && server) links.request_season = [server] { server->get_season(); };
   return links;
 }
 

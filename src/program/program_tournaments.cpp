@@ -26,10 +26,6 @@ void Program::wire_tournaments() {
     links.banner_file = QString::fromStdString(Paths::content_path(TournamentsUI::BANNER_PATH));
     return new TournamentsUI(std::move(links));
   });
-  ProgramTournaments* tournaments = _tournaments.get();
-  QObject::connect(&_scenes, &SceneManager::scene_changed, tournaments, [tournaments](QWidget* scene) {
-    if (scene && scene->objectName() == "MainMenuUI") tournaments->home_shown();
-  });
 }
 
 TournamentsUI* Program::open_tournaments(const QString& tournament_id) {

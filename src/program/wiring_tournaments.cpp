@@ -1,28 +1,25 @@
 #include "program/wiring_tournaments.h"
 
-#include <QTimer>
 
 #include "core/dict.h"
 #include "program/wiring_replays.h"
+#include "screens/menu/main_menu_ui.h"
 #include "screens/shell/scene_manager.h"
 
 ProgramTournaments::ProgramTournaments(SceneManager& scenes, ProgramReplays* replays)
     : _scenes(scenes), _replays(replays) {}
 
 TournamentsUI* ProgramTournaments::open(const QString& tournament_id) {
-  auto* page = qobject_cast<TournamentsUI*>(_scenes.open_tournaments());
-  if (page && !tournament_id.isEmpty()) page->open_tournament(tournament_id);
-  return page;
-}
-
-void ProgramTournaments::home_shown() {
-  const std::string id = _scenes.take_return_tournament();
-  if (id.empty()) return;
-  // After the mount that announced the menu has finished.
-  QPointer<ProgramTournaments> self(this);
-  QTimer::singleShot(0, this, [self, id] {
-    if (self) self->open(QString::fromStdString(id));
-  });
+  // The page lives in the main menu's tournaments section.
+  auto* menu = qobject_cast<MainMenuUI*>(_scenes.current_scene());
+  if (!menu) {
+    _scenes.open_main_menu();
+    menu = qobject_cast<MainMenuUI*>(_scenes.current_scene());
+  }
+  if (!menu) return nullptr;
+  if (tournament_id.trimmed().isEmpty()) menu->show_panel("tournaments");
+  else menu->show_tournament(tournament_id);
+  return menu->tournaments_screen();
 }
 
 void ProgramTournaments::start_game(const Dict& config) { _scenes.start_game(config); }

@@ -3,9 +3,8 @@
 // "TournamentsUI", starting its matches through the switcher's one entry
 // point and its game replays and live views through the program's playback.
 // Every road back (after a tournament match, a replay or a live view) goes
-// through the switcher's return record, which the next home screen takes:
-// until the home screen hosts the page, this opens the page on that
-// tournament when the main menu comes up.
+// through the switcher's return record, which the next main menu takes to
+// open its tournaments section on that tournament.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -20,10 +19,9 @@ class ProgramTournaments : public QObject, public TournamentLaunch {
  public:
   ProgramTournaments(SceneManager& scenes, ProgramReplays* replays);
 
-  // Mounts the page and opens the tournament (the list for an empty id).
+  // The main menu's tournaments section (the menu mounted when another
+  // screen is shown), on the tournament or on the list for an empty id.
   TournamentsUI* open(const QString& tournament_id = {});
-  // The main menu came up: the way back to a tournament, if one is recorded.
-  void home_shown();
 
   // ---- TournamentLaunch
   void start_game(const Dict& config) override;

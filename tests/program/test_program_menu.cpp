@@ -1,5 +1,6 @@
 // The program's main menu: the chapter tiles it builds from the campaign, and
 // the play block a new player and a returning one open on.
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -9,6 +10,9 @@
 #include "model/campaign/campaign_state.h"
 #include "model/campaign/story_engine.h"
 #include "program_fixture.h"
+#include "screens/home/menu_card_fan.h"
+#include "screens/home/menu_hero.h"
+#include "screens/home/menu_posters.h"
 #include "screens/home/menu_section_page.h"
 #include "screens/menu/confirm_overlay.h"
 #include "services/app/updater.h"
@@ -134,6 +138,24 @@ TEST_F(ProgramMenu, TheHomeAndItsSectionsFitThreeWindowSizes) {
     if (!shots.isEmpty()) program->window().grab().save(shots + "/menu_home_" + tag + ".png");
     EXPECT_TRUE(view.contains(menu->posters()->geometry())) << tag.toStdString();
     EXPECT_GE(menu->posters()->y(), menu->hero()->geometry().bottom()) << tag.toStdString();
+    // The posters keep most of their height, and nothing of the play block lies under the fan.
+    const double k = MenuStyle::scale_for(menu->size());
+    EXPECT_GE(menu->posters()->height(), int(MainMenuUI::POSTER_ROOM_SHARE * MenuPosters::DESIGN_H * k) - 1)
+        << tag.toStdString();
+    MenuCardFan* fan = menu->card_fan();
+    if (fan && fan->isVisible()) {
+      const QRect cards(fan->pos() + fan->box_origin(), fan->box_size());
+      for (QWidget* control : menu->hero()->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(menu) || !(qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control)))
+          continue;
+        const QRect placed(control->mapTo(menu, QPoint(0, 0)), control->size());
+        EXPECT_FALSE(cards.intersects(placed)) << control->objectName().toStdString() << " " << tag.toStdString();
+      }
+      // Upright, the fan stands in the room below the posters.
+      if (size.height() > size.width()) {
+        EXPECT_GE(cards.top(), menu->posters()->geometry().bottom()) << tag.toStdString();
+      }
+    }
     EXPECT_TRUE(view.contains(menu->version_label()->geometry())) << tag.toStdString();
     for (const char* id : {"campaign", "challenges", "leaderboard", "tournaments", "shop", "skirmish"}) {
       if (QString(id) == "skirmish") menu->open_match_settings();

@@ -19,6 +19,8 @@
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
 #include "program/wiring_tournaments.h"
+#include "screens/home/menu_section_page.h"
+#include "screens/menu/main_menu_ui.h"
 #include "program_fixture.h"
 #include "screens/shell/scene_manager.h"
 #include "screens/tournament/tournament_bracket.h"
@@ -41,7 +43,12 @@ class ProgramTournamentsTest : public ProgramFixture {
     options.args = {"--online-server=" + rs.server->base_url().toStdString()};
     start_program(options, 31);
   }
-  TournamentsUI* page() { return qobject_cast<TournamentsUI*>(program->scenes().current_scene()); }
+  MainMenuUI* menu() { return qobject_cast<MainMenuUI*>(program->scenes().current_scene()); }
+  // The page as the menu shows it: in its tournaments section.
+  TournamentsUI* page() {
+    MainMenuUI* m = menu();
+    return m && m->current_section() == "tournaments" ? m->tournaments_screen() : nullptr;
+  }
   // Five seconds of the program's clock: one poll of the page.
   void next_poll() {
     for (int i = 0; i < 6; ++i) {
@@ -53,14 +60,45 @@ class ProgramTournamentsTest : public ProgramFixture {
   RoomServer rs;
 };
 
-TEST_F(ProgramTournamentsTest, TheProgramOpensThePageAsAScene) {
+TEST_F(ProgramTournamentsTest, TheProgramOpensThePageInTheMenusTournamentsSection) {
   ASSERT_TRUE(rs.server->tournaments().add({{"id", "t1"}, {"number", 2}, {"name", "Cup"}, {"starts_in_sec", 3600}}));
   TournamentsUI* shown = program->open_tournaments("t1");
   ASSERT_TRUE(shown);
   EXPECT_EQ(page(), shown);
   EXPECT_EQ(shown->objectName(), "TournamentsUI");
+  EXPECT_TRUE(menu()->page()->is_open());
   ASSERT_TRUE(pump_until([&] { return !shown->detail().empty(); }));
   EXPECT_EQ(dict_str(shown->detail(), "id"), "t1");
+}
+
+// The way back is taken by the menu that mounts after it was left, whichever
+// came first: a record left before the menu mounts opens the tournament at
+// once; one left while a menu is on screen waits for the next mount. Either
+// way it is taken once.
+TEST_F(ProgramTournamentsTest, TheNextMenuOpensTheRecordedTournamentOnce) {
+  ASSERT_TRUE(rs.server->tournaments().add({{"id", "t1"}, {"number", 2}, {"name", "Cup"}, {"starts_in_sec", 3600}}));
+  SceneManager& scenes = program->scenes();
+
+  // Left before the mount (a tournament match or playback ending).
+  scenes.set_return_tournament("t1");
+  scenes.open_main_menu();
+  ASSERT_TRUE(page());
+  EXPECT_EQ(page()->current_id(), "t1");
+  EXPECT_EQ(scenes.return_tournament(), "");
+  ASSERT_TRUE(pump_until([&] { return page() && !page()->detail().empty(); }));
+  EXPECT_EQ(dict_str(page()->detail(), "id"), "t1");
+
+  // Left while a menu is shown: that menu stays where it is.
+  scenes.open_main_menu();
+  ASSERT_TRUE(menu());
+  EXPECT_EQ(menu()->current_section(), "") << "taken once";
+  scenes.set_return_tournament("t1");
+  step();
+  EXPECT_EQ(menu()->current_section(), "");
+  scenes.open_main_menu();
+  ASSERT_TRUE(page());
+  EXPECT_EQ(page()->current_id(), "t1");
+  EXPECT_EQ(scenes.return_tournament(), "");
 }
 
 TEST_F(ProgramTournamentsTest, APlayerEntersGetsReadyPlaysTheBracketMatchAndComesBackToTheTournamentAndItsReplay) {

@@ -8,7 +8,8 @@
 #include <cmath>
 
 #include "core/random_source.h"
-#include "screens/home/home_style.h"
+#include "screens/home/home_texts.h"
+#include "screens/theme/menu_style.h"
 #include "services/app/display_settings.h"
 #include "services/app/frame_clock.h"
 
@@ -16,7 +17,7 @@ namespace {
 double sine_in_out(double t) { return 0.5 - 0.5 * std::cos(M_PI * std::clamp(t, 0.0, 1.0)); }
 
 QColor scrim(double alpha) {
-  QColor c = HomeStyle::SCRIM;
+  QColor c = MenuStyle::SCRIM;
   c.setAlphaF(float(alpha));
   return c;
 }
@@ -164,10 +165,22 @@ const QImage& MenuBackdrop::glow() {
   return img;
 }
 
+void MenuBackdrop::set_video_image(const QImage& frame) {
+  _video_image = frame;
+  if (_video_opacity > 0.0) update();
+}
+
+void MenuBackdrop::set_video_opacity(double opacity) {
+  opacity = std::clamp(opacity, 0.0, 1.0);
+  if (opacity == _video_opacity) return;
+  _video_opacity = opacity;
+  update();
+}
+
 void MenuBackdrop::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setClipRect(rect());
-  p.fillRect(rect(), HomeStyle::SCRIM);
+  p.fillRect(rect(), MenuStyle::SCRIM);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   if (!_picture.isNull()) {
     p.save();
@@ -180,6 +193,16 @@ void MenuBackdrop::paintEvent(QPaintEvent*) {
     p.drawImage(QRectF(rect()), _picture,
                 QRectF((_picture.width() - shown.width()) / 2, (_picture.height() - shown.height()) / 2, shown.width(),
                        shown.height()));
+    p.restore();
+  }
+  if (!_video_image.isNull() && _video_opacity > 0.0) {
+    p.save();
+    const QPointF c(width() / 2.0, height() / 2.0);
+    p.translate(c + drift_offset());
+    p.scale(_zoom, _zoom);
+    p.translate(-c);
+    p.setOpacity(_video_opacity);
+    p.drawImage(video_frame(), _video_image);
     p.restore();
   }
   p.drawImage(0, 0, scrims());

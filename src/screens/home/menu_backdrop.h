@@ -35,6 +35,12 @@ class MenuBackdrop : public QWidget {
   double video_ratio() const { return _video_ratio; }
   // The rectangle a looping video of the given ratio covers the screen with.
   QRectF video_frame() const;
+  // The video's current frame, drawn over the picture in the video frame at
+  // the video's opacity (0 at creation: only the still picture shows).
+  void set_video_image(const QImage& frame);
+  const QImage& video_image() const { return _video_image; }
+  void set_video_opacity(double opacity);
+  double video_opacity() const { return _video_opacity; }
 
   QPointF pointer() const { return _pointer; }
   bool parallax_on() const { return _parallax_on; }
@@ -65,6 +71,8 @@ class MenuBackdrop : public QWidget {
   bool _parallax_on = false;
   double _video_ratio = 1.5;
   QImage _picture;
+  QImage _video_image;
+  double _video_opacity = 0.0;
   QImage _scrims;
   QPointF _pointer;
   double _zoom = KB_FROM;

@@ -50,14 +50,14 @@ class ModeSwitch : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(QRect(0, line_y, width(), 1), QColor::fromRgbF(1.0f, 0.94f, 0.86f, 0.14f));
-    p.fillRect(bar, HomeStyle::CHAMPAGNE);
+    p.fillRect(bar, MenuStyle::CHAMPAGNE);
   }
 };
 
 // A painted pill: the home's chips (variants, party members and links).
 class Chip : public QPushButton {
  public:
-  explicit Chip(QWidget* parent) : QPushButton(parent) { HomeStyle::strip_button(this); }
+  explicit Chip(QWidget* parent) : QPushButton(parent) { MenuStyle::bare_button(this); }
   bool chosen = false;
   QColor ring = QColor::fromRgbF(1.0f, 0.92f, 0.78f, 0.18f);
   int ring_w = 1;
@@ -74,12 +74,12 @@ class Chip : public QPushButton {
       const double rad = r.height() / 2;
       p.setBrush(chosen ? QColor::fromRgbF(0.914f, 0.812f, 0.588f, 0.16f)
                         : (underMouse() ? QColor::fromRgbF(1, 1, 1, 0.06f) : QColor::fromRgbF(0, 0, 0, 0.28f)));
-      p.setPen(QPen(chosen ? HomeStyle::CHAMPAGNE : ring, ring_w));
+      p.setPen(QPen(chosen ? MenuStyle::CHAMPAGNE : ring, ring_w));
       p.drawRoundedRect(r, rad, rad);
     }
     p.setFont(font());
-    p.setPen(chosen || underMouse() ? HomeStyle::TITLE : ink);
-    p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignCenter, HomeStyle::elide(text(), font(), width() - 16));
+    p.setPen(chosen || underMouse() ? MenuStyle::TITLE : ink);
+    p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignCenter, elide_text(text(), font(), width() - 16));
   }
 };
 
@@ -184,11 +184,16 @@ void MenuHero::build() {
   _cancel = link("HeroCancel");
   _cancel->hide();
   connect(_cancel, &QPushButton::clicked, this, &MenuHero::cancel_pressed);
+  // Beside Play: the links over the status, rating and chips, so the block
+  // keeps one row for them and the posters below keep their room.
   auto* side = new QVBoxLayout;
   side->setSpacing(2);
-  side->addWidget(_settings, 0, Qt::AlignLeft);
-  side->addWidget(_cancel, 0, Qt::AlignLeft);
-  play_row->addWidget(_cta);
+  auto* links_row = new QHBoxLayout;
+  links_row->addWidget(_settings);
+  links_row->addWidget(_cancel);
+  links_row->addStretch(1);
+  side->addLayout(links_row);
+  play_row->addWidget(_cta, 0, Qt::AlignTop);
   play_row->addLayout(side);
   play_row->addStretch(1);
 
@@ -224,6 +229,8 @@ void MenuHero::build() {
   info_row->addWidget(_faction);
   info_row->addWidget(_seats);
   info_row->addStretch(1);
+  side->addLayout(info_row);
+  side->addStretch(1);
 
   _party_row = new QWidget(this);
   _party_row->setObjectName("PartyRow");
@@ -255,8 +262,6 @@ void MenuHero::build() {
   _column->addWidget(_hint);
   _column->addSpacing(6);
   _column->addLayout(play_row);
-  _column->addSpacing(6);
-  _column->addLayout(info_row);
   _column->addSpacing(6);
   _column->addWidget(_party_row);
 }
@@ -302,16 +307,16 @@ void MenuHero::fade_titles() {
 
 void MenuHero::style_segments() {
   const int current = _choice.mode_index();
-  const int trailing = int(HomeStyle::px(36, _k, 16));
+  const int trailing = int(MenuStyle::px(36, _k, 16));
   int x = 0;
   auto* sw = static_cast<ModeSwitch*>(_switch);
-  const int seg_h = int(HomeStyle::px(40, _k, 28));
+  const int seg_h = int(MenuStyle::px(40, _k, 28));
   for (size_t i = 0; i < _segments.size(); ++i) {
     auto* seg = static_cast<Chip*>(_segments[i]);
     const bool on = int(i) == current;
-    QFont f = HomeStyle::body(on ? 800 : 600, HomeStyle::fs(15, _k, 12), 1);
+    QFont f = MenuStyle::body_font(on ? 800 : 600, MenuStyle::fs(15, _k, 12), 1);
     seg->setFont(f);
-    seg->ink = on ? HomeStyle::TITLE : UITokens::TEXT_MUTED;
+    seg->ink = on ? MenuStyle::TITLE : UITokens::TEXT_MUTED;
     seg->chosen = false;
     const int w = QFontMetrics(f).horizontalAdvance(seg->text()) + 16 + trailing;
     seg->setGeometry(x, 0, w, seg_h);
@@ -334,7 +339,7 @@ void MenuHero::rebuild_variants() {
     return;
   }
   const int chosen = _choice.variant_index();
-  const QFont base = HomeStyle::body(600, HomeStyle::fs(13, _k, 11), 1);
+  const QFont base = MenuStyle::body_font(600, MenuStyle::fs(13, _k, 11), 1);
   for (size_t i = 0; i < g.variants.size(); ++i) {
     auto* chip = new Chip(_variants);
     chip->setObjectName(QString::fromStdString("Variant_" + g.variants[i]));
@@ -344,13 +349,13 @@ void MenuHero::rebuild_variants() {
     if (chip->chosen) f.setWeight(QFont::ExtraBold);
     chip->setFont(f);
     chip->setEnabled(!_searching);
-    chip->resize(QFontMetrics(f).horizontalAdvance(chip->text()) + int(HomeStyle::px(32, _k, 20)),
-                 int(HomeStyle::px(36, _k, 26)));
+    chip->resize(QFontMetrics(f).horizontalAdvance(chip->text()) + int(MenuStyle::px(32, _k, 20)),
+                 int(MenuStyle::px(36, _k, 26)));
     chip->show();
     connect(chip, &QPushButton::clicked, this, [this, i] { set_variant(int(i)); });
     _variant_buttons.push_back(chip);
   }
-  _variants->set_spacing(int(HomeStyle::px(8, _k, 6)));
+  _variants->set_spacing(int(MenuStyle::px(8, _k, 6)));
   _variants->relayout();
 }
 
@@ -388,6 +393,11 @@ void MenuHero::refill_factions() {
       const std::string id = dict_str(f, "id", "");
       _faction->addItem(_setup.texts.text("faction." + id + ".name"), QString::fromStdString(id));
     }
+  // The emblems go in with the entries, so the chip is measured with them.
+  if (_setup.emblem) {
+    _faction->setIconSize(QSize(_setup.emblem_px, _setup.emblem_px));
+    for (int i = 0; i < _faction->count(); ++i) _faction->setItemIcon(i, _setup.emblem(_faction->itemData(i).toString().toStdString()));
+  }
   const int at = _faction->findData(QString::fromStdString(_choice.faction_id()));
   _faction->setCurrentIndex(at);  // -1 for a stored id that names no entry: it stays the choice
   _faction->setToolTip(_setup.texts.text("ui.home.faction_tip"));
@@ -457,25 +467,25 @@ void MenuHero::set_party(const std::vector<PartyMember>& members) {
 void MenuHero::rebuild_party_chips() {
   for (QPushButton* b : _member_chips) drop_chip(b);
   _member_chips.clear();
-  const QFont f = HomeStyle::body(600, HomeStyle::fs(13, _k, 11));
-  const int h = int(HomeStyle::px(34, _k, 26));
+  const QFont f = MenuStyle::body_font(600, MenuStyle::fs(13, _k, 11));
+  const int h = int(MenuStyle::px(34, _k, 26));
   for (const PartyMember& m : _party) {
     auto* chip = new Chip(_party_chips);
     chip->setObjectName("PartyMember");
     const QString name = m.name.isEmpty() ? QStringLiteral("?") : m.name;
     chip->setText(name);  // plain text: painted, never read as markup
-    chip->setToolTip(HomeStyle::plain_tooltip(name));
+    chip->setToolTip(plain_tooltip(name));
     chip->setFont(f);
     chip->ring = m.host ? UITokens::GOLD : QColor::fromRgbF(1.0f, 0.92f, 0.78f, 0.18f);
     chip->ring_w = m.host ? 2 : 1;
-    chip->ink = m.me ? HomeStyle::CHAMPAGNE : HomeStyle::TITLE;
+    chip->ink = m.me ? MenuStyle::CHAMPAGNE : MenuStyle::TITLE;
     const double w = std::clamp(QFontMetrics(f).horizontalAdvance(name) + 20 * _k + 16, 58.0, std::max(58.0, 150 * _k));
     chip->resize(int(w), h);
     chip->show();
     connect(chip, &QPushButton::clicked, this, &MenuHero::party_pressed);
     _member_chips.push_back(chip);
   }
-  _party_chips->set_spacing(int(HomeStyle::px(6, _k, 4)));
+  _party_chips->set_spacing(int(MenuStyle::px(6, _k, 4)));
   _party_chips->relayout();
 }
 
@@ -566,59 +576,65 @@ void MenuHero::layout(QSize view, double k) {
   _join->setToolTip(_setup.texts.text("ui.home.join_by_code_tip"));
   rebuild_party_chips();
   const double ratio = double(view.height()) / std::max(1, view.width());
-  const double squeeze = 0.72 + 0.28 * std::clamp((ratio - 0.42) / (0.5625 - 0.42), 0.0, 1.0);
+  // The screen may fit the block tighter still, so what stands below it keeps its room.
+  const double squeeze = (0.72 + 0.28 * std::clamp((ratio - 0.42) / (0.5625 - 0.42), 0.0, 1.0)) * _fit;
   const int title_px = int(std::lround(std::max(44.0, 128 * squeeze * k)));
-  _title1->setFont(HomeStyle::display(600, title_px));
-  _title2->setFont(HomeStyle::italic(500, title_px));
+  _title1->setFont(MenuStyle::display_font(600, title_px));
+  _title2->setFont(MenuStyle::italic_font(500, title_px));
   _title1->setContentsMargins(0, 0, 0, 0);
   _title1->setFixedHeight(int(title_px * 0.76));
   _title2->setFixedHeight(int(title_px * (1.74 - 0.76)));
-  colour_text(_title1, HomeStyle::TITLE);
-  colour_text(_title2, HomeStyle::CHAMPAGNE_SOFT);
-  _tagline->setFont(HomeStyle::display(500, int(std::lround(std::max(15.0, 30 * (0.85 + 0.15 * squeeze) * k)))));
+  colour_text(_title1, MenuStyle::TITLE);
+  colour_text(_title2, MenuStyle::CHAMPAGNE_SOFT);
+  _tagline->setFont(MenuStyle::display_font(500, int(std::lround(std::max(15.0, 30 * (0.85 + 0.15 * squeeze) * k)))));
+
   colour_text(_tagline, UITokens::TEXT_SECONDARY);
-  _eyebrow->setFont(HomeStyle::body(700, HomeStyle::fs(13, k, 11), 2));
+  _eyebrow->setFont(MenuStyle::body_font(700, MenuStyle::fs(13, k, 11), 2));
   colour_text(_eyebrow, UITokens::GOLD_DIM);
-  _hint->setFont(HomeStyle::body(500, HomeStyle::fs(15, k, 12)));
+  _hint->setFont(MenuStyle::body_font(500, MenuStyle::fs(15, k, 12)));
   colour_text(_hint, UITokens::TEXT_MUTED);
-  const QFont small = HomeStyle::body(600, HomeStyle::fs(14, k, 12), 1);
+  const QFont small = MenuStyle::body_font(600, MenuStyle::fs(14, k, 12), 1);
   for (QWidget* w : {static_cast<QWidget*>(_settings), static_cast<QWidget*>(_cancel), static_cast<QWidget*>(_status),
                      static_cast<QWidget*>(_rating), static_cast<QWidget*>(_faction), static_cast<QWidget*>(_seats),
                      static_cast<QWidget*>(_invite), static_cast<QWidget*>(_join)})
     w->setFont(small);
   colour_text(_status, UITokens::TEXT_SECONDARY);
   for (QPushButton* b : {_settings, _cancel})
-    b->setMinimumSize(QFontMetrics(small).horizontalAdvance(b->text()) + 20, int(HomeStyle::px(28, k, 22)));
+    b->setMinimumSize(QFontMetrics(small).horizontalAdvance(b->text()) + 20, int(MenuStyle::px(28, k, 22)));
   for (QPushButton* b : {_invite, _join})
-    b->setMinimumSize(QFontMetrics(small).horizontalAdvance(b->text()) + int(HomeStyle::px(28, k, 18)),
-                      int(HomeStyle::px(34, k, 26)));
-  _cta->setFont(HomeStyle::body(800, HomeStyle::fs(22, k, 15), 2));
-  _cta->setMinimumSize(int(HomeStyle::px(340, k, 200)), int(HomeStyle::px(84, k, 48)));
+    b->setMinimumSize(QFontMetrics(small).horizontalAdvance(b->text()) + int(MenuStyle::px(28, k, 18)),
+                      int(MenuStyle::px(34, k, 26)));
+  _cta->setFont(MenuStyle::body_font(800, MenuStyle::fs(22, k, 15), 2));
+  _cta->setMinimumSize(int(MenuStyle::px(340, k, 200)), int(MenuStyle::px(84, k, 48)));
   // Gaps after the eyebrow, the title, the tagline, the switch (above the
-  // variants), the variants, the hint, the Play row and the chips.
+  // variants), the variants, the hint and the Play row.
   const int gaps[] = {int(std::max(6.0, 14 * k * squeeze)), int(std::max(6.0, 20 * k * squeeze)),
-                      int(std::max(6.0, 22 * k * squeeze)), int(HomeStyle::px(12, k, 6)),
-                      int(HomeStyle::px(12, k, 6)), int(std::max(6.0, 18 * k * squeeze)), int(HomeStyle::px(12, k, 6)),
-                      int(HomeStyle::px(12, k, 6))};
+                      int(std::max(6.0, 22 * k * squeeze)), int(MenuStyle::px(12, k, 6)),
+                      int(MenuStyle::px(12, k, 6)), int(std::max(6.0, 18 * k * squeeze)), int(MenuStyle::px(12, k, 6))};
   int gap_index = 0;
   for (int i = 0; i < _column->count(); ++i)
     if (QSpacerItem* s = _column->itemAt(i)->spacerItem()) {
       // The gap above the variant row goes with the row.
       const bool above_variants = i + 1 < _column->count() && _column->itemAt(i + 1)->widget() == _variants;
-      const int h = above_variants && _variants->isHidden() ? 0 : gaps[std::min(gap_index, 7)];
+      const int h = above_variants && _variants->isHidden() ? 0 : gaps[std::min(gap_index, 6)];
       s->changeSize(0, h, QSizePolicy::Minimum, QSizePolicy::Fixed);
       ++gap_index;
     }
-  const int left = int(HomeStyle::px(96, k, 20));
-  _variants->set_wrap_width(std::max(_cta->minimumWidth(), view.width() - 2 * left));
-  _tagline->setMaximumWidth(std::max(_cta->minimumWidth(), std::min(view.width() - 2 * left, int(760 * k))));
+  const int left = int(MenuStyle::px(96, k, 20));
+  // The rows wrap inside the room the screen leaves them (beside the card fan, say).
+  const int room = _room_width > 0 ? std::min(view.width() - 2 * left, _room_width) : view.width() - 2 * left;
+  _variants->set_wrap_width(std::max(_cta->minimumWidth(), room));
+  _tagline->setMaximumWidth(std::max(_cta->minimumWidth(), std::min(room, int(760 * k))));
   _hint->setMaximumWidth(_tagline->maximumWidth());
   rebuild_variants();
   style_segments();
   _column->invalidate();
   _column->activate();
   move(left, int(std::max(64.0, 148 * k * squeeze)));
-  resize(minimumSizeHint().expandedTo(_column->minimumSize()));
+  // Wrapped lines (tagline, hint) take their height for the width, more than their minimum.
+  const QSize least = minimumSizeHint().expandedTo(_column->totalMinimumSize());
+  const int high = _column->hasHeightForWidth() ? _column->totalHeightForWidth(least.width()) : 0;
+  resize(least.width(), std::max(least.height(), high));
 }
 
 void MenuHero::resizeEvent(QResizeEvent* event) {

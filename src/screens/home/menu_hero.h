@@ -6,15 +6,19 @@
 // signal, and the main menu reports back through the setters. The choices
 // live in HomeModeChoice (home_mode.cfg).
 #include <QColor>
+#include <QIcon>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QSize>
 #include <QWidget>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "screens/home/home_mode_choice.h"
-#include "screens/home/home_style.h"
+#include "screens/home/home_texts.h"
+#include "screens/theme/menu_style.h"
 
 class Clock;
 class FactionDatabase;
@@ -36,6 +40,9 @@ struct MenuHeroSetup {
   std::string save_path;                                  // user data home_mode.cfg
   std::string default_mode = HomeModeChoice::DEFAULT_MODE;  // a player without a file starts here
   const Clock* clock = nullptr;                           // the search timer's; its window's wall clock when null
+  // A faction's emblem for its entry on the faction chip (none: text only).
+  std::function<QIcon(const std::string& faction_id)> emblem;
+  int emblem_px = 26;
 };
 
 class MenuHero : public QWidget {
@@ -52,7 +59,7 @@ class MenuHero : public QWidget {
   void set_mode(int index, bool animate = true);
   bool is_lobby_mode() const { return _choice.mode_index() == 2; }
   std::string rating_kind() const { return HomeModeChoice::rating_kind(current_mode_id()); }
-  void set_rating(int value, const QString& kind_name = "", const QColor& tint = HomeStyle::CHAMPAGNE,
+  void set_rating(int value, const QString& kind_name = "", const QColor& tint = MenuStyle::CHAMPAGNE,
                   const QString& label = "");
   void set_faction(const std::string& id, bool save = true);
   int seats_for(const std::string& mode_id) const { return _choice.seats_for(mode_id); }
@@ -64,6 +71,12 @@ class MenuHero : public QWidget {
   void set_eyebrow(const QString& text, const QString& tip = "");
   void retranslate();
   void layout(QSize view, double k);
+  // The widest the block's rows may grow at the next layout (0: the view's width less the margins).
+  void set_room_width(int px) { _room_width = px; }
+  int room_width() const { return _room_width; }
+  // A further squeeze of the title, the gaps and the top margin (0.55 .. 1) at the next layout.
+  void set_fit(double fit) { _fit = std::clamp(fit, 0.55, 1.0); }
+  double fit() const { return _fit; }
 
   // The parts the main menu and the tests reach.
   QPushButton* cta() const { return _cta; }
@@ -125,6 +138,8 @@ class MenuHero : public QWidget {
   bool _searching = false;
   double _search_started = 0;
   int _rating_value = -1;
+  int _room_width = 0;
+  double _fit = 1.0;
   std::vector<PartyMember> _party;
   QMetaObject::Connection _search_tick;
 

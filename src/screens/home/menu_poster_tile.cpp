@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "screens/home/home_style.h"
+#include "screens/home/home_texts.h"
+#include "screens/theme/menu_style.h"
 #include "screens/theme/tween.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/frame_clock.h"
@@ -19,7 +20,7 @@ double sine_in_out(double t) { return 0.5 - 0.5 * std::cos(M_PI * std::clamp(t, 
 MenuPosterTile::MenuPosterTile(const QString& id, double phase, QWidget* parent)
     : QAbstractButton(parent), _id(id), _phase(phase) {
   setObjectName("Poster_" + id);
-  HomeStyle::strip_button(this);
+  MenuStyle::bare_button(this);
 }
 
 void MenuPosterTile::set_art(const QImage& art) {
@@ -57,28 +58,28 @@ void MenuPosterTile::layout(QSize tile_size, double k) {
 
 void MenuPosterTile::fit_fonts() {
   const int w = width(), h = height();
-  const double pad = HomeStyle::px(18, _k, 10);
+  const double pad = MenuStyle::px(18, _k, 10);
   const int inner = std::max(0, int(w - 2 * pad));
-  _title_px = HomeStyle::fs(28, _k, 12);
-  while (_title_px > 10 && QFontMetrics(HomeStyle::display(500, _title_px)).horizontalAdvance(_title) > inner)
+  _title_px = MenuStyle::fs(28, _k, 12);
+  while (_title_px > 10 && QFontMetrics(MenuStyle::display_font(500, _title_px)).horizontalAdvance(_title) > inner)
     --_title_px;
   const int spacing = std::max(1, int(std::lround(10.5 * _k * 0.22)));
-  _caption_px = HomeStyle::fs(10.5, _k, 9);
+  _caption_px = MenuStyle::fs(10.5, _k, 9);
   const QString cap = caption();
   if (caption_shown())
-    while (_caption_px > 7 && QFontMetrics(HomeStyle::body(700, _caption_px, spacing)).horizontalAdvance(cap) > inner)
+    while (_caption_px > 7 && QFontMetrics(MenuStyle::body_font(700, _caption_px, spacing)).horizontalAdvance(cap) > inner)
       --_caption_px;
-  const int cap_h = caption_shown() ? QFontMetrics(HomeStyle::body(700, _caption_px, spacing)).height() : 0;
+  const int cap_h = caption_shown() ? QFontMetrics(MenuStyle::body_font(700, _caption_px, spacing)).height() : 0;
   const int cap_top = int(h - 0.85 * pad - cap_h);
   _caption_rect = QRect(int(pad), cap_top, inner, cap_h);
-  const int title_h = QFontMetrics(HomeStyle::display(500, _title_px)).height();
+  const int title_h = QFontMetrics(MenuStyle::display_font(500, _title_px)).height();
   const int lower = int(std::max(0.0, 4 * _k));
   _title_rect = QRect(int(pad), cap_top - title_h + lower, inner, title_h);
-  _badge_px = HomeStyle::fs(11, _k, 9);
+  _badge_px = MenuStyle::fs(11, _k, 9);
 }
 
 QString MenuPosterTile::shown_title() const {
-  return HomeStyle::elide(_title, HomeStyle::display(500, _title_px), _title_rect.width());
+  return elide_text(_title, MenuStyle::display_font(500, _title_px), _title_rect.width());
 }
 
 void MenuPosterTile::enterEvent(QEnterEvent* event) {
@@ -153,7 +154,7 @@ void MenuPosterTile::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.translate(0, _lift);
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const double shadow = HomeStyle::px(14, _k, 4), drop = HomeStyle::px(6, _k, 2);
+  const double shadow = MenuStyle::px(14, _k, 4), drop = MenuStyle::px(6, _k, 2);
   for (int i = 3; i >= 1; --i) {
     QPainterPath s;
     const double grow = shadow * i / 3.0;
@@ -198,26 +199,26 @@ void MenuPosterTile::paintEvent(QPaintEvent*) {
   }
   p.restore();
 
-  const QFont title_font = HomeStyle::display(500, _title_px);
+  const QFont title_font = MenuStyle::display_font(500, _title_px);
   const double shadow_dy = std::max(1.0, 2 * _k);
   p.setFont(title_font);
   p.setPen(QColor(0, 0, 0, 150));
   p.drawText(_title_rect.translated(0, int(shadow_dy)), Qt::AlignLeft | Qt::AlignVCenter, shown_title());
-  p.setPen(HomeStyle::TITLE);
+  p.setPen(MenuStyle::TITLE);
   p.drawText(_title_rect, Qt::AlignLeft | Qt::AlignVCenter, shown_title());
   if (caption_shown()) {
-    p.setFont(HomeStyle::body(700, _caption_px, std::max(1, int(std::lround(10.5 * _k * 0.22)))));
+    p.setFont(MenuStyle::body_font(700, _caption_px, std::max(1, int(std::lround(10.5 * _k * 0.22)))));
     p.setPen(UITokens::GOLD_DIM);
     p.drawText(_caption_rect, Qt::AlignLeft | Qt::AlignVCenter,
-               HomeStyle::elide(caption(), p.font(), _caption_rect.width()));
+               elide_text(caption(), p.font(), _caption_rect.width()));
   }
   p.setPen(QPen(rim_colour(), 1.0));
   p.setBrush(Qt::NoBrush);
   p.drawPath(plate);
   if (badge_shown()) {
-    const QFont bf = HomeStyle::body(800, _badge_px);
+    const QFont bf = MenuStyle::body_font(800, _badge_px);
     const QFontMetrics bm(bf);
-    const double pad = HomeStyle::px(18, _k, 10);
+    const double pad = MenuStyle::px(18, _k, 10);
     const QSizeF pill(bm.horizontalAdvance(_badge) + 14, bm.height() + 4);
     const QRectF box(width() - 0.6 * pad - pill.width(), 0.6 * pad, pill.width(), pill.height());
     p.setPen(Qt::NoPen);

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "screens/home/home_style.h"
+#include "screens/home/home_texts.h"
+#include "screens/theme/menu_style.h"
 #include "screens/home/menu_poster_tile.h"
 
 MenuPosters::MenuPosters(QWidget* parent) : QWidget(parent) {
@@ -27,7 +28,7 @@ QColor MenuPosters::tint_for(const QColor& faction_colour) {
   if (faction_colour.alphaF() <= 0.0) return MenuPosterTile::DEFAULT_TINT;
   QColor half = faction_colour;
   half.setAlphaF(0.5f);
-  return HomeStyle::mix(half, MenuPosterTile::DEFAULT_TINT, 0.35);
+  return MenuStyle::mix(half, MenuPosterTile::DEFAULT_TINT, 0.35);
 }
 
 void MenuPosters::set_faction_tint(const QColor& faction_colour) {
@@ -36,7 +37,7 @@ void MenuPosters::set_faction_tint(const QColor& faction_colour) {
 }
 
 void MenuPosters::layout(double k, double max_width, double max_height) {
-  const double gap = HomeStyle::px(DESIGN_GAP, k, 8);
+  const double gap = MenuStyle::px(DESIGN_GAP, k, 8);
   const double dw = DESIGN_W * k, dh = DESIGN_H * k;
   const double fit_w = (max_width - 2 * gap) / 3.0;
   const double shrink = std::min({1.0, fit_w / dw, max_height / dh});

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "screens/home/home_style.h"
+#include "screens/home/home_texts.h"
+#include "screens/theme/menu_style.h"
 #include "screens/theme/tween.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/display_settings.h"
@@ -94,7 +95,7 @@ void draw_speaker(QPainter& p, QPointF c, double s, double stroke, const QColor&
 
 MenuRoundButton::MenuRoundButton(const QString& icon_kind, QWidget* parent)
     : QAbstractButton(parent), _icon_kind(icon_kind) {
-  HomeStyle::strip_button(this);
+  MenuStyle::bare_button(this);
   set_diameter(MIN_DIAMETER);
 }
 
@@ -159,10 +160,10 @@ void MenuRoundButton::paintEvent(QPaintEvent*) {
   p.setBrush(with_alpha(UITokens::TEXT_PRIMARY, 0.045));
   p.drawEllipse(QPointF(c.x(), c.y() - 0.36 * r), 0.62 * r, 0.62 * r);
   p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(HomeStyle::mix(RIM_REST, RIM_HOT, _glow), 1.2));
+  p.setPen(QPen(MenuStyle::mix(RIM_REST, RIM_HOT, _glow), 1.2));
   p.drawEllipse(c, r, r);
 
-  const QColor ink = HomeStyle::mix(UITokens::TEXT_SECONDARY, UITokens::GOLD_HOVER, _glow);
+  const QColor ink = MenuStyle::mix(UITokens::TEXT_SECONDARY, UITokens::GOLD_HOVER, _glow);
   const double s = r / 2.0;
   const double stroke = std::max(1.4, 0.085 * r);
   const QString icon = drawn_icon();

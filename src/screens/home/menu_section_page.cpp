@@ -14,7 +14,8 @@
 #include "screens/theme/tween.h"
 #include "screens/theme/ui_effects.h"
 #include "screens/theme/ui_tokens.h"
-#include "screens/home/home_style.h"
+#include "screens/home/home_texts.h"
+#include "screens/theme/menu_style.h"
 #include "services/app/display_settings.h"
 
 namespace {
@@ -107,23 +108,23 @@ void MenuSectionPage::close() {
 void MenuSectionPage::layout(QSize view, double k) {
   setGeometry(0, 0, view.width(), view.height());
   const bool compact = view.height() < 620;
-  const int side = int(HomeStyle::px(64, k, 16));
-  const int top = compact ? 6 : int(HomeStyle::px(30, k, 6));
+  const int side = int(MenuStyle::px(64, k, 16));
+  const int top = compact ? 6 : int(MenuStyle::px(30, k, 6));
   _panel->setGeometry(side, top, view.width() - 2 * side, view.height() - 2 * top);
-  const int pad = int(HomeStyle::px(26, k, 10));
-  const int pad_top = compact ? 6 : int(HomeStyle::px(18, k, 10));
+  const int pad = int(MenuStyle::px(26, k, 10));
+  const int pad_top = compact ? 6 : int(MenuStyle::px(18, k, 10));
   const int pad_bottom = compact ? 6 : pad;
   _column->setContentsMargins(pad, pad_top, pad, pad_bottom);
   _column->setSpacing(compact ? 4 : UITokens::SPACE_MD);
   _back->setMinimumSize(compact ? QSize(124, 38) : QSize(132, 44));
-  QFont back_font = HomeStyle::body(700, HomeStyle::fs(14, k, 13), 1);
+  QFont back_font = MenuStyle::body_font(700, MenuStyle::fs(14, k, 13), 1);
   _back->setFont(back_font);
   QPalette bp = _back->palette();
   bp.setColor(QPalette::ButtonText, UITokens::TEXT_PRIMARY);
   _back->setPalette(bp);
-  _title->setFont(HomeStyle::display(600, HomeStyle::fs(34, k, 22)));
+  _title->setFont(MenuStyle::display_font(600, MenuStyle::fs(34, k, 22)));
   QPalette tp = _title->palette();
-  tp.setColor(QPalette::WindowText, HomeStyle::TITLE);
+  tp.setColor(QPalette::WindowText, MenuStyle::TITLE);
   _title->setPalette(tp);
   _column->activate();
 }
@@ -152,7 +153,7 @@ class SectionFit : public QObject {
   }
 
  private:
-  void fit(QSize view) { _page->layout(view, HomeStyle::scale_for(view)); }
+  void fit(QSize view) { _page->layout(view, MenuStyle::scale_for(view)); }
   QPointer<MenuSectionPage> _page;
 };
 

@@ -8,7 +8,8 @@
 #include <QSize>
 #include <QWidget>
 
-#include "screens/home/home_style.h"
+#include "screens/home/home_texts.h"
+#include "screens/theme/menu_style.h"
 
 class GlassPanel;
 class QLabel;

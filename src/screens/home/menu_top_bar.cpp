@@ -24,13 +24,13 @@ namespace {
 // A flat text link: no frame in any state, no focus.
 class TextLink : public QPushButton {
  public:
-  explicit TextLink(QWidget* parent) : QPushButton(parent) { HomeStyle::strip_button(this); }
+  explicit TextLink(QWidget* parent) : QPushButton(parent) { MenuStyle::bare_button(this); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setFont(font());
-    p.setPen(underMouse() ? HomeStyle::CHAMPAGNE : UITokens::TEXT_SECONDARY);
+    p.setPen(underMouse() ? MenuStyle::CHAMPAGNE : UITokens::TEXT_SECONDARY);
     p.drawText(rect(), Qt::AlignCenter, text());
   }
 };
@@ -64,13 +64,13 @@ void ProfileAvatar::paintEvent(QPaintEvent*) {
   p.setBrush(QColor::fromRgbF(1, 0.95f, 0.85f, 0.06f));
   p.drawEllipse(QPointF(c.x(), c.y() - 0.3 * r), 0.7 * r, 0.7 * r);
   const int size = int(r * 1.15);
-  const QFont f = HomeStyle::display(600, size);
+  const QFont f = MenuStyle::display_font(600, size);
   p.setFont(f);
-  p.setPen(HomeStyle::CHAMPAGNE);
+  p.setPen(MenuStyle::CHAMPAGNE);
   const double w = QFontMetricsF(f).horizontalAdvance(initial);
   p.drawText(QPointF(c.x() - w / 2, c.y() + 0.32 * size), initial);
   p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(HomeStyle::CHAMPAGNE, 1.6));
+  p.setPen(QPen(MenuStyle::CHAMPAGNE, 1.6));
   p.drawEllipse(c, r, r);
 }
 
@@ -158,8 +158,8 @@ void MenuTopBar::refresh_profile() {
   const QString name = _s.profile ? _s.profile->display_name() : QString();
   _capsule->avatar->initial = initial_of(name);
   // Plain text, cut with an ellipsis; the whole name is the tooltip.
-  _capsule->name->setText(HomeStyle::elide(name, _capsule->name->font(), int(HomeStyle::px(200, _k, 110))));
-  _capsule->name->setToolTip(name == _capsule->name->text() ? QString() : HomeStyle::plain_tooltip(name));
+  _capsule->name->setText(elide_text(name, _capsule->name->font(), int(MenuStyle::px(200, _k, 110))));
+  _capsule->name->setToolTip(name == _capsule->name->text() ? QString() : plain_tooltip(name));
   _capsule->league->setToolTip("");
   if (_s.ranked) {
     const int elo = _s.ranked->current_elo();
@@ -181,11 +181,11 @@ void MenuTopBar::refresh_profile() {
       _icon_opacity = 0.45;
     }
     _capsule->league->setText(text);
-    const int icon_px = int(HomeStyle::px(18, _k, 14));
+    const int icon_px = int(MenuStyle::px(18, _k, 14));
     if (_s.assets) {
       auto tex = _s.assets->get_crisp_texture(dict_str(league, "icon", "icon_league_bronze"), 36);
       if (tex && !tex->isNull()) {
-        QImage img = tinted(*tex, HomeStyle::mix(tint, Qt::white, 0.65));
+        QImage img = tinted(*tex, MenuStyle::mix(tint, Qt::white, 0.65));
         QImage faded(img.size(), QImage::Format_ARGB32_Premultiplied);
         faded.fill(Qt::transparent);
         QPainter p(&faded);
@@ -211,28 +211,28 @@ void MenuTopBar::retranslate() {
 
 void MenuTopBar::layout(QSize view, double k) {
   _k = k;
-  const int left = int(HomeStyle::px(96, k, 20)), right = int(HomeStyle::px(64, k, 16));
-  _wordmark->setFont(HomeStyle::display(600, int(std::lround(HomeStyle::px(21, k, 15)))));
+  const int left = int(MenuStyle::px(96, k, 20)), right = int(MenuStyle::px(64, k, 16));
+  _wordmark->setFont(MenuStyle::display_font(600, int(std::lround(MenuStyle::px(21, k, 15)))));
   QPalette wp = _wordmark->palette();
-  wp.setColor(QPalette::WindowText, HomeStyle::TITLE);
+  wp.setColor(QPalette::WindowText, MenuStyle::TITLE);
   _wordmark->setPalette(wp);
   _wordmark->adjustSize();
   // The right-hand group: capsule, then the round buttons.
-  const int avatar = int(HomeStyle::px(42, k, 34));
-  const int gap = int(HomeStyle::px(14, k, 8));
-  const int top = int(HomeStyle::px(26, k, 14));
+  const int avatar = int(MenuStyle::px(42, k, 34));
+  const int gap = int(MenuStyle::px(14, k, 8));
+  const int top = int(MenuStyle::px(26, k, 14));
   _capsule->avatar->setFixedSize(avatar, avatar);
-  _capsule->name->setFont(HomeStyle::body(700, HomeStyle::fs(14, k, 11)));
-  _capsule->league->setFont(HomeStyle::body(600, HomeStyle::fs(12, k, 10)));
+  _capsule->name->setFont(MenuStyle::body_font(700, MenuStyle::fs(14, k, 11)));
+  _capsule->league->setFont(MenuStyle::body_font(600, MenuStyle::fs(12, k, 10)));
   for (QLabel* l : {_capsule->name, _capsule->league}) {
     QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, l == _capsule->name ? HomeStyle::TITLE : UITokens::TEXT_SECONDARY);
+    p.setColor(QPalette::WindowText, l == _capsule->name ? MenuStyle::TITLE : UITokens::TEXT_SECONDARY);
     l->setPalette(p);
   }
-  const int icon = int(HomeStyle::px(18, k, 14));
+  const int icon = int(MenuStyle::px(18, k, 14));
   _capsule->league_icon->setFixedSize(icon, icon);
   refresh_profile();
-  _capsule->setMaximumWidth(int(HomeStyle::px(260, k, 150)));
+  _capsule->setMaximumWidth(int(MenuStyle::px(260, k, 150)));
   _capsule->adjustSize();
   int x = view.width() - right;
   int group_h = avatar;
@@ -253,23 +253,23 @@ void MenuTopBar::layout(QSize view, double k) {
   _wordmark->setVisible(wordmark_fits);
   _wordmark->move(left, centre_y - _wordmark->height() / 2);
   // The links: on the wordmark's line when they fit, else on a second line.
-  const int link_px = int(std::lround(HomeStyle::px(12, k, 10)));
-  const QFont lf = HomeStyle::body(700, link_px, int(std::max(1.0, 0.22 * link_px)));
-  int link_gap = int(HomeStyle::px(34, k, 14));
+  const int link_px = int(std::lround(MenuStyle::px(12, k, 10)));
+  const QFont lf = MenuStyle::body_font(700, link_px, int(std::max(1.0, 0.22 * link_px)));
+  int link_gap = int(MenuStyle::px(34, k, 14));
   int words = 0;
   for (const QString& id : LINK_IDS) {
     links[id]->setFont(lf);
     links[id]->resize(QFontMetrics(lf).horizontalAdvance(links[id]->text()) + 4, QFontMetrics(lf).height() + 10);
     words += links[id]->width();
   }
-  const int start = wordmark_fits ? left + _wordmark->width() + int(HomeStyle::px(64, k, 24)) : left;
-  const int room_beside = group_left - int(HomeStyle::px(40, k, 16));
+  const int start = wordmark_fits ? left + _wordmark->width() + int(MenuStyle::px(64, k, 24)) : left;
+  const int room_beside = group_left - int(MenuStyle::px(40, k, 16));
   int lx = start, ly = 0;
   if (start + words + 5 * link_gap <= room_beside) {
     ly = centre_y - links[LINK_IDS[0]]->height() / 2;
   } else {
     lx = left;
-    ly = top + group_h + int(HomeStyle::px(10, k, 4));
+    ly = top + group_h + int(MenuStyle::px(10, k, 4));
     const int room = view.width() - 2 * left;
     if (words + 5 * link_gap > room) link_gap = std::max(6, (room - words) / 5);
   }
@@ -279,6 +279,6 @@ void MenuTopBar::layout(QSize view, double k) {
     lx += links[id]->width() + link_gap;
     bottom = std::max(bottom, links[id]->geometry().bottom() + 1);
   }
-  const int h = std::max({int(HomeStyle::px(100, k, 60)), bottom, top + group_h});
+  const int h = std::max({int(MenuStyle::px(100, k, 60)), bottom, top + group_h});
   setGeometry(0, 0, view.width(), h);
 }

@@ -10,7 +10,8 @@
 #include <QWidget>
 #include <map>
 
-#include "screens/home/home_style.h"
+#include "screens/home/home_texts.h"
+#include "screens/theme/menu_style.h"
 
 class ProfileManager;
 class QAbstractButton;

@@ -139,10 +139,10 @@ void TrialTile::paintEvent(QPaintEvent*) {
 
   // The text block stands on the foot and grows upwards.
   const int inner = width() - 2 * SIDE;
-  const QFont head_font = HomeStyle::body(700, 11, 1);
-  const QFont title_font = HomeStyle::display(600, 24);
-  const QFont blurb_font = HomeStyle::body(500, 13);
-  const QFont state_font = HomeStyle::body(700, 11, 1);
+  const QFont head_font = MenuStyle::body_font(700, 11, 1);
+  const QFont title_font = MenuStyle::display_font(600, 24);
+  const QFont blurb_font = MenuStyle::body_font(500, 13);
+  const QFont state_font = MenuStyle::body_font(700, 11, 1);
   const QStringList title = wrap_lines(_face.title, title_font, inner, 2);
   const QStringList blurb = wrap_lines(_face.blurb, blurb_font, inner, 2);
   const QStringList state = wrap_lines(_face.state, state_font, inner, 2);
@@ -169,9 +169,9 @@ void TrialTile::paintEvent(QPaintEvent*) {
              hm.elidedText(_face.eyebrow, Qt::ElideRight, inner - marks_w));
   if (marks_w) p.drawText(QRect(SIDE, y, inner, hm.height()), Qt::AlignRight | Qt::AlignVCenter, _face.marks);
   y += hm.height() + LINE_GAP;
-  draw_lines(title, title_font, HomeStyle::TITLE, _face.locked ? 0.55 : 1.0);
+  draw_lines(title, title_font, MenuStyle::TITLE, _face.locked ? 0.55 : 1.0);
   draw_lines(blurb, blurb_font, UITokens::TEXT_PRIMARY, 0.72);
-  if (_face.won) draw_lines(state, state_font, HomeStyle::CHAMPAGNE, 1.0);
+  if (_face.won) draw_lines(state, state_font, MenuStyle::CHAMPAGNE, 1.0);
   else draw_lines(state, state_font, UITokens::TEXT_PRIMARY, 0.5);
   p.restore();
   p.setPen(QPen(rim_colour(), 1.0));

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "core/dict.h"
-#include "screens/home/home_style.h"
+#include "screens/home/home_texts.h"
+#include "screens/theme/menu_style.h"
 
 class CardDatabase;
 

@@ -4,7 +4,11 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMediaPlayer>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -14,6 +18,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/paths.h"
 #include "core/random_source.h"
 #include "model/data/i18n_manager.h"
 #include "screens/home/menu_backdrop.h"
@@ -32,17 +37,27 @@
 #include "screens/theme/faction_style.h"
 #include "screens/theme/themed_style.h"
 #include "screens/theme/ui_tokens.h"
+#include "screens/tournament/tournaments_ui.h"
 #include "services/app/clock.h"
+#include "services/app/audio_manager.h"
 #include "services/app/display_settings.h"
 #include "services/app/frame_clock.h"
 #include "services/app/platform_services.h"
+#include "services/app/ranked_manager.h"
+#include "services/app/server_api.h"
 #include "services/app/ui_asset_manager.h"
 #include "services/online/lobby_link.h"
+#include "services/match/game_manager.h"
+#include "services/match/match_stats.h"  // game_manager.h holds a QPointer to it
+#include "services/match/online_rating_texts.h"
 #include "services/online/play_account.h"
 
 namespace {
 
 std::string g_last_bg_key;  // the previous pick, kept across mounts for the whole run
+// The menu music last started, kept across mounts so a new menu lets it play on.
+std::string g_menu_track;
+std::weak_ptr<AudioStream> g_menu_stream;
 
 const char* const BG_PREFIX = "bg_main_menu_";
 const char* const BG_FALLBACK = "bg_main_menu";
@@ -88,14 +103,38 @@ MainMenuUI::MainMenuUI(MainMenuLinks links, QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   resize(1280, 720);
   _links.hero.texts = _texts;
+  if (UIAssetManager* assets = _links.lobby.assets) {
+    _links.hero.emblem_px = FactionStyle::OPTION_ICON;
+    _links.hero.emblem = [assets](const std::string& id) {
+      const auto emblem = FactionStyle::emblem(assets, id, 3 * FactionStyle::OPTION_ICON);
+      return emblem && !emblem->isNull() ? QIcon(QPixmap::fromImage(*emblem)) : QIcon();
+    };
+  }
   _links.top_bar.texts = _texts;
   build_home();
   build_sections();
   connect_play_block();
   connect_lobby();
   apply_background();
+  start_music();
   if (_links.lobby.assets)
     connect(_links.lobby.assets, &UIAssetManager::assets_updated, this, &MainMenuUI::apply_background);
+  connect(_hero, &MenuHero::choice_changed, this, &MainMenuUI::refresh_rating);
+  if (RankedManager* ranked = _links.top_bar.ranked)
+    connect(ranked, &RankedManager::elo_updated, this, &MainMenuUI::refresh_rating);
+  if (GameManager* match = _links.match)
+    connect(match, &GameManager::rating_changes_received, this, &MainMenuUI::refresh_rating);
+  if (ServerAPI* server = _links.top_bar.server) {
+    connect(server, &ServerAPI::account_ready, this, [this] {
+      refresh_rating();
+      _admin->setVisible(_links.admin_allowed && _links.admin_allowed());
+    });
+    connect(server, &ServerAPI::season_received, this, [this](const Dict& season) {
+      _season = season.is_object() ? season : Dict::object();
+      refresh_eyebrow();
+    });
+    connect(server, &ServerAPI::my_tournaments_received, this, &MainMenuUI::refresh_tournament_badge);
+  }
   if (I18nManager* i18n = _links.lobby.i18n) {
     QPointer<MainMenuUI> self(this);
     _language_conn = i18n->language_changed.connect([self](const std::string&) {
@@ -106,6 +145,10 @@ MainMenuUI::MainMenuUI(MainMenuLinks links, QWidget* parent)
   fill_trials();
   retranslate_home();
   sync_party();
+  refresh_rating();
+  if (_links.request_season) _links.request_season();
+  // Back from a tournament's match, replay or live view: that tournament again.
+  if (SceneManager* scenes = _links.lobby.scenes) show_tournament(QString::fromStdString(scenes->take_return_tournament()));
   QPointer<MainMenuUI> self(this);
   QTimer::singleShot(0, this, [self] {
     if (!self) return;
@@ -175,7 +218,7 @@ void MainMenuUI::build_home() {
     if (auto it = _bar->buttons.find("sound"); it != _bar->buttons.end()) {
       const bool muted = _links.display->is_sound_muted();
       it->second->setChecked(muted);
-      it->second->setToolTip(HomeStyle::plain_tooltip(t(muted ? "ui.menu.nav.sound_on" : "ui.menu.nav.sound")));
+      it->second->setToolTip(plain_tooltip(t(muted ? "ui.menu.nav.sound_on" : "ui.menu.nav.sound")));
     }
   }
 
@@ -201,9 +244,9 @@ void MainMenuUI::build_home() {
   _watch_last->setObjectName("WatchLastMatch");
   _localized.emplace_back(_watch_last, "ui.replay.watch_last");
   for (QPushButton* b : {_account, _watch_last}) {
-    HomeStyle::strip_button(b);
+    MenuStyle::bare_button(b);
     QPalette links = b->palette();
-    links.setColor(QPalette::ButtonText, HomeStyle::CHAMPAGNE_SOFT);
+    links.setColor(QPalette::ButtonText, MenuStyle::CHAMPAGNE_SOFT);
     b->setPalette(links);
     b->setStyleSheet("QPushButton { border: none; background: transparent; padding: 0 6px; }"
                      "QPushButton:hover { text-decoration: underline; }");
@@ -247,9 +290,9 @@ void MainMenuUI::build_sections() {
   _friends_title = new QLabel(popup);
   _friends_title->setObjectName("FriendsTitle");
   _friends_title->setAlignment(Qt::AlignCenter);
-  _friends_title->setFont(HomeStyle::display(600, 24));
+  _friends_title->setFont(MenuStyle::display_font(600, 24));
   QPalette pal = _friends_title->palette();
-  pal.setColor(QPalette::WindowText, HomeStyle::TITLE);
+  pal.setColor(QPalette::WindowText, MenuStyle::TITLE);
   _friends_title->setPalette(pal);
   QWidget* inner = build_screen_panel("friends", popup);
   inner->setObjectName("FriendsPanel");
@@ -281,9 +324,9 @@ QWidget* MainMenuUI::build_screen_panel(const QString& id, QWidget* host) {
   note->setObjectName("UnavailableNote");
   note->setAlignment(Qt::AlignCenter);
   note->setWordWrap(true);
-  note->setFont(HomeStyle::body(500, 18));
+  note->setFont(MenuStyle::body_font(500, 18));
   QPalette pal = note->palette();
-  pal.setColor(QPalette::WindowText, HomeStyle::CHAMPAGNE_SOFT);
+  pal.setColor(QPalette::WindowText, MenuStyle::CHAMPAGNE_SOFT);
   note->setPalette(pal);
   _localized.emplace_back(note, "ui.menu.unavailable." + id.toStdString());
   layout->addWidget(note, 1);
@@ -303,9 +346,9 @@ QWidget* MainMenuUI::build_tiles_panel(const QString& id, const char* heading, c
     auto* caption = new QLabel(panel);
     caption->setObjectName("SectionBlurb");
     caption->setWordWrap(true);
-    caption->setFont(HomeStyle::body(400, 16));
+    caption->setFont(MenuStyle::body_font(400, 16));
     QPalette pal = caption->palette();
-    pal.setColor(QPalette::WindowText, HomeStyle::CHAMPAGNE_SOFT);
+    pal.setColor(QPalette::WindowText, MenuStyle::CHAMPAGNE_SOFT);
     caption->setPalette(pal);
     _localized.emplace_back(caption, blurb);
     column->addWidget(caption);
@@ -437,7 +480,7 @@ void MainMenuUI::toggle_sound() {
   _links.display->set_sound_muted(muted);
   if (auto it = _bar->buttons.find("sound"); it != _bar->buttons.end()) {
     it->second->setChecked(muted);
-    it->second->setToolTip(HomeStyle::plain_tooltip(t(muted ? "ui.menu.nav.sound_on" : "ui.menu.nav.sound")));
+    it->second->setToolTip(plain_tooltip(t(muted ? "ui.menu.nav.sound_on" : "ui.menu.nav.sound")));
     it->second->update();
   }
 }
@@ -487,6 +530,22 @@ void MainMenuUI::close_section() {
   _home->show();
   _section.clear();
   if (_quests) _quests->refresh();  // a cached answer serves for a while
+  refresh_rating();
+}
+
+bool MainMenuUI::place_fan_below(QSize view, double k, int above) {
+  // The free height between the posters and the quests card (or the foot), the
+  // fan centred in it; its tilted side cards reach past its box, so the box
+  // takes at most 0.72 of the width.
+  const int top = above + int(MenuStyle::px(40, k, 20));
+  int foot = view.height() - int(MenuStyle::px(40, k, 22));
+  if (_quests) foot -= _quests->height() + int(24 * k);
+  const double room_k = std::min({1.6, 0.72 * view.width() / MenuCardFan::BOX_W, double(foot - top) / MenuCardFan::BOX_H});
+  if (room_k < k) return false;
+  _fan->layout_fan(room_k);
+  const QSize box = _fan->box_size();
+  _fan->move(QPoint((view.width() - box.width()) / 2, top + (foot - top - box.height()) / 2) - _fan->box_origin());
+  return true;
 }
 
 void MainMenuUI::place_quests(QSize view, double k, bool fan_shown) {
@@ -495,7 +554,7 @@ void MainMenuUI::place_quests(QSize view, double k, bool fan_shown) {
   _quests->adjustSize();
   const QSize size = _quests->size();
   const int x = view.width() - int(70 * k) - size.width();
-  const int y = view.height() - int(HomeStyle::px(40, k, 22)) - size.height();
+  const int y = view.height() - int(MenuStyle::px(40, k, 22)) - size.height();
   _quests->move(x, y);
   // Only beside the posters and below the fan's cards; else the card keeps to itself.
   const bool room = fan_shown && _fan && y >= _fan->y() + _fan->box_origin().y() + int(_fan->cards_foot()) &&
@@ -516,6 +575,17 @@ void MainMenuUI::show_friends_panel() {
   _friends_title->setText(t("ui.menu.friends"));
   popup->show();
   popup->raise();
+}
+
+void MainMenuUI::show_tournament(const QString& tournament_id) {
+  if (tournament_id.trimmed().isEmpty()) return;
+  show_panel("tournaments");
+  if (TournamentsUI* screen = tournaments_screen()) screen->open_tournament(tournament_id.trimmed());
+}
+
+TournamentsUI* MainMenuUI::tournaments_screen() const {
+  QWidget* holder = panel("tournaments");
+  return holder ? holder->findChild<TournamentsUI*>() : nullptr;
 }
 
 void MainMenuUI::page_back() {
@@ -617,6 +687,7 @@ void MainMenuUI::apply_background() {
     plain.fill(UITokens::BG_DEEP);
     _backdrop->set_picture(plain);
   }
+  play_video(picture && !picture->isNull() ? background_video_path(path_of(_bg_key)) : QString());
   std::map<QString, QImage> art;
   const std::pair<const char*, const char*> poster_art[] = {
       {"campaign", "bg_world_map"}, {"challenges", "ui_mode_llm"}, {"tournaments", "ui_mode_ranked"}};
@@ -627,6 +698,104 @@ void MainMenuUI::apply_background() {
   _posters->set_faction_tint(!faction.empty() && FactionStyle::has_style(faction) ? FactionStyle::color(faction)
                                                                                  : QColor(0, 0, 0, 0));
   refresh_faction_emblems();
+}
+
+QString MainMenuUI::background_video_path(const QString& picture_path) {
+  const QString base = QFileInfo(picture_path.trimmed()).completeBaseName();
+  if (base.isEmpty()) return {};
+  const QString path = QString(BG_VIDEO_DIR) + base + ".ogv";
+  return QFileInfo::exists(QString::fromStdString(Paths::content_path(path.toStdString()))) ? path : QString();
+}
+
+double MainMenuUI::video_opacity_at(double seconds) {
+  return std::clamp((seconds - BG_VIDEO_FADE_DELAY) / BG_VIDEO_FADE, 0.0, 1.0);
+}
+
+std::string MainMenuUI::menu_track() { return g_menu_track; }
+
+void MainMenuUI::play_video(const QString& path) {
+  if (path == _bg_video_path) return;
+  _bg_video_path = path;
+  if (_video) _video->stop();
+  disconnect(_video_tick);
+  _backdrop->set_video_opacity(0.0);
+  _backdrop->set_video_image(QImage());
+  if (path.isEmpty() || !_links.video) return;
+  if (!_video) {
+    // Made only for a background that has a video: most have none.
+    _video = new QMediaPlayer(this);
+    _video_sink = new QVideoSink(this);
+    _video->setVideoSink(_video_sink);
+    _video->setLoops(QMediaPlayer::Infinite);  // no audio output: silent
+    connect(_video_sink, &QVideoSink::videoFrameChanged, this,
+            [this](const QVideoFrame& frame) { _backdrop->set_video_image(frame.toImage()); });
+  }
+  _video->setSource(QUrl::fromLocalFile(QString::fromStdString(Paths::content_path(path.toStdString()))));
+  _video->play();
+  _video_started = _links.lobby.clock().now_seconds();
+  _video_tick = connect(&_links.lobby.frames, &FrameClock::ticked, this, &MainMenuUI::step_video_fade);
+}
+
+void MainMenuUI::step_video_fade() {
+  const double opacity = video_opacity_at(_links.lobby.clock().now_seconds() - _video_started);
+  _backdrop->set_video_opacity(opacity);
+  if (opacity >= 1.0) disconnect(_video_tick);
+}
+
+void MainMenuUI::start_music() {
+  AudioManager* audio = _links.audio;
+  UIAssetManager* assets = _links.lobby.assets;
+  if (!audio || !assets) return;
+  // The track of an earlier menu still playing goes on.
+  const std::shared_ptr<AudioStream> last = g_menu_stream.lock();
+  if (AudioPlayer* player = audio->music_player(); last && player && player->is_playing() && player->stream() == last)
+    return;
+  const std::string key = assets->random_variant_key(MENU_TRACK, g_menu_track);
+  const std::shared_ptr<AudioStream> stream = assets->get_audio(key);
+  if (!stream) return;  // what plays goes on
+  g_menu_track = key;
+  g_menu_stream = stream;
+  audio->play_music(stream);
+}
+
+void MainMenuUI::refresh_rating() {
+  const std::string kind = _hero->rating_kind();
+  ServerAPI* server = _links.top_bar.server;
+  RankedManager* ranked = _links.top_bar.ranked;
+  const I18nManager* i18n = _links.lobby.i18n;
+  int value = -1;
+  QString label;
+  if (!kind.empty() && server && ranked && server->has_account()) {
+    const bool solo = kind == "solo";
+    value = solo ? int(std::lround(server->account().solo_mmr)) : ranked->current_elo();
+    if (i18n)
+      label = solo ? RankedManager::qualifying_label(*i18n, ranked->solo_qualifying_left(), ranked->solo_qualifying_games())
+                   : RankedManager::qualifying_label(*i18n, ranked->online_qualifying_left(),
+                                                     ranked->online_qualifying_games());
+  }
+  QColor tint = value >= 0 && ranked ? RankedManager::get_league_color(ranked->get_league_id(value)) : QColor(Qt::white);
+  if (!label.isEmpty()) tint = MenuStyle::CHAMPAGNE;
+  const QString kind_name = kind.empty() ? QString() : QString::fromStdString(OnlineRatingTexts::rating_kind_name(i18n, kind));
+  _hero->set_rating(value, kind_name, tint, label);
+}
+
+void MainMenuUI::refresh_eyebrow() {
+  const I18nManager* i18n = _links.lobby.i18n;
+  QString line = t("ui.build.stage");
+  const QString season = ServerAPI::season_line(_season, [i18n](const std::string& key, const Dict& params) {
+    return i18n ? i18n->text(key, params) : std::string();
+  });
+  if (!season.isEmpty()) line += QStringLiteral(" · ") + season;
+  _hero->set_eyebrow(line.toUpper(), t("ui.build.stage_hint"));
+}
+
+void MainMenuUI::refresh_tournament_badge(const Dict& answer) {
+  const auto it = _posters->tiles.find("tournaments");
+  if (it == _posters->tiles.end()) return;
+  bool needed = false;
+  for (const Dict& entry : dict_arr(answer, "tournaments"))
+    needed = needed || !ServerAPI::tournament_needs_me(entry).isEmpty();
+  it->second->set_badge(needed ? QStringLiteral("!") : QString());
 }
 
 void MainMenuUI::refresh_faction_emblems() {
@@ -672,14 +841,15 @@ void MainMenuUI::retranslate_home() {
   _page->retranslate();
   for (auto& [id, tile] : _posters->tiles)
     tile->set_texts(t("ui.menu.nav." + id.toStdString()), t("ui.menu.poster." + id.toStdString()));
-  _hero->set_eyebrow(t("ui.build.stage").toUpper(), t("ui.build.stage_hint"));
+  refresh_eyebrow();
+  if (ServerAPI* server = _links.top_bar.server) refresh_tournament_badge(server->my_tournaments());
   if (friends_shown()) _friends_title->setText(t("ui.menu.friends"));
   // An open page takes the new language at once too.
   if (_page->is_open() && !_section.isEmpty())
     _page->set_title(t(_section == "skirmish" ? "ui.home.settings" : "ui.menu.nav." + _section.toStdString()));
   if (auto it = _bar->buttons.find("sound"); it != _bar->buttons.end() && _links.display)
     it->second->setToolTip(
-        HomeStyle::plain_tooltip(t(_links.display->is_sound_muted() ? "ui.menu.nav.sound_on" : "ui.menu.nav.sound")));
+        plain_tooltip(t(_links.display->is_sound_muted() ? "ui.menu.nav.sound_on" : "ui.menu.nav.sound")));
   _version->setText(_links.version_line ? _links.version_line() : QString());
   _version->adjustSize();
   _admin->adjustSize();
@@ -700,22 +870,44 @@ void MainMenuUI::relayout() {
     bool& flag;
     ~Done() { flag = false; }
   } done{_in_layout};
-  const double k = HomeStyle::scale_for(view);
+  const double k = MenuStyle::scale_for(view);
   _backdrop->setGeometry(rect());
   _home->setGeometry(rect());
   _bar->layout(view, k);
-  _hero->layout(view, k);
-  refresh_faction_emblems();  // the block refills its chips as it lays out
-  // A bar grown to two lines pushes the block down.
-  if (_hero->y() < _bar->geometry().bottom() + 1) _hero->move(_hero->x(), _bar->geometry().bottom() + 1);
+  const int left = int(MenuStyle::px(96, k, 20));
   bool fan_shown = _fan && view.width() / k >= FAN_MIN_DESIGN_WIDTH;
+  // An upright view has room below the posters: the fan stands there, not beside the block.
+  const bool upright = view.height() > UPRIGHT_RATIO * view.width();
   int fan_left = view.width();
-  if (fan_shown) {
+  if (fan_shown && !upright) {
     _fan->layout_fan(k);
     const int right = view.width() - int(70 * k);
     const int top = int(std::max(60.0, 110 * k));
     _fan->move(QPoint(right - _fan->box_size().width(), top) - _fan->box_origin());
     fan_left = right - _fan->box_size().width();
+    // The block's rows wrap short of the fan; too little room for them leaves the fan out.
+    if (fan_left - int(24 * k) - left < int(MIN_BLOCK_ROOM * k)) {
+      fan_shown = false;
+      fan_left = view.width();
+    }
+  }
+  const int bottom_room = int(MenuStyle::px(40, k, 22));
+  const int poster_gap = int(MenuStyle::px(20, k, 10));
+  const auto lay_block = [&] {
+    // A short view fits the block tighter, step by step, until the posters
+    // below it have most of their height.
+    const int wanted = int(POSTER_ROOM_SHARE * MenuPosters::DESIGN_H * k);
+    for (const double fit : {1.0, 0.9, 0.8, 0.7, 0.6}) {
+      _hero->set_fit(fit);
+      _hero->set_room_width(fan_shown && !upright ? fan_left - int(24 * k) - left : 0);
+      _hero->layout(view, k);
+      // A bar grown to two lines pushes the block down.
+      if (_hero->y() < _bar->geometry().bottom() + 1) _hero->move(_hero->x(), _bar->geometry().bottom() + 1);
+      if (view.height() - bottom_room - (_hero->geometry().bottom() + poster_gap) >= wanted) break;
+    }
+  };
+  lay_block();
+  if (fan_shown && !upright) {
     // A tall narrow view can be wide in design pixels and still put the fan over the block's title.
     int title_right = _hero->x();
     for (int i = 0; i < 2; ++i)
@@ -724,28 +916,32 @@ void MainMenuUI::relayout() {
     if (fan_left < title_right + int(24 * k) && fan_top_overlaps(_fan->geometry(), _hero->geometry())) {
       fan_shown = false;
       fan_left = view.width();
+      lay_block();
     }
   }
-  if (_fan) _fan->setVisible(fan_shown);
-  const int left = int(HomeStyle::px(96, k, 20));
-  const int top = _hero->geometry().bottom() + int(HomeStyle::px(20, k, 10));
-  const int bottom_room = int(HomeStyle::px(40, k, 22));
-  const int width = fan_shown ? fan_left - int(24 * k) - left : view.width() - 2 * left;
-  _posters->layout(k, std::max(60, width), std::max(60, view.height() - top - bottom_room));
+  const int top = _hero->geometry().bottom() + poster_gap;
+  // The posters keep short of the fan only where they stand beside its cards.
+  const bool beside_fan =
+      fan_shown && !upright && top < _fan->y() + _fan->box_origin().y() + int(_fan->cards_foot());
+  const int width = beside_fan ? fan_left - int(24 * k) - left : view.width() - 2 * left;
+  const int poster_room = upright ? int(MenuPosters::DESIGN_H * k) : view.height() - top - bottom_room;
+  _posters->layout(k, std::max(60, width), std::max(60, poster_room));
   _posters->move(left, top);
+  if (fan_shown && upright) fan_shown = place_fan_below(view, k, _posters->geometry().bottom());
+  if (_fan) _fan->setVisible(fan_shown);
   place_quests(view, k, fan_shown);
   _page->layout(view, k);
   _page->setGeometry(rect());
-  _version->setFont(HomeStyle::body(400, HomeStyle::fs(12, k, 10)));
+  _version->setFont(MenuStyle::body_font(400, MenuStyle::fs(12, k, 10)));
   _version->adjustSize();
-  _version->move(int(HomeStyle::px(16, k, 8)), view.height() - _version->height() - int(HomeStyle::px(10, k, 6)));
+  _version->move(int(MenuStyle::px(16, k, 8)), view.height() - _version->height() - int(MenuStyle::px(10, k, 6)));
   _admin->adjustSize();
-  _admin->move(view.width() - _admin->width() - int(HomeStyle::px(16, k, 8)),
-               view.height() - _admin->height() - int(HomeStyle::px(10, k, 6)));
-  const int gap = int(HomeStyle::px(10, k, 6));
+  _admin->move(view.width() - _admin->width() - int(MenuStyle::px(16, k, 8)),
+               view.height() - _admin->height() - int(MenuStyle::px(10, k, 6)));
+  const int gap = int(MenuStyle::px(10, k, 6));
   int x = _version->x() + _version->width() + gap;
   for (QPushButton* b : {_account, _watch_last}) {
-    b->setFont(HomeStyle::body(500, HomeStyle::fs(12, k, 10)));
+    b->setFont(MenuStyle::body_font(500, MenuStyle::fs(12, k, 10)));
     b->adjustSize();
     b->move(x, _version->y() + (_version->height() - b->height()) / 2);
     x += b->width() + gap;
@@ -1007,8 +1203,8 @@ void MainMenuUI::hide_resume_offer() {
 
 bool MainMenuUI::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _quests && event->type() == QEvent::Resize && !_in_layout) {
-    const double k = HomeStyle::scale_for(size());
-    const int y = height() - int(HomeStyle::px(40, k, 22)) - _quests->height();
+    const double k = MenuStyle::scale_for(size());
+    const int y = height() - int(MenuStyle::px(40, k, 22)) - _quests->height();
     const int x = width() - int(70 * k) - _quests->width();
     if (_quests->pos() != QPoint(x, y)) _quests->move(x, y);
   }

@@ -14,7 +14,8 @@
 #include <string>
 
 #include "core/dict.h"
-#include "screens/home/home_style.h"
+#include "screens/home/home_texts.h"
+#include "screens/theme/menu_style.h"
 #include "screens/home/menu_card_fan.h"
 #include "screens/home/menu_hero.h"
 #include "screens/home/menu_top_bar.h"
@@ -24,7 +25,11 @@
 
 Q_MOC_INCLUDE("core/dict.h")
 
+class AudioManager;
 class CardDatabase;
+class GameManager;
+class QMediaPlayer;
+class QVideoSink;
 class DisplaySettings;
 class FrameClock;
 class I18nManager;
@@ -42,6 +47,7 @@ class QLabel;
 class QPushButton;
 class RandomSource;
 class SceneManager;
+class TournamentsUI;
 class TrialTiles;
 class UIAssetManager;
 class WebBridge;
@@ -74,6 +80,14 @@ struct MainMenuLinks {
   std::function<Dict()> trial_won;
   std::function<QString()> version_line;
   std::function<bool()> admin_allowed;
+  // The last match's rating changes, which the rating line follows.
+  GameManager* match = nullptr;
+  // Asks the server for the running season; none in a run without a display.
+  std::function<void()> request_season;
+  // The menu music's player; none plays no music.
+  AudioManager* audio = nullptr;
+  // Plays a background's video (none: the still picture shows alone).
+  bool video = true;
   // A web build tells its page, when the page defines the hook, each time the menu has come up.
   bool web = false;
   WebBridge* page = nullptr;
@@ -83,8 +97,18 @@ class MainMenuUI : public QWidget {
   Q_OBJECT
  public:
   static constexpr double FAN_MIN_DESIGN_WIDTH = 1500.0;
+  // The least room, in design pixels, the play block's rows need beside the fan.
+  static constexpr double MIN_BLOCK_ROOM = 560.0;
+  // The share of their design height the posters keep below the play block.
+  static constexpr double POSTER_ROOM_SHARE = 0.8;
+  // A view this much taller than wide is upright: the fan goes below the posters.
+  static constexpr double UPRIGHT_RATIO = 1.2;
   static constexpr double FRIEND_LOBBY_WAIT_SEC = 15.0;
   static constexpr const char* PAGE_READY_HOOK = "quorvalReady";
+  static constexpr double BG_VIDEO_FADE_DELAY = 0.4;
+  static constexpr double BG_VIDEO_FADE = 1.2;
+  static constexpr const char* BG_VIDEO_DIR = "assets/video/menu_bg/";
+  static constexpr const char* MENU_TRACK = "bgm_main_menu";
   // Sections whose screen the menu looks up by name.
   static inline const std::map<QString, std::string> SCREEN_OF = {
       {"leaderboard", "LeaderboardUI"}, {"tournaments", "TournamentsUI"}, {"friends", "FriendsUI"},
@@ -97,11 +121,20 @@ class MainMenuUI : public QWidget {
   // pick while two or more exist; "bg_main_menu" when none has a path.
   static std::string pick_background_key(const UIAssetManager& assets, RandomSource& random);
   static void forget_background_pick();
+  // The packaged video of a background picture path ("" when that file does not exist).
+  static QString background_video_path(const QString& picture_path);
+  // The video's opacity that long after it started: clear, then faded in.
+  static double video_opacity_at(double seconds);
+  // The menu track playing across mounts, "" before the first.
+  static std::string menu_track();
 
   // Opens a section by id ("" and "home" close it; "friends" pops the friends popup up).
   void show_panel(const QString& id);
   void close_section();
   void show_friends_panel();
+  // The tournaments section on that tournament; an empty id does nothing.
+  void show_tournament(const QString& tournament_id);
+  TournamentsUI* tournaments_screen() const;
   void open_lobby_room();
   // The page's back: the set-up and entry forms go back themselves, else the section closes.
   void page_back();
@@ -128,6 +161,8 @@ class MainMenuUI : public QWidget {
   bool friends_shown() const;
   bool dialog_open() const;
   const std::string& background_key() const { return _bg_key; }
+  const QString& background_video() const { return _bg_video_path; }
+  const Dict& season() const { return _season; }
 
   MenuBackdrop* backdrop() const { return _backdrop; }
   QWidget* home_layer() const { return _home; }
@@ -176,6 +211,8 @@ class MainMenuUI : public QWidget {
   void build_home();
   void build_sections();
   void place_quests(QSize view, double k, bool fan_shown);
+  // The fan in the free room below the posters of an upright view; false when it does not fit.
+  bool place_fan_below(QSize view, double k, int above);
   void build_skirmish(QWidget* host);
   QWidget* build_tiles_panel(const QString& id, const char* heading, const char* blurb, TrialTiles** tiles);
   QWidget* build_screen_panel(const QString& id, QWidget* host);
@@ -184,6 +221,13 @@ class MainMenuUI : public QWidget {
   void on_nav(const QString& id);
   void apply_background();
   void refresh_faction_emblems();
+  void play_video(const QString& path);
+  void step_video_fade();
+  void start_music();
+  void refresh_rating();
+  void refresh_eyebrow();
+  // The poster's "!" while some tournament of the answer needs the player.
+  void refresh_tournament_badge(const Dict& answer);
   void fill_chapters();
   void fill_trials();
   void retranslate_home();
@@ -204,6 +248,12 @@ class MainMenuUI : public QWidget {
   MainMenuLinks _links;
   HomeTexts _texts;
   std::string _bg_key;
+  QString _bg_video_path;
+  double _video_started = 0;
+  QMediaPlayer* _video = nullptr;
+  QVideoSink* _video_sink = nullptr;
+  QMetaObject::Connection _video_tick;
+  Dict _season = Dict::object();
   QString _section;
   QPointer<QWidget> _settings_menu;
   uint64_t _language_conn = 0;

@@ -11,6 +11,7 @@
 #include <map>
 #include <tuple>
 
+#include "screens/theme/button_juice.h"
 #include "screens/theme/flat_style.h"
 #include "screens/theme/ui_tokens.h"
 
@@ -110,12 +111,38 @@ QLabel* MenuStyle::make_label(const QString& text, const Font& font, int size, c
   return label;
 }
 
-void MenuStyle::strip_button(QPushButton* button) {
+QColor MenuStyle::mix(const QColor& a, const QColor& b, double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                          float(a.blueF() + (b.blueF() - a.blueF()) * t),
+                          float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
+QFont MenuStyle::qfont(const Font& font, int px_size) {
+  px_size = std::max(1, px_size);
+  if (font && font->valid()) return font->to_qfont(px_size);
+  // No packaged face: the system font at the size and weight asked for.
+  QFont f;
+  f.setPixelSize(px_size);
+  if (font) f.setWeight(QFont::Weight(std::clamp(font->weight(), 100, 900)));
+  if (font && font->spacing_glyph != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, font->spacing_glyph);
+  return f;
+}
+
+void MenuStyle::strip_button(QAbstractButton* button) {
   if (!button) return;
-  button->setFlat(true);
+  if (auto* push = qobject_cast<QPushButton*>(button)) push->setFlat(true);
   button->setStyleSheet(
       "QPushButton, QPushButton:hover, QPushButton:pressed, QPushButton:disabled, QPushButton:focus,"
       " QPushButton:hover:pressed { background: transparent; border: none; padding: 0; }");
+}
+
+void MenuStyle::bare_button(QAbstractButton* button) {
+  if (!button) return;
+  strip_button(button);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setProperty(ButtonJuice::NO_JUICE, true);
 }
 
 std::shared_ptr<FlatStyle> MenuStyle::rim_box(int radius, const QColor& border, const QColor& bg, int border_w) {

@@ -4,6 +4,7 @@
 // scale, cached font variations, and factories for labels, bare buttons,
 // rim styles and gradient washes.
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPointF>
 #include <QSizeF>
@@ -16,6 +17,7 @@
 #include "screens/theme/game_font.h"
 
 class FlatStyle;
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -35,18 +37,31 @@ class MenuStyle {
   static double scale_for(QSizeF view);
   // max(min_px, design x k), rounded half away from zero.
   static int fs(double design, double k, double min_px = 10.0);
+  // max(floor, design x k): every length of a menu layout.
+  static double px(double design, double k, double floor) { return design * k > floor ? design * k : floor; }
+  // The colour between a and b at t (0 .. 1), alpha included.
+  static QColor mix(const QColor& a, const QColor& b, double t);
 
   // Cached: the same arguments give the same font object for the whole run.
   using Font = std::shared_ptr<const GameFont>;
   static Font display(int weight, int spacing = 0);
   static Font italic(int weight, int spacing = 0);
   static Font body(int weight, int spacing = 0, bool tabular = false);
+  // The Qt font of a variation at px_size pixels, for widgets that paint
+  // their own text.
+  static QFont qfont(const Font& font, int px_size);
+  static QFont display_font(int weight, int px_size, int spacing = 0) { return qfont(display(weight, spacing), px_size); }
+  static QFont italic_font(int weight, int px_size, int spacing = 0) { return qfont(italic(weight, spacing), px_size); }
+  static QFont body_font(int weight, int px_size, int spacing = 0) { return qfont(body(weight, spacing), px_size); }
 
   static void style_text(QWidget* node, const Font& font, int size, const QColor& color);
   static QLabel* make_label(const QString& text, const Font& font, int size, const QColor& color,
                             QWidget* parent = nullptr);
   // Only the button's text (or content) shows, in every state.
-  static void strip_button(QPushButton* button);
+  static void strip_button(QAbstractButton* button);
+  // A stripped button that paints itself whole: no focus, a pointing hand
+  // and none of the theme's press scaling.
+  static void bare_button(QAbstractButton* button);
   // A border of border_w px rounded to radius; the centre only when bg shows.
   static std::shared_ptr<FlatStyle> rim_box(int radius, const QColor& border, const QColor& bg = QColor(0, 0, 0, 0),
                                             int border_w = 1);

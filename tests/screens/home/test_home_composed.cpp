@@ -65,7 +65,7 @@ TEST_F(ComposedHome, EveryWidgetPlacedAtThreeSizes) {
     backdrop->set_picture(UIAssetManager::load_image_from_path("assets/images/ui/bg_main_menu.png"));
     backdrop->setGeometry(QRect(QPoint(0, 0), view));
     const HomeTexts texts{&i18n};
-    const double k = HomeStyle::scale_for(view);
+    const double k = MenuStyle::scale_for(view);
 
     MenuHeroSetup setup;
     setup.texts = texts;
@@ -95,7 +95,7 @@ TEST_F(ComposedHome, EveryWidgetPlacedAtThreeSizes) {
                       {"challenges", UIAssetManager::load_image_from_path("assets/images/ui/bg_combat.png")},
                       {"tournaments", UIAssetManager::load_image_from_path("assets/images/ui/bg_tavern.png")}});
     posters->set_faction_tint(QColor("#3d6fd6"));
-    const int gap = int(HomeStyle::px(28, k, 12));
+    const int gap = int(MenuStyle::px(28, k, 12));
     const int left = hero->x();
     const int below = hero->geometry().bottom() + gap;
     posters->layout(k, view.width() - 2 * left, std::max(60, view.height() - below - gap));
@@ -105,7 +105,7 @@ TEST_F(ComposedHome, EveryWidgetPlacedAtThreeSizes) {
     FanHistory history;
     auto* fan = new MenuCardFan(cards, history, random, nullptr, nullptr, &host);
     fan->layout_fan(k);
-    fan->move(QPoint(view.width() - fan->box_size().width() - int(HomeStyle::px(96, k, 20)),
+    fan->move(QPoint(view.width() - fan->box_size().width() - int(MenuStyle::px(96, k, 20)),
                      bar->geometry().bottom() + 1) -
               fan->box_origin());
     fan->setVisible(view.width() >= 1200);

@@ -206,7 +206,7 @@ TEST_F(HeroTest, RatingLineGroupsDigitsWithNoBreakSpaces) {
   };
   for (const Case& c : {Case{999, "999"}, Case{0, "0"}, Case{1234567, "1\u00A0234\u00A0567"}})
     EXPECT_EQ(MenuHero::group_digits(c.value), QString::fromUtf8(c.grouped));
-  hero->set_rating(1180, "", HomeStyle::CHAMPAGNE, "Qualifying 3/10");
+  hero->set_rating(1180, "", MenuStyle::CHAMPAGNE, "Qualifying 3/10");
   EXPECT_EQ(hero->rating_line()->text(), "Qualifying 3/10");
   // Hidden while searching, back after.
   hero->set_searching(true);

@@ -59,7 +59,7 @@ TEST_F(TopBarTest, InitialOfTheName) {
   bar->layout(QSize(1600, 900), 1.0);
   EXPECT_TRUE(bar->capsule()->name->text().endsWith(QChar(0x2026)));
   EXPECT_EQ(bar->capsule()->name->textFormat(), Qt::PlainText);
-  EXPECT_EQ(bar->capsule()->name->toolTip(), HomeStyle::plain_tooltip(profile->display_name()));
+  EXPECT_EQ(bar->capsule()->name->toolTip(), plain_tooltip(profile->display_name()));
   EXPECT_FALSE(bar->capsule()->name->toolTip().contains("<b>"));
   bar->refresh_profile();
   EXPECT_TRUE(bar->capsule()->name->text().endsWith(QChar(0x2026)));

@@ -231,7 +231,7 @@ TEST_F(GridTest, LongTextsAreCutAndTheTileRendersItsParts) {
   };
   EXPECT_LT(art_light(locked), art_light(open) * 0.7);
   const QStringList title = wrap_lines("Bridge of Ash " + QString::fromStdString(long_title),
-                                       HomeStyle::display(600, 24), 250 - 36, 2);
+                                       MenuStyle::display_font(600, 24), 250 - 36, 2);
   ASSERT_EQ(title.size(), 2);
   EXPECT_TRUE(title.back().endsWith(QChar(0x2026)));
   HomeTestEnv::save_shot(open, "tile_open.png");

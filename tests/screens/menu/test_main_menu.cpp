@@ -2,12 +2,16 @@
 // routing of the play block, the party chips, the cancel key, the friend-lobby
 // wait, the background choice and the sections, each driven as a player would.
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "../lobby/lobby_fakes.h"
+#include "core/paths.h"
+#include "screens/home/menu_backdrop.h"
 #include "screens/home/menu_hero.h"
 #include "screens/home/menu_poster_tile.h"
 #include "screens/home/menu_posters.h"
@@ -379,6 +383,60 @@ TEST(MainMenu, TwoBackgroundsAlternateAndNoneFallsBackToThePlainKey) {
     const std::string next = MainMenuUI::pick_background_key(assets, random);
     EXPECT_NE(next, last) << i;
     last = next;
+  }
+}
+
+// A background plays the video of its picture's name when the game carries
+// one: clear for 0.4 s, then faded in over 1.2 s; without one only the still
+// picture shows.
+TEST(MainMenu, ABackgroundsVideoFadesInOverItsStillAndAMissingOneLeavesTheStill) {
+  QTemporaryDir overlay;
+  ASSERT_TRUE(QDir(overlay.path()).mkpath("assets/video/menu_bg"));
+  QFile video(overlay.filePath("assets/video/menu_bg/bg_main_menu_humans.ogv"));
+  ASSERT_TRUE(video.open(QIODevice::WriteOnly));
+  video.close();
+  Paths::set_content_overlay(overlay.path().toStdString());
+  EXPECT_EQ(MainMenuUI::background_video_path("assets/images/ui/bg_main_menu_humans.png"),
+            "assets/video/menu_bg/bg_main_menu_humans.ogv");
+  EXPECT_EQ(MainMenuUI::background_video_path("assets/images/ui/bg_main_menu_undeads.png"), "");
+  EXPECT_EQ(MainMenuUI::background_video_path(""), "");
+  const std::pair<double, double> fade[] = {{0.0, 0.0}, {0.4, 0.0}, {1.0, 0.5}, {1.6, 1.0}, {9.0, 1.0}};
+  for (const auto& [at, opacity] : fade) EXPECT_DOUBLE_EQ(MainMenuUI::video_opacity_at(at), opacity) << at;
+
+  for (const bool with_video : {true, false}) {
+    MenuEnv env;
+    env.assets.asset_paths.clear();
+    env.assets.asset_paths["bg_main_menu_" + std::string(with_video ? "humans" : "undeads")] =
+        std::string("assets/images/ui/bg_main_menu_") + (with_video ? "humans" : "undeads") + ".png";
+    env.menu = std::make_unique<MainMenuUI>(env.menu_links(), &env.root);
+    env.root.show();
+    env.frames.step(1);
+    MainMenuUI* m = env.menu.get();
+    EXPECT_EQ(!m->background_video().isEmpty(), with_video);
+    EXPECT_FALSE(m->backdrop()->picture().isNull());
+    EXPECT_EQ(m->backdrop()->video_opacity(), 0.0);
+    env.clock.advance(1.0);
+    env.frames.step(1);
+    EXPECT_DOUBLE_EQ(m->backdrop()->video_opacity(), with_video ? 0.5 : 0.0);
+    env.clock.advance(5.0);
+    env.frames.step(1);
+    EXPECT_DOUBLE_EQ(m->backdrop()->video_opacity(), with_video ? 1.0 : 0.0);
+  }
+  Paths::set_content_overlay("");
+}
+
+// Each mount asks for the season once; its answer is the server's (see the program's tests).
+TEST(MainMenu, EachMountAsksForTheSeasonOnce) {
+  MenuEnv env;
+  int asked = 0;
+  for (int mount = 0; mount < 2; ++mount) {
+    MainMenuLinks links = env.menu_links();
+    links.request_season = [&asked] { ++asked; };
+    env.menu = std::make_unique<MainMenuUI>(links, &env.root);
+    env.frames.step(2);
+    env.menu->show_panel("campaign");
+    env.menu->close_section();
+    EXPECT_EQ(asked, mount + 1);
   }
 }
 

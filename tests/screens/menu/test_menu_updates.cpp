@@ -4,6 +4,7 @@
 // and drops the progress panel.
 #include "screens/menu/menu_updates.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -134,4 +135,78 @@ TEST(MenuUpdates, ProgressShowsInThePanelAndAFailureWarnsAndDropsIt) {
   EXPECT_FALSE(env.updates->progress_panel());
   ASSERT_TRUE(env.updates->dialog("UpdateReadyDialog"));
   EXPECT_TRUE(env.updates->dialog("UpdateReadyDialog")->isVisible());
+}
+
+// A downloaded pack that waits for a restart: coming back to the foreground
+// asks again at most once every 600 s per menu, never while the question is
+// up, and a new menu may ask at its first return.
+TEST(MenuUpdates, TheRestartReminderComesBackAtMostEvery600Seconds) {
+  QTemporaryDir tmp;
+  LogCapture quiet;
+  ManualClock clock;
+  FrameClock frames;
+  frames.set_wall_clock(&clock);
+  NoFetcher fetcher;
+  const QString info = tmp.filePath("self_update.json");
+  {
+    QFile f(info);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Dict{{"build_id", "b1"}, {"patch_id", ""}, {"manifest_url", "https://updates.example/m.json"}}.dump().c_str());
+  }
+  PatchLoader patches{PatchLoader::Setup{info.toStdString(), tmp.filePath("p").toStdString(), ""}};
+  Updater updater{patches, fetcher, clock, frames, false};
+  ASSERT_TRUE(updater.enabled());
+  QWidget menu;
+  menu.resize(1280, 720);
+  menu.show();
+  NotificationManager toasts{&menu};
+  MenuUpdateServices s;
+  s.updater = &updater;
+  s.patches = &patches;
+  s.toasts = &toasts;
+  s.frames = &frames;
+  auto* updates = new MenuUpdates(&menu, s);
+  const auto settle = [] {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+  const auto answer_later = [&] {
+    ConfirmOverlay* ready = updates->dialog("UpdateReadyDialog");
+    ASSERT_TRUE(ready);
+    QTest::mouseClick(ready->cancel_button(), Qt::LeftButton);
+    settle();
+    ASSERT_FALSE(updates->dialog("UpdateReadyDialog"));
+  };
+
+  updates->on_app_active();
+  EXPECT_FALSE(updates->dialog("UpdateReadyDialog")) << "nothing installed";
+  patches.installed = Dict{{"id", "p2"}};
+  updates->on_app_active();
+  answer_later();  // the first return may ask at once
+
+  clock.advance(599.0);
+  updates->on_app_active();
+  EXPECT_FALSE(updates->dialog("UpdateReadyDialog")) << "asked 599 s ago";
+  clock.advance(1.0);
+  updates->on_app_active();
+  ASSERT_TRUE(updates->dialog("UpdateReadyDialog"));
+  clock.advance(600.0);
+  updates->on_app_active();
+  EXPECT_EQ(menu.findChildren<ConfirmOverlay*>("UpdateReadyDialog").size(), 1u) << "one question at a time";
+  answer_later();
+
+  // A new menu keeps its own time: its first return asks.
+  QWidget next;
+  next.resize(1280, 720);
+  next.show();
+  auto* again = new MenuUpdates(&next, s);
+  clock.advance(10.0);
+  again->on_app_active();
+  EXPECT_TRUE(again->dialog("UpdateReadyDialog"));
+
+  // The pack now running is the one installed: nothing waits for a restart.
+  patches.installed = Dict::object();
+  clock.advance(700.0);
+  updates->on_app_active();
+  EXPECT_FALSE(updates->dialog("UpdateReadyDialog"));
 }
