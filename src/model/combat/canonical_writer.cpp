@@ -1,6 +1,7 @@
 #include "model/combat/canonical_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/dict.h"
@@ -30,6 +31,13 @@ void CanonicalWriter::_escaped_text(std::string_view s) {
 }
 
 void CanonicalWriter::real(double v) {
+  // A whole number of up to 15 digits is written as the serializer writes
+  // it, its digits and ".0" (minus zero keeps its sign, so it takes the general path).
+  if (v == std::trunc(v) && std::fabs(v) < 1e15 && !(v == 0 && std::signbit(v))) {
+    integer(static_cast<int64_t>(v));
+    put(".0");
+    return;
+  }
   const std::string written = Dict(v).dump(-1, ' ', false, Dict::error_handler_t::replace);
   bytes(written.data(), written.size());
 }

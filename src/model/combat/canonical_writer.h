@@ -119,6 +119,15 @@ class CanonicalWriter {
       if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
     return a.size() < b.size();
   }
+  // Room for n bytes written in place at the pointer answered (the block is
+  // flushed first when it lacks them), then advance_to() the end of what
+  // was written; nullptr when n is more than a block holds.
+  char* room_for(size_t n) {
+    if (n > BLOCK) return nullptr;
+    if (_room() < n) flush();
+    return _p;
+  }
+  void advance_to(char* end) { _p = end; }
   // Any value, objects with their keys sorted.
   void value(const Dict& v);
   // What the block holds now, not yet handed to the sink.

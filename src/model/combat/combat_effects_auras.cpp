@@ -20,15 +20,40 @@ int clamp_stat(int64_t v) {
   return static_cast<int>(std::clamp<int64_t>(v, -CombatUnit::SNAPSHOT_INT_LIMIT, CombatUnit::SNAPSHOT_INT_LIMIT));
 }
 
-// The adjacent-aura pair a unit's own PASSIVE ADJACENT_AURA abilities want now.
-std::pair<int, int> wanted_aura(CombatEngine& engine, const CombatUnit* unit) {
-  // A card compiled without an aura wants none: its abilities need not be read.
-  const CombatState& state = engine.state;
-  if (const CompiledCard* compiled = state.catalog ? state.catalog->compiled_card(*unit) : nullptr;
-      compiled && !compiled->adjacent_aura)
-    return {0, 0};
+// The living units beside the unit on its row (as CombatEngine::adjacent_units finds them).
+int living_neighbours(const CombatState& state, const CombatUnit& unit) {
+  if (unit.slot < 0 || !CombatState::is_side(unit.side)) return 0;
+  int count = 0;
+  for (const int slot : {unit.slot - 1, unit.slot + 1}) {
+    if (slot < 0 || slot >= state.slot_count(unit.side)) continue;
+    const CombatUnit* u = state.unit_at(unit.side, slot);
+    if (u && u->is_alive()) ++count;
+  }
+  return count;
+}
+
+// The adjacent-aura pair a unit's own PASSIVE ADJACENT_AURA abilities want
+// now; compiled is the catalogue's reading of its card, when there is one.
+std::pair<int, int> wanted_aura(CombatEngine& engine, const CombatUnit* unit, const CompiledCard* compiled) {
   int64_t attack = 0;
   int64_t health = 0;
+  if (compiled) {
+    // A card compiled without an aura wants none; one with an aura has its
+    // pairs read already, and a count of every neighbour needs only its two slots.
+    if (!compiled->adjacent_aura) return {0, 0};
+    for (size_t i = 0; i < compiled->abilities.size(); ++i) {
+      const CompiledAbility& c = compiled->abilities[i];
+      if (!c.adjacent_aura) continue;
+      int64_t times = 1;
+      if (c.aura_times == CompiledAbility::AuraTimes::LIVING_NEIGHBOURS)
+        times = living_neighbours(engine.state, *unit);
+      else if (c.aura_times == CompiledAbility::AuraTimes::PER_COUNT)
+        times = CombatEffects::per_count(engine, unit, compiled->card->abilities[i].per);
+      attack += times * c.aura_pair.first;
+      health += times * c.aura_pair.second;
+    }
+    return {clamp_stat(attack), clamp_stat(health)};
+  }
   for (const AbilityData& a : unit->get_abilities()) {
     if (!CombatEffects::gives_adjacent_aura(a)) continue;
     const int64_t times = CombatEffects::trimmed(a.per).empty() ? 1 : CombatEffects::per_count(engine, unit, a.per);
@@ -178,7 +203,11 @@ void CombatEffects::refresh_adjacent_auras(CombatEngine& engine) {
   size_t count = 0;
   for (int side : {CombatState::SIDE_A, CombatState::SIDE_B})
     state.for_each_living(side, [&](CombatUnit& u) {
-      Wanted w{&u, wanted_aura(engine, &u)};
+      const std::pair<int, int> want =
+          wanted_aura(engine, &u, state.catalog ? state.catalog->compiled_card(u) : nullptr);
+      // Wanting none and holding none, it has nothing to change.
+      if (want.first == 0 && want.second == 0 && (u.status_mask() & AURA_BITS) == 0) return;
+      Wanted w{&u, want};
       if (count < inline_wanted.size())
         inline_wanted[count++] = w;
       else
@@ -187,7 +216,9 @@ void CombatEffects::refresh_adjacent_auras(CombatEngine& engine) {
   for (size_t i = 0; i < count; ++i)
     _set_adjacent_aura(engine, inline_wanted[i].first, inline_wanted[i].second.first, inline_wanted[i].second.second);
   for (const auto& [unit, pair] : more) _set_adjacent_aura(engine, unit, pair.first, pair.second);
-  refresh_veils(engine);
+  // An aura changes no unit's veil, veil gift or place on the board: the walk still answers the veils.
+  refresh_side_veils(engine, CombatState::SIDE_A, needs[0]);
+  refresh_side_veils(engine, CombatState::SIDE_B, needs[1]);
 }
 
 void CombatEffects::refresh_veils(CombatEngine& engine) {

@@ -3,6 +3,7 @@
 // every effect family shares. The families themselves live in
 // combat_effects_<family>.cpp and are registered in combat_effects_table.cpp.
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <climits>
 #include <limits>
@@ -72,17 +73,14 @@ int count_listed_cards(CombatState& state, const CombatUnit& source, std::string
   return found;
 }
 
+// The distinct elements among the source's living allies and the source
+// itself: each card's elements are bits of one mask.
 int count_elements(CombatState& state, const CombatUnit& source) {
-  std::vector<std::string> seen;
-  std::vector<const CombatUnit*> units;
-  for (const CombatUnit* u : CombatEffects::living_allies(state, source, true)) units.push_back(u);
+  int mask = 0;
+  state.for_each_living(source.side, [&](const CombatUnit& u) { mask |= ElementalFusion::mask_of(u.card_id); });
   // An item source stands on no slot; it still counts itself.
-  if (source.is_alive() && std::none_of(units.begin(), units.end(), [&](const CombatUnit* u) { return u == &source; }))
-    units.push_back(&source);
-  for (const CombatUnit* u : units)
-    for (const std::string& e : ElementalFusion::elements_of(u->card_id))
-      if (std::find(seen.begin(), seen.end(), e) == seen.end()) seen.push_back(e);
-  return static_cast<int>(seen.size());
+  if (source.is_alive()) mask |= ElementalFusion::mask_of(source.card_id);
+  return std::popcount(static_cast<unsigned>(mask));
 }
 
 int count_keywords(CombatState& state, const CombatUnit& source) {
@@ -181,6 +179,19 @@ CompiledAbility CombatEffects::compile(const AbilityData& ability) {
   c.trigger = ability.get_trigger_label();
   c.chosen_ally = text::upper(text::trim(ability.target_type)) == "CHOSEN_ALLY";
   c.adjacent_aura = gives_adjacent_aura(ability);
+  if (c.adjacent_aura) {
+    c.aura_pair = stat_pair(ability.string_value, ability.effect_value);
+    // As per_count reads it: a lower-cased "adjacent:" with no rule counts every living neighbour.
+    std::string token(trimmed(ability.per));
+    for (char& ch : token) ch = text::ascii_lower(ch);
+    std::string_view rest;
+    if (token.empty())
+      c.aura_times = CompiledAbility::AuraTimes::ONCE;
+    else if (strip_head(token, "adjacent:", rest) && trimmed(rest).empty())
+      c.aura_times = CompiledAbility::AuraTimes::LIVING_NEIGHBOURS;
+    else
+      c.aura_times = CompiledAbility::AuraTimes::PER_COUNT;
+  }
   c.veils_allies = veils_allies(ability);
   c.passive = ability.trigger_label_is("PASSIVE");
   c.effect_label = text::upper(text::trim(ability.get_effect_label()));
@@ -252,10 +263,10 @@ int CombatEffects::per_count(CombatEngine& engine, const CombatUnit* source, con
   }
   if (token == "keywords") return count_keywords(state, *source);
   if (strip_head(token, "cards:", rest)) return count_listed_cards(state, *source, rest);
-  for (const char* tally : {"fallen", "blood", "heart"}) {
-    if (!strip_head(token, std::string(tally) + ":", rest)) continue;
+  for (const std::string_view head : {std::string_view("fallen:"), std::string_view("blood:"), std::string_view("heart:")}) {
+    if (!strip_head(token, head, rest)) continue;
     if (!CombatState::is_side(side)) return 0;
-    return clamp_int(scaled_count(state.counter(side, tally), rest));
+    return clamp_int(scaled_count(state.counter(side, head.substr(0, head.size() - 1)), rest));
   }
   if (strip_head(token, "gold:", rest)) {
     if (!CombatState::is_side(side)) return 0;

@@ -167,8 +167,10 @@ struct EventLayout {
   bool ready = false;
   bool unit = false;
   size_t own = 0;
-  // The own keys in the order given, for the check.
+  // The own keys in the order given, for the check; and where their texts
+  // stood (an emit site's literals stand in one place, so most checks end there).
   std::array<std::string, CombatEventRecord::MAX_FIELDS> given;
+  std::array<const char*, CombatEventRecord::MAX_FIELDS> given_at{};
   // In written order: which value follows (see SortKey), and the bytes before
   // it ('{' or ',', the quoted key, ':'; for "type" its value too).
   size_t count = 0;
@@ -178,14 +180,18 @@ struct EventLayout {
   bool fits(const std::array<SortKey, MAX_KEYS>& keys, size_t n, bool with_unit) const {
     if (!ready || n != own || with_unit != unit) return false;
     for (size_t i = 0; i < n; ++i)
-      if (keys[i].name() != given[i]) return false;
+      if (keys[i].data != given_at[i] || keys[i].size != given[i].size())
+        if (keys[i].name() != given[i]) return false;
     return true;
   }
 
   void build(std::array<SortKey, MAX_KEYS> keys, size_t n, CombatEvent::Type type, bool with_unit) {
     own = n;
     unit = with_unit;
-    for (size_t i = 0; i < n; ++i) given[i].assign(keys[i].data, keys[i].size);
+    for (size_t i = 0; i < n; ++i) {
+      given[i].assign(keys[i].data, keys[i].size);
+      given_at[i] = keys[i].data;
+    }
     if (with_unit) {
       keys[n++] = {"uid", 3, -1};
       keys[n++] = {"unit", 4, -2};

@@ -465,7 +465,44 @@ class SnapshotTextReader {
       return array([&] { return text(out[side].emplace_back()); });
     });
   }
+  // An exact literal, with nothing before it.
+  template <size_t N>
+  bool lit(const char (&s)[N]) {
+    constexpr size_t n = N - 1;
+    if (static_cast<size_t>(_end - _p) < n) return false;
+    // Compared as words, the last one overlapping the one before.
+    if constexpr (n >= 8) {
+      for (size_t i = 0; i + 8 <= n; i += 8)
+        if (std::memcmp(_p + i, s + i, 8) != 0) return false;
+      if constexpr (n % 8 != 0)
+        if (std::memcmp(_p + n - 8, s + n - 8, 8) != 0) return false;
+    } else {
+      if (std::memcmp(_p, s, n) != 0) return false;
+    }
+    _p += n;
+    return true;
+  }
+  // A canonical whole number: digits, a minus at most, no blanks. Anything
+  // else is left to number().
+  bool digits(int& out) {
+    const char* p = _p;
+    const bool minus = p != _end && *p == '-';
+    if (minus) ++p;
+    int64_t v = 0;
+    const char* const first = p;
+    while (p != _end && static_cast<unsigned>(*p - '0') <= 9 && p - first < 10) v = v * 10 + (*p++ - '0');
+    if (p == first || (*first == '0' && p - first > 1) || p == _end || p - first == 10 || *p == '.' || *p == 'e' ||
+        *p == 'E')
+      return number(out);
+    _p = p;
+    out = clamp(minus ? -v : v);
+    return true;
+  }
   bool value(Dict& out, int depth);
+  bool tag_items();
+  bool status_entries();
+  bool poison_items();
+  bool canonical_unit(CombatUnit& u);
   bool unit(CombatUnit& u, const CombatCatalog* catalog);
   bool units(std::vector<CombatUnit>& out, const CombatCatalog* catalog);
 };
@@ -522,72 +559,103 @@ bool SnapshotTextReader::value(Dict& out, int depth) {
 }
 
 
+bool SnapshotTextReader::tag_items() {
+  return array([&] { return _tags.size() < CombatUnit::MAX_SNAPSHOT_TAGS && text(_tags.emplace_back()); });
+}
+
+bool SnapshotTextReader::status_entries() {
+  return object([&](std::string_view name) {
+    if (_statuses.size() >= CombatUnit::MAX_SNAPSHOT_STATUSES) return false;
+    for (const auto& entry : _statuses)
+      if (entry.first == name) return false;
+    StatusValue v;
+    blanks();
+    if (_p != _end && (*_p == 't' || *_p == 'f')) {
+      bool on = false;
+      if (!boolean(on)) return false;
+      v = StatusValue::flag(on);
+    } else {
+      int64_t n = 0;
+      if (!integer(n)) return false;
+      v = StatusValue::number(std::clamp<int64_t>(n, -INT_LIMIT, INT_LIMIT));
+    }
+    _statuses.emplace_back(name, v);
+    return true;
+  });
+}
+
+bool SnapshotTextReader::poison_items() {
+  return array([&] {
+    if (_poison.size() >= CombatUnit::MAX_SNAPSHOT_POISON_STACKS) return false;
+    PoisonStack& stack = _poison.emplace_back();
+    uint32_t parts = 0;
+    return object([&](std::string_view name) {
+             const int part = name == "amount" ? 0 : name == "turns_left" ? 1 : -1;
+             if (!first_time(part, parts)) return false;
+             return number(part == 0 ? stack.amount : stack.turns_left);
+           }) &&
+           parts == all_of(2);
+  });
+}
+
+// The unit as the canonical writer lays it out: every key in byte order,
+// no blanks, each matched as one literal with its comma and colon.
+bool SnapshotTextReader::canonical_unit(CombatUnit& u) {
+  return lit("{\"attack\":") && digits(u.attack) && lit(",\"attacks_left\":") && digits(u.attacks_left) &&
+         lit(",\"base_attack\":") && digits(u.base_attack) && lit(",\"base_health\":") && digits(u.base_health) &&
+         lit(",\"card_id\":") && text(u.card_id) && lit(",\"faction_key\":") && text(u.faction_key) &&
+         lit(",\"health\":") && digits(u.health) && lit(",\"instance_key\":") && text(u.instance_key) &&
+         lit(",\"is_dead\":") && (lit("false") ? (u.is_dead = false, true) : lit("true") && (u.is_dead = true)) &&
+         lit(",\"max_attacks\":") && digits(u.max_attacks) && lit(",\"max_health\":") && digits(u.max_health) &&
+         lit(",\"poison_stacks\":") && (lit("[]") || poison_items()) && lit(",\"side\":") && digits(u.side) &&
+         lit(",\"slot\":") && digits(u.slot) && lit(",\"stack_count\":") && digits(u.stack_count) &&
+         lit(",\"statuses\":") && status_entries() && lit(",\"tags\":") && tag_items() && lit(",\"uid\":") &&
+         digits(u.uid) && lit(",\"xp_bounty\":") && digits(u.xp_bounty) && lit("}");
+}
+
 bool SnapshotTextReader::unit(CombatUnit& u, const CombatCatalog* catalog) {
   _tags.clear();
   _statuses.clear();
   _poison.clear();
-  uint32_t seen = 0;
-  const bool read = fields(UNIT_KEY_TABLE, _unit_follows, seen, [&](int field) {
-    switch (field) {
-      case F_UID: return number(u.uid);
-      case F_SIDE: return number(u.side);
-      case F_SLOT: return number(u.slot);
-      case F_CARD_ID: return text(u.card_id);
-      case F_FACTION_KEY: return text(u.faction_key);
-      case F_ATTACK: return number(u.attack);
-      case F_HEALTH: return number(u.health);
-      case F_MAX_HEALTH: return number(u.max_health);
-      case F_BASE_ATTACK: return number(u.base_attack);
-      case F_BASE_HEALTH: return number(u.base_health);
-      case F_MAX_ATTACKS: return number(u.max_attacks);
-      case F_ATTACKS_LEFT: return number(u.attacks_left);
-      case F_STACK_COUNT: return number(u.stack_count);
-      case F_XP_BOUNTY: return number(u.xp_bounty);
-      case F_IS_DEAD: return boolean(u.is_dead);
-      case F_INSTANCE_KEY: return text(u.instance_key);
-      case F_TAGS:
-        return array([&] { return _tags.size() < CombatUnit::MAX_SNAPSHOT_TAGS && text(_tags.emplace_back()); });
-      case F_STATUSES:
-        return object([&](std::string_view name) {
-          if (_statuses.size() >= CombatUnit::MAX_SNAPSHOT_STATUSES) return false;
-          for (const auto& entry : _statuses)
-            if (entry.first == name) return false;
-          StatusValue v;
-          blanks();
-          if (_p != _end && (*_p == 't' || *_p == 'f')) {
-            bool on = false;
-            if (!boolean(on)) return false;
-            v = StatusValue::flag(on);
-          } else {
-            int64_t n = 0;
-            if (!integer(n)) return false;
-            v = StatusValue::number(std::clamp<int64_t>(n, -INT_LIMIT, INT_LIMIT));
-          }
-          _statuses.emplace_back(name, v);
-          return true;
-        });
-      case F_POISON_STACKS:
-        return array([&] {
-          if (_poison.size() >= CombatUnit::MAX_SNAPSHOT_POISON_STACKS) return false;
-          PoisonStack& stack = _poison.emplace_back();
-          uint32_t parts = 0;
-          return object([&](std::string_view name) {
-                   const int part = name == "amount" ? 0 : name == "turns_left" ? 1 : -1;
-                   if (!first_time(part, parts)) return false;
-                   return number(part == 0 ? stack.amount : stack.turns_left);
-                 }) &&
-                 parts == all_of(2);
-        });
-      default: return false;
-    }
-  });
-  if (!read || seen != all_of(U_COUNT)) return false;
+  const char* const start = _p;
+  if (!canonical_unit(u)) {
+    // Another writer's order or blanks: read again key by key.
+    _p = start;
+    u = CombatUnit();
+    _tags.clear();
+    _statuses.clear();
+    _poison.clear();
+    uint32_t seen = 0;
+    const bool read = fields(UNIT_KEY_TABLE, _unit_follows, seen, [&](int field) {
+      switch (field) {
+        case F_UID: return number(u.uid);
+        case F_SIDE: return number(u.side);
+        case F_SLOT: return number(u.slot);
+        case F_CARD_ID: return text(u.card_id);
+        case F_FACTION_KEY: return text(u.faction_key);
+        case F_ATTACK: return number(u.attack);
+        case F_HEALTH: return number(u.health);
+        case F_MAX_HEALTH: return number(u.max_health);
+        case F_BASE_ATTACK: return number(u.base_attack);
+        case F_BASE_HEALTH: return number(u.base_health);
+        case F_MAX_ATTACKS: return number(u.max_attacks);
+        case F_ATTACKS_LEFT: return number(u.attacks_left);
+        case F_STACK_COUNT: return number(u.stack_count);
+        case F_XP_BOUNTY: return number(u.xp_bounty);
+        case F_IS_DEAD: return boolean(u.is_dead);
+        case F_INSTANCE_KEY: return text(u.instance_key);
+        case F_TAGS: return tag_items();
+        case F_STATUSES: return status_entries();
+        case F_POISON_STACKS: return poison_items();
+        default: return false;
+      }
+    });
+    if (!read || seen != all_of(U_COUNT)) return false;
+  }
   // Whatever the dictionary path would report is left to it.
   if (u.uid < 0 || u.stack_count > CombatUnit::MAX_STACK_COUNT) return false;
-  u._kw.reserve(_tags.size() + _statuses.size() + (_poison.empty() ? 0 : 2));
-  for (const std::string_view tag : _tags) u._restore_tag(tag, true);
-  u._kw.clear_statuses();
-  for (const auto& [key, v] : _statuses) u._restore_status(key, v);
+  // Within the counts the reader allows, as _restore_tag and _restore_status would keep them.
+  u._kw.restore(_tags, _statuses, _poison.empty() ? 0 : 2);
   for (const PoisonStack& stack : _poison) u._restore_poison(stack);
   if (catalog) u.card_data = catalog->get_card(u.card_id);
   return true;

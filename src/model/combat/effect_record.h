@@ -4,6 +4,7 @@
 // ability neither builds its dictionary nor folds the case of its labels.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -73,6 +74,12 @@ struct CompiledAbility {
   bool chosen_ally = false;  // aims at an ally the player chooses
   // Passive gifts to neighbours the refresh after every death looks for.
   bool adjacent_aura = false;  // PASSIVE ADJACENT_AURA (labels trimmed)
+  // An adjacent aura's stat pair, read from its payload once, and how many
+  // times it counts: once (no per-count), once per living neighbour (a
+  // per-count of every adjacent unit), or as the per-count reads it.
+  enum class AuraTimes : uint8_t { ONCE, LIVING_NEIGHBOURS, PER_COUNT };
+  AuraTimes aura_times = AuraTimes::ONCE;
+  std::pair<int, int> aura_pair{0, 0};
   bool veils_allies = false;   // PASSIVE VEIL_ALLIES
   bool passive = false;        // the trigger label is PASSIVE
   std::string effect_label;    // the trimmed, upper-cased effect label

@@ -1,5 +1,6 @@
 #include "model/combat/unit_keywords.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -104,6 +105,35 @@ void UnitKeywords::append_status_unique(std::string_view key, StatusValue value)
   const int bit = key_bit(key);
   _note_status(bit, value);
   _own().emplace_back(StatusKey(key, bit), value);
+}
+
+void UnitKeywords::restore(std::span<const std::string_view> tags,
+                           std::span<const std::pair<std::string_view, StatusValue>> statuses, size_t spare) {
+  *this = UnitKeywords();
+  if (tags.empty() && statuses.empty()) return;
+  auto block = std::make_shared<std::vector<Entry>>();
+  std::vector<Entry>& list = *block;
+  list.reserve(std::max(FIRST_CAPACITY, tags.size() + statuses.size() + spare));
+  for (const std::string_view tag : tags) {
+    if (tag.empty()) continue;
+    const int bit = key_bit(tag);
+    if (bit >= 0) {
+      if (has_tag_bit(bit)) continue;
+      _tag_mask |= 1u << bit;
+    } else {
+      bool held = false;
+      for (size_t i = 0; i < _tag_count && !held; ++i) held = holds(list[i], tag, bit);
+      if (held) continue;
+    }
+    list.emplace_back(StatusKey(tag, bit), StatusValue{});
+    ++_tag_count;
+  }
+  for (const auto& [key, value] : statuses) {
+    const int bit = key_bit(key);
+    _note_status(bit, value);
+    list.emplace_back(StatusKey(key, bit), value);
+  }
+  _entries = std::move(block);
 }
 
 bool UnitKeywords::erase_status(std::string_view key) {

@@ -230,6 +230,11 @@ class UnitKeywords {
   // For keys known to be new (read from a JSON object, whose keys are unique).
   void append_status_unique(std::string_view key, StatusValue value);
   bool erase_status(std::string_view key);
+  // The whole store of a unit being restored, in one block with room for
+  // spare more entries: its tags (empty and repeated ones passed over), then
+  // its statuses (keys unique). Replaces whatever it held.
+  void restore(std::span<const std::string_view> tags,
+               std::span<const std::pair<std::string_view, StatusValue>> statuses, size_t spare);
   // Room for n entries, tags and statuses together (a unit being restored).
   void reserve(size_t n) {
     if (n > 0) _own().reserve(n);

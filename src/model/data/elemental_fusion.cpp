@@ -1,7 +1,9 @@
 #include "model/data/elemental_fusion.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <string_view>
 
 #include "core/text.h"
 
@@ -56,18 +58,8 @@ int element_bit(const std::string& name) {
   return it == all.end() ? 0 : 1 << static_cast<int>(it - all.begin());
 }
 
-const IdTable* table_listing(const IdTable& table, const std::string& card_id, std::string& key) {
-  for (const auto& [k, id] : table) {
-    if (id == card_id) {
-      key = k;
-      return &table;
-    }
-  }
-  return nullptr;
-}
-
 // The mask written after a generated-id prefix: decimal digits only, 1..255.
-int generated_mask(const std::string& rest) {
+int generated_mask(std::string_view rest) {
   if (rest.empty()) return 0;
   int mask = 0;
   for (char c : rest) {
@@ -85,33 +77,67 @@ std::vector<std::string> names_in_bit_order(int mask) {
   return out;
 }
 
+// Every answer of elements_of, made on first use: the listed ids' names as
+// their keys give them, and each mask's names in bit order.
+struct ElementLists {
+  struct Listed {
+    std::string id;
+    std::vector<std::string> names;
+    int mask = 0;
+  };
+  std::vector<Listed> listed;  // the full family's ids first, then the minor one's
+  std::array<std::vector<std::string>, ElementalFusion::ALL_ELEMENTS_MASK + 1> by_mask;
+
+  ElementLists() {
+    for (int mask = 0; mask <= ElementalFusion::ALL_ELEMENTS_MASK; ++mask)
+      by_mask[static_cast<size_t>(mask)] = names_in_bit_order(mask);
+    for (const IdTable* table : {&ElementalFusion::FORM_IDS, &ElementalFusion::MINOR_FORM_IDS})
+      for (const auto& [key, id] : *table) {
+        Listed entry{id, text::split(key, '+'), 0};
+        for (const std::string& name : entry.names) entry.mask |= element_bit(name);
+        listed.push_back(std::move(entry));
+      }
+  }
+  // The first listing of the id, as the tables are searched in order.
+  const Listed* find(std::string_view card_id) const {
+    for (const Listed& entry : listed)
+      if (entry.id == card_id) return &entry;
+    return nullptr;
+  }
+  static const ElementLists& get() {
+    static const ElementLists lists;
+    return lists;
+  }
+};
+
+// The mask of a generated id's digits, or -1 when the id has neither prefix.
+int prefixed_mask(std::string_view card_id) {
+  for (const std::string_view prefix : {std::string_view(ElementalFusion::MINOR_FORM_PREFIX),
+                                        std::string_view(ElementalFusion::FORM_PREFIX)})
+    if (card_id.starts_with(prefix)) return generated_mask(card_id.substr(prefix.size()));
+  return -1;
+}
+
 }  // namespace
 
-std::vector<std::string> ElementalFusion::elements_of(const std::string& card_id) {
+const std::vector<std::string>& ElementalFusion::elements_of(const std::string& card_id) {
   if (card_id == COSMOS_ID || card_id == MINOR_COSMOS_ID) return ELEMENTS;
-  std::string key;
-  if (table_listing(FORM_IDS, card_id, key) || table_listing(MINOR_FORM_IDS, card_id, key)) {
-    return text::split(key, '+');
-  }
-  if (text::starts_with(card_id, MINOR_FORM_PREFIX)) {
-    return names_in_bit_order(generated_mask(card_id.substr(std::string(MINOR_FORM_PREFIX).size())));
-  }
-  if (text::starts_with(card_id, FORM_PREFIX)) {
-    return names_in_bit_order(generated_mask(card_id.substr(std::string(FORM_PREFIX).size())));
-  }
-  return {};
+  const ElementLists& lists = ElementLists::get();
+  if (const ElementLists::Listed* entry = lists.find(card_id)) return entry->names;
+  return lists.by_mask[static_cast<size_t>(std::max(0, prefixed_mask(card_id)))];
 }
 
 int ElementalFusion::mask_of(const std::string& card_id) {
-  int mask = 0;
-  for (const std::string& name : elements_of(card_id)) mask |= element_bit(name);
-  return mask;
+  if (card_id == COSMOS_ID || card_id == MINOR_COSMOS_ID) return ALL_ELEMENTS_MASK;
+  if (const ElementLists::Listed* entry = ElementLists::get().find(card_id)) return entry->mask;
+  return std::max(0, prefixed_mask(card_id));
 }
 
 bool ElementalFusion::is_minor(const std::string& card_id) {
   if (card_id == MINOR_COSMOS_ID || text::starts_with(card_id, MINOR_FORM_PREFIX)) return true;
-  std::string key;
-  return table_listing(MINOR_FORM_IDS, card_id, key) != nullptr;
+  for (const auto& entry : MINOR_FORM_IDS)
+    if (entry.second == card_id) return true;
+  return false;
 }
 
 std::string ElementalFusion::key_of_mask(int mask) {

@@ -19,8 +19,9 @@ class ElementalFusion {
   static const std::vector<std::pair<std::string, std::string>> FORM_IDS;
   static const std::vector<std::pair<std::string, std::string>> MINOR_FORM_IDS;
 
-  // Element names of a card; empty when it is not elemental.
-  static std::vector<std::string> elements_of(const std::string& card_id);
+  // Element names of a card; empty when it is not elemental. The lists are
+  // made once and shared: asking allocates nothing.
+  static const std::vector<std::string>& elements_of(const std::string& card_id);
   // The fused card's id, or "" when the two do not fuse.
   static std::string result_id_for_cards(const std::string& id_a, const std::string& id_b);
   // The elemental-family card with the same elements, or "".

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -646,6 +647,14 @@ TEST(CombatStateSnapshotText, EditedTextsRestoreAsTheirDictionaries) {
       {"passive real", edited("\"value\":2", "\"value\":2.0")},
       {"passive deep", edited("\"list\":[1,2,3]", "\"list\":" + std::string(20, '[') + std::string(20, ']'))},
       {"passive too deep for JSON", edited("\"list\":[1,2,3]", "\"list\":" + std::string(70, '[') + std::string(70, ']'))},
+      {"blank late in a unit", edited("\"uid\":1,", "\"uid\": 1,")},
+      {"unit keys out of byte order", [&] {
+         const std::string swapped =
+             std::regex_replace(good, std::regex("\\{\"attack\":(-?[0-9]+),\"attacks_left\":(-?[0-9]+),"),
+                                "{\"attacks_left\":$2,\"attack\":$1,", std::regex_constants::format_first_only);
+         EXPECT_NE(swapped, good);
+         return swapped;
+       }()},
       {"blanks everywhere", [&] {
          std::string spaced;
          for (char c : good) {

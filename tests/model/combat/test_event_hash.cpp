@@ -9,9 +9,11 @@
 
 #include "core/dict.h"
 #include "core/hashing.h"
+#include "model/combat/canonical_writer.h"
 #include "model/combat/combat_event_log.h"
 #include "model/combat/combat_unit.h"
 #include "model/combat/event_hash.h"
+#include "model/combat/unit_canonical.h"
 
 namespace {
 
@@ -245,6 +247,53 @@ TEST(EventHash, IntegersMatchTheCanonicalJson) {
     EventHash::append_canonical(Dict(v), bytes);
     EXPECT_EQ(bytes, Hashing::canonical_json(Dict(v)));
     EXPECT_EQ(bytes, std::to_string(v));
+  }
+}
+
+// Reals as the serializer writes them, whole ones by the writer's own digits.
+TEST(EventHash, RealsMatchTheSerializer) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double v : {0.0, -0.0, 1.0, -1.0, 85.0, 12.5, 0.25, -3.75, 1e14, 999999999999999.0, -999999999999999.0,
+                         1e15, -1e15, 1e16, 1e300, 0.1, -123456.0, 3.0e-5, 1e-300, inf, -inf,
+                         std::numeric_limits<double>::quiet_NaN()}) {
+    SCOPED_TRACE(v);
+    std::string bytes;
+    CanonicalWriter::append_to(bytes, [&](CanonicalWriter& w) { w.real(v); });
+    EXPECT_EQ(bytes, Dict(v).dump(-1, ' ', false, Dict::error_handler_t::replace));
+  }
+}
+
+// A unit's snapshot is the same bytes wherever it falls in the writer's
+// block and however many statuses it carries (past a block's worth too),
+// with texts that need escapes or not.
+TEST(EventHash, UnitSnapshotsMatchTheirDictionariesAtEveryPlaceInTheBlock) {
+  for (const size_t statuses : {size_t{0}, size_t{3}, size_t{200}}) {
+    for (const bool escaped : {false, true}) {
+      CombatUnit unit;
+      unit.uid = 12;
+      unit.card_id = escaped ? "card_\"odd\"" : "card_plain";
+      unit.faction_key = "humans";
+      unit.instance_key = "card_ui_12";
+      unit.attack = 1234567;
+      unit.health = -5;
+      unit.add_tag("defender");
+      unit.poison_stacks = {{2, 3}, {1, 1}};
+      for (size_t i = 0; i < statuses; ++i)
+        unit.set_status_int("a_rather_long_status_name_number_" + std::to_string(i), static_cast<int>(i) * 1000003);
+      const std::string want = Hashing::canonical_json(unit.to_dict());
+      for (const size_t before : {size_t{0}, size_t{1}, size_t{7000}, CanonicalWriter::BLOCK - want.size() % 97 - 1,
+                                  CanonicalWriter::BLOCK - 1}) {
+        SCOPED_TRACE(std::to_string(statuses) + " statuses, " + std::to_string(before) + " bytes before");
+        const std::string filler(before, 'x');
+        std::string bytes;
+        CanonicalWriter::append_to(bytes, [&](CanonicalWriter& w) {
+          w.bytes(filler.data(), filler.size());
+          write_unit_canonical(unit, w);
+          w.put(']');
+        });
+        EXPECT_EQ(bytes, filler + want + "]");
+      }
+    }
   }
 }
 

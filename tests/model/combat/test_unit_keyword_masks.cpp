@@ -69,6 +69,32 @@ TEST(UnitKeywordMasks, MasksFollowEveryChange) {
   EXPECT_FALSE(kw.find_status("machine"));
 }
 
+// A restored store is the one built entry by entry, replacing what was there.
+TEST(UnitKeywordMasks, RestoredStoreMatchesOneBuiltEntryByEntry) {
+  const std::vector<std::string_view> tags = {"ranged", "", "custom_tag", "ranged", "custom_tag", "poisoned"};
+  const std::vector<std::pair<std::string_view, StatusValue>> statuses = {
+      {"ranged", StatusValue::flag(true)}, {"cannot_attack", StatusValue::flag(false)},
+      {"fused_copies", StatusValue::number(2)}, {"poisoned", StatusValue::number(3)}};
+  UnitKeywords built;
+  for (const std::string_view tag : tags)
+    if (!tag.empty()) built.add_tag(tag);
+  for (const auto& [key, value] : statuses) built.append_status_unique(key, value);
+
+  UnitKeywords restored;
+  restored.add_tag("defender");
+  restored.set_status("machine", StatusValue::flag(true));
+  restored.restore(tags, statuses, 2);
+  expect_consistent(restored, "restored");
+  EXPECT_EQ(restored, built);
+  EXPECT_EQ(restored.tag_list(), (std::vector<std::string>{"ranged", "custom_tag", "poisoned"}));
+  ASSERT_EQ(restored.status_count(), 4u);
+  EXPECT_EQ(restored.statuses()[2].first, "fused_copies");
+
+  restored.restore({}, {}, 0);
+  expect_consistent(restored, "emptied");
+  EXPECT_EQ(restored, UnitKeywords());
+}
+
 // A unit's keyword questions read the masks; the answers are the texts' answers,
 // the normalising spellings included.
 TEST(UnitKeywordMasks, UnitQuestionsKeepTheirAnswers) {

@@ -36,7 +36,18 @@ TEST(ElementalFusionTest, ElementsOfCards) {
       {"card_7009", {}},
       {"", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(ElementalFusion::elements_of(c.id), c.elements) << c.id;
+  for (const auto& c : cases) {
+    const Names& first = ElementalFusion::elements_of(c.id);
+    EXPECT_EQ(first, c.elements) << c.id;
+    // Each answer is one shared list, not a fresh copy per call.
+    EXPECT_EQ(&ElementalFusion::elements_of(c.id), &first) << c.id;
+    // The mask names the same elements, each by its bit.
+    int mask = 0;
+    for (const std::string& name : c.elements)
+      for (size_t i = 0; i < all.size(); ++i)
+        if (all[i] == name) mask |= 1 << i;
+    EXPECT_EQ(ElementalFusion::mask_of(c.id), mask) << c.id;
+  }
 }
 
 TEST(ElementalFusionTest, FusionResults) {
