@@ -11,6 +11,7 @@
 #include "model/data/i18n_manager.h"
 #include "program/wiring_replays.h"
 #include "program_fixture.h"
+#include "screens/menu/main_menu_ui.h"
 #include "screens/shell/scene_manager.h"
 #include "screens/social/friends_ui.h"
 #include "screens/table/game_board.h"
@@ -87,7 +88,9 @@ TEST_F(ProgramWatching, ABracketMatchOfTwoOtherPlayersIsWatchedLiveAndLeadsBackT
   EXPECT_EQ(program->scenes().return_tournament(), "t1");
   program->replays().controller()->exit_playback();
   ASSERT_TRUE(pump_until([&] {
-    auto* back = qobject_cast<TournamentsUI*>(program->scenes().current_scene());
+    // The next menu opens its tournaments section on the tournament.
+    auto* menu = qobject_cast<MainMenuUI*>(program->scenes().current_scene());
+    TournamentsUI* back = menu && menu->current_section() == "tournaments" ? menu->tournaments_screen() : nullptr;
     return back && back->current_id() == "t1" && !back->detail().empty();
   })) << (program->scenes().current_scene() ? program->scenes().current_scene()->objectName().toStdString() : "none");
   EXPECT_FALSE(program->online().is_spectating());

@@ -90,6 +90,20 @@ class PhaseFlowEnv : public TableEnv {
     }
   }
   void step_seconds(double seconds) { step(int(seconds * 60.0 + 0.5)); }
+  // Long waits: every frame runs on the clock, the event loop turns every
+  // tenth, so seconds of idle screen cost milliseconds of test.
+  void wait_seconds(double seconds) {
+    const int frames = int(seconds * 60.0 + 0.5);
+    for (int i = 0; i < frames; ++i) {
+      ++frames_stepped;
+      time.advance(FrameClock::FRAME_SECONDS);
+      clock.step();
+      if (i % 10 == 9 || i == frames - 1) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      }
+    }
+  }
 
   // The next match opens with this purse (the rules' starting gold): the seat
   // shops through its commands like a player with that much gold.

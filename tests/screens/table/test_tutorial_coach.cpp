@@ -182,7 +182,7 @@ TEST_F(TutorialCoachTest, StuckStepShowsNextAfterTwentyFiveSeconds) {
   c->next_button()->click();
   ASSERT_EQ(step_id(), "buy");
   EXPECT_TRUE(c->skip_button()->isVisible());  // the tile's match may be skipped
-  step_seconds(24.0);
+  wait_seconds(24.0);
   EXPECT_FALSE(c->next_button()->isVisible());
   // The buy phase did not run out meanwhile.
   EXPECT_EQ(match()->current_phase, MatchPhase::BUY);
