@@ -2,7 +2,7 @@
 // as the program opens them, against the development server, at the three
 // window sizes players use and in both languages: every shown button lies
 // inside the window and no text is a raw key. The pictures are saved where
-// QUORVAL_SHOTS points (else the temporary folder).
+// QUORVAL_SHOTS points.
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QDir>
@@ -52,9 +52,10 @@ class ProgramSocialPages : public ProgramFixture {
       }
     }
   }
+  // Where the pictures go; none are saved without QUORVAL_SHOTS.
   QString dir() const {
-    const QString d = qEnvironmentVariable("QUORVAL_SHOTS", QDir::temp().filePath("program-shots"));
-    QDir().mkpath(d);
+    const QString d = qEnvironmentVariable("QUORVAL_SHOTS");
+    if (!d.isEmpty()) QDir().mkpath(d);
     return d;
   }
   // Shows the page at each size in each language, checks it and saves it.
@@ -74,7 +75,7 @@ class ProgramSocialPages : public ProgramFixture {
         ASSERT_TRUE(shown) << tag.toStdString();
         step(6);
         check(shown, tag);
-        program->shown_window().grab().save(dir() + "/" + tag + ".png");
+        if (!dir().isEmpty()) program->shown_window().grab().save(dir() + "/" + tag + ".png");
       }
     }
     program->content().i18n()->switch_language("en", false);

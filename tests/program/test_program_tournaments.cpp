@@ -155,7 +155,7 @@ TEST_F(ProgramTournamentsTest, APlayerEntersGetsReadyPlaysTheBracketMatchAndCome
 
 // The list, a detail open for entry (with its banner) and a running bracket
 // of eight at the three window sizes players use, in both languages, saved where QUORVAL_SHOTS
-// points (else the temporary folder): the shown buttons lie inside the window.
+// points: the shown buttons lie inside the window.
 TEST_F(ProgramTournamentsTest, ListDetailAndBracketFitTheWindowAtEverySize) {
   auto& t = rs.server->tournaments();
   ASSERT_TRUE(t.add({{"id", "spring"}, {"number", 12}, {"name", "Spring Cup"}, {"prize", "Golden frame"},
@@ -178,8 +178,8 @@ TEST_F(ProgramTournamentsTest, ListDetailAndBracketFitTheWindowAtEverySize) {
   b.peer.send("tournament_ready", {{"tournament_id", "weekly"}, {"token", tokens[6]}});
   a.await("online_match_started");
 
-  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QDir::temp().filePath("program-shots"));
-  QDir().mkpath(dir);
+  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS");
+  if (!dir.isEmpty()) QDir().mkpath(dir);
   TournamentsUI* p = program->open_tournaments();
   ASSERT_TRUE(p);
   // Shown on the list, the page opens the first tournament still to come.
@@ -201,18 +201,18 @@ TEST_F(ProgramTournamentsTest, ListDetailAndBracketFitTheWindowAtEverySize) {
       ASSERT_TRUE(pump_until([&] { return page()->list()->count() == 2; }));
       step(3);
       inside("list");
-      program->window().grab().save(dir + "/tournaments_list_" + tag + ".png");
+      if (!dir.isEmpty()) program->window().grab().save(dir + "/tournaments_list_" + tag + ".png");
       page()->open_tournament("spring");
       ASSERT_TRUE(pump_until([&] { return !page()->detail().empty(); }));
       step(3);
       EXPECT_TRUE(page()->banner()->isVisible());
       inside("detail");
-      program->window().grab().save(dir + "/tournaments_detail_" + tag + ".png");
+      if (!dir.isEmpty()) program->window().grab().save(dir + "/tournaments_detail_" + tag + ".png");
       page()->open_tournament("weekly");
       ASSERT_TRUE(pump_until([&] { return page()->bracket()->box("r1m2") != nullptr; }));
       step(3);
       inside("bracket");
-      program->window().grab().save(dir + "/tournaments_bracket_" + tag + ".png");
+      if (!dir.isEmpty()) program->window().grab().save(dir + "/tournaments_bracket_" + tag + ".png");
     }
   }
 }

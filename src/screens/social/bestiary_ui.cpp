@@ -185,8 +185,9 @@ void BestiaryUI::build() {
     Q_EMIT closed();
   });
 
-  auto* body = new QHBoxLayout();
+  auto* body = new QBoxLayout(QBoxLayout::LeftToRight);
   body->setSpacing(16);
+  _body = body;
   auto* left = new QWidget(this);
   left->setObjectName("BestiaryList");
   left->setMinimumWidth(420);
@@ -537,10 +538,20 @@ QString BestiaryUI::lore_html() const { return _lore->toPlainText(); }
 QString BestiaryUI::abilities_html() const { return _abilities->toPlainText(); }
 QSize BestiaryUI::shown_art_size() const { return _art->size(); }
 
+bool BestiaryUI::stacked() const { return _body->direction() == QBoxLayout::TopToBottom; }
+
 void BestiaryUI::fit_art() {
   const int h = window() && window() != this ? window()->height() : height();
   const QSize size = art_size(h);
   _art->setFixedSize(size);
+  // Side by side the list, the art and some text need this much; below it the detail goes under the list.
+  const int side_by_side = 24 * 2 + 420 + 16 + 16 * 2 + size.width() + 16 + DETAIL_TEXT_MIN_W;
+  const bool stack = width() < side_by_side;
+  if (stack != stacked()) {
+    _body->setDirection(stack ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    _body->setStretch(0, stack ? 1 : 0);
+    _body->setStretch(1, stack ? 0 : 1);
+  }
   if (_art_image.isNull()) {
     QImage blank(size, QImage::Format_ARGB32_Premultiplied);
     blank.fill(QColor(30, 26, 34));

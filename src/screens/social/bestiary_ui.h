@@ -19,6 +19,7 @@ class CardDatabase;
 class FactionDatabase;
 class HeroDatabase;
 class I18nManager;
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -36,6 +37,8 @@ class BestiaryUI : public QWidget {
   static constexpr int CHIP_MIN = 40;
   static constexpr int GRID_COLUMNS = 3;
   static constexpr int ART_SLICE_MS = 8;  // thumbnail pictures loaded per deferred step
+  // Room the detail column keeps beside the art; a narrower page puts the detail under the list.
+  static constexpr int DETAIL_TEXT_MIN_W = 240;
 
   struct Links {
     I18nManager& i18n;
@@ -81,6 +84,8 @@ class BestiaryUI : public QWidget {
   QString lore_html() const;
   QString abilities_html() const;
   QSize shown_art_size() const;
+  // The detail stands under the list (a page too narrow for both side by side).
+  bool stacked() const;
   // Shown sections and chips of a tab, for the host and tests.
   QStringList visible_sections(bool is_heroes) const;
   bool chips_shown(bool is_heroes) const;
@@ -137,6 +142,7 @@ class BestiaryUI : public QWidget {
   QTabWidget* _tabs = nullptr;
   QWidget* _tab_page[2] = {};
   QLabel* _art = nullptr;
+  QBoxLayout* _body = nullptr;
   QLabel* _name = nullptr;
   QLabel* _stats = nullptr;
   QLabel* _lore_head = nullptr;

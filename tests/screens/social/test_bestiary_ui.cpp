@@ -147,3 +147,30 @@ TEST_F(BestiaryUITest, BackHidesThePageAndSaysSo) {
   EXPECT_EQ(closed.size(), 1);
   EXPECT_FALSE(p.isVisible());
 }
+
+// A page too narrow for the list, the art and the text side by side puts
+// the detail under the list, and the two never overlap.
+TEST_F(BestiaryUITest, ANarrowPageStacksTheDetailUnderTheList) {
+  load_fixture("one_faction.json");
+  QWidget window;
+  BestiaryUI& p = make(small_cards, small_heroes);
+  p.setParent(&window);
+  window.show();
+  p.show();
+  const struct {
+    QSize size;
+    bool stacked;
+  } cases[] = {{{1920, 1080}, false}, {{1280, 720}, false}, {{720, 1520}, true}, {{1052, 1000}, false}, {{1051, 1000}, true}};
+  for (const auto& c : cases) {
+    window.resize(c.size);
+    p.resize(c.size);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.stacked(), c.stacked) << c.size.width();
+    const QWidget* list = p.findChild<QWidget*>("BestiaryList");
+    const QWidget* detail = p.findChild<QWidget*>("BestiaryDetail");
+    ASSERT_TRUE(list && detail);
+    EXPECT_FALSE(list->geometry().intersects(detail->geometry())) << c.size.width();
+    EXPECT_LE(detail->geometry().right(), p.width()) << c.size.width();
+  }
+  p.setParent(nullptr);
+}
